@@ -1,0 +1,172 @@
+#include "mvstring.h"
+
+#include <vector>
+
+namespace {
+const char kSharedEmptyText[1] = "";
+
+TaDUniqueHash<MVSZ, MVStrRec>* poolTable = nullptr;
+MVString* sharedEmptyHandle = nullptr;
+
+TaDUniqueHash<MVSZ, MVStrRec>& Pool() {
+    if (!poolTable) MVString::InitPool();
+    return *poolTable;
+}
+}  // namespace
+
+// ---- MVSZ ----
+
+const char* MVSZ::SharedEmpty() { return kSharedEmptyText; }
+
+char* MVSZ::Copy(const char* text) {
+    if (!text) text = "";
+    std::size_t length = std::strlen(text);
+    char* copy = new char[length + 1];
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+void MVSZ::Assign(const char* text) {
+    char* copy = Copy(text);  // before freeing: text may be our own
+    Free();
+    text_ = copy;
+}
+
+void MVSZ::Free() {
+    if (text_ != SharedEmpty()) delete[] text_;
+    text_ = const_cast<char*>(SharedEmpty());
+}
+
+// ---- MVString ----
+
+MVString::MVString() {
+    if (!sharedEmptyHandle) Pool();
+    Attach(sharedEmptyHandle->record_);
+}
+
+MVString::MVString(const char* text) {
+    MVSZ key(text ? text : "");
+    Intern(*this, key);
+}
+
+MVString::MVString(std::string_view text) {
+    MVSZ key(std::string(text).c_str());
+    Intern(*this, key);
+}
+
+MVString::MVString(const MVString& other) {
+    if (other.record_) Attach(other.record_);
+}
+
+MVString& MVString::operator=(const MVString& other) {
+    MVPoolRecord* incoming = other.record_;
+    if (incoming == record_) return *this;
+    if (incoming) ++incoming->value->count;  // take the new reference before dropping ours
+    Release();
+    record_ = incoming;
+    return *this;
+}
+
+const char* MVString::Text() const { return record_ ? record_->key.Text() : ""; }
+
+uint32_t MVString::ReferenceCount() const { return record_ ? record_->value->count : 0; }
+
+void MVString::Attach(MVPoolRecord* record) {
+    record_ = record;
+    if (record_) ++record_->value->count;
+}
+
+void MVString::Release() {
+    if (!record_) return;
+    MVStrRec* cell = record_->value;
+    if (cell->count > 0) --cell->count;
+    if (cell->count == 0 && poolTable) {
+        MVSZ key(record_->key.Text());
+        delete poolTable->Remove(key);
+    }
+    record_ = nullptr;
+}
+
+int MVString::Intern(MVString& handle, const MVSZ& key) {
+    TaDUniqueHash<MVSZ, MVStrRec>& pool = Pool();
+    if (MVPoolRecord* existing = pool.FindAssoc(key)) {
+        handle.record_ = existing;
+        ++existing->value->count;
+        return 0;
+    }
+    auto* record = new MVPoolRecord(key, new MVStrRec{0});
+    pool.InsertAssoc(record);
+    handle.record_ = record;
+    ++record->value->count;
+    return 1;
+}
+
+void MVString::InitPool() {
+    if (poolTable) return;
+    poolTable = new TaDUniqueHash<MVSZ, MVStrRec>(kHashLoadFactor, 2000);
+    sharedEmptyHandle = new MVString("");
+}
+
+void MVString::ShutdownPool() {
+    if (!poolTable) return;
+    delete sharedEmptyHandle;
+    sharedEmptyHandle = nullptr;
+    // Records that outlive the pool are freed with it; their handles must not be used afterwards.
+    poolTable->Clear(true);
+    delete poolTable;
+    poolTable = nullptr;
+}
+
+bool MVString::PoolIsOpen() { return poolTable != nullptr; }
+
+uint16_t MVString::PoolCount() { return poolTable ? poolTable->Count() : 0; }
+
+TaDUniqueHash<MVSZ, MVStrRec>* MVString::PoolTable() { return poolTable; }
+
+void MVString::CollectGarbage() {
+    if (!poolTable) return;
+    Ta1LIFO<MVSZ> unused;
+    poolTable->ForEach([&](MVPoolRecord* record) {
+        if (record->value->count == 0) unused.Put(new MVSZ(record->key.Text()));
+    });
+    while (MVSZ* text = unused.Peek()) {
+        delete poolTable->Remove(*text);
+        delete unused.RemoveHead();
+    }
+    unused.Clear(false);
+}
+
+void MVString::CheckPoolSize() {
+    if (!poolTable) return;
+    uint16_t texts = poolTable->Count();
+    if (texts / 2 < poolTable->Threshold() || texts > poolTable->Threshold()) poolTable->Resize(texts);
+}
+
+// ---- stream forms ----
+
+void WriteElement(std::ostream& out, const MVSZ& element) { WriteText(out, element.Text()); }
+
+bool ReadElement(std::istream& in, MVSZ*& element) {
+    std::string text;
+    if (!ReadText(in, text)) return false;
+    element = new MVSZ(text.c_str());
+    return true;
+}
+
+void WriteElement(std::ostream& out, const MVString& element) { WriteText(out, element.Text()); }
+
+bool ReadElement(std::istream& in, MVString*& element) {
+    std::string text;
+    if (!ReadText(in, text)) return false;
+    element = new MVString(text.c_str());
+    return true;
+}
+
+void WriteElement(std::ostream& out, const MVPoolRecord& element) { WriteText(out, element.key.Text()); }
+
+bool ReadElement(std::istream& in, MVPoolRecord*& element) {
+    std::string text;
+    if (!ReadText(in, text)) return false;
+    element = new MVPoolRecord(MVSZ(text.c_str()), new MVStrRec{0});
+    return true;
+}

@@ -1,0 +1,100 @@
+// Interned strings. An MVString is one pointer to a pool record that holds
+// the text once with a reference count: equal texts share a record, so two
+// handles compare equal by one pointer comparison. The last release of a
+// record removes it from the pool.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "mvhash.h"
+
+// An owned text; the shared empty text stands for "no text" and is never freed.
+class MVSZ {
+public:
+    MVSZ() : text_(const_cast<char*>(SharedEmpty())) {}
+    explicit MVSZ(const char* text) : text_(Copy(text)) {}
+    MVSZ(const MVSZ& other) : text_(Copy(other.text_)) {}
+    MVSZ& operator=(const MVSZ& other) {
+        if (this != &other) Assign(other.text_);
+        return *this;
+    }
+    MVSZ& operator=(const char* text) {
+        Assign(text);
+        return *this;
+    }
+    ~MVSZ() { Free(); }
+
+    const char* Text() const { return text_; }
+    bool HoldsSharedEmpty() const { return text_ == SharedEmpty(); }
+
+    static const char* SharedEmpty();
+
+private:
+    static char* Copy(const char* text);
+    void Assign(const char* text);
+    void Free();
+    char* text_;
+};
+
+// The reference count of one pooled text.
+struct MVStrRec {
+    uint32_t count = 0;
+};
+
+using MVPoolRecord = TaPAssoc<MVSZ, MVStrRec>;
+
+class MVString {
+public:
+    MVString();
+    MVString(const char* text);  // interns the text
+    explicit MVString(std::string_view text);
+    MVString(const MVString& other);
+    MVString& operator=(const MVString& other);
+    ~MVString() { Release(); }
+
+    const char* Text() const;
+    bool IsReleased() const { return record_ == nullptr; }
+    const MVPoolRecord* Record() const { return record_; }
+    uint32_t ReferenceCount() const;
+
+    void Release();
+    void Attach(MVPoolRecord* record);
+
+    // Points the handle to the key's record, making it on first use; answers
+    // 1 when a record was created, else 0. The count rises by one either way.
+    static int Intern(MVString& handle, const MVSZ& key);
+
+    static void InitPool();
+    static void ShutdownPool();
+    static bool PoolIsOpen();
+    // Removes records that were left at count 0 (none in the normal course).
+    static void CollectGarbage();
+    // Resizes the pool table to the number of texts it holds when it is far
+    // from its threshold; nothing calls it in normal running.
+    static void CheckPoolSize();
+    static uint16_t PoolCount();
+    static TaDUniqueHash<MVSZ, MVStrRec>* PoolTable();
+
+    friend bool operator==(const MVString& a, const MVString& b) { return a.record_ == b.record_; }
+    // Ordered containers of handles order them by their texts.
+    friend bool operator<(const MVString& a, const MVString& b) { return std::strcmp(a.Text(), b.Text()) < 0; }
+
+private:
+    MVPoolRecord* record_ = nullptr;
+};
+
+// Key behaviour of the two text key types.
+inline const char* KeyText(const MVSZ& key) { return key.Text(); }
+inline const char* KeyText(const MVString& key) { return key.Text(); }
+inline bool KeyEqual(const MVString& a, const MVString& b) { return a == b; }
+
+// Stream forms: both are written as their text.
+void WriteElement(std::ostream& out, const MVSZ& element);
+bool ReadElement(std::istream& in, MVSZ*& element);
+void WriteElement(std::ostream& out, const MVString& element);
+bool ReadElement(std::istream& in, MVString*& element);
+// A pool association is written as its key's text and read back with a fresh count of 0.
+void WriteElement(std::ostream& out, const MVPoolRecord& element);
+bool ReadElement(std::istream& in, MVPoolRecord*& element);

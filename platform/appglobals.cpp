@@ -1,0 +1,49 @@
+#include "appglobals.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace vl {
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    std::size_t next = 0;
+    if (next < arguments.size() && strncasecmp(arguments[next].c_str(), "/debug", 6) == 0) {
+        line.debugInformation = true;
+        ++next;
+    }
+    if (next < arguments.size() && arguments[next].rfind("-c", 0) == 0) {
+        line.versionSuffix = arguments[next].substr(2);
+        ++next;
+    }
+    if (next < arguments.size()) line.fileToOpen = arguments[next];
+    return line;
+}
+
+AppGlobals& Globals() {
+    static AppGlobals globals;
+    return globals;
+}
+
+void ResetGlobals() { Globals() = AppGlobals{}; }
+
+static std::string WithTrailingSlash(std::string path) {
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+std::string FindProgramDirectory() {
+    if (const char* overridden = std::getenv("VLW_PROGRAM_DIR"); overridden && *overridden)
+        return WithTrailingSlash(overridden);
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return "./";
+    std::string executable(path, static_cast<std::size_t>(length));
+    auto slash = executable.find_last_of('/');
+    return slash == std::string::npos ? "./" : executable.substr(0, slash + 1);
+}
+
+}  // namespace vl

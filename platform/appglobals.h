@@ -1,0 +1,36 @@
+// Process-wide values the environment sets up at start and every part reads:
+// the debug-information switch, the program directory, the stage of the
+// current target operation. One instance, reset in one place.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace vl {
+
+struct CommandLine {
+    bool debugInformation = false;  // "/debug" as the first argument
+    std::string versionSuffix;      // from "-c" + suffix
+    std::string fileToOpen;
+};
+
+// Reads the environment's command line: "/debug" first (compared without case
+// over its six characters), then "-c" with a suffix, then a file to open.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+struct AppGlobals {
+    bool debugInformation = false;
+    // Directory of the running program, with a trailing '/'.
+    std::string programDirectory;
+    // Stage of the target operation under way (selects the prefix of link errors).
+    int targetOperationStage = 0;
+};
+
+AppGlobals& Globals();
+// Back to the start-up state (tests; the shell at exit).
+void ResetGlobals();
+
+// The directory of the running executable with a trailing '/'; the
+// environment variable VLW_PROGRAM_DIR names another one (for tests).
+std::string FindProgramDirectory();
+
+}  // namespace vl

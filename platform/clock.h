@@ -1,0 +1,5 @@
+// Millisecond clock. Only differences between two readings mean anything.
+#pragma once
+#include <cstdint>
+
+uint32_t CurrentMilliseconds();

@@ -1,0 +1,39 @@
+// Numbered user texts. The environment reads every user-visible text by number
+// from the language module; this is the one interface to it. The English
+// catalogue is built in; another module can be installed in its place.
+#pragma once
+#include <cstddef>
+
+namespace vl {
+
+// A source of numbered texts (a language module).
+class StringSource {
+public:
+    virtual ~StringSource() = default;
+    // The text of the number, or nullptr when the module has none.
+    virtual const char* Find(int number) const = 0;
+};
+
+// The built-in English catalogue.
+class EnglishStrings final : public StringSource {
+public:
+    EnglishStrings();
+    const char* Find(int number) const override;
+    // Numbers that appear more than once in the catalogue (should be none).
+    static std::size_t CountDuplicateNumbers();
+};
+
+// The module in use; the English one until another is installed.
+const StringSource& CurrentStrings();
+// Installs a module (nullptr goes back to English). The caller keeps it alive.
+void InstallStrings(const StringSource* source);
+
+}  // namespace vl
+
+// Copies string `number` into buffer (at most size - 1 characters and a zero);
+// answers its length. A missing string leaves an empty text and answers 0.
+int LoadResourceString(int number, char* buffer, int size);
+
+// The text of string `number` in one shared 1024-byte buffer (empty when
+// missing). The buffer is overwritten by the next call.
+const char* GetResourceString(int number);
