@@ -78,6 +78,7 @@ public:
 template <class K, class V, class Bucket, class Assoc>
 class TaDHashBase {
 public:
+    using AssocType = Assoc;
     TaDHashBase(float loadFactor, uint32_t requestedSize, bool duplicatesAllowed)
         : loadFactor_(loadFactor), duplicatesAllowed_(duplicatesAllowed) {
         bucketCount_ = PickBucketCount(requestedSize);

@@ -24,6 +24,12 @@ void DestroyElement(T* element) { delete element; }
 template <class T>
 void DestroyValue(T* value) { delete value; }
 
+// Disposes of an element that ReadFrom made but could not place (a repeated
+// key, or a stream that ended early). Element types whose stream form makes a
+// value too (a pool record's count cell) free it here.
+template <class T>
+void DiscardReadElement(T* element) { DestroyElement(element); }
+
 // Default key order: the byte-wise order of the key texts.
 template <class K>
 int KeyCompare(const K& stored, const K& sought) { return std::strcmp(KeyText(stored), KeyText(sought)); }
@@ -125,13 +131,13 @@ public:
         for (uint16_t i = 0; i < n; ++i) {
             T* element = nullptr;
             if (!ReadElement(in, element)) {
-                for (T* e : elements) DestroyElement(e);
+                for (T* e : elements) DiscardReadElement(e);
                 return false;
             }
             elements.push_back(element);
         }
         for (T* element : elements)
-            if (!Put(element)) DestroyElement(element);  // a sorted list drops a repeated key
+            if (!Put(element)) DiscardReadElement(element);  // a sorted list drops a repeated key
         return true;
     }
 

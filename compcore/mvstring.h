@@ -98,3 +98,7 @@ bool ReadElement(std::istream& in, MVString*& element);
 // A pool association is written as its key's text and read back with a fresh count of 0.
 void WriteElement(std::ostream& out, const MVPoolRecord& element);
 bool ReadElement(std::istream& in, MVPoolRecord*& element);
+inline void DiscardReadElement(MVPoolRecord* element) {
+    delete element->value;
+    delete element;
+}

@@ -1,0 +1,179 @@
+#include "xerr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "appglobals.h"
+#include "resources.h"
+
+namespace {
+
+class Exceptions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vl::ResetGlobals();
+        GlobalExceptionTrace().Reset();
+    }
+    void TearDown() override { vl::ResetGlobals(); }
+
+    static std::string Str(int n) { return GetResourceString(n); }
+    static int CountLines(const std::string& text) {
+        int lines = 0;
+        for (char c : text) lines += c == '\n';
+        return lines;
+    }
+    vl::RecordingMessageBoxes boxes;
+    vl::ScopedMessageBoxes scoped{boxes};
+};
+
+TEST_F(Exceptions, TextIsTheMessageStringWithoutDebugInformation) {
+    struct Case {
+        xErr error;
+        int number;
+    };
+    const Case cases[] = {
+        {xErr(5023, "a.cpp", 1), 5023},
+        {xUserCancel("a.cpp", 2), 5016},
+        {xNoMem("a.cpp", 3), 5018},
+        {xSystem(5020, "a.cpp", 4), 5020},
+        {xCCErrOvflo("a.cpp", 5), 616},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.error.MessageNumber(), c.number);
+        EXPECT_EQ(c.error.Text(), Str(c.number));
+        EXPECT_FALSE(c.error.Text().empty());
+    }
+}
+
+TEST_F(Exceptions, DebugInformationAddsLocationAndOlderTraceEntries) {
+    vl::Globals().debugInformation = true;
+    xErr first(5016, "first.cpp", 10);
+    EXPECT_EQ(first.Text(), Str(5016) + "\nFile: first.cpp, Line: 10");
+
+    GlobalExceptionTrace().Reset();
+    xErr a(5016, "one.cpp", 1), b(5016, "two.cpp", 2), c(5018, "three.cpp", 3);
+    std::string text = c.Text();
+    std::string expectedStart = Str(5018) + "\nFile: three.cpp, Line: 3\ntwo.cpp,2,";
+    ASSERT_EQ(text.substr(0, expectedStart.size()), expectedStart);
+    EXPECT_NE(text.find("\none.cpp,1,"), std::string::npos);
+    EXPECT_LT(text.find("two.cpp,2,"), text.find("one.cpp,1,"));
+    EXPECT_EQ(CountLines(text), 3);
+    // The tick differences are 0 or negative.
+    auto delta = [&](const char* entry) {
+        auto at = text.find(entry) + std::strlen(entry);
+        return std::stol(text.substr(at));
+    };
+    EXPECT_LE(delta("two.cpp,2,"), 0);
+    EXPECT_LE(delta("one.cpp,1,"), 0);
+}
+
+TEST_F(Exceptions, TraceKeepsTheFirstTwentyAndABoxResetsIt) {
+    for (int i = 0; i < 21; ++i) xErr(5016, "loop.cpp", i);
+    EXPECT_EQ(GlobalExceptionTrace().Count(), 20);
+    EXPECT_EQ(GlobalExceptionTrace().Entry(19).line, 19);
+
+    xErr shown(5018, "shown.cpp", 1);
+    shown.ShowError();
+    EXPECT_EQ(GlobalExceptionTrace().Count(), 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].caption, Str(5000));
+    EXPECT_EQ(boxes.shown[0].text, Str(5018));
+
+    xErr warned(5016, "w.cpp", 1);
+    warned.ShowWarning();
+    EXPECT_EQ(boxes.shown[1].caption, Str(5001));
+    EXPECT_EQ(GlobalExceptionTrace().Count(), 0);
+}
+
+TEST_F(Exceptions, CopiesAddNothingToTheTrace) {
+    xErr original(5016, "x.cpp", 1);
+    xErr copy = original;
+    EXPECT_EQ(GlobalExceptionTrace().Count(), 1);
+    EXPECT_EQ(copy.Line(), 1);
+}
+
+TEST_F(Exceptions, TargetErrorsBeginWithTheStageString) {
+    struct Case {
+        int stage;
+        int stageString;
+    };
+    const Case cases[] = {{0, 11040}, {1, 11041}, {3, 11043}, {4, 11045}, {5, 11044},
+                          {6, 11047}, {7, 11046}, {9, 11040}, {-1, 11040}};
+    for (const Case& c : cases) {
+        vl::Globals().targetOperationStage = c.stage;
+        xTCErr error(5033, "tc.cpp", 1);
+        EXPECT_EQ(error.FormatMessage(), Str(c.stageString) + Str(5033)) << c.stage;
+    }
+    vl::Globals().targetOperationStage = 4;
+    xTCErr error(5033, "tc.cpp", 1);
+    error.ShowError();
+    EXPECT_EQ(boxes.shown.back().text.rfind(Str(11045), 0), 0u);
+    EXPECT_NE(GlobalExceptionTrace().Count(), 0);  // the link's box keeps the trace
+}
+
+TEST_F(Exceptions, WatchTextIsCutAndNumberMadeWatchShowsItsOwnText) {
+    std::string longText(200, 'w');
+    xWatch fromText(longText.c_str(), "w.cpp", 1);
+    EXPECT_EQ(fromText.Text(), std::string(159, 'w'));
+    EXPECT_EQ(fromText.MessageNumber(), 0);
+    EXPECT_EQ(WatchErrorText(), std::string(159, 'w'));
+
+    // A watch error made from a number after one made from a text shows its own number's text.
+    xWatch fromNumber(5064, "w.cpp", 2);
+    EXPECT_EQ(fromNumber.Text(), Str(5064));
+
+    fromText.ShowError();
+    EXPECT_EQ(boxes.shown.back().caption, Str(5000));
+    EXPECT_EQ(boxes.shown.back().text, std::string(159, 'w'));
+    EXPECT_NE(GlobalExceptionTrace().Count(), 0);
+}
+
+TEST_F(Exceptions, FileOpenFillsInTheFileName) {
+    xFileOpen named(5023, "/tmp/prog.c", "f.cpp", 1);
+    std::string expected = Str(5023);
+    expected.replace(expected.find("%s"), 2, "/tmp/prog.c");
+    EXPECT_EQ(named.Text(), expected);
+
+    xFileOpen unnamed(5021, nullptr, "f.cpp", 2);
+    std::string text = unnamed.Text();
+    EXPECT_EQ(text.find("%s"), std::string::npos);
+    EXPECT_FALSE(text.empty());
+
+    vl::Globals().debugInformation = true;
+    EXPECT_EQ(named.Text(), expected + "\nFile: f.cpp, Line: 1");
+}
+
+TEST_F(Exceptions, InternalErrorsAlwaysNameTheirLocation) {
+    xInternal error("core.cpp", 42);
+    EXPECT_EQ(error.Text(), Str(5017) + "\nFile: core.cpp, Line: 42");
+}
+
+TEST_F(Exceptions, TextsAreCutToTheCallersBuffer) {
+    vl::Globals().debugInformation = true;
+    xErr a(5016, "a_rather_long_source_file_name.cpp", 1), b(5016, "b.cpp", 2);
+    char buffer[24];
+    std::memset(buffer, 'x', sizeof buffer);
+    b.GetText(buffer, 16);
+    EXPECT_EQ(std::strlen(buffer), 15u);
+    EXPECT_EQ(buffer[16], 'x');
+}
+
+TEST_F(Exceptions, ConstructionFromSeveralThreadsKeepsTheTraceSound) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 50; ++i) {
+                xWatch w("from a thread", "t.cpp", i);
+                (void)w.Text();
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(GlobalExceptionTrace().Count(), 20);
+    EXPECT_EQ(WatchErrorText(), "from a thread");
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "appglobals.h"
+#include "msgbox.h"
+#include "resources.h"
+
+namespace {
+
+TEST(Catalogue, NumbersAreUnique) { EXPECT_EQ(vl::EnglishStrings::CountDuplicateNumbers(), 0u); }
+
+TEST(Catalogue, LoadCutsToTheBufferAndMissingIsEmpty) {
+    char buffer[6];
+    std::memset(buffer, 'x', sizeof buffer);
+    int length = LoadResourceString(5000, buffer, 4);
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(std::string(buffer), std::string(GetResourceString(5000)).substr(0, 3));
+    EXPECT_EQ(buffer[4], 'x');
+
+    EXPECT_EQ(LoadResourceString(999999, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_STREQ(GetResourceString(999999), "");
+}
+
+class OneText : public vl::StringSource {
+public:
+    const char* Find(int number) const override { return number == 5000 ? "Fehler" : nullptr; }
+};
+
+TEST(Catalogue, AnotherModuleCanTakeThePlace) {
+    OneText german;
+    vl::InstallStrings(&german);
+    EXPECT_STREQ(GetResourceString(5000), "Fehler");
+    EXPECT_STREQ(GetResourceString(5001), "");
+    vl::InstallStrings(nullptr);
+    EXPECT_STRNE(GetResourceString(5001), "");
+}
+
+TEST(CommandLine, DebugSwitchSuffixAndFile) {
+    struct Case {
+        std::vector<std::string> args;
+        bool debug;
+        std::string suffix;
+        std::string file;
+    };
+    const Case cases[] = {
+        {{}, false, "", ""},
+        {{"/debug"}, true, "", ""},
+        {{"/DEBUG", "prog.c"}, true, "", "prog.c"},
+        {{"/DeBuGx", "-cbeta", "p.vlp"}, true, "beta", "p.vlp"},
+        {{"prog.c", "/debug"}, false, "", "prog.c"},
+        {{"-c2", "x.c"}, false, "2", "x.c"},
+    };
+    for (const Case& c : cases) {
+        vl::CommandLine line = vl::ParseCommandLine(c.args);
+        EXPECT_EQ(line.debugInformation, c.debug);
+        EXPECT_EQ(line.versionSuffix, c.suffix);
+        EXPECT_EQ(line.fileToOpen, c.file);
+    }
+}
+
+TEST(MessageBoxes, ScopedRecordingCatchesBoxes) {
+    vl::RecordingMessageBoxes boxes;
+    {
+        vl::ScopedMessageBoxes scoped(boxes);
+        ShowOkMessageBox("text", "caption");
+    }
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "text");
+    EXPECT_EQ(boxes.shown[0].caption, "caption");
+}
+
+TEST(ProgramDirectory, EnvironmentOverrides) {
+    setenv("VLW_PROGRAM_DIR", "/opt/velmora", 1);
+    EXPECT_EQ(vl::FindProgramDirectory(), "/opt/velmora/");
+    unsetenv("VLW_PROGRAM_DIR");
+    std::string dir = vl::FindProgramDirectory();
+    EXPECT_EQ(dir.back(), '/');
+}
+
+}  // namespace
