@@ -1,0 +1,120 @@
+#include "cc_file.h"
+
+#include <cstring>
+#include <new>
+
+#include "appglobals.h"
+#include "xerr.h"
+
+PathParts SplitPath(std::string_view path) {
+    PathParts parts;
+    if (vl::HasDriveLetter(path)) {
+        parts.drive = std::string(path.substr(0, 2));
+        path.remove_prefix(2);
+    }
+    std::size_t slash = path.find_last_of("/\\");
+    if (slash != std::string_view::npos) {
+        parts.directory = std::string(path.substr(0, slash + 1));
+        path.remove_prefix(slash + 1);
+    }
+    std::size_t dot = path.find_last_of('.');
+    if (dot != std::string_view::npos) {
+        parts.extension = std::string(path.substr(dot));
+        path = path.substr(0, dot);
+    }
+    parts.name = std::string(path);
+    return parts;
+}
+
+std::string MergePath(const PathParts& parts) {
+    std::string path = parts.drive + parts.directory;
+    if (!parts.directory.empty() && parts.directory.back() != '/' && parts.directory.back() != '\\')
+        path += '/';
+    path += parts.name;
+    if (!parts.extension.empty() && parts.extension.front() != '.') path += '.';
+    return path + parts.extension;
+}
+
+static bool IsAbsoluteDirectory(const std::string& directory) {
+    return !directory.empty() && directory.front() == '/';
+}
+
+bool CompletePath(std::string& path, std::string_view referencePath, std::string_view extension,
+                  unsigned flags) {
+    const bool besideReference = flags & kPathBesideReference;
+    PathParts parts = SplitPath(vl::WithForwardSlashes(path));
+    PathParts reference = SplitPath(vl::WithForwardSlashes(referencePath));
+    if (!parts.drive.empty() || (besideReference && !reference.drive.empty())) return false;
+
+    if ((flags & kPathForceExtension) || (!extension.empty() && parts.extension.empty()))
+        parts.extension = std::string(extension);
+
+    if (!IsAbsoluteDirectory(parts.directory)) {
+        std::string base = besideReference && !reference.directory.empty()
+                               ? reference.directory
+                               : vl::CurrentDirectory();
+        if (base.back() != '/') base += '/';
+        parts.directory = base + parts.directory;
+    }
+    path = MergePath(parts);
+    return true;
+}
+
+vl::FilePtr FindAndOpenFile(std::string_view path, std::string_view referencePath,
+                            std::string_view extension, const char* mode, unsigned flags,
+                            std::string* outPath) {
+    std::string tried;
+    std::string work(path);
+    CompletePath(work, referencePath, extension, flags & ~kPathBesideReference);
+    vl::FilePtr file = vl::OpenOnDisk(work, mode, &tried);
+    if (!file) {
+        work = std::string(path);
+        CompletePath(work, referencePath, extension, flags | kPathBesideReference);
+        file = vl::OpenOnDisk(work, mode, &tried);
+    }
+    if (outPath) *outPath = tried;
+    return file;
+}
+
+// Completes the name with the flags; true, with the path on disk in outPath,
+// when such a file exists.
+static bool ExistsCompleted(std::string& outPath, std::string_view referencePath,
+                            std::string_view name, std::string_view extension, unsigned flags) {
+    outPath = std::string(name);
+    CompletePath(outPath, referencePath, extension, flags);
+    auto found = vl::FindOnDisk(outPath);
+    if (found) outPath = *found;
+    return found.has_value();
+}
+
+int LocateFile(std::string& outPath, std::string_view referencePath, std::string_view name,
+               std::string_view extension, unsigned flags) {
+    if (ExistsCompleted(outPath, referencePath, name, extension, flags)) return 0;
+    if (ExistsCompleted(outPath, referencePath, name, extension, flags | kPathBesideReference))
+        return 0;
+    return -1;
+}
+
+bool FileExists(std::string_view path) { return vl::FindOnDisk(path).has_value(); }
+
+std::string ProgramDirectory() {
+    const std::string& recorded = vl::Globals().programDirectory;
+    return recorded.empty() ? vl::FindProgramDirectory() : recorded;
+}
+
+void* CompilerAlloc(std::size_t size) {
+    try {
+        return ::operator new(size == 0 ? 1 : size);
+    } catch (const std::bad_alloc&) {
+        THROW_AT(xNoMem);
+    }
+}
+
+void CompilerFree(void* memory) { ::operator delete(memory); }
+
+char* CompilerStrDup(const char* text) {
+    std::size_t size = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(CompilerAlloc(size));
+    std::memcpy(copy, text, size);
+    return copy;
+}

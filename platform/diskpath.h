@@ -1,0 +1,50 @@
+// Paths on disk. The system reads paths from files, settings and directives
+// written for a platform whose separator is '\' and whose file names ignore
+// case; here both separators are accepted, paths are built with '/', names
+// are found on disk without regard to case (the exact name first) and a file
+// is always opened under the name it has on disk. A drive-letter prefix
+// ("C:") has no meaning here: such a path is never found.
+#pragma once
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vl {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const {
+        if (file) std::fclose(file);
+    }
+};
+// An open stdio stream, closed when the holder goes.
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// The path with every '\' turned into '/'.
+std::string WithForwardSlashes(std::string_view path);
+
+// Whether the path begins with a drive letter and a colon.
+bool HasDriveLetter(std::string_view path);
+
+// The current working directory with a trailing '/'.
+std::string CurrentDirectory();
+
+// The path of an existing file or directory that the given path names, each
+// component taken as written when it exists and otherwise matched without
+// regard to case in its directory. Nothing for a drive-letter path or when
+// no such file exists.
+std::optional<std::string> FindOnDisk(std::string_view path);
+
+// The path under which a file is to be written: an existing file of that
+// name (in any case) keeps its own name; otherwise the directory is found as
+// FindOnDisk finds it and the file gets the name as given.
+std::string PathForWriting(std::string_view path);
+
+// Opens the file with a stdio mode ("r", "rb", "w", "w+b" ...). A mode that
+// reads ('r') needs an existing file, found as FindOnDisk finds it; a mode
+// that writes or appends uses PathForWriting. Null for a drive-letter path.
+// openedPath, when given, receives the path that was opened or tried.
+FilePtr OpenOnDisk(std::string_view path, const char* mode, std::string* openedPath = nullptr);
+
+}  // namespace vl
