@@ -1,0 +1,162 @@
+// The compiler's diagnostics. The compiler never stops at the first problem:
+// every error and warning is formatted, prefixed with the name of its source
+// file and added to one list, ordered by line within a file, and compilation
+// goes on. The message window shows the list; the compile driver asks it
+// whether the compilation failed. Two hard stops live here too: a list of 1000
+// entries refuses further errors, and while a watch expression is compiled the
+// first diagnostic becomes an xWatch instead of an entry.
+//
+// Beside the list this module keeps the files read in the current compilation,
+// because every file that becomes current for diagnostics is recorded there.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cc_settings.h"
+
+enum DiagnosticKind : int16_t {
+    kDiagnosticSummary = -1,  // the message window's own "more were found" lines
+    kDiagnosticError = 0,
+    kDiagnosticTrivialWarning = 1,
+    kDiagnosticSeriousWarning = 2,
+};
+
+// sError::flags: the entry belongs to the main program file, so the message
+// window moves it when the program's editor text is edited.
+inline constexpr uint8_t kDiagnosticInMainProgram = 0x01;
+
+inline constexpr int kDiagnosticListLimit = 1000;
+inline constexpr std::size_t kDiagnosticMessageLimit = 179;
+inline constexpr std::size_t kDiagnosticFileNameLimit = 259;
+inline constexpr const char* kNoFurtherInformation = "No further information available.";
+
+// Entries made while this is the current file name go to the end of the list.
+inline constexpr const char* kUnorderedFileName = "ERROR";
+
+// Message numbers of the diagnostics list.
+enum : int {
+    kMsgDefaultDiagnosticFile = 739,
+    kMsgWarningFormat = 743,  // file name, message
+    kMsgErrorFormat = 809,    // file name, message
+};
+
+// One diagnostic.
+struct sError {
+    int16_t line = 1;
+    uint8_t column = 1;
+    uint8_t flags = 0;
+    int16_t kind = kDiagnosticError;
+    std::string message;  // at most kDiagnosticMessageLimit characters
+    std::string help;
+    std::string file;  // the current file name when the entry was made; empty: none
+    std::unique_ptr<sError> next;
+};
+
+struct DiagnosticList {
+    std::unique_ptr<sError> head;
+    int16_t entryCount = 0;
+    int16_t warningCount = 0;  // warnings made by AddWarning
+    int16_t seriousCount = 0;
+    int16_t trivialCount = 0;
+    int16_t windowCursor = 0;  // the message window's current entry; the window owns it
+    std::string currentFileName;
+    uint8_t mainProgramFlag = 0;
+};
+
+// One source file read in this compilation. Symbols point at the record of
+// the file that declared them, so records live until the list is cleared.
+struct filenm_rec {
+    std::string name;
+    filenm_rec* next = nullptr;
+};
+
+// The files read, oldest first; the tail is the file being compiled. A name is
+// recorded again each time it becomes current.
+class CompiledFileList {
+public:
+    CompiledFileList() = default;
+    CompiledFileList(const CompiledFileList&) = delete;
+    CompiledFileList& operator=(const CompiledFileList&) = delete;
+    ~CompiledFileList() { Clear(); }
+
+    filenm_rec* Append(const std::string& name);
+    void Clear();
+    filenm_rec* Head() const { return head_; }
+    filenm_rec* Tail() const { return tail_; }
+
+private:
+    filenm_rec* head_ = nullptr;
+    filenm_rec* tail_ = nullptr;
+};
+
+// The preprocessor's position macros; __FILE__ follows the newest file read.
+class PositionMacros {
+public:
+    virtual ~PositionMacros() = default;
+    virtual void UpdatePositionMacros(int lineOnly, int line, int fileFlag) = 0;
+};
+
+// The message window as the diagnostics list sees it.
+class MessageWindowCursor {
+public:
+    virtual ~MessageWindowCursor() = default;
+    // Forgets the window's current entry; nothing when no message window exists.
+    virtual void ClearCurrentEntry() = 0;
+};
+
+// Splits a text at its first BEL BEL pair into the message and the help text
+// (kNoFurtherInformation when there is none). Neither part goes beyond the
+// text's first 1023 characters. A null text changes nothing.
+void SplitHelpText(const char* text, std::string& message, std::string* help);
+
+class Diagnostics {
+public:
+    explicit Diagnostics(const FrontEndSettings& settings) : settings_(settings) {}
+    void AttachPositionMacros(PositionMacros* macros) { positionMacros_ = macros; }
+    void AttachMessageWindow(MessageWindowCursor* window) { messageWindow_ = window; }
+
+    // 0 when listed, 1 when refused (list full, or a fatal stop).
+    int AddError(int16_t line, int16_t column, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    // 1 when refused; 0 when listed or dropped by the warning limit.
+    int AddWarning(int serious, int16_t line, int16_t column, const char* format, ...)
+        __attribute__((format(printf, 5, 6)));
+    // Lists one entry of the kind, with no limit; 0.
+    int AddDiagnostic(int16_t kind, int16_t line, int16_t column, const char* format, ...)
+        __attribute__((format(printf, 5, 6)));
+    void InsertDiagnostic(std::unique_ptr<sError> entry);
+
+    void ClearDiagnostics();
+    void ResetDiagnostics() { ClearDiagnostics(); }
+    // Bit 0: entries; bit 1: entries other than warnings. 0 clean, 1 warnings only, 3 errors.
+    uint16_t GetDiagnosticStatus() const;
+
+    const std::string& GetDiagnosticFileName() const { return list.currentFileName; }
+    // None: string 739. Also records the name as a compiled file.
+    void SetDiagnosticFileName(const char* name, uint8_t mainProgramFlag);
+    void AddCompiledFileName(const std::string& name);
+    void ClearCompiledFileNames() { compiledFiles.Clear(); }
+    // The record of the file being compiled, or none before the first.
+    filenm_rec* CurrentCompiledFile() const { return compiledFiles.Tail(); }
+
+    DiagnosticList list;
+    CompiledFileList compiledFiles;
+
+    // Reset by the compile driver at the start of each compilation.
+    int16_t CompileErrorCount = 0;  // every AddError call, also refused ones
+    int16_t FatalStop = 0;          // while set everything is refused
+    int32_t ListLimitBypass = 0;    // lets block-balance errors past the 1000 entries
+    int16_t WatchExpressionMode = 0;  // diagnostics raise xWatch instead of listing
+
+private:
+    std::string ComposeWithFileName(int formatNumber, const std::string& message) const;
+    [[noreturn]] void RaiseWatch(const std::string& composed) const;
+    void ListText(int16_t kind, int16_t line, int16_t column, const std::string& text);
+    bool IsFull() const { return list.entryCount >= kDiagnosticListLimit; }
+    bool IsInCurrentFile(const sError& entry) const;
+    bool KeepsLineOrder(const sError& entry) const;
+
+    const FrontEndSettings& settings_;
+    PositionMacros* positionMacros_ = nullptr;
+    MessageWindowCursor* messageWindow_ = nullptr;
+};

@@ -1,0 +1,23 @@
+#include "cc_status.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "msgbox.h"
+#include "resources.h"
+
+void CompileStatus::ShowCompileStatus(uint8_t boxFlag, const char* format, ...) {
+    if (CompileStatusSuppressed) return;
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (boxFlag) {
+        char caption[256];
+        LoadResourceString(kMsgCompileStatusCaption, caption, sizeof caption);
+        ShowOkMessageBox(text, caption);
+    } else if (progress_) {
+        progress_->SetText(text);
+    }
+}
