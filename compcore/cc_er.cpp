@@ -80,9 +80,7 @@ int Diagnostics::AddError(int16_t line, int16_t column, const char* format, ...)
     va_start(arguments, format);
     std::string message = FormatText(format, arguments);
     va_end(arguments);
-    std::string composed = ComposeWithFileName(kMsgErrorFormat, message);
-    if (WatchExpressionMode) RaiseWatch(composed);
-    ListText(kDiagnosticError, line, column, composed);
+    ListOrRaise(kMsgErrorFormat, kDiagnosticError, line, column, message);
     return 0;
 }
 
@@ -95,9 +93,8 @@ int Diagnostics::AddWarning(int serious, int16_t line, int16_t column, const cha
     va_start(arguments, format);
     std::string message = FormatText(format, arguments);
     va_end(arguments);
-    std::string composed = ComposeWithFileName(kMsgWarningFormat, message);
-    if (WatchExpressionMode) RaiseWatch(composed);
-    ListText(serious ? kDiagnosticSeriousWarning : kDiagnosticTrivialWarning, line, column, composed);
+    ListOrRaise(kMsgWarningFormat, serious ? kDiagnosticSeriousWarning : kDiagnosticTrivialWarning, line, column,
+                message);
     return 0;
 }
 
@@ -118,10 +115,17 @@ std::string Diagnostics::ComposeWithFileName(int formatNumber, const std::string
     return text;
 }
 
-void Diagnostics::RaiseWatch(const std::string& composed) const {
-    std::string message;
-    SplitHelpText(composed.c_str(), message, nullptr);
-    THROW_AT(xWatch, message.c_str());
+// Composes the message with the file name and lists it; in watch mode the
+// message part becomes an xWatch instead.
+void Diagnostics::ListOrRaise(int formatNumber, int16_t kind, int16_t line, int16_t column,
+                              const std::string& message) {
+    std::string composed = ComposeWithFileName(formatNumber, message);
+    if (WatchExpressionMode) {
+        std::string watchText;
+        SplitHelpText(composed.c_str(), watchText, nullptr);
+        THROW_AT(xWatch, watchText.c_str());
+    }
+    ListText(kind, line, column, composed);
 }
 
 // Lists finished text as it stands: a '%' in it is never taken as a directive.

@@ -150,7 +150,7 @@ public:
 
 private:
     std::string ComposeWithFileName(int formatNumber, const std::string& message) const;
-    [[noreturn]] void RaiseWatch(const std::string& composed) const;
+    void ListOrRaise(int formatNumber, int16_t kind, int16_t line, int16_t column, const std::string& message);
     void ListText(int16_t kind, int16_t line, int16_t column, const std::string& text);
     bool IsFull() const { return list.entryCount >= kDiagnosticListLimit; }
     bool IsInCurrentFile(const sError& entry) const;
