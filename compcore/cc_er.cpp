@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "cc_file.h"
 #include "resources.h"
 #include "xerr.h"
 
@@ -27,9 +28,10 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+// Name and extension of a path, either separator.
 std::string WithoutDirectory(const std::string& path) {
-    std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    PathParts parts = SplitPath(path);
+    return parts.name + parts.extension;
 }
 
 std::string ResourceText(int number) {
