@@ -1,0 +1,278 @@
+#include "cc_buf.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "xerr.h"
+
+namespace {
+
+// Space, tab and form feed: the blanks of the character classes.
+bool IsBlankCharacter(char c) { return c == ' ' || c == '\t' || c == '\f'; }
+
+}  // namespace
+
+template <typename T>
+ExpandableBuffer<T>::ExpandableBuffer(const BufferServices* services) : services_(services) {
+    Reset();
+}
+
+template <typename T>
+void ExpandableBuffer<T>::Reset() {
+    refillAllowed = false;
+    refilled = false;
+    linePrepared = false;
+    Clear();
+}
+
+template <typename T>
+void ExpandableBuffer<T>::Clear() {
+    cursor_ = length_ = 0;
+    WriteTerminator();
+    markBytes = 0;
+    recordedMarks_.clear();
+    if (refillAllowed) return;
+    copyMarks = applyMarks = false;
+    markSink = echo = nullptr;
+    lastChar = 0;
+    pushedBack = false;
+}
+
+template <typename T>
+void ExpandableBuffer<T>::ReportLimit() {
+    if (services_ && services_->errors) services_->errors->ReportFatalError(kMsgBufferLimit);
+    THROW_AT(xCCErrOvflo);
+}
+
+template <typename T>
+void ExpandableBuffer<T>::Grow(unsigned n) {
+    const std::size_t step = std::max(n, kMinimumStep);
+    const std::size_t newBytes = allocatedBytes_ + step * sizeof(T);
+    if (newBytes >= kByteLimit) ReportLimit();
+
+    auto grown = std::make_unique<T[]>(capacity_ + step + 1);
+    std::copy(data_, data_ + length_ + 1, grown.get());
+    storage_ = std::move(grown);
+    data_ = storage_.get();
+    allocatedBytes_ = static_cast<uint16_t>(newBytes);
+    capacity_ = static_cast<uint16_t>(capacity_ + step);
+}
+
+template <typename T>
+void ExpandableBuffer<T>::Append(T value) {
+    if (length_ + 2 >= capacity_) Grow(1);
+    data_[length_++] = value;
+    cursor_ = length_;
+    WriteTerminator();
+}
+
+template <typename T>
+void ExpandableBuffer<T>::AppendRepeated(T value, unsigned n) {
+    if (n == 0) return;
+    if (length_ + n + 1 >= capacity_) Grow(n);
+    std::fill(data_ + length_, data_ + length_ + n, value);
+    length_ = static_cast<uint16_t>(length_ + n);
+    cursor_ = length_;
+    WriteTerminator();
+}
+
+template <typename T>
+void ExpandableBuffer<T>::Append(ExpandableBuffer& source) {
+    if constexpr (std::same_as<T, char>) {
+        if (source.pushedBack) {
+            for (int8_t slotByte : source.recordedMarks_) AppendMark(slotByte);
+            // A character taken back at the end of the text is no character.
+            if (source.lastChar != 0) Append(source.lastChar);
+            source.recordedMarks_.clear();
+        }
+    }
+    const unsigned run = source.length_ - source.cursor_;
+    if (run > 0) {
+        if (length_ + run + 1 >= capacity_) Grow(run);
+        std::copy(source.data_ + source.cursor_, source.data_ + source.length_, data_ + length_);
+        length_ = static_cast<uint16_t>(length_ + run);
+        cursor_ = length_;
+        WriteTerminator();
+    }
+    source.cursor_ = source.length_;
+    source.pushedBack = false;
+}
+
+template <typename T>
+void ExpandableBuffer<T>::Truncate(uint16_t length) {
+    length_ = std::min(length_, length);
+    cursor_ = std::min(cursor_, length_);
+    WriteTerminator();
+}
+
+template <typename T>
+void ExpandableBuffer<T>::SetCursor(uint16_t cursor) {
+    cursor_ = std::min(cursor, length_);
+}
+
+// ---- Reading text ----
+
+template <typename T>
+bool ExpandableBuffer<T>::CanRefill() const {
+    return refillAllowed && services_ && services_->refill && !services_->refill->EndOfInput();
+}
+
+template <typename T>
+char ExpandableBuffer<T>::ReadRawChar() requires std::same_as<T, char> {
+    char c = data_[cursor_];
+    if (c == 0 && CanRefill()) {
+        services_->refill->RefillReader(*this);
+        c = data_[cursor_];
+    }
+    if (c != 0) ++cursor_;
+    return c;
+}
+
+template <typename T>
+char ExpandableBuffer<T>::PeekChar(unsigned n) const requires std::same_as<T, char> {
+    for (unsigned i = 0; i < n; ++i)
+        if (data_[cursor_ + i] == 0) return 0;
+    return data_[cursor_ + n];
+}
+
+// A whole mark follows: the first byte was just read, the other three wait
+// at the cursor. A mark cut short by the end of the text is plain text.
+template <typename T>
+bool ExpandableBuffer<T>::IsMarkAhead(char c) const requires std::same_as<T, char> {
+    return c == kMarkBytes[0] && PeekChar(0) == kMarkBytes[1] && PeekChar(1) == kMarkBytes[2] &&
+           PeekChar(2) != 0;
+}
+
+// Adjusts the count of the slot's macro: forwards (direction +1) a start
+// mark raises it and an end mark lowers it; backwards the reverse. The slot
+// byte comes from the text, which may hold mark bytes the expander never
+// wrote: -128 names no slot and changes nothing (0 never gets here, as it
+// ends the text). Answers whether the mark named a slot.
+template <typename T>
+bool ExpandableBuffer<T>::ApplyMark(int8_t slotByte, int direction) {
+    const int slot = slotByte < 0 ? -slotByte : slotByte;
+    if (slot > kHighestMacroSlot) return false;
+    const int delta = slotByte < 0 ? direction : -direction;
+    if (services_ && services_->slots) services_->slots->AdjustInUse(slot, delta);
+    return true;
+}
+
+template <typename T>
+void ExpandableBuffer<T>::AppendMark(int8_t slotByte) requires std::same_as<T, char> {
+    for (char byte : kMarkBytes) Append(byte);
+    Append(static_cast<char>(slotByte));
+}
+
+template <typename T>
+void ExpandableBuffer<T>::ConsumeMark() requires std::same_as<T, char> {
+    ReadRawChar();
+    ReadRawChar();
+    const auto slotByte = static_cast<int8_t>(ReadRawChar());
+    if (copyMarks && markSink) markSink->AppendMark(slotByte);
+    if (applyMarks && ApplyMark(slotByte, +1)) recordedMarks_.push_back(slotByte);
+    markBytes = static_cast<uint16_t>(markBytes + 4);
+}
+
+template <typename T>
+char ExpandableBuffer<T>::ReadChar() requires std::same_as<T, char> {
+    char c;
+    if (pushedBack) {
+        for (int8_t slotByte : recordedMarks_) ApplyMark(slotByte, +1);
+        c = lastChar;
+    } else {
+        recordedMarks_.clear();
+        c = ReadRawChar();
+        while (IsMarkAhead(c)) {
+            ConsumeMark();
+            c = ReadRawChar();
+        }
+        lastChar = c;
+    }
+    if (echo && c != 0) echo->Append(c);
+    pushedBack = false;
+    return c;
+}
+
+template <typename T>
+void ExpandableBuffer<T>::UnreadChar() requires std::same_as<T, char> {
+    pushedBack = true;
+    if (echo && lastChar != 0) echo->Truncate(echo->Length() == 0 ? 0 : echo->Length() - 1);
+    for (int8_t slotByte : recordedMarks_) ApplyMark(slotByte, -1);
+}
+
+template <typename T>
+char ExpandableBuffer<T>::ReadNonBlank(bool skip) requires std::same_as<T, char> {
+    skippedBlanks = 0;
+    for (;;) {
+        const char c = ReadChar();
+        if (c == 0) {
+            if (!CanRefill()) return 0;
+            services_->refill->RefillReader(*this);
+            if (!skip) return 0;
+            continue;
+        }
+        if (!skip || !IsBlankCharacter(c)) return c;
+        ++skippedBlanks;
+    }
+}
+
+template <typename T>
+void ExpandableBuffer<T>::Rewind() requires std::same_as<T, char> {
+    cursor_ = 0;
+    markBytes = 0;
+    lastChar = 0;
+    pushedBack = false;
+}
+
+template <typename T>
+int16_t ExpandableBuffer<T>::CountRemainingChars() requires std::same_as<T, char> {
+    const bool savedCopy = copyMarks, savedApply = applyMarks, savedRefill = refillAllowed;
+    ExpandableBuffer<char>* savedEcho = echo;
+    copyMarks = applyMarks = refillAllowed = false;
+    echo = nullptr;
+
+    Rewind();
+    while (ReadChar() != 0) {
+    }
+    const auto position = static_cast<int16_t>(Position());
+
+    copyMarks = savedCopy;
+    applyMarks = savedApply;
+    refillAllowed = savedRefill;
+    echo = savedEcho;
+    return position;
+}
+
+template <typename T>
+void ExpandableBuffer<T>::TrimTrailingBlanks() requires std::same_as<T, char> {
+    while (length_ > 0 && IsBlankCharacter(data_[length_ - 1])) --length_;
+    WriteTerminator();
+    cursor_ = std::min(cursor_, length_);
+}
+
+// ---- Pools ----
+
+template <typename T>
+ReuseExpandableBuffers<T>::ReuseExpandableBuffers(int16_t capacity, const BufferServices* services)
+    : capacity_(capacity), services_(services) {
+    items_.reserve(static_cast<std::size_t>(std::max<int16_t>(capacity, 0)));
+}
+
+template <typename T>
+std::unique_ptr<ExpandableBuffer<T>> ReuseExpandableBuffers<T>::Take() {
+    if (items_.empty()) return std::make_unique<Buffer>(services_);
+    std::unique_ptr<Buffer> buffer = std::move(items_.back());
+    items_.pop_back();
+    buffer->Reset();
+    return buffer;
+}
+
+template <typename T>
+void ReuseExpandableBuffers<T>::GiveBack(std::unique_ptr<Buffer> buffer) {
+    if (buffer && Count() < capacity_) items_.push_back(std::move(buffer));
+}
+
+template class ExpandableBuffer<char>;
+template class ExpandableBuffer<unsigned short>;
+template class ReuseExpandableBuffers<char>;
+template class ReuseExpandableBuffers<unsigned short>;

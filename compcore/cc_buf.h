@@ -1,0 +1,206 @@
+// Expandable buffers: the growable arrays the preprocessor keeps its lines,
+// position maps, macro arguments and expansions in, and the pools that
+// recycle them so that expanding a line does not allocate afresh.
+//
+// ExpandableBuffer<char> holds text and is also a reader: it hands out its
+// characters one by one, takes one back, echoes what it delivers into another
+// buffer, and consumes the four-byte expansion marks that the macro expander
+// writes around each expansion, adjusting the in-use counts of the macros
+// they name. ExpandableBuffer<unsigned short> holds a position map (a source
+// line or column per character of a text).
+//
+// Storage, the terminator included, stays below 65532 bytes; growing beyond
+// reports fatal message 463, which ends the compilation.
+#pragma once
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+template <typename T>
+class ExpandableBuffer;
+
+// What a refilling text reader needs from the line reader.
+class ReaderRefill {
+public:
+    virtual ~ReaderRefill() = default;
+    // The line sources have no more lines in this compilation.
+    virtual bool EndOfInput() const = 0;
+    // Continues the reader with the next logical line.
+    virtual void RefillReader(ExpandableBuffer<char>& buffer) = 0;
+};
+
+// The in-use counts of the macros in the active expansion slots.
+class MacroSlotCounters {
+public:
+    virtual ~MacroSlotCounters() = default;
+    // Adds delta (+1 or -1) to the in-use count of the macro in `slot`
+    // (1 to kHighestMacroSlot); an empty slot is left alone.
+    virtual void AdjustInUse(int slot, int delta) = 0;
+};
+
+// Where a buffer reports a fatal error: the message is formatted, placed at
+// the current source position and ends the compilation (the call does not
+// come back; should it, the buffer raises xCCErrOvflo itself).
+class FatalErrorReporter {
+public:
+    virtual ~FatalErrorReporter() = default;
+    virtual void ReportFatalError(int messageNumber) = 0;
+};
+
+// The collaborators of a family of buffers; any may be absent: then a reader
+// never refills, marks change no count, and the limit raises xCCErrOvflo.
+struct BufferServices {
+    ReaderRefill* refill = nullptr;
+    MacroSlotCounters* slots = nullptr;
+    FatalErrorReporter* errors = nullptr;
+};
+
+enum : int {
+    kMsgBufferLimit = 463,
+    kHighestMacroSlot = 127,
+};
+
+// The bytes of an expansion mark; the fourth is the slot byte, read as a
+// signed number: minus the slot at the start of an expansion, plus the slot
+// at its end.
+inline constexpr char kMarkBytes[3] = {27, 0x1A, 0x1D};
+
+template <typename T>
+class ExpandableBuffer {
+public:
+    static constexpr uint32_t kByteLimit = 0xFFFC;
+    static constexpr unsigned kMinimumStep = 512;
+
+    explicit ExpandableBuffer(const BufferServices* services = nullptr);
+    ~ExpandableBuffer() = default;
+    ExpandableBuffer(const ExpandableBuffer&) = delete;
+    ExpandableBuffer& operator=(const ExpandableBuffer&) = delete;
+
+    // Clears the refill flags, then Clear.
+    void Reset();
+    // Empties the buffer. A refilling reader keeps its wiring (mark handling,
+    // echo, last character); any other loses it.
+    void Clear();
+    // Makes room for at least n more elements, in steps of at least 512.
+    void Grow(unsigned n);
+    void Append(T value);
+    void AppendRepeated(T value, unsigned n);
+    // Appends the unread rest of `source` (a pushed-back character first,
+    // with the marks read with it) and leaves source read to its end.
+    void Append(ExpandableBuffer& source);
+    // Cuts the buffer back to at most `length` elements.
+    void Truncate(uint16_t length);
+
+    const T* Data() const { return data_; }
+    uint16_t Length() const { return length_; }
+    uint16_t Capacity() const { return capacity_; }
+    uint16_t AllocatedBytes() const { return allocatedBytes_; }
+    uint16_t Cursor() const { return cursor_; }
+    // Moves the read position (never past the end).
+    void SetCursor(uint16_t cursor);
+    T operator[](uint16_t index) const { return data_[index]; }
+
+    // ---- Reading text (ExpandableBuffer<char> only) ----
+
+    // The next byte, or 0 at the end (after one refill, when allowed).
+    char ReadRawChar() requires std::same_as<T, char>;
+    // The byte n places ahead, or 0 when the text ends before it.
+    char PeekChar(unsigned n) const requires std::same_as<T, char>;
+    // The next character, expansion marks consumed; 0 at the end.
+    char ReadChar() requires std::same_as<T, char>;
+    // Takes the last character back; the next ReadChar returns it again.
+    void UnreadChar() requires std::same_as<T, char>;
+    // ReadChar, refilling at the end; with `skip`, blanks are passed over
+    // and counted in skippedBlanks.
+    char ReadNonBlank(bool skip) requires std::same_as<T, char>;
+    // Reads the whole text from its start without copying or applying marks
+    // and without echo; answers the characters read, marks excluded.
+    int16_t CountRemainingChars() requires std::same_as<T, char>;
+    // Removes the blanks at the end of the text.
+    void TrimTrailingBlanks() requires std::same_as<T, char>;
+    // Back to the start: cursor, markBytes, lastChar and pushedBack to 0.
+    void Rewind() requires std::same_as<T, char>;
+    // Characters delivered so far, marks excluded.
+    int Position() const { return cursor_ - markBytes - (pushedBack ? 1 : 0); }
+    int RecordedMarkCount() const { return static_cast<int>(recordedMarks_.size()); }
+
+    // Reader wiring and state, set by the line reader and the macro expander.
+    bool refillAllowed = false;  // at the end of the text, fetch the next logical line
+    bool refilled = false;       // the reader was refilled; the expander reads and clears it
+    bool linePrepared = false;   // the logical line already holds the next line
+    bool copyMarks = false;      // marks read are copied into markSink
+    bool applyMarks = false;     // marks read adjust the macros' in-use counts
+    uint16_t markBytes = 0;      // bytes of marks consumed since the last clear
+    int16_t skippedBlanks = 0;   // blanks passed over by the last ReadNonBlank
+    char lastChar = 0;           // the character ReadChar returned last
+    bool pushedBack = false;     // lastChar is returned again by the next ReadChar
+    ExpandableBuffer<char>* markSink = nullptr;  // not owned
+    ExpandableBuffer<char>* echo = nullptr;      // every character read goes here; not owned
+
+private:
+    void WriteTerminator() { data_[length_] = fill_; }
+    bool CanRefill() const;
+    [[noreturn]] void ReportLimit();
+    bool IsMarkAhead(char c) const requires std::same_as<T, char>;
+    void ConsumeMark() requires std::same_as<T, char>;
+    bool ApplyMark(int8_t slotByte, int direction);
+    void AppendMark(int8_t slotByte) requires std::same_as<T, char>;
+
+    uint16_t allocatedBytes_ = sizeof(T);  // the terminator included
+    uint16_t capacity_ = 0;                // elements besides the terminator
+    uint16_t length_ = 0;
+    uint16_t cursor_ = 0;
+    T fill_ = 0;
+    T* data_ = &fill_;  // points at fill_ until the first growth
+    std::unique_ptr<T[]> storage_;
+    std::vector<int8_t> recordedMarks_;  // slot bytes of the marks read with lastChar
+    const BufferServices* services_;
+};
+
+// A stack of idle buffers, at most `capacity` of them.
+template <typename T>
+class ReuseExpandableBuffers {
+public:
+    using Buffer = ExpandableBuffer<T>;
+
+    explicit ReuseExpandableBuffers(int16_t capacity, const BufferServices* services = nullptr);
+    ~ReuseExpandableBuffers() { ReleaseAll(); }
+    ReuseExpandableBuffers(const ReuseExpandableBuffers&) = delete;
+    ReuseExpandableBuffers& operator=(const ReuseExpandableBuffers&) = delete;
+
+    // An idle buffer, reset, or a new one.
+    std::unique_ptr<Buffer> Take();
+    // Keeps the buffer (with its storage) for the next Take, or destroys it
+    // when the pool is full.
+    void GiveBack(std::unique_ptr<Buffer> buffer);
+    // Destroys every idle buffer.
+    void ReleaseAll() { items_.clear(); }
+
+    int16_t Count() const { return static_cast<int16_t>(items_.size()); }
+    int16_t Capacity() const { return capacity_; }
+
+private:
+    int16_t capacity_;
+    std::vector<std::unique_ptr<Buffer>> items_;
+    const BufferServices* services_;
+};
+
+// The preprocessor's two pools and the services their buffers use.
+struct BufferPools {
+    static constexpr int16_t kCharBufferCapacity = 48;
+    static constexpr int16_t kMapBufferCapacity = 16;
+
+    BufferPools() = default;
+    BufferPools(const BufferPools&) = delete;
+    BufferPools& operator=(const BufferPools&) = delete;
+
+    BufferServices services;
+    ReuseExpandableBuffers<char> CharBufferPool{kCharBufferCapacity, &services};
+    ReuseExpandableBuffers<unsigned short> MapBufferPool{kMapBufferCapacity, &services};
+};
+
+extern template class ExpandableBuffer<char>;
+extern template class ExpandableBuffer<unsigned short>;
+extern template class ReuseExpandableBuffers<char>;
+extern template class ReuseExpandableBuffers<unsigned short>;
