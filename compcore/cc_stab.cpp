@@ -1,0 +1,407 @@
+#include "cc_stab.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#include "xerr.h"
+
+namespace {
+
+// Character classes of the line reader's table.
+constexpr uint32_t kClassLeadByte = 0x01;
+constexpr uint32_t kClassBlank = 0x08;
+constexpr uint32_t kIdentifierStart = 0x23;
+constexpr uint32_t kIdentifierChar = 0x27;
+
+// Declarator chain levels: 4 bits each, outermost in the lowest bits.
+constexpr uint32_t kLevelMask = 0x3;
+constexpr uint32_t kLevelFunction = 0x3;
+
+// Message numbers.
+constexpr int kMsgTableFull = 498;
+constexpr int kMsgFunctionRedeclared = 499;
+constexpr int kMsgRedefinition = 491;
+constexpr int kMsgGlobalTableFull = 514;
+constexpr int kMsgLocalTableFull = 515;
+constexpr int kMsgNameAreaFull = 516;
+constexpr int kMsgUndoListFull = 613;
+constexpr int kMsgReservedWord = 2096;
+constexpr int kMsgDimensionConflict = 2133;
+
+constexpr int kSuffixLength = 3;        // "_" and two characters from the tag number
+constexpr std::size_t kSuffixedStem = 29;  // longest name kept whole before a suffix
+
+constexpr const char* kReservedWords[] = {
+    "abort",    "always_on", "anymem",  "auto",     "break",    "case",     "char",
+    "continue", "costate",   "debug",   "default",  "do",       "else",     "enum",
+    "extern",   "float",     "for",     "goto",     "if",       "init_on",  "int",
+    "interrupt", "long",     "nodebug", "norst",    "nouseix",  "protected", "ret",
+    "return",   "root",      "segchain", "shared",  "short",    "sizeof",   "speed",
+    "static",   "struct",    "switch",  "typedef",  "union",    "unsigned", "useix",
+    "waitfor",  "while",     "xdata",   "xmem",     "xmemok",   "xstring",  "yield",
+    "asm",      "waitfordone", "size",  "firsttime",
+};
+static_assert(std::size(kReservedWords) == 53);
+
+bool IsFunctionLevel(uint32_t chain) { return (chain & kLevelMask) == kLevelFunction; }
+
+bool IsMemberKind(uint16_t kind) { return kind == kKindLocalMember || kind == kKindGlobalMember; }
+
+// Bytes a value list takes, rounded so that the next entry stays aligned.
+std::size_t ValueListRoom(std::size_t valueBytes) {
+    constexpr std::size_t align = alignof(symbol);
+    return (valueBytes + align - 1) / align * align;
+}
+
+std::size_t Room(const std::byte* position, const std::byte* end) {
+    return position < end ? static_cast<std::size_t>(end - position) : 0;
+}
+
+std::size_t Room(const char* position, const char* end) {
+    return position < end ? static_cast<std::size_t>(end - position) : 0;
+}
+
+}  // namespace
+
+void SymbolReporter::ReportError(int number, ...) {
+    std::va_list args;
+    va_start(args, number);
+    VReportError(number, args);
+    va_end(args);
+}
+
+void SymbolReporter::ReportSeriousWarning(int number, ...) {
+    std::va_list args;
+    va_start(args, number);
+    VReportSeriousWarning(number, args);
+    va_end(args);
+}
+
+void SymbolReporter::ShowStatusBox(int number, ...) {
+    std::va_list args;
+    va_start(args, number);
+    VShowStatusBox(number, args);
+    va_end(args);
+}
+
+uint32_t HashSymbolName(const char* name, uint32_t size, CharClassMasks classes) {
+    if (size == 0) return 0;
+    uint32_t s = 0;
+    uint32_t t = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+         classes[*p] & kIdentifierChar; ++p) {
+        s += *p;
+        t = 2 * t + *p;
+    }
+    return (s + 3 * t) % size;
+}
+
+bool ReadIdentifier(IdentifierScanner& scanner, char* buffer, bool readFurtherLines) {
+    if (readFurtherLines) {
+        if (scanner.Peek() <= ' ') scanner.SkipBlanks();
+    } else {
+        while (scanner.ClassOf(scanner.Peek()) & kClassBlank) scanner.Skip();
+    }
+    if (!(scanner.ClassOf(scanner.Peek()) & kIdentifierStart)) return false;
+
+    std::size_t used = 0;
+    bool storing = true;
+    for (unsigned char c; scanner.ClassOf(c = scanner.Peek()) & kIdentifierChar;) {
+        std::size_t width = (scanner.ClassOf(c) & kClassLeadByte) && scanner.Peek(1) != 0 ? 2 : 1;
+        storing = storing && used + width <= kMaxNameLength;
+        for (std::size_t k = 0; k < width; ++k) {
+            if (storing) buffer[used++] = static_cast<char>(scanner.Peek());
+            scanner.Consume();
+        }
+    }
+    buffer[used] = '\0';
+    return true;
+}
+
+SymbolTables::SymbolTables(SymbolReporter& reporter, SymbolEnvironment& environment,
+                           CharClassMasks classes)
+    : reporter_(reporter), environment_(environment), classes_(classes) {}
+
+void SymbolTables::SetUp(uint32_t symbols, bool forBios) {
+    if (!entries_ || forBios) AllocateAreas(symbols);
+    undoList_.clear();
+    undoList_.reserve(undoCapacity_);
+    ClearLocalSymbols();
+    SetMark();
+    lastLookup = nullptr;
+}
+
+void SymbolTables::AllocateAreas(uint32_t symbols) {
+    entryAreaSize_ = std::size_t{symbols} * kEntryRoom;
+    nameAreaSize_ = std::min(std::size_t{symbols} * kNameRoom, kMaxNameArea);
+    entries_ = std::make_unique<std::byte[]>(entryAreaSize_);
+    names_ = std::make_unique<char[]>(nameAreaSize_);
+
+    global.entryBegin = global.nextFree = entries_.get();
+    global.entryEnd = entries_.get() + std::size_t{symbols} * 3 / 4 * kEntryRoom;
+    global.nameBegin = global.nextName = names_.get();
+    global.nameEnd = names_.get() + nameAreaSize_ * 3 / 4;
+    global.lastEntry = nullptr;
+    global.slots.assign(std::size_t{symbols} + symbols / 4, nullptr);
+    undoCapacity_ = global.slots.size();
+
+    local.entryBegin = global.entryEnd;
+    local.nameBegin = global.nameEnd;
+    ResetLocalArea();
+    local.slots.assign(std::max<std::size_t>(symbols / 4, 128), nullptr);
+}
+
+void SymbolTables::ResetLocalArea() {
+    local.entryEnd = entries_.get() + entryAreaSize_;
+    local.nameEnd = names_.get() + nameAreaSize_;
+}
+
+bool SymbolTables::InGlobalTable(uint16_t kind) const {
+    switch (kind) {
+        case kKindStatic:
+        case kKindTypedef:
+        case kKindGlobalEnumConst:
+        case kKindGlobalMember:
+        case kKindExtern:
+        case kKindStaticGlobal:
+            return true;
+        default:
+            return false;
+    }
+}
+
+symbol* SymbolTables::DeclareSymbol(const char* name, uint32_t chain, int16_t type, int16_t value,
+                                    uint16_t kind, const int16_t* values, int count) {
+    IsReservedWord(name);
+    SymbolTable& table = InGlobalTable(kind) ? global : local;
+    if (kind == kKindStaticGlobal) kind = kKindLocalStatic;
+    count = std::max(count, 0);
+    if (symbol* entry = LookupSymbol(name, IsMemberKind(kind), table))
+        return Redeclare(entry, table, chain, type, value, kind, values, count);
+    return MakeEntry(table, name, chain, type, value, kind, values, count);
+}
+
+symbol* SymbolTables::Redeclare(symbol* entry, SymbolTable& table, uint32_t chain, int16_t type,
+                                int16_t value, uint16_t kind, const int16_t* values, int count) {
+    const char* name = entry->name;
+    if (kind == kKindStatic) entry->value = value;
+    if (IsFunctionLevel(chain) && IsFunctionLevel(entry->chain)) {
+        if (chain != entry->chain || type != entry->type)
+            reporter_.ReportError(kMsgFunctionRedeclared, name);
+        else if (entry->value == 0)
+            entry->value = value;
+        else if (value != 0)
+            reporter_.ReportError(kMsgRedefinition, name);
+        return entry;
+    }
+    bool completes =
+        (kind == kKindStatic && entry->kind == kKindExtern) ||
+        (kind == kKindExtern && (entry->kind == kKindStatic || entry->kind == kKindExtern));
+    if (completes && type == entry->type && chain == entry->chain) {
+        CompleteValueList(entry, table, kind, values, count);
+        return entry;
+    }
+    if (kind == kKindExtern) return entry;
+    if (IsMemberKind(kind)) {
+        char stem[kNameBufferSize] = "";
+        std::size_t length = std::strlen(name);
+        length = length > kSuffixLength ? length - kSuffixLength : 0;
+        std::memcpy(stem, name, std::min<std::size_t>(length, kMaxNameLength));
+        reporter_.ReportError(kMsgRedefinition, stem);
+    } else {
+        reporter_.ReportError(kMsgRedefinition, name);
+    }
+    return entry;
+}
+
+void SymbolTables::CompleteValueList(symbol* entry, SymbolTable& table, uint16_t kind,
+                                     const int16_t* values, int count) {
+    const filenm_rec* file = environment_.CurrentCompiledFile();
+    for (int i = 0; i < count; ++i) {
+        CheckEntryRoom(table, 0);
+        // The entry keeps the list it was made with; positions beyond it have no room.
+        if (i >= entry->valueCount) break;
+        int16_t stored = entry->Values()[i];
+        int16_t given = values[i];
+        if (stored != 0 && given != 0 && stored != given)
+            reporter_.ReportError(kMsgDimensionConflict, static_cast<int>(entry->declLine),
+                                  environment_.FileName(entry->declFile));
+        if (kind == kKindExtern && stored != 0) continue;
+        entry->Values()[i] = given;
+        if (file) {
+            entry->declFile = file;
+            entry->declLine = environment_.CurrentLine();
+            entry->declColumn = environment_.CurrentColumn();
+        }
+    }
+}
+
+void SymbolTables::CheckEntryRoom(const SymbolTable& table, std::size_t valueBytes) {
+    if (Room(table.nextFree, table.entryEnd) >= 2 * kEntryRoom + ValueListRoom(valueBytes)) return;
+    reporter_.ReportError(kMsgTableFull);
+    reporter_.ShowStatusBox(&table == &global ? kMsgGlobalTableFull : kMsgLocalTableFull);
+    THROW_AT(xCCErrOvflo);
+}
+
+void SymbolTables::CheckNameRoom(const SymbolTable& table, std::size_t nameBytes) {
+    if (Room(table.nextName, table.nameEnd) >= nameBytes) return;
+    reporter_.ShowStatusBox(kMsgNameAreaFull);
+    THROW_AT(xCCErrOvflo);
+}
+
+std::size_t SymbolTables::IdentifierLength(const char* name) const {
+    std::size_t length = 0;
+    while (classes_[static_cast<unsigned char>(name[length])] & kIdentifierChar) {
+        bool pair = (classes_[static_cast<unsigned char>(name[length])] & kClassLeadByte) &&
+                    name[length + 1] != '\0';
+        length += pair ? 2 : 1;
+    }
+    return length;
+}
+
+symbol* SymbolTables::MakeEntry(SymbolTable& table, const char* name, uint32_t chain, int16_t type,
+                                int16_t value, uint16_t kind, const int16_t* values, int count) {
+    std::size_t valueBytes = static_cast<std::size_t>(count) * sizeof(int16_t);
+    CheckEntryRoom(table, valueBytes);
+    std::size_t nameLength = IdentifierLength(name);
+    CheckNameRoom(table, nameLength + 1);
+
+    auto* entry = new (table.nextFree) symbol{};
+    if (count > 0) std::memcpy(entry->Values(), values, valueBytes);
+    std::byte* next = table.nextFree + kEntryRoom + ValueListRoom(valueBytes);
+
+    std::memcpy(table.nextName, name, nameLength);
+    table.nextName[nameLength] = '\0';
+    entry->name = table.nextName;
+    table.nextName += nameLength + 1;
+
+    InsertSymbolSlot(HashSymbolName(name, table.HashSize(), classes_), table, entry);
+
+    entry->chain = chain;
+    entry->type = type;
+    entry->value = value;
+    entry->kind = static_cast<uint8_t>(kind);
+    entry->valueCount = static_cast<uint16_t>(count);
+    entry->link = static_cast<uint32_t>(next - entries_.get());
+    entry->flags = kSymAssignable;
+    entry->memoryClass = kMemAnymem;
+    entry->declLine = environment_.CurrentLine();
+    entry->declColumn = environment_.CurrentColumn();
+    entry->declFile = environment_.CurrentCompiledFile();
+    entry->size = environment_.DeclaredSize(*entry);
+
+    table.lastEntry = entry;
+    table.nextFree = next;
+    return entry;
+}
+
+symbol* SymbolTables::LookupSymbol(const char* name, bool membersOnly, SymbolTable& table) {
+    symbol* entry = FindSymbol(table, name);
+    if (entry && membersOnly && !IsMemberKind(entry->kind)) entry = nullptr;
+    lastLookup = entry;
+    return entry;
+}
+
+symbol* SymbolTables::FindSymbol(SymbolTable& table, const char* name) {
+    uint32_t size = table.HashSize();
+    if (size == 0) return nullptr;
+    uint32_t slot = HashSymbolName(name, size, classes_);
+    for (int wraps = 0;;) {
+        symbol* entry = table.slots[slot];
+        if (!entry || reinterpret_cast<std::byte*>(entry) >= table.nextFree) return nullptr;
+        if (std::strcmp(entry->name, name) == 0) return entry;
+        if (++slot == size) {
+            slot = 0;
+            if (++wraps == 2) {
+                reporter_.ReportError(kMsgTableFull);
+                return nullptr;
+            }
+        }
+    }
+}
+
+void SymbolTables::InsertSymbolSlot(uint32_t startSlot, SymbolTable& table, symbol* entry) {
+    uint32_t size = table.HashSize();
+    if (size == 0) return;
+    uint32_t slot = startSlot % size;
+    for (int wraps = 0; table.slots[slot];) {
+        if (++slot == size) {
+            slot = 0;
+            if (++wraps == 2) {
+                reporter_.ReportError(kMsgTableFull);
+                return;
+            }
+        }
+    }
+    table.slots[slot] = entry;
+    if (&table != &global) return;
+    if (undoList_.size() < undoCapacity_) undoList_.push_back(&table.slots[slot]);
+    if (undoList_.size() >= undoCapacity_) reporter_.ReportError(kMsgUndoListFull);
+}
+
+int SymbolTables::IsReservedWord(const char* name) {
+    for (const char* word : kReservedWords) {
+        if (std::strcmp(word, name) == 0) {
+            reporter_.ReportSeriousWarning(kMsgReservedWord, name);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int SymbolTables::AppendNameSuffix(char* name, int tag) {
+    IsReservedWord(name);
+    std::size_t length = std::strlen(name);
+    if (length > kSuffixedStem) {
+        name[kSuffixedStem - 1] = name[length - 1];
+        length = kSuffixedStem;
+    }
+    name[length++] = '_';
+    name[length++] = static_cast<char>(((tag >> 4) + 0x60) & 0xFF);
+    name[length++] = static_cast<char>((tag & 15) + 0x41);
+    name[length] = '\0';
+    return 1;
+}
+
+void SymbolTables::ClearLocalSymbols() {
+    std::fill(local.slots.begin(), local.slots.end(), nullptr);
+    local.lastEntry = nullptr;
+    local.nextFree = local.entryBegin;
+    local.nextName = local.nameBegin;
+}
+
+void SymbolTables::SplitSymbolSpace() {
+    if (entries_) {
+        std::size_t globalUsed = static_cast<std::size_t>(global.nextFree - entries_.get());
+        if (globalUsed + 2 * kLocalSplitEntries * kEntryRoom < entryAreaSize_) {
+            global.entryEnd = local.entryBegin = global.nextFree + kLocalSplitEntries * kEntryRoom;
+            local.entryEnd = entries_.get() + entryAreaSize_;
+        }
+        std::size_t namesUsed = static_cast<std::size_t>(global.nextName - names_.get());
+        if (namesUsed + 2 * kLocalSplitNames * kNameRoom < nameAreaSize_) {
+            global.nameEnd = local.nameBegin = global.nextName + kLocalSplitNames * kNameRoom;
+            local.nameEnd = names_.get() + nameAreaSize_;
+        }
+    }
+    ClearLocalSymbols();
+}
+
+void SymbolTables::SetMark() {
+    markGlobal_ = global.nextFree;
+    markLocal_ = local.nextFree;
+    undoList_.clear();
+}
+
+void SymbolTables::RollBackToMark() {
+    // A split between mark and rollback moved the local area; its mark then no longer applies.
+    if (markLocal_ >= local.entryBegin && markLocal_ <= local.entryEnd) local.nextFree = markLocal_;
+    ResetGlobalSymbolsToMark();
+}
+
+void SymbolTables::ResetGlobalSymbolsToMark() {
+    global.nextFree = markGlobal_;
+    for (symbol** slot : undoList_) *slot = nullptr;
+    undoList_.clear();
+}

@@ -1,0 +1,244 @@
+// The symbol tables: every name the compiler declares (variables, functions,
+// typedef names, labels, enumeration constants, structure members) is an entry
+// of the global table, which outlives a compilation (the BIOS's globals stay
+// for the program compiled after it), or of the local table, emptied at each
+// top-level item. Both are open-addressing hash tables over fixed areas;
+// entries and names are taken by moving a next-free position and never freed
+// one by one, so a statement can be rolled back to a mark by moving the
+// position back and emptying the hash slots filled since (the undo list).
+#pragma once
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+struct filenm_rec;  // a source file read in this compilation (diagnostics list)
+
+// 256 character-class masks, indexed by the unsigned byte (the line reader's table).
+using CharClassMasks = std::span<const uint32_t, 256>;
+
+// Storage classes as the declaration code passes them.
+enum SymbolKind : uint16_t {
+    kKindStatic = 1,         // static address: functions, file-level variables, global labels
+    kKindAuto = 2,           // auto variable, value = frame offset
+    kKindLocalStatic = 3,    // static storage (254 is stored as 3)
+    kKindRegister = 4,
+    kKindTypedef = 7,
+    kKindLocalEnumConst = 8,
+    kKindGlobalEnumConst = 9,
+    kKindAsmLabel = 11,
+    kKindExtern = 252,       // extern declaration, address not yet known
+    kKindLocalMember = 253,  // struct or union member declared inside a function
+    kKindStaticGlobal = 254,
+    kKindGlobalMember = 255,
+};
+
+// Bits of symbol::flags.
+enum : uint16_t {
+    kSymDefinedHere = 0x0001,     // definition of storage class 1 (declaration compiler)
+    kSymReferenced = 0x0002,      // an expression referred to the symbol
+    kSymAccessClassMask = 0x000C, // 0 plain, 1 shared, 2 protected (bits 2-3)
+    kSymTyped = 0x0010,
+    kSymFirsttime = 0x0020,
+    kSymSingleUser = 0x0040,      // the second function flag: single-user cofunction
+    kSymCofunctionMask = 0x1F80,  // bits 7-12
+    kSymAssignable = 0x2000,      // set when made; cleared for a const object
+    kSymInternalIo = 0x4000,
+    kSymExternalIo = 0x8000,
+};
+
+// Bits of symbol::moreFlags.
+enum : uint8_t {
+    kSymViaRootStub = 0x01,  // the function is called through its root entry stub
+};
+
+// Memory classes of symbol::memoryClass.
+enum : uint16_t { kMemRoot = 0, kMemXmem = 2, kMemAnymem = 4 };
+
+// One table entry. In the entry area it is followed directly by its value list
+// (valueCount 16-bit values: the array dimensions, or parameter types).
+struct symbol {
+    const char* name;          // in the table's name area
+    uint32_t link;             // offset from the global entry area start of the next entry position
+    uint16_t flags;
+    uint8_t moreFlags;
+    uint8_t kind;              // storage class (SymbolKind)
+    uint16_t memoryClass;
+    uint16_t valueCount;       // length of the value list that follows
+    int32_t type;              // base type code, or a tag type number (16 and up)
+    uint32_t chain;            // declarator chain: 4 bits a level, outermost lowest
+    uint32_t stubAddress;      // ADDR24 of the root entry stub of an xmem function
+    uint32_t address;          // ADDR24 once placed
+    uint32_t endAddress;       // ADDR24 end of a function's or chain segment's code
+    int16_t value;             // frame offset, member offset, enum value; function: defined marker
+    uint8_t defined;           // body or label definition compiled
+    uint8_t precompiled;
+    uint16_t declLine;
+    uint16_t declColumn;
+    const filenm_rec* declFile;  // null when no file was being compiled
+    int16_t size;
+    uint16_t functionWord;
+    uint16_t prototypeOffset;  // into the prototype pool, 0 none
+    uint8_t ixFrame;           // a local's frame is addressed through IX
+
+    int16_t* Values() { return reinterpret_cast<int16_t*>(this + 1); }
+    const int16_t* Values() const { return reinterpret_cast<const int16_t*>(this + 1); }
+};
+
+// One of the two tables. Entries and names at or above their next-free
+// positions are discarded.
+struct SymbolTable {
+    std::vector<symbol*> slots;  // null = empty
+    std::byte* entryBegin = nullptr;
+    std::byte* entryEnd = nullptr;
+    std::byte* nextFree = nullptr;
+    symbol* lastEntry = nullptr;
+    char* nameBegin = nullptr;
+    char* nameEnd = nullptr;
+    char* nextName = nullptr;
+
+    uint32_t HashSize() const { return static_cast<uint32_t>(slots.size()); }
+};
+
+// The diagnostics and status services the tables report through. Each takes
+// the number of a catalogue message and its printf arguments.
+class SymbolReporter {
+public:
+    virtual ~SymbolReporter() = default;
+    void ReportError(int number, ...);
+    void ReportSeriousWarning(int number, ...);
+    // A compile-status text the user must acknowledge (a message box).
+    void ShowStatusBox(int number, ...);
+
+protected:
+    virtual void VReportError(int number, std::va_list args) = 0;
+    virtual void VReportSeriousWarning(int number, std::va_list args) = 0;
+    virtual void VShowStatusBox(int number, std::va_list args) = 0;
+};
+
+// What a declaration takes from the rest of the compiler.
+class SymbolEnvironment {
+public:
+    virtual ~SymbolEnvironment() = default;
+    // Source position of the character at the scan cursor.
+    virtual uint16_t CurrentLine() const = 0;
+    virtual uint16_t CurrentColumn() const = 0;
+    // The file being compiled, null when none.
+    virtual const filenm_rec* CurrentCompiledFile() const = 0;
+    // The name of a declaring file ("" for null).
+    virtual const char* FileName(const filenm_rec* file) const = 0;
+    // Size in bytes of the object the new entry declares (operand sizing).
+    virtual int16_t DeclaredSize(const symbol& entry) const = 0;
+};
+
+// The compiler's scan cursor as the identifier reader uses it.
+class IdentifierScanner {
+public:
+    virtual ~IdentifierScanner() = default;
+    // The byte at the cursor plus `ahead` (0 at the end of the line).
+    virtual unsigned char Peek(std::size_t ahead = 0) const = 0;
+    // Moves the cursor one byte, nothing else.
+    virtual void Skip() = 0;
+    // Consumes the byte at the cursor as program text: bracket tracking at the
+    // current source position, the scan column count, then the cursor.
+    virtual void Consume() = 0;
+    // Skips blanks, reading further lines at the end of the line.
+    virtual void SkipBlanks() = 0;
+    virtual uint32_t ClassOf(unsigned char c) const = 0;
+};
+
+inline constexpr int kMaxNameLength = 32;  // names are significant to 32 bytes
+inline constexpr int kNameBufferSize = kMaxNameLength + 1;
+
+// Slot index of a name: over its leading run of identifier characters.
+uint32_t HashSymbolName(const char* name, uint32_t size, CharClassMasks classes);
+
+// Reads a name at the scan cursor into buffer (kNameBufferSize bytes): keeps
+// its first 32 bytes and consumes the rest. With readFurtherLines, blanks and
+// line ends before it are skipped through the line reader; otherwise only
+// blanks on this line. False, consuming nothing more, when no name starts there.
+bool ReadIdentifier(IdentifierScanner& scanner, char* buffer, bool readFurtherLines);
+
+class SymbolTables {
+public:
+    // Sizes derived from the "sym" setting N.
+    static constexpr uint32_t kDefaultSymbols = 4000;
+    static constexpr std::size_t kEntryRoom = sizeof(symbol);  // one entry without values
+    static constexpr std::size_t kNameRoom = 33;               // one name with its terminator
+    static constexpr std::size_t kMaxNameArea = 0xFF00;
+    static constexpr std::size_t kLocalSplitEntries = 256;     // local room given by a split
+    static constexpr std::size_t kLocalSplitNames = 256;
+
+    SymbolTables(SymbolReporter& reporter, SymbolEnvironment& environment, CharClassMasks classes);
+
+    // Sets the tables up for a compilation. The areas are made the first time
+    // and for a BIOS compile, which also empties the global table; a program
+    // compile keeps the globals (and their areas) and empties the rest.
+    void SetUp(uint32_t symbols, bool forBios);
+
+    symbol* DeclareSymbol(const char* name, uint32_t chain, int16_t type, int16_t value,
+                          uint16_t kind, const int16_t* values, int count);
+    symbol* LookupSymbol(const char* name, bool membersOnly, SymbolTable& table);
+    symbol* FindSymbol(SymbolTable& table, const char* name);
+    void InsertSymbolSlot(uint32_t startSlot, SymbolTable& table, symbol* entry);
+
+    // 1, or 0 with serious warning 2096 when the name is a reserved word.
+    int IsReservedWord(const char* name);
+    // Appends the member suffix of tag number `tag` ("_aA" for 16); the buffer
+    // holds kNameBufferSize bytes. Answers 1.
+    int AppendNameSuffix(char* name, int tag);
+
+    void ClearLocalSymbols();
+    // Before each top-level item: gives the local table room above the global
+    // table's next free positions when enough is left, then empties it.
+    void SplitSymbolSpace();
+
+    // The statement snapshot: remembers both next-free positions and empties the undo list.
+    void SetMark();
+    // The statement retry: both tables back to the mark, then ResetGlobalSymbolsToMark.
+    void RollBackToMark();
+    // The global table back to the mark: its entries made since are discarded
+    // and the slots they filled (the undo list) emptied.
+    void ResetGlobalSymbolsToMark();
+
+    SymbolTable global;
+    SymbolTable local;
+    symbol* lastLookup = nullptr;
+
+    std::size_t UndoCount() const { return undoList_.size(); }
+    std::size_t UndoCapacity() const { return undoCapacity_; }
+    const std::byte* EntryAreaBegin() const { return entries_.get(); }
+    std::size_t EntryAreaSize() const { return entryAreaSize_; }
+    const char* NameAreaBegin() const { return names_.get(); }
+    std::size_t NameAreaSize() const { return nameAreaSize_; }
+
+private:
+    bool InGlobalTable(uint16_t kind) const;
+    symbol* Redeclare(symbol* entry, SymbolTable& table, uint32_t chain, int16_t type,
+                      int16_t value, uint16_t kind, const int16_t* values, int count);
+    void CompleteValueList(symbol* entry, SymbolTable& table, uint16_t kind, const int16_t* values,
+                           int count);
+    symbol* MakeEntry(SymbolTable& table, const char* name, uint32_t chain, int16_t type,
+                      int16_t value, uint16_t kind, const int16_t* values, int count);
+    void CheckEntryRoom(const SymbolTable& table, std::size_t valueBytes);
+    void CheckNameRoom(const SymbolTable& table, std::size_t nameBytes);
+    std::size_t IdentifierLength(const char* name) const;
+    void AllocateAreas(uint32_t symbols);
+    void ResetLocalArea();
+
+    SymbolReporter& reporter_;
+    SymbolEnvironment& environment_;
+    CharClassMasks classes_;
+
+    std::unique_ptr<std::byte[]> entries_;
+    std::size_t entryAreaSize_ = 0;
+    std::unique_ptr<char[]> names_;
+    std::size_t nameAreaSize_ = 0;
+
+    std::vector<symbol**> undoList_;  // global slots filled since the mark
+    std::size_t undoCapacity_ = 0;
+    std::byte* markGlobal_ = nullptr;
+    std::byte* markLocal_ = nullptr;
+};

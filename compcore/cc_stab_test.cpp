@@ -1,0 +1,593 @@
+#include "cc_stab.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "resources.h"
+#include "xerr.h"
+
+namespace {
+
+constexpr uint32_t kLetter = 0x02, kDigit = 0x04, kBlank = 0x08, kLineEnd = 0x10;
+constexpr uint32_t kUnderscore = 0x20;
+constexpr unsigned char kLeadByte = 0x81;  // a double-byte lead byte for the tests
+
+std::array<uint32_t, 256> TestClasses() {
+    std::array<uint32_t, 256> classes{};
+    for (int c = 'a'; c <= 'z'; ++c) classes[c] = classes[c - 'a' + 'A'] = kLetter;
+    for (int c = '0'; c <= '9'; ++c) classes[c] = kDigit;
+    classes[' '] = classes['\t'] = classes['\f'] = kBlank;
+    classes['\r'] = classes['\n'] = kLineEnd;
+    classes['_'] = kUnderscore;
+    classes[kLeadByte] = 0x01;
+    classes[0x82] = kLetter;
+    return classes;
+}
+
+const std::array<uint32_t, 256> kClasses = TestClasses();
+
+struct Report {
+    char kind;  // 'E' error, 'W' serious warning, 'B' status box
+    int number;
+    std::string text;
+};
+
+class RecordingReporter : public SymbolReporter {
+public:
+    std::vector<Report> reports;
+
+    bool Has(char kind, int number) const {
+        for (const Report& r : reports)
+            if (r.kind == kind && r.number == number) return true;
+        return false;
+    }
+
+protected:
+    void VReportError(int number, std::va_list args) override { Add('E', number, args); }
+    void VReportSeriousWarning(int number, std::va_list args) override { Add('W', number, args); }
+    void VShowStatusBox(int number, std::va_list args) override { Add('B', number, args); }
+
+private:
+    void Add(char kind, int number, std::va_list args) {
+        char text[1024];
+        std::vsnprintf(text, sizeof text, GetResourceString(number), args);
+        reports.push_back({kind, number, text});
+    }
+};
+
+// Declaring files are opaque to the tables; the environment names them.
+class FakeEnvironment : public SymbolEnvironment {
+public:
+    uint16_t line = 1;
+    uint16_t column = 1;
+    int file = -1;  // index into names, -1: no compiled file
+    std::vector<std::string> names{"first.c", "second.c"};
+
+    const filenm_rec* Handle(int index) const {
+        return reinterpret_cast<const filenm_rec*>(&names[index]);
+    }
+
+    uint16_t CurrentLine() const override { return line; }
+    uint16_t CurrentColumn() const override { return column; }
+    const filenm_rec* CurrentCompiledFile() const override {
+        return file < 0 ? nullptr : Handle(file);
+    }
+    const char* FileName(const filenm_rec* rec) const override {
+        return rec ? reinterpret_cast<const std::string*>(rec)->c_str() : "";
+    }
+    int16_t DeclaredSize(const symbol& entry) const override { return entry.type == 4 ? 4 : 2; }
+};
+
+// Scans lines of text; SkipBlanks goes on to the following lines.
+class TextScanner : public IdentifierScanner {
+public:
+    explicit TextScanner(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+
+    unsigned char Peek(std::size_t ahead) const override {
+        const std::string& text = lines_[line_];
+        return pos_ + ahead < text.size() ? static_cast<unsigned char>(text[pos_ + ahead]) : 0;
+    }
+    void Skip() override { ++pos_; }
+    void Consume() override {
+        ++consumed;
+        ++pos_;
+    }
+    void SkipBlanks() override {
+        for (;;) {
+            while (kClasses[Peek(0)] & kBlank) ++pos_;
+            if (Peek(0) != 0 || line_ + 1 >= lines_.size()) return;
+            ++line_;
+            pos_ = 0;
+        }
+    }
+    uint32_t ClassOf(unsigned char c) const override { return kClasses[c]; }
+
+    std::string Rest() const { return lines_[line_].substr(pos_); }
+    std::size_t line() const { return line_; }
+    int consumed = 0;
+
+private:
+    std::vector<std::string> lines_;
+    std::size_t line_ = 0;
+    std::size_t pos_ = 0;
+};
+
+class SymbolTablesTest : public ::testing::Test {
+protected:
+    void SetUpTables(uint32_t symbols) { tables.SetUp(symbols, true); }
+
+    symbol* Declare(const char* name, uint16_t kind, uint32_t chain = 0, int16_t type = 2,
+                    int16_t value = 0, std::vector<int16_t> values = {}) {
+        return tables.DeclareSymbol(name, chain, type, value, kind, values.data(),
+                                    static_cast<int>(values.size()));
+    }
+
+    RecordingReporter reporter;
+    FakeEnvironment environment;
+    SymbolTables tables{reporter, environment, kClasses};
+};
+
+constexpr uint32_t kArray = 1;     // declarator level: array
+constexpr uint32_t kFunction = 3;  // declarator level: function
+
+TEST(HashSymbolNameTest, SumsOverTheIdentifierRun) {
+    struct Case {
+        const char* name;
+        uint32_t size;
+        uint32_t slot;
+    } cases[] = {
+        {"ab", 5000, 1071},    // s = 195, t = 292
+        {"ab.c", 5000, 1071},  // the run ends at the dot
+        {"ab c", 5000, 1071},
+        {"a", 13, 11},         // 97 + 291 = 388
+        {"abc", 5000, 2343},   // s = 294, t = 683
+        {"x_aA", 127, 94},     // s = 377, t = 1599
+        {"", 13, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HashSymbolName(c.name, c.size, kClasses), c.slot) << c.name;
+}
+
+TEST_F(SymbolTablesTest, NamesLandInTheirHashBuckets) {
+    SetUpTables(4000);  // 5000 global slots, 1000 local ones
+    ASSERT_EQ(tables.global.HashSize(), 5000u);
+    ASSERT_EQ(tables.local.HashSize(), 1000u);
+    symbol* ab = Declare("ab", kKindStatic);
+    EXPECT_EQ(tables.global.slots[1071], ab);
+    symbol* local = Declare("abc", kKindAuto);
+    EXPECT_EQ(tables.local.slots[2343 % 1000], local);
+}
+
+TEST_F(SymbolTablesTest, CollidingNamesProbeOnwardAndWrap) {
+    SetUpTables(8);  // 10 global slots
+    uint32_t home = HashSymbolName("a", 10, kClasses);
+    // Names with the same slot: find three that hash to `home`.
+    std::vector<std::string> same;
+    for (char c = 'a'; same.size() < 3 && c <= 'z'; ++c)
+        for (char d = 'a'; same.size() < 3 && d <= 'z'; ++d) {
+            std::string name{c, d};
+            if (HashSymbolName(name.c_str(), 10, kClasses) == home) same.push_back(name);
+        }
+    ASSERT_EQ(same.size(), 3u);
+    for (const std::string& name : same) Declare(name.c_str(), kKindStatic);
+    for (std::size_t i = 0; i < same.size(); ++i) {
+        symbol* found = tables.LookupSymbol(same[i].c_str(), false, tables.global);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(tables.global.slots[(home + i) % 10], found);
+    }
+}
+
+TEST(ReadIdentifierTest, KeepsTheFirst32BytesAndConsumesTheRest) {
+    std::string name40 = "abcdefghijklmnopqrstuvwxyz_0123456789ABC";
+    ASSERT_EQ(name40.size(), 40u);
+    TextScanner scanner({name40 + "+1"});
+    char buffer[kNameBufferSize];
+    ASSERT_TRUE(ReadIdentifier(scanner, buffer, false));
+    EXPECT_EQ(std::string(buffer), name40.substr(0, 32));
+    EXPECT_EQ(scanner.Rest(), "+1");
+    EXPECT_EQ(scanner.consumed, 40);
+}
+
+TEST(ReadIdentifierTest, BlanksBeforeTheName) {
+    char buffer[kNameBufferSize];
+    TextScanner onLine({"  \tname("});
+    ASSERT_TRUE(ReadIdentifier(onLine, buffer, false));
+    EXPECT_STREQ(buffer, "name");
+    EXPECT_EQ(onLine.consumed, 4);  // blanks are skipped, not consumed as text
+
+    TextScanner acrossLines({"   ", "  next"});
+    ASSERT_TRUE(ReadIdentifier(acrossLines, buffer, true));
+    EXPECT_STREQ(buffer, "next");
+    EXPECT_EQ(acrossLines.line(), 1u);
+
+    TextScanner stopsAtLineEnd({"   ", "next"});
+    EXPECT_FALSE(ReadIdentifier(stopsAtLineEnd, buffer, false));
+    EXPECT_EQ(stopsAtLineEnd.line(), 0u);
+}
+
+TEST(ReadIdentifierTest, NoNameAtTheCursor) {
+    char buffer[kNameBufferSize] = "old";
+    TextScanner scanner({"  9lives"});
+    EXPECT_FALSE(ReadIdentifier(scanner, buffer, false));
+    EXPECT_EQ(scanner.Rest(), "9lives");
+    EXPECT_EQ(scanner.consumed, 0);
+    EXPECT_STREQ(buffer, "old");
+}
+
+TEST(ReadIdentifierTest, DoubleByteCharacterIsNotSplitAtTheLimit) {
+    std::string name(31, 'a');
+    name += static_cast<char>(kLeadByte);
+    name += static_cast<char>(0x82);
+    name += "bc";
+    TextScanner scanner({name + ";"});
+    char buffer[kNameBufferSize];
+    ASSERT_TRUE(ReadIdentifier(scanner, buffer, false));
+    EXPECT_EQ(std::string(buffer), std::string(31, 'a'));  // nothing stored after the refused pair
+    EXPECT_EQ(scanner.Rest(), ";");
+    EXPECT_EQ(scanner.consumed, 35);
+}
+
+TEST_F(SymbolTablesTest, MemberSuffixFromTheTagNumber) {
+    SetUpTables(64);
+    struct Case {
+        std::string name;
+        int tag;
+        std::string suffixed;
+    } cases[] = {
+        {"x", 16, "x_aA"},
+        {"x", 31, "x_aP"},
+        {"count", 0x123, "count_rD"},
+        {std::string(29, 'm'), 16, std::string(29, 'm') + "_aA"},
+        {std::string(28, 'm') + "0123456789Z", 17, std::string(28, 'm') + "Z_aB"},
+    };
+    for (const Case& c : cases) {
+        char buffer[kNameBufferSize + 8] = {};
+        std::strcpy(buffer, c.name.c_str());
+        EXPECT_EQ(tables.AppendNameSuffix(buffer, c.tag), 1);
+        EXPECT_EQ(std::string(buffer), c.suffixed);
+        EXPECT_LE(std::strlen(buffer), 32u);
+    }
+    EXPECT_TRUE(reporter.reports.empty());
+
+    char reserved[kNameBufferSize] = "while";
+    tables.AppendNameSuffix(reserved, 16);
+    EXPECT_TRUE(reporter.Has('W', 2096));
+}
+
+TEST_F(SymbolTablesTest, SuffixedMembersOfTwoTagsAreTwoEntries) {
+    SetUpTables(64);
+    char first[kNameBufferSize] = "x", second[kNameBufferSize] = "x";
+    tables.AppendNameSuffix(first, 16);
+    tables.AppendNameSuffix(second, 17);
+    symbol* a = Declare(first, kKindGlobalMember, 0, 2, 0);
+    symbol* b = Declare(second, kKindGlobalMember, 0, 2, 2);
+    ASSERT_NE(a, b);
+    EXPECT_STREQ(a->name, "x_aA");
+    EXPECT_EQ(tables.LookupSymbol("x_aB", true, tables.global), b);
+    // A plain name is no member.
+    Declare("plain", kKindStatic);
+    EXPECT_EQ(tables.LookupSymbol("plain", true, tables.global), nullptr);
+    EXPECT_EQ(tables.lastLookup, nullptr);
+    EXPECT_NE(tables.LookupSymbol("plain", false, tables.global), nullptr);
+}
+
+TEST_F(SymbolTablesTest, KindChoosesTheTable) {
+    SetUpTables(256);
+    struct Case {
+        uint16_t kind;
+        bool global;
+        uint8_t stored;
+    } cases[] = {
+        {kKindStatic, true, 1},       {kKindTypedef, true, 7},   {kKindGlobalEnumConst, true, 9},
+        {kKindExtern, true, 252},     {kKindStaticGlobal, true, 3}, {kKindGlobalMember, true, 255},
+        {kKindAuto, false, 2},        {kKindLocalStatic, false, 3}, {kKindRegister, false, 4},
+        {kKindLocalEnumConst, false, 8}, {kKindAsmLabel, false, 11}, {kKindLocalMember, false, 253},
+        {6, false, 6},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string name = "n" + std::to_string(n++);
+        symbol* entry = Declare(name.c_str(), c.kind);
+        SymbolTable& home = c.global ? tables.global : tables.local;
+        SymbolTable& other = c.global ? tables.local : tables.global;
+        bool member = c.kind == kKindLocalMember || c.kind == kKindGlobalMember;
+        EXPECT_EQ(tables.LookupSymbol(name.c_str(), member, home), entry) << c.kind;
+        EXPECT_EQ(tables.LookupSymbol(name.c_str(), false, other), nullptr) << c.kind;
+        EXPECT_EQ(entry->kind, c.stored);
+    }
+}
+
+TEST_F(SymbolTablesTest, NewEntryFields) {
+    SetUpTables(256);
+    environment.line = 12;
+    environment.column = 7;
+    environment.file = 0;
+    symbol* first = Declare("grid", kKindStatic, kArray | kArray << 4, 4, 5, {3, 4});
+    symbol* second = Declare("next", kKindStatic);
+    EXPECT_STREQ(first->name, "grid");
+    EXPECT_EQ(first->chain, 0x11u);
+    EXPECT_EQ(first->type, 4);
+    EXPECT_EQ(first->value, 5);
+    EXPECT_EQ(first->flags, kSymAssignable);
+    EXPECT_EQ(first->moreFlags, 0);
+    EXPECT_EQ(first->memoryClass, kMemAnymem);
+    EXPECT_EQ(first->address, 0u);
+    EXPECT_EQ(first->defined, 0);
+    EXPECT_EQ(first->declLine, 12);
+    EXPECT_EQ(first->declColumn, 7);
+    EXPECT_EQ(first->declFile, environment.Handle(0));
+    EXPECT_EQ(first->size, 4);
+    ASSERT_EQ(first->valueCount, 2);
+    EXPECT_EQ(first->Values()[0], 3);
+    EXPECT_EQ(first->Values()[1], 4);
+    // The link leads to the next entry of the table.
+    EXPECT_EQ(tables.EntryAreaBegin() + first->link, reinterpret_cast<const std::byte*>(second));
+    EXPECT_EQ(tables.global.lastEntry, second);
+    EXPECT_EQ(tables.global.nextFree, tables.EntryAreaBegin() + second->link);
+
+    const int16_t negative = -3;  // a 16-bit type is sign-extended
+    symbol* signedType = tables.DeclareSymbol("s", 0, negative, 0, kKindStatic, nullptr, 0);
+    EXPECT_EQ(signedType->type, -3);
+}
+
+TEST_F(SymbolTablesTest, ReservedWordIsWarnedAboutAndDeclared) {
+    SetUpTables(64);
+    symbol* entry = Declare("while", kKindAuto);
+    ASSERT_EQ(reporter.reports.size(), 1u);
+    EXPECT_EQ(reporter.reports[0].kind, 'W');
+    EXPECT_EQ(reporter.reports[0].text, "2096: while is a reserved word.");
+    EXPECT_EQ(tables.LookupSymbol("while", false, tables.local), entry);
+    EXPECT_EQ(tables.IsReservedWord("While"), 1);  // exact comparison
+    EXPECT_EQ(tables.IsReservedWord("firsttime"), 0);
+}
+
+TEST_F(SymbolTablesTest, RedeclarationOfAVariableIsARedefinition) {
+    SetUpTables(64);
+    symbol* entry = Declare("a", kKindStatic);
+    EXPECT_EQ(Declare("a", kKindStatic), entry);
+    ASSERT_EQ(reporter.reports.size(), 1u);
+    EXPECT_EQ(reporter.reports[0].text, "491: a is already defined.");
+}
+
+TEST_F(SymbolTablesTest, RedefinedMemberIsNamedWithoutItsSuffix) {
+    SetUpTables(64);
+    Declare("field_aA", kKindLocalMember);
+    Declare("field_aA", kKindLocalMember);
+    ASSERT_EQ(reporter.reports.size(), 1u);
+    EXPECT_EQ(reporter.reports[0].text, "491: field is already defined.");
+}
+
+TEST_F(SymbolTablesTest, SecondExternIsSilent) {
+    SetUpTables(64);
+    symbol* entry = Declare("e", kKindExtern);
+    EXPECT_EQ(Declare("e", kKindExtern), entry);
+    EXPECT_EQ(Declare("e", kKindExtern, 0, 4), entry);  // another type: still silent
+    EXPECT_TRUE(reporter.reports.empty());
+}
+
+TEST_F(SymbolTablesTest, FunctionRedeclarations) {
+    SetUpTables(64);
+    symbol* f = Declare("f", kKindExtern, kFunction, 2, 0);
+    Declare("f", kKindExtern, kFunction, 1, 0);  // another return type
+    EXPECT_TRUE(reporter.Has('E', 499));
+    EXPECT_EQ(f->type, 2);
+    reporter.reports.clear();
+
+    Declare("f", kKindExtern, kFunction, 2, 5);  // an entry value of 0 takes the new value
+    EXPECT_EQ(f->value, 5);
+    EXPECT_TRUE(reporter.reports.empty());
+    Declare("f", kKindExtern, kFunction, 2, 6);  // defined twice
+    EXPECT_TRUE(reporter.Has('E', 491));
+    EXPECT_EQ(f->value, 5);
+}
+
+TEST_F(SymbolTablesTest, DefinitionCompletesAnExternDeclaration) {
+    SetUpTables(64);
+    environment.file = 0;
+    environment.line = 3;
+    symbol* a = Declare("a", kKindExtern, kArray, 2, 0, {0});
+    environment.file = 1;
+    environment.line = 9;
+    environment.column = 5;
+    EXPECT_EQ(Declare("a", kKindStatic, kArray, 2, 0, {10}), a);
+    EXPECT_TRUE(reporter.reports.empty());
+    EXPECT_EQ(a->Values()[0], 10);
+    EXPECT_EQ(a->declLine, 9);
+    EXPECT_EQ(a->declColumn, 5);
+    EXPECT_EQ(a->declFile, environment.Handle(1));
+
+    // A later extern with another dimension names the definition; the stored one stays.
+    environment.line = 20;
+    Declare("a", kKindExtern, kArray, 2, 0, {12});
+    ASSERT_EQ(reporter.reports.size(), 1u);
+    EXPECT_EQ(reporter.reports[0].text,
+              "2133: The array dimension differs from the declaration at line 9 of second.c.");
+    EXPECT_EQ(a->Values()[0], 10);
+    EXPECT_EQ(a->declLine, 9);
+
+    // A definition with another dimension is reported and its dimension stored.
+    reporter.reports.clear();
+    Declare("a", kKindStatic, kArray, 2, 0, {14});
+    EXPECT_TRUE(reporter.Has('E', 2133));
+    EXPECT_EQ(a->Values()[0], 14);
+}
+
+TEST_F(SymbolTablesTest, CompletionNeverWritesPastTheEntrysOwnList) {
+    SetUpTables(64);
+    symbol* a = Declare("a", kKindExtern, kArray, 2, 0, {0});
+    symbol* b = Declare("b", kKindStatic, 0, 4, 77);
+    const char* bName = b->name;
+    uint32_t bLink = b->link;
+    // Eight values would reach past the padding of a's one-value list into b.
+    Declare("a", kKindStatic, kArray, 2, 0, {10, 20, 30, 40, 50, 60, 70, 80});
+    EXPECT_EQ(a->Values()[0], 10);
+    EXPECT_EQ(a->valueCount, 1);
+    EXPECT_EQ(b->name, bName);
+    EXPECT_EQ(b->link, bLink);
+    EXPECT_EQ(b->type, 4);
+    EXPECT_EQ(b->value, 77);
+}
+
+TEST_F(SymbolTablesTest, RollbackToTheMarkDiscardsLaterNames) {
+    SetUpTables(256);
+    symbol* kept = Declare("kept", kKindStatic);
+    Declare("keptLocal", kKindAuto);
+    tables.SetMark();
+    const std::byte* globalMark = tables.global.nextFree;
+    const std::byte* localMark = tables.local.nextFree;
+
+    symbol* dropped = Declare("dropped", kKindStatic);
+    Declare("alsoDropped", kKindTypedef);
+    Declare("droppedLocal", kKindAuto);
+    EXPECT_EQ(tables.UndoCount(), 2u);  // global slots only
+
+    tables.RollBackToMark();
+    EXPECT_EQ(tables.global.nextFree, globalMark);
+    EXPECT_EQ(tables.local.nextFree, localMark);
+    EXPECT_EQ(tables.UndoCount(), 0u);
+    for (const char* name : {"dropped", "alsoDropped"})
+        EXPECT_EQ(tables.LookupSymbol(name, false, tables.global), nullptr) << name;
+    EXPECT_EQ(tables.LookupSymbol("droppedLocal", false, tables.local), nullptr);
+    EXPECT_EQ(tables.LookupSymbol("kept", false, tables.global), kept);
+    EXPECT_NE(tables.LookupSymbol("keptLocal", false, tables.local), nullptr);
+
+    // Declaring it again makes a new entry, at the same place.
+    symbol* again = Declare("dropped", kKindStatic);
+    EXPECT_EQ(again, dropped);
+    EXPECT_EQ(tables.LookupSymbol("dropped", false, tables.global), again);
+    EXPECT_TRUE(reporter.reports.empty());
+}
+
+TEST_F(SymbolTablesTest, GlobalTableFullEndsTheCompilation) {
+    SetUpTables(8);  // global room: 6 entries, less the two-entry margin
+    int made = 0;
+    try {
+        for (;; ++made) {
+            std::string name = "g" + std::to_string(made);
+            Declare(name.c_str(), kKindStatic);
+        }
+    } catch (const xCCErrOvflo&) {
+    }
+    EXPECT_EQ(made, 5);
+    ASSERT_EQ(reporter.reports.size(), 2u);
+    EXPECT_EQ(reporter.reports[0].kind, 'E');
+    EXPECT_EQ(reporter.reports[0].text, "498: The symbol table is full.");
+    EXPECT_EQ(reporter.reports[1].kind, 'B');
+    EXPECT_EQ(reporter.reports[1].number, 514);
+    EXPECT_LE(tables.global.nextFree, tables.global.entryEnd);
+    EXPECT_EQ(tables.LookupSymbol("g5", false, tables.global), nullptr);
+}
+
+TEST_F(SymbolTablesTest, LocalValueListThatDoesNotFitIsRefused) {
+    SetUpTables(16);  // the local area is the last 4 entries of the area
+    std::vector<int16_t> dimensions(100, 7);  // would run past the end of the area
+    const std::byte* before = tables.local.nextFree;
+    EXPECT_THROW(Declare("big", kKindAuto, kArray, 2, 0, dimensions), xCCErrOvflo);
+    EXPECT_TRUE(reporter.Has('E', 498));
+    EXPECT_TRUE(reporter.Has('B', 515));
+    EXPECT_EQ(tables.local.nextFree, before);
+    EXPECT_EQ(tables.LookupSymbol("big", false, tables.local), nullptr);
+
+    // Lists that fit are taken until the room is used.
+    reporter.reports.clear();
+    std::vector<int16_t> small(10, 1);
+    Declare("one", kKindAuto, kArray, 2, 0, small);
+    Declare("two", kKindAuto, kArray, 2, 0, small);
+    EXPECT_THROW(Declare("three", kKindAuto, kArray, 2, 0, small), xCCErrOvflo);
+    EXPECT_LE(tables.local.nextFree, tables.local.entryEnd);
+    EXPECT_EQ(tables.local.entryEnd, tables.EntryAreaBegin() + tables.EntryAreaSize());
+}
+
+TEST_F(SymbolTablesTest, NameAreaFullIsReportedBeforeAnyNameIsStored) {
+    SetUpTables(4000);  // names: 0xFF00 bytes, the last quarter local
+    ASSERT_EQ(tables.NameAreaSize(), 0xFF00u);
+    std::size_t localNames = 0xFF00 - 0xFF00 * 3 / 4;
+    std::size_t fit = localNames / 33;
+    char name[kNameBufferSize];
+    for (std::size_t i = 0; i < fit; ++i) {
+        std::snprintf(name, sizeof name, "local_%026zu", i);
+        ASSERT_EQ(std::strlen(name), 32u);
+        Declare(name, kKindAuto);
+    }
+    EXPECT_TRUE(reporter.reports.empty());
+    const char* nextName = tables.local.nextName;
+    EXPECT_THROW(Declare("the_name_that_does_not_fit_here_", kKindAuto), xCCErrOvflo);
+    ASSERT_EQ(reporter.reports.size(), 1u);
+    EXPECT_EQ(reporter.reports[0].kind, 'B');
+    EXPECT_EQ(reporter.reports[0].number, 516);
+    EXPECT_EQ(tables.local.nextName, nextName);
+    EXPECT_LE(tables.local.nextName, tables.NameAreaBegin() + tables.NameAreaSize());
+}
+
+TEST_F(SymbolTablesTest, FullSlotsAndUndoList) {
+    SetUpTables(8);  // 10 global slots and an undo list of 10
+    std::vector<symbol> entries(11);
+    for (std::size_t i = 0; i < 10; ++i) tables.InsertSymbolSlot(3, tables.global, &entries[i]);
+    EXPECT_EQ(tables.global.slots[2], &entries[9]);  // wrapped round to the slot before the start
+    ASSERT_EQ(reporter.reports.size(), 1u);
+    EXPECT_EQ(reporter.reports[0].number, 613);  // the undo list reached its capacity
+    EXPECT_EQ(tables.UndoCount(), tables.UndoCapacity());
+
+    tables.InsertSymbolSlot(3, tables.global, &entries[10]);  // nowhere to go
+    EXPECT_TRUE(reporter.Has('E', 498));
+    EXPECT_TRUE(reporter.reports.back().number == 498);
+    for (symbol* slot : tables.global.slots) EXPECT_NE(slot, &entries[10]);
+}
+
+TEST_F(SymbolTablesTest, SetUpSizesFromTheSetting) {
+    SetUpTables(4000);
+    EXPECT_EQ(tables.EntryAreaSize(), 4000 * SymbolTables::kEntryRoom);
+    EXPECT_EQ(tables.global.entryEnd - tables.global.entryBegin,
+              static_cast<std::ptrdiff_t>(3000 * SymbolTables::kEntryRoom));
+    EXPECT_EQ(tables.local.entryBegin, tables.global.entryEnd);
+    EXPECT_EQ(tables.UndoCapacity(), 5000u);
+
+    SetUpTables(40);
+    EXPECT_EQ(tables.NameAreaSize(), 40u * 33);
+    EXPECT_EQ(tables.global.nameEnd - tables.global.nameBegin, 40 * 33 * 3 / 4);
+    EXPECT_EQ(tables.global.HashSize(), 50u);
+    EXPECT_EQ(tables.local.HashSize(), 128u);  // at least 128
+}
+
+TEST_F(SymbolTablesTest, ProgramCompileKeepsTheBiosGlobals) {
+    SetUpTables(256);
+    symbol* biosName = Declare("bios_name", kKindStatic);
+    Declare("bios_local", kKindAuto);
+    tables.SetUp(256, false);
+    EXPECT_EQ(tables.LookupSymbol("bios_name", false, tables.global), biosName);
+    EXPECT_EQ(tables.LookupSymbol("bios_local", false, tables.local), nullptr);
+    tables.SetUp(256, true);
+    EXPECT_EQ(tables.LookupSymbol("bios_name", false, tables.global), nullptr);
+}
+
+TEST_F(SymbolTablesTest, SplitGivesTheLocalTableRoomAboveTheGlobals) {
+    SetUpTables(4000);
+    Declare("g", kKindStatic);
+    Declare("l", kKindAuto);
+    std::byte* globalNext = tables.global.nextFree;
+    char* globalNextName = tables.global.nextName;
+    tables.SplitSymbolSpace();
+    EXPECT_EQ(tables.local.entryBegin, globalNext + 256 * SymbolTables::kEntryRoom);
+    EXPECT_EQ(tables.global.entryEnd, tables.local.entryBegin);
+    EXPECT_EQ(tables.local.entryEnd, tables.EntryAreaBegin() + tables.EntryAreaSize());
+    EXPECT_EQ(tables.local.nameBegin, globalNextName + 0x2100);
+    EXPECT_EQ(tables.global.nameEnd, tables.local.nameBegin);
+    EXPECT_EQ(tables.local.nextFree, tables.local.entryBegin);
+    EXPECT_EQ(tables.LookupSymbol("l", false, tables.local), nullptr);
+    EXPECT_NE(tables.LookupSymbol("g", false, tables.global), nullptr);
+
+    // Too little left above the globals: the boundaries stay, the locals are emptied.
+    SetUpTables(500);
+    std::byte* end = tables.global.entryEnd;
+    Declare("l", kKindAuto);
+    tables.SplitSymbolSpace();
+    EXPECT_EQ(tables.global.entryEnd, end);
+    EXPECT_EQ(tables.LookupSymbol("l", false, tables.local), nullptr);
+}
+
+}  // namespace
