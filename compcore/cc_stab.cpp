@@ -55,12 +55,14 @@ std::size_t ValueListRoom(std::size_t valueBytes) {
     return (valueBytes + align - 1) / align * align;
 }
 
-std::size_t Room(const std::byte* position, const std::byte* end) {
+template <typename T>
+std::size_t Room(const T* position, const T* end) {
     return position < end ? static_cast<std::size_t>(end - position) : 0;
 }
 
-std::size_t Room(const char* position, const char* end) {
-    return position < end ? static_cast<std::size_t>(end - position) : 0;
+// Bytes of the identifier character at hand: a double-byte lead byte brings its second byte.
+std::size_t CharacterWidth(uint32_t charClass, unsigned char next) {
+    return (charClass & kClassLeadByte) && next != 0 ? 2 : 1;
 }
 
 }  // namespace
@@ -109,7 +111,7 @@ bool ReadIdentifier(IdentifierScanner& scanner, char* buffer, bool readFurtherLi
     std::size_t used = 0;
     bool storing = true;
     for (unsigned char c; scanner.ClassOf(c = scanner.Peek()) & kIdentifierChar;) {
-        std::size_t width = (scanner.ClassOf(c) & kClassLeadByte) && scanner.Peek(1) != 0 ? 2 : 1;
+        std::size_t width = CharacterWidth(scanner.ClassOf(c), scanner.Peek(1));
         storing = storing && used + width <= kMaxNameLength;
         for (std::size_t k = 0; k < width; ++k) {
             if (storing) buffer[used++] = static_cast<char>(scanner.Peek());
@@ -252,12 +254,10 @@ void SymbolTables::CheckNameRoom(const SymbolTable& table, std::size_t nameBytes
 }
 
 std::size_t SymbolTables::IdentifierLength(const char* name) const {
+    const auto* text = reinterpret_cast<const unsigned char*>(name);
     std::size_t length = 0;
-    while (classes_[static_cast<unsigned char>(name[length])] & kIdentifierChar) {
-        bool pair = (classes_[static_cast<unsigned char>(name[length])] & kClassLeadByte) &&
-                    name[length + 1] != '\0';
-        length += pair ? 2 : 1;
-    }
+    while (classes_[text[length]] & kIdentifierChar)
+        length += CharacterWidth(classes_[text[length]], text[length + 1]);
     return length;
 }
 
