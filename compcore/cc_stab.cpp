@@ -5,6 +5,7 @@
 #include <iterator>
 #include <new>
 
+#include "cc_er.h"
 #include "xerr.h"
 
 namespace {
@@ -229,7 +230,7 @@ void SymbolTables::CompleteValueList(symbol* entry, SymbolTable& table, uint16_t
         int16_t given = values[i];
         if (stored != 0 && given != 0 && stored != given)
             reporter_.ReportError(kMsgDimensionConflict, static_cast<int>(entry->declLine),
-                                  environment_.FileName(entry->declFile));
+                                  entry->declFile ? entry->declFile->name.c_str() : "");
         if (kind == kKindExtern && stored != 0) continue;
         entry->Values()[i] = given;
         if (file) {

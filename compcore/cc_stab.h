@@ -125,10 +125,8 @@ public:
     // Source position of the character at the scan cursor.
     virtual uint16_t CurrentLine() const = 0;
     virtual uint16_t CurrentColumn() const = 0;
-    // The file being compiled, null when none.
+    // The file being compiled (the compiled-files list's tail), null when none.
     virtual const filenm_rec* CurrentCompiledFile() const = 0;
-    // The name of a declaring file ("" for null).
-    virtual const char* FileName(const filenm_rec* file) const = 0;
     // Size in bytes of the object the new entry declares (operand sizing).
     virtual int16_t DeclaredSize(const symbol& entry) const = 0;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cc_er.h"
 #include "resources.h"
 #include "xerr.h"
 
@@ -60,25 +61,19 @@ private:
     }
 };
 
-// Declaring files are opaque to the tables; the environment names them.
 class FakeEnvironment : public SymbolEnvironment {
 public:
     uint16_t line = 1;
     uint16_t column = 1;
-    int file = -1;  // index into names, -1: no compiled file
-    std::vector<std::string> names{"first.c", "second.c"};
+    int file = -1;  // index into files, -1: no compiled file
+    filenm_rec files[2] = {{"first.c"}, {"second.c"}};
 
-    const filenm_rec* Handle(int index) const {
-        return reinterpret_cast<const filenm_rec*>(&names[index]);
-    }
+    const filenm_rec* Handle(int index) const { return &files[index]; }
 
     uint16_t CurrentLine() const override { return line; }
     uint16_t CurrentColumn() const override { return column; }
     const filenm_rec* CurrentCompiledFile() const override {
         return file < 0 ? nullptr : Handle(file);
-    }
-    const char* FileName(const filenm_rec* rec) const override {
-        return rec ? reinterpret_cast<const std::string*>(rec)->c_str() : "";
     }
     int16_t DeclaredSize(const symbol& entry) const override { return entry.type == 4 ? 4 : 2; }
 };
