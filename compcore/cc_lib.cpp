@@ -1,0 +1,166 @@
+#include "cc_lib.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "cc_libidx.h"
+#include "cc_libscan.h"
+#include "diskpath.h"
+#include "resources.h"
+#include "xerr.h"
+
+namespace {
+
+constexpr float kIndexLoadFactor = 0.8f;
+constexpr uint32_t kIndexRequestedBuckets = 1021;  // 2039 buckets
+constexpr std::size_t kDuplicateFormatLength = 79;
+constexpr std::size_t kNoLibraryTextLength = 32;
+
+std::string FormatArguments(const char* format, va_list arguments) {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    return text;
+}
+
+std::string FormatText(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = FormatArguments(format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+std::string ResourceText(int number, std::size_t maxLength = 1023) {
+    char text[1024];
+    LoadResourceString(number, text, sizeof text);
+    return std::string(text).substr(0, maxLength);
+}
+
+}  // namespace
+
+std::string UpperCased(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string FormatResourceMessage(int number, ...) {
+    std::string format = ResourceText(number);
+    va_list arguments;
+    va_start(arguments, number);
+    std::string text = FormatArguments(format.c_str(), arguments);
+    va_end(arguments);
+    return text;
+}
+
+bool ReadFileTime(const char* path, int32_t& time) {
+    auto onDisk = vl::FindOnDisk(path ? path : "");
+    struct stat status {};
+    if (!onDisk || stat(onDisk->c_str(), &status) != 0) return false;
+    time = static_cast<int32_t>(status.st_mtime);
+    return true;
+}
+
+bool FileTimestampChanged(const char* path, int32_t& storedTime, LibraryServices& services) {
+    if (path && *path && services.EditorTextModified(path))
+        services.ShowCompileStatus(1, FormatResourceMessage(kMsgLibraryModifiedInEditor, path).c_str());
+    int32_t time = 0;
+    if (!path || !*path || !ReadFileTime(path, time)) return true;
+    bool changed = time != storedTime;
+    storedTime = time;
+    return changed;
+}
+
+// ---- MModEntry ----
+
+MModEntry::MModEntry(MLibEntry* owner) : library(owner) {}
+
+MModEntry::~MModEntry() { names.Clear(true); }
+
+void MModEntry::Register(MLibMaster& index, MLibEntry* owner, bool byLibrary) {
+    names.ForEachElement([&](MVString* name) {
+        ModName key(*name, byLibrary ? owner : nullptr);
+        if (index.Find(key)) {
+            std::string format = ResourceText(kMsgDuplicateLibraryName, kDuplicateFormatLength);
+            std::string libraryName =
+                owner ? owner->path.Text() : ResourceText(kMsgNoLibrary, kNoLibraryTextLength);
+            index.Services().ShowCompileStatus(1, FormatText(format.c_str(), name->Text(), libraryName.c_str()).c_str());
+            index.Remove(key);
+        }
+        index.Insert(ModName(*name, owner), this);
+    });
+}
+
+void MModEntry::Unregister(MLibMaster& index) {
+    names.ForEachElement([&](MVString* name) { index.Remove(ModName(*name, library)); });
+}
+
+void MModEntry::Clear(MLibMaster& index) {
+    Unregister(index);
+    names.Clear(true);
+}
+
+// ---- MLibEntry ----
+
+MLibEntry::MLibEntry(const std::string& fullPath, LibraryServices& services) : path(UpperCased(fullPath).c_str()) {
+    FileTimestampChanged(path.Text(), fileTime, services);
+}
+
+MLibEntry::~MLibEntry() { modules.Clear(true); }
+
+bool MLibEntry::IsOutOfDate(LibraryServices& services) { return FileTimestampChanged(path.Text(), fileTime, services); }
+
+void MLibEntry::Register(MLibMaster& index, bool byLibrary) {
+    modules.ForEachElement([&](MModEntry* module) { module->Register(index, this, byLibrary); });
+    flags = static_cast<uint8_t>((flags | kRegistered) & ~kUsed);
+}
+
+void MLibEntry::Unregister(MLibMaster& index) {
+    modules.ForEachElement([&](MModEntry* module) { module->Unregister(index); });
+    flags = static_cast<uint8_t>(flags & ~(kRegistered | kUsed));
+}
+
+void MLibEntry::FreeModules(MLibMaster& index) {
+    modules.ForEachElement([&](MModEntry* module) { module->Clear(index); });
+    modules.Clear(true);
+    flags = static_cast<uint8_t>(flags & ~(kRegistered | kUsed));
+}
+
+void MLibEntry::ResetUse(MLibMaster& index) {
+    modules.ForEachElement([&](MModEntry* module) {
+        module->Unregister(index);
+        module->flags = static_cast<uint8_t>(module->flags & ~MModEntry::kLinked);
+    });
+    flags = static_cast<uint8_t>(flags & ~(kRegistered | kUsed));
+}
+
+// ---- MLibMaster ----
+
+MLibMaster::MLibMaster(LibraryServices& services)
+    : TaDUniqueHash<ModName, MModEntry>(kIndexLoadFactor, kIndexRequestedBuckets), services_(services) {}
+
+MLibMaster::~MLibMaster() {
+    FreeAll();
+    // Every name left its index with its module; drop any association that
+    // did not, so that no key outlives the table.
+    std::vector<ModName> leftovers;
+    ForEach([&](TaPAssoc<ModName, MModEntry>* assoc) { leftovers.push_back(assoc->key); });
+    for (const ModName& key : leftovers) Remove(key);
+}
+
+void MLibMaster::UnregisterAll() {
+    libraries.ForEachElement([&](MLibEntry* library) { library->Unregister(*this); });
+}
+
+void MLibMaster::FreeAll() {
+    libraries.ForEachElement([&](MLibEntry* library) { library->FreeModules(*this); });
+    libraries.Clear(true);
+}
+
+void MLibMaster::ResetUseAll() {
+    libraries.ForEachElement([&](MLibEntry* library) { library->ResetUse(*this); });
+}

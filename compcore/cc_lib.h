@@ -1,0 +1,185 @@
+// The library indexes. The compiler has no linker: source libraries are C
+// files divided into modules, and a module is compiled only when the program
+// needs a name it declares. The library directory file lists the libraries;
+// for each one two entries hold its modules and its function descriptions,
+// and two indexes map names to them:
+//   ModuleIndex      - the names the module headers declare, for the
+//                      libraries named by #use in the current compilation;
+//   DescriptionIndex - every described function, keyed with its library, for
+//                      every library of the directory (the help window).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "modname.h"
+#include "mvhash.h"
+#include "mvlist.h"
+#include "mvstring.h"
+
+class MLibMaster;
+struct MLibEntry;
+
+// What the library indexes need from the rest of the environment.
+class LibraryServices {
+public:
+    virtual ~LibraryServices() = default;
+    // The compiler's status channel: a message box when boxFlag is nonzero,
+    // else the progress text. The text is final (already formatted).
+    virtual void ShowCompileStatus(uint8_t boxFlag, const char* text) = 0;
+    // True when an editor window shows the file and its text is modified.
+    virtual bool EditorTextModified(const char* path) = 0;
+    // The compile driver's flags: the BIOS is being compiled; the project's
+    // BIOS is compiled before the program.
+    virtual bool CompilingBios() = 0;
+    virtual bool CompileBiosFirst() = 0;
+    // The library directory file the environment keeps.
+    virtual std::string LibraryDirectoryFile() = 0;
+    // A fatal error in a library's module markers: the library becomes the
+    // file of the diagnostic, which is reported at the 1-based line, column 0,
+    // and ends the compilation.
+    virtual void ReportFatalScanError(const char* libraryPath, int line, const char* text) = 0;
+};
+
+// One module of a library, or one function description.
+struct MModEntry {
+    static constexpr uint8_t kLinked = 0x02;  // body scheduled in this compilation
+
+    explicit MModEntry(MLibEntry* owner);
+    ~MModEntry();
+    MModEntry(const MModEntry&) = delete;
+    MModEntry& operator=(const MModEntry&) = delete;
+
+    // Puts every name into the index under (name, library); a name already
+    // there is reported (message 527) and replaced.
+    void Register(MLibMaster& index, MLibEntry* owner, bool byLibrary);
+    // Removes every name, keyed with the module's own library.
+    void Unregister(MLibMaster& index);
+    // Unregister, then frees the names.
+    void Clear(MLibMaster& index);
+
+    // The raw module record of the index files, in this order.
+    int32_t headerStart = 0;
+    int32_t headerEnd = 0;
+    int16_t headerLine = 0;
+    int32_t bodyStart = 0;
+    int32_t bodyEnd = 0;
+    int16_t bodyLine = 0;
+
+    uint8_t flags = kLinked;
+    MLibEntry* library;
+    Ta1FIFO<MVString> names;
+};
+
+// One library file within one index.
+struct MLibEntry {
+    static constexpr uint8_t kRegistered = 0x01;  // its names are in the index
+    static constexpr uint8_t kUsed = 0x02;        // named by #use in this compilation
+
+    // Interns the upper-cased path and takes the file's time (0 when the file
+    // cannot be examined).
+    MLibEntry(const std::string& fullPath, LibraryServices& services);
+    ~MLibEntry();
+    MLibEntry(const MLibEntry&) = delete;
+    MLibEntry& operator=(const MLibEntry&) = delete;
+
+    bool IsOutOfDate(LibraryServices& services);
+    void Register(MLibMaster& index, bool byLibrary);
+    void Unregister(MLibMaster& index);
+    void FreeModules(MLibMaster& index);
+    // Unregisters the names and clears every mark of the library and its modules.
+    void ResetUse(MLibMaster& index);
+
+    MVString path;
+    int32_t fileTime = 0;
+    uint8_t flags = 0;
+    Ta1FIFO<MModEntry> modules;
+};
+
+// One index: names to modules, and the libraries it owns in directory order.
+class MLibMaster : public TaDUniqueHash<ModName, MModEntry> {
+public:
+    explicit MLibMaster(LibraryServices& services);
+    ~MLibMaster() override;
+
+    void UnregisterAll();
+    void FreeAll();  // also empties the library list
+    void ResetUseAll();
+
+    LibraryServices& Services() { return services_; }
+
+    Ta1FIFO<MLibEntry> libraries;
+
+private:
+    LibraryServices& services_;
+};
+
+// True when the file changed since storedTime or cannot be examined; stores
+// the file's time when it can. An editor holding modified text of the file
+// is reported first (message 810).
+bool FileTimestampChanged(const char* path, int32_t& storedTime, LibraryServices& services);
+
+// The file's modification time in seconds, or nothing.
+bool ReadFileTime(const char* path, int32_t& time);
+
+// The text with every letter in upper case (library paths are kept so).
+std::string UpperCased(std::string text);
+
+// Formats a numbered message with printf arguments into at most 1023 characters.
+std::string FormatResourceMessage(int number, ...);
+
+// The state of the library indexes.
+class LibraryIndexes {
+public:
+    explicit LibraryIndexes(LibraryServices& services) : services_(services) {}
+    ~LibraryIndexes() { DestroyLibraryIndexes(); }
+    LibraryIndexes(const LibraryIndexes&) = delete;
+    LibraryIndexes& operator=(const LibraryIndexes&) = delete;
+
+    // Makes two empty indexes (dropping earlier ones).
+    void CreateLibraryIndexes();
+    void DestroyLibraryIndexes();
+    // Reads the directory file and brings both indexes up to date; 1 when the
+    // directory file cannot be found, else 0.
+    uint16_t ReadLibraryDirectory(const std::string& programDirectory);
+    // Fills the two entries of one library from its index files, or by
+    // scanning it, then registers its descriptions.
+    void LoadLibraryIndexes(const std::string& path, MLibEntry& moduleEntry, MLibEntry& descriptionEntry);
+    // At the start of every compilation: no module name stays registered.
+    void ResetLibraryUseFlags();
+
+    std::unique_ptr<MLibMaster> ModuleIndex;
+    std::unique_ptr<MLibMaster> DescriptionIndex;
+    // The directory that relative names of the directory file resolve from:
+    // the current directory of the first successful read.
+    std::string LibraryBaseDirectory;
+    // The directory file's time as last seen; 0 forces a full rebuild.
+    int32_t DirectoryFileTime = 0;
+
+private:
+    std::vector<std::string> ReadDirectoryLines(std::istream& file);
+    bool EntriesMatch(const std::vector<std::string>& libraries) const;
+    void RebuildEntries(const std::vector<std::string>& libraries);
+    void ReloadChangedLibraries(const std::vector<std::string>& libraries);
+    void ScanIntoEntries(const std::string& path, MLibEntry& moduleEntry, MLibEntry& descriptionEntry);
+
+    LibraryServices& services_;
+    std::string programDirectory_;
+};
+
+// Message numbers of the library indexes.
+enum : int {
+    kMsgReadingLibraryDirectory = 137,
+    kMsgLoadingLibrary = 145,
+    kMsgLibraryNotFound = 510,
+    kMsgDuplicateLibraryName = 527,
+    kMsgNoLibrary = 727,
+    kMsgCannotOpenLibrary = 728,
+    kMsgLibraryModifiedInEditor = 810,
+    kMsgLibraryChanged = 811,
+    kMsgBeginHeaderInHeader = 2122,
+    kMsgEndHeaderWithoutHeader = 2123,
+    kMsgEndOfFileInHeader = 2124,
+};

@@ -1,0 +1,200 @@
+#include "cc_libidx.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "diskpath.h"
+#include "mvstream.h"
+
+namespace {
+
+// The smallest module record: the 20 raw bytes and a name count.
+constexpr std::size_t kMinModuleBytes = 22;
+// The smallest name: its length and the NUL.
+constexpr std::size_t kMinNameBytes = 3;
+
+// Reads the little-endian fields of a record from a byte buffer, refusing
+// anything that runs past its end.
+class RecordParser {
+public:
+    explicit RecordParser(const std::string& bytes) : bytes_(bytes) {}
+
+    std::size_t Left() const { return bytes_.size() - at_; }
+
+    bool U16(uint16_t& value) {
+        if (Left() < 2) return false;
+        value = static_cast<uint16_t>(Byte(0) | Byte(1) << 8);
+        at_ += 2;
+        return true;
+    }
+
+    bool U32(uint32_t& value) {
+        if (Left() < 4) return false;
+        value = static_cast<uint32_t>(Byte(0)) | static_cast<uint32_t>(Byte(1)) << 8 |
+                static_cast<uint32_t>(Byte(2)) << 16 | static_cast<uint32_t>(Byte(3)) << 24;
+        at_ += 4;
+        return true;
+    }
+
+    bool I32(int32_t& value) {
+        uint32_t raw = 0;
+        if (!U32(raw)) return false;
+        value = static_cast<int32_t>(raw);
+        return true;
+    }
+
+    bool I16(int16_t& value) {
+        uint16_t raw = 0;
+        if (!U16(raw)) return false;
+        value = static_cast<int16_t>(raw);
+        return true;
+    }
+
+    // A length-prefixed text that must end in a NUL within its length.
+    bool Text(std::string& text) {
+        uint16_t length = 0;
+        if (!U16(length) || length == 0 || length > Left()) return false;
+        std::size_t zero = bytes_.find('\0', at_);
+        if (zero == std::string::npos || zero >= at_ + length) return false;
+        text.assign(bytes_, at_, zero - at_);
+        at_ += length;
+        return true;
+    }
+
+private:
+    unsigned Byte(std::size_t offset) const { return static_cast<unsigned char>(bytes_[at_ + offset]); }
+
+    const std::string& bytes_;
+    std::size_t at_ = 0;
+};
+
+struct ParsedRecord {
+    int32_t fileTime = 0;
+    std::string path;
+    std::vector<std::unique_ptr<MModEntry>> modules;
+};
+
+bool ParseModule(RecordParser& in, MModEntry& module) {
+    uint16_t nameCount = 0;
+    if (!in.I32(module.headerStart) || !in.I32(module.headerEnd) || !in.I16(module.headerLine) ||
+        !in.I32(module.bodyStart) || !in.I32(module.bodyEnd) || !in.I16(module.bodyLine) || !in.U16(nameCount))
+        return false;
+    if (nameCount * kMinNameBytes > in.Left()) return false;
+    for (uint16_t i = 0; i < nameCount; ++i) {
+        std::string name;
+        if (!in.Text(name)) return false;
+        module.names.Put(new MVString(std::string_view(name)));
+    }
+    return true;
+}
+
+bool ParseRecord(const std::string& bytes, ParsedRecord& record) {
+    RecordParser in(bytes);
+    uint16_t moduleCount = 0;
+    if (!in.I32(record.fileTime) || !in.Text(record.path) || !in.U16(moduleCount)) return false;
+    if (moduleCount * kMinModuleBytes > in.Left()) return false;
+    for (uint16_t i = 0; i < moduleCount; ++i) {
+        auto module = std::make_unique<MModEntry>(nullptr);
+        module->flags = 0;
+        if (!ParseModule(in, *module)) return false;
+        record.modules.push_back(std::move(module));
+    }
+    return in.Left() == 0;
+}
+
+void AdoptRecord(MLibEntry& entry, ParsedRecord& record) {
+    entry.fileTime = record.fileTime;
+    entry.path = MVString(std::string_view(record.path));
+    for (auto& module : record.modules) {
+        module->library = &entry;
+        entry.modules.Put(module.release());
+    }
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+bool SamePathChar(char a, char b) {
+    if (a == '\\') a = '/';
+    if (b == '\\') b = '/';
+    return a == b || (a >= 0 && b >= 0 && std::tolower(a) == std::tolower(b));
+}
+
+bool PathStartsWith(const std::string& path, const std::string& prefix) {
+    if (path.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (!SamePathChar(path[i], prefix[i])) return false;
+    return true;
+}
+
+bool SamePath(const std::string& a, const std::string& b) { return a.size() == b.size() && PathStartsWith(a, b); }
+
+// Index files are reused only for libraries inside the program directory,
+// and only by the library they were written for.
+bool TrustedRecordPath(const std::string& storedPath, const char* libraryPath, const std::string& programDirectory) {
+    return storedPath.size() > programDirectory.size() && PathStartsWith(storedPath, programDirectory) &&
+           vl::FindOnDisk(storedPath).has_value() && SamePath(storedPath, libraryPath);
+}
+
+}  // namespace
+
+void WriteLibraryRecord(const MLibEntry& entry, std::ostream& out) {
+    WriteU32(out, static_cast<uint32_t>(entry.fileTime));
+    WriteText(out, entry.path.Text());
+    WriteU16(out, entry.modules.Count());
+    entry.modules.ForEachElement([&](const MModEntry* module) {
+        WriteU32(out, static_cast<uint32_t>(module->headerStart));
+        WriteU32(out, static_cast<uint32_t>(module->headerEnd));
+        WriteU16(out, static_cast<uint16_t>(module->headerLine));
+        WriteU32(out, static_cast<uint32_t>(module->bodyStart));
+        WriteU32(out, static_cast<uint32_t>(module->bodyEnd));
+        WriteU16(out, static_cast<uint16_t>(module->bodyLine));
+        module->names.WriteTo(out);
+    });
+}
+
+bool ReadLibraryRecord(MLibEntry& entry, std::istream& in) {
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    ParsedRecord record;
+    if (!ParseRecord(bytes, record)) return false;
+    AdoptRecord(entry, record);
+    return true;
+}
+
+std::string IndexFilePath(const char* libraryPath, const char* extension) {
+    std::string path(libraryPath);
+    std::size_t nameStart = path.find_last_of("/\\");
+    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+    std::size_t dot = path.rfind('.');
+    if (dot != std::string::npos && dot >= nameStart) path.erase(dot);
+    return path + "." + extension;
+}
+
+uint16_t WriteIndexFile(const MLibEntry& entry, const char* extension) {
+    std::ofstream file(vl::PathForWriting(IndexFilePath(entry.path.Text(), extension)),
+                       std::ios::binary | std::ios::trunc);
+    if (file) WriteLibraryRecord(entry, file);
+    return 1;
+}
+
+bool ReadIndexFile(MLibEntry& entry, const char* extension, const std::string& programDirectory,
+                   LibraryServices& services) {
+    auto indexPath = vl::FindOnDisk(IndexFilePath(entry.path.Text(), extension));
+    std::string bytes;
+    if (!indexPath || !ReadWholeFile(*indexPath, bytes)) return false;
+    ParsedRecord record;
+    if (!ParseRecord(bytes, record) || !TrustedRecordPath(record.path, entry.path.Text(), programDirectory))
+        return false;
+    AdoptRecord(entry, record);
+    return !entry.IsOutOfDate(services);
+}

@@ -1,0 +1,210 @@
+#include "cc_libscan.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "diskpath.h"
+#include "resources.h"
+#include "xerr.h"
+
+bool StreamLineReader::ReadLine(std::string& line) {
+    line.clear();
+    if (!std::getline(in_, line, '\n')) return false;
+    if (!in_.eof()) line += '\n';
+    position_ += static_cast<int32_t>(line.size());
+    return true;
+}
+
+namespace {
+
+constexpr const char kBeginHeader[] = "/*** beginheader";
+constexpr const char kEndHeader[] = "/*** endheader";
+constexpr const char kDescriptionMarker[] = "/* START FUNCTION DESCRIPTION";
+
+bool StartsWithMarker(const std::string& line, const char* marker) {
+    return strncasecmp(line.c_str(), marker, std::strlen(marker)) == 0;
+}
+
+// The compiler's identifier characters plus '.': letters (ASCII letters, the
+// bytes 128 to 255 and the control characters that are neither blanks, line
+// ends nor ESC), digits and '_'. There are no double-byte characters here.
+bool IsNameChar(unsigned char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    if (c == '_' || c == '.') return true;
+    if (c >= 128) return true;
+    return c != 0 && c < 32 && c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != 27;
+}
+
+// An empty line of either kind of file: it begins with its line end.
+bool IsEmptyLine(const std::string& line) { return line.empty() || line[0] == '\r' || line[0] == '\n'; }
+
+class LibraryScan {
+public:
+    LibraryScan(LibraryLineReader& reader, const char* path, LibraryServices& services)
+        : reader_(reader), path_(path), services_(services) {}
+
+    void Run(MLibEntry& moduleEntry, MLibEntry& descriptionEntry);
+
+private:
+    bool ReadLine() { return reader_.ReadLine(line_); }
+    // Reads a continuation line inside a comment or name list, counting it.
+    bool ReadNextLine() {
+        if (!ReadLine()) return false;
+        ++lineCounter_;
+        return true;
+    }
+    int32_t LineStart() const { return reader_.Position() - static_cast<int32_t>(line_.size()); }
+    char CharAt(std::size_t i) const { return i < line_.size() ? line_[i] : '\0'; }
+    std::size_t SkipBlanks(std::size_t i) const {
+        while (CharAt(i) == ' ' || CharAt(i) == '\t') ++i;
+        return i;
+    }
+    std::size_t NameEnd(std::size_t i) const {
+        while (i < line_.size() && IsNameChar(static_cast<unsigned char>(line_[i]))) ++i;
+        return i;
+    }
+
+    void BeginModule(MLibEntry& moduleEntry);
+    void EndHeader();
+    void FinishModule(MLibEntry& moduleEntry, int32_t bodyEnd);
+    void ScanHeaderNames(MModEntry& module);
+    MModEntry* ScanDescription(MLibEntry& descriptionEntry);
+    void SkipToCommentEnd(std::size_t cursor);
+    [[noreturn]] void NestingError(int number, int lineIndex);
+
+    LibraryLineReader& reader_;
+    const char* path_;
+    LibraryServices& services_;
+    std::string line_;
+    int lineCounter_ = 0;
+    int lastMarkerLine_ = 0;
+    bool inHeader_ = false;
+    std::unique_ptr<MModEntry> current_;
+};
+
+void LibraryScan::Run(MLibEntry& moduleEntry, MLibEntry& descriptionEntry) {
+    while (ReadLine()) {
+        if (StartsWithMarker(line_, kDescriptionMarker)) {
+            descriptionEntry.modules.Put(ScanDescription(descriptionEntry));
+        } else if (StartsWithMarker(line_, kBeginHeader)) {
+            if (inHeader_) NestingError(kMsgBeginHeaderInHeader, lineCounter_);
+            BeginModule(moduleEntry);
+        } else if (StartsWithMarker(line_, kEndHeader)) {
+            if (!inHeader_) NestingError(kMsgEndHeaderWithoutHeader, lineCounter_);
+            EndHeader();
+        }
+        ++lineCounter_;
+    }
+    if (!current_) return;
+    if (inHeader_) NestingError(kMsgEndOfFileInHeader, lastMarkerLine_);
+    FinishModule(moduleEntry, reader_.Position());
+}
+
+void LibraryScan::BeginModule(MLibEntry& moduleEntry) {
+    if (current_) FinishModule(moduleEntry, LineStart());
+    current_ = std::make_unique<MModEntry>(&moduleEntry);
+    ScanHeaderNames(*current_);
+    current_->headerStart = reader_.Position();
+    current_->headerLine = static_cast<int16_t>(lineCounter_);
+    inHeader_ = true;
+    lastMarkerLine_ = lineCounter_;
+}
+
+void LibraryScan::EndHeader() {
+    current_->headerEnd = current_->bodyStart = LineStart();
+    current_->bodyLine = static_cast<int16_t>(lineCounter_);
+    inHeader_ = false;
+    SkipToCommentEnd(0);
+    lastMarkerLine_ = lineCounter_;
+}
+
+void LibraryScan::FinishModule(MLibEntry& moduleEntry, int32_t bodyEnd) {
+    current_->bodyEnd = bodyEnd;
+    moduleEntry.modules.Put(current_.release());
+}
+
+// Names separated by commas, blanks and tabs, up to the comment's end; on
+// anything else the rest of the line is ignored and the list goes on with
+// the next line.
+void LibraryScan::ScanHeaderNames(MModEntry& module) {
+    std::size_t i = std::strlen(kBeginHeader);
+    for (;;) {
+        i = SkipBlanks(i);
+        std::size_t end = NameEnd(i);
+        if (end > i) {
+            std::size_t length = std::min<std::size_t>(end - i, kHeaderNameLength);
+            module.names.Put(new MVString(std::string_view(line_).substr(i, length)));
+            i = end;
+        }
+        i = SkipBlanks(i);
+        if (CharAt(i) == ',') {
+            ++i;
+        } else if (CharAt(i) == '*' && CharAt(i + 1) == '/') {
+            return;
+        } else if (CharAt(i) == '*') {
+            ++i;
+        } else {
+            if (!ReadNextLine()) return;
+            i = 0;
+        }
+    }
+}
+
+// The text runs from the line after the marker through the line that closes
+// the comment; the name starts the first non-empty line.
+MModEntry* LibraryScan::ScanDescription(MLibEntry& descriptionEntry) {
+    int32_t textStart = reader_.Position();
+    bool haveLine = false;
+    while (!haveLine && ReadNextLine()) haveLine = !IsEmptyLine(line_);
+    if (!haveLine) line_.clear();
+    std::size_t nameEnd = std::min<std::size_t>(NameEnd(0), kDescriptionNameLength);
+    auto entry = std::make_unique<MModEntry>(&descriptionEntry);
+    entry->names.Put(new MVString(std::string_view(line_).substr(0, nameEnd)));
+    SkipToCommentEnd(nameEnd);
+    entry->bodyStart = textStart;
+    entry->bodyEnd = reader_.Position();
+    return entry.release();
+}
+
+void LibraryScan::SkipToCommentEnd(std::size_t cursor) {
+    for (;;) {
+        for (; cursor < line_.size(); ++cursor)
+            if (line_[cursor] == '*' && CharAt(cursor + 1) == '/') return;
+        if (!ReadNextLine()) return;
+        cursor = 0;
+    }
+}
+
+void LibraryScan::NestingError(int number, int lineIndex) {
+    current_.reset();
+    char text[1024];
+    LoadResourceString(number, text, sizeof text);
+    services_.ReportFatalScanError(path_, lineIndex + 1, text);
+    THROW_AT(xCCErrOvflo);  // also when the report was silent after an earlier fatal stop
+}
+
+}  // namespace
+
+void ScanLibraryLines(LibraryLineReader& reader, const char* path, MLibEntry& moduleEntry,
+                      MLibEntry& descriptionEntry, LibraryServices& services) {
+    LibraryScan(reader, path, services).Run(moduleEntry, descriptionEntry);
+}
+
+void ScanLibrary(const char* path, MLibEntry& moduleEntry, MLibEntry& descriptionEntry,
+                 LibraryServices& services) {
+    std::ifstream file;
+    if (auto onDisk = vl::FindOnDisk(path)) file.open(*onDisk, std::ios::binary);
+    if (!file.is_open()) {
+        services.ShowCompileStatus(1, FormatResourceMessage(kMsgCannotOpenLibrary, path).c_str());
+        return;
+    }
+    int32_t time = 0;
+    ReadFileTime(path, time);
+    moduleEntry.fileTime = descriptionEntry.fileTime = time;
+    StreamLineReader reader(file);
+    ScanLibraryLines(reader, path, moduleEntry, descriptionEntry, services);
+}

@@ -1,0 +1,226 @@
+#include "cc_libscan.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "library_fixture.h"
+
+namespace {
+
+constexpr const char kLibraryPath[] = "/TEST/T.LIB";
+
+struct Scanned {
+    RecordingLibraryServices services;
+    MLibEntry modules{kLibraryPath, services};
+    MLibEntry descriptions{kLibraryPath, services};
+};
+
+std::unique_ptr<Scanned> Scan(const std::string& text) {
+    auto result = std::make_unique<Scanned>();
+    std::istringstream in(text);
+    StreamLineReader reader(in);
+    ScanLibraryLines(reader, kLibraryPath, result->modules, result->descriptions, result->services);
+    return result;
+}
+
+std::vector<const MModEntry*> Entries(const MLibEntry& library) {
+    std::vector<const MModEntry*> entries;
+    library.modules.ForEachElement([&](const MModEntry* entry) { entries.push_back(entry); });
+    return entries;
+}
+
+std::vector<std::string> Names(const MModEntry& entry) {
+    std::vector<std::string> names;
+    entry.names.ForEachElement([&](const MVString* name) { names.push_back(name->Text()); });
+    return names;
+}
+
+int32_t OffsetOf(const std::string& text, const std::string& line) {
+    auto at = text.find(line);
+    EXPECT_NE(at, std::string::npos) << line;
+    return static_cast<int32_t>(at);
+}
+
+TEST(LibraryScan, ModuleSpansAndLinesOfAMixedCaseModule) {
+    const std::string text =
+        "/* a library */\n"
+        "/*** BeginHeader a, b */\n"
+        "int a;\n"
+        "int b;\n"
+        "/*** endHEADER */\n"
+        "int a = 1;\n"
+        "int b = 2;\n";
+    auto scanned = Scan(text);
+    auto modules = Entries(scanned->modules);
+    ASSERT_EQ(modules.size(), 1u);
+    const MModEntry& m = *modules[0];
+    EXPECT_EQ(Names(m), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(m.headerLine, 1);
+    EXPECT_EQ(m.headerStart, OffsetOf(text, "int a;"));
+    EXPECT_EQ(m.headerEnd, OffsetOf(text, "/*** endHEADER"));
+    EXPECT_EQ(m.bodyStart, m.headerEnd);
+    EXPECT_EQ(m.bodyLine, 4);
+    EXPECT_EQ(m.bodyEnd, static_cast<int32_t>(text.size()));
+    EXPECT_EQ(m.library, &scanned->modules);
+    EXPECT_TRUE(Entries(scanned->descriptions).empty());
+    EXPECT_TRUE(scanned->services.shown.empty());
+}
+
+TEST(LibraryScan, BodyEndsWhereTheNextModuleBegins) {
+    const std::string text =
+        "/*** BeginHeader f */\nint f();\n/*** EndHeader */\nint f() { return 1; }\n"
+        "/*** BeginHeader g */\nint g();\n/*** EndHeader */\nint g() { return 2; }";
+    auto scanned = Scan(text);
+    auto modules = Entries(scanned->modules);
+    ASSERT_EQ(modules.size(), 2u);
+    EXPECT_EQ(modules[0]->bodyEnd, OffsetOf(text, "/*** BeginHeader g"));
+    EXPECT_EQ(modules[1]->headerLine, 4);
+    EXPECT_EQ(modules[1]->bodyLine, 6);
+    EXPECT_EQ(modules[1]->bodyEnd, static_cast<int32_t>(text.size()));  // no final line end
+}
+
+TEST(LibraryScan, HeaderNameLists) {
+    const std::string forty(40, 'n');
+    struct Case {
+        std::string header;
+        std::vector<std::string> names;
+        int headerLine;
+    } cases[] = {
+        {"/*** BeginHeader a,\n   b,\tc */\n", {"a", "b", "c"}, 1},
+        {"/*** BeginHeader a; b\n c */\n", {"a", "c"}, 1},
+        {"/*** BeginHeader " + forty + " */\n", {std::string(32, 'n')}, 0},
+        {"/*** BeginHeader */\n", {}, 0},
+        {"/*** BEGINHEADER x * y, port.read */\n", {"x", "y", "port.read"}, 0},
+        {"/*** BeginHeader a,\n\n\n b */\n", {"a", "b"}, 3},
+    };
+    for (const Case& c : cases) {
+        auto scanned = Scan(c.header + "int x;\n/*** EndHeader */\n");
+        auto modules = Entries(scanned->modules);
+        ASSERT_EQ(modules.size(), 1u) << c.header;
+        EXPECT_EQ(Names(*modules[0]), c.names) << c.header;
+        EXPECT_EQ(modules[0]->headerLine, c.headerLine) << c.header;
+        EXPECT_EQ(modules[0]->bodyLine, c.headerLine + 2) << c.header;
+    }
+}
+
+TEST(LibraryScan, DescriptionsTakeTheirNameFromTheFirstNonEmptyLine) {
+    for (const std::string end : {"\n", "\r\n"}) {
+        const std::string text =
+            "/* START FUNCTION DESCRIPTION ****" + end + end +
+            "first_fn   <T.LIB>" + end + "Text." + end + "END DESCRIPTION ****/" + end +
+            "/* START FUNCTION DESCRIPTION ****" + end + "second_fn" + end + "END ****/" + end +
+            "/*** BeginHeader z */" + end + "/*** EndHeader */" + end;
+        auto scanned = Scan(text);
+        auto descriptions = Entries(scanned->descriptions);
+        ASSERT_EQ(descriptions.size(), 2u);
+        EXPECT_EQ(Names(*descriptions[0]), std::vector<std::string>{"first_fn"});
+        EXPECT_EQ(Names(*descriptions[1]), std::vector<std::string>{"second_fn"});
+        EXPECT_EQ(descriptions[0]->bodyStart, OffsetOf(text, end + "first_fn"));
+        EXPECT_EQ(descriptions[0]->bodyEnd, OffsetOf(text, "/* START FUNCTION DESCRIPTION ****" + end + "second"));
+        EXPECT_EQ(descriptions[1]->bodyStart, OffsetOf(text, "second_fn"));
+        EXPECT_EQ(descriptions[1]->bodyEnd, OffsetOf(text, "/*** BeginHeader z"));
+        EXPECT_EQ(descriptions[0]->headerLine, 0);
+        EXPECT_EQ(descriptions[0]->bodyLine, 0);
+        // Every line read counts, also the empty one after the first marker.
+        auto modules = Entries(scanned->modules);
+        ASSERT_EQ(modules.size(), 1u);
+        EXPECT_EQ(modules[0]->headerLine, 8);
+        EXPECT_EQ(modules[0]->bodyLine, 9);
+    }
+}
+
+TEST(LibraryScan, ADescriptionNameIsCutToItsCapacity) {
+    auto scanned = Scan("/* START FUNCTION DESCRIPTION\n" + std::string(60, 'd') + " */\n");
+    auto descriptions = Entries(scanned->descriptions);
+    ASSERT_EQ(descriptions.size(), 1u);
+    EXPECT_EQ(Names(*descriptions[0]), std::vector<std::string>{std::string(51, 'd')});
+}
+
+TEST(LibraryScan, ALongLineIsOneLine) {
+    const std::string text = "/* " + std::string(1500, 'x') + " */\n/*** BeginHeader f */\nint f();\n/*** EndHeader */\n";
+    auto scanned = Scan(text);
+    auto modules = Entries(scanned->modules);
+    ASSERT_EQ(modules.size(), 1u);
+    EXPECT_EQ(modules[0]->headerLine, 1);
+    EXPECT_EQ(modules[0]->headerStart, OffsetOf(text, "int f();"));
+    EXPECT_EQ(modules[0]->bodyLine, 3);
+}
+
+TEST(LibraryScan, ALibraryWithoutMarkersHasNoEntries) {
+    auto scanned = Scan("int plain(void)\n{\n\treturn 0;\n}\n");
+    EXPECT_TRUE(Entries(scanned->modules).empty());
+    EXPECT_TRUE(Entries(scanned->descriptions).empty());
+}
+
+TEST(LibraryScan, NestingErrorsAreFatalAtTheirLines) {
+    struct Case {
+        std::string text;
+        int number;
+        int line;  // 1-based
+    } cases[] = {
+        {"/*** BeginHeader a */\nint a;\n/*** BeginHeader b */\n", kMsgBeginHeaderInHeader, 3},
+        {"int a;\n\n/*** EndHeader */\n", kMsgEndHeaderWithoutHeader, 3},
+        {"/*** BeginHeader a */\n/*** EndHeader */\n/*** BeginHeader b,\n c */\nint b;\nint c;\n",
+         kMsgEndOfFileInHeader, 4},
+    };
+    for (const Case& c : cases) {
+        auto scanned = std::make_unique<Scanned>();
+        std::istringstream in(c.text);
+        StreamLineReader reader(in);
+        EXPECT_THROW(ScanLibraryLines(reader, kLibraryPath, scanned->modules, scanned->descriptions, scanned->services),
+                     xCCErrOvflo);
+        ASSERT_EQ(scanned->services.fatal.size(), 1u) << c.text;
+        const FatalScanReport& report = scanned->services.fatal[0];
+        EXPECT_EQ(report.path, kLibraryPath);
+        EXPECT_EQ(report.line, c.line) << c.text;
+        EXPECT_EQ(report.text.rfind(std::to_string(c.number) + ": ", 0), 0u) << report.text;
+    }
+}
+
+// The fatal report may come back without throwing (after an earlier fatal
+// stop); the scan ends all the same.
+class SilentFatalServices : public RecordingLibraryServices {
+public:
+    void ReportFatalScanError(const char* path, int line, const char* text) override { fatal.push_back({path, line, text}); }
+};
+
+TEST(LibraryScan, TheScanStopsAlsoWhenTheFatalReportIsSilent) {
+    SilentFatalServices services;
+    MLibEntry modules(kLibraryPath, services), descriptions(kLibraryPath, services);
+    std::istringstream in("/*** EndHeader */\n/*** EndHeader */\n");
+    StreamLineReader reader(in);
+    EXPECT_THROW(ScanLibraryLines(reader, kLibraryPath, modules, descriptions, services), xCCErrOvflo);
+    EXPECT_EQ(services.fatal.size(), 1u);
+}
+
+TEST(LibraryScan, ScansALibraryFileWithCrLfLines) {
+    RecordingLibraryServices services;
+    std::string path = (TestDataDirectory() / "libs/lib/SERIAL.lib").string();
+    MLibEntry modules(path, services), descriptions(path, services);
+    ScanLibrary(path.c_str(), modules, descriptions, services);
+    auto found = Entries(modules);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(Names(*found[0]), (std::vector<std::string>{"serAopen", "serAputc", "serAgetc"}));
+    EXPECT_EQ(found[0]->headerLine, 4);
+    EXPECT_EQ(found[0]->bodyLine, 8);
+    EXPECT_EQ(Names(*found[1]), std::vector<std::string>{"serBopen"});
+    EXPECT_EQ(found[1]->headerLine, 36);
+    auto described = Entries(descriptions);
+    ASSERT_EQ(described.size(), 1u);
+    EXPECT_EQ(Names(*described[0]), std::vector<std::string>{"serAopen"});
+    EXPECT_EQ(modules.fileTime, FileTime(path));
+    EXPECT_EQ(descriptions.fileTime, modules.fileTime);
+}
+
+TEST(LibraryScan, ALibraryThatCannotBeOpenedIsReportedAndEmpty) {
+    RecordingLibraryServices services;
+    MLibEntry modules("/NO/SUCH/LIBRARY.LIB", services), descriptions("/NO/SUCH/LIBRARY.LIB", services);
+    ScanLibrary("/NO/SUCH/LIBRARY.LIB", modules, descriptions, services);
+    EXPECT_TRUE(Entries(modules).empty());
+    ASSERT_EQ(services.shown.size(), 1u);
+    EXPECT_EQ(services.shown[0].boxFlag, 1);
+    EXPECT_EQ(services.shown[0].text, FormatResourceMessage(kMsgCannotOpenLibrary, "/NO/SUCH/LIBRARY.LIB"));
+}
+
+}  // namespace
