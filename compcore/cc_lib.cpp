@@ -3,13 +3,8 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <cstdarg>
-#include <cstdio>
-#include <fstream>
 #include <vector>
 
-#include "cc_libidx.h"
-#include "cc_libscan.h"
 #include "diskpath.h"
 #include "resources.h"
 #include "xerr.h"
@@ -21,40 +16,21 @@ constexpr uint32_t kIndexRequestedBuckets = 1021;  // 2039 buckets
 constexpr std::size_t kDuplicateFormatLength = 79;
 constexpr std::size_t kNoLibraryTextLength = 32;
 
-std::string FormatArguments(const char* format, va_list arguments) {
-    char text[1024];
-    std::vsnprintf(text, sizeof text, format, arguments);
-    return text;
-}
+}  // namespace
 
-std::string FormatText(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    std::string text = FormatArguments(format, arguments);
-    va_end(arguments);
-    return text;
-}
-
-std::string ResourceText(int number, std::size_t maxLength = 1023) {
+std::string ResourceText(int number, std::size_t maxLength) {
     char text[1024];
     LoadResourceString(number, text, sizeof text);
     return std::string(text).substr(0, maxLength);
 }
-
-}  // namespace
 
 std::string UpperCased(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
-std::string FormatResourceMessage(int number, ...) {
-    std::string format = ResourceText(number);
-    va_list arguments;
-    va_start(arguments, number);
-    std::string text = FormatArguments(format.c_str(), arguments);
-    va_end(arguments);
-    return text;
+std::string DefaultLibraryDirectoryFile(const std::string& programDirectory, const FrontEndSettings& settings) {
+    return programDirectory + UpperCased(settings.DefaultLibDir);
 }
 
 bool ReadFileTime(const char* path, int32_t& time) {
@@ -65,9 +41,9 @@ bool ReadFileTime(const char* path, int32_t& time) {
     return true;
 }
 
-bool FileTimestampChanged(const char* path, int32_t& storedTime, LibraryServices& services) {
-    if (path && *path && services.EditorTextModified(path))
-        services.ShowCompileStatus(1, FormatResourceMessage(kMsgLibraryModifiedInEditor, path).c_str());
+bool FileTimestampChanged(const char* path, int32_t& storedTime, LibraryLinks& links) {
+    if (path && *path && links.host.EditorTextModified(path))
+        links.status.ShowCompileStatus(1, ResourceText(kMsgLibraryModifiedInEditor).c_str(), path);
     int32_t time = 0;
     if (!path || !*path || !ReadFileTime(path, time)) return true;
     bool changed = time != storedTime;
@@ -88,7 +64,7 @@ void MModEntry::Register(MLibMaster& index, MLibEntry* owner, bool byLibrary) {
             std::string format = ResourceText(kMsgDuplicateLibraryName, kDuplicateFormatLength);
             std::string libraryName =
                 owner ? owner->path.Text() : ResourceText(kMsgNoLibrary, kNoLibraryTextLength);
-            index.Services().ShowCompileStatus(1, FormatText(format.c_str(), name->Text(), libraryName.c_str()).c_str());
+            index.Links().status.ShowCompileStatus(1, format.c_str(), name->Text(), libraryName.c_str());
             index.Remove(key);
         }
         index.Insert(ModName(*name, owner), this);
@@ -106,13 +82,13 @@ void MModEntry::Clear(MLibMaster& index) {
 
 // ---- MLibEntry ----
 
-MLibEntry::MLibEntry(const std::string& fullPath, LibraryServices& services) : path(UpperCased(fullPath).c_str()) {
-    FileTimestampChanged(path.Text(), fileTime, services);
+MLibEntry::MLibEntry(const std::string& fullPath, LibraryLinks& links) : path(UpperCased(fullPath).c_str()) {
+    FileTimestampChanged(path.Text(), fileTime, links);
 }
 
 MLibEntry::~MLibEntry() { modules.Clear(true); }
 
-bool MLibEntry::IsOutOfDate(LibraryServices& services) { return FileTimestampChanged(path.Text(), fileTime, services); }
+bool MLibEntry::IsOutOfDate(LibraryLinks& links) { return FileTimestampChanged(path.Text(), fileTime, links); }
 
 void MLibEntry::Register(MLibMaster& index, bool byLibrary) {
     modules.ForEachElement([&](MModEntry* module) { module->Register(index, this, byLibrary); });
@@ -140,8 +116,8 @@ void MLibEntry::ResetUse(MLibMaster& index) {
 
 // ---- MLibMaster ----
 
-MLibMaster::MLibMaster(LibraryServices& services)
-    : TaDUniqueHash<ModName, MModEntry>(kIndexLoadFactor, kIndexRequestedBuckets), services_(services) {}
+MLibMaster::MLibMaster(LibraryLinks& links)
+    : TaDUniqueHash<ModName, MModEntry>(kIndexLoadFactor, kIndexRequestedBuckets), links_(links) {}
 
 MLibMaster::~MLibMaster() {
     FreeAll();

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "cc_er.h"
+#include "cc_status.h"
 #include "modname.h"
 #include "mvhash.h"
 #include "mvlist.h"
@@ -22,13 +24,10 @@
 class MLibMaster;
 struct MLibEntry;
 
-// What the library indexes need from the rest of the environment.
-class LibraryServices {
+// What the library indexes need from modules that have no home of their own yet.
+class LibraryHost {
 public:
-    virtual ~LibraryServices() = default;
-    // The compiler's status channel: a message box when boxFlag is nonzero,
-    // else the progress text. The text is final (already formatted).
-    virtual void ShowCompileStatus(uint8_t boxFlag, const char* text) = 0;
+    virtual ~LibraryHost() = default;
     // True when an editor window shows the file and its text is modified.
     virtual bool EditorTextModified(const char* path) = 0;
     // The compile driver's flags: the BIOS is being compiled; the project's
@@ -37,10 +36,16 @@ public:
     virtual bool CompileBiosFirst() = 0;
     // The library directory file the environment keeps.
     virtual std::string LibraryDirectoryFile() = 0;
-    // A fatal error in a library's module markers: the library becomes the
-    // file of the diagnostic, which is reported at the 1-based line, column 0,
-    // and ends the compilation.
-    virtual void ReportFatalScanError(const char* libraryPath, int line, const char* text) = 0;
+    // The compiler's fatal error at a 1-based line and a column: lists it in
+    // the diagnostics' current file and ends the compilation (xCCErrOvflo).
+    virtual void ReportFatalErrorAt(int line, int column, const char* text) = 0;
+};
+
+// The collaborators of the library indexes.
+struct LibraryLinks {
+    CompileStatus& status;
+    Diagnostics& diagnostics;
+    LibraryHost& host;
 };
 
 // One module of a library, or one function description.
@@ -80,12 +85,12 @@ struct MLibEntry {
 
     // Interns the upper-cased path and takes the file's time (0 when the file
     // cannot be examined).
-    MLibEntry(const std::string& fullPath, LibraryServices& services);
+    MLibEntry(const std::string& fullPath, LibraryLinks& links);
     ~MLibEntry();
     MLibEntry(const MLibEntry&) = delete;
     MLibEntry& operator=(const MLibEntry&) = delete;
 
-    bool IsOutOfDate(LibraryServices& services);
+    bool IsOutOfDate(LibraryLinks& links);
     void Register(MLibMaster& index, bool byLibrary);
     void Unregister(MLibMaster& index);
     void FreeModules(MLibMaster& index);
@@ -101,39 +106,43 @@ struct MLibEntry {
 // One index: names to modules, and the libraries it owns in directory order.
 class MLibMaster : public TaDUniqueHash<ModName, MModEntry> {
 public:
-    explicit MLibMaster(LibraryServices& services);
+    explicit MLibMaster(LibraryLinks& links);
     ~MLibMaster() override;
 
     void UnregisterAll();
     void FreeAll();  // also empties the library list
     void ResetUseAll();
 
-    LibraryServices& Services() { return services_; }
+    LibraryLinks& Links() { return links_; }
 
     Ta1FIFO<MLibEntry> libraries;
 
 private:
-    LibraryServices& services_;
+    LibraryLinks& links_;
 };
 
 // True when the file changed since storedTime or cannot be examined; stores
 // the file's time when it can. An editor holding modified text of the file
 // is reported first (message 810).
-bool FileTimestampChanged(const char* path, int32_t& storedTime, LibraryServices& services);
+bool FileTimestampChanged(const char* path, int32_t& storedTime, LibraryLinks& links);
 
-// The file's modification time in seconds, or nothing.
+// The file's modification time in seconds; false when it cannot be examined.
 bool ReadFileTime(const char* path, int32_t& time);
 
 // The text with every letter in upper case (library paths are kept so).
 std::string UpperCased(std::string text);
 
-// Formats a numbered message with printf arguments into at most 1023 characters.
-std::string FormatResourceMessage(int number, ...);
+// The numbered text, cut to at most maxLength characters.
+std::string ResourceText(int number, std::size_t maxLength = 1023);
+
+// The library directory file beside the program: the program directory and
+// the upper-cased DefaultLibDir setting.
+std::string DefaultLibraryDirectoryFile(const std::string& programDirectory, const FrontEndSettings& settings);
 
 // The state of the library indexes.
 class LibraryIndexes {
 public:
-    explicit LibraryIndexes(LibraryServices& services) : services_(services) {}
+    explicit LibraryIndexes(LibraryLinks& links) : links_(links) {}
     ~LibraryIndexes() { DestroyLibraryIndexes(); }
     LibraryIndexes(const LibraryIndexes&) = delete;
     LibraryIndexes& operator=(const LibraryIndexes&) = delete;
@@ -142,7 +151,11 @@ public:
     void CreateLibraryIndexes();
     void DestroyLibraryIndexes();
     // Reads the directory file and brings both indexes up to date; 1 when the
-    // directory file cannot be found, else 0.
+    // directory file cannot be found, else 0. Relative names resolve from
+    // LibraryBaseDirectory; the process's current directory never changes.
+    // A failure of the xErr family (a fatal scan error, also outside a
+    // compilation) comes out as a plain xErr with the same number and place:
+    // the caller must handle it.
     uint16_t ReadLibraryDirectory(const std::string& programDirectory);
     // Fills the two entries of one library from its index files, or by
     // scanning it, then registers its descriptions.
@@ -165,7 +178,7 @@ private:
     void ReloadChangedLibraries(const std::vector<std::string>& libraries);
     void ScanIntoEntries(const std::string& path, MLibEntry& moduleEntry, MLibEntry& descriptionEntry);
 
-    LibraryServices& services_;
+    LibraryLinks& links_;
     std::string programDirectory_;
 };
 

@@ -1,5 +1,4 @@
 // Reading the library directory file and keeping both indexes in step with it.
-#include <cctype>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -7,7 +6,7 @@
 #include "cc_lib.h"
 #include "cc_libidx.h"
 #include "cc_libscan.h"
-#include "diskpath.h"
+#include "cc_file.h"
 #include "xerr.h"
 
 namespace {
@@ -16,35 +15,13 @@ constexpr const char kLibraryExtension[] = "lib";
 constexpr const char kModuleIndexExtension[] = "MD1";
 constexpr const char kDescriptionIndexExtension[] = "HX1";
 
-std::string WithSlash(std::string directory) {
-    if (!directory.empty() && directory.back() != '/') directory += '/';
-    return directory;
-}
-
-// The name as seen from the directory: absolute names stay as they are.
-std::string ResolvedAgainst(const std::string& name, const std::string& directory) {
-    std::string path = vl::WithForwardSlashes(name);
-    if (!path.empty() && path[0] == '/') return path;
-    return WithSlash(vl::WithForwardSlashes(directory)) + path;
-}
-
-std::string WithDefaultExtension(const std::string& name, const char* extension) {
-    std::size_t nameStart = name.find_last_of("/\\");
-    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
-    if (name.find('.', nameStart) != std::string::npos) return name;
-    return name + "." + extension;
-}
-
-// Looks for the name as seen from the base directory, then from the program
-// directory; answers the first candidate that exists.
-std::optional<std::string> LocateFrom(const std::string& name, const std::string& baseDirectory,
-                                      const std::string& programDirectory) {
-    if (vl::HasDriveLetter(name)) return std::nullopt;
-    for (const std::string& directory : {baseDirectory, programDirectory}) {
-        std::string candidate = ResolvedAgainst(name, directory);
-        if (vl::FindOnDisk(candidate)) return candidate;
-    }
-    return std::nullopt;
+// Locates the name as seen from the base directory, then from the program
+// directory; the process's current directory is neither read nor changed.
+// outPath receives the path on disk.
+bool LocateFromBase(std::string& outPath, const std::string& name, const char* extension,
+                    const std::string& baseDirectory, const std::string& programDirectory) {
+    return LocateFile(outPath, baseDirectory, name, extension, kPathBesideReference) == 0 ||
+           LocateFile(outPath, programDirectory, name, extension, kPathBesideReference) == 0;
 }
 
 // A directory line names a library unless it is a remark ('*') or empty; the
@@ -61,8 +38,8 @@ std::optional<std::string> LibraryNameOfLine(std::string line) {
 
 void LibraryIndexes::CreateLibraryIndexes() {
     DestroyLibraryIndexes();
-    ModuleIndex = std::make_unique<MLibMaster>(services_);
-    DescriptionIndex = std::make_unique<MLibMaster>(services_);
+    ModuleIndex = std::make_unique<MLibMaster>(links_);
+    DescriptionIndex = std::make_unique<MLibMaster>(links_);
 }
 
 void LibraryIndexes::DestroyLibraryIndexes() {
@@ -77,16 +54,17 @@ void LibraryIndexes::ResetLibraryUseFlags() {
 uint16_t LibraryIndexes::ReadLibraryDirectory(const std::string& programDirectory) {
     if (!ModuleIndex) CreateLibraryIndexes();
     programDirectory_ = programDirectory;
-    services_.ShowCompileStatus(0, FormatResourceMessage(kMsgReadingLibraryDirectory).c_str());
+    links_.status.ShowCompileStatus(0, "%s", ResourceText(kMsgReadingLibraryDirectory).c_str());
     std::string baseDirectory = LibraryBaseDirectory.empty() ? vl::CurrentDirectory() : LibraryBaseDirectory;
-    auto directoryFile = LocateFrom(services_.LibraryDirectoryFile(), baseDirectory, programDirectory);
+    std::string directoryFile;
     std::ifstream file;
-    if (directoryFile) file.open(*vl::FindOnDisk(*directoryFile));
+    if (LocateFromBase(directoryFile, links_.host.LibraryDirectoryFile(), "", baseDirectory, programDirectory))
+        file.open(directoryFile);
     if (!file.is_open()) return 1;
     if (LibraryBaseDirectory.empty()) LibraryBaseDirectory = baseDirectory;
     try {
-        bool rebuild = (services_.CompilingBios() && !services_.CompileBiosFirst()) ||
-                       FileTimestampChanged(directoryFile->c_str(), DirectoryFileTime, services_);
+        bool rebuild = (links_.host.CompilingBios() && !links_.host.CompileBiosFirst()) ||
+                       FileTimestampChanged(directoryFile.c_str(), DirectoryFileTime, links_);
         std::vector<std::string> libraries = ReadDirectoryLines(file);
         file.close();
         ModuleIndex->UnregisterAll();
@@ -106,13 +84,11 @@ std::vector<std::string> LibraryIndexes::ReadDirectoryLines(std::istream& file) 
     while (std::getline(file, line)) {
         auto name = LibraryNameOfLine(line);
         if (!name) continue;
-        auto path = LocateFrom(WithDefaultExtension(*name, kLibraryExtension), LibraryBaseDirectory,
-                               programDirectory_);
-        if (!path) {
-            services_.ShowCompileStatus(1, FormatResourceMessage(kMsgLibraryNotFound, name->c_str()).c_str());
-            continue;
-        }
-        libraries.push_back(*path);
+        std::string path;
+        if (LocateFromBase(path, *name, kLibraryExtension, LibraryBaseDirectory, programDirectory_))
+            libraries.push_back(path);
+        else
+            links_.status.ShowCompileStatus(1, ResourceText(kMsgLibraryNotFound).c_str(), name->c_str());
     }
     return libraries;
 }
@@ -133,8 +109,8 @@ void LibraryIndexes::RebuildEntries(const std::vector<std::string>& libraries) {
     ModuleIndex->FreeAll();
     DescriptionIndex->FreeAll();
     for (const std::string& path : libraries) {
-        auto moduleEntry = std::make_unique<MLibEntry>(path, services_);
-        auto descriptionEntry = std::make_unique<MLibEntry>(path, services_);
+        auto moduleEntry = std::make_unique<MLibEntry>(path, links_);
+        auto descriptionEntry = std::make_unique<MLibEntry>(path, links_);
         ModuleIndex->libraries.Put(moduleEntry.get());
         MLibEntry& modules = *moduleEntry.release();
         DescriptionIndex->libraries.Put(descriptionEntry.get());
@@ -153,20 +129,20 @@ void LibraryIndexes::ReloadChangedLibraries(const std::vector<std::string>& libr
         MLibEntry& descriptions = *descriptionNode->element;
         moduleNode = moduleNode->next;
         descriptionNode = descriptionNode->next;
-        if (!modules.IsOutOfDate(services_)) continue;
+        if (!modules.IsOutOfDate(links_)) continue;
         descriptions.Unregister(*DescriptionIndex);
         modules.FreeModules(*ModuleIndex);
         descriptions.FreeModules(*DescriptionIndex);
-        services_.ShowCompileStatus(0, FormatResourceMessage(kMsgLibraryChanged, modules.path.Text()).c_str());
+        links_.status.ShowCompileStatus(0, ResourceText(kMsgLibraryChanged).c_str(), modules.path.Text());
         LoadLibraryIndexes(path, modules, descriptions);
     }
 }
 
 void LibraryIndexes::LoadLibraryIndexes(const std::string& path, MLibEntry& moduleEntry,
                                         MLibEntry& descriptionEntry) {
-    services_.ShowCompileStatus(0, FormatResourceMessage(kMsgLoadingLibrary, path.c_str()).c_str());
-    bool fromIndexFiles = ReadIndexFile(moduleEntry, kModuleIndexExtension, programDirectory_, services_) &&
-                          ReadIndexFile(descriptionEntry, kDescriptionIndexExtension, programDirectory_, services_);
+    links_.status.ShowCompileStatus(0, ResourceText(kMsgLoadingLibrary).c_str(), path.c_str());
+    bool fromIndexFiles = ReadIndexFile(moduleEntry, kModuleIndexExtension, programDirectory_, links_) &&
+                          ReadIndexFile(descriptionEntry, kDescriptionIndexExtension, programDirectory_, links_);
     if (!fromIndexFiles) {
         moduleEntry.FreeModules(*ModuleIndex);
         descriptionEntry.FreeModules(*DescriptionIndex);
@@ -182,7 +158,7 @@ void LibraryIndexes::LoadLibraryIndexes(const std::string& path, MLibEntry& modu
 // partial module list.
 void LibraryIndexes::ScanIntoEntries(const std::string& path, MLibEntry& moduleEntry, MLibEntry& descriptionEntry) {
     try {
-        ScanLibrary(path.c_str(), moduleEntry, descriptionEntry, services_);
+        ScanLibrary(path.c_str(), moduleEntry, descriptionEntry, links_);
     } catch (const xErr&) {
         moduleEntry.FreeModules(*ModuleIndex);
         descriptionEntry.FreeModules(*DescriptionIndex);

@@ -3,13 +3,14 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <vector>
 
-#include "diskpath.h"
+#include "cc_file.h"
 #include "mvstream.h"
 
 namespace {
@@ -143,7 +144,7 @@ bool SamePath(const std::string& a, const std::string& b) { return a.size() == b
 // and only by the library they were written for.
 bool TrustedRecordPath(const std::string& storedPath, const char* libraryPath, const std::string& programDirectory) {
     return storedPath.size() > programDirectory.size() && PathStartsWith(storedPath, programDirectory) &&
-           vl::FindOnDisk(storedPath).has_value() && SamePath(storedPath, libraryPath);
+           FileExists(storedPath) && SamePath(storedPath, libraryPath);
 }
 
 }  // namespace
@@ -173,28 +174,29 @@ bool ReadLibraryRecord(MLibEntry& entry, std::istream& in) {
 
 std::string IndexFilePath(const char* libraryPath, const char* extension) {
     std::string path(libraryPath);
-    std::size_t nameStart = path.find_last_of("/\\");
-    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
-    std::size_t dot = path.rfind('.');
-    if (dot != std::string::npos && dot >= nameStart) path.erase(dot);
-    return path + "." + extension;
+    CompletePath(path, "", extension, kPathForceExtension);
+    return path;
 }
 
 uint16_t WriteIndexFile(const MLibEntry& entry, const char* extension) {
-    std::ofstream file(vl::PathForWriting(IndexFilePath(entry.path.Text(), extension)),
-                       std::ios::binary | std::ios::trunc);
-    if (file) WriteLibraryRecord(entry, file);
+    std::ostringstream record;
+    WriteLibraryRecord(entry, record);
+    const std::string bytes = record.str();
+    if (vl::FilePtr file = vl::OpenOnDisk(IndexFilePath(entry.path.Text(), extension), "wb"))
+        std::fwrite(bytes.data(), 1, bytes.size(), file.get());
     return 1;
 }
 
 bool ReadIndexFile(MLibEntry& entry, const char* extension, const std::string& programDirectory,
-                   LibraryServices& services) {
-    auto indexPath = vl::FindOnDisk(IndexFilePath(entry.path.Text(), extension));
+                   LibraryLinks& links) {
+    std::string indexPath;
     std::string bytes;
-    if (!indexPath || !ReadWholeFile(*indexPath, bytes)) return false;
+    if (LocateFile(indexPath, "", entry.path.Text(), extension, kPathForceExtension) != 0 ||
+        !ReadWholeFile(indexPath, bytes))
+        return false;
     ParsedRecord record;
     if (!ParseRecord(bytes, record) || !TrustedRecordPath(record.path, entry.path.Text(), programDirectory))
         return false;
     AdoptRecord(entry, record);
-    return !entry.IsOutOfDate(services);
+    return !entry.IsOutOfDate(links);
 }

@@ -34,4 +34,4 @@ uint16_t WriteIndexFile(const MLibEntry& entry, const char* extension);
 // program directory and exists, and it has not changed since the file was
 // written (which stores its current time).
 bool ReadIndexFile(MLibEntry& entry, const char* extension, const std::string& programDirectory,
-                   LibraryServices& services);
+                   LibraryLinks& links);

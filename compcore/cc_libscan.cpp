@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "diskpath.h"
-#include "resources.h"
 #include "xerr.h"
 
 bool StreamLineReader::ReadLine(std::string& line) {
@@ -44,8 +43,8 @@ bool IsEmptyLine(const std::string& line) { return line.empty() || line[0] == '\
 
 class LibraryScan {
 public:
-    LibraryScan(LibraryLineReader& reader, const char* path, LibraryServices& services)
-        : reader_(reader), path_(path), services_(services) {}
+    LibraryScan(LibraryLineReader& reader, const char* path, LibraryLinks& links)
+        : reader_(reader), path_(path), links_(links) {}
 
     void Run(MLibEntry& moduleEntry, MLibEntry& descriptionEntry);
 
@@ -78,7 +77,7 @@ private:
 
     LibraryLineReader& reader_;
     const char* path_;
-    LibraryServices& services_;
+    LibraryLinks& links_;
     std::string line_;
     int lineCounter_ = 0;
     int lastMarkerLine_ = 0;
@@ -181,30 +180,29 @@ void LibraryScan::SkipToCommentEnd(std::size_t cursor) {
 
 void LibraryScan::NestingError(int number, int lineIndex) {
     current_.reset();
-    char text[1024];
-    LoadResourceString(number, text, sizeof text);
-    services_.ReportFatalScanError(path_, lineIndex + 1, text);
+    links_.diagnostics.SetDiagnosticFileName(path_, 0);
+    links_.host.ReportFatalErrorAt(lineIndex + 1, 0, ResourceText(number).c_str());
     THROW_AT(xCCErrOvflo);  // also when the report was silent after an earlier fatal stop
 }
 
 }  // namespace
 
 void ScanLibraryLines(LibraryLineReader& reader, const char* path, MLibEntry& moduleEntry,
-                      MLibEntry& descriptionEntry, LibraryServices& services) {
-    LibraryScan(reader, path, services).Run(moduleEntry, descriptionEntry);
+                      MLibEntry& descriptionEntry, LibraryLinks& links) {
+    LibraryScan(reader, path, links).Run(moduleEntry, descriptionEntry);
 }
 
 void ScanLibrary(const char* path, MLibEntry& moduleEntry, MLibEntry& descriptionEntry,
-                 LibraryServices& services) {
+                 LibraryLinks& links) {
     std::ifstream file;
     if (auto onDisk = vl::FindOnDisk(path)) file.open(*onDisk, std::ios::binary);
     if (!file.is_open()) {
-        services.ShowCompileStatus(1, FormatResourceMessage(kMsgCannotOpenLibrary, path).c_str());
+        links.status.ShowCompileStatus(1, ResourceText(kMsgCannotOpenLibrary).c_str(), path);
         return;
     }
     int32_t time = 0;
     ReadFileTime(path, time);
     moduleEntry.fileTime = descriptionEntry.fileTime = time;
     StreamLineReader reader(file);
-    ScanLibraryLines(reader, path, moduleEntry, descriptionEntry, services);
+    ScanLibraryLines(reader, path, moduleEntry, descriptionEntry, links);
 }

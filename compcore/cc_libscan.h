@@ -44,8 +44,8 @@ inline constexpr int kDescriptionNameLength = 51;
 // opened is reported (message 728) and contributes nothing. Marker nesting
 // errors are reported as fatal and end the scan with xCCErrOvflo.
 void ScanLibrary(const char* path, MLibEntry& moduleEntry, MLibEntry& descriptionEntry,
-                 LibraryServices& services);
+                 LibraryLinks& links);
 
 // The scan itself over lines from any reader; path names the library in diagnostics.
 void ScanLibraryLines(LibraryLineReader& reader, const char* path, MLibEntry& moduleEntry,
-                      MLibEntry& descriptionEntry, LibraryServices& services);
+                      MLibEntry& descriptionEntry, LibraryLinks& links);

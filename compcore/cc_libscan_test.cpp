@@ -11,16 +11,16 @@ namespace {
 constexpr const char kLibraryPath[] = "/TEST/T.LIB";
 
 struct Scanned {
-    RecordingLibraryServices services;
-    MLibEntry modules{kLibraryPath, services};
-    MLibEntry descriptions{kLibraryPath, services};
+    LibraryTestRig rig;
+    MLibEntry modules{kLibraryPath, rig.links};
+    MLibEntry descriptions{kLibraryPath, rig.links};
 };
 
 std::unique_ptr<Scanned> Scan(const std::string& text) {
     auto result = std::make_unique<Scanned>();
     std::istringstream in(text);
     StreamLineReader reader(in);
-    ScanLibraryLines(reader, kLibraryPath, result->modules, result->descriptions, result->services);
+    ScanLibraryLines(reader, kLibraryPath, result->modules, result->descriptions, result->rig.links);
     return result;
 }
 
@@ -64,7 +64,8 @@ TEST(LibraryScan, ModuleSpansAndLinesOfAMixedCaseModule) {
     EXPECT_EQ(m.bodyEnd, static_cast<int32_t>(text.size()));
     EXPECT_EQ(m.library, &scanned->modules);
     EXPECT_TRUE(Entries(scanned->descriptions).empty());
-    EXPECT_TRUE(scanned->services.shown.empty());
+    EXPECT_TRUE(scanned->rig.progress.texts.empty());
+    EXPECT_TRUE(scanned->rig.boxes.shown.empty());
 }
 
 TEST(LibraryScan, BodyEndsWhereTheNextModuleBegins) {
@@ -168,37 +169,40 @@ TEST(LibraryScan, NestingErrorsAreFatalAtTheirLines) {
         auto scanned = std::make_unique<Scanned>();
         std::istringstream in(c.text);
         StreamLineReader reader(in);
-        EXPECT_THROW(ScanLibraryLines(reader, kLibraryPath, scanned->modules, scanned->descriptions, scanned->services),
+        EXPECT_THROW(ScanLibraryLines(reader, kLibraryPath, scanned->modules, scanned->descriptions, scanned->rig.links),
                      xCCErrOvflo);
-        ASSERT_EQ(scanned->services.fatal.size(), 1u) << c.text;
-        const FatalScanReport& report = scanned->services.fatal[0];
-        EXPECT_EQ(report.path, kLibraryPath);
+        ASSERT_EQ(scanned->rig.host.fatal.size(), 1u) << c.text;
+        const FatalReport& report = scanned->rig.host.fatal[0];
+        EXPECT_EQ(scanned->rig.diagnostics.GetDiagnosticFileName(), kLibraryPath);
         EXPECT_EQ(report.line, c.line) << c.text;
+        EXPECT_EQ(report.column, 0);
         EXPECT_EQ(report.text.rfind(std::to_string(c.number) + ": ", 0), 0u) << report.text;
     }
 }
 
 // The fatal report may come back without throwing (after an earlier fatal
 // stop); the scan ends all the same.
-class SilentFatalServices : public RecordingLibraryServices {
+class SilentFatalHost : public RecordingLibraryHost {
 public:
-    void ReportFatalScanError(const char* path, int line, const char* text) override { fatal.push_back({path, line, text}); }
+    void ReportFatalErrorAt(int line, int column, const char* text) override { fatal.push_back({line, column, text}); }
 };
 
 TEST(LibraryScan, TheScanStopsAlsoWhenTheFatalReportIsSilent) {
-    SilentFatalServices services;
-    MLibEntry modules(kLibraryPath, services), descriptions(kLibraryPath, services);
+    LibraryTestRig rig;
+    SilentFatalHost host;
+    LibraryLinks links{rig.status, rig.diagnostics, host};
+    MLibEntry modules(kLibraryPath, links), descriptions(kLibraryPath, links);
     std::istringstream in("/*** EndHeader */\n/*** EndHeader */\n");
     StreamLineReader reader(in);
-    EXPECT_THROW(ScanLibraryLines(reader, kLibraryPath, modules, descriptions, services), xCCErrOvflo);
-    EXPECT_EQ(services.fatal.size(), 1u);
+    EXPECT_THROW(ScanLibraryLines(reader, kLibraryPath, modules, descriptions, links), xCCErrOvflo);
+    EXPECT_EQ(host.fatal.size(), 1u);
 }
 
 TEST(LibraryScan, ScansALibraryFileWithCrLfLines) {
-    RecordingLibraryServices services;
+    LibraryTestRig rig;
     std::string path = (TestDataDirectory() / "libs/lib/SERIAL.lib").string();
-    MLibEntry modules(path, services), descriptions(path, services);
-    ScanLibrary(path.c_str(), modules, descriptions, services);
+    MLibEntry modules(path, rig.links), descriptions(path, rig.links);
+    ScanLibrary(path.c_str(), modules, descriptions, rig.links);
     auto found = Entries(modules);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(Names(*found[0]), (std::vector<std::string>{"serAopen", "serAputc", "serAgetc"}));
@@ -214,13 +218,11 @@ TEST(LibraryScan, ScansALibraryFileWithCrLfLines) {
 }
 
 TEST(LibraryScan, ALibraryThatCannotBeOpenedIsReportedAndEmpty) {
-    RecordingLibraryServices services;
-    MLibEntry modules("/NO/SUCH/LIBRARY.LIB", services), descriptions("/NO/SUCH/LIBRARY.LIB", services);
-    ScanLibrary("/NO/SUCH/LIBRARY.LIB", modules, descriptions, services);
+    LibraryTestRig rig;
+    MLibEntry modules("/NO/SUCH/LIBRARY.LIB", rig.links), descriptions("/NO/SUCH/LIBRARY.LIB", rig.links);
+    ScanLibrary("/NO/SUCH/LIBRARY.LIB", modules, descriptions, rig.links);
     EXPECT_TRUE(Entries(modules).empty());
-    ASSERT_EQ(services.shown.size(), 1u);
-    EXPECT_EQ(services.shown[0].boxFlag, 1);
-    EXPECT_EQ(services.shown[0].text, FormatResourceMessage(kMsgCannotOpenLibrary, "/NO/SUCH/LIBRARY.LIB"));
+    EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{MessageText(kMsgCannotOpenLibrary, "/NO/SUCH/LIBRARY.LIB")});
 }
 
 }  // namespace
