@@ -2,7 +2,7 @@
 // with the library's name and the extensions "MD1" (its modules) and "HX1"
 // (its function descriptions). Both hold one library record, little-endian,
 // with no header:
-//   u32 file time | u16 L, path (L - 1 characters) and NUL | u16 module count
+//   i32 file time | u16 L, path (L - 1 characters) and NUL | u16 module count
 //   then per module: i32 headerStart, i32 headerEnd, i16 headerLine,
 //   i32 bodyStart, i32 bodyEnd, i16 bodyLine, u16 name count and per name
 //   u16 K, the name (K - 1 characters) and NUL.
