@@ -16,6 +16,7 @@
 
 #include "cc_er.h"
 #include "cc_status.h"
+#include "charclass.h"
 #include "modname.h"
 #include "mvhash.h"
 #include "mvlist.h"
@@ -46,6 +47,7 @@ struct LibraryLinks {
     CompileStatus& status;
     Diagnostics& diagnostics;
     LibraryHost& host;
+    CharClassMasks classes;  // the line reader's character classes
 };
 
 // One module of a library, or one function description.

@@ -1,7 +1,5 @@
 #include "cc_libidx.h"
 
-#include <strings.h>
-
 #include <cctype>
 #include <cstdio>
 #include <fstream>

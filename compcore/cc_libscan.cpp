@@ -28,15 +28,8 @@ bool StartsWithMarker(const std::string& line, const char* marker) {
     return strncasecmp(line.c_str(), marker, std::strlen(marker)) == 0;
 }
 
-// The compiler's identifier characters plus '.': letters (ASCII letters, the
-// bytes 128 to 255 and the control characters that are neither blanks, line
-// ends nor ESC), digits and '_'. There are no double-byte characters here.
-bool IsNameChar(unsigned char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    if (c == '_' || c == '.') return true;
-    if (c >= 128) return true;
-    return c != 0 && c < 32 && c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != 27;
-}
+// Names in markers: identifier characters and '.'.
+constexpr uint32_t kNameChar = kIdentifierChar | kClassDot;
 
 // An empty line of either kind of file: it begins with its line end.
 bool IsEmptyLine(const std::string& line) { return line.empty() || line[0] == '\r' || line[0] == '\n'; }
@@ -62,8 +55,13 @@ private:
         while (CharAt(i) == ' ' || CharAt(i) == '\t') ++i;
         return i;
     }
+    uint32_t ClassAt(std::size_t i) const { return links_.classes[static_cast<unsigned char>(line_[i])]; }
+    // A double-byte character is stepped over whole.
+    std::size_t CharWidth(std::size_t i) const {
+        return (ClassAt(i) & kClassLeadByte) && i + 1 < line_.size() ? 2 : 1;
+    }
     std::size_t NameEnd(std::size_t i) const {
-        while (i < line_.size() && IsNameChar(static_cast<unsigned char>(line_[i]))) ++i;
+        while (i < line_.size() && (ClassAt(i) & kNameChar)) i += CharWidth(i);
         return i;
     }
 
@@ -171,7 +169,7 @@ MModEntry* LibraryScan::ScanDescription(MLibEntry& descriptionEntry) {
 
 void LibraryScan::SkipToCommentEnd(std::size_t cursor) {
     for (;;) {
-        for (; cursor < line_.size(); ++cursor)
+        for (; cursor < line_.size(); cursor += CharWidth(cursor))
             if (line_[cursor] == '*' && CharAt(cursor + 1) == '/') return;
         if (!ReadNextLine()) return;
         cursor = 0;

@@ -131,6 +131,25 @@ TEST(LibraryScan, DescriptionsTakeTheirNameFromTheFirstNonEmptyLine) {
     }
 }
 
+// A '*' or '/' that is the second byte of a double-byte character neither
+// ends a name nor closes a comment.
+TEST(LibraryScan, ADoubleByteCharacterIsSteppedOverWhole) {
+    auto scanned = std::make_unique<Scanned>();
+    scanned->rig.classes[0x81] = kClassLeadByte;
+    const std::string text =
+        "/*** BeginHeader k\x81*x, y */\n"
+        "/*** EndHeader \x81*/\n"
+        "/*** BeginHeader inside_the_comment */\n"
+        "int k;\n";
+    std::istringstream in(text);
+    StreamLineReader reader(in);
+    ScanLibraryLines(reader, kLibraryPath, scanned->modules, scanned->descriptions, scanned->rig.links);
+    auto modules = Entries(scanned->modules);
+    ASSERT_EQ(modules.size(), 1u);
+    EXPECT_EQ(Names(*modules[0]), (std::vector<std::string>{"k\x81*x", "y"}));
+    EXPECT_EQ(modules[0]->bodyEnd, static_cast<int32_t>(text.size()));
+}
+
 TEST(LibraryScan, ADescriptionNameIsCutToItsCapacity) {
     auto scanned = Scan("/* START FUNCTION DESCRIPTION\n" + std::string(60, 'd') + " */\n");
     auto descriptions = Entries(scanned->descriptions);
@@ -190,7 +209,7 @@ public:
 TEST(LibraryScan, TheScanStopsAlsoWhenTheFatalReportIsSilent) {
     LibraryTestRig rig;
     SilentFatalHost host;
-    LibraryLinks links{rig.status, rig.diagnostics, host};
+    LibraryLinks links{rig.status, rig.diagnostics, host, rig.classes};
     MLibEntry modules(kLibraryPath, links), descriptions(kLibraryPath, links);
     std::istringstream in("/*** EndHeader */\n/*** EndHeader */\n");
     StreamLineReader reader(in);

@@ -10,12 +10,6 @@
 
 namespace {
 
-// Character classes of the line reader's table.
-constexpr uint32_t kClassLeadByte = 0x01;
-constexpr uint32_t kClassBlank = 0x08;
-constexpr uint32_t kIdentifierStart = 0x23;
-constexpr uint32_t kIdentifierChar = 0x27;
-
 // Declarator chain levels: 4 bits each, outermost in the lowest bits.
 constexpr uint32_t kLevelMask = 0x3;
 constexpr uint32_t kLevelFunction = 0x3;

@@ -14,10 +14,10 @@
 #include <span>
 #include <vector>
 
+#include "charclass.h"
+
 struct filenm_rec;  // a source file read in this compilation (diagnostics list)
 
-// 256 character-class masks, indexed by the unsigned byte (the line reader's table).
-using CharClassMasks = std::span<const uint32_t, 256>;
 
 // Storage classes as the declaration code passes them.
 enum SymbolKind : uint16_t {

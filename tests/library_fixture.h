@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +52,22 @@ public:
     std::vector<FatalReport> fatal;
 };
 
+// The character classes the line reader builds for the English module, where
+// no byte starts a double-byte character: letters, the bytes 128 to 255 and
+// the control characters other than blanks, line ends and ESC are letters.
+inline std::array<uint32_t, 256> EnglishCharClasses() {
+    std::array<uint32_t, 256> classes{};
+    for (int c = 1; c < 256; ++c) {
+        if (std::isalpha(c) || c >= 128 || (c < 32 && c != 27)) classes[c] = kClassLetter;
+        if (std::isdigit(c)) classes[c] = kClassDigit;
+    }
+    classes[' '] = classes['\t'] = classes['\f'] = kClassBlank;
+    classes['\r'] = classes['\n'] = kClassLineEnd;
+    classes['_'] = kClassUnderscore;
+    classes['.'] = kClassDot;
+    return classes;
+}
+
 struct LibraryTestRig {
     RecordingProgress progress;
     vl::RecordingMessageBoxes boxes;
@@ -58,7 +76,8 @@ struct LibraryTestRig {
     FrontEndSettings settings;
     Diagnostics diagnostics{settings};
     RecordingLibraryHost host;
-    LibraryLinks links{status, diagnostics, host};
+    std::array<uint32_t, 256> classes = EnglishCharClasses();
+    LibraryLinks links{status, diagnostics, host, classes};
 
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
