@@ -29,4 +29,9 @@ struct FrontEndSettings {
     // "Tarvex Specific File Locations": "DefaultLibDir", the library directory
     // file beside the program (compared in upper case).
     std::string DefaultLibDir = "Lib.dir";
+
+    // "Velmora Compiler": "Library Key", the key that enciphers and deciphers
+    // encrypted library files. It keeps library text from casual reading; it
+    // is no protection, since every installation holds the same key.
+    std::string LibraryKey = "Velmora source library";
 };
