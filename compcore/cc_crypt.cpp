@@ -168,6 +168,18 @@ char* TMVEncrypt::ReadLine(char* buffer, int size) {
     return buffer;
 }
 
+bool TMVEncrypt::ReadWholeLine(std::string& line) {
+    line.clear();
+    char piece[512];
+    for (;;) {
+        const long start = Position();
+        if (!ReadLine(piece, sizeof piece)) break;
+        line.append(piece, static_cast<std::size_t>(Position() - start));
+        if (line.back() == '\n') break;
+    }
+    return !line.empty();
+}
+
 uint8_t TMVEncrypt::EncipherByte(uint8_t plain) { return plain ^ KeystreamByte(); }
 
 uint8_t TMVEncrypt::DecipherByte(uint8_t stored) { return stored ^ KeystreamByte(); }

@@ -53,6 +53,8 @@ public:
     // first line feed and at most size - 1 bytes, into the buffer (terminated)
     // and leaves the position after them. Null at the end of the file.
     virtual char* ReadLine(char* buffer, int size);
+    // The next line whole, its line end included; false at the end of the file.
+    bool ReadWholeLine(std::string& line);
     // One byte at the cipher position, which then moves on by one.
     virtual uint8_t EncipherByte(uint8_t plain);
     virtual uint8_t DecipherByte(uint8_t stored);

@@ -48,6 +48,8 @@ struct LibraryLinks {
     Diagnostics& diagnostics;
     LibraryHost& host;
     CharClassMasks classes;  // the line reader's character classes
+    // The key that deciphers encrypted libraries (the "Library Key" setting).
+    std::string libraryKey = FrontEndSettings{}.LibraryKey;
 };
 
 // One module of a library, or one function description.

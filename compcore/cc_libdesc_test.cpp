@@ -22,7 +22,7 @@ public:
 class Descriptions : public ::testing::Test {
 protected:
     MLibEntry* AddLibrary(const std::string& path, std::initializer_list<const char*> functions) {
-        auto* library = new MLibEntry(path, services);
+        auto* library = new MLibEntry(path, rig.links);
         for (const char* function : functions) {
             auto* description = new MModEntry(library);
             description->names.Put(new MVString(function));
@@ -44,8 +44,8 @@ protected:
         }
     }
 
-    RecordingLibraryServices services;
-    MLibMaster index{services};
+    LibraryTestRig rig;
+    MLibMaster index{rig.links};
     int nextOffset = 100;
 };
 

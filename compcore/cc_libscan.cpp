@@ -192,15 +192,20 @@ void ScanLibraryLines(LibraryLineReader& reader, const char* path, MLibEntry& mo
 
 void ScanLibrary(const char* path, MLibEntry& moduleEntry, MLibEntry& descriptionEntry,
                  LibraryLinks& links) {
+    TMVEncrypt encrypted(path, links.libraryKey);
     std::ifstream file;
-    if (auto onDisk = vl::FindOnDisk(path)) file.open(*onDisk, std::ios::binary);
-    if (!file.is_open()) {
-        links.status.ShowCompileStatus(1, ResourceText(kMsgCannotOpenLibrary).c_str(), path);
-        return;
+    if (!encrypted.IsEncrypted()) {
+        if (auto onDisk = vl::FindOnDisk(path)) file.open(*onDisk, std::ios::binary);
+        if (!file.is_open()) {
+            links.status.ShowCompileStatus(1, ResourceText(kMsgCannotOpenLibrary).c_str(), path);
+            return;
+        }
     }
     int32_t time = 0;
     ReadFileTime(path, time);
     moduleEntry.fileTime = descriptionEntry.fileTime = time;
-    StreamLineReader reader(file);
+    StreamLineReader plainLines(file);
+    DecipheredLineReader decipheredLines(encrypted);
+    LibraryLineReader& reader = encrypted.IsEncrypted() ? static_cast<LibraryLineReader&>(decipheredLines) : plainLines;
     ScanLibraryLines(reader, path, moduleEntry, descriptionEntry, links);
 }

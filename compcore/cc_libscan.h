@@ -12,6 +12,7 @@
 #include <istream>
 #include <string>
 
+#include "cc_crypt.h"
 #include "cc_lib.h"
 
 // A source of library lines: the plain file, or the reader of an encrypted
@@ -35,6 +36,17 @@ public:
 private:
     std::istream& in_;
     int32_t position_ = 0;
+};
+
+// Lines of an encrypted library, deciphered.
+class DecipheredLineReader final : public LibraryLineReader {
+public:
+    explicit DecipheredLineReader(TMVEncrypt& reader) : reader_(reader) {}
+    bool ReadLine(std::string& line) override { return reader_.ReadWholeLine(line); }
+    int32_t Position() const override { return static_cast<int32_t>(reader_.Position()); }
+
+private:
+    TMVEncrypt& reader_;
 };
 
 inline constexpr int kHeaderNameLength = 32;

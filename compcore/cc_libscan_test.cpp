@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "temp_folder.h"
+
 #include "library_fixture.h"
 
 namespace {
@@ -242,6 +244,41 @@ TEST(LibraryScan, ALibraryThatCannotBeOpenedIsReportedAndEmpty) {
     ScanLibrary("/NO/SUCH/LIBRARY.LIB", modules, descriptions, rig.links);
     EXPECT_TRUE(Entries(modules).empty());
     EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{MessageText(kMsgCannotOpenLibrary, "/NO/SUCH/LIBRARY.LIB")});
+}
+
+// An encrypted library scans to the same modules and descriptions as its
+// plain text, at offsets moved by its readable header and cipher block.
+TEST(LibraryScan, EncryptedLibraryScansLikeItsPlainText) {
+    TempFolder folder;
+    const std::string plainPath = (TestDataDirectory() / "libs/lib/Math.LIB").string();
+    const std::string copy = folder.AddFile("Math.src", ReadWholeFile(plainPath));
+    LibraryTestRig rig;
+    TMVEncrypt writer(copy.c_str(), rig.links.libraryKey, kCipherVersion, "lib", "Math");
+    const std::string encryptedPath = folder.Path() + "Math.lib";
+    ASSERT_TRUE(isEncryptedFile(encryptedPath.c_str()));
+    const int32_t shift = static_cast<int32_t>(ReadWholeFile(encryptedPath).size() - ReadWholeFile(copy).size());
+
+    Scanned plain;
+    Scanned encrypted;
+    ScanLibrary(plainPath.c_str(), plain.modules, plain.descriptions, plain.rig.links);
+    ScanLibrary(encryptedPath.c_str(), encrypted.modules, encrypted.descriptions, encrypted.rig.links);
+    for (auto [plainEntry, encryptedEntry] : {std::pair{&plain.modules, &encrypted.modules},
+                                              std::pair{&plain.descriptions, &encrypted.descriptions}}) {
+        auto expected = Entries(*plainEntry);
+        auto scanned = Entries(*encryptedEntry);
+        ASSERT_EQ(scanned.size(), expected.size());
+        ASSERT_FALSE(scanned.empty());
+        for (std::size_t i = 0; i < scanned.size(); ++i) {
+            EXPECT_EQ(Names(*scanned[i]), Names(*expected[i]));
+            EXPECT_EQ(scanned[i]->headerLine, expected[i]->headerLine);
+            EXPECT_EQ(scanned[i]->bodyLine, expected[i]->bodyLine);
+            EXPECT_EQ(scanned[i]->bodyStart, expected[i]->bodyStart + shift);
+            EXPECT_EQ(scanned[i]->bodyEnd, expected[i]->bodyEnd + shift);
+            if (expected[i]->headerStart) {
+                EXPECT_EQ(scanned[i]->headerStart, expected[i]->headerStart + shift);
+            }
+        }
+    }
 }
 
 }  // namespace
