@@ -1,0 +1,77 @@
+// Bracket and block balance. Independently of the grammar, every bracket,
+// brace, parenthesis, comment mark and #asm/#endasm is checked as it is read;
+// a stack of open marks remembers where each block began, so that a report
+// names the exact position of the offending mark and of the block it fails
+// to close, even when the parser has long lost track.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "cc_er.h"
+#include "cc_report.h"
+
+// Even types open a block, odd types close the block of type - 1.
+enum BlockType : int16_t {
+    kBlockBrace = 2,
+    kBlockBraceEnd = 3,
+    kBlockBracket = 4,
+    kBlockBracketEnd = 5,
+    kBlockParen = 6,
+    kBlockParenEnd = 7,
+    kBlockComment = 8,
+    kBlockCommentEnd = 9,
+    kBlockAsm = 10,
+    kBlockEndAsm = 11,
+};
+
+// One open mark.
+struct MatchBlockInfo {
+    int32_t line = 0;
+    int32_t column = 0;
+    int32_t type = 0;
+};
+
+class BlockBalance {
+public:
+    BlockBalance(Diagnostics& diagnostics, MessageReporter& reporter)
+        : diagnostics_(diagnostics), reporter_(reporter) {}
+
+    // Passes '(' ')' '[' ']' '{' '}' on to TrackBlock; ignores everything else.
+    void TrackBracket(char c, uint16_t line, uint16_t column);
+    // Pushes an opener, or matches a closer against the innermost open mark.
+    void TrackBlock(int16_t type, int32_t line, int32_t column);
+    void ReportStrayBlock(const MatchBlockInfo& entry);
+    void ReportBlockMismatch(const MatchBlockInfo& open, const MatchBlockInfo& closer);
+    // Reports every open mark, innermost first, and empties the stack.
+    void ReportUnclosedBlocks();
+    bool TopBlockMatches(int32_t closerType) const;
+
+    static bool IsBlockOpener(int32_t type) { return type >= kBlockBrace && type <= kBlockAsm && type % 2 == 0; }
+    static bool IsBlockCloser(int32_t type) { return type >= kBlockBraceEnd && type <= kBlockEndAsm && type % 2 == 1; }
+
+    // The open marks, innermost last. The statement retry saves and restores it.
+    std::vector<MatchBlockInfo> blockStack;
+    // Set while a string or character constant is read: nothing is tracked.
+    uint8_t InLiteral = 0;
+
+private:
+    Diagnostics& diagnostics_;
+    MessageReporter& reporter_;
+};
+
+// Messages of the block balance.
+enum : int {
+    kMsgUnclosedComment = 464,
+    kMsgBlockMismatch = 562,     // closer text, line of the open mark
+    kMsgMismatchUnnamed = 563,   // line of the open mark
+    kMsgUnclosedParen = 2085,
+    kMsgStrayParenEnd = 2086,
+    kMsgUnclosedBrace = 2087,
+    kMsgStrayBraceEnd = 2088,
+    kMsgStrayBracketEnd = 2089,
+    kMsgUnclosedBracket = 2090,
+    kMsgUnclosedAsm = 2091,
+    kMsgUnknownBlock = 2092,
+    kMsgStrayCommentEnd = 2094,
+    kMsgStrayEndAsm = 2095,
+};

@@ -1,0 +1,408 @@
+#include "cc_in.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "cc_file.h"
+#include "resources.h"
+
+namespace {
+
+std::string UpperCased(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string BaseNameOf(const std::string& path) { return UpperCased(SplitPath(path).name); }
+
+void CopyCut(char* buffer, int size, const char* text, bool& cut) {
+    std::size_t length = std::strlen(text);
+    std::size_t room = static_cast<std::size_t>(size - 1);
+    cut = length > room;
+    length = std::min(length, room);
+    std::memcpy(buffer, text, length);
+    buffer[length] = 0;
+}
+
+}  // namespace
+
+// ---- choosing the needed modules ----
+
+MModEntry* LibraryLinkThread::NextNeededModule() {
+    if (diagnostics_.list.entryCount != diagnostics_.list.warningCount) return nullptr;
+    services_.PruneResolvedGlobals();
+    if (!index) return nullptr;
+    std::string name;
+    MModEntry* module = nullptr;
+    while (!module) {
+        if (!services_.PopPendingGlobal(name)) return nullptr;
+        module = services_.FindModule(*index, name);
+    }
+    std::string path = services_.ModuleLibraryPath(*module);
+    if (services_.IsLinked(*module)) {
+        reporter_.ReportError(GetResourceString(kMsgModuleLinkedAgain), name.c_str(), path.c_str());
+        return module;
+    }
+    services_.MarkLinked(*module);
+    const char* shownName = services_.IsEncryptedFile(path) ? "" : name.c_str();
+    status_.ShowCompileStatus(0, GetResourceString(kMsgLinkingModule), shownName, path.c_str());
+    return module;
+}
+
+// ---- the program source ----
+
+EditorLines* ProgThread::WatchEditor() { return owner_.services_.GetEditor(nullptr, 2); }
+
+void ProgThread::Rewind() {
+    LineSources& o = owner_;
+    o.blocks_.ReportUnclosedBlocks();
+    o.services_.SelectDebugModeOn();
+    o.SourceLineCounter = 0;
+    lineCounter = 0;
+    column = 0;
+    o.InputPosition = {};
+    o.ProgressCountdown = 0;
+    o.ProgressReporting = 1;
+    std::string mainFile = o.services_.MainFileName();
+    o.SetCurrentSourceFile(mainFile, 1);
+    o.services_.LineTableBeginSource(mainFile, 0, 0, o.services_.CurrentCodeAddress());
+}
+
+bool ProgThread::HasMoreLines() {
+    if (owner_.LineSourceState != kReadingProgram) return false;
+    if (owner_.reporter_.WatchCompileMode) {
+        EditorLines* editor = WatchEditor();
+        return editor && lineCounter < editor->LineCount();
+    }
+    std::istream* in = owner_.services_.ProgramStream();
+    return in && in->peek() != std::char_traits<char>::eof();
+}
+
+void ProgThread::CopyEditorLine(char* buffer, int size) {
+    EditorLines* editor = WatchEditor();
+    const char* text = editor->LockLine(lineCounter);
+    bool cut = false;
+    CopyCut(buffer, size, text ? text : "", cut);
+    editor->UnlockLine(lineCounter);
+    if (cut) owner_.ReportLongLine(static_cast<uint16_t>(lineCounter + 1));
+}
+
+void ProgThread::ReadStreamLine(char* buffer, int size) {
+    std::istream& in = *owner_.services_.ProgramStream();
+    owner_.ProgramLineOffset = static_cast<int32_t>(in.tellg());
+    bool cut = false;
+    LineSources::ReadCutLine(in, buffer, size, cut);
+    if (cut) owner_.ReportLongLine(static_cast<uint16_t>(lineCounter + 1));
+}
+
+int16_t ProgThread::GetLine(char* buffer, int size) {
+    if (!HasMoreLines()) return 1;
+    if (owner_.reporter_.WatchCompileMode)
+        CopyEditorLine(buffer, size);
+    else
+        ReadStreamLine(buffer, size);
+    ++lineCounter;
+    column = 0;
+    return 0;
+}
+
+// ---- the state machine ----
+
+LineSources::LineSources(Diagnostics& diagnostics, CompileStatus& status, const FrontEndSettings& settings,
+                         MessageReporter& reporter, BlockBalance& blocks, ScanState& scan,
+                         LineSourceServices& services, LibraryCatalog& catalog)
+    : diagnostics_(diagnostics), status_(status), settings_(settings), reporter_(reporter), blocks_(blocks),
+      scan_(scan), services_(services), catalog_(catalog) {}
+
+LineSources::~LineSources() {
+    // Unwind the stack one entry at a time rather than recursively.
+    while (UseStackTop) UseStackTop = std::move(UseStackTop->below);
+}
+
+void LineSources::ReadCutLine(std::istream& in, char* buffer, int size, bool& cut) {
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    CopyCut(buffer, size, line.c_str(), cut);
+}
+
+void LineSources::ReportLongLine(uint16_t line) {
+    reporter_.ReportErrorAt(line, kLineBufferSize, "%s", GetResourceString(kMsgLineTooLong));
+}
+
+void LineSources::BeginSourceInput(int line, int column) {
+    services_.ClearFunctionStepAttribute();
+    if (diagnostics_.WatchExpressionMode) {
+        // The compilation starts at the execution point, in the middle of its
+        // line, with no prologue and no rewind.
+        std::string file = services_.ExecutionFile();
+        EditorLines* editor = services_.GetEditor(file.c_str(), 2);
+        LineSourceState = kReadingProgram;
+        InputPosition.line = static_cast<uint16_t>(line - 1);
+        InputPosition.column = static_cast<uint8_t>(column - 1);
+        services_.LineTableBeginSource(editor ? editor->GetFileName() : file, InputPosition.line,
+                                       InputPosition.column, services_.CurrentCodeAddress());
+        SaveInputPosition(ProgramSource);
+        PrologueStep = 0;
+        return;
+    }
+    LineSourceState = kReadingPrologue;
+    InputPosition = {};
+    PrologueStep = 5;
+    PopAllUses();
+}
+
+const char* LineSources::NextPrologueLine() {
+    int16_t step = PrologueStep;
+    if (step < 2 || step > 5) return nullptr;
+    --PrologueStep;
+    unsigned version = GetCompilerVersion();
+    LineBuffer[0] = 0;
+    if (services_.CompilingBios()) {
+        switch (step) {
+            case 5:
+                std::snprintf(LineBuffer, sizeof LineBuffer, "#define ROM %d",
+                              (services_.OutputFileFlags() & kOutputToTarget) ? 0 : 1);
+                break;
+            case 4: std::snprintf(LineBuffer, sizeof LineBuffer, "#define CC_VER 0x%x", version); break;
+            case 2: std::snprintf(LineBuffer, sizeof LineBuffer, "#define __Velmora__ 0x%x", version); break;
+            default: break;
+        }
+    } else if (step == 3) {
+        std::snprintf(LineBuffer, sizeof LineBuffer, "#use %s", settings_.DefaultH.c_str());
+    }
+    return LineBuffer;
+}
+
+void LineSources::StartProgram() {
+    ProgramSource.Rewind();
+    LineSourceState = kReadingProgram;
+    InputPosition.column = 0;
+}
+
+const char* LineSources::TextFromColumn(const char* text) const {
+    std::size_t length = std::strlen(text);
+    return text + std::min<std::size_t>(InputPosition.column, length);
+}
+
+const char* LineSources::NextProgramLine() {
+    if (!ProgramSource.HasMoreLines()) {
+        StartLibraryBodiesAfterProgram();
+        return nullptr;
+    }
+    RestoreInputPosition(ProgramSource);
+    ProgramSource.GetLine(LineBuffer, kLineBufferSize);
+    const char* result = TextFromColumn(LineBuffer);
+    InputPosition.column = 0;
+    SourceLineCounter = static_cast<int16_t>(InputPosition.line);
+    return result;
+}
+
+void LineSources::StartLibraryBodiesAfterProgram() {
+    services_.LineTableEndSource(scan_.CurrentLine(), scan_.CurrentColumn(), services_.CurrentCodeAddress());
+    ProgressReporting = 0;
+    LineSourceState = kReadingLibraryBodies;
+    if (!LibraryLinkSource) return;
+    LibraryLinkSource->index = catalog_.ModuleIndex();
+    LibraryLinkSource->Rewind();
+}
+
+const char* LineSources::NextLibraryBodyLine() {
+    if (!LibraryLinkSource) return nullptr;
+    RestoreInputPosition(*LibraryLinkSource);
+    if (LibraryLinkSource->GetLine(LineBuffer, kLineBufferSize)) {
+        SourceLineCounter = static_cast<int16_t>(InputPosition.line);
+        return LineBuffer;
+    }
+    CloseLineSource(*LibraryLinkSource);
+    return nullptr;
+}
+
+// False when the top library's headers are used up and the stack was popped.
+bool LineSources::NextHeaderLine(const char*& result) {
+    InThread* headers = UseStackTop ? UseStackTop->headerSource.get() : nullptr;
+    if (headers && headers->HasMoreLines() && headers->GetLine(LineBuffer, kLineBufferSize)) {
+        RestoreInputPosition(*headers);
+        SourceLineCounter = static_cast<int16_t>(InputPosition.line);
+        result = LineBuffer;
+        return true;
+    }
+    blocks_.ReportUnclosedBlocks();
+    PopUseStack();
+    return false;
+}
+
+const char* LineSources::NextMemoryLine() {
+    if (InputPosition.line >= MemoryLines.size()) {
+        InputPosition.column = 0;
+        return nullptr;
+    }
+    const char* result = TextFromColumn(MemoryLines[InputPosition.line].c_str());
+    ++InputPosition.line;
+    InputPosition.column = 0;
+    return result;
+}
+
+void LineSources::ShowProgress() {
+    if (!ProgressReporting || LineSourceState != kReadingProgram) return;
+    if (ProgressCountdown == 0) {
+        ProgressCountdown = 9;
+        status_.ShowCompileStatus(0, GetResourceString(kMsgCompilingLine), static_cast<int>(InputPosition.line));
+    } else {
+        --ProgressCountdown;
+    }
+}
+
+const char* LineSources::GetNextLine() {
+    for (;;) {
+        ++LinesRead;
+        if (LineSourceState == kReadingPrologue) {
+            if (const char* line = NextPrologueLine()) return line;
+            StartProgram();
+        }
+        const char* result = nullptr;
+        switch (LineSourceState) {
+            case kReadingProgram:
+                result = NextProgramLine();
+                if (LineSourceState == kReadingLibraryBodies) result = NextLibraryBodyLine();
+                break;
+            case kReadingLibraryBodies:
+            case kLinkingEarly: result = NextLibraryBodyLine(); break;
+            case kReadingUseHeaders:
+                if (!NextHeaderLine(result)) continue;  // the restored state decides
+                break;
+            case kReadingMemoryLines: result = NextMemoryLine(); break;
+            default: break;
+        }
+        ShowProgress();
+        return result;
+    }
+}
+
+void LineSources::EndSourceInput() {
+    PopAllUses();
+    if (LibraryLinkSource) CloseLineSource(*LibraryLinkSource);
+}
+
+void LineSources::SelectMemoryLines() {
+    InputPosition = {};
+    LineSourceState = kReadingMemoryLines;
+}
+
+bool LineSources::FindUsedLibrary(const std::string& baseName, MLibEntry*& found) {
+    for (MLibEntry* library : catalog_.Libraries()) {
+        if (BaseNameOf(catalog_.LibraryPath(*library)) == baseName) {
+            found = library;
+            return true;
+        }
+    }
+    return false;
+}
+
+void LineSources::UseLibrary(char* name) {
+    for (char* p = name; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    PathParts parts = SplitPath(name);
+    MLibEntry* library = nullptr;
+    // A drive-letter path names nothing here, so it is reported like any unknown name.
+    if (!parts.drive.empty() || !FindUsedLibrary(UpperCased(parts.name), library)) {
+        reporter_.ReportError(GetResourceString(kMsgUnknownLibrary), name);
+        return;
+    }
+    if (catalog_.IsLibraryInUse(*library)) return;  // a library is read once per compilation
+
+    auto entry = std::make_unique<_glineStkItem>();
+    entry->savedState = LineSourceState;
+    entry->savedPosition = InputPosition;
+    entry->savedFile = CurrentSourceFile;
+    std::string path = catalog_.LibraryPath(*library);
+    diagnostics_.AddCompiledFileName(path);
+    catalog_.RegisterUsedLibrary(*library);
+    entry->headerSource = catalog_.NewHeaderSource();
+    entry->headerSource->SetLibrary(library);
+    entry->below = std::move(UseStackTop);
+    UseStackTop = std::move(entry);
+    LineSourceState = kReadingUseHeaders;
+}
+
+void LineSources::PopUseStack() {
+    if (!UseStackTop) return;
+    _glineStkItem& top = *UseStackTop;
+    // Closing the headers also ends their line-table span, before the span of
+    // the source that was read before the #use begins again.
+    if (top.headerSource)
+        CloseLineSource(*top.headerSource);
+    else
+        services_.LineTableEndSource(scan_.CurrentLine(), scan_.CurrentColumn(), services_.CurrentCodeAddress());
+    LineSourceState = top.savedState;
+    InputPosition = top.savedPosition;
+    services_.LineTableBeginSource(top.savedFile.name, InputPosition.line, InputPosition.column,
+                                   services_.CurrentCodeAddress());
+    SetCurrentSourceFile(top.savedFile.name, top.savedFile.mainProgram);
+    UseStackTop = std::move(top.below);
+}
+
+void LineSources::PopAllUses() {
+    while (UseStackTop) PopUseStack();
+}
+
+void LineSources::ReadNextActiveLine() {
+    if (!reader_) return;
+    reader_->ReadActiveLine();
+    if (!scan_.EndOfInput) reader_->ProcessDirectives();
+}
+
+void LineSources::LinkPendingLibraries(bool force) {
+    if (LineSourceState == kReadingProgram && force) {
+        savedCodeAttributes_ = services_.SaveCodeAttributes();
+        services_.ClearCodeStepAttribute();  // library bodies compile without step code
+        SaveInputPosition(ProgramSource);
+        ProgressReporting = 0;
+        LineSourceState = kLinkingEarly;
+        if (LibraryLinkSource) {
+            LibraryLinkSource->index = catalog_.ModuleIndex();
+            LibraryLinkSource->Rewind();
+        }
+        ReadNextActiveLine();
+    }
+    if (LineSourceState == kLinkingEarly && !(LibraryLinkSource && LibraryLinkSource->HasMoreLines()))
+        FinishEarlyLinking();
+}
+
+void LineSources::FinishEarlyLinking() {
+    if (LibraryLinkSource) CloseLineSource(*LibraryLinkSource);
+    RestoreInputPosition(ProgramSource);
+    std::string mainFile = services_.MainFileName();
+    services_.LineTableBeginSource(mainFile, InputPosition.line, InputPosition.column,
+                                   services_.CurrentCodeAddress());
+    SetCurrentSourceFile(mainFile, 1);
+    LineSourceState = kReadingProgram;
+    SourceLineCounter = static_cast<int16_t>(InputPosition.line);
+    services_.RestoreCodeAttributes(savedCodeAttributes_);
+    ProgressReporting = 1;
+    scan_.EndOfInput = 0;
+    ReadNextActiveLine();
+}
+
+void LineSources::SetCurrentSourceFile(const std::string& name, int16_t mainProgram) {
+    CurrentSourceFile.name = name.substr(0, kSourceFileNameLimit);
+    CurrentSourceFile.mainProgram = mainProgram;
+    diagnostics_.SetDiagnosticFileName(name.c_str(), static_cast<uint8_t>(mainProgram));
+}
+
+void LineSources::SaveInputPosition(InThread& source) {
+    source.lineCounter = static_cast<int16_t>(InputPosition.line);
+    source.column = InputPosition.column;
+}
+
+void LineSources::RestoreInputPosition(InThread& source) {
+    InputPosition.line = static_cast<uint16_t>(source.lineCounter);
+    InputPosition.column = source.column;
+}
+
+void LineSources::CloseLineSource(InThread& source) {
+    source.stream.reset();
+    blocks_.ReportUnclosedBlocks();
+    services_.LineTableEndSource(scan_.CurrentLine(), scan_.CurrentColumn(), services_.CurrentCodeAddress());
+}

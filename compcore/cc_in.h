@@ -1,0 +1,301 @@
+// The compiler's line sources. The compiler reads one stream of text lines,
+// but the lines come from several places: a short synthetic prologue, the
+// main program (from its file, or from an editor while a watch expression is
+// compiled), the module headers of every library named by #use, the bodies
+// of library modules that define still-unresolved names, and a few lines
+// held in memory. GetNextLine decides which source gives the next line.
+//
+// There is no separate linker: after the last program line the bodies of the
+// modules that still-unresolved names need are read in the same pass, and
+// #precompile and #flushlib make that happen in the middle of the program.
+#pragma once
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cc_block.h"
+#include "cc_er.h"
+#include "cc_report.h"
+#include "cc_scan.h"
+#include "cc_settings.h"
+#include "cc_status.h"
+
+struct MModEntry;
+struct MLibEntry;
+class MLibMaster;
+
+// A source of text lines.
+class InThread {
+public:
+    virtual ~InThread() = default;
+    virtual void Rewind() = 0;
+    virtual bool HasMoreLines() = 0;
+    // Each source defines its result: the program source answers 0 for a line
+    // and 1 when none was read; the library sources 0 at the end.
+    virtual int16_t GetLine(char* buffer, int size) = 0;
+
+    std::unique_ptr<std::istream> stream;  // the open file, or none
+    uint8_t column = 0;        // where the text of the next delivered line starts
+    int16_t lineCounter = 0;   // the 0-based number of the next line
+};
+
+// The module headers of one library named by #use.
+class LibraryHeaderThread : public virtual InThread {
+public:
+    // Makes the library current and rewinds to its first module's header.
+    virtual void SetLibrary(MLibEntry* library) = 0;
+};
+
+// What choosing the next needed module takes from the fixup table, the
+// library index and the encrypted-library reader.
+class ModuleLinkServices {
+public:
+    virtual ~ModuleLinkServices() = default;
+    // Drops the pending global references whose names are now defined.
+    virtual void PruneResolvedGlobals() = 0;
+    // Takes the next pending global name; false when none is left.
+    virtual bool PopPendingGlobal(std::string& name) = 0;
+    // The module that declares the name (looked up by name alone), or none.
+    virtual MModEntry* FindModule(MLibMaster& index, const std::string& name) = 0;
+    // The module's linked mark, set when its body is read in this compilation.
+    virtual bool IsLinked(const MModEntry& module) = 0;
+    virtual void MarkLinked(MModEntry& module) = 0;
+    virtual std::string ModuleLibraryPath(const MModEntry& module) = 0;
+    virtual bool IsEncryptedFile(const std::string& path) = 0;
+};
+
+// The bodies of the modules that still-unresolved names need, one module
+// after another; the library sources read the body spans.
+class LibraryLinkThread : public virtual InThread {
+public:
+    LibraryLinkThread(ModuleLinkServices& services, Diagnostics& diagnostics, MessageReporter& reporter,
+                      CompileStatus& status)
+        : services_(services), diagnostics_(diagnostics), reporter_(reporter), status_(status) {}
+
+    // The module whose body the next pending name needs, or none: none as
+    // soon as the diagnostics list holds an error.
+    MModEntry* NextNeededModule();
+
+    MLibMaster* index = nullptr;  // none until linking starts
+
+private:
+    ModuleLinkServices& services_;
+    Diagnostics& diagnostics_;
+    MessageReporter& reporter_;
+    CompileStatus& status_;
+};
+
+// The libraries of the directory as #use sees them.
+class LibraryCatalog {
+public:
+    virtual ~LibraryCatalog() = default;
+    // The module index of this compilation; none before the directory is read.
+    virtual MLibMaster* ModuleIndex() = 0;
+    // The libraries of the module index, in directory order.
+    virtual std::vector<MLibEntry*> Libraries() = 0;
+    virtual std::string LibraryPath(const MLibEntry& library) = 0;
+    // Its used or registered mark is set: it was read in this compilation.
+    virtual bool IsLibraryInUse(const MLibEntry& library) = 0;
+    // Registers its module names in the module index and sets its used mark.
+    virtual void RegisterUsedLibrary(MLibEntry& library) = 0;
+    // A new reader of module headers.
+    virtual std::unique_ptr<LibraryHeaderThread> NewHeaderSource() = 0;
+};
+
+// An editor's text, line by line.
+class EditorLines {
+public:
+    virtual ~EditorLines() = default;
+    virtual int LineCount() = 0;
+    // The text of a line, valid until UnlockLine.
+    virtual const char* LockLine(int line) = 0;
+    virtual void UnlockLine(int line) = 0;
+    virtual std::string GetFileName() = 0;
+};
+
+// What the line sources need from the compile driver, the parser, the line
+// table, the code caches and the editor windows.
+class LineSourceServices {
+public:
+    virtual ~LineSourceServices() = default;
+    // The compile driver: the BIOS is being compiled; the output flags (bit
+    // 0x20: the image goes to the board); the main file; its open stream.
+    virtual bool CompilingBios() = 0;
+    virtual uint8_t OutputFileFlags() = 0;
+    virtual std::string MainFileName() = 0;
+    virtual std::istream* ProgramStream() = 0;
+    // The parser's code attributes, saved and restored whole.
+    virtual uint32_t SaveCodeAttributes() = 0;
+    virtual void RestoreCodeAttributes(uint32_t saved) = 0;
+    // Clears the step attribute of the code attributes or of the function's.
+    virtual void ClearCodeStepAttribute() = 0;
+    virtual void ClearFunctionStepAttribute() = 0;
+    // Turns debug code on in the code attributes.
+    virtual void SelectDebugModeOn() = 0;
+    // The statement line table: a source starts or ends at a code address.
+    virtual void LineTableBeginSource(const std::string& file, int line, int column, uint32_t address) = 0;
+    virtual void LineTableEndSource(int line, int column, uint32_t address) = 0;
+    // The current address of the current code cache, 0 when there is none.
+    virtual uint32_t CurrentCodeAddress() = 0;
+    // The editor showing the file (none: the program being debugged, else
+    // the last active one); flag 2 opens and activates it when needed.
+    virtual EditorLines* GetEditor(const char* fileName, int flags) = 0;
+    // The source file of the execution point.
+    virtual std::string ExecutionFile() = 0;
+};
+
+// The reading layers above the line sources: conditional compilation and the
+// directive dispatch.
+class ActiveLineReader {
+public:
+    virtual ~ActiveLineReader() = default;
+    virtual void ReadActiveLine() = 0;
+    virtual void ProcessDirectives() = 0;
+};
+
+enum LineSourceStateValue : int16_t {
+    kReadingProgram = 0,
+    kReadingMemoryLines = 1,
+    kReadingPrologue = 2,
+    kReadingLibraryBodies = 3,
+    kLinkingEarly = 4,
+    kReadingUseHeaders = 5,
+};
+
+struct InputPositionRecord {
+    uint16_t line = 0;   // 0-based number of the line being delivered
+    uint8_t column = 0;  // where its text starts
+};
+
+struct SourceFileRecord {
+    std::string name;  // at most 259 characters
+    int16_t mainProgram = 0;
+};
+
+class LineSources;
+
+// The main program, from the compile driver's stream or, while a watch
+// expression is compiled, from the editor.
+class ProgThread : public InThread {
+public:
+    explicit ProgThread(LineSources& owner) : owner_(owner) {}
+    void Rewind() override;
+    bool HasMoreLines() override;
+    int16_t GetLine(char* buffer, int size) override;
+
+private:
+    EditorLines* WatchEditor();
+    void CopyEditorLine(char* buffer, int size);
+    void ReadStreamLine(char* buffer, int size);
+
+    LineSources& owner_;
+};
+
+class LineSources {
+public:
+    static constexpr int kLineBufferSize = 250;
+    static constexpr std::size_t kSourceFileNameLimit = 259;
+
+    LineSources(Diagnostics& diagnostics, CompileStatus& status, const FrontEndSettings& settings,
+                MessageReporter& reporter, BlockBalance& blocks, ScanState& scan, LineSourceServices& services,
+                LibraryCatalog& catalog);
+    ~LineSources();
+    LineSources(const LineSources&) = delete;
+    LineSources& operator=(const LineSources&) = delete;
+
+    void AttachReadingLayer(ActiveLineReader* reader) { reader_ = reader; }
+    void AttachLibraryLinkSource(LibraryLinkThread* source) { LibraryLinkSource = source; }
+
+    // Starts the sources for a compilation (line and column, 1-based, are
+    // the execution point in watch mode).
+    void BeginSourceInput(int line, int column);
+    // The next line's text without its line end; none when all input is read.
+    const char* GetNextLine();
+    void EndSourceInput();
+    void SelectMemoryLines();
+    // #use: starts reading the module headers of a library; the name is
+    // upper-cased in place.
+    void UseLibrary(char* name);
+    void PopUseStack();
+    void PopAllUses();
+    // Compiles the needed library bodies now, in the middle of the program.
+    void LinkPendingLibraries(bool force);
+    void SetCurrentSourceFile(const std::string& name, int16_t mainProgram);
+    void SaveInputPosition(InThread& source);
+    void RestoreInputPosition(InThread& source);
+    // Ends reading from the source's file: reports the blocks left open and
+    // closes the line table's span.
+    void CloseLineSource(InThread& source);
+
+    // Reads one line (up to a line feed) into the buffer, dropping a carriage
+    // return before the line feed. A longer line is cut to size - 1
+    // characters; the rest is dropped and `cut` is set.
+    static void ReadCutLine(std::istream& in, char* buffer, int size, bool& cut);
+    // Reports a line cut to the buffer (1-based line number).
+    void ReportLongLine(uint16_t line);
+
+    int16_t LineSourceState = kReadingProgram;
+    int16_t PrologueStep = 0;
+    InputPositionRecord InputPosition;
+    int16_t SourceLineCounter = 0;  // the reader adds 1 as it takes each line
+    SourceFileRecord CurrentSourceFile;
+    ProgThread ProgramSource{*this};
+    LibraryLinkThread* LibraryLinkSource = nullptr;
+    std::vector<std::string> MemoryLines;  // the lines of state 1; the end of the vector ends them
+    char LineBuffer[kLineBufferSize] = {};
+    int32_t ProgramLineOffset = 0;  // file position of the program line just read
+    int16_t ProgressReporting = 0;
+    int16_t ProgressCountdown = 0;
+    int32_t LinesRead = 0;
+
+    // One entry of the #use stack.
+    struct _glineStkItem {
+        int16_t savedState = 0;
+        InputPositionRecord savedPosition;
+        std::unique_ptr<LibraryHeaderThread> headerSource;
+        SourceFileRecord savedFile;
+        std::unique_ptr<_glineStkItem> below;
+    };
+    std::unique_ptr<_glineStkItem> UseStackTop;
+
+private:
+    friend class ProgThread;
+
+    const char* NextPrologueLine();
+    void StartProgram();
+    const char* NextProgramLine();
+    void StartLibraryBodiesAfterProgram();
+    const char* NextLibraryBodyLine();
+    bool NextHeaderLine(const char*& result);
+    const char* NextMemoryLine();
+    void ShowProgress();
+    void FinishEarlyLinking();
+    void ReadNextActiveLine();
+    bool FindUsedLibrary(const std::string& baseName, MLibEntry*& found);
+    const char* TextFromColumn(const char* text) const;
+
+    Diagnostics& diagnostics_;
+    CompileStatus& status_;
+    const FrontEndSettings& settings_;
+    MessageReporter& reporter_;
+    BlockBalance& blocks_;
+    ScanState& scan_;
+    LineSourceServices& services_;
+    LibraryCatalog& catalog_;
+    ActiveLineReader* reader_ = nullptr;
+    uint32_t savedCodeAttributes_ = 0;
+};
+
+// Messages of the line sources.
+enum : int {
+    kMsgLinkingModule = 140,  // status: name, library path
+    kMsgModuleLinkedAgain = 521,
+    kMsgCompilingLine = 750,  // status: 0-based line
+    kMsgUnknownLibrary = 2002,
+    kMsgLineTooLong = 2140,
+};
+
+// Bit of the output flags: the image goes to the board.
+inline constexpr uint8_t kOutputToTarget = 0x20;

@@ -1,0 +1,109 @@
+// The line reader. It takes the raw characters of the line sources, each
+// with its source line and column, and builds one logical line at a time:
+// comments become a blank, runs of blanks collapse, continued lines are
+// joined, string and character constants are copied untouched, and in
+// assembly text a semicolon starts a comment. Two maps beside the line keep
+// the source line and column of every character, so that every diagnostic
+// names the position the user wrote. The scanning primitives that read on
+// into the next line live here too.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "cc_block.h"
+#include "cc_buf.h"
+#include "cc_er.h"
+#include "cc_in.h"
+#include "cc_report.h"
+#include "cc_scan.h"
+
+// One raw character: 0 at the end of a source line and at the end of input.
+struct SourceChar {
+    char c = 0;
+    uint16_t line = 0;
+    uint16_t column = 0;  // first character 1; a tab counts as one column
+};
+
+// The assembler's tokenizer, as far as the reader needs it to tell the quote
+// of an alternate register (af') from the start of a character constant.
+class AsmTokenizer {
+public:
+    virtual ~AsmTokenizer() = default;
+    virtual void StartTokens(const char* text) = 0;
+    // The next token's code: 39 for the apostrophe (see the assembler).
+    virtual int NextAsmToken() = 0;
+    // The register code of the current token's text, or -1.
+    virtual int LookupRegisterToken() = 0;
+};
+
+class LineReader : public ReaderRefill {
+public:
+    LineReader(LineSources& sources, ScanState& scan, BlockBalance& blocks, MessageReporter& reporter);
+
+    void AttachPositionMacros(PositionMacros* macros) { positionMacros_ = macros; }
+    void AttachReadingLayer(ActiveLineReader* reader) { reader_ = reader; }
+    void AttachAsmTokenizer(AsmTokenizer* tokenizer) { asm_ = tokenizer; }
+
+    SourceChar NextSourceChar();
+    // Builds the next logical line and its maps (keeps a line the expander
+    // already placed there).
+    void ReadLogicalLine();
+    // Whether the quote that ends the text belongs to a register name such as af'.
+    bool IsRegisterQuote(const char* text);
+    // Continues a reader with the next logical line.
+    void RefillReader(ExpandableBuffer<char>& buffer) override;
+    bool EndOfInput() const override { return scan_.EndOfInput != 0; }
+
+    // Reads the next active line; the cursor stands at its start.
+    char* AdvanceLine();
+    // Skips blanks, reading further lines at the end of a line.
+    void SkipBlanks();
+    // The next character of the program text, or 0 at the end of the input.
+    char NextChar();
+
+    ExpandableBuffer<char> LogicalLine;
+    PositionMap LineMap;
+    PositionMap ColumnMap;
+
+private:
+    SourceChar TakeChar();
+    bool StartSourceLine();
+    void Append(const SourceChar& ch);
+    bool AppendWithTrail(const SourceChar& ch);
+    bool HandleChar(const SourceChar& ch);
+    bool HandleQuote(const SourceChar& ch);
+    bool CopyConstant(char quote);
+    bool HandleSlash(const SourceChar& slash);
+    void SkipBlockComment();
+    bool HandleBackslash(const SourceChar& backslash);
+    void SkipRestOfSourceLine();
+    char PreviousChar() const;
+    bool IsAsmStatement() const;
+    bool IsCStatementInAsm() const;
+    void ReadNextLine();
+
+    LineSources& sources_;
+    ScanState& scan_;
+    BlockBalance& blocks_;
+    MessageReporter& reporter_;
+    PositionMacros* positionMacros_ = nullptr;
+    ActiveLineReader* reader_ = nullptr;
+    AsmTokenizer* asm_ = nullptr;
+    BufferServices bufferServices_;
+
+    // The source line NextSourceChar walks: null between lines.
+    const char* sourceText_ = nullptr;
+    std::string sourceCopy_;  // the line without trailing blanks, when it had some
+    std::size_t sourceIndex_ = 0;
+    SourceChar lastRecord_;
+    // A character taken ahead and given back, judged on its own next.
+    SourceChar pending_;
+    bool hasPending_ = false;
+};
+
+enum : int {
+    kMsgRegisterQuote = 665,
+    kMsgEscapeInSource = 2141,
+};
+
+inline constexpr int kAsmApostropheToken = 39;

@@ -1,0 +1,51 @@
+// The single door through which the compiler reports a diagnostic: the
+// wrappers format a numbered message once, attach the current source position
+// and hand the finished text to the diagnostics list, or end the compilation
+// (xCCErrOvflo) or the watch-expression compile (xWatch).
+#pragma once
+#include <cstdarg>
+#include <cstdint>
+
+#include "cc_buf.h"
+#include "cc_er.h"
+#include "cc_scan.h"
+
+class MessageReporter : public FatalErrorReporter {
+public:
+    MessageReporter(Diagnostics& diagnostics, const SourcePosition& position)
+        : diagnostics_(diagnostics), position_(position) {}
+
+    // Each takes a format (a numbered message text) and its printf arguments.
+    void ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void ReportSeriousWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void ReportTrivialWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // At the current position; ends the compilation unless a fatal stop was
+    // already made (then it does nothing).
+    void ReportFatalError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void ReportFatalErrorAt(uint16_t line, uint16_t column, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    // An error at a given position rather than at the cursor, for the line
+    // sources, which judge a line before the scanner reaches it.
+    void ReportErrorAt(uint16_t line, uint16_t column, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+
+    // The buffers' fatal error: the numbered message at the current position.
+    void ReportFatalError(int messageNumber) override;
+
+    uint8_t ReportingEnabled = 1;  // cleared around tentative compilations
+    int16_t SeriousWarningsEnabled = 1;
+    int16_t TrivialWarningsEnabled = 1;
+    int16_t WatchCompileMode = 0;  // every diagnostic ends the watch compile
+    uint8_t ErrorInExpression = 0;
+    char MessageBuffer[1024] = {};
+
+private:
+    void Format(const char* format, va_list arguments);
+    void ListError(uint16_t line, uint16_t column);
+    void ListWarning(int serious);
+    [[noreturn]] void RaiseWatch();
+    void ListFatal(uint16_t line, uint16_t column);
+
+    Diagnostics& diagnostics_;
+    const SourcePosition& position_;
+};

@@ -1,0 +1,85 @@
+#include "cc_scan.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsAsciiLetter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+
+// The first rule that applies decides; bytes that no rule names get no class,
+// except the control characters and the upper half, which count as letters.
+uint32_t ClassifyByte(unsigned char b, const CharClassHooks& hooks) {
+    if (hooks.isLeadByte && hooks.isLeadByte(b)) return kClassLeadByte;
+    if (IsAsciiLetter(b)) return kClassLetter;
+    if (hooks.isExtraLetter && hooks.isExtraLetter(b)) return kClassLetter;
+    if (b >= '0' && b <= '9') return kClassDigit;
+    if (b == ' ' || b == '\t' || b == '\f') return kClassBlank;
+    if (b == '\n' || b == '\r') return kClassLineEnd;
+    if (b == '_') return kClassUnderscore;
+    if (b == '.') return kClassDot;
+    if (b == 0 || b == 27 || (b >= 32 && b <= 127)) return 0;
+    return kClassLetter;
+}
+
+}  // namespace
+
+void ScanState::InitCharClasses(const CharClassHooks& hooks) {
+    for (int b = 0; b < 256; ++b) CharClassTable[b] = ClassifyByte(static_cast<unsigned char>(b), hooks);
+}
+
+void ScanState::SetScanLine(char* text) { ScanCursor = LineStart = PositionBase = text; }
+
+void ScanState::DiscardLine() {
+    SetScanLine(LineStart);
+    if (LineStart) *LineStart = 0;
+}
+
+const char* ScanState::LastCharacterOf(const char* word) const {
+    const char* last = word;
+    for (const char* p = word; *p;) {
+        last = p;
+        p += (IsLeadByte(*p) && p[1]) ? 2 : 1;
+    }
+    return last;
+}
+
+int ScanState::MatchWord(const char* word) {
+    std::size_t length = std::strlen(word);
+    if (!ScanCursor || length == 0 || std::strncmp(ScanCursor, word, length) != 0) return 0;
+    if (HasClass(*LastCharacterOf(word), kIdentifierChar) && HasClass(ScanCursor[length], kIdentifierChar))
+        return 0;
+    ScanCursor += length;
+    ScanColumn = static_cast<int16_t>(ScanColumn + length);
+    return 1;
+}
+
+void ScanState::SkipBlankChars(const char*& cursor) const {
+    while (*cursor && IsBlank(*cursor)) ++cursor;
+}
+
+const char* ScanState::SkipUntilOneOf(const char* set, const char*& cursor) const {
+    while (*cursor && !std::strchr(set, *cursor)) cursor += (IsLeadByte(*cursor) && cursor[1]) ? 2 : 1;
+    return cursor;
+}
+
+std::size_t ScanState::LengthWithoutTrailingBlanks(const char* text) const {
+    // Walk forward so that a blank-valued trail byte is never taken for a blank.
+    std::size_t keep = 0;
+    for (std::size_t i = 0; text[i];) {
+        std::size_t width = (IsLeadByte(text[i]) && text[i + 1]) ? 2 : 1;
+        if (width == 2 || !IsBlank(text[i])) keep = i + width;
+        i += width;
+    }
+    return keep;
+}
+
+std::string ScanState::CopyWithoutTrailingBlanks(const char* text) const {
+    return std::string(text, LengthWithoutTrailingBlanks(text));
+}
+
+uint16_t ScanState::MapEntryAtCursor(const PositionMap* map) const {
+    if (!map) return 1;
+    auto index = static_cast<uint16_t>(ScanCursor - PositionBase);
+    if (index < map->Length()) return (*map)[index];
+    return map->Length() ? (*map)[static_cast<uint16_t>(map->Length() - 1)] : 0;
+}
