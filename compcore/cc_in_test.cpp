@@ -1,0 +1,263 @@
+#include "cc_in.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "front_end_fixture.h"
+#include "xerr.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class LineSourcesTest : public ::testing::Test {
+protected:
+    // Reads every line, handling "#use NAME" lines as the directive would.
+    Lines ReadWithUses(std::size_t limit = 100) {
+        Lines out;
+        while (out.size() < limit) {
+            const char* line = fe.sources.GetNextLine();
+            if (!line) break;
+            out.push_back(line);
+            if (std::strncmp(line, "#use ", 5) == 0) {
+                std::string name = line + 5;
+                fe.sources.UseLibrary(name.data());
+            }
+        }
+        return out;
+    }
+
+    void StartProgram(const std::string& text) {
+        fe.services.SetProgram(text);
+        fe.sources.BeginSourceInput(1, 1);
+    }
+
+    FrontEnd fe;
+};
+
+TEST_F(LineSourcesTest, ProgramStartsWithItsPrologueThenItsLinesWithoutCarriageReturns) {
+    StartProgram("int a;\r\nint b;\n\nlast");
+    std::vector<int> counters;
+    Lines lines;
+    while (const char* line = fe.sources.GetNextLine()) {
+        lines.push_back(line);
+        counters.push_back(fe.sources.SourceLineCounter);
+    }
+    EXPECT_EQ(lines, (Lines{"", "", "#use default.h", "", "int a;", "int b;", "", "last"}));
+    EXPECT_EQ((std::vector<int>(counters.begin() + 4, counters.end())), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(fe.diagnostics.GetDiagnosticFileName(), "/SRC/MAIN.C");
+    EXPECT_EQ(fe.diagnostics.list.mainProgramFlag, 1);
+}
+
+TEST_F(LineSourcesTest, TheDefaultLibrarySettingNamesThePrologueUse) {
+    fe.settings.DefaultH = "board.h";
+    StartProgram("x");
+    EXPECT_EQ(fe.AllLines(), (Lines{"", "", "#use board.h", "", "x"}));
+}
+
+TEST_F(LineSourcesTest, BiosStartsWithRomVersionAndProductMacros) {
+    struct Case {
+        uint8_t outputFlags;
+        const char* romLine;
+    } cases[] = {{0, "#define ROM 1"}, {kOutputToTarget, "#define ROM 0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.romLine);
+        fe.services.compilingBios = true;
+        fe.services.outputFlags = c.outputFlags;
+        StartProgram("biosmain();\n");
+        EXPECT_EQ(fe.AllLines(),
+                  (Lines{c.romLine, "#define CC_VER 0x721", "", "#define __Velmora__ 0x721", "biosmain();"}));
+    }
+}
+
+TEST_F(LineSourcesTest, ProgressIsShownEveryTenthProgramLine) {
+    std::string program;
+    for (int i = 0; i < 25; ++i) program += "line\n";
+    StartProgram(program);
+    EXPECT_EQ(fe.AllLines().size(), 4u + 25u);
+    EXPECT_EQ(fe.recorder.progress, (Lines{"Compiling line 0", "Compiling line 10", "Compiling line 20"}));
+}
+
+TEST_F(LineSourcesTest, MemoryLinesAreDeliveredUntilTheirEnd) {
+    fe.sources.MemoryLines = {"dkDoWatchExpression(x);"};
+    fe.sources.SelectMemoryLines();
+    EXPECT_EQ(fe.AllLines(), (Lines{"dkDoWatchExpression(x);"}));
+    fe.sources.MemoryLines.clear();
+    fe.sources.SelectMemoryLines();
+    EXPECT_EQ(fe.sources.GetNextLine(), nullptr);
+}
+
+TEST_F(LineSourcesTest, WatchCompileStartsAtTheExecutionPointInTheEditor) {
+    fe.services.editor.lines = {"int a;", "x = y + z;", "a = 1;"};
+    fe.diagnostics.WatchExpressionMode = 1;
+    fe.reporter.WatchCompileMode = 1;
+    fe.sources.BeginSourceInput(2, 5);
+    EXPECT_EQ(fe.AllLines(), (Lines{"y + z;", "a = 1;"}));
+    EXPECT_TRUE(fe.services.functionStepCleared);
+    EXPECT_EQ(fe.recorder.events.front(), "begin /SRC/WATCHED.C 1:4");
+}
+
+TEST_F(LineSourcesTest, LongLineIsCutWithAnErrorAndItsRestIsDropped) {
+    StartProgram(std::string(300, 'x') + "\r\nnext\n");
+    Lines lines = fe.AllLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[4], std::string(249, 'x'));
+    EXPECT_EQ(lines[5], "next");
+    EXPECT_EQ(fe.Listed(), (Lines{"1:250 MAIN.C: error 2140: Line longer than 249 characters: the rest of the line is "
+                                  "ignored."}));
+}
+
+TEST_F(LineSourcesTest, LineOfExactlyTheBufferWithCarriageReturnIsNotCut) {
+    StartProgram(std::string(249, 'y') + "\r\n");
+    EXPECT_EQ(fe.AllLines().back(), std::string(249, 'y'));
+    EXPECT_TRUE(fe.Listed().empty());
+}
+
+class UseTest : public LineSourcesTest {
+protected:
+    UseTest() {
+        fe.libraries.AddLibrary("/LIB/DEFAULT.H");
+        fake::Library& math = fe.libraries.AddLibrary("/LIB/MATH.LIB");
+        fe.libraries.AddModule(math, {"sin"}, {"/* sin */", "float sin(float);"}, {"float sin(float x) {", "}"});
+        fe.libraries.AddModule(math, {"cos"}, {"float cos(float);"}, {"float cos(float x) {", "}"});
+    }
+};
+
+TEST_F(UseTest, UseReadsTheLibraryHeadersThenTheProgramGoesOn) {
+    StartProgram("#use lib\\math.lib\nmain();\n");
+    Lines lines = ReadWithUses();
+    EXPECT_EQ(lines, (Lines{"", "", "#use default.h", "", "#use lib\\math.lib", "/* sin */", "float sin(float);",
+                            "float cos(float);", "main();"}));
+    EXPECT_TRUE(fe.Listed().empty());
+    EXPECT_EQ(fe.diagnostics.GetDiagnosticFileName(), "/SRC/MAIN.C");
+}
+
+TEST_F(UseTest, NamesMatchTheLibraryByBaseNameOnceACompilation) {
+    StartProgram("#use MATH\n#use lib/math.lib\nmain();\n");
+    Lines lines = ReadWithUses();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "float cos(float);"), 1);
+    EXPECT_EQ(lines.back(), "main();");
+}
+
+TEST_F(UseTest, UnknownOrDriveLetterNamesGiveError2002WithTheUpperCasedName) {
+    for (std::string name : {"nope.lib", "c:\\lib\\math.lib"}) {
+        fe.sources.UseLibrary(name.data());
+        EXPECT_EQ(fe.sources.LineSourceState, kReadingProgram);
+    }
+    EXPECT_EQ(fe.Listed(), (Lines{"1:1 ERROR: error 2002: No library named NOPE.LIB in the library directory.",
+                                  "1:1 ERROR: error 2002: No library named C:\\LIB\\MATH.LIB in the library "
+                                  "directory."}));
+}
+
+TEST_F(UseTest, UseInsideAHeaderResumesTheOuterHeaderWhenItEnds) {
+    fake::Library& outer = fe.libraries.AddLibrary("/LIB/OUTER.LIB");
+    fe.libraries.AddModule(outer, {"o1"}, {"outer 1", "#use math.lib", "outer 2"}, {});
+    fe.libraries.AddModule(outer, {"o2"}, {"outer 3"}, {});
+    StartProgram("#use outer.lib\nmain();\n");
+    Lines lines = ReadWithUses();
+    EXPECT_EQ(Lines(lines.begin() + 5, lines.end()),
+              (Lines{"outer 1", "#use math.lib", "/* sin */", "float sin(float);", "float cos(float);", "outer 2",
+                     "outer 3", "main();"}));
+    EXPECT_EQ(fe.sources.UseStackTop, nullptr);
+    EXPECT_EQ(fe.sources.CurrentSourceFile.name, "/SRC/MAIN.C");
+    EXPECT_EQ(fe.sources.CurrentSourceFile.mainProgram, 1);
+}
+
+TEST_F(UseTest, NeededModuleBodyFollowsTheLastProgramLineInTheSameCall) {
+    StartProgram("#use math.lib\nmain();\n");
+    fe.libraries.pending = {"printf", "cos"};
+    Lines lines = ReadWithUses();
+    EXPECT_EQ(Lines(lines.end() - 3, lines.end()), (Lines{"main();", "float cos(float x) {", "}"}));
+    EXPECT_EQ(fe.recorder.progress.back(), "Linking cos from /LIB/MATH.LIB");
+    EXPECT_EQ(fe.sources.LineSourceState, kReadingLibraryBodies);
+}
+
+TEST_F(UseTest, NeededModulesStopAtTheFirstError) {
+    StartProgram("#use math.lib\n");
+    fe.libraries.pending = {"sin"};
+    ReadWithUses(6);  // up to the headers
+    fe.diagnostics.AddError(1, 1, "an error");
+    EXPECT_EQ(ReadWithUses().size(), 2u);  // the last headers, and no body
+    EXPECT_EQ(fe.libraries.pending.size(), 1u);
+}
+
+TEST_F(UseTest, ModuleNeededAgainAfterItWasLinkedIsReportedAndReadOnceMore) {
+    StartProgram("#use math.lib\n");
+    ReadWithUses();
+    fe.libraries.registered["sin"]->linked = true;
+    fe.libraries.pending = {"sin"};
+    fe.linkSource.index = fe.libraries.ModuleIndex();
+    EXPECT_NE(fe.linkSource.NextNeededModule(), nullptr);
+    EXPECT_EQ(fe.Listed().back(),
+              "1:1 MAIN.C: error 521: Library module for sin in /LIB/MATH.LIB is needed again after it was linked.");
+}
+
+TEST_F(UseTest, EncryptedLibraryModulesAreLinkedWithoutShowingTheirName) {
+    fe.libraries.encryptedPath = "/LIB/MATH.LIB";
+    StartProgram("#use math.lib\n");
+    ReadWithUses();
+    fe.libraries.pending = {"cos"};
+    fe.linkSource.index = fe.libraries.ModuleIndex();
+    fe.linkSource.NextNeededModule();
+    EXPECT_EQ(fe.recorder.progress.back(), "Linking  from /LIB/MATH.LIB");
+}
+
+class EarlyLinkingTest : public UseTest {
+protected:
+    // Reads active lines as the top level does until the directive, then
+    // rewinds the program to that line as the top level does and links.
+    void RunUntilFlushlib() {
+        for (;;) {
+            fe.layer.ReadActiveLine();
+            std::string line = fe.reader.LogicalLine.Data();
+            if (line.rfind("#use ", 0) == 0) fe.sources.UseLibrary(line.substr(5).data());
+            if (line == "#flushlib") break;
+            ASSERT_FALSE(fe.scan.EndOfInput);
+        }
+        fe.services.program.clear();
+        fe.services.program.seekg(fe.sources.ProgramLineOffset);
+        fe.sources.LinkPendingLibraries(true);
+    }
+    std::string Current() const { return fe.reader.LogicalLine.Data(); }
+};
+
+TEST_F(EarlyLinkingTest, NoNeededModuleFinishesInTheSameCallAndTheProgramResumes) {
+    StartProgram("#use math.lib\n#flushlib\nb();\n");
+    fe.services.codeAttributes = 0x30;
+    RunUntilFlushlib();
+    EXPECT_EQ(fe.sources.LineSourceState, kReadingProgram);
+    EXPECT_EQ(Current(), "#flushlib");
+    EXPECT_EQ(fe.scan.CurrentLine(), 2);
+    fe.layer.ReadActiveLine();
+    EXPECT_EQ(Current(), "b();");
+    EXPECT_EQ(fe.scan.CurrentLine(), 3);
+    EXPECT_EQ(fe.services.codeAttributes, 0x30u);
+}
+
+TEST_F(EarlyLinkingTest, NeededBodiesCompileWithoutStepCodeThenTheProgramResumes) {
+    std::string program = "#use math.lib\n#flushlib\n";
+    for (int i = 0; i < 12; ++i) program += "b();\n";
+    StartProgram(program);
+    fe.libraries.pending = {"sin"};
+    fe.services.codeAttributes = 0x30;
+    RunUntilFlushlib();
+    EXPECT_EQ(fe.sources.LineSourceState, kLinkingEarly);
+    EXPECT_EQ(Current(), "float sin(float x) {");
+    EXPECT_EQ(fe.services.codeAttributes, 0x20u);
+    std::size_t progressShown = fe.recorder.progress.size();
+    fe.layer.ReadActiveLine();
+    fe.layer.ReadActiveLine();
+    EXPECT_TRUE(fe.scan.EndOfInput);
+    EXPECT_EQ(fe.recorder.progress.size(), progressShown);
+    fe.sources.LinkPendingLibraries(false);
+    EXPECT_EQ(Current(), "#flushlib");
+    EXPECT_EQ(fe.services.codeAttributes, 0x30u);
+    EXPECT_FALSE(fe.scan.EndOfInput);
+    EXPECT_EQ(fe.sources.CurrentSourceFile.name, "/SRC/MAIN.C");
+}
+
+}  // namespace
