@@ -1,0 +1,92 @@
+#include "cc_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "front_end_fixture.h"
+#include "xerr.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class MessageReporterTest : public ::testing::Test {
+protected:
+    MessageReporterTest() { fe.diagnostics.SetDiagnosticFileName("/SRC/MAIN.C", 1); }
+
+    // Puts the cursor on the given column of a one-line program.
+    void PlaceCursorAt(const char* line, int column) {
+        fe.sources.MemoryLines = {line};
+        fe.sources.SelectMemoryLines();
+        fe.layer.ReadActiveLine();
+        fe.scan.ScanCursor += column - 1;
+    }
+
+    FrontEnd fe;
+};
+
+TEST_F(MessageReporterTest, ErrorIsListedAtTheCursorAsFinishedText) {
+    PlaceCursorAt("x = 100%;", 8);
+    fe.reporter.ReportError("12: %s in %d%%", "stray '%'", 7);
+    EXPECT_EQ(fe.Listed(), (Lines{"1:8 MAIN.C: error 12: stray '%' in 7%"}));
+    EXPECT_EQ(fe.reporter.ErrorInExpression, 1);
+}
+
+TEST_F(MessageReporterTest, WarningsFollowTheirSwitches) {
+    fe.reporter.ReportSeriousWarning("1: serious");
+    fe.reporter.ReportTrivialWarning("2: trivial %.1f", 2.5);
+    fe.reporter.SeriousWarningsEnabled = 0;
+    fe.reporter.TrivialWarningsEnabled = 0;
+    fe.reporter.ReportSeriousWarning("3: off");
+    fe.reporter.ReportTrivialWarning("4: off");
+    EXPECT_EQ(fe.Listed(),
+              (Lines{"1:1 MAIN.C: warning 1: serious", "1:1 MAIN.C: warning 2: trivial 2.5"}));
+}
+
+TEST_F(MessageReporterTest, NothingIsReportedWhileReportingIsDisabled) {
+    fe.reporter.ReportingEnabled = 0;
+    fe.reporter.ReportError("1: e");
+    fe.reporter.ReportSeriousWarning("2: w");
+    EXPECT_TRUE(fe.Listed().empty());
+    EXPECT_EQ(fe.reporter.ErrorInExpression, 0);
+}
+
+TEST_F(MessageReporterTest, ErrorRefusedByAFullListEndsTheCompilation) {
+    for (int i = 0; i < kDiagnosticListLimit; ++i) fe.diagnostics.AddDiagnostic(kDiagnosticError, 1, 1, "filler");
+    EXPECT_THROW(fe.reporter.ReportError("1: one too many"), xCCErrOvflo);
+}
+
+TEST_F(MessageReporterTest, FatalErrorIsListedOnceAndEndsTheCompilation) {
+    EXPECT_THROW(fe.reporter.ReportFatalErrorAt(4, 2, "463: %s", "too big"), xCCErrOvflo);
+    EXPECT_EQ(fe.diagnostics.FatalStop, 1);
+    fe.reporter.ReportFatalErrorAt(5, 1, "463: again");
+    fe.reporter.ReportFatalError(463);
+    EXPECT_EQ(fe.Listed(), (Lines{"4:2 MAIN.C: error 463: too big"}));
+}
+
+TEST_F(MessageReporterTest, FatalErrorIgnoresTheReportingSwitch) {
+    fe.reporter.ReportingEnabled = 0;
+    EXPECT_THROW(fe.reporter.ReportFatalError("1: fatal"), xCCErrOvflo);
+}
+
+TEST_F(MessageReporterTest, WatchModeTurnsEnabledDiagnosticsIntoxWatch) {
+    fe.reporter.WatchCompileMode = 1;
+    fe.reporter.TrivialWarningsEnabled = 0;
+    fe.reporter.ReportTrivialWarning("1: silent");
+    EXPECT_EQ(fe.diagnostics.CompileErrorCount, 0);
+    fe.reporter.TrivialWarningsEnabled = 1;
+    try {
+        fe.reporter.ReportTrivialWarning("2: ends it\a\ahelp text");
+        FAIL() << "no xWatch";
+    } catch (const xWatch& e) {
+        EXPECT_EQ(WatchErrorText(), "2: ends it");
+    }
+    EXPECT_EQ(fe.diagnostics.CompileErrorCount, 1);
+    EXPECT_THROW(fe.reporter.ReportFatalError("3: fatal"), xWatch);
+    EXPECT_EQ(fe.diagnostics.FatalStop, 1);
+    EXPECT_TRUE(fe.Listed().empty());
+}
+
+}  // namespace
