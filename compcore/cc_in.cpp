@@ -10,11 +10,6 @@
 
 namespace {
 
-std::string UpperCased(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string BaseNameOf(const std::string& path) { return UpperCased(SplitPath(path).name); }
 
 void CopyCut(char* buffer, int size, const char* text, bool& cut) {
@@ -38,16 +33,16 @@ MModEntry* LibraryLinkThread::NextNeededModule() {
     MModEntry* module = nullptr;
     while (!module) {
         if (!services_.PopPendingGlobal(name)) return nullptr;
-        module = services_.FindModule(*index, name);
+        module = index->Find(ModName(MVString(std::string_view(name))));
     }
-    std::string path = services_.ModuleLibraryPath(*module);
-    if (services_.IsLinked(*module)) {
-        reporter_.ReportError(GetResourceString(kMsgModuleLinkedAgain), name.c_str(), path.c_str());
+    const char* path = module->library->path.Text();
+    if (module->flags & MModEntry::kLinked) {
+        reporter_.ReportError(GetResourceString(kMsgModuleLinkedAgain), name.c_str(), path);
         return module;
     }
-    services_.MarkLinked(*module);
+    module->flags |= MModEntry::kLinked;
     const char* shownName = services_.IsEncryptedFile(path) ? "" : name.c_str();
-    status_.ShowCompileStatus(0, GetResourceString(kMsgLinkingModule), shownName, path.c_str());
+    status_.ShowCompileStatus(0, GetResourceString(kMsgLinkingModule), shownName, path);
     return module;
 }
 
@@ -112,9 +107,10 @@ int16_t ProgThread::GetLine(char* buffer, int size) {
 
 LineSources::LineSources(Diagnostics& diagnostics, CompileStatus& status, const FrontEndSettings& settings,
                          MessageReporter& reporter, BlockBalance& blocks, ScanState& scan,
-                         LineSourceServices& services, LibraryCatalog& catalog)
+                         LineSourceServices& services, LibraryIndexes& libraries,
+                         HeaderSourceFactory& headerSources)
     : diagnostics_(diagnostics), status_(status), settings_(settings), reporter_(reporter), blocks_(blocks),
-      scan_(scan), services_(services), catalog_(catalog) {}
+      scan_(scan), services_(services), libraries_(libraries), headerSources_(headerSources) {}
 
 LineSources::~LineSources() {
     // Unwind the stack one entry at a time rather than recursively.
@@ -205,7 +201,7 @@ void LineSources::StartLibraryBodiesAfterProgram() {
     ProgressReporting = 0;
     LineSourceState = kReadingLibraryBodies;
     if (!LibraryLinkSource) return;
-    LibraryLinkSource->index = catalog_.ModuleIndex();
+    LibraryLinkSource->index = libraries_.ModuleIndex.get();
     LibraryLinkSource->Rewind();
 }
 
@@ -291,35 +287,36 @@ void LineSources::SelectMemoryLines() {
     LineSourceState = kReadingMemoryLines;
 }
 
-bool LineSources::FindUsedLibrary(const std::string& baseName, MLibEntry*& found) {
-    for (MLibEntry* library : catalog_.Libraries()) {
-        if (BaseNameOf(catalog_.LibraryPath(*library)) == baseName) {
-            found = library;
-            return true;
-        }
+// The first library of the module index whose file has the base name.
+MLibEntry* LineSources::FindLibrary(const std::string& baseName) const {
+    MLibEntry* found = nullptr;
+    if (MLibMaster* index = libraries_.ModuleIndex.get()) {
+        index->libraries.ForEachElement([&](MLibEntry* library) {
+            if (!found && BaseNameOf(library->path.Text()) == baseName) found = library;
+        });
     }
-    return false;
+    return found;
 }
 
 void LineSources::UseLibrary(char* name) {
     for (char* p = name; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     PathParts parts = SplitPath(name);
-    MLibEntry* library = nullptr;
     // A drive-letter path names nothing here, so it is reported like any unknown name.
-    if (!parts.drive.empty() || !FindUsedLibrary(UpperCased(parts.name), library)) {
+    MLibEntry* library = parts.drive.empty() ? FindLibrary(UpperCased(parts.name)) : nullptr;
+    if (!library) {
         reporter_.ReportError(GetResourceString(kMsgUnknownLibrary), name);
         return;
     }
-    if (catalog_.IsLibraryInUse(*library)) return;  // a library is read once per compilation
+    if (library->flags & (MLibEntry::kUsed | MLibEntry::kRegistered)) return;  // read once per compilation
 
     auto entry = std::make_unique<_glineStkItem>();
     entry->savedState = LineSourceState;
     entry->savedPosition = InputPosition;
     entry->savedFile = CurrentSourceFile;
-    std::string path = catalog_.LibraryPath(*library);
-    diagnostics_.AddCompiledFileName(path);
-    catalog_.RegisterUsedLibrary(*library);
-    entry->headerSource = catalog_.NewHeaderSource();
+    diagnostics_.AddCompiledFileName(library->path.Text());
+    library->Register(*libraries_.ModuleIndex, false);
+    library->flags |= MLibEntry::kUsed;
+    entry->headerSource = headerSources_.NewHeaderSource();
     entry->headerSource->SetLibrary(library);
     entry->below = std::move(UseStackTop);
     UseStackTop = std::move(entry);
@@ -361,7 +358,7 @@ void LineSources::LinkPendingLibraries(bool force) {
         ProgressReporting = 0;
         LineSourceState = kLinkingEarly;
         if (LibraryLinkSource) {
-            LibraryLinkSource->index = catalog_.ModuleIndex();
+            LibraryLinkSource->index = libraries_.ModuleIndex.get();
             LibraryLinkSource->Rewind();
         }
         ReadNextActiveLine();

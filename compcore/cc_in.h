@@ -17,14 +17,12 @@
 
 #include "cc_block.h"
 #include "cc_er.h"
+#include "cc_lib.h"
 #include "cc_report.h"
 #include "cc_scan.h"
 #include "cc_settings.h"
 #include "cc_status.h"
 
-struct MModEntry;
-struct MLibEntry;
-class MLibMaster;
 
 // A source of text lines.
 class InThread {
@@ -48,8 +46,8 @@ public:
     virtual void SetLibrary(MLibEntry* library) = 0;
 };
 
-// What choosing the next needed module takes from the fixup table, the
-// library index and the encrypted-library reader.
+// What choosing the next needed module takes from the fixup table and the
+// encrypted-library reader.
 class ModuleLinkServices {
 public:
     virtual ~ModuleLinkServices() = default;
@@ -57,12 +55,6 @@ public:
     virtual void PruneResolvedGlobals() = 0;
     // Takes the next pending global name; false when none is left.
     virtual bool PopPendingGlobal(std::string& name) = 0;
-    // The module that declares the name (looked up by name alone), or none.
-    virtual MModEntry* FindModule(MLibMaster& index, const std::string& name) = 0;
-    // The module's linked mark, set when its body is read in this compilation.
-    virtual bool IsLinked(const MModEntry& module) = 0;
-    virtual void MarkLinked(MModEntry& module) = 0;
-    virtual std::string ModuleLibraryPath(const MModEntry& module) = 0;
     virtual bool IsEncryptedFile(const std::string& path) = 0;
 };
 
@@ -87,20 +79,10 @@ private:
     CompileStatus& status_;
 };
 
-// The libraries of the directory as #use sees them.
-class LibraryCatalog {
+// Makes the readers of module headers that #use pushes.
+class HeaderSourceFactory {
 public:
-    virtual ~LibraryCatalog() = default;
-    // The module index of this compilation; none before the directory is read.
-    virtual MLibMaster* ModuleIndex() = 0;
-    // The libraries of the module index, in directory order.
-    virtual std::vector<MLibEntry*> Libraries() = 0;
-    virtual std::string LibraryPath(const MLibEntry& library) = 0;
-    // Its used or registered mark is set: it was read in this compilation.
-    virtual bool IsLibraryInUse(const MLibEntry& library) = 0;
-    // Registers its module names in the module index and sets its used mark.
-    virtual void RegisterUsedLibrary(MLibEntry& library) = 0;
-    // A new reader of module headers.
+    virtual ~HeaderSourceFactory() = default;
     virtual std::unique_ptr<LibraryHeaderThread> NewHeaderSource() = 0;
 };
 
@@ -200,7 +182,7 @@ public:
 
     LineSources(Diagnostics& diagnostics, CompileStatus& status, const FrontEndSettings& settings,
                 MessageReporter& reporter, BlockBalance& blocks, ScanState& scan, LineSourceServices& services,
-                LibraryCatalog& catalog);
+                LibraryIndexes& libraries, HeaderSourceFactory& headerSources);
     ~LineSources();
     LineSources(const LineSources&) = delete;
     LineSources& operator=(const LineSources&) = delete;
@@ -273,7 +255,7 @@ private:
     void ShowProgress();
     void FinishEarlyLinking();
     void ReadNextActiveLine();
-    bool FindUsedLibrary(const std::string& baseName, MLibEntry*& found);
+    MLibEntry* FindLibrary(const std::string& baseName) const;
     const char* TextFromColumn(const char* text) const;
 
     Diagnostics& diagnostics_;
@@ -283,7 +265,8 @@ private:
     BlockBalance& blocks_;
     ScanState& scan_;
     LineSourceServices& services_;
-    LibraryCatalog& catalog_;
+    LibraryIndexes& libraries_;
+    HeaderSourceFactory& headerSources_;
     ActiveLineReader* reader_ = nullptr;
     uint32_t savedCodeAttributes_ = 0;
 };

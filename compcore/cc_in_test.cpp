@@ -119,11 +119,12 @@ TEST_F(LineSourcesTest, LineOfExactlyTheBufferWithCarriageReturnIsNotCut) {
 
 class UseTest : public LineSourcesTest {
 protected:
+    MModEntry* sin = nullptr;
     UseTest() {
-        fe.libraries.AddLibrary("/LIB/DEFAULT.H");
-        fake::Library& math = fe.libraries.AddLibrary("/LIB/MATH.LIB");
-        fe.libraries.AddModule(math, {"sin"}, {"/* sin */", "float sin(float);"}, {"float sin(float x) {", "}"});
-        fe.libraries.AddModule(math, {"cos"}, {"float cos(float);"}, {"float cos(float x) {", "}"});
+        fe.AddLibrary("/lib/default.h");
+        MLibEntry& math = fe.AddLibrary("/lib/math.lib");
+        sin = &fe.AddModule(math, {"sin"}, {"/* sin */", "float sin(float);"}, {"float sin(float x) {", "}"});
+        fe.AddModule(math, {"cos"}, {"float cos(float);"}, {"float cos(float x) {", "}"});
     }
 };
 
@@ -154,9 +155,9 @@ TEST_F(UseTest, UnknownOrDriveLetterNamesGiveError2002WithTheUpperCasedName) {
 }
 
 TEST_F(UseTest, UseInsideAHeaderResumesTheOuterHeaderWhenItEnds) {
-    fake::Library& outer = fe.libraries.AddLibrary("/LIB/OUTER.LIB");
-    fe.libraries.AddModule(outer, {"o1"}, {"outer 1", "#use math.lib", "outer 2"}, {});
-    fe.libraries.AddModule(outer, {"o2"}, {"outer 3"}, {});
+    MLibEntry& outer = fe.AddLibrary("/lib/outer.lib");
+    fe.AddModule(outer, {"o1"}, {"outer 1", "#use math.lib", "outer 2"}, {});
+    fe.AddModule(outer, {"o2"}, {"outer 3"}, {});
     StartProgram("#use outer.lib\nmain();\n");
     Lines lines = ReadWithUses();
     EXPECT_EQ(Lines(lines.begin() + 5, lines.end()),
@@ -169,7 +170,7 @@ TEST_F(UseTest, UseInsideAHeaderResumesTheOuterHeaderWhenItEnds) {
 
 TEST_F(UseTest, NeededModuleBodyFollowsTheLastProgramLineInTheSameCall) {
     StartProgram("#use math.lib\nmain();\n");
-    fe.libraries.pending = {"printf", "cos"};
+    fe.linking.pending = {"printf", "cos"};
     Lines lines = ReadWithUses();
     EXPECT_EQ(Lines(lines.end() - 3, lines.end()), (Lines{"main();", "float cos(float x) {", "}"}));
     EXPECT_EQ(fe.recorder.progress.back(), "Linking cos from /LIB/MATH.LIB");
@@ -178,30 +179,30 @@ TEST_F(UseTest, NeededModuleBodyFollowsTheLastProgramLineInTheSameCall) {
 
 TEST_F(UseTest, NeededModulesStopAtTheFirstError) {
     StartProgram("#use math.lib\n");
-    fe.libraries.pending = {"sin"};
+    fe.linking.pending = {"sin"};
     ReadWithUses(6);  // up to the headers
     fe.diagnostics.AddError(1, 1, "an error");
     EXPECT_EQ(ReadWithUses().size(), 2u);  // the last headers, and no body
-    EXPECT_EQ(fe.libraries.pending.size(), 1u);
+    EXPECT_EQ(fe.linking.pending.size(), 1u);
 }
 
 TEST_F(UseTest, ModuleNeededAgainAfterItWasLinkedIsReportedAndReadOnceMore) {
     StartProgram("#use math.lib\n");
     ReadWithUses();
-    fe.libraries.registered["sin"]->linked = true;
-    fe.libraries.pending = {"sin"};
-    fe.linkSource.index = fe.libraries.ModuleIndex();
+    sin->flags |= MModEntry::kLinked;
+    fe.linking.pending = {"sin"};
+    fe.linkSource.index = fe.libraryIndexes.ModuleIndex.get();
     EXPECT_NE(fe.linkSource.NextNeededModule(), nullptr);
     EXPECT_EQ(fe.Listed().back(),
               "1:1 MAIN.C: error 521: Library module for sin in /LIB/MATH.LIB is needed again after it was linked.");
 }
 
 TEST_F(UseTest, EncryptedLibraryModulesAreLinkedWithoutShowingTheirName) {
-    fe.libraries.encryptedPath = "/LIB/MATH.LIB";
+    fe.linking.encryptedPath = "/LIB/MATH.LIB";
     StartProgram("#use math.lib\n");
     ReadWithUses();
-    fe.libraries.pending = {"cos"};
-    fe.linkSource.index = fe.libraries.ModuleIndex();
+    fe.linking.pending = {"cos"};
+    fe.linkSource.index = fe.libraryIndexes.ModuleIndex.get();
     fe.linkSource.NextNeededModule();
     EXPECT_EQ(fe.recorder.progress.back(), "Linking  from /LIB/MATH.LIB");
 }
@@ -242,7 +243,7 @@ TEST_F(EarlyLinkingTest, NeededBodiesCompileWithoutStepCodeThenTheProgramResumes
     std::string program = "#use math.lib\n#flushlib\n";
     for (int i = 0; i < 12; ++i) program += "b();\n";
     StartProgram(program);
-    fe.libraries.pending = {"sin"};
+    fe.linking.pending = {"sin"};
     fe.services.codeAttributes = 0x30;
     RunUntilFlushlib();
     EXPECT_EQ(fe.sources.LineSourceState, kLinkingEarly);

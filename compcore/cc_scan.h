@@ -7,20 +7,7 @@
 #include <string>
 
 #include "cc_buf.h"
-
-enum CharClass : uint32_t {
-    kClassLeadByte = 0x01,  // first byte of a double-byte character
-    kClassLetter = 0x02,
-    kClassDigit = 0x04,
-    kClassBlank = 0x08,    // space, tab, form feed
-    kClassLineEnd = 0x10,  // carriage return, line feed
-    kClassUnderscore = 0x20,
-    kClassDot = 0x40,
-};
-
-inline constexpr uint32_t kIdentifierStart = kClassLeadByte | kClassLetter | kClassUnderscore;
-inline constexpr uint32_t kIdentifierChar = kIdentifierStart | kClassDigit;
-inline constexpr uint32_t kBlankOrLineEnd = kClassBlank | kClassLineEnd;
+#include "charclass.h"
 
 // Hooks of the language module and the code page: extra letters of a
 // non-English module, and the lead bytes of a double-byte code page (this

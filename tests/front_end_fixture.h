@@ -15,6 +15,7 @@
 #include "cc_block.h"
 #include "cc_er.h"
 #include "cc_in.h"
+#include "cc_lib.h"
 #include "cc_reader.h"
 #include "cc_report.h"
 #include "cc_scan.h"
@@ -24,26 +25,28 @@
 
 namespace fake {
 
-struct Module {
+// The text of a library module: its header and body lines.
+struct ModuleText {
     std::vector<std::string> header;
     std::vector<std::string> body;
-    std::vector<std::string> names;
-    bool linked = false;
-    std::string library;  // path
 };
+using ModuleTexts = std::map<const MModEntry*, ModuleText>;
 
-struct Library {
-    std::string path;  // upper case, as the directory keeps it
-    std::vector<Module*> modules;
-    bool used = false;
+// The modules of a library in their order.
+inline std::vector<MModEntry*> ModulesOf(MLibEntry& library) {
+    std::vector<MModEntry*> modules;
+    library.modules.ForEachElement([&](MModEntry* module) { modules.push_back(module); });
+    return modules;
+}
+
+class LibraryHostStub : public LibraryHost {
+public:
+    bool EditorTextModified(const char*) override { return false; }
+    bool CompilingBios() override { return false; }
+    bool CompileBiosFirst() override { return false; }
+    std::string LibraryDirectoryFile() override { return {}; }
+    void ReportFatalErrorAt(int, int, const char*) override {}
 };
-
-inline MLibEntry* AsEntry(Library* library) { return reinterpret_cast<MLibEntry*>(library); }
-inline Library* FromEntry(MLibEntry* entry) { return reinterpret_cast<Library*>(entry); }
-inline const Library* FromEntry(const MLibEntry* entry) { return reinterpret_cast<const Library*>(entry); }
-inline MModEntry* AsEntry(Module* module) { return reinterpret_cast<MModEntry*>(module); }
-inline Module* FromEntry(MModEntry* entry) { return reinterpret_cast<Module*>(entry); }
-inline const Module* FromEntry(const MModEntry* entry) { return reinterpret_cast<const Module*>(entry); }
 
 // The records of the line table and the progress box.
 struct Recorder : vl::ProgressText {
@@ -104,9 +107,10 @@ private:
 // Reads the module headers of one library, module after module.
 class HeaderSource : public LibraryHeaderThread {
 public:
-    explicit HeaderSource(LineSources*& sources) : sources_(sources) {}
+    HeaderSource(LineSources*& sources, const ModuleTexts& texts) : sources_(sources), texts_(texts) {}
     void SetLibrary(MLibEntry* library) override {
-        library_ = FromEntry(library);
+        modules_ = ModulesOf(*library);
+        path_ = library->path.Text();
         Rewind();
     }
     void Rewind() override {
@@ -114,23 +118,26 @@ public:
         line_ = 0;
         lineCounter = 0;
         column = 0;
-        sources_->SetCurrentSourceFile(library_->path, 0);
+        sources_->SetCurrentSourceFile(path_, 0);
     }
-    bool HasMoreLines() override { return library_ && module_ < library_->modules.size(); }
+    bool HasMoreLines() override { return module_ < modules_.size(); }
     int16_t GetLine(char* buffer, int size) override {
-        while (module_ < library_->modules.size() && line_ >= library_->modules[module_]->header.size()) {
+        while (module_ < modules_.size() && line_ >= texts_.at(modules_[module_]).header.size()) {
             ++module_;
             line_ = 0;
         }
-        if (module_ >= library_->modules.size()) return 0;
-        std::snprintf(buffer, static_cast<std::size_t>(size), "%s", library_->modules[module_]->header[line_++].c_str());
+        if (module_ >= modules_.size()) return 0;
+        std::snprintf(buffer, static_cast<std::size_t>(size), "%s",
+                      texts_.at(modules_[module_]).header[line_++].c_str());
         ++lineCounter;
         return 1;
     }
 
 private:
     LineSources*& sources_;
-    Library* library_ = nullptr;
+    const ModuleTexts& texts_;
+    std::vector<MModEntry*> modules_;
+    std::string path_;
     std::size_t module_ = 0;
     std::size_t line_ = 0;
 };
@@ -139,65 +146,36 @@ private:
 class LinkSource : public LibraryLinkThread {
 public:
     LinkSource(ModuleLinkServices& services, Diagnostics& diagnostics, MessageReporter& reporter,
-               CompileStatus& status)
-        : LibraryLinkThread(services, diagnostics, reporter, status) {}
+               CompileStatus& status, const ModuleTexts& texts)
+        : LibraryLinkThread(services, diagnostics, reporter, status), texts_(texts) {}
     void Rewind() override {
         if (index) Open(NextNeededModule());
     }
     bool HasMoreLines() override { return index && module_; }
     int16_t GetLine(char* buffer, int size) override {
-        while (module_ && line_ >= module_->body.size()) Open(NextNeededModule());
+        while (module_ && line_ >= texts_.at(module_).body.size()) Open(NextNeededModule());
         if (!module_) return 0;
-        std::snprintf(buffer, static_cast<std::size_t>(size), "%s", module_->body[line_++].c_str());
+        std::snprintf(buffer, static_cast<std::size_t>(size), "%s", texts_.at(module_).body[line_++].c_str());
         ++lineCounter;
         return 1;
     }
 
 private:
     void Open(MModEntry* module) {
-        module_ = module ? FromEntry(module) : nullptr;
+        module_ = module;
         line_ = 0;
         lineCounter = 100;  // bodies start somewhere inside their library file
     }
-    Module* module_ = nullptr;
+    const ModuleTexts& texts_;
+    MModEntry* module_ = nullptr;
     std::size_t line_ = 0;
 };
 
-class LibrarySet : public LibraryCatalog, public ModuleLinkServices {
+// The pending global names of the fixup table, the encrypted-file test and
+// the header readers.
+class Linking : public ModuleLinkServices, public HeaderSourceFactory {
 public:
-    explicit LibrarySet(LineSources*& sources) : sources_(sources) {}
-
-    Library& AddLibrary(const std::string& path) {
-        libraries_.push_back(std::make_unique<Library>(Library{path, {}, false}));
-        return *libraries_.back();
-    }
-    Module& AddModule(Library& library, std::vector<std::string> names, std::vector<std::string> header,
-                      std::vector<std::string> body) {
-        modules_.push_back(std::make_unique<Module>(Module{header, body, names, false, library.path}));
-        library.modules.push_back(modules_.back().get());
-        return *modules_.back();
-    }
-
-    // LibraryCatalog
-    MLibMaster* ModuleIndex() override { return reinterpret_cast<MLibMaster*>(this); }
-    std::vector<MLibEntry*> Libraries() override {
-        std::vector<MLibEntry*> out;
-        for (auto& library : libraries_) out.push_back(AsEntry(library.get()));
-        return out;
-    }
-    std::string LibraryPath(const MLibEntry& library) override { return FromEntry(&library)->path; }
-    bool IsLibraryInUse(const MLibEntry& library) override { return FromEntry(&library)->used; }
-    void RegisterUsedLibrary(MLibEntry& library) override {
-        Library* lib = FromEntry(&library);
-        lib->used = true;
-        for (Module* module : lib->modules)
-            for (const std::string& name : module->names) registered[name] = module;
-    }
-    std::unique_ptr<LibraryHeaderThread> NewHeaderSource() override {
-        return std::make_unique<HeaderSource>(sources_);
-    }
-
-    // ModuleLinkServices
+    Linking(LineSources*& sources, const ModuleTexts& texts) : sources_(sources), texts_(texts) {}
     void PruneResolvedGlobals() override { ++prunes; }
     bool PopPendingGlobal(std::string& name) override {
         if (pending.empty()) return false;
@@ -205,24 +183,18 @@ public:
         pending.erase(pending.begin());
         return true;
     }
-    MModEntry* FindModule(MLibMaster&, const std::string& name) override {
-        auto found = registered.find(name);
-        return found == registered.end() ? nullptr : AsEntry(found->second);
-    }
-    bool IsLinked(const MModEntry& module) override { return FromEntry(&module)->linked; }
-    void MarkLinked(MModEntry& module) override { FromEntry(&module)->linked = true; }
-    std::string ModuleLibraryPath(const MModEntry& module) override { return FromEntry(&module)->library; }
     bool IsEncryptedFile(const std::string& path) override { return path == encryptedPath; }
+    std::unique_ptr<LibraryHeaderThread> NewHeaderSource() override {
+        return std::make_unique<HeaderSource>(sources_, texts_);
+    }
 
     std::vector<std::string> pending;
-    std::map<std::string, Module*> registered;
     std::string encryptedPath;
     int prunes = 0;
 
 private:
     LineSources*& sources_;
-    std::vector<std::unique_ptr<Library>> libraries_;
-    std::vector<std::unique_ptr<Module>> modules_;
+    const ModuleTexts& texts_;
 };
 
 // Conditional compilation and directives are not there yet: every logical
@@ -247,10 +219,27 @@ private:
 struct FrontEnd {
     FrontEnd() {
         diagnostics.ResetDiagnostics();
+        libraryIndexes.CreateLibraryIndexes();
         sourcesView = &sources;
         sources.AttachLibraryLinkSource(&linkSource);
         sources.AttachReadingLayer(&layer);
         reader.AttachReadingLayer(&layer);
+    }
+
+    // A library of the module index, as the directory reader makes it.
+    MLibEntry& AddLibrary(const std::string& path) {
+        auto* library = new MLibEntry(path, libraryLinks);
+        libraryIndexes.ModuleIndex->libraries.Put(library);
+        return *library;
+    }
+    MModEntry& AddModule(MLibEntry& library, const std::vector<std::string>& names,
+                         std::vector<std::string> header, std::vector<std::string> body) {
+        auto* module = new MModEntry(&library);
+        module->flags = 0;
+        for (const std::string& name : names) module->names.Put(new MVString(std::string_view(name)));
+        library.modules.Put(module);
+        moduleTexts[module] = {std::move(header), std::move(body)};
+        return *module;
     }
 
     // The lines GetNextLine delivers until it gives none.
@@ -280,10 +269,14 @@ struct FrontEnd {
     MessageReporter reporter{diagnostics, scan};
     BlockBalance blocks{diagnostics, reporter};
     fake::Services services{recorder};
+    fake::LibraryHostStub libraryHost;
+    LibraryLinks libraryLinks{status, diagnostics, libraryHost, scan.CharClassTable};
+    LibraryIndexes libraryIndexes{libraryLinks};
+    fake::ModuleTexts moduleTexts;
     LineSources* sourcesView = nullptr;
-    fake::LibrarySet libraries{sourcesView};
-    LineSources sources{diagnostics, status, settings, reporter, blocks, scan, services, libraries};
-    fake::LinkSource linkSource{libraries, diagnostics, reporter, status};
+    fake::Linking linking{sourcesView, moduleTexts};
+    LineSources sources{diagnostics, status, settings, reporter, blocks, scan, services, libraryIndexes, linking};
+    fake::LinkSource linkSource{linking, diagnostics, reporter, status, moduleTexts};
     LineReader reader{sources, scan, blocks, reporter};
     fake::PlainReadingLayer layer{reader, scan};
 };
