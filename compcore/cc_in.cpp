@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cc_crypt.h"
 #include "cc_file.h"
 #include "resources.h"
 
@@ -41,7 +42,7 @@ MModEntry* LibraryLinkThread::NextNeededModule() {
         return module;
     }
     module->flags |= MModEntry::kLinked;
-    const char* shownName = services_.IsEncryptedFile(path) ? "" : name.c_str();
+    const char* shownName = isEncryptedFile(path) ? "" : name.c_str();
     status_.ShowCompileStatus(0, GetResourceString(kMsgLinkingModule), shownName, path);
     return module;
 }

@@ -46,8 +46,7 @@ public:
     virtual void SetLibrary(MLibEntry* library) = 0;
 };
 
-// What choosing the next needed module takes from the fixup table and the
-// encrypted-library reader.
+// What choosing the next needed module takes from the fixup table.
 class ModuleLinkServices {
 public:
     virtual ~ModuleLinkServices() = default;
@@ -55,7 +54,6 @@ public:
     virtual void PruneResolvedGlobals() = 0;
     // Takes the next pending global name; false when none is left.
     virtual bool PopPendingGlobal(std::string& name) = 0;
-    virtual bool IsEncryptedFile(const std::string& path) = 0;
 };
 
 // The bodies of the modules that still-unresolved names need, one module

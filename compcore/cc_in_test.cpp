@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "cc_crypt.h"
 #include "front_end_fixture.h"
+#include "temp_folder.h"
 #include "xerr.h"
 
 namespace {
@@ -197,14 +199,17 @@ TEST_F(UseTest, ModuleNeededAgainAfterItWasLinkedIsReportedAndReadOnceMore) {
               "1:1 MAIN.C: error 521: Library module for sin in /LIB/MATH.LIB is needed again after it was linked.");
 }
 
-TEST_F(UseTest, EncryptedLibraryModulesAreLinkedWithoutShowingTheirName) {
-    fe.linking.encryptedPath = "/LIB/MATH.LIB";
-    StartProgram("#use math.lib\n");
-    ReadWithUses();
-    fe.linking.pending = {"cos"};
+TEST_F(LineSourcesTest, EncryptedLibraryModulesAreLinkedWithoutShowingTheirName) {
+    TempFolder folder;
+    std::string plain = folder.AddFile("lib/secret.c", "/*** BeginHeader hidden */\r\n/*** EndHeader */\r\n");
+    TMVEncrypt writer(plain.c_str(), fe.settings.LibraryKey, kCipherVersion, "lib", "enciphered");
+    MLibEntry& secret = fe.AddLibrary(folder.Path() + "lib/secret.lib");
+    MModEntry& module = fe.AddModule(secret, {"hidden"}, {}, {"body"});
+    secret.Register(*fe.libraryIndexes.ModuleIndex, false);
+    fe.linking.pending = {"hidden"};
     fe.linkSource.index = fe.libraryIndexes.ModuleIndex.get();
-    fe.linkSource.NextNeededModule();
-    EXPECT_EQ(fe.recorder.progress.back(), "Linking  from /LIB/MATH.LIB");
+    EXPECT_EQ(fe.linkSource.NextNeededModule(), &module);
+    EXPECT_EQ(fe.recorder.progress.back(), "Linking  from " + std::string(secret.path.Text()));
 }
 
 class EarlyLinkingTest : public UseTest {

@@ -171,8 +171,7 @@ private:
     std::size_t line_ = 0;
 };
 
-// The pending global names of the fixup table, the encrypted-file test and
-// the header readers.
+// The pending global names of the fixup table, and the header readers.
 class Linking : public ModuleLinkServices, public HeaderSourceFactory {
 public:
     Linking(LineSources*& sources, const ModuleTexts& texts) : sources_(sources), texts_(texts) {}
@@ -183,13 +182,11 @@ public:
         pending.erase(pending.begin());
         return true;
     }
-    bool IsEncryptedFile(const std::string& path) override { return path == encryptedPath; }
     std::unique_ptr<LibraryHeaderThread> NewHeaderSource() override {
         return std::make_unique<HeaderSource>(sources_, texts_);
     }
 
     std::vector<std::string> pending;
-    std::string encryptedPath;
     int prunes = 0;
 
 private:
