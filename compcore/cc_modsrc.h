@@ -1,0 +1,162 @@
+// The line sources that read library modules. The library scanner records
+// where each module's header and body lie in its library file; these sources
+// seek there and deliver the lines of one span at a time:
+//   ModThread       one span of one module (the header or the body span);
+//   OneLbThread     the same span of every module of one library in turn;
+//   OneLbHdrThread  the module headers of a library named by #use;
+//   LbRegLnkThread  the bodies of the modules that still-unresolved names need.
+// Plain and encrypted libraries read alike: the lines of an encrypted library
+// come through one deciphering reader shared by all module sources (TMVE).
+//
+// LibraryModuleSources ties them to the line sources of the compiler: it
+// makes the header sources that #use pushes and the library linking source.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cc_crypt.h"
+#include "cc_in.h"
+#include "cc_lib.h"
+
+// The deciphering reader of the library read last, shared by every module
+// source: consecutive modules of one library use one reader.
+class TMVE {
+public:
+    explicit TMVE(const FrontEndSettings& settings) : settings_(settings) {}
+    // The reader for the library at path; a new one when the path differs.
+    TMVEncrypt& ReaderFor(const std::string& path);
+    // Drops the reader when its file was replaced since it was made (a plain
+    // library by its encrypted copy, say), so that the next line reads anew.
+    void DropIfReplaced(const std::string& path);
+
+private:
+    const FrontEndSettings& settings_;
+    std::unique_ptr<TMVEncrypt> reader_;
+    std::string path_;
+    std::string fileStamp_;  // the file's time and size when the reader was made
+};
+
+// What every module source works with.
+struct ModuleSourceContext {
+    LineSources& lineSources;      // current file, closing, long-line reports
+    LineSourceServices& services;  // line table, code address
+    TMVE& readers;
+};
+
+// One span of one library module. GetLine answers 1 for a line and 0 at the
+// end of the span.
+class ModThread : public virtual InThread {
+public:
+    explicit ModThread(const ModuleSourceContext& context) : context_(context) {}
+
+    // Closes the current span, makes the module current and rewinds to its span.
+    void Open(MModEntry* next);
+    void Rewind() override;
+    bool HasMoreLines() override;
+    int16_t GetLine(char* buffer, int size) override;
+
+    virtual int32_t StartOffset() const = 0;
+    virtual int32_t EndOffset() const = 0;
+    virtual int16_t FirstLine() const = 0;
+    // The 0-based number of the line the last GetLine read.
+    virtual int16_t LastLineRead() const = 0;
+
+    MModEntry* module = nullptr;
+
+protected:
+    void CloseLineSource() { context_.lineSources.CloseLineSource(*this); }
+
+    ModuleSourceContext context_;
+
+private:
+    bool ReadWholeLine(std::string& line);
+    bool ReadDecipheredLine(TMVEncrypt& reader, std::string& line);
+    void DeliverLine(const std::string& line, char* buffer, int size);
+
+    int32_t position_ = 0;  // file offset where the next line starts
+};
+
+class ModHdrThread : public virtual ModThread {
+public:
+    explicit ModHdrThread(const ModuleSourceContext& context) : ModThread(context) {}
+    int32_t StartOffset() const override;
+    int32_t EndOffset() const override;
+    int16_t FirstLine() const override;
+    // The header's line numbers are taken after each read.
+    int16_t LastLineRead() const override { return lineCounter; }
+};
+
+class ModBodyThread : public virtual ModThread {
+public:
+    explicit ModBodyThread(const ModuleSourceContext& context) : ModThread(context) {}
+    int32_t StartOffset() const override;
+    int32_t EndOffset() const override;
+    int16_t FirstLine() const override;
+    // The body's line numbers are taken before each read.
+    int16_t LastLineRead() const override { return static_cast<int16_t>(lineCounter - 1); }
+};
+
+// The same span of every module of one library, module after module.
+// GetLine answers 0 at the end, 1 for a line of the same module and 2 for the
+// first line after moving on to another module.
+class OneLbThread : public virtual ModThread {
+public:
+    explicit OneLbThread(const ModuleSourceContext& context) : ModThread(context) {}
+
+    void SetLibrary(MLibEntry* next);
+    void Rewind() override;
+    bool HasMoreLines() override;
+    int16_t GetLine(char* buffer, int size) override;
+
+    MLibEntry* library = nullptr;
+
+private:
+    Ta1WayNode<MModEntry>* cursor_ = nullptr;
+};
+
+// The module headers of one library named by #use.
+class OneLbHdrThread final : public OneLbThread, public ModHdrThread, public LibraryHeaderThread {
+public:
+    explicit OneLbHdrThread(const ModuleSourceContext& context)
+        : ModThread(context), OneLbThread(context), ModHdrThread(context) {}
+    void SetLibrary(MLibEntry* next) override { OneLbThread::SetLibrary(next); }
+    void Rewind() override { OneLbThread::Rewind(); }
+    bool HasMoreLines() override { return OneLbThread::HasMoreLines(); }
+    int16_t GetLine(char* buffer, int size) override { return OneLbThread::GetLine(buffer, size); }
+};
+
+// The bodies of the modules that still-unresolved names need, chosen one at a
+// time as the previous body ends. Answers as OneLbThread does.
+class LbRegLnkThread final : public ModBodyThread, public LibraryLinkThread {
+public:
+    LbRegLnkThread(const ModuleSourceContext& context, ModuleLinkServices& links, Diagnostics& diagnostics,
+                   MessageReporter& reporter, CompileStatus& status)
+        : ModThread(context), ModBodyThread(context), LibraryLinkThread(links, diagnostics, reporter, status) {}
+    void Rewind() override;
+    bool HasMoreLines() override;
+    int16_t GetLine(char* buffer, int size) override;
+};
+
+// The library side of the compiler's line sources: the header sources that
+// #use pushes, and the one library linking source. Made before the line
+// sources (which take it as their header-source factory), then attached.
+class LibraryModuleSources final : public HeaderSourceFactory {
+public:
+    LibraryModuleSources(const FrontEndSettings& settings, LineSourceServices& services)
+        : readers(settings), services_(services) {}
+
+    // Makes the library linking source and hands it to the line sources. The
+    // pending names come from the fixup table's list of global references.
+    void Attach(LineSources& lineSources, ModuleLinkServices& pendingNames, Diagnostics& diagnostics,
+                MessageReporter& reporter, CompileStatus& status);
+
+    std::unique_ptr<LibraryHeaderThread> NewHeaderSource() override;
+
+    TMVE readers;
+
+private:
+    LineSourceServices& services_;
+    std::unique_ptr<ModuleSourceContext> context_;
+    std::unique_ptr<LbRegLnkThread> linkSource_;
+};
