@@ -1,0 +1,92 @@
+#include "cc_macro.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "resources.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f'; }
+
+// The text without the blanks before and after it.
+std::string WithoutSurroundingBlanks(const char* text) {
+    const char* begin = text;
+    while (IsBlank(*begin)) ++begin;
+    const char* end = begin + std::strlen(begin);
+    while (end > begin && IsBlank(end[-1])) --end;
+    return std::string(begin, end);
+}
+
+}  // namespace
+
+std::string FormatMacroMessageV(int number, va_list arguments) {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, GetResourceString(number), arguments);
+    return text;
+}
+
+std::string FormatMacroMessage(int number, ...) {
+    va_list arguments;
+    va_start(arguments, number);
+    std::string text = FormatMacroMessageV(number, arguments);
+    va_end(arguments);
+    return text;
+}
+
+bool IsPositionMacroName(const char* name) {
+    for (const char* position : {"__LINE__", "__FILE__", "__TIME__", "__DATE__"})
+        if (std::strcmp(name, position) == 0) return true;
+    return false;
+}
+
+const char* MacroDefinitions::GetMacroText(const char* name) {
+    const macroinfo* macro = LookupMacro(name);
+    return macro ? macro->text.c_str() : nullptr;
+}
+
+bool MacroDefinitions::AddMacro(const char* name, const char* text, int parameterCount, bool functionLike) {
+    std::string body = WithoutSurroundingBlanks(text);
+    bool accepted = true;
+    if (const macroinfo* existing = LookupMacro(name)) {
+        if (existing->text != body) {
+            reports_.ReportTrivialWarning(FormatMacroMessage(kMsgMacroRedefined, name).c_str());
+            accepted = false;
+        }
+    } else {
+        auto macro = std::make_unique<macroinfo>();
+        macro->parameterCount = static_cast<int16_t>(parameterCount);
+        macro->functionLike = functionLike;
+        macro->text = std::move(body);
+        MacroTable.Insert(name, std::move(macro));
+    }
+    if (log_) log_->MapFileAddMacro(name);
+    return accepted;
+}
+
+bool MacroDefinitions::RedefineMacro(const char* name, const char* text, int parameterCount, bool functionLike) {
+    macroinfo* macro = LookupMacro(name);
+    if (!macro) return false;
+    macro->inUse = 0;
+    macro->parameterCount = static_cast<int16_t>(parameterCount);
+    macro->functionLike = functionLike;
+    macro->text = text;
+    return true;
+}
+
+void MacroDefinitions::SetMacro(const char* name, const char* text) {
+    if (GetMacroText(name))
+        RedefineMacro(name, text, 0, false);
+    else
+        AddMacro(name, text, 0, false);
+}
+
+void MacroDefinitions::RemoveMacro(const char* name) {
+    if (IsPositionMacroName(name)) {
+        reports_.ReportError(FormatMacroMessage(kMsgPositionMacroRemoved, name).c_str());
+        return;
+    }
+    MacroTable.Remove(name);
+}
+
+void MacroDefinitions::ClearMacroTable(int /*mode*/) { MacroTable.Clear(); }

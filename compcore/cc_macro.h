@@ -1,0 +1,190 @@
+// The preprocessor's macro tables. Every macro lives in one hashed table of
+// names, MacroTable: a chained hash table with a fixed bucket count, no
+// rehashing and no order, whose entries are reused in place once freed. The
+// same table template, MacroSymbolTable, serves any other table keyed by a
+// macro-like name.
+//
+// Every entry owns its value: removing a name or clearing the table frees
+// what it removes, and a freed entry takes the next name inserted into its
+// bucket.
+//
+// The operations on MacroTable (MacroDefinitions) are the interface through
+// which the rest of the compiler defines, looks up and removes macros. A name
+// is never silently redefined: a second definition with another text is
+// refused with a warning and the first one stays.
+#pragma once
+#include <cstdarg>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Message numbers of the macro tables.
+enum : int {
+    kMsgMacroRedefined = 537,        // name
+    kMsgPositionMacroRemoved = 2139,  // name
+};
+
+// The compiler's message wrappers as the preprocessor uses them. Each takes a
+// finished text (the caller formats a numbered message exactly once) and
+// attaches the current source position.
+class PreprocessorReports {
+public:
+    virtual ~PreprocessorReports() = default;
+    virtual void ReportError(const char* text) = 0;
+    virtual void ReportTrivialWarning(const char* text) = 0;
+};
+
+// Records where each macro was defined, for the map file.
+class MacroDefinitionLog {
+public:
+    virtual ~MacroDefinitionLog() = default;
+    virtual void MapFileAddMacro(const char* name) = 0;
+};
+
+// Message `number` of the catalogue formatted with the arguments (printf
+// style), at most 1023 characters.
+std::string FormatMacroMessage(int number, ...);
+std::string FormatMacroMessageV(int number, va_list arguments);
+
+// One macro.
+struct macroinfo {
+    // Expansions of this macro being read at the moment; while it is 1 or
+    // more the macro is not expanded again.
+    int16_t inUse = 0;
+    int16_t parameterCount = 0;  // 0 to 32
+    bool functionLike = false;   // defined with a parameter list (maybe empty)
+    std::string text;            // the body, parameter references as ParameterMarks
+};
+
+// One table entry. It is in use while it holds a value.
+template <typename V>
+struct MacroSymbol {
+    std::string name;
+    std::unique_ptr<V> value;
+    std::unique_ptr<MacroSymbol> next;
+};
+
+// Chained hash table of named values with a fixed bucket count; the first
+// entry of each chain lives in the bucket array.
+template <typename V>
+class MacroSymbolTable {
+public:
+    explicit MacroSymbolTable(uint16_t bucketCount) : buckets_(bucketCount) {}
+    ~MacroSymbolTable() { Clear(); }
+    MacroSymbolTable(const MacroSymbolTable&) = delete;
+    MacroSymbolTable& operator=(const MacroSymbolTable&) = delete;
+
+    // Each byte is taken as a signed 8-bit value (the compiler's char).
+    static uint32_t Hash(const char* name) {
+        uint32_t h = 0;
+        for (const char* p = name; *p; ++p) {
+            h = (h << 4) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
+            const uint32_t g = h & 0xF0000000u;
+            if (g != 0) h ^= g >> 24;
+            h &= ~g;
+        }
+        return h;
+    }
+    uint16_t BucketOf(const char* name) const { return static_cast<uint16_t>(Hash(name) % buckets_.size()); }
+    uint16_t BucketCount() const { return static_cast<uint16_t>(buckets_.size()); }
+
+    MacroSymbol<V>* Find(const char* name) {
+        for (MacroSymbol<V>* e = &buckets_[BucketOf(name)]; e; e = e->next.get())
+            if (e->value && e->name == name) return e;
+        return nullptr;
+    }
+    V* Lookup(const char* name) {
+        MacroSymbol<V>* entry = Find(name);
+        return entry ? entry->value.get() : nullptr;
+    }
+    // Takes the first free entry of the name's chain, or appends one. Nothing
+    // checks for an entry of the same name.
+    V* Insert(const char* name, std::unique_ptr<V> value) {
+        MacroSymbol<V>* e = &buckets_[BucketOf(name)];
+        while (e->value && e->next) e = e->next.get();
+        if (e->value) {
+            e->next = std::make_unique<MacroSymbol<V>>();
+            e = e->next.get();
+        }
+        e->name = name;
+        e->value = std::move(value);
+        return e->value.get();
+    }
+    // Frees the entry's name and value; the entry stays in its chain for reuse.
+    bool Remove(const char* name) {
+        MacroSymbol<V>* entry = Find(name);
+        if (!entry) return false;
+        Free(*entry);
+        return true;
+    }
+    // Frees every value and every chained entry.
+    void Clear() {
+        for (MacroSymbol<V>& head : buckets_) {
+            Free(head);
+            // Cut the chain one entry at a time: a long chain must not recurse.
+            while (head.next) head.next = std::move(head.next->next);
+        }
+    }
+    // Entries in use (for tests and statistics).
+    std::size_t CountEntries() const {
+        std::size_t count = 0;
+        for (const MacroSymbol<V>& head : buckets_)
+            for (const MacroSymbol<V>* e = &head; e; e = e->next.get()) count += e->value ? 1 : 0;
+        return count;
+    }
+    // Entries allocated beyond the bucket array, used or free.
+    std::size_t CountChainedEntries() const {
+        std::size_t count = 0;
+        for (const MacroSymbol<V>& head : buckets_)
+            for (const MacroSymbol<V>* e = head.next.get(); e; e = e->next.get()) ++count;
+        return count;
+    }
+
+private:
+    static void Free(MacroSymbol<V>& entry) {
+        entry.value.reset();
+        std::string().swap(entry.name);
+    }
+
+    std::vector<MacroSymbol<V>> buckets_;
+};
+
+using macrotable = MacroSymbolTable<macroinfo>;
+
+// The names of the four position macros, which neither #define nor #undef may touch.
+bool IsPositionMacroName(const char* name);
+
+// MacroTable and the operations the compiler uses on it.
+class MacroDefinitions {
+public:
+    static constexpr uint16_t kBucketCount = 4001;
+
+    explicit MacroDefinitions(PreprocessorReports& reports, MacroDefinitionLog* log = nullptr)
+        : reports_(reports), log_(log) {}
+    void AttachDefinitionLog(MacroDefinitionLog* log) { log_ = log; }
+
+    macroinfo* LookupMacro(const char* name) { return MacroTable.Lookup(name); }
+    // Body of the macro, or null when the name is not defined.
+    const char* GetMacroText(const char* name);
+    // Defines a macro; an existing name keeps its definition (a different text
+    // gives warning 537 and false). Blanks around the text are dropped.
+    bool AddMacro(const char* name, const char* text, int parameterCount, bool functionLike);
+    // Replaces the definition of a defined name; false when it is not defined.
+    bool RedefineMacro(const char* name, const char* text, int parameterCount, bool functionLike);
+    // RedefineMacro or AddMacro, object-like.
+    void SetMacro(const char* name, const char* text);
+    bool DefineMacro(const char* name, const char* text) { return AddMacro(name, text, 0, false); }
+    void UndefineMacro(const char* name) { RemoveMacro(name); }
+    // The four position macros are refused with error 2139 and stay.
+    void RemoveMacro(const char* name);
+    // Empties the table. The mode (0 during compiling, 1 at destruction) no
+    // longer matters: every entry owns its record and both free it all.
+    void ClearMacroTable(int mode = 0);
+
+    macrotable MacroTable{kBucketCount};
+
+private:
+    PreprocessorReports& reports_;
+    MacroDefinitionLog* log_;
+};
