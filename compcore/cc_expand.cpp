@@ -1,0 +1,629 @@
+#include "cc_expand.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+
+#include "cc_define.h"
+
+namespace {
+
+bool IsPlainBlank(char c) { return c == ' ' || c == '\t' || c == '\f'; }
+
+// Characters the reader has delivered, marks excluded. The end of the text
+// taken back is no character: reading it did not move the reader.
+int Delivered(const ExpandableBuffer<char>& reader) {
+    return reader.Position() + (reader.pushedBack && reader.lastChar == 0 ? 1 : 0);
+}
+
+}  // namespace
+
+void AppendExpansionMark(ExpandableBuffer<char>& out, int slotByte) {
+    for (char byte : kMarkBytes) out.Append(byte);
+    out.Append(static_cast<char>(slotByte));
+}
+
+bool IsExpansionMarkAt(const char* text) {
+    return text[0] == kMarkBytes[0] && text[1] == kMarkBytes[1] && text[2] == kMarkBytes[2] && text[3] != 0;
+}
+
+MacroExpander::MacroExpander(MacroDefinitions& macros, PreprocessorScan& scan, BufferPools& pools,
+                             PreprocessorReports& reports)
+    : macros_(macros), scan_(scan), pools_(pools), reports_(reports), classes_(scan.CharClasses()) {
+    pools_.services.slots = this;
+    ExpandedLine = pools_.CharBufferPool.Take();
+    ExpandedLineMap = pools_.MapBufferPool.Take();
+    ExpandedColumnMap = pools_.MapBufferPool.Take();
+    for (int i = 0; i < 2; ++i) {
+        spareLines_[i] = pools_.MapBufferPool.Take();
+        spareColumns_[i] = pools_.MapBufferPool.Take();
+    }
+}
+
+void MacroExpander::Report(int number, ...) {
+    va_list arguments;
+    va_start(arguments, number);
+    std::string text = FormatMacroMessageV(number, arguments);
+    va_end(arguments);
+    reports_.ReportError(text.c_str());
+}
+
+// ---- slots ----
+
+void MacroExpander::AdjustInUse(int slot, int delta) {
+    if (slot < 1 || slot > HighestMacroSlot || !ActiveMacroSlots[slot]) return;
+    ActiveMacroSlots[slot]->inUse = static_cast<int16_t>(ActiveMacroSlots[slot]->inUse + delta);
+}
+
+void MacroExpander::EmptySlots() {
+    for (int slot = HighestMacroSlot; slot >= 1; --slot) {
+        if (!ActiveMacroSlots[slot]) continue;
+        ActiveMacroSlots[slot]->inUse = 0;
+        ActiveMacroSlots[slot] = nullptr;
+    }
+    HighestMacroSlot = 0;
+}
+
+void MacroExpander::ResetMacroExpansion() {
+    MapPairToggle = 0;
+    ExpansionDepth = 0;
+    EmptySlots();
+}
+
+// The first slot that is empty or already holds the macro; 0 (after error
+// 539) when every slot holds another macro.
+int MacroExpander::ClaimSlot(macroinfo& macro) {
+    int slot = 1;
+    while (slot <= kHighestMacroSlot && ActiveMacroSlots[slot] && ActiveMacroSlots[slot] != &macro) ++slot;
+    if (slot > kHighestMacroSlot) {
+        Report(kMsgTooManyMacrosInLine, kHighestMacroSlot);
+        return 0;
+    }
+    HighestMacroSlot = static_cast<int16_t>(std::max<int>(HighestMacroSlot, slot));
+    ActiveMacroSlots[slot] = &macro;
+    return slot;
+}
+
+// ---- readers ----
+
+void MacroExpander::Wire(TextBuffer& reader, TextBuffer& output, bool copyMarks) {
+    reader.echo = &output;
+    reader.applyMarks = true;
+    reader.copyMarks = copyMarks;
+    reader.markSink = copyMarks ? &output : nullptr;
+    reader.refillAllowed = false;
+}
+
+void MacroExpander::Unwire(TextBuffer& reader) {
+    reader.echo = nullptr;
+    reader.markSink = nullptr;
+    reader.applyMarks = reader.copyMarks = reader.refillAllowed = false;
+}
+
+// ---- ExpandMacros ----
+
+void MacroExpander::ExpandMacros(TextBuffer& reader) {
+    ++ExpansionDepth;
+    try {
+        if (ExpansionDepth == 1)
+            ExpandLine(reader);
+        else
+            ExpandText(reader);
+    } catch (...) {
+        if (ExpansionDepth == 1) AbandonLine(reader);
+        --ExpansionDepth;
+        throw;
+    }
+    --ExpansionDepth;
+}
+
+// A failure inside the expansion of a line leaves no slot filled and no
+// reader wired to buffers that are gone.
+void MacroExpander::AbandonLine(TextBuffer& reader) {
+    Unwire(reader);
+    EmptySlots();
+}
+
+// Where the expansion of the logical line starts: after the directive
+// keyword (and the blanks after it) when the scan cursor has moved on.
+uint16_t MacroExpander::StartOffset(TextBuffer& reader) {
+    const char* text = reader.Data();
+    const char* cursor = scan_.ScanCursor();
+    if (!cursor || cursor <= scan_.LineStart() || cursor < text || cursor > text + reader.Length()) return 0;
+    while (Has(*cursor, kClassBlank)) ++cursor;
+    return static_cast<uint16_t>(cursor - text);
+}
+
+bool MacroExpander::StartsWithAsmWord(const char* text) const {
+    return std::strncmp(text, "asm", 3) == 0 && !Has(text[3], kIdentifierChar);
+}
+
+void MacroExpander::ExpandLine(TextBuffer& reader) {
+    MapBuffer& lineMap = scan_.LineMap();
+    MapBuffer& columnMap = scan_.ColumnMap();
+    if (reader.Data()[0] == '"' && LastLineEndsInString) {
+        reader.Clear();
+        reader.Append(';');
+        lineMap.Truncate(1);
+        columnMap.Truncate(1);
+        Report(kMsgStringContinued);
+    }
+    reader.TrimTrailingBlanks();
+    LastLineEndsInString = reader.Length() > 0 && reader[static_cast<uint16_t>(reader.Length() - 1)] == '"';
+
+    ExpansionOutput = ExpandedLine.get();
+    ExpandedLine->Clear();
+    ExpandedLineMap->Clear();
+    ExpandedColumnMap->Clear();
+    scan_.SetActiveMaps(&lineMap, &columnMap);
+
+    const uint16_t start = StartOffset(reader);
+    reader.Rewind();
+    reader.SetCursor(start);
+    Wire(reader, *ExpandedLine, false);
+
+    Rescan rescan;
+    rescan.reader = &reader;
+    rescan.output = ExpandedLine.get();
+    rescan.topLevel = true;
+    rescan.lines = &lineMap;
+    rescan.columns = &columnMap;
+    lineIsAsmStatement_ = StartsWithAsmWord(reader.Data() + start);
+    Scan(rescan);
+
+    SyncOutputMaps(rescan);
+    Unwire(*rescan.reader);
+    if (rescan.owned) pools_.CharBufferPool.GiveBack(std::move(rescan.owned));
+    Unwire(reader);
+    EmptySlots();
+    if (rescan.literals >= 2) MergeStringLiterals();
+    scan_.SetActiveMaps(ExpandedLineMap.get(), ExpandedColumnMap.get());
+    scan_.SetScanLine(const_cast<char*>(ExpandedLine->Data()));
+}
+
+void MacroExpander::ExpandText(TextBuffer& reader) {
+    Rescan rescan;
+    rescan.reader = &reader;
+    rescan.output = ExpansionOutput;
+    Wire(reader, *ExpansionOutput, true);
+    Scan(rescan);
+    Unwire(*rescan.reader);
+    if (rescan.owned) pools_.CharBufferPool.GiveBack(std::move(rescan.owned));
+    Unwire(reader);
+}
+
+// Reads the text through; every character reaches the output by the echo of
+// the reader, and invocations replace the reader by their replacement
+// followed by the rest of the text.
+void MacroExpander::Scan(Rescan& rescan) {
+    char previous = ' ';
+    for (;;) {
+        const char c = rescan.reader->ReadChar();
+        if (!c) break;
+        if (c == '0') {
+            PassNumber(*rescan.reader);
+        } else if (Has(c, kIdentifierStart)) {
+            if (!Identifier(rescan, c)) break;
+        } else if ((c == '"' || c == '\'') && previous != '\\') {
+            PassConstant(rescan, c);
+        }
+        previous = c;
+    }
+}
+
+// After a 0: a hexadecimal number is read whole; otherwise the next
+// character is passed over and digits are read on.
+void MacroExpander::PassNumber(TextBuffer& reader) {
+    char c = reader.ReadChar();
+    const bool hexadecimal = c == 'x' || c == 'X';
+    if (c) {
+        do c = reader.ReadChar();
+        while (Has(c, hexadecimal ? kIdentifierChar : kClassDigit));
+    }
+    reader.UnreadChar();
+}
+
+void MacroExpander::PassConstant(Rescan& rescan, char quote) {
+    if (quote == '"') ++rescan.literals;
+    TextBuffer& reader = *rescan.reader;
+    for (;;) {
+        char c = reader.ReadChar();
+        if (c == '\\') c = reader.ReadChar() ? '\\' : 0;
+        if (c == quote) return;
+        if (!c) break;
+    }
+    if (scan_.SourceMode() != 0 && !lineIsAsmStatement_) Report(kMsgConstantNotClosed, quote);
+}
+
+// An identifier whose first character was just read. False when the line
+// ends here: the search for the '(' of a function-like macro read the next
+// logical line, which stays for the line reader.
+bool MacroExpander::Identifier(Rescan& rescan, char first) {
+    TextBuffer& reader = *rescan.reader;
+    const uint16_t nameStart = static_cast<uint16_t>(rescan.output->Length() - 1);
+    const SourcePoint named = rescan.topLevel ? PointAt(rescan, Delivered(reader) - 1) : SourcePoint{};
+
+    IdentifierBuffer.assign(1, first);
+    for (char c; Has(c = reader.ReadChar(), kIdentifierChar);) IdentifierBuffer.push_back(c);
+    reader.UnreadChar();
+    if (IdentifierBuffer.size() > kMaxNameLength) IdentifierBuffer.resize(kMaxNameLength);
+
+    macroinfo* macro = macros_.LookupMacro(IdentifierBuffer.c_str());
+    if (!macro || macro->inUse >= 1) return true;
+    if (macro->functionLike) {
+        bool refilled = false;
+        if (ReadNonBlankAcrossLines(rescan, refilled) != '(') {
+            reader.UnreadChar();
+            if (!refilled) return true;
+            EndAtPreparedLine(rescan, named);
+            return false;
+        }
+    }
+    Invoke(rescan, *macro, nameStart, named);
+    return true;
+}
+
+// The next character other than a blank. At depth 1 the search goes on into
+// the following logical lines; the output's positions are taken first, while
+// the maps still describe the line they came from.
+char MacroExpander::ReadNonBlankAcrossLines(Rescan& rescan, bool& refilled) {
+    TextBuffer& reader = *rescan.reader;
+    char c = reader.ReadNonBlank(true);
+    if (c || !rescan.topLevel || scan_.EndOfInput()) return c;
+    SyncOutputMaps(rescan);
+    reader.refilled = false;
+    reader.refillAllowed = true;
+    c = reader.ReadNonBlank(true);
+    reader.refillAllowed = false;
+    refilled = NoteRefill(rescan);
+    return c;
+}
+
+// After a refill the reader holds the new logical line, which the line
+// reader's maps describe.
+bool MacroExpander::NoteRefill(Rescan& rescan) {
+    if (!rescan.reader->refilled) return false;
+    rescan.reader->refilled = false;
+    rescan.lines = &scan_.LineMap();
+    rescan.columns = &scan_.ColumnMap();
+    return true;
+}
+
+// A function-like name at the end of the line with no '(' at the start of the
+// next: the name stays plain text, and the line read ahead becomes the next
+// logical line.
+void MacroExpander::EndAtPreparedLine(Rescan& rescan, SourcePoint named) {
+    FillOutputMaps(rescan, named);
+    if (rescan.reader->lastChar != 0 && Delivered(*rescan.reader) == 0) scan_.LogicalLine().linePrepared = true;
+}
+
+void MacroExpander::Invoke(Rescan& rescan, macroinfo& macro, uint16_t nameStart, SourcePoint named) {
+    SyncOutputMaps(rescan);
+    TextBuffer& reader = *rescan.reader;
+    reader.refilled = false;
+    ExpandMacroCall(reader, macro);
+    if (rescan.topLevel) NoteRefill(rescan);
+
+    // The name and its argument list leave the output; the replacement is
+    // rescanned together with the rest of the text.
+    rescan.output->Truncate(nameStart);
+    const uint16_t rescanned =
+        rescan.topLevel ? static_cast<uint16_t>(ExpansionResult->CountRemainingChars()) : uint16_t{0};
+    const int restStart = Delivered(reader);
+    ExpansionResult->Append(reader);
+    ExpansionResult->Rewind();
+    Unwire(reader);
+    if (rescan.owned) pools_.CharBufferPool.GiveBack(std::move(rescan.owned));
+    rescan.owned = std::move(ExpansionResult);
+    rescan.reader = rescan.owned.get();
+    Wire(*rescan.reader, *rescan.output, !rescan.topLevel);
+    if (rescan.topLevel) RescanFrom(rescan, rescanned, named, restStart);
+}
+
+// The maps of the new reader: the replacement's characters all at the macro
+// name, then the entries of the rest of the old reader.
+void MacroExpander::RescanFrom(Rescan& rescan, uint16_t rescanned, SourcePoint named, int restStart) {
+    ExpandedLineMap->Truncate(rescan.output->Length());
+    ExpandedColumnMap->Truncate(rescan.output->Length());
+    rescan.synced = rescan.output->Length();
+
+    MapBuffer& lines = *spareLines_[MapPairToggle];
+    MapBuffer& columns = *spareColumns_[MapPairToggle];
+    MapPairToggle = static_cast<int16_t>(1 - MapPairToggle);
+    lines.Clear();
+    columns.Clear();
+    lines.AppendRepeated(named.line, rescanned);
+    columns.AppendRepeated(named.column, rescanned);
+    for (int i = std::max(restStart, 0); i < rescan.lines->Length(); ++i) {
+        lines.Append((*rescan.lines)[static_cast<uint16_t>(i)]);
+        columns.Append((*rescan.columns)[static_cast<uint16_t>(i)]);
+    }
+    rescan.lines = &lines;
+    rescan.columns = &columns;
+}
+
+// ---- positions at depth 1 ----
+
+MacroExpander::SourcePoint MacroExpander::PointAt(const Rescan& rescan, int position) const {
+    auto entry = [position](const MapBuffer& map) -> unsigned short {
+        if (map.Length() == 0) return 0;
+        const int index = std::clamp(position, 0, map.Length() - 1);
+        return map[static_cast<uint16_t>(index)];
+    };
+    return {entry(*rescan.lines), entry(*rescan.columns)};
+}
+
+// Gives the output characters echoed since the last sync the positions of
+// the reader's characters they came from (the reader delivered them last).
+void MacroExpander::SyncOutputMaps(Rescan& rescan) {
+    if (!rescan.topLevel) return;
+    const uint16_t produced = rescan.output->Length();
+    if (rescan.synced >= produced) return;
+    const int first = Delivered(*rescan.reader) - (produced - rescan.synced);
+    for (int k = 0; k < produced - rescan.synced; ++k) {
+        const SourcePoint point = PointAt(rescan, first + k);
+        ExpandedLineMap->Append(point.line);
+        ExpandedColumnMap->Append(point.column);
+    }
+    rescan.synced = produced;
+}
+
+void MacroExpander::FillOutputMaps(Rescan& rescan, SourcePoint point) {
+    const uint16_t produced = rescan.output->Length();
+    if (rescan.synced >= produced) return;
+    ExpandedLineMap->AppendRepeated(point.line, produced - rescan.synced);
+    ExpandedColumnMap->AppendRepeated(point.column, produced - rescan.synced);
+    rescan.synced = produced;
+}
+
+// ---- string literals ----
+
+// Adjacent string literals (only blanks between them) become one.
+void MacroExpander::MergeStringLiterals() {
+    std::unique_ptr<TextBuffer> text = pools_.CharBufferPool.Take();
+    std::unique_ptr<MapBuffer> lines = pools_.MapBufferPool.Take();
+    std::unique_ptr<MapBuffer> columns = pools_.MapBufferPool.Take();
+    const TextBuffer& in = *ExpandedLine;
+    const uint16_t length = in.Length();
+    auto keep = [&](uint16_t i) {
+        text->Append(in[i]);
+        lines->Append(i < ExpandedLineMap->Length() ? (*ExpandedLineMap)[i] : 0);
+        columns->Append(i < ExpandedColumnMap->Length() ? (*ExpandedColumnMap)[i] : 0);
+    };
+    uint16_t i = 0;
+    while (i < length) {
+        if (in[i] != '"' || (i > 0 && in[static_cast<uint16_t>(i - 1)] == '\\')) {
+            keep(i++);
+            continue;
+        }
+        keep(i++);  // the opening quote
+        for (;;) {
+            while (i < length && in[i] != '"') {
+                if (in[i] == '\\' && i + 1 < length) keep(i++);
+                keep(i++);
+            }
+            if (i >= length) break;  // never closed
+            const uint16_t closing = i;
+            uint16_t next = static_cast<uint16_t>(i + 1);
+            while (next < length && IsPlainBlank(in[next])) ++next;
+            if (next < length && in[next] == '"') {
+                i = static_cast<uint16_t>(next + 1);  // the next literal goes on in this one
+                continue;
+            }
+            keep(closing);
+            i = static_cast<uint16_t>(closing + 1);
+            break;
+        }
+    }
+    pools_.CharBufferPool.GiveBack(std::move(ExpandedLine));
+    pools_.MapBufferPool.GiveBack(std::move(ExpandedLineMap));
+    pools_.MapBufferPool.GiveBack(std::move(ExpandedColumnMap));
+    ExpandedLine = std::move(text);
+    ExpandedLineMap = std::move(lines);
+    ExpandedColumnMap = std::move(columns);
+    ExpansionOutput = ExpandedLine.get();
+}
+
+// ---- ExpandMacroCall ----
+
+bool MacroExpander::ExpandMacroCall(TextBuffer& reader, macroinfo& macro) {
+    ArgumentList arguments;
+    if (macro.functionLike) CollectArguments(reader, arguments);
+    const auto count = static_cast<int>(arguments.size());
+    const bool valid = !macro.functionLike || count == macro.parameterCount ||
+                       (macro.parameterCount == 0 && count == 1 && arguments[0]->Length() == 0);
+    if (!valid) Report(kMsgWrongArgumentCount);
+
+    std::unique_ptr<TextBuffer> result = pools_.CharBufferPool.Take();
+    if (const int slot = valid ? ClaimSlot(macro) : 0) {
+        // The body is copied first: expanding an argument may change tables.
+        const std::string body = macro.text;
+        AppendExpansionMark(*result, -slot);
+        CopyBody(body, arguments, *result);
+        AppendExpansionMark(*result, slot);
+    }
+    GiveBack(arguments);
+    ExpansionResult = std::move(result);
+    return true;
+}
+
+void MacroExpander::GiveBack(ArgumentList& arguments) {
+    for (auto& argument : arguments) pools_.CharBufferPool.GiveBack(std::move(argument));
+    arguments.clear();
+}
+
+// Reads the argument list after the '(' into one buffer per argument, with
+// the marks passed on the way. At depth 1 the list may go on in the
+// following logical lines.
+void MacroExpander::CollectArguments(TextBuffer& reader, ArgumentList& arguments) {
+    const bool savedCopy = reader.copyMarks;
+    TextBuffer* const savedSink = reader.markSink;
+    reader.copyMarks = true;
+    reader.refillAllowed = ExpansionDepth == 1;
+    int depth = 1;
+    while (depth > 0) {
+        if (arguments.size() == kMaxMacroArguments) {
+            Report(kMsgTooManyArguments);
+            reader.copyMarks = false;
+            for (char c = reader.ReadChar(); c && c != ')';) c = reader.ReadChar();
+            pools_.CharBufferPool.GiveBack(std::move(arguments.back()));
+            arguments.pop_back();
+            break;
+        }
+        arguments.push_back(pools_.CharBufferPool.Take());
+        TextBuffer& argument = *arguments.back();
+        reader.markSink = &argument;
+        ReadArgument(reader, argument, depth);
+        argument.TrimTrailingBlanks();
+        argument.Rewind();
+    }
+    reader.refillAllowed = false;
+    reader.copyMarks = savedCopy;
+    reader.markSink = savedSink;
+}
+
+// One argument, up to the ',' that ends it or the ')' that ends the list.
+void MacroExpander::ReadArgument(TextBuffer& reader, TextBuffer& argument, int& depth) {
+    char previous = 0;
+    for (char c = reader.ReadNonBlank(true);; c = reader.ReadChar()) {
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth == 0) return;
+        } else if (c == ',' && depth == 1) {
+            return;
+        } else if ((c == '"' || c == '\'') && previous != '\\') {
+            CopyArgumentConstant(reader, argument, c);
+            previous = c;
+            continue;
+        } else if (!c || Has(c, kClassBlank)) {
+            c = ' ';
+        }
+        argument.Append(c);
+        previous = c;
+    }
+}
+
+// Marks met inside a constant are not copied into the argument.
+void MacroExpander::CopyArgumentConstant(TextBuffer& reader, TextBuffer& argument, char quote) {
+    const bool savedCopy = reader.copyMarks;
+    reader.copyMarks = false;
+    argument.Append(quote);
+    for (char c; (c = reader.ReadChar());) {
+        argument.Append(c);
+        if (c == '\\') {
+            if (!(c = reader.ReadChar())) break;
+            argument.Append(c);
+        } else if (c == quote) {
+            break;
+        }
+    }
+    reader.copyMarks = savedCopy;
+}
+
+// Copies the body into the replacement: parameters expanded, raw around a
+// paste, or stringized; blanks outside pastes are kept.
+void MacroExpander::CopyBody(const std::string& body, ArgumentList& arguments, TextBuffer& out) {
+    const bool hasArguments = !arguments.empty();
+    const auto count = static_cast<int>(arguments.size());
+    auto parameterAt = [&](std::size_t at, int& n, std::size_t& end) {
+        return hasArguments && ReadParameterMark(body, at, n, end) && n < count;
+    };
+    auto skipBlanks = [&](std::size_t at) {
+        while (at < body.size() && IsPlainBlank(body[at])) ++at;
+        return at;
+    };
+    auto isPaste = [&](std::size_t at) { return body.compare(at, 2, "##") == 0; };
+
+    bool pasteRight = false;
+    std::size_t p = 0;
+    while (p < body.size()) {
+        const std::size_t blanksStart = p;
+        p = skipBlanks(p);
+        if (p >= body.size()) break;
+        const std::string blanks = body.substr(blanksStart, p - blanksStart);
+        int n;
+        std::size_t end;
+        if (parameterAt(p, n, end)) {
+            p = end;
+            const std::size_t after = skipBlanks(p);
+            if (isPaste(after)) {
+                p = skipBlanks(after + 2);
+                for (char c : blanks) out.Append(c);
+                InsertRaw(*arguments[n], out);
+                pasteRight = true;
+            } else if (pasteRight) {
+                InsertRaw(*arguments[n], out);
+                pasteRight = false;
+            } else {
+                for (char c : blanks) out.Append(c);
+                InsertExpanded(*arguments[n], out);
+            }
+        } else if (body[p] == '#' && parameterAt(skipBlanks(p + 1), n, end)) {
+            InsertStringized(*arguments[n], out);
+            p = end;
+            pasteRight = false;
+        } else if (isPaste(p)) {
+            p = skipBlanks(p + 2);
+            pasteRight = true;
+        } else {
+            if (!blanks.empty()) {
+                out.Append(blanks[0]);
+                p = blanksStart + 1;
+            } else {
+                out.Append(body[p++]);
+            }
+            pasteRight = false;
+        }
+    }
+}
+
+void MacroExpander::InsertRaw(TextBuffer& argument, TextBuffer& out) {
+    argument.Rewind();
+    out.Append(argument);
+}
+
+// The argument expanded on its own, one level deeper. Invocations nested in
+// the arguments of invocations recurse here; beyond the limit the argument
+// is inserted as it stands.
+void MacroExpander::InsertExpanded(TextBuffer& argument, TextBuffer& out) {
+    if (ExpansionDepth >= kMaxExpansionDepth) {
+        Report(kMsgArgumentsNestedTooDeeply);
+        InsertRaw(argument, out);
+        return;
+    }
+    std::unique_ptr<TextBuffer> expanded = pools_.CharBufferPool.Take();
+    TextBuffer* const savedOutput = ExpansionOutput;
+    ExpansionOutput = expanded.get();
+    argument.Rewind();
+    ExpandMacros(argument);
+    ExpansionOutput = savedOutput;
+    expanded->Rewind();
+    out.Append(*expanded);
+    pools_.CharBufferPool.GiveBack(std::move(expanded));
+}
+
+// The argument as a string literal; expansion marks in it pass unchanged.
+void MacroExpander::InsertStringized(const TextBuffer& argument, TextBuffer& out) {
+    const char* text = argument.Data();
+    bool inString = false, inCharacter = false;
+    out.Append('"');
+    for (uint16_t i = 0; i < argument.Length(); ++i) {
+        if (IsExpansionMarkAt(text + i)) {
+            for (int k = 0; k < 4; ++k) out.Append(text[i + k]);
+            i = static_cast<uint16_t>(i + 3);
+            continue;
+        }
+        const char c = text[i];
+        if (c == '"') {
+            out.Append('\\');
+            inString = !inString;
+        } else if (c == '\'') {
+            inCharacter = !inCharacter;
+        } else if (c == '\\' && (inString || inCharacter)) {
+            out.Append('\\');
+        }
+        out.Append(c);
+    }
+    out.Append('"');
+}
