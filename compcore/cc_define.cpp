@@ -28,8 +28,6 @@ private:
     bool ReadName(char* name) { return ReadIdentifier(scan_.Identifiers(), name, false); }
     void Report(int number, ...);
 
-    void ReportAndSkipName(const char* text);
-    std::string WordAtCursor();
     bool ReadParameterList();
     bool AddParameter(const char* name);
     std::string CopyBodyWithParameterMarks();
@@ -52,27 +50,14 @@ void DefineParser::Report(int number, ...) {
     reports_.ReportError(text.c_str());
 }
 
-// The token at the cursor, for the message when no name stands there.
-std::string DefineParser::WordAtCursor() {
-    std::string word;
-    for (const char* p = scan_.ScanCursor(); *p && !Has(*p, kBlankOrLineEnd) && word.size() < kMaxNameLength; ++p)
-        word.push_back(*p);
-    return word;
-}
-
-void DefineParser::ReportAndSkipName(const char* text) {
-    Report(kMsgNameExpected, text);
-    while (Has(Peek(), kIdentifierChar)) Advance();
-}
-
 void DefineParser::Run() {
     char name[kNameBufferSize];
     if (!ReadName(name)) {
-        ReportAndSkipName(WordAtCursor().c_str());
+        ReportAndSkipName(scan_, reports_, WordAtScanCursor(scan_).c_str());
         return;
     }
     if (IsPositionMacroName(name)) {
-        ReportAndSkipName(name);
+        ReportAndSkipName(scan_, reports_, name);
         return;
     }
     const bool functionLike = Peek() == '(';
@@ -174,6 +159,25 @@ std::string DefineParser::CopyBodyWithParameterMarks() {
 }
 
 }  // namespace
+
+void ReportAndSkipName(PreprocessorScan& scan, PreprocessorReports& reports, const char* text) {
+    reports.ReportError(FormatMacroMessage(kMsgNameExpected, text).c_str());
+    const CharClassMasks classes = scan.CharClasses();
+    char* cursor = scan.ScanCursor();
+    while (classes[static_cast<unsigned char>(*cursor)] & kIdentifierChar) ++cursor;
+    scan.SetScanCursor(cursor);
+}
+
+std::string WordAtScanCursor(PreprocessorScan& scan) {
+    const CharClassMasks classes = scan.CharClasses();
+    std::string word;
+    for (const char* p = scan.ScanCursor(); *p && !(classes[static_cast<unsigned char>(*p)] & kBlankOrLineEnd);
+         ++p) {
+        if (word.size() == kMaxNameLength) break;
+        word.push_back(*p);
+    }
+    return word;
+}
 
 std::string ParameterMark(int n) {
     return std::string(1, kParameterMarkByte) + std::to_string(n) + std::string(1, kParameterMarkByte);

@@ -26,6 +26,12 @@ std::string ParameterMark(int n);
 // When a ParameterMark starts at body[at]: its number and the index after it.
 bool ReadParameterMark(const std::string& body, std::size_t at, int& number, std::size_t& end);
 
+// Error 490 with the text, then the identifier at the scan cursor is skipped.
+void ReportAndSkipName(PreprocessorScan& scan, PreprocessorReports& reports, const char* text);
+// The word at the scan cursor (up to a blank, at most 32 characters), for
+// message 490 when no name stands there.
+std::string WordAtScanCursor(PreprocessorScan& scan);
+
 // Parses the #define line at the scan cursor (after the keyword) and defines
 // the macro in MacroTable; errors leave it undefined.
 void ParseDefine(PreprocessorScan& scan, MacroDefinitions& macros, PreprocessorReports& reports);

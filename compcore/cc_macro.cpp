@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cc_buf.h"
 #include "resources.h"
 
 namespace {
@@ -16,6 +17,13 @@ std::string WithoutSurroundingBlanks(const char* text) {
     const char* end = begin + std::strlen(begin);
     while (end > begin && IsBlank(end[-1])) --end;
     return std::string(begin, end);
+}
+
+// Expansion marks come from the expander alone: the escape byte of anything
+// in a body that would read as one becomes a blank.
+void BreakExpansionMarks(std::string& body) {
+    for (std::size_t i = 0; i + 2 < body.size(); ++i)
+        if (body[i] == kMarkBytes[0] && body[i + 1] == kMarkBytes[1] && body[i + 2] == kMarkBytes[2]) body[i] = ' ';
 }
 
 }  // namespace
@@ -47,6 +55,7 @@ const char* MacroDefinitions::GetMacroText(const char* name) {
 
 bool MacroDefinitions::AddMacro(const char* name, const char* text, int parameterCount, bool functionLike) {
     std::string body = WithoutSurroundingBlanks(text);
+    BreakExpansionMarks(body);
     bool accepted = true;
     if (const macroinfo* existing = LookupMacro(name)) {
         if (existing->text != body) {
@@ -71,6 +80,7 @@ bool MacroDefinitions::RedefineMacro(const char* name, const char* text, int par
     macro->parameterCount = static_cast<int16_t>(parameterCount);
     macro->functionLike = functionLike;
     macro->text = text;
+    BreakExpansionMarks(macro->text);
     return true;
 }
 

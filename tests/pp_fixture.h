@@ -14,6 +14,7 @@
 #include "cc_expand.h"
 #include "cc_macro.h"
 #include "cc_ppline.h"
+#include "cc_predef.h"
 #include "macro_reports.h"
 
 namespace fake {
@@ -155,6 +156,21 @@ private:
 };
 
 }  // namespace fake
+
+// 5 March 2001, 14:07:09.
+struct FixedClockForTests : LocalClock {
+    std::tm LocalTime() override {
+        std::tm t{};
+        t.tm_year = 101;
+        t.tm_mon = 2;
+        t.tm_mday = 5;
+        t.tm_hour = 14;
+        t.tm_min = 7;
+        t.tm_sec = 9;
+        t.tm_wday = 1;
+        return t;
+    }
+};
 
 // The expanded text with its positions, runs compressed: "L.C1-C2" for
 // consecutive columns of one line, "L.CxN" for N characters at one place.

@@ -1,0 +1,130 @@
+// The preprocessor's reading layer over the line reader. ReadActiveLine
+// reads logical lines and interprets #ifdef, #ifndef, #if, #elif, #else and
+// #endif itself, so that only the lines of active branches leave it.
+// ProcessDirectives handles the preprocessor's own directive lines (#define,
+// #undef) and hands every other line to the macro expander, which leaves the
+// expanded text at the scan cursor.
+//
+// Beside it: the preprocessor's view of the real line reader (ReaderScan)
+// and of the message wrappers (WrapperReports).
+#pragma once
+#include <cstdint>
+
+#include "cc_block.h"
+#include "cc_cond.h"
+#include "cc_er.h"
+#include "cc_expand.h"
+#include "cc_ifexpr.h"
+#include "cc_in.h"
+#include "cc_macro.h"
+#include "cc_ppline.h"
+#include "cc_reader.h"
+#include "cc_report.h"
+#include "cc_scan.h"
+
+// The BIOS's symbols as #ifdef asks for them.
+class BiosSymbolLookup {
+public:
+    virtual ~BiosSymbolLookup() = default;
+    // The value of the symbol, or the default when there is none.
+    virtual int32_t LookupBiosSymbol(const char* name, int32_t defaultValue) = 0;
+};
+
+class PreprocessorLines : public ActiveLineReader {
+public:
+    PreprocessorLines(PreprocessorScan& scan, MacroDefinitions& macros, MacroExpander& expander,
+                      ConditionalCompilation& conditions, DirectiveExpressionEvaluator& evaluator,
+                      PreprocessorReports& reports)
+        : scan_(scan), macros_(macros), expander_(expander), conditions_(conditions), evaluator_(evaluator),
+          reports_(reports) {}
+    void AttachBiosSymbols(BiosSymbolLookup* symbols) { biosSymbols_ = symbols; }
+
+    // Reads logical lines until one that the compiler must see, and leaves
+    // the scan cursor at its start.
+    void ReadActiveLine() override;
+    // Handles #define and #undef lines (reading on after #define); expands
+    // every other line.
+    void ProcessDirectives() override;
+
+private:
+    bool HandleConditionLine();
+    bool IsDefinedForIfdef(const char* name);
+    int32_t EvaluateDirectiveExpression();
+    ConditionOrigin Here();
+    void StartLine();
+
+    PreprocessorScan& scan_;
+    MacroDefinitions& macros_;
+    MacroExpander& expander_;
+    ConditionalCompilation& conditions_;
+    DirectiveExpressionEvaluator& evaluator_;
+    PreprocessorReports& reports_;
+    BiosSymbolLookup* biosSymbols_ = nullptr;
+};
+
+// The #if value until the expression compiler answers it: the integer
+// constant expression at the scan cursor; anything else is error 427 and 0.
+class StandInExpressionEvaluator : public DirectiveExpressionEvaluator {
+public:
+    StandInExpressionEvaluator(PreprocessorScan& scan, PreprocessorReports& reports)
+        : scan_(scan), reports_(reports) {}
+    int32_t EvaluateConstantExpression() override;
+
+private:
+    PreprocessorScan& scan_;
+    PreprocessorReports& reports_;
+};
+
+enum : int { kMsgConstantExpected = 427 };
+
+// The preprocessor's view of the line reader, the scan state and the block
+// balance.
+class ReaderScan : public PreprocessorScan, public IdentifierScanner {
+public:
+    ReaderScan(LineReader& reader, ScanState& scan, BlockBalance& blocks, const Diagnostics& diagnostics)
+        : reader_(reader), scan_(scan), blocks_(blocks), diagnostics_(diagnostics) {}
+
+    ExpandableBuffer<char>& LogicalLine() override { return reader_.LogicalLine; }
+    Map& LineMap() override { return reader_.LineMap; }
+    Map& ColumnMap() override { return reader_.ColumnMap; }
+    void ReadLogicalLine() override { reader_.ReadLogicalLine(); }
+    char* ScanCursor() override { return scan_.ScanCursor; }
+    void SetScanCursor(char* cursor) override { scan_.ScanCursor = cursor; }
+    char* LineStart() override { return scan_.LineStart; }
+    void SetScanLine(char* text) override { scan_.SetScanLine(text); }
+    void SetActiveMaps(const Map* lines, const Map* columns) override {
+        scan_.ActiveLineMap = lines;
+        scan_.ActiveColumnMap = columns;
+    }
+    bool EndOfInput() override { return scan_.EndOfInput != 0; }
+    int SourceMode() override { return scan_.SourceMode; }
+    void SetDirectiveExprMode(bool on) override { scan_.DirectiveExprMode = on ? 1 : 0; }
+    CharClassMasks CharClasses() override { return CharClassMasks(scan_.CharClassTable); }
+    uint16_t CurrentLine() override { return scan_.CurrentLine(); }
+    std::string CurrentFileName() override { return diagnostics_.GetDiagnosticFileName(); }
+    bool MatchKeyword(const char* word) override;
+    IdentifierScanner& Identifiers() override { return *this; }
+
+    unsigned char Peek(std::size_t ahead = 0) const override;
+    void Skip() override { ++scan_.ScanCursor; }
+    void Consume() override;
+    void SkipBlanks() override { reader_.SkipBlanks(); }
+    uint32_t ClassOf(unsigned char c) const override { return scan_.CharClassTable[c]; }
+
+private:
+    LineReader& reader_;
+    ScanState& scan_;
+    BlockBalance& blocks_;
+    const Diagnostics& diagnostics_;
+};
+
+// The message wrappers of the line reader, for texts formatted here.
+class WrapperReports : public PreprocessorReports {
+public:
+    explicit WrapperReports(MessageReporter& reporter) : reporter_(reporter) {}
+    void ReportError(const char* text) override { reporter_.ReportError("%s", text); }
+    void ReportTrivialWarning(const char* text) override { reporter_.ReportTrivialWarning("%s", text); }
+
+private:
+    MessageReporter& reporter_;
+};
