@@ -2,7 +2,7 @@
 
 void ConditionalCompilation::PushCondition(int state, const ConditionOrigin& origin) {
     if (CondDepth + 1 > kMaxDepth) {
-        reports_.ReportError(FormatMacroMessage(kMsgConditionNesting, kMaxDepth).c_str());
+        ReportMacroError(reports_, kMsgConditionNesting, kMaxDepth);
         return;
     }
     ++CondDepth;
@@ -45,7 +45,6 @@ void ConditionalCompilation::Endif() { --CondDepth; }
 
 void ConditionalCompilation::EndOfInput() {
     if (CondDepth <= 0) return;
-    reports_.ReportError(
-        FormatMacroMessage(kMsgConditionNotClosed, outermost_.file.c_str(), outermost_.line).c_str());
+    ReportMacroError(reports_, kMsgConditionNotClosed, outermost_.file.c_str(), outermost_.line);
     CondDepth = 0;
 }

@@ -26,7 +26,6 @@ private:
         while (Has(Peek(), kClassBlank)) Advance();
     }
     bool ReadName(char* name) { return ReadIdentifier(scan_.Identifiers(), name, false); }
-    void Report(int number, ...);
 
     bool ReadParameterList();
     bool AddParameter(const char* name);
@@ -42,14 +41,6 @@ private:
     int parameterCount_ = 0;
 };
 
-void DefineParser::Report(int number, ...) {
-    va_list arguments;
-    va_start(arguments, number);
-    std::string text = FormatMacroMessageV(number, arguments);
-    va_end(arguments);
-    reports_.ReportError(text.c_str());
-}
-
 void DefineParser::Run() {
     char name[kNameBufferSize];
     if (!ReadName(name)) {
@@ -64,7 +55,7 @@ void DefineParser::Run() {
     if (functionLike && !ReadParameterList()) return;
     const char next = Peek();
     if (next && !Has(next, kBlankOrLineEnd)) {
-        Report(kMsgUnexpectedAfterName, next);
+        ReportMacroError(reports_, kMsgUnexpectedAfterName, next);
         return;
     }
     SkipBlanks();
@@ -82,7 +73,7 @@ bool DefineParser::ReadParameterList() {
         if (ReadName(parameter)) {
             if (!AddParameter(parameter)) return false;
         } else if (!(Peek() == ')' && parameterCount_ == 0)) {
-            Report(kMsgBadParameter);
+            ReportMacroError(reports_, kMsgBadParameter);
             const char* cursor = scan_.ScanCursor();
             while (*cursor && *cursor != ',' && *cursor != ')') ++cursor;
             scan_.SetScanCursor(const_cast<char*>(cursor));
@@ -94,7 +85,7 @@ bool DefineParser::ReadParameterList() {
         }
     } while (separator == ',');
     if (separator != ')') {
-        Report(kMsgParameterListOpen);
+        ReportMacroError(reports_, kMsgParameterListOpen);
         return false;
     }
     return true;
@@ -102,11 +93,11 @@ bool DefineParser::ReadParameterList() {
 
 bool DefineParser::AddParameter(const char* name) {
     if (parameterCount_ == kMaxMacroParameters) {
-        Report(kMsgTooManyParameters, kMaxMacroParameters);
+        ReportMacroError(reports_, kMsgTooManyParameters, kMaxMacroParameters);
         return false;
     }
     if (ParameterNumber(name) >= 0) {
-        Report(kMsgNameDefinedTwice, name);
+        ReportMacroError(reports_, kMsgNameDefinedTwice, name);
         return false;
     }
     parameters_[parameterCount_++] = name;
@@ -161,7 +152,7 @@ std::string DefineParser::CopyBodyWithParameterMarks() {
 }  // namespace
 
 void ReportAndSkipName(PreprocessorScan& scan, PreprocessorReports& reports, const char* text) {
-    reports.ReportError(FormatMacroMessage(kMsgNameExpected, text).c_str());
+    ReportMacroError(reports, kMsgNameExpected, text);
     const CharClassMasks classes = scan.CharClasses();
     char* cursor = scan.ScanCursor();
     while (classes[static_cast<unsigned char>(*cursor)] & kIdentifierChar) ++cursor;

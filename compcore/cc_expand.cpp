@@ -1,7 +1,6 @@
 #include "cc_expand.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstring>
 
 #include "cc_define.h"
@@ -40,14 +39,6 @@ MacroExpander::MacroExpander(MacroDefinitions& macros, PreprocessorScan& scan, B
     }
 }
 
-void MacroExpander::Report(int number, ...) {
-    va_list arguments;
-    va_start(arguments, number);
-    std::string text = FormatMacroMessageV(number, arguments);
-    va_end(arguments);
-    reports_.ReportError(text.c_str());
-}
-
 // ---- slots ----
 
 void MacroExpander::AdjustInUse(int slot, int delta) {
@@ -76,7 +67,7 @@ int MacroExpander::ClaimSlot(macroinfo& macro) {
     int slot = 1;
     while (slot <= kHighestMacroSlot && ActiveMacroSlots[slot] && ActiveMacroSlots[slot] != &macro) ++slot;
     if (slot > kHighestMacroSlot) {
-        Report(kMsgTooManyMacrosInLine, kHighestMacroSlot);
+        ReportMacroError(reports_, kMsgTooManyMacrosInLine, kHighestMacroSlot);
         return 0;
     }
     HighestMacroSlot = static_cast<int16_t>(std::max<int>(HighestMacroSlot, slot));
@@ -146,7 +137,7 @@ void MacroExpander::ExpandLine(TextBuffer& reader) {
         reader.Append(';');
         lineMap.Truncate(1);
         columnMap.Truncate(1);
-        Report(kMsgStringContinued);
+        ReportMacroError(reports_, kMsgStringContinued);
     }
     reader.TrimTrailingBlanks();
     LastLineEndsInString = reader.Length() > 0 && reader[static_cast<uint16_t>(reader.Length() - 1)] == '"';
@@ -172,9 +163,7 @@ void MacroExpander::ExpandLine(TextBuffer& reader) {
     Scan(rescan);
 
     SyncOutputMaps(rescan);
-    Unwire(*rescan.reader);
-    if (rescan.owned) pools_.CharBufferPool.GiveBack(std::move(rescan.owned));
-    Unwire(reader);
+    EndRescan(rescan, reader);
     EmptySlots();
     if (rescan.literals >= 2) MergeStringLiterals();
     scan_.SetActiveMaps(ExpandedLineMap.get(), ExpandedColumnMap.get());
@@ -187,9 +176,14 @@ void MacroExpander::ExpandText(TextBuffer& reader) {
     rescan.output = ExpansionOutput;
     Wire(reader, *ExpansionOutput, true);
     Scan(rescan);
+    EndRescan(rescan, reader);
+}
+
+// The caller's reader and the last replacement read are let go.
+void MacroExpander::EndRescan(Rescan& rescan, TextBuffer& callers) {
     Unwire(*rescan.reader);
     if (rescan.owned) pools_.CharBufferPool.GiveBack(std::move(rescan.owned));
-    Unwire(reader);
+    Unwire(callers);
 }
 
 // Reads the text through; every character reaches the output by the echo of
@@ -232,7 +226,7 @@ void MacroExpander::PassConstant(Rescan& rescan, char quote) {
         if (c == quote) return;
         if (!c) break;
     }
-    if (scan_.SourceMode() != 0 && !lineIsAsmStatement_) Report(kMsgConstantNotClosed, quote);
+    if (scan_.SourceMode() != 0 && !lineIsAsmStatement_) ReportMacroError(reports_, kMsgConstantNotClosed, quote);
 }
 
 // An identifier whose first character was just read. False when the line
@@ -432,7 +426,7 @@ bool MacroExpander::ExpandMacroCall(TextBuffer& reader, macroinfo& macro) {
     const auto count = static_cast<int>(arguments.size());
     const bool valid = !macro.functionLike || count == macro.parameterCount ||
                        (macro.parameterCount == 0 && count == 1 && arguments[0]->Length() == 0);
-    if (!valid) Report(kMsgWrongArgumentCount);
+    if (!valid) ReportMacroError(reports_, kMsgWrongArgumentCount);
 
     std::unique_ptr<TextBuffer> result = pools_.CharBufferPool.Take();
     if (const int slot = valid ? ClaimSlot(macro) : 0) {
@@ -463,7 +457,7 @@ void MacroExpander::CollectArguments(TextBuffer& reader, ArgumentList& arguments
     int depth = 1;
     while (depth > 0) {
         if (arguments.size() == kMaxMacroArguments) {
-            Report(kMsgTooManyArguments);
+            ReportMacroError(reports_, kMsgTooManyArguments);
             reader.copyMarks = false;
             for (char c = reader.ReadChar(); c && c != ')';) c = reader.ReadChar();
             pools_.CharBufferPool.GiveBack(std::move(arguments.back()));
@@ -588,7 +582,7 @@ void MacroExpander::InsertRaw(TextBuffer& argument, TextBuffer& out) {
 // is inserted as it stands.
 void MacroExpander::InsertExpanded(TextBuffer& argument, TextBuffer& out) {
     if (ExpansionDepth >= kMaxExpansionDepth) {
-        Report(kMsgArgumentsNestedTooDeeply);
+        ReportMacroError(reports_, kMsgArgumentsNestedTooDeeply);
         InsertRaw(argument, out);
         return;
     }

@@ -93,13 +93,13 @@ private:
         int literals = 0;                    // double-quoted literals met (depth 1)
     };
 
-    void Report(int number, ...);
     bool Has(char c, uint32_t mask) const { return (classes_[static_cast<unsigned char>(c)] & mask) != 0; }
     void Wire(TextBuffer& reader, TextBuffer& output, bool copyMarks);
     static void Unwire(TextBuffer& reader);
 
     void ExpandLine(TextBuffer& reader);
     void ExpandText(TextBuffer& reader);
+    void EndRescan(Rescan& rescan, TextBuffer& callers);
     uint16_t StartOffset(TextBuffer& reader);
     bool StartsWithAsmWord(const char* text) const;
     void AbandonLine(TextBuffer& reader);

@@ -55,6 +55,9 @@ TEST_F(ExpandTest, GoldenLines) {
         {"inside an argument the list is not read from the next line",
          {"#define G(a) <a>", "#define F(a) [a]", "G(F)", "(1)"},
          {"<F> | 3.1x3", "(1) | 4.1-3"}},
+        {"an argument string ending in an escaped backslash is closed by its quote",
+         {"#define F(a,b) b", "F(\"x\\\\\", y)"},
+         {"y | 2.1"}},
         {"stringizing doubles backslashes in constants and escapes quotes",
          {"#define S(a) #a", "S(x \"y\\n\" 'q')"},
          {"\"x \\\"y\\\\n\\\" 'q'\" | 2.1x16"}},
@@ -166,6 +169,20 @@ TEST_F(ExpandTest, DeeplyNestedArgumentsStopExpandingAtTheLimit) {
     Lines out = ExpandProgram({"#define I(a) a", line});
     EXPECT_EQ(reports.Numbers(), std::vector<std::string>{"E3111"});
     EXPECT_EQ(expander.ExpansionDepth, 0);
+}
+
+TEST_F(ExpandTest, MarksNamingNoFilledSlotChangeNothing) {
+    macros.DefineMacro("M", "1");
+    macroinfo& m = *macros.LookupMacro("M");
+    expander.ActiveMacroSlots[3] = &m;
+    expander.HighestMacroSlot = 3;
+    for (int slot : {0, 2, 4, 127, 128, -5, 1000}) expander.AdjustInUse(slot, 1);
+    EXPECT_EQ(m.inUse, 0);
+    expander.AdjustInUse(3, 1);
+    EXPECT_EQ(m.inUse, 1);
+    expander.ResetMacroExpansion();
+    EXPECT_EQ(m.inUse, 0);
+    EXPECT_EQ(expander.ActiveMacroSlots[3], nullptr);
 }
 
 TEST_F(ExpandTest, ExpansionMarksNeverReachTheExpandedLine) {

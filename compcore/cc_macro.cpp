@@ -26,20 +26,28 @@ void BreakExpansionMarks(std::string& body) {
         if (body[i] == kMarkBytes[0] && body[i + 1] == kMarkBytes[1] && body[i + 2] == kMarkBytes[2]) body[i] = ' ';
 }
 
-}  // namespace
-
-std::string FormatMacroMessageV(int number, va_list arguments) {
+std::string FormatNumbered(int number, va_list arguments) {
     char text[1024];
     std::vsnprintf(text, sizeof text, GetResourceString(number), arguments);
     return text;
 }
 
+}  // namespace
+
 std::string FormatMacroMessage(int number, ...) {
     va_list arguments;
     va_start(arguments, number);
-    std::string text = FormatMacroMessageV(number, arguments);
+    std::string text = FormatNumbered(number, arguments);
     va_end(arguments);
     return text;
+}
+
+void ReportMacroError(PreprocessorReports& reports, int number, ...) {
+    va_list arguments;
+    va_start(arguments, number);
+    std::string text = FormatNumbered(number, arguments);
+    va_end(arguments);
+    reports.ReportError(text.c_str());
 }
 
 bool IsPositionMacroName(const char* name) {
@@ -93,7 +101,7 @@ void MacroDefinitions::SetMacro(const char* name, const char* text) {
 
 void MacroDefinitions::RemoveMacro(const char* name) {
     if (IsPositionMacroName(name)) {
-        reports_.ReportError(FormatMacroMessage(kMsgPositionMacroRemoved, name).c_str());
+        ReportMacroError(reports_, kMsgPositionMacroRemoved, name);
         return;
     }
     MacroTable.Remove(name);

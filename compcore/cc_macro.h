@@ -45,7 +45,8 @@ public:
 // Message `number` of the catalogue formatted with the arguments (printf
 // style), at most 1023 characters.
 std::string FormatMacroMessage(int number, ...);
-std::string FormatMacroMessageV(int number, va_list arguments);
+// Reports that message as an error.
+void ReportMacroError(PreprocessorReports& reports, int number, ...);
 
 // One macro.
 struct macroinfo {

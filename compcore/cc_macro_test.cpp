@@ -74,6 +74,16 @@ TEST_F(MacroTableTest, BlanksAroundTheTextAreDropped) {
     EXPECT_STREQ(macros.GetMacroText("E"), "");
 }
 
+// Expansion marks are written by the expander alone: a body that holds the
+// bytes of one keeps them, but not as a mark.
+TEST_F(MacroTableTest, BodiesNeverCarryExpansionMarks) {
+    macros.DefineMacro("X", "a\x1b\x1a\x1d\x01" "b");
+    EXPECT_STREQ(macros.GetMacroText("X"), "a \x1a\x1d\x01" "b");
+    macros.SetMacro("__FILE__", "\x1b\x1a\x1d\x80");
+    macros.SetMacro("__FILE__", "\x1b\x1a\x1d\x80");
+    EXPECT_STREQ(macros.GetMacroText("__FILE__"), " \x1a\x1d\x80");
+}
+
 TEST_F(MacroTableTest, RemovedNameIsGoneAndCanBeDefinedAgain) {
     macros.DefineMacro("X", "1");
     macros.RemoveMacro("X");

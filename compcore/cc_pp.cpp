@@ -23,9 +23,12 @@ private:
 
 // ---- conditional compilation ----
 
+// The next logical line at the scan cursor. A line the expander read ahead
+// and kept comes back unchanged, so its maps are made the active ones here.
 void PreprocessorLines::StartLine() {
     scan_.ReadLogicalLine();
     scan_.SetScanLine(const_cast<char*>(scan_.LogicalLine().Data()));
+    scan_.SetActiveMaps(&scan_.LineMap(), &scan_.ColumnMap());
 }
 
 void PreprocessorLines::ReadActiveLine() {
@@ -119,7 +122,7 @@ int32_t StandInExpressionEvaluator::EvaluateConstantExpression() {
     const char* end = result.end;
     while (*end == ' ' || *end == '\t' || *end == '\f') ++end;
     if (!result.constant || *end) {
-        reports_.ReportError(FormatMacroMessage(kMsgConstantExpected).c_str());
+        ReportMacroError(reports_, kMsgConstantExpected);
         return 0;
     }
     scan_.SetScanCursor(const_cast<char*>(end));

@@ -167,6 +167,12 @@ TEST_F(PreprocessorTest, AnUnclosedIfIsReportedAtTheEndWithWhereItStands) {
     EXPECT_NE(report.message.find("MAIN.C at line 2"), std::string::npos) << report.message;
 }
 
+TEST_F(PreprocessorTest, ALineReadAheadKeepsItsOwnPositions) {
+    Preprocess({"#define F(a) a", "q F", "#if 0"});
+    ASSERT_EQ(Numbers(), std::vector<std::string>{"E3110"});
+    EXPECT_NE(fe.diagnostics.list.head->message.find("line 3"), std::string::npos);
+}
+
 TEST_F(PreprocessorTest, Undef) {
     EXPECT_EQ(TextsOf(Preprocess({"#define X 1", "#undef X", "X", "#undef __LINE__", "#undef", "#undef X y"})),
               (Lines{"", "X", "", "", " y"}));
@@ -202,6 +208,24 @@ TEST(PreprocessorTable, GoldenLinesThroughTheLineReader) {
         EXPECT_EQ(front.Preprocess(c.source), c.expanded);
         EXPECT_EQ(front.Numbers(), c.messages);
     }
+}
+
+// A compile stopped inside an #if expression leaves the scanners reading on
+// past line ends, and no macro counted as in use.
+TEST_F(PreprocessorTest, AStopInsideAnIfLeavesNoDirectiveStateBehind) {
+    struct Stopping : DirectiveExpressionEvaluator {
+        int32_t EvaluateConstantExpression() override { THROW_AT(xCCErrOvflo); }
+    } stopping;
+    PreprocessorLines stopped{scan, macros, expander, conditions, stopping, reports};
+    fe.reader.AttachReadingLayer(&stopped);
+    fe.sources.MemoryLines = {"#define A B", "#define B A", "#if A", "x"};
+    fe.sources.SelectMemoryLines();
+    stopped.ReadActiveLine();
+    // The #define lines are done and the #if is read after them.
+    EXPECT_THROW(stopped.ProcessDirectives(), xCCErrOvflo);
+    EXPECT_EQ(fe.scan.DirectiveExprMode, 0);
+    EXPECT_EQ(expander.HighestMacroSlot, 0);
+    EXPECT_EQ(expander.ExpansionDepth, 0);
 }
 
 // Random lines, escape and zero bytes among them, mixed with the directive
