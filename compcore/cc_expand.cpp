@@ -179,10 +179,14 @@ void MacroExpander::ExpandText(TextBuffer& reader) {
     EndRescan(rescan, reader);
 }
 
-// The caller's reader and the last replacement read are let go.
-void MacroExpander::EndRescan(Rescan& rescan, TextBuffer& callers) {
+// The reader being read is let go; one taken from the pool goes back.
+void MacroExpander::ReleaseReader(Rescan& rescan) {
     Unwire(*rescan.reader);
     if (rescan.owned) pools_.CharBufferPool.GiveBack(std::move(rescan.owned));
+}
+
+void MacroExpander::EndRescan(Rescan& rescan, TextBuffer& callers) {
+    ReleaseReader(rescan);
     Unwire(callers);
 }
 
@@ -306,8 +310,7 @@ void MacroExpander::Invoke(Rescan& rescan, macroinfo& macro, uint16_t nameStart,
     const int restStart = Delivered(reader);
     ExpansionResult->Append(reader);
     ExpansionResult->Rewind();
-    Unwire(reader);
-    if (rescan.owned) pools_.CharBufferPool.GiveBack(std::move(rescan.owned));
+    ReleaseReader(rescan);
     rescan.owned = std::move(ExpansionResult);
     rescan.reader = rescan.owned.get();
     Wire(*rescan.reader, *rescan.output, !rescan.topLevel);

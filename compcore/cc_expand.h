@@ -99,6 +99,7 @@ private:
 
     void ExpandLine(TextBuffer& reader);
     void ExpandText(TextBuffer& reader);
+    void ReleaseReader(Rescan& rescan);
     void EndRescan(Rescan& rescan, TextBuffer& callers);
     uint16_t StartOffset(TextBuffer& reader);
     bool StartsWithAsmWord(const char* text) const;
