@@ -1,0 +1,283 @@
+// Directive dispatch. Every logical line that survives conditional
+// compilation passes through ProcessDirectives: a line that begins with '#'
+// and names one of the directives below is handled here and consumed, and the
+// next line is examined in the same way; the first line that is not such a
+// directive is macro-expanded and left at the scan cursor for the parser.
+// Directives the parser handles itself (#asm, #endasm, #precompile and the
+// rest of the top level) are expanded and passed on like program text.
+//
+// The small directives run in place; the others call their owners through
+// the interfaces below, which the code generation, emission and compile
+// driver fill as they are built.
+#pragma once
+#include <cstdint>
+
+#include "cc_er.h"
+#include "cc_in.h"
+#include "cc_reader.h"
+#include "cc_report.h"
+#include "cc_scan.h"
+#include "cc_stab.h"
+
+// Message numbers of the dispatch (427 and 490 are the preprocessor's).
+enum : int {
+    kMsgDirectiveConstantExpected = 427,
+    kMsgDirectiveNameExpected = 490,
+    kMsgDorgObsolete = 2109,
+    kMsgCorgObsolete = 2110,
+    kMsgIncludeNotSupported = 2128,
+    kMsgDataWaitsOnOff = 3008,
+};
+
+// The global code-generation attributes: two bytes that the compile driver
+// sets for each compilation and the directives change.
+struct CodeAttributeBytes {
+    uint8_t first = 0;
+    uint8_t second = 0;
+};
+
+enum : uint8_t {
+    // First byte.
+    kCodePointerCheck = 0x08,
+    kCodeStep = 0x10,
+    kCodeDebug = 0x30,  // the two debug bits
+    // Second byte.
+    kCodeUseIx = 0x08,  // IX is the frame pointer
+};
+
+// One emitted jump or call waiting for its target: the opcode and the
+// address (page in bits 16-23) of its address field.
+struct JumpFixup {
+    uint8_t opcode = 0;
+    uint32_t address = 0;
+};
+
+inline constexpr uint8_t kOpcodeJp = 0xC3;
+
+// The preprocessor's part: line expansion, #define, #undef, and the table of
+// emission caches keyed by name.
+class DirectiveMacros {
+public:
+    virtual ~DirectiveMacros() = default;
+    // Expands the logical line from the scan cursor on (the whole line when
+    // the cursor stands at its start); the cursor moves to the expansion.
+    virtual void ExpandLine() = 0;
+    // Parses the #define line at the scan cursor, after the keyword.
+    virtual void ParseDefine() = 0;
+    // Removes a macro; the position macros are refused with error 2139.
+    virtual void RemoveMacro(const char* name) = 0;
+    virtual void ClearCacheMacroTable() = 0;
+};
+
+// The parser's state and handlers that directives reach.
+class DirectiveParser {
+public:
+    virtual ~DirectiveParser() = default;
+    virtual CodeAttributeBytes& CodeAttributes() = 0;
+    virtual void SetNoIxWord(int16_t value) = 0;
+    virtual void SetFunctionCounter(int16_t value) = 0;
+    // The 32-bit value of the constant expression at the scan cursor; a text
+    // that is not constant is reported (message 427) by the evaluator.
+    virtual int32_t EvaluateConstantExpression() = 0;
+    // #KILL, #funcchain, #makechain, #memmap, #class: the rest of the line
+    // at the scan cursor.
+    virtual void HandleKillDirective() = 0;
+    virtual void HandleFuncchainDirective() = 0;
+    virtual void HandleMakechainDirective() = 0;
+    virtual void HandleMemmapDirective() = 0;
+    virtual void HandleClassDirective() = 0;
+};
+
+// The current emission caches, by slot.
+enum class CacheSlot : uint8_t {
+    RootCode,
+    XmemCode,
+    WatchCode,
+    ConstantsDestination,
+    RootVar,
+    WatchVar,
+};
+
+// The origin kinds that the origin directives name.
+enum : int {
+    kOriginRootCode = 1,
+    kOriginXmemCode = 2,
+    kOriginWatchCode = 3,
+    kOriginVariables = 4,
+    kOriginConstants = 7,
+};
+
+// Code generation, the emission caches and their origin regions, the target
+// processor and the memory map. Addresses are ADDR24 values (page << 16 |
+// 16-bit logical address).
+class DirectiveTarget {
+public:
+    virtual ~DirectiveTarget() = default;
+    // The target processor: 1 selects the Z180, 0 the Tarvex.
+    virtual void SelectTargetCpu(int z180) = 0;
+    virtual bool TargetIsTarvex() = 0;
+    // Switches between placing program code and BIOS code.
+    virtual void EndProgramCode() = 0;
+    virtual void BeginBiosCode() = 0;
+    virtual bool BiosCodeMode() = 0;
+    // Emission caches.
+    virtual void FlushCache(CacheSlot slot) = 0;
+    virtual uint32_t CacheAddress(CacheSlot slot) = 0;
+    virtual void SetCacheAddress(CacheSlot slot, uint32_t address) = 0;
+    virtual bool CacheOnPlaceholderRegion(CacheSlot slot) = 0;
+    virtual bool CacheAtRegionStart(CacheSlot slot) = 0;
+    // With debug and nodebug xmem regions declared: flushes the xmem cache
+    // and switches its slot to the region of that debug mode.
+    virtual void SwitchDebugXmemCache(bool debug) = 0;
+    // Origin directives: the rest of the line at the scan cursor.
+    virtual void ParseOriginDirective(int kind, CacheSlot slot) = 0;
+    virtual uint32_t ParseSegmentAddress() = 0;
+    virtual void SelectCodeCache(uint32_t address) = 0;
+    virtual void SetVariableOrigin(uint32_t address) = 0;
+    virtual JumpFixup EmitJump(uint32_t target, uint8_t opcode, bool keepAf) = 0;
+    // Addresses.
+    virtual uint16_t XmemWindowStart() = 0;
+    virtual uint32_t Addr24Add(uint32_t address, int32_t offset) = 0;
+    virtual uint32_t Addr24ToPhysical(uint32_t address) = 0;
+    // The memory map's root code end word and the end of the BIOS code.
+    virtual void SetRootCodeEnd(uint16_t end) = 0;
+    virtual void SetBiosCodeEnd(uint32_t physical) = 0;
+};
+
+// The compile driver and the environment.
+class DirectiveDriver {
+public:
+    virtual ~DirectiveDriver() = default;
+    virtual bool CompilingBios() = 0;
+    virtual bool TargetlessBuildActive() = 0;
+    virtual bool CompileBiosFirst() = 0;
+    virtual bool IncludeBiosActive() = 0;
+    virtual uint8_t OutputFileFlags() = 0;  // bit 0: ROM layout
+    virtual uint32_t CommandModeWord() = 0;
+    virtual void SetRamsSetting(uint16_t page) = 0;
+    virtual void SetRootVariableStart(uint32_t address) = 0;
+    virtual void ResetProgramSymbols() = 0;
+    virtual void ClearBiosMarkerFlag() = 0;
+    virtual void SetBiosLoaded(bool loaded) = 0;
+    virtual void SetBiosReloadNeeded(bool needed) = 0;
+};
+
+// The modules the dispatch works with.
+struct DirectiveLinks {
+    ScanState& scan;
+    MessageReporter& reporter;
+    Diagnostics& diagnostics;
+    LineReader& reader;
+    LineSources& sources;
+    IdentifierScanner& identifiers;  // the scan cursor as ReadIdentifier reads it
+    DirectiveMacros& macros;
+    DirectiveParser& parser;
+    DirectiveTarget& target;
+    DirectiveDriver& driver;
+};
+
+// Kinds of the message directives.
+enum MessageDirectiveKind : int {
+    kMessageError = 0,
+    kMessageSeriousWarning = 1,
+    kMessageTrivialWarning = 2,
+    kMessageFatal = 3,
+};
+
+class DirectiveDispatch {
+public:
+    static constexpr std::size_t kMessageTextLimit = 80;
+    static constexpr int kPragmaEchoLimit = 222;
+
+    explicit DirectiveDispatch(const DirectiveLinks& links) : links_(links) {}
+
+    // At the reset of the compiler tables for a compilation.
+    void Reset() { KillAllBiosSymbols = 0; }
+
+    // Handles the directive lines at LineStart; returns with the scan cursor
+    // on program text.
+    void ProcessDirectives();
+    // The operand at the scan cursor: a name is reported (427) as a fatal
+    // error (severity 0), an error (1) or a trivial warning (2) and gives 0;
+    // otherwise the value of the 32-bit constant expression there.
+    int32_t ReadDirectiveValue(int severity);
+
+    // #debug and #nodebug: the two debug bits follow the flag, except that
+    // while the command mode word is not 0 debug code stays off.
+    void SelectDebugMode(CodeAttributeBytes& attributes, bool on);
+    // The 16-bit and the 32-bit value of the constant expression at the scan
+    // cursor plus offset, read without leaving the line.
+    int16_t ParseDirectiveNumber(int offset);
+    int32_t ParseDirectiveLong(int offset);
+
+    uint8_t KillAllBiosSymbols = 0;  // every BIOS symbol lookup gives its default
+    uint8_t DataWaitsUsed = 0;
+    JumpFixup BiosEndJump;  // the jump at the end of the BIOS, patched by the top level
+    uint32_t StartupTableAddress = 0;
+
+private:
+    // One row of the dispatch table. The rows are tried in their order; a
+    // keyword matches only at the very start of the line, in its exact case,
+    // as a whole word.
+    struct Row {
+        const char* keyword;
+        bool tarvexOnly;          // on the Z180 the line goes on to the parser as text
+        bool restIsProgramText;   // the rest of the line is scanned, not skipped
+        void (DirectiveDispatch::*handler)();
+    };
+    static const Row kRows[];
+
+    const Row* MatchDirective();
+    void Expand() { links_.macros.ExpandLine(); }
+    // Skips spaces and tabs at the scan cursor, counting them; never reads a line.
+    void SkipSpacesAndTabs();
+    // The end of the identifier that starts, after blanks, at the text, or
+    // none; moves nothing.
+    const char* ScanIdentifier(const char* text) const;
+    void ReportAndSkipName(const char* text);
+
+    void Undefine();
+    void Pragma();
+    void RejectInclude();
+    void HandleUseDirective();
+    void Define();
+    void HandleMessageDirective(int kind);
+    void Error();
+    void SeriousWarning();
+    void TrivialWarning();
+    void Fatal();
+    void SetUseIx(bool on);
+    void UseIx();
+    void NoUseIx();
+    void SetLineNumber();
+    void SetFunctionNumber();
+    void Funcchain();
+    void Makechain();
+    void Kill();
+    void Debug();
+    void NoDebug();
+    void SetStep(bool on);
+    void Step();
+    void NoStep();
+    void Memmap();
+    void Class();
+    void Corg();
+    void Dorg();
+    void Origin(int kind, CacheSlot slot);
+    void RcodOrg();
+    void XcodOrg();
+    void ReserveStartupTable();
+    void WcodOrg();
+    void RconOrg();
+    void RvarOrg();
+    void WvarOrg();
+    void KillAll();
+    void NoKillAll();
+
+    void DataWaits();
+    void CompileBios();
+    void CompileProgram();
+    void IgnoreRestOfPragma();
+
+    DirectiveLinks links_;
+};
