@@ -1,0 +1,190 @@
+// vlwpp: runs the compiler's front end over one file and prints what the
+// parser would receive: every expanded logical line, one per line (without
+// the expansion marks), then the diagnostics on standard error. A test aid
+// over the real line sources, directive dispatch and macro expansion.
+//
+//   vlwpp [--bios] [--bare] [-D NAME[=VALUE]]... [--need NAME]... [--positions] FILE
+//
+// --bios       compile as the BIOS (the BIOS prologue and macros)
+// --bare       no prologue: a plain file needs no libraries
+// -D           defines a macro (value 1 when none is given), as a project does
+// --need       a name the program leaves unresolved: the body of the library
+//              module that defines it is read after the program
+// --positions  prefixes each line with file:line:column of its first character
+//
+// Exit status: 0, or 1 when an error was listed; 2 when the run could not start.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appglobals.h"
+#include "cc_frontend.h"
+#include "cc_settings.h"
+#include "mvstring.h"
+#include "resources.h"
+#include "xerr.h"
+
+namespace {
+
+struct Options {
+    bool bios = false;
+    bool bare = false;
+    bool positions = false;
+    std::vector<std::pair<std::string, std::string>> defines;
+    std::vector<std::string> needed;
+    std::string file;
+};
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: vlwpp [--bios] [--bare] [-D NAME[=VALUE]]... [--need NAME]... [--positions] FILE\n");
+    return 2;
+}
+
+void AddDefine(Options& options, const std::string& definition) {
+    std::size_t equals = definition.find('=');
+    if (equals == std::string::npos)
+        options.defines.emplace_back(definition, "1");
+    else
+        options.defines.emplace_back(definition.substr(0, equals), definition.substr(equals + 1));
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--bios") {
+            options.bios = true;
+        } else if (argument == "--bare") {
+            options.bare = true;
+        } else if (argument == "--positions") {
+            options.positions = true;
+        } else if (argument == "-D" || argument == "--need") {
+            if (++i == argc) return false;
+            if (argument == "-D")
+                AddDefine(options, argv[i]);
+            else
+                options.needed.emplace_back(argv[i]);
+        } else if (argument.rfind("-D", 0) == 0) {
+            AddDefine(options, argument.substr(2));
+        } else if (argument.empty() || argument[0] == '-' || !options.file.empty()) {
+            return false;
+        } else {
+            options.file = argument;
+        }
+    }
+    return !options.file.empty();
+}
+
+std::string WithoutDirectory(const std::string& path) {
+    std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsMarkAt(const char* p) {
+    return p[0] == kMarkBytes[0] && p[1] == kMarkBytes[1] && p[2] == kMarkBytes[2] && p[3];
+}
+
+// The text at the scan cursor without expansion marks, prefixed with where
+// its first character came from; nothing when no text is there.
+void PrintParserLine(CompilerFrontEnd& frontEnd, bool positions) {
+    ScanState& scan = frontEnd.scan;
+    char* first = scan.ScanCursor;
+    while (IsMarkAt(first)) first += 4;
+    if (!*first) return;
+    std::string text;
+    if (positions) {
+        char* cursor = scan.ScanCursor;
+        scan.ScanCursor = first;
+        text = WithoutDirectory(frontEnd.CurrentFileName()) + ":" + std::to_string(scan.CurrentLine()) + ":" +
+               std::to_string(scan.CurrentColumn()) + ": ";
+        scan.ScanCursor = cursor;
+    }
+    for (const char* p = first; *p;) {
+        if (IsMarkAt(p))
+            p += 4;
+        else
+            text.push_back(*p++);
+    }
+    text.push_back('\n');
+    std::fputs(text.c_str(), stdout);
+}
+
+const char* KindName(int16_t kind) {
+    switch (kind) {
+        case kDiagnosticError: return "error";
+        case kDiagnosticSeriousWarning: return "serious warning";
+        case kDiagnosticTrivialWarning: return "trivial warning";
+        default: return "note";
+    }
+}
+
+// The entry's text without the file name and kind that the list composed in.
+std::string EntryText(const sError& entry) {
+    char prefix[512];
+    const int format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
+    std::snprintf(prefix, sizeof prefix, GetResourceString(format), WithoutDirectory(entry.file).c_str(), "");
+    if (entry.message.rfind(prefix, 0) == 0) return entry.message.substr(std::strlen(prefix));
+    return entry.message;
+}
+
+void PrintDiagnostics(const Diagnostics& diagnostics) {
+    for (const sError* e = diagnostics.list.head.get(); e; e = e->next.get())
+        std::fprintf(stderr, "%s %s:%d:%d: %s\n", KindName(e->kind), WithoutDirectory(e->file).c_str(), e->line,
+                     e->column, EntryText(*e).c_str());
+}
+
+int Preprocess(const Options& options) {
+    FrontEndSettings settings;
+    PreprocessOnlyNeighbours neighbours(settings);
+    neighbours.compilingBios = options.bios;
+    for (const std::string& name : options.needed) neighbours.Need(name);
+    if (!neighbours.OpenProgram(options.file)) {
+        std::fprintf(stderr, "vlwpp: cannot read %s\n", options.file.c_str());
+        return 2;
+    }
+    CompilerFrontEnd frontEnd(settings, neighbours.Neighbours());
+    neighbours.AttachScan(frontEnd.scan, frontEnd.reporter);
+
+    const std::string programDirectory = vl::FindProgramDirectory();
+    try {
+        if (frontEnd.ReadLibraryDirectory(programDirectory) != 0 && !options.bare) {
+            std::fprintf(stderr,
+                         "vlwpp: no library directory file %s in %s (set VLW_PROGRAM_DIR, or use --bare for a file "
+                         "that needs no libraries)\n",
+                         settings.DefaultLibDir.c_str(), programDirectory.c_str());
+            return 2;
+        }
+    } catch (const xErr& failure) {
+        std::fprintf(stderr, "vlwpp: the libraries cannot be read: %s\n", failure.Text().c_str());
+        return 2;
+    }
+
+    frontEnd.BeginCompilation(!options.bare);
+    int status = 0;
+    try {
+        for (const auto& [name, value] : options.defines) frontEnd.DefineMacro(name.c_str(), value.c_str());
+        while (frontEnd.NextParserLine()) PrintParserLine(frontEnd, options.positions);
+    } catch (const xCCErrOvflo&) {
+        // A fatal error or a compiler limit ends the compilation; it is listed.
+    } catch (const xErr& failure) {
+        std::fprintf(stderr, "vlwpp: %s\n", failure.Text().c_str());
+        status = 1;
+    }
+    frontEnd.EndCompilation();
+    std::fflush(stdout);
+    PrintDiagnostics(frontEnd.diagnostics);
+    return (frontEnd.diagnostics.GetDiagnosticStatus() & 2) ? 1 : status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) return Usage();
+    MVString::InitPool();
+    int status = Preprocess(options);
+    MVString::ShutdownPool();
+    return status;
+}
