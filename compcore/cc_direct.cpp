@@ -121,12 +121,6 @@ int32_t DirectiveDispatch::ParseDirectiveLong(int offset) {
 
 int16_t DirectiveDispatch::ParseDirectiveNumber(int offset) { return static_cast<int16_t>(ParseDirectiveLong(offset)); }
 
-void DirectiveDispatch::ReportAndSkipName(const char* text) {
-    ScanState& scan = links_.scan;
-    links_.reporter.ReportError(GetResourceString(kMsgDirectiveNameExpected), text);
-    while (*scan.ScanCursor && scan.HasClass(*scan.ScanCursor, kIdentifierChar)) ++scan.ScanCursor;
-}
-
 void DirectiveDispatch::SkipSpacesAndTabs() {
     ScanState& scan = links_.scan;
     while (*scan.ScanCursor == ' ' || *scan.ScanCursor == '\t') {
@@ -137,19 +131,7 @@ void DirectiveDispatch::SkipSpacesAndTabs() {
 
 // ---- the directives ----
 
-void DirectiveDispatch::Undefine() {
-    char name[kNameBufferSize];
-    if (ReadIdentifier(links_.identifiers, name, false)) {
-        links_.macros.RemoveMacro(name);
-        return;
-    }
-    ScanState& scan = links_.scan;
-    std::string word;
-    for (const char* p = scan.ScanCursor; *p && !scan.HasClass(*p, kBlankOrLineEnd) && word.size() < kMaxNameLength;
-         ++p)
-        word.push_back(*p);
-    ReportAndSkipName(word.c_str());
-}
+void DirectiveDispatch::Undefine() { links_.macros.Undefine(); }
 
 void DirectiveDispatch::RejectInclude() {
     links_.reporter.ReportError("%s", GetResourceString(kMsgIncludeNotSupported));
@@ -360,10 +342,11 @@ void DirectiveDispatch::IgnoreRestOfPragma() {
     scan.ScanCursor += std::strlen(scan.ScanCursor);
 }
 
+// The table of emission caches by name would be emptied here too; nothing
+// ever fills it, so there is none.
 void DirectiveDispatch::CompileBios() {
     links_.target.EndProgramCode();
     links_.target.BeginBiosCode();
-    links_.macros.ClearCacheMacroTable();
 }
 
 // The end of the BIOS inside the BIOS compilation.

@@ -13,16 +13,15 @@
 #include <cstdint>
 
 #include "cc_er.h"
+#include "cc_ifexpr.h"
 #include "cc_in.h"
 #include "cc_reader.h"
 #include "cc_report.h"
 #include "cc_scan.h"
-#include "cc_stab.h"
 
-// Message numbers of the dispatch (427 and 490 are the preprocessor's).
+// Message numbers of the dispatch (427 is the preprocessor's).
 enum : int {
     kMsgDirectiveConstantExpected = 427,
-    kMsgDirectiveNameExpected = 490,
     kMsgDorgObsolete = 2109,
     kMsgCorgObsolete = 2110,
     kMsgIncludeNotSupported = 2128,
@@ -54,31 +53,28 @@ struct JumpFixup {
 
 inline constexpr uint8_t kOpcodeJp = 0xC3;
 
-// The preprocessor's part: line expansion, #define, #undef, and the table of
-// emission caches keyed by name.
+// The preprocessor's part: line expansion, #define and #undef.
 class DirectiveMacros {
 public:
     virtual ~DirectiveMacros() = default;
     // Expands the logical line from the scan cursor on (the whole line when
     // the cursor stands at its start); the cursor moves to the expansion.
     virtual void ExpandLine() = 0;
-    // Parses the #define line at the scan cursor, after the keyword.
+    // The #define or #undef line at the scan cursor, after the keyword; after
+    // #undef the cursor stands after the name.
     virtual void ParseDefine() = 0;
-    // Removes a macro; the position macros are refused with error 2139.
-    virtual void RemoveMacro(const char* name) = 0;
-    virtual void ClearCacheMacroTable() = 0;
+    virtual void Undefine() = 0;
 };
 
-// The parser's state and handlers that directives reach.
-class DirectiveParser {
+// The parser's state and handlers that directives reach. Its constant
+// expressions (EvaluateConstantExpression: the 32-bit value of the one at the
+// scan cursor; a text that is not constant is reported, message 427) serve
+// #if and #elif too.
+class DirectiveParser : public DirectiveExpressionEvaluator {
 public:
-    virtual ~DirectiveParser() = default;
     virtual CodeAttributeBytes& CodeAttributes() = 0;
     virtual void SetNoIxWord(int16_t value) = 0;
     virtual void SetFunctionCounter(int16_t value) = 0;
-    // The 32-bit value of the constant expression at the scan cursor; a text
-    // that is not constant is reported (message 427) by the evaluator.
-    virtual int32_t EvaluateConstantExpression() = 0;
     // #KILL, #funcchain, #makechain, #memmap, #class: the rest of the line
     // at the scan cursor.
     virtual void HandleKillDirective() = 0;
@@ -153,7 +149,7 @@ public:
     virtual bool CompileBiosFirst() = 0;
     virtual bool IncludeBiosActive() = 0;
     virtual uint8_t OutputFileFlags() = 0;  // bit 0: ROM layout
-    virtual uint32_t CommandModeWord() = 0;
+    virtual int CommandModeWord() = 0;  // 0 to 2, set by the compile and run commands
     virtual void SetRamsSetting(uint16_t page) = 0;
     virtual void SetRootVariableStart(uint32_t address) = 0;
     virtual void ResetProgramSymbols() = 0;
@@ -169,7 +165,6 @@ struct DirectiveLinks {
     Diagnostics& diagnostics;
     LineReader& reader;
     LineSources& sources;
-    IdentifierScanner& identifiers;  // the scan cursor as ReadIdentifier reads it
     DirectiveMacros& macros;
     DirectiveParser& parser;
     DirectiveTarget& target;
@@ -234,7 +229,6 @@ private:
     // The end of the identifier that starts, after blanks, at the text, or
     // none; moves nothing.
     const char* ScanIdentifier(const char* text) const;
-    void ReportAndSkipName(const char* text);
 
     void Undefine();
     void Pragma();

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "cc_frontend.h"
 #include "front_end_fixture.h"
 #include "resources.h"
 #include "xerr.h"
@@ -33,8 +33,13 @@ public:
         events_.push_back(std::string("define") + scan_.ScanCursor);
         scan_.ScanCursor += std::strlen(scan_.ScanCursor);
     }
-    void RemoveMacro(const char* name) override { events_.push_back(std::string("undef ") + name); }
-    void ClearCacheMacroTable() override { events_.push_back("clear cache macros"); }
+    void Undefine() override {
+        char*& cursor = scan_.ScanCursor;
+        while (*cursor == ' ') ++cursor;
+        std::string name;
+        while (std::isalnum(static_cast<unsigned char>(*cursor)) || *cursor == '_') name.push_back(*cursor++);
+        events_.push_back("undef " + name);
+    }
 
 private:
     ScanState& scan_;
@@ -139,7 +144,7 @@ public:
     bool CompileBiosFirst() override { return compileBiosFirst; }
     bool IncludeBiosActive() override { return includeBios; }
     uint8_t OutputFileFlags() override { return outputFlags; }
-    uint32_t CommandModeWord() override { return commandMode; }
+    int CommandModeWord() override { return commandMode; }
     void SetRamsSetting(uint16_t page) override { events_.push_back("rams " + std::to_string(page)); }
     void SetRootVariableStart(uint32_t address) override {
         events_.push_back("root variable start " + FakeTarget::Hex(address));
@@ -154,7 +159,7 @@ public:
     bool compileBiosFirst = false;
     bool includeBios = false;
     uint8_t outputFlags = 0;
-    uint32_t commandMode = 0;
+    int commandMode = 0;
 
 private:
     Events& events_;
@@ -188,12 +193,11 @@ protected:
 
     FrontEnd fe;
     Events events;
-    ScanCursorIdentifiers identifiers{fe.scan, fe.reader, fe.blocks};
     FakeMacros macros{fe.scan, events};
     FakeParser parser{fe.scan, events};
     FakeTarget target{events};
     FakeDriver driver{events};
-    DirectiveDispatch dispatch{{fe.scan, fe.reporter, fe.diagnostics, fe.reader, fe.sources, identifiers, macros, parser,
+    DirectiveDispatch dispatch{{fe.scan, fe.reporter, fe.diagnostics, fe.reader, fe.sources, macros, parser,
                                 target, driver}};
 };
 
@@ -232,13 +236,6 @@ TEST_F(DirectiveTest, OtherLinesAreExpandedForTheParser) {
 TEST_F(DirectiveTest, UndefRemovesTheNameAndLeavesTheTailAsProgramText) {
     EXPECT_EQ(Run({"#undef X tail", "next"}), " tail");
     EXPECT_EQ(events, (Events{"undef X"}));
-}
-
-TEST_F(DirectiveTest, UndefWithoutAName) {
-    EXPECT_EQ(Run({"#undef 12 x"}), " x");  // what stands there is skipped as a name
-    char expected[256];
-    std::snprintf(expected, sizeof expected, GetResourceString(kMsgDirectiveNameExpected), "12");
-    EXPECT_EQ(Messages(), (Lines{std::string("error ") + expected}));
 }
 
 TEST_F(DirectiveTest, DirectivesFollowEachOtherUntilProgramText) {
@@ -316,8 +313,7 @@ TEST_F(DirectiveTest, CompileProgramOutsideTheBiosDoesNothing) {
 
 TEST_F(DirectiveTest, CompileBiosSwitchesToTheBiosCaches) {
     Run({"#pragma CompileBIOS"});
-    EXPECT_EQ(events, (Events{"expand CompileBIOS", "end program code", "begin bios code", "clear cache macros",
-                              "expand "}));
+    EXPECT_EQ(events, (Events{"expand CompileBIOS", "end program code", "begin bios code", "expand "}));
 }
 
 TEST_F(DirectiveTest, CompileProgramEndsTheBios) {

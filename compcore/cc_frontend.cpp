@@ -1,29 +1,14 @@
 #include "cc_frontend.h"
 
-#include <cstdlib>
 
-#include "resources.h"
+// ---- the preprocessor's directives ----
 
-// ---- the scan cursor for ReadIdentifier ----
-
-unsigned char ScanCursorIdentifiers::Peek(std::size_t ahead) const {
-    const char* cursor = scan_.ScanCursor;
-    for (std::size_t i = 0; i < ahead; ++i)
-        if (!cursor[i]) return 0;
-    return static_cast<unsigned char>(cursor[ahead]);
-}
-
-void ScanCursorIdentifiers::Consume() {
-    blocks_.TrackBracket(*scan_.ScanCursor, scan_.CurrentLine(), scan_.CurrentColumn());
-    ++scan_.ScanColumn;
-    ++scan_.ScanCursor;
-}
-
-void UnexpandedLines::ExpandLine() {
-    char* from = scan_.ScanCursor;
-    if (from > scan_.LineStart)
-        while (*from && scan_.IsBlank(*from)) ++from;
-    scan_.ScanCursor = from;
+void PreprocessorDirectives::Undefine() {
+    char name[kNameBufferSize];
+    if (ReadIdentifier(scan_.Identifiers(), name, false))
+        macros_.RemoveMacro(name);
+    else
+        ReportAndSkipName(scan_, reports_, WordAtScanCursor(scan_).c_str());
 }
 
 // ---- the front end ----
@@ -41,14 +26,24 @@ CompilerFrontEnd::CompilerFrontEnd(const FrontEndSettings& settings, const Front
       sources(diagnostics, status, settings, reporter, blocks, scan, neighbours.services, libraryIndexes,
               moduleSources),
       reader(sources, scan, blocks, reporter),
-      identifiers(scan, reader, blocks),
-      macros(scan),
-      dispatch({scan, reporter, diagnostics, reader, sources, identifiers, macros, neighbours.parser, neighbours.target,
-                neighbours.driver}),
+      preprocessorScan(reader, scan, blocks, diagnostics),
+      preprocessorReports(reporter),
+      macros(preprocessorReports),
+      expander(macros, preprocessorScan, pools, preprocessorReports),
+      conditions(preprocessorReports),
+      lines(preprocessorScan, macros, expander, conditions, neighbours.parser, preprocessorReports),
+      predefined(macros, expander, neighbours.predefinedSources, diagnostics, clock),
+      preprocessorDirectives(preprocessorScan, preprocessorReports, macros, expander),
+      dispatch({scan, reporter, diagnostics, reader, sources, preprocessorDirectives, neighbours.parser,
+                neighbours.target, neighbours.driver}),
       neighbours_(neighbours) {
+    pools.services.refill = &reader;
+    pools.services.errors = &reporter;
     moduleSources.Attach(sources, neighbours.pendingNames, diagnostics, reporter, status);
     sources.AttachReadingLayer(this);
     reader.AttachReadingLayer(this);
+    reader.AttachPositionMacros(&predefined);
+    diagnostics.AttachPositionMacros(&predefined);
     libraryIndexes.CreateLibraryIndexes();
 }
 
@@ -71,18 +66,16 @@ void CompilerFrontEnd::BeginCompilation(bool withPrologue) {
     scan.EndOfInput = 0;
     scan.SourceMode = kSourceC;
     reporter.ReportingEnabled = 1;
+    conditions.Reset();
     dispatch.Reset();
+    predefined.DefinePredefinedMacros();
     libraryIndexes.ResetLibraryUseFlags();
+    predefined.UpdatePositionMacros(0, 0, 0);
     sources.BeginSourceInput(1, 1);
     if (!withPrologue) sources.PrologueStep = 1;  // the program starts at the first line read
 }
 
-void CompilerFrontEnd::DefineMacro(const char*, const char*) {}
-
-void CompilerFrontEnd::ReadActiveLine() {
-    reader.ReadLogicalLine();
-    scan.SetScanLine(const_cast<char*>(reader.LogicalLine.Data()));
-}
+void CompilerFrontEnd::DefineMacro(const char* name, const char* text) { macros.DefineMacro(name, text); }
 
 bool CompilerFrontEnd::NextParserLine() {
     if (scan.EndOfInput) return false;
@@ -110,12 +103,11 @@ void PreprocessOnlyNeighbours::RestoreCodeAttributes(uint32_t saved) {
     codeAttributes.second = static_cast<uint8_t>(saved >> 8);
 }
 
-int32_t PreprocessOnlyNeighbours::EvaluateConstantExpression() {
-    char* end = nullptr;
-    long value = std::strtol(scan_->ScanCursor, &end, 0);
-    scan_->ScanCursor = end;
-    return static_cast<int32_t>(value);
+void PreprocessOnlyNeighbours::AttachFrontEnd(CompilerFrontEnd& frontEnd) {
+    evaluator_ = std::make_unique<StandInExpressionEvaluator>(frontEnd.preprocessorScan, frontEnd.preprocessorReports);
 }
+
+int32_t PreprocessOnlyNeighbours::EvaluateConstantExpression() { return evaluator_->EvaluateConstantExpression(); }
 
 bool PreprocessOnlyNeighbours::PopPendingGlobal(std::string& name) {
     if (pending_.empty()) return false;

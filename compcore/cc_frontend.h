@@ -6,39 +6,28 @@
 #pragma once
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cc_block.h"
+#include "cc_buf.h"
+#include "cc_cond.h"
+#include "cc_define.h"
 #include "cc_direct.h"
 #include "cc_er.h"
+#include "cc_expand.h"
 #include "cc_in.h"
 #include "cc_lib.h"
+#include "cc_macro.h"
 #include "cc_modsrc.h"
+#include "cc_pp.h"
+#include "cc_predef.h"
 #include "cc_reader.h"
 #include "cc_report.h"
 #include "cc_scan.h"
 #include "cc_settings.h"
-#include "cc_stab.h"
 #include "cc_status.h"
-
-// The scan cursor as ReadIdentifier reads names through it.
-class ScanCursorIdentifiers : public IdentifierScanner {
-public:
-    ScanCursorIdentifiers(ScanState& scan, LineReader& reader, BlockBalance& blocks)
-        : scan_(scan), reader_(reader), blocks_(blocks) {}
-
-    unsigned char Peek(std::size_t ahead = 0) const override;
-    void Skip() override { ++scan_.ScanCursor; }
-    void Consume() override;
-    void SkipBlanks() override { reader_.SkipBlanks(); }
-    uint32_t ClassOf(unsigned char c) const override { return scan_.CharClassTable[c]; }
-
-private:
-    ScanState& scan_;
-    LineReader& reader_;
-    BlockBalance& blocks_;
-};
 
 // What the rest of the compiler gives the front end.
 struct FrontEndNeighbours {
@@ -47,19 +36,24 @@ struct FrontEndNeighbours {
     DirectiveDriver& driver;
     LineSourceServices& services;
     ModuleLinkServices& pendingNames;  // the fixup table's unresolved global names
+    PredefinedMacroSources& predefinedSources;
 };
 
-// Until the preprocessor is wired in: lines pass unexpanded.
-class UnexpandedLines : public DirectiveMacros {
+// The preprocessor's directives as the dispatch calls them.
+class PreprocessorDirectives : public DirectiveMacros {
 public:
-    explicit UnexpandedLines(ScanState& scan) : scan_(scan) {}
-    void ExpandLine() override;
-    void ParseDefine() override {}
-    void RemoveMacro(const char*) override {}
-    void ClearCacheMacroTable() override {}
+    PreprocessorDirectives(PreprocessorScan& scan, PreprocessorReports& reports, MacroDefinitions& macros,
+                           MacroExpander& expander)
+        : scan_(scan), reports_(reports), macros_(macros), expander_(expander) {}
+    void ExpandLine() override { expander_.ExpandMacros(scan_.LogicalLine()); }
+    void ParseDefine() override { ::ParseDefine(scan_, macros_, reports_); }
+    void Undefine() override;
 
 private:
-    ScanState& scan_;
+    PreprocessorScan& scan_;
+    PreprocessorReports& reports_;
+    MacroDefinitions& macros_;
+    MacroExpander& expander_;
 };
 
 class CompilerFrontEnd : public ActiveLineReader, private LibraryHost {
@@ -89,7 +83,7 @@ public:
     const std::string& CurrentFileName() const { return sources.CurrentSourceFile.name; }
 
     // ---- the reading layers (ActiveLineReader) ----
-    void ReadActiveLine() override;
+    void ReadActiveLine() override { lines.ReadActiveLine(); }
     void ProcessDirectives() override { dispatch.ProcessDirectives(); }
 
     const FrontEndSettings& settings;
@@ -103,8 +97,16 @@ public:
     LibraryModuleSources moduleSources;
     LineSources sources;
     LineReader reader;
-    ScanCursorIdentifiers identifiers;
-    UnexpandedLines macros;
+    BufferPools pools;
+    ReaderScan preprocessorScan;
+    WrapperReports preprocessorReports;
+    MacroDefinitions macros;
+    MacroExpander expander;
+    ConditionalCompilation conditions;
+    PreprocessorLines lines;
+    SystemLocalClock clock;
+    PredefinedMacros predefined;
+    PreprocessorDirectives preprocessorDirectives;
     DirectiveDispatch dispatch;
 
 private:
@@ -127,17 +129,14 @@ class PreprocessOnlyNeighbours final : public DirectiveParser,
                                        public DirectiveTarget,
                                        public DirectiveDriver,
                                        public LineSourceServices,
-                                       public ModuleLinkServices {
+                                       public ModuleLinkServices,
+                                       public PredefinedMacroSources {
 public:
     explicit PreprocessOnlyNeighbours(const FrontEndSettings& settings);
 
-    FrontEndNeighbours Neighbours() { return {*this, *this, *this, *this, *this}; }
-    // The scan cursor that constant expressions are read at, and where their
-    // errors go; attached once the front end exists.
-    void AttachScan(ScanState& scan, MessageReporter& reporter) {
-        scan_ = &scan;
-        reporter_ = &reporter;
-    }
+    FrontEndNeighbours Neighbours() { return {*this, *this, *this, *this, *this, *this}; }
+    // Constant expressions are read at the front end's scan cursor.
+    void AttachFrontEnd(CompilerFrontEnd& frontEnd);
     // Opens the program file; false when it cannot be read.
     bool OpenProgram(const std::string& path);
     // A name the program leaves unresolved, so that the module that defines
@@ -192,7 +191,7 @@ public:
     bool CompileBiosFirst() override { return false; }
     bool IncludeBiosActive() override { return false; }
     uint8_t OutputFileFlags() override { return 0; }
-    uint32_t CommandModeWord() override { return 0; }
+    int CommandModeWord() override { return 0; }
     void SetRamsSetting(uint16_t) override {}
     void SetRootVariableStart(uint32_t) override {}
     void ResetProgramSymbols() override {}
@@ -214,13 +213,16 @@ public:
     EditorLines* GetEditor(const char*, int) override { return nullptr; }
     std::string ExecutionFile() override { return {}; }
 
+    // ---- PredefinedMacroSources ----
+    int TargetCpuWord() override { return tarvex ? 1 : 0; }
+    std::string MainSourcePath() override { return mainFile_; }
+
     // ---- ModuleLinkServices ----
     void PruneResolvedGlobals() override {}
     bool PopPendingGlobal(std::string& name) override;
 
 private:
-    ScanState* scan_ = nullptr;
-    MessageReporter* reporter_ = nullptr;
+    std::unique_ptr<DirectiveExpressionEvaluator> evaluator_;
     std::string mainFile_;
     std::ifstream program_;
     std::vector<std::string> pending_;  // taken in the order given

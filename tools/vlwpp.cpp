@@ -145,7 +145,7 @@ int Preprocess(const Options& options) {
         return 2;
     }
     CompilerFrontEnd frontEnd(settings, neighbours.Neighbours());
-    neighbours.AttachScan(frontEnd.scan, frontEnd.reporter);
+    neighbours.AttachFrontEnd(frontEnd);
 
     const std::string programDirectory = vl::FindProgramDirectory();
     try {

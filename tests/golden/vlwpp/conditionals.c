@@ -1,14 +1,15 @@
-/* Conditional compilation: #if, #elif, #else, #ifdef, #ifndef, nesting. */
+/* Conditional compilation: #if, #elif, #else, #ifdef, #ifndef, nesting.
+   Blanks before '#' are dropped; a blank after it makes no directive. */
 #define LEVEL 2
 #if LEVEL == 1
 int one;
 #elif LEVEL == 2
 int two;
-#  if LEVEL * 2 > 3
+  #if LEVEL * 2 > 3
 int nested_true;
-#  else
+  #else
 int nested_false;
-#  endif
+  #endif
 #else
 int other;
 #endif
@@ -30,3 +31,6 @@ int low_sixteen_bits;
 #ifdef NEVER
 int never;
 #endif
+# if 0
+int blank_after_hash_is_program_text;
+# endif
