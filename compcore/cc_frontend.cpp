@@ -1,5 +1,7 @@
 #include "cc_frontend.h"
 
+#include <fstream>
+
 
 // ---- the preprocessor's directives ----
 
@@ -93,9 +95,13 @@ PreprocessOnlyNeighbours::PreprocessOnlyNeighbours(const FrontEndSettings& setti
     : tarvex(settings.AssumeTarvexCpu) {}
 
 bool PreprocessOnlyNeighbours::OpenProgram(const std::string& path) {
-    program_.open(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::ostringstream text;
+    text << file.rdbuf();
+    program_.str(text.str());
     mainFile_ = path;
-    return program_.is_open();
+    return true;
 }
 
 void PreprocessOnlyNeighbours::RestoreCodeAttributes(uint32_t saved) {

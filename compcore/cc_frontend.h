@@ -5,7 +5,7 @@
 // hand it the rest of the compiler through FrontEndNeighbours.
 #pragma once
 #include <cstdint>
-#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,6 +224,6 @@ public:
 private:
     std::unique_ptr<DirectiveExpressionEvaluator> evaluator_;
     std::string mainFile_;
-    std::ifstream program_;
+    std::istringstream program_;  // the whole file: telling a line's offset costs no system call
     std::vector<std::string> pending_;  // taken in the order given
 };

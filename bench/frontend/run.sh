@@ -26,6 +26,11 @@ median_ms() {
   printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
 }
 
+# Both must give the same tokens (blanks aside), or the times mean nothing.
+"$vlwpp" --bare "$input" 2>"$work/ours.err" | tr -d ' \t\n' >"$work/ours.txt" || { cat "$work/ours.err" >&2; exit 1; }
+gcc -E -P "$input" | tr -d ' \t\n' >"$work/gcc.txt"
+cmp -s "$work/ours.txt" "$work/gcc.txt" || { echo "vlwpp and gcc -E disagree on $input" >&2; exit 1; }
+
 ours=$(median_ms "$vlwpp" --bare "$input")
 gcc_ms=$(median_ms gcc -E -P "$input")
 echo "input: $(wc -l <"$input") lines, $runs runs each"
