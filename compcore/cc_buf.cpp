@@ -143,6 +143,13 @@ bool ExpandableBuffer<T>::IsMarkAhead(char c) const requires std::same_as<T, cha
            PeekChar(2) != 0;
 }
 
+// A whole mark starts at data[i].
+template <typename T>
+bool ExpandableBuffer<T>::IsMarkAt(uint16_t i) const requires std::same_as<T, char> {
+    return length_ - i >= kMarkLength && data_[i] == kMarkBytes[0] && data_[i + 1] == kMarkBytes[1] &&
+           data_[i + 2] == kMarkBytes[2] && data_[i + 3] != 0;
+}
+
 // Adjusts the count of the slot's macro: forwards (direction +1) a start
 // mark raises it and an end mark lowers it; backwards the reverse. The slot
 // byte comes from the text, which may hold mark bytes the expander never
@@ -243,9 +250,31 @@ int16_t ExpandableBuffer<T>::CountRemainingChars() requires std::same_as<T, char
     return position;
 }
 
+// Marks are read forwards only: a slot byte may have the value of a blank
+// (slot 9 is a tab), so a mark at the end must not be cut. Blanks between
+// the last character and the marks after it go as well; the marks stay.
 template <typename T>
 void ExpandableBuffer<T>::TrimTrailingBlanks() requires std::same_as<T, char> {
-    while (length_ > 0 && IsBlankCharacter(data_[length_ - 1])) --length_;
+    uint16_t kept = 0;  // just after the last character that is neither blank nor mark
+    for (uint16_t i = 0; i < length_;) {
+        if (IsMarkAt(i)) {
+            i = static_cast<uint16_t>(i + kMarkLength);
+        } else {
+            if (!IsBlankCharacter(data_[i])) kept = static_cast<uint16_t>(i + 1);
+            ++i;
+        }
+    }
+    uint16_t end = kept;
+    for (uint16_t i = kept; i < length_;) {
+        if (IsMarkAt(i)) {
+            std::copy(data_ + i, data_ + i + kMarkLength, data_ + end);
+            end = static_cast<uint16_t>(end + kMarkLength);
+            i = static_cast<uint16_t>(i + kMarkLength);
+        } else {
+            ++i;
+        }
+    }
+    length_ = end;
     WriteTerminator();
     cursor_ = std::min(cursor_, length_);
 }

@@ -65,6 +65,7 @@ enum : int {
 // signed number: minus the slot at the start of an expansion, plus the slot
 // at its end.
 inline constexpr char kMarkBytes[3] = {27, 0x1A, 0x1D};
+inline constexpr uint16_t kMarkLength = 4;
 
 template <typename T>
 class ExpandableBuffer {
@@ -117,7 +118,8 @@ public:
     // Reads the whole text from its start without copying or applying marks
     // and without echo; answers the characters read, marks excluded.
     int16_t CountRemainingChars() requires std::same_as<T, char>;
-    // Removes the blanks at the end of the text.
+    // Removes the blanks at the end of the text, also those just before
+    // expansion marks at the end; the marks are kept whole.
     void TrimTrailingBlanks() requires std::same_as<T, char>;
     // Back to the start: cursor, markBytes, lastChar and pushedBack to 0.
     void Rewind() requires std::same_as<T, char>;
@@ -143,6 +145,7 @@ private:
     bool CanRefill() const;
     [[noreturn]] void ReportLimit();
     bool IsMarkAhead(char c) const requires std::same_as<T, char>;
+    bool IsMarkAt(uint16_t i) const requires std::same_as<T, char>;
     void ConsumeMark() requires std::same_as<T, char>;
     bool ApplyMark(int8_t slotByte, int direction);
     void AppendMark(int8_t slotByte) requires std::same_as<T, char>;

@@ -387,6 +387,12 @@ TEST_F(Buffers, CountRemainingCharsCountsFromTheStartWithoutMarksOrSideEffects) 
 TEST(BufferReading, TrimTrailingBlanks) {
     const std::pair<std::string, std::string> cases[] = {
         {"ab  ", "ab"}, {"a \t\f", "a"}, {"   ", ""}, {"", ""}, {"a b", "a b"},
+        // A mark at the end stays whole, also when its slot byte is a blank
+        // (slot 9 is a tab, 12 a form feed, 32 a space); the blanks before it go.
+        {"a" + Mark(9), "a" + Mark(9)},
+        {"a \t" + Mark(12) + " " + Mark(32) + " ", "a" + Mark(12) + Mark(32)},
+        {" " + Mark(-9 & 0xFF) + "  ", Mark(-9 & 0xFF)},
+        {"a " + Mark(9) + "b ", "a " + Mark(9) + "b"},
     };
     for (const auto& [input, expected] : cases) {
         TextBuffer text;

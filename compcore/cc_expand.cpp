@@ -15,6 +15,64 @@ int Delivered(const ExpandableBuffer<char>& reader) {
     return reader.Position() + (reader.pushedBack && reader.lastChar == 0 ? 1 : 0);
 }
 
+int8_t SlotByteOfMark(const char* mark) { return static_cast<int8_t>(mark[3]); }
+
+// An argument that holds nothing but expansion marks is empty.
+bool HoldsOnlyMarks(const ExpandableBuffer<char>& text) {
+    for (uint16_t i = 0; i < text.Length(); i = static_cast<uint16_t>(i + kMarkLength))
+        if (!IsExpansionMarkAt(text.Data() + i)) return false;
+    return true;
+}
+
+// An argument read across the border of an expansion holds a begin mark
+// without its end, or an end without its begin. Read on its own (when the
+// argument is expanded, and again wherever the parameter is used) such a
+// mark would leave its macro counted in use for the rest of the line, or
+// free it too early. The missing halves are added at the edges of the
+// argument: what lay inside the expansion stays guarded, and the marks of
+// the argument add up to nothing.
+void BalanceMarks(ExpandableBuffer<char>& argument) {
+    std::vector<int8_t> open;      // begin marks still waiting for their end
+    std::vector<int8_t> unopened;  // end marks whose begin lay before the argument
+    for (uint16_t i = 0; i < argument.Length();) {
+        if (!IsExpansionMarkAt(argument.Data() + i)) {
+            ++i;
+            continue;
+        }
+        const int8_t slotByte = SlotByteOfMark(argument.Data() + i);
+        const auto begin = std::find(open.rbegin(), open.rend(), static_cast<int8_t>(-slotByte));
+        if (slotByte < 0)
+            open.push_back(slotByte);
+        else if (begin != open.rend())
+            open.erase(std::next(begin).base());
+        else
+            unopened.push_back(slotByte);
+        i = static_cast<uint16_t>(i + kMarkLength);
+    }
+    if (open.empty() && unopened.empty()) return;
+    const std::string text(argument.Data(), argument.Length());
+    argument.Clear();
+    for (int8_t slotByte : unopened) AppendExpansionMark(argument, -slotByte);
+    for (char c : text) argument.Append(c);
+    for (auto it = open.rbegin(); it != open.rend(); ++it) AppendExpansionMark(argument, -*it);
+}
+
+// Cuts the output back to `length`. The expansion marks in the text cut off
+// (read between a macro name and its '(') stay, but for the last `pending`
+// ones: the reader took them back with its last character and delivers them
+// again.
+void CutBackKeepingMarks(ExpandableBuffer<char>& output, uint16_t length, int pending) {
+    std::vector<int8_t> marks;
+    for (uint16_t i = length; i < output.Length(); ++i) {
+        if (!IsExpansionMarkAt(output.Data() + i)) continue;
+        marks.push_back(SlotByteOfMark(output.Data() + i));
+        i = static_cast<uint16_t>(i + kMarkLength - 1);
+    }
+    marks.resize(marks.size() - std::min<std::size_t>(marks.size(), pending));
+    output.Truncate(length);
+    for (int8_t slotByte : marks) AppendExpansionMark(output, slotByte);
+}
+
 }  // namespace
 
 void AppendExpansionMark(ExpandableBuffer<char>& out, int slotByte) {
@@ -304,7 +362,7 @@ void MacroExpander::Invoke(Rescan& rescan, macroinfo& macro, uint16_t nameStart,
 
     // The name and its argument list leave the output; the replacement is
     // rescanned together with the rest of the text.
-    rescan.output->Truncate(nameStart);
+    CutBackKeepingMarks(*rescan.output, nameStart, reader.pushedBack ? reader.RecordedMarkCount() : 0);
     const uint16_t rescanned =
         rescan.topLevel ? static_cast<uint16_t>(ExpansionResult->CountRemainingChars()) : uint16_t{0};
     const int restStart = Delivered(reader);
@@ -428,7 +486,7 @@ bool MacroExpander::ExpandMacroCall(TextBuffer& reader, macroinfo& macro) {
     if (macro.functionLike) CollectArguments(reader, arguments);
     const auto count = static_cast<int>(arguments.size());
     const bool valid = !macro.functionLike || count == macro.parameterCount ||
-                       (macro.parameterCount == 0 && count == 1 && arguments[0]->Length() == 0);
+                       (macro.parameterCount == 0 && count == 1 && HoldsOnlyMarks(*arguments[0]));
     if (!valid) ReportMacroError(reports_, kMsgWrongArgumentCount);
 
     std::unique_ptr<TextBuffer> result = pools_.CharBufferPool.Take();
@@ -472,6 +530,7 @@ void MacroExpander::CollectArguments(TextBuffer& reader, ArgumentList& arguments
         reader.markSink = &argument;
         ReadArgument(reader, argument, depth);
         argument.TrimTrailingBlanks();
+        BalanceMarks(argument);
         argument.Rewind();
     }
     reader.refillAllowed = false;
@@ -601,25 +660,29 @@ void MacroExpander::InsertExpanded(TextBuffer& argument, TextBuffer& out) {
 }
 
 // The argument as a string literal; expansion marks in it pass unchanged.
+// Every double quote gets a backslash, and so does every backslash inside a
+// string or character constant; an escaped quote does not end its constant.
 void MacroExpander::InsertStringized(const TextBuffer& argument, TextBuffer& out) {
     const char* text = argument.Data();
-    bool inString = false, inCharacter = false;
+    char quote = 0;       // the quote of the constant being passed; 0 outside constants
+    bool escaped = false; // the character before was a backslash inside a constant
     out.Append('"');
     for (uint16_t i = 0; i < argument.Length(); ++i) {
         if (IsExpansionMarkAt(text + i)) {
-            for (int k = 0; k < 4; ++k) out.Append(text[i + k]);
-            i = static_cast<uint16_t>(i + 3);
+            for (uint16_t k = 0; k < kMarkLength; ++k) out.Append(text[i + k]);
+            i = static_cast<uint16_t>(i + kMarkLength - 1);
             continue;
         }
         const char c = text[i];
-        if (c == '"') {
-            out.Append('\\');
-            inString = !inString;
-        } else if (c == '\'') {
-            inCharacter = !inCharacter;
-        } else if (c == '\\' && (inString || inCharacter)) {
-            out.Append('\\');
-        }
+        if (c == '"' || (c == '\\' && quote)) out.Append('\\');
+        if (escaped)
+            escaped = false;
+        else if (quote && c == '\\')
+            escaped = true;
+        else if (quote && c == quote)
+            quote = 0;
+        else if (!quote && (c == '"' || c == '\''))
+            quote = c;
         out.Append(c);
     }
     out.Append('"');

@@ -11,9 +11,11 @@
 // Each replacement is framed by two expansion marks naming a slot of
 // ActiveMacroSlots. While a reader reads between them the slot's macro counts
 // as in use and is not expanded again: that is the whole guard against
-// recursive expansion. The marks are written only here; the line reader
-// keeps the escape byte out of every logical line, and AddMacro keeps
-// mark-like bytes out of macro bodies.
+// recursive expansion. An argument collected across the border of an
+// expansion gets the missing half of each mark, so that what lay inside stays
+// guarded and no count outlives the argument. The marks are written only
+// here; the line reader keeps the escape byte out of every logical line, and
+// AddMacro keeps mark-like bytes out of macro bodies.
 #pragma once
 #include <array>
 #include <cstdint>

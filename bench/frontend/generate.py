@@ -140,11 +140,9 @@ def main():
     parser.add_argument("output")
     parser.add_argument("--lines", type=int, default=10000)
     parser.add_argument("--seed", type=int, default=1)
-    # Function-like macros whose bodies invoke other function-like macros
-    # (nesting through arguments and object-like bodies is always there).
-    # Off by default: the expander miscounts some of these lines for now
-    # (wrong argument counts, runaway argument lists).
-    parser.add_argument("--body-calls", type=float, default=0.0, metavar="PROBABILITY")
+    # How often a function-like macro's body invokes another function-like
+    # macro (nesting through arguments and object-like bodies is always there).
+    parser.add_argument("--body-calls", type=float, default=0.5, metavar="PROBABILITY")
     arguments = parser.parse_args()
     lines = Generator(arguments.seed, arguments.body_calls).generate(arguments.lines)
     with open(arguments.output, "w") as out:
