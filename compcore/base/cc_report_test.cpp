@@ -5,30 +5,51 @@
 #include <string>
 #include <vector>
 
-#include "front_end_fixture.h"
+#include "cc_er.h"
+#include "cc_settings.h"
 #include "xerr.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
+// A cursor position set by the test in place of the scanner's maps.
+struct FixedPosition : SourcePosition {
+    uint16_t line = 1;
+    uint16_t column = 1;
+    uint16_t CurrentLine() const override { return line; }
+    uint16_t CurrentColumn() const override { return column; }
+};
+
 class MessageReporterTest : public ::testing::Test {
 protected:
-    MessageReporterTest() { fe.diagnostics.SetDiagnosticFileName("/SRC/MAIN.C", 1); }
-
-    // Puts the cursor on the given column of a one-line program.
-    void PlaceCursorAt(const char* line, int column) {
-        fe.sources.MemoryLines = {line};
-        fe.sources.SelectMemoryLines();
-        fe.layer.ReadActiveLine();
-        fe.scan.ScanCursor += column - 1;
+    MessageReporterTest() {
+        fe.diagnostics.ResetDiagnostics();
+        fe.diagnostics.SetDiagnosticFileName("/SRC/MAIN.C", 1);
     }
 
-    FrontEnd fe;
+    void PlaceCursorAt(uint16_t column) { fe.position.column = column; }
+
+    // The reporter over a diagnostics list, as the front end wires them.
+    struct Reporting {
+        FrontEndSettings settings;
+        Diagnostics diagnostics{settings};
+        FixedPosition position;
+        MessageReporter reporter{diagnostics, position};
+
+        // The listed diagnostics as "line:column message" in list order.
+        Lines Listed() const {
+            Lines out;
+            for (const sError* e = diagnostics.list.head.get(); e; e = e->next.get())
+                out.push_back(std::to_string(e->line) + ":" + std::to_string(e->column) + " " + e->message);
+            return out;
+        }
+    };
+    Reporting fe;
 };
 
 TEST_F(MessageReporterTest, ErrorIsListedAtTheCursorAsFinishedText) {
-    PlaceCursorAt("x = 100%;", 8);
+    PlaceCursorAt(8);
     fe.reporter.ReportError("12: %s in %d%%", "stray '%'", 7);
     EXPECT_EQ(fe.Listed(), (Lines{"1:8 MAIN.C: error 12: stray '%' in 7%"}));
     EXPECT_EQ(fe.reporter.ErrorInExpression, 1);
