@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "diskpath.h"
+
 namespace vl {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -44,6 +46,23 @@ std::string FindProgramDirectory() {
     std::string executable(path, static_cast<std::size_t>(length));
     auto slash = executable.find_last_of('/');
     return slash == std::string::npos ? "./" : executable.substr(0, slash + 1);
+}
+
+std::string ConfigurationDirectory() {
+    std::string base;
+    if (const char* configured = std::getenv("XDG_CONFIG_HOME"); configured && *configured)
+        base = configured;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = WithTrailingSlash(home) + ".config";
+    else
+        base = ".config";
+    return WithTrailingSlash(base) + "vlwd/";
+}
+
+void RecordStartupDirectories(AppGlobals& globals) {
+    globals.programDirectory = FindProgramDirectory();
+    globals.currentDirectory = CurrentDirectory();
+    globals.configurationDirectory = ConfigurationDirectory();
 }
 
 }  // namespace vl

@@ -21,6 +21,11 @@ struct AppGlobals {
     bool debugInformation = false;
     // Directory of the running program, with a trailing '/'.
     std::string programDirectory;
+    // The current directory at start-up, with a trailing '/'.
+    std::string currentDirectory;
+    // The program's folder among the user's configuration files, with a
+    // trailing '/' (see ConfigurationDirectory); it may not exist yet.
+    std::string configurationDirectory;
     // Stage of the target operation under way (selects the prefix of link errors).
     int targetOperationStage = 0;
 };
@@ -32,5 +37,12 @@ void ResetGlobals();
 // The directory of the running executable with a trailing '/'; the
 // environment variable VLW_PROGRAM_DIR names another one (for tests).
 std::string FindProgramDirectory();
+
+// The folder of the program's own files in the user's configuration
+// directory: $XDG_CONFIG_HOME/vlwd/, else ~/.config/vlwd/, with a trailing '/'.
+std::string ConfigurationDirectory();
+
+// Fills the three directories of the globals from the running process.
+void RecordStartupDirectories(AppGlobals& globals);
 
 }  // namespace vl

@@ -1,0 +1,105 @@
+#include "fileaccess.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "diskpath.h"
+
+namespace vl {
+
+static bool InGroup(gid_t group) {
+    if (group == getegid()) return true;
+    int count = getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    count = getgroups(count, groups.data());
+    for (int i = 0; i < count; ++i)
+        if (groups[static_cast<std::size_t>(i)] == group) return true;
+    return false;
+}
+
+// The read and write bits of the class the effective user belongs to.
+static bool BitsAllow(const struct stat& info, bool needSearch) {
+    mode_t read = S_IROTH, write = S_IWOTH, search = S_IXOTH;
+    if (info.st_uid == geteuid()) {
+        read = S_IRUSR, write = S_IWUSR, search = S_IXUSR;
+    } else if (InGroup(info.st_gid)) {
+        read = S_IRGRP, write = S_IWGRP, search = S_IXGRP;
+    }
+    mode_t wanted = read | write | (needSearch ? search : 0);
+    return (info.st_mode & wanted) == wanted;
+}
+
+static bool Allows(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return false;
+    const bool directory = S_ISDIR(info.st_mode);
+    const int wanted = R_OK | W_OK | (directory ? X_OK : 0);
+    return access(path.c_str(), wanted) == 0 && BitsAllow(info, directory);
+}
+
+bool HasReadWriteAccess(std::string_view path) {
+    auto found = FindOnDisk(path);
+    return found && Allows(*found);
+}
+
+bool CanCreateIn(std::string_view directory) {
+    std::string wanted = directory.empty() ? "./" : std::string(directory);
+    auto found = FindOnDisk(wanted);
+    struct stat info;
+    return found && stat(found->c_str(), &info) == 0 && S_ISDIR(info.st_mode) && Allows(*found);
+}
+
+static std::string DirectoryOf(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+static bool WriteAll(int descriptor, std::string_view content) {
+    while (!content.empty()) {
+        ssize_t written = write(descriptor, content.data(), content.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+static mode_t PermissionsForNewFile() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool ReplaceFileAtomically(std::string_view path, std::string_view content) {
+    if (HasDriveLetter(path)) return false;
+    const std::string target = PathForWriting(path);
+    struct stat existing;
+    const bool exists = stat(target.c_str(), &existing) == 0;
+    if (exists && (!S_ISREG(existing.st_mode) || !Allows(target))) return false;
+    const std::string directory = DirectoryOf(target);
+    if (!CanCreateIn(directory)) return false;
+
+    std::string temporary = target + ".XXXXXX";
+    int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) return false;
+    const mode_t mode = exists ? (existing.st_mode & 07777) : PermissionsForNewFile();
+    bool ok = WriteAll(descriptor, content) && fchmod(descriptor, mode) == 0 && fsync(descriptor) == 0;
+    ok = close(descriptor) == 0 && ok;
+    if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(temporary.c_str());
+    return ok;
+}
+
+bool MakeDirectories(std::string_view directory) {
+    std::error_code error;
+    std::filesystem::create_directories(std::string(directory), error);
+    return std::filesystem::is_directory(std::string(directory), error);
+}
+
+}  // namespace vl

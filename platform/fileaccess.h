@@ -1,0 +1,31 @@
+// Access tests and whole-file replacement for the environment's own files
+// (settings, projects). A file's read and write permission is judged from its
+// permission bits for the class the user belongs to (owner, group, others),
+// and the system's own access check must agree too. The bits decide even for
+// the superuser, so a file that was made read-only stays untouched by every
+// user, as the read-only attribute of the original platform demands.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace vl {
+
+// Whether the file or directory exists and the user may read and write it.
+// A directory also needs its search permission.
+bool HasReadWriteAccess(std::string_view path);
+
+// Whether a new file can be made in the directory (it exists and is writable).
+bool CanCreateIn(std::string_view directory);
+
+// Replaces the file's whole content: writes a temporary file beside it,
+// gives it the old file's permissions and renames it over the file, so that
+// a reader sees either the old or the new content, never a part. An existing
+// file keeps the name it has on disk (found without regard to case). False,
+// with the file untouched, when the file is not writable, its directory does
+// not allow a new file, or a write fails.
+bool ReplaceFileAtomically(std::string_view path, std::string_view content);
+
+// Makes the directory and its parents when missing; true when it exists afterwards.
+bool MakeDirectories(std::string_view directory);
+
+}  // namespace vl
