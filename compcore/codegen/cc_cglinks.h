@@ -1,0 +1,99 @@
+// What code generation takes from the rest of the compiler. The output of
+// generated code (machine bytes and assembly lines), the emission services
+// (code addresses, forward references, root entry stubs, the condition words,
+// far jumps), the parser's services for the function being compiled, and the
+// switches that choose between the two processors. Each is an interface so
+// that the code generator can be tested with stand-ins and connected to the
+// emission caches and the inline assembler by the compile driver.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "cc_direct.h"  // JumpFixup
+
+struct object;
+struct symbol;
+class Diagnostics;
+class MessageReporter;
+class BiosSymbolLookup;
+class TagTables;
+struct CodeGenState;
+
+// Generated code as it leaves the code generator, in order: bytes put into the
+// current code cache, assembly lines handed to the inline assembler at the
+// current code address, and compiler labels defined at that address.
+class CodeOutput {
+public:
+    virtual ~CodeOutput() = default;
+    virtual void EmitCodeByte(uint8_t byte) = 0;
+    // One complete line of assembly text.
+    virtual void EmitAsmLine(const char* line) = 0;
+    virtual void DefineLabelHere(const char* name) = 0;
+};
+
+// Addresses are ADDR24 values: page << 16 | 16-bit logical address.
+class EmissionServices {
+public:
+    virtual ~EmissionServices() = default;
+    // The current address of the current code cache, and of the xmem code cache.
+    virtual uint32_t CodeAddress() = 0;
+    virtual uint32_t XmemCodeAddress() = 0;
+    virtual uint16_t XmemWindowStart() = 0;
+    virtual uint32_t Addr24Add(uint32_t address, int32_t offset) = 0;
+    // A patch site for the name at the site address; answers the name's address
+    // when it is known, else the placeholder.
+    virtual uint32_t ReferenceSymbol(const char* name, uint32_t site, uint16_t flags, int16_t addend,
+                                     uint8_t opcode) = 0;
+    // Whether the fixup record of the name (local table, then global) is resolved.
+    virtual bool IsFixupResolved(const char* name) = 0;
+    // Queues a function that needs a root entry stub.
+    virtual void PushPendingStub(symbol& function) = 0;
+    // Both condition words; the second alone (HL holds the 0/1 value).
+    virtual void ForgetConditionFlags() = 0;
+    virtual void ForgetTruthValueInHl() = 0;
+    // A byte of a static initialiser into the current constants destination.
+    virtual void PutConstantByte(uint8_t byte) = 0;
+    virtual JumpFixup EmitJump(uint32_t target, uint8_t opcode, bool keepAf) = 0;
+};
+
+// The parser's services for the operand and the function being compiled.
+class ParsingServices {
+public:
+    virtual ~ParsingServices() = default;
+    // Size of the object the operand points to.
+    virtual int SizeOfOperand(const object& operand) = 0;
+    virtual std::string FormatTypeText(const object& operand) = 0;
+    // A fresh compiler label made from the base name.
+    virtual std::string MakeUniqueLabel(const char* base) = 0;
+    // The function being compiled.
+    virtual bool FunctionHasIxFrame() = 0;
+    virtual int16_t FrameBase() = 0;
+    virtual bool InCofunction() = 0;
+    virtual bool CompiledForSize() = 0;
+};
+
+// The settings and switches that differ between compilations: the target
+// processor, the "No Bouncers" setting and the DATAWAITSUSED pragma.
+class CompileSwitches {
+public:
+    virtual ~CompileSwitches() = default;
+    virtual bool TargetIsTarvex() = 0;
+    virtual bool NoBouncers() = 0;
+    virtual bool DataWaitsUsed() = 0;
+};
+
+// The modules code generation works with.
+struct CodeGenLinks {
+    CodeGenState& state;
+    CodeOutput& output;
+    EmissionServices& emission;
+    ParsingServices& parsing;
+    CompileSwitches& switches;
+    MessageReporter& reporter;
+    const Diagnostics& diagnostics;
+    BiosSymbolLookup& bios;
+    const TagTables& tags;
+};
+
+// Reports numbered message `number` of the catalogue with its arguments.
+void ReportCodeError(MessageReporter& reporter, int number, ...);

@@ -1,0 +1,152 @@
+#include "cc_cgwrite.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+
+// The label base of every label code generation makes up.
+static constexpr const char* kGeneratedLabelBase = "__VL_GEN_LAB";
+
+// Each substitute lists what it changes beyond the Tarvex instruction; the
+// callers hold no live value there.
+const CodeWriter::Row CodeWriter::kZ180Rows[] = {
+    // P/V set is the Z180's overflow condition.
+    {"jplo,*", &CodeWriter::JumpOnOverflow},
+    // The bank register is the MMU's common-bank register, port 0x38; in0
+    // also sets S Z P/V H N.
+    {"lda,xpc", &CodeWriter::ReadBankRegister},
+    {"ldxpc,a", &CodeWriter::WriteBankRegister},
+    // Byte rotates through the carry: S Z H P/V N then describe one byte;
+    // only the carry is read after them.
+    {"rrhl", &CodeWriter::RotateRightHl},
+    {"rlde", &CodeWriter::RotateLeftDe},
+    {"rrde", &CodeWriter::RotateRightDe},
+    {"ld(iy+0),hl", &CodeWriter::StoreHlThroughIy},
+    // HL becomes 0 or 1, Z set exactly for 0, carry clear, A BC DE kept;
+    // S H P/V N change.
+    {"boolhl", &CodeWriter::BoolHl},
+    {"ljp*", &CodeWriter::FarJump},
+    // The interrupt-state save keeps IFF2 (in P/V) on the stack with A; the
+    // restore enables interrupts again only when they were enabled. A and
+    // the flags change.
+    {"puship", &CodeWriter::SaveInterruptState},
+    {"ipset*", &CodeWriter::DisableInterrupts},
+    {"popip", &CodeWriter::RestoreInterruptState},
+};
+
+std::string WithoutBlanks(const char* line) {
+    std::string text;
+    for (const char* p = line; *p; ++p)
+        if (*p != ' ' && *p != '\t') text.push_back(*p);
+    return text;
+}
+
+void CodeWriter::Line(const char* format, ...) {
+    char line[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    PutLine(line);
+}
+
+void CodeWriter::RawFormat(const char* format, ...) {
+    char line[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    Raw(line);
+}
+
+std::string CodeWriter::NewLabel() { return links_.parsing.MakeUniqueLabel(kGeneratedLabelBase); }
+
+void CodeWriter::PutLine(const char* line) {
+    if (!links_.switches.TargetIsTarvex() && TranslateForZ180(line)) return;
+    Raw(line);
+}
+
+bool CodeWriter::TranslateForZ180(const char* line) {
+    const std::string text = WithoutBlanks(line);
+    for (const Row& row : kZ180Rows) {
+        std::string_view pattern(row.tarvex);
+        const bool takesOperand = pattern.back() == '*';
+        if (takesOperand) pattern.remove_suffix(1);
+        if (text.size() < pattern.size() || strncasecmp(text.c_str(), pattern.data(), pattern.size()) != 0)
+            continue;
+        if (!takesOperand && text.size() != pattern.size()) continue;
+        if (takesOperand && text.size() == pattern.size()) continue;
+        (this->*row.substitute)(std::string_view(text).substr(pattern.size()));
+        return true;
+    }
+    return false;
+}
+
+void CodeWriter::JumpOnOverflow(std::string_view target) {
+    RawFormat("jp pe, %.*s", static_cast<int>(target.size()), target.data());
+}
+
+void CodeWriter::ReadBankRegister(std::string_view) { Raw("in0 a, (0x38)"); }
+void CodeWriter::WriteBankRegister(std::string_view) { Raw("out0 (0x38), a"); }
+
+void CodeWriter::RotateRightHl(std::string_view) {
+    Raw("rr h");
+    Raw("rr l");
+}
+
+void CodeWriter::RotateLeftDe(std::string_view) {
+    Raw("rl e");
+    Raw("rl d");
+}
+
+void CodeWriter::RotateRightDe(std::string_view) {
+    Raw("rr d");
+    Raw("rr e");
+}
+
+void CodeWriter::StoreHlThroughIy(std::string_view) {
+    Raw("ld (iy+0), l");
+    Raw("ld (iy+1), h");
+}
+
+void CodeWriter::BoolHl(std::string_view) {
+    const std::string done = NewLabel();
+    Raw("push de");
+    Raw("ld de, 0");
+    Raw("or a");
+    Raw("sbc hl, de");
+    Raw("pop de");
+    RawFormat("jr z, %s", done.c_str());
+    Raw("ld hl, 1");
+    DefineLabelHere(done);
+}
+
+// The far jump to an ADDR24 given as a number. Anything else goes on to the
+// assembler as written, which reports it.
+void CodeWriter::FarJump(std::string_view target) {
+    const std::string text(target);
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 0);
+    if (end == text.c_str() || *end != '\0') {
+        RawFormat("ljp %s", text.c_str());
+        return;
+    }
+    links_.emission.EmitJump(static_cast<uint32_t>(value), kOpcodeJp, true);
+}
+
+void CodeWriter::SaveInterruptState(std::string_view) {
+    Raw("ld a, i");
+    Raw("push af");
+}
+
+void CodeWriter::DisableInterrupts(std::string_view) { Raw("di"); }
+
+void CodeWriter::RestoreInterruptState(std::string_view) {
+    const std::string done = NewLabel();
+    Raw("pop af");
+    RawFormat("jp po, %s", done.c_str());
+    Raw("ei");
+    DefineLabelHere(done);
+}

@@ -1,0 +1,60 @@
+// The small instruction emitters: fixed sequences that code generation
+// writes as assembly lines (returns, frame set-up, stack adjustment, pushes
+// and pops, block copies, interrupt-state saves) or as a few bytes.
+#pragma once
+#include <cstdint>
+
+#include "cc_cglinks.h"
+#include "cc_cgwrite.h"
+#include "cc_object.h"
+#include "cc_operand.h"
+#include "cc_templ.h"
+
+enum : int {
+    kMsgInvalidSwapSize = 638,
+    kMsgInvalidPushPopRegister = 639,
+    kMsgInterruptLevelRange = 794,
+    kMsgIoSpaceBlockCopyZ180 = 2058,
+};
+
+class InstructionEmitters {
+public:
+    explicit InstructionEmitters(const CodeGenLinks& links)
+        : links_(links), writer_(links), operands_(links), templates_(links) {}
+
+    uint32_t XmemCodeAddress() { return links_.emission.XmemCodeAddress(); }
+    void EmitReturn(bool interrupt);
+    void EmitIxFrameEnter(int locals);
+    void EmitIxFrameLeave();
+    // SP += n, keeping HL when it is live.
+    void AdjustStackPointer(int n, bool hlLive);
+    void EmitIpset(int level);
+    void EmitIpres();
+    void EmitAddHlSp() { writer_.Line("add hl, sp"); }
+    // HL, DE and BC already set for a block copy of count bytes.
+    void EmitBlockCopy(const object& operand, int count);
+    void EmitSwapTop(int32_t type);
+    void EmitExDeHl() { writer_.Line("ex de, hl"); }
+    void EmitWidenAToHl();
+    void EmitLdAL() { writer_.Line("ld a, l"); }
+    void EmitAddHlHl() { writer_.Line("add hl, hl"); }
+    void EmitAddHlDe() { writer_.Line("add hl, de"); }
+    void EmitSubHlDe();
+    void EmitDebugRestart() { writer_.Line("rst 0x28"); }
+    // BC, DE, HL, AF, IX, IY; the running stack offset follows.
+    void EmitPush(uint8_t reg);
+    void EmitPop(uint8_t reg);
+    // HL = 0 or 1 from the zero flag.
+    void EmitFlagsToBool(bool onZero);
+
+    CodeWriter& Writer() { return writer_; }
+
+private:
+    bool PushPopLine(const char* verb, uint8_t reg);
+    bool AdjustByPushesOrPops(int n, bool hlLive);
+
+    const CodeGenLinks& links_;
+    CodeWriter writer_;
+    OperandQueries operands_;
+    TemplateEmitter templates_;
+};

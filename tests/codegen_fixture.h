@@ -1,0 +1,186 @@
+// Stand-ins for what code generation takes from the rest of the compiler: a
+// recorder of the bytes, lines and labels it writes, the emission services,
+// the parser's services and the compile switches; and a rig that builds a
+// fresh code generation state over them with a real reporter.
+#pragma once
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cc_cglinks.h"
+#include "cc_cgstate.h"
+#include "cc_er.h"
+#include "cc_pp.h"
+#include "cc_report.h"
+#include "cc_settings.h"
+#include "cc_tag.h"
+
+// Everything written, in order. Runs of bytes read as one entry of hex
+// pairs ("2A 34 12"), labels as "name:".
+class RecordedOutput : public CodeOutput {
+public:
+    void EmitCodeByte(uint8_t byte) override {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", byte);
+        if (lastWasByte_) {
+            log.back() += std::string(" ") + hex;
+            source.back() += std::string(",0x") + hex;
+        } else {
+            log.push_back(hex);
+            source.push_back(std::string(" .db 0x") + hex);
+        }
+        lastWasByte_ = true;
+        bytes.push_back(byte);
+    }
+    void EmitAsmLine(const char* line) override {
+        log.push_back(line);
+        source.push_back(std::string(" ") + line);
+        lastWasByte_ = false;
+    }
+    void DefineLabelHere(const char* name) override {
+        log.push_back(std::string(name) + ":");
+        source.push_back(std::string(name) + ":");
+        lastWasByte_ = false;
+    }
+    void Clear() {
+        log.clear();
+        source.clear();
+        bytes.clear();
+        lastWasByte_ = false;
+    }
+
+    std::vector<std::string> log;
+    std::vector<std::string> source;  // the same as assembler source text
+    std::vector<uint8_t> bytes;
+
+private:
+    bool lastWasByte_ = false;
+};
+
+struct ReferenceCall {
+    std::string name;
+    uint32_t site;
+    uint16_t flags;
+    int16_t addend;
+    uint8_t opcode;
+};
+
+struct JumpCall {
+    uint32_t target;
+    uint8_t opcode;
+    bool keepAf;
+};
+
+class StandInEmission : public EmissionServices {
+public:
+    uint32_t CodeAddress() override { return codeAddress; }
+    uint32_t XmemCodeAddress() override { return xmemAddress; }
+    uint16_t XmemWindowStart() override { return windowStart; }
+    uint32_t Addr24Add(uint32_t address, int32_t offset) override {
+        return (address & 0xFF0000) | ((address + static_cast<uint32_t>(offset)) & 0xFFFF);
+    }
+    uint32_t ReferenceSymbol(const char* name, uint32_t site, uint16_t flags, int16_t addend,
+                             uint8_t opcode) override {
+        references.push_back({name, site, flags, addend, opcode});
+        return 0;
+    }
+    bool IsFixupResolved(const char* name) override { return resolved.count(name) != 0; }
+    void PushPendingStub(symbol& function) override { pendingStubs.push_back(&function); }
+    void ForgetConditionFlags() override { ++forgetBoth; }
+    void ForgetTruthValueInHl() override { ++forgetSecond; }
+    void PutConstantByte(uint8_t byte) override { constants.push_back(byte); }
+    JumpFixup EmitJump(uint32_t target, uint8_t opcode, bool keepAf) override {
+        jumps.push_back({target, opcode, keepAf});
+        return {opcode, codeAddress + 1};
+    }
+
+    uint32_t codeAddress = 0x4000;
+    uint32_t xmemAddress = 0x01E000;
+    uint16_t windowStart = 0xE000;
+    std::set<std::string> resolved;
+    std::vector<ReferenceCall> references;
+    std::vector<symbol*> pendingStubs;
+    std::vector<uint8_t> constants;
+    std::vector<JumpCall> jumps;
+    int forgetBoth = 0;
+    int forgetSecond = 0;
+};
+
+class StandInParsing : public ParsingServices {
+public:
+    int SizeOfOperand(const object&) override { return pointedSize; }
+    std::string FormatTypeText(const object&) override { return "int"; }
+    std::string MakeUniqueLabel(const char* base) override { return base + std::to_string(++labels); }
+    bool FunctionHasIxFrame() override { return ixFrame; }
+    int16_t FrameBase() override { return frameBase; }
+    bool InCofunction() override { return cofunction; }
+    bool CompiledForSize() override { return forSize; }
+
+    int pointedSize = 2;
+    int labels = 0;
+    bool ixFrame = false;
+    int16_t frameBase = 0;
+    bool cofunction = false;
+    bool forSize = false;
+};
+
+class StandInSwitches : public CompileSwitches {
+public:
+    bool TargetIsTarvex() override { return tarvex; }
+    bool NoBouncers() override { return noBouncers; }
+    bool DataWaitsUsed() override { return dataWaits; }
+
+    bool tarvex = true;
+    bool noBouncers = false;
+    bool dataWaits = false;
+};
+
+class StandInBios : public BiosSymbolLookup {
+public:
+    int32_t LookupBiosSymbol(const char* name, int32_t defaultValue) override {
+        auto it = values.find(name);
+        return it == values.end() ? defaultValue : it->second;
+    }
+    std::map<std::string, int32_t> values;
+};
+
+class FixedPosition : public SourcePosition {
+public:
+    uint16_t CurrentLine() const override { return 1; }
+    uint16_t CurrentColumn() const override { return 1; }
+};
+
+struct CodeGenRig {
+    CodeGenRig() { tags.AllocateTagTables(); }
+
+    // The texts of the errors reported so far.
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> texts;
+        for (const sError* e = diagnostics.list.head.get(); e; e = e->next.get())
+            if (e->kind == kDiagnosticError) texts.push_back(e->message);
+        return texts;
+    }
+    // Whether an error of that number was reported.
+    bool Reported(int number) const {
+        const std::string tag = std::to_string(number) + ":";
+        for (const std::string& text : Errors())
+            if (text.find(tag) != std::string::npos) return true;
+        return false;
+    }
+
+    FrontEndSettings settings;
+    Diagnostics diagnostics{settings};
+    FixedPosition position;
+    MessageReporter reporter{diagnostics, position};
+    int16_t inFunctionScope = 0;
+    TagTables tags{inFunctionScope};
+    CodeGenState state;
+    RecordedOutput output;
+    StandInEmission emission;
+    StandInParsing parsing;
+    StandInSwitches switches;
+    StandInBios bios;
+    CodeGenLinks links{state, output, emission, parsing, switches, reporter, diagnostics, bios, tags};
+};
