@@ -1,0 +1,637 @@
+// The assembler's operands: registers with the alternate mark, memory
+// operands, conditions, and the expression evaluator with its forward
+// references.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cc_asm.h"
+
+namespace {
+
+enum : int { kShiftLeft = 1000, kShiftRight = 1001 };
+
+int32_t Cut24(int32_t value, int32_t flagsFrom) {
+    return static_cast<int32_t>((static_cast<uint32_t>(value) & 0xFFFFFF) |
+                                (static_cast<uint32_t>(flagsFrom) & 0xFF000000u));
+}
+
+// The 24-bit number of a value, read as signed.
+int32_t Signed24(int32_t value) {
+    int32_t number = value & 0xFFFFFF;
+    return (number & 0x800000) ? number - 0x1000000 : number;
+}
+
+bool IsMember(const symbol* entry) { return entry->kind == kKindLocalMember || entry->kind == kKindGlobalMember; }
+
+}  // namespace
+
+uint32_t Assembler::FieldAddress(const Assemble& record, int offset) {
+    return links_.emission.Addr24Add(record.address, *record.length + offset);
+}
+
+bool Assembler::CheckByteRange(int32_t value, int32_t low, int32_t high) {
+    const int32_t number = Signed24(value);
+    if (number >= low && number <= high) return true;
+    ReportAsmError(kMsgAsmOutOfRange);
+    return false;
+}
+
+bool Assembler::Expect(int code, int message) {
+    if (token_.code != code) {
+        ReportAsmError(message);
+        return false;
+    }
+    NextAsmToken();
+    return true;
+}
+
+// Whether the token after the current one is ",", without moving on.
+bool Assembler::NextIsComma() {
+    const TokenizerState saved = SaveTokenizer();
+    NextAsmToken();
+    const bool comma = token_.code == ',';
+    RestoreTokenizer(saved);
+    return comma;
+}
+
+// ---- registers ----
+
+int Assembler::ParseRegisterAlternate(Assemble& record, bool allowed) {
+    const int code = LookupRegisterToken();
+    altdAccepted_ = altdAccepted_ || allowed;
+    record.alternate = false;
+    lastAltdIndex_ = -1;
+    if (code < 0 || !allowed) return code;
+    const TokenizerState saved = SaveTokenizer();
+    NextAsmToken();
+    const bool apostrophe = token_.code == kTokApostrophe;
+    if (apostrophe || altdCount_ > 0) {
+        const bool indexRefused = (code == kRegIx || code == kRegIy) && !(row_->flags & kRowAltdIndex);
+        if (code == kRegI || code == kRegR || code == kRegSp || indexRefused) {
+            ReportAsmError(kMsgAsmRegisterNotAllowed);
+        } else {
+            record.alternate = true;
+            if (apostrophe && Tarvex()) {
+                lastAltdIndex_ = *record.length;
+                Put(record, 0x76);
+                if (altdCount_ > 1) ReportAsmError(kMsgAsmPrefixes);
+            }
+        }
+    }
+    if (!apostrophe) RestoreTokenizer(saved);
+    return code;
+}
+
+int Assembler::ParseRegister(Assemble& record, bool allowed) {
+    const int code = ParseRegisterAlternate(record, allowed);
+    if (code < 0) {
+        ReportAsmError(kMsgAsmRegisterExpected);
+        return code;
+    }
+    NextAsmToken();
+    return code;
+}
+
+// An 8-bit register, or (hl), (ix+d), (iy+d) as 12, 14, 15; -1 after an
+// error. The displacement field lies displacementOffset bytes after the
+// bytes already in the buffer.
+int Assembler::ParseRegisterOrIndirect(Assemble& record, int32_t& displacement, bool allowed,
+                                       int displacementOffset) {
+    displacement = 0;
+    if (token_.code != '(') {
+        const int code = ParseRegister(record, allowed);
+        if (code < 0) return -1;
+        if (code > kRegA || code == kRegHlIndirect) {
+            ReportAsmError(kMsgAsmRegisterNotAllowed);
+            return -1;
+        }
+        return code;
+    }
+    NextAsmToken();
+    const int code = ParseRegister(record, false);
+    if (code < 0) return -1;
+    if (code != kRegHl && code != kRegIx && code != kRegIy) {
+        ReportAsmError(kMsgAsmRegisterNotAllowed);
+        return -1;
+    }
+    if (code != kRegHl) {
+        displacement = token_.code == ')' ? 0 : EvaluateDisplacement(FieldAddress(record, displacementOffset));
+        if (!CheckByteRange(displacement, -128, 127)) displacement = 0;
+    }
+    if (!Expect(')', kMsgAsmCloseExpected)) return -1;
+    memoryOperand_ = true;
+    return code;
+}
+
+int32_t Assembler::EvaluateDisplacement(uint32_t field) { return EvaluateOperand(field, kFixByte, 0, false, 0); }
+
+// ---- memory operands of "ld" and "ldp" ----
+
+void Assembler::SkipParenthesized() {
+    int depth = 0;
+    while (token_.code != kTokEnd && token_.code != kTokDollar) {
+        if (token_.code == '(') {
+            ++depth;
+        } else if (token_.code == ')') {
+            if (depth == 0) return;
+            --depth;
+        }
+        NextAsmToken();
+    }
+}
+
+bool Assembler::ParseMemoryOperand(Assemble& record, MemoryOperand& operand) {
+    (void)record;
+    if (token_.code != '(') return false;
+    operand = MemoryOperand{};
+    const int errorsBefore = statementErrors_;
+    const TokenizerState atParenthesis = SaveTokenizer();
+    NextAsmToken();
+    const int code = LookupRegisterToken();
+    if (code == kRegBc || code == kRegDe) {
+        operand.kind = MemoryKind::RegisterIndirect;
+        operand.reg = code;
+        NextAsmToken();
+    } else if (code == kRegHl || code == kRegIx || code == kRegIy || (code == kRegSp && Tarvex())) {
+        operand.reg = code;
+        NextAsmToken();
+        if (code == kRegHl && (token_.code == ')' || !Tarvex())) {
+            operand.kind = MemoryKind::RegisterIndirect;
+        } else {
+            operand.kind = MemoryKind::Indexed;
+            if (code == kRegSp && token_.code == '-') ReportAsmError(kMsgAsmSpMinus);
+            operand.emptyDisplacement = token_.code == ')';
+            operand.expression = SaveTokenizer();
+            SkipParenthesized();
+        }
+    } else if (code >= 0) {
+        ReportAsmError(kMsgAsmRegisterNotAllowed);
+        SkipParenthesized();
+    } else {
+        operand.kind = MemoryKind::Address;
+        operand.expression = atParenthesis;
+        SkipParenthesized();
+    }
+    if (Expect(')', kMsgAsmCloseExpected)) operand.after = SaveTokenizer();
+    operand.valid = statementErrors_ == errorsBefore;
+    return true;
+}
+
+int32_t Assembler::EvaluateAt(const TokenizerState& from, uint32_t field, uint16_t flags, uint8_t opcode) {
+    RestoreTokenizer(from);
+    return EvaluateOperand(field, flags, opcode, false, 0);
+}
+
+int32_t Assembler::EvaluateMemoryValue(const MemoryOperand& operand, uint32_t field, uint16_t flags,
+                                       uint8_t opcode) {
+    if (operand.kind == MemoryKind::Indexed && operand.emptyDisplacement) return 0;
+    return EvaluateAt(operand.expression, field, flags, opcode);
+}
+
+// The displacement of an indexed operand, checked against its range; the
+// tokenizer is left where it stood.
+int32_t Assembler::EvaluateIndexDisplacement(const MemoryOperand& operand, uint32_t field, int32_t low,
+                                             int32_t high) {
+    const TokenizerState here = SaveTokenizer();
+    int32_t value = EvaluateMemoryValue(operand, field, kFixByte);
+    RestoreTokenizer(here);
+    if (!CheckByteRange(value, low, high)) value = 0;
+    return value;
+}
+
+// ---- conditions and numbers ----
+
+bool Assembler::IsConditionName() {
+    if (token_.code != kTokIdentifier || std::strlen(token_.text) > 2) return false;
+    std::string name = token_.text;
+    if (name == "nv") name = "lz";
+    if (name == "NV") name = "LZ";
+    if (name == "v") name = "lo";
+    if (name == "V") name = "LO";
+    return std::strstr(set_->conditions, ("*" + name + "|").c_str()) != nullptr;
+}
+
+int Assembler::ParseCondition() {
+    if (!IsConditionName()) {
+        ReportAsmError(kMsgAsmBadCondition);
+        return -1;
+    }
+    std::string name = token_.text;
+    if (name == "nv") name = "lz";
+    if (name == "NV") name = "LZ";
+    if (name == "v") name = "lo";
+    if (name == "V") name = "LO";
+    const char* found = std::strstr(set_->conditions, ("*" + name + "|").c_str());
+    NextAsmToken();
+    return static_cast<int>(found - set_->conditions) / 8;
+}
+
+int Assembler::ParseNumber() {
+    if (token_.code != kTokNumber) {
+        ReportAsmError(kMsgAsmNumberExpected);
+        return -1;
+    }
+    const int value = token_.value;
+    NextAsmToken();
+    return value;
+}
+
+// ---- the evaluator ----
+
+int Assembler::OperatorPrecedence(int code) {
+    switch (code) {
+        case '~': return 4;
+        case '*':
+        case '/':
+        case '%':
+        case '&': return 3;
+        case '+':
+        case '-':
+        case '^':
+        case '|': return 2;
+        case kShiftLeft:
+        case kShiftRight: return 1;
+        default: return 0;
+    }
+}
+
+bool Assembler::PushValue(Evaluation& e, int32_t value, bool forward) {
+    if (e.valueCount == kStackDepth) {
+        if (!e.overflow) ReportAsmError(kMsgAsmExpression);
+        e.overflow = true;
+        return false;
+    }
+    e.values[e.valueCount] = value;
+    e.forward[e.valueCount++] = forward;
+    return true;
+}
+
+bool Assembler::PushOperator(Evaluation& e, int op, int precedence) {
+    if (e.operatorCount == kStackDepth) {
+        if (!e.overflow) ReportAsmError(kMsgAsmExpression);
+        e.overflow = true;
+        return false;
+    }
+    e.operators[e.operatorCount] = op;
+    e.precedences[e.operatorCount++] = precedence;
+    return true;
+}
+
+// Applies pending operators of at least the precedence. A forward reference
+// can only be patched when it is simply added: any other use of it marks the
+// expression as unpatchable.
+void Assembler::ReduceOperators(Evaluation& e, int precedence) {
+    while (e.operatorCount > 0 && e.precedences[e.operatorCount - 1] >= precedence && e.valueCount > 0) {
+        const int op = e.operators[e.operatorCount - 1];
+        if (op == '~') {
+            --e.operatorCount;
+            int32_t& top = e.values[e.valueCount - 1];
+            top = Cut24(~top, top);
+            if (e.forward[e.valueCount - 1]) e.unpatchable = true;
+            e.forward[e.valueCount - 1] = false;
+            continue;
+        }
+        if (e.valueCount < 2) break;
+        const int32_t right = e.values[e.valueCount - 1];
+        const int32_t left = e.values[e.valueCount - 2];
+        const bool rightForward = e.forward[e.valueCount - 1];
+        const bool leftForward = e.forward[e.valueCount - 2];
+        const uint32_t ul = static_cast<uint32_t>(left) & 0xFFFFFF;
+        const uint32_t ur = static_cast<uint32_t>(right) & 0xFFFFFF;
+        --e.operatorCount;
+        if ((op == '/' || op == '%') && ur == 0) continue;  // dropped; both values stay
+        int32_t result = 0;
+        switch (op) {
+            case '+': result = left + right; break;
+            case '-': result = left - right; break;
+            case '*': result = static_cast<int32_t>(ul * ur); break;
+            case '&': result = left & right; break;
+            case '|': result = left | right; break;
+            case '^': result = left ^ right; break;
+            case '/': result = static_cast<int32_t>(ul / ur); break;
+            case '%': result = static_cast<int32_t>(ul % ur); break;
+            case kShiftLeft: result = static_cast<int32_t>(ul << (ur & 31)); break;
+            case kShiftRight: result = static_cast<int32_t>(ul >> (ur & 31)); break;
+            default: break;
+        }
+        bool forward = false;
+        if (op == '+')
+            forward = leftForward || rightForward;
+        else if (op == '-' && !rightForward)
+            forward = leftForward;
+        else if (leftForward || rightForward)
+            e.unpatchable = true;
+        --e.valueCount;
+        e.values[e.valueCount - 1] = Cut24(result, right);
+        e.forward[e.valueCount - 1] = forward;
+    }
+}
+
+int32_t Assembler::EvaluateOperand(uint32_t field, uint16_t flags, uint8_t opcode, bool longCall, int32_t page) {
+    LcallFixup attachment;
+    if (longCall) {
+        uint16_t line = 0;
+        uint16_t column = 0;
+        PositionOf(statementStart_, line, column);
+        attachment.line = line;
+        attachment.file = links_.driver.CurrentFileName();
+        attachment.flag = 1;
+        attachment.page = page;
+    }
+    structContext_ = 0;
+    parenBase_ = 0;
+    forwardQueued_ = false;
+    lastSymbol_ = nullptr;
+    firstName_.clear();
+
+    Evaluation e;
+    std::string forwardName;
+    bool lastOperand = false;
+    bool afterSign = false;
+    bool ended = false;
+    bool secondReported = false;
+    if (token_.code == '-') {
+        PushValue(e, 0, false);
+        PushOperator(e, '-', 2);
+        afterSign = true;
+        NextAsmToken();
+    } else if (token_.code == '+') {
+        NextAsmToken();
+    }
+    while (!ended) {
+        const int code = token_.code;
+        if (code == '[') {
+            ParseTypeSelector();
+            continue;
+        }
+        if (code == '(') {
+            if (lastOperand) {
+                ReportAsmError(kMsgAsmExpression);
+                break;
+            }
+            parenBase_ += 5;
+            NextAsmToken();
+            continue;
+        }
+        if (code == ')') {
+            if (parenBase_ < 5) break;
+            if (!lastOperand) ReportAsmError(kMsgAsmExpression);
+            parenBase_ -= 5;
+            NextAsmToken();
+            continue;
+        }
+        const bool addressPart = code == kTokIdentifier && (std::strcmp(token_.text, "base_addr") == 0 ||
+                                                            std::strcmp(token_.text, "logical_addr") == 0);
+        if (code == kTokNumber || code == kTokApostrophe || (code == kTokIdentifier && !addressPart)) {
+            if (lastOperand) {
+                ReportAsmError(kMsgAsmExpression);
+                break;
+            }
+            int32_t value = 0;
+            bool forward = false;
+            if (code == kTokNumber) {
+                value = token_.value;
+                NextAsmToken();
+            } else if (code == kTokApostrophe) {
+                value = ParseCharConstant();
+            } else if (token_.text[0] == '@') {
+                value = AtNameValue(field);
+                NextAsmToken();
+            } else {
+                const std::string name = token_.text;
+                if (firstName_.empty()) firstName_ = name;
+                LookupIdentifierValue(name.c_str(), value, forward);
+                if (forward) {
+                    if (!forwardName.empty()) {
+                        if (!secondReported) ReportAsmError(kMsgAsmSecondUndefined);
+                        secondReported = true;
+                        forward = false;
+                    } else {
+                        forwardName = name;
+                    }
+                }
+                NextAsmToken();
+            }
+            PushValue(e, value, forward);
+            lastOperand = true;
+            afterSign = false;
+            continue;
+        }
+        if (code == kTokIdentifier) {  // base_addr or logical_addr: the rest of the expression
+            const bool baseAddress = std::strcmp(token_.text, "base_addr") == 0;
+            NextAsmToken();
+            const int savedBase = parenBase_;
+            const int32_t value =
+                baseAddress ? EvaluateOperand(field, static_cast<uint16_t>((flags & ~kFixByte) | kFixPageByte), opcode,
+                                              false, 0)
+                            : EvaluateOperand(field, static_cast<uint16_t>(flags | kFixRemap), opcode, false, 0);
+            parenBase_ = savedBase;
+            PushValue(e, baseAddress ? (value >> 16) & 0xFF : value, false);
+            lastOperand = true;
+            break;
+        }
+        int op = code;
+        if (code == '<' || code == '>') {
+            if (*cursor_ != code) {
+                ReportAsmError(kMsgAsmSingleShift);
+                break;
+            }
+            ++cursor_;
+            op = code == '<' ? kShiftLeft : kShiftRight;
+        }
+        const int precedence = OperatorPrecedence(op);
+        if (precedence == 0) {
+            if (!lastOperand) ReportAsmError(kMsgAsmExpression);
+            break;
+        }
+        if (!lastOperand) {
+            if (op == '+' || op == '-') {
+                if (afterSign) ReportAsmError(kMsgAsmExpression);
+                if (op == '-') {
+                    PushValue(e, 0, false);
+                    PushOperator(e, '-', parenBase_ + 2);
+                }
+                afterSign = true;
+            } else if (op == '~') {
+                PushOperator(e, '~', parenBase_ + 4);
+            } else {
+                ReportAsmError(kMsgAsmExpression);
+            }
+            NextAsmToken();
+            continue;
+        }
+        if (op == '~') {
+            ReportAsmError(kMsgAsmExpression);
+            NextAsmToken();
+            continue;
+        }
+        ReduceOperators(e, parenBase_ + precedence);
+        PushOperator(e, op, parenBase_ + precedence);
+        lastOperand = false;
+        NextAsmToken();
+    }
+    if (parenBase_ != 0) ReportAsmError(kMsgAsmCloseExpected);
+    ReduceOperators(e, 0);
+    if (e.operatorCount > 0 && !e.overflow) ReportAsmError(kMsgAsmExpression);
+    const int32_t result = e.valueCount > 0 ? e.values[0] : 0;
+
+    if (!forwardName.empty()) {
+        const bool simplyAdded = !e.unpatchable && e.valueCount == 1 && e.forward[0];
+        if (secondReported) {
+            // Reported where the second name stood; nothing is queued.
+        } else if (!simplyAdded || (flags & kFixNoPatch)) {
+            ReportAsmError(kMsgAsmSecondUndefined);
+        } else {
+            links_.fixups.ReferenceSymbol(forwardName.c_str(), field, static_cast<uint16_t>(flags | kFixLocal | kFixGlobal),
+                                          static_cast<int16_t>(result), opcode, longCall ? &attachment : nullptr);
+            forwardQueued_ = true;
+        }
+    }
+    if (flags & (kFixPageWord | kFixPageByte | kFixLongAddress | kFixRemap))
+        return static_cast<int32_t>(links_.emission.RemapAddress(static_cast<uint32_t>(result)));
+    return result;
+}
+
+int32_t Assembler::EvaluateOperand16(uint32_t field, uint16_t flags, uint8_t opcode) {
+    return EvaluateOperand(field, flags, opcode, false, 0) & 0xFFFF;
+}
+
+bool Assembler::SymbolCounts(const symbol* entry) const {
+    return entry && (entry->value != 0 || IsMember(entry) || (entry->address & 0xFFFF) != 0);
+}
+
+int32_t Assembler::SymbolValue(const symbol* entry) {
+    if (entry->type >= TagTables::kFirstTagType) structContext_ = entry->type;
+    lastSymbol_ = entry;
+    const bool valueWord = (entry->kind == kKindAuto && entry->type != 11) || entry->kind == kKindLocalEnumConst ||
+                           entry->kind == kKindGlobalEnumConst || IsMember(entry);
+    return valueWord ? entry->value : static_cast<int32_t>(entry->address);
+}
+
+// Looks a name up in the order the assembler gives names their values;
+// forward is set when nothing knows it yet.
+bool Assembler::LookupIdentifierValue(const char* name, int32_t& value, bool& forward) {
+    SymbolTables& symbols = links_.symbols;
+    forward = false;
+    auto inTable = [&](SymbolTable& table) -> symbol* {
+        symbol* entry = symbols.LookupSymbol(name, false, table);
+        if (!SymbolCounts(entry) && structContext_) {
+            char member[kNameBufferSize];
+            std::snprintf(member, sizeof member, "%s", name);
+            symbols.AppendNameSuffix(member, structContext_);
+            entry = symbols.LookupSymbol(member, true, table);
+        }
+        return SymbolCounts(entry) ? entry : nullptr;
+    };
+    if (symbol* entry = inTable(symbols.local)) {
+        value = SymbolValue(entry);
+        return true;
+    }
+    const int32_t bios = links_.driver.LookupBiosSymbol(name, 0);
+    if (bios >= 0x100) {
+        value = bios;
+        return true;
+    }
+    uint32_t known = links_.fixups.ReferenceSymbol(name, 0, kFixQuery | kFixGlobal, 0, 0, nullptr);
+    if (!known) known = links_.fixups.ReferenceSymbol(name, 0, kFixQuery | kFixGlobal | kFixLocal, 0, 0, nullptr);
+    if (known) {
+        value = static_cast<int32_t>(known);
+        return true;
+    }
+    if (symbol* entry = inTable(symbols.global)) {
+        value = SymbolValue(entry);
+        return true;
+    }
+    if (ResolveMacroValue(name, value)) return true;
+    value = links_.driver.LookupBiosSymbol(name, -1);
+    if (value == -1) value = links_.driver.LookupBiosSymbol((std::string("IOP_") + name).c_str(), -1);
+    if (value != -1) return true;
+    const int tag = links_.tags.FindTag(name);
+    if (tag != TagTables::kNoTag) {
+        structContext_ = tag;
+        value = 0;
+        return true;
+    }
+    value = 0;
+    forward = true;
+    return false;
+}
+
+// "[name]": the struct type of the named symbol becomes the context of the
+// member names that follow.
+void Assembler::ParseTypeSelector() {
+    SymbolTables& symbols = links_.symbols;
+    while (token_.code == '[') {
+        NextAsmToken();
+        symbol* entry = nullptr;
+        if (token_.code == kTokIdentifier) {
+            const char* name = token_.text;
+            auto find = [&](SymbolTable& table) -> symbol* {
+                symbol* found = symbols.LookupSymbol(name, false, table);
+                if (!found && structContext_) {
+                    char member[kNameBufferSize];
+                    std::snprintf(member, sizeof member, "%s", name);
+                    symbols.AppendNameSuffix(member, structContext_);
+                    found = symbols.LookupSymbol(member, true, table);
+                }
+                return found;
+            };
+            entry = find(symbols.local);
+            if (!entry) entry = find(symbols.global);
+            NextAsmToken();
+        }
+        if (entry && SymbolCounts(entry) && entry->type >= TagTables::kFirstTagType)
+            structContext_ = entry->type;
+        else
+            ReportAsmError(kMsgAsmNoStructName);
+        if (!Expect(']', kMsgAsmBracketExpected)) return;
+    }
+}
+
+int32_t Assembler::AtNameValue(uint32_t field) {
+    std::string name = token_.text + 1;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == "SP") return links_.parser.StackOffset();
+    if (name == "PC") return static_cast<int32_t>(field & 0xFFFF);
+    if (name == "RETVAL") return links_.parser.ReturnValueOffset();
+    if (name == "LENGTH") {
+        if (structContext_) return links_.tags.GetTagSize(structContext_);
+        if (lastSymbol_) return links_.parser.ComputeTypeSize(*lastSymbol_);
+        return 0;
+    }
+    ReportAsmError(kMsgAsmBadAtName);
+    return 0;
+}
+
+// A character constant after its apostrophe: two characters give
+// first * 256 + second, one character or an escape its code.
+int32_t Assembler::ParseCharConstant() {
+    const char* p = cursor_;
+    int32_t value = 0;
+    if (*p == '\\') {
+        ++p;
+        const int escaped = links_.parser.ParseCharEscape(p);
+        if (escaped < 0 || *p != '\'') {
+            ReportAsmError(escaped < 0 ? kMsgAsmBadConstant : kMsgAsmExpectedCharacter, '\'');
+            cursor_ = *p ? p + 1 : p;
+            NextAsmToken();
+            return 0;
+        }
+        value = escaped;
+        cursor_ = p + 1;
+    } else if (p[0] && p[0] != '\'' && p[1] == '\'') {
+        value = static_cast<unsigned char>(p[0]);
+        cursor_ = p + 2;
+    } else if (p[0] && p[0] != '\'' && p[1] && p[2] == '\'') {
+        value = static_cast<unsigned char>(p[0]) * 256 + static_cast<unsigned char>(p[1]);
+        cursor_ = p + 3;
+    } else {
+        ReportAsmError(kMsgAsmBadConstant);
+        while (*p && *p != '\'') ++p;
+        cursor_ = *p ? p + 1 : p;
+    }
+    NextAsmToken();
+    return value;
+}

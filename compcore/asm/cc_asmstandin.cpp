@@ -1,0 +1,248 @@
+#include "cc_asmstandin.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "resources.h"
+
+// ---- the region ----
+
+void StandaloneAsmTarget::SetOrigin(uint16_t origin) {
+    origin_ = origin;
+    address_ = origin;
+    end_ = origin;
+}
+
+std::vector<uint8_t> StandaloneAsmTarget::Bytes(uint16_t from, uint16_t to) const {
+    if (to <= from) return {};
+    return std::vector<uint8_t>(image_.begin() + from, image_.begin() + to);
+}
+
+void StandaloneAsmTarget::PutByte(uint8_t byte) {
+    if (address_ >= kWindowStart) {
+        overflowed_ = true;
+        return;
+    }
+    image_[address_++] = byte;
+    if (address_ > end_) end_ = static_cast<uint16_t>(address_);
+}
+
+void StandaloneAsmTarget::EmitCodeByte(uint8_t byte) {
+    if (padding_ && padding_->NeedsIoPrefixPadding(byte)) PutByte(0x00);
+    PutByte(byte);
+}
+
+uint32_t StandaloneAsmTarget::Addr24Add(uint32_t address, int32_t offset) {
+    return (address & 0xFF0000) | ((address + static_cast<uint32_t>(offset)) & 0xFFFF);
+}
+
+// ---- the forward references ----
+
+uint32_t StandaloneAsmTarget::ReferenceSymbol(const char* name, uint32_t site, uint16_t flags, int16_t addend,
+                                              uint8_t, const LcallFixup*) {
+    auto known = [&](Table& table, uint32_t& address) {
+        auto found = table.find(name);
+        if (found == table.end() || !found->second.resolved) return false;
+        address = found->second.address;
+        return true;
+    };
+    uint32_t address = 0;
+    if ((flags & kFixLocal) && known(local_, address)) return address;
+    if ((flags & kFixGlobal) && known(global_, address)) return address;
+    if (flags & kFixQuery) return 0;
+    Table& table = (flags & kFixLocal) ? local_ : global_;
+    table[name].sites.push_back({site, flags, addend});
+    return 0;
+}
+
+void StandaloneAsmTarget::DefineIn(Table& table, const char* name, uint32_t address) {
+    Record& record = table[name];
+    record.resolved = true;
+    record.address = address;
+    for (const Site& site : record.sites) Patch(site, address);
+    record.sites.clear();
+}
+
+void StandaloneAsmTarget::DefineSymbol(const char* name, uint32_t address, uint16_t flags) {
+    DefineIn((flags & kFixLocal) ? local_ : global_, name, address);
+}
+
+void StandaloneAsmTarget::DefineAndReleaseSymbol(const char* name, uint32_t address, uint16_t flags) {
+    Table& table = (flags & kFixLocal) ? local_ : global_;
+    DefineIn(table, name, address);
+    table.erase(name);
+}
+
+void StandaloneAsmTarget::PatchByte(uint32_t address, uint8_t byte) {
+    const uint16_t logical = static_cast<uint16_t>(address);
+    if (logical < kWindowStart) image_[logical] = byte;
+}
+
+void StandaloneAsmTarget::Patch(const Site& site, uint32_t value) {
+    if (site.flags & kFixNoPatch) return;
+    const uint32_t v = value + static_cast<uint32_t>(static_cast<int32_t>(site.addend));
+    if (site.flags & kFixRelative8) {
+        const int displacement = static_cast<int16_t>(static_cast<uint16_t>(v - (site.address + 1)));
+        if (displacement < -128 || displacement > 127) {
+            reporter_.ReportErrorAt(1, 1, "%s", GetResourceString(kMsgAsmJumpRange));
+            return;
+        }
+        PatchByte(site.address, static_cast<uint8_t>(displacement));
+    } else if (site.flags & kFixPageByte) {
+        PatchByte(site.address, static_cast<uint8_t>((value >> 16) + site.addend));
+    } else if (site.flags & kFixByte) {
+        PatchByte(site.address, static_cast<uint8_t>(v));
+    } else {
+        PatchByte(site.address, static_cast<uint8_t>(v));
+        PatchByte(Addr24Add(site.address, 1), static_cast<uint8_t>(v >> 8));
+        if (site.flags & kFixLongAddress) PatchByte(Addr24Add(site.address, 2), static_cast<uint8_t>(v >> 16));
+    }
+}
+
+void StandaloneAsmTarget::Finish() {
+    for (auto& [name, record] : local_) {
+        if (record.resolved || record.sites.empty()) continue;
+        bool reported = false;
+        for (const Site& site : record.sites) {
+            if (site.flags & kFixGlobal) {
+                Record& global = global_[name];
+                if (global.resolved)
+                    Patch(site, global.address);
+                else
+                    global.sites.push_back(site);
+            } else if (!reported) {
+                reporter_.ReportErrorAt(1, 1, GetResourceString(kMsgLocalUnresolved), name.c_str());
+                reported = true;
+            }
+        }
+        record.sites.clear();
+    }
+    for (auto& [name, record] : global_) {
+        if (record.resolved || record.sites.empty()) continue;
+        reporter_.ReportErrorAt(1, 1, GetResourceString(kMsgGlobalUnresolved), name.c_str());
+        record.sites.clear();
+    }
+}
+
+// ---- without a C compiler ----
+
+bool NoParserServices::CompileSizeof(const char* text, std::size_t& consumed, int32_t& value) {
+    // Reads past "sizeof" and its operand: a parenthesised group or a name.
+    const char* p = text + 6;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '(') {
+        int depth = 0;
+        do {
+            if (*p == '(') ++depth;
+            if (*p == ')') --depth;
+            ++p;
+        } while (*p && depth > 0);
+    } else {
+        while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') ++p;
+    }
+    consumed = static_cast<std::size_t>(p - text);
+    value = 0;
+    return false;
+}
+
+int NoParserServices::ParseCharEscape(const char*& cursor) {
+    const char c = *cursor;
+    if (!c) return -1;
+    ++cursor;
+    switch (c) {
+        case 'n': return '\n';
+        case 't': return '\t';
+        case 'r': return '\r';
+        case 'b': return '\b';
+        case 'f': return '\f';
+        case 'v': return '\v';
+        case 'a': return '\a';
+        case 'x': {
+            int value = 0;
+            int digits = 0;
+            while (std::isxdigit(static_cast<unsigned char>(*cursor)) && digits < 2) {
+                const char h = *cursor++;
+                value = value * 16 + (std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(h) - 'a' + 10));
+                ++digits;
+            }
+            return digits ? value : -1;
+        }
+        default:
+            if (c >= '0' && c <= '7') {
+                int value = c - '0';
+                for (int i = 0; i < 2 && *cursor >= '0' && *cursor <= '7'; ++i) value = value * 8 + (*cursor++ - '0');
+                return value & 0xFF;
+            }
+            return static_cast<unsigned char>(c);
+    }
+}
+
+// ---- the symbol tables' reports ----
+
+namespace {
+
+std::string Formatted(int number, std::va_list args) {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, GetResourceString(number), args);
+    return text;
+}
+
+}  // namespace
+
+void AsmSymbolServices::VReportError(int number, std::va_list args) {
+    reporter_.ReportError("%s", Formatted(number, args).c_str());
+}
+
+void AsmSymbolServices::VReportSeriousWarning(int number, std::va_list args) {
+    reporter_.ReportSeriousWarning("%s", Formatted(number, args).c_str());
+}
+
+void AsmSymbolServices::VShowStatusBox(int number, std::va_list args) {
+    reporter_.ReportError("%s", Formatted(number, args).c_str());
+}
+
+// ---- wired together ----
+
+StandaloneAssembler::StandaloneAssembler(int cpuWord, uint16_t origin)
+    : neighbours(settings),
+      frontEnd(settings, neighbours.Neighbours()),
+      symbolServices(frontEnd.reporter, frontEnd.scan, frontEnd.diagnostics),
+      symbols(symbolServices, symbolServices, CharClassMasks(frontEnd.scan.CharClassTable)),
+      tags(inFunctionScope),
+      target(frontEnd.reporter),
+      transfer(target, target),
+      assembler({frontEnd.scan, frontEnd.diagnostics, frontEnd.reporter, symbols, tags, frontEnd.macros, target,
+                 target, transfer, parser, target}) {
+    neighbours.AttachFrontEnd(frontEnd);
+    neighbours.tarvex = cpuWord == kCpuTarvex;
+    symbols.SetUp(SymbolTables::kDefaultSymbols, true);
+    tags.AllocateTagTables();
+    target.SetOrigin(origin);
+    target.AttachPadding(&assembler);
+    assembler.SelectInstructionSet(cpuWord);
+    frontEnd.reader.AttachAsmTokenizer(&assembler);
+}
+
+void StandaloneAssembler::AssembleText(const std::string& text, bool debug) {
+    ScanState& scan = frontEnd.scan;
+    const int16_t saved = scan.SourceMode;
+    scan.SourceMode = kSourceAsm;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const char* cursor = line.c_str();
+        while (assembler.AssembleLine(cursor, debug)) {
+        }
+        start = end + 1;
+    }
+    scan.SourceMode = saved;
+}
+
+std::vector<const sError*> StandaloneAssembler::DiagnosticEntries() const {
+    std::vector<const sError*> entries;
+    for (const sError* e = frontEnd.diagnostics.list.head.get(); e; e = e->next.get()) entries.push_back(e);
+    return entries;
+}

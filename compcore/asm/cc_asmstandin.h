@@ -1,0 +1,191 @@
+// The assembler on its own: stand-ins for the modules around it, enough to
+// assemble a file of assembly lines into one root code region and to test
+// the assembler. Until the emission caches and the fixup tables are there,
+// StandaloneAsmTarget keeps the region's bytes and the forward references
+// itself; the compiler's own modules take its place behind the same
+// interfaces (cc_asmhost.h).
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cc_asm.h"
+#include "cc_frontend.h"
+#include "cc_jump.h"
+
+// Message numbers of the stand-in fixups (the forward-reference fixups' own).
+enum : int {
+    kMsgLocalUnresolved = 784,
+    kMsgGlobalUnresolved = 785,
+};
+
+// One root code region from the origin up to the xmem window, the forward
+// references with their patch sites, and the driver services of a run
+// without BIOS, map file or line table.
+class StandaloneAsmTarget final : public AsmEmission, public AsmFixups, public AsmDriverServices {
+public:
+    static constexpr uint16_t kWindowStart = 0xE000;
+
+    explicit StandaloneAsmTarget(MessageReporter& reporter) : reporter_(reporter), image_(0x10000, 0) {}
+    // The assembler asked before every code byte (optional).
+    void AttachPadding(Assembler* assembler) { padding_ = assembler; }
+    void SetOrigin(uint16_t origin);
+
+    // At the end: every name still unresolved is reported (784 local, 785 global).
+    void Finish();
+
+    uint16_t Origin() const { return origin_; }
+    uint16_t End() const { return end_; }            // one past the last byte written
+    bool Overflowed() const { return overflowed_; }  // bytes went past the window start
+    uint8_t ByteAt(uint16_t address) const { return image_[address]; }
+    std::vector<uint8_t> Bytes(uint16_t from, uint16_t to) const;
+
+    struct LineEntry {
+        uint16_t line;
+        uint16_t column;
+        uint32_t address;
+    };
+    std::vector<LineEntry> lineEntries;
+    std::vector<std::string> calls;  // names given to MapFileAddCall
+    bool dataWaitsUsed = false;
+    std::string fileName;
+
+    // ---- AsmEmission ----
+    uint32_t CurrentCodeAddress() override { return address_; }
+    void EmitCodeByte(uint8_t byte) override;
+    uint16_t XmemWindowStart() override { return kWindowStart; }
+    uint32_t Addr24Add(uint32_t address, int32_t offset) override;
+    uint32_t MakeAddr24(uint8_t page, uint16_t logical) override {
+        return static_cast<uint32_t>(page) << 16 | logical;
+    }
+    uint32_t RemapAddress(uint32_t address) override { return address; }
+
+    // ---- AsmFixups ----
+    uint32_t ReferenceSymbol(const char* name, uint32_t site, uint16_t flags, int16_t addend, uint8_t opcode,
+                             const LcallFixup* attachment) override;
+    void DefineSymbol(const char* name, uint32_t address, uint16_t flags) override;
+    void DefineAndReleaseSymbol(const char* name, uint32_t address, uint16_t flags) override;
+
+    // ---- AsmDriverServices ----
+    int32_t LookupBiosSymbol(const char*, int32_t defaultValue) override { return defaultValue; }
+    void MapFileAddFunction(const char*, uint32_t, bool) override {}
+    void MapFileSetFunctionEnd(const char*, uint32_t) override {}
+    void MapFileAddCall(const char* name) override { calls.emplace_back(name); }
+    void LineTableAddStatement(uint16_t line, uint16_t column, uint32_t address) override {
+        lineEntries.push_back({line, column, address});
+    }
+    bool DataWaitsUsed() override { return dataWaitsUsed; }
+    std::string CurrentFileName() override { return fileName; }
+
+private:
+    struct Site {
+        uint32_t address;
+        uint16_t flags;
+        int16_t addend;
+    };
+    struct Record {
+        bool resolved = false;
+        uint32_t address = 0;
+        std::vector<Site> sites;
+    };
+    using Table = std::map<std::string, Record>;
+
+    void PutByte(uint8_t byte);
+    void Patch(const Site& site, uint32_t value);
+    void PatchByte(uint32_t address, uint8_t byte);
+    void DefineIn(Table& table, const char* name, uint32_t address);
+
+    MessageReporter& reporter_;
+    Assembler* padding_ = nullptr;
+    std::vector<uint8_t> image_;
+    uint16_t origin_ = 0;
+    uint32_t address_ = 0;
+    uint16_t end_ = 0;
+    bool overflowed_ = false;
+    Table local_;
+    Table global_;
+};
+
+// The parser's services where there is no C compiler: "sizeof" is no
+// constant, a "c" line cannot be compiled, frame offsets are 0; character
+// escapes are read as C reads them.
+class NoParserServices final : public AsmParserServices {
+public:
+    bool CompileSizeof(const char* text, std::size_t& consumed, int32_t& value) override;
+    bool CompileCStatement(const char*) override { return false; }
+    int16_t StackOffset() override { return 0; }
+    int16_t ReturnValueOffset() override { return 0; }
+    int16_t ComputeTypeSize(const symbol&) override { return 0; }
+    bool RedefinitionAllowed() override { return false; }
+    int ParseCharEscape(const char*& cursor) override;
+};
+
+// The symbol tables' reports through the message reporter.
+class AsmSymbolServices final : public SymbolReporter, public SymbolEnvironment {
+public:
+    AsmSymbolServices(MessageReporter& reporter, const ScanState& scan, const Diagnostics& diagnostics)
+        : reporter_(reporter), scan_(scan), diagnostics_(diagnostics) {}
+    uint16_t CurrentLine() const override { return scan_.CurrentLine(); }
+    uint16_t CurrentColumn() const override { return scan_.CurrentColumn(); }
+    const filenm_rec* CurrentCompiledFile() const override { return diagnostics_.CurrentCompiledFile(); }
+    int16_t DeclaredSize(const symbol&) const override { return 0; }
+
+protected:
+    void VReportError(int number, std::va_list args) override;
+    void VReportSeriousWarning(int number, std::va_list args) override;
+    void VShowStatusBox(int number, std::va_list args) override;
+
+private:
+    MessageReporter& reporter_;
+    const ScanState& scan_;
+    const Diagnostics& diagnostics_;
+};
+
+// The assembler with the front end and the stand-ins wired together.
+class StandaloneAssembler {
+public:
+    explicit StandaloneAssembler(int cpuWord, uint16_t origin = 0);
+    StandaloneAssembler(const StandaloneAssembler&) = delete;
+    StandaloneAssembler& operator=(const StandaloneAssembler&) = delete;
+
+    // Assembles lines of text as an #asm block would, without the front end.
+    void AssembleText(const std::string& text, bool debug = false);
+    // Reads the program through the front end (as an #asm block) and hands
+    // each line to the assembler; lineDone runs after each line with its
+    // source line and the addresses before and after.
+    template <typename LineDone>
+    void AssembleProgram(LineDone lineDone);
+
+    // Texts of the diagnostics listed so far ("E758 ..." style is left to callers).
+    std::vector<const sError*> DiagnosticEntries() const;
+
+    FrontEndSettings settings;
+    PreprocessOnlyNeighbours neighbours;
+    CompilerFrontEnd frontEnd;
+    AsmSymbolServices symbolServices;
+    SymbolTables symbols;
+    int16_t inFunctionScope = 0;
+    TagTables tags;
+    StandaloneAsmTarget target;
+    NoParserServices parser;
+    PlainControlTransfer transfer;
+    Assembler assembler;
+};
+
+template <typename LineDone>
+void StandaloneAssembler::AssembleProgram(LineDone lineDone) {
+    frontEnd.BeginCompilation(false);
+    ScanState& scan = frontEnd.scan;
+    scan.SourceMode = kSourceAsm;
+    while (frontEnd.NextParserLine()) {
+        scan.SourceMode = kSourceAsm;
+        const uint16_t line = scan.CurrentLine();
+        const uint32_t start = target.CurrentCodeAddress();
+        const char* cursor = scan.ScanCursor;
+        while (assembler.AssembleLine(cursor, false)) {
+        }
+        lineDone(line, start, target.CurrentCodeAddress());
+    }
+    frontEnd.EndCompilation();
+}

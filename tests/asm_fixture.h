@@ -1,0 +1,45 @@
+// The assembler on its own stand-ins, for tests: assembles text and answers
+// the bytes written and the diagnostics as "E774" / "W3032".
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cc_asmstandin.h"
+
+class AsmRun {
+public:
+    explicit AsmRun(int cpu, uint16_t origin = 0) : bench(cpu, origin) {}
+
+    // Assembles the lines and answers every byte written so far, "3E 05".
+    std::string Assemble(const std::string& text, bool debug = false) {
+        bench.AssembleText(text, debug);
+        return Hex(bench.target.Bytes(bench.target.Origin(), bench.target.End()));
+    }
+
+    // The diagnostics in order: E or W, then the message number.
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> numbers;
+        for (const sError* e : bench.DiagnosticEntries()) {
+            const std::string& text = e->message;
+            const std::size_t kind = text.find(e->kind == kDiagnosticError ? "error " : "warning ");
+            const std::size_t start = text.find(' ', kind) + 1;
+            numbers.push_back((e->kind == kDiagnosticError ? "E" : "W") +
+                              text.substr(start, text.find(':', start) - start));
+        }
+        return numbers;
+    }
+
+    static std::string Hex(const std::vector<uint8_t>& bytes) {
+        std::string text;
+        char field[4];
+        for (uint8_t b : bytes) {
+            std::snprintf(field, sizeof field, "%02X", b);
+            if (!text.empty()) text += ' ';
+            text += field;
+        }
+        return text;
+    }
+
+    StandaloneAssembler bench;
+};

@@ -1,0 +1,197 @@
+// vlwasm: assembles a file of assembly lines, as they stand between #asm and
+// #endasm, for the Z180 or the Tarvex, into one root code region, and prints
+// one row per source line: its address, its bytes (after every forward
+// reference was resolved) and the line as written. A test aid over the real
+// front end and the inline assembler.
+//
+//   vlwasm --cpu z180|tarvex [--org HEX] [--bin OUT] FILE
+//
+// --org   the region's origin (default 0), below the xmem window at E000
+// --bin   writes the bytes from the origin to the last byte, raw
+//
+// Diagnostics go to standard error. Exit status: 0, or 1 after any error
+// (usage and unreadable files included).
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cc_asmstandin.h"
+#include "mvstring.h"
+#include "resources.h"
+#include "xerr.h"
+
+namespace {
+
+struct Options {
+    int cpu = -1;
+    long origin = 0;
+    std::string binary;
+    std::string file;
+};
+
+int Usage(const char* problem) {
+    std::fprintf(stderr, "vlwasm: %s\nusage: vlwasm --cpu z180|tarvex [--org HEX] [--bin OUT] FILE\n", problem);
+    return 1;
+}
+
+bool ParseHex(const std::string& text, long& value) {
+    if (text.empty() || text.size() > 8) return false;
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 16);
+    return *end == 0;
+}
+
+const char* ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--cpu" || argument == "--org" || argument == "--bin") {
+            if (++i == argc) return "missing value";
+            const std::string value = argv[i];
+            if (argument == "--cpu") {
+                if (value == "z180")
+                    options.cpu = kCpuZ180;
+                else if (value == "tarvex")
+                    options.cpu = kCpuTarvex;
+                else
+                    return "unknown cpu";
+            } else if (argument == "--org") {
+                if (!ParseHex(value, options.origin)) return "bad origin";
+                if (options.origin >= StandaloneAsmTarget::kWindowStart) return "origin at or above E000";
+            } else {
+                options.binary = value;
+            }
+        } else if (argument.empty() || argument[0] == '-' || !options.file.empty()) {
+            return "bad argument";
+        } else {
+            options.file = argument;
+        }
+    }
+    if (options.cpu < 0) return "--cpu is required";
+    if (options.file.empty()) return "no file";
+    return nullptr;
+}
+
+std::string WithoutDirectory(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const char* KindName(int16_t kind) {
+    switch (kind) {
+        case kDiagnosticError: return "error";
+        case kDiagnosticSeriousWarning: return "serious warning";
+        case kDiagnosticTrivialWarning: return "trivial warning";
+        default: return "note";
+    }
+}
+
+// The entry's text without the file name the list composed in.
+std::string EntryText(const sError& entry) {
+    char prefix[512];
+    const int format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
+    std::snprintf(prefix, sizeof prefix, GetResourceString(format), WithoutDirectory(entry.file).c_str(), "");
+    if (entry.message.rfind(prefix, 0) == 0) return entry.message.substr(std::strlen(prefix));
+    return entry.message;
+}
+
+std::vector<std::string> SourceLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+int AssembleFile(const Options& options) {
+    std::ifstream file(options.file, std::ios::binary);
+    if (!file) return Usage(("cannot read " + options.file).c_str());
+    std::ostringstream text;
+    text << file.rdbuf();
+    const std::vector<std::string> lines = SourceLines(text.str());
+
+    StandaloneAssembler bench(options.cpu, static_cast<uint16_t>(options.origin));
+    if (!bench.neighbours.OpenProgram(options.file)) return Usage(("cannot read " + options.file).c_str());
+    bench.target.fileName = WithoutDirectory(options.file);
+
+    // Where each source line's bytes begin and end.
+    struct Span {
+        uint32_t start = 0;
+        uint32_t end = 0;
+        bool seen = false;
+    };
+    std::vector<Span> spans(lines.size() + 1);
+    int status = 0;
+    try {
+        bench.AssembleProgram([&](uint16_t line, uint32_t start, uint32_t end) {
+            if (line >= 1 && line <= lines.size() && !spans[line].seen) spans[line] = {start, end, true};
+            else if (line >= 1 && line <= lines.size()) spans[line].end = end;
+        });
+        bench.target.Finish();
+    } catch (const xCCErrOvflo&) {
+        // A fatal error ends the run; it is listed.
+    } catch (const xErr& failure) {
+        std::fprintf(stderr, "vlwasm: %s\n", failure.Text().c_str());
+        status = 1;
+    }
+    if (bench.target.Overflowed()) {
+        std::fprintf(stderr, "vlwasm: the code passes the end of the region at E000\n");
+        status = 1;
+    }
+
+    // Lines the assembler never saw (comments, directives, blank lines)
+    // stand at the address where the code goes on.
+    uint32_t next = bench.target.End();
+    for (std::size_t i = lines.size(); i >= 1; --i) {
+        if (spans[i].seen)
+            next = spans[i].start;
+        else
+            spans[i] = {next, next, false};
+    }
+    for (std::size_t i = 1; i <= lines.size(); ++i) {
+        std::string row;
+        char field[16];
+        std::snprintf(field, sizeof field, "%04X", static_cast<unsigned>(spans[i].start & 0xFFFF));
+        row += field;
+        for (uint32_t a = spans[i].start; a < spans[i].end; ++a) {
+            std::snprintf(field, sizeof field, a == spans[i].start ? "  %02X" : " %02X",
+                          bench.target.ByteAt(static_cast<uint16_t>(a)));
+            row += field;
+        }
+        row += "\t" + lines[i - 1] + "\n";
+        std::fputs(row.c_str(), stdout);
+    }
+    std::fflush(stdout);
+
+    for (const sError* e : bench.DiagnosticEntries())
+        std::fprintf(stderr, "%s %s:%d:%d: %s\n", KindName(e->kind), WithoutDirectory(e->file).c_str(), e->line,
+                     e->column, EntryText(*e).c_str());
+    if (bench.frontEnd.diagnostics.GetDiagnosticStatus() & 2) status = 1;
+
+    if (!options.binary.empty() && status == 0) {
+        std::ofstream out(options.binary, std::ios::binary);
+        const std::vector<uint8_t> bytes = bench.target.Bytes(bench.target.Origin(), bench.target.End());
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "vlwasm: cannot write %s\n", options.binary.c_str());
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (const char* problem = ParseOptions(argc, argv, options)) return Usage(problem);
+    MVString::InitPool();
+    const int status = AssembleFile(options);
+    MVString::ShutdownPool();
+    return status;
+}
