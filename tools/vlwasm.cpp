@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cc_asmstandin.h"
@@ -97,23 +98,29 @@ std::string EntryText(const sError& entry) {
     return entry.message;
 }
 
-std::vector<std::string> SourceLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+// The lines of the text as views into it, without their line ends.
+std::vector<std::string_view> SourceLines(const std::string& text) {
+    std::vector<std::string_view> lines;
+    lines.reserve(text.size() / 16 + 1);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::size_t length = end - start;
+        if (length && text[start + length - 1] == '\r') --length;
+        lines.emplace_back(text.data() + start, length);
+        start = end + 1;
     }
     return lines;
 }
 
 int AssembleFile(const Options& options) {
-    std::ifstream file(options.file, std::ios::binary);
+    std::ifstream file(options.file, std::ios::binary | std::ios::ate);
     if (!file) return Usage(("cannot read " + options.file).c_str());
-    std::ostringstream text;
-    text << file.rdbuf();
-    const std::vector<std::string> lines = SourceLines(text.str());
+    std::string text(static_cast<std::size_t>(file.tellg()), '\0');
+    file.seekg(0);
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    const std::vector<std::string_view> lines = SourceLines(text);
 
     StandaloneAssembler bench(options.cpu, static_cast<uint16_t>(options.origin));
     if (!bench.neighbours.OpenProgram(options.file)) return Usage(("cannot read " + options.file).c_str());
@@ -154,17 +161,20 @@ int AssembleFile(const Options& options) {
             spans[i] = {next, next, false};
     }
     for (std::size_t i = 1; i <= lines.size(); ++i) {
+        static const char kHex[] = "0123456789ABCDEF";
         std::string row;
-        char field[16];
-        std::snprintf(field, sizeof field, "%04X", static_cast<unsigned>(spans[i].start & 0xFFFF));
-        row += field;
+        const uint32_t address = spans[i].start & 0xFFFF;
+        for (int shift = 12; shift >= 0; shift -= 4) row += kHex[(address >> shift) & 0xF];
         for (uint32_t a = spans[i].start; a < spans[i].end; ++a) {
-            std::snprintf(field, sizeof field, a == spans[i].start ? "  %02X" : " %02X",
-                          bench.target.ByteAt(static_cast<uint16_t>(a)));
-            row += field;
+            const uint8_t byte = bench.target.ByteAt(static_cast<uint16_t>(a));
+            row += a == spans[i].start ? "  " : " ";
+            row += kHex[byte >> 4];
+            row += kHex[byte & 0xF];
         }
-        row += "\t" + lines[i - 1] + "\n";
-        std::fputs(row.c_str(), stdout);
+        row += '\t';
+        row += lines[i - 1];
+        row += '\n';
+        std::fwrite(row.data(), 1, row.size(), stdout);
     }
     std::fflush(stdout);
 

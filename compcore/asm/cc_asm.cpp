@@ -14,7 +14,7 @@
 
 namespace {
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
@@ -202,7 +202,8 @@ bool Assembler::LookupMnemonic() {
 }
 
 int Assembler::LookupRegisterToken() {
-    if (token_.code != kTokIdentifier) return kRegNone;
+    // Register names have at most three characters.
+    if (token_.code != kTokIdentifier || (token_.text[1] && token_.text[2] && token_.text[3])) return kRegNone;
     for (const RegisterName& reg : kRegisterNames)
         if (std::strcmp(reg.name, token_.text) == 0) return reg.code;
     return kRegNone;

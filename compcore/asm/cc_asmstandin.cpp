@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "resources.h"
 
@@ -42,7 +43,7 @@ uint32_t StandaloneAsmTarget::Addr24Add(uint32_t address, int32_t offset) {
 uint32_t StandaloneAsmTarget::ReferenceSymbol(const char* name, uint32_t site, uint16_t flags, int16_t addend,
                                               uint8_t, const LcallFixup*) {
     auto known = [&](Table& table, uint32_t& address) {
-        auto found = table.find(name);
+        auto found = table.find(std::string_view(name));
         if (found == table.end() || !found->second.resolved) return false;
         address = found->second.address;
         return true;

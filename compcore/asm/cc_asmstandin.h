@@ -89,7 +89,7 @@ private:
         uint32_t address = 0;
         std::vector<Site> sites;
     };
-    using Table = std::map<std::string, Record>;
+    using Table = std::map<std::string, Record, std::less<>>;
 
     void PutByte(uint8_t byte);
     void Patch(const Site& site, uint32_t value);

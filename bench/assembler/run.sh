@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Assembler speed against binutils: generates 100,000 lines of mixed Z180
+# assembly in files that fit the root region, checks that vlwasm and
+# z80-unknown-coff-as + objcopy give the same bytes for every file, then
+# assembles all files several times with each and prints the median wall and
+# processor times of both and the ratios ours/binutils (goal: at most 0.5).
+#
+#   bench/assembler/run.sh [RUNS]     (default 7; VLWASM=path overrides the tool)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+runs=${1:-7}
+vlwasm=${VLWASM:-build/tools/vlwasm}
+[ -x "$vlwasm" ] || bash scripts/build.sh normal >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 bench/assembler/generate.py "$work"
+files=("$work"/*.asm)
+
+ours_all() {
+  for f in "${files[@]}"; do "$vlwasm" --cpu z180 --bin "${f%.asm}.ours" "$f" >/dev/null 2>&1 || return 1; done
+}
+binutils_all() {
+  for f in "${files[@]}"; do
+    z80-unknown-coff-as -march=z180 -o "${f%.asm}.o" "$f" &&
+      z80-unknown-coff-objcopy -O binary "${f%.asm}.o" "${f%.asm}.theirs" || return 1
+  done
+}
+
+# Both must give the same bytes, or the times mean nothing.
+ours_all || { echo "vlwasm failed" >&2; exit 1; }
+binutils_all || { echo "binutils failed" >&2; exit 1; }
+for f in "${files[@]}"; do
+  cmp -s "${f%.asm}.ours" "${f%.asm}.theirs" || { echo "vlwasm and binutils disagree on $(basename "$f")" >&2; exit 1; }
+done
+
+# The command lists of both sides, then their median times.
+for f in "${files[@]}"; do
+  echo "$vlwasm --cpu z180 --bin ${f%.asm}.ours $f"
+done >"$work/ours.cmd"
+for f in "${files[@]}"; do
+  echo "z80-unknown-coff-as -march=z180 -o ${f%.asm}.o $f"
+  echo "z80-unknown-coff-objcopy -O binary ${f%.asm}.o ${f%.asm}.theirs"
+done >"$work/theirs.cmd"
+read -r _ ours_wall ours_cpu < <(python3 bench/assembler/measure.py "$runs" ours "$work/ours.cmd")
+read -r _ theirs_wall theirs_cpu < <(python3 bench/assembler/measure.py "$runs" theirs "$work/theirs.cmd")
+echo "input: $(cat "${files[@]}" | wc -l) lines in ${#files[@]} files, $runs runs each (medians)"
+echo "vlwasm:        wall ${ours_wall} ms, processor ${ours_cpu} ms"
+echo "as + objcopy:  wall ${theirs_wall} ms, processor ${theirs_cpu} ms"
+awk -v a="$ours_cpu" -v b="$theirs_cpu" -v c="$ours_wall" -v d="$theirs_wall" \
+  'BEGIN { printf "ratio ours/binutils: processor %.2f, wall %.2f\n", (b > 0 ? a / b : 0), (d > 0 ? c / d : 0) }'
