@@ -1,6 +1,6 @@
-// The inline assembler for the Z180 and Tarvex instruction sets. It reads one
-// line of assembly text at a time (a line of an #asm block, or a line the
-// code generator formats through EmitAsmLine), splits it into statements at
+// The inline assembler of both processors. It takes assembly text a line at
+// a time (from an #asm block, or formatted by the code generator through
+// EmitAsmLine), splits it into statements at
 // "$", defines labels and equates, and turns each instruction into bytes at
 // the current code address. Operands go through one expression evaluator that
 // queues a forward-reference fixup when a name is not yet defined.

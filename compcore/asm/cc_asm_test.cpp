@@ -182,6 +182,14 @@ TEST(Assembler, DebugBlockRestartBytesAndLineEntries) {
     EXPECT_TRUE(generated.bench.target.lineEntries.empty());
 }
 
+TEST(Assembler, RetInTheXmemWindowWarnsForUserTextOnly) {
+    AsmRun run(kCpuTarvex, 0xE000);
+    run.Assemble("ret nz");
+    EXPECT_EQ(run.Messages(), std::vector<std::string>{"W3040"});
+    run.bench.assembler.EmitAsmLine("ret");
+    EXPECT_EQ(run.Messages(), std::vector<std::string>{"W3040"});
+}
+
 TEST(Assembler, GeneratedLinesAreBoundedAndNotReentered) {
     AsmRun run(kCpuZ180);
     const std::string longLine(1100, ' ');

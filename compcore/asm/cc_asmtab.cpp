@@ -166,12 +166,12 @@ const RegisterName kRegisterNames[kRegisterNameCount] = {
     {"HL", 12}, {"SP", 13},  {"IX", 14},  {"IY", 15},  {"AF", 16},   {"XPC", 17},
 };
 
-// Each entry is 4 characters: a star, the name, a bar, blank padding; the
-// two spellings of a condition sit side by side, so the code is offset / 8.
+// Four characters per entry ("*nz|", "*z| "); lower and upper case side by
+// side, so a condition's code is its entry's offset divided by 8.
 const char kZ180Conditions[] = "*nz|*NZ|*z| *Z| *nc|*NC|*c| *C| *po|*PO|*pe|*PE|*p| *P| *m| *M| ";
 const char kTarvexConditions[] = "*nz|*NZ|*z| *Z| *nc|*NC|*c| *C| *lz|*LZ|*lo|*LO|*p| *P| *m| *M| ";
 
-// The (hl) forms of adc, add, and, cp, or, sbc, sub, xor, dec and inc.
+// Opcodes that read or write (hl): arithmetic on (hl), inc (hl), dec (hl).
 const uint8_t kIoPaddingOpcodes[10] = {0x8E, 0x86, 0xA6, 0xBE, 0xB6, 0x9E, 0x96, 0xAE, 0x35, 0x34};
 
 const char* const kIndexFormWarnings[20] = {
