@@ -1,0 +1,99 @@
+// Records of the environment that the project loads and saves and that the
+// shell, the link and the compiler read: the standard-output log settings,
+// the file names the environment remembers, the board described for
+// compiling without one attached, and the window state of files (recent and
+// open). The shell keeps one current copy of each and hands it to its users.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The longest path text the environment keeps (a 260-byte buffer less its terminator).
+inline constexpr std::size_t kMaxPathText = 259;
+
+// Settings of the standard-output window; the debugger options dialog changes them.
+struct StdioSettings {
+    std::string LogFileName = "VL.OUT";  // at most kMaxPathText characters
+    uint8_t AutoOpen = 1;
+    uint8_t LogToFile = 0;
+    uint8_t AppendToLog = 0;
+
+    bool operator==(const StdioSettings&) const = default;
+};
+
+// File names the environment works with, each at most kMaxPathText
+// characters. The registry fills them at start-up; a loaded project replaces
+// the first four.
+struct EnvironmentFileSettings {
+    std::string BiosFileName;
+    std::string LibraryDirectoryFileName;
+    std::string ColdLoaderFileName;
+    std::string PilotBiosFileName;
+    // The project to load at the next start.
+    std::string ProjectPath;
+
+    bool operator==(const EnvironmentFileSettings&) const = default;
+};
+
+// The board to compile for when none is attached. It crosses to the
+// board-setup library byte for byte: five 32-bit numbers and the name, 276
+// bytes without padding. The name need not end in a terminator when it
+// fills all 256 bytes.
+struct TargetlessBoardConfig {
+    int32_t BoardId;
+    int32_t CpuId;
+    int32_t CrystalHz;
+    int32_t RamKBytes;
+    int32_t FlashKBytes;
+    char BoardName[256];
+};
+static_assert(sizeof(TargetlessBoardConfig) == 276, "the record crosses a library boundary");
+
+// The state of one file window: its file, its frame rectangle, whether it was
+// maximized, its first visible line and its caret.
+struct FileWindowRecord {
+    std::string Path;  // at most kMaxPathText characters
+    int32_t X = 0;
+    int32_t Y = 0;
+    int32_t W = 0;  // 0: no recorded size
+    int32_t H = 0;
+    int16_t Maximized = 0;
+    int16_t TopRow = 0;
+    int16_t CursorRow = 0;
+    int16_t CursorCol = 0;
+
+    bool operator==(const FileWindowRecord&) const = default;
+};
+
+// The recently closed files: nine slots and an order text of slot letters,
+// most recent first ("A" names the first slot).
+class RecentFileList {
+public:
+    static constexpr int kCapacity = 9;
+
+    // The order text; each letter from "A" to "I" at most once.
+    const std::string& Order() const { return order_; }
+    // Takes the letters "A" to "I" of the text, each at its first place,
+    // and drops every other character: the order indexes the slots, so it
+    // never names a slot that does not exist or one slot twice.
+    void SetOrder(std::string_view letters);
+
+    // Slot 0 to kCapacity - 1; other indexes give slot 0.
+    FileWindowRecord& Slot(int index);
+    const FileWindowRecord& Slot(int index) const;
+
+    int GetRecentFileCount() const { return static_cast<int>(order_.size()); }
+    // The record of the slot that the position's letter names; a position
+    // outside the list gives the first entry (slot "A" when the list is empty).
+    const FileWindowRecord& GetRecentFile(int position) const;
+
+    // Empties the order and every slot.
+    void Clear();
+
+    static int SlotOfLetter(char letter) { return letter - 'A'; }
+    static char LetterOfSlot(int slot) { return static_cast<char>('A' + slot); }
+
+private:
+    std::string order_;
+    FileWindowRecord slots_[kCapacity];
+};
