@@ -96,6 +96,13 @@ bool ReplaceFileAtomically(std::string_view path, std::string_view content) {
     return ok;
 }
 
+bool AddOwnerWritePermission(std::string_view path) {
+    auto found = FindOnDisk(path);
+    struct stat info;
+    if (!found || stat(found->c_str(), &info) != 0) return false;
+    return chmod(found->c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
+}
+
 bool MakeDirectories(std::string_view directory) {
     std::error_code error;
     std::filesystem::create_directories(std::string(directory), error);

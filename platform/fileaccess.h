@@ -25,6 +25,10 @@ bool CanCreateIn(std::string_view directory);
 // not allow a new file, or a write fails.
 bool ReplaceFileAtomically(std::string_view path, std::string_view content);
 
+// Gives the file's owner write permission, the other permission bits as they
+// were (how a read-only file is made writable again). False when it cannot.
+bool AddOwnerWritePermission(std::string_view path);
+
 // Makes the directory and its parents when missing; true when it exists afterwards.
 bool MakeDirectories(std::string_view directory);
 

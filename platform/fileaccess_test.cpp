@@ -64,6 +64,18 @@ TEST(FileAccess, ReplaceRefusesWhatMayNotBeWritten) {
     EXPECT_FALSE(vl::ReplaceFileAtomically("C:\\vlw.cfg", "x"));
 }
 
+TEST(FileAccess, OwnerWritePermissionIsAddedAlone) {
+    TempFolder folder;
+    std::string path = folder.AddFile("p.vlp", "x");
+    chmod(path.c_str(), 0454);
+    ASSERT_TRUE(vl::AddOwnerWritePermission(folder.Path() + "P.VLP"));
+    struct stat info;
+    stat(path.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0654u);
+    EXPECT_TRUE(vl::HasReadWriteAccess(path));
+    EXPECT_FALSE(vl::AddOwnerWritePermission(folder.Path() + "missing.vlp"));
+}
+
 TEST(ConfigurationDirectory, UnderXdgConfigHomeElseHomeConfig) {
     const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
     std::string saved = savedXdg ? savedXdg : "";
