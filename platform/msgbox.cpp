@@ -7,14 +7,30 @@ namespace {
 MessageBoxes* installedBoxes = nullptr;
 }
 
+namespace {
+int UnansweredChoice(const MessageBoxRequest& request) {
+    return request.buttons == BoxButtons::YesNo ? kAnswerNo : kAnswerOk;
+}
+}  // namespace
+
 int ConsoleMessageBoxes::Show(const MessageBoxRequest& request) {
     std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
-    return 1;
+    return UnansweredChoice(request);
 }
 
 int RecordingMessageBoxes::Show(const MessageBoxRequest& request) {
     shown.push_back(request);
-    return 1;
+    if (nextAnswer_ < answers.size()) return answers[nextAnswer_++];
+    return UnansweredChoice(request);
+}
+
+bool AskYesNoQuestion(const std::string& text, const std::string& caption, BoxKind kind) {
+    MessageBoxRequest request;
+    request.text = text;
+    request.caption = caption;
+    request.kind = kind;
+    request.buttons = BoxButtons::YesNo;
+    return CurrentMessageBoxes().Show(request) == kAnswerYes;
 }
 
 MessageBoxes& CurrentMessageBoxes() {

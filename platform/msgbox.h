@@ -2,6 +2,7 @@
 // this interface: the console answers on standard error, tests record the
 // boxes, and the windowed shell shows real ones.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,19 @@ namespace vl {
 using WindowHandle = void*;
 
 enum class BoxKind { Plain, Error, Warning, Information, Question };
+enum class BoxButtons { Ok, YesNo };
+
+// The answers a box gives: the button the user chose.
+inline constexpr int kAnswerOk = 1;
+inline constexpr int kAnswerYes = 6;
+inline constexpr int kAnswerNo = 7;
 
 struct MessageBoxRequest {
     WindowHandle owner = nullptr;  // null: the active window
     std::string text;
     std::string caption;
     BoxKind kind = BoxKind::Plain;
+    BoxButtons buttons = BoxButtons::Ok;
 };
 
 class MessageBoxes {
@@ -26,18 +34,28 @@ public:
     virtual int Show(const MessageBoxRequest& request) = 0;
 };
 
-// Writes "caption: text" to standard error.
+// Writes "caption: text" to standard error. Nobody can answer there, so a
+// Yes/No question is answered No.
 class ConsoleMessageBoxes final : public MessageBoxes {
 public:
     int Show(const MessageBoxRequest& request) override;
 };
 
-// Keeps every box it is asked to show; for tests.
+// Keeps every box it is asked to show and gives the scripted answers in
+// turn; for tests. Without a scripted answer left, an OK box answers OK and a
+// Yes/No box answers No.
 class RecordingMessageBoxes final : public MessageBoxes {
 public:
     int Show(const MessageBoxRequest& request) override;
     std::vector<MessageBoxRequest> shown;
+    std::vector<int> answers;
+
+private:
+    std::size_t nextAnswer_ = 0;
 };
+
+// Shows a Yes/No question over the active window; true when the answer is Yes.
+bool AskYesNoQuestion(const std::string& text, const std::string& caption, BoxKind kind);
 
 // The boxes in use (the console until another is installed).
 MessageBoxes& CurrentMessageBoxes();

@@ -71,6 +71,18 @@ TEST(MessageBoxes, ScopedRecordingCatchesBoxes) {
     EXPECT_EQ(boxes.shown[0].caption, "caption");
 }
 
+TEST(MessageBoxes, YesNoQuestionsTakeTheScriptedAnswersThenNo) {
+    vl::RecordingMessageBoxes boxes;
+    boxes.answers = {vl::kAnswerYes, vl::kAnswerNo};
+    vl::ScopedMessageBoxes scoped(boxes);
+    EXPECT_TRUE(vl::AskYesNoQuestion("q1", "c", vl::BoxKind::Warning));
+    EXPECT_FALSE(vl::AskYesNoQuestion("q2", "c", vl::BoxKind::Warning));
+    EXPECT_FALSE(vl::AskYesNoQuestion("q3", "c", vl::BoxKind::Warning));
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    EXPECT_EQ(boxes.shown[2].buttons, vl::BoxButtons::YesNo);
+    EXPECT_EQ(boxes.shown[2].kind, vl::BoxKind::Warning);
+}
+
 TEST(ProgramDirectory, EnvironmentOverrides) {
     setenv("VLW_PROGRAM_DIR", "/opt/velmora", 1);
     EXPECT_EQ(vl::FindProgramDirectory(), "/opt/velmora/");

@@ -2,6 +2,10 @@
 // under the box's own text, and the poll through which long operations keep
 // the windows alive and learn that Cancel was pressed. The windowed shell
 // shows a real box; the console and tests give their own.
+//
+// The box itself (ProgressBox) is the one modeless box of the environment:
+// showing it sets the environment's busy mark and hiding it clears the mark;
+// code that must ask the user something first looks at the mark.
 #pragma once
 #include <string>
 
@@ -16,6 +20,48 @@ public:
     // when the box's Cancel button was pressed. Without a box (the default)
     // there is nothing to run and nothing to cancel.
     virtual void Poll() {}
+};
+
+class ProgressBox : public ProgressText {
+public:
+    // Shows the box (with or without a Cancel button) and sets the busy mark.
+    virtual void Show(bool withCancel, const std::string& caption, const std::string& text) = 0;
+    // Removes the box and clears the busy mark.
+    virtual void Hide() = 0;
+    // The busy mark: whether the box is shown.
+    virtual bool IsShown() const = 0;
+};
+
+// A box without a window: it keeps the busy mark and its texts, and counts
+// how often it was shown and hidden. For the console and tests.
+class PlainProgressBox final : public ProgressBox {
+public:
+    void Show(bool withCancel, const std::string& caption, const std::string& text) override {
+        shown_ = true;
+        this->withCancel = withCancel;
+        this->caption = caption;
+        this->text = text;
+        line.clear();
+        ++showCount;
+    }
+    void Hide() override {
+        shown_ = false;
+        ++hideCount;
+    }
+    bool IsShown() const override { return shown_; }
+    void SetText(const std::string& text) override {
+        if (shown_) line = text;
+    }
+
+    bool withCancel = false;
+    std::string caption;
+    std::string text;
+    std::string line;
+    int showCount = 0;
+    int hideCount = 0;
+
+private:
+    bool shown_ = false;
 };
 
 }  // namespace vl
