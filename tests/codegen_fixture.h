@@ -22,6 +22,10 @@
 class RecordedOutput : public CodeOutput {
 public:
     void EmitCodeByte(uint8_t byte) override {
+        if (codeAddress) {
+            code[*codeAddress] = byte;
+            ++*codeAddress;
+        }
         char hex[4];
         std::snprintf(hex, sizeof hex, "%02X", byte);
         if (lastWasByte_) {
@@ -54,6 +58,9 @@ public:
     std::vector<std::string> log;
     std::vector<std::string> source;  // the same as assembler source text
     std::vector<uint8_t> bytes;
+    // Optional: the code address that each byte advances, and the bytes by address.
+    uint32_t* codeAddress = nullptr;
+    std::map<uint32_t, uint8_t> code;
 
 private:
     bool lastWasByte_ = false;
@@ -95,6 +102,28 @@ public:
         jumps.push_back({target, opcode, keepAf});
         return {opcode, codeAddress + 1};
     }
+    // A plain call: the opcode and the 16-bit target.
+    uint32_t EmitCall(uint32_t target, uint8_t opcode, symbol* callee) override {
+        calls.push_back({target, opcode, callee});
+        output->EmitCodeByte(opcode);
+        const uint32_t field = codeAddress;
+        output->EmitCodeByte(static_cast<uint8_t>(target));
+        output->EmitCodeByte(static_cast<uint8_t>(target >> 8));
+        return field;
+    }
+    bool InCurrentCodeCache(uint32_t address) override { return address >= cacheStart && address < codeAddress; }
+    uint8_t ReadCodeByte(uint32_t address) override { return output->code.count(address) ? output->code[address] : 0; }
+    void SetRootVariableAddress(uint32_t address) override { rootVariableAddress = address; }
+
+    struct CallRecord {
+        uint32_t target;
+        uint8_t opcode;
+        symbol* callee;
+    };
+    RecordedOutput* output = nullptr;
+    uint32_t cacheStart = 0x4000;
+    uint32_t rootVariableAddress = 0;
+    std::vector<CallRecord> calls;
 
     uint32_t codeAddress = 0x4000;
     uint32_t xmemAddress = 0x01E000;
@@ -146,6 +175,15 @@ public:
     std::map<std::string, int32_t> values;
 };
 
+class StandInSymbols : public RoutineSymbols {
+public:
+    symbol* LookupGlobalSymbol(const char* name) override {
+        auto it = globals.find(name);
+        return it == globals.end() ? nullptr : it->second;
+    }
+    std::map<std::string, symbol*> globals;
+};
+
 class FixedPosition : public SourcePosition {
 public:
     uint16_t CurrentLine() const override { return 1; }
@@ -153,7 +191,11 @@ public:
 };
 
 struct CodeGenRig {
-    CodeGenRig() { tags.AllocateTagTables(); }
+    CodeGenRig() {
+        tags.AllocateTagTables();
+        output.codeAddress = &emission.codeAddress;
+        emission.output = &output;
+    }
 
     // The texts of the errors reported so far.
     std::vector<std::string> Errors() const {
@@ -182,5 +224,6 @@ struct CodeGenRig {
     StandInParsing parsing;
     StandInSwitches switches;
     StandInBios bios;
-    CodeGenLinks links{state, output, emission, parsing, switches, reporter, diagnostics, bios, tags};
+    StandInSymbols symbols;
+    CodeGenLinks links{state, output, emission, parsing, switches, reporter, diagnostics, bios, tags, symbols};
 };

@@ -54,6 +54,46 @@ public:
     // A byte of a static initialiser into the current constants destination.
     virtual void PutConstantByte(uint8_t byte) = 0;
     virtual JumpFixup EmitJump(uint32_t target, uint8_t opcode, bool keepAf) = 0;
+    // A call with the far-call rules; answers the address of its address field.
+    virtual uint32_t EmitCall(uint32_t target, uint8_t opcode, symbol* callee) = 0;
+    // The code bytes already emitted: whether the address lies in the current
+    // code cache (between its start and its current address), and the byte there.
+    virtual bool InCurrentCodeCache(uint32_t address) = 0;
+    virtual uint8_t ReadCodeByte(uint32_t address) = 0;
+    // The current address of the root variable cache.
+    virtual void SetRootVariableAddress(uint32_t address) = 0;
+};
+
+// The global symbol table, where run-time routines are looked up by name.
+class RoutineSymbols {
+public:
+    virtual ~RoutineSymbols() = default;
+    virtual symbol* LookupGlobalSymbol(const char* name) = 0;
+};
+
+// The disassembler as the HL look-back uses it: the length of the
+// instruction at the bytes, and whether the look-back may pass over it.
+class InstructionDecoder {
+public:
+    virtual ~InstructionDecoder() = default;
+    virtual bool DisassembleInstruction(uint32_t address, const uint8_t* bytes, int& length) = 0;
+};
+
+// Until the disassembler exists no instruction may be passed over.
+class NoPassableInstructions : public InstructionDecoder {
+public:
+    bool DisassembleInstruction(uint32_t, const uint8_t*, int& length) override {
+        length = 1;
+        return false;
+    }
+};
+
+// The type conversion of a value held in registers (out, operand, type code,
+// pointer flag, mode).
+class OperandConverter {
+public:
+    virtual ~OperandConverter() = default;
+    virtual void ConvertOperand(object& out, object& operand, int32_t type, bool pointer, int mode) = 0;
 };
 
 // The parser's services for the operand and the function being compiled.
@@ -93,6 +133,7 @@ struct CodeGenLinks {
     const Diagnostics& diagnostics;
     BiosSymbolLookup& bios;
     const TagTables& tags;
+    RoutineSymbols& symbols;
 };
 
 // Reports numbered message `number` of the catalogue with its arguments.

@@ -15,8 +15,31 @@ struct TemplateState {
     OpcodeTemplate pendingTrailing;      // after the last step
 };
 
+struct object;
+
+// The operand whose value occupies the primary register and is still needed.
+struct PendingPrimary {
+    object* operand = nullptr;   // not owned
+    bool addressFlag = false;    // the register holds the operand's address
+    object* spilling = nullptr;  // the operand being spilled
+};
+
+// What the last store of HL left behind, so that a reload of the same value
+// into HL can be dropped while nothing in between changed HL.
+struct LookBack {
+    uint32_t scanPoint = 0xFFFFFF;  // page 0xFF, address 0xFFFF
+    uint8_t mode = kModeNotAddressable;
+    uint32_t address = 0;  // direct mode
+    int spOffset = 0;      // SP-relative mode
+    bool enabled = false;  // the switch the statement compiler sets
+};
+
 struct CodeGenState {
     TemplateState templates;
+    PendingPrimary pending;
+    LookBack lookBack;
+    // HL holds a truth value (set by the expression compiler, taken by a load of 0).
+    bool truthValueInHl = false;
     // Bytes pushed since the function's frame was set up (negative: pushed).
     int16_t RunningStackOffset = 0;
     // Bytes pushed by interrupt-state saves not yet restored (negative).

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "cc_cgstate.h"
+
 // The label base of every label code generation makes up.
 static constexpr const char* kGeneratedLabelBase = "__VL_GEN_LAB";
 
@@ -59,6 +61,11 @@ void CodeWriter::RawFormat(const char* format, ...) {
     std::vsnprintf(line, sizeof line, format, arguments);
     va_end(arguments);
     Raw(line);
+}
+
+void CodeWriter::DefineLabelHere(const std::string& name) {
+    links_.state.lookBack.enabled = false;
+    links_.output.DefineLabelHere(name.c_str());
 }
 
 std::string CodeWriter::NewLabel() { return links_.parsing.MakeUniqueLabel(kGeneratedLabelBase); }

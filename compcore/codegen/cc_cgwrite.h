@@ -18,7 +18,8 @@ public:
 
     void Byte(uint8_t byte) { links_.output.EmitCodeByte(byte); }
     void Line(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void DefineLabelHere(const std::string& name) { links_.output.DefineLabelHere(name.c_str()); }
+    // Code after a label can be reached by a jump, so the HL look-back stops there.
+    void DefineLabelHere(const std::string& name);
     std::string NewLabel();
 
     // Passes a finished line through the Z180 table (nothing else on the Tarvex).

@@ -19,22 +19,20 @@ struct OpcodeTemplate {
 inline constexpr OpcodeTemplate kEmptyTemplate{};
 
 // Register codes shared by all of code generation.
-enum RegisterCode : uint8_t {
-    kRegB = 0,
-    kRegC = 1,
-    kRegD = 2,
-    kRegE = 3,
-    kRegH = 4,
-    kRegL = 5,
-    kRegA = 6,
-    kRegBC = 7,
-    kRegDE = 8,
-    kRegHL = 9,
-    kRegAF = 10,
-    kRegIX = 11,
-    kRegIY = 12,
-    kRegNone = 13,  // passed to a move: the primary register for the operand's type
-};
+inline constexpr uint8_t kRegB = 0;
+inline constexpr uint8_t kRegC = 1;
+inline constexpr uint8_t kRegD = 2;
+inline constexpr uint8_t kRegE = 3;
+inline constexpr uint8_t kRegH = 4;
+inline constexpr uint8_t kRegL = 5;
+inline constexpr uint8_t kRegA = 6;
+inline constexpr uint8_t kRegBC = 7;
+inline constexpr uint8_t kRegDE = 8;
+inline constexpr uint8_t kRegHL = 9;
+inline constexpr uint8_t kRegAF = 10;
+inline constexpr uint8_t kRegIX = 11;
+inline constexpr uint8_t kRegIY = 12;
+inline constexpr uint8_t kRegNone = 13;  // passed to a move: the primary register for the operand's type
 
 // Addressing modes of an operand move.
 enum AddressingMode : uint8_t {

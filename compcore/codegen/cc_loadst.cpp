@@ -1,0 +1,161 @@
+#include "cc_loadst.h"
+
+#include <string>
+
+#include "cc_cgstate.h"
+#include "cc_move.h"
+#include "cc_pp.h"
+#include "cc_report.h"
+#include "cc_stab.h"
+
+namespace {
+
+constexpr std::size_t kRoutineNameLimit = 35;
+
+// Routine names are written with '.' where the symbol has '_'.
+std::string RoutineSymbolName(const char* name) {
+    std::string text(name);
+    if (text.size() > kRoutineNameLimit) text.resize(kRoutineNameLimit);
+    for (char& c : text)
+        if (c == '.') c = '_';
+    return text;
+}
+
+}  // namespace
+
+OperandMover::OperandMover(const CodeGenLinks& links)
+    : links_(links), queries_(links), templates_(links), emitters_(links), writer_(links) {
+    templates_.AttachHlGuard(this);
+}
+
+void OperandMover::FreeHl() {
+    const PendingPrimary& pending = links_.state.pending;
+    if (!pending.operand) return;
+    PrimaryRegister hl;
+    hl.AddRegister(kRegHL);
+    ARegisterCollision collision(*pending.operand, hl, pending.addressFlag && pending.operand->lvalue, queries_,
+                                 links_.reporter);
+    if (collision.collision) SpillPendingPrimary();
+}
+
+void OperandMover::LoadPrimary(object& operand) { MoveObject(*this, operand).Load(kRegNone, false, false); }
+
+void OperandMover::LoadAddressIntoHl(object& operand) { MoveObject(*this, operand).Load(kRegHL, true, false); }
+
+void OperandMover::LoadPrimaryWidened(object& operand) {
+    const bool charInRegisters = operand.location == kLocPrimary && !operand.lvalue && operand.type == kTypeChar &&
+                                 !operand.HasDeclaratorLevel();
+    if (charInRegisters && !operand.charInA) {
+        operand.type = kTypeInt;
+        return;
+    }
+    MoveObject(*this, operand).Load(kRegNone, false, true);
+}
+
+void OperandMover::StorePrimary(object& destination) { MoveObject(*this, destination).StoreFromPrimary(); }
+
+void OperandMover::StoreOperand(object& destination, object& value) { MoveObject(*this, destination).Store(value); }
+
+void OperandMover::PushPrimary(object& operand) {
+    MoveObject(*this, operand).Push(kRegNone);
+    const object* pending = links_.state.pending.operand;
+    if (pending && pending != &operand) ReportCodeError(links_.reporter, kMsgPushNotInRegisters);
+}
+
+void OperandMover::LoadPairConstant(uint8_t pair, int16_t value) {
+    object constant = MakeObject::FromShort(value);
+    MoveObject(*this, constant).Load(pair, false, false);
+}
+
+void OperandMover::LoadHlConstant(int16_t value) {
+    SpillPendingPrimary();
+    LoadPairConstant(kRegHL, value);
+    links_.emission.ForgetConditionFlags();
+}
+
+void OperandMover::LoadDeConstant(int16_t value) { LoadPairConstant(kRegDE, value); }
+
+void OperandMover::LoadBcConstant(int16_t value) { LoadPairConstant(kRegBC, value); }
+
+void OperandMover::DiscardStackBytes(int n) {
+    emitters_.AdjustStackPointer(n, true);
+    links_.state.RunningStackOffset = static_cast<int16_t>(links_.state.RunningStackOffset + n);
+}
+
+int32_t OperandMover::OperandRegisterType(const object& operand) {
+    return operand.HasDeclaratorLevel() ? kTypeUnsigned : operand.type;
+}
+
+void OperandMover::SetPendingPrimary(object& operand, bool addressFlag) {
+    if (operand.location != kLocPrimary) return;
+    PendingPrimary& pending = links_.state.pending;
+    if (pending.operand && pending.operand != &operand) SpillPendingPrimary();
+    pending.operand = &operand;
+    pending.addressFlag = addressFlag;
+}
+
+void OperandMover::SpillPendingPrimary() {
+    PendingPrimary& pending = links_.state.pending;
+    object* operand = pending.operand;
+    if (!operand) return;
+    pending.operand = nullptr;
+    pending.spilling = operand;
+    MoveObject(*this, *operand).Load(kRegNone, pending.addressFlag, false);
+    PushPrimary(*operand);
+    pending.spilling = nullptr;
+}
+
+object* OperandMover::TakePendingPrimary(object& operand) {
+    PendingPrimary& pending = links_.state.pending;
+    object* current = pending.operand;
+    if (current == &operand) pending.operand = nullptr;
+    return current;
+}
+
+int OperandMover::AddressFieldOffset(bool instruction, uint16_t flags) {
+    if (instruction) return 1;
+    if (flags & kRefFieldAt3) return 3;
+    if (flags & kRefFieldAt2) return 2;
+    return 1;
+}
+
+uint16_t OperandMover::RelocationBitsForClass(uint8_t opcode) {
+    switch (AddressFieldOffset(opcode != 0, 0)) {
+        case 1: return 0;
+        case 2: return kRefFieldAt2;
+        case 3: return kRefFieldAt3;
+        default: ReportCodeError(links_.reporter, kMsgBadRelocationOffset); return 0;
+    }
+}
+
+uint32_t OperandMover::RuntimeRoutineReference(const char* name, uint16_t flags, uint8_t opcode) {
+    const std::string symbolName = RoutineSymbolName(name);
+    if (symbol* routine = links_.symbols.LookupGlobalSymbol(symbolName.c_str()); routine && routine->address)
+        return routine->address;
+    EmissionServices& e = links_.emission;
+    const uint32_t site = e.Addr24Add(e.CodeAddress(), AddressFieldOffset(false, flags));
+    return e.ReferenceSymbol(symbolName.c_str(), site, static_cast<uint16_t>(flags + kRefGlobal), 0, opcode);
+}
+
+uint32_t OperandMover::RuntimeRoutineAddress(const char* name, uint16_t flags, uint8_t opcode) {
+    const int32_t bios = links_.bios.LookupBiosSymbol(RoutineSymbolName(name).c_str(), 0);
+    if (bios & 0xFFFF) return static_cast<uint32_t>(bios);
+    return RuntimeRoutineReference(name, flags, opcode);
+}
+
+uint32_t OperandMover::CallRuntimeRoutine(const char* name) {
+    SpillPendingPrimary();
+    const uint32_t target = RuntimeRoutineAddress(name, kRefOpcodeHook, kOpcodeCall);
+    symbol* routine = links_.symbols.LookupGlobalSymbol(RoutineSymbolName(name).c_str());
+    return links_.emission.EmitCall(target, kOpcodeCall, routine);
+}
+
+void OperandMover::JumpToRuntimeRoutine(const char* name) {
+    links_.emission.EmitJump(RuntimeRoutineAddress(name, kRefOpcodeHook, 0), kOpcodeJp, false);
+}
+
+void OperandMover::CodeReachableAt(uint32_t address) {
+    if (address != links_.emission.CodeAddress()) return;
+    links_.state.lookBack.enabled = false;
+    links_.state.lookBack.mode = kModeNotAddressable;
+}

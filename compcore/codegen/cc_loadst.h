@@ -1,0 +1,93 @@
+// Loads, stores and the pending primary operand. The operator code and the
+// expression and statement compilers call the one-line operations here; each
+// builds a MoveObject on the operand record and runs one move. This module
+// also keeps the operand whose value waits in the primary register, and calls
+// run-time routines by name.
+#pragma once
+#include <cstdint>
+
+#include "cc_cglinks.h"
+#include "cc_cgwrite.h"
+#include "cc_emit.h"
+#include "cc_object.h"
+#include "cc_operand.h"
+#include "cc_regs.h"
+#include "cc_templ.h"
+
+enum : int {
+    kMsgPushNotInRegisters = 603,
+    kMsgBadRelocationOffset = 622,
+};
+
+// Fixup flags of an address field.
+enum : uint16_t {
+    kRefOpcodeHook = 0x0100,
+    kRefFieldAt2 = 0x0800,
+    kRefFieldAt3 = 0x1000,
+};
+
+inline constexpr uint8_t kOpcodeCall = 0xCD;
+
+class OperandMover : private HlGuard {
+public:
+    explicit OperandMover(const CodeGenLinks& links);
+    // Optional collaborators: without a decoder no instruction may be passed
+    // over by the HL look-back; without a converter a stored pointer keeps its form.
+    void AttachDecoder(InstructionDecoder* decoder) { decoder_ = decoder ? decoder : &noDecoder_; }
+    void AttachConverter(OperandConverter* converter) { converter_ = converter; }
+
+    // Move wrappers.
+    void LoadPrimary(object& operand);
+    void LoadAddressIntoHl(object& operand);
+    void LoadPrimaryWidened(object& operand);
+    void StorePrimary(object& destination);
+    void StoreOperand(object& destination, object& value);
+    void PushPrimary(object& operand);
+    void LoadHlConstant(int16_t value);
+    void LoadDeConstant(int16_t value);
+    void LoadBcConstant(int16_t value);
+    void DiscardStackBytes(int n);
+    static int32_t OperandRegisterType(const object& operand);
+
+    // The pending primary operand.
+    void SetPendingPrimary(object& operand, bool addressFlag);
+    void SpillPendingPrimary();
+    object* TakePendingPrimary(object& operand);
+
+    // Run-time routines by name.
+    uint32_t RuntimeRoutineReference(const char* name, uint16_t flags, uint8_t opcode);
+    uint32_t RuntimeRoutineAddress(const char* name, uint16_t flags, uint8_t opcode);
+    uint32_t CallRuntimeRoutine(const char* name);
+    void JumpToRuntimeRoutine(const char* name);
+    static int AddressFieldOffset(bool instruction, uint16_t flags);
+    uint16_t RelocationBitsForClass(uint8_t opcode);
+
+    // Code cache access.
+    void SetVariableOrigin(uint32_t address) { links_.emission.SetRootVariableAddress(address); }
+    uint8_t ReadCodeByte(uint32_t address) { return links_.emission.ReadCodeByte(address); }
+
+    // A label defined, or a jump patched, at the address: code after it can be
+    // reached without passing the store the HL look-back remembers.
+    void CodeReachableAt(uint32_t address);
+
+    const CodeGenLinks& Links() const { return links_; }
+    OperandQueries& Queries() { return queries_; }
+    TemplateEmitter& Templates() { return templates_; }
+    InstructionEmitters& Emitters() { return emitters_; }
+    CodeWriter& Writer() { return writer_; }
+    InstructionDecoder& Decoder() { return *decoder_; }
+    OperandConverter* Converter() { return converter_; }
+
+private:
+    void FreeHl() override;
+    void LoadPairConstant(uint8_t pair, int16_t value);
+
+    const CodeGenLinks& links_;
+    OperandQueries queries_;
+    TemplateEmitter templates_;
+    InstructionEmitters emitters_;
+    CodeWriter writer_;
+    NoPassableInstructions noDecoder_;
+    InstructionDecoder* decoder_ = &noDecoder_;
+    OperandConverter* converter_ = nullptr;
+};

@@ -1,0 +1,608 @@
+#include "cc_move.h"
+
+#include <algorithm>
+
+#include "cc_cgstate.h"
+#include "cc_report.h"
+
+namespace {
+
+bool IsStaticLocation(uint8_t location) {
+    return location == kLocStatic || location == kLocStaticLocal || location == 4 || location == kLocExtern;
+}
+
+bool IsStructureValue(const object& o) { return o.type >= kTypeFirstTag && !o.HasDeclaratorLevel(); }
+
+bool IsFourByteType(int32_t type) {
+    return type == kTypeLong || type == kTypeUnsignedLong || type == kTypeFloat;
+}
+
+}  // namespace
+
+CodeGenForObject::CodeGenForObject(OperandMover& mover, object& operand)
+    : mover_(mover), links_(mover.Links()), operand_(operand), immediate_(mover.Links().output) {
+    registers_.charInHl = true;
+    links_.state.templates.currentRegister = kRegNone;
+}
+
+void CodeGenForObject::AdjustStack(int n) {
+    PrimaryRegister hl;
+    hl.AddRegister(kRegHL);
+    ARegisterCollision occupies(operand_, hl, false, mover_.Queries(), links_.reporter);
+    mover_.Emitters().AdjustStackPointer(n, occupies.collision);
+}
+
+bool MoveObject::Skip() const { return links_.reporter.ErrorInExpression != 0; }
+
+void MoveObject::FlushTemplate() { mover_.Templates().FlushTemplate(); }
+
+void MoveObject::EmitDisplacement(int bytesStillToMove) { mover_.Templates().EmitDisplacement(bytesStillToMove); }
+
+bool MoveObject::IoPrefixApplies() const {
+    if (!operand_.InIoSpace()) return false;
+    if (!operand_.HasDeclaratorLevel()) return true;
+    return operand_.location == kLocPrimary && operand_.lvalue && SecondLevel(operand_.typeChain) == kLevelNone;
+}
+
+void MoveObject::EmitIoPrefix() {
+    if (links_.switches.TargetIsTarvex() && IoPrefixApplies()) links_.output.EmitCodeByte(operand_.ioi ? 0xD3 : 0xDB);
+}
+
+// The Z180 has no I/O prefix: its bytes D3 and DB are I/O instructions.
+bool MoveObject::RefuseIoOnZ180() {
+    if (links_.switches.TargetIsTarvex() || !IoPrefixApplies()) return false;
+    ReportCodeError(links_.reporter, kMsgIoSpaceBlockCopyZ180);
+    return true;
+}
+
+uint8_t MoveObject::ChooseMode() const {
+    const OperandQueries& q = mover_.Queries();
+    switch (operand_.location) {
+        case kLocConstant: return kModeImmediate;
+        case kLocStack: return kModeThroughHl;
+        case kLocPrimary: return operand_.lvalue ? kModeThroughHl : kModeInRegisters;
+        case kLocFrame:
+            if (q.IxDisplacement(operand_) != 0) return kModeIxIndexed;
+            if (!links_.switches.TargetIsTarvex()) return kModeNotAddressable;
+            if (q.OperandValueSize(operand_) == 2 && !links_.parsing.InCofunction() &&
+                q.StackOffsetOfLocal(operand_) <= 255)
+                return kModeSpRelative;
+            return kModeThroughHl;
+        default: return IsStaticLocation(operand_.location) ? kModeDirect : kModeNotAddressable;
+    }
+}
+
+void MoveObject::PreventCollision(const PrimaryRegister& target) {
+    const PendingPrimary& pending = links_.state.pending;
+    if (!pending.operand || pending.operand == &operand_) return;
+    const bool addressCounts = pending.addressFlag && pending.operand->lvalue;
+    ARegisterCollision collision(*pending.operand, target, addressCounts, mover_.Queries(), links_.reporter);
+    if (collision.collision) mover_.SpillPendingPrimary();
+}
+
+void MoveObject::Load(uint8_t reg, bool addressWanted, bool byteAllowed) {
+    if (Skip() || operand_.constantOnly) return;
+    if (operand_.location == kLocPrimary && operand_.lvalue) {
+        if (operand_.noLoad || addressWanted || operand_.type >= kTypeFirstTag) return;
+    } else if (operand_.noLoad) {
+        return;
+    }
+    if (IsStructureValue(operand_) && !addressWanted) {
+        ReportCodeError(links_.reporter, kMsgStructureValue);
+        return;
+    }
+    bool decayed = false;
+    if (OutermostLevel(operand_.typeChain) == kLevelArray) {
+        if (addressWanted) {
+            ReportCodeError(links_.reporter, kMsgArrayAddress);
+            ReportCodeError(links_.reporter, kMsgArrayValueAddress);
+            return;
+        }
+        if (operand_.dimensions) ++operand_.dimensions;
+        operand_.typeChain = (operand_.typeChain & ~kLevelKindMask) | kLevelPointer;
+        decayed = true;
+        addressWanted = true;
+    }
+    const int32_t savedType = operand_.type;
+    if (!addressWanted) {
+        if (OutermostLevel(operand_.typeChain) == kLevelPointer) operand_.type = kTypeVoid;
+        else if (operand_.type == kTypeVoid && !operand_.HasDeclaratorLevel()) return;
+    }
+
+    if (addressWanted || reg != kRegNone) {
+        if (reg == kRegNone) {
+            registers_.SetForType(kTypeVoid, kRegHL, links_.reporter);
+        } else {
+            registers_.SetRegister(reg);
+            holdsCharInA_ = reg == kRegA;
+        }
+    } else if (operand_.type == kTypeChar && !operand_.HasDeclaratorLevel()) {
+        registers_.charInHl = !byteAllowed;
+        holdsCharInA_ = byteAllowed;
+        registers_.SetForType(kTypeChar, kRegHL, links_.reporter);
+    } else {
+        registers_.SetForType(operand_.type, kRegHL, links_.reporter);
+    }
+
+    PreventCollision(registers_);
+
+    if (addressWanted) {
+        LoadAddress(registers_.NextRegister());
+        operand_.lvalue = !decayed;
+    } else {
+        ValueMove();
+        operand_.type = savedType;
+        operand_.lvalue = false;
+    }
+    operand_.location = kLocPrimary;
+}
+
+void MoveObject::MoveHlTo(uint8_t reg) {
+    CodeWriter& w = mover_.Writer();
+    switch (reg) {
+        case kRegBC:
+            w.Line("ld b, h");
+            w.Line("ld c, l");
+            break;
+        case kRegDE: w.Line("ex de, hl"); break;
+        case kRegHL: break;
+        default: ReportCodeError(links_.reporter, kMsgWordInvalidRegister); break;
+    }
+}
+
+void MoveObject::LoadAddress(uint8_t reg) {
+    if (reg == kRegNone) reg = kRegHL;
+    OperandQueries& q = mover_.Queries();
+    TemplateEmitter& t = mover_.Templates();
+    switch (operand_.location) {
+        case kLocFrame: {
+            PrimaryRegister hl;
+            hl.AddRegister(kRegHL);
+            PreventCollision(hl);
+            t.EmitTemplate(TemplateEmitter::LoadCell(false, kRegHL, 0).main);
+            t.EmitConstantWord(static_cast<uint16_t>(q.StackOffsetOfLocal(operand_) + offset_));
+            if (links_.parsing.InCofunction()) {
+                // The cofunction's frame base is kept at IX+0.
+                mover_.Emitters().EmitPush(kRegDE);
+                for (uint8_t b : {0xDD, 0x5E, 0x00, 0xDD, 0x56, 0x01}) links_.output.EmitCodeByte(b);
+                mover_.Emitters().EmitAddHlDe();
+                mover_.Emitters().EmitPop(kRegDE);
+            } else {
+                mover_.Emitters().EmitAddHlSp();
+            }
+            MoveHlTo(reg);
+            return;
+        }
+        case kLocStack: mover_.Emitters().EmitPop(reg); return;
+        case kLocPrimary: return;
+        case kLocConstant: ReportCodeError(links_.reporter, kMsgAddressOfConstantMove); return;
+        default: break;
+    }
+    if (!IsStaticLocation(operand_.location)) {
+        ReportCodeError(links_.reporter, kMsgAddressInvalidLocation);
+        return;
+    }
+    PrimaryRegister target;
+    target.SetRegister(reg);
+    PreventCollision(target);
+    if (!t.SelectLoadTemplate(reg, kModeImmediate)) return;
+    lastAddress_ = q.OperandAddress(operand_, offset_, 0);
+    t.EmitConstantWord(static_cast<uint16_t>(lastAddress_));
+}
+
+void MoveObject::SetPushPopSet(uint8_t reg) {
+    const bool address = operand_.lvalue || OutermostLevel(operand_.typeChain) == kLevelPointer ||
+                         operand_.type == kTypeVoid;
+    if (address) {
+        registers_.SetForType(kTypeVoid, reg == kRegNone ? kRegHL : reg, links_.reporter);
+    } else if (reg == kRegNone) {
+        registers_.charInHl = !operand_.charInA;
+        registers_.SetForType(operand_.type, kRegHL, links_.reporter);
+    } else {
+        registers_.SetRegister(reg);
+    }
+}
+
+void MoveObject::Push(uint8_t reg) {
+    if (Skip() || operand_.constantOnly) return;
+    if (operand_.location != kLocPrimary) {
+        ReportCodeError(links_.reporter, kMsgPushNotInRegisters);
+        return;
+    }
+    if (operand_.charInA && !operand_.lvalue && !operand_.HasDeclaratorLevel()) {
+        mover_.Emitters().EmitWidenAToHl();
+        operand_.charInA = false;
+        operand_.type = kTypeInt;
+    }
+    SetPushPopSet(reg);
+    for (int i = registers_.Count() - 1; i >= 0; --i) mover_.Emitters().EmitPush(registers_.Entry(i).code);
+    operand_.location = kLocStack;
+}
+
+void MoveObject::Pop(uint8_t reg) {
+    if (Skip() || operand_.constantOnly) return;
+    if (operand_.location != kLocStack) {
+        ReportCodeError(links_.reporter, kMsgPopNotOnStack);
+        return;
+    }
+    SetPushPopSet(reg);
+    for (int i = 0; i < registers_.Count(); ++i) mover_.Emitters().EmitPop(registers_.Entry(i).code);
+    operand_.location = kLocPrimary;
+}
+
+bool MoveObject::LoadLongByRoutine() {
+    const bool inMemory = IsStaticLocation(operand_.location) || operand_.location == kLocFrame ||
+                          (operand_.location == kLocPrimary && operand_.lvalue);
+    if (!inMemory) return false;
+    const char* routine = nullptr;
+    if (OperandQueries::OperandAccessClass(operand_) == kAccessShared) routine = "llong_s";
+    else if (links_.parsing.CompiledForSize() && !operand_.InIoSpace()) routine = "llong_";
+    if (!routine) return false;
+    if (!(operand_.location == kLocPrimary && operand_.lvalue)) LoadAddress(kRegHL);
+    mover_.CallRuntimeRoutine(routine);
+    return true;
+}
+
+void MoveObject::ValueMove() {
+    OperandQueries& q = mover_.Queries();
+    if (operand_.location != kLocPrimary || operand_.lvalue) {
+        if (operand_.location == kLocStack) {
+            for (int i = 0; i < registers_.Count(); ++i) mover_.Emitters().EmitPop(registers_.Entry(i).code);
+            return;
+        }
+        kind_ = ChooseMode();
+        if (kind_ == kModeNotAddressable) {
+            ReportCodeError(links_.reporter, kMsgNotAddressable);
+            return;
+        }
+        if (kind_ != kModeInRegisters) {
+            if (registers_.Count() == 1 && registers_.Current() == kRegHL &&
+                (kind_ == kModeDirect || kind_ == kModeSpRelative) && LookBackCovers())
+                return;
+            const int size = q.OperandValueSize(operand_);
+            if (size == 4 && LoadLongByRoutine()) return;
+            const bool widen = operand_.type == kTypeChar && !registers_.Contains(kRegA);
+            if (kind_ == kModeImmediate && !immediatePrepared_) {
+                const object constant = widen ? MakeObject::FromUnsigned(static_cast<uint8_t>(operand_.value)) : operand_;
+                immediate_.PrepareFromConstant(constant, links_.reporter);
+                immediatePrepared_ = true;
+            }
+            if (kind_ == kModeThroughHl && operand_.location == kLocFrame) LoadAddress(kRegHL);
+            if (!TemplateMove(Direction::Load, widen ? 2 : size)) return;
+            if (kind_ != kModeImmediate && size < registers_.TotalSize() && registers_.Contains(kRegHL)) {
+                mover_.Templates().EmitTemplate(TemplateEmitter::LoadCell(false, registers_.High(), 0).main);
+                mover_.Templates().EmitConstantByte(0);
+            }
+            return;
+        }
+    }
+    Reshape();
+}
+
+void MoveObject::Reshape() {
+    CodeWriter& w = mover_.Writer();
+    const uint8_t target = registers_.Current();
+    const bool plainChar = operand_.type == kTypeChar && !operand_.HasDeclaratorLevel();
+    if (plainChar && operand_.charInA) {
+        switch (target) {
+            case kRegA: return;
+            case kRegBC: w.Line("ld c, a"); w.Line("ld b, 0"); break;
+            case kRegDE: w.Line("ld e, a"); w.Line("ld d, 0"); break;
+            case kRegHL: w.Line("ld l, a"); w.Line("ld h, 0"); break;
+            default: ReportCodeError(links_.reporter, kMsgWidenInvalidRegister); return;
+        }
+        operand_.charInA = false;
+        return;
+    }
+    if (plainChar && target == kRegA) {
+        mover_.Emitters().EmitLdAL();
+        operand_.charInA = true;
+        return;
+    }
+    const int size = operand_.type == kTypeVoid || operand_.HasDeclaratorLevel() ? 2
+                                                                                 : mover_.Queries().TypeSize(operand_.type);
+    if (plainChar || size == 2) {
+        MoveHlTo(target);
+        return;
+    }
+    if (size == 4) return;
+    ReportCodeError(links_.reporter, kMsgValueMoveInvalidType);
+}
+
+int MoveObject::StepSize(Direction direction) const {
+    if (direction == Direction::StoreImmediateByte)
+        return kind_ == kModeThroughHl || kind_ == kModeIxIndexed ? 1 : 0;
+    switch (kind_) {
+        case kModeImmediate:
+        case kModeDirect:
+        case kModeSpRelative: return 2;
+        case kModeThroughHl:
+        case kModeIxIndexed:
+            return links_.switches.TargetIsTarvex() && registers_.Current() == kRegHL && registers_.Count() == 1 ? 2 : 1;
+        default: return 0;
+    }
+}
+
+bool MoveObject::EmitModeOperands(int step) {
+    OperandQueries& q = mover_.Queries();
+    TemplateEmitter& t = mover_.Templates();
+    switch (kind_) {
+        case kModeImmediate: immediate_.EmitBytes(links_.state.templates.lastImmediateSize); break;
+        case kModeDirect: {
+            const uint32_t address = q.OperandAddress(operand_, offset_ + displacement_, 0);
+            if (displacement_ == 0) lastAddress_ = address;
+            t.EmitConstantWord(static_cast<uint16_t>(address));
+            break;
+        }
+        case kModeIxIndexed:
+            t.EmitConstantByte(static_cast<uint8_t>(q.IxDisplacement(operand_) + offset_ + displacement_));
+            break;
+        case kModeSpRelative:
+            t.EmitConstantByte(static_cast<uint8_t>(q.StackOffsetOfLocal(operand_) + offset_ + displacement_));
+            break;
+        default: break;
+    }
+    displacement_ = static_cast<int16_t>(displacement_ + step);
+    return true;
+}
+
+bool MoveObject::TemplateMove(Direction direction, int bytes) {
+    int step = StepSize(direction);
+    if (step == 0) {
+        ReportCodeError(links_.reporter, kMsgNoStepSize);
+        return false;
+    }
+    if (RefuseIoOnZ180()) return false;
+    step = std::min(step, bytes);
+    TemplateEmitter& t = mover_.Templates();
+    bool lowThroughA = false;
+    displacement_ = 0;
+    for (int remaining = bytes; remaining > 0;) {
+        EmitIoPrefix();
+        uint8_t reg = direction == Direction::StoreImmediateByte ? kRegNone : registers_.NextPart(step);
+        if (direction == Direction::Load && reg == kRegL && remaining > step) {
+            reg = kRegA;
+            lowThroughA = true;
+        }
+        const bool zeroFromTruthValue = direction == Direction::Load && kind_ == kModeImmediate && step == 2 &&
+                                        remaining == bytes && reg == kRegHL && links_.state.truthValueInHl &&
+                                        immediate_.Value() == 0;
+        if (zeroFromTruthValue) {
+            // HL holds 0 or 1 already: making it 0 needs no immediate.
+            mover_.Writer().Line("bool hl");
+            mover_.Writer().Line("ld l, h");
+            links_.state.truthValueInHl = false;
+            immediate_.Discard();
+            displacement_ = static_cast<int16_t>(displacement_ + step);
+        } else {
+            bool selected = direction == Direction::Load    ? t.SelectLoadTemplate(reg, kind_)
+                            : direction == Direction::Store ? t.SelectStoreTemplate(reg, kind_)
+                                                            : t.SelectImmediateByteStoreTemplate(1, kind_);
+            if (!selected) return false;
+            EmitModeOperands(step);
+            if (direction == Direction::StoreImmediateByte)
+                immediate_.EmitBytes(links_.state.templates.lastImmediateSize);
+        }
+        remaining -= step;
+        EmitDisplacement(remaining);
+    }
+    FlushTemplate();
+    if (lowThroughA) mover_.Writer().Line("ld l, a");
+    return true;
+}
+
+bool MoveObject::LookBackCovers() {
+    LookBack& lb = links_.state.lookBack;
+    if (!lb.enabled) return false;
+    EmissionServices& e = links_.emission;
+    const uint32_t end = e.CodeAddress();
+    while (lb.scanPoint != end) {
+        if (!e.InCurrentCodeCache(lb.scanPoint)) {
+            lb.enabled = false;
+            return false;
+        }
+        uint8_t bytes[8];
+        for (int i = 0; i < 8; ++i) bytes[i] = e.ReadCodeByte(e.Addr24Add(lb.scanPoint, i));
+        int length = 0;
+        if (!mover_.Decoder().DisassembleInstruction(lb.scanPoint, bytes, length) || length <= 0) {
+            lb.enabled = false;
+            return false;
+        }
+        lb.scanPoint = e.Addr24Add(lb.scanPoint, length);
+    }
+    if (kind_ != lb.mode) return false;
+    if (kind_ == kModeDirect) {
+        // A placeholder address says nothing about which variable it stands for.
+        const uint32_t address = mover_.Queries().OperandAddress(operand_, offset_, kRefNoPatch);
+        return address != 0 && address == lb.address;
+    }
+    return mover_.Queries().StackOffsetOfLocal(operand_) + offset_ == lb.spOffset;
+}
+
+void MoveObject::RememberHlStore() {
+    LookBack& lb = links_.state.lookBack;
+    lb.mode = kind_;
+    lb.address = lastAddress_;
+    lb.spOffset = mover_.Queries().StackOffsetOfLocal(operand_) + offset_;
+    lb.scanPoint = links_.emission.CodeAddress();
+}
+
+const char* MoveObject::LongStoreRoutine() const {
+    switch (OperandQueries::OperandAccessClass(operand_)) {
+        case kAccessShared: return "slong_s";
+        case kAccessProtected: return "slong_ss";
+        default: break;
+    }
+    return links_.parsing.CompiledForSize() && !operand_.InIoSpace() ? "slong_" : nullptr;
+}
+
+void MoveObject::StoreThroughAddress(int size) {
+    InstructionEmitters& emit = mover_.Emitters();
+    CodeWriter& w = mover_.Writer();
+    if (operand_.location != kLocStack) {
+        ReportCodeError(links_.reporter, kMsgAddressStoreInvalidType);
+        return;
+    }
+    kind_ = kModeThroughHl;
+    if (operand_.type == kTypeChar && !operand_.HasDeclaratorLevel()) {
+        if (!operand_.charInA) emit.EmitLdAL();
+        emit.EmitPop(kRegHL);
+        registers_.SetRegister(kRegA);
+        TemplateMove(Direction::Store, 1);
+        return;
+    }
+    if (size == 4) {
+        emit.EmitPop(kRegHL);
+        if (const char* routine = LongStoreRoutine()) mover_.CallRuntimeRoutine(routine);
+        else TemplateMove(Direction::Store, 4);
+        return;
+    }
+    if (size != 2) {
+        ReportCodeError(links_.reporter, kMsgAddressStoreInvalidType);
+        return;
+    }
+    if (links_.parsing.CompiledForSize()) {
+        w.Line("ld b, h");
+        w.Line("ld c, l");
+        emit.EmitPop(kRegHL);
+        registers_.SetRegister(kRegBC);
+        TemplateMove(Direction::Store, 2);
+        return;
+    }
+    if (operand_.InIoSpace()) {
+        ReportCodeError(links_.reporter, kMsgStoreThroughIyIo);
+        return;
+    }
+    emit.EmitPop(kRegIY);
+    w.Line("ld (iy+0), hl");
+}
+
+void MoveObject::StoreIntoFrame(int size) {
+    kind_ = ChooseMode();
+    if (kind_ == kModeNotAddressable) {
+        ReportCodeError(links_.reporter, kMsgNotAddressable);
+        return;
+    }
+    if (kind_ == kModeIxIndexed || kind_ == kModeSpRelative) {
+        if (TemplateMove(Direction::Store, size) && kind_ == kModeSpRelative && registers_.Contains(kRegHL))
+            RememberHlStore();
+        return;
+    }
+    // Through HL: the value moves out of HL first.
+    if (size == 4) {
+        ReportCodeError(links_.reporter, kMsgLongStoreInvalidLocation);
+        return;
+    }
+    if (size == 1) {
+        if (!operand_.charInA) mover_.Emitters().EmitLdAL();
+        registers_.SetRegister(kRegA);
+    } else {
+        mover_.Writer().Line("ld b, h");
+        mover_.Writer().Line("ld c, l");
+        registers_.SetRegister(kRegBC);
+    }
+    LoadAddress(kRegHL);
+    TemplateMove(Direction::Store, size);
+}
+
+void MoveObject::StoreFromPrimary() {
+    if (Skip()) return;
+    if (operand_.skipStore) {
+        operand_.noLoad = false;
+        operand_.skipStore = false;
+        return;
+    }
+    const int32_t savedType = operand_.type;
+    const bool pointer = OutermostLevel(operand_.typeChain) == kLevelPointer;
+    if (pointer) operand_.type = kTypeVoid;
+    registers_.charInHl = !operand_.charInA;
+    registers_.SetForType(operand_.type, kRegHL, links_.reporter);
+    const int size = operand_.type == kTypeVoid ? 2 : mover_.Queries().TypeSize(operand_.type);
+
+    if (IsStaticLocation(operand_.location)) {
+        kind_ = kModeDirect;
+        if ((operand_.type >= kTypeChar && operand_.type <= kTypeUnsigned) || operand_.type == kTypeVoid) {
+            if (TemplateMove(Direction::Store, size) && registers_.Contains(kRegHL)) RememberHlStore();
+        } else if (IsFourByteType(operand_.type)) {
+            if (const char* routine = LongStoreRoutine()) {
+                LoadAddress(kRegHL);
+                mover_.CallRuntimeRoutine(routine);
+            } else {
+                TemplateMove(Direction::Store, 4);
+            }
+        } else {
+            ReportCodeError(links_.reporter, kMsgStaticStoreInvalidType);
+        }
+        links_.emission.ForgetConditionFlags();
+    } else if (operand_.location == kLocStack || operand_.location == kLocPrimary) {
+        StoreThroughAddress(size);
+    } else if (operand_.location == kLocFrame) {
+        StoreIntoFrame(size);
+    } else {
+        ReportCodeError(links_.reporter,
+                        IsFourByteType(operand_.type) ? kMsgLongStoreInvalidLocation : kMsgAddressStoreInvalidType);
+    }
+
+    operand_.type = savedType;
+    operand_.location = kLocPrimary;
+    operand_.lvalue = false;
+    if (pointer && mover_.Converter())
+        mover_.Converter()->ConvertOperand(operand_, operand_, operand_.type, true, 1);
+}
+
+bool MoveObject::StoreConstant(object& value, int size) {
+    immediate_.PrepareFromConstant(value, links_.reporter);
+    immediatePrepared_ = true;
+    kind_ = ChooseMode();
+    const bool isStatic = IsStaticLocation(operand_.location);
+    if (size == 1 && (kind_ == kModeThroughHl || kind_ == kModeIxIndexed)) {
+        if (kind_ == kModeThroughHl) LoadAddress(kRegHL);
+        TemplateMove(Direction::StoreImmediateByte, 1);
+        return true;
+    }
+    if (size == 2 && kind_ == kModeThroughHl && operand_.location == kLocStack) {
+        if (operand_.InIoSpace()) {
+            ReportCodeError(links_.reporter, kMsgStoreThroughIyIo);
+            return true;
+        }
+        MoveObject(mover_, value).Load(kRegHL, false, false);
+        mover_.Emitters().EmitPop(kRegIY);
+        mover_.Writer().Line("ld (iy+0), hl");
+        return true;
+    }
+    if (size == 4 && isStatic) {
+        const bool tarvex = links_.switches.TargetIsTarvex();
+        const uint8_t access = OperandQueries::OperandAccessClass(operand_);
+        const char* routine = nullptr;
+        if (access == kAccessShared) routine = tarvex ? "slong_s" : "st4_s";
+        else if (access == kAccessProtected) routine = tarvex ? "slong_ss" : "st4_ss";
+        else if (links_.parsing.CompiledForSize() && !operand_.InIoSpace()) routine = tarvex ? "slong_" : "st4_";
+        if (!routine) return false;
+        // The Tarvex routines take the value in BC:DE, the Z180 ones inline after the call.
+        if (tarvex) MoveObject(mover_, value).Load(kRegNone, false, false);
+        LoadAddress(kRegHL);
+        mover_.CallRuntimeRoutine(routine);
+        if (!tarvex) immediate_.EmitBytes(4);
+        return true;
+    }
+    if (size != 1 && size != 2 && size != 4) {
+        ReportCodeError(links_.reporter, kMsgStoreInvalidSize);
+        return true;
+    }
+    return false;
+}
+
+void MoveObject::Store(object& value) {
+    if (Skip()) return;
+    const int size = operand_.HasDeclaratorLevel() || operand_.type == kTypeVoid
+                         ? 2
+                         : mover_.Queries().OperandValueSize(operand_);
+    if (value.location == kLocConstant && StoreConstant(value, size)) {
+        links_.emission.ForgetConditionFlags();
+        return;
+    }
+    MoveObject(mover_, value).Load(kRegNone, false, size == 1);
+    operand_.charInA = value.charInA;
+    StoreFromPrimary();
+    links_.emission.ForgetConditionFlags();
+}
