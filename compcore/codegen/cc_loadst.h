@@ -1,8 +1,8 @@
 // Loads, stores and the pending primary operand. The operator code and the
-// expression and statement compilers call the one-line operations here; each
-// builds a MoveObject on the operand record and runs one move. This module
-// also keeps the operand whose value waits in the primary register, and calls
-// run-time routines by name.
+// expression and statement compilers never move an operand themselves: they
+// call the short wrappers here, each a single MoveObject operation. Here too
+// lives the operand whose value waits in the primary register, and the calls
+// of run-time routines by name.
 #pragma once
 #include <cstdint>
 
