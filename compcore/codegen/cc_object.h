@@ -32,7 +32,7 @@ enum : uint8_t {
     kLocPrimary = 255,
 };
 
-// Declarator chain: 4 bits a level, the outermost in the lowest nibble.
+// Levels of the declarator chain, a nibble each, the outermost lowest.
 enum : uint32_t {
     kLevelNone = 0,
     kLevelArray = 1,
