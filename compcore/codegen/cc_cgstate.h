@@ -8,7 +8,7 @@
 // The template state lives for the whole compilation; the pending templates
 // are emptied whenever they are flushed.
 struct TemplateState {
-    uint8_t currentRegister = kRegNone;
+    uint8_t currentRegister = Reg::None;
     uint8_t lastMode = kModeNotAddressable;
     uint8_t lastImmediateSize = 0;
     OpcodeTemplate pendingDisplacement;  // between the steps of a multi-step move

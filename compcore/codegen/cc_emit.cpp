@@ -118,7 +118,7 @@ void InstructionEmitters::EmitSwapTop(int32_t type) {
 
 void InstructionEmitters::EmitWidenAToHl() {
     writer_.Line("ld l, a");
-    templates_.EmitTemplate(TemplateEmitter::LoadCell(false, kRegH, 0).main);
+    templates_.EmitTemplate(TemplateEmitter::LoadCell(false, Reg::H, 0).main);
     templates_.EmitConstantByte(0);
 }
 
@@ -129,11 +129,11 @@ void InstructionEmitters::EmitSubHlDe() {
 
 bool InstructionEmitters::PushPopLine(const char* verb, uint8_t reg) {
     static constexpr const char* kPairNames[] = {"bc", "de", "hl", "af", "ix", "iy"};
-    if (reg < kRegBC || reg > kRegIY) {
+    if (reg < Reg::BC || reg > Reg::IY) {
         ReportCodeError(links_.reporter, kMsgInvalidPushPopRegister);
         return false;
     }
-    writer_.Line("%s %s", verb, kPairNames[reg - kRegBC]);
+    writer_.Line("%s %s", verb, kPairNames[reg - Reg::BC]);
     return true;
 }
 
@@ -151,7 +151,7 @@ void InstructionEmitters::EmitFlagsToBool(bool onZero) {
         return;
     }
     const std::string done = writer_.NewLabel();
-    templates_.EmitTemplate(TemplateEmitter::LoadCell(false, kRegHL, 0).main);
+    templates_.EmitTemplate(TemplateEmitter::LoadCell(false, Reg::HL, 0).main);
     templates_.EmitConstantWord(0);
     writer_.Line("%s %s", onZero ? "jr z," : "jr nz,", done.c_str());
     writer_.Line("inc hl");

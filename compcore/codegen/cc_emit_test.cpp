@@ -156,14 +156,14 @@ TEST_F(EmitterTest, SwapTopBySize) {
 }
 
 TEST_F(EmitterTest, PushAndPopKeepTheRunningStackOffset) {
-    emit.EmitPush(kRegBC);
-    emit.EmitPush(kRegIY);
+    emit.EmitPush(Reg::BC);
+    emit.EmitPush(Reg::IY);
     EXPECT_EQ(rig.state.RunningStackOffset, -4);
-    emit.EmitPop(kRegAF);
+    emit.EmitPop(Reg::AF);
     EXPECT_EQ(rig.state.RunningStackOffset, -2);
     EXPECT_EQ(rig.output.log, (Log{"push bc", "push iy", "pop af"}));
-    emit.EmitPush(kRegHL + 10);
-    emit.EmitPop(kRegA);
+    emit.EmitPush(Reg::HL + 10);
+    emit.EmitPop(Reg::A);
     EXPECT_TRUE(rig.Reported(kMsgInvalidPushPopRegister));
     EXPECT_EQ(rig.Errors().size(), 2u);
     EXPECT_EQ(rig.state.RunningStackOffset, -2);

@@ -32,15 +32,15 @@ void OperandMover::FreeHl() {
     const PendingPrimary& pending = links_.state.pending;
     if (!pending.operand) return;
     PrimaryRegister hl;
-    hl.AddRegister(kRegHL);
+    hl.AddRegister(Reg::HL);
     ARegisterCollision collision(*pending.operand, hl, pending.addressFlag && pending.operand->lvalue, queries_,
                                  links_.reporter);
     if (collision.collision) SpillPendingPrimary();
 }
 
-void OperandMover::LoadPrimary(object& operand) { MoveObject(*this, operand).Load(kRegNone, false, false); }
+void OperandMover::LoadPrimary(object& operand) { MoveObject(*this, operand).Load(Reg::None, false, false); }
 
-void OperandMover::LoadAddressIntoHl(object& operand) { MoveObject(*this, operand).Load(kRegHL, true, false); }
+void OperandMover::LoadAddressIntoHl(object& operand) { MoveObject(*this, operand).Load(Reg::HL, true, false); }
 
 void OperandMover::LoadPrimaryWidened(object& operand) {
     const bool charInRegisters = operand.location == kLocPrimary && !operand.lvalue && operand.type == kTypeChar &&
@@ -49,7 +49,7 @@ void OperandMover::LoadPrimaryWidened(object& operand) {
         operand.type = kTypeInt;
         return;
     }
-    MoveObject(*this, operand).Load(kRegNone, false, true);
+    MoveObject(*this, operand).Load(Reg::None, false, true);
 }
 
 void OperandMover::StorePrimary(object& destination) { MoveObject(*this, destination).StoreFromPrimary(); }
@@ -57,7 +57,7 @@ void OperandMover::StorePrimary(object& destination) { MoveObject(*this, destina
 void OperandMover::StoreOperand(object& destination, object& value) { MoveObject(*this, destination).Store(value); }
 
 void OperandMover::PushPrimary(object& operand) {
-    MoveObject(*this, operand).Push(kRegNone);
+    MoveObject(*this, operand).Push(Reg::None);
     const object* pending = links_.state.pending.operand;
     if (pending && pending != &operand) ReportCodeError(links_.reporter, kMsgPushNotInRegisters);
 }
@@ -69,13 +69,13 @@ void OperandMover::LoadPairConstant(uint8_t pair, int16_t value) {
 
 void OperandMover::LoadHlConstant(int16_t value) {
     SpillPendingPrimary();
-    LoadPairConstant(kRegHL, value);
+    LoadPairConstant(Reg::HL, value);
     links_.emission.ForgetConditionFlags();
 }
 
-void OperandMover::LoadDeConstant(int16_t value) { LoadPairConstant(kRegDE, value); }
+void OperandMover::LoadDeConstant(int16_t value) { LoadPairConstant(Reg::DE, value); }
 
-void OperandMover::LoadBcConstant(int16_t value) { LoadPairConstant(kRegBC, value); }
+void OperandMover::LoadBcConstant(int16_t value) { LoadPairConstant(Reg::BC, value); }
 
 void OperandMover::DiscardStackBytes(int n) {
     emitters_.AdjustStackPointer(n, true);
@@ -100,7 +100,7 @@ void OperandMover::SpillPendingPrimary() {
     if (!operand) return;
     pending.operand = nullptr;
     pending.spilling = operand;
-    MoveObject(*this, *operand).Load(kRegNone, pending.addressFlag, false);
+    MoveObject(*this, *operand).Load(Reg::None, pending.addressFlag, false);
     PushPrimary(*operand);
     pending.spilling = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "cc_cglinks.h"
 #include "cc_cgwrite.h"
 #include "cc_emit.h"
+#include "cc_jump.h"  // kOpcodeCall
 #include "cc_object.h"
 #include "cc_operand.h"
 #include "cc_regs.h"
@@ -25,8 +26,6 @@ enum : uint16_t {
     kRefFieldAt2 = 0x0800,
     kRefFieldAt3 = 0x1000,
 };
-
-inline constexpr uint8_t kOpcodeCall = 0xCD;
 
 class OperandMover : private HlGuard {
 public:

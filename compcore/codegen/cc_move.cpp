@@ -22,12 +22,12 @@ bool IsFourByteType(int32_t type) {
 CodeGenForObject::CodeGenForObject(OperandMover& mover, object& operand)
     : mover_(mover), links_(mover.Links()), operand_(operand), immediate_(mover.Links().output) {
     registers_.charInHl = true;
-    links_.state.templates.currentRegister = kRegNone;
+    links_.state.templates.currentRegister = Reg::None;
 }
 
 void CodeGenForObject::AdjustStack(int n) {
     PrimaryRegister hl;
-    hl.AddRegister(kRegHL);
+    hl.AddRegister(Reg::HL);
     ARegisterCollision occupies(operand_, hl, false, mover_.Queries(), links_.reporter);
     mover_.Emitters().AdjustStackPointer(n, occupies.collision);
 }
@@ -109,19 +109,19 @@ void MoveObject::Load(uint8_t reg, bool addressWanted, bool byteAllowed) {
         else if (operand_.type == kTypeVoid && !operand_.HasDeclaratorLevel()) return;
     }
 
-    if (addressWanted || reg != kRegNone) {
-        if (reg == kRegNone) {
-            registers_.SetForType(kTypeVoid, kRegHL, links_.reporter);
+    if (addressWanted || reg != Reg::None) {
+        if (reg == Reg::None) {
+            registers_.SetForType(kTypeVoid, Reg::HL, links_.reporter);
         } else {
             registers_.SetRegister(reg);
-            holdsCharInA_ = reg == kRegA;
+            holdsCharInA_ = reg == Reg::A;
         }
     } else if (operand_.type == kTypeChar && !operand_.HasDeclaratorLevel()) {
         registers_.charInHl = !byteAllowed;
         holdsCharInA_ = byteAllowed;
-        registers_.SetForType(kTypeChar, kRegHL, links_.reporter);
+        registers_.SetForType(kTypeChar, Reg::HL, links_.reporter);
     } else {
-        registers_.SetForType(operand_.type, kRegHL, links_.reporter);
+        registers_.SetForType(operand_.type, Reg::HL, links_.reporter);
     }
 
     PreventCollision(registers_);
@@ -140,33 +140,33 @@ void MoveObject::Load(uint8_t reg, bool addressWanted, bool byteAllowed) {
 void MoveObject::MoveHlTo(uint8_t reg) {
     CodeWriter& w = mover_.Writer();
     switch (reg) {
-        case kRegBC:
+        case Reg::BC:
             w.Line("ld b, h");
             w.Line("ld c, l");
             break;
-        case kRegDE: w.Line("ex de, hl"); break;
-        case kRegHL: break;
+        case Reg::DE: w.Line("ex de, hl"); break;
+        case Reg::HL: break;
         default: ReportCodeError(links_.reporter, kMsgWordInvalidRegister); break;
     }
 }
 
 void MoveObject::LoadAddress(uint8_t reg) {
-    if (reg == kRegNone) reg = kRegHL;
+    if (reg == Reg::None) reg = Reg::HL;
     OperandQueries& q = mover_.Queries();
     TemplateEmitter& t = mover_.Templates();
     switch (operand_.location) {
         case kLocFrame: {
             PrimaryRegister hl;
-            hl.AddRegister(kRegHL);
+            hl.AddRegister(Reg::HL);
             PreventCollision(hl);
-            t.EmitTemplate(TemplateEmitter::LoadCell(false, kRegHL, 0).main);
+            t.EmitTemplate(TemplateEmitter::LoadCell(false, Reg::HL, 0).main);
             t.EmitConstantWord(static_cast<uint16_t>(q.StackOffsetOfLocal(operand_) + offset_));
             if (links_.parsing.InCofunction()) {
                 // The cofunction's frame base is kept at IX+0.
-                mover_.Emitters().EmitPush(kRegDE);
+                mover_.Emitters().EmitPush(Reg::DE);
                 for (uint8_t b : {0xDD, 0x5E, 0x00, 0xDD, 0x56, 0x01}) links_.output.EmitCodeByte(b);
                 mover_.Emitters().EmitAddHlDe();
-                mover_.Emitters().EmitPop(kRegDE);
+                mover_.Emitters().EmitPop(Reg::DE);
             } else {
                 mover_.Emitters().EmitAddHlSp();
             }
@@ -194,10 +194,10 @@ void MoveObject::SetPushPopSet(uint8_t reg) {
     const bool address = operand_.lvalue || OutermostLevel(operand_.typeChain) == kLevelPointer ||
                          operand_.type == kTypeVoid;
     if (address) {
-        registers_.SetForType(kTypeVoid, reg == kRegNone ? kRegHL : reg, links_.reporter);
-    } else if (reg == kRegNone) {
+        registers_.SetForType(kTypeVoid, reg == Reg::None ? Reg::HL : reg, links_.reporter);
+    } else if (reg == Reg::None) {
         registers_.charInHl = !operand_.charInA;
-        registers_.SetForType(operand_.type, kRegHL, links_.reporter);
+        registers_.SetForType(operand_.type, Reg::HL, links_.reporter);
     } else {
         registers_.SetRegister(reg);
     }
@@ -238,7 +238,7 @@ bool MoveObject::LoadLongByRoutine() {
     if (OperandQueries::OperandAccessClass(operand_) == kAccessShared) routine = "llong_s";
     else if (links_.parsing.CompiledForSize() && !operand_.InIoSpace()) routine = "llong_";
     if (!routine) return false;
-    if (!(operand_.location == kLocPrimary && operand_.lvalue)) LoadAddress(kRegHL);
+    if (!(operand_.location == kLocPrimary && operand_.lvalue)) LoadAddress(Reg::HL);
     mover_.CallRuntimeRoutine(routine);
     return true;
 }
@@ -256,20 +256,20 @@ void MoveObject::ValueMove() {
             return;
         }
         if (kind_ != kModeInRegisters) {
-            if (registers_.Count() == 1 && registers_.Current() == kRegHL &&
+            if (registers_.Count() == 1 && registers_.Current() == Reg::HL &&
                 (kind_ == kModeDirect || kind_ == kModeSpRelative) && LookBackCovers())
                 return;
             const int size = q.OperandValueSize(operand_);
             if (size == 4 && LoadLongByRoutine()) return;
-            const bool widen = operand_.type == kTypeChar && !registers_.Contains(kRegA);
+            const bool widen = operand_.type == kTypeChar && !registers_.Contains(Reg::A);
             if (kind_ == kModeImmediate && !immediatePrepared_) {
                 const object constant = widen ? MakeObject::FromUnsigned(static_cast<uint8_t>(operand_.value)) : operand_;
                 immediate_.PrepareFromConstant(constant, links_.reporter);
                 immediatePrepared_ = true;
             }
-            if (kind_ == kModeThroughHl && operand_.location == kLocFrame) LoadAddress(kRegHL);
+            if (kind_ == kModeThroughHl && operand_.location == kLocFrame) LoadAddress(Reg::HL);
             if (!TemplateMove(Direction::Load, widen ? 2 : size)) return;
-            if (kind_ != kModeImmediate && size < registers_.TotalSize() && registers_.Contains(kRegHL)) {
+            if (kind_ != kModeImmediate && size < registers_.TotalSize() && registers_.Contains(Reg::HL)) {
                 mover_.Templates().EmitTemplate(TemplateEmitter::LoadCell(false, registers_.High(), 0).main);
                 mover_.Templates().EmitConstantByte(0);
             }
@@ -285,16 +285,16 @@ void MoveObject::Reshape() {
     const bool plainChar = operand_.type == kTypeChar && !operand_.HasDeclaratorLevel();
     if (plainChar && operand_.charInA) {
         switch (target) {
-            case kRegA: return;
-            case kRegBC: w.Line("ld c, a"); w.Line("ld b, 0"); break;
-            case kRegDE: w.Line("ld e, a"); w.Line("ld d, 0"); break;
-            case kRegHL: w.Line("ld l, a"); w.Line("ld h, 0"); break;
+            case Reg::A: return;
+            case Reg::BC: w.Line("ld c, a"); w.Line("ld b, 0"); break;
+            case Reg::DE: w.Line("ld e, a"); w.Line("ld d, 0"); break;
+            case Reg::HL: w.Line("ld l, a"); w.Line("ld h, 0"); break;
             default: ReportCodeError(links_.reporter, kMsgWidenInvalidRegister); return;
         }
         operand_.charInA = false;
         return;
     }
-    if (plainChar && target == kRegA) {
+    if (plainChar && target == Reg::A) {
         mover_.Emitters().EmitLdAL();
         operand_.charInA = true;
         return;
@@ -318,7 +318,7 @@ int MoveObject::StepSize(Direction direction) const {
         case kModeSpRelative: return 2;
         case kModeThroughHl:
         case kModeIxIndexed:
-            return links_.switches.TargetIsTarvex() && registers_.Current() == kRegHL && registers_.Count() == 1 ? 2 : 1;
+            return links_.switches.TargetIsTarvex() && registers_.Current() == Reg::HL && registers_.Count() == 1 ? 2 : 1;
         default: return 0;
     }
 }
@@ -359,13 +359,13 @@ bool MoveObject::TemplateMove(Direction direction, int bytes) {
     displacement_ = 0;
     for (int remaining = bytes; remaining > 0;) {
         EmitIoPrefix();
-        uint8_t reg = direction == Direction::StoreImmediateByte ? kRegNone : registers_.NextPart(step);
-        if (direction == Direction::Load && reg == kRegL && remaining > step) {
-            reg = kRegA;
+        uint8_t reg = direction == Direction::StoreImmediateByte ? Reg::None : registers_.NextPart(step);
+        if (direction == Direction::Load && reg == Reg::L && remaining > step) {
+            reg = Reg::A;
             lowThroughA = true;
         }
         const bool zeroFromTruthValue = direction == Direction::Load && kind_ == kModeImmediate && step == 2 &&
-                                        remaining == bytes && reg == kRegHL && links_.state.truthValueInHl &&
+                                        remaining == bytes && reg == Reg::HL && links_.state.truthValueInHl &&
                                         immediate_.Value() == 0;
         if (zeroFromTruthValue) {
             // HL holds 0 or 1 already: making it 0 needs no immediate.
@@ -446,13 +446,13 @@ void MoveObject::StoreThroughAddress(int size) {
     kind_ = kModeThroughHl;
     if (operand_.type == kTypeChar && !operand_.HasDeclaratorLevel()) {
         if (!operand_.charInA) emit.EmitLdAL();
-        emit.EmitPop(kRegHL);
-        registers_.SetRegister(kRegA);
+        emit.EmitPop(Reg::HL);
+        registers_.SetRegister(Reg::A);
         TemplateMove(Direction::Store, 1);
         return;
     }
     if (size == 4) {
-        emit.EmitPop(kRegHL);
+        emit.EmitPop(Reg::HL);
         if (const char* routine = LongStoreRoutine()) mover_.CallRuntimeRoutine(routine);
         else TemplateMove(Direction::Store, 4);
         return;
@@ -464,8 +464,8 @@ void MoveObject::StoreThroughAddress(int size) {
     if (links_.parsing.CompiledForSize()) {
         w.Line("ld b, h");
         w.Line("ld c, l");
-        emit.EmitPop(kRegHL);
-        registers_.SetRegister(kRegBC);
+        emit.EmitPop(Reg::HL);
+        registers_.SetRegister(Reg::BC);
         TemplateMove(Direction::Store, 2);
         return;
     }
@@ -473,7 +473,7 @@ void MoveObject::StoreThroughAddress(int size) {
         ReportCodeError(links_.reporter, kMsgStoreThroughIyIo);
         return;
     }
-    emit.EmitPop(kRegIY);
+    emit.EmitPop(Reg::IY);
     w.Line("ld (iy+0), hl");
 }
 
@@ -484,7 +484,7 @@ void MoveObject::StoreIntoFrame(int size) {
         return;
     }
     if (kind_ == kModeIxIndexed || kind_ == kModeSpRelative) {
-        if (TemplateMove(Direction::Store, size) && kind_ == kModeSpRelative && registers_.Contains(kRegHL))
+        if (TemplateMove(Direction::Store, size) && kind_ == kModeSpRelative && registers_.Contains(Reg::HL))
             RememberHlStore();
         return;
     }
@@ -495,13 +495,13 @@ void MoveObject::StoreIntoFrame(int size) {
     }
     if (size == 1) {
         if (!operand_.charInA) mover_.Emitters().EmitLdAL();
-        registers_.SetRegister(kRegA);
+        registers_.SetRegister(Reg::A);
     } else {
         mover_.Writer().Line("ld b, h");
         mover_.Writer().Line("ld c, l");
-        registers_.SetRegister(kRegBC);
+        registers_.SetRegister(Reg::BC);
     }
-    LoadAddress(kRegHL);
+    LoadAddress(Reg::HL);
     TemplateMove(Direction::Store, size);
 }
 
@@ -516,16 +516,16 @@ void MoveObject::StoreFromPrimary() {
     const bool pointer = OutermostLevel(operand_.typeChain) == kLevelPointer;
     if (pointer) operand_.type = kTypeVoid;
     registers_.charInHl = !operand_.charInA;
-    registers_.SetForType(operand_.type, kRegHL, links_.reporter);
+    registers_.SetForType(operand_.type, Reg::HL, links_.reporter);
     const int size = operand_.type == kTypeVoid ? 2 : mover_.Queries().TypeSize(operand_.type);
 
     if (IsStaticLocation(operand_.location)) {
         kind_ = kModeDirect;
         if ((operand_.type >= kTypeChar && operand_.type <= kTypeUnsigned) || operand_.type == kTypeVoid) {
-            if (TemplateMove(Direction::Store, size) && registers_.Contains(kRegHL)) RememberHlStore();
+            if (TemplateMove(Direction::Store, size) && registers_.Contains(Reg::HL)) RememberHlStore();
         } else if (IsFourByteType(operand_.type)) {
             if (const char* routine = LongStoreRoutine()) {
-                LoadAddress(kRegHL);
+                LoadAddress(Reg::HL);
                 mover_.CallRuntimeRoutine(routine);
             } else {
                 TemplateMove(Direction::Store, 4);
@@ -556,7 +556,7 @@ bool MoveObject::StoreConstant(object& value, int size) {
     kind_ = ChooseMode();
     const bool isStatic = IsStaticLocation(operand_.location);
     if (size == 1 && (kind_ == kModeThroughHl || kind_ == kModeIxIndexed)) {
-        if (kind_ == kModeThroughHl) LoadAddress(kRegHL);
+        if (kind_ == kModeThroughHl) LoadAddress(Reg::HL);
         TemplateMove(Direction::StoreImmediateByte, 1);
         return true;
     }
@@ -565,8 +565,8 @@ bool MoveObject::StoreConstant(object& value, int size) {
             ReportCodeError(links_.reporter, kMsgStoreThroughIyIo);
             return true;
         }
-        MoveObject(mover_, value).Load(kRegHL, false, false);
-        mover_.Emitters().EmitPop(kRegIY);
+        MoveObject(mover_, value).Load(Reg::HL, false, false);
+        mover_.Emitters().EmitPop(Reg::IY);
         mover_.Writer().Line("ld (iy+0), hl");
         return true;
     }
@@ -579,8 +579,8 @@ bool MoveObject::StoreConstant(object& value, int size) {
         else if (links_.parsing.CompiledForSize() && !operand_.InIoSpace()) routine = tarvex ? "slong_" : "st4_";
         if (!routine) return false;
         // The Tarvex routines take the value in BC:DE, the Z180 ones inline after the call.
-        if (tarvex) MoveObject(mover_, value).Load(kRegNone, false, false);
-        LoadAddress(kRegHL);
+        if (tarvex) MoveObject(mover_, value).Load(Reg::None, false, false);
+        LoadAddress(Reg::HL);
         mover_.CallRuntimeRoutine(routine);
         if (!tarvex) immediate_.EmitBytes(4);
         return true;
@@ -601,7 +601,7 @@ void MoveObject::Store(object& value) {
         links_.emission.ForgetConditionFlags();
         return;
     }
-    MoveObject(mover_, value).Load(kRegNone, false, size == 1);
+    MoveObject(mover_, value).Load(Reg::None, false, size == 1);
     operand_.charInA = value.charInA;
     StoreFromPrimary();
     links_.emission.ForgetConditionFlags();

@@ -91,7 +91,7 @@ TEST_F(MoveTest, LoadIntoDeDoesNotDisturbAPendingHl) {
     mover.LoadPrimary(first);
     mover.SetPendingPrimary(first, false);
     object constant = MakeObject::FromShort(7);
-    MoveObject(mover, constant).Load(kRegDE, false, false);
+    MoveObject(mover, constant).Load(Reg::DE, false, false);
     EXPECT_EQ(rig.output.log, (Log{"2A 00 80 11 07 00"}));
     EXPECT_EQ(rig.state.pending.operand, &first);
 }
@@ -155,9 +155,9 @@ TEST_F(MoveTest, NothingMovesAfterAnErrorOrForAConstantOnlyRecord) {
 
 TEST_F(MoveTest, LongPushAndPop) {
     object value = MakeObject::FromTypeAndLocation(kTypeLong, 0, kLocPrimary, false);
-    MoveObject(mover, value).Push(kRegNone);
+    MoveObject(mover, value).Push(Reg::None);
     EXPECT_EQ(value.location, kLocStack);
-    MoveObject(mover, value).Pop(kRegNone);
+    MoveObject(mover, value).Pop(Reg::None);
     EXPECT_EQ(value.location, kLocPrimary);
     EXPECT_EQ(rig.output.log, (Log{"push bc", "push de", "pop de", "pop bc"}));
     EXPECT_EQ(rig.state.RunningStackOffset, 0);
@@ -174,10 +174,10 @@ TEST_F(MoveTest, CharInAIsWidenedBeforeThePush) {
 
 TEST_F(MoveTest, PushAndPopOutOfPlace) {
     object value = MakeObject::FromShort(1);
-    MoveObject(mover, value).Push(kRegNone);
+    MoveObject(mover, value).Push(Reg::None);
     EXPECT_TRUE(rig.Reported(kMsgPushNotInRegisters));
     rig.reporter.ErrorInExpression = 0;
-    MoveObject(mover, value).Pop(kRegNone);
+    MoveObject(mover, value).Pop(Reg::None);
     EXPECT_TRUE(rig.Reported(kMsgPopNotOnStack));
     EXPECT_TRUE(rig.output.log.empty());
 }
@@ -204,7 +204,7 @@ TEST_F(MoveTest, AddressOfALocal) {
 
 TEST_F(MoveTest, AddressRefusals) {
     object constant = MakeObject::FromShort(1);
-    MoveObject(mover, constant).LoadAddress(kRegHL);
+    MoveObject(mover, constant).LoadAddress(Reg::HL);
     EXPECT_TRUE(rig.Reported(kMsgAddressOfConstantMove));
     rig.reporter.ErrorInExpression = 0;
 
@@ -339,7 +339,7 @@ protected:
         mover.StorePrimary(destination);
         if (between) {
             object de = MakeObject::FromShort(5);
-            MoveObject(mover, de).Load(kRegDE, false, false);
+            MoveObject(mover, de).Load(Reg::DE, false, false);
         }
         rig.output.Clear();
         object again = Static(x, 0x8000);
@@ -366,7 +366,7 @@ TEST_F(LookBackTest, NotPassable) {
     object destination = Static(x, 0x8000);
     mover.StorePrimary(destination);
     object de = MakeObject::FromShort(5);
-    MoveObject(mover, de).Load(kRegDE, false, false);
+    MoveObject(mover, de).Load(Reg::DE, false, false);
     rig.output.Clear();
     object again = Static(x, 0x8000);
     mover.LoadPrimary(again);

@@ -18,21 +18,23 @@ struct OpcodeTemplate {
 
 inline constexpr OpcodeTemplate kEmptyTemplate{};
 
-// Register codes shared by all of code generation.
-inline constexpr uint8_t kRegB = 0;
-inline constexpr uint8_t kRegC = 1;
-inline constexpr uint8_t kRegD = 2;
-inline constexpr uint8_t kRegE = 3;
-inline constexpr uint8_t kRegH = 4;
-inline constexpr uint8_t kRegL = 5;
-inline constexpr uint8_t kRegA = 6;
-inline constexpr uint8_t kRegBC = 7;
-inline constexpr uint8_t kRegDE = 8;
-inline constexpr uint8_t kRegHL = 9;
-inline constexpr uint8_t kRegAF = 10;
-inline constexpr uint8_t kRegIX = 11;
-inline constexpr uint8_t kRegIY = 12;
-inline constexpr uint8_t kRegNone = 13;  // passed to a move: the primary register for the operand's type
+// Register codes of code generation (the assembler numbers registers its own way).
+struct Reg {
+    static constexpr uint8_t B = 0;
+    static constexpr uint8_t C = 1;
+    static constexpr uint8_t D = 2;
+    static constexpr uint8_t E = 3;
+    static constexpr uint8_t H = 4;
+    static constexpr uint8_t L = 5;
+    static constexpr uint8_t A = 6;
+    static constexpr uint8_t BC = 7;
+    static constexpr uint8_t DE = 8;
+    static constexpr uint8_t HL = 9;
+    static constexpr uint8_t AF = 10;
+    static constexpr uint8_t IX = 11;
+    static constexpr uint8_t IY = 12;
+    static constexpr uint8_t None = 13;  // passed to a move: the primary register for the operand's type
+};
 
 // Addressing modes of an operand move.
 enum AddressingMode : uint8_t {

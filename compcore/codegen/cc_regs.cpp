@@ -12,10 +12,10 @@ void PrimaryRegister::AddRegister(uint8_t code) {
     RegisterEntry entry;
     entry.code = code;
     switch (code) {
-        case kRegA: entry.size = 1; break;
-        case kRegBC: entry = {code, kRegB, kRegC, 2}; break;
-        case kRegDE: entry = {code, kRegD, kRegE, 2}; break;
-        case kRegHL: entry = {code, kRegH, kRegL, 2}; break;
+        case Reg::A: entry.size = 1; break;
+        case Reg::BC: entry = {code, Reg::B, Reg::C, 2}; break;
+        case Reg::DE: entry = {code, Reg::D, Reg::E, 2}; break;
+        case Reg::HL: entry = {code, Reg::H, Reg::L, 2}; break;
         default: break;
     }
     entries_[count_++] = entry;
@@ -32,14 +32,14 @@ void PrimaryRegister::SetForType(int32_t type, uint8_t pair, MessageReporter& re
     if (fixed_) return;
     Clear();
     switch (type) {
-        case kTypeChar: AddRegister(charInHl ? kRegHL : kRegA); break;
+        case kTypeChar: AddRegister(charInHl ? Reg::HL : Reg::A); break;
         case kTypeInt:
-        case kTypeUnsigned: AddRegister(kRegHL); break;
+        case kTypeUnsigned: AddRegister(Reg::HL); break;
         case kTypeLong:
         case kTypeUnsignedLong:
         case kTypeFloat:
-            AddRegister(kRegDE);
-            AddRegister(kRegBC);
+            AddRegister(Reg::DE);
+            AddRegister(Reg::BC);
             break;
         case kTypeVoid: AddRegister(pair); break;
         default: ReportCodeError(reporter, kMsgInvalidRegisterType); break;
@@ -47,7 +47,7 @@ void PrimaryRegister::SetForType(int32_t type, uint8_t pair, MessageReporter& re
 }
 
 uint8_t PrimaryRegister::NextPart(int n) {
-    if (!count_) return kRegNone;
+    if (!count_) return Reg::None;
     const RegisterEntry& entry = entries_[cursor_];
     if (n > entry.size) {
         cursor_ = 0;
@@ -69,19 +69,19 @@ uint8_t PrimaryRegister::NextPart(int n) {
 }
 
 uint8_t PrimaryRegister::NextRegister() {
-    if (!count_) return kRegNone;
+    if (!count_) return Reg::None;
     return NextPart(entries_[cursor_].size);
 }
 
 uint8_t PrimaryRegister::High() const {
     if (count_ == 2) return entries_[1].code;
-    if (entries_[0].code == kRegA) return kRegA;
+    if (entries_[0].code == Reg::A) return Reg::A;
     return entries_[0].high;
 }
 
 uint8_t PrimaryRegister::Low() const {
     if (count_ == 2) return entries_[0].code;
-    if (entries_[0].code == kRegA) return kRegA;
+    if (entries_[0].code == Reg::A) return Reg::A;
     return entries_[0].low;
 }
 
@@ -110,7 +110,7 @@ ARegisterCollision::ARegisterCollision(const object& operand, const PrimaryRegis
         type = kTypeVoid;
     }
     charInHl = !(type == kTypeChar && operand.charInA);
-    SetForType(type, kRegHL, reporter);
+    SetForType(type, Reg::HL, reporter);
     for (int i = 0; i < Count(); ++i)
         if (other.Contains(Entry(i).code)) collision = true;
 }

@@ -14,9 +14,9 @@ class OperandQueries;
 enum : int { kMsgInvalidRegisterType = 637 };
 
 struct RegisterEntry {
-    uint8_t code = kRegNone;
-    uint8_t high = kRegNone;
-    uint8_t low = kRegNone;
+    uint8_t code = Reg::None;
+    uint8_t high = Reg::None;
+    uint8_t low = Reg::None;
     uint16_t size = 0;
 };
 
@@ -30,7 +30,7 @@ public:
     void AddRegister(uint8_t code);
     void Clear();
 
-    uint8_t Current() const { return count_ ? entries_[cursor_].code : kRegNone; }
+    uint8_t Current() const { return count_ ? entries_[cursor_].code : Reg::None; }
     // The next part of n bytes: a byte register while n is below the entry's
     // size (low byte first), the whole entry when n equals it.
     uint8_t NextPart(int n);

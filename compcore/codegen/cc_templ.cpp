@@ -160,7 +160,7 @@ bool TemplateEmitter::Select(uint8_t reg, uint8_t mode, bool store) {
             ReportCodeError(links_.reporter, kMsgNoAddressingClass);
             return false;
         }
-        if (!store && mode == kModeSpRelative && reg != kRegHL && guard_) guard_->FreeHl();
+        if (!store && mode == kModeSpRelative && reg != Reg::HL && guard_) guard_->FreeHl();
         chosen = store ? StoreCell(true, reg, tarvexClass) : LoadCell(true, reg, tarvexClass);
     }
     const int commonClass = store ? StoreClass(false, mode) : LoadClass(false, mode);
@@ -197,7 +197,7 @@ bool TemplateEmitter::SelectImmediateByteStoreTemplate(int size, uint8_t mode) {
         ReportCodeError(links_.reporter, kMsgNoImmediateStoreTemplate);
         return false;
     }
-    links_.state.templates.currentRegister = kRegNone;
+    links_.state.templates.currentRegister = Reg::None;
     links_.state.templates.lastMode = mode;
     Keep(cell);
     EmitTemplate(cell.main);

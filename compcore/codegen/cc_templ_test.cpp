@@ -16,19 +16,19 @@ protected:
 };
 
 TEST_F(TemplateTest, TarvexLoadOfBcFromTheStack) {
-    ASSERT_TRUE(templates.SelectLoadTemplate(kRegBC, kModeSpRelative));
+    ASSERT_TRUE(templates.SelectLoadTemplate(Reg::BC, kModeSpRelative));
     templates.EmitConstantByte(4);
     templates.EmitDisplacement(0);
     templates.FlushTemplate();
     EXPECT_EQ(rig.output.log, std::vector<std::string>{"C4 04 44 4D"});
-    EXPECT_EQ(rig.state.templates.currentRegister, kRegBC);
+    EXPECT_EQ(rig.state.templates.currentRegister, Reg::BC);
     EXPECT_EQ(rig.state.templates.lastMode, kModeSpRelative);
     EXPECT_TRUE(rig.state.templates.pendingTrailing.Empty());
 }
 
 TEST_F(TemplateTest, Z180LoadOfHlFromAStatic) {
     Z180();
-    ASSERT_TRUE(templates.SelectLoadTemplate(kRegHL, kModeDirect));
+    ASSERT_TRUE(templates.SelectLoadTemplate(Reg::HL, kModeDirect));
     templates.EmitConstantWord(0x8123);
     templates.FlushTemplate();
     EXPECT_EQ(rig.output.log, std::vector<std::string>{"2A 23 81"});
@@ -36,17 +36,17 @@ TEST_F(TemplateTest, Z180LoadOfHlFromAStatic) {
 }
 
 TEST_F(TemplateTest, ImmediateSizesAreRecorded) {
-    ASSERT_TRUE(templates.SelectLoadTemplate(kRegDE, kModeImmediate));
+    ASSERT_TRUE(templates.SelectLoadTemplate(Reg::DE, kModeImmediate));
     EXPECT_EQ(rig.state.templates.lastImmediateSize, 2);
-    ASSERT_TRUE(templates.SelectLoadTemplate(kRegA, kModeImmediate));
+    ASSERT_TRUE(templates.SelectLoadTemplate(Reg::A, kModeImmediate));
     EXPECT_EQ(rig.state.templates.lastImmediateSize, 1);
     EXPECT_EQ(rig.output.log, std::vector<std::string>{"11 3E"});
 }
 
 // A Tarvex cell that exists takes the missing displacement from the common table.
 TEST_F(TemplateTest, TarvexThroughHlBorrowsTheCommonDisplacement) {
-    ASSERT_TRUE(templates.SelectLoadTemplate(kRegHL, kModeThroughHl));
-    EXPECT_EQ(rig.state.templates.pendingDisplacement, TemplateEmitter::LoadCell(false, kRegA, 2).displacement);
+    ASSERT_TRUE(templates.SelectLoadTemplate(Reg::HL, kModeThroughHl));
+    EXPECT_EQ(rig.state.templates.pendingDisplacement, TemplateEmitter::LoadCell(false, Reg::A, 2).displacement);
     templates.EmitDisplacement(1);
     EXPECT_EQ(rig.output.log, std::vector<std::string>{"DD E4 00 23"});
 }
@@ -62,15 +62,15 @@ struct Refusal {
 
 TEST_F(TemplateTest, RefusalsAreReportedAndEmitNothing) {
     const Refusal cases[] = {
-        {"Z180 BC through HL, load", false, 0, kRegBC, kModeThroughHl, kMsgNoLoadTemplate},
-        {"Z180 BC through HL, store", false, 1, kRegBC, kModeThroughHl, kMsgNoStoreTemplate},
-        {"immediate byte store, direct", false, 2, kRegNone, kModeDirect, kMsgNoImmediateStoreTemplate},
-        {"Z180 SP-relative", false, 0, kRegHL, kModeSpRelative, kMsgNoAddressingClass},
-        {"Tarvex in registers", true, 0, kRegHL, kModeInRegisters, kMsgNoAddressingClass},
-        {"Tarvex immediate store", true, 1, kRegHL, kModeImmediate, kMsgNoAddressingClass},
-        {"Tarvex A from the stack", true, 0, kRegA, kModeSpRelative, kMsgNoAddressingClass},
-        {"Z180 BC direct from a byte", false, 0, kRegB, kModeDirect, kMsgNoLoadTemplate},
-        {"register beyond the table", false, 0, kRegAF, kModeImmediate, kMsgNoLoadTemplate},
+        {"Z180 BC through HL, load", false, 0, Reg::BC, kModeThroughHl, kMsgNoLoadTemplate},
+        {"Z180 BC through HL, store", false, 1, Reg::BC, kModeThroughHl, kMsgNoStoreTemplate},
+        {"immediate byte store, direct", false, 2, Reg::None, kModeDirect, kMsgNoImmediateStoreTemplate},
+        {"Z180 SP-relative", false, 0, Reg::HL, kModeSpRelative, kMsgNoAddressingClass},
+        {"Tarvex in registers", true, 0, Reg::HL, kModeInRegisters, kMsgNoAddressingClass},
+        {"Tarvex immediate store", true, 1, Reg::HL, kModeImmediate, kMsgNoAddressingClass},
+        {"Tarvex A from the stack", true, 0, Reg::A, kModeSpRelative, kMsgNoAddressingClass},
+        {"Z180 BC direct from a byte", false, 0, Reg::B, kModeDirect, kMsgNoLoadTemplate},
+        {"register beyond the table", false, 0, Reg::AF, kModeImmediate, kMsgNoLoadTemplate},
     };
     for (const Refusal& c : cases) {
         CodeGenRig fresh;
@@ -94,18 +94,18 @@ struct CountingGuard : HlGuard {
 TEST_F(TemplateTest, SpRelativeTarvexLoadFreesHlFirst) {
     CountingGuard guard;
     templates.AttachHlGuard(&guard);
-    templates.SelectLoadTemplate(kRegHL, kModeSpRelative);
+    templates.SelectLoadTemplate(Reg::HL, kModeSpRelative);
     EXPECT_EQ(guard.calls, 0);
-    templates.SelectLoadTemplate(kRegDE, kModeSpRelative);
+    templates.SelectLoadTemplate(Reg::DE, kModeSpRelative);
     EXPECT_EQ(guard.calls, 1);
-    templates.SelectStoreTemplate(kRegHL, kModeSpRelative);
+    templates.SelectStoreTemplate(Reg::HL, kModeSpRelative);
     EXPECT_EQ(guard.calls, 1);
     EXPECT_EQ(rig.output.log, std::vector<std::string>{"C4 C4 D4"});
 }
 
 TEST_F(TemplateTest, ImmediateByteStoreThroughHlAndIx) {
     ASSERT_TRUE(templates.SelectImmediateByteStoreTemplate(1, kModeIxIndexed));
-    EXPECT_EQ(rig.state.templates.currentRegister, kRegNone);
+    EXPECT_EQ(rig.state.templates.currentRegister, Reg::None);
     EXPECT_EQ(rig.state.templates.lastImmediateSize, 1);
     ASSERT_TRUE(templates.SelectImmediateByteStoreTemplate(1, kModeThroughHl));
     templates.EmitDisplacement(1);
@@ -151,30 +151,30 @@ struct Row {
 std::vector<Row> Z180Rows() {
     const char* names[] = {"b", "c", "d", "e", "h", "l", "a"};
     std::vector<Row> rows;
-    for (uint8_t r = kRegB; r <= kRegA; ++r) {
+    for (uint8_t r = Reg::B; r <= Reg::A; ++r) {
         const std::string n = names[r];
         rows.push_back({"ld " + n + ", 0x5a", 0, r, kModeImmediate, {0x5A}});
         rows.push_back({"ld " + n + ", (hl)", 0, r, kModeThroughHl, {}});
         rows.push_back({"ld " + n + ", (ix+5)", 0, r, kModeIxIndexed, {0x05}});
         rows.push_back({"ld (hl), " + n, 1, r, kModeThroughHl, {}});
         rows.push_back({"ld (ix-3), " + n, 1, r, kModeIxIndexed, {0xFD}});
-        rows.push_back({r == kRegA ? "ld (0x1234), a" : "ld a, " + n + "\n ld (0x1234), a", 1, r, kModeDirect,
+        rows.push_back({r == Reg::A ? "ld (0x1234), a" : "ld a, " + n + "\n ld (0x1234), a", 1, r, kModeDirect,
                         {0x34, 0x12}});
     }
     const std::vector<Row> more = {
-        {"ld a, (0x1234)", 0, kRegA, kModeDirect, {0x34, 0x12}},
-        {"ld bc, 0x1234", 0, kRegBC, kModeImmediate, {0x34, 0x12}},
-        {"ld de, 0x1234", 0, kRegDE, kModeImmediate, {0x34, 0x12}},
-        {"ld hl, 0x1234", 0, kRegHL, kModeImmediate, {0x34, 0x12}},
-        {"ld bc, (0x1234)", 0, kRegBC, kModeDirect, {0x34, 0x12}},
-        {"ld de, (0x1234)", 0, kRegDE, kModeDirect, {0x34, 0x12}},
-        {"ld hl, (0x1234)", 0, kRegHL, kModeDirect, {0x34, 0x12}},
-        {"ld (0x1234), bc", 1, kRegBC, kModeDirect, {0x34, 0x12}},
-        {"ld (0x1234), de", 1, kRegDE, kModeDirect, {0x34, 0x12}},
-        {"ld (0x1234), hl", 1, kRegHL, kModeDirect, {0x34, 0x12}},
-        {"ld (hl), 0x5a", 2, kRegNone, kModeThroughHl, {0x5A}},
-        {"ld (ix+7), 0x5a", 2, kRegNone, kModeIxIndexed, {0x07, 0x5A}},
-        {"inc hl", 3, kRegA, kModeThroughHl, {}},
+        {"ld a, (0x1234)", 0, Reg::A, kModeDirect, {0x34, 0x12}},
+        {"ld bc, 0x1234", 0, Reg::BC, kModeImmediate, {0x34, 0x12}},
+        {"ld de, 0x1234", 0, Reg::DE, kModeImmediate, {0x34, 0x12}},
+        {"ld hl, 0x1234", 0, Reg::HL, kModeImmediate, {0x34, 0x12}},
+        {"ld bc, (0x1234)", 0, Reg::BC, kModeDirect, {0x34, 0x12}},
+        {"ld de, (0x1234)", 0, Reg::DE, kModeDirect, {0x34, 0x12}},
+        {"ld hl, (0x1234)", 0, Reg::HL, kModeDirect, {0x34, 0x12}},
+        {"ld (0x1234), bc", 1, Reg::BC, kModeDirect, {0x34, 0x12}},
+        {"ld (0x1234), de", 1, Reg::DE, kModeDirect, {0x34, 0x12}},
+        {"ld (0x1234), hl", 1, Reg::HL, kModeDirect, {0x34, 0x12}},
+        {"ld (hl), 0x5a", 2, Reg::None, kModeThroughHl, {0x5A}},
+        {"ld (ix+7), 0x5a", 2, Reg::None, kModeIxIndexed, {0x07, 0x5A}},
+        {"inc hl", 3, Reg::A, kModeThroughHl, {}},
     };
     rows.insert(rows.end(), more.begin(), more.end());
     return rows;
