@@ -7,6 +7,16 @@
 #include "cc_direct.h"
 #include "cc_emit.h"
 
+// The dispatch's number reader, fatal on a name.
+class DispatchNumbers final : public OriginNumberReader {
+public:
+    explicit DispatchNumbers(DirectiveDispatch& dispatch) : dispatch_(dispatch) {}
+    int32_t ReadDirectiveValue() override { return dispatch_.ReadDirectiveValue(0); }
+
+private:
+    DirectiveDispatch& dispatch_;
+};
+
 class EmissionDirectiveTarget : public DirectiveTarget {
 public:
     // `input` reads the directive lines; it may belong to a front end that

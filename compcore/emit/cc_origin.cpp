@@ -97,8 +97,8 @@ void OriginRegions::ParseOriginDirective(int kind, EmitCache& cache, OriginDirec
 }
 
 ADDR24 OriginRegions::ParseSegmentAddress(OriginDirectiveInput& input) {
-    const int32_t segment = input.dispatch.ReadDirectiveValue(0);
-    const int32_t offset = input.dispatch.ReadDirectiveValue(0);
+    const int32_t segment = input.numbers.ReadDirectiveValue();
+    const int32_t offset = input.numbers.ReadDirectiveValue();
     return MakeAddr24(static_cast<uint8_t>(segment), static_cast<uint16_t>(offset));
 }
 
@@ -113,7 +113,7 @@ void OriginRegions::ParseRegionBody(OriginDirectiveInput& input) {
 
 void OriginRegions::ParseRegionSize(OriginDirectiveInput& input) {
     SkipSpacesAndTabs(input.scan);
-    parsed_->size = input.dispatch.ReadDirectiveValue(0);
+    parsed_->size = input.numbers.ReadDirectiveValue();
     if (parsed_->size >= kLargestRegionSize)
         input.reporter.ReportSeriousWarning("%s", GetResourceString(kMsgRegionTooLarge));
     else if (parsed_->size == 0)

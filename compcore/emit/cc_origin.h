@@ -14,7 +14,6 @@
 
 #include "cc_addr24.h"
 
-class DirectiveDispatch;
 class DirectiveMacros;
 class EmissionContext;
 class EmitCache;
@@ -58,13 +57,21 @@ struct OriginDirective {
     bool FillsUpward() const;
 };
 
+// The directive number reader: the value of the constant expression at the
+// scan cursor; a name there is fatal error 427.
+class OriginNumberReader {
+public:
+    virtual ~OriginNumberReader() = default;
+    virtual int32_t ReadDirectiveValue() = 0;
+};
+
 // What an origin directive is read with: the front end's scan cursor, name
 // reader, macro expansion, number reader and reporter.
 struct OriginDirectiveInput {
     ScanState& scan;
     IdentifierScanner& names;
     DirectiveMacros& macros;
-    DirectiveDispatch& dispatch;
+    OriginNumberReader& numbers;
     MessageReporter& reporter;
 };
 
