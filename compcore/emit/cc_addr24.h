@@ -1,7 +1,7 @@
-// Target addresses. Both processors see 64 KB of logical memory and 1 MB of
-// physical memory; the top of the logical space is a window of 4 KB pages
-// into extended memory. An ADDR24 carries a 16-bit logical address with the
-// page that is mapped into the window while the address is used:
+// Target addresses. The processors address 64 KB logically and 1 MB
+// physically; the upper part of the 64 KB shows one 4 KB page of extended
+// memory at a time. An ADDR24 is a 16-bit logical address plus the page
+// selected while that address is in use:
 //
 //   bits 0-15 logical address, bits 16-23 page, bits 24-31 zero
 //

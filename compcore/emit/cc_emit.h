@@ -1,8 +1,8 @@
 // The emission context: everything the compiler places bytes with, in one
 // object. It holds the window of the compilation, the target CPU word, the
-// static caches (two sets: the BIOS set and a spare one), the cache slots
-// through which every emitter reaches "the" root, xmem, constant or variable
-// cache, the origin regions, and the entry points that code generation, the
+// static caches (two sets: the BIOS set and a spare one), the slots that
+// name the caches in use for each kind of bytes, the origin regions, and the
+// entry points that code generation, the
 // parser and the assembler call: EmitCodeByte, the Patch family,
 // ReserveRootVariableSpace and the cache selections.
 #pragma once
@@ -88,8 +88,9 @@ public:
     // reserved address. Past the data low limit: fatal error 522, nothing
     // reserved.
     ADDR24 ReserveRootVariableSpace(int32_t count);
-    // Makes the code cache that serves the address current and moves it
-    // there; sets the constants destination. Answers the current code cache.
+    // Root or xmem code cache by the address: it becomes the current code
+    // cache, positioned at the address; the constants destination follows.
+    // Answers the current code cache.
     EmitCache* SelectCodeCache(ADDR24 address);
     // 0: the slots point at the BIOS set; 1: on the Tarvex, outside watch
     // compiles, the BIOS set is copied into the spare set; else nothing.

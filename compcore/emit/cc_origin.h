@@ -1,11 +1,10 @@
 // Origin regions. The BIOS lays out target memory with origin directives
 // ("#rcodorg", "#xcodorg", "#wcodorg", "#rvarorg", "#wvarorg", "#rconorg"):
-// each declares a named region of one kind with its start, size and the
-// region that takes over when it is full. There is no linker: the caches
-// place bytes straight into these regions and move from region to region.
-// This module keeps the region list, parses the directives, switches a
-// cache between regions and checks after a compilation that no two regions
-// overlap.
+// each names a region of one kind, where it starts, how large it is and
+// which region continues it. The caches write straight into these regions,
+// there being no linker. Here: the list of regions, the directive parser,
+// moving a cache from one region to another, and the overlap check run at
+// the end of a compilation (logical addresses first, then physical ones).
 #pragma once
 #include <cstdint>
 #include <memory>
