@@ -44,10 +44,16 @@ public:
     int restores = 0;
 };
 
+// Records the code bytes put, and hands them on to the real hook when one
+// is given.
 class OpcodeRecorder : public OpcodeByteHook {
 public:
-    void NoteOpcodeByte(ADDR24 address, uint8_t byte) override { noted.push_back({address, byte}); }
+    void NoteOpcodeByte(ADDR24 address, uint8_t byte) override {
+        noted.push_back({address, byte});
+        if (forward) forward->NoteOpcodeByte(address, byte);
+    }
     std::vector<std::pair<ADDR24, uint8_t>> noted;
+    OpcodeByteHook* forward = nullptr;
 };
 
 struct EmitWorld {
@@ -63,6 +69,12 @@ struct EmitWorld {
         for (const sError* entry = diagnostics.list.head.get(); entry; entry = entry->next.get())
             texts.push_back(entry->message);
         return texts;
+    }
+    // Binds the cache to a new region and starts it there.
+    OriginDirective& Bind(EmitCache& cache, const char* name, ADDR24 start, int32_t size) {
+        OriginDirective& region = emission.Regions().DeclareRegion(name, cache.KindIndex(), start, size, cache);
+        emission.Regions().SelectOriginRegion(region);
+        return region;
     }
     // How many listed diagnostics carry the number.
     int Count(int number) const {
