@@ -95,7 +95,7 @@ ADDR24 FixupTables::ReferenceSymbol(const char* name, ADDR24 site, uint16_t flag
         inLocal = local;
     }
     auto item = std::make_unique<MVFixupItem>(site, addend, flags, opcode, attachment);
-    if (flags & kFixOpcodeNext) {
+    if (flags & kFixOpcodeHook) {
         hookItem_ = item.get();
         hookAddress_ = emission_.window.Addr24Add(site, -1);
     } else {
@@ -204,7 +204,7 @@ void FixupTables::PatchFixupItem(const MVFixupItem& item, ADDR24 value, const st
             reporter_.ReportError("%s", GetResourceString(kMsgRelativeOutOfRange));
         return;
     }
-    if (flags & kFixAbsolute8) {
+    if (flags & kFixByte) {
         const auto byte = static_cast<uint16_t>(Addr24Offset(value) + item.addend);
         if (byte <= 255)
             emission_.PatchByte(site, static_cast<uint8_t>(byte));
@@ -232,7 +232,7 @@ void FixupTables::PatchFixupItem(const MVFixupItem& item, ADDR24 value, const st
     if (Tarvex()) {
         if (flags & kFixRemap) {
             word = directories_.RemapAddress(value);
-        } else if ((flags & kFixFarAddress) && !window.InWindow(value)) {
+        } else if ((flags & kFixLongAddress) && !window.InWindow(value)) {
             const ADDR24 remapped = directories_.RemapAddress(value);
             if (window.InWindow(remapped)) word = remapped;
         }
@@ -242,7 +242,7 @@ void FixupTables::PatchFixupItem(const MVFixupItem& item, ADDR24 value, const st
         }
     }
     emission_.PatchWord(site, static_cast<uint16_t>(Addr24Offset(word) + item.addend));
-    if (Tarvex() && (flags & kFixFarAddress)) emission_.PatchByte(window.Addr24Add(site, 2), Addr24Page(word));
+    if (Tarvex() && (flags & kFixLongAddress)) emission_.PatchByte(window.Addr24Add(site, 2), Addr24Page(word));
 }
 
 void FixupTables::PatchJump(const JumpFixup& jump, ADDR24 target, uint16_t flags) {

@@ -32,10 +32,11 @@ enum FixupFlag : uint16_t {
     kFixGlobal = 0x0002,       // look up the global table; a local site moves there at scope close
     kFixRemap = 0x0008,        // Tarvex: the word goes through the stub directory
     kFixRelative8 = 0x0010,    // 8-bit displacement of a relative jump
-    kFixAbsolute8 = 0x0020,    // 8-bit value
+    kFixByte = 0x0020,    // 8-bit value
     kFixQuery = 0x0040,        // answer the address when known, record nothing
-    kFixFarAddress = 0x0080,   // Tarvex: word, then the page byte at site + 2
-    kFixOpcodeNext = 0x0100,   // the opcode byte is the next byte put just below the site
+    kFixLongAddress = 0x0080,   // Tarvex: word, then the page byte at site + 2
+    kFixOpcodeHook = 0x0100,   // the opcode byte is the next byte put just below the site
+    kFixLongCall = 0x0180,     // an assembler long call: 3-byte address, opcode hooked
     kFixRootOnly = 0x0200,     // an extended-memory value is an error
     kFixViaStub = 0x0400,      // reference through a root entry stub
     kFixPageByte = 0x2000,     // 1 byte: page of the remapped value plus the addend
@@ -63,7 +64,7 @@ struct LcallFixup {
     uint16_t line = 0;
     std::string file;
     uint8_t flag = 1;
-    uint32_t page = 0;
+    int32_t page = 0;
 };
 
 // One patch site. A copy owns a copy of the attachment.

@@ -81,10 +81,10 @@ TEST_F(FixupTest, RelativeSitesTakeDisplacementsThatFitASignedByte) {
 }
 
 TEST_F(FixupTest, AbsoluteByteSitesMustStayBelow256WithTheirAddend) {
-    fixups.ReferenceSymbol("a", 0x1000, kFixLocal | kFixAbsolute8, 2);
+    fixups.ReferenceSymbol("a", 0x1000, kFixLocal | kFixByte, 2);
     fixups.DefineSymbol("a", 0x00FD, kFixLocal);
     EXPECT_EQ(At(0x1000), 0xFF);
-    fixups.ReferenceSymbol("b", 0x1001, kFixLocal | kFixAbsolute8, 2);
+    fixups.ReferenceSymbol("b", 0x1001, kFixLocal | kFixByte, 2);
     fixups.DefineSymbol("b", 0x00FE, kFixLocal);
     EXPECT_EQ(At(0x1001), 0x00);
     EXPECT_EQ(w.Count(kMsgByteOutOfRange), 1);
@@ -162,7 +162,7 @@ TEST_F(FixupTest, ASecondDefinitionKeepsTheFirstAddressUnlessAStubReplacesIt) {
 
 TEST_F(FixupTest, ATarvexFarAddressIsTheWordThenThePage) {
     w.Bind(*w.emission.slots.XmemCodeCache, "xc", MakeAddr24(0x10, 0xE000), 0x1000);
-    fixups.ReferenceSymbol("far", 0x1000, kFixGlobal | kFixFarAddress);
+    fixups.ReferenceSymbol("far", 0x1000, kFixGlobal | kFixLongAddress);
     fixups.DefineSymbol("far", MakeAddr24(0x12, 0xE345), kFixGlobal);
     EXPECT_EQ(WordAt(0x1000), 0xE345);
     EXPECT_EQ(At(0x1002), 0x12);
@@ -171,7 +171,7 @@ TEST_F(FixupTest, ATarvexFarAddressIsTheWordThenThePage) {
 TEST_F(FixupTest, ARootAddressSeesThroughItsStubOnTheTarvexOnly) {
     directories.AddStub(0x1400, MakeAddr24(0x12, 0xE000));
     fixups.ReferenceSymbol("s", 0x1000, kFixGlobal | kFixRemap);
-    fixups.ReferenceSymbol("s", 0x1003, kFixGlobal | kFixFarAddress);
+    fixups.ReferenceSymbol("s", 0x1003, kFixGlobal | kFixLongAddress);
     fixups.DefineSymbol("s", 0x1400, kFixGlobal);
     EXPECT_EQ(WordAt(0x1000), 0xE000);
     EXPECT_EQ(WordAt(0x1003), 0xE000);
@@ -207,7 +207,7 @@ TEST_F(FixupTest, PageSitesTakeThePageOfTheValue) {
 }
 
 TEST_F(FixupTest, AJumpSiteTakesTheOpcodePutJustBelowIt) {
-    fixups.ReferenceSymbol("target", 0x1001, kFixLocal | kFixOpcodeNext);
+    fixups.ReferenceSymbol("target", 0x1001, kFixLocal | kFixOpcodeHook);
     Root().SetAddress(0x1000);
     Root().PutByte(0xC3);
     Root().PutByte(0);
@@ -216,7 +216,7 @@ TEST_F(FixupTest, AJumpSiteTakesTheOpcodePutJustBelowIt) {
     fixups.DefineSymbol("target", 0x1234, kFixLocal);
     EXPECT_EQ(WordAt(0x1001), 0x1234);
 
-    fixups.ReferenceSymbol("far", 0x1011, kFixLocal | kFixOpcodeNext);
+    fixups.ReferenceSymbol("far", 0x1011, kFixLocal | kFixOpcodeHook);
     Root().SetAddress(0x1010);
     Root().PutByte(0xCD);
     fixups.DefineSymbol("far", MakeAddr24(0x12, 0xE000), kFixLocal);
@@ -228,7 +228,7 @@ TEST_F(FixupTest, AJumpSiteTakesTheOpcodePutJustBelowIt) {
 TEST_F(FixupTest, ALongCallToExtendedMemoryWarnsAtItsLineAndKeepsTheFileName) {
     w.diagnostics.SetDiagnosticFileName("MAIN.C", 1);
     const LcallFixup call{12, "LIB.C", 1, 0x20};
-    fixups.ReferenceSymbol("xf", 0x1000, kFixGlobal | kFixFarAddress, 0, 0, &call);
+    fixups.ReferenceSymbol("xf", 0x1000, kFixGlobal | kFixLongAddress, 0, 0, &call);
     fixups.DefineSymbol("xf", MakeAddr24(0x12, 0xE000), kFixGlobal);
     EXPECT_EQ(At(0x1002), 0x20);  // the page written with the call
     ASSERT_EQ(w.Count(kMsgLongCallToXmem), 1);
