@@ -1,7 +1,7 @@
-// Address directories. On the Tarvex a function placed in extended memory
-// is entered from root code through a small root entry stub; two directories
-// link each stub to its function, one from the stub's root address to the
-// function's address and one back. The fixups and the call emitter see
+// Address directories. A Tarvex function in extended memory is called from
+// root code through a few bytes of root code of its own (its stub). Two
+// sorted tables pair each stub with its function: stub address to function
+// address, and the reverse. The fixups and the call emitter see
 // through a stub with RemapAddress; naming an address by symbol finds the
 // stub of an extended-memory address with ReverseRemapAddress.
 #pragma once

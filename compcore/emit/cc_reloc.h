@@ -7,8 +7,8 @@
 // unresolved. The unresolved global names also tell the library linker
 // which module to read next.
 //
-// Every change made while one statement is compiled is journalled, so that
-// the statement retry can take the tables back to the statement's start.
+// The changes of the statement being compiled are logged, and the retry of
+// a statement can undo them.
 #pragma once
 #include <cstdint>
 #include <map>
