@@ -56,6 +56,10 @@ public:
     bool HasMoreLines() override;
     int16_t GetLine(char* buffer, int size) override;
 
+    // The file offset of the next line (a retried statement reads again from it).
+    int32_t ReadOffset() const { return position_; }
+    void SetReadOffset(int32_t offset) { position_ = offset; }
+
     virtual int32_t StartOffset() const = 0;
     virtual int32_t EndOffset() const = 0;
     virtual int16_t FirstLine() const = 0;

@@ -1,0 +1,113 @@
+// The services the emission caches use from other parts of the compiler.
+// Each is a small interface so that the parts that own them (the compile
+// driver's image writer, the target link, the inline assembler, the fixups,
+// the statement retry and the target CPU) fill them when they are built; the
+// defaults below make the caches work alone.
+#pragma once
+#include <cstdarg>
+#include <cstdint>
+
+#include "cc_addr24.h"
+
+// Receives the bytes a cache flushes: into the listing or onto the board.
+class ImageSink {
+public:
+    virtual ~ImageSink() = default;
+    virtual void EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) = 0;
+};
+
+// Reads back bytes that were already flushed.
+class TargetReader {
+public:
+    virtual ~TargetReader() = default;
+    virtual void ReadTargetMemory(ADDR24 address, uint16_t count, uint8_t* buffer) = 0;
+};
+
+// The inline assembler's entry for one line of assembly text that the
+// compiler itself writes (a jump between regions or pages, a stub). The line
+// is assembled at once at the current code address.
+class GeneratedLineEntry {
+public:
+    virtual ~GeneratedLineEntry() = default;
+    // Formats the line printf-style and assembles it; answers the
+    // assembler's result.
+    virtual int EmitAsmLineV(const char* format, va_list arguments) = 0;
+
+    int EmitAsmLine(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        va_list arguments;
+        va_start(arguments, format);
+        const int result = EmitAsmLineV(format, arguments);
+        va_end(arguments);
+        return result;
+    }
+};
+
+// The fixups' hook on every code byte: a fixup item may wait for the opcode
+// byte put at a given address.
+class OpcodeByteHook {
+public:
+    virtual ~OpcodeByteHook() = default;
+    virtual void NoteOpcodeByte(ADDR24 address, uint8_t byte) = 0;
+};
+
+// The statement retry as a code cache's room check drives it.
+class StatementRetrySeam {
+public:
+    virtual ~StatementRetrySeam() = default;
+    // The statement depth equals the depth of the state saved last.
+    virtual bool AtSavedDepth() = 0;
+    // Puts the state saved before the statement back.
+    virtual void RestoreState() = 0;
+    // Restarts the statement (throws the retry exception).
+    [[noreturn]] virtual void RestartStatement() = 0;
+};
+
+// The inline assembler's question before each code byte.
+class IoPrefixPadding {
+public:
+    virtual ~IoPrefixPadding() = default;
+    // True when a 0x00 byte must go in front of this opcode byte.
+    virtual bool NeedsIoPrefixPadding(uint8_t opcode) = 0;
+};
+
+// The questions of the current memory configuration that emission asks.
+class MemoryConfigurationSeam {
+public:
+    virtual ~MemoryConfigurationSeam() = default;
+    // Constants go to a cache of their own.
+    virtual bool SeparateConstants() = 0;
+    // The lowest logical address root variables may use.
+    virtual uint16_t DataLowLimit() = 0;
+};
+
+// ---- defaults until the owners are built ----
+
+class NoOpcodeHook final : public OpcodeByteHook {
+public:
+    void NoteOpcodeByte(ADDR24, uint8_t) override {}
+};
+
+// No statement state is ever saved: every overflow switches in place.
+class SwitchInPlace final : public StatementRetrySeam {
+public:
+    bool AtSavedDepth() override { return false; }
+    void RestoreState() override {}
+    [[noreturn]] void RestartStatement() override;
+};
+
+class NoPadding final : public IoPrefixPadding {
+public:
+    bool NeedsIoPrefixPadding(uint8_t) override { return false; }
+};
+
+// Constants stay with the code, and root variables may go down to a fixed
+// address.
+class FixedMemoryConfiguration final : public MemoryConfigurationSeam {
+public:
+    explicit FixedMemoryConfiguration(uint16_t dataLowLimit = 0) : dataLowLimit_(dataLowLimit) {}
+    bool SeparateConstants() override { return false; }
+    uint16_t DataLowLimit() override { return dataLowLimit_; }
+
+private:
+    uint16_t dataLowLimit_;
+};

@@ -1,0 +1,197 @@
+// Forward-reference fixups. Code is written in one pass, so a reference to a
+// label, function, variable or literal whose address is not yet known is
+// emitted as a placeholder and recorded as a patch site under the name.
+// When the name is defined every site is patched in place, in a cache or in
+// the image. Names live in a local scope (the labels of the current
+// function) and a global one; closing a scope reports what is still
+// unresolved. The unresolved global names also tell the library linker
+// which module to read next.
+//
+// The changes of the statement being compiled are logged, and the retry of
+// a statement can undo them.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cc_addr24.h"
+#include "cc_direct.h"
+#include "cc_emitseams.h"
+#include "cc_in.h"
+
+class AddressDirectories;
+class Diagnostics;
+class EmissionContext;
+class MessageReporter;
+struct symbol;
+
+enum FixupFlag : uint16_t {
+    kFixLocal = 0x0001,        // look up, and create in, the local table
+    kFixGlobal = 0x0002,       // look up the global table; a local site moves there at scope close
+    kFixRemap = 0x0008,        // Tarvex: the word goes through the stub directory
+    kFixRelative8 = 0x0010,    // 8-bit displacement of a relative jump
+    kFixByte = 0x0020,    // 8-bit value
+    kFixQuery = 0x0040,        // answer the address when known, record nothing
+    kFixLongAddress = 0x0080,   // Tarvex: word, then the page byte at site + 2
+    kFixOpcodeHook = 0x0100,   // the opcode byte is the next byte put just below the site
+    kFixLongCall = 0x0180,     // an assembler long call: 3-byte address, opcode hooked
+    kFixRootOnly = 0x0200,     // an extended-memory value is an error
+    kFixViaStub = 0x0400,      // reference through a root entry stub
+    kFixPageByte = 0x2000,     // 1 byte: page of the remapped value plus the addend
+    kFixNoPatch = 0x4000,
+    kFixPageWord = 0x8000,     // 2 bytes: page of the remapped value plus the addend
+};
+
+enum : int {
+    kMsgRootOnlyInXmem = 460,
+    kMsgUnresolvedInWatch = 531,
+    kMsgLongCallToXmem = 547,
+    kMsgRelativeOutOfRange = 771,
+    kMsgLocalUnresolved = 784,
+    kMsgGlobalUnresolved = 785,
+    kMsgLocalDefinedTwice = 786,
+    kMsgGlobalDefinedTwice = 787,
+    kMsgByteOutOfRange = 2052,
+    kMsgLibraryAlsoDeclares = 3033,
+    kMsgLibraryAlsoDeclaresNoPath = 3034,
+};
+
+// The attachment of an assembler long call or jump: where it was written
+// and the page it named.
+struct LcallFixup {
+    uint16_t line = 0;
+    std::string file;
+    uint8_t flag = 1;
+    int32_t page = 0;
+};
+
+// One patch site. A copy owns a copy of the attachment.
+struct MVFixupItem {
+    MVFixupItem(ADDR24 address, int16_t addend, uint16_t flags, uint8_t opcode, const LcallFixup* attachment);
+    MVFixupItem(const MVFixupItem& other);
+    MVFixupItem& operator=(const MVFixupItem&) = delete;
+
+    ADDR24 address;
+    int16_t addend;
+    uint16_t flags;
+    uint8_t opcode;
+    std::unique_ptr<LcallFixup> attachment;
+};
+
+using FixupItems = std::vector<std::unique_ptr<MVFixupItem>>;  // newest last
+
+// The sites of one name.
+struct MVFixupRec {
+    FixupItems pending;
+    FixupItems kept;  // copies made at a commit, put back on a rollback
+    bool resolved = false;
+    ADDR24 address = 0;
+};
+
+// A library module that declares a name.
+struct LibraryDeclaration {
+    int headerLine = 0;       // 0-based line of the module's header
+    std::string libraryFile;  // file name with extension; empty when the library has no path
+};
+
+// What the fixups take from the rest of the compiler.
+class FixupNeighbours {
+public:
+    virtual ~FixupNeighbours() = default;
+    // The "No Bouncers" setting; always off on the Z180.
+    virtual bool NoBouncers() = 0;
+    virtual symbol* LookupGlobalSymbol(const char* name) = 0;
+    // The program's own source is being read (not a library or memory lines).
+    virtual bool ReadingProgramSource() = 0;
+    // A library module that declares the name, when the module index exists.
+    virtual bool FindLibraryDeclaration(const char* name, LibraryDeclaration& declaration) = 0;
+    // A jump or call to a target in extended memory, emitted again in its
+    // far form by code generation.
+    virtual void PatchFarJump(const JumpFixup& jump, ADDR24 target, uint16_t flags) = 0;
+};
+
+class FixupTables : public ModuleLinkServices, public OpcodeByteHook {
+public:
+    FixupTables(EmissionContext& emission, AddressDirectories& directories, Diagnostics& diagnostics,
+                MessageReporter& reporter, FixupNeighbours& neighbours);
+
+    // Before a compilation: the opcode hook waits for nothing.
+    void InitFixupTables();
+    // The address when known; else records the site and answers 0 (the
+    // caller emits a placeholder).
+    ADDR24 ReferenceSymbol(const char* name, ADDR24 site, uint16_t flags, int16_t addend = 0, uint8_t opcode = 0,
+                           const LcallFixup* attachment = nullptr);
+    void DefineSymbol(const char* name, ADDR24 address, uint16_t flags);
+    void DefineSymbolHere(const char* name, uint16_t flags);
+    // Defines, then drops the name's record.
+    void DefineAndReleaseSymbol(const char* name, ADDR24 address, uint16_t flags);
+    // 1 local, 2 global; 7 both and silent, 3 both and reporting.
+    void CloseFixupScope(int flags);
+    bool IsConstantAddress(ADDR24) const { return false; }
+    // A jump or call whose target is now known.
+    void PatchJump(const JumpFixup& jump, ADDR24 target, uint16_t flags = 0);
+
+    void FixupJournalCommit();
+    void FixupJournalRollback();
+
+    // ---- ModuleLinkServices: the unresolved global names ----
+    void PruneResolvedGlobals() override;
+    bool PopPendingGlobal(std::string& name) override;
+
+    // ---- OpcodeByteHook ----
+    void NoteOpcodeByte(ADDR24 address, uint8_t byte) override;
+
+    const MVFixupRec* FindLocal(const std::string& name) const;
+    const MVFixupRec* FindGlobal(const std::string& name) const;
+    std::size_t LocalCount() const { return localFixups_.size(); }
+    std::size_t GlobalCount() const { return globalFixups_.size(); }
+    // Newest first.
+    std::vector<std::string> PendingGlobalNames() const;
+
+    uint8_t FixupsEnabled = 0;  // while clear nothing is recorded
+
+private:
+    using Table = std::map<std::string, std::unique_ptr<MVFixupRec>>;
+    struct SiteEntry {
+        bool local;
+        std::string name;
+    };
+
+    static MVFixupRec* Find(Table& table, const std::string& name);
+    MVFixupRec& Create(const std::string& name, bool local, bool pending);
+    void PatchFixupItem(const MVFixupItem& item, ADDR24 value, const std::string& name);
+    void WarnLongCallToXmem(const LcallFixup& attachment);
+    void DestroyItems(FixupItems& items);
+    void CloseLocalScope();
+    void CloseGlobalScope();
+    void ReportUnresolved(const std::string& name, bool local);
+    void ReportLibraryDeclaration(const std::string& name);
+    void RemovePending(const std::string& name);
+    bool Tarvex() const;
+
+    EmissionContext& emission_;
+    AddressDirectories& directories_;
+    Diagnostics& diagnostics_;
+    MessageReporter& reporter_;
+    FixupNeighbours& neighbours_;
+
+    Table globalFixups_;
+    Table localFixups_;
+    std::vector<std::string> pendingGlobals_;  // newest last
+
+    std::vector<SiteEntry> journalSites_;
+    std::vector<std::string> journalCreatedGlobals_;
+    std::vector<std::string> journalCreatedLocals_;
+    std::vector<std::string> journalDefined_;
+    // The sites global definitions patched since the last commit, by name.
+    std::map<std::string, FixupItems> journalPatched_;
+
+    MVFixupItem* hookItem_ = nullptr;  // waits for its opcode byte
+    ADDR24 hookAddress_ = 0;
+
+    bool unresolvedSeen_ = false;
+    bool silent_ = false;
+    std::string watchText_;
+};

@@ -1,0 +1,228 @@
+#include "cc_retry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cc_addrdir.h"
+#include "cc_reloc.h"
+#include "emit_frontend_fixture.h"
+
+namespace {
+
+class NoFixupNeighbours : public FixupNeighbours {
+public:
+    bool NoBouncers() override { return false; }
+    symbol* LookupGlobalSymbol(const char*) override { return nullptr; }
+    bool ReadingProgramSource() override { return true; }
+    bool FindLibraryDeclaration(const char*, LibraryDeclaration&) override { return false; }
+    void PatchFarJump(const JumpFixup&, ADDR24, uint16_t) override {}
+};
+
+// A line table and a statement compiler state that keep what was recorded
+// since the last snapshot apart, as the real ones do.
+class RecordingNeighbours : public RetryNeighbours {
+public:
+    void SetSymbolMark() override { ++marks; }
+    void RollBackSymbols() override { ++symbolRollbacks; }
+    void LineTableSnapshot() override {
+        lineTable.insert(lineTable.end(), recent.begin(), recent.end());
+        recent.clear();
+    }
+    void LineTableRollback() override { recent.clear(); }
+    void CheckpointRomOutput() override { ++checkpoints; }
+    void RollbackRomOutput() override { ++listingRollbacks; }
+    void SaveStatementState() override { savedState = statementState; }
+    void RestoreStatementState() override { statementState = savedState; }
+
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> all = lineTable;
+        all.insert(all.end(), recent.begin(), recent.end());
+        return all;
+    }
+
+    int marks = 0;
+    int symbolRollbacks = 0;
+    int checkpoints = 0;
+    int listingRollbacks = 0;
+    int statementState = 0;
+    int savedState = 0;
+    std::vector<std::string> lineTable;
+    std::vector<std::string> recent;
+};
+
+class RetryTest : public ::testing::Test {
+protected:
+    explicit RetryTest(const char* program = "a;\nb;\nc;\n") : fe(program) {}
+
+    void SetUp() override {
+        fe.retry.to = &retry;
+        fe.opcodes.forward = &fixups;
+        fe.emission.window.SetWindowPage(14);
+        fe.emission.TargetCpuWord = kCpuTarvex;
+        fixups.FixupsEnabled = 1;
+        fe.frontEnd.BeginCompilation(false);
+    }
+
+    // Root code at 0x4000 (size bytes), continued at 0x6000 and 0x8000.
+    void Regions(int32_t size, int32_t secondSize = 0x1000) {
+        OriginRegions& regions = fe.emission.Regions();
+        EmitCache& root = *fe.emission.slots.RootCodeCache;
+        OriginDirective& first = regions.DeclareRegion("r1", 1, 0x4000, size, root);
+        OriginDirective& second = regions.DeclareRegion("r2", 1, 0x6000, secondSize, root);
+        OriginDirective& third = regions.DeclareRegion("r3", 1, 0x8000, 0x1000, root);
+        first.followOn = &second;
+        second.followOn = &third;
+        regions.SelectOriginRegion(first);
+        fe.emission.SelectCodeCache(0x4000);
+    }
+
+    // One statement: its text up to ';' (reading the next line when the
+    // current one is done), `bytes` code bytes, a line-table entry, and the
+    // room check at its end.
+    std::string Statement(int bytes) {
+        ScanState& scan = fe.frontEnd.scan;
+        if ((!scan.ScanCursor || !*scan.ScanCursor) && !fe.frontEnd.NextParserLine()) return "";
+        std::string text;
+        while (*scan.ScanCursor && *scan.ScanCursor != ';') text += *scan.ScanCursor++;
+        if (*scan.ScanCursor == ';') ++scan.ScanCursor;
+        char entry[64];
+        std::snprintf(entry, sizeof entry, "%s@%X", text.c_str(), static_cast<unsigned>(fe.emission.CurrentCodeAddress()));
+        neighbours.recent.push_back(entry);
+        for (int i = 0; i < bytes; ++i) fe.emission.EmitCodeByte(static_cast<uint8_t>(text.empty() ? 0 : text[0]));
+        ++neighbours.statementState;
+        fe.emission.slots.CurrentCodeCache->CheckRoom();
+        return text;
+    }
+    std::string Retried(int bytes) {
+        return retry.CompileStatementWithRetry([&] { return Statement(bytes); });
+    }
+    uint8_t ImageAt(uint32_t physical) {
+        fe.emission.slots.RootCodeCache->Flush();
+        return fe.image.ByteAt(physical);
+    }
+
+    fake::FrontEndEmission fe;
+    AddressDirectories directories{fe.emission};
+    NoFixupNeighbours fixupNeighbours;
+    FixupTables fixups{fe.emission, directories, fe.frontEnd.diagnostics, fe.frontEnd.reporter, fixupNeighbours};
+    RecordingNeighbours neighbours;
+    StatementRetry retry{fe.emission, fixups, fe.frontEnd.reporter, neighbours, fe.Reading()};
+};
+
+TEST_F(RetryTest, AStatementThatLeavesTooLittleRoomIsCompiledAgainInTheFollowOnRegion) {
+    Regions(0x100);
+    EXPECT_EQ(Retried(0x40), "a");
+    EXPECT_EQ(Retried(0x40), "b");
+    EXPECT_EQ(Retried(0x40), "c");
+    EXPECT_EQ(fe.lines.lines, std::vector<std::string>{"jp 24576"});
+    EXPECT_EQ(neighbours.Entries(), (std::vector<std::string>{"a@4000", "b@6000", "c@6040"}));
+    EXPECT_EQ(ImageAt(0x4000), 'a');
+    EXPECT_EQ(ImageAt(0x403F), 'a');
+    EXPECT_EQ(ImageAt(0x4040), 0);  // b's first bytes never reached the image
+    EXPECT_EQ(ImageAt(0x6000), 'b');
+    EXPECT_EQ(ImageAt(0x6040), 'c');
+    EXPECT_EQ(neighbours.listingRollbacks, 1);
+    EXPECT_EQ(neighbours.symbolRollbacks, 1);
+    EXPECT_EQ(neighbours.statementState, 3);  // b counted once
+    EXPECT_EQ(retry.StatementDepth, 0);
+    EXPECT_EQ(fe.frontEnd.diagnostics.list.entryCount, 0);
+}
+
+TEST_F(RetryTest, ARestoreBringsBackExactlyTheSavedReading) {
+    Regions(0x1000);
+    fe.frontEnd.NextParserLine();
+    fe.frontEnd.blocks.blockStack.push_back({1, 2, 3});
+    fixups.ReferenceSymbol("before", 0x4000, kFixGlobal);
+    retry.SaveState(1);
+    const ReadingState saved = retry.SavedReading();
+    const ADDR24 address = fe.emission.CurrentCodeAddress();
+
+    Statement(0x10);
+    Statement(0x10);  // reads on into the next line
+    fe.frontEnd.blocks.blockStack.clear();
+    fixups.ReferenceSymbol("during", 0x4010, kFixOpcodeHook | kFixGlobal);
+    retry.RestoreState();
+
+    EXPECT_TRUE(ReadingState::Capture(fe.Reading()) == saved);
+    EXPECT_EQ(fe.emission.CurrentCodeAddress(), address);
+    EXPECT_EQ(fixups.FindGlobal("during"), nullptr);
+    EXPECT_EQ(fixups.PendingGlobalNames(), std::vector<std::string>{"before"});
+    fe.emission.slots.RootCodeCache->PutByteAt(0x400F, 0xC3);  // the hook of a taken-back site waits no more
+    EXPECT_EQ(neighbours.marks, 1);
+    EXPECT_FALSE(retry.AtSavedDepth());  // one restore per snapshot
+    EXPECT_EQ(Statement(0), "a");
+}
+
+TEST_F(RetryTest, TooLittleRoomBeforeAStatementMovesOnWithoutARetry) {
+    Regions(0x100);
+    for (int i = 0; i < 0x90; ++i) fe.emission.EmitCodeByte(0);
+    EXPECT_EQ(Retried(0x40), "a");
+    EXPECT_EQ(neighbours.Entries(), std::vector<std::string>{"a@6000"});
+    EXPECT_EQ(neighbours.listingRollbacks, 0);
+}
+
+TEST_F(RetryTest, ACStatementInsideAssemblyIsCompiledOnceWithoutASnapshot) {
+    Regions(0x100);
+    fe.frontEnd.scan.SourceMode = kSourceCInAsm;
+    EXPECT_EQ(Retried(0x40), "a");
+    EXPECT_EQ(Retried(0x90), "b");
+    EXPECT_EQ(neighbours.checkpoints, 0);
+    EXPECT_EQ(neighbours.Entries(), (std::vector<std::string>{"a@4000", "b@4040"}));
+    EXPECT_TRUE(fe.lines.lines.empty());
+}
+
+TEST_F(RetryTest, AWatchCompileSetsNoSymbolMark) {
+    Regions(0x1000);
+    fe.frontEnd.reporter.WatchCompileMode = 1;
+    Retried(0x10);
+    EXPECT_EQ(neighbours.marks, 0);
+    EXPECT_EQ(neighbours.checkpoints, 1);
+}
+
+TEST_F(RetryTest, ASecondOverflowOfTheSameStatementSwitchesInPlace) {
+    Regions(0x100, 0x100);
+    Retried(0x40);
+    int compiles = 0;
+    const std::string text = retry.CompileStatementWithRetry([&] { return Statement(++compiles == 1 ? 0x40 : 0xD0); });
+    EXPECT_EQ(text, "b");
+    EXPECT_EQ(compiles, 2);
+    EXPECT_EQ(neighbours.listingRollbacks, 1);
+    EXPECT_EQ(fe.lines.lines, (std::vector<std::string>{"jp 24576", "jp 32768"}));
+    EXPECT_EQ(fe.emission.CurrentCodeAddress(), 0x8000u);
+}
+
+class RetryConditionTest : public RetryTest {
+protected:
+    RetryConditionTest() : RetryTest("x;\n#if 0\na = 1;\n#else\na = 2;\n#endif\ny;\n") {}
+};
+
+TEST_F(RetryConditionTest, AStatementReadAcrossConditionalLinesKeepsTheirDepth) {
+    Regions(0x100);
+    EXPECT_EQ(Retried(0x40), "x");
+    EXPECT_EQ(Retried(0x40), "a = 2");
+    EXPECT_EQ(Retried(0x40), "y");
+    EXPECT_EQ(Statement(0), "");
+    EXPECT_EQ(fe.frontEnd.conditions.CondDepth, 0);
+    EXPECT_EQ(neighbours.Entries(), (std::vector<std::string>{"x@4000", "a = 2@6000", "y@6040"}));
+    EXPECT_EQ(fe.frontEnd.diagnostics.list.entryCount, 0);
+}
+
+class RetryReadAheadTest : public RetryTest {
+protected:
+    RetryReadAheadTest() : RetryTest("#define f(v) v\nx; f\nb;\n") {}
+};
+
+TEST_F(RetryReadAheadTest, AStatementEndingInAFunctionLikeNameIsReadAgainWithTheLineReadAhead) {
+    Regions(0x100);
+    EXPECT_EQ(Retried(0x40), "x");
+    EXPECT_TRUE(fe.frontEnd.reader.LogicalLine.linePrepared);
+    EXPECT_EQ(Retried(0x40), " f");
+    EXPECT_EQ(neighbours.listingRollbacks, 1);
+    EXPECT_EQ(Retried(0x10), "b");
+    EXPECT_EQ(neighbours.Entries(), (std::vector<std::string>{"x@4000", " f@6000", "b@6040"}));
+}
+
+}  // namespace

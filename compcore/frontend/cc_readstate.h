@@ -1,0 +1,98 @@
+// Where reading stands, as one value. A statement compiled again must read
+// exactly what it read the first time, so the state is copied, never pointed
+// at: the current line's text and position maps (their buffers may grow and
+// move meanwhile), the cursor as offsets into that text, a line the expander
+// already read ahead, every line source's own counters and read offsets, the
+// open conditional levels and the open brackets and blocks.
+//
+// Restoring copies the text into a buffer the caller keeps (RestoredLine)
+// and points the cursor and the maps at it.
+#pragma once
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "cc_block.h"
+#include "cc_buf.h"
+#include "cc_cond.h"
+#include "cc_expand.h"
+#include "cc_in.h"
+#include "cc_reader.h"
+#include "cc_scan.h"
+
+// The front-end parts reading is made of.
+struct ReadingParts {
+    ScanState& scan;
+    LineReader& reader;
+    LineSources& sources;
+    ConditionalCompilation& conditions;
+    BlockBalance& blocks;
+    MacroExpander& expander;
+    LineSourceServices& services;  // the program's stream
+};
+
+// A line of text with its maps, owned by whoever restores a reading state:
+// the cursor points into it until the next line is read.
+struct RestoredLine {
+    std::string text;
+    PositionMap lines;
+    PositionMap columns;
+};
+
+class ReadingState {
+public:
+    static ReadingState Capture(const ReadingParts& parts);
+    void Restore(const ReadingParts& parts, RestoredLine& line) const;
+
+    bool operator==(const ReadingState&) const = default;
+
+    // One line source: its counters and where its next line starts.
+    struct SourceCounters {
+        uint8_t column = 0;
+        int16_t lineCounter = 0;
+        int64_t readOffset = -1;  // -1: no open file
+        bool operator==(const SourceCounters&) const = default;
+    };
+
+    // The line at the cursor.
+    std::string text;
+    std::vector<uint16_t> lineMap;
+    std::vector<uint16_t> columnMap;
+    bool hasLineMap = false;
+    bool hasColumnMap = false;
+    std::ptrdiff_t cursorOffset = 0;
+    std::ptrdiff_t lineStartOffset = 0;
+    int16_t scanColumn = 0;
+    int16_t endOfInput = 0;
+
+    // A logical line the expander read ahead: the sources are already past it.
+    bool linePrepared = false;
+    std::string preparedText;
+    std::vector<uint16_t> preparedLineMap;
+    std::vector<uint16_t> preparedColumnMap;
+    uint16_t preparedCursor = 0;
+    bool lastLineEndsInString = false;
+
+    int16_t lineSourceState = 0;
+    InputPositionRecord inputPosition;
+    int16_t sourceLineCounter = 0;
+    int32_t programLineOffset = 0;
+    int32_t linesRead = 0;
+    std::string currentFile;
+    int16_t currentFileMain = 0;
+    SourceCounters program;
+    SourceCounters libraryBodies;
+    std::vector<SourceCounters> useHeaders;  // top of the #use stack first
+
+    int16_t condDepth = 0;
+    std::vector<uint8_t> condStates;  // levels 1 to condDepth
+    std::vector<MatchBlockInfo> blockStack;
+};
+
+inline bool operator==(const InputPositionRecord& a, const InputPositionRecord& b) {
+    return a.line == b.line && a.column == b.column;
+}
+inline bool operator==(const MatchBlockInfo& a, const MatchBlockInfo& b) {
+    return a.line == b.line && a.column == b.column && a.type == b.type;
+}

@@ -1,0 +1,110 @@
+// Emission over the real front end: a program in a file is read through the
+// line sources, the reader, the preprocessor and the directive dispatch,
+// whose origin directives reach a real emission context.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cc_emittarget.h"
+#include "cc_frontend.h"
+#include "cc_ifexpr.h"
+#include "cc_image.h"
+#include "cc_readstate.h"
+#include "emit_fixture.h"
+#include "temp_folder.h"
+
+namespace fake {
+
+// The parser's constant expressions: one integer expression at the cursor,
+// which stops where the expression ends.
+class OneExpressionParser : public DirectiveParser {
+public:
+    explicit OneExpressionParser(ScanState& scan) : scan_(scan) {}
+    CodeAttributeBytes& CodeAttributes() override { return attributes_; }
+    void SetNoIxWord(int16_t) override {}
+    void SetFunctionCounter(int16_t) override {}
+    int32_t EvaluateConstantExpression() override {
+        const IntegerConstantResult result = EvaluateIntegerConstant(scan_.ScanCursor);
+        scan_.ScanCursor = const_cast<char*>(result.end);
+        return result.value;
+    }
+    void HandleKillDirective() override {}
+    void HandleFuncchainDirective() override {}
+    void HandleMakechainDirective() override {}
+    void HandleMemmapDirective() override {}
+    void HandleClassDirective() override {}
+
+private:
+    ScanState& scan_;
+    CodeAttributeBytes attributes_;
+};
+
+// The emission members completed with plain answers for the rest.
+class CompleteTarget final : public EmissionDirectiveTarget {
+public:
+    using EmissionDirectiveTarget::EmissionDirectiveTarget;
+    void SelectTargetCpu(int z180) override { emission_.TargetCpuWord = z180 ? kCpuZ180 : kCpuTarvex; }
+    void EndProgramCode() override {}
+    void BeginBiosCode() override {}
+    bool BiosCodeMode() override { return false; }
+    void SetVariableOrigin(uint32_t) override {}
+    JumpFixup EmitJump(uint32_t, uint8_t opcode, bool) override { return {opcode, 0}; }
+    void SetRootCodeEnd(uint16_t) override {}
+    void SetBiosCodeEnd(uint32_t) override {}
+};
+
+// The retry the caches call, once a test has made one.
+class ForwardRetry : public StatementRetrySeam {
+public:
+    bool AtSavedDepth() override { return to && to->AtSavedDepth(); }
+    void RestoreState() override {
+        if (to) to->RestoreState();
+    }
+    [[noreturn]] void RestartStatement() override {
+        if (to) to->RestartStatement();
+        std::abort();
+    }
+    StatementRetrySeam* to = nullptr;
+};
+
+// The members after the front end are used only once lines are read.
+struct FrontEndEmission {
+    explicit FrontEndEmission(const std::string& program) : rest(settings) {
+        settings.AssumeTarvexCpu = false;
+        folder.AddFile("main.c", program);
+        rest.OpenProgram(folder.Path() + "/main.c");
+    }
+
+    std::vector<std::string> ParserLines() {
+        frontEnd.BeginCompilation(false);
+        std::vector<std::string> lines;
+        while (frontEnd.NextParserLine()) lines.emplace_back(frontEnd.scan.LineStart);
+        return lines;
+    }
+    ReadingParts Reading() {
+        return {frontEnd.scan,       frontEnd.reader,   frontEnd.sources, frontEnd.conditions,
+                frontEnd.blocks,     frontEnd.expander, rest};
+    }
+
+    TempFolder folder;
+    FrontEndSettings settings;
+    PreprocessOnlyNeighbours rest;
+    CompilerFrontEnd frontEnd{settings, {parser, target, rest, rest, rest, rest}};
+    LineRecorder lines;
+    OpcodeRecorder opcodes;
+    ForwardRetry retry;
+    NoPadding padding;
+    FixedMemoryConfiguration memory;
+    EmissionContext emission{
+        {frontEnd.reporter, frontEnd.scan, image, image, lines, opcodes, retry, padding, memory}};
+    MemoryImage image{emission.window};
+    DispatchNumbers numbers{frontEnd.dispatch};
+    CompleteTarget target{emission,
+                          {frontEnd.scan, frontEnd.preprocessorScan, frontEnd.preprocessorDirectives, numbers,
+                           frontEnd.reporter}};
+    OneExpressionParser parser{frontEnd.scan};
+};
+
+}  // namespace fake
