@@ -107,7 +107,7 @@ private:
 // Reads the module headers of one library, module after module.
 class HeaderSource : public LibraryHeaderThread {
 public:
-    HeaderSource(LineSources*& sources, const ModuleTexts& texts) : sources_(sources), texts_(texts) {}
+    HeaderSource(LineSources& sources, const ModuleTexts& texts) : sources_(sources), texts_(texts) {}
     void SetLibrary(MLibEntry* library) override {
         modules_ = ModulesOf(*library);
         path_ = library->path.Text();
@@ -118,7 +118,7 @@ public:
         line_ = 0;
         lineCounter = 0;
         column = 0;
-        sources_->SetCurrentSourceFile(path_, 0);
+        sources_.SetCurrentSourceFile(path_, 0);
     }
     bool HasMoreLines() override { return module_ < modules_.size(); }
     int16_t GetLine(char* buffer, int size) override {
@@ -134,7 +134,7 @@ public:
     }
 
 private:
-    LineSources*& sources_;
+    LineSources& sources_;
     const ModuleTexts& texts_;
     std::vector<MModEntry*> modules_;
     std::string path_;
@@ -171,10 +171,11 @@ private:
     std::size_t line_ = 0;
 };
 
-// The pending global names of the fixup table, and the header readers.
-class Linking : public ModuleLinkServices, public HeaderSourceFactory {
+// The pending global names of the fixup table, and the module readers.
+class Linking : public ModuleLinkServices, public ModuleSourceFactory {
 public:
-    Linking(LineSources*& sources, const ModuleTexts& texts) : sources_(sources), texts_(texts) {}
+    Linking(Diagnostics& diagnostics, MessageReporter& reporter, CompileStatus& status, const ModuleTexts& texts)
+        : diagnostics_(diagnostics), reporter_(reporter), status_(status), texts_(texts) {}
     void PruneResolvedGlobals() override { ++prunes; }
     bool PopPendingGlobal(std::string& name) override {
         if (pending.empty()) return false;
@@ -182,15 +183,23 @@ public:
         pending.erase(pending.begin());
         return true;
     }
-    std::unique_ptr<LibraryHeaderThread> NewHeaderSource() override {
-        return std::make_unique<HeaderSource>(sources_, texts_);
+    std::unique_ptr<LibraryHeaderThread> NewHeaderSource(LineSources& owner) override {
+        return std::make_unique<HeaderSource>(owner, texts_);
+    }
+    std::unique_ptr<LibraryLinkThread> NewLinkSource(LineSources&) override {
+        auto source = std::make_unique<LinkSource>(*this, diagnostics_, reporter_, status_, texts_);
+        linkSource = source.get();
+        return source;
     }
 
     std::vector<std::string> pending;
     int prunes = 0;
+    LinkSource* linkSource = nullptr;  // the one the line sources own
 
 private:
-    LineSources*& sources_;
+    Diagnostics& diagnostics_;
+    MessageReporter& reporter_;
+    CompileStatus& status_;
     const ModuleTexts& texts_;
 };
 
@@ -210,17 +219,37 @@ private:
     ScanState& scan_;
 };
 
+// Line sources read on their own: nothing above them.
+class NoReadingLayer : public ActiveLineReader {
+public:
+    void ReadActiveLine() override {}
+    void ProcessDirectives() override {}
+};
+
+// The layers above the line reader are built on it, so the reader and the
+// line sources read through this relay: to the plain layer at first, or to
+// the layer and position macros a test builds later.
+class ReadingLayerRelay : public ActiveLineReader, public PositionMacros {
+public:
+    void ReadActiveLine() override { layer->ReadActiveLine(); }
+    void ProcessDirectives() override { layer->ProcessDirectives(); }
+    void UpdatePositionMacros(int lineOnly, int line, int fileFlag) override {
+        if (positionMacros) positionMacros->UpdatePositionMacros(lineOnly, line, fileFlag);
+    }
+
+    ActiveLineReader* layer = nullptr;
+    PositionMacros* positionMacros = nullptr;
+};
+
 }  // namespace fake
 
 // Every module of the front end's reading side, wired together over fakes.
 struct FrontEnd {
-    FrontEnd() {
+    explicit FrontEnd(AsmTokenizer* asmTokenizer = nullptr)
+        : reader{sources, scan, blocks, reporter, relay, &relay, asmTokenizer} {
         diagnostics.ResetDiagnostics();
         libraryIndexes.CreateLibraryIndexes();
-        sourcesView = &sources;
-        sources.AttachLibraryLinkSource(&linkSource);
-        sources.AttachReadingLayer(&layer);
-        reader.AttachReadingLayer(&layer);
+        relay.layer = &layer;
     }
 
     // A library of the module index, as the directory reader makes it.
@@ -270,10 +299,11 @@ struct FrontEnd {
     LibraryLinks libraryLinks{status, diagnostics, libraryHost, scan.CharClassTable};
     LibraryIndexes libraryIndexes{libraryLinks};
     fake::ModuleTexts moduleTexts;
-    LineSources* sourcesView = nullptr;
-    fake::Linking linking{sourcesView, moduleTexts};
-    LineSources sources{diagnostics, status, settings, reporter, blocks, scan, services, libraryIndexes, linking};
-    fake::LinkSource linkSource{linking, diagnostics, reporter, status, moduleTexts};
-    LineReader reader{sources, scan, blocks, reporter};
+    fake::Linking linking{diagnostics, reporter, status, moduleTexts};
+    fake::ReadingLayerRelay relay;
+    LineSources sources{diagnostics, status, settings, reporter, blocks, scan, services, libraryIndexes, linking,
+                        relay};
+    fake::LinkSource& linkSource = *linking.linkSource;
+    LineReader reader;
     fake::PlainReadingLayer layer{reader, scan};
 };

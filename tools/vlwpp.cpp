@@ -96,10 +96,10 @@ void PrintParserLine(CompilerFrontEnd& frontEnd, bool positions) {
     std::string text;
     if (positions) {
         char* cursor = scan.ScanCursor;
-        scan.ScanCursor = first;
+        scan.MoveCursor(first);
         text = WithoutDirectory(frontEnd.CurrentFileName()) + ":" + std::to_string(scan.CurrentLine()) + ":" +
                std::to_string(scan.CurrentColumn()) + ": ";
-        scan.ScanCursor = cursor;
+        scan.MoveCursor(cursor);
     }
     for (const char* p = first; *p;) {
         if (IsMarkAt(p))
@@ -137,15 +137,15 @@ void PrintDiagnostics(const Diagnostics& diagnostics) {
 
 int Preprocess(const Options& options) {
     FrontEndSettings settings;
-    PreprocessOnlyNeighbours neighbours(settings);
+    PreprocessOnlyFrontEnd run(settings);
+    PreprocessOnlyNeighbours& neighbours = run.neighbours;
+    CompilerFrontEnd& frontEnd = run.frontEnd;
     neighbours.compilingBios = options.bios;
     for (const std::string& name : options.needed) neighbours.Need(name);
     if (!neighbours.OpenProgram(options.file)) {
         std::fprintf(stderr, "vlwpp: cannot read %s\n", options.file.c_str());
         return 2;
     }
-    CompilerFrontEnd frontEnd(settings, neighbours.Neighbours());
-    neighbours.AttachFrontEnd(frontEnd);
 
     const std::string programDirectory = vl::FindProgramDirectory();
     try {

@@ -206,8 +206,7 @@ void AsmSymbolServices::VShowStatusBox(int number, std::va_list args) {
 // ---- wired together ----
 
 StandaloneAssembler::StandaloneAssembler(int cpuWord, uint16_t origin)
-    : neighbours(settings),
-      frontEnd(settings, neighbours.Neighbours()),
+    : run(settings, nullptr, this),
       symbolServices(frontEnd.reporter, frontEnd.scan, frontEnd.diagnostics),
       symbols(symbolServices, symbolServices, CharClassMasks(frontEnd.scan.CharClassTable)),
       tags(inFunctionScope),
@@ -215,14 +214,12 @@ StandaloneAssembler::StandaloneAssembler(int cpuWord, uint16_t origin)
       transfer(target, target),
       assembler({frontEnd.scan, frontEnd.diagnostics, frontEnd.reporter, symbols, tags, frontEnd.macros, target,
                  target, transfer, parser, target}) {
-    neighbours.AttachFrontEnd(frontEnd);
     neighbours.tarvex = cpuWord == kCpuTarvex;
     symbols.SetUp(SymbolTables::kDefaultSymbols, true);
     tags.AllocateTagTables();
     target.SetOrigin(origin);
     target.AttachPadding(&assembler);
     assembler.SelectInstructionSet(cpuWord);
-    frontEnd.reader.AttachAsmTokenizer(&assembler);
 }
 
 void StandaloneAssembler::AssembleText(const std::string& text, bool debug) {

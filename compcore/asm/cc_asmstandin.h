@@ -143,7 +143,7 @@ private:
 };
 
 // The assembler with the front end and the stand-ins wired together.
-class StandaloneAssembler {
+class StandaloneAssembler : private AsmTokenizer {
 public:
     explicit StandaloneAssembler(int cpuWord, uint16_t origin = 0);
     StandaloneAssembler(const StandaloneAssembler&) = delete;
@@ -161,8 +161,9 @@ public:
     std::vector<const sError*> DiagnosticEntries() const;
 
     FrontEndSettings settings;
-    PreprocessOnlyNeighbours neighbours;
-    CompilerFrontEnd frontEnd;
+    PreprocessOnlyFrontEnd run;
+    PreprocessOnlyNeighbours& neighbours = run.neighbours;
+    CompilerFrontEnd& frontEnd = run.frontEnd;
     AsmSymbolServices symbolServices;
     SymbolTables symbols;
     int16_t inFunctionScope = 0;
@@ -171,6 +172,13 @@ public:
     NoParserServices parser;
     PlainControlTransfer transfer;
     Assembler assembler;
+
+private:
+    // ---- AsmTokenizer: the front end's reader is made before the assembler,
+    // so it reaches the assembler's tokenizer through here ----
+    void StartTokens(const char* text) override { assembler.StartTokens(text); }
+    int NextAsmToken() override { return assembler.NextAsmToken(); }
+    int LookupRegisterToken() override { return assembler.LookupRegisterToken(); }
 };
 
 template <typename LineDone>

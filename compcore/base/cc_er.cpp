@@ -175,6 +175,12 @@ void Diagnostics::InsertDiagnostic(std::unique_ptr<sError> entry) {
     }
 }
 
+void Diagnostics::Reset() {
+    ClearDiagnostics();
+    CompileErrorCount = 0;
+    FatalStop = 0;
+}
+
 void Diagnostics::ClearDiagnostics() {
     list.entryCount = list.warningCount = list.seriousCount = list.trivialCount = 0;
     // One at a time: a long chain released recursively could exhaust the stack.

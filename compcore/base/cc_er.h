@@ -112,9 +112,12 @@ void SplitHelpText(const char* text, std::string& message, std::string* help);
 
 class Diagnostics {
 public:
-    explicit Diagnostics(const FrontEndSettings& settings) : settings_(settings) {}
-    void AttachPositionMacros(PositionMacros* macros) { positionMacros_ = macros; }
-    void AttachMessageWindow(MessageWindowCursor* window) { messageWindow_ = window; }
+    // Both neighbours are optional. Without position macros __FILE__ is not
+    // kept up (a list used without a preprocessor, as by the library tools);
+    // without a message window there is no current entry to forget.
+    explicit Diagnostics(const FrontEndSettings& settings, PositionMacros* positionMacros = nullptr,
+                         MessageWindowCursor* messageWindow = nullptr)
+        : settings_(settings), positionMacros_(positionMacros), messageWindow_(messageWindow) {}
 
     // 0 when listed, 1 when refused (list full, or a fatal stop).
     int AddError(int16_t line, int16_t column, const char* format, ...) __attribute__((format(printf, 4, 5)));
@@ -126,6 +129,8 @@ public:
         __attribute__((format(printf, 5, 6)));
     void InsertDiagnostic(std::unique_ptr<sError> entry);
 
+    // The list and the counters as a compilation starts them.
+    void Reset();
     void ClearDiagnostics();
     void ResetDiagnostics() { ClearDiagnostics(); }
     // Bit 0: entries; bit 1: entries other than warnings. 0 clean, 1 warnings only, 3 errors.
@@ -146,6 +151,7 @@ public:
     int16_t CompileErrorCount = 0;  // every AddError call, also refused ones
     int16_t FatalStop = 0;          // while set everything is refused
     int32_t ListLimitBypass = 0;    // lets block-balance errors past the 1000 entries
+    void SetListLimitBypass(bool on) { ListLimitBypass = on ? 1 : 0; }
     int16_t WatchExpressionMode = 0;  // diagnostics raise xWatch instead of listing
 
 private:
@@ -157,6 +163,6 @@ private:
     bool KeepsLineOrder(const sError& entry) const;
 
     const FrontEndSettings& settings_;
-    PositionMacros* positionMacros_ = nullptr;
-    MessageWindowCursor* messageWindow_ = nullptr;
+    PositionMacros* positionMacros_;
+    MessageWindowCursor* messageWindow_;
 };

@@ -21,7 +21,7 @@ struct CallCounter : PositionMacros, MessageWindowCursor {
 
 class DiagnosticsTest : public ::testing::Test {
 protected:
-    DiagnosticsTest() : diagnostics(settings) {}
+    DiagnosticsTest() : diagnostics(settings, &observer, &observer) {}
 
     // The entries as "line:message" in list order.
     std::vector<std::string> Listed() const {
@@ -41,6 +41,7 @@ protected:
     }
 
     FrontEndSettings settings;
+    CallCounter observer;  // the position macros and the message window
     Diagnostics diagnostics;
 };
 
@@ -295,8 +296,7 @@ TEST_F(DiagnosticsTest, WatchModeRaisesTheMessageInsteadOfListing) {
 }
 
 TEST_F(DiagnosticsTest, ClearingEmptiesTheListAndFallsBackToTheDefaultFileName) {
-    CallCounter window;
-    diagnostics.AttachMessageWindow(&window);
+    CallCounter& window = observer;
     diagnostics.SetDiagnosticFileName("main.c", 0);
     diagnostics.AddError(1, 1, "e");
     diagnostics.AddWarning(1, 1, 1, "w");
@@ -320,8 +320,7 @@ TEST_F(DiagnosticsTest, ClearingEmptiesTheListAndFallsBackToTheDefaultFileName) 
 }
 
 TEST_F(DiagnosticsTest, EveryCurrentFileIsRecordedAsCompiled) {
-    CallCounter macros;
-    diagnostics.AttachPositionMacros(&macros);
+    CallCounter& macros = observer;
     diagnostics.SetDiagnosticFileName("main.c", 1);
     diagnostics.SetDiagnosticFileName("lib.c", 0);
     diagnostics.SetDiagnosticFileName("main.c", 1);

@@ -29,6 +29,9 @@ public:
     void ReportErrorAt(uint16_t line, uint16_t column, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
 
+    // Reporting as every compilation starts it: on.
+    void Reset() { ReportingEnabled = 1; }
+
     // The buffers' fatal error: the numbered message at the current position.
     void ReportFatalError(int messageNumber) override;
 

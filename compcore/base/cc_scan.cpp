@@ -27,6 +27,12 @@ void ScanState::InitCharClasses(const CharClassHooks& hooks) {
     for (int b = 0; b < 256; ++b) CharClassTable[b] = ClassifyByte(static_cast<unsigned char>(b), hooks);
 }
 
+void ScanState::Reset() {
+    EndOfInput = 0;
+    SourceMode = kSourceC;
+    DirectiveExprMode = 0;
+}
+
 void ScanState::SetScanLine(char* text) { ScanCursor = LineStart = PositionBase = text; }
 
 void ScanState::DiscardLine() {
@@ -82,4 +88,26 @@ uint16_t ScanState::MapEntryAtCursor(const PositionMap* map) const {
     auto index = static_cast<uint16_t>(ScanCursor - PositionBase);
     if (index < map->Length()) return (*map)[index];
     return map->Length() ? (*map)[static_cast<uint16_t>(map->Length() - 1)] : 0;
+}
+
+bool ReadIdentifier(IdentifierScanner& scanner, char* buffer, bool readFurtherLines) {
+    if (readFurtherLines) {
+        if (scanner.Peek() <= ' ') scanner.SkipBlanks();
+    } else {
+        while (scanner.ClassOf(scanner.Peek()) & kClassBlank) scanner.Skip();
+    }
+    if (!(scanner.ClassOf(scanner.Peek()) & kIdentifierStart)) return false;
+
+    std::size_t used = 0;
+    bool storing = true;
+    for (unsigned char c; scanner.ClassOf(c = scanner.Peek()) & kIdentifierChar;) {
+        std::size_t width = CharacterWidth(scanner.ClassOf(c), scanner.Peek(1));
+        storing = storing && used + width <= kMaxNameLength;
+        for (std::size_t k = 0; k < width; ++k) {
+            if (storing) buffer[used++] = static_cast<char>(scanner.Peek());
+            scanner.Consume();
+        }
+    }
+    buffer[used] = '\0';
+    return true;
 }

@@ -4,6 +4,7 @@
 // wrote, and the scanning primitives that never read a new line.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <string>
 
 #include "cc_buf.h"
@@ -38,8 +39,28 @@ public:
     bool IsLeadByte(char c) const { return HasClass(c, kClassLeadByte); }
     bool IsBlank(char c) const { return HasClass(c, kClassBlank); }
 
+    // The state every compilation starts in: input not ended, C text, the
+    // scanners free to read on past a line end.
+    void Reset();
+    void SetEndOfInput(bool ended) { EndOfInput = ended ? 1 : 0; }
+    void SetSourceMode(int16_t mode) { SourceMode = mode; }
+    void SetDirectiveExprMode(bool on) { DirectiveExprMode = on ? 1 : 0; }
+    // The maps that translate the cursor back to the source.
+    void SetActiveMaps(const PositionMap* lines, const PositionMap* columns) {
+        ActiveLineMap = lines;
+        ActiveColumnMap = columns;
+    }
+
     // The cursor, the line start and the base of the active maps all at text.
     void SetScanLine(char* text);
+    void MoveCursor(char* cursor) { ScanCursor = cursor; }
+    // Past the character at the cursor: Skip leaves ScanColumn alone, Consume
+    // counts the character in it.
+    void SkipChar() { ++ScanCursor; }
+    void ConsumeChar() {
+        ++ScanCursor;
+        ++ScanColumn;
+    }
     // Drops the rest of the current line: the next scan reads a new line.
     void DiscardLine();
 
@@ -78,6 +99,32 @@ private:
     // Start of the last character of the word (a double-byte one counts whole).
     const char* LastCharacterOf(const char* word) const;
 };
+
+// The compiler's scan cursor as the identifier reader uses it.
+class IdentifierScanner {
+public:
+    virtual ~IdentifierScanner() = default;
+    // The byte at the cursor plus `ahead` (0 at the end of the line).
+    virtual unsigned char Peek(std::size_t ahead = 0) const = 0;
+    // Moves the cursor one byte, nothing else.
+    virtual void Skip() = 0;
+    // Consumes the byte at the cursor as program text: bracket tracking at the
+    // current source position, the scan column count, then the cursor.
+    virtual void Consume() = 0;
+    // Skips blanks, reading further lines at the end of the line.
+    virtual void SkipBlanks() = 0;
+    virtual uint32_t ClassOf(unsigned char c) const = 0;
+};
+
+inline constexpr int kMaxNameLength = 32;  // names are significant to 32 bytes
+inline constexpr int kNameBufferSize = kMaxNameLength + 1;
+
+
+// Reads a name at the scan cursor into buffer (kNameBufferSize bytes): keeps
+// its first 32 bytes and consumes the rest. With readFurtherLines, blanks and
+// line ends before it are skipped through the line reader; otherwise only
+// blanks on this line. False, consuming nothing more, when no name starts there.
+bool ReadIdentifier(IdentifierScanner& scanner, char* buffer, bool readFurtherLines);
 
 enum SourceModeValue : int16_t {
     kSourceAsm = 0,

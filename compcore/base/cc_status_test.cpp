@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -62,13 +61,12 @@ TEST(CompileStatus, WithoutAProgressBoxProgressLinesGoNowhere) {
 }
 
 TEST(CompilerVersion, PackedVersionAndRecord) {
+    // Version 7.21P: one nibble each for the minor number and the revision.
     EXPECT_EQ(GetCompilerVersion(), 0x721);
-    char line[64];
-    std::snprintf(line, sizeof line, "#define CC_VER 0x%x", GetCompilerVersion());
-    EXPECT_STREQ(line, "#define CC_VER 0x721");
-    std::snprintf(line, sizeof line, "%d.%d%d%s", GetVersionMajor(), GetVersionMinor(), GetVersionRevision(),
-                  GetVersionSuffix());
-    EXPECT_STREQ(line, "7.21P");
+    EXPECT_EQ(GetVersionMajor(), 7);
+    EXPECT_EQ(GetVersionMinor(), 2);
+    EXPECT_EQ(GetVersionRevision(), 1);
+    EXPECT_STREQ(GetVersionSuffix(), "P");
     EXPECT_STREQ(kCompilerVersion.name, "vlw");
     EXPECT_STREQ(GetReleaseYear(), "2001");
 }

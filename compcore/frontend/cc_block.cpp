@@ -1,6 +1,7 @@
 #include "cc_block.h"
 
 #include "resources.h"
+#include "scoped_switch.h"
 
 namespace {
 
@@ -43,18 +44,6 @@ int16_t BracketType(char c) {
     }
 }
 
-// Lets block reports past the 1000-entry limit while it lives.
-class LimitBypass {
-public:
-    explicit LimitBypass(Diagnostics& diagnostics) : diagnostics_(diagnostics) { diagnostics_.ListLimitBypass = 1; }
-    ~LimitBypass() { diagnostics_.ListLimitBypass = 0; }
-    LimitBypass(const LimitBypass&) = delete;
-    LimitBypass& operator=(const LimitBypass&) = delete;
-
-private:
-    Diagnostics& diagnostics_;
-};
-
 int16_t Narrow(int32_t value) { return static_cast<int16_t>(value); }
 
 }  // namespace
@@ -87,7 +76,7 @@ void BlockBalance::TrackBlock(int16_t type, int32_t line, int32_t column) {
 }
 
 void BlockBalance::ReportStrayBlock(const MatchBlockInfo& entry) {
-    LimitBypass bypass(diagnostics_);
+    ScopedSwitch bypass([this](bool on) { diagnostics_.SetListLimitBypass(on); });
     if (int message = StrayMessageOf(entry.type))
         diagnostics_.AddError(Narrow(entry.line), Narrow(entry.column), "%s", GetResourceString(message));
     else
@@ -95,7 +84,7 @@ void BlockBalance::ReportStrayBlock(const MatchBlockInfo& entry) {
 }
 
 void BlockBalance::ReportBlockMismatch(const MatchBlockInfo& open, const MatchBlockInfo& closer) {
-    LimitBypass bypass(diagnostics_);
+    ScopedSwitch bypass([this](bool on) { diagnostics_.SetListLimitBypass(on); });
     if (const char* text = CloserText(closer.type))
         diagnostics_.AddError(Narrow(closer.line), Narrow(closer.column), GetResourceString(kMsgBlockMismatch), text,
                               static_cast<int>(open.line));

@@ -6,21 +6,10 @@
 #include <string>
 
 #include "resources.h"
+#include "scoped_switch.h"
 #include "xerr.h"
 
 namespace {
-
-// Restores the scanners' end-of-line stop however the expression ends.
-class DirectiveExpressionScope {
-public:
-    explicit DirectiveExpressionScope(ScanState& scan) : scan_(scan) { scan_.DirectiveExprMode = 1; }
-    ~DirectiveExpressionScope() { scan_.DirectiveExprMode = 0; }
-    DirectiveExpressionScope(const DirectiveExpressionScope&) = delete;
-    DirectiveExpressionScope& operator=(const DirectiveExpressionScope&) = delete;
-
-private:
-    ScanState& scan_;
-};
 
 constexpr std::size_t kScanIdentifierLimit = 30;
 
@@ -66,7 +55,7 @@ const DirectiveDispatch::Row DirectiveDispatch::kRows[] = {
 void DirectiveDispatch::ProcessDirectives() {
     ScanState& scan = links_.scan;
     for (;;) {
-        scan.ScanCursor = scan.LineStart;
+        scan.MoveCursor(scan.LineStart);
         const Row* row = MatchDirective();
         if (!row) {
             Expand();
@@ -114,8 +103,9 @@ int32_t DirectiveDispatch::ReadDirectiveValue(int severity) {
 }
 
 int32_t DirectiveDispatch::ParseDirectiveLong(int offset) {
-    links_.scan.ScanCursor += offset;
-    DirectiveExpressionScope scope(links_.scan);
+    links_.scan.MoveCursor(links_.scan.ScanCursor + offset);
+    // The scanners stop at the line end however the expression ends.
+    ScopedSwitch lineOnly([this](bool on) { links_.scan.SetDirectiveExprMode(on); });
     return links_.parser.EvaluateConstantExpression();
 }
 
@@ -123,10 +113,7 @@ int16_t DirectiveDispatch::ParseDirectiveNumber(int offset) { return static_cast
 
 void DirectiveDispatch::SkipSpacesAndTabs() {
     ScanState& scan = links_.scan;
-    while (*scan.ScanCursor == ' ' || *scan.ScanCursor == '\t') {
-        ++scan.ScanCursor;
-        ++scan.ScanColumn;
-    }
+    while (*scan.ScanCursor == ' ' || *scan.ScanCursor == '\t') scan.ConsumeChar();
 }
 
 // ---- the directives ----
@@ -149,7 +136,7 @@ void DirectiveDispatch::HandleUseDirective() {
     } else {
         for (; *p && !scan.IsBlank(*p); ++p) name.push_back(*p);
     }
-    scan.ScanCursor = const_cast<char*>(p);
+    scan.MoveCursor(const_cast<char*>(p));
     links_.sources.UseLibrary(name.data());
 }
 
@@ -194,7 +181,7 @@ void DirectiveDispatch::NoUseIx() { SetUseIx(false); }
 // The line sources set the counter again for the next line they deliver.
 void DirectiveDispatch::SetLineNumber() {
     Expand();
-    links_.sources.SourceLineCounter = static_cast<int16_t>(ParseDirectiveNumber(0) + 1);
+    links_.sources.SetNextLineNumber(static_cast<int16_t>(ParseDirectiveNumber(0) + 1));
 }
 
 void DirectiveDispatch::SetFunctionNumber() {
@@ -339,7 +326,7 @@ void DirectiveDispatch::IgnoreRestOfPragma() {
     std::snprintf(text, sizeof text, "unrecognized token '%.*s' ignored", length, scan.ScanCursor);
     // The user's text is shown as it stands, a '%' included.
     links_.reporter.ReportTrivialWarning("%s", text);
-    scan.ScanCursor += std::strlen(scan.ScanCursor);
+    scan.MoveCursor(scan.ScanCursor + std::strlen(scan.ScanCursor));
 }
 
 // The table of emission caches by name would be emptied here too; nothing

@@ -16,24 +16,25 @@ void PreprocessorDirectives::Undefine() {
 // ---- the front end ----
 
 CompilerFrontEnd::CompilerFrontEnd(const FrontEndSettings& settings, const FrontEndNeighbours& neighbours,
-                                   vl::ProgressText* progress)
+                                   vl::ProgressText* progress, AsmTokenizer* asmTokenizer)
     : settings(settings),
-      diagnostics(settings),
+      diagnostics(settings, this),
       status(progress),
       reporter(diagnostics, scan),
       blocks(diagnostics, reporter),
       libraryLinks{status, diagnostics, *this, scan.CharClassTable},
       libraryIndexes(libraryLinks),
-      moduleSources(settings, neighbours.services),
+      moduleSources(settings, neighbours.services, neighbours.pendingNames, diagnostics, reporter, status),
       sources(diagnostics, status, settings, reporter, blocks, scan, neighbours.services, libraryIndexes,
-              moduleSources),
-      reader(sources, scan, blocks, reporter),
+              moduleSources, *this),
+      reader(sources, scan, blocks, reporter, *this, this, asmTokenizer),
       preprocessorScan(reader, scan, blocks, diagnostics),
       preprocessorReports(reporter),
       macros(preprocessorReports),
       expander(macros, preprocessorScan, pools, preprocessorReports),
       conditions(preprocessorReports),
-      lines(preprocessorScan, macros, expander, conditions, neighbours.parser, preprocessorReports),
+      lines(preprocessorScan, macros, expander, conditions, neighbours.parser, neighbours.biosSymbols,
+            preprocessorReports),
       predefined(macros, expander, neighbours.predefinedSources, diagnostics, clock),
       preprocessorDirectives(preprocessorScan, preprocessorReports, macros, expander),
       dispatch({scan, reporter, diagnostics, reader, sources, preprocessorDirectives, neighbours.parser,
@@ -41,11 +42,6 @@ CompilerFrontEnd::CompilerFrontEnd(const FrontEndSettings& settings, const Front
       neighbours_(neighbours) {
     pools.services.refill = &reader;
     pools.services.errors = &reporter;
-    moduleSources.Attach(sources, neighbours.pendingNames, diagnostics, reporter, status);
-    sources.AttachReadingLayer(this);
-    reader.AttachReadingLayer(this);
-    reader.AttachPositionMacros(&predefined);
-    diagnostics.AttachPositionMacros(&predefined);
     libraryIndexes.CreateLibraryIndexes();
 }
 
@@ -60,21 +56,17 @@ uint16_t CompilerFrontEnd::ReadLibraryDirectory(const std::string& programDirect
 
 // The tables of the front end as every compilation starts them.
 void CompilerFrontEnd::BeginCompilation(bool withPrologue) {
-    diagnostics.ClearDiagnostics();
-    diagnostics.CompileErrorCount = 0;
-    diagnostics.FatalStop = 0;
-    sources.LinesRead = 0;
-    sources.SourceLineCounter = 0;
-    scan.EndOfInput = 0;
-    scan.SourceMode = kSourceC;
-    reporter.ReportingEnabled = 1;
+    diagnostics.Reset();
+    sources.Reset();
+    scan.Reset();
+    reporter.Reset();
     conditions.Reset();
     dispatch.Reset();
     predefined.DefinePredefinedMacros();
     libraryIndexes.ResetLibraryUseFlags();
     predefined.UpdatePositionMacros(0, 0, 0);
     sources.BeginSourceInput(1, 1);
-    if (!withPrologue) sources.PrologueStep = 1;  // the program starts at the first line read
+    if (!withPrologue) sources.SkipPrologue();
 }
 
 void CompilerFrontEnd::DefineMacro(const char* name, const char* text) { macros.DefineMacro(name, text); }
@@ -91,8 +83,9 @@ void CompilerFrontEnd::EndCompilation() { sources.EndSourceInput(); }
 
 // ---- a run that only preprocesses ----
 
-PreprocessOnlyNeighbours::PreprocessOnlyNeighbours(const FrontEndSettings& settings)
-    : tarvex(settings.AssumeTarvexCpu) {}
+PreprocessOnlyNeighbours::PreprocessOnlyNeighbours(const FrontEndSettings& settings,
+                                                   DirectiveExpressionEvaluator& expressions)
+    : tarvex(settings.AssumeTarvexCpu), expressions_(expressions) {}
 
 bool PreprocessOnlyNeighbours::OpenProgram(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -109,11 +102,7 @@ void PreprocessOnlyNeighbours::RestoreCodeAttributes(uint32_t saved) {
     codeAttributes.second = static_cast<uint8_t>(saved >> 8);
 }
 
-void PreprocessOnlyNeighbours::AttachFrontEnd(CompilerFrontEnd& frontEnd) {
-    evaluator_ = std::make_unique<StandInExpressionEvaluator>(frontEnd.preprocessorScan, frontEnd.preprocessorReports);
-}
-
-int32_t PreprocessOnlyNeighbours::EvaluateConstantExpression() { return evaluator_->EvaluateConstantExpression(); }
+int32_t PreprocessOnlyNeighbours::EvaluateConstantExpression() { return expressions_.EvaluateConstantExpression(); }
 
 bool PreprocessOnlyNeighbours::PopPendingGlobal(std::string& name) {
     if (pending_.empty()) return false;
@@ -121,3 +110,9 @@ bool PreprocessOnlyNeighbours::PopPendingGlobal(std::string& name) {
     pending_.erase(pending_.begin());
     return true;
 }
+
+PreprocessOnlyFrontEnd::PreprocessOnlyFrontEnd(const FrontEndSettings& settings, vl::ProgressText* progress,
+                                               AsmTokenizer* asmTokenizer)
+    : neighbours(settings, *this),
+      frontEnd(settings, neighbours.Neighbours(), progress, asmTokenizer),
+      evaluator_(frontEnd.preprocessorScan, frontEnd.preprocessorReports) {}

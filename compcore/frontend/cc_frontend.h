@@ -37,6 +37,7 @@ struct FrontEndNeighbours {
     LineSourceServices& services;
     ModuleLinkServices& pendingNames;  // the fixup table's unresolved global names
     PredefinedMacroSources& predefinedSources;
+    BiosSymbolLookup& biosSymbols;  // what #ifdef finds among the BIOS's symbols
 };
 
 // The preprocessor's directives as the dispatch calls them.
@@ -56,10 +57,13 @@ private:
     MacroExpander& expander_;
 };
 
-class CompilerFrontEnd : public ActiveLineReader, private LibraryHost {
+class CompilerFrontEnd : public ActiveLineReader, private LibraryHost, private PositionMacros {
 public:
+    // Optional: the progress box (none: progress texts go nowhere) and the
+    // assembler's tokenizer, which tells the line reader whether a quote in
+    // assembly text belongs to a register name such as af'.
     CompilerFrontEnd(const FrontEndSettings& settings, const FrontEndNeighbours& neighbours,
-                     vl::ProgressText* progress = nullptr);
+                     vl::ProgressText* progress = nullptr, AsmTokenizer* asmTokenizer = nullptr);
     CompilerFrontEnd(const CompilerFrontEnd&) = delete;
     CompilerFrontEnd& operator=(const CompilerFrontEnd&) = delete;
 
@@ -117,6 +121,12 @@ private:
     std::string LibraryDirectoryFile() override { return libraryDirectoryFile_; }
     void ReportFatalErrorAt(int line, int column, const char* text) override;
 
+    // ---- PositionMacros: the diagnostics and the reader are made before
+    // the predefined macros they keep up, so they reach them through here ----
+    void UpdatePositionMacros(int lineOnly, int line, int fileFlag) override {
+        predefined.UpdatePositionMacros(lineOnly, line, fileFlag);
+    }
+
     FrontEndNeighbours neighbours_;
     std::string libraryDirectoryFile_;
 };
@@ -130,13 +140,13 @@ class PreprocessOnlyNeighbours final : public DirectiveParser,
                                        public DirectiveDriver,
                                        public LineSourceServices,
                                        public ModuleLinkServices,
-                                       public PredefinedMacroSources {
+                                       public PredefinedMacroSources,
+                                       public BiosSymbolLookup {
 public:
-    explicit PreprocessOnlyNeighbours(const FrontEndSettings& settings);
+    // Constant expressions are handed to the evaluator.
+    PreprocessOnlyNeighbours(const FrontEndSettings& settings, DirectiveExpressionEvaluator& expressions);
 
-    FrontEndNeighbours Neighbours() { return {*this, *this, *this, *this, *this, *this}; }
-    // Constant expressions are read at the front end's scan cursor.
-    void AttachFrontEnd(CompilerFrontEnd& frontEnd);
+    FrontEndNeighbours Neighbours() { return {*this, *this, *this, *this, *this, *this, *this}; }
     // Opens the program file; false when it cannot be read.
     bool OpenProgram(const std::string& path);
     // A name the program leaves unresolved, so that the module that defines
@@ -221,9 +231,32 @@ public:
     void PruneResolvedGlobals() override {}
     bool PopPendingGlobal(std::string& name) override;
 
+    // ---- BiosSymbolLookup: no BIOS was compiled, so every lookup gives its default ----
+    int32_t LookupBiosSymbol(const char*, int32_t defaultValue) override { return defaultValue; }
+
 private:
-    std::unique_ptr<DirectiveExpressionEvaluator> evaluator_;
+    DirectiveExpressionEvaluator& expressions_;
     std::string mainFile_;
     std::istringstream program_;  // the whole file: telling a line's offset costs no system call
     std::vector<std::string> pending_;  // taken in the order given
+};
+
+// A front end that only preprocesses, with its stand-in neighbours; complete
+// when made. The neighbours' constant expressions are read by an evaluator
+// over the front end's own scan cursor, so it can only be made after the front
+// end; until then the neighbours reach it through this object.
+class PreprocessOnlyFrontEnd : private DirectiveExpressionEvaluator {
+public:
+    explicit PreprocessOnlyFrontEnd(const FrontEndSettings& settings, vl::ProgressText* progress = nullptr,
+                                    AsmTokenizer* asmTokenizer = nullptr);
+    PreprocessOnlyFrontEnd(const PreprocessOnlyFrontEnd&) = delete;
+    PreprocessOnlyFrontEnd& operator=(const PreprocessOnlyFrontEnd&) = delete;
+
+    PreprocessOnlyNeighbours neighbours;
+    CompilerFrontEnd frontEnd;
+
+private:
+    int32_t EvaluateConstantExpression() override { return evaluator_.EvaluateConstantExpression(); }
+
+    StandInExpressionEvaluator evaluator_;
 };

@@ -52,18 +52,9 @@ MModEntry* LibraryLinkThread::NextNeededModule() {
 EditorLines* ProgThread::WatchEditor() { return owner_.services_.GetEditor(nullptr, 2); }
 
 void ProgThread::Rewind() {
-    LineSources& o = owner_;
-    o.blocks_.ReportUnclosedBlocks();
-    o.services_.SelectDebugModeOn();
-    o.SourceLineCounter = 0;
     lineCounter = 0;
     column = 0;
-    o.InputPosition = {};
-    o.ProgressCountdown = 0;
-    o.ProgressReporting = 1;
-    std::string mainFile = o.services_.MainFileName();
-    o.SetCurrentSourceFile(mainFile, 1);
-    o.services_.LineTableBeginSource(mainFile, 0, 0, o.services_.CurrentCodeAddress());
+    owner_.RestartProgram();
 }
 
 bool ProgThread::HasMoreLines() {
@@ -87,7 +78,7 @@ void ProgThread::CopyEditorLine(char* buffer, int size) {
 
 void ProgThread::ReadStreamLine(char* buffer, int size) {
     std::istream& in = *owner_.services_.ProgramStream();
-    owner_.ProgramLineOffset = static_cast<int32_t>(in.tellg());
+    owner_.NoteProgramLineOffset(static_cast<int32_t>(in.tellg()));
     bool cut = false;
     LineSources::ReadCutLine(in, buffer, size, cut);
     if (cut) owner_.ReportLongLine(static_cast<uint16_t>(lineCounter + 1));
@@ -109,9 +100,15 @@ int16_t ProgThread::GetLine(char* buffer, int size) {
 LineSources::LineSources(Diagnostics& diagnostics, CompileStatus& status, const FrontEndSettings& settings,
                          MessageReporter& reporter, BlockBalance& blocks, ScanState& scan,
                          LineSourceServices& services, LibraryIndexes& libraries,
-                         HeaderSourceFactory& headerSources)
+                         ModuleSourceFactory& moduleSources, ActiveLineReader& readingLayer)
     : diagnostics_(diagnostics), status_(status), settings_(settings), reporter_(reporter), blocks_(blocks),
-      scan_(scan), services_(services), libraries_(libraries), headerSources_(headerSources) {}
+      scan_(scan), services_(services), libraries_(libraries), moduleSources_(moduleSources),
+      reader_(readingLayer), linkSource_(moduleSources.NewLinkSource(*this)) {}
+
+void LineSources::Reset() {
+    LinesRead = 0;
+    SourceLineCounter = 0;
+}
 
 LineSources::~LineSources() {
     // Unwind the stack one entry at a time rather than recursively.
@@ -173,6 +170,20 @@ const char* LineSources::NextPrologueLine() {
     return LineBuffer;
 }
 
+// The program is read from its first line: its blocks, counters, file and
+// line-table span start afresh.
+void LineSources::RestartProgram() {
+    blocks_.ReportUnclosedBlocks();
+    services_.SelectDebugModeOn();
+    SourceLineCounter = 0;
+    InputPosition = {};
+    ProgressCountdown = 0;
+    ProgressReporting = 1;
+    std::string mainFile = services_.MainFileName();
+    SetCurrentSourceFile(mainFile, 1);
+    services_.LineTableBeginSource(mainFile, 0, 0, services_.CurrentCodeAddress());
+}
+
 void LineSources::StartProgram() {
     ProgramSource.Rewind();
     LineSourceState = kReadingProgram;
@@ -201,19 +212,18 @@ void LineSources::StartLibraryBodiesAfterProgram() {
     services_.LineTableEndSource(scan_.CurrentLine(), scan_.CurrentColumn(), services_.CurrentCodeAddress());
     ProgressReporting = 0;
     LineSourceState = kReadingLibraryBodies;
-    if (!LibraryLinkSource) return;
-    LibraryLinkSource->index = libraries_.ModuleIndex.get();
-    LibraryLinkSource->Rewind();
+    BeginLinking();
 }
 
+void LineSources::BeginLinking() { linkSource_->BeginLinking(libraries_.ModuleIndex.get()); }
+
 const char* LineSources::NextLibraryBodyLine() {
-    if (!LibraryLinkSource) return nullptr;
-    RestoreInputPosition(*LibraryLinkSource);
-    if (LibraryLinkSource->GetLine(LineBuffer, kLineBufferSize)) {
+    RestoreInputPosition(*linkSource_);
+    if (linkSource_->GetLine(LineBuffer, kLineBufferSize)) {
         SourceLineCounter = static_cast<int16_t>(InputPosition.line);
         return LineBuffer;
     }
-    CloseLineSource(*LibraryLinkSource);
+    CloseLineSource(*linkSource_);
     return nullptr;
 }
 
@@ -280,7 +290,7 @@ const char* LineSources::GetNextLine() {
 
 void LineSources::EndSourceInput() {
     PopAllUses();
-    if (LibraryLinkSource) CloseLineSource(*LibraryLinkSource);
+    CloseLineSource(*linkSource_);
 }
 
 void LineSources::SelectMemoryLines() {
@@ -317,7 +327,7 @@ void LineSources::UseLibrary(char* name) {
     diagnostics_.AddCompiledFileName(library->path.Text());
     library->Register(*libraries_.ModuleIndex, false);
     library->flags |= MLibEntry::kUsed;
-    entry->headerSource = headerSources_.NewHeaderSource();
+    entry->headerSource = moduleSources_.NewHeaderSource(*this);
     entry->headerSource->SetLibrary(library);
     entry->below = std::move(UseStackTop);
     UseStackTop = std::move(entry);
@@ -346,9 +356,8 @@ void LineSources::PopAllUses() {
 }
 
 void LineSources::ReadNextActiveLine() {
-    if (!reader_) return;
-    reader_->ReadActiveLine();
-    if (!scan_.EndOfInput) reader_->ProcessDirectives();
+    reader_.ReadActiveLine();
+    if (!scan_.EndOfInput) reader_.ProcessDirectives();
 }
 
 void LineSources::LinkPendingLibraries(bool force) {
@@ -358,18 +367,15 @@ void LineSources::LinkPendingLibraries(bool force) {
         SaveInputPosition(ProgramSource);
         ProgressReporting = 0;
         LineSourceState = kLinkingEarly;
-        if (LibraryLinkSource) {
-            LibraryLinkSource->index = libraries_.ModuleIndex.get();
-            LibraryLinkSource->Rewind();
-        }
+        BeginLinking();
         ReadNextActiveLine();
     }
-    if (LineSourceState == kLinkingEarly && !(LibraryLinkSource && LibraryLinkSource->HasMoreLines()))
+    if (LineSourceState == kLinkingEarly && !linkSource_->HasMoreLines())
         FinishEarlyLinking();
 }
 
 void LineSources::FinishEarlyLinking() {
-    if (LibraryLinkSource) CloseLineSource(*LibraryLinkSource);
+    CloseLineSource(*linkSource_);
     RestoreInputPosition(ProgramSource);
     std::string mainFile = services_.MainFileName();
     services_.LineTableBeginSource(mainFile, InputPosition.line, InputPosition.column,
@@ -379,7 +385,7 @@ void LineSources::FinishEarlyLinking() {
     SourceLineCounter = static_cast<int16_t>(InputPosition.line);
     services_.RestoreCodeAttributes(savedCodeAttributes_);
     ProgressReporting = 1;
-    scan_.EndOfInput = 0;
+    scan_.SetEndOfInput(false);
     ReadNextActiveLine();
 }
 

@@ -64,10 +64,19 @@ public:
                       CompileStatus& status)
         : services_(services), diagnostics_(diagnostics), reporter_(reporter), status_(status) {}
 
+    // Starts choosing modules from the index and rewinds to the first one needed.
+    void BeginLinking(MLibMaster* moduleIndex) {
+        UseIndex(moduleIndex);
+        Rewind();
+    }
+    // Chooses modules from the index from now on, without rewinding.
+    void UseIndex(MLibMaster* moduleIndex) { index = moduleIndex; }
+
     // The module whose body the next pending name needs, or none: none as
     // soon as the diagnostics list holds an error.
     MModEntry* NextNeededModule();
 
+protected:
     MLibMaster* index = nullptr;  // none until linking starts
 
 private:
@@ -77,11 +86,16 @@ private:
     CompileStatus& status_;
 };
 
-// Makes the readers of module headers that #use pushes.
-class HeaderSourceFactory {
+class LineSources;
+
+// Makes the line sources that read library modules, each for the line sources
+// that will own it: a header reader for every #use, and the one reader of the
+// bodies that pending names need (made once, with the line sources).
+class ModuleSourceFactory {
 public:
-    virtual ~HeaderSourceFactory() = default;
-    virtual std::unique_ptr<LibraryHeaderThread> NewHeaderSource() = 0;
+    virtual ~ModuleSourceFactory() = default;
+    virtual std::unique_ptr<LibraryHeaderThread> NewHeaderSource(LineSources& owner) = 0;
+    virtual std::unique_ptr<LibraryLinkThread> NewLinkSource(LineSources& owner) = 0;
 };
 
 // An editor's text, line by line.
@@ -154,8 +168,6 @@ struct SourceFileRecord {
     int16_t mainProgram = 0;
 };
 
-class LineSources;
-
 // The main program, from the compile driver's stream or, while a watch
 // expression is compiled, from the editor.
 class ProgThread : public InThread {
@@ -178,15 +190,23 @@ public:
     static constexpr int kLineBufferSize = 250;
     static constexpr std::size_t kSourceFileNameLimit = 259;
 
+    // The reading layer is what #precompile and #flushlib read the early
+    // library bodies through; the factory makes the library module readers.
     LineSources(Diagnostics& diagnostics, CompileStatus& status, const FrontEndSettings& settings,
                 MessageReporter& reporter, BlockBalance& blocks, ScanState& scan, LineSourceServices& services,
-                LibraryIndexes& libraries, HeaderSourceFactory& headerSources);
+                LibraryIndexes& libraries, ModuleSourceFactory& moduleSources, ActiveLineReader& readingLayer);
     ~LineSources();
     LineSources(const LineSources&) = delete;
     LineSources& operator=(const LineSources&) = delete;
 
-    void AttachReadingLayer(ActiveLineReader* reader) { reader_ = reader; }
-    void AttachLibraryLinkSource(LibraryLinkThread* source) { LibraryLinkSource = source; }
+    // The counters of a compilation back at their start.
+    void Reset();
+    // Starts the input with the program's first line: no prologue.
+    void SkipPrologue() { PrologueStep = 1; }
+    // The number the next delivered line will have (0-based), as #linenum sets it.
+    void SetNextLineNumber(int16_t line) { SourceLineCounter = line; }
+    // The reader takes the next line: its 1-based number within its source.
+    int16_t TakeLineNumber() { return ++SourceLineCounter; }
 
     // Starts the sources for a compilation (line and column, 1-based, are
     // the execution point in watch mode).
@@ -222,7 +242,6 @@ public:
     int16_t SourceLineCounter = 0;  // the reader adds 1 as it takes each line
     SourceFileRecord CurrentSourceFile;
     ProgThread ProgramSource{*this};
-    LibraryLinkThread* LibraryLinkSource = nullptr;
     std::vector<std::string> MemoryLines;  // the lines of state 1; the end of the vector ends them
     char LineBuffer[kLineBufferSize] = {};
     int32_t ProgramLineOffset = 0;  // file position of the program line just read
@@ -244,6 +263,8 @@ private:
     friend class ProgThread;
 
     const char* NextPrologueLine();
+    void RestartProgram();
+    void NoteProgramLineOffset(int32_t offset) { ProgramLineOffset = offset; }
     void StartProgram();
     const char* NextProgramLine();
     void StartLibraryBodiesAfterProgram();
@@ -255,6 +276,7 @@ private:
     void ReadNextActiveLine();
     MLibEntry* FindLibrary(const std::string& baseName) const;
     const char* TextFromColumn(const char* text) const;
+    void BeginLinking();
 
     Diagnostics& diagnostics_;
     CompileStatus& status_;
@@ -264,8 +286,9 @@ private:
     ScanState& scan_;
     LineSourceServices& services_;
     LibraryIndexes& libraries_;
-    HeaderSourceFactory& headerSources_;
-    ActiveLineReader* reader_ = nullptr;
+    ModuleSourceFactory& moduleSources_;
+    ActiveLineReader& reader_;
+    std::unique_ptr<LibraryLinkThread> linkSource_;
     uint32_t savedCodeAttributes_ = 0;
 };
 

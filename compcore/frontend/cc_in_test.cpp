@@ -193,7 +193,7 @@ TEST_F(UseTest, ModuleNeededAgainAfterItWasLinkedIsReportedAndReadOnceMore) {
     ReadWithUses();
     sin->flags |= MModEntry::kLinked;
     fe.linking.pending = {"sin"};
-    fe.linkSource.index = fe.libraryIndexes.ModuleIndex.get();
+    fe.linkSource.UseIndex(fe.libraryIndexes.ModuleIndex.get());
     EXPECT_NE(fe.linkSource.NextNeededModule(), nullptr);
     EXPECT_EQ(fe.Listed().back(),
               "1:1 MAIN.C: error 521: Library module for sin in /LIB/MATH.LIB is needed again after it was linked.");
@@ -207,7 +207,7 @@ TEST_F(LineSourcesTest, EncryptedLibraryModulesAreLinkedWithoutShowingTheirName)
     MModEntry& module = fe.AddModule(secret, {"hidden"}, {}, {"body"});
     secret.Register(*fe.libraryIndexes.ModuleIndex, false);
     fe.linking.pending = {"hidden"};
-    fe.linkSource.index = fe.libraryIndexes.ModuleIndex.get();
+    fe.linkSource.UseIndex(fe.libraryIndexes.ModuleIndex.get());
     EXPECT_EQ(fe.linkSource.NextNeededModule(), &module);
     EXPECT_EQ(fe.recorder.progress.back(), "Linking  from " + std::string(secret.path.Text()));
 }

@@ -161,9 +161,9 @@ class MacroDefinitions {
 public:
     static constexpr uint16_t kBucketCount = 4001;
 
+    // The log is optional: none when no map file is made.
     explicit MacroDefinitions(PreprocessorReports& reports, MacroDefinitionLog* log = nullptr)
         : reports_(reports), log_(log) {}
-    void AttachDefinitionLog(MacroDefinitionLog* log) { log_ = log; }
 
     macroinfo* LookupMacro(const char* name) { return MacroTable.Lookup(name); }
     // Body of the macro, or null when the name is not defined.

@@ -174,13 +174,10 @@ int16_t LbRegLnkThread::GetLine(char* buffer, int size) {
 
 // ---- the library side of the line sources ----
 
-void LibraryModuleSources::Attach(LineSources& lineSources, ModuleLinkServices& pendingNames,
-                                  Diagnostics& diagnostics, MessageReporter& reporter, CompileStatus& status) {
-    context_ = std::make_unique<ModuleSourceContext>(ModuleSourceContext{lineSources, services_, readers});
-    linkSource_ = std::make_unique<LbRegLnkThread>(*context_, pendingNames, diagnostics, reporter, status);
-    lineSources.AttachLibraryLinkSource(linkSource_.get());
+std::unique_ptr<LibraryHeaderThread> LibraryModuleSources::NewHeaderSource(LineSources& owner) {
+    return std::make_unique<OneLbHdrThread>(ContextFor(owner));
 }
 
-std::unique_ptr<LibraryHeaderThread> LibraryModuleSources::NewHeaderSource() {
-    return std::make_unique<OneLbHdrThread>(*context_);
+std::unique_ptr<LibraryLinkThread> LibraryModuleSources::NewLinkSource(LineSources& owner) {
+    return std::make_unique<LbRegLnkThread>(ContextFor(owner), pendingNames_, diagnostics_, reporter_, status_);
 }

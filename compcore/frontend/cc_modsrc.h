@@ -142,25 +142,29 @@ public:
     int16_t GetLine(char* buffer, int size) override;
 };
 
-// The library side of the compiler's line sources: the header sources that
-// #use pushes, and the one library linking source. Made before the line
-// sources (which take it as their header-source factory), then attached.
-class LibraryModuleSources final : public HeaderSourceFactory {
+// The library side of the compiler's line sources: makes the header sources
+// that #use pushes and the one library linking source, all reading through
+// one shared deciphering reader.
+class LibraryModuleSources final : public ModuleSourceFactory {
 public:
-    LibraryModuleSources(const FrontEndSettings& settings, LineSourceServices& services)
-        : readers(settings), services_(services) {}
+    // The pending names come from the fixup table's list of global references.
+    LibraryModuleSources(const FrontEndSettings& settings, LineSourceServices& services,
+                         ModuleLinkServices& pendingNames, Diagnostics& diagnostics, MessageReporter& reporter,
+                         CompileStatus& status)
+        : readers(settings), services_(services), pendingNames_(pendingNames), diagnostics_(diagnostics),
+          reporter_(reporter), status_(status) {}
 
-    // Makes the library linking source and hands it to the line sources. The
-    // pending names come from the fixup table's list of global references.
-    void Attach(LineSources& lineSources, ModuleLinkServices& pendingNames, Diagnostics& diagnostics,
-                MessageReporter& reporter, CompileStatus& status);
-
-    std::unique_ptr<LibraryHeaderThread> NewHeaderSource() override;
+    std::unique_ptr<LibraryHeaderThread> NewHeaderSource(LineSources& owner) override;
+    std::unique_ptr<LibraryLinkThread> NewLinkSource(LineSources& owner) override;
 
     TMVE readers;
 
 private:
+    ModuleSourceContext ContextFor(LineSources& owner) { return {owner, services_, readers}; }
+
     LineSourceServices& services_;
-    std::unique_ptr<ModuleSourceContext> context_;
-    std::unique_ptr<LbRegLnkThread> linkSource_;
+    ModuleLinkServices& pendingNames_;
+    Diagnostics& diagnostics_;
+    MessageReporter& reporter_;
+    CompileStatus& status_;
 };

@@ -138,11 +138,10 @@ protected:
     BlockBalance blocks{diagnostics, reporter};
     fake::Recorder recorder;
     fake::Services services{recorder};
-    LibraryModuleSources modules{settings, services};
-    LineSources lines{diagnostics, status, settings, reporter, blocks, scan, services, indexes, modules};
     ScriptedPendingGlobals pending;
-
-    void SetUp() override { modules.Attach(lines, pending, diagnostics, reporter, status); }
+    LibraryModuleSources modules{settings, services, pending, diagnostics, reporter, status};
+    fake::NoReadingLayer noLayer;
+    LineSources lines{diagnostics, status, settings, reporter, blocks, scan, services, indexes, modules, noLayer};
 };
 
 // ---- the test library set: #use headers and needed bodies ----

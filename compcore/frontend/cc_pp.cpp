@@ -3,23 +3,7 @@
 #include <string>
 
 #include "cc_define.h"
-
-namespace {
-
-// Clears the directive-expression mode however the evaluation ends, so that
-// a compile stopped inside an #if leaves the scanners reading on.
-class DirectiveExpressionScope {
-public:
-    explicit DirectiveExpressionScope(PreprocessorScan& scan) : scan_(scan) { scan_.SetDirectiveExprMode(true); }
-    ~DirectiveExpressionScope() { scan_.SetDirectiveExprMode(false); }
-    DirectiveExpressionScope(const DirectiveExpressionScope&) = delete;
-    DirectiveExpressionScope& operator=(const DirectiveExpressionScope&) = delete;
-
-private:
-    PreprocessorScan& scan_;
-};
-
-}  // namespace
+#include "scoped_switch.h"
 
 // ---- conditional compilation ----
 
@@ -81,14 +65,15 @@ bool PreprocessorLines::HandleConditionLine() {
 // A macro, or a BIOS symbol of the name or of "IOP_" and the name.
 bool PreprocessorLines::IsDefinedForIfdef(const char* name) {
     if (macros_.GetMacroText(name)) return true;
-    if (!biosSymbols_) return false;
     const std::string prefixed = ("IOP_" + std::string(name)).substr(0, kMaxNameLength);
-    return biosSymbols_->LookupBiosSymbol(name, 0) != 0 || biosSymbols_->LookupBiosSymbol(prefixed.c_str(), 0) != 0;
+    return biosSymbols_.LookupBiosSymbol(name, 0) != 0 || biosSymbols_.LookupBiosSymbol(prefixed.c_str(), 0) != 0;
 }
 
 // The rest of the line after the keyword, expanded, as a constant expression.
 int32_t PreprocessorLines::EvaluateDirectiveExpression() {
-    DirectiveExpressionScope scope(scan_);
+    // A compile stopped inside the expression must leave the scanners free
+    // to read on past line ends.
+    ScopedSwitch lineOnly([this](bool on) { scan_.SetDirectiveExprMode(on); });
     expander_.ExpandMacros(scan_.LogicalLine());
     return evaluator_.EvaluateConstantExpression();
 }
@@ -147,6 +132,5 @@ unsigned char ReaderScan::Peek(std::size_t ahead) const {
 
 void ReaderScan::Consume() {
     blocks_.TrackBracket(*scan_.ScanCursor, scan_.CurrentLine(), scan_.CurrentColumn());
-    ++scan_.ScanColumn;
-    ++scan_.ScanCursor;
+    scan_.ConsumeChar();
 }

@@ -34,10 +34,9 @@ class PreprocessorLines : public ActiveLineReader {
 public:
     PreprocessorLines(PreprocessorScan& scan, MacroDefinitions& macros, MacroExpander& expander,
                       ConditionalCompilation& conditions, DirectiveExpressionEvaluator& evaluator,
-                      PreprocessorReports& reports)
+                      BiosSymbolLookup& biosSymbols, PreprocessorReports& reports)
         : scan_(scan), macros_(macros), expander_(expander), conditions_(conditions), evaluator_(evaluator),
-          reports_(reports) {}
-    void AttachBiosSymbols(BiosSymbolLookup* symbols) { biosSymbols_ = symbols; }
+          biosSymbols_(biosSymbols), reports_(reports) {}
 
     // Reads logical lines until one that the compiler must see, and leaves
     // the scan cursor at its start.
@@ -58,8 +57,8 @@ private:
     MacroExpander& expander_;
     ConditionalCompilation& conditions_;
     DirectiveExpressionEvaluator& evaluator_;
+    BiosSymbolLookup& biosSymbols_;
     PreprocessorReports& reports_;
-    BiosSymbolLookup* biosSymbols_ = nullptr;
 };
 
 // The #if value until the expression compiler answers it: the integer
@@ -89,16 +88,13 @@ public:
     Map& ColumnMap() override { return reader_.ColumnMap; }
     void ReadLogicalLine() override { reader_.ReadLogicalLine(); }
     char* ScanCursor() override { return scan_.ScanCursor; }
-    void SetScanCursor(char* cursor) override { scan_.ScanCursor = cursor; }
+    void SetScanCursor(char* cursor) override { scan_.MoveCursor(cursor); }
     char* LineStart() override { return scan_.LineStart; }
     void SetScanLine(char* text) override { scan_.SetScanLine(text); }
-    void SetActiveMaps(const Map* lines, const Map* columns) override {
-        scan_.ActiveLineMap = lines;
-        scan_.ActiveColumnMap = columns;
-    }
+    void SetActiveMaps(const Map* lines, const Map* columns) override { scan_.SetActiveMaps(lines, columns); }
     bool EndOfInput() override { return scan_.EndOfInput != 0; }
     int SourceMode() override { return scan_.SourceMode; }
-    void SetDirectiveExprMode(bool on) override { scan_.DirectiveExprMode = on ? 1 : 0; }
+    void SetDirectiveExprMode(bool on) override { scan_.SetDirectiveExprMode(on); }
     CharClassMasks CharClasses() override { return CharClassMasks(scan_.CharClassTable); }
     uint16_t CurrentLine() override { return scan_.CurrentLine(); }
     std::string CurrentFileName() override { return diagnostics_.GetDiagnosticFileName(); }
@@ -106,7 +102,7 @@ public:
     IdentifierScanner& Identifiers() override { return *this; }
 
     unsigned char Peek(std::size_t ahead = 0) const override;
-    void Skip() override { ++scan_.ScanCursor; }
+    void Skip() override { scan_.SkipChar(); }
     void Consume() override;
     void SkipBlanks() override { reader_.SkipBlanks(); }
     uint32_t ClassOf(unsigned char c) const override { return scan_.CharClassTable[c]; }

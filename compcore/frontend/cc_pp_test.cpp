@@ -36,10 +36,8 @@ public:
     PreprocessedFrontEnd() {
         pools.services.refill = &fe.reader;
         pools.services.errors = &fe.reporter;
-        fe.sources.AttachReadingLayer(&lines);
-        fe.reader.AttachReadingLayer(&lines);
-        fe.reader.AttachPositionMacros(&predefined);
-        lines.AttachBiosSymbols(&biosSymbols);
+        fe.relay.layer = &lines;
+        fe.relay.positionMacros = &predefined;
         fe.diagnostics.SetDiagnosticFileName("MAIN.C", 1);
     }
 
@@ -96,11 +94,11 @@ public:
     MacroExpander expander{macros, scan, pools, reports};
     ConditionalCompilation conditions{reports};
     StandInExpressionEvaluator evaluator{scan, reports};
-    PreprocessorLines lines{scan, macros, expander, conditions, evaluator, reports};
+    BiosSymbols biosSymbols;
+    PreprocessorLines lines{scan, macros, expander, conditions, evaluator, biosSymbols, reports};
     NoCompile compile;
     FixedClockForTests clock;
     PredefinedMacros predefined{macros, expander, compile, fe.diagnostics, clock};
-    BiosSymbols biosSymbols;
 };
 
 class PreprocessorTest : public ::testing::Test, public PreprocessedFrontEnd {};
@@ -216,8 +214,8 @@ TEST_F(PreprocessorTest, AStopInsideAnIfLeavesNoDirectiveStateBehind) {
     struct Stopping : DirectiveExpressionEvaluator {
         int32_t EvaluateConstantExpression() override { THROW_AT(xCCErrOvflo); }
     } stopping;
-    PreprocessorLines stopped{scan, macros, expander, conditions, stopping, reports};
-    fe.reader.AttachReadingLayer(&stopped);
+    PreprocessorLines stopped{scan, macros, expander, conditions, stopping, biosSymbols, reports};
+    fe.relay.layer = &stopped;
     fe.sources.MemoryLines = {"#define A B", "#define B A", "#if A", "x"};
     fe.sources.SelectMemoryLines();
     stopped.ReadActiveLine();

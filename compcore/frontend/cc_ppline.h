@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cc_buf.h"
-#include "cc_stab.h"
+#include "cc_scan.h"
 #include "charclass.h"
 
 class PreprocessorScan {

@@ -10,9 +10,11 @@ constexpr char kEscape = 27;
 
 }  // namespace
 
-LineReader::LineReader(LineSources& sources, ScanState& scan, BlockBalance& blocks, MessageReporter& reporter)
+LineReader::LineReader(LineSources& sources, ScanState& scan, BlockBalance& blocks, MessageReporter& reporter,
+                       ActiveLineReader& readingLayer, PositionMacros* positionMacros, AsmTokenizer* asmTokenizer)
     : LogicalLine(&bufferServices_), LineMap(&bufferServices_), ColumnMap(&bufferServices_), sources_(sources),
-      scan_(scan), blocks_(blocks), reporter_(reporter) {
+      scan_(scan), blocks_(blocks), reporter_(reporter), reader_(readingLayer), positionMacros_(positionMacros),
+      asm_(asmTokenizer) {
     bufferServices_.refill = this;
     bufferServices_.errors = &reporter;
 }
@@ -22,7 +24,7 @@ LineReader::LineReader(LineSources& sources, ScanState& scan, BlockBalance& bloc
 bool LineReader::StartSourceLine() {
     const char* line = sources_.GetNextLine();
     if (!line) {
-        scan_.EndOfInput = 1;
+        scan_.SetEndOfInput(true);
         return false;
     }
     // Only a line that ends in blanks is copied.
@@ -33,8 +35,8 @@ bool LineReader::StartSourceLine() {
     } else {
         sourceText_ = line;
     }
-    ++sources_.SourceLineCounter;
-    if (positionMacros_) positionMacros_->UpdatePositionMacros(1, sources_.SourceLineCounter, 0);
+    const int16_t lineNumber = sources_.TakeLineNumber();
+    if (positionMacros_) positionMacros_->UpdatePositionMacros(1, lineNumber, 0);
     sourceIndex_ = 0;
     return true;
 }
@@ -223,8 +225,7 @@ void LineReader::ReadLogicalLine() {
     LogicalLine.SetCursor(0);
     LineMap.SetCursor(0);
     ColumnMap.SetCursor(0);
-    scan_.ActiveLineMap = &LineMap;
-    scan_.ActiveColumnMap = &ColumnMap;
+    scan_.SetActiveMaps(&LineMap, &ColumnMap);
 }
 
 bool LineReader::IsRegisterQuote(const char* text) {
@@ -260,23 +261,19 @@ void LineReader::RefillReader(ExpandableBuffer<char>& buffer) {
 // ---- scanning on into the next line ----
 
 void LineReader::ReadNextLine() {
-    if (!reader_) {
-        scan_.EndOfInput = 1;  // nothing above the sources to read through
-        return;
-    }
-    reader_->ReadActiveLine();
-    reader_->ProcessDirectives();
+    reader_.ReadActiveLine();
+    reader_.ProcessDirectives();
 }
 
 char* LineReader::AdvanceLine() {
-    if (reader_) reader_->ReadActiveLine();
+    reader_.ReadActiveLine();
     scan_.SetScanLine(scan_.LineStart);
     return scan_.LineStart;
 }
 
 void LineReader::SkipBlanks() {
     for (;;) {
-        while (scan_.ScanCursor && scan_.IsBlank(*scan_.ScanCursor)) ++scan_.ScanCursor;
+        while (scan_.ScanCursor && scan_.IsBlank(*scan_.ScanCursor)) scan_.SkipChar();
         if (scan_.ScanCursor && *scan_.ScanCursor) return;
         if (scan_.DirectiveExprMode) return;
         ReadNextLine();
@@ -292,7 +289,6 @@ char LineReader::NextChar() {
     }
     char c = *scan_.ScanCursor;
     blocks_.TrackBracket(c, scan_.CurrentLine(), scan_.CurrentColumn());
-    ++scan_.ScanColumn;
-    ++scan_.ScanCursor;
+    scan_.ConsumeChar();
     return c;
 }

@@ -38,11 +38,14 @@ public:
 
 class LineReader : public ReaderRefill {
 public:
-    LineReader(LineSources& sources, ScanState& scan, BlockBalance& blocks, MessageReporter& reporter);
-
-    void AttachPositionMacros(PositionMacros* macros) { positionMacros_ = macros; }
-    void AttachReadingLayer(ActiveLineReader* reader) { reader_ = reader; }
-    void AttachAsmTokenizer(AsmTokenizer* tokenizer) { asm_ = tokenizer; }
+    // The reading layer is what the scanning primitives read further lines
+    // through. Optional: the position macros (none: __LINE__ is not kept up,
+    // as in a reader used without a preprocessor) and the assembler's
+    // tokenizer (none: a quote after a register name in assembly text is
+    // taken as the start of a character constant).
+    LineReader(LineSources& sources, ScanState& scan, BlockBalance& blocks, MessageReporter& reporter,
+               ActiveLineReader& readingLayer, PositionMacros* positionMacros = nullptr,
+               AsmTokenizer* asmTokenizer = nullptr);
 
     SourceChar NextSourceChar();
     // Builds the next logical line and its maps (keeps a line the expander
@@ -86,9 +89,9 @@ private:
     ScanState& scan_;
     BlockBalance& blocks_;
     MessageReporter& reporter_;
-    PositionMacros* positionMacros_ = nullptr;
-    ActiveLineReader* reader_ = nullptr;
-    AsmTokenizer* asm_ = nullptr;
+    ActiveLineReader& reader_;
+    PositionMacros* positionMacros_;
+    AsmTokenizer* asm_;
     BufferServices bufferServices_;
 
     // The source line NextSourceChar walks: null between lines.

@@ -48,7 +48,6 @@ struct LogicalLineView {
 
 class LineReaderTest : public ::testing::Test {
 protected:
-    LineReaderTest() { fe.reader.AttachAsmTokenizer(&tokens); }
 
     void Feed(const Lines& lines) {
         fe.sources.MemoryLines = lines;
@@ -73,8 +72,8 @@ protected:
         return out;
     }
 
-    FrontEnd fe;
     AsmTokens tokens;
+    FrontEnd fe{&tokens};
 };
 
 TEST_F(LineReaderTest, LogicalLinesKeepTheColumnOfEveryCharacter) {
@@ -195,7 +194,7 @@ TEST_F(LineReaderTest, EachNewSourceLineCountsAndUpdatesLineMacro) {
             if (lineOnly) lines.push_back(line);
         }
     } macros;
-    fe.reader.AttachPositionMacros(&macros);
+    fe.relay.positionMacros = &macros;
     Feed({"a", "b"});
     ReadAll();
     EXPECT_EQ(macros.lines, (std::vector<int>{1, 2}));

@@ -2,6 +2,7 @@
 // the unsigned byte value, each holding one class flag or none; every scanner
 // of the compiler classes characters through it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -21,3 +22,8 @@ inline constexpr uint32_t kBlankOrLineEnd = kClassBlank | kClassLineEnd;
 
 // The table as its readers see it.
 using CharClassMasks = std::span<const uint32_t, 256>;
+
+// Bytes of the identifier character at hand: a double-byte lead byte brings its second byte.
+inline std::size_t CharacterWidth(uint32_t charClass, unsigned char next) {
+    return (charClass & kClassLeadByte) && next != 0 ? 2 : 1;
+}

@@ -55,11 +55,6 @@ std::size_t Room(const T* position, const T* end) {
     return position < end ? static_cast<std::size_t>(end - position) : 0;
 }
 
-// Bytes of the identifier character at hand: a double-byte lead byte brings its second byte.
-std::size_t CharacterWidth(uint32_t charClass, unsigned char next) {
-    return (charClass & kClassLeadByte) && next != 0 ? 2 : 1;
-}
-
 }  // namespace
 
 void SymbolReporter::ReportError(int number, ...) {
@@ -93,28 +88,6 @@ uint32_t HashSymbolName(const char* name, uint32_t size, CharClassMasks classes)
         t = 2 * t + *p;
     }
     return (s + 3 * t) % size;
-}
-
-bool ReadIdentifier(IdentifierScanner& scanner, char* buffer, bool readFurtherLines) {
-    if (readFurtherLines) {
-        if (scanner.Peek() <= ' ') scanner.SkipBlanks();
-    } else {
-        while (scanner.ClassOf(scanner.Peek()) & kClassBlank) scanner.Skip();
-    }
-    if (!(scanner.ClassOf(scanner.Peek()) & kIdentifierStart)) return false;
-
-    std::size_t used = 0;
-    bool storing = true;
-    for (unsigned char c; scanner.ClassOf(c = scanner.Peek()) & kIdentifierChar;) {
-        std::size_t width = CharacterWidth(scanner.ClassOf(c), scanner.Peek(1));
-        storing = storing && used + width <= kMaxNameLength;
-        for (std::size_t k = 0; k < width; ++k) {
-            if (storing) buffer[used++] = static_cast<char>(scanner.Peek());
-            scanner.Consume();
-        }
-    }
-    buffer[used] = '\0';
-    return true;
 }
 
 SymbolTables::SymbolTables(SymbolReporter& reporter, SymbolEnvironment& environment,

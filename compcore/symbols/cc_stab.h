@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "cc_scan.h"
 #include "charclass.h"
 
 struct filenm_rec;  // a source file read in this compilation (diagnostics list)
@@ -131,33 +132,8 @@ public:
     virtual int16_t DeclaredSize(const symbol& entry) const = 0;
 };
 
-// The compiler's scan cursor as the identifier reader uses it.
-class IdentifierScanner {
-public:
-    virtual ~IdentifierScanner() = default;
-    // The byte at the cursor plus `ahead` (0 at the end of the line).
-    virtual unsigned char Peek(std::size_t ahead = 0) const = 0;
-    // Moves the cursor one byte, nothing else.
-    virtual void Skip() = 0;
-    // Consumes the byte at the cursor as program text: bracket tracking at the
-    // current source position, the scan column count, then the cursor.
-    virtual void Consume() = 0;
-    // Skips blanks, reading further lines at the end of the line.
-    virtual void SkipBlanks() = 0;
-    virtual uint32_t ClassOf(unsigned char c) const = 0;
-};
-
-inline constexpr int kMaxNameLength = 32;  // names are significant to 32 bytes
-inline constexpr int kNameBufferSize = kMaxNameLength + 1;
-
 // Slot index of a name: over its leading run of identifier characters.
 uint32_t HashSymbolName(const char* name, uint32_t size, CharClassMasks classes);
-
-// Reads a name at the scan cursor into buffer (kNameBufferSize bytes): keeps
-// its first 32 bytes and consumes the rest. With readFurtherLines, blanks and
-// line ends before it are skipped through the line reader; otherwise only
-// blanks on this line. False, consuming nothing more, when no name starts there.
-bool ReadIdentifier(IdentifierScanner& scanner, char* buffer, bool readFurtherLines);
 
 class SymbolTables {
 public:
