@@ -295,7 +295,6 @@ public:
      * off. Every node of a discarded parse is freed. */
     AST* parseText();
 
-    void init() override;
     /* A failed allocation in PCCTS's buffers: raised as xNoMem. */
     void panic(const char* message) override;
 

@@ -206,8 +206,6 @@ void CParser::consume() {
     ANTLRParser::consume();
 }
 
-void CParser::init() { ANTLRParser::init(); }
-
 void CParser::panic(const char*) { THROW_AT(xNoMem); }
 
 void CParser::failedSemanticPredicate(const char* predicate) {
