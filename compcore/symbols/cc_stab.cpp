@@ -273,6 +273,19 @@ symbol* SymbolTables::LookupSymbol(const char* name, bool membersOnly, SymbolTab
 }
 
 symbol* SymbolTables::FindSymbol(SymbolTable& table, const char* name) {
+    bool searchedAll = false;
+    symbol* entry = SearchSlots(table, name, searchedAll);
+    if (searchedAll) reporter_.ReportError(kMsgTableFull);
+    return entry;
+}
+
+const symbol* SymbolTables::PeekSymbol(const SymbolTable& table, const char* name) const {
+    bool searchedAll = false;
+    return SearchSlots(table, name, searchedAll);
+}
+
+symbol* SymbolTables::SearchSlots(const SymbolTable& table, const char* name,
+                                  bool& searchedAll) const {
     uint32_t size = table.HashSize();
     if (size == 0) return nullptr;
     uint32_t slot = HashSymbolName(name, size, classes_);
@@ -283,7 +296,7 @@ symbol* SymbolTables::FindSymbol(SymbolTable& table, const char* name) {
         if (++slot == size) {
             slot = 0;
             if (++wraps == 2) {
-                reporter_.ReportError(kMsgTableFull);
+                searchedAll = true;
                 return nullptr;
             }
         }

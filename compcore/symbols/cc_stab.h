@@ -26,6 +26,7 @@ enum SymbolKind : uint16_t {
     kKindAuto = 2,           // auto variable, value = frame offset
     kKindLocalStatic = 3,    // static storage (254 is stored as 3)
     kKindRegister = 4,
+    kKindLocalTypedef = 6,
     kKindTypedef = 7,
     kKindLocalEnumConst = 8,
     kKindGlobalEnumConst = 9,
@@ -156,6 +157,8 @@ public:
                           uint16_t kind, const int16_t* values, int count);
     symbol* LookupSymbol(const char* name, bool membersOnly, SymbolTable& table);
     symbol* FindSymbol(SymbolTable& table, const char* name);
+    // FindSymbol without its table-full report, for callers that only ask.
+    const symbol* PeekSymbol(const SymbolTable& table, const char* name) const;
     void InsertSymbolSlot(uint32_t startSlot, SymbolTable& table, symbol* entry);
 
     // 1, or 0 with serious warning 2096 when the name is a reserved word.
@@ -190,6 +193,9 @@ public:
 
 private:
     bool InGlobalTable(uint16_t kind) const;
+    // The entry of the name, or null; searchedAll tells that every slot was
+    // looked at without finding it (the table is full).
+    symbol* SearchSlots(const SymbolTable& table, const char* name, bool& searchedAll) const;
     symbol* Redeclare(symbol* entry, SymbolTable& table, uint32_t chain, int16_t type,
                       int16_t value, uint16_t kind, const int16_t* values, int count);
     void CompleteValueList(symbol* entry, SymbolTable& table, uint16_t kind, const int16_t* values,

@@ -1,0 +1,267 @@
+// The hand-written members of the generated parser and lexer: the parse of
+// one text with its limits and its clean-up, the grammar's checks and hooks,
+// the tree node's links, the token buffer, and the lexer's escape and line
+// actions.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "stdpccts.h"
+#include "DLGLexer.h"
+#include "xerr.h"
+
+namespace {
+
+// Raised by consume() when a parse goes beyond its limits; caught by parseText.
+struct ParseCutOff {};
+
+const char* CurrentFrame() { return static_cast<const char*>(__builtin_frame_address(0)); }
+
+}  // namespace
+
+// ---- AST --------------------------------------------------------------------
+
+void AST::linkTree() {
+    _left = nullptr;
+    _up = nullptr;
+    AST* node = this;
+    while (node) {
+        if (AST* child = node->downNode()) {
+            child->_left = nullptr;
+            child->_up = node;
+            node = child;
+            continue;
+        }
+        while (node && !node->_right) node = node->upNode();
+        if (!node) break;
+        AST* next = node->rightNode();
+        next->_left = node;
+        next->_up = node->_up;
+        node = next;
+    }
+}
+
+void AST::destroyTree(AST* node) {
+    // Each step either deletes a node without children or turns the first
+    // child into the node's left neighbour, so no stack is needed.
+    while (node) {
+        if (AST* child = node->downNode()) {
+            node->_down = child->_right;
+            child->_right = node;
+            node = child;
+        } else {
+            AST* next = node->rightNode();
+            delete node;
+            node = next;
+        }
+    }
+}
+
+// ---- CTokenBuffer -------------------------------------------------------------
+
+CTokenBuffer::~CTokenBuffer() {
+    if (buffer) {
+        for (_ANTLRTokenPtr* slot = buffer; slot <= last; ++slot) {
+            _ANTLRTokenPtr token = *slot;
+            while (token->nref() > 0) token->deref();
+            delete token;
+        }
+        std::free(buffer - 1);
+        buffer = nullptr;
+    }
+    _deleteTokens = 0;
+}
+
+void CTokenBuffer::reset() {
+    for (_ANTLRTokenPtr* slot = buffer; slot <= last; ++slot) {
+        _ANTLRTokenPtr token = *slot;
+        token->deref();
+        if (token->nref() == 0) delete token;
+    }
+    tp = next = &buffer[0];
+    last = tp - 1;
+    num_markers = 0;
+}
+
+void CTokenBuffer::panic(const char*) { THROW_AT(xNoMem); }
+
+// ---- DLGLexer -----------------------------------------------------------------
+
+namespace {
+
+int DigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 0;
+}
+
+}  // namespace
+
+void DLGLexer::replaceNumericEscape(int base) {
+    const DLGChar* digits = begexpr() + 1;  // after the backslash
+    if (base == 16) digits += 2;            // after "0x"
+    unsigned value = 0;
+    for (const DLGChar* p = digits; *p; ++p)
+        value = (value * static_cast<unsigned>(base) + static_cast<unsigned>(DigitValue(*p))) & 0xFF;
+    replchar(static_cast<DLGChar>(value));
+}
+
+void DLGLexer::takeLineNumber() {
+    const DLGChar* p = begexpr() + 1;  // after the "#"
+    while (*p == ' ' || *p == '\t') ++p;
+    long number = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) number = std::min(number * 10 + (*p - '0'), 0x7FFFFFFFL);
+    set_line(static_cast<int>(number));
+}
+
+void DLGLexer::errstd(const char* message) {
+    if (!errorCollector) {
+        DLGLexerBase::errstd(message);
+        return;
+    }
+    ++lexErrCount;
+    errorCollector->items.push_back({true, 0, lextext(), line()});
+}
+
+// ---- CParser --------------------------------------------------------------------
+
+AST* CParser::parseText() {
+    discardMadeNodes();
+    work_ = 0;
+    stackBase_ = CurrentFrame();
+    ASTBase* root = nullptr;
+    int signal = NoSignal;
+    try {
+        init();
+        terminated_expression(&root, &signal);
+    } catch (const ParseCutOff&) {
+        abandonParse();
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        abandonParse();
+        THROW_AT(xNoMem);
+    } catch (...) {
+        abandonParse();
+        throw;
+    }
+    stackBase_ = nullptr;
+    AST* tree = static_cast<AST*>(root);
+    if (syntaxErrCount > 0 || signal != NoSignal || !tree) {
+        discardMadeNodes();
+        return nullptr;
+    }
+    tree->linkTree();
+    keepOnlyTreeNodes(tree);
+    tree->flag = 1;
+    return tree;
+}
+
+void CParser::abandonParse() {
+    discardMadeNodes();
+    guessing = 0;
+    stackBase_ = nullptr;
+}
+
+void CParser::discardMadeNodes() {
+    for (AST* node : madeNodes_) delete node;
+    madeNodes_.clear();
+}
+
+void CParser::keepOnlyTreeNodes(AST* root) {
+    // Marks the tree's nodes through their flags (all 0 when made), deletes
+    // whatever the parse made beside the tree, and clears the marks again.
+    auto forEachTreeNode = [root](auto&& visit) {
+        for (AST* node = root; node;) {
+            visit(node);
+            if (AST* child = node->downNode()) {
+                node = child;
+                continue;
+            }
+            while (node && !node->rightNode()) node = node->upNode();
+            if (node) node = node->rightNode();
+        }
+    };
+    forEachTreeNode([](AST* node) { node->flag = 1; });
+    for (AST* node : madeNodes_)
+        if (node->flag == 0) delete node;
+    madeNodes_.clear();
+    forEachTreeNode([](AST* node) { node->flag = 0; });
+}
+
+AST* CParser::newAST(ANTLRTokenPtr token) {
+    if (madeNodes_.size() == madeNodes_.capacity())
+        madeNodes_.reserve(std::max<std::size_t>(64, 2 * madeNodes_.capacity()));
+    AST* node = new AST(token);
+    madeNodes_.push_back(node);
+    return node;
+}
+
+void CParser::consume() {
+    ++work_;
+    bool tooDeep = stackBase_ && stackBase_ - CurrentFrame() > kStackLimit;
+    if (work_ > kWorkLimit || tooDeep) throw ParseCutOff{};
+    ANTLRParser::consume();
+}
+
+void CParser::panic(const char*) { THROW_AT(xNoMem); }
+
+void CParser::failedSemanticPredicate(const char* predicate) {
+    printMessage(stderr, "line %d: semantic error; failed predicate: '%s'\n", LT(1)->getLine(),
+                 predicate);
+}
+
+int CParser::isTypeName(const char* text) {
+    return typeNames_ && typeNames_->IsTypeName(text) ? 1 : 0;
+}
+
+void CParser::setDeclarationSpecifiers(int storageClass, int qualifiers, int typeSpecifiers) {
+    storageClass_ = storageClass;
+    qualifierBits_ = qualifiers;
+    typeSpecifierBits_ = typeSpecifiers;
+}
+
+void CParser::semanticError(const char*, _ANTLRTokenPtr) { ++syntaxErrCount; }
+
+namespace {
+
+enum : int {
+    kSpecDouble = 0x40,
+    kSpecLong = 0x10,
+    kSpecChar = 0x2,
+    kSpecShortIntLong = 0x1c,
+    kSpecShortLong = 0x14,
+    kSpecSignedUnsigned = 0x180,
+    // void, float, a typedef name, struct, enum, union: these join nothing.
+    kSpecAlone = 0x1e21,
+};
+
+bool RefusedCombination(int a, int n) {
+    return (a & n) != 0 || ((a | n) & kSpecAlone) != 0 ||
+           ((a & kSpecShortLong) && (n & kSpecShortLong)) ||
+           ((a & kSpecDouble) && n != kSpecLong) || ((n & kSpecDouble) && a != kSpecLong) ||
+           ((a & kSpecSignedUnsigned) && (n & kSpecSignedUnsigned)) ||
+           ((a & kSpecChar) && (n & kSpecShortIntLong)) ||
+           ((a & kSpecShortIntLong) && (n & kSpecChar));
+}
+
+}  // namespace
+
+int CParser::combineTypeSpecifiers(int accumulated, int added, _ANTLRTokenPtr token) {
+    if (accumulated == 0) return added;
+    if (RefusedCombination(accumulated, added)) {
+        semanticError("multiple incompatible type specifiers", token);
+        return accumulated;
+    }
+    return accumulated | added;
+}
+
+int CParser::addQualifier(int accumulated, int bit, _ANTLRTokenPtr token) {
+    if (accumulated & bit) {
+        semanticError("multiple type qualifier", token);
+        return accumulated;
+    }
+    return accumulated | bit;
+}

@@ -1,0 +1,15 @@
+(unsigned long int)x;
+(unsigned long double)x;
+(char int)x;
+(const const int)x;
+sizeof(long long);
+sizeof(enum e { A, B, });
+sizeof(int (*));
+sizeof(int (*)(char));
+sizeof(int [3][4]);
+sizeof(struct { int a; });
+(a + b) * c;
+1 + (a + b);
+(T)x;
+(U)x;
+sizeof(T);
