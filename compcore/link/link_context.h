@@ -1,6 +1,7 @@
-// State shared by whichever link exists: the dispatcher and clock it runs on,
-// the trace hooks of the packet log, the closed flag that ends any pending
-// wait and the nesting level of waiting requests (which names their timers).
+// What all links share: the dispatcher and clock they run on, the packet
+// log's trace hooks, a closed flag that makes every pending wait give up, and
+// how deep requests are nested in each other's waits (each depth has its own
+// timer id).
 #pragma once
 #include <atomic>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The packet layer of the target link: the handler table, frames built and
-// parsed in fixed buffers, the receive thread with its frame state machine,
-// the hand-over of received messages to the user-interface thread, and the
-// request that sends a message and waits for its reply.
+// parsed in fixed buffers, a receive thread running the frame state machine,
+// passing each message to the UI thread, and requests that send and then
+// wait (with resends and a time-out) for the board's answer.
 //
 // Two threads touch a link. The user-interface thread makes every request,
 // opens and closes. The receive thread reads input and parses frames; it hands
