@@ -17,7 +17,7 @@
 #include <optional>
 #include <thread>
 
-#include "commsettings_standin.h"
+#include "commsettings.h"
 #include "link_context.h"
 #include "link_types.h"
 
