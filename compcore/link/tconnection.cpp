@@ -129,7 +129,8 @@ void TConnection::CheckReceiveThread() const {
         // A thread stopped on purpose leaves nothing to answer: the link is closed.
         throw xConnectionErr{code == kLinkStopped ? kLinkClosed : code};
     }
-    if (!threadActive_.load() || linkMode_.load() != kModePackets) throw xConnectionErr{kLinkClosed};
+    // No receive thread: a serial link in raw mode, or never opened.
+    if (!threadActive_.load()) throw xConnectionErr{kLinkClosed};
 }
 
 uint32_t TConnection::Request(uint8_t type, uint8_t subtype, uint8_t* data, uint32_t length,

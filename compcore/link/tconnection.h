@@ -102,6 +102,7 @@ protected:
     // or with 0 when the stop flag is set.
     [[noreturn]] void EndReceiveThread(int code);
     bool StopRequested() const { return stop_.load(); }
+    void RequestStop() { stop_ = true; }
     void SetLinkModeValue(int mode) { linkMode_ = mode; }
     LinkContext& Context() const { return context_; }
     CommSettings& MutableSettings() { return settings_; }
