@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the normal and the sanitizer configuration and runs every test in both.
+# Builds the normal and the sanitizer configuration and runs every test in
+# both, then the link tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -11,4 +12,13 @@ for kind in normal sanitize; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" || status=1
 done
+
+bash scripts/build.sh tsan
+echo "== tests (tsan, label link) =="
+# ThreadSanitizer cannot map its shadow memory under some address-space
+# randomisation settings; running without randomisation avoids that.
+norandom=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  "${norandom[@]}" ctest --test-dir build-tsan -L link --output-on-failure -j "$(nproc)" || status=1
 exit $status

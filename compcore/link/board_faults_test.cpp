@@ -1,0 +1,82 @@
+// Faults of the simulated board met by the serial link over a pty.
+#include <gtest/gtest.h>
+
+#include "board_rig.h"
+
+namespace {
+
+using simboard::Bytes;
+using simboard::Frame;
+
+struct FaultRig {
+    PtyPair pty;
+    simboard::SimBoard board;
+    simboard::BoardServer server{board, true};
+    LoopRig<> loop;
+    TSerialConnection link{loop.context};
+
+    FaultRig(const simboard::Faults& faults, int timeout, int retries) {
+        server.SetFaults(faults);
+        server.ServePty(pty.Release());
+        CommSettings settings = LinkSettings(PtyPair::kPort);
+        settings.SerialResponseTimeout = timeout;
+        settings.SerialRetryCount = retries;
+        link.SetSettings(settings);
+        link.OpenPort(kModePackets);
+        RegisterBoardEntries(link);
+    }
+    int Options(Bytes& out) {
+        out.assign(3, 0);
+        return CodeOf([&] { link.Request(1, 25, out.data(), 3); });
+    }
+};
+
+TEST(BoardFaults, DroppedRequestSucceedsOnTheResend) {
+    simboard::Faults faults;
+    faults.dropNext = 1;
+    FaultRig rig(faults, 200, 3);
+    EXPECT_EQ(CodeOf([&] { rig.link.Request(0, 1, nullptr, 0); }), 0);
+    EXPECT_EQ(rig.server.Received(), 2);
+    EXPECT_EQ(rig.board.Arrivals().size(), 1u);
+}
+
+TEST(BoardFaults, CorruptedReplyIsABadFrame) {
+    simboard::Faults faults;
+    faults.corruptNext = 1;
+    FaultRig rig(faults, 200, 0);
+    EXPECT_EQ(CodeOf([&] { rig.link.Request(0, 1, nullptr, 0); }), kLinkTimedOut);
+    ASSERT_TRUE(PumpUntil(rig.loop.dispatcher, [&] { return rig.link.ReceiveExitCode().has_value(); }));
+    EXPECT_EQ(*rig.link.ReceiveExitCode(), kLinkBadFrame);
+    LinkEvent event;
+    ASSERT_TRUE(rig.link.TakeLinkEvent(event));
+    EXPECT_EQ(event.kind, kEventBadFrame);
+    Bytes options;
+    EXPECT_EQ(rig.Options(options), kLinkBadFrame);
+}
+
+TEST(BoardFaults, DuplicatedReplyIsDropped) {
+    simboard::Faults faults;
+    faults.duplicateNext = 1;
+    FaultRig rig(faults, 500, 0);
+    EXPECT_EQ(CodeOf([&] { rig.link.Request(0, 1, nullptr, 0); }), 0);
+    Bytes options;
+    EXPECT_EQ(rig.Options(options), 0);
+    EXPECT_EQ(options, (Bytes{0x07, 8, 10}));
+    EXPECT_FALSE(rig.link.ReceiveExitCode().has_value());
+}
+
+TEST(BoardFaults, ReplyDelayedPastTheTimeOut) {
+    simboard::Faults faults;
+    faults.delayMs = 300;
+    FaultRig rig(faults, 200, 1);
+    EXPECT_EQ(CodeOf([&] { rig.link.Request(0, 1, nullptr, 0); }), 0);
+    EXPECT_EQ(rig.board.Arrivals().size(), 2u);
+    // Let the second reply arrive with nobody waiting, then ask something else.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    PumpUntil(rig.loop.dispatcher, [] { return true; });
+    Bytes options;
+    EXPECT_EQ(rig.Options(options), 0);
+    EXPECT_EQ(options, (Bytes{0x07, 8, 10}));
+}
+
+}  // namespace

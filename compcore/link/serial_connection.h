@@ -1,0 +1,58 @@
+// The serial link over a terminal device. Port N is the device named by the
+// environment variable VLW_COM<N>, else /dev/ttyS<N-1>. The port is opened
+// exclusively, raw, 8 data bits, no parity, no flow control. In packet mode
+// the receive thread polls the port and an eventfd that Close uses to wake
+// it; in raw mode the user-interface thread reads and writes directly.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "link_framing.h"
+#include "modem_lines.h"
+
+std::string SerialDevicePath(int port);
+
+class TSerialConnection final : public TSerialFraming {
+public:
+    static constexpr int64_t kStallLimitMs = 5000;  // no progress on a read or write
+
+    // modemLines is optional: null uses the terminal driver's lines.
+    explicit TSerialConnection(LinkContext& context, ModemLines* modemLines = nullptr);
+    ~TSerialConnection() override;
+
+    // Opens the port unless it is open, applies the settings, then the mode.
+    void OpenPort(int mode);
+
+    void SetLinkMode(int mode) override;
+    void WriteRaw(const uint8_t* data, uint32_t length) override;
+    void ReadRaw(uint8_t* buffer, uint32_t length) override;
+    bool IsOpen() const override;
+    void Close() override;
+
+    void PurgeInput();
+    void WaitOutputEmpty();
+    void WaitOutputRoom();
+    void BusyWait(int milliseconds);
+    uint32_t GetModemStatus();
+
+protected:
+    void WriteBytes(const uint8_t* frame, uint32_t length) override;
+    void WaitForInput() override;
+    uint32_t ReadInput() override;
+    void WakeReceiveThread() override;
+
+private:
+    void OpenDevice();
+    void ApplyLineSettings();
+    void ClosePort();
+    uint32_t ReadPacketInput();
+    uint32_t ReadRawInput();
+    [[noreturn]] void ReadFailed();
+    int BytesWaiting() const;
+
+    TtyModemLines ttyLines_;
+    ModemLines& modemLines_;
+    std::atomic<int> fd_{-1};
+    int wakeFd_ = -1;
+    uint32_t rawReadCount_ = 0;
+};

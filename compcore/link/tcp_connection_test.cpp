@@ -1,0 +1,164 @@
+// The TCP link against the simulated board on 127.0.0.1.
+#include "tcp_connection.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include "board_rig.h"
+
+namespace {
+
+using simboard::Bytes;
+using simboard::Frame;
+
+CommSettings TcpSettings(uint16_t port) {
+    CommSettings settings = LinkSettings(0);
+    settings.UseTcp = 1;
+    settings.TcpPort = port;
+    return settings;
+}
+
+template <class Clock = vl::SteadyLinkClock>
+struct TcpBoard {
+    simboard::SimBoard board;
+    simboard::BoardServer server{board, false};
+    LoopRig<Clock> loop;
+    uint16_t port = 0;
+    std::unique_ptr<TEthernetConnection> link;
+
+    explicit TcpBoard(bool connect = true) {
+        server.ServeTcp(Listen(port));
+        link = std::make_unique<TEthernetConnection>(loop.context);
+        link->SetSettings(TcpSettings(port));
+        if (connect) Connect();
+    }
+    void Connect() {
+        link->Connect(kModePackets);
+        RegisterBoardEntries(*link);
+    }
+};
+
+TEST(TcpLink, RequestAndReply) {
+    TcpBoard<> rig;
+    rig.board.SetMemory(0x100, {1, 2, 3, 4});
+    Bytes data = MemoryHead(0, 4, 0x100);
+    data.resize(10);
+    ASSERT_EQ(CodeOf([&] { rig.link->Request(0, 2, data.data(), 7, 10); }), 0);
+    EXPECT_EQ(Bytes(data.begin() + 6, data.end()), (Bytes{1, 2, 3, 4}));
+    EXPECT_TRUE(rig.link->IsOpen());
+    rig.link->Close();
+    EXPECT_FALSE(rig.link->IsOpen());
+}
+
+TEST(TcpLink, ClosedPortFailsToConnect) {
+    uint16_t port = 0;
+    ::close(Listen(port));
+    LoopRig<> loop;
+    TEthernetConnection link(loop.context);
+    link.SetSettings(TcpSettings(port));
+    EXPECT_EQ(CodeOf([&] { link.Connect(kModePackets); }), kLinkConnectFailed);
+    EXPECT_FALSE(link.IsOpen());
+}
+
+// A listener that never accepts, with its one queue slot taken.
+struct FullListener {
+    uint16_t port = 0;
+    int listener = Listen(port, 0);
+    int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    FullListener() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    ~FullListener() {
+        ::close(filler);
+        ::close(listener);
+    }
+};
+
+TEST(TcpLink, ConnectTimesOutOnTheLinkClock) {
+    FullListener full;
+    LoopRig<vl::FakeLinkClock> loop;
+    TEthernetConnection link(loop.context);
+    link.SetSettings(TcpSettings(full.port));
+    EXPECT_EQ(CodeOf([&] { link.Connect(kModePackets); }), kLinkTimedOut);
+    EXPECT_EQ(loop.clock.Now(), TEthernetConnection::kConnectTimeoutMs);
+    EXPECT_FALSE(link.IsOpen());
+}
+
+TEST(TcpLink, ConnectCancelledAndQuit) {
+    FullListener full;
+    LoopRig<> loop;
+    TEthernetConnection link(loop.context);
+    link.SetSettings(TcpSettings(full.port));
+    loop.dispatcher.Post([&] { link.Cancel(); });
+    EXPECT_EQ(CodeOf([&] { link.Connect(kModePackets); }), kLinkCancelled);
+    EXPECT_FALSE(link.Cancelled());
+    loop.dispatcher.PostQuit();
+    EXPECT_EQ(CodeOf([&] { link.Connect(kModePackets); }), kLinkQuit);
+    EXPECT_EQ(loop.dispatcher.WaitNext().kind, vl::DispatchKind::Quit);
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(link.ReceiveThreadRunning());
+}
+
+TEST(TcpLink, BoardClosingEndsTheThread) {
+    TcpBoard<> rig(false);
+    simboard::Faults faults;
+    faults.closeAfter = 1;
+    rig.server.SetFaults(faults);
+    rig.Connect();
+    uint8_t c = 'x';
+    ASSERT_EQ(CodeOf([&] { rig.link->Request(1, 14, &c, 1); }), 0);
+    ASSERT_TRUE(PumpUntil(rig.loop.dispatcher, [&] { return rig.link->ReceiveExitCode().has_value(); }));
+    EXPECT_EQ(*rig.link->ReceiveExitCode(), kLinkPeerClosed);
+    EXPECT_EQ(CodeOf([&] { rig.link->Request(0, 1, nullptr, 0); }), kLinkPeerClosed);
+}
+
+TEST(TcpLink, RawCallsAndWritesAfterPeerClose) {
+    TcpBoard<> rig;
+    uint8_t byte = 1;
+    EXPECT_EQ(CodeOf([&] { rig.link->WriteRaw(&byte, 1); }), kLinkNotRaw);
+    rig.link->SetLinkMode(kModeRaw);
+    EXPECT_EQ(CodeOf([&] { rig.link->WriteRaw(&byte, 1); }), 0);
+    EXPECT_EQ(CodeOf([&] { rig.link->ReadRaw(&byte, 1); }), 0);
+
+    rig.server.Stop();
+    int code = 0;
+    Bytes block(4096, 0);
+    for (int i = 0; i < 100 && code == 0; ++i) {
+        code = CodeOf([&] { rig.link->SendPacket(1, 14, block.data(), static_cast<uint32_t>(block.size())); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(code == EPIPE || code == ECONNRESET) << code;
+}
+
+TEST(TcpLink, PeerThatStopsReadingFailsTheWrite) {
+    TcpBoard<vl::FakeLinkClock> rig(false);
+    // The fake clock stays put until the connect has completed.
+    rig.loop.clock.SetIdleProbe([] { return false; });
+    rig.Connect();
+    rig.loop.clock.SetIdleProbe({});
+    rig.server.SetReading(false);
+    int code = 0;
+    Bytes block(16384, 0x55);
+    for (int i = 0; i < 2000 && code == 0; ++i)
+        code = CodeOf([&] { rig.link->SendPacket(1, 14, block.data(), static_cast<uint32_t>(block.size())); });
+    EXPECT_EQ(code, ETIMEDOUT);
+}
+
+TEST(TcpLink, ManyCyclesLeaveNoThreadOrDescriptor) {
+    TcpBoard<> rig(false);
+    int descriptors = OpenDescriptors();
+    int threads = Threads();
+    for (int i = 0; i < 200; ++i) {
+        rig.Connect();
+        ASSERT_EQ(CodeOf([&] { rig.link->Request(1, 24, nullptr, 0); }), 0) << i;
+        rig.link->Close();
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(Threads(), threads);
+}
+
+}  // namespace

@@ -1,0 +1,480 @@
+#include "simboard.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+namespace simboard {
+
+namespace {
+
+constexpr size_t kHeaderSize = 8;
+constexpr size_t kMaxData = 32768;
+constexpr uint8_t kFlag = 0x7E;
+constexpr uint8_t kEscape = 0x7D;
+constexpr uint32_t kAddressMask = 0xFFFFF;
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+void PutU16(Bytes& out, uint16_t value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+// Messages answered with an empty reply of their own type and subtype.
+bool AnsweredEmpty(uint8_t type, uint8_t subtype) {
+    static const uint8_t kSystem[] = {1, 6, 9};
+    static const uint8_t kDebug[] = {1,  2,  3,  6,  7,  8,  9,  10, 11, 12, 13, 15, 16,
+                                     22, 23, 24, 26, 53, 54, 55, 58, 59, 60};
+    if (type == 0) return std::find(std::begin(kSystem), std::end(kSystem), subtype) != std::end(kSystem);
+    return std::find(std::begin(kDebug), std::end(kDebug), subtype) != std::end(kDebug);
+}
+
+// Messages the board takes without answering.
+bool Unanswered(uint8_t type, uint8_t subtype) {
+    if (type == 0) return subtype == 5;
+    return subtype == 14 || subtype == 149 || subtype == 61 || subtype == 62;
+}
+
+}  // namespace
+
+uint16_t Check(const uint8_t* bytes, size_t count, uint16_t start) {
+    unsigned low = start & 0xFF, high = start >> 8;
+    for (size_t i = 0; i < count; ++i) {
+        high += bytes[i];
+        if (high > 0xFF) high -= 0xFF;
+        low += high;
+        if (low > 0xFF) low -= 0xFF;
+    }
+    return static_cast<uint16_t>(low | high << 8);
+}
+
+uint16_t Crc16(const uint8_t* bytes, size_t count, uint16_t crc) {
+    for (size_t i = 0; i < count; ++i) {
+        crc ^= static_cast<uint16_t>(bytes[i] << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return crc;
+}
+
+Bytes Encode(bool serial, const Frame& frame, bool corruptCheck) {
+    Bytes body = {0x02, 0x00, frame.type, frame.subtype};
+    PutU16(body, static_cast<uint16_t>(frame.data.size()));
+    PutU16(body, Check(body.data(), 6));
+    body.insert(body.end(), frame.data.begin(), frame.data.end());
+    uint16_t check = Check(body.data(), body.size());
+    if (corruptCheck) check ^= 0x0001;
+    PutU16(body, check);
+    if (!serial) return body;
+    Bytes out = {kFlag};
+    for (uint8_t b : body) {
+        if (b == kFlag || b == kEscape) {
+            out.push_back(kEscape);
+            out.push_back(b ^ 0x20);
+        } else {
+            out.push_back(b);
+        }
+    }
+    return out;
+}
+
+// ---- Decoder ----
+
+void Decoder::Reset() {
+    inFrame_ = false;
+    escape_ = false;
+    body_.clear();
+}
+
+void Decoder::Feed(const uint8_t* bytes, size_t count, std::vector<Frame>& frames) {
+    for (size_t i = 0; i < count; ++i) Take(bytes[i], frames);
+}
+
+void Decoder::Take(uint8_t byte, std::vector<Frame>& frames) {
+    if (serial_) {
+        if (byte == kFlag) {
+            Reset();
+            inFrame_ = true;
+            return;
+        }
+        if (!inFrame_) return;
+        if (byte == kEscape) {
+            escape_ = true;
+            return;
+        }
+        if (escape_) byte ^= 0x20;
+        escape_ = false;
+    } else if (!inFrame_) {
+        if (byte != 0x02) return;
+        Reset();
+        inFrame_ = true;
+    }
+    body_.push_back(byte);
+    if (body_.size() == kHeaderSize) {
+        uint16_t length = U16(&body_[4]);
+        if (body_[0] != 0x02 || length > kMaxData || Check(body_.data(), 6) != U16(&body_[6])) {
+            ++badFrames_;
+            Reset();
+            return;
+        }
+        expected_ = kHeaderSize + length + 2;
+    }
+    if (body_.size() > kHeaderSize && body_.size() == expected_) Finish(frames);
+}
+
+void Decoder::Finish(std::vector<Frame>& frames) {
+    size_t checked = body_.size() - 2;
+    if (Check(body_.data(), checked) == U16(&body_[checked])) {
+        frames.push_back(Frame{body_[2], body_[3], Bytes(body_.begin() + kHeaderSize, body_.begin() + checked)});
+    } else {
+        ++badFrames_;
+    }
+    Reset();
+}
+
+// ---- SimBoard ----
+
+SimBoard::SimBoard() : memory_(kMemorySize, 0), idBlock_(MakeIdBlock(0x1234)), registers_(kRegisterSize, 0) {}
+
+Bytes SimBoard::MakeIdBlock(uint16_t productId) {
+    Bytes block(kIdBlockSize, 0);
+    block[2] = static_cast<uint8_t>(productId);
+    block[3] = static_cast<uint8_t>(productId >> 8);
+    for (size_t at = 126; at < kIdBlockSize; at += 2) {
+        block[at] = 0x55;
+        block[at + 1] = 0xAA;
+    }
+    uint16_t crc = Crc16(block.data(), 115);
+    crc = Crc16(block.data() + 116, kIdBlockSize - 116, crc);
+    block[124] = static_cast<uint8_t>(crc);
+    block[125] = static_cast<uint8_t>(crc >> 8);
+    return block;
+}
+
+void SimBoard::SetMemory(uint32_t address, const Bytes& bytes) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (size_t i = 0; i < bytes.size(); ++i) memory_[(address + i) & kAddressMask] = bytes[i];
+}
+
+Bytes SimBoard::Memory(uint32_t address, size_t count) const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    Bytes out(count);
+    for (size_t i = 0; i < count; ++i) out[i] = memory_[(address + i) & kAddressMask];
+    return out;
+}
+
+void SimBoard::SetIdBlock(const Bytes& block) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    idBlock_ = block;
+    idBlock_.resize(kIdBlockSize);
+}
+
+void SimBoard::SetRegisters(const Bytes& registers) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    registers_ = registers;
+    registers_.resize(kRegisterSize);
+}
+
+void SimBoard::OverrideReply(uint8_t type, uint8_t subtype, std::optional<Frame> reply, int count) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    overrides_[type << 8 | subtype] = Override{std::move(reply), count};
+}
+
+std::vector<Frame> SimBoard::Arrivals() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return arrivals_;
+}
+
+std::vector<Frame> SimBoard::Handle(const Frame& in) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    arrivals_.push_back(in);
+    auto it = overrides_.find(in.type << 8 | in.subtype);
+    if (it != overrides_.end() && it->second.count != 0) {
+        if (it->second.count > 0) --it->second.count;
+        if (it->second.reply) return {*it->second.reply};
+        return {};
+    }
+    return Answer(in);
+}
+
+uint32_t SimBoard::Address(const Bytes& head) {
+    switch (head[0]) {
+    case 0:
+        return (head[3] | head[4] << 8 | head[5] << 16 | uint32_t(head[6]) << 24) & kAddressMask;
+    case 1:
+        return (head[5] * 4096u + U16(&head[3])) & kAddressMask;
+    default:
+        return U16(&head[3]);
+    }
+}
+
+Frame SimBoard::Read(const Frame& in) const {
+    Frame reply{in.type, in.subtype, Bytes(6, 0)};
+    if (in.data.size() < 7) return Frame{in.type, static_cast<uint8_t>(in.subtype | 0x40), {}};
+    uint16_t count = U16(&in.data[1]);
+    uint32_t address = Address(in.data);
+    for (uint32_t i = 0; i < count; ++i) reply.data.push_back(memory_[(address + i) & kAddressMask]);
+    return reply;
+}
+
+Frame SimBoard::Write(const Frame& in) {
+    if (in.data.size() < 7 || U16(&in.data[1]) != in.data.size() - 7)
+        return Frame{in.type, static_cast<uint8_t>(in.subtype | 0x40), {}};
+    uint32_t address = Address(in.data);
+    for (size_t i = 7; i < in.data.size(); ++i) memory_[(address + i - 7) & kAddressMask] = in.data[i];
+    return Frame{in.type, in.subtype, {}};
+}
+
+std::vector<Frame> SimBoard::Answer(const Frame& in) {
+    if (Unanswered(in.type, in.subtype)) return {};
+    if (in.type == 0 && in.subtype == 2) return {Read(in)};
+    if (in.type == 0 && in.subtype == 3) return {Write(in)};
+    if (in.type == 0 && in.subtype == 4) {
+        Bytes info = {0x01, 0x00, 0x08, 0x0C, 0, 0, 0, 0};  // flash ID, RAM size, clock code
+        info.insert(info.end(), idBlock_.begin(), idBlock_.end());
+        return {Frame{0, 4, info}};
+    }
+    if (in.type == 1 && in.subtype == 17) return {Frame{1, 17, registers_}};
+    if (in.type == 1 && in.subtype == 25) return {Frame{1, 25, {0x07, 8, 10}}};
+    if (in.type == 1 && in.subtype == 26 && in.data.size() >= 2) tag_ = U16(in.data.data());
+    if (in.type == 1 && in.subtype == 27) {
+        Bytes tag;
+        PutU16(tag, tag_);
+        return {Frame{1, 27, tag}};
+    }
+    if (in.type <= 1 && AnsweredEmpty(in.type, in.subtype)) return {Frame{in.type, in.subtype, {}}};
+    return {Frame{0, 0, {0x01, in.type, in.subtype}}};
+}
+
+// ---- BoardServer ----
+
+BoardServer::BoardServer(SimBoard& board, bool serialFraming)
+    : board_(board), serial_(serialFraming), decoder_(serialFraming) {
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+BoardServer::~BoardServer() {
+    Stop();
+    if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void BoardServer::ServePty(int masterFd) {
+    masterFd_ = masterFd;
+    fcntl(masterFd_, F_SETFL, fcntl(masterFd_, F_GETFL) | O_NONBLOCK);
+    thread_ = std::thread([this] { Run(); });
+}
+
+void BoardServer::ServeTcp(int listenFd) {
+    listenFd_ = listenFd;
+    thread_ = std::thread([this] { Run(); });
+}
+
+void BoardServer::Stop() {
+    stop_ = true;
+    Wake();
+    if (thread_.joinable()) thread_.join();
+    if (connFd_ >= 0 && connFd_ != masterFd_) close(connFd_);
+    if (masterFd_ >= 0) close(masterFd_);
+    if (listenFd_ >= 0) close(listenFd_);
+    connFd_ = masterFd_ = listenFd_ = -1;
+}
+
+void BoardServer::Wake() {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = write(wakeFd_, &one, sizeof one);
+}
+
+void BoardServer::SetFaults(const Faults& faults) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    faults_ = faults;
+    random_.seed(faults.seed);
+}
+
+void BoardServer::SetReading(bool reading) {
+    reading_ = reading;
+    Wake();
+}
+
+void BoardServer::SendUnprompted(const Frame& frame) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        Queue(frame, false);
+    }
+    Wake();
+}
+
+int64_t BoardServer::NowMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool BoardServer::Chance(double percent) {
+    if (percent <= 0) return false;
+    return std::uniform_real_distribution<double>(0, 100)(random_) < percent;
+}
+
+// With mutex_ held.
+void BoardServer::Queue(const Frame& frame, bool isReply) {
+    bool corrupt = faults_.corruptNext > 0 || Chance(faults_.corruptPercent);
+    if (faults_.corruptNext > 0) --faults_.corruptNext;
+    Bytes bytes = Encode(serial_, frame, corrupt);
+    int copies = 1;
+    if (isReply && (faults_.duplicateNext > 0 || Chance(faults_.duplicatePercent))) {
+        if (faults_.duplicateNext > 0) --faults_.duplicateNext;
+        copies = 2;
+    }
+    for (int i = 0; i < copies; ++i) {
+        if (isReply && faults_.delayMs > 0)
+            delayed_.push_back(Pending{bytes, NowMs() + faults_.delayMs});
+        else
+            output_.insert(output_.end(), bytes.begin(), bytes.end());
+    }
+}
+
+void BoardServer::FlushDue() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    int64_t now = NowMs();
+    auto due = std::stable_partition(delayed_.begin(), delayed_.end(),
+                                     [now](const Pending& p) { return p.due <= now; });
+    for (auto it = delayed_.begin(); it != due; ++it) output_.insert(output_.end(), it->bytes.begin(), it->bytes.end());
+    delayed_.erase(delayed_.begin(), due);
+}
+
+void BoardServer::TakeInput(const uint8_t* bytes, size_t count) {
+    std::vector<Frame> frames;
+    decoder_.Feed(bytes, count, frames);
+    for (const Frame& frame : frames) {
+        ++received_;
+        ++receivedThisLine_;
+        bool drop;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            drop = faults_.dropNext > 0 || Chance(faults_.dropPercent);
+            if (faults_.dropNext > 0) --faults_.dropNext;
+        }
+        if (!drop) {
+            std::vector<Frame> replies = board_.Handle(frame);
+            std::lock_guard<std::mutex> guard(mutex_);
+            for (const Frame& reply : replies) Queue(reply, true);
+        }
+    }
+}
+
+bool BoardServer::WaitForPeer() {
+    while (!stop_) {
+        if (listenFd_ >= 0) {
+            pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+            if (poll(fds, 2, 100) <= 0 || !(fds[0].revents & POLLIN)) continue;
+            int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0) {
+                connFd_ = fd;
+                return true;
+            }
+            continue;
+        }
+        // A master whose slave nobody holds reports a hang-up; once someone
+        // opens the slave again the hang-up is gone.
+        pollfd fd = {masterFd_, 0, 0};
+        poll(&fd, 1, 0);
+        if (!(fd.revents & POLLHUP)) {
+            connFd_ = masterFd_;
+            return true;
+        }
+        pollfd wake = {wakeFd_, POLLIN, 0};
+        poll(&wake, 1, 10);
+    }
+    return false;
+}
+
+void BoardServer::DropConnection(bool countHangUp) {
+    if (connFd_ >= 0 && connFd_ != masterFd_) close(connFd_);
+    connFd_ = -1;
+    decoder_.Reset();
+    receivedThisLine_ = 0;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        output_.clear();
+        delayed_.clear();
+    }
+    if (countHangUp) ++hangUps_;
+}
+
+void BoardServer::ServeConnection() {
+    decoder_.Reset();
+    int64_t lastPace = NowMs();
+    uint8_t buffer[4096];
+    while (!stop_) {
+        FlushDue();
+        bool wantWrite;
+        int baud;
+        int closeAfter;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            wantWrite = !output_.empty();
+            baud = faults_.baud;
+            closeAfter = faults_.closeAfter;
+        }
+        short events = static_cast<short>((reading_ ? POLLIN : 0) | (wantWrite ? POLLOUT : 0));
+        pollfd fds[2] = {{connFd_, events, 0}, {wakeFd_, POLLIN, 0}};
+        poll(fds, 2, 5);
+        if (fds[1].revents & POLLIN) {
+            uint64_t drained;
+            while (read(wakeFd_, &drained, sizeof drained) > 0) {
+            }
+        }
+        short got = fds[0].revents;
+        if (got & (POLLHUP | POLLERR | POLLNVAL)) {
+            DropConnection(true);
+            return;
+        }
+        // Pacing: the bytes the line could have carried since the last pass.
+        int64_t now = NowMs();
+        size_t budget = sizeof buffer;
+        if (baud > 0) {
+            budget = std::clamp<size_t>(static_cast<size_t>((now - lastPace) * baud / 10000), 0, sizeof buffer);
+            if (budget == 0) continue;
+        }
+        lastPace = now;
+        if (got & POLLIN) {
+            ssize_t n = read(connFd_, buffer, budget);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                DropConnection(true);
+                return;
+            }
+            if (n > 0) TakeInput(buffer, static_cast<size_t>(n));
+            if (closeAfter > 0 && receivedThisLine_ >= closeAfter) {
+                if (listenFd_ >= 0) {
+                    DropConnection(false);
+                    return;
+                }
+                close(masterFd_);
+                masterFd_ = connFd_ = -1;
+                finished_ = true;
+                stop_ = true;
+                return;
+            }
+        }
+        if (got & POLLOUT) {
+            std::lock_guard<std::mutex> guard(mutex_);
+            size_t size = std::min(output_.size(), budget);
+            ssize_t n = write(connFd_, output_.data(), size);
+            if (n > 0) output_.erase(output_.begin(), output_.begin() + n);
+        }
+    }
+}
+
+void BoardServer::Run() {
+    while (!stop_) {
+        if (!WaitForPeer()) break;
+        ServeConnection();
+    }
+}
+
+}  // namespace simboard

@@ -1,0 +1,143 @@
+// vlwsim: the simulated board as a process, for trying the link by hand and
+// for tests. --pty makes a pseudo-terminal pair and prints the slave's path;
+// --tcp PORT listens on 127.0.0.1 (0: a port the system chooses) and prints
+// the port. It serves until SIGTERM (exit 0), or on a pty until
+// --close-after closes the line.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "simboard.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: vlwsim (--pty | --tcp PORT) [--drop P] [--corrupt P] [--duplicate P]\n"
+                 "              [--delay MS] [--close-after N] [--seed S] [--baud N]\n");
+    return 2;
+}
+
+bool Number(const char* text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && value >= 0;
+}
+
+int OpenPty(std::string& slavePath) {
+    int master = -1, slave = -1;
+    char name[128] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return -1;
+    termios tio{};
+    tcgetattr(slave, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(slave, TCSANOW, &tio);
+    close(slave);
+    slavePath = name;
+    return master;
+}
+
+int ListenTcp(uint16_t& port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {
+        close(fd);
+        return -1;
+    }
+    socklen_t size = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool pty = false, tcp = false;
+    double tcpPort = 0;
+    simboard::Faults faults;
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option == "--pty") {
+            pty = true;
+            continue;
+        }
+        double value = 0;
+        if (i + 1 >= argc || !Number(argv[i + 1], value)) return Usage();
+        ++i;
+        if (option == "--tcp" && value <= 65535) {
+            tcp = true;
+            tcpPort = value;
+        } else if (option == "--drop" && value <= 100) {
+            faults.dropPercent = value;
+        } else if (option == "--corrupt" && value <= 100) {
+            faults.corruptPercent = value;
+        } else if (option == "--duplicate" && value <= 100) {
+            faults.duplicatePercent = value;
+        } else if (option == "--delay") {
+            faults.delayMs = static_cast<int>(value);
+        } else if (option == "--close-after") {
+            faults.closeAfter = static_cast<int>(value);
+        } else if (option == "--seed") {
+            faults.seed = static_cast<uint32_t>(value);
+        } else if (option == "--baud") {
+            faults.baud = static_cast<int>(value);
+        } else {
+            return Usage();
+        }
+    }
+    if (pty == tcp) return Usage();
+
+    // The serving thread must not take the signals: the main thread waits for them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    simboard::SimBoard board;
+    simboard::BoardServer server(board, pty);
+    server.SetFaults(faults);
+    if (pty) {
+        std::string path;
+        int master = OpenPty(path);
+        if (master < 0) {
+            std::perror("vlwsim: openpty");
+            return 1;
+        }
+        std::printf("%s\n", path.c_str());
+        server.ServePty(master);
+    } else {
+        uint16_t port = static_cast<uint16_t>(tcpPort);
+        int listener = ListenTcp(port);
+        if (listener < 0) {
+            std::perror("vlwsim: listen");
+            return 1;
+        }
+        std::printf("%u\n", port);
+        server.ServeTcp(listener);
+    }
+    std::fflush(stdout);
+
+    timespec tick = {0, 100 * 1000 * 1000};
+    while (!server.Finished()) {
+        if (sigtimedwait(&signals, nullptr, &tick) > 0) break;
+    }
+    server.Stop();
+    return 0;
+}

@@ -1,0 +1,154 @@
+// Starts vlwsim in both modes and talks to it through the real links.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dispatcher.h"
+#include "link_context.h"
+#include "linkclock.h"
+#include "serial_connection.h"
+#include "tcp_connection.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+uint16_t Crc16(const uint8_t* bytes, size_t count, uint16_t crc = 0) {
+    for (size_t i = 0; i < count; ++i) {
+        crc ^= static_cast<uint16_t>(bytes[i] << 8);
+        for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return crc;
+}
+
+bool IdBlockValid(Bytes block) {
+    for (size_t at = 126; at < 132; at += 2)
+        if (block[at] != 0x55 || block[at + 1] != 0xAA) return false;
+    uint16_t stored = static_cast<uint16_t>(block[124] | block[125] << 8);
+    block[124] = block[125] = 0;
+    uint16_t crc = Crc16(block.data(), 115);
+    return Crc16(block.data() + 116, 16, crc) == stored;
+}
+
+// vlwsim as a child process; its first output line is kept.
+struct Simulator {
+    pid_t pid = -1;
+    std::string firstLine;
+
+    explicit Simulator(const std::vector<std::string>& args) {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) std::abort();
+        pid = fork();
+        if (pid == 0) {
+            dup2(pipeFds[1], STDOUT_FILENO);
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+            std::vector<char*> argv = {const_cast<char*>(VLWSIM_PATH)};
+            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(VLWSIM_PATH, argv.data());
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        char c;
+        while (read(pipeFds[0], &c, 1) == 1 && c != '\n') firstLine += c;
+        close(pipeFds[0]);
+    }
+    int Terminate() {
+        kill(pid, SIGTERM);
+        return Wait();
+    }
+    int Wait() {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~Simulator() {
+        if (pid > 0) Terminate();
+    }
+};
+
+struct Loop {
+    vl::SteadyLinkClock clock;
+    vl::QueueDispatcher dispatcher{clock};
+    LinkContext context{dispatcher, clock};
+};
+
+CommSettings Settings() {
+    CommSettings settings;
+    settings.SerialResponseTimeout = 500;
+    settings.SerialRetryCount = 3;
+    settings.EthernetResponseTimeout = 2000;
+    settings.Port = 9;
+    settings.CurrentBaudRate = 115200;
+    std::snprintf(settings.NetworkAddress, sizeof settings.NetworkAddress, "127.0.0.1");
+    return settings;
+}
+
+std::unique_ptr<TConnection> OpenLink(LinkContext& context, bool pty, const std::string& line) {
+    CommSettings settings = Settings();
+    if (pty) {
+        setenv("VLW_COM9", line.c_str(), 1);
+        auto link = std::make_unique<TSerialConnection>(context);
+        link->SetSettings(settings);
+        link->OpenPort(kModePackets);
+        return link;
+    }
+    settings.TcpPort = static_cast<uint16_t>(std::stoi(line));
+    auto link = std::make_unique<TEthernetConnection>(context);
+    link->SetSettings(settings);
+    link->Connect(kModePackets);
+    return link;
+}
+
+Bytes ReadMemory(TConnection& link, uint32_t address, uint16_t count) {
+    Bytes data = {0, static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(address),
+                  static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address >> 16), 0};
+    data.resize(6 + count);
+    link.Request(0, 2, data.data(), 7, static_cast<uint32_t>(data.size()));
+    return Bytes(data.begin() + 6, data.end());
+}
+
+TEST(Vlwsim, ServesBoardInfoAndMemoryOverPtyAndTcp) {
+    const char* check = "123456789";
+    ASSERT_EQ(Crc16(reinterpret_cast<const uint8_t*>(check), 9), 0x31C3);
+    for (bool pty : {true, false}) {
+        SCOPED_TRACE(pty ? "pty" : "tcp");
+        Simulator sim(pty ? std::vector<std::string>{"--pty"} : std::vector<std::string>{"--tcp", "0"});
+        ASSERT_FALSE(sim.firstLine.empty());
+        Loop loop;
+        const Bytes bytes = {0x10, 0x7E, 0x7D, 0x02, 0xFF};
+        for (int round = 0; round < 2; ++round) {
+            auto link = OpenLink(loop.context, pty, sim.firstLine);
+            for (uint8_t subtype : {2, 3, 4}) link->RegisterHandler(0, subtype, nullptr, 0, true, true);
+            if (round == 0) {
+                Bytes info(140);
+                EXPECT_EQ(link->Request(0, 4, info.data(), 0, 140), 140u);
+                EXPECT_TRUE(IdBlockValid(Bytes(info.begin() + 8, info.end())));
+                Bytes write = {0, 5, 0, 0x00, 0x50, 0x01, 0};
+                write.insert(write.end(), bytes.begin(), bytes.end());
+                link->Request(0, 3, write.data(), static_cast<uint32_t>(write.size()));
+            }
+            EXPECT_EQ(ReadMemory(*link, 0x15000, 5), bytes);
+            link->Close();
+        }
+        EXPECT_EQ(sim.Terminate(), 0);
+    }
+}
+
+TEST(Vlwsim, BadOptionsGiveUsage) {
+    for (auto args : {std::vector<std::string>{}, {"--pty", "--tcp", "0"}, {"--tcp", "x"}, {"--pty", "--drop"}}) {
+        Simulator sim(args);
+        EXPECT_EQ(sim.Wait(), 2);
+    }
+}
+
+}  // namespace
