@@ -69,9 +69,15 @@ public:
     StatementRetrySeam* to = nullptr;
 };
 
+// The stand-in neighbours' own expressions are never read: the parser above
+// takes the directives' constant expressions.
+struct NoExpressions : DirectiveExpressionEvaluator {
+    int32_t EvaluateConstantExpression() override { return 0; }
+};
+
 // The members after the front end are used only once lines are read.
 struct FrontEndEmission {
-    explicit FrontEndEmission(const std::string& program) : rest(settings) {
+    explicit FrontEndEmission(const std::string& program) : rest(settings, noExpressions) {
         settings.AssumeTarvexCpu = false;
         folder.AddFile("main.c", program);
         rest.OpenProgram(folder.Path() + "/main.c");
@@ -90,8 +96,9 @@ struct FrontEndEmission {
 
     TempFolder folder;
     FrontEndSettings settings;
+    NoExpressions noExpressions;
     PreprocessOnlyNeighbours rest;
-    CompilerFrontEnd frontEnd{settings, {parser, target, rest, rest, rest, rest}};
+    CompilerFrontEnd frontEnd{settings, {parser, target, rest, rest, rest, rest, rest}};
     LineRecorder lines;
     OpcodeRecorder opcodes;
     ForwardRetry retry;

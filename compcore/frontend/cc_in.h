@@ -259,6 +259,9 @@ public:
     };
     std::unique_ptr<_glineStkItem> UseStackTop;
 
+    // The source of library module bodies; the statement snapshot saves its counters.
+    LibraryLinkThread* LibraryLinkSource() const { return linkSource_.get(); }
+
 private:
     friend class ProgThread;
 

@@ -90,7 +90,7 @@ ReadingState ReadingState::Capture(const ReadingParts& parts) {
     state.currentFileMain = sources.CurrentSourceFile.mainProgram;
     state.program = CountersOf(&sources.ProgramSource);
     if (std::istream* in = parts.services.ProgramStream(); in && *in) state.program.readOffset = in->tellg();
-    state.libraryBodies = CountersOf(sources.LibraryLinkSource);
+    state.libraryBodies = CountersOf(sources.LibraryLinkSource());
     for (InThread* header : UseHeaderSources(sources)) state.useHeaders.push_back(CountersOf(header));
 
     const ConditionalCompilation& conditions = parts.conditions;
@@ -141,7 +141,7 @@ void ReadingState::Restore(const ReadingParts& parts, RestoredLine& line) const 
         in->clear();
         in->seekg(program.readOffset);
     }
-    RestoreCounters(sources.LibraryLinkSource, libraryBodies);
+    RestoreCounters(sources.LibraryLinkSource(), libraryBodies);
     const std::vector<InThread*> headers = UseHeaderSources(sources);
     for (std::size_t i = 0; i < headers.size() && i < useHeaders.size(); ++i) RestoreCounters(headers[i], useHeaders[i]);
 
