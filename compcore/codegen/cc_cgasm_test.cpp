@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "asm_fixture.h"
-#include "cc_emit.h"
+#include "cc_instr.h"
 #include "cc_loadst.h"
 #include "cc_move.h"
 #include "cc_stab.h"
