@@ -1,7 +1,5 @@
 #include "profile.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -14,11 +12,6 @@ namespace vl {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-
-bool IsExistingFile(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 bool ReadWholeFile(const std::string& path, std::string& content) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -49,13 +42,6 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-// One line of the file: its bytes and the line end that followed them
-// ("\n", "\r\n" or nothing for a last line without one).
-struct Line {
-    std::string text;
-    std::string end;
-};
-
 enum class LineKind { Other, Section, Key };
 
 struct LineMeaning {
@@ -83,8 +69,25 @@ LineMeaning Interpret(std::string_view text) {
     return meaning;
 }
 
-std::vector<Line> SplitLines(const std::string& content) {
-    std::vector<Line> lines;
+std::string_view FirstLine(std::string_view text) {
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
+}  // namespace
+
+ProfileDocument::ProfileDocument(std::string_view fileName) {
+    if (HasDriveLetter(fileName)) {
+        usable_ = false;
+        return;
+    }
+    path_ = PathForWriting(fileName);
+    std::string content;
+    if (FindOnDisk(path_)) {
+        if (!ReadWholeFile(path_, content)) {
+            usable_ = false;
+            return;
+        }
+    }
     std::size_t start = 0;
     while (start < content.size()) {
         std::size_t newline = content.find('\n', start);
@@ -99,64 +102,75 @@ std::vector<Line> SplitLines(const std::string& content) {
             line.end = content.substr(textEnd, newline + 1 - textEnd);
             start = newline + 1;
         }
-        lines.push_back(std::move(line));
+        lines_.push_back(std::move(line));
     }
-    return lines;
 }
 
-std::string JoinLines(const std::vector<Line>& lines) {
-    std::string content;
-    for (const Line& line : lines) content += line.text + line.end;
-    return content;
-}
-
-// Where a section's lines are: its header and the line after its last line.
-struct SectionSpan {
-    std::size_t header;
-    std::size_t end;
-};
-
-std::optional<SectionSpan> FindSection(const std::vector<Line>& lines, std::string_view section) {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        LineMeaning meaning = Interpret(lines[i].text);
+std::optional<ProfileDocument::SectionSpan> ProfileDocument::FindSection(
+    std::string_view section) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        LineMeaning meaning = Interpret(lines_[i].text);
         if (meaning.kind != LineKind::Section || !SameName(meaning.name, section)) continue;
         std::size_t end = i + 1;
-        while (end < lines.size() && Interpret(lines[end].text).kind != LineKind::Section) ++end;
+        while (end < lines_.size() && Interpret(lines_[end].text).kind != LineKind::Section) ++end;
         return SectionSpan{i, end};
     }
     return std::nullopt;
 }
 
-std::optional<std::size_t> FindKey(const std::vector<Line>& lines, SectionSpan span,
-                                   std::string_view key) {
+std::optional<std::size_t> ProfileDocument::FindKey(SectionSpan span, std::string_view key) const {
     for (std::size_t i = span.header + 1; i < span.end; ++i) {
-        LineMeaning meaning = Interpret(lines[i].text);
+        LineMeaning meaning = Interpret(lines_[i].text);
         if (meaning.kind == LineKind::Key && SameName(meaning.name, key)) return i;
     }
     return std::nullopt;
 }
 
-// The value of the key, or nothing when the file, the section or the key is missing.
-std::optional<std::string> ReadValue(std::string_view section, std::string_view key,
-                                     std::string_view fileName) {
-    std::optional<std::string> path = FindOnDisk(fileName);
-    std::string content;
-    if (!path || !ReadWholeFile(*path, content)) return std::nullopt;
-    std::vector<Line> lines = SplitLines(content);
-    std::optional<SectionSpan> span = FindSection(lines, section);
+std::optional<std::string> ProfileDocument::Value(std::string_view section,
+                                                  std::string_view key) const {
+    std::optional<SectionSpan> span = FindSection(section);
     if (!span) return std::nullopt;
-    std::optional<std::size_t> at = FindKey(lines, *span, key);
+    std::optional<std::size_t> at = FindKey(*span, key);
     if (!at) return std::nullopt;
-    return std::string(Interpret(lines[*at].text).value);
+    return std::string(Interpret(lines_[*at].text).value);
 }
 
-std::string_view FirstLine(std::string_view text) {
-    return text.substr(0, text.find_first_of("\r\n"));
+// A last line without its end gets one before anything follows it.
+void ProfileDocument::EndLine(std::size_t index) {
+    if (index < lines_.size() && lines_[index].end.empty()) lines_[index].end = kLineEnd;
 }
 
-Line NewLine(std::string text) { return Line{std::move(text), std::string(kLineEnd)}; }
+bool ProfileDocument::SetValue(std::string_view section, std::string_view key,
+                               std::string_view value) {
+    if (section.empty() || key.empty()) return false;
+    const Line keyLine{std::string(key) + "=" + std::string(FirstLine(value)), std::string(kLineEnd)};
+    if (std::optional<SectionSpan> span = FindSection(section)) {
+        if (std::optional<std::size_t> at = FindKey(*span, key)) {
+            lines_[*at] = keyLine;
+        } else {
+            std::size_t last = span->end - 1;
+            while (last > span->header && Trim(lines_[last].text).empty()) --last;
+            EndLine(last);
+            lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(last + 1), keyLine);
+        }
+    } else {
+        if (!lines_.empty()) EndLine(lines_.size() - 1);
+        lines_.push_back(Line{"[" + std::string(section) + "]", std::string(kLineEnd)});
+        lines_.push_back(keyLine);
+    }
+    changed_ = true;
+    return true;
+}
 
-}  // namespace
+bool ProfileDocument::Save() {
+    if (!usable_) return false;
+    if (!changed_) return true;
+    std::string content;
+    for (const Line& line : lines_) content += line.text + line.end;
+    if (!ReplaceFileAtomically(path_, content)) return false;
+    changed_ = false;
+    return true;
+}
 
 int32_t ProfileInteger(std::string_view value) {
     std::size_t i = 0;
@@ -170,6 +184,18 @@ int32_t ProfileInteger(std::string_view value) {
     if (negative) magnitude = 0u - magnitude;
     return static_cast<int32_t>(magnitude);
 }
+
+namespace {
+
+// The value of the key, or nothing when the file, the section or the key is missing.
+std::optional<std::string> ReadValue(std::string_view section, std::string_view key,
+                                     std::string_view fileName) {
+    if (!FindOnDisk(fileName)) return std::nullopt;
+    ProfileDocument document(fileName);
+    return document.Value(section, key);
+}
+
+}  // namespace
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::size_t bufferSize,
@@ -188,33 +214,8 @@ int32_t GetPrivateProfileInt(std::string_view section, std::string_view key, int
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, std::string_view fileName) {
-    if (HasDriveLetter(fileName) || section.empty() || key.empty()) return false;
-    const std::string path = PathForWriting(fileName);
-    std::string content;
-    if (IsExistingFile(path) && !ReadWholeFile(path, content)) return false;
-
-    std::vector<Line> lines = SplitLines(content);
-    // A last line without its end gets one before anything follows it.
-    auto endLastLine = [&lines](std::size_t index) {
-        if (index < lines.size() && lines[index].end.empty()) lines[index].end = kLineEnd;
-    };
-    const std::string keyLine = std::string(key) + "=" + std::string(FirstLine(value));
-
-    if (std::optional<SectionSpan> span = FindSection(lines, section)) {
-        if (std::optional<std::size_t> at = FindKey(lines, *span, key)) {
-            lines[*at] = NewLine(keyLine);
-        } else {
-            std::size_t last = span->end - 1;
-            while (last > span->header && Trim(lines[last].text).empty()) --last;
-            endLastLine(last);
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last + 1), NewLine(keyLine));
-        }
-    } else {
-        if (!lines.empty()) endLastLine(lines.size() - 1);
-        lines.push_back(NewLine("[" + std::string(section) + "]"));
-        lines.push_back(NewLine(keyLine));
-    }
-    return ReplaceFileAtomically(path, JoinLines(lines));
+    ProfileDocument document(fileName);
+    return document.IsUsable() && document.SetValue(section, key, value) && document.Save();
 }
 
 }  // namespace vl

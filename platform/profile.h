@@ -21,9 +21,50 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace vl {
+
+// A private-profile file held in memory, for many reads and writes in a row:
+// they follow the rules above, and Save replaces the file once.
+class ProfileDocument {
+public:
+    // Reads the file; a missing file reads as empty.
+    explicit ProfileDocument(std::string_view fileName);
+
+    // False when the file exists but cannot be read, or the name has a drive
+    // letter: then nothing is read and Save writes nothing.
+    bool IsUsable() const { return usable_; }
+    // The key's value, or nothing when the section or the key is missing.
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+    // Gives the key the value (only the value's first line); false for an
+    // empty section or key name.
+    bool SetValue(std::string_view section, std::string_view key, std::string_view value);
+    // Writes the file when a value was set; true when the file holds the content.
+    bool Save();
+
+private:
+    // One line: its bytes and the line end that followed them ("\n", "\r\n",
+    // or nothing for a last line without one).
+    struct Line {
+        std::string text;
+        std::string end;
+    };
+    struct SectionSpan {
+        std::size_t header;
+        std::size_t end;  // the line after the section's last line
+    };
+    std::optional<SectionSpan> FindSection(std::string_view section) const;
+    std::optional<std::size_t> FindKey(SectionSpan span, std::string_view key) const;
+    void EndLine(std::size_t index);
+
+    std::string path_;
+    std::vector<Line> lines_;
+    bool usable_ = true;
+    bool changed_ = false;
+};
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::size_t bufferSize,

@@ -161,6 +161,26 @@ TEST(Profile, DamagedFilesReadAndWriteWithoutHarm) {
     }
 }
 
+TEST(Profile, ADocumentTakesManyWritesAndSavesThemOnce) {
+    TempFolder folder;
+    std::string file = folder.AddFile("p.vlp", "; kept\n[S]\nk=1\n");
+    vl::ProfileDocument document(file);
+    ASSERT_TRUE(document.IsUsable());
+    EXPECT_TRUE(document.SetValue("s", "K", "2"));
+    EXPECT_TRUE(document.SetValue("T", "a", "3"));
+    EXPECT_FALSE(document.SetValue("", "a", "3"));
+    EXPECT_EQ(document.Value("t", "A"), "3");
+    EXPECT_EQ(ReadWholeFile(file), "; kept\n[S]\nk=1\n");
+    EXPECT_TRUE(document.Save());
+    EXPECT_EQ(ReadWholeFile(file), "; kept\n[S]\nK=2\r\n[T]\r\na=3\r\n");
+
+    std::filesystem::create_directories(folder.Path() + "dir.vlp");
+    vl::ProfileDocument unreadable(folder.Path() + "dir.vlp");
+    EXPECT_FALSE(unreadable.IsUsable());
+    EXPECT_FALSE(unreadable.Save());
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", folder.Path() + "dir.vlp"));
+}
+
 TEST(Profile, NoFileIsMadeWhereItCannotBe) {
     TempFolder folder;
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", "C:\\velmora\\p.vlp"));

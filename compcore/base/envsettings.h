@@ -49,6 +49,25 @@ struct TargetlessBoardConfig {
 };
 static_assert(sizeof(TargetlessBoardConfig) == 276, "the record crosses a library boundary");
 
+// Options of the environment that belong to the project: loading a project
+// sets them, the commands and option dialogs change them, the compiler and
+// the shell read them.
+struct ProjectOptions {
+    uint8_t RestrictWatchExpressions = 0;
+    int16_t InRam = 0;  // 0 or 1 as loaded
+    uint8_t EnableBreakpoints = 0;
+    uint8_t EnableAsmSingleStep = 0;
+    uint8_t EnableWatchExpressions = 0;
+    uint16_t MaxBreakpoints = 0;
+    uint16_t MaxWatchExpressions = 0;
+    uint8_t UseLibFile = 0;
+    uint8_t UseBiosFile = 0;
+    uint8_t IncludeRst = 0;
+    uint8_t IncludeBios = 0;
+
+    bool operator==(const ProjectOptions&) const = default;
+};
+
 // The state of one file window: its file, its frame rectangle, whether it was
 // maximized, its first visible line and its caret.
 struct FileWindowRecord {

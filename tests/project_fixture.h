@@ -1,0 +1,69 @@
+// A project's whole environment for tests: every record a project loads into
+// and saves from, a fake main window that lists editor frames and records the
+// files reopened, a progress box without a window and recorded message
+// boxes, all in a temporary folder.
+#pragma once
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cc_config.h"
+#include "cc_go.h"
+#include "msgbox.h"
+#include "profile.h"
+#include "projects.h"
+#include "temp_folder.h"
+
+struct FakeWindowHost : ProjectWindowHost {
+    std::vector<EditorFrameInfo> frames;
+    std::vector<FileWindowRecord> reopened;
+    std::set<std::string> missingFiles;  // ReopenFile raises xFileOpen for these
+
+    std::vector<EditorFrameInfo> EditorFrames() override { return frames; }
+    void ReopenFile(const FileWindowRecord& record) override {
+        if (missingFiles.count(record.Path)) THROW_AT(xFileOpen, 5023, record.Path.c_str());
+        reopened.push_back(record);
+    }
+};
+
+struct ProjectFixture {
+    TempFolder folder;
+    CommunicationSettings communication;
+    CompilerSettings compilerSettings;
+    CompilerEntry compiler{compilerSettings};
+    FrontEndSettings frontEnd;
+    EnvironmentFileSettings files;
+    StdioSettings stdio;
+    TargetlessBoardConfig targetless{};
+    RecentFileList recentFiles;
+    ProjectOptions options;
+    FakeWindowHost windows;
+    vl::PlainProgressBox progress;
+    ProjectModuleState module;
+    ProjectEnvironment environment{communication, compiler, frontEnd, files,   stdio,
+                                   targetless,    recentFiles, options, windows, progress};
+    vl::RecordingMessageBoxes boxes;
+    vl::ScopedMessageBoxes scopedBoxes{boxes};
+
+    std::string PathOf(const std::string& name) const { return folder.Path() + name; }
+
+    // A project on a file of the folder (made with the content when given).
+    std::unique_ptr<TVLProject> Project(const std::string& name) {
+        return std::make_unique<TVLProject>(PathOf(name), module, environment);
+    }
+    std::unique_ptr<TVLProject> Project(const std::string& name, const std::string& content) {
+        folder.AddFile(name, content);
+        return Project(name);
+    }
+
+    // The factory and default paths of the folder (without making the files).
+    void SetFixedPaths() {
+        module.FactoryProjectPath = PathOf("factory.vlp");
+        module.DefaultProjectPath = PathOf("default.vlp");
+    }
+
+    std::string Value(const std::string& name, const char* section, const char* key) const {
+        return vl::GetPrivateProfileString(section, key, "<missing>", 4096, PathOf(name));
+    }
+};
