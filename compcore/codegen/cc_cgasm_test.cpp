@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "asm_fixture.h"
-#include "cc_emit.h"
+#include "cc_instr.h"
 #include "cc_loadst.h"
 #include "cc_move.h"
 #include "cc_stab.h"
@@ -106,6 +106,82 @@ TEST(AssembledCode, MovesThroughTheAssembler) {
     EXPECT_TRUE(a.run.Messages().empty());
     EXPECT_EQ(a.Bytes(), AssembleZ180({" ld a, (hl)", " inc hl", " ld h, (hl)", " ld l, a", " pop iy",
                                        " ld (iy+0), l", " ld (iy+1), h"}));
+}
+
+// Emitter output that the assembler encodes, Z180 bytes as binutils makes them.
+TEST(AssembledCode, Z180EmittersAsBinutils) {
+    AssembledRig a(false);
+    a.rig.switches.dataWaits = true;
+    InstructionEmitters emit(a.links);
+    emit.AdjustStackPointer(4, false);
+    emit.AdjustStackPointer(-6, true);
+    emit.EmitIxFrameEnter(2);
+    emit.EmitIxFrameLeave();
+    emit.EmitBlockCopy(MakeObject::FromTypeAndLocation(16, 0, kLocStatic, true), 10);
+    emit.EmitSwapTop(kTypeInt);
+    emit.EmitWidenAToHl();
+    emit.EmitSubHlDe();
+    emit.EmitDebugRestart();
+    emit.EmitReturn(true);
+    EXPECT_TRUE(a.run.Messages().empty());
+    EXPECT_EQ(a.Bytes(),
+              AssembleZ180({" pop af", " pop af", " exx", " ld hl, -6", " add hl, sp", " ld sp, hl", " exx",
+                            " push ix", " ld ix, 0", " add ix, sp", " push af", " ld sp, ix", " pop ix", "L1:",
+                            " ldi", " jp pe, L1", " ex (sp), hl", " ld l, a", " ld h, 0", " or a", " sbc hl, de",
+                            " rst 0x28", " reti"},
+                           0x100));
+}
+
+TEST(AssembledCode, TarvexEmitters) {
+    AssembledRig a(true);
+    a.rig.switches.dataWaits = true;
+    InstructionEmitters emit(a.links);
+    emit.AdjustStackPointer(-300, false);
+    emit.EmitBlockCopy(MakeObject::FromTypeAndLocation(16, 0, kLocStatic, true), 3);
+    emit.EmitFlagsToBool(true);
+    EXPECT_TRUE(a.run.Messages().empty());
+    AsmRun reference(kCpuTarvex, 0x100);
+    EXPECT_EQ(AsmRun::Hex(a.Bytes()),
+              reference.Assemble("add sp, -128\nadd sp, -128\nadd sp, -44\nloop: ldi\njp lo, loop\nbool hl"));
+}
+
+// Generated moves, assembled, run on the Z80: an int through the address in
+// HL into an IX local, and a char static widened into HL.
+TEST(AssembledCode, Z180MovesRun) {
+    AssembledRig a(false);
+    a.rig.parsing.ixFrame = true;
+    OperandMover mover(a.links);
+    object pointee = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, true);
+    symbol local{};
+    local.name = "i";
+    local.kind = kKindAuto;
+    local.type = kTypeInt;
+    local.value = 4;
+    object destination = MakeObject::FromSymbol(local);
+    mover.LoadPrimary(pointee);
+    mover.StorePrimary(destination);
+    symbol c{};
+    c.name = "c";
+    c.kind = kKindStatic;
+    c.type = kTypeChar;
+    c.address = 0x8010;
+    object byte = MakeObject::FromSymbol(c);
+    mover.LoadPrimary(byte);
+    ASSERT_TRUE(a.run.Messages().empty());
+
+    Z80Machine m;
+    const std::vector<uint8_t> code = a.Bytes();
+    m.Load(0x100, code);
+    m.memory[0x8000] = 0x34;
+    m.memory[0x8001] = 0x12;
+    m.memory[0x8010] = 0xF0;
+    m.memory[0x8011] = 0x77;
+    m.Set(regHL, 0x8000);
+    m.Set(regIX, 0x9000);
+    ASSERT_TRUE(m.Run(0x100, static_cast<uint16_t>(0x100 + code.size())));
+    EXPECT_EQ(m.memory[0x9004], 0x34);
+    EXPECT_EQ(m.memory[0x9005], 0x12);
+    EXPECT_EQ(m.Get(regHL), 0x00F0);
 }
 
 }  // namespace

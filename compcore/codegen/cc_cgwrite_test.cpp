@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cc_emit.h"
+#include "cc_instr.h"
 #include "codegen_fixture.h"
 #include "z180_oracle.h"
 

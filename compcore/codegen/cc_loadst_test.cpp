@@ -140,3 +140,27 @@ TEST_F(LoadStoreTest, CodeCacheAccess) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CodeGenStateTest, ResetStartsACompilationAfresh) {
+    CodeGenState state;
+    object operand;
+    state.pending = {&operand, true, &operand};
+    state.lookBack = {0x1234, kModeDirect, 0x8000, 4, true};
+    state.truthValueInHl = true;
+    state.RunningStackOffset = -4;
+    state.InterruptSaveBytes = -2;
+    state.templates.currentRegister = Reg::HL;
+    state.Reset();
+    EXPECT_EQ(state.pending.operand, nullptr);
+    EXPECT_EQ(state.pending.spilling, nullptr);
+    EXPECT_EQ(state.lookBack.scanPoint, 0xFFFFFFu);
+    EXPECT_FALSE(state.lookBack.enabled);
+    EXPECT_FALSE(state.truthValueInHl);
+    EXPECT_EQ(state.RunningStackOffset, 0);
+    EXPECT_EQ(state.InterruptSaveBytes, 0);
+    EXPECT_EQ(state.templates.currentRegister, Reg::None);
+}
+
+}  // namespace

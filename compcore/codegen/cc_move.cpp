@@ -130,7 +130,12 @@ void MoveObject::Load(uint8_t reg, bool addressWanted, bool byteAllowed) {
         LoadAddress(registers_.NextRegister());
         operand_.lvalue = !decayed;
     } else {
+        const bool wasInRegisters = operand_.location == kLocPrimary && !operand_.lvalue;
         ValueMove();
+        // A value fetched from memory lands where the set says; one already in
+        // registers was reshaped, which keeps the flag right itself.
+        if (!wasInRegisters && savedType == kTypeChar && !operand_.HasDeclaratorLevel())
+            operand_.charInA = registers_.Contains(Reg::A);
         operand_.type = savedType;
         operand_.lvalue = false;
     }

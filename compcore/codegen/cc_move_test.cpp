@@ -64,9 +64,11 @@ TEST_F(MoveTest, CharLoadsIntoAWhenAByteIsAllowed) {
     object byte = Static(c, 0x8010);
     mover.LoadPrimaryWidened(byte);
     EXPECT_EQ(rig.output.log, Log{"3A 10 80"});
+    EXPECT_TRUE(byte.charInA);
     object word = Static(c, 0x8010);
     mover.LoadPrimary(word);  // into HL: a word load, then H cleared
     EXPECT_EQ(rig.output.log, (Log{"3A 10 80 2A 10 80 26 00"}));
+    EXPECT_FALSE(word.charInA);
 }
 
 TEST_F(MoveTest, LoadIntoHlSpillsTheOperandPendingThere) {
@@ -317,6 +319,24 @@ TEST_F(MoveTest, StoresIntoStaticsByTemplate) {
     mover.StorePrimary(toLong);
     EXPECT_EQ(rig.output.bytes, AssembleZ180({" ld hl, 7", " ld (0x8000), hl", " ld a, l", " ld (0x8002), a",
                                              " ld (0x8004), de", " ld (0x8006), bc"}));
+}
+
+TEST_F(MoveTest, CopiesGoThroughTheRightRegisters) {
+    Z180();
+    rig.parsing.ixFrame = true;
+    symbol from = MakeSymbol("from", kKindStatic, kTypeChar, 0);
+    symbol to = MakeSymbol("to", kKindStatic, kTypeChar, 0);
+    object destination = Static(to, 0x8001);
+    object source = Static(from, 0x8000);
+    mover.StoreOperand(destination, source);
+    symbol local = MakeSymbol("i", kKindAuto, kTypeInt, 0, 4);
+    symbol global = MakeSymbol("g", kKindStatic, kTypeInt, 0);
+    object toLocal = MakeObject::FromSymbol(local);
+    object value = Static(global, 0x8002);
+    mover.StoreOperand(toLocal, value);
+    EXPECT_TRUE(rig.Errors().empty());
+    EXPECT_EQ(rig.output.bytes, AssembleZ180({" ld a, (0x8000)", " ld (0x8001), a", " ld hl, (0x8002)",
+                                             " ld (ix+4), l", " ld (ix+5), h"}));
 }
 
 // The HL look-back

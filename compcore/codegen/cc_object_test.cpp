@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cc_emit.h"
+#include "cc_instr.h"
 #include "cc_operand.h"
 #include "cc_stab.h"
 #include "codegen_fixture.h"

@@ -1,4 +1,4 @@
-#include "cc_emit.h"
+#include "cc_instr.h"
 
 #include <gtest/gtest.h>
 
