@@ -1,7 +1,6 @@
 #include "projects.h"
 
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <optional>
 
