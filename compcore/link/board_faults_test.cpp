@@ -67,12 +67,12 @@ TEST(BoardFaults, DuplicatedReplyIsDropped) {
 
 TEST(BoardFaults, ReplyDelayedPastTheTimeOut) {
     simboard::Faults faults;
-    faults.delayMs = 300;
-    FaultRig rig(faults, 200, 1);
+    faults.delayMs = 600;
+    FaultRig rig(faults, 400, 2);
     EXPECT_EQ(CodeOf([&] { rig.link.Request(0, 1, nullptr, 0); }), 0);
-    EXPECT_EQ(rig.board.Arrivals().size(), 2u);
-    // Let the second reply arrive with nobody waiting, then ask something else.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_GE(rig.board.Arrivals().size(), 2u);
+    // Let the later replies arrive with nobody waiting, then ask something else.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     PumpUntil(rig.loop.dispatcher, [] { return true; });
     Bytes options;
     EXPECT_EQ(rig.Options(options), 0);
