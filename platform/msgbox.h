@@ -75,5 +75,5 @@ private:
 
 }  // namespace vl
 
-// A message box with an OK button over the active window.
+// Shows a box with just an OK button, owned by the active window.
 void ShowOkMessageBox(const char* text, const char* caption);

@@ -30,8 +30,8 @@ void InstallStrings(const StringSource* source);
 
 }  // namespace vl
 
-// Copies string `number` into buffer (at most size - 1 characters and a zero);
-// answers its length. A missing string leaves an empty text and answers 0.
+// Copies string `number` into buffer, at most size - 1 characters plus a zero,
+// and returns how long it is. An unknown number gives an empty text and 0.
 int LoadResourceString(int number, char* buffer, int size);
 
 // The text of string `number` in one shared 1024-byte buffer (empty when

@@ -24,7 +24,7 @@ class ExpandableBuffer;
 class ReaderRefill {
 public:
     virtual ~ReaderRefill() = default;
-    // The line sources have no more lines in this compilation.
+    // True once the line sources have run dry for this compile.
     virtual bool EndOfInput() const = 0;
     // Continues the reader with the next logical line.
     virtual void RefillReader(ExpandableBuffer<char>& buffer) = 0;

@@ -1,13 +1,13 @@
-// The compiler's diagnostics. The compiler never stops at the first problem:
-// every error and warning is formatted, prefixed with the name of its source
-// file and added to one list, ordered by line within a file, and compilation
-// goes on. The message window shows the list; the compile driver asks it
-// whether the compilation failed. Two hard stops live here too: a list of 1000
-// entries refuses further errors, and while a watch expression is compiled the
-// first diagnostic becomes an xWatch instead of an entry.
+// The diagnostics list. A compile keeps going after a problem: each error or
+// warning is formatted once, tagged with the name of the file it came from
+// and kept in one list, sorted by line inside each file. The message window
+// displays that list, and the compile driver asks it whether the compile
+// failed. Two limits are enforced here: at 1000 entries further errors are
+// refused, and during a watch-expression compile the first diagnostic is
+// thrown as an xWatch rather than listed.
 //
-// Beside the list this module keeps the files read in the current compilation,
-// because every file that becomes current for diagnostics is recorded there.
+// The list of files read during the compile lives here as well, since a file
+// is recorded at the moment it becomes the current file for diagnostics.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -121,7 +121,7 @@ public:
 
     // 0 when listed, 1 when refused (list full, or a fatal stop).
     int AddError(int16_t line, int16_t column, const char* format, ...) __attribute__((format(printf, 4, 5)));
-    // 1 when refused; 0 when listed or dropped by the warning limit.
+    // Answers 1 for a refused warning, 0 for one listed or one the limit dropped.
     int AddWarning(int serious, int16_t line, int16_t column, const char* format, ...)
         __attribute__((format(printf, 5, 6)));
     // Lists one entry of the kind, with no limit; 0.
@@ -147,7 +147,7 @@ public:
     DiagnosticList list;
     CompiledFileList compiledFiles;
 
-    // Reset by the compile driver at the start of each compilation.
+    // Set back to zero by Reset when a compile begins.
     int16_t CompileErrorCount = 0;  // every AddError call, also refused ones
     int16_t FatalStop = 0;          // while set everything is refused
     int32_t ListLimitBypass = 0;    // lets block-balance errors past the 1000 entries

@@ -64,7 +64,7 @@ void BlockBalance::TrackBlock(int16_t type, int32_t line, int32_t column) {
     if (TopBlockMatches(type)) {
         blockStack.pop_back();
     } else if (!blockStack.empty()) {
-        // The open block is given up, so one misplaced closer gives one report.
+        // Drop the open block: a single stray closer then yields a single report.
         if (diagnostics_.WatchExpressionMode == 1)
             ReportStrayBlock(mark);
         else

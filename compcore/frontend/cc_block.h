@@ -1,8 +1,8 @@
-// Bracket and block balance. Independently of the grammar, every bracket,
-// brace, parenthesis, comment mark and #asm/#endasm is checked as it is read;
-// a stack of open marks remembers where each block began, so that a report
-// names the exact position of the offending mark and of the block it fails
-// to close, even when the parser has long lost track.
+// Bracket and block balance, checked apart from the grammar. Every bracket,
+// brace, parenthesis, comment delimiter and #asm/#endasm is tracked as the
+// reader passes it. Open marks wait on a stack with their positions, so a
+// report can show both where the stray or missing closer is and where its
+// block opened, however confused the parser may be by then.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -1,14 +1,14 @@
-// Directive dispatch. Every logical line that survives conditional
-// compilation passes through ProcessDirectives: a line that begins with '#'
-// and names one of the directives below is handled here and consumed, and the
-// next line is examined in the same way; the first line that is not such a
-// directive is macro-expanded and left at the scan cursor for the parser.
-// Directives the parser handles itself (#asm, #endasm, #precompile and the
-// rest of the top level) are expanded and passed on like program text.
+// Directive dispatch: the step between the conditional reader and the parser.
+// ProcessDirectives looks at each line that conditional compilation let
+// through. A line opening with '#' and a keyword from the table in this module
+// is carried out here, and the following line gets the same look; the first
+// line that is no such directive is macro-expanded and left at the scan cursor
+// for the parser. The parser's own directives (#asm, #endasm, #precompile and
+// the like) are not in the table: they are expanded and passed on as text.
 //
-// The small directives run in place; the others call their owners through
-// the interfaces below, which the code generation, emission and compile
-// driver fill as they are built.
+// Simple directives change state right here; the rest reach their owners
+// (code generation, emission, the compile driver) through the interfaces
+// below, which those modules implement as they arrive.
 #pragma once
 #include <cstdint>
 
@@ -44,7 +44,7 @@ enum : uint8_t {
     kCodeUseIx = 0x08,  // IX is the frame pointer
 };
 
-// One emitted jump or call waiting for its target: the opcode and the
+// A jump or call already emitted whose target is still unknown: its opcode and the
 // address (page in bits 16-23) of its address field.
 struct JumpFixup {
     uint8_t opcode = 0;

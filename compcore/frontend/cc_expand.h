@@ -1,21 +1,20 @@
-// Macro invocation and line expansion. ExpandMacros replaces the macro
-// invocations of one text by their replacements and rescans the result in
-// one pass. On a logical line (depth 1) it produces ExpandedLine, the text the
-// parser scans, with a line map and a column map that keep the source
-// position of every character through every rescan: text copied from the
-// line keeps its own position; everything an invocation produced has the
-// position of the macro name it came from. Adjacent string literals are then
-// merged. On one macro argument (depth 2 and more) it produces the expanded
-// argument, keeping the expansion marks of the macros expanded inside it.
+// Macro calls and the expansion of a line. ExpandMacros replaces every macro
+// call in a text and rescans what it produced, all in one pass. For a logical
+// line (depth 1) the result is ExpandedLine, which the parser reads, together
+// with a line map and a column map: a character copied from the line keeps its
+// own source position, and every character a call produced takes the position
+// of that call's macro name. Neighbouring string literals are joined last. For
+// a single argument (depth 2 or deeper) the result is that argument expanded,
+// still carrying the marks of the macros expanded within it.
 //
-// Each replacement is framed by two expansion marks naming a slot of
-// ActiveMacroSlots. While a reader reads between them the slot's macro counts
-// as in use and is not expanded again: that is the whole guard against
-// recursive expansion. An argument collected across the border of an
-// expansion gets the missing half of each mark, so that what lay inside stays
-// guarded and no count outlives the argument. The marks are written only
-// here; the line reader keeps the escape byte out of every logical line, and
-// AddMacro keeps mark-like bytes out of macro bodies.
+// Two expansion marks, each naming a slot of ActiveMacroSlots, enclose every
+// replacement. A reader inside such a pair counts the slot's macro as busy and
+// leaves it unexpanded; nothing else prevents endless recursion. When an
+// argument is gathered across the edge of an expansion, the half of a mark it
+// lacks is supplied, so its contents stay protected and no busy count survives
+// the argument. Only this module writes marks: the line reader removes the
+// escape byte from logical lines and AddMacro removes mark-like bytes from
+// macro bodies.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -139,7 +138,7 @@ private:
     BufferPools& pools_;
     PreprocessorReports& reports_;
     CharClassMasks classes_;
-    // The maps of the text being rescanned at depth 1, two pairs in turn.
+    // Two pairs of maps, used by turns, for the depth-1 text under rescan.
     std::array<std::unique_ptr<MapBuffer>, 2> spareLines_;
     std::array<std::unique_ptr<MapBuffer>, 2> spareColumns_;
     std::string IdentifierBuffer;

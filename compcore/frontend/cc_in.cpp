@@ -37,12 +37,13 @@ MModEntry* LibraryLinkThread::NextNeededModule() {
         module = index->Find(ModName(MVString(std::string_view(name))));
     }
     const char* path = module->library->path.Text();
+    const std::string& diskPath = module->library->diskPath;
     if (module->flags & MModEntry::kLinked) {
         reporter_.ReportError(GetResourceString(kMsgModuleLinkedAgain), name.c_str(), path);
         return module;
     }
     module->flags |= MModEntry::kLinked;
-    const char* shownName = isEncryptedFile(path) ? "" : name.c_str();
+    const char* shownName = isEncryptedFile(diskPath.c_str()) ? "" : name.c_str();
     status_.ShowCompileStatus(0, GetResourceString(kMsgLinkingModule), shownName, path);
     return module;
 }
@@ -129,8 +130,8 @@ void LineSources::ReportLongLine(uint16_t line) {
 void LineSources::BeginSourceInput(int line, int column) {
     services_.ClearFunctionStepAttribute();
     if (diagnostics_.WatchExpressionMode) {
-        // The compilation starts at the execution point, in the middle of its
-        // line, with no prologue and no rewind.
+        // Reading begins at the execution point, possibly mid-line; there is
+        // no prologue and the program is not rewound.
         std::string file = services_.ExecutionFile();
         EditorLines* editor = services_.GetEditor(file.c_str(), 2);
         LineSourceState = kReadingProgram;

@@ -1,13 +1,14 @@
-// The compiler's line sources. The compiler reads one stream of text lines,
-// but the lines come from several places: a short synthetic prologue, the
-// main program (from its file, or from an editor while a watch expression is
-// compiled), the module headers of every library named by #use, the bodies
-// of library modules that define still-unresolved names, and a few lines
-// held in memory. GetNextLine decides which source gives the next line.
+// Where the compiler's text comes from. The parser sees a single run of lines,
+// yet they are drawn in turn from several producers: a few generated lines
+// that open every compile, the program (its file, or the editor buffer when a
+// watch expression is compiled), the header part of each library a #use
+// names, the body part of library modules that define names the program still
+// lacks, and lines a caller keeps in memory. LineSources is the state machine
+// that picks the producer of each next line.
 //
-// There is no separate linker: after the last program line the bodies of the
-// modules that still-unresolved names need are read in the same pass, and
-// #precompile and #flushlib make that happen in the middle of the program.
+// Linking happens here rather than in a separate step: once the program is
+// read, the module bodies its pending names need are read as if they followed
+// it, and #precompile or #flushlib pull them in early, mid-program.
 #pragma once
 #include <cstdint>
 #include <istream>
@@ -211,7 +212,7 @@ public:
     // Starts the sources for a compilation (line and column, 1-based, are
     // the execution point in watch mode).
     void BeginSourceInput(int line, int column);
-    // The next line's text without its line end; none when all input is read.
+    // The text of the next line, line end removed; null once everything is read.
     const char* GetNextLine();
     void EndSourceInput();
     void SelectMemoryLines();
@@ -220,7 +221,7 @@ public:
     void UseLibrary(char* name);
     void PopUseStack();
     void PopAllUses();
-    // Compiles the needed library bodies now, in the middle of the program.
+    // Reads the library bodies that pending names need at once, mid-program.
     void LinkPendingLibraries(bool force);
     void SetCurrentSourceFile(const std::string& name, int16_t mainProgram);
     void SaveInputPosition(InThread& source);

@@ -8,10 +8,9 @@
 // what it removes, and a freed entry takes the next name inserted into its
 // bucket.
 //
-// The operations on MacroTable (MacroDefinitions) are the interface through
-// which the rest of the compiler defines, looks up and removes macros. A name
-// is never silently redefined: a second definition with another text is
-// refused with a warning and the first one stays.
+// MacroDefinitions wraps MacroTable with the operations other modules use to
+// add, find and drop macros. Redefinition is never silent: defining a known
+// name with a different text draws a warning and keeps the old definition.
 #pragma once
 #include <cstdarg>
 #include <cstdint>

@@ -49,7 +49,8 @@ void ModThread::Rewind() {
     if (!module) return;
     CloseLineSource();
     const std::string path = module->library->path.Text();
-    if (auto onDisk = vl::FindOnDisk(path)) stream = std::make_unique<std::ifstream>(*onDisk, std::ios::binary);
+    const std::string& diskPath = module->library->diskPath;
+    stream = std::make_unique<std::ifstream>(diskPath, std::ios::binary);
     lineCounter = FirstLine();
     column = 0;
     if (!stream || !static_cast<std::ifstream&>(*stream).is_open()) {
@@ -57,7 +58,7 @@ void ModThread::Rewind() {
         return;
     }
     context_.lineSources.SetCurrentSourceFile(path, 0);
-    context_.readers.DropIfReplaced(path);
+    context_.readers.DropIfReplaced(diskPath);
     position_ = StartOffset();
     stream->seekg(position_);
     if (!*stream) {
@@ -86,7 +87,7 @@ int16_t ModThread::GetLine(char* buffer, int size) {
 // Reads the next line whole, its line end included, and moves the position
 // past it. False at the end of the file.
 bool ModThread::ReadWholeLine(std::string& line) {
-    TMVEncrypt& reader = context_.readers.ReaderFor(module->library->path.Text());
+    TMVEncrypt& reader = context_.readers.ReaderFor(module->library->diskPath);
     if (reader.IsEncrypted()) return ReadDecipheredLine(reader, line);
     if (!std::getline(*stream, line)) return false;
     if (!stream->eof()) line.push_back('\n');

@@ -2,7 +2,7 @@
 // where each module's header and body lie in its library file; these sources
 // seek there and deliver the lines of one span at a time:
 //   ModThread       one span of one module (the header or the body span);
-//   OneLbThread     the same span of every module of one library in turn;
+//   OneLbThread     that span for each module of a library, one after another;
 //   OneLbHdrThread  the module headers of a library named by #use;
 //   LbRegLnkThread  the bodies of the modules that still-unresolved names need.
 // Plain and encrypted libraries read alike: the lines of an encrypted library
@@ -102,8 +102,8 @@ public:
 };
 
 // The same span of every module of one library, module after module.
-// GetLine answers 0 at the end, 1 for a line of the same module and 2 for the
-// first line after moving on to another module.
+// GetLine returns 1 for a further line of the current module, 2 for the first
+// line of the next module, and 0 when all modules are done.
 class OneLbThread : public virtual ModThread {
 public:
     explicit OneLbThread(const ModuleSourceContext& context) : ModThread(context) {}

@@ -1,12 +1,12 @@
-// The preprocessor's reading layer over the line reader. ReadActiveLine
-// reads logical lines and interprets #ifdef, #ifndef, #if, #elif, #else and
-// #endif itself, so that only the lines of active branches leave it.
-// ProcessDirectives handles the preprocessor's own directive lines (#define,
-// #undef) and hands every other line to the macro expander, which leaves the
+// The preprocessor's reading layer, above the line reader. ReadActiveLine
+// pulls logical lines and deals with #ifdef, #ifndef, #if, #elif, #else and
+// #endif on its own, so only lines of taken branches come out of it.
+// ProcessDirectives carries out the preprocessor's own lines (#define and
+// #undef) and gives every other line to the macro expander, which puts the
 // expanded text at the scan cursor.
 //
-// Beside it: the preprocessor's view of the real line reader (ReaderScan)
-// and of the message wrappers (WrapperReports).
+// Also here: ReaderScan, the preprocessor's view of the real line reader, and
+// WrapperReports, its view of the message wrappers.
 #pragma once
 #include <cstdint>
 

@@ -33,7 +33,7 @@ public:
 
     virtual bool EndOfInput() = 0;
     virtual int SourceMode() = 0;  // 0 inside an #asm block
-    // While set, the scanners do not read past the end of the line.
+    // On: scanners stop at the line end instead of reading the next line.
     virtual void SetDirectiveExprMode(bool on) = 0;
     virtual CharClassMasks CharClasses() = 0;
 

@@ -1,11 +1,11 @@
-// The line reader. It takes the raw characters of the line sources, each
-// with its source line and column, and builds one logical line at a time:
-// comments become a blank, runs of blanks collapse, continued lines are
-// joined, string and character constants are copied untouched, and in
-// assembly text a semicolon starts a comment. Two maps beside the line keep
-// the source line and column of every character, so that every diagnostic
-// names the position the user wrote. The scanning primitives that read on
-// into the next line live here too.
+// The line reader turns raw source lines into logical lines for the scanners.
+// It takes characters one at a time from the line sources, each tagged with
+// its source line and column, and rewrites them: a comment shrinks to one
+// blank, repeated blanks shrink to one, a backslash-newline splices two lines,
+// quoted constants pass through as written, and inside assembly text a ';'
+// begins a comment. Beside the text it fills two maps holding the source line
+// and column of each character, so a diagnostic can point at what the user
+// typed. It also hosts the scanning helpers that may pull in further lines.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -59,7 +59,7 @@ public:
 
     // Reads the next active line; the cursor stands at its start.
     char* AdvanceLine();
-    // Skips blanks, reading further lines at the end of a line.
+    // Moves over blanks, pulling in the next line whenever one runs out.
     void SkipBlanks();
     // The next character of the program text, or 0 at the end of the input.
     char NextChar();

@@ -21,8 +21,8 @@ inline constexpr int kCipherBlockSize = 16;
 inline constexpr int kEncryptedHeaderLimit = 4100;
 inline constexpr int kCipherVersion = 1;  // the one version this cipher writes and reads
 
-// True when the file has the framing above and its cipher block passes the
-// check. The answer depends on nothing but the file.
+// True when the file is framed as described above and its cipher block checks
+// out. Only the file itself decides the answer.
 bool isEncryptedFile(const char* path);
 
 // The deciphering reader of an encrypted file, and the writer of one.

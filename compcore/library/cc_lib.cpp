@@ -41,11 +41,12 @@ bool ReadFileTime(const char* path, int32_t& time) {
     return true;
 }
 
-bool FileTimestampChanged(const char* path, int32_t& storedTime, LibraryLinks& links) {
+bool FileTimestampChanged(const char* path, int32_t& storedTime, LibraryLinks& links, const char* diskPath) {
     if (path && *path && links.host.EditorTextModified(path))
         links.status.ShowCompileStatus(1, ResourceText(kMsgLibraryModifiedInEditor).c_str(), path);
+    if (!diskPath) diskPath = path;
     int32_t time = 0;
-    if (!path || !*path || !ReadFileTime(path, time)) return true;
+    if (!diskPath || !*diskPath || !ReadFileTime(diskPath, time)) return true;
     bool changed = time != storedTime;
     storedTime = time;
     return changed;
@@ -82,13 +83,16 @@ void MModEntry::Clear(MLibMaster& index) {
 
 // ---- MLibEntry ----
 
-MLibEntry::MLibEntry(const std::string& fullPath, LibraryLinks& links) : path(UpperCased(fullPath).c_str()) {
-    FileTimestampChanged(path.Text(), fileTime, links);
+MLibEntry::MLibEntry(const std::string& fullPath, LibraryLinks& links)
+    : path(UpperCased(fullPath).c_str()), diskPath(fullPath) {
+    FileTimestampChanged(path.Text(), fileTime, links, diskPath.c_str());
 }
 
 MLibEntry::~MLibEntry() { modules.Clear(true); }
 
-bool MLibEntry::IsOutOfDate(LibraryLinks& links) { return FileTimestampChanged(path.Text(), fileTime, links); }
+bool MLibEntry::IsOutOfDate(LibraryLinks& links) {
+    return FileTimestampChanged(path.Text(), fileTime, links, diskPath.c_str());
+}
 
 void MLibEntry::Register(MLibMaster& index, bool byLibrary) {
     modules.ForEachElement([&](MModEntry* module) { module->Register(index, this, byLibrary); });

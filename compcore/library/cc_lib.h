@@ -1,12 +1,12 @@
-// The library indexes. The compiler has no linker: source libraries are C
-// files divided into modules, and a module is compiled only when the program
-// needs a name it declares. The library directory file lists the libraries;
-// for each one two entries hold its modules and its function descriptions,
-// and two indexes map names to them:
-//   ModuleIndex      - the names the module headers declare, for the
-//                      libraries named by #use in the current compilation;
-//   DescriptionIndex - every described function, keyed with its library, for
-//                      every library of the directory (the help window).
+// The library indexes. There is no linker: a source library is C text split
+// into modules, and a module is compiled only when the program needs one of
+// the names it declares. The library directory file names the libraries; each
+// library gets two entries (its modules, its function descriptions), and two
+// indexes lead from a name to them:
+//   ModuleIndex      - names declared by module headers, for the libraries
+//                      a #use brought into the current compile;
+//   DescriptionIndex - every function with a description, keyed together with
+//                      its library, across the whole directory (for help).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -88,7 +88,7 @@ struct MLibEntry {
     static constexpr uint8_t kUsed = 0x02;        // named by #use in this compilation
 
     // Interns the upper-cased path and takes the file's time (0 when the file
-    // cannot be examined).
+    // cannot be examined). fullPath is the library as found on disk.
     MLibEntry(const std::string& fullPath, LibraryLinks& links);
     ~MLibEntry();
     MLibEntry(const MLibEntry&) = delete;
@@ -101,7 +101,10 @@ struct MLibEntry {
     // Unregisters the names and clears every mark of the library and its modules.
     void ResetUse(MLibMaster& index);
 
-    MVString path;
+    MVString path;  // upper-cased: the name in messages, comparisons and index records
+    // The file as found on disk, kept so: the library and its index files are
+    // read and written through it and never looked up again by the upper-cased name.
+    std::string diskPath;
     int32_t fileTime = 0;
     uint8_t flags = 0;
     Ta1FIFO<MModEntry> modules;
@@ -127,8 +130,10 @@ private:
 
 // True when the file changed since storedTime or cannot be examined; stores
 // the file's time when it can. An editor holding modified text of the file
-// is reported first (message 810).
-bool FileTimestampChanged(const char* path, int32_t& storedTime, LibraryLinks& links);
+// is reported first (message 810). The time is read from diskPath when one is
+// given (the file as already found on disk), else from path.
+bool FileTimestampChanged(const char* path, int32_t& storedTime, LibraryLinks& links,
+                          const char* diskPath = nullptr);
 
 // The file's modification time in seconds; false when it cannot be examined.
 bool ReadFileTime(const char* path, int32_t& time);
@@ -154,15 +159,15 @@ public:
     // Makes two empty indexes (dropping earlier ones).
     void CreateLibraryIndexes();
     void DestroyLibraryIndexes();
-    // Reads the directory file and brings both indexes up to date; 1 when the
-    // directory file cannot be found, else 0. Relative names resolve from
+    // Reads the directory file and updates both indexes to match it. Answers
+    // 1 when there is no directory file, otherwise 0. Relative names resolve from
     // LibraryBaseDirectory; the process's current directory never changes.
     // A failure of the xErr family (a fatal scan error, also outside a
     // compilation) comes out as a plain xErr with the same number and place:
     // the caller must handle it.
     uint16_t ReadLibraryDirectory(const std::string& programDirectory);
-    // Fills the two entries of one library from its index files, or by
-    // scanning it, then registers its descriptions.
+    // Loads one library's two entries, from its index files when they can be
+    // trusted and by a scan otherwise; then registers its descriptions.
     void LoadLibraryIndexes(const std::string& path, MLibEntry& moduleEntry, MLibEntry& descriptionEntry);
     // At the start of every compilation: no module name stays registered.
     void ResetLibraryUseFlags();

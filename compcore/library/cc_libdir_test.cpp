@@ -339,3 +339,24 @@ TEST_F(LibraryDirectoryTest, AFatalScanErrorEndsTheReadAndRepeatsAtTheNextOne) {
 }
 
 }  // namespace
+
+// Two folders whose names differ only in case: the library found in the
+// program's own folder is read and indexed there, never in its namesake.
+TEST_F(LibraryDirectoryTest, FoldersDifferingOnlyInCaseKeepTheFolderFound) {
+    TempFolder root;
+    root.AddFile("r/prog/lib.dir", "mylib\n");
+    root.AddFile("r/prog/mylib.lib", "/*** BeginHeader m1 */\nint m1;\n/*** EndHeader */\nint m1;\n");
+    fs::create_directories(root.Path() + "r/Prog");
+    const std::string programDirectory = root.Path() + "r/prog/";
+    rig.host.directoryFile = DefaultLibraryDirectoryFile(programDirectory, rig.settings);
+    indexes.LibraryBaseDirectory = programDirectory;
+    ASSERT_EQ(indexes.ReadLibraryDirectory(programDirectory), 0);
+
+    ASSERT_EQ(indexes.ModuleIndex->libraries.Count(), 1u);
+    const MLibEntry& library = *indexes.ModuleIndex->libraries.Head()->element;
+    EXPECT_EQ(library.diskPath, programDirectory + "mylib.lib");
+    EXPECT_EQ(NamesOf(library), (std::vector<std::string>{"m1"}));
+    EXPECT_TRUE(fs::exists(programDirectory + "MYLIB.MD1"));
+    EXPECT_TRUE(fs::exists(programDirectory + "MYLIB.HX1"));
+    EXPECT_TRUE(fs::is_empty(root.Path() + "r/Prog")) << "nothing is written into the namesake folder";
+}

@@ -140,9 +140,9 @@ bool SamePath(const std::string& a, const std::string& b) { return a.size() == b
 
 // Index files are reused only for libraries inside the program directory,
 // and only by the library they were written for.
-bool TrustedRecordPath(const std::string& storedPath, const char* libraryPath, const std::string& programDirectory) {
+bool TrustedRecordPath(const std::string& storedPath, const MLibEntry& library, const std::string& programDirectory) {
     return storedPath.size() > programDirectory.size() && PathStartsWith(storedPath, programDirectory) &&
-           FileExists(storedPath) && SamePath(storedPath, libraryPath);
+           SamePath(storedPath, library.path.Text()) && FileExists(library.diskPath);
 }
 
 }  // namespace
@@ -176,24 +176,30 @@ std::string IndexFilePath(const char* libraryPath, const char* extension) {
     return path;
 }
 
+// Beside the library as found on disk, named by the upper-cased library name.
+std::string IndexFileOf(const MLibEntry& entry, const char* extension) {
+    PathParts parts = SplitPath(entry.diskPath);
+    parts.name = UpperCased(parts.name);
+    parts.extension.clear();
+    return IndexFilePath(MergePath(parts).c_str(), extension);
+}
+
 uint16_t WriteIndexFile(const MLibEntry& entry, const char* extension) {
     std::ostringstream record;
     WriteLibraryRecord(entry, record);
     const std::string bytes = record.str();
-    if (vl::FilePtr file = vl::OpenOnDisk(IndexFilePath(entry.path.Text(), extension), "wb"))
+    if (vl::FilePtr file = vl::OpenOnDisk(IndexFileOf(entry, extension), "wb"))
         std::fwrite(bytes.data(), 1, bytes.size(), file.get());
     return 1;
 }
 
 bool ReadIndexFile(MLibEntry& entry, const char* extension, const std::string& programDirectory,
                    LibraryLinks& links) {
-    std::string indexPath;
     std::string bytes;
-    if (LocateFile(indexPath, "", entry.path.Text(), extension, kPathForceExtension) != 0 ||
-        !ReadWholeFile(indexPath, bytes))
-        return false;
+    auto indexPath = vl::FindOnDisk(IndexFileOf(entry, extension));
+    if (!indexPath || !ReadWholeFile(*indexPath, bytes)) return false;
     ParsedRecord record;
-    if (!ParseRecord(bytes, record) || !TrustedRecordPath(record.path, entry.path.Text(), programDirectory))
+    if (!ParseRecord(bytes, record) || !TrustedRecordPath(record.path, entry, programDirectory))
         return false;
     AdoptRecord(entry, record);
     return !entry.IsOutOfDate(links);

@@ -1,6 +1,7 @@
-// Singly linked lists of element pointers with a 16-bit count: stacks, queues
-// and key-ordered lists of associations (also the buckets of the hash
-// tables). A list owns its nodes; it destroys its elements only when asked.
+// Singly linked lists that hold pointers and count them in 16 bits. They serve
+// as stacks, as queues, and as lists of associations kept in key order (the
+// hash tables' buckets are such lists). Nodes belong to the list; the elements
+// are destroyed only on request.
 //
 // Element types plug in through free functions found by argument-dependent
 // lookup:

@@ -10,7 +10,7 @@
 
 #include "mvhash.h"
 
-// An owned text; the shared empty text stands for "no text" and is never freed.
+// A text it owns. "No text" is the one shared empty text, which is never freed.
 class MVSZ {
 public:
     MVSZ() : text_(const_cast<char*>(SharedEmpty())) {}

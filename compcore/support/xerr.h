@@ -118,7 +118,7 @@ private:
     char text_[kTextSize];
 };
 
-// The text of the last xWatch made from a text (shared with the debugger).
+// What the newest xWatch built from a text said; the debugger reads it too.
 std::string WatchErrorText();
 
 // The string number that prefixes a target link error in the given stage.
