@@ -1,0 +1,168 @@
+#include "cc_rom.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "cc_emit.h"
+#include "cc_file.h"
+#include "cc_status.h"
+#include "progress.h"
+#include "resources.h"
+
+namespace {
+
+// Below this logical address the listing takes an address as physical as it
+// stands; above it the page counts.
+constexpr uint16_t kListingWindowStart = 0xE000;
+constexpr uint16_t kBiosCopyStep = 32;
+constexpr int kBytesPerLine = 16;
+
+}  // namespace
+
+bool RomListing::AnyOutput() const {
+    return (links_.context.OutputFileFlags() & (kOutputListing | kOutputToBoard)) != 0;
+}
+
+int RomListing::OpenRomListing(std::string_view mainSourcePath) {
+    if (!AnyOutput()) return 0;
+    listing_.reset();
+    RomUndoStack.clear();
+    RomCheckpointPosition = 0;
+    rollbackFailed_ = false;
+    listing_ = FindAndOpenFile(mainSourcePath, mainSourcePath, "rom", "wb", kPathForceExtension);
+    if (!listing_) {
+        links_.status.ShowCompileStatus(1, "%s", GetResourceString(kMsgOutputFilesFailed));
+        return 1;
+    }
+    const uint16_t flags = links_.context.OutputFileFlags();
+    const bool flashImageToFiles = (flags & kOutputListing) && (flags & kOutputFlashLayout) &&
+                                   !(flags & (kOutputDownloadPackage | kOutputToBoard));
+    if (flashImageToFiles) {
+        links_.status.ShowCompileStatus(0, "%s", GetResourceString(kMsgWritingFlashImage));
+        if (links_.context.IncludeBiosFlag()) CopyBiosRootCode();
+    }
+    return 0;
+}
+
+// Reads the BIOS's root code back from the board in 32-byte pieces and lists it;
+// the last record also takes the byte at the end address.
+void RomListing::CopyBiosRootCode() {
+    const uint32_t end = links_.context.BiosRootCodeEnd();
+    uint8_t buffer[kBiosCopyStep + 1];
+    for (uint32_t offset = 0; offset < end; offset += kBiosCopyStep) {
+        const uint16_t count =
+            static_cast<uint16_t>(offset + kBiosCopyStep < end ? kBiosCopyStep : end - offset + 1);
+        links_.reader.ReadTargetMemory(MakeAddr24(0, static_cast<uint16_t>(offset)), count, buffer);
+        EmitImageBytes(count, links_.emission.Regions().RootAddressToAddr24(static_cast<uint16_t>(offset)),
+                       buffer);
+    }
+}
+
+uint32_t RomListing::ListingPhysicalAddress(ADDR24 address) const {
+    const uint16_t logical = Addr24Offset(address);
+    if (logical < kListingWindowStart) return logical;
+    return (logical + uint32_t{Addr24Page(address)} * kPageSize) & kPhysicalMask;
+}
+
+void RomListing::EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) {
+    if (!AnyOutput()) return;
+    const uint16_t flags = links_.context.OutputFileFlags();
+    const int watch = links_.context.WatchMode();
+    const Addr24Window& window = links_.emission.window;
+    const bool listing = flags & kOutputListing;
+    const bool board = flags & kOutputToBoard;
+
+    if (watch == kWatchNone && board && !listing) {
+        links_.writer.WriteTargetMemory(address, count, bytes);
+        return;
+    }
+    if (watch == kWatchSecondPhase && board && listing &&
+        (window.Addr24ToPhysical(address) >> 12) < static_cast<uint32_t>(links_.settings.rome)) {
+        links_.writer.WriteTargetMemory(address, count, bytes);
+        return;
+    }
+    while (count != 0) {
+        links_.progress.Poll();
+        const uint16_t chunk = std::min(count, kChunkSize);
+        if (watch == kWatchNone && listing) {
+            if (listing_) WriteRecordLine(address, chunk, bytes);
+            MarkFlashBlocks(ListingPhysicalAddress(address), chunk);
+        } else if (watch == kWatchNone || watch == kWatchSecondPhase) {
+            links_.writer.WriteTargetMemory(address, chunk, bytes);
+        }
+        address = window.Addr24Add(address, kChunkSize);
+        bytes += chunk;
+        count = static_cast<uint16_t>(count - chunk);
+    }
+}
+
+void RomListing::WriteRecordLine(ADDR24 address, uint16_t count, const uint8_t* bytes) {
+    std::string text;
+    text.reserve(32 + count * 3u + (count / kBytesPerLine) * 18u);
+    char field[32];
+    std::snprintf(field, sizeof field, "%02x:%04x[%3x] -> ", Addr24Page(address), Addr24Offset(address),
+                  count);
+    text += field;
+    for (uint16_t i = 0; i < count; ++i) {
+        std::snprintf(field, sizeof field, "%02x ", bytes[i]);
+        text += field;
+        if (i + 1 == count)
+            text += "\r\n";
+        else if (i % kBytesPerLine == kBytesPerLine - 1)
+            text += "\r\n" + std::string(16, ' ');
+    }
+    // Write errors surface when the image files are made from the listing.
+    std::fwrite(text.data(), 1, text.size(), listing_.get());
+}
+
+void RomListing::MarkFlashBlocks(uint32_t physicalAddress, uint32_t count) {
+    const uint32_t blockSize = FlashBlockMap::GetFlashBlockSize();
+    const uint64_t end = uint64_t{physicalAddress} + count;
+    for (uint64_t y = physicalAddress / blockSize * blockSize; y < end; y += blockSize) {
+        const uint32_t block = static_cast<uint32_t>(y / blockSize);
+        if (block >= FlashBlockMap::kBlocks) break;
+        RomUndoStack.push_back({block >> 3, links_.flashBlocks.ByteOfBlock(block)});
+        links_.flashBlocks.MarkBlock(block);
+    }
+}
+
+void RomListing::CloseRomListing() {
+    if (!AnyOutput()) return;
+    if (listing_) {
+        std::FILE* file = listing_.get();
+        const char* name = kCompilerVersion.name;
+        if (rollbackFailed_) std::fputs("!listing could not be cut back\r\n", file);
+        std::fprintf(file, "*%04Xivec_base\r\n", links_.context.InterruptVectorBase());
+        std::fprintf(file, "*%04Xscod_base\r\n", links_.context.BiosRootCodeEnd());
+        std::fprintf(file, "*%04Xroms\r\n", static_cast<uint16_t>(links_.settings.romc));
+        std::fprintf(file, "*0000version=%s\r\n", name);
+        std::fprintf(file, "*0000library=%s\r\n", name);
+        listing_.reset();
+    }
+    RomUndoStack.clear();
+    links_.context.CloseBiosImageFile();
+}
+
+void RomListing::CheckpointRomOutput() {
+    if (!listing_) return;
+    RomCheckpointPosition = std::ftell(listing_.get());
+    RomUndoStack.clear();
+}
+
+void RomListing::RollbackRomOutput() {
+    if (!listing_) return;
+    std::FILE* file = listing_.get();
+    std::fflush(file);
+    // Should the cut fail, text of the discarded attempt could stay behind
+    // the later records; the close then spoils the listing on purpose, so
+    // that making the image fails instead of taking that text.
+    if (ftruncate(fileno(file), RomCheckpointPosition) != 0) rollbackFailed_ = true;
+    std::fseek(file, RomCheckpointPosition, SEEK_SET);
+    while (!RomUndoStack.empty()) {
+        links_.flashBlocks.RestoreByte(RomUndoStack.back().byteIndex, RomUndoStack.back().value);
+        RomUndoStack.pop_back();
+    }
+}

@@ -1,0 +1,149 @@
+// The listing file and the output rollback. Every byte the compiler places in
+// target memory leaves through EmitImageBytes: onto the board through the
+// target link, or as record lines into the listing "<main>.rom", from which
+// the image files are made after the compilation. While writing the listing
+// it marks the flash blocks the program occupies. Because a statement that
+// overflows its region is compiled again, the listing and the marks can be
+// taken back to a checkpoint made before the statement.
+//
+// The listing is written in binary with explicit CR LF, so file positions
+// are exact and a rollback can cut the file where the checkpoint was.
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "cc_addr24.h"
+#include "cc_config.h"
+#include "cc_emitseams.h"
+#include "cc_flashmap.h"
+#include "diskpath.h"
+
+class CompileStatus;
+class EmissionContext;
+namespace vl {
+class ProgressText;
+}
+
+// Bits of OutputFileFlags that the listing reads.
+enum : uint16_t {
+    kOutputFlashLayout = 0x01,
+    kOutputDownloadPackage = 0x02,
+    kOutputListing = 0x10,
+    kOutputToBoard = 0x20,
+};
+
+// The phases of a watch-expression compile, as the listing sees them.
+enum : int {
+    kWatchNone = 0,
+    kWatchFirstPhase = 1,
+    kWatchSecondPhase = 2,
+};
+
+// Writes bytes into the board's memory (the target link fills it).
+class TargetWriter {
+public:
+    virtual ~TargetWriter() = default;
+    // The address carries the page in bits 16-23.
+    virtual void WriteTargetMemory(ADDR24 address, uint16_t count, const uint8_t* bytes) = 0;
+};
+
+// What the listing reads that other parts own; the compile driver binds it.
+class RomOutputContext {
+public:
+    virtual ~RomOutputContext() = default;
+    virtual uint16_t OutputFileFlags() const = 0;
+    virtual int WatchMode() const = 0;
+    // The output is to carry the BIOS's bytes.
+    virtual bool IncludeBiosFlag() const = 0;
+    // The first root code address after the BIOS.
+    virtual uint16_t BiosRootCodeEnd() const = 0;
+    // The memory map's interrupt vector base.
+    virtual uint16_t InterruptVectorBase() const = 0;
+    // Closes the environment's BIOS image file when one is open.
+    virtual void CloseBiosImageFile() = 0;
+};
+
+// The context as plain values (tests, and until the driver binds its own).
+class RomOutputValues final : public RomOutputContext {
+public:
+    uint16_t OutputFileFlags() const override { return outputFileFlags; }
+    int WatchMode() const override { return watchMode; }
+    bool IncludeBiosFlag() const override { return includeBios; }
+    uint16_t BiosRootCodeEnd() const override { return biosRootCodeEnd; }
+    uint16_t InterruptVectorBase() const override { return interruptVectorBase; }
+    void CloseBiosImageFile() override { ++biosImageFileCloses; }
+
+    uint16_t outputFileFlags = 0;
+    int watchMode = kWatchNone;
+    bool includeBios = true;
+    uint16_t biosRootCodeEnd = 0;
+    uint16_t interruptVectorBase = 0;
+    int biosImageFileCloses = 0;
+};
+
+// The collaborators of the listing writer.
+struct RomListingLinks {
+    RomOutputContext& context;
+    const CompilerSettings& settings;  // rome, romc
+    const EmissionContext& emission;   // the address window and the root regions
+    FlashBlockMap& flashBlocks;
+    TargetReader& reader;
+    TargetWriter& writer;
+    vl::ProgressText& progress;  // polled once per chunk
+    CompileStatus& status;
+};
+
+// Message numbers of the listing.
+enum : int {
+    kMsgWritingFlashImage = 141,
+    kMsgOutputFilesFailed = 617,
+};
+
+class RomListing final : public ImageSink {
+public:
+    // Largest chunk of one record line.
+    static constexpr uint16_t kChunkSize = 400;
+
+    explicit RomListing(const RomListingLinks& links) : links_(links) {}
+    RomListing(const RomListing&) = delete;
+    RomListing& operator=(const RomListing&) = delete;
+
+    // Creates "<main>.rom" (an existing one is found without regard to case);
+    // for a flash image compiled to files, copies the BIOS's root code from
+    // the board first when the BIOS is to be included. 0, or 1 (after the
+    // 617 box) when it cannot be created. Nothing unless the output flags
+    // ask for a listing or the board.
+    int OpenRomListing(std::string_view mainSourcePath);
+    void EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) override;
+    // Marks every 128-byte block the range touches, keeping each block's
+    // byte as it was on the undo stack (also when already marked).
+    void MarkFlashBlocks(uint32_t physicalAddress, uint32_t count);
+    // Writes the trailer and closes the listing; closes the BIOS image file.
+    void CloseRomListing();
+    // Before a statement: the listing's position becomes the checkpoint and
+    // the undo stack empties.
+    void CheckpointRomOutput();
+    // The listing is cut back to the checkpoint and the marks made since are
+    // undone, newest first.
+    void RollbackRomOutput();
+
+    bool IsOpen() const { return listing_ != nullptr; }
+
+private:
+    struct fbfpair {
+        uint32_t byteIndex;
+        uint8_t value;
+    };
+
+    bool AnyOutput() const;
+    void CopyBiosRootCode();
+    void WriteRecordLine(ADDR24 address, uint16_t count, const uint8_t* bytes);
+    uint32_t ListingPhysicalAddress(ADDR24 address) const;
+
+    RomListingLinks links_;
+    vl::FilePtr listing_;
+    std::vector<fbfpair> RomUndoStack;
+    long RomCheckpointPosition = 0;
+    bool rollbackFailed_ = false;
+};

@@ -1,0 +1,313 @@
+#include "cc_rom.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cc_romread.h"
+#include "cc_status.h"
+#include "emit_fixture.h"
+#include "msgbox.h"
+#include "progress.h"
+#include "resources.h"
+#include "temp_folder.h"
+#include "xerr.h"
+
+namespace {
+
+// The board as the listing reaches it: reads answer a pattern of the
+// address, writes are recorded.
+class FakeBoard : public TargetReader, public TargetWriter {
+public:
+    struct Access {
+        ADDR24 address;
+        uint16_t count;
+    };
+    void ReadTargetMemory(ADDR24 address, uint16_t count, uint8_t* buffer) override {
+        reads.push_back({address, count});
+        for (uint16_t i = 0; i < count; ++i) buffer[i] = static_cast<uint8_t>(Addr24Offset(address) + i);
+    }
+    void WriteTargetMemory(ADDR24 address, uint16_t count, const uint8_t*) override {
+        writes.push_back({address, count});
+    }
+    std::vector<Access> reads, writes;
+};
+
+class CountingProgress : public vl::ProgressText {
+public:
+    void SetText(const std::string& text) override { texts.push_back(text); }
+    void Poll() override {
+        if (++polls == cancelAtPoll) THROW_AT(xUserCancel);
+    }
+    std::vector<std::string> texts;
+    int polls = 0;
+    int cancelAtPoll = -1;
+};
+
+std::vector<uint8_t> Counting(std::size_t count, uint8_t first = 0) {
+    std::vector<uint8_t> bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(first + i);
+    return bytes;
+}
+
+struct ListingWorld {
+    explicit ListingWorld(uint16_t flags) { values.outputFileFlags = flags; }
+
+    int Open() { return listing.OpenRomListing(folder.Path() + "prog.c"); }
+    void Emit(ADDR24 address, const std::vector<uint8_t>& bytes) {
+        listing.EmitImageBytes(static_cast<uint16_t>(bytes.size()), address, bytes.data());
+    }
+    std::string Text() {
+        std::fflush(nullptr);
+        return ReadWholeFile(folder.Path() + "prog.rom");
+    }
+    // Every record of the listing file as written so far.
+    std::vector<ListingRecord> Records() {
+        std::fflush(nullptr);
+        std::vector<ListingRecord> records;
+        std::FILE* file = std::fopen((folder.Path() + "prog.rom").c_str(), "rb");
+        ListingRecord record;
+        ListingRead result;
+        while ((result = ReadListingRecord(file, record)) == ListingRead::Record) records.push_back(record);
+        EXPECT_EQ(result, ListingRead::End);
+        std::fclose(file);
+        return records;
+    }
+
+    TempFolder folder;
+    fake::EmitWorld emit;
+    RomOutputValues values;
+    CompilerSettings settings;
+    FlashBlockMap flash;
+    FakeBoard board;
+    CountingProgress progress;
+    CompileStatus status{&progress};
+    vl::RecordingMessageBoxes boxes;
+    vl::ScopedMessageBoxes boxGuard{boxes};
+    RomListing listing{{values, settings, emit.emission, flash, board, board, progress, status}};
+};
+
+TEST(RomListing, RecordLineOfSeventeenBytes) {
+    ListingWorld w(kOutputListing);
+    ASSERT_EQ(w.Open(), 0);
+    w.Emit(MakeAddr24(0x12, 0xe000), Counting(17, 0xf0));
+    std::string expected = "12:e000[ 11] -> ";
+    for (int i = 0; i < 16; ++i) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, "%02x ", 0xf0 + i);
+        expected += byte;
+    }
+    expected += "\r\n" + std::string(16, ' ') + "00 \r\n";
+    EXPECT_EQ(expected.size(), 87u);
+    EXPECT_EQ(w.Text(), expected);
+    EXPECT_EQ(w.progress.polls, 1);
+}
+
+TEST(RomListing, ChunksOfFourHundredBytes) {
+    ListingWorld w(kOutputListing);
+    ASSERT_EQ(w.Open(), 0);
+    w.Emit(MakeAddr24(0, 0x4000), Counting(400));
+    std::string text = w.Text();
+    EXPECT_EQ(text.rfind("00:4000[190] -> ", 0), 0u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
+
+    const std::vector<uint8_t> second = Counting(401, 9);
+    w.Emit(MakeAddr24(0, 0x5000), second);
+    auto records = w.Records();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[1].logical, 0x5000);
+    EXPECT_EQ(records[1].count, 400);
+    EXPECT_EQ(records[2].logical, 0x5190);
+    EXPECT_EQ(records[2].count, 1);
+    EXPECT_EQ(records[2].bytes[0], static_cast<uint8_t>(9 + 400));
+    EXPECT_EQ(std::vector<uint8_t>(records[1].bytes, records[1].bytes + 400),
+              std::vector<uint8_t>(second.begin(), second.begin() + 400));
+}
+
+TEST(RomListing, XmemChunksMoveThroughPhysicalMemory) {
+    ListingWorld w(kOutputListing);
+    ASSERT_EQ(w.Open(), 0);
+    w.Emit(MakeAddr24(0x20, 0xFF38), Counting(800));
+    auto records = w.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].page, 0x20);
+    EXPECT_EQ(records[0].logical, 0xFF38);
+    EXPECT_EQ(records[1].page, 0x22);
+    EXPECT_EQ(records[1].logical, 0xE0C8);
+    // Physical 0x2FF38 up to 0x3025F: blocks 0x5FE to 0x604.
+    EXPECT_EQ(w.flash.CountFlashBlocks(), 7u);
+    EXPECT_TRUE(w.flash.IsFlashBlockMarked(0x2FF38, 128));
+    EXPECT_TRUE(w.flash.IsFlashBlockMarked(0x3025F, 128));
+    EXPECT_FALSE(w.flash.IsFlashBlockMarked(0x30280, 128));
+}
+
+TEST(RomListing, WhereTheBytesGoByFlagsAndWatchPhase) {
+    struct Case {
+        uint16_t flags;
+        int watch;
+        ADDR24 address;
+        std::vector<uint16_t> boardWrites;  // counts, in order
+        bool listingText;
+        int polls;
+    };
+    const ADDR24 root = MakeAddr24(0, 0x4000);
+    const ADDR24 high = MakeAddr24(0x10, 0xE000);  // physical 0x1E000: page 0x1E, beyond rome 0xF
+    const Case cases[] = {
+        {kOutputToBoard, kWatchNone, root, {900}, false, 0},
+        {kOutputListing | kOutputToBoard, kWatchFirstPhase, root, {}, false, 3},
+        {kOutputListing | kOutputToBoard, kWatchSecondPhase, root, {900}, false, 0},
+        {kOutputListing | kOutputToBoard, kWatchSecondPhase, high, {400, 400, 100}, false, 3},
+        {kOutputListing | kOutputToBoard, kWatchNone, root, {}, true, 3},
+        {kOutputToBoard, kWatchSecondPhase, root, {400, 400, 100}, false, 3},
+        {0, kWatchNone, root, {}, false, 0},
+    };
+    for (const Case& c : cases) {
+        ListingWorld w(c.flags);
+        ASSERT_EQ(w.Open(), 0);
+        w.values.watchMode = c.watch;
+        w.Emit(c.address, Counting(900));
+        std::vector<uint16_t> counts;
+        for (const auto& write : w.board.writes) counts.push_back(write.count);
+        EXPECT_EQ(counts, c.boardWrites) << c.flags << "/" << c.watch;
+        if (!c.boardWrites.empty()) {
+            EXPECT_EQ(w.board.writes.front().address, c.address);
+        }
+        EXPECT_EQ(!w.Text().empty(), c.listingText) << c.flags << "/" << c.watch;
+        EXPECT_EQ(w.progress.polls, c.polls) << c.flags << "/" << c.watch;
+    }
+}
+
+TEST(RomListing, TrailerAtTheClose) {
+    ListingWorld w(kOutputListing);
+    w.values.interruptVectorBase = 0x0200;
+    w.values.biosRootCodeEnd = 0x2000;
+    w.settings.romc = 3;
+    w.settings.roms = 7;
+    ASSERT_EQ(w.Open(), 0);
+    w.Emit(MakeAddr24(0, 0x100), {0xAA});
+    w.listing.CloseRomListing();
+    EXPECT_FALSE(w.listing.IsOpen());
+    EXPECT_EQ(w.values.biosImageFileCloses, 1);
+    EXPECT_EQ(w.Text(),
+              "00:0100[  1] -> aa \r\n*0200ivec_base\r\n*2000scod_base\r\n*0003roms\r\n"
+              "*0000version=vlw\r\n*0000library=vlw\r\n");
+    EXPECT_EQ(w.Records().size(), 1u);
+}
+
+TEST(RomListing, FlashImageToFilesCopiesTheBiosRootCodeFromTheBoard) {
+    ListingWorld w(kOutputListing | kOutputFlashLayout);
+    w.values.biosRootCodeEnd = 0x2000;
+    ASSERT_EQ(w.Open(), 0);
+    ASSERT_EQ(w.progress.texts.size(), 1u);
+    EXPECT_EQ(w.progress.texts[0], GetResourceString(kMsgWritingFlashImage));
+    auto records = w.Records();
+    ASSERT_EQ(records.size(), 256u);
+    for (std::size_t i = 0; i < 255; ++i) {
+        EXPECT_EQ(records[i].count, 32);
+        EXPECT_EQ(records[i].logical, i * 32);
+        EXPECT_EQ(records[i].page, 0);
+    }
+    EXPECT_EQ(records[255].logical, 0x1FE0);
+    EXPECT_EQ(records[255].count, 33);
+    EXPECT_EQ(records[255].bytes[32], 0x00);  // the byte at 0x2000 itself
+    EXPECT_EQ(records[7].bytes[3], static_cast<uint8_t>(7 * 32 + 3));
+    EXPECT_EQ(w.board.reads.back().address, MakeAddr24(0, 0x1FE0));
+}
+
+TEST(RomListing, NoBiosCopyUnlessAFlashImageToFilesWithTheBios) {
+    struct Case {
+        uint16_t flags;
+        bool includeBios;
+        bool status;
+    };
+    const Case cases[] = {
+        {kOutputListing | kOutputFlashLayout, false, true},
+        {kOutputListing | kOutputFlashLayout | kOutputDownloadPackage, true, false},
+        {kOutputListing | kOutputFlashLayout | kOutputToBoard, true, false},
+        {kOutputListing, true, false},
+    };
+    for (const Case& c : cases) {
+        ListingWorld w(c.flags);
+        w.values.includeBios = c.includeBios;
+        w.values.biosRootCodeEnd = 0x2000;
+        ASSERT_EQ(w.Open(), 0);
+        EXPECT_TRUE(w.board.reads.empty());
+        EXPECT_TRUE(w.Text().empty());
+        EXPECT_EQ(w.progress.texts.size(), c.status ? 1u : 0u);
+    }
+}
+
+TEST(RomListing, UncreatableListingShowsTheBoxAndFails) {
+    ListingWorld w(kOutputListing);
+    EXPECT_EQ(w.listing.OpenRomListing(w.folder.Path() + "missing/prog.c"), 1);
+    ASSERT_EQ(w.boxes.shown.size(), 1u);
+    EXPECT_EQ(w.boxes.shown[0].text, GetResourceString(kMsgOutputFilesFailed));
+    EXPECT_FALSE(w.listing.IsOpen());
+
+    ListingWorld none(0);
+    EXPECT_EQ(none.listing.OpenRomListing(none.folder.Path() + "missing/prog.c"), 0);
+    EXPECT_TRUE(none.boxes.shown.empty());
+}
+
+TEST(RomListing, ExistingListingIsFoundWithoutRegardToCase) {
+    ListingWorld w(kOutputListing);
+    w.folder.AddFile("prog.ROM", "old text");
+    ASSERT_EQ(w.Open(), 0);
+    w.Emit(MakeAddr24(0, 0x100), {1});
+    std::fflush(nullptr);
+    EXPECT_EQ(ReadWholeFile(w.folder.Path() + "prog.ROM"), "00:0100[  1] -> 01 \r\n");
+    EXPECT_FALSE(std::filesystem::exists(w.folder.Path() + "prog.rom"));
+}
+
+TEST(RomListing, RollbackTakesBackTheStatement) {
+    ListingWorld w(kOutputListing);
+    ASSERT_EQ(w.Open(), 0);
+    w.Emit(MakeAddr24(0, 0x1000), Counting(4));  // marks block 0x20
+    w.listing.CheckpointRomOutput();
+    w.listing.RollbackRomOutput();  // right after the checkpoint: nothing changes
+    const std::string before = w.Text();
+    EXPECT_EQ(w.flash.CountFlashBlocks(), 1u);
+
+    w.listing.CheckpointRomOutput();
+    w.Emit(MakeAddr24(0, 0x1000), Counting(0x100));  // blocks 0x20 (already), 0x21
+    w.Emit(MakeAddr24(0, 0x1080), Counting(0x81));   // 0x21 again, 0x22
+    EXPECT_EQ(w.flash.CountFlashBlocks(), 3u);
+    w.listing.RollbackRomOutput();
+    EXPECT_EQ(w.Text(), before);
+    EXPECT_EQ(w.flash.CountFlashBlocks(), 1u);
+    EXPECT_TRUE(w.flash.IsFlashBlockMarked(0x1000, 128));
+
+    w.Emit(MakeAddr24(0, 0x6000), {0x55});
+    EXPECT_EQ(w.Text(), before + "00:6000[  1] -> 55 \r\n");
+    auto records = w.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].logical, 0x6000);
+}
+
+TEST(RomListing, WithoutAListingCheckpointAndRollbackDoNothing) {
+    ListingWorld w(0);
+    w.listing.CheckpointRomOutput();
+    w.listing.MarkFlashBlocks(0x1000, 1);
+    w.listing.RollbackRomOutput();
+    EXPECT_EQ(w.flash.CountFlashBlocks(), 1u);
+}
+
+TEST(RomListing, MarksStopAtTheEndOfTheMegabyte) {
+    ListingWorld w(kOutputListing);
+    w.listing.MarkFlashBlocks(0xFFF00, 400);
+    EXPECT_EQ(w.flash.CountFlashBlocks(), 2u);
+    EXPECT_TRUE(w.flash.IsFlashBlockMarked(8190 * 128, 128));
+    EXPECT_TRUE(w.flash.IsFlashBlockMarked(8191 * 128, 128));
+}
+
+TEST(RomListing, CancelStopsTheOutput) {
+    ListingWorld w(kOutputListing);
+    ASSERT_EQ(w.Open(), 0);
+    w.progress.cancelAtPoll = 2;
+    EXPECT_THROW(w.Emit(MakeAddr24(0, 0x4000), Counting(900)), xUserCancel);
+    EXPECT_EQ(w.Records().size(), 1u);
+}
+
+}  // namespace
