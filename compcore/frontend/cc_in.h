@@ -130,6 +130,9 @@ public:
     // Turns debug code on in the code attributes.
     virtual void SelectDebugModeOn() = 0;
     // The statement line table: a source starts or ends at a code address.
+    // A start is given 0-based (line and column as InputPosition holds
+    // them), an end 1-based (the scanner's position); the table counts from
+    // 1, so the compile driver adds 1 to a start's line and column.
     virtual void LineTableBeginSource(const std::string& file, int line, int column, uint32_t address) = 0;
     virtual void LineTableEndSource(int line, int column, uint32_t address) = 0;
     // The current address of the current code cache, 0 when there is none.

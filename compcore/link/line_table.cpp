@@ -1,0 +1,198 @@
+#include "line_table.h"
+
+#include <cstdio>
+#include <iterator>
+
+MBrkptInfo& MBrkptTable::Add(const MBrkptSrcKey& source, ADDR24 address) {
+    auto record = std::make_unique<MBrkptInfo>();
+    record->source = source;
+    record->object.codeAddress = address;
+    records_.push_back(std::move(record));
+    return *records_.back();
+}
+
+void MBrkptTable::Commit(const Addr24Window& window) {
+    for (std::size_t i = committed_; i < records_.size(); ++i) {
+        const MBrkptInfo* record = records_[i].get();
+        const MBrkptSrcKey& key = record->source;
+        sourceIndex_[key.fileName].emplace(SpanStart{key.spanStartLine, key.spanStartColumn}, record);
+        addressIndex_.emplace(window.Addr24ToPhysical(record->object.codeAddress), record);
+    }
+    committed_ = records_.size();
+}
+
+void MBrkptTable::DropPending() { records_.resize(committed_); }
+
+void MBrkptTable::Clear() {
+    sourceIndex_.clear();
+    addressIndex_.clear();
+    records_.clear();
+    committed_ = 0;
+}
+
+namespace {
+
+bool PositionAfter(uint16_t line, uint16_t column, uint16_t endLine, uint16_t endColumn) {
+    return line > endLine || (line == endLine && column > endColumn);
+}
+
+}  // namespace
+
+const MBrkptInfo* MBrkptTable::FindBySource(const MVString& file, uint16_t line, uint16_t column) const {
+    auto found = sourceIndex_.find(file);
+    if (found == sourceIndex_.end()) return nullptr;
+    const FileIndex& index = found->second;
+    // Every record starting at or before the position, in index order.
+    const auto last = index.upper_bound(SpanStart{line, column});
+    for (auto it = index.begin(); it != last; ++it) {
+        const MBrkptSrcKey& key = it->second->source;
+        if (!PositionAfter(line, column, key.spanEndLine, key.spanEndColumn)) return it->second;
+    }
+    return nullptr;
+}
+
+const MBrkptInfo* MBrkptTable::FindByAddress(uint32_t physical) const {
+    auto found = addressIndex_.lower_bound(physical);
+    if (found == addressIndex_.end() || found->first != physical) return nullptr;
+    return found->second;
+}
+
+const MBrkptInfo* MBrkptTable::FindHighestInRange(uint32_t low, uint32_t high) const {
+    if (low > high) return nullptr;
+    auto above = addressIndex_.upper_bound(high);
+    if (above == addressIndex_.begin()) return nullptr;
+    const uint32_t physical = std::prev(above)->first;
+    if (physical < low) return nullptr;
+    return FindByAddress(physical);
+}
+
+void MBrkptTable::Write(std::ostream& out, const Addr24Window& window) const {
+    char text[400];
+    std::snprintf(text, sizeof text, "a total of %u breakpoints\r\n", static_cast<unsigned>(committed_));
+    out << text;
+    for (const auto& [file, index] : sourceIndex_) {
+        for (const auto& entry : index) {
+            const MBrkptSrcKey& key = entry.second->source;
+            const ADDR24 address = entry.second->object.codeAddress;
+            std::snprintf(text, sizeof text, "%.259s([%u,%u],[%u,%u]@[%u,%u])->", file.Text(), key.spanStartLine,
+                          key.spanStartColumn, key.spanEndLine, key.spanEndColumn, key.statementLine,
+                          key.statementColumn);
+            out << text;
+            if (window.InWindow(address))
+                std::snprintf(text, sizeof text, "%2x", Addr24Page(address));
+            else
+                std::snprintf(text, sizeof text, "**");
+            out << text;
+            std::snprintf(text, sizeof text, ":%4x\r\n", Addr24Offset(address));
+            out << text;
+        }
+    }
+}
+
+// ---- recording ----
+
+ADDR24& LineTable::SlotFor(ADDR24 address) { return window_.InWindow(address) ? state_.xmemSlot : state_.rootSlot; }
+
+// A statement that began on the line where the one before it began starts
+// its span at its own column; the first statement of a line owns the line
+// from column 1.
+uint16_t LineTable::OpenSpanStartColumn() const {
+    return state_.openLine == state_.previousLine ? state_.openColumn : 1;
+}
+
+const MBrkptInfo& LineTable::MakeRecord(uint16_t endLine, uint16_t endColumn, ADDR24 address) {
+    MBrkptSrcKey key;
+    key.statementLine = state_.openLine;
+    key.statementColumn = static_cast<uint8_t>(state_.openColumn);
+    key.spanStartLine = state_.openLine;
+    key.spanStartColumn = OpenSpanStartColumn();
+    key.spanEndLine = endLine;
+    key.spanEndColumn = endColumn > 0 ? static_cast<uint16_t>(endColumn - 1) : endColumn;
+    key.fileName = state_.currentFile;
+    return table_.Add(key, address);
+}
+
+void LineTable::LineTableReset() {
+    table_.Clear();
+    state_.openCount = 0;
+    if (!recording_) {
+        state_.currentFile = MVString("");
+        saved_.currentFile = MVString("");
+        recording_ = true;
+    }
+}
+
+void LineTable::LineTableBeginSource(const char* file, uint16_t line, uint16_t column, ADDR24 address) {
+    if (!recording_) return;
+    state_.currentFile = MVString(file);
+    state_.openLine = line;
+    state_.previousLine = line;
+    state_.openColumn = column;
+    SlotFor(address) = address;
+    state_.openCount = 0;
+}
+
+const MBrkptInfo* LineTable::LineTableAddStatement(const char* file, uint16_t line, uint16_t column,
+                                                   ADDR24 address) {
+    if (!recording_) return nullptr;
+    ++state_.openCount;
+    const MBrkptInfo* made = nullptr;
+    MVString given(file);
+    if (given == state_.currentFile) {
+        // A successor on the same line ends the span one column before it;
+        // one on a later line ends it at column 0, before every real column.
+        const uint16_t endColumn = line == state_.openLine ? column : 0;
+        made = &MakeRecord(line, endColumn, SlotFor(state_.lastStatementAddress));
+    } else {
+        // The compiler switched files without ending the source: the open
+        // statement's span cannot be closed in its own file.
+        state_.currentFile = given;
+    }
+    state_.lastStatementAddress = address;
+    state_.previousLine = state_.openLine;
+    state_.openLine = line;
+    state_.openColumn = column;
+    SlotFor(address) = address;
+    return made;
+}
+
+void LineTable::LineTableEndSource(uint16_t line, uint16_t column, ADDR24 address) {
+    if (!recording_) return;
+    if (state_.openCount != 0) MakeRecord(static_cast<uint16_t>(line + 1), column, SlotFor(address));
+    state_.openCount = 0;
+}
+
+void LineTable::LineTableSnapshot() {
+    if (!recording_) return;
+    table_.Commit(window_);
+    saved_ = state_;
+}
+
+void LineTable::LineTableRollback() {
+    if (!recording_) return;
+    table_.DropPending();
+    state_ = saved_;
+}
+
+// ---- lookups ----
+
+ADDR24 LineTable::LookupCodeAddress(const char* file, uint16_t line, uint16_t column) const {
+    const MBrkptInfo* record = table_.FindBySource(MVString(file), line, column);
+    return record ? record->object.codeAddress : InvalidAddress;
+}
+
+int LineTable::LookupSourcePosition(ADDR24 address, uint16_t& line, uint8_t& column, MVString& file) const {
+    const MBrkptInfo* record = table_.FindByAddress(window_.Addr24ToPhysical(address));
+    if (!record) return 0;
+    line = record->source.statementLine;
+    column = static_cast<uint8_t>(record->source.statementColumn);
+    file = record->source.fileName;
+    return 1;
+}
+
+bool LineTable::FindStatementAtOrBelow(uint32_t low, uint32_t high, ADDR24& address) const {
+    const MBrkptInfo* record = table_.FindHighestInRange(low, high);
+    if (!record) return false;
+    address = record->object.codeAddress;
+    return true;
+}

@@ -1,0 +1,217 @@
+#include "line_table.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class LineTableTest : public ::testing::Test {
+protected:
+    LineTableTest() {
+        window.SetWindowPage(0xE);  // extended-memory window from 0xE000
+        table.LineTableReset();
+    }
+
+    Lines Dump() const {
+        std::ostringstream out;
+        table.LineTableWrite(out);
+        Lines lines;
+        std::string text = out.str();
+        for (std::size_t start = 0; start < text.size();) {
+            std::size_t end = text.find("\r\n", start);
+            EXPECT_NE(end, std::string::npos) << "every line ends in CR LF";
+            if (end == std::string::npos) break;
+            lines.push_back(text.substr(start, end - start));
+            start = end + 2;
+        }
+        return lines;
+    }
+
+    // Begin("a.c",1,1,0x4000); 5:3@0x4000, 5:9@0x4005, 8:3@0x4010; End(12,1,0x4020).
+    void RecordFourStatements() {
+        table.LineTableBeginSource("a.c", 1, 1, 0x4000);
+        table.LineTableAddStatement("a.c", 5, 3, 0x4000);
+        table.LineTableAddStatement("a.c", 5, 9, 0x4005);
+        table.LineTableAddStatement("a.c", 8, 3, 0x4010);
+        table.LineTableEndSource(12, 1, 0x4020);
+    }
+
+    // Begin 5:3@0x4000; 5:3@0x4004, 7:1@0x4008; End 9:1@0x4010.
+    void RecordSameStartStatements() {
+        table.LineTableBeginSource("a.c", 5, 3, 0x4000);
+        table.LineTableAddStatement("a.c", 5, 3, 0x4004);
+        table.LineTableAddStatement("a.c", 7, 1, 0x4008);
+        table.LineTableEndSource(9, 1, 0x4010);
+    }
+
+    Addr24Window window;
+    LineTable table{window};
+};
+
+TEST_F(LineTableTest, SpansOfStatementsOnOneAndOnLaterLines) {
+    RecordFourStatements();
+    table.LineTableSnapshot();
+    EXPECT_EQ(Dump(), (Lines{"a total of 4 breakpoints", "a.c([1,1],[5,0]@[1,1])->**:4000",
+                             "a.c([5,1],[5,8]@[5,3])->**:4000", "a.c([5,9],[8,0]@[5,9])->**:4005",
+                             "a.c([8,1],[13,0]@[8,3])->**:4010"}));
+}
+
+TEST_F(LineTableTest, SpansWithEqualStartsKeepCommitOrderAndAReversedSpanIsKept) {
+    RecordSameStartStatements();
+    table.LineTableSnapshot();
+    EXPECT_EQ(Dump(), (Lines{"a total of 3 breakpoints", "a.c([5,3],[5,2]@[5,3])->**:4000",
+                             "a.c([5,3],[7,0]@[5,3])->**:4004", "a.c([7,1],[10,0]@[7,1])->**:4008"}));
+}
+
+TEST_F(LineTableTest, WindowAddressesShowTheirPageAndEachClassKeepsItsOwnStartAddress) {
+    table.LineTableBeginSource("x.c", 1, 1, 0x4000);
+    table.LineTableAddStatement("x.c", 2, 1, MakeAddr24(0x0E, 0xE123));  // an xmem function begins
+    table.LineTableAddStatement("x.c", 3, 1, MakeAddr24(0x0E, 0xE130));
+    table.LineTableAddStatement("x.c", 9, 1, 0x4100);                   // back in root code
+    table.LineTableSnapshot();
+    EXPECT_EQ(Dump(), (Lines{"a total of 3 breakpoints", "x.c([1,1],[2,0]@[1,1])->**:4000",
+                             "x.c([2,1],[3,0]@[2,1])-> e:e123", "x.c([3,1],[9,0]@[3,1])-> e:e130"}));
+}
+
+TEST_F(LineTableTest, FilesAreListedInByteOrder) {
+    table.LineTableBeginSource("b.c", 1, 1, 0x4000);
+    table.LineTableEndSource(2, 1, 0x4000);  // no statement since the start: no record
+    table.LineTableBeginSource("b.c", 1, 1, 0x4000);
+    table.LineTableAddStatement("b.c", 2, 1, 0x4000);
+    table.LineTableBeginSource("B.c", 1, 1, 0x4002);
+    table.LineTableAddStatement("B.c", 2, 1, 0x4002);
+    table.LineTableSnapshot();
+    EXPECT_EQ(Dump(), (Lines{"a total of 2 breakpoints", "B.c([1,1],[2,0]@[1,1])->**:4002",
+                             "b.c([1,1],[2,0]@[1,1])->**:4000"}));
+}
+
+TEST_F(LineTableTest, AStatementInAnotherFileClosesNoSpanAndMakesThatFileCurrent) {
+    table.LineTableBeginSource("a.c", 1, 1, 0x4000);
+    table.LineTableAddStatement("a.c", 2, 1, 0x4000);
+    EXPECT_EQ(table.LineTableAddStatement("lib.c", 40, 1, 0x4010), nullptr);
+    const MBrkptInfo* next = table.LineTableAddStatement("lib.c", 41, 1, 0x4014);
+    ASSERT_NE(next, nullptr);
+    EXPECT_STREQ(next->source.fileName.Text(), "lib.c");
+    EXPECT_EQ(next->source.statementLine, 40);
+    EXPECT_EQ(next->object.codeAddress, 0x4010u);
+}
+
+TEST_F(LineTableTest, ARetriedStatementKeepsOneRecord) {
+    table.LineTableBeginSource("a.c", 1, 1, 0x4000);
+    table.LineTableSnapshot();
+    table.LineTableAddStatement("a.c", 2, 1, 0x4000);
+    table.LineTableSnapshot();
+    table.LineTableAddStatement("a.c", 3, 1, 0x4004);  // overflowed its region
+    table.LineTableRollback();
+    table.LineTableAddStatement("a.c", 3, 1, 0x5000);  // compiled again in the next one
+    table.LineTableEndSource(3, 9, 0x5008);
+    table.LineTableSnapshot();
+    EXPECT_EQ(Dump(), (Lines{"a total of 3 breakpoints", "a.c([1,1],[2,0]@[1,1])->**:4000",
+                             "a.c([2,1],[3,0]@[2,1])->**:4000", "a.c([3,1],[4,8]@[3,1])->**:5000"}));
+}
+
+TEST_F(LineTableTest, ResetEmptiesTheTableAndNothingIsRecordedBeforeTheFirstReset) {
+    Addr24Window otherWindow;
+    LineTable fresh{otherWindow};
+    fresh.LineTableBeginSource("a.c", 1, 1, 0x4000);
+    EXPECT_EQ(fresh.LineTableAddStatement("a.c", 2, 1, 0x4004), nullptr);
+    fresh.LineTableEndSource(3, 1, 0x4008);
+    fresh.LineTableSnapshot();
+    EXPECT_EQ(fresh.Table().CommittedCount(), 0u);
+
+    RecordFourStatements();
+    table.LineTableSnapshot();
+    table.LineTableAddStatement("a.c", 20, 1, 0x4030);
+    table.LineTableReset();
+    EXPECT_EQ(table.Table().CommittedCount(), 0u);
+    EXPECT_EQ(table.Table().PendingCount(), 0u);
+    EXPECT_EQ(Dump(), (Lines{"a total of 0 breakpoints"}));
+}
+
+// The line sources start a source at 0-based positions and end it at 1-based
+// ones: a rewind starts at (0,0), a library module body at its 0-based line,
+// a watch compile at BeginSourceInput's position less one.
+TEST_F(LineTableTest, LineSourceStartsAreCountedFromOne) {
+    struct Case {
+        int line, column;
+        uint16_t statementLine, statementColumn;
+    };
+    for (const Case& c : {Case{0, 0, 1, 1}, Case{7, 0, 8, 1}, Case{1, 4, 2, 5}}) {
+        table.LineTableReset();
+        BeginSourceFromLineSources(table, "m.c", c.line, c.column, 0x4000);
+        const MBrkptInfo* record = table.LineTableAddStatement("m.c", 30, 1, 0x4010);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->source.statementLine, c.statementLine) << c.line;
+        EXPECT_EQ(record->source.statementColumn, c.statementColumn) << c.column;
+    }
+    table.LineTableReset();
+    BeginSourceFromLineSources(table, "m.c", 0, 0, 0x4000);
+    table.LineTableAddStatement("m.c", 2, 1, 0x4000);
+    table.LineTableEndSource(12, 1, 0x4020);  // the end position is taken as it is
+    table.LineTableSnapshot();
+    EXPECT_EQ(Dump().back(), "m.c([2,1],[13,0]@[2,1])->**:4000");
+}
+
+// ---- lookups ----
+
+TEST_F(LineTableTest, CodeAddressOfAPositionInsideASpan) {
+    RecordFourStatements();
+    EXPECT_EQ(table.LookupCodeAddress("a.c", 6, 1), InvalidAddress) << "pending records are never seen";
+    table.LineTableSnapshot();
+    struct Case {
+        const char* file;
+        uint16_t line, column;
+        ADDR24 address;
+    };
+    for (const Case& c : {Case{"a.c", 6, 1, 0x4005}, Case{"a.c", 5, 2, 0x4000}, Case{"a.c", 1, 1, 0x4000},
+                          Case{"a.c", 12, 80, 0x4010}, Case{"a.c", 13, 1, 0}, Case{"b.c", 5, 2, 0}})
+        EXPECT_EQ(table.LookupCodeAddress(c.file, c.line, c.column), c.address) << c.file << " " << c.line;
+}
+
+TEST_F(LineTableTest, AReversedSpanHoldsNoPosition) {
+    RecordSameStartStatements();
+    table.LineTableSnapshot();
+    EXPECT_EQ(table.LookupCodeAddress("a.c", 5, 3), 0x4004u);
+    EXPECT_EQ(table.LookupCodeAddress("a.c", 5, 2), InvalidAddress);
+}
+
+TEST_F(LineTableTest, SourcePositionOfAnAddress) {
+    RecordFourStatements();
+    uint16_t line = 99;
+    uint8_t column = 99;
+    MVString file("untouched");
+    EXPECT_EQ(table.LookupSourcePosition(0x4010, line, column, file), 0) << "pending records are never seen";
+    EXPECT_EQ(line, 99);
+    table.LineTableSnapshot();
+
+    ASSERT_EQ(table.LookupSourcePosition(0x4010, line, column, file), 1);
+    EXPECT_EQ(line, 8);
+    EXPECT_EQ(column, 3);
+    EXPECT_STREQ(file.Text(), "a.c");
+    ASSERT_EQ(table.LookupSourcePosition(0x4000, line, column, file), 1);
+    EXPECT_EQ(line, 1) << "of two statements at one address, the one committed first";
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(table.LookupSourcePosition(0x4001, line, column, file), 0);
+}
+
+TEST_F(LineTableTest, AddressesAreComparedByPhysicalAddress) {
+    table.LineTableBeginSource("x.c", 1, 1, MakeAddr24(0x10, 0xE000));
+    table.LineTableAddStatement("x.c", 2, 1, MakeAddr24(0x10, 0xE010));
+    table.LineTableEndSource(3, 1, MakeAddr24(0x10, 0xE020));
+    table.LineTableSnapshot();
+    uint16_t line = 0;
+    uint8_t column = 0;
+    MVString file;
+    // Page 0x10 at 0xE010 and page 0x11 at 0xD010 name the same byte.
+    EXPECT_EQ(table.LookupSourcePosition(MakeAddr24(0x11, 0xD010), line, column, file), 0)
+        << "0xD010 lies below the window: physical 0xD010";
+    ASSERT_EQ(table.LookupSourcePosition(MakeAddr24(0x0F, 0xF010), line, column, file), 1);
+    EXPECT_EQ(line, 2);
+}
+
+}  // namespace
