@@ -245,9 +245,9 @@ bool Assembler::AssembleLine(const char*& cursor, bool debug) {
 
 void Assembler::CompileCStatement() {
     ScanState& scan = links_.scan;
-    scan.SourceMode = kSourceCInAsm;
+    scan.SetSourceMode(kSourceCInAsm);
     const bool compiled = links_.parser.CompileCStatement(cursor_);
-    scan.SourceMode = kSourceAsm;
+    scan.SetSourceMode(kSourceAsm);
     if (!compiled) ReportAsmError(kMsgAsmUnsupported);
 }
 
@@ -255,7 +255,7 @@ void Assembler::AssembleGeneratedText(const char* text) {
     ScanState& scan = links_.scan;
     const int16_t savedMode = scan.SourceMode;
     const bool savedGenerated = generatedText_;
-    scan.SourceMode = kSourceAsm;
+    scan.SetSourceMode(kSourceAsm);
     generatedText_ = true;
     struct Restore {
         ScanState& scan;
@@ -263,7 +263,7 @@ void Assembler::AssembleGeneratedText(const char* text) {
         bool& generated;
         bool was;
         ~Restore() {
-            scan.SourceMode = mode;
+            scan.SetSourceMode(mode);
             generated = was;
         }
     } restore{scan, savedMode, generatedText_, savedGenerated};

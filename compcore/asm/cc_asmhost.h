@@ -2,40 +2,18 @@
 // interfaces: the emission caches and address arithmetic, the forward-
 // reference fixups, the code generator's jumps and calls, the parser (sizeof,
 // the "c" escape, frame offsets), and the compile driver (BIOS symbols, map
-// file, line table). The compiler fills them with the real modules; the
-// assembler driver and the tests use the stand-ins of cc_asmstandin.h.
+// file, line table). cc_asmemit.h fills the first two with the emission
+// caches and the fixup tables; the assembler driver and the assembler's own
+// tests may use the stand-ins of cc_asmstandin.h instead.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "cc_direct.h"
+#include "cc_reloc.h"  // LcallFixup and the fixup flags
 
 struct symbol;
-
-// The attachment a long-call operand gives its fixup.
-struct LcallFixup {
-    uint16_t line = 0;
-    std::string file;
-    uint8_t flag = 1;
-    int32_t page = 0;
-};
-
-// Reference flags of a fixup site.
-enum : uint16_t {
-    kFixLocal = 0x0001,
-    kFixGlobal = 0x0002,
-    kFixRemap = 0x0008,
-    kFixRelative8 = 0x0010,
-    kFixByte = 0x0020,
-    kFixQuery = 0x0040,
-    kFixLongAddress = 0x0080,
-    kFixOpcodeHook = 0x0100,
-    kFixLongCall = 0x0180,
-    kFixPageByte = 0x2000,
-    kFixNoPatch = 0x4000,
-    kFixPageWord = 0x8000,
-};
 
 // The emission caches and target addresses (ADDR24: page << 16 | logical).
 class AsmEmission {

@@ -225,7 +225,7 @@ StandaloneAssembler::StandaloneAssembler(int cpuWord, uint16_t origin)
 void StandaloneAssembler::AssembleText(const std::string& text, bool debug) {
     ScanState& scan = frontEnd.scan;
     const int16_t saved = scan.SourceMode;
-    scan.SourceMode = kSourceAsm;
+    scan.SetSourceMode(kSourceAsm);
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
@@ -236,7 +236,7 @@ void StandaloneAssembler::AssembleText(const std::string& text, bool debug) {
         }
         start = end + 1;
     }
-    scan.SourceMode = saved;
+    scan.SetSourceMode(saved);
 }
 
 std::vector<const sError*> StandaloneAssembler::DiagnosticEntries() const {

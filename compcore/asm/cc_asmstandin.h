@@ -1,9 +1,9 @@
 // The assembler on its own: stand-ins for the modules around it, enough to
 // assemble a file of assembly lines into one root code region and to test
-// the assembler. Until the emission caches and the fixup tables are there,
-// StandaloneAsmTarget keeps the region's bytes and the forward references
-// itself; the compiler's own modules take its place behind the same
-// interfaces (cc_asmhost.h).
+// the assembler. StandaloneAsmTarget keeps the region's bytes and the
+// forward references itself, which is all the assembler driver and the
+// assembler's own tests need; the compiler puts the emission caches and the
+// fixup tables behind the same interfaces (cc_asmemit.h).
 #pragma once
 #include <cstdint>
 #include <map>
@@ -13,12 +13,6 @@
 #include "cc_asm.h"
 #include "cc_frontend.h"
 #include "cc_jump.h"
-
-// Message numbers of the stand-in fixups (the forward-reference fixups' own).
-enum : int {
-    kMsgLocalUnresolved = 784,
-    kMsgGlobalUnresolved = 785,
-};
 
 // One root code region from the origin up to the xmem window, the forward
 // references with their patch sites, and the driver services of a run
@@ -185,9 +179,9 @@ template <typename LineDone>
 void StandaloneAssembler::AssembleProgram(LineDone lineDone) {
     frontEnd.BeginCompilation(false);
     ScanState& scan = frontEnd.scan;
-    scan.SourceMode = kSourceAsm;
+    scan.SetSourceMode(kSourceAsm);
     while (frontEnd.NextParserLine()) {
-        scan.SourceMode = kSourceAsm;
+        scan.SetSourceMode(kSourceAsm);
         const uint16_t line = scan.CurrentLine();
         const uint32_t start = target.CurrentCodeAddress();
         const char* cursor = scan.ScanCursor;

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "cc_cpuword.h"  // kCpuZ180, kCpuTarvex
+
 // The operation that parses a row's operands and writes its bytes.
 enum class AsmEncoder : uint8_t {
     Fixed,
@@ -144,8 +146,6 @@ struct RegisterName {
     int8_t code;
 };
 
-// The CPU words of the target processor.
-enum : int { kCpuZ180 = 0, kCpuTarvex = 1 };
 
 // One processor's table, its row count and its condition string.
 struct InstructionSet {

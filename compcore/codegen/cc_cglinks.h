@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cc_addr24.h"  // ADDR24, emission's address type
 #include "cc_direct.h"  // JumpFixup
 
 struct object;
@@ -31,19 +32,19 @@ public:
     virtual void DefineLabelHere(const char* name) = 0;
 };
 
-// Addresses are ADDR24 values: page << 16 | 16-bit logical address.
+// Addresses are emission's ADDR24 values: page << 16 | 16-bit logical address.
 class EmissionServices {
 public:
     virtual ~EmissionServices() = default;
     // The current address of the current code cache, and of the xmem code cache.
-    virtual uint32_t CodeAddress() = 0;
-    virtual uint32_t XmemCodeAddress() = 0;
+    virtual ADDR24 CodeAddress() = 0;
+    virtual ADDR24 XmemCodeAddress() = 0;
     virtual uint16_t XmemWindowStart() = 0;
-    virtual uint32_t Addr24Add(uint32_t address, int32_t offset) = 0;
+    virtual ADDR24 Addr24Add(ADDR24 address, int32_t offset) = 0;
     // A patch site for the name at the site address; answers the name's address
     // when it is known, else the placeholder.
-    virtual uint32_t ReferenceSymbol(const char* name, uint32_t site, uint16_t flags, int16_t addend,
-                                     uint8_t opcode) = 0;
+    virtual ADDR24 ReferenceSymbol(const char* name, ADDR24 site, uint16_t flags, int16_t addend,
+                                   uint8_t opcode) = 0;
     // Whether the fixup record of the name (local table, then global) is resolved.
     virtual bool IsFixupResolved(const char* name) = 0;
     // Queues a function that needs a root entry stub.
@@ -53,15 +54,15 @@ public:
     virtual void ForgetTruthValueInHl() = 0;
     // A byte of a static initialiser into the current constants destination.
     virtual void PutConstantByte(uint8_t byte) = 0;
-    virtual JumpFixup EmitJump(uint32_t target, uint8_t opcode, bool keepAf) = 0;
+    virtual JumpFixup EmitJump(ADDR24 target, uint8_t opcode, bool keepAf) = 0;
     // A call with the far-call rules; answers the address of its address field.
-    virtual uint32_t EmitCall(uint32_t target, uint8_t opcode, symbol* callee) = 0;
+    virtual ADDR24 EmitCall(ADDR24 target, uint8_t opcode, symbol* callee) = 0;
     // The code bytes already emitted: whether the address lies in the current
     // code cache (between its start and its current address), and the byte there.
-    virtual bool InCurrentCodeCache(uint32_t address) = 0;
-    virtual uint8_t ReadCodeByte(uint32_t address) = 0;
+    virtual bool InCurrentCodeCache(ADDR24 address) = 0;
+    virtual uint8_t ReadCodeByte(ADDR24 address) = 0;
     // The current address of the root variable cache.
-    virtual void SetRootVariableAddress(uint32_t address) = 0;
+    virtual void SetRootVariableAddress(ADDR24 address) = 0;
 };
 
 // The global symbol table, where run-time routines are looked up by name.

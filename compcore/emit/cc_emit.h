@@ -11,6 +11,7 @@
 
 #include "cc_addr24.h"
 #include "cc_cache.h"
+#include "cc_cpuword.h"
 #include "cc_emitseams.h"
 #include "cc_origin.h"
 
@@ -29,12 +30,6 @@ struct EmissionLinks {
     StatementRetrySeam& retry;
     IoPrefixPadding& padding;
     MemoryConfigurationSeam& memory;
-};
-
-// The target CPU word: which processor code is made for.
-enum TargetCpuWordValue : int32_t {
-    kCpuZ180 = 0,
-    kCpuTarvex = 1,
 };
 
 // The pointers through which all code reaches the caches. Debug and nodebug

@@ -130,6 +130,7 @@ void FixupTables::DefineSymbol(const char* name, ADDR24 address, uint16_t flags)
     else if (record->resolved && !stubReplaces)
         return;
     ReportLibraryDeclaration(name);
+    neighbours_.CodeReachableAt(address);
     journalDefined_.emplace_back(name);
     for (auto it = record->pending.rbegin(); it != record->pending.rend(); ++it) PatchFixupItem(**it, address, name);
     record->resolved = true;
@@ -246,6 +247,7 @@ void FixupTables::PatchFixupItem(const MVFixupItem& item, ADDR24 value, const st
 }
 
 void FixupTables::PatchJump(const JumpFixup& jump, ADDR24 target, uint16_t flags) {
+    neighbours_.CodeReachableAt(target);
     if (!emission_.window.InWindow(target)) {
         emission_.PatchWord(jump.address, Addr24Offset(target));
         return;

@@ -110,6 +110,10 @@ public:
     // A jump or call to a target in extended memory, emitted again in its
     // far form by code generation.
     virtual void PatchFarJump(const JumpFixup& jump, ADDR24 target, uint16_t flags) = 0;
+    // A name was defined, or a jump patched, to this address: code there can
+    // now be reached by a jump. Code generation forgets what it assumed about
+    // the registers when that is the current code address.
+    virtual void CodeReachableAt(ADDR24) {}
 };
 
 class FixupTables : public ModuleLinkServices, public OpcodeByteHook {

@@ -1,0 +1,14 @@
+#include "cc_asmemit.h"
+
+#include "cc_asm.h"
+#include "cc_er.h"
+
+bool AssemblerPadding::NeedsIoPrefixPadding(uint8_t opcode) { return assembler_.NeedsIoPrefixPadding(opcode); }
+
+int AssemblerLineEntry::EmitAsmLineV(const char* format, va_list arguments) {
+    const int16_t errorsBefore = diagnostics_.CompileErrorCount;
+    assembler_.VEmitAsmLine(format, arguments);
+    return diagnostics_.CompileErrorCount == errorsBefore ? 1 : 0;
+}
+
+std::string DefaultAsmDriver::CurrentFileName() { return diagnostics_.GetDiagnosticFileName(); }

@@ -1,0 +1,139 @@
+// Code generation and the inline assembler over the real caches and fixups.
+#include "cc_cgemit.h"
+
+#include <gtest/gtest.h>
+
+#include "cc_move.h"
+#include "cc_stab.h"
+#include "realemit_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+symbol MakeStatic(const char* name, uint32_t address) {
+    symbol s{};
+    s.name = name;
+    s.kind = kKindStatic;
+    s.type = kTypeInt;
+    s.flags = kSymAssignable;
+    s.address = address;
+    return s;
+}
+
+TEST(RealEmission, GeneratedCodeLandsInTheCodeCache) {
+    RealEmitWorld w(kCpuZ180);
+    object pointee = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, true);
+    w.mover.LoadPrimary(pointee);
+    EXPECT_EQ(w.CodeHex(), "7E 23 66 6F");
+    EXPECT_EQ(w.lines, Lines{"ld l, a"});
+    EXPECT_EQ(w.Here(), 0x4004u);
+    EXPECT_TRUE(w.Messages().empty());
+}
+
+// A run-time routine called before it is defined: the call's address field
+// is patched in the cache when the routine's label appears.
+TEST(RealEmission, RoutineCallPatchedByTheLaterDefinition) {
+    RealEmitWorld w(kCpuZ180);
+    w.mover.CallRuntimeRoutine("I..F");
+    EXPECT_EQ(w.CodeHex(), "CD 00 00");
+    EXPECT_EQ(w.fixups.PendingGlobalNames(), Lines{"I__F"});
+    w.Assemble("I__F:: ret");
+    EXPECT_EQ(w.CodeHex(), "CD 03 40 C9");
+    w.CloseScopes();
+    EXPECT_TRUE(w.Messages().empty());
+}
+
+TEST(RealEmission, ForwardReferencesOfUserAssembly) {
+    RealEmitWorld w(kCpuZ180);
+    w.Assemble("jr ahead\nld hl, ahead\nahead: nop");
+    EXPECT_EQ(w.CodeHex(), "18 03 21 05 40 00");
+    w.Assemble("jp nowhere");
+    w.CloseScopes();
+    EXPECT_EQ(w.Count(kMsgLocalUnresolved) + w.Count(kMsgGlobalUnresolved), 1);
+}
+
+// The cache asks the assembler before every byte: after an I/O-prefixed
+// instruction the next opcode of the listed kind gets a 0x00 first.
+TEST(RealEmission, IoPrefixPaddingThroughTheCache) {
+    RealEmitWorld w(kCpuTarvex);
+    w.Assemble("ioi ld a, (hl)\nld b, (hl)\nld b, (hl)");
+    EXPECT_EQ(w.CodeHex(), "D3 7E 00 46 46");
+}
+
+// A line the compiler writes gets no restart byte, no line entry and no
+// 3040, where the same user line in a debug block gets all three.
+TEST(RealEmission, GeneratedLinesAreNotUserText) {
+    RealEmitWorld w(kCpuTarvex);
+    w.XmemRegion(MakeAddr24(0x10, 0xE000), 0x1000);
+    w.SelectXmem();
+    const ADDR24 start = w.Here();
+    w.Assemble("ret", true);
+    EXPECT_EQ(RealEmitWorld::Hex(w.CodeSince(start)), "EF C9");
+    EXPECT_EQ(w.driver.lineEntries.size(), 1u);
+    EXPECT_EQ(w.Count(kMsgAsmRetInWindow), 1);
+
+    const ADDR24 generated = w.Here();
+    w.generatedLines.EmitAsmLine("ret");
+    w.output.EmitAsmLine("ret");
+    EXPECT_EQ(RealEmitWorld::Hex(w.CodeSince(generated)), "C9 C9");
+    EXPECT_EQ(w.driver.lineEntries.size(), 1u);
+    EXPECT_EQ(w.Count(kMsgAsmRetInWindow), 1);
+    EXPECT_EQ(w.lines, (Lines{"ret", "ret"}));
+}
+
+// The root entry stub of an xmem function, written through the generated
+// line entry and assembled into root code; the function's name then stands
+// for the stub.
+TEST(RealEmission, PendingStubAssembledIntoRootCode) {
+    RealEmitWorld w(kCpuTarvex);
+    w.switches.noBouncers = true;
+    symbol function = MakeStatic("far", MakeAddr24(0x10, 0xE000));
+    w.stubs.PushPendingStub(&function);
+    w.stubs.FlushPendingStubsAndStrings();
+    EXPECT_EQ(w.lines, (Lines{"pop de", "ld a,xpc", "ld h, a", "push hl", "inc sp", "push de", "ljp 1105920"}));
+    EXPECT_EQ(w.CodeHex(), "D1 ED 77 67 E5 33 D5 C7 00 E0 10");
+    EXPECT_EQ(function.stubAddress, 0x4000u);
+    EXPECT_TRUE(w.Messages().empty());
+}
+
+TEST(RealEmission, VariableOriginMovesTheRootVariableCache) {
+    RealEmitWorld w(kCpuZ180);
+    w.mover.SetVariableOrigin(0xD000);
+    EXPECT_EQ(w.emission.slots.RootVarCache->CurrentAddress(), 0xD000u);
+}
+
+// The HL look-back with the real disassembler: an instruction that leaves
+// HL and memory alone is passed, an I/O load of HL is not, and a label or
+// a jump patched to the current address ends it.
+class LookBackWired : public ::testing::Test {
+protected:
+    // Stores HL into x, writes the lines, reloads x; answers the reload's bytes.
+    std::string StoreLinesReload(const Lines& between, bool label = false, bool patch = false) {
+        RealEmitWorld w(kCpuTarvex);
+        w.state.lookBack.enabled = true;
+        symbol x = MakeStatic("x", 0x8000);
+        object destination = MakeObject::FromSymbol(x);
+        w.mover.StorePrimary(destination);
+        for (const std::string& line : between) w.output.EmitAsmLine(line.c_str());
+        if (label) w.Assemble("here:");
+        if (patch) w.fixups.PatchJump({kOpcodeJp, 0x4000}, w.Here());
+        const ADDR24 reload = w.Here();
+        object again = MakeObject::FromSymbol(x);
+        w.mover.LoadPrimary(again);
+        EXPECT_TRUE(w.Messages().empty());
+        return RealEmitWorld::Hex(w.CodeSince(reload));
+    }
+};
+
+TEST_F(LookBackWired, PassableInstructionKeepsTheValue) { EXPECT_EQ(StoreLinesReload({"inc a"}), ""); }
+
+TEST_F(LookBackWired, IoLoadOfHlIsNotPassed) {
+    EXPECT_EQ(StoreLinesReload({"inc a", "ioi ld hl, (0x9000)"}), "2A 00 80");
+}
+
+TEST_F(LookBackWired, LabelDefinedInBetween) { EXPECT_EQ(StoreLinesReload({"inc a"}, true), "2A 00 80"); }
+
+TEST_F(LookBackWired, JumpPatchedToTheReload) { EXPECT_EQ(StoreLinesReload({"inc a"}, false, true), "2A 00 80"); }
+
+}  // namespace

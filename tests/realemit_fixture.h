@@ -1,0 +1,256 @@
+// Code generation, the inline assembler and emission wired together as the
+// compiler wires them: bytes through the real assembler into the real code
+// caches, forward references through the real fixup tables. For tests that
+// check the bytes generated code ends up as.
+//
+// How to use it:
+//   RealEmitWorld w(kCpuZ180);            // or kCpuTarvex; root code at 0x4000
+//   OperandMover& m = w.mover;             // or build any code generator part over w.links
+//   ... generate code ...
+//   w.CodeHex()        -> "21 06 00 39": every code byte from the origin to the
+//                         current code address (as in the caches and the image)
+//   w.Bytes(a, b)      -> the bytes of [a, b); w.ByteAt(a) one byte
+//   w.lines            -> every assembly line and label ("name:") that code
+//                         generation or emission wrote, in order
+//   w.Assemble("...")  -> user assembly text, as in an #asm block
+//   w.CloseScopes()    -> end of compilation: unresolved names reported
+//   w.Count(784), w.Messages() -> the diagnostics
+// Choices to change before generating: w.switches (No Bouncers, DATAWAITSUSED),
+// w.parsing (the function being compiled), w.bios (BIOS symbols; empty, so
+// every lookup answers its default), w.XmemRegion(...) for extended memory.
+// Fields that matter: w.emission (caches, window), w.fixups, w.stubs,
+// w.assembler, w.state (code generation state; the HL look-back is off until
+// w.state.lookBack.enabled is set, and it decodes with the real disassembler),
+// w.driver (line-table entries of user assembly in debug blocks).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cc_addrdir.h"
+#include "cc_asm.h"
+#include "cc_asmemit.h"
+#include "cc_asmstandin.h"
+#include "cc_cgasm.h"
+#include "cc_cgemit.h"
+#include "cc_cgstate.h"
+#include "cc_emit.h"
+#include "cc_image.h"
+#include "cc_jump.h"
+#include "cc_loadst.h"
+#include "cc_reloc.h"
+#include "cc_stubs.h"
+#include "codegen_fixture.h"
+
+namespace realemit {
+
+// Code generation's output into the assembler, each line and label also
+// written down.
+class RecordingCodeOutput : public CodeOutput {
+public:
+    RecordingCodeOutput(CodeOutput& inner, std::vector<std::string>& lines) : inner_(inner), lines_(lines) {}
+    void EmitCodeByte(uint8_t byte) override { inner_.EmitCodeByte(byte); }
+    void EmitAsmLine(const char* line) override {
+        lines_.emplace_back(line);
+        inner_.EmitAsmLine(line);
+    }
+    void DefineLabelHere(const char* name) override {
+        lines_.push_back(std::string(name) + ":");
+        inner_.DefineLabelHere(name);
+    }
+
+private:
+    CodeOutput& inner_;
+    std::vector<std::string>& lines_;
+};
+
+// Emission's generated lines (region and page jumps, stubs), written down
+// before the assembler takes them.
+class RecordingLineEntry : public GeneratedLineEntry {
+public:
+    RecordingLineEntry(GeneratedLineEntry& inner, std::vector<std::string>& lines) : inner_(inner), lines_(lines) {}
+    int EmitAsmLineV(const char* format, va_list arguments) override {
+        char text[1100];
+        va_list copy;
+        va_copy(copy, arguments);
+        std::vsnprintf(text, sizeof text, format, copy);
+        va_end(copy);
+        lines_.emplace_back(text);
+        return inner_.EmitAsmLineV(format, arguments);
+    }
+
+private:
+    GeneratedLineEntry& inner_;
+    std::vector<std::string>& lines_;
+};
+
+}  // namespace realemit
+
+class RealEmitWorld : private AsmTokenizer {
+public:
+    static constexpr uint16_t kWindowStart = 0xE000;
+
+    explicit RealEmitWorld(int cpu = kCpuZ180, ADDR24 origin = 0x4000) : decoder(cpu), origin_(origin) {
+        const bool tarvex = cpu == kCpuTarvex;
+        run.neighbours.tarvex = tarvex;
+        switches.tarvex = tarvex;
+        symbols.SetUp(SymbolTables::kDefaultSymbols, true);
+        tags.AllocateTagTables();
+        emission.window.SetWindowPage(kWindowStart / 0x1000);
+        emission.TargetCpuWord = tarvex ? kCpuTarvex : kCpuZ180;
+        assembler.SelectInstructionSet(cpu);
+        fixups.InitFixupTables();
+        fixups.FixupsEnabled = 1;
+        EmitCache& root = *emission.slots.RootCodeCache;
+        OriginDirective& code =
+            emission.Regions().DeclareRegion("rootcode", kKindRootCode, origin, kWindowStart - origin, root);
+        emission.Regions().SelectOriginRegion(code);
+        emission.SelectCodeCache(origin);
+        mover.AttachDecoder(&decoder);
+    }
+    RealEmitWorld(const RealEmitWorld&) = delete;
+    RealEmitWorld& operator=(const RealEmitWorld&) = delete;
+
+    // An extended-memory code region (page:logical start, size), bound to
+    // the xmem code cache; SelectXmem() makes it the current code cache.
+    void XmemRegion(ADDR24 start, int32_t size) {
+        EmitCache& xmem = *emission.slots.XmemCodeCache;
+        OriginDirective& region = emission.Regions().DeclareRegion("xmemcode", kKindXmemCode, start, size, xmem);
+        emission.Regions().SelectOriginRegion(region);
+    }
+    void SelectXmem() { emission.SelectCodeCache(emission.slots.XmemCodeCache->CurrentAddress()); }
+    void SelectRoot() { emission.SelectCodeCache(emission.slots.RootCodeCache->CurrentAddress()); }
+
+    // Assembles user text line by line, as in an #asm block.
+    void Assemble(const std::string& text, bool debug = false) {
+        const int16_t saved = scan.SourceMode;
+        scan.SetSourceMode(kSourceAsm);
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(start, end - start);
+            const char* cursor = line.c_str();
+            while (assembler.AssembleLine(cursor, debug)) {
+            }
+            start = end + 1;
+        }
+        scan.SetSourceMode(saved);
+    }
+
+    // End of the compilation's scopes: what is still unresolved is reported.
+    void CloseScopes() { fixups.CloseFixupScope(3); }
+
+    ADDR24 Origin() const { return origin_; }
+    ADDR24 Here() const { return emission.CurrentCodeAddress(); }
+
+    // A byte already put, wherever it is now: in a cache's buffer or in the image.
+    uint8_t ByteAt(ADDR24 address) {
+        const CacheSlots& s = emission.slots;
+        for (EmitCache* cache : {s.CurrentCodeCache, s.RootCodeCache, s.XmemCodeCache, s.WatchCodeCache,
+                                 s.ConstantsCache})
+            if (cache && cache->WindowIndex(address) >= 0) return cache->ReadByte(address);
+        return image.ByteAt(emission.window.Addr24ToPhysical(address));
+    }
+    std::vector<uint8_t> Bytes(ADDR24 from, ADDR24 to) {
+        std::vector<uint8_t> bytes;
+        for (ADDR24 a = from; emission.window.Addr24Less(a, to); a = emission.window.Addr24Add(a, 1))
+            bytes.push_back(ByteAt(a));
+        return bytes;
+    }
+    // The code from the origin (or `from`) to the current code address.
+    std::vector<uint8_t> Code() { return Bytes(origin_, Here()); }
+    std::vector<uint8_t> CodeSince(ADDR24 from) { return Bytes(from, Here()); }
+    std::string CodeHex() { return Hex(Code()); }
+
+    static std::string Hex(const std::vector<uint8_t>& bytes) {
+        std::string text;
+        char field[4];
+        for (uint8_t b : bytes) {
+            std::snprintf(field, sizeof field, "%02X", b);
+            if (!text.empty()) text += ' ';
+            text += field;
+        }
+        return text;
+    }
+
+    // The texts of the listed diagnostics, in order.
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const sError* e = diagnostics.list.head.get(); e; e = e->next.get()) texts.push_back(e->message);
+        return texts;
+    }
+    // How many listed diagnostics carry the number.
+    int Count(int number) const {
+        const std::string tag = std::to_string(number) + ":";
+        int count = 0;
+        for (const std::string& text : Messages()) {
+            const std::size_t at = text.find(tag);
+            if (at != std::string::npos && (at == 0 || !std::isdigit(static_cast<unsigned char>(text[at - 1]))))
+                ++count;
+        }
+        return count;
+    }
+
+    // ---- the front end, symbols and diagnostics ----
+    FrontEndSettings settings;
+    PreprocessOnlyFrontEnd run{settings, nullptr, this};
+    CompilerFrontEnd& frontEnd = run.frontEnd;
+    Diagnostics& diagnostics = frontEnd.diagnostics;
+    MessageReporter& reporter = frontEnd.reporter;
+    ScanState& scan = frontEnd.scan;
+    AsmSymbolServices symbolServices{reporter, scan, diagnostics};
+    SymbolTables symbols{symbolServices, symbolServices, CharClassMasks(scan.CharClassTable)};
+    int16_t inFunctionScope = 0;
+    TagTables tags{inFunctionScope};
+
+    // Every assembly line and label written, in order.
+    std::vector<std::string> lines;
+
+    // ---- emission (its links to the assembler and the fixups are
+    // forwarders to members built further down) ----
+    AssemblerPadding padding{assembler};
+    AssemblerLineEntry assemblerLines{assembler, diagnostics};
+    realemit::RecordingLineEntry generatedLines{assemblerLines, lines};
+    FixupOpcodeHook opcodeHook{fixups};
+    SwitchInPlace retry;
+    FixedMemoryConfiguration memory;
+    EmissionContext emission{{reporter, scan, image, image, generatedLines, opcodeHook, retry, padding, memory}};
+    MemoryImage image{emission.window};
+    AddressDirectories directories{emission};
+    StandInSwitches switches;
+    GlobalRoutineSymbols routines{symbols};
+    CodeGenFixupNeighbours fixupNeighbours{emission, switches, routines, mover};
+    FixupTables fixups{emission, directories, diagnostics, reporter, fixupNeighbours};
+    StubsAndLiterals stubs{emission, fixups, fixupNeighbours};
+
+    // ---- the assembler ----
+    EmissionAsmHost host{emission, fixups, directories};
+    DefaultAsmDriver driver{diagnostics};
+    NoParserServices parser;
+    PlainControlTransfer transfer{host, host};
+    Assembler assembler{{scan, diagnostics, reporter, symbols, tags, frontEnd.macros, host, host, transfer, parser,
+                         driver}};
+
+    // ---- code generation ----
+    CodeGenState state;
+    AssemblerCodeOutput assemblerOutput{assembler, host};
+    realemit::RecordingCodeOutput output{assemblerOutput, lines};
+    CacheEmissionServices emissionServices{emission, fixups, stubs, transfer};
+    StandInParsing parsing;
+    StandInBios bios;
+    CodeGenLinks links{state, output, emissionServices, parsing, switches, reporter, diagnostics, bios, tags, routines};
+    OperandMover mover{links};
+    DisassemblerDecoder decoder;  // the HL look-back's decoder
+
+private:
+    // ---- AsmTokenizer: the front end's reader reaches the assembler's tokenizer ----
+    void StartTokens(const char* text) override { assembler.StartTokens(text); }
+    int NextAsmToken() override { return assembler.NextAsmToken(); }
+    int LookupRegisterToken() override { return assembler.LookupRegisterToken(); }
+
+    ADDR24 origin_;
+};
