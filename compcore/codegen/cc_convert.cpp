@@ -160,7 +160,7 @@ constexpr auto kBad = &A::Invalid;
 }  // namespace
 
 const ConversionTable<ConvertAValue>::Cell ConversionTable<ConvertAValue>::kCells[kClassCount][kClassCount] = {
-    // to: char   int    unsigned long   u.long float  pointer other
+    // rows: source class; columns: target class (in the order of the class enum)
     {kSame, kType, kType, kType, kType, kType, kType, kBad},  // char
     {kType, kSame, kType, kType, kType, kType, kType, kBad},  // int
     {kType, kType, kSame, kType, kType, kType, kType, kBad},  // unsigned
@@ -247,7 +247,7 @@ constexpr auto kU16 = &K::LossyLow16;
 
 const ConversionTable<ConvertConstantValue>::Cell
     ConversionTable<ConvertConstantValue>::kCells[kClassCount][kClassCount] = {
-        // to: char         int             unsigned         long          u.long       float  pointer other
+        // rows: source class; columns: target class (in the order of the class enum)
         {kKSame, kLow8, kLow8, kLow8, kLow8, kFLow8, kLow8, kKBad},                                    // char
         {kCKeep, kKSame, kKType, kS16, kS16, kFS16, kKType, kKBad},                                    // int
         {kCKeep, kS16, kKSame, kLow16, kLow16, kFU, kKType, kKBad},                                    // unsigned
@@ -273,7 +273,7 @@ constexpr auto kS = &St::Stack;
 
 const ConversionTable<ConvertValueOnStack>::Cell
     ConversionTable<ConvertValueOnStack>::kCells[kClassCount][kClassCount] = {
-        // to: char  int     unsigned long  u.long float  pointer other
+        // rows: source class; columns: target class (in the order of the class enum)
         {kSSame, kSType, kSType, kS, kS, kS, kSType, kSBad},     // char
         {kSType, kSSame, kSType, kS, kS, kS, kS, kSBad},         // int
         {kSType, kSType, kSSame, kS, kS, kS, kS, kSBad},         // unsigned
@@ -368,7 +368,7 @@ constexpr auto kPR3 = &Rg::P_R3;
 
 const ConversionTable<ConvertValueInRegisters>::Cell
     ConversionTable<ConvertValueInRegisters>::kCells[kClassCount][kClassCount] = {
-        // to: char int     unsigned long  u.long float  pointer other
+        // rows: source class; columns: target class (in the order of the class enum)
         {kRSame, kP, kP, kPR1, kPR1, kPR1, kP, kRBad},            // char
         {kH, kRSame, kRType, kPR1, kPR1, kPR1, kRType, kRBad},    // int
         {kH, kRType, kRSame, kPR1, kPR1, kPR1, kRType, kRBad},    // unsigned

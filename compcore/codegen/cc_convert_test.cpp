@@ -248,6 +248,16 @@ TEST_F(ConversionTest, InvalidPairsReport401AndChangeNothing) {
     EXPECT_TRUE(rig.output.log.empty());
 }
 
+TEST_F(ConversionTest, PendingValueInTheWayIsSpilled) {
+    object pending = Value(kTypeInt, kLocPrimary);
+    mover.SetPendingPrimary(pending, false);
+    object wide = Value(kTypeLong, kLocPrimary);
+    converter.ConvertOperand(wide, kTypeInt, false, kConvertForOperators);
+    EXPECT_EQ(rig.output.log, (Log{"push hl", "ex de, hl"}));
+    EXPECT_EQ(pending.location, kLocStack);
+    EXPECT_EQ(rig.state.pending.operand, nullptr);
+}
+
 TEST_F(ConversionTest, StaticInitialiserValuesEmitNothing) {
     object record = Value(kTypeLong, kLocPrimary);
     record.constantOnly = 1;
