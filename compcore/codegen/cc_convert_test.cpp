@@ -293,4 +293,14 @@ TEST_F(ConversionTest, SeamOfTheOperandMovesConvertsInPlace) {
     EXPECT_EQ(record.type, kTypeChar);
 }
 
+TEST_F(ConversionTest, AttachedToTheOperandMoves) {
+    mover.AttachConverter(&converter);
+    object p = MakeObject::FromTypeAndLocation(kTypeInt, kLevelPointer, kLocStatic, true);
+    mover.StorePrimary(p);
+    EXPECT_EQ(p.location, kLocPrimary);
+    EXPECT_EQ(p.type, kTypeInt);
+    EXPECT_EQ(p.typeChain, kLevelPointer);
+    EXPECT_TRUE(rig.Errors().empty());
+}
+
 }  // namespace
