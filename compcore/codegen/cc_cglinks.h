@@ -111,6 +111,9 @@ public:
     virtual int16_t FrameBase() = 0;
     virtual bool InCofunction() = 0;
     virtual bool CompiledForSize() = 0;
+    // Reports 399 when the operand is a plain void value (type 12 without a
+    // declarator level); changes nothing.
+    virtual void CheckNotVoid(const object& operand, MessageReporter& reporter);
 };
 
 // The settings and switches that differ between compilations: the target

@@ -1,0 +1,298 @@
+#include "cc_exprhand.h"
+
+#include <gtest/gtest.h>
+
+#include "cc_cgstate.h"
+#include "operator_fixture.h"
+
+namespace {
+
+object Variable(int32_t type, uint32_t chain = 0) {
+    return MakeObject::FromTypeAndLocation(type, chain, kLocStatic, OutermostLevel(chain) != kLevelArray);
+}
+
+object InPrimary(int32_t type, uint32_t chain = 0) {
+    return MakeObject::FromTypeAndLocation(type, chain, kLocPrimary, false);
+}
+
+class OperatorTest : public ::testing::Test, protected OperatorRig {
+protected:
+    void Apply(const char* text, object& left, object& right) {
+        ApplyBinaryOperator(context, text, left, right);
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const OperatorCall& call : entry.calls) texts.push_back(call.text);
+        return texts;
+    }
+};
+
+TEST_F(OperatorTest, ConstantOnTheLeftOfAPlusIsSwapped) {
+    object three = MakeObject::FromInt(3);
+    object x = Variable(kTypeInt);
+    Apply("+", three, x);
+    ASSERT_EQ(entry.calls.size(), 1u);
+    EXPECT_EQ(entry.calls[0].left.location, kLocStatic);  // x went to the left
+    EXPECT_EQ(entry.calls[0].right.value, 3);
+    EXPECT_EQ(three.location, kLocPrimary);
+    EXPECT_EQ(three.type, kTypeInt);
+    EXPECT_EQ(x.location, kLocPrimary);  // a copy of the result
+    EXPECT_TRUE(Quiet());
+}
+
+TEST_F(OperatorTest, PointerPlusZeroStaysThePointer) {
+    object p = Variable(kTypeInt, kLevelPointer);
+    const object before = p;
+    object zero = MakeObject::FromInt(0);
+    Apply("+", p, zero);
+    EXPECT_TRUE(entry.calls.empty());
+    EXPECT_EQ(p.type, before.type);
+    EXPECT_EQ(p.typeChain, before.typeChain);
+    EXPECT_EQ(p.location, before.location);
+    EXPECT_TRUE(rig.output.log.empty());
+    EXPECT_TRUE(Quiet());
+}
+
+TEST_F(OperatorTest, ConstantOffsetsFoldIntoAnArrayAddress) {
+    struct Case {
+        const char* text;
+        int32_t offset;
+        int32_t value;
+    };
+    for (const Case& c : {Case{"+", 2, 0x104}, Case{"-", 1, 0xFE}}) {
+        object arr = Variable(kTypeInt, kLevelArray);
+        arr.value = 0x100;
+        object offset = MakeObject::FromInt(c.offset);
+        Apply(c.text, arr, offset);
+        EXPECT_EQ(arr.value, c.value) << c.text;
+        EXPECT_EQ(arr.typeChain, kLevelArray) << c.text;
+        EXPECT_EQ(arr.location, kLocStatic) << c.text;
+    }
+    // With the integer on the left the pointer is still scaled.
+    object arr = Variable(kTypeLong, kLevelArray);
+    object two = MakeObject::FromInt(2);
+    Apply("+", two, arr);
+    EXPECT_EQ(two.value, 8);
+    EXPECT_EQ(two.typeChain, kLevelArray);
+    EXPECT_TRUE(entry.calls.empty());
+    EXPECT_TRUE(Quiet());
+}
+
+TEST_F(OperatorTest, PointerPlusVariableScalesByCode) {
+    object p = Variable(kTypeLong, kLevelPointer);
+    object i = Variable(kTypeInt);
+    Apply("+", p, i);
+    ASSERT_EQ(Texts(), (std::vector<std::string>{"*", "+"}));
+    EXPECT_EQ(entry.calls[0].right.value, 4);  // the element size
+    EXPECT_EQ(entry.calls[1].resultType, kTypeVoid);
+    EXPECT_EQ(p.location, kLocPrimary);
+    EXPECT_EQ(p.typeChain, kLevelPointer);
+}
+
+TEST_F(OperatorTest, SizeZeroPointerArithmetic) {
+    object v = Variable(kTypeVoid, kLevelPointer);
+    object one = MakeObject::FromInt(1);
+    Apply("+", v, one);
+    EXPECT_EQ(Count(kDiagnosticError, kMsgSizeZeroPointer), 1);
+    EXPECT_TRUE(entry.calls.empty());
+    EXPECT_EQ(v.location, kLocStatic);
+
+    // A function pointer has a size: a warning, but no 2024.
+    OperatorRig other;
+    object f = Variable(kTypeInt, kLevelPointer | (kLevelFunction << 4));
+    object one2 = MakeObject::FromInt(1);
+    ApplyBinaryOperator(other.context, "+", f, one2);
+    EXPECT_EQ(other.Count(kDiagnosticSeriousWarning, kMsgFunctionPointerArithmetic), 1);
+    EXPECT_EQ(other.Count(kDiagnosticError, kMsgSizeZeroPointer), 0);
+}
+
+TEST_F(OperatorTest, PointerDifference) {
+    object p = Variable(kTypeInt, kLevelPointer);
+    object q = Variable(kTypeInt, kLevelPointer);
+    Apply("-", p, q);
+    ASSERT_EQ(Texts(), (std::vector<std::string>{"-", "/"}));
+    EXPECT_EQ(entry.calls[0].resultType, kTypeVoid);
+    EXPECT_EQ(entry.calls[1].resultType, kTypeInt);
+    EXPECT_EQ(entry.calls[1].left.typeChain, 0u);
+    EXPECT_EQ(entry.calls[1].right.location, kLocConstant);
+    EXPECT_EQ(entry.calls[1].right.value, 2);
+    EXPECT_EQ(p.type, kTypeInt);
+    EXPECT_EQ(p.typeChain, 0u);
+    EXPECT_EQ(p.location, kLocPrimary);
+    EXPECT_TRUE(Quiet());
+
+    // Char pointers divide by 1: no code for the division.
+    OperatorRig chars;
+    object a = Variable(kTypeChar, kLevelPointer);
+    object b = Variable(kTypeChar, kLevelPointer);
+    ApplyBinaryOperator(chars.context, "-", a, b);
+    ASSERT_EQ(chars.entry.calls.size(), 1u);
+    EXPECT_EQ(chars.entry.calls[0].text, "-");
+}
+
+TEST_F(OperatorTest, InvalidOperandsReport401WithoutCode) {
+    struct Case {
+        const char* text;
+        object left;
+        object right;
+    };
+    const Case cases[] = {
+        {"-", Variable(kTypeInt, kLevelPointer), Variable(kTypeChar, kLevelPointer)},
+        {"-", Variable(kTypeVoid, kLevelPointer), Variable(kTypeVoid, kLevelPointer)},
+        {"-", Variable(kTypeInt), Variable(kTypeInt, kLevelPointer)},
+        {"+", Variable(kTypeInt, kLevelPointer), Variable(kTypeInt, kLevelPointer)},
+        {"+", Variable(kTypeInt, kLevelPointer), Variable(kTypeFloat)},
+        {"*", Variable(kTypeInt, kLevelPointer), Variable(kTypeInt, kLevelPointer)},
+        {"%", Variable(kTypeFloat), Variable(kTypeFloat)},
+        {"&", Variable(kTypeFloat), Variable(kTypeInt, kLevelPointer)},
+    };
+    for (const Case& c : cases) {
+        OperatorRig fresh;
+        object left = c.left;
+        object right = c.right;
+        ApplyBinaryOperator(fresh.context, c.text, left, right);
+        EXPECT_EQ(fresh.Count(kDiagnosticError, kMsgIncompatibleOperands), 1) << c.text;
+        EXPECT_TRUE(fresh.entry.calls.empty()) << c.text;
+        EXPECT_EQ(left.location, c.left.location) << c.text;
+        EXPECT_EQ(left.typeChain, c.left.typeChain) << c.text;
+    }
+}
+
+TEST_F(OperatorTest, PointerInAMultiplicationWarnsAndIsApplied) {
+    object p = Variable(kTypeInt, kLevelPointer);
+    object i = Variable(kTypeInt);
+    Apply("*", p, i);
+    EXPECT_EQ(Count(kDiagnosticSeriousWarning, kMsgPointerInArithmetic), 1);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"*"});
+}
+
+TEST_F(OperatorTest, Identities) {
+    object x = Variable(kTypeInt);
+    object one = MakeObject::FromInt(1);
+    Apply("%", x, one);
+    EXPECT_EQ(x.location, kLocConstant);
+    EXPECT_EQ(x.type, kTypeInt);
+    EXPECT_EQ(x.value, 0);
+
+    object y = Variable(kTypeLong);
+    object zero = MakeObject::FromInt(0);
+    Apply("*", zero, y);  // the constant is moved to the right first
+    EXPECT_EQ(zero.location, kLocConstant);
+    EXPECT_EQ(zero.type, kTypeLong);
+    EXPECT_EQ(zero.value, 0);
+
+    object z = Variable(kTypeInt);
+    object unit = MakeObject::FromInt(1);
+    Apply("/", z, unit);
+    EXPECT_EQ(z.location, kLocStatic);
+
+    object nothing = MakeObject::FromInt(0);
+    object w = Variable(kTypeInt);
+    Apply("/", nothing, w);
+    EXPECT_EQ(nothing.location, kLocConstant);
+    EXPECT_EQ(nothing.value, 0);
+
+    EXPECT_TRUE(entry.calls.empty());
+    EXPECT_TRUE(rig.output.log.empty());
+    EXPECT_TRUE(Quiet());
+}
+
+TEST_F(OperatorTest, ConstantZeroDivisor) {
+    for (const char* text : {"/", "%"}) {
+        OperatorRig fresh;
+        object x = Variable(kTypeInt);
+        const object before = x;
+        object zero = MakeObject::FromInt(0);
+        ApplyBinaryOperator(fresh.context, text, x, zero);
+        EXPECT_EQ(fresh.Count(kDiagnosticError, kMsgDivisionByZero), 1) << text;
+        EXPECT_TRUE(fresh.entry.calls.empty());
+        EXPECT_EQ(x.location, before.location);
+        EXPECT_EQ(x.type, before.type);
+    }
+}
+
+TEST_F(OperatorTest, OperatorTexts) {
+    object x = Variable(kTypeInt);
+    object y = Variable(kTypeInt);
+    Apply("=", x, y);
+    Apply("!", x, y);
+    EXPECT_TRUE(Quiet());
+    EXPECT_TRUE(entry.calls.empty());
+    EXPECT_EQ(x.location, kLocStatic);
+
+    Apply("@", x, y);
+    ASSERT_EQ(rig.Errors().size(), 1u);
+    EXPECT_EQ(Count(kDiagnosticError, kMsgUnknownOperator), 1);
+    EXPECT_NE(rig.Errors()[0].find("'@'"), std::string::npos);
+
+    // Each slot passes its own text on.
+    struct Case {
+        const char* given;
+        const char* seen;
+    };
+    for (const Case& c : {Case{"<<", "<<"}, Case{"<=", "<="}, Case{"<", "<"}, Case{">>", ">>"}, Case{">=", ">="},
+                          Case{">", ">"}, Case{"==", "=="}, Case{"!=", "!="}, Case{"&&", "&"}, Case{"||", "|"},
+                          Case{"^", "^"}}) {
+        entry.calls.clear();
+        object a = Variable(kTypeInt);
+        object b = Variable(kTypeInt);
+        Apply(c.given, a, b);
+        EXPECT_EQ(Texts(), std::vector<std::string>{c.seen}) << c.given;
+    }
+}
+
+TEST_F(OperatorTest, ResultTypes) {
+    object i = Variable(kTypeInt);
+    object l = Variable(kTypeLong);
+    Apply("<<", i, l);
+    ASSERT_EQ(entry.calls.size(), 1u);
+    EXPECT_EQ(entry.calls[0].resultType, kTypeLong);
+
+    object p = Variable(kTypeLong, kLevelPointer);
+    object q = Variable(kTypeLong, kLevelPointer);
+    Apply("<", p, q);
+    ASSERT_EQ(entry.calls.size(), 2u);
+    EXPECT_EQ(entry.calls[1].resultType, kTypeUnsigned);
+    EXPECT_EQ(p.type, kTypeInt);
+    EXPECT_EQ(p.typeChain, 0u);
+    EXPECT_EQ(p.location, kLocPrimary);
+
+    object c = Variable(kTypeChar);
+    object d = Variable(kTypeChar);
+    Apply("+", c, d);
+    EXPECT_EQ(entry.calls[2].resultType, kTypeChar);
+}
+
+TEST_F(OperatorTest, VoidOperandIsReportedAndStillApplied) {
+    object v = InPrimary(kTypeVoid);
+    object x = Variable(kTypeInt);
+    Apply("|", x, v);
+    EXPECT_EQ(Count(kDiagnosticError, kMsgVoidOperand), 1);
+}
+
+TEST_F(OperatorTest, PushedOperandsLeaveTheStack) {
+    rig.state.RunningStackOffset = -6;
+    object a = MakeObject::FromTypeAndLocation(kTypeLong, 0, kLocStack, false);
+    object b = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocStack, false);
+    IMDExpressionHandling handler(context, a, b);
+    handler.Commit();
+    EXPECT_EQ(rig.state.RunningStackOffset, 0);
+}
+
+TEST_F(OperatorTest, ResultInRightRecordMovesToTheLeft) {
+    object x = Variable(kTypeInt);
+    object r = InPrimary(kTypeInt);
+    r.noLoad = true;
+    IMDExpressionHandling handler(context, x, r);
+    handler.Commit();
+    EXPECT_EQ(x.location, kLocPrimary);
+    EXPECT_TRUE(x.noLoad);
+}
+
+TEST(InterceptTest, NeverTakesAnOperatorOver) {
+    object a = MakeObject::FromInt(1);
+    object b = MakeObject::FromInt(2);
+    EXPECT_FALSE(InterceptBinaryOperator("+", a, b));
+}
+
+}  // namespace
