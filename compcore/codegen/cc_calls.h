@@ -1,14 +1,15 @@
-// Control transfers of compiled code: jumps and calls to known targets and
-// to targets not yet placed, conditional jumps on a comparison or a truth
-// test, calls through function pointers, conditional calls of library
-// routines, the "_switch" call with its inline case table, and structure
-// assignment by block copy.
+// How compiled code leaves the straight line: jumps and calls (also to
+// addresses still unknown), conditional jumps after a comparison or a truth
+// test, calls through a function pointer, library routines called on a
+// condition, the "_switch" call followed by its case table, and assignment
+// of whole structures by a block copy.
 //
-// A target in the extended-memory window on another page than the code that
-// jumps needs a far form. On the Tarvex that is LJP/LCALL (address and page);
-// a jump from extended memory to another page goes through an LJP placed in
-// root code. The Z180 has no far instructions: it switches the bank through
-// the MMU's common-bank register (port 0x38) in a short root sequence.
+// When the target sits in the xmem window on a page other than the one the
+// jumping code runs in, a plain instruction cannot reach it. The Tarvex then
+// uses LJP/LCALL (address and page), and xmem code bound for another
+// page jumps to an LJP put into root code. Lacking far instructions, the
+// Z180 selects the bank through the MMU's common-bank register (port 0x38)
+// in a short sequence placed in root code.
 //
 // The class keeps no state of its own (the pending jumps live in
 // CodeGenState), so any number of them may be built over the same links. It
