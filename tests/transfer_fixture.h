@@ -64,24 +64,29 @@ public:
         flagsHold = flags;
         hlHolds = hl;
     }
-    bool FunctionInXmem() override { return inXmemFunction; }
-    bool TopIsComparison() override { return comparison; }
-    void ClearTopIsComparison() override { comparison = false; }
-    void CheckNotVoid(const object&) override { ++notVoidChecks; }
 
     uint32_t root = 0x4000;
     std::map<uint32_t, uint32_t> stubs;
     bool flagsHold = false;
     bool hlHolds = false;
-    bool inXmemFunction = false;
-    bool comparison = false;
-    int notVoidChecks = 0;
 
 private:
     bool InWindow(uint32_t address) const { return (address & 0xFFFF) >= emission_.windowStart; }
 
     TransferEmission& emission_;
     RecordedOutput& output_;
+};
+
+class StandInTransferParsing : public TransferParsing {
+public:
+    bool FunctionInXmem() override { return inXmemFunction; }
+    bool TopIsComparison() override { return comparison; }
+    void ClearTopIsComparison() override { comparison = false; }
+    void CheckNotVoid(const object&) override { ++notVoidChecks; }
+
+    bool inXmemFunction = false;
+    bool comparison = false;
+    int notVoidChecks = 0;
 };
 
 // The number of bytes in "C3 00 40", and byte i of it.
@@ -127,7 +132,8 @@ struct TransferRig {
     CodeGenLinks links{rig.state, rig.output, emission, rig.parsing, rig.switches, rig.reporter,
                        rig.diagnostics, rig.bios, rig.tags, rig.symbols};
     StandInTransfers services{emission, rig.output};
-    ControlTransfers transfers{links, services};
+    StandInTransferParsing parsing;
+    ControlTransfers transfers{links, services, parsing};
 };
 
 struct AssembledTransferRig {
@@ -157,6 +163,7 @@ struct AssembledTransferRig {
     CodeGenLinks links{rig.state, output, emission, rig.parsing, rig.switches, rig.reporter,
                        rig.diagnostics, rig.bios, rig.tags, rig.symbols};
     StandInTransfers services{emission, rig.output};
-    ControlTransfers transfers{links, services};
+    StandInTransferParsing parsing;
+    ControlTransfers transfers{links, services, parsing};
     std::map<std::string, symbol> routines;
 };

@@ -34,8 +34,8 @@ void ReportCodeWarning(MessageReporter& reporter, int number, ...) {
 
 }  // namespace
 
-ControlTransfers::ControlTransfers(const CodeGenLinks& links, TransferServices& services)
-    : links_(links), services_(services), mover_(links), writer_(mover_.Writer()) {}
+ControlTransfers::ControlTransfers(const CodeGenLinks& links, TransferServices& services, TransferParsing& parsing)
+    : links_(links), services_(services), parsing_(parsing), mover_(links), writer_(mover_.Writer()) {}
 
 bool ControlTransfers::InWindow(uint32_t address) const {
     return (address & 0xFFFF) >= links_.emission.XmemWindowStart();
@@ -152,7 +152,7 @@ void ControlTransfers::EmitCall(uint32_t target, uint8_t opcode, uint32_t* field
 uint32_t ControlTransfers::EmitCall(uint32_t target, uint8_t opcode, symbol* callee) {
     if (!links_.switches.TargetIsTarvex()) return EmitCallInstruction(target, opcode, false);
     const bool noBouncers = links_.switches.NoBouncers();
-    const bool inXmemFunction = services_.FunctionInXmem();
+    const bool inXmemFunction = parsing_.FunctionInXmem();
     bool bracket = false;
     if (target != 0) {
         if (inXmemFunction && !InWindow(target)) {
@@ -245,13 +245,13 @@ void ControlTransfers::EmitTruthTest(object& operand) {
 void ControlTransfers::EmitConditionalJump(JumpFixup& out, object& operand, int32_t target, int condition,
                                            bool shortAllowed) {
     EmissionServices& e = links_.emission;
-    services_.CheckNotVoid(operand);
+    parsing_.CheckNotVoid(operand);
     const int16_t zeroSense = operand.pendingCondition[0];
     int16_t carrySense = operand.pendingCondition[1];
     const int16_t takeBack = operand.pendingCondition[2] < 0 ? -operand.pendingCondition[2]
                                                              : operand.pendingCondition[2];
     int32_t displacement = target;
-    if (takeBack != 0 && services_.TopIsComparison()) {
+    if (takeBack != 0 && parsing_.TopIsComparison()) {
         // Without its 0/1 tail a positive-sense comparison leaves the
         // opposite zero flag.
         if (zeroSense > 0) condition ^= 1;
@@ -277,7 +277,7 @@ void ControlTransfers::EmitConditionalJump(JumpFixup& out, object& operand, int3
     }
     e.ForgetConditionFlags();
     operand.pendingCondition[0] = operand.pendingCondition[1] = operand.pendingCondition[2] = 0;
-    services_.ClearTopIsComparison();
+    parsing_.ClearTopIsComparison();
     if (!valid) {
         out = {};
         return;

@@ -38,9 +38,9 @@ inline constexpr uint8_t kOpcodeJpCc = 0xC2;  // | condition << 3
 inline constexpr uint8_t kOpcodeJrCc = 0x20;  // | condition << 3
 inline constexpr uint8_t kOpcodeCallCc = 0xC4;
 
-// What control transfers need beyond CodeGenLinks: moving between the root
-// and xmem code caches, the stub directory, patching, the condition words
-// and the parser's state of the expression and function being compiled.
+// What control transfers need of emission beyond CodeGenLinks: moving
+// between the root and xmem code caches, the stub directory, patching and
+// the condition words.
 class TransferServices {
 public:
     virtual ~TransferServices() = default;
@@ -59,12 +59,18 @@ public:
     virtual bool FlagsHoldTest() = 0;
     virtual bool HlHoldsTest() = 0;
     virtual void SetConditionWords(bool flagsHoldTest, bool hlHoldsTest) = 0;
+};
+
+// What they need of the parser: the function and expression being compiled.
+class TransferParsing {
+public:
+    virtual ~TransferParsing() = default;
     // The function being compiled is placed in extended memory.
     virtual bool FunctionInXmem() = 0;
     // The root of the last expression was a comparison.
     virtual bool TopIsComparison() = 0;
     virtual void ClearTopIsComparison() = 0;
-    // The parser's check that a plain void value is not used.
+    // Reports a plain void value used as a value.
     virtual void CheckNotVoid(const object& operand) = 0;
 };
 
@@ -76,7 +82,7 @@ struct SwitchCase {
 
 class ControlTransfers : public ControlTransfer {
 public:
-    ControlTransfers(const CodeGenLinks& links, TransferServices& services);
+    ControlTransfers(const CodeGenLinks& links, TransferServices& services, TransferParsing& parsing);
 
     // A jump (or call) to the target; answers the fixup of its address field.
     JumpFixup EmitJump(uint32_t target, uint8_t opcode, bool keepAf) override;
@@ -120,6 +126,7 @@ private:
 
     const CodeGenLinks& links_;
     TransferServices& services_;
+    TransferParsing& parsing_;
     OperandMover mover_;
     CodeWriter& writer_;
 };

@@ -96,7 +96,7 @@ TEST(EmitCall, TarvexXmemFunctionCallsThroughTheStubDirectory) {
     for (bool noBouncers : {false, true}) {
         TransferRig t(true);
         t.rig.switches.noBouncers = noBouncers;
-        t.services.inXmemFunction = true;
+        t.parsing.inXmemFunction = true;
         t.services.stubs[0x2000] = 0x11E400;
         t.StartAt(kXmem10);
         const uint32_t field = t.transfers.EmitCall(0x2000, kOpcodeCall, nullptr);
@@ -112,7 +112,7 @@ TEST(EmitCall, TarvexXmemFunctionCallsThroughTheStubDirectory) {
 
 TEST(EmitCall, TarvexLcallToAnUnmappedRootAddressWarns) {
     TransferRig t(true);
-    t.services.inXmemFunction = true;
+    t.parsing.inXmemFunction = true;
     t.StartAt(kXmem10);
     t.transfers.EmitCall(0x2000, kOpcodeLcall, nullptr);
     EXPECT_EQ(t.HexAt(kXmem10), "CF 00 20 00");
@@ -141,7 +141,7 @@ TEST(EmitCall, NoBouncersReservesThePageByteOfAnUnplacedCallee) {
 TEST(EmitCall, Z180IsAlwaysOpcodeAndWord) {
     TransferRig t(false);
     t.rig.switches.noBouncers = true;
-    t.services.inXmemFunction = true;
+    t.parsing.inXmemFunction = true;
     t.transfers.EmitCall(0x11E400, kOpcodeCall, nullptr);
     t.transfers.EmitCall(0, kOpcodeCall, nullptr);
     EXPECT_EQ(t.HexAt(kRoot), "CD 00 E4 CD 00 00");
@@ -245,7 +245,7 @@ TEST(EmitConditionalJump, FlagsHoldingTheTest) {
     JumpFixup fixup;
     t.transfers.EmitConditionalJump(fixup, value, -10, 0, true);
     EXPECT_EQ(t.HexAt(kRoot), "20 F6");
-    EXPECT_EQ(t.services.notVoidChecks, 1);
+    EXPECT_EQ(t.parsing.notVoidChecks, 1);
 
     TransferRig f(true);
     f.services.flagsHold = true;
@@ -289,13 +289,13 @@ TEST(EmitConditionalJump, TarvexComparisonTakeBack) {
         TransferRig t(true);
         for (int i = 0; i < Count(row.bytes); ++i) t.rig.output.EmitCodeByte(ByteOf(row.bytes, i));
         t.services.flagsHold = t.services.hlHolds = true;
-        t.services.comparison = row.comparison;
+        t.parsing.comparison = row.comparison;
         object value = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, false);
         for (int i = 0; i < 3; ++i) value.pendingCondition[i] = row.words[i];
         JumpFixup fixup;
         t.transfers.EmitConditionalJump(fixup, value, 0x5000, 1, false);
         EXPECT_EQ(t.HexAt(kRoot), row.expected) << row.name;
-        EXPECT_FALSE(t.services.comparison) << row.name;
+        EXPECT_FALSE(t.parsing.comparison) << row.name;
         EXPECT_EQ(value.pendingCondition[2], 0) << row.name;
     }
 }
@@ -304,7 +304,7 @@ TEST(EmitConditionalJump, TarvexComparisonTakeBack) {
 TEST(EmitConditionalJump, TakeBackCorrectsTheDisplacement) {
     TransferRig t(true);
     for (uint8_t b : {0xB7, 0xED, 0x52, 0xCC}) t.rig.output.EmitCodeByte(b);
-    t.services.flagsHold = t.services.comparison = true;
+    t.services.flagsHold = t.parsing.comparison = true;
     object value = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, false);
     value.pendingCondition[2] = -1;
     JumpFixup fixup;

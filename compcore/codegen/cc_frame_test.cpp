@@ -175,3 +175,53 @@ TEST(FunctionFrame, InlineSaveAndRestoreOfRegisterParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two int register parameters, for the routine paths below.
+struct TwoParameters {
+    TwoParameters() {
+        a.name = "a";
+        a.kind = 4;
+        a.type = kTypeInt;
+        a.value = 2;
+        b = a;
+        b.name = "b";
+        b.value = 4;
+    }
+    symbol a{};
+    symbol b{};
+};
+
+// With an IX frame the frame routine saves the register parameters itself
+// (routine bits 16 + 8 + 1): DE and BC tell it where and how many.
+TEST(FunctionFrame, FrameRoutineSavesRegisterParameters) {
+    FrameRig r(false);
+    r.DefineRoutine("sspixrffw_", 0x0801);
+    r.DefineRoutine("rspixrff_", 0x0901);
+    TwoParameters p;
+    r.frame.parameters = {&p.a, &p.b};
+    r.frame.attributes.bytes[1] = 0x10 | 0x08;
+    r.rig.state.frame.ixWanted = 1;
+    r.rig.state.frame.parameterAreaOffset = 10;
+    // Frame size with the routine's parameter bit: locals + parameters = 6.
+    EXPECT_EQ(r.Prolog(2, 4), "D9 21 FA FF 11 06 00 01 04 00 CD 01 08");
+    EXPECT_EQ(r.rig.state.frame.routineBits, 25);
+    EXPECT_EQ(r.Epilog(false), "D9 21 06 00 11 06 00 01 04 00 C3 01 09");
+}
+
+// Without an IX frame the routine leaves the parameters to inline code
+// after its call (deferred bit 8), and the epilog restores them first.
+TEST(FunctionFrame, DeferredInlineSaveAfterTheRoutine) {
+    FrameRig r(false);
+    TwoParameters p;
+    r.frame.parameters = {&p.a, &p.b};
+    r.frame.attributes.bytes[1] = 0x10;
+    EXPECT_EQ(r.Prolog(2, 4), AsmRun::Hex(AssembleZ180({" exx", " ld hl, -2", " call 0x0201", " ld hl, (2)",
+                                                        " push hl", " ld hl, (4)", " push hl"})));
+    EXPECT_EQ(r.rig.state.frame.deferredBits, 8);
+    EXPECT_EQ(r.Epilog(false), AsmRun::Hex(AssembleZ180({" exx", " pop hl", " ld (4), hl", " pop hl", " ld (2), hl",
+                                                         " ld hl, 2", " jp 0x0301"})));
+}
+
+}  // namespace
