@@ -2,7 +2,10 @@
 // driver resets before each compilation.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <vector>
 
+#include "cc_direct.h"  // JumpFixup
 #include "cc_opcode.h"
 
 // The template state lives for the whole compilation; the pending templates
@@ -34,6 +37,18 @@ struct LookBack {
     bool enabled = false;  // the switch the statement compiler sets
 };
 
+// The frame of the function being compiled, from its prolog to its epilog.
+struct FrameRecord {
+    uint8_t routineBits = 0;   // which frame routine sets the frame up and tears it down
+    uint8_t deferredBits = 0;  // 8: register parameters saved inline after the routine call
+    uint8_t returnValueSave = 0;  // the epilog wrapped the tear-down in "exx"
+    int16_t parameterBytes = 0;   // register parameters
+    int16_t localsBytes = 0;
+    int16_t totalBytes = 0;
+    uint8_t ixWanted = 0;
+    int16_t parameterAreaOffset = 0;
+};
+
 struct CodeGenState {
     TemplateState templates;
     PendingPrimary pending;
@@ -44,6 +59,10 @@ struct CodeGenState {
     int16_t RunningStackOffset = 0;
     // Bytes pushed by interrupt-state saves not yet restored (negative).
     int16_t InterruptSaveBytes = 0;
+
+    // Jumps waiting for a target number, one map per expression nesting level.
+    std::vector<std::multimap<uint16_t, JumpFixup>> pendingJumps;
+    FrameRecord frame;
 
     void Reset() { *this = CodeGenState{}; }
 };
