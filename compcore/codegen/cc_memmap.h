@@ -1,6 +1,6 @@
-// The memory map: where the BIOS's root code ends, where the program's
-// start-up code goes, and how the top of the data area divides into the free
-// area, the stack and the heap. InitMemoryMap and ComputeMemoryMap lay it out
+// The memory map of a compilation: the end of the BIOS root code, the place
+// of the program's start-up bytes, and the split of the data top into free
+// area, stack and heap (from the top down). InitMemoryMap and ComputeMemoryMap lay it out
 // before each compilation; the words keep the last compilation's values for
 // the debugger and the image writers. All word arithmetic is 16-bit and wraps.
 #pragma once
@@ -47,7 +47,7 @@ struct MemoryMap {
     // Physical address where the BIOS's code ends: cleared by the table reset
     // of a BIOS compile, set by the "CompileProgram" pragma and below.
     uint32_t BiosCodeEnd = 0;
-    // The lowest address reached by the data of a #begincommon block.
+    // Bottom of what a #begincommon block's data may use.
     uint16_t CommonDataEnd = 0;
 };
 

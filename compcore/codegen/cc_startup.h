@@ -35,7 +35,7 @@ public:
     UtcTime Now() override;
 };
 
-// Local time in seconds since 1980-01-01 00:00.
+// The stamp: host local time counted in seconds from the start of 1980.
 uint32_t StartupTimeStamp(const UtcTime& time);
 
 // What the compile driver and the environment tell the start-up code.
@@ -92,8 +92,8 @@ public:
     // The bytes of the last build.
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
-    // Set in size mode: the offset of the parameter block copy in the
-    // start-up code (the compile driver places "prog_param" by it).
+    // Where, in the start-up bytes, the copied block begins; kept by size
+    // mode for the compile driver, which puts "prog_param" there.
     uint16_t StartupCodeSize = 0;
 
 private:
