@@ -1,0 +1,89 @@
+#include "cc_cgdirect.h"
+
+#include <gtest/gtest.h>
+
+#include "emit_frontend_fixture.h"
+#include "layout_fixture.h"
+
+namespace {
+
+class DirectiveTargetUnderTest final : public CodeGenDirectiveTarget {
+public:
+    using CodeGenDirectiveTarget::CodeGenDirectiveTarget;
+    void SetVariableOrigin(uint32_t) override {}
+    JumpFixup EmitJump(uint32_t, uint8_t opcode, bool) override { return {opcode, 0}; }
+};
+
+// A program read through the front end, whose directives reach code generation.
+struct PragmaCompiler {
+    explicit PragmaCompiler(const std::string& program) : rest(settings, noExpressions) {
+        settings.AssumeTarvexCpu = false;
+        folder.AddFile("main.c", program);
+        rest.OpenProgram(folder.Path() + "/main.c");
+    }
+    std::vector<std::string> ParserLines() {
+        frontEnd.BeginCompilation(false);
+        std::vector<std::string> lines;
+        while (frontEnd.NextParserLine()) lines.emplace_back(frontEnd.scan.LineStart);
+        return lines;
+    }
+
+    TempFolder folder;
+    FrontEndSettings settings;
+    fake::NoExpressions noExpressions;
+    PreprocessOnlyNeighbours rest;
+    CompilerFrontEnd frontEnd{settings, {parser, target, rest, rest, rest, rest, rest}};
+    fake::LineRecorder lines;
+    fake::OpcodeRecorder opcodes;
+    fake::ForwardRetry retry;
+    NoPadding padding;
+    CurrentConfigurationSeam memory;
+    EmissionContext emission{
+        {frontEnd.reporter, frontEnd.scan, image, image, lines, opcodes, retry, padding, memory}};
+    MemoryImage image{emission.window};
+    DispatchNumbers numbers{frontEnd.dispatch};
+    fake::RecordingTables tables;
+    TargetSelection selection{emission, frontEnd.macros, tables};
+    BiosCodeSwitch bios{emission, frontEnd.macros};
+    MemoryMap map;
+    DirectiveTargetUnderTest target{emission,
+                                    {frontEnd.scan, frontEnd.preprocessorScan, frontEnd.preprocessorDirectives,
+                                     numbers, frontEnd.reporter},
+                                    selection,
+                                    bios,
+                                    map};
+    fake::OneExpressionParser parser{frontEnd.scan};
+};
+
+TEST(CodeGenDirectiveTarget, ProcessorPragmasSelectTheTarget) {
+    struct Case {
+        const char* program;
+        int32_t word;
+        const char* macro;
+    } cases[] = {{"#pragma Zilog180\nint x;\n", kCpuZ180, "Z180"}, {"#pragma Tarvex\nint x;\n", kCpuTarvex, "K77"}};
+    for (const Case& c : cases) {
+        PragmaCompiler compiler(c.program);
+        compiler.memory.Connect(compiler.selection);
+        compiler.emission.TargetCpuWord = c.word == kCpuZ180 ? kCpuTarvex : kCpuZ180;  // the other one first
+        compiler.ParserLines();
+        EXPECT_EQ(compiler.emission.TargetCpuWord, c.word) << c.program;
+        ASSERT_NE(compiler.frontEnd.macros.GetMacroText("TARGETCPU"), nullptr);
+        EXPECT_STREQ(compiler.frontEnd.macros.GetMacroText("TARGETCPU"), c.macro);
+    }
+}
+
+TEST(CodeGenDirectiveTarget, BiosSwitchesAndMapWordsReachCodeGeneration) {
+    PragmaCompiler compiler("");
+    DirectiveTarget& target = compiler.target;
+    EXPECT_FALSE(target.BiosCodeMode());
+    target.BeginBiosCode();
+    EXPECT_TRUE(target.BiosCodeMode());
+    target.EndProgramCode();
+    EXPECT_EQ(compiler.bios.ProgramCodeMode, 0);
+    target.SetRootCodeEnd(0x1400);
+    target.SetBiosCodeEnd(0x21000);
+    EXPECT_EQ(compiler.map.RootCodeEnd, 0x1400);
+    EXPECT_EQ(compiler.map.BiosCodeEnd, 0x21000u);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "cc_chains.h"
+
+#include "cc_addr24.h"
+#include "cc_cgwrite.h"
+#include "cc_report.h"
+#include "cc_stab.h"
+#include "resources.h"
+
+namespace {
+
+constexpr int kMsgRedefinition = 491;
+constexpr uint16_t kReferenceNoPatch = 0x4000;
+
+enum : uint8_t {
+    kCall = 0xCD,
+    kLongCall = 0xCF,
+    kJump = 0xC3,
+    kLongJump = 0xC7,
+};
+
+// The value word of a chain's symbol: who placed it.
+enum : int16_t {
+    kPlacedByProgram = 1,
+    kPlacedByBios = 2,
+};
+
+}  // namespace
+
+void FunctionChains::CreateFunctionChains() {
+    names_.clear();
+    segments_.clear();
+    functions_.clear();
+}
+
+void FunctionChains::DeclareFunctionChain(const std::string& chain) { names_.insert(chain); }
+
+void FunctionChains::AddChainSegment(const std::string& chain, uint32_t address) {
+    names_.insert(chain);
+    segments_[chain].push_back(address);
+}
+
+void FunctionChains::AddChainFunction(const std::string& chain, const std::string& function) {
+    names_.insert(chain);
+    functions_[chain].push_back(function);
+    services_.ReferenceRoutine(function.c_str(), kReferenceNoPatch);
+}
+
+void FunctionChains::EmitFunctionChains() {
+    for (const std::string& chain : names_) EmitChain(chain);
+    CreateFunctionChains();
+}
+
+void FunctionChains::EmitChain(const std::string& chain) {
+    services_.SelectRootCodeCache();
+    const uint32_t start = services_.CodeAddress();
+    writer_.Line("ld a, xpc");
+    writer_.Line("push af");
+    // Where a bridge from the BIOS's chain enters: past the two saves.
+    const uint32_t afterSave = services_.CodeAddress();
+    if (auto found = segments_.find(chain); found != segments_.end())
+        for (uint32_t segment : found->second) CallSegment(segment);
+    if (auto found = functions_.find(chain); found != functions_.end())
+        for (const std::string& function : found->second) services_.CallRuntimeRoutine(function.c_str());
+    if (chain == kGlobalInitChain) services_.EmitFuncblkInitTable();
+    const uint32_t end = services_.CodeAddress();
+    writer_.Line("pop af");
+    writer_.Line("ld xpc, a");
+    writer_.Line("ret");
+    BindChain(chain, start, end, afterSave);
+}
+
+void FunctionChains::CallSegment(uint32_t segment) {
+    if (Addr24Offset(segment) < services_.XmemWindowStart()) {
+        services_.EmitCall(segment, kCall);
+        return;
+    }
+    writer_.Line("ld a, %d", Addr24Page(segment));
+    writer_.Line("ld xpc, a");
+    // A Tarvex segment in the window returns with "lret", so it must be
+    // entered by a long call; the Z180 segments return with "ret".
+    services_.EmitCall(segment, services_.TargetIsTarvex() ? kLongCall : kCall);
+}
+
+void FunctionChains::BindChain(const std::string& chain, uint32_t start, uint32_t end, uint32_t afterSave) {
+    const char* name = chain.c_str();
+    symbol* entry = symbols_.LookupSymbol(name, false, symbols_.global);
+    if (entry && entry->value == kPlacedByBios) {
+        BridgeFromBiosChain(entry->endAddress, afterSave);
+        return;
+    }
+    services_.DefineSymbol(name, start);
+    if (!entry) entry = symbols_.DeclareSymbol(name, 3, 2, 0, kKindStatic, nullptr, 0);
+    if (entry->value != 0) {
+        reporter_.ReportError(GetResourceString(kMsgRedefinition), name);
+        return;
+    }
+    entry->address = start;
+    entry->endAddress = end;
+    entry->value = services_.CompilingBios() ? kPlacedByBios : kPlacedByProgram;
+}
+
+void FunctionChains::BridgeFromBiosChain(uint32_t biosEnd, uint32_t target) {
+    const uint16_t logical = Addr24Offset(target);
+    uint8_t bytes[4] = {kLongJump, static_cast<uint8_t>(logical), static_cast<uint8_t>(logical >> 8),
+                        Addr24Page(target)};
+    uint16_t count = 4;
+    // The program chain lies in root code, so the Z180 reaches it by a plain jump.
+    if (!services_.TargetIsTarvex()) {
+        bytes[0] = kJump;
+        count = 3;
+    }
+    services_.EmitImageBytes(count, services_.RootAddressToAddr24(Addr24Offset(biosEnd)), bytes);
+}
