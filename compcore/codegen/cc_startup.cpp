@@ -113,8 +113,9 @@ uint16_t StartupCode::LookupStartupSymbol(const char* name) {
 }
 
 bool StartupCode::CheckProgramSymbols(Symbols& found) {
+    // A main that is only declared would be called at address 0.
     const symbol* main = FindGlobal("main");
-    if (!main) {
+    if (!main || main->address == 0) {
         ReportCodeError(links_.reporter, kMsgNoMain);
         return false;
     }

@@ -139,6 +139,14 @@ TEST_F(StartupTest, MissingSymbolsStopTheWrite) {
     }
 }
 
+TEST_F(StartupTest, AMainThatIsOnlyDeclaredIs745) {
+    l.UseTarvex();
+    l.PlaceFunction("main", 0);
+    EXPECT_EQ(Write(), 0);
+    EXPECT_EQ(l.w.Count(745), 1);
+    EXPECT_TRUE(l.w.image.Writes().empty());
+}
+
 TEST_F(StartupTest, KillAllOrNoBiosBuildsNothing) {
     Tarvex();
     l.environment.killAll = true;
