@@ -157,8 +157,11 @@ int Preprocess(const Options& options) {
             return 2;
         }
     } catch (const xErr& failure) {
+        // A library's own message (a broken module marker, say) is listed
+        // with the library and its line; the stop itself says only why.
+        PrintDiagnostics(frontEnd.diagnostics);
         std::fprintf(stderr, "vlwpp: the libraries cannot be read: %s\n", failure.Text().c_str());
-        return 2;
+        return frontEnd.diagnostics.list.head ? 1 : 2;
     }
 
     frontEnd.BeginCompilation(!options.bare);

@@ -124,8 +124,21 @@ void DirectiveDispatch::RejectInclude() {
     links_.reporter.ReportError("%s", GetResourceString(kMsgIncludeNotSupported));
 }
 
+// The place just after the keyword, taken before expansion rewrites the line:
+// a missing name is reported there.
+std::pair<uint16_t, uint16_t> DirectiveDispatch::PlaceAfterKeyword() {
+    ScanState& scan = links_.scan;
+    char* cursor = scan.ScanCursor;
+    if (cursor == scan.LineStart) return {scan.CurrentLine(), scan.CurrentColumn()};
+    scan.MoveCursor(cursor - 1);
+    std::pair<uint16_t, uint16_t> place{scan.CurrentLine(), static_cast<uint16_t>(scan.CurrentColumn() + 1)};
+    scan.MoveCursor(cursor);
+    return place;
+}
+
 // #use "name" or #use name: starts reading the library's module headers.
 void DirectiveDispatch::HandleUseDirective() {
+    const auto [line, column] = PlaceAfterKeyword();
     Expand();
     ScanState& scan = links_.scan;
     const char* p = scan.ScanCursor;
@@ -137,6 +150,10 @@ void DirectiveDispatch::HandleUseDirective() {
         for (; *p && !scan.IsBlank(*p); ++p) name.push_back(*p);
     }
     scan.MoveCursor(const_cast<char*>(p));
+    if (name.empty()) {
+        links_.reporter.ReportErrorAt(line, column, "%s", GetResourceString(kMsgUseWithoutName));
+        return;
+    }
     links_.sources.UseLibrary(name.data());
 }
 

@@ -11,6 +11,7 @@
 // below, which those modules implement as they arrive.
 #pragma once
 #include <cstdint>
+#include <utility>
 
 #include "cc_er.h"
 #include "cc_ifexpr.h"
@@ -26,6 +27,7 @@ enum : int {
     kMsgCorgObsolete = 2110,
     kMsgIncludeNotSupported = 2128,
     kMsgDataWaitsOnOff = 3008,
+    kMsgUseWithoutName = 2171,
 };
 
 // The global code-generation attributes: two bytes that the compile driver
@@ -234,6 +236,7 @@ private:
     void Pragma();
     void RejectInclude();
     void HandleUseDirective();
+    std::pair<uint16_t, uint16_t> PlaceAfterKeyword();
     void Define();
     void HandleMessageDirective(int kind);
     void Error();

@@ -1,5 +1,6 @@
 #include "cc_frontend.h"
 
+#include <algorithm>
 #include <fstream>
 
 
@@ -104,6 +105,19 @@ void PreprocessOnlyNeighbours::RestoreCodeAttributes(uint32_t saved) {
 
 int32_t PreprocessOnlyNeighbours::EvaluateConstantExpression() { return expressions_.EvaluateConstantExpression(); }
 
+void PreprocessOnlyNeighbours::Need(const std::string& name) {
+    if (std::find(pending_.begin(), pending_.end(), name) == pending_.end()) pending_.push_back(name);
+}
+
+void PreprocessOnlyNeighbours::PruneResolvedGlobals() {
+    const MLibMaster* index = libraries_ ? libraries_->ModuleIndex.get() : nullptr;
+    if (!index) return;
+    std::erase_if(pending_, [&](const std::string& name) {
+        const MModEntry* module = index->Find(ModName(MVString(std::string_view(name))));
+        return module && (module->flags & MModEntry::kLinked);
+    });
+}
+
 bool PreprocessOnlyNeighbours::PopPendingGlobal(std::string& name) {
     if (pending_.empty()) return false;
     name = pending_.front();
@@ -115,4 +129,6 @@ PreprocessOnlyFrontEnd::PreprocessOnlyFrontEnd(const FrontEndSettings& settings,
                                                AsmTokenizer* asmTokenizer)
     : neighbours(settings, *this),
       frontEnd(settings, neighbours.Neighbours(), progress, asmTokenizer),
-      evaluator_(frontEnd.preprocessorScan, frontEnd.preprocessorReports) {}
+      evaluator_(frontEnd.preprocessorScan, frontEnd.preprocessorReports) {
+    neighbours.WatchLinkedModules(&frontEnd.libraryIndexes);
+}

@@ -150,8 +150,11 @@ public:
     // Opens the program file; false when it cannot be read.
     bool OpenProgram(const std::string& path);
     // A name the program leaves unresolved, so that the module that defines
-    // it is read after the program.
-    void Need(const std::string& name) { pending_.push_back(name); }
+    // it is read after the program. The list holds each name once.
+    void Need(const std::string& name);
+    // Optional: the library indexes whose linked modules define names (none:
+    // no pending name is ever taken as resolved).
+    void WatchLinkedModules(const LibraryIndexes* libraries) { libraries_ = libraries; }
 
     bool compilingBios = false;
     CodeAttributeBytes codeAttributes;
@@ -228,7 +231,8 @@ public:
     std::string MainSourcePath() override { return mainFile_; }
 
     // ---- ModuleLinkServices ----
-    void PruneResolvedGlobals() override {}
+    // A name that a linked module declares counts as defined by it.
+    void PruneResolvedGlobals() override;
     bool PopPendingGlobal(std::string& name) override;
 
     // ---- BiosSymbolLookup: no BIOS was compiled, so every lookup gives its default ----
@@ -239,6 +243,7 @@ private:
     std::string mainFile_;
     std::istringstream program_;  // the whole file: telling a line's offset costs no system call
     std::vector<std::string> pending_;  // taken in the order given
+    const LibraryIndexes* libraries_ = nullptr;
 };
 
 // A front end that only preprocesses, with its stand-in neighbours; complete

@@ -13,12 +13,12 @@ namespace {
 
 std::string BaseNameOf(const std::string& path) { return UpperCased(SplitPath(path).name); }
 
-void CopyCut(char* buffer, int size, const char* text, bool& cut) {
-    std::size_t length = std::strlen(text);
+void CopyCut(char* buffer, int size, std::string_view text, bool& cut) {
+    std::size_t length = text.size();
     std::size_t room = static_cast<std::size_t>(size - 1);
     cut = length > room;
     length = std::min(length, room);
-    std::memcpy(buffer, text, length);
+    std::memcpy(buffer, text.data(), length);
     buffer[length] = 0;
 }
 
@@ -81,7 +81,7 @@ void ProgThread::ReadStreamLine(char* buffer, int size) {
     std::istream& in = *owner_.services_.ProgramStream();
     owner_.NoteProgramLineOffset(static_cast<int32_t>(in.tellg()));
     bool cut = false;
-    LineSources::ReadCutLine(in, buffer, size, cut);
+    owner_.ReadCutLine(in, buffer, size, cut);
     if (cut) owner_.ReportLongLine(static_cast<uint16_t>(lineCounter + 1));
 }
 
@@ -120,7 +120,23 @@ void LineSources::ReadCutLine(std::istream& in, char* buffer, int size, bool& cu
     std::string line;
     std::getline(in, line);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    CopyCut(buffer, size, line.c_str(), cut);
+    CopyCut(buffer, size, line, cut);
+    BlankNulBytes(buffer, std::min<std::size_t>(line.size(), static_cast<std::size_t>(size - 1)));
+}
+
+void LineSources::BlankNulBytes(char* text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        if (text[i]) continue;
+        text[i] = ' ';
+        NulColumns.push_back(static_cast<uint16_t>(i + 1));
+    }
+}
+
+int16_t LineSources::TakeLineNumber() {
+    if (static_cast<uint16_t>(SourceLineCounter) >= kLastCountableLine)
+        reporter_.ReportFatalErrorAt(kLastCountableLine, 0, GetResourceString(kMsgTooManyLines),
+                                     kLastCountableLine + 1, kLastCountableLine);
+    return ++SourceLineCounter;
 }
 
 void LineSources::ReportLongLine(uint16_t line) {
@@ -264,6 +280,7 @@ void LineSources::ShowProgress() {
 }
 
 const char* LineSources::GetNextLine() {
+    NulColumns.clear();
     for (;;) {
         ++LinesRead;
         if (LineSourceState == kReadingPrologue) {

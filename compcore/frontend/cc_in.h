@@ -210,7 +210,7 @@ public:
     // The number the next delivered line will have (0-based), as #linenum sets it.
     void SetNextLineNumber(int16_t line) { SourceLineCounter = line; }
     // The reader takes the next line: its 1-based number within its source.
-    int16_t TakeLineNumber() { return ++SourceLineCounter; }
+
 
     // Starts the sources for a compilation (line and column, 1-based, are
     // the execution point in watch mode).
@@ -236,7 +236,15 @@ public:
     // Reads one line (up to a line feed) into the buffer, dropping a carriage
     // return before the line feed. A longer line is cut to size - 1
     // characters; the rest is dropped and `cut` is set.
-    static void ReadCutLine(std::istream& in, char* buffer, int size, bool& cut);
+    // A NUL byte in it becomes a blank (see BlankNulBytes).
+    void ReadCutLine(std::istream& in, char* buffer, int size, bool& cut);
+    // A NUL byte would end the line at it and drop the rest unseen: each
+    // becomes a blank, and its 1-based column is kept in NulColumns until the
+    // next line is asked for, so that the reader reports it.
+    void BlankNulBytes(char* text, std::size_t length);
+    // The line number the reader takes for the next line; a line beyond the
+    // count the 16-bit positions hold ends the compilation with one error.
+    int16_t TakeLineNumber();
     // Reports a line cut to the buffer (1-based line number).
     void ReportLongLine(uint16_t line);
 
@@ -244,6 +252,7 @@ public:
     int16_t PrologueStep = 0;
     InputPositionRecord InputPosition;
     int16_t SourceLineCounter = 0;  // the reader adds 1 as it takes each line
+    std::vector<uint16_t> NulColumns;  // of the line GetNextLine gave last
     SourceFileRecord CurrentSourceFile;
     ProgThread ProgramSource{*this};
     std::vector<std::string> MemoryLines;  // the lines of state 1; the end of the vector ends them
@@ -306,7 +315,12 @@ enum : int {
     kMsgCompilingLine = 750,  // status: 0-based line
     kMsgUnknownLibrary = 2002,
     kMsgLineTooLong = 2140,
+    kMsgTooManyLines = 2173,  // the first line that cannot be counted, the last that can
 };
+
+// Line numbers are kept in signed 16 bits (the line table, the index files):
+// a file may have this many lines.
+inline constexpr int kLastCountableLine = 32767;
 
 // Bit of the output flags: the image goes to the board.
 inline constexpr uint8_t kOutputToTarget = 0x20;

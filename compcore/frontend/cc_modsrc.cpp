@@ -113,6 +113,7 @@ void ModThread::DeliverLine(const std::string& line, char* buffer, int size) {
     }
     std::memcpy(buffer, line.data(), length);
     buffer[length] = '\0';
+    context_.lineSources.BlankNulBytes(buffer, length);
 }
 
 int32_t ModHdrThread::StartOffset() const { return module->headerStart; }

@@ -37,6 +37,9 @@ bool LineReader::StartSourceLine() {
     }
     const int16_t lineNumber = sources_.TakeLineNumber();
     if (positionMacros_) positionMacros_->UpdatePositionMacros(1, lineNumber, 0);
+    // The line sources turned each NUL into a blank; each is an error where it stood.
+    for (uint16_t column : sources_.NulColumns)
+        reporter_.ReportErrorAt(static_cast<uint16_t>(lineNumber), column, "%s", GetResourceString(kMsgNulInSource));
     sourceIndex_ = 0;
     return true;
 }

@@ -107,6 +107,7 @@ private:
 enum : int {
     kMsgRegisterQuote = 665,
     kMsgEscapeInSource = 2141,
+    kMsgNulInSource = 2172,
 };
 
 inline constexpr int kAsmApostropheToken = 39;

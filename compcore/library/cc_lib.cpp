@@ -83,15 +83,26 @@ void MModEntry::Clear(MLibMaster& index) {
 
 // ---- MLibEntry ----
 
+LibraryFileStamp ReadLibraryFileStamp(const std::string& path) {
+    struct stat status {};
+    if (path.empty() || stat(path.c_str(), &status) != 0) return {};
+    return {static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+            static_cast<int64_t>(status.st_size)};
+}
+
 MLibEntry::MLibEntry(const std::string& fullPath, LibraryLinks& links)
-    : path(UpperCased(fullPath).c_str()), diskPath(fullPath) {
+    : path(UpperCased(fullPath).c_str()), diskPath(fullPath), stamp(ReadLibraryFileStamp(fullPath)) {
     FileTimestampChanged(path.Text(), fileTime, links, diskPath.c_str());
 }
 
 MLibEntry::~MLibEntry() { modules.Clear(true); }
 
 bool MLibEntry::IsOutOfDate(LibraryLinks& links) {
-    return FileTimestampChanged(path.Text(), fileTime, links, diskPath.c_str());
+    bool changed = FileTimestampChanged(path.Text(), fileTime, links, diskPath.c_str());
+    LibraryFileStamp now = ReadLibraryFileStamp(diskPath);
+    changed = changed || now != stamp;
+    stamp = now;
+    return changed;
 }
 
 void MLibEntry::Register(MLibMaster& index, bool byLibrary) {

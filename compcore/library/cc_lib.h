@@ -82,6 +82,15 @@ struct MModEntry {
     Ta1FIFO<MVString> names;
 };
 
+// A file's modification time in nanoseconds and its size; {0, -1} when the
+// file cannot be examined.
+struct LibraryFileStamp {
+    int64_t nanoseconds = 0;
+    int64_t size = -1;
+    bool operator==(const LibraryFileStamp&) const = default;
+};
+LibraryFileStamp ReadLibraryFileStamp(const std::string& path);
+
 // One library file within one index.
 struct MLibEntry {
     static constexpr uint8_t kRegistered = 0x01;  // its names are in the index
@@ -106,6 +115,9 @@ struct MLibEntry {
     // read and written through it and never looked up again by the upper-cased name.
     std::string diskPath;
     int32_t fileTime = 0;
+    // The file's time to the nanosecond and its size as last seen: fileTime
+    // alone misses a change within the same second.
+    LibraryFileStamp stamp;
     uint8_t flags = 0;
     Ta1FIFO<MModEntry> modules;
 };

@@ -5,6 +5,7 @@
 
 #include "cc_lib.h"
 #include "cc_libidx.h"
+#include "cc_libpath.h"
 #include "cc_libscan.h"
 #include "cc_file.h"
 #include "xerr.h"
@@ -15,23 +16,47 @@ constexpr const char kLibraryExtension[] = "lib";
 constexpr const char kModuleIndexExtension[] = "MD1";
 constexpr const char kDescriptionIndexExtension[] = "HX1";
 
+// The name completed beside the reference directory, when that names a
+// regular file; the path on disk in outPath.
+bool LocateBeside(std::string& outPath, const std::string& name, const char* extension,
+                  const std::string& referenceDirectory, DiskNameCache& names) {
+    std::string path = name;
+    if (!CompletePath(path, referenceDirectory, extension, kPathBesideReference)) return false;
+    auto found = names.Find(path);
+    if (!found || !IsRegularFile(*found)) return false;
+    outPath = *found;
+    return true;
+}
+
 // Locates the name as seen from the base directory, then from the program
 // directory; the process's current directory is neither read nor changed.
-// outPath receives the path on disk.
+// Only a regular file counts: a line naming a folder names no library.
 bool LocateFromBase(std::string& outPath, const std::string& name, const char* extension,
-                    const std::string& baseDirectory, const std::string& programDirectory) {
-    return LocateFile(outPath, baseDirectory, name, extension, kPathBesideReference) == 0 ||
-           LocateFile(outPath, programDirectory, name, extension, kPathBesideReference) == 0;
+                    const std::string& baseDirectory, const std::string& programDirectory, DiskNameCache& names) {
+    return LocateBeside(outPath, name, extension, baseDirectory, names) ||
+           LocateBeside(outPath, name, extension, programDirectory, names);
 }
 
 // A directory line names a library unless it is a remark ('*') or empty; the
-// name ends at a TAB, a ';' or the line end. Answers the upper-cased name.
-std::optional<std::string> LibraryNameOfLine(std::string line) {
-    line = UpperCased(line);
+// name ends at a TAB, a ';' or the line end.
+struct DirectoryLine {
+    std::string name;       // upper-cased, as looked for
+    std::string asWritten;  // the same characters as the line has them
+};
+
+// The name for a not-found report: as written, or the whole line (without
+// its line end) when the name is empty, so that the report never names nothing.
+std::string ShownName(const DirectoryLine& named, std::string line) {
+    if (!named.asWritten.empty()) return named.asWritten;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+std::optional<DirectoryLine> LibraryNameOfLine(std::string line) {
     if (line.empty() || line[0] == '*' || line[0] == '\n' || line[0] == '\r') return std::nullopt;
     std::size_t end = line.find_first_of("\t\n;\r");
     if (end != std::string::npos) line.erase(end);
-    return line;
+    return DirectoryLine{UpperCased(line), line};
 }
 
 }  // namespace
@@ -58,7 +83,8 @@ uint16_t LibraryIndexes::ReadLibraryDirectory(const std::string& programDirector
     std::string baseDirectory = LibraryBaseDirectory.empty() ? vl::CurrentDirectory() : LibraryBaseDirectory;
     std::string directoryFile;
     std::ifstream file;
-    if (LocateFromBase(directoryFile, links_.host.LibraryDirectoryFile(), "", baseDirectory, programDirectory))
+    DiskNameCache names;
+    if (LocateFromBase(directoryFile, links_.host.LibraryDirectoryFile(), "", baseDirectory, programDirectory, names))
         file.open(directoryFile);
     if (!file.is_open()) return 1;
     if (LibraryBaseDirectory.empty()) LibraryBaseDirectory = baseDirectory;
@@ -78,17 +104,20 @@ uint16_t LibraryIndexes::ReadLibraryDirectory(const std::string& programDirector
     return 0;
 }
 
+// Each folder on the way to a library is listed at most once per read.
 std::vector<std::string> LibraryIndexes::ReadDirectoryLines(std::istream& file) {
     std::vector<std::string> libraries;
+    DiskNameCache names;
     std::string line;
     while (std::getline(file, line)) {
-        auto name = LibraryNameOfLine(line);
-        if (!name) continue;
+        auto named = LibraryNameOfLine(line);
+        if (!named) continue;
         std::string path;
-        if (LocateFromBase(path, *name, kLibraryExtension, LibraryBaseDirectory, programDirectory_))
+        if (!named->name.empty() &&
+            LocateFromBase(path, named->name, kLibraryExtension, LibraryBaseDirectory, programDirectory_, names))
             libraries.push_back(path);
         else
-            links_.status.ShowCompileStatus(1, ResourceText(kMsgLibraryNotFound).c_str(), name->c_str());
+            links_.status.ShowCompileStatus(1, ResourceText(kMsgLibraryNotFound).c_str(), ShownName(*named, line).c_str());
     }
     return libraries;
 }

@@ -126,15 +126,15 @@ TEST_F(LibraryDirectoryTest, DirectoryLineRules) {
     ASSERT_EQ(Read(), 0);
     EXPECT_EQ(PathsOf(*indexes.ModuleIndex),
               (std::vector<std::string>{Key("lib/Math.LIB"), Key("lib/StdIo.lib"), Key("lib/Default.h")}));
-    EXPECT_EQ(rig.BoxTexts(), (std::vector<std::string>{MessageText(kMsgLibraryNotFound, "LIB/SERIAL.LIB "),
+    EXPECT_EQ(rig.BoxTexts(), (std::vector<std::string>{MessageText(kMsgLibraryNotFound, "lib/serial.lib "),
                                                          MessageText(kMsgLibraryNotFound, "C:\\VLW\\LIB\\MATH.LIB"),
-                                                         MessageText(kMsgLibraryNotFound, "   LIB/MATH.LIB")}));
+                                                         MessageText(kMsgLibraryNotFound, "   lib/math.lib")}));
 }
 
 TEST_F(LibraryDirectoryTest, AMissingLibraryIsReportedAndTheOthersAreIndexed) {
     fs::remove(program.Path() + "lib/Math.LIB");
     ASSERT_EQ(Read(), 0);
-    EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{MessageText(kMsgLibraryNotFound, "LIB/MATH")});
+    EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{MessageText(kMsgLibraryNotFound, "lib/Math")});
     EXPECT_EQ(PathsOf(*indexes.ModuleIndex),
               (std::vector<std::string>{Key("lib/Default.h"), Key("lib/SERIAL.lib"), Key("lib/StdIo.lib")}));
     EXPECT_NE(indexes.DescriptionIndex->Find(ModName(MVString("serAopen"))), nullptr);
@@ -254,7 +254,7 @@ TEST_F(LibraryDirectoryTest, EntriesPairWithLinesByPath) {
     fs::remove(program.Path() + "lib/Math.LIB");
     rig.ForgetShown();
     ASSERT_EQ(Read(), 0);
-    EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{MessageText(kMsgLibraryNotFound, "LIB/MATH")});
+    EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{MessageText(kMsgLibraryNotFound, "lib/Math")});
     EXPECT_EQ(PathsOf(*indexes.ModuleIndex),
               (std::vector<std::string>{Key("lib/Default.h"), Key("lib/SERIAL.lib"), Key("lib/StdIo.lib")}));
     EXPECT_EQ(PathsOf(*indexes.DescriptionIndex), PathsOf(*indexes.ModuleIndex));
@@ -359,4 +359,76 @@ TEST_F(LibraryDirectoryTest, FoldersDifferingOnlyInCaseKeepTheFolderFound) {
     EXPECT_TRUE(fs::exists(programDirectory + "MYLIB.MD1"));
     EXPECT_TRUE(fs::exists(programDirectory + "MYLIB.HX1"));
     EXPECT_TRUE(fs::is_empty(root.Path() + "r/Prog")) << "nothing is written into the namesake folder";
+}
+
+namespace {
+
+// Sets a file's modification time to the nanosecond.
+void SetFileTimeExactly(const std::string& path, int64_t seconds, long nanoseconds) {
+    struct timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds},
+                                {static_cast<time_t>(seconds), nanoseconds}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+}  // namespace
+
+// Lines that name a folder, the current folder or nothing at all are
+// reported as written, and no index file is written for them.
+TEST_F(LibraryDirectoryTest, LinesNamingNoRegularFileAreReportedAsWrittenAndWriteNothing) {
+    fs::create_directories(program.Path() + "Old.lib");
+    program.AddFile("Lib.dir", "lib\n.\n;\n./\nLib/\nold\nlib/math\n");
+    ASSERT_EQ(Read(), 0);
+    EXPECT_EQ(PathsOf(*indexes.ModuleIndex), std::vector<std::string>{Key("lib/Math.LIB")});
+    std::vector<std::string> expected;
+    for (const char* name : {"lib", ".", ";", "./", "Lib/", "old"}) expected.push_back(MessageText(kMsgLibraryNotFound, name));
+    EXPECT_EQ(rig.BoxTexts(), expected);
+    EXPECT_EQ(IndexFiles(), (std::vector<std::string>{"MATH.HX1", "MATH.MD1"}));
+    for (const auto& file : fs::recursive_directory_iterator(program.Path())) {
+        std::string extension = file.path().extension().string();
+        if (file.path().parent_path() != fs::path(program.Path() + "lib")) {
+            EXPECT_TRUE(extension != ".MD1" && extension != ".HX1") << file.path();
+        }
+    }
+}
+
+// Index records keep whole seconds. A library rewritten within the second
+// its index was written in must still be scanned again, at the next start
+// (from the index file) and within one session (from the entry).
+TEST_F(LibraryDirectoryTest, ALibraryRewrittenWithinTheSecondIsScannedAgain) {
+    const std::string original = "/*** BeginHeader aaa */\nint aaa;\n/*** EndHeader */\nint aaa;\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        long nanosecondsAfterIndex;  // the rewritten library's time against its index file's
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"the same text, older than its index", original, -100, {"aaa"}},
+        {"another size", "/*** BeginHeader aaa, b */\nint aaa;\n/*** EndHeader */\nint aaa;\n", -100, {"aaa", "b"}},
+        {"the same size, written after its index", "/*** BeginHeader bbb */\nint bbb;\n/*** EndHeader */\nint bbb;\n",
+         100, {"bbb"}},
+        {"the same size and the same moment as its index", "/*** BeginHeader ccc */\nint ccc;\n/*** EndHeader */\nint ccc;\n",
+         0, {"ccc"}},
+    };
+    const std::string library = program.Path() + "lib/Tiny.lib";
+    const std::string index = program.Path() + "lib/TINY.MD1";
+    for (bool sameSession : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (sameSession ? ", same session" : ", next start"));
+            program.AddFile("lib/Tiny.lib", original);
+            program.AddFile("Lib.dir", "lib/tiny\n");
+            ASSERT_EQ(ReadAfresh(), 0);
+            const int64_t second = FileTime(library);
+            SetFileTimeExactly(index, second, 500);
+            SetFileTimeExactly(program.Path() + "lib/TINY.HX1", second, 500);
+            program.AddFile("lib/Tiny.lib", c.text);
+            SetFileTimeExactly(library, second, 500 + c.nanosecondsAfterIndex);
+            if (sameSession) {
+                ASSERT_EQ(Read(), 0);
+            } else {
+                ASSERT_EQ(ReadAfresh(), 0);
+            }
+            EXPECT_EQ(NamesOf(*indexes.ModuleIndex->libraries.Peek()), c.names);
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include "cc_libidx.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -145,6 +147,30 @@ bool TrustedRecordPath(const std::string& storedPath, const MLibEntry& library, 
            SamePath(storedPath, library.path.Text()) && FileExists(library.diskPath);
 }
 
+// The records keep whole seconds only, so a library rewritten within the
+// second its index was written in would pass the time check with offsets into
+// its old text. A record fits its library when no span runs past the file's
+// end, the last module ends exactly at it, and, in the second the index was
+// written in, the library was not changed at or after that moment.
+// (Descriptions need not reach the end: only the module record is checked for it.)
+bool RecordFitsLibrary(const ParsedRecord& record, bool modules, const struct stat& library,
+                       const struct stat& index) {
+    const int64_t size = library.st_size;
+    for (const auto& module : record.modules)
+        if (module->headerEnd > size || module->bodyEnd > size) return false;
+    if (modules && !record.modules.empty() && record.modules.back()->bodyEnd != size) return false;
+    if (library.st_mtim.tv_sec != index.st_mtim.tv_sec) return true;
+    return library.st_mtim.tv_nsec < index.st_mtim.tv_nsec;
+}
+
+bool RecordFitsLibraryOnDisk(const ParsedRecord& record, bool modules, const std::string& libraryPath,
+                             const std::string& indexPath) {
+    struct stat library {};
+    struct stat index {};
+    if (stat(libraryPath.c_str(), &library) != 0 || stat(indexPath.c_str(), &index) != 0) return false;
+    return RecordFitsLibrary(record, modules, library, index);
+}
+
 }  // namespace
 
 void WriteLibraryRecord(const MLibEntry& entry, std::ostream& out) {
@@ -201,6 +227,8 @@ bool ReadIndexFile(MLibEntry& entry, const char* extension, const std::string& p
     ParsedRecord record;
     if (!ParseRecord(bytes, record) || !TrustedRecordPath(record.path, entry, programDirectory))
         return false;
+    const bool modules = std::string_view(extension) == "MD1";
+    if (!RecordFitsLibraryOnDisk(record, modules, entry.diskPath, *indexPath)) return false;
     AdoptRecord(entry, record);
     return !entry.IsOutOfDate(links);
 }

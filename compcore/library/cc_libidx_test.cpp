@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sstream>
 
 #include "cc_file.h"
@@ -134,7 +136,7 @@ TEST(LibraryIndexFile, IsTrustedOnlyForALibraryInsideTheProgramDirectory) {
     LibraryTestRig rig;
     std::string library = folder.AddFile("lib/Tiny.Lib", "/*** BeginHeader tiny */\n/*** EndHeader */\n");
     MLibEntry written(library, rig.links);
-    AddModule(written, {"tiny"});
+    AddModule(written, {"tiny"})->bodyEnd = static_cast<int32_t>(std::filesystem::file_size(library));
     WriteIndexFile(written, "MD1");
     EXPECT_TRUE(FileExists(folder.Path() + "lib/TINY.MD1"));
 

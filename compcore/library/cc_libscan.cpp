@@ -204,6 +204,7 @@ void ScanLibrary(const char* path, MLibEntry& moduleEntry, MLibEntry& descriptio
     int32_t time = 0;
     ReadFileTime(path, time);
     moduleEntry.fileTime = descriptionEntry.fileTime = time;
+    moduleEntry.stamp = descriptionEntry.stamp = ReadLibraryFileStamp(vl::FindOnDisk(path).value_or(path));
     StreamLineReader plainLines(file);
     DecipheredLineReader decipheredLines(encrypted);
     LibraryLineReader& reader = encrypted.IsEncrypted() ? static_cast<LibraryLineReader&>(decipheredLines) : plainLines;

@@ -4,6 +4,10 @@
 # from the folder and compares standard output with CASE.out, standard error
 # with CASE.err and the exit status with CASE.status (0 when that file is
 # missing). With a library set, a copy of it is the program directory.
+# A case with CASE.setup gets a program directory of its own: the script runs
+# in an empty temporary folder (LIBRARIES names the library set), builds what
+# the case needs there and prints the program directory, relative to that
+# folder, on standard output.
 #
 #   run_golden.sh TOOL GOLDEN_DIR EXT [LIBRARY_SET] [--update]
 set -uo pipefail
@@ -44,7 +48,17 @@ for source in *."$ext"; do
   case=${source%."$ext"}
   args=()
   [ -f "$case.args" ] && read -r -a args <"$case.args"
-  "$tool" "${args[@]}" "$source" >"$actual/$case.out" 2>"$actual/$case.err"
+  case_env=()
+  if [ -f "$case.setup" ]; then
+    setup_dir=$(mktemp -d -p "$actual")
+    relative=$(cd "$setup_dir" && LIBRARIES=$libraries bash "$golden/$case.setup") || {
+      echo "FAILED: $case (setup)"
+      failed=$((failed + 1))
+      continue
+    }
+    case_env=("VLW_PROGRAM_DIR=$setup_dir/$relative/")
+  fi
+  env "${case_env[@]}" "$tool" "${args[@]}" "$source" >"$actual/$case.out" 2>"$actual/$case.err"
   echo $? >"$actual/$case.status"
   if [ -n "$update" ]; then
     cp "$actual/$case.out" "$actual/$case.err" .
