@@ -51,6 +51,9 @@ public:
     // Both condition words; the second alone (HL holds the 0/1 value).
     virtual void ForgetConditionFlags() = 0;
     virtual void ForgetTruthValueInHl() = 0;
+    // Both condition words set: the flags and HL hold the truth value of the
+    // current value (after a comparison or a logical not).
+    virtual void MarkConditionFlags() = 0;
     // A byte of a static initialiser into the current constants destination.
     virtual void PutConstantByte(uint8_t byte) = 0;
     virtual JumpFixup EmitJump(uint32_t target, uint8_t opcode, bool keepAf) = 0;
@@ -94,6 +97,10 @@ class OperandConverter {
 public:
     virtual ~OperandConverter() = default;
     virtual void ConvertOperand(object& out, object& operand, int32_t type, bool pointer, int mode) = 0;
+    // Whether converting the operand to the type (pointer flag, mode) needs
+    // no code: the same class, int and unsigned, long and unsigned long, or a
+    // pair that cannot be converted at all.
+    virtual bool ConversionChangesNothing(object& operand, int32_t type, bool pointer, int mode) = 0;
 };
 
 // The parser's services for the operand and the function being compiled.
@@ -110,6 +117,14 @@ public:
     virtual int16_t FrameBase() = 0;
     virtual bool InCofunction() = 0;
     virtual bool CompiledForSize() = 0;
+    // The argument text of a call at the cursor, read in reverse argument
+    // order until RestoreFunctionArguments puts the cursor and maps back.
+    virtual void ReverseFunctionArguments() = 0;
+    virtual void RestoreFunctionArguments() = 0;
+    // The expression at the cursor from the assignment level into the record.
+    virtual void CompileAssignmentExpression(object& out) = 0;
+    // Reports that the character was expected at the cursor.
+    virtual void ReportExpectedCharacter(char expected) = 0;
 };
 
 // The settings and switches that differ between compilations: the target
