@@ -1,8 +1,9 @@
-// The bit built-ins: test, clear or set one bit of a byte in memory or in
-// the internal or external I/O space, called as name(address, bit). A
-// constant bit number becomes one bit instruction on the byte addressed by
-// HL (with the I/O prefix byte on the Tarvex); any other bit number calls the
-// library routine of the built-in's name with both arguments pushed.
+// The nine bit built-ins, name(address, bit): one bit of a byte, read,
+// cleared or set, where the byte lies in memory or in one of the two I/O
+// spaces. A constant bit number becomes one bit instruction on the byte
+// addressed by HL (with the I/O prefix byte on the Tarvex); any other bit
+// number calls the library routine of the built-in's name with both
+// arguments pushed.
 #pragma once
 #include <cstdint>
 

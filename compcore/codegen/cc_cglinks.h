@@ -98,8 +98,8 @@ public:
     virtual ~OperandConverter() = default;
     virtual void ConvertOperand(object& out, object& operand, int32_t type, bool pointer, int mode) = 0;
     // Whether converting the operand to the type (pointer flag, mode) needs
-    // no code: the same class, int and unsigned, long and unsigned long, or a
-    // pair that cannot be converted at all.
+    // no code at all: equal classes, a 16-bit or a 32-bit integer pair that
+    // differ only in sign, or an impossible pair.
     virtual bool ConversionChangesNothing(object& operand, int32_t type, bool pointer, int mode) = 0;
 };
 

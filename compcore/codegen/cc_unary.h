@@ -1,5 +1,5 @@
-// The unary minus, logical not and complement of a value that is already in
-// the primary register (HL, or BC:DE for 4-byte values). Each emitter writes
+// Negation, complement and logical not of a value loaded into HL (16 bits)
+// or BC:DE (4 bytes); the result stays in those registers. Each emitter writes
 // assembly lines only; the library routines are called by a text line, so
 // nothing pending in the primary register is pushed first.
 #pragma once
