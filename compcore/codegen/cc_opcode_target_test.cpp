@@ -210,7 +210,7 @@ TEST(OperatorCode, TarvexDivisionByPowersOfTwo) {
     b.Emit("/", u, eight, kTypeUnsigned);
     EXPECT_EQ(eight.value, 3);
     // u into DE, the count 3 into HL, then the unsigned shift.
-    EXPECT_EQ(b.Lines().back(), "call c_usr");
+    EXPECT_EQ(b.Lines(), (Log{AsmRun(kCpuTarvex).Assemble("ld de, (0x8004)\nld hl, 3"), "call c_usr"}));
     EXPECT_TRUE(b.emission.references.empty());
 
     OperatorRig c;
@@ -218,6 +218,8 @@ TEST(OperatorCode, TarvexDivisionByPowersOfTwo) {
     c.Emit("/", x3, three, kTypeInt);
     ASSERT_EQ(c.emission.references.size(), 1u);
     EXPECT_EQ(c.emission.references[0].name, "c_div");
+    // x into DE, the divisor into HL, then the call.
+    EXPECT_EQ(c.Lines(), Log{AsmRun(kCpuTarvex).Assemble("ld de, (0x8000)\nld hl, 3") + " CD 00 00"});
 
     OperatorRig z180(false);
     object u2 = Var(gU), eight2 = MakeObject::FromUnsigned(8);
