@@ -72,8 +72,8 @@ symbol MakeStatic(const char* name, int32_t type, uint32_t address, uint32_t cha
     return s;
 }
 
-struct OperatorRig {
-    explicit OperatorRig(bool tarvex = true) : run(tarvex ? kCpuTarvex : kCpuZ180, 0x100) {
+struct TargetRig {
+    explicit TargetRig(bool tarvex = true) : run(tarvex ? kCpuTarvex : kCpuZ180, 0x100) {
         rig.switches.tarvex = tarvex;
         emission.output = &rig.output;
         emission.target = &run.bench.target;
@@ -136,25 +136,25 @@ TEST(OperatorText, PowersOfTwo) {
 
 // Small additions become increments; from 4 on the general form.
 TEST(OperatorCode, SmallConstantsIncrement) {
-    OperatorRig a;
+    TargetRig a;
     object x = Var(gX), two = MakeObject::FromShort(2);
     a.Emit("+", x, two, kTypeInt);
     EXPECT_EQ(From(a.Lines(), "inc hl"), (Log{"inc hl", "inc hl"}));
     EXPECT_EQ(x.location, kLocPrimary);
 
-    OperatorRig b;
+    TargetRig b;
     object x2 = Var(gX), four = MakeObject::FromShort(4);
     b.Emit("+", x2, four, kTypeInt);
     EXPECT_EQ(b.Lines().back(), "add hl, de");
 
-    OperatorRig c;
+    TargetRig c;
     object x3 = Var(gX), three = MakeObject::FromShort(3);
     c.Emit("-", x3, three, kTypeInt);
     EXPECT_EQ(From(c.Lines(), "dec hl"), (Log{"dec hl", "dec hl", "dec hl"}));
 }
 
 TEST(OperatorCode, CharInAIncrementsA) {
-    OperatorRig a;
+    TargetRig a;
     symbol c = MakeStatic("c", kTypeChar, 0x8030);
     object cv = Var(c), one = MakeObject::FromChar(1);
     a.Emit("-", cv, one, kTypeChar);
@@ -175,7 +175,7 @@ TEST(OperatorCode, ConstantMultipliers) {
         {-1, {"call c_neg"}},
     };
     for (const Case& c : cases) {
-        OperatorRig a;
+        TargetRig a;
         object x = Var(gX), k = MakeObject::FromShort(c.factor);
         a.Emit("*", x, k, kTypeInt);
         const Log& log = a.Lines();
@@ -187,12 +187,12 @@ TEST(OperatorCode, ConstantMultipliers) {
 }
 
 TEST(OperatorCode, GeneralMultiplyByTarget) {
-    OperatorRig tarvex;
+    TargetRig tarvex;
     object x = Var(gX), seven = MakeObject::FromShort(7);
     tarvex.Emit("*", x, seven, kTypeInt);
     EXPECT_EQ(From(tarvex.Lines(), "ld b, h"), (Log{"ld b, h", "ld c, l", "mul", "ld h, b", "ld l, c"}));
 
-    OperatorRig z180(false);
+    TargetRig z180(false);
     object x2 = Var(gX), seven2 = MakeObject::FromShort(7);
     z180.Emit("*", x2, seven2, kTypeInt);
     ASSERT_EQ(z180.emission.references.size(), 1u);
@@ -200,12 +200,12 @@ TEST(OperatorCode, GeneralMultiplyByTarget) {
 }
 
 TEST(OperatorCode, TarvexDivisionByPowersOfTwo) {
-    OperatorRig a;
+    TargetRig a;
     object x = Var(gX), k = MakeObject::FromShort(-4);
     a.Emit("/", x, k, kTypeInt);
     EXPECT_EQ(From(a.Lines(), "ld b, 0x80"), (Log{"ld b, 0x80", "ld a, 2", "call c_divt"}));
 
-    OperatorRig b;
+    TargetRig b;
     object u = Var(gU), eight = MakeObject::FromUnsigned(8);
     b.Emit("/", u, eight, kTypeUnsigned);
     EXPECT_EQ(eight.value, 3);
@@ -213,7 +213,7 @@ TEST(OperatorCode, TarvexDivisionByPowersOfTwo) {
     EXPECT_EQ(b.Lines(), (Log{AsmRun(kCpuTarvex).Assemble("ld de, (0x8004)\nld hl, 3"), "call c_usr"}));
     EXPECT_TRUE(b.emission.references.empty());
 
-    OperatorRig c;
+    TargetRig c;
     object x3 = Var(gX), three = MakeObject::FromShort(3);
     c.Emit("/", x3, three, kTypeInt);
     ASSERT_EQ(c.emission.references.size(), 1u);
@@ -221,7 +221,7 @@ TEST(OperatorCode, TarvexDivisionByPowersOfTwo) {
     // x into DE, the divisor into HL, then the call.
     EXPECT_EQ(c.Lines(), Log{AsmRun(kCpuTarvex).Assemble("ld de, (0x8000)\nld hl, 3") + " CD 00 00"});
 
-    OperatorRig z180(false);
+    TargetRig z180(false);
     object u2 = Var(gU), eight2 = MakeObject::FromUnsigned(8);
     z180.Emit("/", u2, eight2, kTypeUnsigned);
     ASSERT_EQ(z180.emission.references.size(), 1u);
@@ -229,7 +229,7 @@ TEST(OperatorCode, TarvexDivisionByPowersOfTwo) {
 }
 
 TEST(OperatorCode, TarvexEqualityAndItsTakeBack) {
-    OperatorRig a;
+    TargetRig a;
     object x = Var(gX), y = Var(gY);
     a.Emit("==", x, y, kTypeInt);
     EXPECT_EQ(From(a.Lines(), "or a"), (Log{"or a", "sbc hl, de", "bool hl", "dec hl", "bool hl"}));
@@ -238,7 +238,7 @@ TEST(OperatorCode, TarvexEqualityAndItsTakeBack) {
     EXPECT_EQ(x.pendingCondition[2], -3);
     EXPECT_EQ(a.emission.markBoth, 1);
 
-    OperatorRig b;
+    TargetRig b;
     object x2 = Var(gX), y2 = Var(gY);
     b.Emit("!=", x2, y2, kTypeInt);
     EXPECT_EQ(From(b.Lines(), "or a"), (Log{"or a", "sbc hl, de", "bool hl"}));
@@ -266,7 +266,7 @@ TEST(OperatorCode, TarvexRelationalSequences) {
         {"<", true, 32767, {"add hl, hl", "ccf", "rr hl", "sbc hl, de", "sbc hl, hl", "bool hl"}, -1, -3},
     };
     for (const RelationalCase& c : cases) {
-        OperatorRig a;
+        TargetRig a;
         object x = Var(gX), y = Var(gY), k = MakeObject::FromShort(c.constant);
         a.Emit(c.op, x, c.constantRight ? k : y, kTypeInt);
         const Log& log = a.Lines();
@@ -277,11 +277,11 @@ TEST(OperatorCode, TarvexRelationalSequences) {
         EXPECT_TRUE(a.run.Messages().empty()) << c.op;
     }
     // The constants as adjusted: x < 5 compares against 0x8005, x > 32767 against 0xFFFF.
-    OperatorRig a;
+    TargetRig a;
     object x = Var(gX), five = MakeObject::FromShort(5);
     a.Emit("<", x, five, kTypeInt);
     EXPECT_EQ(five.value & 0xFFFF, 0x8005);
-    OperatorRig b;
+    TargetRig b;
     object x2 = Var(gX), max = MakeObject::FromShort(32767);
     b.Emit(">", x2, max, kTypeInt);
     EXPECT_EQ(max.value & 0xFFFF, 0xFFFF);
@@ -289,7 +289,7 @@ TEST(OperatorCode, TarvexRelationalSequences) {
 
 TEST(OperatorCode, FourByteOperatorsCallRoutines) {
     // long x < f(): x is loaded, f()'s value pushed, and the mirrored routine called.
-    OperatorRig a;
+    TargetRig a;
     object lx = Var(gL);
     object result = MakeObject::FromTypeAndLocation(kTypeLong, 0, kLocPrimary, false);
     ExpressionHandling h = a.Emit("<", lx, result, kTypeLong);
@@ -300,7 +300,7 @@ TEST(OperatorCode, FourByteOperatorsCallRoutines) {
     EXPECT_EQ(a.rig.state.RunningStackOffset, -4);
 
     // float a + b: a pushed, F_add, 4 bytes released by the caller.
-    OperatorRig f;
+    TargetRig f;
     object fa = Var(gF), fb = Var(gG);
     f.Emit("+", fa, fb, kTypeFloat);
     EXPECT_EQ(fa.location, kLocStack);
@@ -310,7 +310,7 @@ TEST(OperatorCode, FourByteOperatorsCallRoutines) {
 }
 
 TEST(OperatorCode, InvalidTypesReportTheOperator) {
-    OperatorRig a;
+    TargetRig a;
     object fa = Var(gF), fb = Var(gG);
     a.Emit("%", fa, fb, kTypeFloat);
     ASSERT_EQ(a.rig.Errors().size(), 1u);
@@ -319,7 +319,7 @@ TEST(OperatorCode, InvalidTypesReportTheOperator) {
     EXPECT_EQ(a.emission.markBoth, 0);
 
     // A structure compared: no code, the operator named, both condition words set.
-    OperatorRig b;
+    TargetRig b;
     object s1 = MakeObject::FromTypeAndLocation(20, 0, kLocStatic, true), s2 = s1;
     b.Emit("<=", s1, s2, 20);
     EXPECT_TRUE(b.rig.Reported(kMsgInvalidOperatorType));
@@ -331,7 +331,7 @@ TEST(OperatorCode, InvalidTypesReportTheOperator) {
 TEST(OperatorCode, PointerDifference) {
     symbol p = MakeStatic("p", kTypeInt, 0x8040, kLevelPointer);
     symbol q = MakeStatic("q", kTypeInt, 0x8042, kLevelPointer);
-    OperatorRig a;
+    TargetRig a;
     object pv = Var(p), qv = Var(q);
     a.Emit("-", pv, qv, kTypeVoid);
     EXPECT_EQ(From(a.Lines(), "or a"), (Log{"or a", "sbc hl, de"}));
