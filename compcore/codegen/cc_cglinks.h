@@ -99,8 +99,9 @@ public:
     virtual void ConvertOperand(object& out, object& operand, int32_t type, bool pointer, int mode) = 0;
     // Whether converting the operand to the type (pointer flag, mode) needs
     // no code at all: equal classes, a 16-bit or a 32-bit integer pair that
-    // differ only in sign, or an impossible pair.
-    virtual bool ConversionChangesNothing(object& operand, int32_t type, bool pointer, int mode) = 0;
+    // differ only in sign, or an impossible pair. Without an answer the
+    // operand is taken to need converting, which is always correct.
+    virtual bool ConversionChangesNothing(object&, int32_t, bool, int) { return false; }
 };
 
 // The parser's services for the operand and the function being compiled.
