@@ -4,6 +4,7 @@
 // fresh code generation state over them with a real reporter.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "cc_cglinks.h"
 #include "cc_cgstate.h"
+#include "cc_object.h"
 #include "cc_er.h"
 #include "cc_pp.h"
 #include "cc_report.h"
@@ -97,6 +99,7 @@ public:
     void PushPendingStub(symbol& function) override { pendingStubs.push_back(&function); }
     void ForgetConditionFlags() override { ++forgetBoth; }
     void ForgetTruthValueInHl() override { ++forgetSecond; }
+    void MarkConditionFlags() override { ++markBoth; }
     void PutConstantByte(uint8_t byte) override { constants.push_back(byte); }
     JumpFixup EmitJump(uint32_t target, uint8_t opcode, bool keepAf) override {
         jumps.push_back({target, opcode, keepAf});
@@ -135,6 +138,7 @@ public:
     std::vector<JumpCall> jumps;
     int forgetBoth = 0;
     int forgetSecond = 0;
+    int markBoth = 0;
 };
 
 class StandInParsing : public ParsingServices {
@@ -146,6 +150,15 @@ public:
     int16_t FrameBase() override { return frameBase; }
     bool InCofunction() override { return cofunction; }
     bool CompiledForSize() override { return forSize; }
+    // The arguments come from `arguments`, already in reverse order, one
+    // record per call; the cursor is not moved.
+    void ReverseFunctionArguments() override { ++reversals; }
+    void RestoreFunctionArguments() override { ++restores; }
+    void CompileAssignmentExpression(object& out) override {
+        if (nextArgument < arguments.size()) out = arguments[nextArgument++];
+        if (onCompile) onCompile(out);
+    }
+    void ReportExpectedCharacter(char expected) override { expectedCharacters.push_back(expected); }
 
     int pointedSize = 2;
     int labels = 0;
@@ -153,6 +166,12 @@ public:
     int16_t frameBase = 0;
     bool cofunction = false;
     bool forSize = false;
+    std::vector<object> arguments;
+    std::size_t nextArgument = 0;
+    std::function<void(object&)> onCompile;  // optional: the code of an argument
+    int reversals = 0;
+    int restores = 0;
+    std::string expectedCharacters;
 };
 
 class StandInSwitches : public CompileSwitches {

@@ -52,6 +52,9 @@ public:
     // Both condition words; the second alone (HL holds the 0/1 value).
     virtual void ForgetConditionFlags() = 0;
     virtual void ForgetTruthValueInHl() = 0;
+    // Both condition words set: the flags and HL hold the truth value of the
+    // current value (after a comparison or a logical not).
+    virtual void MarkConditionFlags() = 0;
     // A byte of a static initialiser into the current constants destination.
     virtual void PutConstantByte(uint8_t byte) = 0;
     virtual JumpFixup EmitJump(ADDR24 target, uint8_t opcode, bool keepAf) = 0;
@@ -95,6 +98,11 @@ class OperandConverter {
 public:
     virtual ~OperandConverter() = default;
     virtual void ConvertOperand(object& out, object& operand, int32_t type, bool pointer, int mode) = 0;
+    // Whether converting the operand to the type (pointer flag, mode) needs
+    // no code at all: equal classes, a 16-bit or a 32-bit integer pair that
+    // differ only in sign, or an impossible pair. Without an answer the
+    // operand is taken to need converting, which is always correct.
+    virtual bool ConversionChangesNothing(object&, int32_t, bool, int) { return false; }
 };
 
 // The parser's services for the operand and the function being compiled.
@@ -114,6 +122,14 @@ public:
     // Reports 399 when the operand is a plain void value (type 12 without a
     // declarator level); changes nothing.
     virtual void CheckNotVoid(const object& operand, MessageReporter& reporter);
+    // The argument text of a call at the cursor, read in reverse argument
+    // order until RestoreFunctionArguments puts the cursor and maps back.
+    virtual void ReverseFunctionArguments() = 0;
+    virtual void RestoreFunctionArguments() = 0;
+    // The expression at the cursor from the assignment level into the record.
+    virtual void CompileAssignmentExpression(object& out) = 0;
+    // Reports that the character was expected at the cursor.
+    virtual void ReportExpectedCharacter(char expected) = 0;
 };
 
 // The settings and switches that differ between compilations: the target
