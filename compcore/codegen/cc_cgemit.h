@@ -34,6 +34,7 @@ public:
     void PushPendingStub(symbol& function) override { stubs_.PushPendingStub(&function); }
     void ForgetConditionFlags() override { stubs_.ForgetConditionFlags(); }
     void ForgetTruthValueInHl() override { stubs_.conditions.hlHoldsTest = 0; }
+    void MarkConditionFlags() override { stubs_.conditions = {1, 1}; }
     void PutConstantByte(uint8_t byte) override { emission_.slots.ConstantsDestination->PutByte(byte); }
     JumpFixup EmitJump(ADDR24 target, uint8_t opcode, bool keepAf) override {
         return transfer_.EmitJump(target, opcode, keepAf);

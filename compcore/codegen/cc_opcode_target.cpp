@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cc_cgstate.h"
+#include "cc_convert.h"
 #include "cc_move.h"
 #include "cc_report.h"
 #include "resources.h"
@@ -51,8 +52,6 @@ bool IsPowerOfTwo(uint32_t value) { return value >= 2 && std::has_single_bit(val
 namespace {
 
 bool IsComparison(BinaryOperator op) { return op >= BinaryOperator::Equal && op <= BinaryOperator::GreaterOrEqual; }
-
-bool IsPointerLike(const object& record) { return OutermostLevel(record.typeChain) != kLevelNone; }
 
 // An address, or a pointer value, that sits in the primary register.
 bool HoldsAddressOrPointer(const object& record) {
