@@ -69,6 +69,20 @@ public:
     StatementRetrySeam* to = nullptr;
 };
 
+// The pending names the library linker takes: the stand-in's own list, or
+// the fixup tables once a test hands them over.
+class ForwardModuleLinks : public ModuleLinkServices {
+public:
+    explicit ForwardModuleLinks(ModuleLinkServices& fallback) : fallback_(fallback) {}
+    void PruneResolvedGlobals() override { Target().PruneResolvedGlobals(); }
+    bool PopPendingGlobal(std::string& name) override { return Target().PopPendingGlobal(name); }
+    ModuleLinkServices* to = nullptr;
+
+private:
+    ModuleLinkServices& Target() { return to ? *to : fallback_; }
+    ModuleLinkServices& fallback_;
+};
+
 // The stand-in neighbours' own expressions are never read: the parser above
 // takes the directives' constant expressions.
 struct NoExpressions : DirectiveExpressionEvaluator {
@@ -98,7 +112,8 @@ struct FrontEndEmission {
     FrontEndSettings settings;
     NoExpressions noExpressions;
     PreprocessOnlyNeighbours rest;
-    CompilerFrontEnd frontEnd{settings, {parser, target, rest, rest, rest, rest, rest}};
+    ForwardModuleLinks moduleLinks{rest};
+    CompilerFrontEnd frontEnd{settings, {parser, target, rest, rest, moduleLinks, rest, rest}};
     LineRecorder lines;
     OpcodeRecorder opcodes;
     ForwardRetry retry;

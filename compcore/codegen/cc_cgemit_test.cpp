@@ -97,6 +97,14 @@ TEST(RealEmission, PendingStubAssembledIntoRootCode) {
     EXPECT_TRUE(w.Messages().empty());
 }
 
+TEST(RealEmission, PushIntConstant) {
+    RealEmitWorld w(kCpuZ180);
+    w.mover.PushIntConstant(0x1234);
+    EXPECT_EQ(w.CodeHex(), "21 34 12 E5");
+    EXPECT_EQ(w.state.RunningStackOffset, -2);
+    EXPECT_TRUE(w.Messages().empty());
+}
+
 TEST(RealEmission, VariableOriginMovesTheRootVariableCache) {
     RealEmitWorld w(kCpuZ180);
     w.mover.SetVariableOrigin(0xD000);

@@ -73,6 +73,12 @@ void OperandMover::LoadHlConstant(int16_t value) {
     links_.emission.ForgetConditionFlags();
 }
 
+void OperandMover::PushIntConstant(int16_t value) {
+    object constant = MakeObject::FromShort(value);
+    MoveObject(*this, constant).Load(Reg::HL, false, false);
+    MoveObject(*this, constant).Push(Reg::None);
+}
+
 void OperandMover::LoadDeConstant(int16_t value) { LoadPairConstant(Reg::DE, value); }
 
 void OperandMover::LoadBcConstant(int16_t value) { LoadPairConstant(Reg::BC, value); }

@@ -46,6 +46,8 @@ public:
     void LoadDeConstant(int16_t value);
     void LoadBcConstant(int16_t value);
     void DiscardStackBytes(int n);
+    // Pushes a 16-bit constant: loaded into HL, then pushed.
+    void PushIntConstant(int16_t value);
     static int32_t OperandRegisterType(const object& operand);
 
     // The pending primary operand.

@@ -346,6 +346,14 @@ bool FixupTables::PopPendingGlobal(std::string& name) {
 
 void FixupTables::RemovePending(const std::string& name) { std::erase(pendingGlobals_, name); }
 
+void FixupTables::RestorePendingGlobals(const std::vector<std::string>& newestFirst) {
+    pendingGlobals_.clear();
+    for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) {
+        const MVFixupRec* record = FindGlobal(*it);
+        if (record && !record->resolved) pendingGlobals_.push_back(*it);
+    }
+}
+
 std::vector<std::string> FixupTables::PendingGlobalNames() const {
     return {pendingGlobals_.rbegin(), pendingGlobals_.rend()};
 }

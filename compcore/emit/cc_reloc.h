@@ -139,6 +139,11 @@ public:
 
     void FixupJournalCommit();
     void FixupJournalRollback();
+    // The pending global names as they were before a statement (newest
+    // first, as PendingGlobalNames answers): the names the library linker
+    // took meanwhile wait again, as long as their record is still there and
+    // unresolved.
+    void RestorePendingGlobals(const std::vector<std::string>& newestFirst);
 
     // ---- ModuleLinkServices: the unresolved global names ----
     void PruneResolvedGlobals() override;

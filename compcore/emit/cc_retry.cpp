@@ -44,6 +44,7 @@ void StatementRetry::SaveState(int32_t depth) {
     neighbours_.LineTableSnapshot();
     neighbours_.SaveStatementState();
     fixups_.FixupJournalCommit();
+    pendingGlobals_ = fixups_.PendingGlobalNames();
     neighbours_.CheckpointRomOutput();
     reading_ = ReadingState::Capture(reading_parts_);
     codeAddress_ = emission_.CurrentCodeAddress();
@@ -59,6 +60,7 @@ void StatementRetry::RestoreState() {
     neighbours_.RestoreStatementState();
     if (!reporter_.WatchCompileMode) neighbours_.RollBackSymbols();
     fixups_.FixupJournalRollback();
+    fixups_.RestorePendingGlobals(pendingGlobals_);
     neighbours_.RollbackRomOutput();
     reading_.Restore(reading_parts_, restoredLine_);
     // The restored buffers are written again where they were written at the

@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 #include <exception>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "cc_cache.h"
@@ -92,6 +94,7 @@ private:
     VariableCache variableSnapshot_;
     ReadingState reading_;
     ADDR24 codeAddress_ = 0;
+    std::vector<std::string> pendingGlobals_;  // newest first
     RestoredLine restoredLine_;  // the text the cursor reads after a restore
 };
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cc_addrdir.h"
+#include "cc_crypt.h"
 #include "cc_reloc.h"
 #include "emit_frontend_fixture.h"
 
@@ -224,5 +227,109 @@ TEST_F(RetryReadAheadTest, AStatementEndingInAFunctionLikeNameIsReadAgainWithThe
     EXPECT_EQ(Retried(0x10), "b");
     EXPECT_EQ(neighbours.Entries(), (std::vector<std::string>{"x@4000", " f@6000", "b@6040"}));
 }
+
+
+// ---- statements read from library module bodies ----
+
+namespace library {
+
+// Every statement of a program that needs abs from Math.LIB, the name
+// pending in the fixup tables as the compiler leaves it; the texts in the
+// order compiled.
+class LibraryRun : public RetryTest {
+protected:
+    LibraryRun() : RetryTest("#use math.lib\nx;\n") {}
+
+    void SetUp() override {
+        std::filesystem::copy(TestDataDirectory() / "libs", fe.folder.Path(),
+                              std::filesystem::copy_options::recursive);
+    }
+
+    // Root regions of the size, each followed by the next: in regions of
+    // 0x100 bytes every statement of 0x40 bytes but a region's first is
+    // compiled twice.
+    void RegionChain(int count, int32_t size) {
+        OriginRegions& regions = fe.emission.Regions();
+        EmitCache& root = *fe.emission.slots.RootCodeCache;
+        OriginDirective* previous = nullptr;
+        for (int i = 0; i < count; ++i) {
+            OriginDirective& region =
+                regions.DeclareRegion("r" + std::to_string(i), 1, static_cast<ADDR24>(0x2000 + i * (size + 0x100)),
+                                      size, root);
+            if (previous) previous->followOn = &region;
+            previous = &region;
+        }
+        regions.SelectOriginRegion(*regions.List().front());
+        fe.emission.SelectCodeCache(0x2000);
+    }
+
+    std::vector<std::string> Run(int32_t regionSize = 0x100) {
+        EXPECT_EQ(fe.frontEnd.ReadLibraryDirectory(fe.folder.Path() + "/"), 0);
+        RetryTest::SetUp();
+        fe.moduleLinks.to = &fixups;
+        fixups.ReferenceSymbol("abs", 0x2000, kFixGlobal);
+        RegionChain(20, regionSize);
+        std::vector<std::string> texts;
+        // Bounded: a retry that reads the same text again and again must fail, not hang.
+        for (int guard = 0; guard < 200 && (!fe.frontEnd.scan.EndOfInput ||
+                                            (fe.frontEnd.scan.ScanCursor && *fe.frontEnd.scan.ScanCursor));
+             ++guard) {
+            const std::string text = Retried(0x40);
+            if (text.empty() && fe.frontEnd.scan.EndOfInput) break;
+            texts.push_back(text);
+        }
+        return texts;
+    }
+
+    void Encipher(const std::string& relative) {
+        const std::filesystem::path library = fe.folder.Path() + "/" + relative;
+        const std::filesystem::path plain = std::filesystem::path(library).replace_extension(".src");
+        std::filesystem::rename(library, plain);
+        TMVEncrypt writer(plain.c_str(), fe.settings.LibraryKey, kCipherVersion, library.extension().c_str(),
+                          "enciphered");
+        std::filesystem::remove(plain);
+        ASSERT_TRUE(isEncryptedFile(library.c_str()));
+    }
+
+    static std::filesystem::path TestDataDirectory() {
+        const char* data = std::getenv("VLW_TEST_DATA");
+        return data && *data ? data : "tests/data";
+    }
+};
+
+}  // namespace library
+
+namespace library {
+
+// The #use headers, the program, then the body of abs and labs.
+const std::vector<std::string> kStatements = {
+    "int abs(int value)", "long labs(long value)", "int min(int a, int b)", "int max(int a, int b)",
+    "int clamp(int value, int low, int high)", "x", "", "", "", "", "int abs(int value)", "{",
+    "return value < 0 ? -value : value", "}", "", "", "", "long labs(long value)", "{",
+    "return value < 0 ? -value : value", "}", "",
+};
+
+TEST_F(LibraryRun, InOneLargeRegionNothingIsRetried) {
+    EXPECT_EQ(Run(0x1800), kStatements);
+    EXPECT_EQ(neighbours.listingRollbacks, 0);
+}
+
+TEST_F(LibraryRun, APlainLibraryBodyIsReadAgainIdentically) {
+    EXPECT_EQ(Run(), kStatements);
+    // Every statement but a region's first overflows it, those that cross
+    // into the next header or module body too.
+    EXPECT_GT(neighbours.listingRollbacks, static_cast<int>(kStatements.size()) / 2);
+    EXPECT_EQ(neighbours.Entries().size(), kStatements.size());
+    EXPECT_EQ(fe.frontEnd.diagnostics.list.entryCount, 0);
+}
+
+TEST_F(LibraryRun, AnEncryptedLibraryBodyIsReadAgainIdentically) {
+    Encipher("lib/Math.LIB");
+    EXPECT_EQ(Run(), kStatements);
+    EXPECT_GT(neighbours.listingRollbacks, static_cast<int>(kStatements.size()) / 2);
+    EXPECT_EQ(fe.frontEnd.diagnostics.list.entryCount, 0);
+}
+
+}  // namespace library
 
 }  // namespace

@@ -352,6 +352,18 @@ void LineSources::UseLibrary(char* name) {
     LineSourceState = kReadingUseHeaders;
 }
 
+LibraryHeaderThread& LineSources::PushRestoredUse(int16_t savedState, const InputPositionRecord& savedPosition,
+                                                  const SourceFileRecord& savedFile) {
+    auto entry = std::make_unique<_glineStkItem>();
+    entry->savedState = savedState;
+    entry->savedPosition = savedPosition;
+    entry->savedFile = savedFile;
+    entry->headerSource = moduleSources_.NewHeaderSource(*this);
+    entry->below = std::move(UseStackTop);
+    UseStackTop = std::move(entry);
+    return *UseStackTop->headerSource;
+}
+
 void LineSources::PopUseStack() {
     if (!UseStackTop) return;
     _glineStkItem& top = *UseStackTop;

@@ -222,6 +222,11 @@ public:
     // #use: starts reading the module headers of a library; the name is
     // upper-cased in place.
     void UseLibrary(char* name);
+    // Puts back, on top of the #use stack, an entry that a retried statement
+    // had read past; its header source is new and not yet placed. Nothing is
+    // reported or recorded.
+    LibraryHeaderThread& PushRestoredUse(int16_t savedState, const InputPositionRecord& savedPosition,
+                                         const SourceFileRecord& savedFile);
     void PopUseStack();
     void PopAllUses();
     // Reads the library bodies that pending names need at once, mid-program.

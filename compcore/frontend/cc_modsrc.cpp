@@ -68,6 +68,16 @@ void ModThread::Rewind() {
     context_.services.LineTableBeginSource(path, lineCounter, column, context_.services.CurrentCodeAddress());
 }
 
+void ModThread::Reposition(MModEntry* saved, int32_t offset) {
+    module = saved;
+    stream.reset();
+    if (!module || offset < 0) return;
+    stream = std::make_unique<std::ifstream>(module->library->diskPath, std::ios::binary);
+    position_ = offset;
+    stream->seekg(position_);
+    if (!*stream) stream.reset();
+}
+
 bool ModThread::HasMoreLines() { return module && stream; }
 
 int16_t ModThread::GetLine(char* buffer, int size) {

@@ -59,6 +59,10 @@ public:
     // The file offset of the next line (a retried statement reads again from it).
     int32_t ReadOffset() const { return position_; }
     void SetReadOffset(int32_t offset) { position_ = offset; }
+    // Back to a module and read offset as a retried statement found them
+    // (offset < 0: the span had ended). Opens no span and closes none: what
+    // that would record was taken back with the statement.
+    void Reposition(MModEntry* saved, int32_t offset);
 
     virtual int32_t StartOffset() const = 0;
     virtual int32_t EndOffset() const = 0;
@@ -114,6 +118,9 @@ public:
     int16_t GetLine(char* buffer, int size) override;
 
     MLibEntry* library = nullptr;
+    // The module list entry being read; a retried statement puts it back.
+    Ta1WayNode<MModEntry>* Cursor() const { return cursor_; }
+    void SetCursor(Ta1WayNode<MModEntry>* cursor) { cursor_ = cursor; }
 
 private:
     Ta1WayNode<MModEntry>* cursor_ = nullptr;

@@ -23,8 +23,11 @@ ReadingState::SourceCounters CountersOf(InThread* source) {
     if (!source) return counters;
     counters.column = source->column;
     counters.lineCounter = source->lineCounter;
-    if (auto* module = dynamic_cast<ModThread*>(source); module && module->stream)
-        counters.readOffset = module->ReadOffset();
+    if (auto* module = dynamic_cast<ModThread*>(source)) {
+        counters.module = module->module;
+        if (module->stream) counters.readOffset = module->ReadOffset();
+    }
+    if (auto* headers = dynamic_cast<OneLbThread*>(source)) counters.headerCursor = headers->Cursor();
     return counters;
 }
 
@@ -32,20 +35,60 @@ void RestoreCounters(InThread* source, const ReadingState::SourceCounters& count
     if (!source) return;
     source->column = counters.column;
     source->lineCounter = counters.lineCounter;
+    if (auto* headers = dynamic_cast<OneLbThread*>(source)) headers->SetCursor(counters.headerCursor);
     auto* module = dynamic_cast<ModThread*>(source);
-    if (!module || counters.readOffset < 0) return;
-    module->SetReadOffset(static_cast<int32_t>(counters.readOffset));
-    if (module->stream) {
-        module->stream->clear();
-        module->stream->seekg(counters.readOffset);
+    if (!module) return;
+    if (module->module != counters.module) {
+        // The statement read on into another module (whose body is needed
+        // again once the saved one ends) or into the end of the span.
+        if (module->module && dynamic_cast<LibraryLinkThread*>(source)) module->module->flags &= ~MModEntry::kLinked;
+        module->Reposition(counters.module, static_cast<int32_t>(counters.readOffset));
+        return;
     }
+    if (counters.readOffset < 0) return;
+    module->SetReadOffset(static_cast<int32_t>(counters.readOffset));
+    if (!module->stream) {
+        module->Reposition(counters.module, static_cast<int32_t>(counters.readOffset));
+        return;
+    }
+    module->stream->clear();
+    module->stream->seekg(counters.readOffset);
 }
 
-std::vector<InThread*> UseHeaderSources(LineSources& sources) {
-    std::vector<InThread*> headers;
+std::vector<LineSources::_glineStkItem*> UseStackItems(LineSources& sources) {
+    std::vector<LineSources::_glineStkItem*> items;
     for (LineSources::_glineStkItem* item = sources.UseStackTop.get(); item; item = item->below.get())
-        headers.push_back(item->headerSource.get());
-    return headers;
+        items.push_back(item);
+    return items;
+}
+
+ReadingState::UseEntry CaptureUseEntry(const LineSources::_glineStkItem& item) {
+    ReadingState::UseEntry entry;
+    entry.savedState = item.savedState;
+    entry.savedPosition = item.savedPosition;
+    entry.savedFile = item.savedFile.name;
+    entry.savedFileMain = item.savedFile.mainProgram;
+    InThread* headers = item.headerSource.get();
+    if (auto* library = dynamic_cast<OneLbThread*>(headers)) entry.library = library->library;
+    entry.headers = CountersOf(headers);
+    return entry;
+}
+
+// Entries the statement read past (popped meanwhile) are made again, the
+// bottom-most first; the stack's other entries keep their sources.
+void RestoreUseStack(LineSources& sources, const std::vector<ReadingState::UseEntry>& saved) {
+    const std::vector<LineSources::_glineStkItem*> items = UseStackItems(sources);
+    const std::size_t present = std::min(items.size(), saved.size());
+    // Matched from the bottom: the top entries are the ones that may be gone.
+    for (std::size_t k = 0; k < present; ++k)
+        RestoreCounters(items[items.size() - 1 - k]->headerSource.get(), saved[saved.size() - 1 - k].headers);
+    for (std::size_t k = present; k < saved.size(); ++k) {
+        const ReadingState::UseEntry& entry = saved[saved.size() - 1 - k];
+        LibraryHeaderThread& headers =
+            sources.PushRestoredUse(entry.savedState, entry.savedPosition, {entry.savedFile, entry.savedFileMain});
+        if (auto* library = dynamic_cast<OneLbThread*>(&headers)) library->library = entry.library;
+        RestoreCounters(&headers, entry.headers);
+    }
 }
 
 }  // namespace
@@ -91,7 +134,8 @@ ReadingState ReadingState::Capture(const ReadingParts& parts) {
     state.program = CountersOf(&sources.ProgramSource);
     if (std::istream* in = parts.services.ProgramStream(); in && *in) state.program.readOffset = in->tellg();
     state.libraryBodies = CountersOf(sources.LibraryLinkSource());
-    for (InThread* header : UseHeaderSources(sources)) state.useHeaders.push_back(CountersOf(header));
+    for (const LineSources::_glineStkItem* item : UseStackItems(sources))
+        state.useStack.push_back(CaptureUseEntry(*item));
 
     const ConditionalCompilation& conditions = parts.conditions;
     state.condDepth = conditions.CondDepth;
@@ -142,8 +186,7 @@ void ReadingState::Restore(const ReadingParts& parts, RestoredLine& line) const 
         in->seekg(program.readOffset);
     }
     RestoreCounters(sources.LibraryLinkSource(), libraryBodies);
-    const std::vector<InThread*> headers = UseHeaderSources(sources);
-    for (std::size_t i = 0; i < headers.size() && i < useHeaders.size(); ++i) RestoreCounters(headers[i], useHeaders[i]);
+    RestoreUseStack(sources, useStack);
 
     ConditionalCompilation& conditions = parts.conditions;
     conditions.CondDepth = condDepth;

@@ -18,6 +18,7 @@
 #include "cc_cond.h"
 #include "cc_expand.h"
 #include "cc_in.h"
+#include "cc_lib.h"
 #include "cc_reader.h"
 #include "cc_scan.h"
 
@@ -52,6 +53,8 @@ public:
         uint8_t column = 0;
         int16_t lineCounter = 0;
         int64_t readOffset = -1;  // -1: no open file
+        MModEntry* module = nullptr;                  // a library module source's current module
+        Ta1WayNode<MModEntry>* headerCursor = nullptr;  // a #use source's place in the module list
         bool operator==(const SourceCounters&) const = default;
     };
 
@@ -83,7 +86,19 @@ public:
     int16_t currentFileMain = 0;
     SourceCounters program;
     SourceCounters libraryBodies;
-    std::vector<SourceCounters> useHeaders;  // top of the #use stack first
+
+    // One entry of the #use stack: what it puts back when popped, and where
+    // its header source stands.
+    struct UseEntry {
+        int16_t savedState = 0;
+        InputPositionRecord savedPosition;
+        std::string savedFile;
+        int16_t savedFileMain = 0;
+        MLibEntry* library = nullptr;
+        SourceCounters headers;
+        bool operator==(const UseEntry&) const = default;
+    };
+    std::vector<UseEntry> useStack;  // top of the #use stack first
 
     int16_t condDepth = 0;
     std::vector<uint8_t> condStates;  // levels 1 to condDepth
