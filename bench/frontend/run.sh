@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Front-end speed against gcc: generates a macro-heavy C file of 10,000 lines,
 # preprocesses it several times with `vlwpp --bare` and with `gcc -E -P`, and
-# prints both median times and the ratio ours/gcc (goal: at most 1.0).
+# prints both median times, the ratio ours/gcc (goal: at most 0.5) and our
+# lines per second.
 #
 #   bench/frontend/run.sh [RUNS]     (default 7; VLWPP=path overrides the tool)
 set -euo pipefail
@@ -37,3 +38,4 @@ echo "input: $(wc -l <"$input") lines, $runs runs each"
 echo "vlwpp --bare: ${ours} ms (median)"
 echo "gcc -E -P:    ${gcc_ms} ms (median)"
 awk -v a="$ours" -v b="$gcc_ms" 'BEGIN { printf "ratio ours/gcc: %.2f\n", (b > 0 ? a / b : 0) }'
+awk -v lines="$(wc -l <"$input")" -v ms="$ours" 'BEGIN { printf "vlwpp lines per second: %d\n", (ms > 0 ? lines * 1000 / ms : 0) }'

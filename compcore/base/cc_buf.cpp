@@ -59,14 +59,6 @@ void ExpandableBuffer<T>::Grow(unsigned n) {
 }
 
 template <typename T>
-void ExpandableBuffer<T>::Append(T value) {
-    if (length_ + 2 >= capacity_) Grow(1);
-    data_[length_++] = value;
-    cursor_ = length_;
-    WriteTerminator();
-}
-
-template <typename T>
 void ExpandableBuffer<T>::AppendRepeated(T value, unsigned n) {
     if (n == 0) return;
     if (length_ + n + 1 >= capacity_) Grow(n);
@@ -117,13 +109,12 @@ bool ExpandableBuffer<T>::CanRefill() const {
     return refillAllowed && services_ && services_->refill && !services_->refill->EndOfInput();
 }
 
+// The end of the text: one refill when allowed, then the first byte.
 template <typename T>
-char ExpandableBuffer<T>::ReadRawChar() requires std::same_as<T, char> {
-    char c = data_[cursor_];
-    if (c == 0 && CanRefill()) {
-        services_->refill->RefillReader(*this);
-        c = data_[cursor_];
-    }
+char ExpandableBuffer<T>::RefillAndReadRaw() requires std::same_as<T, char> {
+    if (!CanRefill()) return 0;
+    services_->refill->RefillReader(*this);
+    const char c = data_[cursor_];
     if (c != 0) ++cursor_;
     return c;
 }
@@ -166,22 +157,26 @@ bool ExpandableBuffer<T>::ApplyMark(int8_t slotByte, int direction) {
 
 template <typename T>
 void ExpandableBuffer<T>::AppendMark(int8_t slotByte) requires std::same_as<T, char> {
-    for (char byte : kMarkBytes) Append(byte);
-    Append(static_cast<char>(slotByte));
+    if (length_ + kMarkLength + 1 >= capacity_) Grow(kMarkLength);
+    std::copy(kMarkBytes, kMarkBytes + 3, data_ + length_);
+    data_[length_ + 3] = static_cast<char>(slotByte);
+    length_ = static_cast<uint16_t>(length_ + kMarkLength);
+    cursor_ = length_;
+    WriteTerminator();
 }
 
+// The first byte was read; IsMarkAhead saw the other three in place.
 template <typename T>
 void ExpandableBuffer<T>::ConsumeMark() requires std::same_as<T, char> {
-    ReadRawChar();
-    ReadRawChar();
-    const auto slotByte = static_cast<int8_t>(ReadRawChar());
+    const auto slotByte = static_cast<int8_t>(data_[cursor_ + 2]);
+    cursor_ = static_cast<uint16_t>(cursor_ + 3);
     if (copyMarks && markSink) markSink->AppendMark(slotByte);
     if (applyMarks && ApplyMark(slotByte, +1)) recordedMarks_.push_back(slotByte);
     markBytes = static_cast<uint16_t>(markBytes + 4);
 }
 
 template <typename T>
-char ExpandableBuffer<T>::ReadChar() requires std::same_as<T, char> {
+char ExpandableBuffer<T>::ReadCharSlowly() requires std::same_as<T, char> {
     char c;
     if (pushedBack) {
         for (int8_t slotByte : recordedMarks_) ApplyMark(slotByte, +1);
@@ -233,21 +228,22 @@ void ExpandableBuffer<T>::Rewind() requires std::same_as<T, char> {
 
 template <typename T>
 int16_t ExpandableBuffer<T>::CountRemainingChars() requires std::same_as<T, char> {
-    const bool savedCopy = copyMarks, savedApply = applyMarks, savedRefill = refillAllowed;
-    ExpandableBuffer<char>* savedEcho = echo;
-    copyMarks = applyMarks = refillAllowed = false;
-    echo = nullptr;
-
+    // As reading every character from the start with nothing wired would:
+    // the reader ends at the terminator with the marks counted as passed.
     Rewind();
-    while (ReadChar() != 0) {
+    recordedMarks_.clear();
+    int16_t characters = 0;
+    while (data_[cursor_]) {
+        if (data_[cursor_] == kMarkBytes[0] && data_[cursor_ + 1] == kMarkBytes[1] &&
+            data_[cursor_ + 2] == kMarkBytes[2] && data_[cursor_ + 3] != 0) {
+            cursor_ = static_cast<uint16_t>(cursor_ + kMarkLength);
+            markBytes = static_cast<uint16_t>(markBytes + kMarkLength);
+        } else {
+            ++cursor_;
+            ++characters;
+        }
     }
-    const auto position = static_cast<int16_t>(Position());
-
-    copyMarks = savedCopy;
-    applyMarks = savedApply;
-    refillAllowed = savedRefill;
-    echo = savedEcho;
-    return position;
+    return characters;
 }
 
 // Marks are read forwards only: a slot byte may have the value of a blank

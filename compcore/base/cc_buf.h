@@ -85,7 +85,12 @@ public:
     void Clear();
     // Makes room for at least n more elements, in steps of at least 512.
     void Grow(unsigned n);
-    void Append(T value);
+    void Append(T value) {
+        if (length_ + 2 >= capacity_) Grow(1);
+        data_[length_++] = value;
+        cursor_ = length_;
+        WriteTerminator();
+    }
     void AppendRepeated(T value, unsigned n);
     // Appends the unread rest of `source` (a pushed-back character first,
     // with the marks read with it) and leaves source read to its end.
@@ -105,11 +110,25 @@ public:
     // ---- Reading text (ExpandableBuffer<char> only) ----
 
     // The next byte, or 0 at the end (after one refill, when allowed).
-    char ReadRawChar() requires std::same_as<T, char>;
+    char ReadRawChar() requires std::same_as<T, char> {
+        char ch = data_[cursor_];
+        if (ch == 0) return RefillAndReadRaw();
+        ++cursor_;
+        return ch;
+    }
     // The byte n places ahead, or 0 when the text ends before it.
     char PeekChar(unsigned n) const requires std::same_as<T, char>;
     // The next character, expansion marks consumed; 0 at the end.
-    char ReadChar() requires std::same_as<T, char>;
+    char ReadChar() requires std::same_as<T, char> {
+        // The common case inline: a plain character, nothing taken back.
+        const char ch = data_[cursor_];
+        if (pushedBack || ch == 0 || ch == kMarkBytes[0]) return ReadCharSlowly();
+        recordedMarks_.clear();
+        ++cursor_;
+        lastChar = ch;
+        if (echo) echo->Append(ch);
+        return ch;
+    }
     // Takes the last character back; the next ReadChar returns it again.
     void UnreadChar() requires std::same_as<T, char>;
     // ReadChar, refilling at the end; with `skip`, blanks are passed over
@@ -145,6 +164,8 @@ private:
     bool CanRefill() const;
     [[noreturn]] void ReportLimit();
     bool IsMarkAhead(char c) const requires std::same_as<T, char>;
+    char RefillAndReadRaw() requires std::same_as<T, char>;
+    char ReadCharSlowly() requires std::same_as<T, char>;
     bool IsMarkAt(uint16_t i) const requires std::same_as<T, char>;
     void ConsumeMark() requires std::same_as<T, char>;
     bool ApplyMark(int8_t slotByte, int direction);

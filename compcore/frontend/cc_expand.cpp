@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "cc_define.h"
 
@@ -597,7 +598,7 @@ void MacroExpander::CopyBody(const std::string& body, ArgumentList& arguments, T
         const std::size_t blanksStart = p;
         p = skipBlanks(p);
         if (p >= body.size()) break;
-        const std::string blanks = body.substr(blanksStart, p - blanksStart);
+        const std::string_view blanks(body.data() + blanksStart, p - blanksStart);
         int n;
         std::size_t end;
         if (parameterAt(p, n, end)) {

@@ -91,9 +91,10 @@ PreprocessOnlyNeighbours::PreprocessOnlyNeighbours(const FrontEndSettings& setti
 bool PreprocessOnlyNeighbours::OpenProgram(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return false;
-    std::ostringstream text;
-    text << file.rdbuf();
-    program_.str(text.str());
+    std::string text;
+    char block[1 << 16];
+    while (file.read(block, sizeof block) || file.gcount() > 0) text.append(block, static_cast<std::size_t>(file.gcount()));
+    program_.str(std::move(text));
     mainFile_ = path;
     return true;
 }
