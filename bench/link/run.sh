@@ -3,11 +3,12 @@
 # DownloadFileToTarget to the simulated board, once over a pseudo-terminal
 # paced like a 115200-baud line and once over TCP on 127.0.0.1.
 #
-#   bench/link/run.sh [KBYTES]     (default 256)
+#   bench/link/run.sh [KBYTES]     (default 256; VLW_BUILD_DIR names the build folder)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 kbytes=${1:-256}
-[ -x build/bench/link/link_bench ] && [ -x build/tools/vlwsim ] || bash scripts/build.sh normal >/dev/null
+build=${VLW_BUILD_DIR:-build}
+[ -x "$build/bench/link/link_bench" ] && [ -x "$build/tools/vlwsim" ] || bash scripts/build.sh normal >/dev/null
 work=$(mktemp -d)
 sim=""
 cleanup() {
@@ -16,15 +17,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts vlwsim with the arguments and waits for the line it prints.
+# Starts vlwsim with the arguments (its id in sim) and waits for the line it
+# prints (in $work/out).
 start_sim() {
-  build/tools/vlwsim "$@" >"$work/out" &
+  "$build/tools/vlwsim" "$@" >"$work/out" 2>/dev/null &
   sim=$!
   for _ in $(seq 100); do
     [ -s "$work/out" ] && break
     sleep 0.05
   done
-  head -1 "$work/out"
 }
 
 stop_sim() {
@@ -33,10 +34,10 @@ stop_sim() {
   sim=""
 }
 
-device=$(start_sim --pty --baud 115200)
-build/bench/link/link_bench --serial "$device" --kbytes "$kbytes"
+start_sim --pty --baud 115200
+"$build/bench/link/link_bench" --serial "$(head -1 "$work/out")" --kbytes "$kbytes"
 stop_sim
 
-port=$(start_sim --tcp 0)
-build/bench/link/link_bench --tcp "$port" --kbytes "$kbytes"
+start_sim --tcp 0
+"$build/bench/link/link_bench" --tcp "$(head -1 "$work/out")" --kbytes "$kbytes"
 stop_sim
