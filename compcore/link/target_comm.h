@@ -1,7 +1,7 @@
 // The face of the target link towards the environment: it opens and closes
 // the one link to the board (keeping an open link whose settings did not
-// change), cancels the request in progress, turns every nonzero link code
-// into an xTCErr through one table, shows each operation's name in the status
+// change), cancels a running request, maps each failing link code to an
+// xTCErr through one table, shows each operation's name in the status
 // pane, writes the packet log while logging is on, hands the last link event
 // to the main window's poll, and gives the millisecond clock and a wait that
 // keeps the progress box alive.
@@ -53,7 +53,7 @@ private:
 // The key that stands for the user's pass phrase (issue of the network login).
 class PassPhraseProvider;
 
-// The 27-byte register set of the stopped program, as the board sends it.
+// The registers the board reported at its last stop (27 bytes on the wire).
 struct TargetRegisterSet {
     static constexpr size_t kSize = 27;
     uint16_t AF = 0, BC = 0, DE = 0, HL = 0, SP = 0;

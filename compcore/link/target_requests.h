@@ -3,7 +3,7 @@
 // data and makes one request, returning 0 or the link code; and the public
 // operation that shows its status text and raises through the facade), the
 // registration of every handler entry, and the handlers of the messages the
-// board sends on its own, which pass their data to the debugger.
+// board starts by itself, which hand their data on to the debugger.
 #pragma once
 #include <cstdint>
 #include <functional>
