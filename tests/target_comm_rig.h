@@ -47,7 +47,10 @@ public:
     void ConnectTcp(TConnection& link, int mode) override {
         if (failOpenCode) throw xConnectionErr{failOpenCode};
         static_cast<TcpMemoryConnection&>(link).Open(mode);
+        if (onConnect) onConnect(link);
     }
+    // Runs once a TCP link is connected (a loader sends its challenge there).
+    std::function<void(TConnection&)> onConnect;
 
     // The newest link and whether it frames as serial.
     TConnection* last = nullptr;

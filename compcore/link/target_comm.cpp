@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <md5.h>
+#include <string.h>
+
 #include "clock.h"
 #include "resources.h"
 #include "serial_connection.h"
@@ -14,6 +17,14 @@ namespace {
 
 constexpr int kCloseDuringRequest = 4004;
 constexpr int kMaxPollPauseMs = 10;
+constexpr uint8_t kSessionStart = 3;
+constexpr size_t kChallengeSize = 16;
+enum : uint8_t {
+    kLoginAnswer = 62,
+    kLoginChallenge = 63,
+    kLoginSession = 56,
+};
+enum : uint8_t { kChallengeOpen = 0, kChallengePhrase = 1 };
 
 // Message numbers of link events and of the codes without an exception.
 constexpr int kMsgNegativeReplyEvent = 5170;
@@ -161,13 +172,64 @@ void TargetComm::OpenSerialLink(const CommSettings& settings, int mode) {
     factory_.OpenSerial(*serial_, mode);
 }
 
-void TargetComm::OpenTcpLink(vl::WindowHandle, const CommSettings& settings, int mode, PassPhraseProvider*) {
+void TargetComm::OpenTcpLink(vl::WindowHandle, const CommSettings& settings, int mode,
+                             PassPhraseProvider* provider) {
     if (current_ == tcp_.get()) current_ = nullptr;
     tcp_.reset();
     tcp_ = factory_.MakeTcp(context_);
     current_ = tcp_.get();
-    tcp_->SetSettings(settings);
-    factory_.ConnectTcp(*tcp_, mode);
+    TConnection& link = *tcp_;
+    loginProvider_ = provider;
+    link.RegisterHandler(1, kLoginChallenge, OnLoginChallenge, reinterpret_cast<uintptr_t>(this), true, false);
+    link.RegisterHandler(1, kLoginAnswer, nullptr, 0, false, false);
+    link.RegisterHandler(1, kLoginSession, nullptr, 0, true, true);
+    link.SetSettings(settings);
+    factory_.ConnectTcp(link, mode);
+    // Nothing is sent: the wait ends when the loader's challenge was answered.
+    link.SendAndWait(1, kLoginChallenge, nullptr, 0, true);
+    uint8_t session = kSessionStart;
+    try {
+        link.Request(1, kLoginSession, &session, 1, 1);
+    } catch (const xConnectionErr&) {
+        // A loader that does not confirm the session is still usable.
+    }
+}
+
+void TargetComm::OnLoginChallenge(const uint8_t* data, uint16_t length, uintptr_t self) {
+    reinterpret_cast<TargetComm*>(self)->AnswerChallenge(data, length);
+}
+
+// The answer to a challenge: MD5 of its 16 bytes followed by the key for the
+// kind that asks for the phrase, else 16 zero bytes. Neither key nor answer
+// outlives the call.
+void TargetComm::AnswerChallenge(const uint8_t* data, uint16_t length) {
+    uint8_t challenge[kChallengeSize] = {};
+    if (length > 1) std::memcpy(challenge, data + 1, std::min<size_t>(length - 1u, kChallengeSize));
+    const uint8_t kind = length > 0 ? data[0] : 0;
+    uint8_t answer[MD5_DIGEST_LENGTH] = {};
+    if (kind == kChallengePhrase) {
+        uint8_t key[PassPhraseProvider::kKeySize] = {};
+        if (!loginProvider_ || !loginProvider_->ProvidePassPhraseDigest(key)) {
+            explicit_bzero(key, sizeof key);
+            CancelTargetRequest();
+            return;
+        }
+        MD5_CTX md5;
+        MD5Init(&md5);
+        MD5Update(&md5, challenge, sizeof challenge);
+        MD5Update(&md5, key, sizeof key);
+        MD5Final(answer, &md5);
+        explicit_bzero(key, sizeof key);
+        explicit_bzero(&md5, sizeof md5);
+    }
+    if (TConnection* link = current_) {
+        try {
+            link->Request(1, kLoginAnswer, answer, sizeof answer, sizeof answer);
+        } catch (const xConnectionErr&) {
+            // The open's wait meets the same failure.
+        }
+    }
+    explicit_bzero(answer, sizeof answer);
 }
 
 int TargetComm::ReopenLink() {

@@ -50,8 +50,17 @@ private:
     ModemLines* modemLines_;
 };
 
-// The key that stands for the user's pass phrase (issue of the network login).
-class PassPhraseProvider;
+// Gives the network login the key that stands for the user's pass phrase:
+// the 16-byte MD5 digest of the phrase. A provider that gets no phrase
+// cancels the request in progress (CancelTargetRequest) and answers false.
+// The shell's provider registers the link's handlers again before it asks,
+// so that the board's messages during the login are handled.
+class PassPhraseProvider {
+public:
+    static constexpr size_t kKeySize = 16;
+    virtual ~PassPhraseProvider() = default;
+    virtual bool ProvidePassPhraseDigest(uint8_t key[kKeySize]) = 0;
+};
 
 // The registers the board reported at its last stop (27 bytes on the wire).
 struct TargetRegisterSet {
@@ -163,6 +172,8 @@ private:
     void OpenSerialLink(const CommSettings& settings, int mode);
     void OpenTcpLink(vl::WindowHandle window, const CommSettings& settings, int mode,
                      PassPhraseProvider* provider);
+    static void OnLoginChallenge(const uint8_t* data, uint16_t length, uintptr_t self);
+    void AnswerChallenge(const uint8_t* data, uint16_t length);
     int DriverClose();
     void DestroyLinks();
     void ShowBox(const std::string& text);
@@ -181,6 +192,7 @@ private:
     CommSettings lastSettings_{};
     int lastMode_ = kModeNone;
     PassPhraseProvider* lastProvider_ = nullptr;
+    PassPhraseProvider* loginProvider_ = nullptr;  // the provider of the TCP open under way
     int nesting_ = 0;
     bool cancel_ = false;
     uint32_t pilotBiosAddress_ = 0;
