@@ -141,6 +141,8 @@ struct FacadeRig {
     FacadeRig() {
         clock.SetIdleProbe([this] { return factory.Quiet(); });
         factory.peer = [this](TConnection&, const std::vector<uint8_t>& bytes) { Board(bytes); };
+        // A loader that asks for no phrase.
+        factory.onConnect = [this](TConnection&) { Send(simboard::Frame{1, 63, {0}}); };
     }
     ~FacadeRig() {
         comm.CloseTargetConnection();
@@ -162,6 +164,7 @@ struct FacadeRig {
             received.push_back(frame);
             if (!answering) continue;
             std::vector<simboard::Frame> replies = script ? script(frame) : board.Handle(frame);
+            if (!script && frame.type == 1 && frame.subtype == 56) replies = {simboard::Frame{1, 56, {}}};
             for (const simboard::Frame& reply : replies) factory.Push(simboard::Encode(factory.lastSerial, reply));
         }
     }

@@ -103,7 +103,7 @@ TEST(TargetComm, TcpLinkIsKeptWhenOnlyTheModeChanges) {
     EXPECT_EQ(first->LinkModeValue(), kModeRaw);
     CommSettings other = MemorySettings(true);
     other.TcpPort = 4245;
-    rig.comm.OpenTargetConnection(nullptr, other, kModeRaw);
+    rig.comm.OpenTargetConnection(nullptr, other, kModePackets);
     EXPECT_EQ(rig.factory.tcpMade, 2);
 }
 

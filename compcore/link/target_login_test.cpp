@@ -45,6 +45,7 @@ struct LoginRig : FacadeRig {
     bool dropOnAnswer = false;
 
     explicit LoginRig(std::optional<Bytes> challenge) {
+        factory.onConnect = nullptr;
         if (challenge)
             factory.onConnect = [this, challenge](TConnection&) { Send(Frame{1, 63, *challenge}); };
         script = [this](const Frame& in) {
