@@ -14,6 +14,16 @@ LogTime SystemTimeUtc() {
                    static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000)};
 }
 
+// Where the data of a login answer (type 1, subtype 62) begin in a frame as
+// written, or 0 for any other frame. Those bytes stand for the pass phrase
+// and never reach the log.
+size_t SecretStart(const uint8_t* frame, size_t length) {
+    constexpr uint8_t kLoginAnswer = 62;
+    if (length >= 8 && frame[0] == 0x02 && frame[2] == 1 && (frame[3] & 0x3F) == kLoginAnswer) return 8;
+    if (length >= 9 && frame[0] == 0x7E && frame[3] == 1 && (frame[4] & 0x3F) == kLoginAnswer) return 9;
+    return 0;
+}
+
 }  // namespace
 
 PacketLog::PacketLog(std::function<LogTime()> clock) : clock_(clock ? std::move(clock) : SystemTimeUtc) {}
@@ -41,10 +51,14 @@ void PacketLog::WriteTime() {
     std::fprintf(file_, " (%02d:%02d:%02d:%02d)", t.hours, t.minutes, t.seconds, t.milliseconds);
 }
 
-// The bytes as two hex digits and a blank each, 16 to a line.
-void PacketLog::WriteBytes(const uint8_t* bytes, size_t count) {
+// The bytes as two hex digits and a blank each, 16 to a line; from
+// maskFrom on (when not 0) as "xx".
+void PacketLog::WriteBytes(const uint8_t* bytes, size_t count, size_t maskFrom) {
     for (size_t i = 0; i < count; ++i) {
-        std::fprintf(file_, "%02x ", bytes[i]);
+        if (maskFrom != 0 && i >= maskFrom)
+            std::fputs("xx ", file_);
+        else
+            std::fprintf(file_, "%02x ", bytes[i]);
         if (i % kBytesPerLine == kBytesPerLine - 1 || i + 1 == count) std::fputs("\r\n", file_);
     }
 }
@@ -55,7 +69,7 @@ void PacketLog::WriteSent(const uint8_t* frame, size_t length) {
     std::fprintf(file_, "\r\nSending %d bytes:", static_cast<int>(length));
     WriteTime();
     std::fputs("\r\n", file_);
-    WriteBytes(frame, length);
+    WriteBytes(frame, length, SecretStart(frame, length));
     std::fflush(file_);
 }
 

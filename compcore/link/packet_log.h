@@ -41,7 +41,7 @@ public:
 
 private:
     void WriteTime();
-    void WriteBytes(const uint8_t* bytes, size_t count);
+    void WriteBytes(const uint8_t* bytes, size_t count, size_t maskFrom = 0);
 
     std::function<LogTime()> clock_;
     mutable std::mutex mutex_;

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Download speed of the target link: 256 KB of random bytes sent with
+# DownloadFileToTarget to the simulated board, once over a pseudo-terminal
+# paced like a 115200-baud line and once over TCP on 127.0.0.1.
+#
+#   bench/link/run.sh [KBYTES]     (default 256; VLW_BUILD_DIR names the build folder)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+kbytes=${1:-256}
+build=${VLW_BUILD_DIR:-build}
+[ -x "$build/bench/link/link_bench" ] && [ -x "$build/tools/vlwsim" ] || bash scripts/build.sh normal >/dev/null
+work=$(mktemp -d)
+sim=""
+cleanup() {
+  [ -n "$sim" ] && kill "$sim" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Starts vlwsim with the arguments (its id in sim) and waits for the line it
+# prints (in $work/out).
+start_sim() {
+  "$build/tools/vlwsim" "$@" >"$work/out" 2>/dev/null &
+  sim=$!
+  for _ in $(seq 100); do
+    [ -s "$work/out" ] && break
+    sleep 0.05
+  done
+}
+
+stop_sim() {
+  kill "$sim" 2>/dev/null || true
+  wait "$sim" 2>/dev/null || true
+  sim=""
+}
+
+start_sim --pty --baud 115200
+"$build/bench/link/link_bench" --serial "$(head -1 "$work/out")" --kbytes "$kbytes"
+stop_sim
+
+start_sim --tcp 0
+"$build/bench/link/link_bench" --tcp "$(head -1 "$work/out")" --kbytes "$kbytes"
+stop_sim

@@ -1,0 +1,146 @@
+// The message catalogue of the link: one routine per message the environment
+// sends to the board, each in two layers (a driver routine that builds the
+// data and makes one request, returning 0 or the link code; and the public
+// operation that shows its status text and raises through the facade), the
+// registration of every handler entry, and the handlers of the messages the
+// board starts by itself, which hand their data on to the debugger.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "target_comm.h"
+
+// The debugger's side of the board's own messages. Runs on the
+// user-interface thread inside the link's hand-over.
+class TargetDebugger {
+public:
+    virtual ~TargetDebugger() = default;
+    virtual void HandleTargetStop(uint16_t statusWord) = 0;
+    virtual void OnStdioInputRequest() = 0;
+    virtual void RefreshWatchWindow() = 0;
+    virtual void StoreStopContext(const uint8_t* data, uint16_t length) = 0;
+    virtual void OnStackWords(const uint8_t* data, uint16_t length) = 0;
+    virtual void OnStdioText(const char* text, uint16_t length) = 0;
+};
+
+// (offset of the block in the image, filter argument) -> send the block.
+using DownloadFilter = std::function<bool(uint32_t offset, uint16_t argument)>;
+
+struct BoardInfo {
+    uint8_t idBlock[132] = {};
+    uint16_t productId = 0;
+    uint8_t ramSize = 0;
+    uint16_t flashId = 0;
+    uint8_t clockCode = 0;
+};
+
+struct DebugOptions {
+    uint8_t options = 0;
+    uint8_t maxWatches = 0;
+    uint8_t maxBreakpoints = 0;
+};
+
+class TargetRequests {
+public:
+    static constexpr uint32_t kChunk = 128;
+    static constexpr int kDownloadTimerId = 2000;
+    static constexpr int kRepairAttempts = 5;
+
+    TargetRequests(TargetComm& comm, TargetDebugger& debugger);
+    ~TargetRequests();
+    TargetRequests(const TargetRequests&) = delete;
+    TargetRequests& operator=(const TargetRequests&) = delete;
+
+    void RegisterTargetHandlers();
+
+    // ---- public operations (raise xTCErr through the facade) ----
+    void SendSystemPoll();
+    void ReadTargetMemory(uint32_t address, uint32_t count, uint8_t* buffer);
+    void ReadTargetPhysicalMemory(uint32_t physical, uint32_t count, uint8_t* buffer);
+    void WriteTargetMemory(uint32_t address, uint32_t count, const uint8_t* data);
+    void WriteTargetPhysicalMemory(uint32_t physical, uint32_t count, const uint8_t* data);
+    BoardInfo ReadBoardInfo();
+    void StartTargetBios(uint8_t mode);
+    // False when the board refused the rate.
+    bool SetTargetBaudRate(uint32_t baud);
+    // True when it failed; never raises.
+    bool EraseTargetFlash(uint32_t physical);
+    void SingleStepTarget(int mode, int variant);
+    void ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint16_t value);
+    void RemoveAllTargetBreakpoints();
+    void StartTargetProgram();
+    void RunTargetProgram();
+    void StopTargetProgram();
+    void AddTargetWatch(uint8_t page, uint16_t logical, uint32_t codeSize);
+    void DeleteTargetWatch(uint16_t index);
+    void DeleteAllTargetWatches();
+    void RunTargetWatches();
+    void SendTargetStdioChar(uint8_t character);
+    void ResetTarget();
+    void SetTargetSendFlag(int bit, bool on);
+    void ReadTargetRegisters();
+    void WriteTargetRegisters(const TargetRegisterSet& registers);
+    void SendTargetStdioCharCount(uint8_t count);
+    void SendDebugPoll();
+    DebugOptions GetTargetDebugOptions();
+    void SetTargetDebugTag(uint16_t tag);
+    // Failures are ignored: the tag stays as given.
+    void GetTargetDebugTag(uint16_t& tag);
+    void ResetTargetViaLoader();
+    void SetBaudRateViaLoader(uint32_t baud);
+    void SendTargetMessage(uint8_t type, uint8_t subtype, const uint8_t* data, uint32_t length);
+    void DownloadFileToTarget(const std::string& path, const std::string& newExtension, uint32_t startOffset,
+                              uint32_t baseAddress, uint32_t byteCount, const DownloadFilter& filter,
+                              uint16_t filterArgument, uint32_t fileOffset);
+
+    // ---- driver routines (0 or the link code) ----
+    int DriveRequest(uint8_t type, uint8_t subtype, uint8_t* data, uint32_t length, uint32_t capacity,
+                     uint32_t* replyLength = nullptr);
+    int DriveReadMemory(uint32_t address, uint32_t count, uint8_t* buffer, bool physical);
+    int DriveWriteMemory(uint32_t address, uint32_t count, const uint8_t* data, bool physical);
+    int DriveDownload(const std::string& path, const std::string& newExtension, uint32_t startOffset,
+                      uint32_t baseAddress, uint32_t byteCount, const DownloadFilter& filter,
+                      uint16_t filterArgument, uint32_t fileOffset);
+
+    // ---- tables the board filled ----
+    void GetWatchResultValue(int index, uint8_t* destination) const;
+    uint32_t GetWatchResultAddress(int index) const;
+    const TargetRegisterSet& Registers() const { return comm_.Board().TargetRegisters; }
+    uint16_t StatusWord() const { return comm_.Board().TargetStatusWord; }
+
+private:
+    struct DownloadBlock {
+        uint32_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    struct DownloadPass;
+
+    // Wraps a driver routine: status text, raise on a nonzero code, "" again.
+    void Run(const char* status, const std::function<int()>& driver);
+    int DrivePass(const std::string& fileName, uint32_t startOffset, uint32_t baseAddress, uint32_t byteCount,
+                  const DownloadFilter& filter, uint16_t filterArgument, uint32_t fileOffset,
+                  std::vector<DownloadBlock>& accepted);
+    int WaitForAcknowledgements(DownloadPass& pass);
+    int RepairBlocks(uint32_t baseAddress, const std::vector<DownloadBlock>& blocks);
+    int RepairBlock(uint32_t address, const std::vector<uint8_t>& bytes);
+
+    static void OnSystemNak(const uint8_t* data, uint16_t length, uintptr_t self);
+    static void OnErrorText(const uint8_t* data, uint16_t length, uintptr_t self);
+    static void OnStopReport(const uint8_t* data, uint16_t length, uintptr_t self);
+    static void OnStartReport(const uint8_t* data, uint16_t length, uintptr_t self);
+    static void OnInputRequest(const uint8_t* data, uint16_t length, uintptr_t self);
+    static void OnRegisters(const uint8_t* data, uint16_t length, uintptr_t self);
+    static void OnWatchResults(const uint8_t* data, uint16_t length, uintptr_t self);
+    static void OnStopContext(const uint8_t* data, uint16_t length, uintptr_t self);
+    static void OnStackWords(const uint8_t* data, uint16_t length, uintptr_t self);
+    static void OnStdioText(const uint8_t* data, uint16_t length, uintptr_t self);
+    static void OnLoaderDropped(const uint8_t* data, uint16_t length, uintptr_t self);
+    static void OnDownloadReply(const uint8_t* data, uint16_t length, uintptr_t pass);
+
+    void ReleaseReceiveThread();
+
+    TargetComm& comm_;
+    TargetDebugger& debugger_;
+};
