@@ -247,6 +247,9 @@ public:
     // The seam of the operand moves: converts `operand`; `out` receives a
     // copy when it is another record.
     void ConvertOperand(object& out, object& operand, int32_t type, bool pointer, int modeBits) override;
+    bool ConversionChangesNothing(object& record, int32_t type, bool pointer, int modeBits) override {
+        return !ConvertCheck(context_, record, type, pointer, static_cast<uint8_t>(modeBits)).changed;
+    }
 
     ConversionContext& Context() { return context_; }
 
