@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "breakpoint_requests.h"
 #include "msgbox.h"
+#include "target_comm_rig.h"
 #include "resources.h"
 #include "xerr.h"
 
@@ -168,6 +170,28 @@ TEST_F(BreakpointsTest, TogglingAStatementSetsThenRemovesItsBreakpoint) {
     EXPECT_EQ(breakpoints.Count(), 0);
     EXPECT_FALSE(breakpoints.IsBreakpointAt(8, 3, MVString("a.c")));
     EXPECT_EQ(events.back(), "a.c remove 7:2");
+}
+
+// Through the link's own request routines the set and the clear reach the
+// simulated board as breakpoint frames for the byte before the statement.
+TEST_F(BreakpointsTest, RequestsReachTheBoardOverTheLink) {
+    FacadeRig rig;
+    rig.Open();
+    RequestBreakpointTarget linkTarget{rig.requests};
+    BreakpointList overLink{table, mainWindow, runControl, linkTarget, program, status};
+    CompileA();
+    editorA.caretLine = 8;
+    editorA.caretIndex = 0;
+    EXPECT_TRUE(overLink.ToggleBreakpointAtCaret(kBreakpointKindRst18, &editorA));
+    EXPECT_EQ(overLink.Count(), 1);
+    EXPECT_TRUE(overLink.ToggleBreakpointAtCaret(kBreakpointKindRst18, &editorA));
+    EXPECT_EQ(overLink.Count(), 0);
+
+    std::vector<simboard::Bytes> breakpointData;
+    for (const simboard::Frame& frame : rig.received)
+        if (frame.type == 1 && frame.subtype == 2) breakpointData.push_back(frame.data);
+    EXPECT_EQ(breakpointData, (std::vector<simboard::Bytes>{{0x0F, 0x40, 0x00, 0x00, 0x02, 0x00, 0x00},
+                                                            {0x0F, 0x40, 0x00, 0x00, 0x04, 0x00, 0x00}}));
 }
 
 TEST_F(BreakpointsTest, SetRequestCarriesTheModeOfTheKindAndThePageOfTheAddress) {
