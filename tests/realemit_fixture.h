@@ -126,19 +126,7 @@ public:
 
     // Assembles user text line by line, as in an #asm block.
     void Assemble(const std::string& text, bool debug = false) {
-        const int16_t saved = scan.SourceMode;
-        scan.SetSourceMode(kSourceAsm);
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            std::size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
-            const std::string line = text.substr(start, end - start);
-            const char* cursor = line.c_str();
-            while (assembler.AssembleLine(cursor, debug)) {
-            }
-            start = end + 1;
-        }
-        scan.SetSourceMode(saved);
+        assembler.AssembleUserText(text, debug);
     }
 
     // End of the compilation's scopes: what is still unresolved is reported.

@@ -218,6 +218,23 @@ bool Assembler::IsMnemonicOfOtherProcessor(const char* name) const {
 
 // ---- lines and statements ----
 
+void Assembler::AssembleUserText(const std::string& text, bool debug) {
+    ScanState& scan = links_.scan;
+    const int16_t saved = scan.SourceMode;
+    scan.SetSourceMode(kSourceAsm);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const char* cursor = line.c_str();
+        while (AssembleLine(cursor, debug)) {
+        }
+        start = end + 1;
+    }
+    scan.SetSourceMode(saved);
+}
+
 bool Assembler::AssembleLine(const char*& cursor, bool debug) {
     uint8_t buffer[kBufferSize] = {};
     StartTokens(cursor);

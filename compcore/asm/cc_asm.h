@@ -133,6 +133,8 @@ public:
     // the C statement; true when a "$" ended it and the cursor now stands at
     // the next statement.
     bool AssembleLine(const char*& cursor, bool debug);
+    // User text line by line in assembly source mode, as in an #asm block.
+    void AssembleUserText(const std::string& text, bool debug);
     bool AssembleStatement(uint32_t address, uint8_t* buffer, int& length);
     // Every statement of the text, as lines the code generator writes.
     void AssembleGeneratedText(const char* text);

@@ -223,20 +223,7 @@ StandaloneAssembler::StandaloneAssembler(int cpuWord, uint16_t origin)
 }
 
 void StandaloneAssembler::AssembleText(const std::string& text, bool debug) {
-    ScanState& scan = frontEnd.scan;
-    const int16_t saved = scan.SourceMode;
-    scan.SetSourceMode(kSourceAsm);
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        const char* cursor = line.c_str();
-        while (assembler.AssembleLine(cursor, debug)) {
-        }
-        start = end + 1;
-    }
-    scan.SetSourceMode(saved);
+    assembler.AssembleUserText(text, debug);
 }
 
 std::vector<const sError*> StandaloneAssembler::DiagnosticEntries() const {
