@@ -33,6 +33,17 @@ inline int CountEntries(const char* folder) {
 }
 inline int OpenDescriptors() { return CountEntries("/proc/self/fd"); }
 inline int Threads() { return CountEntries("/proc/self/task"); }
+// The count once it equals the expected one, or after two seconds: the board
+// side closes its end of a connection on its own thread, a moment later.
+inline int SettledCount(int (*count)(), int expected) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int now = count();
+    while (now != expected && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        now = count();
+    }
+    return now;
+}
 
 // Runs the user-interface side until done() holds (at most 10 s).
 inline bool PumpUntil(vl::Dispatcher& dispatcher, const std::function<bool()>& done) {

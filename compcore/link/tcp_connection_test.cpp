@@ -157,8 +157,8 @@ TEST(TcpLink, ManyCyclesLeaveNoThreadOrDescriptor) {
         ASSERT_EQ(CodeOf([&] { rig.link->Request(1, 24, nullptr, 0); }), 0) << i;
         rig.link->Close();
     }
-    EXPECT_EQ(OpenDescriptors(), descriptors);
-    EXPECT_EQ(Threads(), threads);
+    EXPECT_EQ(SettledCount(OpenDescriptors, descriptors), descriptors);
+    EXPECT_EQ(SettledCount(Threads, threads), threads);
 }
 
 }  // namespace
