@@ -1,0 +1,169 @@
+// The map file: while a compile runs, the parser, the inline assembler and
+// the preprocessor record the functions and global labels placed, the calls
+// compiled, the macros defined and the data symbols declared; afterwards the
+// compile driver writes them as a text file beside the main source, with a
+// call tree rooted at "premain". Names that come from an encrypted library
+// show as "####" unless the library documents them.
+//
+// MapFile holds all of it for one compile; MapFileOpen starts afresh.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cc_addr24.h"
+#include "cc_mmuview.h"
+#include "cc_stab.h"
+
+// Where the recorders are reading: the name of the source file being compiled
+// and the line of the current line source.
+class MapRecordPosition {
+public:
+    virtual ~MapRecordPosition() = default;
+    // Null when no file is being compiled.
+    virtual const char* CurrentFileName() = 0;
+    // False when no line source is current.
+    virtual bool CurrentSourceLine(int32_t& line) = 0;
+};
+
+// Which names are hidden: those of encrypted library files that the library
+// does not document.
+class MapNameMasking {
+public:
+    virtual ~MapNameMasking() = default;
+    virtual bool IsEncryptedFile(const std::string& file) = 0;
+    // True when exactly one function description has the name.
+    virtual bool IsDocumentedName(const char* name) = 0;
+};
+
+// The C text of a data symbol's type.
+class MapTypeText {
+public:
+    virtual ~MapTypeText() = default;
+    virtual std::string DataSymbolTypeText(symbol& entry) = 0;
+};
+
+// What a MapFileAddFunction call records.
+enum class MapEntryKind : uint8_t {
+    kAssemblyLabel = 0,
+    kCFunction = 1,
+};
+
+// One recorded function, global assembly label or macro.
+struct MapFileEntry {
+    int32_t size = 0;
+    uint8_t isFunction = 0;
+    std::string name;
+    std::string file;  // empty when no file was being read
+    int32_t line = 0;
+    ADDR24 address = 0;
+    std::set<std::string> callees;  // std::string orders bytes as unsigned, as the graph wants
+    uint8_t expanded = 0;
+};
+
+// One record of the data symbol list: a symbol-table entry (globals) or an
+// owned copy under the name "function:local" (static locals, parameters and
+// autos). A copy's ixFrame tells the frame register of an auto.
+class DataSymbolRecord {
+public:
+    // A global: the table's own entry.
+    DataSymbolRecord(symbol& entry, std::string file) : entry_(&entry), file_(std::move(file)) {}
+    // A copy of the entry and its value list, renamed; the record owns it.
+    DataSymbolRecord(const symbol& entry, const std::string& name, std::string file);
+
+    symbol& Symbol() const { return *entry_; }
+    bool Owned() const { return copy_ != nullptr; }
+    const std::string& File() const { return file_; }
+
+private:
+    std::unique_ptr<std::byte[]> copy_;  // the copied entry, its value list, then its name
+    symbol* entry_;
+    std::string file_;
+};
+
+// The map file's path for a main source path: the file name part up to its
+// last dot (a dot in a folder name does not count), then ".map"; empty for an
+// empty path.
+std::string MapFileName(const std::string& mainSourcePath);
+
+// The file column's text: at most the last 31 characters, and from the last
+// separator (either kind) on when there is one.
+std::string ShortenMapPath(const std::string& file);
+
+class MapFile {
+public:
+    static constexpr const char* kMaskedName = "####";
+
+    // The window turns addresses physical for the sizes.
+    MapFile(const Addr24Window& window, MapRecordPosition& position, MapNameMasking& masking, MapTypeText& types)
+        : window_(window), position_(position), masking_(masking), types_(types) {}
+    MapFile(const MapFile&) = delete;
+    MapFile& operator=(const MapFile&) = delete;
+
+    // Drops what was recorded and takes the map file's path from the main
+    // source path (none when empty). Nothing is created until MapFileWrite.
+    void MapFileOpen(const std::string& mainSourcePath);
+    void MapFileAddFunction(const char* name, ADDR24 address, MapEntryKind kind);
+    void MapFileSetFunctionEnd(const char* name, ADDR24 endAddress);
+    void MapFileAddCall(const char* callee);
+    void MapFileAddMacro(const char* name);
+    // The data symbol list: a global definition by reference; a static local
+    // and a parameter or auto as copies named after the function.
+    void MapFileAddGlobalSymbol(symbol& global);
+    void MapFileAddStaticLocal(const symbol& local, const char* functionName);
+    // The frame offset as the map shows it; useIx: relative to IX, else SP.
+    void MapFileAddAutoSymbol(const symbol& local, const char* functionName, int16_t frameOffset, bool useIx);
+    // Writes every section to a temporary that replaces the map file (the
+    // old file stays when that fails; nothing is reported), then drops the
+    // records.
+    void MapFileWrite(const CompilerMmuView& view);
+    void MapFileClear();
+
+    // The whole text MapFileWrite puts in the file.
+    std::string FormatMapFile(const CompilerMmuView& view);
+
+    // For the compile driver and tests.
+    const std::string& Path() const { return path_; }
+    const MapFileEntry* CurrentMapEntry() const { return current_; }
+    const std::vector<std::unique_ptr<MapFileEntry>>& RootFunctionList() const { return rootFunctions_; }
+    const std::vector<std::unique_ptr<MapFileEntry>>& XmemFunctionList() const { return xmemFunctions_; }
+    const std::vector<std::unique_ptr<MapFileEntry>>& MacroList() const { return macros_; }
+    const std::vector<DataSymbolRecord>& DataSymbolList() const { return dataSymbols_; }
+
+private:
+    std::unique_ptr<MapFileEntry> NewEntry(const char* name, int lineAdjust);
+    std::string RecordFile();
+    bool FileIsEncrypted(const std::string& file);
+    bool NameIsMasked(const std::string& file, const char* name);
+    std::string ShownName(const std::string& file, const std::string& name);
+    std::string AddressText(ADDR24 address) const;
+    void WriteSegments(std::string& out, const CompilerMmuView& view) const;
+    void WriteFunctions(std::string& out);
+    void WriteDataSymbols(std::string& out, bool autos);
+    void WriteMacros(std::string& out);
+    void WriteCallGraph(std::string& out);
+    void WriteCallGraphNode(std::string& out, MapFileEntry& entry);
+
+    const Addr24Window& window_;
+    MapRecordPosition& position_;
+    MapNameMasking& masking_;
+    MapTypeText& types_;
+
+    std::string path_;  // empty: no map file for this compile
+    std::vector<std::unique_ptr<MapFileEntry>> rootFunctions_;
+    std::vector<std::unique_ptr<MapFileEntry>> xmemFunctions_;
+    std::vector<std::unique_ptr<MapFileEntry>> macros_;
+    std::map<std::string, MapFileEntry*> index_;  // MapEntryIndex: the first entry of a name
+    std::vector<DataSymbolRecord> dataSymbols_;
+    std::vector<MapFileEntry*> parked_;  // ParkedMapEntries
+    MapFileEntry* current_ = nullptr;    // CurrentMapEntry
+
+    // The call-graph walk and the encrypted-file answers of one write.
+    int depth_ = 0;
+    std::vector<std::string> walkPath_;  // the names being expanded, outermost first
+    std::map<std::string, bool> encrypted_;
+};

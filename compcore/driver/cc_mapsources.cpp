@@ -1,0 +1,29 @@
+#include "cc_mapsources.h"
+
+#include "cc_crypt.h"
+#include "cc_libdesc.h"
+
+const char* CompilerMapPosition::CurrentFileName() {
+    const filenm_rec* file = diagnostics_.CurrentCompiledFile();
+    return file ? file->name.c_str() : nullptr;
+}
+
+bool CompilerMapPosition::CurrentSourceLine(int32_t& line) {
+    line = sources_.SourceLineCounter;
+    return true;
+}
+
+bool LibraryMapNameMasking::IsEncryptedFile(const std::string& file) { return isEncryptedFile(file.c_str()); }
+
+bool LibraryMapNameMasking::IsDocumentedName(const char* name) {
+    if (!libraries_.DescriptionIndex) return false;
+    MModEntry* entry = nullptr;
+    return LookupFunctionDescription(*libraries_.DescriptionIndex, name, entry);
+}
+
+std::string OperandMapTypeText::DataSymbolTypeText(symbol& entry) {
+    object operand;
+    operand.Init(entry.kind, entry.type, entry.chain, &entry, entry.value, entry.valueCount ? entry.Values() : nullptr,
+                 false, false);
+    return operands_.OperandTypeText(operand);
+}
