@@ -16,10 +16,13 @@
 //   w.CloseScopes()    -> end of compilation: unresolved names reported
 //   w.Count(784), w.Messages() -> the diagnostics
 // Choices to change before generating: w.switches (No Bouncers, DATAWAITSUSED),
-// w.parsing (the function being compiled), w.bios (BIOS symbols; empty, so
-// every lookup answers its default), w.XmemRegion(...) for extended memory.
+// w.parsing (the function being compiled), w.facts (what the parser tells the
+// control transfers: a function in xmem, a comparison at the top of the
+// expression), w.bios (BIOS symbols; empty, so every lookup answers its
+// default), w.XmemRegion(...) for extended memory.
 // Fields that matter: w.emission (caches, window), w.fixups, w.stubs,
-// w.assembler, w.state (code generation state; the HL look-back is off until
+// w.transfers (jumps and calls of code generation, of the assembler and of
+// the fixups' far patches), w.assembler, w.state (code generation state; the HL look-back is off until
 // w.state.lookBack.enabled is set, and it decodes with the real disassembler),
 // w.driver (line-table entries of user assembly in debug blocks).
 #pragma once
@@ -34,6 +37,8 @@
 #include "cc_asm.h"
 #include "cc_asmemit.h"
 #include "cc_asmstandin.h"
+#include "cc_callemit.h"
+#include "cc_calls.h"
 #include "cc_cgasm.h"
 #include "cc_cgemit.h"
 #include "cc_cgstate.h"
@@ -85,6 +90,18 @@ public:
 private:
     GeneratedLineEntry& inner_;
     std::vector<std::string>& lines_;
+};
+
+// What the parser tells the control transfers, set by the test.
+class TransferFacts : public TransferParsing {
+public:
+    bool FunctionInXmem() override { return inXmemFunction; }
+    bool TopIsComparison() override { return comparison; }
+    void ClearTopIsComparison() override { comparison = false; }
+    void CheckNotVoid(const object&) override {}
+
+    bool inXmemFunction = false;
+    bool comparison = false;
 };
 
 }  // namespace realemit
@@ -211,7 +228,7 @@ public:
     AddressDirectories directories{emission};
     StandInSwitches switches;
     GlobalRoutineSymbols routines{symbols};
-    CodeGenFixupNeighbours fixupNeighbours{emission, switches, routines, mover};
+    CodeGenFixupNeighbours fixupNeighbours{switches, routines, mover, transfers};
     FixupTables fixups{emission, directories, diagnostics, reporter, fixupNeighbours};
     StubsAndLiterals stubs{emission, fixups, fixupNeighbours};
 
@@ -219,19 +236,21 @@ public:
     EmissionAsmHost host{emission, fixups, directories};
     DefaultAsmDriver driver{diagnostics};
     NoParserServices parser;
-    PlainControlTransfer transfer{host, host};
-    Assembler assembler{{scan, diagnostics, reporter, symbols, tags, frontEnd.macros, host, host, transfer, parser,
+    Assembler assembler{{scan, diagnostics, reporter, symbols, tags, frontEnd.macros, host, host, transfers, parser,
                          driver}};
 
     // ---- code generation ----
     CodeGenState state;
     AssemblerCodeOutput assemblerOutput{assembler, host};
     realemit::RecordingCodeOutput output{assemblerOutput, lines};
-    CacheEmissionServices emissionServices{emission, fixups, stubs, transfer};
+    CacheEmissionServices emissionServices{emission, fixups, stubs, transfers};
     StandInParsing parsing;
     StandInBios bios;
     CodeGenLinks links{state, output, emissionServices, parsing, switches, reporter, diagnostics, bios, tags, routines};
     OperandMover mover{links};
+    CacheTransferServices transferServices{emission, directories, stubs.conditions};
+    realemit::TransferFacts facts;
+    ControlTransfers transfers{links, transferServices, facts};
     DisassemblerDecoder decoder;  // the HL look-back's decoder
 
 private:

@@ -1,6 +1,6 @@
 #include "cc_cgemit.h"
 
-#include "cc_jump.h"
+#include "cc_calls.h"
 #include "cc_loadst.h"
 #include "cc_stab.h"
 
@@ -44,9 +44,7 @@ symbol* GlobalRoutineSymbols::LookupGlobalSymbol(const char* name) {
 }
 
 void CodeGenFixupNeighbours::PatchFarJump(const JumpFixup& jump, ADDR24 target, uint16_t) {
-    emission_.PatchWord(jump.address, Addr24Offset(target));
-    if (jump.opcode == kOpcodeLjp || jump.opcode == kOpcodeLcall)
-        emission_.PatchByte(emission_.window.Addr24Add(jump.address, 2), Addr24Page(target));
+    transfers_.PatchJump(jump, target);
 }
 
 void CodeGenFixupNeighbours::CodeReachableAt(ADDR24 address) { mover_.CodeReachableAt(address); }

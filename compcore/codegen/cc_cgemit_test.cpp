@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "cc_cgwrite.h"
 #include "cc_move.h"
+#include "cc_operand.h"
 #include "cc_stab.h"
 #include "realemit_fixture.h"
 
@@ -42,6 +44,48 @@ TEST(RealEmission, RoutineCallPatchedByTheLaterDefinition) {
     EXPECT_EQ(w.CodeHex(), "CD 03 40 C9");
     w.CloseScopes();
     EXPECT_TRUE(w.Messages().empty());
+}
+
+// Each address of an extern not yet defined is a site of its own in the
+// fixup tables; the definition patches both.
+TEST(RealEmission, UndefinedExternQueuesASiteForEachAddress) {
+    RealEmitWorld w(kCpuZ180);
+    symbol ext = MakeStatic("ext", 0);
+    ext.kind = kKindExtern;
+    OperandQueries queries(w.links);
+    for (int i = 0; i < 2; ++i) {
+        object o = MakeObject::FromSymbol(ext);
+        EXPECT_FALSE(queries.IsAddressKnown(o));
+        w.mover.LoadPrimary(o);
+    }
+    EXPECT_EQ(w.CodeHex(), "2A 00 00 2A 00 00");
+    const MVFixupRec* local = w.fixups.FindLocal("ext");
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(local->pending.size(), 2u);
+    // The function's scope closes: both sites wait in the global scope.
+    w.fixups.CloseFixupScope(1);
+    const MVFixupRec* global = w.fixups.FindGlobal("ext");
+    ASSERT_NE(global, nullptr);
+    EXPECT_EQ(global->pending.size(), 2u);
+    EXPECT_FALSE(global->resolved);
+    w.Assemble("ext:: nop");
+    EXPECT_EQ(w.CodeHex(), "2A 06 40 2A 06 40 00");
+    w.CloseScopes();
+    EXPECT_TRUE(w.Messages().empty());
+}
+
+// A generated "ljp" line on the Z180 becomes the far jump sequence with AF
+// kept; the same line in user assembly stays an error of the assembler.
+TEST(RealEmission, Z180GeneratedLjpLineBecomesTheFarJump) {
+    RealEmitWorld w(kCpuZ180);
+    CodeWriter(w.links).Line("ljp 1171460");
+    EXPECT_EQ(w.CodeHex(), "F5 3E 11 ED 39 38 F1 C3 04 E0");
+    EXPECT_TRUE(w.Messages().empty());
+
+    RealEmitWorld user(kCpuZ180);
+    user.Assemble("ljp 1171460");
+    EXPECT_EQ(user.CodeHex(), "");
+    EXPECT_FALSE(user.Messages().empty());
 }
 
 TEST(RealEmission, ForwardReferencesOfUserAssembly) {
