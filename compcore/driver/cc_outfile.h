@@ -1,0 +1,45 @@
+// Names and safe writing of the compile's output files. Every output file
+// (image, HEX, split pieces, download package) is named by OutputFilePath,
+// so that one place decides where outputs go: today beside the source.
+// A file that is rewritten whole goes to a temporary beside its final name
+// first and is renamed over it only when complete, so that a failed run
+// leaves the earlier file as it was.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// The source path with its extension replaced by `extension` (given without
+// its dot) and `nameSuffix` appended to the name: "d/prog.c", "bin", "2"
+// gives "d/prog2.bin". Empty when the source path has no name.
+std::string OutputFilePath(std::string_view sourcePath, std::string_view extension,
+                           std::string_view nameSuffix = {});
+
+class PendingOutputFile {
+public:
+    PendingOutputFile() = default;
+    ~PendingOutputFile();
+    PendingOutputFile(const PendingOutputFile&) = delete;
+    PendingOutputFile& operator=(const PendingOutputFile&) = delete;
+
+    // Creates the temporary for the file at `path` (an existing file of that
+    // name in any case keeps its name), open for reading and writing in
+    // binary. False when the folder allows no new file or an existing file
+    // of that name may not be written.
+    bool Open(std::string_view path);
+    std::FILE* get() const { return file_; }
+    // Closes the temporary and renames it over the final name, with the
+    // permissions the old file had (or those of a new file). False, with the
+    // temporary removed and the old file kept, when anything written failed.
+    bool Commit();
+    // The name the file gets on commit.
+    const std::string& FinalPath() const { return target_; }
+
+private:
+    void Discard();
+
+    std::FILE* file_ = nullptr;
+    std::string target_;
+    std::string temporary_;
+    unsigned mode_ = 0;
+};

@@ -1,0 +1,155 @@
+// The image files made from the listing after a compilation: a binary image
+// of the program's memory ("BIN" flat from physical 0, or "BPF"/"BDL" from
+// the first kilobyte the program uses) and its Intel HEX copy. With the
+// Include BIOS option the image also carries the BIOS, whose bytes were kept
+// when the BIOS itself was compiled to files, and a CRC-16 of the whole in
+// the start-up code's CRC field. On the way the written ranges go into the
+// segment list of the download package.
+//
+// One writer lives for the process (the compile driver owns it): it keeps
+// the last scan's results and the BIOS images between compilations.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cc_addr24.h"
+#include "cc_rom.h"
+
+class CompileStatus;
+class DLSegList;
+
+// What the image writer reads besides the listing context of cc_rom.h.
+class ImageOutputContext {
+public:
+    virtual ~ImageOutputContext() = default;
+    // The environment setting "Zero Pad Bin File": a flat image starts at
+    // physical 0 rather than at the lowest written address.
+    virtual bool ZeroPadBinFile() const = 0;
+    // The board's flash needs the image from physical 0 (the board value of
+    // the top-level compiler).
+    virtual bool FlashKindFlag() const = 0;
+    virtual bool CompilingBios() const = 0;
+    // The target link goes over TCP.
+    virtual bool UseTcp() const = 0;
+    // The environment setting "Include Time Stamp".
+    virtual bool IncludeTimeStamp() const = 0;
+    // Where the start-up code holds its CRC field (two bytes) and its time
+    // stamp (four bytes), as root addresses.
+    virtual uint16_t CrcFieldAddress() const = 0;
+    virtual uint16_t TimeStampAddress() const = 0;
+    // 0x100 with pointer checking, else 0: how far above the xmem code
+    // region's start the BIOS's xmem code begins.
+    virtual uint16_t BiosXmemOffset() const = 0;
+    // Start of the region the xmem code cache and the root code cache are bound to.
+    virtual ADDR24 XmemCodeRegionStart() const = 0;
+    virtual ADDR24 RootCodeRegionStart() const = 0;
+    virtual const Addr24Window& Window() const = 0;
+};
+
+// The context as plain values (tests and the command-line tool).
+class ImageOutputValues final : public ImageOutputContext {
+public:
+    bool ZeroPadBinFile() const override { return zeroPadBinFile; }
+    bool FlashKindFlag() const override { return flashKindFlag; }
+    bool CompilingBios() const override { return compilingBios; }
+    bool UseTcp() const override { return useTcp; }
+    bool IncludeTimeStamp() const override { return includeTimeStamp; }
+    uint16_t CrcFieldAddress() const override { return crcFieldAddress; }
+    uint16_t TimeStampAddress() const override { return timeStampAddress; }
+    uint16_t BiosXmemOffset() const override { return biosXmemOffset; }
+    ADDR24 XmemCodeRegionStart() const override { return xmemCodeRegionStart; }
+    ADDR24 RootCodeRegionStart() const override { return rootCodeRegionStart; }
+    const Addr24Window& Window() const override { return window; }
+
+    bool zeroPadBinFile = true;
+    bool flashKindFlag = false;
+    bool compilingBios = false;
+    bool useTcp = false;
+    bool includeTimeStamp = true;
+    uint16_t crcFieldAddress = 0;
+    uint16_t timeStampAddress = 0;
+    uint16_t biosXmemOffset = 0;
+    ADDR24 xmemCodeRegionStart = 0;
+    ADDR24 rootCodeRegionStart = 0;
+    Addr24Window window;
+};
+
+struct RomImageLinks {
+    RomOutputContext& context;  // IncludeBiosFlag, BiosRootCodeEnd
+    const ImageOutputContext& inputs;
+    FlashBlockMap& flashBlocks;
+    CompileStatus& status;
+};
+
+enum : int {
+    kMsgFilesWritten = 731,
+    kMsgBiosImageMissing = 2080,
+};
+
+class RomImageWriter {
+public:
+    explicit RomImageWriter(const RomImageLinks& links) : links_(links) {}
+    RomImageWriter(const RomImageWriter&) = delete;
+    RomImageWriter& operator=(const RomImageWriter&) = delete;
+
+    // Makes the image and its HEX copy from the listing "<source>.<listing
+    // extension>". 0 on success; else the step that failed: 1 a file could not
+    // be opened or put in place, 2 a malformed listing or a program wider
+    // than 1 MB, 3 the BIOS could not be laid into the image, 4 a malformed
+    // record on the second read, 5 the CRC could not be written, 6 the HEX
+    // copy failed. On failure the earlier image and HEX files stay and the
+    // listing is kept; on success the listing is deleted unless keepListing.
+    // `segments`, when given, is emptied and receives the written ranges.
+    // The HEX copy is always written; `hexFlag` is accepted and not read.
+    int WriteRomOutputFiles(std::string_view sourcePath, bool hexFlag, bool keepListing,
+                            std::string_view listingExtension, std::string_view hexExtension,
+                            std::string_view imageExtension, DLSegList* segments, uint16_t& lowKb);
+
+    // The last scan: the high end and the low end in KB, the lowest written
+    // physical address, the span in KB, whether the image was flat.
+    uint16_t HighKb() const { return highKb_; }
+    uint16_t LowKb() const { return lowKb_; }
+    uint32_t LowestAddress() const { return lowestAddress_; }
+    int32_t Span() const { return span_; }
+    bool FlatImage() const { return flatImage_; }
+    // Physical address of the image file's first byte.
+    uint32_t ImageBase() const;
+
+    // The BIOS's bytes kept from its last compilation to files: the root
+    // code by physical address, the xmem code from BiosXmemBase().
+    const std::vector<uint8_t>& BiosRootImage() const { return BiosRootImage_; }
+    const std::vector<uint8_t>& BiosXmemImage() const { return BiosXmemImage_; }
+    uint32_t BiosXmemBase() const { return biosXmemBase_; }
+
+private:
+    struct OutputSet;
+
+    int WriteImage(OutputSet& files, std::string_view imageExtension, DLSegList* segments);
+    void ScanListing(std::FILE* listing, DLSegList* segments);
+    void NoteRecordExtent(uint32_t first, uint32_t count);
+    bool WriteBiosIntoImage(std::FILE* image, int32_t kbCount, uint16_t lowKb);
+    bool CopyListingToImage(std::FILE* listing, std::FILE* image);
+    bool WriteRecordToImage(std::FILE* image, uint32_t physical, const uint8_t* bytes, uint16_t count);
+    void CaptureBiosBytes(uint32_t physical, const uint8_t* bytes, uint16_t count);
+    bool PatchImageCrc(std::FILE* image, uint16_t lowKb);
+    void ClearBiosImages();
+    // Zero bytes from `offset` for `count` bytes, never past physical 1 MB.
+    bool FillZeros(std::FILE* image, int64_t offset, int64_t count, uint16_t lowKb);
+
+    RomImageLinks links_;
+
+    // The last scan.
+    uint16_t highKb_ = 0;
+    uint16_t lowKb_ = 0;
+    uint32_t lowestAddress_ = 0;
+    int32_t span_ = 0;
+    bool flatImage_ = false;
+    bool errorFlag_ = false;
+
+    std::vector<uint8_t> BiosRootImage_;
+    std::vector<uint8_t> BiosXmemImage_;
+    uint32_t biosXmemBase_ = 0;
+};
