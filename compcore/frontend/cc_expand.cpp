@@ -289,7 +289,11 @@ void MacroExpander::PassConstant(Rescan& rescan, char quote) {
         if (c == quote) return;
         if (!c) break;
     }
-    if (scan_.SourceMode() != 0 && !lineIsAsmStatement_) ReportMacroError(reports_, kMsgConstantNotClosed, quote);
+    if (scan_.SourceMode() != 0 && !lineIsAsmStatement_) {
+        // The closing quote is what was expected.
+        const char expected[] = {quote, '\0'};
+        ReportMacroError(reports_, kMsgConstantNotClosed, expected);
+    }
 }
 
 // An identifier whose first character was just read. False when the line

@@ -1,0 +1,14 @@
+#include "cc_parsestate.h"
+
+void ParseState::SetUpTables() {
+    MemoryClassTop = 0;
+    StorageClassTop = 0;
+    AnymemLimit = kDefaultAnymemLimit;
+    UniqueLabelCounter = 0;
+    JumpTargetCount = 0;
+    LastMarkLine = 0;
+    LastMarkColumn = 0;
+    LastMarkAddress = 0;
+    LastDebugRestartAddress = 0;
+    CommonAreaOpen = false;
+}
