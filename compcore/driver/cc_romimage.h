@@ -4,7 +4,8 @@
 // Include BIOS option the image also carries the BIOS, whose bytes were kept
 // when the BIOS itself was compiled to files, and a CRC-16 of the whole in
 // the start-up code's CRC field. On the way the written ranges go into the
-// segment list of the download package.
+// segment list of the download package. The same object cuts the flat image
+// into pieces at the regions marked for splitting.
 //
 // One writer lives for the process (the compile driver owns it): it keeps
 // the last scan's results and the BIOS images between compilations.
@@ -20,6 +21,7 @@
 
 class CompileStatus;
 class DLSegList;
+class OriginRegions;
 
 // What the image writer reads besides the listing context of cc_rom.h.
 class ImageOutputContext {
@@ -84,6 +86,22 @@ struct RomImageLinks {
     CompileStatus& status;
 };
 
+// One origin region as the split writer sees it.
+struct SplitRegion {
+    ADDR24 start = 0;  // as written: page and logical address
+    int32_t size = 0;
+    bool upward = true;
+    int follower = -1;  // index of the region that follows this one, or -1
+    bool splitbin = false;
+
+    // Physical addresses of the lowest and the highest byte.
+    uint32_t LowByte() const;
+    uint32_t HighByte() const;
+};
+
+// The regions of a compilation in declaration order.
+std::vector<SplitRegion> SplitRegionsOf(const OriginRegions& regions);
+
 enum : int {
     kMsgFilesWritten = 731,
     kMsgBiosImageMissing = 2080,
@@ -107,6 +125,12 @@ public:
     int WriteRomOutputFiles(std::string_view sourcePath, bool hexFlag, bool keepListing,
                             std::string_view listingExtension, std::string_view hexExtension,
                             std::string_view imageExtension, DLSegList* segments, uint16_t& lowKb);
+
+    // Cuts "<source>.bin" into "<source>k.bin" pieces (each with its HEX
+    // copy) after every region that a region marked splitbin follows.
+    // Answers 1 after the pieces (also when there is nothing to split), 0
+    // when the image is missing or a piece or its HEX copy cannot be made.
+    int WriteSplitImages(std::string_view sourcePath, const std::vector<SplitRegion>& regions, int splitCount);
 
     // The last scan: the high end and the low end in KB, the lowest written
     // physical address, the span in KB, whether the image was flat.

@@ -1,0 +1,92 @@
+// vlwrom: makes the image files from a listing file, as the compile driver
+// does after a compilation: the binary image ("BIN", "BPF" or "BDL") beside
+// the listing with its HEX copy ("HEX", or "HDL" for "BDL"), and with --dlp
+// the download package from the BIN (with an empty memory view). The board
+// flash needs no erase; the BIOS is not included. It prints the scan's
+// results and the segment list. A test aid over the real image writer.
+//
+//   vlwrom LISTING --kind bin|bpf|bdl [--no-zero-pad] [--tcp] [--dlp]
+//
+// Exit status: the image writer's result (0 on success, 1 to 6 for the step
+// that failed), 7 when the package failed, 8 for a bad argument.
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "cc_dlp.h"
+#include "cc_dlseg.h"
+#include "cc_file.h"
+#include "cc_romimage.h"
+#include "cc_status.h"
+
+namespace {
+
+constexpr int kBadArgument = 8;
+constexpr int kPackageFailed = 7;
+
+int Usage(const char* problem) {
+    std::fprintf(stderr,
+                 "vlwrom: %s\nusage: vlwrom LISTING --kind bin|bpf|bdl [--no-zero-pad] [--tcp] [--dlp]\n",
+                 problem);
+    return kBadArgument;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string listing, kind;
+    bool zeroPad = true, tcp = false, package = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--kind") {
+            if (++i == argc) return Usage("missing kind");
+            kind = argv[i];
+            if (kind != "bin" && kind != "bpf" && kind != "bdl") return Usage("unknown kind");
+        } else if (argument == "--no-zero-pad") {
+            zeroPad = false;
+        } else if (argument == "--tcp") {
+            tcp = true;
+        } else if (argument == "--dlp") {
+            package = true;
+        } else if (argument.empty() || argument[0] == '-' || !listing.empty()) {
+            return Usage("bad argument");
+        } else {
+            listing = argument;
+        }
+    }
+    if (listing.empty()) return Usage("no listing");
+    if (kind.empty()) return Usage("--kind is required");
+    std::string listingExtension = SplitPath(listing).extension;
+    if (listingExtension.empty()) return Usage("the listing needs an extension");
+    listingExtension.erase(0, 1);
+
+    RomOutputValues context;
+    context.includeBios = false;
+    ImageOutputValues inputs;
+    inputs.zeroPadBinFile = zeroPad;
+    inputs.useTcp = tcp;
+    FlashBlockMap flash;
+    CompileStatus status;
+    RomImageWriter writer({context, inputs, flash, status});
+    DLSegList segments;
+    uint16_t lowKb = 0;
+    const std::string imageExtension = kind == "bin" ? "BIN" : kind == "bpf" ? "BPF" : "BDL";
+    const std::string hexExtension = kind == "bdl" ? "HDL" : "HEX";
+    const int result = writer.WriteRomOutputFiles(listing, true, true, listingExtension, hexExtension,
+                                                  imageExtension, &segments, lowKb);
+    std::printf("result %d\nlow KB %u\nhigh KB %u\nspan %d\nlowest %05X\nimage base %05X\n", result, lowKb,
+                writer.HighKb(), writer.Span(), writer.LowestAddress(), writer.ImageBase());
+    std::printf("segments %u\n", segments.Count());
+    for (const DLSegment& segment : segments)
+        std::printf("  %05X-%05X (%u bytes)\n", segment.start, segment.End() - 1, segment.length);
+    if (result != 0) return result;
+
+    if (package) {
+        const std::array<uint8_t, kMmuViewSize> emptyView{};
+        const bool written =
+            WriteDownloadPackage({listing, segments, writer.ImageBase(), emptyView, 0, inputs.window, true}, status);
+        std::printf("package %s\n", written ? "written" : "failed");
+        if (!written) return kPackageFailed;
+    }
+    return 0;
+}
