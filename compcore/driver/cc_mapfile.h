@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cc_addr24.h"
+#include "cc_macro.h"
 #include "cc_mmuview.h"
 #include "cc_stab.h"
 
@@ -94,7 +95,8 @@ std::string MapFileName(const std::string& mainSourcePath);
 // separator (either kind) on when there is one.
 std::string ShortenMapPath(const std::string& file);
 
-class MapFile {
+// The preprocessor reaches it as its macro definition log.
+class MapFile final : public MacroDefinitionLog {
 public:
     static constexpr const char* kMaskedName = "####";
 
@@ -110,7 +112,8 @@ public:
     void MapFileAddFunction(const char* name, ADDR24 address, MapEntryKind kind);
     void MapFileSetFunctionEnd(const char* name, ADDR24 endAddress);
     void MapFileAddCall(const char* callee);
-    void MapFileAddMacro(const char* name);
+    // Neither indexed nor made current.
+    void MapFileAddMacro(const char* name) override;
     // The data symbol list: a global definition by reference; a static local
     // and a parameter or auto as copies named after the function.
     void MapFileAddGlobalSymbol(symbol& global);

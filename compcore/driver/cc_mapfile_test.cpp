@@ -293,6 +293,26 @@ TEST(MapFile, PositionOfRecords) {
     EXPECT_EQ(rig.map.CurrentMapEntry(), list[2].get());
 }
 
+TEST(MapFile, CopiesKeepTheValueListAndOwnTheirName) {
+    MapRig rig;
+    alignas(symbol) std::byte storage[sizeof(symbol) + 2 * sizeof(int16_t)] = {};
+    symbol* table = new (storage) symbol(MakeSymbol("table", kKindLocalStatic, 2, 0xB000, 12, 9));
+    table->valueCount = 2;
+    table->Values()[0] = 2;
+    table->Values()[1] = 3;
+    rig.position.At("/w/prog.c", 9);
+    rig.map.MapFileAddStaticLocal(*table, "main");
+    table->Values()[1] = 99;
+    table->name = "changed";
+    const DataSymbolRecord& record = rig.map.DataSymbolList().at(0);
+    EXPECT_TRUE(record.Owned());
+    EXPECT_STREQ(record.Symbol().name, "main:table");
+    EXPECT_EQ(record.Symbol().Values()[0], 2);
+    EXPECT_EQ(record.Symbol().Values()[1], 3);
+    EXPECT_EQ(record.Symbol().address, 0xB000u);
+    EXPECT_EQ(record.File(), "/w/prog.c");
+}
+
 struct MaskCase {
     const char* file;
     bool encrypted;

@@ -1,0 +1,119 @@
+#include "cc_mapsources.h"
+
+#include <gtest/gtest.h>
+
+#include "cc_crypt.h"
+#include "cc_macro.h"
+#include "codegen_fixture.h"
+#include "library_fixture.h"
+#include "macro_reports.h"
+#include "temp_folder.h"
+
+namespace {
+
+// The library side of masking: a real enciphered library file and a
+// description index in which "twice" is described once, "both" twice.
+class LibraryMasking : public ::testing::Test {
+protected:
+    LibraryMasking() {
+        indexes.DescriptionIndex = std::make_unique<MLibMaster>(rig.links);
+        Describe("/lib/one.lib", {"twice", "both"});
+        Describe("/lib/two.lib", {"both"});
+    }
+
+    void Describe(const std::string& path, std::initializer_list<const char*> functions) {
+        auto* library = new MLibEntry(path, rig.links);
+        for (const char* function : functions) {
+            auto* description = new MModEntry(library);
+            description->names.Put(new MVString(function));
+            library->modules.Put(description);
+        }
+        indexes.DescriptionIndex->libraries.Put(library);
+        library->Register(*indexes.DescriptionIndex, true);
+    }
+
+    LibraryTestRig rig;
+    LibraryIndexes indexes{rig.links};
+    LibraryMapNameMasking masking{indexes};
+    TempFolder folder;
+};
+
+TEST_F(LibraryMasking, EncryptedFilesAndDescribedNames) {
+    const std::string plain = folder.AddFile("lib/Twice.c", "int twice(int value);\r\n");
+    TMVEncrypt writer(plain.c_str(), "key", kCipherVersion, "lib", "enciphered");
+    EXPECT_TRUE(masking.IsEncryptedFile(folder.Path() + "lib/Twice.lib"));
+    EXPECT_FALSE(masking.IsEncryptedFile(plain));
+    EXPECT_FALSE(masking.IsEncryptedFile(folder.Path() + "missing.lib"));
+
+    EXPECT_TRUE(masking.IsDocumentedName("twice"));
+    EXPECT_FALSE(masking.IsDocumentedName("both"));  // two descriptions
+    EXPECT_FALSE(masking.IsDocumentedName("none"));
+}
+
+TEST(LibraryMaskingWithoutIndex, NothingIsDocumented) {
+    LibraryTestRig rig;
+    LibraryIndexes indexes{rig.links};
+    LibraryMapNameMasking masking{indexes};
+    EXPECT_FALSE(masking.IsDocumentedName("twice"));
+}
+
+// The type text comes from the operand record made from the symbol.
+class ShowOperand : public StandInParsing {
+public:
+    std::string FormatTypeText(const object& o) override {
+        return std::to_string(o.location) + " " + std::to_string(o.type) + " " + std::to_string(o.typeChain) + " " +
+               o.sym->name + " " + std::to_string(o.value) + " " + (o.dimensions ? std::to_string(o.dimensions[0]) : "-") +
+               (o.lvalue || o.charInA ? " flags" : "");
+    }
+};
+
+TEST(OperandTypeTextForTheMap, MadeFromTheSymbol) {
+    CodeGenRig rig;
+    ShowOperand parsing;
+    CodeGenLinks links{rig.state, rig.output,  rig.emission, parsing,  rig.switches,
+                       rig.reporter, rig.diagnostics, rig.bios, rig.tags, rig.symbols};
+    OperandQueries queries(links);
+    OperandMapTypeText types(queries);
+
+    alignas(symbol) std::byte storage[sizeof(symbol) + sizeof(int16_t)] = {};
+    symbol* array = new (storage) symbol{};
+    array->name = "main:table";
+    array->kind = kKindAuto;
+    array->type = 2;
+    array->chain = 3;
+    array->value = -6;
+    array->valueCount = 1;
+    array->Values()[0] = 10;
+    EXPECT_EQ(types.DataSymbolTypeText(*array), "2 2 3 main:table -6 10");
+    array->valueCount = 0;
+    EXPECT_EQ(types.DataSymbolTypeText(*array), "2 2 3 main:table -6 -");
+}
+
+// The preprocessor's macro definitions reach the map through its log.
+TEST(MapFileAsMacroLog, DefinedMacrosAreListed) {
+    struct Position : MapRecordPosition {
+        const char* CurrentFileName() override { return "/w/prog.c"; }
+        bool CurrentSourceLine(int32_t& line) override {
+            line = 7;
+            return true;
+        }
+    } position;
+    struct NoMasking : MapNameMasking {
+        bool IsEncryptedFile(const std::string&) override { return false; }
+        bool IsDocumentedName(const char*) override { return false; }
+    } masking;
+    struct NoTypes : MapTypeText {
+        std::string DataSymbolTypeText(symbol&) override { return {}; }
+    } types;
+    Addr24Window window;
+    MapFile map(window, position, masking, types);
+    RecordedReports reports;
+    MacroDefinitions macros(reports, &map);
+    macros.DefineMacro("BOARD", "1");
+    ASSERT_EQ(map.MacroList().size(), 1u);
+    EXPECT_EQ(map.MacroList()[0]->name, "BOARD");
+    EXPECT_EQ(map.MacroList()[0]->line, 7);
+    EXPECT_EQ(map.CurrentMapEntry(), nullptr);
+}
+
+}  // namespace
