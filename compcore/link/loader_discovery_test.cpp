@@ -41,7 +41,9 @@ struct DiscoveryRig {
     }
     ~DiscoveryRig() { comm.EndLoaderDiscovery(); }
 
-    void Read(Texts& texts) { comm.ReadLoaderDiscoveryReply(texts.name, texts.address, texts.port, texts.status, texts.mac); }
+    void Read(Texts& texts) {
+        comm.ReadLoaderDiscoveryReply(texts.name, texts.address, texts.port, texts.status, texts.mac);
+    }
     // Reads until a reply changed the texts (at most 5 s).
     bool ReadReply(Texts& texts) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -70,7 +70,8 @@ public:
 
 std::string Lines(const std::vector<FakeModemLines::Change>& changes, size_t from) {
     std::string text;
-    for (size_t i = from; i < changes.size(); ++i) text += std::string(1, changes[i].line) + (changes[i].on ? "1 " : "0 ");
+    for (size_t i = from; i < changes.size(); ++i)
+        text += std::string(1, changes[i].line) + (changes[i].on ? "1 " : "0 ");
     return text;
 }
 
