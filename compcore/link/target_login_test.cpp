@@ -44,6 +44,9 @@ struct LoginRig : FacadeRig {
     // The loader's behaviour after the answer: confirm the session, or drop
     // the line on a wrong answer.
     bool dropOnAnswer = false;
+    // Or: the loader's word comes at once after the answer, while the login
+    // still waits, and the session start is still confirmed.
+    bool wordOnAnswer = false;
 
     explicit LoginRig(std::optional<Bytes> challenge) {
         factory.onConnect = nullptr;
@@ -57,6 +60,7 @@ struct LoginRig : FacadeRig {
                 factory.As<TcpMemoryConnection>().HangUp(kLinkPeerClosed);
                 return std::vector<Frame>{};
             }
+            if (in.type == 1 && in.subtype == 62 && wordOnAnswer) return std::vector<Frame>{Frame{1, 57, {}}};
             if (in.type == 1 && in.subtype == 56) return std::vector<Frame>{Frame{1, 56, {}}};
             return board.Handle(in);
         };
@@ -130,6 +134,15 @@ TEST(TargetLogin, WrongPhraseOpensButTheLinkIsGone) {
     EXPECT_EQ(event.kind, kEventLoaderDropped);
     rig.requests.RegisterTargetHandlers();
     EXPECT_EQ(rig.ErrorOf([&] { rig.requests.SendDebugPoll(); }), 5033);
+}
+
+TEST(TargetLogin, LoaderWordDuringTheLoginStaysForTheMainWindow) {
+    LoginRig rig(Challenge(1));
+    rig.wordOnAnswer = true;
+    EXPECT_EQ(rig.OpenCode(), 0);
+    LinkEvent event;
+    EXPECT_TRUE(rig.comm.ReadLinkEvent(event));
+    EXPECT_EQ(event.kind, kEventLoaderDropped);
 }
 
 std::string ReadFile(const std::string& path) {
