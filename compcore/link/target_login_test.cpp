@@ -242,7 +242,9 @@ TEST(TargetLogin, LoopbackLoaderDropsAWrongPhrase) {
         rig.requests.SendDebugPoll();
         ADD_FAILURE() << "the request went through";
     } catch (const xErr& e) {
-        EXPECT_EQ(e.MessageNumber(), 5033);
+        // The line is gone (5033), or the hang-up has not reached the link
+        // yet and the poll goes unanswered (5160).
+        EXPECT_TRUE(e.MessageNumber() == 5033 || e.MessageNumber() == 5160) << e.MessageNumber();
     }
 }
 
