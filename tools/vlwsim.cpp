@@ -3,6 +3,13 @@
 // --tcp PORT listens on 127.0.0.1 (0: a port the system chooses) and prints
 // the port. It serves until SIGTERM (exit 0), or on a pty until
 // --close-after closes the line.
+//
+// Loader modes: --loader PHRASE makes the TCP board a network loader that
+// asks each connection for a login (challenge kind from --challenge-kind,
+// default 1); --serial-loader makes the pty board take the raw cold loader
+// and pilot BIOS (--wrong-echo, --wrong-check answer them wrongly);
+// --discovery P answers discovery requests on 127.0.0.1 port P (0: chosen,
+// printed on a line of its own).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pty.h>
@@ -14,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "simboard.h"
@@ -23,7 +31,9 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: vlwsim (--pty | --tcp PORT) [--drop P] [--corrupt P] [--duplicate P]\n"
-                 "              [--delay MS] [--close-after N] [--seed S] [--baud N]\n");
+                 "              [--delay MS] [--close-after N] [--seed S] [--baud N]\n"
+                 "              [--loader PHRASE] [--challenge-kind K] [--discovery P]\n"
+                 "              [--serial-loader] [--wrong-echo] [--wrong-check]\n");
     return 2;
 }
 
@@ -68,13 +78,25 @@ int ListenTcp(uint16_t& port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool pty = false, tcp = false;
-    double tcpPort = 0;
+    bool pty = false, tcp = false, discovery = false;
+    bool serialLoader = false, wrongEcho = false, wrongCheck = false;
+    const char* phrase = nullptr;
+    int challengeKind = 1;
+    double tcpPort = 0, discoveryPort = 0;
     simboard::Faults faults;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
-        if (option == "--pty") {
-            pty = true;
+        bool* flag = option == "--pty"             ? &pty
+                     : option == "--serial-loader" ? &serialLoader
+                     : option == "--wrong-echo"    ? &wrongEcho
+                     : option == "--wrong-check"   ? &wrongCheck
+                                                   : nullptr;
+        if (flag) {
+            *flag = true;
+            continue;
+        }
+        if (option == "--loader" && i + 1 < argc) {
+            phrase = argv[++i];
             continue;
         }
         double value = 0;
@@ -97,11 +119,17 @@ int main(int argc, char** argv) {
             faults.seed = static_cast<uint32_t>(value);
         } else if (option == "--baud") {
             faults.baud = static_cast<int>(value);
+        } else if (option == "--challenge-kind" && value <= 255) {
+            challengeKind = static_cast<int>(value);
+        } else if (option == "--discovery" && value < 65535) {
+            discovery = true;
+            discoveryPort = value;
         } else {
             return Usage();
         }
     }
-    if (pty == tcp) return Usage();
+    if ((pty && tcp) || (!pty && !tcp && !discovery)) return Usage();
+    if ((phrase && !tcp) || (serialLoader && !pty)) return Usage();
 
     // The serving thread must not take the signals: the main thread waits for them.
     sigset_t signals;
@@ -111,8 +139,16 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     simboard::SimBoard board;
+    if (phrase) {
+        std::random_device random;
+        simboard::Bytes challenge(16);
+        for (uint8_t& byte : challenge) byte = static_cast<uint8_t>(random());
+        board.SetNetworkLoader(phrase, static_cast<uint8_t>(challengeKind), challenge);
+    }
+    if (serialLoader) board.SetSerialLoader(simboard::SerialLoaderStage::ColdLoader, wrongEcho, wrongCheck);
     simboard::BoardServer server(board, pty);
     server.SetFaults(faults);
+    uint16_t port = static_cast<uint16_t>(tcpPort);
     if (pty) {
         std::string path;
         int master = OpenPty(path);
@@ -122,8 +158,7 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", path.c_str());
         server.ServePty(master);
-    } else {
-        uint16_t port = static_cast<uint16_t>(tcpPort);
+    } else if (tcp) {
         int listener = ListenTcp(port);
         if (listener < 0) {
             std::perror("vlwsim: listen");
@@ -131,6 +166,22 @@ int main(int argc, char** argv) {
         }
         std::printf("%u\n", port);
         server.ServeTcp(listener);
+    }
+    simboard::DiscoveryResponder responder;
+    if (discovery) {
+        simboard::DiscoveryReply reply;
+        const char name[] = "vlwsim";
+        reply.name.assign(name, name + sizeof name - 1);
+        reply.mac[0] = 0x02;
+        reply.mac[5] = 0x01;
+        reply.port = tcp ? port : 0;
+        responder.SetReply(reply);
+        uint16_t bound = responder.Start(static_cast<uint16_t>(discoveryPort));
+        if (bound == 0) {
+            std::fprintf(stderr, "vlwsim: the discovery port cannot be bound\n");
+            return 1;
+        }
+        std::printf("%u\n", bound);
     }
     std::fflush(stdout);
 

@@ -1,6 +1,10 @@
 // Starts vlwsim in both modes and talks to it through the real links.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <md5.h>
+#include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +18,7 @@
 #include "link_context.h"
 #include "linkclock.h"
 #include "serial_connection.h"
+#include "target_comm.h"
 #include "tcp_connection.h"
 
 namespace {
@@ -145,10 +150,117 @@ TEST(Vlwsim, ServesBoardInfoAndMemoryOverPtyAndTcp) {
 }
 
 TEST(Vlwsim, BadOptionsGiveUsage) {
-    for (auto args : {std::vector<std::string>{}, {"--pty", "--tcp", "0"}, {"--tcp", "x"}, {"--pty", "--drop"}}) {
+    for (auto args : {std::vector<std::string>{}, {"--pty", "--tcp", "0"}, {"--tcp", "x"}, {"--pty", "--drop"},
+                      {"--pty", "--loader", "x"}, {"--tcp", "0", "--serial-loader"}}) {
         Simulator sim(args);
         EXPECT_EQ(sim.Wait(), 2);
     }
+}
+
+// Gives the key of one pass phrase.
+class PhraseProvider final : public PassPhraseProvider {
+public:
+    explicit PhraseProvider(const std::string& phrase) {
+        MD5_CTX md5;
+        MD5Init(&md5);
+        MD5Update(&md5, reinterpret_cast<const uint8_t*>(phrase.data()), phrase.size());
+        MD5Final(key_, &md5);
+    }
+    bool ProvidePassPhraseDigest(uint8_t key[kKeySize]) override {
+        std::copy(key_, key_ + kKeySize, key);
+        return true;
+    }
+
+private:
+    uint8_t key_[kKeySize];
+};
+
+// Opens a TCP link to the network loader with the phrase (none: no
+// provider) and tells whether a system poll then goes through: a loader that
+// refused the login has hung up.
+bool LoginAndPoll(const std::string& port, const char* phrase) {
+    Loop loop;
+    DefaultLinkFactory factory;
+    vl::RecordingMessageBoxes boxes;
+    vl::PlainProgressBox progress;
+    TargetComm comm(loop.context, factory, boxes, progress);
+    CommSettings settings = Settings();
+    settings.UseTcp = 1;
+    settings.EthernetResponseTimeout = 500;
+    settings.TcpPort = static_cast<uint16_t>(std::stoi(port));
+    std::unique_ptr<PhraseProvider> provider;
+    if (phrase) provider = std::make_unique<PhraseProvider>(phrase);
+    comm.OpenTargetConnection(nullptr, settings, kModePackets, provider.get());
+    comm.CurrentLink()->RegisterHandler(0, 1, nullptr, 0, true, true);
+    bool polled = true;
+    try {
+        comm.CurrentLink()->Request(0, 1, nullptr, 0);
+    } catch (const xConnectionErr&) {
+        polled = false;
+    }
+    comm.CloseTargetConnection();
+    return polled;
+}
+
+TEST(Vlwsim, NetworkLoaderAsksForTheLogin) {
+    {
+        Simulator sim({"--tcp", "0", "--loader", "secret"});
+        EXPECT_TRUE(LoginAndPoll(sim.firstLine, "secret"));
+        EXPECT_FALSE(LoginAndPoll(sim.firstLine, "guess"));
+    }
+    Simulator open({"--tcp", "0", "--loader", "secret", "--challenge-kind", "0"});
+    EXPECT_TRUE(LoginAndPoll(open.firstLine, nullptr));
+}
+
+// The raw side of the serial loader, spoken by the test itself.
+struct RawLine {
+    int fd = -1;
+    explicit RawLine(const std::string& path) {
+        fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios tio{};
+        tcgetattr(fd, &tio);
+        cfmakeraw(&tio);
+        tcsetattr(fd, TCSANOW, &tio);
+    }
+    ~RawLine() { close(fd); }
+    void Write(const Bytes& bytes) { ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    Bytes Read(size_t count) {
+        Bytes got;
+        pollfd in = {fd, POLLIN, 0};
+        uint8_t byte;
+        while (got.size() < count && poll(&in, 1, 5000) == 1 && read(fd, &byte, 1) == 1) got.push_back(byte);
+        return got;
+    }
+};
+
+TEST(Vlwsim, SerialLoaderAnswersThePilotBios) {
+    for (bool wrong : {false, true}) {
+        Simulator sim(wrong ? std::vector<std::string>{"--pty", "--serial-loader", "--wrong-check"}
+                            : std::vector<std::string>{"--pty", "--serial-loader"});
+        RawLine line(sim.firstLine);
+        line.Write({0x80, 0x50, 0x40, 0x80, 0x0E, 0x20, 0x11, 0x22, 0x33, 0x80, 0x0E, 0x30, 0x80, 0x24, 0x80});
+        line.Write({0x45, 0x23, 0x01, 0x00, 0x03, 0x00, 0x6C});
+        EXPECT_EQ(line.Read(1), Bytes{0x6C});
+        line.Write({0xCC, 0x01, 0x02});
+        EXPECT_EQ(line.Read(2), wrong ? (Bytes{0x6B, 0xCE}) : (Bytes{0x6A, 0xCF}));
+    }
+}
+
+TEST(Vlwsim, AnswersDiscovery) {
+    Simulator sim({"--discovery", "0"});
+    Loop loop;
+    TEthernetConnection link(loop.context);
+    link.StartLoaderDiscovery(static_cast<uint16_t>(std::stoi(sim.firstLine)), "127.0.0.1");
+    DiscoveredLoader loader;
+    bool found = false;
+    for (int i = 0; i < 5000 && !found; ++i) {
+        found = link.ReadLoaderDiscoveryReply(loader);
+        if (!found) usleep(1000);
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(loader.name, "vlwsim");
+    EXPECT_EQ(loader.address, "127.0.0.1");
+    EXPECT_EQ(loader.status, "Running");
 }
 
 }  // namespace

@@ -13,6 +13,9 @@ enum LinkCode : int {
     kLinkSocketFailed = 3002,
     kLinkConnectFailed = 3004,
     kLinkPeerClosed = 3007,
+    kLinkDiscoveryBind = 3009,     // the discovery reply socket could not be bound
+    kLinkDiscoverySend = 3010,     // a discovery request could not be sent
+    kLinkDiscoveryRead = 3011,     // receiving a discovery reply failed
     kLinkNoWindowProcedure = 4096,
     kLinkThreadFailed = 4097,
     kLinkNotRaw = 4098,
@@ -27,6 +30,11 @@ enum LinkCode : int {
     kLinkQuit = 4125,
     kLinkClosed = 4126,            // the link is closed or not in packet mode
     kLinkReplyLength = 4127,       // a reply does not fit the request's buffer, or is too short
+    kLinkTransferFile = 4003,      // the file of a TCP loader transfer cannot be read
+    kColdLoaderNoDsr = 5000,       // the board's DSR did not change during the cold loader
+    kColdLoaderFile = 5001,        // the cold loader file cannot be opened
+    kPilotBiosFile = 6007,         // the pilot BIOS file cannot be opened or holds no 0xCC
+    kPilotBiosCheck = 6008,        // the board's check of the pilot BIOS failed
 };
 
 // The exception of the link layer: one code, copied by value.

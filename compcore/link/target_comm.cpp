@@ -338,3 +338,50 @@ void TargetComm::WaitMilliseconds(int milliseconds) {
         clock.SleepUntil(std::min(deadline, now + kMaxPollPauseMs));
     }
 }
+
+// ---- loader discovery ----
+
+template <class Step>
+int TargetComm::DriveDiscovery(bool makeLink, Step step) {
+    if (!tcp_ && makeLink) tcp_ = factory_.MakeTcp(context_);
+    auto* link = dynamic_cast<TEthernetConnection*>(tcp_.get());
+    if (!link) return makeLink ? kLinkClosed : 0;
+    try {
+        step(*link);
+    } catch (const xConnectionErr& e) {
+        return e.code;
+    }
+    return 0;
+}
+
+void TargetComm::StartLoaderDiscovery(uint16_t port) {
+    SetStatusText("Initializing Discovery");
+    int code = DriveDiscovery(true, [&](TEthernetConnection& link) {
+        link.StartLoaderDiscovery(port, discoveryAddress_);
+    });
+    if (code != 0) RaiseTargetError(code);
+    SetStatusText("");
+}
+
+void TargetComm::ReadLoaderDiscoveryReply(std::string& name, std::string& address, std::string& port,
+                                          std::string& status, std::string& mac) {
+    SetStatusText("Discovering attached loaders");
+    DiscoveredLoader loader;
+    bool found = false;
+    int code = DriveDiscovery(true, [&](TEthernetConnection& link) { found = link.ReadLoaderDiscoveryReply(loader); });
+    if (code != 0) RaiseTargetError(code);
+    if (found) {
+        name = loader.name;
+        address = loader.address;
+        port = loader.port;
+        status = loader.status;
+        mac = loader.mac;
+    }
+    SetStatusText("");
+}
+
+void TargetComm::EndLoaderDiscovery() {
+    SetStatusText("Ending Discovery");
+    DriveDiscovery(false, [](TEthernetConnection& link) { link.EndLoaderDiscovery(); });
+    SetStatusText("");
+}

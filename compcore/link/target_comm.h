@@ -100,6 +100,7 @@ class TargetComm {
 public:
     static constexpr int kModuleLine = 1219;
     static constexpr const char* kModuleName = "compcore\\tc";
+    static constexpr const char* kDefaultDiscoveryAddress = "255.255.255.255";
 
     // pane is optional (no status bar yet).
     TargetComm(LinkContext& context, LinkFactory& factory, vl::MessageBoxes& boxes, vl::ProgressText& progress,
@@ -141,8 +142,21 @@ public:
     bool PacketLogging() const { return logging_; }
     void SetPacketLogPath(const std::string& path) { logPath_ = path; }
 
+    // The network loader discovery on the TCP link object (made for no
+    // window when none exists). Each raises xTCErr on failure; a read that
+    // finds no complete reply leaves the five texts as they were.
+    void StartLoaderDiscovery(uint16_t port);
+    void ReadLoaderDiscoveryReply(std::string& name, std::string& address, std::string& port, std::string& status,
+                                  std::string& mac);
+    void EndLoaderDiscovery();
+    // Where the discovery requests go (dotted text).
+    void SetDiscoveryAddress(const std::string& address) { discoveryAddress_ = address; }
+    const std::string& DiscoveryAddress() const { return discoveryAddress_; }
+
     // ---- the driver's side, for the request routines ----
     TConnection* CurrentLink() const { return current_; }
+    // The serial link object, open or not (the loader transfers reopen it).
+    TConnection* SerialLinkObject() const { return serial_.get(); }
     // Raises the nesting count and clears the current link's cancel flag.
     void BeginRequest();
     void EndRequest();
@@ -177,6 +191,9 @@ private:
     int DriverClose();
     void DestroyLinks();
     void ShowBox(const std::string& text);
+    // Runs a discovery step on the TCP link object; 0 or the link code.
+    template <class Step>
+    int DriveDiscovery(bool makeLink, Step step);
 
     LinkContext& context_;
     LinkFactory& factory_;
@@ -204,4 +221,5 @@ private:
     TargetBoardState board_;
     std::function<void()> registrationHook_;
     std::function<void()> reopenHook_;
+    std::string discoveryAddress_ = kDefaultDiscoveryAddress;
 };

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "board_rig.h"
 #include "target_comm_rig.h"
 #include "temp_folder.h"
 
@@ -43,6 +44,9 @@ struct LoginRig : FacadeRig {
     // The loader's behaviour after the answer: confirm the session, or drop
     // the line on a wrong answer.
     bool dropOnAnswer = false;
+    // Or: the loader's word comes at once after the answer, while the login
+    // still waits, and the session start is still confirmed.
+    bool wordOnAnswer = false;
 
     explicit LoginRig(std::optional<Bytes> challenge) {
         factory.onConnect = nullptr;
@@ -56,6 +60,7 @@ struct LoginRig : FacadeRig {
                 factory.As<TcpMemoryConnection>().HangUp(kLinkPeerClosed);
                 return std::vector<Frame>{};
             }
+            if (in.type == 1 && in.subtype == 62 && wordOnAnswer) return std::vector<Frame>{Frame{1, 57, {}}};
             if (in.type == 1 && in.subtype == 56) return std::vector<Frame>{Frame{1, 56, {}}};
             return board.Handle(in);
         };
@@ -131,6 +136,15 @@ TEST(TargetLogin, WrongPhraseOpensButTheLinkIsGone) {
     EXPECT_EQ(rig.ErrorOf([&] { rig.requests.SendDebugPoll(); }), 5033);
 }
 
+TEST(TargetLogin, LoaderWordDuringTheLoginStaysForTheMainWindow) {
+    LoginRig rig(Challenge(1));
+    rig.wordOnAnswer = true;
+    EXPECT_EQ(rig.OpenCode(), 0);
+    LinkEvent event;
+    EXPECT_TRUE(rig.comm.ReadLinkEvent(event));
+    EXPECT_EQ(event.kind, kEventLoaderDropped);
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -162,6 +176,76 @@ TEST(TargetLogin, LoggedLoginFrameShowsOnlyItsHeader) {
     log.Close();
     std::string text = ReadFile(folder.Path() + "log.txt");
     EXPECT_NE(text.find("02 00 01 3e 02 00 41 42 xx xx xx xx \r\n"), std::string::npos) << text;
+}
+
+// ---- the simulated network loader on 127.0.0.1 ----
+
+class KeyProvider final : public PassPhraseProvider {
+public:
+    explicit KeyProvider(TargetRequests& requests) : requests_(requests) {}
+    bool ProvidePassPhraseDigest(uint8_t key[kKeySize]) override {
+        requests_.RegisterTargetHandlers();
+        std::copy(kSecretKey.begin(), kSecretKey.end(), key);
+        return true;
+    }
+
+private:
+    TargetRequests& requests_;
+};
+
+struct LoopbackLoader {
+    simboard::SimBoard board;
+    simboard::BoardServer server{board, false};
+    LoopRig<> loop;
+    DefaultLinkFactory factory;
+    vl::RecordingMessageBoxes boxes;
+    vl::PlainProgressBox progress;
+    TargetComm comm{loop.context, factory, boxes, progress};
+    RecordingDebugger debugger;
+    TargetRequests requests{comm, debugger};
+    KeyProvider provider{requests};
+    uint16_t port = 0;
+
+    explicit LoopbackLoader(const std::string& phrase) {
+        Bytes challenge = Challenge(1);
+        board.SetNetworkLoader(phrase, 1, Bytes(challenge.begin() + 1, challenge.end()));
+        server.ServeTcp(Listen(port));
+    }
+    ~LoopbackLoader() { comm.CloseTargetConnection(); }
+    // timeout: how long the session start waits for the loader's word.
+    void Open(int timeout = 1000) {
+        CommSettings settings = LinkSettings(0);
+        settings.EthernetResponseTimeout = timeout;
+        settings.UseTcp = 1;
+        settings.TcpPort = port;
+        comm.OpenTargetConnection(nullptr, settings, kModePackets, &provider);
+        requests.RegisterTargetHandlers();
+    }
+};
+
+TEST(TargetLogin, LoopbackLoaderTakesTheRightPhrase) {
+    LoopbackLoader rig("secret");
+    rig.Open();
+    const Bytes answer = {0x07, 0x99, 0x19, 0x4f, 0x8c, 0x39, 0x81, 0x39,
+                          0x7e, 0x0a, 0x72, 0x23, 0x05, 0xe1, 0xfd, 0xdf};
+    EXPECT_EQ(rig.board.Arrivals(), (std::vector<Frame>{Frame{1, 62, answer}, Frame{1, 56, {0x03}}}));
+    EXPECT_EQ(CodeOf([&] { rig.requests.SendDebugPoll(); }), 0);
+}
+
+TEST(TargetLogin, LoopbackLoaderDropsAWrongPhrase) {
+    LoopbackLoader rig("not the secret");
+    rig.Open(100);
+    LinkEvent event;
+    ASSERT_TRUE(PumpUntil(rig.loop.dispatcher, [&] { return rig.comm.ReadLinkEvent(event); }));
+    EXPECT_EQ(event.kind, kEventLoaderDropped);
+    try {
+        rig.requests.SendDebugPoll();
+        ADD_FAILURE() << "the request went through";
+    } catch (const xErr& e) {
+        // The line is gone (5033), or the hang-up has not reached the link
+        // yet and the poll goes unanswered (5160).
+        EXPECT_TRUE(e.MessageNumber() == 5033 || e.MessageNumber() == 5160) << e.MessageNumber();
+    }
 }
 
 }  // namespace

@@ -97,6 +97,15 @@ bool TConnection::TakeLinkEvent(LinkEvent& event) {
     return event.present;
 }
 
+// A finished wait takes only a negative reply: any other event (the loader
+// dropping the line during a login, say) stays for the main window's poll.
+bool TConnection::TakeNegativeReply() {
+    std::lock_guard<std::mutex> guard(entryMutex_);
+    if (!event_.present || event_.kind != kEventNegativeReply) return false;
+    event_.present = false;
+    return true;
+}
+
 std::optional<int> TConnection::ReceiveExitCode() const {
     if (!threadEnded_.load()) return std::nullopt;
     return exitCode_.load();
@@ -220,8 +229,7 @@ uint32_t TConnection::SendAndWait(uint8_t type, uint8_t subtype, const uint8_t* 
     restore();
     if (timedOut) throw xConnectionErr{kLinkTimedOut};
     if (cancel_.load()) throw xConnectionErr{kLinkCancelled};
-    LinkEvent event;
-    if (TakeLinkEvent(event) && event.kind == kEventNegativeReply) throw xConnectionErr{kLinkNegativeReply};
+    if (TakeNegativeReply()) throw xConnectionErr{kLinkNegativeReply};
     if (!arrived.load()) throw xConnectionErr{kLinkClosed};
     if (replyTooLong) throw xConnectionErr{kLinkReplyLength};
     return replyLength;

@@ -145,6 +145,7 @@ private:
     void DispatchReply(PacketHandlerEntry& entry, uint8_t type, uint8_t subtype, uint16_t length);
     void DispatchToCallback(PacketHandlerEntry& entry, uint8_t type, uint8_t subtype, uint16_t length);
     void HandOver(std::function<void()> work);
+    bool TakeNegativeReply();
     void SetArrived(uint8_t type, uint8_t entryIndex);
     uint16_t ReceivedLength() const;
     PacketHandlerEntry& Entry(uint8_t type, uint8_t subtype);

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -31,7 +33,10 @@ int SocketError(int fd) {
 
 TEthernetConnection::TEthernetConnection(LinkContext& context) : TTcpFraming(context) {}
 
-TEthernetConnection::~TEthernetConnection() { Close(); }
+TEthernetConnection::~TEthernetConnection() {
+    Close();
+    EndLoaderDiscovery();
+}
 
 void TEthernetConnection::Connect(int mode) {
     SetLinkModeValue(mode);
@@ -185,4 +190,100 @@ void TEthernetConnection::WriteRaw(const uint8_t*, uint32_t) {
 
 void TEthernetConnection::ReadRaw(uint8_t*, uint32_t) {
     if (LinkModeValue() == kModePackets) throw xConnectionErr{kLinkNotRaw};
+}
+
+// ---- loader discovery ----
+
+void TEthernetConnection::StartLoaderDiscovery(uint16_t port, const std::string& destination) {
+    EndLoaderDiscovery();
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw xConnectionErr{kLinkSocketFailed};
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = htons(static_cast<uint16_t>(port + 1));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        ::close(fd);
+        throw xConnectionErr{kLinkDiscoveryBind};
+    }
+    discoveryFd_ = fd;
+    discoveryPort_ = port;
+    discoveryDestination_ = destination;
+    SendDiscoveryRequest();
+    resendsLeft_ = kDiscoveryResends;
+    nextResend_ = Context().Clock().Now() + kDiscoveryResendMs;
+}
+
+// Each request goes out from a socket of its own, closed at once.
+void TEthernetConnection::SendDiscoveryRequest() {
+    uint8_t request[kDiscoveryRequestSize] = {0x01, 0x00, 0x00, 0x01};
+    static constexpr char kName[] = "myname";
+    std::memcpy(request + 4, kName, sizeof kName - 1);
+
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(discoveryPort_);
+    if (inet_pton(AF_INET, discoveryDestination_.c_str(), &to.sin_addr) != 1)
+        throw xConnectionErr{kLinkDiscoverySend};
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw xConnectionErr{kLinkSocketFailed};
+    int on = 1;
+    bool sent = setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0 &&
+                sendto(fd, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+                    static_cast<ssize_t>(sizeof request);
+    ::close(fd);
+    if (!sent) throw xConnectionErr{kLinkDiscoverySend};
+}
+
+bool TEthernetConnection::ReadLoaderDiscoveryReply(DiscoveredLoader& loader) {
+    if (discoveryFd_ < 0) return false;
+    vl::LinkClock& clock = Context().Clock();
+    if (resendsLeft_ > 0 && clock.Now() >= nextResend_) {
+        --resendsLeft_;
+        nextResend_ = clock.Now() + kDiscoveryResendMs;
+        SendDiscoveryRequest();
+    }
+    // A reply is one datagram: a shorter one is dropped, never joined with
+    // the next.
+    uint8_t reply[kDiscoveryReplySize];
+    ssize_t got;
+    do {
+        got = recv(discoveryFd_, reply, sizeof reply, MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
+        throw xConnectionErr{kLinkDiscoveryRead};
+    }
+    if (static_cast<size_t>(got) < sizeof reply) return false;
+    loader = DecodeDiscoveryReply(reply);
+    return true;
+}
+
+void TEthernetConnection::EndLoaderDiscovery() {
+    if (discoveryFd_ >= 0) ::close(discoveryFd_);
+    discoveryFd_ = -1;
+    resendsLeft_ = 0;
+}
+
+DiscoveredLoader DecodeDiscoveryReply(const uint8_t* reply) {
+    auto u16 = [reply](size_t at) { return static_cast<unsigned>(reply[at] | reply[at + 1] << 8); };
+    DiscoveredLoader loader;
+    switch (u16(2)) {
+    case 0: loader.status = "Running"; break;
+    case 1: loader.status = "Programmed"; break;
+    case 2: loader.status = "Waiting"; break;
+    case 255: loader.status = "Error"; break;
+    default: loader.status = "unknown status"; break;
+    }
+    // The name field need not hold a zero: it is read to its end at most.
+    const char* name = reinterpret_cast<const char*>(reply + 4);
+    loader.name.assign(name, strnlen(name, TEthernetConnection::kDiscoveryNameSize));
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", reply[44], reply[45], reply[46], reply[47]);
+    loader.address = text;
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", reply[48], reply[49], reply[50], reply[51],
+                  reply[52], reply[53]);
+    loader.mac = text;
+    loader.port = std::to_string(u16(54));
+    return loader;
 }

@@ -1,14 +1,19 @@
 #include "simboard.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <md5.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 namespace simboard {
 
@@ -31,7 +36,7 @@ void PutU16(Bytes& out, uint16_t value) {
 bool AnsweredEmpty(uint8_t type, uint8_t subtype) {
     static const uint8_t kSystem[] = {1, 6, 9};
     static const uint8_t kDebug[] = {1,  2,  3,  6,  7,  8,  9,  10, 11, 12, 13, 15, 16,
-                                     22, 23, 24, 26, 53, 54, 55, 58, 59, 60};
+                                     22, 23, 24, 26, 53, 54, 55, 56, 58, 59, 60};
     if (type == 0) return std::find(std::begin(kSystem), std::end(kSystem), subtype) != std::end(kSystem);
     return std::find(std::begin(kDebug), std::end(kDebug), subtype) != std::end(kDebug);
 }
@@ -43,6 +48,15 @@ bool Unanswered(uint8_t type, uint8_t subtype) {
 }
 
 }  // namespace
+
+Bytes Md5(const Bytes& bytes) {
+    MD5_CTX md5;
+    MD5Init(&md5);
+    MD5Update(&md5, bytes.data(), bytes.size());
+    Bytes digest(MD5_DIGEST_LENGTH);
+    MD5Final(digest.data(), &md5);
+    return digest;
+}
 
 uint16_t Check(const uint8_t* bytes, size_t count, uint16_t start) {
     unsigned low = start & 0xFF, high = start >> 8;
@@ -232,7 +246,108 @@ Frame SimBoard::Write(const Frame& in) {
     return Frame{in.type, in.subtype, {}};
 }
 
+// ---- the loaders ----
+
+void SimBoard::SetNetworkLoader(const std::string& phrase, uint8_t kind, const Bytes& challenge) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    networkLoader_ = true;
+    phraseDigest_ = Md5(Bytes(phrase.begin(), phrase.end()));
+    challengeKind_ = kind;
+    challenge_ = challenge;
+    challenge_.resize(16);
+}
+
+std::optional<Frame> SimBoard::Greeting() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!networkLoader_) return std::nullopt;
+    Bytes data = {challengeKind_};
+    data.insert(data.end(), challenge_.begin(), challenge_.end());
+    return Frame{1, 63, data};
+}
+
+bool SimBoard::TakeHangUp() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return std::exchange(hangUp_, false);
+}
+
+// With mutex_ held. An empty frame (type 0xFF) means no answer.
+Frame SimBoard::CheckLoginAnswer(const Frame& in) {
+    if (challengeKind_ != 1) return Frame{0xFF, 0, {}};
+    Bytes expected = challenge_;
+    expected.insert(expected.end(), phraseDigest_.begin(), phraseDigest_.end());
+    if (in.data == Md5(expected)) return Frame{0xFF, 0, {}};
+    hangUp_ = true;
+    return Frame{1, 57, {}};
+}
+
+void SimBoard::SetSerialLoader(SerialLoaderStage stage, bool wrongEcho, bool wrongCheck) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    stage_ = stage;
+    wrongEcho_ = wrongEcho;
+    wrongCheck_ = wrongCheck;
+    pending_.clear();
+}
+
+bool SimBoard::SerialLoaderMode() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return stage_ != SerialLoaderStage::Off;
+}
+
+SerialLoaderStage SimBoard::LoaderStage() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return stage_;
+}
+
+Bytes SimBoard::RawArrivals() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return raw_;
+}
+
+Bytes SimBoard::TakeRaw(const uint8_t* bytes, size_t count) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    Bytes answer;
+    for (size_t i = 0; i < count; ++i) TakeRawByte(bytes[i], answer);
+    return answer;
+}
+
+void SimBoard::TakeRawByte(uint8_t byte, Bytes& answer) {
+    raw_.push_back(byte);
+    pending_.push_back(byte);
+    switch (stage_) {
+    case SerialLoaderStage::ColdLoader:
+        if (pending_.size() < 3) return;
+        if (pending_ == Bytes{0x80, 0x24, 0x80}) stage_ = SerialLoaderStage::PilotHeader;
+        break;
+    case SerialLoaderStage::PilotHeader: {
+        if (pending_.size() < 7) return;
+        uint8_t sum = 0;
+        for (size_t i = 0; i < 6; ++i) sum = static_cast<uint8_t>(sum + pending_[i]);
+        answer.push_back(wrongEcho_ ? static_cast<uint8_t>(~sum) : sum);
+        imageLength_ = U16(&pending_[4]);
+        stage_ = wrongEcho_ || imageLength_ == 0 ? SerialLoaderStage::Done : SerialLoaderStage::PilotImage;
+        break;
+    }
+    case SerialLoaderStage::PilotImage: {
+        if (pending_.size() < imageLength_) return;
+        // The sums run from the image's leading byte on.
+        uint16_t check = Check(pending_.data(), pending_.size());
+        if (wrongCheck_) check ^= 0x0101;
+        PutU16(answer, check);
+        stage_ = SerialLoaderStage::Done;
+        break;
+    }
+    default:
+        break;
+    }
+    pending_.clear();
+}
+
 std::vector<Frame> SimBoard::Answer(const Frame& in) {
+    if (networkLoader_ && in.type == 1 && in.subtype == 62) {
+        Frame reply = CheckLoginAnswer(in);
+        if (reply.type == 0xFF) return {};
+        return {reply};
+    }
     if (Unanswered(in.type, in.subtype)) return {};
     if (in.type == 0 && in.subtype == 2) return {Read(in)};
     if (in.type == 0 && in.subtype == 3) return {Write(in)};
@@ -348,6 +463,12 @@ void BoardServer::FlushDue() {
 }
 
 void BoardServer::TakeInput(const uint8_t* bytes, size_t count) {
+    if (board_.SerialLoaderMode()) {
+        Bytes answer = board_.TakeRaw(bytes, count);
+        std::lock_guard<std::mutex> guard(mutex_);
+        output_.insert(output_.end(), answer.begin(), answer.end());
+        return;
+    }
     std::vector<Frame> frames;
     decoder_.Feed(bytes, count, frames);
     for (const Frame& frame : frames) {
@@ -364,6 +485,7 @@ void BoardServer::TakeInput(const uint8_t* bytes, size_t count) {
             std::lock_guard<std::mutex> guard(mutex_);
             for (const Frame& reply : replies) Queue(reply, true);
         }
+        if (board_.TakeHangUp()) closeAfterFlush_ = true;
     }
 }
 
@@ -375,6 +497,10 @@ bool BoardServer::WaitForPeer() {
             int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd >= 0) {
                 connFd_ = fd;
+                if (std::optional<Frame> greeting = board_.Greeting()) {
+                    std::lock_guard<std::mutex> guard(mutex_);
+                    Queue(*greeting, false);
+                }
                 return true;
             }
             continue;
@@ -396,6 +522,7 @@ bool BoardServer::WaitForPeer() {
 void BoardServer::DropConnection(bool countHangUp) {
     if (connFd_ >= 0 && connFd_ != masterFd_) close(connFd_);
     connFd_ = -1;
+    closeAfterFlush_ = false;
     decoder_.Reset();
     receivedThisLine_ = 0;
     {
@@ -442,6 +569,7 @@ void BoardServer::ServeConnection() {
             if (budget == 0) continue;
         }
         lastPace = now;
+        std::unique_lock<std::mutex> work(workMutex_);
         if (got & POLLIN) {
             ssize_t n = read(connFd_, buffer, budget);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
@@ -467,13 +595,145 @@ void BoardServer::ServeConnection() {
             ssize_t n = write(connFd_, output_.data(), size);
             if (n > 0) output_.erase(output_.begin(), output_.begin() + n);
         }
+        bool flushed;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            flushed = output_.empty();
+        }
+        // A loader that refused the login hangs up once its word is out.
+        if (closeAfterFlush_ && flushed) {
+            DropConnection(false);
+            return;
+        }
     }
+}
+
+bool BoardServer::Quiet() {
+    std::lock_guard<std::mutex> work(workMutex_);
+    int fd = connFd_.load();
+    int unread = 0;
+    if (fd >= 0 && ioctl(fd, FIONREAD, &unread) != 0) unread = 0;
+    std::lock_guard<std::mutex> guard(mutex_);
+    return unread == 0 && output_.empty() && delayed_.empty();
 }
 
 void BoardServer::Run() {
     while (!stop_) {
         if (!WaitForPeer()) break;
         ServeConnection();
+    }
+}
+
+// ---- DiscoveryResponder ----
+
+Bytes EncodeDiscoveryReply(const DiscoveryReply& reply) {
+    Bytes out(DiscoveryReply::kSize, 0);
+    out[2] = static_cast<uint8_t>(reply.status);
+    out[3] = static_cast<uint8_t>(reply.status >> 8);
+    std::copy_n(reply.name.begin(), std::min<size_t>(reply.name.size(), 40), out.begin() + 4);
+    std::copy_n(reply.ip, 4, out.begin() + 44);
+    std::copy_n(reply.mac, 6, out.begin() + 48);
+    out[54] = static_cast<uint8_t>(reply.port);
+    out[55] = static_cast<uint8_t>(reply.port >> 8);
+    out.resize(reply.length);
+    return out;
+}
+
+namespace {
+
+int BindUdp(uint32_t address, uint16_t port) {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = htonl(address);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+uint16_t BoundPort(int fd) {
+    sockaddr_in at{};
+    socklen_t size = sizeof at;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size);
+    return ntohs(at.sin_port);
+}
+
+}  // namespace
+
+DiscoveryResponder::DiscoveryResponder() { wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+
+DiscoveryResponder::~DiscoveryResponder() {
+    Stop();
+    if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+uint16_t DiscoveryResponder::Start(uint16_t port) {
+    constexpr int kTries = 50;
+    for (int attempt = 0; attempt < kTries && fd_ < 0; ++attempt) {
+        int fd = BindUdp(INADDR_LOOPBACK, port);
+        if (fd < 0) return 0;
+        uint16_t bound = BoundPort(fd);
+        // The asker listens on the next port: it must be free as well.
+        int next = bound < 65535 ? BindUdp(INADDR_ANY, static_cast<uint16_t>(bound + 1)) : -1;
+        if (next >= 0 || port != 0) {
+            if (next >= 0) close(next);
+            fd_ = fd;
+            port_ = bound;
+            break;
+        }
+        close(fd);
+    }
+    if (fd_ < 0) return 0;
+    thread_ = std::thread([this] { Run(); });
+    return port_;
+}
+
+void DiscoveryResponder::Stop() {
+    stop_ = true;
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = write(wakeFd_, &one, sizeof one);
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+}
+
+void DiscoveryResponder::SetReply(const DiscoveryReply& reply) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    reply_ = reply;
+}
+
+void DiscoveryResponder::SetAnswering(bool answering) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    answering_ = answering;
+}
+
+std::vector<Bytes> DiscoveryResponder::Requests() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return requests_;
+}
+
+void DiscoveryResponder::Run() {
+    uint8_t buffer[512];
+    while (!stop_) {
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        if (poll(fds, 2, 100) <= 0 || !(fds[0].revents & POLLIN)) continue;
+        sockaddr_in from{};
+        socklen_t size = sizeof from;
+        ssize_t got = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
+        if (got < 0) continue;
+        Bytes reply;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            requests_.emplace_back(buffer, buffer + got);
+            if (!answering_) continue;
+            reply = EncodeDiscoveryReply(reply_);
+        }
+        from.sin_port = htons(static_cast<uint16_t>(port_ + 1));
+        sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
     }
 }
 

@@ -2,6 +2,9 @@
 // from the link's, so each checks the other), a board that answers the
 // message catalogue from 1 MB of memory, and a server that runs the board on
 // a pseudo-terminal master or on TCP connections, with faults on request.
+// The board can also play the loaders: a network loader that asks for a
+// login, a serial loader that takes the raw cold loader and pilot BIOS, and
+// a UDP responder to the loader discovery.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,6 +33,18 @@ uint16_t Check(const uint8_t* bytes, size_t count, uint16_t start = 0);
 uint16_t Crc16(const uint8_t* bytes, size_t count, uint16_t crc = 0);
 // corruptCheck flips one bit of the data check before escaping.
 Bytes Encode(bool serial, const Frame& frame, bool corruptCheck = false);
+
+// MD5 (RFC 1321) of the bytes.
+Bytes Md5(const Bytes& bytes);
+
+// Where a board in serial loader mode is in the raw transfers.
+enum class SerialLoaderStage {
+    Off,          // frames, not raw bytes
+    ColdLoader,   // triplets until 0x80 0x24 0x80
+    PilotHeader,  // 7 bytes, answered with their sum
+    PilotImage,   // the image from its 0xCC, answered with its 2-byte check
+    Done,         // bytes are only logged
+};
 
 // Turns a byte stream into frames; frames that fail a check are counted.
 class Decoder {
@@ -72,7 +88,28 @@ public:
     void OverrideReply(uint8_t type, uint8_t subtype, std::optional<Frame> reply, int count = 1);
     std::vector<Frame> Arrivals() const;
 
+    // Network loader mode: each new connection gets the challenge (1,63)
+    // with the kind and the 16 bytes; a kind-1 answer (1,62) must be MD5 of
+    // the challenge and MD5(phrase), else the board sends (1,57) and hangs up.
+    void SetNetworkLoader(const std::string& phrase, uint8_t kind, const Bytes& challenge);
+    std::optional<Frame> Greeting() const;
+    // True once after an answer that ends the connection.
+    bool TakeHangUp();
+
+    // Serial loader mode: raw bytes instead of frames, from the stage given.
+    // wrongEcho and wrongCheck make the board answer the pilot header and
+    // image with a wrong value.
+    void SetSerialLoader(SerialLoaderStage stage, bool wrongEcho = false, bool wrongCheck = false);
+    bool SerialLoaderMode() const;
+    SerialLoaderStage LoaderStage() const;
+    // Takes raw bytes and returns the board's raw answer (often none).
+    Bytes TakeRaw(const uint8_t* bytes, size_t count);
+    Bytes RawArrivals() const;
+
 private:
+    void TakeRawByte(uint8_t byte, Bytes& answer);
+    Frame CheckLoginAnswer(const Frame& in);
+
     std::vector<Frame> Answer(const Frame& in);
     Frame Read(const Frame& in) const;
     Frame Write(const Frame& in);
@@ -89,6 +126,19 @@ private:
     };
     std::map<int, Override> overrides_;
     std::vector<Frame> arrivals_;
+
+    bool networkLoader_ = false;
+    Bytes phraseDigest_;
+    uint8_t challengeKind_ = 0;
+    Bytes challenge_;
+    bool hangUp_ = false;
+
+    SerialLoaderStage stage_ = SerialLoaderStage::Off;
+    bool wrongEcho_ = false;
+    bool wrongCheck_ = false;
+    Bytes raw_;       // every raw byte received
+    Bytes pending_;   // the bytes of the current triplet, header or image
+    size_t imageLength_ = 0;
 };
 
 struct Faults {
@@ -125,6 +175,9 @@ public:
     void SetReading(bool reading);
     int HangUps() const { return hangUps_.load(); }
     int Received() const { return received_.load(); }
+    // Nothing the link wrote waits unread, nothing is being handled and no
+    // answer waits to be written (a test clock moves only then).
+    bool Quiet();
 
 private:
     struct Pending {
@@ -148,7 +201,9 @@ private:
     Decoder decoder_;
     int listenFd_ = -1;
     int masterFd_ = -1;
-    int connFd_ = -1;
+    std::atomic<int> connFd_{-1};
+    std::mutex workMutex_;  // held while input is read and handled, and output written
+    bool closeAfterFlush_ = false;
     int wakeFd_ = -1;
     std::thread thread_;
     std::atomic<bool> stop_{false};
@@ -162,6 +217,50 @@ private:
     std::vector<Pending> delayed_;
     Bytes output_;
     int receivedThisLine_ = 0;
+};
+
+// One discovery reply as the responder sends it; length cuts or pads the
+// 86-byte datagram (tests send short ones).
+struct DiscoveryReply {
+    static constexpr size_t kSize = 86;
+    uint16_t status = 0;
+    Bytes name;  // up to 40 bytes, zero-padded
+    uint8_t ip[4] = {127, 0, 0, 1};
+    uint8_t mac[6] = {};
+    uint16_t port = 0;
+    size_t length = kSize;
+};
+Bytes EncodeDiscoveryReply(const DiscoveryReply& reply);
+
+// Answers each discovery request arriving on 127.0.0.1 port P with one
+// reply to the sender's address at port P + 1.
+class DiscoveryResponder {
+public:
+    DiscoveryResponder();
+    ~DiscoveryResponder();
+    DiscoveryResponder(const DiscoveryResponder&) = delete;
+    DiscoveryResponder& operator=(const DiscoveryResponder&) = delete;
+
+    // Binds port P (0: a free port whose next port is free too) and serves.
+    // Returns P, or 0 when no port could be bound.
+    uint16_t Start(uint16_t port);
+    void Stop();
+    void SetReply(const DiscoveryReply& reply);
+    void SetAnswering(bool answering);
+    std::vector<Bytes> Requests() const;
+
+private:
+    void Run();
+
+    int fd_ = -1;
+    int wakeFd_ = -1;
+    uint16_t port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    DiscoveryReply reply_;
+    bool answering_ = true;
+    std::vector<Bytes> requests_;
 };
 
 }  // namespace simboard

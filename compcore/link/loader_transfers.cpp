@@ -1,0 +1,273 @@
+#include "loader_transfers.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "link_checksum.h"
+#include "serial_connection.h"
+
+namespace {
+
+enum : uint8_t {
+    kPilotHeaderMessage = 54,
+    kPilotImageMessage = 60,
+    kColdLoaderMessage = 61,
+};
+
+constexpr int kResetPulseMs = 500;
+constexpr int kModemSettleMs = 30;
+constexpr int kStartSettleMs = 100;
+constexpr int kDrainMs = 250;
+constexpr uint8_t kPastEnd = 0xFF;
+constexpr uint8_t kBootstrapMode[] = {0x80, 0x50, 0x40};
+constexpr uint8_t kLoaderBegins[] = {0x80, 0x0E, 0x20};
+constexpr uint8_t kLoaderEnds[] = {0x80, 0x0E, 0x30};
+constexpr uint8_t kStartTriplet[] = {0x80, 0x24, 0x80};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) return false;
+    bytes.clear();
+    uint8_t chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    return !std::ferror(file.get());
+}
+
+void PutU16(std::vector<uint8_t>& out, uint32_t value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t value) {
+    PutU16(out, value);
+    PutU16(out, value >> 16);
+}
+
+// Keeps the facade's request nesting count up for the transfer's lifetime.
+class RequestScope {
+public:
+    explicit RequestScope(TargetComm& comm) : comm_(comm) { comm_.BeginRequest(); }
+    ~RequestScope() { comm_.EndRequest(); }
+    RequestScope(const RequestScope&) = delete;
+    RequestScope& operator=(const RequestScope&) = delete;
+
+private:
+    TargetComm& comm_;
+};
+
+// Every raw byte goes out on its own, after the output queue has room.
+void WriteRawBytes(TSerialConnection& link, const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) link.WriteRaw(bytes + i, 1);
+}
+
+template <size_t N>
+void WriteRawBytes(TSerialConnection& link, const uint8_t (&bytes)[N]) {
+    WriteRawBytes(link, bytes, N);
+}
+
+// The serial link's own copy of the stored settings, at the loader's line
+// settings; the stored settings themselves stay as the last open left them.
+CommSettings LoaderLineSettings(const CommSettings& stored, uint32_t baud, int dtr) {
+    CommSettings settings = stored;
+    settings.CurrentBaudRate = static_cast<int32_t>(baud);
+    settings.DtrControl = dtr;
+    settings.RtsControl = 1;
+    settings.StopBits = 0;
+    settings.UseTcp = 0;
+    return settings;
+}
+
+// The serial link object for a raw transfer; null when the last open was
+// not of a serial link.
+TSerialConnection* SerialLinkOf(TargetComm& comm) { return dynamic_cast<TSerialConnection*>(comm.SerialLinkObject()); }
+
+// Reads the next triplet of the cold loader; bytes past the end read 0xFF.
+void ReadTriplet(std::FILE* file, uint8_t (&triplet)[3]) {
+    for (uint8_t& byte : triplet) {
+        int c = std::fgetc(file);
+        byte = c == EOF ? kPastEnd : static_cast<uint8_t>(c);
+    }
+}
+
+}  // namespace
+
+bool BuildPilotBiosImage(const std::vector<uint8_t>& file, uint32_t loadAddress, PilotBiosImage& out) {
+    auto start = std::find(file.begin(), file.end(), PilotBiosImage::kImageStart);
+    if (start == file.end()) return false;
+    out.image.assign(start, file.end());
+    const uint16_t length = static_cast<uint16_t>(out.image.size());
+    const uint8_t head[] = {static_cast<uint8_t>(loadAddress),       static_cast<uint8_t>(loadAddress >> 8),
+                            static_cast<uint8_t>(loadAddress >> 16), static_cast<uint8_t>(loadAddress >> 24),
+                            static_cast<uint8_t>(length),            static_cast<uint8_t>(length >> 8)};
+    uint8_t sum = 0;
+    for (size_t i = 0; i < sizeof head; ++i) {
+        out.header[i] = head[i];
+        sum = static_cast<uint8_t>(sum + head[i]);
+    }
+    out.header[sizeof head] = sum;
+    return true;
+}
+
+// ---- public operations ----
+
+bool LoaderTransfers::SendColdLoader(const std::string& path, uint32_t baud) {
+    int code = DriveColdLoader(path, baud);
+    if (code != 0) comm_.RaiseTargetError(code);
+    return true;
+}
+
+void LoaderTransfers::SendPilotBios(const std::string& path, uint32_t baud) {
+    comm_.SetStatusText("Sending pilot bios");
+    int code = DrivePilotBios(path, baud);
+    if (code != 0) comm_.RaiseTargetError(code);
+    comm_.SetStatusText("");
+}
+
+// ---- driver routines ----
+
+int LoaderTransfers::DriveColdLoader(const std::string& path, uint32_t baud) {
+    RequestScope scope(comm_);
+    try {
+        if (comm_.LastOpenSettings().UseTcp) return ColdLoaderOverTcp(path);
+        return ColdLoaderOverSerial(path, baud);
+    } catch (const xConnectionErr& e) {
+        return e.code;
+    }
+}
+
+int LoaderTransfers::DrivePilotBios(const std::string& path, uint32_t baud) {
+    RequestScope scope(comm_);
+    try {
+        if (comm_.LastOpenSettings().UseTcp) return PilotBiosOverTcp(path, baud);
+        return PilotBiosOverSerial(path, baud);
+    } catch (const xConnectionErr& e) {
+        return e.code;
+    }
+}
+
+void LoaderTransfers::RequestOnce(uint8_t subtype, std::vector<uint8_t>& data) {
+    TConnection* link = comm_.CurrentLink();
+    if (!link) throw xConnectionErr{kLinkClosed};
+    const int retries = comm_.GetLinkRetryCount();
+    comm_.SetLinkRetryCount(0);
+    try {
+        link->Request(1, subtype, data.data(), static_cast<uint32_t>(data.size()));
+    } catch (...) {
+        comm_.SetLinkRetryCount(retries);
+        throw;
+    }
+    comm_.SetLinkRetryCount(retries);
+}
+
+int LoaderTransfers::ColdLoaderOverTcp(const std::string& path) {
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(path, file)) return kLinkTransferFile;
+    std::vector<uint8_t> data;
+    PutU16(data, static_cast<uint32_t>(file.size()));
+    data.insert(data.end(), file.begin(), file.end());
+    RequestOnce(kColdLoaderMessage, data);
+    return 0;
+}
+
+int LoaderTransfers::ColdLoaderOverSerial(const std::string& path, uint32_t baud) {
+    TSerialConnection* found = SerialLinkOf(comm_);
+    if (!found) return kLinkClosed;
+    TSerialConnection& link = *found;
+    const CommSettings& stored = comm_.LastOpenSettings();
+
+    // The board is reset into its bootstrap mode: DTR on, then off.
+    link.SetSettings(LoaderLineSettings(stored, baud, 1));
+    link.OpenPort(kModeRaw);
+    link.BusyWait(kResetPulseMs);
+    link.SetSettings(LoaderLineSettings(stored, baud, 0));
+    link.OpenPort(kModeRaw);
+    link.BusyWait(kResetPulseMs);
+    WriteRawBytes(link, kBootstrapMode);
+    link.PurgeInput();
+
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) return kColdLoaderFile;
+    WriteRawBytes(link, kLoaderBegins);
+    link.BusyWait(kModemSettleMs);
+    const uint32_t before = link.GetModemStatus();
+
+    uint8_t triplet[3];
+    for (uint32_t sent = 0; sent < kMaxColdLoaderTriplets; ++sent) {
+        ReadTriplet(file.get(), triplet);
+        if (std::equal(triplet, triplet + 3, kStartTriplet)) break;
+        WriteRawBytes(link, triplet);
+    }
+    WriteRawBytes(link, kLoaderEnds);
+    link.BusyWait(kStartSettleMs);
+    const uint32_t after = link.GetModemStatus();
+    WriteRawBytes(link, kStartTriplet);
+
+    link.BusyWait(kDrainMs);
+    link.WaitOutputEmpty();
+    // A cold loader that runs answers by changing DSR.
+    if (stored.VerifyDsr && ((before ^ after) & kModemDsr) == 0) return kColdLoaderNoDsr;
+    return 0;
+}
+
+int LoaderTransfers::PilotBiosOverTcp(const std::string& path, uint32_t baud) {
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(path, file)) return kLinkTransferFile;
+    PilotBiosImage pilot;
+    if (!BuildPilotBiosImage(file, comm_.GetPilotBiosAddress(), pilot)) return kPilotBiosFile;
+
+    std::vector<uint8_t> header;
+    PutU32(header, baud);
+    PutU16(header, PilotBiosImage::kHeaderSize);
+    header.insert(header.end(), pilot.header, pilot.header + PilotBiosImage::kHeaderSize);
+    header.push_back(0);
+    RequestOnce(kPilotHeaderMessage, header);
+
+    // The message carries its 6-byte head and the whole image.
+    std::vector<uint8_t> image;
+    PutU32(image, baud);
+    PutU16(image, static_cast<uint32_t>(pilot.image.size()));
+    image.insert(image.end(), pilot.image.begin(), pilot.image.end());
+    RequestOnce(kPilotImageMessage, image);
+    return 0;
+}
+
+int LoaderTransfers::PilotBiosOverSerial(const std::string& path, uint32_t baud) {
+    TSerialConnection* found = SerialLinkOf(comm_);
+    if (!found) return kLinkClosed;
+    TSerialConnection& link = *found;
+    link.SetSettings(LoaderLineSettings(comm_.LastOpenSettings(), baud, 0));
+    link.OpenPort(kModeRaw);
+
+    std::vector<uint8_t> file;
+    PilotBiosImage pilot;
+    if (!ReadWholeFile(path, file) || !BuildPilotBiosImage(file, comm_.GetPilotBiosAddress(), pilot))
+        return kPilotBiosFile;
+
+    WriteRawBytes(link, pilot.header, PilotBiosImage::kHeaderSize);
+    uint8_t echo = 0;
+    link.ReadRaw(&echo, 1);
+    if (echo != pilot.header[PilotBiosImage::kHeaderSize - 1]) return kPilotBiosCheck;
+
+    try {
+        WriteRawBytes(link, pilot.image.data(), 1);
+        const uint32_t rest = static_cast<uint32_t>(pilot.image.size() - 1);
+        if (rest > 0) link.WriteRaw(pilot.image.data() + 1, rest);
+        uint8_t answer[2] = {};
+        link.ReadRaw(answer, 2);
+        // The sums of the leading 0xCC alone make 0xCCCC.
+        uint16_t check = 0xCCCC;
+        LinkChecksum(pilot.image.data() + 1, rest, check);
+        if (check != static_cast<uint16_t>(answer[0] | answer[1] << 8)) return kPilotBiosCheck;
+    } catch (const xConnectionErr&) {
+        return kPilotBiosCheck;
+    }
+    link.WaitOutputEmpty();
+    return 0;
+}
