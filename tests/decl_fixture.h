@@ -94,16 +94,16 @@ struct DeclRig : ParseRig {
                                      static_cast<int>(dimensions.size()));
     }
 
-    int16_t scopeLevel = 0;
+    FunctionContext function;
     RigSymbolServices symbolServices{reporter, scan};
     SymbolTables symbols{symbolServices, symbolServices, CharClassMasks(scan.CharClassTable)};
-    TagTables tags{scopeLevel};
+    TagTables tags{function.scopeLevel};
     CodeGenRig cg;
     CodeGenLinks cgLinks{cg.state, cg.output, cg.emission, cg.parsing, cg.switches, cg.reporter,
                          cg.diagnostics, cg.bios, tags, cg.symbols};
     OperandQueries types{cgLinks};
     NumberConstants constants{*this};
     DeclarationState declState;
-    DeclarationCompiler decl{{scan, *this, util, reporter, symbols, tags, types, constants, state, scopeLevel},
+    DeclarationCompiler decl{{scan, *this, util, reporter, symbols, tags, types, constants, state, function},
                              declState};
 };

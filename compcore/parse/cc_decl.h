@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "cc_direct.h"  // DeclarationAttributes
+#include "cc_funccontext.h"
 #include "cc_object.h"  // the chain's level kinds and the base type codes
 
 class IdentifierScanner;
@@ -36,12 +37,24 @@ enum : int {
     kMsgCloseParenExpected = 2006,
     kMsgCloseBracketExpected = 2007,
     kMsgDimensionsBeforeParameters = 2009,
+    kMsgSizeZero = 415,
+    kMsgMemberWithoutType = 421,
+    kMsgIncompleteMember = 422,
+    kMsgConstNotAllowed = 564,
+    kMsgEnumSeparator = 569,
+    kMsgEnumeratorName = 570,
+    kMsgEnumeratorNotIntegral = 571,
+    kMsgEnumeratorWide = 572,
+    kMsgEnumCloseBrace = 2031,
 };
 
 inline constexpr int kMaxDeclaratorLevels = 7;
 inline constexpr int kMaxDimensions = 7;
 inline constexpr int32_t kMaxObjectSize = 32767;
 inline constexpr int kInstanceCountUnset = 63;  // "cofunc" seen, no "[n]" yet
+
+// A numbered message of the catalogue as a trivial warning.
+void ReportParseWarning(MessageReporter& reporter, int number, ...);
 
 // The cofunction instance count kept in bits of an attribute record.
 int CofunctionInstanceCount(const DeclarationAttributes& attributes);
@@ -99,7 +112,7 @@ struct DeclarationLinks {
     const OperandQueries& types;  // type sizes
     ConstantEvaluation& constants;
     ParseState& parse;
-    const int16_t& scopeLevel;  // 0 outside functions, 1 inside a body
+    FunctionContext& function;
 };
 
 class DeclarationCompiler {
@@ -124,11 +137,23 @@ public:
     void PushChainLevel(DeclaratorRecord& record, uint32_t kind, bool isConst);
     void SizeDeclarator(int32_t baseType);
 
+    // With `parse`, reads one named declarator into the declarator record
+    // first; then sizes it. Answers 0 for a declarator that is no function, 1
+    // for a function whose parameter list does not start with a word, 2 for
+    // one that does (or with "...").
+    int ComputeTypeSize(int32_t baseType, bool parse);
+    int ParseNamedDeclarator();
+    // ";" or message 2051.
+    void ExpectSemicolon();
+
     // ---- tags ----
     // A struct or union specifier after its keyword: the tag's type number, or −1.
     int32_t CompileStructOrUnion(int kind);
     // An enum specifier after its keyword: always "int".
     int32_t CompileEnum();
+    // The enumerators after "{": 1 when the list ends at "}" (left at the
+    // cursor), 0 after an error. Nothing is declared without `declare`.
+    int CompileEnumerators(bool declare = true);
 
     DeclarationState& State() { return state_; }
 
@@ -144,10 +169,17 @@ private:
     int32_t CompileTagDefinition(int kind, const char* name, int existing);
     void CompileEnumDefinition(const char* name, int existing);
     bool ReadTagName(char* name);
+    bool AtSourceEnd();
+    void SkipToClosingBrace();
+    void CompileMemberDeclarators(int kind, int tag, int32_t baseType, uint8_t selector, int32_t& offset,
+                                  int32_t& size);
+    bool ReachedThroughPointer(int32_t baseType) const;
+    void AddMember(int tag, symbol* member, int kind, int32_t& offset, int32_t& size);
     bool AtChar(char c);
     void ExpectChar(char c, int message);
     static const char* TagKindWord(int kind);
 
     DeclarationLinks links_;
     DeclarationState& state_;
+    bool sizing_ = false;  // ComputeTypeSize is running
 };

@@ -157,6 +157,7 @@ void DeclarationCompiler::ParseDeclaratorInto(DeclaratorRecord& record, bool nam
     } else {
         d.chain = below;
     }
+    std::memcpy(d.name, record.name, sizeof d.name);
     d.dimensionCount = 0;
     for (int i = 0; i < record.dimensionCount; ++i) d.dimensions[d.dimensionCount++] = record.dimensions[i];
     for (int i = 0; i < belowDimensionCount; ++i) {
@@ -166,6 +167,48 @@ void DeclarationCompiler::ParseDeclaratorInto(DeclaratorRecord& record, bool nam
         }
         d.dimensions[d.dimensionCount++] = belowDimensions[i];
     }
+}
+
+int DeclarationCompiler::ComputeTypeSize(int32_t baseType, bool parse) {
+    DeclaratorState& d = state_.declarator;
+    if (sizing_) {
+        // A declarator inside an array dimension of another.
+        ReportParseError(links_.reporter, kMsgLevelsTooDeep);
+        d.size = static_cast<int16_t>(d.size * d.elementSize);
+        return 0;
+    }
+    sizing_ = true;
+    int result = 0;
+    if (parse) {
+        d.name[0] = '\0';
+        d.dimensionCount = 0;
+        d.chain &= kLevelConst;
+        result = ParseNamedDeclarator();
+    }
+    SizeDeclarator(baseType);
+    sizing_ = false;
+    return result;
+}
+
+int DeclarationCompiler::ParseNamedDeclarator() {
+    DeclaratorRecord record;
+    ParseDeclaratorInto(record, true);
+    if (!record.name[0] || OutermostLevel(record.chain) != kLevelFunction) return 0;
+    if (record.isConst) ReportParseError(links_.reporter, kMsgConstNotAllowed);
+    links_.function.declarationLine = links_.scan.CurrentLine();
+    if (!record.parameterListOpen) return 1;
+    ScanState& scan = links_.scan;
+    const char c = *scan.ScanCursor;
+    const bool word = scan.HasClass(c, kIdentifierStart) || scan.IsLeadByte(c) || c == '.';
+    return word ? 2 : 1;
+}
+
+void DeclarationCompiler::ExpectSemicolon() {
+    links_.util.SkipBlanks();
+    if (AtChar(';'))
+        links_.util.ConsumeTracked();
+    else
+        links_.util.ReportExpectedCharacter(';');
 }
 
 void DeclarationCompiler::PushChainLevel(DeclaratorRecord& record, uint32_t kind, bool isConst) {
