@@ -1,0 +1,109 @@
+// The declaration compiler over a line of text held in memory: the parse
+// rig's cursor and reporter, real symbol and tag tables, type sizes from code
+// generation's operand queries, and constant expressions read by a stand-in
+// that takes a plain number (a suffix "L" or "U", or a fraction, gives the
+// constant its type).
+//
+//   DeclRig rig;
+//   rig.SetLine("int (*)[10]");
+//   int32_t base = rig.decl.ParseTypeSpecifier();
+//   rig.decl.ParseAbstractDeclarator(base);
+//   rig.Declarator().chain, rig.Count(416), rig.Messages()
+#pragma once
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "cc_decl.h"
+#include "cc_operand.h"
+#include "cc_stab.h"
+#include "cc_tag.h"
+#include "codegen_fixture.h"
+#include "parse_fixture.h"
+#include "resources.h"
+
+// Reads an optional sign and a number at the cursor.
+class NumberConstants : public ConstantEvaluation {
+public:
+    explicit NumberConstants(ParseRig& rig) : rig_(rig) {}
+
+    int32_t EvaluateConstantLong() override {
+        int32_t type = 0;
+        return Read(type);
+    }
+    int16_t EvaluateConstantExpression(int32_t& type) override { return static_cast<int16_t>(Read(type)); }
+
+private:
+    int32_t Read(int32_t& type) {
+        rig_.util.SkipBlanks();
+        std::string text;
+        while (Here() == '-' || std::isalnum(static_cast<unsigned char>(Here())) || Here() == '.') {
+            text += Here();
+            rig_.util.ConsumeTracked();
+        }
+        type = kTypeInt;
+        if (text.find('.') != std::string::npos) type = kTypeFloat;
+        if (!text.empty() && (text.back() == 'L' || text.back() == 'l')) type = kTypeLong;
+        if (!text.empty() && (text.back() == 'U' || text.back() == 'u')) type = kTypeUnsigned;
+        return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 0));
+    }
+    char Here() const { return rig_.scan.ScanCursor ? *rig_.scan.ScanCursor : '\0'; }
+
+    ParseRig& rig_;
+};
+
+// The symbol tables' reports into the rig's diagnostics, at the cursor.
+class RigSymbolServices final : public SymbolReporter, public SymbolEnvironment {
+public:
+    RigSymbolServices(MessageReporter& reporter, const ScanState& scan) : reporter_(reporter), scan_(scan) {}
+    uint16_t CurrentLine() const override { return scan_.CurrentLine(); }
+    uint16_t CurrentColumn() const override { return scan_.CurrentColumn(); }
+    const filenm_rec* CurrentCompiledFile() const override { return nullptr; }
+    int16_t DeclaredSize(const symbol&) const override { return 0; }
+
+protected:
+    void VReportError(int number, std::va_list args) override { Put(number, args); }
+    void VReportSeriousWarning(int number, std::va_list args) override { Put(number, args); }
+    void VShowStatusBox(int number, std::va_list args) override { Put(number, args); }
+
+private:
+    void Put(int number, std::va_list args) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, GetResourceString(number), args);
+        reporter_.ReportError("%s", text);
+    }
+    MessageReporter& reporter_;
+    const ScanState& scan_;
+};
+
+struct DeclRig : ParseRig {
+    DeclRig() {
+        symbols.SetUp(SymbolTables::kDefaultSymbols, true);
+        tags.AllocateTagTables();
+        state.SetUpTables();
+    }
+
+    DeclaratorState& Declarator() { return declState.declarator; }
+    // A typedef entry of the global (kind 7) or local (kind 6) table.
+    symbol* Typedef(const char* name, int32_t type, uint32_t chain, uint16_t kind = kKindTypedef,
+                    std::initializer_list<int16_t> dimensions = {}) {
+        return symbols.DeclareSymbol(name, chain, static_cast<int16_t>(type), 0, kind, dimensions.begin(),
+                                     static_cast<int>(dimensions.size()));
+    }
+
+    FunctionContext function;
+    RigSymbolServices symbolServices{reporter, scan};
+    SymbolTables symbols{symbolServices, symbolServices, CharClassMasks(scan.CharClassTable)};
+    TagTables tags{function.scopeLevel};
+    CodeGenRig cg;
+    CodeGenLinks cgLinks{cg.state, cg.output, cg.emission, cg.parsing, cg.switches, cg.reporter,
+                         cg.diagnostics, cg.bios, tags, cg.symbols};
+    OperandQueries types{cgLinks};
+    NumberConstants constants{*this};
+    DeclarationState declState;
+    DeclarationCompiler decl{{scan, *this, util, reporter, symbols, tags, types, constants, state, function},
+                             declState};
+};
