@@ -38,8 +38,8 @@ public:
     virtual void SetLinkRetryCount(int count) = 0;
     virtual int GetLinkTimeout() const = 0;  // milliseconds
     virtual void SetLinkTimeout(int milliseconds) = 0;
-    // After a BIOS download: starts the BIOS and reopens the link at the
-    // BIOS baud rate.
+    // Once the BIOS is in the board: lets it run and opens the link again
+    // at the speed the BIOS talks.
     virtual void ReconnectAtBiosBaudRate() = 0;
 };
 
