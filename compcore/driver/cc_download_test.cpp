@@ -1,0 +1,551 @@
+// The download and the targetless image, scripted over the recording link
+// with hand-made "x.BDL" images, flash block marks and memory views; the
+// listing's board branches over the same link; the flash size.
+#include "cc_download.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "appglobals.h"
+#include "cc_er.h"
+#include "cc_macro.h"
+#include "cc_report.h"
+#include "cc_rom.h"
+#include "cc_romimage.h"
+#include "cc_scan.h"
+#include "cc_settings.h"
+#include "cc_status.h"
+#include "emit_fixture.h"
+#include "image_fixture.h"
+#include "macro_reports.h"
+#include "msgbox.h"
+#include "progress.h"
+#include "recording_target_link.h"
+#include "resources.h"
+#include "temp_folder.h"
+#include "xerr.h"
+
+namespace {
+
+using image_fixture::Bytes;
+using image_fixture::Counting;
+using image_fixture::Record;
+using image_fixture::Trailer;
+using Strings = std::vector<std::string>;
+
+class CountingProgress : public vl::ProgressText {
+public:
+    void SetText(const std::string& text) override { texts.push_back(text); }
+    void Poll() override {
+        if (++polls == cancelAtPoll) THROW_AT(xUserCancel);
+    }
+    Strings texts;
+    int polls = 0;
+    int cancelAtPoll = -1;
+};
+
+// Decodes an Intel HEX text into the bytes it gives from address 0 (data,
+// extended segment and end records, every checksum checked). Empty when a
+// record is malformed or the end record is missing.
+std::vector<uint8_t> DecodeHex(const std::string& text) {
+    std::vector<uint8_t> image;
+    std::istringstream in(text);
+    std::string line;
+    uint32_t segment = 0;
+    bool ended = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        if (ended || line[0] != ':' || line.size() % 2 == 0) return {};
+        std::vector<uint8_t> record;
+        for (std::size_t i = 1; i < line.size(); i += 2) record.push_back(std::stoul(line.substr(i, 2), nullptr, 16));
+        uint8_t sum = 0;
+        for (uint8_t byte : record) sum = static_cast<uint8_t>(sum + byte);
+        if (sum != 0 || record.size() < 5 || record.size() != record[0] + 5u) return {};
+        const uint32_t offset = uint32_t{record[1]} << 8 | record[2];
+        switch (record[3]) {
+            case 0: {
+                const uint32_t at = segment * 16 + offset;
+                if (image.size() < at + record[0]) image.resize(at + record[0], 0);
+                std::copy(record.begin() + 4, record.end() - 1, image.begin() + at);
+                break;
+            }
+            case 1: ended = true; break;
+            case 2: segment = uint32_t{record[4]} << 8 | record[5]; break;
+            default: return {};
+        }
+    }
+    return ended ? image : std::vector<uint8_t>{};
+}
+
+struct DownloadWorld {
+    DownloadWorld() {
+        window.SetWindowPage(14);
+        vl::Globals().targetOperationStage = 0;
+    }
+
+    std::string Source() const { return folder.Path() + "x.c"; }
+    std::string PathOf(const std::string& name) const { return folder.Path() + name; }
+    // "x.BDL" of `size` bytes from physical `base`, each byte the low byte of
+    // its physical address plus 0x30 (so no byte of it reads as zero by chance).
+    void Bdl(uint32_t base, uint32_t size) {
+        std::string bytes(size, '\0');
+        for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(ByteAt(base + i));
+        folder.AddFile("x.BDL", bytes);
+        image.baseKb = static_cast<uint16_t>(base / 1024);
+    }
+    static uint8_t ByteAt(uint32_t physical) { return static_cast<uint8_t>(physical + 0x30); }
+    void Mark(uint32_t physical) { flash.MarkBlock(physical / 128); }
+    ADDR24 Addr(uint32_t physical) const { return window.PhysicalToAddr24(physical); }
+    // Xmem code compiled from 0x40000 up to `end` (physical).
+    void CodeEnd(uint32_t end) {
+        mmu.xmemCodeStart = Addr(0x40000);
+        mmu.xmemCodeEnd = Addr(end);
+    }
+
+    DownloadResult Run() { return download.DownloadProgram({Source(), settings, image, mmu, window}); }
+
+    Strings BoxTexts() const {
+        Strings texts;
+        for (const auto& box : boxes.shown) texts.push_back(box.text);
+        return texts;
+    }
+    Strings Errors() const {
+        Strings texts;
+        for (const sError* e = diagnostics.list.head.get(); e; e = e->next.get()) texts.push_back(e->message);
+        return texts;
+    }
+    Strings Files() const {
+        Strings names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempFolder folder;
+    RecordingTargetLink link;
+    FlashBlockMap flash;
+    CountingProgress progress;
+    vl::RecordingMessageBoxes boxes;
+    vl::ScopedMessageBoxes boxGuard{boxes};
+    CompileStatus status{&progress};
+    FrontEndSettings frontEnd;
+    Diagnostics diagnostics{frontEnd};
+    ScanState scan;
+    MessageReporter reporter{diagnostics, scan};
+    DownloadSettings settings{.outputFileFlags = kOutputToBoard | kOutputListing | kOutputFlashLayout};
+    DownloadImage image;
+    CompilerMmuView mmu;
+    Addr24Window window;
+    ProgramDownload download{{link, flash, progress, status, reporter}};
+};
+
+std::string Box(int number) { return GetResourceString(number); }
+
+TEST(DownloadApplies, TheBoardBitAndTheBiosRule) {
+    struct Case {
+        uint16_t flags;
+        bool bios, flashKind, tcp, applies;
+    };
+    const Case cases[] = {
+        {kOutputToBoard, false, true, true, true},
+        {kOutputToBoard, true, false, false, true},
+        {kOutputToBoard, true, true, false, false},
+        {kOutputToBoard, true, false, true, false},
+        {kOutputListing | kOutputFlashLayout, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        DownloadSettings s{.outputFileFlags = c.flags, .biosCodeFlag = c.bios, .flashKindFlag = c.flashKind,
+                           .useTcp = c.tcp};
+        EXPECT_EQ(DownloadApplies(s), c.applies) << c.flags << c.bios << c.flashKind << c.tcp;
+    }
+}
+
+TEST(ProgramDownload, SerialSendsOnlyTheMarkedBlockAtItsPhysicalAddress) {
+    DownloadWorld w;
+    w.Bdl(0x40000, 1024);
+    w.Mark(0x40010);
+    const DownloadResult result = w.Run();
+    EXPECT_TRUE(result.ok);
+    EXPECT_FALSE(result.wroteTargetlessBin);
+    EXPECT_EQ(w.link.Briefs(), Strings{"WriteTargetPhysicalMemory(0x40000, 128)"});
+    ASSERT_EQ(w.link.calls.size(), 1u);
+    EXPECT_EQ(w.link.calls[0].bytes.front(), DownloadWorld::ByteAt(0x40000));
+    EXPECT_EQ(w.link.calls[0].bytes.back(), DownloadWorld::ByteAt(0x4007F));
+    EXPECT_EQ(w.progress.texts, Strings{"128/128"});
+    EXPECT_EQ(w.progress.polls, 8);  // one per block of the image
+    EXPECT_EQ(w.flash.CountFlashBlocks(), 0u);
+    EXPECT_EQ(vl::Globals().targetOperationStage, 4);
+    EXPECT_TRUE(w.BoxTexts().empty());
+}
+
+TEST(ProgramDownload, TheBiosGoesHighUntilTheProgramsFirstBlockTakesTheBiosBaudRate) {
+    struct Case {
+        std::vector<uint32_t> marks;
+        Strings calls;
+    };
+    const Case cases[] = {
+        {{0x0, 0x2000},
+         {"WriteTargetPhysicalMemory(0x80000, 128)", "ReconnectAtBiosBaudRate",
+          "WriteTargetPhysicalMemory(0x2000, 128)"}},
+        // No block beyond the BIOS: the reconnect comes after the loop.
+        {{0x0}, {"WriteTargetPhysicalMemory(0x80000, 128)", "ReconnectAtBiosBaudRate"}},
+    };
+    for (const Case& c : cases) {
+        DownloadWorld w;
+        w.settings.biosCodeFlag = true;
+        w.settings.compilingBios = true;
+        w.settings.biosImageEnd = 0x1000;
+        w.Bdl(0, 0x2100);
+        for (uint32_t mark : c.marks) w.Mark(mark);
+        EXPECT_TRUE(w.Run().ok);
+        EXPECT_EQ(w.link.Briefs(), c.calls);
+    }
+}
+
+TEST(ProgramDownload, FlashThatNeedsAnEraseIsErasedFirstAndTheBlocksGoHigh) {
+    DownloadWorld w;
+    w.settings.flashKindFlag = true;
+    w.settings.biosImageEnd = 0x1000;
+    w.CodeEnd(0x40150);
+    w.Bdl(0, 0x2100);
+    w.Mark(0x2000);
+    w.Mark(0x2080);
+    EXPECT_TRUE(w.Run().ok);
+    EXPECT_EQ(w.link.Briefs(), (Strings{"SetLinkRetryCount(0)", "SetLinkTimeout(10000)", "EraseTargetFlash(0xC0150)",
+                                        "SetLinkRetryCount(3)", "SetLinkTimeout(1500)",
+                                        "WriteTargetPhysicalMemory(0x82000, 128)",
+                                        "WriteTargetPhysicalMemory(0x82080, 128)", "ReconnectAtBiosBaudRate"}));
+    EXPECT_EQ(w.progress.texts, (Strings{"Erasing flash...", "128/256", "256/256"}));
+}
+
+TEST(ProgramDownload, AFailedEraseWritesNoBlockAndFailsTheCompile) {
+    DownloadWorld w;
+    w.settings.flashKindFlag = true;
+    w.link.eraseAnswer = 1;
+    w.Bdl(0, 0x2100);
+    w.Mark(0x2000);
+    const DownloadResult result = w.Run();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(WithDownloadResult(1, result), 3);
+    EXPECT_TRUE(w.link.Named("WriteTargetPhysicalMemory").empty());
+    EXPECT_TRUE(w.link.Named("ReconnectAtBiosBaudRate").empty());
+    EXPECT_EQ(w.link.retryCount, 3);
+    EXPECT_EQ(w.link.timeout, 1500);
+    EXPECT_EQ(w.BoxTexts(), Strings{Box(kMsgFlashNotErased)});
+    EXPECT_EQ(w.flash.CountFlashBlocks(), 0u);
+}
+
+TEST(ProgramDownload, OverTcpOneStreamedTransferWithoutResends) {
+    DownloadWorld w;
+    w.settings.useTcp = true;
+    w.Bdl(0, 0x500);
+    w.Mark(0x100);
+    w.Mark(0x400);
+    EXPECT_TRUE(w.Run().ok);
+    EXPECT_EQ(w.link.Briefs(), (Strings{"SetLinkRetryCount(0)", "DownloadFileToTarget(0x80000, 1280)",
+                                        "SetLinkRetryCount(3)", "ReconnectAtBiosBaudRate"}));
+    const LinkCall& transfer = w.link.calls[1];
+    EXPECT_EQ(transfer.path, w.Source());
+    EXPECT_EQ(transfer.extension, "BDL");
+    EXPECT_EQ(transfer.addressOffset, 0u);
+    EXPECT_EQ(transfer.fileOffset, 0u);
+    EXPECT_EQ(transfer.filterArgument, 128);
+    EXPECT_EQ(transfer.acceptedBlocks, (std::vector<uint32_t>{0x100, 0x400}));
+    EXPECT_EQ(w.progress.texts, (Strings{"128/256", "256/256", "Sending Program: 256/256"}));
+    EXPECT_EQ(w.flash.CountFlashBlocks(), 0u);
+}
+
+TEST(ProgramDownload, AThrowingTransferRestoresTheResendCountAndPassesOn) {
+    DownloadWorld w;
+    w.settings.useTcp = true;
+    w.Bdl(0, 0x500);
+    w.Mark(0x100);
+    w.link.script = [](const LinkCall& call) {
+        if (call.name == "DownloadFileToTarget") throw xTCErr(5033, "test", 1);
+    };
+    EXPECT_THROW(w.Run(), xTCErr);
+    EXPECT_EQ(w.link.retryCount, 3);
+    EXPECT_EQ(w.link.Briefs().back(), "SetLinkRetryCount(3)");
+    EXPECT_EQ(w.flash.CountFlashBlocks(), 0u);
+}
+
+// Bytes written at 0x40100 (or 0x40110) to 0x4017F, code ending at 0x40150;
+// the image writer made "x.BDL" from 256 KB for 4 KB.
+struct TargetlessWorld : DownloadWorld {
+    explicit TargetlessWorld(uint32_t first = 0x40100) {
+        settings.targetlessBuild = true;
+        settings.zeroPadBinFile = false;
+        Bdl(0x40000, 0x1000);
+        Mark(first);
+        CodeEnd(0x40150);
+        image.lowestAddress = first;
+    }
+    std::vector<uint8_t> Bin() const { return Bytes(PathOf("x.bin")); }
+    std::vector<uint8_t> Hex() const { return DecodeHex(ReadWholeFile(PathOf("x.HEX"))); }
+};
+
+std::vector<uint8_t> Physical(uint32_t from, uint32_t to) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t a = from; a < to; ++a) bytes.push_back(DownloadWorld::ByteAt(a));
+    return bytes;
+}
+
+TEST(TargetlessImage, TheBinRunsFromItsOriginToTheCodeEnd) {
+    struct Case {
+        uint32_t first;
+        bool zeroPad;
+        uint32_t size;
+        uint32_t programAt;  // offset of the first program byte in the .bin
+    };
+    const Case cases[] = {
+        {0x40100, false, 0x50, 0},
+        {0x40100, true, 0x40150, 0x40100},
+        // The marked block begins below the lowest address: only its part from there.
+        {0x40110, false, 0x40, 0},
+    };
+    for (const Case& c : cases) {
+        TargetlessWorld w(c.first);
+        w.settings.zeroPadBinFile = c.zeroPad;
+        const DownloadResult result = w.Run();
+        EXPECT_TRUE(result.ok);
+        EXPECT_TRUE(result.wroteTargetlessBin);
+        const std::vector<uint8_t> bin = w.Bin();
+        ASSERT_EQ(bin.size(), c.size) << std::hex << c.first << c.zeroPad;
+        EXPECT_EQ(std::vector<uint8_t>(bin.begin() + c.programAt, bin.end()), Physical(c.first, 0x40150));
+        EXPECT_EQ(std::count(bin.begin(), bin.begin() + c.programAt, 0), static_cast<std::ptrdiff_t>(c.programAt));
+        EXPECT_EQ(w.Hex(), bin);
+        EXPECT_EQ(w.BoxTexts(), Strings{Box(kMsgFilesWritten)});
+        EXPECT_TRUE(w.link.calls.empty());
+        EXPECT_TRUE(w.progress.texts.empty());
+        EXPECT_EQ(w.Files(), (Strings{"x.BDL", "x.HEX", "x.bin"}));
+        EXPECT_EQ(w.flash.CountFlashBlocks(), 0u);
+    }
+}
+
+TEST(TargetlessImage, AnExistingBinOfOtherCaseIsTheFileWrittenAndConverted) {
+    TargetlessWorld w;
+    w.folder.AddFile("x.BIN", "old");
+    w.folder.AddFile("x.hex", "old");
+    ASSERT_TRUE(w.Run().ok);
+    EXPECT_EQ(w.Files(), (Strings{"x.BDL", "x.BIN", "x.hex"}));
+    const std::vector<uint8_t> bin = Bytes(w.PathOf("x.BIN"));
+    EXPECT_EQ(bin, Physical(0x40100, 0x40150));
+    EXPECT_EQ(DecodeHex(ReadWholeFile(w.PathOf("x.hex"))), bin);
+}
+
+TEST(TargetlessImage, WithTheBiosTheImageIsLaidOutFromPhysicalZero) {
+    TargetlessWorld w;
+    // The BIOS compiled to files with its xmem code region at 2:E000
+    // (physical 0x10000): root code 00-3F, xmem code A0-AF.
+    RomOutputValues context;
+    context.includeBios = true;
+    context.biosRootCodeEnd = 0x40;
+    ImageOutputValues inputs;
+    inputs.window = w.window;
+    inputs.compilingBios = true;
+    inputs.xmemCodeRegionStart = MakeAddr24(2, 0xE000);
+    CompileStatus status;
+    RomImageWriter writer{{context, inputs, w.flash, status}};
+    w.folder.AddFile("bios.rom", Record(0, 0, Counting(64)) + Record(2, 0xE000, Counting(16, 0xA0)) + Trailer());
+    uint16_t lowKb = 0;
+    ASSERT_EQ(writer.WriteRomOutputFiles(w.PathOf("bios.c"), true, false, "ROM", "HEX", "BIN", nullptr, lowKb), 0);
+    // The program's own xmem code lies elsewhere.
+    inputs.compilingBios = false;
+    inputs.xmemCodeRegionStart = MakeAddr24(0x30, 0xE000);
+    w.flash.ClearFlashBlockMap();
+    w.Mark(0x40100);
+
+    w.settings.includeBios = true;
+    w.settings.zeroPadBinFile = false;
+    w.image = DownloadImageOf(writer, 256);
+    ASSERT_TRUE(w.Run().ok);
+    const std::vector<uint8_t> bin = w.Bin();
+    ASSERT_EQ(bin.size(), 0x40150u);
+    EXPECT_EQ(std::vector<uint8_t>(bin.begin(), bin.begin() + 0x40), Counting(64));
+    EXPECT_EQ(std::vector<uint8_t>(bin.begin() + 0x10000, bin.begin() + 0x10010), Counting(16, 0xA0));
+    EXPECT_EQ(bin[0x40100], DownloadWorld::ByteAt(0x40100));
+    EXPECT_EQ(std::count(bin.begin() + 0x40, bin.begin() + 0x10000, 0), 0x10000 - 0x40);
+    EXPECT_EQ(w.Hex(), bin);
+}
+
+TEST(TargetlessImage, CancelLeavesTheEarlierFilesAndRestoresTheLink) {
+    TargetlessWorld w;
+    w.Mark(0x40180);
+    w.folder.AddFile("x.bin", "earlier bin");
+    w.folder.AddFile("x.HEX", "earlier hex");
+    w.progress.cancelAtPoll = 4;  // blocks 0x40000, 0x40080, 0x40100, then the second marked one
+    EXPECT_THROW(w.Run(), xUserCancel);
+    EXPECT_EQ(ReadWholeFile(w.PathOf("x.bin")), "earlier bin");
+    EXPECT_EQ(ReadWholeFile(w.PathOf("x.HEX")), "earlier hex");
+    EXPECT_EQ(w.Files(), (Strings{"x.BDL", "x.HEX", "x.bin"}));
+    EXPECT_EQ(w.flash.CountFlashBlocks(), 0u);
+
+    DownloadWorld board;
+    board.settings.flashKindFlag = true;
+    board.Bdl(0, 0x2100);
+    board.Mark(0x2000);
+    board.Mark(0x2080);
+    board.progress.cancelAtPoll = 0x2080 / 128 + 1;
+    EXPECT_THROW(board.Run(), xUserCancel);
+    EXPECT_EQ(board.link.retryCount, 3);
+    EXPECT_EQ(board.link.timeout, 1500);
+    EXPECT_EQ(board.link.Named("WriteTargetPhysicalMemory").size(), 1u);
+}
+
+TEST(ProgramDownload, FailuresFailTheCompile) {
+    struct Case {
+        const char* name;
+        bool targetless;
+        void (*spoil)(DownloadWorld&);
+        Strings boxes;
+        std::string error;  // the file a 5023 names
+    };
+    const Case cases[] = {
+        {"BDL missing", false, [](DownloadWorld& w) { std::filesystem::remove(w.PathOf("x.BDL")); }, {}, "x.BDL"},
+        {"BDL unreadable", false,
+         [](DownloadWorld& w) {
+             std::filesystem::remove(w.PathOf("x.BDL"));
+             std::filesystem::create_directory(w.PathOf("x.BDL"));
+         },
+         {Box(kMsgImageReadFailed)}, ""},
+        {"bin not creatable", true, [](DownloadWorld& w) { std::filesystem::create_directory(w.PathOf("x.bin")); },
+         {}, "x.bin"},
+        {"HEX not creatable", true, [](DownloadWorld& w) { std::filesystem::create_directory(w.PathOf("x.HEX")); },
+         {}, "x.HEX"},
+    };
+    for (const Case& c : cases) {
+        DownloadWorld w;
+        w.settings.targetlessBuild = c.targetless;
+        w.Bdl(0x40000, 0x1000);
+        w.Mark(0x40100);
+        w.CodeEnd(0x40150);
+        c.spoil(w);
+        const DownloadResult result = w.Run();
+        EXPECT_FALSE(result.ok) << c.name;
+        EXPECT_FALSE(result.wroteTargetlessBin) << c.name;
+        EXPECT_EQ(WithDownloadResult(0, result), 2) << c.name;
+        EXPECT_EQ(w.BoxTexts(), c.boxes) << c.name;
+        const Strings errors = w.Errors();
+        if (c.error.empty()) {
+            EXPECT_TRUE(errors.empty()) << c.name;
+        } else {
+            ASSERT_EQ(errors.size(), 1u) << c.name;
+            EXPECT_NE(errors[0].find("5023: "), std::string::npos) << errors[0];
+            EXPECT_NE(errors[0].find(w.PathOf(c.error)), std::string::npos) << errors[0];
+        }
+        EXPECT_TRUE(w.link.calls.empty()) << c.name;
+        EXPECT_EQ(w.flash.CountFlashBlocks(), 0u) << c.name;
+        for (const std::string& name : w.Files()) EXPECT_EQ(name.find(".bin."), std::string::npos) << name;
+    }
+}
+
+TEST(NoTargetLink, EveryCallFailsLoudlyAndTheTargetlessRouteNeedsNone) {
+    NoTargetLink none;
+    uint8_t byte = 0;
+    const std::vector<std::function<void()>> calls = {
+        [&] { none.ReadTargetMemory(0, 1, &byte); },
+        [&] { none.WriteTargetMemory(0, 1, &byte); },
+        [&] { none.WriteTargetPhysicalMemory(0, 1, &byte); },
+        [&] { none.EraseTargetFlash(0); },
+        [&] { none.DownloadFileToTarget("x.c", "BDL", 0, 0, 0, {}, 128, 0); },
+        [&] { none.GetLinkRetryCount(); },
+        [&] { none.SetLinkRetryCount(0); },
+        [&] { none.GetLinkTimeout(); },
+        [&] { none.SetLinkTimeout(0); },
+        [&] { none.ReconnectAtBiosBaudRate(); },
+    };
+    for (const auto& call : calls) EXPECT_THROW(call(), xInternal);
+
+    TargetlessWorld w;
+    ProgramDownload download{{none, w.flash, w.progress, w.status, w.reporter}};
+    EXPECT_TRUE(download.DownloadProgram({w.Source(), w.settings, w.image, w.mmu, w.window}).ok);
+    EXPECT_EQ(w.Bin(), Physical(0x40100, 0x40150));
+}
+
+TEST(GetFlashSizeBytes, FollowsMacroTextsToTheLastNumber) {
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> macros;
+        uint32_t bytes;
+    };
+    const Case cases[] = {
+        {{{"FLASH_SIZE", "_FLASH_SIZE_"}, {"_FLASH_SIZE_", "32"}}, 131072},
+        {{{"FLASH_SIZE", "0x20"}}, 131072},
+        {{{"FLASH_SIZE", "040"}}, 131072},
+        {{}, 0},
+        {{{"FLASH_SIZE", "SIZE_NAME"}}, 0},
+        {{{"FLASH_SIZE", "FLASH_SIZE"}}, 0},
+        {{{"FLASH_SIZE", "A"}, {"A", "FLASH_SIZE"}}, 0},
+        // A number, then a name that leads back: the number read stands.
+        {{{"FLASH_SIZE", "16"}, {"16", "FLASH_SIZE"}}, 65536},
+    };
+    for (const Case& c : cases) {
+        RecordedReports reports;
+        MacroDefinitions macros{reports};
+        for (const auto& [name, text] : c.macros) ASSERT_TRUE(macros.DefineMacro(name, text));
+        EXPECT_EQ(GetFlashSizeBytes(macros), c.bytes);
+    }
+}
+
+// The listing writer's board branches, over the recording link.
+struct BoardListingWorld {
+    explicit BoardListingWorld(uint16_t flags) {
+        values.outputFileFlags = flags;
+        settings.rome = 0x10;
+    }
+    TempFolder folder;
+    fake::EmitWorld emit;
+    RomOutputValues values;
+    CompilerSettings settings;
+    FlashBlockMap flash;
+    RecordingTargetLink link;
+    CountingProgress progress;
+    CompileStatus status{&progress};
+    vl::RecordingMessageBoxes boxes;
+    vl::ScopedMessageBoxes boxGuard{boxes};
+    RomListing listing{{values, settings, emit.emission, flash, link, link, progress, status}};
+};
+
+TEST(TargetLinkSeams, TheListingsBoardBranchesRunOverTheLink) {
+    struct Case {
+        uint16_t flags;
+        int watch;
+        Strings calls;
+    };
+    const Case cases[] = {
+        {kOutputListing | kOutputToBoard, kWatchSecondPhase, {"WriteTargetMemory(0x4000, 900)"}},
+        {kOutputToBoard, kWatchNone, {"WriteTargetMemory(0x4000, 900)"}},
+    };
+    for (const Case& c : cases) {
+        BoardListingWorld w(c.flags);
+        ASSERT_EQ(w.listing.OpenRomListing(w.folder.Path() + "prog.c"), 0);
+        w.values.watchMode = c.watch;
+        const std::vector<uint8_t> bytes = Counting(900);
+        w.listing.EmitImageBytes(900, MakeAddr24(0, 0x4000), bytes.data());
+        EXPECT_EQ(w.link.Briefs(), c.calls) << c.flags;
+        EXPECT_EQ(w.link.calls[0].bytes, bytes);
+    }
+
+    BoardListingWorld copy(kOutputListing | kOutputFlashLayout);
+    copy.values.includeBios = true;
+    copy.values.biosRootCodeEnd = 0x2000;
+    ASSERT_EQ(copy.listing.OpenRomListing(copy.folder.Path() + "prog.c"), 0);
+    const std::vector<LinkCall> reads = copy.link.Named("ReadTargetMemory");
+    ASSERT_EQ(reads.size(), 256u);
+    EXPECT_EQ(copy.link.calls.size(), 256u);
+    for (std::size_t i = 0; i < 255; ++i) {
+        EXPECT_EQ(reads[i].address, MakeAddr24(0, static_cast<uint16_t>(i * 32)));
+        EXPECT_EQ(reads[i].count, 32u);
+    }
+    EXPECT_EQ(reads[255].address, MakeAddr24(0, 0x1FE0));
+    EXPECT_EQ(reads[255].count, 33u);
+}
+
+}  // namespace
