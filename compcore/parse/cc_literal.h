@@ -62,7 +62,7 @@ public:
     // Appends the decimal digits at the cursor to the number text.
     void ScanDigits();
 
-    // The characters of the most recent string literal (without the NUL).
+    // The text of the last string literal read, its NUL not included.
     const std::string& StringText() const { return stringText_; }
     // Equal literals share one pool entry ("String Literal Optimization").
     void SetLiteralSharing(bool on) { shareLiterals_ = on; }
