@@ -6,6 +6,7 @@
 
 #include "cc_block.h"
 #include "cc_cglinks.h"
+#include "cc_parseutil.h"
 #include "cc_convert.h"  // ReportCodeSeriousWarning
 #include "cc_report.h"
 #include "cc_stubs.h"
@@ -183,7 +184,7 @@ bool LiteralReader::ParseCharConstant(object& operand) {
     if (Peek() == '\'')
         Consume();
     else
-        links_.parsing.ReportExpectedCharacter('\'');
+        links_.util.ReportExpectedCharacter('\'');
     SetInLiteral(false);
     return true;
 }
@@ -309,7 +310,7 @@ int LiteralReader::ParseStringConstant(object& operand) {
         if (pooled) {
             label = LabelFor(*pooled);
         } else {
-            const std::string made = links_.parsing.MakeUniqueLabel("___STRING");
+            const std::string made = links_.util.MakeUniqueLabel("___STRING");
             links_.pool.AddLiteral(stringText_, made);
             label = LabelFor(made);
         }

@@ -14,7 +14,7 @@
 
 class BlockBalance;
 class MessageReporter;
-class ParsingServices;
+class ParseUtilities;
 class StubsAndLiterals;
 
 // Messages of the constant readers.
@@ -39,7 +39,7 @@ struct LiteralLinks {
     IdentifierScanner& cursor;  // reads at scan.ScanCursor
     BlockBalance& blocks;       // its in-literal flag
     MessageReporter& reporter;
-    ParsingServices& parsing;   // compiler labels, the expected-character error
+    ParseUtilities& util;       // compiler labels, the expected-character error
     StubsAndLiterals& pool;     // the literals of the current function
 };
 

@@ -5,18 +5,12 @@
 
 #include <cstring>
 
-#include "realemit_fixture.h"
-#include "text_feed.h"
+#include "expr_fixture.h"
 
 namespace {
 
-struct LiteralRig {
-    LiteralRig() { reader.Reset(); }
-    void Load(const std::vector<std::string>& lines) { feed.Load(lines); }
-
-    RealEmitWorld w;
-    TextFeed feed{w.scan, &w.frontEnd.blocks};
-    LiteralReader reader{{w.scan, feed, w.frontEnd.blocks, w.reporter, w.parsing, w.stubs}};
+struct LiteralRig : ExprRig {
+    LiteralReader& reader = literals;
 };
 
 uint32_t Bits(float f) {
@@ -125,14 +119,9 @@ TEST(ParseCharConstant, EscapesAndTheirErrors) {
         EXPECT_EQ(operand.type, kTypeChar) << c.text;
         EXPECT_EQ(operand.location, kLocConstant) << c.text;
         EXPECT_EQ(operand.value, c.value) << c.text;
-        if (c.error == 2051) {
-            EXPECT_EQ(r.w.parsing.expectedCharacters, "'") << c.text;
-        } else {
-            EXPECT_TRUE(r.w.parsing.expectedCharacters.empty()) << c.text;
-            EXPECT_EQ(r.w.Messages().size(), c.error ? 1u : 0u) << c.text;
-            if (c.error) {
-                EXPECT_EQ(r.w.Count(c.error), 1) << c.text;
-            }
+        EXPECT_EQ(r.w.Messages().size(), c.error ? 1u : 0u) << c.text;
+        if (c.error) {
+            EXPECT_EQ(r.w.Count(c.error), 1) << c.text;
         }
         EXPECT_EQ(r.w.frontEnd.blocks.InLiteral, 0) << c.text;
     }
@@ -145,7 +134,7 @@ TEST(ParseCharConstant, ABinaryEscapeWithoutDigitsLeavesTheDigit) {
     ASSERT_TRUE(r.reader.ParseCharConstant(operand));
     EXPECT_EQ(operand.value, 0);
     EXPECT_EQ(r.w.Count(kMsgNoBinaryDigit), 1);
-    EXPECT_EQ(r.w.parsing.expectedCharacters, "'");  // the 2 is still there
+    EXPECT_EQ(r.w.Count(2051), 1);  // the 2 is still there
 }
 
 TEST(ParseCharConstant, BracketsInsideAreNotTracked) {
@@ -202,7 +191,7 @@ TEST(ParseStringConstant, MakesACharArrayNamedByAPoolLabel) {
     EXPECT_EQ(operand.typeChain, static_cast<uint32_t>(kLevelArray));
     EXPECT_TRUE(operand.IsStringLiteral());
     EXPECT_FALSE(operand.assignable);
-    EXPECT_STREQ(operand.name, "___STRING1");
+    EXPECT_STREQ(operand.name, "___STRING__MV00000000");
     EXPECT_EQ(r.w.stubs.LiteralCount(), 1u);
     EXPECT_EQ(r.feed.Rest(), " + 1");
     EXPECT_TRUE(r.w.frontEnd.blocks.blockStack.empty());

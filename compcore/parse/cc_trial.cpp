@@ -13,7 +13,11 @@ CodeTrial::CodeTrial(const TrialLinks& links)
       pending_(links.codegen.pending),
       runningStackOffset_(links.codegen.RunningStackOffset),
       lookBack_(links.codegen.lookBack),
-      truthValueInHl_(links.codegen.truthValueInHl) {
+      truthValueInHl_(links.codegen.truthValueInHl),
+      markLine_(links.parse.LastMarkLine),
+      markColumn_(links.parse.LastMarkColumn),
+      markAddress_(links.parse.LastMarkAddress),
+      restartAddress_(links.parse.LastDebugRestartAddress) {
     if (pending_.operand) pendingRecord_ = *pending_.operand;
     links_.fixups.FixupsEnabled = 0;
 }
@@ -33,4 +37,9 @@ void CodeTrial::Drop() {
     state.RunningStackOffset = runningStackOffset_;
     state.lookBack = lookBack_;
     state.truthValueInHl = truthValueInHl_;
+    ParseState& parse = links_.parse;
+    parse.LastMarkLine = markLine_;
+    parse.LastMarkColumn = markColumn_;
+    parse.LastMarkAddress = markAddress_;
+    parse.LastDebugRestartAddress = restartAddress_;
 }

@@ -14,6 +14,7 @@
 #include "cc_addr24.h"
 #include "cc_cgstate.h"
 #include "cc_object.h"
+#include "cc_parsestate.h"
 
 class EmissionContext;
 class EmitCache;
@@ -35,6 +36,7 @@ struct TrialLinks {
     FixupTables& fixups;
     CodeGenState& codegen;
     TrialRecords& records;
+    ParseState& parse;  // its statement marks
 };
 
 class CodeTrial {
@@ -61,4 +63,9 @@ private:
     int16_t runningStackOffset_;
     LookBack lookBack_;
     bool truthValueInHl_;
+    // The statement marks: last position, its address, last restart address.
+    uint16_t markLine_;
+    uint16_t markColumn_;
+    uint32_t markAddress_;
+    uint32_t restartAddress_;
 };

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cc_retry.h"
-#include "realemit_fixture.h"
+#include "expr_fixture.h"
 
 namespace {
 
@@ -19,15 +19,11 @@ public:
     std::size_t listingLines = 7;
 };
 
-struct TrialRig {
-    explicit TrialRig(int cpu = kCpuZ180) : w(cpu) {}
-    TrialLinks Links() { return {w.emission, w.fixups, w.state, records}; }
-    object Extern(const char* name) {
-        symbol* s = w.symbols.DeclareSymbol(name, 0, kTypeInt, 0, kKindExtern, nullptr, 0);
-        return MakeObject::FromSymbol(*s);
-    }
+struct TrialRig : ExprRig {
+    explicit TrialRig(int cpu = kCpuZ180) : ExprRig(cpu) {}
+    TrialLinks Links() { return {w.emission, w.fixups, w.state, records, parseState}; }
+    object Extern(const char* name) { return MakeObject::FromSymbol(*Global(name, kTypeInt, 0, 0)); }
 
-    RealEmitWorld w;
     CountingRecords records;
 };
 
@@ -91,6 +87,27 @@ TEST(CodeTrial, RecordsAreCutBackToTheMarkAndTheSwitchComesBackOnAnException) {
     } catch (const CommitCode&) {
     }
     EXPECT_EQ(r.w.fixups.FixupsEnabled, 1);
+}
+
+TEST(CodeTrial, AStatementMarkedInADroppedTrialLeavesNoEntryAndNoMarkState) {
+    ExprRig r;
+    r.parseState.FunctionAttributes.first = kCodeStep;
+    r.util.MarkStatement(1, 1);
+    ASSERT_EQ(r.entries.size(), 1u);
+    {
+        CodeTrial trial({r.w.emission, r.w.fixups, r.w.state, r, r.parseState});
+        r.util.MarkStatement(2, 1);
+        EXPECT_EQ(r.entries.size(), 2u);
+        trial.Drop();
+    }
+    EXPECT_EQ(r.entries.size(), 1u);
+    EXPECT_EQ(r.parseState.LastMarkLine, 1);
+    // One byte since the first mark: the next mark needs no "nop" before it.
+    r.w.emission.EmitCodeByte(0x78);
+    const ADDR24 before = r.w.Here();
+    r.util.MarkStatement(3, 1);
+    EXPECT_EQ(r.w.Bytes(before, r.w.Here()), std::vector<uint8_t>{0xEF});
+    ASSERT_EQ(r.entries.size(), 2u);
 }
 
 TEST(CodeTrial, KeptCodeStays) {
