@@ -95,8 +95,8 @@ public:
     ExpressionCompiler(const ExpressionLinks& links, ExpressionState& state) : links_(links), state_(state) {}
 
     // ---- entry points ----
-    // A full expression (comma level) at the cursor; the value flag is 0 when
-    // the caller discards the value.
+    // The expression at the cursor, commas included. Value flag 0: the
+    // result is thrown away.
     void CompileExpression(object& operand, int valueFlag);
     // One assignment expression (no top-level comma).
     void CompileAssignmentExpression(object& operand, int valueFlag);
