@@ -59,6 +59,16 @@ int ScanState::MatchWord(const char* word) {
     return 1;
 }
 
+const char* ScanState::ScanIdentifier(const char* text) const {
+    constexpr std::ptrdiff_t kScanLimit = 31;
+    const char* start = text;
+    SkipBlankChars(text);
+    if (!HasClass(*text, kIdentifierStart)) return nullptr;
+    const char* end = text;
+    while (*end && HasClass(*end, kIdentifierChar) && end - start < kScanLimit) ++end;
+    return end;
+}
+
 void ScanState::SkipBlankChars(const char*& cursor) const {
     while (*cursor && IsBlank(*cursor)) ++cursor;
 }

@@ -69,6 +69,10 @@ public:
     int MatchWord(const char* word);
     // Advances the cursor over blanks; never reads a line.
     void SkipBlankChars(const char*& cursor) const;
+    // The end of the identifier that starts after the blanks at the start of
+    // the text, or null when none starts there. Scanning stops 31 characters
+    // after the start of the text. Moves nothing.
+    const char* ScanIdentifier(const char* text) const;
     // Advances the cursor to the first character of the set, or to the end.
     const char* SkipUntilOneOf(const char* set, const char*& cursor) const;
     // The text without its trailing blanks (a blank-valued trail byte stays).

@@ -111,3 +111,17 @@ TEST(ReadIdentifierTest, DoubleByteCharacterIsNotSplitAtTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScanIdentifierTest, FindsTheEndWithoutMovingAndStopsAtTheLimit) {
+    ScanState scan;
+    const char* text = "  x_1++";
+    EXPECT_EQ(scan.ScanIdentifier(text), text + 5);
+    EXPECT_EQ(scan.ScanIdentifier(" 1x"), nullptr);
+    EXPECT_EQ(scan.ScanIdentifier(""), nullptr);
+    const std::string longName = " " + std::string(40, 'n');
+    EXPECT_EQ(scan.ScanIdentifier(longName.c_str()), longName.c_str() + 31);
+}
+
+}  // namespace

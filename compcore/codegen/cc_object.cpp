@@ -28,9 +28,9 @@ void object::Init(uint8_t locationClass, int32_t typeCode, uint32_t chain, symbo
         ioi = (flags & kSymInternalIo) != 0;
         ioe = (flags & kSymExternalIo) != 0;
     } else {
+        // The two function flags keep what the record held before.
         accessClass = 0;
         cofunctionField = 0;
-        functionFlags = 0;
         ioi = false;
         ioe = false;
     }

@@ -46,6 +46,19 @@ TEST_F(OperandTest, FromSymbolTakesPlacementAndFlags) {
     EXPECT_TRUE(MakeObject::FromSymbol(array).assignable);
 }
 
+TEST_F(OperandTest, InitWithoutASymbolKeepsOnlyTheFunctionFlags) {
+    object record;
+    record.functionFlags = 3;
+    record.accessClass = 2;
+    record.ioi = true;
+    record.pendingCondition[2] = 7;
+    record.Init(kLocPrimary, kTypeInt, 0, nullptr, 0, nullptr, false, false);
+    EXPECT_EQ(record.functionFlags, 3);
+    EXPECT_EQ(record.accessClass, 0);
+    EXPECT_FALSE(record.ioi);
+    EXPECT_EQ(record.pendingCondition[2], 7);
+}
+
 TEST_F(OperandTest, ConstantsOfEveryKind) {
     object minusOne = MakeObject::FromShort(-1);
     EXPECT_EQ(minusOne.type, kTypeInt);

@@ -37,6 +37,11 @@ public:
     // A literal of the current function and the label it is known by; equal
     // texts stay separate entries.
     void AddLiteral(const std::string& text, const std::string& label) { literals_.emplace(text, label); }
+    // The label of a pooled literal of that text; null when there is none.
+    const std::string* FindLiteral(const std::string& text) const {
+        auto found = literals_.find(text);
+        return found == literals_.end() ? nullptr : &found->second;
+    }
 
     // Writes the pending stubs (last pushed first) in root code and the
     // pooled literals into the constants destination; both lists end empty.

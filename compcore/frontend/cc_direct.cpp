@@ -9,12 +9,6 @@
 #include "scoped_switch.h"
 #include "xerr.h"
 
-namespace {
-
-constexpr std::size_t kScanIdentifierLimit = 30;
-
-}  // namespace
-
 const DirectiveDispatch::Row DirectiveDispatch::kRows[] = {
     {"#undef", false, true, &DirectiveDispatch::Undefine},
     {"#pragma", false, false, &DirectiveDispatch::Pragma},
@@ -81,15 +75,7 @@ const DirectiveDispatch::Row* DirectiveDispatch::MatchDirective() {
 
 // ---- operands ----
 
-const char* DirectiveDispatch::ScanIdentifier(const char* text) const {
-    const ScanState& scan = links_.scan;
-    while (*text && scan.IsBlank(*text)) ++text;
-    if (!scan.HasClass(*text, kIdentifierStart)) return nullptr;
-    const char* end = text;
-    while (*end && scan.HasClass(*end, kIdentifierChar) && static_cast<std::size_t>(end - text) < kScanIdentifierLimit)
-        ++end;
-    return end;
-}
+const char* DirectiveDispatch::ScanIdentifier(const char* text) const { return links_.scan.ScanIdentifier(text); }
 
 int32_t DirectiveDispatch::ReadDirectiveValue(int severity) {
     if (!ScanIdentifier(links_.scan.ScanCursor)) return ParseDirectiveLong(0);

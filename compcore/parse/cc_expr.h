@@ -1,0 +1,167 @@
+// The expression compiler. An expression is compiled while its text is read:
+// each precedence level reads its own operators at the scan cursor, compiles
+// its operands through the next level down and hands every operator with its
+// two operand records to code generation, which folds constants or emits code.
+// Before that, the generated parser parses the same text once; its tree is
+// walked beside the text only for hints (a comparison at the top, an integer
+// literal on the right of "="), each node carrying one flag byte.
+//
+// Levels from the outermost: comma, assignment, conditional, "||", "&&", "|",
+// "^", "&", equality, relational, shift, additive, multiplicative, unary and
+// postfix, primary.
+#pragma once
+#include <cstdint>
+
+#include "cc_addr24.h"
+#include "cc_direct.h"  // JumpFixup
+#include "cc_exprtree.h"
+#include "cc_object.h"
+#include "cc_trial.h"
+
+class BlockBalance;
+class ControlTransfers;
+class IdentifierScanner;
+class LiteralReader;
+class MessageReporter;
+class OperandMover;
+class ParseUtilities;
+class ScanState;
+class SymbolTables;
+struct OperatorContext;
+struct symbol;
+
+// Messages of the expression compiler.
+enum : int {
+    kMsgNotConstant = 427,
+    kMsgAutoInSegment = 451,
+    kMsgUndefinedName = 493,
+    kMsgNotAValue = 520,
+    kMsgStackUnbalanced = 660,
+    kMsgAutoInSlice = 2019,
+};
+
+// The expression compiler's state for the whole compilation.
+struct ExpressionState {
+    uint8_t TopIsComparison = 0;     // the last expression's root is a comparison
+    uint8_t ConstantAssignHint = 0;  // "=" with an integer literal on its right
+    int16_t LastWasAssignment = 0;
+    int16_t DiscardedIncrement = 0;  // a lone postfix increment whose value is thrown away
+    int16_t ConstantType = 0;        // of the last constant expression evaluated
+    int32_t ConstantValue = 0;
+    int16_t AssignmentDepth = 0;
+    int16_t AutoReferenced = 0;      // an automatic variable was referred to
+
+    void Reset() { *this = ExpressionState{}; }
+};
+
+// What the expression compiler asks of the function and the input being compiled.
+class ExpressionContext {
+public:
+    virtual ~ExpressionContext() = default;
+    // A segment is being compiled: no automatic variable exists there.
+    virtual bool SegmentMode() = 0;
+    // Inside the body of a slice statement.
+    virtual bool InSliceBody() = 0;
+    // The text comes from in-memory lines (a watch expression).
+    virtual bool ReadingMemoryLines() = 0;
+};
+
+struct ExpressionLinks {
+    ScanState& scan;
+    IdentifierScanner& cursor;  // reads at scan.ScanCursor
+    BlockBalance& blocks;
+    MessageReporter& reporter;
+    SymbolTables& symbols;
+    ParseUtilities& util;
+    LiteralReader& literals;
+    OperandMover& mover;
+    ControlTransfers& transfers;
+    OperatorContext& operators;
+    TrialLinks trial;
+    ExpressionContext& context;
+    const TypeNameSource* typeNames;  // optional: none makes no identifier a type name
+};
+
+// How CompileConditionJump passes a target on: a short jump is allowed only
+// within reach in the same 64 KB page, and then the target is the displacement.
+struct ConditionJumpTarget {
+    int32_t target = 0;
+    bool shortAllowed = false;
+};
+ConditionJumpTarget MeasureConditionJump(const Addr24Window& window, ADDR24 target, ADDR24 here);
+
+class ExpressionCompiler {
+public:
+    ExpressionCompiler(const ExpressionLinks& links, ExpressionState& state) : links_(links), state_(state) {}
+
+    // ---- entry points ----
+    // The expression at the cursor, commas included. Value flag 0: the
+    // result is thrown away.
+    void CompileExpression(object& operand, int valueFlag);
+    // One assignment expression (no top-level comma).
+    void CompileAssignmentExpression(object& operand, int valueFlag);
+    void CompileDiscardedExpression(int valueFlag);
+    void CompileExpressionStatement();
+    // A constant expression: error 427 and 0 when it is not constant.
+    int16_t EvaluateConstantExpression();
+    int32_t EvaluateConstantLong();
+    // Compiles a condition up to the terminator and jumps to the target when
+    // the condition is `condition` (1 true, 0 false); a target of 0 is patched later.
+    JumpFixup CompileConditionJump(JumpFixup& out, ADDR24 target, int condition, const char* terminator);
+
+    // ---- shared by the levels ----
+    void CompileCommaExpression(object& operand, int valueFlag, AST* node);
+    void DiscardStackedStruct(object& operand);
+    bool IsPostIncrementStatement() const;
+    const char* SkipSpaces(const char* text) const;
+    static bool IsStackedStruct(const object& operand);
+
+    // ---- the assignment level ----
+    void CompileAssignmentLevel(object& operand, int valueFlag, AST* node);
+    // The operator characters at the cursor ("<<", ">>", or one of % & * + - / ^ |)
+    // into a buffer of three bytes; answers their count. Moves nothing.
+    int ScanOperatorText(char* buffer) const;
+    // The length of a compound assignment operator at the cursor, or 0.
+    int PeekAssignmentOperator() const;
+
+    // ---- binary, logical and conditional operators ----
+    using LevelCompiler = void (ExpressionCompiler::*)(object&, AST*);
+    void CompileConditionalExpression(object& operand, AST* node);
+    void CompileBinaryLevel(object& operand, int depth, AST* node);
+    void CompileEqualityLevel(object& operand, AST* node);
+    void CompileRelationalLevel(object& operand, AST* node);
+    void CompileShiftLevel(object& operand, AST* node);
+    void CompileAdditiveLevel(object& operand, AST* node);
+    void CompileMultiplicativeLevel(object& operand, AST* node);
+    void CompileRightOperand(const char* operatorText, LevelCompiler level, object& left, AST* node);
+    void ConvertToMergedType(object& operand, int32_t type);
+    bool IsConstantZero(const object& operand) const;
+
+    // ---- unary and primary ----
+    void CompileUnaryExpression(object& operand, AST* node);
+    void CompilePrimaryExpression(object& operand, bool parenthesis, AST* node);
+
+    const ExpressionState& State() const { return state_; }
+
+private:
+    template <typename Compile>
+    void WithParser(Compile&& compile);
+    void FinishOutermostAssignment(const object& operand);
+    bool AtTableOperator(int depth);
+    void CompileBitwiseOperator(object& left, int depth, AST* rightNode);
+    void CompileLogicalOperator(object& left, int depth, AST* rightNode);
+    void ReduceToTruthValue(object& constant) const;
+    bool AtSingleOperator(const char* characters, bool checkCompound) const;
+    void CompileName(object& operand, const char* name);
+    void CompileFoundName(object& operand, symbol& found);
+    void MakeErrorConstant(object& operand, int message, const char* name = nullptr);
+    void CheckNotVoid(const object& operand);
+    void ForgetConditionFlags();
+    ADDR24 CodeAddress();
+    unsigned char Peek(std::size_t ahead = 0) const;
+    void Consume();
+    void SkipBlanks();
+
+    ExpressionLinks links_;
+    ExpressionState& state_;
+};

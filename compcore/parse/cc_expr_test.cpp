@@ -1,0 +1,297 @@
+// The expression compiler over the real code generation: constants, names,
+// the binary levels, short-circuit operators, the conditional operator and
+// the conditional jump.
+#include "cc_expr.h"
+
+#include <gtest/gtest.h>
+
+#include "expr_fixture.h"
+
+namespace {
+
+struct ConstantCase {
+    const char* text;
+    int32_t value;
+    int32_t type;
+};
+
+TEST(ExpressionConstants, FoldThroughEveryLevel) {
+    const ConstantCase cases[] = {
+        {"3 + 4", 7, kTypeInt},      {"1 < 1 << 2", 1, kTypeInt},  {"2 + 3 * 4", 14, kTypeInt},
+        {"10 - 4 - 3", 3, kTypeInt}, {"5 | 2", 7, kTypeInt},       {"5 || 0", 1, kTypeInt},
+        {"6 & 3", 2, kTypeInt},      {"6 && 3", 1, kTypeInt},      {"1 && 0", 0, kTypeInt},
+        {"6 ^ 3", 5, kTypeInt},      {"(2 + 3) * 4", 20, kTypeInt}, {"7 % 4 == 3", 1, kTypeInt},
+        {"2 != 2", 0, kTypeInt},     {"3 >= 4", 0, kTypeInt},      {"1 ? 2 : 3", 0, 0},
+        {"'a' + 1", 'b', kTypeInt},  {"0 || 0", 0, kTypeInt},      {"100 / 7", 14, kTypeInt},
+    };
+    for (const ConstantCase& c : cases) {
+        ExprRig r;
+        const int16_t value = r.Constant(c.text);
+        if (c.type == 0) {  // not constant: the conditional operator loads and jumps
+            EXPECT_EQ(r.w.Count(kMsgNotConstant), 1) << c.text;
+            EXPECT_EQ(value, 0) << c.text;
+            continue;
+        }
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(r.state.ConstantType, c.type) << c.text;
+        EXPECT_TRUE(r.w.Messages().empty()) << c.text;
+        EXPECT_EQ(r.w.CodeHex(), "") << c.text;
+        EXPECT_EQ(r.feed.Rest(), "") << c.text;
+    }
+}
+
+TEST(ExpressionConstants, LongValuesAndAVariable) {
+    ExprRig r;
+    EXPECT_EQ(r.Constant("70000"), 4464);
+    EXPECT_EQ(r.state.ConstantType, kTypeLong);
+    EXPECT_EQ(r.state.ConstantValue, 70000);
+    r.Load({"70000"});
+    EXPECT_EQ(r.compiler.EvaluateConstantLong(), 70000);
+
+    r.Global("v", kTypeInt);
+    EXPECT_EQ(r.Constant("v"), 0);
+    EXPECT_EQ(r.w.Count(kMsgNotConstant), 1);
+}
+
+TEST(ExpressionLevels, StopBeforeCompoundAssignments) {
+    for (const char* text : {"5 |= 2", "1 <<= 2", "3 += 4", "6 &= 1", "6 ^= 1", "8 >>= 1", "3 -= 1", "2 *= 2"}) {
+        ExprRig r;
+        r.Load({text});
+        object operand;
+        r.compiler.CompileConditionalExpression(operand, nullptr);
+        const std::string rest = r.feed.Rest();
+        EXPECT_EQ(rest.substr(0, rest.find('=') + 1), std::string(text).substr(2, rest.find('=') + 1)) << text;
+        EXPECT_EQ(operand.location, kLocConstant) << text;
+    }
+}
+
+TEST(ExpressionLevels, OperatorsAreReadAcrossLines) {
+    ExprRig r;
+    r.Load({"2 *", "  (3 +", "4)"});
+    EXPECT_EQ(r.compiler.EvaluateConstantExpression(), 14);
+}
+
+TEST(ExpressionNames, UndeclaredFunctionTypedefAndEnumerator) {
+    ExprRig r;
+    object g = r.Compile("g");
+    EXPECT_EQ(r.w.Count(kMsgUndefinedName), 1);
+    EXPECT_EQ(g.location, kLocConstant);
+    EXPECT_EQ(g.type, kTypeUnsigned);
+    EXPECT_EQ(g.value, 0);
+
+    r.Load({"f(1)"});
+    object f;
+    r.compiler.CompilePrimaryExpression(f, false, nullptr);
+    symbol* declared = r.w.symbols.LookupSymbol("f", false, r.w.symbols.global);
+    ASSERT_NE(declared, nullptr);
+    EXPECT_EQ(declared->kind, kKindStatic);
+    EXPECT_EQ(declared->type, kTypeInt);
+    EXPECT_EQ(declared->chain, static_cast<uint32_t>(kLevelFunction));
+    EXPECT_EQ(f.sym, declared);
+    EXPECT_EQ(r.feed.Rest(), "(1)");
+
+    r.Declare("T", kTypeInt, 0, kKindTypedef);
+    r.Load({"T"});
+    object t;
+    r.compiler.CompilePrimaryExpression(t, false, nullptr);
+    EXPECT_EQ(r.w.Count(kMsgNotAValue), 1);
+    EXPECT_EQ(t.type, kTypeUnsigned);
+
+    r.Declare("RED", kTypeInt, 0, kKindGlobalEnumConst, 3);
+    EXPECT_EQ(r.Constant("RED * 2"), 6);
+    EXPECT_EQ(r.state.ConstantType, kTypeInt);
+}
+
+TEST(ExpressionNames, AVariableBecomesAReferenceAndIsMarkedReferenced) {
+    ExprRig r;
+    symbol* x = r.Global("x", kTypeLong);
+    object v = r.Compile("x");
+    EXPECT_EQ(v.location, kLocStatic);
+    EXPECT_EQ(v.type, kTypeLong);
+    EXPECT_EQ(v.sym, x);
+    EXPECT_TRUE(v.lvalue);
+    EXPECT_TRUE(v.assignable);
+    EXPECT_NE(x->flags & kSymReferenced, 0);
+    EXPECT_EQ(r.w.CodeHex(), "");
+}
+
+TEST(ExpressionNames, NoPrimaryIs452AndSkipsAName) {
+    ExprRig r;
+    r.Load({"+ 1"});
+    object operand;
+    r.compiler.CompilePrimaryExpression(operand, false, nullptr);
+    EXPECT_EQ(r.w.Count(kMsgNoPrimary), 1);
+    EXPECT_EQ(operand.type, kTypeInt);
+    EXPECT_EQ(operand.location, kLocConstant);
+}
+
+TEST(ExpressionStatements, PostIncrementIsRecognisedAlone) {
+    const std::pair<const char*, bool> cases[] = {
+        {"x++)", true}, {"x ++;", true}, {"x--", true}, {"  x\t--;", true},
+        {"x++ + 1", false}, {"++x", false}, {"x+", false}, {"1++", false},
+    };
+    for (const auto& [text, expected] : cases) {
+        ExprRig r;
+        r.Load({text});
+        EXPECT_EQ(r.compiler.IsPostIncrementStatement(), expected) << text;
+    }
+}
+
+TEST(ShortCircuit, ADecidingConstantDropsTheRightOperand) {
+    for (const char* text : {"0 && y + 1", "1 || y + 1"}) {
+        ExprRig r;
+        r.Global("y", kTypeInt);
+        object v = r.Compile(text);
+        EXPECT_EQ(v.type, kTypeInt) << text;
+        EXPECT_EQ(v.location, kLocPrimary) << text;
+        const std::string expected = text[0] == '0' ? "21 00 00" : "21 01 00";
+        EXPECT_EQ(r.w.CodeHex(), expected) << text;  // ld hl, 0 or 1; nothing of y
+        EXPECT_TRUE(r.w.Messages().empty()) << text;
+    }
+}
+
+TEST(ShortCircuit, ANonDecidingConstantKeepsTheRightOperandAsATruthValue) {
+    ExprRig r;
+    r.Global("y", kTypeInt, 0, 0x8000);
+    object v = r.Compile("0 || y");
+    EXPECT_EQ(v.type, kTypeInt);
+    EXPECT_EQ(v.location, kLocPrimary);
+    const std::string code = r.w.CodeHex();
+    EXPECT_EQ(code.rfind("2A 00 80", 0), 0u) << code;  // ld hl, (y), then the truth test
+    EXPECT_GT(code.size(), std::string("2A 00 80").size());
+}
+
+TEST(ShortCircuit, DroppedCodeLeavesNoPatchSiteAndKeptCodeKeepsIt) {
+    ExprRig dropped;
+    dropped.Global("e", kTypeInt, 0, 0);
+    dropped.Compile("0 && e + 1");
+    const std::string before = dropped.w.CodeHex();
+    EXPECT_EQ(dropped.w.fixups.FindLocal("e"), nullptr);
+    EXPECT_EQ(dropped.w.fixups.FindGlobal("e"), nullptr);
+    dropped.w.fixups.DefineSymbol("e", 0x1234, kRefLocal | kRefGlobal);
+    EXPECT_EQ(dropped.w.CodeHex(), before);
+
+    ExprRig kept;
+    kept.Global("e", kTypeInt, 0, 0);
+    kept.Compile("1 && e + 1");
+    const MVFixupRec* site = kept.w.fixups.FindLocal("e");
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->pending.size(), 1u);
+}
+
+TEST(ShortCircuit, APendingOperandSpilledByDroppedCodeIsNotPoppedWithoutItsPush) {
+    for (int cpu : {kCpuZ180, kCpuTarvex}) {
+        ExprRig r(cpu);
+        r.Global("a", kTypeInt, 0, 0x8000);
+        r.Global("b", kTypeInt, 0, 0x8002);
+        r.Global("e", kTypeInt, 0, 0);
+        r.Compile("(a + b) + (0 && e + 1)");
+        EXPECT_EQ(r.w.state.RunningStackOffset, 0);
+        EXPECT_EQ(r.w.Count(kMsgStackUnbalanced), 0);
+        int pushes = 0, pops = 0;
+        for (const std::string& line : r.w.lines) {
+            if (line.rfind("push", 0) == 0) ++pushes;
+            if (line.rfind("pop", 0) == 0) ++pops;
+        }
+        EXPECT_EQ(pushes, pops);
+        EXPECT_EQ(r.w.fixups.FindLocal("e"), nullptr);
+    }
+}
+
+TEST(Conditional, ArmsOfDifferentWidthsMerge) {
+    {
+        ExprRig r;
+        r.Global("c", kTypeInt);
+        object v = r.Compile("c ? 1 : 2L");
+        EXPECT_EQ(v.type, kTypeLong);
+        // ld hl, (c); the test; jp z, A3; ld hl, 1; jp CV; A3: ld de, 2; ld bc, 0;
+        // jp END; CV: the widening call; END:
+        EXPECT_EQ(r.w.CodeHex().substr(33), "CA 14 40 21 01 00 C3 1D 40 11 02 00 01 00 00 C3 20 40 CD 00 00");
+        EXPECT_EQ(v.location, kLocPrimary);
+        EXPECT_TRUE(r.w.Messages().empty());
+    }
+    {
+        ExprRig r;
+        r.Global("c", kTypeInt);
+        object v = r.Compile("c ? 1L : 2");
+        EXPECT_EQ(v.type, kTypeLong);
+        // jp z, A3; ld de, 1; ld bc, 0; jp END; A3: ld hl, 2; the widening call; END:
+        EXPECT_EQ(r.w.CodeHex().substr(33), "CA 17 40 11 01 00 01 00 00 C3 1D 40 21 02 00 CD 00 00");
+        EXPECT_TRUE(r.w.Messages().empty());
+    }
+}
+
+TEST(Conditional, PointerArmsAndTheMissingColon) {
+    ExprRig r;
+    r.Global("c", kTypeInt);
+    r.Global("p", kTypeInt, kLevelPointer, 0x8010);
+    r.Global("q", kTypeChar, kLevelPointer, 0x8012);
+    object v = r.Compile("c ? p : 0");
+    EXPECT_EQ(v.typeChain, static_cast<uint32_t>(kLevelPointer));
+    v = r.Compile("c ? 0 : p");
+    EXPECT_EQ(v.typeChain, static_cast<uint32_t>(kLevelPointer));
+    EXPECT_EQ(v.type, kTypeInt);
+    EXPECT_TRUE(r.w.Messages().empty());
+    r.Compile("c ? p : q");
+    EXPECT_EQ(r.w.Count(401), 1);
+    r.Compile("c ? 1 2");
+    EXPECT_EQ(r.w.Count(2051), 1);
+}
+
+TEST(ConditionJump, ShortOnlyWithinReachInThePage) {
+    RealEmitWorld w;
+    const Addr24Window& window = w.emission.window;
+    const ADDR24 here = 0x4100;
+    struct Case {
+        ADDR24 target;
+        bool shortAllowed;
+        int32_t passed;
+    } cases[] = {
+        {here + 126, true, 124},
+        {here - 129, true, static_cast<int32_t>(0xFFFFFF7D)},  // -131
+        {here + 127, false, static_cast<int32_t>(here + 127)},
+        {here - 130, false, static_cast<int32_t>(here - 130)},
+        {0x14100, false, 0x14100},
+        {0, false, 0},
+    };
+    for (const Case& c : cases) {
+        const ConditionJumpTarget measured = MeasureConditionJump(window, c.target, here);
+        EXPECT_EQ(measured.shortAllowed, c.shortAllowed) << std::hex << c.target;
+        EXPECT_EQ(measured.target, c.passed) << std::hex << c.target;
+    }
+    // Near physical 0 an unknown target is still a long jump.
+    EXPECT_FALSE(MeasureConditionJump(window, 0, 0x0040).shortAllowed);
+}
+
+TEST(ConditionJump, BackwardJumpsTakeTheShortFormWithinReach) {
+    for (const auto& [back, opcode] : {std::pair{100, 0x28}, std::pair{200, 0xCA}}) {
+        ExprRig r;
+        r.Global("x", kTypeInt);
+        const ADDR24 target = r.w.Here();
+        for (int i = 0; i < back; ++i) r.w.emission.EmitCodeByte(0);
+        r.Load({"(x) body"});
+        r.feed.Consume();  // the "(" the statement read
+        JumpFixup fixup;
+        const ADDR24 start = r.w.Here();
+        r.compiler.CompileConditionJump(fixup, target, 0, ")");  // jump when x is 0
+        const std::vector<uint8_t> code = r.w.CodeSince(start);
+        ASSERT_GE(code.size(), 2u);
+        // The jump is the last instruction: JR Z, d or JP Z, nn.
+        const std::size_t at = opcode == 0x28 ? code.size() - 2 : code.size() - 3;
+        EXPECT_EQ(code[at], opcode) << back;
+        EXPECT_EQ(r.feed.Rest(), " body");
+        EXPECT_TRUE(r.w.Messages().empty());
+    }
+}
+
+TEST(ConditionJump, AMissingTerminatorIs492) {
+    ExprRig r;
+    r.Global("x", kTypeInt);
+    r.Load({"(x ;"});
+    r.feed.Consume();
+    JumpFixup fixup;
+    r.compiler.CompileConditionJump(fixup, 0, 1, ")");
+    EXPECT_EQ(r.w.Count(492), 1);
+}
+
+}  // namespace

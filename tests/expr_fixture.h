@@ -1,0 +1,121 @@
+// The expression compiler over the real code generation and emission: the
+// text comes from lines held in memory, the code goes through the assembler
+// into the real caches, and forward references into the real fixup tables.
+//
+//   ExprRig r;                         // or ExprRig r(kCpuTarvex)
+//   r.Global("x", kTypeInt);           // symbols as declarations would make them
+//   object v = r.Compile("x + 1");     // CompileExpression, value flag 1
+//   r.Constant("3 + 4")                // EvaluateConstantExpression
+//   r.w.CodeHex(), r.w.lines           // the code and the assembly lines
+//   r.w.Count(493), r.feed.Rest()      // diagnostics, what is left unread
+//   r.entries                          // statement marks' line-table entries
+#pragma once
+#include <string>
+#include <vector>
+
+#include "cc_callemit.h"
+#include "cc_convert.h"
+#include "cc_expr.h"
+#include "cc_literal.h"
+#include "cc_opcode_target.h"
+#include "cc_parsestate.h"
+#include "cc_parseutil.h"
+#include "cc_trial.h"
+#include "realemit_fixture.h"
+#include "text_feed.h"
+
+class ExprRig : public StatementMarkTarget,
+                public LogicalLineAccess,
+                public TrialRecords,
+                public ExpressionContext,
+                public TransferParsing {
+public:
+    struct Entry {
+        uint16_t line;
+        uint16_t column;
+        uint32_t address;
+    };
+
+    explicit ExprRig(int cpu = kCpuZ180) : w(cpu) {
+        w.mover.AttachConverter(&converter);
+        parseState.SetUpTables();
+    }
+
+    void Load(const std::vector<std::string>& lines) { feed.Load(lines); }
+    object Compile(const std::string& text, int valueFlag = 1) {
+        Load({text});
+        object result{};
+        compiler.CompileExpression(result, valueFlag);
+        return result;
+    }
+    int16_t Constant(const std::string& text) {
+        Load({text});
+        return compiler.EvaluateConstantExpression();
+    }
+
+    symbol* Declare(const char* name, int32_t type, uint32_t chain, uint16_t kind, int16_t value = 0) {
+        return w.symbols.DeclareSymbol(name, chain, static_cast<int16_t>(type), value, kind, nullptr, 0);
+    }
+    // A global placed at the address (0: declared, not yet placed).
+    symbol* Global(const char* name, int32_t type, uint32_t chain = 0, uint32_t address = 0x8000) {
+        symbol* s = Declare(name, type, chain, address ? kKindStatic : kKindExtern);
+        s->address = address;
+        return s;
+    }
+
+    // ---- StatementMarkTarget ----
+    uint32_t CurrentCodeAddress() override { return w.Here(); }
+    void EmitNop() override { w.emission.EmitCodeByte(0x00); }
+    void EmitDebugRestart() override { w.emission.EmitCodeByte(0xEF); }
+    void LineTableAddStatement(const std::string&, uint16_t line, uint16_t column, uint32_t address) override {
+        entries.push_back({line, column, address});
+    }
+
+    // ---- LogicalLineAccess (lines are held by the feed; nothing is wrapped) ----
+    ExpandableBuffer<char>& Text() override { return lineText; }
+    PositionMap& LineMap() override { return lineMap; }
+    PositionMap& ColumnMap() override { return columnMap; }
+
+    // ---- TrialRecords ----
+    std::size_t LineTableCount() override { return entries.size(); }
+    void CutLineTable(std::size_t count) override { entries.resize(count); }
+    std::size_t ListingLineCount() override { return w.lines.size(); }
+    void CutListingLines(std::size_t count) override { w.lines.resize(count); }
+
+    // ---- ExpressionContext ----
+    bool SegmentMode() override { return segmentMode; }
+    bool InSliceBody() override { return inSlice; }
+    bool ReadingMemoryLines() override { return memoryLines; }
+
+    // ---- TransferParsing ----
+    bool FunctionInXmem() override { return false; }
+    bool TopIsComparison() override { return state.TopIsComparison != 0; }
+    void ClearTopIsComparison() override { state.TopIsComparison = 0; }
+    void CheckNotVoid(const object& operand) override { w.parsing.CheckNotVoid(operand, w.reporter); }
+
+    bool segmentMode = false;
+    bool inSlice = false;
+    bool memoryLines = false;
+    std::vector<Entry> entries;
+
+    RealEmitWorld w;
+    TextFeed feed{w.scan, &w.frontEnd.blocks};
+    ExpandableBuffer<char> lineText;
+    PositionMap lineMap;
+    PositionMap columnMap;
+    ParseState parseState;
+    ParseUtilities util{{w.scan, feed, w.frontEnd.blocks, w.reporter, w.diagnostics, parseState, *this, *this}};
+    LiteralReader literals{{w.scan, feed, w.frontEnd.blocks, w.reporter, util, w.stubs}};
+    FixedDemotionSetting demotion{1};
+    TypeConverter converter{w.mover, demotion};
+    TargetOperatorCode operatorCode{w.mover, converter};
+    OperatorContext operators{w.mover, converter, operatorCode};
+    CacheTransferServices transferServices{w.emission, w.directories, w.stubs.conditions};
+    ControlTransfers transfers{w.links, transferServices, *this};
+    SymbolTypeNames typeNames{w.symbols};
+    ExpressionState state;
+    ExpressionCompiler compiler{{w.scan, feed, w.frontEnd.blocks, w.reporter, w.symbols, util, literals, w.mover,
+                                 transfers, operators, TrialLinks{w.emission, w.fixups, w.state, *this, parseState},
+                                 *this, &typeNames},
+                                state};
+};
