@@ -1,5 +1,6 @@
 // Declarations: the specifier keywords, the declarators with every storage
 // class, the two forms of parameter lists and the scalar initialisers.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -103,6 +103,7 @@ TEST_F(DeclarationTest, TopLevelMessages) {
         {"int (*p5;", kMsgCloseParenExpected},
         {"int a7[3;", kMsgCloseBracketExpected},
         {"struct { char a[20000]; char b[20000]; } g4;", kMsgArrayTooLarge},
+        {"int n5 7;", kMsgInitialiserExpected},
     };
     for (const Case& c : cases) {
         TopLevel(c.text);
