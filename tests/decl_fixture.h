@@ -17,7 +17,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "cc_convert.h"
 #include "cc_decl.h"
+#include "cc_loadst.h"
 #include "cc_operand.h"
 #include "cc_stab.h"
 #include "cc_tag.h"
@@ -35,6 +37,11 @@ public:
         return Read(type);
     }
     int16_t EvaluateConstantExpression(int32_t& type) override { return static_cast<int16_t>(Read(type)); }
+    void CompileConstantOperand(object& operand) override {
+        operand = object{};
+        operand.location = kLocConstant;
+        operand.value = Read(operand.type);
+    }
 
 private:
     int32_t Read(int32_t& type) {
@@ -79,11 +86,89 @@ private:
     const ScanState& scan_;
 };
 
+// The rest of the compiler as declarations see it: memory-class keywords
+// ("root", "xmem", "anymem"), the debug switch, the target, the function
+// hand-over (recorded; it reads a prototype list as the definition compiler
+// does and answers 0), static storage at fixed addresses, and the data-symbol
+// records written down.
+struct DeclarationWorld : DeclarationServices, StaticStorage, DataSymbolRecorder {
+    struct HandOver {
+        int form;
+        int32_t baseType;
+        uint16_t storageClass;
+        uint16_t memoryClass;
+        int16_t listForm;
+    };
+
+    DeclarationWorld(ParseRig& rig) : rig_(rig) {}
+
+    bool CompileXdataDeclaration() override { return false; }
+    void SelectDebugMode(DeclarationAttributes& attributes, bool on) override {
+        if (on)
+            attributes.first |= kCodeDebug;
+        else
+            attributes.first &= static_cast<uint8_t>(~kCodeDebug);
+    }
+    bool ParseDeclarationMemoryClass() override {
+        const char* words[] = {"root", "xmem", "anymem"};
+        const uint16_t classes[] = {kMemoryRoot, kMemoryXmem, kMemoryAnymem};
+        for (int i = 0; i < 3; ++i)
+            if (rig_.util.MatchKeyword(words[i])) {
+                rig_.state.CurrentMemoryClass = classes[i];
+                return true;
+            }
+        return false;
+    }
+    int CompileFunctionDefinition(int form, int32_t baseType, uint16_t storageClass, uint16_t memoryClass) override {
+        handOvers.push_back({form, baseType, storageClass, memoryClass, -1});
+        if (form == 2 && decl) {
+            handOvers.back().listForm = decl->ParsePrototypeParameters();
+            rig_.util.SkipBlanks();
+            if (rig_.scan.ScanCursor && *rig_.scan.ScanCursor == ')')
+                rig_.util.ConsumeTracked();
+            else
+                rig_.util.ReportExpectedCharacter(')');
+        }
+        return 0;
+    }
+    bool TargetIsZ180() const override { return z180; }
+    bool WarnMissingStorageClass() const override { return storageClassWarning; }
+
+    uint32_t ConstantsAddress() override { return constantsAddress; }
+    uint32_t ReserveRootVariableSpace(int32_t size) override {
+        rootVariables -= static_cast<uint32_t>(size);
+        return rootVariables;
+    }
+    bool XmemCodeCacheCurrent() override { return false; }
+    void SelectRootCodeCache() override {}
+    void SelectXmemCodeCache() override {}
+    void DefineSymbol(const char* name, uint32_t address) override {
+        defined.push_back(std::string(name) + "@" + std::to_string(address));
+    }
+
+    void RecordDataSymbol(symbol& entry, const char* copyName) override {
+        records.push_back(copyName ? copyName : entry.name);
+    }
+
+    DeclarationCompiler* decl = nullptr;
+    bool z180 = true;
+    bool storageClassWarning = false;
+    uint32_t constantsAddress = 0x3000;
+    uint32_t rootVariables = 0xC000;  // reserved downwards
+    std::vector<HandOver> handOvers;
+    std::vector<std::string> records;
+    std::vector<std::string> defined;
+
+private:
+    ParseRig& rig_;
+};
+
 struct DeclRig : ParseRig {
     DeclRig() {
         symbols.SetUp(SymbolTables::kDefaultSymbols, true);
         tags.AllocateTagTables();
         state.SetUpTables();
+        world.decl = &decl;
     }
 
     DeclaratorState& Declarator() { return declState.declarator; }
@@ -103,7 +188,12 @@ struct DeclRig : ParseRig {
                          cg.diagnostics, cg.bios, tags, cg.symbols};
     OperandQueries types{cgLinks};
     NumberConstants constants{*this};
+    OperandMover mover{cgLinks};
+    FixedDemotionSetting demotion;
+    TypeConverter converter{mover, demotion};
+    DeclarationWorld world{*this};
     DeclarationState declState;
-    DeclarationCompiler decl{{scan, *this, util, reporter, symbols, tags, types, constants, state, function},
+    DeclarationCompiler decl{{scan, *this, util, reporter, symbols, tags, types, constants, state, function,
+                             world, world, world, cg.emission, converter},
                              declState};
 };

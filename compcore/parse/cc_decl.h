@@ -15,7 +15,9 @@
 #include "cc_funccontext.h"
 #include "cc_object.h"  // the chain's level kinds and the base type codes
 
+class EmissionServices;
 class IdentifierScanner;
+class OperandConverter;
 class MessageReporter;
 class OperandQueries;
 class ParseUtilities;
@@ -46,6 +48,25 @@ enum : int {
     kMsgEnumeratorNotIntegral = 571,
     kMsgEnumeratorWide = 572,
     kMsgEnumCloseBrace = 2031,
+    kMsgVoidObject = 410,
+    kMsgRegisterSize = 411,
+    kMsgAutoInitialised = 412,
+    kMsgSelectorMisplaced = 413,
+    kMsgParameterNotListed = 414,
+    kMsgNoTypeNoFunction = 517,
+    kMsgAutoAtTopLevel = 525,
+    kMsgRegisterAtTopLevel = 526,
+    kMsgSelectorDiffers = 532,
+    kMsgInitialisedStatic = 548,
+    kMsgConstWithoutValue = 549,
+    kMsgConstTwice = 560,
+    kMsgNoStorageClass = 561,
+    kMsgInitialisedPointer = 565,
+    kMsgUntypedAfterTyped = 702,
+    kMsgTypedAfterUntyped = 703,
+    kMsgInitialiserExpected = 2100,
+    kMsgParameterWithoutType = 2135,
+    kMsgNoUseIxInCofunction = 3000,
 };
 
 inline constexpr int kMaxDeclaratorLevels = 7;
@@ -93,11 +114,69 @@ public:
     virtual int32_t EvaluateConstantLong() = 0;
     // A 16-bit constant; `type` receives the type code of the constant.
     virtual int16_t EvaluateConstantExpression(int32_t& type) = 0;
+    // An assignment expression compiled constant-only into the record (an
+    // initialiser's value).
+    virtual void CompileConstantOperand(object& operand) = 0;
+};
+
+// Storage-class codes as the declarations pass them (the symbol kinds, and 0
+// for a local declaration without a class keyword).
+enum : uint16_t { kStorageNone = 0 };
+
+// Where a declaration's name goes with no address yet.
+inline constexpr uint32_t kNoPlacement = 0;
+
+// What the declarations take from the rest of the compiler.
+class DeclarationServices {
+public:
+    virtual ~DeclarationServices() = default;
+    // An "xstring" or "xdata" declaration at the cursor, compiled whole.
+    virtual bool CompileXdataDeclaration() = 0;
+    virtual void SelectDebugMode(DeclarationAttributes& attributes, bool on) = 0;
+    // A memory-class keyword at the cursor: true when one was read; the
+    // parser state's current memory class then holds it.
+    virtual bool ParseDeclarationMemoryClass() = 0;
+    // The hand-over of a top-level function declarator (form 1 or 2): 0 when
+    // it had no body and its parameter list was a prototype, else 1.
+    virtual int CompileFunctionDefinition(int form, int32_t baseType, uint16_t storageClass,
+                                          uint16_t memoryClass) = 0;
+    virtual bool TargetIsZ180() const = 0;
+    // Library or BIOS source is read and the storage-class warning setting is on.
+    virtual bool WarnMissingStorageClass() const = 0;
+};
+
+// The storage of objects with static addresses.
+class StaticStorage {
+public:
+    virtual ~StaticStorage() = default;
+    // The current address of the constants destination.
+    virtual uint32_t ConstantsAddress() = 0;
+    virtual uint32_t ReserveRootVariableSpace(int32_t size) = 0;
+    // The xmem code cache is current: the initialiser's bytes go through the root one meanwhile.
+    virtual bool XmemCodeCacheCurrent() = 0;
+    virtual void SelectRootCodeCache() = 0;
+    virtual void SelectXmemCodeCache() = 0;
+    // An extern's fixups resolved at its placement (global table).
+    virtual void DefineSymbol(const char* name, uint32_t address) = 0;
+};
+
+// The map file's list of data symbols.
+class DataSymbolRecorder {
+public:
+    virtual ~DataSymbolRecorder() = default;
+    // `copyName` null: the entry itself; otherwise a copy under that name.
+    virtual void RecordDataSymbol(symbol& entry, const char* copyName) = 0;
 };
 
 // The declaration compiler's state for the whole compilation.
 struct DeclarationState {
     DeclaratorState declarator;
+    uint16_t storageClass = 0;  // of the declaration being compiled
+    uint8_t selector = 0;       // 0 none, 1 "shared", 2 "protected"
+    uint32_t placement = 0;     // the address the object being declared gets
+    uint16_t startLine = 0;     // where the top-level declaration began
+    uint16_t startColumn = 0;
+    bool lineDiscarded = false;  // an initialised auto dropped the rest of the line
 
     void Reset() { *this = DeclarationState{}; }
 };
@@ -113,11 +192,33 @@ struct DeclarationLinks {
     ConstantEvaluation& constants;
     ParseState& parse;
     FunctionContext& function;
+    DeclarationServices& services;
+    StaticStorage& storage;
+    DataSymbolRecorder& recorder;
+    EmissionServices& emission;  // the constants destination and the condition words
+    OperandConverter& converter;
 };
 
 class DeclarationCompiler {
 public:
     DeclarationCompiler(const DeclarationLinks& links, DeclarationState& state) : links_(links), state_(state) {}
+
+    // ---- declarations ----
+    // Top level: one declaration or function definition; false only after
+    // 517. Local: the declarations at the head of a block; true when at least
+    // one was compiled.
+    bool CompileDeclarations(bool topLevel);
+    // Where the declarators stand: 1 file level, 0 a body's head, -1 the
+    // declarations of an old-style list, -2 a single prototype parameter.
+    // Answers the running offset (0 or minus the auto bytes), 1 after a
+    // function definition, 2 after 517.
+    int16_t CompileDeclarators(int32_t baseType, uint16_t storageClass, int context, bool allowDefinition);
+    // After "(": -1 for an empty list, 0 for names only, else positive.
+    int16_t ParsePrototypeParameters();
+    // The declarations between an old-style declarator and the body: 1 when one was compiled.
+    int16_t ParseParameterDeclarations();
+    // Mode 2 only, as far as declarations need it: no initialiser, or a scalar constant.
+    int CompileInitializer(uint32_t chain, int32_t baseType, int16_t* dimensions, int mode, bool initialised);
 
     // ---- type names ----
     // The base type at the cursor: a type code, 0 when none stands there, −1
@@ -169,6 +270,18 @@ private:
     int32_t CompileTagDefinition(int kind, const char* name, int existing);
     void CompileEnumDefinition(const char* name, int existing);
     bool ReadTagName(char* name);
+    bool AtLineStartHash();
+    void ParseSpecifierKeywords(bool topLevel);
+    int InterruptKind() const;
+    uint16_t ResolveStorageClass(uint16_t storage, bool functionLevel);
+    bool DeclareOne(int32_t baseType, uint16_t storageClass, int context, bool functionLevel, uint32_t baseConst,
+                    int16_t& offset, int16_t& sizeCheck);
+    uint32_t PlaceStaticObject(int32_t baseType, bool& initialised);
+    void FinishDeclaration(symbol& entry, uint16_t storageClass, bool functionLevel, uint32_t placement,
+                           bool wasExtern);
+    void DeclareParameter(int32_t baseType, uint16_t storageClass, int context, int16_t offset);
+    void ParseParameterKeywords(uint16_t& storageClass);
+    int32_t ParseParameterType();
     bool AtSourceEnd();
     void SkipToClosingBrace();
     void CompileMemberDeclarators(int kind, int tag, int32_t baseType, uint8_t selector, int32_t& offset,
