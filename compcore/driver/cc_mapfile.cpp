@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "cc_outfile.h"
 #include "fileaccess.h"
 
 namespace {
@@ -53,14 +54,7 @@ DataSymbolRecord::DataSymbolRecord(const symbol& entry, const std::string& name,
     entry_->name = text;
 }
 
-std::string MapFileName(const std::string& mainSourcePath) {
-    if (mainSourcePath.empty()) return {};
-    const std::size_t separator = mainSourcePath.find_last_of("/\\");
-    const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
-    const std::size_t dot = mainSourcePath.rfind('.');
-    if (dot == std::string::npos || dot < nameStart) return mainSourcePath + ".map";
-    return mainSourcePath.substr(0, dot) + ".map";
-}
+std::string MapFileName(const std::string& mainSourcePath) { return OutputFilePath(mainSourcePath, "map"); }
 
 std::string ShortenMapPath(const std::string& file) {
     std::string text = file.size() > kFileColumnLimit ? file.substr(file.size() - kFileColumnLimit) : file;

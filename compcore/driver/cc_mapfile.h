@@ -86,9 +86,9 @@ private:
     std::string file_;
 };
 
-// The map file's path for a main source path: the file name part up to its
-// last dot (a dot in a folder name does not count), then ".map"; empty for an
-// empty path.
+// The map file's path for a main source path: beside it, named as the other
+// outputs are, with the extension "map" (a dot in a folder name does not
+// count); empty when the path names no file.
 std::string MapFileName(const std::string& mainSourcePath);
 
 // The file column's text: at most the last 31 characters, and from the last

@@ -379,7 +379,7 @@ TEST(MapFile, MapFileNames) {
         {"/w/proj.v2/main", "/w/proj.v2/main.map"},
         {"./prog", "./prog.map"},
         {"prog", "prog.map"},
-        {"C:\\w.1\\prog", "C:\\w.1\\prog.map"},
+        {"\\w\\proj.v2\\main", "/w/proj.v2/main.map"},
         {"/w/prog.tar.c", "/w/prog.tar.map"},
         {"", ""},
     };

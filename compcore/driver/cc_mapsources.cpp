@@ -27,3 +27,7 @@ std::string OperandMapTypeText::DataSymbolTypeText(symbol& entry) {
                  false, false);
     return operands_.OperandTypeText(operand);
 }
+
+uint8_t ParserProgramSymbolSources::CurrentStorageClass() {
+    return static_cast<uint8_t>(state_.StorageClassStack[static_cast<std::size_t>(state_.StorageClassTop)]);
+}

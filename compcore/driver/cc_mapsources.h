@@ -1,12 +1,16 @@
-// The map file's neighbours as a real compile provides them: the compiled
-// file and line from the front end, masking from the library indexes, and
-// type texts from code generation's operand records.
+// The neighbours of the map file and of the program symbol map as a real
+// compile provides them: the compiled file and line from the front end,
+// masking from the library indexes, type texts from code generation's operand
+// records, and the parser's attributes, storage class and global table.
 #pragma once
 #include "cc_er.h"
 #include "cc_in.h"
 #include "cc_lib.h"
 #include "cc_mapfile.h"
 #include "cc_operand.h"
+#include "cc_parsestate.h"
+#include "cc_progsym.h"
+#include "cc_stab.h"
 
 class CompilerMapPosition final : public MapRecordPosition {
 public:
@@ -38,4 +42,17 @@ public:
 
 private:
     const OperandQueries& operands_;
+};
+
+class ParserProgramSymbolSources final : public ProgramSymbolSources {
+public:
+    ParserProgramSymbolSources(const ParseState& state, const SymbolTables& tables) : state_(state), tables_(tables) {}
+    DeclarationAttributes CurrentFunctionAttributes() override { return state_.FunctionAttributes; }
+    // The top of the storage-class stack.
+    uint8_t CurrentStorageClass() override;
+    const symbol* FindGlobalSymbol(const char* name) override { return tables_.PeekSymbol(tables_.global, name); }
+
+private:
+    const ParseState& state_;
+    const SymbolTables& tables_;
 };

@@ -117,3 +117,53 @@ TEST(MapFileAsMacroLog, DefinedMacrosAreListed) {
 }
 
 }  // namespace
+
+namespace {
+
+struct NumberReporter : SymbolReporter {
+    std::vector<int> numbers;
+
+protected:
+    void VReportError(int number, std::va_list) override { numbers.push_back(number); }
+    void VReportSeriousWarning(int number, std::va_list) override { numbers.push_back(number); }
+    void VShowStatusBox(int number, std::va_list) override { numbers.push_back(number); }
+};
+
+struct NoFileEnvironment : SymbolEnvironment {
+    uint16_t CurrentLine() const override { return 1; }
+    uint16_t CurrentColumn() const override { return 1; }
+    const filenm_rec* CurrentCompiledFile() const override { return nullptr; }
+    int16_t DeclaredSize(const symbol&) const override { return 2; }
+};
+
+TEST(ParserSourcesForTheSymbolMap, AttributesStorageClassAndExitSymbol) {
+    const std::array<uint32_t, 256> classes = EnglishCharClasses();
+    NumberReporter reporter;
+    NoFileEnvironment environment;
+    SymbolTables tables{reporter, environment, classes};
+    tables.SetUp(256, true);
+    ParseState state;
+    state.SetUpTables();
+    state.FunctionAttributes = {1, 2, 3};
+    state.StorageClassStack[0] = kStorageStatic;
+    Addr24Window window;
+    window.SetWindowPage(0xE);
+    ParserProgramSymbolSources sources(state, tables);
+    ProgramSymbolMap map(window, sources, reporter);
+
+    map.ResetProgramSymbols();
+    EXPECT_EQ(reporter.numbers, std::vector<int>{3037});
+    symbol* exit = tables.DeclareSymbol("__xexit__", 0, 2, 0, kKindStatic, nullptr, 0);
+    ASSERT_NE(exit, nullptr);
+    exit->address = 0x1234;
+    map.ResetProgramSymbols();
+    EXPECT_EQ(map.ProgramExitAddress, 0x1234);
+    EXPECT_EQ(reporter.numbers.size(), 1u);
+
+    const FunctionRange& range = map.AddFunctionRange(4, 1, 0x100, 0x100, 0x120, 0xBF00, "main");
+    EXPECT_EQ(range.attributes.first, 1);
+    EXPECT_EQ(range.attributes.third, 3);
+    EXPECT_EQ(range.storageClass, kStorageStatic);
+}
+
+}  // namespace

@@ -39,7 +39,7 @@ bool ProgramSymbolMap::GetFunctionKindAt(ADDR24 address, uint16_t& line, uint16_
 }
 
 bool ProgramSymbolMap::FindFunctionAt(ADDR24 address, ADDR24& rootEntry, ADDR24& codeStart, ADDR24& dataStart,
-                                      FunctionAttributeBytes* attributes, uint8_t* storageClass) const {
+                                      DeclarationAttributes* attributes, uint8_t* storageClass) const {
     const FunctionRange* range = RangeAt(address);
     if (!range) return false;
     rootEntry = range->rootEntry;

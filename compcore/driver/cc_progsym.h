@@ -4,17 +4,14 @@
 // control knows the program's exit address. The second half, the BIOS symbol
 // table, is always empty here: every lookup answers its default.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
 
 #include "cc_addr24.h"
+#include "cc_direct.h"
 #include "cc_pp.h"
 #include "cc_stab.h"
-
-// The three bytes of a function's attributes.
-using FunctionAttributeBytes = std::array<uint8_t, 3>;
 
 struct FunctionRange {
     std::string name;
@@ -22,7 +19,7 @@ struct FunctionRange {
     ADDR24 rootEntry = 0;  // the root stub of an xmem function
     ADDR24 dataStart = 0;  // the root variable cache's address when the code began
     ADDR24 codeEnd = 0;    // the last code byte (the start when there is no code)
-    FunctionAttributeBytes attributes{};
+    DeclarationAttributes attributes;  // the function's three attribute bytes
     uint16_t line = 0;  // of the declaration
     uint16_t column = 0;
     uint8_t storageClass = 0;
@@ -33,7 +30,7 @@ struct FunctionRange {
 class ProgramSymbolSources {
 public:
     virtual ~ProgramSymbolSources() = default;
-    virtual FunctionAttributeBytes CurrentFunctionAttributes() = 0;
+    virtual DeclarationAttributes CurrentFunctionAttributes() = 0;
     virtual uint8_t CurrentStorageClass() = 0;
     // The global table's entry of the name, or null.
     virtual const symbol* FindGlobalSymbol(const char* name) = 0;
@@ -59,7 +56,7 @@ public:
     // outputs; without one they are left as they are and the answer is false.
     bool GetFunctionKindAt(ADDR24 address, uint16_t& line, uint16_t& column) const;
     bool FindFunctionAt(ADDR24 address, ADDR24& rootEntry, ADDR24& codeStart, ADDR24& dataStart,
-                        FunctionAttributeBytes* attributes = nullptr, uint8_t* storageClass = nullptr) const;
+                        DeclarationAttributes* attributes = nullptr, uint8_t* storageClass = nullptr) const;
 
     // Both keep the function ranges.
     int InitProgramSymbols();

@@ -1,5 +1,6 @@
 #include "cc_progsym.h"
 
+#include <array>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -12,11 +13,11 @@ namespace {
 
 class FakeSources : public ProgramSymbolSources {
 public:
-    FunctionAttributeBytes attributes{};
+    DeclarationAttributes attributes{};
     uint8_t storageClass = 0;
     std::map<std::string, symbol> globals;
 
-    FunctionAttributeBytes CurrentFunctionAttributes() override { return attributes; }
+    DeclarationAttributes CurrentFunctionAttributes() override { return attributes; }
     uint8_t CurrentStorageClass() override { return storageClass; }
     const symbol* FindGlobalSymbol(const char* name) override {
         const auto found = globals.find(name);
@@ -37,6 +38,8 @@ protected:
     }
     void VShowStatusBox(int, std::va_list) override { ADD_FAILURE() << "no box expected"; }
 };
+
+std::array<int, 3> Bytes(const DeclarationAttributes& a) { return {a.first, a.second, a.third}; }
 
 struct Rig {
     Rig() { window.SetWindowPage(0xE); }
@@ -84,18 +87,18 @@ TEST(ProgramSymbolMap, ContainmentIsPhysicalWithTheEndInside) {
         EXPECT_EQ(column, c.inside ? 5 : 0xBBBB);
 
         ADDR24 root = 1, start = 2, data = 3;
-        FunctionAttributeBytes attributes{4, 4, 4};
+        DeclarationAttributes attributes{4, 4, 4};
         uint8_t storage = 4;
         EXPECT_EQ(rig.map.FindFunctionAt(c.address, root, start, data, &attributes, &storage), c.inside);
         if (c.inside) {
             EXPECT_EQ(root, 0x0400u);
             EXPECT_EQ(start, MakeAddr24(0x10, 0xE000));
             EXPECT_EQ(data, 0xBF00u);
-            EXPECT_EQ(attributes, (FunctionAttributeBytes{1, 2, 3}));
+            EXPECT_EQ(Bytes(attributes), (std::array<int, 3>{1, 2, 3}));
             EXPECT_EQ(storage, 7);
         } else {
             EXPECT_EQ(root + start + data, 6u);
-            EXPECT_EQ(attributes, (FunctionAttributeBytes{4, 4, 4}));
+            EXPECT_EQ(Bytes(attributes), (std::array<int, 3>{4, 4, 4}));
             EXPECT_EQ(storage, 4);
         }
     }
