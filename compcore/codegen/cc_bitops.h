@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "cc_block.h"
+#include "cc_exprhand.h"
 #include "cc_loadst.h"
 #include "cc_move.h"
 #include "cc_object.h"
@@ -25,6 +26,19 @@ class BinaryOperatorApplier {
 public:
     virtual ~BinaryOperatorApplier() = default;
     virtual void ApplyBinaryOperator(const char* operatorText, object& left, object& right) = 0;
+};
+
+// The applier of the compiler: the operator handler, which folds constant
+// operands and leaves any other result in the primary register.
+class HandlerOperatorApplier final : public BinaryOperatorApplier {
+public:
+    explicit HandlerOperatorApplier(OperatorContext& context) : context_(context) {}
+    void ApplyBinaryOperator(const char* operatorText, object& left, object& right) override {
+        ::ApplyBinaryOperator(context_, operatorText, left, right);
+    }
+
+private:
+    OperatorContext& context_;
 };
 
 // One bit instruction (test, clear, set) on an operand; only the address in

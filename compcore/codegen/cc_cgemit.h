@@ -88,10 +88,10 @@ private:
 // What the fixup tables ask of the compiler, with code generation's part
 // filled: a jump or call resolved to a target in extended memory is written
 // again by the control transfers in its far form, and a defined label or
-// patched jump at the current code address turns the HL look-back off. The front end's and the library's answers (program
-// source being read, a library module declaring the name) come through the
-// two questions below; by default the program is read and no library
-// declares anything.
+// patched jump at the current code address turns the HL look-back off. The
+// front end's and the library's answers (program source being read, a
+// library module declaring the name) come through the two questions below;
+// by default the program is read and no library declares anything.
 class CodeGenFixupNeighbours : public FixupNeighbours {
 public:
     // The mover and the transfers may be built after this object, before

@@ -33,6 +33,32 @@ TEST(RealEmission, GeneratedCodeLandsInTheCodeCache) {
     EXPECT_TRUE(w.Messages().empty());
 }
 
+// A pointer is loaded as type void, whose size is 0; its value still takes
+// both bytes (once only "ld h, 0" was emitted).
+TEST(RealEmission, PointerValuesLoadBothBytes) {
+    struct Case {
+        int cpu;
+        bool addressInHl;
+        const char* bytes;
+    } cases[] = {
+        {kCpuZ180, false, "2A 50 80"},
+        {kCpuTarvex, false, "2A 50 80"},
+        {kCpuZ180, true, "7E 23 66 6F"},
+    };
+    for (const Case& c : cases) {
+        RealEmitWorld w(c.cpu);
+        symbol p = MakeStatic("p", 0x8050);
+        p.chain = kLevelPointer;
+        object value = c.addressInHl ? MakeObject::FromTypeAndLocation(kTypeInt, kLevelPointer, kLocPrimary, true)
+                                     : MakeObject::FromSymbol(p);
+        w.mover.LoadPrimary(value);
+        EXPECT_EQ(w.CodeHex(), c.bytes) << c.cpu << c.addressInHl;
+        EXPECT_EQ(value.typeChain, static_cast<uint32_t>(kLevelPointer));
+        EXPECT_EQ(value.type, kTypeInt);
+        EXPECT_TRUE(w.Messages().empty());
+    }
+}
+
 // A run-time routine called before it is defined: the call's address field
 // is patched in the cache when the routine's label appears.
 TEST(RealEmission, RoutineCallPatchedByTheLaterDefinition) {

@@ -264,7 +264,9 @@ void MoveObject::ValueMove() {
             if (registers_.Count() == 1 && registers_.Current() == Reg::HL &&
                 (kind_ == kModeDirect || kind_ == kModeSpRelative) && LookBackCovers())
                 return;
-            const int size = q.OperandValueSize(operand_);
+            // A pointer is loaded as type void, whose own size is 0: its
+            // value is a 16-bit address.
+            const int size = operand_.HasDeclaratorLevel() ? 2 : q.OperandValueSize(operand_);
             if (size == 4 && LoadLongByRoutine()) return;
             const bool widen = operand_.type == kTypeChar && !registers_.Contains(Reg::A);
             if (kind_ == kModeImmediate && !immediatePrepared_) {
