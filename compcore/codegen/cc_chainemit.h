@@ -1,0 +1,59 @@
+// Function chains over the compiler's emission: the chains are assembled
+// into the root code cache, their calls are the control transfers' own,
+// the names go through the fixup tables, and the jump that extends a BIOS
+// chain is written into the image.
+#pragma once
+#include <cstdint>
+
+#include "cc_calls.h"
+#include "cc_chains.h"
+#include "cc_direct.h"
+#include "cc_emit.h"
+#include "cc_reloc.h"
+
+// Who writes the call of "funcblk_init" and its table: the parser, once it
+// exists.
+class FuncblkInitTable {
+public:
+    virtual ~FuncblkInitTable() = default;
+    virtual void EmitFuncblkInitTable() = 0;
+};
+
+class CacheChainServices final : public ChainServices {
+public:
+    CacheChainServices(EmissionContext& emission, FixupTables& fixups, ControlTransfers& transfers,
+                       CompileSwitches& switches, DirectiveDriver& driver, FuncblkInitTable& funcblk)
+        : emission_(emission),
+          fixups_(fixups),
+          transfers_(transfers),
+          switches_(switches),
+          driver_(driver),
+          funcblk_(funcblk) {}
+
+    void SelectRootCodeCache() override {
+        emission_.SelectCodeCache(emission_.slots.RootCodeCache->CurrentAddress());
+    }
+    uint32_t CodeAddress() override { return emission_.CurrentCodeAddress(); }
+    uint16_t XmemWindowStart() override { return static_cast<uint16_t>(emission_.window.XmemWindowStart); }
+    bool TargetIsTarvex() override { return switches_.TargetIsTarvex(); }
+    bool CompilingBios() override { return driver_.CompilingBios(); }
+    void EmitCall(uint32_t target, uint8_t opcode) override { transfers_.EmitCall(target, opcode, nullptr); }
+    void CallRuntimeRoutine(const char* name) override { transfers_.CallRuntimeRoutine(name); }
+    void ReferenceRoutine(const char* name, uint16_t flags) override {
+        fixups_.ReferenceSymbol(name, emission_.CurrentCodeAddress(), flags);
+    }
+    void DefineSymbol(const char* name, uint32_t address) override { fixups_.DefineSymbol(name, address, kFixGlobal); }
+    uint32_t RootAddressToAddr24(uint16_t logical) override { return emission_.Regions().RootAddressToAddr24(logical); }
+    void EmitImageBytes(uint16_t count, uint32_t address, const uint8_t* bytes) override {
+        emission_.links.image.EmitImageBytes(count, address, bytes);
+    }
+    void EmitFuncblkInitTable() override { funcblk_.EmitFuncblkInitTable(); }
+
+private:
+    EmissionContext& emission_;
+    FixupTables& fixups_;
+    ControlTransfers& transfers_;
+    CompileSwitches& switches_;
+    DirectiveDriver& driver_;
+    FuncblkInitTable& funcblk_;
+};
