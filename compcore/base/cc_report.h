@@ -10,6 +10,13 @@
 #include "cc_er.h"
 #include "cc_scan.h"
 
+// Line numbers are kept in signed 16 bits (the line table, the library index
+// files): a source file, a program or a library, may have this many lines.
+inline constexpr int kLastCountableLine = 32767;
+// Reported at the first line that cannot be counted, with its number and the
+// last one that can.
+enum : int { kMsgTooManyLines = 2173 };
+
 class MessageReporter : public FatalErrorReporter {
 public:
     MessageReporter(Diagnostics& diagnostics, const SourcePosition& position)

@@ -128,17 +128,21 @@ TEST(FrontEnd, EachNeededModuleBodyIsReadOnce) {
     EXPECT_TRUE(run.Messages().empty()) << run.Messages()[0];
 }
 
-// A library with broken module markers stops the read of the directory; its
-// message stays listed with the library and the line of the fault.
+// A library with broken module markers, or longer than the line numbers
+// count, stops the read of the directory; its message stays listed with the
+// library and the line (the same text as for a program file that long).
 TEST(FrontEnd, ALibraryMarkerFaultIsListedWithTheLibraryAndItsLine) {
     struct Case {
-        const char* library;
-        const char* expected;
+        std::string library;
+        std::string expected;
     };
     const Case cases[] = {
         {"/*** BeginHeader w */\nint w;\n", "bad.lib 1:1 2124: The file ends inside a module header."},
         {"int v;\n/*** EndHeader */\n", "bad.lib 2:1 2123: EndHeader without a BeginHeader."},
         {"/*** BeginHeader a */\n/*** BeginHeader b */\n", "bad.lib 2:1 2122: BeginHeader inside an open module header."},
+        {"/*** BeginHeader w */\nint w;\n/*** EndHeader */\n" + std::string(kLastCountableLine, '\n'),
+         "bad.lib 32767:1 2173: Line 32768 cannot be counted: a source file may have at most 32767 lines. The "
+         "compilation stops here."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);

@@ -320,12 +320,7 @@ enum : int {
     kMsgCompilingLine = 750,  // status: 0-based line
     kMsgUnknownLibrary = 2002,
     kMsgLineTooLong = 2140,
-    kMsgTooManyLines = 2173,  // the first line that cannot be counted, the last that can
 };
-
-// Line numbers are kept in signed 16 bits (the line table, the index files):
-// a file may have this many lines.
-inline constexpr int kLastCountableLine = 32767;
 
 // Bit of the output flags: the image goes to the board.
 inline constexpr uint8_t kOutputToTarget = 0x20;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <typeinfo>
 
 #include "cc_file.h"
 #include "cc_lib.h"
+#include "cc_libidx.h"
 #include "library_fixture.h"
 
 namespace {
@@ -389,6 +391,29 @@ TEST_F(LibraryDirectoryTest, LinesNamingNoRegularFileAreReportedAsWrittenAndWrit
             EXPECT_TRUE(extension != ".MD1" && extension != ".HX1") << file.path();
         }
     }
+}
+
+// A module record with a negative line (counted past what its 16-bit field
+// holds, by an older build) is refused: the library is scanned again and its
+// index rewritten.
+TEST_F(LibraryDirectoryTest, AnIndexRecordWithANegativeLineIsRefused) {
+    program.AddFile("lib/Tiny.lib", "/*** BeginHeader aaa */\nint aaa;\n/*** EndHeader */\nint aaa;\n");
+    program.AddFile("Lib.dir", "lib/tiny\n");
+    ASSERT_EQ(ReadAfresh(), 0);
+    const std::string index = program.Path() + "lib/TINY.MD1";
+    {
+        MLibEntry record(Key("lib/Tiny.lib").c_str(), rig.links);
+        std::ifstream in(index, std::ios::binary);
+        ASSERT_TRUE(ReadLibraryRecord(record, in));
+        record.modules.Head()->element->bodyLine = -32766;
+        std::ofstream out(index, std::ios::binary | std::ios::trunc);
+        WriteLibraryRecord(record, out);
+    }
+    AgeIndexFiles();
+    ASSERT_EQ(ReadAfresh(), 0);
+    const std::vector<std::string> rewritten = RewrittenIndexFiles();
+    EXPECT_NE(std::find(rewritten.begin(), rewritten.end(), "TINY.MD1"), rewritten.end());
+    EXPECT_EQ(ModuleLibrary("lib/Tiny.lib")->modules.Head()->element->bodyLine, 2);
 }
 
 // Index records keep whole seconds. A library rewritten within the second

@@ -150,14 +150,19 @@ bool TrustedRecordPath(const std::string& storedPath, const MLibEntry& library, 
 // The records keep whole seconds only, so a library rewritten within the
 // second its index was written in would pass the time check with offsets into
 // its old text. A record fits its library when no span runs past the file's
-// end, the last module ends exactly at it, and, in the second the index was
-// written in, the library was not changed at or after that moment.
+// end, no line number is negative, the last module ends exactly at it, and,
+// in the second the index was written in, the library was not changed at or
+// after that moment.
 // (Descriptions need not reach the end: only the module record is checked for it.)
 bool RecordFitsLibrary(const ParsedRecord& record, bool modules, const struct stat& library,
                        const struct stat& index) {
     const int64_t size = library.st_size;
-    for (const auto& module : record.modules)
+    for (const auto& module : record.modules) {
         if (module->headerEnd > size || module->bodyEnd > size) return false;
+        // A negative line was counted past what the field holds: the library
+        // is scanned again, which reports it.
+        if (module->headerLine < 0 || module->bodyLine < 0) return false;
+    }
     if (modules && !record.modules.empty() && record.modules.back()->bodyEnd != size) return false;
     if (library.st_mtim.tv_sec != index.st_mtim.tv_sec) return true;
     return library.st_mtim.tv_nsec < index.st_mtim.tv_nsec;

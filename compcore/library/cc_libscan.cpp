@@ -3,10 +3,12 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 
+#include "cc_report.h"
 #include "diskpath.h"
 #include "xerr.h"
 
@@ -42,12 +44,18 @@ public:
     void Run(MLibEntry& moduleEntry, MLibEntry& descriptionEntry);
 
 private:
-    bool ReadLine() { return reader_.ReadLine(line_); }
+    // Reads the line of 0-based number lineCounter_.
+    bool ReadLine() {
+        if (!reader_.ReadLine(line_)) return false;
+        if (lineCounter_ >= kLastCountableLine) TooManyLines();
+        return true;
+    }
     // Reads a continuation line inside a comment or name list, counting it.
     bool ReadNextLine() {
-        if (!ReadLine()) return false;
         ++lineCounter_;
-        return true;
+        if (ReadLine()) return true;
+        --lineCounter_;
+        return false;
     }
     int32_t LineStart() const { return reader_.Position() - static_cast<int32_t>(line_.size()); }
     char CharAt(std::size_t i) const { return i < line_.size() ? line_[i] : '\0'; }
@@ -72,6 +80,8 @@ private:
     MModEntry* ScanDescription(MLibEntry& descriptionEntry);
     void SkipToCommentEnd(std::size_t cursor);
     [[noreturn]] void NestingError(int number, int lineIndex);
+    [[noreturn]] void TooManyLines();
+    [[noreturn]] void StopAt(int line, const char* text);
 
     LibraryLineReader& reader_;
     const char* path_;
@@ -176,10 +186,22 @@ void LibraryScan::SkipToCommentEnd(std::size_t cursor) {
     }
 }
 
-void LibraryScan::NestingError(int number, int lineIndex) {
+void LibraryScan::NestingError(int number, int lineIndex) { StopAt(lineIndex + 1, ResourceText(number).c_str()); }
+
+// The module records and the line table keep 16-bit line numbers: a library
+// longer than they count stops the compilation as a long program file does,
+// at the last line they can count.
+void LibraryScan::TooManyLines() {
+    char text[256];
+    std::snprintf(text, sizeof text, ResourceText(kMsgTooManyLines).c_str(), kLastCountableLine + 1,
+                  kLastCountableLine);
+    StopAt(kLastCountableLine, text);
+}
+
+void LibraryScan::StopAt(int line, const char* text) {
     current_.reset();
     links_.diagnostics.SetDiagnosticFileName(path_, 0);
-    links_.host.ReportFatalErrorAt(lineIndex + 1, 0, ResourceText(number).c_str());
+    links_.host.ReportFatalErrorAt(line, 0, text);
     THROW_AT(xCCErrOvflo);  // also when the report was silent after an earlier fatal stop
 }
 

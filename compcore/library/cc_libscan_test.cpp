@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "cc_report.h"
 #include "temp_folder.h"
 
 #include "library_fixture.h"
@@ -198,6 +199,40 @@ TEST(LibraryScan, NestingErrorsAreFatalAtTheirLines) {
         EXPECT_EQ(report.line, c.line) << c.text;
         EXPECT_EQ(report.column, 0);
         EXPECT_EQ(report.text.rfind(std::to_string(c.number) + ": ", 0), 0u) << report.text;
+    }
+}
+
+// Module lines are kept in 16 bits: a library may have 32767 lines; the
+// first line past them, wherever the scan reads it, stops the scan as a
+// program file that long stops the compilation.
+TEST(LibraryScan, ALibraryLongerThanTheLineNumbersCountStops) {
+    const std::string moduleA = "/*** BeginHeader a */\nint a;\n/*** EndHeader */\n";
+    const std::string blanks(kLastCountableLine - 5, '\n');  // lines 4 to 32765
+    {
+        auto scanned = Scan(moduleA + blanks + "/*** BeginHeader z */\n/*** EndHeader */\n");
+        const auto entries = Entries(scanned->modules);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[1]->headerLine, kLastCountableLine - 2);
+        EXPECT_EQ(entries[1]->bodyLine, kLastCountableLine - 1);
+        EXPECT_TRUE(scanned->rig.host.fatal.empty());
+    }
+    const std::string tooLong[] = {
+        moduleA + blanks + "\n\n\n",                            // a blank line 32768
+        moduleA + blanks + "\n/*** BeginHeader b,\n c */\n",    // a name list going on at line 32768
+        moduleA + blanks + "\n/* START FUNCTION DESCRIPTION\n\nname\n*/\n",  // a description
+    };
+    for (const std::string& text : tooLong) {
+        auto scanned = std::make_unique<Scanned>();
+        std::istringstream in(text);
+        StreamLineReader reader(in);
+        EXPECT_THROW(ScanLibraryLines(reader, kLibraryPath, scanned->modules, scanned->descriptions, scanned->rig.links),
+                     xCCErrOvflo);
+        ASSERT_EQ(scanned->rig.host.fatal.size(), 1u);
+        const FatalReport& report = scanned->rig.host.fatal[0];
+        EXPECT_EQ(scanned->rig.diagnostics.GetDiagnosticFileName(), kLibraryPath);
+        EXPECT_EQ(report.line, kLastCountableLine);
+        EXPECT_EQ(report.text, "2173: Line 32768 cannot be counted: a source file may have at most 32767 lines. "
+                               "The compilation stops here.");
     }
 }
 
