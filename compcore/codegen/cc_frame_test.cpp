@@ -120,6 +120,17 @@ TEST(FunctionFrame, RoutineTablesAreDataDriven) {
     EXPECT_EQ(EpilogRoutineName(2), nullptr);
 }
 
+// No table row has the bits 2: the prolog's routine call reports 655.
+TEST(FunctionFrame, PrologWithoutRoutineReports655) {
+    FrameRig r(false);
+    FunctionProlog prolog(r.links, r.frame, 0, 0);
+    r.rig.state.frame.routineBits = 2;
+    const std::size_t before = r.Bytes().size();
+    prolog.Finish();
+    EXPECT_TRUE(r.rig.Reported(655));
+    EXPECT_EQ(r.Bytes().size(), before);
+}
+
 TEST(FunctionFrame, EpilogWithoutRoutineReports656) {
     FrameRig r(false);
     r.rig.state.frame.routineBits = 2;
