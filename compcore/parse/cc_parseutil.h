@@ -17,7 +17,7 @@
 
 // Message numbers of the parser's common reports.
 enum : int {
-    kMsgNameExpected = 490,
+    kMsgParseNameExpected = 490,
     kMsgRedefinition = 491,
     kMsgTextExpected = 492,
     kMsgNotInLoopOrSwitch = 495,
