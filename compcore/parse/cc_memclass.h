@@ -40,8 +40,8 @@ public:
     uint16_t ParseMemoryClassKeyword();
     // 2 auto, 3 static, else 128.
     uint16_t ParseStorageClassKeyword();
-    // A memory-class keyword in a declaration or on an "#asm" line: it
-    // becomes the current class and places the declaration.
+    // Reads root, xmem or anymem at the cursor (declarations and "#asm"
+    // lines); the word read becomes the current class and places the item.
     bool ParseDeclarationMemoryClass();
     // Sets or clears the xmem bit of the declaration being parsed.
     void ApplyMemoryClass(uint16_t memoryClass);

@@ -1,7 +1,7 @@
 /*
- * default.h: the run-time routines that generated code calls by name. Each
- * is a label that returns at once, so that compiles resolve and bytes can be
- * compared.
+ * default.h: helper routines the compiler's output jumps to by name. Each
+ * one here only returns, which is enough for names to resolve in tests and
+ * for their bytes to be checked.
  */
 
 /*** BeginHeader rt_start */
