@@ -270,7 +270,7 @@ private:
     }
 
     // ---- BoardInfoSource ----
-    BoardInfo ReadBoardInfo() override {
+    BoardIdentity ReadBoardInfo() override {
         ++board_.reads;
         return board_.info;
     }

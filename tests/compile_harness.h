@@ -37,7 +37,7 @@
 
 // The board as ReadBoardInfo finds it; every read is counted.
 struct FakeBoard {
-    BoardInfo info;
+    BoardIdentity info;
     bool idBlockAccepted = true;
     int reads = 0;
 };

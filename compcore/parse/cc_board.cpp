@@ -87,7 +87,7 @@ void BoardMacros::TakeTargetlessBoard() {
 }
 
 void BoardMacros::ReadBoard() {
-    const BoardInfo info = board_.ReadBoardInfo();
+    const BoardIdentity info = board_.ReadBoardInfo();
     BoardValues& b = state_.board;
     b.productId = info.productId;
     b.ramUnits = info.ramUnits;

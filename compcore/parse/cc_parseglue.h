@@ -57,7 +57,7 @@ struct IdBlock {
 };
 
 // What the board tells about itself.
-struct BoardInfo {
+struct BoardIdentity {
     IdBlock idBlock;
     uint16_t productId = 0;
     uint8_t ramUnits = 0;  // 32 KB units
@@ -69,7 +69,7 @@ class BoardInfoSource {
 public:
     virtual ~BoardInfoSource() = default;
     // Failures of the link pass through as exceptions.
-    virtual BoardInfo ReadBoardInfo() = 0;
+    virtual BoardIdentity ReadBoardInfo() = 0;
     virtual bool CheckIdBlock(const IdBlock& block) = 0;
 };
 
