@@ -10,18 +10,65 @@
 //   rig.code, rig.entries, rig.address // what statement marks emitted
 #pragma once
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "cc_block.h"
 #include "cc_er.h"
+#include "cc_memclass.h"
+#include "cc_parseglue.h"
 #include "cc_parseutil.h"
 #include "cc_report.h"
 #include "cc_scan.h"
 #include "cc_settings.h"
 
-class ParseRig : public IdentifierScanner, public StatementMarkTarget, public LogicalLineAccess {
+// The emission caches as numbers the test sets; every switch is written down.
+class FakeParseEmission : public ParseEmission {
+public:
+    bool BiosCodeMode() override { return bios; }
+    uint32_t CurrentCodeAddress() override { return code; }
+    uint32_t RootCodeAddress() override { return rootCode; }
+    int32_t RootCodeRegionSize() override { return rootRegionSize; }
+    uint32_t XmemCodeAddress() override { return xmemCode; }
+    void SelectCodeCache(uint32_t address) override { events.push_back("select " + Hex(address)); }
+    void CrossXmemPageIfAtEnd() override { events.push_back("cross page"); }
+    void SwitchDebugXmemCache(bool debug) override { events.push_back(debug ? "xmem debug" : "xmem nodebug"); }
+    uint32_t RootVariableAddress() override { return rootVariables; }
+    void SetRootVariableAddress(uint32_t address) override { rootVariables = address; }
+    uint32_t DataTopAddress() override { return dataTop; }
+    uint16_t CommonAreaBottom() override { return commonBottom; }
+    void FlushPendingStubsAndStrings(int) override { events.push_back("flush"); }
+    void CloseLocalFixupScope() override { events.push_back("close scope"); }
+    void ForgetConditionFlags() override {}
+    void PatchJump(const JumpFixup& jump, uint32_t target) override {
+        events.push_back("patch " + Hex(jump.address) + " " + Hex(target));
+    }
+    void EmitFunctionChains() override { events.push_back("chains"); }
+
+    static std::string Hex(uint32_t value) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%X", value);
+        return text;
+    }
+
+    bool bios = false;
+    uint32_t code = 0;
+    uint32_t rootCode = 0;
+    int32_t rootRegionSize = 0x6000;
+    uint32_t xmemCode = 0;
+    uint32_t rootVariables = 0;
+    uint32_t dataTop = 0;
+    uint16_t commonBottom = 0;
+    std::vector<std::string> events;
+};
+
+class ParseRig : public IdentifierScanner,
+                 public StatementMarkTarget,
+                 public LogicalLineAccess,
+                 public DirectiveLongReader {
 public:
     struct LineEntry {
         std::string file;
@@ -105,6 +152,16 @@ public:
         ++address;
     }
 
+    // ---- DirectiveLongReader: a number as C writes it, on this line ----
+    int32_t ParseDirectiveLong(int offset) override {
+        char* cursor = scan.ScanCursor + offset;
+        while (*cursor == ' ' || *cursor == '\t') ++cursor;
+        char* end = nullptr;
+        const long long value = std::strtoll(cursor, &end, 0);
+        scan.ScanCursor = end;
+        return static_cast<int32_t>(value);
+    }
+
     // ---- LogicalLineAccess ----
     ExpandableBuffer<char>& Text() override { return buffer; }
     PositionMap& LineMap() override { return lineMap; }
@@ -124,6 +181,9 @@ public:
     std::vector<uint8_t> code;
     std::vector<LineEntry> entries;
     ParseUtilities util{{scan, *this, blocks, reporter, diagnostics, state, *this, *this}};
+    FakeParseEmission emission;
+    EnvironmentState environment;
+    MemoryClasses classes{{state, util, reporter, *this, emission, environment}};
 
 private:
     uint16_t currentLine_ = 1;

@@ -25,6 +25,12 @@ struct FrontEndSettings {
     // "Include Time Stamp" (the start-up code carries the compile time).
     bool NoBouncers = true;
     bool IncludeTimeStamp = true;
+    // "String Literal Optimization": equal string literals share one entry;
+    // "Storage Class Warning" (0 or 1): a local without a storage class is
+    // reported; "Function Prototype Table Size": entries of the prototype pool.
+    bool StringLiteralOptimization = true;
+    int StorageClassWarning = 0;
+    int FunctionPrototypeTableSize = 8192;
 
     // "Tarvex Specific File Locations": "DefaultLibDir", the library directory
     // file beside the program (compared in upper case).

@@ -196,12 +196,6 @@ void DirectiveDispatch::Funcchain() { links_.parser.HandleFuncchainDirective(); 
 void DirectiveDispatch::Makechain() { links_.parser.HandleMakechainDirective(); }
 void DirectiveDispatch::Kill() { links_.parser.HandleKillDirective(); }
 
-void DirectiveDispatch::SelectDebugMode(CodeAttributeBytes& attributes, bool on) {
-    const bool debug = on && links_.driver.CommandModeWord() == 0;
-    attributes.first = static_cast<uint8_t>(debug ? attributes.first | kCodeDebug : attributes.first & ~kCodeDebug);
-    links_.target.SwitchDebugXmemCache(debug);
-}
-
 void DirectiveDispatch::Debug() { SelectDebugMode(links_.parser.CodeAttributes(), true); }
 void DirectiveDispatch::NoDebug() { SelectDebugMode(links_.parser.CodeAttributes(), false); }
 

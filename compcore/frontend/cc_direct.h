@@ -99,6 +99,13 @@ public:
     virtual void HandleMakechainDirective() = 0;
     virtual void HandleMemmapDirective() = 0;
     virtual void HandleClassDirective() = 0;
+    // "#debug" and "#nodebug": debug code on or off in the record. The
+    // parser also refuses debug code for a compilation without it and
+    // switches the xmem cache to match; without a parser the two bits
+    // simply follow the flag.
+    virtual void SelectDebugMode(DeclarationAttributes& attributes, bool on) {
+        attributes.first = static_cast<uint8_t>(on ? attributes.first | kCodeDebug : attributes.first & ~kCodeDebug);
+    }
 };
 
 // The current emission caches, by slot.
@@ -166,7 +173,6 @@ public:
     virtual bool CompileBiosFirst() = 0;
     virtual bool IncludeBiosActive() = 0;
     virtual uint8_t OutputFileFlags() = 0;  // bit 0: ROM layout
-    virtual int CommandModeWord() = 0;  // 0 to 2, set by the compile and run commands
     virtual void SetRamsSetting(uint16_t page) = 0;
     virtual void SetRootVariableStart(uint32_t address) = 0;
     virtual void ResetProgramSymbols() = 0;
@@ -214,9 +220,8 @@ public:
     // otherwise the value of the 32-bit constant expression there.
     int32_t ReadDirectiveValue(int severity);
 
-    // #debug and #nodebug: the two debug bits follow the flag, except that
-    // while the command mode word is not 0 debug code stays off.
-    void SelectDebugMode(CodeAttributeBytes& attributes, bool on);
+    // #debug and #nodebug, handed to the parser.
+    void SelectDebugMode(CodeAttributeBytes& attributes, bool on) { links_.parser.SelectDebugMode(attributes, on); }
     // The 16-bit and the 32-bit value of the constant expression at the scan
     // cursor plus offset, read without leaving the line.
     int16_t ParseDirectiveNumber(int offset);

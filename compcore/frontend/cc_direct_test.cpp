@@ -65,8 +65,14 @@ public:
     void HandleMakechainDirective() override { events_.push_back("makechain"); }
     void HandleMemmapDirective() override { events_.push_back(std::string("memmap ") + scan_.ScanCursor); }
     void HandleClassDirective() override { events_.push_back(std::string("class ") + scan_.ScanCursor); }
+    void SelectDebugMode(DeclarationAttributes& record, bool on) override {
+        ++debugCalls;
+        DirectiveParser::SelectDebugMode(record, on && !refuseDebug);
+    }
 
     CodeAttributeBytes attributes;
+    bool refuseDebug = false;
+    int debugCalls = 0;
     int16_t noIx = -1;
     int16_t functionCounter = -1;
     int16_t exprModeWhileEvaluating = 0;
@@ -144,7 +150,6 @@ public:
     bool CompileBiosFirst() override { return compileBiosFirst; }
     bool IncludeBiosActive() override { return includeBios; }
     uint8_t OutputFileFlags() override { return outputFlags; }
-    int CommandModeWord() override { return commandMode; }
     void SetRamsSetting(uint16_t page) override { events_.push_back("rams " + std::to_string(page)); }
     void SetRootVariableStart(uint32_t address) override {
         events_.push_back("root variable start " + FakeTarget::Hex(address));
@@ -159,7 +164,6 @@ public:
     bool compileBiosFirst = false;
     bool includeBios = false;
     uint8_t outputFlags = 0;
-    int commandMode = 0;
 
 private:
     Events& events_;
@@ -394,16 +398,15 @@ TEST_F(DirectiveTest, CorgAndDorgWarnAndAreObeyed) {
     EXPECT_EQ(events, (Events{"expand 5 0x2000", "select code 52000", "expand "}));
 }
 
-TEST_F(DirectiveTest, DebugFollowsTheCommandMode) {
+TEST_F(DirectiveTest, DebugIsTheParsersChoice) {
     Run({"#debug"});
     EXPECT_EQ(parser.attributes.first, kCodeDebug);
     Run({"#nodebug"});
     EXPECT_EQ(parser.attributes.first, 0);
-    driver.commandMode = 1;
-    events.clear();
+    parser.refuseDebug = true;
     Run({"#debug"});
     EXPECT_EQ(parser.attributes.first, 0);
-    EXPECT_EQ(events, (Events{"xmem nodebug", "expand "}));
+    EXPECT_EQ(parser.debugCalls, 3);
 }
 
 TEST_F(DirectiveTest, ParserDirectivesGetTheirLine) {

@@ -84,6 +84,9 @@ struct ParseState {
 
     // Not 0 while a watch expression is compiled.
     int16_t WatchModeWord = 0;
+    // Set by "#useix"/"#nouseix" and by "#funcnum".
+    int16_t NoIxWord = 0;
+    int16_t FunctionCounter = 0;
 
     // ---- the top level ----
     bool InterleaveLibraries = true;

@@ -1,0 +1,129 @@
+#include "cc_toplevel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compile_harness.h"
+
+namespace {
+
+class TopLevelTest : public ::testing::Test {
+protected:
+    CompileResult Program(const std::string& text) { return harness.Compile(text, options); }
+    CompileResult Bios(const std::string& text) {
+        CompileOptions bios = options;
+        bios.bios = true;
+        return harness.Compile(text, bios);
+    }
+    static int EntriesIn(const CompileResult& r, uint32_t low, uint32_t high) {
+        int count = 0;
+        for (const CompiledEntry& e : r.entries)
+            if (e.address >= low && e.address < high) ++count;
+        return count;
+    }
+
+    CompileHarness harness;
+    CompileOptions options;
+};
+
+TEST_F(TopLevelTest, StrayWordBetweenAsmBlocksIsReportedOnce) {
+    const CompileResult r = Bios("#asm\n nop\n#endasm\nfoo\n#asm\n halt\n#endasm\n");
+    EXPECT_EQ(r.Count(408), 1) << r.Messages();
+    EXPECT_EQ(r.Code("rootcode"), "00 76");
+}
+
+TEST_F(TopLevelTest, PlainAsmBlockGoesToRootCodeWithoutEntries) {
+    const CompileResult r = Bios("#asm\n nop\n#endasm\n");
+    EXPECT_EQ(r.Code("rootcode"), "00");
+    EXPECT_TRUE(r.entries.empty());
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+}
+
+TEST_F(TopLevelTest, DebugXmemBlockOfTheProgramGetsRestartAndEntry) {
+    const CompileResult r = Program("#asm xmem debug\n nop\n#endasm\n");
+    EXPECT_EQ(r.Code("programxmem"), "EF 00") << r.Messages();
+    ASSERT_EQ(r.entries.size(), 1u);
+    EXPECT_EQ(r.entries[0].line, 2);
+}
+
+TEST_F(TopLevelTest, DebugBlockOfALibraryGetsNeither) {
+    const CompileResult r = Program("#use Routines.lib\n#asm\n ld hl, xnop\n#endasm\n");
+    EXPECT_EQ(r.Code("programxmem"), "00") << r.Messages();
+    EXPECT_TRUE(r.entries.empty());
+}
+
+TEST_F(TopLevelTest, UnknownAsmOptionIsNamed) {
+    const CompileResult r = Bios("#asm fast\n nop\n#endasm\n");
+    ASSERT_EQ(r.Count(524), 1);
+    EXPECT_NE(r.Messages().find("fast"), std::string::npos);
+    EXPECT_EQ(r.Code("rootcode"), "00");
+}
+
+TEST_F(TopLevelTest, BiosEndJumpPointsAtTheProgramWhenTheBiosIsLoaded) {
+    const std::string bios = "#asm\n nop\n#endasm\n#pragma CompileProgram\n#asm\n nop\n#endasm\n";
+    harness.environment.IsBiosLoaded = true;
+    EXPECT_EQ(Bios(bios).Code("rootcode"), "00 C3 05 00 00");
+
+    // Compiled first by the command, the BIOS is not loaded: the jump stays.
+    harness.environment.IsBiosLoaded = false;
+    harness.environment.CompileBiosFirst = true;
+    EXPECT_EQ(Bios(bios).Code("rootcode"), "00 C3 00 00 00");
+}
+
+TEST_F(TopLevelTest, FlushlibCompilesTheModuleThereAndTheNextLineOnce) {
+    const CompileResult r =
+        Program("#use Routines.lib\n#asm\n call blink\n#endasm\n#flushlib\n#asm\n halt\n#endasm\n");
+    const std::optional<uint32_t> blink = harness.Global("blink");
+    ASSERT_TRUE(blink.has_value()) << r.Messages();
+    const CompiledRegion* code = r.Region("programcode");
+    ASSERT_NE(code, nullptr);
+    // call blink, blink's body (ld a, 0x5A; ret), then the line after #flushlib once.
+    ASSERT_EQ(code->bytes.size(), 7u) << r.Code("programcode") << "\n" << r.Messages();
+    EXPECT_EQ(code->bytes[0], 0xCD);
+    EXPECT_EQ(*blink, code->start + 3);
+    EXPECT_EQ(code->bytes[3], 0x3E);
+    EXPECT_EQ(code->bytes[6], 0x76);
+    EXPECT_EQ(r.Count(408), 0) << r.Messages();
+}
+
+TEST_F(TopLevelTest, EmptyCommonAreaPutsTheVariableCacheBack) {
+    options.freeSize = 1;
+    Bios("");
+    const uint32_t before = harness.RootVariableAddress();
+    const CompileResult r = Bios("#begincommon\n#endcommon\n");
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    EXPECT_EQ(harness.RootVariableAddress(), before);
+}
+
+TEST_F(TopLevelTest, CommonAreaOutOfOrderIsRefused) {
+    const uint32_t start = (Bios(""), harness.RootVariableAddress());
+    CompileResult r = Bios("#endcommon\n");
+    EXPECT_EQ(r.Count(2060), 1) << r.Messages();
+    EXPECT_EQ(harness.RootVariableAddress(), start);
+
+    r = Bios("#begincommon\n#begincommon\n#endcommon\n");
+    EXPECT_EQ(r.Count(2060), 1) << r.Messages();
+    // The second start changed nothing: the end went back to the first's address.
+    EXPECT_EQ(harness.RootVariableAddress(), start);
+}
+
+TEST_F(TopLevelTest, DebugDirectiveFollowsTheNoDebugState) {
+    Bios("#nodebug\n#debug\n");
+    EXPECT_EQ(harness.Parser().DefaultAttributes.first & kCodeDebug, kCodeDebug);
+    harness.environment.NoDebugState = true;
+    Bios("#debug\n");
+    EXPECT_EQ(harness.Parser().DefaultAttributes.first & kCodeDebug, 0);
+}
+
+TEST_F(TopLevelTest, StepDirectivesSetTheDefault) {
+    Bios("#rst\n");
+    EXPECT_EQ(harness.Parser().DefaultAttributes.first & kCodeStep, kCodeStep);
+    Bios("#step\n#norst\n");
+    EXPECT_EQ(harness.Parser().DefaultAttributes.first & kCodeStep, 0);
+    // The line after the directive is read as usual, its directives handled.
+    const CompileResult r = Bios("#rst\n#define NOP nop\n#asm\n NOP\n#endasm\n");
+    EXPECT_EQ(r.Code("rootcode"), "00") << r.Messages();
+}
+
+}  // namespace
