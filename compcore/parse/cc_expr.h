@@ -15,6 +15,7 @@
 #include "cc_addr24.h"
 #include "cc_direct.h"  // JumpFixup
 #include "cc_exprtree.h"
+#include "cc_ifexpr.h"  // DirectiveExpressionEvaluator
 #include "cc_object.h"
 #include "cc_trial.h"
 
@@ -164,4 +165,15 @@ private:
 
     ExpressionLinks links_;
     ExpressionState& state_;
+};
+
+// The values of #if and #elif and of the directives that take a number: the
+// expression at the cursor compiled as a constant (427 and 0 when it is not one).
+class CompiledDirectiveExpressions final : public DirectiveExpressionEvaluator {
+public:
+    explicit CompiledDirectiveExpressions(ExpressionCompiler& compiler) : compiler_(compiler) {}
+    int32_t EvaluateConstantExpression() override { return compiler_.EvaluateConstantLong(); }
+
+private:
+    ExpressionCompiler& compiler_;
 };

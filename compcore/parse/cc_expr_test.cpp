@@ -294,4 +294,42 @@ TEST(ConditionJump, AMissingTerminatorIs492) {
     EXPECT_EQ(r.w.Count(492), 1);
 }
 
+struct DirectiveCase {
+    const char* text;
+    int32_t value;
+    int message;  // 0: none
+};
+
+TEST(DirectiveExpressions, IfValuesComeFromTheCompilerAndStayOnTheLine) {
+    const DirectiveCase cases[] = {
+        {"65536", 65536, 0},
+        {"0x10001", 0x10001, 0},
+        {"2 > 1", 1, 0},
+        {"UNDEFINED_NAME", 0, kMsgUndefinedName},
+        {"v", 0, kMsgNotConstant},
+        {"f(1)", 0, kMsgNotConstant},
+        {"1 ? 2 : 3", 0, kMsgNotConstant},
+        {"RED + 1", 4, 0},
+        {"1 +", 1, kMsgNoPrimary},
+        {"1 / 0", 0, 400},
+    };
+    for (const DirectiveCase& c : cases) {
+        ExprRig r;
+        r.Global("v", kTypeInt);
+        r.Declare("RED", kTypeInt, 0, kKindGlobalEnumConst, 3);
+        CompiledDirectiveExpressions expressions(r.compiler);
+        r.Load({c.text, "2"});
+        r.w.scan.SetDirectiveExprMode(true);
+        const int32_t value = expressions.EvaluateConstantExpression();
+        r.w.scan.SetDirectiveExprMode(false);
+        if (c.message != kMsgNotConstant && c.message != 400) EXPECT_EQ(value, c.value) << c.text;
+        if (c.message) {
+            EXPECT_EQ(r.w.Count(c.message), 1) << c.text;
+        } else {
+            EXPECT_TRUE(r.w.Messages().empty()) << c.text;
+        }
+        EXPECT_EQ(r.feed.LinesLeft(), 1u) << c.text;  // the next line is never read
+    }
+}
+
 }  // namespace
