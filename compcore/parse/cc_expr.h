@@ -163,6 +163,8 @@ private:
     void WithParser(Compile&& compile);
     void FinishOutermostAssignment(const object& operand);
     bool AssignStructure(object& left, object& right);
+    void ApplyPrefixOperator(char operatorCharacter, object& operand);
+    void FoldPrefixOperator(char operatorCharacter, object& operand) const;
     bool AtTableOperator(int depth);
     void CompileBitwiseOperator(object& left, int depth, AST* rightNode);
     void CompileLogicalOperator(object& left, int depth, AST* rightNode);

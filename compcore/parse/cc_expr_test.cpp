@@ -396,3 +396,39 @@ TEST(Assignment, MismatchedPointersWarnUnderPointerChecksOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PrefixOperators, ConstantsFold) {
+    ExprRig r;
+    object v = r.Compile("-5");
+    EXPECT_EQ(v.location, kLocConstant);
+    EXPECT_EQ(v.type, kTypeInt);
+    EXPECT_EQ(v.value, -5);
+    v = r.Compile("~0");
+    EXPECT_EQ(static_cast<uint32_t>(v.value), 0xFFFFFFFFu);
+    v = r.Compile("!3");
+    EXPECT_EQ(v.value, 0);
+    EXPECT_EQ(v.type, kTypeInt);
+    v = r.Compile("-1.5");
+    EXPECT_EQ(static_cast<uint32_t>(v.value), 0xBFC00000u);
+    EXPECT_EQ(r.Constant("- -3 + +2"), 5);
+    EXPECT_EQ(r.w.CodeHex(), "");
+    EXPECT_TRUE(r.w.Messages().empty());
+}
+
+TEST(PrefixOperators, VariablesAreLoadedAndOperatedOn) {
+    ExprRig r;
+    r.Global("i", kTypeInt, 0, 0x8000);
+    r.Global("f", kTypeFloat, 0, 0x8002);
+    object v = r.Compile("!i");
+    EXPECT_EQ(v.location, kLocPrimary);
+    EXPECT_EQ(v.type, kTypeInt);
+    v = r.Compile("-i");
+    EXPECT_EQ(v.location, kLocPrimary);
+    EXPECT_TRUE(r.w.Messages().empty());
+    r.Compile("~f");
+    EXPECT_EQ(r.w.Count(401), 1);
+}
+
+}  // namespace
