@@ -86,6 +86,7 @@ public:
     bool SegmentMode() override { return segmentMode; }
     bool InSliceBody() override { return inSlice; }
     bool ReadingMemoryLines() override { return memoryLines; }
+    bool PointerTypeChecks() override { return pointerChecks; }
 
     // ---- TransferParsing ----
     bool FunctionInXmem() override { return false; }
@@ -96,6 +97,7 @@ public:
     bool segmentMode = false;
     bool inSlice = false;
     bool memoryLines = false;
+    bool pointerChecks = true;
     std::vector<Entry> entries;
 
     RealEmitWorld w;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "cc_assigntypes.h"
 #include "cc_block.h"
 #include "cc_calls.h"
 #include "cc_convert.h"
@@ -16,6 +17,7 @@
 #include "cc_report.h"
 #include "cc_scan.h"
 #include "cc_stab.h"
+#include "cc_unary.h"
 
 namespace {
 
@@ -219,7 +221,6 @@ void ExpressionCompiler::CompileCommaExpression(object& operand, int valueFlag, 
 }
 
 void ExpressionCompiler::CompileAssignmentLevel(object& operand, int valueFlag, AST* node) {
-    (void)valueFlag;  // the assignment itself uses it
     ++state_.AssignmentDepth;
     try {
         operand.reservedWord = 0;  // the in-bounds address word
@@ -229,7 +230,13 @@ void ExpressionCompiler::CompileAssignmentLevel(object& operand, int valueFlag, 
             node = NodeDown(node);
         }
         CompileConditionalExpression(operand, node);
-        state_.LastWasAssignment = 0;
+        char operatorText[3];
+        if (ScanAssignmentOperator(operatorText)) {
+            CompileAssignment(operand, operatorText, valueFlag, NodeRight(node));
+            state_.LastWasAssignment = 1;
+        } else {
+            state_.LastWasAssignment = 0;
+        }
         if (state_.AssignmentDepth == 1) FinishOutermostAssignment(operand);
     } catch (...) {
         if (--state_.AssignmentDepth == 0) {
@@ -273,6 +280,137 @@ int ExpressionCompiler::PeekAssignmentOperator() const {
     char text[3];
     const int length = ScanOperatorText(text);
     return length != 0 && Peek(static_cast<std::size_t>(length)) == '=' ? length + 1 : 0;
+}
+
+bool ExpressionCompiler::ScanAssignmentOperator(char* buffer) {
+    SkipBlanks();
+    if (const int length = PeekAssignmentOperator()) {
+        ScanOperatorText(buffer);
+        for (int i = 0; i < length; ++i) Consume();
+        return true;
+    }
+    buffer[0] = 0;
+    if (Peek() != '=' || Peek(1) == '=') return false;
+    Consume();
+    return true;
+}
+
+void ExpressionCompiler::CompileAssignmentOperand(object& operand, AST* node) {
+    CompileAssignmentLevel(operand, 1, node);
+}
+
+bool ExpressionCompiler::CheckAddressable(const object& operand) const {
+    if (operand.lvalue) return true;
+    const uint32_t outer = OutermostLevel(operand.typeChain);
+    const bool scalarOrPointer =
+        (operand.type < kTypeFirstTag || outer == kLevelPointer) && outer != kLevelArray && outer != kLevelFunction;
+    const uint8_t at = operand.location;
+    return scalarOrPointer && ((at >= kLocStatic && at <= 4) || at == kLocExtern);
+}
+
+bool ExpressionCompiler::IsDirectlyStorable(const object& operand) {
+    switch (operand.location) {
+        case kLocConstant:
+        case kLocStatic:
+        case kLocStaticLocal:
+        case 4:
+        case kLocExtern:
+            return true;
+        case kLocFrame:
+        case 5: {
+            OperandQueries& queries = links_.mover.Queries();
+            if (queries.IxDisplacement(operand) != 0) return true;
+            return queries.OperandValueSize(operand) == 2 && queries.StackOffsetOfLocal(operand) + 2 <= 255;
+        }
+        default:
+            return false;
+    }
+}
+
+void ExpressionCompiler::CompileAssignment(object& left, const char* operatorText, int valueFlag, AST* node) {
+    OperandMover& mover = links_.mover;
+    ControlTransfers& transfers = links_.transfers;
+    if (!CheckAddressable(left)) {
+        ReportCodeError(links_.reporter, kMsgNotAddressable);
+        object ignored{};
+        CompileAssignmentLevel(ignored, 1, node);
+        return;
+    }
+    if (!IsDirectlyStorable(left)) {
+        if (left.location == kLocFrame) left.reservedWord = 1;
+        mover.LoadAddressIntoHl(left);
+    }
+    if (left.location == kLocPrimary) mover.SetPendingPrimary(left, true);
+
+    transfers.PushPendingJumpLevel();
+    object right{};
+    if (operatorText[0]) {
+        right = left;
+        CompileRightOperand(operatorText, &ExpressionCompiler::CompileAssignmentOperand, right, node);
+    } else {
+        if (left.type >= kTypeFirstTag && !left.HasDeclaratorLevel()) {
+            if (left.location == kLocPrimary)
+                mover.TakePendingPrimary(left);
+            else
+                mover.LoadAddressIntoHl(left);
+            mover.PushPrimary(left);
+        }
+        CompileAssignmentLevel(right, 1, node);
+    }
+    transfers.ResolvePendingJumps(static_cast<uint16_t>(state_.AssignmentDepth));
+    transfers.PopPendingJumpLevel();
+
+    ReportTypeMismatch(links_.reporter,
+                       CompareAssignmentTypes(left.type, right.type, left.typeChain, right.typeChain,
+                                              links_.context.PointerTypeChecks()),
+                       left, right);
+    if (SecondLevel(right.typeChain) == kLevelFunction && right.sym &&
+        (right.cofunctionField != 0 || (right.sym->flags & kSymSingleUser)))
+        ReportCodeError(links_.reporter, kMsgCofunctionAddress);
+    if (AssignStructure(left, right)) return;
+
+    if (!(left.assignable || left.ioi || left.ioe)) ReportCodeError(links_.reporter, kMsgNotAssignable);
+
+    TypeConverter& converter = links_.operators.converter;
+    const uint8_t at = left.location;
+    const bool constantStore = valueFlag == 0 && right.location == kLocConstant &&
+                               (at == kLocStatic || at == kLocFrame || at == kLocStaticLocal || at == kLocExtern ||
+                                at == kLocPrimary);
+    if (constantStore) {
+        mover.TakePendingPrimary(left);
+        converter.ConvertOperand(right, left.type, left.HasDeclaratorLevel(), 3);
+        mover.StoreOperand(left, right);
+        left = right;
+        return;
+    }
+    if (!(right.location == kLocPrimary && !right.lvalue)) {
+        if (left.type == kTypeChar && !left.HasDeclaratorLevel())
+            mover.LoadPrimaryWidened(right);
+        else
+            mover.LoadPrimary(right);
+    }
+    mover.TakePendingPrimary(left);
+    converter.ConvertOperand(right, left.type, left.HasDeclaratorLevel(), 1);
+    left.charInA = right.charInA;
+    left.noLoad = right.noLoad;
+    left.skipStore = right.skipStore;
+    mover.StorePrimary(left);
+}
+
+// Structure assignment: one block copy of equal sizes. True when it was one.
+bool ExpressionCompiler::AssignStructure(object& left, object& right) {
+    if (left.type < kTypeFirstTag || right.type < kTypeFirstTag || left.HasDeclaratorLevel() ||
+        right.HasDeclaratorLevel())
+        return false;
+    OperandQueries& queries = links_.mover.Queries();
+    const int size = queries.OperandValueSize(right);
+    if (queries.OperandValueSize(left) != size) {
+        ReportCodeError(links_.reporter, kMsgStructSizesDiffer);
+        return false;
+    }
+    links_.transfers.EmitStructCopy(right, left, size);
+    left.location = kLocPrimary;
+    return true;
 }
 
 // ---- the conditional operator ----
@@ -557,7 +695,101 @@ void ExpressionCompiler::CompileMultiplicativeLevel(object& operand, AST* node) 
 // ---- unary and primary ----
 
 void ExpressionCompiler::CompileUnaryExpression(object& operand, AST* node) {
+    switch (NodeType(node)) {
+        case SIZEOF:
+        case PLUSPLUS:
+        case MINUSMINUS:
+        case ONESCOMPLEMENT:
+        case NOT:
+        case MINUS:
+        case STAR:
+        case AMPERSAND:
+        case WAITFORDONE:
+        case Eof:
+            SetNodeFlag(node, 0);
+            node = NodeDown(node);
+            break;
+        default:
+            break;
+    }
+    SkipBlanks();
+    const unsigned char c = Peek();
+    const bool incrementOrDecrement = (c == '+' || c == '-') && Peek(1) == c;
+    if ((c == '-' || c == '+' || c == '~' || c == '!') && !incrementOrDecrement) {
+        Consume();
+        CompileUnaryExpression(operand, node);
+        CheckNotVoid(operand);
+        ApplyPrefixOperator(static_cast<char>(c), operand);
+        return;
+    }
     CompilePrimaryExpression(operand, false, node);
+}
+
+void ExpressionCompiler::FoldPrefixOperator(char operatorCharacter, object& operand) const {
+    switch (operatorCharacter) {
+        case '!':
+            MakeObject::SetConstant(operand, kTypeInt, IsConstantZero(operand) ? 1 : 0);
+            break;
+        case '-':
+            if (operand.type == kTypeFloat && !operand.HasDeclaratorLevel())
+                operand.value = static_cast<int32_t>(static_cast<uint32_t>(operand.value) ^ 0x80000000u);
+            else
+                operand.value = static_cast<int32_t>(0u - static_cast<uint32_t>(operand.value));
+            break;
+        case '~':
+            operand.value = ~operand.value;
+            break;
+        default:  // "+" changes nothing
+            break;
+    }
+}
+
+void ExpressionCompiler::ApplyPrefixOperator(char operatorCharacter, object& operand) {
+    if (operand.location == kLocConstant) {
+        FoldPrefixOperator(operatorCharacter, operand);
+        return;
+    }
+    if (operatorCharacter == '+') return;
+    OperandMover& mover = links_.mover;
+    TypeConverter& converter = links_.operators.converter;
+    UnaryOperatorCode code(mover.Links());
+    mover.LoadPrimary(operand);
+    const bool pointer = operand.HasDeclaratorLevel();
+    if (!pointer && IsFourByteArithmetic(operand)) {
+        const bool isFloat = operand.type == kTypeFloat;
+        switch (operatorCharacter) {
+            case '-':
+                isFloat ? code.EmitNegateFloat() : code.EmitNegateLong();
+                break;
+            case '!':
+                isFloat ? code.EmitLogicalNotFloat() : code.EmitLogicalNotLong();
+                operand.type = kTypeInt;
+                break;
+            default:
+                if (isFloat)
+                    ReportIncompatibleOperands(links_.reporter);
+                else
+                    code.EmitComplementLong();
+                break;
+        }
+        return;
+    }
+    const bool isChar = !pointer && operand.type == kTypeChar;
+    if (isChar) converter.ConvertOperand(operand, kTypeInt, false, 3);
+    switch (operatorCharacter) {
+        case '-':
+            code.EmitNegateInt();
+            break;
+        case '!':
+            code.EmitLogicalNotInt();
+            operand.type = kTypeInt;
+            operand.typeChain = 0;
+            return;
+        default:
+            code.EmitComplementInt();
+            break;
+    }
+    if (isChar) converter.ConvertOperand(operand, kTypeChar, false, 3);
 }
 
 void ExpressionCompiler::CompilePrimaryExpression(object& operand, bool parenthesis, AST* node) {

@@ -15,6 +15,7 @@
 #include "cc_addr24.h"
 #include "cc_direct.h"  // JumpFixup
 #include "cc_exprtree.h"
+#include "cc_ifexpr.h"  // DirectiveExpressionEvaluator
 #include "cc_object.h"
 #include "cc_trial.h"
 
@@ -36,7 +37,11 @@ enum : int {
     kMsgAutoInSegment = 451,
     kMsgUndefinedName = 493,
     kMsgNotAValue = 520,
+    kMsgNotAssignable = 442,
+    kMsgNotAddressable = 458,
+    kMsgStructSizesDiffer = 439,
     kMsgStackUnbalanced = 660,
+    kMsgCofunctionAddress = 2103,
     kMsgAutoInSlice = 2019,
 };
 
@@ -64,6 +69,8 @@ public:
     virtual bool InSliceBody() = 0;
     // The text comes from in-memory lines (a watch expression).
     virtual bool ReadingMemoryLines() = 0;
+    // The tcptr option: pointers to different types do not match.
+    virtual bool PointerTypeChecks() = 0;
 };
 
 struct ExpressionLinks {
@@ -123,6 +130,14 @@ public:
     int ScanOperatorText(char* buffer) const;
     // The length of a compound assignment operator at the cursor, or 0.
     int PeekAssignmentOperator() const;
+    // Consumes "=" or a compound operator; the buffer (three bytes) gets the
+    // operator without its "=" (empty for "="). False when none stands there.
+    bool ScanAssignmentOperator(char* buffer);
+    // Everything after the assignment operator: the right side, the checks, the store.
+    void CompileAssignment(object& left, const char* operatorText, int valueFlag, AST* node);
+    void CompileAssignmentOperand(object& operand, AST* node);
+    bool IsDirectlyStorable(const object& operand);
+    bool CheckAddressable(const object& operand) const;
 
     // ---- binary, logical and conditional operators ----
     using LevelCompiler = void (ExpressionCompiler::*)(object&, AST*);
@@ -147,6 +162,9 @@ private:
     template <typename Compile>
     void WithParser(Compile&& compile);
     void FinishOutermostAssignment(const object& operand);
+    bool AssignStructure(object& left, object& right);
+    void ApplyPrefixOperator(char operatorCharacter, object& operand);
+    void FoldPrefixOperator(char operatorCharacter, object& operand) const;
     bool AtTableOperator(int depth);
     void CompileBitwiseOperator(object& left, int depth, AST* rightNode);
     void CompileLogicalOperator(object& left, int depth, AST* rightNode);
@@ -164,4 +182,15 @@ private:
 
     ExpressionLinks links_;
     ExpressionState& state_;
+};
+
+// The values of #if and #elif and of the directives that take a number: the
+// expression at the cursor compiled as a constant (427 and 0 when it is not one).
+class CompiledDirectiveExpressions final : public DirectiveExpressionEvaluator {
+public:
+    explicit CompiledDirectiveExpressions(ExpressionCompiler& compiler) : compiler_(compiler) {}
+    int32_t EvaluateConstantExpression() override { return compiler_.EvaluateConstantLong(); }
+
+private:
+    ExpressionCompiler& compiler_;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cc_assigntypes.h"
 #include "expr_fixture.h"
 
 namespace {
@@ -292,6 +293,142 @@ TEST(ConditionJump, AMissingTerminatorIs492) {
     JumpFixup fixup;
     r.compiler.CompileConditionJump(fixup, 0, 1, ")");
     EXPECT_EQ(r.w.Count(492), 1);
+}
+
+struct DirectiveCase {
+    const char* text;
+    int32_t value;
+    int message;  // 0: none
+};
+
+TEST(DirectiveExpressions, IfValuesComeFromTheCompilerAndStayOnTheLine) {
+    const DirectiveCase cases[] = {
+        {"65536", 65536, 0},
+        {"0x10001", 0x10001, 0},
+        {"2 > 1", 1, 0},
+        {"UNDEFINED_NAME", 0, kMsgUndefinedName},
+        {"v", 0, kMsgNotConstant},
+        {"f(1)", 0, kMsgNotConstant},
+        {"1 ? 2 : 3", 0, kMsgNotConstant},
+        {"RED + 1", 4, 0},
+        {"1 +", 1, kMsgNoPrimary},
+        {"1 / 0", 0, 400},
+    };
+    for (const DirectiveCase& c : cases) {
+        ExprRig r;
+        r.Global("v", kTypeInt);
+        r.Declare("RED", kTypeInt, 0, kKindGlobalEnumConst, 3);
+        CompiledDirectiveExpressions expressions(r.compiler);
+        r.Load({c.text, "2"});
+        r.w.scan.SetDirectiveExprMode(true);
+        const int32_t value = expressions.EvaluateConstantExpression();
+        r.w.scan.SetDirectiveExprMode(false);
+        if (c.message != kMsgNotConstant && c.message != 400) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+        if (c.message) {
+            EXPECT_EQ(r.w.Count(c.message), 1) << c.text;
+        } else {
+            EXPECT_TRUE(r.w.Messages().empty()) << c.text;
+        }
+        EXPECT_EQ(r.feed.LinesLeft(), 1u) << c.text;  // the next line is never read
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Assignment, AConstantIntoAStaticIsStoredStraightWhenTheValueIsUnused) {
+    ExprRig r;
+    r.Global("x", kTypeInt, 0, 0x8000);
+    const object result = r.Compile("x = 5;", 0);
+    EXPECT_EQ(r.state.LastWasAssignment, 1);
+    EXPECT_TRUE(r.w.Messages().empty());
+    EXPECT_EQ(r.feed.Rest(), ";");
+    EXPECT_EQ(result.type, kTypeInt);
+    EXPECT_EQ(r.w.CodeHex(), "21 05 00 22 00 80");
+}
+
+TEST(Assignment, AChainLoadsTheValueOnceAndStoresItTwice) {
+    ExprRig r;
+    r.Global("x", kTypeInt, 0, 0x8000);
+    r.Global("y", kTypeInt, 0, 0x8002);
+    r.Load({"y = x = 5;"});
+    r.compiler.CompileExpressionStatement();
+    EXPECT_TRUE(r.w.Messages().empty());
+    EXPECT_EQ(r.w.CodeHex(), "21 05 00 22 00 80 22 02 80");  // ld hl, 5; ld (x), hl; ld (y), hl
+}
+
+TEST(Assignment, ACompoundOperatorAppliesToTheLeftSide) {
+    ExprRig r;
+    r.Global("x", kTypeInt, 0, 0x8000);
+    r.Load({"x += 2;"});
+    r.compiler.CompileExpressionStatement();
+    EXPECT_TRUE(r.w.Messages().empty());
+    const std::string code = r.w.CodeHex();
+    EXPECT_EQ(code.rfind("2A 00 80", 0), 0u) << code;                    // ld hl, (x)
+    EXPECT_EQ(code.substr(code.size() - 8), "22 00 80") << code;           // ld (x), hl
+}
+
+TEST(Assignment, LeftSidesThatCannotBeAssigned) {
+    ExprRig r;
+    r.Global("x", kTypeInt, 0, 0x8000);
+    r.Compile("5 = x");
+    EXPECT_EQ(r.w.Count(kMsgNotAddressable), 1);
+    symbol* c = r.Global("c", kTypeInt, 0, 0x8004);
+    c->flags &= static_cast<uint16_t>(~kSymAssignable);
+    r.Compile("c = 1");
+    EXPECT_EQ(r.w.Count(kMsgNotAssignable), 1);
+}
+
+TEST(Assignment, MismatchedPointersWarnUnderPointerChecksOnly) {
+    for (bool checks : {true, false}) {
+        ExprRig r;
+        r.pointerChecks = checks;
+        r.Global("ip", kTypeInt, kLevelPointer, 0x8000);
+        r.Global("cp", kTypeChar, kLevelPointer, 0x8002);
+        r.Compile("ip = cp");
+        EXPECT_EQ(r.w.Count(kMsgPointerAndInteger), checks ? 1 : 0);
+        r.Compile("cp = 0");
+        EXPECT_EQ(r.w.Count(kMsgPointerAndInteger), checks ? 2 : 1);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrefixOperators, ConstantsFold) {
+    ExprRig r;
+    object v = r.Compile("-5");
+    EXPECT_EQ(v.location, kLocConstant);
+    EXPECT_EQ(v.type, kTypeInt);
+    EXPECT_EQ(v.value, -5);
+    v = r.Compile("~0");
+    EXPECT_EQ(static_cast<uint32_t>(v.value), 0xFFFFFFFFu);
+    v = r.Compile("!3");
+    EXPECT_EQ(v.value, 0);
+    EXPECT_EQ(v.type, kTypeInt);
+    v = r.Compile("-1.5");
+    EXPECT_EQ(static_cast<uint32_t>(v.value), 0xBFC00000u);
+    EXPECT_EQ(r.Constant("- -3 + +2"), 5);
+    EXPECT_EQ(r.w.CodeHex(), "");
+    EXPECT_TRUE(r.w.Messages().empty());
+}
+
+TEST(PrefixOperators, VariablesAreLoadedAndOperatedOn) {
+    ExprRig r;
+    r.Global("i", kTypeInt, 0, 0x8000);
+    r.Global("f", kTypeFloat, 0, 0x8002);
+    object v = r.Compile("!i");
+    EXPECT_EQ(v.location, kLocPrimary);
+    EXPECT_EQ(v.type, kTypeInt);
+    v = r.Compile("-i");
+    EXPECT_EQ(v.location, kLocPrimary);
+    EXPECT_TRUE(r.w.Messages().empty());
+    r.Compile("~f");
+    EXPECT_EQ(r.w.Count(401), 1);
 }
 
 }  // namespace
