@@ -664,32 +664,32 @@ void ExpressionCompiler::CompileShiftLevel(object& operand, AST* node) {
     }
 }
 
-void ExpressionCompiler::CompileAdditiveLevel(object& operand, AST* node) {
-    node = Descend(node, [](int type) { return type == PLUS || type == MINUS; }, false);
-    CompileMultiplicativeLevel(operand, node);
+// A level whose operators are single characters ("+-", "*/%"): the operands
+// come from the next level, and a compound assignment ends the level.
+void ExpressionCompiler::CompileSingleCharacterLevel(object& operand, AST* node, const char* operators,
+                                                     bool (*isLevelNode)(int), LevelCompiler next) {
+    node = Descend(node, isLevelNode, false);
+    (this->*next)(operand, node);
     SkipBlanks();
-    if (!AtSingleOperator("+-", true)) return;
-    while (AtSingleOperator("+-", false)) {
+    if (!AtSingleOperator(operators, true)) return;
+    while (AtSingleOperator(operators, false)) {
         const char text[2] = {static_cast<char>(Peek()), 0};
         Consume();
         AST* rightNode = NodeRight(node);
         node = NodeUp(node);
-        CompileRightOperand(text, &ExpressionCompiler::CompileMultiplicativeLevel, operand, rightNode);
+        CompileRightOperand(text, next, operand, rightNode);
     }
 }
 
+void ExpressionCompiler::CompileAdditiveLevel(object& operand, AST* node) {
+    CompileSingleCharacterLevel(operand, node, "+-", [](int type) { return type == PLUS || type == MINUS; },
+                                &ExpressionCompiler::CompileMultiplicativeLevel);
+}
+
 void ExpressionCompiler::CompileMultiplicativeLevel(object& operand, AST* node) {
-    node = Descend(node, [](int type) { return type == STAR || type == DIVIDE || type == MOD; }, false);
-    CompileUnaryExpression(operand, node);
-    SkipBlanks();
-    if (!AtSingleOperator("*/%", true)) return;
-    while (AtSingleOperator("*/%", false)) {
-        const char text[2] = {static_cast<char>(Peek()), 0};
-        Consume();
-        AST* rightNode = NodeRight(node);
-        node = NodeUp(node);
-        CompileRightOperand(text, &ExpressionCompiler::CompileUnaryExpression, operand, rightNode);
-    }
+    CompileSingleCharacterLevel(operand, node, "*/%",
+                                [](int type) { return type == STAR || type == DIVIDE || type == MOD; },
+                                &ExpressionCompiler::CompileUnaryExpression);
 }
 
 // ---- unary and primary ----

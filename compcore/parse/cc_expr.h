@@ -148,6 +148,8 @@ public:
     void CompileShiftLevel(object& operand, AST* node);
     void CompileAdditiveLevel(object& operand, AST* node);
     void CompileMultiplicativeLevel(object& operand, AST* node);
+    void CompileSingleCharacterLevel(object& operand, AST* node, const char* operators,
+                                     bool (*isLevelNode)(int), LevelCompiler next);
     void CompileRightOperand(const char* operatorText, LevelCompiler level, object& left, AST* node);
     void ConvertToMergedType(object& operand, int32_t type);
     bool IsConstantZero(const object& operand) const;
