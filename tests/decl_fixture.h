@@ -19,6 +19,7 @@
 
 #include "cc_convert.h"
 #include "cc_decl.h"
+#include "cc_initializer.h"
 #include "cc_loadst.h"
 #include "cc_operand.h"
 #include "cc_stab.h"
@@ -163,6 +164,24 @@ private:
     ParseRig& rig_;
 };
 
+// Initialisers without string literals: zero bytes go where the constant bytes go.
+class NoLiteralInitializers final : public InitializerServices {
+public:
+    explicit NoLiteralInitializers(StandInEmission& emission) : emission_(emission) {}
+    int ParseStringConstant(object&) override { return 0; }
+    const std::string& StringText() override { return text_; }
+    std::size_t PooledLiteralCount() override { return 0; }
+    void TakeOverLiteral(const std::string&, const char*, uint32_t) override {}
+    void PutZeroBytes(int count) override {
+        for (int i = 0; i < count; ++i) emission_.PutConstantByte(0);
+    }
+    bool PointerTypeChecks() override { return true; }
+
+private:
+    StandInEmission& emission_;
+    std::string text_;
+};
+
 struct DeclRig : ParseRig {
     DeclRig() {
         symbols.SetUp(SymbolTables::kDefaultSymbols, true);
@@ -192,8 +211,9 @@ struct DeclRig : ParseRig {
     FixedDemotionSetting demotion;
     TypeConverter converter{mover, demotion};
     DeclarationWorld world{*this};
+    NoLiteralInitializers initializers{cg.emission};
     DeclarationState declState;
     DeclarationCompiler decl{{scan, *this, util, reporter, symbols, tags, types, constants, state, function,
-                             world, world, world, cg.emission, converter},
+                             world, world, world, cg.emission, converter, initializers},
                              declState};
 };
