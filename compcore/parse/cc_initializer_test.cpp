@@ -92,6 +92,8 @@ TEST(InitializerTest, ValuesThatAreNoConstants) {
     } cases[] = {
         {"const int y = x;", 546},       // read from memory at run time
         {"const float f = t;", 623},     // an address into a float
+        {"const int i = t;", 437},       // checked as an assignment
+        {"int *const p = 1.5;", 519},
     };
     for (const Case& c : cases) {
         InitRig r;
@@ -149,6 +151,13 @@ TEST(InitializerTest, EqualLiteralsShareOneCopyOnlyWithSharingOn) {
     off.CompileText({"const char *const p = \"abc\", *const q = \"abc\";"});
     EXPECT_NE(WordAt(off, kOrigin), WordAt(off, kOrigin + 2));
     EXPECT_EQ(off.w.Here(), kOrigin + 12);
+}
+
+TEST(InitializerTest, ValuesGoOnOnTheNextLine) {
+    InitRig r;
+    r.CompileText({"const int a[] = {1,", " 2};"});
+    EXPECT_EQ(r.w.CodeHex(), "01 00 02 00") << r.Messages();
+    EXPECT_EQ(r.Symbol("a")->Values()[0], 2);
 }
 
 }  // namespace
