@@ -70,7 +70,7 @@ struct InitRig : ExprRig {
 
     FunctionContext function;
     OperandQueries types{w.links};
-    CompiledConstants constants{compiler, state};
+    CompiledConstants constants{compiler};
     InitDeclarationWorld world{w};
     LiteralInitializerServices initializers{literals, w.stubs, w.fixups, w.emission, *this};
     DeclarationState declState;

@@ -42,20 +42,6 @@ void LiteralInitializerServices::PutZeroBytes(int count) {
 
 bool LiteralInitializerServices::PointerTypeChecks() { return context_.PointerTypeChecks(); }
 
-int32_t CompiledConstants::EvaluateConstantLong() { return compiler_.EvaluateConstantLong(); }
-
-int16_t CompiledConstants::EvaluateConstantExpression(int32_t& type) {
-    const int16_t value = compiler_.EvaluateConstantExpression();
-    type = state_.ConstantType;
-    return value;
-}
-
-void CompiledConstants::CompileConstantOperand(object& operand) {
-    operand = object{};
-    operand.constantOnly = 1;
-    compiler_.CompileAssignmentExpression(operand, 1);
-}
-
 // ---- the walk ----
 
 int DeclarationCompiler::CompileInitializer(uint32_t chain, int32_t baseType, int16_t* dimensions, int mode,

@@ -10,12 +10,10 @@
 #include "cc_decl.h"
 
 class EmissionContext;
-class ExpressionCompiler;
 class ExpressionContext;
 class FixupTables;
 class LiteralReader;
 class StubsAndLiterals;
-struct ExpressionState;
 
 // Messages of the initialisers.
 enum : int {
@@ -72,20 +70,6 @@ private:
     FixupTables& fixups_;
     EmissionContext& emission_;
     ExpressionContext& context_;
-};
-
-// The declarations' constant expressions through the expression compiler.
-class CompiledConstants final : public ConstantEvaluation {
-public:
-    CompiledConstants(ExpressionCompiler& compiler, const ExpressionState& state)
-        : compiler_(compiler), state_(state) {}
-    int32_t EvaluateConstantLong() override;
-    int16_t EvaluateConstantExpression(int32_t& type) override;
-    void CompileConstantOperand(object& operand) override;
-
-private:
-    ExpressionCompiler& compiler_;
-    const ExpressionState& state_;
 };
 
 // One call of the initialiser walk: built by DeclarationCompiler::CompileInitializer
