@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "compile_harness.h"
 #include "init_fixture.h"
 
 namespace {
@@ -160,4 +161,40 @@ TEST(InitializerTest, ValuesGoOnOnTheNextLine) {
     EXPECT_EQ(r.Symbol("a")->Values()[0], 2);
 }
 
+// ---- through the whole compiler ----
+
+TEST(InitializerProgramTest, DataDeclarationsOnBothProcessors) {
+    for (int cpu : {kCpuZ180, kCpuTarvex}) {
+        CompileHarness harness;
+        CompileOptions options;
+        options.cpu = cpu;
+        const CompileResult r = harness.Compile(
+            "const int a[] = {1, 2};\n"
+            "const char *const p = \"ab\", s[3] = \"ab\";\n"
+            "const struct { char c; int i; } x = { 3 };\n"
+            "int w;\n",
+            options);
+        EXPECT_TRUE(r.diagnostics.empty()) << cpu << "\n" << r.Messages();
+        const uint32_t start = r.Region("programcode")->start;
+        // a; p; s; the copy of "ab" that p points at, placed after its item; x.
+        const uint32_t copy = start + 4 + 2 + 3;
+        char pointer[8];
+        std::snprintf(pointer, sizeof pointer, "%02X %02X", copy & 0xFF, copy >> 8 & 0xFF);
+        EXPECT_EQ(r.Code("programcode"), "01 00 02 00 " + std::string(pointer) + " 61 62 00 61 62 00 03 00 00") << cpu;
+        EXPECT_EQ(harness.Global("a"), start);
+        EXPECT_EQ(harness.Global("w"), harness.RootVariableAddress());
+    }
+}
+
+TEST(InitializerProgramTest, AddressOfALaterDefinitionIsPatched) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile("extern int x[];\nint *const p = x;\nint x[2];\n");
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const CompiledRegion* code = r.Region("programcode");
+    ASSERT_EQ(code->bytes.size(), 2u);
+    ASSERT_TRUE(harness.Global("x"));
+    EXPECT_EQ(code->bytes[0] | code->bytes[1] << 8, static_cast<int>(*harness.Global("x") & 0xFFFF));
+}
+
 }  // namespace
+
