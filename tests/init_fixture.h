@@ -50,16 +50,21 @@ private:
 
 struct InitRig : ExprRig {
     // Each line's declarations, item by item as the top level reads them:
-    // the item's string literals are placed after it.
-    void CompileText(const std::vector<std::string>& lines) {
+    // the item's string literals are placed after it. At the end the
+    // names still unresolved are reported, unless `close` is false.
+    void CompileText(const std::vector<std::string>& lines, bool close = true) {
         Load(lines);
         for (int guard = 0; guard < 1000; ++guard) {
             util.SkipBlanks();
             if (!w.scan.ScanCursor || *w.scan.ScanCursor == '\0') break;
+            if (*w.scan.ScanCursor == '#' && directive) {
+                directive();
+                continue;
+            }
             if (!decl.CompileDeclarations(true)) break;
             w.stubs.FlushPendingStubsAndStrings();
         }
-        w.CloseScopes();
+        if (close) w.CloseScopes();
     }
     const symbol* Symbol(const char* name) const { return w.symbols.PeekSymbol(w.symbols.global, name); }
     std::string Messages() const {
@@ -68,6 +73,7 @@ struct InitRig : ExprRig {
         return text;
     }
 
+    std::function<void()> directive;  // a line that starts with '#'
     FunctionContext function;
     OperandQueries types{w.links};
     CompiledConstants constants{compiler};
