@@ -41,8 +41,10 @@ struct FuncRig : DeclRig,
         Run();
     }
     void Run() {
-        while (!AtEnd())
+        while (!AtEnd()) {
+            state.DeclaredAttributes = state.DefaultAttributes;
             if (!decl.CompileDeclarations(true)) util.ConsumeTracked();
+        }
     }
     bool AtEnd() {
         util.SkipBlanks();

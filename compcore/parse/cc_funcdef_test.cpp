@@ -107,6 +107,17 @@ TEST(FunctionDefinition, NoBouncersStubOnlyWhenRootCodeTookTheAddress) {
     rig.Compile("xmem void f(void) { }");
     EXPECT_EQ(rig.Hex(), "");
     EXPECT_EQ(Global(rig, "f")->address, 0x10E000u);
+
+    // Root code took g's address before its definition.
+    rig.Compile("xmem void g(void);");
+    const_cast<symbol*>(Global(rig, "g"))->moreFlags |= kSymViaRootStub;
+    rig.expr.w.lines.clear();
+    rig.Compile("xmem void g(void) { }");
+    EXPECT_EQ(Global(rig, "g")->address, 0x10E002u);
+    EXPECT_EQ(Global(rig, "g")->stubAddress, 0x4000u);
+    ASSERT_GE(rig.expr.w.lines.size(), 7u);
+    EXPECT_EQ(rig.expr.w.lines[0], "pop de");
+    EXPECT_EQ(rig.expr.w.lines[6], "ljp 1105922");
 }
 
 TEST(FunctionDefinition, InterruptFunctionStaysInRoot) {
