@@ -214,7 +214,8 @@ private:
     void SelectInstructionSet(int cpuWord) override { assembler.SelectInstructionSet(cpuWord); }
 
     // ---- FixupNeighbours ----
-    bool NoBouncers() override { return false; }
+    // The setting, which only the Tarvex knows.
+    bool NoBouncers() override { return settings.NoBouncers && emission.IsTarvex(); }
     symbol* LookupGlobalSymbol(const char* name) override { return routines.LookupGlobalSymbol(name); }
     bool ReadingProgramSource() override { return frontEnd.sources.LineSourceState == kReadingProgram; }
     bool FindLibraryDeclaration(const char*, LibraryDeclaration&) override { return false; }
