@@ -210,7 +210,11 @@ private:
     symbol* LookupGlobalSymbol(const char* name) override { return routines.LookupGlobalSymbol(name); }
     bool ReadingProgramSource() override { return frontEnd.sources.LineSourceState == kReadingProgram; }
     bool FindLibraryDeclaration(const char*, LibraryDeclaration&) override { return false; }
-    void PatchFarJump(const JumpFixup&, ADDR24, uint16_t) override {}
+    // A jump to extended memory is emitted again in its far form by code generation.
+    void PatchFarJump(const JumpFixup& jump, ADDR24 target, uint16_t) override {
+        compilers.transfers.PatchJump(jump, target);
+    }
+    void CodeReachableAt(ADDR24 address) override { compilers.mover.CodeReachableAt(address); }
 
     // ---- StatementMarkTarget ----
     void EmitNop() override { assemblerLines.EmitAsmLine("nop"); }
