@@ -475,7 +475,7 @@ public:
     RecordedCode codeOutput{*this, assemblerOutput};
     ExpressionCompilers compilers{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
                                    frontEnd.diagnostics, symbols, tags, routines, emission, fixups, directories, stubs,
-                                   codeOutput, *this, *this, demotion, parseState, util, *this, *this}};
+                                   codeOutput, *this, *this, demotion, settings, parseState, util, *this, *this}};
     DeclarationState declarationState;
     DeclarationCompiler declarations{{frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter, symbols, tags,
                                       compilers.types, compilers.constants, parseState, function, *this, *this, *this,

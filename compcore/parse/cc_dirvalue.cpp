@@ -10,12 +10,13 @@ DirectiveValueCompiler::DirectiveValueCompiler(CompilerFrontEnd& frontEnd)
              parseState_, *this, *this}),
       compilers_({frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter, frontEnd.diagnostics,
                   symbols_, tags_, routines_, emission_, fixups_, directories_, stubs_, *this, *this, *this, demotion_,
-                  parseState_, util_, *this, *this}) {
+                  frontEnd.settings, parseState_, util_, *this, *this}) {
     symbols_.SetUp(SymbolTables::kDefaultSymbols, true);
     tags_.AllocateTagTables();
     parseState_.SetUpTables();
     fixups_.InitFixupTables();
     fixups_.FixupsEnabled = 0;  // nothing is placed, so nothing is patched
+    compilers_.Reset();
 }
 
 void DirectiveValueCompiler::SelectNullCache() {

@@ -28,6 +28,7 @@ ExpressionCompilers::ExpressionCompilers(const ExpressionCompilerLinks& links)
 void ExpressionCompilers::Reset() {
     codegen.Reset();
     literals.Reset();
+    literals.SetLiteralSharing(links_.settings.StringLiteralOptimization);
     expressionState.Reset();
 }
 

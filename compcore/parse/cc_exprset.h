@@ -17,6 +17,7 @@
 #include "cc_loadst.h"
 #include "cc_opcode_target.h"
 #include "cc_operand.h"
+#include "cc_settings.h"
 #include "cc_trial.h"
 
 class AddressDirectories;
@@ -43,6 +44,7 @@ struct ExpressionCompilerLinks {
     CompileSwitches& switches;
     BiosSymbolLookup& bios;
     const DemotionSetting& demotion;
+    const FrontEndSettings& settings;  // "String Literal Optimization"
     ParseState& parse;
     ParseUtilities& util;
     TrialRecords& records;  // what a dropped code trial cuts back
@@ -55,7 +57,7 @@ public:
     ExpressionCompilers(const ExpressionCompilers&) = delete;
     ExpressionCompilers& operator=(const ExpressionCompilers&) = delete;
 
-    // The state every compilation starts with.
+    // The state every compilation starts with, the settings read again.
     void Reset();
 
 private:
