@@ -135,6 +135,7 @@ struct DeclRig {
     ParseState& state = expr.parseState;
     ParseUtilities& util = expr.util;
     SymbolTables& symbols = expr.w.symbols;
+    MessageReporter& reporter = expr.w.reporter;
     TagTables& tags = expr.w.tags;
     FunctionContext function;
     OperandQueries types{expr.w.links};
