@@ -22,7 +22,7 @@
 #include "cc_memclass.h"
 #include "cc_memmap.h"
 #include "cc_parsehooks.h"
-#include "cc_exprset.h"
+#include "cc_parser.h"
 #include "cc_parseutil.h"
 #include "cc_reloc.h"
 #include "cc_stab.h"
@@ -311,7 +311,7 @@ private:
     // is read, and every declarator counts as a prototype.
     int CompileFunctionDefinition(int form, int32_t, uint16_t, uint16_t) override {
         if (form == 2) {
-            declarations.ParsePrototypeParameters();
+            compilers.declarations.ParsePrototypeParameters();
             util.SkipBlanks();
             if (*frontEnd.scan.ScanCursor == ')')
                 frontEnd.preprocessorScan.Consume();
@@ -359,7 +359,7 @@ private:
     class CompiledItems final : public LaterParsing {
     public:
         explicit CompiledItems(World& world) : world_(world) {}
-        bool CompileDeclarations() override { return world_.declarations.CompileDeclarations(true); }
+        bool CompileDeclarations() override { return world_.compilers.declarations.CompileDeclarations(true); }
 
     private:
         World& world_;
@@ -473,14 +473,10 @@ public:
     FixedDemotionSetting demotion{1};
     AssemblerCodeOutput assemblerOutput{assembler, host};
     RecordedCode codeOutput{*this, assemblerOutput};
-    ExpressionCompilers compilers{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
-                                   frontEnd.diagnostics, symbols, tags, routines, emission, fixups, directories, stubs,
-                                   codeOutput, *this, *this, demotion, settings, parseState, util, *this, *this}};
-    DeclarationState declarationState;
-    DeclarationCompiler declarations{{frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter, symbols, tags,
-                                      compilers.types, compilers.constants, parseState, function, *this, *this, *this,
-                                      compilers.emissionServices, compilers.converter},
-                                     declarationState};
+    ParserCompilers compilers{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
+                               frontEnd.diagnostics, symbols, tags, routines, emission, fixups, directories, stubs,
+                               codeOutput, *this, *this, demotion, settings, parseState, util, function, *this, *this,
+                               *this, *this, *this}};
     CompiledItems later{*this};
     ParserDirectiveHandlers parserHooks{parseState, classes, compilers.directiveExpressions, later};
     TopLevelCompiler topLevel{{parseState, util, classes, frontEnd.reporter, frontEnd.scan, *this, frontEnd.macros,
@@ -531,7 +527,6 @@ void CompileHarness::World::Prepare(const CompileOptions& options, bool bios) {
     parseState.SetUpTables();
     function = FunctionContext{};
     compilers.Reset();
-    declarationState.Reset();
     symbols.SetUp(SymbolTables::kDefaultSymbols, bios);
     emission.Regions().ResetOriginRegions();
     frontEnd.BeginCompilation();

@@ -11,7 +11,7 @@
 #include "cc_addrdir.h"
 #include "cc_asmstandin.h"
 #include "cc_emit.h"
-#include "cc_exprset.h"
+#include "cc_parser.h"
 #include "cc_frontend.h"
 #include "cc_image.h"
 #include "cc_parsestate.h"
@@ -30,7 +30,10 @@ class DirectiveValueCompiler final : public DirectiveExpressionEvaluator,
                                      private CompileSwitches,
                                      private BiosSymbolLookup,
                                      private GeneratedLineEntry,
-                                     private CodeOutput {
+                                     private CodeOutput,
+                                     private DeclarationServices,
+                                     private StaticStorage,
+                                     private DataSymbolRecorder {
 public:
     explicit DirectiveValueCompiler(CompilerFrontEnd& frontEnd);
     DirectiveValueCompiler(const DirectiveValueCompiler&) = delete;
@@ -82,14 +85,30 @@ private:
     void EmitAsmLine(const char*) override {}
     void DefineLabelHere(const char*) override {}
 
+    // ---- DeclarationServices, StaticStorage, DataSymbolRecorder: the type
+    // names of casts and sizeof may define tags, but nothing is placed ----
+    bool CompileXdataDeclaration() override { return false; }
+    void SelectDebugMode(DeclarationAttributes&, bool) override {}
+    bool ParseDeclarationMemoryClass() override { return false; }
+    int CompileFunctionDefinition(int, int32_t, uint16_t, uint16_t) override { return 0; }
+    bool TargetIsZ180() const override { return !emission_.IsTarvex(); }
+    bool WarnMissingStorageClass() const override { return false; }
+    uint32_t ConstantsAddress() override { return emission_.CurrentCodeAddress(); }
+    uint32_t ReserveRootVariableSpace(int32_t) override { return 0; }
+    bool XmemCodeCacheCurrent() override { return false; }
+    void SelectRootCodeCache() override {}
+    void SelectXmemCodeCache() override {}
+    void DefineSymbol(const char*, uint32_t) override {}
+    void RecordDataSymbol(symbol&, const char*) override {}
+
     // Code and constants go to the null cache.
     void SelectNullCache();
 
     CompilerFrontEnd& frontEnd_;
     AsmSymbolServices symbolServices_;
     SymbolTables symbols_;
-    int16_t scopeLevel_ = 0;
-    TagTables tags_{scopeLevel_};
+    FunctionContext function_;
+    TagTables tags_{function_.scopeLevel};
     NoOpcodeHook opcodeHook_;
     SwitchInPlace retry_;
     NoPadding padding_;
@@ -103,7 +122,7 @@ private:
     ParseState parseState_;
     ParseUtilities util_;
     FixedDemotionSetting demotion_{1};
-    ExpressionCompilers compilers_;
+    ParserCompilers compilers_;
 };
 
 // The evaluator for a front end that only preprocesses (a DirectiveEvaluatorFactory).

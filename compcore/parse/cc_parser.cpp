@@ -1,10 +1,10 @@
-#include "cc_exprset.h"
+#include "cc_parser.h"
 
 #include "cc_assigntypes.h"
 #include "cc_parseutil.h"
 #include "cc_stubs.h"
 
-ExpressionCompilers::ExpressionCompilers(const ExpressionCompilerLinks& links)
+ParserCompilers::ParserCompilers(const ParserCompilerLinks& links)
     : links_(links),
       emissionServices(links.emission, links.fixups, links.stubs, transfers),
       codegenLinks{codegen,        links.output, emissionServices, *this, links.switches, links.reporter,
@@ -21,29 +21,34 @@ ExpressionCompilers::ExpressionCompilers(const ExpressionCompilerLinks& links)
       expressions({links.scan, links.cursor, links.blocks, links.reporter, links.symbols, links.util, literals, mover,
                    transfers, operators, TrialLinks{links.emission, links.fixups, codegen, links.records, links.parse},
                    links.context, &typeNames},
-                  expressionState) {
+                  expressionState),
+      declarations({links.scan, links.cursor, links.util, links.reporter, links.symbols, links.tags, types, constants,
+                    links.parse, links.function, links.declarationServices, links.storage, links.recorder,
+                    emissionServices, converter},
+                   declarationState) {
     mover.AttachConverter(&converter);
 }
 
-void ExpressionCompilers::Reset() {
+void ParserCompilers::Reset() {
     codegen.Reset();
     literals.Reset();
     literals.SetLiteralSharing(links_.settings.StringLiteralOptimization);
     expressionState.Reset();
+    declarationState.Reset();
 }
 
-std::string ExpressionCompilers::FormatTypeText(const object& operand) { return ::FormatTypeText(operand); }
+std::string ParserCompilers::FormatTypeText(const object& operand) { return ::FormatTypeText(operand); }
 
-std::string ExpressionCompilers::MakeUniqueLabel(const char* base) { return links_.util.MakeUniqueLabel(base); }
+std::string ParserCompilers::MakeUniqueLabel(const char* base) { return links_.util.MakeUniqueLabel(base); }
 
-bool ExpressionCompilers::FunctionHasIxFrame() {
+bool ParserCompilers::FunctionHasIxFrame() {
     return (links_.parse.FunctionAttributes.second & kCodeUseIx) != 0;
 }
 
-bool ExpressionCompilers::InCofunction() { return CofunctionInstanceCount(links_.parse.FunctionAttributes) != 0; }
+bool ParserCompilers::InCofunction() { return CofunctionInstanceCount(links_.parse.FunctionAttributes) != 0; }
 
-bool ExpressionCompilers::CompiledForSize() { return (links_.parse.FunctionAttributes.second & kCodeForSize) != 0; }
+bool ParserCompilers::CompiledForSize() { return (links_.parse.FunctionAttributes.second & kCodeForSize) != 0; }
 
-void ExpressionCompilers::ReportExpectedCharacter(char expected) { links_.util.ReportExpectedCharacter(expected); }
+void ParserCompilers::ReportExpectedCharacter(char expected) { links_.util.ReportExpectedCharacter(expected); }
 
-bool ExpressionCompilers::FunctionInXmem() { return (links_.parse.FunctionAttributes.first & kCodeXmem) != 0; }
+bool ParserCompilers::FunctionInXmem() { return (links_.parse.FunctionAttributes.first & kCodeXmem) != 0; }

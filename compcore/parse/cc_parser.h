@@ -1,9 +1,9 @@
-// The expression compiler over code generation: the code generator parts it
-// drives, the evaluator of directive values (#if, #elif and the directives
-// that take a number) that compiles them as constants, and the constants of
-// the declarations. The owner supplies the front end's reading state, the
-// tables, emission and the assembler's output; one object holds the rest for
-// the whole compilation.
+// The parser's compilers over code generation: the expression compiler with
+// the code generator parts it drives, the declaration compiler that takes its
+// constants from it, and the evaluator of directive values (#if, #elif and
+// the directives that take a number) that compiles them as constants. The
+// owner supplies the front end's reading state, the tables, emission and the
+// assembler's output; one object holds the rest for the whole compilation.
 #pragma once
 #include "cc_callemit.h"
 #include "cc_calls.h"
@@ -27,7 +27,7 @@ class EmissionContext;
 class FixupTables;
 class StubsAndLiterals;
 
-struct ExpressionCompilerLinks {
+struct ParserCompilerLinks {
     ScanState& scan;
     IdentifierScanner& cursor;  // reads at scan.ScanCursor
     BlockBalance& blocks;
@@ -47,15 +47,19 @@ struct ExpressionCompilerLinks {
     const FrontEndSettings& settings;  // "String Literal Optimization"
     ParseState& parse;
     ParseUtilities& util;
+    FunctionContext& function;
     TrialRecords& records;  // what a dropped code trial cuts back
     ExpressionContext& context;
+    DeclarationServices& declarationServices;
+    StaticStorage& storage;
+    DataSymbolRecorder& recorder;
 };
 
-class ExpressionCompilers final : private ParsingServices, private TransferParsing {
+class ParserCompilers final : private ParsingServices, private TransferParsing {
 public:
-    explicit ExpressionCompilers(const ExpressionCompilerLinks& links);
-    ExpressionCompilers(const ExpressionCompilers&) = delete;
-    ExpressionCompilers& operator=(const ExpressionCompilers&) = delete;
+    explicit ParserCompilers(const ParserCompilerLinks& links);
+    ParserCompilers(const ParserCompilers&) = delete;
+    ParserCompilers& operator=(const ParserCompilers&) = delete;
 
     // The state every compilation starts with, the settings read again.
     void Reset();
@@ -80,7 +84,7 @@ private:
     void ClearTopIsComparison() override { expressionState.TopIsComparison = 0; }
     void CheckNotVoid(const object& operand) override { ParsingServices::CheckNotVoid(operand, links_.reporter); }
 
-    ExpressionCompilerLinks links_;
+    ParserCompilerLinks links_;
 
 public:
     // ---- code generation ----
@@ -102,6 +106,8 @@ public:
     ExpressionCompiler expressions;
     CompiledDirectiveExpressions directiveExpressions{expressions};
 
-    // The constants of declarations.
+    // ---- declarations ----
     CompiledConstants constants{expressions};
+    DeclarationState declarationState;
+    DeclarationCompiler declarations;
 };
