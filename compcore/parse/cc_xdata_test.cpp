@@ -152,6 +152,22 @@ TEST(XdataTest, KnownAddressesPlusOffsets) {
     EXPECT_EQ(r.ImageHex(kXmemPhysical, 9), "00 40 04 40 63 07 00 00 00");
 }
 
+TEST(XdataTest, ExternDefinedLaterIsPatchedWithItsOffset) {
+    XdataRig r;
+    r.CompileText({"extern int buf[];", "xdata tbl { buf, buf + 3 };", "int buf[4];"});
+    EXPECT_TRUE(r.w.Messages().empty()) << r.MessageText();
+    EXPECT_EQ(r.Symbol("buf")->address, 0xC000u - 8);
+    EXPECT_EQ(r.ImageHex(kXmemPhysical, 4), "F8 BF FE BF");
+}
+
+TEST(XdataTest, ExternAlreadyResolvedTakesItsOffset) {
+    XdataRig r;
+    r.w.fixups.DefineSymbol("lib", 0x5000, kFixGlobal);  // placed by a library module
+    r.CompileText({"extern int lib[];", "xdata tbl { lib + 1 };"});
+    EXPECT_TRUE(r.w.Messages().empty()) << r.MessageText();
+    EXPECT_EQ(r.ImageHex(kXmemPhysical, 2), "02 50");
+}
+
 TEST(XdataTest, ArrayFormIsRefused) {
     XdataRig r;
     r.CompileText({"xdata tbl [ 10 ];"});
