@@ -1,0 +1,430 @@
+// The compiler wired together: the front end, the symbol and tag tables, the
+// emission caches with the fixups and the inline assembler, code
+// generation's processor choice, and the parser's top level, with the
+// compile driver in the middle answering what each of them asks of it. One
+// Compiler lives as long as the environment keeps its compiler: the BIOS's
+// globals, macros and caches stay for the programs compiled after it.
+//
+// RunCompilation is one pass over one source; the tables are reset in one
+// place (AllocateCompilerTables, ResetCompilerTables) before it.
+//
+//   Compiler compiler({settings, config, environment, board, lineTable, programDirectory});
+//   compiler.mainFile = "/w/blink.c";
+//   compiler.BeginFile(tarvex);
+//   compiler.RunCompilation(rootCode, rootData, 0, runFlags);
+#pragma once
+#include <cstdarg>
+#include <cstdint>
+#include <istream>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cc_addrdir.h"
+#include "cc_asm.h"
+#include "cc_asmemit.h"
+#include "cc_asmstandin.h"
+#include "cc_cgdirect.h"
+#include "cc_cgemit.h"
+#include "cc_config.h"
+#include "cc_emit.h"
+#include "cc_emittarget.h"
+#include "cc_frontend.h"
+#include "cc_image.h"
+#include "cc_jump.h"
+#include "cc_memclass.h"
+#include "cc_memmap.h"
+#include "cc_mmuview.h"
+#include "cc_parsehooks.h"
+#include "cc_parseutil.h"
+#include "cc_reloc.h"
+#include "cc_rom.h"
+#include "cc_stab.h"
+#include "cc_stubs.h"
+#include "cc_tag.h"
+#include "cc_target.h"
+#include "cc_toplevel.h"
+
+// The statement line table as the compile driver feeds it. The link room
+// fills it; a compile without a debugger may use NoLineTable. Positions are
+// 1-based here: the driver has already added 1 to a source's start.
+class CompileLineTable {
+public:
+    virtual ~CompileLineTable() = default;
+    virtual void LineTableReset() = 0;
+    virtual void LineTableBeginSource(const std::string& file, int line, int column, uint32_t address) = 0;
+    virtual void LineTableEndSource(int line, int column, uint32_t address) = 0;
+    virtual void LineTableAddStatement(const std::string& file, uint16_t line, uint16_t column,
+                                       uint32_t address) = 0;
+    // The ".brk" file's text.
+    virtual void LineTableWrite(std::ostream& out) = 0;
+};
+
+class NoLineTable final : public CompileLineTable {
+public:
+    void LineTableReset() override {}
+    void LineTableBeginSource(const std::string&, int, int, uint32_t) override {}
+    void LineTableEndSource(int, int, uint32_t) override {}
+    void LineTableAddStatement(const std::string&, uint16_t, uint16_t, uint32_t) override {}
+    void LineTableWrite(std::ostream&) override {}
+};
+
+// The open editor that shows the main file (the environment's
+// SourceEditFrame): when its buffer has unsaved changes, the compile reads
+// the buffer instead of the file.
+class SourceEditBuffer {
+public:
+    virtual ~SourceEditBuffer() = default;
+    virtual std::string FileName() = 0;
+    virtual bool Modified() = 0;
+    virtual void WriteToStream(std::ostream& out) = 0;
+};
+
+class Compiler;
+
+// The listing file as a run opens and closes it (the compile driver's
+// RomListing); a run without one writes no listing.
+class ListingControl {
+public:
+    virtual ~ListingControl() = default;
+    // 0, or nonzero (after its message) when the listing cannot be created.
+    virtual int OpenRomListing(const std::string& mainSourcePath) = 0;
+    virtual void CloseRomListing() = 0;
+};
+
+// What a compile lets its owner see and decide beyond the product's own
+// wiring: every generated assembly line, and the regions of a compile that
+// the BIOS leaves to the driver. The defaults do what the product does.
+class CompileHooks {
+public:
+    virtual ~CompileHooks() = default;
+    virtual void GeneratedLine(uint32_t /*address*/, const char* /*text*/) {}
+    // Just before the top level runs. The default binds the Z180 implicit
+    // regions of a BIOS compile.
+    virtual void PlaceImplicitRegions(Compiler& compiler, bool bios);
+};
+
+struct CompilerLinks {
+    FrontEndSettings& settings;
+    CompilerSettings& config;  // the settings file's values
+    EnvironmentState& environment;
+    BoardInfoSource& board;
+    CompileLineTable& lineTable;
+    // The folder whose library directory file names the libraries.
+    std::string programDirectory;
+    CompileHooks* hooks = nullptr;  // optional
+};
+
+// Run flags of RunCompilation.
+enum : uint16_t {
+    kRunWatch = 0x01,
+    kRunIndexCheck = 0x02,
+    kRunPointerCheck = 0x04,
+    kRunStackCheck = 0x08,
+    kRunForSize = 0x10,
+    kRunSeriousWarnings = 0x20,
+    kRunTrivialWarnings = 0x40,
+};
+
+class Compiler final : private DirectiveDriver,
+                       private LineSourceServices,
+                       private PredefinedMacroSources,
+                       private BiosSymbolLookup,
+                       private AsmTokenizer,
+                       private AsmDriverServices,
+                       private TargetTableHooks,
+                       private FixupNeighbours,
+                       private StatementMarkTarget,
+                       private LogicalLineAccess,
+                       private DirectiveLongReader,
+                       private ParseEmission,
+                       private ParseSources,
+                       private StatementAssembler {
+public:
+    explicit Compiler(const CompilerLinks& links);
+    ~Compiler() override;
+    Compiler(const Compiler&) = delete;
+    Compiler& operator=(const Compiler&) = delete;
+
+    // ---- the driver's state ----
+    std::string mainFile;               // the main file path of the environment's globals
+    SourceEditBuffer* SourceEditFrame = nullptr;
+    uint8_t outputFileFlags = 0;  // OutputFileFlags: kOutputFlashLayout and the rest
+    std::map<std::string, std::string> projectDefines;  // the project's own macros
+    CompilerMmuView mmu;
+    // The memory map's data top and the setting "free": the common area.
+    uint16_t dataTop = 0xDFFF;
+    uint16_t freeSize = 0x100;
+    // The flash layout's xmem code start and xdata base (step 8 of a run).
+    uint16_t FlashXmemCodeStart = 0;
+    uint32_t XdataSegmentBase = 0;
+    // Where a watch compile restarts the root variables.
+    ADDR24 WatchDataAddress = 0;
+    // The program's entry ("main", or "biosmain" for the BIOS code mode).
+    ADDR24 ProgramEntryAddress = 0;
+    // Whether a program run takes its entry address (a program without
+    // "main" is then reported unresolved).
+    bool referenceProgramEntry = true;
+    ListingControl* listing = nullptr;
+    // Entries of the prototype pool, fixed at the first table allocation.
+    uint32_t PrototypePoolEntries = 0;
+    // The BIOS's root code end (logical), for the listing's trailer.
+    uint16_t BiosRootCodeEnd = 0;
+    // Where "prog_param"'s 84 bytes end, after a BIOS compile defined it.
+    ADDR24 ProgramParamEnd = 0;
+
+    // ---- a compile ----
+
+    // The file-level start of a compile: the processor, the diagnostics
+    // emptied, the line sources at their start, the line table emptied,
+    // and for the BIOS the origin regions forgotten.
+    void BeginFile(bool tarvex);
+    // One pass over the main file (or its modified editor buffer). 0 when
+    // a compiler limit stopped it, else 1 + AutoReferenced; 1 at once when
+    // the listing cannot be opened.
+    uint16_t RunCompilation(ADDR24 rootCodeOrigin, ADDR24 rootDataOrigin, ADDR24 watchData, uint16_t runFlags);
+    void EndFile() { frontEnd.EndCompilation(); }
+
+    // The per-compile reset of every table and state word, before each
+    // compile other than a watch expression's.
+    void AllocateCompilerTables();
+    // The lighter reset of a watch-expression compile.
+    void ResetCompilerTables();
+
+    // The Z180 regions the BIOS does not declare (item of the BIOS compile).
+    void BindImplicitRegions();
+
+    const CompilerLinks& Links() const { return links_; }
+
+private:
+    // ---- RunCompilation's parts ----
+    void ApplyRunFlags(uint16_t runFlags);
+    void PlaceXmemCode();
+    void SetRegionWarnings(bool bios);
+    void RecordStartOfRun();
+    void OpenProgramInput();
+    void FinishCaches(bool watch);
+    void RecordEndOfRun();
+    void TakeProgramEntry();
+    void DefineParameterBlockSymbols();
+    void CleanUpAfterFailure(bool watch);
+    uint16_t StackStartFromMacro();
+    void DeclareBiosSymbol(const char* name, ADDR24 address);
+
+    // ---- DirectiveDriver ----
+    bool CompilingBios() override { return links_.environment.CompilingBios; }
+    bool TargetlessBuildActive() override { return links_.environment.TargetlessBuildActive; }
+    bool CompileBiosFirst() override { return links_.environment.CompileBiosFirst; }
+    bool IncludeBiosActive() override { return links_.environment.IncludeBiosFlag != 0; }
+    uint8_t OutputFileFlags() override { return outputFileFlags; }
+    void SetRamsSetting(uint16_t page) override { links_.config.rams = static_cast<int16_t>(page); }
+    void SetRootVariableStart(uint32_t address) override { RootVariableStart = address; }
+    void ResetProgramSymbols() override {}
+    void ClearBiosMarkerFlag() override {}
+    void SetBiosLoaded(bool loaded) override { links_.environment.IsBiosLoaded = loaded; }
+    void SetBiosReloadNeeded(bool needed) override { BiosReloadNeeded = needed; }
+
+public:
+    uint32_t RootVariableStart = 0;
+    bool BiosReloadNeeded = false;
+
+private:
+    // ---- LineSourceServices ----
+    std::string MainFileName() override { return mainFile; }
+    std::istream* ProgramStream() override { return program_.get(); }
+    uint32_t SaveCodeAttributes() override { return parserHooks.SaveCodeAttributes(); }
+    void RestoreCodeAttributes(uint32_t saved) override { parserHooks.RestoreCodeAttributes(saved); }
+    void ClearCodeStepAttribute() override { parserHooks.ClearCodeStepAttribute(); }
+    void ClearFunctionStepAttribute() override { parserHooks.ClearFunctionStepAttribute(); }
+    void SelectDebugModeOn() override { parserHooks.SelectDebugModeOn(); }
+    void LineTableBeginSource(const std::string& file, int line, int column, uint32_t address) override {
+        links_.lineTable.LineTableBeginSource(file, line + 1, column + 1, address);
+    }
+    void LineTableEndSource(int line, int column, uint32_t address) override {
+        links_.lineTable.LineTableEndSource(line, column, address);
+    }
+    uint32_t CurrentCodeAddress() override { return emission.CurrentCodeAddress(); }
+    EditorLines* GetEditor(const char*, int) override { return nullptr; }
+    std::string ExecutionFile() override { return {}; }
+
+    // ---- PredefinedMacroSources ----
+    int CommandModeWord() override { return links_.environment.NoDebugState ? 1 : 0; }
+    int TargetCpuWord() override { return emission.TargetCpuWord; }
+    std::string MainSourcePath() override { return mainFile; }
+
+    // ---- BiosSymbolLookup: the table is filled by nothing ----
+    int32_t LookupBiosSymbol(const char*, int32_t defaultValue) override { return defaultValue; }
+
+    // ---- AsmTokenizer ----
+    void StartTokens(const char* text) override { assembler.StartTokens(text); }
+    int NextAsmToken() override { return assembler.NextAsmToken(); }
+    int LookupRegisterToken() override { return assembler.LookupRegisterToken(); }
+
+    // ---- AsmDriverServices ----
+    void MapFileAddFunction(const char*, uint32_t, bool) override {}
+    void MapFileSetFunctionEnd(const char*, uint32_t) override {}
+    void MapFileAddCall(const char*) override {}
+    void LineTableAddStatement(uint16_t line, uint16_t column, uint32_t address) override {
+        links_.lineTable.LineTableAddStatement(frontEnd.diagnostics.GetDiagnosticFileName(), line, column, address);
+    }
+    bool DataWaitsUsed() override { return frontEnd.dispatch.DataWaitsUsed != 0; }
+    std::string CurrentFileName() override { return frontEnd.diagnostics.GetDiagnosticFileName(); }
+
+    // ---- TargetTableHooks ----
+    void SelectInstructionSet(int cpuWord) override { assembler.SelectInstructionSet(cpuWord); }
+
+    // ---- FixupNeighbours ----
+    bool NoBouncers() override { return false; }
+    symbol* LookupGlobalSymbol(const char* name) override { return routines.LookupGlobalSymbol(name); }
+    bool ReadingProgramSource() override { return frontEnd.sources.LineSourceState == kReadingProgram; }
+    bool FindLibraryDeclaration(const char*, LibraryDeclaration&) override { return false; }
+    void PatchFarJump(const JumpFixup&, ADDR24, uint16_t) override {}
+
+    // ---- StatementMarkTarget ----
+    void EmitNop() override { generatedLines.EmitAsmLine("%s", "nop"); }
+    void EmitDebugRestart() override { generatedLines.EmitAsmLine("%s", "rst 0x28"); }
+    void LineTableAddStatement(const std::string& file, uint16_t line, uint16_t column, uint32_t address) override {
+        links_.lineTable.LineTableAddStatement(file, line, column, address);
+    }
+
+    // ---- LogicalLineAccess: the expanded line the parser reads ----
+    ExpandableBuffer<char>& Text() override { return *frontEnd.expander.ExpandedLine; }
+    PositionMap& LineMap() override { return *frontEnd.expander.ExpandedLineMap; }
+    PositionMap& ColumnMap() override { return *frontEnd.expander.ExpandedColumnMap; }
+
+    // ---- DirectiveLongReader ----
+    int32_t ParseDirectiveLong(int offset) override { return frontEnd.dispatch.ParseDirectiveLong(offset); }
+
+    // ---- ParseEmission ----
+    bool BiosCodeMode() override { return biosSwitch.BiosCodeMode != 0; }
+    uint32_t RootCodeAddress() override { return emission.slots.RootCodeCache->CurrentAddress(); }
+    int32_t RootCodeRegionSize() override {
+        const OriginDirective* region = emission.slots.RootCodeCache->Region();
+        return region ? region->size : 0;
+    }
+    uint32_t XmemCodeAddress() override { return emission.slots.XmemCodeCache->CurrentAddress(); }
+    void SelectCodeCache(uint32_t address) override { emission.SelectCodeCache(address); }
+    void CrossXmemPageIfAtEnd() override { emission.slots.XmemCodeCache->CrossPage(0, false); }
+    void SwitchDebugXmemCache(bool debug) override { emission.SwitchDebugXmemCache(debug); }
+    uint32_t RootVariableAddress() override { return emission.slots.RootVarCache->CurrentAddress(); }
+    void SetRootVariableAddress(uint32_t address) override { emissionServices.SetRootVariableAddress(address); }
+    uint32_t DataTopAddress() override { return emission.Regions().RootAddressToAddr24(dataTop); }
+    uint16_t CommonAreaBottom() override { return static_cast<uint16_t>(dataTop - freeSize + 1); }
+    void FlushPendingStubsAndStrings(int) override { stubs.FlushPendingStubsAndStrings(); }
+    void CloseLocalFixupScope() override { fixups.CloseFixupScope(1); }
+    void ForgetConditionFlags() override { stubs.ForgetConditionFlags(); }
+    void PatchJump(const JumpFixup& jump, uint32_t target) override { fixups.PatchJump(jump, target); }
+    void EmitFunctionChains() override {}
+
+    // ---- ParseSources ----
+    bool EndOfSource() override { return frontEnd.scan.EndOfInput != 0; }
+    void ReadActiveLine() override { frontEnd.reader.AdvanceLine(); }
+    void ProcessDirectives() override { frontEnd.dispatch.ProcessDirectives(); }
+    void DiscardLine() override { frontEnd.scan.DiscardLine(); }
+    void LinkPendingLibraries(bool force) override { frontEnd.sources.LinkPendingLibraries(force); }
+    void RewindToLastProgramLine() override;
+    bool ReadingMainProgram() override {
+        return frontEnd.sources.LineSourceState == kReadingProgram && frontEnd.sources.CurrentSourceFile.mainProgram;
+    }
+    void SplitSymbolSpace() override { symbols.SplitSymbolSpace(); }
+    void ClearLocalSymbols() override { symbols.ClearLocalSymbols(); }
+    void ReportUnclosedBlocks() override { frontEnd.blocks.ReportUnclosedBlocks(); }
+    void TrackBlock(int16_t type, int32_t line, int32_t column) override {
+        frontEnd.blocks.TrackBlock(type, line, column);
+    }
+    void ApplyProjectDefines() override {
+        for (const auto& [name, text] : projectDefines) frontEnd.macros.DefineMacro(name.c_str(), text.c_str());
+    }
+
+    // ---- StatementAssembler ----
+    bool AssembleLine(bool debug) override;
+
+    // Generated lines shown to the hooks before the assembler takes them.
+    class ObservedLines final : public GeneratedLineEntry {
+    public:
+        ObservedLines(Compiler& compiler, GeneratedLineEntry& inner) : compiler_(compiler), inner_(inner) {}
+        int EmitAsmLineV(const char* format, va_list arguments) override;
+
+    private:
+        Compiler& compiler_;
+        GeneratedLineEntry& inner_;
+    };
+
+    CompilerLinks links_;
+    CompileHooks defaultHooks_;
+    CompileHooks& hooks_;
+    std::unique_ptr<std::istream> program_;
+    bool tablesAllocated_ = false;
+    uint32_t symbolCount_ = SymbolTables::kDefaultSymbols;
+
+public:
+    // ---- the front end ----
+    CompilerFrontEnd frontEnd;
+    // Until the expression compiler answers them: one integer constant
+    // expression at the cursor, which stops where the expression ends.
+    class OneConstantExpression final : public DirectiveExpressionEvaluator {
+    public:
+        explicit OneConstantExpression(CompilerFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
+        int32_t EvaluateConstantExpression() override;
+
+    private:
+        CompilerFrontEnd& frontEnd_;
+    };
+    OneConstantExpression expressions{frontEnd};
+
+    // ---- symbols ----
+    AsmSymbolServices symbolServices{frontEnd.reporter, frontEnd.scan, frontEnd.diagnostics};
+    SymbolTables symbols{symbolServices, symbolServices, CharClassMasks(frontEnd.scan.CharClassTable)};
+    int16_t inFunctionScope = 0;
+    TagTables tags{inFunctionScope};
+
+    // ---- emission, the fixups and the assembler ----
+    AssemblerPadding padding{assembler};
+    AssemblerLineEntry assemblerEntry{assembler, frontEnd.diagnostics};
+    ObservedLines generatedLines{*this, assemblerEntry};
+    FixupOpcodeHook opcodeHook{fixups};
+    SwitchInPlace retry;
+    CurrentConfigurationSeam configuration;
+    EmissionContext emission{{frontEnd.reporter, frontEnd.scan, image, image, generatedLines, opcodeHook, retry,
+                              padding, configuration}};
+    MemoryImage image{emission.window};
+    AddressDirectories directories{emission};
+    GlobalRoutineSymbols routines{symbols};
+    FixupTables fixups{emission, directories, frontEnd.diagnostics, frontEnd.reporter, *this};
+    StubsAndLiterals stubs{emission, fixups, *this};
+    EmissionAsmHost host{emission, fixups, directories};
+    NoParserServices asmParser;
+    PlainControlTransfer transfer{host, host};
+    Assembler assembler{{frontEnd.scan, frontEnd.diagnostics, frontEnd.reporter, symbols, tags, frontEnd.macros,
+                         host, host, transfer, asmParser, *this}};
+    CacheEmissionServices emissionServices{emission, fixups, stubs, transfer};
+
+    // ---- code generation's processor choice and BIOS switch ----
+    TargetSelection selection{emission, frontEnd.macros, *this};
+    BiosCodeSwitch biosSwitch{emission, frontEnd.macros};
+    MemoryMap memoryMap;
+    DispatchNumbers numbers{frontEnd.dispatch};
+
+    class Target final : public CodeGenDirectiveTarget {
+    public:
+        explicit Target(Compiler& compiler);
+        void SetVariableOrigin(uint32_t address) override;
+        JumpFixup EmitJump(uint32_t target, uint8_t opcode, bool keepAf) override;
+
+    private:
+        Compiler& compiler_;
+    };
+    Target target{*this};
+
+    // ---- the parser ----
+    ParseState parseState;
+    ParseUtilities util{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
+                         frontEnd.diagnostics, parseState, *this, *this}};
+    MemoryClasses classes{{parseState, util, frontEnd.reporter, *this, *this, links_.environment}};
+    LaterParsing later;
+    ParserDirectiveHandlers parserHooks{parseState, classes, expressions, later};
+    TopLevelCompiler topLevel{{parseState, util, classes, frontEnd.reporter, frontEnd.scan, *this, frontEnd.macros,
+                               *this, *this, later, links_.environment, links_.board, frontEnd.dispatch.BiosEndJump}};
+};
