@@ -8,6 +8,7 @@
 
 #include "cc_ifexpr.h"
 #include "clock.h"
+#include "diskpath.h"
 #include "resources.h"
 #include "xerr.h"
 
@@ -19,6 +20,9 @@ constexpr int32_t kSymbolTableMinimum = 128;
 constexpr int32_t kSymbolTableMaximum = 32767;
 constexpr uint16_t kDefaultStackStart = 0xD000;
 constexpr uint16_t kStackEnd = 0xDFFF;
+// The Z180's implicit regions: root code from 0 to the root code bound, root
+// variables down from here.
+constexpr uint16_t kZ180RootDataTop = 0xD000;
 
 // Runs the action when the scope is left, unless dismissed first.
 template <typename Action>
@@ -110,6 +114,21 @@ void Compiler::RewindToLastProgramLine() {
     if (sources.InputPosition.line > 0) --sources.InputPosition.line;
 }
 
+void Compiler::ImageOutput::EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) {
+    compiler_.image.EmitImageBytes(count, address, bytes);
+    if (compiler_.imageOutput) compiler_.imageOutput->EmitImageBytes(count, address, bytes);
+}
+
+const char* Compiler::MapPosition::CurrentFileName() {
+    const filenm_rec* file = compiler_.frontEnd.diagnostics.CurrentCompiledFile();
+    return file ? compiler_.frontEnd.diagnostics.GetDiagnosticFileName().c_str() : nullptr;
+}
+
+bool Compiler::MapPosition::CurrentSourceLine(int32_t& line) {
+    line = compiler_.frontEnd.sources.InputPosition.line;
+    return true;
+}
+
 // ---- the tables ----
 
 void Compiler::AllocateCompilerTables() {
@@ -127,6 +146,7 @@ void Compiler::AllocateCompilerTables() {
     frontEnd.dispatch.KillAllBiosSymbols = 0;
     fixups.InitFixupTables();
     if (bios) frontEnd.diagnostics.ClearCompiledFileNames();
+    mapFile.MapFileOpen(OutputSource());
     frontEnd.libraryIndexes.ResetLibraryUseFlags();
 
     frontEnd.scan.Reset();
@@ -224,16 +244,28 @@ void Compiler::RecordStartOfRun() {
     mmu.heapEnd = memoryMap.HeapAreaEnd;
 }
 
+bool Compiler::EditorBufferInPlace() {
+    return SourceEditFrame && SourceEditFrame->Modified() && SameTextIgnoringCase(SourceEditFrame->FileName(), mainFile);
+}
+
+bool Compiler::MainInputReadable() {
+    if (EditorBufferInPlace()) return true;
+    const std::optional<std::string> found = vl::FindOnDisk(mainFile);
+    return found && static_cast<bool>(std::ifstream(*found, std::ios::binary));
+}
+
+ADDR24 Compiler::BiosRootDataOrigin() const { return emission.IsTarvex() ? 0 : kZ180RootDataTop; }
+
 void Compiler::OpenProgramInput() {
-    if (SourceEditFrame && SourceEditFrame->Modified() &&
-        SameTextIgnoringCase(SourceEditFrame->FileName(), mainFile)) {
+    if (EditorBufferInPlace()) {
         auto buffer = std::make_unique<std::stringstream>();
         SourceEditFrame->WriteToStream(*buffer);
         buffer->seekg(0);
         program_ = std::move(buffer);
     } else {
         frontEnd.predefined.UpdatePositionMacros(0, 0, 0);
-        program_ = std::make_unique<std::ifstream>(mainFile, std::ios::binary);
+        const std::optional<std::string> found = vl::FindOnDisk(mainFile);
+        program_ = std::make_unique<std::ifstream>(found ? *found : mainFile, std::ios::binary);
     }
     // A file that cannot be read compiles as an empty text.
     if (program_->fail() || program_->bad()) program_ = std::make_unique<std::istringstream>(std::string());
@@ -323,6 +355,7 @@ uint16_t Compiler::RunCompilation(ADDR24 rootCodeOrigin, ADDR24 rootDataOrigin, 
     const bool watch = (runFlags & kRunWatch) != 0;
     const bool bios = CompilingBios();
     const CacheSlots& s = emission.slots;
+    listingFailed_ = false;
 
     frontEnd.blocks.blockStack.clear();
     if (bios) frontEnd.dispatch.DataWaitsUsed = 0;
@@ -341,7 +374,8 @@ uint16_t Compiler::RunCompilation(ADDR24 rootCodeOrigin, ADDR24 rootDataOrigin, 
     SetRegionWarnings(biosCode);
     if (!watch) {
         RecordStartOfRun();
-        if (listing && (outputFileFlags & kOutputListing) && listing->OpenRomListing(mainFile) != 0) return 1;
+        listingFailed_ = listing && (outputFileFlags & kOutputListing) && listing->OpenRomListing(OutputSource()) != 0;
+        if (listingFailed_) return 1;
         classes.ResetDeclarationDefaults();
     }
     directories.Clear();

@@ -35,8 +35,10 @@
 #include "cc_image.h"
 #include "cc_jump.h"
 #include "cc_memclass.h"
+#include "cc_mapfile.h"
 #include "cc_memmap.h"
 #include "cc_mmuview.h"
+#include "cc_outfile.h"
 #include "cc_parsehooks.h"
 #include "cc_parseutil.h"
 #include "cc_reloc.h"
@@ -141,7 +143,9 @@ class Compiler final : private DirectiveDriver,
                        private DirectiveLongReader,
                        private ParseEmission,
                        private ParseSources,
-                       private StatementAssembler {
+                       private StatementAssembler,
+                       private MapNameMasking,
+                       private MapTypeText {
 public:
     explicit Compiler(const CompilerLinks& links);
     ~Compiler() override;
@@ -150,6 +154,12 @@ public:
 
     // ---- the driver's state ----
     std::string mainFile;               // the main file path of the environment's globals
+    // Where the outputs go: empty for the main file's folder.
+    std::string outputFolder;
+    // The main file's path as the output files are named from it.
+    std::string OutputSource() const { return OutputSourcePath(mainFile, outputFolder); }
+    // Besides the memory image, flushed bytes go here (the listing, the board).
+    ImageSink* imageOutput = nullptr;
     SourceEditBuffer* SourceEditFrame = nullptr;
     uint8_t outputFileFlags = 0;  // OutputFileFlags: kOutputFlashLayout and the rest
     std::map<std::string, std::string> projectDefines;  // the project's own macros
@@ -197,6 +207,19 @@ public:
     void BindImplicitRegions();
 
     const CompilerLinks& Links() const { return links_; }
+    BiosSymbolLookup& BiosSymbols() { return *this; }
+    // The stack start the parameter block gets: "STACKORG" when it
+    // resolves, else 0xD000.
+    uint16_t StackStartFromMacro();
+    // The main file (or the editor buffer in its place) can be read.
+    bool MainInputReadable();
+    // The last run stopped because the listing could not be created.
+    bool ListingFailed() const { return listingFailed_; }
+    // Where a BIOS compile starts its root code and root variables: null,
+    // except the Z180's root variables, which start below its implicit
+    // region's top ("#dorg" still moves them).
+    ADDR24 BiosRootCodeOrigin() const { return 0; }
+    ADDR24 BiosRootDataOrigin() const;
 
 private:
     // ---- RunCompilation's parts ----
@@ -210,7 +233,6 @@ private:
     void TakeProgramEntry();
     void DefineParameterBlockSymbols();
     void CleanUpAfterFailure(bool watch);
-    uint16_t StackStartFromMacro();
     void DeclareBiosSymbol(const char* name, ADDR24 address);
 
     // ---- DirectiveDriver ----
@@ -263,9 +285,13 @@ private:
     int LookupRegisterToken() override { return assembler.LookupRegisterToken(); }
 
     // ---- AsmDriverServices ----
-    void MapFileAddFunction(const char*, uint32_t, bool) override {}
-    void MapFileSetFunctionEnd(const char*, uint32_t) override {}
-    void MapFileAddCall(const char*) override {}
+    void MapFileAddFunction(const char* name, uint32_t address, bool label) override {
+        mapFile.MapFileAddFunction(name, address, label ? MapEntryKind::kAssemblyLabel : MapEntryKind::kCFunction);
+    }
+    void MapFileSetFunctionEnd(const char* name, uint32_t endAddress) override {
+        mapFile.MapFileSetFunctionEnd(name, endAddress);
+    }
+    void MapFileAddCall(const char* name) override { mapFile.MapFileAddCall(name); }
     void LineTableAddStatement(uint16_t line, uint16_t column, uint32_t address) override {
         links_.lineTable.LineTableAddStatement(frontEnd.diagnostics.GetDiagnosticFileName(), line, column, address);
     }
@@ -341,6 +367,34 @@ private:
     // ---- StatementAssembler ----
     bool AssembleLine(bool debug) override;
 
+    bool EditorBufferInPlace();
+
+    // ---- the map file's questions ----
+    class MapPosition final : public MapRecordPosition {
+    public:
+        explicit MapPosition(Compiler& compiler) : compiler_(compiler) {}
+        const char* CurrentFileName() override;
+        bool CurrentSourceLine(int32_t& line) override;
+
+    private:
+        Compiler& compiler_;
+    };
+    MapPosition mapPosition_{*this};
+    bool IsEncryptedFile(const std::string&) override { return false; }
+    bool IsDocumentedName(const char*) override { return false; }
+    std::string DataSymbolTypeText(symbol&) override { return {}; }
+
+    // Flushed bytes: into the memory image, and on to the output.
+    class ImageOutput final : public ImageSink {
+    public:
+        explicit ImageOutput(Compiler& compiler) : compiler_(compiler) {}
+        void EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) override;
+
+    private:
+        Compiler& compiler_;
+    };
+    ImageOutput imageOutput_{*this};
+
     // Generated lines shown to the hooks before the assembler takes them.
     class ObservedLines final : public GeneratedLineEntry {
     public:
@@ -357,6 +411,7 @@ private:
     CompileHooks& hooks_;
     std::unique_ptr<std::istream> program_;
     bool tablesAllocated_ = false;
+    bool listingFailed_ = false;
     uint32_t symbolCount_ = SymbolTables::kDefaultSymbols;
 
 public:
@@ -387,7 +442,7 @@ public:
     FixupOpcodeHook opcodeHook{fixups};
     SwitchInPlace retry;
     CurrentConfigurationSeam configuration;
-    EmissionContext emission{{frontEnd.reporter, frontEnd.scan, image, image, generatedLines, opcodeHook, retry,
+    EmissionContext emission{{frontEnd.reporter, frontEnd.scan, imageOutput_, image, generatedLines, opcodeHook, retry,
                               padding, configuration}};
     MemoryImage image{emission.window};
     AddressDirectories directories{emission};
@@ -400,6 +455,7 @@ public:
     Assembler assembler{{frontEnd.scan, frontEnd.diagnostics, frontEnd.reporter, symbols, tags, frontEnd.macros,
                          host, host, transfer, asmParser, *this}};
     CacheEmissionServices emissionServices{emission, fixups, stubs, transfer};
+    MapFile mapFile{emission.window, mapPosition_, *this, *this};
 
     // ---- code generation's processor choice and BIOS switch ----
     TargetSelection selection{emission, frontEnd.macros, *this};
