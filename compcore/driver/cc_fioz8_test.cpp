@@ -79,6 +79,7 @@ protected:
     NoTargetLink link;
     NoProgress progress;
     vl::RecordingMessageBoxes boxes;
+    vl::ScopedMessageBoxes quiet{boxes};
     Compiler compiler{{settings, config, environment, board, lineTable, folder.Path()}};
     CompileDriver driver{{compiler, link, progress}};
     CompileEntryPoints entry{{driver, boxes}};
