@@ -105,6 +105,8 @@ private:
 
     // ---- CompileHooks ----
     void GeneratedLine(uint32_t address, const char* text) override { lines_.push_back({address, text}); }
+    std::size_t GeneratedLineCount() override { return lines_.size(); }
+    void CutGeneratedLines(std::size_t count) override { lines_.resize(count); }
     // The harness places code and data in regions of its own: the BIOS's
     // xmem code at a fixed place, a program's after the BIOS's.
     void PlaceImplicitRegions(Compiler& c, bool bios) override {
@@ -127,6 +129,8 @@ private:
         entries_.push_back({file, line, column, address});
     }
     void LineTableWrite(std::ostream&) override {}
+    std::size_t LineTableCount() override { return entries_.size(); }
+    void CutLineTable(std::size_t count) override { entries_.resize(count); }
 
     EnvironmentState& environment_;
     FakeBoard& board_;

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "cc_ifexpr.h"
 #include "clock.h"
 #include "diskpath.h"
 #include "resources.h"
@@ -64,17 +63,6 @@ Compiler::Compiler(const CompilerLinks& links)
 
 Compiler::~Compiler() = default;
 
-int32_t Compiler::OneConstantExpression::EvaluateConstantExpression() {
-    ScanState& scan = frontEnd_.scan;
-    const IntegerConstantResult result = EvaluateIntegerConstant(scan.ScanCursor);
-    if (!result.constant) {
-        frontEnd_.reporter.ReportError("%s", GetResourceString(kMsgConstantExpected));
-        return 0;
-    }
-    scan.MoveCursor(const_cast<char*>(result.end));
-    return result.value;
-}
-
 Compiler::Target::Target(Compiler& compiler)
     : CodeGenDirectiveTarget(compiler.emission,
                              {compiler.frontEnd.scan, compiler.frontEnd.preprocessorScan,
@@ -97,6 +85,32 @@ int Compiler::ObservedLines::EmitAsmLineV(const char* format, va_list arguments)
     compiler_.hooks_.GeneratedLine(compiler_.emission.CurrentCodeAddress(), text);
     return inner_.EmitAsmLineV(format, arguments);
 }
+
+void Compiler::ObservedCode::EmitAsmLine(const char* line) {
+    compiler_.hooks_.GeneratedLine(compiler_.emission.CurrentCodeAddress(), line);
+    inner_.EmitAsmLine(line);
+}
+
+void Compiler::ObservedCode::DefineLabelHere(const char* name) {
+    compiler_.hooks_.GeneratedLine(compiler_.emission.CurrentCodeAddress(), (std::string(name) + ":").c_str());
+    inner_.DefineLabelHere(name);
+}
+
+// Until function definitions are compiled: a prototype's parameter list is
+// read, and every declarator counts as a prototype.
+int Compiler::CompileFunctionDefinition(int form, int32_t, uint16_t, uint16_t) {
+    if (form == 2) {
+        compilers.declarations.ParsePrototypeParameters();
+        util.SkipBlanks();
+        if (*frontEnd.scan.ScanCursor == ')')
+            frontEnd.preprocessorScan.Consume();
+        else
+            util.ReportExpectedCharacter(')');
+    }
+    return 0;
+}
+
+void Compiler::RecordDataSymbol(symbol&, const char*) {}
 
 bool Compiler::AssembleLine(bool debug) {
     const char* cursor = frontEnd.scan.ScanCursor;
@@ -153,6 +167,8 @@ void Compiler::AllocateCompilerTables() {
     frontEnd.sources.Reset();
     parseState.SetUpTables();
     parseState.FunctionCounter = 0;
+    function = FunctionContext{};
+    compilers.Reset();
     if (bios) {
         tags.ClearGlobalTags();
         tags.ClearLocalTags();

@@ -26,6 +26,7 @@
 #include "cc_asm.h"
 #include "cc_asmemit.h"
 #include "cc_asmstandin.h"
+#include "cc_cgasm.h"
 #include "cc_cgdirect.h"
 #include "cc_cgemit.h"
 #include "cc_config.h"
@@ -40,6 +41,7 @@
 #include "cc_mmuview.h"
 #include "cc_outfile.h"
 #include "cc_parsehooks.h"
+#include "cc_parser.h"
 #include "cc_parseutil.h"
 #include "cc_reloc.h"
 #include "cc_rom.h"
@@ -62,6 +64,9 @@ public:
                                        uint32_t address) = 0;
     // The ".brk" file's text.
     virtual void LineTableWrite(std::ostream& out) = 0;
+    // The records made so far, and the cut a dropped code trial makes.
+    virtual std::size_t LineTableCount() = 0;
+    virtual void CutLineTable(std::size_t count) = 0;
 };
 
 class NoLineTable final : public CompileLineTable {
@@ -71,6 +76,8 @@ public:
     void LineTableEndSource(int, int, uint32_t) override {}
     void LineTableAddStatement(const std::string&, uint16_t, uint16_t, uint32_t) override {}
     void LineTableWrite(std::ostream&) override {}
+    std::size_t LineTableCount() override { return 0; }
+    void CutLineTable(std::size_t) override {}
 };
 
 // The open editor that shows the main file (the environment's
@@ -103,6 +110,9 @@ class CompileHooks {
 public:
     virtual ~CompileHooks() = default;
     virtual void GeneratedLine(uint32_t /*address*/, const char* /*text*/) {}
+    // The generated lines seen so far, and the cut a dropped code trial makes.
+    virtual std::size_t GeneratedLineCount() { return 0; }
+    virtual void CutGeneratedLines(std::size_t) {}
     // Just before the top level runs. The default binds the Z180 implicit
     // regions of a BIOS compile.
     virtual void PlaceImplicitRegions(Compiler& compiler, bool bios);
@@ -145,7 +155,13 @@ class Compiler final : private DirectiveDriver,
                        private ParseSources,
                        private StatementAssembler,
                        private MapNameMasking,
-                       private MapTypeText {
+                       private MapTypeText,
+                       private CompileSwitches,
+                       private TrialRecords,
+                       private ExpressionContext,
+                       private DeclarationServices,
+                       private StaticStorage,
+                       private DataSymbolRecorder {
 public:
     explicit Compiler(const CompilerLinks& links);
     ~Compiler() override;
@@ -351,7 +367,8 @@ private:
     void DiscardLine() override { frontEnd.scan.DiscardLine(); }
     void LinkPendingLibraries(bool force) override { frontEnd.sources.LinkPendingLibraries(force); }
     void RewindToLastProgramLine() override;
-    bool ReadingMainProgram() override {
+    bool ReadingMainProgram() override { return IsMainProgramRead(); }
+    bool IsMainProgramRead() const {
         return frontEnd.sources.LineSourceState == kReadingProgram && frontEnd.sources.CurrentSourceFile.mainProgram;
     }
     void SplitSymbolSpace() override { symbols.SplitSymbolSpace(); }
@@ -368,6 +385,65 @@ private:
     bool AssembleLine(bool debug) override;
 
     bool EditorBufferInPlace();
+
+    // ---- CompileSwitches (its other two answers are those of the fixups and the assembler) ----
+    bool TargetIsTarvex() override { return emission.IsTarvex(); }
+
+    // ---- TrialRecords ----
+    std::size_t LineTableCount() override { return links_.lineTable.LineTableCount(); }
+    void CutLineTable(std::size_t count) override { links_.lineTable.CutLineTable(count); }
+    std::size_t ListingLineCount() override { return hooks_.GeneratedLineCount(); }
+    void CutListingLines(std::size_t count) override { hooks_.CutGeneratedLines(count); }
+
+    // ---- ExpressionContext: no segments, slices or watch expressions yet ----
+    bool SegmentMode() override { return false; }
+    bool InSliceBody() override { return false; }
+    bool ReadingMemoryLines() override { return function.memoryLines; }
+    bool PointerTypeChecks() override { return links_.config.tcptr != 0; }
+
+    // ---- DeclarationServices ----
+    bool CompileXdataDeclaration() override { return false; }
+    void SelectDebugMode(DeclarationAttributes& attributes, bool on) override { classes.SelectDebugMode(attributes, on); }
+    bool ParseDeclarationMemoryClass() override { return classes.ParseDeclarationMemoryClass(); }
+    int CompileFunctionDefinition(int form, int32_t baseType, uint16_t storageClass, uint16_t memoryClass) override;
+    bool TargetIsZ180() const override { return !emission.IsTarvex(); }
+    bool WarnMissingStorageClass() const override {
+        return links_.settings.StorageClassWarning != 0 && (links_.environment.CompilingBios || !IsMainProgramRead());
+    }
+
+    // ---- StaticStorage ----
+    uint32_t ConstantsAddress() override { return emission.slots.ConstantsDestination->CurrentAddress(); }
+    uint32_t ReserveRootVariableSpace(int32_t size) override { return emission.ReserveRootVariableSpace(size); }
+    bool XmemCodeCacheCurrent() override { return emission.slots.CurrentCodeCache == emission.slots.XmemCodeCache; }
+    void SelectRootCodeCache() override { emission.SelectCodeCache(emission.slots.RootCodeCache->CurrentAddress()); }
+    void SelectXmemCodeCache() override { emission.SelectCodeCache(emission.slots.XmemCodeCache->CurrentAddress()); }
+    void DefineSymbol(const char* name, uint32_t address) override { fixups.DefineSymbol(name, address, kFixGlobal); }
+
+    // ---- DataSymbolRecorder: the map file's data list ----
+    void RecordDataSymbol(symbol& entry, const char* copyName) override;
+
+    // Code generation's lines shown to the hooks before the assembler takes them.
+    class ObservedCode final : public CodeOutput {
+    public:
+        ObservedCode(Compiler& compiler, CodeOutput& inner) : compiler_(compiler), inner_(inner) {}
+        void EmitCodeByte(uint8_t byte) override { inner_.EmitCodeByte(byte); }
+        void EmitAsmLine(const char* line) override;
+        void DefineLabelHere(const char* name) override;
+
+    private:
+        Compiler& compiler_;
+        CodeOutput& inner_;
+    };
+
+    // The top level's declarations and function definitions.
+    class CompiledItems final : public LaterParsing {
+    public:
+        explicit CompiledItems(Compiler& compiler) : compiler_(compiler) {}
+        bool CompileDeclarations() override { return compiler_.compilers.declarations.CompileDeclarations(true); }
+
+    private:
+        Compiler& compiler_;
+    };
 
     // ---- the map file's questions ----
     class MapPosition final : public MapRecordPosition {
@@ -417,23 +493,12 @@ private:
 public:
     // ---- the front end ----
     CompilerFrontEnd frontEnd;
-    // Until the expression compiler answers them: one integer constant
-    // expression at the cursor, which stops where the expression ends.
-    class OneConstantExpression final : public DirectiveExpressionEvaluator {
-    public:
-        explicit OneConstantExpression(CompilerFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
-        int32_t EvaluateConstantExpression() override;
-
-    private:
-        CompilerFrontEnd& frontEnd_;
-    };
-    OneConstantExpression expressions{frontEnd};
 
     // ---- symbols ----
     AsmSymbolServices symbolServices{frontEnd.reporter, frontEnd.scan, frontEnd.diagnostics};
     SymbolTables symbols{symbolServices, symbolServices, CharClassMasks(frontEnd.scan.CharClassTable)};
-    int16_t inFunctionScope = 0;
-    TagTables tags{inFunctionScope};
+    FunctionContext function;
+    TagTables tags{function.scopeLevel};
 
     // ---- emission, the fixups and the assembler ----
     AssemblerPadding padding{assembler};
@@ -479,8 +544,16 @@ public:
     ParseUtilities util{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
                          frontEnd.diagnostics, parseState, *this, *this}};
     MemoryClasses classes{{parseState, util, frontEnd.reporter, *this, *this, links_.environment}};
-    LaterParsing later;
-    ParserDirectiveHandlers parserHooks{parseState, classes, expressions, later};
+    // The settings' demotion check, as the first compile found it.
+    FixedDemotionSetting demotion{static_cast<uint16_t>(links_.config.tcdmtn)};
+    AssemblerCodeOutput assemblerOutput{assembler, host};
+    ObservedCode codeOutput{*this, assemblerOutput};
+    ParserCompilers compilers{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
+                               frontEnd.diagnostics, symbols, tags, routines, emission, fixups, directories, stubs,
+                               codeOutput, *this, *this, demotion, parseState, util, function, *this, *this, *this,
+                               *this, *this}};
+    CompiledItems later{*this};
+    ParserDirectiveHandlers parserHooks{parseState, classes, compilers.directiveExpressions, later};
     TopLevelCompiler topLevel{{parseState, util, classes, frontEnd.reporter, frontEnd.scan, *this, frontEnd.macros,
                                *this, *this, later, links_.environment, links_.board, frontEnd.dispatch.BiosEndJump}};
 };

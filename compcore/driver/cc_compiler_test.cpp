@@ -56,7 +56,12 @@ protected:
         programRootData_ = compiler.emission.slots.RootVarCache->CurrentAddress();
         return result;
     }
-    uint16_t Program(const std::string& text) { return Run(text, false); }
+    // A program compile keeps the globals of the compiles before it, so each
+    // program here follows a fresh BIOS, as in the harness.
+    uint16_t Program(const std::string& text) {
+        if (Bios() != 1) return 0xFFFF;
+        return Run(text, false);
+    }
 
     uint16_t Run(const std::string& text, bool bios) {
         environment.CompilingBios = bios;
