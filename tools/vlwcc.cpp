@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "cc_go.h"
 #include "cc_goentry.h"
 #include "diskpath.h"
+#include "line_table.h"
 #include "msgbox.h"
 #include "mvstring.h"
 #include "resources.h"
@@ -147,6 +149,35 @@ public:
     void SetText(const std::string&) override {}
 };
 
+// The link room's line table behind the driver's seam. The table needs the
+// compilation's window, so it is made once the compiler exists; the driver
+// has already made a source's start 1-based. Whatever is still pending when
+// the table is written belongs to the finished compile and is committed.
+class ToolLineTable final : public CompileLineTable {
+public:
+    void Bind(const Addr24Window& window) { table_ = std::make_unique<LineTable>(window); }
+    void LineTableReset() override { table_->LineTableReset(); }
+    void LineTableBeginSource(const std::string& file, int line, int column, uint32_t address) override {
+        table_->LineTableBeginSource(file.c_str(), static_cast<uint16_t>(line), static_cast<uint16_t>(column),
+                                     address);
+    }
+    void LineTableEndSource(int line, int column, uint32_t address) override {
+        table_->LineTableEndSource(static_cast<uint16_t>(line), static_cast<uint16_t>(column), address);
+    }
+    void LineTableAddStatement(const std::string& file, uint16_t line, uint16_t column, uint32_t address) override {
+        table_->LineTableAddStatement(file.c_str(), line, column, address);
+    }
+    void LineTableWrite(std::ostream& out) override {
+        table_->LineTableSnapshot();
+        table_->LineTableWrite(out);
+    }
+    std::size_t LineTableCount() override { return table_->LineTableRecordCount(); }
+    void CutLineTable(std::size_t count) override { table_->LineTableCutRecords(count); }
+
+private:
+    std::unique_ptr<LineTable> table_;
+};
+
 void ListOutputs(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -173,7 +204,7 @@ private:
     CompilerSettings config_;
     EnvironmentState environment_;
     NoBoard board_;
-    NoLineTable lineTable_;
+    ToolLineTable lineTable_;
     NoTargetLink link_;
     NoProgress progress_;
     ToolBoxes boxes_;
@@ -238,6 +269,7 @@ int CompileRun::Run() {
     if (!SetUp()) return 2;
     vl::ScopedMessageBoxes installed(boxes_);
     Compiler compiler({settings_, config_, environment_, board_, lineTable_, libraryDirectory_});
+    lineTable_.Bind(compiler.emission.window);
     CompileDriver driver({compiler, link_, progress_});
     CompileEntryPoints entry({driver, boxes_});
     entry.programDirectory = libraryDirectory_;

@@ -203,3 +203,48 @@ TEST_P(SymbolSettingTest, AnyTableSizeSettingCompilesTheBios) {
 INSTANTIATE_TEST_SUITE_P(Sizes, SymbolSettingTest, ::testing::Values<int16_t>(0, -1, 1, 32767));
 
 }  // namespace
+
+namespace {
+
+// Keeps where each source began, as the line table is told.
+class BeginRecorder final : public CompileLineTable {
+public:
+    void LineTableReset() override { begins.clear(); }
+    void LineTableBeginSource(const std::string& file, int line, int column, uint32_t) override {
+        begins.push_back(file.substr(file.find_last_of('/') + 1) + " " + std::to_string(line) + ":" +
+                         std::to_string(column));
+    }
+    void LineTableEndSource(int line, int column, uint32_t) override {
+        ends.push_back(std::to_string(line) + ":" + std::to_string(column));
+    }
+    void LineTableAddStatement(const std::string&, uint16_t, uint16_t, uint32_t) override {}
+    void LineTableWrite(std::ostream&) override {}
+    std::size_t LineTableCount() override { return 0; }
+    void CutLineTable(std::size_t) override {}
+    std::vector<std::string> begins;
+    std::vector<std::string> ends;
+};
+
+TEST(CompilerLineTableTest, SourcesBeginOneBasedAndEndAsTheScannerCounts) {
+    TempFolder folder;
+    std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
+    FrontEndSettings settings;
+    CompilerSettings config;
+    EnvironmentState environment;
+    NoBoard board;
+    BeginRecorder table;
+    Compiler compiler({settings, config, environment, board, table, folder.Path()});
+    compiler.frontEnd.ReadLibraryDirectory(folder.Path());
+    compiler.outputFileFlags = kOutputFlashLayout;
+    environment.CompilingBios = true;
+    compiler.mainFile = folder.Path() + "bios/TarvexBios.c";
+    compiler.BeginFile(true);
+    ASSERT_EQ(compiler.RunCompilation(0, 0xDFFF, 0, 0x60), 1);
+    compiler.EndFile();
+    // The main file is read from its first line and column.
+    EXPECT_NE(std::find(table.begins.begin(), table.begins.end(), "TarvexBios.c 1:1"), table.begins.end())
+        << ::testing::PrintToString(table.begins);
+    EXPECT_FALSE(table.ends.empty());
+}
+
+}  // namespace
