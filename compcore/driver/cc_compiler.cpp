@@ -173,6 +173,7 @@ void Compiler::AllocateCompilerTables() {
         tags.ClearGlobalTags();
         tags.ClearLocalTags();
         memoryMap.BiosCodeEnd = 0;
+        PageMapAddress = 0;
     }
 
     frontEnd.predefined.DefinePredefinedMacros();
@@ -224,8 +225,9 @@ void Compiler::ApplyRunFlags(uint16_t runFlags) {
 
 void Compiler::PlaceXmemCode() {
     const CompilerSettings& c = links_.config;
+    selection.inputs.OutputKind = outputFileFlags;
     if (outputFileFlags & kOutputFlashLayout) {
-        FlashXmemCodeStart = static_cast<uint16_t>((c.roms + c.romx) * 4096);
+        selection.inputs.RootCodeBound = static_cast<uint16_t>((c.roms + c.romx) * 4096);
         XdataSegmentBase = static_cast<uint32_t>(static_cast<uint16_t>(c.rams + c.logx - c.logr)) * 4096;
     } else {
         const auto page = static_cast<uint8_t>(c.rams - c.logr);
@@ -434,4 +436,31 @@ uint16_t Compiler::RunCompilation(ADDR24 rootCodeOrigin, ADDR24 rootDataOrigin, 
 
 // ---- the Z180's implicit regions ----
 
-void Compiler::BindImplicitRegions() {}
+void Compiler::BindImplicitRegions() {
+    OriginRegions& regions = emission.Regions();
+    const CacheSlots& s = emission.slots;
+    const Addr24Window& window = emission.window;
+    const bool flash = (outputFileFlags & kOutputFlashLayout) != 0;
+    auto bind = [&](const char* name, int kind, ADDR24 start, int32_t size, EmitCache& cache) {
+        OriginDirective& region = regions.DeclareRegion(name, kind, start, size, cache);
+        region.implicit = true;
+        regions.SelectOriginRegion(region);
+    };
+
+    const uint16_t bound = flash ? selection.inputs.RootCodeBound : window.XmemWindowStart;
+    bind("rootcode", kKindRootCode, MakeAddr24(0, 0), bound, *s.RootCodeCache);
+    memoryMap.RootCodeEnd = Addr24Offset(s.RootCodeCache->CurrentAddress());
+
+    bind("rootdata", kKindRootVariables, MakeAddr24(0, kZ180RootDataTop), kZ180RootDataTop, *s.RootVarCache);
+    emissionServices.SetRootVariableAddress(s.RootVarCache->CurrentAddress());
+    RootVariableStart = s.RootVarCache->CurrentAddress();
+
+    const CompilerSettings& c = links_.config;
+    const uint32_t xmemStart = flash ? static_cast<uint32_t>(c.roms + c.romx) * 4096
+                                     : window.Addr24ToPhysical(s.XmemCodeCache->CurrentAddress());
+    bind("xmemcode", kKindXmemCode, window.PhysicalToAddr24(xmemStart), static_cast<int32_t>(0x100000 - xmemStart),
+         *s.XmemCodeCache);
+
+    if (reservePageMap && (parseState.DefaultAttributes.first & kCodePointerCheck) && IncludeBiosActive())
+        PageMapAddress = reservePageMap();
+}

@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <map>
 #include <memory>
@@ -183,8 +184,8 @@ public:
     // The memory map's data top and the setting "free": the common area.
     uint16_t dataTop = 0xDFFF;
     uint16_t freeSize = 0x100;
-    // The flash layout's xmem code start and xdata base (step 8 of a run).
-    uint16_t FlashXmemCodeStart = 0;
+    // The flash layout's xdata base (the root code bound, which is also where
+    // the flash's xmem code starts, is the processor selection's).
     uint32_t XdataSegmentBase = 0;
     // Where a watch compile restarts the root variables.
     ADDR24 WatchDataAddress = 0;
@@ -219,8 +220,15 @@ public:
     // The lighter reset of a watch-expression compile.
     void ResetCompilerTables();
 
-    // The Z180 regions the BIOS does not declare (item of the BIOS compile).
+    // The Z180's regions, which no directive declares, bound to the caches
+    // of a BIOS compile and kept for the programs after it: root code from
+    // 0 to the root code bound, root variables down from 0xD000, xmem code
+    // from the end of the flash's root part to the end of memory.
     void BindImplicitRegions();
+    // With pointer checking and the BIOS included, the Z180's page map is
+    // taken from the root variables (the start-up code builder's reservation).
+    std::function<ADDR24()> reservePageMap;
+    ADDR24 PageMapAddress = 0;
 
     const CompilerLinks& Links() const { return links_; }
     BiosSymbolLookup& BiosSymbols() { return *this; }

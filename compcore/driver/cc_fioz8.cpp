@@ -61,6 +61,7 @@ CompileDriver::CompileDriver(const CompileDriverLinks& links)
       images_({*this, *this, flashBlocks, compiler_.frontEnd.status}) {
     compiler_.listing = this;
     compiler_.imageOutput = &listing_;
+    compiler_.reservePageMap = [this] { return startup_.ReserveZ180PageMap(); };
 }
 
 ADDR24 CompileDriver::XmemCodeRegionStart() const {
@@ -127,6 +128,13 @@ void CompileDriver::CompleteMemoryPicture() {
     if (const OriginDirective* xmem = s.XmemCodeCache->Region()) {
         mmu.xmemCodeStart = xmem->start;
         mmu.xmemCodeEnd = s.XmemCodeCache->CurrentAddress();
+    }
+    // What the Z180's start-up code reads: its stack, and where the
+    // program's root code must end.
+    if (!compiler_.emission.IsTarvex()) {
+        map.StackAreaStart = mmu.stackStart;
+        map.StackAreaEnd = mmu.stackEnd;
+        map.ProgramCodeLimit = compiler_.selection.inputs.RootCodeBound;
     }
 }
 

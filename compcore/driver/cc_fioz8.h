@@ -117,7 +117,7 @@ private:
     uint16_t OutputKind() override { return compiler_.outputFileFlags; }
     uint16_t CompilerVersion() override { return GetCompilerVersion(); }
     const uint8_t* ParameterBlock() override;
-    ADDR24 PageMapAddress() override { return 0; }
+    ADDR24 PageMapAddress() override { return compiler_.emission.IsTarvex() ? 0 : compiler_.PageMapAddress; }
 
     // ---- ListingControl ----
     int OpenRomListing(const std::string& mainSourcePath) override { return listing_.OpenRomListing(mainSourcePath); }

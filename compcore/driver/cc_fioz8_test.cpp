@@ -262,3 +262,54 @@ TEST_F(CompileFileTest, OnlyALibraryTheBiosUsedCountsAsChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+class Z180BiosTest : public CompileFileTest {
+protected:
+    Z180BiosTest() { settings.AssumeTarvexCpu = false; }
+    const OriginDirective* Region(const std::string& name) {
+        for (const auto& region : compiler.emission.Regions().List())
+            if (region->name == name) return region.get();
+        return nullptr;
+    }
+};
+
+TEST_F(Z180BiosTest, TheBiosGetsRegionsForRootCodeRootDataAndXmemCode) {
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    const OriginDirective* code = Region("rootcode");
+    const OriginDirective* data = Region("rootdata");
+    const OriginDirective* xmem = Region("xmemcode");
+    ASSERT_TRUE(code && data && xmem);
+    const OriginRegions& regions = compiler.emission.Regions();
+    EXPECT_EQ(regions.LowEnd(*code), 0x0000u);
+    EXPECT_EQ(Addr24Offset(regions.HighEnd(*code)), 0xCFFF);
+    EXPECT_EQ(data->start, 0xD000u);
+    EXPECT_FALSE(data->FillsUpward());
+    EXPECT_EQ(compiler.emission.window.Addr24ToPhysical(xmem->start), 0xD000u);
+    EXPECT_EQ(xmem->size, 0x100000 - 0xD000);
+}
+
+TEST_F(Z180BiosTest, XmemCodeInTheBiosNeedsNoDirective) {
+    const std::string bios = ReadFile(entry.biosSourcePath);
+    folder.AddFile("bios/TarvexBios.c", bios + "#asm xmem\nbios_far::\n nop\n nop\n#endasm\n");
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    EXPECT_EQ(Messages(), "");
+    const symbol* far = compiler.symbols.PeekSymbol(compiler.symbols.global, "bios_far");
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(compiler.emission.window.Addr24ToPhysical(far->address), 0xD000u);
+}
+
+TEST_F(Z180BiosTest, ThePointerCheckPageMapLiesInRootData) {
+    config.ptr = 1;
+    environment.IncludeBiosFlag = 1;
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    ASSERT_NE(compiler.PageMapAddress, 0u);
+    EXPECT_LT(Addr24Offset(compiler.PageMapAddress), 0xD000);
+    EXPECT_EQ(Addr24Offset(compiler.PageMapAddress) & 0xFF, 0);
+    // Root variables go on below it.
+    EXPECT_LT(Addr24Offset(compiler.emission.slots.RootVarCache->CurrentAddress()),
+              Addr24Offset(compiler.PageMapAddress));
+}
+
+}  // namespace
