@@ -313,3 +313,60 @@ TEST_F(Z180BiosTest, ThePointerCheckPageMapLiesInRootData) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CompileFileTest, RootCodeReachingRootDataIsReportedAndTheImagesAreStillWritten) {
+    std::string nops;
+    for (int i = 0; i < 0x11; ++i) nops += " nop\n";
+    folder.AddFile("bios/TarvexBios.c", "#rcodorg rootcode 0x0 0x6000 0x100 apply\n"
+                                        "#rvarorg rootdata 0x0 0x60FF 0x200 apply\n"
+                                        "#asm\n" + nops + "#endasm\nchar filler[0x100];\n");
+    vl::RecordingMessageBoxes shown;
+    vl::ScopedMessageBoxes install{shown};
+    const uint16_t result = CompileBios();
+    std::string texts;
+    for (const auto& box : shown.shown) texts += box.text + "\n";
+    EXPECT_EQ(driver.Map().RootCodeLastByte, 0x6010) << Messages();
+    EXPECT_EQ(driver.Map().LowestRootDataByte, 0x6000);
+    EXPECT_NE(result & 2, 0);
+    EXPECT_NE(texts.find("503"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("16 bytes"), std::string::npos) << texts;
+    EXPECT_TRUE(Exists(folder.Path() + "bios/TarvexBios.BIN"));
+}
+
+}  // namespace
+
+namespace {
+
+// A BIOS whose root code goes on in a second region marked for splitting,
+// on a board whose flash takes the image cut in pieces (code in RAM).
+class SplitImageTest : public CompileFileTest {
+protected:
+    SplitImageTest() {
+        entry.project.inRam = 1;
+        folder.AddFile("bios/TarvexBios.c", "#rcodorg rootcode 0x0 0x0000 0x100 apply\n"
+                                            "#rcodorg more 0x0 0x1000 0x100 follows rootcode splitbin\n"
+                                            "#xcodorg xmemcode 0x10 0xE000 0x1000 apply\n"
+                                            "#rvarorg rootdata 0x0 0xDFFF 0x1000 apply\n"
+                                            "#asm\n nop\n#endasm\n");
+        piece = folder.AddFile("bios/TarvexBios0.bin", "old piece");
+        folder.AddFile("bios/TarvexBios.bin", "old image");
+    }
+    std::string piece;
+};
+
+TEST_F(SplitImageTest, AnImageThisCompileDidNotWriteIsNotCut) {
+    config.romc = 1;
+    ASSERT_EQ(CompileBios() & 2, 0) << Messages();
+    EXPECT_TRUE(Exists(folder.Path() + "bios/TarvexBios.BPF"));
+    EXPECT_EQ(ReadFile(piece), "old piece");
+}
+
+TEST_F(SplitImageTest, TheImageThisCompileWroteIsCut) {
+    config.romc = 0;
+    ASSERT_EQ(CompileBios() & 2, 0) << Messages();
+    EXPECT_NE(ReadFile(piece), "old piece");
+}
+
+}  // namespace
