@@ -107,6 +107,8 @@ private:
     void GeneratedLine(uint32_t address, const char* text) override { lines_.push_back({address, text}); }
     std::size_t GeneratedLineCount() override { return lines_.size(); }
     void CutGeneratedLines(std::size_t count) override { lines_.resize(count); }
+    void CheckpointGeneratedLines() override { savedLines_ = lines_.size(); }
+    void RollbackGeneratedLines() override { lines_.resize(savedLines_); }
     // The harness places code and data in regions of its own: the BIOS's
     // xmem code at a fixed place, a program's after the BIOS's.
     void PlaceImplicitRegions(Compiler& c, bool bios) override {
@@ -131,12 +133,16 @@ private:
     void LineTableWrite(std::ostream&) override {}
     std::size_t LineTableCount() override { return entries_.size(); }
     void CutLineTable(std::size_t count) override { entries_.resize(count); }
+    void LineTableSnapshot() override { savedEntries_ = entries_.size(); }
+    void LineTableRollback() override { entries_.resize(savedEntries_); }
 
     EnvironmentState& environment_;
     FakeBoard& board_;
     TempFolder folder;
     std::vector<CompiledLine> lines_;
     std::vector<CompiledEntry> entries_;
+    std::size_t savedLines_ = 0;
+    std::size_t savedEntries_ = 0;
     ADDR24 programRootCode_ = 0;
     ADDR24 programRootData_ = kXmemWindowStart - 1;
     ADDR24 programXmem_ = kZ180XmemStart;

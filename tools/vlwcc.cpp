@@ -173,6 +173,8 @@ public:
     }
     std::size_t LineTableCount() override { return table_->LineTableRecordCount(); }
     void CutLineTable(std::size_t count) override { table_->LineTableCutRecords(count); }
+    void LineTableSnapshot() override { table_->LineTableSnapshot(); }
+    void LineTableRollback() override { table_->LineTableRollback(); }
 
 private:
     std::unique_ptr<LineTable> table_;

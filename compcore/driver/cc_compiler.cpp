@@ -96,18 +96,14 @@ void Compiler::ObservedCode::DefineLabelHere(const char* name) {
     inner_.DefineLabelHere(name);
 }
 
-// Until function definitions are compiled: a prototype's parameter list is
-// read, and every declarator counts as a prototype.
-int Compiler::CompileFunctionDefinition(int form, int32_t, uint16_t, uint16_t) {
-    if (form == 2) {
-        compilers.declarations.ParsePrototypeParameters();
-        util.SkipBlanks();
-        if (*frontEnd.scan.ScanCursor == ')')
-            frontEnd.preprocessorScan.Consume();
-        else
-            util.ReportExpectedCharacter(')');
-    }
-    return 0;
+void Compiler::CheckpointRomOutput() {
+    if (listing) listing->CheckpointRomOutput();
+    hooks_.CheckpointGeneratedLines();
+}
+
+void Compiler::RollbackRomOutput() {
+    if (listing) listing->RollbackRomOutput();
+    hooks_.RollbackGeneratedLines();
 }
 
 void Compiler::RecordDataSymbol(symbol&, const char*) {}
@@ -169,6 +165,8 @@ void Compiler::AllocateCompilerTables() {
     parseState.FunctionCounter = 0;
     function = FunctionContext{};
     compilers.Reset();
+    functions.Reset(static_cast<int>(PrototypePoolEntries));
+    statementRetry.StatementDepth = 0;
     if (bios) {
         tags.ClearGlobalTags();
         tags.ClearLocalTags();
@@ -234,6 +232,8 @@ void Compiler::PlaceXmemCode() {
         emission.slots.XmemCodeCache->SetAddress(static_cast<ADDR24>(page) << 16 |
                                                  emission.window.XmemWindowStart);
     }
+    xdata.InitXdataPlacement(static_cast<uint16_t>(c.rame), (outputFileFlags & kOutputFlashLayout) != 0,
+                             XdataSegmentBase);
 }
 
 // Only a BIOS compile on the Tarvex warns about a cache used without a

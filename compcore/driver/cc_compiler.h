@@ -34,6 +34,7 @@
 #include "cc_emit.h"
 #include "cc_emittarget.h"
 #include "cc_frontend.h"
+#include "cc_functions.h"
 #include "cc_image.h"
 #include "cc_jump.h"
 #include "cc_memclass.h"
@@ -45,12 +46,14 @@
 #include "cc_parser.h"
 #include "cc_parseutil.h"
 #include "cc_reloc.h"
+#include "cc_retry.h"
 #include "cc_rom.h"
 #include "cc_stab.h"
 #include "cc_stubs.h"
 #include "cc_tag.h"
 #include "cc_target.h"
 #include "cc_toplevel.h"
+#include "cc_xdata.h"
 
 // The statement line table as the compile driver feeds it. The link room
 // fills it; a compile without a debugger may use NoLineTable. Positions are
@@ -68,6 +71,9 @@ public:
     // The records made so far, and the cut a dropped code trial makes.
     virtual std::size_t LineTableCount() = 0;
     virtual void CutLineTable(std::size_t count) = 0;
+    // Before a statement, and when a statement is compiled again.
+    virtual void LineTableSnapshot() = 0;
+    virtual void LineTableRollback() = 0;
 };
 
 class NoLineTable final : public CompileLineTable {
@@ -79,6 +85,8 @@ public:
     void LineTableWrite(std::ostream&) override {}
     std::size_t LineTableCount() override { return 0; }
     void CutLineTable(std::size_t) override {}
+    void LineTableSnapshot() override {}
+    void LineTableRollback() override {}
 };
 
 // The open editor that shows the main file (the environment's
@@ -102,6 +110,9 @@ public:
     // 0, or nonzero (after its message) when the listing cannot be created.
     virtual int OpenRomListing(const std::string& mainSourcePath) = 0;
     virtual void CloseRomListing() = 0;
+    // Before a statement, and when a statement is compiled again.
+    virtual void CheckpointRomOutput() = 0;
+    virtual void RollbackRomOutput() = 0;
 };
 
 // What a compile lets its owner see and decide beyond the product's own
@@ -114,6 +125,10 @@ public:
     // The generated lines seen so far, and the cut a dropped code trial makes.
     virtual std::size_t GeneratedLineCount() { return 0; }
     virtual void CutGeneratedLines(std::size_t) {}
+    // The generated lines as the listing: kept before a statement, cut back
+    // when it is compiled again.
+    virtual void CheckpointGeneratedLines() {}
+    virtual void RollbackGeneratedLines() {}
     // Just before the top level runs. The default binds the Z180 implicit
     // regions of a BIOS compile.
     virtual void PlaceImplicitRegions(Compiler& compiler, bool bios);
@@ -162,7 +177,13 @@ class Compiler final : private DirectiveDriver,
                        private ExpressionContext,
                        private DeclarationServices,
                        private StaticStorage,
-                       private DataSymbolRecorder {
+                       private DataSymbolRecorder,
+                       private RetryNeighbours,
+                       private FunctionSettings,
+                       private LocalSymbolMap,
+                       private FunctionRecords,
+                       private DefinitionEnvironment,
+                       private ChainSegmentSink {
 public:
     explicit Compiler(const CompilerLinks& links);
     ~Compiler() override;
@@ -326,7 +347,8 @@ private:
     void SelectInstructionSet(int cpuWord) override { assembler.SelectInstructionSet(cpuWord); }
 
     // ---- FixupNeighbours ----
-    bool NoBouncers() override { return false; }
+    // The setting, which only the Tarvex knows.
+    bool NoBouncers() override { return links_.settings.NoBouncers && emission.IsTarvex(); }
     symbol* LookupGlobalSymbol(const char* name) override { return routines.LookupGlobalSymbol(name); }
     bool ReadingProgramSource() override { return frontEnd.sources.LineSourceState == kReadingProgram; }
     bool FindLibraryDeclaration(const char*, LibraryDeclaration&) override { return false; }
@@ -410,10 +432,12 @@ private:
     bool PointerTypeChecks() override { return links_.config.tcptr != 0; }
 
     // ---- DeclarationServices ----
-    bool CompileXdataDeclaration() override { return false; }
+    bool CompileXdataDeclaration() override { return xdata.CompileXdataDeclaration(); }
     void SelectDebugMode(DeclarationAttributes& attributes, bool on) override { classes.SelectDebugMode(attributes, on); }
     bool ParseDeclarationMemoryClass() override { return classes.ParseDeclarationMemoryClass(); }
-    int CompileFunctionDefinition(int form, int32_t baseType, uint16_t storageClass, uint16_t memoryClass) override;
+    int CompileFunctionDefinition(int form, int32_t baseType, uint16_t storageClass, uint16_t memoryClass) override {
+        return functions.definitions.CompileFunctionDefinition(form, baseType, storageClass, memoryClass);
+    }
     bool TargetIsZ180() const override { return !emission.IsTarvex(); }
     bool WarnMissingStorageClass() const override {
         return links_.settings.StorageClassWarning != 0 && (links_.environment.CompilingBios || !IsMainProgramRead());
@@ -429,6 +453,78 @@ private:
 
     // ---- DataSymbolRecorder: the map file's data list ----
     void RecordDataSymbol(symbol& entry, const char* copyName) override;
+
+    // ---- RetryNeighbours: what rolls back with a statement ----
+    void SetSymbolMark() override { symbols.SetMark(); }
+    void RollBackSymbols() override { symbols.RollBackToMark(); }
+    void LineTableSnapshot() override { links_.lineTable.LineTableSnapshot(); }
+    void LineTableRollback() override { links_.lineTable.LineTableRollback(); }
+    void CheckpointRomOutput() override;
+    void RollbackRomOutput() override;
+    void SaveStatementState() override { functions.statements.SaveStatementState(); }
+    void RestoreStatementState() override { functions.statements.RestoreStatementState(); }
+
+    // ---- FunctionSettings, DefinitionEnvironment ----
+    bool PrototypeChecks() override { return links_.config.tcprot != 0; }
+    bool NoBouncersInForce() override { return NoBouncers(); }
+    bool TargetIsZ180() override { return !emission.IsTarvex(); }
+    bool SegmentsRefused() override {
+        const EnvironmentState& e = links_.environment;
+        return e.CompilingBios && !e.CompileBiosFirst && !e.IsBiosLoaded;
+    }
+    bool PrecompileMode() override { return false; }
+    bool ReadingProgramOrModuleBody() override {
+        const int16_t state = frontEnd.sources.LineSourceState;
+        return state == kReadingProgram || state == kReadingLibraryBodies;
+    }
+    void SelectDebugMode(bool on) override { classes.SelectDebugMode(parseState.DeclaredAttributes, on); }
+
+    // ---- LocalSymbolMap, FunctionRecords, ChainSegmentSink: the map file;
+    // no program symbol map or chains yet ----
+    void RecordAutoSymbol(const symbol& local, const char* function, int16_t offset, bool useIx) override {
+        mapFile.MapFileAddAutoSymbol(local, function, offset, useIx);
+    }
+    void ClosePendingAsmLabel(uint32_t) override {}
+    void MapFileAddFunction(const char* name, uint32_t address) override {
+        mapFile.MapFileAddFunction(name, address, MapEntryKind::kCFunction);
+    }
+    void AddFunctionStart(uint32_t) override {}
+    void AddFunctionRange(uint16_t, uint16_t, uint32_t, uint32_t, uint32_t, uint32_t, const char*) override {}
+    void AddChainSegment(const std::string&, uint32_t) override {}
+
+    // The emission caches reach the statement retry built after them.
+    class RetryForwarder final : public StatementRetrySeam {
+    public:
+        explicit RetryForwarder(Compiler& compiler) : compiler_(compiler) {}
+        bool AtSavedDepth() override { return compiler_.statementRetry.AtSavedDepth(); }
+        void RestoreState() override { compiler_.statementRetry.RestoreState(); }
+        [[noreturn]] void RestartStatement() override { compiler_.statementRetry.RestartStatement(); }
+
+    private:
+        Compiler& compiler_;
+    };
+    RetryForwarder retry_{*this};
+
+    // A "c" line inside assembly goes to the statement compiler.
+    class AsmParser final : public AsmParserServices {
+    public:
+        explicit AsmParser(Compiler& compiler) : compiler_(compiler) {}
+        bool CompileSizeof(const char* text, std::size_t& consumed, int32_t& value) override {
+            return plain_.CompileSizeof(text, consumed, value);
+        }
+        bool CompileCStatement(const char* cursor) override {
+            return compiler_.functions.statements.CompileCStatementInAsm(cursor);
+        }
+        int16_t StackOffset() override { return plain_.StackOffset(); }
+        int16_t ReturnValueOffset() override { return plain_.ReturnValueOffset(); }
+        int16_t ComputeTypeSize(const symbol& entry) override { return plain_.ComputeTypeSize(entry); }
+        bool RedefinitionAllowed() override { return plain_.RedefinitionAllowed(); }
+        int ParseCharEscape(const char*& cursor) override { return plain_.ParseCharEscape(cursor); }
+
+    private:
+        Compiler& compiler_;
+        NoParserServices plain_;
+    };
 
     // Code generation's lines shown to the hooks before the assembler takes them.
     class ObservedCode final : public CodeOutput {
@@ -448,6 +544,7 @@ private:
     public:
         explicit CompiledItems(Compiler& compiler) : compiler_(compiler) {}
         bool CompileDeclarations() override { return compiler_.compilers.declarations.CompileDeclarations(true); }
+        void HandleXimportDirective() override { compiler_.xdata.HandleXimportDirective(); }
 
     private:
         Compiler& compiler_;
@@ -513,9 +610,8 @@ public:
     AssemblerLineEntry assemblerEntry{assembler, frontEnd.diagnostics};
     ObservedLines generatedLines{*this, assemblerEntry};
     FixupOpcodeHook opcodeHook{fixups};
-    SwitchInPlace retry;
     CurrentConfigurationSeam configuration;
-    EmissionContext emission{{frontEnd.reporter, frontEnd.scan, imageOutput_, image, generatedLines, opcodeHook, retry,
+    EmissionContext emission{{frontEnd.reporter, frontEnd.scan, imageOutput_, image, generatedLines, opcodeHook, retry_,
                               padding, configuration}};
     MemoryImage image{emission.window};
     AddressDirectories directories{emission};
@@ -523,12 +619,19 @@ public:
     FixupTables fixups{emission, directories, frontEnd.diagnostics, frontEnd.reporter, *this};
     StubsAndLiterals stubs{emission, fixups, *this};
     EmissionAsmHost host{emission, fixups, directories};
-    NoParserServices asmParser;
+    AsmParser asmParser{*this};
     PlainControlTransfer transfer{host, host};
     Assembler assembler{{frontEnd.scan, frontEnd.diagnostics, frontEnd.reporter, symbols, tags, frontEnd.macros,
                          host, host, transfer, asmParser, *this}};
     CacheEmissionServices emissionServices{emission, fixups, stubs, transfer};
     MapFile mapFile{emission.window, mapPosition_, *this, *this};
+    StatementRetry statementRetry{emission,
+                                  fixups,
+                                  frontEnd.reporter,
+                                  *this,
+                                  {frontEnd.scan, frontEnd.reader, frontEnd.sources, frontEnd.conditions,
+                                   frontEnd.blocks, frontEnd.expander, *this}};
+    RetryStatementEmission retryEmission{statementRetry, emission};
 
     // ---- code generation's processor choice and BIOS switch ----
     TargetSelection selection{emission, frontEnd.macros, *this};
@@ -560,8 +663,19 @@ public:
                                frontEnd.diagnostics, symbols, tags, routines, emission, fixups, directories, stubs,
                                codeOutput, *this, *this, demotion, parseState, util, function, *this, *this, *this,
                                *this, *this}};
+    XdataPlacement xdataPlacement;
+    XdataCompiler xdata{{frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter, symbols, compilers.literals,
+                         compilers.constants, compilers.types, emission, fixups, stubs, *this, frontEnd.macros,
+                         links_.programDirectory},
+                        xdataPlacement};
     CompiledItems later{*this};
     ParserDirectiveHandlers parserHooks{parseState, classes, compilers.directiveExpressions, later};
     TopLevelCompiler topLevel{{parseState, util, classes, frontEnd.reporter, frontEnd.scan, *this, frontEnd.macros,
                                *this, *this, later, links_.environment, links_.board, frontEnd.dispatch.BiosEndJump}};
+    WatchDefinitions watchSeams;
+    CofunctionDefinitions cofunctionSeams;
+    FunctionCompilers functions{{compilers, frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter,
+                                 frontEnd.diagnostics, symbols, tags, parseState, function, emission, fixups,
+                                 directories, stubs, retryEmission, *this, *this, topLevel, *this, *this, *this,
+                                 *this, *this, *this, watchSeams, cofunctionSeams}};
 };

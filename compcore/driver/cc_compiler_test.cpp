@@ -221,6 +221,8 @@ public:
     void LineTableWrite(std::ostream&) override {}
     std::size_t LineTableCount() override { return 0; }
     void CutLineTable(std::size_t) override {}
+    void LineTableSnapshot() override {}
+    void LineTableRollback() override {}
     std::vector<std::string> begins;
     std::vector<std::string> ends;
 };

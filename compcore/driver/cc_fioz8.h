@@ -122,6 +122,8 @@ private:
     // ---- ListingControl ----
     int OpenRomListing(const std::string& mainSourcePath) override { return listing_.OpenRomListing(mainSourcePath); }
     void CloseRomListing() override { listing_.CloseRomListing(); }
+    void CheckpointRomOutput() override { listing_.CheckpointRomOutput(); }
+    void RollbackRomOutput() override { listing_.RollbackRomOutput(); }
 
     EnvironmentState& environment() const { return compiler_.Links().environment; }
     CompilerSettings& config() const { return compiler_.Links().config; }
