@@ -472,7 +472,9 @@ public:
     ParserCompilers compilers{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
                                frontEnd.diagnostics, symbols, tags, routines, emission, fixups, directories, stubs,
                                codeOutput, *this, *this, demotion, parseState, util, function, *this, *this, *this,
-                               *this, *this}};
+                               *this, *this,
+                               ReadingParts{frontEnd.scan, frontEnd.reader, frontEnd.sources, frontEnd.conditions,
+                                            frontEnd.blocks, frontEnd.expander, *this}}};
     CompiledItems later{*this};
     ParserDirectiveHandlers parserHooks{parseState, classes, compilers.directiveExpressions, later};
     TopLevelCompiler topLevel{{parseState, util, classes, frontEnd.reporter, frontEnd.scan, *this, frontEnd.macros,

@@ -53,6 +53,17 @@ private:
 
 }  // namespace
 
+std::vector<ParameterEntry> PoolPrototypeSource::ParameterList(const symbol& function) {
+    std::vector<ParameterEntry> list;
+    if (function.prototypeOffset == 0) return list;
+    for (uint16_t index = function.prototypeOffset; index < pool_.Capacity(); ++index) {
+        const PrototypeEntry& entry = pool_.At(index);
+        list.push_back({entry.parameterClass, entry.type, entry.chain});
+        if (entry.IsTerminator()) break;
+    }
+    return list;
+}
+
 // ---- code generation's reversal ----
 
 void ExpressionCompiler::OpenArgumentReversal() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "cc_prototype.h"
 #include "cc_readstate.h"
 #include "cc_scan.h"
 
@@ -93,7 +94,7 @@ private:
 // ends a list that variable arguments follow; 255 ends a fixed list.
 struct ParameterEntry {
     uint8_t marker = 0;
-    uint8_t type = 0;
+    int32_t type = 0;
     uint32_t chain = 0;
 };
 enum : uint8_t { kParameterListVariadic = 254, kParameterListEnd = 255 };
@@ -104,6 +105,16 @@ public:
     virtual ~PrototypeSource() = default;
     // The function's list, ended by 254 or 255; empty when it has none.
     virtual std::vector<ParameterEntry> ParameterList(const symbol& function) = 0;
+};
+
+// The parameter lists as the prototype pool keeps them.
+class PoolPrototypeSource final : public PrototypeSource {
+public:
+    explicit PoolPrototypeSource(const PrototypePool& pool) : pool_(pool) {}
+    std::vector<ParameterEntry> ParameterList(const symbol& function) override;
+
+private:
+    const PrototypePool& pool_;
 };
 
 // What a call needs of the rest of the compiler: settings, the compile mode,
