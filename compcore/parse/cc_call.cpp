@@ -36,6 +36,22 @@ int InstanceCountOf(const DeclarationAttributes& attributes) {
     return (attributes.second & kCodeInstancesLow) >> 6 | (attributes.third & kCodeInstancesHigh) << 2;
 }
 
+// Makes the function being compiled no cofunction while it lives.
+class CofunctionPropertiesOff {
+public:
+    explicit CofunctionPropertiesOff(DeclarationAttributes& attributes) : attributes_(attributes), saved_(attributes) {
+        attributes.second &= static_cast<uint8_t>(~kCodeInstancesLow);
+        attributes.third &= static_cast<uint8_t>(~(kCodeInstancesHigh | kCodeSingleUser));
+    }
+    ~CofunctionPropertiesOff() { attributes_ = saved_; }
+    CofunctionPropertiesOff(const CofunctionPropertiesOff&) = delete;
+    CofunctionPropertiesOff& operator=(const CofunctionPropertiesOff&) = delete;
+
+private:
+    DeclarationAttributes& attributes_;
+    DeclarationAttributes saved_;
+};
+
 // Switches the run-time index and pointer checks off while it lives.
 class RunTimeChecksOff {
 public:
@@ -150,6 +166,9 @@ void ExpressionCompiler::CompileFunctionCall(object& function) {
 // The pointer stands on the stack below the arguments. With arguments above
 // it, a copy is pushed on top and consumed by the call; else the pointer itself.
 void ExpressionCompiler::CallThroughStackedPointer(object& function, int& pushed) {
+    // The pointer's slot is found through the running stack offset, which a
+    // cofunction's frame addressing leaves out.
+    CofunctionPropertiesOff plainFunction(links_.trial.parse.FunctionAttributes);
     OperandMover& mover = links_.mover;
     int16_t& runningOffset = links_.trial.codegen.RunningStackOffset;
     object pointer = function;

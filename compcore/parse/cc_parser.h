@@ -69,7 +69,7 @@ public:
 
 private:
     // ---- ParsingServices ----
-    int SizeOfOperand(const object& operand) override { return types.OperandSize(operand, 1); }
+    int SizeOfOperand(const object& operand) override { return expressions.SizeOfOperand(operand); }
     std::string FormatTypeText(const object& operand) override;
     std::string MakeUniqueLabel(const char* base) override;
     bool FunctionHasIxFrame() override;

@@ -192,8 +192,8 @@ bool ReverseFunctionArguments::BuildReversedArguments() {
     }
     links_.state.ReversedTexts[static_cast<std::size_t>(tableSlot_)] = text_.get();
 
-    // The last argument first; each is followed by its "," in the source,
-    // except the first, which takes the list's ")".
+    // The last argument first; each is followed by a ",", except the first,
+    // which takes the list's ")".
     char* out = text_.get();
     for (auto argument = arguments.rbegin(); argument != arguments.rend(); ++argument) {
         for (std::size_t i = 0; i < argument->text.size(); ++i) {
@@ -201,11 +201,11 @@ bool ReverseFunctionArguments::BuildReversedArguments() {
             lines_.Append(argument->lines[i]);
             columns_.Append(argument->columns[i]);
         }
+        // The separator stands where the argument ended in the source.
         const bool first = argument + 1 == arguments.rend();
-        const Argument& before = first ? last : *(argument + 1);
         *out++ = first ? ')' : ',';
-        lines_.Append(first ? last.endLine : before.endLine);
-        columns_.Append(first ? last.endColumn : before.endColumn);
+        lines_.Append(first ? closeLine_ : argument->endLine);
+        columns_.Append(first ? closeColumn_ : argument->endColumn);
     }
     *out = '\0';
     return true;
