@@ -130,7 +130,7 @@ void ExpressionCompiler::CompileFunctionCall(object& function) {
             mover.PushPrimary(function);
         }
         pushed = 2;
-        if (structResult) ReportCodeError(links_.reporter, kMsgStructResultThroughPointer);
+        if (structResult) ReportCodeError(links_.reporter, kMsgCallStructResultThroughPointer);
     }
 
     {
@@ -205,7 +205,7 @@ bool ExpressionCompiler::EmitDirectCall(object& function, int& pushed) {
             mover.Emitters().EmitPush(Reg::HL);
             pushed += 2;
         } else {
-            ReportCodeError(links_.reporter, kMsgFirstTimeOutsideCostate, "First Time Func");
+            ReportCodeError(links_.reporter, kMsgCallFirstTimeOutsideCostate, "First Time Func");
         }
     }
     if (InstanceCountOf(links_.trial.parse.FunctionAttributes) != 0) links_.util.MarkStatementAtCursor(0);
@@ -237,10 +237,10 @@ int ExpressionCompiler::CompileArgumentList(object& function, int pushed, object
     bool useList = !parameters.empty();
     const bool checks = environment.PrototypeChecks();
     if (useList && argumentCount > parameterCount && !variadic) {
-        if (checks) ReportCodeSeriousWarning(links_.reporter, kMsgSurplusArguments);
+        if (checks) ReportCodeSeriousWarning(links_.reporter, kMsgCallSurplusArguments);
         useList = false;
     } else if (useList && argumentCount < parameterCount && checks) {
-        ReportCodeTrivialWarning(links_.reporter, kMsgMissingArguments);
+        ReportCodeTrivialWarning(links_.reporter, kMsgCallMissingArguments);
     }
 
     const bool cofunction = IsCofunctionCall(function);
@@ -280,7 +280,7 @@ int ExpressionCompiler::CompileArgumentList(object& function, int pushed, object
             continue;
         }
         if (useList && compiled < parameterCount && environment.MissingArgumentWarnings())
-            ReportCodeSeriousWarning(links_.reporter, kMsgMissingArguments);
+            ReportCodeSeriousWarning(links_.reporter, kMsgCallMissingArguments);
         break;
     }
     if (compiled == 0) lastArgument = MakeObject::FromTypeAndLocation(kTypeVoid, 0, kLocStack, false);
@@ -288,7 +288,7 @@ int ExpressionCompiler::CompileArgumentList(object& function, int pushed, object
     if (Peek() == ')')
         Consume();
     else
-        ReportCodeError(links_.reporter, kMsgArgumentListEnd, ")");
+        ReportCodeError(links_.reporter, kMsgCallArgumentListEnd, ")");
     if (code && cofunction) steps.EndArgumentGuard(function);
     return pushed;
 }
@@ -305,13 +305,13 @@ void ExpressionCompiler::CheckArgumentType(const ParameterEntry& parameter, cons
     switch (difference) {
         case 1:
         case 4:
-            ReportCodeTrivialWarning(links_.reporter, kMsgArgumentTypeDiffers, position);
+            ReportCodeTrivialWarning(links_.reporter, kMsgCallArgumentTypeDiffers, position);
             break;
         case 2:
-            ReportCodeTrivialWarning(links_.reporter, kMsgArgumentPointerDiffers, position);
+            ReportCodeTrivialWarning(links_.reporter, kMsgCallArgumentPointerDiffers, position);
             break;
         case 3:
-            ReportCodeError(links_.reporter, kMsgArgumentIncompatible, position);
+            ReportCodeError(links_.reporter, kMsgCallArgumentIncompatible, position);
             break;
         default:
             break;

@@ -23,18 +23,18 @@ struct symbol;
 
 // Messages of the call compiler.
 enum : int {
-    kMsgFirstTimeOutsideCostate = 481,
+    kMsgCallFirstTimeOutsideCostate = 481,
     kMsgCallNotPlaced = 488,
-    kMsgArgumentListTooLong = 489,
-    kMsgArgumentListEnd = 492,
-    kMsgReversalTableFull = 610,
-    kMsgNoRoomForReversal = 611,
-    kMsgArgumentTypeDiffers = 709,
-    kMsgArgumentPointerDiffers = 710,
-    kMsgArgumentIncompatible = 734,
-    kMsgSurplusArguments = 715,
-    kMsgMissingArguments = 716,
-    kMsgStructResultThroughPointer = 2050,
+    kMsgCallArgumentListTooLong = 489,
+    kMsgCallArgumentListEnd = 492,
+    kMsgCallReversalTableFull = 610,
+    kMsgCallNoRoomForReversal = 611,
+    kMsgCallArgumentTypeDiffers = 709,
+    kMsgCallArgumentPointerDiffers = 710,
+    kMsgCallArgumentIncompatible = 734,
+    kMsgCallSurplusArguments = 715,
+    kMsgCallMissingArguments = 716,
+    kMsgCallStructResultThroughPointer = 2050,
 };
 
 // The call compiler's state for one compilation.

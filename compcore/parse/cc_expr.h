@@ -187,6 +187,18 @@ public:
     void OpenArgumentReversal();
     void CloseArgumentReversal();
 
+    // ---- scanning and naming, shared with the text-level compiler ----
+    // An operator of the table-driven depth at the cursor (consumed when true).
+    bool AtTableOperator(int depth);
+    // One of the characters at the cursor, with no compound assignment
+    // starting there when checkCompound is set. Nothing is consumed.
+    bool AtSingleOperator(const char* characters, bool checkCompound) const;
+    // A name read at the cursor: the record of its symbol, or of the function
+    // it declares when "(" follows, or a constant 0 after 493.
+    void CompileName(object& operand, const char* name);
+    // The value of a constant operand under "!", "-", "~" or "+".
+    void FoldPrefixOperator(char operatorCharacter, object& operand) const;
+
     const ExpressionState& State() const { return state_; }
 
 private:
@@ -195,13 +207,9 @@ private:
     void FinishOutermostAssignment(const object& operand);
     bool AssignStructure(object& left, object& right);
     void ApplyPrefixOperator(char operatorCharacter, object& operand);
-    void FoldPrefixOperator(char operatorCharacter, object& operand) const;
-    bool AtTableOperator(int depth);
     void CompileBitwiseOperator(object& left, int depth, AST* rightNode);
     void CompileLogicalOperator(object& left, int depth, AST* rightNode);
     void ReduceToTruthValue(object& constant) const;
-    bool AtSingleOperator(const char* characters, bool checkCompound) const;
-    void CompileName(object& operand, const char* name);
     // The postfix level's steps.
     void CompileCofunctionIndex(object& operand);
     bool CompileCallSuffix(object& operand);

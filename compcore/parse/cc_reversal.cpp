@@ -160,7 +160,7 @@ bool ReverseFunctionArguments::BuildReversedArguments() {
     std::vector<Argument> arguments;
     bool tooLong = false;
     if (!ReadArguments(arguments, tooLong)) {
-        ReportCodeError(links_.reporter, kMsgArgumentListEnd, ")");
+        ReportCodeError(links_.reporter, kMsgCallArgumentListEnd, ")");
         return false;
     }
     const Argument& last = arguments.back();
@@ -169,14 +169,14 @@ bool ReverseFunctionArguments::BuildReversedArguments() {
     closeColumn_ = last.endColumn;
     auto closeUncompiled = [&] { links_.blocks.TrackBracket(')', closeLine_, closeColumn_); };
     if (tooLong) {
-        ReportCodeError(links_.reporter, kMsgArgumentListTooLong, CallState::kMaxArguments);
+        ReportCodeError(links_.reporter, kMsgCallArgumentListTooLong, CallState::kMaxArguments);
         closeUncompiled();
         return false;
     }
     const bool empty = arguments.size() == 1 && arguments.front().text.empty();
     links_.state.ArgumentCount = static_cast<uint16_t>(empty ? 0 : arguments.size());
     if (!TakeTableSlot()) {
-        ReportCodeError(links_.reporter, kMsgReversalTableFull);
+        ReportCodeError(links_.reporter, kMsgCallReversalTableFull);
         closeUncompiled();
         return false;
     }
@@ -185,7 +185,7 @@ bool ReverseFunctionArguments::BuildReversedArguments() {
     for (const Argument& argument : arguments) length += argument.text.size() + 1;
     text_.reset(new (std::nothrow) char[length + 10]);
     if (!text_) {
-        ReportCodeError(links_.reporter, kMsgNoRoomForReversal);
+        ReportCodeError(links_.reporter, kMsgCallNoRoomForReversal);
         tableSlot_ = -1;
         closeUncompiled();
         return false;
