@@ -307,8 +307,8 @@ private:
     std::size_t ListingLineCount() override { return lines_.size(); }
     void CutListingLines(std::size_t count) override { lines_.resize(count); }
 
-    // ---- ExpressionContext: no segments, slices or watch expressions yet ----
-    bool SegmentMode() override { return false; }
+    // ---- ExpressionContext: no slices or watch expressions yet ----
+    bool SegmentMode() override { return function.segmentMode; }
     bool InSliceBody() override { return false; }
     bool ReadingMemoryLines() override { return function.memoryLines; }
     bool PointerTypeChecks() override { return true; }
