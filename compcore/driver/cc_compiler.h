@@ -352,7 +352,11 @@ private:
     symbol* LookupGlobalSymbol(const char* name) override { return routines.LookupGlobalSymbol(name); }
     bool ReadingProgramSource() override { return frontEnd.sources.LineSourceState == kReadingProgram; }
     bool FindLibraryDeclaration(const char*, LibraryDeclaration&) override { return false; }
-    void PatchFarJump(const JumpFixup&, ADDR24, uint16_t) override {}
+    // A jump to extended memory is emitted again in its far form by code generation.
+    void PatchFarJump(const JumpFixup& jump, ADDR24 target, uint16_t) override {
+        compilers.transfers.PatchJump(jump, target);
+    }
+    void CodeReachableAt(ADDR24 address) override { compilers.mover.CodeReachableAt(address); }
 
     // ---- StatementMarkTarget ----
     void EmitNop() override { generatedLines.EmitAsmLine("%s", "nop"); }
@@ -425,8 +429,8 @@ private:
     std::size_t ListingLineCount() override { return hooks_.GeneratedLineCount(); }
     void CutListingLines(std::size_t count) override { hooks_.CutGeneratedLines(count); }
 
-    // ---- ExpressionContext: no segments, slices or watch expressions yet ----
-    bool SegmentMode() override { return false; }
+    // ---- ExpressionContext: no slices or watch expressions yet ----
+    bool SegmentMode() override { return function.segmentMode; }
     bool InSliceBody() override { return false; }
     bool ReadingMemoryLines() override { return function.memoryLines; }
     bool PointerTypeChecks() override { return links_.config.tcptr != 0; }
@@ -661,8 +665,8 @@ public:
     ObservedCode codeOutput{*this, assemblerOutput};
     ParserCompilers compilers{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
                                frontEnd.diagnostics, symbols, tags, routines, emission, fixups, directories, stubs,
-                               codeOutput, *this, *this, demotion, parseState, util, function, *this, *this, *this,
-                               *this, *this}};
+                               codeOutput, *this, *this, demotion, links_.settings, parseState, util, function, *this,
+                               *this, *this, *this, *this}};
     XdataPlacement xdataPlacement;
     XdataCompiler xdata{{frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter, symbols, compilers.literals,
                          compilers.constants, compilers.types, emission, fixups, stubs, *this, frontEnd.macros,
