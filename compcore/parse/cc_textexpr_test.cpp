@@ -140,6 +140,24 @@ TEST(TextSizeof, ErrorsAreReportedAndTheOperandStaysPlausible) {
     }
 }
 
+TEST(TextSizeof, CastsAndTypeNamesGiveTheirTypes) {
+    const SizeCase cases[] = {
+        {"(word)l", 2, 0},           {"sizeof(word) + l", 4, 0},   {"(struct S *)p", 2, 0},
+        {"*(struct S *)p", 3, 0},    {"*(char (*)[5])p", 5, 0},    {"(long *)p + 1", 2, 0},
+        {"*(long *)p", 4, 0},        {"(void *)p", 2, 0},          {"((struct T *)p)->x", 4, 0},
+        {"(unsigned)a", 2, 0},       {"(char)(l + 1)", 1, 0},      {"sizeof(char *) * l", 4, 0},
+    };
+    for (const SizeCase& c : cases) {
+        TextExprRig r;
+        DeclareErrorWorld(r);
+        EXPECT_EQ(r.SizeOf(c.operand), c.size) << c.operand;
+        EXPECT_EQ(r.feed.Rest(), "") << c.operand;
+        const std::vector<std::string> messages = r.w.Messages();
+        EXPECT_TRUE(messages.empty()) << c.operand << ": " << messages[0];
+        EXPECT_TRUE(r.NothingEmitted()) << c.operand;
+    }
+}
+
 // The one trace a sizeof operand may leave: a called undeclared name is
 // declared as a function returning int.
 TEST(TextSizeof, AnUndeclaredNameCalledIsDeclared) {
