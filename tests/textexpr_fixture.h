@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cc_decl.h"
+#include "cc_initializer.h"
 #include "cc_operand.h"
 #include "cc_textexpr.h"
 #include "expr_fixture.h"
@@ -202,8 +203,10 @@ public:
     textexpr::DeclarationStandIns standIns;
     textexpr::ExpressionConstants constants{compiler};
     DeclarationState declState;
+    LiteralInitializerServices initializers{literals, w.stubs, w.fixups, w.emission, *this};
     DeclarationCompiler decl{{w.scan, feed, util, w.reporter, w.symbols, w.tags, w.mover.Queries(), constants,
-                              parseState, function, standIns, standIns, standIns, w.emissionServices, converter},
+                              parseState, function, standIns, standIns, standIns, w.emissionServices, converter,
+                              initializers},
                              declState};
     textexpr::ChainSizing sizing{w.mover.Queries()};
     textexpr::InOrderCalls calls{w.scan, feed};
