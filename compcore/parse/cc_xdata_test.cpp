@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "appglobals.h"
+#include "compile_harness.h"
 #include "cc_literal.h"
 #include "init_fixture.h"
 #include "temp_folder.h"
@@ -130,6 +131,18 @@ TEST(XdataTest, ValuesInTheirSizesAndAFunctionPatchedLater) {
     r.w.CloseScopes();
     EXPECT_TRUE(r.w.Messages().empty()) << r.Messages();
     EXPECT_EQ(r.ImageHex(kXmemPhysical + 9, 2), "21 43");
+}
+
+TEST(XdataTest, FunctionsThroughTheirStubOrTheBios) {
+    XdataRig r;
+    symbol* far = r.w.symbols.DeclareSymbol("far", kLevelFunction, kTypeInt, 0, kKindStatic, nullptr, 0);
+    far->address = MakeAddr24(0x10, 0xE100);
+    far->stubAddress = 0x4567;
+    r.w.symbols.DeclareSymbol("bf", kLevelFunction, kTypeInt, 0, kKindStatic, nullptr, 0);
+    r.w.bios.values["bf"] = 0x0123;
+    r.CompileText({"xdata tbl { far, bf };"});
+    EXPECT_TRUE(r.w.Messages().empty()) << r.Messages();
+    EXPECT_EQ(r.ImageHex(kXmemPhysical, 4), "67 45 23 01");
 }
 
 TEST(XdataTest, KnownAddressesPlusOffsets) {
@@ -281,6 +294,43 @@ TEST_F(XimportTest, BlockCrossingThePageEndGoesOnInTheNextPage) {
     EXPECT_EQ(r.ImageHex(a, 14), "0A 00 00 00 30 31 32 33 34 35 36 37 38 39");
     EXPECT_EQ(r.w.emission.slots.XmemCodeCache->CurrentAddress(), MakeAddr24(0x11, 0xE008));
     EXPECT_EQ(r.XmemHere(), a + 14);
+}
+
+// ---- through the whole compiler ----
+
+TEST(XdataProgramTest, BlocksFollowTheXmemCodeOnBothProcessors) {
+    TempFolder files;
+    const std::string logo = files.AddFile("logo.bin", "0123456789");
+    for (int cpu : {kCpuZ180, kCpuTarvex}) {
+        CompileHarness harness;
+        CompileOptions options;
+        options.cpu = cpu;
+        const CompileResult r = harness.Compile("xstring msgs { \"ab\", \"c\" };\n#ximport \"" + logo +
+                                                    "\" LOGO\nconst long where = LOGO;\n",
+                                                options);
+        EXPECT_TRUE(r.diagnostics.empty()) << cpu << "\n" << r.Messages();
+        const CompiledRegion* xmem = r.Region("programxmem");
+        ASSERT_NE(xmem, nullptr);
+        ASSERT_EQ(xmem->bytes.size(), 27u) << cpu;
+        auto longAt = [](const std::vector<uint8_t>& bytes, std::size_t at) {
+            return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+                   uint32_t{bytes[at + 3]} << 24;
+        };
+        const uint32_t a = longAt(xmem->bytes, 5);
+        EXPECT_EQ(longAt(xmem->bytes, 9), a + 3);
+        EXPECT_EQ(std::vector<uint8_t>(xmem->bytes.begin(), xmem->bytes.begin() + 5),
+                  (std::vector<uint8_t>{'a', 'b', 0, 'c', 0}));
+        EXPECT_EQ(longAt(xmem->bytes, 13), 10u);
+        EXPECT_EQ(xmem->bytes[17], '0');
+        char macro[32];
+        std::snprintf(macro, sizeof macro, "0x%xL", a + 13);
+        EXPECT_EQ(harness.Macro("LOGO"), std::string(macro));
+        // The root variable, then the long made from the macro.
+        const CompiledRegion* code = r.Region("programcode");
+        ASSERT_EQ(code->bytes.size(), 8u);
+        EXPECT_EQ(longAt(code->bytes, 0), a + 5);
+        EXPECT_EQ(longAt(code->bytes, 4), a + 13);
+    }
 }
 
 }  // namespace
