@@ -17,16 +17,36 @@
 
 namespace {
 
+// Messages of the text-level compiler and of sizeof.
+namespace msg {
+enum : int {
+    kNotAFunction = 445,
+    kXmemFunctionAddress = 446,
+    kNotIndexable = 447,
+    kBadMember = 449,
+    kNotAPointer = 459,
+    kCannotCall = 488,
+    kSingleInstanceIndexed = 2017,
+    kIndexMissing = 2018,
+    kCofunctionOutsideWaitfordone = 2049,
+    kStructThroughPointer = 2050,
+    kSizeUnknown = 2132,
+    kMoreArgumentsThanParameters = 715,
+    kFewerArgumentsThanParameters = 716,
+    kArgumentDiffers = 709,
+    kArgumentChainDiffers = 710,
+    kArgumentIncompatible = 734,
+};
+}  // namespace msg
+
+// The texts without a number that sizeof reports.
+constexpr const char* kCodeEmittedDuringSizeof = "Internal Error: code emitted during sizeof.";
+constexpr const char* kSizeCannotBeDetermined = "The size of this object cannot be determined.";
+
 constexpr int kEqualityDepth = 5;
 constexpr int32_t kTypeLabel = 11;
 constexpr int kTooManyCastDimensions = 7;
 
-// Messages of the argument checks.
-enum : int {
-    kMsgArgumentDiffers = 709,
-    kMsgArgumentChainDiffers = 710,
-    kMsgArgumentIncompatible = 734,
-};
 
 bool IsStructValue(const object& operand) {
     return operand.type >= kTypeFirstTag && !operand.HasDeclaratorLevel();
@@ -134,7 +154,7 @@ int16_t TextExpressionCompiler::SizeOfExpression(const object& operand) {
     }
     if (size == 0) {
         if (const char* name = NameOf(operand))
-            ReportCodeError(links_.reporter, kMsgSizeUnknown, name);
+            ReportCodeError(links_.reporter, msg::kSizeUnknown, name);
         else
             links_.reporter.ReportError("%s", kSizeCannotBeDetermined);
     }
@@ -533,7 +553,7 @@ void TextExpressionCompiler::CompileIncrement(object& operand) {
 // One level off: the pointed-to object or the element, which may be assigned.
 void TextExpressionCompiler::Dereference(object& operand) {
     const uint32_t top = OutermostLevel(operand.typeChain);
-    if (top != kLevelArray && top != kLevelPointer) ReportCodeError(links_.reporter, kMsgNotAPointer);
+    if (top != kLevelArray && top != kLevelPointer) ReportCodeError(links_.reporter, msg::kNotAPointer);
     if (top == kLevelArray && operand.dimensions) ++operand.dimensions;
     operand.typeChain >>= 4;
     if (operand.location == kLocConstant) operand.location = kLocPrimary;
@@ -551,13 +571,13 @@ void TextExpressionCompiler::CompilePostfixLevel(object& operand, bool parenthes
             const int instances = operand.cofunctionField;
             if (Peek() == '[') {
                 Consume();
-                if (instances == 1) ReportCodeError(links_.reporter, kMsgCofuncSingleInstance);
+                if (instances == 1) ReportCodeError(links_.reporter, msg::kSingleInstanceIndexed);
                 object index{};
                 CompileTextExpression(index, 0);
                 ExpectCharacter(']');
                 SkipBlanks();
             } else if (instances != 1) {
-                ReportCodeError(links_.reporter, kMsgCofuncIndexMissing);
+                ReportCodeError(links_.reporter, msg::kIndexMissing);
             }
         }
         const unsigned char c = Peek();
@@ -594,7 +614,7 @@ void TextExpressionCompiler::CompilePostfixLevel(object& operand, bool parenthes
 void TextExpressionCompiler::MakeFunctionDesignator(object& operand) {
     if (operand.sym && !links_.switches.NoBouncers() &&
         (operand.sym->address & 0xFFFF) >= links_.emission.XmemWindowStart())
-        ReportCodeError(links_.reporter, kMsgXmemFunctionAddress, operand.sym->name);
+        ReportCodeError(links_.reporter, msg::kXmemFunctionAddress, operand.sym->name);
     static constexpr int16_t kOneElement[] = {1};
     operand.typeChain = PushLevel(operand.typeChain, kLevelArray);
     operand.dimensions = StoreDimensions(kOneElement, 1);
@@ -603,7 +623,7 @@ void TextExpressionCompiler::MakeFunctionDesignator(object& operand) {
 void TextExpressionCompiler::CompileIndex(object& operand) {
     if (!IsPointerLike(operand)) {
         const char* name = NameOf(operand);
-        ReportCodeError(links_.reporter, kMsgNotIndexable, name ? name : "unknown", FormatTypeText(operand).c_str());
+        ReportCodeError(links_.reporter, msg::kNotIndexable, name ? name : "unknown", FormatTypeText(operand).c_str());
     }
     object index{};
     CompileTextExpression(index, 0);
@@ -616,13 +636,13 @@ void TextExpressionCompiler::CompileMember(object& operand, bool throughPointer)
     const uint32_t top = OutermostLevel(operand.typeChain);
     const bool suits = throughPointer ? top == kLevelArray || top == kLevelPointer : IsStructValue(operand);
     if (!suits) {
-        ReportCodeError(reporter, kMsgBadMember);
+        ReportCodeError(reporter, msg::kBadMember);
         links_.util.SkipIdentifier();
         return;
     }
     char name[kNameBufferSize];
     if (!ReadIdentifier(links_.cursor, name, true)) {
-        ReportCodeError(reporter, kMsgBadMember);
+        ReportCodeError(reporter, msg::kBadMember);
         links_.util.SkipIdentifier();
         return;
     }
@@ -631,7 +651,7 @@ void TextExpressionCompiler::CompileMember(object& operand, bool throughPointer)
     symbol* member = symbols.LookupSymbol(name, true, symbols.local);
     if (!member) member = symbols.LookupSymbol(name, true, symbols.global);
     if (!member) {
-        ReportCodeError(reporter, kMsgBadMember);
+        ReportCodeError(reporter, msg::kBadMember);
         return;
     }
     if (throughPointer) operand.location = kLocPrimary;
@@ -650,7 +670,7 @@ void TextExpressionCompiler::CompileCall(object& operand) {
         OutermostLevel(operand.typeChain) == kLevelPointer && SecondLevel(operand.typeChain) == kLevelFunction;
     if (throughPointer) operand.typeChain >>= 4;
     if (OutermostLevel(operand.typeChain) != kLevelFunction) {
-        ReportCodeError(reporter, kMsgNotAFunction);
+        ReportCodeError(reporter, msg::kNotAFunction);
         CheckArguments(ParameterList{});
         MakeValue(operand, operand.type, operand.typeChain);
         return;
@@ -658,14 +678,14 @@ void TextExpressionCompiler::CompileCall(object& operand) {
     TextCallServices& calls = links_.calls;
     const int savedCount = calls.ArgumentCount();
     if (operand.cofunctionField != 0 && calls.OutsideWaitfordoneBlock())
-        ReportCodeError(reporter, kMsgCofuncOutsideWaitfordone);
+        ReportCodeError(reporter, msg::kCofunctionOutsideWaitfordone);
     const uint32_t returned = operand.typeChain >> 4;
     const bool structResult = operand.type >= kTypeFirstTag && returned == 0;
     if (throughPointer) {
-        if (structResult) ReportCodeError(reporter, kMsgStructThroughPointer);
+        if (structResult) ReportCodeError(reporter, msg::kStructThroughPointer);
     } else if (operand.location != kLocStatic && operand.location != kLocStaticLocal &&
                operand.location != kLocExtern) {
-        ReportCodeError(reporter, kMsgCannotCall);
+        ReportCodeError(reporter, msg::kCannotCall);
     }
     CheckArguments(operand.sym ? calls.Parameters(*operand.sym) : ParameterList{});
     calls.SetArgumentCount(savedCount);
@@ -684,10 +704,10 @@ void TextExpressionCompiler::CheckArguments(const ParameterList& declared) {
     const bool checks = calls.PrototypeChecks();
     bool useList = declared.known;
     if (useList && count > parameters && !declared.variadic) {
-        if (checks) ReportCodeSeriousWarning(reporter, kMsgMoreArgumentsThanParameters);
+        if (checks) ReportCodeSeriousWarning(reporter, msg::kMoreArgumentsThanParameters);
         useList = false;
     } else if (useList && count < parameters && checks) {
-        ReportCodeTrivialWarning(reporter, kMsgFewerArgumentsThanParameters);
+        ReportCodeTrivialWarning(reporter, msg::kFewerArgumentsThanParameters);
     }
     int compiled = 0;
     SkipBlanks();
@@ -704,7 +724,7 @@ void TextExpressionCompiler::CheckArguments(const ParameterList& declared) {
             continue;
         }
         if (useList && compiled < parameters && calls.MissingArgumentChecks())
-            ReportCodeSeriousWarning(reporter, kMsgFewerArgumentsThanParameters);
+            ReportCodeSeriousWarning(reporter, msg::kFewerArgumentsThanParameters);
         break;
     }
     SkipBlanks();
@@ -719,13 +739,13 @@ void TextExpressionCompiler::CheckOneArgument(const object& argument, const Para
                                    links_.context.PointerTypeChecks())) {
         case kTypesStructMismatch:
         case kTypesPointerInteger:
-            ReportCodeTrivialWarning(reporter, kMsgArgumentDiffers, position);
+            ReportCodeTrivialWarning(reporter, msg::kArgumentDiffers, position);
             break;
         case kTypesChainMismatch:
-            ReportCodeTrivialWarning(reporter, kMsgArgumentChainDiffers, position);
+            ReportCodeTrivialWarning(reporter, msg::kArgumentChainDiffers, position);
             break;
         case kTypesVoidValue:
-            ReportCodeError(reporter, kMsgArgumentIncompatible, position);
+            ReportCodeError(reporter, msg::kArgumentIncompatible, position);
             break;
         default:
             break;

@@ -42,29 +42,6 @@ class ParsingServices;
 class SymbolTables;
 struct symbol;
 
-// Messages of the text-level compiler and of sizeof.
-enum : int {
-    kMsgNotAFunction = 445,
-    kMsgXmemFunctionAddress = 446,
-    kMsgNotIndexable = 447,
-    kMsgBadMember = 449,
-    kMsgDimensionMissing = 450,
-    kMsgNotAPointer = 459,
-    kMsgCannotCall = 488,
-    kMsgCofuncNameExpected = 2016,
-    kMsgCofuncSingleInstance = 2017,
-    kMsgCofuncIndexMissing = 2018,
-    kMsgCofuncOutsideWaitfordone = 2049,
-    kMsgStructThroughPointer = 2050,
-    kMsgSizeUnknown = 2132,
-    kMsgMoreArgumentsThanParameters = 715,
-    kMsgFewerArgumentsThanParameters = 716,
-};
-
-// The texts without a number that sizeof reports.
-inline constexpr const char* kCodeEmittedDuringSizeof = "Internal Error: code emitted during sizeof.";
-inline constexpr const char* kSizeCannotBeDetermined = "The size of this object cannot be determined.";
-
 // One parameter of a function's declared list.
 struct ParameterType {
     int32_t type = 0;
