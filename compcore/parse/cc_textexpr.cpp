@@ -25,17 +25,9 @@ enum : int {
     kNotIndexable = 447,
     kBadMember = 449,
     kNotAPointer = 459,
-    kCannotCall = 488,
     kSingleInstanceIndexed = 2017,
     kIndexMissing = 2018,
-    kCofunctionOutsideWaitfordone = 2049,
-    kStructThroughPointer = 2050,
     kSizeUnknown = 2132,
-    kMoreArgumentsThanParameters = 715,
-    kFewerArgumentsThanParameters = 716,
-    kArgumentDiffers = 709,
-    kArgumentChainDiffers = 710,
-    kArgumentIncompatible = 734,
 };
 }  // namespace msg
 
@@ -91,9 +83,7 @@ void TextExpressionCompiler::ExpectCharacter(char expected) {
         links_.util.ReportExpectedCharacter(expected);
 }
 
-void TextExpressionCompiler::CheckNotVoid(const object& operand) {
-    links_.parsing.CheckNotVoid(operand, links_.reporter);
-}
+void TextExpressionCompiler::CheckNotVoid(const object& operand) { links_.expressions.CheckNotVoid(operand); }
 
 const char* TextExpressionCompiler::NameOf(const object& operand) const {
     return links_.queries.OperandName(operand);
@@ -150,7 +140,7 @@ int16_t TextExpressionCompiler::SizeOfExpression(const object& operand) {
         // The size of what a pointer to the operand points to.
         object pointer = operand;
         pointer.typeChain = PushLevel(operand.typeChain, kLevelPointer);
-        size = links_.parsing.SizeOfOperand(pointer);
+        size = links_.expressions.SizeOfOperand(pointer);
     }
     if (size == 0) {
         if (const char* name = NameOf(operand))
@@ -567,6 +557,10 @@ void TextExpressionCompiler::CompilePostfixLevel(object& operand, bool parenthes
     CompilePrimary(operand, parenthesisRead);
     for (;;) {
         SkipBlanks();
+        if (operand.builtinCode) {
+            CompileBuiltin(operand);
+            continue;
+        }
         if (OutermostLevel(operand.typeChain) == kLevelFunction && operand.cofunctionField != 0) {
             const int instances = operand.cofunctionField;
             if (Peek() == '[') {
@@ -662,6 +656,30 @@ void TextExpressionCompiler::CompileMember(object& operand, bool throughPointer)
     operand.assignable = true;
 }
 
+// A built-in named by the primary: CofuncMaxInstance gives the instance
+// count; with its "(" BIT gives an unsigned int and SET, RES, ipset and ipres
+// give void, their arguments passed over as text. Without "(" the name is the
+// declared function's.
+void TextExpressionCompiler::CompileBuiltin(object& operand) {
+    ExpressionCompiler& expressions = links_.expressions;
+    const int code = static_cast<int>(operand.builtinCode);
+    const char* name = operand.name;
+    operand.builtinCode = 0;
+    operand.name = nullptr;
+    SkipBlanks();
+    if (code == kBuiltinCofuncMaxInstance) {
+        expressions.CompileCofuncMaxInstance(operand);
+        return;
+    }
+    if (Peek() != '(') {
+        if (name) expressions.CompileName(operand, name);
+        return;
+    }
+    Consume();
+    ReverseFunctionArguments(expressions.Reversal()).PassOver();
+    operand = MakeObject::FromTypeAndLocation(code == kBuiltinBit ? kTypeUnsigned : kTypeVoid, 0, kLocPrimary, false);
+}
+
 // A call is checked as the code compiler checks it; its value is the return
 // type in the primary register (a structure too: nothing is pushed here).
 void TextExpressionCompiler::CompileCall(object& operand) {
@@ -671,85 +689,76 @@ void TextExpressionCompiler::CompileCall(object& operand) {
     if (throughPointer) operand.typeChain >>= 4;
     if (OutermostLevel(operand.typeChain) != kLevelFunction) {
         ReportCodeError(reporter, msg::kNotAFunction);
-        CheckArguments(ParameterList{});
-        MakeValue(operand, operand.type, operand.typeChain);
+        ReverseFunctionArguments(links_.expressions.Reversal()).PassOver();
+        MakeValue(operand, kTypeInt, 0);
+        operand.dimensions = nullptr;
         return;
     }
-    TextCallServices& calls = links_.calls;
-    const int savedCount = calls.ArgumentCount();
-    if (operand.cofunctionField != 0 && calls.OutsideWaitfordoneBlock())
-        ReportCodeError(reporter, msg::kCofunctionOutsideWaitfordone);
+    CallState& state = links_.calls.state;
+    const uint16_t savedCount = state.ArgumentCount;
+    if (IsCofunctionCall(operand)) links_.calls.cofunctionSteps.CheckCallPlace(operand);
     const uint32_t returned = operand.typeChain >> 4;
     const bool structResult = operand.type >= kTypeFirstTag && returned == 0;
     if (throughPointer) {
-        if (structResult) ReportCodeError(reporter, msg::kStructThroughPointer);
+        if (structResult) ReportCodeError(reporter, kMsgCallStructResultThroughPointer);
     } else if (operand.location != kLocStatic && operand.location != kLocStaticLocal &&
                operand.location != kLocExtern) {
-        ReportCodeError(reporter, msg::kCannotCall);
+        ReportCodeError(reporter, kMsgCallNotPlaced);
     }
-    CheckArguments(operand.sym ? calls.Parameters(*operand.sym) : ParameterList{});
-    calls.SetArgumentCount(savedCount);
+    std::vector<ParameterEntry> parameters;
+    if (operand.sym) parameters = links_.calls.prototypes.ParameterList(*operand.sym);
+    CheckArguments(parameters);
+    state.ArgumentCount = savedCount;
     MakeValue(operand, operand.type, returned);
     operand.dimensions = nullptr;
 }
 
 // The arguments from the reversed text, each at the assignment level against
 // its parameter; the count checks before and after them.
-void TextExpressionCompiler::CheckArguments(const ParameterList& declared) {
-    TextCallServices& calls = links_.calls;
+void TextExpressionCompiler::CheckArguments(const std::vector<ParameterEntry>& parameters) {
     MessageReporter& reporter = links_.reporter;
-    if (!calls.ReverseArguments()) return;
-    const int count = calls.ArgumentCount();
-    const int parameters = static_cast<int>(declared.parameters.size());
-    const bool checks = calls.PrototypeChecks();
-    bool useList = declared.known;
-    if (useList && count > parameters && !declared.variadic) {
-        if (checks) ReportCodeSeriousWarning(reporter, msg::kMoreArgumentsThanParameters);
+    ExpressionCompiler& expressions = links_.expressions;
+    ReverseFunctionArguments reversal(expressions.Reversal());
+    if (!reversal.Made()) return;
+    const int count = links_.calls.state.ArgumentCount;
+    const auto listEnd = std::find_if(parameters.begin(), parameters.end(), [](const ParameterEntry& entry) {
+        return entry.marker >= kParameterListVariadic;
+    });
+    const int parameterCount = static_cast<int>(listEnd - parameters.begin());
+    const bool variadic = listEnd != parameters.end() && listEnd->marker == kParameterListVariadic;
+    const bool checks = links_.calls.environment.PrototypeChecks();
+    bool useList = !parameters.empty();
+    if (useList && count > parameterCount && !variadic) {
+        if (checks) ReportCodeSeriousWarning(reporter, kMsgCallSurplusArguments);
         useList = false;
-    } else if (useList && count < parameters && checks) {
-        ReportCodeTrivialWarning(reporter, msg::kFewerArgumentsThanParameters);
+    } else if (useList && count < parameterCount && checks) {
+        ReportCodeTrivialWarning(reporter, kMsgCallMissingArguments);
     }
     int compiled = 0;
-    SkipBlanks();
-    while (Peek() != ')' && !links_.util.AtArgumentEnd()) {
+    for (;;) {
+        SkipBlanks();
+        const unsigned char c = Peek();
+        if (c == ')' || c == 0 || c == ';') break;
         ++compiled;
         object argument{};
         CompileAssignmentLevel(argument, 1);
         const int position = count - compiled;  // its place in the source, from 0
-        if (useList && checks && position >= 0 && position < parameters)
-            CheckOneArgument(argument, declared.parameters[static_cast<std::size_t>(position)], position + 1);
+        if (useList && checks && position >= 0 && position < parameterCount)
+            expressions.CheckArgumentType(parameters[static_cast<std::size_t>(position)], argument, position + 1);
         SkipBlanks();
         if (Peek() == ',') {
             Consume();
             continue;
         }
-        if (useList && compiled < parameters && calls.MissingArgumentChecks())
-            ReportCodeSeriousWarning(reporter, msg::kFewerArgumentsThanParameters);
+        if (useList && compiled < parameterCount && links_.calls.environment.MissingArgumentWarnings())
+            ReportCodeSeriousWarning(reporter, kMsgCallMissingArguments);
         break;
     }
     SkipBlanks();
-    if (Peek() != ')') ReportParseError(reporter, kMsgTextExpected, ")");
-    calls.RestoreArguments();
-}
-
-void TextExpressionCompiler::CheckOneArgument(const object& argument, const ParameterType& parameter,
-                                              int position) {
-    MessageReporter& reporter = links_.reporter;
-    switch (CompareAssignmentTypes(parameter.type, argument.type, parameter.chain, argument.typeChain,
-                                   links_.context.PointerTypeChecks())) {
-        case kTypesStructMismatch:
-        case kTypesPointerInteger:
-            ReportCodeTrivialWarning(reporter, msg::kArgumentDiffers, position);
-            break;
-        case kTypesChainMismatch:
-            ReportCodeTrivialWarning(reporter, msg::kArgumentChainDiffers, position);
-            break;
-        case kTypesVoidValue:
-            ReportCodeError(reporter, msg::kArgumentIncompatible, position);
-            break;
-        default:
-            break;
-    }
+    if (Peek() == ')')
+        Consume();
+    else
+        ReportCodeError(reporter, kMsgCallArgumentListEnd, ")");
 }
 
 // ---- primary ----
@@ -763,7 +772,11 @@ void TextExpressionCompiler::CompilePrimary(object& operand, bool parenthesisRea
         return;
     }
     char name[kNameBufferSize];
-    if (ReadIdentifier(links_.cursor, name, true)) {
+    if (const char* builtin = nullptr; const int code = links_.expressions.MatchBuiltinFunction(builtin)) {
+        operand = object{};  // the postfix level takes the built-in's call
+        operand.builtinCode = static_cast<uint32_t>(code);
+        operand.name = builtin;
+    } else if (ReadIdentifier(links_.cursor, name, true)) {
         links_.expressions.CompileName(operand, name);
     } else if (!links_.literals.ParseConstant(operand)) {
         SkipBlanks();
