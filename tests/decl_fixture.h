@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cc_decl.h"
+#include "cc_funcdef.h"
 #include "cc_initializer.h"
 #include "cc_operand.h"
 #include "cc_stab.h"
@@ -57,6 +58,7 @@ struct DeclarationWorld : DeclarationServices, StaticStorage, DataSymbolRecorder
     }
     int CompileFunctionDefinition(int form, int32_t baseType, uint16_t storageClass, uint16_t memoryClass) override {
         handOvers.push_back({form, baseType, storageClass, memoryClass, -1});
+        if (definitions) return definitions->CompileFunctionDefinition(form, baseType, storageClass, memoryClass);
         if (form == 2 && decl) {
             handOvers.back().listForm = decl->ParsePrototypeParameters();
             rig_.util.SkipBlanks();
@@ -88,6 +90,8 @@ struct DeclarationWorld : DeclarationServices, StaticStorage, DataSymbolRecorder
     }
 
     DeclarationCompiler* decl = nullptr;
+    // The real function definitions, when a rig builds them.
+    FunctionDefinitionCompiler* definitions = nullptr;
     std::function<bool()> xdata;  // an xstring and xdata compiler, when a test has one
     bool z180 = true;
     bool storageClassWarning = false;
@@ -101,7 +105,7 @@ private:
 };
 
 struct DeclRig {
-    DeclRig() { world.decl = &decl; }
+    explicit DeclRig(int cpu = kCpuZ180) : expr(cpu) { world.decl = &decl; }
 
     // The line becomes the one at the cursor; lines queued after it are read
     // when skipping blanks runs past its end.
