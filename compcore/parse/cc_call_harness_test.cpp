@@ -26,6 +26,14 @@ TEST(CallCompile, ArgumentsAndTheCallInAFunction) {
     EXPECT_NE(code.find("27 04"), std::string::npos) << code;  // both arguments removed
 }
 
+TEST(CallCompile, ArgumentsTakeTheirParametersTypesFromThePrototype) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile("#nodebug\nroot int g(long x);\nroot int f(void) { g(1); }\nroot int g(long x) { }\n", Tarvex());
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const std::string code = r.Code("programcode");
+    EXPECT_NE(code.find("27 04"), std::string::npos) << code;  // the int went as a long
+}
+
 TEST(CallCompile, BitIsCompiledInlineAfterItsCheck) {
     CompileHarness harness;
     const CompileResult r = harness.Compile(
