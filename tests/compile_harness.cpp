@@ -220,7 +220,11 @@ private:
     symbol* LookupGlobalSymbol(const char* name) override { return routines.LookupGlobalSymbol(name); }
     bool ReadingProgramSource() override { return frontEnd.sources.LineSourceState == kReadingProgram; }
     bool FindLibraryDeclaration(const char*, LibraryDeclaration&) override { return false; }
-    void PatchFarJump(const JumpFixup&, ADDR24, uint16_t) override {}
+    // A jump to extended memory is emitted again in its far form by code generation.
+    void PatchFarJump(const JumpFixup& jump, ADDR24 target, uint16_t) override {
+        compilers.transfers.PatchJump(jump, target);
+    }
+    void CodeReachableAt(ADDR24 address) override { compilers.mover.CodeReachableAt(address); }
 
     // ---- StatementMarkTarget ----
     void EmitNop() override { assemblerLines.EmitAsmLine("nop"); }
@@ -303,8 +307,8 @@ private:
     std::size_t ListingLineCount() override { return lines_.size(); }
     void CutListingLines(std::size_t count) override { lines_.resize(count); }
 
-    // ---- ExpressionContext: no segments, slices or watch expressions yet ----
-    bool SegmentMode() override { return false; }
+    // ---- ExpressionContext: no slices or watch expressions yet ----
+    bool SegmentMode() override { return function.segmentMode; }
     bool InSliceBody() override { return false; }
     bool ReadingMemoryLines() override { return function.memoryLines; }
     bool PointerTypeChecks() override { return true; }
@@ -545,12 +549,12 @@ public:
     FixedDemotionSetting demotion{1};
     AssemblerCodeOutput assemblerOutput{assembler, host};
     RecordedCode codeOutput{*this, assemblerOutput};
+    FrontEndReadingRecall readingRecall{ReadingParts{frontEnd.scan, frontEnd.reader, frontEnd.sources,
+                                                     frontEnd.conditions, frontEnd.blocks, frontEnd.expander, *this}};
     ParserCompilers compilers{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
                                frontEnd.diagnostics, symbols, tags, routines, emission, fixups, directories, stubs,
-                               codeOutput, *this, *this, demotion, parseState, util, function, *this, *this, *this,
-                               *this, *this,
-                               ReadingParts{frontEnd.scan, frontEnd.reader, frontEnd.sources, frontEnd.conditions,
-                                            frontEnd.blocks, frontEnd.expander, *this}}};
+                               codeOutput, *this, *this, demotion, settings, parseState, util, function, *this, *this,
+                               *this, *this, *this, readingRecall}};
     XdataPlacement xdataPlacement;
     XdataCompiler xdata{{frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter, symbols, compilers.literals,
                          compilers.constants, compilers.types, emission, fixups, stubs, *this, frontEnd.macros,

@@ -16,7 +16,7 @@
 #include "cc_call.h"
 #include "cc_direct.h"  // JumpFixup
 #include "cc_exprtree.h"
-#include "cc_ifexpr.h"  // DirectiveExpressionEvaluator
+#include "cc_cond.h"  // DirectiveExpressionEvaluator
 #include "cc_object.h"
 #include "cc_trial.h"
 
