@@ -80,18 +80,6 @@ std::vector<ParameterEntry> PoolPrototypeSource::ParameterList(const symbol& fun
     return list;
 }
 
-ReadingState LineOnlyReadingRecall::Capture() {
-    ReadingState state;
-    state.cursorOffset = scan_.ScanCursor && scan_.LineStart ? scan_.ScanCursor - scan_.LineStart : 0;
-    state.scanColumn = scan_.ScanColumn;
-    return state;
-}
-
-void LineOnlyReadingRecall::Restore(const ReadingState& state) {
-    if (scan_.LineStart) scan_.ScanCursor = scan_.LineStart + state.cursorOffset;
-    scan_.ScanColumn = state.scanColumn;
-}
-
 // ---- code generation's reversal ----
 
 void ExpressionCompiler::OpenArgumentReversal() {

@@ -166,18 +166,6 @@ struct CallLinks {
     CofunctionCallSteps& cofunctionSteps;
 };
 
-// The recall for text that never leaves its line (a directive's value):
-// the place in the current line is all there is to keep.
-class LineOnlyReadingRecall final : public ReadingRecall {
-public:
-    explicit LineOnlyReadingRecall(ScanState& scan) : scan_(scan) {}
-    ReadingState Capture() override;
-    void Restore(const ReadingState& state) override;
-
-private:
-    ScanState& scan_;
-};
-
 struct ReversalLinks {
     ScanState& scan;
     IdentifierScanner& cursor;

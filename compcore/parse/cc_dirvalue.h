@@ -121,7 +121,6 @@ private:
     StubsAndLiterals stubs_{emission_, fixups_, *this};
     ParseState parseState_;
     ParseUtilities util_;
-    LineOnlyReadingRecall reading_{frontEnd_.scan};  // directive values stay on their line
     FixedDemotionSetting demotion_{1};
     ParserCompilers compilers_;
 };

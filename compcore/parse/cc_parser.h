@@ -54,7 +54,7 @@ struct ParserCompilerLinks {
     DeclarationServices& declarationServices;
     StaticStorage& storage;
     DataSymbolRecorder& recorder;
-    ReadingRecall& reading;  // where reading stands, for text compiled twice
+    ReadingParts reading;  // where reading stands, for text compiled twice
 };
 
 class ParserCompilers final : private ParsingServices,
@@ -113,6 +113,7 @@ public:
     PoolPrototypeSource prototypeSource{prototypes};
     CallState calls;
     CofunctionCallState cofunctionCalls;  // kept from one compilation to the next
+    FrontEndReadingRecall readingRecall;
 
     // ---- code generation ----
     CodeGenState codegen;

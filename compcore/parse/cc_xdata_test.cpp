@@ -330,7 +330,8 @@ TEST(XdataProgramTest, BlocksFollowTheXmemCodeOnBothProcessors) {
         EXPECT_TRUE(r.diagnostics.empty()) << cpu << "\n" << r.Messages();
         const CompiledRegion* xmem = r.Region("programxmem");
         ASSERT_NE(xmem, nullptr);
-        ASSERT_EQ(xmem->bytes.size(), 27u) << cpu;
+        // 27 bytes of data and one that ends the xmem code on an even address.
+        ASSERT_EQ(xmem->bytes.size(), 28u) << cpu;
         auto longAt = [](const std::vector<uint8_t>& bytes, std::size_t at) {
             return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
                    uint32_t{bytes[at + 3]} << 24;
