@@ -104,7 +104,6 @@ public:
     bool PrototypeChecks() override { return prototypeChecks; }
     bool MissingArgumentWarnings() override { return missingArgumentWarnings; }
     bool CompilingWatchExpression() override { return watchExpression; }
-    bool InsideWaitfordoneBlock() override { return insideWaitfordone; }
     void MapFileAddCall(const char* callee) override { mapCalls.push_back(callee); }
     bool LoadCostateDataAddress() override {
         if (!inCostatement) return false;
@@ -147,7 +146,6 @@ public:
     bool prototypeChecks = false;
     bool missingArgumentWarnings = false;
     bool watchExpression = false;
-    bool insideWaitfordone = false;
     bool inCostatement = false;
     std::vector<std::string> mapCalls;
     std::map<std::string, std::vector<ParameterEntry>> prototypes;

@@ -132,8 +132,6 @@ public:
     virtual bool MissingArgumentWarnings() = 0;
     // A watch expression is compiled.
     virtual bool CompilingWatchExpression() = 0;
-    // The text stands inside a waitfordone block, where cofunctions may be called.
-    virtual bool InsideWaitfordoneBlock() = 0;
     // The call graph of the map file gains a call of the function.
     virtual void MapFileAddCall(const char* callee) = 0;
     // Loads the current costatement's data-block address into HL; false,

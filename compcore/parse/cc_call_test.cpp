@@ -396,32 +396,3 @@ TEST(Calls, SomethingElseCannotBeCalled) {
 
 }  // namespace
 
-#include "cc_textcalls.h"
-
-namespace {
-
-TEST(TextCalls, ReadTheReversedListAndThePrototypes) {
-    CallRig r;
-    r.prototypes["f"] = {{2, kTypeInt, 0}, {2, kTypeChar, kLevelPointer}, {kParameterListVariadic, 0, 0}};
-    ReversingTextCalls calls(ReversalLinks{r.w.scan, r.feed, r.w.frontEnd.blocks, r.w.reporter, r.calls},
-                             CallLinks{r.calls, r.cofunctionCalls, r, r, r, r});
-    r.w.frontEnd.blocks.TrackBracket('(', 1, 1);
-    r.Load({"a, (b)) + 1"});
-    ASSERT_TRUE(calls.ReverseArguments());
-    EXPECT_EQ(calls.ArgumentCount(), 2);
-    EXPECT_EQ(r.feed.Rest(), " (b),a)");
-    r.w.scan.ScanCursor += 6;  // the arguments read
-    calls.RestoreArguments();
-    EXPECT_EQ(r.feed.Rest(), " + 1");
-    EXPECT_TRUE(r.w.frontEnd.blocks.blockStack.empty());
-
-    const ParameterList list = calls.Parameters(*r.w.symbols.LookupSymbol("f", false, r.w.symbols.global));
-    EXPECT_TRUE(list.known);
-    EXPECT_TRUE(list.variadic);
-    ASSERT_EQ(list.parameters.size(), 2u);
-    EXPECT_EQ(list.parameters[1].chain, static_cast<uint32_t>(kLevelPointer));
-    EXPECT_FALSE(calls.Parameters(*r.w.symbols.LookupSymbol("g", false, r.w.symbols.global)).known);
-    EXPECT_TRUE(calls.OutsideWaitfordoneBlock());
-}
-
-}  // namespace

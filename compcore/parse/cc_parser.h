@@ -93,7 +93,6 @@ private:
     bool PrototypeChecks() override { return false; }
     bool MissingArgumentWarnings() override { return false; }
     bool CompilingWatchExpression() override { return links_.parse.WatchModeWord != 0; }
-    bool InsideWaitfordoneBlock() override { return false; }
     void MapFileAddCall(const char*) override {}
     bool LoadCostateDataAddress() override { return false; }
 
