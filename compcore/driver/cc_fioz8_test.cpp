@@ -370,3 +370,18 @@ TEST_F(SplitImageTest, TheImageThisCompileWroteIsCut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CompileFileTest, WithoutTimeStampsBothTicksAreAllOnes) {
+    settings.IncludeTimeStamp = false;
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    const auto bytes = compiler.mmu.ToBytes();
+    for (std::size_t i = 56; i < 64; ++i) EXPECT_EQ(bytes[i], 0xFF) << i;
+    settings.IncludeTimeStamp = true;
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    EXPECT_NE(compiler.mmu.startTick, 0xFFFFFFFFu);
+    EXPECT_GE(compiler.mmu.endTick, compiler.mmu.startTick);
+}
+
+}  // namespace
