@@ -252,9 +252,13 @@ TEST_F(CompileFileTest, OnlyALibraryTheBiosUsedCountsAsChanged) {
     };
     touch();
     EXPECT_EQ(entry.HaveLibrariesChanged(), 0);
-    environment.CompilingBios = true;
-    entry.NoteBiosLibrary("Routines.lib");
-    environment.CompilingBios = false;
+    // A program's "#use" does not count; the BIOS's does.
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    ASSERT_EQ(CompileProgram("prog.c", "#use Routines.lib\n#asm\n nop\n#endasm\n"), 0) << Messages();
+    EXPECT_TRUE(entry.BiosLibraryList.empty());
+    folder.AddFile("bios/TarvexBios.c", ReadFile(entry.biosSourcePath) + "#use Routines.lib\n");
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    EXPECT_EQ(entry.BiosLibraryList, std::vector<std::string>{"ROUTINES.LIB"});
     touch();
     EXPECT_EQ(entry.HaveLibrariesChanged(), 1);
     std::filesystem::remove(folder.Path() + "Lib.dir");
