@@ -671,7 +671,9 @@ public:
     ParserCompilers compilers{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
                                frontEnd.diagnostics, symbols, tags, routines, emission, fixups, directories, stubs,
                                codeOutput, *this, *this, demotion, links_.settings, parseState, util, function, *this,
-                               *this, *this, *this, *this}};
+                               *this, *this, *this, *this,
+                               ReadingParts{frontEnd.scan, frontEnd.reader, frontEnd.sources, frontEnd.conditions,
+                                            frontEnd.blocks, frontEnd.expander, *this}}};
     XdataPlacement xdataPlacement;
     XdataCompiler xdata{{frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter, symbols, compilers.literals,
                          compilers.constants, compilers.types, emission, fixups, stubs, *this, frontEnd.macros,

@@ -135,6 +135,9 @@ TEST(XdataTest, ValuesInTheirSizesAndAFunctionPatchedLater) {
 
 TEST(XdataTest, FunctionsThroughTheirStubOrTheBios) {
     XdataRig r;
+    // Without "No Bouncers" the address of a function in extended memory
+    // cannot be taken at all (446).
+    r.w.switches.noBouncers = true;
     symbol* far = r.w.symbols.DeclareSymbol("far", kLevelFunction, kTypeInt, 0, kKindStatic, nullptr, 0);
     far->address = MakeAddr24(0x10, 0xE100);
     far->stubAddress = 0x4567;
