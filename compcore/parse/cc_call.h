@@ -208,7 +208,6 @@ private:
     PositionMap columns_;
     int tableSlot_ = -1;
     bool made_ = false;
-    bool closed_ = false;  // the list's ")" was found
     uint16_t closeLine_ = 0;
     uint16_t closeColumn_ = 0;
 

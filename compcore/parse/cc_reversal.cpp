@@ -164,7 +164,6 @@ bool ReverseFunctionArguments::BuildReversedArguments() {
         return false;
     }
     const Argument& last = arguments.back();
-    closed_ = true;
     closeLine_ = last.endLine;
     closeColumn_ = last.endColumn;
     auto closeUncompiled = [&] { links_.blocks.TrackBracket(')', closeLine_, closeColumn_); };
