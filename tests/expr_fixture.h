@@ -9,12 +9,16 @@
 //   r.w.CodeHex(), r.w.lines           // the code and the assembly lines
 //   r.w.Count(493), r.feed.Rest()      // diagnostics, what is left unread
 //   r.entries                          // statement marks' line-table entries
+//   r.waits                            // the waitfordone calls asked for
+// Type names (casts, sizeof) are read by a real declaration compiler whose
+// constant expressions come from the expression compiler.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "cc_callemit.h"
 #include "cc_convert.h"
+#include "cc_decl.h"
 #include "cc_expr.h"
 #include "cc_literal.h"
 #include "cc_opcode_target.h"
@@ -23,6 +27,59 @@
 #include "cc_trial.h"
 #include "realemit_fixture.h"
 #include "text_feed.h"
+
+namespace exprrig {
+
+// Constant expressions of declarations through the expression compiler.
+class CompilerConstants final : public ConstantEvaluation {
+public:
+    explicit CompilerConstants(ExpressionCompiler& compiler) : compiler_(compiler) {}
+    int32_t EvaluateConstantLong() override { return compiler_.EvaluateConstantLong(); }
+    int16_t EvaluateConstantExpression(int32_t& type) override {
+        const int16_t value = compiler_.EvaluateConstantExpression();
+        type = compiler_.State().ConstantType;
+        return value;
+    }
+    void CompileConstantOperand(object& operand) override {
+        operand = object{};
+        operand.constantOnly = 1;
+        compiler_.CompileAssignmentExpression(operand, 1);
+    }
+
+private:
+    ExpressionCompiler& compiler_;
+};
+
+// What declarations need of the rest of the compiler, as far as type names
+// reach: nothing is placed, handed over or recorded.
+struct QuietDeclarationWorld final : DeclarationServices, StaticStorage, DataSymbolRecorder {
+    bool CompileXdataDeclaration() override { return false; }
+    void SelectDebugMode(DeclarationAttributes&, bool) override {}
+    bool ParseDeclarationMemoryClass() override { return false; }
+    int CompileFunctionDefinition(int, int32_t, uint16_t, uint16_t) override { return 0; }
+    bool TargetIsZ180() const override { return true; }
+    bool WarnMissingStorageClass() const override { return false; }
+    uint32_t ConstantsAddress() override { return 0x3000; }
+    uint32_t ReserveRootVariableSpace(int32_t size) override { return rootVariables -= static_cast<uint32_t>(size); }
+    bool XmemCodeCacheCurrent() override { return false; }
+    void SelectRootCodeCache() override {}
+    void SelectXmemCodeCache() override {}
+    void DefineSymbol(const char*, uint32_t) override {}
+    void RecordDataSymbol(symbol&, const char*) override {}
+
+    uint32_t rootVariables = 0xC000;
+};
+
+// The waits on cofunctions written down; the value is an int in the register.
+struct RecordedWaits final : CofunctionWaits {
+    void CompileWaitfordone(object& operand, int firstOnly) override {
+        calls.push_back(firstOnly);
+        operand = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, false);
+    }
+    std::vector<int> calls;
+};
+
+}  // namespace exprrig
 
 class ExprRig : public StatementMarkTarget,
                 public LogicalLineAccess,
@@ -115,9 +172,19 @@ public:
     CacheTransferServices transferServices{w.emission, w.directories, w.stubs.conditions};
     ControlTransfers transfers{w.links, transferServices, *this};
     SymbolTypeNames typeNames{w.symbols};
+    FunctionContext function;
+    exprrig::CompilerConstants constants{compiler};
+    exprrig::QuietDeclarationWorld declarationWorld;
+    DeclarationState declarationState;
+    DeclarationCompiler decl{{w.scan, feed, util, w.reporter, w.symbols, w.tags, w.mover.Queries(), constants,
+                              parseState, function, declarationWorld, declarationWorld, declarationWorld,
+                              w.emissionServices, converter},
+                             declarationState};
+    DeclarationTypeNames typeNameReader{decl};
+    exprrig::RecordedWaits waits;
     ExpressionState state;
     ExpressionCompiler compiler{{w.scan, feed, w.frontEnd.blocks, w.reporter, w.symbols, util, literals, w.mover,
                                  transfers, operators, TrialLinks{w.emission, w.fixups, w.state, *this, parseState},
-                                 *this, &typeNames},
+                                 *this, &typeNames, typeNameReader, waits},
                                 state};
 };

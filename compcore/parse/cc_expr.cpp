@@ -17,7 +17,6 @@
 #include "cc_report.h"
 #include "cc_scan.h"
 #include "cc_stab.h"
-#include "cc_unary.h"
 
 namespace {
 
@@ -692,104 +691,11 @@ void ExpressionCompiler::CompileMultiplicativeLevel(object& operand, AST* node) 
                                 &ExpressionCompiler::CompileUnaryExpression);
 }
 
-// ---- unary and primary ----
+// ---- postfix and primary ----
 
-void ExpressionCompiler::CompileUnaryExpression(object& operand, AST* node) {
-    switch (NodeType(node)) {
-        case SIZEOF:
-        case PLUSPLUS:
-        case MINUSMINUS:
-        case ONESCOMPLEMENT:
-        case NOT:
-        case MINUS:
-        case STAR:
-        case AMPERSAND:
-        case WAITFORDONE:
-        case Eof:
-            SetNodeFlag(node, 0);
-            node = NodeDown(node);
-            break;
-        default:
-            break;
-    }
-    SkipBlanks();
-    const unsigned char c = Peek();
-    const bool incrementOrDecrement = (c == '+' || c == '-') && Peek(1) == c;
-    if ((c == '-' || c == '+' || c == '~' || c == '!') && !incrementOrDecrement) {
-        Consume();
-        CompileUnaryExpression(operand, node);
-        CheckNotVoid(operand);
-        ApplyPrefixOperator(static_cast<char>(c), operand);
-        return;
-    }
-    CompilePrimaryExpression(operand, false, node);
-}
-
-void ExpressionCompiler::FoldPrefixOperator(char operatorCharacter, object& operand) const {
-    switch (operatorCharacter) {
-        case '!':
-            MakeObject::SetConstant(operand, kTypeInt, IsConstantZero(operand) ? 1 : 0);
-            break;
-        case '-':
-            if (operand.type == kTypeFloat && !operand.HasDeclaratorLevel())
-                operand.value = static_cast<int32_t>(static_cast<uint32_t>(operand.value) ^ 0x80000000u);
-            else
-                operand.value = static_cast<int32_t>(0u - static_cast<uint32_t>(operand.value));
-            break;
-        case '~':
-            operand.value = ~operand.value;
-            break;
-        default:  // "+" changes nothing
-            break;
-    }
-}
-
-void ExpressionCompiler::ApplyPrefixOperator(char operatorCharacter, object& operand) {
-    if (operand.location == kLocConstant) {
-        FoldPrefixOperator(operatorCharacter, operand);
-        return;
-    }
-    if (operatorCharacter == '+') return;
-    OperandMover& mover = links_.mover;
-    TypeConverter& converter = links_.operators.converter;
-    UnaryOperatorCode code(mover.Links());
-    mover.LoadPrimary(operand);
-    const bool pointer = operand.HasDeclaratorLevel();
-    if (!pointer && IsFourByteArithmetic(operand)) {
-        const bool isFloat = operand.type == kTypeFloat;
-        switch (operatorCharacter) {
-            case '-':
-                isFloat ? code.EmitNegateFloat() : code.EmitNegateLong();
-                break;
-            case '!':
-                isFloat ? code.EmitLogicalNotFloat() : code.EmitLogicalNotLong();
-                operand.type = kTypeInt;
-                break;
-            default:
-                if (isFloat)
-                    ReportIncompatibleOperands(links_.reporter);
-                else
-                    code.EmitComplementLong();
-                break;
-        }
-        return;
-    }
-    const bool isChar = !pointer && operand.type == kTypeChar;
-    if (isChar) converter.ConvertOperand(operand, kTypeInt, false, 3);
-    switch (operatorCharacter) {
-        case '-':
-            code.EmitNegateInt();
-            break;
-        case '!':
-            code.EmitLogicalNotInt();
-            operand.type = kTypeInt;
-            operand.typeChain = 0;
-            return;
-        default:
-            code.EmitComplementInt();
-            break;
-    }
-    if (isChar) converter.ConvertOperand(operand, kTypeChar, false, 3);
+// Until the postfix operators are compiled here, the postfix level is the primary alone.
+void ExpressionCompiler::CompilePostfixExpression(object& operand, bool parenthesis, AST* node) {
+    CompilePrimaryExpression(operand, parenthesis, node);
 }
 
 void ExpressionCompiler::CompilePrimaryExpression(object& operand, bool parenthesis, AST* node) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "cc_addr24.h"
+#include "cc_decl.h"    // DeclaratorState, DeclarationCompiler
 #include "cc_direct.h"  // JumpFixup
 #include "cc_exprtree.h"
 #include "cc_ifexpr.h"  // DirectiveExpressionEvaluator
@@ -43,7 +44,14 @@ enum : int {
     kMsgStackUnbalanced = 660,
     kMsgCofunctionAddress = 2103,
     kMsgAutoInSlice = 2019,
+    kMsgDimensionMissing = 450,
+    kMsgNotAPointer = 459,
+    kMsgSizeUnknown = 2132,
 };
+
+// Texts of the errors that have no number.
+inline constexpr const char* kTextCodeInSizeof = "Internal Error: code emitted during sizeof.";
+inline constexpr const char* kTextSizeUnknown = "The size of this object cannot be determined.";
 
 // The expression compiler's state for the whole compilation.
 struct ExpressionState {
@@ -73,6 +81,44 @@ public:
     virtual bool PointerTypeChecks() = 0;
 };
 
+// The type names of casts and sizeof, read by the declaration compiler.
+class TypeNameReader {
+public:
+    virtual ~TypeNameReader() = default;
+    // A base type keyword, a tag reference or a typedef name at the cursor:
+    // its type code; 0 with nothing consumed when none stands there.
+    virtual int32_t ParseTypeNameBase() = 0;
+    // The declarator of the type name after its base; answers the type's
+    // size. Its chain and dimensions are left in Declarator().
+    virtual int16_t ParseAbstractDeclarator(int32_t baseType) = 0;
+    // The one declarator record that type names overwrite: the unary level
+    // saves it on entry and puts it back on exit.
+    virtual DeclaratorState& Declarator() = 0;
+};
+
+// The type names as the declaration compiler reads them.
+class DeclarationTypeNames final : public TypeNameReader {
+public:
+    explicit DeclarationTypeNames(DeclarationCompiler& declarations) : declarations_(declarations) {}
+    int32_t ParseTypeNameBase() override { return declarations_.ParseTypeSpecifier(); }
+    int16_t ParseAbstractDeclarator(int32_t baseType) override {
+        return declarations_.ParseAbstractDeclarator(baseType);
+    }
+    DeclaratorState& Declarator() override { return declarations_.State().declarator; }
+
+private:
+    DeclarationCompiler& declarations_;
+};
+
+// "waitfordone" and "waitforfirstdone" at the unary level: the waits on
+// cofunction calls, compiled by the cofunction compiler.
+class CofunctionWaits {
+public:
+    virtual ~CofunctionWaits() = default;
+    // `firstOnly` 1 for "waitforfirstdone"; the result goes into the record.
+    virtual void CompileWaitfordone(object& operand, int firstOnly) = 0;
+};
+
 struct ExpressionLinks {
     ScanState& scan;
     IdentifierScanner& cursor;  // reads at scan.ScanCursor
@@ -87,6 +133,8 @@ struct ExpressionLinks {
     TrialLinks trial;
     ExpressionContext& context;
     const TypeNameSource* typeNames;  // optional: none makes no identifier a type name
+    TypeNameReader& typeNameReader;
+    CofunctionWaits& waits;
 };
 
 // How CompileConditionJump passes a target on: a short jump is allowed only
@@ -154,9 +202,23 @@ public:
     void ConvertToMergedType(object& operand, int32_t type);
     bool IsConstantZero(const object& operand) const;
 
-    // ---- unary and primary ----
+    // ---- unary, postfix and primary ----
     void CompileUnaryExpression(object& operand, AST* node);
+    // `parenthesis`: the "(" of a parenthesised expression was consumed already.
+    void CompilePostfixExpression(object& operand, bool parenthesis, AST* node);
     void CompilePrimaryExpression(object& operand, bool parenthesis, AST* node);
+    // Consumes "++" or "--": answers "+" or "-", or null when neither stands there.
+    const char* ScanIncDecOperator();
+    // A binary operator with a constant right operand of type int or char.
+    void ApplyIntConstant(const char* operatorText, object& operand, int16_t value);
+    void ApplyCharConstant(const char* operatorText, object& operand, uint8_t value);
+    // One level of indirection off the operand (459 when it has none to take).
+    void DereferenceOperand(object& operand);
+    // The size of what the operand points to, or of one element of its
+    // array; 0 when it is neither pointer nor array.
+    int SizeOfOperand(const object& operand);
+    // "&" of a statically placed object gives a constant address: marked in the record.
+    static bool IsConstantAddress(const object& operand) { return operand.reservedShort != 0; }
 
     const ExpressionState& State() const { return state_; }
 
@@ -167,6 +229,16 @@ private:
     bool AssignStructure(object& left, object& right);
     void ApplyPrefixOperator(char operatorCharacter, object& operand);
     void FoldPrefixOperator(char operatorCharacter, object& operand) const;
+    bool CompileUnaryOperator(object& operand, AST* node);
+    void CompileSizeof(object& operand, AST* node);
+    void CompileSizeofText(object& operand);
+    uint16_t SizeOfSizeofOperand(const object& operand);
+    int32_t ParseParenthesisedTypeName();
+    void CompileCast(object& operand, int32_t baseType, AST* node);
+    void CompileDereference(object& operand, AST* node);
+    void CompileAddressOf(object& operand, AST* node);
+    void CompileIncrement(object& operand, const char* operatorText, bool prefix);
+    void ExpectCharacter(char expected);
     bool AtTableOperator(int depth);
     void CompileBitwiseOperator(object& left, int depth, AST* rightNode);
     void CompileLogicalOperator(object& left, int depth, AST* rightNode);
