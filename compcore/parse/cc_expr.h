@@ -217,6 +217,10 @@ public:
     // The size of what the operand points to, or of one element of its
     // array; 0 when it is neither pointer nor array.
     int SizeOfOperand(const object& operand);
+    // "sizeof" in assembly text: the unary expression that starts at `text`
+    // compiled for its value alone, its code taken back; `consumed` tells
+    // how far it was read. False when the value is no constant.
+    bool CompileAssemblerSizeof(const char* text, std::size_t& consumed, int32_t& value);
     // "&" of a statically placed object gives a constant address: marked in the record.
     static bool IsConstantAddress(const object& operand) { return operand.reservedShort != 0; }
 

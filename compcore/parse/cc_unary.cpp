@@ -200,6 +200,24 @@ void ExpressionCompiler::CompileSizeof(object& operand, AST* node) {
     MakeObject::SetConstant(operand, kTypeUnsigned, size);
 }
 
+bool ExpressionCompiler::CompileAssemblerSizeof(const char* text, std::size_t& consumed, int32_t& value) {
+    ScanState& scan = links_.scan;
+    char* const savedCursor = scan.ScanCursor;
+    const int16_t savedColumn = scan.ScanColumn;
+    scan.MoveCursor(const_cast<char*>(text));
+    object result{};
+    {
+        CodeTrial trial(links_.trial);
+        CompileUnaryExpression(result, nullptr);
+        trial.Drop();
+    }
+    consumed = static_cast<std::size_t>(scan.ScanCursor - text);
+    scan.MoveCursor(savedCursor);
+    scan.ScanColumn = savedColumn;
+    value = result.value;
+    return result.location == kLocConstant;
+}
+
 // The parenthesised expression of sizeof, compiled for its type only. The
 // expression compiler stands in for a compiler that emits nothing: its code
 // is compiled as a trial and taken back whole.

@@ -113,6 +113,24 @@ TEST(Sizeof, ATypeNameInsideADeclaratorLeavesTheDeclaratorAlone) {
     EXPECT_STREQ(declarator.name, "kept");
 }
 
+TEST(Sizeof, TheAssemblerGetsTheValueAndHowFarItWasRead) {
+    ExprRig r;
+    r.Global("x", kTypeLong, 0, 0x8000);
+    r.Load({"ld hl, 0"});
+    const std::string text = "sizeof(x) + 1";
+    std::size_t consumed = 0;
+    int32_t value = 0;
+    EXPECT_TRUE(r.compiler.CompileAssemblerSizeof(text.c_str(), consumed, value));
+    EXPECT_EQ(value, 4);
+    EXPECT_EQ(text.substr(consumed), "+ 1");
+    EXPECT_EQ(r.feed.Rest(), "ld hl, 0");
+    EXPECT_EQ(r.w.CodeHex(), "");
+
+    const std::string notSizeof = "x";
+    EXPECT_FALSE(r.compiler.CompileAssemblerSizeof(notSizeof.c_str(), consumed, value));
+    EXPECT_EQ(r.w.CodeHex(), "");
+}
+
 TEST(Unary, ACharIsWidenedNegatedAndNarrowed) {
     ExprRig r;
     r.Global("c", kTypeChar, 0, 0x8000);
