@@ -13,6 +13,7 @@
 // Type names (casts, sizeof) are read by a real declaration compiler whose
 // constant expressions come from the expression compiler.
 #pragma once
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -70,13 +71,24 @@ struct QuietDeclarationWorld final : DeclarationServices, StaticStorage, DataSym
     uint32_t rootVariables = 0xC000;
 };
 
-// The waits on cofunctions written down; the value is an int in the register.
+// The waits on cofunctions written down. Their value is `result` (an int in
+// the register unless a test sets it); `stackedBytes` fakes a value pushed
+// without code, and `failure` makes the wait throw it.
 struct RecordedWaits final : CofunctionWaits {
+    explicit RecordedWaits(CodeGenState& codegen) : codegen_(codegen) {}
     void CompileWaitfordone(object& operand, int firstOnly) override {
         calls.push_back(firstOnly);
-        operand = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, false);
+        if (failure) throw *failure;
+        codegen_.RunningStackOffset = static_cast<int16_t>(codegen_.RunningStackOffset - stackedBytes);
+        operand = result;
     }
     std::vector<int> calls;
+    object result = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, false);
+    int16_t stackedBytes = 0;
+    const std::exception* failure = nullptr;
+
+private:
+    CodeGenState& codegen_;
 };
 
 }  // namespace exprrig
@@ -144,6 +156,10 @@ public:
     bool InSliceBody() override { return inSlice; }
     bool ReadingMemoryLines() override { return memoryLines; }
     bool PointerTypeChecks() override { return pointerChecks; }
+    bool WriteChecksWanted() override { return writeChecks; }
+    ADDR24 WriteCheckTable() override { return writeCheckTable; }
+    int16_t FrameBase() override { return w.parsing.frameBase; }
+    void SetFrameBase(int16_t value) override { w.parsing.frameBase = value; }
 
     // ---- TransferParsing ----
     bool FunctionInXmem() override { return false; }
@@ -155,6 +171,8 @@ public:
     bool inSlice = false;
     bool memoryLines = false;
     bool pointerChecks = true;
+    bool writeChecks = false;
+    ADDR24 writeCheckTable = 0;
     std::vector<Entry> entries;
 
     RealEmitWorld w;
@@ -181,7 +199,7 @@ public:
                               w.emissionServices, converter},
                              declarationState};
     DeclarationTypeNames typeNameReader{decl};
-    exprrig::RecordedWaits waits;
+    exprrig::RecordedWaits waits{w.state};
     ExpressionState state;
     ExpressionCompiler compiler{{w.scan, feed, w.frontEnd.blocks, w.reporter, w.symbols, util, literals, w.mover,
                                  transfers, operators, TrialLinks{w.emission, w.fixups, w.state, *this, parseState},

@@ -1,6 +1,7 @@
 #include "cc_expr.h"
 
 #include <algorithm>
+#include <exception>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -220,38 +221,46 @@ void ExpressionCompiler::CompileCommaExpression(object& operand, int valueFlag, 
 }
 
 void ExpressionCompiler::CompileAssignmentLevel(object& operand, int valueFlag, AST* node) {
-    ++state_.AssignmentDepth;
-    try {
-        operand.reservedWord = 0;  // the in-bounds address word
-        if (IsAssignmentNode(NodeType(node))) {
-            SetNodeFlag(node, 0);
-            if (IsConstantAssignNode(node)) state_.ConstantAssignHint = 1;
-            node = NodeDown(node);
+    // The depth comes back to its value however the level is left.
+    struct DepthScope {
+        ExpressionCompiler& compiler;
+        const int exceptionsAtEntry = std::uncaught_exceptions();
+        explicit DepthScope(ExpressionCompiler& c) : compiler(c) { ++compiler.state_.AssignmentDepth; }
+        ~DepthScope() {
+            const bool leftByException = std::uncaught_exceptions() > exceptionsAtEntry;
+            if (--compiler.state_.AssignmentDepth == 0 && leftByException) compiler.ForgetExpressionErrors();
         }
-        CompileConditionalExpression(operand, node);
-        char operatorText[3];
-        if (ScanAssignmentOperator(operatorText)) {
-            CompileAssignment(operand, operatorText, valueFlag, NodeRight(node));
-            state_.LastWasAssignment = 1;
-        } else {
-            state_.LastWasAssignment = 0;
-        }
-        if (state_.AssignmentDepth == 1) FinishOutermostAssignment(operand);
-    } catch (...) {
-        if (--state_.AssignmentDepth == 0) {
-            links_.reporter.ErrorInExpression = 0;
-            links_.trial.codegen.RunningStackOffset = 0;
-        }
-        throw;
+    } depth(*this);
+
+    operand.reservedWord = 0;  // the in-bounds address word
+    if (IsAssignmentNode(NodeType(node))) {
+        SetNodeFlag(node, 0);
+        if (IsConstantAssignNode(node)) state_.ConstantAssignHint = 1;
+        node = NodeDown(node);
     }
-    --state_.AssignmentDepth;
+    CompileConditionalExpression(operand, node);
+    char operatorText[3];
+    if (ScanAssignmentOperator(operatorText)) {
+        CompileAssignment(operand, operatorText, valueFlag, NodeRight(node));
+        state_.LastWasAssignment = 1;
+    } else {
+        state_.LastWasAssignment = 0;
+    }
+    if (state_.AssignmentDepth == 1) FinishOutermostAssignment(operand);
+}
+
+// After an error in the expression the stack and the frame base describe
+// nothing that was emitted: both start again from 0.
+void ExpressionCompiler::ForgetExpressionErrors() {
+    links_.reporter.ErrorInExpression = 0;
+    links_.trial.codegen.RunningStackOffset = 0;
+    links_.context.SetFrameBase(0);
 }
 
 void ExpressionCompiler::FinishOutermostAssignment(const object& operand) {
     int16_t& offset = links_.trial.codegen.RunningStackOffset;
     if (links_.reporter.ErrorInExpression) {
-        links_.reporter.ErrorInExpression = 0;
-        offset = 0;
+        ForgetExpressionErrors();
         return;
     }
     int expected = links_.context.ReadingMemoryLines() ? 2 : 0;
@@ -259,6 +268,10 @@ void ExpressionCompiler::FinishOutermostAssignment(const object& operand) {
     if (std::abs(offset) != expected) {
         offset = static_cast<int16_t>(-expected);
         ReportCodeTrivialWarning(links_.reporter, kMsgStackUnbalanced);
+    }
+    if (links_.context.FrameBase() < 0) {
+        links_.context.SetFrameBase(0);
+        ReportCodeTrivialWarning(links_.reporter, kMsgNegativeFrameBase);
     }
 }
 
@@ -339,7 +352,13 @@ void ExpressionCompiler::CompileAssignment(object& left, const char* operatorTex
         if (left.location == kLocFrame) left.reservedWord = 1;
         mover.LoadAddressIntoHl(left);
     }
-    if (left.location == kLocPrimary) mover.SetPendingPrimary(left, true);
+    if (left.location == kLocPrimary) {
+        // An enclosing operand waiting in the registers goes to the stack
+        // first: the check overwrites A, DE and the flags.
+        mover.SpillPendingPrimary();
+        if (WriteCheckApplies(left)) EmitWriteCheck();
+        mover.SetPendingPrimary(left, true);
+    }
 
     transfers.PushPendingJumpLevel();
     object right{};
@@ -407,9 +426,36 @@ bool ExpressionCompiler::AssignStructure(object& left, object& right) {
         ReportCodeError(links_.reporter, kMsgStructSizesDiffer);
         return false;
     }
-    links_.transfers.EmitStructCopy(right, left, size);
+    if (right.location == kLocStack)
+        CopyStructureFromStack(left, right, size);
+    else
+        links_.transfers.EmitStructCopy(right, left, size);
     left.location = kLocPrimary;
     return true;
+}
+
+// The right side lies on top of the stack, the destination's address pushed
+// below it. Both are reached as frame slots at their current stack offsets;
+// the source keeps the right side's memory class and I/O space, the
+// destination the left side's.
+void ExpressionCompiler::CopyStructureFromStack(object& left, object& right, int size) {
+    const CodeGenState& codegen = links_.trial.codegen;
+    const int32_t depth = std::abs(codegen.RunningStackOffset) + links_.context.FrameBase() +
+                          std::abs(codegen.InterruptSaveBytes);
+    object source{};
+    source.Init(kLocFrame, kTypeFirstTag, 0, nullptr, -depth, nullptr, false, false);
+    object destination{};
+    destination.Init(kLocFrame, kTypeVoid, kLevelPointer, nullptr, size - depth, nullptr, false, false);
+    auto handOver = [](object& to, const object& from) {
+        to.accessClass = from.accessClass;
+        to.ioi = from.ioi;
+        to.ioe = from.ioe;
+        to.functionFlags = from.functionFlags;
+    };
+    handOver(source, right);
+    handOver(destination, left);
+    links_.transfers.EmitStructCopy(source, destination, size);
+    links_.mover.DiscardStackBytes(size + 2);
 }
 
 // ---- the conditional operator ----

@@ -42,6 +42,7 @@ enum : int {
     kMsgNotAddressable = 458,
     kMsgStructSizesDiffer = 439,
     kMsgStackUnbalanced = 660,
+    kMsgNegativeFrameBase = 661,
     kMsgCofunctionAddress = 2103,
     kMsgAutoInSlice = 2019,
     kMsgDimensionMissing = 450,
@@ -79,6 +80,16 @@ public:
     virtual bool ReadingMemoryLines() = 0;
     // The tcptr option: pointers to different types do not match.
     virtual bool PointerTypeChecks() = 0;
+    // Stores through pointers are checked at run time: the function being
+    // compiled has the debug and the pointer-check attributes, and the
+    // write-check switch is on.
+    virtual bool WriteChecksWanted() = 0;
+    // Where the 256-byte write-check table lies; 0 while it is unplaced.
+    virtual ADDR24 WriteCheckTable() = 0;
+    // The function's frame base: bytes between its locals and the stack
+    // pointer at its start.
+    virtual int16_t FrameBase() = 0;
+    virtual void SetFrameBase(int16_t value) = 0;
 };
 
 // The type names of casts and sizeof, read by the declaration compiler.
@@ -230,7 +241,11 @@ private:
     template <typename Compile>
     void WithParser(Compile&& compile);
     void FinishOutermostAssignment(const object& operand);
+    void ForgetExpressionErrors();
     bool AssignStructure(object& left, object& right);
+    void CopyStructureFromStack(object& left, object& right, int size);
+    bool WriteCheckApplies(const object& destination);
+    void EmitWriteCheck();
     void ApplyPrefixOperator(char operatorCharacter, object& operand);
     void FoldPrefixOperator(char operatorCharacter, object& operand) const;
     bool CompileUnaryOperator(object& operand, AST* node);
