@@ -108,6 +108,7 @@ void ExpressionCompiler::CompileUnaryExpression(object& operand, AST* node) {
         node = NodeDown(node);
     }
     DeclaratorGuard declarator(links_.typeNameReader.Declarator());
+    operand.reservedShort = 0;  // no constant address until "&" makes one
     SkipBlanks();
     if (links_.util.MatchKeyword("waitfordone")) {
         links_.waits.CompileWaitfordone(operand, 0);
@@ -326,6 +327,7 @@ void ExpressionCompiler::CompileDereference(object& operand, AST* node) {
 }
 
 void ExpressionCompiler::DereferenceOperand(object& operand) {
+    operand.reservedShort = 0;
     const uint32_t top = OutermostLevel(operand.typeChain);
     const bool array = top == kLevelArray;
     if (!array && top != kLevelPointer) ReportCodeError(links_.reporter, kMsgNotAPointer);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cc_assigntypes.h"
 #include "cc_expr.h"
 #include "cc_stab.h"
 #include "expr_fixture.h"
@@ -289,6 +290,38 @@ TEST(Waits, TheCofunctionCompilerTakesBothForms) {
     v = r.Compile("waitforfirstdone");
     EXPECT_EQ(r.waits.calls, (std::vector<int>{0, 1}));
     EXPECT_EQ(v.type, kTypeInt);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UnaryInAssignments, CastsAddressesAndCompoundStoresThroughPointers) {
+    for (int cpu : {kCpuZ180, kCpuTarvex}) {
+        ExprRig r(cpu);
+        r.Global("x", kTypeInt, 0, 0x8000);
+        r.Global("y", kTypeInt, 0, 0x8002);
+        r.Global("q", kTypeInt, kLevelPointer, 0x8004);
+        r.Compile("x = (void)y", 0);
+        EXPECT_EQ(r.w.Count(kMsgVoidAssigned), 1) << cpu;
+
+        ExprRig a(cpu);
+        a.Global("x", kTypeInt, 0, 0x8000);
+        a.Global("q", kTypeInt, kLevelPointer, 0x8004);
+        a.Compile("q = &x", 0);
+        EXPECT_TRUE(a.w.Messages().empty()) << cpu;
+        EXPECT_EQ(a.w.CodeHex(), "21 00 80 22 04 80") << cpu;  // ld hl, x; ld (q), hl
+
+        ExprRig p(cpu);
+        p.Global("q", kTypeInt, kLevelPointer, 0x8004);
+        p.Load({"*q += 2;"});
+        p.compiler.CompileExpressionStatement();
+        EXPECT_TRUE(p.w.Messages().empty()) << cpu;
+        const std::string code = p.w.CodeHex();
+        EXPECT_EQ(code.find("2A 04 80"), 0u) << cpu << ": " << code;  // ld hl, (q) once
+        EXPECT_EQ(code.find("2A 04 80", 1), std::string::npos) << cpu << ": " << code;
+        EXPECT_EQ(p.w.state.RunningStackOffset, 0) << cpu;
+    }
 }
 
 }  // namespace
