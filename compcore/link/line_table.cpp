@@ -23,6 +23,11 @@ void MBrkptTable::Commit(const Addr24Window& window) {
 
 void MBrkptTable::DropPending() { records_.resize(committed_); }
 
+void MBrkptTable::DropPendingAfter(std::size_t count) {
+    if (count < committed_) count = committed_;
+    if (count < records_.size()) records_.resize(count);
+}
+
 void MBrkptTable::Clear() {
     sourceIndex_.clear();
     addressIndex_.clear();
@@ -100,7 +105,9 @@ uint16_t LineTable::OpenSpanStartColumn() const {
     return state_.openLine == state_.previousLine ? state_.openColumn : 1;
 }
 
-const MBrkptInfo& LineTable::MakeRecord(uint16_t endLine, uint16_t endColumn, ADDR24 address) {
+const MBrkptInfo& LineTable::MakeRecord(const RecordingState& before, uint16_t endLine, uint16_t endColumn,
+                                        ADDR24 address) {
+    stateBeforePending_.push_back(before);
     MBrkptSrcKey key;
     key.statementLine = state_.openLine;
     key.statementColumn = static_cast<uint8_t>(state_.openColumn);
@@ -114,6 +121,7 @@ const MBrkptInfo& LineTable::MakeRecord(uint16_t endLine, uint16_t endColumn, AD
 
 void LineTable::LineTableReset() {
     table_.Clear();
+    stateBeforePending_.clear();
     state_.openCount = 0;
     if (!recording_) {
         state_.currentFile = MVString("");
@@ -135,6 +143,7 @@ void LineTable::LineTableBeginSource(const char* file, uint16_t line, uint16_t c
 const MBrkptInfo* LineTable::LineTableAddStatement(const char* file, uint16_t line, uint16_t column,
                                                    ADDR24 address) {
     if (!recording_) return nullptr;
+    const RecordingState before = state_;
     ++state_.openCount;
     const MBrkptInfo* made = nullptr;
     MVString given(file);
@@ -142,7 +151,7 @@ const MBrkptInfo* LineTable::LineTableAddStatement(const char* file, uint16_t li
         // A successor on the same line ends the span one column before it;
         // one on a later line ends it at column 0, before every real column.
         const uint16_t endColumn = line == state_.openLine ? column : 0;
-        made = &MakeRecord(line, endColumn, SlotFor(state_.lastStatementAddress));
+        made = &MakeRecord(before, line, endColumn, SlotFor(state_.lastStatementAddress));
     } else {
         // The compiler switched files without ending the source: the open
         // statement's span cannot be closed in its own file.
@@ -158,20 +167,31 @@ const MBrkptInfo* LineTable::LineTableAddStatement(const char* file, uint16_t li
 
 void LineTable::LineTableEndSource(uint16_t line, uint16_t column, ADDR24 address) {
     if (!recording_) return;
-    if (state_.openCount != 0) MakeRecord(static_cast<uint16_t>(line + 1), column, SlotFor(address));
+    if (state_.openCount != 0) MakeRecord(state_, static_cast<uint16_t>(line + 1), column, SlotFor(address));
     state_.openCount = 0;
 }
 
 void LineTable::LineTableSnapshot() {
     if (!recording_) return;
     table_.Commit(window_);
+    stateBeforePending_.clear();
     saved_ = state_;
 }
 
 void LineTable::LineTableRollback() {
     if (!recording_) return;
     table_.DropPending();
+    stateBeforePending_.clear();
     state_ = saved_;
+}
+
+void LineTable::LineTableCutRecords(std::size_t count) {
+    const std::size_t committed = table_.CommittedCount();
+    const std::size_t firstDropped = count < committed ? 0 : count - committed;
+    if (firstDropped >= stateBeforePending_.size()) return;
+    state_ = stateBeforePending_[firstDropped];
+    stateBeforePending_.resize(firstDropped);
+    table_.DropPendingAfter(committed + firstDropped);
 }
 
 // ---- lookups ----

@@ -62,10 +62,14 @@ public:
     void Commit(const Addr24Window& window);
     // Frees every pending record.
     void DropPending();
+    // Frees the pending records made after the first `count` records; a
+    // committed record is never freed here.
+    void DropPendingAfter(std::size_t count);
     void Clear();
 
     std::size_t CommittedCount() const { return committed_; }
     std::size_t PendingCount() const { return records_.size() - committed_; }
+    std::size_t RecordCount() const { return records_.size(); }
 
     // In the file's index, the first record whose span holds the position
     // (span start <= position <= span end); null when none does.
@@ -111,6 +115,13 @@ public:
     void LineTableSnapshot();
     void LineTableRollback();
 
+    // Code compiled on trial and dropped takes its statements back with it.
+    // The count is every record made so far (committed or pending); a cut
+    // to it frees the pending records made since and puts the recording
+    // back as it was before the first of them was made.
+    std::size_t LineTableRecordCount() const { return table_.RecordCount(); }
+    void LineTableCutRecords(std::size_t count);
+
     // The code address of the statement whose span holds the position, or
     // InvalidAddress.
     ADDR24 LookupCodeAddress(const char* file, uint16_t line, uint16_t column) const;
@@ -142,20 +153,40 @@ private:
 
     ADDR24& SlotFor(ADDR24 address);
     uint16_t OpenSpanStartColumn() const;
-    const MBrkptInfo& MakeRecord(uint16_t endLine, uint16_t endColumn, ADDR24 address);
+    const MBrkptInfo& MakeRecord(const RecordingState& before, uint16_t endLine, uint16_t endColumn,
+                                 ADDR24 address);
 
     const Addr24Window& window_;
     MBrkptTable table_;
     bool recording_ = false;
     RecordingState state_;
     RecordingState saved_;
+    // For each pending record, the recording state before its call.
+    std::vector<RecordingState> stateBeforePending_;
 };
 
+// ---- how the compile driver connects the table ----
+//
+// One LineTable serves a compile; its window is the compilation's. The
+// driver resets it before the compile (LineTableReset) and writes the dump
+// into the ".brk" file after it (LineTableWrite). In between each module's
+// line-table seam forwards to one call:
+//   line sources, a source starts  -> BeginSourceFromLineSources
+//   line sources, a source ends    -> EndSourceFromLineSources
+//   the statement recorder         -> LineTableAddStatement (its file)
+//   the assembler's debug entries  -> LineTableAddStatement (the diagnostics'
+//                                     current file name)
+//   the statement retry            -> LineTableSnapshot / LineTableRollback
+//   a code trial                   -> LineTableRecordCount / LineTableCutRecords
+
 // The line sources give a source's start as 0-based line and column and its
-// end 1-based (the scanner's position); the table counts from 1. The compile
-// driver's line-source services call this for every start.
+// end 1-based (the scanner's position); the table counts from 1, so a start
+// gains 1 on both and an end is taken as it is.
 inline void BeginSourceFromLineSources(LineTable& table, const std::string& file, int line, int column,
                                        ADDR24 address) {
     table.LineTableBeginSource(file.c_str(), static_cast<uint16_t>(line + 1), static_cast<uint16_t>(column + 1),
                                address);
+}
+inline void EndSourceFromLineSources(LineTable& table, int line, int column, ADDR24 address) {
+    table.LineTableEndSource(static_cast<uint16_t>(line), static_cast<uint16_t>(column), address);
 }

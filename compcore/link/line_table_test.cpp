@@ -133,6 +133,43 @@ TEST_F(LineTableTest, ResetEmptiesTheTableAndNothingIsRecordedBeforeTheFirstRese
     EXPECT_EQ(Dump(), (Lines{"a total of 0 breakpoints"}));
 }
 
+// Code compiled on trial and dropped: a statement begun inside it is taken
+// back, and the statement open before the trial stays open at its address.
+TEST_F(LineTableTest, ACutTakesBackTheRecordsOfADroppedTrial) {
+    table.LineTableBeginSource("a.c", 1, 1, 0x4000);
+    table.LineTableAddStatement("a.c", 2, 1, 0x4000);
+    table.LineTableSnapshot();
+    table.LineTableAddStatement("a.c", 3, 1, 0x4004);
+    const std::size_t mark = table.LineTableRecordCount();
+    table.LineTableCutRecords(mark);  // nothing made since: nothing changes
+    table.LineTableAddStatement("a.c", 3, 5, 0x4008);
+    table.LineTableAddStatement("a.c", 3, 7, 0x400A);
+    EXPECT_EQ(table.LineTableRecordCount(), mark + 2);
+    table.LineTableCutRecords(mark);
+    EXPECT_EQ(table.LineTableRecordCount(), mark);
+    table.LineTableAddStatement("a.c", 4, 1, 0x4008);
+    table.LineTableEndSource(4, 9, 0x4010);
+    table.LineTableSnapshot();
+    EXPECT_EQ(Dump(), (Lines{"a total of 4 breakpoints", "a.c([1,1],[2,0]@[1,1])->**:4000",
+                             "a.c([2,1],[3,0]@[2,1])->**:4000", "a.c([3,1],[4,0]@[3,1])->**:4004",
+                             "a.c([4,1],[5,8]@[4,1])->**:4008"}));
+}
+
+TEST_F(LineTableTest, ACutNeverTakesBackCommittedRecords) {
+    table.LineTableBeginSource("a.c", 1, 1, 0x4000);
+    table.LineTableAddStatement("a.c", 2, 1, 0x4000);
+    const std::size_t mark = table.LineTableRecordCount();
+    table.LineTableAddStatement("a.c", 3, 1, 0x4004);
+    table.LineTableSnapshot();
+    table.LineTableAddStatement("a.c", 4, 1, 0x4008);
+    table.LineTableCutRecords(mark);
+    EXPECT_EQ(table.Table().CommittedCount(), 2u);
+    EXPECT_EQ(table.Table().PendingCount(), 0u);
+    table.LineTableAddStatement("a.c", 5, 1, 0x400C);  // statement 3 is open again
+    table.LineTableSnapshot();
+    EXPECT_EQ(Dump().back(), "a.c([3,1],[5,0]@[3,1])->**:4004");
+}
+
 // The line sources start a source at 0-based positions and end it at 1-based
 // ones: a rewind starts at (0,0), a library module body at its 0-based line,
 // a watch compile at BeginSourceInput's position less one.
@@ -152,7 +189,7 @@ TEST_F(LineTableTest, LineSourceStartsAreCountedFromOne) {
     table.LineTableReset();
     BeginSourceFromLineSources(table, "m.c", 0, 0, 0x4000);
     table.LineTableAddStatement("m.c", 2, 1, 0x4000);
-    table.LineTableEndSource(12, 1, 0x4020);  // the end position is taken as it is
+    EndSourceFromLineSources(table, 12, 1, 0x4020);  // the end position is taken as it is
     table.LineTableSnapshot();
     EXPECT_EQ(Dump().back(), "m.c([2,1],[13,0]@[2,1])->**:4000");
 }
