@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "cc_addrdir.h"
 #include "cc_asm.h"
@@ -117,7 +118,8 @@ class CompileHarness::World final : private DirectiveDriver,
                                     private ExpressionContext,
                                     private DeclarationServices,
                                     private StaticStorage,
-                                    private DataSymbolRecorder {
+                                    private DataSymbolRecorder,
+                                    private CofunctionWaits {
 public:
     World(EnvironmentState& environment, FakeBoard& board) : environment_(environment), board_(board) {
         CopyFixture();
@@ -298,6 +300,18 @@ private:
     bool InSliceBody() override { return false; }
     bool ReadingMemoryLines() override { return function.memoryLines; }
     bool PointerTypeChecks() override { return true; }
+    bool WriteChecksWanted() override {
+        return AttributesCheckStores(parseState.FunctionAttributes) && environment_.IncludeBiosFlag != 0;
+    }
+    // No write-check table is placed yet: stores are not checked.
+    ADDR24 WriteCheckTable() override { return 0; }
+    int16_t FrameBase() override { return function.frameBase; }
+    void SetFrameBase(int16_t value) override { function.frameBase = value; }
+
+    // ---- CofunctionWaits: no cofunction compiler yet ----
+    void CompileWaitfordone(object&, int) override {
+        throw std::logic_error("waitfordone needs the cofunction compiler");
+    }
 
     // ---- DeclarationServices ----
     bool CompileXdataDeclaration() override { return false; }
@@ -472,7 +486,7 @@ public:
     ParserCompilers compilers{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
                                frontEnd.diagnostics, symbols, tags, routines, emission, fixups, directories, stubs,
                                codeOutput, *this, *this, demotion, parseState, util, function, *this, *this, *this,
-                               *this, *this}};
+                               *this, *this, *this}};
     CompiledItems later{*this};
     ParserDirectiveHandlers parserHooks{parseState, classes, compilers.directiveExpressions, later};
     TopLevelCompiler topLevel{{parseState, util, classes, frontEnd.reporter, frontEnd.scan, *this, frontEnd.macros,

@@ -31,26 +31,6 @@
 
 namespace exprrig {
 
-// Constant expressions of declarations through the expression compiler.
-class CompilerConstants final : public ConstantEvaluation {
-public:
-    explicit CompilerConstants(ExpressionCompiler& compiler) : compiler_(compiler) {}
-    int32_t EvaluateConstantLong() override { return compiler_.EvaluateConstantLong(); }
-    int16_t EvaluateConstantExpression(int32_t& type) override {
-        const int16_t value = compiler_.EvaluateConstantExpression();
-        type = compiler_.State().ConstantType;
-        return value;
-    }
-    void CompileConstantOperand(object& operand) override {
-        operand = object{};
-        operand.constantOnly = 1;
-        compiler_.CompileAssignmentExpression(operand, 1);
-    }
-
-private:
-    ExpressionCompiler& compiler_;
-};
-
 // What declarations need of the rest of the compiler, as far as type names
 // reach: nothing is placed, handed over or recorded.
 struct QuietDeclarationWorld final : DeclarationServices, StaticStorage, DataSymbolRecorder {
@@ -191,7 +171,7 @@ public:
     ControlTransfers transfers{w.links, transferServices, *this};
     SymbolTypeNames typeNames{w.symbols};
     FunctionContext function;
-    exprrig::CompilerConstants constants{compiler};
+    CompiledConstants constants{compiler};
     exprrig::QuietDeclarationWorld declarationWorld;
     DeclarationState declarationState;
     DeclarationCompiler decl{{w.scan, feed, util, w.reporter, w.symbols, w.tags, w.mover.Queries(), constants,

@@ -92,6 +92,12 @@ public:
     virtual void SetFrameBase(int16_t value) = 0;
 };
 
+// The function's attributes ask for stores through pointers to be checked:
+// its debug and pointer-check bits are both set.
+inline bool AttributesCheckStores(const DeclarationAttributes& attributes) {
+    return (attributes.first & kCodeDebug) != 0 && (attributes.first & kCodePointerCheck) != 0;
+}
+
 // The type names of casts and sizeof, read by the declaration compiler.
 class TypeNameReader {
 public:

@@ -51,6 +51,7 @@ struct ParserCompilerLinks {
     DeclarationServices& declarationServices;
     StaticStorage& storage;
     DataSymbolRecorder& recorder;
+    CofunctionWaits& waits;  // "waitfordone" and "waitforfirstdone"
 };
 
 class ParserCompilers final : private ParsingServices, private TransferParsing {
@@ -68,7 +69,7 @@ private:
     std::string FormatTypeText(const object& operand) override;
     std::string MakeUniqueLabel(const char* base) override;
     bool FunctionHasIxFrame() override;
-    int16_t FrameBase() override { return 0; }
+    int16_t FrameBase() override { return links_.function.frameBase; }
     bool InCofunction() override;
     bool CompiledForSize() override;
     void ReverseFunctionArguments() override {}
@@ -108,4 +109,5 @@ public:
     CompiledConstants constants{expressions};
     DeclarationState declarationState;
     DeclarationCompiler declarations;
+    DeclarationTypeNames typeNameReader{declarations};  // casts and sizeof
 };

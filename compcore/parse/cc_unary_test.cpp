@@ -8,6 +8,7 @@
 #include "cc_assigntypes.h"
 #include "cc_expr.h"
 #include "cc_stab.h"
+#include "compile_harness.h"
 #include "expr_fixture.h"
 
 namespace {
@@ -322,6 +323,19 @@ TEST(UnaryInAssignments, CastsAddressesAndCompoundStoresThroughPointers) {
         EXPECT_EQ(code.find("2A 04 80", 1), std::string::npos) << cpu << ": " << code;
         EXPECT_EQ(p.w.state.RunningStackOffset, 0) << cpu;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SizeofInDeclarations, ADimensionTakesTheSizesOfTypeNames) {
+    CompileHarness harness;
+    harness.Compile("");
+    const uint32_t before = harness.RootVariableAddress();
+    const CompileResult r = harness.Compile("char buffer[sizeof(long) * 3 + sizeof(FuncBlk)];\n");
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    EXPECT_EQ(harness.RootVariableAddress(), before - 25);
 }
 
 }  // namespace
