@@ -21,6 +21,7 @@
 #include "cc_convert.h"
 #include "cc_decl.h"
 #include "cc_expr.h"
+#include "cc_initializer.h"
 #include "cc_literal.h"
 #include "cc_opcode_target.h"
 #include "cc_parsestate.h"
@@ -174,9 +175,10 @@ public:
     CompiledConstants constants{compiler};
     exprrig::QuietDeclarationWorld declarationWorld;
     DeclarationState declarationState;
+    LiteralInitializerServices initializerServices{literals, w.stubs, w.fixups, w.emission, *this};
     DeclarationCompiler decl{{w.scan, feed, util, w.reporter, w.symbols, w.tags, w.mover.Queries(), constants,
                               parseState, function, declarationWorld, declarationWorld, declarationWorld,
-                              w.emissionServices, converter},
+                              w.emissionServices, converter, initializerServices},
                              declarationState};
     DeclarationTypeNames typeNameReader{decl};
     exprrig::RecordedWaits waits{w.state};

@@ -45,14 +45,8 @@ enum : int {
     kMsgNegativeFrameBase = 661,
     kMsgCofunctionAddress = 2103,
     kMsgAutoInSlice = 2019,
-    kMsgDimensionMissing = 450,
-    kMsgNotAPointer = 459,
-    kMsgSizeUnknown = 2132,
 };
 
-// Texts of the errors that have no number.
-inline constexpr const char* kTextCodeInSizeof = "Internal Error: code emitted during sizeof.";
-inline constexpr const char* kTextSizeUnknown = "The size of this object cannot be determined.";
 
 // The expression compiler's state for the whole compilation.
 struct ExpressionState {
@@ -241,6 +235,18 @@ public:
     // "&" of a statically placed object gives a constant address: marked in the record.
     static bool IsConstantAddress(const object& operand) { return operand.reservedShort != 0; }
 
+    // ---- scanning and naming, shared with the text-level compiler ----
+    // An operator of the table-driven depth at the cursor (consumed when true).
+    bool AtTableOperator(int depth);
+    // One of the characters at the cursor, with no compound assignment
+    // starting there when checkCompound is set. Nothing is consumed.
+    bool AtSingleOperator(const char* characters, bool checkCompound) const;
+    // A name read at the cursor: the record of its symbol, or of the function
+    // it declares when "(" follows, or a constant 0 after 493.
+    void CompileName(object& operand, const char* name);
+    // The value of a constant operand under "!", "-", "~" or "+".
+    void FoldPrefixOperator(char operatorCharacter, object& operand) const;
+
     const ExpressionState& State() const { return state_; }
 
 private:
@@ -253,7 +259,6 @@ private:
     bool WriteCheckApplies(const object& destination);
     void EmitWriteCheck();
     void ApplyPrefixOperator(char operatorCharacter, object& operand);
-    void FoldPrefixOperator(char operatorCharacter, object& operand) const;
     bool CompileUnaryOperator(object& operand, AST* node);
     void CompileSizeof(object& operand, AST* node);
     void CompileSizeofText(object& operand);
@@ -264,12 +269,9 @@ private:
     void CompileAddressOf(object& operand, AST* node);
     void CompileIncrement(object& operand, const char* operatorText, bool prefix);
     void ExpectCharacter(char expected);
-    bool AtTableOperator(int depth);
     void CompileBitwiseOperator(object& left, int depth, AST* rightNode);
     void CompileLogicalOperator(object& left, int depth, AST* rightNode);
     void ReduceToTruthValue(object& constant) const;
-    bool AtSingleOperator(const char* characters, bool checkCompound) const;
-    void CompileName(object& operand, const char* name);
     void CompileFoundName(object& operand, symbol& found);
     void MakeErrorConstant(object& operand, int message, const char* name = nullptr);
     void CheckNotVoid(const object& operand);

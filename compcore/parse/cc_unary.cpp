@@ -14,6 +14,7 @@
 #include "cc_parseutil.h"
 #include "cc_report.h"
 #include "cc_scan.h"
+#include "cc_textexpr.h"  // the messages of sizeof
 #include "cc_unary.h"  // the negate, complement and not emitters
 
 namespace {
@@ -192,7 +193,7 @@ void ExpressionCompiler::CompileSizeof(object& operand, AST* node) {
             const ADDR24 before = CodeAddress();
             object measured{};
             CompileSizeofText(measured);
-            if (CodeAddress() != before) links_.reporter.ReportError("%s", kTextCodeInSizeof);
+            if (CodeAddress() != before) links_.reporter.ReportError("%s", kCodeEmittedDuringSizeof);
             ExpectCharacter(')');
             size = SizeOfSizeofOperand(measured);
         }
@@ -247,7 +248,7 @@ uint16_t ExpressionCompiler::SizeOfSizeofOperand(const object& operand) {
         if (const char* name = links_.mover.Queries().OperandName(operand); name && !operand.IsStringLiteral())
             ReportCodeError(links_.reporter, kMsgSizeUnknown, name);
         else
-            links_.reporter.ReportError("%s", kTextSizeUnknown);
+            links_.reporter.ReportError("%s", kSizeCannotBeDetermined);
     }
     return static_cast<uint16_t>(size);
 }

@@ -8,6 +8,7 @@
 #include "cc_assigntypes.h"
 #include "cc_expr.h"
 #include "cc_stab.h"
+#include "cc_textexpr.h"
 #include "compile_harness.h"
 #include "expr_fixture.h"
 
