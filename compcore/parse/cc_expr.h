@@ -232,8 +232,8 @@ public:
     // compiled for its value alone, its code taken back; `consumed` tells
     // how far it was read. False when the value is no constant.
     bool CompileAssemblerSizeof(const char* text, std::size_t& consumed, int32_t& value);
-    // "&" of a statically placed object gives a constant address: marked in the record.
-    static bool IsConstantAddress(const object& operand) { return operand.reservedShort != 0; }
+    // "&" of a statically placed object gives a constant address.
+    static bool IsConstantAddress(const object& operand) { return operand.constantAddress != 0; }
 
     // ---- scanning and naming, shared with the text-level compiler ----
     // An operator of the table-driven depth at the cursor (consumed when true).

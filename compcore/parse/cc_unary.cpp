@@ -109,7 +109,7 @@ void ExpressionCompiler::CompileUnaryExpression(object& operand, AST* node) {
         node = NodeDown(node);
     }
     DeclaratorGuard declarator(links_.typeNameReader.Declarator());
-    operand.reservedShort = 0;  // no constant address until "&" makes one
+    operand.constantAddress = 0;  // no constant address until "&" makes one
     SkipBlanks();
     if (links_.util.MatchKeyword("waitfordone")) {
         links_.waits.CompileWaitfordone(operand, 0);
@@ -328,7 +328,7 @@ void ExpressionCompiler::CompileDereference(object& operand, AST* node) {
 }
 
 void ExpressionCompiler::DereferenceOperand(object& operand) {
-    operand.reservedShort = 0;
+    operand.constantAddress = 0;
     const uint32_t top = OutermostLevel(operand.typeChain);
     const bool array = top == kLevelArray;
     if (!array && top != kLevelPointer) ReportCodeError(links_.reporter, kMsgNotAPointer);
@@ -354,7 +354,7 @@ void ExpressionCompiler::CompileAddressOf(object& operand, AST* node) {
     const uint8_t at = operand.location;
     if (operand.sym && at != kLocFrame && at != 5 && at != kLocStack && at != kLocPrimary) {
         if (!IsFunctionDesignator(operand)) operand.typeChain = PushLevel(operand.typeChain, kLevelArray);
-        operand.reservedShort = 1;  // the constant-address mark
+        operand.constantAddress = 1;
     } else {
         links_.mover.LoadAddressIntoHl(operand);
         operand.typeChain = PushLevel(operand.typeChain, kLevelPointer);
