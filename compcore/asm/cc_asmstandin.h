@@ -136,10 +136,11 @@ private:
     const Diagnostics& diagnostics_;
 };
 
-// The assembler with the front end and the stand-ins wired together.
+// The assembler with the front end and the stand-ins wired together; the
+// values of #if lines come from the evaluator the factory makes.
 class StandaloneAssembler : private AsmTokenizer {
 public:
-    explicit StandaloneAssembler(int cpuWord, uint16_t origin = 0);
+    StandaloneAssembler(const DirectiveEvaluatorFactory& makeEvaluator, int cpuWord, uint16_t origin = 0);
     StandaloneAssembler(const StandaloneAssembler&) = delete;
     StandaloneAssembler& operator=(const StandaloneAssembler&) = delete;
 

@@ -126,10 +126,11 @@ bool PreprocessOnlyNeighbours::PopPendingGlobal(std::string& name) {
     return true;
 }
 
-PreprocessOnlyFrontEnd::PreprocessOnlyFrontEnd(const FrontEndSettings& settings, vl::ProgressText* progress,
-                                               AsmTokenizer* asmTokenizer)
+PreprocessOnlyFrontEnd::PreprocessOnlyFrontEnd(const FrontEndSettings& settings,
+                                               const DirectiveEvaluatorFactory& makeEvaluator,
+                                               vl::ProgressText* progress, AsmTokenizer* asmTokenizer)
     : neighbours(settings, *this),
       frontEnd(settings, neighbours.Neighbours(), progress, asmTokenizer),
-      evaluator_(frontEnd.preprocessorScan, frontEnd.preprocessorReports) {
+      evaluator_(makeEvaluator(frontEnd)) {
     neighbours.WatchLinkedModules(&frontEnd.libraryIndexes);
 }

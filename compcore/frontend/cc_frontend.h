@@ -5,6 +5,7 @@
 // hand it the rest of the compiler through FrontEndNeighbours.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <sstream>
 #include <memory>
 #include <string>
@@ -66,6 +67,9 @@ public:
                      vl::ProgressText* progress = nullptr, AsmTokenizer* asmTokenizer = nullptr);
     CompilerFrontEnd(const CompilerFrontEnd&) = delete;
     CompilerFrontEnd& operator=(const CompilerFrontEnd&) = delete;
+    // The program's stream and the driver's line-source calls, for whoever
+    // saves and restores a reading state.
+    LineSourceServices& Services() { return neighbours_.services; }
 
     // Reads the library directory file beside the program into the library
     // indexes; 1 when there is no directory file. Failures of the xErr family
@@ -246,14 +250,18 @@ private:
     const LibraryIndexes* libraries_ = nullptr;
 };
 
+// Makes the evaluator of directive values that reads at the front end's own
+// scan cursor.
+using DirectiveEvaluatorFactory = std::function<std::unique_ptr<DirectiveExpressionEvaluator>(CompilerFrontEnd&)>;
+
 // A front end that only preprocesses, with its stand-in neighbours; complete
 // when made. The neighbours' constant expressions are read by an evaluator
 // over the front end's own scan cursor, so it can only be made after the front
 // end; until then the neighbours reach it through this object.
 class PreprocessOnlyFrontEnd : private DirectiveExpressionEvaluator {
 public:
-    explicit PreprocessOnlyFrontEnd(const FrontEndSettings& settings, vl::ProgressText* progress = nullptr,
-                                    AsmTokenizer* asmTokenizer = nullptr);
+    PreprocessOnlyFrontEnd(const FrontEndSettings& settings, const DirectiveEvaluatorFactory& makeEvaluator,
+                           vl::ProgressText* progress = nullptr, AsmTokenizer* asmTokenizer = nullptr);
     PreprocessOnlyFrontEnd(const PreprocessOnlyFrontEnd&) = delete;
     PreprocessOnlyFrontEnd& operator=(const PreprocessOnlyFrontEnd&) = delete;
 
@@ -261,7 +269,7 @@ public:
     CompilerFrontEnd frontEnd;
 
 private:
-    int32_t EvaluateConstantExpression() override { return evaluator_.EvaluateConstantExpression(); }
+    int32_t EvaluateConstantExpression() override { return evaluator_->EvaluateConstantExpression(); }
 
-    StandInExpressionEvaluator evaluator_;
+    std::unique_ptr<DirectiveExpressionEvaluator> evaluator_;
 };

@@ -741,12 +741,7 @@ void ExpressionCompiler::CompileMultiplicativeLevel(object& operand, AST* node) 
                                 &ExpressionCompiler::CompileUnaryExpression);
 }
 
-// ---- postfix and primary ----
-
-// Until the postfix operators are compiled here, the postfix level is the primary alone.
-void ExpressionCompiler::CompilePostfixExpression(object& operand, bool parenthesis, AST* node) {
-    CompilePrimaryExpression(operand, parenthesis, node);
-}
+// ---- the primary level ----
 
 void ExpressionCompiler::CompilePrimaryExpression(object& operand, bool parenthesis, AST* node) {
     if (node && !IsLeafPrimaryNode(NodeType(node))) {
@@ -762,6 +757,11 @@ void ExpressionCompiler::CompilePrimaryExpression(object& operand, bool parenthe
             Consume();
         else
             links_.util.ReportExpectedCharacter(')');
+    } else if (const char* builtin = nullptr; const int code = MatchBuiltinFunction(builtin)) {
+        // The postfix level compiles the call.
+        operand = object{};
+        operand.builtinCode = static_cast<uint32_t>(code);
+        operand.name = builtin;
     } else {
         char name[kNameBufferSize];
         if (ReadIdentifier(links_.cursor, name, true)) {

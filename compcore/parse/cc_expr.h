@@ -13,10 +13,11 @@
 #include <cstdint>
 
 #include "cc_addr24.h"
+#include "cc_call.h"
 #include "cc_decl.h"    // DeclaratorState, DeclarationCompiler
 #include "cc_direct.h"  // JumpFixup
 #include "cc_exprtree.h"
-#include "cc_ifexpr.h"  // DirectiveExpressionEvaluator
+#include "cc_cond.h"  // DirectiveExpressionEvaluator
 #include "cc_object.h"
 #include "cc_trial.h"
 
@@ -146,6 +147,7 @@ struct ExpressionLinks {
     const TypeNameSource* typeNames;  // optional: none makes no identifier a type name
     TypeNameReader& typeNameReader;
     CofunctionWaits& waits;
+    CallLinks calls;
 };
 
 // How CompileConditionJump passes a target on: a short jump is allowed only
@@ -213,27 +215,42 @@ public:
     void ConvertToMergedType(object& operand, int32_t type);
     bool IsConstantZero(const object& operand) const;
 
-    // ---- unary, postfix and primary ----
+    // ---- unary and primary ----
     void CompileUnaryExpression(object& operand, AST* node);
-    // `parenthesis`: the "(" of a parenthesised expression was consumed already.
-    void CompilePostfixExpression(object& operand, bool parenthesis, AST* node);
     void CompilePrimaryExpression(object& operand, bool parenthesis, AST* node);
-    // Consumes "++" or "--": answers "+" or "-", or null when neither stands there.
-    const char* ScanIncDecOperator();
-    // A binary operator with a constant right operand of type int or char.
-    void ApplyIntConstant(const char* operatorText, object& operand, int16_t value);
-    void ApplyCharConstant(const char* operatorText, object& operand, uint8_t value);
-    // One level of indirection off the operand (459 when it has none to take).
-    void DereferenceOperand(object& operand);
-    // The size of what the operand points to, or of one element of its
-    // array; 0 when it is neither pointer nor array.
-    int SizeOfOperand(const object& operand);
     // "sizeof" in assembly text: the unary expression that starts at `text`
     // compiled for its value alone, its code taken back; `consumed` tells
     // how far it was read. False when the value is no constant.
     bool CompileAssemblerSizeof(const char* text, std::size_t& consumed, int32_t& value);
     // "&" of a statically placed object gives a constant address.
     static bool IsConstantAddress(const object& operand) { return operand.constantAddress != 0; }
+
+    // ---- the postfix level ----
+    // The parenthesis flag: the "(" of a parenthesised expression is already consumed.
+    void CompilePostfixExpression(object& operand, bool parenthesis, AST* node);
+    // "*" and "[": the object the operand points to (459 when it points nowhere).
+    void DereferenceOperand(object& operand);
+    // The size of what the operand points to, or of one element of its array.
+    int SizeOfOperand(const object& operand);
+    // Consumes "++" or "--": answers "+" or "-"; null when neither stands there.
+    const char* ScanIncDecOperator();
+    // The operator with a constant right operand of type int or char.
+    void ApplyIntConstant(const char* operatorText, object& operand, int16_t value);
+    void ApplyCharConstant(const char* operatorText, object& operand, uint8_t value);
+    // The code of the built-in function named at the cursor (consumed), or 0.
+    int MatchBuiltinFunction();
+    // 1 when the built-in call at the cursor was compiled, else 0.
+    int CompileBuiltinCall(object& operand);
+
+    // ---- calls ----
+    // The cursor stands behind the "(" of the argument list.
+    void CompileFunctionCall(object& function);
+    // The arguments (the cursor in a reversed text); answers the pushed byte
+    // count. With `code` clear they are compiled for their types only.
+    int CompileArgumentList(object& function, int pushed, object& lastArgument, bool code);
+    // Code generation reads an argument list reversed between these two.
+    void OpenArgumentReversal();
+    void CloseArgumentReversal();
 
     // ---- scanning and naming, shared with the text-level compiler ----
     // An operator of the table-driven depth at the cursor (consumed when true).
@@ -272,6 +289,30 @@ private:
     void CompileBitwiseOperator(object& left, int depth, AST* rightNode);
     void CompileLogicalOperator(object& left, int depth, AST* rightNode);
     void ReduceToTruthValue(object& constant) const;
+    // The postfix level's steps.
+    void CompileCofunctionIndex(object& operand);
+    bool CompileCallSuffix(object& operand);
+    void CompileFunctionDesignator(object& operand);
+    void CompileIndex(object& operand);
+    void CheckIndexAtRunTime(object& index, int dimension);
+    void CompileMemberAccess(object& operand);
+    void CompilePointerMember(object& operand);
+    symbol* ReadMember(const object& operand);
+    void AddMemberOffsetAtRunTime(object& operand, const symbol& member);
+    void PopStackedMember(object& operand, const symbol& member);
+    void MemberTail(object& operand, const symbol& member);
+    int CompileCheckedBitBuiltin(int code);
+    void CompileCofuncMaxInstance(object& operand);
+    bool MatchBuiltinName(const char* name);
+    int MatchBuiltinFunction(const char*& name);
+    ReversalLinks Reversal();
+    // The call's pieces.
+    void CallThroughStackedPointer(object& function, int& pushed);
+    bool EmitDirectCall(object& function, int& pushed);
+    bool AtArgumentListEnd();
+    void CheckArgumentType(const ParameterEntry& parameter, const object& argument, int position);
+    int PassArgument(object& argument, const ParameterEntry* parameter, object& lastArgument, bool code);
+    int PushArgumentType(const object& argument);
     void CompileFoundName(object& operand, symbol& found);
     void MakeErrorConstant(object& operand, int message, const char* name = nullptr);
     void CheckNotVoid(const object& operand);

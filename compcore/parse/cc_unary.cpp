@@ -82,25 +82,6 @@ void ExpressionCompiler::ExpectCharacter(char expected) {
         links_.util.ReportExpectedCharacter(expected);
 }
 
-const char* ExpressionCompiler::ScanIncDecOperator() {
-    SkipBlanks();
-    const unsigned char c = Peek();
-    if ((c != '+' && c != '-') || Peek(1) != c) return nullptr;
-    Consume();
-    Consume();
-    return c == '+' ? "+" : "-";
-}
-
-void ExpressionCompiler::ApplyIntConstant(const char* operatorText, object& operand, int16_t value) {
-    object constant = MakeObject::FromShort(value);
-    ApplyBinaryOperator(links_.operators, operatorText, operand, constant);
-}
-
-void ExpressionCompiler::ApplyCharConstant(const char* operatorText, object& operand, uint8_t value) {
-    object constant = MakeObject::FromChar(value);
-    ApplyBinaryOperator(links_.operators, operatorText, operand, constant);
-}
-
 // ---- the unary level ----
 
 void ExpressionCompiler::CompileUnaryExpression(object& operand, AST* node) {
@@ -253,33 +234,6 @@ uint16_t ExpressionCompiler::SizeOfSizeofOperand(const object& operand) {
     return static_cast<uint16_t>(size);
 }
 
-int ExpressionCompiler::SizeOfOperand(const object& operand) {
-    uint32_t chain = operand.typeChain;
-    const int16_t* dimensions = operand.dimensions;
-    const uint32_t top = OutermostLevel(chain);
-    if (top != kLevelArray && top != kLevelPointer) return 0;
-    if (top == kLevelArray && dimensions) ++dimensions;
-    int32_t size = 1;
-    for (chain >>= 4;; chain >>= 4) {
-        switch (OutermostLevel(chain)) {
-            case kLevelArray:
-                if (dimensions) {
-                    size *= *dimensions++;
-                } else if (operand.IsStringLiteral()) {
-                    size *= static_cast<int32_t>(links_.literals.StringText().size()) + 1;
-                } else {
-                    ReportCodeError(links_.reporter, kMsgDimensionMissing);
-                }
-                continue;
-            case kLevelPointer:
-            case kLevelFunction:
-                return static_cast<int16_t>(size * 2);
-            default:
-                return static_cast<int16_t>(size * links_.mover.Queries().TypeSize(operand.type));
-        }
-    }
-}
-
 // ---- type names ----
 
 // After "(": a type name up to its ")" answers its base type; anything else
@@ -325,22 +279,6 @@ void ExpressionCompiler::CompileDereference(object& operand, AST* node) {
     if (operand.lvalue) links_.mover.LoadPrimary(operand);
     DereferenceOperand(operand);
     operand.assignable = true;
-}
-
-void ExpressionCompiler::DereferenceOperand(object& operand) {
-    operand.constantAddress = 0;
-    const uint32_t top = OutermostLevel(operand.typeChain);
-    const bool array = top == kLevelArray;
-    if (!array && top != kLevelPointer) ReportCodeError(links_.reporter, kMsgNotAPointer);
-    if ((array || top != kLevelPointer) && !operand.dimensions) {
-        operand.typeChain >>= 4;
-        operand.lvalue = true;
-        return;
-    }
-    if (array) ++operand.dimensions;
-    if (operand.location == kLocConstant) links_.mover.LoadPrimary(operand);
-    operand.typeChain >>= 4;
-    if (OutermostLevel(operand.typeChain) != kLevelArray) operand.lvalue = true;
 }
 
 void ExpressionCompiler::CompileAddressOf(object& operand, AST* node) {
