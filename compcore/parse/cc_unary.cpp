@@ -408,6 +408,7 @@ void ExpressionCompiler::CompileIncrement(object& operand, const char* operatorT
                 ApplyCharConstant(opposite, operand, 1);
             else
                 ApplyIntConstant(opposite, operand, 1);
+            operand.assignmentFollows = 1;
         }
     } else if (prefix) {
         mover.LoadPrimary(operand);

@@ -38,7 +38,7 @@ TEST(Sizeof, TypeNamesAndObjectsGiveUnsignedConstantsWithoutCode) {
     const SizeCase cases[] = {
         {"sizeof(int)", 2},        {"sizeof(long)", 4},         {"sizeof (char *)", 2},
         {"sizeof(int [3][4])", 24}, {"sizeof x", 20},             {"sizeof \"abc\"", 4},
-        {"sizeof(unsigned long)", 4}, {"sizeof(x)", 20},          {"sizeof *x", 2},
+        {"sizeof(unsigned long)", 4}, {"sizeof(x)", 20},          {"sizeof *x", 2}, {"sizeof x[1]", 2},
         {"sizeof(i + 1L)", 4},     {"sizeof i", 2},             {"sizeof(struct s)", 7},
         {"sizeof(T)", 6},          {"sizeof(T *)", 2},          {"sizeof(int (*)[5])", 2},
     };
