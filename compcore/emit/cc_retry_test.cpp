@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -238,7 +240,7 @@ namespace library {
 // order compiled.
 class LibraryRun : public RetryTest {
 protected:
-    LibraryRun() : RetryTest("#use math.lib\nx;\n") {}
+    explicit LibraryRun(const char* program = "#use math.lib\nx;\n") : RetryTest(program) {}
 
     void SetUp() override {
         std::filesystem::copy(TestDataDirectory() / "libs", fe.folder.Path(),
@@ -297,9 +299,47 @@ protected:
     }
 };
 
+// A statement that reads ahead onto a #use line: the retry reads that line
+// again and starts the library's headers again.
+class UseReadAhead : public LibraryRun {
+protected:
+    UseReadAhead() : LibraryRun("z;\na;\n#use math.lib\nx;\n") {}
+
+    // "a;", then the next line read ahead: the #use is handled on the way.
+    std::string StatementReadingAhead() {
+        ScanState& scan = fe.frontEnd.scan;
+        if (!scan.ScanCursor || !*scan.ScanCursor) fe.frontEnd.NextParserLine();
+        const std::string text = scan.ScanCursor;
+        fe.frontEnd.NextParserLine();
+        readAhead.push_back(scan.ScanCursor ? scan.ScanCursor : "");
+        for (int i = 0; i < 0x40; ++i) fe.emission.EmitCodeByte('a');
+        fe.emission.slots.CurrentCodeCache->CheckRoom();
+        return text;
+    }
+
+    std::vector<std::string> readAhead;
+};
+
 }  // namespace library
 
 namespace library {
+
+TEST_F(UseReadAhead, AUseLineReadByARetriedStatementIsReadAgain) {
+    ASSERT_EQ(fe.frontEnd.ReadLibraryDirectory(fe.folder.Path() + "/"), 0);
+    RetryTest::SetUp();
+    Regions(0x100);
+    EXPECT_EQ(Retried(0x40), "z");
+    EXPECT_EQ(retry.CompileStatementWithRetry([&] { return StatementReadingAhead(); }), "a;");
+    ASSERT_EQ(readAhead.size(), 2u);  // compiled twice
+    EXPECT_EQ(readAhead[1], readAhead[0]);
+    EXPECT_NE(readAhead[1], "x;");
+
+    std::vector<std::string> rest;
+    for (std::string text = Statement(0); !text.empty(); text = Statement(0)) rest.push_back(text);
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), "x"), 1);
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), "int clamp(int value, int low, int high)"), 1);
+    EXPECT_EQ(fe.frontEnd.diagnostics.list.entryCount, 0);
+}
 
 // The #use headers, the program, then the body of abs and labs.
 const std::vector<std::string> kStatements = {

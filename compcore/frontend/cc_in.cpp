@@ -163,6 +163,19 @@ void LineSources::BeginSourceInput(int line, int column) {
     InputPosition = {};
     PrologueStep = 5;
     PopAllUses();
+    UsedLibraries.clear();
+}
+
+void LineSources::ForgetUsesSince(std::size_t count) {
+    if (UsedLibraries.size() <= count) return;
+    const std::vector<MLibEntry*> since(UsedLibraries.begin() + static_cast<std::ptrdiff_t>(count),
+                                        UsedLibraries.end());
+    // Entries pushed later lie above those of the snapshot.
+    while (UseStackTop && std::find(since.begin(), since.end(), UseStackTop->library) != since.end())
+        UseStackTop.reset(UseStackTop->below.release());
+    if (libraries_.ModuleIndex)
+        for (MLibEntry* library : since) library->Unregister(*libraries_.ModuleIndex);
+    UsedLibraries.resize(count);
 }
 
 const char* LineSources::NextPrologueLine() {
@@ -346,6 +359,8 @@ void LineSources::UseLibrary(char* name) {
     diagnostics_.AddCompiledFileName(library->path.Text());
     library->Register(*libraries_.ModuleIndex, false);
     library->flags |= MLibEntry::kUsed;
+    UsedLibraries.push_back(library);
+    entry->library = library;
     entry->headerSource = moduleSources_.NewHeaderSource(*this);
     entry->headerSource->SetLibrary(library);
     entry->below = std::move(UseStackTop);

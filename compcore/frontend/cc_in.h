@@ -232,6 +232,10 @@ public:
                                          const SourceFileRecord& savedFile);
     void PopUseStack();
     void PopAllUses();
+    // A retried statement reads its #use lines again: the libraries named
+    // since the list held `count` entries count as not named, and the #use
+    // stack entries they pushed are dropped.
+    void ForgetUsesSince(std::size_t count);
     // Reads the library bodies that pending names need at once, mid-program.
     void LinkPendingLibraries(bool force);
     void SetCurrentSourceFile(const std::string& name, int16_t mainProgram);
@@ -275,10 +279,13 @@ public:
         int16_t savedState = 0;
         InputPositionRecord savedPosition;
         std::unique_ptr<LibraryHeaderThread> headerSource;
+        MLibEntry* library = nullptr;  // whose headers it reads
         SourceFileRecord savedFile;
         std::unique_ptr<_glineStkItem> below;
     };
     std::unique_ptr<_glineStkItem> UseStackTop;
+    // The libraries #use named in this compilation, in order.
+    std::vector<MLibEntry*> UsedLibraries;
 
     // The source of library module bodies; the statement snapshot saves its counters.
     LibraryLinkThread* LibraryLinkSource() const { return linkSource_.get(); }

@@ -87,6 +87,7 @@ void RestoreUseStack(LineSources& sources, const std::vector<ReadingState::UseEn
         LibraryHeaderThread& headers =
             sources.PushRestoredUse(entry.savedState, entry.savedPosition, {entry.savedFile, entry.savedFileMain});
         if (auto* library = dynamic_cast<OneLbThread*>(&headers)) library->library = entry.library;
+        sources.UseStackTop->library = entry.library;
         RestoreCounters(&headers, entry.headers);
     }
 }
@@ -136,6 +137,7 @@ ReadingState ReadingState::Capture(const ReadingParts& parts) {
     state.libraryBodies = CountersOf(sources.LibraryLinkSource());
     for (const LineSources::_glineStkItem* item : UseStackItems(sources))
         state.useStack.push_back(CaptureUseEntry(*item));
+    state.usedLibraries = sources.UsedLibraries.size();
 
     const ConditionalCompilation& conditions = parts.conditions;
     state.condDepth = conditions.CondDepth;
@@ -186,6 +188,7 @@ void ReadingState::Restore(const ReadingParts& parts, RestoredLine& line) const 
         in->seekg(program.readOffset);
     }
     RestoreCounters(sources.LibraryLinkSource(), libraryBodies);
+    sources.ForgetUsesSince(usedLibraries);
     RestoreUseStack(sources, useStack);
 
     ConditionalCompilation& conditions = parts.conditions;

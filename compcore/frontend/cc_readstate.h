@@ -99,6 +99,7 @@ public:
         bool operator==(const UseEntry&) const = default;
     };
     std::vector<UseEntry> useStack;  // top of the #use stack first
+    std::size_t usedLibraries = 0;   // libraries #use named so far
 
     int16_t condDepth = 0;
     std::vector<uint8_t> condStates;  // levels 1 to condDepth

@@ -19,6 +19,7 @@ DirectiveValueCompiler::DirectiveValueCompiler(CompilerFrontEnd& frontEnd)
     fixups_.InitFixupTables();
     fixups_.FixupsEnabled = 0;  // nothing is placed, so nothing is patched
     compilers_.Reset();
+    SelectNullCache();
 }
 
 void DirectiveValueCompiler::SelectNullCache() {
