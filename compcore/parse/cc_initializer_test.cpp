@@ -213,5 +213,10 @@ TEST(InitializerProgramTest, AddressOfALaterDefinitionIsPatched) {
     EXPECT_EQ(code->bytes[0] | code->bytes[1] << 8, static_cast<int>(*harness.Global("x") & 0xFFFF));
 }
 
-}  // namespace
+TEST(InitializerProgramTest, ValueOfACallIsComputedAtRunTime) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile("int f();\nconst int y = f();\n");
+    EXPECT_EQ(r.Count(662), 1) << r.Messages();
+}
 
+}  // namespace
