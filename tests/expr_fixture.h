@@ -9,14 +9,20 @@
 //   r.w.CodeHex(), r.w.lines           // the code and the assembly lines
 //   r.w.Count(493), r.feed.Rest()      // diagnostics, what is left unread
 //   r.entries                          // statement marks' line-table entries
+//   r.waits                            // the waitfordone calls asked for
+// Type names (casts, sizeof) are read by a real declaration compiler whose
+// constant expressions come from the expression compiler.
 #pragma once
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "cc_callemit.h"
 #include "cc_convert.h"
+#include "cc_decl.h"
 #include "cc_expr.h"
+#include "cc_initializer.h"
 #include "cc_literal.h"
 #include "cc_opcode_target.h"
 #include "cc_parsestate.h"
@@ -24,6 +30,50 @@
 #include "cc_trial.h"
 #include "realemit_fixture.h"
 #include "text_feed.h"
+
+namespace exprrig {
+
+// What declarations need of the rest of the compiler, as far as type names
+// reach: nothing is placed, handed over or recorded.
+struct QuietDeclarationWorld final : DeclarationServices, StaticStorage, DataSymbolRecorder {
+    bool CompileXdataDeclaration() override { return false; }
+    void SelectDebugMode(DeclarationAttributes&, bool) override {}
+    bool ParseDeclarationMemoryClass() override { return false; }
+    int CompileFunctionDefinition(int, int32_t, uint16_t, uint16_t) override { return 0; }
+    bool TargetIsZ180() const override { return true; }
+    bool WarnMissingStorageClass() const override { return false; }
+    uint32_t ConstantsAddress() override { return 0x3000; }
+    uint32_t ReserveRootVariableSpace(int32_t size) override { return rootVariables -= static_cast<uint32_t>(size); }
+    bool XmemCodeCacheCurrent() override { return false; }
+    void SelectRootCodeCache() override {}
+    void SelectXmemCodeCache() override {}
+    void DefineSymbol(const char*, uint32_t) override {}
+    void RecordDataSymbol(symbol&, const char*) override {}
+
+    uint32_t rootVariables = 0xC000;
+};
+
+// The waits on cofunctions written down. Their value is `result` (an int in
+// the register unless a test sets it); `stackedBytes` fakes a value pushed
+// without code, and `failure` makes the wait throw it.
+struct RecordedWaits final : CofunctionWaits {
+    explicit RecordedWaits(CodeGenState& codegen) : codegen_(codegen) {}
+    void CompileWaitfordone(object& operand, int firstOnly) override {
+        calls.push_back(firstOnly);
+        if (failure) throw *failure;
+        codegen_.RunningStackOffset = static_cast<int16_t>(codegen_.RunningStackOffset - stackedBytes);
+        operand = result;
+    }
+    std::vector<int> calls;
+    object result = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, false);
+    int16_t stackedBytes = 0;
+    const std::exception* failure = nullptr;
+
+private:
+    CodeGenState& codegen_;
+};
+
+}  // namespace exprrig
 
 class ExprRig : public StatementMarkTarget,
                 public LogicalLineAccess,
@@ -93,6 +143,10 @@ public:
     bool InSliceBody() override { return inSlice; }
     bool ReadingMemoryLines() override { return memoryLines; }
     bool PointerTypeChecks() override { return pointerChecks; }
+    bool WriteChecksWanted() override { return writeChecks; }
+    ADDR24 WriteCheckTable() override { return writeCheckTable; }
+    int16_t FrameBase() override { return w.parsing.frameBase; }
+    void SetFrameBase(int16_t value) override { w.parsing.frameBase = value; }
 
     // ---- TransferParsing ----
     bool FunctionInXmem() override { return false; }
@@ -155,6 +209,8 @@ public:
     bool inSlice = false;
     bool memoryLines = false;
     bool pointerChecks = true;
+    bool writeChecks = false;
+    ADDR24 writeCheckTable = 0;
     std::vector<Entry> entries;
 
     RealEmitWorld w;
@@ -172,12 +228,24 @@ public:
     CacheTransferServices transferServices{w.emission, w.directories, w.stubs.conditions};
     ControlTransfers transfers{w.links, transferServices, *this};
     SymbolTypeNames typeNames{w.symbols};
+    FunctionContext function;
+    CompiledConstants constants{compiler};
+    exprrig::QuietDeclarationWorld declarationWorld;
+    DeclarationState declarationState;
+    LiteralInitializerServices initializerServices{literals, w.stubs, w.fixups, w.emission, *this};
+    DeclarationCompiler decl{{w.scan, feed, util, w.reporter, w.symbols, w.tags, w.mover.Queries(), constants,
+                              parseState, function, declarationWorld, declarationWorld, declarationWorld,
+                              w.emissionServices, converter, initializerServices},
+                             declarationState};
+    DeclarationTypeNames typeNameReader{decl};
+    exprrig::RecordedWaits waits{w.state};
     ExpressionState state;
     CallState calls;
     CofunctionCallState cofunctionCalls;
     ExpressionCompiler compiler{{w.scan, feed, w.frontEnd.blocks, w.reporter, w.symbols, util, literals, w.mover,
                                  transfers, operators, TrialLinks{w.emission, w.fixups, w.state, *this, parseState},
-                                 *this, &typeNames, CallLinks{calls, cofunctionCalls, *this, *this, *this, *this}},
+                                 *this, &typeNames, typeNameReader, waits,
+                                 CallLinks{calls, cofunctionCalls, *this, *this, *this, *this}},
                                 state};
     StandInParsing::ExpressionSeams seams{
         [this] { compiler.OpenArgumentReversal(); },

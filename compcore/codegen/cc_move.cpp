@@ -567,6 +567,11 @@ bool MoveObject::StoreConstant(object& value, int size) {
         TemplateMove(Direction::StoreImmediateByte, 1);
         return true;
     }
+    if (size == 2 && kind_ == kModeThroughHl && operand_.location == kLocPrimary) {
+        // The address is still in HL: the word goes there byte by byte.
+        TemplateMove(Direction::StoreImmediateByte, 2);
+        return true;
+    }
     if (size == 2 && kind_ == kModeThroughHl && operand_.location == kLocStack) {
         if (operand_.InIoSpace()) {
             ReportCodeError(links_.reporter, kMsgStoreThroughIyIo);

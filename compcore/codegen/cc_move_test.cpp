@@ -304,6 +304,19 @@ TEST_F(MoveTest, LongConstantIntoASharedStatic) {
     EXPECT_EQ(tarvex.emission.references[0].name, "slong_s");
 }
 
+TEST_F(MoveTest, AWordConstantGoesThroughTheAddressInHlByteByByte) {
+    for (bool tarvex : {false, true}) {
+        CodeGenRig r;
+        r.switches.tarvex = tarvex;
+        OperandMover m(r.links);
+        object destination = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, true);
+        object value = MakeObject::FromShort(0x1234);
+        m.StoreOperand(destination, value);
+        EXPECT_EQ(r.output.bytes, AssembleZ180({" ld (hl), 0x34", " inc hl", " ld (hl), 0x12"})) << tarvex;
+        EXPECT_EQ(r.reporter.ErrorInExpression, 0) << tarvex;
+    }
+}
+
 TEST_F(MoveTest, StoresIntoStaticsByTemplate) {
     Z180();
     symbol i = MakeSymbol("i", kKindStatic, kTypeInt, 0);

@@ -77,7 +77,7 @@ struct object {
     uint16_t reservedWord = 0;
     int16_t pendingCondition[3] = {};
     const char* name = nullptr;
-    uint32_t reservedTail = 0;
+    uint32_t constantAddress = 0;  // the parser's: "&" took the address of a statically placed object
 
     // Fills the fields from its arguments; the symbol's flags give the access
     // class, the cofunction field, the function flags and the I/O space.

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -183,7 +184,8 @@ class Compiler final : private DirectiveDriver,
                        private LocalSymbolMap,
                        private FunctionRecords,
                        private DefinitionEnvironment,
-                       private ChainSegmentSink {
+                       private ChainSegmentSink,
+                       private CofunctionWaits {
 public:
     explicit Compiler(const CompilerLinks& links);
     ~Compiler() override;
@@ -434,6 +436,21 @@ private:
     bool InSliceBody() override { return false; }
     bool ReadingMemoryLines() override { return function.memoryLines; }
     bool PointerTypeChecks() override { return links_.config.tcptr != 0; }
+    bool WriteChecksWanted() override {
+        return AttributesCheckStores(parseState.FunctionAttributes) && links_.environment.IncludeBiosFlag != 0;
+    }
+    // The page map: on the Tarvex in the BIOS's first xmem code region, on
+    // the Z180 taken from the root variables.
+    ADDR24 WriteCheckTable() override {
+        return emission.IsTarvex() ? frontEnd.dispatch.StartupTableAddress : PageMapAddress;
+    }
+    int16_t FrameBase() override { return function.frameBase; }
+    void SetFrameBase(int16_t value) override { function.frameBase = value; }
+
+    // ---- CofunctionWaits: no cofunction compiler yet ----
+    void CompileWaitfordone(object&, int) override {
+        throw std::logic_error("waitfordone needs the cofunction compiler");
+    }
 
     // ---- DeclarationServices ----
     bool CompileXdataDeclaration() override { return xdata.CompileXdataDeclaration(); }
@@ -666,7 +683,7 @@ public:
     ParserCompilers compilers{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
                                frontEnd.diagnostics, symbols, tags, routines, emission, fixups, directories, stubs,
                                codeOutput, *this, *this, demotion, links_.settings, parseState, util, function, *this,
-                               *this, *this, *this, *this,
+                               *this, *this, *this, *this, *this,
                                ReadingParts{frontEnd.scan, frontEnd.reader, frontEnd.sources, frontEnd.conditions,
                                             frontEnd.blocks, frontEnd.expander, *this}}};
     XdataPlacement xdataPlacement;

@@ -33,7 +33,8 @@ class DirectiveValueCompiler final : public DirectiveExpressionEvaluator,
                                      private CodeOutput,
                                      private DeclarationServices,
                                      private StaticStorage,
-                                     private DataSymbolRecorder {
+                                     private DataSymbolRecorder,
+                                     private CofunctionWaits {
 public:
     explicit DirectiveValueCompiler(CompilerFrontEnd& frontEnd);
     DirectiveValueCompiler(const DirectiveValueCompiler&) = delete;
@@ -71,6 +72,15 @@ private:
     bool InSliceBody() override { return false; }
     bool ReadingMemoryLines() override { return false; }
     bool PointerTypeChecks() override { return true; }
+    bool WriteChecksWanted() override { return false; }
+    ADDR24 WriteCheckTable() override { return 0; }
+    int16_t FrameBase() override { return 0; }
+    void SetFrameBase(int16_t) override {}
+
+    // ---- CofunctionWaits: a wait is no constant ----
+    void CompileWaitfordone(object& operand, int) override {
+        operand = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, false);
+    }
 
     // ---- CompileSwitches ----
     bool TargetIsTarvex() override { return emission_.IsTarvex(); }

@@ -1,6 +1,7 @@
 #include "cc_expr.h"
 
 #include <algorithm>
+#include <exception>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -17,7 +18,6 @@
 #include "cc_report.h"
 #include "cc_scan.h"
 #include "cc_stab.h"
-#include "cc_unary.h"
 
 namespace {
 
@@ -225,38 +225,46 @@ void ExpressionCompiler::CompileCommaExpression(object& operand, int valueFlag, 
 }
 
 void ExpressionCompiler::CompileAssignmentLevel(object& operand, int valueFlag, AST* node) {
-    ++state_.AssignmentDepth;
-    try {
-        operand.reservedWord = 0;  // the in-bounds address word
-        if (IsAssignmentNode(NodeType(node))) {
-            SetNodeFlag(node, 0);
-            if (IsConstantAssignNode(node)) state_.ConstantAssignHint = 1;
-            node = NodeDown(node);
+    // The depth comes back to its value however the level is left.
+    struct DepthScope {
+        ExpressionCompiler& compiler;
+        const int exceptionsAtEntry = std::uncaught_exceptions();
+        explicit DepthScope(ExpressionCompiler& c) : compiler(c) { ++compiler.state_.AssignmentDepth; }
+        ~DepthScope() {
+            const bool leftByException = std::uncaught_exceptions() > exceptionsAtEntry;
+            if (--compiler.state_.AssignmentDepth == 0 && leftByException) compiler.ForgetExpressionErrors();
         }
-        CompileConditionalExpression(operand, node);
-        char operatorText[3];
-        if (ScanAssignmentOperator(operatorText)) {
-            CompileAssignment(operand, operatorText, valueFlag, NodeRight(node));
-            state_.LastWasAssignment = 1;
-        } else {
-            state_.LastWasAssignment = 0;
-        }
-        if (state_.AssignmentDepth == 1) FinishOutermostAssignment(operand);
-    } catch (...) {
-        if (--state_.AssignmentDepth == 0) {
-            links_.reporter.ErrorInExpression = 0;
-            links_.trial.codegen.RunningStackOffset = 0;
-        }
-        throw;
+    } depth(*this);
+
+    operand.reservedWord = 0;  // the in-bounds address word
+    if (IsAssignmentNode(NodeType(node))) {
+        SetNodeFlag(node, 0);
+        if (IsConstantAssignNode(node)) state_.ConstantAssignHint = 1;
+        node = NodeDown(node);
     }
-    --state_.AssignmentDepth;
+    CompileConditionalExpression(operand, node);
+    char operatorText[3];
+    if (ScanAssignmentOperator(operatorText)) {
+        CompileAssignment(operand, operatorText, valueFlag, NodeRight(node));
+        state_.LastWasAssignment = 1;
+    } else {
+        state_.LastWasAssignment = 0;
+    }
+    if (state_.AssignmentDepth == 1) FinishOutermostAssignment(operand);
+}
+
+// After an error in the expression the stack and the frame base describe
+// nothing that was emitted: both start again from 0.
+void ExpressionCompiler::ForgetExpressionErrors() {
+    links_.reporter.ErrorInExpression = 0;
+    links_.trial.codegen.RunningStackOffset = 0;
+    links_.context.SetFrameBase(0);
 }
 
 void ExpressionCompiler::FinishOutermostAssignment(const object& operand) {
     int16_t& offset = links_.trial.codegen.RunningStackOffset;
     if (links_.reporter.ErrorInExpression) {
-        links_.reporter.ErrorInExpression = 0;
-        offset = 0;
+        ForgetExpressionErrors();
         return;
     }
     int expected = links_.context.ReadingMemoryLines() ? 2 : 0;
@@ -264,6 +272,10 @@ void ExpressionCompiler::FinishOutermostAssignment(const object& operand) {
     if (std::abs(offset) != expected) {
         offset = static_cast<int16_t>(-expected);
         ReportCodeTrivialWarning(links_.reporter, kMsgStackUnbalanced);
+    }
+    if (links_.context.FrameBase() < 0) {
+        links_.context.SetFrameBase(0);
+        ReportCodeTrivialWarning(links_.reporter, kMsgNegativeFrameBase);
     }
 }
 
@@ -344,7 +356,13 @@ void ExpressionCompiler::CompileAssignment(object& left, const char* operatorTex
         if (left.location == kLocFrame) left.reservedWord = 1;
         mover.LoadAddressIntoHl(left);
     }
-    if (left.location == kLocPrimary) mover.SetPendingPrimary(left, true);
+    if (left.location == kLocPrimary) {
+        // An enclosing operand waiting in the registers goes to the stack
+        // first: the check overwrites A, DE and the flags.
+        mover.SpillPendingPrimary();
+        if (WriteCheckApplies(left)) EmitWriteCheck();
+        mover.SetPendingPrimary(left, true);
+    }
 
     transfers.PushPendingJumpLevel();
     object right{};
@@ -412,9 +430,36 @@ bool ExpressionCompiler::AssignStructure(object& left, object& right) {
         ReportCodeError(links_.reporter, kMsgStructSizesDiffer);
         return false;
     }
-    links_.transfers.EmitStructCopy(right, left, size);
+    if (right.location == kLocStack)
+        CopyStructureFromStack(left, right, size);
+    else
+        links_.transfers.EmitStructCopy(right, left, size);
     left.location = kLocPrimary;
     return true;
+}
+
+// The right side lies on top of the stack, the destination's address pushed
+// below it. Both are reached as frame slots at their current stack offsets;
+// the source keeps the right side's memory class and I/O space, the
+// destination the left side's.
+void ExpressionCompiler::CopyStructureFromStack(object& left, object& right, int size) {
+    const CodeGenState& codegen = links_.trial.codegen;
+    const int32_t depth = std::abs(codegen.RunningStackOffset) + links_.context.FrameBase() +
+                          std::abs(codegen.InterruptSaveBytes);
+    object source{};
+    source.Init(kLocFrame, kTypeFirstTag, 0, nullptr, -depth, nullptr, false, false);
+    object destination{};
+    destination.Init(kLocFrame, kTypeVoid, kLevelPointer, nullptr, size - depth, nullptr, false, false);
+    auto handOver = [](object& to, const object& from) {
+        to.accessClass = from.accessClass;
+        to.ioi = from.ioi;
+        to.ioe = from.ioe;
+        to.functionFlags = from.functionFlags;
+    };
+    handOver(source, right);
+    handOver(destination, left);
+    links_.transfers.EmitStructCopy(source, destination, size);
+    links_.mover.DiscardStackBytes(size + 2);
 }
 
 // ---- the conditional operator ----
@@ -696,105 +741,7 @@ void ExpressionCompiler::CompileMultiplicativeLevel(object& operand, AST* node) 
                                 &ExpressionCompiler::CompileUnaryExpression);
 }
 
-// ---- unary and primary ----
-
-void ExpressionCompiler::CompileUnaryExpression(object& operand, AST* node) {
-    switch (NodeType(node)) {
-        case SIZEOF:
-        case PLUSPLUS:
-        case MINUSMINUS:
-        case ONESCOMPLEMENT:
-        case NOT:
-        case MINUS:
-        case STAR:
-        case AMPERSAND:
-        case WAITFORDONE:
-        case Eof:
-            SetNodeFlag(node, 0);
-            node = NodeDown(node);
-            break;
-        default:
-            break;
-    }
-    SkipBlanks();
-    const unsigned char c = Peek();
-    const bool incrementOrDecrement = (c == '+' || c == '-') && Peek(1) == c;
-    if ((c == '-' || c == '+' || c == '~' || c == '!') && !incrementOrDecrement) {
-        Consume();
-        CompileUnaryExpression(operand, node);
-        CheckNotVoid(operand);
-        ApplyPrefixOperator(static_cast<char>(c), operand);
-        return;
-    }
-    CompilePostfixExpression(operand, false, node);
-}
-
-void ExpressionCompiler::FoldPrefixOperator(char operatorCharacter, object& operand) const {
-    switch (operatorCharacter) {
-        case '!':
-            MakeObject::SetConstant(operand, kTypeInt, IsConstantZero(operand) ? 1 : 0);
-            break;
-        case '-':
-            if (operand.type == kTypeFloat && !operand.HasDeclaratorLevel())
-                operand.value = static_cast<int32_t>(static_cast<uint32_t>(operand.value) ^ 0x80000000u);
-            else
-                operand.value = static_cast<int32_t>(0u - static_cast<uint32_t>(operand.value));
-            break;
-        case '~':
-            operand.value = ~operand.value;
-            break;
-        default:  // "+" changes nothing
-            break;
-    }
-}
-
-void ExpressionCompiler::ApplyPrefixOperator(char operatorCharacter, object& operand) {
-    if (operand.location == kLocConstant) {
-        FoldPrefixOperator(operatorCharacter, operand);
-        return;
-    }
-    if (operatorCharacter == '+') return;
-    OperandMover& mover = links_.mover;
-    TypeConverter& converter = links_.operators.converter;
-    UnaryOperatorCode code(mover.Links());
-    mover.LoadPrimary(operand);
-    const bool pointer = operand.HasDeclaratorLevel();
-    if (!pointer && IsFourByteArithmetic(operand)) {
-        const bool isFloat = operand.type == kTypeFloat;
-        switch (operatorCharacter) {
-            case '-':
-                isFloat ? code.EmitNegateFloat() : code.EmitNegateLong();
-                break;
-            case '!':
-                isFloat ? code.EmitLogicalNotFloat() : code.EmitLogicalNotLong();
-                operand.type = kTypeInt;
-                break;
-            default:
-                if (isFloat)
-                    ReportIncompatibleOperands(links_.reporter);
-                else
-                    code.EmitComplementLong();
-                break;
-        }
-        return;
-    }
-    const bool isChar = !pointer && operand.type == kTypeChar;
-    if (isChar) converter.ConvertOperand(operand, kTypeInt, false, 3);
-    switch (operatorCharacter) {
-        case '-':
-            code.EmitNegateInt();
-            break;
-        case '!':
-            code.EmitLogicalNotInt();
-            operand.type = kTypeInt;
-            operand.typeChain = 0;
-            return;
-        default:
-            code.EmitComplementInt();
-            break;
-    }
-    if (isChar) converter.ConvertOperand(operand, kTypeChar, false, 3);
-}
+// ---- the primary level ----
 
 void ExpressionCompiler::CompilePrimaryExpression(object& operand, bool parenthesis, AST* node) {
     if (node && !IsLeafPrimaryNode(NodeType(node))) {

@@ -14,6 +14,7 @@
 
 #include "cc_addr24.h"
 #include "cc_call.h"
+#include "cc_decl.h"    // DeclaratorState, DeclarationCompiler
 #include "cc_direct.h"  // JumpFixup
 #include "cc_exprtree.h"
 #include "cc_cond.h"  // DirectiveExpressionEvaluator
@@ -42,6 +43,7 @@ enum : int {
     kMsgNotAddressable = 458,
     kMsgStructSizesDiffer = 439,
     kMsgStackUnbalanced = 660,
+    kMsgNegativeFrameBase = 661,
     kMsgCofunctionAddress = 2103,
     kMsgAutoInSlice = 2019,
 };
@@ -82,6 +84,60 @@ public:
     virtual bool ReadingMemoryLines() = 0;
     // The tcptr option: pointers to different types do not match.
     virtual bool PointerTypeChecks() = 0;
+    // Stores through pointers are checked at run time: the function being
+    // compiled has the debug and the pointer-check attributes, and the
+    // write-check switch is on.
+    virtual bool WriteChecksWanted() = 0;
+    // Where the 256-byte write-check table lies; 0 while it is unplaced.
+    virtual ADDR24 WriteCheckTable() = 0;
+    // The function's frame base: bytes between its locals and the stack
+    // pointer at its start.
+    virtual int16_t FrameBase() = 0;
+    virtual void SetFrameBase(int16_t value) = 0;
+};
+
+// The function's attributes ask for stores through pointers to be checked:
+// its debug and pointer-check bits are both set.
+inline bool AttributesCheckStores(const DeclarationAttributes& attributes) {
+    return (attributes.first & kCodeDebug) != 0 && (attributes.first & kCodePointerCheck) != 0;
+}
+
+// The type names of casts and sizeof, read by the declaration compiler.
+class TypeNameReader {
+public:
+    virtual ~TypeNameReader() = default;
+    // A base type keyword, a tag reference or a typedef name at the cursor:
+    // its type code; 0 with nothing consumed when none stands there.
+    virtual int32_t ParseTypeNameBase() = 0;
+    // The declarator of the type name after its base; answers the type's
+    // size. Its chain and dimensions are left in Declarator().
+    virtual int16_t ParseAbstractDeclarator(int32_t baseType) = 0;
+    // The one declarator record that type names overwrite: the unary level
+    // saves it on entry and puts it back on exit.
+    virtual DeclaratorState& Declarator() = 0;
+};
+
+// The type names as the declaration compiler reads them.
+class DeclarationTypeNames final : public TypeNameReader {
+public:
+    explicit DeclarationTypeNames(DeclarationCompiler& declarations) : declarations_(declarations) {}
+    int32_t ParseTypeNameBase() override { return declarations_.ParseTypeSpecifier(); }
+    int16_t ParseAbstractDeclarator(int32_t baseType) override {
+        return declarations_.ParseAbstractDeclarator(baseType);
+    }
+    DeclaratorState& Declarator() override { return declarations_.State().declarator; }
+
+private:
+    DeclarationCompiler& declarations_;
+};
+
+// "waitfordone" and "waitforfirstdone" at the unary level: the waits on
+// cofunction calls, compiled by the cofunction compiler.
+class CofunctionWaits {
+public:
+    virtual ~CofunctionWaits() = default;
+    // `firstOnly` 1 for "waitforfirstdone"; the result goes into the record.
+    virtual void CompileWaitfordone(object& operand, int firstOnly) = 0;
 };
 
 struct ExpressionLinks {
@@ -98,6 +154,8 @@ struct ExpressionLinks {
     TrialLinks trial;
     ExpressionContext& context;
     const TypeNameSource* typeNames;  // optional: none makes no identifier a type name
+    TypeNameReader& typeNameReader;
+    CofunctionWaits& waits;
     CallLinks calls;
 };
 
@@ -169,6 +227,12 @@ public:
     // ---- unary and primary ----
     void CompileUnaryExpression(object& operand, AST* node);
     void CompilePrimaryExpression(object& operand, bool parenthesis, AST* node);
+    // "sizeof" in assembly text: the unary expression that starts at `text`
+    // compiled for its value alone, its code taken back; `consumed` tells
+    // how far it was read. False when the value is no constant.
+    bool CompileAssemblerSizeof(const char* text, std::size_t& consumed, int32_t& value);
+    // "&" of a statically placed object gives a constant address.
+    static bool IsConstantAddress(const object& operand) { return operand.constantAddress != 0; }
 
     // ---- the postfix level ----
     // The parenthesis flag: the "(" of a parenthesised expression is already consumed.
@@ -227,8 +291,22 @@ private:
     template <typename Compile>
     void WithParser(Compile&& compile);
     void FinishOutermostAssignment(const object& operand);
+    void ForgetExpressionErrors();
     bool AssignStructure(object& left, object& right);
+    void CopyStructureFromStack(object& left, object& right, int size);
+    bool WriteCheckApplies(const object& destination);
+    void EmitWriteCheck();
     void ApplyPrefixOperator(char operatorCharacter, object& operand);
+    bool CompileUnaryOperator(object& operand, AST* node);
+    void CompileSizeof(object& operand, AST* node);
+    void CompileSizeofText(object& operand);
+    uint16_t SizeOfSizeofOperand(const object& operand);
+    int32_t ParseParenthesisedTypeName();
+    void CompileCast(object& operand, int32_t baseType, AST* node);
+    void CompileDereference(object& operand, AST* node);
+    void CompileAddressOf(object& operand, AST* node);
+    void CompileIncrement(object& operand, const char* operatorText, bool prefix);
+    void ExpectCharacter(char expected);
     void CompileBitwiseOperator(object& left, int depth, AST* rightNode);
     void CompileLogicalOperator(object& left, int depth, AST* rightNode);
     void ReduceToTruthValue(object& constant) const;

@@ -54,6 +54,7 @@ struct ParserCompilerLinks {
     DeclarationServices& declarationServices;
     StaticStorage& storage;
     DataSymbolRecorder& recorder;
+    CofunctionWaits& waits;  // "waitfordone" and "waitforfirstdone"
     ReadingParts reading;  // where reading stands, for text compiled twice
 };
 
@@ -76,7 +77,7 @@ private:
     std::string FormatTypeText(const object& operand) override;
     std::string MakeUniqueLabel(const char* base) override;
     bool FunctionHasIxFrame() override;
-    int16_t FrameBase() override { return 0; }
+    int16_t FrameBase() override { return links_.function.frameBase; }
     bool InCofunction() override;
     bool CompiledForSize() override;
     void ReverseFunctionArguments() override { expressions.OpenArgumentReversal(); }
@@ -140,4 +141,5 @@ public:
     LiteralInitializerServices initializers{literals, links_.stubs, links_.fixups, links_.emission, links_.context};
     DeclarationState declarationState;
     DeclarationCompiler declarations;
+    DeclarationTypeNames typeNameReader{declarations};  // casts and sizeof
 };

@@ -371,6 +371,7 @@ void ExpressionCompiler::MemberTail(object& operand, const symbol& member) {
 }
 
 void ExpressionCompiler::DereferenceOperand(object& operand) {
+    operand.constantAddress = 0;  // what is reached through an address is no address
     const uint32_t top = OutermostLevel(operand.typeChain);
     if (top != kLevelArray && top != kLevelPointer) ReportCodeError(links_.reporter, kMsgNotAPointer);
     if (top != kLevelPointer && !operand.dimensions) {
