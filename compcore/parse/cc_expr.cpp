@@ -245,6 +245,7 @@ void ExpressionCompiler::CompileAssignmentLevel(object& operand, int valueFlag, 
     CompileConditionalExpression(operand, node);
     char operatorText[3];
     if (ScanAssignmentOperator(operatorText)) {
+        operand.assignmentFollows = 1;
         CompileAssignment(operand, operatorText, valueFlag, NodeRight(node));
         state_.LastWasAssignment = 1;
     } else {

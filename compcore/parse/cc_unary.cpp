@@ -14,12 +14,15 @@
 #include "cc_parseutil.h"
 #include "cc_report.h"
 #include "cc_scan.h"
-#include "cc_textexpr.h"  // the messages of sizeof
 #include "cc_unary.h"  // the negate, complement and not emitters
 
 namespace {
 
 using namespace exprtok;
+
+enum : int { kMsgSizeUnknown = 2132 };
+constexpr const char* kCodeEmittedDuringSizeof = "Internal Error: code emitted during sizeof.";
+constexpr const char* kSizeCannotBeDetermined = "The size of this object cannot be determined.";
 
 constexpr int kMaxCastDimensions = 1;
 constexpr int kLimitInCastMessage = 7;
@@ -403,6 +406,7 @@ void ExpressionCompiler::CompileIncrement(object& operand, const char* operatorT
                 ApplyCharConstant(opposite, operand, 1);
             else
                 ApplyIntConstant(opposite, operand, 1);
+            operand.assignmentFollows = 1;
         }
     } else if (prefix) {
         mover.LoadPrimary(operand);

@@ -8,7 +8,6 @@
 #include "cc_assigntypes.h"
 #include "cc_expr.h"
 #include "cc_stab.h"
-#include "cc_textexpr.h"
 #include "compile_harness.h"
 #include "expr_fixture.h"
 
@@ -38,7 +37,7 @@ TEST(Sizeof, TypeNamesAndObjectsGiveUnsignedConstantsWithoutCode) {
     const SizeCase cases[] = {
         {"sizeof(int)", 2},        {"sizeof(long)", 4},         {"sizeof (char *)", 2},
         {"sizeof(int [3][4])", 24}, {"sizeof x", 20},             {"sizeof \"abc\"", 4},
-        {"sizeof(unsigned long)", 4}, {"sizeof(x)", 20},          {"sizeof *x", 2},
+        {"sizeof(unsigned long)", 4}, {"sizeof(x)", 20},          {"sizeof *x", 2}, {"sizeof x[1]", 2},
         {"sizeof(i + 1L)", 4},     {"sizeof i", 2},             {"sizeof(struct s)", 7},
         {"sizeof(T)", 6},          {"sizeof(T *)", 2},          {"sizeof(int (*)[5])", 2},
     };
@@ -77,7 +76,7 @@ TEST(Sizeof, SizesThatCannotBeDetermined) {
         ExprRig r;
         r.Global("f", kTypeInt, kLevelFunction, 0x5000);
         const object v = r.Compile("sizeof f");
-        EXPECT_EQ(r.w.Count(kMsgSizeUnknown), 1);
+        EXPECT_EQ(r.w.Count(2132), 1);
         EXPECT_NE(r.w.Messages().front().find("f"), std::string::npos) << r.w.Messages().front();
         EXPECT_EQ(v.value, 0);
     }
@@ -91,7 +90,7 @@ TEST(Sizeof, SizesThatCannotBeDetermined) {
         r.Global("v", kTypeInt, 0, 0x8000);
         r.Compile("sizeof((void)v)");
         EXPECT_EQ(r.w.Count(kMsgVoidOperand), 1);
-        EXPECT_EQ(r.w.Count(kMsgSizeUnknown), 0);
+        EXPECT_EQ(r.w.Count(2132), 0);
     }
     {
         ExprRig r;
@@ -150,9 +149,9 @@ TEST(Unary, DereferenceNeedsAPointer) {
     r.Global("i", kTypeInt, 0, 0x8000);
     r.Global("p", kTypeInt, kLevelPointer, 0x8002);
     r.Compile("*i");
-    EXPECT_EQ(r.w.Count(kMsgNotAPointer), 1);
+    EXPECT_EQ(r.w.Count(459), 1);
     const object v = r.Compile("*p");
-    EXPECT_EQ(r.w.Count(kMsgNotAPointer), 1);
+    EXPECT_EQ(r.w.Count(459), 1);
     EXPECT_EQ(v.type, kTypeInt);
     EXPECT_EQ(v.typeChain, 0u);
     EXPECT_TRUE(v.lvalue);

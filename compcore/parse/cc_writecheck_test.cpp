@@ -94,6 +94,20 @@ TEST(WriteCheck, NoCheckWithoutTheSwitchATableOrForAnInBoundsAddress) {
     }
 }
 
+TEST(WriteCheck, NoneForAnElementOfAnArrayOfKnownSize) {
+    for (int cpu : {kCpuZ180, kCpuTarvex}) {
+        CheckedRig r(cpu, 0x1F00);
+        r.w.symbols.DeclareSymbol("a", kLevelArray, kTypeInt, 0, kKindStatic, std::vector<int16_t>{10}.data(), 1)
+            ->address = 0x8100;
+        r.Global("i", kTypeInt, 0, 0x8020);
+        r.Statement("a[i] = 1;");
+        EXPECT_TRUE(r.w.Messages().empty()) << cpu;
+        EXPECT_EQ(std::find(r.w.lines.begin(), r.w.lines.end(), "ld h, 31"), r.w.lines.end()) << cpu;
+        r.Statement("*p = 1;");  // the next store through a pointer is checked again
+        EXPECT_NE(std::find(r.w.lines.begin(), r.w.lines.end(), "ld h, 31"), r.w.lines.end()) << cpu;
+    }
+}
+
 TEST(WriteCheck, AnEnclosingOperandIsSpilledBeforeTheCheck) {
     for (int cpu : {kCpuZ180, kCpuTarvex}) {
         CheckedRig r(cpu, 0x1F00);
