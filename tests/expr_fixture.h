@@ -27,6 +27,7 @@
 #include "cc_opcode_target.h"
 #include "cc_parsestate.h"
 #include "cc_parseutil.h"
+#include "cc_textexpr.h"
 #include "cc_trial.h"
 #include "realemit_fixture.h"
 #include "text_feed.h"
@@ -245,8 +246,13 @@ public:
     ExpressionCompiler compiler{{w.scan, feed, w.frontEnd.blocks, w.reporter, w.symbols, util, literals, w.mover,
                                  transfers, operators, TrialLinks{w.emission, w.fixups, w.state, *this, parseState},
                                  *this, &typeNames, typeNameReader, waits,
-                                 CallLinks{calls, cofunctionCalls, *this, *this, *this, *this}},
+                                 CallLinks{calls, cofunctionCalls, *this, *this, *this, *this}, textExpressions},
                                 state};
+    // The operands of sizeof.
+    TextExpressionCompiler textExpressions{{feed, w.frontEnd.blocks, w.reporter, w.symbols, util, literals,
+                                            w.mover.Queries(), w.emissionServices, w.switches, compiler,
+                                            typeNameReader, *this,
+                                            CallLinks{calls, cofunctionCalls, *this, *this, *this, *this}}};
     StandInParsing::ExpressionSeams seams{
         [this] { compiler.OpenArgumentReversal(); },
         [this] { compiler.CloseArgumentReversal(); },

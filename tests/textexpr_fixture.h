@@ -63,7 +63,7 @@ struct DeclarationStandIns : DeclarationServices, StaticStorage, DataSymbolRecor
 class TextExprRig : public ExprRig {
 public:
     TextExprRig() {
-        standIns.decl = &decl;
+        standIns.decl = &declarations;
         standIns.cursor = &feed;
         standIns.symbols = &w.symbols;
     }
@@ -72,7 +72,7 @@ public:
     void Declare(const std::string& text) {
         Load({text});
         while (!feed.Rest().empty() || feed.LinesLeft() > 0) {
-            if (!decl.CompileDeclarations(true)) break;
+            if (!declarations.CompileDeclarations(true)) break;
             feed.SkipBlanks();
         }
     }
@@ -81,12 +81,12 @@ public:
     object Compile(const std::string& source) {
         Load({source});
         object operand{};
-        text.CompileTextExpression(operand, 0);
+        textExpressions.CompileTextExpression(operand, 0);
         return operand;
     }
     int16_t SizeOf(const std::string& operandText) {
         const object operand = Compile(operandText);
-        return text.SizeOfExpression(operand);
+        return static_cast<int16_t>(compiler.SizeOfSizeofOperand(operand));
     }
 
     void CheckCallPlace(object& function) override {
@@ -101,16 +101,12 @@ public:
     }
 
     bool outsideWaitfordone = true;
-    FunctionContext function;
+    // File-level declarations go through a declaration compiler of their own
+    // whose function hand-over declares the function.
     textexpr::DeclarationStandIns standIns;
-    CompiledConstants constants{compiler};
-    DeclarationState declState;
-    LiteralInitializerServices initializers{literals, w.stubs, w.fixups, w.emission, *this};
-    DeclarationCompiler decl{{w.scan, feed, util, w.reporter, w.symbols, w.tags, w.mover.Queries(), constants,
-                              parseState, function, standIns, standIns, standIns, w.emissionServices, converter,
-                              initializers},
-                             declState};
-    TextExpressionCompiler text{{feed, w.frontEnd.blocks, w.reporter, w.symbols, util, literals, w.mover.Queries(),
-                                 w.emissionServices, w.switches, compiler, decl, *this,
-                                 CallLinks{calls, cofunctionCalls, *this, *this, *this, *this}}};
+    DeclarationState declarationStateOfDeclare;
+    DeclarationCompiler declarations{{w.scan, feed, util, w.reporter, w.symbols, w.tags, w.mover.Queries(), constants,
+                                      parseState, function, standIns, standIns, standIns, w.emissionServices,
+                                      converter, initializerServices},
+                                     declarationStateOfDeclare};
 };

@@ -189,7 +189,8 @@ TEST(CallArguments, DiagnosticsPointAtTheSourceText) {
     ExpressionCompiler compiler{{r.w.scan, cursor, r.w.frontEnd.blocks, r.w.reporter, r.w.symbols, r.util, r.literals,
                                  r.w.mover, r.transfers, r.operators,
                                  TrialLinks{r.w.emission, r.w.fixups, r.w.state, r, r.parseState}, r, &r.typeNames,
-                                 r.typeNameReader, r.waits, CallLinks{r.calls, r.cofunctionCalls, r, r, r, r}},
+                                 r.typeNameReader, r.waits, CallLinks{r.calls, r.cofunctionCalls, r, r, r, r},
+                                 r.textExpressions},
                                 r.state};
     object v{};
     compiler.CompileExpression(v, 1);

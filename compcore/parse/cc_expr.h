@@ -140,6 +140,15 @@ public:
     virtual void CompileWaitfordone(object& operand, int firstOnly) = 0;
 };
 
+// The operand of sizeof after "(" when no type name follows: read by a
+// compiler of its own for its record alone, so that no code is made for it.
+class SizeofOperandReader {
+public:
+    virtual ~SizeofOperandReader() = default;
+    // The cursor behind "("; it stops before the ")".
+    virtual void CompileSizeofOperand(object& operand) = 0;
+};
+
 struct ExpressionLinks {
     ScanState& scan;
     IdentifierScanner& cursor;  // reads at scan.ScanCursor
@@ -157,6 +166,7 @@ struct ExpressionLinks {
     TypeNameReader& typeNameReader;
     CofunctionWaits& waits;
     CallLinks calls;
+    SizeofOperandReader& sizeofOperands;
 };
 
 // How CompileConditionJump passes a target on: a short jump is allowed only
@@ -273,6 +283,10 @@ public:
     // The value of a constant operand under "!", "-", "~" or "+".
     void FoldPrefixOperator(char operatorCharacter, object& operand) const;
 
+    // The size sizeof gives for the record of its operand (399, 2132 or the
+    // unnumbered report when there is none).
+    uint16_t SizeOfSizeofOperand(const object& operand);
+
     // ---- pieces of the postfix level and of calls that emit nothing ----
     // The built-in named at the cursor (consumed): its code and its name; 0 when none.
     int MatchBuiltinFunction(const char*& name);
@@ -300,7 +314,6 @@ private:
     bool CompileUnaryOperator(object& operand, AST* node);
     void CompileSizeof(object& operand, AST* node);
     void CompileSizeofText(object& operand);
-    uint16_t SizeOfSizeofOperand(const object& operand);
     int32_t ParseParenthesisedTypeName();
     void CompileCast(object& operand, int32_t baseType, AST* node);
     void CompileDereference(object& operand, AST* node);

@@ -22,12 +22,15 @@ ParserCompilers::ParserCompilers(const ParserCompilerLinks& links)
       expressions({links.scan, links.cursor, links.blocks, links.reporter, links.symbols, links.util, literals, mover,
                    transfers, operators, TrialLinks{links.emission, links.fixups, codegen, links.records, links.parse},
                    links.context, &typeNames, typeNameReader, links.waits,
-                   CallLinks{calls, cofunctionCalls, readingRecall, *this, prototypeSource, *this}},
+                   CallLinks{calls, cofunctionCalls, readingRecall, *this, prototypeSource, *this}, textExpressions},
                   expressionState),
       declarations({links.scan, links.cursor, links.util, links.reporter, links.symbols, links.tags, types, constants,
                     links.parse, links.function, links.declarationServices, links.storage, links.recorder,
                     emissionServices, converter, initializers},
-                   declarationState) {
+                   declarationState),
+      textExpressions({links.cursor, links.blocks, links.reporter, links.symbols, links.util, literals, types,
+                       emissionServices, links.switches, expressions, typeNameReader, links.context,
+                       CallLinks{calls, cofunctionCalls, readingRecall, *this, prototypeSource, *this}}) {
     mover.AttachConverter(&converter);
 }
 

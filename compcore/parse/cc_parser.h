@@ -19,6 +19,7 @@
 #include "cc_opcode_target.h"
 #include "cc_operand.h"
 #include "cc_settings.h"
+#include "cc_textexpr.h"
 #include "cc_trial.h"
 
 class AddressDirectories;
@@ -140,4 +141,6 @@ public:
     DeclarationState declarationState;
     DeclarationCompiler declarations;
     DeclarationTypeNames typeNameReader{declarations};  // casts and sizeof
+    // The operands of sizeof, read without code.
+    TextExpressionCompiler textExpressions;
 };

@@ -46,18 +46,17 @@ int32_t WidenedLarger(int32_t left, int32_t right) {
 uint32_t PushLevel(uint32_t chain, uint32_t level) { return chain << 4 | level; }
 uint32_t ReplaceTopLevel(uint32_t chain, uint32_t level) { return (chain & ~kLevelKindMask) | level; }
 
-// Restores the declaration state that type names overwrite.
-class DeclarationStateGuard {
+// Restores the declarator that type names overwrite.
+class DeclaratorGuard {
 public:
-    explicit DeclarationStateGuard(DeclarationCompiler& declarations)
-        : declarations_(declarations), saved_(declarations.State()) {}
-    ~DeclarationStateGuard() { declarations_.State() = saved_; }
-    DeclarationStateGuard(const DeclarationStateGuard&) = delete;
-    DeclarationStateGuard& operator=(const DeclarationStateGuard&) = delete;
+    explicit DeclaratorGuard(TypeNameReader& names) : names_(names), saved_(names.Declarator()) {}
+    ~DeclaratorGuard() { names_.Declarator() = saved_; }
+    DeclaratorGuard(const DeclaratorGuard&) = delete;
+    DeclaratorGuard& operator=(const DeclaratorGuard&) = delete;
 
 private:
-    DeclarationCompiler& declarations_;
-    DeclarationState saved_;
+    TypeNameReader& names_;
+    DeclaratorState saved_;
 };
 
 }  // namespace
@@ -121,27 +120,6 @@ void TextExpressionCompiler::CompileTextExpression(object& operand, int mode) {
         if (Peek() != ',') return;
         Consume();
     }
-}
-
-int16_t TextExpressionCompiler::SizeOfExpression(const object& operand) {
-    if (operand.type == kTypeVoid && !operand.HasDeclaratorLevel()) {
-        CheckNotVoid(operand);
-        return 0;
-    }
-    int size = 0;
-    if (!IsFunctionDesignator(operand) && operand.type != kTypeLabel) {
-        // The size of what a pointer to the operand points to.
-        object pointer = operand;
-        pointer.typeChain = PushLevel(operand.typeChain, kLevelPointer);
-        size = links_.expressions.SizeOfOperand(pointer);
-    }
-    if (size == 0) {
-        if (const char* name = NameOf(operand))
-            ReportCodeError(links_.reporter, kMsgSizeUnknown, name);
-        else
-            links_.reporter.ReportError("%s", kSizeCannotBeDetermined);
-    }
-    return static_cast<int16_t>(size);
 }
 
 // ---- assignment and conditional ----
@@ -365,7 +343,7 @@ void TextExpressionCompiler::ApplyAdditive(char operatorCharacter, object& left,
 // ---- unary ----
 
 void TextExpressionCompiler::CompileUnaryLevel(object& operand) {
-    DeclarationStateGuard guard(links_.declarations);
+    DeclaratorGuard guard(links_.typeNames);
     CompileUnaryOperand(operand);
 }
 
@@ -438,19 +416,19 @@ void TextExpressionCompiler::CompileSizeof(object& operand) {
         object typed{};
         int dimensionCount = 0;
         if (ReadTypeName(typed, dimensionCount)) {
-            size = links_.declarations.State().declarator.size;
+            size = links_.typeNames.Declarator().size;
         } else {
             const ADDR24 before = links_.emission.CodeAddress();
             object inner{};
             CompileTextExpression(inner, 0);
             if (links_.emission.CodeAddress() != before) links_.reporter.ReportError("%s", kCodeEmittedDuringSizeof);
-            size = SizeOfExpression(inner);
+            size = static_cast<int16_t>(links_.expressions.SizeOfSizeofOperand(inner));
         }
         ExpectCharacter(')');
     } else {
         object inner{};
         CompileUnaryLevel(inner);
-        size = SizeOfExpression(inner);
+        size = static_cast<int16_t>(links_.expressions.SizeOfSizeofOperand(inner));
     }
     MakeObject::SetConstant(operand, kTypeUnsigned, static_cast<uint16_t>(size));
 }
@@ -459,13 +437,13 @@ void TextExpressionCompiler::CompileSizeof(object& operand) {
 // type, the size left in the declarator state. False, nothing read, when no
 // type name stands at the cursor.
 bool TextExpressionCompiler::ReadTypeName(object& typed, int& dimensionCount) {
-    DeclarationCompiler& declarations = links_.declarations;
+    TypeNameReader& names = links_.typeNames;
     SkipBlanks();
-    int32_t base = declarations.ParseTypeSpecifier();
+    int32_t base = names.ParseTypeNameBase();
     if (base == 0) return false;
     if (base < 0) base = kTypeInt;  // a struct, union or enum specifier failed (reported)
-    declarations.ParseAbstractDeclarator(base);
-    const DeclaratorState& d = declarations.State().declarator;
+    names.ParseAbstractDeclarator(base);
+    const DeclaratorState& d = names.Declarator();
     typed = object{};
     typed.type = base;
     typed.typeChain = d.chain;
@@ -704,6 +682,7 @@ void TextExpressionCompiler::CompileCall(object& operand) {
     state.ArgumentCount = savedCount;
     MakeValue(operand, operand.type, returned);
     operand.dimensions = nullptr;
+    operand.sym = nullptr;  // the value is the function's result, no longer the function
 }
 
 // The arguments from the reversed text, each at the assignment level against

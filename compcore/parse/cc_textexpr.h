@@ -19,21 +19,19 @@
 //   TextExpressionCompiler text(links);
 //   object operand;
 //   text.CompileTextExpression(operand, 0);     // the cursor after "sizeof ("
-//   int16_t size = text.SizeOfExpression(operand);
+//   uint16_t size = expressions.SizeOfSizeofOperand(operand);
 #pragma once
 #include <cstdint>
 #include <deque>
 #include <vector>
 
 #include "cc_call.h"  // CallLinks, ParameterEntry
+#include "cc_expr.h"  // SizeofOperandReader, TypeNameReader
 #include "cc_object.h"
 
 class BlockBalance;
 class CompileSwitches;
-class DeclarationCompiler;
 class EmissionServices;
-class ExpressionCompiler;
-class ExpressionContext;
 class IdentifierScanner;
 class LiteralReader;
 class MessageReporter;
@@ -61,22 +59,20 @@ struct TextExpressionLinks {
     EmissionServices& emission;        // the code address and the condition flags
     CompileSwitches& switches;         // "No Bouncers"
     ExpressionCompiler& expressions;   // names, operators, sizes, built-ins, argument checks
-    DeclarationCompiler& declarations; // type names and the declaration state
+    TypeNameReader& typeNames;         // type names and the declarator they overwrite
     ExpressionContext& context;        // the pointer type checks
     CallLinks calls;                   // the argument count, prototypes, settings, cofunction checks
 };
 
-class TextExpressionCompiler {
+class TextExpressionCompiler final : public SizeofOperandReader {
 public:
     explicit TextExpressionCompiler(const TextExpressionLinks& links) : links_(links) {}
 
     // The comma level: the entry point. The record's dimension list may point
     // into this compiler's own store, which lives until the next outermost call.
     void CompileTextExpression(object& operand, int mode);
-
-    // The size sizeof gives for an expression's record: 399 for void, 2132
-    // (or the unnumbered report) when it cannot be determined.
-    int16_t SizeOfExpression(const object& operand);
+    // The operand of the unary level's sizeof (mode 0).
+    void CompileSizeofOperand(object& operand) override { CompileTextExpression(operand, 0); }
 
     // ---- the levels ----
     void CompileAssignmentLevel(object& operand, int mode);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "compile_harness.h"
 #include "textexpr_fixture.h"
 
 namespace {
@@ -191,7 +192,7 @@ TEST(TextSizeof, AnUndeclaredNameCalledIsDeclared) {
 TEST(TextSizeof, TheDeclarationStateIsKept) {
     TextExprRig r;
     DeclareTableWorld(r);
-    DeclaratorState& d = r.declState.declarator;
+    DeclaratorState& d = r.typeNameReader.Declarator();
     d.chain = kLevelPointer;
     d.baseType = kTypeLong;
     d.size = 2;
@@ -209,6 +210,42 @@ TEST(TextSizeof, StringLiteralsAreNotPooled) {
     EXPECT_EQ(r.SizeOf("\"\""), 1);
     EXPECT_TRUE(r.w.Messages().empty());
     EXPECT_TRUE(r.NothingEmitted());
+}
+
+}  // namespace
+
+namespace {
+
+// The statement n = sizeof(operand); in a nodebug function compiles to the
+// same bytes as the store of the size itself, with the same diagnostics.
+TEST(TextSizeofCompiled, TheStatementIsTheStoreOfTheConstant) {
+    const std::string head = std::string(kGlobals) + "\nstruct S mk(void); unsigned int BIT(void *, int);\n";
+    const SizeCase cases[] = {
+        {"a + l", 4, 0},  {"a == b", 2, 0}, {"l | m", 4, 0},    {"arr + 1", 2, 0}, {"&gl", 2, 0},
+        {"*ps", 3, 0},    {"mk()", 3, 0},   {"\"abc\"", 4, 0},  {"BIT(&i, 3)", 2, 0}, {"f", 2, 493},
+        {"sizeof(l)", 2, 0},
+    };
+    for (const SizeCase& c : cases) {
+        CompileHarness harness;
+        const CompileResult sized =
+            harness.Compile(head + "nodebug void t(void) { n = sizeof(" + c.operand + "); }\n");
+        CompileHarness reference;
+        const CompileResult stored =
+            reference.Compile(head + "nodebug void t(void) { n = " + std::to_string(c.size) + "; }\n");
+        CompileHarness other;
+        const CompileResult otherStore =
+            other.Compile(head + "nodebug void t(void) { n = " + std::to_string(c.size + 1) + "; }\n");
+        EXPECT_FALSE(sized.Code("programcode").empty()) << c.operand;
+        if (!c.message) {  // a statement with an error keeps no code
+            EXPECT_EQ(sized.Code("programcode"), stored.Code("programcode")) << c.operand;
+            EXPECT_NE(sized.Code("programcode"), otherStore.Code("programcode")) << c.operand;
+        }
+        EXPECT_EQ(sized.Code("programdata"), stored.Code("programdata")) << c.operand;
+        EXPECT_EQ(sized.entries.size(), stored.entries.size()) << c.operand;
+        EXPECT_EQ(sized.Count(c.message), c.message ? 1 : 0) << c.operand << "\n" << sized.Messages();
+        EXPECT_EQ(sized.diagnostics.size(), stored.diagnostics.size() + (c.message ? 1 : 0))
+            << c.operand << "\n" << sized.Messages();
+    }
 }
 
 }  // namespace

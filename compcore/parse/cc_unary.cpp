@@ -204,17 +204,12 @@ bool ExpressionCompiler::CompileAssemblerSizeof(const char* text, std::size_t& c
     return result.location == kLocConstant;
 }
 
-// The parenthesised expression of sizeof, compiled for its type only. The
-// expression compiler stands in for a compiler that emits nothing: its code
-// is compiled as a trial and taken back whole.
-void ExpressionCompiler::CompileSizeofText(object& operand) {
-    CodeTrial trial(links_.trial);
-    CompileCommaExpression(operand, 1, nullptr);
-    trial.Drop();
-}
+// The parenthesised expression of sizeof, read without code by the
+// text-level compiler.
+void ExpressionCompiler::CompileSizeofText(object& operand) { links_.sizeofOperands.CompileSizeofOperand(operand); }
 
-// The size of the object an operand of sizeof describes. The operand's code
-// was taken back, so a structure value is on no stack to be removed.
+// The size of the object an operand of sizeof describes. The operand was read
+// without code, so a structure value is on no stack to be removed.
 uint16_t ExpressionCompiler::SizeOfSizeofOperand(const object& operand) {
     if (IsVoidValue(operand)) {
         CheckNotVoid(operand);
