@@ -21,6 +21,7 @@
 #include "cc_jump.h"
 #include "cc_memclass.h"
 #include "cc_memmap.h"
+#include "cc_parsedirect.h"
 #include "cc_parsehooks.h"
 #include "cc_parseutil.h"
 #include "cc_reloc.h"
@@ -110,7 +111,8 @@ class CompileHarness::World final : private DirectiveDriver,
                                     private ParseEmission,
                                     private ParseSources,
                                     private StatementAssembler,
-                                    private BoardInfoSource {
+                                    private BoardInfoSource,
+                                    private ParseDirectiveServices {
 public:
     World(EnvironmentState& environment, FakeBoard& board) : environment_(environment), board_(board) {
         CopyFixture();
@@ -276,6 +278,15 @@ private:
     }
     bool CheckIdBlock(const IdBlock&) override { return board_.idBlockAccepted; }
 
+    // ---- ParseDirectiveServices: no BIOS symbol table or function chains yet ----
+    bool BiosLoaded() override { return environment_.IsBiosLoaded; }
+    void KillBiosSymbol(const char*) override {}
+    void DeclareFunctionChain(const std::string&) override {}
+    void AddChainFunction(const std::string&, const std::string&) override {}
+    void SetPrecompileFlag() override {}
+    void RequestRoutine(const char*) override {}
+    void ClearLastReference() override {}
+
     // Generated lines written down with their address before the assembler takes them.
     class RecordedLines final : public GeneratedLineEntry {
     public:
@@ -402,7 +413,9 @@ public:
                          frontEnd.diagnostics, parseState, *this, *this}};
     MemoryClasses classes{{parseState, util, frontEnd.reporter, *this, *this, environment_}};
     LaterParsing later;
-    ParserDirectiveHandlers parserHooks{parseState, classes, expressions, later};
+    ParseTimeDirectives parseTimeDirectives{
+        {frontEnd.scan, frontEnd.preprocessorScan, frontEnd.reporter, symbols, frontEnd.status, *this, *this}};
+    ParserDirectiveHandlers parserHooks{parseState, classes, expressions, parseTimeDirectives};
     TopLevelCompiler topLevel{{parseState, util, classes, frontEnd.reporter, frontEnd.scan, *this, frontEnd.macros,
                                *this, *this, later, environment_, *this, frontEnd.dispatch.BiosEndJump}};
 };

@@ -6,6 +6,7 @@
 
 #include "cc_direct.h"
 #include "cc_memclass.h"
+#include "cc_parsedirect.h"
 #include "cc_parseglue.h"
 #include "cc_parsestate.h"
 
@@ -13,17 +14,17 @@ class ParserDirectiveHandlers final : public DirectiveParser {
 public:
     // The constant expressions of the directives are read by `expressions`.
     ParserDirectiveHandlers(ParseState& state, MemoryClasses& classes, DirectiveExpressionEvaluator& expressions,
-                            LaterParsing& later)
-        : state_(state), classes_(classes), expressions_(expressions), later_(later) {}
+                            ParseTimeDirectives& directives)
+        : state_(state), classes_(classes), expressions_(expressions), directives_(directives) {}
 
     // ---- DirectiveParser ----
     DeclarationAttributes& CodeAttributes() override { return state_.DefaultAttributes; }
     void SetNoIxWord(int16_t value) override { state_.NoIxWord = value; }
     void SetFunctionCounter(int16_t value) override { state_.FunctionCounter = value; }
     int32_t EvaluateConstantExpression() override { return expressions_.EvaluateConstantExpression(); }
-    void HandleKillDirective() override { later_.HandleKillDirective(); }
-    void HandleFuncchainDirective() override { later_.HandleFuncchainDirective(); }
-    void HandleMakechainDirective() override { later_.HandleMakechainDirective(); }
+    void HandleKillDirective() override { directives_.HandleKillDirective(); }
+    void HandleFuncchainDirective() override { directives_.HandleFuncchainDirective(); }
+    void HandleMakechainDirective() override { directives_.HandleMakechainDirective(); }
     void HandleMemmapDirective() override { classes_.HandleMemmapDirective(); }
     void HandleClassDirective() override { classes_.HandleClassDirective(); }
     void SelectDebugMode(DeclarationAttributes& attributes, bool on) override {
@@ -49,5 +50,5 @@ private:
     ParseState& state_;
     MemoryClasses& classes_;
     DirectiveExpressionEvaluator& expressions_;
-    LaterParsing& later_;
+    ParseTimeDirectives& directives_;
 };
