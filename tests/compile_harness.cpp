@@ -11,18 +11,19 @@
 #include "cc_asm.h"
 #include "cc_asmemit.h"
 #include "cc_asmstandin.h"
+#include "cc_cgasm.h"
 #include "cc_cgdirect.h"
 #include "cc_cgemit.h"
 #include "cc_emit.h"
 #include "cc_emittarget.h"
 #include "cc_frontend.h"
-#include "cc_ifexpr.h"
 #include "cc_image.h"
 #include "cc_jump.h"
 #include "cc_memclass.h"
 #include "cc_memmap.h"
 #include "cc_parsedirect.h"
 #include "cc_parsehooks.h"
+#include "cc_parser.h"
 #include "cc_parseutil.h"
 #include "cc_reloc.h"
 #include "cc_stab.h"
@@ -112,6 +113,12 @@ class CompileHarness::World final : private DirectiveDriver,
                                     private ParseSources,
                                     private StatementAssembler,
                                     private BoardInfoSource,
+                                    private CompileSwitches,
+                                    private TrialRecords,
+                                    private ExpressionContext,
+                                    private DeclarationServices,
+                                    private StaticStorage,
+                                    private DataSymbolRecorder,
                                     private ParseDirectiveServices {
 public:
     World(EnvironmentState& environment, FakeBoard& board) : environment_(environment), board_(board) {
@@ -250,7 +257,8 @@ private:
     void DiscardLine() override { frontEnd.scan.DiscardLine(); }
     void LinkPendingLibraries(bool force) override { frontEnd.sources.LinkPendingLibraries(force); }
     void RewindToLastProgramLine() override;
-    bool ReadingMainProgram() override {
+    bool ReadingMainProgram() override { return IsMainProgramRead(); }
+    bool IsMainProgramRead() const {
         return frontEnd.sources.LineSourceState == kReadingProgram && frontEnd.sources.CurrentSourceFile.mainProgram;
     }
     void SplitSymbolSpace() override { symbols.SplitSymbolSpace(); }
@@ -277,6 +285,84 @@ private:
         return board_.info;
     }
     bool CheckIdBlock(const IdBlock&) override { return board_.idBlockAccepted; }
+
+    // ---- CompileSwitches (its other two answers are those of the fixups and the assembler) ----
+    bool TargetIsTarvex() override { return emission.IsTarvex(); }
+
+    // ---- TrialRecords ----
+    std::size_t LineTableCount() override { return entries_.size(); }
+    void CutLineTable(std::size_t count) override { entries_.resize(count); }
+    std::size_t ListingLineCount() override { return lines_.size(); }
+    void CutListingLines(std::size_t count) override { lines_.resize(count); }
+
+    // ---- ExpressionContext: no segments, slices or watch expressions yet ----
+    bool SegmentMode() override { return false; }
+    bool InSliceBody() override { return false; }
+    bool ReadingMemoryLines() override { return function.memoryLines; }
+    bool PointerTypeChecks() override { return true; }
+
+    // ---- DeclarationServices ----
+    bool CompileXdataDeclaration() override { return false; }
+    void SelectDebugMode(DeclarationAttributes& attributes, bool on) override { classes.SelectDebugMode(attributes, on); }
+    bool ParseDeclarationMemoryClass() override { return classes.ParseDeclarationMemoryClass(); }
+    // Until function definitions are compiled: a prototype's parameter list
+    // is read, and every declarator counts as a prototype.
+    int CompileFunctionDefinition(int form, int32_t, uint16_t, uint16_t) override {
+        if (form == 2) {
+            compilers.declarations.ParsePrototypeParameters();
+            util.SkipBlanks();
+            if (*frontEnd.scan.ScanCursor == ')')
+                frontEnd.preprocessorScan.Consume();
+            else
+                util.ReportExpectedCharacter(')');
+        }
+        return 0;
+    }
+    bool TargetIsZ180() const override { return !emission.IsTarvex(); }
+    bool WarnMissingStorageClass() const override {
+        return settings.StorageClassWarning != 0 && (environment_.CompilingBios || !IsMainProgramRead());
+    }
+
+    // ---- StaticStorage ----
+    uint32_t ConstantsAddress() override { return emission.slots.ConstantsDestination->CurrentAddress(); }
+    uint32_t ReserveRootVariableSpace(int32_t size) override { return emission.ReserveRootVariableSpace(size); }
+    bool XmemCodeCacheCurrent() override { return emission.slots.CurrentCodeCache == emission.slots.XmemCodeCache; }
+    void SelectRootCodeCache() override { emission.SelectCodeCache(emission.slots.RootCodeCache->CurrentAddress()); }
+    void SelectXmemCodeCache() override { emission.SelectCodeCache(emission.slots.XmemCodeCache->CurrentAddress()); }
+    void DefineSymbol(const char* name, uint32_t address) override { fixups.DefineSymbol(name, address, kFixGlobal); }
+
+    // ---- DataSymbolRecorder: no map file ----
+    void RecordDataSymbol(symbol&, const char*) override {}
+
+    // Code generation's lines written down with their address before the assembler takes them.
+    class RecordedCode final : public CodeOutput {
+    public:
+        RecordedCode(World& world, CodeOutput& inner) : world_(world), inner_(inner) {}
+        void EmitCodeByte(uint8_t byte) override { inner_.EmitCodeByte(byte); }
+        void EmitAsmLine(const char* line) override {
+            world_.lines_.push_back({world_.emission.CurrentCodeAddress(), line});
+            inner_.EmitAsmLine(line);
+        }
+        void DefineLabelHere(const char* name) override {
+            world_.lines_.push_back({world_.emission.CurrentCodeAddress(), std::string(name) + ":"});
+            inner_.DefineLabelHere(name);
+        }
+
+    private:
+        World& world_;
+        CodeOutput& inner_;
+    };
+
+    // The top level's declarations and function definitions.
+    class CompiledItems final : public LaterParsing {
+    public:
+        explicit CompiledItems(World& world) : world_(world) {}
+        bool CompileDeclarations() override { return world_.compilers.declarations.CompileDeclarations(true); }
+        void HandlePrecompileDirective() override { world_.parseTimeDirectives.HandlePrecompileDirective(); }
+
+    private:
+        World& world_;
+    };
 
     // ---- ParseDirectiveServices: no BIOS symbol table or function chains yet ----
     bool BiosLoaded() override { return environment_.IsBiosLoaded; }
@@ -335,32 +421,12 @@ public:
                               {parserHooks, target, *this, *this, fixups, *this, *this},
                               nullptr,
                               this};
-    // Until the expression compiler answers them: one integer constant
-    // expression at the cursor, which stops where the expression ends.
-    class OneConstantExpression final : public DirectiveExpressionEvaluator {
-    public:
-        explicit OneConstantExpression(CompilerFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
-        int32_t EvaluateConstantExpression() override {
-            ScanState& scan = frontEnd_.scan;
-            const IntegerConstantResult result = EvaluateIntegerConstant(scan.ScanCursor);
-            if (!result.constant) {
-                frontEnd_.reporter.ReportError("%s", GetResourceString(kMsgConstantExpected));
-                return 0;
-            }
-            scan.MoveCursor(const_cast<char*>(result.end));
-            return result.value;
-        }
-
-    private:
-        CompilerFrontEnd& frontEnd_;
-    };
-    OneConstantExpression expressions{frontEnd};
 
     // ---- symbols ----
     AsmSymbolServices symbolServices{frontEnd.reporter, frontEnd.scan, frontEnd.diagnostics};
     SymbolTables symbols{symbolServices, symbolServices, CharClassMasks(frontEnd.scan.CharClassTable)};
-    int16_t inFunctionScope = 0;
-    TagTables tags{inFunctionScope};
+    FunctionContext function;
+    TagTables tags{function.scopeLevel};
 
     // ---- emission, the fixups and the assembler ----
     AssemblerPadding padding{assembler};
@@ -412,10 +478,17 @@ public:
     ParseUtilities util{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
                          frontEnd.diagnostics, parseState, *this, *this}};
     MemoryClasses classes{{parseState, util, frontEnd.reporter, *this, *this, environment_}};
-    LaterParsing later;
+    FixedDemotionSetting demotion{1};
+    AssemblerCodeOutput assemblerOutput{assembler, host};
+    RecordedCode codeOutput{*this, assemblerOutput};
+    ParserCompilers compilers{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
+                               frontEnd.diagnostics, symbols, tags, routines, emission, fixups, directories, stubs,
+                               codeOutput, *this, *this, demotion, parseState, util, function, *this, *this, *this,
+                               *this, *this}};
+    CompiledItems later{*this};
     ParseTimeDirectives parseTimeDirectives{
         {frontEnd.scan, frontEnd.preprocessorScan, frontEnd.reporter, symbols, frontEnd.status, *this, *this}};
-    ParserDirectiveHandlers parserHooks{parseState, classes, expressions, parseTimeDirectives};
+    ParserDirectiveHandlers parserHooks{parseState, classes, compilers.directiveExpressions, parseTimeDirectives};
     TopLevelCompiler topLevel{{parseState, util, classes, frontEnd.reporter, frontEnd.scan, *this, frontEnd.macros,
                                *this, *this, later, environment_, *this, frontEnd.dispatch.BiosEndJump}};
 };
@@ -462,6 +535,8 @@ void CompileHarness::World::Prepare(const CompileOptions& options, bool bios) {
 
     // The compiler tables.
     parseState.SetUpTables();
+    function = FunctionContext{};
+    compilers.Reset();
     symbols.SetUp(SymbolTables::kDefaultSymbols, bios);
     emission.Regions().ResetOriginRegions();
     frontEnd.BeginCompilation();

@@ -1,8 +1,8 @@
-// The declaration compiler over a line of text held in memory: the parse
-// rig's cursor and reporter, real symbol and tag tables, type sizes from code
-// generation's operand queries, and constant expressions read by a stand-in
-// that takes a plain number (a suffix "L" or "U", or a fraction, gives the
-// constant its type).
+// The declaration compiler over lines of text held in memory, with the real
+// expression compiler for its constants (dimensions, enumerator values,
+// initialisers) and the real code generation and emission behind it: the
+// expression rig's cursor, reporter, symbol and tag tables, and type sizes
+// from code generation's operand queries.
 //
 //   DeclRig rig;
 //   rig.SetLine("int (*)[10]");
@@ -10,86 +10,20 @@
 //   rig.decl.ParseAbstractDeclarator(base);
 //   rig.Declarator().chain, rig.Count(416), rig.Messages()
 #pragma once
-#include <cctype>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
-#include <cstdarg>
-#include <cstdio>
-
-#include "cc_convert.h"
 #include "cc_decl.h"
-#include "cc_loadst.h"
 #include "cc_operand.h"
 #include "cc_stab.h"
 #include "cc_tag.h"
-#include "codegen_fixture.h"
-#include "parse_fixture.h"
-#include "resources.h"
-
-// Reads an optional sign and a number at the cursor.
-class NumberConstants : public ConstantEvaluation {
-public:
-    explicit NumberConstants(ParseRig& rig) : rig_(rig) {}
-
-    int32_t EvaluateConstantLong() override {
-        int32_t type = 0;
-        return Read(type);
-    }
-    int16_t EvaluateConstantExpression(int32_t& type) override { return static_cast<int16_t>(Read(type)); }
-    void CompileConstantOperand(object& operand) override {
-        operand = object{};
-        operand.location = kLocConstant;
-        operand.value = Read(operand.type);
-    }
-
-private:
-    int32_t Read(int32_t& type) {
-        rig_.util.SkipBlanks();
-        std::string text;
-        while (Here() == '-' || std::isalnum(static_cast<unsigned char>(Here())) || Here() == '.') {
-            text += Here();
-            rig_.util.ConsumeTracked();
-        }
-        type = kTypeInt;
-        if (text.find('.') != std::string::npos) type = kTypeFloat;
-        if (!text.empty() && (text.back() == 'L' || text.back() == 'l')) type = kTypeLong;
-        if (!text.empty() && (text.back() == 'U' || text.back() == 'u')) type = kTypeUnsigned;
-        return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 0));
-    }
-    char Here() const { return rig_.scan.ScanCursor ? *rig_.scan.ScanCursor : '\0'; }
-
-    ParseRig& rig_;
-};
-
-// The symbol tables' reports into the rig's diagnostics, at the cursor.
-class RigSymbolServices final : public SymbolReporter, public SymbolEnvironment {
-public:
-    RigSymbolServices(MessageReporter& reporter, const ScanState& scan) : reporter_(reporter), scan_(scan) {}
-    uint16_t CurrentLine() const override { return scan_.CurrentLine(); }
-    uint16_t CurrentColumn() const override { return scan_.CurrentColumn(); }
-    const filenm_rec* CurrentCompiledFile() const override { return nullptr; }
-    int16_t DeclaredSize(const symbol&) const override { return 0; }
-
-protected:
-    void VReportError(int number, std::va_list args) override { Put(number, args); }
-    void VReportSeriousWarning(int number, std::va_list args) override { Put(number, args); }
-    void VShowStatusBox(int number, std::va_list args) override { Put(number, args); }
-
-private:
-    void Put(int number, std::va_list args) {
-        char text[512];
-        std::vsnprintf(text, sizeof text, GetResourceString(number), args);
-        reporter_.ReportError("%s", text);
-    }
-    MessageReporter& reporter_;
-    const ScanState& scan_;
-};
+#include "expr_fixture.h"
 
 // The rest of the compiler as declarations see it: memory-class keywords
 // ("root", "xmem", "anymem"), the debug switch, the target, the function
 // hand-over (recorded; it reads a prototype list as the definition compiler
-// does and answers 0), static storage at fixed addresses, and the data-symbol
+// does and answers 0), root variables reserved downwards from a fixed
+// address, the constants destination of the real caches, and the data-symbol
 // records written down.
 struct DeclarationWorld : DeclarationServices, StaticStorage, DataSymbolRecorder {
     struct HandOver {
@@ -100,7 +34,7 @@ struct DeclarationWorld : DeclarationServices, StaticStorage, DataSymbolRecorder
         int16_t listForm;
     };
 
-    DeclarationWorld(ParseRig& rig) : rig_(rig) {}
+    explicit DeclarationWorld(ExprRig& rig) : rig_(rig) {}
 
     bool CompileXdataDeclaration() override { return false; }
     void SelectDebugMode(DeclarationAttributes& attributes, bool on) override {
@@ -114,7 +48,7 @@ struct DeclarationWorld : DeclarationServices, StaticStorage, DataSymbolRecorder
         const uint16_t classes[] = {kMemoryRoot, kMemoryXmem, kMemoryAnymem};
         for (int i = 0; i < 3; ++i)
             if (rig_.util.MatchKeyword(words[i])) {
-                rig_.state.CurrentMemoryClass = classes[i];
+                rig_.parseState.CurrentMemoryClass = classes[i];
                 return true;
             }
         return false;
@@ -124,8 +58,8 @@ struct DeclarationWorld : DeclarationServices, StaticStorage, DataSymbolRecorder
         if (form == 2 && decl) {
             handOvers.back().listForm = decl->ParsePrototypeParameters();
             rig_.util.SkipBlanks();
-            if (rig_.scan.ScanCursor && *rig_.scan.ScanCursor == ')')
-                rig_.util.ConsumeTracked();
+            if (rig_.w.scan.ScanCursor && *rig_.w.scan.ScanCursor == ')')
+                rig_.feed.Consume();
             else
                 rig_.util.ReportExpectedCharacter(')');
         }
@@ -134,7 +68,7 @@ struct DeclarationWorld : DeclarationServices, StaticStorage, DataSymbolRecorder
     bool TargetIsZ180() const override { return z180; }
     bool WarnMissingStorageClass() const override { return storageClassWarning; }
 
-    uint32_t ConstantsAddress() override { return constantsAddress; }
+    uint32_t ConstantsAddress() override { return rig_.w.emission.slots.ConstantsDestination->CurrentAddress(); }
     uint32_t ReserveRootVariableSpace(int32_t size) override {
         rootVariables -= static_cast<uint32_t>(size);
         return rootVariables;
@@ -153,23 +87,39 @@ struct DeclarationWorld : DeclarationServices, StaticStorage, DataSymbolRecorder
     DeclarationCompiler* decl = nullptr;
     bool z180 = true;
     bool storageClassWarning = false;
-    uint32_t constantsAddress = 0x3000;
     uint32_t rootVariables = 0xC000;  // reserved downwards
     std::vector<HandOver> handOvers;
     std::vector<std::string> records;
     std::vector<std::string> defined;
 
 private:
-    ParseRig& rig_;
+    ExprRig& rig_;
 };
 
-struct DeclRig : ParseRig {
-    DeclRig() {
-        symbols.SetUp(SymbolTables::kDefaultSymbols, true);
-        tags.AllocateTagTables();
-        state.SetUpTables();
-        world.decl = &decl;
+struct DeclRig {
+    DeclRig() { world.decl = &decl; }
+
+    // The line becomes the one at the cursor; lines queued after it are read
+    // when skipping blanks runs past its end.
+    void SetLine(const std::string& text) { expr.Load({text}); }
+    void QueueLine(const std::string& text) { expr.feed.Queue(text); }
+    std::string Rest() const { return expr.feed.Rest(); }
+    std::vector<std::string> Messages() const { return expr.w.Messages(); }
+    int Count(int number) const { return expr.w.Count(number); }
+    // Whether the diagnostic text carries the message number.
+    static bool Has(const std::string& text, int number) {
+        const std::string tag = std::to_string(number) + ":";
+        for (std::size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1))
+            if (at == 0 || !std::isdigit(static_cast<unsigned char>(text[at - 1]))) return true;
+        return false;
     }
+    // Inside or outside the body of a function: local tags, or global ones.
+    void SetFunctionScope(int16_t level) {
+        function.scopeLevel = level;
+        expr.w.inFunctionScope = level;
+    }
+    // The bytes put into the constants destination since the rig was made.
+    std::vector<uint8_t> Constants() { return expr.w.Code(); }
 
     DeclaratorState& Declarator() { return declState.declarator; }
     // A typedef entry of the global (kind 7) or local (kind 6) table.
@@ -179,21 +129,20 @@ struct DeclRig : ParseRig {
                                      static_cast<int>(dimensions.size()));
     }
 
+    ExprRig expr;
+    ScanState& scan = expr.w.scan;
+    Diagnostics& diagnostics = expr.w.diagnostics;
+    ParseState& state = expr.parseState;
+    ParseUtilities& util = expr.util;
+    SymbolTables& symbols = expr.w.symbols;
+    MessageReporter& reporter = expr.w.reporter;
+    TagTables& tags = expr.w.tags;
     FunctionContext function;
-    RigSymbolServices symbolServices{reporter, scan};
-    SymbolTables symbols{symbolServices, symbolServices, CharClassMasks(scan.CharClassTable)};
-    TagTables tags{function.scopeLevel};
-    CodeGenRig cg;
-    CodeGenLinks cgLinks{cg.state, cg.output, cg.emission, cg.parsing, cg.switches, cg.reporter,
-                         cg.diagnostics, cg.bios, tags, cg.symbols};
-    OperandQueries types{cgLinks};
-    NumberConstants constants{*this};
-    OperandMover mover{cgLinks};
-    FixedDemotionSetting demotion;
-    TypeConverter converter{mover, demotion};
-    DeclarationWorld world{*this};
+    OperandQueries types{expr.w.links};
+    CompiledConstants constants{expr.compiler};
+    DeclarationWorld world{expr};
     DeclarationState declState;
-    DeclarationCompiler decl{{scan, *this, util, reporter, symbols, tags, types, constants, state, function,
-                             world, world, world, cg.emission, converter},
+    DeclarationCompiler decl{{scan, expr.feed, util, expr.w.reporter, symbols, tags, types, constants, state,
+                              function, world, world, world, expr.w.emissionServices, expr.converter},
                              declState};
 };

@@ -21,6 +21,8 @@ public:
         scan_.SetEndOfInput(false);
         NextLine();
     }
+    // A line read after those loaded.
+    void Queue(const std::string& line) { lines_.push_back(line); }
     // The text from the cursor to the end of the current line.
     std::string Rest() const { return scan_.ScanCursor ? scan_.ScanCursor : ""; }
     // Lines not yet reached.

@@ -16,6 +16,7 @@
 #include "cc_object.h"  // the chain's level kinds and the base type codes
 
 class EmissionServices;
+class ExpressionCompiler;
 class IdentifierScanner;
 class OperandConverter;
 class MessageReporter;
@@ -117,6 +118,18 @@ public:
     // An assignment expression compiled constant-only into the record (an
     // initialiser's value).
     virtual void CompileConstantOperand(object& operand) = 0;
+};
+
+// The declarations' constants as the expression compiler evaluates them.
+class CompiledConstants final : public ConstantEvaluation {
+public:
+    explicit CompiledConstants(ExpressionCompiler& compiler) : compiler_(compiler) {}
+    int32_t EvaluateConstantLong() override;
+    int16_t EvaluateConstantExpression(int32_t& type) override;
+    void CompileConstantOperand(object& operand) override;
+
+private:
+    ExpressionCompiler& compiler_;
 };
 
 // Storage-class codes as the declarations pass them (the symbol kinds, and 0

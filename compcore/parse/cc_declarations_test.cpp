@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cc_decl.h"
+#include "cc_expr.h"
 #include "decl_fixture.h"
 
 namespace {
@@ -19,13 +20,12 @@ protected:
     bool Local(const std::string& text, std::vector<std::string> more = {}) {
         Start(text, more);
         std::snprintf(rig.function.name, sizeof rig.function.name, "f");
-        rig.function.scopeLevel = 1;
+        rig.SetFunctionScope(1);
         rig.function.readingLocals = true;
         return rig.decl.CompileDeclarations(false);
     }
     void Start(const std::string& text, const std::vector<std::string>& more) {
         rig.diagnostics.list = {};
-        rig.queued.clear();
         rig.SetLine(text);
         for (const std::string& line : more) rig.QueueLine(line);
         rig.state.DeclaredAttributes = {};
@@ -34,7 +34,7 @@ protected:
     const symbol* LocalSymbol(const char* name) { return rig.symbols.PeekSymbol(rig.symbols.local, name); }
     bool Mentions(int number, const std::string& text) {
         for (const std::string& m : rig.Messages())
-            if (ParseRig::Has(m, number) && m.find(text) != std::string::npos) return true;
+            if (DeclRig::Has(m, number) && m.find(text) != std::string::npos) return true;
         return false;
     }
     DeclRig rig;
@@ -55,6 +55,8 @@ TEST_F(DeclarationTest, TypesChainsAndSizes) {
         {"int (*p1)[10];", "p1", kTypeInt, 0x12, {10}, 2},
         {"long x1[3][4];", "x1", kTypeLong, 0x11, {3, 4}, 48},
         {"extern int (*fp)();", "fp", kTypeInt, 0x32, {}, 2},
+        {"char b0[(3 + 1) * 2];", "b0", kTypeChar, 0x1, {8}, 8},
+        {"int w0[0x10 >> 2][10 / 5];", "w0", kTypeInt, 0x11, {4, 2}, 16},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(TopLevel(c.text)) << c.text;
@@ -116,6 +118,13 @@ TEST_F(DeclarationTest, TopLevelMessages) {
     EXPECT_TRUE(rig.Messages().empty());
 }
 
+TEST_F(DeclarationTest, DimensionThatIsNoConstant) {
+    TopLevel("int n0;");
+    TopLevel("char v0[n0];");
+    EXPECT_EQ(rig.Count(kMsgNotConstant), 1);
+    EXPECT_EQ(rig.Count(kMsgSizeZero), 1);
+}
+
 TEST_F(DeclarationTest, EightDimensionsKeepSeven) {
     TopLevel("char m[1][1][1][1][1][1][1][1];");
     EXPECT_TRUE(Mentions(kMsgTooManyDimensions, "7"));
@@ -126,12 +135,13 @@ TEST_F(DeclarationTest, StaticObjectsAndTheirStorage) {
     rig.world.rootVariables = 0xC000;
     EXPECT_TRUE(TopLevel("int w;"));
     EXPECT_EQ(Global("w")->address, 0xBFFEu);
-    EXPECT_TRUE(rig.cg.emission.constants.empty());
+    EXPECT_TRUE(rig.Constants().empty());
     EXPECT_EQ(rig.world.records, (std::vector<std::string>{"w"}));
 
+    const uint32_t constants = rig.world.ConstantsAddress();
     TopLevel("const int k = 1;");
-    EXPECT_EQ(rig.cg.emission.constants, (std::vector<uint8_t>{0x01, 0x00}));
-    EXPECT_EQ(Global("k")->address, rig.world.constantsAddress);
+    EXPECT_EQ(rig.Constants(), (std::vector<uint8_t>{0x01, 0x00}));
+    EXPECT_EQ(Global("k")->address, constants);
     EXPECT_TRUE(rig.Messages().empty());
 
     TopLevel("static int h;");

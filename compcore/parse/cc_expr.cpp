@@ -171,6 +171,8 @@ int16_t ExpressionCompiler::EvaluateConstantExpression() {
     CompileAssignmentExpression(result, 1);
     if (result.location != kLocConstant) {
         ReportCodeError(links_.reporter, kMsgNotConstant);
+        state_.ConstantType = kTypeInt;  // the 0 answered stands for an int
+        state_.ConstantValue = 0;
         return 0;
     }
     state_.ConstantType = static_cast<int16_t>(result.type);
@@ -183,6 +185,8 @@ int32_t ExpressionCompiler::EvaluateConstantLong() {
     CompileAssignmentExpression(result, 1);
     if (result.location != kLocConstant) {
         ReportCodeError(links_.reporter, kMsgNotConstant);
+        state_.ConstantType = kTypeInt;  // the 0 answered stands for an int
+        state_.ConstantValue = 0;
         return 0;
     }
     state_.ConstantType = static_cast<int16_t>(result.type);

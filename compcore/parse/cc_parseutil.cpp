@@ -50,6 +50,14 @@ void ParseUtilities::ReportExpectedCharacter(char expected) {
     ReportParseError(links_.reporter, kMsgCharacterExpected, expected);
 }
 
+void ParseUtilities::ExpectSemicolon() {
+    SkipBlanks();
+    if (links_.scan.ScanCursor && *links_.scan.ScanCursor == ';')
+        ConsumeTracked();
+    else
+        ReportExpectedCharacter(';');
+}
+
 // ---- jump targets ----
 
 void ParseUtilities::PushJumpTargets(const JumpTargetPair& pair) {

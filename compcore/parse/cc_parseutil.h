@@ -76,6 +76,8 @@ public:
     void ExpectToken(const char* text);
     void ReportExpectedText(const char* text);
     void ReportExpectedCharacter(char expected);
+    // Skips blanks and consumes ';', else reports it missing.
+    void ExpectSemicolon();
 
     // ---- jump targets ----
     void PushJumpTargets(const JumpTargetPair& pair);

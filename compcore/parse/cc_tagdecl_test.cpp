@@ -24,7 +24,7 @@ protected:
     const symbol* Global(const char* name) { return rig.symbols.PeekSymbol(rig.symbols.global, name); }
     bool Mentions(int number, const std::string& text) {
         for (const std::string& m : rig.Messages())
-            if (ParseRig::Has(m, number) && m.find(text) != std::string::npos) return true;
+            if (DeclRig::Has(m, number) && m.find(text) != std::string::npos) return true;
         return false;
     }
     DeclRig rig;
@@ -78,7 +78,7 @@ TEST_F(TagDeclarationTest, RedefinitionAtTopLevelAndNewTagInABody) {
     EXPECT_EQ(rig.tags.GlobalTagCount(), 1u);
 
     rig.diagnostics.list = {};
-    rig.function.scopeLevel = 1;
+    rig.SetFunctionScope(1);
     const int32_t local = Specifier("struct s { long b; }");
     EXPECT_TRUE(rig.Messages().empty());
     EXPECT_EQ(rig.tags.GetTagScope(local), 1);
@@ -138,9 +138,17 @@ TEST_F(TagDeclarationTest, Enumerators) {
     EXPECT_EQ(Specifier("enum e x"), kTypeInt);
     EXPECT_TRUE(rig.Messages().empty());
 
-    rig.function.scopeLevel = 1;
+    rig.SetFunctionScope(1);
     Specifier("enum { L }");
     EXPECT_EQ(rig.symbols.PeekSymbol(rig.symbols.local, "L")->kind, kKindLocalEnumConst);
+}
+
+TEST_F(TagDeclarationTest, EnumeratorValuesAreConstantExpressions) {
+    Specifier("enum { P = 2 * 3 + 1, Q, R = P << 2 }");
+    EXPECT_EQ(Global("P")->value, 7);
+    EXPECT_EQ(Global("Q")->value, 8);
+    EXPECT_EQ(Global("R")->value, 28);
+    EXPECT_TRUE(rig.Messages().empty());
 }
 
 TEST_F(TagDeclarationTest, EnumeratorMessages) {

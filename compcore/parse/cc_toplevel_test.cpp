@@ -28,9 +28,17 @@ protected:
 };
 
 TEST_F(TopLevelTest, StrayWordBetweenAsmBlocksIsReportedOnce) {
-    const CompileResult r = Bios("#asm\n nop\n#endasm\nfoo\n#asm\n halt\n#endasm\n");
+    const CompileResult r = Bios("#asm\n nop\n#endasm\nfoo;\n#asm\n halt\n#endasm\n");
+    EXPECT_EQ(r.Count(517), 1) << r.Messages();
     EXPECT_EQ(r.Count(408), 1) << r.Messages();
     EXPECT_EQ(r.Code("rootcode"), "00 76");
+}
+
+TEST_F(TopLevelTest, StatementAtTopLevelIsNoDeclaration) {
+    const CompileResult r = Program("x = 5;\n");
+    ASSERT_GE(r.diagnostics.size(), 2u) << r.Messages();
+    EXPECT_EQ(r.diagnostics[0].number, 517) << r.Messages();
+    EXPECT_EQ(r.diagnostics[1].number, 408) << r.Messages();
 }
 
 TEST_F(TopLevelTest, PlainAsmBlockGoesToRootCodeWithoutEntries) {
@@ -94,6 +102,16 @@ TEST_F(TopLevelTest, EmptyCommonAreaPutsTheVariableCacheBack) {
     const CompileResult r = Bios("#begincommon\n#endcommon\n");
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     EXPECT_EQ(harness.RootVariableAddress(), before);
+}
+
+TEST_F(TopLevelTest, CommonAreaHoldsItsVariablesBelowTheDataTop) {
+    options.freeSize = 0;
+    CompileResult r = Bios("#begincommon\nchar c;\n#endcommon\n");
+    EXPECT_EQ(r.Count(407), 1) << r.Messages();
+    options.freeSize = 2;
+    r = Bios("#begincommon\nchar c;\n#endcommon\n");
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    EXPECT_EQ(harness.Global("c"), options.dataTop - 1u);
 }
 
 TEST_F(TopLevelTest, CommonAreaOutOfOrderIsRefused) {

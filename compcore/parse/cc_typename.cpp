@@ -203,13 +203,7 @@ int DeclarationCompiler::ParseNamedDeclarator() {
     return word ? 2 : 1;
 }
 
-void DeclarationCompiler::ExpectSemicolon() {
-    links_.util.SkipBlanks();
-    if (AtChar(';'))
-        links_.util.ConsumeTracked();
-    else
-        links_.util.ReportExpectedCharacter(';');
-}
+void DeclarationCompiler::ExpectSemicolon() { links_.util.ExpectSemicolon(); }
 
 void DeclarationCompiler::PushChainLevel(DeclaratorRecord& record, uint32_t kind, bool isConst) {
     if (record.levels >= kMaxDeclaratorLevels) {

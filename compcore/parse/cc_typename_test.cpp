@@ -23,7 +23,7 @@ protected:
     }
     bool Mentions(int number, const std::string& text) {
         for (const std::string& m : rig.Messages())
-            if (ParseRig::Has(m, number) && m.find(text) != std::string::npos) return true;
+            if (DeclRig::Has(m, number) && m.find(text) != std::string::npos) return true;
         return false;
     }
     DeclRig rig;

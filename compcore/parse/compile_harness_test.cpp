@@ -41,12 +41,22 @@ TEST(CompileHarnessTest, ProgramFollowsTheBios) {
 TEST(CompileHarnessTest, DiagnosticsCarryNumberFileAndPosition) {
     CompileHarness harness;
     CompileOptions options;
-    const CompileResult r = harness.Compile("#asm\n nop\n#endasm\n  bad\n", options);
+    const CompileResult r = harness.Compile("#asm\n nop\n#endasm\n  bad;\n", options);
     ASSERT_EQ(r.Count(408), 1) << r.Messages();
     const CompiledDiagnostic& d = r.diagnostics.back();
     EXPECT_EQ(d.number, 408);
     EXPECT_NE(d.file.find("main.c"), std::string::npos) << d.file;
     EXPECT_EQ(d.line, 4);
+}
+
+TEST(CompileHarnessTest, EveryProgramSeesTheCostatementBlockType) {
+    CompileHarness harness;
+    harness.Compile("");
+    const uint32_t before = harness.RootVariableAddress();
+    const CompileResult r = harness.Compile("FuncBlk block;\n");
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    EXPECT_EQ(harness.RootVariableAddress(), before - 13);
+    EXPECT_EQ(harness.Global("block"), before - 13);
 }
 
 TEST(CompileHarnessTest, LibraryRoutineIsLinkedAtTheEnd) {

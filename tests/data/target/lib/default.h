@@ -4,6 +4,20 @@
  * for their bytes to be checked.
  */
 
+/*** BeginHeader */
+/* The data block of a costatement; the compiled code touches bytes 0 to 5 and 10. */
+typedef struct {
+	char state;
+	int resume;
+	char page;
+	char check;
+	char waiting;
+	char reserved[4];
+	char result;
+	char runtime[2];
+} FuncBlk;
+/*** EndHeader */
+
 /*** BeginHeader rt_start */
 /*** EndHeader */
 #asm

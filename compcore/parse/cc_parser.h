@@ -1,0 +1,111 @@
+// The parser's compilers over code generation: the expression compiler with
+// the code generator parts it drives, the declaration compiler that takes its
+// constants from it, and the evaluator of directive values (#if, #elif and
+// the directives that take a number) that compiles them as constants. The
+// owner supplies the front end's reading state, the tables, emission and the
+// assembler's output; one object holds the rest for the whole compilation.
+#pragma once
+#include "cc_callemit.h"
+#include "cc_calls.h"
+#include "cc_cgemit.h"
+#include "cc_cglinks.h"
+#include "cc_convert.h"
+#include "cc_decl.h"
+#include "cc_expr.h"
+#include "cc_exprtree.h"
+#include "cc_literal.h"
+#include "cc_loadst.h"
+#include "cc_opcode_target.h"
+#include "cc_operand.h"
+#include "cc_trial.h"
+
+class AddressDirectories;
+class BlockBalance;
+class Diagnostics;
+class EmissionContext;
+class FixupTables;
+class StubsAndLiterals;
+
+struct ParserCompilerLinks {
+    ScanState& scan;
+    IdentifierScanner& cursor;  // reads at scan.ScanCursor
+    BlockBalance& blocks;
+    MessageReporter& reporter;
+    Diagnostics& diagnostics;
+    SymbolTables& symbols;
+    TagTables& tags;
+    RoutineSymbols& routines;
+    EmissionContext& emission;
+    FixupTables& fixups;
+    AddressDirectories& directories;
+    StubsAndLiterals& stubs;
+    CodeOutput& output;  // generated lines and bytes, to the assembler
+    CompileSwitches& switches;
+    BiosSymbolLookup& bios;
+    const DemotionSetting& demotion;
+    ParseState& parse;
+    ParseUtilities& util;
+    FunctionContext& function;
+    TrialRecords& records;  // what a dropped code trial cuts back
+    ExpressionContext& context;
+    DeclarationServices& declarationServices;
+    StaticStorage& storage;
+    DataSymbolRecorder& recorder;
+};
+
+class ParserCompilers final : private ParsingServices, private TransferParsing {
+public:
+    explicit ParserCompilers(const ParserCompilerLinks& links);
+    ParserCompilers(const ParserCompilers&) = delete;
+    ParserCompilers& operator=(const ParserCompilers&) = delete;
+
+    // The state every compilation starts with.
+    void Reset();
+
+private:
+    // ---- ParsingServices ----
+    int SizeOfOperand(const object& operand) override { return types.OperandSize(operand, 1); }
+    std::string FormatTypeText(const object& operand) override;
+    std::string MakeUniqueLabel(const char* base) override;
+    bool FunctionHasIxFrame() override;
+    int16_t FrameBase() override { return 0; }
+    bool InCofunction() override;
+    bool CompiledForSize() override;
+    void ReverseFunctionArguments() override {}
+    void RestoreFunctionArguments() override {}
+    void CompileAssignmentExpression(object& out) override { expressions.CompileAssignmentExpression(out, 1); }
+    void ReportExpectedCharacter(char expected) override;
+
+    // ---- TransferParsing ----
+    bool FunctionInXmem() override;
+    bool TopIsComparison() override { return expressionState.TopIsComparison != 0; }
+    void ClearTopIsComparison() override { expressionState.TopIsComparison = 0; }
+    void CheckNotVoid(const object& operand) override { ParsingServices::CheckNotVoid(operand, links_.reporter); }
+
+    ParserCompilerLinks links_;
+
+public:
+    // ---- code generation ----
+    CodeGenState codegen;
+    CacheEmissionServices emissionServices;
+    CodeGenLinks codegenLinks;
+    OperandMover mover;
+    OperandQueries types;
+    TypeConverter converter;
+    TargetOperatorCode operatorCode;
+    OperatorContext operators;
+    CacheTransferServices transferServices;
+    ControlTransfers transfers;
+
+    // ---- expressions ----
+    LiteralReader literals;
+    SymbolTypeNames typeNames;
+    ExpressionState expressionState;
+    ExpressionCompiler expressions;
+    CompiledDirectiveExpressions directiveExpressions{expressions};
+
+    // ---- declarations ----
+    CompiledConstants constants{expressions};
+    DeclarationState declarationState;
+    DeclarationCompiler declarations;
+};
