@@ -142,6 +142,7 @@ public:
         return entry->address;
     }
     const std::string& Directory() const { return folder.Path(); }
+    const std::vector<std::string>& BiosLibraries() const { return biosLibraries_; }
 
 private:
     // ---- one compile ----
@@ -166,6 +167,7 @@ private:
     void ClearBiosMarkerFlag() override {}
     void SetBiosLoaded(bool loaded) override { environment_.IsBiosLoaded = loaded; }
     void SetBiosReloadNeeded(bool) override {}
+    std::vector<std::string>& BiosLibraryList() override { return biosLibraries_; }
 
     // ---- LineSourceServices ----
     std::string MainFileName() override { return mainFile_; }
@@ -409,6 +411,7 @@ private:
     uint16_t dataTop_ = 0xDFFF;
     uint16_t freeSize_ = 0x100;
     std::map<std::string, std::string> projectDefines_;
+    std::vector<std::string> biosLibraries_;  // kept across compiles, as the driver keeps it
     std::vector<CompiledLine> lines_;
     std::vector<CompiledEntry> entries_;
     ADDR24 programRootCode_ = 0;
@@ -488,7 +491,11 @@ public:
     CompiledItems later{*this};
     ParseTimeDirectives parseTimeDirectives{
         {frontEnd.scan, frontEnd.preprocessorScan, frontEnd.reporter, symbols, frontEnd.status, *this, *this}};
-    ParserDirectiveHandlers parserHooks{parseState, classes, compilers.directiveExpressions, parseTimeDirectives};
+    TextDirectives textDirectives{
+        {frontEnd.scan, frontEnd.preprocessorDirectives, frontEnd.reporter, compilers.literals.Bodies(),
+         frontEnd.sources, *this}};
+    ParserDirectiveHandlers parserHooks{parseState, classes, compilers.directiveExpressions, parseTimeDirectives,
+                                        textDirectives};
     TopLevelCompiler topLevel{{parseState, util, classes, frontEnd.reporter, frontEnd.scan, *this, frontEnd.macros,
                                *this, *this, later, environment_, *this, frontEnd.dispatch.BiosEndJump}};
 };
@@ -652,6 +659,7 @@ CompileResult CompileHarness::Compile(const std::string& text, const CompileOpti
 std::optional<std::string> CompileHarness::Macro(const std::string& name) const { return world_->Macro(name); }
 std::optional<uint32_t> CompileHarness::Global(const std::string& name) const { return world_->Global(name); }
 const ParseState& CompileHarness::Parser() const { return world_->parseState; }
+const std::vector<std::string>& CompileHarness::BiosLibraries() const { return world_->BiosLibraries(); }
 uint32_t CompileHarness::RootVariableAddress() const {
     return world_->emission.slots.RootVarCache->CurrentAddress();
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cc_asmstandin.h"
+#include "cc_parsedirect.h"
 #include "mvstring.h"
 #include "resources.h"
 #include "xerr.h"
@@ -122,7 +123,7 @@ int AssembleFile(const Options& options) {
     file.read(text.data(), static_cast<std::streamsize>(text.size()));
     const std::vector<std::string_view> lines = SourceLines(text);
 
-    StandaloneAssembler bench(options.cpu, static_cast<uint16_t>(options.origin));
+    StandaloneAssembler bench(options.cpu, static_cast<uint16_t>(options.origin), MakeTextDirectives);
     if (!bench.neighbours.OpenProgram(options.file)) return Usage(("cannot read " + options.file).c_str());
     bench.target.fileName = WithoutDirectory(options.file);
 

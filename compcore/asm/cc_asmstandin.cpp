@@ -205,8 +205,8 @@ void AsmSymbolServices::VShowStatusBox(int number, std::va_list args) {
 
 // ---- wired together ----
 
-StandaloneAssembler::StandaloneAssembler(int cpuWord, uint16_t origin)
-    : run(settings, nullptr, this),
+StandaloneAssembler::StandaloneAssembler(int cpuWord, uint16_t origin, const TextDirectiveFactory& makeTexts)
+    : run(settings, nullptr, this, makeTexts),
       symbolServices(frontEnd.reporter, frontEnd.scan, frontEnd.diagnostics),
       symbols(symbolServices, symbolServices, CharClassMasks(frontEnd.scan.CharClassTable)),
       tags(inFunctionScope),

@@ -139,7 +139,9 @@ private:
 // The assembler with the front end and the stand-ins wired together.
 class StandaloneAssembler : private AsmTokenizer {
 public:
-    explicit StandaloneAssembler(int cpuWord, uint16_t origin = 0);
+    // The factory makes the handlers of "#use" and the message directives
+    // (none: those lines are read past).
+    explicit StandaloneAssembler(int cpuWord, uint16_t origin = 0, const TextDirectiveFactory& makeTexts = {});
     StandaloneAssembler(const StandaloneAssembler&) = delete;
     StandaloneAssembler& operator=(const StandaloneAssembler&) = delete;
 

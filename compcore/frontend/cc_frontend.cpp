@@ -85,8 +85,9 @@ void CompilerFrontEnd::EndCompilation() { sources.EndSourceInput(); }
 // ---- a run that only preprocesses ----
 
 PreprocessOnlyNeighbours::PreprocessOnlyNeighbours(const FrontEndSettings& settings,
-                                                   DirectiveExpressionEvaluator& expressions)
-    : tarvex(settings.AssumeTarvexCpu), expressions_(expressions) {}
+                                                   DirectiveExpressionEvaluator& expressions,
+                                                   TextDirectiveHandlers& texts)
+    : tarvex(settings.AssumeTarvexCpu), expressions_(expressions), texts_(texts) {}
 
 bool PreprocessOnlyNeighbours::OpenProgram(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -127,9 +128,10 @@ bool PreprocessOnlyNeighbours::PopPendingGlobal(std::string& name) {
 }
 
 PreprocessOnlyFrontEnd::PreprocessOnlyFrontEnd(const FrontEndSettings& settings, vl::ProgressText* progress,
-                                               AsmTokenizer* asmTokenizer)
-    : neighbours(settings, *this),
+                                               AsmTokenizer* asmTokenizer, const TextDirectiveFactory& makeTexts)
+    : neighbours(settings, *this, *this),
       frontEnd(settings, neighbours.Neighbours(), progress, asmTokenizer),
-      evaluator_(frontEnd.preprocessorScan, frontEnd.preprocessorReports) {
+      evaluator_(frontEnd.preprocessorScan, frontEnd.preprocessorReports),
+      texts_(makeTexts ? makeTexts(frontEnd, neighbours) : nullptr) {
     neighbours.WatchLinkedModules(&frontEnd.libraryIndexes);
 }

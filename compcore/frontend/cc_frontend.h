@@ -5,6 +5,7 @@
 // hand it the rest of the compiler through FrontEndNeighbours.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <sstream>
 #include <memory>
 #include <string>
@@ -143,8 +144,10 @@ class PreprocessOnlyNeighbours final : public DirectiveParser,
                                        public PredefinedMacroSources,
                                        public BiosSymbolLookup {
 public:
-    // Constant expressions are handed to the evaluator.
-    PreprocessOnlyNeighbours(const FrontEndSettings& settings, DirectiveExpressionEvaluator& expressions);
+    // Constant expressions are handed to the evaluator, "#use" and the
+    // message directives to the parser's handlers.
+    PreprocessOnlyNeighbours(const FrontEndSettings& settings, DirectiveExpressionEvaluator& expressions,
+                             TextDirectiveHandlers& texts);
 
     FrontEndNeighbours Neighbours() { return {*this, *this, *this, *this, *this, *this, *this}; }
     // Opens the program file; false when it cannot be read.
@@ -157,6 +160,7 @@ public:
     void WatchLinkedModules(const LibraryIndexes* libraries) { libraries_ = libraries; }
 
     bool compilingBios = false;
+    std::vector<std::string> biosLibraries;
     CodeAttributeBytes codeAttributes;
     int16_t noIxWord = 0;
     int16_t functionCounter = 0;
@@ -170,6 +174,8 @@ public:
     void HandleKillDirective() override {}
     void HandleFuncchainDirective() override {}
     void HandleMakechainDirective() override {}
+    void HandleUseDirective() override { texts_.HandleUseDirective(); }
+    void HandleMessageDirective(int kind) override { texts_.HandleMessageDirective(kind); }
     void HandleMemmapDirective() override {}
     void HandleClassDirective() override {}
 
@@ -211,6 +217,7 @@ public:
     void ClearBiosMarkerFlag() override {}
     void SetBiosLoaded(bool) override {}
     void SetBiosReloadNeeded(bool) override {}
+    std::vector<std::string>& BiosLibraryList() override { return biosLibraries; }
 
     // ---- LineSourceServices ----
     std::string MainFileName() override { return mainFile_; }
@@ -240,20 +247,28 @@ public:
 
 private:
     DirectiveExpressionEvaluator& expressions_;
+    TextDirectiveHandlers& texts_;
     std::string mainFile_;
     std::istringstream program_;  // the whole file: telling a line's offset costs no system call
     std::vector<std::string> pending_;  // taken in the order given
     const LibraryIndexes* libraries_ = nullptr;
 };
 
+// Makes the parser's handlers of "#use" and the message directives over a
+// front end that is already made.
+using TextDirectiveFactory =
+    std::function<std::unique_ptr<TextDirectiveHandlers>(CompilerFrontEnd& frontEnd, DirectiveDriver& driver)>;
+
 // A front end that only preprocesses, with its stand-in neighbours; complete
 // when made. The neighbours' constant expressions are read by an evaluator
-// over the front end's own scan cursor, so it can only be made after the front
-// end; until then the neighbours reach it through this object.
-class PreprocessOnlyFrontEnd : private DirectiveExpressionEvaluator {
+// over the front end's own scan cursor, and "#use" and the message directives
+// by handlers the factory makes over it, so both can only be made after the
+// front end; until then the neighbours reach them through this object. A run
+// without the parser's handlers (no factory) reads past those directives.
+class PreprocessOnlyFrontEnd : private DirectiveExpressionEvaluator, private TextDirectiveHandlers {
 public:
     explicit PreprocessOnlyFrontEnd(const FrontEndSettings& settings, vl::ProgressText* progress = nullptr,
-                                    AsmTokenizer* asmTokenizer = nullptr);
+                                    AsmTokenizer* asmTokenizer = nullptr, const TextDirectiveFactory& makeTexts = {});
     PreprocessOnlyFrontEnd(const PreprocessOnlyFrontEnd&) = delete;
     PreprocessOnlyFrontEnd& operator=(const PreprocessOnlyFrontEnd&) = delete;
 
@@ -262,6 +277,13 @@ public:
 
 private:
     int32_t EvaluateConstantExpression() override { return evaluator_.EvaluateConstantExpression(); }
+    void HandleUseDirective() override {
+        if (texts_) texts_->HandleUseDirective();
+    }
+    void HandleMessageDirective(int kind) override {
+        if (texts_) texts_->HandleMessageDirective(kind);
+    }
 
     StandInExpressionEvaluator evaluator_;
+    std::unique_ptr<TextDirectiveHandlers> texts_;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cc_parsedirect.h"
 #include "library_fixture.h"
 #include "temp_folder.h"
 #include "xerr.h"
@@ -57,7 +58,7 @@ public:
     }
 
     FrontEndSettings settings;
-    PreprocessOnlyFrontEnd run_{settings};
+    PreprocessOnlyFrontEnd run_{settings, nullptr, nullptr, MakeTextDirectives};
 
 private:
     // The text at the cursor without expansion marks; the cursor moves to its

@@ -3,6 +3,99 @@
 #include "cc_convert.h"  // ReportCodeTrivialWarning
 #include "cc_parseutil.h"
 #include "resources.h"
+#include "xerr.h"
+
+// ---- "#use" and the messages ----
+
+void TextDirectives::SkipSpacesAndTabs() {
+    ScanState& scan = links_.scan;
+    while (*scan.ScanCursor == ' ' || *scan.ScanCursor == '\t') scan.ConsumeChar();
+}
+
+bool TextDirectives::TakeQuote() {
+    if (*links_.scan.ScanCursor != '"') return false;
+    links_.scan.ConsumeChar();
+    return true;
+}
+
+std::pair<uint16_t, uint16_t> TextDirectives::PlaceAfterKeyword() {
+    ScanState& scan = links_.scan;
+    char* cursor = scan.ScanCursor;
+    if (cursor == scan.LineStart) return {scan.CurrentLine(), scan.CurrentColumn()};
+    scan.MoveCursor(cursor - 1);
+    std::pair<uint16_t, uint16_t> place{scan.CurrentLine(), static_cast<uint16_t>(scan.CurrentColumn() + 1)};
+    scan.MoveCursor(cursor);
+    return place;
+}
+
+void TextDirectives::HandleUseDirective() {
+    const auto [line, column] = PlaceAfterKeyword();
+    links_.macros.ExpandLine();
+    SkipSpacesAndTabs();
+    char name[kUseNameSize];
+    links_.strings.ReadStringBody(name, sizeof name, TakeQuote() ? '"' : 0);
+    if (name[0] == 0) {
+        links_.reporter.ReportErrorAt(line, column, "%s", GetResourceString(kMsgUseWithoutName));
+        return;
+    }
+    if (links_.driver.CompilingBios()) NoteBiosLibrary(name);
+    links_.sources.UseLibrary(name);
+}
+
+// Upper-cased in place: the library lookup ignores case anyway.
+void TextDirectives::NoteBiosLibrary(const char* name) {
+    std::string upper(name);
+    for (char& c : upper) c = ToUpperAscii(c);
+    std::vector<std::string>& list = links_.driver.BiosLibraryList();
+    for (const std::string& known : list)
+        if (known == upper) return;
+    list.push_back(upper);
+}
+
+void TextDirectives::HandleMessageDirective(int kind) {
+    ScanState& scan = links_.scan;
+    links_.macros.ExpandLine();
+    SkipSpacesAndTabs();
+    char* start = scan.ScanCursor;
+    TakeQuote();
+    char text[kMessageTextSize];
+    links_.strings.ReadStringBody(text, sizeof text, '"');
+    char* end = scan.ScanCursor;
+    scan.MoveCursor(start);
+    MessageReporter& reporter = links_.reporter;
+    switch (kind) {
+        case kMessageSeriousWarning: reporter.ReportSeriousWarning("%s", text); break;
+        case kMessageTrivialWarning: reporter.ReportTrivialWarning("%s", text); break;
+        default: reporter.ReportError("%s", text); break;
+    }
+    scan.MoveCursor(end);
+    if (kind == kMessageFatal) throw xCCErrOvflo("compcore\\cc_parse", __LINE__);
+}
+
+namespace {
+
+// A string-body reader of its own with the handlers over it.
+class OwnedTextDirectives final : public TextDirectiveHandlers {
+public:
+    OwnedTextDirectives(CompilerFrontEnd& frontEnd, DirectiveDriver& driver)
+        : bodies_({frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter}),
+          texts_({frontEnd.scan, frontEnd.preprocessorDirectives, frontEnd.reporter, bodies_, frontEnd.sources,
+                  driver}) {}
+    void HandleUseDirective() override { texts_.HandleUseDirective(); }
+    void HandleMessageDirective(int kind) override { texts_.HandleMessageDirective(kind); }
+
+private:
+    StringBodyReader bodies_;
+    TextDirectives texts_;
+};
+
+}  // namespace
+
+std::unique_ptr<TextDirectiveHandlers> MakeTextDirectives(CompilerFrontEnd& frontEnd, DirectiveDriver& driver) {
+    return std::make_unique<OwnedTextDirectives>(frontEnd, driver);
+}
+
+// ---- the directives of the parse tables ----
 
 void ParseTimeDirectives::SkipSpacesAndTabs() {
     while (links_.cursor.Peek() == ' ' || links_.cursor.Peek() == '\t') links_.cursor.Consume();

@@ -7,6 +7,7 @@
 
 #include "cc_asmstandin.h"
 #include "cc_object.h"
+#include "compile_harness.h"
 #include "parse_fixture.h"
 
 namespace {
@@ -32,6 +33,7 @@ public:
     void ClearBiosMarkerFlag() override {}
     void SetBiosLoaded(bool) override {}
     void SetBiosReloadNeeded(bool) override {}
+    std::vector<std::string>& BiosLibraryList() override { return biosLibraries; }
 
     // ---- ParseDirectiveServices ----
     bool BiosLoaded() override { return biosLoaded; }
@@ -59,6 +61,7 @@ public:
     bool biosLoaded = false;
     Texts done;
     Texts status;
+    std::vector<std::string> biosLibraries;
     AsmSymbolServices symbolServices{reporter, scan, diagnostics};
     SymbolTables symbols{symbolServices, symbolServices, CharClassMasks(scan.CharClassTable)};
     CompileStatus compileStatus{this};
@@ -173,6 +176,66 @@ TEST(ParseTimeDirectives, PrecompileInAProgramIsWarnedAndCarriedOut) {
     rig.directives.HandlePrecompileDirective();
     EXPECT_EQ(rig.Count(3039), 1);
     EXPECT_EQ(rig.done, (Texts{"precompile on", "request f", "forget last reference"}));
+}
+
+// ---- "#use" and the messages, through the compiler ----
+
+class TextDirectivesTest : public ::testing::Test {
+protected:
+    CompileResult Bios(const std::string& text) {
+        CompileOptions options;
+        options.bios = true;
+        return harness.Compile(text, options);
+    }
+    CompileResult Program(const std::string& text) { return harness.Compile(text); }
+
+    CompileHarness harness;
+};
+
+TEST_F(TextDirectivesTest, QuotedBareAndMacroNamesUseOneLibraryListedOnceForTheBios) {
+    const CompileResult r = Bios(
+        "#use \"Routines.lib\"\n#use Routines.lib\n#define ROUTINES \"routines.lib\"\n#use ROUTINES\n");
+    EXPECT_EQ(r.Messages(), "");
+    EXPECT_EQ(harness.BiosLibraries(), Texts{"ROUTINES.LIB"});
+
+    Program("#use Routines.lib\n");
+    EXPECT_EQ(harness.BiosLibraries(), Texts{"ROUTINES.LIB"}) << "a program adds nothing";
+}
+
+// A source line holds fewer characters than a name: the name is made by
+// the line's expansion.
+TEST_F(TextDirectivesTest, AUseNameLongerThanItsBufferIsWarnedAndCut) {
+    const CompileResult r = Bios("#define THRICE(x) x##x##x\n#use THRICE(" + std::string(100, 'n') + ")\n");
+    EXPECT_EQ(r.Count(455), 1);
+    ASSERT_EQ(harness.BiosLibraries().size(), 1u);
+    EXPECT_EQ(harness.BiosLibraries()[0], std::string(259, 'N'));
+}
+
+TEST_F(TextDirectivesTest, MessagesReportTheirTextWhereItStarts) {
+    const CompileResult r = Program(
+        "#error the rest \"of\" it\n#error \"a\\\"b\"\n#warns \"careful\"\n#warnt\t\"minor\" tail\n");
+    ASSERT_EQ(r.diagnostics.size(), 4u) << r.Messages();
+    EXPECT_EQ(r.diagnostics[0].kind, kDiagnosticError);
+    EXPECT_NE(r.diagnostics[0].text.find("the rest "), std::string::npos);
+    EXPECT_EQ(r.diagnostics[0].text.find("of"), std::string::npos) << "unquoted text ends at a quote";
+    EXPECT_NE(r.diagnostics[1].text.find("a\"b"), std::string::npos);
+    EXPECT_EQ(r.diagnostics[2].kind, kDiagnosticSeriousWarning);
+    EXPECT_EQ(r.diagnostics[3].kind, kDiagnosticTrivialWarning);
+    EXPECT_EQ(r.diagnostics[3].line, 4);
+    EXPECT_EQ(r.diagnostics[3].column, 8) << "at the opening quote";
+}
+
+TEST_F(TextDirectivesTest, AMessageKeeps79CharactersAndWarns) {
+    const CompileResult r = Program("#error \"" + std::string(100, 'm') + "\"\n");
+    EXPECT_EQ(r.Count(455), 1);
+    EXPECT_NE(r.Messages().find(std::string(79, 'm')), std::string::npos);
+    EXPECT_EQ(r.Messages().find(std::string(80, 'm')), std::string::npos);
+}
+
+TEST_F(TextDirectivesTest, FatalIsListedAndEndsTheCompile) {
+    const CompileResult r = Program("#fatal \"x\"\n#error \"never\"\n");
+    EXPECT_NE(r.Messages().find("x"), std::string::npos);
+    EXPECT_EQ(r.Messages().find("never"), std::string::npos);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ class ParserDirectiveHandlers final : public DirectiveParser {
 public:
     // The constant expressions of the directives are read by `expressions`.
     ParserDirectiveHandlers(ParseState& state, MemoryClasses& classes, DirectiveExpressionEvaluator& expressions,
-                            ParseTimeDirectives& directives)
-        : state_(state), classes_(classes), expressions_(expressions), directives_(directives) {}
+                            ParseTimeDirectives& directives, TextDirectives& texts)
+        : state_(state), classes_(classes), expressions_(expressions), directives_(directives), texts_(texts) {}
 
     // ---- DirectiveParser ----
     DeclarationAttributes& CodeAttributes() override { return state_.DefaultAttributes; }
@@ -25,6 +25,8 @@ public:
     void HandleKillDirective() override { directives_.HandleKillDirective(); }
     void HandleFuncchainDirective() override { directives_.HandleFuncchainDirective(); }
     void HandleMakechainDirective() override { directives_.HandleMakechainDirective(); }
+    void HandleUseDirective() override { texts_.HandleUseDirective(); }
+    void HandleMessageDirective(int kind) override { texts_.HandleMessageDirective(kind); }
     void HandleMemmapDirective() override { classes_.HandleMemmapDirective(); }
     void HandleClassDirective() override { classes_.HandleClassDirective(); }
     void SelectDebugMode(DeclarationAttributes& attributes, bool on) override {
@@ -51,4 +53,5 @@ private:
     MemoryClasses& classes_;
     DirectiveExpressionEvaluator& expressions_;
     ParseTimeDirectives& directives_;
+    TextDirectives& texts_;
 };
