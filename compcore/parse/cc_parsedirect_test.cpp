@@ -238,4 +238,13 @@ TEST_F(TextDirectivesTest, FatalIsListedAndEndsTheCompile) {
     EXPECT_EQ(r.Messages().find("never"), std::string::npos);
 }
 
+TEST_F(TextDirectivesTest, FunctnumTakesAConstantOnly) {
+    const CompileResult r = Program("#functnum 10\n");
+    EXPECT_EQ(r.Messages(), "");
+    EXPECT_EQ(harness.Parser().FunctionCounter, 9) << "the next function gets number 10";
+
+    const CompileResult variable = Program("int v;\n#functnum v\n");
+    EXPECT_EQ(variable.Count(427), 1) << variable.Messages();
+}
+
 }  // namespace

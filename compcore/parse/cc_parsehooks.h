@@ -1,6 +1,7 @@
 // The parser as the front end reaches it: the directive handlers of the
 // dispatch (the default attributes, "#memmap", "#class", the function
-// counter, the debug choice) and the attribute calls of the line sources.
+// counter, the debug choice, "#use", the messages, "#KILL" and the chains)
+// and the attribute calls of the line sources.
 #pragma once
 #include <cstdint>
 
