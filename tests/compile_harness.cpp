@@ -31,6 +31,7 @@
 #include "cc_tag.h"
 #include "cc_target.h"
 #include "cc_toplevel.h"
+#include "cc_xdata.h"
 #include "xerr.h"
 #include "resources.h"
 #include "temp_folder.h"
@@ -304,7 +305,7 @@ private:
     bool PointerTypeChecks() override { return true; }
 
     // ---- DeclarationServices ----
-    bool CompileXdataDeclaration() override { return false; }
+    bool CompileXdataDeclaration() override { return xdata.CompileXdataDeclaration(); }
     void SelectDebugMode(DeclarationAttributes& attributes, bool on) override { classes.SelectDebugMode(attributes, on); }
     bool ParseDeclarationMemoryClass() override { return classes.ParseDeclarationMemoryClass(); }
     // Until function definitions are compiled: a prototype's parameter list
@@ -360,6 +361,7 @@ private:
     public:
         explicit CompiledItems(World& world) : world_(world) {}
         bool CompileDeclarations() override { return world_.compilers.declarations.CompileDeclarations(true); }
+        void HandleXimportDirective() override { world_.xdata.HandleXimportDirective(); }
         void HandlePrecompileDirective() override { world_.parseTimeDirectives.HandlePrecompileDirective(); }
 
     private:
@@ -488,6 +490,11 @@ public:
                                frontEnd.diagnostics, symbols, tags, routines, emission, fixups, directories, stubs,
                                codeOutput, *this, *this, demotion, parseState, util, function, *this, *this, *this,
                                *this, *this}};
+    XdataPlacement xdataPlacement;
+    XdataCompiler xdata{{frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter, symbols, compilers.literals,
+                         compilers.constants, compilers.types, emission, fixups, stubs, *this, frontEnd.macros,
+                         folder.Path()},
+                        xdataPlacement};
     CompiledItems later{*this};
     ParseTimeDirectives parseTimeDirectives{
         {frontEnd.scan, frontEnd.preprocessorScan, frontEnd.reporter, symbols, frontEnd.status, *this, *this}};
@@ -558,6 +565,7 @@ void CompileHarness::World::Prepare(const CompileOptions& options, bool bios) {
     classes.ResetDeclarationDefaults();
     directories.Clear();
     emission.SelectCodeCache(emission.slots.RootCodeCache->CurrentAddress());
+    xdata.InitXdataPlacement(0, false, 0);
 }
 
 // Regions the compile driver makes where the BIOS declares none.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cc_decl.h"
+#include "cc_initializer.h"
 #include "cc_operand.h"
 #include "cc_stab.h"
 #include "cc_tag.h"
@@ -141,8 +142,10 @@ struct DeclRig {
     OperandQueries types{expr.w.links};
     CompiledConstants constants{expr.compiler};
     DeclarationWorld world{expr};
+    LiteralInitializerServices initializers{expr.literals, expr.w.stubs, expr.w.fixups, expr.w.emission, expr};
     DeclarationState declState;
     DeclarationCompiler decl{{scan, expr.feed, util, expr.w.reporter, symbols, tags, types, constants, state,
-                              function, world, world, world, expr.w.emissionServices, expr.converter},
+                              function, world, world, world, expr.w.emissionServices, expr.converter,
+                              initializers},
                              declState};
 };

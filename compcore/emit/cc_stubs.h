@@ -42,6 +42,15 @@ public:
         auto found = literals_.find(text);
         return found == literals_.end() ? nullptr : &found->second;
     }
+    // Drops the entry of that text and label (it is placed elsewhere).
+    void RemoveLiteral(const std::string& text, const std::string& label) {
+        auto [first, last] = literals_.equal_range(text);
+        for (auto it = first; it != last; ++it)
+            if (it->second == label) {
+                literals_.erase(it);
+                return;
+            }
+    }
 
     // Writes the pending stubs (last pushed first) in root code and the
     // pooled literals into the constants destination; both lists end empty.

@@ -18,6 +18,7 @@
 class EmissionServices;
 class ExpressionCompiler;
 class IdentifierScanner;
+class InitializerServices;
 class OperandConverter;
 class MessageReporter;
 class OperandQueries;
@@ -190,6 +191,7 @@ struct DeclarationState {
     uint16_t startLine = 0;     // where the top-level declaration began
     uint16_t startColumn = 0;
     bool lineDiscarded = false;  // an initialised auto dropped the rest of the line
+    bool valueSupplied = false;  // the initialiser gave at least one value
 
     void Reset() { *this = DeclarationState{}; }
 };
@@ -210,6 +212,7 @@ struct DeclarationLinks {
     DataSymbolRecorder& recorder;
     EmissionServices& emission;  // the constants destination and the condition words
     OperandConverter& converter;
+    InitializerServices& initializers;  // string literals and zero fill of initialisers
 };
 
 class DeclarationCompiler {
@@ -230,7 +233,8 @@ public:
     int16_t ParsePrototypeParameters();
     // The declarations between an old-style declarator and the body: 1 when one was compiled.
     int16_t ParseParameterDeclarations();
-    // Mode 2 only, as far as declarations need it: no initialiser, or a scalar constant.
+    // The initialiser of a static object (see cc_initializer.h): bytes into
+    // the constants destination, or root-variable room without one.
     int CompileInitializer(uint32_t chain, int32_t baseType, int16_t* dimensions, int mode, bool initialised);
 
     // ---- type names ----

@@ -249,6 +249,7 @@ bool DeclarationCompiler::DeclareOne(int32_t baseType, uint16_t storageClass, in
     FunctionContext& f = links_.function;
     SymbolTables& symbols = links_.symbols;
     const bool plainVoid = baseType == kTypeVoid && CountChainLevels(d.chain) == 0;
+    state_.valueSupplied = false;
 
     if (!d.name[0]) {
         if (context != -2) {
@@ -331,7 +332,7 @@ bool DeclarationCompiler::DeclareOne(int32_t baseType, uint16_t storageClass, in
                                               d.dimensions, d.dimensionCount);
         if (entry) FinishDeclaration(*entry, storageClass, functionLevel, placement, wasExtern);
     }
-    if (sizeCheck == 0) ReportParseError(links_.reporter, kMsgSizeZero);
+    if (sizeCheck == 0 && !state_.valueSupplied) ReportParseError(links_.reporter, kMsgSizeZero);
     return true;
 }
 
@@ -355,7 +356,10 @@ uint32_t DeclarationCompiler::PlaceStaticObject(int32_t baseType, bool& initiali
     const bool fromXmem = storage.XmemCodeCacheCurrent();
     if (fromXmem) storage.SelectRootCodeCache();
     state_.placement = storage.ConstantsAddress();
+    int16_t* lastDimension = d.dimensions + d.dimensionCount;
+    const bool openDimension = std::find(d.dimensions, lastDimension, int16_t{0}) != lastDimension;
     CompileInitializer(d.chain, baseType, d.dimensions, 2, initialised);
+    if (openDimension && state_.valueSupplied) SizeDeclarator(baseType);
     if (fromXmem) storage.SelectXmemCodeCache();
     links_.emission.ForgetConditionFlags();
     return state_.placement;
@@ -423,37 +427,6 @@ void DeclarationCompiler::DeclareParameter(int32_t baseType, uint16_t storageCla
     const int count = std::min<int>(entry->valueCount, kMaxDimensions);
     for (int i = 0; i < count; ++i) entry->Values()[i] = i < d.dimensionCount ? d.dimensions[i] : 0;
     d.size = 2;
-}
-
-// ---- initialisers ----
-
-int DeclarationCompiler::CompileInitializer(uint32_t chain, int32_t baseType, int16_t* dimensions, int mode,
-                                            bool initialised) {
-    (void)dimensions;
-    links_.util.SkipBlanks();
-    if (AtSourceEnd() || AtChar(',') || AtChar(';') || AtChar('}')) {
-        if (mode == 2) {
-            state_.placement = links_.storage.ReserveRootVariableSpace(state_.declarator.size);
-            return 0;
-        }
-        mode = 0;
-    }
-    if (!initialised) {
-        ReportParseError(links_.reporter, kMsgInitialiserExpected);
-        return 0;
-    }
-    const uint32_t outer = OutermostLevel(chain);
-    if (outer == kLevelArray || outer == kLevelFunction || (outer == kLevelNone && baseType >= kTypeFirstTag))
-        return 0;  // aggregates come with the rest of the initialisers
-    object value;
-    links_.constants.CompileConstantOperand(value);
-    if (value.location != kLocConstant) return 0;
-    links_.converter.ConvertOperand(value, value, baseType, outer == kLevelPointer, kConvertReportLoss);
-    if (outer == kLevelPointer) value.typeChain = kLevelPointer;
-    InitializedData item(links_.emission);
-    item.PrepareFromConstant(value, links_.reporter);
-    item.EmitBytes(item.Count());
-    return 0;
 }
 
 // ---- parameter lists ----

@@ -158,6 +158,18 @@ public:
     void CompileUnaryExpression(object& operand, AST* node);
     void CompilePrimaryExpression(object& operand, bool parenthesis, AST* node);
 
+    // ---- scanning and naming, shared with the text-level compiler ----
+    // An operator of the table-driven depth at the cursor (consumed when true).
+    bool AtTableOperator(int depth);
+    // One of the characters at the cursor, with no compound assignment
+    // starting there when checkCompound is set. Nothing is consumed.
+    bool AtSingleOperator(const char* characters, bool checkCompound) const;
+    // A name read at the cursor: the record of its symbol, or of the function
+    // it declares when "(" follows, or a constant 0 after 493.
+    void CompileName(object& operand, const char* name);
+    // The value of a constant operand under "!", "-", "~" or "+".
+    void FoldPrefixOperator(char operatorCharacter, object& operand) const;
+
     const ExpressionState& State() const { return state_; }
 
 private:
@@ -166,13 +178,9 @@ private:
     void FinishOutermostAssignment(const object& operand);
     bool AssignStructure(object& left, object& right);
     void ApplyPrefixOperator(char operatorCharacter, object& operand);
-    void FoldPrefixOperator(char operatorCharacter, object& operand) const;
-    bool AtTableOperator(int depth);
     void CompileBitwiseOperator(object& left, int depth, AST* rightNode);
     void CompileLogicalOperator(object& left, int depth, AST* rightNode);
     void ReduceToTruthValue(object& constant) const;
-    bool AtSingleOperator(const char* characters, bool checkCompound) const;
-    void CompileName(object& operand, const char* name);
     void CompileFoundName(object& operand, symbol& found);
     void MakeErrorConstant(object& operand, int message, const char* name = nullptr);
     void CheckNotVoid(const object& operand);

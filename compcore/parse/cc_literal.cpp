@@ -325,4 +325,17 @@ int LiteralReader::ParseStringConstant(object& operand) {
     return static_cast<int>(stored) + 1;
 }
 
+int LiteralReader::MeasureStringConstant(object& operand) {
+    const bool watchFirstPhase = watchFirstPhase_;
+    watchFirstPhase_ = true;  // the phase that pools nothing and labels nothing
+    try {
+        const int length = ParseStringConstant(operand);
+        watchFirstPhase_ = watchFirstPhase;
+        return length;
+    } catch (...) {
+        watchFirstPhase_ = watchFirstPhase;
+        throw;
+    }
+}
+
 const char* LiteralReader::LabelFor(const std::string& text) { return labels_.insert(text).first->c_str(); }

@@ -97,6 +97,8 @@ public:
     StringBodyReader& Bodies() { return bodies_; }
     // A string literal: the length with its NUL, 0 when none starts here.
     int ParseStringConstant(object& operand);
+    // The same read for the length only: no pool entry and no label are made.
+    int MeasureStringConstant(object& operand);
     // Appends the decimal digits at the cursor to the number text.
     void ScanDigits();
 

@@ -24,7 +24,7 @@ ParserCompilers::ParserCompilers(const ParserCompilerLinks& links)
                   expressionState),
       declarations({links.scan, links.cursor, links.util, links.reporter, links.symbols, links.tags, types, constants,
                     links.parse, links.function, links.declarationServices, links.storage, links.recorder,
-                    emissionServices, converter},
+                    emissionServices, converter, initializers},
                    declarationState) {
     mover.AttachConverter(&converter);
 }

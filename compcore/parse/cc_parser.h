@@ -11,6 +11,7 @@
 #include "cc_cglinks.h"
 #include "cc_convert.h"
 #include "cc_decl.h"
+#include "cc_initializer.h"
 #include "cc_expr.h"
 #include "cc_exprtree.h"
 #include "cc_literal.h"
@@ -106,6 +107,7 @@ public:
 
     // ---- declarations ----
     CompiledConstants constants{expressions};
+    LiteralInitializerServices initializers{literals, links_.stubs, links_.fixups, links_.emission, links_.context};
     DeclarationState declarationState;
     DeclarationCompiler declarations;
 };

@@ -1,0 +1,197 @@
+// The text-level expression compiler: the operand of `sizeof`. The code
+// expression compiler makes code while it reads, and sizeof must make none, so
+// this second, smaller compiler reads the text by recursive descent and only
+// works out operand records: the type, the chain, the dimensions, constants
+// and the flags the checks need. Nothing is emitted anywhere: no code, no
+// pooled string literal, no fixup, no line-table entry. The one trace it may
+// leave is the implicit declaration of an undeclared name called as a
+// function, which the code compiler would make as well.
+//
+// Every level gives the type of the value that the code compiler makes for
+// the same text, so that sizeof of an expression is the size of that value.
+//
+// Levels from the outermost: comma, assignment, conditional, "||", "&&", "|",
+// "^", "&", equality, relational, shift, additive, multiplicative, unary,
+// postfix, primary. Each takes the record it fills and, where the text says
+// so, a mode: 0 for a sizeof operand and an index, 1 for a parenthesised
+// expression and a call argument.
+//
+//   TextExpressionCompiler text(links);
+//   object operand;
+//   text.CompileTextExpression(operand, 0);     // the cursor after "sizeof ("
+//   int16_t size = text.SizeOfExpression(operand);
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "cc_object.h"
+
+class BlockBalance;
+class CompileSwitches;
+class DeclarationCompiler;
+class EmissionServices;
+class ExpressionCompiler;
+class ExpressionContext;
+class IdentifierScanner;
+class LiteralReader;
+class MessageReporter;
+class OperandQueries;
+class ParseUtilities;
+class ParsingServices;
+class SymbolTables;
+struct symbol;
+
+// Messages of the text-level compiler and of sizeof.
+enum : int {
+    kMsgNotAFunction = 445,
+    kMsgXmemFunctionAddress = 446,
+    kMsgNotIndexable = 447,
+    kMsgBadMember = 449,
+    kMsgDimensionMissing = 450,
+    kMsgNotAPointer = 459,
+    kMsgCannotCall = 488,
+    kMsgCofuncNameExpected = 2016,
+    kMsgCofuncSingleInstance = 2017,
+    kMsgCofuncIndexMissing = 2018,
+    kMsgCofuncOutsideWaitfordone = 2049,
+    kMsgStructThroughPointer = 2050,
+    kMsgSizeUnknown = 2132,
+    kMsgMoreArgumentsThanParameters = 715,
+    kMsgFewerArgumentsThanParameters = 716,
+};
+
+// The texts without a number that sizeof reports.
+inline constexpr const char* kCodeEmittedDuringSizeof = "Internal Error: code emitted during sizeof.";
+inline constexpr const char* kSizeCannotBeDetermined = "The size of this object cannot be determined.";
+
+// One parameter of a function's declared list.
+struct ParameterType {
+    int32_t type = 0;
+    uint32_t chain = 0;
+};
+
+// A function's declared parameter list, as prototypes keep it.
+struct ParameterList {
+    bool known = false;  // the function was declared with a prototype
+    std::vector<ParameterType> parameters;
+    bool variadic = false;  // the list ends in "..."
+};
+
+// What a call inside a sizeof operand needs from the rest of the compiler:
+// the argument reversal of calls, the prototypes, and the cofunction context.
+class TextCallServices {
+public:
+    virtual ~TextCallServices() = default;
+    // No waitfordone block encloses the text: a cofunction call is then 2049.
+    virtual bool OutsideWaitfordoneBlock() = 0;
+    // With the cursor behind the "(" of a call: points the cursor at the
+    // argument text in reverse order of the arguments. Answers whether it
+    // did; the argument count is then that of this list (0 for "()").
+    virtual bool ReverseArguments() = 0;
+    // Puts the cursor back behind the ")" of the call in the source.
+    virtual void RestoreArguments() = 0;
+    // The count of the last reversal, saved and restored around a call.
+    virtual int ArgumentCount() = 0;
+    virtual void SetArgumentCount(int count) = 0;
+    virtual ParameterList Parameters(const symbol& function) = 0;
+    // The settings "tcprot" (prototype checks) and "tcdmtn" (too few arguments).
+    virtual bool PrototypeChecks() = 0;
+    virtual bool MissingArgumentChecks() = 0;
+};
+
+struct TextExpressionLinks {
+    IdentifierScanner& cursor;
+    BlockBalance& blocks;
+    MessageReporter& reporter;
+    SymbolTables& symbols;
+    ParseUtilities& util;
+    LiteralReader& literals;
+    const OperandQueries& queries;
+    ParsingServices& parsing;          // SizeOfOperand
+    EmissionServices& emission;        // the code address and the condition flags
+    CompileSwitches& switches;         // "No Bouncers"
+    ExpressionCompiler& expressions;   // names, assignment operators, addressability
+    DeclarationCompiler& declarations; // type names and the declaration state
+    ExpressionContext& context;        // the pointer type checks
+    TextCallServices& calls;
+};
+
+class TextExpressionCompiler {
+public:
+    explicit TextExpressionCompiler(const TextExpressionLinks& links) : links_(links) {}
+
+    // The comma level: the entry point. The record's dimension list may point
+    // into this compiler's own store, which lives until the next outermost call.
+    void CompileTextExpression(object& operand, int mode);
+
+    // The size sizeof gives for an expression's record: 399 for void, 2132
+    // (or the unnumbered report) when it cannot be determined.
+    int16_t SizeOfExpression(const object& operand);
+
+    // ---- the levels ----
+    void CompileAssignmentLevel(object& operand, int mode);
+    void CompileConditionalLevel(object& operand);
+    void CompileTableLevel(object& operand, int depth);
+    void CompileEqualityLevel(object& operand);
+    void CompileRelationalLevel(object& operand);
+    void CompileShiftLevel(object& operand);
+    void CompileAdditiveLevel(object& operand);
+    void CompileMultiplicativeLevel(object& operand);
+    void CompileUnaryLevel(object& operand);
+    void CompilePostfixLevel(object& operand, bool parenthesisRead);
+    void CompilePrimary(object& operand, bool parenthesisRead);
+
+private:
+    using Level = void (TextExpressionCompiler::*)(object&);
+
+    // ---- binary levels ----
+    bool AtTableOperator(int depth);
+    void ApplyLogicalOperator(object& left, object& right, bool isOr);
+    const char* MatchComparison(bool relational);
+    void CompileArithmeticLevel(object& operand, const char* operators, Level next, bool twoCharacters);
+    void ApplyArithmetic(char operatorCharacter, object& left, const object& right);
+    void ApplyAdditive(char operatorCharacter, object& left, const object& right);
+    void MergeConditionalArms(object& result, const object& second, const object& third);
+    void CompileAssignmentRight(object& left, const char* operatorText);
+
+    // ---- unary ----
+    void CompileUnaryOperand(object& operand);
+    void CompileSizeof(object& operand);
+    bool ReadTypeName(object& typed, int& dimensionCount);
+    void CompileCast(object& operand, const object& castType, int dimensionCount);
+    void ApplyPrefixOperator(char operatorCharacter, object& operand);
+    void CompileAddressOf(object& operand);
+    void CompileIncrement(object& operand);
+    bool ScanIncDecOperator();
+
+    // ---- postfix ----
+    void CompileCall(object& operand);
+    void CheckArguments(const ParameterList& declared);
+    void CheckOneArgument(const object& argument, const ParameterType& parameter, int position);
+    void CompileIndex(object& operand);
+    void CompileMember(object& operand, bool throughPointer);
+    void MakeFunctionDesignator(object& operand);
+    void Dereference(object& operand);
+
+    // ---- primary ----
+    void CompileStringLiteral(object& operand);
+
+    // ---- records ----
+    static void MakeValue(object& operand, int32_t type, uint32_t chain);
+    static bool IsFunctionDesignator(const object& operand);
+    static bool IsPointerLike(const object& operand) { return OutermostLevel(operand.typeChain) != kLevelNone; }
+    const int16_t* StoreDimensions(const int16_t* dimensions, int count);
+    const char* NameOf(const object& operand) const;
+    void CheckNotVoid(const object& operand);
+    void ExpectCharacter(char expected);
+
+    // ---- the cursor ----
+    unsigned char Peek(std::size_t ahead = 0) const;
+    void Consume();
+    void SkipBlanks();
+
+    TextExpressionLinks links_;
+    int depth_ = 0;                           // nesting of CompileTextExpression
+    std::deque<std::vector<int16_t>> dimensions_;  // lists made for records
+};
