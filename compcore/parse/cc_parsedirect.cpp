@@ -42,7 +42,7 @@ void TextDirectives::HandleUseDirective() {
     links_.sources.UseLibrary(name);
 }
 
-// Upper-cased in place: the library lookup ignores case anyway.
+// The list holds each name once, upper-cased: the library lookup ignores case.
 void TextDirectives::NoteBiosLibrary(const char* name) {
     std::string upper(name);
     for (char& c : upper) c = ToUpperAscii(c);
