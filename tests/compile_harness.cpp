@@ -17,6 +17,7 @@
 #include "cc_emit.h"
 #include "cc_emittarget.h"
 #include "cc_frontend.h"
+#include "cc_functions.h"
 #include "cc_image.h"
 #include "cc_jump.h"
 #include "cc_memclass.h"
@@ -26,6 +27,7 @@
 #include "cc_parser.h"
 #include "cc_parseutil.h"
 #include "cc_reloc.h"
+#include "cc_retry.h"
 #include "cc_stab.h"
 #include "cc_stubs.h"
 #include "cc_tag.h"
@@ -120,6 +122,12 @@ class CompileHarness::World final : private DirectiveDriver,
                                     private DeclarationServices,
                                     private StaticStorage,
                                     private DataSymbolRecorder,
+                                    private RetryNeighbours,
+                                    private FunctionSettings,
+                                    private LocalSymbolMap,
+                                    private FunctionRecords,
+                                    private DefinitionEnvironment,
+                                    private ChainSegmentSink,
                                     private ParseDirectiveServices {
 public:
     World(EnvironmentState& environment, FakeBoard& board) : environment_(environment), board_(board) {
@@ -211,7 +219,8 @@ private:
     void SelectInstructionSet(int cpuWord) override { assembler.SelectInstructionSet(cpuWord); }
 
     // ---- FixupNeighbours ----
-    bool NoBouncers() override { return false; }
+    // The setting, which only the Tarvex knows.
+    bool NoBouncers() override { return settings.NoBouncers && emission.IsTarvex(); }
     symbol* LookupGlobalSymbol(const char* name) override { return routines.LookupGlobalSymbol(name); }
     bool ReadingProgramSource() override { return frontEnd.sources.LineSourceState == kReadingProgram; }
     bool FindLibraryDeclaration(const char*, LibraryDeclaration&) override { return false; }
@@ -308,18 +317,8 @@ private:
     bool CompileXdataDeclaration() override { return xdata.CompileXdataDeclaration(); }
     void SelectDebugMode(DeclarationAttributes& attributes, bool on) override { classes.SelectDebugMode(attributes, on); }
     bool ParseDeclarationMemoryClass() override { return classes.ParseDeclarationMemoryClass(); }
-    // Until function definitions are compiled: a prototype's parameter list
-    // is read, and every declarator counts as a prototype.
-    int CompileFunctionDefinition(int form, int32_t, uint16_t, uint16_t) override {
-        if (form == 2) {
-            compilers.declarations.ParsePrototypeParameters();
-            util.SkipBlanks();
-            if (*frontEnd.scan.ScanCursor == ')')
-                frontEnd.preprocessorScan.Consume();
-            else
-                util.ReportExpectedCharacter(')');
-        }
-        return 0;
+    int CompileFunctionDefinition(int form, int32_t baseType, uint16_t storageClass, uint16_t memoryClass) override {
+        return functions.definitions.CompileFunctionDefinition(form, baseType, storageClass, memoryClass);
     }
     bool TargetIsZ180() const override { return !emission.IsTarvex(); }
     bool WarnMissingStorageClass() const override {
@@ -333,6 +332,71 @@ private:
     void SelectRootCodeCache() override { emission.SelectCodeCache(emission.slots.RootCodeCache->CurrentAddress()); }
     void SelectXmemCodeCache() override { emission.SelectCodeCache(emission.slots.XmemCodeCache->CurrentAddress()); }
     void DefineSymbol(const char* name, uint32_t address) override { fixups.DefineSymbol(name, address, kFixGlobal); }
+
+    // ---- RetryNeighbours: the recorded lines and entries roll back with the statement ----
+    void SetSymbolMark() override { symbols.SetMark(); }
+    void RollBackSymbols() override { symbols.RollBackToMark(); }
+    void LineTableSnapshot() override { savedEntries_ = entries_.size(); }
+    void LineTableRollback() override { entries_.resize(savedEntries_); }
+    void CheckpointRomOutput() override { savedLines_ = lines_.size(); }
+    void RollbackRomOutput() override { lines_.resize(savedLines_); }
+    void SaveStatementState() override { functions.statements.SaveStatementState(); }
+    void RestoreStatementState() override { functions.statements.RestoreStatementState(); }
+
+    // ---- FunctionSettings, DefinitionEnvironment ----
+    bool PrototypeChecks() override { return prototypeChecks_; }
+    bool NoBouncersInForce() override { return NoBouncers(); }
+    bool TargetIsZ180() override { return !emission.IsTarvex(); }
+    bool SegmentsRefused() override {
+        return environment_.CompilingBios && !environment_.CompileBiosFirst && !environment_.IsBiosLoaded;
+    }
+    bool PrecompileMode() override { return false; }
+    bool ReadingProgramOrModuleBody() override {
+        const int16_t state = frontEnd.sources.LineSourceState;
+        return state == kReadingProgram || state == kReadingLibraryBodies;
+    }
+    void SelectDebugMode(bool on) override { classes.SelectDebugMode(parseState.DeclaredAttributes, on); }
+
+    // ---- LocalSymbolMap, FunctionRecords, ChainSegmentSink: no map file, symbol map or chains ----
+    void RecordAutoSymbol(const symbol&, const char*, int16_t, bool) override {}
+    void ClosePendingAsmLabel(uint32_t) override {}
+    void MapFileAddFunction(const char*, uint32_t) override {}
+    void AddFunctionStart(uint32_t) override {}
+    void AddFunctionRange(uint16_t, uint16_t, uint32_t, uint32_t, uint32_t, uint32_t, const char*) override {}
+    void AddChainSegment(const std::string&, uint32_t) override {}
+
+    // The emission caches reach the statement retry built after them.
+    class RetryForwarder final : public StatementRetrySeam {
+    public:
+        explicit RetryForwarder(World& world) : world_(world) {}
+        bool AtSavedDepth() override { return world_.statementRetry.AtSavedDepth(); }
+        void RestoreState() override { world_.statementRetry.RestoreState(); }
+        [[noreturn]] void RestartStatement() override { world_.statementRetry.RestartStatement(); }
+
+    private:
+        World& world_;
+    };
+
+    // A "c" line inside assembly goes to the statement compiler.
+    class AsmParser final : public AsmParserServices {
+    public:
+        explicit AsmParser(World& world) : world_(world) {}
+        bool CompileSizeof(const char* text, std::size_t& consumed, int32_t& value) override {
+            return plain_.CompileSizeof(text, consumed, value);
+        }
+        bool CompileCStatement(const char* cursor) override {
+            return world_.functions.statements.CompileCStatementInAsm(cursor);
+        }
+        int16_t StackOffset() override { return plain_.StackOffset(); }
+        int16_t ReturnValueOffset() override { return plain_.ReturnValueOffset(); }
+        int16_t ComputeTypeSize(const symbol& entry) override { return plain_.ComputeTypeSize(entry); }
+        bool RedefinitionAllowed() override { return plain_.RedefinitionAllowed(); }
+        int ParseCharEscape(const char*& cursor) override { return plain_.ParseCharEscape(cursor); }
+
+    private:
+        World& world_;
+        NoParserServices plain_;
+    };
 
     // ---- DataSymbolRecorder: no map file ----
     void RecordDataSymbol(symbol&, const char*) override {}
@@ -416,6 +480,9 @@ private:
     std::vector<std::string> biosLibraries_;  // kept across compiles, as the driver keeps it
     std::vector<CompiledLine> lines_;
     std::vector<CompiledEntry> entries_;
+    std::size_t savedLines_ = 0;
+    std::size_t savedEntries_ = 0;
+    bool prototypeChecks_ = true;
     ADDR24 programRootCode_ = 0;
     ADDR24 programRootData_ = kXmemWindowStart - 1;
 
@@ -438,7 +505,7 @@ public:
     AssemblerLineEntry assemblerEntry{assembler, frontEnd.diagnostics};
     RecordedLines assemblerLines{*this, assemblerEntry};
     FixupOpcodeHook opcodeHook{fixups};
-    SwitchInPlace retry;
+    RetryForwarder retry{*this};
     CurrentConfigurationSeam configuration;
     EmissionContext emission{{frontEnd.reporter, frontEnd.scan, image, image, assemblerLines, opcodeHook, retry,
                               padding, configuration}};
@@ -448,11 +515,18 @@ public:
     FixupTables fixups{emission, directories, frontEnd.diagnostics, frontEnd.reporter, *this};
     StubsAndLiterals stubs{emission, fixups, *this};
     EmissionAsmHost host{emission, fixups, directories};
-    NoParserServices asmParser;
+    AsmParser asmParser{*this};
     PlainControlTransfer transfer{host, host};
     Assembler assembler{{frontEnd.scan, frontEnd.diagnostics, frontEnd.reporter, symbols, tags, frontEnd.macros,
                          host, host, transfer, asmParser, *this}};
     CacheEmissionServices emissionServices{emission, fixups, stubs, transfer};
+    StatementRetry statementRetry{emission,
+                                  fixups,
+                                  frontEnd.reporter,
+                                  *this,
+                                  {frontEnd.scan, frontEnd.reader, frontEnd.sources, frontEnd.conditions,
+                                   frontEnd.blocks, frontEnd.expander, *this}};
+    RetryStatementEmission retryEmission{statementRetry, emission};
 
     // ---- code generation's processor choice and BIOS switch ----
     TargetSelection selection{emission, frontEnd.macros, *this};
@@ -505,6 +579,12 @@ public:
                                         textDirectives};
     TopLevelCompiler topLevel{{parseState, util, classes, frontEnd.reporter, frontEnd.scan, *this, frontEnd.macros,
                                *this, *this, later, environment_, *this, frontEnd.dispatch.BiosEndJump}};
+    WatchDefinitions watchSeams;
+    CofunctionDefinitions cofunctionSeams;
+    FunctionCompilers functions{{compilers, frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter,
+                                 frontEnd.diagnostics, symbols, tags, parseState, function, emission, fixups,
+                                 directories, stubs, retryEmission, *this, *this, topLevel, *this, *this, *this,
+                                 *this, *this, *this, watchSeams, cofunctionSeams}};
 };
 
 void CompileHarness::World::RewindToLastProgramLine() {
@@ -551,6 +631,8 @@ void CompileHarness::World::Prepare(const CompileOptions& options, bool bios) {
     parseState.SetUpTables();
     function = FunctionContext{};
     compilers.Reset();
+    functions.Reset(settings.FunctionPrototypeTableSize);
+    statementRetry.StatementDepth = 0;
     symbols.SetUp(SymbolTables::kDefaultSymbols, bios);
     emission.Regions().ResetOriginRegions();
     frontEnd.BeginCompilation();

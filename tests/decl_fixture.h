@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cc_decl.h"
+#include "cc_funcdef.h"
 #include "cc_initializer.h"
 #include "cc_operand.h"
 #include "cc_stab.h"
@@ -56,6 +57,7 @@ struct DeclarationWorld : DeclarationServices, StaticStorage, DataSymbolRecorder
     }
     int CompileFunctionDefinition(int form, int32_t baseType, uint16_t storageClass, uint16_t memoryClass) override {
         handOvers.push_back({form, baseType, storageClass, memoryClass, -1});
+        if (definitions) return definitions->CompileFunctionDefinition(form, baseType, storageClass, memoryClass);
         if (form == 2 && decl) {
             handOvers.back().listForm = decl->ParsePrototypeParameters();
             rig_.util.SkipBlanks();
@@ -86,6 +88,8 @@ struct DeclarationWorld : DeclarationServices, StaticStorage, DataSymbolRecorder
     }
 
     DeclarationCompiler* decl = nullptr;
+    // The real function definitions, when a rig builds them.
+    FunctionDefinitionCompiler* definitions = nullptr;
     bool z180 = true;
     bool storageClassWarning = false;
     uint32_t rootVariables = 0xC000;  // reserved downwards
@@ -98,7 +102,7 @@ private:
 };
 
 struct DeclRig {
-    DeclRig() { world.decl = &decl; }
+    explicit DeclRig(int cpu = kCpuZ180) : expr(cpu) { world.decl = &decl; }
 
     // The line becomes the one at the cursor; lines queued after it are read
     // when skipping blanks runs past its end.

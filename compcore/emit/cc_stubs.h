@@ -56,6 +56,10 @@ public:
     // pooled literals into the constants destination; both lists end empty.
     void FlushPendingStubsAndStrings();
 
+    // The stub of a function whose address root code already took, written
+    // at its definition into the current code cache.
+    void WriteStubNow(symbol& function) { WriteStub(function); }
+
     // Code bytes for the current code cache; a count of 0 or less emits nothing.
     void EmitBytes(const uint8_t* bytes, int16_t count);
     void EmitWord(uint16_t value);

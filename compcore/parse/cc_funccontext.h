@@ -13,8 +13,8 @@ struct FunctionContext {
     char name[kNameBufferSize] = "GLOBAL";
     // 0 outside functions, 1 while a definition is compiled (tags go local).
     int16_t scopeLevel = 0;
-    // Raised at every definition, lowered when a body is refused; "#functnum n" sets n - 1.
-    int16_t functionNumber = 0;
+    // The function number is the parser state's FunctionCounter, which the
+    // "#functnum" directive sets too.
     int32_t returnType = 0;      // of the value returned
     uint32_t returnChain = 0;    // the declarator's chain without its function level
     bool variadic = false;          // the parameter list ended with "..."

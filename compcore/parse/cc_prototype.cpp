@@ -167,7 +167,8 @@ void ParameterFrames::AssignParameterOffsets() {
     }
     const bool useIx = UseIx();
     for (const symbol* entry : locals) {
-        if (entry->kind != kKindAuto) continue;
+        // A "(void)" list's stand-in is no parameter.
+        if (entry->kind != kKindAuto || IsPlainVoid(*entry)) continue;
         const int16_t offset = useIx ? entry->value : static_cast<int16_t>(entry->value + f.localBytes);
         links_.map.RecordAutoSymbol(*entry, f.name, offset, useIx);
     }

@@ -56,7 +56,7 @@ protected:
     FrameSettings settings;
     RecordedAutos autos;
     PrototypePool pool{64};
-    ParameterFrames frames{{rig.symbols, rig.reporter, rig.function, rig.state, rig.types, settings, rig.world, autos},
+    ParameterFrames frames{{rig.symbols, rig.expr.w.reporter, rig.function, rig.state, rig.types, settings, rig.world, autos},
                            pool};
 };
 
@@ -133,7 +133,7 @@ TEST_F(PrototypeTest, DeclarationBeyondVariadicPrototypeMeetsTheTerminatorOnce) 
 
 TEST_F(PrototypeTest, FullPoolEndsTheCompilation) {
     PrototypePool small{4};  // entries 1 and 2 usable
-    ParameterFrames tight{{rig.symbols, rig.reporter, rig.function, rig.state, rig.types, settings, rig.world, autos},
+    ParameterFrames tight{{rig.symbols, rig.expr.w.reporter, rig.function, rig.state, rig.types, settings, rig.world, autos},
                           small};
     const int16_t form = Parameters("int a, int b)");
     EXPECT_THROW(tight.RecordOrCheckPrototype(form, *function, false), xCCErrOvflo);

@@ -1,10 +1,13 @@
 #include "cc_statement.h"
 
+#include "cc_block.h"
+#include "cc_decl.h"  // ReportParseWarning
 #include "cc_emit.h"
 #include "cc_parsestate.h"
 #include "cc_parseutil.h"
 #include "cc_retry.h"
 #include "cc_scan.h"
+#include "cc_toplevel.h"
 
 void StatementCompiler::ConnectHandler(StatementWord word, StatementHandler& handler) {
     rows_[static_cast<std::size_t>(word)].handler = &handler;
@@ -109,6 +112,14 @@ int16_t StatementCompiler::CompileCompoundStatement() {
     }
 }
 
+bool StatementCompiler::CompileCStatementInAsm(const char* afterWord) {
+    char* word = const_cast<char*>(afterWord) - 1;
+    links_.scan.MoveCursor(word);
+    links_.util.WrapLineInBraces(word);
+    CompileStatementWithRetry();
+    return true;
+}
+
 void StatementCompiler::SaveStatementState() {
     const ParseState& p = links_.parse;
     saved_ = {p.LastMarkLine,           p.LastMarkColumn, p.LastMarkAddress,
@@ -138,3 +149,45 @@ void RetryStatementEmission::CheckRoom() {
 void RetryStatementEmission::EmitNop() { emission_.EmitCodeByte(0x00); }
 
 uint32_t RetryStatementEmission::CurrentCodeAddress() { return emission_.CurrentCodeAddress(); }
+
+// ---- assembly statements ----
+
+bool AsmStatementCompiler::AtLineEnd() const { return !scan_.ScanCursor || *scan_.ScanCursor == '\0'; }
+
+bool AsmStatementCompiler::ReadOption(bool block, bool& debug, bool& xmemok) {
+    if (util_.MatchKeyword("nodebug")) {
+        debug = false;
+    } else if (util_.MatchKeyword("debug")) {
+        debug = true;
+    } else if (util_.MatchKeyword("xmemok")) {
+        xmemok = true;
+    } else if (util_.MatchKeyword("xmem")) {
+        ReportParseWarning(reporter_, kMsgXmemOptionIgnored);
+    } else if (block) {
+        topLevel_.ReportBadAsmOption();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool AsmStatementCompiler::TryAsmStatement() {
+    const uint16_t line = scan_.CurrentLine();
+    const uint16_t column = scan_.CurrentColumn();
+    const bool block = util_.MatchKeyword("#asm");
+    if (!block && !util_.MatchKeyword("asm")) return false;
+    if (block) sources_.TrackBlock(kBlockAsm, line, column);
+    bool debug = false;
+    bool xmemok = false;
+    for (;;) {
+        util_.SkipSpacesAndTabs();
+        if (AtLineEnd() || !ReadOption(block, debug, xmemok)) break;
+    }
+    if (!xmemok && (emission_.CurrentCodeAddress() & 0xFFFF) >= emission_.XmemWindowStart())
+        emission_.CrossXmemPageWithJump();
+    topLevel_.AssembleBlock(debug, !block);
+    const bool functionDebug = parse_.FunctionAttributes.first & kCodeDebug & ~kCodeStep;
+    if (debug && !functionDebug)
+        emission_.LineTableAddStatement(scan_.CurrentLine(), scan_.CurrentColumn(), emission_.CurrentCodeAddress());
+    return true;
+}

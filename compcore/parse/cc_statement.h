@@ -138,6 +138,10 @@ public:
     int16_t CompileStatement();
     // After '{': the statements up to '}', answering the kind of the last (2 when empty).
     int16_t CompileCompoundStatement();
+    // A C statement inside an assembly block: `afterWord` stands just past
+    // its "c", in the line the scan cursor reads. The rest of the line is
+    // compiled as a compound statement, once (no state is saved in this mode).
+    bool CompileCStatementInAsm(const char* afterWord);
     // The retry's record of the statement state.
     void SaveStatementState();
     void RestoreStatementState();
@@ -198,4 +202,53 @@ public:
 private:
     StatementRetry& retry_;
     EmissionContext& emission_;
+};
+
+class ParseSources;
+class TopLevelCompiler;
+class MessageReporter;
+
+enum : int { kMsgXmemOptionIgnored = 3041 };
+
+// What an assembly statement asks of emission and the line table.
+class AsmStatementEmission {
+public:
+    virtual ~AsmStatementEmission() = default;
+    virtual uint32_t CurrentCodeAddress() = 0;
+    virtual uint16_t XmemWindowStart() = 0;
+    // The xmem code cache moves to its next page, with a jump there, when it
+    // stands at the end of its window.
+    virtual void CrossXmemPageWithJump() = 0;
+    // A line-table entry at the current file's position.
+    virtual void LineTableAddStatement(uint16_t line, uint16_t column, uint32_t address) = 0;
+};
+
+// "#asm" blocks and "asm" lines inside a function body, assembled through
+// the top level's block assembler.
+class AsmStatementCompiler final : public AsmStatements {
+public:
+    AsmStatementCompiler(ScanState& scan, ParseUtilities& util, MessageReporter& reporter, ParseState& parse,
+                         ParseSources& sources, TopLevelCompiler& topLevel, AsmStatementEmission& emission)
+        : scan_(scan),
+          util_(util),
+          reporter_(reporter),
+          parse_(parse),
+          sources_(sources),
+          topLevel_(topLevel),
+          emission_(emission) {}
+
+    bool TryAsmStatement() override;
+
+private:
+    // Answers false when an "asm" line's assembly text begins.
+    bool ReadOption(bool block, bool& debug, bool& xmemok);
+    bool AtLineEnd() const;
+
+    ScanState& scan_;
+    ParseUtilities& util_;
+    MessageReporter& reporter_;
+    ParseState& parse_;
+    ParseSources& sources_;
+    TopLevelCompiler& topLevel_;
+    AsmStatementEmission& emission_;
 };

@@ -51,6 +51,9 @@ public:
     // the rest of the current line; debug gives each statement its restart
     // byte and line-table entry.
     void AssembleBlock(bool debug, bool singleLine);
+    // A word or character among "#asm" options that is no option: 524
+    // naming it; it is consumed.
+    void ReportBadAsmOption();
 
 private:
     void Begin();
@@ -62,7 +65,6 @@ private:
     void LinkEarly(bool precompile);
     void CompileAsmBlock(uint16_t line, uint16_t column);
     void ReadAsmOptions(bool& xmem);
-    void ReportBadAsmOption();
     void BeginCommonArea();
     void EndCommonArea();
     void SetStepDefault(bool on);

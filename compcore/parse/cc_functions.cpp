@@ -1,0 +1,27 @@
+#include "cc_functions.h"
+
+#include "cc_parseglue.h"
+
+FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
+    : links_(links),
+      frames({links.symbols, links.reporter, links.function, links.parse, links.compilers.types, links.settings,
+              links.storage, links.map},
+             pool),
+      statements({links.scan, links.util, links.parse, links.function, links.retry, *this, *this}),
+      code({links.emission, links.fixups, links.directories, links.stubs, links.compilers.codegenLinks,
+            links.compilers.mover, links.symbols, links.parse, links.function, links.chains, links.marks,
+            links.diagnostics}),
+      exit(links.function, links.parse, links.util, code),
+      asmStatements(links.scan, links.util, links.reporter, links.parse, links.sources, links.topLevel, code),
+      definitions({links.scan, links.cursor, links.util, links.reporter, links.symbols, links.tags, links.parse,
+                   links.function, links.compilers.declarations, frames, statements, exit, code, links.records,
+                   links.environment, links.watch, links.cofunctions}) {
+    statements.ConnectAsm(asmStatements);
+}
+
+void FunctionCompilers::Reset(int prototypeEntries) {
+    pool.Allocate(prototypeEntries);
+    definitions.Reset();
+}
+
+void FunctionCompilers::ReportUnclosedBlocks() { links_.sources.ReportUnclosedBlocks(); }
