@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "cc_asmstandin.h"
+#include "number_evaluator.h"
 
 class AsmRun {
 public:
-    explicit AsmRun(int cpu, uint16_t origin = 0) : bench(cpu, origin) {}
+    explicit AsmRun(int cpu, uint16_t origin = 0) : bench(NumberEvaluator::Factory(), cpu, origin) {}
 
     // Assembles the lines and answers every byte written so far, "3E 05".
     std::string Assemble(const std::string& text, bool debug = false) {

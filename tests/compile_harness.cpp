@@ -224,7 +224,11 @@ private:
     symbol* LookupGlobalSymbol(const char* name) override { return routines.LookupGlobalSymbol(name); }
     bool ReadingProgramSource() override { return frontEnd.sources.LineSourceState == kReadingProgram; }
     bool FindLibraryDeclaration(const char*, LibraryDeclaration&) override { return false; }
-    void PatchFarJump(const JumpFixup&, ADDR24, uint16_t) override {}
+    // A jump to extended memory is emitted again in its far form by code generation.
+    void PatchFarJump(const JumpFixup& jump, ADDR24 target, uint16_t) override {
+        compilers.transfers.PatchJump(jump, target);
+    }
+    void CodeReachableAt(ADDR24 address) override { compilers.mover.CodeReachableAt(address); }
 
     // ---- StatementMarkTarget ----
     void EmitNop() override { assemblerLines.EmitAsmLine("nop"); }
@@ -307,8 +311,8 @@ private:
     std::size_t ListingLineCount() override { return lines_.size(); }
     void CutListingLines(std::size_t count) override { lines_.resize(count); }
 
-    // ---- ExpressionContext: no segments, slices or watch expressions yet ----
-    bool SegmentMode() override { return false; }
+    // ---- ExpressionContext: no slices or watch expressions yet ----
+    bool SegmentMode() override { return function.segmentMode; }
     bool InSliceBody() override { return false; }
     bool ReadingMemoryLines() override { return function.memoryLines; }
     bool PointerTypeChecks() override { return true; }
@@ -562,8 +566,8 @@ public:
     RecordedCode codeOutput{*this, assemblerOutput};
     ParserCompilers compilers{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
                                frontEnd.diagnostics, symbols, tags, routines, emission, fixups, directories, stubs,
-                               codeOutput, *this, *this, demotion, parseState, util, function, *this, *this, *this,
-                               *this, *this}};
+                               codeOutput, *this, *this, demotion, settings, parseState, util, function, *this, *this,
+                               *this, *this, *this}};
     XdataPlacement xdataPlacement;
     XdataCompiler xdata{{frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter, symbols, compilers.literals,
                          compilers.constants, compilers.types, emission, fixups, stubs, *this, frontEnd.macros,

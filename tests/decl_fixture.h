@@ -10,6 +10,7 @@
 //   rig.decl.ParseAbstractDeclarator(base);
 //   rig.Declarator().chain, rig.Count(416), rig.Messages()
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ struct DeclarationWorld : DeclarationServices, StaticStorage, DataSymbolRecorder
 
     explicit DeclarationWorld(ExprRig& rig) : rig_(rig) {}
 
-    bool CompileXdataDeclaration() override { return false; }
+    bool CompileXdataDeclaration() override { return xdata ? xdata() : false; }
     void SelectDebugMode(DeclarationAttributes& attributes, bool on) override {
         if (on)
             attributes.first |= kCodeDebug;
@@ -81,6 +82,7 @@ struct DeclarationWorld : DeclarationServices, StaticStorage, DataSymbolRecorder
     void SelectXmemCodeCache() override {}
     void DefineSymbol(const char* name, uint32_t address) override {
         defined.push_back(std::string(name) + "@" + std::to_string(address));
+        rig_.w.fixups.DefineSymbol(name, address, kFixGlobal);
     }
 
     void RecordDataSymbol(symbol& entry, const char* copyName) override {
@@ -90,6 +92,7 @@ struct DeclarationWorld : DeclarationServices, StaticStorage, DataSymbolRecorder
     DeclarationCompiler* decl = nullptr;
     // The real function definitions, when a rig builds them.
     FunctionDefinitionCompiler* definitions = nullptr;
+    std::function<bool()> xdata;  // an xstring and xdata compiler, when a test has one
     bool z180 = true;
     bool storageClassWarning = false;
     uint32_t rootVariables = 0xC000;  // reserved downwards

@@ -4,12 +4,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cc_emittarget.h"
 #include "cc_frontend.h"
-#include "cc_ifexpr.h"
 #include "cc_image.h"
 #include "cc_parsedirect.h"
 #include "cc_readstate.h"
@@ -18,8 +18,7 @@
 
 namespace fake {
 
-// The parser's constant expressions: one integer expression at the cursor,
-// which stops where the expression ends.
+// The parser's constant expressions: one number at the cursor, as C writes it.
 class OneExpressionParser : public DirectiveParser {
 public:
     // Without handlers "#use" and the message directives are read past.
@@ -29,9 +28,10 @@ public:
     void SetNoIxWord(int16_t) override {}
     void SetFunctionCounter(int16_t) override {}
     int32_t EvaluateConstantExpression() override {
-        const IntegerConstantResult result = EvaluateIntegerConstant(scan_.ScanCursor);
-        scan_.ScanCursor = const_cast<char*>(result.end);
-        return result.value;
+        char* end = scan_.ScanCursor;
+        const long long value = std::strtoll(scan_.ScanCursor, &end, 0);
+        scan_.ScanCursor = end;
+        return static_cast<int32_t>(value);
     }
     void HandleKillDirective() override {}
     void HandleFuncchainDirective() override {}

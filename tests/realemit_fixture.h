@@ -49,6 +49,7 @@
 #include "cc_reloc.h"
 #include "cc_stubs.h"
 #include "codegen_fixture.h"
+#include "number_evaluator.h"
 
 namespace realemit {
 
@@ -202,7 +203,7 @@ public:
 
     // ---- the front end, symbols and diagnostics ----
     FrontEndSettings settings;
-    PreprocessOnlyFrontEnd run{settings, nullptr, this};
+    PreprocessOnlyFrontEnd run{settings, NumberEvaluator::Factory(), nullptr, this};
     CompilerFrontEnd& frontEnd = run.frontEnd;
     Diagnostics& diagnostics = frontEnd.diagnostics;
     MessageReporter& reporter = frontEnd.reporter;

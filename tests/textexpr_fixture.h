@@ -147,21 +147,6 @@ struct DeclarationStandIns : DeclarationServices, StaticStorage, DataSymbolRecor
     uint32_t rootVariables = 0xC000;
 };
 
-class ExpressionConstants : public ConstantEvaluation {
-public:
-    explicit ExpressionConstants(ExpressionCompiler& compiler) : compiler_(compiler) {}
-    int32_t EvaluateConstantLong() override { return compiler_.EvaluateConstantLong(); }
-    int16_t EvaluateConstantExpression(int32_t& type) override {
-        const int16_t value = compiler_.EvaluateConstantExpression();
-        type = compiler_.State().ConstantType;
-        return value;
-    }
-    void CompileConstantOperand(object& operand) override { compiler_.CompileAssignmentExpression(operand, 1); }
-
-private:
-    ExpressionCompiler& compiler_;
-};
-
 }  // namespace textexpr
 
 class TextExprRig : public ExprRig {
@@ -201,7 +186,7 @@ public:
 
     FunctionContext function;
     textexpr::DeclarationStandIns standIns;
-    textexpr::ExpressionConstants constants{compiler};
+    CompiledConstants constants{compiler};
     DeclarationState declState;
     LiteralInitializerServices initializers{literals, w.stubs, w.fixups, w.emission, *this};
     DeclarationCompiler decl{{w.scan, feed, util, w.reporter, w.symbols, w.tags, w.mover.Queries(), constants,

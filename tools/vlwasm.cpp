@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cc_asmstandin.h"
+#include "cc_dirvalue.h"
 #include "cc_parsedirect.h"
 #include "mvstring.h"
 #include "resources.h"
@@ -123,7 +124,8 @@ int AssembleFile(const Options& options) {
     file.read(text.data(), static_cast<std::streamsize>(text.size()));
     const std::vector<std::string_view> lines = SourceLines(text);
 
-    StandaloneAssembler bench(options.cpu, static_cast<uint16_t>(options.origin), MakeTextDirectives);
+    StandaloneAssembler bench(MakeDirectiveValueCompiler, options.cpu, static_cast<uint16_t>(options.origin),
+                              MakeTextDirectives);
     if (!bench.neighbours.OpenProgram(options.file)) return Usage(("cannot read " + options.file).c_str());
     bench.target.fileName = WithoutDirectory(options.file);
 

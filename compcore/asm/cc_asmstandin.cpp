@@ -205,8 +205,9 @@ void AsmSymbolServices::VShowStatusBox(int number, std::va_list args) {
 
 // ---- wired together ----
 
-StandaloneAssembler::StandaloneAssembler(int cpuWord, uint16_t origin, const TextDirectiveFactory& makeTexts)
-    : run(settings, nullptr, this, makeTexts),
+StandaloneAssembler::StandaloneAssembler(const DirectiveEvaluatorFactory& makeEvaluator, int cpuWord,
+                                         uint16_t origin, const TextDirectiveFactory& makeTexts)
+    : run(settings, makeEvaluator, nullptr, this, makeTexts),
       symbolServices(frontEnd.reporter, frontEnd.scan, frontEnd.diagnostics),
       symbols(symbolServices, symbolServices, CharClassMasks(frontEnd.scan.CharClassTable)),
       tags(inFunctionScope),

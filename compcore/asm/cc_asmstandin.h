@@ -136,12 +136,14 @@ private:
     const Diagnostics& diagnostics_;
 };
 
-// The assembler with the front end and the stand-ins wired together.
+// The assembler with the front end and the stand-ins wired together; the
+// values of #if lines come from the evaluator the factory makes.
 class StandaloneAssembler : private AsmTokenizer {
 public:
-    // The factory makes the handlers of "#use" and the message directives
-    // (none: those lines are read past).
-    explicit StandaloneAssembler(int cpuWord, uint16_t origin = 0, const TextDirectiveFactory& makeTexts = {});
+    // The second factory makes the handlers of "#use" and the message
+    // directives (none: those lines are read past).
+    StandaloneAssembler(const DirectiveEvaluatorFactory& makeEvaluator, int cpuWord, uint16_t origin = 0,
+                        const TextDirectiveFactory& makeTexts = {});
     StandaloneAssembler(const StandaloneAssembler&) = delete;
     StandaloneAssembler& operator=(const StandaloneAssembler&) = delete;
 

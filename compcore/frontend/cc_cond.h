@@ -14,6 +14,15 @@
 
 #include "cc_macro.h"
 
+// The value of the constant expression at the scan cursor (the expanded
+// rest of an #if or #elif line, or a directive's number), 32 bits. The
+// expression compiler answers it; the front end only asks.
+class DirectiveExpressionEvaluator {
+public:
+    virtual ~DirectiveExpressionEvaluator() = default;
+    virtual int32_t EvaluateConstantExpression() = 0;
+};
+
 enum : int {
     kMsgConditionNesting = 430,  // the level limit
     kMsgConditionNotClosed = 3110,  // file, line

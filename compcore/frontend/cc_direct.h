@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cc_er.h"
-#include "cc_ifexpr.h"
+#include "cc_cond.h"  // DirectiveExpressionEvaluator
 #include "cc_in.h"
 #include "cc_reader.h"
 #include "cc_report.h"

@@ -127,11 +127,13 @@ bool PreprocessOnlyNeighbours::PopPendingGlobal(std::string& name) {
     return true;
 }
 
-PreprocessOnlyFrontEnd::PreprocessOnlyFrontEnd(const FrontEndSettings& settings, vl::ProgressText* progress,
-                                               AsmTokenizer* asmTokenizer, const TextDirectiveFactory& makeTexts)
+PreprocessOnlyFrontEnd::PreprocessOnlyFrontEnd(const FrontEndSettings& settings,
+                                               const DirectiveEvaluatorFactory& makeEvaluator,
+                                               vl::ProgressText* progress, AsmTokenizer* asmTokenizer,
+                                               const TextDirectiveFactory& makeTexts)
     : neighbours(settings, *this, *this),
       frontEnd(settings, neighbours.Neighbours(), progress, asmTokenizer),
-      evaluator_(frontEnd.preprocessorScan, frontEnd.preprocessorReports),
+      evaluator_(makeEvaluator(frontEnd)),
       texts_(makeTexts ? makeTexts(frontEnd, neighbours) : nullptr) {
     neighbours.WatchLinkedModules(&frontEnd.libraryIndexes);
 }

@@ -254,6 +254,9 @@ private:
     const LibraryIndexes* libraries_ = nullptr;
 };
 
+// Makes the evaluator of directive values that reads at the front end's own
+// scan cursor.
+using DirectiveEvaluatorFactory = std::function<std::unique_ptr<DirectiveExpressionEvaluator>(CompilerFrontEnd&)>;
 // Makes the parser's handlers of "#use" and the message directives over a
 // front end that is already made.
 using TextDirectiveFactory =
@@ -267,8 +270,9 @@ using TextDirectiveFactory =
 // without the parser's handlers (no factory) reads past those directives.
 class PreprocessOnlyFrontEnd : private DirectiveExpressionEvaluator, private TextDirectiveHandlers {
 public:
-    explicit PreprocessOnlyFrontEnd(const FrontEndSettings& settings, vl::ProgressText* progress = nullptr,
-                                    AsmTokenizer* asmTokenizer = nullptr, const TextDirectiveFactory& makeTexts = {});
+    PreprocessOnlyFrontEnd(const FrontEndSettings& settings, const DirectiveEvaluatorFactory& makeEvaluator,
+                           vl::ProgressText* progress = nullptr, AsmTokenizer* asmTokenizer = nullptr,
+                           const TextDirectiveFactory& makeTexts = {});
     PreprocessOnlyFrontEnd(const PreprocessOnlyFrontEnd&) = delete;
     PreprocessOnlyFrontEnd& operator=(const PreprocessOnlyFrontEnd&) = delete;
 
@@ -276,7 +280,7 @@ public:
     CompilerFrontEnd frontEnd;
 
 private:
-    int32_t EvaluateConstantExpression() override { return evaluator_.EvaluateConstantExpression(); }
+    int32_t EvaluateConstantExpression() override { return evaluator_->EvaluateConstantExpression(); }
     void HandleUseDirective() override {
         if (texts_) texts_->HandleUseDirective();
     }
@@ -284,6 +288,6 @@ private:
         if (texts_) texts_->HandleMessageDirective(kind);
     }
 
-    StandInExpressionEvaluator evaluator_;
+    std::unique_ptr<DirectiveExpressionEvaluator> evaluator_;
     std::unique_ptr<TextDirectiveHandlers> texts_;
 };

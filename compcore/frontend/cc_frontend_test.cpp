@@ -9,6 +9,7 @@
 
 #include "cc_parsedirect.h"
 #include "library_fixture.h"
+#include "number_evaluator.h"
 #include "temp_folder.h"
 #include "xerr.h"
 
@@ -58,7 +59,7 @@ public:
     }
 
     FrontEndSettings settings;
-    PreprocessOnlyFrontEnd run_{settings, nullptr, nullptr, MakeTextDirectives};
+    PreprocessOnlyFrontEnd run_{settings, NumberEvaluator::Factory(), nullptr, nullptr, MakeTextDirectives};
 
 private:
     // The text at the cursor without expansion marks; the cursor moves to its
@@ -151,7 +152,7 @@ TEST(FrontEnd, ALibraryMarkerFaultIsListedWithTheLibraryAndItsLine) {
         program.AddFile("lib.dir", "bad\n");
         program.AddFile("bad.lib", c.library);
         FrontEndSettings settings;
-        PreprocessOnlyFrontEnd run(settings);
+        PreprocessOnlyFrontEnd run(settings, NumberEvaluator::Factory());
         EXPECT_THROW(run.frontEnd.ReadLibraryDirectory(program.Path()), xErr);
         EXPECT_EQ(FrontEndRun::MessagesOf(run.frontEnd.diagnostics), Lines{c.expected});
     }

@@ -100,20 +100,6 @@ void PreprocessorLines::ProcessDirectives() {
     }
 }
 
-// ---- the stand-in #if evaluator ----
-
-int32_t StandInExpressionEvaluator::EvaluateConstantExpression() {
-    IntegerConstantResult result = EvaluateIntegerConstant(scan_.ScanCursor());
-    const char* end = result.end;
-    while (*end == ' ' || *end == '\t' || *end == '\f') ++end;
-    if (!result.constant || *end) {
-        ReportMacroError(reports_, kMsgConstantExpected);
-        return 0;
-    }
-    scan_.SetScanCursor(const_cast<char*>(end));
-    return result.value;
-}
-
 // ---- the line reader as the preprocessor sees it ----
 
 bool ReaderScan::MatchKeyword(const char* word) {

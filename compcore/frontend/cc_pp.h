@@ -14,7 +14,6 @@
 #include "cc_cond.h"
 #include "cc_er.h"
 #include "cc_expand.h"
-#include "cc_ifexpr.h"
 #include "cc_in.h"
 #include "cc_macro.h"
 #include "cc_ppline.h"
@@ -58,19 +57,6 @@ private:
     ConditionalCompilation& conditions_;
     DirectiveExpressionEvaluator& evaluator_;
     BiosSymbolLookup& biosSymbols_;
-    PreprocessorReports& reports_;
-};
-
-// The #if value until the expression compiler answers it: the integer
-// constant expression at the scan cursor; anything else is error 427 and 0.
-class StandInExpressionEvaluator : public DirectiveExpressionEvaluator {
-public:
-    StandInExpressionEvaluator(PreprocessorScan& scan, PreprocessorReports& reports)
-        : scan_(scan), reports_(reports) {}
-    int32_t EvaluateConstantExpression() override;
-
-private:
-    PreprocessorScan& scan_;
     PreprocessorReports& reports_;
 };
 

@@ -9,6 +9,7 @@
 #include "cc_define.h"
 #include "cc_predef.h"
 #include "front_end_fixture.h"
+#include "number_evaluator.h"
 #include "pp_fixture.h"
 
 namespace {
@@ -93,7 +94,7 @@ public:
     MacroDefinitions macros{reports};
     MacroExpander expander{macros, scan, pools, reports};
     ConditionalCompilation conditions{reports};
-    StandInExpressionEvaluator evaluator{scan, reports};
+    NumberEvaluator evaluator{fe.scan, fe.reporter};
     BiosSymbols biosSymbols;
     PreprocessorLines lines{scan, macros, expander, conditions, evaluator, biosSymbols, reports};
     NoCompile compile;
@@ -133,7 +134,7 @@ TEST(PreprocessorTable, ConditionalCompilation) {
          {"#define F(a) a", "#if 0", "F(", "#endif", "x"},
          {"x"}},
         {"macros in the expression",
-         {"#define K77 1", "#define TARGETCPU K77", "#if TARGETCPU == K77", "yes", "#endif"},
+         {"#define K77 1", "#define TARGETCPU K77", "#if TARGETCPU", "yes", "#endif"},
          {"yes"}},
         {"an identifier that is no macro is left to the expression compiler",
          {"#if UNKNOWN", "a", "#endif", "b"},

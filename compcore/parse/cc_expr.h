@@ -15,7 +15,7 @@
 #include "cc_addr24.h"
 #include "cc_direct.h"  // JumpFixup
 #include "cc_exprtree.h"
-#include "cc_ifexpr.h"  // DirectiveExpressionEvaluator
+#include "cc_cond.h"  // DirectiveExpressionEvaluator
 #include "cc_object.h"
 #include "cc_trial.h"
 

@@ -37,7 +37,6 @@ struct FunctionContext {
     bool inEverytime = false;
     bool segmentMode = false;  // a segment in front of the body: no automatic variables
     uint16_t declarationLine = 0;  // the line a function declarator was read on
-    uint16_t declarationColumn = 0;
 
     // Back to the start of a compilation.
     void Reset() { *this = FunctionContext{}; }

@@ -349,8 +349,9 @@ void FunctionDefinitionCompiler::Close(const Definition& d) {
     if (d.bodyCompiled && !memoryLines && Debug() && links_.environment.ReadingProgramOrModuleBody()) {
         const uint32_t here = code.CurrentCodeAddress();
         const uint32_t end = here == d.codeStart ? d.codeStart : here - 1;
-        links_.records.AddFunctionRange(f.declarationLine, f.declarationColumn, d.rootEntry, d.codeStart, end,
-                                        d.dataStart, f.name);
+        const DeclarationState& declaration = links_.declarations.State();
+        links_.records.AddFunctionRange(declaration.startLine, declaration.startColumn, d.rootEntry, d.codeStart,
+                                        end, d.dataStart, f.name);
     }
     code.SetStackOffset(0);
     f.epilogDone = false;

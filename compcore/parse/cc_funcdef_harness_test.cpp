@@ -194,3 +194,14 @@ TEST(FunctionCompile, AsmStatementMessagesAndCLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FunctionCompile, SegmentsHaveNoAutomaticVariables) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile("#nodebug\nroot void f(void) {\n int a;\n#GLOBAL_INIT { a = 1; }\n a = 2;\n}\n",
+                                            CompileOptions{});
+    EXPECT_EQ(r.Count(451), 1) << r.Messages();
+}
+
+}  // namespace

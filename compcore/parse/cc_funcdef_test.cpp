@@ -170,3 +170,51 @@ TEST(FunctionDefinition, LibraryBodyStorageClassWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FunctionDefinitionMessages, AttributeAndBalanceChecks) {
+    {
+        // A call compiled before the definition, with the other typed attribute.
+        FuncRig rig(kCpuTarvex);
+        rig.Compile("int f(int a);");
+        const_cast<symbol*>(Global(rig, "f"))->flags |= kSymReferenced | kSymTyped;
+        rig.Compile("int f(int a) { }");
+        EXPECT_EQ(rig.Count(kMsgTypedDiffers), 1);
+    }
+    {
+        FuncRig rig(kCpuTarvex);
+        rig.Compile("cofunc int f(a) int a; { }");
+        EXPECT_EQ(rig.Count(kMsgOldStyleCofunction), 1);
+    }
+    {
+        FuncRig rig(kCpuTarvex);
+        rig.Compile("interrupt debug void f(int a) { }");
+        EXPECT_EQ(rig.Count(kMsgInterruptStackParameters), 1);
+        rig.Compile("interrupt nodebug void g(int a) { }");
+        EXPECT_EQ(rig.Count(kMsgInterruptStackParameters), 1);
+    }
+    for (int16_t balance : {-2, 2}) {
+        FuncRig rig(kCpuTarvex);
+        rig.expr.w.state.InterruptSaveBytes = balance;  // an ipset without ipres, or the reverse
+        rig.Compile("void f(void) { }");
+        EXPECT_EQ(rig.Count(balance < 0 ? kMsgUnbalancedSave : kMsgUnbalancedRestore), 1);
+        EXPECT_EQ(rig.expr.w.state.InterruptSaveBytes, 0);
+    }
+    {
+        FuncRig rig(kCpuTarvex);
+        rig.segmentsRefused = true;
+        rig.Compile("int x; void f(void) { #GLOBAL_INIT { x = 1; } }");
+        EXPECT_EQ(rig.Count(kMsgSegmentWithoutBios), 1);
+    }
+    {
+        FuncRig rig(kCpuTarvex);
+        rig.precompile = true;
+        rig.Compile("debug void f(void);");
+        rig.Compile("debug void f(void) { }");
+        EXPECT_EQ(rig.Count(kMsgDebugAfterPrecompile), 1);
+        EXPECT_EQ(Global(rig, "f")->memoryClass, kMemoryXmem);  // an anymem function goes to xmem
+    }
+}
+
+}  // namespace

@@ -22,7 +22,7 @@ TEST_P(InitializerBytesTest, EmitsTheLayoutLowByteFirst) {
     InitRig r;
     r.CompileText({GetParam().text});
     EXPECT_EQ(r.w.CodeHex(), GetParam().bytes) << GetParam().text;
-    EXPECT_EQ(r.w.Count(492) + r.w.Count(424) + r.w.Count(2100), 0) << r.Messages();
+    EXPECT_EQ(r.w.Count(492) + r.w.Count(424) + r.w.Count(2100), 0) << r.MessageText();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,8 +68,8 @@ TEST(InitializerTest, StringLongerThanTheArrayIsAnError) {
 TEST(InitializerTest, TooManyValuesWantTheClosingBrace) {
     InitRig r;
     r.CompileText({"const int a[2] = {1, 2, 3};"});
-    EXPECT_EQ(r.w.Count(492), 1) << r.Messages();
-    EXPECT_NE(r.Messages().find("'}'"), std::string::npos);
+    EXPECT_EQ(r.w.Count(492), 1) << r.MessageText();
+    EXPECT_NE(r.MessageText().find("'}'"), std::string::npos);
 }
 
 TEST(InitializerTest, ObjectWithoutInitialiserTakesRootVariableRoom) {
@@ -99,7 +99,7 @@ TEST(InitializerTest, ValuesThatAreNoConstants) {
     for (const Case& c : cases) {
         InitRig r;
         r.CompileText({"int x; int t[2];", c.text});
-        EXPECT_EQ(r.w.Count(c.message), 1) << c.text << "\n" << r.Messages();
+        EXPECT_EQ(r.w.Count(c.message), 1) << c.text << "\n" << r.MessageText();
     }
 }
 
@@ -109,7 +109,7 @@ TEST(InitializerTest, AddressOfALaterDefinitionIsPatched) {
     const uint32_t x = r.Symbol("x")->address;
     EXPECT_EQ(x, 0xC000u - 4);
     EXPECT_EQ(WordAt(r, kOrigin), x & 0xFFFF);
-    EXPECT_EQ(r.w.Count(702) + r.w.Count(784), 0) << r.Messages();
+    EXPECT_EQ(r.w.Count(702) + r.w.Count(784), 0) << r.MessageText();
 }
 
 TEST(InitializerTest, AddressZeroExtendedToALong) {
@@ -157,7 +157,7 @@ TEST(InitializerTest, EqualLiteralsShareOneCopyOnlyWithSharingOn) {
 TEST(InitializerTest, ValuesGoOnOnTheNextLine) {
     InitRig r;
     r.CompileText({"const int a[] = {1,", " 2};"});
-    EXPECT_EQ(r.w.CodeHex(), "01 00 02 00") << r.Messages();
+    EXPECT_EQ(r.w.CodeHex(), "01 00 02 00") << r.MessageText();
     EXPECT_EQ(r.Symbol("a")->Values()[0], 2);
 }
 

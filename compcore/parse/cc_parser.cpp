@@ -32,6 +32,7 @@ ParserCompilers::ParserCompilers(const ParserCompilerLinks& links)
 void ParserCompilers::Reset() {
     codegen.Reset();
     literals.Reset();
+    literals.SetLiteralSharing(links_.settings.StringLiteralOptimization);
     expressionState.Reset();
     declarationState.Reset();
 }

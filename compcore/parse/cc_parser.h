@@ -18,6 +18,7 @@
 #include "cc_loadst.h"
 #include "cc_opcode_target.h"
 #include "cc_operand.h"
+#include "cc_settings.h"
 #include "cc_trial.h"
 
 class AddressDirectories;
@@ -44,6 +45,7 @@ struct ParserCompilerLinks {
     CompileSwitches& switches;
     BiosSymbolLookup& bios;
     const DemotionSetting& demotion;
+    const FrontEndSettings& settings;  // "String Literal Optimization"
     ParseState& parse;
     ParseUtilities& util;
     FunctionContext& function;
@@ -60,7 +62,7 @@ public:
     ParserCompilers(const ParserCompilers&) = delete;
     ParserCompilers& operator=(const ParserCompilers&) = delete;
 
-    // The state every compilation starts with.
+    // The state every compilation starts with, the settings read again.
     void Reset();
 
 private:

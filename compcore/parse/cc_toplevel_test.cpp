@@ -34,6 +34,13 @@ TEST_F(TopLevelTest, StrayWordBetweenAsmBlocksIsReportedOnce) {
     EXPECT_EQ(r.Code("rootcode"), "00 76");
 }
 
+TEST_F(TopLevelTest, ConditionValuesAreCompiledExpressions) {
+    const CompileResult r = Program("#if UNDEFINED_NAME\nint a;\n#endif\n#if 0x10001 && 2 > 1\nint b;\n#endif\n");
+    EXPECT_EQ(r.Count(493), 1) << r.Messages();
+    EXPECT_FALSE(harness.Global("a"));
+    EXPECT_TRUE(harness.Global("b"));
+}
+
 TEST_F(TopLevelTest, StatementAtTopLevelIsNoDeclaration) {
     const CompileResult r = Program("x = 5;\n");
     ASSERT_GE(r.diagnostics.size(), 2u) << r.Messages();

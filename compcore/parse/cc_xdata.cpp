@@ -339,7 +339,10 @@ uint32_t XdataCompiler::CompileXdataList() {
     const Addr24Window& window = links_.emission.window;
     for (const xFixInfo& fix : fixes) {
         const ADDR24 slot = window.PhysicalToAddr24(start + fix.offset);
-        const uint32_t address = links_.fixups.ReferenceSymbol(fix.name.c_str(), slot, fix.flags, fix.addend);
+        // A name already resolved comes back without the addend; one still
+        // unknown comes back 0 and its slot is patched with both later.
+        uint32_t address = links_.fixups.ReferenceSymbol(fix.name.c_str(), slot, fix.flags, fix.addend);
+        if (address != 0) address += static_cast<uint32_t>(fix.addend);
         block[fix.offset] = static_cast<uint8_t>(address);
         block[fix.offset + 1] = static_cast<uint8_t>(address >> 8);
     }

@@ -58,7 +58,7 @@ struct XdataRig : InitRig {
 TEST(XstringTest, StringsThenTheTableOfTheirAddresses) {
     XdataRig r;
     r.CompileText({"xstring msgs { \"ab\", \"c\" };"});
-    EXPECT_TRUE(r.w.Messages().empty()) << r.Messages();
+    EXPECT_TRUE(r.w.Messages().empty()) << r.MessageText();
     const uint32_t a = kXmemPhysical;
     EXPECT_EQ(r.ImageHex(a, 13), "61 62 00 63 00 00 E0 01 00 03 E0 01 00");
     EXPECT_EQ(r.Variable("msgs"), a + 5);
@@ -78,7 +78,7 @@ TEST(XstringTest, TheTableHoldsAtMost1023Strings) {
     }
     lines.push_back("};");
     r.CompileText(lines);  // 1050 strings
-    EXPECT_EQ(r.w.Count(614), 1) << r.Messages();
+    EXPECT_EQ(r.w.Count(614), 1) << r.MessageText();
     const uint32_t table = kXmemPhysical + 2 * 1023;
     EXPECT_EQ(r.Variable("many"), table);
     EXPECT_EQ(r.XmemHere(), table + 4 * 1023);
@@ -89,7 +89,7 @@ TEST(XstringTest, LongStringIsCutWithAWarning) {
     XdataRig r;
     r.w.reporter.SeriousWarningsEnabled = 1;
     r.CompileText({"xstring s { \"" + std::string(256, 'x') + "\" };"});
-    EXPECT_EQ(r.w.Count(455), 1) << r.Messages();
+    EXPECT_EQ(r.w.Count(455), 1) << r.MessageText();
     EXPECT_EQ(r.Variable("s"), kXmemPhysical + 256);
     EXPECT_EQ(r.Image(kXmemPhysical + 254, 2), (std::vector<uint8_t>{'x', 0}));
 }
@@ -109,8 +109,8 @@ TEST(XstringTest, MissingPunctuation) {
     for (const Case& c : cases) {
         XdataRig r;
         r.CompileText({c.text});
-        EXPECT_NE(r.Messages().find(std::string(c.expected) + " expected"), std::string::npos)
-            << c.text << "\n" << r.Messages();
+        EXPECT_NE(r.MessageText().find(std::string(c.expected) + " expected"), std::string::npos)
+            << c.text << "\n" << r.MessageText();
     }
 }
 
@@ -121,7 +121,7 @@ TEST(XdataTest, ValuesInTheirSizesAndAFunctionPatchedLater) {
     symbol* main = r.w.symbols.DeclareSymbol("main", kLevelFunction, kTypeInt, 0, kKindStatic, nullptr, 0);
     ASSERT_NE(main, nullptr);
     r.CompileText({"xdata tbl { 1, 1.5, \"hi\", main };"}, false);
-    EXPECT_TRUE(r.w.Messages().empty()) << r.Messages();
+    EXPECT_TRUE(r.w.Messages().empty()) << r.MessageText();
     EXPECT_EQ(r.Variable("tbl"), kXmemPhysical);
     EXPECT_EQ(r.ImageHex(kXmemPhysical, 11), "01 00 00 00 C0 3F 68 69 00 00 00");
     EXPECT_EQ(r.XmemHere(), kXmemPhysical + 11);
@@ -129,7 +129,7 @@ TEST(XdataTest, ValuesInTheirSizesAndAFunctionPatchedLater) {
     main->address = 0x4321;
     r.w.fixups.DefineSymbol("main", 0x4321, kFixGlobal);
     r.w.CloseScopes();
-    EXPECT_TRUE(r.w.Messages().empty()) << r.Messages();
+    EXPECT_TRUE(r.w.Messages().empty()) << r.MessageText();
     EXPECT_EQ(r.ImageHex(kXmemPhysical + 9, 2), "21 43");
 }
 
@@ -141,22 +141,38 @@ TEST(XdataTest, FunctionsThroughTheirStubOrTheBios) {
     r.w.symbols.DeclareSymbol("bf", kLevelFunction, kTypeInt, 0, kKindStatic, nullptr, 0);
     r.w.bios.values["bf"] = 0x0123;
     r.CompileText({"xdata tbl { far, bf };"});
-    EXPECT_TRUE(r.w.Messages().empty()) << r.Messages();
+    EXPECT_TRUE(r.w.Messages().empty()) << r.MessageText();
     EXPECT_EQ(r.ImageHex(kXmemPhysical, 4), "67 45 23 01");
 }
 
 TEST(XdataTest, KnownAddressesPlusOffsets) {
     XdataRig r;
     r.CompileText({"const int k[4] = {0};", "xdata tbl { k, k + 2, 'c', 7L };"});
-    EXPECT_TRUE(r.w.Messages().empty()) << r.Messages();
+    EXPECT_TRUE(r.w.Messages().empty()) << r.MessageText();
     EXPECT_EQ(r.ImageHex(kXmemPhysical, 9), "00 40 04 40 63 07 00 00 00");
+}
+
+TEST(XdataTest, ExternDefinedLaterIsPatchedWithItsOffset) {
+    XdataRig r;
+    r.CompileText({"extern int buf[];", "xdata tbl { buf, buf + 3 };", "int buf[4];"});
+    EXPECT_TRUE(r.w.Messages().empty()) << r.MessageText();
+    EXPECT_EQ(r.Symbol("buf")->address, 0xC000u - 8);
+    EXPECT_EQ(r.ImageHex(kXmemPhysical, 4), "F8 BF FE BF");
+}
+
+TEST(XdataTest, ExternAlreadyResolvedTakesItsOffset) {
+    XdataRig r;
+    r.w.fixups.DefineSymbol("lib", 0x5000, kFixGlobal);  // placed by a library module
+    r.CompileText({"extern int lib[];", "xdata tbl { lib + 1 };"});
+    EXPECT_TRUE(r.w.Messages().empty()) << r.MessageText();
+    EXPECT_EQ(r.ImageHex(kXmemPhysical, 2), "02 50");
 }
 
 TEST(XdataTest, ArrayFormIsRefused) {
     XdataRig r;
     r.CompileText({"xdata tbl [ 10 ];"});
     EXPECT_EQ(r.w.Count(2055), 1);
-    EXPECT_EQ(r.w.Messages().size(), 1u) << r.Messages();
+    EXPECT_EQ(r.w.Messages().size(), 1u) << r.MessageText();
     EXPECT_EQ(r.Variable("tbl"), 0u);
 }
 
@@ -169,7 +185,7 @@ TEST(XdataPlacementTest, BlockTooLargeGoesToTheFollowOnRegion) {
                                              *r.w.emission.slots.XmemCodeCache);
     r.w.emission.slots.XmemCodeCache->CurrentRegion().followOn = &next;
     r.CompileText({"xdata tbl { 1L, 2L, 3L };"});
-    EXPECT_TRUE(r.w.Messages().empty()) << r.Messages();
+    EXPECT_TRUE(r.w.Messages().empty()) << r.MessageText();
     const uint32_t a = 0x2E000;
     EXPECT_EQ(r.Variable("tbl"), a);
     EXPECT_EQ(r.ImageHex(a, 12), "01 00 00 00 02 00 00 00 03 00 00 00");
@@ -179,7 +195,7 @@ TEST(XdataPlacementTest, BlockTooLargeGoesToTheFollowOnRegion) {
 TEST(XdataPlacementTest, NoRoomAnywhereLeavesTheImageAlone) {
     XdataRig r(8);
     r.CompileText({"xdata tbl { 1L, 2L, 3L };", "xstring s { \"abcdefgh\" };"});
-    EXPECT_EQ(r.w.Count(433), 2) << r.Messages();
+    EXPECT_EQ(r.w.Count(433), 2) << r.MessageText();
     EXPECT_EQ(r.Variable("tbl"), 0u);
     EXPECT_EQ(r.Variable("s"), 0u);
     EXPECT_EQ(r.ImageHex(kXmemPhysical, 12), "00 00 00 00 00 00 00 00 00 00 00 00");
@@ -210,7 +226,7 @@ protected:
     }
     std::string Import(const std::string& line) {
         r.CompileText({line});
-        return r.Messages();
+        return r.MessageText();
     }
 
     TempFolder files;
@@ -231,7 +247,7 @@ TEST_F(XimportTest, BackslashesAndCaseFindTheSameFile) {
     for (const std::string& name : {files.Path() + "data\\logo.bin", files.Path() + "DATA/LOGO.BIN"}) {
         XdataRig fresh;
         fresh.CompileText({"#ximport \"" + name + "\" LOGO"});
-        EXPECT_TRUE(fresh.w.Messages().empty()) << name << "\n" << fresh.Messages();
+        EXPECT_TRUE(fresh.w.Messages().empty()) << name << "\n" << fresh.MessageText();
         EXPECT_EQ(fresh.ImageHex(kXmemPhysical, 5), "0A 00 00 00 30") << name;
     }
 }
@@ -253,8 +269,8 @@ TEST_F(XimportTest, FilesThatAreNotThereEmitNothing) {
         XdataRig fresh;
         fresh.programDirectory = r.programDirectory;
         fresh.CompileText({"#ximport \"" + name + "\" LOGO"});
-        EXPECT_EQ(fresh.w.Count(2014), 1) << name << "\n" << fresh.Messages();
-        EXPECT_EQ(fresh.w.Messages().size(), 1u) << fresh.Messages();
+        EXPECT_EQ(fresh.w.Count(2014), 1) << name << "\n" << fresh.MessageText();
+        EXPECT_EQ(fresh.w.Messages().size(), 1u) << fresh.MessageText();
         EXPECT_EQ(fresh.w.frontEnd.macros.GetMacroText("LOGO"), nullptr);
         EXPECT_EQ(fresh.XmemHere(), kXmemPhysical);
     }
@@ -270,15 +286,15 @@ TEST_F(XimportTest, NameWithoutItsClosingQuote) {
 
 TEST_F(XimportTest, WithoutASymbolTheBlockIsStillPlaced) {
     Import("#ximport \"" + logo_ + "\"");
-    EXPECT_EQ(r.w.Count(2015), 1) << r.Messages();
+    EXPECT_EQ(r.w.Count(2015), 1) << r.MessageText();
     EXPECT_EQ(r.XmemHere(), kXmemPhysical + 14);
 }
 
 TEST_F(XimportTest, NoRoomEmitsNothing) {
     XdataRig small(12);
     small.CompileText({"#ximport \"" + logo_ + "\" LOGO", "#ximport \"" + files.Path() + "big.bin\" BIG"});
-    EXPECT_EQ(small.w.Count(433), 2) << small.Messages();
-    EXPECT_EQ(small.w.Messages().size(), 2u) << small.Messages();
+    EXPECT_EQ(small.w.Count(433), 2) << small.MessageText();
+    EXPECT_EQ(small.w.Messages().size(), 2u) << small.MessageText();
     EXPECT_EQ(small.w.frontEnd.macros.GetMacroText("LOGO"), nullptr);
     EXPECT_EQ(small.ImageHex(kXmemPhysical, 4), "00 00 00 00");
     EXPECT_EQ(small.XmemHere(), kXmemPhysical);
