@@ -143,7 +143,9 @@ public:
 
 class StandInParsing : public ParsingServices {
 public:
-    int SizeOfOperand(const object&) override { return pointedSize; }
+    int SizeOfOperand(const object& operand) override {
+        return expressions && expressions->sizeOf ? expressions->sizeOf(operand) : pointedSize;
+    }
     std::string FormatTypeText(const object&) override { return "int"; }
     std::string MakeUniqueLabel(const char* base) override { return base + std::to_string(++labels); }
     bool FunctionHasIxFrame() override { return ixFrame; }
@@ -151,13 +153,32 @@ public:
     bool InCofunction() override { return cofunction; }
     bool CompiledForSize() override { return forSize; }
     // The arguments come from `arguments`, already in reverse order, one
-    // record per call; the cursor is not moved.
-    void ReverseFunctionArguments() override { ++reversals; }
-    void RestoreFunctionArguments() override { ++restores; }
+    // record per call; the cursor is not moved. With `expressions` set, the
+    // expression compiler does all three.
+    void ReverseFunctionArguments() override {
+        ++reversals;
+        if (expressions) expressions->reverse();
+    }
+    void RestoreFunctionArguments() override {
+        ++restores;
+        if (expressions) expressions->restore();
+    }
     void CompileAssignmentExpression(object& out) override {
+        if (expressions) {
+            expressions->compile(out);
+            return;
+        }
         if (nextArgument < arguments.size()) out = arguments[nextArgument++];
         if (onCompile) onCompile(out);
     }
+
+    struct ExpressionSeams {
+        std::function<void()> reverse;
+        std::function<void()> restore;
+        std::function<void(object&)> compile;
+        std::function<int(const object&)> sizeOf;
+    };
+    const ExpressionSeams* expressions = nullptr;
     void ReportExpectedCharacter(char expected) override { expectedCharacters.push_back(expected); }
 
     int pointedSize = 2;

@@ -10,6 +10,7 @@
 //   r.w.Count(493), r.feed.Rest()      // diagnostics, what is left unread
 //   r.entries                          // statement marks' line-table entries
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,11 @@ class ExprRig : public StatementMarkTarget,
                 public LogicalLineAccess,
                 public TrialRecords,
                 public ExpressionContext,
-                public TransferParsing {
+                public TransferParsing,
+                public CallEnvironment,
+                public PrototypeSource,
+                public CofunctionCallSteps,
+                public ReadingRecall {
 public:
     struct Entry {
         uint16_t line;
@@ -39,6 +44,7 @@ public:
     explicit ExprRig(int cpu = kCpuZ180) : w(cpu) {
         w.mover.AttachConverter(&converter);
         parseState.SetUpTables();
+        w.parsing.expressions = &seams;
     }
 
     void Load(const std::vector<std::string>& lines) { feed.Load(lines); }
@@ -94,6 +100,57 @@ public:
     void ClearTopIsComparison() override { state.TopIsComparison = 0; }
     void CheckNotVoid(const object& operand) override { w.parsing.CheckNotVoid(operand, w.reporter); }
 
+    // ---- CallEnvironment ----
+    bool PrototypeChecks() override { return prototypeChecks; }
+    bool MissingArgumentWarnings() override { return missingArgumentWarnings; }
+    bool CompilingWatchExpression() override { return watchExpression; }
+    void MapFileAddCall(const char* callee) override { mapCalls.push_back(callee); }
+    bool LoadCostateDataAddress() override {
+        if (!inCostatement) return false;
+        w.mover.Writer().Line("ld hl, 0x1234");
+        return true;
+    }
+
+    // ---- PrototypeSource ----
+    std::vector<ParameterEntry> ParameterList(const symbol& function) override {
+        auto it = prototypes.find(function.name);
+        return it == prototypes.end() ? std::vector<ParameterEntry>{} : it->second;
+    }
+
+    // ---- CofunctionCallSteps (each step leaves a mark in the log) ----
+    void CheckCallPlace(object&) override { cofunctionSteps.push_back("place"); }
+    void TestSingleUserLock(object&) override { cofunctionSteps.push_back("lock"); }
+    void BeginArgumentGuard(object&) override { cofunctionSteps.push_back("guard"); }
+    void EndArgumentGuard(object&) override { cofunctionSteps.push_back("end guard"); }
+    void EmitCallFrame(object&) override { cofunctionSteps.push_back("frame"); }
+    bool FinishCall(object&, int pushed) override {
+        cofunctionSteps.push_back("finish " + std::to_string(pushed));
+        return false;
+    }
+
+    // ---- ReadingRecall (the feed's lines stay; only the place is kept) ----
+    ReadingState Capture() override {
+        ReadingState state;
+        state.linesRead = static_cast<int32_t>(feed.LinesRead());
+        state.cursorOffset = feed.CursorOffset();
+        state.scanColumn = w.scan.ScanColumn;
+        state.blockStack = w.frontEnd.blocks.blockStack;
+        return state;
+    }
+    void Restore(const ReadingState& state) override {
+        feed.Rewind(static_cast<std::size_t>(state.linesRead), state.cursorOffset);
+        w.scan.ScanColumn = state.scanColumn;
+        w.frontEnd.blocks.blockStack = state.blockStack;
+    }
+
+    bool prototypeChecks = false;
+    bool missingArgumentWarnings = false;
+    bool watchExpression = false;
+    bool inCostatement = false;
+    std::vector<std::string> mapCalls;
+    std::map<std::string, std::vector<ParameterEntry>> prototypes;
+    std::vector<std::string> cofunctionSteps;
+
     bool segmentMode = false;
     bool inSlice = false;
     bool memoryLines = false;
@@ -116,8 +173,16 @@ public:
     ControlTransfers transfers{w.links, transferServices, *this};
     SymbolTypeNames typeNames{w.symbols};
     ExpressionState state;
+    CallState calls;
+    CofunctionCallState cofunctionCalls;
     ExpressionCompiler compiler{{w.scan, feed, w.frontEnd.blocks, w.reporter, w.symbols, util, literals, w.mover,
                                  transfers, operators, TrialLinks{w.emission, w.fixups, w.state, *this, parseState},
-                                 *this, &typeNames},
+                                 *this, &typeNames, CallLinks{calls, cofunctionCalls, *this, *this, *this, *this}},
                                 state};
+    StandInParsing::ExpressionSeams seams{
+        [this] { compiler.OpenArgumentReversal(); },
+        [this] { compiler.CloseArgumentReversal(); },
+        [this](object& out) { compiler.CompileAssignmentExpression(out, 1); },
+        [this](const object& operand) { return compiler.SizeOfOperand(operand); },
+    };
 };

@@ -27,6 +27,16 @@ public:
     std::string Rest() const { return scan_.ScanCursor ? scan_.ScanCursor : ""; }
     // Lines not yet reached.
     std::size_t LinesLeft() const { return lines_.size() - next_; }
+    // Where reading stands: the lines read so far and the cursor's offset in the last.
+    std::size_t LinesRead() const { return next_; }
+    std::ptrdiff_t CursorOffset() const { return scan_.ScanCursor - scan_.LineStart; }
+    // Back (or on) to a place given as LinesRead and CursorOffset answered it.
+    void Rewind(std::size_t linesRead, std::ptrdiff_t offset) {
+        next_ = linesRead - 1;
+        scan_.SetEndOfInput(false);
+        NextLine();
+        scan_.MoveCursor(scan_.LineStart + offset);
+    }
 
     unsigned char Peek(std::size_t ahead = 0) const override {
         const char* cursor = scan_.ScanCursor;

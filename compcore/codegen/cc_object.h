@@ -72,8 +72,8 @@ struct object {
 
     uint8_t lvalueAtCreation = 0;
     uint8_t constantOnly = 0;
-    uint16_t reservedShort = 0;
-    uint32_t reservedLong = 0;
+    uint16_t assignmentFollows = 0;  // the parser's: an assignment operator followed the operand
+    uint32_t builtinCode = 0;        // the parser's: the operand names a built-in function
     uint16_t reservedWord = 0;
     int16_t pendingCondition[3] = {};
     const char* name = nullptr;

@@ -17,6 +17,15 @@ std::string OutputFilePath(std::string_view sourcePath, std::string_view extensi
     return MergePath(parts);
 }
 
+std::string OutputSourcePath(std::string_view sourcePath, std::string_view outputFolder) {
+    const std::string source = vl::WithForwardSlashes(sourcePath);
+    if (outputFolder.empty()) return source;
+    std::string folder = vl::WithForwardSlashes(outputFolder);
+    if (folder.back() != '/') folder += '/';
+    const std::size_t slash = source.find_last_of('/');
+    return folder + (slash == std::string::npos ? source : source.substr(slash + 1));
+}
+
 PendingOutputFile::~PendingOutputFile() { Discard(); }
 
 void PendingOutputFile::Discard() {

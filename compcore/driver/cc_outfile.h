@@ -1,6 +1,7 @@
 // Names and safe writing of the compile's output files. Every output file
 // (image, HEX, split pieces, download package) is named by OutputFilePath,
-// so that one place decides where outputs go: today beside the source.
+// so that one place decides where outputs go: beside the source, or in the
+// output folder through OutputSourcePath.
 // A file that is rewritten whole goes to a temporary beside its final name
 // first and is renamed over it only when complete, so that a failed run
 // leaves the earlier file as it was.
@@ -14,6 +15,11 @@
 // gives "d/prog2.bin". Empty when the source path has no name.
 std::string OutputFilePath(std::string_view sourcePath, std::string_view extension,
                            std::string_view nameSuffix = {});
+
+// The source path as the outputs are named from it: the source's own path,
+// or its file name in the output folder when one is given
+// ("/w/proj.v2/main", "/out" gives "/out/main").
+std::string OutputSourcePath(std::string_view sourcePath, std::string_view outputFolder);
 
 class PendingOutputFile {
 public:

@@ -100,6 +100,7 @@ public:
     virtual void PutBytes(const uint8_t* bytes, int count);
     virtual void PutRepeated(uint8_t byte, int count);
     virtual void ArmRegionWarning() { warningArmed_ = true; }
+    void DisarmRegionWarning() { warningArmed_ = false; }
     // End of compilation: warns when unbound, checks room, flushes.
     virtual void Finish();
     // The room check around a statement (nothing for a C statement inside

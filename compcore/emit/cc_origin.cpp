@@ -223,7 +223,8 @@ void OriginRegions::CheckOriginOverlaps() {
     } catch (const std::bad_alloc&) {
         THROW_AT(xNoMem);
     }
-    for (const auto& region : regions_) copy.push_back(region.get());
+    for (const auto& region : regions_)
+        if (!region->implicit) copy.push_back(region.get());
     if (copy.empty()) return;
     CheckOverlapPass(copy, false);
     CheckOverlapPass(copy, true);

@@ -52,6 +52,10 @@ struct OriginDirective {
     int32_t debugMode = kDebugModeAll;
     OriginDirective* followOn = nullptr;  // takes over when this region is full
     uint8_t splitbin = 0;                 // the binary image is split at this region
+    // Made by the compile driver where the processor has no origin
+    // directives; such regions cover whole areas and are not checked for
+    // overlaps.
+    bool implicit = false;
 
     bool FillsUpward() const;
 };

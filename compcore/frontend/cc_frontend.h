@@ -67,6 +67,9 @@ public:
                      vl::ProgressText* progress = nullptr, AsmTokenizer* asmTokenizer = nullptr);
     CompilerFrontEnd(const CompilerFrontEnd&) = delete;
     CompilerFrontEnd& operator=(const CompilerFrontEnd&) = delete;
+    // The program's stream and the driver's line-source calls, for whoever
+    // saves and restores a reading state.
+    LineSourceServices& Services() { return neighbours_.services; }
 
     // Reads the library directory file beside the program into the library
     // indexes; 1 when there is no directory file. Failures of the xErr family

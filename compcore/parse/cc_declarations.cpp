@@ -144,7 +144,13 @@ bool DeclarationCompiler::CompileDeclarations(bool topLevel) {
             state_.startLine = links_.scan.CurrentLine();
             state_.startColumn = links_.scan.CurrentColumn();
         } else {
-            links_.parse.DeclaredAttributes = links_.parse.DefaultAttributes;
+            ParseState& p = links_.parse;
+            p.DeclaredAttributes = p.DefaultAttributes;
+            // A watch expression is compiled inside the function it belongs
+            // to: its locals use that function's frame.
+            if (p.WatchModeWord != 0)
+                p.DeclaredAttributes.second = static_cast<uint8_t>((p.DeclaredAttributes.second & ~kCodeUseIx) |
+                                                                   (p.FunctionAttributes.second & kCodeUseIx));
         }
         state_.selector = 0;
         state_.storageClass = topLevel ? uint16_t{kKindStatic} : uint16_t{kStorageNone};

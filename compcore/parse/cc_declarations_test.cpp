@@ -171,6 +171,19 @@ TEST_F(DeclarationTest, InitialisedAutoDropsTheLine) {
     EXPECT_EQ(rig.Messages().size(), 1u);
 }
 
+TEST_F(DeclarationTest, WatchLocalsTakeTheFramePointerOfTheirFunction) {
+    for (const bool functionUsesIx : {false, true}) {
+        rig.state.DefaultAttributes.second = kCodeUseIx;
+        rig.state.FunctionAttributes.second = functionUsesIx ? kCodeUseIx : 0;
+        rig.state.WatchModeWord = 1;
+        Local("int a;");
+        EXPECT_EQ((rig.state.DeclaredAttributes.second & kCodeUseIx) != 0, functionUsesIx);
+        rig.state.WatchModeWord = 0;
+        Local("int b;");
+        EXPECT_NE(rig.state.DeclaredAttributes.second & kCodeUseIx, 0);
+    }
+}
+
 TEST_F(DeclarationTest, LocalStorageClasses) {
     Local("register int r;");
     EXPECT_EQ(rig.function.registerBytes, 2);

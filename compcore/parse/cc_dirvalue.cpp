@@ -10,7 +10,9 @@ DirectiveValueCompiler::DirectiveValueCompiler(CompilerFrontEnd& frontEnd)
              parseState_, *this, *this}),
       compilers_({frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter, frontEnd.diagnostics,
                   symbols_, tags_, routines_, emission_, fixups_, directories_, stubs_, *this, *this, *this, demotion_,
-                  frontEnd.settings, parseState_, util_, function_, *this, *this, *this, *this, *this}) {
+                  frontEnd.settings, parseState_, util_, function_, *this, *this, *this, *this, *this,
+                  ReadingParts{frontEnd.scan, frontEnd.reader, frontEnd.sources, frontEnd.conditions, frontEnd.blocks,
+                               frontEnd.expander, frontEnd.Services()}}) {
     symbols_.SetUp(SymbolTables::kDefaultSymbols, true);
     tags_.AllocateTagTables();
     parseState_.SetUpTables();

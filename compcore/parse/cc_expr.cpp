@@ -726,7 +726,7 @@ void ExpressionCompiler::CompileUnaryExpression(object& operand, AST* node) {
         ApplyPrefixOperator(static_cast<char>(c), operand);
         return;
     }
-    CompilePrimaryExpression(operand, false, node);
+    CompilePostfixExpression(operand, false, node);
 }
 
 void ExpressionCompiler::FoldPrefixOperator(char operatorCharacter, object& operand) const {
@@ -810,6 +810,11 @@ void ExpressionCompiler::CompilePrimaryExpression(object& operand, bool parenthe
             Consume();
         else
             links_.util.ReportExpectedCharacter(')');
+    } else if (const char* builtin = nullptr; const int code = MatchBuiltinFunction(builtin)) {
+        // The postfix level compiles the call.
+        operand = object{};
+        operand.builtinCode = static_cast<uint32_t>(code);
+        operand.name = builtin;
     } else {
         char name[kNameBufferSize];
         if (ReadIdentifier(links_.cursor, name, true)) {

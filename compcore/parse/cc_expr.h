@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "cc_addr24.h"
+#include "cc_call.h"
 #include "cc_direct.h"  // JumpFixup
 #include "cc_exprtree.h"
 #include "cc_cond.h"  // DirectiveExpressionEvaluator
@@ -87,6 +88,7 @@ struct ExpressionLinks {
     TrialLinks trial;
     ExpressionContext& context;
     const TypeNameSource* typeNames;  // optional: none makes no identifier a type name
+    CallLinks calls;
 };
 
 // How CompileConditionJump passes a target on: a short jump is allowed only
@@ -158,6 +160,33 @@ public:
     void CompileUnaryExpression(object& operand, AST* node);
     void CompilePrimaryExpression(object& operand, bool parenthesis, AST* node);
 
+    // ---- the postfix level ----
+    // The parenthesis flag: the "(" of a parenthesised expression is already consumed.
+    void CompilePostfixExpression(object& operand, bool parenthesis, AST* node);
+    // "*" and "[": the object the operand points to (459 when it points nowhere).
+    void DereferenceOperand(object& operand);
+    // The size of what the operand points to, or of one element of its array.
+    int SizeOfOperand(const object& operand);
+    // Consumes "++" or "--": answers "+" or "-"; null when neither stands there.
+    const char* ScanIncDecOperator();
+    // The operator with a constant right operand of type int or char.
+    void ApplyIntConstant(const char* operatorText, object& operand, int16_t value);
+    void ApplyCharConstant(const char* operatorText, object& operand, uint8_t value);
+    // The code of the built-in function named at the cursor (consumed), or 0.
+    int MatchBuiltinFunction();
+    // 1 when the built-in call at the cursor was compiled, else 0.
+    int CompileBuiltinCall(object& operand);
+
+    // ---- calls ----
+    // The cursor stands behind the "(" of the argument list.
+    void CompileFunctionCall(object& function);
+    // The arguments (the cursor in a reversed text); answers the pushed byte
+    // count. With `code` clear they are compiled for their types only.
+    int CompileArgumentList(object& function, int pushed, object& lastArgument, bool code);
+    // Code generation reads an argument list reversed between these two.
+    void OpenArgumentReversal();
+    void CloseArgumentReversal();
+
     // ---- scanning and naming, shared with the text-level compiler ----
     // An operator of the table-driven depth at the cursor (consumed when true).
     bool AtTableOperator(int depth);
@@ -181,6 +210,30 @@ private:
     void CompileBitwiseOperator(object& left, int depth, AST* rightNode);
     void CompileLogicalOperator(object& left, int depth, AST* rightNode);
     void ReduceToTruthValue(object& constant) const;
+    // The postfix level's steps.
+    void CompileCofunctionIndex(object& operand);
+    bool CompileCallSuffix(object& operand);
+    void CompileFunctionDesignator(object& operand);
+    void CompileIndex(object& operand);
+    void CheckIndexAtRunTime(object& index, int dimension);
+    void CompileMemberAccess(object& operand);
+    void CompilePointerMember(object& operand);
+    symbol* ReadMember(const object& operand);
+    void AddMemberOffsetAtRunTime(object& operand, const symbol& member);
+    void PopStackedMember(object& operand, const symbol& member);
+    void MemberTail(object& operand, const symbol& member);
+    int CompileCheckedBitBuiltin(int code);
+    void CompileCofuncMaxInstance(object& operand);
+    bool MatchBuiltinName(const char* name);
+    int MatchBuiltinFunction(const char*& name);
+    ReversalLinks Reversal();
+    // The call's pieces.
+    void CallThroughStackedPointer(object& function, int& pushed);
+    bool EmitDirectCall(object& function, int& pushed);
+    bool AtArgumentListEnd();
+    void CheckArgumentType(const ParameterEntry& parameter, const object& argument, int position);
+    int PassArgument(object& argument, const ParameterEntry* parameter, object& lastArgument, bool code);
+    int PushArgumentType(const object& argument);
     void CompileFoundName(object& operand, symbol& found);
     void MakeErrorConstant(object& operand, int message, const char* name = nullptr);
     void CheckNotVoid(const object& operand);

@@ -6,6 +6,7 @@
 
 ParserCompilers::ParserCompilers(const ParserCompilerLinks& links)
     : links_(links),
+      readingRecall(links.reading),
       emissionServices(links.emission, links.fixups, links.stubs, transfers),
       codegenLinks{codegen,        links.output, emissionServices, *this, links.switches, links.reporter,
                    links.diagnostics, links.bios,   links.tags,       links.routines},
@@ -20,7 +21,8 @@ ParserCompilers::ParserCompilers(const ParserCompilerLinks& links)
       typeNames(links.symbols),
       expressions({links.scan, links.cursor, links.blocks, links.reporter, links.symbols, links.util, literals, mover,
                    transfers, operators, TrialLinks{links.emission, links.fixups, codegen, links.records, links.parse},
-                   links.context, &typeNames},
+                   links.context, &typeNames,
+                   CallLinks{calls, cofunctionCalls, readingRecall, *this, *this, *this}},
                   expressionState),
       declarations({links.scan, links.cursor, links.util, links.reporter, links.symbols, links.tags, types, constants,
                     links.parse, links.function, links.declarationServices, links.storage, links.recorder,
@@ -34,6 +36,7 @@ void ParserCompilers::Reset() {
     literals.Reset();
     literals.SetLiteralSharing(links_.settings.StringLiteralOptimization);
     expressionState.Reset();
+    calls.Reset();
     declarationState.Reset();
 }
 

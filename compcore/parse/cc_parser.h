@@ -54,9 +54,14 @@ struct ParserCompilerLinks {
     DeclarationServices& declarationServices;
     StaticStorage& storage;
     DataSymbolRecorder& recorder;
+    ReadingParts reading;  // where reading stands, for text compiled twice
 };
 
-class ParserCompilers final : private ParsingServices, private TransferParsing {
+class ParserCompilers final : private ParsingServices,
+                              private TransferParsing,
+                              private CallEnvironment,
+                              private PrototypeSource,
+                              private CofunctionCallSteps {
 public:
     explicit ParserCompilers(const ParserCompilerLinks& links);
     ParserCompilers(const ParserCompilers&) = delete;
@@ -67,15 +72,15 @@ public:
 
 private:
     // ---- ParsingServices ----
-    int SizeOfOperand(const object& operand) override { return types.OperandSize(operand, 1); }
+    int SizeOfOperand(const object& operand) override { return expressions.SizeOfOperand(operand); }
     std::string FormatTypeText(const object& operand) override;
     std::string MakeUniqueLabel(const char* base) override;
     bool FunctionHasIxFrame() override;
     int16_t FrameBase() override { return 0; }
     bool InCofunction() override;
     bool CompiledForSize() override;
-    void ReverseFunctionArguments() override {}
-    void RestoreFunctionArguments() override {}
+    void ReverseFunctionArguments() override { expressions.OpenArgumentReversal(); }
+    void RestoreFunctionArguments() override { expressions.CloseArgumentReversal(); }
     void CompileAssignmentExpression(object& out) override { expressions.CompileAssignmentExpression(out, 1); }
     void ReportExpectedCharacter(char expected) override;
 
@@ -85,9 +90,32 @@ private:
     void ClearTopIsComparison() override { expressionState.TopIsComparison = 0; }
     void CheckNotVoid(const object& operand) override { ParsingServices::CheckNotVoid(operand, links_.reporter); }
 
+    // ---- CallEnvironment (the settings are off until the options reach here) ----
+    bool PrototypeChecks() override { return false; }
+    bool MissingArgumentWarnings() override { return false; }
+    bool CompilingWatchExpression() override { return links_.parse.WatchModeWord != 0; }
+    void MapFileAddCall(const char*) override {}
+    bool LoadCostateDataAddress() override { return false; }
+
+    // ---- PrototypeSource: no lists until the prototype pool is part of the compilation ----
+    std::vector<ParameterEntry> ParameterList(const symbol&) override { return {}; }
+
+    // ---- CofunctionCallSteps: cofunction calls are not compiled yet ----
+    void CheckCallPlace(object&) override {}
+    void TestSingleUserLock(object&) override {}
+    void BeginArgumentGuard(object&) override {}
+    void EndArgumentGuard(object&) override {}
+    void EmitCallFrame(object&) override {}
+    bool FinishCall(object&, int) override { return false; }
+
     ParserCompilerLinks links_;
 
 public:
+    // ---- calls ----
+    CallState calls;
+    CofunctionCallState cofunctionCalls;  // kept from one compilation to the next
+    FrontEndReadingRecall readingRecall;
+
     // ---- code generation ----
     CodeGenState codegen;
     CacheEmissionServices emissionServices;

@@ -64,7 +64,8 @@ TEST_F(TopLevelTest, DebugXmemBlockOfTheProgramGetsRestartAndEntry) {
 
 TEST_F(TopLevelTest, DebugBlockOfALibraryGetsNeither) {
     const CompileResult r = Program("#use Routines.lib\n#asm\n ld hl, xnop\n#endasm\n");
-    EXPECT_EQ(r.Code("programxmem"), "00") << r.Messages();
+    // The second byte ends the xmem code on an even address.
+    EXPECT_EQ(r.Code("programxmem"), "00 00") << r.Messages();
     EXPECT_TRUE(r.entries.empty());
 }
 

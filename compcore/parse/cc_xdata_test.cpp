@@ -135,6 +135,9 @@ TEST(XdataTest, ValuesInTheirSizesAndAFunctionPatchedLater) {
 
 TEST(XdataTest, FunctionsThroughTheirStubOrTheBios) {
     XdataRig r;
+    // Without "No Bouncers" the address of a function in extended memory
+    // cannot be taken at all (446).
+    r.w.switches.noBouncers = true;
     symbol* far = r.w.symbols.DeclareSymbol("far", kLevelFunction, kTypeInt, 0, kKindStatic, nullptr, 0);
     far->address = MakeAddr24(0x10, 0xE100);
     far->stubAddress = 0x4567;
@@ -327,7 +330,8 @@ TEST(XdataProgramTest, BlocksFollowTheXmemCodeOnBothProcessors) {
         EXPECT_TRUE(r.diagnostics.empty()) << cpu << "\n" << r.Messages();
         const CompiledRegion* xmem = r.Region("programxmem");
         ASSERT_NE(xmem, nullptr);
-        ASSERT_EQ(xmem->bytes.size(), 27u) << cpu;
+        // 27 bytes of data and one that ends the xmem code on an even address.
+        ASSERT_EQ(xmem->bytes.size(), 28u) << cpu;
         auto longAt = [](const std::vector<uint8_t>& bytes, std::size_t at) {
             return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
                    uint32_t{bytes[at + 3]} << 24;

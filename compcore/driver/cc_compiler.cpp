@@ -1,0 +1,466 @@
+#include "cc_compiler.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "clock.h"
+#include "diskpath.h"
+#include "resources.h"
+#include "xerr.h"
+
+namespace {
+
+constexpr int kMsgNoFileName = 739;
+// Bounds of the table sizes taken from the settings.
+constexpr int32_t kSymbolTableMinimum = 128;
+constexpr int32_t kSymbolTableMaximum = 32767;
+constexpr uint16_t kDefaultStackStart = 0xD000;
+constexpr uint16_t kStackEnd = 0xDFFF;
+// The Z180's implicit regions: root code from 0 to the root code bound, root
+// variables down from here.
+constexpr uint16_t kZ180RootDataTop = 0xD000;
+
+// Runs the action when the scope is left, unless dismissed first.
+template <typename Action>
+class ScopeExit {
+public:
+    explicit ScopeExit(Action action) : action_(std::move(action)) {}
+    ~ScopeExit() {
+        if (armed_) action_();
+    }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+    void Dismiss() { armed_ = false; }
+
+private:
+    Action action_;
+    bool armed_ = true;
+};
+
+bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+    });
+}
+
+}  // namespace
+
+void CompileHooks::PlaceImplicitRegions(Compiler& compiler, bool bios) {
+    if (bios && !compiler.emission.IsTarvex()) compiler.BindImplicitRegions();
+}
+
+Compiler::Compiler(const CompilerLinks& links)
+    : links_(links),
+      hooks_(links.hooks ? *links.hooks : defaultHooks_),
+      frontEnd(links.settings, {parserHooks, target, *this, *this, fixups, *this, *this}, nullptr, this) {
+    tags.AllocateTagTables();
+    emission.window.SetWindowPage(static_cast<uint16_t>(links.config.logx));
+    configuration.Connect(selection);
+}
+
+Compiler::~Compiler() = default;
+
+Compiler::Target::Target(Compiler& compiler)
+    : CodeGenDirectiveTarget(compiler.emission,
+                             {compiler.frontEnd.scan, compiler.frontEnd.preprocessorScan,
+                              compiler.frontEnd.preprocessorDirectives, compiler.numbers, compiler.frontEnd.reporter},
+                             compiler.selection, compiler.biosSwitch, compiler.memoryMap),
+      compiler_(compiler) {}
+
+void Compiler::Target::SetVariableOrigin(uint32_t address) { compiler_.emissionServices.SetRootVariableAddress(address); }
+
+JumpFixup Compiler::Target::EmitJump(uint32_t target, uint8_t opcode, bool keepAf) {
+    return compiler_.transfer.EmitJump(target, opcode, keepAf);
+}
+
+int Compiler::ObservedLines::EmitAsmLineV(const char* format, va_list arguments) {
+    char text[1100];
+    va_list copy;
+    va_copy(copy, arguments);
+    std::vsnprintf(text, sizeof text, format, copy);
+    va_end(copy);
+    compiler_.hooks_.GeneratedLine(compiler_.emission.CurrentCodeAddress(), text);
+    return inner_.EmitAsmLineV(format, arguments);
+}
+
+void Compiler::ObservedCode::EmitAsmLine(const char* line) {
+    compiler_.hooks_.GeneratedLine(compiler_.emission.CurrentCodeAddress(), line);
+    inner_.EmitAsmLine(line);
+}
+
+void Compiler::ObservedCode::DefineLabelHere(const char* name) {
+    compiler_.hooks_.GeneratedLine(compiler_.emission.CurrentCodeAddress(), (std::string(name) + ":").c_str());
+    inner_.DefineLabelHere(name);
+}
+
+void Compiler::CheckpointRomOutput() {
+    if (listing) listing->CheckpointRomOutput();
+    hooks_.CheckpointGeneratedLines();
+}
+
+void Compiler::RollbackRomOutput() {
+    if (listing) listing->RollbackRomOutput();
+    hooks_.RollbackGeneratedLines();
+}
+
+void Compiler::RecordDataSymbol(symbol&, const char*) {}
+
+bool Compiler::AssembleLine(bool debug) {
+    const char* cursor = frontEnd.scan.ScanCursor;
+    const bool more = assembler.AssembleLine(cursor, debug);
+    if (more) frontEnd.scan.MoveCursor(const_cast<char*>(cursor));
+    return more;
+}
+
+void Compiler::RewindToLastProgramLine() {
+    LineSources& sources = frontEnd.sources;
+    if (sources.LineSourceState != kReadingProgram || !program_) return;
+    program_->clear();
+    program_->seekg(sources.ProgramLineOffset);
+    // The line is read again: it keeps its number.
+    if (sources.InputPosition.line > 0) --sources.InputPosition.line;
+}
+
+void Compiler::ImageOutput::EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) {
+    compiler_.image.EmitImageBytes(count, address, bytes);
+    if (compiler_.imageOutput) compiler_.imageOutput->EmitImageBytes(count, address, bytes);
+}
+
+const char* Compiler::MapPosition::CurrentFileName() {
+    const filenm_rec* file = compiler_.frontEnd.diagnostics.CurrentCompiledFile();
+    return file ? compiler_.frontEnd.diagnostics.GetDiagnosticFileName().c_str() : nullptr;
+}
+
+bool Compiler::MapPosition::CurrentSourceLine(int32_t& line) {
+    line = compiler_.frontEnd.sources.InputPosition.line;
+    return true;
+}
+
+// ---- the tables ----
+
+void Compiler::AllocateCompilerTables() {
+    const bool bios = CompilingBios();
+    // A size of 0 or below would leave no table at all; the sizes are taken
+    // from the setting the first time only.
+    if (!tablesAllocated_) {
+        symbolCount_ = static_cast<uint32_t>(
+            std::clamp<int32_t>(links_.config.sym, kSymbolTableMinimum, kSymbolTableMaximum));
+        PrototypePoolEntries = static_cast<uint32_t>(
+            std::clamp<int32_t>(links_.settings.FunctionPrototypeTableSize, kSymbolTableMinimum, kSymbolTableMaximum));
+        tablesAllocated_ = true;
+    }
+    symbols.SetUp(symbolCount_, bios);
+    frontEnd.dispatch.KillAllBiosSymbols = 0;
+    fixups.InitFixupTables();
+    if (bios) frontEnd.diagnostics.ClearCompiledFileNames();
+    mapFile.MapFileOpen(OutputSource());
+    frontEnd.libraryIndexes.ResetLibraryUseFlags();
+
+    frontEnd.scan.Reset();
+    frontEnd.sources.Reset();
+    parseState.SetUpTables();
+    parseState.FunctionCounter = 0;
+    function = FunctionContext{};
+    compilers.Reset();
+    functions.Reset(static_cast<int>(PrototypePoolEntries));
+    statementRetry.StatementDepth = 0;
+    if (bios) {
+        tags.ClearGlobalTags();
+        tags.ClearLocalTags();
+        memoryMap.BiosCodeEnd = 0;
+        PageMapAddress = 0;
+    }
+
+    frontEnd.predefined.DefinePredefinedMacros();
+    frontEnd.scan.DiscardLine();
+    mmu.lineCount = 0;
+
+    // The common tail, shared with the watch reset.
+    frontEnd.reporter.Reset();
+    frontEnd.conditions.Reset();
+    frontEnd.dispatch.Reset();
+}
+
+void Compiler::ResetCompilerTables() {
+    symbols.ClearLocalSymbols();
+    fixups.CloseFixupScope(1);
+    frontEnd.scan.DiscardLine();
+    frontEnd.scan.Reset();
+    parseState.SetUpTables();
+    frontEnd.reporter.Reset();
+    frontEnd.conditions.Reset();
+}
+
+// ---- a compile ----
+
+void Compiler::BeginFile(bool tarvex) {
+    selection.SelectTargetCpu(tarvex ? kSelectTarvex : kSelectZ180);
+    biosSwitch.ClearFlags();
+    parseState.WatchModeWord = 0;
+    frontEnd.diagnostics.Reset();
+    frontEnd.diagnostics.WatchExpressionMode = 0;
+    frontEnd.sources.BeginSourceInput(1, 1);
+    links_.lineTable.LineTableReset();
+    if (CompilingBios()) emission.Regions().ResetOriginRegions();
+}
+
+void Compiler::ApplyRunFlags(uint16_t runFlags) {
+    parseState.WatchModeWord = (runFlags & kRunWatch) ? 1 : 0;
+    DeclarationAttributes& d = parseState.DefaultAttributes;
+    auto flag = [runFlags](uint16_t bit, uint8_t& byte, uint8_t mask) {
+        byte = static_cast<uint8_t>((runFlags & bit) ? byte | mask : byte & ~mask);
+    };
+    flag(kRunIndexCheck, d.first, kCodeIndexCheck);
+    flag(kRunPointerCheck, d.first, kCodePointerCheck);
+    flag(kRunStackCheck, d.first, kCodeStackCheck);
+    flag(kRunForSize, d.second, kCodeForSize);
+    frontEnd.reporter.SeriousWarningsEnabled = (runFlags & kRunSeriousWarnings) ? 1 : 0;
+    frontEnd.reporter.TrivialWarningsEnabled = (runFlags & kRunTrivialWarnings) ? 1 : 0;
+}
+
+void Compiler::PlaceXmemCode() {
+    const CompilerSettings& c = links_.config;
+    selection.inputs.OutputKind = outputFileFlags;
+    if (outputFileFlags & kOutputFlashLayout) {
+        selection.inputs.RootCodeBound = static_cast<uint16_t>((c.roms + c.romx) * 4096);
+        XdataSegmentBase = static_cast<uint32_t>(static_cast<uint16_t>(c.rams + c.logx - c.logr)) * 4096;
+    } else {
+        const auto page = static_cast<uint8_t>(c.rams - c.logr);
+        emission.slots.XmemCodeCache->SetAddress(static_cast<ADDR24>(page) << 16 |
+                                                 emission.window.XmemWindowStart);
+    }
+    xdata.InitXdataPlacement(static_cast<uint16_t>(c.rame), (outputFileFlags & kOutputFlashLayout) != 0,
+                             XdataSegmentBase);
+}
+
+// Only a BIOS compile on the Tarvex warns about a cache used without a
+// region: the Z180 places its caches in implicit regions, and a program
+// fills the regions its BIOS declared.
+void Compiler::SetRegionWarnings(bool bios) {
+    const CacheSlots& s = emission.slots;
+    const bool arm = bios && emission.IsTarvex();
+    for (EmitCache* cache : {s.RootCodeCache, s.XmemCodeCache, s.WatchCodeCache, s.WatchVarCache, s.RootVarCache})
+        if (cache) {
+            if (arm) cache->ArmRegionWarning();
+            else cache->DisarmRegionWarning();
+        }
+    if (s.ConstantsCache) s.ConstantsCache->DisarmRegionWarning();
+}
+
+void Compiler::RecordStartOfRun() {
+    const CacheSlots& s = emission.slots;
+    if (biosSwitch.BiosCodeMode) mmu.rootDataStart = s.RootVarCache->CurrentAddress();
+    mmu.rootCodeStart = mmu.rootCodeEnd = emission.Regions().RootAddressToAddr24(0);
+    mmu.xmemCodeStart = mmu.xmemCodeEnd = s.XmemCodeCache->CurrentAddress();
+    mmu.auxStackStart = memoryMap.StackAreaStart;
+    mmu.freeAreaStart = memoryMap.FreeAreaStart;
+    mmu.freeAreaEnd = memoryMap.DataTop;
+    mmu.heapStart = memoryMap.HeapAreaStart;
+    mmu.heapEnd = memoryMap.HeapAreaEnd;
+}
+
+bool Compiler::EditorBufferInPlace() {
+    return SourceEditFrame && SourceEditFrame->Modified() && SameTextIgnoringCase(SourceEditFrame->FileName(), mainFile);
+}
+
+bool Compiler::MainInputReadable() {
+    if (EditorBufferInPlace()) return true;
+    const std::optional<std::string> found = vl::FindOnDisk(mainFile);
+    return found && static_cast<bool>(std::ifstream(*found, std::ios::binary));
+}
+
+ADDR24 Compiler::BiosRootDataOrigin() const { return emission.IsTarvex() ? 0 : kZ180RootDataTop; }
+
+void Compiler::OpenProgramInput() {
+    if (EditorBufferInPlace()) {
+        auto buffer = std::make_unique<std::stringstream>();
+        SourceEditFrame->WriteToStream(*buffer);
+        buffer->seekg(0);
+        program_ = std::move(buffer);
+    } else {
+        frontEnd.predefined.UpdatePositionMacros(0, 0, 0);
+        const std::optional<std::string> found = vl::FindOnDisk(mainFile);
+        program_ = std::make_unique<std::ifstream>(found ? *found : mainFile, std::ios::binary);
+    }
+    // A file that cannot be read compiles as an empty text.
+    if (program_->fail() || program_->bad()) program_ = std::make_unique<std::istringstream>(std::string());
+}
+
+// A cache without a region is only flushed unless it is armed and was
+// used: its room cannot be checked, and the warning is all there is to say.
+void Compiler::FinishCaches(bool watch) {
+    const CacheSlots& s = emission.slots;
+    auto finish = [](EmitCache* cache) {
+        if (!cache) return;
+        if (cache->Region() || (cache->WarningArmed() && cache->Started())) cache->Finish();
+        else cache->Flush();
+    };
+    finish(s.RootCodeCache);
+    finish(s.XmemCodeCache);
+    finish(s.WatchCodeCache);
+    if (!watch) finish(s.RootVarCache);
+    finish(s.ConstantsCache);
+    finish(s.DebugXmemCache);
+    finish(s.NodebugXmemCache);
+}
+
+uint16_t Compiler::StackStartFromMacro() {
+    int32_t value = 0;
+    if (assembler.ResolveMacroValue("STACKORG", value)) return static_cast<uint16_t>(value);
+    return kDefaultStackStart;
+}
+
+void Compiler::RecordEndOfRun() {
+    const CacheSlots& s = emission.slots;
+    mmu.stackEnd = kStackEnd;
+    mmu.stackStart = StackStartFromMacro();
+    if (const OriginDirective* region = s.XmemCodeCache->Region()) mmu.xmemCodeStart = region->start;
+    mmu.xmemCodeEnd = s.XmemCodeCache->CurrentAddress();
+    mmu.rootCodeEnd = s.RootCodeCache->CurrentAddress();
+    mmu.rootDataEnd = s.RootVarCache->CurrentAddress();
+    mmu.lineCount = frontEnd.sources.LinesRead;
+    mmu.endTick = mmu.startTick == 0xFFFFFFFFu ? 0xFFFFFFFFu : CurrentMilliseconds();
+}
+
+void Compiler::TakeProgramEntry() {
+    const char* name = biosSwitch.BiosCodeMode ? "biosmain" : "main";
+    const symbol* entry = symbols.PeekSymbol(symbols.global, name);
+    if (entry && (entry->defined || entry->address)) ProgramEntryAddress = entry->address;
+    else if (referenceProgramEntry) ProgramEntryAddress = fixups.ReferenceSymbol(name, 0, kFixGlobal);
+    else ProgramEntryAddress = 0;
+    emission.SelectCodeCache(emission.slots.RootCodeCache->CurrentAddress());
+}
+
+void Compiler::DeclareBiosSymbol(const char* name, ADDR24 address) {
+    const symbol* found = symbols.PeekSymbol(symbols.global, name);
+    if (!found) return;
+    fixups.DefineSymbol(name, address, 0);
+    const_cast<symbol*>(found)->kind = kKindStatic;
+}
+
+// The BIOS names the start-up code's copy of the parameter block and its
+// time stamp; both lie just after the BIOS's root code.
+void Compiler::DefineParameterBlockSymbols() {
+    const uint16_t root = Addr24Offset(emission.slots.RootCodeCache->CurrentAddress());
+    const ADDR24 block = emission.Regions().RootAddressToAddr24(static_cast<uint16_t>(root + memoryMap.StartupCodeSize));
+    DeclareBiosSymbol("prog_param", block);
+    ProgramParamEnd = block + CompilerMmuView::kSize;
+    DeclareBiosSymbol("vl_timestamp", emission.Regions().RootAddressToAddr24(memoryMap.TimeStampAddress));
+}
+
+void Compiler::CleanUpAfterFailure(bool watch) {
+    program_.reset();
+    const CacheSlots& s = emission.slots;
+    for (EmitCache* cache : {s.RootCodeCache, s.XmemCodeCache, s.WatchCodeCache, s.RootVarCache, s.ConstantsCache})
+        if (cache) cache->Reset();
+    if (!watch) {
+        mmu.rootCodeEnd = s.RootCodeCache->CurrentAddress();
+        mmu.rootDataEnd = s.RootVarCache->CurrentAddress();
+        mmu.xmemCodeEnd = s.XmemCodeCache->CurrentAddress();
+        mmu.lineCount = frontEnd.sources.LinesRead;
+    }
+    frontEnd.diagnostics.SetDiagnosticFileName(GetResourceString(kMsgNoFileName), 0);
+    fixups.CloseFixupScope(7);
+    if (listing && (outputFileFlags & kOutputListing)) listing->CloseRomListing();
+    if (watch) symbols.ResetGlobalSymbolsToMark();
+}
+
+uint16_t Compiler::RunCompilation(ADDR24 rootCodeOrigin, ADDR24 rootDataOrigin, ADDR24 watchData,
+                                  uint16_t runFlags) {
+    const bool watch = (runFlags & kRunWatch) != 0;
+    const bool bios = CompilingBios();
+    const CacheSlots& s = emission.slots;
+    listingFailed_ = false;
+
+    frontEnd.blocks.blockStack.clear();
+    if (bios) frontEnd.dispatch.DataWaitsUsed = 0;
+    fixups.FixupsEnabled = 1;
+    emission.window.SetWindowPage(static_cast<uint16_t>(links_.config.logx));
+    ApplyRunFlags(runFlags);
+    if (watch) ResetCompilerTables();
+    else AllocateCompilerTables();
+    if (bios) biosSwitch.BeginBiosCode();
+    WatchDataAddress = watchData;
+    s.RootCodeCache->SetAddress(rootCodeOrigin);
+    s.RootVarCache->SetAddress(rootDataOrigin);
+    if (!watch) PlaceXmemCode();
+    const bool biosCode = biosSwitch.BiosCodeMode != 0;
+    emission.SelectCacheSet(biosCode ? 0 : 1);
+    SetRegionWarnings(biosCode);
+    if (!watch) {
+        RecordStartOfRun();
+        listingFailed_ = listing && (outputFileFlags & kOutputListing) && listing->OpenRomListing(OutputSource()) != 0;
+        if (listingFailed_) return 1;
+        classes.ResetDeclarationDefaults();
+    }
+    directories.Clear();
+    emission.SelectCodeCache(s.RootCodeCache->CurrentAddress());
+
+    ScopeExit cleanUp([&] { CleanUpAfterFailure(watch); });
+    try {
+        if (!watch) hooks_.PlaceImplicitRegions(*this, bios);
+        OpenProgramInput();
+        topLevel.CompileTopLevel();
+        if (!watch) emission.Regions().CheckOriginOverlaps();
+        program_.reset();
+        if (s.XmemCodeCache->CurrentAddress() & 1) s.XmemCodeCache->PutByte(0);
+        FinishCaches(watch);
+        emission.SelectCodeCache(s.RootCodeCache->CurrentAddress());
+        if (!frontEnd.diagnostics.WatchExpressionMode) {
+            memoryMap.RootCodeLastByte = static_cast<uint16_t>(Addr24Offset(s.RootCodeCache->CurrentAddress()) - 1);
+            memoryMap.LowestRootDataByte = static_cast<uint16_t>(Addr24Offset(s.RootVarCache->CurrentAddress()) + 1);
+        }
+        if (biosCode) BiosRootCodeEnd = Addr24Offset(s.RootCodeCache->CurrentAddress());
+        frontEnd.diagnostics.SetDiagnosticFileName(GetResourceString(kMsgNoFileName), 0);
+        if (bios) {
+            s.XmemCodeCache->HandleOverflow();
+            s.RootCodeCache->HandleOverflow();
+            s.RootVarCache->HandleOverflow();
+        }
+        if (!watch) {
+            RecordEndOfRun();
+            if (!bios) TakeProgramEntry();
+            else DefineParameterBlockSymbols();
+        }
+    } catch (const xCCErrOvflo&) {
+        return 0;
+    }
+    cleanUp.Dismiss();
+    fixups.CloseFixupScope((frontEnd.diagnostics.GetDiagnosticStatus() & 2) ? 7 : 3);
+    symbols.SetMark();
+    return 1;
+}
+
+// ---- the Z180's implicit regions ----
+
+void Compiler::BindImplicitRegions() {
+    OriginRegions& regions = emission.Regions();
+    const CacheSlots& s = emission.slots;
+    const Addr24Window& window = emission.window;
+    const bool flash = (outputFileFlags & kOutputFlashLayout) != 0;
+    auto bind = [&](const char* name, int kind, ADDR24 start, int32_t size, EmitCache& cache) {
+        OriginDirective& region = regions.DeclareRegion(name, kind, start, size, cache);
+        region.implicit = true;
+        regions.SelectOriginRegion(region);
+    };
+
+    const uint16_t bound = flash ? selection.inputs.RootCodeBound : window.XmemWindowStart;
+    bind("rootcode", kKindRootCode, MakeAddr24(0, 0), bound, *s.RootCodeCache);
+    memoryMap.RootCodeEnd = Addr24Offset(s.RootCodeCache->CurrentAddress());
+
+    bind("rootdata", kKindRootVariables, MakeAddr24(0, kZ180RootDataTop), kZ180RootDataTop, *s.RootVarCache);
+    emissionServices.SetRootVariableAddress(s.RootVarCache->CurrentAddress());
+    RootVariableStart = s.RootVarCache->CurrentAddress();
+
+    const CompilerSettings& c = links_.config;
+    const uint32_t xmemStart = flash ? static_cast<uint32_t>(c.roms + c.romx) * 4096
+                                     : window.Addr24ToPhysical(s.XmemCodeCache->CurrentAddress());
+    bind("xmemcode", kKindXmemCode, window.PhysicalToAddr24(xmemStart), static_cast<int32_t>(0x100000 - xmemStart),
+         *s.XmemCodeCache);
+
+    if (reservePageMap && (parseState.DefaultAttributes.first & kCodePointerCheck) && IncludeBiosActive())
+        PageMapAddress = reservePageMap();
+}

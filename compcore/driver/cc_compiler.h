@@ -1,0 +1,708 @@
+// The compiler wired together: the front end, the symbol and tag tables, the
+// emission caches with the fixups and the inline assembler, code
+// generation's processor choice, and the parser's top level, with the
+// compile driver in the middle answering what each of them asks of it. One
+// Compiler lives as long as the environment keeps its compiler: the BIOS's
+// globals, macros and caches stay for the programs compiled after it.
+//
+// RunCompilation is one pass over one source; the tables are reset in one
+// place (AllocateCompilerTables, ResetCompilerTables) before it.
+//
+//   Compiler compiler({settings, config, environment, board, lineTable, programDirectory});
+//   compiler.mainFile = "/w/blink.c";
+//   compiler.BeginFile(tarvex);
+//   compiler.RunCompilation(rootCode, rootData, 0, runFlags);
+#pragma once
+#include <cstdarg>
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cc_addrdir.h"
+#include "cc_asm.h"
+#include "cc_asmemit.h"
+#include "cc_asmstandin.h"
+#include "cc_cgasm.h"
+#include "cc_cgdirect.h"
+#include "cc_cgemit.h"
+#include "cc_config.h"
+#include "cc_emit.h"
+#include "cc_emittarget.h"
+#include "cc_frontend.h"
+#include "cc_functions.h"
+#include "cc_image.h"
+#include "cc_jump.h"
+#include "cc_memclass.h"
+#include "cc_mapfile.h"
+#include "cc_memmap.h"
+#include "cc_mmuview.h"
+#include "cc_outfile.h"
+#include "cc_parsedirect.h"
+#include "cc_parsehooks.h"
+#include "cc_parser.h"
+#include "cc_parseutil.h"
+#include "cc_reloc.h"
+#include "cc_retry.h"
+#include "cc_rom.h"
+#include "cc_stab.h"
+#include "cc_stubs.h"
+#include "cc_tag.h"
+#include "cc_target.h"
+#include "cc_toplevel.h"
+#include "cc_xdata.h"
+
+// The statement line table as the compile driver feeds it. The link room
+// fills it; a compile without a debugger may use NoLineTable. Positions are
+// 1-based here: the driver has already added 1 to a source's start.
+class CompileLineTable {
+public:
+    virtual ~CompileLineTable() = default;
+    virtual void LineTableReset() = 0;
+    virtual void LineTableBeginSource(const std::string& file, int line, int column, uint32_t address) = 0;
+    virtual void LineTableEndSource(int line, int column, uint32_t address) = 0;
+    virtual void LineTableAddStatement(const std::string& file, uint16_t line, uint16_t column,
+                                       uint32_t address) = 0;
+    // The ".brk" file's text.
+    virtual void LineTableWrite(std::ostream& out) = 0;
+    // The records made so far, and the cut a dropped code trial makes.
+    virtual std::size_t LineTableCount() = 0;
+    virtual void CutLineTable(std::size_t count) = 0;
+    // Before a statement, and when a statement is compiled again.
+    virtual void LineTableSnapshot() = 0;
+    virtual void LineTableRollback() = 0;
+};
+
+class NoLineTable final : public CompileLineTable {
+public:
+    void LineTableReset() override {}
+    void LineTableBeginSource(const std::string&, int, int, uint32_t) override {}
+    void LineTableEndSource(int, int, uint32_t) override {}
+    void LineTableAddStatement(const std::string&, uint16_t, uint16_t, uint32_t) override {}
+    void LineTableWrite(std::ostream&) override {}
+    std::size_t LineTableCount() override { return 0; }
+    void CutLineTable(std::size_t) override {}
+    void LineTableSnapshot() override {}
+    void LineTableRollback() override {}
+};
+
+// The open editor that shows the main file (the environment's
+// SourceEditFrame): when its buffer has unsaved changes, the compile reads
+// the buffer instead of the file.
+class SourceEditBuffer {
+public:
+    virtual ~SourceEditBuffer() = default;
+    virtual std::string FileName() = 0;
+    virtual bool Modified() = 0;
+    virtual void WriteToStream(std::ostream& out) = 0;
+};
+
+class Compiler;
+
+// The listing file as a run opens and closes it (the compile driver's
+// RomListing); a run without one writes no listing.
+class ListingControl {
+public:
+    virtual ~ListingControl() = default;
+    // 0, or nonzero (after its message) when the listing cannot be created.
+    virtual int OpenRomListing(const std::string& mainSourcePath) = 0;
+    virtual void CloseRomListing() = 0;
+    // Before a statement, and when a statement is compiled again.
+    virtual void CheckpointRomOutput() = 0;
+    virtual void RollbackRomOutput() = 0;
+};
+
+// What a compile lets its owner see and decide beyond the product's own
+// wiring: every generated assembly line, and the regions of a compile that
+// the BIOS leaves to the driver. The defaults do what the product does.
+class CompileHooks {
+public:
+    virtual ~CompileHooks() = default;
+    virtual void GeneratedLine(uint32_t /*address*/, const char* /*text*/) {}
+    // The generated lines seen so far, and the cut a dropped code trial makes.
+    virtual std::size_t GeneratedLineCount() { return 0; }
+    virtual void CutGeneratedLines(std::size_t) {}
+    // The generated lines as the listing: kept before a statement, cut back
+    // when it is compiled again.
+    virtual void CheckpointGeneratedLines() {}
+    virtual void RollbackGeneratedLines() {}
+    // Just before the top level runs. The default binds the Z180 implicit
+    // regions of a BIOS compile.
+    virtual void PlaceImplicitRegions(Compiler& compiler, bool bios);
+};
+
+struct CompilerLinks {
+    FrontEndSettings& settings;
+    CompilerSettings& config;  // the settings file's values
+    EnvironmentState& environment;
+    BoardInfoSource& board;
+    CompileLineTable& lineTable;
+    // The folder whose library directory file names the libraries.
+    std::string programDirectory;
+    CompileHooks* hooks = nullptr;  // optional
+};
+
+// Run flags of RunCompilation.
+enum : uint16_t {
+    kRunWatch = 0x01,
+    kRunIndexCheck = 0x02,
+    kRunPointerCheck = 0x04,
+    kRunStackCheck = 0x08,
+    kRunForSize = 0x10,
+    kRunSeriousWarnings = 0x20,
+    kRunTrivialWarnings = 0x40,
+};
+
+class Compiler final : private DirectiveDriver,
+                       private LineSourceServices,
+                       private PredefinedMacroSources,
+                       private BiosSymbolLookup,
+                       private AsmTokenizer,
+                       private AsmDriverServices,
+                       private TargetTableHooks,
+                       private FixupNeighbours,
+                       private StatementMarkTarget,
+                       private LogicalLineAccess,
+                       private DirectiveLongReader,
+                       private ParseEmission,
+                       private ParseSources,
+                       private StatementAssembler,
+                       private MapNameMasking,
+                       private MapTypeText,
+                       private CompileSwitches,
+                       private TrialRecords,
+                       private ExpressionContext,
+                       private DeclarationServices,
+                       private StaticStorage,
+                       private DataSymbolRecorder,
+                       private RetryNeighbours,
+                       private FunctionSettings,
+                       private LocalSymbolMap,
+                       private FunctionRecords,
+                       private DefinitionEnvironment,
+                       private ChainSegmentSink,
+                       private ParseDirectiveServices {
+public:
+    explicit Compiler(const CompilerLinks& links);
+    ~Compiler() override;
+    Compiler(const Compiler&) = delete;
+    Compiler& operator=(const Compiler&) = delete;
+
+    // ---- the driver's state ----
+    std::string mainFile;               // the main file path of the environment's globals
+    // Where the outputs go: empty for the main file's folder.
+    std::string outputFolder;
+    // The main file's path as the output files are named from it.
+    std::string OutputSource() const { return OutputSourcePath(mainFile, outputFolder); }
+    // Besides the memory image, flushed bytes go here (the listing, the board).
+    ImageSink* imageOutput = nullptr;
+    SourceEditBuffer* SourceEditFrame = nullptr;
+    uint8_t outputFileFlags = 0;  // OutputFileFlags: kOutputFlashLayout and the rest
+    std::map<std::string, std::string> projectDefines;  // the project's own macros
+    CompilerMmuView mmu;
+    // The memory map's data top and the setting "free": the common area.
+    uint16_t dataTop = 0xDFFF;
+    uint16_t freeSize = 0x100;
+    // The flash layout's xdata base (the root code bound, which is also where
+    // the flash's xmem code starts, is the processor selection's).
+    uint32_t XdataSegmentBase = 0;
+    // Where a watch compile restarts the root variables.
+    ADDR24 WatchDataAddress = 0;
+    // The program's entry ("main", or "biosmain" for the BIOS code mode).
+    ADDR24 ProgramEntryAddress = 0;
+    // Whether a program run takes its entry address (a program without
+    // "main" is then reported unresolved).
+    bool referenceProgramEntry = true;
+    ListingControl* listing = nullptr;
+    // Entries of the prototype pool, fixed at the first table allocation.
+    uint32_t PrototypePoolEntries = 0;
+    // The BIOS's root code end (logical), for the listing's trailer.
+    uint16_t BiosRootCodeEnd = 0;
+    // Where "prog_param"'s 84 bytes end, after a BIOS compile defined it.
+    ADDR24 ProgramParamEnd = 0;
+
+    // ---- a compile ----
+
+    // The file-level start of a compile: the processor, the diagnostics
+    // emptied, the line sources at their start, the line table emptied,
+    // and for the BIOS the origin regions forgotten.
+    void BeginFile(bool tarvex);
+    // One pass over the main file (or its modified editor buffer). 0 when
+    // a compiler limit stopped it, else 1 + AutoReferenced; 1 at once when
+    // the listing cannot be opened.
+    uint16_t RunCompilation(ADDR24 rootCodeOrigin, ADDR24 rootDataOrigin, ADDR24 watchData, uint16_t runFlags);
+    void EndFile() { frontEnd.EndCompilation(); }
+
+    // The per-compile reset of every table and state word, before each
+    // compile other than a watch expression's.
+    void AllocateCompilerTables();
+    // The lighter reset of a watch-expression compile.
+    void ResetCompilerTables();
+
+    // The Z180's regions, which no directive declares, bound to the caches
+    // of a BIOS compile and kept for the programs after it: root code from
+    // 0 to the root code bound, root variables down from 0xD000, xmem code
+    // from the end of the flash's root part to the end of memory.
+    void BindImplicitRegions();
+    // With pointer checking and the BIOS included, the Z180's page map is
+    // taken from the root variables (the start-up code builder's reservation).
+    std::function<ADDR24()> reservePageMap;
+    ADDR24 PageMapAddress = 0;
+
+    const CompilerLinks& Links() const { return links_; }
+    BiosSymbolLookup& BiosSymbols() { return *this; }
+    // The stack start the parameter block gets: "STACKORG" when it
+    // resolves, else 0xD000.
+    uint16_t StackStartFromMacro();
+    // The main file (or the editor buffer in its place) can be read.
+    bool MainInputReadable();
+    // The last run stopped because the listing could not be created.
+    bool ListingFailed() const { return listingFailed_; }
+    // Where a BIOS compile starts its root code and root variables: null,
+    // except the Z180's root variables, which start below its implicit
+    // region's top ("#dorg" still moves them).
+    ADDR24 BiosRootCodeOrigin() const { return 0; }
+    ADDR24 BiosRootDataOrigin() const;
+
+private:
+    // ---- RunCompilation's parts ----
+    void ApplyRunFlags(uint16_t runFlags);
+    void PlaceXmemCode();
+    void SetRegionWarnings(bool bios);
+    void RecordStartOfRun();
+    void OpenProgramInput();
+    void FinishCaches(bool watch);
+    void RecordEndOfRun();
+    void TakeProgramEntry();
+    void DefineParameterBlockSymbols();
+    void CleanUpAfterFailure(bool watch);
+    void DeclareBiosSymbol(const char* name, ADDR24 address);
+
+    // ---- DirectiveDriver ----
+    bool CompilingBios() override { return links_.environment.CompilingBios; }
+    bool TargetlessBuildActive() override { return links_.environment.TargetlessBuildActive; }
+    bool CompileBiosFirst() override { return links_.environment.CompileBiosFirst; }
+    bool IncludeBiosActive() override { return links_.environment.IncludeBiosFlag != 0; }
+    uint8_t OutputFileFlags() override { return outputFileFlags; }
+    void SetRamsSetting(uint16_t page) override { links_.config.rams = static_cast<int16_t>(page); }
+    void SetRootVariableStart(uint32_t address) override { RootVariableStart = address; }
+    void ResetProgramSymbols() override {}
+    void ClearBiosMarkerFlag() override {}
+    void SetBiosLoaded(bool loaded) override { links_.environment.IsBiosLoaded = loaded; }
+    void SetBiosReloadNeeded(bool needed) override { BiosReloadNeeded = needed; }
+    std::vector<std::string>& BiosLibraryList() override { return biosLibraries; }
+
+    // ---- ParseDirectiveServices: no BIOS symbol table, function chains or
+    // precompiled routines yet ----
+    bool BiosLoaded() override { return links_.environment.IsBiosLoaded; }
+    void KillBiosSymbol(const char*) override {}
+    void DeclareFunctionChain(const std::string&) override {}
+    void AddChainFunction(const std::string&, const std::string&) override {}
+    void SetPrecompileFlag() override {}
+    void RequestRoutine(const char*) override {}
+    void ClearLastReference() override {}
+
+public:
+    uint32_t RootVariableStart = 0;
+    bool BiosReloadNeeded = false;
+    // The libraries the BIOS names with "#use", upper-cased, each once.
+    std::vector<std::string> biosLibraries;
+
+private:
+    // ---- LineSourceServices ----
+    std::string MainFileName() override { return mainFile; }
+    std::istream* ProgramStream() override { return program_.get(); }
+    uint32_t SaveCodeAttributes() override { return parserHooks.SaveCodeAttributes(); }
+    void RestoreCodeAttributes(uint32_t saved) override { parserHooks.RestoreCodeAttributes(saved); }
+    void ClearCodeStepAttribute() override { parserHooks.ClearCodeStepAttribute(); }
+    void ClearFunctionStepAttribute() override { parserHooks.ClearFunctionStepAttribute(); }
+    void SelectDebugModeOn() override { parserHooks.SelectDebugModeOn(); }
+    void LineTableBeginSource(const std::string& file, int line, int column, uint32_t address) override {
+        links_.lineTable.LineTableBeginSource(file, line + 1, column + 1, address);
+    }
+    void LineTableEndSource(int line, int column, uint32_t address) override {
+        links_.lineTable.LineTableEndSource(line, column, address);
+    }
+    uint32_t CurrentCodeAddress() override { return emission.CurrentCodeAddress(); }
+    EditorLines* GetEditor(const char*, int) override { return nullptr; }
+    std::string ExecutionFile() override { return {}; }
+
+    // ---- PredefinedMacroSources ----
+    int CommandModeWord() override { return links_.environment.NoDebugState ? 1 : 0; }
+    int TargetCpuWord() override { return emission.TargetCpuWord; }
+    std::string MainSourcePath() override { return mainFile; }
+
+    // ---- BiosSymbolLookup: the table is filled by nothing ----
+    int32_t LookupBiosSymbol(const char*, int32_t defaultValue) override { return defaultValue; }
+
+    // ---- AsmTokenizer ----
+    void StartTokens(const char* text) override { assembler.StartTokens(text); }
+    int NextAsmToken() override { return assembler.NextAsmToken(); }
+    int LookupRegisterToken() override { return assembler.LookupRegisterToken(); }
+
+    // ---- AsmDriverServices ----
+    void MapFileAddFunction(const char* name, uint32_t address, bool label) override {
+        mapFile.MapFileAddFunction(name, address, label ? MapEntryKind::kAssemblyLabel : MapEntryKind::kCFunction);
+    }
+    void MapFileSetFunctionEnd(const char* name, uint32_t endAddress) override {
+        mapFile.MapFileSetFunctionEnd(name, endAddress);
+    }
+    void MapFileAddCall(const char* name) override { mapFile.MapFileAddCall(name); }
+    void LineTableAddStatement(uint16_t line, uint16_t column, uint32_t address) override {
+        links_.lineTable.LineTableAddStatement(frontEnd.diagnostics.GetDiagnosticFileName(), line, column, address);
+    }
+    bool DataWaitsUsed() override { return frontEnd.dispatch.DataWaitsUsed != 0; }
+    std::string CurrentFileName() override { return frontEnd.diagnostics.GetDiagnosticFileName(); }
+
+    // ---- TargetTableHooks ----
+    void SelectInstructionSet(int cpuWord) override { assembler.SelectInstructionSet(cpuWord); }
+
+    // ---- FixupNeighbours ----
+    // The setting, which only the Tarvex knows.
+    bool NoBouncers() override { return links_.settings.NoBouncers && emission.IsTarvex(); }
+    symbol* LookupGlobalSymbol(const char* name) override { return routines.LookupGlobalSymbol(name); }
+    bool ReadingProgramSource() override { return frontEnd.sources.LineSourceState == kReadingProgram; }
+    bool FindLibraryDeclaration(const char*, LibraryDeclaration&) override { return false; }
+    // A jump to extended memory is emitted again in its far form by code generation.
+    void PatchFarJump(const JumpFixup& jump, ADDR24 target, uint16_t) override {
+        compilers.transfers.PatchJump(jump, target);
+    }
+    void CodeReachableAt(ADDR24 address) override { compilers.mover.CodeReachableAt(address); }
+
+    // ---- StatementMarkTarget ----
+    void EmitNop() override { generatedLines.EmitAsmLine("%s", "nop"); }
+    void EmitDebugRestart() override { generatedLines.EmitAsmLine("%s", "rst 0x28"); }
+    void LineTableAddStatement(const std::string& file, uint16_t line, uint16_t column, uint32_t address) override {
+        links_.lineTable.LineTableAddStatement(file, line, column, address);
+    }
+
+    // ---- LogicalLineAccess: the expanded line the parser reads ----
+    ExpandableBuffer<char>& Text() override { return *frontEnd.expander.ExpandedLine; }
+    PositionMap& LineMap() override { return *frontEnd.expander.ExpandedLineMap; }
+    PositionMap& ColumnMap() override { return *frontEnd.expander.ExpandedColumnMap; }
+
+    // ---- DirectiveLongReader ----
+    int32_t ParseDirectiveLong(int offset) override { return frontEnd.dispatch.ParseDirectiveLong(offset); }
+
+    // ---- ParseEmission ----
+    bool BiosCodeMode() override { return biosSwitch.BiosCodeMode != 0; }
+    uint32_t RootCodeAddress() override { return emission.slots.RootCodeCache->CurrentAddress(); }
+    int32_t RootCodeRegionSize() override {
+        const OriginDirective* region = emission.slots.RootCodeCache->Region();
+        return region ? region->size : 0;
+    }
+    uint32_t XmemCodeAddress() override { return emission.slots.XmemCodeCache->CurrentAddress(); }
+    void SelectCodeCache(uint32_t address) override { emission.SelectCodeCache(address); }
+    void CrossXmemPageIfAtEnd() override { emission.slots.XmemCodeCache->CrossPage(0, false); }
+    void SwitchDebugXmemCache(bool debug) override { emission.SwitchDebugXmemCache(debug); }
+    uint32_t RootVariableAddress() override { return emission.slots.RootVarCache->CurrentAddress(); }
+    void SetRootVariableAddress(uint32_t address) override { emissionServices.SetRootVariableAddress(address); }
+    uint32_t DataTopAddress() override { return emission.Regions().RootAddressToAddr24(dataTop); }
+    uint16_t CommonAreaBottom() override { return static_cast<uint16_t>(dataTop - freeSize + 1); }
+    void FlushPendingStubsAndStrings(int) override { stubs.FlushPendingStubsAndStrings(); }
+    void CloseLocalFixupScope() override { fixups.CloseFixupScope(1); }
+    void ForgetConditionFlags() override { stubs.ForgetConditionFlags(); }
+    void PatchJump(const JumpFixup& jump, uint32_t target) override { fixups.PatchJump(jump, target); }
+    void EmitFunctionChains() override {}
+
+    // ---- ParseSources ----
+    bool EndOfSource() override { return frontEnd.scan.EndOfInput != 0; }
+    void ReadActiveLine() override { frontEnd.reader.AdvanceLine(); }
+    void ProcessDirectives() override { frontEnd.dispatch.ProcessDirectives(); }
+    void DiscardLine() override { frontEnd.scan.DiscardLine(); }
+    void LinkPendingLibraries(bool force) override { frontEnd.sources.LinkPendingLibraries(force); }
+    void RewindToLastProgramLine() override;
+    bool ReadingMainProgram() override { return IsMainProgramRead(); }
+    bool IsMainProgramRead() const {
+        return frontEnd.sources.LineSourceState == kReadingProgram && frontEnd.sources.CurrentSourceFile.mainProgram;
+    }
+    void SplitSymbolSpace() override { symbols.SplitSymbolSpace(); }
+    void ClearLocalSymbols() override { symbols.ClearLocalSymbols(); }
+    void ReportUnclosedBlocks() override { frontEnd.blocks.ReportUnclosedBlocks(); }
+    void TrackBlock(int16_t type, int32_t line, int32_t column) override {
+        frontEnd.blocks.TrackBlock(type, line, column);
+    }
+    void ApplyProjectDefines() override {
+        for (const auto& [name, text] : projectDefines) frontEnd.macros.DefineMacro(name.c_str(), text.c_str());
+    }
+
+    // ---- StatementAssembler ----
+    bool AssembleLine(bool debug) override;
+
+    bool EditorBufferInPlace();
+
+    // ---- CompileSwitches (its other two answers are those of the fixups and the assembler) ----
+    bool TargetIsTarvex() override { return emission.IsTarvex(); }
+
+    // ---- TrialRecords ----
+    std::size_t LineTableCount() override { return links_.lineTable.LineTableCount(); }
+    void CutLineTable(std::size_t count) override { links_.lineTable.CutLineTable(count); }
+    std::size_t ListingLineCount() override { return hooks_.GeneratedLineCount(); }
+    void CutListingLines(std::size_t count) override { hooks_.CutGeneratedLines(count); }
+
+    // ---- ExpressionContext: no slices or watch expressions yet ----
+    bool SegmentMode() override { return function.segmentMode; }
+    bool InSliceBody() override { return false; }
+    bool ReadingMemoryLines() override { return function.memoryLines; }
+    bool PointerTypeChecks() override { return links_.config.tcptr != 0; }
+
+    // ---- DeclarationServices ----
+    bool CompileXdataDeclaration() override { return xdata.CompileXdataDeclaration(); }
+    void SelectDebugMode(DeclarationAttributes& attributes, bool on) override { classes.SelectDebugMode(attributes, on); }
+    bool ParseDeclarationMemoryClass() override { return classes.ParseDeclarationMemoryClass(); }
+    int CompileFunctionDefinition(int form, int32_t baseType, uint16_t storageClass, uint16_t memoryClass) override {
+        return functions.definitions.CompileFunctionDefinition(form, baseType, storageClass, memoryClass);
+    }
+    bool TargetIsZ180() const override { return !emission.IsTarvex(); }
+    bool WarnMissingStorageClass() const override {
+        return links_.settings.StorageClassWarning != 0 && (links_.environment.CompilingBios || !IsMainProgramRead());
+    }
+
+    // ---- StaticStorage ----
+    uint32_t ConstantsAddress() override { return emission.slots.ConstantsDestination->CurrentAddress(); }
+    uint32_t ReserveRootVariableSpace(int32_t size) override { return emission.ReserveRootVariableSpace(size); }
+    bool XmemCodeCacheCurrent() override { return emission.slots.CurrentCodeCache == emission.slots.XmemCodeCache; }
+    void SelectRootCodeCache() override { emission.SelectCodeCache(emission.slots.RootCodeCache->CurrentAddress()); }
+    void SelectXmemCodeCache() override { emission.SelectCodeCache(emission.slots.XmemCodeCache->CurrentAddress()); }
+    void DefineSymbol(const char* name, uint32_t address) override { fixups.DefineSymbol(name, address, kFixGlobal); }
+
+    // ---- DataSymbolRecorder: the map file's data list ----
+    void RecordDataSymbol(symbol& entry, const char* copyName) override;
+
+    // ---- RetryNeighbours: what rolls back with a statement ----
+    void SetSymbolMark() override { symbols.SetMark(); }
+    void RollBackSymbols() override { symbols.RollBackToMark(); }
+    void LineTableSnapshot() override { links_.lineTable.LineTableSnapshot(); }
+    void LineTableRollback() override { links_.lineTable.LineTableRollback(); }
+    void CheckpointRomOutput() override;
+    void RollbackRomOutput() override;
+    void SaveStatementState() override { functions.statements.SaveStatementState(); }
+    void RestoreStatementState() override { functions.statements.RestoreStatementState(); }
+
+    // ---- FunctionSettings, DefinitionEnvironment ----
+    bool PrototypeChecks() override { return links_.config.tcprot != 0; }
+    bool NoBouncersInForce() override { return NoBouncers(); }
+    bool TargetIsZ180() override { return !emission.IsTarvex(); }
+    bool SegmentsRefused() override {
+        const EnvironmentState& e = links_.environment;
+        return e.CompilingBios && !e.CompileBiosFirst && !e.IsBiosLoaded;
+    }
+    bool PrecompileMode() override { return false; }
+    bool ReadingProgramOrModuleBody() override {
+        const int16_t state = frontEnd.sources.LineSourceState;
+        return state == kReadingProgram || state == kReadingLibraryBodies;
+    }
+    void SelectDebugMode(bool on) override { classes.SelectDebugMode(parseState.DeclaredAttributes, on); }
+
+    // ---- LocalSymbolMap, FunctionRecords, ChainSegmentSink: the map file;
+    // no program symbol map or chains yet ----
+    void RecordAutoSymbol(const symbol& local, const char* function, int16_t offset, bool useIx) override {
+        mapFile.MapFileAddAutoSymbol(local, function, offset, useIx);
+    }
+    void ClosePendingAsmLabel(uint32_t) override {}
+    void MapFileAddFunction(const char* name, uint32_t address) override {
+        mapFile.MapFileAddFunction(name, address, MapEntryKind::kCFunction);
+    }
+    void AddFunctionStart(uint32_t) override {}
+    void AddFunctionRange(uint16_t, uint16_t, uint32_t, uint32_t, uint32_t, uint32_t, const char*) override {}
+    void AddChainSegment(const std::string&, uint32_t) override {}
+
+    // The emission caches reach the statement retry built after them.
+    class RetryForwarder final : public StatementRetrySeam {
+    public:
+        explicit RetryForwarder(Compiler& compiler) : compiler_(compiler) {}
+        bool AtSavedDepth() override { return compiler_.statementRetry.AtSavedDepth(); }
+        void RestoreState() override { compiler_.statementRetry.RestoreState(); }
+        [[noreturn]] void RestartStatement() override { compiler_.statementRetry.RestartStatement(); }
+
+    private:
+        Compiler& compiler_;
+    };
+    RetryForwarder retry_{*this};
+
+    // A "c" line inside assembly goes to the statement compiler.
+    class AsmParser final : public AsmParserServices {
+    public:
+        explicit AsmParser(Compiler& compiler) : compiler_(compiler) {}
+        bool CompileSizeof(const char* text, std::size_t& consumed, int32_t& value) override {
+            return plain_.CompileSizeof(text, consumed, value);
+        }
+        bool CompileCStatement(const char* cursor) override {
+            return compiler_.functions.statements.CompileCStatementInAsm(cursor);
+        }
+        int16_t StackOffset() override { return plain_.StackOffset(); }
+        int16_t ReturnValueOffset() override { return plain_.ReturnValueOffset(); }
+        int16_t ComputeTypeSize(const symbol& entry) override { return plain_.ComputeTypeSize(entry); }
+        bool RedefinitionAllowed() override { return plain_.RedefinitionAllowed(); }
+        int ParseCharEscape(const char*& cursor) override { return plain_.ParseCharEscape(cursor); }
+
+    private:
+        Compiler& compiler_;
+        NoParserServices plain_;
+    };
+
+    // Code generation's lines shown to the hooks before the assembler takes them.
+    class ObservedCode final : public CodeOutput {
+    public:
+        ObservedCode(Compiler& compiler, CodeOutput& inner) : compiler_(compiler), inner_(inner) {}
+        void EmitCodeByte(uint8_t byte) override { inner_.EmitCodeByte(byte); }
+        void EmitAsmLine(const char* line) override;
+        void DefineLabelHere(const char* name) override;
+
+    private:
+        Compiler& compiler_;
+        CodeOutput& inner_;
+    };
+
+    // The top level's declarations and function definitions.
+    class CompiledItems final : public LaterParsing {
+    public:
+        explicit CompiledItems(Compiler& compiler) : compiler_(compiler) {}
+        bool CompileDeclarations() override { return compiler_.compilers.declarations.CompileDeclarations(true); }
+        void HandleXimportDirective() override { compiler_.xdata.HandleXimportDirective(); }
+        void HandlePrecompileDirective() override { compiler_.parseTimeDirectives.HandlePrecompileDirective(); }
+
+    private:
+        Compiler& compiler_;
+    };
+
+    // ---- the map file's questions ----
+    class MapPosition final : public MapRecordPosition {
+    public:
+        explicit MapPosition(Compiler& compiler) : compiler_(compiler) {}
+        const char* CurrentFileName() override;
+        bool CurrentSourceLine(int32_t& line) override;
+
+    private:
+        Compiler& compiler_;
+    };
+    MapPosition mapPosition_{*this};
+    bool IsEncryptedFile(const std::string&) override { return false; }
+    bool IsDocumentedName(const char*) override { return false; }
+    std::string DataSymbolTypeText(symbol&) override { return {}; }
+
+    // Flushed bytes: into the memory image, and on to the output.
+    class ImageOutput final : public ImageSink {
+    public:
+        explicit ImageOutput(Compiler& compiler) : compiler_(compiler) {}
+        void EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) override;
+
+    private:
+        Compiler& compiler_;
+    };
+    ImageOutput imageOutput_{*this};
+
+    // Generated lines shown to the hooks before the assembler takes them.
+    class ObservedLines final : public GeneratedLineEntry {
+    public:
+        ObservedLines(Compiler& compiler, GeneratedLineEntry& inner) : compiler_(compiler), inner_(inner) {}
+        int EmitAsmLineV(const char* format, va_list arguments) override;
+
+    private:
+        Compiler& compiler_;
+        GeneratedLineEntry& inner_;
+    };
+
+    CompilerLinks links_;
+    CompileHooks defaultHooks_;
+    CompileHooks& hooks_;
+    std::unique_ptr<std::istream> program_;
+    bool tablesAllocated_ = false;
+    bool listingFailed_ = false;
+    uint32_t symbolCount_ = SymbolTables::kDefaultSymbols;
+
+public:
+    // ---- the front end ----
+    CompilerFrontEnd frontEnd;
+
+    // ---- symbols ----
+    AsmSymbolServices symbolServices{frontEnd.reporter, frontEnd.scan, frontEnd.diagnostics};
+    SymbolTables symbols{symbolServices, symbolServices, CharClassMasks(frontEnd.scan.CharClassTable)};
+    FunctionContext function;
+    TagTables tags{function.scopeLevel};
+
+    // ---- emission, the fixups and the assembler ----
+    AssemblerPadding padding{assembler};
+    AssemblerLineEntry assemblerEntry{assembler, frontEnd.diagnostics};
+    ObservedLines generatedLines{*this, assemblerEntry};
+    FixupOpcodeHook opcodeHook{fixups};
+    CurrentConfigurationSeam configuration;
+    EmissionContext emission{{frontEnd.reporter, frontEnd.scan, imageOutput_, image, generatedLines, opcodeHook, retry_,
+                              padding, configuration}};
+    MemoryImage image{emission.window};
+    AddressDirectories directories{emission};
+    GlobalRoutineSymbols routines{symbols};
+    FixupTables fixups{emission, directories, frontEnd.diagnostics, frontEnd.reporter, *this};
+    StubsAndLiterals stubs{emission, fixups, *this};
+    EmissionAsmHost host{emission, fixups, directories};
+    AsmParser asmParser{*this};
+    PlainControlTransfer transfer{host, host};
+    Assembler assembler{{frontEnd.scan, frontEnd.diagnostics, frontEnd.reporter, symbols, tags, frontEnd.macros,
+                         host, host, transfer, asmParser, *this}};
+    CacheEmissionServices emissionServices{emission, fixups, stubs, transfer};
+    MapFile mapFile{emission.window, mapPosition_, *this, *this};
+    StatementRetry statementRetry{emission,
+                                  fixups,
+                                  frontEnd.reporter,
+                                  *this,
+                                  {frontEnd.scan, frontEnd.reader, frontEnd.sources, frontEnd.conditions,
+                                   frontEnd.blocks, frontEnd.expander, *this}};
+    RetryStatementEmission retryEmission{statementRetry, emission};
+
+    // ---- code generation's processor choice and BIOS switch ----
+    TargetSelection selection{emission, frontEnd.macros, *this};
+    BiosCodeSwitch biosSwitch{emission, frontEnd.macros};
+    MemoryMap memoryMap;
+    DispatchNumbers numbers{frontEnd.dispatch};
+
+    class Target final : public CodeGenDirectiveTarget {
+    public:
+        explicit Target(Compiler& compiler);
+        void SetVariableOrigin(uint32_t address) override;
+        JumpFixup EmitJump(uint32_t target, uint8_t opcode, bool keepAf) override;
+
+    private:
+        Compiler& compiler_;
+    };
+    Target target{*this};
+
+    // ---- the parser ----
+    ParseState parseState;
+    ParseUtilities util{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
+                         frontEnd.diagnostics, parseState, *this, *this}};
+    MemoryClasses classes{{parseState, util, frontEnd.reporter, *this, *this, links_.environment}};
+    // The settings' demotion check, as the first compile found it.
+    FixedDemotionSetting demotion{static_cast<uint16_t>(links_.config.tcdmtn)};
+    AssemblerCodeOutput assemblerOutput{assembler, host};
+    ObservedCode codeOutput{*this, assemblerOutput};
+    ParserCompilers compilers{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
+                               frontEnd.diagnostics, symbols, tags, routines, emission, fixups, directories, stubs,
+                               codeOutput, *this, *this, demotion, links_.settings, parseState, util, function, *this,
+                               *this, *this, *this, *this,
+                               ReadingParts{frontEnd.scan, frontEnd.reader, frontEnd.sources, frontEnd.conditions,
+                                            frontEnd.blocks, frontEnd.expander, *this}}};
+    XdataPlacement xdataPlacement;
+    XdataCompiler xdata{{frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter, symbols, compilers.literals,
+                         compilers.constants, compilers.types, emission, fixups, stubs, *this, frontEnd.macros,
+                         links_.programDirectory},
+                        xdataPlacement};
+    CompiledItems later{*this};
+    ParseTimeDirectives parseTimeDirectives{
+        {frontEnd.scan, frontEnd.preprocessorScan, frontEnd.reporter, symbols, frontEnd.status, *this, *this}};
+    TextDirectives textDirectives{{frontEnd.scan, frontEnd.preprocessorDirectives, frontEnd.reporter,
+                                   compilers.literals.Bodies(), frontEnd.sources, *this}};
+    ParserDirectiveHandlers parserHooks{parseState, classes, compilers.directiveExpressions, parseTimeDirectives,
+                                        textDirectives};
+    TopLevelCompiler topLevel{{parseState, util, classes, frontEnd.reporter, frontEnd.scan, *this, frontEnd.macros,
+                               *this, *this, later, links_.environment, links_.board, frontEnd.dispatch.BiosEndJump}};
+    WatchDefinitions watchSeams;
+    CofunctionDefinitions cofunctionSeams;
+    FunctionCompilers functions{{compilers, frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter,
+                                 frontEnd.diagnostics, symbols, tags, parseState, function, emission, fixups,
+                                 directories, stubs, retryEmission, *this, *this, topLevel, *this, *this, *this,
+                                 *this, *this, *this, watchSeams, cofunctionSeams}};
+};

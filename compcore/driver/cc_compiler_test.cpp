@@ -1,0 +1,252 @@
+#include "cc_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "temp_folder.h"
+#include "xerr.h"
+
+namespace {
+
+std::string FixtureDirectory() {
+    const char* data = std::getenv("VLW_TEST_DATA");
+    return std::string(data ? data : "tests/data") + "/target";
+}
+
+class NoBoard final : public BoardInfoSource {
+public:
+    BoardIdentity ReadBoardInfo() override { return {}; }
+    bool CheckIdBlock(const IdBlock&) override { return true; }
+};
+
+class EditorBuffer final : public SourceEditBuffer {
+public:
+    std::string FileName() override { return name; }
+    bool Modified() override { return modified; }
+    void WriteToStream(std::ostream& out) override { out << text; }
+    std::string name;
+    bool modified = true;
+    std::string text;
+};
+
+// A compiler over a copy of the fixture's program directory; the Tarvex
+// BIOS from there, then programs after it.
+class RunCompilationTest : public ::testing::Test {
+protected:
+    RunCompilationTest() {
+        std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
+        compiler.frontEnd.ReadLibraryDirectory(folder.Path());
+        compiler.referenceProgramEntry = false;
+        compiler.outputFileFlags = kOutputFlashLayout;
+    }
+
+    std::string BiosText() {
+        std::ifstream file(folder.Path() + "bios/TarvexBios.c", std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    uint16_t Bios(const std::string& extra = {}) {
+        const uint16_t result = Run(BiosText() + extra, true);
+        programRootCode_ = compiler.emission.slots.RootCodeCache->CurrentAddress();
+        programRootData_ = compiler.emission.slots.RootVarCache->CurrentAddress();
+        return result;
+    }
+    // A program compile keeps the globals of the compiles before it, so each
+    // program here follows a fresh BIOS, as in the harness.
+    uint16_t Program(const std::string& text) {
+        if (Bios() != 1) return 0xFFFF;
+        return Run(text, false);
+    }
+
+    uint16_t Run(const std::string& text, bool bios) {
+        environment.CompilingBios = bios;
+        compiler.mainFile = folder.AddFile(bios ? "bios.c" : "main.c", text);
+        compiler.BeginFile(true);
+        const uint16_t result =
+            compiler.RunCompilation(bios ? 0 : programRootCode_, bios ? 0xDFFF : programRootData_, 0, 0x60);
+        compiler.EndFile();
+        return result;
+    }
+
+    std::string Messages() const {
+        std::string text;
+        for (const sError* e = compiler.frontEnd.diagnostics.list.head.get(); e; e = e->next.get())
+            text += e->message + "\n";
+        return text;
+    }
+    uint8_t ByteAt(ADDR24 address) { return compiler.image.ByteAt(compiler.emission.window.Addr24ToPhysical(address)); }
+
+    TempFolder folder;
+    FrontEndSettings settings;
+    CompilerSettings config;
+    EnvironmentState environment;
+    NoBoard board;
+    NoLineTable lineTable;
+    Compiler compiler{{settings, config, environment, board, lineTable, folder.Path()}};
+    ADDR24 programRootCode_ = 0;
+    ADDR24 programRootData_ = 0;
+};
+
+TEST_F(RunCompilationTest, BiosThenProgramCompileAndTheProgramSeesTheBiosGlobals) {
+    ASSERT_EQ(Bios(), 1) << Messages();
+    EXPECT_EQ(compiler.frontEnd.diagnostics.GetDiagnosticStatus(), 0) << Messages();
+    ASSERT_EQ(Program("#asm\n ld hl, bios_idle\n#endasm\n"), 1) << Messages();
+    EXPECT_EQ(compiler.frontEnd.diagnostics.GetDiagnosticStatus(), 0) << Messages();
+    EXPECT_NE(compiler.symbols.PeekSymbol(compiler.symbols.global, "bios_idle"), nullptr);
+}
+
+TEST_F(RunCompilationTest, ASecondBiosCompileStartsWithoutTheFirstOnesGlobals) {
+    ASSERT_EQ(Bios("#asm\nfirst_only::\n nop\n#endasm\n"), 1) << Messages();
+    ASSERT_NE(compiler.symbols.PeekSymbol(compiler.symbols.global, "first_only"), nullptr);
+    ASSERT_EQ(Bios(), 1) << Messages();
+    EXPECT_EQ(compiler.symbols.PeekSymbol(compiler.symbols.global, "first_only"), nullptr);
+}
+
+TEST_F(RunCompilationTest, ACompilerLimitAnswersZeroAndLeavesTheCachesReset) {
+    ASSERT_EQ(Bios(), 1) << Messages();
+    EXPECT_EQ(Program("#asm\n nop\n nop\n#endasm\n#fatal \"stop\"\n"), 0);
+    const EmitCache& root = *compiler.emission.slots.RootCodeCache;
+    EXPECT_EQ(root.UsedLength(), 0);
+    EXPECT_EQ(root.CurrentAddress(), root.WindowStart());
+    // The next compile runs as usual.
+    EXPECT_EQ(Program("#asm\n nop\n#endasm\n"), 1) << Messages();
+}
+
+TEST_F(RunCompilationTest, XmemCodeEndingOnAnOddAddressGetsOnePaddingByte) {
+    ASSERT_EQ(Bios(), 1) << Messages();
+    const ADDR24 start = compiler.emission.slots.XmemCodeCache->CurrentAddress();
+    ASSERT_EQ(Program("#asm xmem\n nop\n nop\n nop\n#endasm\n"), 1) << Messages();
+    const ADDR24 end = compiler.emission.slots.XmemCodeCache->CurrentAddress();
+    EXPECT_EQ(Addr24Offset(end) - Addr24Offset(start), 4);
+    EXPECT_EQ(ByteAt(end - 1), 0x00);
+}
+
+TEST_F(RunCompilationTest, AModifiedEditorBufferOfTheMainFileIsCompiledInItsPlace) {
+    ASSERT_EQ(Bios(), 1) << Messages();
+    EditorBuffer editor;
+    editor.text = "#asm\nfrom_editor::\n nop\n#endasm\n";
+    compiler.SourceEditFrame = &editor;
+    // The name differs from the main file's in case only.
+    editor.name = folder.Path() + "MAIN.C";
+    ASSERT_EQ(Program("#asm\nfrom_file::\n nop\n#endasm\n"), 1) << Messages();
+    EXPECT_NE(compiler.symbols.PeekSymbol(compiler.symbols.global, "from_editor"), nullptr);
+    EXPECT_EQ(compiler.symbols.PeekSymbol(compiler.symbols.global, "from_file"), nullptr);
+    // Saved, the file is read.
+    editor.modified = false;
+    ASSERT_EQ(Program("#asm\nfrom_file::\n nop\n#endasm\n"), 1) << Messages();
+    EXPECT_NE(compiler.symbols.PeekSymbol(compiler.symbols.global, "from_file"), nullptr);
+}
+
+TEST_F(RunCompilationTest, AnUnreadableMainFileCompilesAsAnEmptyText) {
+    ASSERT_EQ(Bios(), 1) << Messages();
+    environment.CompilingBios = false;
+    compiler.mainFile = folder.Path() + "missing.c";
+    compiler.BeginFile(true);
+    EXPECT_EQ(compiler.RunCompilation(programRootCode_, programRootData_, 0, 0x60), 1);
+    compiler.EndFile();
+    EXPECT_EQ(compiler.frontEnd.diagnostics.GetDiagnosticStatus(), 0) << Messages();
+}
+
+TEST_F(RunCompilationTest, AProgramWithoutMainIsReportedWhenTheEntryIsTaken) {
+    ASSERT_EQ(Bios(), 1) << Messages();
+    compiler.referenceProgramEntry = true;
+    ASSERT_EQ(Program("#asm\n nop\n#endasm\n"), 1);
+    EXPECT_NE(Messages().find("main"), std::string::npos) << Messages();
+    ASSERT_EQ(Program("#asm\nmain::\n ret\n#endasm\n"), 1);
+    EXPECT_EQ(compiler.frontEnd.diagnostics.GetDiagnosticStatus(), 0) << Messages();
+    EXPECT_EQ(compiler.ProgramEntryAddress,
+              compiler.symbols.PeekSymbol(compiler.symbols.global, "main")->address);
+}
+
+TEST_F(RunCompilationTest, TheParameterBlockRecordsTheStackFromStackorg) {
+    ASSERT_EQ(Bios(), 1) << Messages();
+    ASSERT_EQ(Program("#asm\n nop\n#endasm\n"), 1) << Messages();
+    auto bytes = compiler.mmu.ToBytes();
+    EXPECT_EQ(bytes[36], 0x00);
+    EXPECT_EQ(bytes[37], 0xD0);
+    EXPECT_EQ(bytes[38], 0xFF);
+    EXPECT_EQ(bytes[39], 0xDF);
+    ASSERT_EQ(Program("#define STACKORG 0xC000\n#asm\n nop\n#endasm\n"), 1) << Messages();
+    bytes = compiler.mmu.ToBytes();
+    EXPECT_EQ(bytes[36], 0x00);
+    EXPECT_EQ(bytes[37], 0xC0);
+    for (std::size_t i = 64; i < CompilerMmuView::kSize; ++i) EXPECT_EQ(bytes[i], 0) << i;
+}
+
+TEST_F(RunCompilationTest, AGeneratedLineTooLongIsFatalAndTheNextCompileStillAssembles) {
+    ASSERT_EQ(Bios(), 1) << Messages();
+    const std::string longLine = " nop ;" + std::string(1100, 'x');
+    EXPECT_THROW(compiler.generatedLines.EmitAsmLine("%s", longLine.c_str()), xCCErrOvflo);
+    ASSERT_EQ(Program("#asm\nafter_fatal::\n nop\n#endasm\n"), 1) << Messages();
+    EXPECT_EQ(compiler.frontEnd.diagnostics.GetDiagnosticStatus(), 0) << Messages();
+}
+
+}  // namespace
+
+namespace {
+
+class SymbolSettingTest : public RunCompilationTest, public ::testing::WithParamInterface<int16_t> {};
+
+// A symbol table size of 0 or below would leave no room at all.
+TEST_P(SymbolSettingTest, AnyTableSizeSettingCompilesTheBios) {
+    config.sym = GetParam();
+    ASSERT_EQ(Bios(), 1) << Messages();
+    EXPECT_EQ(compiler.frontEnd.diagnostics.GetDiagnosticStatus(), 0) << Messages();
+    EXPECT_NE(compiler.symbols.PeekSymbol(compiler.symbols.global, "bios_idle"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SymbolSettingTest, ::testing::Values<int16_t>(0, -1, 1, 32767));
+
+}  // namespace
+
+namespace {
+
+// Keeps where each source began, as the line table is told.
+class BeginRecorder final : public CompileLineTable {
+public:
+    void LineTableReset() override { begins.clear(); }
+    void LineTableBeginSource(const std::string& file, int line, int column, uint32_t) override {
+        begins.push_back(file.substr(file.find_last_of('/') + 1) + " " + std::to_string(line) + ":" +
+                         std::to_string(column));
+    }
+    void LineTableEndSource(int line, int column, uint32_t) override {
+        ends.push_back(std::to_string(line) + ":" + std::to_string(column));
+    }
+    void LineTableAddStatement(const std::string&, uint16_t, uint16_t, uint32_t) override {}
+    void LineTableWrite(std::ostream&) override {}
+    std::size_t LineTableCount() override { return 0; }
+    void CutLineTable(std::size_t) override {}
+    void LineTableSnapshot() override {}
+    void LineTableRollback() override {}
+    std::vector<std::string> begins;
+    std::vector<std::string> ends;
+};
+
+TEST(CompilerLineTableTest, SourcesBeginOneBasedAndEndAsTheScannerCounts) {
+    TempFolder folder;
+    std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
+    FrontEndSettings settings;
+    CompilerSettings config;
+    EnvironmentState environment;
+    NoBoard board;
+    BeginRecorder table;
+    Compiler compiler({settings, config, environment, board, table, folder.Path()});
+    compiler.frontEnd.ReadLibraryDirectory(folder.Path());
+    compiler.outputFileFlags = kOutputFlashLayout;
+    environment.CompilingBios = true;
+    compiler.mainFile = folder.Path() + "bios/TarvexBios.c";
+    compiler.BeginFile(true);
+    ASSERT_EQ(compiler.RunCompilation(0, 0xDFFF, 0, 0x60), 1);
+    compiler.EndFile();
+    // The main file is read from its first line and column.
+    EXPECT_NE(std::find(table.begins.begin(), table.begins.end(), "TarvexBios.c 1:1"), table.begins.end())
+        << ::testing::PrintToString(table.begins);
+    EXPECT_FALSE(table.ends.empty());
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+#include "cc_fioz8.h"
+
+#include <sys/stat.h>
+
+#include <sstream>
+
+#include "cc_dlp.h"
+#include "cc_dlseg.h"
+#include "clock.h"
+#include "diskpath.h"
+#include "fileaccess.h"
+#include "resources.h"
+#include "xerr.h"
+
+namespace {
+
+constexpr const char* kModule = "compcore/cc_fioz8";
+
+// The folder part of a path, with its trailing separator ("./" for none).
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+bool ExistsReadOnly(const std::string& path) {
+    const std::optional<std::string> found = vl::FindOnDisk(path);
+    if (!found) return false;
+    struct stat info;
+    return stat(found->c_str(), &info) == 0 && S_ISREG(info.st_mode) && !vl::HasReadWriteAccess(*found);
+}
+
+}  // namespace
+
+uint8_t ChooseOutputFileFlags(uint16_t mode, int16_t romc) {
+    if (mode == kCompileToTarget) return kOutputListing | kOutputToBoard | kOutputFlashLayout;
+    switch (romc) {
+        case 0: return kOutputListing | kOutputFlashLayout;
+        case 1: return kOutputListing;
+        case 3: return kOutputListing | kOutputDownloadPackage;
+        default: return kOutputFlashLayout;
+    }
+}
+
+uint16_t BuildRunFlags(const CompilerSettings& s) {
+    uint16_t flags = static_cast<uint16_t>(s.index * 2 + s.ptr * 4 + s.stack * 8 + s.size * 16);
+    if (s.warn >= 1) flags |= kRunSeriousWarnings;
+    if (s.warn == 2) flags |= kRunTrivialWarnings;
+    return flags;
+}
+
+CompileDriver::CompileDriver(const CompileDriverLinks& links)
+    : compiler_(links.compiler),
+      link_(links.link),
+      progress_(links.progress),
+      layout_(links.compiler.Links().config),
+      startup_({compiler_.emission, compiler_.symbols, compiler_.BiosSymbols(), compiler_.frontEnd.reporter,
+                compiler_.memoryMap, layout_, *this, clock_}),
+      mapBuilder_(compiler_.memoryMap, layout_, compiler_.emission, startup_, boardFlags_),
+      listing_({*this, compiler_.Links().config, compiler_.emission, flashBlocks, link_, link_, progress_,
+                compiler_.frontEnd.status}),
+      images_({*this, *this, flashBlocks, compiler_.frontEnd.status}) {
+    compiler_.listing = this;
+    compiler_.imageOutput = &listing_;
+    compiler_.reservePageMap = [this] { return startup_.ReserveZ180PageMap(); };
+}
+
+ADDR24 CompileDriver::XmemCodeRegionStart() const {
+    const OriginDirective* region = compiler_.emission.slots.XmemCodeCache->Region();
+    return region ? region->start : 0;
+}
+
+ADDR24 CompileDriver::RootCodeRegionStart() const {
+    const OriginDirective* region = compiler_.emission.slots.RootCodeCache->Region();
+    return region ? region->start : 0;
+}
+
+const uint8_t* CompileDriver::ParameterBlock() {
+    parameterBlock_ = compiler_.mmu.ToBytes();
+    return parameterBlock_.data();
+}
+
+void CompileDriver::ShowBox(int number) { Status().ShowCompileStatus(1, "%s", GetResourceString(number)); }
+
+void CompileDriver::RestoreRamSettings(uint16_t mode) {
+    if (mode != kCompileToTarget) return;
+    CompilerSettings& c = config();
+    c.rams = savedRam_.rams;
+    c.rame = savedRam_.rame;
+    c.ramg = savedRam_.ramg;
+    c.rome = savedRam_.rome;
+}
+
+// The ".brk" goes to a temporary first and takes its name at the end, so a
+// compile that never gets there leaves the earlier table as it was.
+void CompileDriver::OpenLineTableFile(const std::string& path, PendingOutputFile& brk) {
+    const std::string brkPath = OutputFilePath(compiler_.OutputSource(), "brk");
+    if (ExistsReadOnly(brkPath)) THROW_AT(xFileOpen, kMsgBrkReadOnly, brkPath.c_str());
+    if (!brk.Open(brkPath)) THROW_AT(xFileOpen, kMsgBrkFolder, FolderOf(brkPath).c_str());
+    (void)path;
+}
+
+void CompileDriver::FinishLineTableFile(PendingOutputFile& brk) {
+    if (!brk.get()) return;
+    std::ostringstream text;
+    compiler_.Links().lineTable.LineTableWrite(text);
+    const std::string bytes = text.str();
+    std::fwrite(bytes.data(), 1, bytes.size(), brk.get());
+    brk.Commit();
+}
+
+// The memory map and the parameter block after the run: the root code
+// rounded to its page, the watch code region, the stack, the xmem code.
+void CompileDriver::CompleteMemoryPicture() {
+    MemoryMap& map = compiler_.memoryMap;
+    CompilerMmuView& mmu = compiler_.mmu;
+    const CacheSlots& s = compiler_.emission.slots;
+    map.FirstFreeRootPage = static_cast<uint16_t>((map.RootCodeLastByte + 0xFF) & 0xFF00);
+    map.BelowFirstFreeRootPage = static_cast<uint16_t>(map.FirstFreeRootPage - 1);
+    if (const OriginDirective* watch = s.WatchCodeCache->Region()) {
+        const Addr24Window& window = compiler_.emission.window;
+        mmu.watchCodeStart = Addr24Offset(watch->start);
+        const ADDR24 end = watch->FillsUpward() ? window.Addr24Add(watch->start, watch->size - 2)
+                                                : window.Addr24Add(watch->start, -watch->size);
+        mmu.watchCodeEnd = Addr24Offset(end);
+    }
+    mmu.stackEnd = 0xDFFF;
+    mmu.stackStart = compiler_.StackStartFromMacro();
+    if (const OriginDirective* xmem = s.XmemCodeCache->Region()) {
+        mmu.xmemCodeStart = xmem->start;
+        mmu.xmemCodeEnd = s.XmemCodeCache->CurrentAddress();
+    }
+    // What the Z180's start-up code reads: its stack, and where the
+    // program's root code must end.
+    if (!compiler_.emission.IsTarvex()) {
+        map.StackAreaStart = mmu.stackStart;
+        map.StackAreaEnd = mmu.stackEnd;
+        map.ProgramCodeLimit = compiler_.selection.inputs.RootCodeBound;
+    }
+}
+
+uint16_t CompileDriver::RunFile(const std::string& path, uint16_t mode, uint16_t runFlags, PendingOutputFile& brk) {
+    const bool bios = environment().CompilingBios;
+    const OriginRegions& regions = compiler_.emission.Regions();
+    const ADDR24 rootCode = bios ? compiler_.BiosRootCodeOrigin() : regions.RootAddressToAddr24(Map().AfterStartupArea);
+    const ADDR24 rootData = bios ? compiler_.BiosRootDataOrigin() : regions.RootAddressToAddr24(Map().BelowHeap);
+
+    compiler_.parseState.WatchModeWord = 0;
+    compiler_.biosSwitch.ClearFlags();
+    if (environment().CompileBiosFirst)
+        compiler_.outputFileFlags = static_cast<uint8_t>(compiler_.outputFileFlags & ~(kOutputListing | kOutputToBoard));
+
+    uint16_t run = 0;
+    try {
+        // A main file that cannot be read would compile as an empty text.
+        if (!compiler_.MainInputReadable()) THROW_AT(xFileOpen, kMsgFileNotOpened, path.c_str());
+        OpenLineTableFile(path, brk);
+        run = compiler_.RunCompilation(rootCode, rootData, 0, runFlags);
+    } catch (...) {
+        AfterFailure(mode, brk);
+        throw;
+    }
+    Status().ResumeCompileStatus();
+    FinishLineTableFile(brk);
+    compiler_.EndFile();
+    compiler_.mapFile.MapFileWrite(compiler_.mmu);
+    compiler_.emission.SelectCodeCache(compiler_.emission.slots.RootCodeCache->CurrentAddress());
+    CompleteMemoryPicture();
+
+    uint16_t result = compiler_.frontEnd.diagnostics.GetDiagnosticStatus();
+    const bool failed = run == 0 || compiler_.ListingFailed() || (result & 2) ||
+                        (!bios && startup_.BuildStartupCode(mode, false) == 0);
+    if (failed) return static_cast<uint16_t>(result | 2);
+
+    const MemoryMap& map = Map();
+    if (map.LowestRootDataByte <= map.RootCodeLastByte) {
+        Status().ShowCompileStatus(1, GetResourceString(kMsgRootOverlap),
+                                   static_cast<unsigned>(map.RootCodeLastByte - map.LowestRootDataByte));
+        result |= 2;
+    }
+    if (mode == kCompileToFiles || (compiler_.outputFileFlags & kOutputListing)) result = OutputPhase(path, mode, result);
+    return result;
+}
+
+uint16_t CompileDriver::OutputPhase(const std::string& path, uint16_t mode, uint16_t result) {
+    const uint8_t flags = compiler_.outputFileFlags;
+    const bool bios = environment().CompilingBios;
+    const std::string source = compiler_.OutputSource();
+    listing_.CloseRomListing();
+    if (!(flags & (kOutputListing | kOutputToBoard))) return result;
+
+    const char* imageExtension = (flags & kOutputToBoard) ? "BDL" : config().romc == 1 ? "BPF" : "BIN";
+    DLSegList segments;
+    uint16_t lowKb = 0;
+    if (images_.WriteRomOutputFiles(source, config().cchexf != 0, config().ccsvrm != 0, "ROM",
+                                    (flags & kOutputToBoard) ? "HDL" : "HEX", imageExtension,
+                                    (flags & kOutputDownloadPackage) ? &segments : nullptr, lowKb) != 0) {
+        ShowBox(kMsgOutputFilesFailed);
+        return static_cast<uint16_t>(result | 2);
+    }
+    wroteBin_ = std::string_view(imageExtension) == "BIN";
+
+    DownloadSettings settings;
+    settings.outputFileFlags = flags;
+    settings.biosCodeFlag = compiler_.biosSwitch.BiosCodeMode != 0;
+    settings.compilingBios = bios;
+    settings.targetlessBuild = environment().TargetlessBuildActive;
+    settings.flashKindFlag = FlashKindFlag();
+    settings.useTcp = useTcp;
+    settings.memoryMode = environment().MemoryMode;
+    settings.zeroPadBinFile = zeroPadBinFile;
+    settings.includeBios = environment().IncludeBiosFlag != 0;
+    settings.biosImageEnd = Map().BiosCodeEnd;
+    if (flags & kOutputDownloadPackage) {
+        const auto view = compiler_.mmu.ToBytes();
+        const DownloadPackageInputs package{source, segments, images_.ImageBase(),
+                                            std::span<const uint8_t, kMmuViewSize>(view.data(), kMmuViewSize),
+                                            Map().AfterStartupArea, compiler_.emission.window, bios};
+        if (!WriteDownloadPackage(package, Status())) result |= 2;
+    } else if ((flags & kOutputToBoard) && DownloadApplies(settings)) {
+        const DownloadImage image = DownloadImageOf(images_, lowKb);
+        ProgramDownload download({link_, flashBlocks, progress_, Status(), compiler_.frontEnd.reporter});
+        const DownloadResult done =
+            download.DownloadProgram({source, settings, image, compiler_.mmu, compiler_.emission.window});
+        result = WithDownloadResult(result, done);
+        wroteBin_ = wroteBin_ || done.wroteTargetlessBin;
+    } else if (!bios) {
+        ShowBox(kMsgFilesWritten);
+    }
+    // Only a ".bin" this compile wrote is cut: an older one is left alone.
+    if (!FlashKindFlag() && wroteBin_ &&
+        (mode == kCompileToFiles || (flags & kOutputListing) || environment().TargetlessBuildActive)) {
+        const OriginRegions& regions = compiler_.emission.Regions();
+        images_.WriteSplitImages(source, SplitRegionsOf(regions), regions.SplitCount());
+    }
+    (void)path;
+    return result;
+}
+
+void CompileDriver::AfterFailure(uint16_t mode, PendingOutputFile& brk) {
+    FinishLineTableFile(brk);
+    compiler_.EndFile();
+    compiler_.mapFile.MapFileWrite(compiler_.mmu);
+    compiler_.emission.SelectCodeCache(compiler_.emission.slots.RootCodeCache->CurrentAddress());
+    CompleteMemoryPicture();
+    compiler_.mmu.stackStart = 0xD000;
+    compiler_.mmu.stackEnd = 0xDFFF;
+    Map().StackAreaStart = 0xD000;
+    Map().StackAreaEnd = 0xDFFF;
+    RestoreRamSettings(mode);
+}
+
+uint16_t CompileDriver::CompileFile(const std::string& path, uint16_t mode) {
+    CompilerSettings& c = config();
+    savedRam_ = {c.rams, c.rame, c.ramg, c.rome};
+    wroteBin_ = false;
+    compiler_.mainFile = path;
+    compiler_.BeginFile(compiler_.Links().settings.AssumeTarvexCpu);
+    if (prepareCompile && prepareCompile() != 0)
+        return static_cast<uint16_t>(compiler_.frontEnd.diagnostics.GetDiagnosticStatus() | 2);
+
+    mapBuilder_.InitMemoryMap(0);
+    mapBuilder_.ComputeMemoryMap(0);
+    compiler_.outputFileFlags = ChooseOutputFileFlags(mode, c.romc);
+    Status().ShowCompileStatus(0, "%s",
+                               GetResourceString(mode == kCompileToFiles ? kMsgCompilingToFiles : kMsgCompilingToTarget));
+    const uint16_t runFlags = BuildRunFlags(c);
+    const uint32_t tick = compiler_.Links().settings.IncludeTimeStamp ? CurrentMilliseconds() : 0xFFFFFFFFu;
+    compiler_.mmu.startTick = compiler_.mmu.endTick = tick;
+
+    PendingOutputFile brk;
+    const uint16_t result = RunFile(path, mode, runFlags, brk);
+    RestoreRamSettings(mode);
+    return result;
+}

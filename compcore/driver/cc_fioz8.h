@@ -1,0 +1,146 @@
+// Compiling one file end to end (the BIOS or a program): the processor and
+// the kind of output chosen, the line-table file started, one run of the
+// compiler, the memory picture completed, the root overlap checked, and the
+// outputs written: the listing, the image files, the download package, the
+// download to the board or the targetless image, the split images.
+//
+// One CompileDriver lives beside its Compiler for the life of the process:
+// the image writer keeps the BIOS's bytes from one compile to the next.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "cc_compiler.h"
+#include "cc_download.h"
+#include "cc_flashmap.h"
+#include "cc_rom.h"
+#include "cc_romimage.h"
+#include "cc_startup.h"
+#include "cc_targetlink.h"
+#include "progress.h"
+
+// CompileMode.
+enum : uint16_t {
+    kCompileToTarget = 0,
+    kCompileToFiles = 1,
+};
+
+enum : int {
+    kMsgCompilingToFiles = 133,
+    kMsgCompilingToTarget = 134,
+    kMsgRootOverlap = 503,
+    kMsgBrkReadOnly = 5146,
+    kMsgBrkFolder = 5147,
+};
+
+// OutputFileFlags for a compile of that mode and "romc" setting.
+uint8_t ChooseOutputFileFlags(uint16_t mode, int16_t romc);
+// The run flags that the settings ask for.
+uint16_t BuildRunFlags(const CompilerSettings& settings);
+
+struct CompileDriverLinks {
+    Compiler& compiler;
+    TargetLink& link;
+    vl::ProgressText& progress;
+};
+
+class CompileDriver final : private RomOutputContext,
+                            private ImageOutputContext,
+                            private StartupEnvironment,
+                            private ListingControl {
+public:
+    explicit CompileDriver(const CompileDriverLinks& links);
+    CompileDriver(const CompileDriver&) = delete;
+    CompileDriver& operator=(const CompileDriver&) = delete;
+
+    // The result word: the diagnostics status with 2 added on failure.
+    // xFileOpen 5146 or 5147 when the line-table file cannot be made,
+    // 5023 when the main file cannot be opened; other failures of the
+    // compile pass on after the clean-up.
+    uint16_t CompileFile(const std::string& path, uint16_t mode);
+
+    // Run before every compile; nonzero stops it (the compiler entry's
+    // PrepareCompile). None: always ready.
+    std::function<uint16_t()> prepareCompile;
+
+    // Environment settings and link facts the outputs read.
+    bool zeroPadBinFile = true;
+    bool useTcp = false;
+
+    CompileStatus& Status() { return compiler_.frontEnd.status; }
+    Compiler& TheCompiler() { return compiler_; }
+    FlashBlockMap flashBlocks;
+    RomImageWriter& Images() { return images_; }
+    MemoryMap& Map() { return compiler_.memoryMap; }
+    // The ".bin" this compile wrote (the image writer's or the targetless one).
+    bool WroteBin() const { return wroteBin_; }
+
+private:
+    uint16_t RunFile(const std::string& path, uint16_t mode, uint16_t runFlags, PendingOutputFile& brk);
+    void OpenLineTableFile(const std::string& path, PendingOutputFile& brk);
+    void FinishLineTableFile(PendingOutputFile& brk);
+    void CompleteMemoryPicture();
+    uint16_t OutputPhase(const std::string& path, uint16_t mode, uint16_t result);
+    void RestoreRamSettings(uint16_t mode);
+    void AfterFailure(uint16_t mode, PendingOutputFile& brk);
+    void ShowBox(int number);
+
+    // ---- RomOutputContext ----
+    uint16_t OutputFileFlags() const override { return compiler_.outputFileFlags; }
+    int WatchMode() const override { return compiler_.parseState.WatchModeWord; }
+    bool IncludeBiosFlag() const override { return environment().IncludeBiosFlag != 0; }
+    uint16_t BiosRootCodeEnd() const override { return compiler_.BiosRootCodeEnd; }
+    uint16_t InterruptVectorBase() const override { return compiler_.memoryMap.VectorTableStart; }
+    void CloseBiosImageFile() override {}
+
+    // ---- ImageOutputContext ----
+    bool ZeroPadBinFile() const override { return zeroPadBinFile; }
+    bool FlashKindFlag() const override { return compiler_.parseState.board.FlashKindFlag != 0; }
+    bool CompilingBios() const override { return environment().CompilingBios; }
+    bool UseTcp() const override { return useTcp; }
+    bool IncludeTimeStamp() const override { return compiler_.Links().settings.IncludeTimeStamp; }
+    uint16_t CrcFieldAddress() const override { return compiler_.memoryMap.CrcFieldAddress; }
+    uint16_t TimeStampAddress() const override { return compiler_.memoryMap.TimeStampAddress; }
+    uint16_t BiosXmemOffset() const override { return compiler_.memoryMap.PointerCheckReserve; }
+    ADDR24 XmemCodeRegionStart() const override;
+    ADDR24 RootCodeRegionStart() const override;
+    const Addr24Window& Window() const override { return compiler_.emission.window; }
+
+    // ---- StartupEnvironment ----
+    bool AssumeTarvex() override { return compiler_.Links().settings.AssumeTarvexCpu; }
+    bool NoBouncers() override { return compiler_.emission.IsTarvex() && compiler_.Links().settings.NoBouncers; }
+    bool IncludeTimeStamp() override { return compiler_.Links().settings.IncludeTimeStamp; }
+    bool IncludeBios() override { return environment().IncludeBiosFlag != 0; }
+    bool KillAllMode() override { return compiler_.frontEnd.dispatch.KillAllBiosSymbols != 0; }
+    bool PointerCheckOn() override { return compiler_.Links().config.ptr != 0; }
+    uint16_t OutputKind() override { return compiler_.outputFileFlags; }
+    uint16_t CompilerVersion() override { return GetCompilerVersion(); }
+    const uint8_t* ParameterBlock() override;
+    ADDR24 PageMapAddress() override { return compiler_.emission.IsTarvex() ? 0 : compiler_.PageMapAddress; }
+
+    // ---- ListingControl ----
+    int OpenRomListing(const std::string& mainSourcePath) override { return listing_.OpenRomListing(mainSourcePath); }
+    void CloseRomListing() override { listing_.CloseRomListing(); }
+    void CheckpointRomOutput() override { listing_.CheckpointRomOutput(); }
+    void RollbackRomOutput() override { listing_.RollbackRomOutput(); }
+
+    EnvironmentState& environment() const { return compiler_.Links().environment; }
+    CompilerSettings& config() const { return compiler_.Links().config; }
+
+    Compiler& compiler_;
+    TargetLink& link_;
+    vl::ProgressText& progress_;
+    RecordLayoutSettings<CompilerSettings> layout_;
+    FixedBoardLinkFlags boardFlags_;
+    SystemUtcClock clock_;
+    StartupCode startup_;
+    MemoryMapBuilder mapBuilder_;
+    RomListing listing_;
+    RomImageWriter images_;
+    std::array<uint8_t, CompilerMmuView::kSize> parameterBlock_{};
+    bool wroteBin_ = false;
+    struct RamSettings {
+        int16_t rams, rame, ramg, rome;
+    } savedRam_{};
+};

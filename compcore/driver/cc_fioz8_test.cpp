@@ -1,0 +1,372 @@
+#include "cc_fioz8.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cc_goentry.h"
+#include "temp_folder.h"
+#include "xerr.h"
+
+namespace {
+
+std::string FixtureDirectory() {
+    const char* data = std::getenv("VLW_TEST_DATA");
+    return std::string(data ? data : "tests/data") + "/target";
+}
+
+class NoBoard final : public BoardInfoSource {
+public:
+    BoardIdentity ReadBoardInfo() override { return {}; }
+    bool CheckIdBlock(const IdBlock&) override { return true; }
+};
+
+class NoProgress final : public vl::ProgressText {
+public:
+    void SetText(const std::string&) override {}
+};
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The compiler, its driver and its entry points over a copy of the
+// fixture's program directory. The BIOS is the fixture's; programs are
+// written beside it. Without Include BIOS no start-up code is needed.
+class CompileFileTest : public ::testing::Test {
+protected:
+    CompileFileTest() {
+        std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
+        environment.IncludeBiosFlag = 0;
+        environment.TargetlessBuildActive = true;
+        entry.programDirectory = folder.Path();
+        entry.biosSourcePath = folder.Path() + "bios/TarvexBios.c";
+        compiler.referenceProgramEntry = false;
+    }
+
+    uint16_t CompileBios(uint16_t mode = kCompileToFiles) {
+        environment.CompilingBios = true;
+        compiler.mainFile = entry.biosSourcePath;
+        const uint16_t result = entry.CompileMainProgram(mode);
+        environment.CompilingBios = false;
+        return result;
+    }
+    uint16_t CompileProgram(const std::string& name, const std::string& text, uint16_t mode = kCompileToFiles) {
+        compiler.mainFile = folder.AddFile(name, text);
+        return entry.CompileMainProgram(mode);
+    }
+    std::string Messages() const {
+        std::string text;
+        for (const sError* e = compiler.frontEnd.diagnostics.list.head.get(); e; e = e->next.get())
+            text += e->message + "\n";
+        return text;
+    }
+
+    TempFolder folder;
+    FrontEndSettings settings;
+    CompilerSettings config;
+    EnvironmentState environment;
+    NoBoard board;
+    NoLineTable lineTable;
+    NoTargetLink link;
+    NoProgress progress;
+    vl::RecordingMessageBoxes boxes;
+    vl::ScopedMessageBoxes quiet{boxes};
+    Compiler compiler{{settings, config, environment, board, lineTable, folder.Path()}};
+    CompileDriver driver{{compiler, link, progress}};
+    CompileEntryPoints entry{{driver, boxes}};
+};
+
+struct FlagsCase {
+    uint16_t mode;
+    int16_t romc;
+    uint8_t flags;
+};
+
+TEST(OutputFileFlagsTest, FollowTheModeAndTheRomcSetting) {
+    const FlagsCase cases[] = {{0, 0, 0x31}, {0, 1, 0x31}, {0, 4, 0x31}, {1, 0, 0x11},
+                               {1, 1, 0x10}, {1, 3, 0x12}, {1, 2, 0x01}, {1, 4, 0x01}};
+    for (const FlagsCase& c : cases)
+        EXPECT_EQ(ChooseOutputFileFlags(c.mode, c.romc), c.flags) << c.mode << " " << c.romc;
+}
+
+TEST(RunFlagsTest, WarningLevelsAndChecksBecomeRunFlags) {
+    CompilerSettings s;
+    s.index = 1, s.ptr = 0, s.stack = 1, s.size = 0, s.warn = 1;
+    EXPECT_EQ(BuildRunFlags(s), 0x02 | 0x08 | 0x20);
+    s.warn = 2;
+    EXPECT_EQ(BuildRunFlags(s), 0x02 | 0x08 | 0x60);
+    s.warn = 0;
+    EXPECT_EQ(BuildRunFlags(s), 0x02 | 0x08);
+}
+
+TEST_F(CompileFileTest, TheBiosCompiledToFilesLeavesTheMapTheLineTableAndTheImages) {
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    const std::string base = folder.Path() + "bios/TarvexBios";
+    EXPECT_TRUE(Exists(base + ".map"));
+    EXPECT_TRUE(Exists(base + ".brk"));
+    EXPECT_TRUE(Exists(base + ".BIN"));
+    EXPECT_TRUE(Exists(base + ".HEX"));
+}
+
+TEST_F(CompileFileTest, ASourceErrorLeavesTheMapAndTheLineTableButNoImages) {
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    const uint16_t result = CompileProgram("bad.c", "#asm\n ld q, 1\n#endasm\n");
+    EXPECT_EQ(result, 3) << Messages();
+    EXPECT_TRUE(Exists(folder.Path() + "bad.map"));
+    EXPECT_TRUE(Exists(folder.Path() + "bad.brk"));
+    EXPECT_FALSE(Exists(folder.Path() + "bad.BIN"));
+    EXPECT_FALSE(Exists(folder.Path() + "bad.HEX"));
+}
+
+TEST_F(CompileFileTest, AReadOnlyLineTableFileIsNamedAndNothingIsCompiled) {
+    const std::string brk = folder.AddFile("prog.brk", "old");
+    chmod(brk.c_str(), 0444);
+    try {
+        CompileProgram("prog.c", "#asm\n nop\n#endasm\n");
+        FAIL() << "no exception";
+    } catch (const xFileOpen& e) {
+        EXPECT_EQ(e.MessageNumber(), kMsgBrkReadOnly);
+        EXPECT_EQ(e.FileName(), brk);
+    }
+    EXPECT_FALSE(Exists(folder.Path() + "prog.map"));
+    EXPECT_EQ(ReadFile(brk), "old");
+}
+
+TEST_F(CompileFileTest, AFolderThatTakesNoFilesIsNamed) {
+    const std::string source = folder.AddFile("ro/prog.c", "#asm\n nop\n#endasm\n");
+    chmod((folder.Path() + "ro").c_str(), 0555);
+    compiler.mainFile = source;
+    try {
+        entry.CompileMainProgram(kCompileToFiles);
+        ADD_FAILURE() << "no exception";
+    } catch (const xFileOpen& e) {
+        EXPECT_EQ(e.MessageNumber(), kMsgBrkFolder);
+        EXPECT_EQ(e.FileName(), folder.Path() + "ro/");
+    }
+    chmod((folder.Path() + "ro").c_str(), 0755);
+}
+
+TEST_F(CompileFileTest, AnUnreadableMainFileIsReportedByName) {
+    compiler.mainFile = folder.Path() + "missing.c";
+    try {
+        entry.CompileMainProgram(kCompileToFiles);
+        FAIL() << "no exception";
+    } catch (const xFileOpen& e) {
+        EXPECT_EQ(e.MessageNumber(), kMsgFileNotOpened);
+        EXPECT_EQ(e.FileName(), folder.Path() + "missing.c");
+    }
+    EXPECT_FALSE(Exists(folder.Path() + "missing.brk"));
+}
+
+TEST_F(CompileFileTest, AListingThatCannotBeCreatedFailsTheCompile) {
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    // A folder in the listing's place: no file can be made there.
+    std::filesystem::create_directories(folder.Path() + "prog.rom");
+    const uint16_t result = CompileProgram("prog.c", "#asm\n nop\n#endasm\n");
+    EXPECT_NE(result & 2, 0);
+    EXPECT_FALSE(Exists(folder.Path() + "prog.BIN"));
+}
+
+TEST_F(CompileFileTest, WithoutALibraryDirectoryFileNothingIsCompiled) {
+    std::filesystem::remove(folder.Path() + "Lib.dir");
+    const uint16_t result = CompileProgram("prog.c", "#asm\n nop\n#endasm\n");
+    EXPECT_EQ(result, 2);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find("4028"), std::string::npos);
+    EXPECT_NE(boxes.shown[0].text.find("LIB.DIR"), std::string::npos) << boxes.shown[0].text;
+    EXPECT_EQ(compiler.frontEnd.diagnostics.list.head, nullptr);
+    EXPECT_FALSE(Exists(folder.Path() + "prog.brk"));
+}
+
+TEST_F(CompileFileTest, ABiosWithAnErrorStopsTheProgramAndTheMainFileComesBack) {
+    folder.AddFile("bios/TarvexBios.c", ReadFile(entry.biosSourcePath) + "#asm\n ld q, 1\n#endasm\n");
+    environment.CompileBiosFirst = true;
+    const std::string program = folder.AddFile("prog.c", "#asm\n nop\n#endasm\n");
+    compiler.mainFile = program;
+    const uint16_t result = entry.CompileMainProgram(kCompileToFiles);
+    EXPECT_NE(result & 2, 0);
+    EXPECT_EQ(compiler.mainFile, program);
+    EXPECT_FALSE(environment.CompilingBios);
+    EXPECT_FALSE(Exists(folder.Path() + "prog.brk"));
+}
+
+TEST_F(CompileFileTest, TheBiosCompiledFirstThenTheProgram) {
+    environment.CompileBiosFirst = true;
+    const uint16_t result = CompileProgram("prog.c", "#asm\n ld hl, bios_idle\n#endasm\n");
+    EXPECT_EQ(result, 0) << Messages();
+    EXPECT_FALSE(environment.CompileBiosFirst);
+    EXPECT_TRUE(Exists(folder.Path() + "prog.BIN"));
+    // The BIOS compiled first writes no listing and no images.
+    EXPECT_FALSE(Exists(folder.Path() + "bios/TarvexBios.BIN"));
+}
+
+TEST_F(CompileFileTest, OutputsGoToTheOutputFolderWhenOneIsGiven) {
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    std::filesystem::create_directories(folder.Path() + "out");
+    compiler.outputFolder = folder.Path() + "out";
+    ASSERT_EQ(CompileProgram("prog.c", "#asm\n nop\n#endasm\n"), 0) << Messages();
+    EXPECT_TRUE(Exists(folder.Path() + "out/prog.map"));
+    EXPECT_TRUE(Exists(folder.Path() + "out/prog.brk"));
+    EXPECT_TRUE(Exists(folder.Path() + "out/prog.BIN"));
+    EXPECT_FALSE(Exists(folder.Path() + "prog.map"));
+}
+
+TEST(OutputSourcePathTest, OnlyTheFileNamePartChanges) {
+    EXPECT_EQ(OutputFilePath(OutputSourcePath("/w/proj.v2/main", ""), "map"), "/w/proj.v2/main.map");
+    EXPECT_EQ(OutputFilePath(OutputSourcePath("/w/proj.v2/main.c", "/out"), "brk"), "/out/main.brk");
+    EXPECT_EQ(OutputFilePath(OutputSourcePath("C\\src\\main.c", "/out/"), "HEX"), "/out/main.HEX");
+}
+
+TEST_F(CompileFileTest, TheBiosBuildSnapshotAnswersChangesOnce) {
+    EXPECT_NE(entry.HaveBiosBuildSettingsChanged(), 0);
+    EXPECT_EQ(entry.HaveBiosBuildSettingsChanged(), 0);
+    entry.project.inRam = 1;
+    EXPECT_NE(entry.HaveBiosBuildSettingsChanged(), 0);
+    EXPECT_EQ(entry.HaveBiosBuildSettingsChanged(), 0);
+    // With Use BIOS File off, the BIOS file's name does not count.
+    entry.project.biosFile = "other.c";
+    EXPECT_EQ(entry.HaveBiosBuildSettingsChanged(), 0);
+    entry.project.useBiosFile = 1;
+    EXPECT_NE(entry.HaveBiosBuildSettingsChanged(), 0);
+    entry.project.biosFile = "OTHER.C";
+    EXPECT_EQ(entry.HaveBiosBuildSettingsChanged(), 0);
+}
+
+TEST_F(CompileFileTest, OnlyALibraryTheBiosUsedCountsAsChanged) {
+    ASSERT_EQ(entry.PrepareCompilerEnvironment(), 0);
+    EXPECT_EQ(entry.HaveLibrariesChanged(), 0);
+    const std::string library = folder.Path() + "lib/Routines.lib";
+    auto touch = [&] {
+        const auto later = std::filesystem::last_write_time(library) + std::chrono::seconds(5);
+        std::ofstream(library, std::ios::app) << "\n";
+        std::filesystem::last_write_time(library, later);
+    };
+    touch();
+    EXPECT_EQ(entry.HaveLibrariesChanged(), 0);
+    environment.CompilingBios = true;
+    entry.NoteBiosLibrary("Routines.lib");
+    environment.CompilingBios = false;
+    touch();
+    EXPECT_EQ(entry.HaveLibrariesChanged(), 1);
+    std::filesystem::remove(folder.Path() + "Lib.dir");
+    EXPECT_EQ(entry.HaveLibrariesChanged(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class Z180BiosTest : public CompileFileTest {
+protected:
+    Z180BiosTest() { settings.AssumeTarvexCpu = false; }
+    const OriginDirective* Region(const std::string& name) {
+        for (const auto& region : compiler.emission.Regions().List())
+            if (region->name == name) return region.get();
+        return nullptr;
+    }
+};
+
+TEST_F(Z180BiosTest, TheBiosGetsRegionsForRootCodeRootDataAndXmemCode) {
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    const OriginDirective* code = Region("rootcode");
+    const OriginDirective* data = Region("rootdata");
+    const OriginDirective* xmem = Region("xmemcode");
+    ASSERT_TRUE(code && data && xmem);
+    const OriginRegions& regions = compiler.emission.Regions();
+    EXPECT_EQ(regions.LowEnd(*code), 0x0000u);
+    EXPECT_EQ(Addr24Offset(regions.HighEnd(*code)), 0xCFFF);
+    EXPECT_EQ(data->start, 0xD000u);
+    EXPECT_FALSE(data->FillsUpward());
+    EXPECT_EQ(compiler.emission.window.Addr24ToPhysical(xmem->start), 0xD000u);
+    EXPECT_EQ(xmem->size, 0x100000 - 0xD000);
+}
+
+TEST_F(Z180BiosTest, XmemCodeInTheBiosNeedsNoDirective) {
+    const std::string bios = ReadFile(entry.biosSourcePath);
+    folder.AddFile("bios/TarvexBios.c", bios + "#asm xmem\nbios_far::\n nop\n nop\n#endasm\n");
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    EXPECT_EQ(Messages(), "");
+    const symbol* far = compiler.symbols.PeekSymbol(compiler.symbols.global, "bios_far");
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(compiler.emission.window.Addr24ToPhysical(far->address), 0xD000u);
+}
+
+TEST_F(Z180BiosTest, ThePointerCheckPageMapLiesInRootData) {
+    config.ptr = 1;
+    environment.IncludeBiosFlag = 1;
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    ASSERT_NE(compiler.PageMapAddress, 0u);
+    EXPECT_LT(Addr24Offset(compiler.PageMapAddress), 0xD000);
+    EXPECT_EQ(Addr24Offset(compiler.PageMapAddress) & 0xFF, 0);
+    // Root variables go on below it.
+    EXPECT_LT(Addr24Offset(compiler.emission.slots.RootVarCache->CurrentAddress()),
+              Addr24Offset(compiler.PageMapAddress));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompileFileTest, RootCodeReachingRootDataIsReportedAndTheImagesAreStillWritten) {
+    std::string nops;
+    for (int i = 0; i < 0x11; ++i) nops += " nop\n";
+    folder.AddFile("bios/TarvexBios.c", "#rcodorg rootcode 0x0 0x6000 0x100 apply\n"
+                                        "#rvarorg rootdata 0x0 0x60FF 0x200 apply\n"
+                                        "#asm\n" + nops + "#endasm\nchar filler[0x100];\n");
+    vl::RecordingMessageBoxes shown;
+    vl::ScopedMessageBoxes install{shown};
+    const uint16_t result = CompileBios();
+    std::string texts;
+    for (const auto& box : shown.shown) texts += box.text + "\n";
+    EXPECT_EQ(driver.Map().RootCodeLastByte, 0x6010) << Messages();
+    EXPECT_EQ(driver.Map().LowestRootDataByte, 0x6000);
+    EXPECT_NE(result & 2, 0);
+    EXPECT_NE(texts.find("503"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("16 bytes"), std::string::npos) << texts;
+    EXPECT_TRUE(Exists(folder.Path() + "bios/TarvexBios.BIN"));
+}
+
+}  // namespace
+
+namespace {
+
+// A BIOS whose root code goes on in a second region marked for splitting,
+// on a board whose flash takes the image cut in pieces (code in RAM).
+class SplitImageTest : public CompileFileTest {
+protected:
+    SplitImageTest() {
+        entry.project.inRam = 1;
+        folder.AddFile("bios/TarvexBios.c", "#rcodorg rootcode 0x0 0x0000 0x100 apply\n"
+                                            "#rcodorg more 0x0 0x1000 0x100 follows rootcode splitbin\n"
+                                            "#xcodorg xmemcode 0x10 0xE000 0x1000 apply\n"
+                                            "#rvarorg rootdata 0x0 0xDFFF 0x1000 apply\n"
+                                            "#asm\n nop\n#endasm\n");
+        piece = folder.AddFile("bios/TarvexBios0.bin", "old piece");
+        folder.AddFile("bios/TarvexBios.bin", "old image");
+    }
+    std::string piece;
+};
+
+TEST_F(SplitImageTest, AnImageThisCompileDidNotWriteIsNotCut) {
+    config.romc = 1;
+    ASSERT_EQ(CompileBios() & 2, 0) << Messages();
+    EXPECT_TRUE(Exists(folder.Path() + "bios/TarvexBios.BPF"));
+    EXPECT_EQ(ReadFile(piece), "old piece");
+}
+
+TEST_F(SplitImageTest, TheImageThisCompileWroteIsCut) {
+    config.romc = 0;
+    ASSERT_EQ(CompileBios() & 2, 0) << Messages();
+    EXPECT_NE(ReadFile(piece), "old piece");
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "cc_goentry.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "cc_lib.h"
+#include "diskpath.h"
+#include "resources.h"
+#include "xerr.h"
+
+namespace {
+
+constexpr std::size_t kLibraryMessageLimit = 64;
+constexpr std::size_t kCaptionLimit = 32;
+
+bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+    });
+}
+
+std::string AfterLastSeparator(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+CompileEntryPoints::CompileEntryPoints(const CompileEntryLinks& links)
+    : BiosLibraryList(links.driver.TheCompiler().biosLibraries),
+      driver_(links.driver),
+      compiler_(links.driver.TheCompiler()),
+      boxes_(links.boxes),
+      progressBox_(links.progressBox) {
+    driver_.prepareCompile = [this] { return PrepareCompile(); };
+}
+
+std::string CompileEntryPoints::LibraryDirectoryFile() const {
+    return DefaultLibraryDirectoryFile(programDirectory, compiler_.Links().settings);
+}
+
+// The settings file was read by the owner before the first compile; what
+// is left is the library directory, tried again until it was read once.
+uint16_t CompileEntryPoints::PrepareCompilerEnvironment() {
+    if (CompilerSetupState == SetupState::SettingsRead) {
+        compiler_.frontEnd.libraryIndexes.CreateLibraryIndexes();
+        if (compiler_.frontEnd.ReadLibraryDirectory(programDirectory) == 0) CompilerSetupState = SetupState::Ready;
+    }
+    return CompilerSetupState == SetupState::Ready ? 0 : 1;
+}
+
+uint16_t CompileEntryPoints::PrepareCompile() {
+    compiler_.frontEnd.reporter.Reset();
+    try {
+        if (compiler_.Links().environment.CompilingBios && CompilerSetupState == SetupState::Ready)
+            compiler_.frontEnd.ReadLibraryDirectory(programDirectory);
+        return PrepareCompilerEnvironment();
+    } catch (const xErr&) {
+        return 1;
+    }
+}
+
+void CompileEntryPoints::ForceBiosReload() {
+    BiosReloadFlag = true;
+    EnvironmentState& environment = compiler_.Links().environment;
+    environment.CompilingBios = false;
+    environment.CompileBiosFirst = false;
+    if (progressBox_ && progressBox_->IsShown()) progressBox_->Hide();
+}
+
+uint16_t CompileEntryPoints::CheckBits() const {
+    const CompilerSettings& c = compiler_.Links().config;
+    return static_cast<uint16_t>(c.index * 2 + c.ptr * 4 + c.stack * 8 + c.size * 16);
+}
+
+void CompileEntryPoints::SaveBiosBuildSettings() {
+    biosSnapshot = {CheckBits(), project.inRam, project.useBiosFile, project.biosFile};
+}
+
+uint8_t CompileEntryPoints::HaveBiosBuildSettingsChanged() {
+    const bool unchanged = biosSnapshot.checkBits == CheckBits() && biosSnapshot.inRam == project.inRam &&
+                           biosSnapshot.useBiosFile == project.useBiosFile &&
+                           (!project.useBiosFile || SameTextIgnoringCase(biosSnapshot.biosFile, project.biosFile));
+    if (unchanged) return 0;
+    SaveBiosBuildSettings();
+    return 1;
+}
+
+uint8_t CompileEntryPoints::HaveLibrariesChanged() {
+    const std::optional<std::string> found = vl::FindOnDisk(LibraryDirectoryFile());
+    if (!found) return 1;
+    LibraryIndexes& indexes = compiler_.frontEnd.libraryIndexes;
+    if (FileTimestampChanged(found->c_str(), indexes.DirectoryFileTime, compiler_.frontEnd.libraryLinks)) {
+        indexes.DirectoryFileTime = 0;
+        compiler_.frontEnd.ReadLibraryDirectory(programDirectory);
+    }
+    MLibMaster* index = indexes.ModuleIndex.get();
+    if (!index) return 0;
+    uint8_t answer = 0;
+    index->libraries.ForEachElement([&](MLibEntry* library) {
+        if (answer) return;
+        const std::string name = AfterLastSeparator(library->path.Text());
+        const bool usedByBios =
+            std::find(BiosLibraryList.begin(), BiosLibraryList.end(), name) != BiosLibraryList.end();
+        if (usedByBios && library->IsOutOfDate(compiler_.frontEnd.libraryLinks)) answer = 1;
+    });
+    return answer;
+}
+
+void CompileEntryPoints::NoteBiosLibrary(const std::string& name) {
+    if (!compiler_.Links().environment.CompilingBios) return;
+    const std::string upper = UpperCased(AfterLastSeparator(name));
+    if (std::find(BiosLibraryList.begin(), BiosLibraryList.end(), upper) == BiosLibraryList.end())
+        BiosLibraryList.push_back(upper);
+}
+
+void CompileEntryPoints::ReportNoLibraryDirectory(const std::string& file) {
+    std::string format = ResourceText(kMsgNoLibraryDirectory, kLibraryMessageLimit);
+    char text[1024];
+    std::snprintf(text, sizeof text, format.c_str(), file.c_str());
+    compiler_.frontEnd.diagnostics.ClearDiagnostics();
+    if (progressBox_ && progressBox_->IsShown()) progressBox_->Hide();
+    boxes_.Show({nullptr, text, ResourceText(kMsgErrorCaption, kCaptionLimit), vl::BoxKind::Error, vl::BoxButtons::Ok});
+}
+
+uint16_t CompileEntryPoints::CompileMainProgram(uint16_t mode) {
+    const std::string directoryFile = LibraryDirectoryFile();
+    if (!vl::FindOnDisk(directoryFile)) {
+        ReportNoLibraryDirectory(directoryFile);
+        return 2;
+    }
+    EnvironmentState& environment = compiler_.Links().environment;
+    environment.MemoryMode = project.inRam;
+    CompileStatus& status = compiler_.frontEnd.status;
+
+    if (environment.CompileBiosFirst) {
+        // The program's main file and editor come back however the BIOS's
+        // compile ends.
+        struct BiosInPlace {
+            Compiler& compiler;
+            EnvironmentState& environment;
+            CompileStatus& status;
+            std::string mainFile = compiler.mainFile;
+            SourceEditBuffer* editor = compiler.SourceEditFrame;
+            ~BiosInPlace() {
+                status.ResumeCompileStatus();
+                compiler.SourceEditFrame = editor;
+                compiler.mainFile = mainFile;
+                environment.CompilingBios = false;
+            }
+        };
+        uint16_t result = 0;
+        {
+            BiosInPlace saved{compiler_, environment, status};
+            compiler_.SourceEditFrame = nullptr;
+            environment.CompilingBios = true;
+            status.SuppressCompileStatus();
+            result = driver_.CompileFile(biosSourcePath, mode);
+        }
+        if (result & 2) return result;
+    }
+    if (progressBox_ && !progressBox_->IsShown()) progressBox_->Show(true, "", "");
+    if (environment.CompilingBios) BiosLibraryList.clear();
+    environment.CompileBiosFirst = false;
+    status.ResumeCompileStatus();
+    return driver_.CompileFile(compiler_.mainFile, mode);
+}

@@ -1,0 +1,85 @@
+// The compiler's entry points for the environment's compile commands: the
+// set-up before each compile, the BIOS compiled first when asked, then the
+// main program; and the state that decides whether the BIOS must be built
+// and loaded again (the reload flag, the settings the BIOS was last built
+// with, the libraries it used).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cc_fioz8.h"
+#include "msgbox.h"
+
+enum : int {
+    kMsgNoLibraryDirectory = 4028,
+};
+
+// The project's options that a BIOS build depends on (as the project file loads them).
+struct BiosProjectOptions {
+    uint16_t inRam = 0;
+    uint8_t useBiosFile = 0;
+    std::string biosFile;
+};
+
+// The settings the BIOS was last built with.
+struct BiosBuildSnapshot {
+    uint16_t checkBits = 0;  // index * 2 + ptr * 4 + stack * 8 + size * 16
+    uint16_t inRam = 0;
+    uint8_t useBiosFile = 0;
+    std::string biosFile;
+};
+
+struct CompileEntryLinks {
+    CompileDriver& driver;
+    vl::MessageBoxes& boxes;
+    vl::ProgressBox* progressBox = nullptr;  // optional: shown around the program's compile
+};
+
+class CompileEntryPoints {
+public:
+    explicit CompileEntryPoints(const CompileEntryLinks& links);
+
+    // Reads the library directory when it has not been read yet (and again
+    // for a BIOS compile); 0 ready, 1 no directory file or a failure.
+    uint16_t PrepareCompilerEnvironment();
+    uint16_t PrepareCompile();
+
+    // The BIOS first when CompileBiosFirst is set, then the main file.
+    // 2 (after message 4028) when the library directory file is missing.
+    uint16_t CompileMainProgram(uint16_t mode);
+
+    void SetBiosReloadNeeded(bool needed) { BiosReloadFlag = needed; }
+    bool IsBiosReloadNeeded() const { return BiosReloadFlag; }
+    void ForceBiosReload();
+    void SaveBiosBuildSettings();
+    // Nonzero when a BIOS-relevant setting differs from the snapshot, which
+    // then takes the current values.
+    uint8_t HaveBiosBuildSettingsChanged();
+    // 1 when a library the BIOS used changed or the directory file is missing.
+    uint8_t HaveLibrariesChanged();
+    // Notes a library named by "#use" while the BIOS compiles (upper case, once).
+    void NoteBiosLibrary(const std::string& name);
+
+    // The environment's paths: the program directory (with the library
+    // directory file) and the BIOS source of the main window.
+    std::string programDirectory;
+    std::string biosSourcePath;
+    BiosProjectOptions project;
+
+    bool BiosReloadFlag = false;
+    BiosBuildSnapshot biosSnapshot;
+    std::vector<std::string>& BiosLibraryList;  // the compiler's, which "#use" fills
+
+private:
+    enum class SetupState { NotStarted, SettingsRead, Ready };
+    std::string LibraryDirectoryFile() const;
+    uint16_t CheckBits() const;
+    void ReportNoLibraryDirectory(const std::string& file);
+
+    CompileDriver& driver_;
+    Compiler& compiler_;
+    vl::MessageBoxes& boxes_;
+    vl::ProgressBox* progressBox_;
+    SetupState CompilerSetupState = SetupState::SettingsRead;
+};

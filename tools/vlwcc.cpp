@@ -1,0 +1,325 @@
+// vlwcc: compiles the BIOS and then a program to files, as the environment's
+// compile command does for a board that is not attached, but without a
+// link. A test aid over the real compile driver.
+//
+//   vlwcc [--cpu z180|tarvex] [--bios FILE] [--libdir FILE] [--out DIR] [-D NAME[=VALUE]]... FILE
+//
+// --cpu     the processor ("Assume Tarvex CPU"); tarvex when not given
+// --bios    the BIOS source; else bios/TarvexBios.c in the program directory
+// --libdir  the library directory file; else the program directory's "Lib.dir"
+// --out     where every output goes (made when missing); else FILE's folder
+// -D        a project define (value 1 when none is given)
+//
+// The settings file is read as the environment reads it and never written;
+// the listing is kept. The project is the factory one: the BIOS included,
+// code in flash, board 0x0101 at 29491200 Hz with 128 KB RAM and 256 KB flash.
+// Diagnostics go to standard error as "kind file:line:column: text", message
+// boxes as "vlwcc: text"; standard output tells each compile's result and
+// then the files in DIR.
+//
+// Exit status: 0; 1 when a compile failed; 2 for a wrong command, a missing
+// FILE, BIOS or library directory file, a file that cannot be opened, or a
+// DIR that cannot be made.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appglobals.h"
+#include "cc_go.h"
+#include "cc_goentry.h"
+#include "diskpath.h"
+#include "line_table.h"
+#include "msgbox.h"
+#include "mvstring.h"
+#include "resources.h"
+#include "xerr.h"
+
+namespace {
+
+struct Options {
+    bool tarvex = true;
+    std::string bios;
+    std::string libdir;
+    std::string out;
+    std::vector<std::pair<std::string, std::string>> defines;
+    std::string file;
+};
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: vlwcc [--cpu z180|tarvex] [--bios FILE] [--libdir FILE] [--out DIR] [-D NAME[=VALUE]]... "
+                 "FILE\n");
+    return 2;
+}
+
+void AddDefine(Options& options, const std::string& definition) {
+    const std::size_t equals = definition.find('=');
+    if (equals == std::string::npos)
+        options.defines.emplace_back(definition, "1");
+    else
+        options.defines.emplace_back(definition.substr(0, equals), definition.substr(equals + 1));
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool takesValue = argument == "--cpu" || argument == "--bios" || argument == "--libdir" ||
+                                argument == "--out" || argument == "-D";
+        if (takesValue) {
+            if (++i == argc) return false;
+            const std::string value = argv[i];
+            if (argument == "--cpu") {
+                if (value != "z180" && value != "tarvex") return false;
+                options.tarvex = value == "tarvex";
+            } else if (argument == "--bios") {
+                options.bios = value;
+            } else if (argument == "--libdir") {
+                options.libdir = value;
+            } else if (argument == "--out") {
+                options.out = value;
+            } else {
+                AddDefine(options, value);
+            }
+        } else if (argument.rfind("-D", 0) == 0 && argument.size() > 2) {
+            AddDefine(options, argument.substr(2));
+        } else if (argument.empty() || argument[0] == '-' || !options.file.empty()) {
+            return false;
+        } else {
+            options.file = argument;
+        }
+    }
+    return !options.file.empty();
+}
+
+std::string WithoutDirectory(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+const char* KindName(int16_t kind) {
+    switch (kind) {
+        case kDiagnosticError: return "error";
+        case kDiagnosticSeriousWarning: return "serious warning";
+        case kDiagnosticTrivialWarning: return "trivial warning";
+        default: return "note";
+    }
+}
+
+// The entry's text without the file name and kind that the list composed in.
+std::string EntryText(const sError& entry) {
+    char prefix[512];
+    const int format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
+    std::snprintf(prefix, sizeof prefix, GetResourceString(format), WithoutDirectory(entry.file).c_str(), "");
+    if (entry.message.rfind(prefix, 0) == 0) return entry.message.substr(std::strlen(prefix));
+    return entry.message;
+}
+
+void PrintDiagnostics(const Diagnostics& diagnostics) {
+    for (const sError* e = diagnostics.list.head.get(); e; e = e->next.get())
+        std::fprintf(stderr, "%s %s:%d:%d: %s\n", KindName(e->kind), WithoutDirectory(e->file).c_str(), e->line,
+                     e->column, EntryText(*e).c_str());
+}
+
+// Message boxes on standard error, under the tool's name.
+class ToolBoxes final : public vl::MessageBoxes {
+public:
+    int Show(const vl::MessageBoxRequest& request) override {
+        std::fprintf(stderr, "vlwcc: %s\n", request.text.c_str());
+        return request.buttons == vl::BoxButtons::Ok ? vl::kAnswerOk : vl::kAnswerNo;
+    }
+};
+
+class NoBoard final : public BoardInfoSource {
+public:
+    BoardIdentity ReadBoardInfo() override { return {}; }
+    bool CheckIdBlock(const IdBlock&) override { return true; }
+};
+
+class NoProgress final : public vl::ProgressText {
+public:
+    void SetText(const std::string&) override {}
+};
+
+// The link room's line table behind the driver's seam. The table needs the
+// compilation's window, so it is made once the compiler exists; the driver
+// has already made a source's start 1-based. Whatever is still pending when
+// the table is written belongs to the finished compile and is committed.
+class ToolLineTable final : public CompileLineTable {
+public:
+    void Bind(const Addr24Window& window) { table_ = std::make_unique<LineTable>(window); }
+    void LineTableReset() override { table_->LineTableReset(); }
+    void LineTableBeginSource(const std::string& file, int line, int column, uint32_t address) override {
+        table_->LineTableBeginSource(file.c_str(), static_cast<uint16_t>(line), static_cast<uint16_t>(column),
+                                     address);
+    }
+    void LineTableEndSource(int line, int column, uint32_t address) override {
+        table_->LineTableEndSource(static_cast<uint16_t>(line), static_cast<uint16_t>(column), address);
+    }
+    void LineTableAddStatement(const std::string& file, uint16_t line, uint16_t column, uint32_t address) override {
+        table_->LineTableAddStatement(file.c_str(), line, column, address);
+    }
+    void LineTableWrite(std::ostream& out) override {
+        table_->LineTableSnapshot();
+        table_->LineTableWrite(out);
+    }
+    std::size_t LineTableCount() override { return table_->LineTableRecordCount(); }
+    void CutLineTable(std::size_t count) override { table_->LineTableCutRecords(count); }
+    void LineTableSnapshot() override { table_->LineTableSnapshot(); }
+    void LineTableRollback() override { table_->LineTableRollback(); }
+
+private:
+    std::unique_ptr<LineTable> table_;
+};
+
+void ListOutputs(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::printf("files in %s:\n", WithoutDirectory(folder.substr(0, folder.size() - 1)).c_str());
+    for (const std::string& name : names) std::printf("  %s\n", name.c_str());
+}
+
+class CompileRun {
+public:
+    explicit CompileRun(const Options& options) : options_(options) {}
+    int Run();
+
+private:
+    bool SetUp();
+
+    const Options& options_;
+    std::string programDirectory_;
+    std::string libraryDirectory_;  // the folder of the library directory file
+    std::string biosPath_;
+    std::string outFolder_;
+    FrontEndSettings settings_;
+    CompilerSettings config_;
+    EnvironmentState environment_;
+    NoBoard board_;
+    ToolLineTable lineTable_;
+    NoTargetLink link_;
+    NoProgress progress_;
+    ToolBoxes boxes_;
+};
+
+// The factory project and the environment's settings; false (after a
+// message) when a file the run needs is missing.
+bool CompileRun::SetUp() {
+    programDirectory_ = vl::FindProgramDirectory();
+    settings_.AssumeTarvexCpu = options_.tarvex;
+    if (!options_.libdir.empty()) {
+        const std::string libdir = vl::WithForwardSlashes(options_.libdir);
+        if (!vl::FindOnDisk(libdir)) {
+            std::fprintf(stderr, "vlwcc: no library directory file %s\n", options_.libdir.c_str());
+            return false;
+        }
+        settings_.DefaultLibDir = WithoutDirectory(libdir);
+        libraryDirectory_ = vl::WithForwardSlashes(std::filesystem::absolute(FolderOf(libdir)).string());
+        if (libraryDirectory_.back() != '/') libraryDirectory_ += '/';
+    } else {
+        libraryDirectory_ = programDirectory_;
+        if (!vl::FindOnDisk(DefaultLibraryDirectoryFile(programDirectory_, settings_))) {
+            std::fprintf(stderr, "vlwcc: no library directory file %s in %s\n", settings_.DefaultLibDir.c_str(),
+                         programDirectory_.c_str());
+            return false;
+        }
+    }
+    biosPath_ = options_.bios.empty() ? programDirectory_ + "bios/TarvexBios.c" : vl::WithForwardSlashes(options_.bios);
+    const std::optional<std::string> bios = vl::FindOnDisk(biosPath_);
+    if (!bios) {
+        std::fprintf(stderr, "vlwcc: no BIOS %s\n", biosPath_.c_str());
+        return false;
+    }
+    biosPath_ = *bios;
+    if (!vl::FindOnDisk(options_.file)) {
+        std::fprintf(stderr, "vlwcc: no file %s\n", options_.file.c_str());
+        return false;
+    }
+    outFolder_ = options_.out.empty() ? FolderOf(vl::WithForwardSlashes(options_.file)) : options_.out;
+    std::error_code failed;
+    std::filesystem::create_directories(outFolder_, failed);
+    if (!std::filesystem::is_directory(outFolder_)) {
+        std::fprintf(stderr, "vlwcc: cannot make the folder %s\n", outFolder_.c_str());
+        return false;
+    }
+    if (outFolder_.back() != '/') outFolder_ += '/';
+
+    vl::AppGlobals globals;
+    vl::RecordStartupDirectories(globals);
+    CompilerEntry entry(config_);
+    entry.ReadSettingsFile(ConfigDirectoriesOf(globals));
+    config_.ccsvrm = 1;
+
+    environment_.IncludeBiosFlag = 1;
+    environment_.MemoryMode = 0;
+    environment_.TargetlessBuildActive = true;
+    environment_.targetless = {0x0101, options_.tarvex ? 2100 : 2000, 29491200, 128, 256, "factory"};
+    return true;
+}
+
+int CompileRun::Run() {
+    if (!SetUp()) return 2;
+    vl::ScopedMessageBoxes installed(boxes_);
+    Compiler compiler({settings_, config_, environment_, board_, lineTable_, libraryDirectory_});
+    lineTable_.Bind(compiler.emission.window);
+    CompileDriver driver({compiler, link_, progress_});
+    CompileEntryPoints entry({driver, boxes_});
+    entry.programDirectory = libraryDirectory_;
+    entry.biosSourcePath = biosPath_;
+    compiler.outputFolder = outFolder_;
+    for (const auto& [name, value] : options_.defines) compiler.projectDefines[name] = value;
+
+    int status = 0;
+    try {
+        const auto compileOne = [&](const std::string& path, bool bios) {
+            driver.flashBlocks.ClearFlashBlockMap();
+            environment_.CompilingBios = bios;
+            compiler.mainFile = path;
+            const uint16_t result = entry.CompileMainProgram(kCompileToTarget);
+            environment_.CompilingBios = false;
+            PrintDiagnostics(compiler.frontEnd.diagnostics);
+            std::printf("%s: result %u\n", bios ? "bios" : "program", result);
+            return result;
+        };
+        if (compileOne(biosPath_, true) & 2) {
+            status = 1;
+        } else if (compileOne(*vl::FindOnDisk(options_.file), false) & 2) {
+            status = 1;
+        }
+    } catch (const xFileOpen& failure) {
+        PrintDiagnostics(compiler.frontEnd.diagnostics);
+        std::fprintf(stderr, "vlwcc: %s\n", failure.Text().c_str());
+        return 2;
+    } catch (const xErr& failure) {
+        PrintDiagnostics(compiler.frontEnd.diagnostics);
+        std::fprintf(stderr, "vlwcc: %s\n", failure.Text().c_str());
+        status = 1;
+    }
+    ListOutputs(outFolder_);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) return Usage();
+    MVString::InitPool();
+    int status = 2;
+    {
+        CompileRun run(options);
+        status = run.Run();
+    }
+    MVString::ShutdownPool();
+    return status;
+}
