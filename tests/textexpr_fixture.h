@@ -7,11 +7,10 @@
 //   int16_t size = r.SizeOf("a + l");             // what sizeof (a + l) gives
 //   r.w.Count(493), r.NothingEmitted()
 //
-// Object sizes come from a sizing stand-in that walks a record's chain as
-// sizeof does; calls reach a stand-in for the argument reversal that counts
-// the arguments and leaves them in source order.
+// A call of a cofunction outside a waitfordone block reports 2049, as the
+// cofunction steps of calls will; every other cofunction step stays the
+// expression rig's.
 #pragma once
-#include <map>
 #include <string>
 #include <vector>
 
@@ -22,94 +21,6 @@
 #include "expr_fixture.h"
 
 namespace textexpr {
-
-// Sizes of pointed-to objects: an array top level passes its first
-// dimension, each array level below multiplies by its dimension, a pointer
-// or function level ends with 2, else the base type's size.
-class ChainSizing : public StandInParsing {
-public:
-    explicit ChainSizing(const OperandQueries& queries) : queries_(queries) {}
-    int SizeOfOperand(const object& operand) override {
-        uint32_t chain = operand.typeChain;
-        const int16_t* dimensions = operand.dimensions;
-        const uint32_t top = OutermostLevel(chain);
-        if (top == kLevelArray) {
-            if (dimensions) ++dimensions;
-        } else if (top != kLevelPointer) {
-            return 0;
-        }
-        int product = 1;
-        for (chain >>= 4; OutermostLevel(chain) != kLevelNone; chain >>= 4) {
-            if (OutermostLevel(chain) != kLevelArray) return product * 2;
-            if (!dimensions) return 0;
-            product *= *dimensions++;
-        }
-        return product * queries_.OperandValueSize(operand);
-    }
-
-private:
-    const OperandQueries& queries_;
-};
-
-// Counts the arguments of the list at the cursor and leaves the text as it
-// is; the restore passes the closing ")".
-class InOrderCalls : public TextCallServices {
-public:
-    InOrderCalls(ScanState& scan, IdentifierScanner& cursor) : scan_(scan), cursor_(cursor) {}
-
-    bool OutsideWaitfordoneBlock() override { return outsideWaitfordone; }
-    bool ReverseArguments() override {
-        ++reversals;
-        count_ = CountArguments(scan_.ScanCursor ? scan_.ScanCursor : "");
-        return true;
-    }
-    void RestoreArguments() override {
-        ++restores;
-        cursor_.SkipBlanks();
-        if (cursor_.Peek() == ')') cursor_.Consume();
-    }
-    int ArgumentCount() override { return count_; }
-    void SetArgumentCount(int count) override { count_ = count; }
-    ParameterList Parameters(const symbol& function) override {
-        auto found = prototypes.find(function.name);
-        return found == prototypes.end() ? ParameterList{} : found->second;
-    }
-    bool PrototypeChecks() override { return tcprot; }
-    bool MissingArgumentChecks() override { return tcdmtn; }
-
-    bool outsideWaitfordone = true;
-    bool tcprot = true;
-    bool tcdmtn = true;
-    int reversals = 0;
-    int restores = 0;
-    std::map<std::string, ParameterList> prototypes;
-
-private:
-    static int CountArguments(const char* text) {
-        int depth = 0;
-        int commas = 0;
-        bool any = false;
-        char quote = 0;
-        for (; *text; ++text) {
-            const char c = *text;
-            if (quote) {
-                if (c == '\\' && text[1]) ++text;
-                else if (c == quote) quote = 0;
-                continue;
-            }
-            if (c == '"' || c == '\'') quote = c;
-            if (c == '(') ++depth;
-            if (c == ')' && depth-- == 0) break;
-            if (c == ',' && depth == 0) ++commas;
-            if (c != ' ' && c != '\t') any = true;
-        }
-        return any ? commas + 1 : 0;
-    }
-
-    ScanState& scan_;
-    IdentifierScanner& cursor_;
-    int count_ = 0;
-};
 
 // Declarations as the top level hands them over: prototypes are read,
 // objects get root variable space downward from 0xC000.
@@ -178,12 +89,18 @@ public:
         return text.SizeOfExpression(operand);
     }
 
+    void CheckCallPlace(object& function) override {
+        ExprRig::CheckCallPlace(function);
+        if (function.cofunctionField != 0 && outsideWaitfordone) ReportCodeError(w.reporter, 2049);
+    }
+
     // No code, no pooled literal, no fixup, no line-table entry since the rig was made.
     bool NothingEmitted() const {
         return w.Here() == w.Origin() && w.stubs.LiteralCount() == 0 && w.fixups.LocalCount() == 0 &&
                w.fixups.GlobalCount() == 0 && entries.empty() && w.lines.empty();
     }
 
+    bool outsideWaitfordone = true;
     FunctionContext function;
     textexpr::DeclarationStandIns standIns;
     CompiledConstants constants{compiler};
@@ -193,8 +110,7 @@ public:
                               parseState, function, standIns, standIns, standIns, w.emissionServices, converter,
                               initializers},
                              declState};
-    textexpr::ChainSizing sizing{w.mover.Queries()};
-    textexpr::InOrderCalls calls{w.scan, feed};
     TextExpressionCompiler text{{feed, w.frontEnd.blocks, w.reporter, w.symbols, util, literals, w.mover.Queries(),
-                                 sizing, w.emissionServices, w.switches, compiler, decl, *this, calls}};
+                                 w.emissionServices, w.switches, compiler, decl, *this,
+                                 CallLinks{calls, cofunctionCalls, *this, *this, *this, *this}}};
 };

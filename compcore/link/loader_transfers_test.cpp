@@ -109,11 +109,13 @@ struct SerialLoaderRig {
     ~SerialLoaderRig() { comm.CloseTargetConnection(); }
 
     // What the board received once it has taken everything written.
+    // What the board received, once it has been quiet for a while: a loaded
+    // machine can leave written bytes unread by the board for some time.
     Bytes BoardGot() {
         auto quietSince = std::chrono::steady_clock::now();
         const auto giveUp = quietSince + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < giveUp &&
-               std::chrono::steady_clock::now() - quietSince < std::chrono::milliseconds(20)) {
+               std::chrono::steady_clock::now() - quietSince < std::chrono::milliseconds(200)) {
             if (!server.Quiet()) quietSince = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

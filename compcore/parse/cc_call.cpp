@@ -24,10 +24,6 @@ namespace {
 
 constexpr uint8_t kOpcodeDirectCall = 0xCD;
 
-bool IsCofunctionCall(const object& function) {
-    return function.cofunctionField != 0 || (function.functionFlags & 1) != 0;
-}
-
 bool ReturnsStructure(const object& function) {
     return function.type >= kTypeFirstTag && SecondLevel(function.typeChain) == kLevelNone;
 }
@@ -68,6 +64,10 @@ private:
 };
 
 }  // namespace
+
+bool IsCofunctionCall(const object& function) {
+    return function.cofunctionField != 0 || (function.functionFlags & 1) != 0;
+}
 
 std::vector<ParameterEntry> PoolPrototypeSource::ParameterList(const symbol& function) {
     std::vector<ParameterEntry> list;

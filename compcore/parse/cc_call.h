@@ -89,6 +89,10 @@ private:
     RestoredLine line_;
 };
 
+// A call of a cofunction or of a single-user function, which the cofunction
+// steps frame.
+bool IsCofunctionCall(const object& function);
+
 // One entry of a function's parameter list: a marker below 254 for a
 // parameter, then its type code and its 32-bit type chain. A marker of 254
 // ends a list that variable arguments follow; 255 ends a fixed list.

@@ -46,6 +46,16 @@ enum : int {
     kMsgAutoInSlice = 2019,
 };
 
+// Codes of the built-in functions (MatchBuiltinFunction).
+enum : int {
+    kBuiltinCofuncMaxInstance = 1,
+    kBuiltinBit = 4,
+    kBuiltinSet = 5,
+    kBuiltinRes = 6,
+    kBuiltinIpset = 17,
+    kBuiltinIpres = 18,
+};
+
 // The expression compiler's state for the whole compilation.
 struct ExpressionState {
     uint8_t TopIsComparison = 0;     // the last expression's root is a comparison
@@ -199,6 +209,18 @@ public:
     // The value of a constant operand under "!", "-", "~" or "+".
     void FoldPrefixOperator(char operatorCharacter, object& operand) const;
 
+    // ---- pieces of the postfix level and of calls that emit nothing ----
+    // The built-in named at the cursor (consumed): its code and its name; 0 when none.
+    int MatchBuiltinFunction(const char*& name);
+    // CofuncMaxInstance after its name: the instance count as an int constant (2016 otherwise).
+    void CompileCofuncMaxInstance(object& operand);
+    // The links a reversal of the argument list at the cursor takes.
+    ReversalLinks Reversal();
+    // An argument checked against its parameter (709, 710, 734), `position` counted from 1.
+    void CheckArgumentType(const ParameterEntry& parameter, const object& argument, int position);
+    // 399 for a plain void value.
+    void CheckNotVoid(const object& operand);
+
     const ExpressionState& State() const { return state_; }
 
 private:
@@ -223,20 +245,15 @@ private:
     void PopStackedMember(object& operand, const symbol& member);
     void MemberTail(object& operand, const symbol& member);
     int CompileCheckedBitBuiltin(int code);
-    void CompileCofuncMaxInstance(object& operand);
     bool MatchBuiltinName(const char* name);
-    int MatchBuiltinFunction(const char*& name);
-    ReversalLinks Reversal();
     // The call's pieces.
     void CallThroughStackedPointer(object& function, int& pushed);
     bool EmitDirectCall(object& function, int& pushed);
     bool AtArgumentListEnd();
-    void CheckArgumentType(const ParameterEntry& parameter, const object& argument, int position);
     int PassArgument(object& argument, const ParameterEntry* parameter, object& lastArgument, bool code);
     int PushArgumentType(const object& argument);
     void CompileFoundName(object& operand, symbol& found);
     void MakeErrorConstant(object& operand, int message, const char* name = nullptr);
-    void CheckNotVoid(const object& operand);
     void ForgetConditionFlags();
     ADDR24 CodeAddress();
     unsigned char Peek(std::size_t ahead = 0) const;

@@ -218,3 +218,23 @@ TEST(FunctionDefinitionMessages, AttributeAndBalanceChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A return keyword that only answers its kind: the body's last statement
+// returned, so no implicit return follows.
+struct BareReturn : StatementHandler {
+    int16_t CompileAfterKeyword() override { return kStatementReturned; }
+};
+
+TEST(FunctionDefinitionBody, NoImplicitReturnAfterAReturn) {
+    FuncRig rig(kCpuTarvex);
+    BareReturn keyword;
+    rig.statements.ConnectHandler(StatementWord::Return, keyword);
+    rig.Compile("void f(void) { int a; return; }");
+    EXPECT_EQ(rig.Hex(), "27 FE");  // the prolog only
+    rig.Compile("void g(void) { int a; { return; } ; }");
+    EXPECT_EQ(rig.Hex(), "27 FE 27 FE 27 02 C9");
+}
+
+}  // namespace

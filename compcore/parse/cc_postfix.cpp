@@ -36,16 +36,6 @@ enum : int {
     kMsgIndexedWithoutIndex = 2018,
 };
 
-// Built-in function codes.
-enum : int {
-    kBuiltinCofuncMaxInstance = 1,
-    kBuiltinBit = 4,
-    kBuiltinSet = 5,
-    kBuiltinRes = 6,
-    kBuiltinIpset = 17,
-    kBuiltinIpres = 18,
-};
-
 struct BuiltinName {
     const char* name;
     int code;

@@ -17,16 +17,28 @@
 
 namespace {
 
+// Messages of the text-level compiler and of sizeof.
+namespace msg {
+enum : int {
+    kNotAFunction = 445,
+    kXmemFunctionAddress = 446,
+    kNotIndexable = 447,
+    kBadMember = 449,
+    kNotAPointer = 459,
+    kSingleInstanceIndexed = 2017,
+    kIndexMissing = 2018,
+    kSizeUnknown = 2132,
+};
+}  // namespace msg
+
+// The texts without a number that sizeof reports.
+constexpr const char* kCodeEmittedDuringSizeof = "Internal Error: code emitted during sizeof.";
+constexpr const char* kSizeCannotBeDetermined = "The size of this object cannot be determined.";
+
 constexpr int kEqualityDepth = 5;
 constexpr int32_t kTypeLabel = 11;
 constexpr int kTooManyCastDimensions = 7;
 
-// Messages of the argument checks.
-enum : int {
-    kMsgArgumentDiffers = 709,
-    kMsgArgumentChainDiffers = 710,
-    kMsgArgumentIncompatible = 734,
-};
 
 bool IsStructValue(const object& operand) {
     return operand.type >= kTypeFirstTag && !operand.HasDeclaratorLevel();
@@ -71,9 +83,7 @@ void TextExpressionCompiler::ExpectCharacter(char expected) {
         links_.util.ReportExpectedCharacter(expected);
 }
 
-void TextExpressionCompiler::CheckNotVoid(const object& operand) {
-    links_.parsing.CheckNotVoid(operand, links_.reporter);
-}
+void TextExpressionCompiler::CheckNotVoid(const object& operand) { links_.expressions.CheckNotVoid(operand); }
 
 const char* TextExpressionCompiler::NameOf(const object& operand) const {
     return links_.queries.OperandName(operand);
@@ -130,11 +140,11 @@ int16_t TextExpressionCompiler::SizeOfExpression(const object& operand) {
         // The size of what a pointer to the operand points to.
         object pointer = operand;
         pointer.typeChain = PushLevel(operand.typeChain, kLevelPointer);
-        size = links_.parsing.SizeOfOperand(pointer);
+        size = links_.expressions.SizeOfOperand(pointer);
     }
     if (size == 0) {
         if (const char* name = NameOf(operand))
-            ReportCodeError(links_.reporter, kMsgSizeUnknown, name);
+            ReportCodeError(links_.reporter, msg::kSizeUnknown, name);
         else
             links_.reporter.ReportError("%s", kSizeCannotBeDetermined);
     }
@@ -533,7 +543,7 @@ void TextExpressionCompiler::CompileIncrement(object& operand) {
 // One level off: the pointed-to object or the element, which may be assigned.
 void TextExpressionCompiler::Dereference(object& operand) {
     const uint32_t top = OutermostLevel(operand.typeChain);
-    if (top != kLevelArray && top != kLevelPointer) ReportCodeError(links_.reporter, kMsgNotAPointer);
+    if (top != kLevelArray && top != kLevelPointer) ReportCodeError(links_.reporter, msg::kNotAPointer);
     if (top == kLevelArray && operand.dimensions) ++operand.dimensions;
     operand.typeChain >>= 4;
     if (operand.location == kLocConstant) operand.location = kLocPrimary;
@@ -547,17 +557,21 @@ void TextExpressionCompiler::CompilePostfixLevel(object& operand, bool parenthes
     CompilePrimary(operand, parenthesisRead);
     for (;;) {
         SkipBlanks();
+        if (operand.builtinCode) {
+            CompileBuiltin(operand);
+            continue;
+        }
         if (OutermostLevel(operand.typeChain) == kLevelFunction && operand.cofunctionField != 0) {
             const int instances = operand.cofunctionField;
             if (Peek() == '[') {
                 Consume();
-                if (instances == 1) ReportCodeError(links_.reporter, kMsgCofuncSingleInstance);
+                if (instances == 1) ReportCodeError(links_.reporter, msg::kSingleInstanceIndexed);
                 object index{};
                 CompileTextExpression(index, 0);
                 ExpectCharacter(']');
                 SkipBlanks();
             } else if (instances != 1) {
-                ReportCodeError(links_.reporter, kMsgCofuncIndexMissing);
+                ReportCodeError(links_.reporter, msg::kIndexMissing);
             }
         }
         const unsigned char c = Peek();
@@ -594,7 +608,7 @@ void TextExpressionCompiler::CompilePostfixLevel(object& operand, bool parenthes
 void TextExpressionCompiler::MakeFunctionDesignator(object& operand) {
     if (operand.sym && !links_.switches.NoBouncers() &&
         (operand.sym->address & 0xFFFF) >= links_.emission.XmemWindowStart())
-        ReportCodeError(links_.reporter, kMsgXmemFunctionAddress, operand.sym->name);
+        ReportCodeError(links_.reporter, msg::kXmemFunctionAddress, operand.sym->name);
     static constexpr int16_t kOneElement[] = {1};
     operand.typeChain = PushLevel(operand.typeChain, kLevelArray);
     operand.dimensions = StoreDimensions(kOneElement, 1);
@@ -603,7 +617,7 @@ void TextExpressionCompiler::MakeFunctionDesignator(object& operand) {
 void TextExpressionCompiler::CompileIndex(object& operand) {
     if (!IsPointerLike(operand)) {
         const char* name = NameOf(operand);
-        ReportCodeError(links_.reporter, kMsgNotIndexable, name ? name : "unknown", FormatTypeText(operand).c_str());
+        ReportCodeError(links_.reporter, msg::kNotIndexable, name ? name : "unknown", FormatTypeText(operand).c_str());
     }
     object index{};
     CompileTextExpression(index, 0);
@@ -616,13 +630,13 @@ void TextExpressionCompiler::CompileMember(object& operand, bool throughPointer)
     const uint32_t top = OutermostLevel(operand.typeChain);
     const bool suits = throughPointer ? top == kLevelArray || top == kLevelPointer : IsStructValue(operand);
     if (!suits) {
-        ReportCodeError(reporter, kMsgBadMember);
+        ReportCodeError(reporter, msg::kBadMember);
         links_.util.SkipIdentifier();
         return;
     }
     char name[kNameBufferSize];
     if (!ReadIdentifier(links_.cursor, name, true)) {
-        ReportCodeError(reporter, kMsgBadMember);
+        ReportCodeError(reporter, msg::kBadMember);
         links_.util.SkipIdentifier();
         return;
     }
@@ -631,7 +645,7 @@ void TextExpressionCompiler::CompileMember(object& operand, bool throughPointer)
     symbol* member = symbols.LookupSymbol(name, true, symbols.local);
     if (!member) member = symbols.LookupSymbol(name, true, symbols.global);
     if (!member) {
-        ReportCodeError(reporter, kMsgBadMember);
+        ReportCodeError(reporter, msg::kBadMember);
         return;
     }
     if (throughPointer) operand.location = kLocPrimary;
@@ -642,6 +656,30 @@ void TextExpressionCompiler::CompileMember(object& operand, bool throughPointer)
     operand.assignable = true;
 }
 
+// A built-in named by the primary: CofuncMaxInstance gives the instance
+// count; with its "(" BIT gives an unsigned int and SET, RES, ipset and ipres
+// give void, their arguments passed over as text. Without "(" the name is the
+// declared function's.
+void TextExpressionCompiler::CompileBuiltin(object& operand) {
+    ExpressionCompiler& expressions = links_.expressions;
+    const int code = static_cast<int>(operand.builtinCode);
+    const char* name = operand.name;
+    operand.builtinCode = 0;
+    operand.name = nullptr;
+    SkipBlanks();
+    if (code == kBuiltinCofuncMaxInstance) {
+        expressions.CompileCofuncMaxInstance(operand);
+        return;
+    }
+    if (Peek() != '(') {
+        if (name) expressions.CompileName(operand, name);
+        return;
+    }
+    Consume();
+    ReverseFunctionArguments(expressions.Reversal()).PassOver();
+    operand = MakeObject::FromTypeAndLocation(code == kBuiltinBit ? kTypeUnsigned : kTypeVoid, 0, kLocPrimary, false);
+}
+
 // A call is checked as the code compiler checks it; its value is the return
 // type in the primary register (a structure too: nothing is pushed here).
 void TextExpressionCompiler::CompileCall(object& operand) {
@@ -650,86 +688,77 @@ void TextExpressionCompiler::CompileCall(object& operand) {
         OutermostLevel(operand.typeChain) == kLevelPointer && SecondLevel(operand.typeChain) == kLevelFunction;
     if (throughPointer) operand.typeChain >>= 4;
     if (OutermostLevel(operand.typeChain) != kLevelFunction) {
-        ReportCodeError(reporter, kMsgNotAFunction);
-        CheckArguments(ParameterList{});
-        MakeValue(operand, operand.type, operand.typeChain);
+        ReportCodeError(reporter, msg::kNotAFunction);
+        ReverseFunctionArguments(links_.expressions.Reversal()).PassOver();
+        MakeValue(operand, kTypeInt, 0);
+        operand.dimensions = nullptr;
         return;
     }
-    TextCallServices& calls = links_.calls;
-    const int savedCount = calls.ArgumentCount();
-    if (operand.cofunctionField != 0 && calls.OutsideWaitfordoneBlock())
-        ReportCodeError(reporter, kMsgCofuncOutsideWaitfordone);
+    CallState& state = links_.calls.state;
+    const uint16_t savedCount = state.ArgumentCount;
+    if (IsCofunctionCall(operand)) links_.calls.cofunctionSteps.CheckCallPlace(operand);
     const uint32_t returned = operand.typeChain >> 4;
     const bool structResult = operand.type >= kTypeFirstTag && returned == 0;
     if (throughPointer) {
-        if (structResult) ReportCodeError(reporter, kMsgStructThroughPointer);
+        if (structResult) ReportCodeError(reporter, kMsgCallStructResultThroughPointer);
     } else if (operand.location != kLocStatic && operand.location != kLocStaticLocal &&
                operand.location != kLocExtern) {
-        ReportCodeError(reporter, kMsgCannotCall);
+        ReportCodeError(reporter, kMsgCallNotPlaced);
     }
-    CheckArguments(operand.sym ? calls.Parameters(*operand.sym) : ParameterList{});
-    calls.SetArgumentCount(savedCount);
+    std::vector<ParameterEntry> parameters;
+    if (operand.sym) parameters = links_.calls.prototypes.ParameterList(*operand.sym);
+    CheckArguments(parameters);
+    state.ArgumentCount = savedCount;
     MakeValue(operand, operand.type, returned);
     operand.dimensions = nullptr;
 }
 
 // The arguments from the reversed text, each at the assignment level against
 // its parameter; the count checks before and after them.
-void TextExpressionCompiler::CheckArguments(const ParameterList& declared) {
-    TextCallServices& calls = links_.calls;
+void TextExpressionCompiler::CheckArguments(const std::vector<ParameterEntry>& parameters) {
     MessageReporter& reporter = links_.reporter;
-    if (!calls.ReverseArguments()) return;
-    const int count = calls.ArgumentCount();
-    const int parameters = static_cast<int>(declared.parameters.size());
-    const bool checks = calls.PrototypeChecks();
-    bool useList = declared.known;
-    if (useList && count > parameters && !declared.variadic) {
-        if (checks) ReportCodeSeriousWarning(reporter, kMsgMoreArgumentsThanParameters);
+    ExpressionCompiler& expressions = links_.expressions;
+    ReverseFunctionArguments reversal(expressions.Reversal());
+    if (!reversal.Made()) return;
+    const int count = links_.calls.state.ArgumentCount;
+    const auto listEnd = std::find_if(parameters.begin(), parameters.end(), [](const ParameterEntry& entry) {
+        return entry.marker >= kParameterListVariadic;
+    });
+    const int parameterCount = static_cast<int>(listEnd - parameters.begin());
+    const bool variadic = listEnd != parameters.end() && listEnd->marker == kParameterListVariadic;
+    const bool checks = links_.calls.environment.PrototypeChecks();
+    bool useList = !parameters.empty();
+    if (useList && count > parameterCount && !variadic) {
+        if (checks) ReportCodeSeriousWarning(reporter, kMsgCallSurplusArguments);
         useList = false;
-    } else if (useList && count < parameters && checks) {
-        ReportCodeTrivialWarning(reporter, kMsgFewerArgumentsThanParameters);
+    } else if (useList && count < parameterCount && checks) {
+        ReportCodeTrivialWarning(reporter, kMsgCallMissingArguments);
     }
     int compiled = 0;
-    SkipBlanks();
-    while (Peek() != ')' && !links_.util.AtArgumentEnd()) {
+    for (;;) {
+        SkipBlanks();
+        const unsigned char c = Peek();
+        if (c == ')' || c == 0 || c == ';') break;
         ++compiled;
         object argument{};
         CompileAssignmentLevel(argument, 1);
         const int position = count - compiled;  // its place in the source, from 0
-        if (useList && checks && position >= 0 && position < parameters)
-            CheckOneArgument(argument, declared.parameters[static_cast<std::size_t>(position)], position + 1);
+        if (useList && checks && position >= 0 && position < parameterCount)
+            expressions.CheckArgumentType(parameters[static_cast<std::size_t>(position)], argument, position + 1);
         SkipBlanks();
         if (Peek() == ',') {
             Consume();
             continue;
         }
-        if (useList && compiled < parameters && calls.MissingArgumentChecks())
-            ReportCodeSeriousWarning(reporter, kMsgFewerArgumentsThanParameters);
+        if (useList && compiled < parameterCount && links_.calls.environment.MissingArgumentWarnings())
+            ReportCodeSeriousWarning(reporter, kMsgCallMissingArguments);
         break;
     }
     SkipBlanks();
-    if (Peek() != ')') ReportParseError(reporter, kMsgTextExpected, ")");
-    calls.RestoreArguments();
-}
-
-void TextExpressionCompiler::CheckOneArgument(const object& argument, const ParameterType& parameter,
-                                              int position) {
-    MessageReporter& reporter = links_.reporter;
-    switch (CompareAssignmentTypes(parameter.type, argument.type, parameter.chain, argument.typeChain,
-                                   links_.context.PointerTypeChecks())) {
-        case kTypesStructMismatch:
-        case kTypesPointerInteger:
-            ReportCodeTrivialWarning(reporter, kMsgArgumentDiffers, position);
-            break;
-        case kTypesChainMismatch:
-            ReportCodeTrivialWarning(reporter, kMsgArgumentChainDiffers, position);
-            break;
-        case kTypesVoidValue:
-            ReportCodeError(reporter, kMsgArgumentIncompatible, position);
-            break;
-        default:
-            break;
-    }
+    if (Peek() == ')')
+        Consume();
+    else
+        ReportCodeError(reporter, kMsgCallArgumentListEnd, ")");
 }
 
 // ---- primary ----
@@ -743,7 +772,11 @@ void TextExpressionCompiler::CompilePrimary(object& operand, bool parenthesisRea
         return;
     }
     char name[kNameBufferSize];
-    if (ReadIdentifier(links_.cursor, name, true)) {
+    if (const char* builtin = nullptr; const int code = links_.expressions.MatchBuiltinFunction(builtin)) {
+        operand = object{};  // the postfix level takes the built-in's call
+        operand.builtinCode = static_cast<uint32_t>(code);
+        operand.name = builtin;
+    } else if (ReadIdentifier(links_.cursor, name, true)) {
         links_.expressions.CompileName(operand, name);
     } else if (!links_.literals.ParseConstant(operand)) {
         SkipBlanks();

@@ -25,6 +25,7 @@
 #include <deque>
 #include <vector>
 
+#include "cc_call.h"  // CallLinks, ParameterEntry
 #include "cc_object.h"
 
 class BlockBalance;
@@ -38,67 +39,8 @@ class LiteralReader;
 class MessageReporter;
 class OperandQueries;
 class ParseUtilities;
-class ParsingServices;
 class SymbolTables;
 struct symbol;
-
-// Messages of the text-level compiler and of sizeof.
-enum : int {
-    kMsgNotAFunction = 445,
-    kMsgXmemFunctionAddress = 446,
-    kMsgNotIndexable = 447,
-    kMsgBadMember = 449,
-    kMsgDimensionMissing = 450,
-    kMsgNotAPointer = 459,
-    kMsgCannotCall = 488,
-    kMsgCofuncNameExpected = 2016,
-    kMsgCofuncSingleInstance = 2017,
-    kMsgCofuncIndexMissing = 2018,
-    kMsgCofuncOutsideWaitfordone = 2049,
-    kMsgStructThroughPointer = 2050,
-    kMsgSizeUnknown = 2132,
-    kMsgMoreArgumentsThanParameters = 715,
-    kMsgFewerArgumentsThanParameters = 716,
-};
-
-// The texts without a number that sizeof reports.
-inline constexpr const char* kCodeEmittedDuringSizeof = "Internal Error: code emitted during sizeof.";
-inline constexpr const char* kSizeCannotBeDetermined = "The size of this object cannot be determined.";
-
-// One parameter of a function's declared list.
-struct ParameterType {
-    int32_t type = 0;
-    uint32_t chain = 0;
-};
-
-// A function's declared parameter list, as prototypes keep it.
-struct ParameterList {
-    bool known = false;  // the function was declared with a prototype
-    std::vector<ParameterType> parameters;
-    bool variadic = false;  // the list ends in "..."
-};
-
-// What a call inside a sizeof operand needs from the rest of the compiler:
-// the argument reversal of calls, the prototypes, and the cofunction context.
-class TextCallServices {
-public:
-    virtual ~TextCallServices() = default;
-    // No waitfordone block encloses the text: a cofunction call is then 2049.
-    virtual bool OutsideWaitfordoneBlock() = 0;
-    // With the cursor behind the "(" of a call: points the cursor at the
-    // argument text in reverse order of the arguments. Answers whether it
-    // did; the argument count is then that of this list (0 for "()").
-    virtual bool ReverseArguments() = 0;
-    // Puts the cursor back behind the ")" of the call in the source.
-    virtual void RestoreArguments() = 0;
-    // The count of the last reversal, saved and restored around a call.
-    virtual int ArgumentCount() = 0;
-    virtual void SetArgumentCount(int count) = 0;
-    virtual ParameterList Parameters(const symbol& function) = 0;
-    // The settings "tcprot" (prototype checks) and "tcdmtn" (too few arguments).
-    virtual bool PrototypeChecks() = 0;
-    virtual bool MissingArgumentChecks() = 0;
-};
 
 struct TextExpressionLinks {
     IdentifierScanner& cursor;
@@ -108,13 +50,12 @@ struct TextExpressionLinks {
     ParseUtilities& util;
     LiteralReader& literals;
     const OperandQueries& queries;
-    ParsingServices& parsing;          // SizeOfOperand
     EmissionServices& emission;        // the code address and the condition flags
     CompileSwitches& switches;         // "No Bouncers"
-    ExpressionCompiler& expressions;   // names, assignment operators, addressability
+    ExpressionCompiler& expressions;   // names, operators, sizes, built-ins, argument checks
     DeclarationCompiler& declarations; // type names and the declaration state
     ExpressionContext& context;        // the pointer type checks
-    TextCallServices& calls;
+    CallLinks calls;                   // the argument count, prototypes, settings, cofunction checks
 };
 
 class TextExpressionCompiler {
@@ -166,9 +107,9 @@ private:
     bool ScanIncDecOperator();
 
     // ---- postfix ----
+    void CompileBuiltin(object& operand);
     void CompileCall(object& operand);
-    void CheckArguments(const ParameterList& declared);
-    void CheckOneArgument(const object& argument, const ParameterType& parameter, int position);
+    void CheckArguments(const std::vector<ParameterEntry>& parameters);
     void CompileIndex(object& operand);
     void CompileMember(object& operand, bool throughPointer);
     void MakeFunctionDesignator(object& operand);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "textexpr_fixture.h"
 
 namespace {
@@ -93,13 +95,17 @@ struct MessageCase {
 void DeclareErrorWorld(TextExprRig& r) {
     DeclareTableWorld(r);
     r.Declare("struct T { long x; } t; struct S (*pf)(); int (*pi)(); typedef int word;");
-    r.Declare("cofunc int cg(void); int xf(void); int h(int);");
+    r.Declare("cofunc int cg(void); int xf(void); int h(int); int f2(int, int); void SET(void *, int);");
+    r.Declare("int CofuncMaxInstance();");
     SymbolTables& symbols = r.w.symbols;
     symbols.LookupSymbol("cg", false, symbols.global)->flags |= 3 << 7;  // three instances
     symbol* xf = symbols.LookupSymbol("xf", false, symbols.global);
     xf->kind = kKindStatic;
     xf->address = 0x0001E100;  // above the window start
-    r.calls.prototypes["h"] = ParameterList{true, {{kTypeInt, 0}}, false};
+    r.prototypes["h"] = {{0, kTypeInt, 0}, {kParameterListEnd, 0, 0}};
+    r.prototypes["f2"] = {{0, kTypeInt, 0}, {0, kTypeInt, 0}, {kParameterListEnd, 0, 0}};
+    r.prototypeChecks = true;
+    r.missingArgumentWarnings = true;
     ASSERT_TRUE(r.w.Messages().empty()) << r.w.Messages()[0];
 }
 
@@ -129,13 +135,39 @@ TEST(TextSizeof, ErrorsAreReportedAndTheOperandStaysPlausible) {
         {"word", 2, {520}},
         {"i ? p : lp", 2, {401}},
         {"i ? p : 1", 2, {401}},
+        {"f2(p, h(1))", 2, {710}},
+        {"f2(1)", 2, {716, 716}},
+        {"SET(&i, 1)", 0, {399}},
+        {"BIT(zz, \")(\") + l", 4, {}},
+        {"CofuncMaxInstance(cg) + a", 2, {}},
+        {"CofuncMaxInstance(i)", 2, {2016}},
     };
     for (const MessageCase& c : cases) {
         TextExprRig r;
         DeclareErrorWorld(r);
         EXPECT_EQ(r.SizeOf(c.operand), c.size) << c.operand;
         EXPECT_EQ(r.w.Messages().size(), c.messages.size()) << c.operand;
-        for (int number : c.messages) EXPECT_EQ(r.w.Count(number), 1) << c.operand << " " << number;
+        for (int number : c.messages)
+            EXPECT_EQ(r.w.Count(number), std::count(c.messages.begin(), c.messages.end(), number))
+                << c.operand << " " << number;
+        EXPECT_TRUE(r.NothingEmitted()) << c.operand;
+    }
+}
+
+TEST(TextSizeof, CastsAndTypeNamesGiveTheirTypes) {
+    const SizeCase cases[] = {
+        {"(word)l", 2, 0},           {"sizeof(word) + l", 4, 0},   {"(struct S *)p", 2, 0},
+        {"*(struct S *)p", 3, 0},    {"*(char (*)[5])p", 5, 0},    {"(long *)p + 1", 2, 0},
+        {"*(long *)p", 4, 0},        {"(void *)p", 2, 0},          {"((struct T *)p)->x", 4, 0},
+        {"(unsigned)a", 2, 0},       {"(char)(l + 1)", 1, 0},      {"sizeof(char *) * l", 4, 0},
+    };
+    for (const SizeCase& c : cases) {
+        TextExprRig r;
+        DeclareErrorWorld(r);
+        EXPECT_EQ(r.SizeOf(c.operand), c.size) << c.operand;
+        EXPECT_EQ(r.feed.Rest(), "") << c.operand;
+        const std::vector<std::string> messages = r.w.Messages();
+        EXPECT_TRUE(messages.empty()) << c.operand << ": " << messages[0];
         EXPECT_TRUE(r.NothingEmitted()) << c.operand;
     }
 }
