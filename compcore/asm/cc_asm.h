@@ -163,6 +163,8 @@ public:
     bool GeneratedText() const { return generatedText_; }
     bool IoArmed() const { return ioArmed_; }
     const std::string& LastGlobalLabel() const { return lastGlobalLabel_; }
+    // A function definition closed the label's map entry.
+    void ForgetLastGlobalLabel() { lastGlobalLabel_.clear(); }
 
     // ---- operands (cc_asmexpr.cpp) ----
     int32_t EvaluateOperand(uint32_t field, uint16_t flags, uint8_t opcode, bool longCall, int32_t page);

@@ -503,7 +503,11 @@ private:
     void RecordAutoSymbol(const symbol& local, const char* function, int16_t offset, bool useIx) override {
         mapFile.MapFileAddAutoSymbol(local, function, offset, useIx);
     }
-    void ClosePendingAsmLabel(uint32_t) override {}
+    void ClosePendingAsmLabel(uint32_t address) override {
+        if (assembler.LastGlobalLabel().empty()) return;
+        mapFile.MapFileSetFunctionEnd(assembler.LastGlobalLabel().c_str(), address);
+        assembler.ForgetLastGlobalLabel();
+    }
     void MapFileAddFunction(const char* name, uint32_t address) override {
         mapFile.MapFileAddFunction(name, address, MapEntryKind::kCFunction);
     }

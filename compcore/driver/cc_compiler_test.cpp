@@ -250,3 +250,22 @@ TEST(CompilerLineTableTest, SourcesBeginOneBasedAndEndAsTheScannerCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A function definition ends the map entry of the assembly label before it,
+// and its own entry ends where its code does.
+TEST_F(RunCompilationTest, AFunctionClosesTheAssemblyLabelBeforeIt) {
+    ASSERT_EQ(Program("#nodebug\n#asm\nstart::\n nop\n nop\n#endasm\nroot void f(void) { int a; }\n"), 1)
+        << Messages();
+    int32_t startSize = -1;
+    int32_t functionSize = -1;
+    for (const auto& entry : compiler.mapFile.RootFunctionList()) {
+        if (entry->name == "start") startSize = entry->size;
+        if (entry->name == "f") functionSize = entry->size;
+    }
+    EXPECT_EQ(startSize, 2);
+    EXPECT_EQ(functionSize, 5);  // 27 FE 27 02 C9 on the Tarvex
+}
+
+}  // namespace

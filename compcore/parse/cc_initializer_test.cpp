@@ -186,6 +186,23 @@ TEST(InitializerProgramTest, DataDeclarationsOnBothProcessors) {
     }
 }
 
+TEST(InitializerProgramTest, PointersToLiteralsAndStringMembers) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(
+        "const char *const names[] = {\"a\", \"bc\"};\n"
+        "const struct { char tag[4]; int n; } rec = {\"xy\", 7};\n"
+        "const union { long l; char c; } u = {0x1020304L};\n");
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const uint32_t start = r.Region("programcode")->start;
+    // names (two words), then its literals after the item; rec; u.
+    const uint32_t a = start + 4;
+    const uint32_t bc = a + 2;
+    char words[16];
+    std::snprintf(words, sizeof words, "%02X %02X %02X %02X", a & 0xFF, a >> 8 & 0xFF, bc & 0xFF, bc >> 8 & 0xFF);
+    EXPECT_EQ(r.Code("programcode"),
+              std::string(words) + " 61 00 62 63 00 78 79 00 00 07 00 04 03 02 01");
+}
+
 TEST(InitializerProgramTest, AddressOfALaterDefinitionIsPatched) {
     CompileHarness harness;
     const CompileResult r = harness.Compile("extern int x[];\nint *const p = x;\nint x[2];\n");

@@ -24,21 +24,14 @@ enum : int {
     kXmemFunctionAddress = 446,
     kNotIndexable = 447,
     kBadMember = 449,
-    kNotAPointer = 459,
     kSingleInstanceIndexed = 2017,
     kIndexMissing = 2018,
-    kSizeUnknown = 2132,
 };
 }  // namespace msg
-
-// The texts without a number that sizeof reports.
-constexpr const char* kCodeEmittedDuringSizeof = "Internal Error: code emitted during sizeof.";
-constexpr const char* kSizeCannotBeDetermined = "The size of this object cannot be determined.";
 
 constexpr int kEqualityDepth = 5;
 constexpr int32_t kTypeLabel = 11;
 constexpr int kTooManyCastDimensions = 7;
-
 
 bool IsStructValue(const object& operand) {
     return operand.type >= kTypeFirstTag && !operand.HasDeclaratorLevel();
@@ -144,7 +137,7 @@ int16_t TextExpressionCompiler::SizeOfExpression(const object& operand) {
     }
     if (size == 0) {
         if (const char* name = NameOf(operand))
-            ReportCodeError(links_.reporter, msg::kSizeUnknown, name);
+            ReportCodeError(links_.reporter, kMsgSizeUnknown, name);
         else
             links_.reporter.ReportError("%s", kSizeCannotBeDetermined);
     }
@@ -543,7 +536,7 @@ void TextExpressionCompiler::CompileIncrement(object& operand) {
 // One level off: the pointed-to object or the element, which may be assigned.
 void TextExpressionCompiler::Dereference(object& operand) {
     const uint32_t top = OutermostLevel(operand.typeChain);
-    if (top != kLevelArray && top != kLevelPointer) ReportCodeError(links_.reporter, msg::kNotAPointer);
+    if (top != kLevelArray && top != kLevelPointer) ReportCodeError(links_.reporter, kMsgNotAPointer);
     if (top == kLevelArray && operand.dimensions) ++operand.dimensions;
     operand.typeChain >>= 4;
     if (operand.location == kLocConstant) operand.location = kLocPrimary;

@@ -42,6 +42,14 @@ class ParseUtilities;
 class SymbolTables;
 struct symbol;
 
+// The reports of sizeof that the unary level shares.
+enum : int {
+    kMsgNotAPointer = 459,
+    kMsgSizeUnknown = 2132,
+};
+inline constexpr const char* kCodeEmittedDuringSizeof = "Internal Error: code emitted during sizeof.";
+inline constexpr const char* kSizeCannotBeDetermined = "The size of this object cannot be determined.";
+
 struct TextExpressionLinks {
     IdentifierScanner& cursor;
     BlockBalance& blocks;

@@ -353,4 +353,17 @@ TEST(XdataProgramTest, BlocksFollowTheXmemCodeOnBothProcessors) {
     }
 }
 
+TEST(XdataProgramTest, FunctionDefinedLaterIsPatchedIntoTheBlock) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile("int main();\nxdata tbl { 1, 1.5, \"hi\", main };\nnodebug root int main() { }\n");
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const CompiledRegion* xmem = r.Region("programxmem");
+    ASSERT_NE(xmem, nullptr);
+    ASSERT_GE(xmem->bytes.size(), 11u);
+    const std::vector<uint8_t> values(xmem->bytes.begin(), xmem->bytes.begin() + 9);
+    EXPECT_EQ(values, (std::vector<uint8_t>{0x01, 0x00, 0x00, 0x00, 0xC0, 0x3F, 'h', 'i', 0}));
+    ASSERT_TRUE(harness.Global("main"));
+    EXPECT_EQ(xmem->bytes[9] | xmem->bytes[10] << 8, static_cast<int>(*harness.Global("main") & 0xFFFF));
+}
+
 }  // namespace
