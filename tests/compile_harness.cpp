@@ -252,6 +252,7 @@ CompileResult CompileHarness::Compile(const std::string& text, const CompileOpti
 std::optional<std::string> CompileHarness::Macro(const std::string& name) const { return world_->Macro(name); }
 std::optional<uint32_t> CompileHarness::Global(const std::string& name) const { return world_->Global(name); }
 const ParseState& CompileHarness::Parser() const { return world_->compiler.parseState; }
+const std::vector<std::string>& CompileHarness::BiosLibraries() const { return world_->compiler.biosLibraries; }
 uint32_t CompileHarness::RootVariableAddress() const {
     return world_->compiler.emission.slots.RootVarCache->CurrentAddress();
 }

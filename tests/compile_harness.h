@@ -114,6 +114,8 @@ public:
 
     // The parser's state after the last compile (attributes, board values, stacks).
     const ParseState& Parser() const;
+    // The libraries the BIOS compiles named with #use, kept across compiles.
+    const std::vector<std::string>& BiosLibraries() const;
     // The root-variable cache's current address after the last compile.
     uint32_t RootVariableAddress() const;
 

@@ -11,6 +11,7 @@
 #include "cc_emittarget.h"
 #include "cc_frontend.h"
 #include "cc_image.h"
+#include "cc_parsedirect.h"
 #include "cc_readstate.h"
 #include "emit_fixture.h"
 #include "temp_folder.h"
@@ -20,7 +21,9 @@ namespace fake {
 // The parser's constant expressions: one number at the cursor, as C writes it.
 class OneExpressionParser : public DirectiveParser {
 public:
-    explicit OneExpressionParser(ScanState& scan) : scan_(scan) {}
+    // Without handlers "#use" and the message directives are read past.
+    explicit OneExpressionParser(ScanState& scan, std::unique_ptr<TextDirectiveHandlers> texts = nullptr)
+        : scan_(scan), texts_(std::move(texts)) {}
     CodeAttributeBytes& CodeAttributes() override { return attributes_; }
     void SetNoIxWord(int16_t) override {}
     void SetFunctionCounter(int16_t) override {}
@@ -33,11 +36,18 @@ public:
     void HandleKillDirective() override {}
     void HandleFuncchainDirective() override {}
     void HandleMakechainDirective() override {}
+    void HandleUseDirective() override {
+        if (texts_) texts_->HandleUseDirective();
+    }
+    void HandleMessageDirective(int kind) override {
+        if (texts_) texts_->HandleMessageDirective(kind);
+    }
     void HandleMemmapDirective() override {}
     void HandleClassDirective() override {}
 
 private:
     ScanState& scan_;
+    std::unique_ptr<TextDirectiveHandlers> texts_;
     CodeAttributeBytes attributes_;
 };
 
@@ -91,7 +101,7 @@ struct NoExpressions : DirectiveExpressionEvaluator {
 
 // The members after the front end are used only once lines are read.
 struct FrontEndEmission {
-    explicit FrontEndEmission(const std::string& program) : rest(settings, noExpressions) {
+    explicit FrontEndEmission(const std::string& program) : rest(settings, noExpressions, parser) {
         settings.AssumeTarvexCpu = false;
         folder.AddFile("main.c", program);
         rest.OpenProgram(folder.Path() + "/main.c");
@@ -126,7 +136,7 @@ struct FrontEndEmission {
     CompleteTarget target{emission,
                           {frontEnd.scan, frontEnd.preprocessorScan, frontEnd.preprocessorDirectives, numbers,
                            frontEnd.reporter}};
-    OneExpressionParser parser{frontEnd.scan};
+    OneExpressionParser parser{frontEnd.scan, MakeTextDirectives(frontEnd, rest)};
 };
 
 }  // namespace fake

@@ -21,6 +21,7 @@
 
 #include "cc_asmstandin.h"
 #include "cc_dirvalue.h"
+#include "cc_parsedirect.h"
 #include "mvstring.h"
 #include "resources.h"
 #include "xerr.h"
@@ -123,7 +124,8 @@ int AssembleFile(const Options& options) {
     file.read(text.data(), static_cast<std::streamsize>(text.size()));
     const std::vector<std::string_view> lines = SourceLines(text);
 
-    StandaloneAssembler bench(MakeDirectiveValueCompiler, options.cpu, static_cast<uint16_t>(options.origin));
+    StandaloneAssembler bench(MakeDirectiveValueCompiler, options.cpu, static_cast<uint16_t>(options.origin),
+                              MakeTextDirectives);
     if (!bench.neighbours.OpenProgram(options.file)) return Usage(("cannot read " + options.file).c_str());
     bench.target.fileName = WithoutDirectory(options.file);
 

@@ -21,6 +21,7 @@
 
 #include "appglobals.h"
 #include "cc_dirvalue.h"
+#include "cc_parsedirect.h"
 #include "cc_frontend.h"
 #include "cc_settings.h"
 #include "mvstring.h"
@@ -138,7 +139,7 @@ void PrintDiagnostics(const Diagnostics& diagnostics) {
 
 int Preprocess(const Options& options) {
     FrontEndSettings settings;
-    PreprocessOnlyFrontEnd run(settings, MakeDirectiveValueCompiler);
+    PreprocessOnlyFrontEnd run(settings, MakeDirectiveValueCompiler, nullptr, nullptr, MakeTextDirectives);
     PreprocessOnlyNeighbours& neighbours = run.neighbours;
     CompilerFrontEnd& frontEnd = run.frontEnd;
     neighbours.compilingBios = options.bios;

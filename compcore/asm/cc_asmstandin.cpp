@@ -206,8 +206,8 @@ void AsmSymbolServices::VShowStatusBox(int number, std::va_list args) {
 // ---- wired together ----
 
 StandaloneAssembler::StandaloneAssembler(const DirectiveEvaluatorFactory& makeEvaluator, int cpuWord,
-                                         uint16_t origin)
-    : run(settings, makeEvaluator, nullptr, this),
+                                         uint16_t origin, const TextDirectiveFactory& makeTexts)
+    : run(settings, makeEvaluator, nullptr, this, makeTexts),
       symbolServices(frontEnd.reporter, frontEnd.scan, frontEnd.diagnostics),
       symbols(symbolServices, symbolServices, CharClassMasks(frontEnd.scan.CharClassTable)),
       tags(inFunctionScope),

@@ -140,7 +140,10 @@ private:
 // values of #if lines come from the evaluator the factory makes.
 class StandaloneAssembler : private AsmTokenizer {
 public:
-    StandaloneAssembler(const DirectiveEvaluatorFactory& makeEvaluator, int cpuWord, uint16_t origin = 0);
+    // The second factory makes the handlers of "#use" and the message
+    // directives (none: those lines are read past).
+    StandaloneAssembler(const DirectiveEvaluatorFactory& makeEvaluator, int cpuWord, uint16_t origin = 0,
+                        const TextDirectiveFactory& makeTexts = {});
     StandaloneAssembler(const StandaloneAssembler&) = delete;
     StandaloneAssembler& operator=(const StandaloneAssembler&) = delete;
 

@@ -16,7 +16,7 @@ public:
 
 // A program read through the front end, whose directives reach code generation.
 struct PragmaCompiler {
-    explicit PragmaCompiler(const std::string& program) : rest(settings, noExpressions) {
+    explicit PragmaCompiler(const std::string& program) : rest(settings, noExpressions, parser) {
         settings.AssumeTarvexCpu = false;
         folder.AddFile("main.c", program);
         rest.OpenProgram(folder.Path() + "/main.c");

@@ -43,6 +43,7 @@
 #include "cc_memmap.h"
 #include "cc_mmuview.h"
 #include "cc_outfile.h"
+#include "cc_parsedirect.h"
 #include "cc_parsehooks.h"
 #include "cc_parser.h"
 #include "cc_parseutil.h"
@@ -185,7 +186,8 @@ class Compiler final : private DirectiveDriver,
                        private FunctionRecords,
                        private DefinitionEnvironment,
                        private ChainSegmentSink,
-                       private CofunctionWaits {
+                       private CofunctionWaits,
+                       private ParseDirectiveServices {
 public:
     explicit Compiler(const CompilerLinks& links);
     ~Compiler() override;
@@ -296,10 +298,23 @@ private:
     void ClearBiosMarkerFlag() override {}
     void SetBiosLoaded(bool loaded) override { links_.environment.IsBiosLoaded = loaded; }
     void SetBiosReloadNeeded(bool needed) override { BiosReloadNeeded = needed; }
+    std::vector<std::string>& BiosLibraryList() override { return biosLibraries; }
+
+    // ---- ParseDirectiveServices: no BIOS symbol table, function chains or
+    // precompiled routines yet ----
+    bool BiosLoaded() override { return links_.environment.IsBiosLoaded; }
+    void KillBiosSymbol(const char*) override {}
+    void DeclareFunctionChain(const std::string&) override {}
+    void AddChainFunction(const std::string&, const std::string&) override {}
+    void SetPrecompileFlag() override {}
+    void RequestRoutine(const char*) override {}
+    void ClearLastReference() override {}
 
 public:
     uint32_t RootVariableStart = 0;
     bool BiosReloadNeeded = false;
+    // The libraries the BIOS names with "#use", upper-cased, each once.
+    std::vector<std::string> biosLibraries;
 
 private:
     // ---- LineSourceServices ----
@@ -575,6 +590,7 @@ private:
         explicit CompiledItems(Compiler& compiler) : compiler_(compiler) {}
         bool CompileDeclarations() override { return compiler_.compilers.declarations.CompileDeclarations(true); }
         void HandleXimportDirective() override { compiler_.xdata.HandleXimportDirective(); }
+        void HandlePrecompileDirective() override { compiler_.parseTimeDirectives.HandlePrecompileDirective(); }
 
     private:
         Compiler& compiler_;
@@ -701,7 +717,12 @@ public:
                          links_.programDirectory},
                         xdataPlacement};
     CompiledItems later{*this};
-    ParserDirectiveHandlers parserHooks{parseState, classes, compilers.directiveExpressions, later};
+    ParseTimeDirectives parseTimeDirectives{
+        {frontEnd.scan, frontEnd.preprocessorScan, frontEnd.reporter, symbols, frontEnd.status, *this, *this}};
+    TextDirectives textDirectives{{frontEnd.scan, frontEnd.preprocessorDirectives, frontEnd.reporter,
+                                   compilers.literals.Bodies(), frontEnd.sources, *this}};
+    ParserDirectiveHandlers parserHooks{parseState, classes, compilers.directiveExpressions, parseTimeDirectives,
+                                        textDirectives};
     TopLevelCompiler topLevel{{parseState, util, classes, frontEnd.reporter, frontEnd.scan, *this, frontEnd.macros,
                                *this, *this, later, links_.environment, links_.board, frontEnd.dispatch.BiosEndJump}};
     WatchDefinitions watchSeams;

@@ -27,7 +27,8 @@ std::string AfterLastSeparator(const std::string& path) {
 }  // namespace
 
 CompileEntryPoints::CompileEntryPoints(const CompileEntryLinks& links)
-    : driver_(links.driver),
+    : BiosLibraryList(links.driver.TheCompiler().biosLibraries),
+      driver_(links.driver),
       compiler_(links.driver.TheCompiler()),
       boxes_(links.boxes),
       progressBox_(links.progressBox) {

@@ -69,7 +69,7 @@ public:
 
     bool BiosReloadFlag = false;
     BiosBuildSnapshot biosSnapshot;
-    std::vector<std::string> BiosLibraryList;
+    std::vector<std::string>& BiosLibraryList;  // the compiler's, which "#use" fills
 
 private:
     enum class SetupState { NotStarted, SettingsRead, Ready };

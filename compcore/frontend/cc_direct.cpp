@@ -13,7 +13,7 @@ const DirectiveDispatch::Row DirectiveDispatch::kRows[] = {
     {"#undef", false, true, &DirectiveDispatch::Undefine},
     {"#pragma", false, false, &DirectiveDispatch::Pragma},
     {"#include", false, false, &DirectiveDispatch::RejectInclude},
-    {"#use", false, false, &DirectiveDispatch::HandleUseDirective},
+    {"#use", false, false, &DirectiveDispatch::Use},
     {"#define", false, false, &DirectiveDispatch::Define},
     {"#error", false, false, &DirectiveDispatch::Error},
     {"#warns", false, false, &DirectiveDispatch::SeriousWarning},
@@ -110,67 +110,16 @@ void DirectiveDispatch::RejectInclude() {
     links_.reporter.ReportError("%s", GetResourceString(kMsgIncludeNotSupported));
 }
 
-// The place just after the keyword, taken before expansion rewrites the line:
-// a missing name is reported there.
-std::pair<uint16_t, uint16_t> DirectiveDispatch::PlaceAfterKeyword() {
-    ScanState& scan = links_.scan;
-    char* cursor = scan.ScanCursor;
-    if (cursor == scan.LineStart) return {scan.CurrentLine(), scan.CurrentColumn()};
-    scan.MoveCursor(cursor - 1);
-    std::pair<uint16_t, uint16_t> place{scan.CurrentLine(), static_cast<uint16_t>(scan.CurrentColumn() + 1)};
-    scan.MoveCursor(cursor);
-    return place;
-}
-
-// #use "name" or #use name: starts reading the library's module headers.
-void DirectiveDispatch::HandleUseDirective() {
-    const auto [line, column] = PlaceAfterKeyword();
-    Expand();
-    ScanState& scan = links_.scan;
-    const char* p = scan.ScanCursor;
-    while (*p && scan.IsBlank(*p)) ++p;
-    std::string name;
-    if (*p == '"') {
-        for (++p; *p && *p != '"'; ++p) name.push_back(*p);
-    } else {
-        for (; *p && !scan.IsBlank(*p); ++p) name.push_back(*p);
-    }
-    scan.MoveCursor(const_cast<char*>(p));
-    if (name.empty()) {
-        links_.reporter.ReportErrorAt(line, column, "%s", GetResourceString(kMsgUseWithoutName));
-        return;
-    }
-    links_.sources.UseLibrary(name.data());
-}
+void DirectiveDispatch::Use() { links_.parser.HandleUseDirective(); }
 
 void DirectiveDispatch::Define() { links_.macros.ParseDefine(); }
 
-// The quoted text after the keyword, reported as it stands (at most 80
-// characters; a backslash keeps the quote after it in the text).
-void DirectiveDispatch::HandleMessageDirective(int kind) {
-    Expand();
-    SkipSpacesAndTabs();
-    std::string text;
-    const char* p = links_.scan.ScanCursor;
-    if (*p == '"') {
-        for (++p; *p && *p != '"' && text.size() < kMessageTextLimit; ++p) {
-            if (*p == '\\' && p[1] && text.size() + 1 < kMessageTextLimit) text.push_back(*p++);
-            text.push_back(*p);
-        }
-    }
-    MessageReporter& reporter = links_.reporter;
-    switch (kind) {
-        case kMessageSeriousWarning: reporter.ReportSeriousWarning("%s", text.c_str()); break;
-        case kMessageTrivialWarning: reporter.ReportTrivialWarning("%s", text.c_str()); break;
-        default: reporter.ReportError("%s", text.c_str()); break;
-    }
-    if (kind == kMessageFatal) THROW_AT(xCCErrOvflo);
-}
+void DirectiveDispatch::Message(int kind) { links_.parser.HandleMessageDirective(kind); }
 
-void DirectiveDispatch::Error() { HandleMessageDirective(kMessageError); }
-void DirectiveDispatch::SeriousWarning() { HandleMessageDirective(kMessageSeriousWarning); }
-void DirectiveDispatch::TrivialWarning() { HandleMessageDirective(kMessageTrivialWarning); }
-void DirectiveDispatch::Fatal() { HandleMessageDirective(kMessageFatal); }
+void DirectiveDispatch::Error() { Message(kMessageError); }
+void DirectiveDispatch::SeriousWarning() { Message(kMessageSeriousWarning); }
+void DirectiveDispatch::TrivialWarning() { Message(kMessageTrivialWarning); }
+void DirectiveDispatch::Fatal() { Message(kMessageFatal); }
 
 void DirectiveDispatch::SetUseIx(bool on) {
     CodeAttributeBytes& attributes = links_.parser.CodeAttributes();

@@ -11,7 +11,9 @@
 // below, which those modules implement as they arrive.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "cc_er.h"
 #include "cc_cond.h"  // DirectiveExpressionEvaluator
@@ -27,7 +29,6 @@ enum : int {
     kMsgCorgObsolete = 2110,
     kMsgIncludeNotSupported = 2128,
     kMsgDataWaitsOnOff = 3008,
-    kMsgUseWithoutName = 2171,
 };
 
 // The attribute bits of a function, a declaration or an "#asm" block, three
@@ -83,11 +84,22 @@ public:
     virtual void Undefine() = 0;
 };
 
+// The parser's handlers of "#use" and of the message directives ("#error",
+// "#warns", "#warnt", "#fatal"): the rest of the line at the scan cursor,
+// which they expand themselves. The parser owns the one implementation; a
+// run that only preprocesses is handed it too.
+class TextDirectiveHandlers {
+public:
+    virtual ~TextDirectiveHandlers() = default;
+    virtual void HandleUseDirective() = 0;
+    virtual void HandleMessageDirective(int kind) = 0;
+};
+
 // The parser's state and handlers that directives reach. Its constant
 // expressions (EvaluateConstantExpression: the 32-bit value of the one at the
 // scan cursor; a text that is not constant is reported, message 427) serve
 // #if and #elif too.
-class DirectiveParser : public DirectiveExpressionEvaluator {
+class DirectiveParser : public DirectiveExpressionEvaluator, public TextDirectiveHandlers {
 public:
     virtual CodeAttributeBytes& CodeAttributes() = 0;
     virtual void SetNoIxWord(int16_t value) = 0;
@@ -179,6 +191,9 @@ public:
     virtual void ClearBiosMarkerFlag() = 0;
     virtual void SetBiosLoaded(bool loaded) = 0;
     virtual void SetBiosReloadNeeded(bool needed) = 0;
+    // The libraries a BIOS compile names with "#use", upper-cased, each once;
+    // the driver checks them for changes before it compiles the BIOS again.
+    virtual std::vector<std::string>& BiosLibraryList() = 0;
 };
 
 // The modules the dispatch works with.
@@ -204,7 +219,6 @@ enum MessageDirectiveKind : int {
 
 class DirectiveDispatch {
 public:
-    static constexpr std::size_t kMessageTextLimit = 80;
     static constexpr int kPragmaEchoLimit = 222;
 
     explicit DirectiveDispatch(const DirectiveLinks& links) : links_(links) {}
@@ -255,10 +269,9 @@ private:
     void Undefine();
     void Pragma();
     void RejectInclude();
-    void HandleUseDirective();
-    std::pair<uint16_t, uint16_t> PlaceAfterKeyword();
+    void Use();
     void Define();
-    void HandleMessageDirective(int kind);
+    void Message(int kind);
     void Error();
     void SeriousWarning();
     void TrivialWarning();

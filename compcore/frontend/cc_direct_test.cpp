@@ -63,6 +63,10 @@ public:
     void HandleKillDirective() override { events_.push_back("kill"); }
     void HandleFuncchainDirective() override { events_.push_back("funcchain"); }
     void HandleMakechainDirective() override { events_.push_back("makechain"); }
+    void HandleUseDirective() override { events_.push_back(std::string("use ") + scan_.ScanCursor); }
+    void HandleMessageDirective(int kind) override {
+        events_.push_back("message " + std::to_string(kind) + " " + scan_.ScanCursor);
+    }
     void HandleMemmapDirective() override { events_.push_back(std::string("memmap ") + scan_.ScanCursor); }
     void HandleClassDirective() override { events_.push_back(std::string("class ") + scan_.ScanCursor); }
     void SelectDebugMode(DeclarationAttributes& record, bool on) override {
@@ -158,6 +162,8 @@ public:
     void ClearBiosMarkerFlag() override { events_.push_back("clear bios marker"); }
     void SetBiosLoaded(bool loaded) override { events_.push_back(loaded ? "bios loaded" : "bios not loaded"); }
     void SetBiosReloadNeeded(bool needed) override { events_.push_back(needed ? "reload bios" : "bios current"); }
+    std::vector<std::string>& BiosLibraryList() override { return biosLibraries; }
+    std::vector<std::string> biosLibraries;
 
     bool compilingBios = false;
     bool targetless = false;
@@ -269,21 +275,13 @@ TEST_F(DirectiveTest, IncludeIsRefused) {
     EXPECT_EQ(Messages(), (Lines{Listed("error", kMsgIncludeNotSupported)}));
 }
 
-TEST_F(DirectiveTest, MessageDirectivesReportTheirQuotedText) {
-    Run({"#error \"stop here\"", "#warns  \"careful\"", "#warnt\t\"50% \\\"done\\\"\" ignored", "x"});
-    EXPECT_EQ(Messages(), (Lines{"error stop here", "warning careful", "warning 50% \\\"done\\\""}));
-    EXPECT_EQ(fe.diagnostics.list.head->next->kind, kDiagnosticSeriousWarning);
-    EXPECT_EQ(fe.diagnostics.list.head->next->next->kind, kDiagnosticTrivialWarning);
-}
-
-TEST_F(DirectiveTest, MessageTextIsCutAt80Characters) {
-    Run({"#error \"" + std::string(100, 'a') + "\""});
-    EXPECT_EQ(Messages(), (Lines{"error " + std::string(80, 'a')}));
-}
-
-TEST_F(DirectiveTest, FatalEndsTheCompilation) {
-    EXPECT_THROW(Run({"#fatal \"no board\"", "x"}), xCCErrOvflo);
-    EXPECT_EQ(Messages(), (Lines{"error no board"}));
+// "#use" and the message directives are the parser's: each row hands the
+// rest of its line to the parser's handler, which expands it.
+TEST_F(DirectiveTest, UseAndMessageRowsHandTheRestOfTheLineToTheParser) {
+    Run({"#use \"x.lib\"", "#error \"stop\"", "#warns a", "#warnt b", "#fatal \"end\"", "x"});
+    EXPECT_EQ(events, (Events{"use  \"x.lib\"", "message 0  \"stop\"", "message 1  a", "message 2  b",
+                              "message 3  \"end\"", "expand x"}));
+    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(DirectiveTest, PragmaWords) {

@@ -85,8 +85,9 @@ void CompilerFrontEnd::EndCompilation() { sources.EndSourceInput(); }
 // ---- a run that only preprocesses ----
 
 PreprocessOnlyNeighbours::PreprocessOnlyNeighbours(const FrontEndSettings& settings,
-                                                   DirectiveExpressionEvaluator& expressions)
-    : tarvex(settings.AssumeTarvexCpu), expressions_(expressions) {}
+                                                   DirectiveExpressionEvaluator& expressions,
+                                                   TextDirectiveHandlers& texts)
+    : tarvex(settings.AssumeTarvexCpu), expressions_(expressions), texts_(texts) {}
 
 bool PreprocessOnlyNeighbours::OpenProgram(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -128,9 +129,11 @@ bool PreprocessOnlyNeighbours::PopPendingGlobal(std::string& name) {
 
 PreprocessOnlyFrontEnd::PreprocessOnlyFrontEnd(const FrontEndSettings& settings,
                                                const DirectiveEvaluatorFactory& makeEvaluator,
-                                               vl::ProgressText* progress, AsmTokenizer* asmTokenizer)
-    : neighbours(settings, *this),
+                                               vl::ProgressText* progress, AsmTokenizer* asmTokenizer,
+                                               const TextDirectiveFactory& makeTexts)
+    : neighbours(settings, *this, *this),
       frontEnd(settings, neighbours.Neighbours(), progress, asmTokenizer),
-      evaluator_(makeEvaluator(frontEnd)) {
+      evaluator_(makeEvaluator(frontEnd)),
+      texts_(makeTexts ? makeTexts(frontEnd, neighbours) : nullptr) {
     neighbours.WatchLinkedModules(&frontEnd.libraryIndexes);
 }

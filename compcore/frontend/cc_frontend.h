@@ -147,8 +147,10 @@ class PreprocessOnlyNeighbours final : public DirectiveParser,
                                        public PredefinedMacroSources,
                                        public BiosSymbolLookup {
 public:
-    // Constant expressions are handed to the evaluator.
-    PreprocessOnlyNeighbours(const FrontEndSettings& settings, DirectiveExpressionEvaluator& expressions);
+    // Constant expressions are handed to the evaluator, "#use" and the
+    // message directives to the parser's handlers.
+    PreprocessOnlyNeighbours(const FrontEndSettings& settings, DirectiveExpressionEvaluator& expressions,
+                             TextDirectiveHandlers& texts);
 
     FrontEndNeighbours Neighbours() { return {*this, *this, *this, *this, *this, *this, *this}; }
     // Opens the program file; false when it cannot be read.
@@ -161,6 +163,7 @@ public:
     void WatchLinkedModules(const LibraryIndexes* libraries) { libraries_ = libraries; }
 
     bool compilingBios = false;
+    std::vector<std::string> biosLibraries;
     CodeAttributeBytes codeAttributes;
     int16_t noIxWord = 0;
     int16_t functionCounter = 0;
@@ -174,6 +177,8 @@ public:
     void HandleKillDirective() override {}
     void HandleFuncchainDirective() override {}
     void HandleMakechainDirective() override {}
+    void HandleUseDirective() override { texts_.HandleUseDirective(); }
+    void HandleMessageDirective(int kind) override { texts_.HandleMessageDirective(kind); }
     void HandleMemmapDirective() override {}
     void HandleClassDirective() override {}
 
@@ -215,6 +220,7 @@ public:
     void ClearBiosMarkerFlag() override {}
     void SetBiosLoaded(bool) override {}
     void SetBiosReloadNeeded(bool) override {}
+    std::vector<std::string>& BiosLibraryList() override { return biosLibraries; }
 
     // ---- LineSourceServices ----
     std::string MainFileName() override { return mainFile_; }
@@ -244,6 +250,7 @@ public:
 
 private:
     DirectiveExpressionEvaluator& expressions_;
+    TextDirectiveHandlers& texts_;
     std::string mainFile_;
     std::istringstream program_;  // the whole file: telling a line's offset costs no system call
     std::vector<std::string> pending_;  // taken in the order given
@@ -253,15 +260,22 @@ private:
 // Makes the evaluator of directive values that reads at the front end's own
 // scan cursor.
 using DirectiveEvaluatorFactory = std::function<std::unique_ptr<DirectiveExpressionEvaluator>(CompilerFrontEnd&)>;
+// Makes the parser's handlers of "#use" and the message directives over a
+// front end that is already made.
+using TextDirectiveFactory =
+    std::function<std::unique_ptr<TextDirectiveHandlers>(CompilerFrontEnd& frontEnd, DirectiveDriver& driver)>;
 
 // A front end that only preprocesses, with its stand-in neighbours; complete
 // when made. The neighbours' constant expressions are read by an evaluator
-// over the front end's own scan cursor, so it can only be made after the front
-// end; until then the neighbours reach it through this object.
-class PreprocessOnlyFrontEnd : private DirectiveExpressionEvaluator {
+// over the front end's own scan cursor, and "#use" and the message directives
+// by handlers the factory makes over it, so both can only be made after the
+// front end; until then the neighbours reach them through this object. A run
+// without the parser's handlers (no factory) reads past those directives.
+class PreprocessOnlyFrontEnd : private DirectiveExpressionEvaluator, private TextDirectiveHandlers {
 public:
     PreprocessOnlyFrontEnd(const FrontEndSettings& settings, const DirectiveEvaluatorFactory& makeEvaluator,
-                           vl::ProgressText* progress = nullptr, AsmTokenizer* asmTokenizer = nullptr);
+                           vl::ProgressText* progress = nullptr, AsmTokenizer* asmTokenizer = nullptr,
+                           const TextDirectiveFactory& makeTexts = {});
     PreprocessOnlyFrontEnd(const PreprocessOnlyFrontEnd&) = delete;
     PreprocessOnlyFrontEnd& operator=(const PreprocessOnlyFrontEnd&) = delete;
 
@@ -270,6 +284,13 @@ public:
 
 private:
     int32_t EvaluateConstantExpression() override { return evaluator_->EvaluateConstantExpression(); }
+    void HandleUseDirective() override {
+        if (texts_) texts_->HandleUseDirective();
+    }
+    void HandleMessageDirective(int kind) override {
+        if (texts_) texts_->HandleMessageDirective(kind);
+    }
 
     std::unique_ptr<DirectiveExpressionEvaluator> evaluator_;
+    std::unique_ptr<TextDirectiveHandlers> texts_;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cc_parsedirect.h"
 #include "library_fixture.h"
 #include "number_evaluator.h"
 #include "temp_folder.h"
@@ -58,7 +59,7 @@ public:
     }
 
     FrontEndSettings settings;
-    PreprocessOnlyFrontEnd run_{settings, NumberEvaluator::Factory()};
+    PreprocessOnlyFrontEnd run_{settings, NumberEvaluator::Factory(), nullptr, nullptr, MakeTextDirectives};
 
 private:
     // The text at the cursor without expansion marks; the cursor moves to its

@@ -59,7 +59,7 @@ void LiteralReader::Reset() {
     labels_.clear();
 }
 
-void LiteralReader::SetInLiteral(bool on) { links_.blocks.InLiteral = on ? 1 : 0; }
+void StringBodyReader::SetInLiteral(bool on) { links_.blocks.InLiteral = on ? 1 : 0; }
 
 void LiteralReader::KeepAndConsume() {
     numberText_ += static_cast<char>(Peek());
@@ -189,7 +189,7 @@ bool LiteralReader::ParseCharConstant(object& operand) {
     return true;
 }
 
-uint8_t LiteralReader::ParseCharEscape() {
+uint8_t StringBodyReader::ParseCharEscape() {
     unsigned char c = Peek();
     if (c == 0) return 0;  // the end of the line
     Consume();
@@ -204,7 +204,7 @@ uint8_t LiteralReader::ParseCharEscape() {
     return c;
 }
 
-uint8_t LiteralReader::OctalEscape(unsigned char first) {
+uint8_t StringBodyReader::OctalEscape(unsigned char first) {
     unsigned value = first - '0';
     for (int more = 0; more < 3 && IsDecimalDigit(Peek()); ++more) {
         const unsigned digit = Peek() - '0';
@@ -215,7 +215,7 @@ uint8_t LiteralReader::OctalEscape(unsigned char first) {
     return static_cast<uint8_t>(value);
 }
 
-uint8_t LiteralReader::HexEscape() {
+uint8_t StringBodyReader::HexEscape() {
     if (!IsHexDigit(static_cast<char>(Peek()))) {
         ReportCodeError(links_.reporter, kMsgNoHexDigit);
         return 0;
@@ -229,7 +229,7 @@ uint8_t LiteralReader::HexEscape() {
     return static_cast<uint8_t>(value);
 }
 
-uint8_t LiteralReader::BinaryEscape() {
+uint8_t StringBodyReader::BinaryEscape() {
     if (Peek() != '0' && Peek() != '1') {
         ReportCodeError(links_.reporter, kMsgNoBinaryDigit);
         return 0;
@@ -242,12 +242,12 @@ uint8_t LiteralReader::BinaryEscape() {
     return static_cast<uint8_t>(value);
 }
 
-char* LiteralReader::ReadStringBody(char* buffer, std::size_t size, char terminator) {
+char* StringBodyReader::ReadStringBody(char* buffer, std::size_t size, char terminator) {
     std::size_t stored = 0;
     return ReadBody(buffer, size, terminator, stored);
 }
 
-char* LiteralReader::ReadBody(char* buffer, std::size_t size, char terminator, std::size_t& stored) {
+char* StringBodyReader::ReadBody(char* buffer, std::size_t size, char terminator, std::size_t& stored) {
     SetInLiteral(true);
     stored = 0;
     bool full = false;
@@ -301,7 +301,7 @@ int LiteralReader::ParseStringConstant(object& operand) {
     if (stringBuffer_.empty()) stringBuffer_.assign(kStringBufferSize, 0);
 
     std::size_t stored = 0;
-    ReadBody(stringBuffer_.data(), stringBuffer_.size(), '"', stored);
+    bodies_.ReadBody(stringBuffer_.data(), stringBuffer_.size(), '"', stored);
     stringText_.assign(stringBuffer_.data(), stored);
 
     const char* label = "";

@@ -34,6 +34,40 @@ int HexDigitValue(char c);
 // A lower-case ASCII letter in upper case; every other byte unchanged.
 char ToUpperAscii(char c);
 
+struct StringBodyLinks {
+    ScanState& scan;
+    IdentifierScanner& cursor;  // reads at scan.ScanCursor
+    BlockBalance& blocks;       // its in-literal flag
+    MessageReporter& reporter;
+};
+
+// The bodies of character and string constants, escapes decoded: the one
+// reader that literals, the directives taking a text and the preprocess-only
+// run share.
+class StringBodyReader {
+public:
+    explicit StringBodyReader(const StringBodyLinks& links) : links_(links) {}
+
+    // One character of a character or string constant, escapes decoded.
+    uint8_t ParseCharEscape();
+    // Reads a body up to the terminator (0: up to a blank) or the end of the
+    // line into size bytes, always closed by a NUL. Answers the position after
+    // the NUL, or that of the NUL when the body did not fit (warning 455).
+    char* ReadStringBody(char* buffer, std::size_t size, char terminator);
+    // The same, telling how many bytes were stored.
+    char* ReadBody(char* buffer, std::size_t size, char terminator, std::size_t& stored);
+    void SetInLiteral(bool on);
+
+private:
+    unsigned char Peek(std::size_t ahead = 0) const { return links_.cursor.Peek(ahead); }
+    void Consume() { links_.cursor.Consume(); }
+    uint8_t OctalEscape(unsigned char first);
+    uint8_t HexEscape();
+    uint8_t BinaryEscape();
+
+    StringBodyLinks links_;
+};
+
 struct LiteralLinks {
     ScanState& scan;
     IdentifierScanner& cursor;  // reads at scan.ScanCursor
@@ -45,18 +79,22 @@ struct LiteralLinks {
 
 class LiteralReader {
 public:
-    explicit LiteralReader(const LiteralLinks& links) : links_(links) { Reset(); }
+    explicit LiteralReader(const LiteralLinks& links)
+        : links_(links), bodies_({links.scan, links.cursor, links.blocks, links.reporter}) {
+        Reset();
+    }
 
     // A number, else a character constant, into the record: true when one was read.
     bool ParseConstant(object& operand);
     bool ParseNumber(object& operand);
     bool ParseCharConstant(object& operand);
     // One character of a character or string constant, escapes decoded.
-    uint8_t ParseCharEscape();
-    // Reads a body up to the terminator (0: up to a blank) or the end of the
-    // line into size bytes, always closed by a NUL. Answers the position after
-    // the NUL, or that of the NUL when the body did not fit (warning 455).
-    char* ReadStringBody(char* buffer, std::size_t size, char terminator);
+    uint8_t ParseCharEscape() { return bodies_.ParseCharEscape(); }
+    // See StringBodyReader::ReadStringBody.
+    char* ReadStringBody(char* buffer, std::size_t size, char terminator) {
+        return bodies_.ReadStringBody(buffer, size, terminator);
+    }
+    StringBodyReader& Bodies() { return bodies_; }
     // A string literal: the length with its NUL, 0 when none starts here.
     int ParseStringConstant(object& operand);
     // The same read for the length only: no pool entry and no label are made.
@@ -79,14 +117,11 @@ private:
     void KeepAndConsume();
     void ReadFloat(object& operand, bool exponentNext);
     void ScanExponent();
-    char* ReadBody(char* buffer, std::size_t size, char terminator, std::size_t& stored);
-    uint8_t OctalEscape(unsigned char first);
-    uint8_t HexEscape();
-    uint8_t BinaryEscape();
-    void SetInLiteral(bool on);
+    void SetInLiteral(bool on) { bodies_.SetInLiteral(on); }
     const char* LabelFor(const std::string& text);
 
     LiteralLinks links_;
+    StringBodyReader bodies_;
     std::string numberText_;
     std::string stringText_;
     std::vector<char> stringBuffer_;

@@ -151,10 +151,6 @@ public:
     virtual void ClearPrecompileFlag() {}
     // The map file closes the function still open at the address.
     virtual void MapFileCloseOpenFunction(uint32_t) {}
-    // "#KILL", "#funcchain" and "#makechain": the rest of the line at the cursor.
-    virtual void HandleKillDirective() {}
-    virtual void HandleFuncchainDirective() {}
-    virtual void HandleMakechainDirective() {}
 };
 
 // The constant expression at the scan cursor plus offset, in directive mode.

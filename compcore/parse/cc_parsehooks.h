@@ -1,11 +1,13 @@
 // The parser as the front end reaches it: the directive handlers of the
 // dispatch (the default attributes, "#memmap", "#class", the function
-// counter, the debug choice) and the attribute calls of the line sources.
+// counter, the debug choice, "#use", the messages, "#KILL" and the chains)
+// and the attribute calls of the line sources.
 #pragma once
 #include <cstdint>
 
 #include "cc_direct.h"
 #include "cc_memclass.h"
+#include "cc_parsedirect.h"
 #include "cc_parseglue.h"
 #include "cc_parsestate.h"
 
@@ -13,17 +15,19 @@ class ParserDirectiveHandlers final : public DirectiveParser {
 public:
     // The constant expressions of the directives are read by `expressions`.
     ParserDirectiveHandlers(ParseState& state, MemoryClasses& classes, DirectiveExpressionEvaluator& expressions,
-                            LaterParsing& later)
-        : state_(state), classes_(classes), expressions_(expressions), later_(later) {}
+                            ParseTimeDirectives& directives, TextDirectives& texts)
+        : state_(state), classes_(classes), expressions_(expressions), directives_(directives), texts_(texts) {}
 
     // ---- DirectiveParser ----
     DeclarationAttributes& CodeAttributes() override { return state_.DefaultAttributes; }
     void SetNoIxWord(int16_t value) override { state_.NoIxWord = value; }
     void SetFunctionCounter(int16_t value) override { state_.FunctionCounter = value; }
     int32_t EvaluateConstantExpression() override { return expressions_.EvaluateConstantExpression(); }
-    void HandleKillDirective() override { later_.HandleKillDirective(); }
-    void HandleFuncchainDirective() override { later_.HandleFuncchainDirective(); }
-    void HandleMakechainDirective() override { later_.HandleMakechainDirective(); }
+    void HandleKillDirective() override { directives_.HandleKillDirective(); }
+    void HandleFuncchainDirective() override { directives_.HandleFuncchainDirective(); }
+    void HandleMakechainDirective() override { directives_.HandleMakechainDirective(); }
+    void HandleUseDirective() override { texts_.HandleUseDirective(); }
+    void HandleMessageDirective(int kind) override { texts_.HandleMessageDirective(kind); }
     void HandleMemmapDirective() override { classes_.HandleMemmapDirective(); }
     void HandleClassDirective() override { classes_.HandleClassDirective(); }
     void SelectDebugMode(DeclarationAttributes& attributes, bool on) override {
@@ -49,5 +53,6 @@ private:
     ParseState& state_;
     MemoryClasses& classes_;
     DirectiveExpressionEvaluator& expressions_;
-    LaterParsing& later_;
+    ParseTimeDirectives& directives_;
+    TextDirectives& texts_;
 };
