@@ -119,3 +119,32 @@ TEST(ControlStatements, PendingBreaksBeyondTheStackAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Repeat(const std::string& text, int count) {
+    std::string all;
+    for (int i = 0; i < count; ++i) all += text;
+    return all;
+}
+
+// The break's code ends past the region's margin: the break alone is
+// compiled again in the follow-on region, and its first jump must not be
+// patched as well (it would overwrite the jump into the follow-on region).
+TEST(ControlStatements, BreakCompiledAgainInTheFollowOnRegion) {
+    const std::string text =
+        "#rcodorg r1 0x0 0x4000 0x100 apply\n#rcodorg r2 0x0 0x6000 0x1000 follows r1\n"
+        "#nodebug\nint x, c;\nroot void f(void) {\n" +
+        Repeat(" x = 1;\n", 20) + " while (c) break;\n x = 2;\n}\n";
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(text, Tarvex());
+    const std::string first = r.Code("r1");
+    // 20 stores, the condition with its exit jump, then the jump to r2
+    EXPECT_EQ(first.substr(first.size() - 29), "2A FB DF CC CA 06 60 C3 00 60");
+    // the break, the jump to the loop top, the exit
+    EXPECT_EQ(r.Code("r2"), "C3 06 60 C3 78 40 21 02 00 22 FD DF C9");
+    EXPECT_EQ(harness.Parser().BreakJumpStack.top, 0);
+    EXPECT_EQ(harness.Parser().JumpTargetCount, 0);
+}
+
+}  // namespace
