@@ -216,6 +216,8 @@ public:
     // "main" is then reported unresolved).
     bool referenceProgramEntry = true;
     ListingControl* listing = nullptr;
+    // Told every library "#use" names (the compiler entry keeps the BIOS's).
+    std::function<void(const std::string&)> libraryUsed;
     // Entries of the prototype pool, fixed at the first table allocation.
     uint32_t PrototypePoolEntries = 0;
     // The BIOS's root code end (logical), for the listing's trailer.
@@ -315,6 +317,9 @@ private:
     uint32_t CurrentCodeAddress() override { return emission.CurrentCodeAddress(); }
     EditorLines* GetEditor(const char*, int) override { return nullptr; }
     std::string ExecutionFile() override { return {}; }
+    void LibraryUsed(const std::string& libraryPath) override {
+        if (libraryUsed) libraryUsed(libraryPath);
+    }
 
     // ---- PredefinedMacroSources ----
     int CommandModeWord() override { return links_.environment.NoDebugState ? 1 : 0; }

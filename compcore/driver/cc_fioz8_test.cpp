@@ -252,9 +252,13 @@ TEST_F(CompileFileTest, OnlyALibraryTheBiosUsedCountsAsChanged) {
     };
     touch();
     EXPECT_EQ(entry.HaveLibrariesChanged(), 0);
-    environment.CompilingBios = true;
-    entry.NoteBiosLibrary("Routines.lib");
-    environment.CompilingBios = false;
+    // A program's "#use" does not count; the BIOS's does.
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    ASSERT_EQ(CompileProgram("prog.c", "#use Routines.lib\n#asm\n nop\n#endasm\n"), 0) << Messages();
+    EXPECT_TRUE(entry.BiosLibraryList.empty());
+    folder.AddFile("bios/TarvexBios.c", ReadFile(entry.biosSourcePath) + "#use Routines.lib\n");
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    EXPECT_EQ(entry.BiosLibraryList, std::vector<std::string>{"ROUTINES.LIB"});
     touch();
     EXPECT_EQ(entry.HaveLibrariesChanged(), 1);
     std::filesystem::remove(folder.Path() + "Lib.dir");
@@ -367,6 +371,21 @@ TEST_F(SplitImageTest, TheImageThisCompileWroteIsCut) {
     config.romc = 0;
     ASSERT_EQ(CompileBios() & 2, 0) << Messages();
     EXPECT_NE(ReadFile(piece), "old piece");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompileFileTest, WithoutTimeStampsBothTicksAreAllOnes) {
+    settings.IncludeTimeStamp = false;
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    const auto bytes = compiler.mmu.ToBytes();
+    for (std::size_t i = 56; i < 64; ++i) EXPECT_EQ(bytes[i], 0xFF) << i;
+    settings.IncludeTimeStamp = true;
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    EXPECT_NE(compiler.mmu.startTick, 0xFFFFFFFFu);
+    EXPECT_GE(compiler.mmu.endTick, compiler.mmu.startTick);
 }
 
 }  // namespace

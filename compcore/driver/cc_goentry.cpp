@@ -32,6 +32,7 @@ CompileEntryPoints::CompileEntryPoints(const CompileEntryLinks& links)
       boxes_(links.boxes),
       progressBox_(links.progressBox) {
     driver_.prepareCompile = [this] { return PrepareCompile(); };
+    compiler_.libraryUsed = [this](const std::string& library) { NoteBiosLibrary(library); };
 }
 
 std::string CompileEntryPoints::LibraryDirectoryFile() const {

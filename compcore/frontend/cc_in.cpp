@@ -336,6 +336,7 @@ void LineSources::UseLibrary(char* name) {
         reporter_.ReportError(GetResourceString(kMsgUnknownLibrary), name);
         return;
     }
+    services_.LibraryUsed(library->path.Text());
     if (library->flags & (MLibEntry::kUsed | MLibEntry::kRegistered)) return;  // read once per compilation
 
     auto entry = std::make_unique<_glineStkItem>();

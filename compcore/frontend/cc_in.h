@@ -142,6 +142,9 @@ public:
     virtual EditorLines* GetEditor(const char* fileName, int flags) = 0;
     // The source file of the execution point.
     virtual std::string ExecutionFile() = 0;
+    // "#use" named a library that exists (the compile driver keeps the
+    // libraries a BIOS uses).
+    virtual void LibraryUsed(const std::string& /*libraryPath*/) {}
 };
 
 // The reading layers above the line sources: conditional compilation and the

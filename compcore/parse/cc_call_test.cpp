@@ -252,7 +252,9 @@ TEST(CallPrototypes, ChecksFollowTheTwoSettings) {
         for (const sError* e = r.w.diagnostics.list.head.get(); e; e = e->next.get())
             if (e->message.find(tag) != std::string::npos && e->kind == c.kind) ++found;
         EXPECT_EQ(found, c.count) << c.text << " " << c.prototypeChecks << c.missingWarnings;
-        if (c.number == 709 && c.count) EXPECT_NE(FindDiagnostic(r, 709)->message.find("1"), std::string::npos);
+        if (c.number == 709 && c.count) {
+            EXPECT_NE(FindDiagnostic(r, 709)->message.find("1"), std::string::npos);
+        }
     }
 }
 
@@ -393,3 +395,4 @@ TEST(Calls, SomethingElseCannotBeCalled) {
 }
 
 }  // namespace
+

@@ -4,6 +4,7 @@
 
 FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
     : links_(links),
+      pool(links.compilers.prototypes),
       frames({links.symbols, links.reporter, links.function, links.parse, links.compilers.types, links.settings,
               links.storage, links.map},
              pool),

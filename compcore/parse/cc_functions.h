@@ -65,7 +65,7 @@ private:
     FunctionCompilerLinks links_;
 
 public:
-    PrototypePool pool;
+    PrototypePool& pool;  // the parser's compilers keep it: calls read it too
     ParameterFrames frames;
     StatementCompiler statements;
     ControlCodeEmission controlCode;

@@ -22,7 +22,7 @@ ParserCompilers::ParserCompilers(const ParserCompilerLinks& links)
       expressions({links.scan, links.cursor, links.blocks, links.reporter, links.symbols, links.util, literals, mover,
                    transfers, operators, TrialLinks{links.emission, links.fixups, codegen, links.records, links.parse},
                    links.context, &typeNames,
-                   CallLinks{calls, cofunctionCalls, readingRecall, *this, *this, *this}},
+                   CallLinks{calls, cofunctionCalls, readingRecall, *this, prototypeSource, *this}},
                   expressionState),
       declarations({links.scan, links.cursor, links.util, links.reporter, links.symbols, links.tags, types, constants,
                     links.parse, links.function, links.declarationServices, links.storage, links.recorder,

@@ -60,7 +60,6 @@ struct ParserCompilerLinks {
 class ParserCompilers final : private ParsingServices,
                               private TransferParsing,
                               private CallEnvironment,
-                              private PrototypeSource,
                               private CofunctionCallSteps {
 public:
     explicit ParserCompilers(const ParserCompilerLinks& links);
@@ -97,9 +96,6 @@ private:
     void MapFileAddCall(const char*) override {}
     bool LoadCostateDataAddress() override { return false; }
 
-    // ---- PrototypeSource: no lists until the prototype pool is part of the compilation ----
-    std::vector<ParameterEntry> ParameterList(const symbol&) override { return {}; }
-
     // ---- CofunctionCallSteps: cofunction calls are not compiled yet ----
     void CheckCallPlace(object&) override {}
     void TestSingleUserLock(object&) override {}
@@ -112,6 +108,8 @@ private:
 
 public:
     // ---- calls ----
+    PrototypePool prototypes;  // every prototype of the compilation
+    PoolPrototypeSource prototypeSource{prototypes};
     CallState calls;
     CofunctionCallState cofunctionCalls;  // kept from one compilation to the next
     FrontEndReadingRecall readingRecall;
