@@ -9,6 +9,9 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
               links.storage, links.map},
              pool),
       statements({links.scan, links.util, links.parse, links.function, links.retry, *this, *this}),
+      controlCode(links.emission, links.compilers.codegenLinks.emission, links.fixups, links.compilers.expressions,
+                  links.marks),
+      control({links.scan, links.util, links.reporter, links.parse, links.function, statements, controlCode}),
       code({links.emission, links.fixups, links.directories, links.stubs, links.compilers.codegenLinks,
             links.compilers.mover, links.symbols, links.parse, links.function, links.chains, links.marks,
             links.diagnostics}),
@@ -18,6 +21,7 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
                    links.function, links.compilers.declarations, frames, statements, exit, code, links.records,
                    links.environment, links.watch, links.cofunctions}) {
     statements.ConnectAsm(asmStatements);
+    control.ConnectTo(statements);
 }
 
 void FunctionCompilers::Reset(int prototypeEntries) {

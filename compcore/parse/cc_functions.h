@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "cc_control.h"
 #include "cc_funcdef.h"
 #include "cc_funcemit.h"
 #include "cc_parser.h"
@@ -67,6 +68,8 @@ public:
     PrototypePool& pool;  // the parser's compilers keep it: calls read it too
     ParameterFrames frames;
     StatementCompiler statements;
+    ControlCodeEmission controlCode;
+    ControlStatements control;
     FunctionEmission code;
     ReturnExit exit;
     AsmStatementCompiler asmStatements;

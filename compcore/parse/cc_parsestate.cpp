@@ -6,6 +6,8 @@ void ParseState::SetUpTables() {
     AnymemLimit = kDefaultAnymemLimit;
     UniqueLabelCounter = 0;
     JumpTargetCount = 0;
+    BreakJumpStack.top = 0;
+    ContinueJumpStack.top = 0;
     LastMarkLine = 0;
     LastMarkColumn = 0;
     LastMarkAddress = 0;

@@ -29,6 +29,14 @@ struct JumpTargetPair {
     uint16_t continueTarget = 0;
 };
 
+// The break or continue jumps that wait for the end of their loop or switch:
+// the fixups of their address fields, patched and dropped when it ends.
+struct PendingJumpStack {
+    static constexpr int kEntries = 256;
+    std::array<JumpFixup, kEntries> entries{};
+    int top = 0;
+};
+
 // What the last board read (or the targetless configuration) said; kept from
 // one compilation to the next.
 struct BoardValues {
@@ -61,6 +69,8 @@ struct ParseState {
     // ---- loops and switches ----
     std::array<JumpTargetPair, kJumpTargetLevels> JumpTargets{};
     int JumpTargetCount = 0;
+    PendingJumpStack BreakJumpStack;
+    PendingJumpStack ContinueJumpStack;
 
     // ---- statement marks ----
     uint16_t LastMarkLine = 0;  // 0: no statement marked yet

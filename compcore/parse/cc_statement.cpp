@@ -123,7 +123,8 @@ bool StatementCompiler::CompileCStatementInAsm(const char* afterWord) {
 void StatementCompiler::SaveStatementState() {
     const ParseState& p = links_.parse;
     saved_ = {p.LastMarkLine,           p.LastMarkColumn, p.LastMarkAddress,
-              p.LastDebugRestartAddress, links_.function.epilogDone, p.JumpTargetCount};
+              p.LastDebugRestartAddress, links_.function.epilogDone, p.JumpTargetCount,
+              p.BreakJumpStack.top,      p.ContinueJumpStack.top};
 }
 
 void StatementCompiler::RestoreStatementState() {
@@ -134,6 +135,8 @@ void StatementCompiler::RestoreStatementState() {
     p.LastDebugRestartAddress = saved_.lastDebugRestartAddress;
     links_.function.epilogDone = saved_.epilogDone;
     p.JumpTargetCount = saved_.jumpTargetCount;
+    p.BreakJumpStack.top = saved_.breakJumpTop;
+    p.ContinueJumpStack.top = saved_.continueJumpTop;
 }
 
 // ---- over the emission layer ----

@@ -111,6 +111,8 @@ struct StatementStateRecord {
     uint32_t lastDebugRestartAddress = 0;
     bool epilogDone = false;
     int jumpTargetCount = 0;
+    int breakJumpTop = 0;
+    int continueJumpTop = 0;
 };
 
 struct StatementLinks {

@@ -1,0 +1,132 @@
+// The statements that transfer control: if and else, the while and do loops,
+// break and continue. Each is a handler behind its keyword in the statement
+// loop; the statements nested in them go through the loop's retry, so that
+// each can be compiled again in a follow-on region.
+//
+// A jump whose target is not known yet is emitted to the unresolved address
+// and patched when the target is reached. Break and continue jumps wait on
+// the parser state's two pending-jump stacks until their loop ends.
+#pragma once
+#include <cstdint>
+
+#include "cc_direct.h"  // JumpFixup
+#include "cc_statement.h"
+
+class EmissionContext;
+class EmissionServices;
+class ExpressionCompiler;
+class FixupTables;
+class MessageReporter;
+class StatementMarkTarget;
+struct PendingJumpStack;
+
+enum : int { kMsgPendingJumpsFull = 609 };
+
+// The loop forms of CompileLoopStatement.
+enum : int {
+    kLoopWhile = 0,
+    kLoopDo = 2,
+};
+
+// The code the control statements write.
+class ControlEmission {
+public:
+    virtual ~ControlEmission() = default;
+    virtual uint32_t CurrentCodeAddress() = 0;
+    // "jp" to the target; 0 is the unresolved address, patched later.
+    virtual JumpFixup EmitJump(uint32_t target) = 0;
+    // Does nothing for a jump that was never emitted (address 0).
+    virtual void PatchJump(const JumpFixup& jump, uint32_t target) = 0;
+    // The condition at the cursor up to ')', then a jump to the target taken
+    // when the condition is `whenTrue`.
+    virtual JumpFixup CompileConditionJump(uint32_t target, bool whenTrue) = 0;
+    // The "nop" line a while loop of a step-mode function starts with.
+    virtual void EmitStepNop() = 0;
+};
+
+struct ControlLinks {
+    ScanState& scan;
+    ParseUtilities& util;
+    MessageReporter& reporter;
+    ParseState& parse;
+    FunctionContext& function;
+    StatementCompiler& statements;
+    ControlEmission& emission;
+};
+
+class ControlStatements {
+public:
+    explicit ControlStatements(const ControlLinks& links) : links_(links) {}
+    ControlStatements(const ControlStatements&) = delete;
+    ControlStatements& operator=(const ControlStatements&) = delete;
+
+    // Puts the handlers behind their keywords in the statement loop.
+    void ConnectTo(StatementCompiler& statements);
+
+    // Each is called with its keyword consumed and answers the statement kind.
+    int16_t CompileIfStatement();
+    int16_t CompileLoopStatement(int form);
+    int16_t CompileBreakOrContinue(bool isBreak);
+
+private:
+    // The pending-jump tops and the jump-target level a loop starts from.
+    struct LoopStart {
+        int breakTop = 0;
+        int continueTop = 0;
+        int targetLevels = 0;
+    };
+
+    class Handler final : public StatementHandler {
+    public:
+        Handler(ControlStatements& owner, int16_t (ControlStatements::*compile)())
+            : owner_(owner), compile_(compile) {}
+        int16_t CompileAfterKeyword() override { return (owner_.*compile_)(); }
+
+    private:
+        ControlStatements& owner_;
+        int16_t (ControlStatements::*compile_)();
+    };
+
+    int16_t CompileWhile() { return CompileLoopStatement(kLoopWhile); }
+    int16_t CompileDo() { return CompileLoopStatement(kLoopDo); }
+    int16_t CompileBreak() { return CompileBreakOrContinue(true); }
+    int16_t CompileContinue() { return CompileBreakOrContinue(false); }
+
+    void CompileWhileLoop();
+    void CompileDoLoop();
+    LoopStart EnterLoop();
+    void LeaveLoop(const LoopStart& start);
+    void ExpectOpeningParenthesis();
+    bool StepMode() const;
+    // Patches the jumps pushed since `from` to the target and drops them.
+    void PatchPendingJumps(PendingJumpStack& stack, int from, uint32_t target);
+
+    ControlLinks links_;
+    Handler if_{*this, &ControlStatements::CompileIfStatement};
+    Handler while_{*this, &ControlStatements::CompileWhile};
+    Handler do_{*this, &ControlStatements::CompileDo};
+    Handler break_{*this, &ControlStatements::CompileBreak};
+    Handler continue_{*this, &ControlStatements::CompileContinue};
+};
+
+// The control statements' code over the emission caches, the fixups and
+// the expression compiler.
+class ControlCodeEmission final : public ControlEmission {
+public:
+    ControlCodeEmission(EmissionContext& emission, EmissionServices& services, FixupTables& fixups,
+                        ExpressionCompiler& expressions, StatementMarkTarget& marks)
+        : emission_(emission), services_(services), fixups_(fixups), expressions_(expressions), marks_(marks) {}
+
+    uint32_t CurrentCodeAddress() override;
+    JumpFixup EmitJump(uint32_t target) override;
+    void PatchJump(const JumpFixup& jump, uint32_t target) override;
+    JumpFixup CompileConditionJump(uint32_t target, bool whenTrue) override;
+    void EmitStepNop() override;
+
+private:
+    EmissionContext& emission_;
+    EmissionServices& services_;
+    FixupTables& fixups_;
+    ExpressionCompiler& expressions_;
+    StatementMarkTarget& marks_;
+};
