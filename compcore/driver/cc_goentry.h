@@ -53,8 +53,8 @@ public:
     bool IsBiosReloadNeeded() const { return BiosReloadFlag; }
     void ForceBiosReload();
     void SaveBiosBuildSettings();
-    // Nonzero when a BIOS-relevant setting differs from the snapshot, which
-    // then takes the current values.
+    // Compares the settings that shape the BIOS with those remembered at the
+    // last check: nonzero on any change, and the remembered copy is refreshed.
     uint8_t HaveBiosBuildSettingsChanged();
     // 1 when a library the BIOS used changed or the directory file is missing.
     uint8_t HaveLibrariesChanged();

@@ -253,7 +253,7 @@ public:
     int SizeOfOperand(const object& operand);
     // Consumes "++" or "--": answers "+" or "-"; null when neither stands there.
     const char* ScanIncDecOperator();
-    // The operator with a constant right operand of type int or char.
+    // Applies the operator to the operand and a constant of int or char type.
     void ApplyIntConstant(const char* operatorText, object& operand, int16_t value);
     void ApplyCharConstant(const char* operatorText, object& operand, uint8_t value);
     // The code of the built-in function named at the cursor (consumed), or 0.

@@ -161,7 +161,7 @@ void TextExpressionCompiler::CompileAssignmentRight(object& left, const char* op
         return;
     }
     if (!(left.assignable || left.ioi || left.ioe)) ReportCodeError(reporter, kMsgNotAssignable);
-    // The right side is converted to the left side's type: the result keeps it.
+    // An assignment's value has the type of its destination.
 }
 
 void TextExpressionCompiler::CompileConditionalLevel(object& operand) {
@@ -452,8 +452,8 @@ bool TextExpressionCompiler::ReadTypeName(object& typed, int& dimensionCount) {
     return true;
 }
 
-// The cast's chain with an array level at its top turned into a pointer: the
-// value a cast makes is an address, never an array.
+// A cast to an array type yields a pointer: its top array level becomes a
+// pointer level, since a cast's value is an address.
 void TextExpressionCompiler::CompileCast(object& operand, const object& castType, int dimensionCount) {
     if (dimensionCount > 1) ReportCodeError(links_.reporter, kMsgTooManyDimensions, kTooManyCastDimensions);
     uint32_t chain = castType.typeChain;

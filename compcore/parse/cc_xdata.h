@@ -1,9 +1,9 @@
 // Constant data in extended memory: string tables ("xstring"), value lists
 // ("xdata") and whole files ("#ximport"). Each block goes at the current end
 // of the xmem code, straight into the target image, and the xmem code cache
-// goes on behind it. A program reaches a block through its 20-bit physical
-// address: xstring and xdata declare a 4-byte root variable holding it,
-// "#ximport" defines a macro with it.
+// goes on behind it. Programs find a block by its 20-bit physical
+// address, kept for xstring and xdata in a 4-byte variable in root memory
+// and given by "#ximport" as a macro.
 #pragma once
 #include <cstdint>
 #include <string>
