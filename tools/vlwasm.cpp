@@ -24,7 +24,11 @@
 #include "cc_parsedirect.h"
 #include "mvstring.h"
 #include "resources.h"
+#include "tool_diagnostics.h"
 #include "xerr.h"
+
+using tool::WithoutDirectory;
+using tool::PrintDiagnostic;
 
 namespace {
 
@@ -75,29 +79,6 @@ const char* ParseOptions(int argc, char** argv, Options& options) {
     if (options.cpu < 0) return "--cpu is required";
     if (options.file.empty()) return "no file";
     return nullptr;
-}
-
-std::string WithoutDirectory(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-const char* KindName(int16_t kind) {
-    switch (kind) {
-        case kDiagnosticError: return "error";
-        case kDiagnosticSeriousWarning: return "serious warning";
-        case kDiagnosticTrivialWarning: return "trivial warning";
-        default: return "note";
-    }
-}
-
-// The entry's text without the file name the list composed in.
-std::string EntryText(const sError& entry) {
-    char prefix[512];
-    const int format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
-    std::snprintf(prefix, sizeof prefix, GetResourceString(format), WithoutDirectory(entry.file).c_str(), "");
-    if (entry.message.rfind(prefix, 0) == 0) return entry.message.substr(std::strlen(prefix));
-    return entry.message;
 }
 
 // The lines of the text as views into it, without their line ends.
@@ -182,8 +163,7 @@ int AssembleFile(const Options& options) {
     std::fflush(stdout);
 
     for (const sError* e : bench.DiagnosticEntries())
-        std::fprintf(stderr, "%s %s:%d:%d: %s\n", KindName(e->kind), WithoutDirectory(e->file).c_str(), e->line,
-                     e->column, EntryText(*e).c_str());
+        PrintDiagnostic(*e);
     if (bench.frontEnd.diagnostics.GetDiagnosticStatus() & 2) status = 1;
 
     if (!options.binary.empty() && status == 0) {

@@ -36,7 +36,11 @@
 #include "msgbox.h"
 #include "mvstring.h"
 #include "resources.h"
+#include "tool_diagnostics.h"
 #include "xerr.h"
+
+using tool::WithoutDirectory;
+using tool::PrintDiagnostics;
 
 namespace {
 
@@ -95,38 +99,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     return !options.file.empty();
 }
 
-std::string WithoutDirectory(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-}
-
-const char* KindName(int16_t kind) {
-    switch (kind) {
-        case kDiagnosticError: return "error";
-        case kDiagnosticSeriousWarning: return "serious warning";
-        case kDiagnosticTrivialWarning: return "trivial warning";
-        default: return "note";
-    }
-}
-
-// The entry's text without the file name and kind that the list composed in.
-std::string EntryText(const sError& entry) {
-    char prefix[512];
-    const int format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
-    std::snprintf(prefix, sizeof prefix, GetResourceString(format), WithoutDirectory(entry.file).c_str(), "");
-    if (entry.message.rfind(prefix, 0) == 0) return entry.message.substr(std::strlen(prefix));
-    return entry.message;
-}
-
-void PrintDiagnostics(const Diagnostics& diagnostics) {
-    for (const sError* e = diagnostics.list.head.get(); e; e = e->next.get())
-        std::fprintf(stderr, "%s %s:%d:%d: %s\n", KindName(e->kind), WithoutDirectory(e->file).c_str(), e->line,
-                     e->column, EntryText(*e).c_str());
 }
 
 // Message boxes on standard error, under the tool's name.

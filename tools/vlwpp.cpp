@@ -26,7 +26,11 @@
 #include "cc_settings.h"
 #include "mvstring.h"
 #include "resources.h"
+#include "tool_diagnostics.h"
 #include "xerr.h"
+
+using tool::WithoutDirectory;
+using tool::PrintDiagnostics;
 
 namespace {
 
@@ -79,11 +83,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     return !options.file.empty();
 }
 
-std::string WithoutDirectory(const std::string& path) {
-    std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool IsMarkAt(const char* p) {
     return p[0] == kMarkBytes[0] && p[1] == kMarkBytes[1] && p[2] == kMarkBytes[2] && p[3];
 }
@@ -111,30 +110,6 @@ void PrintParserLine(CompilerFrontEnd& frontEnd, bool positions) {
     }
     text.push_back('\n');
     std::fputs(text.c_str(), stdout);
-}
-
-const char* KindName(int16_t kind) {
-    switch (kind) {
-        case kDiagnosticError: return "error";
-        case kDiagnosticSeriousWarning: return "serious warning";
-        case kDiagnosticTrivialWarning: return "trivial warning";
-        default: return "note";
-    }
-}
-
-// The entry's text without the file name and kind that the list composed in.
-std::string EntryText(const sError& entry) {
-    char prefix[512];
-    const int format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
-    std::snprintf(prefix, sizeof prefix, GetResourceString(format), WithoutDirectory(entry.file).c_str(), "");
-    if (entry.message.rfind(prefix, 0) == 0) return entry.message.substr(std::strlen(prefix));
-    return entry.message;
-}
-
-void PrintDiagnostics(const Diagnostics& diagnostics) {
-    for (const sError* e = diagnostics.list.head.get(); e; e = e->next.get())
-        std::fprintf(stderr, "%s %s:%d:%d: %s\n", KindName(e->kind), WithoutDirectory(e->file).c_str(), e->line,
-                     e->column, EntryText(*e).c_str());
 }
 
 int Preprocess(const Options& options) {

@@ -1,0 +1,45 @@
+// How the command-line drivers print a compile's diagnostics on standard
+// error: "kind file:line:column: text", one entry a line.
+#pragma once
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cc_er.h"
+#include "resources.h"
+
+namespace tool {
+
+inline std::string WithoutDirectory(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+inline const char* KindName(int16_t kind) {
+    switch (kind) {
+        case kDiagnosticError: return "error";
+        case kDiagnosticSeriousWarning: return "serious warning";
+        case kDiagnosticTrivialWarning: return "trivial warning";
+        default: return "note";
+    }
+}
+
+// The entry's text without the file name and kind that the list composed in.
+inline std::string EntryText(const sError& entry) {
+    char prefix[512];
+    const int format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
+    std::snprintf(prefix, sizeof prefix, GetResourceString(format), WithoutDirectory(entry.file).c_str(), "");
+    if (entry.message.rfind(prefix, 0) == 0) return entry.message.substr(std::strlen(prefix));
+    return entry.message;
+}
+
+inline void PrintDiagnostic(const sError& entry) {
+    std::fprintf(stderr, "%s %s:%d:%d: %s\n", KindName(entry.kind), WithoutDirectory(entry.file).c_str(), entry.line,
+                 entry.column, EntryText(entry).c_str());
+}
+
+inline void PrintDiagnostics(const Diagnostics& diagnostics) {
+    for (const sError* e = diagnostics.list.head.get(); e; e = e->next.get()) PrintDiagnostic(*e);
+}
+
+}  // namespace tool
