@@ -131,8 +131,9 @@ TEST(Labels, LabelAfterCodeLiesAtTheCurrentAddress) {
 }
 
 // "x" alone on a line: whether it is a label shows only on the next logical
-// line, 3000 characters made of continuation lines. The attempt reads it and
-// is taken back; the statement then reads it again.
+// line, more than 3000 characters made of continuation lines or of a macro's
+// expansion. The attempt reads it and is taken back; the statement then reads
+// it again and compiles as it does when written on one line.
 TEST(Labels, AttemptUndoneAfterReadingALongLogicalLine) {
     std::string sum;
     for (int i = 0; i < 16; ++i) {
@@ -142,13 +143,24 @@ TEST(Labels, AttemptUndoneAfterReadingALongLogicalLine) {
     }
     sum += "+ 0";
     ASSERT_GT(sum.size(), 3000u);
-    CompileHarness harness;
-    const CompileResult split = CompileBody(harness, "c = 0;\n x\n= c " + sum + ";\n c = 1;");
-    ASSERT_TRUE(split.diagnostics.empty()) << split.Messages();
-    const CompileResult together = CompileBody(harness, "c = 0;\n x = c\n " + sum + ";\n c = 1;");
-    ASSERT_TRUE(together.diagnostics.empty()) << together.Messages();
-    EXPECT_EQ(split.Code("programcode"), together.Code("programcode"));
-    EXPECT_GT(split.Code("programcode").size(), 30u);
+    const std::string sumMacro = "#define SUM c " + sum + "\n";
+    const struct {
+        std::string split;
+        std::string together;
+    } cases[] = {
+        {"c = 0;\n x\n= c " + sum + ";\n c = 1;", "c = 0;\n x = c\n " + sum + ";\n c = 1;"},
+        {"c = 0;\n x\n= SUM;\n c = 1;", "c = 0;\n x = SUM;\n c = 1;"},
+    };
+    for (const auto& test : cases) {
+        CompileHarness harness;
+        const std::string head = sumMacro + "#nodebug\nint x, c;\nroot void f(void) { ";
+        const CompileResult split = harness.Compile(head + test.split + " }\n", Tarvex());
+        ASSERT_TRUE(split.diagnostics.empty()) << split.Messages();
+        const CompileResult together = harness.Compile(head + test.together + " }\n", Tarvex());
+        ASSERT_TRUE(together.diagnostics.empty()) << together.Messages();
+        EXPECT_EQ(split.Code("programcode"), together.Code("programcode"));
+        EXPECT_GT(split.Code("programcode").size(), 30u);
+    }
 }
 
 }  // namespace
