@@ -15,13 +15,21 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
       code({links.emission, links.fixups, links.directories, links.stubs, links.compilers.codegenLinks,
             links.compilers.mover, links.symbols, links.parse, links.function, links.chains, links.marks,
             links.diagnostics}),
-      exit(links.function, links.parse, links.util, code),
+      exit(links.function, links.parse, links.util, code, links.cofunctions),
+      returnCode(links.compilers.expressions, links.compilers.mover, links.compilers.converter,
+                 links.compilers.transfers, links.settings),
+      returns({links.util, links.reporter, links.parse, links.function, returnCode, exit}),
+      labelCode(links.emission, links.compilers.codegenLinks.emission, links.fixups),
+      labels({links.scan, links.cursor, links.util, links.reporter, links.symbols, links.parse, links.function,
+              links.compilers.readingRecall, labelCode}),
       asmStatements(links.scan, links.util, links.reporter, links.parse, links.sources, links.topLevel, code),
       definitions({links.scan, links.cursor, links.util, links.reporter, links.symbols, links.tags, links.parse,
                    links.function, links.compilers.declarations, frames, statements, exit, code, links.records,
                    links.environment, links.watch, links.cofunctions}) {
     statements.ConnectAsm(asmStatements);
     control.ConnectTo(statements);
+    returns.ConnectTo(statements);
+    labels.ConnectTo(statements);
 }
 
 void FunctionCompilers::Reset(int prototypeEntries) {

@@ -11,6 +11,7 @@
 #include "cc_control.h"
 #include "cc_funcdef.h"
 #include "cc_funcemit.h"
+#include "cc_label.h"
 #include "cc_parser.h"
 #include "cc_prototype.h"
 #include "cc_return.h"
@@ -72,6 +73,10 @@ public:
     ControlStatements control;
     FunctionEmission code;
     ReturnExit exit;
+    ReturnValueEmission returnCode;
+    ReturnStatement returns;
+    LabelCodeEmission labelCode;
+    LabelStatements labels;
     AsmStatementCompiler asmStatements;
     FunctionDefinitionCompiler definitions;
 };

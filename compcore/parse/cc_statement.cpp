@@ -53,12 +53,11 @@ void StatementCompiler::MarkLabel(uint16_t line, uint16_t column) {
 }
 
 bool StatementCompiler::CompileLabels() {
-    if (!labels_) return false;
     ParseUtilities& u = links_.util;
     const uint16_t line = links_.scan.CurrentLine();
     const uint16_t column = links_.scan.CurrentColumn();
     bool any = false;
-    for (;;) {
+    while (labels_) {
         if (u.MatchKeyword("case"))
             labels_->CompileCaseLabel();
         else if (u.MatchKeyword("default"))
@@ -70,7 +69,7 @@ bool StatementCompiler::CompileLabels() {
         any = true;
     }
     if (any) return true;
-    if (!labels_->TryLabelStatement()) return false;
+    if (!nameLabels_ || !nameLabels_->TryLabelStatement()) return false;
     MarkLabel(line, column);
     return true;
 }

@@ -54,14 +54,20 @@ public:
     virtual int16_t CompileAfterKeyword() = 0;
 };
 
-// The labels that may stand in front of a statement. Until they are
-// connected nothing is read as a label.
+// The case and default labels of a switch. Until they are connected
+// "case" and "default" are not recognised.
 class StatementLabels {
 public:
     virtual ~StatementLabels() = default;
     // "case" or "default" was matched.
     virtual void CompileCaseLabel() = 0;
     virtual void CompileDefaultLabel() = 0;
+};
+
+// Labels made of a name. Until they are connected nothing is read as one.
+class NameLabels {
+public:
+    virtual ~NameLabels() = default;
     // True when a name followed by ':' was defined as a label; otherwise
     // nothing has moved.
     virtual bool TryLabelStatement() = 0;
@@ -132,6 +138,7 @@ public:
     // ---- connections of the statement compilers built elsewhere ----
     void ConnectHandler(StatementWord word, StatementHandler& handler);
     void ConnectLabels(StatementLabels& labels) { labels_ = &labels; }
+    void ConnectNameLabels(NameLabels& labels) { nameLabels_ = &labels; }
     void ConnectAsm(AsmStatements& asmStatements) { asm_ = &asmStatements; }
 
     // ---- the loop ----
@@ -183,6 +190,7 @@ private:
         {"continue", nullptr, true, nullptr},
     }};
     StatementLabels* labels_ = nullptr;
+    NameLabels* nameLabels_ = nullptr;
     AsmStatements* asm_ = nullptr;
     int16_t kind_ = kStatementOrdinary;
     StatementStateRecord saved_;
