@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "compile_harness.h"
@@ -121,4 +122,128 @@ TEST(ForStatement, StepModeMarksEachPart) {
         EXPECT_EQ(r.entries[k].column, columns[k]);
         EXPECT_EQ(r.entries[k].address, start + offsets[k]);
     }
+}
+
+// An error in the condition or the increment is reported by their first
+// compile only: as often as the same text reports in a while loop or an
+// expression statement.
+TEST(ForStatement, ErrorsAreReportedOnce) {
+    struct Case {
+        const char* loop;
+        const char* alone;
+    };
+    const Case cases[] = {
+        {"for (i = 0; i < 9 +; i++) x = 1;", "while (i < 9 +) x = 1;"},
+        {"for (i = 0; i < 9; i = i + ) x = 1;", "i = i + ;"},
+        {"for (i = 0; i < y; i++) x = 1;", "while (i < y) x = 1;"},
+        {"for (i = 0; i < 9; i = y) x = 1;", "i = y;"},
+    };
+    for (const Case& test : cases) {
+        CompileHarness harness;
+        const CompileResult loop = CompileBody(harness, test.loop);
+        const CompileResult alone = CompileBody(harness, test.alone);
+        EXPECT_FALSE(alone.diagnostics.empty()) << test.alone;
+        EXPECT_EQ(loop.diagnostics.size(), alone.diagnostics.size()) << test.loop << "\n" << loop.Messages();
+        for (const CompiledDiagnostic& d : alone.diagnostics)
+            EXPECT_EQ(loop.Count(d.number), alone.Count(d.number)) << test.loop << "\n" << loop.Messages();
+    }
+}
+
+// The increment's first code is dropped: a call in it to a function defined
+// later leaves no patch site there, where the body's code now lies.
+TEST(ForStatement, OnlyTheKeptIncrementIsPatched) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(kGlobals +
+                                                "int g(void);\n"
+                                                "root void f(void) { for (i = 0; i < 9; i = i + g()) x = 1; }\n"
+                                                "root int g(void) { x = 3; }\n",
+                                            Tarvex());
+    ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const uint32_t start = r.Region("programcode")->start;
+    const std::optional<uint32_t> g = harness.Global("g");
+    ASSERT_TRUE(g.has_value());
+    const std::string code = r.Code("programcode");
+    // init; cond; B: body; K: the increment with its call; cond; X
+    const std::string body = AtRegion(kInitI + " " + kILess9 + " D2 @33 " + kStoreX + " ", start);
+    EXPECT_EQ(code.substr(0, body.size()), body) << code;
+    char call[16];
+    std::snprintf(call, sizeof call, "CD %02X %02X", *g & 0xFF, (*g >> 8) & 0xFF);
+    EXPECT_EQ(code.find("CD"), code.find(call)) << code;
+    EXPECT_NE(code.find(call), std::string::npos) << code;
+}
+
+namespace {
+
+// `count` terms of " + 0" split over continuation lines of about 200 characters.
+std::string LongSum(int count) {
+    std::string text = "0";
+    for (int k = 0; k < count; ++k) {
+        text += " + 0";
+        if (k % 50 == 49) text += " \\\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+// Reading on into a long logical line moves the line buffers; the increment
+// and the condition are read again from copies, and the statement after the
+// loop from the line it stood in.
+TEST(ForStatement, LongLinesInTheBodyGiveTheSameCode) {
+    const std::string shortBody = "x = 0;";
+    const std::string nested =
+        "#define Z8 0+0+0+0+0+0+0+0\n#define Z64 Z8+Z8+Z8+Z8+Z8+Z8+Z8+Z8\n"
+        "#define Z512 Z64+Z64+Z64+Z64+Z64+Z64+Z64+Z64\n";
+    const std::string loop = "for (i = 0; i < n; i++) ";
+    const std::string after = " x = 1; }\n";
+    CompileHarness harness;
+    const std::string expected =
+        ProgramCode(harness, kGlobals + "root void f(void) { " + loop + "{\n" + shortBody + "\n}" + after);
+    const std::string bodies[] = {
+        "x = " + LongSum(750) + ";",  // 3000 characters through continuation lines
+        "x = Z512 + Z512;",           // a macro expanded to over 3000 characters
+        "x = Z512 + \\\n" + LongSum(400) + ";",
+    };
+    for (const std::string& body : bodies) {
+        const std::string text = kGlobals + nested + "root void f(void) { " + loop + "{\n" + body + "\n}" + after;
+        EXPECT_EQ(ProgramCode(harness, text), expected) << body.substr(0, 40);
+    }
+}
+
+// The condition ends at a line's end in a name of a function-like macro:
+// the next line is read ahead to look for its '('.
+TEST(ForStatement, ALineReadAheadIsReadAgain) {
+    // The same text with a plain variable in place of the macro's name.
+    const auto plain = [](std::string text) {
+        for (std::size_t at = text.find('M'); at != std::string::npos; at = text.find('M', at)) text[at] = 'V';
+        return text;
+    };
+    const std::string texts[] = {
+        "root void f(void) { for (i = 0; i < M\n; i = i + M) x = M; x = 2; }\n",
+        "root void f(void) { for (i = 0; i < M; i = i + M\n) x = M; x = 2; }\n",
+        "root void f(void) { for (i = 0; i < M; i = i + M) x = M\n; x = 2; }\n",
+    };
+    CompileHarness harness;
+    for (const std::string& text : texts) {
+        const std::string expected = ProgramCode(harness, kGlobals + "int V;\n" + plain(text));
+        EXPECT_EQ(ProgramCode(harness, kGlobals + "#define M(a) a\nint M;\n" + text), expected) << text;
+    }
+}
+
+// The body's first statement finds the region full: the whole for statement
+// is compiled again in the follow-on region, its increment once.
+TEST(ForStatement, RetriedFromItsBodysFirstStatement) {
+    const std::string regions =
+        "#rcodorg r1 0x0 0x4000 0x100 apply\n#rcodorg r2 0x0 0x6000 0x1000 follows r1\n";
+    const std::string loop = " for (i = 0; i < n; i++) x = 1;\n x = 2;\n}\n";
+    CompileHarness harness;
+    const CompileResult r =
+        harness.Compile(regions + kGlobals + "root void f(void) {\n" + Repeat(" x = 1;\n", 20) + loop, Tarvex());
+    EXPECT_EQ(r.Code("r1"), Repeat(kStoreX + " ", 20) + "C3 00 60");
+    const std::string layout = kInitI + " " + kILessN + " D2 @36 " + kStoreX + " " + kIncrementI + " " + kILessN +
+                               " 38 E2 21 02 00 22 FD DF C9";
+    EXPECT_EQ(r.Code("r2"), AtRegion(layout, 0x6000));
+    EXPECT_EQ(harness.Parser().JumpTargetCount, 0);
+    EXPECT_EQ(harness.Parser().BreakJumpStack.top, 0);
+    EXPECT_EQ(harness.Parser().ContinueJumpStack.top, 0);
 }
