@@ -71,6 +71,9 @@ public:
     // The state every compilation starts with, the settings read again.
     void Reset();
 
+    // What a code trial over these compilers takes back.
+    TrialLinks CodeTrialLinks() { return {links_.emission, links_.fixups, codegen, links_.records, links_.parse}; }
+
 private:
     // ---- ParsingServices ----
     int SizeOfOperand(const object& operand) override { return expressions.SizeOfOperand(operand); }
