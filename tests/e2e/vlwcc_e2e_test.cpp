@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -145,5 +147,42 @@ const ExampleCase kExampleCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleCompile, testing::ValuesIn(kExampleCases), CaseName);
+
+}  // namespace
+
+namespace {
+
+// The text with every mention of the temporary folder replaced by "/TMP/".
+std::string WithFixedFolder(std::string text, const std::string& root) {
+    for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at + 5))
+        text.replace(at, root.size(), "/TMP/");
+    return text;
+}
+
+// Compares an output with its golden copy; VLW_E2E_UPDATE=1 writes the copy.
+void ExpectGolden(const std::string& actual, const std::string& goldenName) {
+    const std::string path = std::string(VLW_SOURCE_DIR) + "/tests/e2e/golden/" + goldenName;
+    if (const char* update = std::getenv("VLW_E2E_UPDATE"); update && std::string(update) == "1") {
+        std::ofstream(path, std::ios::binary) << actual;
+        return;
+    }
+    ASSERT_TRUE(fs::exists(path)) << path;
+    EXPECT_EQ(actual, ReadWholeFile(path)) << goldenName;
+}
+
+class GoldenOutputs : public testing::TestWithParam<const char*> {};
+
+TEST_P(GoldenOutputs, MapAndBreakpointsOfATwoFunctionProgram) {
+    const std::string cpu = GetParam();
+    InstallCopy install;
+    fs::copy_file(kExamples + "two_functions.c", install.WorkDirectory() + "two_functions.c");
+    const ToolRun run = RunVlwcc(install, {"--cpu", cpu, "--out", "out", "two_functions.c"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::string out = install.WorkDirectory() + "out/two_functions";
+    ExpectGolden(WithFixedFolder(ReadWholeFile(out + ".map"), install.Root()), "two_functions_" + cpu + ".map");
+    ExpectGolden(WithFixedFolder(ReadWholeFile(out + ".brk"), install.Root()), "two_functions_" + cpu + ".brk");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProcessors, GoldenOutputs, testing::Values("tarvex", "z180"));
 
 }  // namespace
