@@ -186,3 +186,65 @@ TEST_P(GoldenOutputs, MapAndBreakpointsOfATwoFunctionProgram) {
 INSTANTIATE_TEST_SUITE_P(BothProcessors, GoldenOutputs, testing::Values("tarvex", "z180"));
 
 }  // namespace
+
+namespace {
+
+// A BIOS whose root code region (program code included) ends at 0x200, with
+// a follow-on region at 0x1000.
+std::string BiosWithSmallCodeRegion(const InstallCopy& install) {
+    std::string text = ReadWholeFile(install.ProgramDirectory() + "bios/TarvexBios.c");
+    const std::string region = "#rcodorg rootcode 0x0 0x0000 0x6000 apply\n";
+    const std::size_t at = text.find(region);
+    if (at == std::string::npos) return {};
+    text.replace(at, region.size(),
+                 "#rcodorg rootcode 0x0 0x0000 0x200 apply\n#rcodorg rootnext 0x0 0x1000 0x1000 follows rootcode\n");
+    return text;
+}
+
+TEST(FollowOnRegion, ProgramCodeGoesOnInTheFollowingRegionAfterItsJump) {
+    InstallCopy install;
+    const std::string bios = BiosWithSmallCodeRegion(install);
+    ASSERT_FALSE(bios.empty()) << "the fixture BIOS no longer declares its root code region as expected";
+    install.AddWorkFile("smallbios.c", bios);
+    std::string program = "#nodebug\nint x;\n\nroot void main()\n{\n";
+    for (int i = 0; i < 120; ++i) program += "\tx = " + std::to_string(i) + ";\n";
+    program += "}\n";
+    install.AddWorkFile("overflow.c", program);
+    const ToolRun run = RunVlwcc(install, {"--cpu", "tarvex", "--bios", "smallbios.c", "--out", "out", "overflow.c"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("program: result 0"), std::string::npos) << run.out;
+    EXPECT_TRUE(DiagnosticLines(run.err).empty()) << run.err;
+
+    const std::string out = install.WorkDirectory() + "out/overflow";
+    const ListingScan scan = ScanListingFile(out + ".rom");
+    ASSERT_FALSE(scan.malformed);
+    // No two records disagree about a byte. Records do repeat: the statement
+    // that crossed the margin is compiled again, and the bytes buffered
+    // before it are written once more at the same addresses.
+    std::map<uint32_t, uint8_t> first;
+    for (const ListedRecord& record : scan.records)
+        for (std::size_t i = 0; i < record.bytes.size(); ++i) {
+            const uint32_t at = record.physical + static_cast<uint32_t>(i);
+            const auto [it, isNew] = first.emplace(at, record.bytes[i]);
+            EXPECT_TRUE(isNew || it->second == record.bytes[i]) << "records disagree at " << at;
+        }
+    // The first region ends with a jump to the follow-on region, where the code goes on.
+    const std::map<uint32_t, uint8_t> listed = ListedBytes(scan);
+    auto last = listed.lower_bound(0x200);
+    ASSERT_NE(last, listed.begin());
+    --last;
+    ASSERT_GE(last->first, 2u);
+    EXPECT_EQ(listed.count(last->first - 2) ? listed.at(last->first - 2) : -1, 0xC3);
+    EXPECT_EQ(listed.count(last->first - 1) ? listed.at(last->first - 1) : -1, 0x00);
+    EXPECT_EQ(last->second, 0x10);
+    EXPECT_EQ(listed.count(0x1000), 1u) << "nothing in the follow-on region";
+    // The listing's bytes are the image's.
+    const ListedRecord* startup = StartupRecord(scan);
+    ASSERT_NE(startup, nullptr);
+    const uint32_t stamp = startup->physical + static_cast<uint32_t>(startup->bytes.size()) - 4;
+    const std::string image = ReadWholeFile(out + ".BDL");
+    ExpectListingInImage(scan, image, stamp - 2);
+    ExpectImageCrc(image, stamp - 2, stamp);
+}
+
+}  // namespace
