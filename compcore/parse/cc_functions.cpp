@@ -12,6 +12,10 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
       controlCode(links.emission, links.compilers.codegenLinks.emission, links.fixups, links.compilers.expressions,
                   links.marks),
       control({links.scan, links.util, links.reporter, links.parse, links.function, statements, controlCode}),
+      switchCode(links.emission, links.compilers.expressions, links.compilers.mover, links.compilers.converter,
+                 links.compilers.transfers),
+      switches({links.scan, links.util, links.reporter, links.parse, statements, controlCode, switchCode,
+                links.compilers.constants}),
       code({links.emission, links.fixups, links.directories, links.stubs, links.compilers.codegenLinks,
             links.compilers.mover, links.symbols, links.parse, links.function, links.chains, links.marks,
             links.diagnostics}),
@@ -22,6 +26,7 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
                    links.environment, links.watch, links.cofunctions}) {
     statements.ConnectAsm(asmStatements);
     control.ConnectTo(statements);
+    switches.ConnectTo(statements);
 }
 
 void FunctionCompilers::Reset(int prototypeEntries) {

@@ -15,6 +15,7 @@
 #include "cc_prototype.h"
 #include "cc_return.h"
 #include "cc_statement.h"
+#include "cc_switch.h"
 
 class ParseSources;
 class TopLevelCompiler;
@@ -70,6 +71,8 @@ public:
     StatementCompiler statements;
     ControlCodeEmission controlCode;
     ControlStatements control;
+    SwitchCodeEmission switchCode;
+    SwitchStatements switches;
     FunctionEmission code;
     ReturnExit exit;
     AsmStatementCompiler asmStatements;

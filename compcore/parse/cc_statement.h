@@ -56,12 +56,17 @@ public:
 
 // The labels that may stand in front of a statement. Until they are
 // connected nothing is read as a label.
-class StatementLabels {
+class SwitchLabels {
 public:
-    virtual ~StatementLabels() = default;
+    virtual ~SwitchLabels() = default;
     // "case" or "default" was matched.
     virtual void CompileCaseLabel() = 0;
     virtual void CompileDefaultLabel() = 0;
+};
+
+class StatementLabels {
+public:
+    virtual ~StatementLabels() = default;
     // True when a name followed by ':' was defined as a label; otherwise
     // nothing has moved.
     virtual bool TryLabelStatement() = 0;
@@ -113,6 +118,9 @@ struct StatementStateRecord {
     int jumpTargetCount = 0;
     int breakJumpTop = 0;
     int continueJumpTop = 0;
+    uint16_t switchCaseCount = 0;
+    int caseFreePosition = 0;
+    uint32_t switchDefaultAddress = 0;
 };
 
 struct StatementLinks {
@@ -132,6 +140,7 @@ public:
     // ---- connections of the statement compilers built elsewhere ----
     void ConnectHandler(StatementWord word, StatementHandler& handler);
     void ConnectLabels(StatementLabels& labels) { labels_ = &labels; }
+    void ConnectSwitchLabels(SwitchLabels& labels) { switchLabels_ = &labels; }
     void ConnectAsm(AsmStatements& asmStatements) { asm_ = &asmStatements; }
 
     // ---- the loop ----
@@ -183,6 +192,7 @@ private:
         {"continue", nullptr, true, nullptr},
     }};
     StatementLabels* labels_ = nullptr;
+    SwitchLabels* switchLabels_ = nullptr;
     AsmStatements* asm_ = nullptr;
     int16_t kind_ = kStatementOrdinary;
     StatementStateRecord saved_;
