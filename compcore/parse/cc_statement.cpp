@@ -57,11 +57,11 @@ bool StatementCompiler::CompileLabels() {
     const uint16_t line = links_.scan.CurrentLine();
     const uint16_t column = links_.scan.CurrentColumn();
     bool any = false;
-    while (switchLabels_) {
+    while (labels_) {
         if (u.MatchKeyword("case"))
-            switchLabels_->CompileCaseLabel();
+            labels_->CompileCaseLabel();
         else if (u.MatchKeyword("default"))
-            switchLabels_->CompileDefaultLabel();
+            labels_->CompileDefaultLabel();
         else
             break;
         MarkLabel(line, column);
@@ -69,7 +69,7 @@ bool StatementCompiler::CompileLabels() {
         any = true;
     }
     if (any) return true;
-    if (!labels_ || !labels_->TryLabelStatement()) return false;
+    if (!nameLabels_ || !nameLabels_->TryLabelStatement()) return false;
     MarkLabel(line, column);
     return true;
 }

@@ -54,19 +54,20 @@ public:
     virtual int16_t CompileAfterKeyword() = 0;
 };
 
-// The labels that may stand in front of a statement. Until they are
-// connected nothing is read as a label.
-class SwitchLabels {
+// The case and default labels of a switch. Until they are connected
+// "case" and "default" are not recognised.
+class StatementLabels {
 public:
-    virtual ~SwitchLabels() = default;
+    virtual ~StatementLabels() = default;
     // "case" or "default" was matched.
     virtual void CompileCaseLabel() = 0;
     virtual void CompileDefaultLabel() = 0;
 };
 
-class StatementLabels {
+// Labels made of a name. Until they are connected nothing is read as one.
+class NameLabels {
 public:
-    virtual ~StatementLabels() = default;
+    virtual ~NameLabels() = default;
     // True when a name followed by ':' was defined as a label; otherwise
     // nothing has moved.
     virtual bool TryLabelStatement() = 0;
@@ -140,7 +141,7 @@ public:
     // ---- connections of the statement compilers built elsewhere ----
     void ConnectHandler(StatementWord word, StatementHandler& handler);
     void ConnectLabels(StatementLabels& labels) { labels_ = &labels; }
-    void ConnectSwitchLabels(SwitchLabels& labels) { switchLabels_ = &labels; }
+    void ConnectNameLabels(NameLabels& labels) { nameLabels_ = &labels; }
     void ConnectAsm(AsmStatements& asmStatements) { asm_ = &asmStatements; }
 
     // ---- the loop ----
@@ -192,7 +193,7 @@ private:
         {"continue", nullptr, true, nullptr},
     }};
     StatementLabels* labels_ = nullptr;
-    SwitchLabels* switchLabels_ = nullptr;
+    NameLabels* nameLabels_ = nullptr;
     AsmStatements* asm_ = nullptr;
     int16_t kind_ = kStatementOrdinary;
     StatementStateRecord saved_;

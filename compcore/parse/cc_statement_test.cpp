@@ -63,7 +63,7 @@ struct FixedHandler : StatementHandler {
 };
 
 // Labels: "case" and "default" read up to ':'; a name label is "L:".
-struct Labels : SwitchLabels, StatementLabels {
+struct Labels : StatementLabels, NameLabels {
     explicit Labels(ParseRig& rig) : rig_(rig) {}
     void CompileCaseLabel() override { Through(':', "case"); }
     void CompileDefaultLabel() override { Through(':', "default"); }
@@ -154,7 +154,7 @@ TEST_F(StatementTest, SourceEndInsideABlockReportsTheOpenBlocks) {
 TEST_F(StatementTest, LabelsComeBeforeTheKeywordTable) {
     Labels labels{rig};
     statements.ConnectLabels(labels);
-    statements.ConnectSwitchLabels(labels);
+    statements.ConnectNameLabels(labels);
     rig.state.FunctionAttributes.first = kCodeStep;
     rig.SetLine("case 1: case 2: x = 1;");
     statements.CompileStatementWithRetry();

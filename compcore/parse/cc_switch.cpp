@@ -26,7 +26,7 @@ constexpr uint32_t kNoDefaultYet = 0;
 
 void SwitchStatements::ConnectTo(StatementCompiler& statements) {
     statements.ConnectHandler(StatementWord::Switch, handler_);
-    statements.ConnectSwitchLabels(*this);
+    statements.ConnectLabels(*this);
 }
 
 void SwitchStatements::ExpectCharacter(char expected) {

@@ -57,7 +57,7 @@ struct SwitchLinks {
     ConstantEvaluation& constants;
 };
 
-class SwitchStatements final : private SwitchLabels {
+class SwitchStatements final : private StatementLabels {
 public:
     explicit SwitchStatements(const SwitchLinks& links) : links_(links) {}
     SwitchStatements(const SwitchStatements&) = delete;
