@@ -13,6 +13,10 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
                   links.marks, links.compilers.CodeTrialLinks()),
       control({links.scan, links.util, links.reporter, links.parse, links.function, statements, controlCode,
                links.compilers.readingRecall}),
+      switchCode(links.emission, links.compilers.expressions, links.compilers.mover, links.compilers.converter,
+                 links.compilers.transfers),
+      switches({links.scan, links.util, links.reporter, links.parse, statements, controlCode, switchCode,
+                links.compilers.constants}),
       code({links.emission, links.fixups, links.directories, links.stubs, links.compilers.codegenLinks,
             links.compilers.mover, links.symbols, links.parse, links.function, links.chains, links.marks,
             links.diagnostics}),
@@ -31,6 +35,7 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
     control.ConnectTo(statements);
     returns.ConnectTo(statements);
     labels.ConnectTo(statements);
+    switches.ConnectTo(statements);
 }
 
 void FunctionCompilers::Reset(int prototypeEntries) {

@@ -16,6 +16,7 @@
 #include "cc_prototype.h"
 #include "cc_return.h"
 #include "cc_statement.h"
+#include "cc_switch.h"
 
 class ParseSources;
 class TopLevelCompiler;
@@ -71,6 +72,8 @@ public:
     StatementCompiler statements;
     ControlCodeEmission controlCode;
     ControlStatements control;
+    SwitchCodeEmission switchCode;
+    SwitchStatements switches;
     FunctionEmission code;
     ReturnExit exit;
     ReturnValueEmission returnCode;

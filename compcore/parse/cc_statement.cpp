@@ -123,7 +123,8 @@ void StatementCompiler::SaveStatementState() {
     const ParseState& p = links_.parse;
     saved_ = {p.LastMarkLine,           p.LastMarkColumn, p.LastMarkAddress,
               p.LastDebugRestartAddress, links_.function.epilogDone, p.JumpTargetCount,
-              p.BreakJumpStack.top,      p.ContinueJumpStack.top};
+              p.BreakJumpStack.top,      p.ContinueJumpStack.top,
+              p.SwitchCaseCount,         p.CaseFreePosition,         p.SwitchDefaultAddress};
 }
 
 void StatementCompiler::RestoreStatementState() {
@@ -136,6 +137,9 @@ void StatementCompiler::RestoreStatementState() {
     p.JumpTargetCount = saved_.jumpTargetCount;
     p.BreakJumpStack.top = saved_.breakJumpTop;
     p.ContinueJumpStack.top = saved_.continueJumpTop;
+    p.SwitchCaseCount = saved_.switchCaseCount;
+    p.CaseFreePosition = saved_.caseFreePosition;
+    p.SwitchDefaultAddress = saved_.switchDefaultAddress;
 }
 
 // ---- over the emission layer ----

@@ -119,6 +119,9 @@ struct StatementStateRecord {
     int jumpTargetCount = 0;
     int breakJumpTop = 0;
     int continueJumpTop = 0;
+    uint16_t switchCaseCount = 0;
+    int caseFreePosition = 0;
+    uint32_t switchDefaultAddress = 0;
 };
 
 struct StatementLinks {
