@@ -264,3 +264,36 @@ TEST(Costatements, FuncBlkMustBeAStructureTypedef) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every load of a pointer declared extern and placed after the function is a
+// patch site of its own: the measuring pass of a resume store leaves none.
+TEST(Costatements, ExternPointerLoadsAreAllPatched) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(
+        "#nodebug\nint c;\nextern FuncBlk *pcb;\nroot void f(void) { costate pcb { yield; waitfor(c); } }\n"
+        "FuncBlk *pcb;\n",
+        Tarvex());
+    ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const std::string pcb = "2A " + Word(*harness.Global("pcb"));
+    const std::string code = r.Code("programcode");
+    int loads = 0;
+    for (std::size_t at = code.find(pcb); at != std::string::npos; at = code.find(pcb, at + 1)) ++loads;
+    EXPECT_EQ(code.find("2A 00 00"), std::string::npos) << code;
+    // entry, yield's store, waitfor's store, exit
+    EXPECT_EQ(loads, 4) << code;
+}
+
+TEST(Costatements, WaitforInADebugFunctionMarksStatementAndCondition) {
+    CompileHarness harness;
+    const CompileResult r =
+        harness.Compile("int c;\nroot void f(void) {\n costate {\n  waitfor(c);\n }\n}\n", Tarvex());
+    ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
+    int onWaitfor = 0;
+    for (const CompiledEntry& entry : r.entries)
+        if (entry.line == 4) ++onWaitfor;
+    EXPECT_EQ(onWaitfor, 2);
+}
+
+}  // namespace

@@ -87,3 +87,17 @@ __slice_waitfor::
 __slice_abort::
 	ret
 #endasm
+
+/*** BeginHeader rspixffn_ */
+/*** EndHeader */
+#asm
+rspixffn_::
+	ret
+#endasm
+
+/*** BeginHeader sspixffn_ */
+/*** EndHeader */
+#asm
+sspixffn_::
+	ret
+#endasm
