@@ -297,3 +297,38 @@ TEST(Costatements, WaitforInADebugFunctionMarksStatementAndCondition) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Repeat(const std::string& text, int count) {
+    std::string all;
+    for (int i = 0; i < count; ++i) all += text;
+    return all;
+}
+
+// The costatement's entry code crosses the region's margin, so the room
+// check before its body finds the costatement's own saved state: the whole
+// costatement is compiled again in the follow-on region, with one table
+// entry, and no costatement context survives it.
+TEST(Costatements, CompiledAgainWholeInTheFollowOnRegion) {
+    for (int stores : {20, 21}) {
+        const std::string text =
+            "#rcodorg r1 0x0 0x4000 0x100 apply\n#rcodorg r2 0x0 0x6000 0x1000 follows r1\n"
+            "#nodebug\nint x, c;\nroot void f(void) {\n" +
+            Repeat(" x = 1;\n", stores) + " costate { x = 2; x = 3; }\n waitfor(c);\n}\n";
+        CompileHarness harness;
+        const CompileResult r = harness.Compile(text, Tarvex());
+        EXPECT_EQ(r.Count(kMsgNoCostatement), 1) << stores << "\n" << r.Messages();
+        EXPECT_EQ(harness.Parser().costate.Table.write, 2) << stores;
+        EXPECT_EQ(harness.Parser().costate.CurrentContext, nullptr) << stores;
+        const std::string first = r.Code("r1");
+        const std::string second = r.Code("r2");
+        EXPECT_EQ(first.substr(first.size() - 8), "C3 00 60") << stores;
+        EXPECT_EQ(first.find("21 EE DF"), std::string::npos) << stores << "\n" << first;
+        const std::string costatement = "21 EE DF CD 00 00 00 CA " + Word(0x601F) +
+                                        " 21 02 00 22 FD DF 21 03 00 22 FD DF 21 EE DF 06 02";
+        EXPECT_NE(second.find(costatement), std::string::npos) << stores << "\n" << second;
+    }
+}
+
+}  // namespace
