@@ -17,6 +17,10 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
                  links.compilers.transfers),
       switches({links.scan, links.util, links.reporter, links.parse, statements, controlCode, switchCode,
                 links.compilers.constants}),
+      costateCode(links.emission, links.compilers.emissionServices, links.fixups, links.compilers.mover,
+                  links.compilers.expressions),
+      costate({links.scan, links.cursor, links.util, links.reporter, links.parse, links.function, links.symbols,
+               links.tags, statements, costateCode}),
       code({links.emission, links.fixups, links.directories, links.stubs, links.compilers.codegenLinks,
             links.compilers.mover, links.symbols, links.parse, links.function, links.chains, links.marks,
             links.diagnostics}),
@@ -36,6 +40,7 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
     returns.ConnectTo(statements);
     labels.ConnectTo(statements);
     switches.ConnectTo(statements);
+    costate.ConnectTo(statements);
 }
 
 void FunctionCompilers::Reset(int prototypeEntries) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "cc_control.h"
+#include "cc_costate.h"
 #include "cc_funcdef.h"
 #include "cc_funcemit.h"
 #include "cc_label.h"
@@ -74,6 +75,8 @@ public:
     ControlStatements control;
     SwitchCodeEmission switchCode;
     SwitchStatements switches;
+    CostateCodeEmission costateCode;
+    CostatementCompiler costate;  // also the init chain's FuncblkInitTable
     FunctionEmission code;
     ReturnExit exit;
     ReturnValueEmission returnCode;
