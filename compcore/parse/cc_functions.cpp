@@ -12,6 +12,10 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
       controlCode(links.emission, links.compilers.codegenLinks.emission, links.fixups, links.compilers.expressions,
                   links.marks),
       control({links.scan, links.util, links.reporter, links.parse, links.function, statements, controlCode}),
+      costateCode(links.emission, links.compilers.emissionServices, links.fixups, links.compilers.mover,
+                  links.compilers.expressions),
+      costate({links.scan, links.cursor, links.util, links.reporter, links.parse, links.function, links.symbols,
+               links.tags, statements, costateCode}),
       code({links.emission, links.fixups, links.directories, links.stubs, links.compilers.codegenLinks,
             links.compilers.mover, links.symbols, links.parse, links.function, links.chains, links.marks,
             links.diagnostics}),
@@ -22,6 +26,7 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
                    links.environment, links.watch, links.cofunctions}) {
     statements.ConnectAsm(asmStatements);
     control.ConnectTo(statements);
+    costate.ConnectTo(statements);
 }
 
 void FunctionCompilers::Reset(int prototypeEntries) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "cc_control.h"
+#include "cc_costate.h"
 #include "cc_funcdef.h"
 #include "cc_funcemit.h"
 #include "cc_parser.h"
@@ -70,6 +71,8 @@ public:
     StatementCompiler statements;
     ControlCodeEmission controlCode;
     ControlStatements control;
+    CostateCodeEmission costateCode;
+    CostatementCompiler costate;  // also the init chain's FuncblkInitTable
     FunctionEmission code;
     ReturnExit exit;
     AsmStatementCompiler asmStatements;
