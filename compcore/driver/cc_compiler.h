@@ -453,9 +453,9 @@ private:
     std::size_t ListingLineCount() override { return hooks_.GeneratedLineCount(); }
     void CutListingLines(std::size_t count) override { hooks_.CutGeneratedLines(count); }
 
-    // ---- ExpressionContext: no slices or watch expressions yet ----
+    // ---- ExpressionContext: no watch expressions yet ----
     bool SegmentMode() override { return function.segmentMode; }
-    bool InSliceBody() override { return false; }
+    bool InSliceBody() override { return parseState.costate.SliceFlag != 0; }
     bool ReadingMemoryLines() override { return function.memoryLines; }
     bool PointerTypeChecks() override { return links_.config.tcptr != 0; }
     bool WriteChecksWanted() override {
@@ -474,11 +474,11 @@ private:
         waitfordone.CompileWaitfordone(result, firstOnly);
     }
 
-    // ---- CostateWaitServices: no costatements yet ----
-    bool HasCostateContext() override { return false; }
+    // ---- CostateWaitServices: the costatement compiler's state and code ----
+    bool HasCostateContext() override { return parseState.costate.CurrentContext != nullptr; }
     bool InEverytime() override { return function.inEverytime; }
-    void LoadCostateDataAddress() override {}
-    void EmitYieldGiveUp() override {}
+    void LoadCostateDataAddress() override { functions.costate.LoadCostateDataAddress(); }
+    void EmitYieldGiveUp() override;
 
     // ---- DeclarationServices ----
     bool CompileXdataDeclaration() override { return xdata.CompileXdataDeclaration(); }

@@ -92,7 +92,7 @@ std::string WaitfordoneCompiler::AbortLabel() const {
 
 void WaitfordoneCompiler::CompileWaitfordone(object& result, int firstOnly) {
     CofunctionCallState& state = links_.state;
-    if (links_.costate.InEverytime()) ReportCodeError(links_.reporter, kMsgWaitInEverytime);
+    if (links_.costate.InEverytime()) ReportCodeError(links_.reporter, kMsgWaitfordoneInEverytime);
     state.ItemNumber = 0;
     ++state.BlockNumber;
     state.LockAddress = 0;

@@ -37,7 +37,7 @@ enum : int {
     kMsgWaitOutsideCostate = 481,
     kMsgWaitSingleItemEnd = 470,
     kMsgWaitBracedListEnd = 2031,
-    kMsgWaitInEverytime = 2043,
+    kMsgWaitfordoneInEverytime = 2043,
     kMsgWaitItemNoName = 2044,
     kMsgWaitItemNotCofunctionCall = 2045,
     kMsgCofunctionOutsideWait = 2049,

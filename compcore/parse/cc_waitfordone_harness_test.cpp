@@ -111,20 +111,20 @@ uint16_t Address(const CompileHarness& harness, const char* name) {
     return address ? static_cast<uint16_t>(*address) : 0;
 }
 
-// The data block of the costatement, from its entry code.
-std::map<std::string, uint16_t> CostateBlock(const CodePattern& code, const CompileHarness& harness) {
-    std::map<std::string, uint16_t> names{{"entry", Address(harness, "funcblk_entry")}};
-    return code.Find("21 $D CD $entry CA $fbb", names).value_or(names);
+// The data block of the costatement, from the load before the call in
+// the block's header.
+std::map<std::string, uint16_t> CostateBlock(const CodePattern& code) {
+    return code.Find("21 ?? ?? E5 21 ?? ?? E5 21 $D CD").value_or(std::map<std::string, uint16_t>{});
 }
 
-constexpr const char* kCofunctionF = "cofunc int f(int a);\n";
+constexpr const char* kCofunctionF = "cofunc int f(int a) { return a; }\n";
 
 TEST(WaitfordoneCompile, EmptyBlockIsHeaderTailAndTheResultByte) {
     CompileHarness harness;
     const CompileResult r = harness.Compile(InCostate("int n;\n", "n = waitfordone { };"), Target(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const CodePattern code(r, "programcode");
-    std::map<std::string, uint16_t> names = CostateBlock(code, harness);
+    std::map<std::string, uint16_t> names = CostateBlock(code);
     ASSERT_TRUE(names.count("D")) << r.Code("programcode");
     names["header"] = Address(harness, "__wfdheader");
     const auto header = code.Find("21 00 00 E5 21 00 00 E5 21 $D CD $header @R 21 $D CB EE", names);
@@ -143,8 +143,9 @@ TEST(WaitfordoneCompile, ItemWithArgumentIsGuardedFramedAndCleanedUp) {
     CompileHarness harness;
     const CompileResult r = harness.Compile(InCostate(kCofunctionF, "waitfordone { f(5); };"), Target(kCpuTarvex));
     const CodePattern code(r, "programcode");
-    std::map<std::string, uint16_t> names = CostateBlock(code, harness);
+    std::map<std::string, uint16_t> names = CostateBlock(code);
     ASSERT_TRUE(names.count("D")) << r.Code("programcode");
+    names["f"] = Address(harness, "f");
     const auto item = code.Find(
         "21 $D CB 7E CA $past 21 05 00 E5 @past 06 00 0E 01 C5 21 $D E5 CD $f "
         "08 17 DA $V 27 02 @V 27 04 B7 FA $done",
@@ -159,7 +160,7 @@ TEST(WaitfordoneCompile, DestinationOfTheCallsTypeIsStoredOnZero) {
         harness.Compile(InCostate(std::string(kCofunctionF) + "int x;\n", "waitfordone { x = f(5); };"),
                         Target(kCpuTarvex));
     const CodePattern code(r, "programcode");
-    std::map<std::string, uint16_t> names = CostateBlock(code, harness);
+    std::map<std::string, uint16_t> names = CostateBlock(code);
     names["x"] = Address(harness, "x");
     const auto item = code.Find(
         "C3 $A @store 21 $x E5 D9 ?? ?? ?? ?? ?? C3 $B @A 21 $D CB 7E CA", names);
@@ -198,9 +199,9 @@ TEST(WaitfordoneCompile, FirstDoneStoreJumpsToTheEnd) {
 TEST(WaitfordoneCompile, SingleUserCallsTakeALockByteEach) {
     CompileHarness harness;
     const CompileResult r =
-        harness.Compile(InCostate("scofunc int s(void);\n", "waitfordone { s(); s(); };"), Target(kCpuTarvex));
+        harness.Compile(InCostate("scofunc int s(void) { return 1; }\n", "waitfordone { s(); s(); };"), Target(kCpuTarvex));
     const CodePattern code(r, "programcode");
-    std::map<std::string, uint16_t> names = CostateBlock(code, harness);
+    std::map<std::string, uint16_t> names = CostateBlock(code);
     names["s"] = Address(harness, "s");
     const char* call =
         "21 $L 7E FE FF 47 C2 $U E5 21 $D E5 CD $s C1 E1 B7 C2 $end @U CB 46 C2 $past @past "
@@ -219,9 +220,9 @@ TEST(WaitfordoneCompile, SingleUserCallsTakeALockByteEach) {
 TEST(WaitfordoneCompile, IndexedCallJumpsThroughItsIndexCode) {
     CompileHarness harness;
     const CompileResult r = harness.Compile(
-        InCostate("cofunc int g[2](void);\nint k;\n", "waitfordone { g[k](); };"), Target(kCpuTarvex));
+        InCostate("cofunc int g[2](void) { return 1; }\nint k;\n", "waitfordone { g[k](); };"), Target(kCpuTarvex));
     const CodePattern code(r, "programcode");
-    std::map<std::string, uint16_t> names = CostateBlock(code, harness);
+    std::map<std::string, uint16_t> names = CostateBlock(code);
     names["g"] = Address(harness, "g");
     const auto call = code.Find(
         "C3 $W @one ?? ?? ?? C3 $two @W C3 $one @two 45 0E 01 C5 21 $D E5 CD $g 08 17 27 04 B7 FA", names);
@@ -237,11 +238,11 @@ struct MessageCase {
 TEST(WaitfordoneCompile, Messages) {
     const MessageCase cases[] = {
         {kCofunctionF, "int y; y = f(1);", {2049}},
-        {"cofunc int f[2](int a);\n", "waitfordone { f(1); };", {2018}},
+        {"cofunc int f[2](int a) { return a; }\n", "waitfordone { f(1); };", {2018}},
         {kCofunctionF, "waitfordone { f[0](1); };", {2017}},
         {"", "waitfordone { 5; };", {2044, 2045}},
-        {"int p(void);\n", "waitfordone { p(); };", {2045}},
-        {kCofunctionF, "waitfordone { f(1) ", {2031}},
+        {"int p(void) { return 1; }\n", "waitfordone { p(); };", {2045}},
+        {kCofunctionF, "waitfordone { f(1) ) ;", {2031}},
         {kCofunctionF, "waitfordone f(1) }", {470}},
     };
     for (const MessageCase& c : cases) {
