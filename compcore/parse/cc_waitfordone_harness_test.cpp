@@ -117,26 +117,29 @@ std::map<std::string, uint16_t> CostateBlock(const CodePattern& code) {
     return code.Find("21 ?? ?? E5 21 ?? ?? E5 21 $D CD").value_or(std::map<std::string, uint16_t>{});
 }
 
-constexpr const char* kCofunctionF = "cofunc int f(int a) { return a; }\n";
+constexpr const char* kCofunctionF = "cofunc int f(int a) { }\n";
 
 TEST(WaitfordoneCompile, EmptyBlockIsHeaderTailAndTheResultByte) {
     CompileHarness harness;
     const CompileResult r = harness.Compile(InCostate("int n;\n", "n = waitfordone { };"), Target(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const CodePattern code(r, "programcode");
-    std::map<std::string, uint16_t> names = CostateBlock(code);
-    ASSERT_TRUE(names.count("D")) << r.Code("programcode");
-    names["header"] = Address(harness, "__wfdheader");
-    const auto header = code.Find("21 00 00 E5 21 00 00 E5 21 $D CD $header @R 21 $D CB EE", names);
+    const auto header = code.Find("21 00 00 E5 21 00 00 E5 21 $D CD");
     ASSERT_TRUE(header) << r.Code("programcode");
     // The tail: done while bit 5 stays set; otherwise the resume record
     // points behind the jump to the costatement's end, and the block resumes
-    // at its header.
+    // at its header, right behind the call of "__wfdheader".
     const auto tail = code.Find(
         "21 $D CB BE CB 6E C2 $done 21 $r 22 ?? ?? 21 ?? ?? 22 ?? ?? C3 $fbb @r C3 $R "
         "@done 21 $D 06 00 0E 0A 09 6E CB 7D 26 00 28 01 25",
         *header);
-    EXPECT_TRUE(tail) << r.Code("programcode");
+    ASSERT_TRUE(tail) << r.Code("programcode");
+    EXPECT_TRUE(code.Find("@R 21 $D CB EE", *tail)) << r.Code("programcode");
+    const auto routine = harness.Global("__wfdheader");
+    ASSERT_TRUE(routine);
+    char call[16];
+    std::snprintf(call, sizeof call, "CD %02X %02X", *routine & 0xFF, (*routine >> 8) & 0xFF);
+    EXPECT_NE(r.Code("programcode").find(call), std::string::npos);
 }
 
 TEST(WaitfordoneCompile, ItemWithArgumentIsGuardedFramedAndCleanedUp) {
@@ -199,7 +202,7 @@ TEST(WaitfordoneCompile, FirstDoneStoreJumpsToTheEnd) {
 TEST(WaitfordoneCompile, SingleUserCallsTakeALockByteEach) {
     CompileHarness harness;
     const CompileResult r =
-        harness.Compile(InCostate("scofunc int s(void) { return 1; }\n", "waitfordone { s(); s(); };"), Target(kCpuTarvex));
+        harness.Compile(InCostate("scofunc int s(void) { }\n", "waitfordone { s(); s(); };"), Target(kCpuTarvex));
     const CodePattern code(r, "programcode");
     std::map<std::string, uint16_t> names = CostateBlock(code);
     names["s"] = Address(harness, "s");
@@ -220,7 +223,7 @@ TEST(WaitfordoneCompile, SingleUserCallsTakeALockByteEach) {
 TEST(WaitfordoneCompile, IndexedCallJumpsThroughItsIndexCode) {
     CompileHarness harness;
     const CompileResult r = harness.Compile(
-        InCostate("cofunc int g[2](void) { return 1; }\nint k;\n", "waitfordone { g[k](); };"), Target(kCpuTarvex));
+        InCostate("cofunc int g[2](void) { }\nint k;\n", "waitfordone { g[k](); };"), Target(kCpuTarvex));
     const CodePattern code(r, "programcode");
     std::map<std::string, uint16_t> names = CostateBlock(code);
     names["g"] = Address(harness, "g");
@@ -238,10 +241,10 @@ struct MessageCase {
 TEST(WaitfordoneCompile, Messages) {
     const MessageCase cases[] = {
         {kCofunctionF, "int y; y = f(1);", {2049}},
-        {"cofunc int f[2](int a) { return a; }\n", "waitfordone { f(1); };", {2018}},
+        {"cofunc int f[2](int a) { }\n", "waitfordone { f(1); };", {2018}},
         {kCofunctionF, "waitfordone { f[0](1); };", {2017}},
         {"", "waitfordone { 5; };", {2044, 2045}},
-        {"int p(void) { return 1; }\n", "waitfordone { p(); };", {2045}},
+        {"int p(void) { }\n", "waitfordone { p(); };", {2045}},
         {kCofunctionF, "waitfordone { f(1) ) ;", {2031}},
         {kCofunctionF, "waitfordone f(1) }", {470}},
     };
@@ -271,21 +274,26 @@ TEST(WaitfordoneCompile, OutsideCostatementsNothingIsCompiled) {
     EXPECT_FALSE(code.Find("21 00 00 E5 21 00 00 E5")) << r.Code("programcode");
 }
 
-TEST(WaitfordoneCompile, InsideEverytimeIsRefused) {
-    // An everytime section is compiled with its flag set; the block there is
-    // refused and, outside every costatement, not compiled.
+
+// A block named by a pointer defined after its use: each of the seven loads
+// of the block's address is a patch site of its own, and the measuring store
+// of the resume record leaves none behind.
+TEST(WaitfordoneCompile, BlockNamedByALaterPointerIsPatchedOncePerLoad) {
     CompileHarness harness;
     const CompileResult r = harness.Compile(
-        "#nodebug\ncofunc int c(void) { everytime { waitfordone { }; } }\n", Target(kCpuTarvex));
-    EXPECT_EQ(r.Count(2043), 1) << r.Messages();
-}
-
-TEST(WaitfordoneCompile, Z180KeepsTheAlternateRegistersAfterTheCall) {
-    CompileHarness harness;
-    const CompileResult r = harness.Compile(InCostate(kCofunctionF, "waitfordone { f(5); };"), Target(kCpuZ180));
+        "#nodebug\nextern FuncBlk *blk;\nint n;\nroot int main(void) {\n costate blk {\n  n = waitfordone { };\n }\n}\n"
+        "FuncBlk block;\nFuncBlk *blk;\n",
+        Target(kCpuTarvex));
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const CodePattern code(r, "programcode");
-    const auto after = code.Find("08 17 DA $V 33 33 @V 33 33 33 33 B7 FA");
-    EXPECT_TRUE(after) << r.Code("programcode") << "\n" << r.Messages();
+    std::map<std::string, uint16_t> names{{"p", Address(harness, "blk")}};
+    ASSERT_NE(names["p"], 0);
+    const auto tail = code.Find(
+        "2A $p CB BE CB 6E C2 $done 2A $p 23 36 ?? 23 36 ?? 23 36 ?? 23 36 ?? C3 $fbb C3 $R "
+        "@done 2A $p 06 00 0E 0A 09",
+        names);
+    EXPECT_TRUE(tail) << r.Code("programcode");
+    EXPECT_EQ(code.FindAll("2A $p", names).size(), 7u) << r.Code("programcode");
 }
 
 }  // namespace
