@@ -299,4 +299,16 @@ TEST(WaitfordoneCompile, BlockNamedByALaterPointerIsPatchedOncePerLoad) {
     EXPECT_EQ(code.FindAll("2A $p", names).size(), 7u) << r.Code("programcode");
 }
 
+TEST(WaitfordoneCompile, EachItemGetsAStatementMark) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(
+        "#debug\ncofunc int f(int a) { }\nroot int main(void) {\n costate {\n  waitfordone {\n   f(1);\n"
+        "   f(2);\n  };\n }\n}\n",
+        Target(kCpuTarvex));
+    int marks = 0;
+    for (const CompiledEntry& entry : r.entries)
+        if ((entry.line == 6 || entry.line == 7) && entry.column == 4) ++marks;
+    EXPECT_EQ(marks, 2) << r.Messages();
+}
+
 }  // namespace
