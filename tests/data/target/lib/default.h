@@ -87,17 +87,3 @@ __slice_waitfor::
 __slice_abort::
 	ret
 #endasm
-
-/*** BeginHeader rspixffn_ */
-/*** EndHeader */
-#asm
-rspixffn_::
-	ret
-#endasm
-
-/*** BeginHeader sspixffn_ */
-/*** EndHeader */
-#asm
-sspixffn_::
-	ret
-#endasm
