@@ -53,7 +53,7 @@ bool LabelStatements::TryLabelStatement() {
     const uint32_t address = e.CurrentCodeAddress();
     char name[kNameBufferSize] = {};
     if (ReadLabelName(name)) {
-        DefineLabel(name);
+        DefineLabel(name, start);
         return true;
     }
     links_.reading.Restore(start);
@@ -61,14 +61,23 @@ bool LabelStatements::TryLabelStatement() {
     return false;
 }
 
-void LabelStatements::DefineLabel(const char* name) {
+bool LabelStatements::IsCompiledAgain(const symbol& entry, const ReadingState& start) const {
+    return lastDefinition_ && lastDefinition_->entry == &entry && lastDefinition_->start == start;
+}
+
+void LabelStatements::DefineLabel(const char* name, const ReadingState& start) {
     SymbolTables& symbols = links_.symbols;
-    if (symbol* entry = symbols.LookupSymbol(name, false, symbols.local)) {
-        if (entry->value != kLabelUndefined) links_.util.ReportRedefinition(name);
+    symbol* entry = symbols.LookupSymbol(name, false, symbols.local);
+    if (entry) {
+        if (entry->value != kLabelUndefined) {
+            if (IsCompiledAgain(*entry, start)) return;
+            links_.util.ReportRedefinition(name);
+        }
         entry->value = kLabelDefined;
     } else {
-        symbols.DeclareSymbol(name, kLabelChain, kLabelType, kLabelDefined, kKindAsmLabel, nullptr, 0);
+        entry = symbols.DeclareSymbol(name, kLabelChain, kLabelType, kLabelDefined, kKindAsmLabel, nullptr, 0);
     }
+    lastDefinition_ = Definition{start, entry};
     links_.emission.DefineLabel(name, LabelAddress());
 }
 

@@ -10,7 +10,9 @@
 // no ':' follows, reading goes back whole to where the attempt began.
 #pragma once
 #include <cstdint>
+#include <optional>
 
+#include "cc_readstate.h"
 #include "cc_statement.h"
 
 class EmissionContext;
@@ -20,6 +22,7 @@ class IdentifierScanner;
 class MessageReporter;
 class ReadingRecall;
 class SymbolTables;
+struct symbol;
 
 enum : int { kMsgGotoWithoutLabel = 484 };
 
@@ -80,13 +83,26 @@ private:
     // A name, then ':' after blanks: both consumed. False otherwise, with
     // whatever was read still consumed.
     bool ReadLabelName(char* name);
-    void DefineLabel(const char* name);
+    void DefineLabel(const char* name, const ReadingState& start);
     // Where a label defined now lies: on the debugger restart when that is
     // the last byte emitted, so that a jump to the label runs it too.
     uint32_t LabelAddress();
     void ReportInsideEverytime();
 
+    // The last label defined and where its text began. A label statement
+    // whose code crossed its region's margin is compiled once more in the
+    // follow-on region, reading the same text: it meets its own first
+    // definition there, which stands (a jump to it reaches the follow-on
+    // region through the jump the region change left at the statement's
+    // start).
+    struct Definition {
+        ReadingState start;
+        const symbol* entry = nullptr;
+    };
+    bool IsCompiledAgain(const symbol& entry, const ReadingState& start) const;
+
     LabelLinks links_;
+    std::optional<Definition> lastDefinition_;
     GotoHandler goto_{*this};
 };
 

@@ -163,4 +163,63 @@ TEST(Labels, AttemptUndoneAfterReadingALongLogicalLine) {
     }
 }
 
+std::string Repeat(const std::string& text, int count) {
+    std::string all;
+    for (int i = 0; i < count; ++i) all += text;
+    return all;
+}
+
+// The goto's code ends past the region's margin: it is compiled again in the
+// follow-on region. The patch site its first attempt recorded must be gone,
+// or the label's definition would overwrite the jump into the follow-on
+// region.
+TEST(Labels, GotoCompiledAgainInTheFollowOnRegion) {
+    const std::string text =
+        "#rcodorg r1 0x0 0x4000 0x100 apply\n#rcodorg r2 0x0 0x6000 0x1000 follows r1\n"
+        "#nodebug\nint x, c;\nroot void f(void) {\n" +
+        Repeat(" x = 1;\n", 21) + " goto L;\n x = 2;\n L: x = 3;\n}\n";
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(text, Tarvex());
+    // only the harness's own region overlapping r1 is reported
+    for (const CompiledDiagnostic& d : r.diagnostics) EXPECT_EQ(d.number, 2121) << d.text;
+    EXPECT_EQ(r.Code("r1"), Repeat(std::string(kStore1) + " ", 21) + "C3 00 60");
+    EXPECT_EQ(r.Code("r2"), "C3 09 60 " + std::string(kStore2) + " 21 03 00 22 FD DF C9");
+}
+
+// A label a goto named before, in a debug function, whose statement (its nop
+// and restart) crosses the region's margin: the label statement is compiled
+// once more in the follow-on region and meets its own first definition,
+// which is no second definition. The sweep puts the label at each place
+// around the margin.
+TEST(Labels, LabelCompiledAgainInTheFollowOnRegionIsNoRedefinition) {
+    for (int stores = 14; stores < 18; ++stores) {
+        for (int empty = 0; empty < 6; ++empty) {
+            const std::string text = "#rcodorg r1 0x0 0x4000 0x100 apply\n#rcodorg r2 0x0 0x6000 0x1000 follows r1\n"
+                                     "int x;\n" + std::string(kDebugRoutines) +
+                                     "debug root void f(void) {\n goto L;\n" + Repeat(" x = 1;\n", stores) +
+                                     Repeat(" ;\n", empty) + " L: x = 3;\n goto L;\n}\n";
+            CompileHarness harness;
+            const CompileResult r = harness.Compile(text, Tarvex());
+            for (const CompiledDiagnostic& d : r.diagnostics)
+                EXPECT_EQ(d.number, 2121) << stores << " stores, " << empty << " empty: " << d.text;
+        }
+    }
+}
+
+TEST(Labels, GotoInExtendedMemory) {
+    CompileHarness harness;
+    const CompileResult r =
+        harness.Compile("#nodebug\nint x;\nxmem void f(void) { goto L; x = 1; L: x = 2; goto L; }\n", Tarvex());
+    ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const std::string code = r.Code("programxmem");
+    const std::size_t start = code.find("C3 ");
+    ASSERT_NE(start, std::string::npos) << code;
+    // the forward jump patched to the label, the backward one at it
+    const std::string forward = code.substr(start, 8);
+    const std::size_t back = code.find(forward, start + 8);
+    ASSERT_NE(back, std::string::npos) << code;
+    EXPECT_EQ(code.substr(start + 9, 35), std::string(kStore1) + " " + kStore2);
+    EXPECT_NE(forward, "C3 00 00");
+}
+
 }  // namespace
