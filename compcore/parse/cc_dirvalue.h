@@ -133,6 +133,7 @@ private:
     ParseUtilities util_;
     // Directive values call no functions; conversions warn as by default.
     FixedTypeChecks checks_{0, 1};
+    NoCofunctionCallSteps noCofunctionSteps_;
     ParserCompilers compilers_;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cc_costatestate.h"
 #include "cc_direct.h"  // DeclarationAttributes
 
 // Memory classes of functions and "#asm" blocks.
@@ -69,8 +70,8 @@ struct ParseState {
 
     // Puts the per-compilation tables back to their start: both class stacks
     // at their bottom entry, the anymem limit, the unique-label counter, the
-    // jump-target stack, the case table (zeroed, no switch open) and the
-    // statement marks.
+    // jump-target stack, the case table (zeroed, no switch open), the
+    // statement marks and the function-block table.
     void SetUpTables();
 
     // ---- compiler labels ----
@@ -122,4 +123,7 @@ struct ParseState {
     uint32_t CommonReturnAddress = 0;
     uint32_t CommonEndAddress = 0;
     BoardValues board;
+
+    // ---- costatements and cofunction bodies ----
+    CostateState costate;
 };

@@ -124,7 +124,8 @@ void StatementCompiler::SaveStatementState() {
     saved_ = {p.LastMarkLine,           p.LastMarkColumn, p.LastMarkAddress,
               p.LastDebugRestartAddress, links_.function.epilogDone, p.JumpTargetCount,
               p.BreakJumpStack.top,      p.ContinueJumpStack.top,
-              p.SwitchCaseCount,         p.CaseFreePosition,         p.SwitchDefaultAddress};
+              p.SwitchCaseCount,         p.CaseFreePosition,         p.SwitchDefaultAddress,
+              SaveCostateState(p.costate)};
 }
 
 void StatementCompiler::RestoreStatementState() {
@@ -140,6 +141,7 @@ void StatementCompiler::RestoreStatementState() {
     p.SwitchCaseCount = saved_.switchCaseCount;
     p.CaseFreePosition = saved_.caseFreePosition;
     p.SwitchDefaultAddress = saved_.switchDefaultAddress;
+    RestoreCostateState(p.costate, saved_.costate);
 }
 
 // ---- over the emission layer ----

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "cc_costatestate.h"
 #include "cc_funccontext.h"
 
 class ParseUtilities;
@@ -122,6 +123,7 @@ struct StatementStateRecord {
     uint16_t switchCaseCount = 0;
     int caseFreePosition = 0;
     uint32_t switchDefaultAddress = 0;
+    CostateSnapshot costate;
 };
 
 struct StatementLinks {
