@@ -15,13 +15,19 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
       code({links.emission, links.fixups, links.directories, links.stubs, links.compilers.codegenLinks,
             links.compilers.mover, links.symbols, links.parse, links.function, links.chains, links.marks,
             links.diagnostics}),
-      exit(links.function, links.parse, links.util, code),
+      cofunctionCode({links.emission, links.fixups, links.compilers.mover, links.compilers.converter,
+                      links.compilers.expressions, links.chains, links.environment}),
+      cofunctions({links.scan, links.util, links.reporter, links.symbols, links.parse, links.function, statements,
+                   links.costates, cofunctionCode, cofunctionCode}),
+      exitCode(code, cofunctions),
+      exit(links.function, links.parse, links.util, exitCode),
       asmStatements(links.scan, links.util, links.reporter, links.parse, links.sources, links.topLevel, code),
       definitions({links.scan, links.cursor, links.util, links.reporter, links.symbols, links.tags, links.parse,
                    links.function, links.compilers.declarations, frames, statements, exit, code, links.records,
-                   links.environment, links.watch, links.cofunctions}) {
+                   links.environment, links.watch, cofunctions}) {
     statements.ConnectAsm(asmStatements);
     control.ConnectTo(statements);
+    cofunctions.ConnectTo(statements);
 }
 
 void FunctionCompilers::Reset(int prototypeEntries) {

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "cc_cofunc.h"
 #include "cc_control.h"
 #include "cc_funcdef.h"
 #include "cc_funcemit.h"
@@ -45,7 +46,7 @@ struct FunctionCompilerLinks {
     DefinitionEnvironment& environment;
     ChainSegmentSink& chains;
     WatchDefinitions& watch;
-    CofunctionDefinitions& cofunctions;
+    CofunctionCostates& costates;  // the costatement compiler's state
 };
 
 class FunctionCompilers final : private ExpressionStatements, private StatementSources {
@@ -71,6 +72,9 @@ public:
     ControlCodeEmission controlCode;
     ControlStatements control;
     FunctionEmission code;
+    CofunctionCodeEmission cofunctionCode;
+    CofunctionCompiler cofunctions;
+    CofunctionExitEmission exitCode;
     ReturnExit exit;
     AsmStatementCompiler asmStatements;
     FunctionDefinitionCompiler definitions;
