@@ -726,26 +726,8 @@ public:
     TopLevelCompiler topLevel{{parseState, util, classes, frontEnd.reporter, frontEnd.scan, *this, frontEnd.macros,
                                *this, *this, later, links_.environment, links_.board, frontEnd.dispatch.BiosEndJump}};
     WatchDefinitions watchSeams;
-    // Until the costatement compiler arrives: the cofunction numbers and the
-    // constant data block of a single-instance body.
-    class LocalCostates final : public CofunctionCostates {
-    public:
-        explicit LocalCostates(Compiler& compiler) : compiler_(compiler) {}
-        uint32_t NextCofunctionNumber() override { return ++number_; }
-        void TakeSingleUserEntry(uint32_t) override {}
-        void ParkForCofunctionBody(uint32_t, uint32_t dataAddress) override { data_ = dataAddress; }
-        void RestoreAfterCofunctionBody() override { data_ = 0; }
-        void LoadCostateDataAddress() override { compiler_.compilers.mover.LoadHlConstant(static_cast<int16_t>(data_)); }
-        int16_t CompileCostatement(int16_t, uint32_t) override { return kStatementOrdinary; }
-
-    private:
-        Compiler& compiler_;
-        uint32_t number_ = 0;
-        uint32_t data_ = 0;
-    };
-    LocalCostates costateSeams{*this};
     FunctionCompilers functions{{compilers, frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter,
                                  frontEnd.diagnostics, symbols, tags, parseState, function, emission, fixups,
                                  directories, stubs, retryEmission, *this, *this, topLevel, *this, *this, *this,
-                                 *this, *this, *this, watchSeams, costateSeams}};
+                                 *this, *this, *this, watchSeams}};
 };

@@ -30,12 +30,6 @@ uint8_t Page(uint32_t address) { return static_cast<uint8_t>(address >> 16); }
 
 }  // namespace
 
-std::string CofunctionCompiler::ReturnLabel(uint32_t number) {
-    char label[16];
-    std::snprintf(label, sizeof label, "cofr%04lx", static_cast<unsigned long>(number));
-    return label;
-}
-
 void CofunctionCompiler::ConnectTo(StatementCompiler& statements) {
     statements.ConnectHandler(StatementWord::Slice, slice_);
 }
@@ -128,7 +122,7 @@ void CofunctionCompiler::EmitCofunctionProlog() {
     number_ = costates.NextCofunctionNumber();
     parked_ = false;
     if (!links_.symbols.PeekSymbol(links_.symbols.global, "FuncBlk")) {
-        ReportParseError(links_.reporter, kMsgCofunctionWithoutFuncBlk);
+        ReportParseError(links_.reporter, kMsgNoFuncBlkTypedef);
     } else {
         const uint32_t data = DataBlockAddress();
         if (singleUser) costates.TakeSingleUserEntry(data);
@@ -145,7 +139,7 @@ void CofunctionCompiler::EmitCofunctionProlog() {
     EmitWordBytes(0x11, instanceTable_);                                           // ld de, __cofunc
     code.EmitCodeByte(0xD5);
     code.CallRuntimeRoutine(singleUser ? "scofprolog_" : "cofprolog_");
-    if (!links_.function.memoryLines) Line("jp %s", ReturnLabel(number_).c_str());
+    if (!links_.function.memoryLines) Line("jp %s", CostatementCompiler::CofunctionReturnLabel(number_).c_str());
 }
 
 // Room for the run time's return frame: three bytes below a root
@@ -191,7 +185,7 @@ void CofunctionCompiler::EmitCofunctionEpilog(bool singleUser) {
     costates.LoadCostateDataAddress();
     Line("set 0, (hl)");
     Line("set 1, (hl)");
-    code.DefineLocalLabel(ReturnLabel(number_));
+    code.DefineLocalLabel(CostatementCompiler::CofunctionReturnLabel(number_));
     costates.LoadCostateDataAddress();
     code.CallRuntimeRoutine(singleUser ? "scofepilog_" : "cofepilog_");
     EmitFrameRelease(xmem);

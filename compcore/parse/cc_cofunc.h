@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cc_costate.h"
 #include "cc_funcdef.h"
 #include "cc_return.h"
 #include "cc_statement.h"
@@ -36,7 +37,6 @@ struct ParseState;
 struct object;
 
 enum : int {
-    kMsgCofunctionWithoutFuncBlk = 480,
     kMsgSliceCloseMissing = 2006,
     kMsgSectionWithoutBrace = 2031,
     kMsgSecondEverytime = 2032,
@@ -63,6 +63,25 @@ public:
     // HL = the current data block's address.
     virtual void LoadCostateDataAddress() = 0;
     virtual int16_t CompileCostatement(int16_t sliceFlag, uint32_t dataAddress) = 0;
+};
+
+// The costatement compiler as cofunctions use it.
+class CostateCompilerLink final : public CofunctionCostates {
+public:
+    explicit CostateCompilerLink(CostatementCompiler& costate) : costate_(costate) {}
+    uint32_t NextCofunctionNumber() override { return costate_.State().NextCofunctionNumber(); }
+    void TakeSingleUserEntry(uint32_t dataAddress) override { costate_.TakeFuncblkEntry(dataAddress, kFuncblkOn); }
+    void ParkForCofunctionBody(uint32_t number, uint32_t dataAddress) override {
+        costate_.State().ParkForCofunctionBody(number, dataAddress);
+    }
+    void RestoreAfterCofunctionBody() override { costate_.State().RestoreAfterCofunctionBody(); }
+    void LoadCostateDataAddress() override { costate_.LoadCostateDataAddress(); }
+    int16_t CompileCostatement(int16_t sliceFlag, uint32_t dataAddress) override {
+        return costate_.CompileCostatement(sliceFlag, dataAddress);
+    }
+
+private:
+    CostatementCompiler& costate_;
 };
 
 // The code a cofunction writes: bytes, generated lines (which pass the Z180
@@ -130,8 +149,6 @@ public:
 
     // "slice" matched: ( [buffer,] size, time slice ) statement.
     int16_t CompileSliceStatement();
-
-    static std::string ReturnLabel(uint32_t number);  // "cofr%04lx"
 
     // The addresses the current definition noted (16-bit logical parts).
     uint16_t InstanceTableAddress() const { return instanceTable_; }

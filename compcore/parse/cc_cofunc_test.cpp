@@ -17,18 +17,9 @@ CompileOptions Options(int cpu, bool noBouncers = false) {
     return options;
 }
 
-// The run-time routines a cofunction calls, as labels that return.
-const std::string kRoutines =
-    "#asm\n"
-    "cofprolog_::\n ret\n"
-    "scofprolog_::\n ret\n"
-    "cofepilog_::\n ret\n"
-    "scofepilog_::\n ret\n"
-    "__scofabandon::\n ret\n"
-    "__slice_entry::\n ret\n"
-    "__slice_exit::\n ret\n"
-    "_b_all::\n ret\n"
-    "#endasm\n";
+// The fixture library has the cofunction and slice routines; the Z180's
+// bouncer routine is the BIOS's, which the fixture BIOS does not have.
+const std::string kRoutines = "#asm\n_b_all::\n ret\n#endasm\n";
 
 std::string Hex(std::initializer_list<uint32_t> bytes) {
     std::string text;
@@ -192,6 +183,117 @@ TEST(Cofunction, WithoutFuncBlkTheBodyStillCompiles) {
         options);
     EXPECT_EQ(r.Count(480), 1) << r.Messages();
     EXPECT_TRUE(Contains(r.Code("rootcode"), "DD E5 27 FD 11 00 00 D5 11"));
+}
+
+// An indexed cofunction reaches the running instance's data block through IX.
+TEST(Cofunction, IndexedInstancesReachTheirBlockThroughIx) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(
+        "#nodebug\nroot cofunc void f[3](int x) { int a, b; }\n", Options(kCpuTarvex));
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const std::string access = "C5 DD E5 E1 01 08 00 09 C1";
+    EXPECT_TRUE(Contains(r.Code("programcode"), "D9 3E 18 " + access + " CB C6 CB CE " + access)) << r.Code("programcode");
+}
+
+TEST(Cofunction, SingleUserEntryAndSegments) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(
+        "#nodebug\nint x;\nroot scofunc void f(void) { abandon { x = 2; } }\n", Options(kCpuTarvex));
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const uint32_t block = harness.RootVariableAddress();
+    const uint32_t data = block + 6;
+    const uint32_t abandon = r.Region("programcode")->start;
+    const std::string load = "21 " + Word(data);
+    const std::string code = r.Code("programcode");
+    EXPECT_TRUE(Contains(code, "CD " + Word(Global(harness, "scofprolog_")))) << code;
+    const std::string loophead = "CD " + Word(Global(harness, "scofepilog_")) + " 27 07 DD E1 C9 21 " + Word(block) +
+                                 " E5 21 " + Word(abandon) + " E5 21 00 00 E5 " + load + " E5 CF " +
+                                 Word(Global(harness, "__scofabandon")) + " 00 27 08 C9";
+    EXPECT_TRUE(Contains(code, loophead + " " + load + " 2B 36 FF C9")) << code;
+
+    const CostateState& costate = harness.Parser().costate;
+    EXPECT_EQ(costate.Table.entries[1].dataAddress, data);
+    EXPECT_EQ(costate.Table.entries[1].kind, 3);
+    EXPECT_EQ(costate.Table.write, 2);
+    EXPECT_EQ(costate.CurrentContext, nullptr);  // the body's context is gone after it
+}
+
+TEST(Cofunction, PlainCofunctionHasNoSegmentsAndNoEntry) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile("#nodebug\nroot cofunc void f[1](void) { }\n", Options(kCpuTarvex));
+    EXPECT_FALSE(Contains(r.Code("programcode"), "2B 36 FF"));
+    EXPECT_EQ(harness.Parser().costate.Table.write, 1);
+}
+
+TEST(Cofunction, Z180SingleUserSegmentReleasesEightBytes) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile("#nodebug\nroot scofunc void f(void) { }\n", Options(kCpuZ180));
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const std::string code = r.Code("programcode");
+    EXPECT_TRUE(Contains(code, "CD " + Word(Global(harness, "__scofabandon")) + " " + Repeat("33", 8) + " C9")) << code;
+    for (const CompiledLine& line : r.lines) {
+        EXPECT_FALSE(Contains(line.text, "add sp")) << line.text;
+        EXPECT_FALSE(Contains(line.text, "lcall")) << line.text;
+    }
+}
+
+// ---- slice ----
+
+std::string SliceFunction(const std::string& statement) {
+    return "#nodebug\nstatic char buf[64];\nint x;\nroot void f(void) { " + statement + " x = 1; }\n";
+}
+
+TEST(Slice, OwnBufferOrStaticBuffer) {
+    CompileHarness harness;
+    CompileResult r = harness.Compile(SliceFunction("int t; slice(128, 10) { x = 2; }"), Options(kCpuTarvex));
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const uint32_t buffer = harness.RootVariableAddress();
+    std::string code = r.Code("programcode");
+    const std::string head = "21 " + Word(buffer) + " E5 21 80 00 E5 21 0A 00 E5 CD " +
+                             Word(Global(harness, "__slice_entry"));
+    EXPECT_TRUE(Contains(code, head)) << code;
+    const CostateState& costate = harness.Parser().costate;
+    EXPECT_EQ(costate.Table.entries[1].dataAddress, buffer + 6);
+    EXPECT_EQ(costate.Table.entries[1].kind, 3);
+
+    r = harness.Compile(SliceFunction("slice(buf, 64, 10) { x = 2; }"), Options(kCpuTarvex));
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const uint32_t buf = Global(harness, "buf");
+    code = r.Code("programcode");
+    EXPECT_TRUE(Contains(code, "21 " + Word(buf) + " E5 21 40 00 E5 21 0A 00 E5 CD")) << code;
+    EXPECT_EQ(harness.Parser().costate.Table.entries[1].dataAddress, buf + 6);
+}
+
+TEST(Slice, TimeSliceIsAnIntExpression) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile("#nodebug\nchar c;\nint x;\nroot void f(void) { slice(32, c) { x = 2; } x = 3; }\n",
+                                            Options(kCpuTarvex));
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    // No stack warning after the statement: the offset is back where it was.
+    EXPECT_EQ(r.Count(660), 0);
+}
+
+TEST(Slice, Messages) {
+    struct Case {
+        const char* statement;
+        int message;
+    } cases[] = {
+        {"slice 128, 10) { }", 2038},
+        {"slice(128 10) { }", 2040},
+        {"slice(buf 64, 10) { }", 2040},
+        {"slice(128, 10 { }", 2006},
+        {"slice(x, 10) { }", 2041},
+        {"slice(buf, x, 10) { }", 2041},
+    };
+    for (const Case& c : cases) {
+        CompileHarness harness;
+        const CompileResult r = harness.Compile(SliceFunction(c.statement), Options(kCpuTarvex));
+        EXPECT_EQ(r.Count(c.message), 1) << c.statement << "\n" << r.Messages();
+    }
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(
+        "#nodebug\nint x;\nroot void f(void) { char buf[64]; slice(buf, 64, 10) { } x = 1; }\n", Options(kCpuTarvex));
+    EXPECT_EQ(r.Count(2039), 1) << r.Messages();
 }
 
 }  // namespace

@@ -12,13 +12,18 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
       controlCode(links.emission, links.compilers.codegenLinks.emission, links.fixups, links.compilers.expressions,
                   links.marks),
       control({links.scan, links.util, links.reporter, links.parse, links.function, statements, controlCode}),
+      costateCode(links.emission, links.compilers.emissionServices, links.fixups, links.compilers.mover,
+                  links.compilers.expressions),
+      costate({links.scan, links.cursor, links.util, links.reporter, links.parse, links.function, links.symbols,
+               links.tags, statements, costateCode}),
       code({links.emission, links.fixups, links.directories, links.stubs, links.compilers.codegenLinks,
             links.compilers.mover, links.symbols, links.parse, links.function, links.chains, links.marks,
             links.diagnostics}),
+      costateLink(costate),
       cofunctionCode({links.emission, links.fixups, links.compilers.mover, links.compilers.converter,
                       links.compilers.expressions, links.chains, links.environment}),
       cofunctions({links.scan, links.util, links.reporter, links.symbols, links.parse, links.function, statements,
-                   links.costates, cofunctionCode, cofunctionCode}),
+                   costateLink, cofunctionCode, cofunctionCode}),
       exitCode(code, cofunctions),
       exit(links.function, links.parse, links.util, exitCode),
       asmStatements(links.scan, links.util, links.reporter, links.parse, links.sources, links.topLevel, code),
@@ -27,6 +32,7 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
                    links.environment, links.watch, cofunctions}) {
     statements.ConnectAsm(asmStatements);
     control.ConnectTo(statements);
+    costate.ConnectTo(statements);
     cofunctions.ConnectTo(statements);
 }
 

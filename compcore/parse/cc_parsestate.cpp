@@ -13,4 +13,5 @@ void ParseState::SetUpTables() {
     LastMarkAddress = 0;
     LastDebugRestartAddress = 0;
     CommonAreaOpen = false;
+    costate.ClearFuncblkTable();
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "cc_costatestate.h"
 #include "cc_direct.h"  // DeclarationAttributes
 
 // Memory classes of functions and "#asm" blocks.
@@ -59,7 +60,7 @@ struct ParseState {
 
     // Puts the per-compilation tables back to their start: both class stacks
     // at their bottom entry, the anymem limit, the unique-label counter, the
-    // jump-target stack and the statement marks.
+    // jump-target stack, the statement marks and the function-block table.
     void SetUpTables();
 
     // ---- compiler labels ----
@@ -104,4 +105,7 @@ struct ParseState {
     uint32_t CommonReturnAddress = 0;
     uint32_t CommonEndAddress = 0;
     BoardValues board;
+
+    // ---- costatements and cofunction bodies ----
+    CostateState costate;
 };

@@ -124,7 +124,7 @@ void StatementCompiler::SaveStatementState() {
     const ParseState& p = links_.parse;
     saved_ = {p.LastMarkLine,           p.LastMarkColumn, p.LastMarkAddress,
               p.LastDebugRestartAddress, links_.function.epilogDone, p.JumpTargetCount,
-              p.BreakJumpStack.top,      p.ContinueJumpStack.top};
+              p.BreakJumpStack.top,      p.ContinueJumpStack.top,   SaveCostateState(p.costate)};
 }
 
 void StatementCompiler::RestoreStatementState() {
@@ -137,6 +137,7 @@ void StatementCompiler::RestoreStatementState() {
     p.JumpTargetCount = saved_.jumpTargetCount;
     p.BreakJumpStack.top = saved_.breakJumpTop;
     p.ContinueJumpStack.top = saved_.continueJumpTop;
+    RestoreCostateState(p.costate, saved_.costate);
 }
 
 // ---- over the emission layer ----

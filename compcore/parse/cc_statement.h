@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "cc_costatestate.h"
 #include "cc_funccontext.h"
 
 class ParseUtilities;
@@ -113,6 +114,7 @@ struct StatementStateRecord {
     int jumpTargetCount = 0;
     int breakJumpTop = 0;
     int continueJumpTop = 0;
+    CostateSnapshot costate;
 };
 
 struct StatementLinks {

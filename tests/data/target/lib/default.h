@@ -31,3 +31,73 @@ rt_start::
 rt_stack_check::
 	ret
 #endasm
+
+/*** BeginHeader funcblk_entry */
+/*** EndHeader */
+#asm
+funcblk_entry::
+	ret
+#endasm
+
+/*** BeginHeader funcblk_exit */
+/*** EndHeader */
+#asm
+funcblk_exit::
+	ret
+#endasm
+
+/*** BeginHeader funcblk_init */
+/*** EndHeader */
+#asm
+funcblk_init::
+	ret
+#endasm
+
+/*** BeginHeader __slice_entry */
+/*** EndHeader */
+#asm
+__slice_entry::
+	ret
+#endasm
+
+/*** BeginHeader __slice_exit */
+/*** EndHeader */
+#asm
+__slice_exit::
+	ret
+#endasm
+
+/*** BeginHeader __slice_yield */
+/*** EndHeader */
+#asm
+__slice_yield::
+	ret
+#endasm
+
+/*** BeginHeader __slice_waitfor */
+/*** EndHeader */
+#asm
+__slice_waitfor::
+	ret
+#endasm
+
+/*** BeginHeader __slice_abort */
+/*** EndHeader */
+#asm
+__slice_abort::
+	ret
+#endasm
+
+/*** BeginHeader rspixffn_ */
+/*** EndHeader */
+#asm
+rspixffn_::
+	ret
+#endasm
+
+/*** BeginHeader sspixffn_ */
+/*** EndHeader */
+#asm
+sspixffn_::
+	ret
+#endasm
