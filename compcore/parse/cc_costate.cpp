@@ -338,13 +338,19 @@ int16_t CostatementCompiler::CompileYield() {
         code.CallRuntimeRoutine("__slice_yield");
         return kStatementOrdinary;
     }
-    const bool cofunctionBody = State().InCofunctionBodyOutsideCostatement();
-    constexpr uint16_t kJumpBytes = 3;
-    StoreResumeBehind("yield", false, cofunctionBody ? kJumpBytes + 1 : kJumpBytes);
-    if (cofunctionBody) code.EmitCodeByte(kOpcodeXorA);
-    code.EmitJumpToLabel(LeaveLabel());
+    GiveUpProcessor("yield");
     links_.util.ExpectSemicolon();
     return kStatementOrdinary;
+}
+
+bool CostatementCompiler::GiveUpProcessor(const char* keyword) {
+    CostateEmission& code = links_.emission;
+    const bool cofunctionBody = State().InCofunctionBodyOutsideCostatement();
+    constexpr uint16_t kJumpBytes = 3;
+    if (!StoreResumeBehind(keyword, false, cofunctionBody ? kJumpBytes + 1 : kJumpBytes)) return false;
+    if (cofunctionBody) code.EmitCodeByte(kOpcodeXorA);
+    code.EmitJumpToLabel(LeaveLabel());
+    return true;
 }
 
 int16_t CostatementCompiler::CompileAbort() {

@@ -118,6 +118,11 @@ public:
     // again over the first.
     bool StoreResumeBehind(const char* keyword, bool withFlag, uint16_t following);
 
+    // Gives up the processor as yield does outside slices: the resume record
+    // pointing behind the jump, "xor a" in a cofunction body, the jump to the
+    // leave label. Nothing after it is read. False (481) without a context.
+    bool GiveUpProcessor(const char* keyword);
+
     // "cofr%04lx" of the current context at write position 0, else its "fbb%04lx".
     std::string LeaveLabel() const;
     static std::string CostateEndLabel(uint32_t number);   // "fba%04lx"
