@@ -253,9 +253,11 @@ bool IsIntConstant(const object& value) {
 
 }  // namespace
 
-// The pushed arguments belong to the run time from "__slice_entry" on, and
-// "__slice_exit" takes them back: the running stack offset stands where it
-// stood before the statement, both inside the body and after it.
+// The pushed arguments belong to the run time from "__slice_entry" on (the
+// body runs on the slice's own stack), and "__slice_exit" takes them back:
+// each push is counted back at once, so the arguments' expressions, the body
+// and the code after the statement all see the running stack offset the
+// statement started with.
 int16_t CofunctionCompiler::CompileSliceStatement() {
     SliceArguments& slice = links_.slice;
     const int16_t offsetBefore = slice.RunningStackOffset();
@@ -266,7 +268,7 @@ int16_t CofunctionCompiler::CompileSliceStatement() {
         object timeSlice;
         slice.CompileValue(timeSlice);
         slice.PushAsInt(timeSlice);
-        slice.RunningStackOffset() = offsetBefore;
+        slice.RunningStackOffset() += 2;
         if (ExpectSliceChar(')', kMsgSliceCloseMissing)) {
             links_.util.SkipBlanks();
             kind = links_.costates.CompileCostatement(1, data);
@@ -288,6 +290,7 @@ bool CofunctionCompiler::PushBufferAndSize(uint32_t& dataAddress) {
         if (!slice.HasStaticStorage(value)) ReportParseError(links_.reporter, kMsgSliceBufferNotStatic);
         const uint32_t buffer = value.sym ? value.sym->address : 0;
         slice.PushValue(value);
+        slice.RunningStackOffset() += 2;
         dataAddress = buffer + kSliceDataOffset;
         if (!ExpectSliceChar(',', kMsgSliceCommaMissing)) return false;
         slice.CompileValue(size);
@@ -297,9 +300,11 @@ bool CofunctionCompiler::PushBufferAndSize(uint32_t& dataAddress) {
         const int32_t bytes = IsIntConstant(value) ? static_cast<uint16_t>(value.value) : 0;
         const uint32_t buffer = code.ReserveRootVariableSpace(bytes);
         slice.PushConstant(static_cast<uint16_t>(buffer));
+        slice.RunningStackOffset() += 2;
         dataAddress = buffer + kSliceDataOffset;
     }
     slice.PushConstant(IsIntConstant(size) ? static_cast<uint16_t>(size.value) : 0);
+    slice.RunningStackOffset() += 2;
     return true;
 }
 

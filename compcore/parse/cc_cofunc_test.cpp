@@ -218,6 +218,16 @@ TEST(Cofunction, SingleUserEntryAndSegments) {
     EXPECT_EQ(costate.CurrentContext, nullptr);  // the body's context is gone after it
 }
 
+TEST(Cofunction, XmemSingleUserSegmentsEndWithAFarReturn) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile("#nodebug\nxmem scofunc void f(void) { }\n", Options(kCpuTarvex));
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const std::string code = r.Code("programxmem");
+    EXPECT_TRUE(Contains(code, "27 04 DD E1 ED 45 21")) << code;  // the epilog, then "_loophead"
+    EXPECT_TRUE(Contains(code, "27 08 ED 45")) << code;
+    EXPECT_TRUE(Contains(code, "2B 36 FF ED 45")) << code;  // "_loopinit"
+}
+
 TEST(Cofunction, PlainCofunctionHasNoSegmentsAndNoEntry) {
     CompileHarness harness;
     const CompileResult r = harness.Compile("#nodebug\nroot cofunc void f[1](void) { }\n", Options(kCpuTarvex));
