@@ -243,6 +243,21 @@ TEST(ProgramDownload, AFailedEraseWritesNoBlockAndFailsTheCompile) {
     EXPECT_EQ(w.flash.CountFlashBlocks(), 0u);
 }
 
+TEST(ProgramDownload, AThrowingEraseRestoresTheLinkValuesAndPassesOn) {
+    DownloadWorld w;
+    w.settings.flashKindFlag = true;
+    w.Bdl(0, 0x2100);
+    w.Mark(0x2000);
+    w.link.script = [](const LinkCall& call) {
+        if (call.name == "EraseTargetFlash") throw xTCErr(5033, "test", 1);
+    };
+    EXPECT_THROW(w.Run(), xTCErr);
+    EXPECT_EQ(w.link.retryCount, 3);
+    EXPECT_EQ(w.link.timeout, 1500);
+    EXPECT_TRUE(w.link.Named("WriteTargetPhysicalMemory").empty());
+    EXPECT_EQ(w.flash.CountFlashBlocks(), 0u);
+}
+
 TEST(ProgramDownload, OverTcpOneStreamedTransferWithoutResends) {
     DownloadWorld w;
     w.settings.useTcp = true;

@@ -220,6 +220,26 @@ TEST_F(CompileFileTest, OutputsGoToTheOutputFolderWhenOneIsGiven) {
     EXPECT_FALSE(Exists(folder.Path() + "prog.map"));
 }
 
+// Compiled for a board that is not attached: the download step writes the
+// program's ".bin" and ".HEX" beside it, and a ".bin" that cannot be made
+// fails the compile.
+TEST_F(CompileFileTest, WithoutABoardTheDownloadLeavesTheBinAndHex) {
+    ASSERT_EQ(CompileBios(kCompileToTarget), 0) << Messages();
+    ASSERT_EQ(CompileProgram("prog.c", "#asm\n nop\n#endasm\n", kCompileToTarget), 0) << Messages();
+    EXPECT_TRUE(Exists(folder.Path() + "prog.BDL"));
+    EXPECT_TRUE(Exists(folder.Path() + "prog.bin"));
+    EXPECT_TRUE(Exists(folder.Path() + "prog.HEX"));
+}
+
+TEST_F(CompileFileTest, WithoutABoardABinThatCannotBeMadeFailsTheCompile) {
+    ASSERT_EQ(CompileBios(kCompileToTarget), 0) << Messages();
+    std::filesystem::create_directory(folder.Path() + "blocked.bin");
+    const uint16_t result = CompileProgram("blocked.c", "#asm\n nop\n#endasm\n", kCompileToTarget);
+    EXPECT_EQ(result & 2, 2);
+    EXPECT_NE(Messages().find("5023: "), std::string::npos) << Messages();
+    EXPECT_FALSE(Exists(folder.Path() + "blocked.HEX"));
+}
+
 TEST(OutputSourcePathTest, OnlyTheFileNamePartChanges) {
     EXPECT_EQ(OutputFilePath(OutputSourcePath("/w/proj.v2/main", ""), "map"), "/w/proj.v2/main.map");
     EXPECT_EQ(OutputFilePath(OutputSourcePath("/w/proj.v2/main.c", "/out"), "brk"), "/out/main.brk");
