@@ -93,7 +93,7 @@ void CofunctionCompiler::PlaceInstanceData() {
     CofunctionEmission& code = links_.emission;
     const uint32_t block = code.ReserveRootVariableSpace(instanceSize * count);
 
-    instanceTable_ = static_cast<uint16_t>(code.CurrentCodeAddress());
+    state_.instanceTable = static_cast<uint16_t>(code.CurrentCodeAddress());
     if (symbol* table = links_.symbols.DeclareSymbol("__cofunc", 0, kTypeChar, 0, kKindLocalStatic, nullptr, 0))
         table->address = code.CurrentCodeAddress();
     code.EmitCodeByte(static_cast<uint8_t>(count));
@@ -102,9 +102,9 @@ void CofunctionCompiler::PlaceInstanceData() {
     code.EmitCodeByte(Low(f.localBytes));
     code.EmitCodeByte(High(f.localBytes));
     for (int i = 0; i < count; ++i) {
-        lastInstance_ = static_cast<uint16_t>(block + f.localBytes + i * instanceSize);
-        code.EmitCodeByte(Low(lastInstance_));
-        code.EmitCodeByte(High(lastInstance_));
+        state_.lastInstanceAddress = static_cast<uint16_t>(block + f.localBytes + i * instanceSize);
+        code.EmitCodeByte(Low(state_.lastInstanceAddress));
+        code.EmitCodeByte(High(state_.lastInstanceAddress));
     }
 }
 
@@ -119,15 +119,15 @@ uint32_t CofunctionCompiler::DataBlockAddress() const {
 void CofunctionCompiler::EmitCofunctionProlog() {
     CofunctionCostates& costates = links_.costates;
     const bool singleUser = links_.parse.FunctionAttributes.third & kCodeSingleUser;
-    number_ = costates.NextCofunctionNumber();
-    parked_ = false;
+    state_.number = costates.NextCofunctionNumber();
+    state_.parked = false;
     if (!links_.symbols.PeekSymbol(links_.symbols.global, "FuncBlk")) {
         ReportParseError(links_.reporter, kMsgNoFuncBlkTypedef);
     } else {
         const uint32_t data = DataBlockAddress();
         if (singleUser) costates.TakeSingleUserEntry(data);
-        costates.ParkForCofunctionBody(number_, data);
-        parked_ = true;
+        costates.ParkForCofunctionBody(state_.number, data);
+        state_.parked = true;
     }
 
     CofunctionEmission& code = links_.emission;
@@ -136,10 +136,10 @@ void CofunctionCompiler::EmitCofunctionProlog() {
     EmitFrameReservation();
     EmitWordBytes(0x11, static_cast<uint16_t>(links_.function.everytimeAddress));  // ld de, everytime
     code.EmitCodeByte(0xD5);                                                       // push de
-    EmitWordBytes(0x11, instanceTable_);                                           // ld de, __cofunc
+    EmitWordBytes(0x11, state_.instanceTable);                                     // ld de, __cofunc
     code.EmitCodeByte(0xD5);
     code.CallRuntimeRoutine(singleUser ? "scofprolog_" : "cofprolog_");
-    if (!links_.function.memoryLines) Line("jp %s", CostatementCompiler::CofunctionReturnLabel(number_).c_str());
+    if (!links_.function.memoryLines) Line("jp %s", CostatementCompiler::CofunctionReturnLabel(state_.number).c_str());
 }
 
 // Room for the run time's return frame: three bytes below a root
@@ -170,8 +170,8 @@ void CofunctionCompiler::EmitWordBytes(uint8_t opcode, uint16_t value) {
 }
 
 void CofunctionCompiler::RestoreCostatementContext() {
-    if (parked_) links_.costates.RestoreAfterCofunctionBody();
-    parked_ = false;
+    if (state_.parked) links_.costates.RestoreAfterCofunctionBody();
+    state_.parked = false;
 }
 
 // ---- epilog ----
@@ -185,7 +185,7 @@ void CofunctionCompiler::EmitCofunctionEpilog(bool singleUser) {
     costates.LoadCostateDataAddress();
     Line("set 0, (hl)");
     Line("set 1, (hl)");
-    code.DefineLocalLabel(CostatementCompiler::CofunctionReturnLabel(number_));
+    code.DefineLocalLabel(CostatementCompiler::CofunctionReturnLabel(state_.number));
     costates.LoadCostateDataAddress();
     code.CallRuntimeRoutine(singleUser ? "scofepilog_" : "cofepilog_");
     EmitFrameRelease(xmem);
@@ -213,7 +213,7 @@ void CofunctionCompiler::EmitSingleUserSegments(bool xmem) {
     const char* leave = xmem ? "lret" : "ret";
     const uint32_t abandon = links_.function.abandonAddress;
     code.AddChainSegment("_loophead", code.CurrentCodeAddress());
-    Line("ld hl, %u", static_cast<unsigned>(lastInstance_));
+    Line("ld hl, %u", static_cast<unsigned>(state_.lastInstanceAddress));
     Line("push hl");
     Line("ld hl, %u", static_cast<unsigned>(abandon & 0xFFFF));
     Line("push hl");
@@ -312,9 +312,7 @@ bool CofunctionCompiler::PushBufferAndSize(uint32_t& dataAddress) {
 
 uint32_t CofunctionCodeEmission::CurrentCodeAddress() { return links_.emission.CurrentCodeAddress(); }
 
-uint32_t CofunctionCodeEmission::RootVariableAddress() {
-    return links_.emission.slots.RootVarCache->CurrentAddress();
-}
+uint32_t CofunctionCodeEmission::RootVariableAddress() { return links_.emission.slots.RootVarCache->CurrentAddress(); }
 
 uint32_t CofunctionCodeEmission::ReserveRootVariableSpace(int32_t size) {
     return links_.emission.ReserveRootVariableSpace(size);
@@ -347,9 +345,7 @@ bool CofunctionCodeEmission::HasStaticStorage(const object& value) {
     return OperandQueries::HasStaticStorage(value, value.location);
 }
 
-void CofunctionCodeEmission::PushConstant(uint16_t value) {
-    links_.mover.PushIntConstant(static_cast<int16_t>(value));
-}
+void CofunctionCodeEmission::PushConstant(uint16_t value) { links_.mover.PushIntConstant(static_cast<int16_t>(value)); }
 
 void CofunctionCodeEmission::PushValue(object& value) {
     links_.mover.LoadPrimary(value);

@@ -116,6 +116,16 @@ public:
     virtual int16_t& RunningStackOffset() = 0;
 };
 
+// What the cofunction compiler keeps of the definition being compiled.
+struct CofunctionState {
+    uint32_t number = 0;               // the cofunction number its prolog took
+    uint16_t instanceTable = 0;        // "__cofunc"'s address (16-bit logical part)
+    uint16_t lastInstanceAddress = 0;  // the last instance entered in the table
+    bool parked = false;               // the prolog parked the function-block table
+
+    void Reset() { *this = CofunctionState{}; }
+};
+
 struct CofunctionLinks {
     ScanState& scan;
     ParseUtilities& util;
@@ -150,9 +160,9 @@ public:
     // "slice" matched: ( [buffer,] size, time slice ) statement.
     int16_t CompileSliceStatement();
 
-    // The addresses the current definition noted (16-bit logical parts).
-    uint16_t InstanceTableAddress() const { return instanceTable_; }
-    uint16_t LastInstanceAddress() const { return lastInstance_; }
+    // Each compilation starts without a definition.
+    void Reset() { state_.Reset(); }
+    const CofunctionState& State() const { return state_; }
 
 private:
     class SliceHandler final : public StatementHandler {
@@ -180,11 +190,7 @@ private:
 
     CofunctionLinks links_;
     SliceHandler slice_{*this};
-    // Of the definition being compiled.
-    uint32_t number_ = 0;
-    uint16_t instanceTable_ = 0;
-    uint16_t lastInstance_ = 0;
-    bool parked_ = false;
+    CofunctionState state_;
 };
 
 // The return exit's code, with the cofunction epilog taken from the

@@ -51,8 +51,8 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 TEST(Cofunction, InstanceDataTableAndProlog) {
     CompileHarness harness;
-    const CompileResult r = harness.Compile(
-        "#nodebug\nroot cofunc void f[3](int x) { int a, b; }\n" + kRoutines, Options(kCpuTarvex));
+    const CompileResult r =
+        harness.Compile("#nodebug\nroot cofunc void f[3](int x) { int a, b; }\n" + kRoutines, Options(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const uint32_t block = harness.RootVariableAddress();
     const uint32_t table = r.Region("programcode")->start;
@@ -84,10 +84,8 @@ TEST(Cofunction, FrameReservationByPlacement) {
         bool noBouncers;
         const char* prolog;  // up to the everytime address's load
     } cases[] = {
-        {kCpuTarvex, "root", false, "DD E5 27 FD 11"},
-        {kCpuTarvex, "xmem", true, "DD E5 27 FE 11"},
-        {kCpuTarvex, "xmem", false, "DD E5 11"},
-        {kCpuZ180, "root", false, "DD E5 3B 3B 3B 11"},
+        {kCpuTarvex, "root", false, "DD E5 27 FD 11"}, {kCpuTarvex, "xmem", true, "DD E5 27 FE 11"},
+        {kCpuTarvex, "xmem", false, "DD E5 11"},       {kCpuZ180, "root", false, "DD E5 3B 3B 3B 11"},
         {kCpuZ180, "xmem", true, "DD E5 11"},  // "No Bouncers" reads off on the Z180
     };
     for (const Case& c : cases) {
@@ -112,8 +110,8 @@ TEST(Cofunction, SingleInstanceEpilog) {
     const uint32_t entry = table + 7;
     const uint32_t prologEnd = entry + 2 + 2 + 4 + 4 + 3 + 3;  // push ix, add sp, ld de/push twice, call, jp
     const std::string load = "21 " + Word(data);
-    const std::string epilog = "D9 3E 18 " + load + " CB C6 CB CE " + load + " CD " +
-                               Word(Global(harness, "cofepilog_")) + " 27 07 DD E1 C9";
+    const std::string epilog =
+        "D9 3E 18 " + load + " CB C6 CB CE " + load + " CD " + Word(Global(harness, "cofepilog_")) + " 27 07 DD E1 C9";
     const std::string code = r.Code("programcode");
     const std::string jump = "C3 " + Word(prologEnd + 10);  // jp cofr: to the label after the state bits
     EXPECT_TRUE(Contains(code, jump + " " + epilog)) << code;
@@ -133,7 +131,8 @@ TEST(Cofunction, XmemEpilogReleasesItsFrame) {
 
 TEST(Cofunction, Z180EpilogSteps) {
     CompileHarness harness;
-    const CompileResult r = harness.Compile("#nodebug\nroot cofunc void f[1](void) { }\n" + kRoutines, Options(kCpuZ180));
+    const CompileResult r =
+        harness.Compile("#nodebug\nroot cofunc void f[1](void) { }\n" + kRoutines, Options(kCpuZ180));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string code = r.Code("programcode");
     const std::string tail = Repeat("33", 7) + " DD E1 C9";
@@ -179,7 +178,8 @@ TEST(Cofunction, WithoutFuncBlkTheBodyStillCompiles) {
     const CompileResult r = harness.Compile(
         "#rcodorg rootcode 0x0 0x0000 0x6000 apply\n#rvarorg rootdata 0x0 0xDFFF 0x1000 apply\n"
         "#xcodorg xmemcode 0x10 0xE000 0x1000 apply\n"
-        "#nodebug\nroot cofunc void f[1](void) { }\n" + kRoutines,
+        "#nodebug\nroot cofunc void f[1](void) { }\n" +
+            kRoutines,
         options);
     EXPECT_EQ(r.Count(480), 1) << r.Messages();
     EXPECT_TRUE(Contains(r.Code("rootcode"), "DD E5 27 FD 11 00 00 D5 11"));
@@ -188,17 +188,18 @@ TEST(Cofunction, WithoutFuncBlkTheBodyStillCompiles) {
 // An indexed cofunction reaches the running instance's data block through IX.
 TEST(Cofunction, IndexedInstancesReachTheirBlockThroughIx) {
     CompileHarness harness;
-    const CompileResult r = harness.Compile(
-        "#nodebug\nroot cofunc void f[3](int x) { int a, b; }\n", Options(kCpuTarvex));
+    const CompileResult r =
+        harness.Compile("#nodebug\nroot cofunc void f[3](int x) { int a, b; }\n", Options(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string access = "C5 DD E5 E1 01 08 00 09 C1";
-    EXPECT_TRUE(Contains(r.Code("programcode"), "D9 3E 18 " + access + " CB C6 CB CE " + access)) << r.Code("programcode");
+    EXPECT_TRUE(Contains(r.Code("programcode"), "D9 3E 18 " + access + " CB C6 CB CE " + access))
+        << r.Code("programcode");
 }
 
 TEST(Cofunction, SingleUserEntryAndSegments) {
     CompileHarness harness;
-    const CompileResult r = harness.Compile(
-        "#nodebug\nint x;\nroot scofunc void f(void) { abandon { x = 2; } }\n", Options(kCpuTarvex));
+    const CompileResult r =
+        harness.Compile("#nodebug\nint x;\nroot scofunc void f(void) { abandon { x = 2; } }\n", Options(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const uint32_t block = harness.RootVariableAddress();
     const uint32_t data = block + 6;
@@ -259,8 +260,8 @@ TEST(Slice, OwnBufferOrStaticBuffer) {
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const uint32_t buffer = harness.RootVariableAddress();
     std::string code = r.Code("programcode");
-    const std::string head = "21 " + Word(buffer) + " E5 21 80 00 E5 21 0A 00 E5 CD " +
-                             Word(Global(harness, "__slice_entry"));
+    const std::string head =
+        "21 " + Word(buffer) + " E5 21 80 00 E5 21 0A 00 E5 CD " + Word(Global(harness, "__slice_entry"));
     EXPECT_TRUE(Contains(code, head)) << code;
     const CostateState& costate = harness.Parser().costate;
     EXPECT_EQ(costate.Table.entries[1].dataAddress, buffer + 6);
@@ -276,8 +277,8 @@ TEST(Slice, OwnBufferOrStaticBuffer) {
 
 TEST(Slice, TimeSliceIsAnIntExpression) {
     CompileHarness harness;
-    const CompileResult r = harness.Compile("#nodebug\nchar c;\nint x;\nroot void f(void) { slice(32, c) { x = 2; } x = 3; }\n",
-                                            Options(kCpuTarvex));
+    const CompileResult r = harness.Compile(
+        "#nodebug\nchar c;\nint x;\nroot void f(void) { slice(32, c) { x = 2; } x = 3; }\n", Options(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     // No stack warning after the statement: the offset is back where it was.
     EXPECT_EQ(r.Count(660), 0);
@@ -288,12 +289,8 @@ TEST(Slice, Messages) {
         const char* statement;
         int message;
     } cases[] = {
-        {"slice 128, 10) { }", 2038},
-        {"slice(128 10) { }", 2040},
-        {"slice(buf 64, 10) { }", 2040},
-        {"slice(128, 10 { }", 2006},
-        {"slice(x, 10) { }", 2041},
-        {"slice(buf, x, 10) { }", 2041},
+        {"slice 128, 10) { }", 2038}, {"slice(128 10) { }", 2040}, {"slice(buf 64, 10) { }", 2040},
+        {"slice(128, 10 { }", 2006},  {"slice(x, 10) { }", 2041},  {"slice(buf, x, 10) { }", 2041},
     };
     for (const Case& c : cases) {
         CompileHarness harness;

@@ -39,6 +39,7 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
 void FunctionCompilers::Reset(int prototypeEntries) {
     pool.Allocate(prototypeEntries);
     definitions.Reset();
+    cofunctions.Reset();
 }
 
 void FunctionCompilers::ReportUnclosedBlocks() { links_.sources.ReportUnclosedBlocks(); }
