@@ -453,7 +453,7 @@ private:
 
     // ---- ExpressionContext: no slices or watch expressions yet ----
     bool SegmentMode() override { return function.segmentMode; }
-    bool InSliceBody() override { return false; }
+    bool InSliceBody() override { return parseState.costate.SliceFlag != 0; }
     bool ReadingMemoryLines() override { return function.memoryLines; }
     bool PointerTypeChecks() override { return links_.config.tcptr != 0; }
     bool WriteChecksWanted() override {
