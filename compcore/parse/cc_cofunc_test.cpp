@@ -301,6 +301,11 @@ TEST(Slice, Messages) {
     const CompileResult r = harness.Compile(
         "#nodebug\nint x;\nroot void f(void) { char buf[64]; slice(buf, 64, 10) { } x = 1; }\n", Options(kCpuTarvex));
     EXPECT_EQ(r.Count(2039), 1) << r.Messages();
+
+    // The body runs on the slice's own stack: the function's locals are out of reach.
+    const CompileResult body = harness.Compile(
+        "#nodebug\nint x;\nroot void f(void) { int t; slice(128, t) { t = 1; } t = 2; }\n", Options(kCpuTarvex));
+    EXPECT_EQ(body.Count(2019), 1) << body.Messages();
 }
 
 }  // namespace
