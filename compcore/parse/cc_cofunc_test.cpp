@@ -165,6 +165,11 @@ TEST(Cofunction, EverytimeAndAbandonSections) {
                         Options(kCpuTarvex));
     EXPECT_EQ(r.Count(2031), 1) << r.Messages();
 
+    // The everytime section runs before the body's task exists: no giving up there.
+    r = harness.Compile("#nodebug\nroot cofunc void f[1](void) { everytime { yield; } abandon { yield; } }\n",
+                        Options(kCpuTarvex));
+    EXPECT_EQ(r.Count(2043), 1) << r.Messages();
+
     // In an ordinary function the words are not sections.
     r = harness.Compile("#nodebug\nroot void g(void) { everytime { } }\n", Options(kCpuTarvex));
     EXPECT_EQ(r.Count(2031) + r.Count(2032), 0);
