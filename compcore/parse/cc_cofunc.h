@@ -5,7 +5,7 @@
 // function-definition compiler hands over the steps particular to
 // cofunctions: the "everytime" and "abandon" sections in front of the body,
 // the instance data with its table "__cofunc", the prolog, the restore of the
-// costatement state after the body; its return exit hands over the epilog.
+// costatement state after the body; the return exit hands over the epilog.
 //
 // Layout of the instances (one after the other, the block reserved downwards
 // in root data): locals, saved parameters (the instance's address), 6 bytes,
@@ -22,7 +22,6 @@
 
 #include "cc_costate.h"
 #include "cc_funcdef.h"
-#include "cc_return.h"
 #include "cc_statement.h"
 
 class ChainSegmentSink;
@@ -155,7 +154,7 @@ public:
     void RestoreCostatementContext() override;
 
     // The epilog at the first return of a cofunction.
-    void EmitCofunctionEpilog(bool singleUser);
+    void EmitCofunctionEpilog(bool singleUser) override;
 
     // "slice" matched: ( [buffer,] size, time slice ) statement.
     int16_t CompileSliceStatement();
@@ -191,22 +190,6 @@ private:
     CofunctionLinks links_;
     SliceHandler slice_{*this};
     CofunctionState state_;
-};
-
-// The return exit's code, with the cofunction epilog taken from the
-// cofunction compiler.
-class CofunctionExitEmission final : public FunctionExitEmission {
-public:
-    CofunctionExitEmission(FunctionExitEmission& plain, CofunctionCompiler& cofunctions)
-        : plain_(plain), cofunctions_(cofunctions) {}
-    uint32_t CurrentCodeAddress() override { return plain_.CurrentCodeAddress(); }
-    void EmitEpilog(bool returnsValue) override { plain_.EmitEpilog(returnsValue); }
-    void EmitCofunctionEpilog(bool singleUser) override { cofunctions_.EmitCofunctionEpilog(singleUser); }
-    void EmitJump(uint32_t target) override { plain_.EmitJump(target); }
-
-private:
-    FunctionExitEmission& plain_;
-    CofunctionCompiler& cofunctions_;
 };
 
 // The cofunction code over the emission caches, the fixups, code generation

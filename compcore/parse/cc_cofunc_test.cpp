@@ -17,10 +17,6 @@ CompileOptions Options(int cpu, bool noBouncers = false) {
     return options;
 }
 
-// The fixture library has the cofunction and slice routines; the Z180's
-// bouncer routine is the BIOS's, which the fixture BIOS does not have.
-const std::string kRoutines = "#asm\n_b_all::\n ret\n#endasm\n";
-
 std::string Hex(std::initializer_list<uint32_t> bytes) {
     std::string text;
     for (uint32_t b : bytes) {
@@ -52,7 +48,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 TEST(Cofunction, InstanceDataTableAndProlog) {
     CompileHarness harness;
     const CompileResult r =
-        harness.Compile("#nodebug\nroot cofunc void f[3](int x) { int a, b; }\n" + kRoutines, Options(kCpuTarvex));
+        harness.Compile("#nodebug\nroot cofunc void f[3](int x) { int a, b; }\n", Options(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const uint32_t block = harness.RootVariableAddress();
     const uint32_t table = r.Region("programcode")->start;
@@ -70,10 +66,9 @@ TEST(Cofunction, InstanceDataTableAndProlog) {
 
 TEST(Cofunction, ReservesEveryInstance) {
     CompileHarness harness;
-    CompileResult r = harness.Compile("#nodebug\nint before;\n" + kRoutines, Options(kCpuTarvex));
+    CompileResult r = harness.Compile("#nodebug\nint before;\n", Options(kCpuTarvex));
     const uint32_t top = harness.RootVariableAddress();
-    r = harness.Compile("#nodebug\nint before;\nroot cofunc void f[3](int x) { int a, b; }\n" + kRoutines,
-                        Options(kCpuTarvex));
+    r = harness.Compile("#nodebug\nint before;\nroot cofunc void f[3](int x) { int a, b; }\n", Options(kCpuTarvex));
     EXPECT_EQ(top - harness.RootVariableAddress(), 75u);
 }
 
@@ -90,7 +85,7 @@ TEST(Cofunction, FrameReservationByPlacement) {
     };
     for (const Case& c : cases) {
         CompileHarness harness;
-        const std::string text = std::string("#nodebug\n") + c.placement + " cofunc void f[1](void) { }\n" + kRoutines;
+        const std::string text = std::string("#nodebug\n") + c.placement + " cofunc void f[1](void) { }\n";
         const CompileResult r = harness.Compile(text, Options(c.cpu, c.noBouncers));
         EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
         const bool xmem = std::string(c.placement) == "xmem";
@@ -102,8 +97,7 @@ TEST(Cofunction, FrameReservationByPlacement) {
 
 TEST(Cofunction, SingleInstanceEpilog) {
     CompileHarness harness;
-    const CompileResult r =
-        harness.Compile("#nodebug\nroot cofunc void f[1](void) { }\n" + kRoutines, Options(kCpuTarvex));
+    const CompileResult r = harness.Compile("#nodebug\nroot cofunc void f[1](void) { }\n", Options(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const uint32_t data = harness.RootVariableAddress() + 6;
     const uint32_t table = r.Region("programcode")->start;
@@ -121,7 +115,7 @@ TEST(Cofunction, XmemEpilogReleasesItsFrame) {
     for (bool noBouncers : {false, true}) {
         CompileHarness harness;
         const CompileResult r =
-            harness.Compile("#nodebug\nxmem cofunc void f[1](void) { }\n" + kRoutines, Options(kCpuTarvex, noBouncers));
+            harness.Compile("#nodebug\nxmem cofunc void f[1](void) { }\n", Options(kCpuTarvex, noBouncers));
         EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
         const std::string code = r.Code("programxmem");
         const std::string tail = std::string(noBouncers ? "27 06" : "27 04") + " DD E1 ED 45";
@@ -131,8 +125,7 @@ TEST(Cofunction, XmemEpilogReleasesItsFrame) {
 
 TEST(Cofunction, Z180EpilogSteps) {
     CompileHarness harness;
-    const CompileResult r =
-        harness.Compile("#nodebug\nroot cofunc void f[1](void) { }\n" + kRoutines, Options(kCpuZ180));
+    const CompileResult r = harness.Compile("#nodebug\nroot cofunc void f[1](void) { }\n", Options(kCpuZ180));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string code = r.Code("programcode");
     const std::string tail = Repeat("33", 7) + " DD E1 C9";
@@ -143,8 +136,7 @@ TEST(Cofunction, Z180EpilogSteps) {
 TEST(Cofunction, EverytimeAndAbandonSections) {
     CompileHarness harness;
     CompileResult r = harness.Compile(
-        "#nodebug\nint x;\nroot cofunc void f[1](void) { everytime { x = 1; } abandon { x = 2; } x = 3; }\n" +
-            kRoutines,
+        "#nodebug\nint x;\nroot cofunc void f[1](void) { everytime { x = 1; } abandon { x = 2; } x = 3; }\n",
         Options(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const uint32_t start = r.Region("programcode")->start;
@@ -156,13 +148,12 @@ TEST(Cofunction, EverytimeAndAbandonSections) {
     EXPECT_TRUE(Contains(code, "DD E5 27 FD " + everytime)) << code;
 
     r = harness.Compile(
-        "#nodebug\nroot cofunc void f[1](void) { everytime { } everytime { } abandon { } abandon { } }\n" + kRoutines,
+        "#nodebug\nroot cofunc void f[1](void) { everytime { } everytime { } abandon { } abandon { } }\n",
         Options(kCpuTarvex));
     EXPECT_EQ(r.Count(2032), 1) << r.Messages();
     EXPECT_EQ(r.Count(2033), 1) << r.Messages();
 
-    r = harness.Compile("#nodebug\nint x;\nroot cofunc void f[1](void) { everytime x = 1; }\n" + kRoutines,
-                        Options(kCpuTarvex));
+    r = harness.Compile("#nodebug\nint x;\nroot cofunc void f[1](void) { everytime x = 1; }\n", Options(kCpuTarvex));
     EXPECT_EQ(r.Count(2031), 1) << r.Messages();
 
     // The everytime section runs before the body's task exists: no giving up there.
@@ -183,8 +174,7 @@ TEST(Cofunction, WithoutFuncBlkTheBodyStillCompiles) {
     const CompileResult r = harness.Compile(
         "#rcodorg rootcode 0x0 0x0000 0x6000 apply\n#rvarorg rootdata 0x0 0xDFFF 0x1000 apply\n"
         "#xcodorg xmemcode 0x10 0xE000 0x1000 apply\n"
-        "#nodebug\nroot cofunc void f[1](void) { }\n" +
-            kRoutines,
+        "#nodebug\nroot cofunc void f[1](void) { }\n",
         options);
     EXPECT_EQ(r.Count(480), 1) << r.Messages();
     EXPECT_TRUE(Contains(r.Code("rootcode"), "DD E5 27 FD 11 00 00 D5 11"));
