@@ -1,7 +1,10 @@
 /*
- * default.h: helper routines the compiler's output jumps to by name. Each
- * one here only returns, which is enough for names to resolve in tests and
- * for their bytes to be checked.
+ * default.h: the library every program reads first. Its first module's
+ * header (no names) declares what every program sees: the costatement data
+ * block and NULL. The modules after it are pulled in by name: a few small C
+ * functions, then the run-time routines generated code calls, each of which
+ * only returns. That is enough for programs to link and for their outputs to
+ * be judged by their formats and addresses, not by running them.
  */
 
 /*** BeginHeader */
@@ -16,7 +19,22 @@ typedef struct {
 	char result;
 	char runtime[2];
 } FuncBlk;
+
+#define NULL ((void*)0)
 /*** EndHeader */
+
+/*** BeginHeader WrPortI */
+void WrPortI(int port, char* shadow, int value);
+/*** EndHeader */
+
+/* Writes a byte to an internal I/O port and keeps a copy in its shadow
+ * variable, when one is given. The test board has no ports: only the
+ * shadow is written. The IX frame lets the Z180 reach the parameters. */
+useix void WrPortI(int port, char* shadow, int value)
+{
+	if (shadow)
+		*shadow = (char)value;
+}
 
 /*** BeginHeader rt_start */
 /*** EndHeader */
