@@ -167,9 +167,8 @@ void Compiler::AllocateCompilerTables() {
     compilers.Reset();
     functions.Reset(static_cast<int>(PrototypePoolEntries));
     statementRetry.StatementDepth = 0;
+    tags.SetUp(bios);
     if (bios) {
-        tags.ClearGlobalTags();
-        tags.ClearLocalTags();
         memoryMap.BiosCodeEnd = 0;
         PageMapAddress = 0;
     }

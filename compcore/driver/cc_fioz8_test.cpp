@@ -409,3 +409,47 @@ TEST_F(CompileFileTest, WithoutTimeStampsBothTicksAreAllOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The environment compiles again and again with one compiler: what a
+// program declared must not be there for the next program, while what the
+// BIOS declared stays.
+class RecompileTest : public CompileFileTest {
+protected:
+    static constexpr const char* kProgram =
+        "int counter;\n"
+        "FuncBlk block;\n"
+        "void bump() { counter = counter + 1; }\n"
+        "main() { bump(); }\n"
+        "#asm\n ld hl, bios_idle\n#endasm\n"
+        // The frame routines a function calls, which the fixture's
+        // libraries do not hold.
+        "#asm\nsspixffn_::\n ret\nrspixffn_::\n ret\n#endasm\n";
+
+    std::string Image(const std::string& name) { return ReadFile(folder.Path() + name + ".BIN"); }
+};
+
+TEST_F(RecompileTest, TheSameProgramTwiceAfterTheBiosGivesTheSameImage) {
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    ASSERT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
+    const std::string first = Image("prog");
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
+    EXPECT_EQ(Image("prog"), first);
+}
+
+TEST_F(RecompileTest, AnotherProgramDoesNotSeeTheFirstOnesGlobals) {
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    ASSERT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
+    ASSERT_EQ(CompileProgram("other.c", "int other;\n#asm\nmain::\n ret\n#endasm\n"), 0) << Messages();
+    const SymbolTable& globals = compiler.symbols.global;
+    EXPECT_EQ(compiler.symbols.PeekSymbol(globals, "bump"), nullptr);
+    EXPECT_EQ(compiler.symbols.PeekSymbol(globals, "counter"), nullptr);
+    EXPECT_NE(compiler.symbols.PeekSymbol(globals, "other"), nullptr);
+    EXPECT_NE(compiler.symbols.PeekSymbol(globals, "bios_idle"), nullptr);
+    // And the first program once more compiles as it did.
+    EXPECT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
+}
+
+}  // namespace
