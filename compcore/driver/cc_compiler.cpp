@@ -204,6 +204,7 @@ void Compiler::BeginFile(bool tarvex) {
     frontEnd.sources.BeginSourceInput(1, 1);
     links_.lineTable.LineTableReset();
     if (CompilingBios()) emission.Regions().ResetOriginRegions();
+    emission.SetUpForCompile(CompilingBios());
 }
 
 void Compiler::ApplyRunFlags(uint16_t runFlags) {

@@ -413,43 +413,68 @@ TEST_F(CompileFileTest, WithoutTimeStampsBothTicksAreAllOnes) {
 namespace {
 
 // The environment compiles again and again with one compiler: what a
-// program declared must not be there for the next program, while what the
-// BIOS declared stays.
-class RecompileTest : public CompileFileTest {
+// program declared, and where its code and data went, must not be there for
+// the next program, while what the BIOS left stays. On both processors.
+class RecompileTest : public CompileFileTest, public ::testing::WithParamInterface<bool> {
 protected:
+    RecompileTest() { settings.AssumeTarvexCpu = GetParam(); }
+
     static constexpr const char* kProgram =
+        "struct pair { int a, b; };\n"
+        "struct pair twins;\n"
         "int counter;\n"
         "FuncBlk block;\n"
         "void bump() { counter = counter + 1; }\n"
         "main() { bump(); }\n"
+        "#asm xmem\nfar_away::\n nop\n#endasm\n"
         "#asm\n ld hl, bios_idle\n#endasm\n"
         // The frame routines a function calls, which the fixture's
         // libraries do not hold.
         "#asm\nsspixffn_::\n ret\nrspixffn_::\n ret\n#endasm\n";
 
     std::string Image(const std::string& name) { return ReadFile(folder.Path() + name + ".BIN"); }
+    std::string Map(const std::string& name) { return ReadFile(folder.Path() + name + ".map"); }
 };
 
-TEST_F(RecompileTest, TheSameProgramTwiceAfterTheBiosGivesTheSameImage) {
+TEST_P(RecompileTest, TheSameProgramTwiceAfterTheBiosGivesTheSameOutput) {
     ASSERT_EQ(CompileBios(), 0) << Messages();
     ASSERT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
-    const std::string first = Image("prog");
-    ASSERT_FALSE(first.empty());
+    const std::string image = Image("prog");
+    const std::string map = Map("prog");
+    ASSERT_FALSE(image.empty());
     ASSERT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
-    EXPECT_EQ(Image("prog"), first);
+    EXPECT_EQ(Image("prog"), image);
+    EXPECT_EQ(Map("prog"), map);
 }
 
-TEST_F(RecompileTest, AnotherProgramDoesNotSeeTheFirstOnesGlobals) {
+TEST_P(RecompileTest, AnotherProgramDoesNotSeeTheFirstOnesGlobals) {
     ASSERT_EQ(CompileBios(), 0) << Messages();
     ASSERT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
-    ASSERT_EQ(CompileProgram("other.c", "int other;\n#asm\nmain::\n ret\n#endasm\n"), 0) << Messages();
+    const std::string image = Image("prog");
+    ASSERT_EQ(CompileProgram("other.c", "struct pair { long a; };\nint other;\n#asm\nmain::\n ret\n#endasm\n"), 0)
+        << Messages();
     const SymbolTable& globals = compiler.symbols.global;
     EXPECT_EQ(compiler.symbols.PeekSymbol(globals, "bump"), nullptr);
     EXPECT_EQ(compiler.symbols.PeekSymbol(globals, "counter"), nullptr);
     EXPECT_NE(compiler.symbols.PeekSymbol(globals, "other"), nullptr);
     EXPECT_NE(compiler.symbols.PeekSymbol(globals, "bios_idle"), nullptr);
     // And the first program once more compiles as it did.
-    EXPECT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
+    ASSERT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
+    EXPECT_EQ(Image("prog"), image);
 }
+
+TEST_P(RecompileTest, ABiosCompiledAgainIsWhatTheProgramsStartFrom) {
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    ASSERT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
+    const std::string image = Image("prog");
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    ASSERT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
+    EXPECT_EQ(Image("prog"), image);
+    ASSERT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
+    EXPECT_EQ(Image("prog"), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, RecompileTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tarvex" : "Z180"; });
 
 }  // namespace
