@@ -165,7 +165,7 @@ void Compiler::AllocateCompilerTables() {
     parseState.FunctionCounter = 0;
     function = FunctionContext{};
     compilers.Reset();
-    functions.Reset(static_cast<int>(PrototypePoolEntries));
+    functions.Reset(static_cast<int>(PrototypePoolEntries), bios);
     statementRetry.StatementDepth = 0;
     tags.SetUp(bios);
     if (bios) {

@@ -474,6 +474,23 @@ TEST_P(RecompileTest, ABiosCompiledAgainIsWhatTheProgramsStartFrom) {
     EXPECT_EQ(Image("prog"), image);
 }
 
+// A BIOS function's prototype lies in the prototype pool, which a program
+// compile must not empty.
+TEST_P(RecompileTest, TheBiosPrototypesStayForEveryProgram) {
+    folder.AddFile("bios/TarvexBios.c", ReadFile(entry.biosSourcePath) + "int biosfn(int a);\n");
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    const symbol* biosfn = compiler.symbols.PeekSymbol(compiler.symbols.global, "biosfn");
+    ASSERT_TRUE(biosfn && biosfn->prototypeOffset);
+    const PrototypePool& pool = compiler.functions.pool;
+    const PrototypeEntry parameter = pool.At(biosfn->prototypeOffset);
+    for (int compile = 0; compile < 2; ++compile) {
+        ASSERT_EQ(CompileProgram("proto.c", "long mine(long x, char *y, long z);\n"), 0) << Messages();
+        EXPECT_EQ(pool.At(biosfn->prototypeOffset).type, parameter.type) << compile;
+        EXPECT_EQ(pool.At(biosfn->prototypeOffset).chain, parameter.chain) << compile;
+        EXPECT_GT(pool.FreeIndex(), biosfn->prototypeOffset + 1) << compile;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Processors, RecompileTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tarvex" : "Z180"; });
 

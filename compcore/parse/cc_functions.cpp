@@ -24,8 +24,8 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
     control.ConnectTo(statements);
 }
 
-void FunctionCompilers::Reset(int prototypeEntries) {
-    pool.Allocate(prototypeEntries);
+void FunctionCompilers::Reset(int prototypeEntries, bool forBios) {
+    pool.SetUp(prototypeEntries, forBios);
     definitions.Reset();
 }
 
