@@ -196,6 +196,7 @@ CompileResult CompileHarness::World::Collect() {
 
 CompileResult CompileHarness::World::Compile(const std::string& text, const CompileOptions& options, bool bios) {
     if (options.settings) options.settings(settings);
+    if (options.config) options.config(config);
     environment_.CompilingBios = bios;
     lines_.clear();
     entries_.clear();

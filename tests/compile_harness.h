@@ -35,6 +35,8 @@
 #include "cc_parsestate.h"
 #include "cc_settings.h"
 
+struct CompilerSettings;  // the settings file's values
+
 // The board as ReadBoardInfo finds it; every read is counted.
 struct FakeBoard {
     BoardIdentity info;
@@ -51,6 +53,8 @@ struct CompileOptions {
     std::map<std::string, std::string> projectDefines;
     // Changes to the front end's settings before the compile.
     std::function<void(FrontEndSettings&)> settings;
+    // Changes to the settings file's values before the compile.
+    std::function<void(CompilerSettings&)> config;
     // The data top and the compiler setting "free" (the common area's size).
     uint16_t dataTop = 0xDFFF;
     uint16_t freeSize = 0x100;

@@ -58,6 +58,7 @@ struct FuncRig : DeclRig,
 
     // ---- FunctionSettings ----
     bool PrototypeChecks() override { return tcprot; }
+    bool PointerTypeChecks() override { return false; }
     bool NoBouncersInForce() override { return noBouncers && !world.z180; }
     bool TargetIsZ180() override { return world.z180; }
 
@@ -116,9 +117,9 @@ struct FuncRig : DeclRig,
     StatementCompiler statements{{scan, util, state, function, *this, *this, *this}};
     FunctionEmission code{{expr.w.emission, expr.w.fixups, expr.w.directories, expr.w.stubs, expr.w.links,
                            expr.w.mover, symbols, state, function, *this, expr, diagnostics}};
-    ReturnExit exit{function, state, util, code};
     WatchDefinitions watch;
     CofunctionDefinitions cofunctions;
+    ReturnExit exit{function, state, util, code, cofunctions};
     FunctionDefinitionCompiler definitions{{scan, expr.feed, util, expr.w.reporter, symbols, tags, state, function,
                                             decl, frames, statements, exit, code, *this, *this, watch, cofunctions}};
 };

@@ -55,6 +55,7 @@
 #include "cc_tag.h"
 #include "cc_target.h"
 #include "cc_toplevel.h"
+#include "cc_waitfordone.h"
 #include "cc_xdata.h"
 
 // The statement line table as the compile driver feeds it. The link room
@@ -187,6 +188,7 @@ class Compiler final : private DirectiveDriver,
                        private DefinitionEnvironment,
                        private ChainSegmentSink,
                        private CofunctionWaits,
+                       private CostateWaitServices,
                        private ParseDirectiveServices {
 public:
     explicit Compiler(const CompilerLinks& links);
@@ -451,9 +453,9 @@ private:
     std::size_t ListingLineCount() override { return hooks_.GeneratedLineCount(); }
     void CutListingLines(std::size_t count) override { hooks_.CutGeneratedLines(count); }
 
-    // ---- ExpressionContext: no slices or watch expressions yet ----
+    // ---- ExpressionContext: no watch expressions yet ----
     bool SegmentMode() override { return function.segmentMode; }
-    bool InSliceBody() override { return false; }
+    bool InSliceBody() override { return parseState.costate.SliceFlag != 0; }
     bool ReadingMemoryLines() override { return function.memoryLines; }
     bool PointerTypeChecks() override { return links_.config.tcptr != 0; }
     bool WriteChecksWanted() override {
@@ -467,10 +469,16 @@ private:
     int16_t FrameBase() override { return function.frameBase; }
     void SetFrameBase(int16_t value) override { function.frameBase = value; }
 
-    // ---- CofunctionWaits: no cofunction compiler yet ----
-    void CompileWaitfordone(object&, int) override {
-        throw std::logic_error("waitfordone needs the cofunction compiler");
+    // ---- CofunctionWaits ----
+    void CompileWaitfordone(object& result, int firstOnly) override {
+        waitfordone.CompileWaitfordone(result, firstOnly);
     }
+
+    // ---- CostateWaitServices: the costatement compiler's state and code ----
+    bool HasCostateContext() override { return parseState.costate.CurrentContext != nullptr; }
+    bool InEverytime() override { return function.inEverytime; }
+    void LoadCostateDataAddress() override { functions.costate.LoadCostateDataAddress(); }
+    void EmitYieldGiveUp() override;
 
     // ---- DeclarationServices ----
     bool CompileXdataDeclaration() override { return xdata.CompileXdataDeclaration(); }
@@ -549,6 +557,24 @@ private:
         Compiler& compiler_;
     };
     RetryForwarder retry_{*this};
+
+    // The calls reach the cofunction steps built after them.
+    class CofunctionStepsForwarder final : public CofunctionCallSteps {
+    public:
+        explicit CofunctionStepsForwarder(Compiler& compiler) : compiler_(compiler) {}
+        void CheckCallPlace(object& function) override { compiler_.waitfordone.CheckCallPlace(function); }
+        void TestSingleUserLock(object& function) override { compiler_.waitfordone.TestSingleUserLock(function); }
+        void BeginArgumentGuard(object& function) override { compiler_.waitfordone.BeginArgumentGuard(function); }
+        void EndArgumentGuard(object& function) override { compiler_.waitfordone.EndArgumentGuard(function); }
+        void EmitCallFrame(object& function) override { compiler_.waitfordone.EmitCallFrame(function); }
+        bool FinishCall(object& function, int pushed) override {
+            return compiler_.waitfordone.FinishCall(function, pushed);
+        }
+
+    private:
+        Compiler& compiler_;
+    };
+    CofunctionStepsForwarder cofunctionSteps_{*this};
 
     // A "c" line inside assembly goes to the statement compiler.
     class AsmParser final : public AsmParserServices {
@@ -710,7 +736,8 @@ public:
                                codeOutput, *this, *this, demotion, links_.settings, parseState, util, function, *this,
                                *this, *this, *this, *this, *this,
                                ReadingParts{frontEnd.scan, frontEnd.reader, frontEnd.sources, frontEnd.conditions,
-                                            frontEnd.blocks, frontEnd.expander, *this}}};
+                                            frontEnd.blocks, frontEnd.expander, *this},
+                               cofunctionSteps_}};
     XdataPlacement xdataPlacement;
     XdataCompiler xdata{{frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter, symbols, compilers.literals,
                          compilers.constants, compilers.types, emission, fixups, stubs, *this, frontEnd.macros,
@@ -731,4 +758,8 @@ public:
                                  frontEnd.diagnostics, symbols, tags, parseState, function, emission, fixups,
                                  directories, stubs, retryEmission, *this, *this, topLevel, *this, *this, *this,
                                  *this, *this, *this, watchSeams, cofunctionSeams}};
+    WaitfordoneCompiler waitfordone{{frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter, symbols,
+                                     compilers.expressions, compilers.mover, compilers.transfers, compilers.converter,
+                                     compilers.transferServices, *this, compilers.calls, compilers.cofunctionCalls,
+                                     *this}};
 };

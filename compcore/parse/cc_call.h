@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "cc_direct.h"  // JumpFixup
 #include "cc_prototype.h"
 #include "cc_readstate.h"
 #include "cc_scan.h"
@@ -57,14 +58,36 @@ struct CallState {
     void Reset();
 };
 
-// The numbering shared by the calls of cofunctions. It lives as long as the
-// environment: the labels it numbers stay apart across compilations.
+// The numbering shared by the calls of cofunctions and the waitfordone
+// blocks, and the block being compiled. The numbers live as long as the
+// environment: the labels they number stay apart across compilations.
 struct CofunctionCallState {
     // Raised for each indexed cofunction call; the labels of its index code
     // carry the new value.
     uint16_t IndexedCallNumber = 0;
+    // Raised for each waitfordone block; its labels carry it.
+    uint16_t BlockNumber = 0;
+    // The item of the block being compiled, counted from 1.
+    uint16_t ItemNumber = 0;
+
+    // The block being compiled. The header resume point is 0 outside every
+    // block, which is how a call tells that it stands inside one.
+    uint32_t HeaderResumePoint = 0;
+    uint32_t LockAddressSite = 0;  // the header's two patched operands
+    uint32_t LockCountSite = 0;
+    // The lock byte of the block's last single-user call and their number.
+    uint32_t LockAddress = 0;
+    uint16_t LockCount = 0;
+    // The jump of the last single-user call's lock test, for its item to patch.
+    JumpFixup PendingLockJump{};
+    bool LockJumpPending = false;
 
     void Reset() { *this = CofunctionCallState{}; }
+    // A compilation starts outside every block; the numbers stay.
+    void ForgetBlock() {
+        const CofunctionCallState numbers{IndexedCallNumber, BlockNumber};
+        *this = numbers;
+    }
 };
 
 // Where reading stands, taken and put back whole, so that a text compiled a
@@ -157,6 +180,18 @@ public:
     // After the call instruction, with the argument bytes still pushed:
     // true when these steps removed them.
     virtual bool FinishCall(object& function, int pushedBytes) = 0;
+};
+
+// For compilers that compile no cofunction calls (directive values): the
+// common call sequence alone.
+class NoCofunctionCallSteps final : public CofunctionCallSteps {
+public:
+    void CheckCallPlace(object&) override {}
+    void TestSingleUserLock(object&) override {}
+    void BeginArgumentGuard(object&) override {}
+    void EndArgumentGuard(object&) override {}
+    void EmitCallFrame(object&) override {}
+    bool FinishCall(object&, int) override { return false; }
 };
 
 struct CallLinks {

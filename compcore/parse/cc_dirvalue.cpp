@@ -12,7 +12,8 @@ DirectiveValueCompiler::DirectiveValueCompiler(CompilerFrontEnd& frontEnd)
                   symbols_, tags_, routines_, emission_, fixups_, directories_, stubs_, *this, *this, *this, demotion_,
                   frontEnd.settings, parseState_, util_, function_, *this, *this, *this, *this, *this, *this,
                   ReadingParts{frontEnd.scan, frontEnd.reader, frontEnd.sources, frontEnd.conditions, frontEnd.blocks,
-                               frontEnd.expander, frontEnd.Services()}}) {
+                               frontEnd.expander, frontEnd.Services()},
+                  noCofunctionSteps_}) {
     symbols_.SetUp(SymbolTables::kDefaultSymbols, true);
     tags_.AllocateTagTables();
     parseState_.SetUpTables();

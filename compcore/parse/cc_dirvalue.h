@@ -132,6 +132,7 @@ private:
     ParseState parseState_;
     ParseUtilities util_;
     FixedDemotionSetting demotion_{1};
+    NoCofunctionCallSteps noCofunctionSteps_;
     ParserCompilers compilers_;
 };
 

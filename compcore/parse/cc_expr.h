@@ -247,6 +247,9 @@ public:
     // ---- the postfix level ----
     // The parenthesis flag: the "(" of a parenthesised expression is already consumed.
     void CompilePostfixExpression(object& operand, bool parenthesis, AST* node);
+    // The call instruction of a named function; answers whether one was
+    // emitted. A firsttime function's data block raises the pushed bytes.
+    bool EmitDirectCall(object& function, int& pushed);
     // "*" and "[": the object the operand points to (459 when it points nowhere).
     void DereferenceOperand(object& operand);
     // The size of what the operand points to, or of one element of its array.
@@ -339,7 +342,6 @@ private:
     bool MatchBuiltinName(const char* name);
     // The call's pieces.
     void CallThroughStackedPointer(object& function, int& pushed);
-    bool EmitDirectCall(object& function, int& pushed);
     bool AtArgumentListEnd();
     int PassArgument(object& argument, const ParameterEntry* parameter, object& lastArgument, bool code);
     int PushArgumentType(const object& argument);

@@ -128,6 +128,9 @@ public:
     virtual void EmitCofunctionProlog() {}
     // After the body: the function-block table position and the costatement context.
     virtual void RestoreCostatementContext() {}
+    // A return's exit in a cofunction (ReturnExit): the cofunction's epilog,
+    // told whether the cofunction is single-user.
+    virtual void EmitCofunctionEpilog(bool /*singleUser*/) {}
 };
 
 struct FunctionDefinitionLinks {

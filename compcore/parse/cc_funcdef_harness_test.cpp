@@ -125,7 +125,7 @@ TEST(FunctionCompile, StatementCrossingItsRegionIsCompiledAgainInTheFollowOn) {
         }
     EXPECT_EQ(entriesOfY, 1);
     EXPECT_EQ(CountLines(r, "rst 0x28"), static_cast<int>(r.entries.size()));
-    EXPECT_EQ(r.Count(785), 2) << r.Messages();  // the fixture has no frame routines
+    EXPECT_EQ(r.Count(785), 0) << r.Messages();  // the frame routines link from the fixture's library
 }
 
 TEST(FunctionCompile, BlocksAndAsmStatementsAcrossTheMargin) {
@@ -147,7 +147,7 @@ TEST(FunctionCompile, BlocksAndAsmStatementsAcrossTheMargin) {
         const CompileResult r = harness.Compile(text, Options(kCpuTarvex));
         EXPECT_EQ(r.Code("r2").substr(0, std::string(c.follow).size()), c.follow) << c.statement;
         EXPECT_EQ(r.Code("r1").find("21 02 00") != std::string::npos, c.firstStays) << c.statement;
-        EXPECT_EQ(r.Count(785), 2) << r.Messages();
+        EXPECT_EQ(r.Count(785), 0) << r.Messages();
     }
 }
 
@@ -158,9 +158,10 @@ TEST(FunctionCompile, AsmStatementsAndTheirOptions) {
         const char* code;
         int entries;
     } cases[] = {
-        // Prolog, the nop, the implicit return's restart, epilog.
-        {"debug", "#asm\n nop\n#endasm\n", "D9 21 00 00 CD 00 00 00 EF D9 21 00 00 CD 00 00 C9", 1},
-        {"debug", "#asm nodebug\n nop\n#endasm\n", "D9 21 00 00 CD 00 00 00 EF D9 21 00 00 CD 00 00 C9", 1},
+        // Prolog, the nop, the implicit return's restart, epilog; then the
+        // two frame routines the library links (each only returns).
+        {"debug", "#asm\n nop\n#endasm\n", "D9 21 00 00 CD 1E 00 00 EF D9 21 00 00 CD 1D 00 C9 C9 C9", 1},
+        {"debug", "#asm nodebug\n nop\n#endasm\n", "D9 21 00 00 CD 1E 00 00 EF D9 21 00 00 CD 1D 00 C9 C9 C9", 1},
         // An entry per instruction and one after the block.
         {"nodebug", "#asm debug\n nop\n nop\n#endasm\n", "EF 00 EF 00 C9", 3},
         {"nodebug", "asm debug nop\n", "EF 00 C9", 2},

@@ -75,7 +75,6 @@ public:
 
     // ---- FunctionExitEmission ----
     void EmitEpilog(bool returnsValue) override;
-    void EmitCofunctionEpilog(bool) override {}
     void EmitJump(uint32_t target) override;
 
     // ---- AsmStatementEmission ----

@@ -10,18 +10,37 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
              pool),
       statements({links.scan, links.util, links.parse, links.function, links.retry, *this, *this}),
       controlCode(links.emission, links.compilers.codegenLinks.emission, links.fixups, links.compilers.expressions,
-                  links.marks),
-      control({links.scan, links.util, links.reporter, links.parse, links.function, statements, controlCode}),
+                  links.marks, links.compilers.CodeTrialLinks()),
+      control({links.scan, links.util, links.reporter, links.parse, links.function, statements, controlCode,
+               links.compilers.readingRecall}),
+      switchCode(links.emission, links.compilers.expressions, links.compilers.mover, links.compilers.converter,
+                 links.compilers.transfers),
+      switches({links.scan, links.util, links.reporter, links.parse, statements, controlCode, switchCode,
+                links.compilers.constants}),
+      costateCode(links.emission, links.compilers.emissionServices, links.fixups, links.compilers.mover,
+                  links.compilers.expressions),
+      costate({links.scan, links.cursor, links.util, links.reporter, links.parse, links.function, links.symbols,
+               links.tags, statements, costateCode}),
       code({links.emission, links.fixups, links.directories, links.stubs, links.compilers.codegenLinks,
             links.compilers.mover, links.symbols, links.parse, links.function, links.chains, links.marks,
             links.diagnostics}),
-      exit(links.function, links.parse, links.util, code),
+      exit(links.function, links.parse, links.util, code, links.cofunctions),
+      returnCode(links.compilers.expressions, links.compilers.mover, links.compilers.converter,
+                 links.compilers.transfers, links.settings),
+      returns({links.util, links.reporter, links.parse, links.function, returnCode, exit}),
+      labelCode(links.emission, links.compilers.codegenLinks.emission, links.fixups),
+      labels({links.scan, links.cursor, links.util, links.reporter, links.symbols, links.parse, links.function,
+              links.compilers.readingRecall, labelCode}),
       asmStatements(links.scan, links.util, links.reporter, links.parse, links.sources, links.topLevel, code),
       definitions({links.scan, links.cursor, links.util, links.reporter, links.symbols, links.tags, links.parse,
                    links.function, links.compilers.declarations, frames, statements, exit, code, links.records,
                    links.environment, links.watch, links.cofunctions}) {
     statements.ConnectAsm(asmStatements);
     control.ConnectTo(statements);
+    returns.ConnectTo(statements);
+    labels.ConnectTo(statements);
+    switches.ConnectTo(statements);
+    costate.ConnectTo(statements);
 }
 
 void FunctionCompilers::Reset(int prototypeEntries, bool forBios) {

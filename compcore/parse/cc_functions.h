@@ -9,12 +9,15 @@
 #include <cstdint>
 
 #include "cc_control.h"
+#include "cc_costate.h"
 #include "cc_funcdef.h"
 #include "cc_funcemit.h"
+#include "cc_label.h"
 #include "cc_parser.h"
 #include "cc_prototype.h"
 #include "cc_return.h"
 #include "cc_statement.h"
+#include "cc_switch.h"
 
 class ParseSources;
 class TopLevelCompiler;
@@ -71,8 +74,16 @@ public:
     StatementCompiler statements;
     ControlCodeEmission controlCode;
     ControlStatements control;
+    SwitchCodeEmission switchCode;
+    SwitchStatements switches;
+    CostateCodeEmission costateCode;
+    CostatementCompiler costate;  // also the init chain's FuncblkInitTable
     FunctionEmission code;
     ReturnExit exit;
+    ReturnValueEmission returnCode;
+    ReturnStatement returns;
+    LabelCodeEmission labelCode;
+    LabelStatements labels;
     AsmStatementCompiler asmStatements;
     FunctionDefinitionCompiler definitions;
 };

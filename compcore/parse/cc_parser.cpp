@@ -22,7 +22,7 @@ ParserCompilers::ParserCompilers(const ParserCompilerLinks& links)
       expressions({links.scan, links.cursor, links.blocks, links.reporter, links.symbols, links.util, literals, mover,
                    transfers, operators, TrialLinks{links.emission, links.fixups, codegen, links.records, links.parse},
                    links.context, &typeNames, typeNameReader, links.waits,
-                   CallLinks{calls, cofunctionCalls, readingRecall, *this, prototypeSource, *this}, textExpressions},
+                   CallLinks{calls, cofunctionCalls, readingRecall, *this, prototypeSource, links.cofunctionSteps}, textExpressions},
                   expressionState),
       declarations({links.scan, links.cursor, links.util, links.reporter, links.symbols, links.tags, types, constants,
                     links.parse, links.function, links.declarationServices, links.storage, links.recorder,
@@ -30,7 +30,7 @@ ParserCompilers::ParserCompilers(const ParserCompilerLinks& links)
                    declarationState),
       textExpressions({links.cursor, links.blocks, links.reporter, links.symbols, links.util, literals, types,
                        emissionServices, links.switches, expressions, typeNameReader, links.context,
-                       CallLinks{calls, cofunctionCalls, readingRecall, *this, prototypeSource, *this}}) {
+                       CallLinks{calls, cofunctionCalls, readingRecall, *this, prototypeSource, links.cofunctionSteps}}) {
     mover.AttachConverter(&converter);
 }
 
@@ -40,6 +40,7 @@ void ParserCompilers::Reset() {
     literals.SetLiteralSharing(links_.settings.StringLiteralOptimization);
     expressionState.Reset();
     calls.Reset();
+    cofunctionCalls.ForgetBlock();
     declarationState.Reset();
 }
 

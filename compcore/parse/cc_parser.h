@@ -57,12 +57,12 @@ struct ParserCompilerLinks {
     DataSymbolRecorder& recorder;
     CofunctionWaits& waits;  // "waitfordone" and "waitforfirstdone"
     ReadingParts reading;  // where reading stands, for text compiled twice
+    CofunctionCallSteps& cofunctionSteps;  // the parts of a call only a cofunction has
 };
 
 class ParserCompilers final : private ParsingServices,
                               private TransferParsing,
-                              private CallEnvironment,
-                              private CofunctionCallSteps {
+                              private CallEnvironment {
 public:
     explicit ParserCompilers(const ParserCompilerLinks& links);
     ParserCompilers(const ParserCompilers&) = delete;
@@ -70,6 +70,9 @@ public:
 
     // The state every compilation starts with, the settings read again.
     void Reset();
+
+    // What a code trial over these compilers takes back.
+    TrialLinks CodeTrialLinks() { return {links_.emission, links_.fixups, codegen, links_.records, links_.parse}; }
 
 private:
     // ---- ParsingServices ----
@@ -97,14 +100,6 @@ private:
     bool CompilingWatchExpression() override { return links_.parse.WatchModeWord != 0; }
     void MapFileAddCall(const char*) override {}
     bool LoadCostateDataAddress() override { return false; }
-
-    // ---- CofunctionCallSteps: cofunction calls are not compiled yet ----
-    void CheckCallPlace(object&) override {}
-    void TestSingleUserLock(object&) override {}
-    void BeginArgumentGuard(object&) override {}
-    void EndArgumentGuard(object&) override {}
-    void EmitCallFrame(object&) override {}
-    bool FinishCall(object&, int) override { return false; }
 
     ParserCompilerLinks links_;
 

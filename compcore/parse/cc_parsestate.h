@@ -6,7 +6,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <vector>
 
+#include "cc_costatestate.h"
 #include "cc_direct.h"  // DeclarationAttributes
 
 // Memory classes of functions and "#asm" blocks.
@@ -37,6 +39,12 @@ struct PendingJumpStack {
     int top = 0;
 };
 
+// One case label of a switch: its value and the code address of its case.
+struct CaseEntry {
+    int16_t value = 0;
+    uint32_t address = 0;
+};
+
 // What the last board read (or the targetless configuration) said; kept from
 // one compilation to the next.
 struct BoardValues {
@@ -56,10 +64,14 @@ struct ParseState {
     static constexpr int kJumpTargetLevels = 19;
     static constexpr int kClassStackSize = 20;
     static constexpr uint32_t kDefaultAnymemLimit = 0x2000;
+    static constexpr int kCaseEntries = 4096;
+    // The default address outside any switch; inside one, 0 until its default label.
+    static constexpr uint32_t kNoSwitch = 0xFFFF;
 
     // Puts the per-compilation tables back to their start: both class stacks
     // at their bottom entry, the anymem limit, the unique-label counter, the
-    // jump-target stack and the statement marks.
+    // jump-target stack, the case table (zeroed, no switch open), the
+    // statement marks and the function-block table.
     void SetUpTables();
 
     // ---- compiler labels ----
@@ -71,6 +83,13 @@ struct ParseState {
     int JumpTargetCount = 0;
     PendingJumpStack BreakJumpStack;
     PendingJumpStack ContinueJumpStack;
+    // The cases of the open switches, each switch's after its enclosing
+    // one's: the current switch owns the last SwitchCaseCount entries below
+    // CaseFreePosition.
+    std::vector<CaseEntry> CaseTable = std::vector<CaseEntry>(kCaseEntries);
+    int CaseFreePosition = 0;
+    uint16_t SwitchCaseCount = 0;
+    uint32_t SwitchDefaultAddress = kNoSwitch;
 
     // ---- statement marks ----
     uint16_t LastMarkLine = 0;  // 0: no statement marked yet
@@ -104,4 +123,7 @@ struct ParseState {
     uint32_t CommonReturnAddress = 0;
     uint32_t CommonEndAddress = 0;
     BoardValues board;
+
+    // ---- costatements and cofunction bodies ----
+    CostateState costate;
 };

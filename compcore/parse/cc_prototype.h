@@ -79,6 +79,8 @@ public:
     virtual ~FunctionSettings() = default;
     // The prototype check option ("tcprot").
     virtual bool PrototypeChecks() = 0;
+    // The pointer type check option ("tcptr").
+    virtual bool PointerTypeChecks() = 0;
     // "No Bouncers" as it applies to the target (always off on the Z180).
     virtual bool NoBouncersInForce() = 0;
     virtual bool TargetIsZ180() = 0;

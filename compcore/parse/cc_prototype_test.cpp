@@ -11,6 +11,7 @@ namespace {
 
 struct FrameSettings : FunctionSettings {
     bool PrototypeChecks() override { return tcprot; }
+    bool PointerTypeChecks() override { return false; }
     bool NoBouncersInForce() override { return noBouncers && !z180; }
     bool TargetIsZ180() override { return z180; }
     bool tcprot = true;

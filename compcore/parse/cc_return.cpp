@@ -1,8 +1,18 @@
 #include "cc_return.h"
 
+#include "cc_assigntypes.h"
+#include "cc_calls.h"
+#include "cc_convert.h"
 #include "cc_decl.h"  // CofunctionInstanceCount
+#include "cc_expr.h"
+#include "cc_funcdef.h"  // CofunctionDefinitions
+#include "cc_loadst.h"
+#include "cc_object.h"
 #include "cc_parsestate.h"
 #include "cc_parseutil.h"
+#include "cc_prototype.h"  // FunctionSettings
+
+// ---- the exit ----
 
 void ReturnExit::EmitExit(bool returnsValue) {
     if (function_.epilogDone) {
@@ -16,6 +26,82 @@ void ReturnExit::EmitExit(bool returnsValue) {
         emission_.EmitEpilog(returnsValue);
         return;
     }
-    emission_.EmitCofunctionEpilog(attributes.third & kCodeSingleUser);
+    cofunctions_.EmitCofunctionEpilog(attributes.third & kCodeSingleUser);
     util_.MarkStatementAtCursor(0);
 }
+
+// ---- the statement ----
+
+bool ReturnStatement::ReturnsVoid() const {
+    return links_.function.returnType == kTypeVoid && links_.function.returnChain == 0;
+}
+
+// A pointer to a structure is no structure: it comes back in the primary
+// register like any pointer.
+bool ReturnStatement::ReturnsStructure() const {
+    return links_.function.returnType >= kTypeFirstTag && links_.function.returnChain == 0;
+}
+
+void ReturnStatement::CompileReturn(bool keyword) {
+    FunctionContext& f = links_.function;
+    if (f.inEverytime) ReportParseError(links_.reporter, kMsgInsideEverytime);
+    bool returnsValue = false;
+    if (keyword) {
+        returnsValue = !links_.util.AtArgumentEnd();
+        if (returnsValue)
+            CompileValue();
+        else if (!ReturnsVoid())
+            ReportCodeTrivialWarning(links_.reporter, kMsgReturnWithoutValue);
+    }
+    links_.exit.EmitExit(returnsValue);
+}
+
+void ReturnStatement::CompileValue() {
+    ReturnValueCode& code = links_.code;
+    const FunctionContext& f = links_.function;
+    object value{};
+    code.CompileValue(value);
+    if (code.PrototypeChecks() &&
+        CompareAssignmentTypes(f.returnType, value.type, f.returnChain, value.typeChain, code.PointerTypeChecks()) != 0)
+        ReportCodeTrivialWarning(links_.reporter, kMsgReturnTypeDiffers);
+    if (value.type < kTypeFirstTag || value.HasDeclaratorLevel())
+        ReturnScalar(value);
+    else
+        ReturnStructure(value);
+    if (ReturnsVoid()) ReportCodeTrivialWarning(links_.reporter, kMsgReturnValueFromVoid);
+}
+
+void ReturnStatement::ReturnScalar(object& value) {
+    links_.code.LoadConverted(value, links_.function.returnType, value.HasDeclaratorLevel());
+    if (links_.parse.FunctionAttributes.second & kCodeInterruptKind)
+        ReportCodeTrivialWarning(links_.reporter, kMsgReturnInInterrupt);
+}
+
+void ReturnStatement::ReturnStructure(object& value) {
+    const FunctionContext& f = links_.function;
+    const bool cofunction = CofunctionInstanceCount(links_.parse.FunctionAttributes) != 0;
+    if (!cofunction && !ReturnsStructure()) ReportParseError(links_.reporter, kMsgReturnedStructure);
+    if (f.variadic) ReportParseError(links_.reporter, kMsgVariadicStructure);
+    links_.code.CopyStructureToFrame(value, f.argumentEnd);
+}
+
+// ---- over the expression compiler and code generation ----
+
+void ReturnValueEmission::CompileValue(object& value) { expressions_.CompileExpression(value, 1); }
+
+void ReturnValueEmission::LoadConverted(object& value, int32_t type, bool pointer) {
+    mover_.LoadPrimary(value);
+    converter_.ConvertOperand(value, type, pointer, 1);
+}
+
+// The caller's result area: a structure in the frame just past the last
+// stack parameter.
+void ReturnValueEmission::CopyStructureToFrame(object& value, int16_t offset) {
+    object area = MakeObject::FromTypeAndLocation(kTypeFirstTag, 0, kLocFrame, true);
+    area.value = offset;
+    transfers_.EmitStructCopy(value, area, mover_.Queries().OperandValueSize(value));
+}
+
+bool ReturnValueEmission::PrototypeChecks() { return settings_.PrototypeChecks(); }
+
+bool ReturnValueEmission::PointerTypeChecks() { return settings_.PointerTypeChecks(); }

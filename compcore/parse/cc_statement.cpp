@@ -53,12 +53,11 @@ void StatementCompiler::MarkLabel(uint16_t line, uint16_t column) {
 }
 
 bool StatementCompiler::CompileLabels() {
-    if (!labels_) return false;
     ParseUtilities& u = links_.util;
     const uint16_t line = links_.scan.CurrentLine();
     const uint16_t column = links_.scan.CurrentColumn();
     bool any = false;
-    for (;;) {
+    while (labels_) {
         if (u.MatchKeyword("case"))
             labels_->CompileCaseLabel();
         else if (u.MatchKeyword("default"))
@@ -70,7 +69,7 @@ bool StatementCompiler::CompileLabels() {
         any = true;
     }
     if (any) return true;
-    if (!labels_->TryLabelStatement()) return false;
+    if (!nameLabels_ || !nameLabels_->TryLabelStatement()) return false;
     MarkLabel(line, column);
     return true;
 }
@@ -124,7 +123,9 @@ void StatementCompiler::SaveStatementState() {
     const ParseState& p = links_.parse;
     saved_ = {p.LastMarkLine,           p.LastMarkColumn, p.LastMarkAddress,
               p.LastDebugRestartAddress, links_.function.epilogDone, p.JumpTargetCount,
-              p.BreakJumpStack.top,      p.ContinueJumpStack.top};
+              p.BreakJumpStack.top,      p.ContinueJumpStack.top,
+              p.SwitchCaseCount,         p.CaseFreePosition,         p.SwitchDefaultAddress,
+              SaveCostateState(p.costate)};
 }
 
 void StatementCompiler::RestoreStatementState() {
@@ -137,6 +138,10 @@ void StatementCompiler::RestoreStatementState() {
     p.JumpTargetCount = saved_.jumpTargetCount;
     p.BreakJumpStack.top = saved_.breakJumpTop;
     p.ContinueJumpStack.top = saved_.continueJumpTop;
+    p.SwitchCaseCount = saved_.switchCaseCount;
+    p.CaseFreePosition = saved_.caseFreePosition;
+    p.SwitchDefaultAddress = saved_.switchDefaultAddress;
+    RestoreCostateState(p.costate, saved_.costate);
 }
 
 // ---- over the emission layer ----

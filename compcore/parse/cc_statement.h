@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "cc_costatestate.h"
 #include "cc_funccontext.h"
 
 class ParseUtilities;
@@ -54,14 +55,20 @@ public:
     virtual int16_t CompileAfterKeyword() = 0;
 };
 
-// The labels that may stand in front of a statement. Until they are
-// connected nothing is read as a label.
+// The case and default labels of a switch. Until they are connected
+// "case" and "default" are not recognised.
 class StatementLabels {
 public:
     virtual ~StatementLabels() = default;
     // "case" or "default" was matched.
     virtual void CompileCaseLabel() = 0;
     virtual void CompileDefaultLabel() = 0;
+};
+
+// Labels made of a name. Until they are connected nothing is read as one.
+class NameLabels {
+public:
+    virtual ~NameLabels() = default;
     // True when a name followed by ':' was defined as a label; otherwise
     // nothing has moved.
     virtual bool TryLabelStatement() = 0;
@@ -113,6 +120,10 @@ struct StatementStateRecord {
     int jumpTargetCount = 0;
     int breakJumpTop = 0;
     int continueJumpTop = 0;
+    uint16_t switchCaseCount = 0;
+    int caseFreePosition = 0;
+    uint32_t switchDefaultAddress = 0;
+    CostateSnapshot costate;
 };
 
 struct StatementLinks {
@@ -132,6 +143,7 @@ public:
     // ---- connections of the statement compilers built elsewhere ----
     void ConnectHandler(StatementWord word, StatementHandler& handler);
     void ConnectLabels(StatementLabels& labels) { labels_ = &labels; }
+    void ConnectNameLabels(NameLabels& labels) { nameLabels_ = &labels; }
     void ConnectAsm(AsmStatements& asmStatements) { asm_ = &asmStatements; }
 
     // ---- the loop ----
@@ -183,6 +195,7 @@ private:
         {"continue", nullptr, true, nullptr},
     }};
     StatementLabels* labels_ = nullptr;
+    NameLabels* nameLabels_ = nullptr;
     AsmStatements* asm_ = nullptr;
     int16_t kind_ = kStatementOrdinary;
     StatementStateRecord saved_;

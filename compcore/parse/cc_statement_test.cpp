@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cc_decl.h"
+#include "cc_funcdef.h"
 #include "cc_return.h"
 #include "cc_statement.h"
 #include "parse_fixture.h"
@@ -12,7 +13,11 @@ namespace {
 
 // Statements written down instead of compiled: an expression statement reads
 // up to ';' or '}'; every retry, room check and nop is logged.
-struct StatementWorld : StatementEmission, ExpressionStatements, StatementSources, FunctionExitEmission {
+struct StatementWorld : StatementEmission,
+                        ExpressionStatements,
+                        StatementSources,
+                        FunctionExitEmission,
+                        CofunctionDefinitions {
     explicit StatementWorld(ParseRig& rig) : rig_(rig) {}
 
     int16_t CompileWithRetry(const std::function<int16_t()>& compile) override {
@@ -63,7 +68,7 @@ struct FixedHandler : StatementHandler {
 };
 
 // Labels: "case" and "default" read up to ':'; a name label is "L:".
-struct Labels : StatementLabels {
+struct Labels : StatementLabels, NameLabels {
     explicit Labels(ParseRig& rig) : rig_(rig) {}
     void CompileCaseLabel() override { Through(':', "case"); }
     void CompileDefaultLabel() override { Through(':', "default"); }
@@ -154,6 +159,7 @@ TEST_F(StatementTest, SourceEndInsideABlockReportsTheOpenBlocks) {
 TEST_F(StatementTest, LabelsComeBeforeTheKeywordTable) {
     Labels labels{rig};
     statements.ConnectLabels(labels);
+    statements.ConnectNameLabels(labels);
     rig.state.FunctionAttributes.first = kCodeStep;
     rig.SetLine("case 1: case 2: x = 1;");
     statements.CompileStatementWithRetry();
@@ -186,7 +192,7 @@ TEST_F(StatementTest, StateRecordIsPutBackWhole) {
 }
 
 TEST_F(StatementTest, FirstReturnCarriesTheEpilogLaterOnesJumpToIt) {
-    ReturnExit exit{function, rig.state, rig.util, world};
+    ReturnExit exit{function, rig.state, rig.util, world, world};
     function.inBody = true;
     rig.address = 0x4020;
     exit.EmitExit(true);

@@ -19,8 +19,9 @@ TEST(CompileHarnessTest, FixtureBiosCompilesOnBothProcessors) {
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         const CompileResult r = harness.Compile(text, options);
         EXPECT_TRUE(r.diagnostics.empty()) << cpu << "\n" << r.Messages();
-        // ld a, 0; jp bios_main; nop; the jump into the program (patched to the end); nop; jr bios_idle.
-        EXPECT_EQ(r.Code("rootcode"), "3E 00 C3 05 00 00 C3 0C 00 00 18 FD") << cpu;
+        // ld a, 0; jp bios_main; ret (bios_main and the start-up routines); vrst30: jp _b_all;
+        // the jump into the program (patched to the end).
+        EXPECT_EQ(r.Code("rootcode"), "3E 00 C3 05 00 C9 C3 05 00 C3 0C 00") << cpu;
         EXPECT_EQ(harness.Global("bios_main"), 5u) << cpu;
     }
 }

@@ -4,9 +4,5 @@
 #endif
 #asm
 main::
-premain::
-dkInitDebug::
-dkStartup::
-__xexit::
 	ret
 #endasm

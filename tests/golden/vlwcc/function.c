@@ -1,5 +1,5 @@
-/* A program of declarations and a function; the run-time routines and the
- * start-up entries it needs stand in as labels. */
+/* A program of declarations and a function; the run-time routines come
+ * from the library, the start-up entries from the BIOS. */
 int counter;
 char name[8];
 
@@ -8,12 +8,3 @@ void main()
 	counter = 1;
 }
 
-#asm
-premain::
-dkInitDebug::
-dkStartup::
-__xexit::
-rspixffn_::
-sspixffn_::
-	ret
-#endasm

@@ -1,29 +1,47 @@
 /*
- * The test board's BIOS. Root code from 0x0000 (0x6000 bytes), xmem code in
- * the window at 0xE000, root variables below 0xE000, the watch regions. The
- * origin directives are for the Tarvex; on the Z180 the compiler places the
- * same code and data itself, so this file serves both.
+ * The test board's BIOS, for both processors. A stand-in: every routine only
+ * returns, so that programs compile and link against it and their outputs
+ * can be judged by their formats, not by running them.
+ *
+ * The board has 256 KB of flash and 128 KB of RAM. Root code runs from 0x0000
+ * (0x6000 bytes); xmem code in the window at 0xE000, a second page following
+ * the first; root variables fill downward from 0xDFFF; watch code and watch
+ * variables have small regions of their own; constants share the code.
+ * The origin directives are the Tarvex's: on the Z180 the compiler places
+ * the same code and data in regions of its own.
  */
 #if TARGETCPU == K77
 #rcodorg rootcode 0x0 0x0000 0x6000 apply
 #xcodorg xmemcode 0x10 0xE000 0x1000 apply
+#xcodorg xmemnext 0x11 0xE000 0x1000 follows xmemcode
 #rvarorg rootdata 0x0 0xDFFF 0x1000 apply
 #wcodorg watcode 0x0 0x6000 0x400 apply
 #wvarorg watdata 0x0 0xCFFF 0x400 apply
 #endif
 
+/* The compiler places the start-up code's copy of the program parameter
+ * block and its time stamp, and names them so. */
+extern char prog_param[84];
+extern unsigned long vl_timestamp;
+
+/* The start-up code calls dkStartup, dkInitDebug and premain and ends in
+ * __xexit; on the Z180 with xmem code it points the restart vector vrst30
+ * at the universal bouncer _b_all. */
 #asm
 bios_entry::
 	ld a, 0
 	jp bios_main
 bios_main::
-	nop
+bios_idle::
+dkStartup::
+dkInitDebug::
+premain::
+__xexit::
+__xexit__::
+_b_all::
+	ret
+vrst30::
+	jp _b_all
 #endasm
 
 #pragma CompileProgram
-
-#asm
-bios_idle::
-	nop
-	jr bios_idle
-#endasm

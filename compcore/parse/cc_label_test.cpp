@@ -1,0 +1,225 @@
+// Labels and goto through the compile harness: jump targets, the label on a
+// debugger restart, the messages, and the undone label attempt.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "compile_harness.h"
+
+namespace {
+
+CompileOptions Tarvex() {
+    CompileOptions options;
+    options.cpu = kCpuTarvex;
+    return options;
+}
+
+CompileResult CompileBody(CompileHarness& harness, const std::string& body) {
+    return harness.Compile("#nodebug\nint x, c;\nroot void f(void) { " + body + " }\n", Tarvex());
+}
+
+// Replaces each "@NN" by the little-endian 16-bit address that lies NN
+// (hex) bytes past the start.
+std::string AtRegion(const std::string& layout, uint32_t start) {
+    std::string out;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        if (layout[i] != '@') {
+            out += layout[i];
+            continue;
+        }
+        const uint32_t address = start + static_cast<uint32_t>(std::stoul(layout.substr(i + 1, 2), nullptr, 16));
+        char bytes[8];
+        std::snprintf(bytes, sizeof bytes, "%02X %02X", address & 0xFF, (address >> 8) & 0xFF);
+        out += bytes;
+        i += 2;
+    }
+    return out;
+}
+
+// Stores of 1 and 2 into x.
+constexpr const char* kStore1 = "21 01 00 22 FD DF";
+constexpr const char* kStore2 = "21 02 00 22 FD DF";
+
+TEST(Labels, GotoReachesLabelsBeforeAndAfterIt) {
+    const std::string s1 = kStore1;
+    const std::string s2 = kStore2;
+    const struct {
+        const char* body;
+        std::string layout;
+    } cases[] = {
+        // forward, then backward
+        {"goto L; x = 1; L: x = 2; goto L;", "C3 @09 " + s1 + " " + s2 + " C3 @09 C9"},
+        // two labels on one statement
+        {"goto B; A: B: x = 1; goto A;", "C3 @03 " + s1 + " C3 @03 C9"},
+    };
+    for (const auto& test : cases) {
+        CompileHarness harness;
+        const CompileResult r = CompileBody(harness, test.body);
+        EXPECT_TRUE(r.diagnostics.empty()) << test.body << "\n" << r.Messages();
+        EXPECT_EQ(r.Code("programcode"), AtRegion(test.layout, r.Region("programcode")->start)) << test.body;
+    }
+}
+
+// A keyword followed by ':' is a label too; its name draws the symbol
+// table's reserved-word warning.
+TEST(Labels, KeywordFollowedByColonIsALabel) {
+    CompileHarness harness;
+    const CompileResult r = CompileBody(harness, "while: x = 1; goto while;");
+    EXPECT_EQ(r.Count(2096), 1) << r.Messages();
+    EXPECT_EQ(r.diagnostics.size(), 1u) << r.Messages();
+    EXPECT_EQ(r.Code("programcode"), AtRegion(std::string(kStore1) + " C3 @00 C9", r.Region("programcode")->start));
+}
+
+TEST(Labels, Messages) {
+    CompileHarness harness;
+    CompileResult r = CompileBody(harness, "L: x = 1; L: x = 2;");
+    EXPECT_EQ(r.Count(491), 1) << r.Messages();
+
+    r = CompileBody(harness, "goto; x = 1;");
+    EXPECT_EQ(r.Count(484), 1) << r.Messages();
+    EXPECT_EQ(r.diagnostics.size(), 1u) << r.Messages();
+
+    // A label never defined is reported when the function ends, once.
+    r = harness.Compile("#nodebug\nint x;\nroot void f(void) {\n goto nowhere;\n x = 1;\n goto nowhere;\n}\n",
+                        Tarvex());
+    EXPECT_EQ(r.Count(784), 1) << r.Messages();
+    EXPECT_NE(r.Messages().find("nowhere"), std::string::npos);
+
+    // A label is local to its function.
+    r = harness.Compile("#nodebug\nint x;\nroot void f(void) { L: x = 1; }\nroot void g(void) { goto L; }\n",
+                        Tarvex());
+    EXPECT_EQ(r.Count(784), 1) << r.Messages();
+}
+
+// The debugger's routines a debug function calls.
+constexpr const char* kDebugRoutines = "#asm\nrspixffn_:: ret\nsspixffn_:: ret\n#endasm\n";
+
+// In a debug function every statement starts with the debugger's restart
+// (EF). A label that follows a statement which emitted nothing else lies on
+// that restart, so that a jump to the label stops there as well.
+TEST(Labels, LabelAfterAnEmptyStatementLiesOnItsRestart) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(
+        std::string("int x;\n") + kDebugRoutines + "debug root void f(void) {\n x = 1;\n ;\n L: x = 2;\n goto L;\n}\n",
+        Tarvex());
+    ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const std::string code = r.Code("programcode");
+    // the empty statement's restart; the label's nop and restart; its step nop; x = 2's restart
+    const std::size_t empty = code.find("EF 00 EF 00 EF " + std::string(kStore2));
+    ASSERT_NE(empty, std::string::npos) << code;
+    const uint32_t restart = r.Region("programcode")->start + static_cast<uint32_t>(empty / 3);
+    char jump[16];
+    std::snprintf(jump, sizeof jump, "C3 %02X %02X", restart & 0xFF, (restart >> 8) & 0xFF);
+    EXPECT_NE(code.find(jump, empty), std::string::npos) << code;
+}
+
+TEST(Labels, LabelAfterCodeLiesAtTheCurrentAddress) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(
+        std::string("int x;\n") + kDebugRoutines + "debug root void f(void) {\n x = 1;\n L: x = 2;\n goto L;\n}\n",
+        Tarvex());
+    ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const std::string code = r.Code("programcode");
+    // x = 1's code, then the label's restart and step nop
+    const std::size_t label = code.find(std::string(kStore1) + " EF 00");
+    ASSERT_NE(label, std::string::npos) << code;
+    const uint32_t address = r.Region("programcode")->start + static_cast<uint32_t>((label + 18) / 3);
+    char jump[16];
+    std::snprintf(jump, sizeof jump, "C3 %02X %02X", address & 0xFF, (address >> 8) & 0xFF);
+    EXPECT_NE(code.find(jump, label), std::string::npos) << code;
+}
+
+// "x" alone on a line: whether it is a label shows only on the next logical
+// line, more than 3000 characters made of continuation lines or of a macro's
+// expansion. The attempt reads it and is taken back; the statement then reads
+// it again and compiles as it does when written on one line.
+TEST(Labels, AttemptUndoneAfterReadingALongLogicalLine) {
+    std::string sum;
+    for (int i = 0; i < 16; ++i) {
+        std::string line;
+        while (line.size() < 196) line += "+ " + std::to_string((i * 40 + static_cast<int>(line.size())) % 7) + " ";
+        sum += line + "\\\n";
+    }
+    sum += "+ 0";
+    ASSERT_GT(sum.size(), 3000u);
+    const std::string sumMacro = "#define SUM c " + sum + "\n";
+    const struct {
+        std::string split;
+        std::string together;
+    } cases[] = {
+        {"c = 0;\n x\n= c " + sum + ";\n c = 1;", "c = 0;\n x = c\n " + sum + ";\n c = 1;"},
+        {"c = 0;\n x\n= SUM;\n c = 1;", "c = 0;\n x = SUM;\n c = 1;"},
+    };
+    for (const auto& test : cases) {
+        CompileHarness harness;
+        const std::string head = sumMacro + "#nodebug\nint x, c;\nroot void f(void) { ";
+        const CompileResult split = harness.Compile(head + test.split + " }\n", Tarvex());
+        ASSERT_TRUE(split.diagnostics.empty()) << split.Messages();
+        const CompileResult together = harness.Compile(head + test.together + " }\n", Tarvex());
+        ASSERT_TRUE(together.diagnostics.empty()) << together.Messages();
+        EXPECT_EQ(split.Code("programcode"), together.Code("programcode"));
+        EXPECT_GT(split.Code("programcode").size(), 30u);
+    }
+}
+
+std::string Repeat(const std::string& text, int count) {
+    std::string all;
+    for (int i = 0; i < count; ++i) all += text;
+    return all;
+}
+
+// The goto's code ends past the region's margin: it is compiled again in the
+// follow-on region. The patch site its first attempt recorded must be gone,
+// or the label's definition would overwrite the jump into the follow-on
+// region.
+TEST(Labels, GotoCompiledAgainInTheFollowOnRegion) {
+    const std::string text =
+        "#rcodorg r1 0x0 0x4000 0x100 apply\n#rcodorg r2 0x0 0x6000 0x1000 follows r1\n"
+        "#nodebug\nint x, c;\nroot void f(void) {\n" +
+        Repeat(" x = 1;\n", 21) + " goto L;\n x = 2;\n L: x = 3;\n}\n";
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(text, Tarvex());
+    // only the harness's own region overlapping r1 is reported
+    for (const CompiledDiagnostic& d : r.diagnostics) EXPECT_EQ(d.number, 2121) << d.text;
+    EXPECT_EQ(r.Code("r1"), Repeat(std::string(kStore1) + " ", 21) + "C3 00 60");
+    EXPECT_EQ(r.Code("r2"), "C3 09 60 " + std::string(kStore2) + " 21 03 00 22 FD DF C9");
+}
+
+// A label a goto named before, in a debug function, whose statement (its nop
+// and restart) crosses the region's margin: the label statement is compiled
+// once more in the follow-on region and meets its own first definition,
+// which is no second definition. The sweep puts the label at each place
+// around the margin.
+TEST(Labels, LabelCompiledAgainInTheFollowOnRegionIsNoRedefinition) {
+    for (int stores = 14; stores < 18; ++stores) {
+        for (int empty = 0; empty < 6; ++empty) {
+            const std::string text = "#rcodorg r1 0x0 0x4000 0x100 apply\n#rcodorg r2 0x0 0x6000 0x1000 follows r1\n"
+                                     "int x;\n" + std::string(kDebugRoutines) +
+                                     "debug root void f(void) {\n goto L;\n" + Repeat(" x = 1;\n", stores) +
+                                     Repeat(" ;\n", empty) + " L: x = 3;\n goto L;\n}\n";
+            CompileHarness harness;
+            const CompileResult r = harness.Compile(text, Tarvex());
+            for (const CompiledDiagnostic& d : r.diagnostics)
+                EXPECT_EQ(d.number, 2121) << stores << " stores, " << empty << " empty: " << d.text;
+        }
+    }
+}
+
+TEST(Labels, GotoInExtendedMemory) {
+    CompileHarness harness;
+    const CompileResult r =
+        harness.Compile("#nodebug\nint x;\nxmem void f(void) { goto L; x = 1; L: x = 2; goto L; }\n", Tarvex());
+    ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const std::string code = r.Code("programxmem");
+    const std::size_t start = code.find("C3 ");
+    ASSERT_NE(start, std::string::npos) << code;
+    // the forward jump patched to the label, the backward one at it
+    const std::string forward = code.substr(start, 8);
+    const std::size_t back = code.find(forward, start + 8);
+    ASSERT_NE(back, std::string::npos) << code;
+    EXPECT_EQ(code.substr(start + 9, 35), std::string(kStore1) + " " + kStore2);
+    EXPECT_NE(forward, "C3 00 00");
+}
+
+}  // namespace

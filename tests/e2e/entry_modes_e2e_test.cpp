@@ -1,0 +1,168 @@
+// Compiles to files through the compiler's entry points (vlwcc always
+// compiles for the board), Include BIOS off, for each "romc" setting, and
+// judges the files each one leaves: the image kinds, the download package's
+// checksums, and nothing at all when no listing is asked for.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "appglobals.h"
+#include "cc_go.h"
+#include "cc_goentry.h"
+#include "e2e_support.h"
+#include "msgbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class NoBoard final : public BoardInfoSource {
+public:
+    BoardIdentity ReadBoardInfo() override { return {}; }
+    bool CheckIdBlock(const IdBlock&) override { return true; }
+};
+
+class NoProgress final : public vl::ProgressText {
+public:
+    void SetText(const std::string&) override {}
+};
+
+class QuietBoxes final : public vl::MessageBoxes {
+public:
+    int Show(const vl::MessageBoxRequest& request) override {
+        return request.buttons == vl::BoxButtons::Ok ? vl::kAnswerOk : vl::kAnswerNo;
+    }
+};
+
+uint32_t Word32(const std::string& bytes, std::size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
+uint16_t Word16(const std::string& bytes, std::size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+
+uint16_t CrcOf(const std::string& bytes, std::size_t from, std::size_t count) {
+    uint16_t crc = 0;
+    for (std::size_t i = 0; i < count; ++i) crc = Crc16(crc, static_cast<uint8_t>(bytes[from + i]));
+    return crc;
+}
+
+// The BIOS compiled first, then the program to files, in a copy of the
+// install tree whose program directory and settings folder the process uses.
+class EntryModeCompile : public testing::TestWithParam<const char*> {
+protected:
+    EntryModeCompile() {
+        setenv("VLW_PROGRAM_DIR", install.ProgramDirectory().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", install.ConfigDirectory().c_str(), 1);
+        vl::AppGlobals globals;
+        vl::RecordStartupDirectories(globals);
+        CompilerEntry(config).ReadSettingsFile(ConfigDirectoriesOf(globals));
+        config.ccsvrm = 1;  // keep the listing, to see whether one was written
+        settings.AssumeTarvexCpu = std::string(GetParam()) == "tarvex";
+        environment.IncludeBiosFlag = 0;
+        environment.TargetlessBuildActive = true;
+        environment.CompileBiosFirst = true;
+        entry.programDirectory = install.ProgramDirectory();
+        entry.biosSourcePath = install.ProgramDirectory() + "bios/TarvexBios.c";
+    }
+
+    // The program's result; its files are work/two_functions.*.
+    uint16_t CompileProgram(int16_t romc) {
+        config.romc = romc;
+        const std::string source = install.WorkDirectory() + "two_functions.c";
+        fs::copy_file(std::string(VLW_SOURCE_DIR) + "/examples/two_functions.c", source);
+        compiler.mainFile = source;
+        return entry.CompileMainProgram(kCompileToFiles);
+    }
+    bool Wrote(const std::string& extension) const {
+        return fs::exists(install.WorkDirectory() + "two_functions." + extension);
+    }
+    std::string File(const std::string& extension) const {
+        return ReadWholeFile(install.WorkDirectory() + "two_functions." + extension);
+    }
+    std::string Messages() const {
+        std::string text;
+        for (const sError* e = compiler.frontEnd.diagnostics.list.head.get(); e; e = e->next.get())
+            text += e->message + "\n";
+        return text;
+    }
+
+    InstallCopy install;
+    FrontEndSettings settings;
+    CompilerSettings config;
+    EnvironmentState environment;
+    NoBoard board;
+    NoLineTable lineTable;
+    NoTargetLink link;
+    NoProgress progress;
+    QuietBoxes boxes;
+    vl::ScopedMessageBoxes quiet{boxes};
+    Compiler compiler{{settings, config, environment, board, lineTable, install.ProgramDirectory()}};
+    CompileDriver driver{{compiler, link, progress}};
+    CompileEntryPoints entry{{driver, boxes}};
+};
+
+// romc 1 and 3 compile for RAM: the driver starts xmem code at page rams -
+// logr, which on the Tarvex lies outside the fixture BIOS's xmem region (laid
+// out for flash), so there the compile reports the region full. They run on
+// the Z180, whose regions the driver makes from the memory map.
+class RamLayoutCompile : public EntryModeCompile {};
+
+TEST_P(EntryModeCompile, Romc0WritesTheFlatImageAndItsHex) {
+    ASSERT_EQ(CompileProgram(0), 0) << Messages();
+    EXPECT_TRUE(Wrote("BIN"));
+    EXPECT_TRUE(Wrote("HEX"));
+    EXPECT_FALSE(Wrote("DLP"));
+    EXPECT_TRUE(HexProblems(install.WorkDirectory() + "two_functions.HEX").empty());
+}
+
+TEST_P(RamLayoutCompile, Romc1WritesTheImageFromItsFirstKilobyte) {
+    ASSERT_EQ(CompileProgram(1), 0) << Messages();
+    EXPECT_TRUE(Wrote("BPF"));
+    EXPECT_FALSE(Wrote("BIN"));
+    EXPECT_FALSE(Wrote("DLP"));
+}
+
+TEST_P(EntryModeCompile, Romc2WritesNoListingAndNoImage) {
+    ASSERT_EQ(CompileProgram(2), 0) << Messages();
+    for (const char* extension : {"rom", "ROM", "BIN", "BPF", "BDL", "HEX", "HDL", "DLP"})
+        EXPECT_FALSE(Wrote(extension)) << extension;
+}
+
+TEST_P(RamLayoutCompile, Romc3WritesADownloadPackageWhoseChecksumsHold) {
+    ASSERT_EQ(CompileProgram(3), 0) << Messages();
+    ASSERT_TRUE(Wrote("BIN"));
+    EXPECT_TRUE(Wrote("HEX"));
+    ASSERT_TRUE(Wrote("DLP"));
+    const std::string package = File("DLP");
+    const std::string image = File("BIN");
+    ASSERT_GE(package.size(), 128u);
+    EXPECT_EQ(Word16(package, 126), CrcOf(package, 0, 126)) << "header CRC";
+    const uint16_t segments = Word16(package, 32);
+    EXPECT_GT(segments, 0);
+    std::size_t at = 128;
+    for (uint16_t s = 0; s < segments; ++s) {
+        ASSERT_LE(at + 16, package.size()) << "segment " << s;
+        const uint32_t start = Word32(package, at), length = Word32(package, at + 4);
+        EXPECT_EQ(Word32(package, at + 8), 0u);
+        EXPECT_EQ(Word32(package, at + 12), 0u);
+        at += 16;
+        ASSERT_LE(at + length + 2, package.size()) << "segment " << s;
+        EXPECT_EQ(Word16(package, at + length), CrcOf(package, at, length)) << "segment " << s;
+        // A zero-padded flat image starts at physical 0.
+        ASSERT_LE(start + length, image.size()) << "segment " << s;
+        EXPECT_EQ(package.substr(at, length), image.substr(start, length)) << "segment " << s;
+        at += length + 2;
+    }
+    EXPECT_EQ(at, package.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProcessors, EntryModeCompile, testing::Values("tarvex", "z180"));
+INSTANTIATE_TEST_SUITE_P(Z180, RamLayoutCompile, testing::Values("z180"));
+
+}  // namespace

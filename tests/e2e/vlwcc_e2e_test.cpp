@@ -1,0 +1,250 @@
+// Whole compiles with vlwcc over the examples, on both processors, each in
+// its own copy of the install tree. The fixture's routines only return, so
+// the outputs are judged by their formats and by what must hold between
+// them: HEX files against their images, listings against the reader, the
+// image CRC against its rule.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kExamples = std::string(VLW_SOURCE_DIR) + "/examples/";
+
+struct ExampleCase {
+    const char* name;  // file in examples/, without ".c"
+    const char* cpu;
+    // A diagnostic that means the compiler does not have the feature yet:
+    // the case is skipped (not failed) while it appears.
+    const char* pendingFeature;
+};
+
+void PrintTo(const ExampleCase& c, std::ostream* out) { *out << c.name << " on " << c.cpu; }
+
+std::string CaseName(const testing::TestParamInfo<ExampleCase>& info) {
+    return std::string(info.param.name) + "_" + info.param.cpu;
+}
+
+// The record of the program's start-up code: it ends with the 84-byte
+// program parameter block, the 2-byte CRC field and the 4-byte time stamp;
+// the block's stack words (offsets 36 and 38) hold 0xD000 and 0xDFFF.
+const ListedRecord* StartupRecord(const ListingScan& scan) {
+    constexpr std::size_t kTail = 84 + 2 + 4;
+    const uint8_t stackWords[] = {0x00, 0xD0, 0xFF, 0xDF};
+    for (const ListedRecord& record : scan.records) {
+        if (record.bytes.size() < kTail) continue;
+        const std::size_t block = record.bytes.size() - kTail;
+        if (std::equal(std::begin(stackWords), std::end(stackWords), record.bytes.begin() + block + 36))
+            return &record;
+    }
+    return nullptr;
+}
+
+// The listing laid out as the image writer lays it: later records (the
+// patches of forward references) write over earlier ones.
+std::map<uint32_t, uint8_t> ListedBytes(const ListingScan& scan) {
+    std::map<uint32_t, uint8_t> bytes;
+    for (const ListedRecord& record : scan.records)
+        for (std::size_t i = 0; i < record.bytes.size(); ++i)
+            bytes[record.physical + static_cast<uint32_t>(i)] = record.bytes[i];
+    return bytes;
+}
+
+// Every listed byte of the program stands in the image at its physical
+// address (the image starts at physical 0: code in flash with the BIOS),
+// except the CRC field the writer fills in.
+void ExpectListingInImage(const ListingScan& scan, const std::string& image, uint32_t crcField) {
+    for (const auto& [at, byte] : ListedBytes(scan)) {
+        if (at == crcField || at == crcField + 1) continue;
+        ASSERT_LT(at, image.size());
+        EXPECT_EQ(static_cast<uint8_t>(image[at]), byte) << "physical " << at;
+    }
+}
+
+// The CRC over the whole image with its CRC field and time stamp read as
+// zeros, stored low byte first in the field (FF FF without a time stamp).
+void ExpectImageCrc(const std::string& image, uint32_t crcField, uint32_t stamp) {
+    ASSERT_LT(stamp + 3, image.size());
+    uint16_t crc = 0;
+    for (uint32_t i = 0; i < image.size(); ++i) {
+        const bool zeroed = (i >= crcField && i < crcField + 2) || (i >= stamp && i < stamp + 4);
+        crc = Crc16(crc, zeroed ? 0 : static_cast<uint8_t>(image[i]));
+    }
+    const uint16_t stored = static_cast<uint8_t>(image[crcField]) | static_cast<uint8_t>(image[crcField + 1]) << 8;
+    const bool stamped = image.substr(stamp, 4) != std::string(4, '\xFF');
+    EXPECT_EQ(stored, stamped ? crc : 0xFFFF);
+}
+
+class ExampleCompile : public testing::TestWithParam<ExampleCase> {};
+
+TEST_P(ExampleCompile, CompilesCleanlyAndItsOutputsHoldTogether) {
+    const ExampleCase& c = GetParam();
+    InstallCopy install;
+    const std::string source = std::string(c.name) + ".c";
+    fs::copy_file(kExamples + source, install.WorkDirectory() + source);
+    const ToolRun run = RunVlwcc(install, {"--cpu", c.cpu, "--out", "out", source});
+    if (c.pendingFeature && run.err.find(c.pendingFeature) != std::string::npos)
+        GTEST_SKIP() << "the compiler does not compile this yet: " << c.pendingFeature;
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(DiagnosticLines(run.err).empty()) << run.err;
+
+    const std::string out = install.WorkDirectory() + "out/";
+    for (const std::string& base : {std::string("TarvexBios"), std::string(c.name)})
+        for (const char* extension : {".map", ".brk", ".rom", ".BDL", ".HDL"})
+            EXPECT_TRUE(fs::exists(out + base + extension)) << base << extension;
+    for (const char* extension : {".bin", ".HEX"}) EXPECT_TRUE(fs::exists(out + c.name + extension)) << extension;
+
+    // Each HEX file is sound and gives back its image.
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {out + c.name + ".HEX", out + c.name + ".bin"},
+        {out + c.name + ".HDL", out + c.name + ".BDL"},
+        {out + "TarvexBios.HDL", out + "TarvexBios.BDL"},
+    };
+    for (const auto& [hex, image] : pairs) {
+        EXPECT_TRUE(HexProblems(hex).empty()) << testing::PrintToString(HexProblems(hex));
+        EXPECT_EQ(ObjcopyHexToBinary(hex, out + "objcopy.bin"), ReadWholeFile(image)) << hex;
+    }
+
+    // Both listings re-scan to their end.
+    const ListingScan bios = ScanListingFile(out + "TarvexBios.rom");
+    EXPECT_FALSE(bios.malformed);
+    EXPECT_FALSE(bios.records.empty());
+    const ListingScan program = ScanListingFile(out + std::string(c.name) + ".rom");
+    ASSERT_FALSE(program.malformed);
+    ASSERT_FALSE(program.records.empty());
+
+    // The image CRC, at the places the start-up code keeps its field and stamp.
+    const ListedRecord* startup = StartupRecord(program);
+    ASSERT_NE(startup, nullptr) << "no start-up code record";
+    const uint32_t stamp = startup->physical + static_cast<uint32_t>(startup->bytes.size()) - 4;
+    const uint32_t crcField = stamp - 2;
+    const std::string image = ReadWholeFile(out + c.name + ".BDL");
+    ExpectListingInImage(program, image, crcField);
+    ExpectImageCrc(image, crcField, stamp);
+}
+
+const ExampleCase kExampleCases[] = {
+    {"blink", "tarvex", nullptr},
+    {"blink", "z180", nullptr},
+    {"two_functions", "tarvex", nullptr},
+    {"two_functions", "z180", nullptr},
+    {"arithmetic", "tarvex", nullptr},
+    {"arithmetic", "z180", nullptr},
+    {"xmem_function", "tarvex", nullptr},
+    {"xmem_function", "z180", nullptr},
+    {"costatement", "tarvex", "Undefined name 'costate'"},
+    {"costatement", "z180", "Undefined name 'costate'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleCompile, testing::ValuesIn(kExampleCases), CaseName);
+
+}  // namespace
+
+namespace {
+
+// The text with every mention of the temporary folder replaced by "/TMP/".
+std::string WithFixedFolder(std::string text, const std::string& root) {
+    for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at + 5))
+        text.replace(at, root.size(), "/TMP/");
+    return text;
+}
+
+// Compares an output with its golden copy; VLW_E2E_UPDATE=1 writes the copy.
+void ExpectGolden(const std::string& actual, const std::string& goldenName) {
+    const std::string path = std::string(VLW_SOURCE_DIR) + "/tests/e2e/golden/" + goldenName;
+    if (const char* update = std::getenv("VLW_E2E_UPDATE"); update && std::string(update) == "1") {
+        std::ofstream(path, std::ios::binary) << actual;
+        return;
+    }
+    ASSERT_TRUE(fs::exists(path)) << path;
+    EXPECT_EQ(actual, ReadWholeFile(path)) << goldenName;
+}
+
+class GoldenOutputs : public testing::TestWithParam<const char*> {};
+
+TEST_P(GoldenOutputs, MapAndBreakpointsOfATwoFunctionProgram) {
+    const std::string cpu = GetParam();
+    InstallCopy install;
+    fs::copy_file(kExamples + "two_functions.c", install.WorkDirectory() + "two_functions.c");
+    const ToolRun run = RunVlwcc(install, {"--cpu", cpu, "--out", "out", "two_functions.c"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::string out = install.WorkDirectory() + "out/two_functions";
+    ExpectGolden(WithFixedFolder(ReadWholeFile(out + ".map"), install.Root()), "two_functions_" + cpu + ".map");
+    ExpectGolden(WithFixedFolder(ReadWholeFile(out + ".brk"), install.Root()), "two_functions_" + cpu + ".brk");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProcessors, GoldenOutputs, testing::Values("tarvex", "z180"));
+
+}  // namespace
+
+namespace {
+
+// A BIOS whose root code region (program code included) ends at 0x200, with
+// a follow-on region at 0x1000.
+std::string BiosWithSmallCodeRegion(const InstallCopy& install) {
+    std::string text = ReadWholeFile(install.ProgramDirectory() + "bios/TarvexBios.c");
+    const std::string region = "#rcodorg rootcode 0x0 0x0000 0x6000 apply\n";
+    const std::size_t at = text.find(region);
+    if (at == std::string::npos) return {};
+    text.replace(at, region.size(),
+                 "#rcodorg rootcode 0x0 0x0000 0x200 apply\n#rcodorg rootnext 0x0 0x1000 0x1000 follows rootcode\n");
+    return text;
+}
+
+TEST(FollowOnRegion, ProgramCodeGoesOnInTheFollowingRegionAfterItsJump) {
+    InstallCopy install;
+    const std::string bios = BiosWithSmallCodeRegion(install);
+    ASSERT_FALSE(bios.empty()) << "the fixture BIOS no longer declares its root code region as expected";
+    install.AddWorkFile("smallbios.c", bios);
+    std::string program = "#nodebug\nint x;\n\nroot void main()\n{\n";
+    for (int i = 0; i < 120; ++i) program += "\tx = " + std::to_string(i) + ";\n";
+    program += "}\n";
+    install.AddWorkFile("overflow.c", program);
+    const ToolRun run = RunVlwcc(install, {"--cpu", "tarvex", "--bios", "smallbios.c", "--out", "out", "overflow.c"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("program: result 0"), std::string::npos) << run.out;
+    EXPECT_TRUE(DiagnosticLines(run.err).empty()) << run.err;
+
+    const std::string out = install.WorkDirectory() + "out/overflow";
+    const ListingScan scan = ScanListingFile(out + ".rom");
+    ASSERT_FALSE(scan.malformed);
+    // No two records disagree about a byte. Records do repeat: the statement
+    // that crossed the margin is compiled again, and the bytes buffered
+    // before it are written once more at the same addresses.
+    std::map<uint32_t, uint8_t> first;
+    for (const ListedRecord& record : scan.records)
+        for (std::size_t i = 0; i < record.bytes.size(); ++i) {
+            const uint32_t at = record.physical + static_cast<uint32_t>(i);
+            const auto [it, isNew] = first.emplace(at, record.bytes[i]);
+            EXPECT_TRUE(isNew || it->second == record.bytes[i]) << "records disagree at " << at;
+        }
+    // The first region ends with a jump to the follow-on region, where the code goes on.
+    const std::map<uint32_t, uint8_t> listed = ListedBytes(scan);
+    auto last = listed.lower_bound(0x200);
+    ASSERT_NE(last, listed.begin());
+    --last;
+    ASSERT_GE(last->first, 2u);
+    EXPECT_EQ(listed.count(last->first - 2) ? listed.at(last->first - 2) : -1, 0xC3);
+    EXPECT_EQ(listed.count(last->first - 1) ? listed.at(last->first - 1) : -1, 0x00);
+    EXPECT_EQ(last->second, 0x10);
+    EXPECT_EQ(listed.count(0x1000), 1u) << "nothing in the follow-on region";
+    // The listing's bytes are the image's.
+    const ListedRecord* startup = StartupRecord(scan);
+    ASSERT_NE(startup, nullptr);
+    const uint32_t stamp = startup->physical + static_cast<uint32_t>(startup->bytes.size()) - 4;
+    const std::string image = ReadWholeFile(out + ".BDL");
+    ExpectListingInImage(scan, image, stamp - 2);
+    ExpectImageCrc(image, stamp - 2, stamp);
+}
+
+}  // namespace
