@@ -167,11 +167,10 @@ void Compiler::AllocateCompilerTables() {
     parseState.FunctionCounter = 0;
     function = FunctionContext{};
     compilers.Reset();
-    functions.Reset(static_cast<int>(PrototypePoolEntries));
+    functions.Reset(static_cast<int>(PrototypePoolEntries), bios);
     statementRetry.StatementDepth = 0;
+    tags.SetUp(bios);
     if (bios) {
-        tags.ClearGlobalTags();
-        tags.ClearLocalTags();
         memoryMap.BiosCodeEnd = 0;
         PageMapAddress = 0;
     }
@@ -213,6 +212,7 @@ void Compiler::BeginFile(bool tarvex) {
     frontEnd.sources.BeginSourceInput(1, 1);
     links_.lineTable.LineTableReset();
     if (CompilingBios()) emission.Regions().ResetOriginRegions();
+    emission.SetUpForCompile(CompilingBios());
 }
 
 void Compiler::ApplyRunFlags(uint16_t runFlags) {

@@ -409,3 +409,89 @@ TEST_F(CompileFileTest, WithoutTimeStampsBothTicksAreAllOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The environment compiles again and again with one compiler: what a
+// program declared, and where its code and data went, must not be there for
+// the next program, while what the BIOS left stays. On both processors.
+class RecompileTest : public CompileFileTest, public ::testing::WithParamInterface<bool> {
+protected:
+    RecompileTest() { settings.AssumeTarvexCpu = GetParam(); }
+
+    static constexpr const char* kProgram =
+        "struct pair { int a, b; };\n"
+        "struct pair twins;\n"
+        "int counter;\n"
+        "FuncBlk block;\n"
+        "void bump() { counter = counter + 1; }\n"
+        "main() { bump(); }\n"
+        "#asm xmem\nfar_away::\n nop\n#endasm\n"
+        "#asm\n ld hl, bios_idle\n#endasm\n"
+        // The frame routines a function calls, which the fixture's
+        // libraries do not hold.
+        "#asm\nsspixffn_::\n ret\nrspixffn_::\n ret\n#endasm\n";
+
+    std::string Image(const std::string& name) { return ReadFile(folder.Path() + name + ".BIN"); }
+    std::string Map(const std::string& name) { return ReadFile(folder.Path() + name + ".map"); }
+};
+
+TEST_P(RecompileTest, TheSameProgramTwiceAfterTheBiosGivesTheSameOutput) {
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    ASSERT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
+    const std::string image = Image("prog");
+    const std::string map = Map("prog");
+    ASSERT_FALSE(image.empty());
+    ASSERT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
+    EXPECT_EQ(Image("prog"), image);
+    EXPECT_EQ(Map("prog"), map);
+}
+
+TEST_P(RecompileTest, AnotherProgramDoesNotSeeTheFirstOnesGlobals) {
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    ASSERT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
+    const std::string image = Image("prog");
+    ASSERT_EQ(CompileProgram("other.c", "struct pair { long a; };\nint other;\n#asm\nmain::\n ret\n#endasm\n"), 0)
+        << Messages();
+    const SymbolTable& globals = compiler.symbols.global;
+    EXPECT_EQ(compiler.symbols.PeekSymbol(globals, "bump"), nullptr);
+    EXPECT_EQ(compiler.symbols.PeekSymbol(globals, "counter"), nullptr);
+    EXPECT_NE(compiler.symbols.PeekSymbol(globals, "other"), nullptr);
+    EXPECT_NE(compiler.symbols.PeekSymbol(globals, "bios_idle"), nullptr);
+    // And the first program once more compiles as it did.
+    ASSERT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
+    EXPECT_EQ(Image("prog"), image);
+}
+
+TEST_P(RecompileTest, ABiosCompiledAgainIsWhatTheProgramsStartFrom) {
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    ASSERT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
+    const std::string image = Image("prog");
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    ASSERT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
+    EXPECT_EQ(Image("prog"), image);
+    ASSERT_EQ(CompileProgram("prog.c", kProgram), 0) << Messages();
+    EXPECT_EQ(Image("prog"), image);
+}
+
+// A BIOS function's prototype lies in the prototype pool, which a program
+// compile must not empty.
+TEST_P(RecompileTest, TheBiosPrototypesStayForEveryProgram) {
+    folder.AddFile("bios/TarvexBios.c", ReadFile(entry.biosSourcePath) + "int biosfn(int a);\n");
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    const symbol* biosfn = compiler.symbols.PeekSymbol(compiler.symbols.global, "biosfn");
+    ASSERT_TRUE(biosfn && biosfn->prototypeOffset);
+    const PrototypePool& pool = compiler.functions.pool;
+    const PrototypeEntry parameter = pool.At(biosfn->prototypeOffset);
+    for (int compile = 0; compile < 2; ++compile) {
+        ASSERT_EQ(CompileProgram("proto.c", "long mine(long x, char *y, long z);\n"), 0) << Messages();
+        EXPECT_EQ(pool.At(biosfn->prototypeOffset).type, parameter.type) << compile;
+        EXPECT_EQ(pool.At(biosfn->prototypeOffset).chain, parameter.chain) << compile;
+        EXPECT_GT(pool.FreeIndex(), biosfn->prototypeOffset + 1) << compile;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, RecompileTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tarvex" : "Z180"; });
+
+}  // namespace

@@ -166,6 +166,15 @@ void EmitCache::CopyFrom(const EmitCache& other) {
     started_ = other.started_;
 }
 
+void EmitCache::RestorePosition(const Position& position) {
+    Reset();
+    windowStart_ = position.windowStart;
+    currentAddress_ = position.currentAddress;
+    region_ = position.region;
+    started_ = position.started;
+    warningArmed_ = position.warningArmed;
+}
+
 void EmitCache::RestartWindow(ADDR24 address) {
     windowStart_ = currentAddress_ = address;
     started_ = true;

@@ -123,6 +123,17 @@ public:
 
     // Assignment of the whole state (a cache may be assigned to itself).
     void CopyFrom(const EmitCache& other);
+    // Where the cache stands (window, region, warning), without its bytes.
+    struct Position {
+        ADDR24 windowStart = 0;
+        ADDR24 currentAddress = 0;
+        OriginDirective* region = nullptr;
+        bool started = false;
+        bool warningArmed = true;
+    };
+    Position SavePosition() const { return {windowStart_, currentAddress_, region_, started_, warningArmed_}; }
+    // Back to a saved position; bytes not yet flushed are dropped.
+    void RestorePosition(const Position& position);
     // Window start and current address at the address; marks the cache
     // started. The buffer is not touched.
     void RestartWindow(ADDR24 address);

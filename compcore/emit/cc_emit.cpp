@@ -1,6 +1,7 @@
 #include "cc_emit.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "cc_report.h"
 #include "resources.h"
@@ -116,6 +117,33 @@ void EmissionContext::SelectCacheSet(int mode) {
         setB_.constants.CopyFrom(setA_.constants);
         if (slots.XmemCodeCache == &setA_.xmemCode) setB_.xmemCode.CopyFrom(setA_.xmemCode);
     }
+}
+
+void EmissionContext::SetUpForCompile(bool bios) {
+    if (bios) {
+        biosEmission_ = BiosEmission{};
+        biosEmission_.pending = true;
+    } else if (biosEmission_.pending) KeepBiosEmission();
+    else if (biosEmission_.kept) RestoreBiosEmission();
+}
+
+// The BIOS set's caches and the debug and nodebug xmem caches are the ones a
+// program fills; the regions keep their own fill points.
+void EmissionContext::KeepBiosEmission() {
+    biosEmission_.pending = false;
+    biosEmission_.kept = true;
+    biosEmission_.slots = slots;
+    for (EmitCache* cache : std::initializer_list<EmitCache*>{
+             &setA_.rootCode, &setA_.xmemCode, &setA_.watchCode, &setA_.constants, &setA_.rootVariables,
+             &setA_.watchVariables, slots.DebugXmemCache, slots.NodebugXmemCache})
+        if (cache) biosEmission_.caches.emplace_back(cache, cache->SavePosition());
+    for (const auto& region : regions_.List()) biosEmission_.regionFills.emplace_back(region.get(), region->currentAddress);
+}
+
+void EmissionContext::RestoreBiosEmission() {
+    slots = biosEmission_.slots;
+    for (const auto& [cache, position] : biosEmission_.caches) cache->RestorePosition(position);
+    for (const auto& [region, fill] : biosEmission_.regionFills) region->currentAddress = fill;
 }
 
 void EmissionContext::SwitchDebugXmemCache(bool debug) {

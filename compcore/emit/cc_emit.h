@@ -90,6 +90,11 @@ public:
     // 0: the slots point at the BIOS set; 1: on the Tarvex, outside watch
     // compiles, the BIOS set is copied into the spare set; else nothing.
     void SelectCacheSet(int mode);
+    // Before each compile from a file. A program compile starts from the
+    // caches and region fill points as the last BIOS compile left them, not
+    // from where an earlier program stopped: the first program after a BIOS
+    // keeps them, every later one goes back to them.
+    void SetUpForCompile(bool bios);
     // With both debug and nodebug xmem caches made: flushes the xmem code
     // cache and makes the one of the mode the xmem code cache.
     void SwitchDebugXmemCache(bool debug);
@@ -127,4 +132,15 @@ private:
     CacheSet setB_;
     OriginRegions regions_;
     bool memoryLinesActive_ = false;
+
+    struct BiosEmission {
+        bool pending = false;  // a BIOS compile ran; its state is still to be kept
+        bool kept = false;
+        CacheSlots slots;
+        std::vector<std::pair<EmitCache*, EmitCache::Position>> caches;
+        std::vector<std::pair<OriginDirective*, ADDR24>> regionFills;
+    };
+    void KeepBiosEmission();
+    void RestoreBiosEmission();
+    BiosEmission biosEmission_;
 };

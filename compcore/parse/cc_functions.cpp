@@ -49,8 +49,8 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
     cofunctions.ConnectTo(statements);
 }
 
-void FunctionCompilers::Reset(int prototypeEntries) {
-    pool.Allocate(prototypeEntries);
+void FunctionCompilers::Reset(int prototypeEntries, bool forBios) {
+    pool.SetUp(prototypeEntries, forBios);
     definitions.Reset();
     cofunctions.Reset();
 }

@@ -57,9 +57,10 @@ public:
     FunctionCompilers(const FunctionCompilers&) = delete;
     FunctionCompilers& operator=(const FunctionCompilers&) = delete;
 
-    // Each compilation: the prototype pool emptied with its size from the
-    // settings, the bouncer routine not yet referenced.
-    void Reset(int prototypeEntries);
+    // Each compilation: the prototype pool set up (emptied, with its size
+    // from the settings, for a BIOS; as the BIOS left it for a program), the
+    // bouncer routine not yet referenced.
+    void Reset(int prototypeEntries, bool forBios);
 
 private:
     void CompileExpressionStatement() override { links_.compilers.expressions.CompileExpressionStatement(); }

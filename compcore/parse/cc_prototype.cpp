@@ -24,6 +24,22 @@ void PrototypePool::Allocate(int entries) {
     free_ = 1;
 }
 
+void PrototypePool::SetUp(int entries, bool forBios) {
+    if (forBios) {
+        Allocate(entries);
+        biosCopyPending_ = true;
+    } else if (biosCopyPending_) {
+        biosEntries_.assign(entries_.begin(), entries_.begin() + free_);
+        biosCopyPending_ = false;
+    } else if (biosEntries_.empty()) {
+        Allocate(entries);  // no BIOS compiled yet
+    } else {
+        std::fill(entries_.begin(), entries_.end(), PrototypeEntry{});
+        std::copy(biosEntries_.begin(), biosEntries_.end(), entries_.begin());
+        free_ = static_cast<uint16_t>(biosEntries_.size());
+    }
+}
+
 std::vector<symbol*> LocalSymbolsInOrder(SymbolTables& symbols) {
     std::vector<symbol*> found;
     const SymbolTable& local = symbols.local;

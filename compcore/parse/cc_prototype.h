@@ -53,6 +53,10 @@ public:
     explicit PrototypePool(int entries = kDefaultEntries) { Allocate(entries); }
     // Empties the pool with room for `entries` entries (the IDE setting).
     void Allocate(int entries);
+    // Before a compilation: a BIOS compile empties the pool; a program
+    // compile starts from the prototypes the last BIOS compile left (its
+    // functions keep their offsets into the pool), none without a BIOS.
+    void SetUp(int entries, bool forBios);
 
     bool HasRoomAt(uint16_t index) const { return index + 1u < entries_.size(); }
     const PrototypeEntry& At(uint16_t index) const { return entries_[index]; }
@@ -64,6 +68,9 @@ public:
 private:
     std::vector<PrototypeEntry> entries_;
     uint16_t free_ = 1;
+    // The BIOS's entries, copied when the first program after it is set up.
+    std::vector<PrototypeEntry> biosEntries_;
+    bool biosCopyPending_ = false;
 };
 
 // The settings the parameter frames depend on.

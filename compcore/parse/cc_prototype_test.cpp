@@ -195,4 +195,30 @@ TEST_F(PrototypeTest, ParameterSizesRegisterVariablesAndMapEntries) {
     EXPECT_EQ(autos.records, expected);
 }
 
+struct PoolCompile {
+    bool bios;
+    int parameter;  // the type of the one entry the compile adds
+    uint16_t freeBefore;
+    int firstType;  // the type at entry 1 when the compile starts
+};
+
+// A program starts from the BIOS's prototypes, never from an earlier
+// program's; without a BIOS it starts from an empty pool of the set size.
+TEST(PrototypePoolTest, EachCompileStartsFromWhatTheBiosLeft) {
+    PrototypePool pool(16);
+    const PoolCompile compiles[] = {
+        {false, 5, 1, 0}, {false, 6, 1, 0},  // no BIOS yet
+        {true, 2, 1, 0},  {false, 4, 2, 2}, {false, 7, 2, 2}, {true, 3, 1, 0}, {false, 4, 2, 3},
+    };
+    for (const PoolCompile& c : compiles) {
+        pool.SetUp(32, c.bios);
+        EXPECT_EQ(pool.Capacity(), 32u);
+        EXPECT_EQ(pool.FreeIndex(), c.freeBefore) << c.parameter;
+        EXPECT_EQ(pool.At(1).type, c.firstType) << c.parameter;
+        EXPECT_EQ(pool.At(2).type, 0) << c.parameter;
+        pool.At(pool.FreeIndex()).type = c.parameter;
+        pool.SetFreeIndex(static_cast<uint16_t>(pool.FreeIndex() + 1));
+    }
+}
+
 }  // namespace

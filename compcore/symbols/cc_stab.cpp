@@ -96,6 +96,9 @@ SymbolTables::SymbolTables(SymbolReporter& reporter, SymbolEnvironment& environm
 
 void SymbolTables::SetUp(uint32_t symbols, bool forBios) {
     if (!entries_ || forBios) AllocateAreas(symbols);
+    if (forBios) biosGlobals_.pending = true;
+    else if (biosGlobals_.pending) KeepBiosGlobals();
+    else RestoreBiosGlobals();
     undoList_.clear();
     undoList_.reserve(undoCapacity_);
     ClearLocalSymbols();
@@ -116,11 +119,33 @@ void SymbolTables::AllocateAreas(uint32_t symbols) {
     global.lastEntry = nullptr;
     global.slots.assign(std::size_t{symbols} + symbols / 4, nullptr);
     undoCapacity_ = global.slots.size();
+    biosGlobals_ = BiosGlobals{};
+    biosGlobals_.slots = global.slots;
 
     local.entryBegin = global.entryEnd;
     local.nameBegin = global.nameEnd;
     ResetLocalArea();
     local.slots.assign(std::max<std::size_t>(symbols / 4, 128), nullptr);
+}
+
+// The entries and names are copied whole, not only the positions: a program
+// marks BIOS entries referenced, defines the ones the BIOS left external, and
+// so on, and the next program must see them untouched.
+void SymbolTables::KeepBiosGlobals() {
+    biosGlobals_.pending = false;
+    biosGlobals_.entries.assign(global.entryBegin, global.nextFree);
+    biosGlobals_.names.assign(global.nameBegin, global.nextName);
+    biosGlobals_.slots = global.slots;
+    biosGlobals_.lastEntry = global.lastEntry;
+}
+
+void SymbolTables::RestoreBiosGlobals() {
+    std::copy(biosGlobals_.entries.begin(), biosGlobals_.entries.end(), global.entryBegin);
+    std::copy(biosGlobals_.names.begin(), biosGlobals_.names.end(), global.nameBegin);
+    global.nextFree = global.entryBegin + biosGlobals_.entries.size();
+    global.nextName = global.nameBegin + biosGlobals_.names.size();
+    global.slots = biosGlobals_.slots;
+    global.lastEntry = biosGlobals_.lastEntry;
 }
 
 void SymbolTables::ResetLocalArea() {

@@ -149,8 +149,10 @@ public:
     SymbolTables(SymbolReporter& reporter, SymbolEnvironment& environment, CharClassMasks classes);
 
     // Sets the tables up for a compilation. The areas are made the first time
-    // and for a BIOS compile, which also empties the global table; a program
-    // compile keeps the globals (and their areas) and empties the rest.
+    // and for a BIOS compile, which also empties the global table. A program
+    // compile starts from the globals as the last BIOS compile left them (none
+    // when no BIOS was compiled): what an earlier program declared, or changed
+    // in a BIOS entry, is gone. The local table is emptied.
     void SetUp(uint32_t symbols, bool forBios);
 
     symbol* DeclareSymbol(const char* name, uint32_t chain, int16_t type, int16_t value,
@@ -207,6 +209,8 @@ private:
     std::size_t IdentifierLength(const char* name) const;
     void AllocateAreas(uint32_t symbols);
     void ResetLocalArea();
+    void KeepBiosGlobals();
+    void RestoreBiosGlobals();
 
     SymbolReporter& reporter_;
     SymbolEnvironment& environment_;
@@ -221,4 +225,15 @@ private:
     std::size_t undoCapacity_ = 0;
     std::byte* markGlobal_ = nullptr;
     std::byte* markLocal_ = nullptr;
+
+    // The global table as the BIOS compile left it, copied when the first
+    // program after that BIOS is set up and put back for every later one.
+    struct BiosGlobals {
+        bool pending = false;  // a BIOS compile ran; the copy is still to be taken
+        std::vector<std::byte> entries;
+        std::vector<char> names;
+        std::vector<symbol*> slots;
+        symbol* lastEntry = nullptr;
+    };
+    BiosGlobals biosGlobals_;
 };

@@ -477,6 +477,31 @@ TEST_F(SymbolTablesTest, ProgramCompileKeepsTheBiosGlobals) {
     EXPECT_EQ(tables.LookupSymbol("bios_name", false, tables.global), nullptr);
 }
 
+TEST_F(SymbolTablesTest, EachProgramStartsFromTheGlobalsTheBiosLeft) {
+    SetUpTables(256);
+    symbol* biosName = Declare("bios_name", kKindStatic);
+    const symbol before = *biosName;
+    for (int program = 0; program < 2; ++program) {
+        tables.SetUp(256, false);
+        EXPECT_EQ(tables.LookupSymbol("bios_name", false, tables.global), biosName) << program;
+        EXPECT_EQ(biosName->flags, before.flags) << program;
+        EXPECT_EQ(tables.LookupSymbol("program_name", false, tables.global), nullptr) << program;
+        ASSERT_NE(Declare("program_name", kKindStatic), nullptr);
+        biosName->flags |= kSymReferenced;
+    }
+    EXPECT_TRUE(reporter.reports.empty());
+}
+
+TEST_F(SymbolTablesTest, WithoutABiosEachProgramStartsFromAnEmptyGlobalTable) {
+    for (int program = 0; program < 2; ++program) {
+        tables.SetUp(256, false);
+        EXPECT_EQ(tables.global.nextFree, tables.global.entryBegin) << program;
+        EXPECT_EQ(tables.LookupSymbol("program_name", false, tables.global), nullptr) << program;
+        Declare("program_name", kKindStatic);
+    }
+    EXPECT_TRUE(reporter.reports.empty());
+}
+
 TEST_F(SymbolTablesTest, SplitGivesTheLocalTableRoomAboveTheGlobals) {
     SetUpTables(4000);
     Declare("g", kKindStatic);

@@ -33,6 +33,21 @@ void TagTables::AllocateTagTables() {
     Reserve(local_, kLocalTagCapacity, kLocalLinkCapacity);
 }
 
+void TagTables::SetUp(bool forBios) {
+    ClearLocalTags();
+    if (forBios) {
+        ClearGlobalTags();
+        biosCopyPending_ = true;
+    } else if (biosCopyPending_) {
+        biosGlobal_ = global_;
+        biosCopyPending_ = false;
+    } else {
+        // Assigned element by element, so the reserved room stays.
+        global_.tags.assign(biosGlobal_.tags.begin(), biosGlobal_.tags.end());
+        global_.links.assign(biosGlobal_.links.begin(), biosGlobal_.links.end());
+    }
+}
+
 void TagTables::ClearGlobalTags() {
     global_.tags.clear();
     global_.links.clear();

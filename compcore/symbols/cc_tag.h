@@ -40,6 +40,11 @@ public:
     explicit TagTables(const int16_t& inFunctionScope);
 
     void AllocateTagTables();
+    // Before a compilation: empties the local tags; a BIOS compile empties the
+    // global tags too, a program compile starts from the global tags as the
+    // last BIOS compile left them (none without a BIOS), so that an earlier
+    // program's tags are gone.
+    void SetUp(bool forBios);
     void ClearGlobalTags();
     void ClearLocalTags();
     void FreeTagTables();
@@ -86,4 +91,8 @@ private:
     const int16_t& inFunctionScope_;
     Scope global_;
     Scope local_;
+    // The global tags of the last BIOS compile, copied when the first program
+    // after it is set up.
+    Scope biosGlobal_;
+    bool biosCopyPending_ = false;
 };

@@ -155,6 +155,28 @@ TEST_F(TagTablesTest, LocalTagsKeepTheirMembersApart) {
     EXPECT_EQ(tags.NextTagMember(g, cursor), &globalMember);
 }
 
+TEST_F(TagTablesTest, EachProgramStartsFromTheBiosTags) {
+    symbol biosMember{}, programMember{};
+    tags.SetUp(true);
+    const int bios = tags.DefineTag(kTagStruct, "bios");
+    tags.AddTagMember(bios, &biosMember);
+    for (int program = 0; program < 2; ++program) {
+        tags.SetUp(false);
+        EXPECT_EQ(tags.FindTag("bios"), bios) << program;
+        EXPECT_EQ(tags.FindTag("program"), TagTables::kNoTag) << program;
+        EXPECT_EQ(tags.DefineTag(kTagStruct, "program"), bios + 1) << program;
+        // A program adding to a BIOS tag changes it for itself only.
+        tags.AddTagMember(bios, &programMember);
+    }
+    tags.SetUp(false);
+    int32_t cursor = -1;
+    EXPECT_EQ(tags.NextTagMember(bios, cursor), &biosMember);
+    EXPECT_EQ(tags.NextTagMember(bios, cursor), nullptr);
+    // A BIOS compiled again starts without tags.
+    tags.SetUp(true);
+    EXPECT_EQ(tags.FindTag("bios"), TagTables::kNoTag);
+}
+
 TEST_F(TagTablesTest, FullArraysDouble) {
     EXPECT_EQ(tags.GlobalTagCapacity(), 512u);
     EXPECT_EQ(tags.LocalTagCapacity(), 128u);
