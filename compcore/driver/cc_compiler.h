@@ -324,10 +324,9 @@ private:
     uint16_t tcprot() const override { return static_cast<uint16_t>(links_.config.tcprot); }
     uint16_t tcdmtn() const override { return static_cast<uint16_t>(links_.config.tcdmtn); }
 
-    // ---- FuncblkInitTable ----
-    // The "_GLOBAL_INIT" chain ends with the costatements' function-block
-    // table; the costatement compiler writes it here once it is connected.
-    void EmitFuncblkInitTable() override {}
+    // ---- FuncblkInitTable: the "_GLOBAL_INIT" chain ends with the
+    // costatements' function-block table ----
+    void EmitFuncblkInitTable() override { functions.costate.EmitFuncblkInitTable(); }
 
 public:
     uint32_t RootVariableStart = 0;

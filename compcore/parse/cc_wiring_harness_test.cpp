@@ -58,6 +58,21 @@ TEST(CompilerWiring, ChainsAreAssembledAtTheEndOfTheProgram) {
     EXPECT_EQ(harness.Global("mine"), start + 0x16);
 }
 
+// The "_GLOBAL_INIT" chain ends with the costatements' function-block
+// table: the call of "funcblk_init" and one entry per costatement.
+TEST(CompilerWiring, GlobalInitChainCarriesTheFunctionBlockTable) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(
+        "#makechain _GLOBAL_INIT\n#nodebug\nroot void f(void) { costate { yield; } }\n"
+        "#asm\nfuncblk_init::\n ret\n#endasm\n",
+        Tarvex());
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const std::string code = r.Code("programcode");
+    const std::string chain = "ED 77 F5 CD " + At("@23", r.Region("programcode")->start) + " F2 DF 02 00 00 00 F1 ED 67 C9";
+    ASSERT_GE(code.size(), chain.size());
+    EXPECT_EQ(code.substr(code.size() - chain.size()), chain) << code;
+}
+
 // Each compile starts with no chains: the next one places them anew.
 TEST(CompilerWiring, ChainsBelongToOneCompile) {
     CompileHarness harness;
