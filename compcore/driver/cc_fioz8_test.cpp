@@ -420,8 +420,9 @@ protected:
     RecompileTest() { settings.AssumeTarvexCpu = GetParam(); }
 
     static constexpr const char* kProgram =
+        "#define PAIRS 2\n"
         "struct pair { int a, b; };\n"
-        "struct pair twins;\n"
+        "struct pair twins[PAIRS];\n"
         "int counter;\n"
         "FuncBlk block;\n"
         "void bump() { counter = counter + 1; }\n"
