@@ -306,4 +306,35 @@ TEST(WaitfordoneCompile, EachItemGetsAStatementMark) {
     EXPECT_EQ(marks, 2) << r.Messages();
 }
 
+TEST(WaitfordoneCompile, InsideEverytimeIsRefused) {
+    // The everytime section runs before the cofunction's own block exists:
+    // the wait is refused and not compiled.
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(
+        "#nodebug\ncofunc int c(void) { everytime { waitfordone { }; } }\n", Target(kCpuTarvex));
+    EXPECT_EQ(r.Count(2043), 1) << r.Messages();
+    EXPECT_EQ(r.Count(481), 1) << r.Messages();
+}
+
+TEST(WaitfordoneCompile, InACofunctionBodyTheBlockLeavesThroughTheReturnLabel) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(
+        std::string("#nodebug\n") + kCofunctionF + "cofunc int h(void) { waitfordone { f(1); }; }\n",
+        Target(kCpuTarvex));
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const CodePattern code(r, "programcode");
+    const auto giveUp =
+        code.Find("CB BE CB 6E C2 $done 21 $r 22 ?? ?? 21 ?? ?? 22 ?? ?? AF C3 $cofr @r C3 $R @done");
+    EXPECT_TRUE(giveUp) << r.Code("programcode");
+}
+
+TEST(WaitfordoneCompile, Z180KeepsTheAlternateRegistersAfterTheCall) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(InCostate(kCofunctionF, "waitfordone { f(5); };"), Target(kCpuZ180));
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const CodePattern code(r, "programcode");
+    // The argument and the frame leave by single steps: no pop, no exx.
+    EXPECT_TRUE(code.Find("08 17 DA $V 33 33 @V 33 33 33 33 B7 FA")) << r.Code("programcode");
+}
+
 }  // namespace
