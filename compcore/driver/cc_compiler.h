@@ -498,7 +498,7 @@ private:
     bool HasCostateContext() override { return parseState.costate.CurrentContext != nullptr; }
     bool InEverytime() override { return function.inEverytime; }
     void LoadCostateDataAddress() override { functions.costate.LoadCostateDataAddress(); }
-    void EmitYieldGiveUp() override;
+    void EmitYieldGiveUp() override { functions.costate.GiveUpProcessor("waitfordone"); }
 
     // ---- DeclarationServices ----
     bool CompileXdataDeclaration() override { return xdata.CompileXdataDeclaration(); }

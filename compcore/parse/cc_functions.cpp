@@ -31,7 +31,7 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
                    costateLink, cofunctionCode, cofunctionCode}),
       exit(links.function, links.parse, links.util, code, cofunctions),
       returnCode(links.compilers.expressions, links.compilers.mover, links.compilers.converter,
-                 links.compilers.transfers, links.settings),
+                 links.compilers.transfers, links.compilers.codegen, links.function, links.settings),
       returns({links.util, links.reporter, links.parse, links.function, returnCode, exit}),
       labelCode(links.emission, links.compilers.codegenLinks.emission, links.fixups),
       labels({links.scan, links.cursor, links.util, links.reporter, links.symbols, links.parse, links.function,

@@ -92,17 +92,13 @@ TEST(Labels, Messages) {
     EXPECT_EQ(r.Count(784), 1) << r.Messages();
 }
 
-// The debugger's routines a debug function calls.
-constexpr const char* kDebugRoutines = "#asm\nrspixffn_:: ret\nsspixffn_:: ret\n#endasm\n";
-
 // In a debug function every statement starts with the debugger's restart
 // (EF). A label that follows a statement which emitted nothing else lies on
 // that restart, so that a jump to the label stops there as well.
 TEST(Labels, LabelAfterAnEmptyStatementLiesOnItsRestart) {
     CompileHarness harness;
-    const CompileResult r = harness.Compile(
-        std::string("int x;\n") + kDebugRoutines + "debug root void f(void) {\n x = 1;\n ;\n L: x = 2;\n goto L;\n}\n",
-        Tarvex());
+    const CompileResult r =
+        harness.Compile("int x;\ndebug root void f(void) {\n x = 1;\n ;\n L: x = 2;\n goto L;\n}\n", Tarvex());
     ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string code = r.Code("programcode");
     // the empty statement's restart; the label's nop and restart; its step nop; x = 2's restart
@@ -116,9 +112,8 @@ TEST(Labels, LabelAfterAnEmptyStatementLiesOnItsRestart) {
 
 TEST(Labels, LabelAfterCodeLiesAtTheCurrentAddress) {
     CompileHarness harness;
-    const CompileResult r = harness.Compile(
-        std::string("int x;\n") + kDebugRoutines + "debug root void f(void) {\n x = 1;\n L: x = 2;\n goto L;\n}\n",
-        Tarvex());
+    const CompileResult r =
+        harness.Compile("int x;\ndebug root void f(void) {\n x = 1;\n L: x = 2;\n goto L;\n}\n", Tarvex());
     ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string code = r.Code("programcode");
     // x = 1's code, then the label's restart and step nop
@@ -195,8 +190,7 @@ TEST(Labels, LabelCompiledAgainInTheFollowOnRegionIsNoRedefinition) {
     for (int stores = 14; stores < 18; ++stores) {
         for (int empty = 0; empty < 6; ++empty) {
             const std::string text = "#rcodorg r1 0x0 0x4000 0x100 apply\n#rcodorg r2 0x0 0x6000 0x1000 follows r1\n"
-                                     "int x;\n" + std::string(kDebugRoutines) +
-                                     "debug root void f(void) {\n goto L;\n" + Repeat(" x = 1;\n", stores) +
+                                     "int x;\ndebug root void f(void) {\n goto L;\n" + Repeat(" x = 1;\n", stores) +
                                      Repeat(" ;\n", empty) + " L: x = 3;\n goto L;\n}\n";
             CompileHarness harness;
             const CompileResult r = harness.Compile(text, Tarvex());

@@ -1,7 +1,10 @@
 #include "cc_return.h"
 
+#include <cstdlib>
+
 #include "cc_assigntypes.h"
 #include "cc_calls.h"
+#include "cc_cgstate.h"
 #include "cc_convert.h"
 #include "cc_decl.h"  // CofunctionInstanceCount
 #include "cc_expr.h"
@@ -95,11 +98,22 @@ void ReturnValueEmission::LoadConverted(object& value, int32_t type, bool pointe
 }
 
 // The caller's result area: a structure in the frame just past the last
-// stack parameter.
+// stack parameter. A structure that a call left on the stack is copied from
+// there, and its bytes are released before the epilog.
 void ReturnValueEmission::CopyStructureToFrame(object& value, int16_t offset) {
     object area = MakeObject::FromTypeAndLocation(kTypeFirstTag, 0, kLocFrame, true);
     area.value = offset;
-    transfers_.EmitStructCopy(value, area, mover_.Queries().OperandValueSize(value));
+    const int size = mover_.Queries().OperandValueSize(value);
+    if (!ExpressionCompiler::IsStackedStruct(value)) {
+        transfers_.EmitStructCopy(value, area, size);
+        return;
+    }
+    const int32_t depth =
+        std::abs(codegen_.RunningStackOffset) + function_.frameBase + std::abs(codegen_.InterruptSaveBytes);
+    object stacked{};
+    stacked.Init(kLocFrame, kTypeFirstTag, 0, nullptr, -depth, nullptr, false, false);
+    transfers_.EmitStructCopy(stacked, area, size);
+    mover_.DiscardStackBytes(size);
 }
 
 bool ReturnValueEmission::PrototypeChecks() { return settings_.PrototypeChecks(); }

@@ -18,6 +18,7 @@ class FunctionSettings;
 class MessageReporter;
 class OperandMover;
 class TypeConverter;
+struct CodeGenState;
 struct ParseState;
 struct object;
 
@@ -117,9 +118,10 @@ private:
 class ReturnValueEmission final : public ReturnValueCode {
 public:
     ReturnValueEmission(ExpressionCompiler& expressions, OperandMover& mover, TypeConverter& converter,
-                        ControlTransfers& transfers, FunctionSettings& settings)
-        : expressions_(expressions), mover_(mover), converter_(converter), transfers_(transfers),
-          settings_(settings) {}
+                        ControlTransfers& transfers, const CodeGenState& codegen, const FunctionContext& function,
+                        FunctionSettings& settings)
+        : expressions_(expressions), mover_(mover), converter_(converter), transfers_(transfers), codegen_(codegen),
+          function_(function), settings_(settings) {}
 
     void CompileValue(object& value) override;
     void LoadConverted(object& value, int32_t type, bool pointer) override;
@@ -132,5 +134,7 @@ private:
     OperandMover& mover_;
     TypeConverter& converter_;
     ControlTransfers& transfers_;
+    const CodeGenState& codegen_;
+    const FunctionContext& function_;
     FunctionSettings& settings_;
 };

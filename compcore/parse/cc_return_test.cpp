@@ -129,4 +129,21 @@ TEST(Returns, StructureIsCopiedIntoTheFrameAfterTheParameters) {
     EXPECT_EQ(code.substr(code.size() - 23), "D5 01 04 00 ED B0 E1 C9") << code;
 }
 
+// A structure a call returned lies on the stack: it is copied from there into
+// the result area, and its bytes are released before the epilog returns.
+TEST(Returns, StructureLeftOnTheStackByACallIsCopiedAndReleased) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(
+        "struct S { int a, b; } s;\n#nodebug\nroot struct S g(void) { return s; }\n"
+        "root struct S f(int a) { return g(); }\n",
+        Tarvex());
+    ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const std::string code = r.Code("programcode");
+    // add sp,-4; call g; ld hl,8; add hl,sp; ex de,hl; ld hl,0; add hl,sp;
+    // push de; ld bc,4; ldir; pop hl; add sp,4; ret
+    const std::size_t call = code.find("27 FC CD");
+    ASSERT_NE(call, std::string::npos) << code;
+    EXPECT_EQ(code.substr(call + 15), "21 08 00 39 EB 21 00 00 39 D5 01 04 00 ED B0 E1 27 04 C9") << code;
+}
+
 }  // namespace
