@@ -224,6 +224,28 @@ TEST(Cofunction, XmemSingleUserSegmentsEndWithAFarReturn) {
     EXPECT_TRUE(Contains(code, "2B 36 FF ED 45")) << code;  // "_loopinit"
 }
 
+// The address just past the bytes in the region (they must be there).
+uint32_t After(const CompiledRegion& region, const std::string& code, const std::string& bytes) {
+    const std::size_t at = code.find(bytes);
+    EXPECT_NE(at, std::string::npos) << bytes;
+    return region.start + static_cast<uint32_t>((at + bytes.size() + 1) / 3);
+}
+
+// Both chains reach an xmem single-user cofunction's segments with a far call.
+TEST(Cofunction, ChainsCallTheXmemSegmentsFar) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(
+        "#makechain _loophead\n#makechain _loopinit\n#nodebug\nxmem scofunc void f(void) { }\n", Options(kCpuTarvex));
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const CompiledRegion& xmem = *r.Region("programxmem");
+    const std::string code = r.Code("programxmem");
+    const uint32_t loophead = After(xmem, code, "27 04 DD E1 ED 45");
+    const uint32_t loopinit = After(xmem, code, "27 08 ED 45");
+    const std::string chains = r.Code("programcode");
+    EXPECT_TRUE(Contains(chains, "CF " + Word(loophead) + " 10")) << chains;
+    EXPECT_TRUE(Contains(chains, "CF " + Word(loopinit) + " 10")) << chains;
+}
+
 TEST(Cofunction, PlainCofunctionHasNoSegmentsAndNoEntry) {
     CompileHarness harness;
     const CompileResult r = harness.Compile("#nodebug\nroot cofunc void f[1](void) { }\n", Options(kCpuTarvex));
