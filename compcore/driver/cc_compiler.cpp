@@ -158,6 +158,8 @@ void Compiler::AllocateCompilerTables() {
     if (bios) frontEnd.diagnostics.ClearCompiledFileNames();
     mapFile.MapFileOpen(OutputSource());
     frontEnd.libraryIndexes.ResetLibraryUseFlags();
+    chains.CreateFunctionChains();
+    precompileMode_ = false;
 
     frontEnd.scan.Reset();
     frontEnd.sources.Reset();
@@ -193,6 +195,12 @@ void Compiler::ResetCompilerTables() {
     frontEnd.reporter.Reset();
     frontEnd.conditions.Reset();
 }
+
+// A "#precompile" name is referenced only so that the module defining it is
+// compiled. No code holds that reference, so its fixup must patch nothing:
+// a patch site at the current address would overwrite whatever code is
+// emitted there next.
+void Compiler::RequestRoutine(const char* name) { compilers.mover.RuntimeRoutineAddress(name, kFixNoPatch, 0); }
 
 // ---- a compile ----
 

@@ -29,6 +29,9 @@
 #include "cc_asmemit.h"
 #include "cc_asmstandin.h"
 #include "cc_cgasm.h"
+#include "cc_chainemit.h"
+#include "cc_chains.h"
+#include "cc_cgwrite.h"
 #include "cc_cgdirect.h"
 #include "cc_cgemit.h"
 #include "cc_config.h"
@@ -40,11 +43,13 @@
 #include "cc_jump.h"
 #include "cc_memclass.h"
 #include "cc_mapfile.h"
+#include "cc_mapsources.h"
 #include "cc_memmap.h"
 #include "cc_mmuview.h"
 #include "cc_outfile.h"
 #include "cc_parsedirect.h"
 #include "cc_parsehooks.h"
+#include "cc_progsym.h"
 #include "cc_parser.h"
 #include "cc_parseutil.h"
 #include "cc_reloc.h"
@@ -189,7 +194,9 @@ class Compiler final : private DirectiveDriver,
                        private ChainSegmentSink,
                        private CofunctionWaits,
                        private CostateWaitServices,
-                       private ParseDirectiveServices {
+                       private ParseDirectiveServices,
+                       private TypeCheckSettings,
+                       private FuncblkInitTable {
 public:
     explicit Compiler(const CompilerLinks& links);
     ~Compiler() override;
@@ -302,15 +309,25 @@ private:
     void SetBiosReloadNeeded(bool needed) override { BiosReloadNeeded = needed; }
     std::vector<std::string>& BiosLibraryList() override { return biosLibraries; }
 
-    // ---- ParseDirectiveServices: no BIOS symbol table, function chains or
-    // precompiled routines yet ----
+    // ---- ParseDirectiveServices ----
     bool BiosLoaded() override { return links_.environment.IsBiosLoaded; }
-    void KillBiosSymbol(const char*) override {}
-    void DeclareFunctionChain(const std::string&) override {}
-    void AddChainFunction(const std::string&, const std::string&) override {}
-    void SetPrecompileFlag() override {}
-    void RequestRoutine(const char*) override {}
-    void ClearLastReference() override {}
+    void KillBiosSymbol(const char* name) override { programSymbols.KillBiosSymbol(name); }
+    void DeclareFunctionChain(const std::string& chain) override { chains.DeclareFunctionChain(chain); }
+    void AddChainFunction(const std::string& chain, const std::string& function) override {
+        chains.AddChainFunction(chain, function);
+    }
+    void SetPrecompileFlag() override { precompileMode_ = true; }
+    void RequestRoutine(const char* name) override;
+    void ClearLastReference() override { fixups.ForgetOpcodeHook(); }
+
+    // ---- TypeCheckSettings: the settings file's values as they stand now ----
+    uint16_t tcprot() const override { return static_cast<uint16_t>(links_.config.tcprot); }
+    uint16_t tcdmtn() const override { return static_cast<uint16_t>(links_.config.tcdmtn); }
+
+    // ---- FuncblkInitTable ----
+    // The "_GLOBAL_INIT" chain ends with the costatements' function-block
+    // table; the costatement compiler writes it here once it is connected.
+    void EmitFuncblkInitTable() override {}
 
 public:
     uint32_t RootVariableStart = 0;
@@ -345,8 +362,11 @@ private:
     int TargetCpuWord() override { return emission.TargetCpuWord; }
     std::string MainSourcePath() override { return mainFile; }
 
-    // ---- BiosSymbolLookup: the table is filled by nothing ----
-    int32_t LookupBiosSymbol(const char*, int32_t defaultValue) override { return defaultValue; }
+    // ---- BiosSymbolLookup: under "#KILLALL" every lookup gives the default ----
+    int32_t LookupBiosSymbol(const char* name, int32_t defaultValue) override {
+        if (frontEnd.dispatch.KillAllBiosSymbols) return defaultValue;
+        return programSymbols.LookupBiosSymbol(name, defaultValue);
+    }
 
     // ---- AsmTokenizer ----
     void StartTokens(const char* text) override { assembler.StartTokens(text); }
@@ -416,7 +436,7 @@ private:
     void CloseLocalFixupScope() override { fixups.CloseFixupScope(1); }
     void ForgetConditionFlags() override { stubs.ForgetConditionFlags(); }
     void PatchJump(const JumpFixup& jump, uint32_t target) override { fixups.PatchJump(jump, target); }
-    void EmitFunctionChains() override {}
+    void EmitFunctionChains() override { chains.EmitFunctionChains(); }
 
     // ---- ParseSources ----
     bool EndOfSource() override { return frontEnd.scan.EndOfInput != 0; }
@@ -521,15 +541,15 @@ private:
         const EnvironmentState& e = links_.environment;
         return e.CompilingBios && !e.CompileBiosFirst && !e.IsBiosLoaded;
     }
-    bool PrecompileMode() override { return false; }
+    bool PrecompileMode() override { return precompileMode_; }
     bool ReadingProgramOrModuleBody() override {
         const int16_t state = frontEnd.sources.LineSourceState;
         return state == kReadingProgram || state == kReadingLibraryBodies;
     }
     void SelectDebugMode(bool on) override { classes.SelectDebugMode(parseState.DeclaredAttributes, on); }
 
-    // ---- LocalSymbolMap, FunctionRecords, ChainSegmentSink: the map file;
-    // no program symbol map or chains yet ----
+    // ---- LocalSymbolMap, FunctionRecords, ChainSegmentSink: the map file
+    // and the function chains; no program symbol map yet ----
     void RecordAutoSymbol(const symbol& local, const char* function, int16_t offset, bool useIx) override {
         mapFile.MapFileAddAutoSymbol(local, function, offset, useIx);
     }
@@ -543,7 +563,7 @@ private:
     }
     void AddFunctionStart(uint32_t) override {}
     void AddFunctionRange(uint16_t, uint16_t, uint32_t, uint32_t, uint32_t, uint32_t, const char*) override {}
-    void AddChainSegment(const std::string&, uint32_t) override {}
+    void AddChainSegment(const std::string& chain, uint32_t start) override { chains.AddChainSegment(chain, start); }
 
     // The emission caches reach the statement retry built after them.
     class RetryForwarder final : public StatementRetrySeam {
@@ -617,6 +637,7 @@ private:
         bool CompileDeclarations() override { return compiler_.compilers.declarations.CompileDeclarations(true); }
         void HandleXimportDirective() override { compiler_.xdata.HandleXimportDirective(); }
         void HandlePrecompileDirective() override { compiler_.parseTimeDirectives.HandlePrecompileDirective(); }
+        void ClearPrecompileFlag() override { compiler_.precompileMode_ = false; }
 
     private:
         Compiler& compiler_;
@@ -664,6 +685,9 @@ private:
     CompileHooks& hooks_;
     std::unique_ptr<std::istream> program_;
     bool tablesAllocated_ = false;
+    // Set by "#precompile" until the top level ends: definitions mark their
+    // symbols precompiled.
+    bool precompileMode_ = false;
     bool listingFailed_ = false;
     uint32_t symbolCount_ = SymbolTables::kDefaultSymbols;
 
@@ -727,13 +751,14 @@ public:
     ParseUtilities util{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
                          frontEnd.diagnostics, parseState, *this, *this}};
     MemoryClasses classes{{parseState, util, frontEnd.reporter, *this, *this, links_.environment}};
-    // The settings' demotion check, as the first compile found it.
-    FixedDemotionSetting demotion{static_cast<uint16_t>(links_.config.tcdmtn)};
+    // The BIOS symbol table (with the program symbol map around it).
+    ParserProgramSymbolSources programSymbolSources{parseState, symbols};
+    ProgramSymbolMap programSymbols{emission.window, programSymbolSources, symbolServices};
     AssemblerCodeOutput assemblerOutput{assembler, host};
     ObservedCode codeOutput{*this, assemblerOutput};
     ParserCompilers compilers{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
                                frontEnd.diagnostics, symbols, tags, routines, emission, fixups, directories, stubs,
-                               codeOutput, *this, *this, demotion, links_.settings, parseState, util, function, *this,
+                               codeOutput, *this, *this, *this, links_.settings, parseState, util, function, *this,
                                *this, *this, *this, *this, *this,
                                ReadingParts{frontEnd.scan, frontEnd.reader, frontEnd.sources, frontEnd.conditions,
                                             frontEnd.blocks, frontEnd.expander, *this},
@@ -762,4 +787,9 @@ public:
                                      compilers.expressions, compilers.mover, compilers.transfers, compilers.converter,
                                      compilers.transferServices, *this, compilers.calls, compilers.cofunctionCalls,
                                      *this}};
+
+    // ---- function chains, assembled into root code when the top level ends ----
+    CodeWriter chainWriter{compilers.codegenLinks};
+    CacheChainServices chainServices{emission, fixups, compilers.transfers, *this, *this, *this};
+    FunctionChains chains{chainWriter, chainServices, symbols, frontEnd.reporter};
 };

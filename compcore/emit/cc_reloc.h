@@ -151,6 +151,8 @@ public:
 
     // ---- OpcodeByteHook ----
     void NoteOpcodeByte(ADDR24 address, uint8_t byte) override;
+    // The last reference waits for no opcode byte any more.
+    void ForgetOpcodeHook() { hookItem_ = nullptr; }
 
     const MVFixupRec* FindLocal(const std::string& name) const;
     const MVFixupRec* FindGlobal(const std::string& name) const;

@@ -9,7 +9,7 @@ DirectiveValueCompiler::DirectiveValueCompiler(CompilerFrontEnd& frontEnd)
       util_({frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter, frontEnd.diagnostics,
              parseState_, *this, *this}),
       compilers_({frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter, frontEnd.diagnostics,
-                  symbols_, tags_, routines_, emission_, fixups_, directories_, stubs_, *this, *this, *this, demotion_,
+                  symbols_, tags_, routines_, emission_, fixups_, directories_, stubs_, *this, *this, *this, checks_,
                   frontEnd.settings, parseState_, util_, function_, *this, *this, *this, *this, *this, *this,
                   ReadingParts{frontEnd.scan, frontEnd.reader, frontEnd.sources, frontEnd.conditions, frontEnd.blocks,
                                frontEnd.expander, frontEnd.Services()},

@@ -131,7 +131,8 @@ private:
     StubsAndLiterals stubs_{emission_, fixups_, *this};
     ParseState parseState_;
     ParseUtilities util_;
-    FixedDemotionSetting demotion_{1};
+    // Directive values call no functions; conversions warn as by default.
+    FixedTypeChecks checks_{0, 1};
     NoCofunctionCallSteps noCofunctionSteps_;
     ParserCompilers compilers_;
 };

@@ -12,7 +12,7 @@ ParserCompilers::ParserCompilers(const ParserCompilerLinks& links)
                    links.diagnostics, links.bios,   links.tags,       links.routines},
       mover(codegenLinks),
       types(codegenLinks),
-      converter(mover, links.demotion),
+      converter(mover, links.checks),
       operatorCode(mover, converter),
       operators{mover, converter, operatorCode},
       transferServices(links.emission, links.directories, links.stubs.conditions),

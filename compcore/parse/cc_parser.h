@@ -29,6 +29,26 @@ class EmissionContext;
 class FixupTables;
 class StubsAndLiterals;
 
+// The settings file's type checks, read as each call is compiled: "tcprot"
+// checks calls against their prototypes, "tcdmtn" (the demotion checks of
+// conversions) also reports calls with too few arguments.
+class TypeCheckSettings : public DemotionSetting {
+public:
+    virtual uint16_t tcprot() const = 0;
+};
+
+// Both checks at fixed values, for a compiler without a settings file.
+class FixedTypeChecks final : public TypeCheckSettings {
+public:
+    FixedTypeChecks(uint16_t prototypes, uint16_t demotion) : prototypes_(prototypes), demotion_(demotion) {}
+    uint16_t tcprot() const override { return prototypes_; }
+    uint16_t tcdmtn() const override { return demotion_; }
+
+private:
+    uint16_t prototypes_;
+    uint16_t demotion_;
+};
+
 struct ParserCompilerLinks {
     ScanState& scan;
     IdentifierScanner& cursor;  // reads at scan.ScanCursor
@@ -45,7 +65,7 @@ struct ParserCompilerLinks {
     CodeOutput& output;  // generated lines and bytes, to the assembler
     CompileSwitches& switches;
     BiosSymbolLookup& bios;
-    const DemotionSetting& demotion;
+    const TypeCheckSettings& checks;
     const FrontEndSettings& settings;  // "String Literal Optimization"
     ParseState& parse;
     ParseUtilities& util;
@@ -94,9 +114,9 @@ private:
     void ClearTopIsComparison() override { expressionState.TopIsComparison = 0; }
     void CheckNotVoid(const object& operand) override { ParsingServices::CheckNotVoid(operand, links_.reporter); }
 
-    // ---- CallEnvironment (the settings are off until the options reach here) ----
-    bool PrototypeChecks() override { return false; }
-    bool MissingArgumentWarnings() override { return false; }
+    // ---- CallEnvironment ----
+    bool PrototypeChecks() override { return links_.checks.tcprot() != 0; }
+    bool MissingArgumentWarnings() override { return links_.checks.tcdmtn() != 0; }
     bool CompilingWatchExpression() override { return links_.parse.WatchModeWord != 0; }
     void MapFileAddCall(const char*) override {}
     bool LoadCostateDataAddress() override { return false; }

@@ -1,0 +1,169 @@
+// The compile driver's wiring as a compiled text sees it: function chains
+// built from "#makechain", "#funcchain" and segments, the settings file's
+// type checks reaching calls and conversions, "#precompile" asking for its
+// routines, and "#KILL" reaching the BIOS symbol table.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "cc_config.h"
+#include "compile_harness.h"
+
+namespace {
+
+CompileOptions Tarvex() {
+    CompileOptions options;
+    options.cpu = kCpuTarvex;
+    return options;
+}
+
+// "@NN": the little-endian address NN (hex) bytes past `start`.
+std::string At(const std::string& layout, uint32_t start) {
+    std::string out;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        if (layout[i] != '@') {
+            out += layout[i];
+            continue;
+        }
+        const uint32_t address = start + static_cast<uint32_t>(std::stoul(layout.substr(i + 1, 2), nullptr, 16));
+        char bytes[8];
+        std::snprintf(bytes, sizeof bytes, "%02X %02X", address & 0xFF, (address >> 8) & 0xFF);
+        out += bytes;
+        i += 2;
+    }
+    return out;
+}
+
+// ---- function chains ----
+
+constexpr const char* kChainProgram =
+    "#use Routines.lib\n#makechain empty\n#funcchain mine blink\n#nodebug\nint x;\nvoid mine();\n"
+    "root void f(void) { segchain mine { x = 1; } mine(); }\n";
+
+// After the program: the chains in name order, each saving the bank
+// register, calling its segments and then its functions, and restoring it.
+TEST(CompilerWiring, ChainsAreAssembledAtTheEndOfTheProgram) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(kChainProgram, Tarvex());
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const uint32_t start = r.Region("programcode")->start;
+    const std::string segment = "21 01 00 22 FD DF C9";
+    const std::string f = "CD @16 00 C9";  // the call of the chain, patched when the chain was placed
+    const std::string blink = "3E 5A C9";   // its module compiled: #funcchain asked for it
+    const std::string empty = "ED 77 F5 F1 ED 67 C9";
+    const std::string mine = "ED 77 F5 CD @00 CD @0C F1 ED 67 C9";
+    EXPECT_EQ(r.Code("programcode"), At(segment + " " + f + " " + blink + " " + empty + " " + mine, start));
+    EXPECT_EQ(harness.Global("empty"), start + 0x0F);
+    EXPECT_EQ(harness.Global("mine"), start + 0x16);
+}
+
+// Each compile starts with no chains: the next one places them anew.
+TEST(CompilerWiring, ChainsBelongToOneCompile) {
+    CompileHarness harness;
+    harness.Compile(kChainProgram, Tarvex());
+    CompileResult r = harness.Compile(kChainProgram, Tarvex());
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    r = harness.Compile("#nodebug\nroot void f(void) { }\n", Tarvex());
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    EXPECT_EQ(r.Code("programcode"), "C9");
+    EXPECT_FALSE(harness.Global("empty").has_value());
+}
+
+// ---- the settings file's type checks ----
+
+struct CheckCase {
+    int16_t tcprot;
+    int16_t tcdmtn;
+    int trivial716;
+    int serious716;
+    int lossWarnings;  // 807
+};
+
+// Calls with too few arguments and a narrowing assignment, under each
+// setting. One harness keeps its compiler: each compile reads the settings
+// as they stand then.
+TEST(CompilerWiring, TypeCheckSettingsReachCallsAndConversions) {
+    const CheckCase cases[] = {
+        {1, 0, 1, 0, 0},
+        {1, 1, 1, 1, 1},
+        {0, 0, 0, 0, 0},
+        {0, 1, 0, 1, 1},
+    };
+    CompileHarness harness;
+    for (const CheckCase& test : cases) {
+        CompileOptions options = Tarvex();
+        options.config = [&test](CompilerSettings& config) {
+            config.tcprot = test.tcprot;
+            config.tcdmtn = test.tcdmtn;
+        };
+        const CompileResult r = harness.Compile(
+            "#nodebug\nchar c;\nlong l;\nvoid h(int a, int b);\nroot void f(void) { h(1); c = l; }\n"
+            "root void h(int a, int b) { }\n",
+            options);
+        int trivial = 0;
+        int serious = 0;
+        for (const CompiledDiagnostic& d : r.diagnostics) {
+            if (d.number != 716) continue;
+            if (d.kind == kDiagnosticTrivialWarning) ++trivial;
+            if (d.kind == kDiagnosticSeriousWarning) ++serious;
+        }
+        const std::string setting = std::to_string(test.tcprot) + "/" + std::to_string(test.tcdmtn);
+        EXPECT_EQ(trivial, test.trivial716) << setting << "\n" << r.Messages();
+        EXPECT_EQ(serious, test.serious716) << setting << "\n" << r.Messages();
+        EXPECT_EQ(r.Count(807), test.lossWarnings) << setting << "\n" << r.Messages();
+    }
+}
+
+// ---- "#precompile" and "#KILL" in a BIOS compile ----
+
+// A Tarvex BIOS with the fixture BIOS's regions.
+CompileResult CompileBios(CompileHarness& harness, const std::string& text) {
+    CompileOptions options = Tarvex();
+    options.bios = true;
+    return harness.Compile(
+        "#rcodorg rootcode 0x0 0x0000 0x6000 apply\n#xcodorg xmemcode 0x10 0xE000 0x1000 apply\n"
+        "#rvarorg rootdata 0x0 0xDFFF 0x1000 apply\n" + text,
+        options);
+}
+
+// The routine's module is compiled when the directive links the libraries
+// again; the request holds no patch site, so the routine's own first bytes
+// (where the code address stood at the request) stay as they are. Until
+// the top level ends, functions not placed in root go to xmem.
+TEST(CompilerWiring, PrecompileRequestsItsRoutinesAndPlacesLaterFunctionsInXmem) {
+    CompileHarness harness;
+    const CompileResult r = CompileBios(harness,
+                                        "#use Routines.lib\n#nodebug\nvoid blink();\nvoid before(void) { }\n"
+                                        "#precompile blink\nroot void f(void) { }\nvoid after(void) { }\n");
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    // before, blink (requested at its own address), f
+    EXPECT_EQ(r.Code("rootcode"), "C9 3E 5A C9 C9");
+    EXPECT_EQ(harness.Global("blink"), 1u);
+    EXPECT_EQ(harness.Global("after"), 0x10E000u);
+    EXPECT_EQ(r.Code("xmemcode"), "ED 45");
+}
+
+// The request is made where f's code then begins; g is defined after f:
+// f's "ld hl, 1" keeps its operand.
+TEST(CompilerWiring, PrecompileRequestPatchesNoCode) {
+    CompileHarness harness;
+    const CompileResult r = CompileBios(
+        harness, "#nodebug\nint x;\nvoid g(void);\n#precompile g\nroot void f(void) { x = 1; }\n#asm\ng::\n nop\n#endasm\n");
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    EXPECT_EQ(r.Code("rootcode"), "21 01 00 22 FD DF C9 00");
+}
+
+// The BIOS symbol table holds nothing, so killing names changes no lookup.
+TEST(CompilerWiring, KilledBiosSymbolsLeaveTheCompileAsItWas) {
+    const std::string body = "#nodebug\nroot void f(void) { }\n";
+    CompileHarness plainHarness;
+    const CompileResult plain = CompileBios(plainHarness, body);
+    CompileHarness harness;
+    const CompileResult killed =
+        CompileBios(harness, "#KILL IOP_BOARD_TYPE, f " + std::string(40, 'k') + "\n" + body);
+    EXPECT_EQ(killed.Messages(), plain.Messages());
+    EXPECT_EQ(killed.Code("rootcode"), plain.Code("rootcode"));
+}
+
+}  // namespace
