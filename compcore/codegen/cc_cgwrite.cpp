@@ -36,6 +36,13 @@ const CodeWriter::Row CodeWriter::kZ180Rows[] = {
     {"puship", &CodeWriter::SaveInterruptState},
     {"ipset*", &CodeWriter::DisableInterrupts},
     {"popip", &CodeWriter::RestoreInterruptState},
+    // Up to 8 bytes: single steps, which change no register and no flag (a
+    // cofunction's A, F and alternate set pass through). Beyond that HL and
+    // the flags H, N, C change.
+    {"addsp,*", &CodeWriter::AdjustStackPointer},
+    // The Z180 has no far return or far call: a plain ret and call.
+    {"lret", &CodeWriter::NearReturn},
+    {"lcall*", &CodeWriter::NearCall},
 };
 
 std::string WithoutBlanks(const char* line) {
@@ -156,4 +163,28 @@ void CodeWriter::RestoreInterruptState(std::string_view) {
     RawFormat("jp po, %s", done.c_str());
     Raw("ei");
     DefineLabelHere(done);
+}
+
+void CodeWriter::AdjustStackPointer(std::string_view amount) {
+    const std::string text(amount);
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 0);
+    if (end == text.c_str() || *end != '\0') {
+        RawFormat("add sp, %s", text.c_str());
+        return;
+    }
+    constexpr long kMostSingleSteps = 8;
+    if (value >= -kMostSingleSteps && value <= kMostSingleSteps) {
+        for (long i = 0; i < std::labs(value); ++i) Raw(value > 0 ? "inc sp" : "dec sp");
+        return;
+    }
+    RawFormat("ld hl, %ld", value);
+    Raw("add hl, sp");
+    Raw("ld sp, hl");
+}
+
+void CodeWriter::NearReturn(std::string_view) { Raw("ret"); }
+
+void CodeWriter::NearCall(std::string_view target) {
+    RawFormat("call %.*s", static_cast<int>(target.size()), target.data());
 }

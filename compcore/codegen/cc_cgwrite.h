@@ -43,6 +43,9 @@ private:
     void SaveInterruptState(std::string_view);
     void DisableInterrupts(std::string_view);
     void RestoreInterruptState(std::string_view);
+    void AdjustStackPointer(std::string_view amount);
+    void NearReturn(std::string_view);
+    void NearCall(std::string_view target);
 
     struct Row {
         const char* tarvex;  // the line without blanks; a trailing '*' takes the rest as operand

@@ -186,4 +186,49 @@ TEST_F(Z180TableTest, InterruptsStayOffBetweenSaveAndRestore) {
     EXPECT_EQ(machine.Get(regSP), kStackTop - 2);
 }
 
+// The stack adjustment moves SP by exactly n; up to 8 bytes it leaves every
+// other register and the flags alone (A, F and the alternate set carry a
+// cofunction's state through it).
+TEST_F(Z180TableTest, StackAdjustmentMovesSpAlone) {
+    struct Case {
+        int amount;
+        std::size_t lines;
+        bool keepsHlAndFlags;
+    } cases[] = {{7, 7, true}, {8, 8, true}, {-3, 3, true}, {0, 0, true}, {9, 3, false}, {-40, 3, false}};
+    for (const Case& c : cases) {
+        rig.output.log.clear();
+        rig.output.source.clear();
+        writer.Line("add sp, %d", c.amount);
+        ASSERT_EQ(rig.output.log.size(), c.lines) << c.amount;
+        if (c.lines == 0) continue;
+        const uint16_t end = LoadWritten();
+        machine.Set(regSP, kStackTop);
+        machine.Set(regAF, 0x5AD7);
+        machine.Set(regHL, 0x1234);
+        machine.Set(regBC, 0x4321);
+        machine.Set(regDE, 0x8765);
+        ASSERT_TRUE(machine.Run(kOrigin, end)) << c.amount;
+        EXPECT_EQ(machine.Get(regSP), static_cast<uint16_t>(kStackTop + c.amount)) << c.amount;
+        EXPECT_EQ(machine.Get(regBC), 0x4321);
+        EXPECT_EQ(machine.Get(regDE), 0x8765);
+        if (!c.keepsHlAndFlags) continue;
+        EXPECT_EQ(machine.Get(regAF), 0x5AD7) << c.amount;
+        EXPECT_EQ(machine.Get(regHL), 0x1234) << c.amount;
+    }
+}
+
+TEST_F(Z180TableTest, FarReturnAndCallBecomeNear) {
+    writer.Line("lret");
+    writer.Line("lcall __scofabandon");
+    writer.Line("add sp, 2");
+    EXPECT_EQ(rig.output.log, (Log{"ret", "call __scofabandon", "inc sp", "inc sp"}));
+
+    rig.output.log.clear();
+    rig.switches.tarvex = true;
+    writer.Line("lret");
+    writer.Line("lcall __scofabandon");
+    writer.Line("add sp, 2");
+    EXPECT_EQ(rig.output.log, (Log{"lret", "lcall __scofabandon", "add sp, 2"}));
+}
+
 }  // namespace

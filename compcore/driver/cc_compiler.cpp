@@ -472,15 +472,3 @@ void Compiler::BindImplicitRegions() {
     if (reservePageMap && (parseState.DefaultAttributes.first & kCodePointerCheck) && IncludeBiosActive())
         PageMapAddress = reservePageMap();
 }
-
-// A waitfordone block that is not done gives up the processor as yield
-// does: the resume record points behind the jump to the leave label (and
-// behind the "xor a" before it in a cofunction body).
-void Compiler::EmitYieldGiveUp() {
-    constexpr uint8_t kOpcodeXorA = 0xAF;
-    constexpr uint16_t kJumpBytes = 3;
-    const bool cofunctionBody = parseState.costate.InCofunctionBodyOutsideCostatement();
-    functions.costate.StoreResumeBehind("waitfordone", false, cofunctionBody ? kJumpBytes + 1 : kJumpBytes);
-    if (cofunctionBody) functions.costateCode.EmitCodeByte(kOpcodeXorA);
-    functions.costateCode.EmitJumpToLabel(functions.costate.LeaveLabel());
-}

@@ -498,7 +498,7 @@ private:
     bool HasCostateContext() override { return parseState.costate.CurrentContext != nullptr; }
     bool InEverytime() override { return function.inEverytime; }
     void LoadCostateDataAddress() override { functions.costate.LoadCostateDataAddress(); }
-    void EmitYieldGiveUp() override;
+    void EmitYieldGiveUp() override { functions.costate.GiveUpProcessor("waitfordone"); }
 
     // ---- DeclarationServices ----
     bool CompileXdataDeclaration() override { return xdata.CompileXdataDeclaration(); }
@@ -778,11 +778,10 @@ public:
     TopLevelCompiler topLevel{{parseState, util, classes, frontEnd.reporter, frontEnd.scan, *this, frontEnd.macros,
                                *this, *this, later, links_.environment, links_.board, frontEnd.dispatch.BiosEndJump}};
     WatchDefinitions watchSeams;
-    CofunctionDefinitions cofunctionSeams;
     FunctionCompilers functions{{compilers, frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter,
                                  frontEnd.diagnostics, symbols, tags, parseState, function, emission, fixups,
                                  directories, stubs, retryEmission, *this, *this, topLevel, *this, *this, *this,
-                                 *this, *this, *this, watchSeams, cofunctionSeams}};
+                                 *this, *this, *this, watchSeams}};
     WaitfordoneCompiler waitfordone{{frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter, symbols,
                                      compilers.expressions, compilers.mover, compilers.transfers, compilers.converter,
                                      compilers.transferServices, *this, compilers.calls, compilers.cofunctionCalls,

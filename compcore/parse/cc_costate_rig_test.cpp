@@ -201,3 +201,22 @@ TEST_F(CostateRig, InitTableListsTheLastEntryFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block named by an extern: each address operand of a direct store is a
+// reference of its own, its offset the addend, patched when the name is placed.
+TEST_F(CostateRig, StoresIntoAnExternBlockArePatchedEach) {
+    DeclareFuncBlk();
+    symbol* external = r.Global("ext", r.w.symbols.LookupSymbol("blk", false, r.w.symbols.global)->type, 0, 0);
+    ASSERT_EQ(external->kind, kKindExtern);
+    CostateContext context{7, 0, external};
+    State().CurrentContext = &context;
+    const uint32_t start = Here();
+    EXPECT_EQ(Code([&] { costate.StoreResumeAddress("yield", 0x4321, 0, true); }),
+              "21 21 43 22 00 00 21 00 62 22 00 00 3E 01 32 00 00");
+    r.w.fixups.DefineSymbol("ext", 0xC300, kFixGlobal);
+    EXPECT_EQ(RealEmitWorld::Hex(r.w.CodeSince(start)), "21 21 43 22 01 C3 21 00 62 22 03 C3 3E 01 32 05 C3");
+}
+
+}  // namespace

@@ -333,3 +333,31 @@ TEST(Costatements, CompiledAgainWholeInTheFollowOnRegion) {
 }
 
 }  // namespace
+
+namespace {
+
+// An extern FuncBlk gets its block from the costatement that names it; the
+// uses compiled before are patched to it.
+TEST(Costatements, ExternBlockIsPlacedByItsCostatement) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(
+        "#nodebug\nextern FuncBlk cs;\nroot void g(void) { cs.state = 1; }\nroot void f(void) { costate cs { } }\n",
+        Tarvex());
+    ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const uint32_t block = harness.RootVariableAddress();
+    ASSERT_TRUE(harness.Global("cs"));
+    EXPECT_EQ(*harness.Global("cs"), block);
+    // g: ld a, 1; ld (cs), a
+    EXPECT_EQ(r.Code("programcode").substr(0, 17), "3E 01 32 " + Word(block) + " C9") << r.Code("programcode");
+}
+
+TEST(Costatements, LocalBlocks) {
+    CompileHarness harness;
+    CompileResult r = harness.Compile(
+        "#nodebug\nroot void f(void) { static FuncBlk mine; costate mine { } }\n", Tarvex());
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    r = harness.Compile("#nodebug\nroot void f(void) { FuncBlk mine; costate mine { } }\n", Tarvex());
+    EXPECT_EQ(r.Count(kMsgAutoFuncBlk), 1) << r.Messages();
+}
+
+}  // namespace

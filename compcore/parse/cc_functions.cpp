@@ -24,7 +24,12 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
       code({links.emission, links.fixups, links.directories, links.stubs, links.compilers.codegenLinks,
             links.compilers.mover, links.symbols, links.parse, links.function, links.chains, links.marks,
             links.diagnostics}),
-      exit(links.function, links.parse, links.util, code, links.cofunctions),
+      costateLink(costate),
+      cofunctionCode({links.emission, links.fixups, links.compilers.mover, links.compilers.converter,
+                      links.compilers.expressions, links.chains, links.environment}),
+      cofunctions({links.scan, links.util, links.reporter, links.symbols, links.parse, links.function, statements,
+                   costateLink, cofunctionCode, cofunctionCode}),
+      exit(links.function, links.parse, links.util, code, cofunctions),
       returnCode(links.compilers.expressions, links.compilers.mover, links.compilers.converter,
                  links.compilers.transfers, links.compilers.codegen, links.function, links.settings),
       returns({links.util, links.reporter, links.parse, links.function, returnCode, exit}),
@@ -34,18 +39,20 @@ FunctionCompilers::FunctionCompilers(const FunctionCompilerLinks& links)
       asmStatements(links.scan, links.util, links.reporter, links.parse, links.sources, links.topLevel, code),
       definitions({links.scan, links.cursor, links.util, links.reporter, links.symbols, links.tags, links.parse,
                    links.function, links.compilers.declarations, frames, statements, exit, code, links.records,
-                   links.environment, links.watch, links.cofunctions}) {
+                   links.environment, links.watch, cofunctions}) {
     statements.ConnectAsm(asmStatements);
     control.ConnectTo(statements);
     returns.ConnectTo(statements);
     labels.ConnectTo(statements);
     switches.ConnectTo(statements);
     costate.ConnectTo(statements);
+    cofunctions.ConnectTo(statements);
 }
 
 void FunctionCompilers::Reset(int prototypeEntries) {
     pool.Allocate(prototypeEntries);
     definitions.Reset();
+    cofunctions.Reset();
 }
 
 void FunctionCompilers::ReportUnclosedBlocks() { links_.sources.ReportUnclosedBlocks(); }

@@ -1,13 +1,14 @@
 // The function compilers wired together over the parser's compilers: the
 // prototype pool and parameter frames, the statement loop with its assembly
-// statements, the return exit and the function-definition compiler, with
-// the code services they share. The owner supplies the statement retry,
-// the map file and program symbol map, the settings and the seams of
-// watch expressions and cofunctions; one object lives for the compiler's
+// statements, costatements and cofunctions, the return exit and the
+// function-definition compiler, with the code services they share. The owner
+// supplies the statement retry, the map file and program symbol map, the
+// settings and the seam of watch expressions; one object lives for the compiler's
 // lifetime and Reset() starts each compilation.
 #pragma once
 #include <cstdint>
 
+#include "cc_cofunc.h"
 #include "cc_control.h"
 #include "cc_costate.h"
 #include "cc_funcdef.h"
@@ -48,7 +49,6 @@ struct FunctionCompilerLinks {
     DefinitionEnvironment& environment;
     ChainSegmentSink& chains;
     WatchDefinitions& watch;
-    CofunctionDefinitions& cofunctions;
 };
 
 class FunctionCompilers final : private ExpressionStatements, private StatementSources {
@@ -78,6 +78,9 @@ public:
     CostateCodeEmission costateCode;
     CostatementCompiler costate;  // also the init chain's FuncblkInitTable
     FunctionEmission code;
+    CostateCompilerLink costateLink;
+    CofunctionCodeEmission cofunctionCode;
+    CofunctionCompiler cofunctions;
     ReturnExit exit;
     ReturnValueEmission returnCode;
     ReturnStatement returns;

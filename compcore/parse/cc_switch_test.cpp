@@ -142,6 +142,21 @@ TEST(SwitchStatements, Messages) {
     }
 }
 
+// A switch refused as the twentieth level pushes nothing and pops nothing:
+// its break leaves the innermost loop, and every level is gone at the end.
+TEST(SwitchStatements, TwentiethLevelSwitchIsRefusedWithoutUnbalancingTheLoops) {
+    std::string body;
+    for (int i = 0; i < 19; ++i) body += "while (c) ";
+    body += "switch (x) { case 1: break; }";
+    CompileHarness harness;
+    const CompileResult r = CompileBody(harness, body);
+    EXPECT_EQ(r.Count(612), 1) << r.Messages();
+    EXPECT_EQ(r.Count(495), 0) << r.Messages();
+    EXPECT_EQ(harness.Parser().JumpTargetCount, 0);
+    EXPECT_EQ(harness.Parser().BreakJumpStack.top, 0);
+    EXPECT_EQ(harness.Parser().CaseFreePosition, 0);
+}
+
 // The table holds 4096 cases for all open switches together.
 TEST(SwitchStatements, CaseLabelBeyondTheTableIsRefused) {
     std::string body = "switch (c) {";

@@ -102,14 +102,6 @@ private:
     uint32_t start_ = 0;
 };
 
-// Nothing went wrong but, in a fixture without them, the run-time
-// routines' names.
-bool OnlyRoutinesMissing(const CompileResult& result) {
-    for (const CompiledDiagnostic& d : result.diagnostics)
-        if (d.text.find("Undefined name") == std::string::npos) return false;
-    return true;
-}
-
 std::string InCostate(const std::string& declarations, const std::string& body) {
     return "#nodebug\n" + declarations + "root int main(void) {\n costate {\n" + body + "\n }\n}\n";
 }
@@ -130,7 +122,7 @@ constexpr const char* kCofunctionF = "cofunc int f(int a) { }\n";
 TEST(WaitfordoneCompile, EmptyBlockIsHeaderTailAndTheResultByte) {
     CompileHarness harness;
     const CompileResult r = harness.Compile(InCostate("int n;\n", "n = waitfordone { };"), Target(kCpuTarvex));
-    EXPECT_TRUE(OnlyRoutinesMissing(r)) << r.Messages();
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const CodePattern code(r, "programcode");
     const auto header = code.Find("21 00 00 E5 21 00 00 E5 21 $D CD");
     ASSERT_TRUE(header) << r.Code("programcode");
@@ -143,6 +135,9 @@ TEST(WaitfordoneCompile, EmptyBlockIsHeaderTailAndTheResultByte) {
         *header);
     ASSERT_TRUE(tail) << r.Code("programcode");
     EXPECT_TRUE(code.Find("@R 21 $D CB EE", *tail)) << r.Code("programcode");
+    std::map<std::string, uint16_t> routine = *header;
+    routine["wfdheader"] = Address(harness, "__wfdheader");
+    EXPECT_TRUE(code.Find("21 00 00 E5 21 00 00 E5 21 $D CD $wfdheader", routine)) << r.Code("programcode");
 }
 
 TEST(WaitfordoneCompile, ItemWithArgumentIsGuardedFramedAndCleanedUp) {
@@ -287,7 +282,7 @@ TEST(WaitfordoneCompile, BlockNamedByALaterPointerIsPatchedOncePerLoad) {
         "#nodebug\nextern FuncBlk *blk;\nint n;\nroot int main(void) {\n costate blk {\n  n = waitfordone { };\n }\n}\n"
         "FuncBlk block;\nFuncBlk *blk;\n",
         Target(kCpuTarvex));
-    EXPECT_TRUE(OnlyRoutinesMissing(r)) << r.Messages();
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const CodePattern code(r, "programcode");
     std::map<std::string, uint16_t> names{{"p", Address(harness, "blk")}};
     ASSERT_NE(names["p"], 0);

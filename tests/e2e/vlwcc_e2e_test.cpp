@@ -24,9 +24,6 @@ const std::string kExamples = std::string(VLW_SOURCE_DIR) + "/examples/";
 struct ExampleCase {
     const char* name;  // file in examples/, without ".c"
     const char* cpu;
-    // A diagnostic that means the compiler does not have the feature yet:
-    // the case is skipped (not failed) while it appears.
-    const char* pendingFeature;
 };
 
 void PrintTo(const ExampleCase& c, std::ostream* out) { *out << c.name << " on " << c.cpu; }
@@ -93,8 +90,6 @@ TEST_P(ExampleCompile, CompilesCleanlyAndItsOutputsHoldTogether) {
     const std::string source = std::string(c.name) + ".c";
     fs::copy_file(kExamples + source, install.WorkDirectory() + source);
     const ToolRun run = RunVlwcc(install, {"--cpu", c.cpu, "--out", "out", source});
-    if (c.pendingFeature && run.err.find(c.pendingFeature) != std::string::npos)
-        GTEST_SKIP() << "the compiler does not compile this yet: " << c.pendingFeature;
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(DiagnosticLines(run.err).empty()) << run.err;
 
@@ -134,16 +129,16 @@ TEST_P(ExampleCompile, CompilesCleanlyAndItsOutputsHoldTogether) {
 }
 
 const ExampleCase kExampleCases[] = {
-    {"blink", "tarvex", nullptr},
-    {"blink", "z180", nullptr},
-    {"two_functions", "tarvex", nullptr},
-    {"two_functions", "z180", nullptr},
-    {"arithmetic", "tarvex", nullptr},
-    {"arithmetic", "z180", nullptr},
-    {"xmem_function", "tarvex", nullptr},
-    {"xmem_function", "z180", nullptr},
-    {"costatement", "tarvex", "Undefined name 'costate'"},
-    {"costatement", "z180", "Undefined name 'costate'"},
+    {"blink", "tarvex"},
+    {"blink", "z180"},
+    {"two_functions", "tarvex"},
+    {"two_functions", "z180"},
+    {"arithmetic", "tarvex"},
+    {"arithmetic", "z180"},
+    {"xmem_function", "tarvex"},
+    {"xmem_function", "z180"},
+    {"costatement", "tarvex"},
+    {"costatement", "z180"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleCompile, testing::ValuesIn(kExampleCases), CaseName);
