@@ -257,3 +257,25 @@ const std::vector<std::string>& CompileHarness::BiosLibraries() const { return w
 uint32_t CompileHarness::RootVariableAddress() const {
     return world_->compiler.emission.slots.RootVarCache->CurrentAddress();
 }
+
+CompileOptions TarvexOptions() {
+    CompileOptions options;
+    options.cpu = kCpuTarvex;
+    return options;
+}
+
+std::string AtRegion(const std::string& layout, uint32_t start) {
+    std::string out;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        if (layout[i] != '@') {
+            out += layout[i];
+            continue;
+        }
+        const uint32_t address = start + static_cast<uint32_t>(std::stoul(layout.substr(i + 1, 2), nullptr, 16));
+        char bytes[8];
+        std::snprintf(bytes, sizeof bytes, "%02X %02X", address & 0xFF, (address >> 8) & 0xFF);
+        out += bytes;
+        i += 2;
+    }
+    return out;
+}

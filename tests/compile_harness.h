@@ -135,3 +135,11 @@ private:
     CompileResult Run(const std::string& text, const CompileOptions& options, bool bios);
     std::unique_ptr<World> world_;
 };
+
+// Options for a Tarvex compile, everything else at its default.
+CompileOptions TarvexOptions();
+
+// Expected byte layouts name addresses relative to a region: each "@NN" in
+// the layout becomes the little-endian 16-bit address NN (hex) bytes past
+// `start`.
+std::string AtRegion(const std::string& layout, uint32_t start);

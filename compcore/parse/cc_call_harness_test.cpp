@@ -7,16 +7,10 @@
 
 namespace {
 
-CompileOptions Tarvex() {
-    CompileOptions options;
-    options.cpu = kCpuTarvex;
-    return options;
-}
-
 TEST(CallCompile, ArgumentsAndTheCallInAFunction) {
     CompileHarness harness;
     const CompileResult r = harness.Compile(
-        "#nodebug\nint a, b;\nroot int g(int x, int y) { }\nroot int f(void) { g(a,\n b); }\n", Tarvex());
+        "#nodebug\nint a, b;\nroot int g(int x, int y) { }\nroot int f(void) { g(a,\n b); }\n", TarvexOptions());
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string code = r.Code("programcode");
     const uint32_t g = *harness.Global("g");
@@ -28,7 +22,7 @@ TEST(CallCompile, ArgumentsAndTheCallInAFunction) {
 
 TEST(CallCompile, ArgumentsTakeTheirParametersTypesFromThePrototype) {
     CompileHarness harness;
-    const CompileResult r = harness.Compile("#nodebug\nroot int g(long x);\nroot int f(void) { g(1); }\nroot int g(long x) { }\n", Tarvex());
+    const CompileResult r = harness.Compile("#nodebug\nroot int g(long x);\nroot int f(void) { g(1); }\nroot int g(long x) { }\n", TarvexOptions());
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string code = r.Code("programcode");
     EXPECT_NE(code.find("27 04"), std::string::npos) << code;  // the int went as a long
@@ -37,7 +31,7 @@ TEST(CallCompile, ArgumentsTakeTheirParametersTypesFromThePrototype) {
 TEST(CallCompile, BitIsCompiledInlineAfterItsCheck) {
     CompileHarness harness;
     const CompileResult r = harness.Compile(
-        "#nodebug\nunsigned BIT(void *p, int n);\nchar *q;\nroot int f(void) { BIT(q,\n 3); }\n", Tarvex());
+        "#nodebug\nunsigned BIT(void *p, int n);\nchar *q;\nroot int f(void) { BIT(q,\n 3); }\n", TarvexOptions());
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     int bitLines = 0;
     for (const CompiledLine& line : r.lines)

@@ -3,7 +3,7 @@
 // task data block in root data, and the run-time routines "cofprolog_" and
 // "cofepilog_" (or their single-user forms) start, resume and leave it. The
 // function-definition compiler hands over the steps particular to
-// cofunctions: the "everytime" and "abandon" sections in front of the body,
+// cofunctions: the sections "everytime" and "abandon" that precede the body,
 // the instance data with its table "__cofunc", the prolog, the restore of the
 // costatement state after the body; the return exit hands over the epilog.
 //

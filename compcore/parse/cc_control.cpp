@@ -198,8 +198,8 @@ int16_t ControlStatements::CompileFor() {
 
 // init; condition, false -> exit; B: body; K: increment; condition, true -> B; exit
 //
-// The increment and the second test are compiled after the body from their
-// text, read again from the reading states saved where each began. Their
+// After the body, increment and second test are compiled once more: their
+// text is read again from the reading states saved where each began. Their
 // first compile reports the messages; the second reports none but records
 // the patch sites of forward references, so that only the code kept is
 // patched. The increment's first code is dropped at once (B is the body's start).

@@ -9,32 +9,8 @@
 
 namespace {
 
-CompileOptions Tarvex() {
-    CompileOptions options;
-    options.cpu = kCpuTarvex;
-    return options;
-}
-
 CompileResult CompileBody(CompileHarness& harness, const std::string& body) {
-    return harness.Compile("#nodebug\nint x, c;\nroot void f(void) { " + body + " }\n", Tarvex());
-}
-
-// Replaces each "@NN" by the little-endian 16-bit address that lies NN
-// (hex) bytes past the region's start.
-std::string AtRegion(const std::string& layout, uint32_t start) {
-    std::string out;
-    for (std::size_t i = 0; i < layout.size(); ++i) {
-        if (layout[i] != '@') {
-            out += layout[i];
-            continue;
-        }
-        const uint32_t address = start + static_cast<uint32_t>(std::stoul(layout.substr(i + 1, 2), nullptr, 16));
-        char bytes[8];
-        std::snprintf(bytes, sizeof bytes, "%02X %02X", address & 0xFF, (address >> 8) & 0xFF);
-        out += bytes;
-        i += 2;
-    }
-    return out;
+    return harness.Compile("#nodebug\nint x, c;\nroot void f(void) { " + body + " }\n", TarvexOptions());
 }
 
 // ld hl,(c) / ld hl,(x) and the truth test; stores of 1 and 2 into x.
@@ -137,7 +113,7 @@ TEST(ControlStatements, BreakCompiledAgainInTheFollowOnRegion) {
         "#nodebug\nint x, c;\nroot void f(void) {\n" +
         Repeat(" x = 1;\n", 20) + " while (c) break;\n x = 2;\n}\n";
     CompileHarness harness;
-    const CompileResult r = harness.Compile(text, Tarvex());
+    const CompileResult r = harness.Compile(text, TarvexOptions());
     const std::string first = r.Code("r1");
     // 20 stores, the condition with its exit jump, then the jump to r2
     EXPECT_EQ(first.substr(first.size() - 29), "2A FB DF CC CA 06 60 C3 00 60");

@@ -131,7 +131,7 @@ public:
 
     // HL = the current data block's address; false (636) when there is none.
     bool LoadCostateDataAddress();
-    // Stores `count` constant bytes at the offset of the current data block.
+    // Writes `count` constant bytes into the current data block, from `offset` on.
     void StoreCostateData(uint16_t offset, int count, const uint8_t* bytes);
 
     // Takes the entry at the write position with the address and kind;

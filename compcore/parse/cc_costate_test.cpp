@@ -12,12 +12,6 @@
 
 namespace {
 
-CompileOptions Tarvex() {
-    CompileOptions options;
-    options.cpu = kCpuTarvex;
-    return options;
-}
-
 std::string Word(uint32_t value) {
     char bytes[8];
     std::snprintf(bytes, sizeof bytes, "%02X %02X", value & 0xFF, (value >> 8) & 0xFF);
@@ -76,7 +70,7 @@ struct Compiled {
 Compiled CompileProgram(CompileHarness& harness, const std::string& declarations, const std::string& body) {
     Compiled out;
     out.result = harness.Compile("#nodebug\nint x, c;\n" + declarations + "root void f(void) { " + body + " }\n",
-                                 Tarvex());
+                                 TarvexOptions());
     if (const CompiledRegion* region = out.result.Region("programcode")) out.start = region->start;
     for (const char* routine : {"funcblk_entry", "funcblk_exit", "funcblk_init", "__slice_entry", "__slice_exit",
                                 "__slice_yield", "__slice_waitfor", "__slice_abort"})
@@ -274,7 +268,7 @@ TEST(Costatements, ExternPointerLoadsAreAllPatched) {
     const CompileResult r = harness.Compile(
         "#nodebug\nint c;\nextern FuncBlk *pcb;\nroot void f(void) { costate pcb { yield; waitfor(c); } }\n"
         "FuncBlk *pcb;\n",
-        Tarvex());
+        TarvexOptions());
     ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string pcb = "2A " + Word(*harness.Global("pcb"));
     const std::string code = r.Code("programcode");
@@ -288,7 +282,7 @@ TEST(Costatements, ExternPointerLoadsAreAllPatched) {
 TEST(Costatements, WaitforInADebugFunctionMarksStatementAndCondition) {
     CompileHarness harness;
     const CompileResult r =
-        harness.Compile("int c;\nroot void f(void) {\n costate {\n  waitfor(c);\n }\n}\n", Tarvex());
+        harness.Compile("int c;\nroot void f(void) {\n costate {\n  waitfor(c);\n }\n}\n", TarvexOptions());
     // Only the debug frame routines, which the fixture may lack, go unresolved.
     EXPECT_EQ(r.diagnostics.size(), static_cast<std::size_t>(r.Count(785))) << r.Messages();
     int onWaitfor = 0;
@@ -318,7 +312,7 @@ TEST(Costatements, CompiledAgainWholeInTheFollowOnRegion) {
             "#nodebug\nint x, c;\nroot void f(void) {\n" +
             Repeat(" x = 1;\n", stores) + " costate { x = 2; x = 3; }\n waitfor(c);\n}\n";
         CompileHarness harness;
-        const CompileResult r = harness.Compile(text, Tarvex());
+        const CompileResult r = harness.Compile(text, TarvexOptions());
         EXPECT_EQ(r.Count(kMsgNoCostatement), 1) << stores << "\n" << r.Messages();
         EXPECT_EQ(harness.Parser().costate.Table.write, 2) << stores;
         EXPECT_EQ(harness.Parser().costate.CurrentContext, nullptr) << stores;
@@ -342,7 +336,7 @@ TEST(Costatements, ExternBlockIsPlacedByItsCostatement) {
     CompileHarness harness;
     const CompileResult r = harness.Compile(
         "#nodebug\nextern FuncBlk cs;\nroot void g(void) { cs.state = 1; }\nroot void f(void) { costate cs { } }\n",
-        Tarvex());
+        TarvexOptions());
     ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
     const uint32_t block = harness.RootVariableAddress();
     ASSERT_TRUE(harness.Global("cs"));
@@ -354,9 +348,9 @@ TEST(Costatements, ExternBlockIsPlacedByItsCostatement) {
 TEST(Costatements, LocalBlocks) {
     CompileHarness harness;
     CompileResult r = harness.Compile(
-        "#nodebug\nroot void f(void) { static FuncBlk mine; costate mine { } }\n", Tarvex());
+        "#nodebug\nroot void f(void) { static FuncBlk mine; costate mine { } }\n", TarvexOptions());
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
-    r = harness.Compile("#nodebug\nroot void f(void) { FuncBlk mine; costate mine { } }\n", Tarvex());
+    r = harness.Compile("#nodebug\nroot void f(void) { FuncBlk mine; costate mine { } }\n", TarvexOptions());
     EXPECT_EQ(r.Count(kMsgAutoFuncBlk), 1) << r.Messages();
 }
 

@@ -11,35 +11,11 @@
 
 namespace {
 
-CompileOptions Tarvex() {
-    CompileOptions options;
-    options.cpu = kCpuTarvex;
-    return options;
-}
-
 // x DFFD, c DFFB, i DFF9, n DFF7
 const std::string kGlobals = "#nodebug\nint x, c, i, n;\n";
 
 CompileResult CompileBody(CompileHarness& harness, const std::string& body) {
-    return harness.Compile(kGlobals + "root void f(void) { " + body + " }\n", Tarvex());
-}
-
-// Replaces each "@NN" by the little-endian 16-bit address that lies NN
-// (hex) bytes past the region's start.
-std::string AtRegion(const std::string& layout, uint32_t start) {
-    std::string out;
-    for (std::size_t i = 0; i < layout.size(); ++i) {
-        if (layout[i] != '@') {
-            out += layout[i];
-            continue;
-        }
-        const uint32_t address = start + static_cast<uint32_t>(std::stoul(layout.substr(i + 1, 2), nullptr, 16));
-        char bytes[8];
-        std::snprintf(bytes, sizeof bytes, "%02X %02X", address & 0xFF, (address >> 8) & 0xFF);
-        out += bytes;
-        i += 2;
-    }
-    return out;
+    return harness.Compile(kGlobals + "root void f(void) { " + body + " }\n", TarvexOptions());
 }
 
 std::string Repeat(const std::string& text, int count) {
@@ -49,7 +25,7 @@ std::string Repeat(const std::string& text, int count) {
 }
 
 std::string ProgramCode(CompileHarness& harness, const std::string& text) {
-    const CompileResult r = harness.Compile(text, Tarvex());
+    const CompileResult r = harness.Compile(text, TarvexOptions());
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     return r.Code("programcode");
 }
@@ -105,7 +81,7 @@ TEST(ForStatement, StepModeMarksEachPart) {
     CompileHarness harness;
     const CompileResult r =
         harness.Compile(kGlobals + "root debug step void f(void) {\n for (i = 0; i < n; i++)\n  x = 1;\n}\n" + kFrameRoutines,
-                        Tarvex());
+                        TarvexOptions());
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     // init; C: cond, false -> X; jp S; K: increment; jp C; S: body; jp K; X
     // (each part behind its restart, EF)
@@ -157,7 +133,7 @@ TEST(ForStatement, OnlyTheKeptIncrementIsPatched) {
                                                 "int g(void);\n"
                                                 "root void f(void) { for (i = 0; i < 9; i = i + g()) x = 1; }\n"
                                                 "root int g(void) { x = 3; }\n",
-                                            Tarvex());
+                                            TarvexOptions());
     ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
     const uint32_t start = r.Region("programcode")->start;
     const std::optional<uint32_t> g = harness.Global("g");
@@ -238,7 +214,7 @@ TEST(ForStatement, RetriedFromItsBodysFirstStatement) {
     const std::string loop = " for (i = 0; i < n; i++) x = 1;\n x = 2;\n}\n";
     CompileHarness harness;
     const CompileResult r =
-        harness.Compile(regions + kGlobals + "root void f(void) {\n" + Repeat(" x = 1;\n", 20) + loop, Tarvex());
+        harness.Compile(regions + kGlobals + "root void f(void) {\n" + Repeat(" x = 1;\n", 20) + loop, TarvexOptions());
     EXPECT_EQ(r.Code("r1"), Repeat(kStoreX + " ", 20) + "C3 00 60");
     const std::string layout = kInitI + " " + kILessN + " D2 @36 " + kStoreX + " " + kIncrementI + " " + kILessN +
                                " 38 E2 21 02 00 22 FD DF C9";

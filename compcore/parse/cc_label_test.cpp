@@ -9,32 +9,8 @@
 
 namespace {
 
-CompileOptions Tarvex() {
-    CompileOptions options;
-    options.cpu = kCpuTarvex;
-    return options;
-}
-
 CompileResult CompileBody(CompileHarness& harness, const std::string& body) {
-    return harness.Compile("#nodebug\nint x, c;\nroot void f(void) { " + body + " }\n", Tarvex());
-}
-
-// Replaces each "@NN" by the little-endian 16-bit address that lies NN
-// (hex) bytes past the start.
-std::string AtRegion(const std::string& layout, uint32_t start) {
-    std::string out;
-    for (std::size_t i = 0; i < layout.size(); ++i) {
-        if (layout[i] != '@') {
-            out += layout[i];
-            continue;
-        }
-        const uint32_t address = start + static_cast<uint32_t>(std::stoul(layout.substr(i + 1, 2), nullptr, 16));
-        char bytes[8];
-        std::snprintf(bytes, sizeof bytes, "%02X %02X", address & 0xFF, (address >> 8) & 0xFF);
-        out += bytes;
-        i += 2;
-    }
-    return out;
+    return harness.Compile("#nodebug\nint x, c;\nroot void f(void) { " + body + " }\n", TarvexOptions());
 }
 
 // Stores of 1 and 2 into x.
@@ -82,13 +58,13 @@ TEST(Labels, Messages) {
 
     // A label never defined is reported when the function ends, once.
     r = harness.Compile("#nodebug\nint x;\nroot void f(void) {\n goto nowhere;\n x = 1;\n goto nowhere;\n}\n",
-                        Tarvex());
+                        TarvexOptions());
     EXPECT_EQ(r.Count(784), 1) << r.Messages();
     EXPECT_NE(r.Messages().find("nowhere"), std::string::npos);
 
     // A label is local to its function.
     r = harness.Compile("#nodebug\nint x;\nroot void f(void) { L: x = 1; }\nroot void g(void) { goto L; }\n",
-                        Tarvex());
+                        TarvexOptions());
     EXPECT_EQ(r.Count(784), 1) << r.Messages();
 }
 
@@ -98,7 +74,7 @@ TEST(Labels, Messages) {
 TEST(Labels, LabelAfterAnEmptyStatementLiesOnItsRestart) {
     CompileHarness harness;
     const CompileResult r =
-        harness.Compile("int x;\ndebug root void f(void) {\n x = 1;\n ;\n L: x = 2;\n goto L;\n}\n", Tarvex());
+        harness.Compile("int x;\ndebug root void f(void) {\n x = 1;\n ;\n L: x = 2;\n goto L;\n}\n", TarvexOptions());
     ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string code = r.Code("programcode");
     // the empty statement's restart; the label's nop and restart; its step nop; x = 2's restart
@@ -113,7 +89,7 @@ TEST(Labels, LabelAfterAnEmptyStatementLiesOnItsRestart) {
 TEST(Labels, LabelAfterCodeLiesAtTheCurrentAddress) {
     CompileHarness harness;
     const CompileResult r =
-        harness.Compile("int x;\ndebug root void f(void) {\n x = 1;\n L: x = 2;\n goto L;\n}\n", Tarvex());
+        harness.Compile("int x;\ndebug root void f(void) {\n x = 1;\n L: x = 2;\n goto L;\n}\n", TarvexOptions());
     ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string code = r.Code("programcode");
     // x = 1's code, then the label's restart and step nop
@@ -149,9 +125,9 @@ TEST(Labels, AttemptUndoneAfterReadingALongLogicalLine) {
     for (const auto& test : cases) {
         CompileHarness harness;
         const std::string head = sumMacro + "#nodebug\nint x, c;\nroot void f(void) { ";
-        const CompileResult split = harness.Compile(head + test.split + " }\n", Tarvex());
+        const CompileResult split = harness.Compile(head + test.split + " }\n", TarvexOptions());
         ASSERT_TRUE(split.diagnostics.empty()) << split.Messages();
-        const CompileResult together = harness.Compile(head + test.together + " }\n", Tarvex());
+        const CompileResult together = harness.Compile(head + test.together + " }\n", TarvexOptions());
         ASSERT_TRUE(together.diagnostics.empty()) << together.Messages();
         EXPECT_EQ(split.Code("programcode"), together.Code("programcode"));
         EXPECT_GT(split.Code("programcode").size(), 30u);
@@ -174,7 +150,7 @@ TEST(Labels, GotoCompiledAgainInTheFollowOnRegion) {
         "#nodebug\nint x, c;\nroot void f(void) {\n" +
         Repeat(" x = 1;\n", 21) + " goto L;\n x = 2;\n L: x = 3;\n}\n";
     CompileHarness harness;
-    const CompileResult r = harness.Compile(text, Tarvex());
+    const CompileResult r = harness.Compile(text, TarvexOptions());
     // only the harness's own region overlapping r1 is reported
     for (const CompiledDiagnostic& d : r.diagnostics) EXPECT_EQ(d.number, 2121) << d.text;
     EXPECT_EQ(r.Code("r1"), Repeat(std::string(kStore1) + " ", 21) + "C3 00 60");
@@ -193,7 +169,7 @@ TEST(Labels, LabelCompiledAgainInTheFollowOnRegionIsNoRedefinition) {
                                      "int x;\ndebug root void f(void) {\n goto L;\n" + Repeat(" x = 1;\n", stores) +
                                      Repeat(" ;\n", empty) + " L: x = 3;\n goto L;\n}\n";
             CompileHarness harness;
-            const CompileResult r = harness.Compile(text, Tarvex());
+            const CompileResult r = harness.Compile(text, TarvexOptions());
             for (const CompiledDiagnostic& d : r.diagnostics)
                 EXPECT_EQ(d.number, 2121) << stores << " stores, " << empty << " empty: " << d.text;
         }
@@ -203,7 +179,7 @@ TEST(Labels, LabelCompiledAgainInTheFollowOnRegionIsNoRedefinition) {
 TEST(Labels, GotoInExtendedMemory) {
     CompileHarness harness;
     const CompileResult r =
-        harness.Compile("#nodebug\nint x;\nxmem void f(void) { goto L; x = 1; L: x = 2; goto L; }\n", Tarvex());
+        harness.Compile("#nodebug\nint x;\nxmem void f(void) { goto L; x = 1; L: x = 2; goto L; }\n", TarvexOptions());
     ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string code = r.Code("programxmem");
     const std::size_t start = code.find("C3 ");

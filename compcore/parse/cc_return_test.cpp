@@ -10,34 +10,10 @@
 
 namespace {
 
-CompileOptions Tarvex() {
-    CompileOptions options;
-    options.cpu = kCpuTarvex;
-    return options;
-}
-
 CompileOptions WithPrototypeChecks() {
-    CompileOptions options = Tarvex();
+    CompileOptions options = TarvexOptions();
     options.config = [](CompilerSettings& config) { config.tcprot = 1; };
     return options;
-}
-
-// Replaces each "@NN" by the little-endian 16-bit address that lies NN
-// (hex) bytes past the start.
-std::string AtRegion(const std::string& layout, uint32_t start) {
-    std::string out;
-    for (std::size_t i = 0; i < layout.size(); ++i) {
-        if (layout[i] != '@') {
-            out += layout[i];
-            continue;
-        }
-        const uint32_t address = start + static_cast<uint32_t>(std::stoul(layout.substr(i + 1, 2), nullptr, 16));
-        char bytes[8];
-        std::snprintf(bytes, sizeof bytes, "%02X %02X", address & 0xFF, (address >> 8) & 0xFF);
-        out += bytes;
-        i += 2;
-    }
-    return out;
 }
 
 // ld hl,(c) and its truth test; ld hl,(x); stores of 1 and 2 into x.
@@ -68,7 +44,7 @@ TEST(Returns, EpilogIsWrittenOnceAndLaterReturnsJumpToIt) {
     for (const auto& test : cases) {
         CompileHarness harness;
         const CompileResult r =
-            harness.Compile(std::string("#nodebug\nint x, c;\nroot ") + test.function + "\n", Tarvex());
+            harness.Compile(std::string("#nodebug\nint x, c;\nroot ") + test.function + "\n", TarvexOptions());
         EXPECT_TRUE(r.diagnostics.empty()) << test.function << "\n" << r.Messages();
         EXPECT_EQ(r.Code("programcode"), AtRegion(test.layout, r.Region("programcode")->start)) << test.function;
     }
@@ -89,7 +65,7 @@ TEST(Returns, Messages) {
     };
     for (const auto& test : cases) {
         CompileHarness harness;
-        const CompileOptions options = test.prototypeChecks ? WithPrototypeChecks() : Tarvex();
+        const CompileOptions options = test.prototypeChecks ? WithPrototypeChecks() : TarvexOptions();
         const CompileResult r = harness.Compile(std::string("#nodebug\nroot ") + test.program + "\n", options);
         EXPECT_EQ(r.Count(test.message), 1) << test.program << "\n" << r.Messages();
     }
@@ -108,7 +84,7 @@ TEST(Returns, ValueAgreesWithTheReturnType) {
         EXPECT_TRUE(r.diagnostics.empty()) << program << "\n" << r.Messages();
     }
     // Without the option nothing is checked.
-    CompileOptions unchecked = Tarvex();
+    CompileOptions unchecked = TarvexOptions();
     unchecked.config = [](CompilerSettings& config) { config.tcprot = 0; };
     CompileHarness harness;
     const CompileResult r = harness.Compile("#nodebug\nint *p;\nroot int f(void) { return p; }\n", unchecked);
@@ -121,7 +97,7 @@ TEST(Returns, ValueAgreesWithTheReturnType) {
 TEST(Returns, StructureIsCopiedIntoTheFrameAfterTheParameters) {
     CompileHarness harness;
     const CompileResult r = harness.Compile(
-        "struct S { int a, b; } s;\n#nodebug\nroot struct S f(int a, int b) { return s; }\n", Tarvex());
+        "struct S { int a, b; } s;\n#nodebug\nroot struct S f(int a, int b) { return s; }\n", TarvexOptions());
     ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
     // ld hl,6; add hl,sp; ex de,hl; ld hl,s; push de; ld bc,4; ldir; pop hl; ret
     const std::string code = r.Code("programcode");
@@ -136,7 +112,7 @@ TEST(Returns, StructureLeftOnTheStackByACallIsCopiedAndReleased) {
     const CompileResult r = harness.Compile(
         "struct S { int a, b; } s;\n#nodebug\nroot struct S g(void) { return s; }\n"
         "root struct S f(int a) { return g(); }\n",
-        Tarvex());
+        TarvexOptions());
     ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string code = r.Code("programcode");
     // add sp,-4; call g; ld hl,8; add hl,sp; ex de,hl; ld hl,0; add hl,sp;

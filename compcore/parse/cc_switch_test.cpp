@@ -10,17 +10,11 @@
 
 namespace {
 
-CompileOptions Tarvex() {
-    CompileOptions options;
-    options.cpu = kCpuTarvex;
-    return options;
-}
-
 // "_switch" placed after the function, so that the function's code starts the region.
 constexpr const char* kSwitchRoutine = "#asm\n_switch::\n ret\n#endasm\n";
 
 CompileResult CompileBody(CompileHarness& harness, const std::string& body, const char* memory = "root",
-                          CompileOptions options = Tarvex()) {
+                          CompileOptions options = TarvexOptions()) {
     return harness.Compile(std::string("#nodebug\nint x, c;\n") + memory + " void f(void) { " + body + " }\n" +
                                kSwitchRoutine,
                            options);
@@ -180,7 +174,7 @@ TEST(SwitchStatements, SwitchCompiledAgainInTheFollowOnRegion) {
                              Repeat(" x = 1;\n", 20) +
                              " switch (x) { case 5: x = 2; break; case 6: ; }\n }\n}\n" + kSwitchRoutine;
     CompileHarness harness;
-    const CompileResult r = harness.Compile(text, Tarvex());
+    const CompileResult r = harness.Compile(text, TarvexOptions());
     EXPECT_EQ(r.diagnostics.size(), static_cast<std::size_t>(r.Count(2121))) << r.Messages();  // overlaps only
     // the outer head, the stores, the jump to r2
     EXPECT_EQ(r.Code("r1"), std::string(kLoadC) + " C3 2C 60 " + Repeat(std::string(kStore1) + " ", 20) + "C3 00 60");

@@ -53,7 +53,7 @@ public:
     virtual bool InEverytime() = 0;
     // The body of a slice statement is being compiled.
     virtual bool InSliceBody() = 0;
-    // Code that leaves the current data block's address in HL.
+    // Emits the load of the running task's data-block address into HL.
     virtual void LoadCostateDataAddress() = 0;
     // The give-up of "yield" outside slices: the resume record pointing at
     // the first address behind the jump that follows, then the jump to the

@@ -12,12 +12,6 @@
 
 namespace {
 
-CompileOptions Tarvex() {
-    CompileOptions options;
-    options.cpu = kCpuTarvex;
-    return options;
-}
-
 // "@NN": the little-endian address NN (hex) bytes past `start`.
 std::string At(const std::string& layout, uint32_t start) {
     std::string out;
@@ -45,7 +39,7 @@ constexpr const char* kChainProgram =
 // register, calling its segments and then its functions, and restoring it.
 TEST(CompilerWiring, ChainsAreAssembledAtTheEndOfTheProgram) {
     CompileHarness harness;
-    const CompileResult r = harness.Compile(kChainProgram, Tarvex());
+    const CompileResult r = harness.Compile(kChainProgram, TarvexOptions());
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const uint32_t start = r.Region("programcode")->start;
     const std::string segment = "21 01 00 22 FD DF C9";
@@ -65,7 +59,7 @@ TEST(CompilerWiring, GlobalInitChainCarriesTheFunctionBlockTable) {
     const CompileResult r = harness.Compile(
         "#makechain _GLOBAL_INIT\n#nodebug\nroot void f(void) { costate { yield; } }\n"
         "#asm\nfuncblk_init::\n ret\n#endasm\n",
-        Tarvex());
+        TarvexOptions());
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string code = r.Code("programcode");
     const std::string chain = "ED 77 F5 CD " + At("@23", r.Region("programcode")->start) + " F2 DF 02 00 00 00 F1 ED 67 C9";
@@ -76,10 +70,10 @@ TEST(CompilerWiring, GlobalInitChainCarriesTheFunctionBlockTable) {
 // Each compile starts with no chains: the next one places them anew.
 TEST(CompilerWiring, ChainsBelongToOneCompile) {
     CompileHarness harness;
-    harness.Compile(kChainProgram, Tarvex());
-    CompileResult r = harness.Compile(kChainProgram, Tarvex());
+    harness.Compile(kChainProgram, TarvexOptions());
+    CompileResult r = harness.Compile(kChainProgram, TarvexOptions());
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
-    r = harness.Compile("#nodebug\nroot void f(void) { }\n", Tarvex());
+    r = harness.Compile("#nodebug\nroot void f(void) { }\n", TarvexOptions());
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     EXPECT_EQ(r.Code("programcode"), "C9");
     EXPECT_FALSE(harness.Global("empty").has_value());
@@ -107,7 +101,7 @@ TEST(CompilerWiring, TypeCheckSettingsReachCallsAndConversions) {
     };
     CompileHarness harness;
     for (const CheckCase& test : cases) {
-        CompileOptions options = Tarvex();
+        CompileOptions options = TarvexOptions();
         options.config = [&test](CompilerSettings& config) {
             config.tcprot = test.tcprot;
             config.tcdmtn = test.tcdmtn;
@@ -134,7 +128,7 @@ TEST(CompilerWiring, TypeCheckSettingsReachCallsAndConversions) {
 
 // A Tarvex BIOS with the fixture BIOS's regions.
 CompileResult CompileBios(CompileHarness& harness, const std::string& text) {
-    CompileOptions options = Tarvex();
+    CompileOptions options = TarvexOptions();
     options.bios = true;
     return harness.Compile(
         "#rcodorg rootcode 0x0 0x0000 0x6000 apply\n#xcodorg xmemcode 0x10 0xE000 0x1000 apply\n"
