@@ -20,24 +20,6 @@ CompileResult CompileBody(CompileHarness& harness, const std::string& body, cons
                            options);
 }
 
-// Replaces each "@NN" by the little-endian 16-bit address that lies NN
-// (hex) bytes past `start`.
-std::string At(const std::string& layout, uint32_t start) {
-    std::string out;
-    for (std::size_t i = 0; i < layout.size(); ++i) {
-        if (layout[i] != '@') {
-            out += layout[i];
-            continue;
-        }
-        const uint32_t address = start + static_cast<uint32_t>(std::stoul(layout.substr(i + 1, 2), nullptr, 16));
-        char bytes[8];
-        std::snprintf(bytes, sizeof bytes, "%02X %02X", address & 0xFF, (address >> 8) & 0xFF);
-        out += bytes;
-        i += 2;
-    }
-    return out;
-}
-
 std::string Repeat(const std::string& text, int count) {
     std::string all;
     for (int i = 0; i < count; ++i) all += text;
@@ -87,7 +69,7 @@ TEST(SwitchStatements, Layouts) {
         CompileHarness harness;
         const CompileResult r = CompileBody(harness, test.body);
         EXPECT_TRUE(r.diagnostics.empty()) << test.body << "\n" << r.Messages();
-        EXPECT_EQ(r.Code("programcode"), At(test.layout, r.Region("programcode")->start)) << test.body;
+        EXPECT_EQ(r.Code("programcode"), AtRegion(test.layout, r.Region("programcode")->start)) << test.body;
         EXPECT_EQ(harness.Parser().CaseFreePosition, 0);
         EXPECT_EQ(harness.Parser().SwitchDefaultAddress, ParseState::kNoSwitch);
         EXPECT_EQ(harness.Parser().JumpTargetCount, 0);
@@ -106,7 +88,7 @@ TEST(SwitchStatements, DispatchOutsideTarvexRootEndsWithTheTable) {
 
     r = CompileBody(harness, body, "root", CompileOptions{});
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
-    EXPECT_EQ(r.Code("programcode"), At(std::string(kLoadC) + " C3 @0F " + kStore1 +
+    EXPECT_EQ(r.Code("programcode"), AtRegion(std::string(kLoadC) + " C3 @0F " + kStore1 +
                                             " C3 @1D 01 01 00 11 @18 CD @1E 01 00 @06 00 C9 C9",
                                         r.Region("programcode")->start));
 }

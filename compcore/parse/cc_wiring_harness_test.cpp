@@ -12,23 +12,6 @@
 
 namespace {
 
-// "@NN": the little-endian address NN (hex) bytes past `start`.
-std::string At(const std::string& layout, uint32_t start) {
-    std::string out;
-    for (std::size_t i = 0; i < layout.size(); ++i) {
-        if (layout[i] != '@') {
-            out += layout[i];
-            continue;
-        }
-        const uint32_t address = start + static_cast<uint32_t>(std::stoul(layout.substr(i + 1, 2), nullptr, 16));
-        char bytes[8];
-        std::snprintf(bytes, sizeof bytes, "%02X %02X", address & 0xFF, (address >> 8) & 0xFF);
-        out += bytes;
-        i += 2;
-    }
-    return out;
-}
-
 // ---- function chains ----
 
 constexpr const char* kChainProgram =
@@ -47,7 +30,7 @@ TEST(CompilerWiring, ChainsAreAssembledAtTheEndOfTheProgram) {
     const std::string blink = "3E 5A C9";   // its module compiled: #funcchain asked for it
     const std::string empty = "ED 77 F5 F1 ED 67 C9";
     const std::string mine = "ED 77 F5 CD @00 CD @0C F1 ED 67 C9";
-    EXPECT_EQ(r.Code("programcode"), At(segment + " " + f + " " + blink + " " + empty + " " + mine, start));
+    EXPECT_EQ(r.Code("programcode"), AtRegion(segment + " " + f + " " + blink + " " + empty + " " + mine, start));
     EXPECT_EQ(harness.Global("empty"), start + 0x0F);
     EXPECT_EQ(harness.Global("mine"), start + 0x16);
 }
@@ -62,7 +45,7 @@ TEST(CompilerWiring, GlobalInitChainCarriesTheFunctionBlockTable) {
         TarvexOptions());
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string code = r.Code("programcode");
-    const std::string chain = "ED 77 F5 CD " + At("@23", r.Region("programcode")->start) + " F2 DF 02 00 00 00 F1 ED 67 C9";
+    const std::string chain = "ED 77 F5 CD " + AtRegion("@23", r.Region("programcode")->start) + " F2 DF 02 00 00 00 F1 ED 67 C9";
     ASSERT_GE(code.size(), chain.size());
     EXPECT_EQ(code.substr(code.size() - chain.size()), chain) << code;
 }
