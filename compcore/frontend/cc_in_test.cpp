@@ -267,3 +267,47 @@ TEST_F(EarlyLinkingTest, NeededBodiesCompileWithoutStepCodeThenTheProgramResumes
 }
 
 }  // namespace
+
+namespace {
+
+class LinkingAgainTest : public UseTest {
+protected:
+    // Reads active lines as the top level does until the line sources end
+    // or the line `until` is read; the lines read.
+    Lines ReadOn(const std::string& until = {}) {
+        Lines read;
+        for (int i = 0; i < 100 && !fe.scan.EndOfInput; ++i) {
+            fe.layer.ReadActiveLine();
+            std::string line = fe.reader.LogicalLine.Data();
+            if (line.rfind("#use ", 0) == 0) fe.sources.UseLibrary(line.substr(5).data());
+            if (!fe.scan.EndOfInput) read.push_back(line);
+            if (!until.empty() && line == until) break;
+        }
+        return read;
+    }
+    std::string Current() const { return fe.reader.LogicalLine.Data(); }
+};
+
+// Names referenced once the source and its library bodies have ended (the
+// calls the function chains make) have their bodies read then; with none
+// referenced, or before the end, nothing moves.
+TEST_F(LinkingAgainTest, BodiesNeededAfterTheEndAreReadThenTheSourceEndsAgain) {
+    StartProgram("#use math.lib\nb();\n");
+    ReadOn("b();");
+    EXPECT_FALSE(fe.sources.LinkLibrariesAgain());  // still reading the program
+    EXPECT_EQ(fe.sources.LineSourceState, kReadingProgram);
+    ReadOn();
+    ASSERT_TRUE(fe.scan.EndOfInput);
+    EXPECT_FALSE(fe.sources.LinkLibrariesAgain());
+    EXPECT_TRUE(fe.scan.EndOfInput);
+
+    fe.linking.pending = {"sin"};
+    ASSERT_TRUE(fe.sources.LinkLibrariesAgain());
+    EXPECT_FALSE(fe.scan.EndOfInput);
+    EXPECT_EQ(Current(), "float sin(float x) {");
+    EXPECT_EQ(ReadOn(), Lines{"}"});
+    EXPECT_TRUE(fe.scan.EndOfInput);
+    EXPECT_TRUE(fe.linking.pending.empty());
+}
+
+}  // namespace
