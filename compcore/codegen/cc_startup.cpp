@@ -256,9 +256,17 @@ bool StartupCode::WritePageMap() {
     return true;
 }
 
+bool StartupCode::BuildsNothing() {
+    return links_.environment.KillAllMode() || !links_.environment.IncludeBios();
+}
+
 int StartupCode::BuildStartupCode(uint16_t write, bool sizeOnly) {
     bytes_.clear();
-    if (links_.environment.KillAllMode() || !links_.environment.IncludeBios()) return 1;
+    if (BuildsNothing()) {
+        // No block is copied: an offset of an earlier build must not stay.
+        if (sizeOnly) StartupCodeSize = 0;
+        return 1;
+    }
     Symbols found;
     if (!sizeOnly && !CheckProgramSymbols(found)) return 0;
     if (!FindOptionalSymbols(found, sizeOnly)) return 0;
@@ -273,6 +281,18 @@ int StartupCode::BuildStartupCode(uint16_t write, bool sizeOnly) {
                                         bytes_.data());
     if (links_.environment.PointerCheckOn()) WritePageMap();
     return 1;
+}
+
+uint16_t StartupCode::ParameterBlockOffset() {
+    if (BuildsNothing()) return 0;
+    std::vector<uint8_t> lastBuild;
+    lastBuild.swap(bytes_);
+    Symbols found;
+    FindOptionalSymbols(found, true);
+    EmitCode(found, 0);
+    const auto offset = static_cast<uint16_t>(bytes_.size());
+    bytes_.swap(lastBuild);
+    return offset;
 }
 
 ADDR24 StartupCode::ReserveZ180PageMap() {

@@ -85,6 +85,11 @@ public:
     // 744 with the name and 0.
     uint16_t LookupStartupSymbol(const char* name);
 
+    // The offset of the parameter block copy that a size-mode build would
+    // record now (0 when none would be built); changes neither the last
+    // build, nor the recorded offset, nor the memory map.
+    uint16_t ParameterBlockOffset();
+
     // Z180 with pointer checking: takes a 256-aligned block of 256 bytes from
     // the top of the root-variable area for the page map; answers its address.
     ADDR24 ReserveZ180PageMap();
@@ -98,6 +103,8 @@ public:
 
 private:
     struct Symbols;
+    // "#KILLALL", or a compilation without the BIOS: no start-up code.
+    bool BuildsNothing();
     bool CheckProgramSymbols(Symbols& found);
     bool FindOptionalSymbols(Symbols& found, bool sizeOnly);
     void EmitCode(const Symbols& found, uint16_t write);

@@ -182,6 +182,21 @@ TEST_F(StartupTest, StartupSymbolsAreFunctionsOrGlobalLabelsThatArePlaced) {
     EXPECT_EQ(l.w.Count(744), 3);
 }
 
+TEST_F(StartupTest, TheBlockOffsetQueryLeavesTheLastBuildAndTheMapAlone) {
+    Tarvex();
+    ASSERT_EQ(Write(), 1);
+    const std::vector<uint8_t> written = l.startup.Bytes();
+    const uint16_t stamp = l.map.TimeStampAddress, crc = l.map.CrcFieldAddress;
+    l.PlaceVariable("alloc_h", 0x0700);  // 6 more bytes before the block now
+    EXPECT_EQ(l.startup.ParameterBlockOffset(), 26);
+    EXPECT_EQ(l.startup.StartupCodeSize, 20);
+    EXPECT_EQ(l.startup.Bytes(), written);
+    EXPECT_EQ(l.map.TimeStampAddress, stamp);
+    EXPECT_EQ(l.map.CrcFieldAddress, crc);
+    l.environment.includeBios = false;
+    EXPECT_EQ(l.startup.ParameterBlockOffset(), 0);
+}
+
 TEST_F(StartupTest, Z180CodeSetsUpTheBoardBeforeMain) {
     l.UseZ180();
     l.record = {.heap = 0, .astk = 0xD0, .free = 0, .rams = 0x80};
