@@ -76,8 +76,9 @@ public:
 
     // Size mode: the byte count (the offset of the parameter block copy goes
     // into the map's start-up code size first). Write mode: 1 when written,
-    // 0 after a diagnostic. `write` chooses the Z180 interrupt register
-    // byte's rule.
+    // 0 after a diagnostic; the block goes where the memory map laid it out
+    // (message 747 when the code before it no longer fits). `write` chooses
+    // the Z180 interrupt register byte's rule.
     int BuildStartupCode(uint16_t write, bool sizeOnly);
 
     // The BIOS symbol's value, else the low 16 bits of the address of a
@@ -108,6 +109,7 @@ private:
     bool CheckProgramSymbols(Symbols& found);
     bool FindOptionalSymbols(Symbols& found, bool sizeOnly);
     void EmitCode(const Symbols& found, uint16_t write);
+    bool KeepReservedLayout();
     void EmitTail(bool sizeOnly);
     bool WritePageMap();
     // The address of a BIOS symbol or a global symbol, when there is one.

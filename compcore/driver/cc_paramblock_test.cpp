@@ -4,6 +4,7 @@
 // loads from there, and so does BIOS code that refers to them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -160,6 +161,23 @@ TEST_P(ParameterBlockTest, EveryProgramAfterTheBiosFindsThem) {
     ASSERT_EQ(CompileProgram("other.c", "int n;\nvoid main() { n = 1; }\n"), 0) << Messages();
     ASSERT_EQ(CompileProgram("pp.c", kProgram), 0) << Messages();
     ExpectNamesOnTheWrittenStartupCode();
+}
+
+// On the Z180 xmem code makes the start-up code point the restart vector at
+// the universal bouncer; the block stays where the map put it, and the
+// start-up code ends where the program's code begins.
+TEST_P(ParameterBlockTest, WithXmemCodeTheStartupCodeKeepsToItsArea) {
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    ASSERT_EQ(CompileProgram("pp.c", std::string(kProgram) + "xmem void far(void) { first = 2; }\n"), 0)
+        << Messages();
+    ExpectNamesOnTheWrittenStartupCode();
+    const MemoryMap& map = driver.Map();
+    const auto& writes = compiler.image.Writes();
+    const auto startup = std::find_if(writes.begin(), writes.end(), [&](const MemoryImage::Write& write) {
+        return Addr24Offset(write.address) == map.StartupAreaStart;
+    });
+    ASSERT_NE(startup, writes.end());
+    EXPECT_EQ(startup->bytes.size(), map.StartupCodeSize);
 }
 
 // Without the BIOS in the image no start-up code is written; the names still
