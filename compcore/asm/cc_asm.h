@@ -276,6 +276,8 @@ private:
     void EncodeLdFromRegister(Assemble& record, int destination, int altdIndex);
     void EncodeLdToMemory(Assemble& record, MemoryOperand& destination);
     void EncodeLdp(Assemble& record);
+    void EncodeLdpForm(Assemble& record, const MemoryOperand& memory, int reg, uint8_t registerForm,
+                       uint8_t addressForm);
     void EncodeBlockMove(Assemble& record);
     void EncodeJump(Assemble& record);
     void EncodeRelativeJump(Assemble& record);

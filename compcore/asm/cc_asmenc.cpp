@@ -754,28 +754,36 @@ void Assembler::EncodeLdToMemory(Assemble& record, MemoryOperand& destination) {
     }
 }
 
-void Assembler::EncodeLdp(Assemble& record) {
+// ldp moves a 20-bit pointer between hl and memory: either through a wide
+// register (opcode registerForm) or at a 16-bit address (opcode addressForm),
+// each with the register that is not the memory side as the other operand.
+void Assembler::EncodeLdpForm(Assemble& record, const MemoryOperand& memory, int reg, uint8_t registerForm,
+                              uint8_t addressForm) {
     auto isWide = [](int code) { return code == kRegHl || IsIndex(code); };
+    const bool throughRegister = memory.kind == MemoryKind::RegisterIndirect ||
+                                 (memory.kind == MemoryKind::Indexed && memory.emptyDisplacement);
+    if (throughRegister && isWide(memory.reg) && reg == kRegHl) {
+        Put(record, LdpPrefix(memory.reg));
+        Put(record, registerForm);
+    } else if (memory.kind == MemoryKind::Address && isWide(reg)) {
+        const TokenizerState end = SaveTokenizer();
+        const int32_t nn = EvaluateMemoryValue(memory, FieldAddress(record, 2), 0);
+        RestoreTokenizer(end);
+        Put(record, LdpPrefix(reg));
+        Put(record, addressForm);
+        PutWord(record, nn);
+    } else {
+        ReportAsmError(kMsgAsmBadLdp);
+    }
+}
+
+void Assembler::EncodeLdp(Assemble& record) {
     MemoryOperand destination;
     if (ParseMemoryOperand(record, destination)) {
         if (!destination.valid || !Expect(',', kMsgAsmCommaExpected)) return;
         const int source = ParseRegister(record, false);
         if (source < 0) return;
-        const bool registerForm = destination.kind == MemoryKind::RegisterIndirect ||
-                                  (destination.kind == MemoryKind::Indexed && destination.emptyDisplacement);
-        if (registerForm && isWide(destination.reg) && source == kRegHl) {
-            Put(record, LdpPrefix(destination.reg));
-            Put(record, 0x64);
-        } else if (destination.kind == MemoryKind::Address && isWide(source)) {
-            const TokenizerState end = SaveTokenizer();
-            const int32_t nn = EvaluateMemoryValue(destination, FieldAddress(record, 2), 0);
-            RestoreTokenizer(end);
-            Put(record, LdpPrefix(source));
-            Put(record, 0x65);
-            PutWord(record, nn);
-        } else {
-            ReportAsmError(kMsgAsmBadLdp);
-        }
+        EncodeLdpForm(record, destination, source, 0x64, 0x65);
         return;
     }
     const int reg = ParseRegister(record, false);
@@ -788,21 +796,7 @@ void Assembler::EncodeLdp(Assemble& record) {
     MemoryOperand source;
     ParseMemoryOperand(record, source);
     if (!source.valid) return;
-    const bool registerForm = source.kind == MemoryKind::RegisterIndirect ||
-                              (source.kind == MemoryKind::Indexed && source.emptyDisplacement);
-    if (registerForm && isWide(source.reg) && reg == kRegHl) {
-        Put(record, LdpPrefix(source.reg));
-        Put(record, 0x6C);
-    } else if (source.kind == MemoryKind::Address && isWide(reg)) {
-        const TokenizerState end = SaveTokenizer();
-        const int32_t nn = EvaluateMemoryValue(source, FieldAddress(record, 2), 0);
-        RestoreTokenizer(end);
-        Put(record, LdpPrefix(reg));
-        Put(record, 0x6D);
-        PutWord(record, nn);
-    } else {
-        ReportAsmError(kMsgAsmBadLdp);
-    }
+    EncodeLdpForm(record, source, reg, 0x6C, 0x6D);
 }
 
 void Assembler::EncodeBlockMove(Assemble& record) {

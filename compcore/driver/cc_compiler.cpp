@@ -235,7 +235,9 @@ void Compiler::PlaceXmemCode() {
     if (outputFileFlags & kOutputFlashLayout) {
         selection.inputs.RootCodeBound = static_cast<uint16_t>((c.roms + c.romx) * 4096);
         XdataSegmentBase = static_cast<uint32_t>(static_cast<uint16_t>(c.rams + c.logx - c.logr)) * 4096;
-    } else {
+    } else if (CompilingBios() || !emission.slots.XmemCodeCache->Region()) {
+        // A program's xmem code goes on where the BIOS left its region: the
+        // RAM page would lie outside that region, or over the BIOS's own code.
         const auto page = static_cast<uint8_t>(c.rams - c.logr);
         emission.slots.XmemCodeCache->SetAddress(static_cast<ADDR24>(page) << 16 |
                                                  emission.window.XmemWindowStart);
@@ -326,6 +328,10 @@ void Compiler::RecordEndOfRun() {
     mmu.stackEnd = kStackEnd;
     mmu.stackStart = StackStartFromMacro();
     if (const OriginDirective* region = s.XmemCodeCache->Region()) mmu.xmemCodeStart = region->start;
+    // The BIOS's root data begins where its region put it, not where the
+    // cache stood before the region's directive.
+    if (biosSwitch.BiosCodeMode)
+        if (const OriginDirective* region = s.RootVarCache->Region()) mmu.rootDataStart = region->start;
     mmu.xmemCodeEnd = s.XmemCodeCache->CurrentAddress();
     mmu.rootCodeEnd = s.RootCodeCache->CurrentAddress();
     mmu.rootDataEnd = s.RootVarCache->CurrentAddress();

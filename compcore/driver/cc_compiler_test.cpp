@@ -126,6 +126,30 @@ TEST_F(RunCompilationTest, XmemCodeEndingOnAnOddAddressGetsOnePaddingByte) {
     EXPECT_EQ(ByteAt(end - 1), 0x00);
 }
 
+// For RAM the BIOS's xmem code starts on the RAM page and then goes where its
+// region says; the program's goes on behind it, inside that region.
+TEST_F(RunCompilationTest, InTheRamLayoutProgramXmemCodeFollowsTheBiosXmemCode) {
+    compiler.outputFileFlags = 0;
+    ASSERT_EQ(Bios("#asm xmem\n nop\n nop\n#endasm\n"), 1) << Messages();
+    const EmitCache& xmem = *compiler.emission.slots.XmemCodeCache;
+    const ADDR24 biosEnd = xmem.CurrentAddress();
+    ASSERT_EQ(Addr24Page(biosEnd), 0x10);
+    ASSERT_EQ(Run("#asm xmem\n nop\n nop\n#endasm\n", false), 1) << Messages();
+    EXPECT_EQ(compiler.frontEnd.diagnostics.GetDiagnosticStatus(), 0) << Messages();
+    EXPECT_EQ(xmem.CurrentAddress(), biosEnd + 2);
+}
+
+// The driver hands the BIOS compile a root data origin of 0; the BIOS's
+// "#rvarorg" then places its data, and that place is what is recorded.
+TEST_F(RunCompilationTest, TheBiosRootDataStartsWhereItsRegionPutsIt) {
+    environment.CompilingBios = true;
+    compiler.mainFile = folder.AddFile("bios.c", BiosText());
+    compiler.BeginFile(true);
+    ASSERT_EQ(compiler.RunCompilation(0, 0, 0, 0x60), 1) << Messages();
+    compiler.EndFile();
+    EXPECT_EQ(compiler.mmu.rootDataStart, MakeAddr24(0, 0xDFFF));
+}
+
 TEST_F(RunCompilationTest, AModifiedEditorBufferOfTheMainFileIsCompiledInItsPlace) {
     ASSERT_EQ(Bios(), 1) << Messages();
     EditorBuffer editor;

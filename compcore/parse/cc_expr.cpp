@@ -166,31 +166,28 @@ void ExpressionCompiler::CompileExpressionStatement() {
         links_.mover.LoadAddressIntoHl(result);
 }
 
+bool ExpressionCompiler::CompileConstant(object& result) {
+    CompileAssignmentExpression(result, 1);
+    if (result.location == kLocConstant) {
+        state_.ConstantType = static_cast<int16_t>(result.type);
+        return true;
+    }
+    ReportCodeError(links_.reporter, kMsgNotConstant);
+    state_.ConstantType = kTypeInt;  // the 0 answered stands for an int
+    state_.ConstantValue = 0;
+    return false;
+}
+
 int16_t ExpressionCompiler::EvaluateConstantExpression() {
     object result{};
-    CompileAssignmentExpression(result, 1);
-    if (result.location != kLocConstant) {
-        ReportCodeError(links_.reporter, kMsgNotConstant);
-        state_.ConstantType = kTypeInt;  // the 0 answered stands for an int
-        state_.ConstantValue = 0;
-        return 0;
-    }
-    state_.ConstantType = static_cast<int16_t>(result.type);
+    if (!CompileConstant(result)) return 0;
     state_.ConstantValue = result.value;
     return static_cast<int16_t>(result.value);
 }
 
 int32_t ExpressionCompiler::EvaluateConstantLong() {
     object result{};
-    CompileAssignmentExpression(result, 1);
-    if (result.location != kLocConstant) {
-        ReportCodeError(links_.reporter, kMsgNotConstant);
-        state_.ConstantType = kTypeInt;  // the 0 answered stands for an int
-        state_.ConstantValue = 0;
-        return 0;
-    }
-    state_.ConstantType = static_cast<int16_t>(result.type);
-    return result.value;
+    return CompileConstant(result) ? result.value : 0;
 }
 
 JumpFixup ExpressionCompiler::CompileConditionJump(JumpFixup& out, ADDR24 target, int condition,

@@ -307,6 +307,8 @@ public:
 private:
     template <typename Compile>
     void WithParser(Compile&& compile);
+    // Compiles one assignment expression; false (after 427) when not constant.
+    bool CompileConstant(object& result);
     void FinishOutermostAssignment(const object& operand);
     void ForgetExpressionErrors();
     bool AssignStructure(object& left, object& right);

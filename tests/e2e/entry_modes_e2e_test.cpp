@@ -107,12 +107,6 @@ protected:
     CompileEntryPoints entry{{driver, boxes}};
 };
 
-// romc 1 and 3 compile for RAM: the driver starts xmem code at page rams -
-// logr, which on the Tarvex lies outside the fixture BIOS's xmem region (laid
-// out for flash), so there the compile reports the region full. They run on
-// the Z180, whose regions the driver makes from the memory map.
-class RamLayoutCompile : public EntryModeCompile {};
-
 TEST_P(EntryModeCompile, Romc0WritesTheFlatImageAndItsHex) {
     ASSERT_EQ(CompileProgram(0), 0) << Messages();
     EXPECT_TRUE(Wrote("BIN"));
@@ -121,7 +115,7 @@ TEST_P(EntryModeCompile, Romc0WritesTheFlatImageAndItsHex) {
     EXPECT_TRUE(HexProblems(install.WorkDirectory() + "two_functions.HEX").empty());
 }
 
-TEST_P(RamLayoutCompile, Romc1WritesTheImageFromItsFirstKilobyte) {
+TEST_P(EntryModeCompile, Romc1WritesTheImageFromItsFirstKilobyte) {
     ASSERT_EQ(CompileProgram(1), 0) << Messages();
     EXPECT_TRUE(Wrote("BPF"));
     EXPECT_FALSE(Wrote("BIN"));
@@ -134,7 +128,7 @@ TEST_P(EntryModeCompile, Romc2WritesNoListingAndNoImage) {
         EXPECT_FALSE(Wrote(extension)) << extension;
 }
 
-TEST_P(RamLayoutCompile, Romc3WritesADownloadPackageWhoseChecksumsHold) {
+TEST_P(EntryModeCompile, Romc3WritesADownloadPackageWhoseChecksumsHold) {
     ASSERT_EQ(CompileProgram(3), 0) << Messages();
     ASSERT_TRUE(Wrote("BIN"));
     EXPECT_TRUE(Wrote("HEX"));
@@ -174,6 +168,5 @@ TEST_P(EntryModeCompile, AProgramReadingTheParameterBlockNamesCompilesCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothProcessors, EntryModeCompile, testing::Values("tarvex", "z180"));
-INSTANTIATE_TEST_SUITE_P(Z180, RamLayoutCompile, testing::Values("z180"));
 
 }  // namespace
