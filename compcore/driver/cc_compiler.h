@@ -448,6 +448,7 @@ private:
     void ProcessDirectives() override { frontEnd.dispatch.ProcessDirectives(); }
     void DiscardLine() override { frontEnd.scan.DiscardLine(); }
     void LinkPendingLibraries(bool force) override { frontEnd.sources.LinkPendingLibraries(force); }
+    bool LinkLibrariesAgain() override { return frontEnd.sources.LinkLibrariesAgain(); }
     void RewindToLastProgramLine() override;
     bool ReadingMainProgram() override { return IsMainProgramRead(); }
     bool IsMainProgramRead() const {

@@ -420,6 +420,15 @@ void LineSources::LinkPendingLibraries(bool force) {
         FinishEarlyLinking();
 }
 
+bool LineSources::LinkLibrariesAgain() {
+    if (LineSourceState != kReadingLibraryBodies) return false;
+    BeginLinking();
+    if (!linkSource_->HasMoreLines()) return false;
+    scan_.SetEndOfInput(false);
+    ReadNextActiveLine();
+    return true;
+}
+
 void LineSources::FinishEarlyLinking() {
     CloseLineSource(*linkSource_);
     RestoreInputPosition(ProgramSource);

@@ -238,6 +238,10 @@ public:
     void ForgetUsesSince(std::size_t count);
     // Reads the library bodies that pending names need at once, mid-program.
     void LinkPendingLibraries(bool force);
+    // After the source and its library bodies have ended: starts reading the
+    // bodies that names referenced since then need (the calls the function
+    // chains make). False, with the source still ended, when none is needed.
+    bool LinkLibrariesAgain();
     void SetCurrentSourceFile(const std::string& name, int16_t mainProgram);
     void SaveInputPosition(InThread& source);
     void RestoreInputPosition(InThread& source);

@@ -89,6 +89,18 @@ const FuncblkEntry& Entry(const CompileHarness& harness, int index) {
 constexpr const char* kEntry = "CD {funcblk_entry} 00";
 constexpr const char* kExit = "CD {funcblk_exit} 00";
 
+// The function-block table the initialisation chain holds behind its call
+// of funcblk_init, up to its closing zero word and byte; empty without the call.
+std::string InitTable(const Compiled& c) {
+    const std::string all = c.result.Code("programcode");
+    const std::string call = c.Expected("CD {funcblk_init} 00 ");
+    const std::size_t at = all.find(call);
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + call.size();
+    const std::size_t end = all.find("00 00 00", from);
+    return end == std::string::npos ? all.substr(from) : all.substr(from, end + 8 - from);
+}
+
 TEST(Costatements, UnnamedReservesABlockAndStartsOn) {
     CompileHarness harness;
     const Compiled c = CompileProgram(harness, "", "costate { x = 1; }");
@@ -131,7 +143,11 @@ TEST(Costatements, NamedBlocks) {
         EXPECT_EQ(c.Code(), c.Expected(test.layout)) << test.statement;
         EXPECT_EQ(Entry(harness, 1).kind, test.kind) << test.statement;
         EXPECT_EQ(Entry(harness, 1).dataAddress, test.tableAddress ? c.values.at("D") : 0u) << test.statement;
-        EXPECT_EQ(harness.Parser().costate.Table.write, 2) << test.statement;
+        // The chain wrote the one entry, with its start state, and emptied the table.
+        const std::string state = test.kind == kFuncblkOff ? " 03" : " 02";
+        EXPECT_EQ(InitTable(c), test.tableAddress ? c.Expected("{D}" + state + " 00 00 00") : "00 00 00")
+            << test.statement;
+        EXPECT_EQ(harness.Parser().costate.Table.write, 1) << test.statement;
     }
 }
 
@@ -181,7 +197,8 @@ TEST(Costatements, NestedCostatementsRestoreTheOuterContext) {
     const std::string code = c.Code();
     const std::string outerAfter = Word(c.start + static_cast<uint32_t>(code.size() + 1) / 3 - 1);
     EXPECT_NE(code.find("C3 " + outerAfter + " 21"), std::string::npos) << code;
-    EXPECT_EQ(harness.Parser().costate.Table.write, 3);
+    // Both blocks reach the table, the inner one's (reserved last) first.
+    EXPECT_EQ(InitTable(c), c.Expected("{D} 02 {D+13} 02 00 00 00"));
     EXPECT_EQ(harness.Parser().costate.CurrentContext, nullptr);
 }
 

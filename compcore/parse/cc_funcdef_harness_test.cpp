@@ -160,8 +160,8 @@ TEST(FunctionCompile, AsmStatementsAndTheirOptions) {
     } cases[] = {
         // Prolog, the nop, the implicit return's restart, epilog; then the
         // two frame routines the library links (each only returns).
-        {"debug", "#asm\n nop\n#endasm\n", "D9 21 00 00 CD 1E 00 00 EF D9 21 00 00 CD 1D 00 C9 C9 C9", 1},
-        {"debug", "#asm nodebug\n nop\n#endasm\n", "D9 21 00 00 CD 1E 00 00 EF D9 21 00 00 CD 1D 00 C9 C9 C9", 1},
+        {"debug", "#asm\n nop\n#endasm\n", "D9 21 00 00 CD @12 00 EF D9 21 00 00 CD @11 C9 C9 C9", 1},
+        {"debug", "#asm nodebug\n nop\n#endasm\n", "D9 21 00 00 CD @12 00 EF D9 21 00 00 CD @11 C9 C9 C9", 1},
         // An entry per instruction and one after the block.
         {"nodebug", "#asm debug\n nop\n nop\n#endasm\n", "EF 00 EF 00 C9", 3},
         {"nodebug", "asm debug nop\n", "EF 00 C9", 2},
@@ -171,7 +171,7 @@ TEST(FunctionCompile, AsmStatementsAndTheirOptions) {
         CompileHarness harness;
         const std::string text = std::string(c.function) + " root void f(void) {\n" + c.body + "}\n";
         const CompileResult r = harness.Compile(text, Options(kCpuTarvex));
-        EXPECT_EQ(r.Code("programcode"), c.code) << c.body;
+        EXPECT_EQ(r.Code("programcode"), AtRegion(c.code, r.Region("programcode")->start)) << c.body;
         EXPECT_EQ(static_cast<int>(r.entries.size()), c.entries) << c.body;
     }
 }

@@ -116,6 +116,9 @@ public:
     virtual void ProcessDirectives() = 0;
     virtual void DiscardLine() = 0;
     virtual void LinkPendingLibraries(bool force) = 0;
+    // Once the source has ended: reads on from the library bodies that names
+    // referenced since need; false when none is needed.
+    virtual bool LinkLibrariesAgain() = 0;
     // The main program's input goes back to the start of the program line read last.
     virtual void RewindToLastProgramLine() = 0;
     // The line being read belongs to the main program (not to a library).

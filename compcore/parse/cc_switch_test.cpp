@@ -84,7 +84,9 @@ TEST(SwitchStatements, DispatchOutsideTarvexRootEndsWithTheTable) {
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     // the table's row carries the case's page; the function ends with lret
     EXPECT_EQ(r.Code("programxmem"), std::string(kLoadC) + " C3 0F E0 " + kStore1 +
-                                         " C3 1E E0 01 01 00 11 19 E0 CD 0C 00 00 01 00 06 E0 10 ED 45");
+                                         " C3 1E E0 01 01 00 11 19 E0 CD " +
+                                         AtRegion("@00", r.Region("programcode")->start) +
+                                         " 00 01 00 06 E0 10 ED 45");
 
     r = CompileBody(harness, body, "root", CompileOptions{});
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();

@@ -15,6 +15,11 @@ bool TopLevelCompiler::AtLineEnd() const {
 
 void TopLevelCompiler::CompileTopLevel() {
     Begin();
+    CompileUntilEndOfSource();
+    Finish();
+}
+
+void TopLevelCompiler::CompileUntilEndOfSource() {
     while (!links_.sources.EndOfSource()) {
         if (!CompileItem()) continue;
         links_.util.SkipBlanks();
@@ -22,7 +27,6 @@ void TopLevelCompiler::CompileTopLevel() {
         if (links_.state.InterleaveLibraries || links_.sources.EndOfSource())
             links_.sources.LinkPendingLibraries(false);
     }
-    Finish();
 }
 
 void TopLevelCompiler::Begin() {
@@ -240,11 +244,22 @@ void TopLevelCompiler::AssembleBlock(bool debug, bool singleLine) {
 
 // ---- the end ----
 
+// The chains are placed after every library body the source needed, yet
+// they call routines of their own ("funcblk_init" before the function-block
+// table) that may be defined only in a library module: those bodies are
+// compiled behind the chains.
+void TopLevelCompiler::LinkWhatTheChainsCall() {
+    if (!links_.sources.LinkLibrariesAgain()) return;
+    CompileUntilEndOfSource();
+    links_.later.MapFileCloseOpenFunction(links_.emission.CurrentCodeAddress());
+}
+
 void TopLevelCompiler::Finish() {
     links_.later.ClearPrecompileFlag();
     if (links_.state.WatchModeWord == 0) {
         links_.later.MapFileCloseOpenFunction(links_.emission.CurrentCodeAddress());
         links_.emission.EmitFunctionChains();
+        LinkWhatTheChainsCall();
     }
     if (links_.emission.BiosCodeMode() && links_.environment.IsBiosLoaded)
         links_.emission.PatchJump(links_.biosEndJump, links_.emission.CurrentCodeAddress());

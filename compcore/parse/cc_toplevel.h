@@ -60,6 +60,9 @@ private:
     void PrepareItemAttributes();
     // False when the item leaves straight for the loop test.
     bool CompileItem();
+    // Compiles items, linking library bodies between them, until the line
+    // sources have no more lines.
+    void CompileUntilEndOfSource();
     bool CompileDirective();
     void CompileDeclarationOrSkip();
     void LinkEarly(bool precompile);
@@ -69,6 +72,7 @@ private:
     void EndCommonArea();
     void SetStepDefault(bool on);
     void Finish();
+    void LinkWhatTheChainsCall();
     bool AtLineEnd() const;
 
     TopLevelLinks links_;

@@ -50,6 +50,42 @@ TEST(CompilerWiring, GlobalInitChainCarriesTheFunctionBlockTable) {
     EXPECT_EQ(code.substr(code.size() - chain.size()), chain) << code;
 }
 
+// A costatement program that names no chain and defines no routine: the
+// library module of "funcblk_entry" declares "_GLOBAL_INIT", and the module
+// of "funcblk_init", which only the chain calls, is compiled behind it.
+TEST(CompilerWiring, RoutinesOnlyTheChainsCallAreLinkedFromTheLibrary) {
+    for (const int cpu : {kCpuTarvex, kCpuZ180}) {
+        SCOPED_TRACE(cpu == kCpuTarvex ? "Tarvex" : "Z180");
+        CompileHarness harness;
+        CompileOptions options;
+        options.cpu = cpu;
+        const CompileResult r = harness.Compile("#nodebug\nroot void f(void) { costate { yield; } }\n", options);
+        EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+        const std::optional<uint32_t> init = harness.Global("funcblk_init");
+        ASSERT_TRUE(init.has_value());
+        const CompiledRegion* code = r.Region("programcode");
+        ASSERT_NE(code, nullptr);
+        // The module ends the program code: its "ret" is the last byte.
+        EXPECT_EQ(*init, code->start + code->bytes.size() - 1);
+        const std::string table = "CD " + AtRegion("@00", *init) + " ";
+        EXPECT_NE(r.Code(code->name).find(table), std::string::npos) << r.Code(code->name);
+    }
+}
+
+// The same on the Tarvex byte for byte: the chain, its call of the routine
+// not yet defined when the call was made (room for a far call: 4 bytes),
+// the table of the one function block, and behind it the linked routine.
+TEST(CompilerWiring, FunctionBlockTableCallsTheLinkedRoutine) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile("#nodebug\nroot void f(void) { costate { yield; } }\n", TarvexOptions());
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    const std::string code = r.Code("programcode");
+    const uint32_t init = harness.Global("funcblk_init").value_or(0);
+    const std::string tail = "ED 77 F5 CD " + AtRegion("@00", init) + " 00 F2 DF 02 00 00 00 F1 ED 67 C9 C9";
+    ASSERT_GE(code.size(), tail.size());
+    EXPECT_EQ(code.substr(code.size() - tail.size()), tail) << code;
+}
+
 // Each compile starts with no chains: the next one places them anew.
 TEST(CompilerWiring, ChainsBelongToOneCompile) {
     CompileHarness harness;

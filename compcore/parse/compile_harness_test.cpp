@@ -20,9 +20,14 @@ TEST(CompileHarnessTest, FixtureBiosCompilesOnBothProcessors) {
         const CompileResult r = harness.Compile(text, options);
         EXPECT_TRUE(r.diagnostics.empty()) << cpu << "\n" << r.Messages();
         // ld a, 0; jp bios_main; ret (bios_main and the start-up routines); vrst30: jp _b_all;
-        // the jump into the program (patched to the end).
-        EXPECT_EQ(r.Code("rootcode"), "3E 00 C3 05 00 C9 C3 05 00 C3 0C 00") << cpu;
+        // premain: call _GLOBAL_INIT; ret; the jump into the program (patched to the end);
+        // the chain, empty: the bank register saved and restored.
+        const std::string chain = cpu == kCpuTarvex ? "ED 77 F5 F1 ED 67 C9" : "ED 38 38 F5 F1 ED 39 38 C9";
+        const std::string end = cpu == kCpuTarvex ? "17 00" : "19 00";
+        EXPECT_EQ(r.Code("rootcode"), "3E 00 C3 05 00 C9 C3 05 00 CD 10 00 C9 C3 " + end + " " + chain) << cpu;
         EXPECT_EQ(harness.Global("bios_main"), 5u) << cpu;
+        EXPECT_EQ(harness.Global("premain"), 9u) << cpu;
+        EXPECT_EQ(harness.Global("_GLOBAL_INIT"), 0x10u) << cpu;
     }
 }
 
@@ -34,8 +39,10 @@ TEST(CompileHarnessTest, ProgramFollowsTheBios) {
         const CompileResult r = harness.Compile("#asm\nstart::\n nop\n jp start\n#endasm\n", options);
         EXPECT_TRUE(r.diagnostics.empty()) << cpu << "\n" << r.Messages();
         ASSERT_NE(r.Region("programcode"), nullptr) << cpu;
-        EXPECT_EQ(r.Region("programcode")->start, 0x0Cu) << cpu;
-        EXPECT_EQ(r.Code("programcode"), "00 C3 0C 00") << cpu;
+        // Behind the BIOS's initialisation chain.
+        const uint32_t start = cpu == kCpuTarvex ? 0x17 : 0x19;
+        EXPECT_EQ(r.Region("programcode")->start, start) << cpu;
+        EXPECT_EQ(r.Code("programcode"), AtRegion("00 C3 @00", start)) << cpu;
     }
 }
 
@@ -64,7 +71,7 @@ TEST(CompileHarnessTest, LibraryRoutineIsLinkedAtTheEnd) {
     CompileHarness harness;
     const CompileResult r = harness.Compile("#use Routines.lib\n#asm\n call blink\n#endasm\n");
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
-    EXPECT_EQ(r.Code("programcode"), "CD 0F 00 3E 5A C9");
+    EXPECT_EQ(r.Code("programcode"), AtRegion("CD @03 3E 5A C9", r.Region("programcode")->start));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -274,5 +276,79 @@ TEST(FollowOnRegion, ProgramCodeGoesOnInTheFollowingRegionAfterItsJump) {
     ExpectListingInImage(scan, image, stamp - 2);
     ExpectImageCrc(image, stamp - 2, stamp);
 }
+
+}  // namespace
+
+namespace {
+
+// The address of a function or label in a map file, or none.
+std::optional<uint32_t> MapAddress(const std::string& map, const std::string& name) {
+    std::istringstream lines(map);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string address, size, function;
+        if (!(fields >> address >> size >> function) || function != name) continue;
+        if (address.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) continue;
+        return static_cast<uint32_t>(std::stoul(address, nullptr, 16));
+    }
+    return std::nullopt;
+}
+
+uint32_t WordAt(const std::string& image, uint32_t at) {
+    return static_cast<uint8_t>(image[at]) | static_cast<uint32_t>(static_cast<uint8_t>(image[at + 1])) << 8;
+}
+
+class InitialisationChain : public testing::TestWithParam<const char*> {};
+
+// The costatement example's function blocks are set up before it runs:
+// premain (in the BIOS's map) calls the BIOS's initialisation chain, whose
+// end the program's compile turned into a jump into the program's chain, and
+// that calls funcblk_init (in the program's map) with a record of each block
+// behind the call: its address and start state 2, then three zero bytes.
+TEST_P(InitialisationChain, CostatementBlocksAreSetUpThroughFuncblkInit) {
+    const std::string cpu = GetParam();
+    const bool tarvex = cpu == "tarvex";
+    InstallCopy install;
+    fs::copy_file(kExamples + "costatement.c", install.WorkDirectory() + "costatement.c");
+    const ToolRun run = RunVlwcc(install, {"--cpu", cpu, "--out", "out", "costatement.c"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(DiagnosticLines(run.err).empty()) << run.err;
+
+    const std::string out = install.WorkDirectory() + "out/";
+    const std::optional<uint32_t> premain = MapAddress(ReadWholeFile(out + "TarvexBios.map"), "premain");
+    const std::optional<uint32_t> init = MapAddress(ReadWholeFile(out + "costatement.map"), "funcblk_init");
+    ASSERT_TRUE(premain.has_value());
+    ASSERT_TRUE(init.has_value());
+    const std::string image = ReadWholeFile(out + "costatement.BDL");
+    ASSERT_GT(image.size(), *init);
+
+    // premain: call _GLOBAL_INIT.
+    ASSERT_EQ(static_cast<uint8_t>(image[*premain]), 0xCD);
+    const uint32_t biosChain = WordAt(image, *premain + 1);
+    // The BIOS's chain saves the bank register (the Z180 reads it with in0),
+    // then jumps far (Tarvex) or near (Z180) into the program's chain.
+    const std::string save = tarvex ? "\xED\x77\xF5" : "\xED\x38\x38\xF5";
+    ASSERT_EQ(image.substr(biosChain, save.size()), save);
+    const uint32_t bridge = biosChain + static_cast<uint32_t>(save.size());
+    ASSERT_EQ(static_cast<uint8_t>(image[bridge]), tarvex ? 0xC7 : 0xC3);
+    if (tarvex) EXPECT_EQ(static_cast<uint8_t>(image[bridge + 3]), 0x00);  // page of root code
+    const uint32_t programChain = WordAt(image, bridge + 1);
+    ASSERT_LT(programChain + 16, image.size());
+
+    // The program's chain: call funcblk_init (on the Tarvex with room for a far call).
+    ASSERT_EQ(static_cast<uint8_t>(image[programChain]), 0xCD);
+    EXPECT_EQ(WordAt(image, programChain + 1), *init);
+    const uint32_t table = programChain + (tarvex ? 4 : 3);
+    // The example's two costatements, each with a block of its own in root data.
+    const uint32_t first = WordAt(image, table), second = WordAt(image, table + 3);
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(static_cast<uint8_t>(image[table + 2]), 2);
+    EXPECT_EQ(static_cast<uint8_t>(image[table + 5]), 2);
+    EXPECT_EQ(image.substr(table + 6, 3), std::string(3, '\0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProcessors, InitialisationChain, testing::Values("tarvex", "z180"));
 
 }  // namespace

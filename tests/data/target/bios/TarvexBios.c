@@ -35,13 +35,23 @@ bios_main::
 bios_idle::
 dkStartup::
 dkInitDebug::
-premain::
 __xexit::
 __xexit__::
 _b_all::
 	ret
 vrst30::
 	jp _b_all
+#endasm
+
+/* premain runs the initialisation chain: the BIOS's part of it and, through
+ * the jump a program's compile writes at its end, the program's part (its
+ * costatements' function blocks among them). */
+#makechain _GLOBAL_INIT
+
+#asm
+premain::
+	call _GLOBAL_INIT
+	ret
 #endasm
 
 #pragma CompileProgram

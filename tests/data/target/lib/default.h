@@ -1038,9 +1038,14 @@ __scofabandon::
 #endasm
 
 
-/* Costatement and slice support. */
+/* Costatement and slice support. Every costatement and every slice calls
+ * funcblk_entry or __slice_entry, so their modules are compiled exactly when
+ * the program has function blocks: there they declare the initialisation
+ * chain, whose end holds the table of the blocks after a call of
+ * funcblk_init. */
 /*** BeginHeader funcblk_entry */
 /*** EndHeader */
+#makechain _GLOBAL_INIT
 #asm
 funcblk_entry::
 	ret
@@ -1062,6 +1067,7 @@ funcblk_init::
 
 /*** BeginHeader __slice_entry */
 /*** EndHeader */
+#makechain _GLOBAL_INIT
 #asm
 __slice_entry::
 	ret
