@@ -7,7 +7,23 @@ namespace {
 
 uint16_t Word(int value) { return static_cast<uint16_t>(value); }
 
+constexpr int kParameterBlockBytes = 84;
+constexpr int kCrcFieldBytes = 2;
+
 }  // namespace
+
+uint16_t StartupAreaStartFor(bool tarvex, uint16_t rootCodeEnd, const Addr24Window& window) {
+    if (tarvex) return rootCodeEnd;
+    // The Z180's base lies on the vector table's last byte, so the start-up
+    // area never lands on the BIOS's root code or on the table.
+    const ADDR24 z180Base = MakeAddr24(0, Word(rootCodeEnd + 0xFF));
+    return Addr24Offset(window.Addr24Add(z180Base, 1));
+}
+
+ParameterBlockPlace ParameterBlockPlaceIn(uint16_t startupAreaStart, uint16_t blockOffset) {
+    const uint16_t block = Word(startupAreaStart + blockOffset);
+    return {block, Word(block + kParameterBlockBytes + kCrcFieldBytes)};
+}
 
 void MemoryMapBuilder::InitMemoryMap(uint16_t rootEnd) {
     if (rootEnd != 0)
@@ -15,21 +31,19 @@ void MemoryMapBuilder::InitMemoryMap(uint16_t rootEnd) {
     else
         map_.RootCodeEnd = Addr24Offset(emission_.BiosSet().rootCode.CurrentAddress());
     map_.StartupCodeSize = static_cast<uint16_t>(startup_.BuildStartupCode(0, true));
+    map_.ParameterBlockOffset = startup_.StartupCodeSize;
     map_.PointerCheckReserve = settings_.Get(LayoutSetting::ptr) != 0 ? 0x100 : 0;
     settings_.Set(LayoutSetting::logx, 14);
     settings_.Set(LayoutSetting::logr, 2);
 }
 
 void MemoryMapBuilder::ComputeMemoryMap(uint16_t top) {
-    if (emission_.IsTarvex()) {
-        map_.StartupAreaStart = map_.RootCodeEnd;
-    } else {
-        // The start-up area follows the 256-byte vector table that begins at
-        // the root code end, so it never lands on the BIOS's root code.
+    const bool tarvex = emission_.IsTarvex();
+    if (!tarvex) {
         map_.VectorTableStart = map_.RootCodeEnd;
         map_.Z180Base = MakeAddr24(0, Word(map_.VectorTableStart + 0xFF));
-        map_.StartupAreaStart = Addr24Offset(emission_.window.Addr24Add(map_.Z180Base, 1));
     }
+    map_.StartupAreaStart = StartupAreaStartFor(tarvex, map_.RootCodeEnd, emission_.window);
     map_.StartupAreaEnd = Word(map_.StartupAreaStart + map_.StartupCodeSize - 1);
     map_.AfterStartupArea = Word(map_.StartupAreaEnd + 1);
 

@@ -16,6 +16,9 @@ struct MemoryMap {
     uint16_t RootCodeEnd = 0;          // first logical address after the BIOS's root code (256-aligned)
     uint16_t StartupCodeSize = 0;      // byte count of the program's start-up code
     uint16_t PointerCheckReserve = 0;  // 0x100 with pointer checking on, else 0
+    // Where the start-up code's copy of the parameter block begins within it
+    // (0 when no start-up code is built).
+    uint16_t ParameterBlockOffset = 0;
 
     // Laid out by ComputeMemoryMap.
     uint16_t VectorTableStart = 0;  // Z180: the 256-byte internal vector table
@@ -50,6 +53,23 @@ struct MemoryMap {
     // Bottom of what a #begincommon block's data may use.
     uint16_t CommonDataEnd = 0;
 };
+
+// Where a program's start-up code begins when the BIOS's root code ends at
+// rootCodeEnd: right there on the Tarvex; on the Z180 past the 256-byte
+// vector table that starts there.
+uint16_t StartupAreaStartFor(bool tarvex, uint16_t rootCodeEnd, const Addr24Window& window);
+
+// The start-up code's copy of the parameter block ("prog_param") and the
+// time stamp behind it and the 2-byte CRC field ("vl_timestamp").
+struct ParameterBlockPlace {
+    uint16_t block = 0;
+    uint16_t timeStamp = 0;
+};
+ParameterBlockPlace ParameterBlockPlaceIn(uint16_t startupAreaStart, uint16_t blockOffset);
+// The place in the start-up area the map has laid out.
+inline ParameterBlockPlace ParameterBlockPlaceOf(const MemoryMap& map) {
+    return ParameterBlockPlaceIn(map.StartupAreaStart, map.ParameterBlockOffset);
+}
 
 // The settings words the memory map and the start-up code read (and the two
 // window pages InitMemoryMap writes), kept by the compiler settings record.

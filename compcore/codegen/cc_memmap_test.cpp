@@ -66,6 +66,38 @@ TEST_F(MemoryMapTest, Z180StartupAreaFollowsTheVectorTable) {
     EXPECT_EQ(l.map.AfterStartupArea, 0x1580);
 }
 
+TEST_F(MemoryMapTest, TheParameterBlockLiesAfterTheStartupCodeInItsArea) {
+    struct Case {
+        bool tarvex;
+        uint16_t offset, block;
+    } cases[] = {{true, 20, 0x1400 + 20}, {false, 38, 0x1500 + 38}};
+    for (const Case& c : cases) {
+        if (c.tarvex) l.UseTarvex();
+        else l.UseZ180();
+        l.environment.assumeTarvex = c.tarvex;
+        l.builder.InitMemoryMap(0x1300);
+        l.builder.ComputeMemoryMap(0xE000);
+        EXPECT_EQ(l.map.ParameterBlockOffset, c.offset) << c.tarvex;
+        EXPECT_EQ(l.map.StartupAreaStart, StartupAreaStartFor(c.tarvex, 0x1400, l.w.emission.window));
+        const ParameterBlockPlace place = ParameterBlockPlaceOf(l.map);
+        EXPECT_EQ(place.block, c.block) << c.tarvex;
+        // The 84-byte block, the CRC field, then the stamp that ends the area.
+        EXPECT_EQ(place.timeStamp, c.block + 86) << c.tarvex;
+        EXPECT_EQ(place.timeStamp + 4, l.map.AfterStartupArea) << c.tarvex;
+    }
+}
+
+TEST_F(MemoryMapTest, WithoutStartupCodeTheBlockOffsetIsZero) {
+    l.UseTarvex();
+    l.environment.assumeTarvex = true;
+    l.builder.InitMemoryMap(0x1300);
+    ASSERT_EQ(l.map.ParameterBlockOffset, 20);
+    l.environment.includeBios = false;
+    l.builder.InitMemoryMap(0x1300);
+    EXPECT_EQ(l.map.StartupCodeSize, 1);
+    EXPECT_EQ(l.map.ParameterBlockOffset, 0);
+}
+
 TEST_F(MemoryMapTest, AreasGoDownFromTheGivenDataTop) {
     l.UseTarvex();
     l.record = {.heap = 0, .astk = 0xD0, .free = 0};

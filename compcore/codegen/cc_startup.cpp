@@ -15,6 +15,7 @@ enum : int {
     kMsgStartupSymbolMissing = 744,
     kMsgNoMain = 745,
     kMsgEntryInXmem = 746,
+    kMsgStartupOutgrown = 747,
     kMsgNoBfree = 748,
 };
 
@@ -47,6 +48,8 @@ constexpr int kBlockRestartAddressA = 8;
 constexpr int kBlockRestartAddressB = 12;
 constexpr int kBlockStackStart = 36;
 constexpr int kBlockStackEnd = 38;
+// Behind the code: the parameter block, the CRC field and the time stamp.
+constexpr int kTailSize = StartupCode::kParameterBlockSize + 2 + 4;
 
 uint16_t BlockWord(const uint8_t* block, int offset) {
     return static_cast<uint16_t>(block[offset] | block[offset + 1] << 8);
@@ -141,11 +144,20 @@ bool StartupCode::CheckProgramSymbols(Symbols& found) {
 
 bool StartupCode::FindOptionalSymbols(Symbols& found, bool sizeOnly) {
     const uint8_t* block = links_.environment.ParameterBlock();
-    found.restartBlock = !links_.emission.IsTarvex() &&
-                         std::memcmp(block + kBlockRestartAddressA, block + kBlockRestartAddressB, 4) != 0;
+    const bool z180 = !links_.emission.IsTarvex();
+    found.restartBlock = z180 && std::memcmp(block + kBlockRestartAddressA, block + kBlockRestartAddressB, 4) != 0;
     found.hasAllocH = FindSymbolAddress("alloc_h", found.allocH);
     found.heapBlock = found.hasAllocH && links_.settings.Get(LayoutSetting::heap) != 0;
-    if (sizeOnly) return true;
+    if (sizeOnly) {
+        // The block laid out before a compile shows the xmem code of the one
+        // before it; the program about to be compiled may bring xmem code of
+        // its own. Room for the restart vector is kept whenever the BIOS
+        // gives the two names it needs.
+        uint16_t unused = 0;
+        found.restartBlock = found.restartBlock || (z180 && FindSymbolAddress("_b_all", unused) &&
+                                                    FindSymbolAddress("vrst30", unused));
+        return true;
+    }
     if (found.restartBlock) {
         if (!FindSymbolAddress("_b_all", found.universalBouncer)) {
             links_.reporter.ReportError("%s", "No Universal Bouncer");
@@ -223,6 +235,23 @@ void StartupCode::EmitCode(const Symbols& found, uint16_t) {
     Instruction(kCall, found.xexit);
 }
 
+// The parameter block stays where the memory map put it: the program's
+// code follows the start-up area, and "prog_param" names the block there.
+// Shorter code is padded with bytes that never run (they lie behind the call
+// of __xexit); longer code would overwrite the program's first bytes.
+bool StartupCode::KeepReservedLayout() {
+    const MemoryMap& map = links_.map;
+    // No start-up area laid out for a block (none, or one without the BIOS).
+    if (map.StartupCodeSize <= kTailSize) return true;
+    if (bytes_.size() > map.ParameterBlockOffset) {
+        ReportCodeError(links_.reporter, kMsgStartupOutgrown, static_cast<unsigned>(bytes_.size()),
+                        static_cast<unsigned>(map.ParameterBlockOffset));
+        return false;
+    }
+    bytes_.resize(map.ParameterBlockOffset, 0x00);
+    return true;
+}
+
 void StartupCode::EmitTail(bool sizeOnly) {
     const uint16_t offset = static_cast<uint16_t>(bytes_.size());
     if (sizeOnly) StartupCodeSize = offset;
@@ -256,14 +285,23 @@ bool StartupCode::WritePageMap() {
     return true;
 }
 
+bool StartupCode::BuildsNothing() {
+    return links_.environment.KillAllMode() || !links_.environment.IncludeBios();
+}
+
 int StartupCode::BuildStartupCode(uint16_t write, bool sizeOnly) {
     bytes_.clear();
-    if (links_.environment.KillAllMode() || !links_.environment.IncludeBios()) return 1;
+    if (BuildsNothing()) {
+        // No block is copied: an offset of an earlier build must not stay.
+        if (sizeOnly) StartupCodeSize = 0;
+        return 1;
+    }
     Symbols found;
     if (!sizeOnly && !CheckProgramSymbols(found)) return 0;
     if (!FindOptionalSymbols(found, sizeOnly)) return 0;
     bytes_.reserve(kBufferSize);
     EmitCode(found, write);
+    if (!sizeOnly && !KeepReservedLayout()) return 0;
     EmitTail(sizeOnly);
     if (sizeOnly) return static_cast<int>(bytes_.size());
 
@@ -273,6 +311,18 @@ int StartupCode::BuildStartupCode(uint16_t write, bool sizeOnly) {
                                         bytes_.data());
     if (links_.environment.PointerCheckOn()) WritePageMap();
     return 1;
+}
+
+uint16_t StartupCode::ParameterBlockOffset() {
+    if (BuildsNothing()) return 0;
+    std::vector<uint8_t> lastBuild;
+    lastBuild.swap(bytes_);
+    Symbols found;
+    FindOptionalSymbols(found, true);
+    EmitCode(found, 0);
+    const auto offset = static_cast<uint16_t>(bytes_.size());
+    bytes_.swap(lastBuild);
+    return offset;
 }
 
 ADDR24 StartupCode::ReserveZ180PageMap() {

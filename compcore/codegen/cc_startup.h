@@ -76,14 +76,20 @@ public:
 
     // Size mode: the byte count (the offset of the parameter block copy goes
     // into the map's start-up code size first). Write mode: 1 when written,
-    // 0 after a diagnostic. `write` chooses the Z180 interrupt register
-    // byte's rule.
+    // 0 after a diagnostic; the block goes where the memory map laid it out
+    // (message 747 when the code before it no longer fits). `write` chooses
+    // the Z180 interrupt register byte's rule.
     int BuildStartupCode(uint16_t write, bool sizeOnly);
 
     // The BIOS symbol's value, else the low 16 bits of the address of a
     // placed global function or global label of that name; otherwise error
     // 744 with the name and 0.
     uint16_t LookupStartupSymbol(const char* name);
+
+    // The offset of the parameter block copy that a size-mode build would
+    // record now (0 when none would be built); changes neither the last
+    // build, nor the recorded offset, nor the memory map.
+    uint16_t ParameterBlockOffset();
 
     // Z180 with pointer checking: takes a 256-aligned block of 256 bytes from
     // the top of the root-variable area for the page map; answers its address.
@@ -98,9 +104,12 @@ public:
 
 private:
     struct Symbols;
+    // "#KILLALL", or a compilation without the BIOS: no start-up code.
+    bool BuildsNothing();
     bool CheckProgramSymbols(Symbols& found);
     bool FindOptionalSymbols(Symbols& found, bool sizeOnly);
     void EmitCode(const Symbols& found, uint16_t write);
+    bool KeepReservedLayout();
     void EmitTail(bool sizeOnly);
     bool WritePageMap();
     // The address of a BIOS symbol or a global symbol, when there is one.

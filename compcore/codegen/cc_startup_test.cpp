@@ -182,6 +182,21 @@ TEST_F(StartupTest, StartupSymbolsAreFunctionsOrGlobalLabelsThatArePlaced) {
     EXPECT_EQ(l.w.Count(744), 3);
 }
 
+TEST_F(StartupTest, TheBlockOffsetQueryLeavesTheLastBuildAndTheMapAlone) {
+    Tarvex();
+    ASSERT_EQ(Write(), 1);
+    const std::vector<uint8_t> written = l.startup.Bytes();
+    const uint16_t stamp = l.map.TimeStampAddress, crc = l.map.CrcFieldAddress;
+    l.PlaceVariable("alloc_h", 0x0700);  // 6 more bytes before the block now
+    EXPECT_EQ(l.startup.ParameterBlockOffset(), 26);
+    EXPECT_EQ(l.startup.StartupCodeSize, 20);
+    EXPECT_EQ(l.startup.Bytes(), written);
+    EXPECT_EQ(l.map.TimeStampAddress, stamp);
+    EXPECT_EQ(l.map.CrcFieldAddress, crc);
+    l.environment.includeBios = false;
+    EXPECT_EQ(l.startup.ParameterBlockOffset(), 0);
+}
+
 TEST_F(StartupTest, Z180CodeSetsUpTheBoardBeforeMain) {
     l.UseZ180();
     l.record = {.heap = 0, .astk = 0xD0, .free = 0, .rams = 0x80};
@@ -205,6 +220,45 @@ TEST_F(StartupTest, Z180RestartVectorBlockWhenTheBlockAddressesDiffer) {
     EXPECT_EQ(l.map.StartupCodeSize, 139);
     ASSERT_EQ(Write(), 1);
     EXPECT_EQ(Hex(l.startup.Bytes().data() + 24, 11), "21 60 00 36 C3 23 36 11 23 36 08");
+}
+
+// The block laid out before a compile shows the xmem code of the compile
+// before it; the room for the restart vector is kept whenever the BIOS gives
+// its names, so the block stays where the map put it either way.
+TEST_F(StartupTest, Z180KeepsRoomForTheRestartVectorWhenTheBiosGivesItsNames) {
+    l.UseZ180();
+    l.PlaceFunction("_b_all", 0x0811);
+    l.PlaceVariable("vrst30", 0x0060);
+    l.builder.InitMemoryMap(0x1300);
+    EXPECT_EQ(l.map.StartupCodeSize, 139);
+    EXPECT_EQ(l.map.ParameterBlockOffset, 49);
+    l.builder.ComputeMemoryMap(0xE000);
+
+    // No xmem code after all: the code before the block is padded.
+    ASSERT_EQ(l.startup.BuildStartupCode(0, false), 1);
+    ASSERT_EQ(l.startup.Bytes().size(), 139u);
+    EXPECT_EQ(Hex(l.startup.Bytes().data() + 24, 14), "21 21 07 E5 CD 00 05 21 00 00 E5 CD 00 04");
+    EXPECT_EQ(Hex(l.startup.Bytes().data() + 38, 11), "00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(l.startup.Bytes()[49], 0x40);  // the block's first byte
+    EXPECT_EQ(l.map.CrcFieldAddress, 0x1500 + 49 + 84);
+
+    // Xmem code: the restart vector fills the room.
+    l.environment.block[12] ^= 1;
+    ASSERT_EQ(l.startup.BuildStartupCode(0, false), 1);
+    ASSERT_EQ(l.startup.Bytes().size(), 139u);
+    EXPECT_EQ(Hex(l.startup.Bytes().data() + 24, 11), "21 60 00 36 C3 23 36 11 23 36 08");
+}
+
+// Code that no longer fits before the block would run into the program's
+// first bytes: the write stops with 747 and writes nothing.
+TEST_F(StartupTest, CodeThatOutgrewItsRoomIs747) {
+    Tarvex();
+    l.builder.InitMemoryMap(0x1300);
+    l.builder.ComputeMemoryMap(0xE000);
+    l.PlaceVariable("alloc_h", 0x0700);  // defined after the map was laid out
+    EXPECT_EQ(l.startup.BuildStartupCode(0, false), 0);
+    EXPECT_EQ(l.w.Count(747), 1);
+    EXPECT_TRUE(l.w.image.Writes().empty());
 }
 
 TEST_F(StartupTest, Z180RestartVectorBlockNeedsBothSymbols) {

@@ -348,21 +348,30 @@ void Compiler::TakeProgramEntry() {
     emission.SelectCodeCache(emission.slots.RootCodeCache->CurrentAddress());
 }
 
-void Compiler::DeclareBiosSymbol(const char* name, ADDR24 address) {
-    const symbol* found = symbols.PeekSymbol(symbols.global, name);
-    if (!found) return;
-    fixups.DefineSymbol(name, address, 0);
-    const_cast<symbol*>(found)->kind = kKindStatic;
+// The start-up code's copy of the parameter block and its time stamp lie in
+// the program's start-up area, which follows the BIOS's root code. At the
+// end of a BIOS compile the BIOS's own references are patched to where the
+// programs after it will have them; each program compile places both names
+// again from its own memory map, the one its start-up code is written by.
+ParameterBlockPlace Compiler::PlaceAfterBiosRootCode() {
+    const uint16_t rootEnd = Addr24Offset(emission.slots.RootCodeCache->CurrentAddress());
+    const uint16_t start = StartupAreaStartFor(emission.IsTarvex(), rootEnd, emission.window);
+    return ParameterBlockPlaceIn(start, programBlockOffset ? programBlockOffset() : memoryMap.ParameterBlockOffset);
 }
 
-// The BIOS names the start-up code's copy of the parameter block and its
-// time stamp; both lie just after the BIOS's root code.
-void Compiler::DefineParameterBlockSymbols() {
-    const uint16_t root = Addr24Offset(emission.slots.RootCodeCache->CurrentAddress());
-    const ADDR24 block = emission.Regions().RootAddressToAddr24(static_cast<uint16_t>(root + memoryMap.StartupCodeSize));
-    DeclareBiosSymbol("prog_param", block);
-    ProgramParamEnd = block + CompilerMmuView::kSize;
-    DeclareBiosSymbol("vl_timestamp", emission.Regions().RootAddressToAddr24(memoryMap.TimeStampAddress));
+void Compiler::PlaceParameterBlockSymbol(const char* name, uint16_t address, bool patchReferences) {
+    symbol* entry = LookupGlobalSymbol(name);
+    if (!entry) return;
+    const ADDR24 placed = emission.Regions().RootAddressToAddr24(address);
+    if (patchReferences) fixups.DefineSymbol(name, placed, kFixGlobal);
+    entry->address = placed;
+    entry->kind = kKindStatic;
+}
+
+void Compiler::DefineParameterBlockSymbols(const ParameterBlockPlace& place, bool patchReferences) {
+    PlaceParameterBlockSymbol("prog_param", place.block, patchReferences);
+    PlaceParameterBlockSymbol("vl_timestamp", place.timeStamp, patchReferences);
+    ProgramParamEnd = emission.Regions().RootAddressToAddr24(place.block) + CompilerMmuView::kSize;
 }
 
 void Compiler::CleanUpAfterFailure(bool watch) {
@@ -401,6 +410,7 @@ uint16_t Compiler::RunCompilation(ADDR24 rootCodeOrigin, ADDR24 rootDataOrigin, 
     s.RootCodeCache->SetAddress(rootCodeOrigin);
     s.RootVarCache->SetAddress(rootDataOrigin);
     if (!watch) PlaceXmemCode();
+    if (!watch && !bios) DefineParameterBlockSymbols(ParameterBlockPlaceOf(memoryMap), false);
     const bool biosCode = biosSwitch.BiosCodeMode != 0;
     emission.SelectCacheSet(biosCode ? 0 : 1);
     SetRegionWarnings(biosCode);
@@ -437,7 +447,7 @@ uint16_t Compiler::RunCompilation(ADDR24 rootCodeOrigin, ADDR24 rootDataOrigin, 
         if (!watch) {
             RecordEndOfRun();
             if (!bios) TakeProgramEntry();
-            else DefineParameterBlockSymbols();
+            else DefineParameterBlockSymbols(PlaceAfterBiosRootCode(), true);
         }
     } catch (const xCCErrOvflo&) {
         return 0;

@@ -235,8 +235,12 @@ public:
     uint32_t PrototypePoolEntries = 0;
     // The BIOS's root code end (logical), for the listing's trailer.
     uint16_t BiosRootCodeEnd = 0;
-    // Where "prog_param"'s 84 bytes end, after a BIOS compile defined it.
+    // Where "prog_param"'s 84 bytes end, after a compile defined it.
     ADDR24 ProgramParamEnd = 0;
+    // The offset of the parameter block in the start-up code that the
+    // programs after a BIOS will get, as the compile driver lays it out at
+    // the BIOS's end; without it the memory map's offset stands.
+    std::function<uint16_t()> programBlockOffset;
 
     // ---- a compile ----
 
@@ -291,9 +295,10 @@ private:
     void FinishCaches(bool watch);
     void RecordEndOfRun();
     void TakeProgramEntry();
-    void DefineParameterBlockSymbols();
+    ParameterBlockPlace PlaceAfterBiosRootCode();
+    void DefineParameterBlockSymbols(const ParameterBlockPlace& place, bool patchReferences);
+    void PlaceParameterBlockSymbol(const char* name, uint16_t address, bool patchReferences);
     void CleanUpAfterFailure(bool watch);
-    void DeclareBiosSymbol(const char* name, ADDR24 address);
 
     // ---- DirectiveDriver ----
     bool CompilingBios() override { return links_.environment.CompilingBios; }

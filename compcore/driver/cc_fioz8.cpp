@@ -62,6 +62,7 @@ CompileDriver::CompileDriver(const CompileDriverLinks& links)
     compiler_.listing = this;
     compiler_.imageOutput = &listing_;
     compiler_.reservePageMap = [this] { return startup_.ReserveZ180PageMap(); };
+    compiler_.programBlockOffset = [this] { return startup_.ParameterBlockOffset(); };
 }
 
 ADDR24 CompileDriver::XmemCodeRegionStart() const {

@@ -156,6 +156,17 @@ TEST_P(EntryModeCompile, Romc3WritesADownloadPackageWhoseChecksumsHold) {
     EXPECT_EQ(at, package.size());
 }
 
+// Without the BIOS in the image there is no start-up code, but the BIOS's
+// names for its parameter block and time stamp still resolve.
+TEST_P(EntryModeCompile, AProgramReadingTheParameterBlockNamesCompilesCleanly) {
+    config.romc = 0;
+    compiler.mainFile = install.AddWorkFile("pp.c",
+                                            "unsigned long stamp; char first;\n"
+                                            "void main() { stamp = vl_timestamp; first = prog_param[0]; }\n");
+    EXPECT_EQ(entry.CompileMainProgram(kCompileToFiles), 0) << Messages();
+    EXPECT_EQ(Messages(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothProcessors, EntryModeCompile, testing::Values("tarvex", "z180"));
 
 }  // namespace

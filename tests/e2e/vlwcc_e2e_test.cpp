@@ -145,6 +145,39 @@ const ExampleCase kExampleCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleCompile, testing::ValuesIn(kExampleCases), CaseName);
 
+// A program that reads the BIOS's names for the start-up code's parameter
+// block and time stamp compiles cleanly, and its code loads from the bytes
+// the start-up code holds them in.
+class ParameterBlockNames : public testing::TestWithParam<const char*> {};
+
+TEST_P(ParameterBlockNames, AProgramReadingThemLoadsFromTheStartupCode) {
+    InstallCopy install;
+    install.AddWorkFile("pp.c",
+                        "unsigned long stamp; char first;\n"
+                        "void main() { stamp = vl_timestamp; first = prog_param[0]; }\n");
+    const ToolRun run = RunVlwcc(install, {"--cpu", GetParam(), "--out", "out", "pp.c"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(DiagnosticLines(run.err).empty()) << run.err;
+
+    const ListingScan program = ScanListingFile(install.WorkDirectory() + "out/pp.rom");
+    ASSERT_FALSE(program.malformed);
+    const ListedRecord* startup = StartupRecord(program);
+    ASSERT_NE(startup, nullptr) << "no start-up code record";
+    const uint16_t stamp = static_cast<uint16_t>(startup->logical + startup->bytes.size() - 4);
+    const uint16_t block = static_cast<uint16_t>(stamp - 2 - 84);
+    std::vector<uint8_t> code;
+    for (const auto& [at, byte] : ListedBytes(program)) code.push_back(byte);
+    auto loads = [&code](std::vector<uint8_t> opcode, uint16_t address) {
+        opcode.push_back(static_cast<uint8_t>(address));
+        opcode.push_back(static_cast<uint8_t>(address >> 8));
+        return std::search(code.begin(), code.end(), opcode.begin(), opcode.end()) != code.end();
+    };
+    EXPECT_TRUE(loads({0x3A}, block)) << "ld a, (prog_param)";
+    EXPECT_TRUE(loads({0xED, 0x5B}, stamp)) << "ld de, (vl_timestamp)";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProcessors, ParameterBlockNames, testing::Values("tarvex", "z180"));
+
 }  // namespace
 
 namespace {
