@@ -20,14 +20,15 @@ TEST(CompileHarnessTest, FixtureBiosCompilesOnBothProcessors) {
         const CompileResult r = harness.Compile(text, options);
         EXPECT_TRUE(r.diagnostics.empty()) << cpu << "\n" << r.Messages();
         // ld a, 0; jp bios_main; ret (bios_main and the start-up routines); vrst30: jp _b_all;
-        // premain: call _GLOBAL_INIT; ret; the jump into the program (patched to the end);
-        // the chain, empty: the bank register saved and restored.
-        const std::string chain = cpu == kCpuTarvex ? "ED 77 F5 F1 ED 67 C9" : "ED 38 38 F5 F1 ED 39 38 C9";
-        const std::string end = cpu == kCpuTarvex ? "17 00" : "19 00";
-        EXPECT_EQ(r.Code("rootcode"), "3E 00 C3 05 00 C9 C3 05 00 CD 10 00 C9 C3 " + end + " " + chain) << cpu;
+        // premain: call _GLOBAL_INIT; ret; on the Z180 dkStartup: jp _GLOBAL_INIT; the jump
+        // into the program (patched to the end); the chain, empty: the bank register saved and restored.
+        const bool tarvex = cpu == kCpuTarvex;
+        const std::string chain = tarvex ? "ED 77 F5 F1 ED 67 C9" : "ED 38 38 F5 F1 ED 39 38 C9";
+        const std::string calls = tarvex ? "CD 10 00 C9 C3 17 00" : "CD 13 00 C9 C3 13 00 C3 1C 00";
+        EXPECT_EQ(r.Code("rootcode"), "3E 00 C3 05 00 C9 C3 05 00 " + calls + " " + chain) << cpu;
         EXPECT_EQ(harness.Global("bios_main"), 5u) << cpu;
         EXPECT_EQ(harness.Global("premain"), 9u) << cpu;
-        EXPECT_EQ(harness.Global("_GLOBAL_INIT"), 0x10u) << cpu;
+        EXPECT_EQ(harness.Global("_GLOBAL_INIT"), tarvex ? 0x10u : 0x13u) << cpu;
     }
 }
 
@@ -40,7 +41,7 @@ TEST(CompileHarnessTest, ProgramFollowsTheBios) {
         EXPECT_TRUE(r.diagnostics.empty()) << cpu << "\n" << r.Messages();
         ASSERT_NE(r.Region("programcode"), nullptr) << cpu;
         // Behind the BIOS's initialisation chain.
-        const uint32_t start = cpu == kCpuTarvex ? 0x17 : 0x19;
+        const uint32_t start = cpu == kCpuTarvex ? 0x17 : 0x1C;
         EXPECT_EQ(r.Region("programcode")->start, start) << cpu;
         EXPECT_EQ(r.Code("programcode"), AtRegion("00 C3 @00", start)) << cpu;
     }

@@ -301,7 +301,8 @@ uint32_t WordAt(const std::string& image, uint32_t at) {
 class InitialisationChain : public testing::TestWithParam<const char*> {};
 
 // The costatement example's function blocks are set up before it runs:
-// premain (in the BIOS's map) calls the BIOS's initialisation chain, whose
+// premain on the Tarvex, dkStartup on the Z180 (whose start-up code calls
+// main without premain; both in the BIOS's map) enters the BIOS's initialisation chain, whose
 // end the program's compile turned into a jump into the program's chain, and
 // that calls funcblk_init (in the program's map) with a record of each block
 // behind the call: its address and start state 2, then three zero bytes.
@@ -315,15 +316,16 @@ TEST_P(InitialisationChain, CostatementBlocksAreSetUpThroughFuncblkInit) {
     EXPECT_TRUE(DiagnosticLines(run.err).empty()) << run.err;
 
     const std::string out = install.WorkDirectory() + "out/";
-    const std::optional<uint32_t> premain = MapAddress(ReadWholeFile(out + "TarvexBios.map"), "premain");
+    const std::optional<uint32_t> premain =
+        MapAddress(ReadWholeFile(out + "TarvexBios.map"), tarvex ? "premain" : "dkStartup");
     const std::optional<uint32_t> init = MapAddress(ReadWholeFile(out + "costatement.map"), "funcblk_init");
     ASSERT_TRUE(premain.has_value());
     ASSERT_TRUE(init.has_value());
     const std::string image = ReadWholeFile(out + "costatement.BDL");
     ASSERT_GT(image.size(), *init);
 
-    // premain: call _GLOBAL_INIT.
-    ASSERT_EQ(static_cast<uint8_t>(image[*premain]), 0xCD);
+    // premain: call _GLOBAL_INIT; dkStartup: jp _GLOBAL_INIT.
+    ASSERT_EQ(static_cast<uint8_t>(image[*premain]), tarvex ? 0xCD : 0xC3);
     const uint32_t biosChain = WordAt(image, *premain + 1);
     // The BIOS's chain saves the bank register (the Z180 reads it with in0),
     // then jumps far (Tarvex) or near (Z180) into the program's chain.

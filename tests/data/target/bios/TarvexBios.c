@@ -33,7 +33,9 @@ bios_entry::
 	jp bios_main
 bios_main::
 bios_idle::
+#if TARGETCPU == K77
 dkStartup::
+#endif
 dkInitDebug::
 __xexit::
 __xexit__::
@@ -53,5 +55,14 @@ premain::
 	call _GLOBAL_INIT
 	ret
 #endasm
+
+/* On the Z180 the start-up code calls main without premain, so there
+ * dkStartup runs the chain. */
+#if TARGETCPU == Z180
+#asm
+dkStartup::
+	jp _GLOBAL_INIT
+#endasm
+#endif
 
 #pragma CompileProgram
