@@ -6,21 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "driver_doubles.h"
 #include "temp_folder.h"
 #include "xerr.h"
 
 namespace {
-
-std::string FixtureDirectory() {
-    const char* data = std::getenv("VLW_TEST_DATA");
-    return std::string(data ? data : "tests/data") + "/target";
-}
-
-class NoBoard final : public BoardInfoSource {
-public:
-    BoardIdentity ReadBoardInfo() override { return {}; }
-    bool CheckIdBlock(const IdBlock&) override { return true; }
-};
 
 class EditorBuffer final : public SourceEditBuffer {
 public:
@@ -73,12 +63,7 @@ protected:
         return result;
     }
 
-    std::string Messages() const {
-        std::string text;
-        for (const sError* e = compiler.frontEnd.diagnostics.list.head.get(); e; e = e->next.get())
-            text += e->message + "\n";
-        return text;
-    }
+    std::string Messages() const { return DiagnosticMessages(compiler); }
     uint8_t ByteAt(ADDR24 address) { return compiler.image.ByteAt(compiler.emission.window.Addr24ToPhysical(address)); }
 
     TempFolder folder;

@@ -8,26 +8,11 @@
 #include <sstream>
 
 #include "cc_goentry.h"
+#include "driver_doubles.h"
 #include "temp_folder.h"
 #include "xerr.h"
 
 namespace {
-
-std::string FixtureDirectory() {
-    const char* data = std::getenv("VLW_TEST_DATA");
-    return std::string(data ? data : "tests/data") + "/target";
-}
-
-class NoBoard final : public BoardInfoSource {
-public:
-    BoardIdentity ReadBoardInfo() override { return {}; }
-    bool CheckIdBlock(const IdBlock&) override { return true; }
-};
-
-class NoProgress final : public vl::ProgressText {
-public:
-    void SetText(const std::string&) override {}
-};
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -63,12 +48,7 @@ protected:
         compiler.mainFile = folder.AddFile(name, text);
         return entry.CompileMainProgram(mode);
     }
-    std::string Messages() const {
-        std::string text;
-        for (const sError* e = compiler.frontEnd.diagnostics.list.head.get(); e; e = e->next.get())
-            text += e->message + "\n";
-        return text;
-    }
+    std::string Messages() const { return DiagnosticMessages(compiler); }
 
     TempFolder folder;
     FrontEndSettings settings;

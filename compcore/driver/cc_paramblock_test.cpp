@@ -11,25 +11,10 @@
 
 #include "cc_fioz8.h"
 #include "cc_goentry.h"
+#include "driver_doubles.h"
 #include "temp_folder.h"
 
 namespace {
-
-std::string FixtureDirectory() {
-    const char* data = std::getenv("VLW_TEST_DATA");
-    return std::string(data ? data : "tests/data") + "/target";
-}
-
-class NoBoard final : public BoardInfoSource {
-public:
-    BoardIdentity ReadBoardInfo() override { return {}; }
-    bool CheckIdBlock(const IdBlock&) override { return true; }
-};
-
-class NoProgress final : public vl::ProgressText {
-public:
-    void SetText(const std::string&) override {}
-};
 
 // Loads both names: "ld de,(vl_timestamp)" and "ld a,(prog_param)".
 constexpr const char* kProgram =
@@ -56,7 +41,7 @@ protected:
         // Compiled for a board that is not attached, as vlwcc does: the
         // image files are written in place of the download.
         environment.TargetlessBuildActive = true;
-        environment.targetless = {0x0101, GetParam() ? 2100u : 2000u, 29491200, 128, 256, "factory"};
+        environment.targetless = {0x0101, GetParam() ? 2100 : 2000, 29491200, 128, 256, "factory"};
         entry.programDirectory = folder.Path();
         entry.biosSourcePath = folder.Path() + "bios/TarvexBios.c";
     }
@@ -96,12 +81,7 @@ protected:
         const std::vector<uint8_t> code = ImageBytes(0, 0x2000);
         return std::search(code.begin(), code.end(), opcode.begin(), opcode.end()) != code.end();
     }
-    std::string Messages() const {
-        std::string text;
-        for (const sError* e = compiler.frontEnd.diagnostics.list.head.get(); e; e = e->next.get())
-            text += e->message + "\n";
-        return text;
-    }
+    std::string Messages() const { return DiagnosticMessages(compiler); }
 
     // Both names lie on the block and the stamp of the start-up code just
     // written: the 84 bytes of the parameter block, then the 2-byte CRC

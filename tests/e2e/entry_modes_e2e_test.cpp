@@ -11,23 +11,13 @@
 #include "appglobals.h"
 #include "cc_go.h"
 #include "cc_goentry.h"
+#include "driver_doubles.h"
 #include "e2e_support.h"
 #include "msgbox.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class NoBoard final : public BoardInfoSource {
-public:
-    BoardIdentity ReadBoardInfo() override { return {}; }
-    bool CheckIdBlock(const IdBlock&) override { return true; }
-};
-
-class NoProgress final : public vl::ProgressText {
-public:
-    void SetText(const std::string&) override {}
-};
 
 class QuietBoxes final : public vl::MessageBoxes {
 public:
@@ -85,12 +75,7 @@ protected:
     std::string File(const std::string& extension) const {
         return ReadWholeFile(install.WorkDirectory() + "two_functions." + extension);
     }
-    std::string Messages() const {
-        std::string text;
-        for (const sError* e = compiler.frontEnd.diagnostics.list.head.get(); e; e = e->next.get())
-            text += e->message + "\n";
-        return text;
-    }
+    std::string Messages() const { return DiagnosticMessages(compiler); }
 
     InstallCopy install;
     FrontEndSettings settings;

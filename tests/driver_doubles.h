@@ -1,0 +1,33 @@
+// Stand-ins shared by the tests that compile through the driver: no board,
+// no progress box, the fixture set's folder, and a compile's diagnostics as
+// one text for failure messages.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include "cc_compiler.h"
+#include "progress.h"
+
+class NoBoard final : public BoardInfoSource {
+public:
+    BoardIdentity ReadBoardInfo() override { return {}; }
+    bool CheckIdBlock(const IdBlock&) override { return true; }
+};
+
+class NoProgress final : public vl::ProgressText {
+public:
+    void SetText(const std::string&) override {}
+};
+
+inline std::string FixtureDirectory() {
+    const char* data = std::getenv("VLW_TEST_DATA");
+    return std::string(data ? data : "tests/data") + "/target";
+}
+
+inline std::string DiagnosticMessages(const Compiler& compiler) {
+    std::string text;
+    for (const sError* e = compiler.frontEnd.diagnostics.list.head.get(); e; e = e->next.get())
+        text += e->message + "\n";
+    return text;
+}
