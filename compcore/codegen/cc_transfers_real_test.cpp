@@ -75,7 +75,9 @@ TEST(RealTransfers, EmitJumpForms) {
         if (row.fromXmem) w.SelectXmem();
         w.transfers.EmitJump(row.target, row.opcode, row.keepAf);
         EXPECT_EQ(row.fromXmem ? w.XmemCode() : w.RootCode(), row.code) << row.name;
-        if (row.fromXmem) EXPECT_EQ(w.RootCode(), row.root) << row.name;
+        if (row.fromXmem) {
+            EXPECT_EQ(w.RootCode(), row.root) << row.name;
+        }
         // Code goes on in the cache the jump started in.
         EXPECT_EQ(Addr24Page(w.Here()), row.fromXmem ? 0x10 : 0) << row.name;
         EXPECT_TRUE(w.Messages().empty()) << row.name;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "compile_harness.h"
+#include "hex_text.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ std::string Hex(std::initializer_list<uint32_t> bytes) {
     return text;
 }
 
-// A 16-bit address, low byte first.
-std::string Word(uint32_t address) { return Hex({address & 0xFF, (address >> 8) & 0xFF}); }
+using hex_text::Word;
 
 std::string Repeat(const std::string& byte, int count) {
     std::string text;

@@ -8,23 +8,15 @@
 #include <string>
 
 #include "cc_costate.h"
+#include "hex_text.h"
 #include "cc_decl.h"
 #include "cc_tag.h"
 #include "expr_fixture.h"
 
 namespace {
 
-std::string Word(uint32_t value) {
-    char bytes[8];
-    std::snprintf(bytes, sizeof bytes, "%02X %02X", value & 0xFF, (value >> 8) & 0xFF);
-    return bytes;
-}
-
-std::string Byte(uint32_t value) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-    return text;
-}
+using hex_text::Byte;
+using hex_text::Word;
 
 // A resume record without (4 bytes) or with (5) the wait flag, stored
 // directly into the block at `block`, resuming at `resume`.

@@ -9,20 +9,12 @@
 
 #include "compile_harness.h"
 #include "cc_costate.h"
+#include "hex_text.h"
 
 namespace {
 
-std::string Word(uint32_t value) {
-    char bytes[8];
-    std::snprintf(bytes, sizeof bytes, "%02X %02X", value & 0xFF, (value >> 8) & 0xFF);
-    return bytes;
-}
-
-std::string Byte(uint32_t value) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-    return text;
-}
+using hex_text::Byte;
+using hex_text::Word;
 
 // Expands a layout: "@NN" is the 16-bit address NN (hex) bytes past the
 // region's start, "{name}" the 16-bit word of a named value, "{name+N}" that
@@ -269,7 +261,9 @@ TEST(Costatements, FuncBlkMustBeAStructureTypedef) {
         const CompileResult r =
             harness.Compile(std::string("#nodebug\n") + declarations + "root void f(void) { costate { } }\n", options);
         EXPECT_EQ(r.Count(kMsgNoFuncBlkTypedef), 1) << declarations << "\n" << r.Messages();
-        if (*declarations) EXPECT_EQ(r.Code("rootcode"), without) << declarations;
+        if (*declarations) {
+            EXPECT_EQ(r.Code("rootcode"), without) << declarations;
+        }
         EXPECT_EQ(harness.Parser().costate.Table.write, 1) << declarations;
     }
 }

@@ -70,7 +70,9 @@ TEST(FunctionCompile, RefusedAndRepeatedDefinitions) {
     r = harness.Compile("#nodebug\nroot void f(void) { }\nroot void f(void) { }\n", Options(kCpuTarvex));
     ASSERT_EQ(r.Count(491), 1) << r.Messages();
     for (const CompiledDiagnostic& d : r.diagnostics)
-        if (d.number == 491) EXPECT_EQ(d.line, 3);
+        if (d.number == 491) {
+            EXPECT_EQ(d.line, 3);
+        }
 
     r = harness.Compile("#nodebug\nroot void f(void);\nxmem void f(void) { }\n", Options(kCpuTarvex));
     ASSERT_EQ(r.Count(543), 1) << r.Messages();

@@ -144,7 +144,9 @@ TEST(SwitchStatements, CaseLabelBeyondTheTableIsRefused) {
     const CompileResult r = CompileBody(harness, body);
     ASSERT_EQ(r.Count(608), 1) << r.Messages();
     for (const CompiledDiagnostic& d : r.diagnostics)
-        if (d.number == 608) EXPECT_EQ(d.line, 3 + 4097);  // the last label's line
+        if (d.number == 608) {
+            EXPECT_EQ(d.line, 3 + 4097);  // the last label's line
+        }
     EXPECT_EQ(harness.Parser().CaseFreePosition, 0);
 }
 

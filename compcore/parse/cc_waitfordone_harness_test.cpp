@@ -19,14 +19,6 @@ CompileOptions Target(int cpu) {
     return options;
 }
 
-std::vector<uint8_t> BytesOf(const std::string& hex) {
-    std::vector<uint8_t> bytes;
-    std::istringstream in(hex);
-    std::string field;
-    while (in >> field) bytes.push_back(static_cast<uint8_t>(std::stoul(field, nullptr, 16)));
-    return bytes;
-}
-
 // Finds a byte pattern in a region's code. Tokens: a hex byte; "??" any
 // byte; "$name" a 16-bit word (low byte first) bound on first use and equal
 // at every later use; "@name" the address reached there, bound or compared

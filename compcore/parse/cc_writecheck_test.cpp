@@ -149,7 +149,9 @@ TEST(WriteCheck, Z180CheckCallsBoundExactlyForAClearPageBit) {
         m.Set(regSP, 0xF000);
         ASSERT_TRUE(m.Run(0x0100, static_cast<uint16_t>(0x0100 + check.size())));
         EXPECT_EQ(m.memory[0x4002] == 1, c.called) << std::hex << c.destination;
-        if (c.called) EXPECT_EQ(m.memory[0x4000] | m.memory[0x4001] << 8, c.destination);
+        if (c.called) {
+            EXPECT_EQ(m.memory[0x4000] | m.memory[0x4001] << 8, c.destination);
+        }
         EXPECT_EQ(m.Get(regHL), c.destination);
         EXPECT_EQ(m.Get(regBC), 0x1234);
         EXPECT_EQ(m.Get(regIX), 0x5678);

@@ -333,7 +333,9 @@ TEST_P(InitialisationChain, CostatementBlocksAreSetUpThroughFuncblkInit) {
     ASSERT_EQ(image.substr(biosChain, save.size()), save);
     const uint32_t bridge = biosChain + static_cast<uint32_t>(save.size());
     ASSERT_EQ(static_cast<uint8_t>(image[bridge]), tarvex ? 0xC7 : 0xC3);
-    if (tarvex) EXPECT_EQ(static_cast<uint8_t>(image[bridge + 3]), 0x00);  // page of root code
+    if (tarvex) {
+        EXPECT_EQ(static_cast<uint8_t>(image[bridge + 3]), 0x00);  // page of root code
+    }
     const uint32_t programChain = WordAt(image, bridge + 1);
     ASSERT_LT(programChain + 16, image.size());
 
