@@ -2,9 +2,13 @@
  * default.h: the library every program reads first. Its first module's
  * header (no names) declares what every program sees: the costatement data
  * block and NULL. The modules after it are pulled in by name: a few small C
- * functions, then the run-time routines generated code calls, each of which
- * only returns. That is enough for programs to link and for their outputs to
- * be judged by their formats and addresses, not by running them.
+ * functions, then the run-time routines generated code calls.
+ *
+ * On the Z180 the routines run, with the register conventions the compiled
+ * code relies on (a board model runs programs with them); the ones without a
+ * body yet (floating point, interrupts, I/O bits, slices and cofunctions)
+ * stop the program at the BIOS's trap. On the Tarvex, of which there is no
+ * model yet, each only returns.
  */
 
 /*** BeginHeader */
@@ -522,10 +526,19 @@ G_mul_loop:
 	ld h, a
 	exx
 G_mul_skip:
-	sla (iy+0)
-	rl (iy+1)
-	rl (iy+2)
-	rl (iy+3)
+	or a
+	ld a, (iy+0)
+	rla
+	ld (iy+0), a
+	ld a, (iy+1)
+	rla
+	ld (iy+1), a
+	ld a, (iy+2)
+	rla
+	ld (iy+2), a
+	ld a, (iy+3)
+	rla
+	ld (iy+3), a
 	srl b
 	rr c
 	rr d
@@ -566,7 +579,8 @@ L_div::
 	add ix, sp
 	bit 0, l
 	jr z, L_div_go
-	bit 7, (ix+11)
+	ld a, (ix+11)
+	bit 7, a
 	jr z, L_div_lpos
 	xor a
 	sub (ix+8)
@@ -604,14 +618,31 @@ L_div_lpos:
 L_div_go:
 	ld h, 32
 L_div_loop:
-	sla (ix+8)
-	rl (ix+9)
-	rl (ix+10)
-	rl (ix+11)
-	rl (ix+0)
-	rl (ix+1)
-	rl (ix+2)
-	rl (ix+3)
+	or a
+	ld a, (ix+8)
+	rla
+	ld (ix+8), a
+	ld a, (ix+9)
+	rla
+	ld (ix+9), a
+	ld a, (ix+10)
+	rla
+	ld (ix+10), a
+	ld a, (ix+11)
+	rla
+	ld (ix+11), a
+	ld a, (ix+0)
+	rla
+	ld (ix+0), a
+	ld a, (ix+1)
+	rla
+	ld (ix+1), a
+	ld a, (ix+2)
+	rla
+	ld (ix+2), a
+	ld a, (ix+3)
+	rla
+	ld (ix+3), a
 	jr c, L_div_sub
 	ld a, (ix+0)
 	sub e
@@ -699,7 +730,8 @@ G_div::
 	add ix, sp
 	bit 0, l
 	jr z, G_div_go
-	bit 7, (ix+11)
+	ld a, (ix+11)
+	bit 7, a
 	jr z, G_div_lpos
 	xor a
 	sub (ix+8)
@@ -737,14 +769,31 @@ G_div_lpos:
 G_div_go:
 	ld h, 32
 G_div_loop:
-	sla (ix+8)
-	rl (ix+9)
-	rl (ix+10)
-	rl (ix+11)
-	rl (ix+0)
-	rl (ix+1)
-	rl (ix+2)
-	rl (ix+3)
+	or a
+	ld a, (ix+8)
+	rla
+	ld (ix+8), a
+	ld a, (ix+9)
+	rla
+	ld (ix+9), a
+	ld a, (ix+10)
+	rla
+	ld (ix+10), a
+	ld a, (ix+11)
+	rla
+	ld (ix+11), a
+	ld a, (ix+0)
+	rla
+	ld (ix+0), a
+	ld a, (ix+1)
+	rla
+	ld (ix+1), a
+	ld a, (ix+2)
+	rla
+	ld (ix+2), a
+	ld a, (ix+3)
+	rla
+	ld (ix+3), a
 	jr c, G_div_sub
 	ld a, (ix+0)
 	sub e
@@ -832,7 +881,8 @@ L_mod::
 	add ix, sp
 	bit 0, l
 	jr z, L_mod_go
-	bit 7, (ix+11)
+	ld a, (ix+11)
+	bit 7, a
 	jr z, L_mod_lpos
 	xor a
 	sub (ix+8)
@@ -870,14 +920,31 @@ L_mod_lpos:
 L_mod_go:
 	ld h, 32
 L_mod_loop:
-	sla (ix+8)
-	rl (ix+9)
-	rl (ix+10)
-	rl (ix+11)
-	rl (ix+0)
-	rl (ix+1)
-	rl (ix+2)
-	rl (ix+3)
+	or a
+	ld a, (ix+8)
+	rla
+	ld (ix+8), a
+	ld a, (ix+9)
+	rla
+	ld (ix+9), a
+	ld a, (ix+10)
+	rla
+	ld (ix+10), a
+	ld a, (ix+11)
+	rla
+	ld (ix+11), a
+	ld a, (ix+0)
+	rla
+	ld (ix+0), a
+	ld a, (ix+1)
+	rla
+	ld (ix+1), a
+	ld a, (ix+2)
+	rla
+	ld (ix+2), a
+	ld a, (ix+3)
+	rla
+	ld (ix+3), a
 	jr c, L_mod_sub
 	ld a, (ix+0)
 	sub e
@@ -965,7 +1032,8 @@ G_mod::
 	add ix, sp
 	bit 0, l
 	jr z, G_mod_go
-	bit 7, (ix+11)
+	ld a, (ix+11)
+	bit 7, a
 	jr z, G_mod_lpos
 	xor a
 	sub (ix+8)
@@ -1003,14 +1071,31 @@ G_mod_lpos:
 G_mod_go:
 	ld h, 32
 G_mod_loop:
-	sla (ix+8)
-	rl (ix+9)
-	rl (ix+10)
-	rl (ix+11)
-	rl (ix+0)
-	rl (ix+1)
-	rl (ix+2)
-	rl (ix+3)
+	or a
+	ld a, (ix+8)
+	rla
+	ld (ix+8), a
+	ld a, (ix+9)
+	rla
+	ld (ix+9), a
+	ld a, (ix+10)
+	rla
+	ld (ix+10), a
+	ld a, (ix+11)
+	rla
+	ld (ix+11), a
+	ld a, (ix+0)
+	rla
+	ld (ix+0), a
+	ld a, (ix+1)
+	rla
+	ld (ix+1), a
+	ld a, (ix+2)
+	rla
+	ld (ix+2), a
+	ld a, (ix+3)
+	rla
+	ld (ix+3), a
 	jr c, G_mod_sub
 	ld a, (ix+0)
 	sub e
@@ -3543,10 +3628,37 @@ __scofabandon::
 #makechain _GLOBAL_INIT
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; Whether and where a costatement runs: its block in HL. A block that is off
+; (state 3) returns with the zero flag set (the costatement is skipped); one
+; with a valid resume record continues there; otherwise the body starts from
+; the top (zero flag clear).
 funcblk_entry::
-	ld a, 3
-	jp bios_trap
+	ld a, (hl)
+	cp 3
+	jr z, funcblk_entry_off
+	inc hl
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	inc hl
+	ld a, d
+	or e
+	jr z, funcblk_entry_top
+	ld a, d
+	xor e
+	xor (hl)
+	inc hl
+	cp (hl)
+	jr nz, funcblk_entry_top
+	pop hl
+	ex de, hl
+	jp (hl)
+funcblk_entry_top:
+	or 1
+	ret
+funcblk_entry_off:
+	xor a
+	ret
 #endasm
 #else
 #asm
@@ -3559,10 +3671,22 @@ funcblk_entry::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; The end of a costatement's body: its block in HL, the next state in B (2
+; to run again from the top, 3 to stop); the resume record is cleared.
 funcblk_exit::
-	ld a, 3
-	jp bios_trap
+	ld (hl), b
+	inc hl
+	xor a
+	ld (hl), a
+	inc hl
+	ld (hl), a
+	inc hl
+	ld (hl), a
+	inc hl
+	ld (hl), a
+	inc hl
+	ld (hl), a
+	ret
 #endasm
 #else
 #asm
@@ -3575,10 +3699,33 @@ funcblk_exit::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; Behind the call, records of a block address and its first state, ended
+; by a zero address and a zero byte; every block gets its state and no
+; resume record.
 funcblk_init::
-	ld a, 3
-	jp bios_trap
+	pop hl
+funcblk_init_next:
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	inc hl
+	ld a, (hl)
+	inc hl
+	ld b, a
+	ld a, d
+	or e
+	jr z, funcblk_init_done
+	ld a, b
+	ld (de), a
+	xor a
+	ld b, 5
+funcblk_init_clear:
+	inc de
+	ld (de), a
+	djnz funcblk_init_clear
+	jr funcblk_init_next
+funcblk_init_done:
+	jp (hl)
 #endasm
 #else
 #asm
