@@ -281,6 +281,7 @@ void cBufFile::Load() {
     Cursor cursor(list_.waitCursor_);
     LineReader reader(list_.disk_, descriptor);
     RemoveLines(0, 1);
+    bool continuing = false;  // the record goes on a line already warned about
     for (int i = 0;; ++i) {
         if (!OpenLines(i, 1)) {
             ShowOkMessageBox(Text(kMsgTooManyLines).c_str(), "");
@@ -289,12 +290,15 @@ void cBufFile::Load() {
         }
         const LineReader::Record record = reader.Next();
         if (reader.Failed()) break;
-        if (!record.lineEnd && !record.atEnd) {
+        const bool cut = !record.lineEnd && !record.atEnd;
+        if (cut && !continuing) {
+            // One warning per line of the file, however many records it fills.
             char warning[512];
             std::snprintf(warning, sizeof warning, Text(kMsgLongLine).c_str(), i + 1, cTextBuf::kMaxLineLength);
             vl::CurrentMessageBoxes().Show(
                 {nullptr, warning, Text(kMsgLongLineCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
         }
+        continuing = cut;
         SetLine(i, record.text.c_str(), false);
         if (record.atEnd) break;
     }

@@ -134,6 +134,15 @@ TEST_F(BufFileTest, ALongLineWarnsOnceAndGoesOnTheNextLine) {
     EXPECT_EQ(boxes.shown[0].kind, vl::BoxKind::Warning);
     EXPECT_EQ(cursor.shown, 1);
     EXPECT_EQ(cursor.restored, 1);
+
+    boxes.shown.clear();
+    WriteFile(At("longer.c"), "a\n" + std::string(1100, 'M') + "\nz\n" + std::string(513, 'N'));
+    cBufFile longer(list, At("longer.c").c_str(), false);
+    EXPECT_EQ(Lines(longer), (std::vector<std::string>{"a", std::string(512, 'M'), std::string(512, 'M'),
+                                                       std::string(76, 'M'), "z", std::string(512, 'N'), "N"}));
+    ASSERT_EQ(boxes.shown.size(), 2u);  // one per long line of the file
+    EXPECT_NE(boxes.shown[0].text.find("Line 2 "), std::string::npos);
+    EXPECT_NE(boxes.shown[1].text.find("Line 6 "), std::string::npos);
 }
 
 TEST_F(BufFileTest, AFileBeyondTheLineLimitIsNotSavedOverItself) {
