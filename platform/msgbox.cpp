@@ -9,7 +9,12 @@ MessageBoxes* installedBoxes = nullptr;
 
 namespace {
 int UnansweredChoice(const MessageBoxRequest& request) {
-    return request.buttons == BoxButtons::YesNo ? kAnswerNo : kAnswerOk;
+    switch (request.buttons) {
+    case BoxButtons::YesNo: return kAnswerNo;
+    case BoxButtons::YesNoCancel: return kAnswerCancel;
+    case BoxButtons::Ok: break;
+    }
+    return kAnswerOk;
 }
 }  // namespace
 
