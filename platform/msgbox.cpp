@@ -11,6 +11,7 @@ namespace {
 int UnansweredChoice(const MessageBoxRequest& request) {
     switch (request.buttons) {
     case BoxButtons::YesNo: return kAnswerNo;
+    case BoxButtons::OkCancel:
     case BoxButtons::YesNoCancel: return kAnswerCancel;
     case BoxButtons::Ok: break;
     }
