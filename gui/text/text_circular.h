@@ -13,7 +13,9 @@ public:
     cTextDisplayCore& Core() override { return core_; }
     cTextRingCore& Ring() { return core_; }
 
-    void Copy() override { PutOnClipboard(core_.SelectedText()); }
+    void Copy() override {
+        PutOnClipboard([this] { return core_.SelectedText(); });
+    }
     virtual void Clear() { core_.Clear(); }
     virtual void AppendLine(const char* text) { core_.AppendLine(text); }
     void SetLine(int row, const char* text) { core_.SetLine(row, text); }

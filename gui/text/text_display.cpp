@@ -11,6 +11,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <new>
+
+#include "xerr.h"
 
 void QtBeeper::Beep() { QApplication::beep(); }
 
@@ -131,12 +134,18 @@ void cTextDisplay::SetColors(const TextColorSetting& text, const TextColorSettin
 }
 
 bool cTextDisplay::Command(int id) {
-    switch (id) {
-    case kCmEditCut: Cut(); return true;
-    case kCmEditCopy: Copy(); return true;
-    case kCmEditPaste: Paste(); return true;
-    case kCmFunctionLookup: Core().CmFunctionLookup(lookup_); return true;
-    default: return false;
+    // A failed command is told to the user; it never leaves the event loop.
+    try {
+        switch (id) {
+        case kCmEditCut: Cut(); return true;
+        case kCmEditCopy: Copy(); return true;
+        case kCmEditPaste: Paste(); return true;
+        case kCmFunctionLookup: Core().CmFunctionLookup(lookup_); return true;
+        default: return false;
+        }
+    } catch (xErr& error) {
+        error.ShowError();
+        return true;
     }
 }
 
@@ -144,8 +153,16 @@ bool cTextDisplay::CommandEnabled(int id) const {
     return id == kCmEditCut || id == kCmEditCopy || id == kCmEditPaste || id == kCmFunctionLookup;
 }
 
-void cTextDisplay::PutOnClipboard(const std::string& text) {
-    QApplication::clipboard()->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+void cTextDisplay::PutOnClipboard(const std::function<std::string()>& text) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        const std::string copy = text();
+        QApplication::clipboard()->setText(QString::fromLatin1(copy.data(), static_cast<qsizetype>(copy.size())));
+    } catch (const std::bad_alloc&) {
+        QApplication::restoreOverrideCursor();
+        throw xNoMem(__FILE__, __LINE__);
+    }
+    QApplication::restoreOverrideCursor();
 }
 
 std::string cTextDisplay::ClipboardText() const {

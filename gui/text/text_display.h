@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QPoint>
 #include <QTimer>
+#include <functional>
 #include <string>
 
 #include "textdisplay_core.h"
@@ -101,7 +102,9 @@ protected:
     Beeper& Beeps() { return beeper_; }
     TextWindowsState& Shared() { return shared_; }
     const TextLookSource& Look() const { return look_; }
-    void PutOnClipboard(const std::string& text);
+    // Puts the text made by `text` on the clipboard (Latin-1, every byte
+    // kept); running out of memory raises xNoMem.
+    void PutOnClipboard(const std::function<std::string()>& text);
     std::string ClipboardText() const;
 
     void paintEvent(QPaintEvent* event) override;

@@ -16,7 +16,7 @@ void cTextViewer::TextChanged(int32_t start, int32_t oldEnd, int32_t newEnd, int
 }
 
 void cTextViewer::Copy() {
-    if (core_.HasSelection()) PutOnClipboard(core_.SelectedText());
+    if (core_.HasSelection()) PutOnClipboard([this] { return core_.SelectedText(); });
 }
 
 int32_t cTextViewer::PasteAt(int32_t position) {
