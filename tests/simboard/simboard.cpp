@@ -157,10 +157,11 @@ void Decoder::Finish(std::vector<Frame>& frames) {
 
 SimBoard::SimBoard() : memory_(kMemorySize, 0), idBlock_(MakeIdBlock(0x1234)), registers_(kRegisterSize, 0) {}
 
-Bytes SimBoard::MakeIdBlock(uint16_t productId) {
+Bytes SimBoard::MakeIdBlock(uint16_t productId, uint32_t sizeField) {
     Bytes block(kIdBlockSize, 0);
     block[2] = static_cast<uint8_t>(productId);
     block[3] = static_cast<uint8_t>(productId >> 8);
+    for (int i = 0; i < 4; ++i) block[116 + i] = static_cast<uint8_t>(sizeField >> 8 * i);
     for (size_t at = 126; at < kIdBlockSize; at += 2) {
         block[at] = 0x55;
         block[at + 1] = 0xAA;
@@ -182,6 +183,10 @@ Bytes SimBoard::Memory(uint32_t address, size_t count) const {
     Bytes out(count);
     for (size_t i = 0; i < count; ++i) out[i] = memory_[(address + i) & kAddressMask];
     return out;
+}
+
+void SimBoard::PlaceIdBlockAtTop(const Bytes& block) {
+    SetMemory(kMemorySize - static_cast<uint32_t>(block.size()), block);
 }
 
 void SimBoard::SetIdBlock(const Bytes& block) {
@@ -286,6 +291,7 @@ void SimBoard::SetSerialLoader(SerialLoaderStage stage, bool wrongEcho, bool wro
     wrongEcho_ = wrongEcho;
     wrongCheck_ = wrongCheck;
     pending_.clear();
+    rawHead_.clear();
 }
 
 bool SimBoard::SerialLoaderMode() const {
@@ -310,10 +316,98 @@ Bytes SimBoard::TakeRaw(const uint8_t* bytes, size_t count) {
     return answer;
 }
 
+void SimBoard::SetRawFaults(const RawFaults& faults) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    rawFaults_ = faults;
+}
+
+void SimBoard::SetRawValues(uint8_t byte, uint16_t word) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    rawByte_ = byte;
+    rawWord_ = word;
+}
+
+bool SimBoard::Take(int& fault) {
+    if (fault <= 0) return false;
+    --fault;
+    return true;
+}
+
+namespace {
+
+constexpr uint8_t kRawAck = 0x06;
+constexpr uint8_t kRawNak = 0x15;
+constexpr size_t kRawHeadSize = 6;
+
+uint8_t Sum8(const uint8_t* bytes, size_t count) {
+    uint8_t sum = 0;
+    for (size_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+    return sum;
+}
+
+uint32_t RawAddress(const Bytes& head) { return (head[4] * 4096u + U16(&head[2])) & kAddressMask; }
+
+}  // namespace
+
+// With mutex_ held. A write's data (and check) follow its head; every other
+// command starts with its byte in pending_.
+void SimBoard::TakeRawCommandByte(Bytes& answer) {
+    if (!rawHead_.empty()) {
+        if (pending_.size() < rawHead_[1] + 1u) return;
+        const uint8_t count = rawHead_[1];
+        if (Sum8(pending_.data(), count) != pending_[count] || Take(rawFaults_.refuseData)) {
+            answer.push_back(kRawNak);
+        } else {
+            const uint32_t address = RawAddress(rawHead_);
+            for (size_t i = 0; i < count; ++i) memory_[(address + i) & kAddressMask] = pending_[i];
+            answer.push_back(kRawAck);
+        }
+        rawHead_.clear();
+        pending_.clear();
+        return;
+    }
+    const uint8_t command = pending_[0];
+    const bool broken = (command == 0xA3 || command == 0xA4) && Take(rawFaults_.badValueReplies);
+    if (command == 0xA3) {
+        answer.push_back(rawByte_);
+        answer.push_back(static_cast<uint8_t>(~rawByte_ ^ (broken ? 1 : 0)));
+    } else if (command == 0xA4) {
+        const uint8_t value[2] = {static_cast<uint8_t>(rawWord_), static_cast<uint8_t>(rawWord_ >> 8)};
+        answer.insert(answer.end(), value, value + 2);
+        answer.push_back(static_cast<uint8_t>(~Sum8(value, 2) ^ (broken ? 1 : 0)));
+    } else if (command == 0xA1 || command == 0xA2) {
+        if (pending_.size() < kRawHeadSize) return;
+        AnswerRawHead(answer);
+    }
+    pending_.clear();
+}
+
+// With mutex_ held; pending_ holds a whole memory head.
+void SimBoard::AnswerRawHead(Bytes& answer) {
+    if (Sum8(pending_.data(), kRawHeadSize - 1) != pending_[kRawHeadSize - 1] || Take(rawFaults_.refuseHeads)) {
+        answer.push_back(kRawNak);
+        return;
+    }
+    answer.push_back(kRawAck);
+    if (pending_[0] == 0xA1) {
+        rawHead_ = pending_;
+        return;
+    }
+    const uint8_t count = pending_[1];
+    const uint32_t address = RawAddress(pending_);
+    for (size_t i = 0; i < count; ++i) answer.push_back(memory_[(address + i) & kAddressMask]);
+    uint8_t check = Sum8(answer.data() + answer.size() - count, count);
+    if (Take(rawFaults_.badDataChecks)) check = static_cast<uint8_t>(check + 1);
+    answer.push_back(check);
+}
+
 void SimBoard::TakeRawByte(uint8_t byte, Bytes& answer) {
     raw_.push_back(byte);
     pending_.push_back(byte);
     switch (stage_) {
+    case SerialLoaderStage::RawCommands:
+        TakeRawCommandByte(answer);
+        return;
     case SerialLoaderStage::ColdLoader:
         if (pending_.size() < 3) return;
         if (pending_ == Bytes{0x80, 0x24, 0x80}) stage_ = SerialLoaderStage::PilotHeader;

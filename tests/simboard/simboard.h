@@ -44,6 +44,15 @@ enum class SerialLoaderStage {
     PilotHeader,  // 7 bytes, answered with their sum
     PilotImage,   // the image from its 0xCC, answered with its 2-byte check
     Done,         // bytes are only logged
+    RawCommands,  // the pilot BIOS's raw commands: memory heads 0xA1/0xA2, values 0xA3/0xA4
+};
+
+// Faults of the raw commands, each for the next N occasions.
+struct RawFaults {
+    int refuseHeads = 0;      // a memory head answered with NAK
+    int refuseData = 0;       // written data answered with NAK
+    int badDataChecks = 0;    // read data sent with a wrong check byte
+    int badValueReplies = 0;  // a value reply with a wrong check
 };
 
 // Turns a byte stream into frames; frames that fail a check are counted.
@@ -79,8 +88,11 @@ public:
 
     void SetMemory(uint32_t address, const Bytes& bytes);
     Bytes Memory(uint32_t address, size_t count) const;
-    // A block with markers and a valid CRC for the product ID.
-    static Bytes MakeIdBlock(uint16_t productId);
+    // A block with markers and a valid CRC for the product ID; sizeField is
+    // the u32 at 116 (the size and distance the raw block read uses).
+    static Bytes MakeIdBlock(uint16_t productId, uint32_t sizeField = 0);
+    // Writes the block into memory just below the top of the 1 MB space.
+    void PlaceIdBlockAtTop(const Bytes& block);
     void SetIdBlock(const Bytes& block);
     void SetRegisters(const Bytes& registers);
     // The next replies to (type, subtype) are replaced by the frame, or
@@ -105,9 +117,15 @@ public:
     // Takes raw bytes and returns the board's raw answer (often none).
     Bytes TakeRaw(const uint8_t* bytes, size_t count);
     Bytes RawArrivals() const;
+    void SetRawFaults(const RawFaults& faults);
+    // The values the raw byte (0xA3) and word (0xA4) commands answer.
+    void SetRawValues(uint8_t byte, uint16_t word);
 
 private:
     void TakeRawByte(uint8_t byte, Bytes& answer);
+    void TakeRawCommandByte(Bytes& answer);
+    void AnswerRawHead(Bytes& answer);
+    static bool Take(int& fault);
     Frame CheckLoginAnswer(const Frame& in);
 
     std::vector<Frame> Answer(const Frame& in);
@@ -139,6 +157,10 @@ private:
     Bytes raw_;       // every raw byte received
     Bytes pending_;   // the bytes of the current triplet, header or image
     size_t imageLength_ = 0;
+    RawFaults rawFaults_;
+    uint8_t rawByte_ = 0;
+    uint16_t rawWord_ = 0;
+    Bytes rawHead_;  // a write's head while its data arrive
 };
 
 struct Faults {
