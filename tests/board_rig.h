@@ -150,7 +150,12 @@ inline simboard::Bytes MemoryHead(uint8_t mode, uint16_t count, uint32_t address
 // never depend on how fast the machine is.
 class BoardPacedClock final : public vl::LinkClock {
 public:
-    explicit BoardPacedClock(simboard::BoardServer& server) : server_(server) {}
+    // quietFor: how long the board must have been quiet. A pseudo-terminal
+    // hands bytes on asynchronously, so a longer wait suits tests with many
+    // short raw exchanges on a loaded machine.
+    explicit BoardPacedClock(simboard::BoardServer& server,
+                             std::chrono::milliseconds quietFor = std::chrono::milliseconds(20))
+        : server_(server), quietFor_(quietFor) {}
     int64_t Now() const override { return now_.load(); }
     void WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int64_t deadline) override {
         if (deadline < 0) {
@@ -171,16 +176,16 @@ public:
 private:
     void Settle() {
         using namespace std::chrono;
-        constexpr auto kQuietFor = milliseconds(20);
         const auto giveUp = steady_clock::now() + seconds(5);
         auto quietSince = steady_clock::now();
         while (steady_clock::now() < giveUp) {
             if (!server_.Quiet()) quietSince = steady_clock::now();
-            if (steady_clock::now() - quietSince >= kQuietFor) return;
+            if (steady_clock::now() - quietSince >= quietFor_) return;
             std::this_thread::sleep_for(milliseconds(1));
         }
     }
 
     simboard::BoardServer& server_;
+    std::chrono::milliseconds quietFor_;
     std::atomic<int64_t> now_{0};
 };
