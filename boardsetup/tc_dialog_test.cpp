@@ -229,6 +229,43 @@ TEST_F(BoardDialog, OkWithABadSizeStaysOpenAndWritesNothing) {
     EXPECT_EQ(std::memcmp(&record_, &untouched, sizeof record_), 0);
 }
 
+// The environment keeps its own store on the same file, loaded before the
+// dialog and written after it (and the other way round): neither loses the
+// other's values.
+TEST_F(BoardDialog, TheEnvironmentAndTheLibraryShareOneSettingsFile) {
+    const std::string section = std::string(kBase) + "7.21P\\Velmora";
+    prompts_.modal = [](QDialog& dialog) {
+        dialog.show();
+        auto& form = static_cast<TTCDialog&>(dialog).Form();
+        form.SpecifyParameters->click();
+        form.ID->setText("9");
+        form.Name->setText("Shared");
+        form.NBOk->click();
+        form.OkButton->click();
+        return dialog.result();
+    };
+    RegistryStore environment(File());
+    environment.WriteNumber(*environment.CreateKey(section), "ToolBarOn", 0);
+    TargetlessBoardConfig record{};
+    ASSERT_TRUE(ShowTCWith(prompts_, kBase, &record, nullptr, File()));
+    EXPECT_EQ(record.BoardId, 0xFF09);
+    ASSERT_TRUE(environment.Flush());  // the environment saves its settings afterwards
+
+    prompts_.modal = [](QDialog& dialog) {
+        dialog.show();
+        static_cast<TTCDialog&>(dialog).Form().CancelButton->click();
+        return dialog.result();
+    };
+    environment.WriteNumber(*environment.OpenKey(section), "ToolBarOn", 1);
+    ASSERT_TRUE(environment.Flush());  // and before the next showing
+    ShowTCWith(prompts_, kBase, &record, nullptr, File());
+
+    RegistryStore result(File());
+    EXPECT_EQ(result.ReadNumber(*result.OpenKey(section), "ToolBarOn"), 1u);
+    EXPECT_TRUE(result.HasValue(*result.OpenKey(kRoot + "\\Boards"), "0xFF09"));
+    EXPECT_EQ(result.ReadText(*result.OpenKey(kRoot), "Last Board Used"), "Shared");
+}
+
 class TtiForms : public BoardDialog {
 protected:
     std::string Tti(const std::string& name) const { return folder_.Path() + "tti/" + name; }
