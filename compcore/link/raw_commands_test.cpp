@@ -56,7 +56,7 @@ struct RawRig {
 };
 
 template <class F>
-int RaisedNumber(F&& call) {
+int RawRaisedNumber(F&& call) {
     try {
         call();
     } catch (const xErr& e) {
@@ -115,7 +115,7 @@ TEST(RawMemory, RefusalsAndBadChecksEndInTheirCodes) {
 TEST(RawMemory, ErrorsRaiseThroughTheTable) {
     RawRig rig(RawFaults{3, 0, 0, 0});
     uint8_t byte = 0;
-    EXPECT_EQ(RaisedNumber([&] { rig.raw.RawTargetWrite(1, 0, 0x4000, &byte); }), 5156);
+    EXPECT_EQ(RawRaisedNumber([&] { rig.raw.RawTargetWrite(1, 0, 0x4000, &byte); }), 5156);
 }
 
 // ---- value reads ----
@@ -142,7 +142,7 @@ TEST(RawValues, BadRepliesAreAskedAgainThenFail) {
     }
     {
         RawRig rig(RawFaults{0, 0, 0, 3});
-        EXPECT_EQ(RaisedNumber([&] { rig.raw.RawTargetReadByte(); }), 5159);
+        EXPECT_EQ(RawRaisedNumber([&] { rig.raw.RawTargetReadByte(); }), 5159);
     }
 }
 
