@@ -276,7 +276,12 @@ void MoveObject::ValueMove() {
             }
             if (kind_ == kModeThroughHl && operand_.location == kLocFrame) LoadAddress(Reg::HL);
             if (!TemplateMove(Direction::Load, widen ? 2 : size)) return;
-            if (kind_ != kModeImmediate && size < registers_.TotalSize() && registers_.Contains(Reg::HL)) {
+            // A char loaded into a pair (as two bytes) gets a clear high byte,
+            // whichever pair it is.
+            const bool onePair = registers_.Count() == 1 &&
+                                 (registers_.Contains(Reg::HL) || registers_.Contains(Reg::DE) ||
+                                  registers_.Contains(Reg::BC));
+            if (kind_ != kModeImmediate && size < registers_.TotalSize() && onePair) {
                 mover_.Templates().EmitTemplate(TemplateEmitter::LoadCell(false, registers_.High(), 0).main);
                 mover_.Templates().EmitConstantByte(0);
             }
