@@ -25,9 +25,12 @@ std::string TemporaryDirectory() {
     return result;
 }
 
-// The smallest 2^k - 1 that is >= pages - 1, from the low 8 bits of pages - 1.
+// The smallest 2^k - 1 that is >= pages - 1. Taken from 8 bits, 0 or more
+// than 128 pages would give a mask beyond the slots, so the count is kept
+// inside 1..128.
 int MaskFor(int pages) {
-    unsigned value = static_cast<unsigned>(pages - 1) & 0xFF;
+    pages = pages < 1 ? 1 : (pages > 128 ? 128 : pages);
+    unsigned value = static_cast<unsigned>(pages - 1);
     int mask = 0;
     while (value != 0) {
         mask = mask * 2 + 1;
@@ -58,7 +61,7 @@ cTextBuf::~cTextBuf() {
 // even when the program dies.
 void cTextBuf::OpenPageFile() {
     fileName_ = TemporaryDirectory() + "TBXXXXXX";
-    file_ = mkstemp(fileName_.data());
+    file_ = mkostemp(fileName_.data(), O_CLOEXEC);
     if (file_ < 0) throw xFileOpen(5022, fileName_.c_str(), kModule, 90);
     fchmod(file_, S_IRUSR | S_IWUSR);
     unlink(fileName_.c_str());

@@ -52,7 +52,8 @@ std::string Read(cTextBuf& store, uint32_t offset) {
 
 TEST(TextBuf, SlotCountFollowsTheCachePagesAsked) {
     struct Case { int pages, mask, slots; };
-    for (Case c : {Case{1, 0, 2}, Case{2, 1, 3}, Case{8, 7, 9}, Case{9, 15, 17}}) {
+    for (Case c : {Case{1, 0, 2}, Case{2, 1, 3}, Case{8, 7, 9}, Case{9, 15, 17}, Case{0, 0, 2},
+                   Case{128, 127, 129}, Case{300, 127, 129}}) {
         cTextBuf store(c.pages);
         EXPECT_EQ(store.Mask(), c.mask) << c.pages;
         EXPECT_EQ(store.SlotCount(), c.slots) << c.pages;
@@ -146,7 +147,7 @@ TEST(TextBuf, PageFileLeavesNothingInTheTemporaryDirectory) {
     cTextBuf store(8);
     EXPECT_EQ(store.PageFileName().rfind(dir.Path() + "/TB", 0), 0u) << store.PageFileName();
     EXPECT_EQ(dir.Entries(), 0);
-    EXPECT_GE(fcntl(store.PageFileDescriptor(), F_GETFD), 0);
+    EXPECT_TRUE(fcntl(store.PageFileDescriptor(), F_GETFD) & FD_CLOEXEC);  // no child inherits it
 }
 
 TEST(TextBuf, MissingTemporaryDirectoryThrowsWithTheName) {
