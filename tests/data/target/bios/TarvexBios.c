@@ -63,6 +63,21 @@ premain::
 dkStartup::
 	jp _GLOBAL_INIT
 #endasm
+
+/* Z180 extended-memory code runs on into the next page through this
+ * routine: A holds the new page, which goes into the bank base register
+ * (port 0x38); the return address then lies 0x1000 lower under that page.
+ * A and the flags are lost. */
+#asm
+_xpage_switch::
+	out0 (0x38), a
+	ex (sp), hl
+	ld a, h
+	sub 0x10
+	ld h, a
+	ex (sp), hl
+	ret
+#endasm
 #endif
 
 #pragma CompileProgram
