@@ -17,9 +17,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.debugInformation = true;
         ++next;
     }
-    if (next < arguments.size() && arguments[next].rfind("-c", 0) == 0) {
-        line.versionSuffix = arguments[next].substr(2);
-        ++next;
+    // Only "-c" followed by another argument names a suffix; "-cX" or a
+    // lone "-c" is the file argument.
+    if (next + 1 < arguments.size() && arguments[next] == "-c") {
+        line.versionSuffix = arguments[next + 1];
+        next += 2;
     }
     if (next < arguments.size()) line.fileToOpen = arguments[next];
     return line;

@@ -9,12 +9,13 @@ namespace vl {
 
 struct CommandLine {
     bool debugInformation = false;  // "/debug" as the first argument
-    std::string versionSuffix;      // from "-c" + suffix
+    std::string versionSuffix;      // the argument after "-c"
     std::string fileToOpen;
 };
 
 // Reads the environment's command line: "/debug" first (compared without case
-// over its six characters), then "-c" with a suffix, then a file to open.
+// over its six characters), then "-c" and the suffix as two arguments, then a
+// file to open.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 struct AppGlobals {

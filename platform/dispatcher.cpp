@@ -18,6 +18,7 @@ void QueueDispatcher::Push(DispatchEvent event) {
         queue_.push_back(std::move(event));
     }
     eventArrived_.notify_all();
+    CallWakeHook();
 }
 
 HandOverResult QueueDispatcher::SendSync(std::function<void()> work,
@@ -31,6 +32,9 @@ HandOverResult QueueDispatcher::SendSync(std::function<void()> work,
     event.handOver = state;
     queue_.push_back(std::move(event));
     eventArrived_.notify_all();
+    lock.unlock();
+    CallWakeHook();
+    lock.lock();
     for (;;) {
         if (state->finished) return HandOverResult::Completed;
         if (state->released) return HandOverResult::Released;
@@ -67,6 +71,7 @@ void QueueDispatcher::SetTimer(int id, int64_t periodMs, std::function<void()> h
         timers_[id] = Timer{periodMs, clock_.Now() + periodMs, std::move(handler)};
     }
     eventArrived_.notify_all();
+    CallWakeHook();
 }
 
 void QueueDispatcher::KillTimer(int id) {
@@ -114,6 +119,16 @@ DispatchEvent QueueDispatcher::WaitNext() {
         if (TakeQueued(event) || TakeDueTimer(event)) return event;
         clock_.WaitOn(eventArrived_, lock, EarliestDue());
     }
+}
+
+bool QueueDispatcher::TakeReady(DispatchEvent& event) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return TakeQueued(event) || TakeDueTimer(event);
+}
+
+int64_t QueueDispatcher::NextTimerDue() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return EarliestDue();
 }
 
 void QueueDispatcher::RunHandOver(const std::shared_ptr<HandOverState>& state) {

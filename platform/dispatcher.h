@@ -91,6 +91,16 @@ public:
     void RunPending() override;
     std::function<void()> SetSessionEndHandler(std::function<void()> handler) override;
 
+    // For a dispatcher that drives this queue from another event loop: the
+    // hook runs (on the calling thread, outside the queue's lock) whenever an
+    // event is queued or a timer is set, so that the loop can come and take
+    // it. Set it before other threads use the queue.
+    void SetWakeHook(std::function<void()> hook) { wakeHook_ = std::move(hook); }
+    // Takes a queued event or a due timer without waiting; false when none.
+    bool TakeReady(DispatchEvent& event);
+    // When the earliest timer falls due on the link clock (negative: no timer).
+    int64_t NextTimerDue();
+
 private:
     struct Timer {
         int64_t period = 0;
@@ -103,6 +113,9 @@ private:
     bool TakeDueTimer(DispatchEvent& event);
     int64_t EarliestDue() const;
     void RunHandOver(const std::shared_ptr<HandOverState>& state);
+    void CallWakeHook() const {
+        if (wakeHook_) wakeHook_();
+    }
 
     LinkClock& clock_;
     std::mutex mutex_;
@@ -113,6 +126,7 @@ private:
     std::function<void()> sessionEnd_;
     // Hand-overs running now on the user-interface thread, innermost last.
     std::vector<std::shared_ptr<HandOverState>> running_;
+    std::function<void()> wakeHook_;
 };
 
 }  // namespace vl

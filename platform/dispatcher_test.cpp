@@ -127,6 +127,37 @@ TEST(Dispatcher, RunPendingRunsTasksKeepsQuitAndSwallowsExceptions) {
     EXPECT_EQ(loop.dispatcher.WaitNext().kind, vl::DispatchKind::Quit);
 }
 
+TEST(Dispatcher, TheWakeHookHearsOfEveryQueuedEventAndReadyOnesAreTakenWithoutWaiting) {
+    Loop loop;
+    std::atomic<int> wakes{0};
+    loop.dispatcher.SetWakeHook([&] { ++wakes; });
+    vl::DispatchEvent event;
+    EXPECT_FALSE(loop.dispatcher.TakeReady(event));
+    EXPECT_LT(loop.dispatcher.NextTimerDue(), 0);
+
+    std::atomic<bool> never{false};
+    std::atomic<bool> ran{false};
+    std::thread sender([&] { loop.dispatcher.SendSync([&] { ran = true; }, never); });
+    std::thread poster([&] { loop.dispatcher.Post([] {}); });
+    poster.join();
+    loop.dispatcher.SetTimer(3, 25);
+    EXPECT_EQ(loop.dispatcher.NextTimerDue(), 25);
+
+    int taken = 0;
+    while (taken < 2) {
+        if (!loop.dispatcher.TakeReady(event)) continue;  // the sender may not have queued yet
+        ++taken;
+        loop.dispatcher.Dispatch(event);
+    }
+    sender.join();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(wakes.load(), 3);
+    EXPECT_FALSE(loop.dispatcher.TakeReady(event));  // the timer is not due yet
+    loop.clock.Advance(25);
+    ASSERT_TRUE(loop.dispatcher.TakeReady(event));
+    EXPECT_EQ(event.kind, vl::DispatchKind::Timer);
+}
+
 TEST(FakeLinkClock, WaitsForTheIdleProbeBeforeJumping) {
     vl::FakeLinkClock clock;
     std::atomic<bool> idle{false};

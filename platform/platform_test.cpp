@@ -48,9 +48,13 @@ TEST(CommandLine, DebugSwitchSuffixAndFile) {
         {{}, false, "", ""},
         {{"/debug"}, true, "", ""},
         {{"/DEBUG", "prog.c"}, true, "", "prog.c"},
-        {{"/DeBuGx", "-cbeta", "p.vlp"}, true, "beta", "p.vlp"},
-        {{"prog.c", "/debug"}, false, "", "prog.c"},
-        {{"-c2", "x.c"}, false, "2", "x.c"},
+        {{"/DEBUGX", "f.c"}, true, "", "f.c"},
+        {{"/DeBuGx", "-c", "beta", "p.vlp"}, true, "beta", "p.vlp"},
+        {{"f.c", "/debug"}, false, "", "f.c"},
+        {{"-c"}, false, "", "-c"},
+        {{"-c", "X"}, false, "X", ""},
+        {{"-cX", "p"}, false, "", "-cX"},
+        {{"-C", "X"}, false, "", "-C"},
     };
     for (const Case& c : cases) {
         vl::CommandLine line = vl::ParseCommandLine(c.args);

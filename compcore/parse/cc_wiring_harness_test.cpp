@@ -65,8 +65,14 @@ TEST(CompilerWiring, RoutinesOnlyTheChainsCallAreLinkedFromTheLibrary) {
         ASSERT_TRUE(init.has_value());
         const CompiledRegion* code = r.Region("programcode");
         ASSERT_NE(code, nullptr);
-        // The module ends the program code: its "ret" is the last byte.
-        EXPECT_EQ(*init, code->start + code->bytes.size() - 1);
+        // The module ends the program code: on the Tarvex its "ret" is the
+        // last byte; the Z180's body ends in "jp (hl)" past the records.
+        if (cpu == kCpuTarvex) {
+            EXPECT_EQ(*init, code->start + code->bytes.size() - 1);
+        } else {
+            EXPECT_LT(*init, code->start + code->bytes.size());
+            EXPECT_EQ(code->bytes.back(), 0xE9);
+        }
         const std::string table = "CD " + AtRegion("@00", *init) + " ";
         EXPECT_NE(r.Code(code->name).find(table), std::string::npos) << r.Code(code->name);
     }

@@ -324,9 +324,11 @@ TEST_P(InitialisationChain, CostatementBlocksAreSetUpThroughFuncblkInit) {
     const std::string image = ReadWholeFile(out + "costatement.BDL");
     ASSERT_GT(image.size(), *init);
 
-    // premain: call _GLOBAL_INIT; dkStartup: jp _GLOBAL_INIT.
-    ASSERT_EQ(static_cast<uint8_t>(image[*premain]), tarvex ? 0xCD : 0xC3);
-    const uint32_t biosChain = WordAt(image, *premain + 1);
+    // premain: call _GLOBAL_INIT; dkStartup sets the MMU (pop hl, two out0,
+    // push hl: 8 bytes), then jp _GLOBAL_INIT.
+    const uint32_t chainCall = *premain + (tarvex ? 0 : 8);
+    ASSERT_EQ(static_cast<uint8_t>(image[chainCall]), tarvex ? 0xCD : 0xC3);
+    const uint32_t biosChain = WordAt(image, chainCall + 1);
     // The BIOS's chain saves the bank register (the Z180 reads it with in0),
     // then jumps far (Tarvex) or near (Z180) into the program's chain.
     const std::string save = tarvex ? "\xED\x77\xF5" : "\xED\x38\x38\xF5";

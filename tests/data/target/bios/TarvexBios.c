@@ -1,7 +1,14 @@
 /*
- * The test board's BIOS, for both processors. A stand-in: every routine only
- * returns, so that programs compile and link against it and their outputs
- * can be judged by their formats, not by running them.
+ * The test board's BIOS, for both processors.
+ *
+ * On the Z180 it runs: the reset code sets the stack and enters the program's
+ * start-up code at the address the loader leaves in bios_program; the
+ * statement restart of debug code (rst 0x28) only returns; rst 0x30 goes
+ * through vrst30 to the universal bouncer _b_all, which calls an xmem
+ * function on its page and restores the page after it; __xexit parks. The
+ * board's test port (external I/O 0xF0 to 0xFF) tells a model of the board
+ * that the program ended (0xFF) or hit a trap (0xFE, the trap's number in
+ * A). On the Tarvex the routines only return (there is no model of it yet).
  *
  * The board has 256 KB of flash and 128 KB of RAM. Root code runs from 0x0000
  * (0x6000 bytes); xmem code in the window at 0xE000, a second page following
@@ -27,15 +34,75 @@ extern unsigned long vl_timestamp;
 /* The start-up code calls dkStartup, dkInitDebug and premain and ends in
  * __xexit; on the Z180 with xmem code it points the restart vector vrst30
  * at the universal bouncer _b_all. */
+#if TARGETCPU == Z180
+#asm
+bios_entry::
+	jp bios_reset
+	db 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+	db 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+bios_rst28::
+	ret
+	db 0, 0, 0, 0, 0, 0, 0
+bios_rst30::
+	jp vrst30
+bios_program::
+	dw 0
+bios_reset::
+	ld sp, 0xE000
+	ld hl, (bios_program)
+	jp (hl)
+bios_main::
+bios_idle::
+dkInitDebug::
+_b_none::
+	ret
+__xexit::
+__xexit__::
+	ld a, 0
+	out (0xFF), a
+bios_park::
+	jr bios_park
+; A trap: its number in A, the caller's return address on the stack.
+bios_trap::
+	out (0xFE), a
+	jr bios_park
+vrst30::
+	jp _b_none
+; rst 0x30 with the page and the 16-bit address of an xmem function in the
+; three bytes after it. The function sees its return into the bouncer and
+; the saved page above the caller's return address (4 bytes), and every
+; register but the ones it changes itself, on entry and on return.
+_b_all::
+	exx
+	pop hl
+	ld b, (hl)
+	inc hl
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	in0 c, (0x38)
+	push bc
+	ld hl, _b_all_back
+	push hl
+	push de
+	out0 (0x38), b
+	exx
+	ret
+_b_all_back:
+	exx
+	pop bc
+	out0 (0x38), c
+	exx
+	ret
+#endasm
+#else
 #asm
 bios_entry::
 	ld a, 0
 	jp bios_main
 bios_main::
 bios_idle::
-#if TARGETCPU == K77
 dkStartup::
-#endif
 dkInitDebug::
 __xexit::
 __xexit__::
@@ -44,6 +111,7 @@ _b_all::
 vrst30::
 	jp _b_all
 #endasm
+#endif
 
 /* premain runs the initialisation chain: the BIOS's part of it and, through
  * the jump a program's compile writes at its end, the program's part (its
@@ -57,10 +125,17 @@ premain::
 #endasm
 
 /* On the Z180 the start-up code calls main without premain, so there
- * dkStartup runs the chain. */
+ * dkStartup runs the chain. It receives the bank base in B and the bank
+ * area's bounds in C and sets the MMU; its return address is taken off the
+ * stack first, since the stack lies in the bank area that moves. The bounds
+ * go first: at reset the bank area reaches down to 0 and holds this code. */
 #if TARGETCPU == Z180
 #asm
 dkStartup::
+	pop hl
+	out0 (0x3A), c
+	out0 (0x39), b
+	push hl
 	jp _GLOBAL_INIT
 #endasm
 

@@ -2,9 +2,13 @@
  * default.h: the library every program reads first. Its first module's
  * header (no names) declares what every program sees: the costatement data
  * block and NULL. The modules after it are pulled in by name: a few small C
- * functions, then the run-time routines generated code calls, each of which
- * only returns. That is enough for programs to link and for their outputs to
- * be judged by their formats and addresses, not by running them.
+ * functions, then the run-time routines generated code calls.
+ *
+ * On the Z180 the routines run, with the register conventions the compiled
+ * code relies on (a board model runs programs with them); the ones without a
+ * body yet (floating point, interrupts, I/O bits, slices and cofunctions)
+ * stop the program at the BIOS's trap. On the Tarvex, of which there is no
+ * model yet, each only returns.
  */
 
 /*** BeginHeader */
@@ -59,983 +63,3559 @@ rt_stack_check::
 /* Integer arithmetic and shifts. */
 /*** BeginHeader c_mult */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; HL = HL * DE (the low 16 bits).
+c_mult::
+	push bc
+	ld b, h
+	ld c, e
+	mlt bc
+	ld a, c
+	ld b, l
+	ld c, d
+	mlt bc
+	add a, c
+	ld b, l
+	ld c, e
+	mlt bc
+	add a, b
+	ld h, a
+	ld l, c
+	pop bc
+	ret
+#endasm
+#else
 #asm
 c_mult::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader c_div */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; DE / HL signed, truncating: the quotient in HL, the remainder (with the
+; dividend's sign) in DE.
+c_div::
+	push bc
+	ld a, d
+	xor h
+	push af
+	ld a, d
+	push af
+	bit 7, d
+	jr z, c_div_dpos
+	xor a
+	sub e
+	ld e, a
+	sbc a, a
+	sub d
+	ld d, a
+c_div_dpos:
+	bit 7, h
+	jr z, c_div_hpos
+	xor a
+	sub l
+	ld l, a
+	sbc a, a
+	sub h
+	ld h, a
+c_div_hpos:
+	ld b, h
+	ld c, l
+	ld hl, 0
+	ld a, 16
+c_div_loop:
+	ex de, hl
+	add hl, hl
+	ex de, hl
+	adc hl, hl
+	jr c, c_div_over
+	or a
+	sbc hl, bc
+	jr nc, c_div_fits
+	add hl, bc
+	jr c_div_next
+c_div_over:
+	or a
+	sbc hl, bc
+c_div_fits:
+	inc e
+c_div_next:
+	dec a
+	jr nz, c_div_loop
+	ex de, hl
+	pop af
+	bit 7, a
+	jr z, c_div_rpos
+	xor a
+	sub e
+	ld e, a
+	sbc a, a
+	sub d
+	ld d, a
+c_div_rpos:
+	pop af
+	bit 7, a
+	jr z, c_div_qpos
+	xor a
+	sub l
+	ld l, a
+	sbc a, a
+	sub h
+	ld h, a
+c_div_qpos:
+	pop bc
+	ret
+#endasm
+#else
 #asm
 c_div::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader c_udv */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; DE / HL unsigned: the quotient in HL, the remainder in DE.
+c_udv::
+	push bc
+	ld b, h
+	ld c, l
+	ld hl, 0
+	ld a, 16
+c_udv_loop:
+	ex de, hl
+	add hl, hl
+	ex de, hl
+	adc hl, hl
+	jr c, c_udv_over
+	or a
+	sbc hl, bc
+	jr nc, c_udv_fits
+	add hl, bc
+	jr c_udv_next
+c_udv_over:
+	or a
+	sbc hl, bc
+c_udv_fits:
+	inc e
+c_udv_next:
+	dec a
+	jr nz, c_udv_loop
+	ex de, hl
+	pop bc
+	ret
+#endasm
+#else
 #asm
 c_udv::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader c_asl */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; HL = DE << HL.
+c_asl::
+	ld a, l
+	ex de, hl
+	or a
+	ret z
+c_asl_loop:
+	add hl, hl
+	dec a
+	jr nz, c_asl_loop
+	ret
+#endasm
+#else
 #asm
 c_asl::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader c_asr */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; HL = DE >> HL, the sign copied in.
+c_asr::
+	ld a, l
+	ex de, hl
+	or a
+	ret z
+c_asr_loop:
+	sra h
+	rr l
+	dec a
+	jr nz, c_asr_loop
+	ret
+#endasm
+#else
 #asm
 c_asr::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader c_usr */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; HL = DE >> HL, zeros shifted in.
+c_usr::
+	ld a, l
+	ex de, hl
+	or a
+	ret z
+c_usr_loop:
+	srl h
+	rr l
+	dec a
+	jr nz, c_usr_loop
+	ret
+#endasm
+#else
 #asm
 c_usr::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader c_divt */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+c_divt::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 c_divt::
 	ret
 #endasm
+#endif
 
 
 /* Integer comparisons and logic. */
 /*** BeginHeader e_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The pushed left operand == HL: 0 or 1 in HL, the zero flag to match.
+e_::
+	ex de, hl
+	pop hl
+	ex (sp), hl
+	or a
+	sbc hl, de
+	ld hl, 0
+	jr nz, e_no
+	inc hl
+e_no:
+	ld a, h
+	or l
+	ret
+#endasm
+#else
 #asm
 e_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader n_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+n_::
+	ex de, hl
+	pop hl
+	ex (sp), hl
+	or a
+	sbc hl, de
+	ld hl, 0
+	jr z, n_no
+	inc hl
+n_no:
+	ld a, h
+	or l
+	ret
+#endasm
+#else
 #asm
 n_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader o_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The pushed left operand or HL.
+o_::
+	ex de, hl
+	pop hl
+	ex (sp), hl
+	ld a, h
+	or d
+	ld h, a
+	ld a, l
+	or e
+	ld l, a
+	ret
+#endasm
+#else
 #asm
 o_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader x_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The pushed left operand xor HL.
+x_::
+	ex de, hl
+	pop hl
+	ex (sp), hl
+	ld a, h
+	xor d
+	ld h, a
+	ld a, l
+	xor e
+	ld l, a
+	ret
+#endasm
+#else
 #asm
 x_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader a_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The pushed left operand and HL.
+a_::
+	ex de, hl
+	pop hl
+	ex (sp), hl
+	ld a, h
+	and d
+	ld h, a
+	ld a, l
+	and e
+	ld l, a
+	ret
+#endasm
+#else
 #asm
 a_::
 	ret
 #endasm
+#endif
 
 
 /* Long arithmetic and logic. */
 /*** BeginHeader L_add */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; BC:DE = the pushed left operand + BC:DE; the operand leaves the stack.
+L_add::
+	ld iy, 2
+	add iy, sp
+	ld a, e
+	add a, (iy+0)
+	ld e, a
+	ld a, d
+	adc a, (iy+1)
+	ld d, a
+	ld a, c
+	adc a, (iy+2)
+	ld c, a
+	ld a, b
+	adc a, (iy+3)
+	ld b, a
+	pop iy
+	pop af
+	pop af
+	jp (iy)
+#endasm
+#else
 #asm
 L_add::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader L_sub */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+L_sub::
+	ld iy, 2
+	add iy, sp
+	ld a, (iy+0)
+	sub e
+	ld e, a
+	ld a, (iy+1)
+	sbc a, d
+	ld d, a
+	ld a, (iy+2)
+	sbc a, c
+	ld c, a
+	ld a, (iy+3)
+	sbc a, b
+	ld b, a
+	pop iy
+	pop af
+	pop af
+	jp (iy)
+#endasm
+#else
 #asm
 L_sub::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader G_mul */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; BC:DE = the pushed left operand * BC:DE (the low 32 bits).
+G_mul::
+	ld iy, 2
+	add iy, sp
+	exx
+	ld hl, 0
+	ld b, 32
+	exx
+	ld hl, 0
+G_mul_loop:
+	bit 0, e
+	jr z, G_mul_skip
+	ld a, l
+	add a, (iy+0)
+	ld l, a
+	ld a, h
+	adc a, (iy+1)
+	ld h, a
+	exx
+	ld a, l
+	adc a, (iy+2)
+	ld l, a
+	ld a, h
+	adc a, (iy+3)
+	ld h, a
+	exx
+G_mul_skip:
+	or a
+	ld a, (iy+0)
+	rla
+	ld (iy+0), a
+	ld a, (iy+1)
+	rla
+	ld (iy+1), a
+	ld a, (iy+2)
+	rla
+	ld (iy+2), a
+	ld a, (iy+3)
+	rla
+	ld (iy+3), a
+	srl b
+	rr c
+	rr d
+	rr e
+	exx
+	dec b
+	exx
+	jr nz, G_mul_loop
+	ex de, hl
+	exx
+	push hl
+	exx
+	pop bc
+	pop iy
+	pop af
+	pop af
+	jp (iy)
+#endasm
+#else
 #asm
 G_mul::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader L_div */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The pushed left operand / BC:DE, signed.
+L_div::
+	ld l, 1
+	push ix
+	ld iy, 0
+	push iy
+	push iy
+	ld ix, 0
+	add ix, sp
+	bit 0, l
+	jr z, L_div_go
+	ld a, (ix+11)
+	bit 7, a
+	jr z, L_div_lpos
+	xor a
+	sub (ix+8)
+	ld (ix+8), a
+	ld a, 0
+	sbc a, (ix+9)
+	ld (ix+9), a
+	ld a, 0
+	sbc a, (ix+10)
+	ld (ix+10), a
+	ld a, 0
+	sbc a, (ix+11)
+	ld (ix+11), a
+	ld a, l
+	xor 0x0C
+	ld l, a
+L_div_lpos:
+	bit 7, b
+	jr z, L_div_go
+	xor a
+	sub e
+	ld e, a
+	ld a, 0
+	sbc a, d
+	ld d, a
+	ld a, 0
+	sbc a, c
+	ld c, a
+	ld a, 0
+	sbc a, b
+	ld b, a
+	ld a, l
+	xor 0x04
+	ld l, a
+L_div_go:
+	ld h, 32
+L_div_loop:
+	or a
+	ld a, (ix+8)
+	rla
+	ld (ix+8), a
+	ld a, (ix+9)
+	rla
+	ld (ix+9), a
+	ld a, (ix+10)
+	rla
+	ld (ix+10), a
+	ld a, (ix+11)
+	rla
+	ld (ix+11), a
+	ld a, (ix+0)
+	rla
+	ld (ix+0), a
+	ld a, (ix+1)
+	rla
+	ld (ix+1), a
+	ld a, (ix+2)
+	rla
+	ld (ix+2), a
+	ld a, (ix+3)
+	rla
+	ld (ix+3), a
+	jr c, L_div_sub
+	ld a, (ix+0)
+	sub e
+	ld a, (ix+1)
+	sbc a, d
+	ld a, (ix+2)
+	sbc a, c
+	ld a, (ix+3)
+	sbc a, b
+	jr c, L_div_next
+L_div_sub:
+	ld a, (ix+0)
+	sub e
+	ld (ix+0), a
+	ld a, (ix+1)
+	sbc a, d
+	ld (ix+1), a
+	ld a, (ix+2)
+	sbc a, c
+	ld (ix+2), a
+	ld a, (ix+3)
+	sbc a, b
+	ld (ix+3), a
+	inc (ix+8)
+L_div_next:
+	dec h
+	jr nz, L_div_loop
+	bit 1, l
+	jr nz, L_div_rem
+	ld e, (ix+8)
+	ld d, (ix+9)
+	ld c, (ix+10)
+	ld b, (ix+11)
+	bit 2, l
+	jr L_div_sign
+L_div_rem:
+	ld e, (ix+0)
+	ld d, (ix+1)
+	ld c, (ix+2)
+	ld b, (ix+3)
+	bit 3, l
+L_div_sign:
+	jr z, L_div_done
+	xor a
+	sub e
+	ld e, a
+	ld a, 0
+	sbc a, d
+	ld d, a
+	ld a, 0
+	sbc a, c
+	ld c, a
+	ld a, 0
+	sbc a, b
+	ld b, a
+L_div_done:
+	ld sp, ix
+	pop hl
+	pop hl
+	pop ix
+	pop iy
+	pop af
+	pop af
+	jp (iy)
+#endasm
+#else
 #asm
 L_div::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader G_div */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The pushed left operand / BC:DE, unsigned.
+G_div::
+	ld l, 0
+	push ix
+	ld iy, 0
+	push iy
+	push iy
+	ld ix, 0
+	add ix, sp
+	bit 0, l
+	jr z, G_div_go
+	ld a, (ix+11)
+	bit 7, a
+	jr z, G_div_lpos
+	xor a
+	sub (ix+8)
+	ld (ix+8), a
+	ld a, 0
+	sbc a, (ix+9)
+	ld (ix+9), a
+	ld a, 0
+	sbc a, (ix+10)
+	ld (ix+10), a
+	ld a, 0
+	sbc a, (ix+11)
+	ld (ix+11), a
+	ld a, l
+	xor 0x0C
+	ld l, a
+G_div_lpos:
+	bit 7, b
+	jr z, G_div_go
+	xor a
+	sub e
+	ld e, a
+	ld a, 0
+	sbc a, d
+	ld d, a
+	ld a, 0
+	sbc a, c
+	ld c, a
+	ld a, 0
+	sbc a, b
+	ld b, a
+	ld a, l
+	xor 0x04
+	ld l, a
+G_div_go:
+	ld h, 32
+G_div_loop:
+	or a
+	ld a, (ix+8)
+	rla
+	ld (ix+8), a
+	ld a, (ix+9)
+	rla
+	ld (ix+9), a
+	ld a, (ix+10)
+	rla
+	ld (ix+10), a
+	ld a, (ix+11)
+	rla
+	ld (ix+11), a
+	ld a, (ix+0)
+	rla
+	ld (ix+0), a
+	ld a, (ix+1)
+	rla
+	ld (ix+1), a
+	ld a, (ix+2)
+	rla
+	ld (ix+2), a
+	ld a, (ix+3)
+	rla
+	ld (ix+3), a
+	jr c, G_div_sub
+	ld a, (ix+0)
+	sub e
+	ld a, (ix+1)
+	sbc a, d
+	ld a, (ix+2)
+	sbc a, c
+	ld a, (ix+3)
+	sbc a, b
+	jr c, G_div_next
+G_div_sub:
+	ld a, (ix+0)
+	sub e
+	ld (ix+0), a
+	ld a, (ix+1)
+	sbc a, d
+	ld (ix+1), a
+	ld a, (ix+2)
+	sbc a, c
+	ld (ix+2), a
+	ld a, (ix+3)
+	sbc a, b
+	ld (ix+3), a
+	inc (ix+8)
+G_div_next:
+	dec h
+	jr nz, G_div_loop
+	bit 1, l
+	jr nz, G_div_rem
+	ld e, (ix+8)
+	ld d, (ix+9)
+	ld c, (ix+10)
+	ld b, (ix+11)
+	bit 2, l
+	jr G_div_sign
+G_div_rem:
+	ld e, (ix+0)
+	ld d, (ix+1)
+	ld c, (ix+2)
+	ld b, (ix+3)
+	bit 3, l
+G_div_sign:
+	jr z, G_div_done
+	xor a
+	sub e
+	ld e, a
+	ld a, 0
+	sbc a, d
+	ld d, a
+	ld a, 0
+	sbc a, c
+	ld c, a
+	ld a, 0
+	sbc a, b
+	ld b, a
+G_div_done:
+	ld sp, ix
+	pop hl
+	pop hl
+	pop ix
+	pop iy
+	pop af
+	pop af
+	jp (iy)
+#endasm
+#else
 #asm
 G_div::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader L_mod */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The pushed left operand % BC:DE, signed, the remainder with the dividend's sign.
+L_mod::
+	ld l, 3
+	push ix
+	ld iy, 0
+	push iy
+	push iy
+	ld ix, 0
+	add ix, sp
+	bit 0, l
+	jr z, L_mod_go
+	ld a, (ix+11)
+	bit 7, a
+	jr z, L_mod_lpos
+	xor a
+	sub (ix+8)
+	ld (ix+8), a
+	ld a, 0
+	sbc a, (ix+9)
+	ld (ix+9), a
+	ld a, 0
+	sbc a, (ix+10)
+	ld (ix+10), a
+	ld a, 0
+	sbc a, (ix+11)
+	ld (ix+11), a
+	ld a, l
+	xor 0x0C
+	ld l, a
+L_mod_lpos:
+	bit 7, b
+	jr z, L_mod_go
+	xor a
+	sub e
+	ld e, a
+	ld a, 0
+	sbc a, d
+	ld d, a
+	ld a, 0
+	sbc a, c
+	ld c, a
+	ld a, 0
+	sbc a, b
+	ld b, a
+	ld a, l
+	xor 0x04
+	ld l, a
+L_mod_go:
+	ld h, 32
+L_mod_loop:
+	or a
+	ld a, (ix+8)
+	rla
+	ld (ix+8), a
+	ld a, (ix+9)
+	rla
+	ld (ix+9), a
+	ld a, (ix+10)
+	rla
+	ld (ix+10), a
+	ld a, (ix+11)
+	rla
+	ld (ix+11), a
+	ld a, (ix+0)
+	rla
+	ld (ix+0), a
+	ld a, (ix+1)
+	rla
+	ld (ix+1), a
+	ld a, (ix+2)
+	rla
+	ld (ix+2), a
+	ld a, (ix+3)
+	rla
+	ld (ix+3), a
+	jr c, L_mod_sub
+	ld a, (ix+0)
+	sub e
+	ld a, (ix+1)
+	sbc a, d
+	ld a, (ix+2)
+	sbc a, c
+	ld a, (ix+3)
+	sbc a, b
+	jr c, L_mod_next
+L_mod_sub:
+	ld a, (ix+0)
+	sub e
+	ld (ix+0), a
+	ld a, (ix+1)
+	sbc a, d
+	ld (ix+1), a
+	ld a, (ix+2)
+	sbc a, c
+	ld (ix+2), a
+	ld a, (ix+3)
+	sbc a, b
+	ld (ix+3), a
+	inc (ix+8)
+L_mod_next:
+	dec h
+	jr nz, L_mod_loop
+	bit 1, l
+	jr nz, L_mod_rem
+	ld e, (ix+8)
+	ld d, (ix+9)
+	ld c, (ix+10)
+	ld b, (ix+11)
+	bit 2, l
+	jr L_mod_sign
+L_mod_rem:
+	ld e, (ix+0)
+	ld d, (ix+1)
+	ld c, (ix+2)
+	ld b, (ix+3)
+	bit 3, l
+L_mod_sign:
+	jr z, L_mod_done
+	xor a
+	sub e
+	ld e, a
+	ld a, 0
+	sbc a, d
+	ld d, a
+	ld a, 0
+	sbc a, c
+	ld c, a
+	ld a, 0
+	sbc a, b
+	ld b, a
+L_mod_done:
+	ld sp, ix
+	pop hl
+	pop hl
+	pop ix
+	pop iy
+	pop af
+	pop af
+	jp (iy)
+#endasm
+#else
 #asm
 L_mod::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader G_mod */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The pushed left operand % BC:DE, unsigned.
+G_mod::
+	ld l, 2
+	push ix
+	ld iy, 0
+	push iy
+	push iy
+	ld ix, 0
+	add ix, sp
+	bit 0, l
+	jr z, G_mod_go
+	ld a, (ix+11)
+	bit 7, a
+	jr z, G_mod_lpos
+	xor a
+	sub (ix+8)
+	ld (ix+8), a
+	ld a, 0
+	sbc a, (ix+9)
+	ld (ix+9), a
+	ld a, 0
+	sbc a, (ix+10)
+	ld (ix+10), a
+	ld a, 0
+	sbc a, (ix+11)
+	ld (ix+11), a
+	ld a, l
+	xor 0x0C
+	ld l, a
+G_mod_lpos:
+	bit 7, b
+	jr z, G_mod_go
+	xor a
+	sub e
+	ld e, a
+	ld a, 0
+	sbc a, d
+	ld d, a
+	ld a, 0
+	sbc a, c
+	ld c, a
+	ld a, 0
+	sbc a, b
+	ld b, a
+	ld a, l
+	xor 0x04
+	ld l, a
+G_mod_go:
+	ld h, 32
+G_mod_loop:
+	or a
+	ld a, (ix+8)
+	rla
+	ld (ix+8), a
+	ld a, (ix+9)
+	rla
+	ld (ix+9), a
+	ld a, (ix+10)
+	rla
+	ld (ix+10), a
+	ld a, (ix+11)
+	rla
+	ld (ix+11), a
+	ld a, (ix+0)
+	rla
+	ld (ix+0), a
+	ld a, (ix+1)
+	rla
+	ld (ix+1), a
+	ld a, (ix+2)
+	rla
+	ld (ix+2), a
+	ld a, (ix+3)
+	rla
+	ld (ix+3), a
+	jr c, G_mod_sub
+	ld a, (ix+0)
+	sub e
+	ld a, (ix+1)
+	sbc a, d
+	ld a, (ix+2)
+	sbc a, c
+	ld a, (ix+3)
+	sbc a, b
+	jr c, G_mod_next
+G_mod_sub:
+	ld a, (ix+0)
+	sub e
+	ld (ix+0), a
+	ld a, (ix+1)
+	sbc a, d
+	ld (ix+1), a
+	ld a, (ix+2)
+	sbc a, c
+	ld (ix+2), a
+	ld a, (ix+3)
+	sbc a, b
+	ld (ix+3), a
+	inc (ix+8)
+G_mod_next:
+	dec h
+	jr nz, G_mod_loop
+	bit 1, l
+	jr nz, G_mod_rem
+	ld e, (ix+8)
+	ld d, (ix+9)
+	ld c, (ix+10)
+	ld b, (ix+11)
+	bit 2, l
+	jr G_mod_sign
+G_mod_rem:
+	ld e, (ix+0)
+	ld d, (ix+1)
+	ld c, (ix+2)
+	ld b, (ix+3)
+	bit 3, l
+G_mod_sign:
+	jr z, G_mod_done
+	xor a
+	sub e
+	ld e, a
+	ld a, 0
+	sbc a, d
+	ld d, a
+	ld a, 0
+	sbc a, c
+	ld c, a
+	ld a, 0
+	sbc a, b
+	ld b, a
+G_mod_done:
+	ld sp, ix
+	pop hl
+	pop hl
+	pop ix
+	pop iy
+	pop af
+	pop af
+	jp (iy)
+#endasm
+#else
 #asm
 G_mod::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader L_asl */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; BC:DE = the pushed left operand << E.
+L_asl::
+	ld iy, 2
+	add iy, sp
+	ld a, e
+	ld e, (iy+0)
+	ld d, (iy+1)
+	ld c, (iy+2)
+	ld b, (iy+3)
+	or a
+	jr z, L_asl_done
+L_asl_loop:
+	sla e
+	rl d
+	rl c
+	rl b
+	dec a
+	jr nz, L_asl_loop
+L_asl_done:
+	pop iy
+	pop af
+	pop af
+	jp (iy)
+#endasm
+#else
 #asm
 L_asl::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader L_asr */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; BC:DE = the pushed left operand >> E, the sign copied in.
+L_asr::
+	ld iy, 2
+	add iy, sp
+	ld a, e
+	ld e, (iy+0)
+	ld d, (iy+1)
+	ld c, (iy+2)
+	ld b, (iy+3)
+	or a
+	jr z, L_asr_done
+L_asr_loop:
+	sra b
+	rr c
+	rr d
+	rr e
+	dec a
+	jr nz, L_asr_loop
+L_asr_done:
+	pop iy
+	pop af
+	pop af
+	jp (iy)
+#endasm
+#else
 #asm
 L_asr::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader G_asr */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; BC:DE = the pushed left operand >> E, zeros shifted in.
+G_asr::
+	ld iy, 2
+	add iy, sp
+	ld a, e
+	ld e, (iy+0)
+	ld d, (iy+1)
+	ld c, (iy+2)
+	ld b, (iy+3)
+	or a
+	jr z, G_asr_done
+G_asr_loop:
+	srl b
+	rr c
+	rr d
+	rr e
+	dec a
+	jr nz, G_asr_loop
+G_asr_done:
+	pop iy
+	pop af
+	pop af
+	jp (iy)
+#endasm
+#else
 #asm
 G_asr::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader L_or */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+L_or::
+	ld iy, 2
+	add iy, sp
+	ld a, e
+	or (iy+0)
+	ld e, a
+	ld a, d
+	or (iy+1)
+	ld d, a
+	ld a, c
+	or (iy+2)
+	ld c, a
+	ld a, b
+	or (iy+3)
+	ld b, a
+	pop iy
+	pop af
+	pop af
+	jp (iy)
+#endasm
+#else
 #asm
 L_or::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader L_xor */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+L_xor::
+	ld iy, 2
+	add iy, sp
+	ld a, e
+	xor (iy+0)
+	ld e, a
+	ld a, d
+	xor (iy+1)
+	ld d, a
+	ld a, c
+	xor (iy+2)
+	ld c, a
+	ld a, b
+	xor (iy+3)
+	ld b, a
+	pop iy
+	pop af
+	pop af
+	jp (iy)
+#endasm
+#else
 #asm
 L_xor::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader L_and */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+L_and::
+	ld iy, 2
+	add iy, sp
+	ld a, e
+	and (iy+0)
+	ld e, a
+	ld a, d
+	and (iy+1)
+	ld d, a
+	ld a, c
+	and (iy+2)
+	ld c, a
+	ld a, b
+	and (iy+3)
+	ld b, a
+	pop iy
+	pop af
+	pop af
+	jp (iy)
+#endasm
+#else
 #asm
 L_and::
 	ret
 #endasm
+#endif
 
 
 /* Long comparisons. */
 /*** BeginHeader eq_4 */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The pushed left operand == BC:DE: 0 or 1 in HL, the zero flag to match.
+eq_4::
+	ld iy, 2
+	add iy, sp
+	ld a, (iy+0)
+	xor e
+	ld l, a
+	ld a, (iy+1)
+	xor d
+	or l
+	ld l, a
+	ld a, (iy+2)
+	xor c
+	or l
+	ld l, a
+	ld a, (iy+3)
+	xor b
+	or l
+	ld hl, 0
+	jr nz, eq_4_no
+	inc hl
+eq_4_no:
+	pop iy
+	pop af
+	pop af
+	ld a, h
+	or l
+	jp (iy)
+#endasm
+#else
 #asm
 eq_4::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader neq_4 */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+neq_4::
+	ld iy, 2
+	add iy, sp
+	ld a, (iy+0)
+	xor e
+	ld l, a
+	ld a, (iy+1)
+	xor d
+	or l
+	ld l, a
+	ld a, (iy+2)
+	xor c
+	or l
+	ld l, a
+	ld a, (iy+3)
+	xor b
+	or l
+	ld hl, 0
+	jr z, neq_4_no
+	inc hl
+neq_4_no:
+	pop iy
+	pop af
+	pop af
+	ld a, h
+	or l
+	jp (iy)
+#endasm
+#else
 #asm
 neq_4::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader cl_lt */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The pushed left operand < BC:DE, signed: 0 or 1 in HL, the zero flag to match.
+cl_lt::
+	ld iy, 2
+	add iy, sp
+	ld a, b
+	xor 0x80
+	ld b, a
+	ld a, (iy+3)
+	xor 0x80
+	ld h, a
+	ld a, (iy+0)
+	sub e
+	ld a, (iy+1)
+	sbc a, d
+	ld a, (iy+2)
+	sbc a, c
+	ld a, h
+	sbc a, b
+	ld hl, 0
+	adc hl, hl
+	pop iy
+	pop af
+	pop af
+	ld a, h
+	or l
+	jp (iy)
+#endasm
+#else
 #asm
 cl_lt::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader cl_le */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+cl_le::
+	ld iy, 2
+	add iy, sp
+	ld a, b
+	xor 0x80
+	ld b, a
+	ld a, (iy+3)
+	xor 0x80
+	ld h, a
+	ld a, e
+	sub (iy+0)
+	ld a, d
+	sbc a, (iy+1)
+	ld a, c
+	sbc a, (iy+2)
+	ld a, b
+	sbc a, h
+	ccf
+	ld hl, 0
+	adc hl, hl
+	pop iy
+	pop af
+	pop af
+	ld a, h
+	or l
+	jp (iy)
+#endasm
+#else
 #asm
 cl_le::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader cl_gt */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+cl_gt::
+	ld iy, 2
+	add iy, sp
+	ld a, b
+	xor 0x80
+	ld b, a
+	ld a, (iy+3)
+	xor 0x80
+	ld h, a
+	ld a, e
+	sub (iy+0)
+	ld a, d
+	sbc a, (iy+1)
+	ld a, c
+	sbc a, (iy+2)
+	ld a, b
+	sbc a, h
+	ld hl, 0
+	adc hl, hl
+	pop iy
+	pop af
+	pop af
+	ld a, h
+	or l
+	jp (iy)
+#endasm
+#else
 #asm
 cl_gt::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader cl_ge */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+cl_ge::
+	ld iy, 2
+	add iy, sp
+	ld a, b
+	xor 0x80
+	ld b, a
+	ld a, (iy+3)
+	xor 0x80
+	ld h, a
+	ld a, (iy+0)
+	sub e
+	ld a, (iy+1)
+	sbc a, d
+	ld a, (iy+2)
+	sbc a, c
+	ld a, h
+	sbc a, b
+	ccf
+	ld hl, 0
+	adc hl, hl
+	pop iy
+	pop af
+	pop af
+	ld a, h
+	or l
+	jp (iy)
+#endasm
+#else
 #asm
 cl_ge::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader cg_lt */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The pushed left operand < BC:DE, unsigned: 0 or 1 in HL, the zero flag to match.
+cg_lt::
+	ld iy, 2
+	add iy, sp
+	ld h, (iy+3)
+	ld a, (iy+0)
+	sub e
+	ld a, (iy+1)
+	sbc a, d
+	ld a, (iy+2)
+	sbc a, c
+	ld a, h
+	sbc a, b
+	ld hl, 0
+	adc hl, hl
+	pop iy
+	pop af
+	pop af
+	ld a, h
+	or l
+	jp (iy)
+#endasm
+#else
 #asm
 cg_lt::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader cg_le */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+cg_le::
+	ld iy, 2
+	add iy, sp
+	ld h, (iy+3)
+	ld a, e
+	sub (iy+0)
+	ld a, d
+	sbc a, (iy+1)
+	ld a, c
+	sbc a, (iy+2)
+	ld a, b
+	sbc a, h
+	ccf
+	ld hl, 0
+	adc hl, hl
+	pop iy
+	pop af
+	pop af
+	ld a, h
+	or l
+	jp (iy)
+#endasm
+#else
 #asm
 cg_le::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader cg_gt */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+cg_gt::
+	ld iy, 2
+	add iy, sp
+	ld h, (iy+3)
+	ld a, e
+	sub (iy+0)
+	ld a, d
+	sbc a, (iy+1)
+	ld a, c
+	sbc a, (iy+2)
+	ld a, b
+	sbc a, h
+	ld hl, 0
+	adc hl, hl
+	pop iy
+	pop af
+	pop af
+	ld a, h
+	or l
+	jp (iy)
+#endasm
+#else
 #asm
 cg_gt::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader cg_ge */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+cg_ge::
+	ld iy, 2
+	add iy, sp
+	ld h, (iy+3)
+	ld a, (iy+0)
+	sub e
+	ld a, (iy+1)
+	sbc a, d
+	ld a, (iy+2)
+	sbc a, c
+	ld a, h
+	sbc a, b
+	ccf
+	ld hl, 0
+	adc hl, hl
+	pop iy
+	pop af
+	pop af
+	ld a, h
+	or l
+	jp (iy)
+#endasm
+#else
 #asm
 cg_ge::
 	ret
 #endasm
+#endif
 
 
 /* Float arithmetic and comparisons. */
 /*** BeginHeader F_add */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+F_add::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 F_add::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader F_sub */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+F_sub::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 F_sub::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader F_mul */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+F_mul::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 F_mul::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader F_div */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+F_div::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 F_div::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader cf_eq */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+cf_eq::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 cf_eq::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader cf_ne */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+cf_ne::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 cf_ne::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader cf_lt */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+cf_lt::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 cf_lt::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader cf_le */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+cf_le::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 cf_le::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader cf_gt */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+cf_gt::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 cf_gt::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader cf_ge */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+cf_ge::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 cf_ge::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader swap4_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; Exchanges BC:DE with the 4 bytes pushed before the call.
+swap4_::
+	pop iy
+	exx
+	pop de
+	pop bc
+	exx
+	push bc
+	push de
+	exx
+	push bc
+	push de
+	exx
+	pop de
+	pop bc
+	jp (iy)
+#endasm
+#else
 #asm
 swap4_::
 	ret
 #endasm
+#endif
 
 
 /* Conversions of a value on the stack. */
 /*** BeginHeader C__L */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; A value pushed before the call becomes 4 bytes wide (a char: 0 above its byte).
+C__L::
+	ex af, af'
+	exx
+	pop iy
+	pop hl
+	ld h, 0
+	ld de, 0
+	push de
+	push hl
+	exx
+	ex af, af'
+	jp (iy)
+#endasm
+#else
 #asm
 C__L::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader C__G */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+C__G::
+	ex af, af'
+	exx
+	pop iy
+	pop hl
+	ld h, 0
+	ld de, 0
+	push de
+	push hl
+	exx
+	ex af, af'
+	jp (iy)
+#endasm
+#else
 #asm
 C__G::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader C__F */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+C__F::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 C__F::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader I__L */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+I__L::
+	ex af, af'
+	exx
+	pop iy
+	pop hl
+	ld a, h
+	rla
+	sbc a, a
+	ld d, a
+	ld e, a
+	push de
+	push hl
+	exx
+	ex af, af'
+	jp (iy)
+#endasm
+#else
 #asm
 I__L::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader I__G */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+I__G::
+	ex af, af'
+	exx
+	pop iy
+	pop hl
+	ld de, 0
+	push de
+	push hl
+	exx
+	ex af, af'
+	jp (iy)
+#endasm
+#else
 #asm
 I__G::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader I__F */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+I__F::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 I__F::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader U__L */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+U__L::
+	ex af, af'
+	exx
+	pop iy
+	pop hl
+	ld de, 0
+	push de
+	push hl
+	exx
+	ex af, af'
+	jp (iy)
+#endasm
+#else
 #asm
 U__L::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader U__G */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+U__G::
+	ex af, af'
+	exx
+	pop iy
+	pop hl
+	ld de, 0
+	push de
+	push hl
+	exx
+	ex af, af'
+	jp (iy)
+#endasm
+#else
 #asm
 U__G::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader U__F */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+U__F::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 U__F::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader L__C */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; A 4-byte value pushed before the call keeps its low word (a char its low byte).
+L__C::
+	exx
+	pop iy
+	pop hl
+	pop de
+	ld h, 0
+	push hl
+	exx
+	jp (iy)
+#endasm
+#else
 #asm
 L__C::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader L__I */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+L__I::
+	exx
+	pop iy
+	pop hl
+	pop de
+	push hl
+	exx
+	jp (iy)
+#endasm
+#else
 #asm
 L__I::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader L__U */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+L__U::
+	exx
+	pop iy
+	pop hl
+	pop de
+	push hl
+	exx
+	jp (iy)
+#endasm
+#else
 #asm
 L__U::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader L__F */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+L__F::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 L__F::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader G__C */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+G__C::
+	exx
+	pop iy
+	pop hl
+	pop de
+	ld h, 0
+	push hl
+	exx
+	jp (iy)
+#endasm
+#else
 #asm
 G__C::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader G__I */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+G__I::
+	exx
+	pop iy
+	pop hl
+	pop de
+	push hl
+	exx
+	jp (iy)
+#endasm
+#else
 #asm
 G__I::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader G__U */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+G__U::
+	exx
+	pop iy
+	pop hl
+	pop de
+	push hl
+	exx
+	jp (iy)
+#endasm
+#else
 #asm
 G__U::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader G__F */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+G__F::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 G__F::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader F__C */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+F__C::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 F__C::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader F__I */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+F__I::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 F__I::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader F__U */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+F__U::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 F__U::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader F__L */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+F__L::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 F__L::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader F__G */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+F__G::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 F__G::
 	ret
 #endasm
+#endif
 
 
 /* Conversions of a value in registers. */
 /*** BeginHeader Hc_Bl */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The char in L becomes a 4-byte value in BC:DE.
+Hc_Bl::
+	ld e, l
+	ld d, 0
+	ld bc, 0
+	ret
+#endasm
+#else
 #asm
 Hc_Bl::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader Hc_Bg */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+Hc_Bg::
+	ld e, l
+	ld d, 0
+	ld bc, 0
+	ret
+#endasm
+#else
 #asm
 Hc_Bg::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader Hc_Bf */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+Hc_Bf::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 Hc_Bf::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader Hi_Bl */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The int in HL becomes a long in BC:DE, its sign extended.
+Hi_Bl::
+	ex de, hl
+	ld a, d
+	rla
+	sbc a, a
+	ld b, a
+	ld c, a
+	ret
+#endasm
+#else
 #asm
 Hi_Bl::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader Hi_Bg */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+Hi_Bg::
+	ex de, hl
+	ld bc, 0
+	ret
+#endasm
+#else
 #asm
 Hi_Bg::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader Hi_Bf */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+Hi_Bf::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 Hi_Bf::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader Hu_Bl */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+Hu_Bl::
+	ex de, hl
+	ld bc, 0
+	ret
+#endasm
+#else
 #asm
 Hu_Bl::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader Hu_Bg */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+Hu_Bg::
+	ex de, hl
+	ld bc, 0
+	ret
+#endasm
+#else
 #asm
 Hu_Bg::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader Hu_Bf */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+Hu_Bf::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 Hu_Bf::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader Bl_Bf */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+Bl_Bf::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 Bl_Bf::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader Bg_Bf */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+Bg_Bf::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 Bg_Bf::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader Bf_Hc */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+Bf_Hc::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 Bf_Hc::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader Bf_Hi */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+Bf_Hi::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 Bf_Hi::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader Bf_Hu */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+Bf_Hu::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 Bf_Hu::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader Bf_Bl */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+Bf_Bl::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 Bf_Bl::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader Bf_Bg */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+Bf_Bg::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 Bf_Bg::
 	ret
 #endasm
+#endif
 
 
 /* Unary operators. */
 /*** BeginHeader c_neg */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+c_neg::
+	xor a
+	sub l
+	ld l, a
+	sbc a, a
+	sub h
+	ld h, a
+	ret
+#endasm
+#else
 #asm
 c_neg::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader c_not */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; HL = !HL, the zero flag to match.
+c_not::
+	ld a, h
+	or l
+	ld hl, 0
+	jr nz, c_not_done
+	inc hl
+c_not_done:
+	ld a, h
+	or l
+	ret
+#endasm
+#else
 #asm
 c_not::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader c_com */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+c_com::
+	ld a, h
+	cpl
+	ld h, a
+	ld a, l
+	cpl
+	ld l, a
+	ret
+#endasm
+#else
 #asm
 c_com::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader L_neg */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+L_neg::
+	xor a
+	sub e
+	ld e, a
+	ld a, 0
+	sbc a, d
+	ld d, a
+	ld a, 0
+	sbc a, c
+	ld c, a
+	ld a, 0
+	sbc a, b
+	ld b, a
+	ret
+#endasm
+#else
 #asm
 L_neg::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader L_com */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+L_com::
+	ld a, e
+	cpl
+	ld e, a
+	ld a, d
+	cpl
+	ld d, a
+	ld a, c
+	cpl
+	ld c, a
+	ld a, b
+	cpl
+	ld b, a
+	ret
+#endasm
+#else
 #asm
 L_com::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader L_not */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; HL = !BC:DE, the zero flag to match.
+L_not::
+	ld a, b
+	or c
+	or d
+	or e
+	ld hl, 0
+	jr nz, L_not_done
+	inc hl
+L_not_done:
+	ld a, h
+	or l
+	ret
+#endasm
+#else
 #asm
 L_not::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader F_neg */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+F_neg::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 F_neg::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader F_not */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+F_not::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 F_not::
 	ret
 #endasm
+#endif
 
 
 /* Loads and stores of four bytes. */
 /*** BeginHeader llong_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; BC:DE = the 4 bytes at HL.
+llong_::
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	inc hl
+	ld c, (hl)
+	inc hl
+	ld b, (hl)
+	dec hl
+	dec hl
+	dec hl
+	ret
+#endasm
+#else
 #asm
 llong_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader llong_s */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; BC:DE = the 4 bytes at HL.
+llong_s::
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	inc hl
+	ld c, (hl)
+	inc hl
+	ld b, (hl)
+	dec hl
+	dec hl
+	dec hl
+	ret
+#endasm
+#else
 #asm
 llong_s::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader slong_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The 4 bytes at HL = BC:DE.
+slong_::
+	ld (hl), e
+	inc hl
+	ld (hl), d
+	inc hl
+	ld (hl), c
+	inc hl
+	ld (hl), b
+	dec hl
+	dec hl
+	dec hl
+	ret
+#endasm
+#else
 #asm
 slong_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader slong_s */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The 4 bytes at HL = BC:DE.
+slong_s::
+	ld (hl), e
+	inc hl
+	ld (hl), d
+	inc hl
+	ld (hl), c
+	inc hl
+	ld (hl), b
+	dec hl
+	dec hl
+	dec hl
+	ret
+#endasm
+#else
 #asm
 slong_s::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader slong_ss */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The 4 bytes at HL = BC:DE.
+slong_ss::
+	ld (hl), e
+	inc hl
+	ld (hl), d
+	inc hl
+	ld (hl), c
+	inc hl
+	ld (hl), b
+	dec hl
+	dec hl
+	dec hl
+	ret
+#endasm
+#else
 #asm
 slong_ss::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader st4_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+st4_::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 st4_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader st4_s */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+st4_s::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 st4_s::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader st4_ss */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+st4_ss::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 st4_ss::
 	ret
 #endasm
+#endif
 
 
 /* Block moves. */
 /*** BeginHeader doldir_s */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+doldir_s::
+	ld a, b
+	or c
+	ret z
+	ldir
+	ret
+#endasm
+#else
 #asm
 doldir_s::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader ldir_func */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+ldir_func::
+	ld a, b
+	or c
+	ret z
+	ldir
+	ret
+#endasm
+#else
 #asm
 ldir_func::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader lddr_func */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+lddr_func::
+	ld a, b
+	or c
+	ret z
+	lddr
+	ret
+#endasm
+#else
 #asm
 lddr_func::
 	ret
 #endasm
+#endif
 
 
 /* Switch tables and constant zeros. */
 /*** BeginHeader _switch */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; HL = the value, BC = the number of cases, DE = the table after the call
+; (5 bytes a case: value, address, page). Jumps to the case's address, or
+; to the code after the table.
+_switch::
+	inc sp
+	inc sp
+	ex de, hl
+_switch_loop:
+	ld a, b
+	or c
+	jr z, _switch_none
+	ld a, (hl)
+	inc hl
+	cp e
+	jr nz, _switch_skip
+	ld a, (hl)
+	cp d
+	jr nz, _switch_skip
+	inc hl
+	ld a, (hl)
+	inc hl
+	ld h, (hl)
+	ld l, a
+	jp (hl)
+_switch_skip:
+	inc hl
+	inc hl
+	inc hl
+	inc hl
+	dec bc
+	jr _switch_loop
+_switch_none:
+	jp (hl)
+#endasm
+#else
 #asm
 _switch::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader long_0 */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The zero flag set when BC:DE is 0.
+long_0::
+	ld a, b
+	or c
+	or d
+	or e
+	ret
+#endasm
+#else
 #asm
 long_0::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader flt_0 */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+flt_0::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 flt_0::
 	ret
 #endasm
+#endif
 
 
 /* Function entry and exit. */
 /*** BeginHeader sspixffn_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; Reserves the frame: HL = -frame size, in the alternate set.
+sspixffn_::
+	pop de
+	add hl, sp
+	ld sp, hl
+	push de
+	exx
+	ret
+#endasm
+#else
 #asm
 sspixffn_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader sspixff_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; Saves IX, points it at the frame and reserves the locals below it.
+sspixff_::
+	pop de
+	push ix
+	ld ix, 0
+	add ix, sp
+	add hl, sp
+	ld sp, hl
+	push de
+	exx
+	ret
+#endasm
+#else
 #asm
 sspixff_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader sspixfn_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+sspixfn_::
+	pop de
+	add hl, sp
+	ld sp, hl
+	push de
+	exx
+	ret
+#endasm
+#else
 #asm
 sspixfn_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader sspixf_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+sspixf_::
+	pop de
+	push ix
+	ld ix, 0
+	add ix, sp
+	add hl, sp
+	ld sp, hl
+	push de
+	exx
+	ret
+#endasm
+#else
 #asm
 sspixf_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader sspixrffw_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+sspixrffw_::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 sspixrffw_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader sspixrf_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+sspixrf_::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 sspixrf_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader sspixrff_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+sspixrff_::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 sspixrff_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader rspixffn_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; Jumped to at the end of a function: HL = frame size; the return value
+; waits in the other register set.
+rspixffn_::
+	add hl, sp
+	ld sp, hl
+	exx
+	ret
+#endasm
+#else
 #asm
 rspixffn_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader rspixff_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+rspixff_::
+	ld sp, ix
+	pop ix
+	exx
+	ret
+#endasm
+#else
 #asm
 rspixff_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader rspixfn_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; Called, not jumped to: its own return address is dropped.
+rspixfn_::
+	pop de
+	add hl, sp
+	ld sp, hl
+	exx
+	ret
+#endasm
+#else
 #asm
 rspixfn_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader rspixf_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+rspixf_::
+	ld sp, ix
+	pop ix
+	exx
+	ret
+#endasm
+#else
 #asm
 rspixf_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader rspixrff_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+rspixrff_::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 rspixrff_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader rspixrf_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+rspixrf_::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 rspixrf_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader entint_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+entint_::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 entint_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader intr1 */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+intr1::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 intr1::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader intr2 */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+intr2::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 intr2::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader intr3 */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+intr3::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 intr3::
 	ret
 #endasm
+#endif
 
 
 /* Bit operations in I/O space. */
 /*** BeginHeader IBIT */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+IBIT::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 IBIT::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader EBIT */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+EBIT::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 EBIT::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader IRES */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+IRES::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 IRES::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader ERES */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+ERES::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 ERES::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader ISET */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+ISET::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 ISET::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader ESET */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+ESET::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 ESET::
 	ret
 #endasm
+#endif
 
 
 /* Bounds checks. */
 /*** BeginHeader abound_e */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+abound_e::
+	ld a, 2
+	jp bios_trap
+#endasm
+#else
 #asm
 abound_e::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader bound_e */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; An index out of its bounds: the board's trap.
+bound_e::
+	ld a, 1
+	jp bios_trap
+#endasm
+#else
 #asm
 bound_e::
 	ret
 #endasm
+#endif
 
 
 /* Cofunction entry and exit. */
 /*** BeginHeader cofprolog_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+cofprolog_::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 cofprolog_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader scofprolog_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+scofprolog_::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 scofprolog_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader cofepilog_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+cofepilog_::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 cofepilog_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader scofepilog_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+scofepilog_::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 scofepilog_::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader __scofabandon */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+__scofabandon::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 __scofabandon::
 	ret
 #endasm
+#endif
 
 
 /* Costatement and slice support. Every costatement and every slice calls
@@ -1046,92 +3626,333 @@ __scofabandon::
 /*** BeginHeader funcblk_entry */
 /*** EndHeader */
 #makechain _GLOBAL_INIT
+#if TARGETCPU == Z180
+#asm
+; Whether and where a costatement runs: its block in HL. A block that is off
+; (state 3) returns with the zero flag set (the costatement is skipped); one
+; with a valid resume record continues there; otherwise the body starts from
+; the top (zero flag clear).
+funcblk_entry::
+	ld a, (hl)
+	cp 3
+	jr z, funcblk_entry_off
+	inc hl
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	inc hl
+	ld a, d
+	or e
+	jr z, funcblk_entry_top
+	ld a, d
+	xor e
+	xor (hl)
+	inc hl
+	cp (hl)
+	jr nz, funcblk_entry_top
+	pop hl
+	ex de, hl
+	jp (hl)
+funcblk_entry_top:
+	or 1
+	ret
+funcblk_entry_off:
+	xor a
+	ret
+#endasm
+#else
 #asm
 funcblk_entry::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader funcblk_exit */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The end of a costatement's body: its block in HL, the next state in B (2
+; to run again from the top, 3 to stop); the resume record is cleared.
+funcblk_exit::
+	ld (hl), b
+	inc hl
+	xor a
+	ld (hl), a
+	inc hl
+	ld (hl), a
+	inc hl
+	ld (hl), a
+	inc hl
+	ld (hl), a
+	inc hl
+	ld (hl), a
+	ret
+#endasm
+#else
 #asm
 funcblk_exit::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader funcblk_init */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; Behind the call, records of a block address and its first state, ended
+; by a zero address and a zero byte; every block gets its state and no
+; resume record.
+funcblk_init::
+	pop hl
+funcblk_init_next:
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	inc hl
+	ld a, (hl)
+	inc hl
+	ld b, a
+	ld a, d
+	or e
+	jr z, funcblk_init_done
+	ld a, b
+	ld (de), a
+	xor a
+	ld b, 5
+funcblk_init_clear:
+	inc de
+	ld (de), a
+	djnz funcblk_init_clear
+	jr funcblk_init_next
+funcblk_init_done:
+	jp (hl)
+#endasm
+#else
 #asm
 funcblk_init::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader __slice_entry */
 /*** EndHeader */
 #makechain _GLOBAL_INIT
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+__slice_entry::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 __slice_entry::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader __slice_exit */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+__slice_exit::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 __slice_exit::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader __slice_waitfor */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+__slice_waitfor::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 __slice_waitfor::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader __slice_yield */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+__slice_yield::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 __slice_yield::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader __slice_abort */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+__slice_abort::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 __slice_abort::
 	ret
 #endasm
+#endif
 
 
 /* Waiting for cofunctions. */
 /*** BeginHeader __wfdheader */
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; No body on this board yet: the board's trap.
+__wfdheader::
+	ld a, 3
+	jp bios_trap
+#endasm
+#else
 #asm
 __wfdheader::
 	ret
 #endasm
+#endif
 
 /* Bit operations in memory; declared as functions so that a call of them
  * is taken for the built-in. */
 /*** BeginHeader BIT */
 unsigned int BIT(void* address, int bit);
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The address on the stack, the bit number below it: HL = the bit, the
+; zero flag to match.
+BIT::
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld a, e
+	and 7
+	ld b, a
+	ld a, 1
+	inc b
+	jr BIT_count
+BIT_shift:
+	add a, a
+BIT_count:
+	djnz BIT_shift
+	and (hl)
+	ld hl, 0
+	ret z
+	inc hl
+	ret
+#endasm
+#else
 #asm
 BIT::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader RES */
 void RES(void* address, int bit);
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+RES::
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld a, e
+	and 7
+	ld b, a
+	ld a, 1
+	inc b
+	jr RES_count
+RES_shift:
+	add a, a
+RES_count:
+	djnz RES_shift
+	cpl
+	and (hl)
+	ld (hl), a
+	ret
+#endasm
+#else
 #asm
 RES::
 	ret
 #endasm
+#endif
 
 /*** BeginHeader SET */
 void SET(void* address, int bit);
 /*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+SET::
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld a, e
+	and 7
+	ld b, a
+	ld a, 1
+	inc b
+	jr SET_count
+SET_shift:
+	add a, a
+SET_count:
+	djnz SET_shift
+	or (hl)
+	ld (hl), a
+	ret
+#endasm
+#else
 #asm
 SET::
 	ret
 #endasm
+#endif

@@ -1,0 +1,355 @@
+#include "tc_dialog.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "registry.h"
+#include "screenshot.h"
+#include "scripted_prompts.h"
+#include "showtc.h"
+#include "temp_folder.h"
+#include "tti_file.h"
+#include "tti_form.h"
+#include "ui_tc_dialog.h"
+#include "ui_tti_form.h"
+
+namespace {
+
+using namespace vl::boardsetup;
+using vl::RegistryStore;
+
+const char kBase[] = "Software\\Mervane\\VLW\\Tarvex\\";
+const std::string kRoot = std::string(kBase) + "Targetless Compiler";
+
+TargetlessBoardConfig Filled(unsigned char byte) {
+    TargetlessBoardConfig record;
+    std::memset(&record, byte, sizeof record);
+    return record;
+}
+
+class BoardDialog : public ::testing::Test {
+protected:
+    std::string File() const { return folder_.Path() + "settings.reg"; }
+
+    std::unique_ptr<TTCDialog> Open() {
+        auto dialog = std::make_unique<TTCDialog>(prompts_, kBase, &record_, nullptr, '.', File());
+        dialog->show();
+        return dialog;
+    }
+    // A board written into the store as if added at an earlier showing.
+    void StoreBoard(const std::string& id, const std::string& record, const std::string& lastUsed = "") {
+        RegistryStore store(File());
+        store.WriteText(*store.CreateKey(kRoot + "\\Boards"), id, record);
+        if (!lastUsed.empty()) store.WriteText(*store.CreateKey(kRoot), "Last Board Used", lastUsed);
+        ASSERT_TRUE(store.Flush());
+    }
+    std::string StoredSetting(const std::string& name) {
+        RegistryStore store(File());
+        auto key = store.OpenKey(kRoot);
+        return key ? store.ReadText(*key, name).value_or("") : "";
+    }
+    static void Select(TTCDialog& dialog, const QString& name) {
+        QComboBox* boards = dialog.Form().BoardType;
+        boards->setCurrentIndex(boards->findText(name));
+        dialog.BoardTypeChange();
+    }
+
+    TempFolder folder_;
+    ScriptedPrompts prompts_;
+    TargetlessBoardConfig record_ = Filled(0x11);
+};
+
+TEST_F(BoardDialog, CancelLeavesTheNumbersAndCopiesTheNameTerminated) {
+    const std::string longName(300, 'L');
+    StoreBoard("0xFF01", "BI=0xFF01,\"BN=" + longName + "\",BCI=2000,BRS=128,BFS=256,BCS=29.4912", longName);
+    prompts_.modal = [](QDialog& dialog) {
+        dialog.show();
+        static_cast<TTCDialog&>(dialog).Form().CancelButton->click();
+        return dialog.result();
+    };
+    TargetlessBoardConfig record = Filled(0x22);
+    EXPECT_FALSE(ShowTCWith(prompts_, kBase, &record, nullptr, File()));
+    const TargetlessBoardConfig before = Filled(0x22);
+    EXPECT_EQ(std::memcmp(&record, &before, 20), 0);
+    EXPECT_EQ(std::strlen(record.BoardName), 255u);
+    EXPECT_EQ(std::string(record.BoardName), longName.substr(0, 255));
+
+    // The same through the first board and a short name.
+    RegistryStore store(File());
+    store.DeleteKey(kRoot);
+    ASSERT_TRUE(store.Flush());
+    record = Filled(0x22);
+    EXPECT_FALSE(ShowTCWith(prompts_, kBase, &record, nullptr, File()));
+    EXPECT_STREQ(record.BoardName, "Board 0x0101");
+    EXPECT_EQ(record.BoardName[255], 0);
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
+TEST_F(BoardDialog, OkFillsTheRecordWithTheCrystalInHertz) {
+    StoreBoard("0xFF02", "BI=0xFF02,BN=Fast,BCI=2000,BRS=512,BFS=128,BCS=22.1184");
+    struct Case {
+        const char* board;
+        int32_t id, hz, ram, flash;
+    };
+    const Case cases[] = {{"Fast", 0xFF02, 22118400, 512, 128}, {"Board 0x0101", 0x101, 29491200, 128, 256}};
+    for (const Case& c : cases) {
+        prompts_.modal = [&](QDialog& dialog) {
+            dialog.show();
+            Select(static_cast<TTCDialog&>(dialog), c.board);
+            static_cast<TTCDialog&>(dialog).Form().OkButton->click();
+            return dialog.result();
+        };
+        TargetlessBoardConfig record = Filled(0);
+        ASSERT_TRUE(ShowTCWith(prompts_, kBase, &record, nullptr, File())) << c.board;
+        EXPECT_EQ(record.BoardId, c.id);
+        EXPECT_EQ(record.CpuId, 2000);
+        EXPECT_EQ(record.CrystalHz, c.hz);
+        EXPECT_EQ(record.RamKBytes, c.ram);
+        EXPECT_EQ(record.FlashKBytes, c.flash);
+        EXPECT_STREQ(record.BoardName, c.board);
+        EXPECT_EQ(StoredSetting("Last Board Used"), c.board);
+    }
+}
+
+TEST_F(BoardDialog, ShowTCRefusesWithoutABaseOrARecord) {
+    TargetlessBoardConfig record = Filled(0x33);
+    const TargetlessBoardConfig before = record;
+    EXPECT_FALSE(ShowTCWith(prompts_, nullptr, &record, nullptr, File()));
+    EXPECT_FALSE(ShowTCWith(prompts_, kBase, nullptr, nullptr, File()));
+    EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
+    EXPECT_FALSE(std::filesystem::exists(File()));
+}
+
+TEST_F(BoardDialog, TheSelectViewAndTheDeletePopupForUserBoardsOnly) {
+    StoreBoard("0xFF01", "BI=0xFF01,BN=Mine,BCI=2000,BRS=128,BFS=256,BCS=11.0592");
+    auto dialog = Open();
+    EXPECT_EQ(dialog->windowTitle(), "Configure Targetless Compilation");
+    EXPECT_EQ(dialog->size(), QSize(350, 367));
+    EXPECT_EQ(dialog->SpecifyIndex(), 2);
+    EXPECT_FALSE(dialog->Form().RAMSize->isEnabled());
+    EXPECT_TRUE(dialog->Form().CPUId->isHidden());
+    EXPECT_EQ(dialog->Form().BoardIDData->text(), "0xff01");  // the user board was written first
+    EXPECT_SCREENSHOT(*dialog, "boardsetup_select_view");
+
+    Select(*dialog, "Board 0x0101");
+    EXPECT_FALSE(dialog->HasBoardMenu());
+    EXPECT_EQ(dialog->Form().BoardIDData->text(), "0x0101");
+    EXPECT_EQ(dialog->Form().CrystalSpeed->currentText(), "29.4912");
+    EXPECT_EQ(dialog->Form().BoardType->toolTip(), "Board 0x0101");
+
+    Select(*dialog, "Mine");
+    ASSERT_TRUE(dialog->HasBoardMenu());
+    dialog->BoardIDMenuPopup();
+    EXPECT_EQ(dialog->Delete1()->text(), "Delete: Mine");
+    prompts_.answers = {false};
+    dialog->Delete1()->trigger();
+    EXPECT_EQ(dialog->Form().BoardType->count(), 32);
+    dialog->Delete1()->trigger();
+    ASSERT_EQ(prompts_.messages.size(), 2u);
+    EXPECT_EQ(prompts_.messages[1].text, "Permanently Delete: Mine?");
+    EXPECT_EQ(prompts_.messages[1].caption, "Delete Item From Boards List");
+    EXPECT_EQ(dialog->Form().BoardType->count(), 31);
+    EXPECT_EQ(dialog->Form().BoardType->currentIndex(), 0);
+}
+
+TEST_F(BoardDialog, TheNewBoardViewAddsBoardsAndEnterOnlyAddsAValue) {
+    auto dialog = Open();
+    dialog->Form().SpecifyParameters->click();
+    ASSERT_EQ(dialog->SpecifyIndex(), 1);
+    EXPECT_TRUE(dialog->Form().NewBoard->isVisible());
+    EXPECT_TRUE(dialog->Form().OkButton->isHidden());
+    EXPECT_TRUE(dialog->Form().RAMSize->isEnabled());
+    EXPECT_SCREENSHOT(*dialog, "boardsetup_new_board_view");
+
+    QLineEdit* ram = dialog->Form().RAMSize->lineEdit();
+    ram->selectAll();
+    QTest::keyClicks(ram, "20");
+    QTest::keyClick(ram, Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->Form().RAMSize->itemText(0), "20");
+    ram->selectAll();
+    QTest::keyClicks(ram, "12x");
+    ASSERT_EQ(prompts_.messages.size(), 1u);  // the check on change
+    EXPECT_EQ(prompts_.messages[0].caption, "RAM Size Error");
+    QTest::keyClick(ram, Qt::Key_Return);
+    EXPECT_EQ(prompts_.messages.size(), 2u);
+    EXPECT_EQ(dialog->Form().RAMSize->count(), 5);
+    ram->selectAll();
+    QTest::keyClicks(ram, "64");
+
+    // A listed ID is refused with the name of its board.
+    dialog->Form().ID->setText("0x0101");
+    dialog->Form().Name->setText("Bench");
+    dialog->Form().NBOk->click();
+    ASSERT_EQ(prompts_.messages.size(), 3u);
+    EXPECT_EQ(prompts_.messages[2].caption, "Board ID Code");
+    EXPECT_NE(prompts_.messages[2].text.find("Board 0x0101"), std::string::npos);
+    EXPECT_EQ(dialog->SpecifyIndex(), 1);
+
+    dialog->Form().ID->setText("7");
+    dialog->Form().NBOk->click();
+    ASSERT_EQ(prompts_.messages.size(), 4u);
+    EXPECT_EQ(prompts_.messages[3].caption, "Add New Board");
+    EXPECT_EQ(dialog->SpecifyIndex(), 2);
+    EXPECT_EQ(dialog->Form().BoardType->currentText(), "Bench");
+    EXPECT_EQ(dialog->Form().BoardIDData->text(), "0xff07");
+    EXPECT_EQ(dialog->Form().RAMSize->currentText(), "64");
+    EXPECT_TRUE(dialog->HasBoardMenu());
+
+    // The close box in the new-board view goes back to the select view.
+    dialog->Form().SpecifyParameters->click();
+    dialog->close();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->SpecifyIndex(), 2);
+    dialog->close();
+    EXPECT_FALSE(dialog->isVisible());
+    // Closing wrote the lists: the new board and the added RAM values.
+    RegistryStore store(File());
+    EXPECT_TRUE(store.HasValue(*store.OpenKey(kRoot + "\\Boards"), "0xFF07"));
+    EXPECT_EQ(store.ReadText(*store.OpenKey(kRoot), "RAM Sizes"), "20,32,64,128,256,512");
+    EXPECT_FALSE(store.HasValue(*store.OpenKey(kRoot), "Last Board Used"));
+}
+
+TEST_F(BoardDialog, OkWithABadSizeStaysOpenAndWritesNothing) {
+    StoreBoard("0xFF03", "BI=0xFF03,BN=Broken,BCI=2000,BRS=12k,BFS=256,BCS=11.0592", "Broken");
+    auto dialog = Open();
+    dialog->Form().OkButton->click();
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].caption, "RAM Size Error");
+    const TargetlessBoardConfig untouched = Filled(0x11);
+    EXPECT_EQ(std::memcmp(&record_, &untouched, sizeof record_), 0);
+}
+
+// The environment keeps its own store on the same file, loaded before the
+// dialog and written after it (and the other way round): neither loses the
+// other's values.
+TEST_F(BoardDialog, TheEnvironmentAndTheLibraryShareOneSettingsFile) {
+    const std::string section = std::string(kBase) + "7.21P\\Velmora";
+    prompts_.modal = [](QDialog& dialog) {
+        dialog.show();
+        auto& form = static_cast<TTCDialog&>(dialog).Form();
+        form.SpecifyParameters->click();
+        form.ID->setText("9");
+        form.Name->setText("Shared");
+        form.NBOk->click();
+        form.OkButton->click();
+        return dialog.result();
+    };
+    RegistryStore environment(File());
+    environment.WriteNumber(*environment.CreateKey(section), "ToolBarOn", 0);
+    TargetlessBoardConfig record{};
+    ASSERT_TRUE(ShowTCWith(prompts_, kBase, &record, nullptr, File()));
+    EXPECT_EQ(record.BoardId, 0xFF09);
+    ASSERT_TRUE(environment.Flush());  // the environment saves its settings afterwards
+
+    prompts_.modal = [](QDialog& dialog) {
+        dialog.show();
+        static_cast<TTCDialog&>(dialog).Form().CancelButton->click();
+        return dialog.result();
+    };
+    environment.WriteNumber(*environment.OpenKey(section), "ToolBarOn", 1);
+    ASSERT_TRUE(environment.Flush());  // and before the next showing
+    ShowTCWith(prompts_, kBase, &record, nullptr, File());
+
+    RegistryStore result(File());
+    EXPECT_EQ(result.ReadNumber(*result.OpenKey(section), "ToolBarOn"), 1u);
+    EXPECT_TRUE(result.HasValue(*result.OpenKey(kRoot + "\\Boards"), "0xFF09"));
+    EXPECT_EQ(result.ReadText(*result.OpenKey(kRoot), "Last Board Used"), "Shared");
+}
+
+class TtiForms : public BoardDialog {
+protected:
+    std::string Tti(const std::string& name) const { return folder_.Path() + "tti/" + name; }
+};
+
+TEST_F(TtiForms, SavedFileReopensInTheSelectViewAndBothFoldersAreKept) {
+    std::filesystem::create_directories(folder_.Path() + "tti");
+    auto dialog = Open();
+    Select(*dialog, "Board 0x0800");
+    prompts_.saveFiles = {Tti("board.tti")};
+    dialog->Form().SaveButton->click();
+    const TtiValues saved = ReadTtiFile(Tti("board.tti"));
+    EXPECT_EQ(saved.boardId, "0x0800");
+    EXPECT_EQ(saved.cpuName, "Tarvex 2000");
+    EXPECT_EQ(saved.crystal, "11.0592");
+    EXPECT_EQ(StoredSetting("InitialSaveDirTTI"), folder_.Path() + "tti/");
+
+    Select(*dialog, "Board 0x0101");
+    prompts_.openFiles = {Tti("board.tti")};
+    std::string shown;
+    prompts_.viewer = [&](TTTIForm& viewer) {
+        shown = viewer.Form().TTIText->toPlainText().toStdString();
+        EXPECT_EQ(viewer.toolTip().toStdString(), Tti("board.tti"));
+        EXPECT_SCREENSHOT(viewer, "boardsetup_tti_viewer");
+        return true;
+    };
+    dialog->Form().UseTtiFile->click();
+    EXPECT_NE(shown.find("Board ID=0x0800"), std::string::npos);
+    EXPECT_EQ(dialog->SpecifyIndex(), 2);
+    EXPECT_EQ(dialog->Form().BoardType->currentText(), "Board 0x0800");
+    EXPECT_TRUE(prompts_.messages.empty());
+    EXPECT_EQ(StoredSetting("InitialOpenDirTTI"), folder_.Path() + "tti/");
+    // The next chooser starts there.
+    dialog->Form().UseTtiFile->click();
+    EXPECT_EQ(prompts_.openFolders.back(), folder_.Path() + "tti/");
+}
+
+TEST_F(TtiForms, CancelledUnreadableAndLargeFilesChangeNothing) {
+    auto dialog = Open();
+    Select(*dialog, "Board 0x0202");
+    const std::string good = folder_.AddFile("tti/other.tti",
+                                             "[Parameters]\r\nBoard ID=0xFF07\r\nBoard Name=Bench\r\nCPU ID=2000\r\n"
+                                             "Crystal Speed (MHz)=11.0592\r\nRAM Size (KBytes)=512\r\nFlash Size (KBytes)=128\r\n");
+    const std::string large = folder_.AddFile("tti/large.tti", std::string(1 << 20, 'x'));
+    const std::string gone = Tti("gone.tti");
+    prompts_.viewer = [](TTTIForm&) { return false; };
+    prompts_.openFiles = {good, gone, large};
+    for (int i = 0; i < 3; ++i) {
+        dialog->Form().UseTtiFile->click();
+        EXPECT_EQ(dialog->SpecifyIndex(), 2);
+        EXPECT_EQ(dialog->Form().BoardType->currentText(), "Board 0x0202");
+    }
+    ASSERT_EQ(prompts_.messages.size(), 2u);
+    EXPECT_NE(prompts_.messages[0].text.find(gone), std::string::npos);
+    EXPECT_NE(prompts_.messages[1].text.find(large), std::string::npos);
+    EXPECT_NE(prompts_.messages[1].text.find("64 KB"), std::string::npos);
+}
+
+TEST_F(TtiForms, AnUnknownBoardOpensTheNewBoardViewWithItsValues) {
+    const std::string file = folder_.AddFile("tti/bench.tti",
+                                             "[Parameters]\r\nBoard ID=0xFF07\r\nBoard Name=Bench\r\nCPU ID=2100\r\n"
+                                             "Crystal Speed (MHz)=11,0592\r\nRAM Size (KBytes)=512\r\nFlash Size (KBytes)=128\r\n");
+    auto dialog = Open();
+    prompts_.openFiles = {file};
+    dialog->Form().UseTtiFile->click();
+    EXPECT_EQ(dialog->SpecifyIndex(), 1);
+    EXPECT_EQ(dialog->Form().ID->text(), "0xFF07");
+    EXPECT_EQ(dialog->Form().Name->text(), "Bench");
+    EXPECT_EQ(dialog->Form().CrystalSpeed->currentText(), "11.0592");
+    EXPECT_EQ(dialog->Form().RAMSize->currentText(), "512");
+    EXPECT_EQ(dialog->CurrentCpuId(), "2100");
+    dialog->Form().NBOk->click();
+    EXPECT_EQ(dialog->Form().BoardType->currentText(), "Bench");
+    EXPECT_EQ(dialog->Lists().boards.back().record.Value("BCI"), "2100");
+
+    // A refused file: its message, and the popup follows the selected board again.
+    const std::string bad = folder_.AddFile("tti/bad.tti", "[Parameters]\r\nBoard ID=0x0101\r\nCPU ID=2000\r\n"
+                                                           "RAM Size (KBytes)=128k\r\n");
+    prompts_.openFiles = {bad};
+    dialog->Form().UseTtiFile->click();
+    EXPECT_EQ(prompts_.messages.back().text, "Not a valid entry");
+    EXPECT_EQ(prompts_.messages.back().caption, "RAM Size Error");
+    EXPECT_EQ(dialog->Form().BoardType->currentText(), "Bench");
+    EXPECT_TRUE(dialog->HasBoardMenu());
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// Coloured ranges of a text window.
+//
+// A cRangeTree divides the position space [0, 0xFFFFFFFF) of packed buffer
+// positions (compared unsigned) into consecutive stretches; each stretch has
+// data (it is coloured) or none. Leaves are stretches; an internal node's
+// split sends positions below it left and the rest right. The tree is not
+// rebalanced. The tree owns every node and every data object in it: data
+// handed to Insert or Assign belongs to the tree from then on and is
+// destroyed when it is not stored (also when from >= to).
+#pragma once
+#include <cstdint>
+
+class cRangeData {
+public:
+    virtual ~cRangeData() = default;
+    virtual cRangeData* Clone() const = 0;  // a new copy, owned by the caller
+    virtual bool Equals(const cRangeData& other) const = 0;
+};
+
+using COLORREF = uint32_t;
+
+// The one kind of range data: background, then foreground (the text colour).
+class cColorPair : public cRangeData {
+public:
+    cColorPair(COLORREF background, COLORREF foreground) : background(background), foreground(foreground) {}
+    cRangeData* Clone() const override { return new cColorPair(background, foreground); }
+    // Only another cColorPair (exactly that type) with both colours equal.
+    bool Equals(const cRangeData& other) const override;
+
+    COLORREF background;
+    COLORREF foreground;
+};
+
+struct cRangeNode {
+    cRangeNode* parent = nullptr;
+    cRangeNode* left = nullptr;
+    cRangeNode* right = nullptr;
+    uint32_t split = 0;           // 0: a leaf
+    cRangeData* data = nullptr;   // leaves only; owned
+    bool IsLeaf() const { return split == 0; }
+};
+
+class cRangeTree {
+public:
+    static constexpr uint32_t kEnd = 0xFFFFFFFF;
+
+    cRangeTree();  // one uncoloured stretch over everything
+    ~cRangeTree();
+    cRangeTree(const cRangeTree&) = delete;
+    cRangeTree& operator=(const cRangeTree&) = delete;
+
+    // The stretch containing the position: its upper bound into end and its
+    // data into data (each when given); true when it is coloured.
+    bool GetRange(uint32_t position, uint32_t* end, cRangeData** data) const;
+    // Colours [from, to) only when it lies inside one uncoloured stretch.
+    void Insert(uint32_t from, uint32_t to, cRangeData* data);
+    // Gives [from, to) the data whatever it held, merging with neighbours of
+    // equal data.
+    void Assign(uint32_t from, uint32_t to, cRangeData* data);
+    // Uncolours the stretch that begins exactly at start; its old upper
+    // bound, or 0 when nothing was removed.
+    uint32_t Remove(uint32_t start);
+    // Adds the amount to every split, dropping the stretches that fall off
+    // either end of the space.
+    void Shift(int32_t amount);
+
+    const cRangeNode* Root() const { return root_; }
+
+private:
+    struct Found {
+        cRangeNode* leaf;
+        uint32_t lower;
+        uint32_t upper;
+    };
+    Found Locate(uint32_t position) const;
+    cRangeNode** LinkTo(cRangeNode* node);
+    void Replace(cRangeNode* node, cRangeNode* by);
+    cRangeNode* SplitLeaf(cRangeNode* leaf, uint32_t at);
+    void StoreAt(cRangeNode* leaf, uint32_t lower, uint32_t from, cRangeData* data);
+    static bool SameData(const cRangeData* stored, const cRangeData* added);
+    static void Destroy(cRangeNode* subtree);
+
+    void Forget() const { fingerValid_ = false; }
+
+    cRangeNode* root_;
+    int32_t shiftAmount_ = 0;
+    // The leaf found last with its bounds: painting and appending highlights
+    // go forward through neighbouring stretches, which then costs no walk.
+    // Every change of the shape forgets it.
+    mutable Found finger_{nullptr, 0, 0};
+    mutable bool fingerValid_ = false;
+};

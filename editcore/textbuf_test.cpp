@@ -1,0 +1,183 @@
+#include "textbuf.h"
+
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "editcore_messages.h"
+#include "msgbox.h"
+#include "xerr.h"
+
+namespace {
+
+// Points TMPDIR at a fresh directory for the life of the guard.
+class ScopedTempDir {
+public:
+    ScopedTempDir() {
+        char pattern[] = "/tmp/editcore_tmpXXXXXX";
+        path_ = mkdtemp(pattern);
+        const char* old = std::getenv("TMPDIR");
+        if (old) old_ = old, hadOld_ = true;
+        setenv("TMPDIR", path_.c_str(), 1);
+    }
+    ~ScopedTempDir() {
+        if (hadOld_) setenv("TMPDIR", old_.c_str(), 1);
+        else unsetenv("TMPDIR");
+        std::filesystem::remove_all(path_);
+    }
+    const std::string& Path() const { return path_; }
+    int Entries() const {
+        int count = 0;
+        for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(path_)) ++count;
+        return count;
+    }
+
+private:
+    std::string path_, old_;
+    bool hadOld_ = false;
+};
+
+std::string Read(cTextBuf& store, uint32_t offset) {
+    const char* text = store.LockText(offset);
+    std::string result = text ? text : "<locked>";
+    store.UnlockText(offset, nullptr, false);
+    return result;
+}
+
+TEST(TextBuf, SlotCountFollowsTheCachePagesAsked) {
+    struct Case { int pages, mask, slots; };
+    for (Case c : {Case{1, 0, 2}, Case{2, 1, 3}, Case{8, 7, 9}, Case{9, 15, 17}, Case{0, 0, 2},
+                   Case{128, 127, 129}, Case{300, 127, 129}}) {
+        cTextBuf store(c.pages);
+        EXPECT_EQ(store.Mask(), c.mask) << c.pages;
+        EXPECT_EQ(store.SlotCount(), c.slots) << c.pages;
+    }
+}
+
+TEST(TextBuf, LongLinesAreCutAndShortOnesTakeTheirLength) {
+    cTextBuf store(8);
+    uint16_t capacity = 0;
+    const uint32_t longOffset = store.StoreLine(std::string(600, 'x').c_str(), false, &capacity);
+    EXPECT_EQ(capacity, 513);
+    EXPECT_EQ(Read(store, longOffset), std::string(512, 'x'));
+
+    const uint32_t shortOffset = store.StoreLine("0123456789", false, &capacity);
+    EXPECT_EQ(shortOffset, longOffset + 513);
+    EXPECT_EQ(capacity, 11);
+    const uint32_t next = store.StoreLine("next\r\nnot this", false, &capacity);
+    EXPECT_EQ(next, shortOffset + 11);
+    EXPECT_EQ(Read(store, next), "next");
+    EXPECT_EQ(Read(store, shortOffset), "0123456789");
+
+    const uint32_t kept = store.StoreLine("abc", true, &capacity);
+    EXPECT_EQ(capacity, 513);
+    EXPECT_EQ(store.UsedBytes(), kept + 513);
+}
+
+TEST(TextBuf, RecordCrossingTheLastSlotReadsWholeAndItsNextPageMovesWithoutARead) {
+    cTextBuf store(8);
+    const uint32_t crossing = 7 * 512 + 500;  // runs from slot 7 into the spare slot
+    store.Reserve(crossing);
+    const std::string text(30, 'c');
+    ASSERT_EQ(store.StoreLine(text.c_str(), false, nullptr), crossing);
+    const uint32_t inNextPage = store.StoreLine("in page eight", false, nullptr);
+    ASSERT_EQ(inNextPage / 512, 8u);
+    // Push pages 7 and 8 out of the cache onto the file.
+    while (store.ReservedBytes() < 17 * 512) store.StoreLine("filler", true, nullptr);
+    const uint32_t readsBefore = store.Probe().reads;
+
+    EXPECT_EQ(Read(store, crossing), text);
+    EXPECT_EQ(store.Probe().reads, readsBefore + 2);  // page 7, and page 8 into the spare slot
+    EXPECT_EQ(Read(store, inNextPage), "in page eight");
+    EXPECT_EQ(store.Probe().reads, readsBefore + 2);  // page 8 moved to slot 0
+}
+
+TEST(TextBuf, OneLockAtATime) {
+    cTextBuf store(8);
+    const uint32_t a = store.StoreLine("alpha", true, nullptr);
+    const uint32_t b = store.StoreLine("beta", true, nullptr);
+    char* locked = store.LockText(a);
+    ASSERT_NE(locked, nullptr);
+    EXPECT_EQ(store.LockText(b), nullptr);
+    EXPECT_EQ(store.UnlockText(b, "x", true), 0);
+    EXPECT_EQ(store.LockText(b), nullptr);  // the lock of a is kept
+    EXPECT_EQ(store.UnlockText(a, "gamma!", true), 7);
+    EXPECT_EQ(Read(store, a), "gamma!");
+    EXPECT_EQ(Read(store, b), "beta");
+    EXPECT_THROW(({
+                     store.LockText(a);
+                     store.StoreLine("while locked", false, nullptr);
+                 }),
+                 xInternal);
+}
+
+// Many lines of every length through a small and a normal cache: whatever
+// is evicted, written and read back must come back byte for byte.
+TEST(TextBuf, EveryRecordSurvivesEvictionAndEditsInPlace) {
+    for (int pages : {1, 8}) {
+        cTextBuf store(pages);
+        std::mt19937 random(pages);
+        std::vector<std::pair<uint32_t, std::string>> records;
+        for (int i = 0; i < 3000; ++i) {
+            std::string text(random() % 530, static_cast<char>('a' + i % 26));
+            const uint32_t offset = store.StoreLine(text.c_str(), random() % 4 == 0, nullptr);
+            if (text.size() > 512) text.resize(512);
+            records.emplace_back(offset, text);
+        }
+        for (int i = 0; i < 3000; i += 7) {  // in-place edits, spread over the file
+            auto& [offset, text] = records[static_cast<std::size_t>(i)];
+            if (text.empty()) continue;  // an edit must fit the record
+            text = text.substr(0, text.size() / 2) + "!";
+            store.LockText(offset);
+            store.UnlockText(offset, text.c_str(), true);
+        }
+        for (auto& [offset, text] : records) ASSERT_EQ(Read(store, offset), text) << pages;
+        EXPECT_FALSE(store.IsDamaged());
+    }
+}
+
+TEST(TextBuf, PageFileLeavesNothingInTheTemporaryDirectory) {
+    ScopedTempDir dir;
+    cTextBuf store(8);
+    EXPECT_EQ(store.PageFileName().rfind(dir.Path() + "/TB", 0), 0u) << store.PageFileName();
+    EXPECT_EQ(dir.Entries(), 0);
+    EXPECT_TRUE(fcntl(store.PageFileDescriptor(), F_GETFD) & FD_CLOEXEC);  // no child inherits it
+}
+
+TEST(TextBuf, MissingTemporaryDirectoryThrowsWithTheName) {
+    ScopedTempDir dir;
+    setenv("TMPDIR", (dir.Path() + "/missing").c_str(), 1);
+    try {
+        cTextBuf store(8);
+        FAIL() << "no exception";
+    } catch (const xFileOpen& e) {
+        EXPECT_EQ(e.MessageNumber(), kMsgPageFileCreate);
+        EXPECT_NE(e.FileName().find("/missing/TB"), std::string::npos);
+    }
+}
+
+TEST(TextBuf, FailedPageIoMarksTheStoreDamagedWithOneNotice) {
+    for (bool failReads : {false, true}) {
+        vl::RecordingMessageBoxes boxes;
+        vl::ScopedMessageBoxes scope(boxes);
+        cTextBuf store(1);
+        const uint32_t first = store.StoreLine("first", false, nullptr);
+        if (failReads) store.Probe().failReads = true;
+        else store.Probe().failWrites = true;
+        for (int i = 0; i < 20; ++i) store.StoreLine(std::string(300, 'z').c_str(), false, nullptr);
+        Read(store, first);
+        Read(store, store.UsedBytes() - 301);
+        Read(store, first);
+        EXPECT_TRUE(store.IsDamaged()) << failReads;
+        ASSERT_EQ(boxes.shown.size(), 1u) << failReads;
+        EXPECT_NE(boxes.shown[0].text.find("temporary file"), std::string::npos);
+    }
+}
+
+}  // namespace

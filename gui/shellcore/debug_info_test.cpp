@@ -1,0 +1,49 @@
+#include "debug_info.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "temp_folder.h"
+
+namespace {
+
+using vl::cDebugInfo;
+
+TEST(DebugInfo, ListsRoundTripThroughTheDebugFile) {
+    TempFolder folder;
+    std::string source = folder.AddFile("prog.c", "main(){}");
+    cDebugInfo info;
+    info.watches = {"i", "buf[2]", "a = b"};
+    info.watchHistory = {"x"};
+    ASSERT_TRUE(cDebugInfo::Save(source, info));
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() + "prog.DBG"));
+
+    cDebugInfo loaded;
+    cDebugInfo::Load(source, loaded);
+    EXPECT_EQ(loaded.watches, info.watches);
+    EXPECT_EQ(loaded.watchHistory, info.watchHistory);
+}
+
+TEST(DebugInfo, BothListsEmptyLeaveNoFile) {
+    TempFolder folder;
+    std::string source = folder.AddFile("prog.c");
+    cDebugInfo info;
+    info.watches = {"i"};
+    ASSERT_TRUE(cDebugInfo::Save(source, info));
+    ASSERT_TRUE(std::filesystem::exists(folder.Path() + "prog.DBG"));
+    ASSERT_TRUE(cDebugInfo::Save(source, cDebugInfo{}));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "prog.DBG"));
+}
+
+TEST(DebugInfo, ACountBeyondTheEntriesReadsThosePresent) {
+    TempFolder folder;
+    folder.AddFile("prog.DBG",
+                   "[Debug Environment]\r\nNumber of Watches=2000000000\r\nWatch0=k\r\n"
+                   "Number of cbWatches=1\r\ncbWatch0=" + std::string(300, 'h') + "\r\n");
+    cDebugInfo info;
+    cDebugInfo::Load(folder.Path() + "prog.c", info);
+    EXPECT_EQ(info.watches, (std::vector<std::string>{"k"}));
+    EXPECT_EQ(info.watchHistory, (std::vector<std::string>{std::string(255, 'h')}));
+}
+
+}  // namespace

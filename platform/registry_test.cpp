@@ -1,0 +1,279 @@
+#include "registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "temp_folder.h"
+
+namespace {
+
+using vl::RegistryStore;
+using Names = std::vector<std::string>;
+
+const char kSection[] = "Software\\Mervane\\VLW\\Tarvex\\7.21P\\Velmora";
+
+class Registry : public ::testing::Test {
+protected:
+    std::string File() const { return folder_.Path() + "settings.reg"; }
+    TempFolder folder_;
+};
+
+TEST_F(Registry, NumbersAndTextsRoundTripThroughTheFile) {
+    const std::string texts[] = {
+        "",
+        "plain",
+        "say \"hi\"",
+        "C:\\dir\\file.c",
+        "a,b,\"c d\"",
+        std::string(259, 'x'),
+        std::string("nul\0inside", 10),
+        "line\nbreak\r\ttab\x01\x7f",
+        "\xc3\xa9t\xc3\xa9 \xff",
+        "trailing blanks  ",
+        "\\",
+        "\\x41",
+    };
+    const uint32_t numbers[] = {0, 1, 0x7fffffff, 0xffffffff};
+    {
+        RegistryStore store(File());
+        auto key = store.CreateKey(kSection);
+        ASSERT_TRUE(key);
+        for (std::size_t i = 0; i < std::size(texts); ++i)
+            ASSERT_TRUE(store.WriteText(*key, "Text " + std::to_string(i), texts[i]));
+        for (std::size_t i = 0; i < std::size(numbers); ++i)
+            ASSERT_TRUE(store.WriteNumber(*key, "Number " + std::to_string(i), numbers[i]));
+        ASSERT_TRUE(store.Flush());
+        EXPECT_FALSE(store.HasChanges());
+    }
+    RegistryStore reread(File());
+    EXPECT_EQ(reread.DamagedLineCount(), 0);
+    auto key = reread.OpenKey(kSection);
+    ASSERT_TRUE(key);
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_EQ(reread.ReadText(*key, "Text " + std::to_string(i)), texts[i]) << i;
+    for (std::size_t i = 0; i < std::size(numbers); ++i)
+        EXPECT_EQ(reread.ReadNumber(*key, "Number " + std::to_string(i)), numbers[i]) << i;
+    // A value is read only as the kind it was written.
+    EXPECT_FALSE(reread.ReadNumber(*key, "Text 1"));
+    EXPECT_FALSE(reread.ReadText(*key, "Number 1"));
+    // Every line of the file stays one line: texts cannot add lines of their own.
+    std::string content = ReadWholeFile(File());
+    EXPECT_EQ(content.find('\r'), std::string::npos);
+}
+
+TEST_F(Registry, KeyAndValueNamesCompareWithoutCaseAndKeepTheirFirstCase) {
+    RegistryStore store(File());
+    auto key = store.CreateKey("Software\\Mervane\\Board Setup");
+    ASSERT_TRUE(key);
+    store.WriteText(*key, "Last Board Used", "first");
+    store.WriteText(*key, "LAST BOARD USED", "second");
+    auto again = store.OpenKey("software\\MERVANE\\board setup");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Path(), "Software\\Mervane\\Board Setup");
+    EXPECT_EQ(store.ReadText(*again, "last board used"), "second");
+    EXPECT_EQ(store.ValueNames(*again), Names{"Last Board Used"});
+    EXPECT_EQ(store.CreateKey("SOFTWARE\\mervane")->Path(), "Software\\Mervane");
+    EXPECT_TRUE(store.DeleteValue(*key, "last BOARD used"));
+    EXPECT_FALSE(store.HasValue(*key, "Last Board Used"));
+}
+
+TEST_F(Registry, ValuesListInTheOrderFirstWrittenAndSubkeysInTheOrderMade) {
+    RegistryStore store(File());
+    auto key = *store.CreateKey("Targetless Compiler\\Boards");
+    for (const char* name : {"0x0101", "0x0100", "0xFF05", "0x0102"}) store.WriteText(key, name, "r");
+    store.WriteText(key, "0x0100", "rewritten keeps its place");
+    store.WriteNumber(key, "0x0101", 7);  // so does a change of kind
+    store.DeleteValue(key, "0xFF05");
+    store.WriteText(key, "0xff05", "deleted and written again counts as new");
+    EXPECT_EQ(store.ValueNames(key), (Names{"0x0101", "0x0100", "0x0102", "0xff05"}));
+
+    store.CreateKey("Targetless Compiler\\CPUs");
+    store.CreateKey("Targetless Compiler\\Boards\\Deeper");
+    store.CreateKey("Other");
+    EXPECT_EQ(store.SubkeyNames(*store.OpenKey("Targetless Compiler")), (Names{"Boards", "CPUs"}));
+    EXPECT_EQ(store.SubkeyNames(store.Root()), (Names{"Targetless Compiler", "Other"}));
+
+    ASSERT_TRUE(store.Flush());
+    RegistryStore reread(File());
+    EXPECT_EQ(reread.ValueNames(*reread.OpenKey("targetless compiler\\boards")),
+              (Names{"0x0101", "0x0100", "0x0102", "0xff05"}));
+    EXPECT_EQ(reread.SubkeyNames(reread.Root()), (Names{"Targetless Compiler", "Other"}));
+}
+
+TEST_F(Registry, PathsIgnoreEmptyNamesAndRefuseControlCharacters) {
+    RegistryStore store(File());
+    auto key = store.CreateKey("\\Software\\\\Mervane\\");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->Path(), "Software\\Mervane");
+    EXPECT_TRUE(store.OpenKey("Software"));
+    EXPECT_FALSE(store.OpenKey("Mervane"));
+    EXPECT_FALSE(store.CreateKey("Software\\bad\nname"));
+    EXPECT_EQ(store.OpenKey(*key, "")->Path(), "Software\\Mervane");
+    EXPECT_EQ(store.CreateKey(*key, "Sub\\Key")->Path(), "Software\\Mervane\\Sub\\Key");
+    EXPECT_FALSE(store.OpenKey(*key, "None"));
+}
+
+TEST_F(Registry, DeletingAKeyDeletesWhatLiesBelowItAndLeavesItsHandleEmpty) {
+    RegistryStore store(File());
+    auto boards = *store.CreateKey("Base\\Targetless Compiler\\Boards");
+    auto below = *store.CreateKey("Base\\Targetless Compiler\\Boards\\More");
+    auto sibling = *store.CreateKey("Base\\Targetless Compiler\\BoardsToo");
+    store.WriteText(boards, "0x0101", "BI=0x0101");
+    store.WriteText(sibling, "kept", "yes");
+
+    EXPECT_TRUE(store.DeleteKey("base\\targetless compiler\\boards"));
+    EXPECT_FALSE(store.DeleteKey("Base\\Targetless Compiler\\Boards"));
+    EXPECT_FALSE(store.DeleteKey(""));
+    EXPECT_FALSE(store.OpenKey("Base\\Targetless Compiler\\Boards\\More"));
+    EXPECT_FALSE(store.ReadText(boards, "0x0101"));
+    EXPECT_FALSE(store.WriteText(boards, "0x0101", "x"));
+    EXPECT_FALSE(store.WriteText(below, "x", "x"));
+    EXPECT_TRUE(store.ValueNames(boards).empty());
+    EXPECT_EQ(store.ReadText(sibling, "kept"), "yes");
+
+    // Made again, the same handle works again.
+    store.CreateKey("Base\\Targetless Compiler\\Boards");
+    EXPECT_TRUE(store.WriteText(boards, "0xFF01", "BI=0xFF01"));
+    ASSERT_TRUE(store.Flush());
+    RegistryStore reread(File());
+    EXPECT_EQ(reread.ValueNames(*reread.OpenKey("Base\\Targetless Compiler\\Boards")), Names{"0xFF01"});
+    EXPECT_TRUE(reread.OpenKey("Base\\Targetless Compiler\\BoardsToo"));
+}
+
+TEST_F(Registry, TwoStoresOnOneFileKeepEachOthersChanges) {
+    {
+        RegistryStore setup(File());
+        auto key = *setup.CreateKey(kSection);
+        setup.WriteNumber(key, "ToolBarOn", 1);
+        setup.WriteText(key, "Doomed", "by the library");
+        setup.WriteText(*setup.CreateKey("Base\\Targetless Compiler\\Boards"), "0x0101", "old");
+        ASSERT_TRUE(setup.Flush());
+    }
+    // Both load the same file, then change different values.
+    RegistryStore ide(File());
+    RegistryStore library(File());
+    ide.WriteNumber(*ide.OpenKey(kSection), "ToolBarOn", 0);
+    ide.WriteText(*ide.CreateKey(std::string(kSection) + " Editor"), "Font Name", "DejaVu Sans Mono");
+
+    library.DeleteValue(*library.OpenKey(kSection), "Doomed");
+    library.DeleteKey("Base\\Targetless Compiler\\Boards");
+    library.WriteText(*library.CreateKey("Base\\Targetless Compiler\\Boards"), "0xFF01", "new");
+    ASSERT_TRUE(library.Flush());
+    ASSERT_TRUE(ide.Flush());
+
+    RegistryStore result(File());
+    auto key = *result.OpenKey(kSection);
+    EXPECT_EQ(result.ReadNumber(key, "ToolBarOn"), 0u);
+    EXPECT_FALSE(result.HasValue(key, "Doomed"));  // the IDE's flush does not bring it back
+    EXPECT_EQ(result.ReadText(*result.OpenKey(std::string(kSection) + " Editor"), "Font Name"),
+              "DejaVu Sans Mono");
+    EXPECT_EQ(result.ValueNames(*result.OpenKey("Base\\Targetless Compiler\\Boards")), Names{"0xFF01"});
+    // After its flush a store holds the file's newest content.
+    EXPECT_FALSE(ide.HasValue(*ide.OpenKey(kSection), "Doomed"));
+    EXPECT_TRUE(ide.HasValue(*ide.OpenKey("Base\\Targetless Compiler\\Boards"), "0xFF01"));
+}
+
+TEST_F(Registry, FlushesOfTwoProcessesAtOnceLoseNothing) {
+    constexpr int kRounds = 25;
+    auto writeRounds = [&](const char* who) {
+        RegistryStore store(File());
+        for (int i = 0; i < kRounds; ++i) {
+            store.WriteNumber(*store.CreateKey(who), "Round " + std::to_string(i), i);
+            if (!store.Flush()) return false;
+        }
+        return true;
+    };
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(writeRounds("Child") ? 0 : 1);
+    EXPECT_TRUE(writeRounds("Parent"));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    RegistryStore result(File());
+    for (const char* who : {"Child", "Parent"}) {
+        auto key = result.OpenKey(who);
+        ASSERT_TRUE(key) << who;
+        EXPECT_EQ(result.ValueNames(*key).size(), std::size_t{kRounds}) << who;
+    }
+}
+
+TEST_F(Registry, DamagedLinesAreSkippedAndTheFileIsKeptAsBadBeforeItIsReplaced) {
+    const std::string damaged =
+        "; written by hand\r\n"
+        "\"orphan\"=\"before any key\"\r\n"
+        "[Software\\Good]\r\n"
+        "\"Kept\"=\"yes\"\r\n"
+        "\"Unclosed\"=\"no end\r\n"
+        "\"BadNumber\"=dword:12\r\n"
+        "\"BadEscape\"=\"\\q\"\r\n"
+        "garbage line\r\n"
+        "\"Count\"=dword:0000000A\r\n"
+        "[Software\\Bad\x01Key]\r\n"
+        "\"Lost\"=\"with its key\"\r\n"
+        "[Software\\Also Good]\r\n"
+        "\"Last\"=\"loaded\"\r\n";
+    folder_.AddFile("settings.reg", damaged);
+    RegistryStore store(File());
+    EXPECT_EQ(store.DamagedLineCount(), 6);
+    auto good = *store.OpenKey("Software\\Good");
+    EXPECT_EQ(store.ValueNames(good), (Names{"Kept", "Count"}));
+    EXPECT_EQ(store.ReadNumber(good, "Count"), 10u);
+    EXPECT_EQ(store.ReadText(*store.OpenKey("Software\\Also Good"), "Last"), "loaded");
+    EXPECT_FALSE(std::filesystem::exists(File() + ".bad"));
+
+    store.WriteText(good, "New", "value");
+    ASSERT_TRUE(store.Flush());
+    EXPECT_EQ(ReadWholeFile(File() + ".bad"), damaged);
+    RegistryStore reread(File());
+    EXPECT_EQ(reread.DamagedLineCount(), 0);
+    EXPECT_EQ(reread.ReadText(*reread.OpenKey("Software\\Good"), "New"), "value");
+}
+
+TEST_F(Registry, AFailedFlushLeavesTheFileAndKeepsTheChanges) {
+    {
+        RegistryStore setup(File());
+        setup.WriteText(*setup.CreateKey("K"), "v", "old");
+        ASSERT_TRUE(setup.Flush());
+    }
+    const std::string before = ReadWholeFile(File());
+    RegistryStore store(File());
+    store.WriteText(*store.OpenKey("K"), "v", "new");
+    chmod(File().c_str(), 0444);
+    EXPECT_FALSE(store.Flush());
+    EXPECT_TRUE(store.HasChanges());
+    EXPECT_EQ(ReadWholeFile(File()), before);
+    chmod(File().c_str(), 0644);
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(RegistryStore(File()).ReadText(*RegistryStore(File()).OpenKey("K"), "v"), "new");
+}
+
+TEST_F(Registry, AFlushWithoutChangesWritesNothingAndAMissingFolderIsMade) {
+    const std::string nested = folder_.Path() + "a/b/settings.reg";
+    RegistryStore store(nested);
+    EXPECT_TRUE(store.Flush());
+    EXPECT_FALSE(std::filesystem::exists(nested));
+    store.CreateKey("Empty Key");
+    ASSERT_TRUE(store.Flush());
+    EXPECT_TRUE(RegistryStore(nested).OpenKey("Empty Key"));
+}
+
+TEST_F(Registry, TheFileIsNamedByTheEnvironmentElseLiesInTheConfigurationFolder) {
+    const char* saved = std::getenv("VLW_SETTINGS_FILE");
+    std::string savedValue = saved ? saved : "";
+    setenv("VLW_SETTINGS_FILE", File().c_str(), 1);
+    EXPECT_EQ(RegistryStore::DefaultFilePath(), File());
+    EXPECT_EQ(RegistryStore().FilePath(), File());
+    unsetenv("VLW_SETTINGS_FILE");
+    const std::string fallback = RegistryStore::DefaultFilePath();
+    EXPECT_NE(fallback.find("/vlwd/"), std::string::npos);
+    if (saved) setenv("VLW_SETTINGS_FILE", savedValue.c_str(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// Runs compiled programs on the Z180 model. A program is compiled by vlwcc
+// (the real compile driver: the fixture BIOS, then the program) for the Z180
+// into a folder of its own, against a private copy of the fixture's program
+// directory with Exec.lib added; the BIOS's and the program's listings are
+// laid into the model's physical memory; the run starts at reset and ends
+// when the program calls __xexit, hits a trap, runs its stack into the data,
+// halts, or reaches the step limit.
+//
+//   ExecHarness harness;
+//   ExecRun run = harness.RunFile(ExecProgramPath("long_math.c"));
+//   EXPECT_TRUE(run.Passed()) << run.Describe();
+//
+// Programs check themselves with ASSERT (Exec.lib): each failing check sends
+// its line to the board's test port, and RECORD(v) sends a value; the run
+// lists both.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "z180_model.h"
+
+struct RomRecord {
+    uint8_t page = 0;
+    uint16_t address = 0;
+    std::vector<uint8_t> bytes;
+};
+
+struct CompiledProgram {
+    std::string name;          // the source's file name
+    bool compiled = false;
+    std::string diagnostics;   // what vlwcc wrote on standard error
+    std::vector<RomRecord> records;  // the BIOS's, then the program's, in listing order
+    // Functions and labels of both map files: page << 16 | logical address.
+    std::map<std::string, uint32_t> symbols;
+    uint16_t startup = 0;      // the program's start-up code
+
+    std::optional<uint16_t> Symbol(const std::string& symbol) const;
+};
+
+struct ExecRun {
+    enum class End { Exit, Trap, StepLimit, StackIntoData, Halt, NotCompiled };
+    std::string program;
+    End end = End::NotCompiled;
+    uint16_t pc = 0;            // where the run stopped
+    uint8_t page = 0;           // the CBR page then
+    int trap = 0;               // the trap's number (End::Trap)
+    uint16_t trapCaller = 0;    // the return address on the stack at the trap
+    long steps = 0;
+    std::vector<int> failedLines;
+    std::vector<uint16_t> records;
+    std::string diagnostics;
+
+    bool Passed() const { return end == End::Exit && failedLines.empty(); }
+    // One line for a test failure: how the run ended, where, and the failed checks.
+    std::string Describe() const;
+};
+
+// The trap numbers the fixture's routines send.
+enum : int { kTrapBound = 1, kTrapArrayBound = 2, kTrapNoRoutine = 3 };
+
+class ExecHarness {
+public:
+    ExecHarness();
+    ~ExecHarness();
+    ExecHarness(const ExecHarness&) = delete;
+    ExecHarness& operator=(const ExecHarness&) = delete;
+
+    CompiledProgram Compile(const std::string& sourcePath);
+    // A program given as text, written to a file of that name first.
+    CompiledProgram CompileText(const std::string& fileName, const std::string& text);
+
+    ExecRun Run(const CompiledProgram& program, long stepLimit = kDefaultStepLimit);
+    ExecRun RunFile(const std::string& sourcePath, long stepLimit = kDefaultStepLimit) {
+        return Run(Compile(sourcePath), stepLimit);
+    }
+    ExecRun RunText(const std::string& fileName, const std::string& text, long stepLimit = kDefaultStepLimit) {
+        return Run(CompileText(fileName, text), stepLimit);
+    }
+
+    // A model with the program loaded and the MMU at its reset state, for
+    // calling routines directly.
+    std::unique_ptr<Z180Model> Load(const CompiledProgram& program);
+
+    static constexpr long kDefaultStepLimit = 20'000'000;
+
+private:
+    std::string folder_;  // the program directory's copy and the outputs
+    int compiles_ = 0;
+};
+
+// A program of tests/exec/programs.
+std::string ExecProgramPath(const std::string& fileName);
+
+// Calls a routine of a loaded model: the registers as given, the words
+// pushed (the first one deepest) and a return address the run stops at.
+// False when it does not return within the step limit.
+struct RoutineCall {
+    uint16_t hl = 0, de = 0, bc = 0, af = 0;
+    std::vector<uint16_t> stack;
+};
+struct RoutineResult {
+    bool returned = false;
+    uint16_t hl = 0, de = 0, bc = 0, af = 0;
+    uint16_t sp = 0;       // the stack pointer after the return
+    uint16_t spBefore = 0; // before the call (the return address pushed)
+    int StackBytesTaken() const { return sp - spBefore; }
+};
+RoutineResult CallRoutine(Z180Model& model, uint16_t address, const RoutineCall& call, long stepLimit = 200'000);

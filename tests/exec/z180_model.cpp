@@ -1,0 +1,191 @@
+#include "z180_model.h"
+
+namespace {
+
+constexpr uint8_t kParity = 0x04;
+constexpr uint8_t kHalf = 0x10;
+constexpr uint8_t kSubtract = 0x02;
+
+bool EvenParity(uint8_t value) {
+    int bits = 0;
+    for (int i = 0; i < 8; ++i) bits += (value >> i) & 1;
+    return bits % 2 == 0;
+}
+
+}  // namespace
+
+Z180Model::Z180Model() : memory_(0x100000, 0) {
+    cpu_ = z80ex_create(&Read, this, &Write, this, &PortRead, this, &PortWrite, this, &Vector, this);
+}
+
+Z180Model::~Z180Model() { z80ex_destroy(cpu_); }
+
+void Z180Model::LoadPhysical(uint32_t address, const std::vector<uint8_t>& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) memory_[(address + i) & 0xFFFFF] = bytes[i];
+}
+
+uint32_t Z180Model::Physical(uint16_t logical) const {
+    const int page = logical >> 12;
+    uint32_t base = 0;
+    if (page >= (cbar >> 4))
+        base = cbr;
+    else if (page >= (cbar & 0x0F))
+        base = bbr;
+    return (logical + (base << 12)) & 0xFFFFF;
+}
+
+uint16_t Z180Model::PeekWord(uint16_t logical) const {
+    return static_cast<uint16_t>(Peek(logical) | (Peek(static_cast<uint16_t>(logical + 1)) << 8));
+}
+
+void Z180Model::PokeWord(uint16_t logical, uint16_t value) {
+    Poke(logical, static_cast<uint8_t>(value));
+    Poke(static_cast<uint16_t>(logical + 1), static_cast<uint8_t>(value >> 8));
+}
+
+void Z180Model::Step() {
+    if (AtInstruction() && StepZ180Instruction()) return;
+    z80ex_step(cpu_);
+}
+
+// Register codes of the instruction encodings: B C D E H L (HL) A.
+uint8_t Z180Model::Reg8(int code) const {
+    switch (code) {
+        case 0: return static_cast<uint8_t>(Get(regBC) >> 8);
+        case 1: return static_cast<uint8_t>(Get(regBC));
+        case 2: return static_cast<uint8_t>(Get(regDE) >> 8);
+        case 3: return static_cast<uint8_t>(Get(regDE));
+        case 4: return static_cast<uint8_t>(Get(regHL) >> 8);
+        case 5: return static_cast<uint8_t>(Get(regHL));
+        case 6: return Peek(Get(regHL));
+        default: return A();
+    }
+}
+
+void Z180Model::SetReg8(int code, uint8_t value) {
+    const auto high = [&](Z80_REG_T reg) { Set(reg, static_cast<uint16_t>((Get(reg) & 0x00FF) | (value << 8))); };
+    const auto low = [&](Z80_REG_T reg) { Set(reg, static_cast<uint16_t>((Get(reg) & 0xFF00) | value)); };
+    switch (code) {
+        case 0: high(regBC); break;
+        case 1: low(regBC); break;
+        case 2: high(regDE); break;
+        case 3: low(regDE); break;
+        case 4: high(regHL); break;
+        case 5: low(regHL); break;
+        case 6: break;  // flags only
+        default: high(regAF); break;
+    }
+}
+
+void Z180Model::SetLogicFlags(uint8_t result, bool halfCarry, bool keepCarry) {
+    uint8_t flags = static_cast<uint8_t>(keepCarry ? (F() & kCarry) : 0);
+    if (result & 0x80) flags |= kSign;
+    if (result == 0) flags |= kZero;
+    if (EvenParity(result)) flags |= kParity;
+    if (halfCarry) flags |= kHalf;
+    Set(regAF, static_cast<uint16_t>((A() << 8) | flags));
+}
+
+// The ED-prefixed instructions the Z180 adds; true when one was executed.
+bool Z180Model::StepZ180Instruction() {
+    const uint16_t pc = Get(regPC);
+    if (Peek(pc) != 0xED) return false;
+    const uint8_t op = Peek(static_cast<uint16_t>(pc + 1));
+    const uint8_t n = Peek(static_cast<uint16_t>(pc + 2));
+    const int r = (op >> 3) & 7;
+    const auto advance = [&](int bytes) { Set(regPC, static_cast<uint16_t>(pc + bytes)); };
+    if (op < 0x40 && (op & 7) == 0) {  // in0 r, (n)
+        const uint8_t value = InternalIn(n);
+        SetReg8(r, value);
+        SetLogicFlags(value, false, true);
+        advance(3);
+        return true;
+    }
+    if (op < 0x40 && (op & 7) == 1 && r != 6) {  // out0 (n), r
+        InternalOut(n, Reg8(r));
+        advance(3);
+        return true;
+    }
+    if (op < 0x40 && (op & 7) == 4) {  // tst r, tst (hl)
+        SetLogicFlags(static_cast<uint8_t>(A() & Reg8(r)), true, false);
+        advance(2);
+        return true;
+    }
+    switch (op) {
+        case 0x4C: case 0x5C: case 0x6C: case 0x7C: {  // mlt rr
+            const Z80_REG_T pairs[] = {regBC, regDE, regHL, regSP};
+            const Z80_REG_T pair = pairs[(op >> 4) - 4];
+            const uint16_t value = Get(pair);
+            Set(pair, static_cast<uint16_t>((value >> 8) * (value & 0xFF)));
+            advance(2);
+            return true;
+        }
+        case 0x64:  // tst n
+            SetLogicFlags(static_cast<uint8_t>(A() & n), true, false);
+            advance(3);
+            return true;
+        case 0x74:  // tstio n
+            SetLogicFlags(static_cast<uint8_t>(InternalIn(static_cast<uint8_t>(Get(regBC))) & n), true, false);
+            advance(3);
+            return true;
+        case 0x83: case 0x93: case 0x8B: case 0x9B: {  // otim, otimr, otdm, otdmr
+            const int step = (op & 0x08) ? -1 : 1;
+            const bool repeat = (op & 0x10) != 0;
+            do {
+                const uint16_t hl = Get(regHL);
+                const uint16_t bc = Get(regBC);
+                InternalOut(static_cast<uint8_t>(bc), Peek(hl));
+                Set(regHL, static_cast<uint16_t>(hl + step));
+                const uint8_t b = static_cast<uint8_t>((bc >> 8) - 1);
+                Set(regBC, static_cast<uint16_t>((b << 8) | static_cast<uint8_t>(bc + step)));
+                SetLogicFlags(b, false, false);
+                Set(regAF, static_cast<uint16_t>(Get(regAF) | kSubtract));
+            } while (repeat && (Get(regBC) >> 8) != 0);
+            advance(2);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+uint8_t Z180Model::InternalIn(uint8_t port) const {
+    switch (port) {
+        case 0x38: return cbr;
+        case 0x39: return bbr;
+        case 0x3A: return cbar;
+        default: return 0xFF;
+    }
+}
+
+void Z180Model::InternalOut(uint8_t port, uint8_t value) {
+    switch (port) {
+        case 0x38: cbr = value; break;
+        case 0x39: bbr = value; break;
+        case 0x3A: cbar = value; break;
+        default: break;
+    }
+}
+
+void Z180Model::ExternalOut(uint16_t port, uint8_t value) {
+    const uint8_t low = static_cast<uint8_t>(port);
+    if (low >= 0xF0 && testPort) testPort(low, value);
+}
+
+Z80EX_BYTE Z180Model::Read(Z80EX_CONTEXT*, Z80EX_WORD addr, int, void* self) {
+    return static_cast<Z180Model*>(self)->Peek(addr);
+}
+
+void Z180Model::Write(Z80EX_CONTEXT*, Z80EX_WORD addr, Z80EX_BYTE value, void* self) {
+    static_cast<Z180Model*>(self)->Poke(addr, value);
+}
+
+// The core's port accesses are the Z80 forms (in a, (n) and the rest), which
+// on the board reach external I/O; the MMU answers only through in0/out0.
+Z80EX_BYTE Z180Model::PortRead(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }
+
+void Z180Model::PortWrite(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE value, void* self) {
+    static_cast<Z180Model*>(self)->ExternalOut(port, value);
+}
+
+Z80EX_BYTE Z180Model::Vector(Z80EX_CONTEXT*, void*) { return 0xFF; }

@@ -1,0 +1,73 @@
+// A model of the test board's Z180 for running compiled programs: 1 MB of
+// physical memory behind the Z180 MMU (CBR, BBR and CBAR at internal I/O
+// 0x38 to 0x3A), a Z80 core (libz80ex) for the instructions the two share,
+// and the Z180's own instructions (in0, out0, mlt, tst, tstio, otim and its
+// relatives) executed here before the core sees them. Writes to the board's
+// test port (external I/O 0xF0 to 0xFF) go to the owner.
+#pragma once
+#include <z80ex/z80ex.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class Z180Model {
+public:
+    Z180Model();
+    ~Z180Model();
+    Z180Model(const Z180Model&) = delete;
+    Z180Model& operator=(const Z180Model&) = delete;
+
+    // Physical memory (20 bits).
+    void LoadPhysical(uint32_t address, const std::vector<uint8_t>& bytes);
+    uint8_t PeekPhysical(uint32_t address) const { return memory_[address & 0xFFFFF]; }
+    void PokePhysical(uint32_t address, uint8_t value) { memory_[address & 0xFFFFF] = value; }
+
+    // Logical memory, through the MMU as it stands.
+    uint32_t Physical(uint16_t logical) const;
+    uint8_t Peek(uint16_t logical) const { return memory_[Physical(logical)]; }
+    void Poke(uint16_t logical, uint8_t value) { memory_[Physical(logical)] = value; }
+    uint16_t PeekWord(uint16_t logical) const;
+    void PokeWord(uint16_t logical, uint16_t value);
+
+    void Set(Z80_REG_T reg, uint16_t value) { z80ex_set_reg(cpu_, reg, value); }
+    uint16_t Get(Z80_REG_T reg) const { return z80ex_get_reg(cpu_, reg); }
+    uint8_t A() const { return static_cast<uint8_t>(Get(regAF) >> 8); }
+    uint8_t F() const { return static_cast<uint8_t>(Get(regAF)); }
+
+    // One instruction (a prefix byte counts as its own step in the core).
+    void Step();
+    // True between instructions (not after a DD/FD prefix).
+    bool AtInstruction() const { return z80ex_last_op_type(cpu_) == 0; }
+    bool Halted() const { return z80ex_doing_halt(cpu_) != 0; }
+
+    // The MMU registers.
+    uint8_t cbr = 0;
+    uint8_t bbr = 0;
+    uint8_t cbar = 0xF0;
+
+    // A write to the test port: low byte of the port, the value.
+    std::function<void(uint8_t port, uint8_t value)> testPort;
+
+    static constexpr uint8_t kCarry = 0x01;
+    static constexpr uint8_t kZero = 0x40;
+    static constexpr uint8_t kSign = 0x80;
+
+private:
+    bool StepZ180Instruction();
+    uint8_t InternalIn(uint8_t port) const;
+    void InternalOut(uint8_t port, uint8_t value);
+    void ExternalOut(uint16_t port, uint8_t value);
+    uint8_t Reg8(int code) const;
+    void SetReg8(int code, uint8_t value);
+    void SetLogicFlags(uint8_t result, bool halfCarry, bool keepCarry);
+
+    static Z80EX_BYTE Read(Z80EX_CONTEXT*, Z80EX_WORD addr, int, void* self);
+    static void Write(Z80EX_CONTEXT*, Z80EX_WORD addr, Z80EX_BYTE value, void* self);
+    static Z80EX_BYTE PortRead(Z80EX_CONTEXT*, Z80EX_WORD port, void* self);
+    static void PortWrite(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE value, void* self);
+    static Z80EX_BYTE Vector(Z80EX_CONTEXT*, void*);
+
+    std::vector<uint8_t> memory_;
+    Z80EX_CONTEXT* cpu_ = nullptr;
+};
