@@ -88,6 +88,7 @@ struct DeclarationWorld : DeclarationServices, StaticStorage, DataSymbolRecorder
     void RecordDataSymbol(symbol& entry, const char* copyName) override {
         records.push_back(copyName ? copyName : entry.name);
     }
+    void RecordCall(const char*) override {}
 
     DeclarationCompiler* decl = nullptr;
     // The real function definitions, when a rig builds them.

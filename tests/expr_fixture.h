@@ -50,6 +50,7 @@ struct QuietDeclarationWorld final : DeclarationServices, StaticStorage, DataSym
     void SelectXmemCodeCache() override {}
     void DefineSymbol(const char*, uint32_t) override {}
     void RecordDataSymbol(symbol&, const char*) override {}
+    void RecordCall(const char*) override {}
 
     uint32_t rootVariables = 0xC000;
 };

@@ -51,6 +51,7 @@ struct DeclarationStandIns : DeclarationServices, StaticStorage, DataSymbolRecor
     void SelectXmemCodeCache() override {}
     void DefineSymbol(const char*, uint32_t) override {}
     void RecordDataSymbol(symbol&, const char*) override {}
+    void RecordCall(const char*) override {}
 
     DeclarationCompiler* decl = nullptr;
     IdentifierScanner* cursor = nullptr;

@@ -164,6 +164,11 @@ void ListOutputs(const std::string& folder) {
     for (const std::string& name : names) std::printf("  %s\n", name.c_str());
 }
 
+// Outputs that name the source (the map, the breakpoint file) name it whole.
+std::string AbsolutePath(const std::string& path) {
+    return std::filesystem::absolute(path).lexically_normal().string();
+}
+
 class CompileRun {
 public:
     explicit CompileRun(const Options& options) : options_(options) {}
@@ -215,7 +220,7 @@ bool CompileRun::SetUp() {
         std::fprintf(stderr, "vlwcc: no BIOS %s\n", biosPath_.c_str());
         return false;
     }
-    biosPath_ = *bios;
+    biosPath_ = AbsolutePath(*bios);
     if (!vl::FindOnDisk(options_.file)) {
         std::fprintf(stderr, "vlwcc: no file %s\n", options_.file.c_str());
         return false;
@@ -268,7 +273,7 @@ int CompileRun::Run() {
         };
         if (compileOne(biosPath_, true) & 2) {
             status = 1;
-        } else if (compileOne(*vl::FindOnDisk(options_.file), false) & 2) {
+        } else if (compileOne(AbsolutePath(*vl::FindOnDisk(options_.file)), false) & 2) {
             status = 1;
         }
     } catch (const xFileOpen& failure) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "clock.h"
@@ -55,7 +56,7 @@ void CompileHooks::PlaceImplicitRegions(Compiler& compiler, bool bios) {
 Compiler::Compiler(const CompilerLinks& links)
     : links_(links),
       hooks_(links.hooks ? *links.hooks : defaultHooks_),
-      frontEnd(links.settings, {parserHooks, target, *this, *this, fixups, *this, *this}, nullptr, this) {
+      frontEnd(links.settings, {parserHooks, target, *this, *this, fixups, *this, *this}, nullptr, this, &mapFile) {
     tags.AllocateTagTables();
     emission.window.SetWindowPage(static_cast<uint16_t>(links.config.logx));
     configuration.Connect(selection);
@@ -107,7 +108,26 @@ void Compiler::RollbackRomOutput() {
     hooks_.RollbackGeneratedLines();
 }
 
-void Compiler::RecordDataSymbol(symbol&, const char*) {}
+void Compiler::RecordDataSymbol(symbol& entry, const char* copyName) {
+    if (copyName)
+        mapFile.MapFileAddStaticLocal(entry, function.name);
+    else
+        mapFile.MapFileAddGlobalSymbol(entry);
+}
+
+// The chains this compile places are code the map lists like a global
+// label, so that a call of a chain shows in the call graph.
+void Compiler::EmitFunctionChains() {
+    const uint32_t before = emission.slots.RootCodeCache->CurrentAddress();
+    const std::set<std::string> names = chains.Names();
+    chains.EmitFunctionChains();
+    for (const std::string& name : names) {
+        const symbol* entry = symbols.PeekSymbol(symbols.global, name.c_str());
+        if (!entry || entry->value == 0 || entry->address < before) continue;
+        mapFile.MapFileAddFunction(name.c_str(), entry->address, MapEntryKind::kAssemblyLabel);
+        mapFile.MapFileSetFunctionEnd(name.c_str(), entry->endAddress);
+    }
+}
 
 bool Compiler::AssembleLine(bool debug) {
     const char* cursor = frontEnd.scan.ScanCursor;
@@ -131,12 +151,22 @@ void Compiler::ImageOutput::EmitImageBytes(uint16_t count, ADDR24 address, const
 }
 
 const char* Compiler::MapPosition::CurrentFileName() {
+    // Between sources the diagnostics carry a stand-in name, which is no file.
     const filenm_rec* file = compiler_.frontEnd.diagnostics.CurrentCompiledFile();
-    return file ? compiler_.frontEnd.diagnostics.GetDiagnosticFileName().c_str() : nullptr;
+    const std::string& name = compiler_.frontEnd.diagnostics.GetDiagnosticFileName();
+    if (!file || name == GetResourceString(kMsgNoFileName)) return nullptr;
+    return name.c_str();
 }
 
 bool Compiler::MapPosition::CurrentSourceLine(int32_t& line) {
-    line = compiler_.frontEnd.sources.InputPosition.line;
+    const ScanState& scan = compiler_.frontEnd.scan;
+    line = scan.CurrentLine();
+    if (functionStart && scan.LineStart) {
+        bool braceOnly = true;
+        for (const char* p = scan.LineStart; p < scan.ScanCursor && *p; ++p)
+            braceOnly = braceOnly && (*p == '{' || std::isspace(static_cast<unsigned char>(*p)));
+        if (braceOnly && line > 1) --line;
+    }
     return true;
 }
 

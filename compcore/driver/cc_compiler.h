@@ -441,7 +441,7 @@ private:
     void CloseLocalFixupScope() override { fixups.CloseFixupScope(1); }
     void ForgetConditionFlags() override { stubs.ForgetConditionFlags(); }
     void PatchJump(const JumpFixup& jump, uint32_t target) override { fixups.PatchJump(jump, target); }
-    void EmitFunctionChains() override { chains.EmitFunctionChains(); }
+    void EmitFunctionChains() override;
 
     // ---- ParseSources ----
     bool EndOfSource() override { return frontEnd.scan.EndOfInput != 0; }
@@ -526,8 +526,9 @@ private:
     void SelectXmemCodeCache() override { emission.SelectCodeCache(emission.slots.XmemCodeCache->CurrentAddress()); }
     void DefineSymbol(const char* name, uint32_t address) override { fixups.DefineSymbol(name, address, kFixGlobal); }
 
-    // ---- DataSymbolRecorder: the map file's data list ----
+    // ---- DataSymbolRecorder: the map file's data list and call graph ----
     void RecordDataSymbol(symbol& entry, const char* copyName) override;
+    void RecordCall(const char* callee) override { mapFile.MapFileAddCall(callee); }
 
     // ---- RetryNeighbours: what rolls back with a statement ----
     void SetSymbolMark() override { symbols.SetMark(); }
@@ -565,7 +566,9 @@ private:
         assembler.ForgetLastGlobalLabel();
     }
     void MapFileAddFunction(const char* name, uint32_t address) override {
+        mapPosition_.functionStart = true;
         mapFile.MapFileAddFunction(name, address, MapEntryKind::kCFunction);
+        mapPosition_.functionStart = false;
     }
     void AddFunctionStart(uint32_t) override {}
     void AddFunctionRange(uint16_t, uint16_t, uint32_t, uint32_t, uint32_t, uint32_t, const char*) override {}
@@ -655,6 +658,9 @@ private:
         explicit MapPosition(Compiler& compiler) : compiler_(compiler) {}
         const char* CurrentFileName() override;
         bool CurrentSourceLine(int32_t& line) override;
+        // While set, the line asked for is that of a function's name: the
+        // reader stands at its body's brace, which may open a line of its own.
+        bool functionStart = false;
 
     private:
         Compiler& compiler_;
@@ -662,7 +668,12 @@ private:
     MapPosition mapPosition_{*this};
     bool IsEncryptedFile(const std::string&) override { return false; }
     bool IsDocumentedName(const char*) override { return false; }
-    std::string DataSymbolTypeText(symbol&) override { return {}; }
+    std::string DataSymbolTypeText(symbol& entry) override {
+        return OperandMapTypeText(compilers.types).DataSymbolTypeText(entry);
+    }
+    int16_t DataSymbolSize(const symbol& entry) override {
+        return OperandMapTypeText(compilers.types).DataSymbolSize(entry);
+    }
 
     // Flushed bytes: into the memory image, and on to the output.
     class ImageOutput final : public ImageSink {

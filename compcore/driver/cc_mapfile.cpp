@@ -75,22 +75,22 @@ std::string MapFile::RecordFile() {
     return file ? file : "";
 }
 
-std::unique_ptr<MapFileEntry> MapFile::NewEntry(const char* name, int lineAdjust) {
+std::unique_ptr<MapFileEntry> MapFile::NewEntry(const char* name) {
     auto entry = std::make_unique<MapFileEntry>();
     entry->name = name;
     const char* file = position_.CurrentFileName();
     int32_t line = 0;
     if (file && *file && position_.CurrentSourceLine(line)) {
         entry->file = file;
-        entry->line = line - lineAdjust;
+        entry->line = line;
     }
     return entry;
 }
 
 void MapFile::MapFileAddFunction(const char* name, ADDR24 address, MapEntryKind kind) {
     const bool function = kind == MapEntryKind::kCFunction;
-    // A function is recorded once its body has begun; its declaration is a line earlier.
-    std::unique_ptr<MapFileEntry> entry = NewEntry(name, function ? 1 : 0);
+    // The reader still stands on the line that names the function.
+    std::unique_ptr<MapFileEntry> entry = NewEntry(name);
     entry->isFunction = function ? 1 : 0;
     entry->address = address;
     MapFileEntry* recorded = entry.get();
@@ -121,12 +121,17 @@ void MapFile::MapFileAddCall(const char* callee) {
     if (current_) current_->callees.insert(callee);
 }
 
-void MapFile::MapFileAddMacro(const char* name) { macros_.push_back(NewEntry(name, 0)); }
+void MapFile::MapFileAddMacro(const char* name) { macros_.push_back(NewEntry(name)); }
 
-void MapFile::MapFileAddGlobalSymbol(symbol& global) { dataSymbols_.emplace_back(global, RecordFile()); }
+void MapFile::Describe(DataSymbolRecord& record) {
+    record.Symbol().size = types_.DataSymbolSize(record.Symbol());
+    record.SetTypeText(types_.DataSymbolTypeText(record.Symbol()));
+}
+
+void MapFile::MapFileAddGlobalSymbol(symbol& global) { Describe(dataSymbols_.emplace_back(global, RecordFile())); }
 
 void MapFile::MapFileAddStaticLocal(const symbol& local, const char* functionName) {
-    dataSymbols_.emplace_back(local, std::string(functionName) + ":" + local.name, RecordFile());
+    Describe(dataSymbols_.emplace_back(local, std::string(functionName) + ":" + local.name, RecordFile()));
 }
 
 void MapFile::MapFileAddAutoSymbol(const symbol& local, const char* functionName, int16_t frameOffset,
@@ -135,6 +140,7 @@ void MapFile::MapFileAddAutoSymbol(const symbol& local, const char* functionName
         dataSymbols_.emplace_back(local, std::string(functionName) + ":" + local.name, RecordFile());
     record.Symbol().value = frameOffset;
     record.Symbol().ixFrame = useIx ? 1 : 0;
+    Describe(record);
 }
 
 void MapFile::MapFileClear() {
@@ -255,7 +261,7 @@ void MapFile::WriteDataSymbols(std::string& out, bool autos) {
                                  : " " + AddressText(entry.address);
         line += Right(std::to_string(entry.size), 9) + "   " + Left(ShownName(record.File(), entry.name), 31) + " " +
                 Left(ShortenMapPath(record.File()), 31) + " " + Right(std::to_string(entry.declLine), 5) + "  " +
-                Left(types_.DataSymbolTypeText(entry), 16);
+                Left(record.TypeText(), 16);
         Line(out, line);
     }
 }

@@ -41,11 +41,12 @@ public:
     virtual bool IsDocumentedName(const char* name) = 0;
 };
 
-// The C text of a data symbol's type.
+// The C text of a data symbol's type, and the bytes the symbol occupies.
 class MapTypeText {
 public:
     virtual ~MapTypeText() = default;
     virtual std::string DataSymbolTypeText(symbol& entry) = 0;
+    virtual int16_t DataSymbolSize(const symbol& entry) = 0;
 };
 
 // What a MapFileAddFunction call records.
@@ -68,7 +69,9 @@ struct MapFileEntry {
 
 // One record of the data symbol list: a symbol-table entry (globals) or an
 // owned copy under the name "function:local" (static locals, parameters and
-// autos). A copy's ixFrame tells the frame register of an auto.
+// autos). A copy's ixFrame tells the frame register of an auto. The type text
+// is taken when the record is made: a local's structure tag is gone by the
+// time the map is written.
 class DataSymbolRecord {
 public:
     // A global: the table's own entry.
@@ -79,11 +82,14 @@ public:
     symbol& Symbol() const { return *entry_; }
     bool Owned() const { return copy_ != nullptr; }
     const std::string& File() const { return file_; }
+    const std::string& TypeText() const { return typeText_; }
+    void SetTypeText(std::string text) { typeText_ = std::move(text); }
 
 private:
     std::unique_ptr<std::byte[]> copy_;  // the copied entry, its value list, then its name
     symbol* entry_;
     std::string file_;
+    std::string typeText_;
 };
 
 // The map file's path for a main source path: beside it, named as the other
@@ -138,7 +144,9 @@ public:
     const std::vector<DataSymbolRecord>& DataSymbolList() const { return dataSymbols_; }
 
 private:
-    std::unique_ptr<MapFileEntry> NewEntry(const char* name, int lineAdjust);
+    std::unique_ptr<MapFileEntry> NewEntry(const char* name);
+    // Sizes the symbol and takes its type text.
+    void Describe(DataSymbolRecord& record);
     std::string RecordFile();
     bool FileIsEncrypted(const std::string& file);
     bool NameIsMasked(const std::string& file, const char* name);

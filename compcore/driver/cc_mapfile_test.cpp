@@ -53,6 +53,7 @@ public:
         default: return "struct a_very_long_tag_name";
         }
     }
+    int16_t DataSymbolSize(const symbol& entry) override { return entry.size; }
 };
 
 symbol MakeSymbol(const char* name, uint8_t kind, int32_t type, ADDR24 address, int16_t size, uint16_t line) {
@@ -283,7 +284,7 @@ TEST(MapFile, PositionOfRecords) {
     rig.position.Nowhere();
     rig.map.MapFileAddFunction("nowhere", 0x100, MapEntryKind::kCFunction);
     const auto& list = rig.map.RootFunctionList();
-    EXPECT_EQ(list[0]->line, 19);
+    EXPECT_EQ(list[0]->line, 20);
     EXPECT_EQ(list[1]->line, 20);
     EXPECT_EQ(rig.map.MacroList()[0]->line, 20);
     EXPECT_EQ(rig.map.MacroList()[0]->file, "/w/prog.c");

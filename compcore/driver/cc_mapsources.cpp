@@ -28,6 +28,19 @@ std::string OperandMapTypeText::DataSymbolTypeText(symbol& entry) {
     return operands_.OperandTypeText(operand);
 }
 
+int16_t OperandMapTypeText::DataSymbolSize(const symbol& entry) {
+    int32_t count = 1;
+    const int16_t* dimension = entry.Values();
+    uint16_t dimensionsLeft = entry.valueCount;
+    for (uint32_t chain = entry.chain; OutermostLevel(chain) != kLevelNone; chain >>= 4) {
+        if (OutermostLevel(chain) != kLevelArray) return static_cast<int16_t>(count * 2);
+        if (dimensionsLeft == 0) return 0;
+        count *= *dimension++;
+        --dimensionsLeft;
+    }
+    return static_cast<int16_t>(count * operands_.TypeSize(entry.type));
+}
+
 uint8_t ParserProgramSymbolSources::CurrentStorageClass() {
     return static_cast<uint8_t>(state_.StorageClassStack[static_cast<std::size_t>(state_.StorageClassTop)]);
 }

@@ -39,6 +39,8 @@ class OperandMapTypeText final : public MapTypeText {
 public:
     explicit OperandMapTypeText(const OperandQueries& operands) : operands_(operands) {}
     std::string DataSymbolTypeText(symbol& entry) override;
+    // Arrays by their dimensions (0 when one is missing), pointers 2 bytes.
+    int16_t DataSymbolSize(const symbol& entry) override;
 
 private:
     const OperandQueries& operands_;

@@ -104,6 +104,7 @@ TEST(MapFileAsMacroLog, DefinedMacrosAreListed) {
     } masking;
     struct NoTypes : MapTypeText {
         std::string DataSymbolTypeText(symbol&) override { return {}; }
+        int16_t DataSymbolSize(const symbol&) override { return 0; }
     } types;
     Addr24Window window;
     MapFile map(window, position, masking, types);

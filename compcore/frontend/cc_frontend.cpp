@@ -17,7 +17,8 @@ void PreprocessorDirectives::Undefine() {
 // ---- the front end ----
 
 CompilerFrontEnd::CompilerFrontEnd(const FrontEndSettings& settings, const FrontEndNeighbours& neighbours,
-                                   vl::ProgressText* progress, AsmTokenizer* asmTokenizer)
+                                   vl::ProgressText* progress, AsmTokenizer* asmTokenizer,
+                                   MacroDefinitionLog* macroLog)
     : settings(settings),
       diagnostics(settings, this),
       status(progress),
@@ -31,7 +32,7 @@ CompilerFrontEnd::CompilerFrontEnd(const FrontEndSettings& settings, const Front
       reader(sources, scan, blocks, reporter, *this, this, asmTokenizer),
       preprocessorScan(reader, scan, blocks, diagnostics),
       preprocessorReports(reporter),
-      macros(preprocessorReports),
+      macros(preprocessorReports, macroLog),
       expander(macros, preprocessorScan, pools, preprocessorReports),
       conditions(preprocessorReports),
       lines(preprocessorScan, macros, expander, conditions, neighbours.parser, neighbours.biosSymbols,

@@ -60,11 +60,13 @@ private:
 
 class CompilerFrontEnd : public ActiveLineReader, private LibraryHost, private PositionMacros {
 public:
-    // Optional: the progress box (none: progress texts go nowhere) and the
+    // Optional: the progress box (none: progress texts go nowhere), the
     // assembler's tokenizer, which tells the line reader whether a quote in
-    // assembly text belongs to a register name such as af'.
+    // assembly text belongs to a register name such as af', and the log of
+    // macro definitions (the map file's macro list).
     CompilerFrontEnd(const FrontEndSettings& settings, const FrontEndNeighbours& neighbours,
-                     vl::ProgressText* progress = nullptr, AsmTokenizer* asmTokenizer = nullptr);
+                     vl::ProgressText* progress = nullptr, AsmTokenizer* asmTokenizer = nullptr,
+                     MacroDefinitionLog* macroLog = nullptr);
     CompilerFrontEnd(const CompilerFrontEnd&) = delete;
     CompilerFrontEnd& operator=(const CompilerFrontEnd&) = delete;
     // The program's stream and the driver's line-source calls, for whoever

@@ -356,7 +356,7 @@ void LineSources::UseLibrary(char* name) {
     entry->savedState = LineSourceState;
     entry->savedPosition = InputPosition;
     entry->savedFile = CurrentSourceFile;
-    diagnostics_.AddCompiledFileName(library->path.Text());
+    diagnostics_.AddCompiledFileName(library->diskPath.c_str());
     library->Register(*libraries_.ModuleIndex, false);
     library->flags |= MLibEntry::kUsed;
     UsedLibraries.push_back(library);
@@ -463,5 +463,8 @@ void LineSources::RestoreInputPosition(InThread& source) {
 void LineSources::CloseLineSource(InThread& source) {
     source.stream.reset();
     blocks_.ReportUnclosedBlocks();
-    services_.LineTableEndSource(scan_.CurrentLine(), scan_.CurrentColumn(), services_.CurrentCodeAddress());
+    // A module source has already counted the line past its span; the scan
+    // may stand on no line at all (0) or on a line of another source by then.
+    const int lastRead = std::max<int>(scan_.CurrentLine(), source.lineCounter - 1);
+    services_.LineTableEndSource(lastRead, scan_.CurrentColumn(), services_.CurrentCodeAddress());
 }

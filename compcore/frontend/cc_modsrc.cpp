@@ -48,7 +48,7 @@ void ModThread::Open(MModEntry* next) {
 void ModThread::Rewind() {
     if (!module) return;
     CloseLineSource();
-    const std::string path = module->library->path.Text();
+    // Diagnostics, the map and the debugger name the file as it is on disk.
     const std::string& diskPath = module->library->diskPath;
     stream = std::make_unique<std::ifstream>(diskPath, std::ios::binary);
     lineCounter = FirstLine();
@@ -57,7 +57,7 @@ void ModThread::Rewind() {
         stream.reset();
         return;
     }
-    context_.lineSources.SetCurrentSourceFile(path, 0);
+    context_.lineSources.SetCurrentSourceFile(diskPath, 0);
     context_.readers.DropIfReplaced(diskPath);
     position_ = StartOffset();
     stream->seekg(position_);
@@ -65,7 +65,7 @@ void ModThread::Rewind() {
         stream.reset();
         return;
     }
-    context_.services.LineTableBeginSource(path, lineCounter, column, context_.services.CurrentCodeAddress());
+    context_.services.LineTableBeginSource(diskPath, lineCounter, column, context_.services.CurrentCodeAddress());
 }
 
 void ModThread::Reposition(MModEntry* saved, int32_t offset) {

@@ -98,7 +98,8 @@ protected:
         ASSERT_TRUE(isEncryptedFile(At(relative).c_str()));
     }
 
-    std::string LibraryPath(const std::string& relative) const { return UpperCased(At(relative)); }
+    // Lines of a library are told under its name as it is on disk.
+    std::string LibraryPath(const std::string& relative) const { return At(relative); }
 
     // The lines of a plain library of the test set, from one 0-based line up
     // to (without) another.
@@ -192,7 +193,7 @@ TEST_F(TestLibrarySet, UseBringsHeadersAndANeededNameItsModuleBody) {
     EXPECT_EQ(delivered[2].text, "#use default.h");
     EXPECT_EQ(diagnostics.list.entryCount, 0);
     EXPECT_NE(std::find(progress.begin(), progress.end(),
-                        "Linking abs from " + LibraryPath("lib/Math.LIB")),
+                        "Linking abs from " + UpperCased(LibraryPath("lib/Math.LIB"))),
               progress.end());
 }
 
@@ -204,7 +205,7 @@ TEST_F(TestLibrarySet, EncryptedLibraryDeliversTheSameLines) {
     pending.Need({"abs"});
     ExpectHeadersAndAbsBody(Compile("main() { abs(-1); }\n"));
     EXPECT_NE(std::find(progress.begin(), progress.end(),
-                        "Linking  from " + LibraryPath("lib/Math.LIB")),
+                        "Linking  from " + UpperCased(LibraryPath("lib/Math.LIB"))),
               progress.end())
         << "an encrypted library's status names no function";
 }
@@ -257,7 +258,7 @@ protected:
     MLibEntry* Library(const std::string& relative) {
         MLibEntry* found = nullptr;
         indexes.ModuleIndex->libraries.ForEachElement([&](MLibEntry* library) {
-            if (library->path.Text() == LibraryPath(relative)) found = library;
+            if (library->diskPath == LibraryPath(relative)) found = library;
         });
         return found;
     }

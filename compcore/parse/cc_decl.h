@@ -180,6 +180,8 @@ public:
     virtual ~DataSymbolRecorder() = default;
     // `copyName` null: the entry itself; otherwise a copy under that name.
     virtual void RecordDataSymbol(symbol& entry, const char* copyName) = 0;
+    // A call of the named function, for the call graph.
+    virtual void RecordCall(const char* callee) = 0;
 };
 
 // The declaration compiler's state for the whole compilation.

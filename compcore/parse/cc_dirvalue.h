@@ -110,6 +110,7 @@ private:
     void SelectXmemCodeCache() override {}
     void DefineSymbol(const char*, uint32_t) override {}
     void RecordDataSymbol(symbol&, const char*) override {}
+    void RecordCall(const char*) override {}
 
     // Code and constants go to the null cache.
     void SelectNullCache();

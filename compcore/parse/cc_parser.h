@@ -118,7 +118,7 @@ private:
     bool PrototypeChecks() override { return links_.checks.tcprot() != 0; }
     bool MissingArgumentWarnings() override { return links_.checks.tcdmtn() != 0; }
     bool CompilingWatchExpression() override { return links_.parse.WatchModeWord != 0; }
-    void MapFileAddCall(const char*) override {}
+    void MapFileAddCall(const char* callee) override { links_.recorder.RecordCall(callee); }
     bool LoadCostateDataAddress() override { return false; }
 
     ParserCompilerLinks links_;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +142,8 @@ const ExampleCase kExampleCases[] = {
     {"xmem_function", "z180"},
     {"costatement", "tarvex"},
     {"costatement", "z180"},
+    {"map_items", "tarvex"},
+    {"map_items", "z180"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleCompile, testing::ValuesIn(kExampleCases), CaseName);
@@ -200,20 +203,49 @@ void ExpectGolden(const std::string& actual, const std::string& goldenName) {
     EXPECT_EQ(actual, ReadWholeFile(path)) << goldenName;
 }
 
-class GoldenOutputs : public testing::TestWithParam<const char*> {};
+// The map and breakpoint files of programs that have every kind of map item
+// (functions, globals, statics, a structure local, macros, calls), checked
+// line by line against copies reviewed by hand.
+class GoldenOutputs : public testing::TestWithParam<ExampleCase> {};
 
-TEST_P(GoldenOutputs, MapAndBreakpointsOfATwoFunctionProgram) {
-    const std::string cpu = GetParam();
-    InstallCopy install;
-    fs::copy_file(kExamples + "two_functions.c", install.WorkDirectory() + "two_functions.c");
-    const ToolRun run = RunVlwcc(install, {"--cpu", cpu, "--out", "out", "two_functions.c"});
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    const std::string out = install.WorkDirectory() + "out/two_functions";
-    ExpectGolden(WithFixedFolder(ReadWholeFile(out + ".map"), install.Root()), "two_functions_" + cpu + ".map");
-    ExpectGolden(WithFixedFolder(ReadWholeFile(out + ".brk"), install.Root()), "two_functions_" + cpu + ".brk");
+// Each record "FILE([line,column],[line,column]@[...])": the file exists
+// and the span's end lies after its start.
+void ExpectSpansThatEndAfterTheyStart(const std::string& breakpoints) {
+    const std::regex record(R"(^(.*)\(\[(\d+),(\d+)\],\[(\d+),(\d+)\]@)");
+    std::istringstream lines(breakpoints);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, record)) continue;
+        EXPECT_TRUE(fs::exists(m[1].str())) << line;
+        const std::pair start(std::stoi(m[2]), std::stoi(m[3]));
+        const std::pair end(std::stoi(m[4]), std::stoi(m[5]));
+        EXPECT_LT(start, end) << line;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothProcessors, GoldenOutputs, testing::Values("tarvex", "z180"));
+TEST_P(GoldenOutputs, MapAndBreakpointFiles) {
+    const ExampleCase& c = GetParam();
+    const std::string name = c.name;
+    const std::string cpu = c.cpu;
+    InstallCopy install;
+    fs::copy_file(kExamples + name + ".c", install.WorkDirectory() + name + ".c");
+    const ToolRun run = RunVlwcc(install, {"--cpu", cpu, "--out", "out", name + ".c"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::string out = install.WorkDirectory() + "out/" + name;
+    ExpectGolden(WithFixedFolder(ReadWholeFile(out + ".map"), install.Root()), name + "_" + cpu + ".map");
+    ExpectGolden(WithFixedFolder(ReadWholeFile(out + ".brk"), install.Root()), name + "_" + cpu + ".brk");
+    ExpectSpansThatEndAfterTheyStart(ReadWholeFile(out + ".brk"));
+    // The BIOS's map holds its start-up chain in the call graph.
+    const std::string bios = ReadWholeFile(install.WorkDirectory() + "out/TarvexBios.map");
+    EXPECT_NE(bios.find("// Function call graph.\r\npremain\r\n   _GLOBAL_INIT\r\n"), std::string::npos) << bios;
+}
+
+const ExampleCase kGoldenCases[] = {
+    {"two_functions", "tarvex"}, {"two_functions", "z180"}, {"blink", "tarvex"},
+    {"blink", "z180"},           {"map_items", "tarvex"},   {"map_items", "z180"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, GoldenOutputs, testing::ValuesIn(kGoldenCases), CaseName);
 
 }  // namespace
 
