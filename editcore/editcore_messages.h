@@ -3,6 +3,8 @@
 
 enum : int {
     kMsgUntitled = 20,
+    kMsgTextNotFound = 131,
+    kMsgReplaceThis = 132,
     kMsgTooManyLines = 2081,
     kMsgNoLineTable = 2082,
     kMsgLongLineCaption = 2097,

@@ -9,7 +9,11 @@ MessageBoxes* installedBoxes = nullptr;
 
 namespace {
 int UnansweredChoice(const MessageBoxRequest& request) {
-    return request.buttons == BoxButtons::YesNo ? kAnswerNo : kAnswerOk;
+    switch (request.buttons) {
+    case BoxButtons::YesNo: return kAnswerNo;
+    case BoxButtons::OkCancel: return kAnswerCancel;
+    default: return kAnswerOk;
+    }
 }
 }  // namespace
 

@@ -12,10 +12,11 @@ namespace vl {
 using WindowHandle = void*;
 
 enum class BoxKind { Plain, Error, Warning, Information, Question };
-enum class BoxButtons { Ok, YesNo };
+enum class BoxButtons { Ok, YesNo, OkCancel };
 
 // The answers a box gives: the button the user chose.
 inline constexpr int kAnswerOk = 1;
+inline constexpr int kAnswerCancel = 2;
 inline constexpr int kAnswerYes = 6;
 inline constexpr int kAnswerNo = 7;
 
@@ -43,7 +44,7 @@ public:
 
 // Keeps every box it is asked to show and gives the scripted answers in
 // turn; for tests. Without a scripted answer left, an OK box answers OK and a
-// Yes/No box answers No.
+// Yes/No box answers No and an OK/Cancel box Cancel.
 class RecordingMessageBoxes final : public MessageBoxes {
 public:
     int Show(const MessageBoxRequest& request) override;

@@ -1,0 +1,49 @@
+// cTextRingCore: the text of an output pane, a ring of fixed-width rows
+// allocated once. Rows are written in place or appended; appending to a full
+// ring overwrites the oldest row, so a long output costs no more memory than
+// the ring. Row r lives in slot (r + ring start) mod capacity.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "textdisplay_core.h"
+
+class cTextRingCore : public cTextDisplayCore {
+public:
+    static constexpr int kMaxRingBytes = 0x400000;
+
+    // rows and columns are positive 16-bit counts; a ring larger than
+    // kMaxRingBytes holds fewer rows instead.
+    cTextRingCore(TextSurface& surface, TextWindowsState& shared, CharClassMasks classes, int rows, int columns,
+                  int minimumRows);
+
+    const char* LockLine(int row) override;
+    void UnlockLine(int) override {}
+    int LineCount() override { return rowsInUse_ + 1; }
+
+    virtual void Clear();
+    virtual void AppendLine(const char* text);
+    // Writes a row (at most columns - 1 characters); a null text, a negative
+    // row or one at or beyond the capacity is ignored.
+    void SetLine(int row, const char* text);
+    void SetRowsInUse(int count);
+    // The selection's text, lines joined with LF.
+    std::string SelectedText();
+
+    int Columns() const { return columns_; }
+    int Capacity() const { return capacity_; }
+    int RowsInUse() const { return rowsInUse_; }
+    int MinimumRows() const { return minimumRows_; }
+    std::size_t RingBytes() const { return ring_.size(); }
+
+private:
+    void ClearRing();
+    char* Slot(int row);
+
+    std::vector<char> ring_;
+    int columns_;
+    int capacity_;
+    int ringStart_ = 0;
+    int minimumRows_;
+    int rowsInUse_;
+};

@@ -1,0 +1,382 @@
+#include "textviewer_core.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "editcore_messages.h"
+#include "resources.h"
+#include "xerr.h"
+
+namespace {
+
+constexpr int kCaptionNumber = 16;
+
+std::string Text(int number) {
+    char buffer[512];
+    LoadResourceString(number, buffer, sizeof buffer);
+    return buffer;
+}
+
+int Line(int32_t p) { return PositionLine(p); }
+int Index(int32_t p) { return PositionIndex(p); }
+
+// The text split at its line breaks (CR LF, LF CR, a lone CR or LF).
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> pieces(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            pieces.back() += c;
+            continue;
+        }
+        const char pair = c == '\r' ? '\n' : '\r';
+        if (i + 1 < text.size() && text[i + 1] == pair) ++i;
+        pieces.emplace_back();
+    }
+    return pieces;
+}
+
+bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+}  // namespace
+
+cTextViewerCore::cTextViewerCore(TextSurface& surface, TextWindowsState& shared, CharClassMasks classes,
+                                 cBufLine& buffer, vl::MessageBoxes& boxes)
+    : cTextDisplayCore(surface, shared, classes), buffer_(buffer), boxes_(boxes) {}
+
+void cTextViewerCore::TextChanged(int32_t start, int32_t, int32_t, int32_t repaintEnd) {
+    InvalidateRange(start, repaintEnd);
+    UpdateScrollRange();
+}
+
+std::string cTextViewerCore::LineText(int line) {
+    const char* text = buffer_.LockLine(line);
+    std::string copy = text ? text : "";
+    buffer_.UnlockLine(line, false);
+    return copy;
+}
+
+int32_t cTextViewerCore::Refuse(int32_t at) {
+    boxes_.Show({nullptr, Text(kMsgTooManyLines), "", vl::BoxKind::Plain, vl::BoxButtons::Ok});
+    return at;
+}
+
+int32_t cTextViewerCore::ReplaceRange(int32_t a, int32_t b, const std::string& text) {
+    const bool replacingSelection = HasSelection();
+    if (replacingSelection) {
+        a = SelectionStart();
+        b = SelectionEnd();
+        ClearSelection();
+    }
+    const std::string endLine = LineText(Line(b));
+    const std::string tail = endLine.substr(std::min<std::size_t>(Index(b), endLine.size()));
+    const std::string head = LineText(Line(a)).substr(0, Index(a));
+    const std::size_t firstBreak = text.find_first_of("\r\n");
+    const std::string firstPiece = text.substr(0, firstBreak);
+
+    // The lines the change leaves, long ones continued on the next line.
+    std::vector<std::string> pieces = SplitLines(text);
+    pieces.front() = head + pieces.front();
+    std::vector<std::string> lines;
+    for (const std::string& piece : pieces) {
+        std::size_t at = 0;
+        do {
+            lines.push_back(piece.substr(at, kMaxLineLength));
+            at += kMaxLineLength;
+        } while (at < piece.size());
+    }
+    const int32_t inserted = PackPosition(Line(a) + static_cast<int>(lines.size()) - 1,
+                                          static_cast<int>(lines.back().size()));
+    std::string last = lines.back() + tail;
+    lines.back() = last.substr(0, kMaxLineLength);
+    if (last.size() > kMaxLineLength) lines.push_back(last.substr(kMaxLineLength));
+
+    const int oldLines = Line(b) - Line(a) + 1;
+    if (buffer_.LinesUsed() - oldLines + static_cast<int>(lines.size()) > cBufLine::kMaxLines) return Refuse(a);
+
+    int32_t result = inserted;
+    int32_t repaintEnd = -1;
+    const bool singleLine = !HasLineBreak(text) && Line(a) == Line(b) && lines.size() == 1;
+    const bool breakAtPoint = (text == "\r" || text == "\n") && a == b;
+    buffer_.BeginChange(Line(a), Line(b));
+    int lastWritten = Line(a) + static_cast<int>(lines.size()) - 1;
+    if (singleLine) {
+        const int line = Line(b);
+        const std::size_t newLength = head.size() + firstPiece.size() + tail.size();
+        char* stored = nullptr;
+        if (newLength < buffer_.LineCapacity(line) && buffer_.IsLastEditedLine(line)) stored = buffer_.LockLine(line);
+        if (stored) {
+            std::memcpy(stored + Index(a), firstPiece.data(), firstPiece.size());
+            if (Index(a) + static_cast<int>(firstPiece.size()) == Index(b)) {
+                result = b;
+                repaintEnd = b;
+            } else {
+                std::memcpy(stored + Index(a) + firstPiece.size(), tail.c_str(), tail.size() + 1);
+                repaintEnd = PackPosition(line + 1, 0);
+            }
+            buffer_.UnlockLine(line, true);
+        } else {
+            buffer_.SetLine(line, lines.front().c_str(), true);
+            repaintEnd = PackPosition(line + 1, 0);
+        }
+        lastWritten = line;
+    } else if (breakAtPoint) {
+        const int line = Line(b);
+        char* stored = buffer_.IsLastEditedLine(line) ? buffer_.LockLine(line) : nullptr;
+        if (stored) {
+            stored[Index(a)] = '\0';
+            buffer_.UnlockLine(line, true);
+        } else {
+            buffer_.SetLine(line, head.c_str(), true);
+        }
+        buffer_.OpenLines(line + 1, 1);
+        buffer_.SetLine(line + 1, tail.c_str(), true);
+        lastWritten = line + 1;
+    } else {
+        if (Line(b) > Line(a)) buffer_.RemoveLines(Line(a) + 1, Line(b) - Line(a));
+        buffer_.SetLine(Line(a), lines.front().c_str(), false);
+        if (lines.size() > 1) buffer_.OpenLines(Line(a) + 1, static_cast<int>(lines.size()) - 1);
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            buffer_.SetLine(Line(a) + static_cast<int>(i), lines[i].c_str(), false);
+        if (Line(a) == Line(b) && lastWritten == Line(a)) repaintEnd = PackPosition(Line(a) + 1, 0);
+    }
+    buffer_.EndChange(lastWritten);
+
+    if (replacingSelection) {
+        SetCaret(result);
+    } else {
+        const int32_t caret = GetCaret();
+        if (Line(caret) == Line(b) && Index(caret) >= Index(b))
+            SetCaret(PackPosition(Line(result), Index(caret) + Index(result) - Index(b)));
+        else if (Line(caret) > Line(b))
+            SetCaret(PackPosition(Line(caret) + Line(result) - Line(b), Index(caret)));
+    }
+    TextChanged(a, b, result, repaintEnd);
+    return result;
+}
+
+int32_t cTextViewerCore::InsertCharAt(int32_t position, const std::string& character) {
+    if (!IsCharBoundary(position)) return position;
+    return ReplaceRange(position, position, character);
+}
+
+void cTextViewerCore::OverwriteChar(const std::string& character) {
+    const int32_t caret = GetCaret();
+    const int k = static_cast<int>(character.size());
+    const int32_t over = PackPosition(Line(caret), Index(caret) + k);
+    const int32_t overWide = PackPosition(Line(caret), Index(caret) + k + 1);
+    int32_t result;
+    if (Index(caret) + k <= LineLength(Line(caret)) && IsCharBoundary(over))
+        result = ReplaceRange(caret, over, character);
+    else if (Index(caret) + k + 1 <= LineLength(Line(caret)) && IsCharBoundary(overWide))
+        result = ReplaceRange(caret, overWide, character + " ");
+    else
+        result = ReplaceRange(caret, caret, character);
+    SetCaret(result);
+}
+
+int32_t cTextViewerCore::DeleteRange(int32_t from, int32_t to) {
+    if (!IsCharBoundary(from) || !IsCharBoundary(to)) return from;
+    return ReplaceRange(from, to, "");
+}
+
+int32_t cTextViewerCore::ReplaceSelection(const std::string& text) {
+    if (!HasSelection()) return GetCaret();
+    return ReplaceRange(SelectionStart(), SelectionEnd(), text);
+}
+
+std::string cTextViewerCore::CopyRange(int32_t from, int32_t to) {
+    std::string copy;
+    for (int line = Line(from); line < Line(to); ++line) {
+        const char* text = buffer_.LockLine(line);
+        if (text) {
+            const int start = line == Line(from) ? std::min<int>(Index(from), std::strlen(text)) : 0;
+            copy += text + start;
+            copy += '\n';
+        }
+        buffer_.UnlockLine(line, false);
+    }
+    const char* text = buffer_.LockLine(Line(to));
+    if (text) {
+        const int length = static_cast<int>(std::strlen(text));
+        const int start = Line(from) == Line(to) ? std::min(Index(from), length) : 0;
+        const int end = std::min(Index(to), length);
+        if (end > start) copy.append(text + start, end - start);
+    }
+    buffer_.UnlockLine(Line(to), false);
+    return copy;
+}
+
+void cTextViewerCore::Undo() {
+    MarkUndoPoint(GetCaret());
+    int32_t position = buffer_.Undo();
+    if (Line(position) < 0) position = GetCaret();
+    SetCaret(position);
+    TextChanged(0, -1, -1, -1);
+}
+
+void cTextViewerCore::Redo() {
+    int32_t position = buffer_.Redo();
+    if (Line(position) < 0) position = GetCaret();
+    SetCaret(position);
+    TextChanged(0, -1, -1, -1);
+}
+
+// ---------------------------------------------------------------- search
+
+bool cTextViewerCore::MatchesAt(const char* line, int index, const std::string& text, const std::string& upper,
+                                const std::string& lower, uint16_t flags) const {
+    for (std::size_t j = 0; j < text.size(); ++j) {
+        const char c = line[index + j];
+        if (c == '\0') return false;
+        if (c != upper[j] && c != lower[j]) return false;
+        if ((flags & kSearchCaseSensitive) && c != text[j]) return false;
+    }
+    return true;
+}
+
+int32_t cTextViewerCore::Search(const std::string& searched, uint16_t flags, int32_t from, int32_t to) {
+    foundStart_ = foundEnd_ = -1;
+    const std::string text = searched;  // the last search may be what was passed
+    if (flags & kSearchFromCaret) {
+        if (flags & kSearchBackwards)
+            to = GetCaret();
+        else
+            from = GetCaret();
+    }
+    Shared().RememberSearch(text, flags);
+    const int count = LineCount();
+    if (count == 0 || text.empty()) return -1;
+    std::string upper = text;
+    std::string lower = text;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+
+    if (from < 0 || Line(from) >= count)
+        from = 0;
+    else
+        from = PackPosition(Line(from), std::min(Index(from), LineLength(Line(from))));
+    if (Line(to) < 0 || Line(to) >= count) to = PackPosition(count - 1, LineLength(count - 1));
+
+    const bool backwards = (flags & kSearchBackwards) != 0;
+    const int length = static_cast<int>(text.size());
+    for (int n = 0, lines = Line(to) - Line(from) + 1; n < lines; ++n) {
+        const int line = backwards ? Line(to) - n : Line(from) + n;
+        const char* lineText = buffer_.LockLine(line);
+        int found = -1;
+        if (lineText) {
+            for (int i = line == Line(from) ? Index(from) : 0; lineText[i]; i += CharLength(lineText + i)) {
+                if (line == Line(to) && i >= Index(to)) break;
+                if (backwards && line == Line(to) && i + length > Index(to)) continue;
+                if (MatchesAt(lineText, i, text, upper, lower, flags)) {
+                    found = i;
+                    break;
+                }
+            }
+        }
+        const int lineLength = lineText ? static_cast<int>(std::strlen(lineText)) : 0;
+        buffer_.UnlockLine(line, false);
+        if (found < 0) continue;
+        const int32_t start = PackPosition(line, found);
+        const int32_t end = PackPosition(line, found + length);
+        if (!backwards) {
+            foundStart_ = start;
+            foundEnd_ = end;
+            SetSelection(start, end);
+            return start;
+        }
+        // A later match on the same line is nearer the end.
+        const int32_t later = Search(text, flags & ~kSearchFromCaret, PackPosition(line, found + 1),
+                                     PackPosition(line, line == Line(to) ? Index(to) : lineLength));
+        if (later >= 0) return later;
+        foundStart_ = start;
+        foundEnd_ = end;
+        SetSelection(end, start);
+        return start;
+    }
+    return -1;
+}
+
+int32_t cTextViewerCore::SearchLines(const std::string& text, uint16_t flags, int firstLine, int lastLine) {
+    const int count = LineCount();
+    const int32_t from = firstLine > 0 && firstLine < count ? PackPosition(firstLine, 0) : 0;
+    const int32_t to = lastLine >= 0 && lastLine < count ? PackPosition(lastLine, LineLength(lastLine)) : -1;
+    return Search(text, flags, from, to);
+}
+
+int32_t cTextViewerCore::SearchAgain() {
+    const std::string text = Shared().LastSearchText;
+    return Search(text, Shared().LastSearchFlags | kSearchFromCaret, 0, -1);
+}
+
+void cTextViewerCore::ShowNotFound(const std::string& text) {
+    char message[256];
+    std::snprintf(message, sizeof message, Text(kMsgTextNotFound).c_str(), text.c_str());
+    boxes_.Show({nullptr, message, Text(kCaptionNumber), vl::BoxKind::Warning, vl::BoxButtons::Ok});
+}
+
+void cTextViewerCore::SearchWithDialog(ViewerDialogs& dialogs) {
+    try {
+        TextWindowsState& state = Shared();
+        if (!dialogs.RunFind(state)) return;
+        const uint16_t flags = (state.FindCaseSensitive ? kSearchCaseSensitive : 0) |
+                               (state.FindBackwards ? kSearchBackwards : 0) |
+                               (state.FindFromCursor ? kSearchFromCaret : 0);
+        const std::string text = state.FindText;
+        if (SearchLines(text, flags, 0, -1) < 0) ShowNotFound(text);
+    } catch (xErr& error) {
+        error.ShowError();
+    }
+}
+
+void cTextViewerCore::CmEditFindNext() {
+    try {
+        TextWindowsState& state = Shared();
+        if (SearchAgain() < 0) {
+            if (!state.FindText.empty())
+                ShowNotFound(state.FindText);
+            else
+                Surface().Beep();
+            return;
+        }
+        if (!state.LastWasReplace) return;
+        keepSelection = true;
+        const int answer = boxes_.Show({nullptr, Text(kMsgReplaceThis), Text(kCaptionNumber), vl::BoxKind::Question,
+                                        vl::BoxButtons::OkCancel});
+        if (answer == vl::kAnswerOk) ReplaceSelection(state.ReplaceText);
+        keepSelection = false;
+    } catch (xErr& error) {
+        keepSelection = false;
+        error.ShowError();
+    }
+}
+
+void cTextViewerCore::CmGotoLine(ViewerDialogs& dialogs) {
+    try {
+        const std::optional<std::string> number = dialogs.RunGoto();
+        if (!number) return;
+        const long line = std::strtol(number->c_str(), nullptr, 10);
+        if (line < 1 || line > 0x7FFF) {
+            Surface().Beep();
+            return;
+        }
+        int32_t display = PackPosition(static_cast<int>(line), 1);
+        const int32_t position = DisplayToBuffer(display, false);
+        if (IsCharBoundary(position))
+            SetCaret(position);
+        else
+            Surface().Beep();
+    } catch (xErr& error) {
+        error.ShowError();
+    }
+}
+
+int32_t cTextViewerCore::EndOfText() {
+    const int count = LineCount();
+    if (count == 0) return 0;
+    return PackPosition(count - 1, LineLength(count - 1));
+}
