@@ -22,6 +22,7 @@
 #include "ui_tti_form.h"
 
 namespace {
+namespace tc_dialog_test {
 
 using namespace vl::boardsetup;
 using vl::RegistryStore;
@@ -352,4 +353,5 @@ TEST_F(TtiForms, AnUnknownBoardOpensTheNewBoardViewWithItsValues) {
     EXPECT_TRUE(dialog->HasBoardMenu());
 }
 
+}  // namespace tc_dialog_test
 }  // namespace

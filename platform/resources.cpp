@@ -71,7 +71,6 @@ int LoadResourceString(int number, char* buffer, int size) {
 }
 
 const char* GetResourceString(int number) {
-    static char shared[1024];
-    LoadResourceString(number, shared, sizeof shared);
-    return shared;
+    const char* text = vl::CurrentStrings().Find(number);
+    return text ? text : "";
 }

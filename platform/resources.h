@@ -34,6 +34,7 @@ void InstallStrings(const StringSource* source);
 // and returns how long it is. An unknown number gives an empty text and 0.
 int LoadResourceString(int number, char* buffer, int size);
 
-// The text of string `number` in one shared 1024-byte buffer (empty when
-// missing). The buffer is overwritten by the next call.
+// The text of string `number` (empty when missing), straight from the
+// language module: no buffer is shared between calls or threads, and the
+// text stays valid while the module stays installed.
 const char* GetResourceString(int number);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "cc_compiler.h"
+#include "compile_session.h"
 #include "xerr.h"
 #include "resources.h"
 #include "temp_folder.h"
@@ -147,10 +147,27 @@ private:
     ADDR24 programRootData_ = kXmemWindowStart - 1;
     ADDR24 programXmem_ = kZ180XmemStart;
 
+    // Boxes are answered quietly: the harness reads the diagnostics instead.
+    class QuietBoxes final : public vl::MessageBoxes {
+    public:
+        int Show(const vl::MessageBoxRequest& request) override {
+            return request.buttons == vl::BoxButtons::Ok ? vl::kAnswerOk : vl::kAnswerNo;
+        }
+    };
+    QuietBoxes boxes_;
+
 public:
     FrontEndSettings settings;
     CompilerSettings config;
-    Compiler compiler{{settings, config, environment_, *this, *this, folder.Path(), this}};
+    CompileSession session{{.settings = settings,
+                            .config = config,
+                            .environment = environment_,
+                            .boxes = boxes_,
+                            .programDirectory = folder.Path(),
+                            .board = this,
+                            .lineTable = this,
+                            .hooks = this}};
+    Compiler& compiler = session.TheCompiler();
 };
 
 // Regions the compile driver makes where the BIOS declares none.
@@ -261,6 +278,13 @@ uint32_t CompileHarness::RootVariableAddress() const {
 CompileOptions TarvexOptions() {
     CompileOptions options;
     options.cpu = kCpuTarvex;
+    return options;
+}
+
+CompileOptions CpuOptions(int cpu, bool noBouncers) {
+    CompileOptions options;
+    options.cpu = cpu;
+    options.settings = [noBouncers](FrontEndSettings& s) { s.NoBouncers = noBouncers; };
     return options;
 }
 

@@ -138,6 +138,8 @@ private:
 
 // Options for a Tarvex compile, everything else at its default.
 CompileOptions TarvexOptions();
+// Options for a compile on the processor, with "No Bouncers" as given.
+CompileOptions CpuOptions(int cpu, bool noBouncers = false);
 
 // Expected byte layouts name addresses relative to a region: each "@NN" in
 // the layout becomes the little-endian 16-bit address NN (hex) bytes past

@@ -16,4 +16,11 @@ inline std::string Byte(uint32_t value) {
 
 inline std::string Word(uint32_t value) { return Byte(value) + " " + Byte(value >> 8); }
 
+// One byte's text written count times, a space apart ("33 33 33").
+inline std::string Bytes(const std::string& byte, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += (text.empty() ? "" : " ") + byte;
+    return text;
+}
+
 }  // namespace hex_text

@@ -38,6 +38,12 @@ inline std::vector<uint8_t> Counting(std::size_t count, uint8_t first = 0) {
     return bytes;
 }
 
+// count bytes from at, or none when they run past the end.
+inline std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, std::size_t at, std::size_t count) {
+    if (at + count > bytes.size()) return {};
+    return {bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + count)};
+}
+
 inline std::vector<uint8_t> Bytes(const std::string& path) {
     std::string text = ReadWholeFile(path);
     return {text.begin(), text.end()};

@@ -24,15 +24,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "appglobals.h"
 #include "cc_go.h"
-#include "cc_goentry.h"
+#include "compile_session.h"
 #include "diskpath.h"
-#include "line_table.h"
 #include "msgbox.h"
 #include "mvstring.h"
 #include "resources.h"
@@ -115,48 +114,6 @@ public:
     }
 };
 
-class NoBoard final : public BoardInfoSource {
-public:
-    BoardIdentity ReadBoardInfo() override { return {}; }
-    bool CheckIdBlock(const IdBlock&) override { return true; }
-};
-
-class NoProgress final : public vl::ProgressText {
-public:
-    void SetText(const std::string&) override {}
-};
-
-// The link room's line table behind the driver's seam. The table needs the
-// compilation's window, so it is made once the compiler exists; the driver
-// has already made a source's start 1-based. Whatever is still pending when
-// the table is written belongs to the finished compile and is committed.
-class ToolLineTable final : public CompileLineTable {
-public:
-    void Bind(const Addr24Window& window) { table_ = std::make_unique<LineTable>(window); }
-    void LineTableReset() override { table_->LineTableReset(); }
-    void LineTableBeginSource(const std::string& file, int line, int column, uint32_t address) override {
-        table_->LineTableBeginSource(file.c_str(), static_cast<uint16_t>(line), static_cast<uint16_t>(column),
-                                     address);
-    }
-    void LineTableEndSource(int line, int column, uint32_t address) override {
-        table_->LineTableEndSource(static_cast<uint16_t>(line), static_cast<uint16_t>(column), address);
-    }
-    void LineTableAddStatement(const std::string& file, uint16_t line, uint16_t column, uint32_t address) override {
-        table_->LineTableAddStatement(file.c_str(), line, column, address);
-    }
-    void LineTableWrite(std::ostream& out) override {
-        table_->LineTableSnapshot();
-        table_->LineTableWrite(out);
-    }
-    std::size_t LineTableCount() override { return table_->LineTableRecordCount(); }
-    void CutLineTable(std::size_t count) override { table_->LineTableCutRecords(count); }
-    void LineTableSnapshot() override { table_->LineTableSnapshot(); }
-    void LineTableRollback() override { table_->LineTableRollback(); }
-
-private:
-    std::unique_ptr<LineTable> table_;
-};
-
 void ListOutputs(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -187,10 +144,6 @@ private:
     FrontEndSettings settings_;
     CompilerSettings config_;
     EnvironmentState environment_;
-    NoBoard board_;
-    ToolLineTable lineTable_;
-    NoTargetLink link_;
-    NoProgress progress_;
     ToolBoxes boxes_;
 };
 
@@ -259,38 +212,36 @@ bool CompileRun::SetUp() {
 int CompileRun::Run() {
     if (!SetUp()) return 2;
     vl::ScopedMessageBoxes installed(boxes_);
-    Compiler compiler({settings_, config_, environment_, board_, lineTable_, libraryDirectory_});
-    lineTable_.Bind(compiler.emission.window);
-    CompileDriver driver({compiler, link_, progress_});
-    CompileEntryPoints entry({driver, boxes_});
-    entry.programDirectory = libraryDirectory_;
-    entry.biosSourcePath = biosPath_;
-    compiler.outputFolder = outFolder_;
-    for (const auto& [name, value] : options_.defines) compiler.projectDefines[name] = value;
+    std::map<std::string, std::string> defines;
+    for (const auto& [name, value] : options_.defines) defines[name] = value;  // the last one given wins
+    CompileSession session({.settings = settings_,
+                            .config = config_,
+                            .environment = environment_,
+                            .boxes = boxes_,
+                            .programDirectory = libraryDirectory_,
+                            .biosSourcePath = biosPath_,
+                            .outputFolder = outFolder_,
+                            .projectDefines = defines});
+    const Diagnostics& diagnostics = session.CompileDiagnostics();
 
     int status = 0;
     try {
-        const auto compileOne = [&](const std::string& path, bool bios) {
-            driver.flashBlocks.ClearFlashBlockMap();
-            environment_.CompilingBios = bios;
-            compiler.mainFile = path;
-            const uint16_t result = entry.CompileMainProgram(kCompileToTarget);
-            environment_.CompilingBios = false;
-            PrintDiagnostics(compiler.frontEnd.diagnostics);
-            std::printf("%s: result %u\n", bios ? "bios" : "program", result);
+        const auto report = [&](const char* what, uint16_t result) {
+            PrintDiagnostics(diagnostics);
+            std::printf("%s: result %u\n", what, result);
             return result;
         };
-        if (compileOne(biosPath_, true) & 2) {
+        if (report("bios", session.CompileBios()) & 2) {
             status = 1;
-        } else if (compileOne(AbsolutePath(*vl::FindOnDisk(options_.file)), false) & 2) {
+        } else if (report("program", session.CompileProgram(AbsolutePath(*vl::FindOnDisk(options_.file)))) & 2) {
             status = 1;
         }
     } catch (const xFileOpen& failure) {
-        PrintDiagnostics(compiler.frontEnd.diagnostics);
+        PrintDiagnostics(diagnostics);
         std::fprintf(stderr, "vlwcc: %s\n", failure.Text().c_str());
         return 2;
     } catch (const xErr& failure) {
-        PrintDiagnostics(compiler.frontEnd.diagnostics);
+        PrintDiagnostics(diagnostics);
         std::fprintf(stderr, "vlwcc: %s\n", failure.Text().c_str());
         status = 1;
     }

@@ -30,7 +30,7 @@ Decoded Decode(int cpu, const std::vector<uint8_t>& bytes, uint32_t address = 0)
     return d;
 }
 
-struct Case {
+struct DisCase {
     int cpu;
     std::vector<uint8_t> bytes;
     std::string text;
@@ -39,7 +39,7 @@ struct Case {
 };
 
 TEST(Disassembler, TellingCases) {
-    const std::vector<Case> cases = {
+    const std::vector<DisCase> cases = {
         {0, {0x19}, "add   hl,de", 1, false},
         {0, {0xDD, 0x19}, "add   ix,de", 2, true},
         {0, {0xDD, 0x7E, 0x05}, "ld    a,(ix+5)", 3, true},
@@ -81,7 +81,7 @@ TEST(Disassembler, TellingCases) {
         {0, {0xCD, 0x34}, "???", 2, false},
         {0, {0xDD}, "???", 1, false},
     };
-    for (const Case& c : cases) {
+    for (const DisCase& c : cases) {
         const Decoded d = Decode(c.cpu, c.bytes);
         EXPECT_EQ(d.text, c.text) << c.cpu << " " << AsmRun::Hex(c.bytes);
         EXPECT_EQ(d.length, c.length) << c.text;

@@ -97,11 +97,6 @@ int LocateFile(std::string& outPath, std::string_view referencePath, std::string
 
 bool FileExists(std::string_view path) { return vl::FindOnDisk(path).has_value(); }
 
-std::string ProgramDirectory() {
-    const std::string& recorded = vl::Globals().programDirectory;
-    return recorded.empty() ? vl::FindProgramDirectory() : recorded;
-}
-
 void* CompilerAlloc(std::size_t size) {
     try {
         return ::operator new(size == 0 ? 1 : size);

@@ -60,10 +60,6 @@ int LocateFile(std::string& outPath, std::string_view referencePath, std::string
 // Whether a file or directory of that name (in any case) exists.
 bool FileExists(std::string_view path);
 
-// The directory of the running program with a trailing '/': the one the
-// environment recorded at start-up, else the executable's own.
-std::string ProgramDirectory();
-
 // Memory for the compiler's tables and texts; xNoMem when there is none.
 void* CompilerAlloc(std::size_t size);
 void CompilerFree(void* memory);

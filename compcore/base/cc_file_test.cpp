@@ -146,13 +146,6 @@ TEST_F(CompilerFiles, FileExistsIgnoresCase) {
     EXPECT_FALSE(FileExists(program + "LIB/MATHS.LIB"));
 }
 
-TEST(CompilerFileHelpers, ProgramDirectoryIsTheOneRecordedAtStartUp) {
-    vl::Globals().programDirectory = "/opt/velmora/";
-    EXPECT_EQ(ProgramDirectory(), "/opt/velmora/");
-    vl::ResetGlobals();
-    EXPECT_EQ(ProgramDirectory(), vl::FindProgramDirectory());
-}
-
 TEST(CompilerFileHelpers, SplitAndMergePath) {
     PathParts parts = SplitPath("C:\\dir\\sub/name.tar.gz");
     EXPECT_EQ(parts.drive, "C:");

@@ -8,6 +8,7 @@
 #include "codegen_fixture.h"
 
 namespace {
+namespace object_test {
 
 symbol MakeSymbol(const char* name, uint8_t kind, int32_t type, uint32_t chain, int16_t value = 0) {
     symbol s{};
@@ -228,4 +229,5 @@ TEST_F(OperandTest, StackOffsetOfLocalCountsPushesAndInterruptSaves) {
     EXPECT_EQ(queries.StackOffsetOfLocal(o), 7);
 }
 
+}  // namespace object_test
 }  // namespace

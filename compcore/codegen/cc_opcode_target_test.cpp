@@ -9,6 +9,7 @@
 #include "z180_oracle.h"
 
 namespace {
+namespace opcode_target_test {
 
 using Log = std::vector<std::string>;
 
@@ -406,4 +407,5 @@ TEST_F(Z180Relations, SignedAndUnsignedOverTheEdges) {
     }
 }
 
+}  // namespace opcode_target_test
 }  // namespace

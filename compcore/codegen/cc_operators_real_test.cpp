@@ -16,6 +16,7 @@
 #include "z180_oracle.h"
 
 namespace {
+namespace operators_real_test {
 
 using Lines = std::vector<std::string>;
 
@@ -398,4 +399,5 @@ TEST(RealBitBuiltins, Z180TestOfAHighBitRuns) {
     }
 }
 
+}  // namespace operators_real_test
 }  // namespace

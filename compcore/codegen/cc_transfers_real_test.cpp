@@ -15,6 +15,7 @@
 #include "z180_oracle.h"
 
 namespace {
+namespace transfers_real_test {
 
 constexpr ADDR24 kRoot = 0x4000;
 const ADDR24 kXmem10 = MakeAddr24(0x10, 0xE000);
@@ -342,4 +343,5 @@ TEST(RealTransfers, FunctionFrames) {
     }
 }
 
+}  // namespace transfers_real_test
 }  // namespace

@@ -22,6 +22,7 @@ namespace {
 using image_fixture::Bytes;
 using image_fixture::Counting;
 using image_fixture::Record;
+using image_fixture::Slice;
 
 struct PackageWorld {
     PackageWorld() {
@@ -61,11 +62,6 @@ struct PackageWorld {
     Addr24Window window;
     bool compilingBios = false;
 };
-
-std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, std::size_t at, std::size_t count) {
-    if (at + count > bytes.size()) return {};
-    return {bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + count)};
-}
 
 std::string ThreeHundredAt1000() {
     const std::vector<uint8_t> bytes = Counting(300);

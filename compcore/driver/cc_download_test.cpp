@@ -30,6 +30,7 @@
 #include "resources.h"
 #include "temp_folder.h"
 #include "xerr.h"
+#include "counting_progress.h"
 
 namespace {
 
@@ -38,17 +39,6 @@ using image_fixture::Counting;
 using image_fixture::Record;
 using image_fixture::Trailer;
 using Strings = std::vector<std::string>;
-
-class CountingProgress : public vl::ProgressText {
-public:
-    void SetText(const std::string& text) override { texts.push_back(text); }
-    void Poll() override {
-        if (++polls == cancelAtPoll) THROW_AT(xUserCancel);
-    }
-    Strings texts;
-    int polls = 0;
-    int cancelAtPoll = -1;
-};
 
 // Decodes an Intel HEX text into the bytes it gives from address 0 (data,
 // extended segment and end records, every checksum checked). Empty when a

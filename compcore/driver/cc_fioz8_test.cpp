@@ -16,13 +16,6 @@ namespace {
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The compiler, its driver and its entry points over a copy of the
 // fixture's program directory. The BIOS is the fixture's; programs are
 // written beside it. Without Include BIOS no start-up code is needed.
@@ -118,7 +111,7 @@ TEST_F(CompileFileTest, AReadOnlyLineTableFileIsNamedAndNothingIsCompiled) {
         EXPECT_EQ(e.FileName(), brk);
     }
     EXPECT_FALSE(Exists(folder.Path() + "prog.map"));
-    EXPECT_EQ(ReadFile(brk), "old");
+    EXPECT_EQ(ReadWholeFile(brk), "old");
 }
 
 TEST_F(CompileFileTest, AFolderThatTakesNoFilesIsNamed) {
@@ -168,7 +161,7 @@ TEST_F(CompileFileTest, WithoutALibraryDirectoryFileNothingIsCompiled) {
 }
 
 TEST_F(CompileFileTest, ABiosWithAnErrorStopsTheProgramAndTheMainFileComesBack) {
-    folder.AddFile("bios/TarvexBios.c", ReadFile(entry.biosSourcePath) + "#asm\n ld q, 1\n#endasm\n");
+    folder.AddFile("bios/TarvexBios.c", ReadWholeFile(entry.biosSourcePath) + "#asm\n ld q, 1\n#endasm\n");
     environment.CompileBiosFirst = true;
     const std::string program = folder.AddFile("prog.c", "#asm\n nop\n#endasm\n");
     compiler.mainFile = program;
@@ -256,7 +249,7 @@ TEST_F(CompileFileTest, OnlyALibraryTheBiosUsedCountsAsChanged) {
     ASSERT_EQ(CompileBios(), 0) << Messages();
     ASSERT_EQ(CompileProgram("prog.c", "#use Routines.lib\n#asm\n nop\n#endasm\n"), 0) << Messages();
     EXPECT_TRUE(entry.BiosLibraryList.empty());
-    folder.AddFile("bios/TarvexBios.c", ReadFile(entry.biosSourcePath) + "#use Routines.lib\n");
+    folder.AddFile("bios/TarvexBios.c", ReadWholeFile(entry.biosSourcePath) + "#use Routines.lib\n");
     ASSERT_EQ(CompileBios(), 0) << Messages();
     EXPECT_EQ(entry.BiosLibraryList, std::vector<std::string>{"ROUTINES.LIB"});
     touch();
@@ -295,7 +288,7 @@ TEST_F(Z180BiosTest, TheBiosGetsRegionsForRootCodeRootDataAndXmemCode) {
 }
 
 TEST_F(Z180BiosTest, XmemCodeInTheBiosNeedsNoDirective) {
-    const std::string bios = ReadFile(entry.biosSourcePath);
+    const std::string bios = ReadWholeFile(entry.biosSourcePath);
     folder.AddFile("bios/TarvexBios.c", bios + "#asm xmem\nbios_far::\n nop\n nop\n#endasm\n");
     ASSERT_EQ(CompileBios(), 0) << Messages();
     EXPECT_EQ(Messages(), "");
@@ -364,13 +357,13 @@ TEST_F(SplitImageTest, AnImageThisCompileDidNotWriteIsNotCut) {
     config.romc = 1;
     ASSERT_EQ(CompileBios() & 2, 0) << Messages();
     EXPECT_TRUE(Exists(folder.Path() + "bios/TarvexBios.BPF"));
-    EXPECT_EQ(ReadFile(piece), "old piece");
+    EXPECT_EQ(ReadWholeFile(piece), "old piece");
 }
 
 TEST_F(SplitImageTest, TheImageThisCompileWroteIsCut) {
     config.romc = 0;
     ASSERT_EQ(CompileBios() & 2, 0) << Messages();
-    EXPECT_NE(ReadFile(piece), "old piece");
+    EXPECT_NE(ReadWholeFile(piece), "old piece");
 }
 
 }  // namespace
@@ -413,8 +406,8 @@ protected:
         // libraries do not hold.
         "#asm\nsspixffn_::\n ret\nrspixffn_::\n ret\n#endasm\n";
 
-    std::string Image(const std::string& name) { return ReadFile(folder.Path() + name + ".BIN"); }
-    std::string Map(const std::string& name) { return ReadFile(folder.Path() + name + ".map"); }
+    std::string Image(const std::string& name) { return ReadWholeFile(folder.Path() + name + ".BIN"); }
+    std::string Map(const std::string& name) { return ReadWholeFile(folder.Path() + name + ".map"); }
 };
 
 TEST_P(RecompileTest, TheSameProgramTwiceAfterTheBiosGivesTheSameOutput) {
@@ -458,7 +451,7 @@ TEST_P(RecompileTest, ABiosCompiledAgainIsWhatTheProgramsStartFrom) {
 // A BIOS function's prototype lies in the prototype pool, which a program
 // compile must not empty.
 TEST_P(RecompileTest, TheBiosPrototypesStayForEveryProgram) {
-    folder.AddFile("bios/TarvexBios.c", ReadFile(entry.biosSourcePath) + "int biosfn(int a);\n");
+    folder.AddFile("bios/TarvexBios.c", ReadWholeFile(entry.biosSourcePath) + "int biosfn(int a);\n");
     ASSERT_EQ(CompileBios(), 0) << Messages();
     const symbol* biosfn = compiler.symbols.PeekSymbol(compiler.symbols.global, "biosfn");
     ASSERT_TRUE(biosfn && biosfn->prototypeOffset);

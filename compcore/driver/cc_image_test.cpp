@@ -11,8 +11,12 @@
 #include "cc_hex.h"
 #include "cc_romread.h"
 #include "temp_folder.h"
+#include "image_fixture.h"
 
 namespace {
+namespace image_test {
+
+using image_fixture::Counting;
 
 // A stream over a text, as the image writer's listing stream.
 struct TextStream {
@@ -36,12 +40,6 @@ std::string Record(unsigned page, unsigned logical, const std::vector<uint8_t>& 
         if (i % 16 == 15 && i + 1 != bytes.size()) text += std::string(lineEnd) + std::string(16, ' ');
     }
     return text + lineEnd;
-}
-
-std::vector<uint8_t> Counting(std::size_t count, uint8_t first = 0) {
-    std::vector<uint8_t> bytes(count);
-    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return bytes;
 }
 
 TEST(ReadListingRecord, RecordsReadBackAndTheTrailerIsSkipped) {
@@ -227,4 +225,5 @@ TEST(WriteIntelHex, FailuresAreReported) {
     std::fclose(in);
 }
 
+}  // namespace image_test
 }  // namespace

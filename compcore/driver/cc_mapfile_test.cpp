@@ -97,13 +97,6 @@ struct MapRig {
     }
 };
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t at = 0;
@@ -188,7 +181,7 @@ TEST(MapFile, GoldenMapOfAProgram) {
     symbol argument = MakeSymbol("a_parameter_whose_name_is_long", kKindAuto, 9, 0, 12, 50);
     RecordGoldenProgram(rig, counter, calls, index, argument);
 
-    const std::string expected = ReadFile((TestDataDirectory() / "mapfile" / "golden.map").string());
+    const std::string expected = ReadWholeFile((TestDataDirectory() / "mapfile" / "golden.map").string());
     ASSERT_FALSE(expected.empty());
     const std::vector<std::string> want = Lines(expected);
     const std::vector<std::string> got = Lines(rig.Text());
@@ -200,7 +193,7 @@ TEST(MapFile, GoldenMapOfAProgram) {
     rig.map.MapFileOpen(folder.Path() + "prog.c");
     RecordGoldenProgram(rig, counter, calls, index, argument);
     rig.map.MapFileWrite(rig.View());
-    EXPECT_EQ(ReadFile(folder.Path() + "prog.map"), expected);
+    EXPECT_EQ(ReadWholeFile(folder.Path() + "prog.map"), expected);
     EXPECT_TRUE(rig.map.RootFunctionList().empty());
     EXPECT_TRUE(rig.map.DataSymbolList().empty());
     EXPECT_EQ(rig.map.CurrentMapEntry(), nullptr);
@@ -407,7 +400,7 @@ TEST(MapFile, UnwritableFolderKeepsTheOldMap) {
     rig.Function("main", 0x100, 0x110, 2);
     rig.map.MapFileWrite(rig.View());
     chmod((folder.Path() + "ro").c_str(), 0755);
-    EXPECT_EQ(ReadFile(old), "old map\r\n");
+    EXPECT_EQ(ReadWholeFile(old), "old map\r\n");
     EXPECT_TRUE(rig.map.RootFunctionList().empty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path() + "ro"),
                             std::filesystem::directory_iterator()),
@@ -424,9 +417,9 @@ TEST(MapFile, OpenDropsEarlierRecordsAndReplacesTheFile) {
     EXPECT_TRUE(rig.map.RootFunctionList().empty());
     EXPECT_TRUE(rig.map.MacroList().empty());
     EXPECT_EQ(rig.map.CurrentMapEntry(), nullptr);
-    EXPECT_EQ(ReadFile(folder.Path() + "prog.map"), "old map\r\n");  // until the write
+    EXPECT_EQ(ReadWholeFile(folder.Path() + "prog.map"), "old map\r\n");  // until the write
     rig.map.MapFileWrite(rig.View());
-    const std::string text = ReadFile(folder.Path() + "prog.map");
+    const std::string text = ReadWholeFile(folder.Path() + "prog.map");
     EXPECT_EQ(text.rfind("// Compilers view of MMU.", 0), 0u);
     EXPECT_EQ(text.find("stale"), std::string::npos);
 }

@@ -14,8 +14,12 @@
 #include "resources.h"
 #include "temp_folder.h"
 #include "xerr.h"
+#include "counting_progress.h"
+#include "image_fixture.h"
 
 namespace {
+
+using image_fixture::Counting;
 
 // The board as the listing reaches it: reads answer a pattern of the
 // address, writes are recorded.
@@ -34,23 +38,6 @@ public:
     }
     std::vector<Access> reads, writes;
 };
-
-class CountingProgress : public vl::ProgressText {
-public:
-    void SetText(const std::string& text) override { texts.push_back(text); }
-    void Poll() override {
-        if (++polls == cancelAtPoll) THROW_AT(xUserCancel);
-    }
-    std::vector<std::string> texts;
-    int polls = 0;
-    int cancelAtPoll = -1;
-};
-
-std::vector<uint8_t> Counting(std::size_t count, uint8_t first = 0) {
-    std::vector<uint8_t> bytes(count);
-    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(first + i);
-    return bytes;
-}
 
 struct ListingWorld {
     explicit ListingWorld(uint16_t flags) { values.outputFileFlags = flags; }

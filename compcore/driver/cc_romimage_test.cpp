@@ -23,6 +23,7 @@ using image_fixture::Bytes;
 using image_fixture::Counting;
 using image_fixture::ExpectHexReadsBackAs;
 using image_fixture::Record;
+using image_fixture::Slice;
 using image_fixture::Trailer;
 
 struct ImageWorld {
@@ -83,11 +84,6 @@ struct ImageWorld {
     DLSegList segments;
     uint16_t lowKb = 0;
 };
-
-std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, std::size_t at, std::size_t count) {
-    if (at + count > bytes.size()) return {};
-    return {bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + count)};
-}
 
 // 16 bytes at physical 0x40100 and 32 at 0x40800.
 const std::string kTwoRecords = Record(0x32, 0xe100, Counting(16)) + Record(0x32, 0xe800, Counting(32, 0x40));

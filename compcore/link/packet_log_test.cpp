@@ -11,13 +11,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 LogTime FixedTime() { return LogTime{1, 2, 3, 45}; }
 
 TEST(PacketLog, PollSentAndAnsweredInTheLogFormat) {
@@ -35,7 +28,7 @@ TEST(PacketLog, PollSentAndAnsweredInTheLogFormat) {
         rig.context.SetSendTrace({});
         rig.context.SetReceiveTrace({});
     }
-    EXPECT_EQ(ReadFile(path),
+    EXPECT_EQ(ReadWholeFile(path),
               "\r\nSending 11 bytes: (01:02:03:45)\r\n7e 02 00 00 01 00 00 0f 03 36 15 \r\n"
               "\r\nPacket received (01:02:03:45)\r\n[H:009]: 7e 02 00 00 01 00 00 0f 03 \r\n"
               "[B:000]: \r\n[F:002]: 36 15 \r\n");
@@ -52,7 +45,7 @@ TEST(PacketLog, DataRunsSixteenBytesToALine) {
     uint8_t check[2] = {0x12, 0x34};
     log.WriteReceived(header, data, 20, check);
     log.Close();
-    EXPECT_EQ(ReadFile(path),
+    EXPECT_EQ(ReadWholeFile(path),
               "\r\nPacket received (01:02:03:45)\r\n[H:009]: 7e 02 00 01 15 14 00 aa bb \r\n"
               "[B:020]: 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f \r\n10 11 12 13 \r\n"
               "[F:002]: 12 34 \r\n");

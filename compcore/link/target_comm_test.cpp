@@ -150,13 +150,6 @@ TEST(TargetComm, RetryAndTimeoutReachTheLink) {
     EXPECT_EQ(rig.comm.GetLinkTimeout(), 250);
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string WithoutTimes(const std::string& text) {
     return std::regex_replace(text, std::regex(R"(\(\d\d:\d\d:\d\d:\d\d+\))"), "(t)");
 }
@@ -170,7 +163,7 @@ TEST(TargetComm, PacketLogWritesBothDirections) {
     rig.comm.InstallLinkHooks();
     rig.requests.SendSystemPoll();
     rig.comm.CloseTargetConnection();
-    EXPECT_EQ(WithoutTimes(ReadFile(folder.Path() + "tcout.txt")),
+    EXPECT_EQ(WithoutTimes(ReadWholeFile(folder.Path() + "tcout.txt")),
               "\r\nSending 11 bytes: (t)\r\n7e 02 00 00 01 00 00 0f 03 36 15 \r\n"
               "\r\nPacket received (t)\r\n[H:009]: 7e 02 00 00 01 00 00 0f 03 \r\n[B:000]: \r\n"
               "[F:002]: 36 15 \r\n");

@@ -196,17 +196,23 @@ TEST(TargetDownloadPty, BoardInfoDownloadAndReadBack) {
     EXPECT_EQ(back, image);
 }
 
+// Dozens of frames go missing or arrive corrupted, in the download pass and
+// in the repair that reads blocks back; the image still lands whole. Each
+// fault costs a reply time-out, so the time-outs are short and the image
+// small, and the fault rates high enough that the faults stay many.
 TEST(TargetDownloadPty, CorruptedAndDroppedFramesAreRepaired) {
     simboard::Faults faults;
-    faults.corruptPercent = 1;
-    faults.dropPercent = 1;
+    faults.corruptPercent = 8;
+    faults.dropPercent = 8;
     faults.seed = 45;
     PtyFacade rig(faults);
-    rig.Open(100, 1000);
-    Bytes image = RandomBytes(256 * 1024, 11);
+    rig.Open(30, 300);
+    Bytes image = RandomBytes(32 * 1024, 11);
     std::string source = rig.AddImage(image);
     rig.requests.DownloadFileToTarget(source, "bdl", 0, 0x10000, static_cast<uint32_t>(image.size()), {}, 128, 0);
     EXPECT_EQ(rig.board.Memory(0x10000, image.size()), image);
+    EXPECT_GE(rig.server.Dropped(), 40);
+    EXPECT_GE(rig.server.Corrupted(), 40);
 }
 
 TEST(TargetDownloadPty, SilentBoardFailsInBoundedTime) {

@@ -145,13 +145,6 @@ TEST(TargetLogin, LoaderWordDuringTheLoginStaysForTheMainWindow) {
     EXPECT_EQ(event.kind, kEventLoaderDropped);
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(TargetLogin, LogMasksTheAnswer) {
     TempFolder folder;
     LoginRig rig(Challenge(1));
@@ -162,7 +155,7 @@ TEST(TargetLogin, LogMasksTheAnswer) {
     rig.comm.InstallLinkHooks();
     rig.comm.CloseTargetConnection();
     // The log opens after the open; a second open writes the login into it.
-    std::string log = ReadFile(folder.Path() + "tcout.txt");
+    std::string log = ReadWholeFile(folder.Path() + "tcout.txt");
     EXPECT_EQ(log.find("07 99 19"), std::string::npos);
     EXPECT_EQ(log.find("5e be 22"), std::string::npos);
 }
@@ -174,7 +167,7 @@ TEST(TargetLogin, LoggedLoginFrameShowsOnlyItsHeader) {
     const uint8_t frame[] = {0x02, 0x00, 0x01, 0x3E, 0x02, 0x00, 0x41, 0x42, 0xAA, 0xBB, 0xCC, 0xDD};
     log.WriteSent(frame, sizeof frame);
     log.Close();
-    std::string text = ReadFile(folder.Path() + "log.txt");
+    std::string text = ReadWholeFile(folder.Path() + "log.txt");
     EXPECT_NE(text.find("02 00 01 3e 02 00 41 42 xx xx xx xx \r\n"), std::string::npos) << text;
 }
 

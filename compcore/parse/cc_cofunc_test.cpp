@@ -11,13 +11,6 @@
 
 namespace {
 
-CompileOptions Options(int cpu, bool noBouncers = false) {
-    CompileOptions options;
-    options.cpu = cpu;
-    options.settings = [noBouncers](FrontEndSettings& s) { s.NoBouncers = noBouncers; };
-    return options;
-}
-
 std::string Hex(std::initializer_list<uint32_t> bytes) {
     std::string text;
     for (uint32_t b : bytes) {
@@ -29,13 +22,8 @@ std::string Hex(std::initializer_list<uint32_t> bytes) {
     return text;
 }
 
+using hex_text::Bytes;
 using hex_text::Word;
-
-std::string Repeat(const std::string& byte, int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += (text.empty() ? "" : " ") + byte;
-    return text;
-}
 
 uint32_t Global(const CompileHarness& harness, const char* name) {
     const auto address = harness.Global(name);
@@ -48,7 +36,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 TEST(Cofunction, InstanceDataTableAndProlog) {
     CompileHarness harness;
     const CompileResult r =
-        harness.Compile("#nodebug\nroot cofunc void f[3](int x) { int a, b; }\n", Options(kCpuTarvex));
+        harness.Compile("#nodebug\nroot cofunc void f[3](int x) { int a, b; }\n", CpuOptions(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const uint32_t block = harness.RootVariableAddress();
     const uint32_t table = r.Region("programcode")->start;
@@ -66,9 +54,9 @@ TEST(Cofunction, InstanceDataTableAndProlog) {
 
 TEST(Cofunction, ReservesEveryInstance) {
     CompileHarness harness;
-    CompileResult r = harness.Compile("#nodebug\nint before;\n", Options(kCpuTarvex));
+    CompileResult r = harness.Compile("#nodebug\nint before;\n", CpuOptions(kCpuTarvex));
     const uint32_t top = harness.RootVariableAddress();
-    r = harness.Compile("#nodebug\nint before;\nroot cofunc void f[3](int x) { int a, b; }\n", Options(kCpuTarvex));
+    r = harness.Compile("#nodebug\nint before;\nroot cofunc void f[3](int x) { int a, b; }\n", CpuOptions(kCpuTarvex));
     EXPECT_EQ(top - harness.RootVariableAddress(), 75u);
 }
 
@@ -86,7 +74,7 @@ TEST(Cofunction, FrameReservationByPlacement) {
     for (const Case& c : cases) {
         CompileHarness harness;
         const std::string text = std::string("#nodebug\n") + c.placement + " cofunc void f[1](void) { }\n";
-        const CompileResult r = harness.Compile(text, Options(c.cpu, c.noBouncers));
+        const CompileResult r = harness.Compile(text, CpuOptions(c.cpu, c.noBouncers));
         EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
         const bool xmem = std::string(c.placement) == "xmem";
         const std::string code = xmem ? r.Code("programxmem") : r.Code("programcode");
@@ -97,7 +85,7 @@ TEST(Cofunction, FrameReservationByPlacement) {
 
 TEST(Cofunction, SingleInstanceEpilog) {
     CompileHarness harness;
-    const CompileResult r = harness.Compile("#nodebug\nroot cofunc void f[1](void) { }\n", Options(kCpuTarvex));
+    const CompileResult r = harness.Compile("#nodebug\nroot cofunc void f[1](void) { }\n", CpuOptions(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const uint32_t data = harness.RootVariableAddress() + 6;
     const uint32_t table = r.Region("programcode")->start;
@@ -115,7 +103,7 @@ TEST(Cofunction, XmemEpilogReleasesItsFrame) {
     for (bool noBouncers : {false, true}) {
         CompileHarness harness;
         const CompileResult r =
-            harness.Compile("#nodebug\nxmem cofunc void f[1](void) { }\n", Options(kCpuTarvex, noBouncers));
+            harness.Compile("#nodebug\nxmem cofunc void f[1](void) { }\n", CpuOptions(kCpuTarvex, noBouncers));
         EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
         const std::string code = r.Code("programxmem");
         const std::string tail = std::string(noBouncers ? "27 06" : "27 04") + " DD E1 ED 45";
@@ -125,10 +113,10 @@ TEST(Cofunction, XmemEpilogReleasesItsFrame) {
 
 TEST(Cofunction, Z180EpilogSteps) {
     CompileHarness harness;
-    const CompileResult r = harness.Compile("#nodebug\nroot cofunc void f[1](void) { }\n", Options(kCpuZ180));
+    const CompileResult r = harness.Compile("#nodebug\nroot cofunc void f[1](void) { }\n", CpuOptions(kCpuZ180));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string code = r.Code("programcode");
-    const std::string tail = Repeat("33", 7) + " DD E1 C9";
+    const std::string tail = Bytes("33", 7) + " DD E1 C9";
     EXPECT_TRUE(Contains(code, tail)) << code;
     for (const CompiledLine& line : r.lines) EXPECT_FALSE(Contains(line.text, "add sp")) << line.text;
 }
@@ -137,7 +125,7 @@ TEST(Cofunction, EverytimeAndAbandonSections) {
     CompileHarness harness;
     CompileResult r = harness.Compile(
         "#nodebug\nint x;\nroot cofunc void f[1](void) { everytime { x = 1; } abandon { x = 2; } x = 3; }\n",
-        Options(kCpuTarvex));
+        CpuOptions(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const uint32_t start = r.Region("programcode")->start;
     const std::string code = r.Code("programcode");
@@ -149,27 +137,27 @@ TEST(Cofunction, EverytimeAndAbandonSections) {
 
     r = harness.Compile(
         "#nodebug\nroot cofunc void f[1](void) { everytime { } everytime { } abandon { } abandon { } }\n",
-        Options(kCpuTarvex));
+        CpuOptions(kCpuTarvex));
     EXPECT_EQ(r.Count(2032), 1) << r.Messages();
     EXPECT_EQ(r.Count(2033), 1) << r.Messages();
 
-    r = harness.Compile("#nodebug\nint x;\nroot cofunc void f[1](void) { everytime x = 1; }\n", Options(kCpuTarvex));
+    r = harness.Compile("#nodebug\nint x;\nroot cofunc void f[1](void) { everytime x = 1; }\n", CpuOptions(kCpuTarvex));
     EXPECT_EQ(r.Count(2031), 1) << r.Messages();
 
     // The everytime section runs before the body's task exists: no giving up there.
     r = harness.Compile("#nodebug\nroot cofunc void f[1](void) { everytime { yield; } abandon { yield; } }\n",
-                        Options(kCpuTarvex));
+                        CpuOptions(kCpuTarvex));
     EXPECT_EQ(r.Count(2043), 1) << r.Messages();
 
     // In an ordinary function the words are not sections.
-    r = harness.Compile("#nodebug\nroot void g(void) { everytime { } }\n", Options(kCpuTarvex));
+    r = harness.Compile("#nodebug\nroot void g(void) { everytime { } }\n", CpuOptions(kCpuTarvex));
     EXPECT_EQ(r.Count(2031) + r.Count(2032), 0);
 }
 
 TEST(Cofunction, WithoutFuncBlkTheBodyStillCompiles) {
     // A BIOS compile has no default.h: no FuncBlk.
     CompileHarness harness;
-    CompileOptions options = Options(kCpuTarvex);
+    CompileOptions options = CpuOptions(kCpuTarvex);
     options.bios = true;
     const CompileResult r = harness.Compile(
         "#rcodorg rootcode 0x0 0x0000 0x6000 apply\n#rvarorg rootdata 0x0 0xDFFF 0x1000 apply\n"
@@ -184,7 +172,7 @@ TEST(Cofunction, WithoutFuncBlkTheBodyStillCompiles) {
 TEST(Cofunction, IndexedInstancesReachTheirBlockThroughIx) {
     CompileHarness harness;
     const CompileResult r =
-        harness.Compile("#nodebug\nroot cofunc void f[3](int x) { int a, b; }\n", Options(kCpuTarvex));
+        harness.Compile("#nodebug\nroot cofunc void f[3](int x) { int a, b; }\n", CpuOptions(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string access = "C5 DD E5 E1 01 08 00 09 C1";
     EXPECT_TRUE(Contains(r.Code("programcode"), "D9 3E 18 " + access + " CB C6 CB CE " + access))
@@ -194,7 +182,7 @@ TEST(Cofunction, IndexedInstancesReachTheirBlockThroughIx) {
 TEST(Cofunction, SingleUserEntryAndSegments) {
     CompileHarness harness;
     const CompileResult r =
-        harness.Compile("#nodebug\nint x;\nroot scofunc void f(void) { abandon { x = 2; } }\n", Options(kCpuTarvex));
+        harness.Compile("#nodebug\nint x;\nroot scofunc void f(void) { abandon { x = 2; } }\n", CpuOptions(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const uint32_t block = harness.RootVariableAddress();
     const uint32_t data = block + 6;
@@ -216,7 +204,7 @@ TEST(Cofunction, SingleUserEntryAndSegments) {
 
 TEST(Cofunction, XmemSingleUserSegmentsEndWithAFarReturn) {
     CompileHarness harness;
-    const CompileResult r = harness.Compile("#nodebug\nxmem scofunc void f(void) { }\n", Options(kCpuTarvex));
+    const CompileResult r = harness.Compile("#nodebug\nxmem scofunc void f(void) { }\n", CpuOptions(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string code = r.Code("programxmem");
     EXPECT_TRUE(Contains(code, "27 04 DD E1 ED 45 21")) << code;  // the epilog, then "_loophead"
@@ -235,7 +223,7 @@ uint32_t After(const CompiledRegion& region, const std::string& code, const std:
 TEST(Cofunction, ChainsCallTheXmemSegmentsFar) {
     CompileHarness harness;
     const CompileResult r = harness.Compile(
-        "#makechain _loophead\n#makechain _loopinit\n#nodebug\nxmem scofunc void f(void) { }\n", Options(kCpuTarvex));
+        "#makechain _loophead\n#makechain _loopinit\n#nodebug\nxmem scofunc void f(void) { }\n", CpuOptions(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const CompiledRegion& xmem = *r.Region("programxmem");
     const std::string code = r.Code("programxmem");
@@ -248,17 +236,17 @@ TEST(Cofunction, ChainsCallTheXmemSegmentsFar) {
 
 TEST(Cofunction, PlainCofunctionHasNoSegmentsAndNoEntry) {
     CompileHarness harness;
-    const CompileResult r = harness.Compile("#nodebug\nroot cofunc void f[1](void) { }\n", Options(kCpuTarvex));
+    const CompileResult r = harness.Compile("#nodebug\nroot cofunc void f[1](void) { }\n", CpuOptions(kCpuTarvex));
     EXPECT_FALSE(Contains(r.Code("programcode"), "2B 36 FF"));
     EXPECT_EQ(harness.Parser().costate.Table.write, 1);
 }
 
 TEST(Cofunction, Z180SingleUserSegmentReleasesEightBytes) {
     CompileHarness harness;
-    const CompileResult r = harness.Compile("#nodebug\nroot scofunc void f(void) { }\n", Options(kCpuZ180));
+    const CompileResult r = harness.Compile("#nodebug\nroot scofunc void f(void) { }\n", CpuOptions(kCpuZ180));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string code = r.Code("programcode");
-    EXPECT_TRUE(Contains(code, "CD " + Word(Global(harness, "__scofabandon")) + " " + Repeat("33", 8) + " C9")) << code;
+    EXPECT_TRUE(Contains(code, "CD " + Word(Global(harness, "__scofabandon")) + " " + Bytes("33", 8) + " C9")) << code;
     for (const CompiledLine& line : r.lines) {
         EXPECT_FALSE(Contains(line.text, "add sp")) << line.text;
         EXPECT_FALSE(Contains(line.text, "lcall")) << line.text;
@@ -273,7 +261,7 @@ std::string SliceFunction(const std::string& statement) {
 
 TEST(Slice, OwnBufferOrStaticBuffer) {
     CompileHarness harness;
-    CompileResult r = harness.Compile(SliceFunction("int t; slice(128, 10) { x = 2; }"), Options(kCpuTarvex));
+    CompileResult r = harness.Compile(SliceFunction("int t; slice(128, 10) { x = 2; }"), CpuOptions(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const uint32_t buffer = harness.RootVariableAddress();
     std::string code = r.Code("programcode");
@@ -284,7 +272,7 @@ TEST(Slice, OwnBufferOrStaticBuffer) {
     EXPECT_EQ(costate.Table.entries[1].dataAddress, buffer + 6);
     EXPECT_EQ(costate.Table.entries[1].kind, 3);
 
-    r = harness.Compile(SliceFunction("slice(buf, 64, 10) { x = 2; }"), Options(kCpuTarvex));
+    r = harness.Compile(SliceFunction("slice(buf, 64, 10) { x = 2; }"), CpuOptions(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const uint32_t buf = Global(harness, "buf");
     code = r.Code("programcode");
@@ -295,7 +283,7 @@ TEST(Slice, OwnBufferOrStaticBuffer) {
 TEST(Slice, TimeSliceIsAnIntExpression) {
     CompileHarness harness;
     const CompileResult r = harness.Compile(
-        "#nodebug\nchar c;\nint x;\nroot void f(void) { slice(32, c) { x = 2; } x = 3; }\n", Options(kCpuTarvex));
+        "#nodebug\nchar c;\nint x;\nroot void f(void) { slice(32, c) { x = 2; } x = 3; }\n", CpuOptions(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     // No stack warning after the statement: the offset is back where it was.
     EXPECT_EQ(r.Count(660), 0);
@@ -311,17 +299,17 @@ TEST(Slice, Messages) {
     };
     for (const Case& c : cases) {
         CompileHarness harness;
-        const CompileResult r = harness.Compile(SliceFunction(c.statement), Options(kCpuTarvex));
+        const CompileResult r = harness.Compile(SliceFunction(c.statement), CpuOptions(kCpuTarvex));
         EXPECT_EQ(r.Count(c.message), 1) << c.statement << "\n" << r.Messages();
     }
     CompileHarness harness;
     const CompileResult r = harness.Compile(
-        "#nodebug\nint x;\nroot void f(void) { char buf[64]; slice(buf, 64, 10) { } x = 1; }\n", Options(kCpuTarvex));
+        "#nodebug\nint x;\nroot void f(void) { char buf[64]; slice(buf, 64, 10) { } x = 1; }\n", CpuOptions(kCpuTarvex));
     EXPECT_EQ(r.Count(2039), 1) << r.Messages();
 
     // The body runs on the slice's own stack: the function's locals are out of reach.
     const CompileResult body = harness.Compile(
-        "#nodebug\nint x;\nroot void f(void) { int t; slice(128, t) { t = 1; } t = 2; }\n", Options(kCpuTarvex));
+        "#nodebug\nint x;\nroot void f(void) { int t; slice(128, t) { t = 1; } t = 2; }\n", CpuOptions(kCpuTarvex));
     EXPECT_EQ(body.Count(2019), 1) << body.Messages();
 }
 

@@ -6,26 +6,23 @@
 #include <string>
 
 #include "compile_harness.h"
+#include "repeat_text.h"
+#include "statement_program.h"
 
 namespace {
 
-CompileResult CompileBody(CompileHarness& harness, const std::string& body) {
-    return harness.Compile("#nodebug\nint x, c;\nroot void f(void) { " + body + " }\n", TarvexOptions());
-}
+using statement_bytes::kTestC;
+using statement_bytes::kTestX;
 
-// ld hl,(c) / ld hl,(x) and the truth test; stores of 1 and 2 into x.
-constexpr const char* kLoadC = "2A FB DF CC";
-constexpr const char* kLoadX = "2A FD DF CC";
-
-struct LayoutCase {
+struct ControlLayoutCase {
     const char* body;
     std::string layout;  // from the region's start, "@NN" an address in it
 };
 
 TEST(ControlStatements, Layouts) {
-    const std::string c = kLoadC;
-    const std::string x = kLoadX;
-    const LayoutCase cases[] = {
+    const std::string c = kTestC;
+    const std::string x = kTestX;
+    const ControlLayoutCase cases[] = {
         // T: cond, false -> X; body; jp T; X
         {"while (c) x = 1;", c + " CA @10 21 01 00 22 FD DF C3 @00 C9"},
         // T: body; cond, true -> T (a short jump back)
@@ -43,7 +40,7 @@ TEST(ControlStatements, Layouts) {
         {"while (c) { do break; while (x); x = 1; }",
          c + " CA @19 C3 @10 " + x + " 20 F7 21 01 00 22 FD DF C3 @00 C9"},
     };
-    for (const LayoutCase& test : cases) {
+    for (const ControlLayoutCase& test : cases) {
         CompileHarness harness;
         const CompileResult r = CompileBody(harness, test.body);
         EXPECT_TRUE(r.diagnostics.empty()) << test.body << "\n" << r.Messages();
@@ -97,12 +94,6 @@ TEST(ControlStatements, PendingBreaksBeyondTheStackAreReported) {
 }  // namespace
 
 namespace {
-
-std::string Repeat(const std::string& text, int count) {
-    std::string all;
-    for (int i = 0; i < count; ++i) all += text;
-    return all;
-}
 
 // The break's code ends past the region's margin: the break alone is
 // compiled again in the follow-on region, and its first jump must not be

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "compile_harness.h"
+#include "repeat_text.h"
 #include "cc_costate.h"
 #include "hex_text.h"
 
@@ -151,19 +152,19 @@ TEST(Costatements, UndeclaredNameBecomesAGlobalBlock) {
     EXPECT_EQ(*harness.Global("cs"), c.values.at("D"));
 }
 
-struct MessageCase {
+struct CostateMessageCase {
     const char* declarations;
     const char* body;
     int message;
 };
 
 TEST(Costatements, RefusedStatementsEmitNothingAndTakeNoEntry) {
-    const MessageCase cases[] = {
+    const CostateMessageCase cases[] = {
         {"int notblock;\n", "costate notblock { }", kMsgNotFuncBlkType},
         {"FuncBlk blocks[2];\n", "costate blocks { }", kMsgFuncBlkArray},
         {"FuncBlk **pp;\n", "costate pp { }", kMsgNotFuncBlkOrPointer},
     };
-    for (const MessageCase& test : cases) {
+    for (const CostateMessageCase& test : cases) {
         CompileHarness harness;
         const Compiled c = CompileProgram(harness, test.declarations, test.body);
         EXPECT_EQ(c.result.Count(test.message), 1) << test.body << "\n" << c.result.Messages();
@@ -305,12 +306,6 @@ TEST(Costatements, WaitforInADebugFunctionMarksStatementAndCondition) {
 }  // namespace
 
 namespace {
-
-std::string Repeat(const std::string& text, int count) {
-    std::string all;
-    for (int i = 0; i < count; ++i) all += text;
-    return all;
-}
 
 // The costatement's entry code crosses the region's margin, so the room
 // check before its body finds the costatement's own saved state: the whole

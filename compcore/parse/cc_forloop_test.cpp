@@ -8,20 +8,15 @@
 #include <string>
 
 #include "compile_harness.h"
+#include "repeat_text.h"
 
 namespace {
 
 // x DFFD, c DFFB, i DFF9, n DFF7
-const std::string kGlobals = "#nodebug\nint x, c, i, n;\n";
+const std::string kLoopGlobals = "#nodebug\nint x, c, i, n;\n";
 
-CompileResult CompileBody(CompileHarness& harness, const std::string& body) {
-    return harness.Compile(kGlobals + "root void f(void) { " + body + " }\n", TarvexOptions());
-}
-
-std::string Repeat(const std::string& text, int count) {
-    std::string all;
-    for (int i = 0; i < count; ++i) all += text;
-    return all;
+CompileResult CompileLoopBody(CompileHarness& harness, const std::string& body) {
+    return harness.Compile(kLoopGlobals + "root void f(void) { " + body + " }\n", TarvexOptions());
 }
 
 std::string ProgramCode(CompileHarness& harness, const std::string& text) {
@@ -67,7 +62,7 @@ TEST(ForStatement, Layouts) {
     };
     for (const Case& test : cases) {
         CompileHarness harness;
-        const CompileResult r = CompileBody(harness, test.body);
+        const CompileResult r = CompileLoopBody(harness, test.body);
         EXPECT_TRUE(r.diagnostics.empty()) << test.body << "\n" << r.Messages();
         EXPECT_EQ(r.Code("programcode"), AtRegion(test.layout, r.Region("programcode")->start)) << test.body;
         EXPECT_EQ(harness.Parser().JumpTargetCount, 0);
@@ -80,7 +75,7 @@ const std::string kFrameRoutines = "#asm\nrspixffn_::\nsspixffn_::\n ret\n#endas
 TEST(ForStatement, StepModeMarksEachPart) {
     CompileHarness harness;
     const CompileResult r =
-        harness.Compile(kGlobals + "root debug step void f(void) {\n for (i = 0; i < n; i++)\n  x = 1;\n}\n" + kFrameRoutines,
+        harness.Compile(kLoopGlobals + "root debug step void f(void) {\n for (i = 0; i < n; i++)\n  x = 1;\n}\n" + kFrameRoutines,
                         TarvexOptions());
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     // init; C: cond, false -> X; jp S; K: increment; jp C; S: body; jp K; X
@@ -116,8 +111,8 @@ TEST(ForStatement, ErrorsAreReportedOnce) {
     };
     for (const Case& test : cases) {
         CompileHarness harness;
-        const CompileResult loop = CompileBody(harness, test.loop);
-        const CompileResult alone = CompileBody(harness, test.alone);
+        const CompileResult loop = CompileLoopBody(harness, test.loop);
+        const CompileResult alone = CompileLoopBody(harness, test.alone);
         EXPECT_FALSE(alone.diagnostics.empty()) << test.alone;
         EXPECT_EQ(loop.diagnostics.size(), alone.diagnostics.size()) << test.loop << "\n" << loop.Messages();
         for (const CompiledDiagnostic& d : alone.diagnostics)
@@ -129,7 +124,7 @@ TEST(ForStatement, ErrorsAreReportedOnce) {
 // later leaves no patch site there, where the body's code now lies.
 TEST(ForStatement, OnlyTheKeptIncrementIsPatched) {
     CompileHarness harness;
-    const CompileResult r = harness.Compile(kGlobals +
+    const CompileResult r = harness.Compile(kLoopGlobals +
                                                 "int g(void);\n"
                                                 "root void f(void) { for (i = 0; i < 9; i = i + g()) x = 1; }\n"
                                                 "root int g(void) { x = 3; }\n",
@@ -174,14 +169,14 @@ TEST(ForStatement, LongLinesInTheBodyGiveTheSameCode) {
     const std::string after = " x = 1; }\n";
     CompileHarness harness;
     const std::string expected =
-        ProgramCode(harness, kGlobals + "root void f(void) { " + loop + "{\n" + shortBody + "\n}" + after);
+        ProgramCode(harness, kLoopGlobals + "root void f(void) { " + loop + "{\n" + shortBody + "\n}" + after);
     const std::string bodies[] = {
         "x = " + LongSum(750) + ";",  // 3000 characters through continuation lines
         "x = Z512 + Z512;",           // a macro expanded to over 3000 characters
         "x = Z512 + \\\n" + LongSum(400) + ";",
     };
     for (const std::string& body : bodies) {
-        const std::string text = kGlobals + nested + "root void f(void) { " + loop + "{\n" + body + "\n}" + after;
+        const std::string text = kLoopGlobals + nested + "root void f(void) { " + loop + "{\n" + body + "\n}" + after;
         EXPECT_EQ(ProgramCode(harness, text), expected) << body.substr(0, 40);
     }
 }
@@ -201,8 +196,8 @@ TEST(ForStatement, ALineReadAheadIsReadAgain) {
     };
     CompileHarness harness;
     for (const std::string& text : texts) {
-        const std::string expected = ProgramCode(harness, kGlobals + "int V;\n" + plain(text));
-        EXPECT_EQ(ProgramCode(harness, kGlobals + "#define M(a) a\nint M;\n" + text), expected) << text;
+        const std::string expected = ProgramCode(harness, kLoopGlobals + "int V;\n" + plain(text));
+        EXPECT_EQ(ProgramCode(harness, kLoopGlobals + "#define M(a) a\nint M;\n" + text), expected) << text;
     }
 }
 
@@ -214,7 +209,7 @@ TEST(ForStatement, RetriedFromItsBodysFirstStatement) {
     const std::string loop = " for (i = 0; i < n; i++) x = 1;\n x = 2;\n}\n";
     CompileHarness harness;
     const CompileResult r =
-        harness.Compile(regions + kGlobals + "root void f(void) {\n" + Repeat(" x = 1;\n", 20) + loop, TarvexOptions());
+        harness.Compile(regions + kLoopGlobals + "root void f(void) {\n" + Repeat(" x = 1;\n", 20) + loop, TarvexOptions());
     EXPECT_EQ(r.Code("r1"), Repeat(kStoreX + " ", 20) + "C3 00 60");
     const std::string layout = kInitI + " " + kILessN + " D2 @36 " + kStoreX + " " + kIncrementI + " " + kILessN +
                                " 38 E2 21 02 00 22 FD DF C9";

@@ -5,21 +5,9 @@
 #include <string>
 
 #include "compile_harness.h"
+#include "repeat_text.h"
 
 namespace {
-
-CompileOptions Options(int cpu, bool noBouncers = false) {
-    CompileOptions options;
-    options.cpu = cpu;
-    options.settings = [noBouncers](FrontEndSettings& s) { s.NoBouncers = noBouncers; };
-    return options;
-}
-
-std::string Repeat(const std::string& text, int count) {
-    std::string all;
-    for (int i = 0; i < count; ++i) all += text;
-    return all;
-}
 
 int CountLines(const CompileResult& r, const std::string& text) {
     int count = 0;
@@ -31,7 +19,7 @@ int CountLines(const CompileResult& r, const std::string& text) {
 TEST(FunctionCompile, LocalsFrameAndImplicitReturn) {
     for (int cpu : {kCpuTarvex, kCpuZ180}) {
         CompileHarness harness;
-        const CompileResult r = harness.Compile("#nodebug\nroot void f(void) { int a, b; }\n", Options(cpu));
+        const CompileResult r = harness.Compile("#nodebug\nroot void f(void) { int a, b; }\n", CpuOptions(cpu));
         EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
         EXPECT_EQ(r.Code("programcode"), cpu == kCpuTarvex ? "27 FC 27 04 C9" : "F5 F5 F1 F1 C9") << cpu;
         EXPECT_EQ(harness.Global("f"), r.Region("programcode")->start);
@@ -40,7 +28,7 @@ TEST(FunctionCompile, LocalsFrameAndImplicitReturn) {
 
 TEST(FunctionCompile, XmemFunctionEnteredThroughItsRootStub) {
     CompileHarness harness;
-    CompileResult r = harness.Compile("#nodebug\nxmem void f(void) { }\n", Options(kCpuTarvex));
+    CompileResult r = harness.Compile("#nodebug\nxmem void f(void) { }\n", CpuOptions(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const uint32_t root = r.Region("programcode")->start;
     EXPECT_EQ(r.Code("programcode"), "CF 00 E0 10 C9");
@@ -48,44 +36,44 @@ TEST(FunctionCompile, XmemFunctionEnteredThroughItsRootStub) {
     EXPECT_EQ(r.Region("programxmem")->start, 0x10E000u);
     EXPECT_EQ(r.Code("programxmem"), "ED 45");  // the function itself: its return
 
-    r = harness.Compile("#nodebug\nxmem void f(void) { }\nxmem void g(void) { }\n", Options(kCpuZ180));
+    r = harness.Compile("#nodebug\nxmem void f(void) { }\nxmem void g(void) { }\n", CpuOptions(kCpuZ180));
     EXPECT_EQ(r.Code("programcode").substr(0, 23), "F7 10 00 E0 F7 10 01 E0");
 
-    r = harness.Compile("#nodebug\nxmem void f(void) { }\n", Options(kCpuTarvex, true));
+    r = harness.Compile("#nodebug\nxmem void f(void) { }\n", CpuOptions(kCpuTarvex, true));
     EXPECT_EQ(r.Code("programcode"), "");  // nobody took its address: no stub
     EXPECT_EQ(harness.Global("f"), 0x10E000u);
 
-    r = harness.Compile("#nodebug\ninterrupt xmem void isr(void) { }\n", Options(kCpuTarvex));
+    r = harness.Compile("#nodebug\ninterrupt xmem void isr(void) { }\n", CpuOptions(kCpuTarvex));
     EXPECT_EQ(harness.Global("isr"), r.Region("programcode")->start);
     EXPECT_EQ(r.Code("programxmem"), "");
 }
 
 TEST(FunctionCompile, RefusedAndRepeatedDefinitions) {
     CompileHarness harness;
-    CompileResult r = harness.Compile("#nodebug\nint f(int) { }\n", Options(kCpuTarvex));
+    CompileResult r = harness.Compile("#nodebug\nint f(int) { }\n", CpuOptions(kCpuTarvex));
     EXPECT_EQ(r.Count(474), 1) << r.Messages();
     EXPECT_EQ(r.Code("programcode"), "");
     EXPECT_EQ(harness.Global("f"), 0u);
 
-    r = harness.Compile("#nodebug\nroot void f(void) { }\nroot void f(void) { }\n", Options(kCpuTarvex));
+    r = harness.Compile("#nodebug\nroot void f(void) { }\nroot void f(void) { }\n", CpuOptions(kCpuTarvex));
     ASSERT_EQ(r.Count(491), 1) << r.Messages();
     for (const CompiledDiagnostic& d : r.diagnostics)
         if (d.number == 491) {
             EXPECT_EQ(d.line, 3);
         }
 
-    r = harness.Compile("#nodebug\nroot void f(void);\nxmem void f(void) { }\n", Options(kCpuTarvex));
+    r = harness.Compile("#nodebug\nroot void f(void);\nxmem void f(void) { }\n", CpuOptions(kCpuTarvex));
     ASSERT_EQ(r.Count(543), 1) << r.Messages();
     EXPECT_NE(r.Messages().find("xmem"), std::string::npos);
     EXPECT_NE(r.Messages().find(" f"), std::string::npos);
 
-    r = harness.Compile("#nodebug\nint f(int a, char *p);\nroot int f(int a, char *p) { }\n", Options(kCpuTarvex));
+    r = harness.Compile("#nodebug\nint f(int a, char *p);\nroot int f(int a, char *p) { }\n", CpuOptions(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
 }
 
 TEST(FunctionCompile, EmptyBlockAndMissingSemicolon) {
     CompileHarness harness;
-    CompileResult r = harness.Compile("#nodebug\nint x;\nroot void f(void) { {} x = 1 }\n", Options(kCpuTarvex));
+    CompileResult r = harness.Compile("#nodebug\nint x;\nroot void f(void) { {} x = 1 }\n", CpuOptions(kCpuTarvex));
     ASSERT_EQ(r.Count(2051), 1) << r.Messages();
     EXPECT_NE(r.Messages().find("';'"), std::string::npos);
 }
@@ -100,7 +88,7 @@ TEST(FunctionCompile, SegmentsKeepOrDropTheRestarts) {
         " segchain other { x = 3; }\n"
         "}\n"
         "root void g(void) { segchain { x = 4; } }\n";
-    const CompileResult r = harness.Compile(text, Options(kCpuTarvex));
+    const CompileResult r = harness.Compile(text, CpuOptions(kCpuTarvex));
     EXPECT_EQ(r.Count(2030), 1) << r.Messages();
     // Each segment is one store and a return; only the third keeps its restart.
     const std::string segments = "21 01 00 22 FD DF C9 21 02 00 22 FD DF C9 EF 21 03 00 22 FD DF C9";
@@ -114,7 +102,7 @@ TEST(FunctionCompile, StatementCrossingItsRegionIsCompiledAgainInTheFollowOn) {
     // 18th ends past the margin.
     const std::string text = regions + "int x;\nextern int y;\nroot void f(void) {\n" + Repeat(" x = 1;\n", 17) +
                              " y = 2;\n x = 3;\n}\nint y;\n";
-    const CompileResult r = harness.Compile(text, Options(kCpuTarvex));
+    const CompileResult r = harness.Compile(text, CpuOptions(kCpuTarvex));
     const std::string first = r.Code("r1");
     EXPECT_EQ(first.substr(first.size() - 8), "C3 00 60");  // the old region ends with the follow jump
     EXPECT_EQ(first.find("22 FB DF"), std::string::npos);    // y's store never stayed behind
@@ -146,7 +134,7 @@ TEST(FunctionCompile, BlocksAndAsmStatementsAcrossTheMargin) {
         CompileHarness harness;
         const std::string text =
             regions + "int x;\nroot void f(void) {\n" + Repeat(" x = 1;\n", c.before) + c.statement + "}\n";
-        const CompileResult r = harness.Compile(text, Options(kCpuTarvex));
+        const CompileResult r = harness.Compile(text, CpuOptions(kCpuTarvex));
         EXPECT_EQ(r.Code("r2").substr(0, std::string(c.follow).size()), c.follow) << c.statement;
         EXPECT_EQ(r.Code("r1").find("21 02 00") != std::string::npos, c.firstStays) << c.statement;
         EXPECT_EQ(r.Count(785), 0) << r.Messages();
@@ -172,7 +160,7 @@ TEST(FunctionCompile, AsmStatementsAndTheirOptions) {
     for (const Case& c : cases) {
         CompileHarness harness;
         const std::string text = std::string(c.function) + " root void f(void) {\n" + c.body + "}\n";
-        const CompileResult r = harness.Compile(text, Options(kCpuTarvex));
+        const CompileResult r = harness.Compile(text, CpuOptions(kCpuTarvex));
         EXPECT_EQ(r.Code("programcode"), AtRegion(c.code, r.Region("programcode")->start)) << c.body;
         EXPECT_EQ(static_cast<int>(r.entries.size()), c.entries) << c.body;
     }
@@ -181,18 +169,18 @@ TEST(FunctionCompile, AsmStatementsAndTheirOptions) {
 TEST(FunctionCompile, AsmStatementMessagesAndCLines) {
     CompileHarness harness;
     CompileResult r = harness.Compile("#nodebug\nroot void f(void) {\n#asm xmem\n nop\n#endasm\n}\n",
-                                      Options(kCpuTarvex));
+                                      CpuOptions(kCpuTarvex));
     EXPECT_EQ(r.Count(3041), 1) << r.Messages();
-    r = harness.Compile("#nodebug\nroot void f(void) {\n#asm foo\n nop\n#endasm\n}\n", Options(kCpuTarvex));
+    r = harness.Compile("#nodebug\nroot void f(void) {\n#asm foo\n nop\n#endasm\n}\n", CpuOptions(kCpuTarvex));
     ASSERT_EQ(r.Count(524), 1) << r.Messages();
     EXPECT_NE(r.Messages().find("foo"), std::string::npos);
 
     r = harness.Compile("#nodebug\nint x;\nroot void f(void) {\n#asm\n nop\nc x = 1;\nC x = 2;\n nop\n#endasm\n}\n",
-                        Options(kCpuTarvex));
+                        CpuOptions(kCpuTarvex));
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     EXPECT_EQ(r.Code("programcode"), "00 21 01 00 22 FD DF 21 02 00 22 FD DF 00 C9");
 
-    r = harness.Compile("#nodebug\nroot void f(void) {\n#asm\n nop\n", Options(kCpuTarvex));
+    r = harness.Compile("#nodebug\nroot void f(void) {\n#asm\n nop\n", CpuOptions(kCpuTarvex));
     EXPECT_EQ(r.Count(2091), 1) << r.Messages();  // the block without "#endasm", at the end
 }
 

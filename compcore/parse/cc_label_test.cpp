@@ -6,16 +6,14 @@
 #include <string>
 
 #include "compile_harness.h"
+#include "repeat_text.h"
+#include "statement_program.h"
 
 namespace {
 
-CompileResult CompileBody(CompileHarness& harness, const std::string& body) {
-    return harness.Compile("#nodebug\nint x, c;\nroot void f(void) { " + body + " }\n", TarvexOptions());
-}
-
 // Stores of 1 and 2 into x.
-constexpr const char* kStore1 = "21 01 00 22 FD DF";
-constexpr const char* kStore2 = "21 02 00 22 FD DF";
+using statement_bytes::kStore1;
+using statement_bytes::kStore2;
 
 TEST(Labels, GotoReachesLabelsBeforeAndAfterIt) {
     const std::string s1 = kStore1;
@@ -132,12 +130,6 @@ TEST(Labels, AttemptUndoneAfterReadingALongLogicalLine) {
         EXPECT_EQ(split.Code("programcode"), together.Code("programcode"));
         EXPECT_GT(split.Code("programcode").size(), 30u);
     }
-}
-
-std::string Repeat(const std::string& text, int count) {
-    std::string all;
-    for (int i = 0; i < count; ++i) all += text;
-    return all;
 }
 
 // The goto's code ends past the region's margin: it is compiled again in the

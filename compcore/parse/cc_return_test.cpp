@@ -7,6 +7,7 @@
 
 #include "cc_config.h"
 #include "compile_harness.h"
+#include "statement_program.h"
 
 namespace {
 
@@ -16,11 +17,10 @@ CompileOptions WithPrototypeChecks() {
     return options;
 }
 
-// ld hl,(c) and its truth test; ld hl,(x); stores of 1 and 2 into x.
-constexpr const char* kTestC = "2A FB DF CC";
-constexpr const char* kLoadX = "2A FD DF";
-constexpr const char* kStore1 = "21 01 00 22 FD DF";
-constexpr const char* kStore2 = "21 02 00 22 FD DF";
+using statement_bytes::kLoadX;
+using statement_bytes::kStore1;
+using statement_bytes::kStore2;
+using statement_bytes::kTestC;
 
 TEST(Returns, EpilogIsWrittenOnceAndLaterReturnsJumpToIt) {
     const std::string c = kTestC;

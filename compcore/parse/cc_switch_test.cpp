@@ -7,42 +7,37 @@
 #include <string>
 
 #include "compile_harness.h"
+#include "repeat_text.h"
+#include "statement_program.h"
 
 namespace {
 
 // "_switch" placed after the function, so that the function's code starts the region.
 constexpr const char* kSwitchRoutine = "#asm\n_switch::\n ret\n#endasm\n";
 
-CompileResult CompileBody(CompileHarness& harness, const std::string& body, const char* memory = "root",
+CompileResult CompileSwitchBody(CompileHarness& harness, const std::string& body, const char* memory = "root",
                           CompileOptions options = TarvexOptions()) {
     return harness.Compile(std::string("#nodebug\nint x, c;\n") + memory + " void f(void) { " + body + " }\n" +
                                kSwitchRoutine,
                            options);
 }
 
-std::string Repeat(const std::string& text, int count) {
-    std::string all;
-    for (int i = 0; i < count; ++i) all += text;
-    return all;
-}
-
-struct LayoutCase {
+struct SwitchLayoutCase {
     const char* body;
     std::string layout;  // from the region's start, "@NN" an address in it
 };
 
-// ld hl,(c) and ld hl,(x); stores of 1 and 2 into x.
-constexpr const char* kLoadC = "2A FB DF";
-constexpr const char* kLoadX = "2A FD DF";
-constexpr const char* kStore1 = "21 01 00 22 FD DF";
-constexpr const char* kStore2 = "21 02 00 22 FD DF";
+using statement_bytes::kLoadC;
+using statement_bytes::kLoadX;
+using statement_bytes::kStore1;
+using statement_bytes::kStore2;
 
 TEST(SwitchStatements, Layouts) {
     const std::string c = kLoadC;
     const std::string x = kLoadX;
     const std::string x1 = kStore1;
     const std::string x2 = kStore2;
-    const LayoutCase cases[] = {
+    const SwitchLayoutCase cases[] = {
         // jp D; the cases; jp E; D: the dispatch, the jump on in root; E
         {"switch (c) { case 1: x = 1; break; case 2: x = 2; }",
          c + " C3 @18 " + x1 + " C3 @2F " + x2 +
@@ -65,9 +60,9 @@ TEST(SwitchStatements, Layouts) {
         // ... and without a loop it is nothing
         {"switch (c) { case 1: continue; }", c + " C3 @09 C3 @1B 01 01 00 11 @13 CD @1C 00 01 00 @06 00 C3 @1B C9 C9"},
     };
-    for (const LayoutCase& test : cases) {
+    for (const SwitchLayoutCase& test : cases) {
         CompileHarness harness;
-        const CompileResult r = CompileBody(harness, test.body);
+        const CompileResult r = CompileSwitchBody(harness, test.body);
         EXPECT_TRUE(r.diagnostics.empty()) << test.body << "\n" << r.Messages();
         EXPECT_EQ(r.Code("programcode"), AtRegion(test.layout, r.Region("programcode")->start)) << test.body;
         EXPECT_EQ(harness.Parser().CaseFreePosition, 0);
@@ -80,7 +75,7 @@ TEST(SwitchStatements, Layouts) {
 TEST(SwitchStatements, DispatchOutsideTarvexRootEndsWithTheTable) {
     const char* body = "switch (c) { case 1: x = 1; }";
     CompileHarness harness;
-    CompileResult r = CompileBody(harness, body, "xmem");
+    CompileResult r = CompileSwitchBody(harness, body, "xmem");
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     // the table's row carries the case's page; the function ends with lret
     EXPECT_EQ(r.Code("programxmem"), std::string(kLoadC) + " C3 0F E0 " + kStore1 +
@@ -88,20 +83,20 @@ TEST(SwitchStatements, DispatchOutsideTarvexRootEndsWithTheTable) {
                                          AtRegion("@00", r.Region("programcode")->start) +
                                          " 00 01 00 06 E0 10 ED 45");
 
-    r = CompileBody(harness, body, "root", CompileOptions{});
+    r = CompileSwitchBody(harness, body, "root", CompileOptions{});
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     EXPECT_EQ(r.Code("programcode"), AtRegion(std::string(kLoadC) + " C3 @0F " + kStore1 +
                                             " C3 @1D 01 01 00 11 @18 CD @1E 01 00 @06 00 C9 C9",
                                         r.Region("programcode")->start));
 }
 
-struct MessageCase {
+struct SwitchMessageCase {
     const char* body;
     int number;
 };
 
 TEST(SwitchStatements, Messages) {
-    const MessageCase cases[] = {
+    const SwitchMessageCase cases[] = {
         {"case 1: x = 1;", 482},
         {"switch (c) { case 1L: x = 1; }", 483},
         {"switch (c) { case 1: case 1: x = 1; }", 2101},
@@ -111,9 +106,9 @@ TEST(SwitchStatements, Messages) {
         {"switch (c) { case 1 x = 1; }", 2051},
         {"switch (c) { default x = 1; }", 2051},
     };
-    for (const MessageCase& test : cases) {
+    for (const SwitchMessageCase& test : cases) {
         CompileHarness harness;
-        const CompileResult r = CompileBody(harness, test.body);
+        const CompileResult r = CompileSwitchBody(harness, test.body);
         EXPECT_EQ(r.Count(test.number), 1) << test.body << "\n" << r.Messages();
         EXPECT_EQ(harness.Parser().CaseFreePosition, 0);
         EXPECT_EQ(harness.Parser().SwitchDefaultAddress, ParseState::kNoSwitch);
@@ -127,7 +122,7 @@ TEST(SwitchStatements, TwentiethLevelSwitchIsRefusedWithoutUnbalancingTheLoops) 
     for (int i = 0; i < 19; ++i) body += "while (c) ";
     body += "switch (x) { case 1: break; }";
     CompileHarness harness;
-    const CompileResult r = CompileBody(harness, body);
+    const CompileResult r = CompileSwitchBody(harness, body);
     EXPECT_EQ(r.Count(612), 1) << r.Messages();
     EXPECT_EQ(r.Count(495), 0) << r.Messages();
     EXPECT_EQ(harness.Parser().JumpTargetCount, 0);
@@ -141,7 +136,7 @@ TEST(SwitchStatements, CaseLabelBeyondTheTableIsRefused) {
     for (int i = 0; i < 4097; ++i) body += "\n case " + std::to_string(i) + ":";
     body += "\n x = 1; }";
     CompileHarness harness;
-    const CompileResult r = CompileBody(harness, body);
+    const CompileResult r = CompileSwitchBody(harness, body);
     ASSERT_EQ(r.Count(608), 1) << r.Messages();
     for (const CompiledDiagnostic& d : r.diagnostics)
         if (d.number == 608) {

@@ -12,13 +12,13 @@
 
 namespace {
 
-constexpr const char* kGlobals =
+constexpr const char* kTextGlobals =
     "char a, b; int i, *p; long l, m, gl, *lp; int arr[10]; struct S { char c; int m; } s, *ps; unsigned n;";
 constexpr const char* kPrototypes = "struct S mk(void); cofunc int cf(void); unsigned int BIT(void *, int);";
 
 // The globals and prototypes every case of the table sees.
 void DeclareTableWorld(TextExprRig& r) {
-    r.Declare(kGlobals);
+    r.Declare(kTextGlobals);
     r.Declare(kPrototypes);
     symbol* cofunction = r.w.symbols.LookupSymbol("cf", false, r.w.symbols.global);
     ASSERT_NE(cofunction, nullptr);
@@ -26,14 +26,14 @@ void DeclareTableWorld(TextExprRig& r) {
     ASSERT_TRUE(r.w.Messages().empty()) << r.w.Messages()[0];
 }
 
-struct SizeCase {
+struct TextSizeCase {
     const char* operand;
     int16_t size;
     int message;  // 0: none expected
 };
 
 TEST(TextSizeof, SizeIsThatOfTheValueTheCodeMakes) {
-    const SizeCase cases[] = {
+    const TextSizeCase cases[] = {
         {"a + l", 4, 0},      {"a + b", 1, 0},     {"a == b", 2, 0},    {"l == m", 2, 0},
         {"a && l", 2, 0},     {"!l", 2, 0},        {"l | m", 4, 0},     {"a | b", 2, 0},
         {"a * b", 2, 0},      {"i ? 1 : 2L", 4, 0}, {"(char)i", 1, 0},  {"arr", 20, 0},
@@ -42,7 +42,7 @@ TEST(TextSizeof, SizeIsThatOfTheValueTheCodeMakes) {
         {"s.q", 3, 449},      {"mk()", 3, 0},      {"f", 2, 493},       {"\"abc\"", 4, 0},
         {"cf()", 2, 2049},    {"BIT(&i, 3)", 2, 0}, {"sizeof(l)", 2, 0},
     };
-    for (const SizeCase& c : cases) {
+    for (const TextSizeCase& c : cases) {
         TextExprRig r;
         DeclareTableWorld(r);
         EXPECT_EQ(r.SizeOf(c.operand), c.size) << c.operand;
@@ -61,7 +61,7 @@ TEST(TextSizeof, SizeIsThatOfTheValueTheCodeMakes) {
 // More shapes over the same globals: assignments, commas, casts, prefix and
 // postfix operators, indexing, addresses and type names inside the operand.
 TEST(TextSizeof, EveryLevelGivesItsValueType) {
-    const SizeCase cases[] = {
+    const TextSizeCase cases[] = {
         {"l = a", 4, 0},           {"a += l", 1, 0},          {"s = s", 3, 0},         {"a, l", 4, 0},
         {"-a", 1, 0},              {"~a", 1, 0},              {"+l", 4, 0},            {"-l", 4, 0},
         {"i++", 2, 0},             {"++a", 1, 0},             {"l--", 4, 0},           {"arr[1]", 2, 0},
@@ -74,7 +74,7 @@ TEST(TextSizeof, EveryLevelGivesItsValueType) {
         {"lp - lp", 2, 0},         {"p + l", 2, 0},           {"'x'", 1, 0},           {"3.5", 4, 0},
         {"70000", 4, 0},           {"s.c", 1, 0},             {"(&s)->m", 2, 0},       {"(unsigned char)l", 1, 0},
     };
-    for (const SizeCase& c : cases) {
+    for (const TextSizeCase& c : cases) {
         TextExprRig r;
         DeclareTableWorld(r);
         EXPECT_EQ(r.SizeOf(c.operand), c.size) << c.operand;
@@ -85,7 +85,7 @@ TEST(TextSizeof, EveryLevelGivesItsValueType) {
     }
 }
 
-struct MessageCase {
+struct TextMessageCase {
     const char* operand;
     int16_t size;
     std::vector<int> messages;  // each expected once; nothing else
@@ -111,7 +111,7 @@ void DeclareErrorWorld(TextExprRig& r) {
 }
 
 TEST(TextSizeof, ErrorsAreReportedAndTheOperandStaysPlausible) {
-    const MessageCase cases[] = {
+    const TextMessageCase cases[] = {
         {"i(3)", 2, {445}},
         {"i[0]", 2, {447, 459}},
         {"i.m", 2, {449}},
@@ -143,7 +143,7 @@ TEST(TextSizeof, ErrorsAreReportedAndTheOperandStaysPlausible) {
         {"CofuncMaxInstance(cg) + a", 2, {}},
         {"CofuncMaxInstance(i)", 2, {2016}},
     };
-    for (const MessageCase& c : cases) {
+    for (const TextMessageCase& c : cases) {
         TextExprRig r;
         DeclareErrorWorld(r);
         EXPECT_EQ(r.SizeOf(c.operand), c.size) << c.operand;
@@ -156,13 +156,13 @@ TEST(TextSizeof, ErrorsAreReportedAndTheOperandStaysPlausible) {
 }
 
 TEST(TextSizeof, CastsAndTypeNamesGiveTheirTypes) {
-    const SizeCase cases[] = {
+    const TextSizeCase cases[] = {
         {"(word)l", 2, 0},           {"sizeof(word) + l", 4, 0},   {"(struct S *)p", 2, 0},
         {"*(struct S *)p", 3, 0},    {"*(char (*)[5])p", 5, 0},    {"(long *)p + 1", 2, 0},
         {"*(long *)p", 4, 0},        {"(void *)p", 2, 0},          {"((struct T *)p)->x", 4, 0},
         {"(unsigned)a", 2, 0},       {"(char)(l + 1)", 1, 0},      {"sizeof(char *) * l", 4, 0},
     };
-    for (const SizeCase& c : cases) {
+    for (const TextSizeCase& c : cases) {
         TextExprRig r;
         DeclareErrorWorld(r);
         EXPECT_EQ(r.SizeOf(c.operand), c.size) << c.operand;
@@ -219,13 +219,13 @@ namespace {
 // The statement n = sizeof(operand); in a nodebug function compiles to the
 // same bytes as the store of the size itself, with the same diagnostics.
 TEST(TextSizeofCompiled, TheStatementIsTheStoreOfTheConstant) {
-    const std::string head = std::string(kGlobals) + "\nstruct S mk(void); unsigned int BIT(void *, int);\n";
-    const SizeCase cases[] = {
+    const std::string head = std::string(kTextGlobals) + "\nstruct S mk(void); unsigned int BIT(void *, int);\n";
+    const TextSizeCase cases[] = {
         {"a + l", 4, 0},  {"a == b", 2, 0}, {"l | m", 4, 0},    {"arr + 1", 2, 0}, {"&gl", 2, 0},
         {"*ps", 3, 0},    {"mk()", 3, 0},   {"\"abc\"", 4, 0},  {"BIT(&i, 3)", 2, 0}, {"f", 2, 493},
         {"sizeof(l)", 2, 0},
     };
-    for (const SizeCase& c : cases) {
+    for (const TextSizeCase& c : cases) {
         CompileHarness harness;
         const CompileResult sized =
             harness.Compile(head + "nodebug void t(void) { n = sizeof(" + c.operand + "); }\n");

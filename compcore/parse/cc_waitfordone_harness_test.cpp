@@ -222,14 +222,14 @@ TEST(WaitfordoneCompile, IndexedCallJumpsThroughItsIndexCode) {
     EXPECT_TRUE(call) << r.Code("programcode") << "\n" << r.Messages();
 }
 
-struct MessageCase {
+struct WaitfordoneMessageCase {
     const char* declarations;
     const char* body;
     std::vector<int> numbers;  // each reported once
 };
 
 TEST(WaitfordoneCompile, Messages) {
-    const MessageCase cases[] = {
+    const WaitfordoneMessageCase cases[] = {
         {kCofunctionF, "int y; y = f(1);", {2049}},
         {"cofunc int f[2](int a) { }\n", "waitfordone { f(1); };", {2018}},
         {kCofunctionF, "waitfordone { f[0](1); };", {2017}},
@@ -238,7 +238,7 @@ TEST(WaitfordoneCompile, Messages) {
         {kCofunctionF, "waitfordone { f(1) ) ;", {2031}},
         {kCofunctionF, "waitfordone f(1) }", {470}},
     };
-    for (const MessageCase& c : cases) {
+    for (const WaitfordoneMessageCase& c : cases) {
         CompileHarness harness;
         const CompileResult r = harness.Compile(InCostate(c.declarations, c.body), Target(kCpuTarvex));
         for (int number : c.numbers) EXPECT_EQ(r.Count(number), 1) << c.body << "\n" << r.Messages();

@@ -2,6 +2,11 @@
 // the text once with a reference count: equal texts share a record, so two
 // handles compare equal by one pointer comparison. The last release of a
 // record removes it from the pool.
+//
+// The pool is process-wide and has no lock: only the thread that compiles
+// and runs the debugger's commands (the user-interface thread) may make,
+// copy or release MVStrings. The link's receive thread hands its frames
+// over to that thread and never touches one.
 #pragma once
 #include <cstdint>
 #include <cstring>

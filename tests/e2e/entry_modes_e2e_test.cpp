@@ -10,7 +10,7 @@
 
 #include "appglobals.h"
 #include "cc_go.h"
-#include "cc_goentry.h"
+#include "compile_session.h"
 #include "driver_doubles.h"
 #include "e2e_support.h"
 #include "msgbox.h"
@@ -57,8 +57,6 @@ protected:
         environment.IncludeBiosFlag = 0;
         environment.TargetlessBuildActive = true;
         environment.CompileBiosFirst = true;
-        entry.programDirectory = install.ProgramDirectory();
-        entry.biosSourcePath = install.ProgramDirectory() + "bios/TarvexBios.c";
     }
 
     // The program's result; its files are work/two_functions.*.
@@ -66,8 +64,7 @@ protected:
         config.romc = romc;
         const std::string source = install.WorkDirectory() + "two_functions.c";
         fs::copy_file(std::string(VLW_SOURCE_DIR) + "/examples/two_functions.c", source);
-        compiler.mainFile = source;
-        return entry.CompileMainProgram(kCompileToFiles);
+        return session.CompileProgram(source, kCompileToFiles);
     }
     bool Wrote(const std::string& extension) const {
         return fs::exists(install.WorkDirectory() + "two_functions." + extension);
@@ -75,21 +72,20 @@ protected:
     std::string File(const std::string& extension) const {
         return ReadWholeFile(install.WorkDirectory() + "two_functions." + extension);
     }
-    std::string Messages() const { return DiagnosticMessages(compiler); }
+    std::string Messages() { return DiagnosticMessages(session.TheCompiler()); }
 
     InstallCopy install;
     FrontEndSettings settings;
     CompilerSettings config;
     EnvironmentState environment;
-    NoBoard board;
-    NoLineTable lineTable;
-    NoTargetLink link;
-    NoProgress progress;
     QuietBoxes boxes;
     vl::ScopedMessageBoxes quiet{boxes};
-    Compiler compiler{{settings, config, environment, board, lineTable, install.ProgramDirectory()}};
-    CompileDriver driver{{compiler, link, progress}};
-    CompileEntryPoints entry{{driver, boxes}};
+    CompileSession session{{.settings = settings,
+                            .config = config,
+                            .environment = environment,
+                            .boxes = boxes,
+                            .programDirectory = install.ProgramDirectory(),
+                            .biosSourcePath = install.ProgramDirectory() + "bios/TarvexBios.c"}};
 };
 
 TEST_P(EntryModeCompile, Romc0WritesTheFlatImageAndItsHex) {
@@ -145,10 +141,10 @@ TEST_P(EntryModeCompile, Romc3WritesADownloadPackageWhoseChecksumsHold) {
 // names for its parameter block and time stamp still resolve.
 TEST_P(EntryModeCompile, AProgramReadingTheParameterBlockNamesCompilesCleanly) {
     config.romc = 0;
-    compiler.mainFile = install.AddWorkFile("pp.c",
-                                            "unsigned long stamp; char first;\n"
-                                            "void main() { stamp = vl_timestamp; first = prog_param[0]; }\n");
-    EXPECT_EQ(entry.CompileMainProgram(kCompileToFiles), 0) << Messages();
+    const std::string source = install.AddWorkFile("pp.c",
+                                                   "unsigned long stamp; char first;\n"
+                                                   "void main() { stamp = vl_timestamp; first = prog_param[0]; }\n");
+    EXPECT_EQ(session.CompileProgram(source, kCompileToFiles), 0) << Messages();
     EXPECT_EQ(Messages(), "");
 }
 

@@ -8,8 +8,13 @@
 # in an empty temporary folder (LIBRARIES names the library set), builds what
 # the case needs there and prints the program directory, relative to that
 # folder, on standard output.
+# Check lines in CASE.EXT (see check_lines.sh) are checked too, against the
+# standard output or the files the tool wrote.
+# --update writes the actual results as the expected ones, into GOLDEN_DIR or,
+# with --update-into=DIR, into DIR (run_golden_in_copy.sh blesses the source
+# folder that way while the tool runs in a copy).
 #
-#   run_golden.sh TOOL GOLDEN_DIR EXT [LIBRARY_SET] [--update]
+#   run_golden.sh TOOL GOLDEN_DIR EXT [LIBRARY_SET] [--update | --update-into=DIR]
 set -uo pipefail
 tool=$(realpath "$1")
 golden=$(realpath "$2")
@@ -17,9 +22,15 @@ ext=$3
 shift 3
 libraries=
 update=
+bless=$golden
 for arg in "$@"; do
-  if [ "$arg" = --update ]; then update=1; else libraries=$(realpath "$arg"); fi
+  case "$arg" in
+    --update) update=1 ;;
+    --update-into=*) update=1; bless=$(realpath "${arg#--update-into=}") ;;
+    *) libraries=$(realpath "$arg") ;;
+  esac
 done
+here=$(dirname "$(realpath "$0")")
 
 actual=$(mktemp -d)
 program_dir=$(mktemp -d)
@@ -60,15 +71,26 @@ for source in *."$ext"; do
   fi
   env "${case_env[@]}" "$tool" "${args[@]}" "$source" >"$actual/$case.out" 2>"$actual/$case.err"
   echo $? >"$actual/$case.status"
+  checked=1
+  bash "$here/check_lines.sh" "$source" "$actual/$case.out" || checked=0
   if [ -n "$update" ]; then
-    cp "$actual/$case.out" "$actual/$case.err" .
-    if [ "$(cat "$actual/$case.status")" = 0 ]; then rm -f "$case.status"; else cp "$actual/$case.status" .; fi
-  elif compare "$case"; then
+    cp "$actual/$case.out" "$actual/$case.err" "$bless"/
+    if [ "$(cat "$actual/$case.status")" = 0 ]; then
+      rm -f "$bless/$case.status"
+    else
+      cp "$actual/$case.status" "$bless"/
+    fi
+    if ((checked)); then passed=$((passed + 1)); else echo "FAILED: $case (check lines)"; failed=$((failed + 1)); fi
+  elif compare "$case" && ((checked)); then
     passed=$((passed + 1))
   else
     echo "FAILED: $case"
     failed=$((failed + 1))
   fi
 done
-echo "$(basename "$tool") golden: $passed passed, $failed failed"
+if [ -n "$update" ]; then
+  echo "$(basename "$tool") golden: blessed into $bless; check lines: $passed passed, $failed failed"
+else
+  echo "$(basename "$tool") golden: $passed passed, $failed failed"
+fi
 ((failed == 0))

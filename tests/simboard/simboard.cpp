@@ -439,6 +439,7 @@ bool BoardServer::Chance(double percent) {
 void BoardServer::Queue(const Frame& frame, bool isReply) {
     bool corrupt = faults_.corruptNext > 0 || Chance(faults_.corruptPercent);
     if (faults_.corruptNext > 0) --faults_.corruptNext;
+    if (corrupt) ++corrupted_;
     Bytes bytes = Encode(serial_, frame, corrupt);
     int copies = 1;
     if (isReply && (faults_.duplicateNext > 0 || Chance(faults_.duplicatePercent))) {
@@ -480,6 +481,7 @@ void BoardServer::TakeInput(const uint8_t* bytes, size_t count) {
             drop = faults_.dropNext > 0 || Chance(faults_.dropPercent);
             if (faults_.dropNext > 0) --faults_.dropNext;
         }
+        if (drop) ++dropped_;
         if (!drop) {
             std::vector<Frame> replies = board_.Handle(frame);
             std::lock_guard<std::mutex> guard(mutex_);

@@ -188,6 +188,9 @@ public:
     void SetReading(bool reading);
     int HangUps() const { return hangUps_.load(); }
     int Received() const { return received_.load(); }
+    // Faults made so far: received frames ignored, sent frames corrupted.
+    int Dropped() const { return dropped_.load(); }
+    int Corrupted() const { return corrupted_.load(); }
     // Nothing the link wrote waits unread, nothing is being handled and no
     // answer waits to be written (a test clock moves only then).
     bool Quiet();
@@ -225,6 +228,8 @@ private:
     std::atomic<bool> reading_{true};
     std::atomic<int> hangUps_{0};
     std::atomic<int> received_{0};
+    std::atomic<int> dropped_{0};
+    std::atomic<int> corrupted_{0};
     std::mutex mutex_;  // faults, the output queue, the generator
     Faults faults_;
     std::mt19937 random_{1};

@@ -8,3 +8,6 @@ void main()
 	counter = 1;
 }
 
+// CHECK-FILE: out_function/function.map
+// CHECK: Function mapping
+// CHECK: main

@@ -8,3 +8,6 @@ void main()
 	counter = 1;
 }
 
+// CHECK-FILE: out_function_z180/function_z180.map
+// CHECK: Function mapping
+// CHECK: main

@@ -1,0 +1,57 @@
+#include "compile_session.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+// The collaborator given, else the session's own.
+template <typename Role>
+Role& GivenOr(Role* given, Role& own) {
+    return given ? *given : own;
+}
+
+}  // namespace
+
+CompileSession::CompileSession(const CompileSessionLinks& links)
+    : environment_(links.environment),
+      compiler_({links.settings, links.config, links.environment, GivenOr<BoardInfoSource>(links.board, noBoard_),
+                 GivenOr<CompileLineTable>(links.lineTable, lineSink_), links.programDirectory, links.hooks}),
+      driver_({compiler_, GivenOr<TargetLink>(links.link, noLink_),
+               GivenOr<vl::ProgressText>(links.progress, noProgress_)}),
+      entry_({driver_, links.boxes}) {
+    entry_.programDirectory = links.programDirectory;
+    entry_.biosSourcePath = links.biosSourcePath;
+    compiler_.outputFolder = links.outputFolder;
+    compiler_.projectDefines = links.projectDefines;
+}
+
+uint16_t CompileSession::CompileMain(const std::string& path, bool bios, uint16_t mode) {
+    driver_.flashBlocks.ClearFlashBlockMap();
+    environment_.CompilingBios = bios;
+    compiler_.mainFile = path;
+    struct Restore {
+        EnvironmentState& environment;
+        ~Restore() { environment.CompilingBios = false; }
+    } restore{environment_};
+    return entry_.CompileMainProgram(mode);
+}
+
+uint16_t CompileSession::CompileBios(uint16_t mode) { return CompileMain(entry_.biosSourcePath, true, mode); }
+
+uint16_t CompileSession::CompileProgram(const std::string& path, uint16_t mode) {
+    return CompileMain(path, false, mode);
+}
+
+std::vector<std::string> CompileSession::OutputFiles() const {
+    namespace fs = std::filesystem;
+    const fs::path base = compiler_.OutputSource();
+    std::vector<std::string> files;
+    std::error_code failed;
+    const fs::path folder = base.has_parent_path() ? base.parent_path() : fs::path(".");
+    for (const auto& entry : fs::directory_iterator(folder, failed)) {
+        if (entry.is_regular_file() && entry.path().stem() == base.stem()) files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}

@@ -1,0 +1,110 @@
+// A compile session: the whole compile built in one place, through
+// constructors — the compiler, the compile driver, the compiler's entry
+// points and the statement line table the debugger reads — and kept as long
+// as the environment keeps its compiler (the BIOS's symbols, macros and
+// caches stay for the programs compiled after it). The command-line
+// compiler, the tests and the environment each make one session and compile
+// through it.
+//
+//   CompileSession session({.settings = settings, .config = config, .environment = environment,
+//                           .boxes = boxes, .programDirectory = "/opt/vlw/",
+//                           .biosSourcePath = "/opt/vlw/bios/TarvexBios.c", .outputFolder = "out/"});
+//   uint16_t r = session.CompileBios();                 // the result word: bit 2 set on failure
+//   r = session.CompileProgram("/w/blink.c");
+//   session.CompileDiagnostics();  // the last compile's diagnostics
+//   session.Lines();           // the statement line table (what the ".brk" file holds)
+//   session.Map();             // the map file's records; session.ProgramSymbols() the BIOS symbols
+//   session.OutputFiles();     // the files the last compile left beside its output name
+//
+// The optional collaborators default to the session's own: no board (the
+// board's records read empty), no progress text, no link (compiling to the
+// board is then a fault), and the link room's line table. A test may put its
+// own line table and compile hooks in their place. Compiler(), Driver() and
+// Entry() reach the parts for what the façade does not cover.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cc_compiler.h"
+#include "cc_fioz8.h"
+#include "cc_goentry.h"
+#include "cc_targetlink.h"
+#include "line_table.h"
+#include "msgbox.h"
+#include "progress.h"
+#include "session_line_table.h"
+
+struct CompileSessionLinks {
+    FrontEndSettings& settings;
+    CompilerSettings& config;  // the settings file's values
+    EnvironmentState& environment;
+    vl::MessageBoxes& boxes;
+    // The folder whose library directory file names the libraries.
+    std::string programDirectory{};
+    // The BIOS source (the environment's BIOS file).
+    std::string biosSourcePath{};
+    // Where the outputs go: empty for the main file's folder.
+    std::string outputFolder{};
+    // The project's own macros.
+    std::map<std::string, std::string> projectDefines{};
+    // Optional: null for the session's own.
+    BoardInfoSource* board = nullptr;
+    vl::ProgressText* progress = nullptr;
+    TargetLink* link = nullptr;
+    CompileLineTable* lineTable = nullptr;
+    CompileHooks* hooks = nullptr;
+};
+
+class CompileSession {
+public:
+    explicit CompileSession(const CompileSessionLinks& links);
+    CompileSession(const CompileSession&) = delete;
+    CompileSession& operator=(const CompileSession&) = delete;
+
+    // Compiles the BIOS source as the BIOS. The result word of the entry
+    // points: 0 or 1 when it compiled, bit value 2 added on failure.
+    uint16_t CompileBios(uint16_t mode = kCompileToTarget);
+    // Compiles a program (after the BIOS when the environment asks for the
+    // BIOS first).
+    uint16_t CompileProgram(const std::string& path, uint16_t mode = kCompileToTarget);
+
+    const Diagnostics& CompileDiagnostics() const { return compiler_.frontEnd.diagnostics; }
+    LineTable& Lines() { return lineTable_; }
+    const MapFile& Map() const { return compiler_.mapFile; }
+    ProgramSymbolMap& ProgramSymbols() { return compiler_.programSymbols; }
+    // The files in the output folder named after the last compile's main
+    // file (any extension), sorted.
+    std::vector<std::string> OutputFiles() const;
+
+    Compiler& TheCompiler() { return compiler_; }
+    CompileDriver& Driver() { return driver_; }
+    CompileEntryPoints& Entry() { return entry_; }
+
+private:
+    class NoBoard final : public BoardInfoSource {
+    public:
+        BoardIdentity ReadBoardInfo() override { return {}; }
+        bool CheckIdBlock(const IdBlock&) override { return true; }
+    };
+    class NoProgress final : public vl::ProgressText {
+    public:
+        void SetText(const std::string&) override {}
+    };
+
+    uint16_t CompileMain(const std::string& path, bool bios, uint16_t mode);
+
+    EnvironmentState& environment_;
+    NoBoard noBoard_;
+    NoProgress noProgress_;
+    NoTargetLink noLink_;
+    // The adapter refers to the table made just after the compiler (the
+    // table reads the compiler's address window); it is used only while a
+    // compile runs.
+    SessionLineTable lineSink_{lineTable_};
+    Compiler compiler_;
+    LineTable lineTable_{compiler_.emission.window};
+    CompileDriver driver_;
+    CompileEntryPoints entry_;
+};

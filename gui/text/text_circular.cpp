@@ -1,0 +1,8 @@
+#include "text_circular.h"
+
+cTextCircular::cTextCircular(int rows, int columns, int minimumRows, TextWindowsState& shared,
+                             const TextLookSource& look, Beeper& beeper, FunctionLookup& lookup, QWidget* parent)
+    : cTextDisplay(shared, look, beeper, lookup, parent),
+      core_(*this, shared, DefaultWordClasses(), rows, columns, minimumRows) {
+    Setup();
+}

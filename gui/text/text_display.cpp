@@ -1,0 +1,341 @@
+#include "text_display.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <new>
+
+#include "xerr.h"
+
+void QtBeeper::Beep() { QApplication::beep(); }
+
+QColor ToQColor(COLORREF color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
+
+COLORREF ToColorRef(const QColor& color) {
+    return static_cast<COLORREF>(color.red()) | (static_cast<COLORREF>(color.green()) << 8) |
+           (static_cast<COLORREF>(color.blue()) << 16);
+}
+
+namespace {
+
+constexpr int kSelectionTimerMs = 50;
+constexpr int kBlinkMs = 530;
+
+// The scroll bar's action as the scroll code the logic takes.
+int ScrollCodeOf(int action) {
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: return kScrollLineUp;
+    case QAbstractSlider::SliderSingleStepAdd: return kScrollLineDown;
+    case QAbstractSlider::SliderPageStepSub: return kScrollPageUp;
+    case QAbstractSlider::SliderPageStepAdd: return kScrollPageDown;
+    case QAbstractSlider::SliderMove: return kScrollThumbTrack;
+    case QAbstractSlider::SliderToMinimum: return kScrollTop;
+    case QAbstractSlider::SliderToMaximum: return kScrollBottom;
+    default: return kScrollEnd;
+    }
+}
+
+COLORREF Resolve(const TextColorSetting& setting, COLORREF fallback) {
+    return setting.useDefault ? fallback : setting.color;
+}
+
+}  // namespace
+
+cTextDisplay::cTextDisplay(TextWindowsState& shared, const TextLookSource& look, Beeper& beeper,
+                           FunctionLookup& lookup, QWidget* parent)
+    : QAbstractScrollArea(parent), shared_(shared), look_(look), beeper_(beeper), lookup_(lookup) {
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    verticalScrollBar()->setRange(1, 2);
+    horizontalScrollBar()->setRange(0, 100);
+    selectionTimer_.setInterval(kSelectionTimerMs);
+    connect(&selectionTimer_, &QTimer::timeout, this, [this] { Core().SelectionTimer(lastMouse_.x(), lastMouse_.y()); });
+    blinkTimer_.setInterval(kBlinkMs);
+    connect(&blinkTimer_, &QTimer::timeout, this, [this] {
+        blinkOn_ = !blinkOn_;
+        UpdateCaretArea();
+    });
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this](int action) { OnScrollAction(Qt::Vertical, action); });
+    connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this](int action) { OnScrollAction(Qt::Horizontal, action); });
+}
+
+cTextDisplay::~cTextDisplay() { emit textWindowDestroyed(this); }
+
+void cTextDisplay::Setup() {
+    cTextDisplayCore& core = Core();
+    core.SetMonochrome(viewport()->depth() == 1);
+    const TextLook look = look_.EditorLook();
+    const COLORREF text = ToColorRef(palette().color(QPalette::Text));
+    const COLORREF background = ToColorRef(palette().color(QPalette::Base));
+    core.SetColorValues(text, background, Resolve(look.selectionForeground, background),
+                        Resolve(look.selectionBackground, text));
+    SetFont(look.font);
+    core.SetCaretShape(true, false);
+    horizontalScrollBar()->setRange(1, 1001);
+    core.Resize(viewport()->width(), viewport()->height());
+    core.UpdateScrollRange();
+}
+
+void cTextDisplay::SetupWithSettings() {
+    horizontalScrollBar()->setRange(1, 1001);
+    ApplySettings();
+    Core().Resize(viewport()->width(), viewport()->height());
+}
+
+void cTextDisplay::ApplySettings() {
+    const TextLook look = look_.EditorLook();
+    SetColors(look.foreground, look.background, look.selectionForeground, look.selectionBackground);
+    SetFont(look.font);
+}
+
+void cTextDisplay::SetFont(const TextFontSetting& setting) {
+    QFont font(QString::fromLatin1(setting.faceName.c_str()));
+    if (setting.height != 0) font.setPixelSize(setting.height < 0 ? -setting.height : setting.height);
+    font.setWeight(static_cast<QFont::Weight>(setting.weight == 0 ? 400 : std::clamp(setting.weight, 100, 900)));
+    font.setStyleHint(QFont::TypeWriter);
+    if (setting.faceName == "System" || !QFontInfo(font).fixedPitch()) {
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        if (font.pixelSize() > 0) fixed.setPixelSize(font.pixelSize());
+        fixed.setWeight(font.weight());
+        font = fixed;
+    }
+    // The cell is a whole number of pixels; glyphs whose advance has a
+    // fraction are spaced to it, so that text keeps to the cell grid.
+    const int cellWidth = QFontMetrics(font).horizontalAdvance(QStringLiteral("AAAA")) / 4;
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(QStringLiteral("AAAA")) / 4;
+    font.setLetterSpacing(QFont::AbsoluteSpacing, cellWidth - advance);
+    font_ = font;
+    faceName_ = QString::fromLatin1(setting.faceName.c_str()).left(31);
+    viewport()->setFont(font_);
+    Core().SetCell(cellWidth, QFontMetrics(font_).height());
+    Core().Resize(viewport()->width(), viewport()->height());
+}
+
+void cTextDisplay::SetColors(const TextColorSetting& text, const TextColorSetting& background,
+                             const TextColorSetting& selectionText, const TextColorSetting& selectionBackground) {
+    const COLORREF textColor = Resolve(text, ToColorRef(palette().color(QPalette::Text)));
+    const COLORREF backgroundColor = Resolve(background, ToColorRef(palette().color(QPalette::Base)));
+    Core().SetColorValues(textColor, backgroundColor, Resolve(selectionText, backgroundColor),
+                          Resolve(selectionBackground, textColor));
+}
+
+bool cTextDisplay::Command(int id) {
+    // A failed command is told to the user; it never leaves the event loop.
+    try {
+        switch (id) {
+        case kCmEditCut: Cut(); return true;
+        case kCmEditCopy: Copy(); return true;
+        case kCmEditPaste: Paste(); return true;
+        case kCmFunctionLookup: Core().CmFunctionLookup(lookup_); return true;
+        default: return false;
+        }
+    } catch (xErr& error) {
+        error.ShowError();
+        return true;
+    }
+}
+
+bool cTextDisplay::CommandEnabled(int id) const {
+    return id == kCmEditCut || id == kCmEditCopy || id == kCmEditPaste || id == kCmFunctionLookup;
+}
+
+void cTextDisplay::PutOnClipboard(const std::function<std::string()>& text) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        const std::string copy = text();
+        QApplication::clipboard()->setText(QString::fromLatin1(copy.data(), static_cast<qsizetype>(copy.size())));
+    } catch (const std::bad_alloc&) {
+        QApplication::restoreOverrideCursor();
+        throw xNoMem(__FILE__, __LINE__);
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+std::string cTextDisplay::ClipboardText() const {
+    const QByteArray bytes = QApplication::clipboard()->text().toLatin1();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// ---------------------------------------------------------------- painting
+
+void cTextDisplay::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.setFont(font_);
+    const QFontMetrics metrics(font_);
+    const QRect area = event->rect();
+    for (const PaintOp& op : Core().Paint(area.left(), area.top(), area.right() + 1, area.bottom() + 1)) {
+        if (op.kind == PaintOp::Fill) {
+            painter.fillRect(QRect(op.x, op.y, op.width, op.height), ToQColor(op.color));
+            continue;
+        }
+        const int width = Core().CellWidth() * static_cast<int>(op.text.size());
+        painter.fillRect(QRect(op.x, op.y, width, op.height), ToQColor(op.background));
+        painter.setPen(ToQColor(op.color));
+        painter.drawText(op.x, op.y + metrics.ascent(),
+                         QString::fromLatin1(op.text.data(), static_cast<qsizetype>(op.text.size())));
+    }
+    if (CaretVisible() && blinkOn_ && caretRect_.intersects(area)) {
+        if (caretGrey_) {
+            painter.fillRect(caretRect_, Qt::gray);
+        } else {
+            painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            painter.fillRect(caretRect_, Qt::white);
+        }
+    }
+}
+
+void cTextDisplay::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    Core().Resize(viewport()->width(), viewport()->height());
+}
+
+// ---------------------------------------------------------------- input
+
+void cTextDisplay::keyPressEvent(QKeyEvent* event) {
+    TextKey key;
+    switch (event->key()) {
+    case Qt::Key_PageUp: key = TextKey::PageUp; break;
+    case Qt::Key_PageDown: key = TextKey::PageDown; break;
+    case Qt::Key_End: key = TextKey::End; break;
+    case Qt::Key_Home: key = TextKey::Home; break;
+    case Qt::Key_Left: key = TextKey::Left; break;
+    case Qt::Key_Right: key = TextKey::Right; break;
+    case Qt::Key_Up: key = TextKey::Up; break;
+    case Qt::Key_Down: key = TextKey::Down; break;
+    default: event->ignore(); return;
+    }
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (!Core().KeyDown(key, ctrl, shift)) event->ignore();
+}
+
+void cTextDisplay::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    setFocus(Qt::MouseFocusReason);
+    lastMouse_ = event->position().toPoint();
+    Core().MouseDown(lastMouse_.x(), lastMouse_.y(), event->modifiers() & Qt::ShiftModifier);
+}
+
+void cTextDisplay::mouseMoveEvent(QMouseEvent* event) {
+    lastMouse_ = event->position().toPoint();
+    Core().MouseMove(lastMouse_.x(), lastMouse_.y());
+}
+
+void cTextDisplay::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    Core().MouseUp();
+}
+
+void cTextDisplay::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    lastMouse_ = event->position().toPoint();
+    Core().DoubleClick(lastMouse_.x(), lastMouse_.y());
+}
+
+void cTextDisplay::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    blinkOn_ = true;
+    blinkTimer_.start();
+    Core().FocusIn();
+}
+
+void cTextDisplay::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    blinkTimer_.stop();
+    Core().FocusOut();
+}
+
+void cTextDisplay::OnScrollAction(Qt::Orientation orientation, int action) {
+    QScrollBar* bar = orientation == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
+    const int code = ScrollCodeOf(action);
+    if (orientation == Qt::Vertical)
+        Core().Scroll(code, bar->sliderPosition());
+    else
+        Core().HorizontalScroll(code == kScrollBottom ? kScrollEnd : code, bar->sliderPosition());
+    // The logic set the bar; the action must not move it again.
+    bar->setSliderPosition(bar->value());
+}
+
+// ---------------------------------------------------------------- TextSurface
+
+void cTextDisplay::InvalidateRect(int x, int y, int width, int height) {
+    if (width > 0 && height > 0) viewport()->update(QRect(x, y, width, height));
+}
+
+void cTextDisplay::InvalidateAll() { viewport()->update(); }
+
+void cTextDisplay::ScrollPixels(int dx, int dy) {
+    viewport()->scroll(dx, dy);
+}
+
+void cTextDisplay::SetVerticalRange(int maximum) {
+    QSignalBlocker block(verticalScrollBar());
+    verticalScrollBar()->setRange(1, maximum);
+}
+
+void cTextDisplay::SetVerticalPosition(int position) {
+    QSignalBlocker block(verticalScrollBar());
+    verticalScrollBar()->setValue(position);
+}
+
+void cTextDisplay::SetHorizontalPosition(int position) {
+    QSignalBlocker block(horizontalScrollBar());
+    horizontalScrollBar()->setValue(position);
+}
+
+void cTextDisplay::CreateCaret(int width, int height, bool grey) {
+    UpdateCaretArea();
+    caretExists_ = true;
+    caretGrey_ = grey;
+    caretRect_.setSize(QSize(width, height));
+    hideCount_ = 1;
+    caretShown_ = true;
+}
+
+void cTextDisplay::DestroyCaret() {
+    UpdateCaretArea();
+    caretExists_ = false;
+    caretShown_ = false;
+}
+
+void cTextDisplay::MoveCaret(int x, int y) {
+    UpdateCaretArea();
+    caretRect_.moveTo(x, y);
+    UpdateCaretArea();
+}
+
+void cTextDisplay::HideCaret() {
+    ++hideCount_;
+    UpdateCaretArea();
+}
+
+void cTextDisplay::ShowCaret() {
+    if (hideCount_ > 0) --hideCount_;
+    blinkOn_ = true;
+    UpdateCaretArea();
+}
+
+void cTextDisplay::UpdateCaretArea() {
+    if (caretExists_) viewport()->update(caretRect_);
+}
+
+QRect cTextDisplay::CaretRect() const { return caretRect_; }
+
+QVariant cTextDisplay::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query == Qt::ImCursorRectangle) return caretRect_;
+    return QAbstractScrollArea::inputMethodQuery(query);
+}

@@ -1,0 +1,159 @@
+// cTextDisplay: the widget of every text window. One custom-painted scroll
+// area (opaque viewport, own caret, fixed-pitch font) over the logic of
+// cTextDisplayCore, which a subclass owns and gives through Core(). The widget
+// draws what the logic answers and forwards keys, mouse, focus, scroll bars
+// and the selection timer to it.
+#pragma once
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QFont>
+#include <QPoint>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+#include "textdisplay_core.h"
+#include "textstate.h"
+
+// Where a text window's beeps go (QApplication::beep in the program).
+class Beeper {
+public:
+    virtual ~Beeper() = default;
+    virtual void Beep() = 0;
+};
+
+class QtBeeper final : public Beeper {
+public:
+    void Beep() override;
+};
+
+// The command ids a text window answers.
+enum TextCommand : int {
+    kCmEditCut = 31,
+    kCmEditCopy = 32,
+    kCmEditPaste = 33,
+    kCmEditFindNext = 42,
+    kCmGotoLine = 43,
+    kCmFunctionLookup = 46,
+    kCmFilePrint = 24337,
+    kCmFilePrinterSetup = 24338,
+    kCmFilePrintPreview = 24340,
+};
+
+// The function-lookup interface until the function help dialogs exist: it beeps.
+class BeepingFunctionLookup final : public FunctionLookup {
+public:
+    explicit BeepingFunctionLookup(Beeper& beeper) : beeper_(beeper) {}
+    void Lookup(const std::string*, int, int32_t) override { beeper_.Beep(); }
+
+private:
+    Beeper& beeper_;
+};
+
+// The compiler's character classes, whose identifier characters are the word characters.
+CharClassMasks DefaultWordClasses();
+
+QColor ToQColor(COLORREF color);
+COLORREF ToColorRef(const QColor& color);
+
+class cTextDisplay : public QAbstractScrollArea, protected TextSurface {
+    Q_OBJECT
+public:
+    cTextDisplay(TextWindowsState& shared, const TextLookSource& look, Beeper& beeper, FunctionLookup& lookup,
+                 QWidget* parent = nullptr);
+    ~cTextDisplay() override;
+
+    virtual cTextDisplayCore& Core() = 0;
+    const cTextDisplayCore& Core() const { return const_cast<cTextDisplay*>(this)->Core(); }
+
+    // Set-up of the window kinds that keep the base's: palette colours with
+    // the selection settings, the editor font, a narrow caret, the bars.
+    void Setup();
+    // Set-up of the kinds with settings of their own: their ApplySettings.
+    void SetupWithSettings();
+
+    virtual void ApplySettings();
+    virtual void Copy() { beeper_.Beep(); }
+    virtual void Cut() { beeper_.Beep(); }
+    virtual void Paste() { beeper_.Beep(); }
+    virtual void Undo() { beeper_.Beep(); }
+    virtual void Redo() { beeper_.Beep(); }
+
+    // Runs a command of the window; false when it is not one of its own.
+    virtual bool Command(int id);
+    virtual bool CommandEnabled(int id) const;
+
+    void SetFont(const TextFontSetting& font);
+    void SetColors(const TextColorSetting& text, const TextColorSetting& background,
+                   const TextColorSetting& selectionText, const TextColorSetting& selectionBackground);
+    const QFont& TextFont() const { return font_; }
+    QString FaceName() const { return faceName_; }
+    bool CaretVisible() const { return caretShown_ && hideCount_ == 0 && hasFocus(); }
+    QRect CaretRect() const;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+signals:
+    // The caret report: focused with the caret's display line and column, or (false, 0, 0).
+    void caretReport(bool focused, int line, int column);
+    // Sent by the destructor so that windows keeping a pointer forget this one.
+    void textWindowDestroyed(cTextDisplay* window);
+
+protected:
+    Beeper& Beeps() { return beeper_; }
+    TextWindowsState& Shared() { return shared_; }
+    const TextLookSource& Look() const { return look_; }
+    // Puts the text made by `text` on the clipboard (Latin-1, every byte
+    // kept); running out of memory raises xNoMem.
+    void PutOnClipboard(const std::function<std::string()>& text);
+    std::string ClipboardText() const;
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void scrollContentsBy(int, int) override {}
+
+    // TextSurface
+    void InvalidateRect(int x, int y, int width, int height) override;
+    void InvalidateAll() override;
+    void ScrollPixels(int dx, int dy) override;
+    void SetVerticalRange(int maximum) override;
+    void SetVerticalPosition(int position) override;
+    void SetHorizontalPosition(int position) override;
+    bool HasFocus() const override { return hasFocus(); }
+    bool IsShown() const override { return isVisible(); }
+    void CreateCaret(int width, int height, bool grey) override;
+    void DestroyCaret() override;
+    void MoveCaret(int x, int y) override;
+    void HideCaret() override;
+    void ShowCaret() override;
+    void ReportCaret(bool focused, int line, int column) override { emit caretReport(focused, line, column); }
+    void StartSelectionTimer() override { selectionTimer_.start(); }
+    void StopSelectionTimer() override { selectionTimer_.stop(); }
+    void Beep() override { beeper_.Beep(); }
+
+private:
+    void OnScrollAction(Qt::Orientation orientation, int action);
+    void UpdateCaretArea();
+
+    TextWindowsState& shared_;
+    const TextLookSource& look_;
+    Beeper& beeper_;
+    FunctionLookup& lookup_;
+    QFont font_;
+    QString faceName_ = QStringLiteral("System");
+    QTimer selectionTimer_;
+    QTimer blinkTimer_;
+    QPoint lastMouse_;
+    QRect caretRect_;
+    bool caretExists_ = false;
+    bool caretGrey_ = false;
+    bool caretShown_ = false;
+    bool blinkOn_ = true;
+    int hideCount_ = 0;
+};

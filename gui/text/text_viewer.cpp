@@ -1,0 +1,45 @@
+#include "text_viewer.h"
+
+#include <QApplication>
+
+cTextViewer::Logic::Logic(cTextViewer& owner, cBufLine& buffer, vl::MessageBoxes& boxes)
+    : cTextViewerCore(owner, owner.Shared(), DefaultWordClasses(), buffer, boxes), owner_(owner) {}
+
+cTextViewer::cTextViewer(cBufLine& buffer, TextWindowsState& shared, const TextLookSource& look, Beeper& beeper,
+                         FunctionLookup& lookup, vl::MessageBoxes& boxes, ViewerDialogs& dialogs, QWidget* parent)
+    : cTextDisplay(shared, look, beeper, lookup, parent), dialogs_(dialogs), core_(*this, buffer, boxes) {
+    Setup();
+}
+
+void cTextViewer::TextChanged(int32_t start, int32_t oldEnd, int32_t newEnd, int32_t repaintEnd) {
+    core_.BaseTextChanged(start, oldEnd, newEnd, repaintEnd);
+}
+
+void cTextViewer::Copy() {
+    if (core_.HasSelection()) PutOnClipboard([this] { return core_.SelectedText(); });
+}
+
+int32_t cTextViewer::PasteAt(int32_t position) {
+    const std::string text = ClipboardText();
+    if (text.empty()) return position;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int32_t end = core_.PasteAt(position, text);
+    QApplication::restoreOverrideCursor();
+    return end;
+}
+
+bool cTextViewer::Command(int id) {
+    switch (id) {
+    case kCmEditFindNext: core_.CmEditFindNext(); return true;
+    case kCmGotoLine: core_.CmGotoLine(dialogs_); return true;
+    default: return cTextDisplay::Command(id);
+    }
+}
+
+bool cTextViewer::CommandEnabled(int id) const {
+    if (id == kCmEditFindNext || id == kCmGotoLine) {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == this || isAncestorOf(focus));
+    }
+    return cTextDisplay::CommandEnabled(id);
+}

@@ -1,0 +1,321 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "screenshot.h"
+#include "text_circular.h"
+#include "text_viewer.h"
+
+namespace {
+
+class CountingBeeper final : public Beeper {
+public:
+    void Beep() override { ++beeps; }
+    int beeps = 0;
+};
+
+struct NoDialogs final : ViewerDialogs {
+    bool RunFind(TextWindowsState&) override { return false; }
+    std::optional<std::string> RunGoto() override { return gotoText; }
+    std::optional<std::string> gotoText;
+};
+
+TextLook TestLook() {
+    TextLook look;
+    look.font.faceName = "System";
+    look.font.height = -14;
+    return look;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int milliseconds = 3000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds) return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// A viewer over a buffer of the given lines in a window with a line edit to
+// take the focus away.
+struct ViewerWindow {
+    explicit ViewerWindow(const std::vector<std::string>& text)
+        : buffer(alloc, notices), look(TestLook()), lookup(beeper) {
+        if (text.size() > 1) buffer.OpenLines(1, static_cast<int>(text.size()) - 1);
+        for (std::size_t i = 0; i < text.size(); ++i) buffer.SetLine(static_cast<int>(i), text[i].c_str(), false);
+        buffer.ClearModified();
+        auto* layout = new QVBoxLayout(&window);
+        other = new QLineEdit(&window);
+        viewer = new cTextViewer(buffer, state, look, beeper, lookup, boxes, dialogs, &window);
+        layout->addWidget(viewer);
+        layout->addWidget(other);
+        window.resize(480, 260);
+        window.show();
+        window.activateWindow();
+        viewer->setFocus();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        QApplication::processEvents();
+    }
+    cTextDisplayCore& Core() { return viewer->Core(); }
+    // The viewport point of a display column and line, a quarter or three
+    // quarters into the cell.
+    QPoint Point(int line, int column, bool rightHalf = false) const {
+        const cTextDisplayCore& core = viewer->Core();
+        const int x = core.OriginX() + core.CellWidth() * (column - 1) + core.CellWidth() * (rightHalf ? 3 : 1) / 4;
+        return {x, core.OriginY() + core.CellHeight() * (line - 1) + core.CellHeight() / 2};
+    }
+    std::string Line(int line) {
+        const char* text = buffer.LockLine(line);
+        std::string copy = text ? text : "<null>";
+        buffer.UnlockLine(line, false);
+        return copy;
+    }
+
+    uAlloc alloc;
+    NoBufferNotices notices;
+    cBufLine buffer;
+    TextWindowsState state;
+    FixedTextLook look;
+    CountingBeeper beeper;
+    BeepingFunctionLookup lookup;
+    vl::RecordingMessageBoxes boxes;
+    NoDialogs dialogs;
+    QWidget window;
+    QLineEdit* other = nullptr;
+    cTextViewer* viewer = nullptr;
+};
+
+void Send(QWidget* target, QEvent::Type type, QPoint at) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// What a window sees of a double click: press, release, double click, release.
+void DoubleClick(QWidget* target, QPoint at) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease})
+        Send(target, type, at);
+}
+
+std::vector<std::string> Numbered(int count) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) lines.push_back("line " + std::to_string(i) + "\tvalue = " + std::to_string(i * 7));
+    return lines;
+}
+
+TEST(TextViewerWidget, SetUpGivesAFixedCellAndTheBars) {
+    ViewerWindow w(Numbered(100));
+    const cTextDisplayCore& core = w.Core();
+    EXPECT_GT(core.CellWidth(), 0);
+    EXPECT_EQ(core.OriginX(), core.CellWidth() / 2);
+    EXPECT_EQ(w.viewer->horizontalScrollBar()->minimum(), 1);
+    EXPECT_EQ(w.viewer->horizontalScrollBar()->maximum(), 1001);
+    EXPECT_EQ(w.viewer->verticalScrollBar()->maximum(), 100);
+    EXPECT_EQ(w.viewer->FaceName(), "System");
+    EXPECT_TRUE(QFontInfo(w.viewer->TextFont()).fixedPitch());
+    const QString eighty(80, QChar('m'));
+    EXPECT_NEAR(QFontMetricsF(w.viewer->TextFont()).horizontalAdvance(eighty), 80.0 * core.CellWidth(), 1.0)
+        << "glyphs keep to the cell grid";
+    const int lines = PositionLine(core.VisibleLimit());
+    w.window.resize(480, 400);
+    QApplication::processEvents();
+    EXPECT_GT(PositionLine(core.VisibleLimit()), lines) << "the visible limit follows the size";
+}
+
+TEST(TextViewerWidget, ClicksPlaceTheCaretAndDoubleClicksSelectWords) {
+    ViewerWindow w({"alpha beta    gamma"});
+    QTest::mouseClick(w.viewer->viewport(), Qt::LeftButton, {}, w.Point(1, 2, true));
+    EXPECT_EQ(w.Core().GetCaret(), PackPosition(0, 2)) << "the right half of a character puts the caret after it";
+    EXPECT_FALSE(w.Core().MouseSelecting());
+
+    struct Click {
+        int column;
+        bool selects;
+    };
+    for (const Click& c : {Click{8, true}, Click{11, true}, Click{13, false}}) {
+        w.Core().ClearSelection();
+        DoubleClick(w.viewer->viewport(), w.Point(1, c.column));
+        EXPECT_EQ(w.Core().HasSelection(), c.selects) << c.column;
+        if (c.selects) {
+            EXPECT_EQ(w.Core().SelectionStart(), PackPosition(0, 6)) << c.column;
+            EXPECT_EQ(w.Core().GetCaret(), PackPosition(0, 10)) << c.column;
+        }
+        EXPECT_FALSE(w.Core().ButtonDown());
+    }
+}
+
+TEST(TextViewerWidget, HoldingTheButtonBelowTheViewScrollsUntilRelease) {
+    ViewerWindow w(Numbered(200));
+    QWidget* port = w.viewer->viewport();
+    QTest::mousePress(port, Qt::LeftButton, {}, w.Point(1, 3));
+    const QPoint below(w.Point(1, 3).x(), port->height() + 40);
+    QMouseEvent move(QEvent::MouseMove, below, port->mapToGlobal(below), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(port, &move);
+    EXPECT_TRUE(WaitFor([&] { return PositionLine(w.Core().FirstVisible()) > 5; }));
+    EXPECT_GT(w.Core().SelectionEnd(), PackPosition(5, 0));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, below);
+    const int32_t first = w.Core().FirstVisible();
+    QTest::qWait(200);
+    EXPECT_EQ(w.Core().FirstVisible(), first) << "release stops the scrolling";
+    EXPECT_EQ(w.viewer->verticalScrollBar()->value(), PositionLine(first));
+}
+
+TEST(TextViewerWidget, KeysMoveTheCaretAndSelect) {
+    ViewerWindow w(Numbered(100));
+    QTest::keyClick(w.viewer, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(w.Core().SelectionStart(), 0);
+    EXPECT_EQ(w.Core().SelectionEnd(), PackPosition(0, 1));
+    QTest::keyClick(w.viewer, Qt::Key_Right);
+    EXPECT_FALSE(w.Core().HasSelection());
+    QTest::keyClick(w.viewer, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(PositionLine(w.Core().GetCaret()), 99);
+    EXPECT_EQ(w.viewer->verticalScrollBar()->value(), PositionLine(w.Core().FirstVisible()));
+    QTest::keyClick(w.viewer, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(w.Core().GetCaret(), 0);
+    EXPECT_EQ(w.Core().FirstVisible(), PackPosition(1, 1));
+
+    const int visible = PositionLine(w.Core().VisibleLimit()) - 1;  // the bottom visible line
+    for (int i = 1; i < visible; ++i) QTest::keyClick(w.viewer, Qt::Key_Down);
+    EXPECT_EQ(PositionLine(w.Core().GetCaret()) + 1, PositionLine(w.Core().VisibleLimit()) - 3);
+}
+
+TEST(TextViewerWidget, ScrollBarActionsScrollTheView) {
+    ViewerWindow w(Numbered(100));
+    QScrollBar* bar = w.viewer->verticalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(PositionLine(w.Core().FirstVisible()), 2);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(PositionLine(w.Core().FirstVisible()), 100);
+    EXPECT_EQ(bar->value(), 100);
+    QScrollBar* across = w.viewer->horizontalScrollBar();
+    for (int i = 0; i < 3; ++i) across->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(PositionIndex(w.Core().FirstVisible()), 1);
+    across->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_LE(PositionIndex(w.Core().FirstVisible()), 1000);
+}
+
+TEST(TextViewerWidget, FocusReportsTheCaretAndLosingItClearsTheSelection) {
+    ViewerWindow w({"some text here", "more"});
+    QSignalSpy reports(w.viewer, &cTextDisplay::caretReport);
+    w.Core().SetSelection(PackPosition(0, 1), PackPosition(0, 4));
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(reports.last(), (QList<QVariant>{true, 1, 5}));
+    w.Core().keepSelection = true;
+    w.other->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.Core().HasSelection());
+    EXPECT_EQ(reports.last(), (QList<QVariant>{false, 0, 0}));
+    w.viewer->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(reports.last(), (QList<QVariant>{true, 1, 5}));
+    EXPECT_TRUE(w.viewer->CaretVisible());
+    w.Core().keepSelection = false;
+    w.other->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.Core().HasSelection());
+    EXPECT_FALSE(w.viewer->CaretVisible());
+}
+
+TEST(TextViewerWidget, ClipboardCarriesLineFeedsAndPasteSplitsLines) {
+    ViewerWindow w({"line one", "line two", "line three", "line four"});
+    w.Core().SetSelection(PackPosition(1, 3), PackPosition(3, 5));
+    ASSERT_TRUE(w.viewer->Command(kCmEditCopy));
+    EXPECT_EQ(QApplication::clipboard()->text(), "e two\nline three\nline ");
+    QApplication::clipboard()->setText(QString::fromLatin1("A\r\nB\xe9"));
+    w.Core().ClearSelection();
+    EXPECT_EQ(w.viewer->PasteAt(PackPosition(0, 4)), PackPosition(1, 2));
+    EXPECT_EQ(w.Line(0), "lineA");
+    EXPECT_EQ(w.Line(1), "B\xe9 one") << "every byte round-trips as Latin-1";
+}
+
+TEST(TextViewerWidget, CommandsAndTheirEnabler) {
+    ViewerWindow w(Numbered(10));
+    EXPECT_TRUE(w.viewer->CommandEnabled(kCmGotoLine));
+    w.dialogs.gotoText = "5";
+    EXPECT_TRUE(w.viewer->Command(kCmGotoLine));
+    EXPECT_EQ(w.Core().GetCaret(), PackPosition(4, 0));
+    w.viewer->Command(kCmEditCut);
+    w.viewer->Command(kCmEditPaste);
+    EXPECT_EQ(w.beeper.beeps, 2) << "a viewer neither cuts nor pastes";
+    w.viewer->Command(kCmFunctionLookup);
+    EXPECT_EQ(w.beeper.beeps, 3) << "no function help yet: a beep";
+    EXPECT_FALSE(w.viewer->Command(kCmFilePrint));
+    w.other->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.viewer->CommandEnabled(kCmEditFindNext));
+}
+
+TEST(TextViewerWidget, DestructionIsAnnounced) {
+    ViewerWindow w({"x"});
+    QSignalSpy destroyed(w.viewer, &cTextDisplay::textWindowDestroyed);
+    delete w.viewer;
+    EXPECT_EQ(destroyed.count(), 1);
+}
+
+TEST(TextViewerWidget, Screenshot) {
+    ViewerWindow w({"/* a viewer with tabs */", "int\tmain(void)", "{", "\tint\tcount = 0;",
+                    "\tfor (;;) {", "\t\tcount++;", "\t}", "}"});
+    w.Core().AddHighlight(PackPosition(1, 4), PackPosition(1, 8), 0x80FFFF, 0x000080, true);
+    w.Core().SetSelection(PackPosition(3, 1), PackPosition(3, 8));
+    QApplication::processEvents();
+    EXPECT_TRUE(w.viewer->CaretVisible());
+    EXPECT_SCREENSHOT(w.window, "text_viewer");
+}
+
+struct OutputWindow {
+    OutputWindow(int rows, int columns, int minimum)
+        : look(TestLook()), lookup(beeper), pane(rows, columns, minimum, state, look, beeper, lookup) {
+        pane.resize(420, 200);
+        pane.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    }
+    TextWindowsState state;
+    FixedTextLook look;
+    CountingBeeper beeper;
+    BeepingFunctionLookup lookup;
+    cTextCircular pane;
+};
+
+TEST(TextCircularWidget, AppendingKeepsTheNewestRowInView) {
+    OutputWindow w(100, 40, 0);
+    for (int i = 0; i < 150; ++i) w.pane.AppendLine(("output row " + std::to_string(i)).c_str());
+    EXPECT_EQ(w.pane.Ring().LineCount(), 101);
+    const int32_t caret = w.pane.Core().GetCaret();
+    EXPECT_EQ(caret, PackPosition(99, 0));
+    EXPECT_LT(PositionLine(caret) + 1, PositionLine(w.pane.Core().VisibleLimit()));
+    EXPECT_EQ(w.pane.verticalScrollBar()->maximum(), 101);
+    w.pane.Undo();
+    EXPECT_EQ(w.beeper.beeps, 1);
+}
+
+TEST(TextCircularWidget, CopyPutsTheSelectionOnTheClipboard) {
+    OutputWindow w(10, 20, 0);
+    for (const char* row : {"row zero", "row one", "row two"}) w.pane.AppendLine(row);
+    w.pane.Core().SetSelection(PackPosition(0, 4), PackPosition(2, 3));
+    w.pane.Command(kCmEditCopy);
+    EXPECT_EQ(QApplication::clipboard()->text(), "zero\nrow one\nrow");
+    w.pane.Core().ClearSelection();
+    w.pane.Copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), "");
+}
+
+TEST(TextCircularWidget, Screenshot) {
+    OutputWindow w(100, 60, 0);
+    for (int i = 0; i < 12; ++i)
+        w.pane.AppendLine(("file.c(" + std::to_string(10 + i) + "): message number " + std::to_string(i)).c_str());
+    w.pane.Core().AddHighlight(PackPosition(4, 0), PackPosition(5, 0), 0x00FFFF, 0x000000, true);
+    QApplication::processEvents();
+    EXPECT_SCREENSHOT(w.pane, "output_pane");
+}
+
+}  // namespace
