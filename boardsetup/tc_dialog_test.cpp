@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include "ide_settings.h"
 #include "registry.h"
 #include "screenshot.h"
 #include "scripted_prompts.h"
@@ -230,41 +231,57 @@ TEST_F(BoardDialog, OkWithABadSizeStaysOpenAndWritesNothing) {
     EXPECT_EQ(std::memcmp(&record_, &untouched, sizeof record_), 0);
 }
 
-// The environment keeps its own store on the same file, loaded before the
-// dialog and written after it (and the other way round): neither loses the
-// other's values.
+// The environment keeps its settings in the same file with a store of its
+// own: boards added through ShowTC survive its SaveSettings, and its values
+// survive the library's writes, in either order.
 TEST_F(BoardDialog, TheEnvironmentAndTheLibraryShareOneSettingsFile) {
-    const std::string section = std::string(kBase) + "7.21P\\Velmora";
-    prompts_.modal = [](QDialog& dialog) {
-        dialog.show();
-        auto& form = static_cast<TTCDialog&>(dialog).Form();
-        form.SpecifyParameters->click();
-        form.ID->setText("9");
-        form.Name->setText("Shared");
-        form.NBOk->click();
-        form.OkButton->click();
-        return dialog.result();
+    auto addBoard = [this](const char* id, const char* name) {
+        prompts_.modal = [=](QDialog& dialog) {
+            dialog.show();
+            auto& form = static_cast<TTCDialog&>(dialog).Form();
+            form.SpecifyParameters->click();
+            form.ID->setText(id);
+            form.Name->setText(name);
+            form.NBOk->click();
+            form.OkButton->click();
+            return dialog.result();
+        };
+        TargetlessBoardConfig record{};
+        EXPECT_TRUE(ShowTCWith(prompts_, vl::kSettingsRoot, &record, nullptr, File()));
     };
-    RegistryStore environment(File());
-    environment.WriteNumber(*environment.CreateKey(section), "ToolBarOn", 0);
-    TargetlessBoardConfig record{};
-    ASSERT_TRUE(ShowTCWith(prompts_, kBase, &record, nullptr, File()));
-    EXPECT_EQ(record.BoardId, 0xFF09);
-    ASSERT_TRUE(environment.Flush());  // the environment saves its settings afterwards
-
-    prompts_.modal = [](QDialog& dialog) {
-        dialog.show();
-        static_cast<TTCDialog&>(dialog).Form().CancelButton->click();
-        return dialog.result();
+    struct Environment {
+        explicit Environment(const std::string& file, const std::string& folder)
+            : store(file), settings(vl::SettingsTargets{store, frontEnd, files, stdio, link},
+                                    vl::SettingsContext{folder, folder, "7.21P", 96}) {
+            settings.LoadSettings();
+        }
+        vl::RegistryStore store;
+        FrontEndSettings frontEnd;
+        EnvironmentFileSettings files;
+        vl::StdioWindowOptions stdio;
+        vl::PlainLinkSettings link;
+        vl::IdeSettings settings;
     };
-    environment.WriteNumber(*environment.OpenKey(section), "ToolBarOn", 1);
-    ASSERT_TRUE(environment.Flush());  // and before the next showing
-    ShowTCWith(prompts_, kBase, &record, nullptr, File());
 
+    auto first = std::make_unique<Environment>(File(), folder_.Path());
+    first->settings.maxRows = 40;
+    addBoard("9", "Library first");
+    first->settings.SaveSettings(std::nullopt);
+
+    first = std::make_unique<Environment>(File(), folder_.Path());
+    EXPECT_EQ(first->settings.maxRows, 40);
+    first->settings.maxRows = 50;
+    first->settings.SaveSettings(std::nullopt);
+    addBoard("0x10", "Environment first");
+
+    Environment last(File(), folder_.Path());
+    EXPECT_EQ(last.settings.maxRows, 50);
     RegistryStore result(File());
-    EXPECT_EQ(result.ReadNumber(*result.OpenKey(section), "ToolBarOn"), 1u);
-    EXPECT_TRUE(result.HasValue(*result.OpenKey(kRoot + "\\Boards"), "0xFF09"));
-    EXPECT_EQ(result.ReadText(*result.OpenKey(kRoot), "Last Board Used"), "Shared");
+    auto boards = result.OpenKey(kRoot + "\\Boards");
+    ASSERT_TRUE(boards);
+    EXPECT_TRUE(result.HasValue(*boards, "0xFF09"));
+    EXPECT_TRUE(result.HasValue(*boards, "0xFF10"));
+    EXPECT_EQ(result.ReadText(*result.OpenKey(kRoot), "Last Board Used"), "Environment first");
 }
 
 class TtiForms : public BoardDialog {

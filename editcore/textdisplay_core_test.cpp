@@ -323,9 +323,15 @@ TEST(TextDisplayCore, PaintDrawsRangesSelectionAndTabStops) {
     EXPECT_EQ(texts, expected);
     for (const PaintOp& op : ops) {
         if (op.kind != PaintOp::Text) continue;
-        if (op.text == "cd") EXPECT_EQ(op.background, 0x0000FFu);
-        if (op.text == "e") EXPECT_EQ(op.background, 0x000000u);
-        if (op.text == "f") EXPECT_EQ(op.background, 0xFFFFFFu);
+        if (op.text == "cd") {
+            EXPECT_EQ(op.background, 0x0000FFu);
+        }
+        if (op.text == "e") {
+            EXPECT_EQ(op.background, 0x000000u);
+        }
+        if (op.text == "f") {
+            EXPECT_EQ(op.background, 0xFFFFFFu);
+        }
     }
     EXPECT_TRUE(std::any_of(ops.begin(), ops.end(), [](const PaintOp& op) {
         return op.kind == PaintOp::Fill && op.x == 0 && op.width == 4;
@@ -338,7 +344,9 @@ TEST(TextDisplayCore, MonochromeDrawsBrightRangesInverted) {
     p.pane.SetMonochrome(true);
     p.pane.AddHighlight(0, PackPosition(0, 3), 0x000010, 0xFFFFFF, false);
     for (const PaintOp& op : p.pane.Paint(0, 0, 800, 16))
-        if (op.kind == PaintOp::Text) EXPECT_EQ(op.background, 0x000000u);
+        if (op.kind == PaintOp::Text) {
+            EXPECT_EQ(op.background, 0x000000u);
+        }
 }
 
 TEST(TextDisplayCore, FunctionLookupGetsTheWordAtTheCaret) {

@@ -292,6 +292,7 @@ int32_t cTextViewerCore::Search(const std::string& searched, uint16_t flags, int
         // A later match on the same line is nearer the end.
         const int32_t later = Search(text, flags & ~kSearchFromCaret, PackPosition(line, found + 1),
                                      PackPosition(line, line == Line(to) ? Index(to) : lineLength));
+        Shared().RememberSearch(text, flags);
         if (later >= 0) return later;
         foundStart_ = start;
         foundEnd_ = end;

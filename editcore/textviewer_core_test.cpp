@@ -206,6 +206,7 @@ TEST(TextViewerCore, BackwardSearchFindsTheLastMatchBeforeTheCaret) {
     EXPECT_EQ(v.view->GetCaret(), PackPosition(1, 12));
     EXPECT_EQ(v.view->SelectionEnd(), PackPosition(1, 14));
     EXPECT_EQ(v.view->Search("ab", back, 0, -1), PackPosition(1, 6));
+    EXPECT_EQ(v.state.LastSearchFlags, back) << "the search's own flags are remembered";
     EXPECT_EQ(v.view->SearchAgain(), PackPosition(1, 0));
     EXPECT_EQ(v.view->SearchAgain(), -1);
     EXPECT_EQ(v.view->GetCaret(), PackPosition(1, 0)) << "nothing found leaves the selection";

@@ -1,13 +1,63 @@
 #include "vlwd_start.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <strings.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 
-#include "main_frame.h"
+#include "appglobals.h"
+#include "cc_status.h"
+#include "exe_lock.h"
+#include "extra_letters.h"
+#include "ide_settings.h"
+#include "msgbox.h"
+#include "mvstring.h"
+#include "qt_message_boxes.h"
+#include "registry.h"
+#include "resources.h"
+#include "vlwapp.h"
+#include "xerr.h"
 
 namespace vl {
+namespace {
+
+std::unique_ptr<LanguageModule> installedModule;
+void* boardSetupLibrary = nullptr;
+int signalPipe[2] = {-1, -1};
+
+void ShowStartupBox(const char* text) { ShowOkMessageBox(text, ""); }
+
+std::string FileNameOf(const std::string& setting) {
+    std::string name = setting;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return std::filesystem::path(name).filename().string();
+}
+
+void OnSessionEndSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+std::string ReadResourceModuleName(const std::string& versionKey) {
+    RegistryStore store;
+    auto key = store.OpenKey(std::string(kSettingsRoot) + versionKey + "\\Velmora");
+    if (!key) return "ENGLISH.DLL";
+    auto text = store.ReadText(*key, "Resource Module");
+    return text && !text->empty() && text->size() < 260 ? *text : "ENGLISH.DLL";
+}
+
+}  // namespace
 
 bool HasDisplay(int argc, char** argv) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -19,16 +69,153 @@ bool HasDisplay(int argc, char** argv) {
     return false;
 }
 
+std::string VersionKey(const std::string& suffix) {
+    char key[64];
+    std::snprintf(key, sizeof key, "%d.%d%d%s%s", GetVersionMajor(), GetVersionMinor(), GetVersionRevision(),
+                  GetVersionSuffix(), suffix.substr(0, 32).c_str());
+    return key;
+}
+
+std::unique_ptr<LanguageModule> LoadResourceModule(const std::string& programDirectory, const std::string& setting,
+                                                   std::string& loadedPath) {
+    loadedPath = programDirectory + FileNameOf(setting);
+    if (auto module = LanguageModule::Load(loadedPath)) return module;
+    // The fall-backs come from the program directory only, never from the
+    // current one.
+    ShowStartupBox("Cannot find resource module \nspecified in VLW.INI.\nAttempting to load ENGLISH.DLL");
+    loadedPath = programDirectory + "ENGLISH.DLL";
+    if (auto module = LanguageModule::Load(loadedPath)) return module;
+    ShowStartupBox("Cannot find ENGLISH.DLL\nAttempting to load JAPANESE.DLL");
+    loadedPath = programDirectory + "JAPANESE.DLL";
+    if (auto module = LanguageModule::Load(loadedPath)) return module;
+    ShowStartupBox("Cannot find valid resource module!");
+    return nullptr;
+}
+
+void BindModuleHooks(const LanguageModule& module) {
+    const char* marker = module.Find(1111);
+    if (marker && std::strcmp(marker, kEnglishMarker) == 0) return;
+    if (module.ExtraAlpha())
+        SetExtraLetterTable(module.ExtraAlpha());
+    else
+        ShowStartupBox("Error assigning pzExtraAlpha");
+}
+
+void TakeProjectArgument(const std::string& argument, const std::string& currentDirectory,
+                         std::string& projectPath) {
+    std::filesystem::path path(argument);
+    if (!path.has_parent_path()) path = std::filesystem::path(currentDirectory) / path;
+    if (!path.has_extension()) path += ".vlp";
+    if (strcasecmp(path.extension().string().c_str(), ".vlp") != 0) return;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::close(fd);
+    if (std::filesystem::is_regular_file(path)) projectPath = path.string();
+}
+
+void* LoadBoardSetupLibrary(const std::string& programDirectory, void** showTC) {
+    *showTC = nullptr;
+    const std::string path = programDirectory + "libTethrel.so";
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library) *showTC = ::dlsym(library, "ShowTC");
+    if (!library || !*showTC) {
+        if (library) ::dlclose(library);
+        ShowOkMessageBox(GetResourceString(6100), "");
+        return nullptr;
+    }
+    return library;
+}
+
+void FreeApplicationGlobals() {
+    InstallStrings(nullptr);
+    installedModule.reset();
+    SetExtraLetterTable(nullptr);
+    if (boardSetupLibrary) {
+        ::dlclose(boardSetupLibrary);
+        boardSetupLibrary = nullptr;
+    }
+}
+
+void InstallSessionEndSignals() {
+    if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char bytes[16];
+        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        if (vlwApp* application = CurrentApplication()) application->Dispatcher().PostEndSession();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSessionEndSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
 }  // namespace vl
+
+namespace {
+
+int RunApplication(const vl::CommandLine& line, const std::string& versionKey) {
+    vl::AppGlobals& globals = vl::Globals();
+    vl::AppStart start;
+    start.fileArgument = line.fileToOpen;
+    start.versionKey = versionKey;
+    start.programDirectory = globals.programDirectory;
+    start.currentDirectory = globals.currentDirectory;
+    start.configurationDirectory = globals.configurationDirectory;
+    start.programPath = vl::ProgramFilePath();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        start.screenDpi = static_cast<int>(screen->logicalDotsPerInchY());
+    vlwApp application(start);
+    if (!line.fileToOpen.empty())
+        vl::TakeProjectArgument(line.fileToOpen, globals.currentDirectory, application.Files().ProjectPath);
+    void* showTC = nullptr;
+    vl::boardSetupLibrary = vl::LoadBoardSetupLibrary(globals.programDirectory, &showTC);
+    application.InitInstance();
+    vl::InstallSessionEndSignals();
+    int code = QApplication::exec();
+    application.TermInstance();
+    return code;
+}
+
+}  // namespace
 
 int OwlMain(int argc, char** argv) {
     if (!vl::HasDisplay(argc, argv)) {
         std::fputs("vlwd: no display (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n", stderr);
         return 2;
     }
-    QApplication application(argc, argv);
-    auto* client = new cMainWindow(nullptr, nullptr);
-    cMainFrame frame("Velmora", client);
-    frame.show();
-    return application.exec();
+    QApplication qtApplication(argc, argv);  // takes Qt's own options out of argv
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    const vl::CommandLine line = vl::ParseCommandLine(arguments);
+    vl::AppGlobals& globals = vl::Globals();
+    globals.debugInformation = line.debugInformation;
+    const std::string versionKey = vl::VersionKey(line.versionSuffix);
+    vl::RecordStartupDirectories(globals);
+
+    vl::QtMessageBoxes boxes;
+    vl::InstallMessageBoxes(&boxes);
+    std::string modulePath;
+    vl::installedModule =
+        vl::LoadResourceModule(globals.programDirectory, vl::ReadResourceModuleName(versionKey), modulePath);
+    if (!vl::installedModule) return 0;
+    vl::InstallStrings(vl::installedModule.get());
+    vl::BindModuleHooks(*vl::installedModule);
+
+    MVString::InitPool();
+    int code = 0;
+    try {
+        code = RunApplication(line, versionKey);
+    } catch (xUserCancel&) {
+    } catch (xErr& error) {
+        error.ShowError();
+    } catch (const std::exception& error) {
+        ShowOkMessageBox(error.what(), "Exception");
+    }
+    vl::FreeApplicationGlobals();
+    MVString::ShutdownPool();
+    vl::InstallMessageBoxes(nullptr);
+    return code;
 }

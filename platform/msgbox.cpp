@@ -11,9 +11,11 @@ namespace {
 int UnansweredChoice(const MessageBoxRequest& request) {
     switch (request.buttons) {
     case BoxButtons::YesNo: return kAnswerNo;
-    case BoxButtons::OkCancel: return kAnswerCancel;
-    default: return kAnswerOk;
+    case BoxButtons::OkCancel:
+    case BoxButtons::YesNoCancel: return kAnswerCancel;
+    case BoxButtons::Ok: break;
     }
+    return kAnswerOk;
 }
 }  // namespace
 

@@ -12,7 +12,7 @@ namespace vl {
 using WindowHandle = void*;
 
 enum class BoxKind { Plain, Error, Warning, Information, Question };
-enum class BoxButtons { Ok, YesNo, OkCancel };
+enum class BoxButtons { Ok, YesNo, OkCancel, YesNoCancel };
 
 // The answers a box gives: the button the user chose.
 inline constexpr int kAnswerOk = 1;
@@ -36,15 +36,15 @@ public:
 };
 
 // Writes "caption: text" to standard error. Nobody can answer there, so a
-// Yes/No question is answered No.
+// Yes/No question is answered No, and an OK/Cancel or Yes/No/Cancel one Cancel.
 class ConsoleMessageBoxes final : public MessageBoxes {
 public:
     int Show(const MessageBoxRequest& request) override;
 };
 
 // Keeps every box it is asked to show and gives the scripted answers in
-// turn; for tests. Without a scripted answer left, an OK box answers OK and a
-// Yes/No box answers No and an OK/Cancel box Cancel.
+// turn; for tests. Without a scripted answer left, an OK box answers OK, a
+// Yes/No box No, and an OK/Cancel or a Yes/No/Cancel box Cancel.
 class RecordingMessageBoxes final : public MessageBoxes {
 public:
     int Show(const MessageBoxRequest& request) override;

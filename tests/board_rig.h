@@ -9,7 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -141,3 +144,48 @@ inline simboard::Bytes MemoryHead(uint8_t mode, uint16_t count, uint32_t address
             static_cast<uint8_t>(address >> 16),
             static_cast<uint8_t>(address >> 24)};
 }
+
+// A fake link clock that moves only once the board has been quiet for a
+// while (nothing unread, nothing to answer): the raw reads' short looks then
+// never depend on how fast the machine is.
+class BoardPacedClock final : public vl::LinkClock {
+public:
+    // quietFor: how long the board must have been quiet. A pseudo-terminal
+    // hands bytes on asynchronously, so a longer wait suits tests with many
+    // short raw exchanges on a loaded machine.
+    explicit BoardPacedClock(simboard::BoardServer& server,
+                             std::chrono::milliseconds quietFor = std::chrono::milliseconds(20))
+        : server_(server), quietFor_(quietFor) {}
+    int64_t Now() const override { return now_.load(); }
+    void WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int64_t deadline) override {
+        if (deadline < 0) {
+            cv.wait_for(lock, std::chrono::milliseconds(1));
+            return;
+        }
+        lock.unlock();
+        SleepUntil(deadline);
+        lock.lock();
+    }
+    void SleepUntil(int64_t deadline) override {
+        Settle();
+        int64_t now = now_.load();
+        while (now < deadline && !now_.compare_exchange_weak(now, deadline)) {
+        }
+    }
+
+private:
+    void Settle() {
+        using namespace std::chrono;
+        const auto giveUp = steady_clock::now() + seconds(5);
+        auto quietSince = steady_clock::now();
+        while (steady_clock::now() < giveUp) {
+            if (!server_.Quiet()) quietSince = steady_clock::now();
+            if (steady_clock::now() - quietSince >= quietFor_) return;
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+    }
+
+    simboard::BoardServer& server_;
+    std::chrono::milliseconds quietFor_;
+    std::atomic<int64_t> now_{0};
+};

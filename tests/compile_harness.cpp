@@ -17,7 +17,9 @@ namespace {
 constexpr uint16_t kXmemWindowStart = 0xE000;
 constexpr uint16_t kRootCodeSize = 0x6000;
 constexpr ADDR24 kZ180XmemStart = 0x10E000;
-constexpr int32_t kZ180XmemSize = 0x1000;
+// From page 0x10 of the window (physical 0x1E000) to the end of the board's
+// 256 KB flash.
+constexpr int32_t kZ180XmemSize = 0x40000 - 0x1E000;
 constexpr int32_t kRootDataSize = 0x1000;
 
 std::string FixtureDirectory() {

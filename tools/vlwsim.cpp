@@ -10,7 +10,12 @@
 // asks for the phrase (challenge kind from --challenge-kind, default 1); --serial-loader makes the pty board take the raw cold loader
 // and pilot BIOS (--wrong-echo, --wrong-check answer them wrongly);
 // --discovery P answers discovery requests on 127.0.0.1 port P (0: chosen,
-// printed on a line of its own).
+// printed on a line of its own); --raw-commands makes the pty board answer
+// the pilot BIOS's raw memory and value commands (its identification block
+// at the top of memory).
+//
+// --script FILE gives the simulated program's stops, registers, watch
+// values, output and input requests (format in tests/simboard/simboard.h).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pty.h>
@@ -22,7 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "simboard.h"
@@ -36,7 +43,8 @@ int Usage() {
                  "usage: vlwsim (--pty | --tcp PORT) [--drop P] [--corrupt P] [--duplicate P]\n"
                  "              [--delay MS] [--close-after N] [--seed S] [--baud N]\n"
                  "              [--loader PHRASE] [--challenge-kind K] [--discovery P]\n"
-                 "              [--serial-loader] [--wrong-echo] [--wrong-check]\n");
+                 "              [--serial-loader] [--wrong-echo] [--wrong-check]\n"
+                 "              [--raw-commands] [--script FILE]\n");
     return 2;
 }
 
@@ -78,12 +86,33 @@ int ListenTcp(uint16_t& port) {
     return fd;
 }
 
+bool LoadScript(const char* path, simboard::SimBoard& board) {
+    std::ifstream file(path);
+    if (!file) {
+        std::fprintf(stderr, "vlwsim: cannot read the script %s\n", path);
+        return false;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    simboard::BoardScript script;
+    simboard::ScriptOptions options;
+    std::string error;
+    if (!simboard::ParseBoardScript(text.str(), script, options, error)) {
+        std::fprintf(stderr, "vlwsim: %s: %s\n", path, error.c_str());
+        return false;
+    }
+    board.SetScript(script);
+    if (options.given) board.SetDebugOptions(options.options, options.maxWatches, options.maxBreakpoints);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool pty = false, tcp = false, discovery = false;
-    bool serialLoader = false, wrongEcho = false, wrongCheck = false;
+    bool serialLoader = false, wrongEcho = false, wrongCheck = false, rawCommands = false;
     const char* phrase = nullptr;
+    const char* scriptPath = nullptr;
     int challengeKind = 1;
     double tcpPort = 0, discoveryPort = 0;
     simboard::Faults faults;
@@ -93,6 +122,7 @@ int main(int argc, char** argv) {
                      : option == "--serial-loader" ? &serialLoader
                      : option == "--wrong-echo"    ? &wrongEcho
                      : option == "--wrong-check"   ? &wrongCheck
+                     : option == "--raw-commands"  ? &rawCommands
                                                    : nullptr;
         if (flag) {
             *flag = true;
@@ -100,6 +130,10 @@ int main(int argc, char** argv) {
         }
         if (option == "--loader" && i + 1 < argc) {
             phrase = argv[++i];
+            continue;
+        }
+        if (option == "--script" && i + 1 < argc) {
+            scriptPath = argv[++i];
             continue;
         }
         double value = 0;
@@ -132,7 +166,7 @@ int main(int argc, char** argv) {
         }
     }
     if ((pty && tcp) || (!pty && !tcp && !discovery)) return Usage();
-    if ((phrase && !tcp) || (serialLoader && !pty)) return Usage();
+    if ((phrase && !tcp) || (serialLoader && !pty) || (rawCommands && (!pty || serialLoader))) return Usage();
 
     // The serving thread must not take the signals: the main thread waits for them.
     sigset_t signals;
@@ -152,6 +186,11 @@ int main(int argc, char** argv) {
             board.SetNetworkLoader("", kChallengeWithoutPhrase, challenge);
     }
     if (serialLoader) board.SetSerialLoader(simboard::SerialLoaderStage::ColdLoader, wrongEcho, wrongCheck);
+    if (rawCommands) {
+        board.SetSerialLoader(simboard::SerialLoaderStage::RawCommands);
+        board.PlaceIdBlockAtTop(simboard::SimBoard::MakeIdBlock(0x1234, simboard::SimBoard::kIdBlockSize));
+    }
+    if (scriptPath && !LoadScript(scriptPath, board)) return 2;
     simboard::BoardServer server(board, pty);
     server.SetFaults(faults);
     uint16_t port = static_cast<uint16_t>(tcpPort);

@@ -17,9 +17,12 @@
 #include "dispatcher.h"
 #include "link_context.h"
 #include "linkclock.h"
+#include "raw_commands.h"
 #include "serial_connection.h"
 #include "target_comm.h"
+#include "target_requests.h"
 #include "tcp_connection.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -154,8 +157,11 @@ TEST(Vlwsim, ServesBoardInfoAndMemoryOverPtyAndTcp) {
 }
 
 TEST(Vlwsim, BadOptionsGiveUsage) {
+    TempFolder folder;
+    const std::string badScript = folder.AddFile("bad.txt", "path 4000\nregs 1\n");
     for (auto args : {std::vector<std::string>{}, {"--pty", "--tcp", "0"}, {"--tcp", "x"}, {"--pty", "--drop"},
-                      {"--pty", "--loader", "x"}, {"--tcp", "0", "--serial-loader"}}) {
+                      {"--pty", "--loader", "x"}, {"--tcp", "0", "--serial-loader"}, {"--tcp", "0", "--raw-commands"},
+                      {"--pty", "--script", folder.Path() + "none.txt"}, {"--pty", "--script", badScript}}) {
         Simulator sim(args);
         EXPECT_EQ(sim.Wait(), 2);
     }
@@ -248,6 +254,102 @@ TEST(Vlwsim, SerialLoaderAnswersThePilotBios) {
         line.Write({0xCC, 0x01, 0x02});
         EXPECT_EQ(line.Read(2), wrong ? (Bytes{0x6B, 0xCE}) : (Bytes{0x6A, 0xCF}));
     }
+}
+
+// The stops of a debug session, as the link's handlers pass them on.
+class StopCounter final : public TargetDebugger {
+public:
+    void HandleTargetStop(uint16_t) override { ++stops; }
+    void OnStdioInputRequest() override {}
+    void RefreshWatchWindow() override {}
+    void StoreStopContext(const uint8_t*, uint16_t) override {}
+    void OnStackWords(const uint8_t*, uint16_t) override {}
+    void OnStdioText(const char* text, uint16_t length) override { output.append(text, length); }
+    int stops = 0;
+    std::string output;
+};
+
+struct Session {
+    Loop loop;
+    DefaultLinkFactory factory;
+    vl::RecordingMessageBoxes boxes;
+    vl::PlainProgressBox progress;
+    TargetComm comm{loop.context, factory, boxes, progress};
+    StopCounter debugger;
+    TargetRequests requests{comm, debugger};
+
+    Session(const std::string& line, int mode) {
+        setenv("VLW_COM9", line.c_str(), 1);
+        comm.OpenTargetConnection(nullptr, Settings(), mode);
+        if (mode == kModePackets) requests.RegisterTargetHandlers();
+    }
+    ~Session() { comm.CloseTargetConnection(); }
+    bool PumpUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i) {
+            loop.dispatcher.RunPending();
+            usleep(1000);
+        }
+        return done();
+    }
+};
+
+TEST(Vlwsim, ScriptedStartRunAndStop) {
+    TempFolder folder;
+    const std::string script = folder.AddFile("run.txt",
+                                              "path 4000 4010 0e:e123\n"
+                                              "regs 2 0 0 0 4242 d000 0 0 0 0 0 0 05\n"
+                                              "stdout 2 hi\\n\n");
+    Simulator sim({"--pty", "--script", script});
+    Session session(sim.firstLine, kModePackets);
+    session.requests.StartTargetProgram();
+    ASSERT_TRUE(session.PumpUntil([&] { return session.debugger.stops == 1; }));
+    EXPECT_EQ(session.requests.Registers().PC, 0x4000u);
+    session.requests.ToggleTargetBreakpoint(0x0EE122, 2, 0);
+    session.requests.RunTargetProgram();
+    ASSERT_TRUE(session.PumpUntil([&] { return session.debugger.stops == 2; }));
+    EXPECT_EQ(session.requests.Registers().PC, 0x0EE123u);
+    EXPECT_EQ(session.requests.Registers().HL, 0x4242);
+    EXPECT_EQ(session.requests.StatusWord(), 0x05);
+    EXPECT_EQ(session.debugger.output, "hi\n");
+    EXPECT_EQ(sim.Terminate(), 0);
+}
+
+// Link time that runs ten times slower than real time: the raw reads' short
+// looks for an answer then hold even on a loaded machine.
+class PatientClock final : public vl::LinkClock {
+public:
+    int64_t Now() const override { return real_.Now() / kSlower; }
+    void WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int64_t deadline) override {
+        if (deadline < 0) {
+            cv.wait(lock);
+            return;
+        }
+        cv.wait_for(lock, std::chrono::milliseconds((deadline - Now()) * kSlower));
+    }
+    void SleepUntil(int64_t deadline) override { real_.SleepUntil(deadline * kSlower); }
+
+private:
+    static constexpr int64_t kSlower = 10;
+    vl::SteadyLinkClock real_;
+};
+
+TEST(Vlwsim, RawCommandsGiveTheIdBlock) {
+    Simulator sim({"--pty", "--raw-commands"});
+    PatientClock clock;
+    vl::QueueDispatcher dispatcher{clock};
+    LinkContext context{dispatcher, clock};
+    DefaultLinkFactory factory;
+    vl::RecordingMessageBoxes boxes;
+    vl::PlainProgressBox progress;
+    TargetComm comm{context, factory, boxes, progress};
+    setenv("VLW_COM9", sim.firstLine.c_str(), 1);
+    comm.OpenTargetConnection(nullptr, Settings(), kModeRaw);
+    RawLoaderCommands raw(comm);
+    uint8_t block[132];
+    ASSERT_TRUE(raw.ReadIdBlockRaw(block));
+    EXPECT_EQ(block[2] | block[3] << 8, 0x1234);
+    EXPECT_TRUE(boxes.shown.empty());
+    comm.CloseTargetConnection();
 }
 
 TEST(Vlwsim, AnswersDiscovery) {

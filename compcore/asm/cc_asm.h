@@ -281,6 +281,9 @@ private:
     void EncodeBlockMove(Assemble& record);
     void EncodeJump(Assemble& record);
     void EncodeRelativeJump(Assemble& record);
+    // Bytes from `from` to `to` in the code: by physical place for two
+    // window addresses (past a page's end one byte has two names).
+    int32_t CodeDistance(uint32_t to, uint32_t from);
     void EncodeCall(Assemble& record);
     void ParseLongTarget(Assemble& record);
     void EncodeDw(Assemble& record);

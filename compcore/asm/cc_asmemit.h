@@ -29,7 +29,7 @@ public:
     // The context asks the assembler (through its padding link) first.
     void EmitCodeByte(uint8_t byte) override { emission_.EmitCodeByte(byte); }
     uint16_t XmemWindowStart() override { return static_cast<uint16_t>(emission_.window.XmemWindowStart); }
-    uint32_t Addr24Add(uint32_t address, int32_t offset) override { return emission_.window.Addr24Add(address, offset); }
+    uint32_t Addr24Add(uint32_t address, int32_t offset) override { return emission_.window.Addr24AddInCode(address, offset); }
     uint32_t MakeAddr24(uint8_t page, uint16_t logical) override { return ::MakeAddr24(page, logical); }
     uint32_t RemapAddress(uint32_t address) override { return directories_.RemapAddress(address); }
 

@@ -4,6 +4,7 @@
 // receives it.
 #include <cstring>
 
+#include "cc_addr24.h"
 #include "cc_asm.h"
 
 namespace {
@@ -852,6 +853,16 @@ void Assembler::EncodeJump(Assemble& record) {
     *record.length = kSelfEmitted;
 }
 
+int32_t Assembler::CodeDistance(uint32_t to, uint32_t from) {
+    const uint32_t window = links_.emission.XmemWindowStart();
+    if ((to & 0xFFFF) < window || (from & 0xFFFF) < window)
+        return static_cast<int16_t>(static_cast<uint16_t>(to - from));
+    const auto physical = [](uint32_t address) {
+        return static_cast<int32_t>((address & 0xFFFF) + (address >> 16 & 0xFF) * kPageSize);
+    };
+    return physical(to) - physical(from);
+}
+
 void Assembler::EncodeRelativeJump(Assemble& record) {
     uint8_t opcode = record.Opcode1();
     if (record.token == kTokJr) {
@@ -867,7 +878,7 @@ void Assembler::EncodeRelativeJump(Assemble& record) {
         static_cast<uint32_t>(EvaluateOperand16(FieldAddress(record, 1), kFixRelative8, opcode));
     int displacement = 0;
     if (!forwardQueued_) {
-        displacement = static_cast<int16_t>(static_cast<uint16_t>(target - (record.address + *record.length + 2)));
+        displacement = CodeDistance(target, record.address) - (*record.length + 2);
         if (displacement < -128 || displacement > 127) {
             ReportAsmError(kMsgAsmJumpRange);
             return;

@@ -25,6 +25,7 @@ public:
     // assembler whether an I/O prefix wants a padding byte in front of it.
     virtual void EmitCodeByte(uint8_t byte) = 0;
     virtual uint16_t XmemWindowStart() = 0;
+    // An address along in the code, under the page the code runs in.
     virtual uint32_t Addr24Add(uint32_t address, int32_t offset) = 0;
     virtual uint32_t MakeAddr24(uint8_t page, uint16_t logical) = 0;
     // The root entry stub of an xmem function stands for the function.

@@ -27,7 +27,7 @@ public:
     ADDR24 CodeAddress() override { return emission_.CurrentCodeAddress(); }
     ADDR24 XmemCodeAddress() override;
     uint16_t XmemWindowStart() override { return static_cast<uint16_t>(emission_.window.XmemWindowStart); }
-    ADDR24 Addr24Add(ADDR24 address, int32_t offset) override { return emission_.window.Addr24Add(address, offset); }
+    ADDR24 Addr24Add(ADDR24 address, int32_t offset) override { return emission_.window.Addr24AddInCode(address, offset); }
     ADDR24 ReferenceSymbol(const char* name, ADDR24 site, uint16_t flags, int16_t addend, uint8_t opcode) override {
         return fixups_.ReferenceSymbol(name, site, flags, addend, opcode);
     }

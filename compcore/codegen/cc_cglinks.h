@@ -40,6 +40,7 @@ public:
     virtual ADDR24 CodeAddress() = 0;
     virtual ADDR24 XmemCodeAddress() = 0;
     virtual uint16_t XmemWindowStart() = 0;
+    // An address along in the code, under the page the code runs in.
     virtual ADDR24 Addr24Add(ADDR24 address, int32_t offset) = 0;
     // A patch site for the name at the site address; answers the name's address
     // when it is known, else the placeholder.

@@ -35,6 +35,9 @@ struct MemoryMap {
     uint16_t HeapAreaEnd = 0;
     uint16_t HeapAreaStart = 0;
     uint16_t BelowHeap = 0;
+    // Z180: the BIOS's page-switch routine (0 when it has none); Z180 xmem
+    // code calls it where it runs on into the next page.
+    uint16_t PageSwitchRoutine = 0;
 
     // Set by the compile driver around a compilation.
     uint16_t ProgramCodeLimit = 0;      // the Z180 start-up code hands it to the BIOS

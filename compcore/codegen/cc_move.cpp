@@ -63,7 +63,10 @@ uint8_t MoveObject::ChooseMode() const {
         case kLocPrimary: return operand_.lvalue ? kModeThroughHl : kModeInRegisters;
         case kLocFrame:
             if (q.IxDisplacement(operand_) != 0) return kModeIxIndexed;
-            if (!links_.switches.TargetIsTarvex()) return kModeNotAddressable;
+            // On the Z180 a local of an IX frame that no displacement reaches
+            // (or that is 4 bytes wide) is reached through its address in HL.
+            if (!links_.switches.TargetIsTarvex())
+                return links_.parsing.FunctionHasIxFrame() ? kModeThroughHl : kModeNotAddressable;
             if (q.OperandValueSize(operand_) == 2 && !links_.parsing.InCofunction() &&
                 q.StackOffsetOfLocal(operand_) <= 255)
                 return kModeSpRelative;
@@ -276,7 +279,12 @@ void MoveObject::ValueMove() {
             }
             if (kind_ == kModeThroughHl && operand_.location == kLocFrame) LoadAddress(Reg::HL);
             if (!TemplateMove(Direction::Load, widen ? 2 : size)) return;
-            if (kind_ != kModeImmediate && size < registers_.TotalSize() && registers_.Contains(Reg::HL)) {
+            // A char loaded into a pair (as two bytes) gets a clear high byte,
+            // whichever pair it is.
+            const bool onePair = registers_.Count() == 1 &&
+                                 (registers_.Contains(Reg::HL) || registers_.Contains(Reg::DE) ||
+                                  registers_.Contains(Reg::BC));
+            if (kind_ != kModeImmediate && size < registers_.TotalSize() && onePair) {
                 mover_.Templates().EmitTemplate(TemplateEmitter::LoadCell(false, registers_.High(), 0).main);
                 mover_.Templates().EmitConstantByte(0);
             }
@@ -446,7 +454,9 @@ const char* MoveObject::LongStoreRoutine() const {
 void MoveObject::StoreThroughAddress(int size) {
     InstructionEmitters& emit = mover_.Emitters();
     CodeWriter& w = mover_.Writer();
-    if (operand_.location != kLocStack) {
+    // A 4-byte value in BC:DE leaves HL free: its address may have stayed there.
+    const bool addressInHl = size == 4 && operand_.location == kLocPrimary && operand_.lvalue;
+    if (operand_.location != kLocStack && !addressInHl) {
         ReportCodeError(links_.reporter, kMsgAddressStoreInvalidType);
         return;
     }
@@ -459,7 +469,7 @@ void MoveObject::StoreThroughAddress(int size) {
         return;
     }
     if (size == 4) {
-        emit.EmitPop(Reg::HL);
+        if (!addressInHl) emit.EmitPop(Reg::HL);
         if (const char* routine = LongStoreRoutine()) mover_.CallRuntimeRoutine(routine);
         else TemplateMove(Direction::Store, 4);
         return;
@@ -495,9 +505,11 @@ void MoveObject::StoreIntoFrame(int size) {
             RememberHlStore();
         return;
     }
-    // Through HL: the value moves out of HL first.
+    // Through HL: the value moves out of HL first; a 4-byte value in BC:DE
+    // leaves HL free for the address.
     if (size == 4) {
-        ReportCodeError(links_.reporter, kMsgLongStoreInvalidLocation);
+        LoadAddress(Reg::HL);
+        TemplateMove(Direction::Store, 4);
         return;
     }
     if (size == 1) {

@@ -88,7 +88,9 @@ struct object {
                    const int16_t* dims, bool isLvalue, bool inA);
 
     bool IsStringLiteral() const { return sym == StringLiteralMarker(); }
-    bool HasDeclaratorLevel() const { return typeChain != 0; }
+    // A level is a nibble with a kind (array, pointer, function); a nibble
+    // with only the const bit qualifies the base type and is no level.
+    bool HasDeclaratorLevel() const { return (typeChain & 0x33333333u) != 0; }
     bool InIoSpace() const { return ioi || ioe; }
 };
 

@@ -290,6 +290,7 @@ void TargetOperatorCode::IncrementPrimary(int count) {
         if (count > 0) Line(inA ? "inc a" : "inc hl");
         else Line(inA ? "dec a" : "dec hl");
     }
+    if (count != 0) MakeCharResultExact();
 }
 
 void TargetOperatorCode::EmitFourByte(BinaryOperator op) {
@@ -345,12 +346,21 @@ void TargetOperatorCode::Add16() {
     if (AddSmallConstant()) return;
     PrepareOperands(1, 2, 0);
     mover_.Emitters().EmitAddHlDe();
+    MakeCharResultExact();
 }
 
 void TargetOperatorCode::Subtract16() {
     if (SubtractSmallConstant()) return;
     PrepareOperands(1, 2, 1);
     mover_.Emitters().EmitSubHlDe();
+    MakeCharResultExact();
+}
+
+// A char sum or difference computed in HL carries the 16-bit carry or
+// borrow in H; every later use takes HL as the widened char, so H is
+// cleared here.
+void TargetOperatorCode::MakeCharResultExact() {
+    if (ResultType() == kTypeChar && !Left().charInA) Line("ld h, 0");
 }
 
 void TargetOperatorCode::Multiply16() {

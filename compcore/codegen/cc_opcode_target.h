@@ -90,6 +90,7 @@ private:
     void EmitRoutineCell(const RoutineCell& cell);
     void Invalid();
 
+    void MakeCharResultExact();
     void Add16();
     void Subtract16();
     void Multiply16();

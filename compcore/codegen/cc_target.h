@@ -10,6 +10,7 @@
 
 #include "cc_emit.h"
 #include "cc_emitseams.h"
+#include "cc_memmap.h"
 
 class MacroDefinitions;
 
@@ -101,11 +102,14 @@ private:
 class CurrentConfigurationSeam final : public MemoryConfigurationSeam {
 public:
     void Connect(TargetSelection& selection) { selection_ = &selection; }
+    void ConnectMemoryMap(const MemoryMap& map) { map_ = &map; }
     bool SeparateConstants() override { return selection_ && selection_->SeparateConstants(); }
     uint16_t DataLowLimit() override { return selection_ ? selection_->DataLowLimit() : 0; }
+    uint16_t PageSwitchRoutine() override { return map_ ? map_->PageSwitchRoutine : 0; }
 
 private:
     TargetSelection* selection_ = nullptr;  // optional until connected
+    const MemoryMap* map_ = nullptr;        // optional until connected
 };
 
 // Whether BIOS code or program code is being placed.

@@ -60,6 +60,7 @@ Compiler::Compiler(const CompilerLinks& links)
     tags.AllocateTagTables();
     emission.window.SetWindowPage(static_cast<uint16_t>(links.config.logx));
     configuration.Connect(selection);
+    configuration.ConnectMemoryMap(memoryMap);
 }
 
 Compiler::~Compiler() = default;
@@ -369,6 +370,15 @@ void Compiler::RecordEndOfRun() {
     mmu.endTick = mmu.startTick == 0xFFFFFFFFu ? 0xFFFFFFFFu : CurrentMilliseconds();
 }
 
+// A program compile still knows the BIOS's global symbols; a BIOS compile
+// has none yet.
+uint16_t Compiler::BiosPageSwitchRoutine() {
+    if (emission.IsTarvex()) return 0;
+    const symbol* entry = symbols.PeekSymbol(symbols.global, kPageSwitchRoutineName);
+    if (!entry || entry->address == 0 || emission.window.InWindow(entry->address)) return 0;
+    return Addr24Offset(entry->address);
+}
+
 void Compiler::TakeProgramEntry() {
     const char* name = biosSwitch.BiosCodeMode ? "biosmain" : "main";
     const symbol* entry = symbols.PeekSymbol(symbols.global, name);
@@ -435,6 +445,7 @@ uint16_t Compiler::RunCompilation(ADDR24 rootCodeOrigin, ADDR24 rootDataOrigin, 
     ApplyRunFlags(runFlags);
     if (watch) ResetCompilerTables();
     else AllocateCompilerTables();
+    if (!watch) memoryMap.PageSwitchRoutine = BiosPageSwitchRoutine();
     if (bios) biosSwitch.BeginBiosCode();
     WatchDataAddress = watchData;
     s.RootCodeCache->SetAddress(rootCodeOrigin);

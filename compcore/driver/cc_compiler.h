@@ -294,6 +294,7 @@ private:
     void OpenProgramInput();
     void FinishCaches(bool watch);
     void RecordEndOfRun();
+    uint16_t BiosPageSwitchRoutine();
     void TakeProgramEntry();
     ParameterBlockPlace PlaceAfterBiosRootCode();
     void DefineParameterBlockSymbols(const ParameterBlockPlace& place, bool patchReferences);

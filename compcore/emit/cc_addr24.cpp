@@ -20,6 +20,13 @@ ADDR24 Addr24Window::Addr24Add(ADDR24 address, int32_t count) const {
     return PhysicalToAddr24(Addr24ToPhysical(address) + static_cast<uint32_t>(count));
 }
 
+ADDR24 Addr24Window::Addr24AddInCode(ADDR24 address, int32_t count) const {
+    const int32_t logical = Addr24Offset(address) + count;
+    if (!InWindow(address) || logical < static_cast<int32_t>(XmemWindowStart) || logical > 0xFFFF)
+        return Addr24Add(address, count);
+    return (address & 0xFFFF0000u) | static_cast<uint16_t>(logical);
+}
+
 int32_t Addr24Window::Addr24Distance(ADDR24 a, ADDR24 b) const {
     return static_cast<int32_t>(Addr24ToPhysical(a)) - static_cast<int32_t>(Addr24ToPhysical(b));
 }

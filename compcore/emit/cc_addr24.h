@@ -55,6 +55,12 @@ public:
     // A root address wraps within 64 KB and keeps its page (and top byte); a
     // window address moves through physical memory and changes page.
     ADDR24 Addr24Add(ADDR24 address, int32_t count) const;
+    // The address `count` bytes along in code, named as the processor sees
+    // it: the window spans two pages, so code runs on past its page's end
+    // under the same page, and the page stays while the logical part stays
+    // in the window (as a code cache's current address moves). Elsewhere as
+    // Addr24Add.
+    ADDR24 Addr24AddInCode(ADDR24 address, int32_t count) const;
     int32_t Addr24Distance(ADDR24 a, ADDR24 b) const;
     bool Addr24Less(ADDR24 a, ADDR24 b) const { return Addr24ToPhysical(a) < Addr24ToPhysical(b); }
     // Below the window only the logical parts count, above it the low 24

@@ -33,6 +33,28 @@ TEST(Addr24, AddingCrossesPagesInTheWindowAndWrapsInRoot) {
     EXPECT_EQ(w.Addr24Add(0x7F031000u, 2), 0x7F031002u);
 }
 
+// Code runs on past its page's end under the same page: moving along it
+// keeps the page while the logical part stays in the window.
+TEST(Addr24, MovingAlongCodeKeepsThePageWithinTheWindow) {
+    const Addr24Window w = BoardWindow();
+    struct Case {
+        ADDR24 from;
+        int32_t count;
+        ADDR24 expected;
+    } cases[] = {
+        {MakeAddr24(5, 0xEFFF), 1, MakeAddr24(5, 0xF000)},   // Addr24Add gives page 6, 0xE000
+        {MakeAddr24(5, 0xF010), -0x20, MakeAddr24(5, 0xEFF0)},
+        {MakeAddr24(5, 0xE005), -6, MakeAddr24(4, 0xEFFF)},  // below the window: as Addr24Add
+        {MakeAddr24(5, 0xFFFF), 1, MakeAddr24(7, 0xE000)},   // past 64 KB: as Addr24Add
+        {MakeAddr24(0, 0x1000), -0x1001, MakeAddr24(0, 0xFFFF)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(w.Addr24AddInCode(c.from, c.count), c.expected) << std::hex << c.from << " " << c.count;
+        EXPECT_EQ(w.Addr24ToPhysical(w.Addr24AddInCode(c.from, c.count)),
+                  w.Addr24ToPhysical(w.Addr24Add(c.from, c.count)));
+    }
+}
+
 TEST(Addr24, EqualityDependsOnTheFirstAddress) {
     const Addr24Window w = BoardWindow();
     EXPECT_TRUE(w.Addr24Equal(MakeAddr24(0, 0x1234), MakeAddr24(7, 0x1234)));

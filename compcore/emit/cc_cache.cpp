@@ -272,14 +272,26 @@ bool XmemCache::CrossPage(int count, bool emitJump) {
         if (nextLogical <= windowStart - 4) nextLogical = windowStart;
         next = window.Addr24Add(MakeAddr24(page, static_cast<uint16_t>(nextLogical)), 4);
         if (emitJump) context_.links.lines.EmitAsmLine("ljp %d", static_cast<int>(next));
-    } else if (emitJump) {
-        // The Z180 has no page-switch routine to call: the statement cannot
-        // be placed, but the cache moves on so that the error is not repeated.
-        context_.links.reporter.ReportError("%s", GetResourceString(kMsgZ180PageCrossing));
-        next = MakeAddr24(page, static_cast<uint16_t>(logical - static_cast<int32_t>(kPageSize)));
     } else {
-        next = MakeAddr24(page, static_cast<uint16_t>(logical));
+        // The window spans two pages, so the code runs on past the page's
+        // end; under the next page the same physical byte lies 0x1000 lower.
+        // Without the jump (a function starts there) nothing runs across.
+        if (emitJump) EmitZ180PageSwitch(page);
+        next = MakeAddr24(page, static_cast<uint16_t>(Addr24Offset(currentAddress_) - kPageSize));
     }
     SetAddress(next);
     return true;
+}
+
+void XmemCache::EmitZ180PageSwitch(uint8_t page) {
+    const uint16_t routine = context_.links.memory.PageSwitchRoutine();
+    if (routine == 0) {
+        // Never a call of address 0: the compile fails, once, naming the routine.
+        if (!context_.pageSwitchMissingReported)
+            context_.links.reporter.ReportError(GetResourceString(kMsgNoPageSwitchRoutine), kPageSwitchRoutineName);
+        context_.pageSwitchMissingReported = true;
+        return;
+    }
+    const uint8_t bytes[] = {0x3E, page, 0xCD, static_cast<uint8_t>(routine), static_cast<uint8_t>(routine >> 8)};
+    PutBytes(bytes, sizeof bytes);
 }

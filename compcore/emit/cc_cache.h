@@ -18,8 +18,8 @@
 class EmissionContext;
 struct OriginDirective;
 
-// Message numbers of the caches. 2059 is this system's own: crossing an
-// extended-memory page on the Z180, which has no page-switch routine.
+// Message numbers of the caches. 6700 is this system's own: Z180 code
+// reaching the end of a page when the BIOS has no page-switch routine.
 enum : int {
     kMsgRootCodeFull = 432,
     kMsgXmemCodeFull = 433,
@@ -27,11 +27,11 @@ enum : int {
     kMsgReadBeyondCurrentAddress = 657,
     kMsgRegionUsedBeyondEnd = 664,
     kMsgUninitializedCache = 751,
-    kMsgZ180PageCrossing = 2059,
     kMsgCodeFull = 2070,
     kMsgConstantsFull = 2071,
     kMsgVariablesFull = 2072,
     kMsgNoRegion = 2120,
+    kMsgNoPageSwitchRoutine = 6700,
 };
 
 // Which origin directive serves a cache; names it in message 2120.
@@ -46,6 +46,12 @@ enum CacheKind : int {
     kKindConstants = 7,
 };
 const char* CacheKindDirective(int kindIndex);
+
+// The BIOS routine through which Z180 code goes on in the next page of the
+// window: A holds the new page; it points the window at that page and
+// returns to its return address minus 0x1000, which under the new page is
+// the physical byte after the call.
+inline constexpr const char* kPageSwitchRoutineName = "_xpage_switch";
 
 // Room left at which a code region hands over to its follow-on region.
 inline constexpr int kRegionMargin = 128;
@@ -204,6 +210,10 @@ public:
     void ReportFull() override { FatalError(kMsgXmemCodeFull); }
     void AfterRoomCheck() override { CrossPage(0, true); }
     void EmitFollowJump() override;
+
+private:
+    // "ld a, page" and the call of the page-switch routine.
+    void EmitZ180PageSwitch(uint8_t page);
 };
 
 // The code cache of watch expressions: no page crossing after a room check.

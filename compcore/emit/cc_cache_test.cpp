@@ -259,20 +259,44 @@ TEST_F(CacheTest, TarvexCodeCrossesToTheNextPageWithALongJump) {
     EXPECT_EQ(w.lines.lines.size(), 1u);
 }
 
-TEST_F(CacheTest, Z180CodeCannotCrossAPageButTheCacheMovesOn) {
+// Z180 code runs on past the page's end; "ld a, page" and the call of the
+// BIOS's page-switch routine move the window on, and the code goes on at the
+// next physical byte, 0x1000 lower under the new page.
+TEST_F(CacheTest, Z180CodeCrossesToTheNextPageThroughThePageSwitchRoutine) {
+    w.emission.TargetCpuWord = kCpuZ180;
+    w.memory.pageSwitchRoutine = 0x0234;
+    EmitCache& xmem = Xmem();
+    Bind(xmem, "xc", MakeAddr24(0x10, 0xE000), 0x10000);
+    xmem.SetAddress(MakeAddr24(0x10, 0xEFFF));
+    EXPECT_FALSE(xmem.CrossPage(0, true));
+    xmem.SetAddress(MakeAddr24(0x10, 0xF002));
+    EXPECT_TRUE(xmem.CrossPage(0, true));
+    EXPECT_EQ(xmem.CurrentAddress(), MakeAddr24(0x11, 0xE007));
+    EXPECT_EQ(w.emission.window.Addr24ToPhysical(xmem.CurrentAddress()),
+              w.emission.window.Addr24ToPhysical(MakeAddr24(0x10, 0xF007)));
+    ASSERT_FALSE(w.image.Writes().empty());
+    EXPECT_EQ(w.image.Writes().back().address, MakeAddr24(0x10, 0xF002));
+    EXPECT_EQ(w.image.Writes().back().bytes, (std::vector<uint8_t>{0x3E, 0x11, 0xCD, 0x34, 0x02}));
+    EXPECT_TRUE(w.Messages().empty());
+
+    // A function placed there starts at the same physical byte, no bytes lost.
+    xmem.SetAddress(MakeAddr24(0x11, 0xF010));
+    EXPECT_TRUE(xmem.CrossPage(0, false));
+    EXPECT_EQ(xmem.CurrentAddress(), MakeAddr24(0x12, 0xE010));
+}
+
+TEST_F(CacheTest, WithoutAPageSwitchRoutineTheFirstZ180CrossingIsAnErrorAndNoCallIsMade) {
     w.emission.TargetCpuWord = kCpuZ180;
     EmitCache& xmem = Xmem();
     Bind(xmem, "xc", MakeAddr24(0x10, 0xE000), 0x10000);
     xmem.SetAddress(MakeAddr24(0x10, 0xF000));
     EXPECT_TRUE(xmem.CrossPage(0, true));
-    EXPECT_EQ(w.Count(kMsgZ180PageCrossing), 1);
-    EXPECT_TRUE(w.lines.lines.empty());
-    EXPECT_EQ(xmem.CurrentAddress(), MakeAddr24(0x11, 0xE000));
-
     xmem.SetAddress(MakeAddr24(0x11, 0xF000));
-    EXPECT_TRUE(xmem.CrossPage(0, false));  // without the jump only the page moves
-    EXPECT_EQ(xmem.CurrentAddress(), MakeAddr24(0x12, 0xF000));
-    EXPECT_EQ(w.Count(kMsgZ180PageCrossing), 1);
+    EXPECT_TRUE(xmem.CrossPage(0, true));
+    EXPECT_EQ(w.Count(kMsgNoPageSwitchRoutine), 1);
+    EXPECT_NE(w.Messages().front().find(kPageSwitchRoutineName), std::string::npos);
+    EXPECT_EQ(xmem.CurrentAddress(), MakeAddr24(0x12, 0xE000));
+    EXPECT_TRUE(w.image.Writes().empty());
 }
 
 TEST_F(CacheTest, TheRoomCheckOfAnXmemCacheCrossesThePage) {

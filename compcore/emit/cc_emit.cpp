@@ -120,6 +120,7 @@ void EmissionContext::SelectCacheSet(int mode) {
 }
 
 void EmissionContext::SetUpForCompile(bool bios) {
+    pageSwitchMissingReported = false;
     if (bios) {
         biosEmission_ = BiosEmission{};
         biosEmission_.pending = true;

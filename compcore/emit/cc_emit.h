@@ -105,6 +105,8 @@ public:
     void SetMemoryLinesActive(bool active) { memoryLinesActive_ = active; }
     // A watch expression is being compiled.
     bool WatchCompile() const;
+    // The missing Z180 page-switch routine was reported in this compile.
+    bool pageSwitchMissingReported = false;
 
     // ---- caches ----
 

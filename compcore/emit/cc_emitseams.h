@@ -78,6 +78,8 @@ public:
     virtual bool SeparateConstants() = 0;
     // The lowest logical address root variables may use.
     virtual uint16_t DataLowLimit() = 0;
+    // Where the BIOS's Z180 page-switch routine lies (0: it has none).
+    virtual uint16_t PageSwitchRoutine() { return 0; }
 };
 
 // ---- defaults until the owners are built ----
@@ -107,6 +109,9 @@ public:
     explicit FixedMemoryConfiguration(uint16_t dataLowLimit = 0) : dataLowLimit_(dataLowLimit) {}
     bool SeparateConstants() override { return false; }
     uint16_t DataLowLimit() override { return dataLowLimit_; }
+    uint16_t PageSwitchRoutine() override { return pageSwitchRoutine; }
+
+    uint16_t pageSwitchRoutine = 0;
 
 private:
     uint16_t dataLowLimit_;

@@ -97,7 +97,7 @@ ADDR24 FixupTables::ReferenceSymbol(const char* name, ADDR24 site, uint16_t flag
     auto item = std::make_unique<MVFixupItem>(site, addend, flags, opcode, attachment);
     if (flags & kFixOpcodeHook) {
         hookItem_ = item.get();
-        hookAddress_ = emission_.window.Addr24Add(site, -1);
+        hookAddress_ = emission_.window.Addr24AddInCode(site, -1);
     } else {
         hookItem_ = nullptr;
     }
@@ -198,7 +198,12 @@ void FixupTables::PatchFixupItem(const MVFixupItem& item, ADDR24 value, const st
     }
     if (flags & kFixNoPatch) return;
     if (flags & kFixRelative8) {
-        const auto displacement = static_cast<int16_t>(Addr24Offset(value) + item.addend - Addr24Offset(site) - 1);
+        // Two window addresses may name one run of code under two pages
+        // (past a page's end): their distance is physical.
+        const int32_t distance = window.InWindow(value) && window.InWindow(site)
+                                     ? window.Addr24Distance(value, site)
+                                     : static_cast<int16_t>(Addr24Offset(value) - Addr24Offset(site));
+        const int32_t displacement = distance + item.addend - 1;
         if (displacement >= -128 && displacement <= 127)
             emission_.PatchByte(site, static_cast<uint8_t>(displacement));
         else
@@ -243,7 +248,7 @@ void FixupTables::PatchFixupItem(const MVFixupItem& item, ADDR24 value, const st
         }
     }
     emission_.PatchWord(site, static_cast<uint16_t>(Addr24Offset(word) + item.addend));
-    if (Tarvex() && (flags & kFixLongAddress)) emission_.PatchByte(window.Addr24Add(site, 2), Addr24Page(word));
+    if (Tarvex() && (flags & kFixLongAddress)) emission_.PatchByte(window.Addr24AddInCode(site, 2), Addr24Page(word));
 }
 
 void FixupTables::PatchJump(const JumpFixup& jump, ADDR24 target, uint16_t flags) {

@@ -159,10 +159,10 @@ void BreakpointList::MarkBreakpoint(int line, int column, bool on, const MVStrin
 
 // ---- stops at the exit routine ----
 
-bool BreakpointList::CheckStopAddress(const StoppedRegisters& registers) {
-    if (Addr24Offset(registers.pc) != program_.ProgramExitAddress()) return true;
+bool BreakpointList::CheckStopAddress(const TargetRegisterSet& registers) {
+    if (Addr24Offset(registers.PC) != program_.ProgramExitAddress()) return true;
     if (runControl_.Starting()) return false;
-    ReportRunTimeError(registers.hl, registers.hlAlternate);
+    ReportRunTimeError(registers.HL, registers.AltHL);
     try {
         runControl_.StartProgram();
     } catch (const xErr&) {

@@ -18,6 +18,7 @@
 #include "cc_status.h"
 #include "line_table.h"
 #include "mvstring.h"
+#include "target_registers.h"
 
 // An editor window as the breakpoints use it. Positions count from 0.
 class BreakpointEditor {
@@ -50,18 +51,10 @@ public:
     virtual ExecutionPointView ExecutionPoint() = 0;
 };
 
-// The register set of the stopped program, in the board's order.
-struct StoppedRegisters {
-    uint16_t af = 0, bc = 0, de = 0, hl = 0, sp = 0;
-    ADDR24 pc = 0;  // logical program counter and the page byte
-    uint16_t ix = 0, iy = 0;
-    uint16_t afAlternate = 0, bcAlternate = 0, deAlternate = 0, hlAlternate = 0;
-};
-
 class BreakpointRunControl {
 public:
     virtual ~BreakpointRunControl() = default;
-    virtual const StoppedRegisters& TargetRegisters() = 0;
+    virtual const TargetRegisterSet& TargetRegisters() = 0;
     // Set while a start of the program is in progress.
     virtual bool Starting() = 0;
     // Starts the program; board failures raise xTCErr.
@@ -146,7 +139,7 @@ public:
     // False when the program stopped in its exit routine during a start (the
     // caller reports); else true, after reporting an exit at any other time
     // and starting the program again.
-    bool CheckStopAddress(const StoppedRegisters& registers);
+    bool CheckStopAddress(const TargetRegisterSet& registers);
     void ReportRunTimeError(uint16_t hl, uint16_t alternateHl);
     // The function whose code holds the address: the index i with
     // start[i] <= address < start[i + 1]; else the last index (-1 without

@@ -55,7 +55,7 @@ public:
 
 class FakeRunControl : public BreakpointRunControl {
 public:
-    const StoppedRegisters& TargetRegisters() override { return registers; }
+    const TargetRegisterSet& TargetRegisters() override { return registers; }
     bool Starting() override { return starting; }
     bool StartProgram() override {
         ++starts;
@@ -65,7 +65,7 @@ public:
     bool BreakpointsEnabled() override { return enabled; }
     int MaxBreakpoints() override { return maximum; }
 
-    StoppedRegisters registers;
+    TargetRegisterSet registers;
     bool starting = false;
     bool startFails = false;
     int starts = 0;
@@ -301,13 +301,13 @@ TEST_F(BreakpointsTest, TheExecutionPointKeepsItsColour) {
 // ---- stops at the exit routine ----
 
 TEST_F(BreakpointsTest, StopCheck) {
-    StoppedRegisters registers;
-    registers.pc = MakeAddr24(0x05, 0x0124);
+    TargetRegisterSet registers;
+    registers.PC = MakeAddr24(0x05, 0x0124);
     EXPECT_TRUE(breakpoints.CheckStopAddress(registers));
     EXPECT_EQ(runControl.starts, 0);
 
-    registers.pc = MakeAddr24(0x05, 0x0123);  // the exit routine: only the logical part counts
-    registers.hl = 0x0000;
+    registers.PC = MakeAddr24(0x05, 0x0123);  // the exit routine: only the logical part counts
+    registers.HL = 0x0000;
     runControl.starting = true;
     EXPECT_FALSE(breakpoints.CheckStopAddress(registers)) << "the starting caller reports";
     EXPECT_TRUE(boxes.shown.empty());

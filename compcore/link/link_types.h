@@ -33,6 +33,13 @@ enum LinkCode : int {
     kLinkTransferFile = 4003,      // the file of a TCP loader transfer cannot be read
     kColdLoaderNoDsr = 5000,       // the board's DSR did not change during the cold loader
     kColdLoaderFile = 5001,        // the cold loader file cannot be opened
+    kRawIdBlockMissing = 6000,     // raw read: no identification block (markers or size)
+    kRawIdBlockCrc = 6001,         // raw read: the identification block's CRC is wrong
+    kRawWriteUnanswered = 6002,    // raw write: the data were refused three times
+    kRawHeadRefused = 6003,        // raw write or read: the head was not acknowledged
+    kRawReadCheck = 6004,          // raw read: three wrong data checks
+    kRawWordReply = 6005,          // raw word read: three bad replies
+    kRawByteReply = 6006,          // raw byte read: three bad replies
     kPilotBiosFile = 6007,         // the pilot BIOS file cannot be opened or holds no 0xCC
     kPilotBiosCheck = 6008,        // the board's check of the pilot BIOS failed
 };

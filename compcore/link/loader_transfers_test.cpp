@@ -17,46 +17,6 @@ using simboard::Bytes;
 using simboard::Frame;
 using simboard::SerialLoaderStage;
 
-// A fake link clock that moves only once the board has been quiet for a
-// while (nothing unread, nothing to answer): the raw reads' short looks then
-// never depend on how fast the machine is.
-class BoardPacedClock final : public vl::LinkClock {
-public:
-    explicit BoardPacedClock(simboard::BoardServer& server) : server_(server) {}
-    int64_t Now() const override { return now_.load(); }
-    void WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int64_t deadline) override {
-        if (deadline < 0) {
-            cv.wait_for(lock, std::chrono::milliseconds(1));
-            return;
-        }
-        lock.unlock();
-        SleepUntil(deadline);
-        lock.lock();
-    }
-    void SleepUntil(int64_t deadline) override {
-        Settle();
-        int64_t now = now_.load();
-        while (now < deadline && !now_.compare_exchange_weak(now, deadline)) {
-        }
-    }
-
-private:
-    void Settle() {
-        using namespace std::chrono;
-        constexpr auto kQuietFor = milliseconds(20);
-        const auto giveUp = steady_clock::now() + seconds(5);
-        auto quietSince = steady_clock::now();
-        while (steady_clock::now() < giveUp) {
-            if (!server_.Quiet()) quietSince = steady_clock::now();
-            if (steady_clock::now() - quietSince >= kQuietFor) return;
-            std::this_thread::sleep_for(milliseconds(1));
-        }
-    }
-
-    simboard::BoardServer& server_;
-    std::atomic<int64_t> now_{0};
-};
-
 // Modem lines whose status readings follow a list (the last one repeats).
 class ListedModemLines final : public ModemLines {
 public:

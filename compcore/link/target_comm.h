@@ -23,6 +23,7 @@
 #include "packet_log.h"
 #include "progress.h"
 #include "status_text.h"
+#include "target_registers.h"
 #include "tconnection.h"
 
 // Makes and opens the two kinds of link. The default one makes the real
@@ -60,15 +61,6 @@ public:
     static constexpr size_t kKeySize = 16;
     virtual ~PassPhraseProvider() = default;
     virtual bool ProvidePassPhraseDigest(uint8_t key[kKeySize]) = 0;
-};
-
-// The registers the board reported at its last stop (27 bytes on the wire).
-struct TargetRegisterSet {
-    static constexpr size_t kSize = 27;
-    uint16_t AF = 0, BC = 0, DE = 0, HL = 0, SP = 0;
-    uint32_t PC = 0;  // page << 16 | logical program counter
-    uint16_t IX = 0, IY = 0;
-    uint16_t AltAF = 0, AltBC = 0, AltDE = 0, AltHL = 0;
 };
 
 // What the board told the environment and what the requests keep between

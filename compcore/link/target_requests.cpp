@@ -44,17 +44,6 @@ uint16_t U16At(const uint8_t* data, uint16_t length, uint32_t index) {
 
 bool EndsRepair(int code) { return code == kLinkCancelled || code == kLinkQuit || code == kLinkClosed; }
 
-// The path with its extension replaced (a leading dot of the new one is optional).
-std::string WithExtension(const std::string& path, const std::string& extension) {
-    if (extension.empty()) return path;
-    std::string bare = extension[0] == '.' ? extension.substr(1) : extension;
-    size_t slash = path.find_last_of("/\\");
-    size_t dot = path.find_last_of('.');
-    std::string stem = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? path.substr(0, dot)
-                                                                                                 : path;
-    return stem + "." + bare;
-}
-
 // Keeps the facade's request nesting count up for the routine's lifetime.
 class RequestScope {
 public:
@@ -72,6 +61,18 @@ struct FileCloser {
 };
 
 }  // namespace
+
+// The path with its extension replaced (a leading dot of the new one is optional).
+std::string WithExtension(const std::string& path, const std::string& extension) {
+    if (extension.empty()) return path;
+    std::string bare = extension[0] == '.' ? extension.substr(1) : extension;
+    size_t slash = path.find_last_of("/\\");
+    size_t dot = path.find_last_of('.');
+    std::string stem = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? path.substr(0, dot)
+                                                                                                 : path;
+    return stem + "." + bare;
+}
+
 
 // The acknowledgements of one download pass, counted by the (0,3) callback.
 struct TargetRequests::DownloadPass {

@@ -25,6 +25,10 @@ public:
     virtual void OnStdioText(const char* text, uint16_t length) = 0;
 };
 
+// The path with its extension replaced (a leading dot of the new one is
+// optional; an empty one keeps the path).
+std::string WithExtension(const std::string& path, const std::string& extension);
+
 // (offset of the block in the image, filter argument) -> send the block.
 using DownloadFilter = std::function<bool(uint32_t offset, uint16_t argument)>;
 

@@ -231,7 +231,7 @@ TEST(TargetHandlers, StopAndStartReports) {
     rig.Open();
     rig.requests.StopTargetProgram();
     EXPECT_TRUE(rig.comm.Board().stopAwaited);
-    rig.Send(Frame{1, 5, {}});
+    // The board answers, then sends its stop report.
     ASSERT_TRUE(rig.PumpUntil([&] { return !rig.debugger.calls.empty(); }));
     EXPECT_FALSE(rig.comm.Board().stopAwaited);
     EXPECT_EQ(rig.debugger.calls, (std::vector<std::string>{"stop 0"}));

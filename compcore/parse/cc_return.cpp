@@ -94,7 +94,8 @@ void ReturnValueEmission::CompileValue(object& value) { expressions_.CompileExpr
 
 void ReturnValueEmission::LoadConverted(object& value, int32_t type, bool pointer) {
     mover_.LoadPrimary(value);
-    converter_.ConvertOperand(value, type, pointer, 1);
+    // A char result leaves with a clear high byte: callers take HL whole.
+    converter_.ConvertOperand(value, type, pointer, kConvertForOperators);
 }
 
 // The caller's result area: a structure in the frame just past the last

@@ -11,7 +11,8 @@ bool CmTargetlessSetup(ShowTCFunction showTC, void* mainWindow, TargetlessBoardC
     if (!showTC) return false;
     // The library fills a record of our own; ours changes only on OK.
     TargetlessBoardConfig record = environmentRecord;
-    if (!showTC(kBoardSetupSettingsRoot, &record, mainWindow)) return false;
+    // The library keeps its lists under the settings root without the version key.
+    if (!showTC(kSettingsRoot, &record, mainWindow)) return false;
     std::memcpy(&environmentRecord, &record, sizeof record);
     if (project) project->WriteTargetless();
     return true;

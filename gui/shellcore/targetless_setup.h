@@ -4,14 +4,11 @@
 // current project's "Targetless Compile" section is written.
 #pragma once
 #include "envsettings.h"
+#include "ide_settings.h"
 
 class TVLProject;
 
 namespace vl {
-
-// The settings root the board-setup library keeps its lists under: the
-// environment's root without the version key.
-inline constexpr char kBoardSetupSettingsRoot[] = "Software\\Mervane\\VLW\\Tarvex\\";
 
 // ShowTC as the board-setup library exports it.
 using ShowTCFunction = bool (*)(const char* registryBase, TargetlessBoardConfig* record, void* owner);

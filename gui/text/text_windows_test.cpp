@@ -189,6 +189,27 @@ TEST(TextViewerWidget, KeysMoveTheCaretAndSelect) {
     EXPECT_EQ(PositionLine(w.Core().GetCaret()) + 1, PositionLine(w.Core().VisibleLimit()) - 3);
 }
 
+TEST(TextViewerWidget, PageAndCtrlKeysKeepTheCaretInView) {
+    ViewerWindow w(Numbered(100));
+    cTextDisplayCore& core = w.Core();
+    core.Scroll(kScrollThumbPosition, 4);
+    core.SetCaret(PackPosition(6, 2));
+    const int page = PositionLine(core.VisibleLimit()) - PositionLine(core.FirstVisible()) - 2;
+    QTest::keyClick(w.viewer, Qt::Key_PageUp);
+    EXPECT_EQ(PositionLine(core.FirstVisible()), 1);
+    EXPECT_EQ(core.GetCaret(), PackPosition(std::max(6 - page, 0), 2));
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(w.viewer, Qt::Key_Down, Qt::ControlModifier);
+        EXPECT_GE(PositionLine(core.GetCaret()) + 1, PositionLine(core.FirstVisible())) << i;
+    }
+    core.SetCaret(PackPosition(PositionLine(core.VisibleLimit()) - 4, 0));
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(w.viewer, Qt::Key_Up, Qt::ControlModifier);
+        EXPECT_LE(PositionLine(core.GetCaret()) + 1, PositionLine(core.VisibleLimit()) - 2) << i;
+    }
+    EXPECT_EQ(w.viewer->verticalScrollBar()->value(), PositionLine(core.FirstVisible()));
+}
+
 TEST(TextViewerWidget, ScrollBarActionsScrollTheView) {
     ViewerWindow w(Numbered(100));
     QScrollBar* bar = w.viewer->verticalScrollBar();

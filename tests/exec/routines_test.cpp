@@ -1,1 +1,242 @@
+// The fixture's run-time routines called directly on the Z180 model with
+// tables of operands, each result compared with the same operation in C++.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exec_harness.h"
+
+namespace {
+
+// A program that links every routine tested here: main jumps over the calls.
+const char* const kRoutineNames[] = {
+    "c_mult", "c_div",  "c_udv",  "c_asl",  "c_asr",  "c_usr",  "e_",     "n_",     "o_",     "x_",
+    "a_",     "c_neg",  "c_com",  "c_not",  "L_add",  "L_sub",  "G_mul",  "L_div",  "G_div",  "L_mod",
+    "G_mod",  "L_asl",  "L_asr",  "G_asr",  "L_or",   "L_xor",  "L_and",  "eq_4",   "neq_4",  "cl_lt",
+    "cl_le",  "cl_gt",  "cl_ge",  "cg_lt",  "cg_le",  "cg_gt",  "cg_ge",  "L_neg",  "L_com",  "L_not",
+    "long_0", "swap4_", "I__L",   "U__L",   "C__L",   "L__I",   "Hi_Bl",  "Hu_Bl",  "Hc_Bl",  "llong_",
+    "slong_"};
+
+class Routines : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string text = "main()\n{\n#asm\n\tjp routines_end\n";
+        for (const char* name : kRoutineNames) text += std::string("\tcall ") + name + "\n";
+        text += "routines_end:\n#endasm\n}\n";
+        harness_ = new ExecHarness;
+        program_ = new CompiledProgram(harness_->CompileText("routines.c", text));
+    }
+    static void TearDownTestSuite() {
+        delete program_;
+        delete harness_;
+    }
+    void SetUp() override { ASSERT_TRUE(program_->compiled) << program_->diagnostics; }
+
+    RoutineResult Call(const std::string& name, const RoutineCall& call) {
+        const std::optional<uint16_t> address = program_->Symbol(name);
+        EXPECT_TRUE(address.has_value()) << name;
+        auto model = harness_->Load(*program_);
+        RoutineResult result = CallRoutine(*model, address.value_or(0), call);
+        EXPECT_TRUE(result.returned) << name;
+        return result;
+    }
+    // A 4-byte left operand pushed as generated code does: BC (high) first.
+    static std::vector<uint16_t> Pushed(uint32_t v) { return {static_cast<uint16_t>(v >> 16), static_cast<uint16_t>(v)}; }
+    static uint32_t BcDe(const RoutineResult& r) { return static_cast<uint32_t>(r.bc) << 16 | r.de; }
+    static bool ZeroFlag(const RoutineResult& r) { return (r.af & Z180Model::kZero) != 0; }
+
+    static ExecHarness* harness_;
+    static CompiledProgram* program_;
+};
+
+ExecHarness* Routines::harness_ = nullptr;
+CompiledProgram* Routines::program_ = nullptr;
+
+const std::vector<int16_t> kWords = {0, 1, -1, 2, -2, 3, 7, -7, 100, -100, 1000, 255, 256, 32767, -32768, 12345};
+const std::vector<int32_t> kLongs = {0,      1,         -1,         2,        -3,     100000, -100000,
+                                     65535,  65536,     2147483647, INT32_MIN, 12345678, 7,     -123456789};
+
+TEST_F(Routines, SixteenBitArithmeticInRegisters) {
+    for (int16_t a : kWords) {
+        for (int16_t b : kWords) {
+            const uint16_t ua = static_cast<uint16_t>(a), ub = static_cast<uint16_t>(b);
+            SCOPED_TRACE(std::to_string(a) + ", " + std::to_string(b));
+            EXPECT_EQ(Call("c_mult", {.hl = ua, .de = ub}).hl, static_cast<uint16_t>(ua * ub));
+            if (b == 0) continue;
+            // The left operand in DE, the right one in HL.
+            const RoutineResult div = Call("c_div", {.hl = ub, .de = ua});
+            if (!(a == -32768 && b == -1)) {
+                EXPECT_EQ(static_cast<int16_t>(div.hl), a / b);
+                EXPECT_EQ(static_cast<int16_t>(div.de), a % b);
+            }
+            const RoutineResult udv = Call("c_udv", {.hl = ub, .de = ua});
+            EXPECT_EQ(udv.hl, ua / ub);
+            EXPECT_EQ(udv.de, ua % ub);
+        }
+    }
+}
+
+TEST_F(Routines, SixteenBitShifts) {
+    for (int16_t a : kWords) {
+        for (uint16_t n = 0; n <= 15; ++n) {
+            const uint16_t ua = static_cast<uint16_t>(a);
+            SCOPED_TRACE(std::to_string(a) + " by " + std::to_string(n));
+            EXPECT_EQ(Call("c_asl", {.hl = n, .de = ua}).hl, static_cast<uint16_t>(ua << n));
+            EXPECT_EQ(static_cast<int16_t>(Call("c_asr", {.hl = n, .de = ua}).hl), a >> n);
+            EXPECT_EQ(Call("c_usr", {.hl = n, .de = ua}).hl, ua >> n);
+        }
+    }
+}
+
+TEST_F(Routines, SixteenBitPushedLeftOperand) {
+    for (int16_t a : kWords) {
+        for (int16_t b : kWords) {
+            const uint16_t ua = static_cast<uint16_t>(a), ub = static_cast<uint16_t>(b);
+            SCOPED_TRACE(std::to_string(a) + ", " + std::to_string(b));
+            const RoutineCall call{.hl = ub, .stack = {ua}};
+            const RoutineResult eq = Call("e_", call), ne = Call("n_", call);
+            EXPECT_EQ(eq.hl, a == b ? 1 : 0);
+            EXPECT_EQ(ZeroFlag(eq), a != b);
+            EXPECT_EQ(ne.hl, a != b ? 1 : 0);
+            EXPECT_EQ(ZeroFlag(ne), a == b);
+            EXPECT_EQ(eq.StackBytesTaken(), 2);
+            EXPECT_EQ(Call("o_", call).hl, ua | ub);
+            EXPECT_EQ(Call("x_", call).hl, ua ^ ub);
+            EXPECT_EQ(Call("a_", call).hl, ua & ub);
+        }
+    }
+}
+
+TEST_F(Routines, SixteenBitUnary) {
+    for (int16_t a : kWords) {
+        const uint16_t ua = static_cast<uint16_t>(a);
+        EXPECT_EQ(Call("c_neg", {.hl = ua}).hl, static_cast<uint16_t>(-ua)) << a;
+        EXPECT_EQ(Call("c_com", {.hl = ua}).hl, static_cast<uint16_t>(~ua)) << a;
+        const RoutineResult notted = Call("c_not", {.hl = ua});
+        EXPECT_EQ(notted.hl, a == 0 ? 1 : 0) << a;
+        EXPECT_EQ(ZeroFlag(notted), a != 0) << a;
+    }
+}
+
+struct LongCase {
+    const char* routine;
+    std::function<bool(int32_t, int32_t)> defined;  // false: the pair is skipped
+    std::function<uint32_t(int32_t, int32_t)> expected;
+};
+
+TEST_F(Routines, LongArithmeticAndLogic) {
+    const auto always = [](int32_t, int32_t) { return true; };
+    const auto divisible = [](int32_t a, int32_t b) { return b != 0 && !(a == INT32_MIN && b == -1); };
+    const auto nonzero = [](int32_t, int32_t b) { return b != 0; };
+    const auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+    const std::vector<LongCase> cases = {
+        {"L_add", always, [&](int32_t a, int32_t b) { return u(a) + u(b); }},
+        {"L_sub", always, [&](int32_t a, int32_t b) { return u(a) - u(b); }},
+        {"G_mul", always, [&](int32_t a, int32_t b) { return u(a) * u(b); }},
+        {"L_div", divisible, [&](int32_t a, int32_t b) { return u(a / b); }},
+        {"L_mod", divisible, [&](int32_t a, int32_t b) { return u(a % b); }},
+        {"G_div", nonzero, [&](int32_t a, int32_t b) { return u(a) / u(b); }},
+        {"G_mod", nonzero, [&](int32_t a, int32_t b) { return u(a) % u(b); }},
+        {"L_and", always, [&](int32_t a, int32_t b) { return u(a) & u(b); }},
+        {"L_or", always, [&](int32_t a, int32_t b) { return u(a) | u(b); }},
+        {"L_xor", always, [&](int32_t a, int32_t b) { return u(a) ^ u(b); }},
+    };
+    for (const LongCase& c : cases) {
+        for (int32_t a : kLongs) {
+            for (int32_t b : kLongs) {
+                if (!c.defined(a, b)) continue;
+                SCOPED_TRACE(std::string(c.routine) + " " + std::to_string(a) + ", " + std::to_string(b));
+                const RoutineResult r =
+                    Call(c.routine, {.de = static_cast<uint16_t>(b), .bc = static_cast<uint16_t>(u(b) >> 16),
+                                     .stack = Pushed(u(a))});
+                EXPECT_EQ(BcDe(r), c.expected(a, b));
+                EXPECT_EQ(r.StackBytesTaken(), 4);
+            }
+        }
+    }
+}
+
+TEST_F(Routines, LongComparisons) {
+    struct Compare {
+        const char* routine;
+        std::function<bool(int32_t, int32_t)> holds;
+    };
+    const auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+    const std::vector<Compare> cases = {
+        {"eq_4", [](int32_t a, int32_t b) { return a == b; }},
+        {"neq_4", [](int32_t a, int32_t b) { return a != b; }},
+        {"cl_lt", [](int32_t a, int32_t b) { return a < b; }},
+        {"cl_le", [](int32_t a, int32_t b) { return a <= b; }},
+        {"cl_gt", [](int32_t a, int32_t b) { return a > b; }},
+        {"cl_ge", [](int32_t a, int32_t b) { return a >= b; }},
+        {"cg_lt", [&](int32_t a, int32_t b) { return u(a) < u(b); }},
+        {"cg_le", [&](int32_t a, int32_t b) { return u(a) <= u(b); }},
+        {"cg_gt", [&](int32_t a, int32_t b) { return u(a) > u(b); }},
+        {"cg_ge", [&](int32_t a, int32_t b) { return u(a) >= u(b); }},
+    };
+    for (const Compare& c : cases) {
+        for (int32_t a : kLongs) {
+            for (int32_t b : kLongs) {
+                SCOPED_TRACE(std::string(c.routine) + " " + std::to_string(a) + ", " + std::to_string(b));
+                const RoutineResult r =
+                    Call(c.routine, {.de = static_cast<uint16_t>(b), .bc = static_cast<uint16_t>(u(b) >> 16),
+                                     .stack = Pushed(u(a))});
+                EXPECT_EQ(r.hl, c.holds(a, b) ? 1 : 0);
+                EXPECT_EQ(ZeroFlag(r), !c.holds(a, b));
+                EXPECT_EQ(r.StackBytesTaken(), 4);
+            }
+        }
+    }
+}
+
+TEST_F(Routines, LongShifts) {
+    for (int32_t a : kLongs) {
+        for (uint16_t n = 0; n <= 31; ++n) {
+            SCOPED_TRACE(std::to_string(a) + " by " + std::to_string(n));
+            const uint32_t ua = static_cast<uint32_t>(a);
+            const RoutineCall call{.de = n, .bc = 0, .stack = Pushed(ua)};
+            EXPECT_EQ(BcDe(Call("L_asl", call)), ua << n);
+            EXPECT_EQ(static_cast<int32_t>(BcDe(Call("L_asr", call))), a >> n);
+            EXPECT_EQ(BcDe(Call("G_asr", call)), ua >> n);
+        }
+    }
+}
+
+TEST_F(Routines, LongUnaryAndTests) {
+    for (int32_t a : kLongs) {
+        const uint32_t ua = static_cast<uint32_t>(a);
+        const RoutineCall call{.de = static_cast<uint16_t>(ua), .bc = static_cast<uint16_t>(ua >> 16)};
+        EXPECT_EQ(BcDe(Call("L_neg", call)), 0u - ua) << a;
+        EXPECT_EQ(BcDe(Call("L_com", call)), ~ua) << a;
+        EXPECT_EQ(Call("L_not", call).hl, a == 0 ? 1 : 0) << a;
+        EXPECT_EQ(ZeroFlag(Call("long_0", call)), a == 0) << a;
+    }
+}
+
+TEST_F(Routines, ConversionsAndStackExchange) {
+    for (int16_t a : kWords) {
+        const uint16_t ua = static_cast<uint16_t>(a);
+        SCOPED_TRACE(a);
+        // On the stack: widened in place, every register kept.
+        const RoutineResult widened = Call("I__L", {.hl = 0x1111, .de = 0x2222, .bc = 0x3333, .stack = {ua}});
+        EXPECT_EQ(widened.StackBytesTaken(), -2);
+        EXPECT_EQ(widened.hl, 0x1111);
+        EXPECT_EQ(widened.de, 0x2222);
+        EXPECT_EQ(widened.bc, 0x3333);
+        EXPECT_EQ(Call("L__I", {.hl = 0x1111, .stack = {0xFFFF, ua}}).StackBytesTaken(), 2);
+        // In registers: HL into BC:DE.
+        EXPECT_EQ(static_cast<int32_t>(BcDe(Call("Hi_Bl", {.hl = ua}))), a);
+        EXPECT_EQ(BcDe(Call("Hu_Bl", {.hl = ua})), ua);
+        EXPECT_EQ(BcDe(Call("Hc_Bl", {.hl = ua})), ua & 0xFFu);
+    }
+    const RoutineResult swapped = Call("swap4_", {.hl = 0x5555, .de = 0x2222, .bc = 0x1111, .stack = {0xAAAA, 0xBBBB}});
+    EXPECT_EQ(swapped.de, 0xBBBB);
+    EXPECT_EQ(swapped.bc, 0xAAAA);
+    EXPECT_EQ(swapped.hl, 0x5555);
+    EXPECT_EQ(swapped.StackBytesTaken(), 0);
+}
+
+}  // namespace

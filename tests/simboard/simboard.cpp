@@ -157,10 +157,11 @@ void Decoder::Finish(std::vector<Frame>& frames) {
 
 SimBoard::SimBoard() : memory_(kMemorySize, 0), idBlock_(MakeIdBlock(0x1234)), registers_(kRegisterSize, 0) {}
 
-Bytes SimBoard::MakeIdBlock(uint16_t productId) {
+Bytes SimBoard::MakeIdBlock(uint16_t productId, uint32_t sizeField) {
     Bytes block(kIdBlockSize, 0);
     block[2] = static_cast<uint8_t>(productId);
     block[3] = static_cast<uint8_t>(productId >> 8);
+    for (int i = 0; i < 4; ++i) block[116 + i] = static_cast<uint8_t>(sizeField >> 8 * i);
     for (size_t at = 126; at < kIdBlockSize; at += 2) {
         block[at] = 0x55;
         block[at + 1] = 0xAA;
@@ -182,6 +183,10 @@ Bytes SimBoard::Memory(uint32_t address, size_t count) const {
     Bytes out(count);
     for (size_t i = 0; i < count; ++i) out[i] = memory_[(address + i) & kAddressMask];
     return out;
+}
+
+void SimBoard::PlaceIdBlockAtTop(const Bytes& block) {
+    SetMemory(kMemorySize - static_cast<uint32_t>(block.size()), block);
 }
 
 void SimBoard::SetIdBlock(const Bytes& block) {
@@ -286,6 +291,7 @@ void SimBoard::SetSerialLoader(SerialLoaderStage stage, bool wrongEcho, bool wro
     wrongEcho_ = wrongEcho;
     wrongCheck_ = wrongCheck;
     pending_.clear();
+    rawHead_.clear();
 }
 
 bool SimBoard::SerialLoaderMode() const {
@@ -310,10 +316,98 @@ Bytes SimBoard::TakeRaw(const uint8_t* bytes, size_t count) {
     return answer;
 }
 
+void SimBoard::SetRawFaults(const RawFaults& faults) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    rawFaults_ = faults;
+}
+
+void SimBoard::SetRawValues(uint8_t byte, uint16_t word) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    rawByte_ = byte;
+    rawWord_ = word;
+}
+
+bool SimBoard::Take(int& fault) {
+    if (fault <= 0) return false;
+    --fault;
+    return true;
+}
+
+namespace {
+
+constexpr uint8_t kRawAck = 0x06;
+constexpr uint8_t kRawNak = 0x15;
+constexpr size_t kRawHeadSize = 6;
+
+uint8_t Sum8(const uint8_t* bytes, size_t count) {
+    uint8_t sum = 0;
+    for (size_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+    return sum;
+}
+
+uint32_t RawAddress(const Bytes& head) { return (head[4] * 4096u + U16(&head[2])) & kAddressMask; }
+
+}  // namespace
+
+// With mutex_ held. A write's data (and check) follow its head; every other
+// command starts with its byte in pending_.
+void SimBoard::TakeRawCommandByte(Bytes& answer) {
+    if (!rawHead_.empty()) {
+        if (pending_.size() < rawHead_[1] + 1u) return;
+        const uint8_t count = rawHead_[1];
+        if (Sum8(pending_.data(), count) != pending_[count] || Take(rawFaults_.refuseData)) {
+            answer.push_back(kRawNak);
+        } else {
+            const uint32_t address = RawAddress(rawHead_);
+            for (size_t i = 0; i < count; ++i) memory_[(address + i) & kAddressMask] = pending_[i];
+            answer.push_back(kRawAck);
+        }
+        rawHead_.clear();
+        pending_.clear();
+        return;
+    }
+    const uint8_t command = pending_[0];
+    const bool broken = (command == 0xA3 || command == 0xA4) && Take(rawFaults_.badValueReplies);
+    if (command == 0xA3) {
+        answer.push_back(rawByte_);
+        answer.push_back(static_cast<uint8_t>(~rawByte_ ^ (broken ? 1 : 0)));
+    } else if (command == 0xA4) {
+        const uint8_t value[2] = {static_cast<uint8_t>(rawWord_), static_cast<uint8_t>(rawWord_ >> 8)};
+        answer.insert(answer.end(), value, value + 2);
+        answer.push_back(static_cast<uint8_t>(~Sum8(value, 2) ^ (broken ? 1 : 0)));
+    } else if (command == 0xA1 || command == 0xA2) {
+        if (pending_.size() < kRawHeadSize) return;
+        AnswerRawHead(answer);
+    }
+    pending_.clear();
+}
+
+// With mutex_ held; pending_ holds a whole memory head.
+void SimBoard::AnswerRawHead(Bytes& answer) {
+    if (Sum8(pending_.data(), kRawHeadSize - 1) != pending_[kRawHeadSize - 1] || Take(rawFaults_.refuseHeads)) {
+        answer.push_back(kRawNak);
+        return;
+    }
+    answer.push_back(kRawAck);
+    if (pending_[0] == 0xA1) {
+        rawHead_ = pending_;
+        return;
+    }
+    const uint8_t count = pending_[1];
+    const uint32_t address = RawAddress(pending_);
+    for (size_t i = 0; i < count; ++i) answer.push_back(memory_[(address + i) & kAddressMask]);
+    uint8_t check = Sum8(answer.data() + answer.size() - count, count);
+    if (Take(rawFaults_.badDataChecks)) check = static_cast<uint8_t>(check + 1);
+    answer.push_back(check);
+}
+
 void SimBoard::TakeRawByte(uint8_t byte, Bytes& answer) {
     raw_.push_back(byte);
     pending_.push_back(byte);
     switch (stage_) {
+    case SerialLoaderStage::RawCommands:
+        TakeRawCommandByte(answer);
+        return;
     case SerialLoaderStage::ColdLoader:
         if (pending_.size() < 3) return;
         if (pending_ == Bytes{0x80, 0x24, 0x80}) stage_ = SerialLoaderStage::PilotHeader;
@@ -356,8 +450,11 @@ std::vector<Frame> SimBoard::Answer(const Frame& in) {
         info.insert(info.end(), idBlock_.begin(), idBlock_.end());
         return {Frame{0, 4, info}};
     }
-    if (in.type == 1 && in.subtype == 17) return {Frame{1, 17, registers_}};
-    if (in.type == 1 && in.subtype == 25) return {Frame{1, 25, {0x07, 8, 10}}};
+    if (in.type == 1) {
+        bool handled = false;
+        std::vector<Frame> replies = AnswerDebug(in, handled);
+        if (handled) return replies;
+    }
     if (in.type == 1 && in.subtype == 26 && in.data.size() >= 2) tag_ = U16(in.data.data());
     if (in.type == 1 && in.subtype == 27) {
         Bytes tag;
@@ -366,6 +463,238 @@ std::vector<Frame> SimBoard::Answer(const Frame& in) {
     }
     if (in.type <= 1 && AnsweredEmpty(in.type, in.subtype)) return {Frame{in.type, in.subtype, {}}};
     return {Frame{0, 0, {0x01, in.type, in.subtype}}};
+}
+
+// ---- the debug kernel ----
+
+namespace {
+
+constexpr size_t kStopContextSize = 260;
+constexpr size_t kStackWords = 16;
+constexpr size_t kWatchValueSize = 10;
+constexpr uint8_t kStopReport = 5;
+constexpr uint8_t kStartReport = 6;
+
+void PutWordAt(Bytes& bytes, size_t at, uint16_t value) {
+    bytes[at] = static_cast<uint8_t>(value);
+    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+uint32_t U32(const uint8_t* p) { return U16(p) | static_cast<uint32_t>(U16(p + 2)) << 16; }
+
+// Where a page and logical address lie, as the memory messages place them.
+uint32_t PhysicalOf(uint8_t page, uint16_t logical) {
+    return page != 0 ? (page * 4096u + logical) & kAddressMask : logical;
+}
+
+}  // namespace
+
+void SimBoard::SetScript(const BoardScript& script) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    script_ = script;
+    place_ = 0;
+    running_ = false;
+}
+
+void SimBoard::SetDebugOptions(uint8_t options, uint8_t maxWatches, uint8_t maxBreakpoints) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    debugOptions_[0] = options;
+    debugOptions_[1] = maxWatches;
+    debugOptions_[2] = maxBreakpoints;
+}
+
+uint8_t SimBoard::SendFlags() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return sendFlags_;
+}
+
+uint8_t SimBoard::LastStep() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return lastStep_;
+}
+
+std::vector<uint32_t> SimBoard::Breakpoints() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return breakpoints_;
+}
+
+std::vector<std::pair<uint32_t, uint8_t>> SimBoard::Watches() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return watches_;
+}
+
+bool SimBoard::Running() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return running_;
+}
+
+int SimBoard::StdoutAcks() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return static_cast<int>(std::count_if(arrivals_.begin(), arrivals_.end(),
+                                          [](const Frame& f) { return f.type == 1 && f.subtype == 149; }));
+}
+
+std::vector<Frame> SimBoard::Halt() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::vector<Frame> out;
+    StopAt(place_, kStopReport, out);
+    return out;
+}
+
+// With mutex_ held. Arriving at a place of the path takes over what the
+// script gives for it (once); without a path the registers stay as set.
+void SimBoard::StopAt(size_t place, uint8_t reportSubtype, std::vector<Frame>& out) {
+    running_ = false;
+    if (!script_.path.empty()) {
+        place_ = std::min(place, script_.path.size() - 1);
+        // What the program did up to here, the places it ran through included.
+        auto upTo = [this](auto& map, auto apply) {
+            for (auto it = map.begin(); it != map.end() && it->first <= place_;) {
+                apply(it->second);
+                it = map.erase(it);
+            }
+        };
+        std::vector<Frame> before;
+        upTo(script_.registers, [this](const Bytes& registers) {
+            registers_ = registers;
+            registers_.resize(kRegisterSize);
+        });
+        upTo(script_.status, [this](uint8_t status) { registers_[24] = status; });
+        upTo(script_.watchValues, [this](const std::map<size_t, Bytes>& values) {
+            for (const auto& [index, value] : values) watchNow_[index] = value;
+        });
+        upTo(script_.output, [&before](const std::string& text) {
+            before.push_back(Frame{1, 21, Bytes(text.begin(), text.end())});
+        });
+        upTo(script_.inputRequest, [&before](bool) { before.push_back(Frame{1, 14, {}}); });
+        const ScriptStop& stop = script_.path[place_];
+        registers_[2] = static_cast<uint8_t>(stop.address >> 16);
+        PutWordAt(registers_, 25, static_cast<uint16_t>(stop.address));
+        if (stop.exitRoutine) {
+            PutWordAt(registers_, 18, stop.hl);
+            PutWordAt(registers_, 10, stop.altHl);
+        }
+        out.insert(out.end(), before.begin(), before.end());
+    }
+    out.push_back(Frame{1, 17, registers_});
+    if (sendFlags_ & 4) {
+        const uint32_t at = PhysicalOf(registers_[2], U16(&registers_[25]));
+        Bytes code(kStopContextSize);
+        for (size_t i = 0; i < code.size(); ++i) code[i] = memory_[(at + i) & kAddressMask];
+        out.push_back(Frame{1, 19, code});
+    }
+    if (sendFlags_ & 1) {
+        const uint16_t sp = U16(&registers_[0]);
+        Bytes words(kStackWords * 2);
+        for (size_t i = 0; i < words.size(); ++i) words[i] = memory_[(sp + i) & 0xFFFF];
+        out.push_back(Frame{1, 20, words});
+    }
+    if (sendFlags_ & 2) out.push_back(WatchResults());
+    out.push_back(Frame{1, reportSubtype, {}});
+}
+
+Frame SimBoard::WatchResults() const {
+    Bytes entries;
+    for (size_t i = 0; i < watches_.size(); ++i) {
+        Bytes value(kWatchValueSize, 0);
+        if (auto it = watchNow_.find(i); it != watchNow_.end())
+            std::copy_n(it->second.begin(), std::min(it->second.size(), kWatchValueSize), value.begin());
+        entries.insert(entries.end(), value.begin(), value.end());
+        for (int b = 0; b < 4; ++b) entries.push_back(static_cast<uint8_t>(watches_[i].first >> 8 * b));
+        entries.push_back(watches_[i].second);
+    }
+    return Frame{1, 18, entries};
+}
+
+void SimBoard::ToggleBreakpoint(const Bytes& data) {
+    const uint32_t address = U32(data.data()) & 0xFFFFFF;
+    auto it = std::find(breakpoints_.begin(), breakpoints_.end(), address);
+    if (data[4] == 4) {
+        if (it != breakpoints_.end()) breakpoints_.erase(it);
+    } else if (it == breakpoints_.end()) {
+        breakpoints_.push_back(address);
+    }
+}
+
+void SimBoard::AddWatch(const Bytes& data) { watches_.emplace_back(U32(data.data()) & 0xFFFFFF, data[4]); }
+
+void SimBoard::DeleteWatch(const Bytes& data) {
+    const size_t index = U16(data.data());
+    if (index < watches_.size()) watches_.erase(watches_.begin() + static_cast<long>(index));
+}
+
+// With mutex_ held. The debug kernel's messages; handled is false for the
+// others.
+std::vector<Frame> SimBoard::AnswerDebug(const Frame& in, bool& handled) {
+    handled = true;
+    const Frame empty{1, in.subtype, {}};
+    const Frame refused{1, static_cast<uint8_t>(in.subtype | 0x40), {}};
+    std::vector<Frame> out;
+    switch (in.subtype) {
+    case 1:
+        if (in.data.empty()) return {refused};
+        lastStep_ = in.data[0];
+        out.push_back(empty);
+        StopAt(place_ + 1, kStopReport, out);
+        return out;
+    case 2:
+        if (in.data.size() < 7) return {refused};
+        ToggleBreakpoint(in.data);
+        return {empty};
+    case 3:
+        breakpoints_.clear();
+        return {empty};
+    case 6:
+        place_ = 0;
+        StopAt(0, kStartReport, out);
+        return out;
+    case 7: {
+        out.push_back(empty);
+        running_ = true;
+        for (size_t next = place_ + 1; next < script_.path.size(); ++next) {
+            const uint32_t address = script_.path[next].address;
+            const uint32_t before = (address & 0xFF0000) | ((address - 1) & 0xFFFF);
+            if (std::find(breakpoints_.begin(), breakpoints_.end(), before) != breakpoints_.end()) {
+                StopAt(next, kStopReport, out);
+                return out;
+            }
+        }
+        if (!script_.path.empty()) place_ = script_.path.size() - 1;
+        return out;
+    }
+    case 8:
+        out.push_back(empty);
+        StopAt(place_, kStopReport, out);
+        return out;
+    case 9:
+        if (in.data.size() < 5 || watches_.size() >= debugOptions_[1]) return {refused};
+        AddWatch(in.data);
+        return {empty};
+    case 10:
+        if (in.data.size() < 2) return {refused};
+        DeleteWatch(in.data);
+        return {empty};
+    case 11:
+        watches_.clear();
+        return {empty};
+    case 13:
+        return {empty, WatchResults()};
+    case 16:
+        if (in.data.empty()) return {refused};
+        sendFlags_ = in.data[0];
+        return {empty};
+    case 17:
+        return {Frame{1, 17, registers_}};
+    case 22:
+        if (in.data.size() < kRegisterSize) return {refused};
+        registers_.assign(in.data.begin(), in.data.begin() + kRegisterSize);
+        return {empty};
+    case 25:
+        return {Frame{1, 25, Bytes(debugOptions_, debugOptions_ + 3)}};
+    default:
+        handled = false;
+        return {};
+    }
 }
 
 // ---- BoardServer ----

@@ -44,6 +44,52 @@ enum class SerialLoaderStage {
     PilotHeader,  // 7 bytes, answered with their sum
     PilotImage,   // the image from its 0xCC, answered with its 2-byte check
     Done,         // bytes are only logged
+    RawCommands,  // the pilot BIOS's raw commands: memory heads 0xA1/0xA2, values 0xA3/0xA4
+};
+
+// One place the program stops at on the board's path. A stop in the
+// program's exit routine carries the HL and HL' the routine was given.
+struct ScriptStop {
+    uint32_t address = 0;  // page << 16 | logical
+    bool exitRoutine = false;
+    uint16_t hl = 0;
+    uint16_t altHl = 0;
+};
+
+// What the simulated program does: the places it stops at in order, and,
+// keyed by the index in the path, the registers, status byte and watch
+// values it has from that place on and the output text and input request it
+// makes on the way there. A stop takes over everything keyed at or before
+// its place that it has not taken yet (places run through included).
+struct BoardScript {
+    std::vector<ScriptStop> path;
+    std::map<size_t, Bytes> registers;             // 27 bytes as in (1,17)
+    std::map<size_t, uint8_t> status;
+    std::map<size_t, std::map<size_t, Bytes>> watchValues;  // stop -> watch index -> 10 bytes
+    std::map<size_t, std::string> output;
+    std::map<size_t, bool> inputRequest;
+};
+
+// Reads a script: one statement a line, '#' starts a comment, numbers hex.
+//   options OPTIONS MAXWATCHES MAXBREAKPOINTS
+//   path PLACE...          PLACE: [PP:]LLLL, or __xexit__=[PP:]LLLL,HL,HL'
+//   regs STOP AF BC DE HL SP IX IY AF' BC' DE' HL' [STATUS]
+//   watch STOP INDEX BYTE...
+//   stdout STOP TEXT       (the rest of the line; \n is a line end)
+//   input STOP
+// Returns false with a message naming the line when a line is wrong.
+struct ScriptOptions {
+    bool given = false;
+    uint8_t options = 0x07, maxWatches = 8, maxBreakpoints = 10;
+};
+bool ParseBoardScript(const std::string& text, BoardScript& script, ScriptOptions& options, std::string& error);
+
+// Faults of the raw commands, each for the next N occasions.
+struct RawFaults {
+    int refuseHeads = 0;      // a memory head answered with NAK
+    int refuseData = 0;       // written data answered with NAK
+    int badDataChecks = 0;    // read data sent with a wrong check byte
+    int badValueReplies = 0;  // a value reply with a wrong check
 };
 
 // Turns a byte stream into frames; frames that fail a check are counted.
@@ -81,14 +127,31 @@ public:
 
     void SetMemory(uint32_t address, const Bytes& bytes);
     Bytes Memory(uint32_t address, size_t count) const;
-    // A block with markers and a valid CRC for the product ID.
-    static Bytes MakeIdBlock(uint16_t productId);
+    // A block with markers and a valid CRC for the product ID; sizeField is
+    // the u32 at 116 (the size and distance the raw block read uses).
+    static Bytes MakeIdBlock(uint16_t productId, uint32_t sizeField = 0);
+    // Writes the block into memory just below the top of the 1 MB space.
+    void PlaceIdBlockAtTop(const Bytes& block);
     void SetIdBlock(const Bytes& block);
     void SetRegisters(const Bytes& registers);
     // The next replies to (type, subtype) are replaced by the frame, or
     // refused (no reply) when it is empty; count < 0: for ever.
     void OverrideReply(uint8_t type, uint8_t subtype, std::optional<Frame> reply, int count = 1);
     std::vector<Frame> Arrivals() const;
+
+    // ---- the debug kernel ----
+    void SetScript(const BoardScript& script);
+    void SetDebugOptions(uint8_t options, uint8_t maxWatches, uint8_t maxBreakpoints);
+    uint8_t SendFlags() const;
+    uint8_t LastStep() const;
+    std::vector<uint32_t> Breakpoints() const;
+    // Registered watches: code address (page << 16 | logical) and size.
+    std::vector<std::pair<uint32_t, uint8_t>> Watches() const;
+    bool Running() const;
+    // The stop sequence at the current place, ending in a stop report, as a
+    // halt of a running program sends it (the test sends the frames).
+    std::vector<Frame> Halt();
+    int StdoutAcks() const;
 
     // Network loader mode: each new connection gets the challenge (1,63)
     // with the kind and the 16 bytes; a kind-1 answer (1,62) must be MD5 of
@@ -107,12 +170,25 @@ public:
     // Takes raw bytes and returns the board's raw answer (often none).
     Bytes TakeRaw(const uint8_t* bytes, size_t count);
     Bytes RawArrivals() const;
+    void SetRawFaults(const RawFaults& faults);
+    // The values the raw byte (0xA3) and word (0xA4) commands answer.
+    void SetRawValues(uint8_t byte, uint16_t word);
 
 private:
     void TakeRawByte(uint8_t byte, Bytes& answer);
+    void TakeRawCommandByte(Bytes& answer);
+    void AnswerRawHead(Bytes& answer);
+    static bool Take(int& fault);
     Frame CheckLoginAnswer(const Frame& in);
 
     std::vector<Frame> Answer(const Frame& in);
+    std::vector<Frame> AnswerDebug(const Frame& in, bool& handled);
+    void StopAt(size_t place, uint8_t reportSubtype, std::vector<Frame>& out);
+    Bytes RegistersAt(size_t place) const;
+    void ToggleBreakpoint(const Bytes& data);
+    void AddWatch(const Bytes& data);
+    void DeleteWatch(const Bytes& data);
+    Frame WatchResults() const;
     Frame Read(const Frame& in) const;
     Frame Write(const Frame& in);
     static uint32_t Address(const Bytes& head);
@@ -141,6 +217,20 @@ private:
     Bytes raw_;       // every raw byte received
     Bytes pending_;   // the bytes of the current triplet, header or image
     size_t imageLength_ = 0;
+    RawFaults rawFaults_;
+    uint8_t rawByte_ = 0;
+    uint16_t rawWord_ = 0;
+    Bytes rawHead_;  // a write's head while its data arrive
+
+    BoardScript script_;
+    uint8_t debugOptions_[3] = {0x07, 8, 10};
+    uint8_t sendFlags_ = 0;
+    uint8_t lastStep_ = 0;
+    std::vector<uint32_t> breakpoints_;
+    std::vector<std::pair<uint32_t, uint8_t>> watches_;
+    std::map<size_t, Bytes> watchNow_;  // watch index -> its value now
+    size_t place_ = 0;  // index in the path of the current (or last) stop
+    bool running_ = false;
 };
 
 struct Faults {

@@ -78,6 +78,140 @@ TEST(SimBoard, MemoryModesAndReplies) {
     EXPECT_EQ(board.Handle({0, 1, {}}).size(), 1u);
 }
 
+// ---- the debug kernel ----
+
+std::vector<std::pair<int, int>> Kinds(const std::vector<Frame>& frames) {
+    std::vector<std::pair<int, int>> kinds;
+    for (const Frame& f : frames) kinds.emplace_back(f.type, f.subtype);
+    return kinds;
+}
+
+uint32_t Pc(const Frame& registers) {
+    return uint32_t{registers.data[2]} << 16 | registers.data[25] | registers.data[26] << 8;
+}
+
+Bytes Breakpoint(uint32_t address, uint8_t mode) {
+    return {static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address >> 16), 0,
+            mode, 0, 0};
+}
+
+const char* const kScript =
+    "# a short program\n"
+    "options 07 2 10\n"
+    "path 4000 4010 0e:e123 __xexit__=4100,0001,00ff\n"
+    "regs 1 1111 2222 3333 4444 d000 5555 6666 7777 8888 9999 aaaa 05\n"
+    "watch 1 0 2a 00\n"
+    "stdout 1 hi\\n\n"
+    "input 2\n";
+
+BoardScript Parsed() {
+    BoardScript script;
+    ScriptOptions options;
+    std::string error;
+    EXPECT_TRUE(ParseBoardScript(kScript, script, options, error)) << error;
+    EXPECT_TRUE(options.given);
+    EXPECT_EQ(options.maxWatches, 2);
+    return script;
+}
+
+TEST(SimBoardDebug, StartStopsAtTheFirstPlaceWithTheFlagsSequence) {
+    SimBoard board;
+    board.SetScript(Parsed());
+    board.Handle({1, 16, {0x07}});
+    board.SetMemory(0x4000, {0xC9});
+    auto frames = board.Handle({1, 6, {}});
+    EXPECT_EQ(Kinds(frames), (std::vector<std::pair<int, int>>{{1, 17}, {1, 19}, {1, 20}, {1, 18}, {1, 6}}));
+    EXPECT_EQ(Pc(frames[0]), 0x4000u);
+    EXPECT_EQ(frames[1].data.size(), 260u);
+    EXPECT_EQ(frames[1].data[0], 0xC9);
+    EXPECT_EQ(frames[2].data.size(), 32u);
+    EXPECT_EQ(board.SendFlags(), 0x07);
+}
+
+TEST(SimBoardDebug, RunStopsAfterABreakpointStepAndHaltStayOnThePath) {
+    SimBoard board;
+    board.SetScript(Parsed());
+    board.Handle({1, 6, {}});
+    // A breakpoint one byte before 0e:e123 skips 4010.
+    board.Handle({1, 2, Breakpoint(0x0EE122, 2)});
+    board.Handle({1, 16, {0x02}});
+    board.Handle({1, 9, {0x00, 0x60, 0x00, 0x00, 0x12}});
+    auto run = board.Handle({1, 7, {}});
+    // What the program did at the place it ran through comes first.
+    EXPECT_EQ(Kinds(run), (std::vector<std::pair<int, int>>{{1, 7}, {1, 21}, {1, 14}, {1, 17}, {1, 18}, {1, 5}}));
+    EXPECT_EQ(Pc(run[3]), 0x0EE123u);
+    // The watch value given from place 1 on, the registered address and size.
+    EXPECT_EQ(run[4].data, (Bytes{0x2a, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x60, 0x00, 0x00, 0x12}));
+
+    auto step = board.Handle({1, 1, {0x09}});
+    EXPECT_EQ(board.LastStep(), 0x09);
+    EXPECT_EQ(Pc(step[1]), 0x4100u);
+    EXPECT_EQ(step[1].data[18] | step[1].data[19] << 8, 0x0001);  // HL of the exit routine
+    EXPECT_EQ(step[1].data[10] | step[1].data[11] << 8, 0x00FF);  // HL'
+    EXPECT_EQ(Pc(board.Handle({1, 8, {}})[1]), 0x4100u);
+
+    board.Handle({1, 2, Breakpoint(0x0EE122, 4)});
+    EXPECT_TRUE(board.Breakpoints().empty());
+    board.Handle({1, 6, {}});
+    EXPECT_EQ(Kinds(board.Handle({1, 7, {}})), (std::vector<std::pair<int, int>>{{1, 7}}));
+    EXPECT_TRUE(board.Running());
+    EXPECT_EQ(Kinds(board.Halt()).back(), (std::pair<int, int>{1, 5}));
+}
+
+TEST(SimBoardDebug, OutputRegistersAndWatchLimits) {
+    SimBoard board;
+    board.SetScript(Parsed());
+    board.SetDebugOptions(0x07, 2, 0x10);
+    board.Handle({1, 6, {}});
+    auto step = board.Handle({1, 1, {0x08}});
+    ASSERT_EQ(Kinds(step)[1], (std::pair<int, int>{1, 21}));
+    EXPECT_EQ(step[1].data, (Bytes{'h', 'i', '\n'}));
+    const Bytes& regs = step[2].data;
+    EXPECT_EQ(regs[12] | regs[13] << 8, 0x1111);  // AF
+    EXPECT_EQ(regs[0] | regs[1] << 8, 0xD000);    // SP
+    EXPECT_EQ(regs[24], 0x05);
+    board.Handle({1, 149, {}});
+    EXPECT_EQ(board.StdoutAcks(), 1);
+
+    // At most two watches (the options); (1,10) and (1,11) remove them.
+    for (int i = 0; i < 3; ++i) board.Handle({1, 9, {static_cast<uint8_t>(i), 0x60, 0, 0, 4}});
+    EXPECT_EQ(board.Watches().size(), 2u);
+    board.Handle({1, 10, {0, 0}});
+    ASSERT_EQ(board.Watches().size(), 1u);
+    EXPECT_EQ(board.Watches()[0].first, 0x6001u);
+    EXPECT_EQ(Kinds(board.Handle({1, 13, {}})), (std::vector<std::pair<int, int>>{{1, 13}, {1, 18}}));
+    board.Handle({1, 11, {}});
+    EXPECT_TRUE(board.Watches().empty());
+    EXPECT_EQ(board.Handle({1, 25, {0, 0, 0}})[0].data, (Bytes{0x07, 2, 0x10}));
+}
+
+TEST(SimBoardDebug, WithoutAScriptAStartStopsAtTheRegistersPc) {
+    SimBoard board;
+    Bytes registers(27, 0);
+    registers[2] = 0x0E;
+    registers[25] = 0x23;
+    registers[26] = 0xE1;
+    board.SetRegisters(registers);
+    auto frames = board.Handle({1, 6, {}});
+    EXPECT_EQ(Kinds(frames), (std::vector<std::pair<int, int>>{{1, 17}, {1, 6}}));
+    EXPECT_EQ(Pc(frames[0]), 0x0EE123u);
+    Bytes written(27, 0x11);
+    board.Handle({1, 22, written});
+    EXPECT_EQ(board.Handle({1, 17, {}})[0].data, written);
+}
+
+TEST(SimBoardDebug, ScriptErrorsNameTheirLine) {
+    const char* const bad[] = {"path 4000 zz", "regs 0 1 2 3", "watch 0 0", "bogus 1", "options 1 2",
+                               "path __xexit__=4000,1"};
+    for (const char* text : bad) {
+        BoardScript script;
+        ScriptOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseBoardScript(std::string("# first\n") + text, script, options, error)) << text;
+        EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
+    }
+}
+
 }  // namespace
 }  // namespace simboard
 

@@ -11,16 +11,15 @@
  * A). On the Tarvex the routines only return (there is no model of it yet).
  *
  * The board has 256 KB of flash and 128 KB of RAM. Root code runs from 0x0000
- * (0x6000 bytes); xmem code in the window at 0xE000, a second page following
- * the first; root variables fill downward from 0xDFFF; watch code and watch
+ * (0x6000 bytes); xmem code in the window at 0xE000, from page 0x10 (physical
+ * 0x1E000) page after page to the end of the flash; root variables fill downward from 0xDFFF; watch code and watch
  * variables have small regions of their own; constants share the code.
  * The origin directives are the Tarvex's: on the Z180 the compiler places
  * the same code and data in regions of its own.
  */
 #if TARGETCPU == K77
 #rcodorg rootcode 0x0 0x0000 0x6000 apply
-#xcodorg xmemcode 0x10 0xE000 0x1000 apply
-#xcodorg xmemnext 0x11 0xE000 0x1000 follows xmemcode
+#xcodorg xmemcode 0x10 0xE000 0x22000 apply
 #rvarorg rootdata 0x0 0xDFFF 0x1000 apply
 #wcodorg watcode 0x0 0x6000 0x400 apply
 #wvarorg watdata 0x0 0xCFFF 0x400 apply
@@ -137,6 +136,21 @@ dkStartup::
 	out0 (0x39), b
 	push hl
 	jp _GLOBAL_INIT
+#endasm
+
+/* Z180 extended-memory code runs on into the next page through this
+ * routine: A holds the new page, which goes into the bank base register
+ * (port 0x38); the return address then lies 0x1000 lower under that page.
+ * A and the flags are lost. */
+#asm
+_xpage_switch::
+	out0 (0x38), a
+	ex (sp), hl
+	ld a, h
+	sub 0x10
+	ld h, a
+	ex (sp), hl
+	ret
 #endasm
 #endif
 

@@ -1,0 +1,134 @@
+// Run control: starts, runs, stops and steps the program on the board,
+// keeps the board's debug options, and handles the board's stop: the
+// execution point in the source editor, the register, disassembly, watch
+// and dump windows, and the stack, standard-output and standard-input
+// traffic. It is the link's debugger (the board's own messages arrive here)
+// and the breakpoints' run control.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <ostream>
+
+#include "breakpoints.h"
+#include "debug_seams.h"
+#include "msgbox.h"
+#include "target_requests.h"
+#include "view_texts.h"
+
+// The watch window's refill at a stop.
+class WatchRefresh {
+public:
+    virtual ~WatchRefresh() = default;
+    virtual void RefillWatches(ADDR24 programCounter) = 0;
+};
+
+// The commands that step.
+enum StepCommand : int {
+    kCmStepOver = 65,
+    kCmTraceInto = 66,
+    kCmStepOverSource = 76,
+    kCmTraceIntoSource = 77,
+};
+
+class RunControl final : public TargetDebugger, public BreakpointRunControl {
+public:
+    static constexpr size_t kStopContextSize = 260;
+    static constexpr int kStepInstruction = 2;
+    static constexpr int kStepStatement = 3;
+    static constexpr int kRunStopped = 1;
+    static constexpr int kRunRunning = 2;
+    static constexpr int kStartRetries = 1;
+    static constexpr int kStartTimeoutMs = 500;
+    static constexpr int kStartSendFlag = 3;
+
+    RunControl(TargetRequests& requests, TargetComm& comm, DebuggerHost& host, DebugViews& views,
+               const LineTable& lineTable, BreakpointList& breakpoints, WatchRefresh& watches,
+               vl::MessageBoxes& boxes);
+
+    // ---- run control ----
+    bool StartProgram() override;
+    void RunProgram();
+    int StopProgram();
+    int StepProgram(int mode, int variant);
+    // The step of one of the four step commands.
+    int StepByCommand(int command);
+    void ReadEnabledDebugOptions();
+    bool BreakpointsEnabled() override { return options_.options & 1; }
+    bool InstructionStepEnabled() const { return options_.options & 2; }
+    bool WatchExpressionsEnabled() const { return options_.options & 4; }
+    int MaxBreakpoints() override { return options_.maxBreakpoints; }
+    int MaxWatchExpressions() const { return options_.maxWatches; }
+    void ToggleInterruptPriorityPane(uint16_t value);
+    // From the value the pane shows now.
+    void ToggleInterruptPriorityPane();
+    int DisassembleAtCaret();
+    int DisassembleAt(ADDR24 address);
+    ADDR24 DisassembleAtProgramCounter(DebugTextWindow& window);
+    int DumpAt(uint32_t address, int lineCount, std::ostream* stream);
+    void SetExecutionFile(const std::string& file);
+    void RemoveExecutionHighlight();
+    void ShowExecutionPoint(bool quiet);
+    void RefreshDumpWindow();
+
+    const ExecutionPointView& ExecutionPoint() const { return point_; }
+    bool Starting() override { return starting_; }
+    bool IsReadingStdioInput() const { return reading_; }
+    const TargetRegisterSet& TargetRegisters() override { return requests_.Registers(); }
+    const uint8_t* StopContext() const { return stopContext_.data(); }
+    size_t StopContextCount() const { return stopContextCount_; }
+
+    // ---- the board's own messages ----
+    void HandleTargetStop(uint16_t statusWord) override;
+    void OnStdioInputRequest() override;
+    void RefreshWatchWindow() override;
+    void StoreStopContext(const uint8_t* data, uint16_t length) override;
+    void OnStackWords(const uint8_t* data, uint16_t length) override;
+    void OnStdioText(const char* text, uint16_t length) override;
+
+private:
+    // Removes the execution colour at the point in the editor of its file
+    // and puts a breakpoint's colour back there.
+    void UncolourExecutionPoint();
+
+    TargetRequests& requests_;
+    TargetComm& comm_;
+    DebuggerHost& host_;
+    DebugViews& views_;
+    const LineTable& lineTable_;
+    BreakpointList& breakpoints_;
+    WatchRefresh& watches_;
+    vl::MessageBoxes& boxes_;
+
+    DebugOptions options_;
+    ExecutionPointView point_;
+    std::array<uint8_t, kStopContextSize> stopContext_{};
+    size_t stopContextCount_ = 0;
+    bool starting_ = false;
+    bool reading_ = false;
+};
+
+// The breakpoints' board requests through the link.
+class TargetBreakpoints final : public BreakpointTarget {
+public:
+    explicit TargetBreakpoints(TargetRequests& requests) : requests_(requests) {}
+    void ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint16_t value) override {
+        requests_.ToggleTargetBreakpoint(address, mode, value);
+    }
+    void RemoveAllTargetBreakpoints() override { requests_.RemoveAllTargetBreakpoints(); }
+
+private:
+    TargetRequests& requests_;
+};
+
+// The breakpoints' view of the main window: editors from the host, the
+// execution point from run control.
+class HostBreakpointWindow final : public BreakpointMainWindow {
+public:
+    HostBreakpointWindow(DebuggerHost& host, const RunControl& runControl) : host_(host), runControl_(runControl) {}
+    BreakpointEditor* GetEditor(const char* file, int flags) override { return host_.GetEditor(file, flags); }
+    ExecutionPointView ExecutionPoint() override { return runControl_.ExecutionPoint(); }
+
+private:
+    DebuggerHost& host_;
+    const RunControl& runControl_;
+};

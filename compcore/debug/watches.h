@@ -1,0 +1,137 @@
+// Watch expressions: C expressions the board evaluates at every stop. Each
+// is compiled in the scope of the function the program stopped in, as a
+// call of the board's watch routine, into a code area of its own on the
+// board, and registered with the board's debug kernel; the board's results
+// come back as ten bytes per expression (value, type and declarators).
+#pragma once
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "cc_addr24.h"
+#include "msgbox.h"
+#include "target_requests.h"
+
+// What a watch compile needs of the compiler.
+class WatchCompiler {
+public:
+    virtual ~WatchCompiler() = default;
+    // Where the watch code cache will put the next code.
+    virtual ADDR24 WatchCodeAddress() = 0;
+    // Compiles the expression as the statement "dkDoWatchExpression(text);"
+    // in the scope of the function holding the program counter (main when
+    // none; raises xWatch 5064 without main). Returns the compile's result
+    // (0 failed; 2 when the expression refers to a local variable), the
+    // function-range value of the scope, and whether main stood in.
+    virtual int CompileWatchExpression(const std::string& text, ADDR24 programCounter, ADDR24& scope,
+                                       bool& usedMain) = 0;
+    // The watch code cache goes back to an address (a removed watch's code).
+    virtual void MoveWatchCodeCache(ADDR24 address) = 0;
+    virtual void ResetWatchCodeCache() = 0;
+    // The watch code cache and the root data cache, flushed at their window
+    // starts.
+    virtual void FlushWatchCaches() = 0;
+    // The function-range value of the function holding the address (0: none).
+    virtual ADDR24 FunctionScopeAt(ADDR24 address) = 0;
+    // The tag name of a struct or union result, empty when unknown.
+    virtual std::string TagNameOf(const std::string& expression) = 0;
+};
+
+// The collaborators of every watch, and the state they share: the scope
+// cache and the one-shot flag.
+class WatchEnvironment {
+public:
+    static constexpr int kCodeTooLong = 7300;  // message: a watch's code does not fit its size byte
+
+    WatchEnvironment(TargetRequests& requests, WatchCompiler& compiler, vl::MessageBoxes& boxes)
+        : requests_(requests), compiler_(compiler), boxes_(boxes) {}
+
+    TargetRequests& Requests() { return requests_; }
+    WatchCompiler& Compiler() { return compiler_; }
+    vl::MessageBoxes& Boxes() { return boxes_; }
+    ADDR24 ProgramCounter() const { return requests_.Registers().PC; }
+    // The current function's range value, looked up again when the program
+    // counter moved since the last look.
+    ADDR24 CurrentScope();
+
+    bool oneShot = false;
+
+private:
+    TargetRequests& requests_;
+    WatchCompiler& compiler_;
+    vl::MessageBoxes& boxes_;
+    bool scopeKnown_ = false;
+    ADDR24 scopePc_ = 0;
+    ADDR24 scope_ = 0;
+};
+
+extern const char* const kWatchTypeNames[17];
+
+class cWatchList {
+public:
+    static constexpr uint8_t kHistoryKind = 0;
+    static constexpr uint8_t kWatchKind = 1;
+    static constexpr size_t kValueBytes = 10;
+
+    class cWatch {
+    public:
+        cWatch(WatchEnvironment& environment, std::string text, uint8_t kind)
+            : expression(std::move(text)), kind(kind), environment_(environment) {}
+
+        // Compiles and registers the expression (kind 1 only).
+        void Compile();
+        std::string FormatLine(size_t size, int index);
+        void BuildTypeText();
+        // The ten value bytes of the board's result.
+        void TakeValue(const uint8_t* bytes);
+        uint32_t Value() const;
+
+        uint8_t resultByte0 = 0;
+        uint8_t typeCode = 0;
+        uint32_t declarator = 0;
+        uint8_t value[4] = {};
+        std::string expression;
+        std::string typeText;
+        ADDR24 scope = 0;
+        uint16_t codeAddress = 0;
+        uint16_t typeIndex = 0;
+        int16_t scopeResult = 0;
+        uint16_t compiled = 0;
+        uint8_t kind = 0;
+        // Where this watch's code begins on the board and its size.
+        ADDR24 codeStart = 0;
+        uint32_t codeSize = 0;
+
+    private:
+        std::string ValueText();
+        WatchEnvironment& environment_;
+    };
+
+    cWatchList(WatchEnvironment& environment, uint8_t kind) : environment_(environment), kind_(kind) {}
+
+    void Clear();
+    int Count() const { return static_cast<int>(entries_.size()); }
+    // Negative position: at the end. A failed compile frees the entry and
+    // passes the exception on.
+    void Insert(int position, const std::string& text);
+    void RemoveAt(int index);
+    std::string GetExpression(int index) const;
+    int Find(const std::string& text) const;
+    std::string FormatLineAt(int index, size_t size);
+    void CompileAll();
+    void MarkUncompiled();
+    // The same texts as another list (not compiled).
+    void Assign(const cWatchList& other);
+    cWatch* At(int index);
+    bool Active() const { return active_ != 0; }
+
+private:
+    WatchEnvironment& environment_;
+    std::list<std::unique_ptr<cWatch>> entries_;
+    uint16_t active_ = 0;
+    uint8_t kind_;
+};
+
+// The character or the string at a watch's value as C source writes it.
+std::string EscapeWatchText(WatchEnvironment& environment, uint32_t value, bool pointer);

@@ -1,0 +1,207 @@
+#include "vlwapp.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <filesystem>
+#include <cstdio>
+#include <new>
+
+#include "cc_status.h"
+#include "exe_lock.h"
+#include "main_frame.h"
+#include "profile.h"
+#include "resources.h"
+#include "xerr.h"
+
+namespace vl {
+namespace {
+
+vlwApp* currentApplication = nullptr;
+
+// The link's switches as the settings see them.
+class TargetCommSettings final : public LinkSettingsPort {
+public:
+    explicit TargetCommSettings(TargetComm& comm) : comm_(comm) {}
+    void SetPacketLogging(bool on) override { comm_.SetPacketLogging(on); }
+    bool PacketLogging() const override { return comm_.PacketLogging(); }
+    void SetPilotBiosAddress(uint32_t address) override { comm_.SetPilotBiosAddress(address); }
+    uint32_t GetPilotBiosAddress() const override { return comm_.GetPilotBiosAddress(); }
+
+private:
+    TargetComm& comm_;
+};
+
+bool UsableRectangle(const IdeSettings& settings) {
+    return settings.left < settings.right && settings.top < settings.bottom;
+}
+
+}  // namespace
+
+vlwApp* CurrentApplication() { return currentApplication; }
+cMainFrame* GetMainFrame() { return currentApplication ? currentApplication->GetMainFrame() : nullptr; }
+
+}  // namespace vl
+
+vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
+    : start_(std::move(start)), seams_(std::move(seams)), dispatcher_(clock_),
+      linkContext_(dispatcher_, clock_) {
+    store_ = start_.settingsFile.empty() ? std::make_unique<vl::RegistryStore>()
+                                         : std::make_unique<vl::RegistryStore>(start_.settingsFile);
+    LinkFactory* factory = start_.linkFactory;
+    if (!factory) {
+        ownFactory_ = std::make_unique<DefaultLinkFactory>();
+        factory = ownFactory_.get();
+    }
+    targetComm_ = std::make_unique<TargetComm>(linkContext_, *factory, vl::CurrentMessageBoxes(), progress_);
+    linkSettings_ = std::make_unique<vl::TargetCommSettings>(*targetComm_);
+    settings_ = std::make_unique<vl::IdeSettings>(
+        vl::SettingsTargets{*store_, frontEnd_, files_, stdioOptions_, *linkSettings_},
+        vl::SettingsContext{start_.programDirectory, start_.currentDirectory, start_.versionKey, start_.screenDpi});
+    dispatcher_.SetSessionEndHandler([this] { EndSession(); });
+    vl::currentApplication = this;
+}
+
+vlwApp::~vlwApp() {
+    if (!terminated_) TermInstance();
+    delete frame_;
+    if (vl::currentApplication == this) vl::currentApplication = nullptr;
+}
+
+void vlwApp::InitMainWindow() {
+    title_ += versionText_;
+    mainWindow_ = new cMainWindow(this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str());
+    frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_);
+    if (vl::UsableRectangle(*settings_))
+        frame_->setGeometry(settings_->left, settings_->top, settings_->right - settings_->left,
+                            settings_->bottom - settings_->top);
+}
+
+bool vlwApp::InitInstance() {
+    targetless_ = TargetlessBoardConfig{};
+    settings_->LoadSettings();
+    title_ = std::string(GetResourceString(1102)).substr(0, 127);
+    char version[32];
+    std::snprintf(version, sizeof version, " %d.%d%d%s", GetVersionMajor(), GetVersionMinor(), GetVersionRevision(),
+                  GetVersionSuffix());
+    versionText_ = version;
+    vl::AcquireExecutableLock(vl::ExecutableLockSlot(), start_.programPath);
+
+    InitMainWindow();
+    if (settings_->zoomed)
+        frame_->showMaximized();
+    else
+        frame_->show();
+
+    mainWindowMode_ = 0;
+    compiledFileName_.clear();
+    if (files_.ProjectPath.empty() && !start_.fileArgument.empty() && seams_.openFile)
+        seams_.openFile(start_.fileArgument);
+    const std::string tips = start_.programDirectory + "vlw.tip";
+    if (vl::GetPrivateProfileInt("TipOfTheDay", "Startup", 0, tips) != 0 && seams_.showTipOfTheDay)
+        seams_.showTipOfTheDay();
+
+    StartProjectsGuarded();
+    if (ending_) throw xUserCancel("gui\\vlwapp", 960);
+    UpdateMainCaption();
+    return true;
+}
+
+void vlwApp::StartProjectsGuarded() {
+    try {
+        try {
+            progress_.Show(false, "", "");
+            projectModule_ = ProjectModuleState{};
+            const std::string folder =
+                ChooseProjectDirectory(start_.programDirectory, start_.configurationDirectory);
+            ProjectEnvironment environment{communication_, compiler_, frontEnd_, files_,  stdio_,
+                                           targetless_,    recentFiles_, options_, *this, progress_};
+            project_ = StartProjects(projectModule_, environment, folder, files_.ProjectPath,
+                                     settings_->factoryProject, settings_->defaultProject);
+            libraryDirectoryFile_ = options_.UseLibFile && !files_.LibraryDirectoryFileName.empty()
+                                        ? files_.LibraryDirectoryFileName
+                                        : start_.programDirectory + frontEnd_.DefaultLibDir;
+            if (!std::filesystem::exists(libraryDirectoryFile_))
+                throw xFileOpen(4028, libraryDirectoryFile_.c_str(), "gui\\vlwapp", 1020);
+            if (seams_.rebuildRecentMenu) seams_.rebuildRecentMenu();
+            if (!communication_.GetCommSettings().UseTcp && seams_.loadBios) seams_.loadBios();
+            progress_.Hide();
+        } catch (const std::bad_alloc&) {
+            throw xNoMem("gui\\vlwapp", 1050);
+        }
+    } catch (xTCErr& error) {
+        progress_.Hide();
+        error.ShowError(frame_);
+    } catch (xErr& error) {
+        progress_.Hide();
+        if (seams_.messageWindow) seams_.messageWindow(error.Text());
+    } catch (...) {
+        progress_.Hide();
+        throw;
+    }
+}
+
+void vlwApp::ReopenFile(const FileWindowRecord& record) {
+    if (seams_.reopenFile) seams_.reopenFile(record);
+}
+
+void vlwApp::UpdateMainCaption() {
+    if (!frame_) return;
+    const std::string name = GetPathBaseName(files_.ProjectPath);
+    const bool isDefault = !project_ || project_->IsDefaultProject();
+    const std::string caption = isDefault ? settings_->distribution : name + " - " + settings_->distribution;
+    frame_->setWindowTitle(QString::fromStdString(caption));
+}
+
+void vlwApp::SaveSettings() {
+    std::optional<vl::FrameState> state;
+    if (frame_) {
+        const QRect rect = frame_->frameGeometry();
+        state = vl::FrameState{frame_->isMaximized(), frame_->isMinimized(),
+                               {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()}};
+    }
+    settings_->SaveSettings(state);
+}
+
+void vlwApp::EndSession() {
+    // Nothing may ask the user now: boxes answer on standard error.
+    vl::InstallMessageBoxes(nullptr);
+    SaveSettings();
+    try {
+        targetComm_->CloseTargetConnection();
+    } catch (xErr&) {
+    }
+    QCoreApplication::exit(0);
+}
+
+void vlwApp::TermInstance() {
+    terminated_ = true;
+    try {
+        targetComm_->CloseTargetConnection();
+    } catch (xErr&) {
+    }
+    vl::ReleaseExecutableLock(vl::ExecutableLockSlot());
+}
+
+void CenterWindowOver(QWidget* reference, QWidget* window) {
+    if (!reference || !window) return;
+    const QSize size = window->frameGeometry().size();
+    int x = 0, y = 0;
+    if (reference->isMaximized()) {
+        const QRect screen = reference->screen() ? reference->screen()->geometry() : QRect(0, 0, 640, 480);
+        x = (screen.width() - size.width()) / 2;
+        y = (screen.height() - size.height()) / 2;
+    } else {
+        const QRect outer = reference->frameGeometry();
+        x = (outer.width() - size.width()) / 2;
+        y = (outer.height() - size.height()) / 2;
+        // A window inside the MDI client keeps the client's origin.
+        if (window->isWindow()) x += outer.left(), y += outer.top();
+    }
+    window->move(x, y);
+}
+
+void UpdateMainCaption() {
+    if (vlwApp* application = vl::CurrentApplication()) application->UpdateMainCaption();
+}

@@ -1,0 +1,138 @@
+// The application object: owns the environment's shared records (settings,
+// communication settings, the link), the main frame, and the steps of
+// start-up (InitInstance, InitMainWindow) and exit (TermInstance).
+#pragma once
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cc_config.h"
+#include "cc_go.h"
+#include "cc_settings.h"
+#include "commsettings.h"
+#include "envsettings.h"
+#include "ide_settings.h"
+#include "link_context.h"
+#include "linkclock.h"
+#include "msgbox.h"
+#include "progress.h"
+#include "projects.h"
+#include "qt_dispatcher.h"
+#include "registry.h"
+#include "stdio_options.h"
+#include "target_comm.h"
+
+class cMainFrame;
+class cMainWindow;
+
+namespace vl {
+
+// Where the parts that later windows provide plug into start-up. Each one is
+// optional; a missing one does nothing.
+struct ShellSeams {
+    std::function<void(const std::string& path)> openFile;     // a file argument that is no project
+    std::function<void()> showTipOfTheDay;                     // "Startup" of vlw.tip is set
+    std::function<void()> rebuildRecentMenu;
+    std::function<void()> loadBios;                            // the serial link is selected
+    std::function<void(const FileWindowRecord&)> reopenFile;   // a project's open file
+    std::function<void(const std::string& text)> messageWindow;  // start-up failures
+};
+
+// What the application is started with.
+struct AppStart {
+    std::string fileArgument;      // empty: none
+    std::string versionKey;        // "7.21P"
+    std::string programDirectory;  // with a trailing '/'
+    std::string currentDirectory;  // with a trailing '/'
+    std::string configurationDirectory;
+    std::string programPath;       // the file the executable lock holds
+    std::string settingsFile;      // empty: the default settings file
+    LinkFactory* linkFactory = nullptr;  // null: the real serial and TCP links
+    int screenDpi = 96;
+};
+
+}  // namespace vl
+
+class vlwApp : private ProjectWindowHost {
+public:
+    vlwApp(vl::AppStart start, vl::ShellSeams seams = {});
+    ~vlwApp() override;
+
+    // Start-up: settings, lock, main frame, projects. False when start-up
+    // cannot go on (the reason was shown).
+    bool InitInstance();
+    void InitMainWindow();
+    // Exit: link closed, lock released.
+    void TermInstance();
+    // The end of a session (quit, SIGTERM, SIGHUP): settings saved, link
+    // closed, the loop left; nothing asks the user.
+    void EndSession();
+
+    cMainFrame* GetMainFrame() const { return frame_; }
+    cMainWindow* MainWindow() const { return mainWindow_; }
+    void UpdateMainCaption();
+    void SaveSettings();
+
+    vl::IdeSettings& Settings() { return *settings_; }
+    vl::QtDispatcher& Dispatcher() { return dispatcher_; }
+    TargetComm& Link() { return *targetComm_; }
+    CommunicationSettings& Communication() { return communication_; }
+    EnvironmentFileSettings& Files() { return files_; }
+    TVLProject* Project() const { return project_.get(); }
+    const std::string& Title() const { return title_; }
+    const std::string& LibraryDirectoryFile() const { return libraryDirectoryFile_; }
+    const std::string& CompiledFileName() const { return compiledFileName_; }
+    int MainWindowMode() const { return mainWindowMode_; }
+    void SetEnding() { ending_ = true; }
+
+private:
+    std::vector<EditorFrameInfo> EditorFrames() override { return {}; }
+    void ReopenFile(const FileWindowRecord& record) override;
+    void StartProjectsGuarded();
+
+    vl::AppStart start_;
+    vl::ShellSeams seams_;
+    vl::SteadyLinkClock clock_;
+    vl::QtDispatcher dispatcher_;
+    std::unique_ptr<vl::RegistryStore> store_;
+    FrontEndSettings frontEnd_;
+    EnvironmentFileSettings files_;
+    vl::StdioWindowOptions stdioOptions_;
+    StdioSettings stdio_;
+    CommunicationSettings communication_;
+    TargetlessBoardConfig targetless_{};
+    RecentFileList recentFiles_;
+    ProjectOptions options_;
+    CompilerSettings compilerSettings_{};
+    CompilerEntry compiler_{compilerSettings_};
+    ProjectModuleState projectModule_;
+    std::unique_ptr<TVLProject> project_;
+    vl::PlainProgressBox progress_;
+    LinkContext linkContext_;
+    std::unique_ptr<LinkFactory> ownFactory_;
+    std::unique_ptr<TargetComm> targetComm_;
+    std::unique_ptr<vl::LinkSettingsPort> linkSettings_;
+    std::unique_ptr<vl::IdeSettings> settings_;
+    cMainFrame* frame_ = nullptr;
+    cMainWindow* mainWindow_ = nullptr;
+    std::string title_;
+    std::string versionText_;
+    std::string libraryDirectoryFile_;
+    std::string compiledFileName_;
+    int mainWindowMode_ = -1;
+    bool ending_ = false;
+    bool terminated_ = false;
+};
+
+namespace vl {
+// The application object while one exists (null otherwise).
+vlwApp* CurrentApplication();
+// The main frame of the current application (null when none).
+cMainFrame* GetMainFrame();
+}  // namespace vl
+
+// Centres the window over the reference window, keeping its size.
+void CenterWindowOver(QWidget* reference, QWidget* window);
+// Shows the current project in the caption of the main frame.
+void UpdateMainCaption();

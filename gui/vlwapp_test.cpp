@@ -1,0 +1,183 @@
+#include "vlwapp.h"
+
+#include <QApplication>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "cc_scan.h"
+#include "exe_lock.h"
+#include "extra_letters.h"
+#include "main_frame.h"
+#include "registry.h"
+#include "target_comm_rig.h"
+#include "temp_folder.h"
+#include "vlwd_start.h"
+
+namespace {
+
+using vl::RecordingMessageBoxes;
+
+class Startup : public ::testing::Test {
+protected:
+    Startup() : boxesInstalled_(boxes_) {
+        program_ = folder_.Path() + "program/";
+        std::filesystem::create_directories(program_);
+        folder_.AddFile("program/Lib.dir", "");
+        lockedFile_ = folder_.AddFile("program/vlwd", "program");
+    }
+
+    vl::AppStart Start() {
+        vl::AppStart start;
+        start.versionKey = "7.21P";
+        start.programDirectory = program_;
+        start.currentDirectory = folder_.Path();
+        start.configurationDirectory = folder_.Path() + "config/";
+        start.programPath = lockedFile_;
+        start.settingsFile = SettingsFile();
+        start.linkFactory = &factory_;
+        return start;
+    }
+    std::string SettingsFile() const { return folder_.Path() + "settings.reg"; }
+    void Store(const char* section, const char* name, const std::string& text) {
+        vl::RegistryStore store(SettingsFile());
+        store.WriteText(*store.CreateKey(std::string("Software\\Mervane\\VLW\\Tarvex\\7.21P\\") + section), name, text);
+        ASSERT_TRUE(store.Flush());
+    }
+    void StoreNumber(const char* section, const char* name, uint32_t number) {
+        vl::RegistryStore store(SettingsFile());
+        store.WriteNumber(*store.CreateKey(std::string("Software\\Mervane\\VLW\\Tarvex\\7.21P\\") + section), name,
+                          number);
+        ASSERT_TRUE(store.Flush());
+    }
+
+    TempFolder folder_;
+    std::string program_;
+    std::string lockedFile_;
+    MemoryLinkFactory factory_;
+    RecordingMessageBoxes boxes_;
+    vl::ScopedMessageBoxes boxesInstalled_;
+};
+
+TEST_F(Startup, AFreshStartMakesTheProjectsAndShowsTheMaximizedFrame) {
+    vlwApp application(Start());
+    ASSERT_TRUE(application.InitInstance());
+    EXPECT_TRUE(std::filesystem::exists(program_ + "factory.vlp"));
+    EXPECT_TRUE(std::filesystem::exists(program_ + "default.vlp"));
+    ASSERT_TRUE(application.GetMainFrame());
+    EXPECT_EQ(application.GetMainFrame()->windowTitle(), "Velmora Dist. 7.21P");
+    EXPECT_TRUE(application.GetMainFrame()->isMaximized());
+    EXPECT_EQ(application.MainWindowMode(), 0);
+    EXPECT_EQ(application.Title(), "Velmora 7.21P");
+    EXPECT_NE(vl::ExecutableLockSlot(), vl::kNoLock);
+    EXPECT_TRUE(boxes_.shown.empty());
+
+    application.TermInstance();
+    EXPECT_EQ(vl::ExecutableLockSlot(), vl::kNoLock);
+    EXPECT_FALSE(application.Link().IsTargetConnectionOpen());
+}
+
+TEST_F(Startup, TheSavedRectangleIsUsedWhenNotZoomed) {
+    StoreNumber("Velmora", "Zoomed", 0);
+    StoreNumber("Velmora", "Left", 30);
+    StoreNumber("Velmora", "Top", 40);
+    StoreNumber("Velmora", "Right", 530);
+    StoreNumber("Velmora", "Bottom", 440);
+    vlwApp application(Start());
+    application.InitInstance();
+    EXPECT_FALSE(application.GetMainFrame()->isMaximized());
+    EXPECT_EQ(application.GetMainFrame()->geometry(), QRect(30, 40, 500, 400));
+}
+
+TEST_F(Startup, AnUnloadableProjectFallsBackToTheDefaultWhichIsSaved) {
+    Store("Tarvex Specific File Locations", "Project", folder_.Path() + "gone.vlp");
+    {
+        vlwApp application(Start());
+        application.InitInstance();
+        EXPECT_EQ(application.Files().ProjectPath, program_ + "default.vlp");
+        application.SaveSettings();
+    }
+    vl::RegistryStore store(SettingsFile());
+    auto key = store.OpenKey("Software\\Mervane\\VLW\\Tarvex\\7.21P\\Tarvex Specific File Locations");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(store.ReadText(*key, "Project"), program_ + "default.vlp");
+}
+
+TEST_F(Startup, AProjectArgumentInTheCurrentFolderBecomesTheProject) {
+    {
+        vlwApp first(Start());  // makes the projects to copy
+        first.InitInstance();
+    }
+    std::filesystem::copy_file(program_ + "default.vlp", folder_.Path() + "p.vlp");
+    vl::AppStart start = Start();
+    start.fileArgument = "p";
+    vlwApp application(start);
+    vl::TakeProjectArgument("p", folder_.Path(), application.Files().ProjectPath);
+    vl::TakeProjectArgument("f.c", folder_.Path(), application.Files().ProjectPath);  // no project: ignored
+    application.InitInstance();
+    EXPECT_EQ(application.Files().ProjectPath, folder_.Path() + "p.vlp");
+    EXPECT_EQ(application.GetMainFrame()->windowTitle(), "p - Velmora Dist. 7.21P");
+}
+
+TEST_F(Startup, AMissingLibraryDirectoryGoesToTheMessageWindowAndStartGoesOn) {
+    std::filesystem::remove(program_ + "Lib.dir");
+    std::vector<std::string> messages;
+    vl::ShellSeams seams;
+    seams.messageWindow = [&](const std::string& text) { messages.push_back(text); };
+    vlwApp application(Start(), seams);
+    EXPECT_TRUE(application.InitInstance());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Lib.dir"), std::string::npos);
+    EXPECT_EQ(application.GetMainFrame()->windowTitle(), "Velmora Dist. 7.21P");
+}
+
+TEST_F(Startup, AMissingBoardSetupLibraryIsToldOnce) {
+    void* showTC = reinterpret_cast<void*>(1);
+    EXPECT_EQ(vl::LoadBoardSetupLibrary(program_, &showTC), nullptr);
+    EXPECT_EQ(showTC, nullptr);
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_NE(boxes_.shown[0].text.find("libTethrel.so"), std::string::npos);
+}
+
+TEST_F(Startup, TheLanguageModuleAndItsFallBacks) {
+    std::string path;
+    EXPECT_EQ(vl::LoadResourceModule(program_, "ENGLISH.DLL", path), nullptr);
+    ASSERT_EQ(boxes_.shown.size(), 3u);
+    EXPECT_EQ(boxes_.shown[0].text,
+              "Cannot find resource module \nspecified in VLW.INI.\nAttempting to load ENGLISH.DLL");
+    EXPECT_EQ(boxes_.shown[1].text, "Cannot find ENGLISH.DLL\nAttempting to load JAPANESE.DLL");
+    EXPECT_EQ(boxes_.shown[2].text, "Cannot find valid resource module!");
+    EXPECT_EQ(path, program_ + "JAPANESE.DLL");
+
+    boxes_.shown.clear();
+    ASSERT_TRUE(vl::WriteLanguageModule(program_ + "OTHER.DLL", {{1102, "Andere"}, {1111, "other"}}, nullptr));
+    auto module = vl::LoadResourceModule(program_, "sub/OTHER.DLL", path);
+    ASSERT_TRUE(module);
+    EXPECT_EQ(path, program_ + "OTHER.DLL");
+    EXPECT_TRUE(boxes_.shown.empty());
+    vl::BindModuleHooks(*module);
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].text, "Error assigning pzExtraAlpha");
+}
+
+TEST_F(Startup, AModulesLetterTableReachesTheScanner) {
+    std::array<unsigned char, 256> letters{};
+    letters['$'] = 1;
+    ASSERT_TRUE(vl::WriteLanguageModule(program_ + "OTHER.DLL", {{1111, "other"}}, &letters));
+    auto module = vl::LanguageModule::Load(program_ + "OTHER.DLL");
+    ASSERT_TRUE(module);
+    vl::BindModuleHooks(*module);
+    ScanState scan;
+    scan.InitCharClasses(vl::ExtraLetterHooks());
+    EXPECT_TRUE(scan.HasClass('$', kClassLetter));
+    vl::FreeApplicationGlobals();
+    vl::FreeApplicationGlobals();  // twice is harmless
+    scan.InitCharClasses(vl::ExtraLetterHooks());
+    EXPECT_FALSE(scan.HasClass('$', kClassLetter));
+
+    // The English marker binds nothing and says nothing.
+    ASSERT_TRUE(vl::WriteLanguageModule(program_ + "ENGLISH.DLL", {{1111, "_MV_VLW_English_"}}, nullptr));
+    vl::BindModuleHooks(*vl::LanguageModule::Load(program_ + "ENGLISH.DLL"));
+    EXPECT_TRUE(boxes_.shown.empty());
+}
+
+}  // namespace
