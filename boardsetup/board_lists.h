@@ -73,7 +73,7 @@ public:
 
     // Value names of "Targetless Compiler" (or of its subkey), in stored order.
     std::vector<std::string> ReadValueNames(std::string_view subkey) const;
-    // The text value; empty when the key or the value is missing.
+    // Reads one stored text; an absent key or name reads as "".
     std::string ReadSetting(std::string_view subkey, std::string_view name) const;
     // Deletes the value and writes it anew (the key is made when missing).
     void WriteSetting(std::string_view subkey, std::string_view name, std::string_view value);

@@ -8,9 +8,9 @@
 
 namespace vl::boardsetup {
 
-// The items joined with ","; an item that is empty or holds a blank, a control
-// character, a comma or a double quote is written in double quotes with its
-// quotes doubled.
+// Joins the items with ",". Items that would not read back unquoted (empty
+// ones, or ones containing blanks, control bytes, commas or quote marks) are
+// wrapped in quote marks, and each quote mark inside is written twice.
 std::string ToCommaText(const std::vector<std::string>& items);
 // Reads comma text: blanks between items are skipped; an unquoted item ends
 // at a comma or a blank; a comma at the very end adds an empty item.

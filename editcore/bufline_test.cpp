@@ -1,4 +1,5 @@
 #include "bufline.h"
+#include "bufline_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,7 @@ public:
     std::vector<bool> posted;
 };
 
-std::vector<std::string> Text(cBufLine& buffer) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < buffer.LinesUsed(); ++i) {
-        const char* text = buffer.LockLine(i);
-        lines.push_back(text ? text : "<locked>");
-        buffer.UnlockLine(i, false);
-    }
-    return lines;
-}
+std::vector<std::string> Text(cBufLine& buffer) { return BufferLines(buffer); }
 
 // Gives the buffer `count` lines "line N" as a freshly loaded buffer: not
 // modified, no history.

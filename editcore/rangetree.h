@@ -4,9 +4,9 @@
 // positions (compared unsigned) into consecutive stretches; each stretch has
 // data (it is coloured) or none. Leaves are stretches; an internal node's
 // split sends positions below it left and the rest right. The tree is not
-// rebalanced. The tree owns every node and every data object in it: data
-// handed to Insert or Assign belongs to the tree from then on and is
-// destroyed when it is not stored (also when from >= to).
+// rebalanced. Ownership: nodes and their data are the tree's. A caller that
+// passes data to Insert or Assign gives it away; if the tree does not keep it
+// (an empty or reversed range, for instance) the tree deletes it at once.
 #pragma once
 #include <cstdint>
 

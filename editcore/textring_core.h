@@ -1,7 +1,8 @@
 // cTextRingCore: the text of an output pane, a ring of fixed-width rows
 // allocated once. Rows are written in place or appended; appending to a full
 // ring overwrites the oldest row, so a long output costs no more memory than
-// the ring. Row r lives in slot (r + ring start) mod capacity.
+// the ring. Rotation only moves the start index: row r is stored in slot
+// (start + r) % capacity.
 #pragma once
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bufline_test_support.h"
 #include "editcore_messages.h"
 #include "textcore_test_support.h"
 
@@ -36,15 +37,7 @@ struct Viewer {
         view->SetCell(8, 16);
         view->Resize(800, 160);
     }
-    std::vector<std::string> Lines() {
-        std::vector<std::string> lines;
-        for (int i = 0; i < buffer.LinesUsed(); ++i) {
-            const char* text = buffer.LockLine(i);
-            lines.push_back(text ? text : "<locked>");
-            buffer.UnlockLine(i, false);
-        }
-        return lines;
-    }
+    std::vector<std::string> Lines() { return BufferLines(buffer); }
     uAlloc alloc;
     NoBufferNotices notices;
     cBufLine buffer;

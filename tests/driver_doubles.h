@@ -9,16 +9,8 @@
 #include "cc_compiler.h"
 #include "progress.h"
 
-class NoBoard final : public BoardInfoSource {
-public:
-    BoardIdentity ReadBoardInfo() override { return {}; }
-    bool CheckIdBlock(const IdBlock&) override { return true; }
-};
-
-class NoProgress final : public vl::ProgressText {
-public:
-    void SetText(const std::string&) override {}
-};
+using NoBoard = NoBoardInfo;
+using NoProgress = vl::SilentProgressText;
 
 inline std::string FixtureDirectory() {
     const char* data = std::getenv("VLW_TEST_DATA");

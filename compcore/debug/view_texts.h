@@ -70,8 +70,8 @@ public:
     static std::string FormatFlags(uint16_t af);
 
     DumpState& Dump() { return dump_; }
-    // The address of row i; the entry after the last row holds the address
-    // that follows it.
+    // Where row `row` starts. Indexing one past the last row gives the end of
+    // the shown code, so each row covers the addresses up to the next start.
     ADDR24 RowAddress(int row) const { return lines_[static_cast<size_t>(row)]; }
     int RowCount() const { return rowCount_; }
 

@@ -50,18 +50,6 @@ void PutU32(std::vector<uint8_t>& out, uint32_t value) {
     PutU16(out, value >> 16);
 }
 
-// Keeps the facade's request nesting count up for the transfer's lifetime.
-class RequestScope {
-public:
-    explicit RequestScope(TargetComm& comm) : comm_(comm) { comm_.BeginRequest(); }
-    ~RequestScope() { comm_.EndRequest(); }
-    RequestScope(const RequestScope&) = delete;
-    RequestScope& operator=(const RequestScope&) = delete;
-
-private:
-    TargetComm& comm_;
-};
-
 // Every raw byte goes out on its own, after the output queue has room.
 void WriteRawBytes(TSerialConnection& link, const uint8_t* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) link.WriteRaw(bytes + i, 1);

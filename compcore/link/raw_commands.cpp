@@ -19,18 +19,6 @@ constexpr size_t kIdBlockTail = 116;
 constexpr size_t kIdBlockTailSize = kIdBlockSize - kIdBlockTail;
 constexpr uint32_t kTopOfMemory = 0x100000;
 
-// Keeps the facade's request nesting count up for the routine's lifetime.
-class RequestScope {
-public:
-    explicit RequestScope(TargetComm& comm) : comm_(comm) { comm_.BeginRequest(); }
-    ~RequestScope() { comm_.EndRequest(); }
-    RequestScope(const RequestScope&) = delete;
-    RequestScope& operator=(const RequestScope&) = delete;
-
-private:
-    TargetComm& comm_;
-};
-
 uint8_t Sum(const uint8_t* bytes, size_t count) {
     uint8_t sum = 0;
     for (size_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
@@ -101,28 +89,27 @@ bool RawLoaderCommands::ReadIdBlockRaw(uint8_t (&block)[132]) {
 }
 
 void RawLoaderCommands::WriteRawBytes(const uint8_t* data, uint32_t length) {
-    RequestScope scope(comm_);
-    TConnection* link = comm_.CurrentLink();
-    if (!link) return;
-    try {
-        link->WriteRaw(data, length);
-    } catch (const xConnectionErr& e) {
-        if (e.code != kLinkNotRaw) comm_.RaiseTargetError(e.code);
-        comm_.Boxes().Show({nullptr, "Attempting to send raw data over non-raw connection", "error",
-                            vl::BoxKind::Error, vl::BoxButtons::Ok});
-    }
+    OnRawLink("Attempting to send raw data over non-raw connection",
+              [&](TConnection& link) { link.WriteRaw(data, length); });
 }
 
 void RawLoaderCommands::ReadRawBytes(uint8_t* buffer, uint32_t length) {
+    OnRawLink("Attempting to read raw data over non-raw connection",
+              [&](TConnection& link) { link.ReadRaw(buffer, length); });
+}
+
+// Runs a raw transfer on the open link (none open: nothing happens). A link
+// that is not in raw mode gets the box naming the attempt; other link
+// failures become the facade's target errors.
+void RawLoaderCommands::OnRawLink(const char* notRawText, const std::function<void(TConnection&)>& transfer) {
     RequestScope scope(comm_);
     TConnection* link = comm_.CurrentLink();
     if (!link) return;
     try {
-        link->ReadRaw(buffer, length);
+        transfer(*link);
     } catch (const xConnectionErr& e) {
         if (e.code != kLinkNotRaw) comm_.RaiseTargetError(e.code);
-        comm_.Boxes().Show({nullptr, "Attempting to read raw data over non-raw connection", "error",
-                            vl::BoxKind::Error, vl::BoxButtons::Ok});
+        comm_.Boxes().Show({nullptr, notRawText, "error", vl::BoxKind::Error, vl::BoxButtons::Ok});
     }
 }
 

@@ -7,6 +7,7 @@
 // public one that raises through the facade (RaiseTargetError).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "target_comm.h"
@@ -53,6 +54,7 @@ private:
     TSerialConnection* RawLink(int& code) const;
     int ReadValue(uint8_t command, uint8_t* reply, size_t size, int exhausted);
     void Raise(int code);
+    void OnRawLink(const char* notRawText, const std::function<void(TConnection&)>& transfer);
 
     TargetComm& comm_;
 };

@@ -215,3 +215,17 @@ private:
     std::function<void()> reopenHook_;
     std::string discoveryAddress_ = kDefaultDiscoveryAddress;
 };
+
+// Keeps the facade's request nesting count up while a routine talks to the
+// board, also when it leaves by an exception.
+class RequestScope {
+public:
+    explicit RequestScope(TargetComm& comm) : comm_(comm) { comm_.BeginRequest(); }
+    ~RequestScope() { comm_.EndRequest(); }
+    RequestScope(const RequestScope&) = delete;
+    RequestScope& operator=(const RequestScope&) = delete;
+
+private:
+    TargetComm& comm_;
+};
+

@@ -44,18 +44,6 @@ uint16_t U16At(const uint8_t* data, uint16_t length, uint32_t index) {
 
 bool EndsRepair(int code) { return code == kLinkCancelled || code == kLinkQuit || code == kLinkClosed; }
 
-// Keeps the facade's request nesting count up for the routine's lifetime.
-class RequestScope {
-public:
-    explicit RequestScope(TargetComm& comm) : comm_(comm) { comm_.BeginRequest(); }
-    ~RequestScope() { comm_.EndRequest(); }
-    RequestScope(const RequestScope&) = delete;
-    RequestScope& operator=(const RequestScope&) = delete;
-
-private:
-    TargetComm& comm_;
-};
-
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };

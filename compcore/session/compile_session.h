@@ -83,21 +83,11 @@ public:
     CompileEntryPoints& Entry() { return entry_; }
 
 private:
-    class NoBoard final : public BoardInfoSource {
-    public:
-        BoardIdentity ReadBoardInfo() override { return {}; }
-        bool CheckIdBlock(const IdBlock&) override { return true; }
-    };
-    class NoProgress final : public vl::ProgressText {
-    public:
-        void SetText(const std::string&) override {}
-    };
-
     uint16_t CompileMain(const std::string& path, bool bios, uint16_t mode);
 
     EnvironmentState& environment_;
-    NoBoard noBoard_;
-    NoProgress noProgress_;
+    NoBoardInfo noBoard_;
+    vl::SilentProgressText noProgress_;
     NoTargetLink noLink_;
     // The adapter refers to the table made just after the compiler (the
     // table reads the compiler's address window); it is used only while a

@@ -100,7 +100,7 @@ std::string ExecProgramPath(const std::string& fileName);
 // False when it does not return within the step limit.
 struct RoutineCall {
     uint16_t hl = 0, de = 0, bc = 0, af = 0;
-    std::vector<uint16_t> stack;
+    std::vector<uint16_t> stack = {};
 };
 struct RoutineResult {
     bool returned = false;
