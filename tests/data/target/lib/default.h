@@ -3333,10 +3333,21 @@ sspixf_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; An IX frame whose lowest bytes keep the function's register variables
+; while it runs: HL = -frame size, DE = the variables' home in root data,
+; BC = their size (all in the alternate set). The saved copy lies at
+; IX - frame size.
 sspixrffw_::
-	ld a, 3
-	jp bios_trap
+	pop iy
+	push ix
+	ld ix, 0
+	add ix, sp
+	add hl, sp
+	ld sp, hl
+	ex de, hl
+	ldir
+	exx
+	jp (iy)
 #endasm
 #else
 #asm
@@ -3349,10 +3360,18 @@ sspixrffw_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; As sspixrffw_.
 sspixrf_::
-	ld a, 3
-	jp bios_trap
+	pop iy
+	push ix
+	ld ix, 0
+	add ix, sp
+	add hl, sp
+	ld sp, hl
+	ex de, hl
+	ldir
+	exx
+	jp (iy)
 #endasm
 #else
 #asm
@@ -3365,10 +3384,18 @@ sspixrf_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; As sspixrffw_.
 sspixrff_::
-	ld a, 3
-	jp bios_trap
+	pop iy
+	push ix
+	ld ix, 0
+	add ix, sp
+	add hl, sp
+	ld sp, hl
+	ex de, hl
+	ldir
+	exx
+	jp (iy)
 #endasm
 #else
 #asm
@@ -3453,10 +3480,23 @@ rspixf_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; The end of a function with register variables: HL = frame size, DE =
+; their home, BC = their size; the copy saved at IX - frame size goes back
+; home, the frame is released and the return value waits in the other set.
+; Jumped to or called: the frame's release drops a return address too.
 rspixrff_::
-	ld a, 3
-	jp bios_trap
+	ex de, hl
+	push hl
+	push ix
+	pop hl
+	or a
+	sbc hl, de
+	pop de
+	ldir
+	ld sp, ix
+	pop ix
+	exx
+	ret
 #endasm
 #else
 #asm
@@ -3469,10 +3509,20 @@ rspixrff_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; As rspixrff_.
 rspixrf_::
-	ld a, 3
-	jp bios_trap
+	ex de, hl
+	push hl
+	push ix
+	pop hl
+	or a
+	sbc hl, de
+	pop de
+	ldir
+	ld sp, ix
+	pop ix
+	exx
+	ret
 #endasm
 #else
 #asm
