@@ -64,6 +64,16 @@ FileDialogRecord InitFileDialog(const std::string& filterText, const std::string
     return record;
 }
 
+TextLook EditorLookOfKind(const EditorLooks& looks, int kind) {
+    TextLook look = looks.SectionLook(kind);
+    if (kind != kErrorEditorKind && kind != kDebugEditorKind) return look;
+    const TextLook editor = looks.SectionLook(kEditorKind);
+    if (look.foreground.useDefault) look.foreground = editor.foreground;
+    if (look.background.useDefault) look.background = editor.background;
+    if (look.font.faceName.empty()) look.font = editor.font;
+    return look;
+}
+
 // ---------------------------------------------------------------- cEditViews
 
 cEditViews::cEditViews(cBufferList& buffers, vl::MessageBoxes& boxes, FileDialogs& dialogs,

@@ -125,6 +125,29 @@ public:
     virtual bool RunReplace(TextWindowsState& state, bool hasSelection, bool& replaceAll) = 0;
 };
 
+// The colours of the marks the debugger and the message window put on an
+// editor's text (text colour, background).
+struct EditorMarkColours {
+    COLORREF breakpointText = 0xFFFFFF, breakpointBackground = 0x0000FF;
+    COLORREF executionText = 0xFFFFFF, executionBackground = 0x800000;
+    COLORREF currentMessageText = 0x00FF00, currentMessageBackground = 0x0000FF;
+};
+
+// Where editors read their settings: the section of each kind as stored
+// (colours may be Default, the face may be empty) and the mark colours.
+class EditorLooks : public TextLookSource {
+public:
+    virtual TextLook SectionLook(int kind) const = 0;
+    virtual EditorMarkColours MarkColours() const = 0;
+    TextLook EditorLook() const override { return SectionLook(0); }
+};
+
+// The look an editor of the kind uses: the error and debug editors take the
+// editor section's text and background colours where theirs are Default and
+// its font where their face is empty; the selection colours keep their own
+// Default meaning.
+TextLook EditorLookOfKind(const EditorLooks& looks, int kind);
+
 // Keys handled before the viewer's own (no Alt, Ctrl or Shift held).
 enum class EditKey { Insert, Delete };
 

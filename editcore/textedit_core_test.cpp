@@ -483,3 +483,32 @@ TEST(ComboListTest, TheStoredTextSplitsAtCommasAndEntriesAreCut) {
 }
 
 }  // namespace textedit_test
+
+namespace textedit_test {
+
+class SectionLooks final : public EditorLooks {
+public:
+    TextLook SectionLook(int kind) const override { return sections[kind]; }
+    EditorMarkColours MarkColours() const override { return {}; }
+    TextLook sections[3];
+};
+
+TEST(EditorLookTest, ErrorAndDebugEditorsFallBackToTheEditorsColoursAndFont) {
+    SectionLooks looks;
+    looks.sections[0].font.faceName = "Mono";
+    looks.sections[0].foreground = {false, 0x111111};
+    looks.sections[0].background = {false, 0x222222};
+    looks.sections[2].background = {false, 0x333333};
+    looks.sections[2].font.faceName = "";
+    looks.sections[1].font.faceName = "Own";
+    const TextLook debug = EditorLookOfKind(looks, kDebugEditorKind);
+    EXPECT_EQ(debug.foreground.color, 0x111111u);
+    EXPECT_FALSE(debug.foreground.useDefault);
+    EXPECT_EQ(debug.background.color, 0x333333u);
+    EXPECT_EQ(debug.font.faceName, "Mono");
+    EXPECT_TRUE(debug.selectionBackground.useDefault);
+    EXPECT_EQ(EditorLookOfKind(looks, kErrorEditorKind).font.faceName, "Own");
+    EXPECT_EQ(EditorLookOfKind(looks, kEditorKind).font.faceName, "Mono");
+}
+
+}  // namespace textedit_test
