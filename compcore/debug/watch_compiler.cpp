@@ -83,7 +83,7 @@ int DriverWatchCompiler::CompileWatchExpression(const std::string& text, ADDR24 
     request.watchData = slots.RootVarCache->CurrentAddress();
     if (compiler_.emission.window.InWindow(scope)) slots.XmemCodeCache->SetAddress(scope);
 
-    compiler_.diskEditors.executionFile = executionFile_();
+    request.executionFile = executionFile_();
     ImageOutputScope toBoard(compiler_, board_);
     return compiler_.CompileWatchExpression(request);
 }

@@ -107,6 +107,9 @@ public:
     virtual std::string FileName() = 0;
     virtual bool Modified() = 0;
     virtual void WriteToStream(std::ostream& out) = 0;
+    // Writes the text beside the file under the extension ".bak"; a failure
+    // is not reported.
+    virtual void WriteBackup() = 0;
 };
 
 class Compiler;
@@ -152,6 +155,7 @@ struct CompilerLinks {
     // The folder whose library directory file names the libraries.
     std::string programDirectory;
     CompileHooks* hooks = nullptr;  // optional
+    EditorLinesLookup* editors = nullptr;  // optional: without it no editor is found
 };
 
 // Run flags of RunCompilation.
@@ -169,6 +173,9 @@ enum : uint16_t {
 // read as the body of the function the program stopped in.
 struct WatchCompileRequest {
     std::string expression;
+    // The source of the execution point: the editor (or file) whose text
+    // the function is read from.
+    std::string executionFile;
     // The function's source position (1-based), where its text is read.
     uint16_t line = 0;
     uint16_t column = 0;
@@ -277,8 +284,7 @@ public:
     // expression refers to a local variable. Diagnostics raise xWatch.
     uint16_t CompileWatchExpression(const WatchCompileRequest& request);
 
-    // The editors a watch compile reads from; null: the files on disk.
-    SourceEditors* editors = nullptr;
+    // Without editors (none in the links) a watch compile reads the files.
     DiskSourceEditors diskEditors;
     // The code start of every function compiled since the compile command
     // emptied it, in order.
@@ -388,9 +394,10 @@ private:
         StatementLines().LineTableEndSource(line, column, address);
     }
     uint32_t CurrentCodeAddress() override { return emission.CurrentCodeAddress(); }
-    SourceEditors& Editors() { return editors ? *editors : diskEditors; }
-    EditorLines* GetEditor(const char* file, int flags) override { return Editors().GetEditor(file, flags); }
-    std::string ExecutionFile() override { return Editors().ExecutionFile(); }
+    EditorLines* GetEditor(const char* fileName, int flags) override {
+        return links_.editors ? links_.editors->GetEditor(fileName, flags) : diskEditors.GetEditor(fileName, flags);
+    }
+    std::string ExecutionFile() override { return watchExecutionFile_; }
     void LibraryUsed(const std::string& libraryPath) override {
         if (libraryUsed) libraryUsed(libraryPath);
     }
@@ -753,6 +760,7 @@ private:
     CompileHooks defaultHooks_;
     NoLineTable noLines_;
     bool watchCompile_ = false;
+    std::string watchExecutionFile_;
     CompileHooks& hooks_;
     std::unique_ptr<std::istream> program_;
     bool tablesAllocated_ = false;

@@ -1,33 +1,30 @@
-// Where a watch-expression compile reads the source of the function the
-// program stopped in: the editor windows when the environment has them, else
-// the files on disk. The editor window sets its own lookup on the compiler;
-// until it does, DiskSourceEditors reads the execution point's file.
+// The open editors as the compile finds them, and the files on disk in
+// their place. A watch-expression compile reads the source of the function
+// the program stopped in through them.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "cc_in.h"
 
-class SourceEditors {
+// The open editors as the compile finds them: the editor showing the file
+// (null file: the program being debugged, else the last active editor);
+// flag 2 opens and activates one when none shows it.
+class EditorLinesLookup {
 public:
-    virtual ~SourceEditors() = default;
-    // The editor showing the file; no name: the program being debugged.
-    // Flag 2 opens the file when no editor shows it. Null when there is none.
+    virtual ~EditorLinesLookup() = default;
     virtual EditorLines* GetEditor(const char* fileName, int flags) = 0;
-    // The source file of the execution point.
-    virtual std::string ExecutionFile() = 0;
 };
 
-// The files themselves as editors. A file is read once and kept until
+// The files themselves as editors, for a compile without editor windows. A
+// nameless lookup reads `executionFile`. A file is read once and kept until
 // Forget (each watch compile starts by forgetting, so an edited file is read
 // again); a file that cannot be read gives no editor.
-class DiskSourceEditors final : public SourceEditors {
+class DiskSourceEditors final : public EditorLinesLookup {
 public:
     EditorLines* GetEditor(const char* fileName, int flags) override;
-    std::string ExecutionFile() override { return executionFile; }
     void Forget() { loadedPath_.clear(), lines_.lines.clear(); }
 
-    // The file a nameless lookup reads.
     std::string executionFile;
 
 private:

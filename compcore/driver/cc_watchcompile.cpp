@@ -25,6 +25,8 @@ private:
 
 uint16_t Compiler::CompileWatchExpression(const WatchCompileRequest& request) {
     diskEditors.Forget();
+    diskEditors.executionFile = request.executionFile;
+    watchExecutionFile_ = request.executionFile;
     FlagScope<int16_t> expressionMode(frontEnd.diagnostics.WatchExpressionMode, int16_t{1});
     FlagScope<int16_t> compileMode(frontEnd.reporter.WatchCompileMode, int16_t{1});
     FlagScope<bool> watching(watchCompile_, true);
