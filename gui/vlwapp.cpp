@@ -11,6 +11,7 @@
 #include "cc_status.h"
 #include "exe_lock.h"
 #include "main_frame.h"
+#include "main_window.h"
 #include "profile.h"
 #include "resources.h"
 #include "xerr.h"
@@ -55,10 +56,14 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
         factory = ownFactory_.get();
     }
     targetComm_ = std::make_unique<TargetComm>(linkContext_, *factory, vl::CurrentMessageBoxes(), progress_);
+    targetRequests_ = std::make_unique<TargetRequests>(*targetComm_, debugger_);
     linkSettings_ = std::make_unique<vl::TargetCommSettings>(*targetComm_);
     settings_ = std::make_unique<vl::IdeSettings>(
         vl::SettingsTargets{*store_, frontEnd_, files_, stdioOptions_, *linkSettings_},
         vl::SettingsContext{start_.programDirectory, start_.currentDirectory, start_.versionKey, start_.screenDpi});
+    shellCompiler_ = std::make_unique<vl::PlainShellCompiler>();
+    appOptions_ = std::make_unique<vl::ApplicationOptions>(vl::AppOptionLinks{
+        *settings_, frontEnd_, options_, communication_, *shellCompiler_, targetless_, [this] { return project_.get(); }});
     dispatcher_.SetSessionEndHandler([this] { EndSession(); });
     vl::currentApplication = this;
 }
@@ -66,13 +71,18 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
 vlwApp::~vlwApp() {
     if (!terminated_) TermInstance();
     delete frame_;
+    frame_ = nullptr;
+    mainWindow_ = nullptr;
     if (vl::currentApplication == this) vl::currentApplication = nullptr;
 }
 
 void vlwApp::InitMainWindow() {
     title_ += versionText_;
-    mainWindow_ = new cMainWindow(this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str());
-    frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_);
+    mainWindow_ = new cMainWindow(
+        this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
+        vl::MainWindowServices{*targetComm_, *targetRequests_, communication_, *shellCompiler_, progress_, settings_.get()});
+    frameLinks_.reset(new vl::FrameCommandLinks{*appOptions_, title_, versionText_, {}});
+    frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
     if (vl::UsableRectangle(*settings_))
         frame_->setGeometry(settings_->left, settings_->top, settings_->right - settings_->left,
                             settings_->bottom - settings_->top);
@@ -167,7 +177,16 @@ void vlwApp::SaveSettings() {
 void vlwApp::EndSession() {
     // Nothing may ask the user now: boxes answer on standard error.
     vl::InstallMessageBoxes(nullptr);
-    SaveSettings();
+    if (project_) {
+        try {
+            project_->Save();
+        } catch (xErr&) {
+        }
+    }
+    if (mainWindow_)
+        mainWindow_->SaveAllSettings();
+    else
+        SaveSettings();
     try {
         targetComm_->CloseTargetConnection();
     } catch (xErr&) {
