@@ -38,7 +38,9 @@ TEST(CommandTable, ToolbarOrderWithSeparators) {
     EXPECT_EQ(ToolbarLayout(), (std::vector<int>{24331, 24332, 24333, 0, 24337, 24340, 0, 31, 32, 33, 0, 40, 41, 42,
                                                  0, 30, 1250, 0, 106, 107, 108, 0, 120}));
     for (int id : ToolbarLayout()) {
-        if (id) EXPECT_TRUE(FindCommand(id)->toolbarImage) << id;
+        if (id) {
+            EXPECT_TRUE(FindCommand(id)->toolbarImage) << id;
+        }
     }
 }
 
