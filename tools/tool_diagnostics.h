@@ -33,7 +33,13 @@ inline std::string EntryText(const sError& entry) {
     return entry.message;
 }
 
+// An entry made while no source was read carries the list's stand-in file
+// name and no real position: it is printed without either.
 inline void PrintDiagnostic(const sError& entry) {
+    if (entry.file == GetResourceString(kMsgDefaultDiagnosticFile)) {
+        std::fprintf(stderr, "%s: %s\n", KindName(entry.kind), EntryText(entry).c_str());
+        return;
+    }
     std::fprintf(stderr, "%s %s:%d:%d: %s\n", KindName(entry.kind), WithoutDirectory(entry.file).c_str(), entry.line,
                  entry.column, EntryText(entry).c_str());
 }

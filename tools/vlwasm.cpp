@@ -25,6 +25,7 @@
 #include "mvstring.h"
 #include "resources.h"
 #include "tool_diagnostics.h"
+#include "tool_input.h"
 #include "xerr.h"
 
 using tool::WithoutDirectory;
@@ -98,6 +99,7 @@ std::vector<std::string_view> SourceLines(const std::string& text) {
 }
 
 int AssembleFile(const Options& options) {
+    if (tool::RefuseInput("vlwasm", options.file)) return 2;
     std::ifstream file(options.file, std::ios::binary | std::ios::ate);
     if (!file) return Usage(("cannot read " + options.file).c_str());
     std::string text(static_cast<std::size_t>(file.tellg()), '\0');
@@ -167,10 +169,8 @@ int AssembleFile(const Options& options) {
     if (bench.frontEnd.diagnostics.GetDiagnosticStatus() & 2) status = 1;
 
     if (!options.binary.empty() && status == 0) {
-        std::ofstream out(options.binary, std::ios::binary);
         const std::vector<uint8_t> bytes = bench.target.Bytes(bench.target.Origin(), bench.target.End());
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
+        if (!tool::WriteWholeFile(options.binary, std::string(bytes.begin(), bytes.end()))) {
             std::fprintf(stderr, "vlwasm: cannot write %s\n", options.binary.c_str());
             status = 1;
         }

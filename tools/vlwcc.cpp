@@ -36,6 +36,7 @@
 #include "mvstring.h"
 #include "resources.h"
 #include "tool_diagnostics.h"
+#include "tool_input.h"
 #include "xerr.h"
 
 using tool::WithoutDirectory;
@@ -59,12 +60,13 @@ int Usage() {
     return 2;
 }
 
-void AddDefine(Options& options, const std::string& definition) {
+// False for a definition without a name ("-D =3").
+bool AddDefine(Options& options, const std::string& definition) {
     const std::size_t equals = definition.find('=');
-    if (equals == std::string::npos)
-        options.defines.emplace_back(definition, "1");
-    else
-        options.defines.emplace_back(definition.substr(0, equals), definition.substr(equals + 1));
+    const std::string name = definition.substr(0, equals);
+    if (name.empty()) return false;
+    options.defines.emplace_back(name, equals == std::string::npos ? "1" : definition.substr(equals + 1));
+    return true;
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -84,11 +86,11 @@ bool ParseOptions(int argc, char** argv, Options& options) {
                 options.libdir = value;
             } else if (argument == "--out") {
                 options.out = value;
-            } else {
-                AddDefine(options, value);
+            } else if (!AddDefine(options, value)) {
+                return false;
             }
         } else if (argument.rfind("-D", 0) == 0 && argument.size() > 2) {
-            AddDefine(options, argument.substr(2));
+            if (!AddDefine(options, argument.substr(2))) return false;
         } else if (argument.empty() || argument[0] == '-' || !options.file.empty()) {
             return false;
         } else {
@@ -156,6 +158,11 @@ bool CompileRun::SetUp() {
             std::fprintf(stderr, "vlwcc: no library directory file %s\n", options_.libdir.c_str());
             return false;
         }
+        if (tool::RefuseInput("vlwcc", *vl::FindOnDisk(libdir))) return false;
+        if (!tool::LooksLikeText(*vl::FindOnDisk(libdir))) {
+            std::fprintf(stderr, "vlwcc: %s: is not a library directory file (not text)\n", options_.libdir.c_str());
+            return false;
+        }
         settings_.DefaultLibDir = WithoutDirectory(libdir);
         libraryDirectory_ = vl::WithForwardSlashes(std::filesystem::absolute(FolderOf(libdir)).string());
         if (libraryDirectory_.back() != '/') libraryDirectory_ += '/';
@@ -174,10 +181,12 @@ bool CompileRun::SetUp() {
         return false;
     }
     biosPath_ = AbsolutePath(*bios);
+    if (tool::RefuseInput("vlwcc", biosPath_)) return false;
     if (!vl::FindOnDisk(options_.file)) {
         std::fprintf(stderr, "vlwcc: no file %s\n", options_.file.c_str());
         return false;
     }
+    if (tool::RefuseInput("vlwcc", *vl::FindOnDisk(options_.file))) return false;
     outFolder_ = options_.out.empty() ? FolderOf(vl::WithForwardSlashes(options_.file)) : options_.out;
     std::error_code failed;
     std::filesystem::create_directories(outFolder_, failed);

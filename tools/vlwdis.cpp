@@ -5,7 +5,8 @@
 //
 //   vlwdis --cpu z180|tarvex [--org HEX] FILE
 //
-// Exit status: 0, or 1 for a bad option or origin, or an unreadable file.
+// Exit status: 0, 1 for a bad option or origin, 2 for a FILE that is not a
+// readable regular file.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "cc_dis.h"
+#include "tool_input.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
     }
     if (cpu < 0) return Usage("--cpu is required");
     if (file.empty()) return Usage("no file");
+    if (tool::RefuseInput("vlwdis", file)) return 2;
     std::ifstream in(file, std::ios::binary);
     if (!in) return Usage(("cannot read " + file).c_str());
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

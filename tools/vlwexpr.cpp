@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cc_exprtree.h"
+#include "tool_input.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ void PrintTree(const std::string& text, const TypeNameSource& types) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) return Usage();
+    if (tool::RefuseInput("vlwexpr", options.file)) return 2;
     std::ifstream in(options.file, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "vlwexpr: cannot read %s\n", options.file.c_str());

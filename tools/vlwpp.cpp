@@ -27,6 +27,7 @@
 #include "mvstring.h"
 #include "resources.h"
 #include "tool_diagnostics.h"
+#include "tool_input.h"
 #include "xerr.h"
 
 using tool::WithoutDirectory;
@@ -119,6 +120,7 @@ int Preprocess(const Options& options) {
     CompilerFrontEnd& frontEnd = run.frontEnd;
     neighbours.compilingBios = options.bios;
     for (const std::string& name : options.needed) neighbours.Need(name);
+    if (tool::RefuseInput("vlwpp", options.file)) return 2;
     if (!neighbours.OpenProgram(options.file)) {
         std::fprintf(stderr, "vlwpp: cannot read %s\n", options.file.c_str());
         return 2;

@@ -8,9 +8,12 @@
 //   vlwrom LISTING --kind bin|bpf|bdl [--no-zero-pad] [--tcp] [--dlp]
 //
 // Exit status: the image writer's result (0 on success, 1 to 6 for the step
-// that failed), 7 when the package failed, 8 for a bad argument.
+// that failed), 7 when the package failed, 8 for a bad argument; 2 also, with
+// a message naming the file, for a LISTING that is not a readable regular
+// file, is empty or ends before its trailer.
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "cc_dlp.h"
@@ -18,17 +21,33 @@
 #include "cc_file.h"
 #include "cc_romimage.h"
 #include "cc_status.h"
+#include "tool_input.h"
 
 namespace {
 
 constexpr int kBadArgument = 8;
 constexpr int kPackageFailed = 7;
+constexpr int kBadListing = 2;
 
 int Usage(const char* problem) {
     std::fprintf(stderr,
                  "vlwrom: %s\nusage: vlwrom LISTING --kind bin|bpf|bdl [--no-zero-pad] [--tcp] [--dlp]\n",
                  problem);
     return kBadArgument;
+}
+
+// A listing ends with its trailer of "*" lines; an empty one, or one cut
+// short before its trailer, would make empty or partial images.
+const char* ListingProblem(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line, last;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) last = line;
+    }
+    if (last.empty()) return "is empty";
+    if (last[0] != '*') return "ends before its trailer (cut short?)";
+    return nullptr;
 }
 
 }  // namespace
@@ -56,6 +75,11 @@ int main(int argc, char** argv) {
     }
     if (listing.empty()) return Usage("no listing");
     if (kind.empty()) return Usage("--kind is required");
+    if (tool::RefuseInput("vlwrom", listing)) return kBadListing;
+    if (const char* problem = ListingProblem(listing)) {
+        std::fprintf(stderr, "vlwrom: %s: %s\n", listing.c_str(), problem);
+        return kBadListing;
+    }
     std::string listingExtension = SplitPath(listing).extension;
     if (listingExtension.empty()) return Usage("the listing needs an extension");
     listingExtension.erase(0, 1);

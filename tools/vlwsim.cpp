@@ -4,9 +4,10 @@
 // the port. It serves until SIGTERM (exit 0), or on a pty until
 // --close-after closes the line.
 //
+// A TCP board asks each connection for the network login, as the link's open
+// expects: without --loader with a challenge that needs no pass phrase.
 // Loader modes: --loader PHRASE makes the TCP board a network loader that
-// asks each connection for a login (challenge kind from --challenge-kind,
-// default 1); --serial-loader makes the pty board take the raw cold loader
+// asks for the phrase (challenge kind from --challenge-kind, default 1); --serial-loader makes the pty board take the raw cold loader
 // and pilot BIOS (--wrong-echo, --wrong-check answer them wrongly);
 // --discovery P answers discovery requests on 127.0.0.1 port P (0: chosen,
 // printed on a line of its own); --raw-commands makes the pty board answer
@@ -34,6 +35,8 @@
 #include "simboard.h"
 
 namespace {
+
+constexpr uint8_t kChallengeWithoutPhrase = 0;
 
 int Usage() {
     std::fprintf(stderr,
@@ -173,11 +176,14 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     simboard::SimBoard board;
-    if (phrase) {
+    if (tcp) {
         std::random_device random;
         simboard::Bytes challenge(16);
         for (uint8_t& byte : challenge) byte = static_cast<uint8_t>(random());
-        board.SetNetworkLoader(phrase, static_cast<uint8_t>(challengeKind), challenge);
+        if (phrase)
+            board.SetNetworkLoader(phrase, static_cast<uint8_t>(challengeKind), challenge);
+        else
+            board.SetNetworkLoader("", kChallengeWithoutPhrase, challenge);
     }
     if (serialLoader) board.SetSerialLoader(simboard::SerialLoaderStage::ColdLoader, wrongEcho, wrongCheck);
     if (rawCommands) {

@@ -112,8 +112,12 @@ std::unique_ptr<TConnection> OpenLink(LinkContext& context, bool pty, const std:
     }
     settings.TcpPort = static_cast<uint16_t>(std::stoi(line));
     auto link = std::make_unique<TEthernetConnection>(context);
+    // The board's login challenge comes unasked, as the link facade's open
+    // waits for it; one that needs no pass phrase wants no answer here.
+    link->RegisterHandler(1, 63, [](const uint8_t*, uint16_t, uintptr_t) {}, 0, true, false);
     link->SetSettings(settings);
     link->Connect(kModePackets);
+    link->SendAndWait(1, 63, nullptr, 0, true);
     return link;
 }
 

@@ -116,11 +116,22 @@ LineSources::~LineSources() {
     while (UseStackTop) UseStackTop = std::move(UseStackTop->below);
 }
 
+// Only what the buffer can take (and a CR after it) is kept: the rest of an
+// overlong line is skipped up to its end, so that a file without line ends
+// (a device, say) cannot fill memory.
 void LineSources::ReadCutLine(std::istream& in, char* buffer, int size, bool& cut) {
+    const std::size_t keep = static_cast<std::size_t>(size);
     std::string line;
-    std::getline(in, line);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    bool dropped = false;
+    for (int c = in.get(); c != std::char_traits<char>::eof() && c != '\n'; c = in.get()) {
+        if (line.size() < keep)
+            line.push_back(static_cast<char>(c));
+        else
+            dropped = true;
+    }
+    if (!dropped && !line.empty() && line.back() == '\r') line.pop_back();
     CopyCut(buffer, size, line, cut);
+    cut = cut || dropped;
     BlankNulBytes(buffer, std::min<std::size_t>(line.size(), static_cast<std::size_t>(size - 1)));
 }
 

@@ -864,11 +864,24 @@ void BoardServer::DropConnection(bool countHangUp) {
     if (countHangUp) ++hangUps_;
 }
 
+bool BoardServer::IdleTooLong(int64_t now, int64_t lastInput, int64_t frameStart) const {
+    if (listenFd_ < 0) return false;  // a pty line stays
+    if (now - lastInput >= idleLimitMs_) return true;
+    return decoder_.InFrame() && now - frameStart >= frameLimitMs_;
+}
+
 void BoardServer::ServeConnection() {
     decoder_.Reset();
     int64_t lastPace = NowMs();
+    int64_t lastInput = lastPace;
+    int64_t frameStart = lastPace;
     uint8_t buffer[4096];
     while (!stop_) {
+        if (IdleTooLong(NowMs(), lastInput, frameStart)) {
+            ++idleDrops_;
+            DropConnection(false);
+            return;
+        }
         FlushDue();
         bool wantWrite;
         int baud;
@@ -907,7 +920,13 @@ void BoardServer::ServeConnection() {
                 DropConnection(true);
                 return;
             }
-            if (n > 0) TakeInput(buffer, static_cast<size_t>(n));
+            if (n > 0) {
+                lastInput = NowMs();
+                const bool wasInFrame = decoder_.InFrame();
+                TakeInput(buffer, static_cast<size_t>(n));
+                // A frame's clock starts with its first byte.
+                if (!wasInFrame || !decoder_.InFrame()) frameStart = lastInput;
+            }
             if (closeAfter > 0 && receivedThisLine_ >= closeAfter) {
                 if (listenFd_ >= 0) {
                     DropConnection(false);

@@ -99,6 +99,8 @@ public:
     void Feed(const uint8_t* bytes, size_t count, std::vector<Frame>& frames);
     void Reset();
     int BadFrames() const { return badFrames_; }
+    // A frame has begun and is not complete yet.
+    bool InFrame() const { return inFrame_; }
 
 private:
     void Take(uint8_t byte, std::vector<Frame>& frames);
@@ -261,6 +263,17 @@ public:
     bool Finished() const { return finished_.load(); }  // closed after --close-after on a pty
 
     void SetFaults(const Faults& faults);
+    // A TCP connection that sends nothing for the idle limit, or leaves a
+    // frame unfinished for the frame limit, is closed so that the next
+    // client is served (milliseconds; set before serving).
+    void SetIdleLimits(int idleMs, int frameMs) {
+        idleLimitMs_ = idleMs;
+        frameLimitMs_ = frameMs;
+    }
+    static constexpr int kIdleLimitMs = 10000;
+    static constexpr int kFrameLimitMs = 2000;
+    // TCP connections closed for one of the limits.
+    int IdleDrops() const { return idleDrops_.load(); }
     void SendUnprompted(const Frame& frame);
     void SetReading(bool reading);
     int HangUps() const { return hangUps_.load(); }
@@ -282,6 +295,7 @@ private:
     bool WaitForPeer();
     void ServeConnection();
     void DropConnection(bool countHangUp);
+    bool IdleTooLong(int64_t now, int64_t lastInput, int64_t frameStart) const;
     void TakeInput(const uint8_t* bytes, size_t count);
     void Queue(const Frame& frame, bool isReply);
     void FlushDue();
@@ -312,6 +326,9 @@ private:
     std::vector<Pending> delayed_;
     Bytes output_;
     int receivedThisLine_ = 0;
+    int idleLimitMs_ = kIdleLimitMs;
+    int frameLimitMs_ = kFrameLimitMs;
+    std::atomic<int> idleDrops_{0};
 };
 
 // One discovery reply as the responder sends it; length cuts or pads the

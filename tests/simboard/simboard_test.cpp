@@ -1,5 +1,13 @@
 #include "simboard.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -205,4 +213,95 @@ TEST(SimBoardDebug, ScriptErrorsNameTheirLine) {
 }
 
 }  // namespace
+}  // namespace simboard
+
+namespace simboard {
+namespace {
+
+int ListenLoopback(uint16_t& port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) return -1;
+    socklen_t size = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+int ConnectLoopback(uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The frames that arrive on the socket within the time.
+std::vector<Frame> FramesWithin(int fd, int milliseconds) {
+    Decoder decoder(false);
+    std::vector<Frame> frames;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (frames.empty() && std::chrono::steady_clock::now() < end) {
+        pollfd ready = {fd, POLLIN, 0};
+        if (poll(&ready, 1, 50) <= 0) continue;
+        uint8_t bytes[512];
+        const ssize_t n = recv(fd, bytes, sizeof bytes, 0);
+        if (n <= 0) break;
+        decoder.Feed(bytes, static_cast<size_t>(n), frames);
+    }
+    return frames;
+}
+
+}  // namespace
+
+// A client that stays silent, or stops in the middle of a frame, holds the
+// board only until its limit; then the next client's poll is answered.
+TEST(BoardServerTcp, StalledClientsAreDroppedAndTheNextIsServed) {
+    const Bytes poll = Encode(false, Frame{0, 4, {}});
+    struct Case {
+        const char* name;
+        int idleMs;
+        int frameMs;
+        Bytes sent;
+    };
+    const Case cases[] = {
+        {"silent", 300, 60000, {}},
+        {"half a frame", 60000, 300, Bytes(poll.begin(), poll.begin() + static_cast<long>(poll.size() / 2))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimBoard board;
+        BoardServer server(board, false);
+        server.SetIdleLimits(c.idleMs, c.frameMs);
+        uint16_t port = 0;
+        const int listener = ListenLoopback(port);
+        ASSERT_GE(listener, 0);
+        server.ServeTcp(listener);
+
+        const int stalled = ConnectLoopback(port);
+        ASSERT_GE(stalled, 0);
+        if (!c.sent.empty()) ASSERT_EQ(send(stalled, c.sent.data(), c.sent.size(), 0), ssize_t(c.sent.size()));
+        const int next = ConnectLoopback(port);
+        ASSERT_GE(next, 0);
+        ASSERT_EQ(send(next, poll.data(), poll.size(), 0), ssize_t(poll.size()));
+        const std::vector<Frame> answers = FramesWithin(next, 5000);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].subtype, 4);
+        EXPECT_EQ(server.IdleDrops(), 1);
+        // The stalled client finds its connection closed.
+        uint8_t byte = 0;
+        EXPECT_EQ(recv(stalled, &byte, 1, 0), 0);
+        close(stalled);
+        close(next);
+        server.Stop();
+    }
+}
+
 }  // namespace simboard

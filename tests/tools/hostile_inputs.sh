@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Runs each command-line driver on inputs a careless or hostile user may give
+# it (a directory, a device that never ends, an empty file, binary garbage, a
+# cut listing, a bad option) and checks that it stops with the expected exit
+# status and a one-line message naming the problem, within a memory bound.
+#
+#   hostile_inputs.sh TOOLS_DIR [--no-memory-bound]
+#
+# The memory bound (64 MB of address space) is left out under the address
+# sanitizer, which reserves far more than that at start.
+set -u
+tools=$1
+bound=1
+[ "${2:-}" = --no-memory-bound ] && bound=
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+mkdir "$work/dir"
+: >"$work/empty.c"
+printf 'int main() { return 0; }\n' >"$work/ok.c"
+printf '\tnop\n' >"$work/nop.asm"
+head -c 3000 /dev/urandom >"$work/garbage.bin"
+printf '00:0085[  2] -> 00 00 \r\n' >"$work/cut.rom"
+
+# case NAME EXPECTED_STATUS MESSAGE_PATTERN COMMAND...
+case_() {
+  local name=$1 want=$2 pattern=$3
+  shift 3
+  local status
+  if [ -n "$bound" ]; then
+    (ulimit -v 65536; timeout 20 "$@") >"$work/out" 2>"$work/err"
+  else
+    timeout 20 "$@" >"$work/out" 2>"$work/err"
+  fi
+  status=$?
+  if [ "$status" != "$want" ] || ! grep -Eq -- "$pattern" "$work/err"; then
+    echo "FAIL $name: status $status (want $want), stderr:" >&2
+    head -5 "$work/err" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+case_ "vlwdis directory" 2 "dir: is a directory" "$tools/vlwdis" --cpu z180 "$work/dir"
+case_ "vlwdis device" 2 "/dev/zero: is not a regular file" "$tools/vlwdis" --cpu z180 /dev/zero
+case_ "vlwasm directory" 2 "dir: is a directory" "$tools/vlwasm" --cpu z180 "$work/dir"
+case_ "vlwasm device" 2 "/dev/zero: is not a regular file" "$tools/vlwasm" --cpu z180 /dev/zero
+case_ "vlwasm unwritable binary" 1 "cannot write /proc/version" \
+  "$tools/vlwasm" --cpu z180 --bin /proc/version "$work/nop.asm"
+case_ "vlwpp directory" 2 "dir: is a directory" "$tools/vlwpp" --bare "$work/dir"
+case_ "vlwexpr directory" 2 "dir: is a directory" "$tools/vlwexpr" "$work/dir"
+case_ "vlwrom directory" 2 "dir: is a directory" "$tools/vlwrom" "$work/dir" --kind bin
+case_ "vlwrom empty listing" 2 "empty.c: is empty" "$tools/vlwrom" "$work/empty.c" --kind bin
+case_ "vlwrom cut listing" 2 "cut.rom: ends before its trailer" "$tools/vlwrom" "$work/cut.rom" --kind bin
+case_ "vlwcc device" 2 "/dev/zero: is not a regular file" "$tools/vlwcc" --out "$work/o" /dev/zero
+case_ "vlwcc directory" 2 "dir: is a directory" "$tools/vlwcc" --out "$work/o" "$work/dir"
+case_ "vlwcc BIOS directory" 2 "dir: is a directory" "$tools/vlwcc" --bios "$work/dir" --out "$work/o" "$work/ok.c"
+case_ "vlwcc libdir directory" 2 "dir: is a directory" "$tools/vlwcc" --libdir "$work/dir" --out "$work/o" "$work/ok.c"
+case_ "vlwcc libdir binary" 2 "garbage.bin: is not a library directory file" \
+  "$tools/vlwcc" --libdir "$work/garbage.bin" --out "$work/o" "$work/ok.c"
+case_ "vlwcc empty file" 1 "^error: 785: " "$tools/vlwcc" --out "$work/o" "$work/empty.c"
+case_ "vlwcc define without a name" 2 "usage: vlwcc" "$tools/vlwcc" -D =3 "$work/ok.c"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures case(s) failed" >&2
+  exit 1
+fi
+echo "all cases passed"
