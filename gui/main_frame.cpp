@@ -13,6 +13,7 @@
 #include "app_icon.h"
 #include "cc_status.h"
 #include "resources.h"
+#include "stat_bar.h"
 #include "ui_about_dialog.h"
 #include "vlwapp.h"
 #include "xerr.h"
@@ -48,6 +49,14 @@ cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCom
     setCentralWidget(client_);
     actions_ = new vl::CommandActions(registry_, this);
     BuildToolbar();
+    // The status bar at the bottom; the main window fills its panes.
+    auto cpuWord = links_ && links_->targetCpuWord ? links_->targetCpuWord : std::function<int32_t()>([] { return 1; });
+    statBar_ = new cStatBar(cpuWord);
+    auto* bottom = new QStatusBar(this);
+    bottom->setSizeGripEnabled(false);
+    bottom->addWidget(statBar_, 1);
+    setStatusBar(bottom);
+    client_->SetStatusBar(statBar_);
     RegisterCommands();
     SetupWindow();
     if (links_) {
@@ -55,11 +64,13 @@ cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCom
         SetToolbarVisible(links_->options.ToolbarVisible());
     }
     connect(client_, &QMdiArea::subWindowActivated, actions_, &vl::CommandActions::Refresh);
+    connect(client_, &cMainWindow::CommandStateChanged, actions_, &vl::CommandActions::Refresh);
     actions_->Refresh();
 }
 
 cMainFrame::~cMainFrame() {
     if (links_) links_->options.Hooks().toolbarVisible = nullptr;
+    client_->SetStatusBar(nullptr);
 }
 
 void cMainFrame::BuildToolbar() {
@@ -90,19 +101,12 @@ void cMainFrame::SetupWindow() {
 }
 
 void cMainFrame::CleanupWindow() {
-    if (QStatusBar* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
-        client_->SetStatusBar(nullptr);
-        setStatusBar(nullptr);
-        delete bar;
-    }
+    client_->SetStatusBar(nullptr);
+    statBar_ = nullptr;
+    setStatusBar(nullptr);  // deletes the bar with its panes
     delete toolbar_;
     toolbar_ = nullptr;
     menuBar()->clear();
-}
-
-void cMainFrame::InstallStatusBar(QStatusBar* bar, vl::StatusBarPort* panes) {
-    setStatusBar(bar);
-    client_->SetStatusBar(panes);
 }
 
 void cMainFrame::RegisterCommands() {

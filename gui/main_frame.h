@@ -16,6 +16,7 @@
 #include "main_window.h"
 
 class QStatusBar;
+class cStatBar;
 class QToolBar;
 
 namespace Ui {
@@ -32,6 +33,9 @@ struct FrameCommandLinks {
     std::string versionText;  // " 7.21P"
     // Whether an editor frame exists (command 57).
     std::function<bool()> editorFrameExists;
+    // The processor compiles are made for (0 Z180, 1 Tarvex), for the
+    // status bar's interrupt pane.
+    std::function<int32_t()> targetCpuWord;
 };
 
 }  // namespace vl
@@ -66,9 +70,8 @@ public:
     void SetupWindow();
     // The status bar and the toolbar go.
     void CleanupWindow();
-    // Where the status bar comes in: the widget at the bottom and the panes
-    // the main window fills.
-    void InstallStatusBar(QStatusBar* bar, vl::StatusBarPort* panes);
+    // The status bar (null after CleanupWindow).
+    cStatBar* StatBar() const { return statBar_; }
 
     // Setters of the option switches (flag and check mark).
     void SetToolbarVisible(bool on);
@@ -92,4 +95,5 @@ private:
     vl::CommandRegistry registry_;
     vl::CommandActions* actions_ = nullptr;
     QToolBar* toolbar_ = nullptr;
+    cStatBar* statBar_ = nullptr;
 };

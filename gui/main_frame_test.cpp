@@ -48,7 +48,7 @@ struct FrameRig {
     bool editorFrame = true;
     vl::ApplicationOptions appOptions{
         {settings, frontEnd, options, shell.communication, shell.compiler, targetless, [] { return nullptr; }}};
-    vl::FrameCommandLinks links{appOptions, "Velmora 7.21P", " 7.21P", [this] { return editorFrame; }};
+    vl::FrameCommandLinks links{appOptions, "Velmora 7.21P", " 7.21P", [this] { return editorFrame; }, {}};
     std::unique_ptr<cMainFrame> frame;
 
     explicit FrameRig(bool toolbarOn = true) {

@@ -14,27 +14,17 @@
 #include <functional>
 #include <memory>
 
+#include "frames.h"
+#include "projects.h"
 #include "main_window_core.h"
 
 class cMainWindow;
+class cStatBar;
 class vlwApp;
 
 namespace vl {
 
 class IdeSettings;
-
-// The status bar as the main window fills it; the frame installs it.
-class StatusBarPort {
-public:
-    virtual ~StatusBarPort() = default;
-    virtual void ShowRunState(int pane) = 0;
-    // -1 blanks the pane.
-    virtual void ShowInterruptPriority(int value) = 0;
-    // -1 blanks both caret panes; else line << 16 | column.
-    virtual void ShowCaretPosition(int32_t packed) = 0;
-    virtual void ShowModified(bool modified) = 0;
-    virtual void ShowInsertMode(bool insert) = 0;
-};
 
 // What the main window needs of the environment.
 struct MainWindowServices {
@@ -51,20 +41,20 @@ struct MainWindowServices {
 struct MainWindowHooks {
     std::function<void()> clearExecutionPointFlag;    // the message window's flag
     std::function<void()> clearMessageWindow;         // before it is closed with its debug editor
-    std::function<bool()> hasDebugEditor;
-    std::function<bool()> debugEditorHasWindow;
-    std::function<void()> enterDebugEditor;           // read-only, on top, focused
-    std::function<void()> leaveDebugEditor;           // ordinary again, placement captured, forgotten
-    std::function<void()> makeDebugEditorOrdinary;    // when its message window closes in edit mode
-    std::function<void()> removeExecutionHighlights;
+    std::function<void(FrameEditor&)> removeHighlights;  // an editor's coloured ranges
+    std::function<void()> removeExecutionHighlights;  // those of the execution file's editor
     std::function<void()> discardBreakpoints;
-    std::function<bool()> editorsAcceptEndSession;    // most recent first; no hook: accept
     std::function<void()> saveProject;
-    std::function<void()> captureEditorPlacements;    // the debug editor's record, before saving
-    std::function<void(uint16_t tabSize)> relayoutEditors;
     std::function<void()> systemColorsChanged;        // the function dialog
     std::function<void()> resetMessageEditors;        // the message window's current and previous editor
-    std::function<void()> capturePlacements;          // the family's and the debug editor's records
+    std::function<bool()> compilingWatch;             // a watch expression is being compiled
+    // Opens a file in an editor (flag 1).
+    std::function<void(const std::string& path)> openFile;
+    // The recent-files list.
+    std::function<int(const std::string& path)> addRecentFile;
+    std::function<FileWindowRecord&(int position)> recentFile;
+    std::function<void()> rebuildRecentFilesMenu;
+    std::function<bool()> watchExpressionsEnabled;
 };
 
 // A family window's frame and its text window, as a factory makes them.
@@ -87,8 +77,27 @@ public:
     const QString& FileArgument() const { return fileArgument_; }
     vl::MainWindowCore& Core() { return core_; }
     vl::MainWindowHooks& Hooks() { return hooks_; }
-    void SetStatusBar(vl::StatusBarPort* statusBar) { statusBar_ = statusBar; }
-    vl::StatusBarPort* StatusBar() const { return statusBar_; }
+    void SetStatusBar(cStatBar* statusBar) { statusBar_ = statusBar; }
+    cStatBar* StatusBar() const { return statusBar_; }
+    // What the frames see of the main window.
+    FrameHost& Host() { return *host_; }
+    EditFrameList& EditFrames() { return editFrames_; }
+
+    // The editor of the named file (flag 1 opens it when none shows it,
+    // flag 2 also activates its frame), or without a name the debug editor
+    // (unless a watch is being compiled) or else the most recent one.
+    vl::FrameEditor* GetEditor(const char* fileName, int flags);
+    // The debug editor, its frame activated with the flags; null when none.
+    vl::FrameEditor* GetDebugEditor(int flags);
+    // The edit frames among the children, in child order, each with its
+    // placement record refreshed (for the project file).
+    std::vector<EditorFrameInfo> EditorFrames();
+
+Q_SIGNALS:
+    // The enabling of commands may have changed (mode, modified flag).
+    void CommandStateChanged();
+
+public:
 
     // ---- modes and polling ----
     int Mode() { return core_.Mode(); }
@@ -155,7 +164,7 @@ private:
     bool FamilyWindowExists(vl::FamilyWindow window) override;
     void CloseFamilyWindow(vl::FamilyWindow window) override;
     void ShowFamilyWindow(vl::FamilyWindow window, int flags) override { ShowFamily(window, flags); }
-    bool HasDebugEditor() override { return hooks_.hasDebugEditor && hooks_.hasDebugEditor(); }
+    bool HasDebugEditor() override { return editFrames_.debugEditorFrame != nullptr; }
     void EnterDebugEditor() override;
     void LeaveDebugEditor() override;
     void RemoveExecutionHighlights() override;
@@ -172,7 +181,9 @@ private:
     vl::ShellCompiler& compiler_;
     vl::MainWindowHooks hooks_;
     vl::MainWindowCore core_;
-    vl::StatusBarPort* statusBar_ = nullptr;
+    cStatBar* statusBar_ = nullptr;
+    EditFrameList editFrames_;
+    std::unique_ptr<FrameHost> host_;
     QTimer pollTimer_;
     std::array<QPointer<QMdiSubWindow>, vl::kFamilyWindowCount> frames_;
     std::array<QPointer<QWidget>, vl::kFamilyWindowCount> texts_;

@@ -5,21 +5,40 @@
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
 
+#include "resources.h"
 #include "shell_rig.h"
+#include "stat_bar.h"
 
 namespace {
 
 using vl::FamilyWindow;
 
-class RecordingStatus final : public vl::StatusBarPort {
+std::string PaneText(cStatBar& bar, int pane) { return bar.Pane(pane)->Text(); }
+std::string Numbered(int number) { return GetResourceString(number); }
+
+// An editor that records what the main window asks of it.
+class ShellEditor final : public QLabel, public vl::FrameEditor {
 public:
-    void ShowRunState(int pane) override { runState = pane; }
-    void ShowInterruptPriority(int value) override { priority = value; }
-    void ShowCaretPosition(int32_t packed) override { caret = packed; }
-    void ShowModified(bool on) override { modified = on; }
-    void ShowInsertMode(bool on) override { insert = on; }
-    int runState = -1, priority = 0, caret = 0;
-    bool modified = false, insert = false;
+    explicit ShellEditor(std::string name) : QLabel(QString::fromStdString(name)), name(std::move(name)) {}
+    std::string GetFileName() const override { return name; }
+    bool IsUntitled() const override { return false; }
+    bool IsModified() const override { return modified; }
+    bool IsOverwrite() const override { return false; }
+    bool IsLocked() const override { return kind == 2; }
+    bool Save() override { return true; }
+    bool SaveAs() override { return true; }
+    void Undo() override {}
+    void Redo() override {}
+    void SearchWithDialog() override {}
+    int TopRow() const override { return 0; }
+    int32_t GetCaret() const override { return 0; }
+    void SetKind(int newKind) override { kind = newKind; }
+    void Relayout() override { ++relayouts; }
+
+    std::string name;
+    bool modified = false;
+    int kind = 0;
+    int relayouts = 0;
 };
 
 // A test text window in a plain frame; counts what it made.
@@ -39,11 +58,12 @@ struct TestFactory {
 struct WindowRig {
     ShellRig shell;
     cMainWindow* client = shell.NewClient();
-    RecordingStatus status;
+    cStatBar status{[] { return 0; }};
     std::shared_ptr<TestFactory> factory = std::make_shared<TestFactory>();
 
     WindowRig() {
         client->resize(640, 400);
+        status.SetReady(true);
         client->SetStatusBar(&status);
         for (int i = 0; i < vl::kFamilyWindowCount; ++i)
             cMainWindow::RegisterWindowFactory(static_cast<FamilyWindow>(i),
@@ -112,31 +132,36 @@ TEST(WindowFamily, LeavingDebugModeClosesTheDebuggerWindowsAndEnteringReopensThe
     rig.client->SetDebugMode(0);
     QApplication::processEvents();
     EXPECT_EQ(rig.client->Frame(FamilyWindow::Assembly), nullptr);
-    EXPECT_EQ(rig.status.priority, -1);
-    EXPECT_EQ(rig.status.runState, vl::kRunEdit);
+    EXPECT_EQ(PaneText(rig.status, vl::kPaneInterrupt), "");
+    EXPECT_EQ(PaneText(rig.status, vl::kPaneRunState), Numbered(721));
     rig.client->SetDebugMode(2);
     EXPECT_NE(rig.client->Frame(FamilyWindow::Assembly), nullptr);
     EXPECT_TRUE(rig.client->PollTimer().isActive());
     EXPECT_EQ(rig.client->PollTimer().interval(), 70);
-    EXPECT_EQ(rig.status.runState, vl::kRunPolling);
+    EXPECT_EQ(PaneText(rig.status, vl::kPaneRunState), Numbered(735));
     rig.client->SetDebugMode(0);
     EXPECT_FALSE(rig.client->PollTimer().isActive());
 }
 
 TEST(MainWindow, ClosingTheDebugEditorWhileRunningReturnsToEditModeAndClosesTheMessageWindow) {
     WindowRig rig;
-    bool editorWindow = true;
     int cleared = 0;
-    rig.client->Hooks().hasDebugEditor = [&] { return editorWindow; };
-    rig.client->Hooks().debugEditorHasWindow = [&] { return editorWindow; };
     rig.client->Hooks().clearMessageWindow = [&] { ++cleared; };
+    auto* debugged = new ShellEditor("/x/main.c");
+    auto* debugFrame = new cEditFrame(rig.client->Host(), rig.client->EditFrames(), debugged);
+    debugFrame->show();
+    auto* other = new cEditFrame(rig.client->Host(), rig.client->EditFrames(), new ShellEditor("/x/other.c"));
+    other->show();
+    rig.client->EditFrames().debugEditorFrame = debugFrame;
     rig.client->ShowMessageWindow(vl::kWindowCreate | vl::kWindowActivate);
     rig.client->SetDebugMode(2);
+    EXPECT_EQ(debugged->kind, 2);
     // Another editor closes: nothing changes.
-    rig.client->ChildClosed();
+    other->close();
+    QApplication::processEvents();
     EXPECT_EQ(rig.client->Mode(), 2);
-    editorWindow = false;
-    rig.client->ChildClosed();
+    debugFrame->close();
+    QApplication::processEvents();
     EXPECT_EQ(rig.client->Mode(), 0);
     EXPECT_EQ(cleared, 1);
     EXPECT_EQ(rig.client->Frame(FamilyWindow::Message), nullptr);
@@ -145,25 +170,27 @@ TEST(MainWindow, ClosingTheDebugEditorWhileRunningReturnsToEditModeAndClosesTheM
 TEST(MainWindow, ChildMessagesReachTheStatusBar) {
     WindowRig rig;
     rig.client->ShowCaretPosition(true, 5 << 16 | 7);
-    EXPECT_EQ(rig.status.caret, 5 << 16 | 7);
+    EXPECT_NE(PaneText(rig.status, vl::kPaneLine).find('5'), std::string::npos);
+    EXPECT_NE(PaneText(rig.status, vl::kPaneColumn).find('7'), std::string::npos);
     rig.client->ShowCaretPosition(false, 5 << 16 | 7);
-    EXPECT_EQ(rig.status.caret, -1);
+    EXPECT_EQ(PaneText(rig.status, vl::kPaneLine), "");
+    EXPECT_EQ(PaneText(rig.status, vl::kPaneColumn), "");
     rig.client->ShowModified(true);
-    rig.client->ShowInsertMode(true);
-    EXPECT_TRUE(rig.status.modified);
-    EXPECT_TRUE(rig.status.insert);
+    EXPECT_EQ(PaneText(rig.status, vl::kPaneModified), Numbered(719));
+    rig.client->ShowInsertMode(false);
+    EXPECT_EQ(PaneText(rig.status, vl::kPaneInsertMode), Numbered(718));
 }
 
 TEST(MainWindow, TabSizeChangeRelaysOutTheEditorsOnlyWhenItDiffers) {
     WindowRig rig;
-    std::vector<int> relaid;
-    rig.client->Hooks().relayoutEditors = [&](uint16_t size) { relaid.push_back(size); };
+    const std::vector<ShellEditor*> editors = {new ShellEditor("/x/a.c"), new ShellEditor("/x/b.c")};
+    for (ShellEditor* editor : editors) new cEditFrame(rig.client->Host(), rig.client->EditFrames(), editor);
     uint16_t size = 0;
     rig.client->GetTabSize(size);
     rig.client->SetTabSize(size);
-    EXPECT_TRUE(relaid.empty());
+    for (ShellEditor* editor : editors) EXPECT_EQ(editor->relayouts, 0);
     rig.client->SetTabSize(8);
-    EXPECT_EQ(relaid, std::vector<int>{8});
+    for (ShellEditor* editor : editors) EXPECT_EQ(editor->relayouts, 1);
     rig.client->GetTabSize(size);
     EXPECT_EQ(size, 8);
 }

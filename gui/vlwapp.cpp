@@ -14,6 +14,7 @@
 #include "main_window.h"
 #include "profile.h"
 #include "resources.h"
+#include "stat_bar.h"
 #include "xerr.h"
 
 namespace vl {
@@ -55,7 +56,8 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
         ownFactory_ = std::make_unique<DefaultLinkFactory>();
         factory = ownFactory_.get();
     }
-    targetComm_ = std::make_unique<TargetComm>(linkContext_, *factory, vl::CurrentMessageBoxes(), progress_);
+    targetComm_ = std::make_unique<TargetComm>(linkContext_, *factory, vl::CurrentMessageBoxes(), progress_,
+                                               &statusPane_);
     targetRequests_ = std::make_unique<TargetRequests>(*targetComm_, debugger_);
     linkSettings_ = std::make_unique<vl::TargetCommSettings>(*targetComm_);
     settings_ = std::make_unique<vl::IdeSettings>(
@@ -70,6 +72,7 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
 
 vlwApp::~vlwApp() {
     if (!terminated_) TermInstance();
+    statusPane_.Attach(nullptr);
     delete frame_;
     frame_ = nullptr;
     mainWindow_ = nullptr;
@@ -81,8 +84,11 @@ void vlwApp::InitMainWindow() {
     mainWindow_ = new cMainWindow(
         this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
         vl::MainWindowServices{*targetComm_, *targetRequests_, communication_, *shellCompiler_, progress_, settings_.get()});
-    frameLinks_.reset(new vl::FrameCommandLinks{*appOptions_, title_, versionText_, {}});
+    frameLinks_.reset(new vl::FrameCommandLinks{*appOptions_, title_, versionText_,
+                                                [this] { return mainWindow_->EditFrames().Head() != nullptr; },
+                                                [this] { return frontEnd_.AssumeTarvexCpu ? 1 : 0; }});
     frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
+    statusPane_.Attach(frame_->StatBar());
     if (vl::UsableRectangle(*settings_))
         frame_->setGeometry(settings_->left, settings_->top, settings_->right - settings_->left,
                             settings_->bottom - settings_->top);
@@ -115,6 +121,7 @@ bool vlwApp::InitInstance() {
     StartProjectsGuarded();
     if (ending_) throw xUserCancel("gui\\vlwapp", 960);
     UpdateMainCaption();
+    if (cStatBar* bar = frame_->StatBar()) bar->SetReady(true);
     return true;
 }
 
@@ -150,6 +157,10 @@ void vlwApp::StartProjectsGuarded() {
         progress_.Hide();
         throw;
     }
+}
+
+std::vector<EditorFrameInfo> vlwApp::EditorFrames() {
+    return mainWindow_ ? mainWindow_->EditorFrames() : std::vector<EditorFrameInfo>{};
 }
 
 void vlwApp::ReopenFile(const FileWindowRecord& record) {

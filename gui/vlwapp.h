@@ -20,6 +20,7 @@
 #include "projects.h"
 #include "qt_dispatcher.h"
 #include "registry.h"
+#include "status_bar_texts.h"
 #include "stdio_options.h"
 #include "app_options.h"
 #include "main_window_core.h"
@@ -118,6 +119,9 @@ public:
     ProjectOptions& ProjectSwitches() { return options_; }
     TargetlessBoardConfig& Targetless() { return targetless_; }
     const std::string& VersionText() const { return versionText_; }
+    // The pane the link writes its status texts to: the status bar once the
+    // main frame attaches it.
+    vl::StatusPaneSlot& StatusPane() { return statusPane_; }
     CommunicationSettings& Communication() { return communication_; }
     EnvironmentFileSettings& Files() { return files_; }
     TVLProject* Project() const { return project_.get(); }
@@ -128,7 +132,7 @@ public:
     void SetEnding() { ending_ = true; }
 
 private:
-    std::vector<EditorFrameInfo> EditorFrames() override { return {}; }
+    std::vector<EditorFrameInfo> EditorFrames() override;
     void ReopenFile(const FileWindowRecord& record) override;
     void StartProjectsGuarded();
 
@@ -152,6 +156,7 @@ private:
     vl::PlainProgressBox progress_;
     LinkContext linkContext_;
     std::unique_ptr<LinkFactory> ownFactory_;
+    vl::StatusPaneSlot statusPane_;
     std::unique_ptr<TargetComm> targetComm_;
     vl::DeferredDebugger debugger_;
     std::unique_ptr<TargetRequests> targetRequests_;

@@ -140,6 +140,7 @@ public:
 
     // ---- modes ----
     int Mode() override { return mode_; }
+    int CurrentMode() const { return mode_; }
     void SetDebugMode(int mode);
     void SetRunState(int mode);
     void RefreshRunState();
