@@ -70,6 +70,9 @@ cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCom
 
 cMainFrame::~cMainFrame() {
     if (links_) links_->options.Hooks().toolbarVisible = nullptr;
+    // The client outlives this body (Qt deletes children later): it must no
+    // longer reach the frame's commands or its status bar.
+    client_->disconnect(actions_);
     client_->SetStatusBar(nullptr);
 }
 
