@@ -106,6 +106,18 @@ public:
     virtual std::string FileName() = 0;
     virtual bool Modified() = 0;
     virtual void WriteToStream(std::ostream& out) = 0;
+    // Writes the text beside the file under the extension ".bak"; a failure
+    // is not reported.
+    virtual void WriteBackup() = 0;
+};
+
+// The open editors as the compile finds them: the editor showing the file
+// (null file: the program being debugged, else the last active editor);
+// flag 2 opens and activates one when none shows it.
+class EditorLinesLookup {
+public:
+    virtual ~EditorLinesLookup() = default;
+    virtual EditorLines* GetEditor(const char* fileName, int flags) = 0;
 };
 
 class Compiler;
@@ -151,6 +163,7 @@ struct CompilerLinks {
     // The folder whose library directory file names the libraries.
     std::string programDirectory;
     CompileHooks* hooks = nullptr;  // optional
+    EditorLinesLookup* editors = nullptr;  // optional: without it no editor is found
 };
 
 // Run flags of RunCompilation.
@@ -356,7 +369,9 @@ private:
         links_.lineTable.LineTableEndSource(line, column, address);
     }
     uint32_t CurrentCodeAddress() override { return emission.CurrentCodeAddress(); }
-    EditorLines* GetEditor(const char*, int) override { return nullptr; }
+    EditorLines* GetEditor(const char* fileName, int flags) override {
+        return links_.editors ? links_.editors->GetEditor(fileName, flags) : nullptr;
+    }
     std::string ExecutionFile() override { return {}; }
     void LibraryUsed(const std::string& libraryPath) override {
         if (libraryUsed) libraryUsed(libraryPath);

@@ -92,7 +92,7 @@ public:
     QRect CaretRect() const;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
-signals:
+Q_SIGNALS:
     // The caret report: focused with the caret's display line and column, or (false, 0, 0).
     void caretReport(bool focused, int line, int column);
     // Sent by the destructor so that windows keeping a pointer forget this one.
@@ -132,7 +132,7 @@ protected:
     void MoveCaret(int x, int y) override;
     void HideCaret() override;
     void ShowCaret() override;
-    void ReportCaret(bool focused, int line, int column) override { emit caretReport(focused, line, column); }
+    void ReportCaret(bool focused, int line, int column) override { Q_EMIT caretReport(focused, line, column); }
     void StartSelectionTimer() override { selectionTimer_.start(); }
     void StopSelectionTimer() override { selectionTimer_.stop(); }
     void Beep() override { beeper_.Beep(); }
