@@ -160,7 +160,8 @@ TEST(MessageListTest, MainFileDiagnosticsFollowEdits) {
             EXPECT_EQ(first.column, c.column);
         }
         for (const sError* e = m.list.head.get(); e; e = e->next.get()) {
-            if (!(e->flags & kDiagnosticInMainProgram)) EXPECT_EQ(e->line, 40) << "other files never move";
+            if (e->flags & kDiagnosticInMainProgram) continue;
+            EXPECT_EQ(e->line, 40) << "other files never move";
         }
     }
     Messages other;
