@@ -11,8 +11,10 @@
 #include "cc_status.h"
 #include "exe_lock.h"
 #include "main_frame.h"
+#include "main_window.h"
 #include "profile.h"
 #include "resources.h"
+#include "stat_bar.h"
 #include "xerr.h"
 
 namespace vl {
@@ -56,24 +58,37 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
     }
     targetComm_ = std::make_unique<TargetComm>(linkContext_, *factory, vl::CurrentMessageBoxes(), progress_,
                                                &statusPane_);
+    targetRequests_ = std::make_unique<TargetRequests>(*targetComm_, debugger_);
     linkSettings_ = std::make_unique<vl::TargetCommSettings>(*targetComm_);
     settings_ = std::make_unique<vl::IdeSettings>(
         vl::SettingsTargets{*store_, frontEnd_, files_, stdioOptions_, *linkSettings_},
         vl::SettingsContext{start_.programDirectory, start_.currentDirectory, start_.versionKey, start_.screenDpi});
+    shellCompiler_ = std::make_unique<vl::PlainShellCompiler>();
+    appOptions_ = std::make_unique<vl::ApplicationOptions>(vl::AppOptionLinks{
+        *settings_, frontEnd_, options_, communication_, *shellCompiler_, targetless_, [this] { return project_.get(); }});
     dispatcher_.SetSessionEndHandler([this] { EndSession(); });
     vl::currentApplication = this;
 }
 
 vlwApp::~vlwApp() {
     if (!terminated_) TermInstance();
+    statusPane_.Attach(nullptr);
     delete frame_;
+    frame_ = nullptr;
+    mainWindow_ = nullptr;
     if (vl::currentApplication == this) vl::currentApplication = nullptr;
 }
 
 void vlwApp::InitMainWindow() {
     title_ += versionText_;
-    mainWindow_ = new cMainWindow(this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str());
-    frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_);
+    mainWindow_ = new cMainWindow(
+        this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
+        vl::MainWindowServices{*targetComm_, *targetRequests_, communication_, *shellCompiler_, progress_, settings_.get()});
+    frameLinks_.reset(new vl::FrameCommandLinks{*appOptions_, title_, versionText_,
+                                                [this] { return mainWindow_->EditFrames().Head() != nullptr; },
+                                                [this] { return frontEnd_.AssumeTarvexCpu ? 1 : 0; }});
+    frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
+    statusPane_.Attach(frame_->StatBar());
     if (vl::UsableRectangle(*settings_))
         frame_->setGeometry(settings_->left, settings_->top, settings_->right - settings_->left,
                             settings_->bottom - settings_->top);
@@ -106,6 +121,7 @@ bool vlwApp::InitInstance() {
     StartProjectsGuarded();
     if (ending_) throw xUserCancel("gui\\vlwapp", 960);
     UpdateMainCaption();
+    if (cStatBar* bar = frame_->StatBar()) bar->SetReady(true);
     return true;
 }
 
@@ -143,6 +159,10 @@ void vlwApp::StartProjectsGuarded() {
     }
 }
 
+std::vector<EditorFrameInfo> vlwApp::EditorFrames() {
+    return mainWindow_ ? mainWindow_->EditorFrames() : std::vector<EditorFrameInfo>{};
+}
+
 void vlwApp::ReopenFile(const FileWindowRecord& record) {
     if (seams_.reopenFile) seams_.reopenFile(record);
 }
@@ -168,7 +188,16 @@ void vlwApp::SaveSettings() {
 void vlwApp::EndSession() {
     // Nothing may ask the user now: boxes answer on standard error.
     vl::InstallMessageBoxes(nullptr);
-    SaveSettings();
+    if (project_) {
+        try {
+            project_->Save();
+        } catch (xErr&) {
+        }
+    }
+    if (mainWindow_)
+        mainWindow_->SaveAllSettings();
+    else
+        SaveSettings();
     try {
         targetComm_->CloseTargetConnection();
     } catch (xErr&) {

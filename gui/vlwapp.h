@@ -22,12 +22,45 @@
 #include "registry.h"
 #include "status_bar_texts.h"
 #include "stdio_options.h"
+#include "app_options.h"
+#include "main_window_core.h"
 #include "target_comm.h"
+#include "target_requests.h"
 
 class cMainFrame;
 class cMainWindow;
 
 namespace vl {
+
+struct FrameCommandLinks;
+
+// The link's debugger until the debugger windows install theirs: the
+// board's own messages go nowhere before that.
+class DeferredDebugger final : public TargetDebugger {
+public:
+    void Install(TargetDebugger* debugger) { debugger_ = debugger; }
+    void HandleTargetStop(uint16_t statusWord) override {
+        if (debugger_) debugger_->HandleTargetStop(statusWord);
+    }
+    void OnStdioInputRequest() override {
+        if (debugger_) debugger_->OnStdioInputRequest();
+    }
+    void RefreshWatchWindow() override {
+        if (debugger_) debugger_->RefreshWatchWindow();
+    }
+    void StoreStopContext(const uint8_t* data, uint16_t length) override {
+        if (debugger_) debugger_->StoreStopContext(data, length);
+    }
+    void OnStackWords(const uint8_t* data, uint16_t length) override {
+        if (debugger_) debugger_->OnStackWords(data, length);
+    }
+    void OnStdioText(const char* text, uint16_t length) override {
+        if (debugger_) debugger_->OnStdioText(text, length);
+    }
+
+private:
+    TargetDebugger* debugger_ = nullptr;
+};
 
 // Where the parts that later windows provide plug into start-up. Each one is
 // optional; a missing one does nothing.
@@ -78,6 +111,14 @@ public:
     vl::IdeSettings& Settings() { return *settings_; }
     vl::QtDispatcher& Dispatcher() { return dispatcher_; }
     TargetComm& Link() { return *targetComm_; }
+    TargetRequests& Requests() { return *targetRequests_; }
+    vl::DeferredDebugger& Debugger() { return debugger_; }
+    vl::ShellCompiler& CompilerPort() { return *shellCompiler_; }
+    vl::ApplicationOptions& Options() { return *appOptions_; }
+    FrontEndSettings& FrontEnd() { return frontEnd_; }
+    ProjectOptions& ProjectSwitches() { return options_; }
+    TargetlessBoardConfig& Targetless() { return targetless_; }
+    const std::string& VersionText() const { return versionText_; }
     // The pane the link writes its status texts to: the status bar once the
     // main frame attaches it.
     vl::StatusPaneSlot& StatusPane() { return statusPane_; }
@@ -91,7 +132,7 @@ public:
     void SetEnding() { ending_ = true; }
 
 private:
-    std::vector<EditorFrameInfo> EditorFrames() override { return {}; }
+    std::vector<EditorFrameInfo> EditorFrames() override;
     void ReopenFile(const FileWindowRecord& record) override;
     void StartProjectsGuarded();
 
@@ -117,6 +158,11 @@ private:
     std::unique_ptr<LinkFactory> ownFactory_;
     vl::StatusPaneSlot statusPane_;
     std::unique_ptr<TargetComm> targetComm_;
+    vl::DeferredDebugger debugger_;
+    std::unique_ptr<TargetRequests> targetRequests_;
+    std::unique_ptr<vl::ShellCompiler> shellCompiler_;
+    std::unique_ptr<vl::ApplicationOptions> appOptions_;
+    std::unique_ptr<vl::FrameCommandLinks> frameLinks_;
     std::unique_ptr<vl::LinkSettingsPort> linkSettings_;
     std::unique_ptr<vl::IdeSettings> settings_;
     cMainFrame* frame_ = nullptr;
