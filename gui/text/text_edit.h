@@ -10,6 +10,7 @@
 #include "breakpoints.h"
 #include "cc_compiler.h"
 #include "debug_seams.h"
+#include "frame_editor.h"
 #include "text_viewer.h"
 #include "textedit_core.h"
 
@@ -79,7 +80,7 @@ private:
     cTextEditCore& editor_;
 };
 
-class cTextEdit : public cTextViewer, public DebugEditor {
+class cTextEdit : public cTextViewer, public DebugEditor, public vl::FrameEditor {
     Q_OBJECT
 public:
     // The editor of the file at the path (null: untitled). xFileOpen 5023
@@ -95,14 +96,22 @@ public:
     // The editor whose core this is, among the listed editors.
     static cTextEdit* Of(cTextEditCore* core);
 
-    std::string GetFileName() const { return editor_->GetFileName(); }
-    bool IsUntitled() const { return editor_->IsUntitled(); }
-    bool IsModified() const { return editor_->File().IsModified(); }
-    bool IsOverwrite() const { return editor_->Overwrite(); }
-    bool IsLocked() const { return editor_->Locked(); }
-    void SetKind(int kind);
-    bool Save() { return editor_->Save(); }
-    bool SaveAs() { return editor_->SaveAs(); }
+    // FrameEditor
+    std::string GetFileName() const override { return editor_->GetFileName(); }
+    bool IsUntitled() const override { return editor_->IsUntitled(); }
+    bool IsModified() const override { return editor_->File().IsModified(); }
+    bool IsOverwrite() const override { return editor_->Overwrite(); }
+    bool IsLocked() const override { return editor_->Locked(); }
+    bool Save() override { return editor_->Save(); }
+    bool SaveAs() override { return editor_->SaveAs(); }
+    void Undo() override { cTextViewer::Undo(); }
+    void Redo() override { cTextViewer::Redo(); }
+    void SearchWithDialog() override { cTextViewer::SearchWithDialog(); }
+    int TopRow() const override { return PositionLine(editor_->FirstVisible()); }
+    int32_t GetCaret() const override { return editor_->GetCaret(); }
+    void SetKind(int kind) override;
+    void Relayout() override;
+
     void WriteBackup() { editor_->WriteBackup(); }
 
     void ApplySettings() override;
