@@ -3011,10 +3011,27 @@ slong_ss::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; The 4 bytes behind the call are stored at HL; the return skips them.
 st4_::
-	ld a, 3
-	jp bios_trap
+	pop iy
+	push hl
+	ld a, (iy+0)
+	ld (hl), a
+	inc hl
+	ld a, (iy+1)
+	ld (hl), a
+	inc hl
+	ld a, (iy+2)
+	ld (hl), a
+	inc hl
+	ld a, (iy+3)
+	ld (hl), a
+	pop hl
+	inc iy
+	inc iy
+	inc iy
+	inc iy
+	jp (iy)
 #endasm
 #else
 #asm
@@ -3027,10 +3044,34 @@ st4_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; As st4_, with interrupts held off while the 4 bytes change.
 st4_s::
-	ld a, 3
-	jp bios_trap
+	pop iy
+	push hl
+	ld a, i
+	push af
+	di
+	ld a, (iy+0)
+	ld (hl), a
+	inc hl
+	ld a, (iy+1)
+	ld (hl), a
+	inc hl
+	ld a, (iy+2)
+	ld (hl), a
+	inc hl
+	ld a, (iy+3)
+	ld (hl), a
+	pop af
+	jp po, st4_sdi
+	ei
+st4_sdi:
+	pop hl
+	inc iy
+	inc iy
+	inc iy
+	inc iy
+	jp (iy)
 #endasm
 #else
 #asm
@@ -3043,10 +3084,34 @@ st4_s::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; As st4_, with interrupts held off while the 4 bytes change.
 st4_ss::
-	ld a, 3
-	jp bios_trap
+	pop iy
+	push hl
+	ld a, i
+	push af
+	di
+	ld a, (iy+0)
+	ld (hl), a
+	inc hl
+	ld a, (iy+1)
+	ld (hl), a
+	inc hl
+	ld a, (iy+2)
+	ld (hl), a
+	inc hl
+	ld a, (iy+3)
+	ld (hl), a
+	pop af
+	jp po, st4_ssdi
+	ei
+st4_ssdi:
+	pop hl
+	inc iy
+	inc iy
+	inc iy
+	inc iy
+	jp (iy)
 #endasm
 #else
 #asm
@@ -3268,10 +3333,21 @@ sspixf_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; An IX frame whose lowest bytes keep the function's register variables
+; while it runs: HL = -frame size, DE = the variables' home in root data,
+; BC = their size (all in the alternate set). The saved copy lies at
+; IX - frame size.
 sspixrffw_::
-	ld a, 3
-	jp bios_trap
+	pop iy
+	push ix
+	ld ix, 0
+	add ix, sp
+	add hl, sp
+	ld sp, hl
+	ex de, hl
+	ldir
+	exx
+	jp (iy)
 #endasm
 #else
 #asm
@@ -3284,10 +3360,18 @@ sspixrffw_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; As sspixrffw_.
 sspixrf_::
-	ld a, 3
-	jp bios_trap
+	pop iy
+	push ix
+	ld ix, 0
+	add ix, sp
+	add hl, sp
+	ld sp, hl
+	ex de, hl
+	ldir
+	exx
+	jp (iy)
 #endasm
 #else
 #asm
@@ -3300,10 +3384,18 @@ sspixrf_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; As sspixrffw_.
 sspixrff_::
-	ld a, 3
-	jp bios_trap
+	pop iy
+	push ix
+	ld ix, 0
+	add ix, sp
+	add hl, sp
+	ld sp, hl
+	ex de, hl
+	ldir
+	exx
+	jp (iy)
 #endasm
 #else
 #asm
@@ -3388,10 +3480,23 @@ rspixf_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; The end of a function with register variables: HL = frame size, DE =
+; their home, BC = their size; the copy saved at IX - frame size goes back
+; home, the frame is released and the return value waits in the other set.
+; Jumped to or called: the frame's release drops a return address too.
 rspixrff_::
-	ld a, 3
-	jp bios_trap
+	ex de, hl
+	push hl
+	push ix
+	pop hl
+	or a
+	sbc hl, de
+	pop de
+	ldir
+	ld sp, ix
+	pop ix
+	exx
+	ret
 #endasm
 #else
 #asm
@@ -3404,10 +3509,20 @@ rspixrff_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; As rspixrff_.
 rspixrf_::
-	ld a, 3
-	jp bios_trap
+	ex de, hl
+	push hl
+	push ix
+	pop hl
+	or a
+	sbc hl, de
+	pop de
+	ldir
+	ld sp, ix
+	pop ix
+	exx
+	ret
 #endasm
 #else
 #asm
@@ -3420,10 +3535,25 @@ rspixrf_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; The entry of an interrupt function, which has pushed AF and HL: every
+; other register, the alternate set included, goes on the stack. The
+; function then pushes the address of intr1, intr2 or intr3, where its
+; return leads and where they all come back.
 entint_::
-	ld a, 3
-	jp bios_trap
+	pop hl
+	push bc
+	push de
+	push ix
+	push iy
+	exx
+	ex af, af'
+	push af
+	push bc
+	push de
+	push hl
+	ex af, af'
+	exx
+	jp (hl)
 #endasm
 #else
 #asm
@@ -3436,10 +3566,25 @@ entint_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; The exit of an interrupt function ended by reti: the registers entint_
+; saved and the function's AF and HL come back, interrupts are enabled again.
 intr1::
-	ld a, 3
-	jp bios_trap
+	exx
+	ex af, af'
+	pop hl
+	pop de
+	pop bc
+	pop af
+	ex af, af'
+	exx
+	pop iy
+	pop ix
+	pop de
+	pop bc
+	pop hl
+	pop af
+	ei
+	reti
 #endasm
 #else
 #asm
@@ -3452,10 +3597,24 @@ intr1::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; As intr1, for an interrupt function ended by a plain ret.
 intr2::
-	ld a, 3
-	jp bios_trap
+	exx
+	ex af, af'
+	pop hl
+	pop de
+	pop bc
+	pop af
+	ex af, af'
+	exx
+	pop iy
+	pop ix
+	pop de
+	pop bc
+	pop hl
+	pop af
+	ei
+	ret
 #endasm
 #else
 #asm
@@ -3468,10 +3627,24 @@ intr2::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; As intr1, for a non-maskable interrupt: retn brings back the interrupt
+; state it interrupted.
 intr3::
-	ld a, 3
-	jp bios_trap
+	exx
+	ex af, af'
+	pop hl
+	pop de
+	pop bc
+	pop af
+	ex af, af'
+	exx
+	pop iy
+	pop ix
+	pop de
+	pop bc
+	pop hl
+	pop af
+	retn
 #endasm
 #else
 #asm
