@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kProgram =
+constexpr const char* kWatchedProgram =
     "int counter;\n"
     "int f(int a)\n"
     "{\n"
@@ -31,7 +31,7 @@ constexpr uint32_t kWatchRegionStart = 0x6000;  // the fixture BIOS's "#wcodorg"
 
 struct CompiledWatchRig : DebugRig {
     CompileHarness harness;
-    CompileResult program = harness.Compile(kProgram, TarvexOptions());
+    CompileResult program = harness.Compile(kWatchedProgram, TarvexOptions());
     Compiler& compiler = harness.TheCompiler();
     DriverWatchCompiler watchCompiler{compiler, requests, [this] { return compiler.mainFile; }};
     WatchEnvironment environment{requests, watchCompiler, link.boxes};
