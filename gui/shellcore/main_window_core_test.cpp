@@ -3,9 +3,13 @@
 #include "main_window_core.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "appglobals.h"
 #include "target_comm_rig.h"
@@ -145,6 +149,80 @@ TEST(MainWindowPoll, FailedPollIsShownAndTheReturnToEditModeSkipsTheReset) {
     EXPECT_EQ(rig.Received(1, 15), 0);
     EXPECT_FALSE(rig.core.skipReset);
     EXPECT_TRUE(rig.compiler.reload);
+}
+
+// vlwsim --pty as a child process; its first output line names the terminal.
+struct PtySimulator {
+    pid_t pid = -1;
+    std::string device;
+
+    PtySimulator() {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) std::abort();
+        pid = fork();
+        if (pid == 0) {
+            dup2(pipeFds[1], STDOUT_FILENO);
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+            execl(VLWSIM_PATH, VLWSIM_PATH, "--pty", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        char c;
+        while (read(pipeFds[0], &c, 1) == 1 && c != '\n') device += c;
+        close(pipeFds[0]);
+    }
+    ~PtySimulator() {
+        kill(pid, SIGCONT);
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+// The polls go over a real serial link: while the simulated board answers,
+// the main window stays in debug mode; once it stops answering, the next
+// poll fails and the window returns to edit mode.
+TEST(MainWindowPoll, SerialPollsOverAPtyAreAnsweredByTheSimulatedBoard) {
+    PtySimulator sim;
+    ASSERT_FALSE(sim.device.empty());
+    setenv("VLW_COM9", sim.device.c_str(), 1);
+    ResetGlobals();
+    SteadyLinkClock clock;
+    QueueDispatcher dispatcher{clock};
+    LinkContext context{dispatcher, clock};
+    DefaultLinkFactory factory;
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes boxesInstalled{boxes};
+    PlainProgressBox progress;
+    RecordingStatusPane pane;
+    TargetComm comm{context, factory, boxes, progress, &pane};
+    RecordingDebugger debugger;
+    TargetRequests requests{comm, debugger};
+    CommunicationSettings communication;
+    PlainShellCompiler compiler;
+    RecordingViews views;
+    MainWindowCore core{{comm, requests, communication, compiler, progress, views}};
+
+    CommSettings settings = MemorySettings(false);
+    settings.Port = 9;
+    settings.SerialResponseTimeout = 300;
+    settings.SerialRetryCount = 1;
+    settings.SerialPollInterval = 3000;
+    communication.SetCommSettings(settings);
+    comm.OpenTargetConnection(nullptr, settings, kModePackets);
+    requests.RegisterTargetHandlers();
+    core.SetDebugMode(2);
+
+    for (int tick = 0; tick < 84; ++tick) core.PollTick();
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(core.Mode(), 2);
+    EXPECT_TRUE(comm.IsTargetConnectionOpen());
+
+    kill(sim.pid, SIGSTOP);
+    for (int tick = 0; tick < 42 && core.Mode() == 2; ++tick) core.PollTick();
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(core.Mode(), 0);
+    EXPECT_FALSE(comm.IsTargetConnectionOpen());
 }
 
 TEST(MainWindowMode, EnteringDebugModeReopensTheRecordedWindowsButNeverStdio) {
