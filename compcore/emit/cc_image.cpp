@@ -1,7 +1,7 @@
 #include "cc_image.h"
 
 void MemoryImage::EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) {
-    writes_.push_back({address, std::vector<uint8_t>(bytes, bytes + count)});
+    if (keepWrites_) writes_.push_back({address, std::vector<uint8_t>(bytes, bytes + count)});
     ADDR24 at = address;
     for (uint16_t i = 0; i < count; ++i) {
         memory_[window_.Addr24ToPhysical(at)] = bytes[i];

@@ -18,8 +18,13 @@ public:
         std::vector<uint8_t> bytes;
     };
 
+    // Whether every write is also kept in order (for tests to look at): a
+    // compile keeps none, as its log would only grow with the program.
+    enum class WriteLog { Keep, None };
+
     // Addresses are placed by the window of the compilation.
-    explicit MemoryImage(const Addr24Window& window) : window_(window), memory_(kSize, 0) {}
+    explicit MemoryImage(const Addr24Window& window, WriteLog log = WriteLog::Keep)
+        : window_(window), memory_(kSize, 0), keepWrites_(log == WriteLog::Keep) {}
 
     void EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) override;
     void ReadTargetMemory(ADDR24 address, uint16_t count, uint8_t* buffer) override;
@@ -32,4 +37,5 @@ private:
     const Addr24Window& window_;
     std::vector<uint8_t> memory_;
     std::vector<Write> writes_;
+    bool keepWrites_;
 };
