@@ -20,25 +20,31 @@ QMessageBox::Icon IconOf(BoxKind kind) {
 
 }  // namespace
 
-int QtMessageBoxes::Show(const MessageBoxRequest& request) {
+std::unique_ptr<QMessageBox> MakeMessageBox(const MessageBoxRequest& request) {
     QWidget* owner = request.owner ? static_cast<QWidget*>(request.owner) : QApplication::activeWindow();
-    QMessageBox box(IconOf(request.kind), QString::fromLocal8Bit(request.caption.c_str()),
-                    QString::fromLocal8Bit(request.text.c_str()), QMessageBox::NoButton, owner);
+    auto box = std::make_unique<QMessageBox>(IconOf(request.kind), QString::fromLocal8Bit(request.caption.c_str()),
+                                             QString::fromLocal8Bit(request.text.c_str()), QMessageBox::NoButton,
+                                             owner);
     switch (request.buttons) {
     case BoxButtons::Ok:
-        box.setStandardButtons(QMessageBox::Ok);
+        box->setStandardButtons(QMessageBox::Ok);
         break;
     case BoxButtons::YesNo:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
     case BoxButtons::OkCancel:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         break;
     case BoxButtons::YesNoCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
-    switch (box.exec()) {
+    return box;
+}
+
+int QtMessageBoxes::Show(const MessageBoxRequest& request) {
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(request);
+    switch (box->exec()) {
     case QMessageBox::Yes: return kAnswerYes;
     case QMessageBox::No: return kAnswerNo;
     case QMessageBox::Cancel: return kAnswerCancel;

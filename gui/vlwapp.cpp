@@ -54,7 +54,8 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
         ownFactory_ = std::make_unique<DefaultLinkFactory>();
         factory = ownFactory_.get();
     }
-    targetComm_ = std::make_unique<TargetComm>(linkContext_, *factory, vl::CurrentMessageBoxes(), progress_);
+    targetComm_ = std::make_unique<TargetComm>(linkContext_, *factory, vl::CurrentMessageBoxes(), progress_,
+                                               &statusPane_);
     linkSettings_ = std::make_unique<vl::TargetCommSettings>(*targetComm_);
     settings_ = std::make_unique<vl::IdeSettings>(
         vl::SettingsTargets{*store_, frontEnd_, files_, stdioOptions_, *linkSettings_},

@@ -20,6 +20,7 @@
 #include "projects.h"
 #include "qt_dispatcher.h"
 #include "registry.h"
+#include "status_bar_texts.h"
 #include "stdio_options.h"
 #include "target_comm.h"
 
@@ -77,6 +78,9 @@ public:
     vl::IdeSettings& Settings() { return *settings_; }
     vl::QtDispatcher& Dispatcher() { return dispatcher_; }
     TargetComm& Link() { return *targetComm_; }
+    // The pane the link writes its status texts to: the status bar once the
+    // main frame attaches it.
+    vl::StatusPaneSlot& StatusPane() { return statusPane_; }
     CommunicationSettings& Communication() { return communication_; }
     EnvironmentFileSettings& Files() { return files_; }
     TVLProject* Project() const { return project_.get(); }
@@ -111,6 +115,7 @@ private:
     vl::PlainProgressBox progress_;
     LinkContext linkContext_;
     std::unique_ptr<LinkFactory> ownFactory_;
+    vl::StatusPaneSlot statusPane_;
     std::unique_ptr<TargetComm> targetComm_;
     std::unique_ptr<vl::LinkSettingsPort> linkSettings_;
     std::unique_ptr<vl::IdeSettings> settings_;

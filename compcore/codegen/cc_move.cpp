@@ -80,7 +80,20 @@ void MoveObject::PreventCollision(const PrimaryRegister& target) {
     if (!pending.operand || pending.operand == &operand_) return;
     const bool addressCounts = pending.addressFlag && pending.operand->lvalue;
     ARegisterCollision collision(*pending.operand, target, addressCounts, mover_.Queries(), links_.reporter);
-    if (collision.collision) mover_.SpillPendingPrimary();
+    if (collision.collision || PendingLoadOverwrites(*pending.operand, target)) mover_.SpillPendingPrimary();
+}
+
+// A pending 4-byte value still in memory (or behind an address in HL) is
+// loaded into BC:DE only when it is spilled; a value moved into DE or BC
+// before that would be overwritten by that load, so the pending value goes to
+// the stack first.
+bool MoveObject::PendingLoadOverwrites(const object& pending, const PrimaryRegister& target) const {
+    const bool notYetLoaded =
+        (pending.location != kLocPrimary && pending.location != kLocStack) || pending.lvalue;
+    if (!notYetLoaded || pending.HasDeclaratorLevel()) return false;
+    const bool fourBytes =
+        pending.type == kTypeLong || pending.type == kTypeUnsignedLong || pending.type == kTypeFloat;
+    return fourBytes && (target.Contains(Reg::DE) || target.Contains(Reg::BC));
 }
 
 void MoveObject::Load(uint8_t reg, bool addressWanted, bool byteAllowed) {

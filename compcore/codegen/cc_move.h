@@ -81,6 +81,7 @@ private:
     bool IoPrefixApplies() const;
     bool RefuseIoOnZ180();
     void PreventCollision(const PrimaryRegister& target);
+    bool PendingLoadOverwrites(const object& pending, const PrimaryRegister& target) const;
     void SetPushPopSet(uint8_t reg);
     void MoveHlTo(uint8_t reg);
     bool LookBackCovers();

@@ -6,7 +6,7 @@
  *
  * On the Z180 the routines run, with the register conventions the compiled
  * code relies on (a board model runs programs with them); the ones without a
- * body yet (floating point, interrupts, I/O bits, slices and cofunctions)
+ * body yet (interrupts, I/O bits, slices and cofunctions)
  * stop the program at the BIOS's trap. On the Tarvex, of which there is no
  * model yet, each only returns.
  */
@@ -1730,163 +1730,603 @@ cg_ge::
 #endif
 
 
-/* Float arithmetic and comparisons. */
-/*** BeginHeader F_add */
+/* Floating point: IEEE single precision, rounded to nearest (ties to even),
+ * subnormals kept; every operation on a NaN gives the quiet NaN 0x7FC00000.
+ * One module holds all of it: the operations work on bit patterns in
+ * unsigned longs (C below), and each run-time routine is a small wrapper that
+ * moves its operands into fp_x and fp_y and its result to where the compiled
+ * code expects it. */
+/*** BeginHeader F_add, F_sub, F_mul, F_div, cf_eq, cf_ne, cf_lt, cf_le, cf_gt, cf_ge,
+     C__F, I__F, U__F, L__F, G__F, F__C, F__I, F__U, F__L, F__G,
+     Hc_Bf, Hi_Bf, Hu_Bf, Bl_Bf, Bg_Bf, Bf_Hc, Bf_Hi, Bf_Hu, Bf_Bl, Bf_Bg,
+     F_neg, F_not, flt_0 */
 /*** EndHeader */
 #if TARGETCPU == Z180
+unsigned long fp_x, fp_y, fp_r;  /* the operands and a result, as bits */
+int fp_sign, fp_exp;             /* what fp_unpack found */
+
+useix unsigned long fp_signbit(int sign)
+{
+	if (sign)
+		return 0x80000000L;
+	return 0;
+}
+
+useix int fp_is_nan(unsigned long bits)
+{
+	return (bits & 0x7FFFFFFFL) > 0x7F800000L;
+}
+
+useix int fp_is_inf(unsigned long bits)
+{
+	return (bits & 0x7FFFFFFFL) == 0x7F800000L;
+}
+
+/* The mantissa of a finite float with its leading 1 at bit 26 (three bits
+ * below the last one for rounding), 0 for a zero; the sign and the biased
+ * exponent go to fp_sign and fp_exp. A subnormal is normalised: its
+ * exponent goes below 1. */
+useix unsigned long fp_unpack(unsigned long bits)
+{
+	unsigned long m;
+	fp_sign = 0;
+	if (bits & 0x80000000L)
+		fp_sign = 1;
+	fp_exp = (int)(bits >> 23) & 0xFF;
+	m = bits & 0x7FFFFFL;
+	if (fp_exp == 0) {
+		fp_exp = 1;
+		if (m == 0)
+			return 0;
+		while (m < 0x800000L) {
+			m <<= 1;
+			fp_exp--;
+		}
+	} else
+		m |= 0x800000L;
+	return m << 3;
+}
+
+/* m shifted right by n; any 1 shifted out sets bit 0 (the sticky bit). */
+useix unsigned long fp_shift_right(unsigned long m, int n)
+{
+	int lost;
+	if (n > 31) {
+		if (m)
+			return 1;
+		return 0;
+	}
+	lost = 0;
+	while (n > 0) {
+		if (m & 1)
+			lost = 1;
+		m >>= 1;
+		n--;
+	}
+	if (lost)
+		m |= 1;
+	return m;
+}
+
+/* The float of sign, biased exponent and mantissa m, whose value is
+ * m * 2 ** (exp - 153): normalised, rounded to nearest even, to infinity
+ * when too large and to a subnormal or zero when too small. */
+useix unsigned long fp_pack(int sign, int exp, unsigned long m)
+{
+	int low;
+	if (m == 0)
+		return fp_signbit(sign);
+	while (m >= 0x8000000L) {
+		m = fp_shift_right(m, 1);
+		exp++;
+	}
+	while (m < 0x4000000L) {
+		m <<= 1;
+		exp--;
+	}
+	if (exp >= 255)
+		return fp_signbit(sign) | 0x7F800000L;
+	if (exp <= 0) {
+		m = fp_shift_right(m, 1 - exp);
+		exp = 0;
+	}
+	low = (int)m & 7;
+	m >>= 3;
+	if (low > 4 || (low == 4 && (m & 1)))
+		m++;
+	/* The leading 1 adds one to the exponent field; a carry out of the
+	 * rounding moves on to the next exponent by itself. */
+	if (exp > 0)
+		m += (unsigned long)(exp - 1) << 23;
+	return fp_signbit(sign) | m;
+}
+
+useix unsigned long fp_add_bits(unsigned long a, unsigned long b)
+{
+	unsigned long ma, mb, t;
+	int sa, ea, sb, eb;
+	if ((a & 0x7FFFFFFFL) < (b & 0x7FFFFFFFL)) {
+		t = a;
+		a = b;
+		b = t;
+	}
+	/* |a| >= |b| from here on. */
+	if (fp_is_nan(a))
+		return 0x7FC00000L;
+	if (fp_is_inf(a)) {
+		if (fp_is_inf(b) && ((a ^ b) & 0x80000000L))
+			return 0x7FC00000L;
+		return a;
+	}
+	ma = fp_unpack(a);
+	sa = fp_sign;
+	ea = fp_exp;
+	mb = fp_unpack(b);
+	sb = fp_sign;
+	eb = fp_exp;
+	mb = fp_shift_right(mb, ea - eb);
+	if (sa == sb)
+		ma += mb;
+	else {
+		ma -= mb;
+		if (ma == 0)
+			return 0;
+	}
+	return fp_pack(sa, ea, ma);
+}
+
+useix unsigned long fp_mul_bits(unsigned long a, unsigned long b)
+{
+	unsigned long ma, mb, ah, al, bh, bl, mid, lo, hi;
+	int sign, ea, eb;
+	sign = 0;
+	if ((a ^ b) & 0x80000000L)
+		sign = 1;
+	if (fp_is_nan(a) || fp_is_nan(b))
+		return 0x7FC00000L;
+	if (fp_is_inf(a) || fp_is_inf(b)) {
+		if ((a & 0x7FFFFFFFL) == 0 || (b & 0x7FFFFFFFL) == 0)
+			return 0x7FC00000L;
+		return fp_signbit(sign) | 0x7F800000L;
+	}
+	ma = fp_unpack(a) >> 3;
+	ea = fp_exp;
+	mb = fp_unpack(b) >> 3;
+	eb = fp_exp;
+	if (ma == 0 || mb == 0)
+		return fp_signbit(sign);
+	/* The 48-bit product of the two 24-bit mantissas, in 12-bit halves. */
+	ah = ma >> 12;
+	al = ma & 0xFFF;
+	bh = mb >> 12;
+	bl = mb & 0xFFF;
+	mid = ah * bl + al * bh;
+	lo = al * bl + ((mid & 0xFFF) << 12);
+	hi = ah * bh + (mid >> 12) + (lo >> 24);
+	lo &= 0xFFFFFFL;
+	hi = hi << 3 | lo >> 21;
+	if (lo & 0x1FFFFFL)
+		hi |= 1;
+	return fp_pack(sign, ea + eb - 126, hi);
+}
+
+useix unsigned long fp_div_bits(unsigned long a, unsigned long b)
+{
+	unsigned long ma, mb, q;
+	int sign, ea, eb, i;
+	sign = 0;
+	if ((a ^ b) & 0x80000000L)
+		sign = 1;
+	if (fp_is_nan(a) || fp_is_nan(b))
+		return 0x7FC00000L;
+	if (fp_is_inf(a)) {
+		if (fp_is_inf(b))
+			return 0x7FC00000L;
+		return fp_signbit(sign) | 0x7F800000L;
+	}
+	if (fp_is_inf(b))
+		return fp_signbit(sign);
+	ma = fp_unpack(a) >> 3;
+	ea = fp_exp;
+	mb = fp_unpack(b) >> 3;
+	eb = fp_exp;
+	if (mb == 0) {
+		if (ma == 0)
+			return 0x7FC00000L;
+		return fp_signbit(sign) | 0x7F800000L;
+	}
+	if (ma == 0)
+		return fp_signbit(sign);
+	q = 0;
+	for (i = 0; i < 27; i++) {
+		q <<= 1;
+		if (ma >= mb) {
+			ma -= mb;
+			q |= 1;
+		}
+		ma <<= 1;
+	}
+	if (ma)
+		q |= 1;
+	return fp_pack(sign, ea - eb + 127, q);
+}
+
+/* An unsigned long that orders like the float (zeros apart). */
+useix unsigned long fp_key(unsigned long bits)
+{
+	if (bits & 0x80000000L)
+		return ~bits;
+	return bits | 0x80000000L;
+}
+
+/* -1, 0 or 1 as fp_x is below, equal to or above fp_y; 2 when either is
+ * not a number. */
+useix int fp_compare()
+{
+	unsigned long a, b;
+	if (fp_is_nan(fp_x) || fp_is_nan(fp_y))
+		return 2;
+	if (((fp_x | fp_y) & 0x7FFFFFFFL) == 0)
+		return 0;
+	a = fp_key(fp_x);
+	b = fp_key(fp_y);
+	if (a < b)
+		return -1;
+	if (a > b)
+		return 1;
+	return 0;
+}
+
+useix unsigned long fp_add() { return fp_add_bits(fp_x, fp_y); }
+useix unsigned long fp_sub() { return fp_add_bits(fp_x, fp_y ^ 0x80000000L); }
+useix unsigned long fp_mul() { return fp_mul_bits(fp_x, fp_y); }
+useix unsigned long fp_div() { return fp_div_bits(fp_x, fp_y); }
+useix int fp_eq() { return fp_compare() == 0; }
+useix int fp_ne() { return fp_compare() != 0; }
+useix int fp_lt() { return fp_compare() == -1; }
+useix int fp_le() { int c; c = fp_compare(); return c == -1 || c == 0; }
+useix int fp_gt() { return fp_compare() == 1; }
+useix int fp_ge() { int c; c = fp_compare(); return c == 1 || c == 0; }
+
+/* The float nearest to fp_x, read as a long or an unsigned long. */
+useix unsigned long fp_of_long()
+{
+	if (fp_x & 0x80000000L)
+		return fp_pack(1, 153, 0 - fp_x);
+	return fp_pack(0, 153, fp_x);
+}
+
+useix unsigned long fp_of_unsigned_long()
+{
+	return fp_pack(0, 153, fp_x);
+}
+
+/* The float fp_x truncated toward zero, as a long (its low bits when out
+ * of range; 0 for a NaN or an infinity). */
+useix unsigned long fp_to_long()
+{
+	unsigned long m;
+	int exp;
+	if ((fp_x & 0x7F800000L) == 0x7F800000L)
+		return 0;
+	m = fp_unpack(fp_x) >> 3;
+	exp = fp_exp;
+	if (exp < 127)
+		return 0;
+	if (exp >= 150) {
+		if (exp - 150 > 31)
+			m = 0;
+		else
+			m <<= exp - 150;
+	} else
+		m >>= 150 - exp;
+	if (fp_sign)
+		m = 0 - m;
+	return m;
+}
+
 #asm
-; No body on this board yet: the board's trap.
+; fp_y = BC:DE, fp_x = the 4 bytes the caller pushed before its call.
+fp_operands:
+	ld (fp_y), de
+	ld (fp_y+2), bc
+	ld hl, 4
+	add hl, sp
+	ld de, fp_x
+	ld bc, 4
+	ldir
+	ret
+
+; The arithmetic: the pushed left operand with BC:DE, the result in BC:DE;
+; the caller takes the operand off the stack.
 F_add::
-	ld a, 3
-	jp bios_trap
+	call fp_operands
+	call fp_add
+	ret
+F_sub::
+	call fp_operands
+	call fp_sub
+	ret
+F_mul::
+	call fp_operands
+	call fp_mul
+	ret
+F_div::
+	call fp_operands
+	call fp_div
+	ret
+
+; The comparisons: the pushed left operand against BC:DE; 0 or 1 in HL with
+; the zero flag to match, the operand taken off the stack.
+cf_eq::
+	call fp_operands
+	call fp_eq
+	jr fp_truth
+cf_ne::
+	call fp_operands
+	call fp_ne
+	jr fp_truth
+cf_lt::
+	call fp_operands
+	call fp_lt
+	jr fp_truth
+cf_le::
+	call fp_operands
+	call fp_le
+	jr fp_truth
+cf_gt::
+	call fp_operands
+	call fp_gt
+	jr fp_truth
+cf_ge::
+	call fp_operands
+	call fp_ge
+fp_truth:
+	pop iy
+	pop af
+	pop af
+	ld a, h
+	or l
+	jp (iy)
+
+; Conversions in registers: HL or BC:DE in, HL or BC:DE out.
+Hc_Bf::
+	ld h, 0
+Hu_Bf::
+	ld (fp_x), hl
+	ld hl, 0
+	ld (fp_x+2), hl
+	call fp_of_long
+	ret
+Hi_Bf::
+	ld (fp_x), hl
+	ld a, h
+	rla
+	sbc a, a
+	ld h, a
+	ld l, a
+	ld (fp_x+2), hl
+	call fp_of_long
+	ret
+Bl_Bf::
+	ld (fp_x), de
+	ld (fp_x+2), bc
+	call fp_of_long
+	ret
+Bg_Bf::
+	ld (fp_x), de
+	ld (fp_x+2), bc
+	call fp_of_unsigned_long
+	ret
+Bf_Bl::
+Bf_Bg::
+	ld (fp_x), de
+	ld (fp_x+2), bc
+	call fp_to_long
+	ret
+Bf_Hi::
+Bf_Hu::
+	call Bf_Bl
+	ex de, hl
+	ret
+Bf_Hc::
+	call Bf_Bl
+	ex de, hl
+	ld h, 0
+	ret
+
+; Conversions of the value pushed before the call, in place: the slot is
+; resized to the new type's size; every register is kept.
+C__F::
+	call fp_keep
+	ld h, 0
+	jr fp_stack_unsigned
+U__F::
+	call fp_keep
+fp_stack_unsigned:
+	ld (fp_x), hl
+	ld hl, 0
+	ld (fp_x+2), hl
+	call fp_of_long
+	jr fp_stack_grow
+I__F::
+	call fp_keep
+	ld (fp_x), hl
+	ld a, h
+	rla
+	sbc a, a
+	ld h, a
+	ld l, a
+	ld (fp_x+2), hl
+	call fp_of_long
+	jr fp_stack_grow
+L__F::
+	call fp_keep
+	call fp_stack_long
+	call fp_of_long
+	jr fp_stack_same
+G__F::
+	call fp_keep
+	call fp_stack_long
+	call fp_of_unsigned_long
+	jr fp_stack_same
+F__L::
+F__G::
+	call fp_keep
+	call fp_stack_long
+	call fp_to_long
+	jr fp_stack_same
+F__C::
+	call fp_keep
+	call fp_stack_long
+	call fp_to_long
+	ld d, 0
+	jr fp_stack_shrink
+F__I::
+F__U::
+	call fp_keep
+	call fp_stack_long
+	call fp_to_long
+	jr fp_stack_shrink
+
+; Saves AF, BC, DE and HL under the caller's return address (the routine's
+; own return address stays on top for the conversion's tail) and loads HL
+; with the low word of the pushed value.
+fp_keep:
+	ex (sp), hl
+	push de
+	push bc
+	push af
+	push hl
+	ld hl, 12
+	add hl, sp
+	ld a, (hl)
+	inc hl
+	ld h, (hl)
+	ld l, a
+	ret
+
+; fp_x = the 4-byte value pushed before the conversion's call.
+fp_stack_long:
+	ld hl, 12
+	add hl, sp
+	ld de, fp_x
+	ld bc, 4
+	ldir
+	ret
+
+; The tails: BC:DE holds the result; the registers come back, the slot of
+; the pushed value takes the result and the routine returns.
+fp_stack_grow:
+	ld (fp_r), de
+	ld (fp_r+2), bc
+	pop af
+	pop bc
+	pop de
+	pop hl
+	pop iy
+	inc sp
+	inc sp
+	jr fp_stack_push4
+fp_stack_same:
+	ld (fp_r), de
+	ld (fp_r+2), bc
+	pop af
+	pop bc
+	pop de
+	pop hl
+	pop iy
+	inc sp
+	inc sp
+	inc sp
+	inc sp
+fp_stack_push4:
+	exx
+	ld hl, (fp_r+2)
+	push hl
+	ld hl, (fp_r)
+	push hl
+	exx
+	jp (iy)
+fp_stack_shrink:
+	ld (fp_r), de
+	pop af
+	pop bc
+	pop de
+	pop hl
+	pop iy
+	inc sp
+	inc sp
+	inc sp
+	inc sp
+	exx
+	ld hl, (fp_r)
+	push hl
+	exx
+	jp (iy)
+
+; The sign of BC:DE turned over.
+F_neg::
+	ld a, b
+	xor 0x80
+	ld b, a
+	ret
+
+; HL = 1 when BC:DE is a zero of either sign, else 0; the zero flag to match.
+F_not::
+	call flt_0
+	ld hl, 0
+	jr nz, fp_not_done
+	inc hl
+fp_not_done:
+	ld a, h
+	or l
+	ret
+
+; The zero flag set when BC:DE is a zero of either sign.
+flt_0::
+	ld a, b
+	and 0x7F
+	or c
+	or d
+	or e
+	ret
 #endasm
 #else
 #asm
 F_add::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader F_sub */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
 F_sub::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-F_sub::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader F_mul */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
 F_mul::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-F_mul::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader F_div */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
 F_div::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-F_div::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader cf_eq */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
 cf_eq::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-cf_eq::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader cf_ne */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
 cf_ne::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-cf_ne::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader cf_lt */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
 cf_lt::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-cf_lt::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader cf_le */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
 cf_le::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-cf_le::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader cf_gt */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
 cf_gt::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-cf_gt::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader cf_ge */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
 cf_ge::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-cf_ge::
+C__F::
+I__F::
+U__F::
+L__F::
+G__F::
+F__C::
+F__I::
+F__U::
+F__L::
+F__G::
+Hc_Bf::
+Hi_Bf::
+Hu_Bf::
+Bl_Bf::
+Bg_Bf::
+Bf_Hc::
+Bf_Hi::
+Bf_Hu::
+Bf_Bl::
+Bf_Bg::
+F_neg::
+F_not::
+flt_0::
 	ret
 #endasm
 #endif
@@ -1970,22 +2410,6 @@ C__G::
 #endasm
 #endif
 
-/*** BeginHeader C__F */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-C__F::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-C__F::
-	ret
-#endasm
-#endif
-
 /*** BeginHeader I__L */
 /*** EndHeader */
 #if TARGETCPU == Z180
@@ -2036,22 +2460,6 @@ I__G::
 #endasm
 #endif
 
-/*** BeginHeader I__F */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-I__F::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-I__F::
-	ret
-#endasm
-#endif
-
 /*** BeginHeader U__L */
 /*** EndHeader */
 #if TARGETCPU == Z180
@@ -2094,22 +2502,6 @@ U__G::
 #else
 #asm
 U__G::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader U__F */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-U__F::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-U__F::
 	ret
 #endasm
 #endif
@@ -2176,22 +2568,6 @@ L__U::
 #endasm
 #endif
 
-/*** BeginHeader L__F */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-L__F::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-L__F::
-	ret
-#endasm
-#endif
-
 /*** BeginHeader G__C */
 /*** EndHeader */
 #if TARGETCPU == Z180
@@ -2253,101 +2629,6 @@ G__U::
 #endasm
 #endif
 
-/*** BeginHeader G__F */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-G__F::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-G__F::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader F__C */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-F__C::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-F__C::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader F__I */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-F__I::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-F__I::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader F__U */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-F__U::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-F__U::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader F__L */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-F__L::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-F__L::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader F__G */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-F__G::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-F__G::
-	ret
-#endasm
-#endif
 
 
 /* Conversions of a value in registers. */
@@ -2382,22 +2663,6 @@ Hc_Bg::
 #else
 #asm
 Hc_Bg::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader Hc_Bf */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-Hc_Bf::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-Hc_Bf::
 	ret
 #endasm
 #endif
@@ -2439,22 +2704,6 @@ Hi_Bg::
 #endasm
 #endif
 
-/*** BeginHeader Hi_Bf */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-Hi_Bf::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-Hi_Bf::
-	ret
-#endasm
-#endif
-
 /*** BeginHeader Hu_Bl */
 /*** EndHeader */
 #if TARGETCPU == Z180
@@ -2487,133 +2736,6 @@ Hu_Bg::
 #endasm
 #endif
 
-/*** BeginHeader Hu_Bf */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-Hu_Bf::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-Hu_Bf::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader Bl_Bf */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-Bl_Bf::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-Bl_Bf::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader Bg_Bf */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-Bg_Bf::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-Bg_Bf::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader Bf_Hc */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-Bf_Hc::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-Bf_Hc::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader Bf_Hi */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-Bf_Hi::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-Bf_Hi::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader Bf_Hu */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-Bf_Hu::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-Bf_Hu::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader Bf_Bl */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-Bf_Bl::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-Bf_Bl::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader Bf_Bg */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-Bf_Bg::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-Bf_Bg::
-	ret
-#endasm
-#endif
 
 
 /* Unary operators. */
@@ -2757,37 +2879,6 @@ L_not::
 #endasm
 #endif
 
-/*** BeginHeader F_neg */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-F_neg::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-F_neg::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader F_not */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-F_not::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-F_not::
-	ret
-#endasm
-#endif
 
 
 /* Loads and stores of four bytes. */
@@ -3086,21 +3177,6 @@ long_0::
 #endasm
 #endif
 
-/*** BeginHeader flt_0 */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-flt_0::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-flt_0::
-	ret
-#endasm
-#endif
 
 
 /* Function entry and exit. */

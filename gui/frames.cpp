@@ -1,0 +1,410 @@
+#include "frames.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QMdiArea>
+#include <cstdio>
+
+#include "frame_icons.h"
+#include "resources.h"
+#include "stat_bar.h"
+// The text windows' header uses Qt's keyword macros, which the shell turns off.
+#define signals Q_SIGNALS
+#define emit Q_EMIT
+#include "text_display.h"
+#undef emit
+#undef signals
+
+namespace {
+
+// The frame's view of a text window of the text windows' own kind.
+class TextDisplayClient final : public vl::FrameClient {
+public:
+    explicit TextDisplayClient(cTextDisplay& window) : window_(&window) {}
+
+    int CharacterWidth() const override { return window_ ? window_->Core().CellWidth() : 0; }
+    int LineHeight() const override { return window_ ? window_->Core().CellHeight() : 0; }
+    int32_t SelectionAnchor() const override { return window_ ? window_->Core().Anchor() : 0; }
+    int32_t Caret() const override { return window_ ? window_->Core().GetCaret() : 0; }
+    std::string LineText(int line) const override {
+        if (!window_) return {};
+        cTextDisplayCore& core = const_cast<cTextDisplay&>(*window_).Core();
+        const char* text = core.LockLine(line);
+        std::string result = text ? text : "";
+        core.UnlockLine(line);
+        return result;
+    }
+    std::optional<std::string> WordAtCaret() override {
+        if (!window_) return std::nullopt;
+        return window_->Core().GetWordAt(window_->Core().GetCaret());
+    }
+
+private:
+    QPointer<cTextDisplay> window_;
+};
+
+QString Caption(int number, int limit) {
+    QByteArray text(GetResourceString(number));
+    if (limit > 0 && text.size() > limit) text.truncate(limit);
+    return QString::fromLocal8Bit(text);
+}
+
+vl::PlacementRect WindowsRect(const QRect& r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
+
+QRect QtRect(const vl::FrameRect& r) { return {r.x, r.y, r.width, r.height}; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- placement
+
+bool CapturePlacement(vl::WindowPlacementRecord& record, const cFrame* frame) {
+    if (!frame) return false;
+    const QRect normal = frame->NormalGeometry().isValid() ? frame->NormalGeometry() : frame->geometry();
+    record.state = vl::kPlacementFull;
+    record.flags = 0;
+    record.showCommand = frame->isMaximized()   ? vl::kShowMaximized
+                         : frame->isMinimized() ? vl::kShowMinimized
+                                                : vl::kShowNormal;
+    record.minimizedPosition = frame->isMinimized() ? vl::PlacementPoint{frame->x(), frame->y()} : vl::PlacementPoint{};
+    record.maximizedPosition = {};
+    record.normalPosition = WindowsRect(normal);
+    return true;
+}
+
+void ApplyPlacement(const vl::WindowPlacementRecord& record, cFrame& frame) {
+    if (record.state == vl::kPlacementNothing) return;
+    const QRect normal = QtRect(vl::NormalRectOf(record));
+    if (frame.isMaximized() || frame.isMinimized()) frame.showNormal();
+    frame.setGeometry(normal);
+    if (record.state != vl::kPlacementFull) return;
+    if (record.showCommand == vl::kShowMaximized) {
+        frame.showMaximized();
+    } else if (record.showCommand == vl::kShowMinimized) {
+        frame.showMinimized();
+    }
+}
+
+// ---------------------------------------------------------------- cFrame
+
+cFrame::cFrame(FrameHost& host, QWidget* client, vl::WindowPlacementRecord* record) : host_(host) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    SetClient(client);
+    host_.MdiArea().addSubWindow(this);
+    setWindowTitle(QString());
+    if (record) {
+        record->open = 1;
+        record_ = record;
+    }
+}
+
+cFrame::~cFrame() {
+    if (!finished_) {
+        finished_ = true;
+        host_.ChildFrameClosed();
+    }
+}
+
+void cFrame::SetClient(QWidget* client) {
+    client_ = client;
+    clientAdapter_.reset();
+    if (!client) return;
+    clientOrigin_ = client->pos();
+    if (!dynamic_cast<vl::FrameClient*>(client)) {
+        if (auto* display = qobject_cast<cTextDisplay*>(client)) clientAdapter_ = std::make_unique<TextDisplayClient>(*display);
+    }
+    setWidget(client);
+}
+
+vl::FrameClient* cFrame::ClientText() const {
+    if (!client_) return nullptr;
+    if (auto* own = dynamic_cast<vl::FrameClient*>(client_.data())) return own;
+    return clientAdapter_.get();
+}
+
+void cFrame::SetPlacementRecord(vl::WindowPlacementRecord* record) {
+    if (record_ && record_ != record) CapturePlacement(*record_, this);
+    record_ = record;
+}
+
+void cFrame::DefaultSize(int rows, int columns) {
+    const vl::FrameClient* client = ClientText();
+    if (!client) return;
+    setGeometry(QtRect(vl::DefaultSizeOf(clientOrigin_.x(), clientOrigin_.y(), rows, columns,
+                                         client->CharacterWidth(), client->LineHeight())));
+}
+
+bool cFrame::CanClose() {
+    if (record_) CapturePlacement(*record_, this);
+    return true;
+}
+
+bool cFrame::FocusInside() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+bool cFrame::HandlesCommand(int id) const { return id == kCmAddWatch; }
+
+bool cFrame::CommandEnabled(int id) const {
+    if (id == kCmAddWatch) return host_.Mode() != 0;
+    if (auto* display = qobject_cast<cTextDisplay*>(client_.data())) return display->CommandEnabled(id);
+    return false;
+}
+
+bool cFrame::Command(int id) {
+    if (id == kCmAddWatch) {
+        CmAddWatch();
+        return true;
+    }
+    if (auto* display = qobject_cast<cTextDisplay*>(client_.data())) return display->Command(id);
+    return false;
+}
+
+void cFrame::CmAddWatch() {
+    if (!host_.WatchExpressionsEnabled()) {
+        host_.Boxes().Show({this, GetResourceString(kMsgWatchesDisabled), "error", vl::BoxKind::Plain,
+                            vl::BoxButtons::Ok});
+        return;
+    }
+    vl::FrameClient* client = ClientText();
+    const int32_t anchor = client ? client->SelectionAnchor() : 0;
+    const int32_t caret = client ? client->Caret() : 0;
+    host_.GetEditor(host_.ExecutionFileName(), 2);
+    client = ClientText();
+    std::optional<std::string> text;
+    if (client) {
+        text = vl::WatchTextOfSelection(anchor, caret, [client](int line) { return client->LineText(line); });
+        if (!text) text = client->WordAtCaret();
+    }
+    if (WatchDialogSeam* watch = host_.ShowWatchWindow(1)) {
+        host_.StopPollTimer();
+        watch->RunWatchDialog(text.value_or(std::string()));
+        host_.StartPollTimer();
+    }
+}
+
+void cFrame::FinishClose() {
+    if (finished_) return;
+    ForgetFrame();
+    finished_ = true;
+    host_.ChildFrameClosed();
+}
+
+void cFrame::closeEvent(QCloseEvent* event) {
+    if (!CanClose()) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+    if (event->isAccepted()) FinishClose();
+}
+
+void cFrame::RememberNormalGeometry() {
+    if (!isMaximized() && !isMinimized() && !isShaded()) normalGeometry_ = geometry();
+}
+
+void cFrame::moveEvent(QMoveEvent* event) {
+    QMdiSubWindow::moveEvent(event);
+    RememberNormalGeometry();
+}
+
+void cFrame::resizeEvent(QResizeEvent* event) {
+    QMdiSubWindow::resizeEvent(event);
+    RememberNormalGeometry();
+}
+
+void DeleteFrames(QMdiArea& area) {
+    for (QMdiSubWindow* window : area.subWindowList()) {
+        if (qobject_cast<cFrame*>(window)) delete window;
+    }
+}
+
+// ---------------------------------------------------------------- output frames
+
+const OutputFrameKind kMessageFrameKind{kMsgMessageCaption, 99, "ICON_MESSAGE", true, 0, 0};
+const OutputFrameKind kWatchFrameKind{kMsgWatchCaption, 79, "ICON_WATCH", true, 0, 0};
+const OutputFrameKind kStdioFrameKind{kMsgStdioCaption, 0, "ICON_STDIO", false, 26, 81};
+const OutputFrameKind kAssemblyFrameKind{kMsgAssemblyCaption, 0, "ICON_ASSEMBLY", false, 25, 35};
+const OutputFrameKind kDumpFrameKind{kMsgDumpCaption, 0, "ICON_ASSEMBLY", false, 11, 74};
+const OutputFrameKind kRegisterFrameKind{kMsgRegisterCaption, 0, "ICON_REGISTER", false, 12, 42};
+const OutputFrameKind kStackFrameKind{kMsgStackCaption, 0, "ICON_STACK", false, 12, 14};
+
+cOutputFrame::cOutputFrame(FrameHost& host, QWidget* client, vl::WindowPlacementRecord* record,
+                           const OutputFrameKind& kind)
+    : cFrame(host, client, record), kind_(kind) {
+    setWindowTitle(Caption(kind.caption, kind.captionLimit));
+    setWindowIcon(vl::FrameIcon(QString::fromLatin1(kind.icon)));
+    SetupWindow();
+}
+
+cOutputFrame::~cOutputFrame() {
+    if (!Finished()) ForgetFrame();
+}
+
+void cOutputFrame::SetupWindow() {
+    vl::WindowPlacementRecord* record = PlacementRecord();
+    if (record) {
+        record->open = 1;
+        if (record->state != vl::kPlacementNothing) {
+            ApplyPlacement(*record, *this);
+            return;
+        }
+    }
+    if (kind_.bottomThird) {
+        const QRect area = Host().MdiArea().viewport()->rect();
+        setGeometry(QtRect(vl::BottomThirdOf(area.width(), area.height())));
+    } else {
+        DefaultSize(kind_.rows, kind_.columns);
+    }
+}
+
+void cOutputFrame::ForgetFrame() {
+    if (vl::WindowPlacementRecord* record = PlacementRecord()) record->open = 0;
+}
+
+// ---------------------------------------------------------------- edit frames
+
+cEditFrame* EditFrameList::FindByFileName(std::string_view path) const {
+    const std::vector<cEditFrame*> frames = order_.InOrder();
+    std::vector<const vl::FrameEditor*> editors;
+    editors.reserve(frames.size());
+    for (cEditFrame* frame : frames) editors.push_back(frame->Editor());
+    const std::optional<std::size_t> found = vl::FindEditorByFileName(editors, path);
+    return found ? frames[*found] : nullptr;
+}
+
+std::vector<vl::FrameEditor*> EditFrameList::Editors() const {
+    std::vector<vl::FrameEditor*> editors;
+    for (cEditFrame* frame : order_.InOrder()) {
+        if (vl::FrameEditor* editor = frame->Editor()) editors.push_back(editor);
+    }
+    return editors;
+}
+
+cEditFrame::cEditFrame(FrameHost& host, EditFrameList& list, QWidget* editorWindow, vl::FrameEditor& editor)
+    : cViewFrame(host, editorWindow, nullptr), list_(list), editorWindow_(editorWindow), editor_(&editor) {
+    ShowFileName();
+    setWindowIcon(vl::FrameIcon(QStringLiteral("ICON_EDIT")));
+    list_.order_.Add(this);
+    connect(this, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates oldState, Qt::WindowStates newState) {
+                if ((newState & Qt::WindowActive) && !(oldState & Qt::WindowActive)) Activated();
+            });
+}
+
+cEditFrame::~cEditFrame() {
+    if (!Finished()) ForgetFrame();
+}
+
+void cEditFrame::ForgetFrame() {
+    list_.order_.Remove(this);
+    if (list_.debugEditorFrame == this) list_.debugEditorFrame = nullptr;
+}
+
+vl::FrameEditor* cEditFrame::Editor() const { return editorWindow_ ? editor_ : nullptr; }
+
+void cEditFrame::ShowFileName() {
+    if (vl::FrameEditor* editor = Editor()) setWindowTitle(QString::fromLocal8Bit(editor->GetFileName().c_str()));
+}
+
+bool cEditFrame::CanClose() {
+    cFrame::CanClose();
+    vl::FrameEditor* editor = Editor();
+    if (!editor) return true;
+    if (editor->IsModified()) {
+        char caption[80];
+        LoadResourceString(kMsgSaveCaption, caption, sizeof caption);
+        char text[516];
+        std::snprintf(text, sizeof text, GetResourceString(kMsgSaveChanges), editor->GetFileName().c_str());
+        const int answer = Host().Boxes().Show(
+            {this, text, caption, vl::BoxKind::Question, vl::BoxButtons::YesNoCancel});
+        if (answer == vl::kAnswerCancel) return false;
+        if (answer == vl::kAnswerYes) {
+            const bool saved = editor->Save();
+            ShowFileName();
+            if (!saved) return false;
+        }
+    }
+    if (!editor->IsUntitled()) RecordRecentFile();
+    return true;
+}
+
+void cEditFrame::RecordRecentFile() {
+    vl::FrameEditor& editor = *Editor();
+    FileWindowRecord& record = Host().RecentFile(Host().AddRecentFile(editor.GetFileName()));
+    // Without a record of the main window's, the frame's own one keeps its
+    // normal placement, so that the file reopens where it was.
+    CapturePlacement(PlacementRecord() ? *PlacementRecord() : ownRecord_, this);
+    vl::FillRecentRecord(record, ownRecord_, isMaximized(), editor);
+    Host().RebuildRecentFilesMenu();
+}
+
+void cEditFrame::Activated() {
+    list_.order_.MoveToHead(this);
+    vl::FrameEditor* editor = Editor();
+    if (!editor) return;
+    const bool insert = !editor->IsOverwrite();
+    Host().InsertModeChanged(insert);
+    editorWindow_->setFocus();
+    if (cStatBar* bar = Host().StatusBar()) {
+        bar->ShowInsertMode(insert);
+        bar->ShowModified(editor->IsModified());
+    }
+}
+
+bool cEditFrame::HandlesCommand(int id) const {
+    switch (id) {
+    case kCmFileSave:
+    case kCmFileSaveAs:
+    case kCmFileClose:
+    case kCmEditFind:
+    case kCmEditUndo:
+    case kCmEditRedo: return true;
+    default: return cViewFrame::HandlesCommand(id);
+    }
+}
+
+bool cEditFrame::CommandEnabled(int id) const {
+    switch (id) {
+    case kCmFileSave: return Editor() && Editor()->IsModified() && FocusInside();
+    case kCmEditFind:
+    case kCmEditUndo:
+    case kCmEditRedo: return FocusInside();
+    case kCmFileSaveAs:
+    case kCmFileClose: return true;
+    default: return cViewFrame::CommandEnabled(id);
+    }
+}
+
+bool cEditFrame::Command(int id) {
+    vl::FrameEditor* editor = Editor();
+    switch (id) {
+    case kCmFileSave:
+    case kCmFileSaveAs:
+    case kCmEditFind:
+        if (editor) {
+            if (id == kCmFileSave) editor->Save();
+            else if (id == kCmFileSaveAs) editor->SaveAs();
+            else editor->SearchWithDialog();
+            ShowFileName();
+        }
+        return true;
+    case kCmFileClose: close(); return true;
+    case kCmEditUndo:
+    case kCmEditRedo: UndoOrRedo(id == kCmEditUndo); return true;
+    default: return cViewFrame::Command(id);
+    }
+}
+
+void cEditFrame::UndoOrRedo(bool undo) {
+    vl::FrameEditor* editor = Editor();
+    if (!editor) return;
+    if (editor->IsLocked()) {
+        Host().Beep();
+    } else if (undo) {
+        editor->Undo();
+    } else {
+        editor->Redo();
+    }
+}

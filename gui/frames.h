@@ -1,0 +1,248 @@
+// The MDI child frames. Every text window lives in one: editors in
+// cEditFrame, the message window and the six debugger windows in the output
+// frames. A frame gives its window caption and icon, restores its saved
+// placement or takes a default one, captures the placement when it closes,
+// and tells the main window when it is gone. The edit frames keep their
+// order of activation, ask to save a modified file on close, record the file
+// in the recent-files list and route a few commands to the editor.
+#pragma once
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QRect>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "frame_client.h"
+#include "frame_editor.h"
+#include "frame_host.h"
+#include "frame_rules.h"
+#include "window_placement.h"
+
+class cFrame;
+class cEditFrame;
+
+// The commands the frames answer.
+enum FrameCommand : int {
+    kCmFileClose = 26,
+    kCmEditUndo = 34,
+    kCmEditRedo = 35,
+    kCmEditFind = 40,
+    kCmAddWatch = 80,
+    kCmFileSave = 24333,
+    kCmFileSaveAs = 24334,
+};
+
+// Numbered texts of the frames.
+enum FrameText : int {
+    kMsgSaveCaption = 16,
+    kMsgMessageCaption = 48,
+    kMsgWatchCaption = 49,
+    kMsgStdioCaption = 50,
+    kMsgAssemblyCaption = 51,
+    kMsgRegisterCaption = 52,
+    kMsgStackCaption = 53,
+    kMsgDumpCaption = 54,
+    kMsgSaveChanges = 128,
+    kMsgWatchesDisabled = 5166,
+};
+
+// Reads the frame's placement into the record (state 2); false, and the
+// record unchanged, when there is no frame to read.
+bool CapturePlacement(vl::WindowPlacementRecord& record, const cFrame* frame);
+// State 2 sets the whole placement; state 1 restores the frame and then
+// moves it to the normal rectangle; state 0 does nothing.
+void ApplyPlacement(const vl::WindowPlacementRecord& record, cFrame& frame);
+
+class cFrame : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    // A frame in the host's MDI area around `client` (which it owns, as Qt
+    // children are owned). With a record, the record's open flag becomes 1
+    // and it is the frame's current record.
+    cFrame(FrameHost& host, QWidget* client, vl::WindowPlacementRecord* record);
+    ~cFrame() override;
+
+    QWidget* Client() const { return client_; }
+    void SetClient(QWidget* client);
+
+    vl::WindowPlacementRecord* PlacementRecord() const { return record_; }
+    // A different record becomes current; the placement is captured into
+    // the old one first.
+    void SetPlacementRecord(vl::WindowPlacementRecord* record);
+
+    // rows x columns of the client's character cell, at the client's
+    // recorded position, without activating the frame.
+    void DefaultSize(int rows, int columns);
+
+    // Captures the placement into the current record; true.
+    virtual bool CanClose();
+
+    // The frame's normal rectangle in the MDI area (as it was before a
+    // maximize or minimize).
+    QRect NormalGeometry() const { return normalGeometry_; }
+
+    // Commands that go to the active child: whether the frame (or its text
+    // window) answers the id, whether it is enabled, and running it.
+    virtual bool HandlesCommand(int id) const;
+    virtual bool CommandEnabled(int id) const;
+    virtual bool Command(int id);
+
+    void CmAddWatch();
+
+protected:
+    FrameHost& Host() const { return host_; }
+    // The text window as the frame reads it; null when the client is not one.
+    vl::FrameClient* ClientText() const;
+    bool FocusInside() const;
+
+    // A frame is done when its close is accepted or, without a close, when
+    // it is destroyed: then each class forgets what it must (ForgetFrame,
+    // run once) and the host hears that a child frame closed. Qt deletes a
+    // closed frame later; the host sees the state of a destroyed frame at once.
+    virtual void ForgetFrame() {}
+    bool Finished() const { return finished_; }
+
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FinishClose();
+    void RememberNormalGeometry();
+
+    FrameHost& host_;
+    QPointer<QWidget> client_;
+    QPoint clientOrigin_;
+    vl::WindowPlacementRecord* record_ = nullptr;
+    std::unique_ptr<vl::FrameClient> clientAdapter_;
+    QRect normalGeometry_;
+    bool finished_ = false;
+};
+
+// Deletes every frame of the area at once. A host calls it before it goes,
+// since a frame tells its host when it is destroyed.
+void DeleteFrames(QMdiArea& area);
+
+class cViewFrame : public cFrame {
+    Q_OBJECT
+public:
+    using cFrame::cFrame;
+};
+
+// ---------------------------------------------------------------- output frames
+
+// Caption, icon and default placement of one kind of output frame.
+struct OutputFrameKind {
+    int caption;        // text number
+    int captionLimit;   // characters kept of it (0: all)
+    const char* icon;
+    bool bottomThird;   // else rows x columns
+    int rows;
+    int columns;
+};
+
+// A frame of the message window or of a debugger window. Its record stays
+// with the main window: open while the frame exists, its placement applied
+// at set-up.
+class cOutputFrame : public cFrame {
+    Q_OBJECT
+public:
+    cOutputFrame(FrameHost& host, QWidget* client, vl::WindowPlacementRecord* record, const OutputFrameKind& kind);
+    ~cOutputFrame() override;
+
+    // Applies the record, or the default placement when it holds none.
+    void SetupWindow();
+
+protected:
+    void ForgetFrame() override;
+
+private:
+    const OutputFrameKind& kind_;
+};
+
+extern const OutputFrameKind kMessageFrameKind;
+extern const OutputFrameKind kWatchFrameKind;
+extern const OutputFrameKind kStdioFrameKind;
+extern const OutputFrameKind kAssemblyFrameKind;
+extern const OutputFrameKind kDumpFrameKind;
+extern const OutputFrameKind kRegisterFrameKind;
+extern const OutputFrameKind kStackFrameKind;
+
+#define VLW_OUTPUT_FRAME(Name, Kind)                                                            \
+    class Name : public cOutputFrame {                                                          \
+    public:                                                                                     \
+        Name(FrameHost& host, QWidget* client, vl::WindowPlacementRecord* record)               \
+            : cOutputFrame(host, client, record, Kind) {}                                       \
+    };
+VLW_OUTPUT_FRAME(cMessageFrame, kMessageFrameKind)
+VLW_OUTPUT_FRAME(cWatchFrame, kWatchFrameKind)
+VLW_OUTPUT_FRAME(cStdioFrame, kStdioFrameKind)
+VLW_OUTPUT_FRAME(cAssemblyFrame, kAssemblyFrameKind)
+VLW_OUTPUT_FRAME(cDumpFrame, kDumpFrameKind)
+VLW_OUTPUT_FRAME(cRegisterFrame, kRegisterFrameKind)
+VLW_OUTPUT_FRAME(cStackFrame, kStackFrameKind)
+#undef VLW_OUTPUT_FRAME
+
+// ---------------------------------------------------------------- edit frames
+
+// The edit frames in order of activation and the frame of the debug editor.
+// One per main window; a test makes its own.
+class EditFrameList {
+public:
+    cEditFrame* Head() const { return order_.Head(); }
+    cEditFrame* Tail() const { return order_.Tail(); }
+    std::vector<cEditFrame*> InOrder() const { return order_.InOrder(); }
+    // The most recently activated frame whose editor shows `path` (the
+    // paths compared as found on disk, exactly); null when none.
+    cEditFrame* FindByFileName(std::string_view path) const;
+    // Every editor, for the tab size.
+    std::vector<vl::FrameEditor*> Editors() const;
+
+    cEditFrame* debugEditorFrame = nullptr;
+
+private:
+    friend class cEditFrame;
+    vl::MostRecentList<cEditFrame> order_;
+};
+
+class cEditFrame : public cViewFrame {
+    Q_OBJECT
+public:
+    // The frame of an editor window; it goes to the head of the list.
+    cEditFrame(FrameHost& host, EditFrameList& list, QWidget* editorWindow, vl::FrameEditor& editor);
+    template <class Editor>
+    cEditFrame(FrameHost& host, EditFrameList& list, Editor* editor)
+        : cEditFrame(host, list, editor, *editor) {}
+    ~cEditFrame() override;
+
+    // Null once the editor window is gone.
+    vl::FrameEditor* Editor() const;
+    QWidget* EditorWindow() const { return editorWindow_; }
+    // The frame's own record (its normal placement).
+    vl::WindowPlacementRecord& OwnRecord() { return ownRecord_; }
+
+    // Asks to save a modified buffer (Yes, No, Cancel) and records the file
+    // in the recent-files list when the frame closes.
+    bool CanClose() override;
+
+    // The frame became the active one.
+    void Activated();
+
+    bool HandlesCommand(int id) const override;
+    bool CommandEnabled(int id) const override;
+    bool Command(int id) override;
+
+protected:
+    void ForgetFrame() override;
+
+private:
+    void ShowFileName();
+    void RecordRecentFile();
+    void UndoOrRedo(bool undo);
+
+    EditFrameList& list_;
+    QPointer<QWidget> editorWindow_;
+    vl::FrameEditor* editor_;
+    vl::WindowPlacementRecord ownRecord_{0};
+};

@@ -1,0 +1,27 @@
+// What a frame asks of the text window it shows: the character cell its
+// default size is measured in, and the selection, lines and word that the
+// add-watch command takes its text from. Positions are packed buffer
+// positions (line << 16 | byte index, both from 0).
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vl {
+
+class FrameClient {
+public:
+    virtual ~FrameClient() = default;
+
+    virtual int CharacterWidth() const = 0;
+    virtual int LineHeight() const = 0;
+
+    virtual int32_t SelectionAnchor() const = 0;
+    virtual int32_t Caret() const = 0;
+    // The text of a line (from 0); empty past the end.
+    virtual std::string LineText(int line) const = 0;
+    // The identifier at the caret, when there is one.
+    virtual std::optional<std::string> WordAtCaret() = 0;
+};
+
+}  // namespace vl

@@ -1,0 +1,88 @@
+#include "frame_rules.h"
+
+#include "diskpath.h"
+
+namespace vl {
+
+namespace {
+
+// The halves of a packed position: the line (signed) and the byte index.
+int LineOf(int32_t position) { return static_cast<int16_t>(static_cast<uint32_t>(position) >> 16); }
+int IndexOf(int32_t position) { return static_cast<uint16_t>(static_cast<uint32_t>(position) & 0xFFFF); }
+
+}  // namespace
+
+FrameRect BottomThirdOf(int width, int height) {
+    const int y = height * 2 / 3;
+    return {0, y, width, height - y};
+}
+
+FrameRect DefaultSizeOf(int left, int top, int rows, int columns, int characterWidth, int lineHeight) {
+    return {left, top, columns * characterWidth + 20, rows * lineHeight};
+}
+
+FrameRect NormalRectOf(const WindowPlacementRecord& record) {
+    const PlacementRect& r = record.normalPosition;
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+std::string DiskPathOf(std::string_view path) {
+    if (auto found = FindOnDisk(path)) return *found;
+    return WithForwardSlashes(path);
+}
+
+bool SameFileOnDisk(std::string_view first, std::string_view second) {
+    return DiskPathOf(first) == DiskPathOf(second);
+}
+
+std::optional<std::size_t> FindEditorByFileName(const std::vector<const FrameEditor*>& editors,
+                                                std::string_view path) {
+    const std::string wanted = DiskPathOf(path);
+    for (std::size_t i = 0; i < editors.size(); ++i) {
+        if (!editors[i]) break;
+        if (DiskPathOf(editors[i]->GetFileName()) == wanted) return i;
+    }
+    return std::nullopt;
+}
+
+void FillRecentRecord(FileWindowRecord& record, const WindowPlacementRecord& placement, bool maximized,
+                      const FrameEditor& editor) {
+    const FrameRect rect = NormalRectOf(placement);
+    record.X = rect.x;
+    record.Y = rect.y;
+    record.W = rect.width;
+    record.H = rect.height;
+    record.Maximized = maximized ? 1 : 0;
+    record.TopRow = static_cast<int16_t>(editor.TopRow());
+    const int32_t caret = editor.GetCaret();
+    record.CursorRow = static_cast<int16_t>(LineOf(caret));
+    record.CursorCol = static_cast<int16_t>(IndexOf(caret));
+}
+
+bool ChangeTabSize(uint16_t& tabSize, uint16_t value, const std::vector<FrameEditor*>& editors) {
+    if (value == tabSize) return false;
+    tabSize = value;
+    for (FrameEditor* editor : editors) {
+        if (editor) editor->Relayout();
+    }
+    return true;
+}
+
+std::optional<std::string> WatchTextOfSelection(int32_t anchor, int32_t caret,
+                                                const std::function<std::string(int line)>& lineText) {
+    if (anchor == caret) return std::nullopt;
+    const int32_t start = anchor < caret ? anchor : caret;
+    const int32_t end = anchor < caret ? caret : anchor;
+    const std::string line = lineText(LineOf(start));
+    const std::size_t from = static_cast<std::size_t>(IndexOf(start));
+    if (from >= line.size()) return std::nullopt;
+    std::string text = line.substr(from);
+    if (LineOf(end) == LineOf(start)) {
+        const std::size_t to = static_cast<std::size_t>(IndexOf(end));
+        text = line.substr(from, to > from ? to - from : 0);
+    }
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+}  // namespace vl

@@ -1,0 +1,100 @@
+// What the MDI child frames compute without drawing: default placements,
+// the order of the edit frames and the search by file name, the recent-file
+// record of a closing editor, the tab-size change, and the text the
+// add-watch command takes from a window.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "envsettings.h"
+#include "frame_editor.h"
+#include "window_placement.h"
+
+namespace vl {
+
+// ---------------------------------------------------------------- placement
+
+struct FrameRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const FrameRect&) const = default;
+};
+
+// The bottom third of the MDI area whose client rectangle is width x height
+// (in the area's own coordinates): y = height * 2 / 3 to the bottom.
+FrameRect BottomThirdOf(int width, int height);
+
+// A frame of rows x columns character cells of the client, at the client's
+// recorded position: the width adds 20 pixels for border and scroll bar.
+FrameRect DefaultSizeOf(int left, int top, int rows, int columns, int characterWidth, int lineHeight);
+
+// The normal-position rectangle of a record as x, y, width, height.
+FrameRect NormalRectOf(const WindowPlacementRecord& record);
+
+// ---------------------------------------------------------------- edit frames
+
+// Frames in the order they were last activated, the most recent first.
+template <class Frame>
+class MostRecentList {
+public:
+    // A new frame goes to the head.
+    void Add(Frame* frame) {
+        Remove(frame);
+        frames_.insert(frames_.begin(), frame);
+    }
+    void MoveToHead(Frame* frame) { Add(frame); }
+    void Remove(Frame* frame) { frames_.erase(std::remove(frames_.begin(), frames_.end(), frame), frames_.end()); }
+    Frame* Head() const { return frames_.empty() ? nullptr : frames_.front(); }
+    Frame* Tail() const { return frames_.empty() ? nullptr : frames_.back(); }
+    bool Empty() const { return frames_.empty(); }
+    // A copy: callers may close frames while they walk it.
+    std::vector<Frame*> InOrder() const { return frames_; }
+
+private:
+    std::vector<Frame*> frames_;
+};
+
+// The path a file name stands for on disk: the file's own name when it
+// exists (the exact name first, else the one that differs only in case),
+// otherwise the name with '/' separators. Two names show the same file when
+// these are equal byte for byte, so "a.c" and "A.C" are two files when both
+// exist.
+std::string DiskPathOf(std::string_view path);
+bool SameFileOnDisk(std::string_view first, std::string_view second);
+
+// The first of the editors (most recently activated first) whose file is
+// `path`; the walk stops at a frame without editor (a null entry). Gives the
+// index into `editors`, or nothing.
+std::optional<std::size_t> FindEditorByFileName(const std::vector<const FrameEditor*>& editors,
+                                                std::string_view path);
+
+// Fills the recent-file record of a closing editor: the frame's normal
+// rectangle from `placement`, whether it is maximized, the editor's top row
+// and caret (line in the high, column in the low 16 bits). The path is the
+// list's own.
+void FillRecentRecord(FileWindowRecord& record, const WindowPlacementRecord& placement, bool maximized,
+                      const FrameEditor& editor);
+
+// Sets the tab size shared by the editors. A different value is stored and
+// every editor is laid out again; the same value changes nothing. True when
+// it changed.
+bool ChangeTabSize(uint16_t& tabSize, uint16_t value, const std::vector<FrameEditor*>& editors);
+
+// ---------------------------------------------------------------- add watch
+
+// The watch text a selection gives: from the start to the end of the
+// selection when both lie on one line, else from the start to the end of the
+// start line. Nothing without a selection (anchor == caret) or when that
+// part is empty.
+std::optional<std::string> WatchTextOfSelection(int32_t anchor, int32_t caret,
+                                                const std::function<std::string(int line)>& lineText);
+
+}  // namespace vl

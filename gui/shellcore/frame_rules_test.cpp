@@ -1,0 +1,150 @@
+#include "frame_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "temp_folder.h"
+
+namespace {
+
+using namespace vl;
+
+class FakeEditor final : public FrameEditor {
+public:
+    explicit FakeEditor(std::string name) : name(std::move(name)) {}
+    std::string GetFileName() const override { return name; }
+    bool IsUntitled() const override { return false; }
+    bool IsModified() const override { return false; }
+    bool IsOverwrite() const override { return false; }
+    bool IsLocked() const override { return false; }
+    bool Save() override { return true; }
+    bool SaveAs() override { return true; }
+    void Undo() override {}
+    void Redo() override {}
+    void SearchWithDialog() override {}
+    int TopRow() const override { return topRow; }
+    int32_t GetCaret() const override { return caret; }
+    void SetKind(int) override {}
+    void Relayout() override { ++relayouts; }
+
+    std::string name;
+    int topRow = 0;
+    int32_t caret = 0;
+    int relayouts = 0;
+};
+
+TEST(FramePlacement, TheBottomThirdIsMeasuredInTheAreasOwnRectangle) {
+    struct Case {
+        int width, height;
+        FrameRect expected;
+    };
+    for (const Case& c : {Case{600, 450, {0, 300, 600, 150}}, Case{640, 481, {0, 320, 640, 161}},
+                          Case{100, 2, {0, 1, 100, 1}}, Case{0, 0, {0, 0, 0, 0}}}) {
+        EXPECT_EQ(BottomThirdOf(c.width, c.height), c.expected) << c.width << "x" << c.height;
+    }
+}
+
+TEST(FramePlacement, DefaultSizeCountsCellsAndAddsTwentyPixelsOfWidthOnly) {
+    EXPECT_EQ(DefaultSizeOf(0, 0, 26, 81, 7, 15), (FrameRect{0, 0, 587, 390}));
+    EXPECT_EQ(DefaultSizeOf(5, 9, 12, 14, 8, 16), (FrameRect{5, 9, 132, 192}));
+}
+
+TEST(FramePlacement, TheNormalRectangleGivesWidthAndHeightFromItsEdges) {
+    WindowPlacementRecord record;
+    record.normalPosition = {10, 20, 310, 220};
+    EXPECT_EQ(NormalRectOf(record), (FrameRect{10, 20, 300, 200}));
+}
+
+TEST(MostRecentList, AddingAndActivatingPutFramesAtTheHead) {
+    int a = 0, b = 0, c = 0;
+    MostRecentList<int> list;
+    EXPECT_EQ(list.Head(), nullptr);
+    list.Add(&a);
+    list.Add(&b);
+    list.Add(&c);
+    EXPECT_EQ(list.InOrder(), (std::vector<int*>{&c, &b, &a}));
+    list.MoveToHead(&a);
+    EXPECT_EQ(list.InOrder(), (std::vector<int*>{&a, &c, &b}));
+    list.Remove(&c);
+    EXPECT_EQ(list.Head(), &a);
+    EXPECT_EQ(list.Tail(), &b);
+    list.Remove(&a);
+    list.Remove(&b);
+    EXPECT_TRUE(list.Empty());
+    EXPECT_EQ(list.Tail(), nullptr);
+}
+
+TEST(FindByFileName, NamesDifferingOnlyInCaseAreTwoFilesWhenBothExist) {
+    TempFolder folder;
+    const std::string lower = folder.AddFile("a.c");
+    const std::string upper = folder.AddFile("A.C");
+    FakeEditor first(lower), second(upper);
+    const std::vector<const FrameEditor*> editors{&first, &second};
+    EXPECT_EQ(FindEditorByFileName(editors, lower), 0u);
+    EXPECT_EQ(FindEditorByFileName(editors, upper), 1u);
+    EXPECT_FALSE(SameFileOnDisk(lower, upper));
+}
+
+TEST(FindByFileName, ANameIsFoundUnderTheCaseItHasOnDisk) {
+    TempFolder folder;
+    const std::string onDisk = folder.AddFile("Main.c");
+    FakeEditor editor(onDisk);
+    const std::vector<const FrameEditor*> editors{&editor};
+    EXPECT_EQ(FindEditorByFileName(editors, folder.Path() + "MAIN.C"), 0u);
+    // Backslashes name the same file.
+    EXPECT_TRUE(SameFileOnDisk(onDisk, folder.Path().substr(0, folder.Path().size() - 1) + "\\main.c"));
+    // A file that does not exist matches only its exact name.
+    EXPECT_TRUE(SameFileOnDisk(folder.Path() + "new.c", folder.Path() + "new.c"));
+    EXPECT_FALSE(SameFileOnDisk(folder.Path() + "new.c", folder.Path() + "NEW.C"));
+}
+
+TEST(FindByFileName, TheFirstInOrderWinsAndTheWalkStopsAtAFrameWithoutEditor) {
+    FakeEditor newer("/x/f.c"), older("/x/f.c"), other("/x/g.c");
+    EXPECT_EQ(FindEditorByFileName({&other, &newer, &older}, "/x/f.c"), 1u);
+    EXPECT_EQ(FindEditorByFileName({&other, nullptr, &newer}, "/x/f.c"), std::nullopt);
+    EXPECT_EQ(FindEditorByFileName({}, "/x/f.c"), std::nullopt);
+}
+
+TEST(RecentRecord, ACloseFillsPlacementTopRowAndCaret) {
+    WindowPlacementRecord placement;
+    placement.normalPosition = {30, 40, 330, 240};
+    FakeEditor editor("/x/f.c");
+    editor.topRow = 12;
+    editor.caret = (7 << 16) | 5;
+    FileWindowRecord record;
+    record.Path = "/x/f.c";
+    FillRecentRecord(record, placement, true, editor);
+    EXPECT_EQ(record, (FileWindowRecord{"/x/f.c", 30, 40, 300, 200, 1, 12, 7, 5}));
+}
+
+TEST(TabSize, OnlyANewValueLaysTheEditorsOutAgain) {
+    FakeEditor first("/a.c"), second("/b.c");
+    uint16_t tabSize = 3;
+    EXPECT_FALSE(ChangeTabSize(tabSize, 3, {&first, &second}));
+    EXPECT_EQ(first.relayouts + second.relayouts, 0);
+    EXPECT_TRUE(ChangeTabSize(tabSize, 8, {&first, &second}));
+    EXPECT_EQ(tabSize, 8);
+    EXPECT_EQ(first.relayouts, 1);
+    EXPECT_EQ(second.relayouts, 1);
+}
+
+TEST(WatchText, ASelectionGivesItsPartOfTheStartLine) {
+    const std::vector<std::string> lines{"int count = total;", "x = y;"};
+    auto lineText = [&](int line) { return line < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(line)] : ""; };
+    struct Case {
+        int32_t anchor, caret;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {(0 << 16) | 4, (0 << 16) | 9, "count"},     // within one line
+        {(0 << 16) | 9, (0 << 16) | 4, "count"},     // selected backwards
+        {(0 << 16) | 12, (1 << 16) | 3, "total;"},   // to the end of the start line
+        {(1 << 16) | 2, (0 << 16) | 12, "total;"},   // backwards across lines
+        {(0 << 16) | 4, (0 << 16) | 4, std::nullopt},  // no selection
+        {(0 << 16) | 18, (1 << 16) | 0, std::nullopt}, // nothing left on the start line
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WatchTextOfSelection(c.anchor, c.caret, lineText), c.expected) << c.anchor << " " << c.caret;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The texts of the status bar's eight panes, without drawing. The bar shows
+// nothing until it is ready; each update then fills one pane's buffer (cut
+// to the buffer's size) and hands the text to the sink, which draws it.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vl {
+
+enum StatusPaneIndex : int {
+    kPaneProject,
+    kPaneLine,
+    kPaneColumn,
+    kPaneModified,
+    kPaneInsertMode,
+    kPaneRunState,
+    kPaneInterrupt,
+    kPaneMessage,
+    kPaneCount
+};
+
+// Buffer size of each pane (a text keeps at most size - 1 characters).
+inline constexpr std::array<int, kPaneCount> kPaneBufferSizes = {36, 20, 20, 20, 20, 20, 30, 240};
+
+// Numbered texts of the bar.
+inline constexpr int kMsgInsertMode = 717;
+inline constexpr int kMsgOverwriteMode = 718;
+inline constexpr int kMsgModified = 719;
+inline constexpr int kMsgInterruptsMasked = 720;
+inline constexpr int kMsgRunEdit = 721;
+inline constexpr int kMsgColumnFormat = 722;
+inline constexpr int kMsgLineFormat = 723;
+inline constexpr int kMsgRunStopped = 724;
+inline constexpr int kMsgRunPolling = 735;
+inline constexpr int kMsgRunNoPolling = 736;
+inline constexpr int kMsgInterruptsOpen = 740;
+
+// Where the texts go: a pane's text changed.
+class StatusPaneSink {
+public:
+    virtual ~StatusPaneSink() = default;
+    virtual void PaneChanged(int pane, const std::string& text) = 0;
+};
+
+class StatusBarTexts {
+public:
+    // The texts are loaded here, once. targetCpuWord tells which processor
+    // compiles are made for (0 Z180, 1 Tarvex).
+    StatusBarTexts(StatusPaneSink& sink, std::function<int32_t()> targetCpuWord);
+
+    bool Ready() const { return ready_; }
+    void SetReady(bool ready) { ready_ = ready; }
+    const std::string& Text(int pane) const { return texts_.at(pane); }
+
+    // The texts a fixed pane's width is measured on (none for the message pane).
+    std::vector<std::string> SampleTexts(int pane) const;
+
+    void ShowProjectName(const std::string& name);
+    // line << 16 | column; negative empties both panes.
+    void ShowCaretPosition(int32_t position);
+    void ShowModified(bool modified);
+    void ShowInsertMode(bool insert);
+    // 0 edit, 1 stopped, 2 running with polling, 3 running without; others empty.
+    void ShowRunState(int32_t value);
+    void ShowInterruptPriority(int32_t value);
+    void ShowMessage(const std::string& text);
+
+private:
+    void SetText(int pane, const std::string& text);
+    std::string Formatted(const std::string& format, int value) const;
+
+    StatusPaneSink& sink_;
+    std::function<int32_t()> targetCpuWord_;
+    bool ready_ = false;
+    std::array<std::string, kPaneCount> texts_;
+    std::string lineFormat_, columnFormat_, modified_, interruptsMasked_, interruptsOpen_, insert_, overwrite_;
+    std::array<std::string, 4> runStates_;
+};
+
+}  // namespace vl
+
+#include "status_text.h"
+
+namespace vl {
+
+// The status pane the target link is given before the status bar exists:
+// texts reach the bar once one is attached, and nothing happens without.
+class StatusPaneSlot final : public StatusPane {
+public:
+    void Attach(StatusPane* pane) { pane_ = pane; }
+    StatusPane* Attached() const { return pane_; }
+    void ShowMessage(const std::string& text) override {
+        if (pane_) pane_->ShowMessage(text);
+    }
+
+private:
+    StatusPane* pane_ = nullptr;
+};
+
+}  // namespace vl

@@ -1,0 +1,65 @@
+// The status bar at the bottom of the main frame: project name, caret line
+// and column, modified, insert or overwrite, run state, interrupt state and
+// the link's message pane, each a small sunken pane with its own buffer.
+// It is also the pane the target link writes its status texts to.
+#pragma once
+#include <QFrame>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "status_bar_texts.h"
+#include "status_text.h"
+
+class cStatItem : public QWidget {
+    Q_OBJECT
+public:
+    cStatItem(int bufferSize, QWidget* parent);
+
+    // Keeps at most bufferSize - 1 characters and draws the text at once.
+    void SetText(const std::string& text);
+    const std::string& Text() const { return text_; }
+    int BufferSize() const { return bufferSize_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int bufferSize_;
+    std::string text_;
+};
+
+class cStatBar : public QFrame, public StatusPane, private vl::StatusPaneSink {
+    Q_OBJECT
+public:
+    // targetCpuWord: the processor compiles are made for (0 Z180, 1 Tarvex).
+    explicit cStatBar(std::function<int32_t()> targetCpuWord, QWidget* parent = nullptr);
+
+    // Nothing shows until the bar is ready (the end of start-up).
+    bool Ready() const { return texts_.Ready(); }
+    void SetReady(bool ready) { texts_.SetReady(ready); }
+
+    void ShowProjectName(const std::string& name) { texts_.ShowProjectName(name); }
+    void ShowCaretPosition(int32_t position) { texts_.ShowCaretPosition(position); }
+    void ShowModified(bool modified) { texts_.ShowModified(modified); }
+    void ShowInsertMode(bool insert) { texts_.ShowInsertMode(insert); }
+    void ShowRunState(int32_t value) { texts_.ShowRunState(value); }
+    void ShowInterruptPriority(int32_t value) { texts_.ShowInterruptPriority(value); }
+    void ShowMessage(const std::string& text) override { texts_.ShowMessage(text); }
+
+    cStatItem* Pane(int index) const { return panes_.at(index); }
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void PaneChanged(int pane, const std::string& text) override;
+    void LayOutPanes();
+
+    vl::StatusBarTexts texts_;
+    std::array<cStatItem*, vl::kPaneCount> panes_{};
+    std::array<int, vl::kPaneCount> widths_{};
+    int height_ = 0;
+};
