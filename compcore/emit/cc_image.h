@@ -31,6 +31,8 @@ public:
 
     uint8_t ByteAt(uint32_t physical) const { return memory_[physical & (kSize - 1)]; }
     const std::vector<Write>& Writes() const { return writes_; }
+    // For a test that looks at a whole compile's writes.
+    void SetWriteLog(WriteLog log) { keepWrites_ = log == WriteLog::Keep; }
     void ClearWrites() { writes_.clear(); }
 
 private:
