@@ -2,7 +2,10 @@
 #pragma once
 
 enum : int {
+    kMsgCaption = 16,
     kMsgUntitled = 20,
+    kMsgFileFilters = 21,
+    kMsgCannotSave = 129,
     kMsgTextNotFound = 131,
     kMsgReplaceThis = 132,
     kMsgTooManyLines = 2081,
@@ -18,4 +21,6 @@ enum : int {
     kMsgSaveWriteFailed = 6203,
     kMsgSaveIncomplete = 6204,
     kMsgSaveDamaged = 6205,
+    // Our own: Save As onto a file another editor shows with unsaved changes.
+    kMsgReplaceModifiedFile = 7200,
 };

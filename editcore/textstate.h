@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "combolist.h"
 #include "rangetree.h"
 
 // The flag word of a search.
@@ -30,6 +31,12 @@ struct TextWindowsState {
     uint16_t FindFromCursor = 0;
     uint16_t LastWasReplace = 0;  // set by the replace dialog, cleared by the find dialog
     std::string ReplaceText;
+    uint16_t NoPromptReplace = 0;  // replace without asking at each occurrence
+    uint16_t SelectionOnly = 0;    // replace inside the selection only; set as the dialog opens
+
+    // The texts searched for and the replacements, 15 each.
+    cComboList FindHistory;
+    cComboList ReplaceHistory;
 
     void Reset() { *this = TextWindowsState(); }
     // Keeps at most the characters the last search holds.

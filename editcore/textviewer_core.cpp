@@ -46,7 +46,7 @@ bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") !
 
 cTextViewerCore::cTextViewerCore(TextSurface& surface, TextWindowsState& shared, CharClassMasks classes,
                                  cBufLine& buffer, vl::MessageBoxes& boxes)
-    : cTextDisplayCore(surface, shared, classes), buffer_(buffer), boxes_(boxes) {}
+    : cTextDisplayCore(surface, shared, classes), buffer_(&buffer), boxes_(boxes) {}
 
 void cTextViewerCore::TextChanged(int32_t start, int32_t, int32_t, int32_t repaintEnd) {
     InvalidateRange(start, repaintEnd);
@@ -54,9 +54,9 @@ void cTextViewerCore::TextChanged(int32_t start, int32_t, int32_t, int32_t repai
 }
 
 std::string cTextViewerCore::LineText(int line) {
-    const char* text = buffer_.LockLine(line);
+    const char* text = buffer_->LockLine(line);
     std::string copy = text ? text : "";
-    buffer_.UnlockLine(line, false);
+    buffer_->UnlockLine(line, false);
     return copy;
 }
 
@@ -96,19 +96,19 @@ int32_t cTextViewerCore::ReplaceRange(int32_t a, int32_t b, const std::string& t
     if (last.size() > kMaxLineLength) lines.push_back(last.substr(kMaxLineLength));
 
     const int oldLines = Line(b) - Line(a) + 1;
-    if (buffer_.LinesUsed() - oldLines + static_cast<int>(lines.size()) > cBufLine::kMaxLines) return Refuse(a);
+    if (buffer_->LinesUsed() - oldLines + static_cast<int>(lines.size()) > cBufLine::kMaxLines) return Refuse(a);
 
     int32_t result = inserted;
     int32_t repaintEnd = -1;
     const bool singleLine = !HasLineBreak(text) && Line(a) == Line(b) && lines.size() == 1;
     const bool breakAtPoint = (text == "\r" || text == "\n") && a == b;
-    buffer_.BeginChange(Line(a), Line(b));
+    buffer_->BeginChange(Line(a), Line(b));
     int lastWritten = Line(a) + static_cast<int>(lines.size()) - 1;
     if (singleLine) {
         const int line = Line(b);
         const std::size_t newLength = head.size() + firstPiece.size() + tail.size();
         char* stored = nullptr;
-        if (newLength < buffer_.LineCapacity(line) && buffer_.IsLastEditedLine(line)) stored = buffer_.LockLine(line);
+        if (newLength < buffer_->LineCapacity(line) && buffer_->IsLastEditedLine(line)) stored = buffer_->LockLine(line);
         if (stored) {
             std::memcpy(stored + Index(a), firstPiece.data(), firstPiece.size());
             if (Index(a) + static_cast<int>(firstPiece.size()) == Index(b)) {
@@ -118,33 +118,33 @@ int32_t cTextViewerCore::ReplaceRange(int32_t a, int32_t b, const std::string& t
                 std::memcpy(stored + Index(a) + firstPiece.size(), tail.c_str(), tail.size() + 1);
                 repaintEnd = PackPosition(line + 1, 0);
             }
-            buffer_.UnlockLine(line, true);
+            buffer_->UnlockLine(line, true);
         } else {
-            buffer_.SetLine(line, lines.front().c_str(), true);
+            buffer_->SetLine(line, lines.front().c_str(), true);
             repaintEnd = PackPosition(line + 1, 0);
         }
         lastWritten = line;
     } else if (breakAtPoint) {
         const int line = Line(b);
-        char* stored = buffer_.IsLastEditedLine(line) ? buffer_.LockLine(line) : nullptr;
+        char* stored = buffer_->IsLastEditedLine(line) ? buffer_->LockLine(line) : nullptr;
         if (stored) {
             stored[Index(a)] = '\0';
-            buffer_.UnlockLine(line, true);
+            buffer_->UnlockLine(line, true);
         } else {
-            buffer_.SetLine(line, head.c_str(), true);
+            buffer_->SetLine(line, head.c_str(), true);
         }
-        buffer_.OpenLines(line + 1, 1);
-        buffer_.SetLine(line + 1, tail.c_str(), true);
+        buffer_->OpenLines(line + 1, 1);
+        buffer_->SetLine(line + 1, tail.c_str(), true);
         lastWritten = line + 1;
     } else {
-        if (Line(b) > Line(a)) buffer_.RemoveLines(Line(a) + 1, Line(b) - Line(a));
-        buffer_.SetLine(Line(a), lines.front().c_str(), false);
-        if (lines.size() > 1) buffer_.OpenLines(Line(a) + 1, static_cast<int>(lines.size()) - 1);
+        if (Line(b) > Line(a)) buffer_->RemoveLines(Line(a) + 1, Line(b) - Line(a));
+        buffer_->SetLine(Line(a), lines.front().c_str(), false);
+        if (lines.size() > 1) buffer_->OpenLines(Line(a) + 1, static_cast<int>(lines.size()) - 1);
         for (std::size_t i = 1; i < lines.size(); ++i)
-            buffer_.SetLine(Line(a) + static_cast<int>(i), lines[i].c_str(), false);
+            buffer_->SetLine(Line(a) + static_cast<int>(i), lines[i].c_str(), false);
         if (Line(a) == Line(b) && lastWritten == Line(a)) repaintEnd = PackPosition(Line(a) + 1, 0);
     }
-    buffer_.EndChange(lastWritten);
+    buffer_->EndChange(lastWritten);
 
     if (replacingSelection) {
         SetCaret(result);
@@ -192,35 +192,35 @@ int32_t cTextViewerCore::ReplaceSelection(const std::string& text) {
 std::string cTextViewerCore::CopyRange(int32_t from, int32_t to) {
     std::string copy;
     for (int line = Line(from); line < Line(to); ++line) {
-        const char* text = buffer_.LockLine(line);
+        const char* text = buffer_->LockLine(line);
         if (text) {
             const int start = line == Line(from) ? std::min<int>(Index(from), std::strlen(text)) : 0;
             copy += text + start;
             copy += '\n';
         }
-        buffer_.UnlockLine(line, false);
+        buffer_->UnlockLine(line, false);
     }
-    const char* text = buffer_.LockLine(Line(to));
+    const char* text = buffer_->LockLine(Line(to));
     if (text) {
         const int length = static_cast<int>(std::strlen(text));
         const int start = Line(from) == Line(to) ? std::min(Index(from), length) : 0;
         const int end = std::min(Index(to), length);
         if (end > start) copy.append(text + start, end - start);
     }
-    buffer_.UnlockLine(Line(to), false);
+    buffer_->UnlockLine(Line(to), false);
     return copy;
 }
 
 void cTextViewerCore::Undo() {
     MarkUndoPoint(GetCaret());
-    int32_t position = buffer_.Undo();
+    int32_t position = buffer_->Undo();
     if (Line(position) < 0) position = GetCaret();
     SetCaret(position);
     TextChanged(0, -1, -1, -1);
 }
 
 void cTextViewerCore::Redo() {
-    int32_t position = buffer_.Redo();
+    int32_t position = buffer_->Redo();
     if (Line(position) < 0) position = GetCaret();
     SetCaret(position);
     TextChanged(0, -1, -1, -1);
@@ -266,7 +266,7 @@ int32_t cTextViewerCore::Search(const std::string& searched, uint16_t flags, int
     const int length = static_cast<int>(text.size());
     for (int n = 0, lines = Line(to) - Line(from) + 1; n < lines; ++n) {
         const int line = backwards ? Line(to) - n : Line(from) + n;
-        const char* lineText = buffer_.LockLine(line);
+        const char* lineText = buffer_->LockLine(line);
         int found = -1;
         if (lineText) {
             for (int i = line == Line(from) ? Index(from) : 0; lineText[i]; i += CharLength(lineText + i)) {
@@ -279,7 +279,7 @@ int32_t cTextViewerCore::Search(const std::string& searched, uint16_t flags, int
             }
         }
         const int lineLength = lineText ? static_cast<int>(std::strlen(lineText)) : 0;
-        buffer_.UnlockLine(line, false);
+        buffer_->UnlockLine(line, false);
         if (found < 0) continue;
         const int32_t start = PackPosition(line, found);
         const int32_t end = PackPosition(line, found + length);

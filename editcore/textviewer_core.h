@@ -30,9 +30,9 @@ public:
     cTextViewerCore(TextSurface& surface, TextWindowsState& shared, CharClassMasks classes, cBufLine& buffer,
                     vl::MessageBoxes& boxes);
 
-    const char* LockLine(int line) override { return buffer_.LockLine(line); }
-    void UnlockLine(int line) override { buffer_.UnlockLine(line, false); }
-    int LineCount() override { return buffer_.LinesUsed(); }
+    const char* LockLine(int line) override { return buffer_->LockLine(line); }
+    void UnlockLine(int line) override { buffer_->UnlockLine(line, false); }
+    int LineCount() override { return buffer_->LinesUsed(); }
 
     // The change start, its old end, its new end and where repainting ends
     // (-1: the end of the visible area).
@@ -50,7 +50,7 @@ public:
     std::string SelectedText() { return CopyRange(SelectionStart(), SelectionEnd()); }
     // Inserts the text at the position (over a selection, replacing it).
     int32_t PasteAt(int32_t position, const std::string& text) { return ReplaceRange(position, position, text); }
-    void MarkUndoPoint(int32_t position) { buffer_.SetMarker(position); }
+    void MarkUndoPoint(int32_t position) { buffer_->SetMarker(position); }
     void Undo();
     void Redo();
 
@@ -64,7 +64,12 @@ public:
 
     int32_t FoundStart() const { return foundStart_; }
     int32_t FoundEnd() const { return foundEnd_; }
-    cBufLine& Buffer() { return buffer_; }
+    cBufLine& Buffer() { return *buffer_; }
+
+protected:
+    // Shows another buffer from now on (an editor whose file changed hands).
+    void SetBuffer(cBufLine& buffer) { buffer_ = &buffer; }
+    vl::MessageBoxes& Boxes() { return boxes_; }
 
 private:
     std::string LineText(int line);
@@ -73,7 +78,7 @@ private:
     bool MatchesAt(const char* line, int index, const std::string& text, const std::string& upper,
                    const std::string& lower, uint16_t flags) const;
 
-    cBufLine& buffer_;
+    cBufLine* buffer_;
     vl::MessageBoxes& boxes_;
     int32_t foundStart_ = -1;
     int32_t foundEnd_ = -1;

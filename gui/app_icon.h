@@ -9,4 +9,7 @@ namespace vl {
 // an unknown name.
 QIcon ApplicationIcon(const QString& name);
 
+// The toolbar button of a command (a null icon for a command without one).
+QIcon ToolbarIcon(int commandId);
+
 }  // namespace vl

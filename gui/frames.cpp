@@ -163,7 +163,7 @@ bool cFrame::Command(int id) {
 
 void cFrame::CmAddWatch() {
     if (!host_.WatchExpressionsEnabled()) {
-        host_.Boxes().Show({this, GetResourceString(kMsgWatchesDisabled), "error", vl::BoxKind::Plain,
+        host_.Boxes().Show({static_cast<QWidget*>(this), GetResourceString(kMsgWatchesDisabled), "error", vl::BoxKind::Plain,
                             vl::BoxButtons::Ok});
         return;
     }
@@ -318,7 +318,7 @@ bool cEditFrame::CanClose() {
         char text[516];
         std::snprintf(text, sizeof text, GetResourceString(kMsgSaveChanges), editor->GetFileName().c_str());
         const int answer = Host().Boxes().Show(
-            {this, text, caption, vl::BoxKind::Question, vl::BoxButtons::YesNoCancel});
+            {static_cast<QWidget*>(this), text, caption, vl::BoxKind::Question, vl::BoxButtons::YesNoCancel});
         if (answer == vl::kAnswerCancel) return false;
         if (answer == vl::kAnswerYes) {
             const bool saved = editor->Save();

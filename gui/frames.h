@@ -187,7 +187,8 @@ VLW_OUTPUT_FRAME(cStackFrame, kStackFrameKind)
 // ---------------------------------------------------------------- edit frames
 
 // The edit frames in order of activation and the frame of the debug editor.
-// One per main window; a test makes its own.
+// One per main window; a test makes its own. It must outlive its frames
+// (the host deletes them first, DeleteFrames).
 class EditFrameList {
 public:
     cEditFrame* Head() const { return order_.Head(); }

@@ -12,6 +12,13 @@
 #include "stat_bar.h"
 #include "temp_folder.h"
 
+// The text windows' header uses Qt's keyword macros, which the shell turns off.
+#define signals Q_SIGNALS
+#define emit Q_EMIT
+#include "text_circular.h"
+#undef emit
+#undef signals
+
 namespace {
 
 using vl::WindowPlacementRecord;
@@ -310,6 +317,33 @@ TEST(OutputFrames, Screenshots) {
     }
 }
 
+TEST(OutputFrames, ATextWindowGivesItsCellItsSelectionAndItsWord) {
+    struct Counting final : Beeper {
+        void Beep() override {}
+    } beeper;
+    TextWindowsState state;
+    TextLook look;
+    look.font.height = -14;
+    FixedTextLook looks(look);
+    BeepingFunctionLookup lookup(beeper);
+    TestHost host;
+    host.mode = 1;
+    auto* pane = new cTextCircular(20, 40, 0, state, looks, beeper, lookup);
+    pane->Setup();
+    for (const char* row : {"counter = limit;", "next"}) pane->AppendLine(row);
+    auto* frame = new cStackFrame(host, pane, nullptr);
+    ASSERT_GT(pane->Core().CellWidth(), 0);
+    EXPECT_EQ(frame->size(), QSize(14 * pane->Core().CellWidth() + 20, 12 * pane->Core().CellHeight()));
+
+    pane->Core().SetSelection(PackPosition(0, 10), PackPosition(0, 15));
+    frame->Command(kCmAddWatch);
+    pane->Core().SetSelection(PackPosition(1, 1), PackPosition(1, 1));
+    frame->Command(kCmAddWatch);
+    EXPECT_EQ(host.watch.texts, (std::vector<std::string>{"limit", "next"}));
+    // Commands of the window itself reach it through the frame.
+    EXPECT_TRUE(frame->CommandEnabled(kCmEditCopy));
+}
+
 // ---------------------------------------------------------------- add watch
 
 TEST(AddWatch, IsEnabledOutsideEditModeOnly) {
@@ -379,8 +413,8 @@ struct EditFrameFixture : ::testing::Test {
         return frame;
     }
 
+    EditFrameList list;  // outlives the frames, which the host deletes
     TestHost host;
-    EditFrameList list;
 };
 
 using EditFrames = EditFrameFixture;
@@ -407,7 +441,7 @@ TEST_F(EditFrames, AModifiedEditorStaysOpenOnCancel) {
     EXPECT_EQ(prompt.kind, vl::BoxKind::Question);
     EXPECT_EQ(prompt.caption, GetResourceString(kMsgSaveCaption));
     EXPECT_NE(prompt.text.find("/x/a.c"), std::string::npos);
-    EXPECT_EQ(prompt.owner, frame);
+    EXPECT_EQ(prompt.owner, static_cast<QWidget*>(frame));
     EXPECT_EQ(editor->saves, 0);
     EXPECT_TRUE(editor->modified);
     EXPECT_TRUE(host.recent.empty());

@@ -1,18 +1,193 @@
 #include "main_frame.h"
 
+#include <QCloseEvent>
 #include <QIcon>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+#include <cstring>
 
 #include "app_icon.h"
+#include "cc_status.h"
+#include "resources.h"
+#include "stat_bar.h"
+#include "ui_about_dialog.h"
+#include "vlwapp.h"
+#include "xerr.h"
 
-cMainWindow::cMainWindow(vlwApp* application, const char* fileArgument, QWidget* parent)
-    : QMdiArea(parent), application_(application),
-      fileArgument_(fileArgument ? QString::fromLocal8Bit(fileArgument) : QString()) {
-    setObjectName("cMainWindow");
+namespace {
+
+QString Formatted(int number, const std::string& argument, size_t limit = 511) {
+    char text[512];
+    std::snprintf(text, sizeof text, GetResourceString(number), argument.c_str());
+    return QString::fromLocal8Bit(text, static_cast<int>(std::min(limit, std::strlen(text))));
 }
 
-cMainFrame::cMainFrame(const QString& caption, cMainWindow* client) : client_(client) {
+}  // namespace
+
+cDialog::cDialog(QWidget* parent, const QString& title, const QString& versionText)
+    : QDialog(parent), ui_(std::make_unique<Ui::DIALOG_ABOUT>()) {
+    ui_->setupUi(this);
+    ui_->label1101->setText(title);
+    ui_->label1103->setText(Formatted(1103, versionText.toStdString()));
+    ui_->label1104->setText(Formatted(1104, GetReleaseYear(), 127));
+    adjustSize();
+    CenterWindowOver(parent, this);
+}
+
+cDialog::~cDialog() = default;
+
+cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCommandLinks* links)
+    : client_(client), links_(links),
+      registry_([this] { return dynamic_cast<vl::ChildCommands*>(client_->activeSubWindow()); }) {
     setObjectName("cMainFrame");
     setWindowTitle(caption);
     setWindowIcon(vl::ApplicationIcon("ICON_AAA"));
     setCentralWidget(client_);
+    actions_ = new vl::CommandActions(registry_, this);
+    BuildToolbar();
+    // The status bar at the bottom; the main window fills its panes.
+    auto cpuWord = links_ && links_->targetCpuWord ? links_->targetCpuWord : std::function<int32_t()>([] { return 1; });
+    statBar_ = new cStatBar(cpuWord);
+    auto* bottom = new QStatusBar(this);
+    bottom->setSizeGripEnabled(false);
+    bottom->addWidget(statBar_, 1);
+    setStatusBar(bottom);
+    client_->SetStatusBar(statBar_);
+    RegisterCommands();
+    SetupWindow();
+    if (links_) {
+        links_->options.Hooks().toolbarVisible = [this](bool on) { SetToolbarVisible(on); };
+        SetToolbarVisible(links_->options.ToolbarVisible());
+    }
+    connect(client_, &QMdiArea::subWindowActivated, actions_, &vl::CommandActions::Refresh);
+    connect(client_, &cMainWindow::CommandStateChanged, actions_, &vl::CommandActions::Refresh);
+    actions_->Refresh();
+}
+
+cMainFrame::~cMainFrame() {
+    if (links_) links_->options.Hooks().toolbarVisible = nullptr;
+    // The client outlives this body (Qt deletes children later): it must no
+    // longer reach the frame's commands or its status bar.
+    client_->disconnect(actions_);
+    client_->SetStatusBar(nullptr);
+}
+
+void cMainFrame::BuildToolbar() {
+    toolbar_ = new QToolBar("Toolbar", this);
+    toolbar_->setObjectName("ToolBar");
+    QFont font = toolbar_->font();
+    font.setPointSize(kToolbarFontPoints);
+    toolbar_->setFont(font);
+    toolbar_->setMovable(false);
+    toolbar_->setIconSize(QSize(20, 20));
+    toolbar_->setStyleSheet(QString("QToolBar::separator { width: %1px; }").arg(kToolbarSeparatorWidth));
+    for (int id : vl::ToolbarLayout()) {
+        if (id == 0) {
+            toolbar_->addSeparator();
+            continue;
+        }
+        QAction* action = actions_->Action(id);
+        action->setIcon(vl::ToolbarIcon(id));
+        toolbar_->addAction(action);
+        if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(action))) button->setAutoRepeat(false);
+    }
+    addToolBar(Qt::TopToolBarArea, toolbar_);
+    toolbar_->setVisible(false);
+}
+
+void cMainFrame::SetupWindow() {
+    actions_->BuildMenus(*menuBar(), QString::fromLocal8Bit(GetResourceString(17)));
+}
+
+void cMainFrame::CleanupWindow() {
+    client_->SetStatusBar(nullptr);
+    statBar_ = nullptr;
+    setStatusBar(nullptr);  // deletes the bar with its panes
+    delete toolbar_;
+    toolbar_ = nullptr;
+    menuBar()->clear();
+}
+
+void cMainFrame::RegisterCommands() {
+    registry_.SetHandler(vl::kCmExit, [this] { client_->CmExit(); });
+    registry_.SetHandler(vl::kCmHelpAbout, [this] { CmHelpAbout(); });
+    if (!links_) return;
+    vl::ApplicationOptions& options = links_->options;
+    struct Toggle {
+        int id;
+        std::function<void()> run;
+        std::function<bool()> checked;
+    };
+    const Toggle toggles[] = {
+        {vl::kCmToggleToolbar, [&options] { options.ToggleToolbar(); }, [&options] { return options.ToolbarVisible(); }},
+        {vl::kCmToggleShow32BitRegs, [&options] { options.ToggleShow32BitRegs(); },
+         [&options] { return options.Show32BitRegs(); }},
+        {vl::kCmToggleVerboseDisassembly, [&options] { options.ToggleVerboseDisassembly(); },
+         [&options] { return options.VerboseDisassembly(); }},
+        {vl::kCmToggleAssumeTarvexCpu, [&options] { options.ToggleAssumeTarvexCpu(); },
+         [&options] { return options.AssumeTarvexCpu(); }},
+        {vl::kCmToggleIncludeRst, [&options] { options.ToggleIncludeRst(); }, [&options] { return options.IncludeRst(); }},
+        {vl::kCmToggleIncludeBios, [&options] { options.ToggleIncludeBios(); },
+         [&options] { return options.IncludeBios(); }},
+    };
+    for (const Toggle& toggle : toggles) {
+        registry_.SetHandler(toggle.id, toggle.run);
+        registry_.SetChecker(toggle.id, toggle.checked);
+    }
+    registry_.SetEnabler(vl::kCmToggleIncludeRst, [&options] { return options.IncludeRstEnabled(); });
+    registry_.SetEnabler(vl::kCmCompileTargetless, [this] {
+        return links_->options.TargetlessCompileEnabled(links_->editorFrameExists && links_->editorFrameExists());
+    });
+}
+
+void cMainFrame::SetToolbarVisible(bool on) {
+    if (links_ && links_->options.ToolbarVisible() != on) {
+        links_->options.SetToolbarVisible(on);  // comes back here through the hook
+        return;
+    }
+    if (!toolbar_) return;
+    addToolBar(Qt::TopToolBarArea, toolbar_);
+    toolbar_->setVisible(on);
+    actions_->Refresh();
+}
+
+void cMainFrame::SetAssumeTarvexCpu(bool on) {
+    if (links_) links_->options.SetAssumeTarvexCpu(on);
+    actions_->Refresh();
+}
+
+void cMainFrame::SetShow32BitRegs(bool on) {
+    if (links_) links_->options.SetShow32BitRegs(on);
+    actions_->Refresh();
+}
+
+void cMainFrame::SetVerboseDisassembly(bool on) {
+    if (links_) links_->options.SetVerboseDisassembly(on);
+    actions_->Refresh();
+}
+
+void cMainFrame::CmHelpAbout() {
+    const QString title = links_ ? QString::fromStdString(links_->title) : QString::fromLocal8Bit(GetResourceString(1102));
+    const QString version = links_ ? QString::fromStdString(links_->versionText) : QString();
+    cDialog dialog(this, title, version);
+    dialog.setObjectName("DIALOG_ABOUT");
+    if (prepareDialog) prepareDialog(dialog);
+    dialog.exec();
+}
+
+void cMainFrame::closeEvent(QCloseEvent* event) {
+    bool close = false;
+    try {
+        close = client_->CanClose();
+    } catch (xErr& error) {
+        error.ShowError(this);
+    }
+    if (close)
+        event->accept();
+    else
+        event->ignore();
 }

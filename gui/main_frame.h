@@ -1,36 +1,99 @@
-// The main frame and the main window as bare classes: the frame (a
-// QMainWindow) holds the MDI client (a QMdiArea) as its central widget. The
-// commands, menus, toolbar and status bar come with the main window shell.
+// The environment's top-level window: the main window (the MDI client) in
+// the middle, the toolbar at the top, the status bar at the bottom, the main
+// menu with the window menu, and the application's own commands (the option
+// switches, the project options, the About box, the targetless compile's
+// enabling rule).
 #pragma once
+#include <QDialog>
 #include <QMainWindow>
-#include <QMdiArea>
 #include <QString>
+#include <functional>
+#include <memory>
 
-class vlwApp;
+#include "app_options.h"
+#include "command_actions.h"
+#include "command_table.h"
+#include "main_window.h"
 
-// The MDI client that owns the environment's commands.
-class cMainWindow : public QMdiArea {
-    Q_OBJECT
-public:
-    cMainWindow(vlwApp* application, const char* fileArgument, QWidget* parent = nullptr);
+class QStatusBar;
+class cStatBar;
+class QToolBar;
 
-    vlwApp* Application() const { return application_; }
-    // The file named on the command line (empty when none).
-    const QString& FileArgument() const { return fileArgument_; }
+namespace Ui {
+class DIALOG_ABOUT;
+}
 
-private:
-    vlwApp* application_;
-    QString fileArgument_;
+namespace vl {
+
+// What the frame's application commands work on; without it only the
+// frame's own commands (exit, About) exist.
+struct FrameCommandLinks {
+    ApplicationOptions& options;
+    std::string title;        // the program's title
+    std::string versionText;  // " 7.21P"
+    // Whether an editor frame exists (command 57).
+    std::function<bool()> editorFrameExists;
+    // The processor compiles are made for (0 Z180, 1 Tarvex), for the
+    // status bar's interrupt pane.
+    std::function<int32_t()> targetCpuWord;
 };
 
-// The application's main window around the MDI client.
+}  // namespace vl
+
+// The About box: title, version and copyright year.
+class cDialog : public QDialog {
+    Q_OBJECT
+public:
+    cDialog(QWidget* parent, const QString& title, const QString& versionText);
+    ~cDialog() override;
+
+private:
+    std::unique_ptr<Ui::DIALOG_ABOUT> ui_;
+};
+
 class cMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    cMainFrame(const QString& caption, cMainWindow* client);
+    static constexpr int kToolbarSeparatorWidth = 6;
+    static constexpr int kToolbarFontPoints = 10;
+
+    // `links` is optional (the bare frame of tests).
+    cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCommandLinks* links = nullptr);
+    ~cMainFrame() override;
 
     cMainWindow* Client() const { return client_; }
+    vl::CommandRegistry& Commands() { return registry_; }
+    vl::CommandActions& Actions() { return *actions_; }
+    QToolBar* ToolBar() const { return toolbar_; }
+
+    // Menus and accelerators.
+    void SetupWindow();
+    // The status bar and the toolbar go.
+    void CleanupWindow();
+    // The status bar (null after CleanupWindow).
+    cStatBar* StatBar() const { return statBar_; }
+
+    // Setters of the option switches (flag and check mark).
+    void SetToolbarVisible(bool on);
+    void SetAssumeTarvexCpu(bool on);
+    void SetShow32BitRegs(bool on);
+    void SetVerboseDisassembly(bool on);
+
+    // Command 2009: runs the About box; `prepare` sees it before it runs (tests).
+    void CmHelpAbout();
+    std::function<void(cDialog&)> prepareDialog;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void BuildToolbar();
+    void RegisterCommands();
+
     cMainWindow* client_;
+    vl::FrameCommandLinks* links_;
+    vl::CommandRegistry registry_;
+    vl::CommandActions* actions_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    cStatBar* statBar_ = nullptr;
 };

@@ -1,15 +1,23 @@
 #include "main_frame.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
+#include "ide_settings.h"
+#include "resources.h"
 #include "screenshot.h"
+#include "shell_rig.h"
 
 namespace {
 
 TEST(MainFrame, TheBareFrameHoldsTheClientAndShowsItsCaption) {
-    auto* client = new cMainWindow(nullptr, "f.c");
+    ShellRig rig;
+    auto* client = rig.NewClient();
     cMainFrame frame("Velmora Dist. 7.21P", client);
     frame.resize(640, 480);
     frame.show();
@@ -24,6 +32,139 @@ TEST(MainFrame, TheBareFrameHoldsTheClientAndShowsItsCaption) {
     child->show();
     EXPECT_EQ(client->subWindowList().size(), 1);
     EXPECT_SCREENSHOT(frame, "main_frame_bare");
+}
+
+// A frame with the application's commands over its own settings records.
+struct FrameRig {
+    ShellRig shell;
+    vl::PlainLinkSettings linkSettings;
+    vl::RegistryStore store{std::string(testing::TempDir()) + "frame_settings.reg"};
+    FrontEndSettings frontEnd;
+    EnvironmentFileSettings files;
+    vl::StdioWindowOptions stdio;
+    vl::IdeSettings settings{{store, frontEnd, files, stdio, linkSettings}, {"/p/", "/c/", "7.21P", 96}};
+    ProjectOptions options;
+    TargetlessBoardConfig targetless{};
+    bool editorFrame = true;
+    vl::ApplicationOptions appOptions{
+        {settings, frontEnd, options, shell.communication, shell.compiler, targetless, [] { return nullptr; }}};
+    vl::FrameCommandLinks links{appOptions, "Velmora 7.21P", " 7.21P", [this] { return editorFrame; }, {}};
+    std::unique_ptr<cMainFrame> frame;
+
+    explicit FrameRig(bool toolbarOn = true) {
+        settings.toolBarOn = toolbarOn;
+        frame = std::make_unique<cMainFrame>("Velmora", shell.NewClient(), &links);
+        frame->resize(760, 480);
+    }
+    vl::CommandState State(int id) { return frame->Commands().StateOf(id); }
+};
+
+TEST(MainFrame, ToolbarButtonsAndSeparatorsInOrderAndStartingDisabled) {
+    FrameRig rig;
+    std::vector<int> order;
+    for (QAction* action : rig.frame->ToolBar()->actions())
+        order.push_back(action->isSeparator() ? 0 : action->data().toInt());
+    EXPECT_EQ(order, vl::ToolbarLayout());
+    EXPECT_EQ(rig.frame->ToolBar()->font().pointSize(), cMainFrame::kToolbarFontPoints);
+    // No handler has come for these yet.
+    for (int id : {24331, 1250, 106, 120}) EXPECT_FALSE(rig.frame->Actions().Action(id)->isEnabled()) << id;
+}
+
+TEST(MainFrame, WindowMenuSitsAtItsPositionWithItsText) {
+    FrameRig rig;
+    const QList<QAction*> menus = rig.frame->menuBar()->actions();
+    ASSERT_GT(menus.size(), vl::kWindowMenuPosition);
+    EXPECT_EQ(menus[vl::kWindowMenuPosition]->text(), QString::fromLocal8Bit(GetResourceString(17)));
+    EXPECT_EQ(menus[vl::kWindowMenuPosition]->menu(), rig.frame->Actions().WindowMenu());
+}
+
+TEST(MainFrame, ToolbarOffAtStartAndCommand124ShowsAndChecksIt) {
+    FrameRig rig(false);
+    rig.frame->show();
+    EXPECT_FALSE(rig.frame->ToolBar()->isVisible());
+    EXPECT_FALSE(rig.State(vl::kCmToggleToolbar).checked);
+    rig.frame->Actions().Trigger(vl::kCmToggleToolbar);
+    EXPECT_TRUE(rig.frame->ToolBar()->isVisible());
+    EXPECT_TRUE(rig.frame->Actions().Action(vl::kCmToggleToolbar)->isChecked());
+    EXPECT_EQ(rig.settings.toolBarOn, 1);
+}
+
+TEST(MainFrame, IncludeRstOnlyOverSerialAndTheReloadFlagFollowsTheLastBiosBuild) {
+    FrameRig rig;
+    EXPECT_TRUE(rig.State(vl::kCmToggleIncludeRst).enabled);
+    // Before any BIOS build every toggle asks for a reload.
+    rig.frame->Actions().Trigger(vl::kCmToggleIncludeRst);
+    EXPECT_TRUE(rig.shell.compiler.reload);
+    EXPECT_TRUE(rig.State(vl::kCmToggleIncludeRst).checked);
+
+    rig.shell.compiler.lastBiosIncludeRst = true;
+    rig.frame->Actions().Trigger(vl::kCmToggleIncludeRst);  // away from the built value
+    EXPECT_TRUE(rig.shell.compiler.reload);
+    rig.frame->Actions().Trigger(vl::kCmToggleIncludeRst);  // back to it
+    EXPECT_FALSE(rig.shell.compiler.reload);
+
+    CommSettings tcp = MemorySettings(true);
+    rig.shell.communication.SetCommSettings(tcp);
+    EXPECT_FALSE(rig.State(vl::kCmToggleIncludeRst).enabled);
+}
+
+TEST(MainFrame, TargetlessCompileWaitsForABoardIdAndAnEditor) {
+    FrameRig rig;
+    rig.frame->Commands().SetHandler(vl::kCmCompileTargetless, [] {});
+    EXPECT_FALSE(rig.State(vl::kCmCompileTargetless).enabled);
+    rig.targetless.BoardId = 0x0101;
+    EXPECT_TRUE(rig.State(vl::kCmCompileTargetless).enabled);
+    rig.editorFrame = false;
+    EXPECT_FALSE(rig.State(vl::kCmCompileTargetless).enabled);
+}
+
+TEST(MainFrame, OptionSwitchesToggleTheirFlagsAndCheckMarks) {
+    FrameRig rig;
+    int refreshed = 0;
+    rig.appOptions.Hooks().refreshRegisters = [&] { ++refreshed; };
+    struct Case {
+        int id;
+        std::function<bool()> value;
+    };
+    const Case cases[] = {
+        {vl::kCmToggleShow32BitRegs, [&] { return rig.settings.show32BitRegs != 0; }},
+        {vl::kCmToggleVerboseDisassembly, [&] { return rig.settings.verboseDisassembly != 0; }},
+        {vl::kCmToggleAssumeTarvexCpu, [&] { return rig.frontEnd.AssumeTarvexCpu; }},
+        {vl::kCmToggleIncludeBios, [&] { return rig.options.IncludeBios != 0; }},
+    };
+    for (const Case& c : cases) {
+        const bool before = c.value();
+        rig.frame->Actions().Trigger(c.id);
+        EXPECT_NE(c.value(), before) << c.id;
+        EXPECT_EQ(rig.frame->Actions().Action(c.id)->isChecked(), c.value()) << c.id;
+    }
+    EXPECT_EQ(refreshed, 1);
+}
+
+TEST(MainFrame, AboutBoxShowsTitleVersionAndYear) {
+    FrameRig rig;
+    rig.frame->show();
+    QString texts;
+    rig.frame->prepareDialog = [&](cDialog& dialog) {
+        dialog.show();
+        for (QLabel* label : dialog.findChildren<QLabel*>()) texts += label->text() + "\n";
+        EXPECT_SCREENSHOT(dialog, "about_box");
+        QTimer::singleShot(0, &dialog, &QDialog::accept);
+    };
+    rig.frame->Actions().Trigger(vl::kCmHelpAbout);
+    EXPECT_TRUE(texts.contains("Velmora 7.21P")) << texts.toStdString();
+    EXPECT_TRUE(texts.contains("7.21P\n")) << texts.toStdString();
+    EXPECT_TRUE(texts.contains("2001")) << texts.toStdString();
+}
+
+TEST(MainFrame, ScreenshotWithToolbarAndMenus) {
+    FrameRig rig;
+    rig.frame->show();
+    auto* child = rig.frame->Client()->addSubWindow(new QLabel("  blink.c  "));
+    child->resize(300, 160);
+    child->show();
+    QApplication::processEvents();
+    EXPECT_SCREENSHOT(*rig.frame, "main_frame");
 }
 
 }  // namespace

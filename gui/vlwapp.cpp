@@ -11,8 +11,10 @@
 #include "cc_status.h"
 #include "exe_lock.h"
 #include "main_frame.h"
+#include "main_window.h"
 #include "profile.h"
 #include "resources.h"
+#include "stat_bar.h"
 #include "xerr.h"
 
 namespace vl {
@@ -56,24 +58,40 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
     }
     targetComm_ = std::make_unique<TargetComm>(linkContext_, *factory, vl::CurrentMessageBoxes(), progress_,
                                                &statusPane_);
+    targetRequests_ = std::make_unique<TargetRequests>(*targetComm_, debugger_);
     linkSettings_ = std::make_unique<vl::TargetCommSettings>(*targetComm_);
     settings_ = std::make_unique<vl::IdeSettings>(
         vl::SettingsTargets{*store_, frontEnd_, files_, stdioOptions_, *linkSettings_},
         vl::SettingsContext{start_.programDirectory, start_.currentDirectory, start_.versionKey, start_.screenDpi});
+    session_ = std::make_unique<CompileSession>(CompileSessionLinks{
+        frontEnd_, compilerSettings_, environmentState_, vl::CurrentMessageBoxes(), start_.programDirectory});
+    shellCompiler_ = std::make_unique<vl::SessionShellCompiler>(*session_, compiler_);
+    appOptions_ = std::make_unique<vl::ApplicationOptions>(vl::AppOptionLinks{
+        *settings_, frontEnd_, options_, communication_, *shellCompiler_, targetless_, [this] { return project_.get(); }});
     dispatcher_.SetSessionEndHandler([this] { EndSession(); });
     vl::currentApplication = this;
 }
 
 vlwApp::~vlwApp() {
     if (!terminated_) TermInstance();
+    statusPane_.Attach(nullptr);
     delete frame_;
+    frame_ = nullptr;
+    mainWindow_ = nullptr;
     if (vl::currentApplication == this) vl::currentApplication = nullptr;
 }
 
 void vlwApp::InitMainWindow() {
     title_ += versionText_;
-    mainWindow_ = new cMainWindow(this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str());
-    frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_);
+    mainWindow_ = new cMainWindow(
+        this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
+        vl::MainWindowServices{*targetComm_, *targetRequests_, communication_, *shellCompiler_, progress_, settings_.get()});
+    frameLinks_.reset(new vl::FrameCommandLinks{*appOptions_, title_, versionText_,
+                                                [this] { return mainWindow_->EditFrames().Head() != nullptr; },
+                                                [this] { return frontEnd_.AssumeTarvexCpu ? 1 : 0; }});
+    frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
+    statusPane_.Attach(frame_->StatBar());
+    RegisterApplicationCommands();
     if (vl::UsableRectangle(*settings_))
         frame_->setGeometry(settings_->left, settings_->top, settings_->right - settings_->left,
                             settings_->bottom - settings_->top);
@@ -104,9 +122,30 @@ bool vlwApp::InitInstance() {
         seams_.showTipOfTheDay();
 
     StartProjectsGuarded();
-    if (ending_) throw xUserCancel("gui\\vlwapp", 960);
+    ShowStatusBarReady();
+    if (ending_ || mainWindow_->Core().Ending()) throw xUserCancel("gui\\vlwapp", 960);
     UpdateMainCaption();
     return true;
+}
+
+void vlwApp::ShowStatusBarReady() {
+    cStatBar* bar = frame_->StatBar();
+    if (!bar) return;
+    bar->SetReady(true);
+    mainWindow_->SetRunState(0);
+    bar->ShowInsertMode(true);
+    targetComm_->ShowConnectionText(communication_.GetCommSettings());
+}
+
+void vlwApp::RegisterApplicationCommands() {
+    frame_->Actions().Refresh();  // the option checks from the settings
+    if (!start_.showTC) return;  // command 59 stays disabled without the library
+    frame_->Commands().SetHandler(vl::kCmTargetlessSetup, [this] {
+        mainWindow_->Run([this] {
+            vl::CmTargetlessSetup(start_.showTC, static_cast<QWidget*>(mainWindow_), targetless_, project_.get());
+        });
+    });
+    frame_->Actions().Refresh();
 }
 
 void vlwApp::StartProjectsGuarded() {
@@ -123,9 +162,10 @@ void vlwApp::StartProjectsGuarded() {
             libraryDirectoryFile_ = options_.UseLibFile && !files_.LibraryDirectoryFileName.empty()
                                         ? files_.LibraryDirectoryFileName
                                         : start_.programDirectory + frontEnd_.DefaultLibDir;
-            if (!std::filesystem::exists(libraryDirectoryFile_))
+            if (!std::filesystem::exists(libraryDirectoryFile_) || session_->Entry().PrepareCompilerEnvironment() != 0)
                 throw xFileOpen(4028, libraryDirectoryFile_.c_str(), "gui\\vlwapp", 1020);
             if (seams_.rebuildRecentMenu) seams_.rebuildRecentMenu();
+            if (frame_) frame_->Actions().Refresh();  // the project's option checks
             if (!communication_.GetCommSettings().UseTcp && seams_.loadBios) seams_.loadBios();
             progress_.Hide();
         } catch (const std::bad_alloc&) {
@@ -143,6 +183,10 @@ void vlwApp::StartProjectsGuarded() {
     }
 }
 
+std::vector<EditorFrameInfo> vlwApp::EditorFrames() {
+    return mainWindow_ ? mainWindow_->EditorFrames() : std::vector<EditorFrameInfo>{};
+}
+
 void vlwApp::ReopenFile(const FileWindowRecord& record) {
     if (seams_.reopenFile) seams_.reopenFile(record);
 }
@@ -152,6 +196,7 @@ void vlwApp::UpdateMainCaption() {
     const std::string name = GetPathBaseName(files_.ProjectPath);
     const bool isDefault = !project_ || project_->IsDefaultProject();
     const std::string caption = isDefault ? settings_->distribution : name + " - " + settings_->distribution;
+    if (cStatBar* bar = frame_->StatBar()) bar->ShowProjectName(name);
     frame_->setWindowTitle(QString::fromStdString(caption));
 }
 
@@ -168,7 +213,16 @@ void vlwApp::SaveSettings() {
 void vlwApp::EndSession() {
     // Nothing may ask the user now: boxes answer on standard error.
     vl::InstallMessageBoxes(nullptr);
-    SaveSettings();
+    if (project_) {
+        try {
+            project_->Save();
+        } catch (xErr&) {
+        }
+    }
+    if (mainWindow_)
+        mainWindow_->SaveAllSettings();
+    else
+        SaveSettings();
     try {
         targetComm_->CloseTargetConnection();
     } catch (xErr&) {

@@ -22,12 +22,69 @@
 #include "registry.h"
 #include "status_bar_texts.h"
 #include "stdio_options.h"
+#include "app_options.h"
+#include "compile_session.h"
+#include "debug_info_store.h"
+#include "targetless_setup.h"
+#include "main_window_core.h"
 #include "target_comm.h"
+#include "target_requests.h"
 
 class cMainFrame;
 class cMainWindow;
 
 namespace vl {
+
+struct FrameCommandLinks;
+
+// The compiler as the main window and the application's commands see it:
+// the compile session's reload flag, listing and settings file, and the
+// "Include RST 28" value of the last BIOS build.
+class SessionShellCompiler final : public ShellCompiler {
+public:
+    SessionShellCompiler(CompileSession& session, CompilerEntry& entry) : session_(session), entry_(entry) {}
+    void ForceBiosReload() override { session_.Entry().ForceBiosReload(); }
+    void SetBiosReloadNeeded(bool needed) override { session_.Entry().SetBiosReloadNeeded(needed); }
+    bool IsBiosReloadNeeded() const override { return session_.Entry().IsBiosReloadNeeded(); }
+    void CloseRomListing() override { session_.Driver().CloseOpenListing(); }
+    void SaveCompilerConfig() override { entry_.SaveCompilerConfig(); }
+    std::optional<bool> LastBiosIncludeRst() const override { return lastBiosIncludeRst_; }
+    // The BIOS compile records the value it was built with.
+    void RecordBiosBuild(bool includeRst) { lastBiosIncludeRst_ = includeRst; }
+
+private:
+    CompileSession& session_;
+    CompilerEntry& entry_;
+    std::optional<bool> lastBiosIncludeRst_;
+};
+
+// The link's debugger until the debugger windows install theirs: the
+// board's own messages go nowhere before that.
+class DeferredDebugger final : public TargetDebugger {
+public:
+    void Install(TargetDebugger* debugger) { debugger_ = debugger; }
+    void HandleTargetStop(uint16_t statusWord) override {
+        if (debugger_) debugger_->HandleTargetStop(statusWord);
+    }
+    void OnStdioInputRequest() override {
+        if (debugger_) debugger_->OnStdioInputRequest();
+    }
+    void RefreshWatchWindow() override {
+        if (debugger_) debugger_->RefreshWatchWindow();
+    }
+    void StoreStopContext(const uint8_t* data, uint16_t length) override {
+        if (debugger_) debugger_->StoreStopContext(data, length);
+    }
+    void OnStackWords(const uint8_t* data, uint16_t length) override {
+        if (debugger_) debugger_->OnStackWords(data, length);
+    }
+    void OnStdioText(const char* text, uint16_t length) override {
+        if (debugger_) debugger_->OnStdioText(text, length);
+    }
+
+private:
+    TargetDebugger* debugger_ = nullptr;
+};
 
 // Where the parts that later windows provide plug into start-up. Each one is
 // optional; a missing one does nothing.
@@ -50,6 +107,7 @@ struct AppStart {
     std::string programPath;       // the file the executable lock holds
     std::string settingsFile;      // empty: the default settings file
     LinkFactory* linkFactory = nullptr;  // null: the real serial and TCP links
+    ShowTCFunction showTC = nullptr;     // null: the board-setup library is missing
     int screenDpi = 96;
 };
 
@@ -78,6 +136,17 @@ public:
     vl::IdeSettings& Settings() { return *settings_; }
     vl::QtDispatcher& Dispatcher() { return dispatcher_; }
     TargetComm& Link() { return *targetComm_; }
+    TargetRequests& Requests() { return *targetRequests_; }
+    vl::DeferredDebugger& Debugger() { return debugger_; }
+    vl::SessionShellCompiler& CompilerPort() { return *shellCompiler_; }
+    CompileSession& Session() { return *session_; }
+    // The ".DBG" store the editors' buffers use.
+    vl::DebugInfoFiles& DebugInfoStore() { return debugInfoStore_; }
+    vl::ApplicationOptions& Options() { return *appOptions_; }
+    FrontEndSettings& FrontEnd() { return frontEnd_; }
+    ProjectOptions& ProjectSwitches() { return options_; }
+    TargetlessBoardConfig& Targetless() { return targetless_; }
+    const std::string& VersionText() const { return versionText_; }
     // The pane the link writes its status texts to: the status bar once the
     // main frame attaches it.
     vl::StatusPaneSlot& StatusPane() { return statusPane_; }
@@ -91,8 +160,10 @@ public:
     void SetEnding() { ending_ = true; }
 
 private:
-    std::vector<EditorFrameInfo> EditorFrames() override { return {}; }
+    std::vector<EditorFrameInfo> EditorFrames() override;
     void ReopenFile(const FileWindowRecord& record) override;
+    void RegisterApplicationCommands();
+    void ShowStatusBarReady();
     void StartProjectsGuarded();
 
     vl::AppStart start_;
@@ -117,6 +188,14 @@ private:
     std::unique_ptr<LinkFactory> ownFactory_;
     vl::StatusPaneSlot statusPane_;
     std::unique_ptr<TargetComm> targetComm_;
+    vl::DeferredDebugger debugger_;
+    std::unique_ptr<TargetRequests> targetRequests_;
+    EnvironmentState environmentState_;
+    std::unique_ptr<CompileSession> session_;
+    std::unique_ptr<vl::SessionShellCompiler> shellCompiler_;
+    vl::DebugInfoFiles debugInfoStore_;
+    std::unique_ptr<vl::ApplicationOptions> appOptions_;
+    std::unique_ptr<vl::FrameCommandLinks> frameLinks_;
     std::unique_ptr<vl::LinkSettingsPort> linkSettings_;
     std::unique_ptr<vl::IdeSettings> settings_;
     cMainFrame* frame_ = nullptr;

@@ -227,6 +227,12 @@ CompileResult CompileHarness::World::Compile(const std::string& text, const Comp
     // The harness's programs need no "main".
     compiler.referenceProgramEntry = false;
 
+    // The BIOS is compiled again before each program: what the debugger
+    // keeps of functions starts afresh with it.
+    if (bios) {
+        compiler.FunctionStartList.clear();
+        compiler.programSymbols.ClearFunctionRanges();
+    }
     compiler.BeginFile(options.cpu == kCpuTarvex);
     // Each compile places its own regions.
     if (!bios) compiler.emission.Regions().ResetOriginRegions();
@@ -251,6 +257,8 @@ CompileHarness::CompileHarness() : world_(std::make_unique<World>(environment, b
 CompileHarness::~CompileHarness() = default;
 
 const std::string& CompileHarness::ProgramDirectory() const { return world_->Directory(); }
+
+Compiler& CompileHarness::TheCompiler() { return world_->compiler; }
 
 CompileResult CompileHarness::Run(const std::string& text, const CompileOptions& options, bool bios) {
     return world_->Compile(text, options, bios);

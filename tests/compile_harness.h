@@ -36,6 +36,7 @@
 #include "cc_settings.h"
 
 struct CompilerSettings;  // the settings file's values
+class Compiler;
 
 // The board as ReadBoardInfo finds it; every read is counted.
 struct FakeBoard {
@@ -122,6 +123,9 @@ public:
     const std::vector<std::string>& BiosLibraries() const;
     // The root-variable cache's current address after the last compile.
     uint32_t RootVariableAddress() const;
+    // The compiler itself, as the last compile left it (the main file is
+    // main.c in the fixture's folder).
+    Compiler& TheCompiler();
 
     // The environment and the board, kept between compiles.
     EnvironmentState environment;

@@ -2,10 +2,13 @@
 # Speed of the text viewer over a 10,000-line file on Qt's offscreen
 # platform, in an 800 x 600 window: the first paint of the view, a line and a
 # page scroll with their repaint, a thumb jump to the end with its repaint,
-# and a search for a word that is not in the file.
+# and a search for a word that is not in the file. The editor's Replace All
+# without prompting over 10,000 occurrences in 10,000 lines, and the message
+# window listing 1,000 diagnostics.
 #
 # Expected: first paint well under 50 ms; a line or page scroll under 5 ms;
-# the jump under 10 ms; the search under 20 ms.
+# the jump under 10 ms; the search under 20 ms; Replace All well under 1 s;
+# the listing under 50 ms.
 #
 #   bench/text/run.sh [benchmark options]     (VLW_BUILD_DIR names the build folder)
 set -euo pipefail

@@ -181,9 +181,10 @@ void FunctionProlog::Finish() {
 FunctionEpilog::FunctionEpilog(const CodeGenLinks& links, FrameServices& services, bool returnsValue)
     : FrameCode(links, services) {
     const FunctionAttributeBytes& attributes = services_.Attributes();
-    // The alternate registers keep the return value while HL serves the frame.
-    frame_.returnValueSave =
-        frame_.routineBits != 0 || (!frame_.ixWanted && returnsValue && FrameSize() != 0) ? 1 : 0;
+    // The alternate registers keep the return value while HL serves the frame,
+    // and while the inline restore of register variables uses HL, DE and BC.
+    const bool frameUsesRegisters = (!frame_.ixWanted && FrameSize() != 0) || frame_.parameterBytes != 0;
+    frame_.returnValueSave = frame_.routineBits != 0 || (returnsValue && frameUsesRegisters) ? 1 : 0;
     if (frame_.returnValueSave) mover_.Writer().Line("exx");
     if (attributes.Step()) ThirdUnnamedStep();
     if (attributes.StackCheck()) {

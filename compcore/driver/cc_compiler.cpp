@@ -218,6 +218,8 @@ void Compiler::AllocateCompilerTables() {
 }
 
 void Compiler::ResetCompilerTables() {
+    function.memoryLines = false;
+    compilers.expressionState.AutoReferenced = 0;
     symbols.ClearLocalSymbols();
     fixups.CloseFixupScope(1);
     frontEnd.scan.DiscardLine();
@@ -516,8 +518,11 @@ uint16_t Compiler::RunCompilation(ADDR24 rootCodeOrigin, ADDR24 rootDataOrigin, 
     }
     cleanUp.Dismiss();
     fixups.CloseFixupScope((frontEnd.diagnostics.GetDiagnosticStatus() & 2) ? 7 : 3);
-    symbols.SetMark();
-    return 1;
+    // A watch expression adds nothing to the program's globals: the next
+    // watch starts from the program's table again.
+    if (watch) symbols.ResetGlobalSymbolsToMark();
+    else symbols.SetMark();
+    return static_cast<uint16_t>(1 + compilers.expressionState.AutoReferenced);
 }
 
 // ---- the Z180's implicit regions ----

@@ -55,6 +55,7 @@
 #include "cc_reloc.h"
 #include "cc_retry.h"
 #include "cc_rom.h"
+#include "cc_sourceeditors.h"
 #include "cc_stab.h"
 #include "cc_stubs.h"
 #include "cc_tag.h"
@@ -106,6 +107,9 @@ public:
     virtual std::string FileName() = 0;
     virtual bool Modified() = 0;
     virtual void WriteToStream(std::ostream& out) = 0;
+    // Writes the text beside the file under the extension ".bak"; a failure
+    // is not reported.
+    virtual void WriteBackup() = 0;
 };
 
 class Compiler;
@@ -151,6 +155,7 @@ struct CompilerLinks {
     // The folder whose library directory file names the libraries.
     std::string programDirectory;
     CompileHooks* hooks = nullptr;  // optional
+    EditorLinesLookup* editors = nullptr;  // optional: without it no editor is found
 };
 
 // Run flags of RunCompilation.
@@ -162,6 +167,25 @@ enum : uint16_t {
     kRunForSize = 0x10,
     kRunSeriousWarnings = 0x20,
     kRunTrivialWarnings = 0x40,
+};
+
+// A watch expression's compile: the statement "dkDoWatchExpression(text);"
+// read as the body of the function the program stopped in.
+struct WatchCompileRequest {
+    std::string expression;
+    // The source of the execution point: the editor (or file) whose text
+    // the function is read from.
+    std::string executionFile;
+    // The function's source position (1-based), where its text is read.
+    uint16_t line = 0;
+    uint16_t column = 0;
+    // The function's code start and data start (the root origins of the run),
+    // and where the watch text's own variables go.
+    ADDR24 rootCodeOrigin = 0;
+    ADDR24 rootDataOrigin = 0;
+    ADDR24 watchData = 0;
+    // kRunWatch and the function's checks and warning levels.
+    uint16_t runFlags = 0;
 };
 
 class Compiler final : private DirectiveDriver,
@@ -253,6 +277,18 @@ public:
     // the listing cannot be opened.
     uint16_t RunCompilation(ADDR24 rootCodeOrigin, ADDR24 rootDataOrigin, ADDR24 watchData, uint16_t runFlags);
     void EndFile() { frontEnd.EndCompilation(); }
+
+    // Compiles a watch expression into the watch code cache; the global
+    // symbols go back to the mark of the last program compile and the line
+    // table is left alone. The result as RunCompilation's: 2 when the
+    // expression refers to a local variable. Diagnostics raise xWatch.
+    uint16_t CompileWatchExpression(const WatchCompileRequest& request);
+
+    // Without editors (none in the links) a watch compile reads the files.
+    DiskSourceEditors diskEditors;
+    // The code start of every function compiled since the compile command
+    // emptied it, in order.
+    std::vector<ADDR24> FunctionStartList;
 
     // The per-compile reset of every table and state word, before each
     // compile other than a watch expression's.
@@ -349,15 +385,19 @@ private:
     void ClearCodeStepAttribute() override { parserHooks.ClearCodeStepAttribute(); }
     void ClearFunctionStepAttribute() override { parserHooks.ClearFunctionStepAttribute(); }
     void SelectDebugModeOn() override { parserHooks.SelectDebugModeOn(); }
+    // A watch compile leaves the line table alone.
+    CompileLineTable& StatementLines() { return watchCompile_ ? static_cast<CompileLineTable&>(noLines_) : links_.lineTable; }
     void LineTableBeginSource(const std::string& file, int line, int column, uint32_t address) override {
-        links_.lineTable.LineTableBeginSource(file, line + 1, column + 1, address);
+        StatementLines().LineTableBeginSource(file, line + 1, column + 1, address);
     }
     void LineTableEndSource(int line, int column, uint32_t address) override {
-        links_.lineTable.LineTableEndSource(line, column, address);
+        StatementLines().LineTableEndSource(line, column, address);
     }
     uint32_t CurrentCodeAddress() override { return emission.CurrentCodeAddress(); }
-    EditorLines* GetEditor(const char*, int) override { return nullptr; }
-    std::string ExecutionFile() override { return {}; }
+    EditorLines* GetEditor(const char* fileName, int flags) override {
+        return links_.editors ? links_.editors->GetEditor(fileName, flags) : diskEditors.GetEditor(fileName, flags);
+    }
+    std::string ExecutionFile() override { return watchExecutionFile_; }
     void LibraryUsed(const std::string& libraryPath) override {
         if (libraryUsed) libraryUsed(libraryPath);
     }
@@ -387,7 +427,7 @@ private:
     }
     void MapFileAddCall(const char* name) override { mapFile.MapFileAddCall(name); }
     void LineTableAddStatement(uint16_t line, uint16_t column, uint32_t address) override {
-        links_.lineTable.LineTableAddStatement(frontEnd.diagnostics.GetDiagnosticFileName(), line, column, address);
+        StatementLines().LineTableAddStatement(frontEnd.diagnostics.GetDiagnosticFileName(), line, column, address);
     }
     bool DataWaitsUsed() override { return frontEnd.dispatch.DataWaitsUsed != 0; }
     std::string CurrentFileName() override { return frontEnd.diagnostics.GetDiagnosticFileName(); }
@@ -411,7 +451,7 @@ private:
     void EmitNop() override { generatedLines.EmitAsmLine("%s", "nop"); }
     void EmitDebugRestart() override { generatedLines.EmitAsmLine("%s", "rst 0x28"); }
     void LineTableAddStatement(const std::string& file, uint16_t line, uint16_t column, uint32_t address) override {
-        links_.lineTable.LineTableAddStatement(file, line, column, address);
+        StatementLines().LineTableAddStatement(file, line, column, address);
     }
 
     // ---- LogicalLineAccess: the expanded line the parser reads ----
@@ -474,8 +514,8 @@ private:
     bool TargetIsTarvex() override { return emission.IsTarvex(); }
 
     // ---- TrialRecords ----
-    std::size_t LineTableCount() override { return links_.lineTable.LineTableCount(); }
-    void CutLineTable(std::size_t count) override { links_.lineTable.CutLineTable(count); }
+    std::size_t LineTableCount() override { return StatementLines().LineTableCount(); }
+    void CutLineTable(std::size_t count) override { StatementLines().CutLineTable(count); }
     std::size_t ListingLineCount() override { return hooks_.GeneratedLineCount(); }
     void CutListingLines(std::size_t count) override { hooks_.CutGeneratedLines(count); }
 
@@ -533,8 +573,8 @@ private:
     // ---- RetryNeighbours: what rolls back with a statement ----
     void SetSymbolMark() override { symbols.SetMark(); }
     void RollBackSymbols() override { symbols.RollBackToMark(); }
-    void LineTableSnapshot() override { links_.lineTable.LineTableSnapshot(); }
-    void LineTableRollback() override { links_.lineTable.LineTableRollback(); }
+    void LineTableSnapshot() override { StatementLines().LineTableSnapshot(); }
+    void LineTableRollback() override { StatementLines().LineTableRollback(); }
     void CheckpointRomOutput() override;
     void RollbackRomOutput() override;
     void SaveStatementState() override { functions.statements.SaveStatementState(); }
@@ -555,8 +595,8 @@ private:
     }
     void SelectDebugMode(bool on) override { classes.SelectDebugMode(parseState.DeclaredAttributes, on); }
 
-    // ---- LocalSymbolMap, FunctionRecords, ChainSegmentSink: the map file
-    // and the function chains; no program symbol map yet ----
+    // ---- LocalSymbolMap, FunctionRecords, ChainSegmentSink: the map file,
+    // the program symbol map and the function chains ----
     void RecordAutoSymbol(const symbol& local, const char* function, int16_t offset, bool useIx) override {
         mapFile.MapFileAddAutoSymbol(local, function, offset, useIx);
     }
@@ -570,8 +610,14 @@ private:
         mapFile.MapFileAddFunction(name, address, MapEntryKind::kCFunction);
         mapPosition_.functionStart = false;
     }
-    void AddFunctionStart(uint32_t) override {}
-    void AddFunctionRange(uint16_t, uint16_t, uint32_t, uint32_t, uint32_t, uint32_t, const char*) override {}
+    // A watch compile's frame rebuild is no function of the program.
+    void AddFunctionStart(uint32_t address) override {
+        if (!watchCompile_) FunctionStartList.push_back(address);
+    }
+    void AddFunctionRange(uint16_t line, uint16_t column, uint32_t rootEntry, uint32_t codeStart, uint32_t end,
+                          uint32_t dataStart, const char* name) override {
+        programSymbols.AddFunctionRange(line, column, rootEntry, codeStart, end, dataStart, name);
+    }
     void AddChainSegment(const std::string& chain, uint32_t start) override { chains.AddChainSegment(chain, start); }
 
     // The emission caches reach the statement retry built after them.
@@ -697,8 +743,24 @@ private:
         GeneratedLineEntry& inner_;
     };
 
+    // The watch expression's steps inside the function definition.
+    class WatchSteps final : public WatchDefinitions {
+    public:
+        explicit WatchSteps(Compiler& compiler) : compiler_(compiler) {}
+        void DropCodeFromHere() override;
+        void SelectMemoryLines() override;
+        void ResetAutoCount() override;
+        void EnterWatchRegion() override;
+
+    private:
+        Compiler& compiler_;
+    };
+
     CompilerLinks links_;
     CompileHooks defaultHooks_;
+    NoLineTable noLines_;
+    bool watchCompile_ = false;
+    std::string watchExecutionFile_;
     CompileHooks& hooks_;
     std::unique_ptr<std::istream> program_;
     bool tablesAllocated_ = false;
@@ -794,7 +856,7 @@ public:
                                         textDirectives};
     TopLevelCompiler topLevel{{parseState, util, classes, frontEnd.reporter, frontEnd.scan, *this, frontEnd.macros,
                                *this, *this, later, links_.environment, links_.board, frontEnd.dispatch.BiosEndJump}};
-    WatchDefinitions watchSeams;
+    WatchSteps watchSeams{*this};
     FunctionCompilers functions{{compilers, frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter,
                                  frontEnd.diagnostics, symbols, tags, parseState, function, emission, fixups,
                                  directories, stubs, retryEmission, *this, *this, topLevel, *this, *this, *this,

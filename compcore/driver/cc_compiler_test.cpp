@@ -17,7 +17,9 @@ public:
     std::string FileName() override { return name; }
     bool Modified() override { return modified; }
     void WriteToStream(std::ostream& out) override { out << text; }
+    void WriteBackup() override { ++backups; }
     std::string name;
+    int backups = 0;
     bool modified = true;
     std::string text;
 };

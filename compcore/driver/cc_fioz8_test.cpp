@@ -182,6 +182,41 @@ TEST_F(CompileFileTest, TheBiosCompiledFirstThenTheProgram) {
     EXPECT_FALSE(Exists(folder.Path() + "bios/TarvexBios.BIN"));
 }
 
+// The program's editor: records the backup and whether the compile had it
+// as its editor then.
+class BackupEditor final : public SourceEditBuffer {
+public:
+    explicit BackupEditor(Compiler& compiler) : compiler_(compiler) {}
+    std::string FileName() override { return name; }
+    bool Modified() override { return false; }
+    void WriteToStream(std::ostream&) override {}
+    void WriteBackup() override { backupsAsEditor.push_back(compiler_.SourceEditFrame == this); }
+    std::string name;
+    std::vector<bool> backupsAsEditor;
+
+private:
+    Compiler& compiler_;
+};
+
+TEST_F(CompileFileTest, AfterTheBiosTheProgramsEditorWritesItsBackupOnce) {
+    for (const bool biosFails : {false, true}) {
+        SCOPED_TRACE(biosFails);
+        if (biosFails)
+            folder.AddFile("bios/TarvexBios.c", ReadWholeFile(entry.biosSourcePath) + "#asm\n ld q, 1\n#endasm\n");
+        BackupEditor editor(compiler);
+        compiler.SourceEditFrame = &editor;
+        environment.CompileBiosFirst = true;
+        CompileProgram("prog.c", "#asm\n nop\n#endasm\n");
+        EXPECT_EQ(editor.backupsAsEditor, std::vector<bool>{true});
+        EXPECT_EQ(compiler.SourceEditFrame, &editor);
+    }
+    BackupEditor editor(compiler);
+    compiler.SourceEditFrame = &editor;
+    environment.CompileBiosFirst = false;
+    CompileProgram("prog.c", "#asm\n nop\n#endasm\n");
+    EXPECT_TRUE(editor.backupsAsEditor.empty()) << "no backup without the BIOS first";
+}
+
 TEST_F(CompileFileTest, OutputsGoToTheOutputFolderWhenOneIsGiven) {
     ASSERT_EQ(CompileBios(), 0) << Messages();
     std::filesystem::create_directories(folder.Path() + "out");

@@ -158,6 +158,8 @@ uint16_t CompileEntryPoints::CompileMainProgram(uint16_t mode) {
             status.SuppressCompileStatus();
             result = driver_.CompileFile(biosSourcePath, mode);
         }
+        // The program's own text is kept beside it, whatever the BIOS gave.
+        if (compiler_.SourceEditFrame) compiler_.SourceEditFrame->WriteBackup();
         if (result & 2) return result;
     }
     if (progressBox_ && !progressBox_->IsShown()) progressBox_->Show(true, "", "");

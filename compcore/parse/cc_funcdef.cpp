@@ -191,7 +191,8 @@ void FunctionDefinitionCompiler::CompileBody(Definition& d) {
     ParseState& p = links_.parse;
     f.inBody = true;
     d.bodyCompiled = true;
-    if (d.entry->defined)
+    // A watch compile reads a defined function's text again: no redefinition.
+    if (d.entry->defined && p.WatchModeWord == kWatchModeOff)
         links_.util.ReportRedefinition(d.entry->name);
     else
         d.entry->defined = 1;

@@ -28,6 +28,8 @@ CompileSession::CompileSession(const CompileSessionLinks& links)
 
 uint16_t CompileSession::CompileMain(const std::string& path, bool bios, uint16_t mode) {
     driver_.flashBlocks.ClearFlashBlockMap();
+    compiler_.FunctionStartList.clear();
+    compiler_.programSymbols.ClearFunctionRanges();
     environment_.CompilingBios = bios;
     compiler_.mainFile = path;
     struct Restore {

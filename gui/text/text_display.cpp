@@ -73,7 +73,7 @@ cTextDisplay::cTextDisplay(TextWindowsState& shared, const TextLookSource& look,
             [this](int action) { OnScrollAction(Qt::Horizontal, action); });
 }
 
-cTextDisplay::~cTextDisplay() { emit textWindowDestroyed(this); }
+cTextDisplay::~cTextDisplay() { Q_EMIT textWindowDestroyed(this); }
 
 void cTextDisplay::Setup() {
     cTextDisplayCore& core = Core();

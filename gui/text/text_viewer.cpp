@@ -7,31 +7,39 @@ cTextViewer::Logic::Logic(cTextViewer& owner, cBufLine& buffer, vl::MessageBoxes
 
 cTextViewer::cTextViewer(cBufLine& buffer, TextWindowsState& shared, const TextLookSource& look, Beeper& beeper,
                          FunctionLookup& lookup, vl::MessageBoxes& boxes, ViewerDialogs& dialogs, QWidget* parent)
-    : cTextDisplay(shared, look, beeper, lookup, parent), dialogs_(dialogs), core_(*this, buffer, boxes) {
+    : cTextDisplay(shared, look, beeper, lookup, parent),
+      dialogs_(dialogs),
+      core_(std::make_unique<Logic>(*this, buffer, boxes)) {
+    Setup();
+}
+
+cTextViewer::cTextViewer(const MakeCore& make, TextWindowsState& shared, const TextLookSource& look, Beeper& beeper,
+                         FunctionLookup& lookup, ViewerDialogs& dialogs, QWidget* parent)
+    : cTextDisplay(shared, look, beeper, lookup, parent), dialogs_(dialogs), core_(make(*this, Shared())) {
     Setup();
 }
 
 void cTextViewer::TextChanged(int32_t start, int32_t oldEnd, int32_t newEnd, int32_t repaintEnd) {
-    core_.BaseTextChanged(start, oldEnd, newEnd, repaintEnd);
+    if (auto* logic = dynamic_cast<Logic*>(core_.get())) logic->BaseTextChanged(start, oldEnd, newEnd, repaintEnd);
 }
 
 void cTextViewer::Copy() {
-    if (core_.HasSelection()) PutOnClipboard([this] { return core_.SelectedText(); });
+    if (core_->HasSelection()) PutOnClipboard([this] { return core_->SelectedText(); });
 }
 
 int32_t cTextViewer::PasteAt(int32_t position) {
     const std::string text = ClipboardText();
     if (text.empty()) return position;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int32_t end = core_.PasteAt(position, text);
+    const int32_t end = core_->PasteAt(position, text);
     QApplication::restoreOverrideCursor();
     return end;
 }
 
 bool cTextViewer::Command(int id) {
     switch (id) {
-    case kCmEditFindNext: core_.CmEditFindNext(); return true;
-    case kCmGotoLine: core_.CmGotoLine(dialogs_); return true;
+    case kCmEditFindNext: core_->CmEditFindNext(); return true;
+    case kCmGotoLine: core_->CmGotoLine(dialogs_); return true;
     default: return cTextDisplay::Command(id);
     }
 }

@@ -30,6 +30,11 @@
 extern char prog_param[84];
 extern unsigned long vl_timestamp;
 
+/* Each watch expression's code calls the debug kernel's watch routine with
+ * the expression's value; declared without a parameter list, it takes any.
+ * The test board's routine only returns. */
+void dkDoWatchExpression();
+
 /* The start-up code calls dkStartup, dkInitDebug and premain and ends in
  * __xexit; on the Z180 with xmem code it points the restart vector vrst30
  * at the universal bouncer _b_all. */
@@ -53,6 +58,7 @@ bios_reset::
 bios_main::
 bios_idle::
 dkInitDebug::
+dkDoWatchExpression::
 _b_none::
 	ret
 __xexit::
@@ -103,6 +109,7 @@ bios_main::
 bios_idle::
 dkStartup::
 dkInitDebug::
+dkDoWatchExpression::
 __xexit::
 __xexit__::
 _b_all::

@@ -6,8 +6,8 @@
  *
  * On the Z180 the routines run, with the register conventions the compiled
  * code relies on (a board model runs programs with them); the ones without a
- * body yet (interrupts, I/O bits, slices and cofunctions)
- * stop the program at the BIOS's trap. On the Tarvex, of which there is no
+ * body yet (the I/O bit routines, slices, single-user and indexed
+ * cofunctions) stop the program at the BIOS's trap. On the Tarvex, of which there is no
  * model yet, each only returns.
  */
 
@@ -3011,10 +3011,27 @@ slong_ss::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; The 4 bytes behind the call are stored at HL; the return skips them.
 st4_::
-	ld a, 3
-	jp bios_trap
+	pop iy
+	push hl
+	ld a, (iy+0)
+	ld (hl), a
+	inc hl
+	ld a, (iy+1)
+	ld (hl), a
+	inc hl
+	ld a, (iy+2)
+	ld (hl), a
+	inc hl
+	ld a, (iy+3)
+	ld (hl), a
+	pop hl
+	inc iy
+	inc iy
+	inc iy
+	inc iy
+	jp (iy)
 #endasm
 #else
 #asm
@@ -3027,10 +3044,34 @@ st4_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; As st4_, with interrupts held off while the 4 bytes change.
 st4_s::
-	ld a, 3
-	jp bios_trap
+	pop iy
+	push hl
+	ld a, i
+	push af
+	di
+	ld a, (iy+0)
+	ld (hl), a
+	inc hl
+	ld a, (iy+1)
+	ld (hl), a
+	inc hl
+	ld a, (iy+2)
+	ld (hl), a
+	inc hl
+	ld a, (iy+3)
+	ld (hl), a
+	pop af
+	jp po, st4_sdi
+	ei
+st4_sdi:
+	pop hl
+	inc iy
+	inc iy
+	inc iy
+	inc iy
+	jp (iy)
 #endasm
 #else
 #asm
@@ -3043,10 +3084,34 @@ st4_s::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; As st4_, with interrupts held off while the 4 bytes change.
 st4_ss::
-	ld a, 3
-	jp bios_trap
+	pop iy
+	push hl
+	ld a, i
+	push af
+	di
+	ld a, (iy+0)
+	ld (hl), a
+	inc hl
+	ld a, (iy+1)
+	ld (hl), a
+	inc hl
+	ld a, (iy+2)
+	ld (hl), a
+	inc hl
+	ld a, (iy+3)
+	ld (hl), a
+	pop af
+	jp po, st4_ssdi
+	ei
+st4_ssdi:
+	pop hl
+	inc iy
+	inc iy
+	inc iy
+	inc iy
+	jp (iy)
 #endasm
 #else
 #asm
@@ -3268,10 +3333,21 @@ sspixf_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; An IX frame whose lowest bytes keep the function's register variables
+; while it runs: HL = -frame size, DE = the variables' home in root data,
+; BC = their size (all in the alternate set). The saved copy lies at
+; IX - frame size.
 sspixrffw_::
-	ld a, 3
-	jp bios_trap
+	pop iy
+	push ix
+	ld ix, 0
+	add ix, sp
+	add hl, sp
+	ld sp, hl
+	ex de, hl
+	ldir
+	exx
+	jp (iy)
 #endasm
 #else
 #asm
@@ -3284,10 +3360,18 @@ sspixrffw_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; As sspixrffw_.
 sspixrf_::
-	ld a, 3
-	jp bios_trap
+	pop iy
+	push ix
+	ld ix, 0
+	add ix, sp
+	add hl, sp
+	ld sp, hl
+	ex de, hl
+	ldir
+	exx
+	jp (iy)
 #endasm
 #else
 #asm
@@ -3300,10 +3384,18 @@ sspixrf_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; As sspixrffw_.
 sspixrff_::
-	ld a, 3
-	jp bios_trap
+	pop iy
+	push ix
+	ld ix, 0
+	add ix, sp
+	add hl, sp
+	ld sp, hl
+	ex de, hl
+	ldir
+	exx
+	jp (iy)
 #endasm
 #else
 #asm
@@ -3388,10 +3480,23 @@ rspixf_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; The end of a function with register variables: HL = frame size, DE =
+; their home, BC = their size; the copy saved at IX - frame size goes back
+; home, the frame is released and the return value waits in the other set.
+; Jumped to or called: the frame's release drops a return address too.
 rspixrff_::
-	ld a, 3
-	jp bios_trap
+	ex de, hl
+	push hl
+	push ix
+	pop hl
+	or a
+	sbc hl, de
+	pop de
+	ldir
+	ld sp, ix
+	pop ix
+	exx
+	ret
 #endasm
 #else
 #asm
@@ -3404,10 +3509,20 @@ rspixrff_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; As rspixrff_.
 rspixrf_::
-	ld a, 3
-	jp bios_trap
+	ex de, hl
+	push hl
+	push ix
+	pop hl
+	or a
+	sbc hl, de
+	pop de
+	ldir
+	ld sp, ix
+	pop ix
+	exx
+	ret
 #endasm
 #else
 #asm
@@ -3420,10 +3535,25 @@ rspixrf_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; The entry of an interrupt function, which has pushed AF and HL: every
+; other register, the alternate set included, goes on the stack. The
+; function then pushes the address of intr1, intr2 or intr3, where its
+; return leads and where they all come back.
 entint_::
-	ld a, 3
-	jp bios_trap
+	pop hl
+	push bc
+	push de
+	push ix
+	push iy
+	exx
+	ex af, af'
+	push af
+	push bc
+	push de
+	push hl
+	ex af, af'
+	exx
+	jp (hl)
 #endasm
 #else
 #asm
@@ -3436,10 +3566,25 @@ entint_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; The exit of an interrupt function ended by reti: the registers entint_
+; saved and the function's AF and HL come back, interrupts are enabled again.
 intr1::
-	ld a, 3
-	jp bios_trap
+	exx
+	ex af, af'
+	pop hl
+	pop de
+	pop bc
+	pop af
+	ex af, af'
+	exx
+	pop iy
+	pop ix
+	pop de
+	pop bc
+	pop hl
+	pop af
+	ei
+	reti
 #endasm
 #else
 #asm
@@ -3452,10 +3597,24 @@ intr1::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; As intr1, for an interrupt function ended by a plain ret.
 intr2::
-	ld a, 3
-	jp bios_trap
+	exx
+	ex af, af'
+	pop hl
+	pop de
+	pop bc
+	pop af
+	ex af, af'
+	exx
+	pop iy
+	pop ix
+	pop de
+	pop bc
+	pop hl
+	pop af
+	ei
+	ret
 #endasm
 #else
 #asm
@@ -3468,10 +3627,24 @@ intr2::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; As intr1, for a non-maskable interrupt: retn brings back the interrupt
+; state it interrupted.
 intr3::
-	ld a, 3
-	jp bios_trap
+	exx
+	ex af, af'
+	pop hl
+	pop de
+	pop bc
+	pop af
+	ex af, af'
+	exx
+	pop iy
+	pop ix
+	pop de
+	pop bc
+	pop hl
+	pop af
+	retn
 #endasm
 #else
 #asm
@@ -3617,10 +3790,178 @@ bound_e::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; The entry of a cofunction of one instance, called from the function's
+; own entry with, above its return address: the instance table, the
+; everytime address, 3 bytes, the caller's IX, the caller's return address,
+; the caller's data block, B = instance and C = item, and the arguments
+; when the caller's block is in its first round (bit 7 of its state).
+; The instance keeps its locals, parameters and data block in root data;
+; while the body runs they are copied into an IX frame on the stack, as an
+; ordinary function has. The 6 bytes behind the saved parameters hold the
+; stack pointer to come back to (2), the table (2) and whether arguments
+; came with this call (1).
+; A first round restarts the instance with the arguments; a later one
+; resumes it where it yielded, or, when it has finished, only returns (to
+; the jump to the function's exit).
 cofprolog_::
+	pop hl
+	ld iy, 0
+	add iy, sp
+	ld (iy+4), l
+	ld (iy+5), h
+	ld l, (iy+0)
+	ld h, (iy+1)
+	push hl
+	pop ix
+	; Indexed cofunctions (more than one instance) have no body here.
+	ld a, (ix+0)
+	cp 2
+	jr c, cofprolog_single
 	ld a, 3
 	jp bios_trap
+cofprolog_single:
+	ld l, (ix+5)
+	ld h, (ix+6)
+	ld e, (ix+1)
+	ld d, (ix+2)
+	add hl, de
+	push iy
+	pop de
+	ld (hl), e
+	inc hl
+	ld (hl), d
+	inc hl
+	ld e, (iy+0)
+	ld d, (iy+1)
+	ld (hl), e
+	inc hl
+	ld (hl), d
+	inc hl
+	ld e, (iy+11)
+	ld d, (iy+12)
+	ld a, (de)
+	bit 7, a
+	jr z, cofprolog_again
+	ld (hl), 1
+	inc hl
+	inc hl
+	xor a
+	ld b, 5
+cofprolog_clear:
+	ld (hl), a
+	inc hl
+	djnz cofprolog_clear
+	ld c, (ix+1)
+	ld b, (ix+2)
+	ld a, b
+	or c
+	jr z, cofprolog_run
+	push iy
+	pop hl
+	ld de, 15
+	add hl, de
+	ld e, (ix+5)
+	ld d, (ix+6)
+	ldir
+	jr cofprolog_run
+cofprolog_again:
+	ld (hl), 0
+	inc hl
+	inc hl
+	bit 0, (hl)
+	jr z, cofprolog_run
+	ld l, (iy+7)
+	ld h, (iy+8)
+	push hl
+	pop ix
+	ld l, (iy+4)
+	ld h, (iy+5)
+	ld a, 0xFF
+	jp (hl)
+cofprolog_run:
+	; Where the body goes on: its resume record when it holds one, else
+	; its top, behind the jump that follows this call.
+	ld l, (ix+5)
+	ld h, (ix+6)
+	ld c, (ix+1)
+	ld b, (ix+2)
+	add hl, bc
+	ld bc, 7
+	add hl, bc
+	ld c, (hl)
+	inc hl
+	ld b, (hl)
+	inc hl
+	ld a, b
+	or c
+	jr z, cofprolog_top
+	ld a, b
+	xor c
+	xor (hl)
+	inc hl
+	cp (hl)
+	jr nz, cofprolog_top
+	ld (iy+4), c
+	ld (iy+5), b
+	jr cofprolog_frame
+cofprolog_top:
+	ld l, (iy+4)
+	ld h, (iy+5)
+	inc hl
+	inc hl
+	inc hl
+	ld (iy+4), l
+	ld (iy+5), h
+cofprolog_frame:
+	; The frame right below the table word: locals, 4 bytes, parameters;
+	; the stack pointer goes below it first.
+	push iy
+	pop hl
+	ld c, (ix+1)
+	ld b, (ix+2)
+	or a
+	sbc hl, bc
+	ld de, 4
+	or a
+	sbc hl, de
+	ld c, (ix+3)
+	ld b, (ix+4)
+	or a
+	sbc hl, bc
+	ld sp, hl
+	add hl, bc
+	push hl
+	add hl, de
+	ex de, hl
+	ld l, (ix+5)
+	ld h, (ix+6)
+	ld c, (ix+1)
+	ld b, (ix+2)
+	ld a, b
+	or c
+	jr z, cofprolog_noparams
+	ldir
+cofprolog_noparams:
+	pop hl
+	push hl
+	ld c, (ix+3)
+	ld b, (ix+4)
+	or a
+	sbc hl, bc
+	ex de, hl
+	ld l, (ix+5)
+	ld h, (ix+6)
+	or a
+	sbc hl, bc
+	ld a, b
+	or c
+	jr z, cofprolog_nolocals
+	ldir
+cofprolog_nolocals:
+	pop ix
+	ld l, (iy+4)
+	ld h, (iy+5)
+	jp (hl)
 #endasm
 #else
 #asm
@@ -3649,10 +3990,108 @@ scofprolog_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; The exit of a cofunction of one instance: HL = its data block, A = 0 when
+; it yielded, 0x18 when it has finished (its result in the other register
+; set), 0xFF when it had finished before and did not run. The frame goes
+; back into the instance and the stack pointer to the one cofprolog_ saw.
+; For the caller, A' bit 7 is set when no arguments came (they are not to
+; be dropped) and A' bit 0 when the call has not finished now; a yield
+; clears bit 5 of the caller's block (the block is not done).
 cofepilog_::
-	ld a, 3
-	jp bios_trap
+	pop iy
+	ld c, a
+	ld de, -6
+	add hl, de
+	push hl
+	cp 0xFF
+	jr z, cofepilog_state
+	inc hl
+	inc hl
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	ex de, hl
+	inc hl
+	ld c, (hl)
+	inc hl
+	ld b, (hl)
+	inc hl
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	pop hl
+	push hl
+	push de
+	or a
+	sbc hl, bc
+	push hl
+	ex de, hl
+	push ix
+	pop hl
+	inc hl
+	inc hl
+	inc hl
+	inc hl
+	ld a, b
+	or c
+	jr z, cofepilog_noparams
+	ldir
+cofepilog_noparams:
+	pop hl
+	pop bc
+	or a
+	sbc hl, bc
+	ex de, hl
+	push ix
+	pop hl
+	or a
+	sbc hl, bc
+	ld a, b
+	or c
+	jr z, cofepilog_nolocals
+	ldir
+cofepilog_nolocals:
+	pop hl
+	push hl
+	ld de, 6
+	add hl, de
+	ld c, 0x18
+	bit 0, (hl)
+	jr nz, cofepilog_state
+	ld c, 0
+cofepilog_state:
+	pop hl
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	inc hl
+	inc hl
+	inc hl
+	ld b, 0x80
+	bit 0, (hl)
+	jr z, cofepilog_noargs
+	ld b, 0
+cofepilog_noargs:
+	ld a, c
+	cp 0x18
+	jr z, cofepilog_back
+	inc b
+	or a
+	jr nz, cofepilog_back
+	ld hl, 11
+	add hl, de
+	ld a, (hl)
+	inc hl
+	ld h, (hl)
+	ld l, a
+	res 5, (hl)
+cofepilog_back:
+	ex de, hl
+	ld sp, hl
+	ld a, b
+	or a
+	ex af, af'
+	jp (iy)
 #endasm
 #else
 #asm
@@ -3897,10 +4336,19 @@ __slice_abort::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; The head of a waitfordone block: HL = the block's data block; the lock
+; address and count pushed before the call leave the stack. The first
+; round evaluates the cofunctions' arguments (bit 7); the block's value
+; is 1 unless a cofunction says otherwise.
 __wfdheader::
-	ld a, 3
-	jp bios_trap
+	set 7, (hl)
+	ld de, 10
+	add hl, de
+	ld (hl), 1
+	pop hl
+	pop de
+	pop de
+	jp (hl)
 #endasm
 #else
 #asm

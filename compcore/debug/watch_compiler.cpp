@@ -1,0 +1,111 @@
+#include "watch_compiler.h"
+
+#include "cc_origin.h"
+#include "xerr.h"
+
+namespace {
+
+constexpr const char* kModuleName = "compcore\\watchcompile";
+constexpr int kNoHostFunction = 5064;
+
+// Puts the caches back where the program compile left them when the scope
+// ends: the watch compile moves the root caches to the function's origins.
+class CachePositions {
+public:
+    explicit CachePositions(const CacheSlots& slots) : slots_(slots) {
+        for (int i = 0; i < 3; ++i) saved_[i] = Cache(i).SavePosition();
+    }
+    ~CachePositions() {
+        for (int i = 0; i < 3; ++i) Cache(i).RestorePosition(saved_[i]);
+    }
+    CachePositions(const CachePositions&) = delete;
+    CachePositions& operator=(const CachePositions&) = delete;
+
+private:
+    EmitCache& Cache(int i) const {
+        return i == 0 ? *slots_.RootCodeCache : i == 1 ? *slots_.RootVarCache : *slots_.XmemCodeCache;
+    }
+    const CacheSlots& slots_;
+    EmitCache::Position saved_[3];
+};
+
+// Flushed bytes go to the given sink until the scope ends.
+class ImageOutputScope {
+public:
+    ImageOutputScope(Compiler& compiler, ImageSink& sink) : compiler_(compiler), saved_(compiler.imageOutput) {
+        compiler.imageOutput = &sink;
+    }
+    ~ImageOutputScope() { compiler_.imageOutput = saved_; }
+    ImageOutputScope(const ImageOutputScope&) = delete;
+    ImageOutputScope& operator=(const ImageOutputScope&) = delete;
+
+private:
+    Compiler& compiler_;
+    ImageSink* saved_;
+};
+
+}  // namespace
+
+ADDR24 DriverWatchCompiler::WatchCodeAddress() { return WatchCode().CurrentAddress(); }
+
+uint16_t DriverWatchCompiler::RunFlagsOf(const DeclarationAttributes& attributes) const {
+    uint16_t flags = kRunWatch;
+    if (attributes.first & kCodeIndexCheck) flags |= kRunIndexCheck;
+    if (attributes.first & kCodePointerCheck) flags |= kRunPointerCheck;
+    if (attributes.first & kCodeStackCheck) flags |= kRunStackCheck;
+    if (attributes.second & kCodeForSize) flags |= kRunForSize;
+    const int warn = compiler_.Links().config.warn;
+    if (warn == 2) flags |= kRunSeriousWarnings;
+    if (warn >= 1) flags |= kRunTrivialWarnings;
+    return flags;
+}
+
+int DriverWatchCompiler::CompileWatchExpression(const std::string& text, ADDR24 programCounter, ADDR24& scope,
+                                                bool& usedMain) {
+    const ProgramSymbolMap& map = compiler_.programSymbols;
+    WatchCompileRequest request;
+    request.expression = text;
+    ADDR24 host = programCounter;
+    usedMain = !map.GetFunctionKindAt(host, request.line, request.column);
+    if (usedMain) {
+        host = map.FindFunctionStart("main");
+        if (host == 0 || !map.GetFunctionKindAt(host, request.line, request.column))
+            throw xWatch(kNoHostFunction, kModuleName, __LINE__);
+    }
+    ADDR24 rootEntry = 0;
+    DeclarationAttributes attributes;
+    map.FindFunctionAt(host, rootEntry, request.rootCodeOrigin, request.rootDataOrigin, &attributes);
+    scope = request.rootCodeOrigin;
+    request.runFlags = RunFlagsOf(attributes);
+
+    const CacheSlots& slots = compiler_.emission.slots;
+    CachePositions kept(slots);
+    request.watchData = slots.RootVarCache->CurrentAddress();
+    if (compiler_.emission.window.InWindow(scope)) slots.XmemCodeCache->SetAddress(scope);
+
+    request.executionFile = executionFile_();
+    ImageOutputScope toBoard(compiler_, board_);
+    return compiler_.CompileWatchExpression(request);
+}
+
+void DriverWatchCompiler::MoveWatchCodeCache(ADDR24 address) { WatchCode().SetAddress(address); }
+
+void DriverWatchCompiler::ResetWatchCodeCache() {
+    EmitCache& cache = WatchCode();
+    const OriginDirective* region = cache.Region();
+    cache.SetAddress(region ? region->start : cache.WindowStart());
+}
+
+void DriverWatchCompiler::FlushWatchCaches() {
+    ImageOutputScope toBoard(compiler_, board_);
+    WatchCode().Flush();
+    compiler_.emission.slots.RootVarCache->Flush();
+}
+
+ADDR24 DriverWatchCompiler::FunctionScopeAt(ADDR24 address) {
+    ADDR24 rootEntry = 0, codeStart = 0, dataStart = 0;
+    return compiler_.programSymbols.FindFunctionAt(address, rootEntry, codeStart, dataStart) ? codeStart : 0;
+}
+
+// The compiler keeps no result type of an expression after its compile.
+std::string DriverWatchCompiler::TagNameOf(const std::string&) { return {}; }

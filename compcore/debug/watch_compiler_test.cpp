@@ -1,0 +1,154 @@
+// Watch expressions compiled by the real compiler (after the fixture BIOS,
+// for the Tarvex, whose BIOS declares the watch code region) and registered
+// with the simulated board.
+#include "watch_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include "compile_harness.h"
+#include "debug_rig.h"
+#include "resources.h"
+#include "xerr.h"
+
+namespace {
+
+constexpr const char* kWatchedProgram =
+    "int counter;\n"
+    "int f(int a)\n"
+    "{\n"
+    "    int b;\n"
+    "    b = a + 1;\n"
+    "    return b;\n"
+    "}\n"
+    "main()\n"
+    "{\n"
+    "    int m;\n"
+    "    m = 3;\n"
+    "    counter = f(m);\n"
+    "}\n";
+
+constexpr uint32_t kWatchRegionStart = 0x6000;  // the fixture BIOS's "#wcodorg"
+
+struct CompiledWatchRig : DebugRig {
+    CompileHarness harness;
+    CompileResult program = harness.Compile(kWatchedProgram, TarvexOptions());
+    Compiler& compiler = harness.TheCompiler();
+    DriverWatchCompiler watchCompiler{compiler, requests, [this] { return compiler.mainFile; }};
+    WatchEnvironment environment{requests, watchCompiler, link.boxes};
+    cWatchList watches{environment, cWatchList::kWatchKind};
+
+    CompiledWatchRig() {
+        vl::InstallMessageBoxes(&link.boxes);
+        run.ReadEnabledDebugOptions();
+        watchCompiler.ResetWatchCodeCache();
+        watches.CompileAll();  // makes the list active: inserted entries compile at once
+    }
+    ~CompiledWatchRig() { vl::InstallMessageBoxes(nullptr); }
+
+    // The code address of the first statement on the line.
+    ADDR24 StatementAt(uint16_t line) const {
+        for (const CompiledEntry& entry : program.entries)
+            if (entry.line == line) return entry.address;
+        ADD_FAILURE() << "no statement on line " << line;
+        return 0;
+    }
+    std::vector<simboard::Frame> Sent(uint8_t subtype) const {
+        std::vector<simboard::Frame> frames;
+        for (const simboard::Frame& f : link.received)
+            if (f.type == 1 && f.subtype == subtype) frames.push_back(f);
+        return frames;
+    }
+};
+
+TEST(CompiledWatch, ALocalOfTheStoppedFunctionCompilesIntoTheWatchRegionAndReachesTheBoard) {
+    CompiledWatchRig rig;
+    ASSERT_EQ(rig.program.Messages(), "");
+    rig.SetPc(rig.StatementAt(5) + 1);
+    const auto* globalsBefore = rig.compiler.symbols.global.nextFree;
+    const std::size_t linesBefore = rig.compiler.Links().lineTable.LineTableCount();
+    const std::vector<ADDR24> startsBefore = rig.compiler.FunctionStartList;
+    const ADDR24 rootCodeBefore = rig.compiler.emission.slots.RootCodeCache->CurrentAddress();
+
+    rig.watches.Insert(-1, "b");
+
+    cWatchList::cWatch& watch = *rig.watches.At(0);
+    EXPECT_EQ(watch.compiled, 1);
+    EXPECT_EQ(watch.scopeResult, 1);  // the compile answered 2: a local variable
+    EXPECT_EQ(watch.codeAddress, kWatchRegionStart);
+    ASSERT_GT(watch.codeSize, 1u);
+    EXPECT_EQ(watch.scope, rig.watchCompiler.FunctionScopeAt(rig.StatementAt(5)));
+    // The code is on the board, at the place registered with (1,9), and ends
+    // in a return.
+    const std::vector<simboard::Frame> added = rig.Sent(9);
+    ASSERT_EQ(added.size(), 1u);
+    // ADDR24 as four bytes (logical part, page), then the size.
+    const simboard::Bytes expected{0x00, 0x60, 0x00, 0x00, static_cast<uint8_t>(watch.codeSize)};
+    EXPECT_EQ(added[0].data, expected);
+    const simboard::Bytes code = rig.link.board.Memory(kWatchRegionStart, watch.codeSize);
+    EXPECT_EQ(code.back(), 0xC9);
+    // The program's compile is as it was.
+    EXPECT_EQ(rig.compiler.symbols.global.nextFree, globalsBefore);
+    EXPECT_EQ(rig.compiler.Links().lineTable.LineTableCount(), linesBefore);
+    EXPECT_EQ(rig.compiler.FunctionStartList, startsBefore);
+    EXPECT_EQ(rig.compiler.emission.slots.RootCodeCache->CurrentAddress(), rootCodeBefore);
+    EXPECT_EQ(rig.watchCompiler.WatchCodeAddress(), MakeAddr24(0, kWatchRegionStart + watch.codeSize));
+}
+
+TEST(CompiledWatch, AGlobalAnswersOneAndTheNextWatchFollowsTheFirst) {
+    CompiledWatchRig rig;
+    rig.SetPc(rig.StatementAt(5) + 1);
+    rig.watches.Insert(-1, "b");
+    rig.watches.Insert(-1, "counter");
+    cWatchList::cWatch& first = *rig.watches.At(0);
+    cWatchList::cWatch& second = *rig.watches.At(1);
+    EXPECT_EQ(second.scopeResult, 0);
+    EXPECT_EQ(second.codeStart, first.codeStart + first.codeSize);
+    EXPECT_EQ(rig.Sent(9).size(), 2u);
+}
+
+TEST(CompiledWatch, AnUnknownNameRaisesTheDiagnosticAndAddsNothing) {
+    CompiledWatchRig rig;
+    rig.SetPc(rig.StatementAt(5) + 1);
+    const ADDR24 before = rig.watchCompiler.WatchCodeAddress();
+    try {
+        rig.watches.Insert(-1, "nosuch");
+        FAIL() << "the watch compiled";
+    } catch (const xWatch& e) {
+        char text[300] = {};
+        e.GetText(text, sizeof text);
+        EXPECT_NE(std::string(text).find("nosuch"), std::string::npos) << text;
+    }
+    EXPECT_EQ(rig.watches.Count(), 0);
+    EXPECT_TRUE(rig.Sent(9).empty());
+    EXPECT_EQ(rig.watchCompiler.WatchCodeAddress(), before);
+    // The compiler is out of watch mode again.
+    EXPECT_EQ(rig.compiler.frontEnd.diagnostics.WatchExpressionMode, 0);
+    EXPECT_EQ(rig.compiler.frontEnd.reporter.WatchCompileMode, 0);
+}
+
+TEST(CompiledWatch, OutsideEveryFunctionMainStandsInAndItsLocalIsToldOf) {
+    CompiledWatchRig rig;
+    rig.SetPc(0xFFF0);
+    rig.watches.Insert(-1, "m");
+    EXPECT_EQ(rig.watches.At(0)->compiled, 1);
+    EXPECT_EQ(rig.watches.At(0)->scope, rig.compiler.programSymbols.FindFunctionStart("main"));
+    ASSERT_EQ(rig.link.boxes.shown.size(), 1u);
+    EXPECT_EQ(rig.link.boxes.shown[0].text, GetResourceString(778));
+}
+
+TEST(CompiledWatch, WithoutMainNoFunctionCanHostTheExpression) {
+    CompileHarness harness;
+    harness.Compile("int g;\n", TarvexOptions());
+    DebugRig rig;
+    DriverWatchCompiler compiler(harness.TheCompiler(), rig.requests, [] { return std::string(); });
+    ADDR24 scope = 0;
+    bool usedMain = false;
+    try {
+        compiler.CompileWatchExpression("g", 0x100, scope, usedMain);
+        FAIL() << "the watch compiled";
+    } catch (const xWatch& e) {
+        EXPECT_EQ(e.MessageNumber(), 5064);
+    }
+}
+
+}  // namespace

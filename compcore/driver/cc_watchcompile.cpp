@@ -1,0 +1,70 @@
+// The watch expression's compile: the enclosing function's text is read
+// again from its source (its frame rebuilt, its code dropped), then the one
+// line "dkDoWatchExpression(text);" is compiled as its body into the watch
+// code region.
+#include <cstdio>
+
+#include "cc_compiler.h"
+
+namespace {
+
+// Sets a flag for the scope and clears it again, however the scope ends.
+template <typename Flag>
+class FlagScope {
+public:
+    FlagScope(Flag& flag, Flag value) : flag_(flag) { flag_ = value; }
+    ~FlagScope() { flag_ = Flag{}; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    Flag& flag_;
+};
+
+}  // namespace
+
+uint16_t Compiler::CompileWatchExpression(const WatchCompileRequest& request) {
+    diskEditors.Forget();
+    diskEditors.executionFile = request.executionFile;
+    watchExecutionFile_ = request.executionFile;
+    FlagScope<int16_t> expressionMode(frontEnd.diagnostics.WatchExpressionMode, int16_t{1});
+    FlagScope<int16_t> compileMode(frontEnd.reporter.WatchCompileMode, int16_t{1});
+    FlagScope<bool> watching(watchCompile_, true);
+    struct MemoryLinesOff {
+        EmissionContext& emission;
+        ~MemoryLinesOff() { emission.SetMemoryLinesActive(false); }
+    } memoryLinesOff{emission};
+
+    char line[1100];
+    std::snprintf(line, sizeof line, "dkDoWatchExpression(%s);", request.expression.c_str());
+    frontEnd.sources.MemoryLines.assign(1, line);
+    frontEnd.sources.BeginSourceInput(request.line, request.column);
+    return RunCompilation(request.rootCodeOrigin, request.rootDataOrigin, request.watchData,
+                          static_cast<uint16_t>(request.runFlags | kRunWatch));
+}
+
+void Compiler::WatchSteps::DropCodeFromHere() {
+    EmissionContext& emission = compiler_.emission;
+    EmitCache& null = emission.NullCacheObject();
+    null.SetAddress(emission.CurrentCodeAddress());
+    emission.slots.CurrentCodeCache = &null;
+    emission.slots.ConstantsDestination = &null;
+}
+
+void Compiler::WatchSteps::SelectMemoryLines() {
+    compiler_.frontEnd.scan.DiscardLine();
+    compiler_.frontEnd.sources.SelectMemoryLines();
+}
+
+void Compiler::WatchSteps::ResetAutoCount() { compiler_.compilers.expressionState.AutoReferenced = 0; }
+
+void Compiler::WatchSteps::EnterWatchRegion() {
+    EmissionContext& emission = compiler_.emission;
+    CacheSlots& s = emission.slots;
+    emission.NullCacheObject().Reset();
+    s.RootVarCache->SetAddress(MakeAddr24(0, Addr24Offset(compiler_.WatchDataAddress)));
+    s.CurrentCodeCache = s.WatchCodeCache;
+    s.ConstantsDestination = s.WatchCodeCache;
+    emission.SetMemoryLinesActive(true);
+    compiler_.parseState.WatchModeWord = kWatchModeText;
+}

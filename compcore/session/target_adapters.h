@@ -1,0 +1,75 @@
+// The compile's view of the board, filled by the link room: the target link
+// the compile driver downloads through, the board identity the BIOS compile
+// reads, and what the debugger's breakpoints take from the last compile.
+//
+//   LinkTarget link(requests, comm, [&] { ReconnectAfterBios(); });
+//   LinkBoardInfo board(requests);
+//   CompileSession session({..., .board = &board, .link = &link});
+//   SessionProgram program(session.TheCompiler());    // for BreakpointList
+#pragma once
+#include <functional>
+
+#include "breakpoints.h"
+#include "cc_compiler.h"
+#include "cc_targetlink.h"
+#include "target_comm.h"
+#include "target_requests.h"
+
+class LinkTarget final : public TargetLink {
+public:
+    // `reconnect` runs once the BIOS is in the board: it lets the BIOS run
+    // and opens the link again at the BIOS's speed.
+    LinkTarget(TargetRequests& requests, TargetComm& comm, std::function<void()> reconnect)
+        : requests_(requests), comm_(comm), reconnect_(std::move(reconnect)) {}
+
+    void ReadTargetMemory(ADDR24 address, uint16_t count, uint8_t* buffer) override {
+        requests_.ReadTargetMemory(address, count, buffer);
+    }
+    void WriteTargetMemory(ADDR24 address, uint16_t count, const uint8_t* bytes) override {
+        requests_.WriteTargetMemory(address, count, bytes);
+    }
+    void WriteTargetPhysicalMemory(uint32_t physical, uint16_t count, const uint8_t* data) override {
+        requests_.WriteTargetPhysicalMemory(physical, count, data);
+    }
+    int EraseTargetFlash(uint32_t physical) override { return requests_.EraseTargetFlash(physical) ? 1 : 0; }
+    void DownloadFileToTarget(std::string_view path, std::string_view newExtension, uint32_t addressOffset,
+                              uint32_t baseAddress, uint32_t size, const PacketFilter& filter,
+                              uint16_t filterArgument, uint32_t fileOffset) override;
+    int GetLinkRetryCount() const override { return comm_.GetLinkRetryCount(); }
+    void SetLinkRetryCount(int count) override { comm_.SetLinkRetryCount(count); }
+    int GetLinkTimeout() const override { return comm_.GetLinkTimeout(); }
+    void SetLinkTimeout(int milliseconds) override { comm_.SetLinkTimeout(milliseconds); }
+    void ReconnectAtBiosBaudRate() override {
+        if (reconnect_) reconnect_();
+    }
+
+private:
+    TargetRequests& requests_;
+    TargetComm& comm_;
+    std::function<void()> reconnect_;
+};
+
+// The board's identity as the BIOS compile asks for it.
+class LinkBoardInfo final : public BoardInfoSource {
+public:
+    explicit LinkBoardInfo(TargetRequests& requests) : requests_(requests) {}
+    BoardIdentity ReadBoardInfo() override;
+    bool CheckIdBlock(const IdBlock& block) override;
+
+private:
+    TargetRequests& requests_;
+};
+
+// The last compile's program for the breakpoints: its exit routine and the
+// code start of every function compiled.
+class SessionProgram final : public CompiledProgram {
+public:
+    explicit SessionProgram(Compiler& compiler) : compiler_(compiler) {}
+    // The logical address of "__xexit__"; the one the program symbol map
+    // recorded last when the program has none.
+    uint16_t ProgramExitAddress() override;
+    const std::vector<ADDR24>& FunctionStartList() override { return compiler_.FunctionStartList; }
+
+private:
+    Compiler& compiler_;
+};

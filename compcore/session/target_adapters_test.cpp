@@ -1,0 +1,83 @@
+// The compile's target link, board identity and program record over a link
+// in memory to the simulated board, and over a real compile.
+#include "target_adapters.h"
+
+#include <gtest/gtest.h>
+
+#include "compile_harness.h"
+#include "target_comm_rig.h"
+
+namespace {
+
+using simboard::Bytes;
+using simboard::Frame;
+
+struct AdapterRig : FacadeRig {
+    int reconnects = 0;
+    LinkTarget target{requests, comm, [this] { ++reconnects; }};
+    LinkBoardInfo identity{requests};
+
+    AdapterRig() { Open(); }
+};
+
+TEST(LinkTarget, MemoryGoesToTheBoardAndComesBack) {
+    AdapterRig rig;
+    const uint8_t bytes[] = {1, 2, 3, 4, 5};
+    rig.target.WriteTargetMemory(MakeAddr24(0, 0x6000), sizeof bytes, bytes);
+    EXPECT_EQ(rig.board.Memory(0x6000, 5), Bytes(bytes, bytes + 5));
+    rig.target.WriteTargetPhysicalMemory(0x23456, 2, bytes);
+    EXPECT_EQ(rig.board.Memory(0x23456, 2), (Bytes{1, 2}));
+    uint8_t back[5] = {};
+    rig.target.ReadTargetMemory(MakeAddr24(0, 0x6001), 4, back);
+    EXPECT_EQ(Bytes(back, back + 4), (Bytes{2, 3, 4, 5}));
+}
+
+TEST(LinkTarget, AnEraseTheBoardRefusesAnswersNonzero) {
+    AdapterRig rig;
+    rig.board.OverrideReply(0, 9, Frame{0, 9, {}});
+    EXPECT_EQ(rig.target.EraseTargetFlash(0x40000), 0);
+    rig.board.OverrideReply(0, 9, Frame{0, 9 | 0x40, {}});
+    EXPECT_NE(rig.target.EraseTargetFlash(0x40000), 0);
+}
+
+TEST(LinkTarget, RetriesAndTimeOutAreTheLinksAndTheReconnectIsTheGivenRoutine) {
+    AdapterRig rig;
+    rig.target.SetLinkRetryCount(7);
+    rig.target.SetLinkTimeout(1234);
+    EXPECT_EQ(rig.comm.GetLinkRetryCount(), 7);
+    EXPECT_EQ(rig.target.GetLinkRetryCount(), 7);
+    EXPECT_EQ(rig.target.GetLinkTimeout(), 1234);
+    rig.target.ReconnectAtBiosBaudRate();
+    EXPECT_EQ(rig.reconnects, 1);
+}
+
+TEST(LinkBoardInfo, TheBoardsReplyFillsTheIdentityAndItsBlockIsChecked) {
+    AdapterRig rig;
+    rig.board.SetIdBlock(simboard::SimBoard::MakeIdBlock(0x1234));
+    BoardIdentity identity = rig.identity.ReadBoardInfo();
+    EXPECT_EQ(identity.productId, 0x1234);
+    EXPECT_EQ(identity.flashId, 0x0001);
+    EXPECT_EQ(identity.ramUnits, 8);
+    EXPECT_EQ(identity.crystalDivisor, 12);
+    EXPECT_TRUE(rig.identity.CheckIdBlock(identity.idBlock));
+    identity.idBlock.bytes[10] ^= 0xFF;
+    EXPECT_FALSE(rig.identity.CheckIdBlock(identity.idBlock));
+}
+
+TEST(SessionProgram, FunctionStartsInCompileOrderAndTheExitRoutine) {
+    CompileHarness harness;
+    const CompileResult result = harness.Compile("void g() { }\nmain() { g(); }\n", TarvexOptions());
+    ASSERT_EQ(result.Messages(), "");
+    Compiler& compiler = harness.TheCompiler();
+    SessionProgram program(compiler);
+    const std::vector<ADDR24>& starts = program.FunctionStartList();
+    const ADDR24 g = compiler.programSymbols.FindFunctionStart("g");
+    const ADDR24 main = compiler.programSymbols.FindFunctionStart("main");
+    ASSERT_GE(starts.size(), 2u);
+    EXPECT_EQ(starts[starts.size() - 2], g);
+    EXPECT_EQ(starts.back(), main);
+    ASSERT_TRUE(harness.Global("__xexit__"));
+    EXPECT_EQ(program.ProgramExitAddress(), Addr24Offset(*harness.Global("__xexit__")));
+}
+
+}  // namespace

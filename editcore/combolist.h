@@ -1,0 +1,35 @@
+// cComboList: a bounded history of texts (the find and replace histories),
+// oldest first. The settings keep it as one comma-joined text.
+#pragma once
+#include <deque>
+#include <string>
+#include <vector>
+
+class cComboList {
+public:
+    static constexpr int kDefaultCapacity = 15;
+    static constexpr std::size_t kEntryLength = 79;  // characters an entry keeps
+
+    explicit cComboList(int capacity = kDefaultCapacity) : capacity_(capacity) {}
+
+    // The text becomes the newest entry; beyond the capacity the oldest goes.
+    void Add(const std::string& text);
+    // Adds a text that is not empty and not in the list yet.
+    void Remember(const std::string& text);
+    bool Contains(const std::string& text) const;
+    // Newest first, as a combo box lists them.
+    std::vector<std::string> NewestFirst() const { return {entries_.rbegin(), entries_.rend()}; }
+    // Oldest to newest joined with ",".
+    std::string Join() const;
+    // Adds up to count texts of the comma-separated text, in order; each is
+    // cut to kEntryLength characters.
+    void AddList(const std::string& text, int count);
+
+    int Count() const { return static_cast<int>(entries_.size()); }
+    int Capacity() const { return capacity_; }
+    void Clear() { entries_.clear(); }
+
+private:
+    int capacity_;
+    std::deque<std::string> entries_;
+};

@@ -1,0 +1,384 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMdiSubWindow>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+
+#include "appglobals.h"
+#include "ide_settings.h"
+#include "resources.h"
+#include "stat_bar.h"
+#include "vlwapp.h"
+
+namespace {
+
+using vl::FamilyWindow;
+
+std::map<FamilyWindow, vl::FamilyWindowFactory>& Factories() {
+    static std::map<FamilyWindow, vl::FamilyWindowFactory> factories;
+    return factories;
+}
+
+constexpr FamilyWindow kDebuggerWindows[] = {FamilyWindow::Watch,    FamilyWindow::Stdio, FamilyWindow::Assembly,
+                                             FamilyWindow::Dump,     FamilyWindow::Register,
+                                             FamilyWindow::Stack};
+
+// The order of the steps after a family window was made.
+struct AfterCreating {
+    bool showFirst;
+    bool focus;
+};
+AfterCreating StepsAfterCreating(FamilyWindow window) {
+    switch (window) {
+    case FamilyWindow::Message:
+    case FamilyWindow::Watch:
+    case FamilyWindow::Stdio: return {false, false};
+    case FamilyWindow::Dump: return {true, false};
+    default: return {true, true};
+    }
+}
+
+QString HelpPath(const std::string& programDirectory, const std::string& name) {
+    std::string folder = programDirectory;
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return QString::fromStdString(folder + "/" + name);
+}
+
+template <class F>
+void Call(const F& hook) {
+    if (hook) hook();
+}
+
+// What the frames see of the main window.
+class MainWindowFrameHost final : public FrameHost {
+public:
+    MainWindowFrameHost(cMainWindow& main, vl::MainWindowHooks& hooks) : main_(main), hooks_(hooks) {}
+
+    QMdiArea& MdiArea() override { return main_; }
+    void ChildFrameClosed() override { main_.ChildClosed(); }
+    int Mode() const override { return main_.Core().CurrentMode(); }
+    cStatBar* StatusBar() override { return main_.StatusBar(); }
+    void InsertModeChanged(bool insert) override { main_.ShowInsertMode(insert); }
+    vl::MessageBoxes& Boxes() override { return vl::CurrentMessageBoxes(); }
+    void Beep() override { QApplication::beep(); }
+    int AddRecentFile(const std::string& path) override {
+        return hooks_.addRecentFile ? hooks_.addRecentFile(path) : 0;
+    }
+    FileWindowRecord& RecentFile(int position) override {
+        return hooks_.recentFile ? hooks_.recentFile(position) : spareRecord_;
+    }
+    void RebuildRecentFilesMenu() override { Call(hooks_.rebuildRecentFilesMenu); }
+    bool WatchExpressionsEnabled() override {
+        return hooks_.watchExpressionsEnabled && hooks_.watchExpressionsEnabled();
+    }
+    std::string ExecutionFileName() const override { return main_.Core().executionFile; }
+    vl::FrameEditor* GetEditor(const std::string& fileName, int flags) override {
+        return main_.GetEditor(fileName.empty() ? nullptr : fileName.c_str(), flags);
+    }
+    WatchDialogSeam* ShowWatchWindow(int flags) override {
+        return dynamic_cast<WatchDialogSeam*>(main_.ShowWatchWindow(flags));
+    }
+    void StopPollTimer() override { main_.StopPollTimer(); }
+    void StartPollTimer() override { main_.StartPollTimer(); }
+
+private:
+    cMainWindow& main_;
+    vl::MainWindowHooks& hooks_;
+    FileWindowRecord spareRecord_;
+};
+
+}  // namespace
+
+cMainWindow::cMainWindow(vlwApp* application, const char* fileArgument, const vl::MainWindowServices& services,
+                         QWidget* parent)
+    : QMdiArea(parent), application_(application),
+      fileArgument_(fileArgument ? QString::fromLocal8Bit(fileArgument) : QString()), settings_(services.settings),
+      compiler_(services.compiler),
+      core_({services.comm, services.requests, services.communication, services.compiler, services.progress, *this}),
+      host_(std::make_unique<MainWindowFrameHost>(*this, hooks_)), BrowserSelection(128, '\0') {
+    setObjectName("cMainWindow");
+    pollTimer_.setInterval(vl::MainWindowCore::kPollPeriodMs);
+    connect(&pollTimer_, &QTimer::timeout, this, [this] {
+        const int mode = core_.CurrentMode();
+        const bool open = core_.PollTimerRunning();
+        core_.PollTick();
+        if (mode != core_.CurrentMode() || open != core_.PollTimerRunning()) Q_EMIT CommandStateChanged();
+    });
+    untitledName_ = QString::fromLocal8Bit(GetResourceString(20)).left(39);
+    if (settings_) {
+        for (int i = 0; i < vl::kFamilyWindowCount; ++i) core_.Placements()[i] = settings_->placements[i];
+        const std::string& folder = settings_->Context().programDirectory;
+        helpFile_ = HelpPath(folder, settings_->helpFile);
+        helpIRFile_ = HelpPath(folder, settings_->helpIRFile);
+        core_.tabSize = static_cast<uint16_t>(settings_->tabs);
+    }
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
+
+cMainWindow::~cMainWindow() {
+    pollTimer_.stop();
+    // The frames tell their host when they go: they go first.
+    DeleteFrames(*this);
+}
+
+// ---- closing ----
+
+void cMainWindow::CmExit() {
+    Run([this] {
+        if (editModeHandler_) {
+            editModeHandler_();
+        } else {
+            vl::Globals().targetOperationStage = 0;
+            SetDebugMode(0);
+        }
+    });
+    QMetaObject::invokeMethod(window(), "close", Qt::QueuedConnection);
+}
+
+void cMainWindow::CloseMainWindow() { QMetaObject::invokeMethod(window(), "close", Qt::QueuedConnection); }
+
+bool cMainWindow::EditorsAcceptEndSession() {
+    for (cEditFrame* frame : editFrames_.InOrder())
+        if (frame->EditorWindow() && !frame->CanClose()) return false;
+    return true;
+}
+
+void cMainWindow::SaveProject() { Call(hooks_.saveProject); }
+
+void cMainWindow::SaveAllSettings() {
+    compiler_.SaveCompilerConfig();
+    for (int i = 0; i < vl::kFamilyWindowCount; ++i)
+        if (auto* frame = dynamic_cast<cFrame*>(frames_[i].data())) CapturePlacement(core_.Placements()[i], frame);
+    if (!settings_) return;
+    if (cEditFrame* debugFrame = editFrames_.debugEditorFrame)
+        CapturePlacement(settings_->Placement(vl::PlacementKind::DebugEditor), debugFrame);
+    for (int i = 0; i < vl::kFamilyWindowCount; ++i) settings_->placements[i] = core_.Placements()[i];
+    if (application_)
+        application_->SaveSettings();
+    else
+        settings_->SaveSettings(std::nullopt);
+}
+
+// ---- messages of the child windows ----
+
+void cMainWindow::ChildClosed() {
+    const bool editMode = core_.Mode() == 0;
+    if (!core_.Placement(FamilyWindow::Message).open) {
+        frames_[0] = nullptr;
+        texts_[0] = nullptr;
+        cEditFrame* debugFrame = editFrames_.debugEditorFrame;
+        if (editMode && debugFrame && debugFrame->Editor()) {
+            debugFrame->Editor()->SetKind(0);
+            if (debugFrame->PlacementRecord()) CapturePlacement(*debugFrame->PlacementRecord(), debugFrame);
+        }
+    }
+    for (FamilyWindow window : kDebuggerWindows) {
+        if (core_.Placement(window).open) continue;
+        frames_[static_cast<int>(window)] = nullptr;
+        texts_[static_cast<int>(window)] = nullptr;
+    }
+    const cEditFrame* debugFrame = editFrames_.debugEditorFrame;
+    if ((debugFrame && debugFrame->EditorWindow()) || core_.Closing()) return;
+    if (core_.Mode() != 0) SetDebugMode(0);
+    if (QMdiSubWindow* message = Frame(FamilyWindow::Message)) {
+        Call(hooks_.clearMessageWindow);
+        frames_[0] = nullptr;
+        texts_[0] = nullptr;
+        message->setAttribute(Qt::WA_DeleteOnClose);
+        message->close();
+    }
+}
+
+void cMainWindow::ShowCaretPosition(bool show, int32_t packed) {
+    if (statusBar_) statusBar_->ShowCaretPosition(show ? packed : -1);
+}
+void cMainWindow::ShowModified(bool modified) {
+    if (statusBar_) statusBar_->ShowModified(modified);
+    Q_EMIT CommandStateChanged();
+}
+void cMainWindow::ShowInsertMode(bool insert) {
+    if (statusBar_) statusBar_->ShowInsertMode(insert);
+}
+
+void cMainWindow::changeEvent(QEvent* event) {
+    QMdiArea::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange) return;
+    Call(hooks_.systemColorsChanged);
+    for (QMdiSubWindow* child : subWindowList())
+        if (QWidget* widget = child->widget()) {
+            QEvent change(QEvent::PaletteChange);
+            QCoreApplication::sendEvent(widget, &change);
+        }
+}
+
+// ---- the views of the core ----
+
+void cMainWindow::ShowRunState(int pane) {
+    if (statusBar_) statusBar_->ShowRunState(pane);
+}
+void cMainWindow::ShowPriorityPane(int value) {
+    if (statusBar_) statusBar_->ShowInterruptPriority(value);
+}
+void cMainWindow::ClearExecutionPointFlag() {
+    if (Frame(FamilyWindow::Message)) Call(hooks_.clearExecutionPointFlag);
+}
+void cMainWindow::EnterDebugEditor() {
+    cEditFrame* frame = editFrames_.debugEditorFrame;
+    if (!frame) return;
+    if (vl::FrameEditor* editor = frame->Editor()) editor->SetKind(2);
+    setActiveSubWindow(frame);
+    frame->raise();
+    frame->setFocus();
+}
+
+void cMainWindow::LeaveDebugEditor() {
+    cEditFrame* frame = editFrames_.debugEditorFrame;
+    if (!frame) return;
+    setActiveSubWindow(frame);
+    if (vl::FrameEditor* editor = frame->Editor()) {
+        editor->SetKind(0);
+        if (hooks_.removeHighlights) hooks_.removeHighlights(*editor);
+    }
+    if (frame->PlacementRecord()) CapturePlacement(*frame->PlacementRecord(), frame);
+    frame->raise();
+    frame->setFocus();
+    editFrames_.debugEditorFrame = nullptr;
+}
+
+vl::FrameEditor* cMainWindow::GetEditor(const char* fileName, int flags) {
+    if (fileName && *fileName) {
+        if (cEditFrame* frame = editFrames_.FindByFileName(fileName)) {
+            if (flags & vl::kWindowActivate) {
+                setActiveSubWindow(frame);
+                frame->setFocus();
+            }
+            return frame->Editor();
+        }
+        if (!(flags & (vl::kWindowCreate | vl::kWindowActivate))) return nullptr;
+        if (hooks_.openFile) hooks_.openFile(fileName);
+    }
+    if (!editFrames_.Head()) return nullptr;
+    cEditFrame* debugFrame = editFrames_.debugEditorFrame;
+    if (debugFrame && !(hooks_.compilingWatch && hooks_.compilingWatch())) return debugFrame->Editor();
+    return editFrames_.Head()->Editor();
+}
+
+std::vector<EditorFrameInfo> cMainWindow::EditorFrames() {
+    std::vector<EditorFrameInfo> frames;
+    for (QMdiSubWindow* child : subWindowList(QMdiArea::CreationOrder)) {
+        auto* frame = dynamic_cast<cEditFrame*>(child);
+        if (!frame || !frame->Editor()) continue;
+        vl::WindowPlacementRecord& record = frame->OwnRecord();
+        CapturePlacement(record, frame);
+        const vl::FrameEditor& editor = *frame->Editor();
+        EditorFrameInfo info;
+        info.untitled = editor.IsUntitled();
+        info.path = editor.GetFileName();
+        info.left = record.normalPosition.left;
+        info.top = record.normalPosition.top;
+        info.right = record.normalPosition.right;
+        info.bottom = record.normalPosition.bottom;
+        info.maximized = frame->isMaximized();
+        info.topLine = editor.TopRow();
+        info.caret = static_cast<uint32_t>(editor.GetCaret());
+        frames.push_back(info);
+    }
+    return frames;
+}
+
+vl::FrameEditor* cMainWindow::GetDebugEditor(int flags) {
+    cEditFrame* frame = editFrames_.debugEditorFrame;
+    if (!frame || !frame->Editor()) return nullptr;
+    ActivateFrame(frame, flags);
+    return frame->Editor();
+}
+void cMainWindow::RemoveExecutionHighlights() { Call(hooks_.removeExecutionHighlights); }
+void cMainWindow::DiscardBreakpoints() { Call(hooks_.discardBreakpoints); }
+
+bool cMainWindow::FamilyWindowExists(FamilyWindow window) {
+    return Frame(window) && (window == FamilyWindow::Message || TextWindow(window));
+}
+
+void cMainWindow::CloseFamilyWindow(FamilyWindow window) {
+    QMdiSubWindow* frame = Frame(window);
+    frames_[static_cast<int>(window)] = nullptr;
+    texts_[static_cast<int>(window)] = nullptr;
+    if (!frame) return;
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->close();
+}
+
+// ---- the window family ----
+
+void cMainWindow::RegisterWindowFactory(FamilyWindow window, vl::FamilyWindowFactory factory) {
+    if (factory)
+        Factories()[window] = std::move(factory);
+    else
+        Factories().erase(window);
+}
+
+QWidget* cMainWindow::ShowFamily(FamilyWindow window, int flags) {
+    const int index = static_cast<int>(window);
+    if (FamilyWindowExists(window)) {
+        if (window == FamilyWindow::Message) Call(hooks_.resetMessageEditors);
+        ActivateFrame(Frame(window), flags);
+    } else if (flags & vl::kWindowCreate) {
+        auto factory = Factories().find(window);
+        if (factory == Factories().end()) return nullptr;
+        vl::FamilyWindowParts parts = factory->second(*this, core_.Placement(window));
+        if (!parts.frame) return nullptr;
+        if (parts.frame->mdiArea() != this) addSubWindow(parts.frame);
+        frames_[index] = parts.frame;
+        texts_[index] = parts.text;
+        const AfterCreating steps = StepsAfterCreating(window);
+        if (steps.showFirst) {
+            ShowFrameWindow(parts.frame, flags);
+            RefreshActiveChild(flags);
+        } else {
+            RefreshActiveChild(flags);
+            ShowFrameWindow(parts.frame, flags);
+        }
+        if (steps.focus) parts.frame->setFocus();
+    }
+    return Frame(window) ? TextWindow(window) : nullptr;
+}
+
+void cMainWindow::ActivateFrame(QMdiSubWindow* frame, int flags) {
+    if ((flags & vl::kWindowRestoreActive) && activeSubWindow()) activeSubWindow()->showNormal();
+    if (!(flags & vl::kWindowActivate) || !frame) return;
+    if (frame->isMinimized())
+        frame->showNormal();
+    else
+        setActiveSubWindow(frame);
+}
+
+void cMainWindow::RefreshActiveChild(int flags) {
+    QMdiSubWindow* active = activeSubWindow();
+    if (!active) return;
+    if (flags & vl::kWindowRestoreActive) active->showNormal();
+    active->repaint();
+}
+
+void cMainWindow::ShowFrameWindow(QMdiSubWindow* frame, int flags) {
+    if (!frame || (flags & vl::kWindowHidden)) return;
+    if (flags & vl::kWindowActivate) {
+        frame->showNormal();
+        setActiveSubWindow(frame);
+    } else {
+        frame->setAttribute(Qt::WA_ShowWithoutActivating);
+        frame->show();
+    }
+}
+
+// ---- shared values ----
+
+void cMainWindow::SetTabSize(uint16_t size) {
+    if (size == core_.tabSize) return;
+    core_.tabSize = size;
+    if (settings_) settings_->tabs = size;
+    for (vl::FrameEditor* editor : editFrames_.Editors()) editor->Relayout();
+}

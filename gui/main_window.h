@@ -1,0 +1,198 @@
+// The MDI client of the main frame and the target of most commands. Its
+// logic (modes, polling, closing, the command guard) is MainWindowCore; this
+// widget adds the polling QTimer, the message and debugger windows (the
+// window family, made by factories their windows register), the status
+// bar's panes, and the hooks through which later windows (editors, the
+// message window, breakpoints) join the mode changes.
+#pragma once
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "frames.h"
+#include "projects.h"
+#include "main_window_core.h"
+
+class cMainWindow;
+class cStatBar;
+class vlwApp;
+
+namespace vl {
+
+class IdeSettings;
+
+// What the main window needs of the environment.
+struct MainWindowServices {
+    TargetComm& comm;
+    TargetRequests& requests;
+    CommunicationSettings& communication;
+    ShellCompiler& compiler;
+    ProgressBox& progress;
+    IdeSettings* settings = nullptr;  // optional: the placements and help files come from it
+};
+
+// Steps of the mode changes and of closing that later windows fill in. Each
+// one is optional; a missing one does nothing (the queries answer no).
+struct MainWindowHooks {
+    std::function<void()> clearExecutionPointFlag;    // the message window's flag
+    std::function<void()> clearMessageWindow;         // before it is closed with its debug editor
+    std::function<void(FrameEditor&)> removeHighlights;  // an editor's coloured ranges
+    std::function<void()> removeExecutionHighlights;  // those of the execution file's editor
+    std::function<void()> discardBreakpoints;
+    std::function<void()> saveProject;
+    std::function<void()> systemColorsChanged;        // the function dialog
+    std::function<void()> resetMessageEditors;        // the message window's current and previous editor
+    std::function<bool()> compilingWatch;             // a watch expression is being compiled
+    // Opens a file in an editor (flag 1).
+    std::function<void(const std::string& path)> openFile;
+    // The recent-files list.
+    std::function<int(const std::string& path)> addRecentFile;
+    std::function<FileWindowRecord&(int position)> recentFile;
+    std::function<void()> rebuildRecentFilesMenu;
+    std::function<bool()> watchExpressionsEnabled;
+};
+
+// A family window's frame and its text window, as a factory makes them.
+struct FamilyWindowParts {
+    QMdiSubWindow* frame = nullptr;
+    QWidget* text = nullptr;
+};
+using FamilyWindowFactory = std::function<FamilyWindowParts(::cMainWindow& main, WindowPlacementRecord& record)>;
+
+}  // namespace vl
+
+class cMainWindow : public QMdiArea, private vl::MainWindowViews {
+    Q_OBJECT
+public:
+    cMainWindow(vlwApp* application, const char* fileArgument, const vl::MainWindowServices& services,
+                QWidget* parent = nullptr);
+    ~cMainWindow() override;
+
+    vlwApp* Application() const { return application_; }
+    const QString& FileArgument() const { return fileArgument_; }
+    vl::MainWindowCore& Core() { return core_; }
+    vl::MainWindowHooks& Hooks() { return hooks_; }
+    void SetStatusBar(cStatBar* statusBar) { statusBar_ = statusBar; }
+    cStatBar* StatusBar() const { return statusBar_; }
+    // What the frames see of the main window.
+    FrameHost& Host() { return *host_; }
+    EditFrameList& EditFrames() { return editFrames_; }
+
+    // The editor of the named file (flag 1 opens it when none shows it,
+    // flag 2 also activates its frame), or without a name the debug editor
+    // (unless a watch is being compiled) or else the most recent one.
+    vl::FrameEditor* GetEditor(const char* fileName, int flags);
+    // The debug editor, its frame activated with the flags; null when none.
+    vl::FrameEditor* GetDebugEditor(int flags);
+    // The edit frames among the children, in child order, each with its
+    // placement record refreshed (for the project file).
+    std::vector<EditorFrameInfo> EditorFrames();
+
+Q_SIGNALS:
+    // The enabling of commands may have changed (mode, modified flag).
+    void CommandStateChanged();
+
+public:
+
+    // ---- modes and polling ----
+    int Mode() { return core_.Mode(); }
+    void SetDebugMode(int mode) { core_.SetDebugMode(mode); }
+    void SetRunState(int mode) { core_.SetRunState(mode); }
+    void RefreshRunState() { core_.RefreshRunState(); }
+    void ShowInterruptPriority(int value) { core_.ShowInterruptPriority(value); }
+    void StartPollTimer() { core_.StartPollTimer(); }
+    void StopPollTimer() { core_.StopPollTimer(); }
+    const QTimer& PollTimer() const { return pollTimer_; }
+
+    // Runs a command under the guard.
+    void Run(const std::function<void()>& callback) { core_.Run(callback); }
+
+    // ---- closing ----
+    bool CanClose() { return core_.CanClose(); }
+    // Command 24310: edit mode, then the main frame is asked to close.
+    void CmExit();
+    // The handler of command 30 that exit runs first; the debugger commands
+    // replace it.
+    void SetEditModeHandler(std::function<void()> handler) { editModeHandler_ = std::move(handler); }
+
+    // ---- messages of the child windows ----
+    void ChildClosed();
+    void ShowCaretPosition(bool show, int32_t packed);
+    void ShowModified(bool modified);
+    void ShowInsertMode(bool insert);
+
+    // ---- the window family ----
+    QWidget* ShowMessageWindow(int flags) { return ShowFamily(vl::FamilyWindow::Message, flags); }
+    QWidget* ShowWatchWindow(int flags) { return ShowFamily(vl::FamilyWindow::Watch, flags); }
+    QWidget* ShowStdioWindow(int flags) { return ShowFamily(vl::FamilyWindow::Stdio, flags); }
+    QWidget* ShowAssemblyWindow(int flags) { return ShowFamily(vl::FamilyWindow::Assembly, flags); }
+    QWidget* ShowDumpWindow(int flags) { return ShowFamily(vl::FamilyWindow::Dump, flags); }
+    QWidget* ShowRegisterWindow(int flags) { return ShowFamily(vl::FamilyWindow::Register, flags); }
+    QWidget* ShowStackWindow(int flags) { return ShowFamily(vl::FamilyWindow::Stack, flags); }
+    QWidget* ShowFamily(vl::FamilyWindow window, int flags);
+    QMdiSubWindow* Frame(vl::FamilyWindow window) const { return frames_[static_cast<int>(window)]; }
+    QWidget* TextWindow(vl::FamilyWindow window) const { return texts_[static_cast<int>(window)]; }
+    void ActivateFrame(QMdiSubWindow* frame, int flags);
+    void RefreshActiveChild(int flags);
+    void ShowFrameWindow(QMdiSubWindow* frame, int flags);
+    // Where each window's issue plugs in its window; an empty factory removes it.
+    static void RegisterWindowFactory(vl::FamilyWindow window, vl::FamilyWindowFactory factory);
+
+    // ---- shared values ----
+    void GetTabSize(uint16_t& size) const { size = core_.tabSize; }
+    void SetTabSize(uint16_t size);
+    void SaveAllSettings();
+    const QString& UntitledName() const { return untitledName_; }
+    const QString& HelpFile() const { return helpFile_; }
+    const QString& HelpIRFile() const { return helpIRFile_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    // MainWindowViews
+    void StartTimer() override { pollTimer_.start(); }
+    void StopTimer() override { pollTimer_.stop(); }
+    void ShowRunState(int pane) override;
+    void ShowPriorityPane(int value) override;
+    void ClearExecutionPointFlag() override;
+    bool FamilyWindowExists(vl::FamilyWindow window) override;
+    void CloseFamilyWindow(vl::FamilyWindow window) override;
+    void ShowFamilyWindow(vl::FamilyWindow window, int flags) override { ShowFamily(window, flags); }
+    bool HasDebugEditor() override { return editFrames_.debugEditorFrame != nullptr; }
+    void EnterDebugEditor() override;
+    void LeaveDebugEditor() override;
+    void RemoveExecutionHighlights() override;
+    void DiscardBreakpoints() override;
+    bool EditorsAcceptEndSession() override;
+    void SaveProject() override;
+    void SaveSettings() override { SaveAllSettings(); }
+    void CloseMainWindow() override;
+    vl::WindowHandle Owner() override { return static_cast<QWidget*>(this); }
+
+    vlwApp* application_;
+    QString fileArgument_;
+    vl::IdeSettings* settings_;
+    vl::ShellCompiler& compiler_;
+    vl::MainWindowHooks hooks_;
+    vl::MainWindowCore core_;
+    cStatBar* statusBar_ = nullptr;
+    EditFrameList editFrames_;
+    std::unique_ptr<FrameHost> host_;
+    QTimer pollTimer_;
+    std::array<QPointer<QMdiSubWindow>, vl::kFamilyWindowCount> frames_;
+    std::array<QPointer<QWidget>, vl::kFamilyWindowCount> texts_;
+    std::function<void()> editModeHandler_;
+    QString untitledName_;
+    QString helpFile_;
+    QString helpIRFile_;
+
+public:
+    // The library browser's selection (128 characters).
+    std::string BrowserSelection;
+};

@@ -1,0 +1,236 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <gtest/gtest.h>
+
+#include "resources.h"
+#include "shell_rig.h"
+#include "stat_bar.h"
+
+namespace {
+
+using vl::FamilyWindow;
+
+std::string PaneText(cStatBar& bar, int pane) { return bar.Pane(pane)->Text(); }
+std::string Numbered(int number) { return GetResourceString(number); }
+
+// An editor that records what the main window asks of it.
+class ShellEditor final : public QLabel, public vl::FrameEditor {
+public:
+    explicit ShellEditor(std::string name) : QLabel(QString::fromStdString(name)), name(std::move(name)) {}
+    std::string GetFileName() const override { return name; }
+    bool IsUntitled() const override { return false; }
+    bool IsModified() const override { return modified; }
+    bool IsOverwrite() const override { return false; }
+    bool IsLocked() const override { return kind == 2; }
+    bool Save() override { return true; }
+    bool SaveAs() override { return true; }
+    void Undo() override {}
+    void Redo() override {}
+    void SearchWithDialog() override {}
+    int TopRow() const override { return 0; }
+    int32_t GetCaret() const override { return 0; }
+    void SetKind(int newKind) override { kind = newKind; }
+    void Relayout() override { ++relayouts; }
+
+    std::string name;
+    bool modified = false;
+    int kind = 0;
+    int relayouts = 0;
+};
+
+// A test text window in a plain frame; counts what it made.
+struct TestFactory {
+    int made = 0;
+    vl::FamilyWindowParts operator()(cMainWindow&, vl::WindowPlacementRecord& record) {
+        ++made;
+        auto* text = new QLabel(" test window ");
+        auto* frame = new QMdiSubWindow;
+        frame->setWidget(text);
+        frame->resize(200, 100);
+        record.open = 1;
+        return {frame, text};
+    }
+};
+
+struct WindowRig {
+    ShellRig shell;
+    cMainWindow* client = shell.NewClient();
+    cStatBar status{[] { return 0; }};
+    std::shared_ptr<TestFactory> factory = std::make_shared<TestFactory>();
+
+    WindowRig() {
+        client->resize(640, 400);
+        status.SetReady(true);
+        client->SetStatusBar(&status);
+        for (int i = 0; i < vl::kFamilyWindowCount; ++i)
+            cMainWindow::RegisterWindowFactory(static_cast<FamilyWindow>(i),
+                                               [f = factory](cMainWindow& m, vl::WindowPlacementRecord& r) {
+                                                   return (*f)(m, r);
+                                               });
+        client->show();
+    }
+    ~WindowRig() {
+        for (int i = 0; i < vl::kFamilyWindowCount; ++i)
+            cMainWindow::RegisterWindowFactory(static_cast<FamilyWindow>(i), {});
+        delete client;
+    }
+};
+
+TEST(WindowFamily, FlagsZeroMakeNothingAndReturnNull) {
+    WindowRig rig;
+    EXPECT_EQ(rig.client->ShowWatchWindow(0), nullptr);
+    EXPECT_EQ(rig.factory->made, 0);
+    EXPECT_TRUE(rig.client->subWindowList().isEmpty());
+}
+
+TEST(WindowFamily, WithoutAFactoryFlagOneMakesNothing) {
+    WindowRig rig;
+    cMainWindow::RegisterWindowFactory(FamilyWindow::Dump, {});
+    EXPECT_EQ(rig.client->ShowDumpWindow(vl::kWindowCreate | vl::kWindowActivate), nullptr);
+    EXPECT_EQ(rig.client->Frame(FamilyWindow::Dump), nullptr);
+}
+
+TEST(WindowFamily, CreatedWindowIsShownAndAnExistingOneIsNotActivatedByFlagsZero) {
+    WindowRig rig;
+    QWidget* stack = rig.client->ShowStackWindow(vl::kWindowCreate | vl::kWindowActivate);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(rig.client->activeSubWindow(), rig.client->Frame(FamilyWindow::Stack));
+    QWidget* registers = rig.client->ShowRegisterWindow(vl::kWindowCreate | vl::kWindowActivate);
+    ASSERT_NE(registers, nullptr);
+    EXPECT_EQ(rig.client->activeSubWindow(), rig.client->Frame(FamilyWindow::Register));
+
+    EXPECT_EQ(rig.client->ShowStackWindow(0), stack);
+    EXPECT_EQ(rig.client->activeSubWindow(), rig.client->Frame(FamilyWindow::Register));
+    EXPECT_EQ(rig.factory->made, 2);
+    // Flag 2 on an existing window activates it.
+    rig.client->ShowStackWindow(vl::kWindowActivate);
+    EXPECT_EQ(rig.client->activeSubWindow(), rig.client->Frame(FamilyWindow::Stack));
+}
+
+TEST(WindowFamily, FlagFourLeavesTheNewWindowUnshown) {
+    WindowRig rig;
+    ASSERT_NE(rig.client->ShowWatchWindow(vl::kWindowCreate | vl::kWindowHidden), nullptr);
+    EXPECT_FALSE(rig.client->Frame(FamilyWindow::Watch)->isVisible());
+}
+
+TEST(WindowFamily, FlagEightRestoresTheMaximizedActiveChildFirst) {
+    WindowRig rig;
+    rig.client->ShowMessageWindow(vl::kWindowCreate | vl::kWindowActivate);
+    rig.client->Frame(FamilyWindow::Message)->showMaximized();
+    rig.client->ShowWatchWindow(vl::kWindowCreate | vl::kWindowActivate | vl::kWindowRestoreActive);
+    EXPECT_FALSE(rig.client->Frame(FamilyWindow::Message)->isMaximized());
+}
+
+TEST(WindowFamily, LeavingDebugModeClosesTheDebuggerWindowsAndEnteringReopensThem) {
+    WindowRig rig;
+    rig.shell.link.Open();
+    rig.client->SetDebugMode(1);
+    rig.client->ShowAssemblyWindow(vl::kWindowCreate | vl::kWindowActivate);
+    rig.client->SetDebugMode(0);
+    QApplication::processEvents();
+    EXPECT_EQ(rig.client->Frame(FamilyWindow::Assembly), nullptr);
+    EXPECT_EQ(PaneText(rig.status, vl::kPaneInterrupt), "");
+    EXPECT_EQ(PaneText(rig.status, vl::kPaneRunState), Numbered(721));
+    rig.client->SetDebugMode(2);
+    EXPECT_NE(rig.client->Frame(FamilyWindow::Assembly), nullptr);
+    EXPECT_TRUE(rig.client->PollTimer().isActive());
+    EXPECT_EQ(rig.client->PollTimer().interval(), 70);
+    EXPECT_EQ(PaneText(rig.status, vl::kPaneRunState), Numbered(735));
+    rig.client->SetDebugMode(0);
+    EXPECT_FALSE(rig.client->PollTimer().isActive());
+}
+
+TEST(MainWindow, ClosingTheDebugEditorWhileRunningReturnsToEditModeAndClosesTheMessageWindow) {
+    WindowRig rig;
+    int cleared = 0;
+    rig.client->Hooks().clearMessageWindow = [&] { ++cleared; };
+    auto* debugged = new ShellEditor("/x/main.c");
+    auto* debugFrame = new cEditFrame(rig.client->Host(), rig.client->EditFrames(), debugged);
+    debugFrame->show();
+    auto* other = new cEditFrame(rig.client->Host(), rig.client->EditFrames(), new ShellEditor("/x/other.c"));
+    other->show();
+    rig.client->EditFrames().debugEditorFrame = debugFrame;
+    rig.client->ShowMessageWindow(vl::kWindowCreate | vl::kWindowActivate);
+    rig.client->SetDebugMode(2);
+    EXPECT_EQ(debugged->kind, 2);
+    // Another editor closes: nothing changes.
+    other->close();
+    QApplication::processEvents();
+    EXPECT_EQ(rig.client->Mode(), 2);
+    debugFrame->close();
+    QApplication::processEvents();
+    EXPECT_EQ(rig.client->Mode(), 0);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(rig.client->Frame(FamilyWindow::Message), nullptr);
+}
+
+TEST(MainWindow, GetEditorFindsOpensOrFallsBackToTheDebugEditor) {
+    WindowRig rig;
+    auto* a = new ShellEditor("/x/a.c");
+    auto* b = new ShellEditor("/x/b.c");
+    auto* frameA = new cEditFrame(rig.client->Host(), rig.client->EditFrames(), a);
+    frameA->show();
+    (new cEditFrame(rig.client->Host(), rig.client->EditFrames(), b))->show();
+    std::vector<std::string> opened;
+    rig.client->Hooks().openFile = [&](const std::string& path) { opened.push_back(path); };
+    bool compilingWatch = false;
+    rig.client->Hooks().compilingWatch = [&] { return compilingWatch; };
+
+    EXPECT_EQ(rig.client->GetEditor("/x/a.c", 0), a);
+    EXPECT_EQ(rig.client->GetEditor("/x/c.c", 0), nullptr);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(rig.client->GetEditor("/x/c.c", vl::kWindowCreate), b);  // the most recent one
+    EXPECT_EQ(opened, std::vector<std::string>{"/x/c.c"});
+    rig.client->EditFrames().debugEditorFrame = frameA;
+    EXPECT_EQ(rig.client->GetEditor(nullptr, 0), a);
+    compilingWatch = true;
+    EXPECT_EQ(rig.client->GetEditor(nullptr, 0), b);
+    EXPECT_EQ(rig.client->GetDebugEditor(vl::kWindowActivate), a);
+    EXPECT_EQ(rig.client->activeSubWindow(), frameA);
+    rig.client->EditFrames().debugEditorFrame = nullptr;
+}
+
+TEST(MainWindow, ChildMessagesReachTheStatusBar) {
+    WindowRig rig;
+    rig.client->ShowCaretPosition(true, 5 << 16 | 7);
+    EXPECT_NE(PaneText(rig.status, vl::kPaneLine).find('5'), std::string::npos);
+    EXPECT_NE(PaneText(rig.status, vl::kPaneColumn).find('7'), std::string::npos);
+    rig.client->ShowCaretPosition(false, 5 << 16 | 7);
+    EXPECT_EQ(PaneText(rig.status, vl::kPaneLine), "");
+    EXPECT_EQ(PaneText(rig.status, vl::kPaneColumn), "");
+    rig.client->ShowModified(true);
+    EXPECT_EQ(PaneText(rig.status, vl::kPaneModified), Numbered(719));
+    rig.client->ShowInsertMode(false);
+    EXPECT_EQ(PaneText(rig.status, vl::kPaneInsertMode), Numbered(718));
+}
+
+TEST(MainWindow, TabSizeChangeRelaysOutTheEditorsOnlyWhenItDiffers) {
+    WindowRig rig;
+    const std::vector<ShellEditor*> editors = {new ShellEditor("/x/a.c"), new ShellEditor("/x/b.c")};
+    for (ShellEditor* editor : editors) new cEditFrame(rig.client->Host(), rig.client->EditFrames(), editor);
+    uint16_t size = 0;
+    rig.client->GetTabSize(size);
+    rig.client->SetTabSize(size);
+    for (ShellEditor* editor : editors) EXPECT_EQ(editor->relayouts, 0);
+    rig.client->SetTabSize(8);
+    for (ShellEditor* editor : editors) EXPECT_EQ(editor->relayouts, 1);
+    rig.client->GetTabSize(size);
+    EXPECT_EQ(size, 8);
+}
+
+TEST(MainWindow, ExitReturnsToEditModeThenClosesTheFrame) {
+    ShellRig shell;
+    shell.link.Open();
+    cMainFrame frame("Velmora", shell.NewClient());
+    frame.show();
+    frame.Client()->SetDebugMode(1);
+    frame.Actions().Trigger(vl::kCmExit);
+    EXPECT_EQ(frame.Client()->Mode(), 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(frame.isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#include "message_window_setup.h"
+
+#include "frames.h"
+
+void RegisterMessageWindow(MessageWindowSetup& setup) {
+    cMainWindow::RegisterWindowFactory(
+        vl::FamilyWindow::Message, [&setup](cMainWindow& main, vl::WindowPlacementRecord& record) {
+            auto* window = new cTextMessage(setup.list, setup.limits, setup.maxRows, setup.host, setup.look,
+                                            setup.editorLooks, setup.shared, setup.beeper, setup.lookup, setup.boxes);
+            auto* frame = new cMessageFrame(main.Host(), window, &record);
+            frame->SetupWindow();
+            return vl::FamilyWindowParts{frame, window};
+        });
+}

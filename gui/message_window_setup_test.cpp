@@ -1,0 +1,66 @@
+#include "message_window_setup.h"
+
+#include <QMdiSubWindow>
+#include <gtest/gtest.h>
+
+#include "shell_rig.h"
+
+namespace message_window_setup_test {
+
+class NoEditorsHost final : public MessageWindowHost {
+public:
+    int Mode() override { return 0; }
+    ExecutionPointView ExecutionPoint() override { return {}; }
+    cTextEdit* GetEditor(const std::string&, int) override { return nullptr; }
+    cTextEdit* FindByFileName(const std::string&) override { return nullptr; }
+    void OpenFile(const std::string&, int) override {}
+    cTextEdit* GetDebugEditor() override { return nullptr; }
+    void ActivateFrame(cTextEdit&) override {}
+    bool IsEncryptedFile(const std::string&) override { return false; }
+    std::string ApplicationCaption() override { return "Velmora"; }
+};
+
+class NoEditorLooks final : public EditorLooks {
+public:
+    TextLook SectionLook(int) const override { return {}; }
+    EditorMarkColours MarkColours() const override { return {}; }
+};
+
+class SilentBeeper final : public Beeper {
+public:
+    void Beep() override {}
+};
+
+TEST(MessageWindowSetup, ShowMessageWindowMakesItInItsFrameOnce) {
+    ShellRig shell;
+    cMainWindow* client = shell.NewClient();
+    client->resize(640, 400);
+    DiagnosticList list;
+    auto entry = std::make_unique<sError>();
+    entry->message = "ERROR: first";
+    list.head = std::move(entry);
+    list.entryCount = 1;
+    MessageLimits limits;
+    const std::string mainFile = "main.c";
+    cMessageList messages(list, limits, mainFile);
+    NoEditorsHost host;
+    FixedTextLook look;
+    NoEditorLooks editorLooks;
+    TextWindowsState state;
+    SilentBeeper beeper;
+    BeepingFunctionLookup lookup(beeper);
+    vl::RecordingMessageBoxes boxes;
+    MessageWindowSetup setup{messages, limits, 30, host, look, editorLooks, state, beeper, lookup, boxes};
+    RegisterMessageWindow(setup);
+
+    auto* window = dynamic_cast<cTextMessage*>(client->ShowMessageWindow(vl::kWindowCreate | vl::kWindowActivate));
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(window->Ring().LockLine(0), "Line 1: ERROR: first");
+    EXPECT_NE(dynamic_cast<cMessageFrame*>(client->Frame(vl::FamilyWindow::Message)), nullptr);
+    EXPECT_EQ(client->ShowMessageWindow(0), window) << "one message window";
+
+    delete client;
+    cMainWindow::RegisterWindowFactory(vl::FamilyWindow::Message, {});
+}
+
+}  // namespace message_window_setup_test

@@ -1,0 +1,77 @@
+// The application's own option commands: the four switches with menu check
+// marks (toolbar, 32-bit registers, verbose disassembly, assume Tarvex CPU),
+// the two project options "Include RST 28" and "Include BIOS", and the
+// enabling rules of these and of the targetless compile. The window side
+// (showing the toolbar, refreshing the register and assembly windows) comes
+// through hooks.
+#pragma once
+#include <functional>
+
+#include "cc_settings.h"
+#include "commsettings.h"
+#include "envsettings.h"
+#include "ide_settings.h"
+#include "main_window_core.h"
+
+class TVLProject;
+
+namespace vl {
+
+struct AppOptionLinks {
+    IdeSettings& settings;
+    FrontEndSettings& frontEnd;
+    ProjectOptions& options;
+    CommunicationSettings& communication;
+    ShellCompiler& compiler;
+    TargetlessBoardConfig& targetless;
+    // The current project (null when none).
+    std::function<TVLProject*()> project;
+};
+
+struct AppOptionHooks {
+    std::function<void(bool visible)> toolbarVisible;
+    // Refills the register window (when open) for the new register width.
+    std::function<void()> refreshRegisters;
+    // Refills the assembly window (when open) from its start address.
+    std::function<void()> refreshAssembly;
+};
+
+class ApplicationOptions {
+public:
+    explicit ApplicationOptions(const AppOptionLinks& links) : links_(links) {}
+    AppOptionHooks& Hooks() { return hooks_; }
+
+    void SetAssumeTarvexCpu(bool on) { links_.frontEnd.AssumeTarvexCpu = on; }
+    void SetToolbarVisible(bool on);
+    void SetShow32BitRegs(bool on);
+    void SetVerboseDisassembly(bool on);
+    bool AssumeTarvexCpu() const { return links_.frontEnd.AssumeTarvexCpu; }
+    bool ToolbarVisible() const { return links_.settings.toolBarOn != 0; }
+    bool Show32BitRegs() const { return links_.settings.show32BitRegs != 0; }
+    bool VerboseDisassembly() const { return links_.settings.verboseDisassembly != 0; }
+    bool IncludeRst() const { return links_.options.IncludeRst != 0; }
+    bool IncludeBios() const { return links_.options.IncludeBios != 0; }
+
+    // Commands 124, 145, 146, 147, 56, 58.
+    void ToggleToolbar() { SetToolbarVisible(!ToolbarVisible()); }
+    void ToggleShow32BitRegs() { SetShow32BitRegs(!Show32BitRegs()); }
+    void ToggleVerboseDisassembly() { SetVerboseDisassembly(!VerboseDisassembly()); }
+    void ToggleAssumeTarvexCpu() { SetAssumeTarvexCpu(!AssumeTarvexCpu()); }
+    // The BIOS must be built again exactly when the new value differs from
+    // the one the last BIOS was built with (always before any BIOS build).
+    void ToggleIncludeRst();
+    void ToggleIncludeBios();
+
+    // Command 56 only over the serial link.
+    bool IncludeRstEnabled() const { return !links_.communication.GetCommSettings().UseTcp; }
+    // Command 57: an editor frame and a board set-up with a board id.
+    bool TargetlessCompileEnabled(bool editorFrameExists) const {
+        return editorFrameExists && links_.targetless.BoardId != 0;
+    }
+
+private:
+    AppOptionLinks links_;
+    AppOptionHooks hooks_;
+};
+
+}  // namespace vl

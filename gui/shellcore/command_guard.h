@@ -1,0 +1,58 @@
+// The one error guard every menu command runs under. A cancelled operation
+// only hides the progress box and closes the compile listing; any other
+// failure of the environment's own family also drops the link, marks the
+// BIOS for reloading, is shown (unless a close of the main window waits) and
+// sends the environment back to edit mode. A failure while handling a
+// failure is shown, followed by an internal error. A close of the main window
+// that was refused while a request ran happens when the command returns.
+#pragma once
+#include <functional>
+
+#include "msgbox.h"
+
+class xErr;
+
+namespace vl {
+
+// What the guard does to the rest of the environment.
+class GuardServices {
+public:
+    virtual ~GuardServices() = default;
+    virtual void HideProgress() = 0;
+    // Closes and forgets a listing file the compile driver left open.
+    virtual void CloseListing() = 0;
+    virtual void CancelTargetRequest() = 0;
+    virtual void CloseTargetConnection() = 0;
+    virtual void ForceBiosReload() = 0;
+    virtual int Mode() = 0;
+    // Back to edit mode (SetDebugMode (0)).
+    virtual void ReturnToEditMode() = 0;
+    // The owner of the boxes (the main window).
+    virtual WindowHandle Owner() = 0;
+    // Asks the main window to close; it asks its CanClose again.
+    virtual void CloseMainWindow() = 0;
+};
+
+class CommandHandler {
+public:
+    static constexpr const char* kModule = "gui\\vlwmainw";
+    static constexpr int kNestedFailureLine = 169;
+
+    explicit CommandHandler(GuardServices& services) : services_(services) {}
+
+    // Runs the callback under the guard. Exceptions outside the
+    // environment's family pass through; running out of memory counts as
+    // the family's out-of-memory failure.
+    void Run(const std::function<void()>& callback);
+
+    // A close was asked for while a request was in progress; the running
+    // command closes the main window when it returns.
+    bool PendingClose = false;
+
+private:
+    void HandleFailure(xErr& error);
+
+    GuardServices& services_;
+};
+
+}  // namespace vl

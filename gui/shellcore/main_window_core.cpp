@@ -1,0 +1,233 @@
+#include "main_window_core.h"
+
+#include <md5.h>
+
+#include <cstring>
+
+#include "appglobals.h"
+#include "xerr.h"
+
+namespace vl {
+namespace {
+
+constexpr int kStageIdle = 0;
+constexpr int kStagePolling = 6;
+constexpr int kStageStopped = 7;
+
+// The debugger windows that come back when debug mode is entered, in order.
+constexpr FamilyWindow kReopenOrder[] = {FamilyWindow::Watch, FamilyWindow::Assembly, FamilyWindow::Dump,
+                                         FamilyWindow::Register, FamilyWindow::Stack};
+constexpr FamilyWindow kDebuggerWindows[] = {FamilyWindow::Watch,    FamilyWindow::Stdio, FamilyWindow::Assembly,
+                                             FamilyWindow::Dump,     FamilyWindow::Register,
+                                             FamilyWindow::Stack};
+
+void ShowQuietly(xErr& error, WindowHandle owner) {
+    try {
+        error.ShowError(owner);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+MainWindowCore::MainWindowCore(const MainWindowLinks& links)
+    : comm_(links.comm), requests_(links.requests), communication_(links.communication),
+      compiler_(links.compiler), progress_(links.progress), views_(links.views) {}
+
+void MainWindowCore::ShowWithInternal(xErr& error, int line) {
+    ShowQuietly(error, views_.Owner());
+    xInternal internal(kModule, line);
+    ShowQuietly(internal, views_.Owner());
+}
+
+// ---- modes ----
+
+void MainWindowCore::SetDebugMode(int mode) {
+    try {
+        ChangeDebugMode(mode);
+    } catch (xErr& error) {
+        ShowWithInternal(error, kModeFailureLine);
+    }
+}
+
+void MainWindowCore::LeaveTargetForEdit() {
+    views_.ClearExecutionPointFlag();
+    views_.ShowPriorityPane(-1);
+    StopPollTimer();
+    if (communication_.GetCommSettings().UseTcp) {
+        comm_.CancelTargetRequest();
+        comm_.CloseTargetConnection();
+        compiler_.SetBiosReloadNeeded(true);
+    } else if (skipReset) {
+        skipReset = false;
+    } else {
+        try {
+            requests_.ResetTarget();
+        } catch (...) {
+            // The board may be gone; edit mode does not need it.
+        }
+    }
+}
+
+void MainWindowCore::ChangeDebugMode(int mode) {
+    if (mode == 0) LeaveTargetForEdit();
+    if (mode == 2) StartPollTimer();
+
+    for (FamilyWindow window : kDebuggerWindows) {
+        if (!views_.FamilyWindowExists(window)) continue;
+        views_.CloseFamilyWindow(window);
+        Placement(window).open = 1;
+    }
+
+    if (mode == 1 || mode == 2) views_.EnterDebugEditor();
+    if (mode == 0 && mode_ != 0) {
+        views_.DiscardBreakpoints();
+        views_.RemoveExecutionHighlights();
+        if (views_.HasDebugEditor()) views_.LeaveDebugEditor();
+    }
+
+    mode_ = mode;
+    if (mode == 0) views_.RemoveExecutionHighlights();
+    if (mode == 1 || mode == 2) {
+        for (FamilyWindow window : kReopenOrder)
+            if (Placement(window).open) views_.ShowFamilyWindow(window, kWindowCreate | kWindowActivate);
+    }
+    SetRunState(mode);
+}
+
+void MainWindowCore::SetRunState(int mode) {
+    try {
+        mode_ = mode;
+        int pane = kRunEdit;
+        switch (mode) {
+        case 0:
+            views_.ClearExecutionPointFlag();
+            comm_.ShowConnectionText(communication_.GetCommSettings());
+            break;
+        case 1:
+            Globals().targetOperationStage = kStageStopped;
+            pane = kRunStopped;
+            break;
+        case 2:
+            Globals().targetOperationStage = pollTimer_ ? kStagePolling : kStageStopped;
+            pane = pollTimer_ ? kRunPolling : kRunFree;
+            break;
+        default: break;
+        }
+        views_.ShowRunState(pane);
+    } catch (xErr& error) {
+        ShowWithInternal(error, kRunStateFailureLine);
+    }
+}
+
+void MainWindowCore::RefreshRunState() {
+    if (mode_ != lastShownMode_) SetRunState(mode_);
+    lastShownMode_ = mode_;
+}
+
+// ---- polling ----
+
+void MainWindowCore::StartPollTimer() {
+    if (!pollTimer_) {
+        views_.StartTimer();
+        pollTimer_ = true;
+    }
+    SetRunState(mode_);
+}
+
+void MainWindowCore::StopPollTimer() {
+    if (pollTimer_) {
+        views_.StopTimer();
+        pollTimer_ = false;
+    }
+    SetRunState(mode_);
+}
+
+unsigned MainWindowCore::PollPeriodTicks() const {
+    const CommSettings& settings = communication_.GetCommSettings();
+    const int32_t interval = settings.UseTcp ? settings.EthernetPollInterval : settings.SerialPollInterval;
+    return static_cast<unsigned>(interval) / kPollPeriodMs;
+}
+
+void MainWindowCore::SendPoll() {
+    pollCounter = 0;
+    pollSending_ = true;
+    if (communication_.GetCommSettings().UseTcp)
+        requests_.SendDebugPoll();
+    else
+        requests_.SendSystemPoll();
+    pollSending_ = false;
+}
+
+void MainWindowCore::PollTick() {
+    bool alreadyShown = false;
+    try {
+        StopPollTimer();
+        LinkEvent event;
+        if (comm_.ReadLinkEvent(event)) {
+            if (pollTimer_) views_.StopTimer();
+            pollTimer_ = false;
+            comm_.ShowLinkEvent(event.kind, event.type, event.subtype);
+            alreadyShown = true;
+            throw xTCErr(kMsgPollEvent, kModule, kPollEventLine);
+        }
+        ++pollCounter;
+        if (pollCounter == PollPeriodTicks() && !pollSending_) SendPoll();
+        StartPollTimer();
+    } catch (xErr& error) {
+        try {
+            if (pollTimer_) views_.StopTimer();
+            pollTimer_ = false;
+            compiler_.ForceBiosReload();
+            skipReset = true;
+            pollSending_ = false;
+            progress_.Hide();
+            if (!alreadyShown) error.ShowError(views_.Owner());
+            if (mode_ != 0) SetDebugMode(0);
+            comm_.CancelTargetRequest();
+            comm_.CloseTargetConnection();
+        } catch (xErr& nested) {
+            ShowWithInternal(nested, kPollFailureLine);
+        }
+    }
+}
+
+// ---- closing ----
+
+bool MainWindowCore::CanClose() {
+    comm_.CloseTargetConnection();
+    views_.SaveProject();
+    views_.SaveSettings();
+    if (comm_.IsTargetConnectionOpen()) {
+        guard_.PendingClose = true;
+        return false;
+    }
+    return QueryEndSession();
+}
+
+bool MainWindowCore::QueryEndSession() {
+    if (!views_.EditorsAcceptEndSession()) return false;
+    closing_ = true;
+    ending_ = true;
+    return true;
+}
+
+// ---- the pass phrase ----
+
+bool MainWindowCore::ProvidePassPhraseDigest(uint8_t key[kKeySize]) {
+    std::optional<std::string> phrase = prompt_ ? prompt_->Prompt() : std::nullopt;
+    requests_.RegisterTargetHandlers();
+    bool entered = phrase.has_value();
+    if (entered) {
+        MD5_CTX context;
+        MD5Init(&context);
+        MD5Update(&context, reinterpret_cast<const uint8_t*>(phrase->data()), phrase->size());
+        MD5Final(key, &context);
+    } else {
+        comm_.CancelTargetRequest();
+    }
+    if (prompt_) prompt_->Release();
+    return entered;
+}
+
+}  // namespace vl

@@ -1,0 +1,326 @@
+// The main window's logic over a link to the simulated board (links over
+// memory), with recording windows and boxes.
+#include "main_window_core.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "appglobals.h"
+#include "target_comm_rig.h"
+#include "xerr.h"
+
+namespace vl {
+namespace {
+
+class RecordingViews final : public MainWindowViews {
+public:
+    void StartTimer() override { calls.push_back("start timer"); }
+    void StopTimer() override { calls.push_back("stop timer"); }
+    void ShowRunState(int pane) override { runState = pane; }
+    void ShowPriorityPane(int value) override { interruptPriority = value; }
+    void ClearExecutionPointFlag() override {}
+    bool FamilyWindowExists(FamilyWindow window) override { return open[static_cast<int>(window)]; }
+    void CloseFamilyWindow(FamilyWindow window) override {
+        open[static_cast<int>(window)] = false;
+        calls.push_back("close " + std::to_string(static_cast<int>(window)));
+    }
+    void ShowFamilyWindow(FamilyWindow window, int flags) override {
+        open[static_cast<int>(window)] = true;
+        calls.push_back("show " + std::to_string(static_cast<int>(window)) + " " + std::to_string(flags));
+    }
+    bool HasDebugEditor() override { return debugEditor; }
+    void EnterDebugEditor() override { calls.push_back("enter editor"); }
+    void LeaveDebugEditor() override {
+        calls.push_back("leave editor");
+        debugEditor = false;
+    }
+    void RemoveExecutionHighlights() override {}
+    void DiscardBreakpoints() override { calls.push_back("discard breakpoints"); }
+    bool EditorsAcceptEndSession() override {
+        calls.push_back("ask editors");
+        return editorsAccept;
+    }
+    void SaveProject() override { calls.push_back("save project"); }
+    void SaveSettings() override { calls.push_back("save settings"); }
+    void CloseMainWindow() override { calls.push_back("close main window"); }
+    WindowHandle Owner() override { return nullptr; }
+
+    int Count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
+
+    std::vector<std::string> calls;
+    std::array<bool, kFamilyWindowCount> open{};
+    bool debugEditor = true;
+    bool editorsAccept = true;
+    int runState = -1;
+    int interruptPriority = 0;
+};
+
+struct CoreRig {
+    FacadeRig link;
+    CommunicationSettings communication;
+    PlainShellCompiler compiler;
+    PlainProgressBox progress;
+    RecordingViews views;
+    ScopedMessageBoxes boxes{link.boxes};
+    MainWindowCore core{{link.comm, link.requests, communication, compiler, progress, views}};
+
+    explicit CoreRig(bool tcp = false, int pollInterval = 3000) {
+        ResetGlobals();
+        CommSettings settings = MemorySettings(tcp);
+        settings.SerialPollInterval = pollInterval;
+        settings.EthernetPollInterval = pollInterval;
+        communication.SetCommSettings(settings);
+    }
+    void Open() { link.Open(communication.GetCommSettings()); }
+    int Received(int type, int subtype) const {
+        return static_cast<int>(std::count_if(link.received.begin(), link.received.end(), [&](const auto& frame) {
+            return frame.type == type && frame.subtype == subtype;
+        }));
+    }
+    int Ticks(int count) {
+        for (int i = 0; i < count; ++i) core.PollTick();
+        return count;
+    }
+};
+
+TEST(MainWindowPoll, SerialIntervalSendsOneSystemPollEveryFortyTwoTicks) {
+    CoreRig rig(false, 3000);
+    rig.Open();
+    rig.core.SetDebugMode(2);
+    rig.Ticks(41);
+    EXPECT_EQ(rig.Received(0, 1), 0);
+    rig.Ticks(43);
+    EXPECT_EQ(rig.Received(0, 1), 2);
+    EXPECT_EQ(rig.Received(1, 24), 0);
+    EXPECT_TRUE(rig.core.PollTimerRunning());
+    EXPECT_TRUE(rig.link.boxes.shown.empty());
+}
+
+TEST(MainWindowPoll, TcpIntervalSendsTheDebugPollAtTick428) {
+    CoreRig rig(true, 30000);
+    rig.Open();
+    rig.core.SetDebugMode(2);
+    rig.Ticks(427);
+    EXPECT_EQ(rig.Received(1, 24), 0);
+    rig.Ticks(1);
+    EXPECT_EQ(rig.Received(1, 24), 1);
+    EXPECT_EQ(rig.Received(0, 1), 0);
+}
+
+TEST(MainWindowPoll, IntervalBelowOnePeriodNeverPolls) {
+    CoreRig rig(false, 50);
+    rig.Open();
+    rig.core.SetDebugMode(2);
+    rig.Ticks(500);
+    EXPECT_EQ(rig.Received(0, 1), 0);
+}
+
+TEST(MainWindowPoll, LinkEventShowsItsOwnBoxOnceAndReturnsToEditMode) {
+    CoreRig rig;
+    rig.Open();
+    rig.core.SetDebugMode(2);
+    rig.link.comm.RecordLinkEvent(kEventBadFrame, 1, 2);
+    rig.core.PollTick();
+    ASSERT_EQ(rig.link.boxes.shown.size(), 1u);
+    EXPECT_EQ(rig.link.boxes.shown[0].text.find("5033"), std::string::npos);
+    EXPECT_EQ(rig.core.Mode(), 0);
+    EXPECT_FALSE(rig.link.comm.IsTargetConnectionOpen());
+    EXPECT_FALSE(rig.core.PollTimerRunning());
+    EXPECT_TRUE(rig.compiler.reload);
+    // Closing the link was the last step: no reset went out.
+    EXPECT_EQ(rig.Received(1, 15), 0);
+}
+
+TEST(MainWindowPoll, FailedPollIsShownAndTheReturnToEditModeSkipsTheReset) {
+    CoreRig rig(false, 140);
+    rig.Open();
+    rig.core.SetDebugMode(2);
+    rig.link.answering = false;  // the board stops answering: the poll times out
+    rig.Ticks(2);
+    EXPECT_EQ(rig.link.boxes.shown.size(), 1u);
+    EXPECT_EQ(rig.core.Mode(), 0);
+    EXPECT_FALSE(rig.link.comm.IsTargetConnectionOpen());
+    EXPECT_EQ(rig.Received(1, 15), 0);
+    EXPECT_FALSE(rig.core.skipReset);
+    EXPECT_TRUE(rig.compiler.reload);
+}
+
+TEST(MainWindowMode, EnteringDebugModeReopensTheRecordedWindowsButNeverStdio) {
+    CoreRig rig;
+    for (FamilyWindow window : {FamilyWindow::Watch, FamilyWindow::Stdio, FamilyWindow::Assembly, FamilyWindow::Dump,
+                                FamilyWindow::Register, FamilyWindow::Stack})
+        rig.core.Placement(window).open = 1;
+    rig.core.SetDebugMode(1);
+    std::vector<std::string> shown;
+    for (const std::string& call : rig.views.calls)
+        if (call.rfind("show ", 0) == 0) shown.push_back(call);
+    EXPECT_EQ(shown, (std::vector<std::string>{"show 1 3", "show 3 3", "show 4 3", "show 5 3", "show 6 3"}));
+    EXPECT_EQ(rig.views.Count("enter editor"), 1);
+}
+
+TEST(MainWindowMode, LeavingDebugModeClosesDebuggerWindowsAndKeepsThemRecordedAsOpen) {
+    CoreRig rig;
+    rig.Open();
+    rig.core.SetDebugMode(1);
+    rig.views.open[static_cast<int>(FamilyWindow::Register)] = true;
+    rig.core.SetDebugMode(0);
+    EXPECT_EQ(rig.views.Count("close 5"), 1);
+    EXPECT_EQ(rig.core.Placement(FamilyWindow::Register).open, 1);
+    EXPECT_EQ(rig.views.Count("discard breakpoints"), 1);
+    EXPECT_EQ(rig.views.Count("leave editor"), 1);
+    EXPECT_EQ(rig.views.interruptPriority, -1);
+}
+
+TEST(MainWindowMode, LeavingOnTcpClosesTheLinkAndMarksTheBiosForReloading) {
+    CoreRig rig(true);
+    rig.Open();
+    rig.core.SetDebugMode(1);
+    rig.core.SetDebugMode(0);
+    EXPECT_FALSE(rig.link.comm.IsTargetConnectionOpen());
+    EXPECT_TRUE(rig.compiler.reload);
+    EXPECT_EQ(rig.Received(1, 15), 0);
+}
+
+TEST(MainWindowMode, LeavingOnSerialResetsTheBoardUnlessSkipResetWasSet) {
+    CoreRig rig;
+    rig.Open();
+    rig.core.SetDebugMode(1);
+    rig.core.SetDebugMode(0);
+    EXPECT_EQ(rig.Received(1, 15), 1);
+    EXPECT_TRUE(rig.link.comm.IsTargetConnectionOpen());
+
+    rig.core.SetDebugMode(1);
+    rig.core.skipReset = true;
+    rig.core.SetDebugMode(0);
+    EXPECT_EQ(rig.Received(1, 15), 1);
+    EXPECT_FALSE(rig.core.skipReset);
+}
+
+TEST(MainWindowMode, ResetFailureOnTheWayToEditModeIsIgnored) {
+    CoreRig rig;
+    rig.Open();
+    rig.core.SetDebugMode(1);
+    rig.link.answering = false;
+    rig.core.SetDebugMode(0);
+    EXPECT_EQ(rig.core.Mode(), 0);
+    EXPECT_TRUE(rig.link.boxes.shown.empty());
+}
+
+TEST(MainWindowMode, RunStatePanesAndStages) {
+    struct Case {
+        int mode;
+        bool polling;
+        int pane;
+        int stage;
+    };
+    const Case cases[] = {{0, false, kRunEdit, 0}, {1, false, kRunStopped, 7}, {2, true, kRunPolling, 6},
+                          {2, false, kRunFree, 7}, {5, false, kRunEdit, 0}};
+    for (const Case& c : cases) {
+        CoreRig rig;
+        if (c.polling) rig.core.StartPollTimer();
+        rig.core.SetRunState(c.mode);
+        EXPECT_EQ(rig.views.runState, c.pane) << "mode " << c.mode;
+        EXPECT_EQ(Globals().targetOperationStage, c.stage) << "mode " << c.mode;
+    }
+}
+
+TEST(MainWindowMode, EditModeShowsTheConnectionInTheMessagePane) {
+    CoreRig rig;
+    rig.core.SetRunState(0);
+    ASSERT_FALSE(rig.link.pane.shown.empty());
+    EXPECT_EQ(rig.link.pane.shown.back(), "COM1: 115200");
+}
+
+TEST(MainWindowMode, RefreshShowsOnlyAChangedMode) {
+    CoreRig rig;
+    rig.core.RefreshRunState();
+    rig.views.runState = 99;
+    rig.core.RefreshRunState();
+    EXPECT_EQ(rig.views.runState, 99);
+}
+
+TEST(MainWindowClose, RefusedWhileARequestWaitsThenClosedWhenTheCommandReturns) {
+    CoreRig rig;
+    rig.Open();
+    rig.link.answering = false;
+    bool refused = false;
+    rig.core.Run([&] {
+        // The board holds its reply; a close arrives while the request waits.
+        rig.link.comm.Context().Dispatcher().Post([&] { refused = !rig.core.CanClose(); });
+        rig.link.requests.SendSystemPoll();
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(rig.link.boxes.shown.empty());
+    EXPECT_FALSE(rig.core.Guard().PendingClose);
+    EXPECT_EQ(rig.views.Count("close main window"), 1);
+}
+
+TEST(MainWindowClose, WithoutARequestTheEditorsAreAskedAndARefusalKeepsTheWindow) {
+    CoreRig rig;
+    rig.views.editorsAccept = false;
+    EXPECT_FALSE(rig.core.CanClose());
+    EXPECT_FALSE(rig.core.Closing());
+    EXPECT_EQ(rig.views.Count("save settings"), 1);
+    rig.views.editorsAccept = true;
+    EXPECT_TRUE(rig.core.CanClose());
+    EXPECT_TRUE(rig.core.Closing());
+    EXPECT_TRUE(rig.core.Ending());
+}
+
+TEST(MainWindowClose, DeferredCloseRefusedByAnEditorLeavesTheNextCommandsErrorsShown) {
+    CoreRig rig;
+    rig.core.Guard().PendingClose = true;
+    rig.core.Run([] {});
+    EXPECT_EQ(rig.views.Count("close main window"), 1);
+    // The editor refused that close: the environment runs on.
+    rig.core.Run([] { throw xTCErr(5033, "test", 1); });
+    EXPECT_EQ(rig.link.boxes.shown.size(), 1u);
+    EXPECT_EQ(rig.views.Count("close main window"), 1);
+}
+
+class ScriptedPrompt final : public PassPhrasePrompt {
+public:
+    std::optional<std::string> answer;
+    int released = 0;
+    std::optional<std::string> Prompt() override { return answer; }
+    void Release() override { ++released; }
+};
+
+std::string Hex(const uint8_t* bytes, size_t count) {
+    std::string text;
+    char two[3];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(two, sizeof two, "%02x", bytes[i]);
+        text += two;
+    }
+    return text;
+}
+
+TEST(MainWindowPassPhrase, EmptyPhraseIsHashedIntoTheCallersKey) {
+    CoreRig rig;
+    ScriptedPrompt prompt;
+    prompt.answer = "";
+    rig.core.SetPassPhrasePrompt(&prompt);
+    uint8_t key[16] = {};
+    EXPECT_TRUE(rig.core.ProvidePassPhraseDigest(key));
+    EXPECT_EQ(Hex(key, 16), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(prompt.released, 1);
+}
+
+TEST(MainWindowPassPhrase, CancelledPromptCancelsTheRequest) {
+    CoreRig rig;
+    rig.Open();
+    ScriptedPrompt prompt;
+    rig.core.SetPassPhrasePrompt(&prompt);
+    uint8_t key[16] = {};
+    rig.link.comm.BeginRequest();
+    EXPECT_FALSE(rig.core.ProvidePassPhraseDigest(key));
+    EXPECT_TRUE(rig.link.comm.DriverCancelled());
+    rig.link.comm.EndRequest();
+    EXPECT_EQ(prompt.released, 1);
+}
+
+}  // namespace
+}  // namespace vl

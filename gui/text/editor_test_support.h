@@ -1,0 +1,157 @@
+// What the editor and message window tests build editors with: a folder of
+// files, the shared objects, scripted dialogs and a recording main window.
+#pragma once
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "text_edit.h"
+#include "xerr.h"
+
+namespace editor_test {
+
+class CountingBeeper final : public Beeper {
+public:
+    void Beep() override { ++beeps; }
+    int beeps = 0;
+};
+
+class TestLooks final : public EditorLooks {
+public:
+    TestLooks() {
+        for (TextLook& look : sections) {
+            look.font.faceName = "System";
+            look.font.height = -14;
+        }
+    }
+    TextLook SectionLook(int kind) const override { return sections[kind >= 0 && kind < 3 ? kind : 0]; }
+    EditorMarkColours MarkColours() const override { return colours; }
+    TextLook sections[3];
+    EditorMarkColours colours;
+};
+
+struct NoViewerDialogs final : ViewerDialogs {
+    bool RunFind(TextWindowsState&) override { return false; }
+    std::optional<std::string> RunGoto() override { return std::nullopt; }
+};
+
+struct NoReplace final : ReplaceDialog {
+    bool RunReplace(TextWindowsState&, bool, bool&) override { return false; }
+};
+
+class NoFileDialogs final : public FileDialogs {
+public:
+    std::optional<std::string> AskSaveName(const FileDialogRecord&, const std::string&) override { return saveName; }
+    std::optional<std::string> AskOpenName(const FileDialogRecord&) override { return std::nullopt; }
+    std::optional<std::string> saveName;
+};
+
+class RecordingReports final : public EditReports {
+public:
+    void ShiftDiagnostics(const std::string& file, int32_t start, int32_t oldEnd, int32_t newEnd) override {
+        if (forward) forward->ShiftDiagnostics(file, start, oldEnd, newEnd);
+    }
+    void InsertModeChanged(bool insert) override { modes.push_back(insert); }
+    std::vector<bool> modes;
+    EditReports* forward = nullptr;
+};
+
+// The main window as the editor sees it; every call leaves a word in events.
+class RecordingHost final : public EditorHost {
+public:
+    int Mode() override { return mode; }
+    bool BreakpointsEnabled() override { return enabled; }
+    bool ToggleBreakpoint(uint8_t kind, BreakpointEditor&) override {
+        char word[16];
+        std::snprintf(word, sizeof word, "toggle(%x) ", kind);
+        events += word;
+        if (failToggle) throw xInternal("toggle", 1);
+        if (full) return false;
+        ++count;
+        return true;
+    }
+    int BreakpointCount() override { return count; }
+    void RemoveAllBreakpoints() override {
+        events += "clear ";
+        count = 0;
+    }
+    std::vector<bp> Breakpoints() override { return breakpoints; }
+    void StopPollTimer() override { events += "stop "; }
+    void StartPollTimer() override { events += "start "; }
+    void SetDebugMode(int newMode) override {
+        events += "mode(" + std::to_string(newMode) + ") ";
+        if (failModeChange) throw xInternal("mode", 2);
+        mode = newMode;
+    }
+    void ForceBiosReload() override { events += "reload "; }
+    void HideProgressBox() override { events += "hide "; }
+    void ShowHelp(uint32_t context) override { helpContexts.push_back(context); }
+    vl::WindowHandle MainWindowHandle() override { return nullptr; }
+
+    int mode = 0;
+    bool enabled = true, full = false, failToggle = false, failModeChange = false;
+    int count = 0;
+    std::string events;
+    std::vector<bp> breakpoints;
+    std::vector<uint32_t> helpContexts;
+};
+
+// Editors over files of a temporary folder, each in its own shown window.
+struct EditorFixture {
+    EditorFixture() : boxesInstalled(boxes) {
+        char pattern[] = "/tmp/editor_widgets_XXXXXX";
+        dir = mkdtemp(pattern);
+    }
+    ~EditorFixture() {
+        editors.clear();
+        std::filesystem::remove_all(dir);
+    }
+    std::string At(const std::string& name) const { return (dir / name).string(); }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    cTextEdit& Open(const std::string& name, const std::string& content) {
+        std::ofstream(dir / name, std::ios::binary) << content;
+        return Show(std::make_unique<cTextEdit>(services, At(name).c_str()));
+    }
+    cTextEdit& Show(std::unique_ptr<cTextEdit> edit) {
+        edit->resize(480, 240);
+        edit->show();
+        edit->activateWindow();
+        edit->setFocus();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(edit.get()));
+        QApplication::processEvents();
+        editors.push_back(std::move(edit));
+        return *editors.back();
+    }
+
+    std::filesystem::path dir;
+    vl::RecordingMessageBoxes boxes;
+    vl::ScopedMessageBoxes boxesInstalled;
+    uAlloc alloc;
+    NoBufferNotices notices;
+    NullDebugInfoStore debugInfo;
+    cBufferList buffers{alloc, notices, debugInfo};
+    NoFileDialogs fileDialogs;
+    NoExecutableLock lock;
+    RecordingReports reports;
+    EditorOptions options;
+    cEditViews views{buffers, boxes, fileDialogs, lock, reports, options};
+    TextWindowsState state;
+    TestLooks looks;
+    CountingBeeper beeper;
+    BeepingFunctionLookup lookup{beeper};
+    NoViewerDialogs viewerDialogs;
+    NoReplace replace;
+    RecordingHost host;
+    EditorServices services{views, state, looks, beeper, lookup, viewerDialogs, replace, host};
+    std::vector<std::unique_ptr<cTextEdit>> editors;
+};
+
+}  // namespace editor_test

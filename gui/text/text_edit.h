@@ -1,0 +1,151 @@
+// cTextEdit: the source editor window. Its logic is cTextEditCore (editcore);
+// the widget maps Qt's keys onto the editor's character and key codes, runs
+// the clipboard, the replace, help and breakpoint commands, and gives the
+// debugger and the compile driver their views of it.
+#pragma once
+#include <QPointer>
+#include <cstdint>
+#include <vector>
+
+#include "breakpoints.h"
+#include "cc_compiler.h"
+#include "debug_seams.h"
+#include "frame_editor.h"
+#include "text_viewer.h"
+#include "textedit_core.h"
+
+// What the editor needs of the main window: the debugger's mode and
+// breakpoints, the poll timer, the way back to edit mode, help.
+class EditorHost {
+public:
+    virtual ~EditorHost() = default;
+    // 0 edit, 1 debugging and stopped, 2 debugging and running.
+    virtual int Mode() = 0;
+    virtual bool BreakpointsEnabled() = 0;
+    // Toggles the breakpoint at the editor's caret; false when the list is full.
+    virtual bool ToggleBreakpoint(uint8_t kind, BreakpointEditor& editor) = 0;
+    virtual int BreakpointCount() = 0;
+    virtual void RemoveAllBreakpoints() = 0;
+    virtual std::vector<bp> Breakpoints() = 0;
+    virtual void StopPollTimer() = 0;
+    virtual void StartPollTimer() = 0;
+    virtual void SetDebugMode(int mode) = 0;
+    virtual void ForceBiosReload() = 0;
+    virtual void HideProgressBox() = 0;
+    virtual void ShowHelp(uint32_t context) = 0;
+    // The owner of the boxes a failed command shows.
+    virtual vl::WindowHandle MainWindowHandle() = 0;
+};
+
+// The command ids of the editor.
+enum EditorCommand : int {
+    kCmEditReplace = 41,
+    kCmToggleBreakpoint = 67,
+    kCmToggleRst20Breakpoint = 68,
+    kCmClearBreakpoints = 75,
+    kCmHelp = 123,
+};
+
+inline constexpr uint32_t kEditorHelpContext = 0x2000000;
+
+// Everything an editor is made with; all outlive the editors.
+struct EditorServices {
+    cEditViews& views;
+    TextWindowsState& shared;
+    const EditorLooks& looks;
+    Beeper& beeper;
+    FunctionLookup& lookup;
+    ViewerDialogs& dialogs;
+    ReplaceDialog& replace;
+    EditorHost& host;
+};
+
+class cTextEdit;
+
+// The editor as the compile driver reads it: its file name, whether it
+// holds unsaved changes, its text, its backup, and its lines.
+class EditorBufferSeam final : public SourceEditBuffer, public EditorLines {
+public:
+    explicit EditorBufferSeam(cTextEditCore& editor) : editor_(editor) {}
+    std::string FileName() override { return editor_.GetFileName(); }
+    bool Modified() override { return editor_.File().IsModified(); }
+    void WriteToStream(std::ostream& out) override { editor_.WriteToStream(out); }
+    void WriteBackup() override { editor_.WriteBackup(); }
+    int LineCount() override { return editor_.File().LinesUsed(); }
+    const char* LockLine(int line) override { return editor_.File().LockLine(line); }
+    void UnlockLine(int line) override { editor_.File().UnlockLine(line, false); }
+    std::string GetFileName() override { return editor_.GetFileName(); }
+
+private:
+    cTextEditCore& editor_;
+};
+
+class cTextEdit : public cTextViewer, public DebugEditor, public vl::FrameEditor {
+    Q_OBJECT
+public:
+    // The editor of the file at the path (null: untitled). xFileOpen 5023
+    // passes to the caller.
+    cTextEdit(EditorServices& services, const char* path, QWidget* parent = nullptr);
+    // Another editor of a buffer an editor shows.
+    cTextEdit(EditorServices& services, cBufFile& buffer, QWidget* parent = nullptr);
+    ~cTextEdit() override;
+
+    cTextEditCore& Editor() { return *editor_; }
+    const cTextEditCore& Editor() const { return *editor_; }
+    EditorBufferSeam& Seam() { return seam_; }
+    // The editor whose core this is, among the listed editors.
+    static cTextEdit* Of(cTextEditCore* core);
+
+    // FrameEditor
+    std::string GetFileName() const override { return editor_->GetFileName(); }
+    bool IsUntitled() const override { return editor_->IsUntitled(); }
+    bool IsModified() const override { return editor_->File().IsModified(); }
+    bool IsOverwrite() const override { return editor_->Overwrite(); }
+    bool IsLocked() const override { return editor_->Locked(); }
+    bool Save() override { return editor_->Save(); }
+    bool SaveAs() override { return editor_->SaveAs(); }
+    void Undo() override { cTextViewer::Undo(); }
+    void Redo() override { cTextViewer::Redo(); }
+    void SearchWithDialog() override { cTextViewer::SearchWithDialog(); }
+    int TopRow() const override { return PositionLine(editor_->FirstVisible()); }
+    int32_t GetCaret() const override { return editor_->GetCaret(); }
+    void SetKind(int kind) override;
+    void Relayout() override;
+
+    void WriteBackup() { editor_->WriteBackup(); }
+
+    void ApplySettings() override;
+    void Cut() override;
+    void Paste() override;
+    bool Command(int id) override;
+    bool CommandEnabled(int id) const override;
+
+    // DebugEditor
+    bool HasWindow() override { return true; }
+    void GetCaret(int& line, int& index) override;
+    std::string GetFileName() override { return editor_->GetFileName(); }
+    void ColourBreakpointCharacter(int line, int column) override;
+    void RemoveRangeAt(int line, int column) override;
+    void SetCaret(int line, int index) override;
+    void NextCharPosition(int& line, int& index) override;
+    int BufferToDisplay(int line, int index, int startColumn) override;
+    void AddExecutionHighlight(int line, int index, int endLine, int endIndex) override;
+    void ClearAllRanges() override { editor_->ClearHighlights(true); }
+    void HighlightBreakpoints() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool) override { return false; }  // Tab is typed
+    void changeEvent(QEvent* event) override;
+
+private:
+    class Logic;
+    cTextEdit(EditorServices& services, const MakeCore& make, QWidget* parent);
+    void CmToggleBreakpoint();
+    void CmToggleRst20Breakpoint();
+    void RecoverFromFailure(xErr& error, int sourceLine);
+
+    EditorServices& services_;
+    cTextEditCore* editor_;
+    EditorBufferSeam seam_;
+};

@@ -1,0 +1,213 @@
+#include "text_edit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "bufline_test_support.h"
+#include "editor_test_support.h"
+#include "screenshot.h"
+#include "xerr.h"
+
+namespace text_edit_test {
+
+using namespace editor_test;
+
+TEST(TextEditWidget, KeysTypeIndentAndDelete) {
+    EditorFixture fixture;
+    cTextEdit& edit = fixture.Open("keys.c", "\t\tfoo");
+    edit.Editor().SetCaret(PackPosition(0, 5));
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QTest::keyClick(&edit, Qt::Key_Tab);
+    QTest::keyClicks(&edit, "x   ");
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(BufferLines(edit.Editor().File()), (std::vector<std::string>{"\t\tfoo", "\t\t\tx", "\t\t\t"}));
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(BufferLines(edit.Editor().File()), (std::vector<std::string>{"\t\tfoo", "\t\t\tx"}));
+
+    QTest::keyClick(&edit, Qt::Key_Insert);
+    QTest::keyClick(&edit, Qt::Key_Insert);
+    EXPECT_EQ(fixture.reports.modes, (std::vector<bool>{false, true})) << "overwrite (0), then insert (1)";
+    edit.Editor().SetCaret(PackPosition(0, 0));
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    EXPECT_EQ(BufferLines(edit.Editor().File())[0], "\tfoo");
+    EXPECT_TRUE(edit.IsModified());
+}
+
+TEST(TextEditWidget, TheDebugEditorBeepsAtEveryKeyButEscape) {
+    EditorFixture fixture;
+    cTextEdit& edit = fixture.Open("locked.c", "abc\n");
+    edit.SetKind(kDebugEditorKind);
+    QTest::keyClicks(&edit, "xy");
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    EXPECT_EQ(fixture.beeper.beeps, 4);
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    EXPECT_EQ(fixture.beeper.beeps, 4);
+    EXPECT_EQ(BufferLines(edit.Editor().File())[0], "abc");
+    EXPECT_TRUE(edit.IsLocked());
+}
+
+TEST(TextEditWidget, CutAndPasteGoThroughTheClipboard) {
+    EditorFixture fixture;
+    cTextEdit& edit = fixture.Open("clip.c", "hello world\n");
+    edit.Editor().SetSelection(PackPosition(0, 0), PackPosition(0, 6));
+    EXPECT_TRUE(edit.Command(kCmEditCut));
+    EXPECT_EQ(QApplication::clipboard()->text(), "hello ");
+    edit.Editor().SetCaret(PackPosition(0, 5));
+    EXPECT_TRUE(edit.Command(kCmEditPaste));
+    EXPECT_EQ(BufferLines(edit.Editor().File())[0], "worldhello ");
+}
+
+TEST(TextEditWidget, BreakpointCommands) {
+    EditorFixture fixture;
+    cTextEdit& edit = fixture.Open("bp.c", "int x;\n");
+    EXPECT_FALSE(edit.CommandEnabled(kCmToggleBreakpoint)) << "edit mode";
+    fixture.host.mode = 1;
+    EXPECT_TRUE(edit.CommandEnabled(kCmToggleBreakpoint));
+    EXPECT_FALSE(edit.CommandEnabled(kCmClearBreakpoints)) << "no breakpoints yet";
+
+    fixture.host.enabled = false;
+    edit.Command(kCmToggleBreakpoint);
+    ASSERT_EQ(fixture.boxes.shown.size(), 1u);
+    EXPECT_NE(fixture.boxes.shown[0].text.find("not enabled"), std::string::npos);
+    EXPECT_EQ(fixture.boxes.shown[0].caption, "error");
+    EXPECT_EQ(fixture.host.events, "");
+
+    fixture.host.enabled = true;
+    edit.Command(kCmToggleBreakpoint);
+    EXPECT_EQ(fixture.host.events, "stop toggle(df) start ");
+    EXPECT_TRUE(edit.CommandEnabled(kCmClearBreakpoints));
+
+    fixture.host.full = true;
+    fixture.host.events.clear();
+    edit.Command(kCmToggleBreakpoint);
+    ASSERT_EQ(fixture.boxes.shown.size(), 2u);
+    EXPECT_EQ(fixture.boxes.shown[1].text, kBreakpointListFullText);
+    EXPECT_EQ(fixture.host.events, "stop toggle(df) start ");
+
+    fixture.host.events.clear();
+    edit.Command(kCmToggleRst20Breakpoint);
+    EXPECT_EQ(fixture.host.events, "toggle(e7) start ");
+
+    fixture.host.events.clear();
+    edit.Command(kCmClearBreakpoints);
+    EXPECT_EQ(fixture.host.events, "clear ");
+    edit.Command(kCmHelp);
+    EXPECT_EQ(fixture.host.helpContexts, std::vector<uint32_t>{kEditorHelpContext});
+}
+
+TEST(TextEditWidget, AFailedToggleGoesBackToEditModeAndReloadsTheBios) {
+    EditorFixture fixture;
+    cTextEdit& edit = fixture.Open("fail.c", "int x;\n");
+    fixture.host.mode = 1;
+    fixture.host.failToggle = true;
+    edit.Command(kCmToggleBreakpoint);
+    EXPECT_EQ(fixture.host.events, "stop toggle(df) reload hide mode(0) ");
+    EXPECT_EQ(fixture.host.mode, 0);
+    EXPECT_FALSE(fixture.views.busy);
+    EXPECT_EQ(fixture.boxes.shown.size(), 1u) << "the failure is shown";
+
+    fixture.host.mode = 1;
+    fixture.host.failModeChange = true;
+    fixture.host.events.clear();
+    fixture.boxes.shown.clear();
+    edit.Command(kCmToggleRst20Breakpoint);
+    EXPECT_EQ(fixture.host.events, "toggle(e7) reload hide mode(0) ");
+    ASSERT_EQ(fixture.boxes.shown.size(), 3u) << "the failure, the nested one, then the internal error";
+    EXPECT_NE(fixture.boxes.shown[2].text.find("1227"), std::string::npos) << fixture.boxes.shown[2].text;
+}
+
+TEST(TextEditWidget, BreakpointsArePaintedOnTheirFile) {
+    EditorFixture fixture;
+    cTextEdit& edit = fixture.Open("marks.c", "int a;\nint b;\n");
+    fixture.host.breakpoints.push_back({0, 2, 5, MVString(edit.GetFileName().c_str())});
+    fixture.host.breakpoints.push_back({0, 1, 1, MVString("other.c")});
+    edit.HighlightBreakpoints();
+    const cRangeTree* ranges = edit.Editor().Highlights();
+    ASSERT_NE(ranges, nullptr);
+    uint32_t end = 0;
+    EXPECT_FALSE(ranges->GetRange(PackPosition(1, 3), &end, nullptr));
+    EXPECT_EQ(end, static_cast<uint32_t>(PackPosition(1, 4)));
+    ASSERT_TRUE(ranges->GetRange(PackPosition(1, 4), &end, nullptr));
+    EXPECT_EQ(end, static_cast<uint32_t>(PackPosition(1, 5)));
+    EXPECT_FALSE(ranges->GetRange(PackPosition(0, 0), nullptr, nullptr));
+    edit.RemoveRangeAt(1, 4);
+    EXPECT_FALSE(edit.Editor().Highlights()->GetRange(PackPosition(1, 4), nullptr, nullptr));
+}
+
+TEST(TextEditWidget, TheCompileSeesTheEditorsTextAndBackup) {
+    EditorFixture fixture;
+    cTextEdit& edit = fixture.Open("main.c", "int x;");
+    EditorBufferSeam& seam = edit.Seam();
+    EXPECT_FALSE(seam.Modified());
+    QTest::keyClicks(&edit, "y");
+    EXPECT_TRUE(seam.Modified());
+    std::ostringstream text;
+    seam.WriteToStream(text);
+    EXPECT_EQ(text.str(), "yint x;\n");
+    EXPECT_EQ(seam.LineCount(), 1);
+    EXPECT_STREQ(seam.LockLine(0), "yint x;");
+    seam.UnlockLine(0);
+    seam.WriteBackup();
+    EXPECT_EQ(fixture.Read("main.bak"), "yint x;");
+    EXPECT_EQ(fixture.Read("main.c"), "int x;");
+}
+
+TEST(TextEditWidget, Screenshot) {
+    EditorFixture fixture;
+    cTextEdit& edit = fixture.Open("shot.c",
+                                   "// A breakpoint, a selection and a message line\n"
+                                   "void main()\n{\n\tint count;\n\tfor (count = 0; count < 10; ++count)\n"
+                                   "\t\tprintf(\"%d\\n\", count);\n\tundefined();\n}\n");
+    edit.resize(520, 220);
+    fixture.host.breakpoints.push_back({0, 6, 3, MVString(edit.GetFileName().c_str())});
+    edit.HighlightBreakpoints();
+    const EditorMarkColours colours = fixture.looks.MarkColours();
+    edit.Editor().AddHighlight(PackPosition(6, 0), PackPosition(7, 0), colours.currentMessageBackground,
+                               colours.currentMessageText, true);
+    edit.Editor().SetSelection(PackPosition(3, 1), PackPosition(3, 10));
+    EXPECT_SCREENSHOT(edit, "text_edit");
+}
+
+}  // namespace text_edit_test
+
+#include "edit_lookup.h"
+#include "qt_file_dialogs.h"
+
+namespace text_edit_test {
+
+TEST(EditorLookup, TheCompileFindsEditorsByTheirFileAndOpensOnFlagTwo) {
+    EditorFixture fixture;
+    cTextEdit& shown = fixture.Open("shown.c", "int a;");
+    std::ofstream(fixture.At("closed.c")) << "int b;";
+    std::vector<std::string> opened;
+    EditorLinesFromViews lookup(
+        fixture.views,
+        [&](const std::string& path) {
+            opened.push_back(path);
+            fixture.Show(std::make_unique<cTextEdit>(fixture.services, path.c_str()));
+        },
+        [&shown] { return &shown; });
+    EXPECT_EQ(lookup.GetEditor(fixture.At("shown.c").c_str(), 0), &shown.Seam());
+    EXPECT_EQ(lookup.GetEditor(nullptr, 0), &shown.Seam());
+    EXPECT_EQ(lookup.GetEditor(fixture.At("closed.c").c_str(), 0), nullptr);
+    EditorLines* opening = lookup.GetEditor(fixture.At("closed.c").c_str(), 2);
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(opening->GetFileName(), fixture.At("closed.c"));
+    EXPECT_EQ(opened, std::vector<std::string>{fixture.At("closed.c")});
+}
+
+TEST(FileDialogFilters, QtFiltersKeepTheRecordsOrder) {
+    const FileDialogRecord record = InitFileDialog("C (*.c)|*.c|Headers|*.h;*.inc|", "");
+    EXPECT_EQ(QtNameFilters(record), (QStringList{"C (*.c)", "Headers (*.h *.inc)"}));
+}
+
+}  // namespace text_edit_test

@@ -1,0 +1,19 @@
+// The main window over a link to the simulated board (links over memory),
+// with recording boxes and a compiler port that keeps its flags; for the
+// widget tests of the shell.
+#pragma once
+#include "main_frame.h"
+#include "main_window.h"
+#include "target_comm_rig.h"
+
+struct ShellRig {
+    FacadeRig link;
+    CommunicationSettings communication;
+    vl::PlainShellCompiler compiler;
+    vl::PlainProgressBox progress;
+    vl::ScopedMessageBoxes boxes{link.boxes};
+
+    ShellRig() { communication.SetCommSettings(MemorySettings()); }
+    vl::MainWindowServices Services() { return {link.comm, link.requests, communication, compiler, progress}; }
+    cMainWindow* NewClient() { return new cMainWindow(nullptr, "f.c", Services()); }
+};
