@@ -33,7 +33,8 @@ bool IsFlatImageExtension(std::string_view extension) {
 }
 
 bool WriteWhole(std::FILE* file, const std::vector<uint8_t>& bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return written && std::fflush(file) == 0;
 }
 
 // Marks the flash blocks of a range that the download is to send.
