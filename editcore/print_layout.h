@@ -23,6 +23,7 @@ struct Margins {
     int top = 171;
     int right = 165;
     int bottom = 183;
+    bool operator==(const Margins&) const = default;
 };
 
 // Replaces each tab by spaces up to the next multiple of `tabWidth`, counted

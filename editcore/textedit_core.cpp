@@ -78,7 +78,13 @@ TextLook EditorLookOfKind(const EditorLooks& looks, int kind) {
 
 cEditViews::cEditViews(cBufferList& buffers, vl::MessageBoxes& boxes, FileDialogs& dialogs,
                        ExecutableLockControl& lock, EditReports& reports, const EditorOptions& options)
-    : buffers_(buffers), boxes_(boxes), dialogs_(dialogs), lock_(lock), reports_(reports), options_(options) {}
+    : buffers_(buffers),
+      boxes_(boxes),
+      dialogs_(dialogs),
+      lock_(lock),
+      reports_(reports),
+      options_(options),
+      dialogRecord_(InitFileDialog(Text(kMsgFileFilters), std::filesystem::current_path().string())) {}
 
 cTextEditCore* cEditViews::FindByFile(const std::string& path) const {
     for (cTextEditCore* view = head_; view; view = view->ListNext())

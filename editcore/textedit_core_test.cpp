@@ -339,6 +339,14 @@ TEST_F(TextEditTest, CutAndPasteAreOneUndoStepEach) {
     EXPECT_EQ(view->core.Cut(), std::nullopt) << "nothing selected";
 }
 
+TEST_F(TextEditTest, TheSharedDialogRecordStartsFromTheFilterText) {
+    const FileDialogRecord& record = views.DialogRecord();
+    ASSERT_EQ(record.filters.size(), 3u);
+    EXPECT_EQ(record.filters[0].pattern, "*.c");
+    EXPECT_EQ(record.defaultSuffix, "c");
+    EXPECT_EQ(record.initialFolder, fs::current_path().string());
+}
+
 TEST(FileDialogRecordTest, TheFilterTextSplitsAtItsLastCharacter) {
     const FileDialogRecord record = InitFileDialog("C files (*.c)|*.c|Headers|*.h|All|*|", "/src");
     ASSERT_EQ(record.filters.size(), 3u);

@@ -167,6 +167,32 @@ TEST(MainWindow, ClosingTheDebugEditorWhileRunningReturnsToEditModeAndClosesTheM
     EXPECT_EQ(rig.client->Frame(FamilyWindow::Message), nullptr);
 }
 
+TEST(MainWindow, GetEditorFindsOpensOrFallsBackToTheDebugEditor) {
+    WindowRig rig;
+    auto* a = new ShellEditor("/x/a.c");
+    auto* b = new ShellEditor("/x/b.c");
+    auto* frameA = new cEditFrame(rig.client->Host(), rig.client->EditFrames(), a);
+    frameA->show();
+    (new cEditFrame(rig.client->Host(), rig.client->EditFrames(), b))->show();
+    std::vector<std::string> opened;
+    rig.client->Hooks().openFile = [&](const std::string& path) { opened.push_back(path); };
+    bool compilingWatch = false;
+    rig.client->Hooks().compilingWatch = [&] { return compilingWatch; };
+
+    EXPECT_EQ(rig.client->GetEditor("/x/a.c", 0), a);
+    EXPECT_EQ(rig.client->GetEditor("/x/c.c", 0), nullptr);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(rig.client->GetEditor("/x/c.c", vl::kWindowCreate), b);  // the most recent one
+    EXPECT_EQ(opened, std::vector<std::string>{"/x/c.c"});
+    rig.client->EditFrames().debugEditorFrame = frameA;
+    EXPECT_EQ(rig.client->GetEditor(nullptr, 0), a);
+    compilingWatch = true;
+    EXPECT_EQ(rig.client->GetEditor(nullptr, 0), b);
+    EXPECT_EQ(rig.client->GetDebugEditor(vl::kWindowActivate), a);
+    EXPECT_EQ(rig.client->activeSubWindow(), frameA);
+    rig.client->EditFrames().debugEditorFrame = nullptr;
+}
+
 TEST(MainWindow, ChildMessagesReachTheStatusBar) {
     WindowRig rig;
     rig.client->ShowCaretPosition(true, 5 << 16 | 7);

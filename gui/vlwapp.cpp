@@ -63,7 +63,9 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
     settings_ = std::make_unique<vl::IdeSettings>(
         vl::SettingsTargets{*store_, frontEnd_, files_, stdioOptions_, *linkSettings_},
         vl::SettingsContext{start_.programDirectory, start_.currentDirectory, start_.versionKey, start_.screenDpi});
-    shellCompiler_ = std::make_unique<vl::PlainShellCompiler>();
+    session_ = std::make_unique<CompileSession>(CompileSessionLinks{
+        frontEnd_, compilerSettings_, environmentState_, vl::CurrentMessageBoxes(), start_.programDirectory});
+    shellCompiler_ = std::make_unique<vl::SessionShellCompiler>(*session_, compiler_);
     appOptions_ = std::make_unique<vl::ApplicationOptions>(vl::AppOptionLinks{
         *settings_, frontEnd_, options_, communication_, *shellCompiler_, targetless_, [this] { return project_.get(); }});
     dispatcher_.SetSessionEndHandler([this] { EndSession(); });
@@ -89,6 +91,7 @@ void vlwApp::InitMainWindow() {
                                                 [this] { return frontEnd_.AssumeTarvexCpu ? 1 : 0; }});
     frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
     statusPane_.Attach(frame_->StatBar());
+    RegisterApplicationCommands();
     if (vl::UsableRectangle(*settings_))
         frame_->setGeometry(settings_->left, settings_->top, settings_->right - settings_->left,
                             settings_->bottom - settings_->top);
@@ -119,10 +122,30 @@ bool vlwApp::InitInstance() {
         seams_.showTipOfTheDay();
 
     StartProjectsGuarded();
-    if (ending_) throw xUserCancel("gui\\vlwapp", 960);
+    ShowStatusBarReady();
+    if (ending_ || mainWindow_->Core().Ending()) throw xUserCancel("gui\\vlwapp", 960);
     UpdateMainCaption();
-    if (cStatBar* bar = frame_->StatBar()) bar->SetReady(true);
     return true;
+}
+
+void vlwApp::ShowStatusBarReady() {
+    cStatBar* bar = frame_->StatBar();
+    if (!bar) return;
+    bar->SetReady(true);
+    mainWindow_->SetRunState(0);
+    bar->ShowInsertMode(true);
+    targetComm_->ShowConnectionText(communication_.GetCommSettings());
+}
+
+void vlwApp::RegisterApplicationCommands() {
+    frame_->Actions().Refresh();  // the option checks from the settings
+    if (!start_.showTC) return;  // command 59 stays disabled without the library
+    frame_->Commands().SetHandler(vl::kCmTargetlessSetup, [this] {
+        mainWindow_->Run([this] {
+            vl::CmTargetlessSetup(start_.showTC, static_cast<QWidget*>(mainWindow_), targetless_, project_.get());
+        });
+    });
+    frame_->Actions().Refresh();
 }
 
 void vlwApp::StartProjectsGuarded() {
@@ -139,9 +162,10 @@ void vlwApp::StartProjectsGuarded() {
             libraryDirectoryFile_ = options_.UseLibFile && !files_.LibraryDirectoryFileName.empty()
                                         ? files_.LibraryDirectoryFileName
                                         : start_.programDirectory + frontEnd_.DefaultLibDir;
-            if (!std::filesystem::exists(libraryDirectoryFile_))
+            if (!std::filesystem::exists(libraryDirectoryFile_) || session_->Entry().PrepareCompilerEnvironment() != 0)
                 throw xFileOpen(4028, libraryDirectoryFile_.c_str(), "gui\\vlwapp", 1020);
             if (seams_.rebuildRecentMenu) seams_.rebuildRecentMenu();
+            if (frame_) frame_->Actions().Refresh();  // the project's option checks
             if (!communication_.GetCommSettings().UseTcp && seams_.loadBios) seams_.loadBios();
             progress_.Hide();
         } catch (const std::bad_alloc&) {
@@ -172,6 +196,7 @@ void vlwApp::UpdateMainCaption() {
     const std::string name = GetPathBaseName(files_.ProjectPath);
     const bool isDefault = !project_ || project_->IsDefaultProject();
     const std::string caption = isDefault ? settings_->distribution : name + " - " + settings_->distribution;
+    if (cStatBar* bar = frame_->StatBar()) bar->ShowProjectName(name);
     frame_->setWindowTitle(QString::fromStdString(caption));
 }
 

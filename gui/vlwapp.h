@@ -23,6 +23,9 @@
 #include "status_bar_texts.h"
 #include "stdio_options.h"
 #include "app_options.h"
+#include "compile_session.h"
+#include "debug_info_store.h"
+#include "targetless_setup.h"
 #include "main_window_core.h"
 #include "target_comm.h"
 #include "target_requests.h"
@@ -33,6 +36,27 @@ class cMainWindow;
 namespace vl {
 
 struct FrameCommandLinks;
+
+// The compiler as the main window and the application's commands see it:
+// the compile session's reload flag, listing and settings file, and the
+// "Include RST 28" value of the last BIOS build.
+class SessionShellCompiler final : public ShellCompiler {
+public:
+    SessionShellCompiler(CompileSession& session, CompilerEntry& entry) : session_(session), entry_(entry) {}
+    void ForceBiosReload() override { session_.Entry().ForceBiosReload(); }
+    void SetBiosReloadNeeded(bool needed) override { session_.Entry().SetBiosReloadNeeded(needed); }
+    bool IsBiosReloadNeeded() const override { return session_.Entry().IsBiosReloadNeeded(); }
+    void CloseRomListing() override { session_.Driver().CloseOpenListing(); }
+    void SaveCompilerConfig() override { entry_.SaveCompilerConfig(); }
+    std::optional<bool> LastBiosIncludeRst() const override { return lastBiosIncludeRst_; }
+    // The BIOS compile records the value it was built with.
+    void RecordBiosBuild(bool includeRst) { lastBiosIncludeRst_ = includeRst; }
+
+private:
+    CompileSession& session_;
+    CompilerEntry& entry_;
+    std::optional<bool> lastBiosIncludeRst_;
+};
 
 // The link's debugger until the debugger windows install theirs: the
 // board's own messages go nowhere before that.
@@ -83,6 +107,7 @@ struct AppStart {
     std::string programPath;       // the file the executable lock holds
     std::string settingsFile;      // empty: the default settings file
     LinkFactory* linkFactory = nullptr;  // null: the real serial and TCP links
+    ShowTCFunction showTC = nullptr;     // null: the board-setup library is missing
     int screenDpi = 96;
 };
 
@@ -113,7 +138,10 @@ public:
     TargetComm& Link() { return *targetComm_; }
     TargetRequests& Requests() { return *targetRequests_; }
     vl::DeferredDebugger& Debugger() { return debugger_; }
-    vl::ShellCompiler& CompilerPort() { return *shellCompiler_; }
+    vl::SessionShellCompiler& CompilerPort() { return *shellCompiler_; }
+    CompileSession& Session() { return *session_; }
+    // The ".DBG" store the editors' buffers use.
+    vl::DebugInfoFiles& DebugInfoStore() { return debugInfoStore_; }
     vl::ApplicationOptions& Options() { return *appOptions_; }
     FrontEndSettings& FrontEnd() { return frontEnd_; }
     ProjectOptions& ProjectSwitches() { return options_; }
@@ -134,6 +162,8 @@ public:
 private:
     std::vector<EditorFrameInfo> EditorFrames() override;
     void ReopenFile(const FileWindowRecord& record) override;
+    void RegisterApplicationCommands();
+    void ShowStatusBarReady();
     void StartProjectsGuarded();
 
     vl::AppStart start_;
@@ -160,7 +190,10 @@ private:
     std::unique_ptr<TargetComm> targetComm_;
     vl::DeferredDebugger debugger_;
     std::unique_ptr<TargetRequests> targetRequests_;
-    std::unique_ptr<vl::ShellCompiler> shellCompiler_;
+    EnvironmentState environmentState_;
+    std::unique_ptr<CompileSession> session_;
+    std::unique_ptr<vl::SessionShellCompiler> shellCompiler_;
+    vl::DebugInfoFiles debugInfoStore_;
     std::unique_ptr<vl::ApplicationOptions> appOptions_;
     std::unique_ptr<vl::FrameCommandLinks> frameLinks_;
     std::unique_ptr<vl::LinkSettingsPort> linkSettings_;

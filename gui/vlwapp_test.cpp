@@ -8,6 +8,9 @@
 #include "exe_lock.h"
 #include "extra_letters.h"
 #include "main_frame.h"
+#include "main_window.h"
+#include "resources.h"
+#include "stat_bar.h"
 #include "registry.h"
 #include "target_comm_rig.h"
 #include "temp_folder.h"
@@ -178,6 +181,55 @@ TEST_F(Startup, AModulesLetterTableReachesTheScanner) {
     ASSERT_TRUE(vl::WriteLanguageModule(program_ + "ENGLISH.DLL", {{1111, "_MV_VLW_English_"}}, nullptr));
     vl::BindModuleHooks(*vl::LanguageModule::Load(program_ + "ENGLISH.DLL"));
     EXPECT_TRUE(boxes_.shown.empty());
+}
+
+}  // namespace
+
+namespace {
+
+bool AcceptingShowTC(const char*, TargetlessBoardConfig* record, void*) {
+    record->BoardId = 0x0101;
+    return true;
+}
+
+TEST_F(Startup, BoardSetupNeedsTheLibraryAndFillsTheBoardRecord) {
+    {
+        vlwApp application(Start());
+        ASSERT_TRUE(application.InitInstance());
+        EXPECT_FALSE(application.GetMainFrame()->Actions().Action(vl::kCmTargetlessSetup)->isEnabled());
+    }
+    vl::AppStart start = Start();
+    start.showTC = &AcceptingShowTC;
+    vlwApp application(start);
+    ASSERT_TRUE(application.InitInstance());
+    cMainFrame& frame = *application.GetMainFrame();
+    ASSERT_TRUE(frame.Actions().Action(vl::kCmTargetlessSetup)->isEnabled());
+    frame.Actions().Trigger(vl::kCmTargetlessSetup);
+    EXPECT_EQ(application.Targetless().BoardId, 0x0101);
+}
+
+TEST_F(Startup, TheStatusBarIsReadyInEditModeWithTheConnectionShown) {
+    vlwApp application(Start());
+    ASSERT_TRUE(application.InitInstance());
+    cStatBar& bar = *application.GetMainFrame()->StatBar();
+    EXPECT_TRUE(bar.Ready());
+    EXPECT_EQ(bar.Pane(vl::kPaneRunState)->Text(), GetResourceString(721));
+    EXPECT_EQ(bar.Pane(vl::kPaneInsertMode)->Text(), GetResourceString(717));
+    EXPECT_EQ(bar.Pane(vl::kPaneMessage)->Text(),
+              ConnectionText(application.Communication().GetCommSettings()));
+}
+
+TEST_F(Startup, TheEndOfTheSessionSavesWithoutAskingAnyone) {
+    vlwApp application(Start());
+    ASSERT_TRUE(application.InitInstance());
+    // A placement the main window keeps goes to the settings file.
+    application.MainWindow()->Core().Placement(vl::FamilyWindow::Stack).open = 1;
+    application.EndSession();
+    EXPECT_TRUE(boxes_.shown.empty());
+    vl::RegistryStore store(SettingsFile());
+    auto key = store.OpenKey("Software\\Mervane\\VLW\\Tarvex\\7.21P\\Velmora Stack Window");
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(store.ReadNumber(*key, "Open"), 1u);
 }
 
 }  // namespace

@@ -167,11 +167,12 @@ int RunApplication(const vl::CommandLine& line, const std::string& versionKey) {
     start.programPath = vl::ProgramFilePath();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         start.screenDpi = static_cast<int>(screen->logicalDotsPerInchY());
+    void* showTC = nullptr;
+    vl::boardSetupLibrary = vl::LoadBoardSetupLibrary(globals.programDirectory, &showTC);
+    start.showTC = reinterpret_cast<vl::ShowTCFunction>(showTC);
     vlwApp application(start);
     if (!line.fileToOpen.empty())
         vl::TakeProjectArgument(line.fileToOpen, globals.currentDirectory, application.Files().ProjectPath);
-    void* showTC = nullptr;
-    vl::boardSetupLibrary = vl::LoadBoardSetupLibrary(globals.programDirectory, &showTC);
     application.InitInstance();
     vl::InstallSessionEndSignals();
     int code = QApplication::exec();

@@ -59,6 +59,8 @@ public:
     // 5023 when the main file cannot be opened; other failures of the
     // compile pass on after the clean-up.
     uint16_t CompileFile(const std::string& path, uint16_t mode);
+    // Closes and forgets a listing a failed or cancelled compile left open.
+    void CloseOpenListing() { CloseRomListing(); }
 
     // Run before every compile; nonzero stops it (the compiler entry's
     // PrepareCompile). None: always ready.

@@ -1,4 +1,5 @@
 #include "debug_info.h"
+#include "debug_info_store.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -44,6 +45,35 @@ TEST(DebugInfo, ACountBeyondTheEntriesReadsThosePresent) {
     cDebugInfo::Load(folder.Path() + "prog.c", info);
     EXPECT_EQ(info.watches, (std::vector<std::string>{"k"}));
     EXPECT_EQ(info.watchHistory, (std::vector<std::string>{std::string(255, 'h')}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DebugInfoFiles, TheEditorsStoreReadsCopiesAndWritesTheDebugFile) {
+    TempFolder folder;
+    std::string first = folder.AddFile("a.c", "main(){}");
+    std::string second = folder.AddFile("b.c", "main(){}");
+    cDebugInfo written;
+    written.watches = {"i", "j"};
+    written.watchHistory = {"k"};
+    ASSERT_TRUE(cDebugInfo::Save(first, written));
+
+    vl::DebugInfoFiles store;
+    std::unique_ptr<DebugInfo> info = store.Create();
+    store.Load(first, *info);
+    std::unique_ptr<DebugInfo> copy = store.Create();
+    store.Assign(*copy, *info);
+    store.Save(second, *copy);
+
+    cDebugInfo read;
+    cDebugInfo::Load(second, read);
+    EXPECT_EQ(read.watches, written.watches);
+    EXPECT_EQ(read.watchHistory, written.watchHistory);
+    // Loading again replaces what the buffer kept.
+    store.Load(first, *info);
+    EXPECT_EQ(static_cast<vl::DebugInfoLists&>(*info).lists.watches.size(), 2u);
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QFont>
+#include <QPageLayout>
 #include <QPoint>
 #include <QTimer>
 #include <functional>
 #include <string>
 
+#include "print_layout.h"
 #include "textdisplay_core.h"
 #include "textstate.h"
 
@@ -56,6 +58,9 @@ CharClassMasks DefaultWordClasses();
 QColor ToQColor(COLORREF color);
 COLORREF ToColorRef(const QColor& color);
 
+class QPainter;
+struct PrintPageFrame;
+
 class cTextDisplay : public QAbstractScrollArea, protected TextSurface {
     Q_OBJECT
 public:
@@ -91,6 +96,21 @@ public:
     bool CaretVisible() const { return caretShown_ && hideCount_ == 0 && hasFocus(); }
     QRect CaretRect() const;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+    // --- printing (text_print.cpp)
+    // The window's copy of the printer's page layout, taken by each print command.
+    QPageLayout printerSetup;
+    // The window's font on paper and the height of a printed line, in screen units.
+    QFont PrintFont() const;
+    int PrintLineHeight() const;
+    // Lines that fit on a page of the frame; kept as the window's lines per page.
+    int MeasurePage(const PrintPageFrame& frame);
+    // Pages the whole text takes (measuring the page first).
+    int PrintPages(const PrintPageFrame& frame);
+    // Draws page `page` (from 1) of the text, or of the lines of `selection`,
+    // on a painter over the printer's device pixels. Answers the lines drawn.
+    int PrintPage(QPainter& painter, int page, const PrintPageFrame& frame,
+                  const print_layout::LineSpan* selection = nullptr);
 
 Q_SIGNALS:
     // The caret report: focused with the caret's display line and column, or (false, 0, 0).

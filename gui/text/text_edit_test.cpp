@@ -178,3 +178,36 @@ TEST(TextEditWidget, Screenshot) {
 }
 
 }  // namespace text_edit_test
+
+#include "edit_lookup.h"
+#include "qt_file_dialogs.h"
+
+namespace text_edit_test {
+
+TEST(EditorLookup, TheCompileFindsEditorsByTheirFileAndOpensOnFlagTwo) {
+    EditorFixture fixture;
+    cTextEdit& shown = fixture.Open("shown.c", "int a;");
+    std::ofstream(fixture.At("closed.c")) << "int b;";
+    std::vector<std::string> opened;
+    EditorLinesFromViews lookup(
+        fixture.views,
+        [&](const std::string& path) {
+            opened.push_back(path);
+            fixture.Show(std::make_unique<cTextEdit>(fixture.services, path.c_str()));
+        },
+        [&shown] { return &shown; });
+    EXPECT_EQ(lookup.GetEditor(fixture.At("shown.c").c_str(), 0), &shown.Seam());
+    EXPECT_EQ(lookup.GetEditor(nullptr, 0), &shown.Seam());
+    EXPECT_EQ(lookup.GetEditor(fixture.At("closed.c").c_str(), 0), nullptr);
+    EditorLines* opening = lookup.GetEditor(fixture.At("closed.c").c_str(), 2);
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(opening->GetFileName(), fixture.At("closed.c"));
+    EXPECT_EQ(opened, std::vector<std::string>{fixture.At("closed.c")});
+}
+
+TEST(FileDialogFilters, QtFiltersKeepTheRecordsOrder) {
+    const FileDialogRecord record = InitFileDialog("C (*.c)|*.c|Headers|*.h;*.inc|", "");
+    EXPECT_EQ(QtNameFilters(record), (QStringList{"C (*.c)", "Headers (*.h *.inc)"}));
+}
+
+}  // namespace text_edit_test

@@ -36,16 +36,18 @@ protected:
         program_ = new CompiledProgram(harness_->CompileText("float_routines.c", text));
     }
     static void TearDownTestSuite() {
+        model_.reset();
         delete program_;
         delete harness_;
     }
     void SetUp() override { ASSERT_TRUE(program_->compiled) << program_->diagnostics; }
 
-    // Calls a routine; the model stays for reading the stack afterwards.
+    // Calls a routine on the suite's one model (the routines keep no state
+    // between calls); the stack can be read afterwards.
     RoutineResult Call(const std::string& name, const RoutineCall& call) {
         const std::optional<uint16_t> address = program_->Symbol(name);
         EXPECT_TRUE(address.has_value()) << name;
-        model_ = harness_->Load(*program_);
+        if (!model_) model_ = harness_->Load(*program_);
         RoutineResult result = CallRoutine(*model_, address.value_or(0), call, 2'000'000);
         EXPECT_TRUE(result.returned) << name;
         return result;
@@ -63,11 +65,12 @@ protected:
 
     static ExecHarness* harness_;
     static CompiledProgram* program_;
-    std::unique_ptr<Z180Model> model_;
+    static std::unique_ptr<Z180Model> model_;
 };
 
 ExecHarness* FloatRoutines::harness_ = nullptr;
 CompiledProgram* FloatRoutines::program_ = nullptr;
+std::unique_ptr<Z180Model> FloatRoutines::model_;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 const std::vector<float> kFloats = {0.0f,     -0.0f,     1.0f,      -1.0f,        0.5f,     3.0f,      0.1f,

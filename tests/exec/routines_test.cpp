@@ -30,6 +30,7 @@ protected:
         program_ = new CompiledProgram(harness_->CompileText("routines.c", text));
     }
     static void TearDownTestSuite() {
+        model_.reset();
         delete program_;
         delete harness_;
     }
@@ -38,8 +39,9 @@ protected:
     RoutineResult Call(const std::string& name, const RoutineCall& call) {
         const std::optional<uint16_t> address = program_->Symbol(name);
         EXPECT_TRUE(address.has_value()) << name;
-        auto model = harness_->Load(*program_);
-        RoutineResult result = CallRoutine(*model, address.value_or(0), call);
+        // One model serves every call: the routines keep no state between calls.
+        if (!model_) model_ = harness_->Load(*program_);
+        RoutineResult result = CallRoutine(*model_, address.value_or(0), call);
         EXPECT_TRUE(result.returned) << name;
         return result;
     }
@@ -50,10 +52,12 @@ protected:
 
     static ExecHarness* harness_;
     static CompiledProgram* program_;
+    static std::unique_ptr<Z180Model> model_;
 };
 
 ExecHarness* Routines::harness_ = nullptr;
 CompiledProgram* Routines::program_ = nullptr;
+std::unique_ptr<Z180Model> Routines::model_;
 
 const std::vector<int16_t> kWords = {0, 1, -1, 2, -2, 3, 7, -7, 100, -100, 1000, 255, 256, 32767, -32768, 12345};
 const std::vector<int32_t> kLongs = {0,      1,         -1,         2,        -3,     100000, -100000,

@@ -1,0 +1,46 @@
+#include "qt_file_dialogs.h"
+
+#include <QFileDialog>
+
+QStringList QtNameFilters(const FileDialogRecord& record) {
+    QStringList filters;
+    for (const FileDialogRecord::Filter& filter : record.filters) {
+        QString patterns = QString::fromLatin1(filter.pattern.c_str());
+        patterns.replace(';', ' ');
+        QString description = QString::fromLatin1(filter.description.c_str());
+        // Qt reads the patterns from the parentheses; add them when the description has none.
+        if (!description.contains('(')) description += " (" + patterns + ")";
+        filters << description;
+    }
+    return filters;
+}
+
+namespace {
+
+std::optional<std::string> Run(QFileDialog& dialog, const FileDialogRecord& record) {
+    const QStringList filters = QtNameFilters(record);
+    dialog.setNameFilters(filters);
+    if (record.filterIndex >= 1 && record.filterIndex <= filters.size())
+        dialog.selectNameFilter(filters[record.filterIndex - 1]);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+}  // namespace
+
+std::optional<std::string> QtFileDialogs::AskSaveName(const FileDialogRecord& record, const std::string& start) {
+    QFileDialog dialog(parent_, {}, QString::fromStdString(record.initialFolder));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);  // no default suffix: the name is saved as typed
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !record.overwritePrompt);
+    if (!start.empty()) dialog.selectFile(QString::fromStdString(start));
+    return Run(dialog, record);
+}
+
+std::optional<std::string> QtFileDialogs::AskOpenName(const FileDialogRecord& record) {
+    QFileDialog dialog(parent_, {}, QString::fromStdString(record.initialFolder));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QString::fromStdString(record.defaultSuffix));
+    return Run(dialog, record);
+}

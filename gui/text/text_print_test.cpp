@@ -1,0 +1,237 @@
+#include <QApplication>
+#include <QDir>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "screenshot.h"
+#include "text_print.h"
+#include "text_viewer.h"
+#include "textpos.h"
+
+namespace print_test {
+namespace {
+
+class SilentBeeper final : public Beeper {
+public:
+    void Beep() override {}
+};
+
+struct NoDialogs final : ViewerDialogs {
+    bool RunFind(TextWindowsState&) override { return false; }
+    std::optional<std::string> RunGoto() override { return std::nullopt; }
+};
+
+TextLook PrintLook() {
+    TextLook look;
+    look.font.faceName = "System";
+    look.font.height = -14;
+    return look;
+}
+
+std::string LineName(int line) {
+    char text[16];
+    std::snprintf(text, sizeof text, "row%05d", line);
+    return text;
+}
+
+// A text viewer over the given lines, shown.
+struct PrintedViewer {
+    explicit PrintedViewer(const std::vector<std::string>& text)
+        : buffer(alloc, notices), look(PrintLook()), lookup(beeper) {
+        if (text.size() > 1) buffer.OpenLines(1, static_cast<int>(text.size()) - 1);
+        for (std::size_t i = 0; i < text.size(); ++i) buffer.SetLine(static_cast<int>(i), text[i].c_str(), false);
+        buffer.ClearModified();
+        viewer = std::make_unique<cTextViewer>(buffer, state, look, beeper, lookup, boxes, dialogs);
+        viewer->resize(480, 260);
+        viewer->show();
+        QApplication::processEvents();
+    }
+    static std::vector<std::string> Numbered(int count) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < count; ++i) lines.push_back(LineName(i));
+        return lines;
+    }
+
+    uAlloc alloc;
+    NoBufferNotices notices;
+    cBufLine buffer;
+    TextWindowsState state;
+    FixedTextLook look;
+    SilentBeeper beeper;
+    BeepingFunctionLookup lookup;
+    vl::RecordingMessageBoxes boxes;
+    NoDialogs dialogs;
+    std::unique_ptr<cTextViewer> viewer;
+};
+
+QString PdfPath(const QString& name) {
+    QDir folder(vl::test::ScreenshotFolder() + QStringLiteral("/../printouts"));
+    folder.mkpath(QStringLiteral("."));
+    const QString path = folder.absoluteFilePath(name + QStringLiteral(".pdf"));
+    QFile::remove(path);
+    return path;
+}
+
+// A Letter PDF printer as the shared printer makes it.
+QPrinter& LetterPdf(SharedPrinter& shared, const QString& path, QPageLayout::Orientation orientation) {
+    QPrinter& printer = shared.Get();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageOrientation(orientation);
+    return printer;
+}
+
+int PdfPages(const QString& path) {
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    if (!info.waitForFinished(10000)) return -1;
+    const QString out = QString::fromLocal8Bit(info.readAllStandardOutput());
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(out);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// The non-empty text lines of one page.
+QStringList PdfPageLines(const QString& path, int page) {
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                QString::number(page), path, QStringLiteral("-")});
+    if (!text.waitForFinished(10000)) return {};
+    QStringList lines;
+    for (const QString& line : QString::fromLocal8Bit(text.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed().remove(QLatin1Char('\f'));
+        if (!trimmed.isEmpty()) lines << trimmed;
+    }
+    return lines;
+}
+
+QString Name(int line) { return QString::fromStdString(LineName(line)); }
+
+int LinesPerLetterPage(QPageLayout::Orientation orientation) {
+    PrintedViewer probe({"x"});
+    SharedPrinter shared;
+    QPrinter& printer = LetterPdf(shared, PdfPath(QStringLiteral("probe")), orientation);
+    return probe.viewer->MeasurePage(PageFrameFor(printer, *probe.viewer));
+}
+
+TEST(TextPrint, NewPrinterHasTheHouseMarginsAndPrintsTheWholePaper) {
+    SharedPrinter shared;
+    EXPECT_FALSE(shared.Exists());
+    QPrinter& printer = shared.Get();
+    EXPECT_TRUE(shared.Exists());
+    EXPECT_EQ(&shared.Get(), &printer);
+    EXPECT_TRUE(printer.fullPage());
+    EXPECT_EQ(shared.Margins(), (print_layout::Margins{183, 171, 165, 183}));
+}
+
+TEST(TextPrint, LinesPerPageFollowThePageAndTheWindowFont) {
+    PrintedViewer probe({"x"});
+    SharedPrinter shared;
+    QPrinter& printer = LetterPdf(shared, PdfPath(QStringLiteral("measure")), QPageLayout::Portrait);
+    const PrintPageFrame portrait = PageFrameFor(printer, *probe.viewer);
+    const int dpi = probe.viewer->logicalDpiY();
+    EXPECT_EQ(portrait.height, 11 * dpi);
+    EXPECT_EQ(portrait.width, 85 * probe.viewer->logicalDpiX() / 10);
+    const int lineHeight = probe.viewer->PrintLineHeight();
+    const int expected = (11 * dpi - 1 - dpi * 354 / 1000) / lineHeight;
+    EXPECT_EQ(probe.viewer->MeasurePage(portrait), expected);
+    EXPECT_EQ(probe.viewer->Core().linesPerPage, expected);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    const int landscape = probe.viewer->MeasurePage(PageFrameFor(printer, *probe.viewer));
+    EXPECT_EQ(landscape, (85 * dpi / 10 - 1 - dpi * 354 / 1000) / lineHeight);
+    EXPECT_LT(landscape, expected);
+}
+
+TEST(TextPrint, AllPagesOfATextGoToThePdf) {
+    const int L = LinesPerLetterPage(QPageLayout::Portrait);
+    ASSERT_GT(L, 10);
+    struct Case {
+        int lines;
+        int pages;
+    };
+    for (const Case& c : {Case{2 * L + 10, 3}, Case{2 * L, 2}}) {
+        PrintedViewer text(PrintedViewer::Numbered(c.lines));
+        SharedPrinter shared;
+        const QString path = PdfPath(QStringLiteral("all_%1").arg(c.lines));
+        QPrinter& printer = LetterPdf(shared, path, QPageLayout::Portrait);
+        const int pages = text.viewer->PrintPages(PageFrameFor(printer, *text.viewer));
+        EXPECT_EQ(pages, c.pages);
+        EXPECT_EQ(PrintTextPages(printer, *text.viewer, {1, pages}, nullptr, {}), c.pages);
+        ASSERT_EQ(PdfPages(path), c.pages) << c.lines << " lines";
+        for (int page = 1; page <= c.pages; ++page) {
+            const QStringList lines = PdfPageLines(path, page);
+            ASSERT_FALSE(lines.isEmpty()) << "page " << page;
+            const int first = (page - 1) * L;
+            const int last = std::min(page * L, c.lines) - 1;
+            EXPECT_EQ(lines.front(), Name(first)) << "page " << page;
+            EXPECT_EQ(lines.back(), Name(last)) << "page " << page;
+            EXPECT_EQ(lines.size(), last - first + 1) << "page " << page;
+        }
+    }
+}
+
+TEST(TextPrint, ASelectionPrintsOnlyItsLinesFromTheTopOfEachPage) {
+    const int L = LinesPerLetterPage(QPageLayout::Portrait);
+    PrintedViewer text(PrintedViewer::Numbered(3 * L));
+    SharedPrinter shared;
+    const QString path = PdfPath(QStringLiteral("selection"));
+    QPrinter& printer = LetterPdf(shared, path, QPageLayout::Portrait);
+    text.viewer->MeasurePage(PageFrameFor(printer, *text.viewer));
+    // Made from the bottom up, ending at the start of line 2L + 10.
+    const int32_t anchor = PackPosition(2 * L + 10, 0);
+    const int32_t end = PackPosition(L + 10, 0);
+    const print_layout::PageRange pages = print_layout::SelectionPages(anchor, end, L);
+    const print_layout::LineSpan lines = print_layout::SelectionLines(anchor, end);
+    EXPECT_EQ(PrintTextPages(printer, *text.viewer, pages, &lines, {}), 2);
+    ASSERT_EQ(PdfPages(path), 2);
+    const QStringList first = PdfPageLines(path, 1);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first.front(), Name(L + 10));
+    EXPECT_EQ(first.back(), Name(2 * L - 1));
+    const QStringList second = PdfPageLines(path, 2);
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_EQ(second.front(), Name(2 * L));
+    EXPECT_EQ(second.back(), Name(2 * L + 9));
+    EXPECT_FALSE(second.contains(Name(2 * L + 10)));
+}
+
+TEST(TextPrint, ALongLineEndsAtTheRightMarginAndTabsExpand) {
+    std::string wide;
+    for (int i = 0; i < 300; ++i) wide.push_back(static_cast<char>('a' + i % 26));
+    PrintedViewer text({"abc\td", wide});
+    SharedPrinter shared;
+    const QString path = PdfPath(QStringLiteral("wide"));
+    QPrinter& printer = LetterPdf(shared, path, QPageLayout::Portrait);
+    const PrintPageFrame frame = PageFrameFor(printer, *text.viewer);
+    const int fitting =
+        print_layout::CharsBeforeMargin(frame.width, frame.dpiX, frame.margins, text.viewer->Core().CellWidth());
+    ASSERT_GT(fitting, 20);
+    ASSERT_LT(fitting, 300);
+    EXPECT_EQ(PrintTextPages(printer, *text.viewer, {1, 1}, nullptr, {}), 1);
+    const QStringList lines = PdfPageLines(path, 1);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(QRegularExpression(QStringLiteral("^abc\\s+d$")))) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QString::fromStdString(wide.substr(0, static_cast<size_t>(fitting))));
+}
+
+TEST(TextPrint, BeforePageCanEndTheJob) {
+    PrintedViewer text(PrintedViewer::Numbered(400));
+    SharedPrinter shared;
+    const QString path = PdfPath(QStringLiteral("stopped"));
+    QPrinter& printer = LetterPdf(shared, path, QPageLayout::Portrait);
+    std::vector<int> asked;
+    const int printed = PrintTextPages(printer, *text.viewer, {1, 5}, nullptr, [&](int page) {
+        asked.push_back(page);
+        return page < 3;
+    });
+    EXPECT_EQ(printed, 2);
+    EXPECT_EQ(asked, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(PdfPages(path), 2);
+}
+
+}  // namespace
+}  // namespace print_test
