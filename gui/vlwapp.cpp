@@ -88,7 +88,7 @@ void vlwApp::InitMainWindow() {
         vl::MainWindowServices{*targetComm_, *targetRequests_, communication_, *shellCompiler_, progress_, settings_.get()});
     frameLinks_.reset(new vl::FrameCommandLinks{*appOptions_, title_, versionText_,
                                                 [this] { return mainWindow_->EditFrames().Head() != nullptr; },
-                                                [this] { return frontEnd_.AssumeTarvexCpu ? 1 : 0; }});
+                                                [this] { return session_->TheCompiler().emission.TargetCpuWord; }});
     frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
     statusPane_.Attach(frame_->StatBar());
     RegisterApplicationCommands();

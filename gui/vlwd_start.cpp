@@ -169,6 +169,9 @@ int RunApplication(const vl::CommandLine& line, const std::string& versionKey) {
         start.screenDpi = static_cast<int>(screen->logicalDotsPerInchY());
     void* showTC = nullptr;
     vl::boardSetupLibrary = vl::LoadBoardSetupLibrary(globals.programDirectory, &showTC);
+    // Board set-up is part of the program: without its library the program
+    // does not start (the box above has named the missing file).
+    if (!vl::boardSetupLibrary) return 1;
     start.showTC = reinterpret_cast<vl::ShowTCFunction>(showTC);
     vlwApp application(start);
     if (!line.fileToOpen.empty())

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "screenshot.h"
+#include "print_command.h"
 #include "text_print.h"
 #include "text_viewer.h"
 #include "textpos.h"
@@ -231,6 +232,161 @@ TEST(TextPrint, BeforePageCanEndTheJob) {
     EXPECT_EQ(printed, 2);
     EXPECT_EQ(asked, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(PdfPages(path), 2);
+}
+
+}  // namespace
+}  // namespace print_test
+
+namespace print_test {
+namespace {
+
+// Answers the print dialog from a script and keeps what it was offered.
+class ScriptedPrintDialogs final : public PrintDialogs {
+public:
+    std::optional<PrintChoice> RunPrint(QPrinter& printer, const PrintOffer& given, QWidget*) override {
+        offered = given;
+        ++printDialogs;
+        if (landscape) printer.setPageOrientation(QPageLayout::Landscape);
+        return answer;
+    }
+    bool RunPageSetup(QPrinter& printer, QWidget*) override {
+        ++setupDialogs;
+        printer.setPageOrientation(QPageLayout::Landscape);
+        return true;
+    }
+    std::optional<PrintChoice> answer = PrintChoice{};
+    std::optional<PrintOffer> offered;
+    bool landscape = false;
+    int printDialogs = 0;
+    int setupDialogs = 0;
+};
+
+struct PrintCommandRig {
+    explicit PrintCommandRig(int lines) : text(PrintedViewer::Numbered(lines)), commands(shared, dialogs, boxes) {}
+    QString Target(const QString& name) {
+        const QString path = PdfPath(name);
+        LetterPdf(shared, path, QPageLayout::Portrait);
+        return path;
+    }
+    int Print() { return commands.Print(*text.viewer, QStringLiteral("numbers.c")); }
+
+    PrintedViewer text;
+    SharedPrinter shared;
+    ScriptedPrintDialogs dialogs;
+    vl::RecordingMessageBoxes boxes;
+    TextPrintCommands commands;
+};
+
+TEST(PrintCommand, EnablerNeedsAnActiveChildAndMakesThePrinter) {
+    PrintCommandRig rig(5);
+    EXPECT_FALSE(rig.commands.Enabled(false));
+    EXPECT_FALSE(rig.shared.Exists());
+    EXPECT_TRUE(rig.commands.Enabled(true));
+    EXPECT_TRUE(rig.shared.Exists());
+}
+
+TEST(PrintCommand, PrintsTheChosenPagesOfTheOfferedRange) {
+    const int L = LinesPerLetterPage(QPageLayout::Portrait);
+    PrintCommandRig rig(4 * L + 3);
+    const QString path = rig.Target(QStringLiteral("command_range"));
+    rig.dialogs.answer = PrintChoice{false, true, {2, 3}};
+    EXPECT_EQ(rig.Print(), 2);
+    ASSERT_TRUE(rig.dialogs.offered);
+    EXPECT_FALSE(rig.dialogs.offered->selectionOffered);
+    EXPECT_EQ(rig.dialogs.offered->maximumPage, 5);
+    EXPECT_EQ(rig.dialogs.offered->range, (print_layout::PageRange{1, 5}));
+    ASSERT_EQ(PdfPages(path), 2);
+    EXPECT_EQ(PdfPageLines(path, 1).front(), Name(L));
+    EXPECT_EQ(PdfPageLines(path, 2).back(), Name(3 * L - 1));
+    EXPECT_TRUE(rig.text.viewer->isEnabled());
+}
+
+TEST(PrintCommand, SelectionIsOfferedPrintedAndKept) {
+    const int L = LinesPerLetterPage(QPageLayout::Portrait);
+    PrintCommandRig rig(3 * L);
+    const QString path = rig.Target(QStringLiteral("command_selection"));
+    cTextDisplayCore& core = rig.text.viewer->Core();
+    const int32_t anchor = PackPosition(L + 10, 0);
+    const int32_t end = PackPosition(2 * L + 10, 0);
+    ASSERT_TRUE(core.SetSelection(anchor, end));
+    rig.dialogs.answer = PrintChoice{true, false, {}};
+    EXPECT_EQ(rig.Print(), 2);
+    EXPECT_TRUE(rig.dialogs.offered->selectionOffered);
+    ASSERT_EQ(PdfPages(path), 2);
+    EXPECT_EQ(PdfPageLines(path, 1).front(), Name(L + 10));
+    EXPECT_FALSE(PdfPageLines(path, 2).contains(Name(2 * L + 10)));
+    EXPECT_EQ(core.SelectionStart(), anchor);
+    EXPECT_EQ(core.SelectionEnd(), end);
+}
+
+TEST(PrintCommand, CancelInThePrintDialogWritesNothing) {
+    PrintCommandRig rig(100);
+    const QString path = rig.Target(QStringLiteral("command_cancel"));
+    cTextDisplayCore& core = rig.text.viewer->Core();
+    ASSERT_TRUE(core.SetSelection(PackPosition(3, 1), PackPosition(7, 2)));
+    rig.dialogs.answer = std::nullopt;
+    EXPECT_EQ(rig.Print(), 0);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(core.SelectionStart(), PackPosition(3, 1));
+    EXPECT_EQ(core.SelectionEnd(), PackPosition(7, 2));
+    EXPECT_TRUE(rig.text.viewer->isEnabled());
+}
+
+TEST(PrintCommand, LandscapeChosenInTheDialogGivesFewerLinesAPage) {
+    const int portrait = LinesPerLetterPage(QPageLayout::Portrait);
+    PrintCommandRig rig(3 * portrait);
+    const QString path = rig.Target(QStringLiteral("command_landscape"));
+    rig.dialogs.landscape = true;
+    const int printed = rig.Print();
+    EXPECT_LT(rig.text.viewer->Core().linesPerPage, portrait);
+    EXPECT_EQ(rig.text.viewer->printerSetup.orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(PdfPages(path), printed);
+    EXPECT_GT(printed, 3);
+}
+
+TEST(PrintCommand, CancelInTheAbortDialogEndsTheJobAfterThePage) {
+    const int L = LinesPerLetterPage(QPageLayout::Portrait);
+    PrintCommandRig rig(10 * L);
+    const QString path = rig.Target(QStringLiteral("command_abort"));
+    std::vector<QString> shown;
+    bool screenshot = false;
+    rig.commands.onPage = [&](PrintAbortDialog& abort) {
+        shown.push_back(abort.PageText());
+        if (shown.size() == 2) {
+            if (!screenshot) {
+                abort.adjustSize();
+                EXPECT_SCREENSHOT(abort, QStringLiteral("print_abort_dialog"));
+                screenshot = true;
+            }
+            EXPECT_FALSE(rig.text.viewer->isEnabled());
+            QTest::mouseClick(abort.CancelButton(), Qt::LeftButton);
+            EXPECT_FALSE(abort.CancelButton()->isEnabled());
+        }
+    };
+    EXPECT_LE(rig.Print(), 2);
+    EXPECT_LE(PdfPages(path), 2);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0], QStringLiteral("Now printing Page 1 of 10"));
+    EXPECT_EQ(shown[1], QStringLiteral("Now printing Page 2 of 10"));
+    EXPECT_TRUE(rig.text.viewer->isEnabled());
+}
+
+TEST(PrintCommand, APrinterThatCannotOpenGivesTheBox) {
+    PrintCommandRig rig(10);
+    rig.Target(QStringLiteral("command_unopened"));
+    rig.shared.Get().setOutputFileName(QStringLiteral("/nonexistent-folder/x/out.pdf"));
+    EXPECT_EQ(rig.Print(), 0);
+    ASSERT_EQ(rig.boxes.shown.size(), 1u);
+    EXPECT_EQ(rig.boxes.shown[0].text, "The printer could not be opened.");
+    EXPECT_TRUE(rig.text.viewer->isEnabled());
+}
+
+TEST(PrintCommand, PrinterSetupCopiesTheLayoutToTheWindow) {
+    PrintCommandRig rig(10);
+    rig.Target(QStringLiteral("command_setup"));
+    rig.commands.PrinterSetup(*rig.text.viewer, nullptr);
+    EXPECT_EQ(rig.dialogs.setupDialogs, 1);
+    EXPECT_EQ(rig.text.viewer->printerSetup.orientation(), QPageLayout::Landscape);
 }
 
 }  // namespace
