@@ -1,11 +1,14 @@
 #include "vlwapp.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 #include "cc_scan.h"
 #include "exe_lock.h"
+#include "frames.h"
 #include "extra_letters.h"
 #include "main_frame.h"
 #include "main_window.h"
@@ -226,6 +229,71 @@ TEST_F(Startup, TheEndOfTheSessionSavesWithoutAskingAnyone) {
     application.MainWindow()->Core().Placement(vl::FamilyWindow::Stack).open = 1;
     application.EndSession();
     EXPECT_TRUE(boxes_.shown.empty());
+    vl::RegistryStore store(SettingsFile());
+    auto key = store.OpenKey("Software\\Mervane\\VLW\\Tarvex\\7.21P\\Velmora Stack Window");
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(store.ReadNumber(*key, "Open"), 1u);
+}
+
+// An editor holding unsaved changes; it counts the saves it is asked for.
+class ModifiedEditor final : public QWidget, public vl::FrameEditor {
+public:
+    std::string GetFileName() const override { return "/x/main.c"; }
+    bool IsUntitled() const override { return false; }
+    bool IsModified() const override { return true; }
+    bool IsOverwrite() const override { return false; }
+    bool IsLocked() const override { return false; }
+    bool Save() override { return ++saves, true; }
+    bool SaveAs() override { return ++saves, true; }
+    void Undo() override {}
+    void Redo() override {}
+    void SearchWithDialog() override {}
+    int TopRow() const override { return 0; }
+    int32_t GetCaret() const override { return 0; }
+    void SetKind(int) override {}
+    void Relayout() override {}
+    int saves = 0;
+};
+
+// Puts back the handlers of SIGTERM and SIGHUP the test found.
+class SavedSignalHandlers {
+public:
+    SavedSignalHandlers() {
+        ::sigaction(SIGTERM, nullptr, &term_);
+        ::sigaction(SIGHUP, nullptr, &hangUp_);
+    }
+    ~SavedSignalHandlers() {
+        ::sigaction(SIGTERM, &term_, nullptr);
+        ::sigaction(SIGHUP, &hangUp_, nullptr);
+    }
+
+private:
+    struct sigaction term_ {};
+    struct sigaction hangUp_ {};
+};
+
+TEST_F(Startup, SigtermWithAModifiedEditorSavesSettingsAndEndsWithoutAsking) {
+    const SavedSignalHandlers saved;
+    vlwApp application(Start());
+    ASSERT_TRUE(application.InitInstance());
+    cMainWindow& main = *application.MainWindow();
+    auto* editor = new ModifiedEditor;
+    auto* frame = new cEditFrame(main.Host(), main.EditFrames(), editor);
+    frame->show();
+    main.Core().Placement(vl::FamilyWindow::Stack).open = 1;
+
+    vl::InstallSessionEndSignals();
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    // Should the signal not end the loop, the test fails instead of hanging.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(5000);
+    const int code = QCoreApplication::exec();
+
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_EQ(editor->saves, 0);
     vl::RegistryStore store(SettingsFile());
     auto key = store.OpenKey("Software\\Mervane\\VLW\\Tarvex\\7.21P\\Velmora Stack Window");
     ASSERT_TRUE(key.has_value());

@@ -1,4 +1,7 @@
+#include <QAction>
 #include <QApplication>
+#include <QTimer>
+#include <QPrintPreviewWidget>
 #include <QDir>
 #include <QPrinter>
 #include <QProcess>
@@ -8,6 +11,7 @@
 
 #include "screenshot.h"
 #include "print_command.h"
+#include "print_preview.h"
 #include "text_print.h"
 #include "text_viewer.h"
 #include "textpos.h"
@@ -387,6 +391,81 @@ TEST(PrintCommand, PrinterSetupCopiesTheLayoutToTheWindow) {
     rig.commands.PrinterSetup(*rig.text.viewer, nullptr);
     EXPECT_EQ(rig.dialogs.setupDialogs, 1);
     EXPECT_EQ(rig.text.viewer->printerSetup.orientation(), QPageLayout::Landscape);
+}
+
+}  // namespace
+}  // namespace print_test
+
+namespace print_test {
+namespace {
+
+struct PreviewRig {
+    explicit PreviewRig(int lines, QPageLayout::Orientation orientation = QPageLayout::Portrait)
+        : text(PrintedViewer::Numbered(lines)) {
+        main.resize(900, 640);
+        main.show();
+        LetterPdf(shared, PdfPath(QStringLiteral("preview")), orientation);
+        preview = std::make_unique<PrintPreviewWindow>(*text.viewer, shared.Get(), [this] { ++prints; }, &main);
+        preview->show();
+        QApplication::processEvents();
+    }
+    bool Enabled(int id) const { return preview->Action(id)->isEnabled(); }
+
+    PrintedViewer text;
+    QWidget main;
+    SharedPrinter shared;
+    std::unique_ptr<PrintPreviewWindow> preview;
+    int prints = 0;
+};
+
+TEST(PrintPreview, OnePageTextShowsAnEmptySecondPage) {
+    PreviewRig rig(20);
+    EXPECT_EQ(rig.preview->windowTitle(), QStringLiteral("Print Preview"));
+    EXPECT_EQ(rig.preview->PageText(), QStringLiteral("Page 1"));
+    EXPECT_FALSE(rig.Enabled(kCmPreviewPrevious));
+    EXPECT_FALSE(rig.Enabled(kCmPreviewNext));
+    EXPECT_SCREENSHOT(*rig.preview, QStringLiteral("print_preview_one_page"));
+    rig.preview->Command(kCmPreviewTwoPages);
+    ASSERT_NE(rig.preview->View(1), nullptr);
+    EXPECT_EQ(rig.preview->ViewPage(0), 1);
+    EXPECT_EQ(rig.preview->ViewPage(1), 0);
+    EXPECT_EQ(rig.preview->PageText(), QStringLiteral("Page 1"));
+    const QRect first = rig.preview->View(0)->geometry();
+    const QRect second = rig.preview->View(1)->geometry();
+    EXPECT_EQ(second.left(), first.right() + 1 + 30);
+    EXPECT_EQ(second.top(), first.top());
+    EXPECT_EQ(second.size(), first.size());
+}
+
+TEST(PrintPreview, WalksAFivePageTextAndEndsOnDone) {
+    const int L = LinesPerLetterPage(QPageLayout::Portrait);
+    PreviewRig rig(4 * L + 5);
+    EXPECT_FALSE(rig.Enabled(kCmPreviewPrevious));
+    rig.preview->Command(kCmPreviewTwoPages);
+    EXPECT_EQ(rig.preview->PageText(), QStringLiteral("Page 1 - 2"));
+    rig.preview->Command(kCmPreviewNext);
+    EXPECT_EQ(rig.preview->PageText(), QStringLiteral("Page 2 - 3"));
+    EXPECT_TRUE(rig.Enabled(kCmPreviewPrevious));
+    rig.preview->Command(kCmPreviewNext);
+    rig.preview->Command(kCmPreviewNext);
+    EXPECT_EQ(rig.preview->PageText(), QStringLiteral("Page 4 - 5"));
+    EXPECT_FALSE(rig.Enabled(kCmPreviewNext));
+    QApplication::processEvents();
+    EXPECT_SCREENSHOT(*rig.preview, QStringLiteral("print_preview_two_pages"));
+    rig.preview->Action(kCmPreviewOnePage)->trigger();
+    EXPECT_EQ(rig.preview->View(1), nullptr);
+    EXPECT_EQ(rig.preview->PageText(), QStringLiteral("Page 4"));
+    rig.preview->Action(kCmPreviewPrint)->trigger();
+    EXPECT_EQ(rig.prints, 1);
+    rig.preview->hide();
+    QTimer::singleShot(50, rig.preview.get(), [&] { rig.preview->Action(kCmPreviewDone)->trigger(); });
+    rig.preview->RunModal();
+    EXPECT_FALSE(rig.preview->isVisible());
+}
+
+TEST(PrintPreview, LandscapeDisablesTwoPages) {
+    PreviewRig rig(20, QPageLayout::Landscape);
+    EXPECT_FALSE(rig.Enabled(kCmPreviewTwoPages));
 }
 
 }  // namespace

@@ -1,0 +1,171 @@
+#include "print_preview.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintPreviewWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "text_display.h"
+#include "text_print.h"
+
+namespace {
+
+void CopySetup(QPrinter& target, const QPrinter& source) {
+    target.setOutputFormat(QPrinter::PdfFormat);
+    target.setPageLayout(source.pageLayout());
+    target.setFullPage(true);
+}
+
+}  // namespace
+
+PrintPreviewWindow::PrintPreviewWindow(cTextDisplay& window, const QPrinter& printer, std::function<void()> print,
+                                       QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      window_(window),
+      print_(std::move(print)),
+      printer1_(QPrinter::HighResolution),
+      printer2_(QPrinter::HighResolution),
+      pager_(1, false) {
+    setWindowTitle(QStringLiteral("Print Preview"));
+    CopySetup(printer1_, printer);
+    CopySetup(printer2_, printer);
+    const QSize extent = printer1_.pageLayout().fullRectPixels(printer1_.resolution()).size();
+    extentWidth_ = std::max(1, extent.width());
+    extentHeight_ = std::max(1, extent.height());
+    pager_ = print_layout::PreviewPager(window_.PrintPages(PageFrameFor(printer1_, window_)),
+                                        extentHeight_ < extentWidth_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new QToolBar(this);
+    auto add = [&](int id, const QString& text) {
+        QAction* action = bar->addAction(text, this, [this, id] { Command(id); });
+        actions_[id] = action;
+        return action;
+    };
+    add(kCmPreviewPrevious, QStringLiteral("Previous"));
+    add(kCmPreviewNext, QStringLiteral("Next"));
+    bar->addSeparator();
+    auto* group = new QActionGroup(this);
+    for (QAction* action : {add(kCmPreviewOnePage, QStringLiteral("One page")),
+                            add(kCmPreviewTwoPages, QStringLiteral("Two pages"))}) {
+        action->setCheckable(true);
+        group->addAction(action);
+    }
+    actions_[kCmPreviewOnePage]->setChecked(true);
+    bar->addSeparator();
+    pageText_ = new QLabel(this);
+    pageText_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pageText_->setMinimumWidth(pageText_->fontMetrics().averageCharWidth() * 10);
+    bar->addWidget(pageText_);
+    bar->addSeparator();
+    add(kCmPreviewPrint, QStringLiteral("Print"));
+    bar->addSeparator();
+    add(kCmPreviewDone, QStringLiteral("Done"));
+    layout->addWidget(bar);
+
+    client_ = new QWidget(this);
+    client_->setAutoFillBackground(true);
+    client_->setBackgroundRole(QPalette::Dark);
+    layout->addWidget(client_, 1);
+    view1_ = MakeView(0);
+    if (parent) setGeometry(QRect(parent->mapToGlobal(QPoint(0, -1)), QSize(parent->width(), parent->height() + 1)));
+    else resize(800, 600);
+    UpdateState();
+}
+
+PrintPreviewWindow::~PrintPreviewWindow() = default;
+
+QPrintPreviewWidget* PrintPreviewWindow::MakeView(int index) {
+    auto* view = new QPrintPreviewWidget(index == 0 ? &printer1_ : &printer2_, client_);
+    view->setViewMode(QPrintPreviewWidget::SinglePageView);
+    view->setZoomMode(QPrintPreviewWidget::FitInView);
+    connect(view, &QPrintPreviewWidget::paintRequested, this, [this, index](QPrinter* target) {
+        RenderPage(target, index);
+    });
+    view->show();
+    return view;
+}
+
+int PrintPreviewWindow::ViewPage(int index) const {
+    if (index == 0) return pager_.FromPage();
+    return pager_.TwoPages() ? pager_.SecondViewPage() : -1;
+}
+
+void PrintPreviewWindow::RenderPage(QPrinter* target, int index) {
+    QPainter painter(target);
+    const int page = ViewPage(index);
+    if (page > 0) window_.PrintPage(painter, page, PageFrameFor(*target, window_));
+}
+
+void PrintPreviewWindow::LayOutViews() {
+    const print_layout::Rect first =
+        print_layout::PreviewPageRect(client_->width(), client_->height(), extentWidth_, extentHeight_);
+    view1_->setGeometry(first.x, first.y, first.width, first.height);
+    if (view2_) {
+        const print_layout::Rect second = print_layout::SecondPreviewPageRect(first);
+        view2_->setGeometry(second.x, second.y, second.width, second.height);
+    }
+}
+
+void PrintPreviewWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayOutViews();
+}
+
+void PrintPreviewWindow::UpdateState() {
+    actions_[kCmPreviewPrevious]->setEnabled(pager_.CanPrevious());
+    actions_[kCmPreviewNext]->setEnabled(pager_.CanNext());
+    actions_[kCmPreviewTwoPages]->setEnabled(pager_.CanTwoPages());
+    pageText_->setText(QString::fromStdString(pager_.PageText()));
+    if (pager_.TwoPages() && !view2_) view2_ = MakeView(1);
+    if (!pager_.TwoPages() && view2_) {
+        delete view2_;
+        view2_ = nullptr;
+    }
+    LayOutViews();
+    view1_->updatePreview();
+    if (view2_) view2_->updatePreview();
+}
+
+void PrintPreviewWindow::Command(int id) {
+    switch (id) {
+    case kCmPreviewPrevious: pager_.Previous(); break;
+    case kCmPreviewNext: pager_.Next(); break;
+    case kCmPreviewOnePage: pager_.OnePage(); break;
+    case kCmPreviewTwoPages: pager_.ShowTwoPages(); break;
+    case kCmPreviewPrint:
+        if (print_) print_();
+        return;
+    case kCmPreviewDone:
+    case kCmPreviewClose:
+        if (loop_) loop_->quit();
+        hide();
+        return;
+    default: return;
+    }
+    actions_[kCmPreviewOnePage]->setChecked(!pager_.TwoPages());
+    actions_[kCmPreviewTwoPages]->setChecked(pager_.TwoPages());
+    UpdateState();
+}
+
+QAction* PrintPreviewWindow::Action(int id) const {
+    const auto found = actions_.find(id);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+QString PrintPreviewWindow::PageText() const { return pageText_->text(); }
+
+void PrintPreviewWindow::RunModal() {
+    setWindowModality(Qt::WindowModal);
+    show();
+    QEventLoop loop;
+    loop_ = &loop;
+    loop.exec();
+    loop_ = nullptr;
+}

@@ -1,0 +1,69 @@
+// "Print Preview": one or two pages of a text window as they would print,
+// with a toolbar to page through them, switch between one and two pages,
+// print and end the preview.
+#pragma once
+#include <QPrinter>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "print_layout.h"
+
+class QAction;
+class QEventLoop;
+class QLabel;
+class QPrintPreviewWidget;
+class cTextDisplay;
+
+enum PreviewCommand : int {
+    kCmPreviewPrevious = 24500,
+    kCmPreviewNext = 24501,
+    kCmPreviewOnePage = 24502,
+    kCmPreviewTwoPages = 24503,
+    kCmPreviewPageText = 24504,
+    kCmPreviewDone = 24505,
+    kCmPreviewPrint = 24337,
+    kCmPreviewClose = 29,
+};
+
+class PrintPreviewWindow final : public QWidget {
+    Q_OBJECT
+public:
+    // `print` prints the previewed window (its print command).
+    PrintPreviewWindow(cTextDisplay& window, const QPrinter& printer, std::function<void()> print, QWidget* parent);
+    ~PrintPreviewWindow() override;
+
+    // Runs until Done, keeping the parent from input meanwhile.
+    void RunModal();
+    void Command(int id);
+    QAction* Action(int id) const;
+    QString PageText() const;
+    QPrintPreviewWidget* View(int index) const { return index == 0 ? view1_ : view2_; }
+    // Page shown in a view (0: an empty page).
+    int ViewPage(int index) const;
+    const print_layout::PreviewPager& Pager() const { return pager_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPrintPreviewWidget* MakeView(int index);
+    void RenderPage(QPrinter* target, int index);
+    void LayOutViews();
+    void UpdateState();
+
+    cTextDisplay& window_;
+    std::function<void()> print_;
+    QPrinter printer1_;
+    QPrinter printer2_;
+    print_layout::PreviewPager pager_;
+    QWidget* client_ = nullptr;
+    QPrintPreviewWidget* view1_ = nullptr;
+    QPrintPreviewWidget* view2_ = nullptr;
+    QLabel* pageText_ = nullptr;
+    QEventLoop* loop_ = nullptr;
+    std::map<int, QAction*> actions_;
+    int extentWidth_ = 1;
+    int extentHeight_ = 1;
+};
