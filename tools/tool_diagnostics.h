@@ -33,15 +33,32 @@ inline std::string EntryText(const sError& entry) {
     return entry.message;
 }
 
+// A message quoting bytes of a file that is no text (a name made of them,
+// say) shows each byte that is not printable ASCII as \xNN, so that one
+// entry stays one readable line.
+inline std::string Printable(const std::string& text) {
+    std::string shown;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F) {
+            shown += static_cast<char>(c);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            shown += escape;
+        }
+    }
+    return shown;
+}
+
 // An entry made while no source was read carries the list's stand-in file
 // name and no real position: it is printed without either.
 inline void PrintDiagnostic(const sError& entry) {
     if (entry.file == GetResourceString(kMsgDefaultDiagnosticFile)) {
-        std::fprintf(stderr, "%s: %s\n", KindName(entry.kind), EntryText(entry).c_str());
+        std::fprintf(stderr, "%s: %s\n", KindName(entry.kind), Printable(EntryText(entry)).c_str());
         return;
     }
     std::fprintf(stderr, "%s %s:%d:%d: %s\n", KindName(entry.kind), WithoutDirectory(entry.file).c_str(), entry.line,
-                 entry.column, EntryText(entry).c_str());
+                 entry.column, Printable(EntryText(entry)).c_str());
 }
 
 inline void PrintDiagnostics(const Diagnostics& diagnostics) {

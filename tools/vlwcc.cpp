@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -147,6 +148,26 @@ private:
     ToolBoxes boxes_;
 };
 
+// Whether a line of the library directory file names a file that exists
+// beside it or in the program directory (where the compiler looks too): a
+// text that is no library directory names none. A line is a
+// remark when it starts with '*'; a name ends at a TAB, a ';' or the line end.
+bool NamesAnyLibrary(const std::string& directoryFile, const std::string& programDirectory) {
+    std::ifstream in(directoryFile);
+    const std::filesystem::path folders[] = {std::filesystem::path(directoryFile).parent_path(), programDirectory};
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '*') continue;
+        line = line.substr(0, line.find_first_of("\t;\r"));
+        if (line.empty()) continue;
+        for (const std::filesystem::path& folder : folders) {
+            const std::string path = vl::WithForwardSlashes((folder / line).string());
+            if (vl::FindOnDisk(path) || vl::FindOnDisk(path + ".lib")) return true;
+        }
+    }
+    return false;
+}
+
 // The factory project and the environment's settings; false (after a
 // message) when a file the run needs is missing.
 bool CompileRun::SetUp() {
@@ -161,6 +182,11 @@ bool CompileRun::SetUp() {
         if (tool::RefuseInput("vlwcc", *vl::FindOnDisk(libdir))) return false;
         if (!tool::LooksLikeText(*vl::FindOnDisk(libdir))) {
             std::fprintf(stderr, "vlwcc: %s: is not a library directory file (not text)\n", options_.libdir.c_str());
+            return false;
+        }
+        if (!NamesAnyLibrary(*vl::FindOnDisk(libdir), programDirectory_)) {
+            std::fprintf(stderr, "vlwcc: %s: is not a library directory file (no line names a library on disk)\n",
+                         options_.libdir.c_str());
             return false;
         }
         settings_.DefaultLibDir = WithoutDirectory(libdir);

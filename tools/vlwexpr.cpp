@@ -118,6 +118,8 @@ void PrintTree(const std::string& text, const TypeNameSource& types) {
     CurrentParserScope scope(*parser);
     TreePtr tree(ParseCText(text.c_str()));
     std::printf("%s\n", tree ? DescribeTree(tree.get()).c_str() : "no tree");
+    for (const ExpressionParser::LexicalError& error : parser->LexicalErrors())
+        std::fprintf(stderr, "lexical error [%s] line %d\n", Visible(error.text).c_str(), error.line);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 // --positions  prefixes each line with file:line:column of its first character
 //
 // Exit status: 0, or 1 when an error was listed; 2 when the run could not start.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -90,11 +91,34 @@ bool IsMarkAt(const char* p) {
 
 // The text at the scan cursor without expansion marks, prefixed with where
 // its first character came from; nothing when no text is there.
+// Whether the text starts with the directive word, a whole word.
+bool StartsWithWord(const char* text, const char* word) {
+    const std::size_t length = std::strlen(word);
+    if (std::strncmp(text, word, length) != 0) return false;
+    const unsigned char after = static_cast<unsigned char>(text[length]);
+    return !(std::isalnum(after) || after == '_');
+}
+
+// The parser pairs "#asm" with "#endasm"; without a parser this tool does,
+// so that a block left open is reported at the end.
+void TrackAsmBlock(CompilerFrontEnd& frontEnd, char* first) {
+    char* text = first;
+    while (*text == ' ' || *text == '\t') ++text;
+    const int16_t type = StartsWithWord(text, "#asm") ? kBlockAsm : StartsWithWord(text, "#endasm") ? kBlockEndAsm : 0;
+    if (type == 0) return;
+    ScanState& scan = frontEnd.scan;
+    char* cursor = scan.ScanCursor;
+    scan.MoveCursor(text);
+    frontEnd.blocks.TrackBlock(type, scan.CurrentLine(), scan.CurrentColumn());
+    scan.MoveCursor(cursor);
+}
+
 void PrintParserLine(CompilerFrontEnd& frontEnd, bool positions) {
     ScanState& scan = frontEnd.scan;
     char* first = scan.ScanCursor;
     while (IsMarkAt(first)) first += 4;
     if (!*first) return;
+    TrackAsmBlock(frontEnd, first);
     std::string text;
     if (positions) {
         char* cursor = scan.ScanCursor;
@@ -148,6 +172,9 @@ int Preprocess(const Options& options) {
     try {
         for (const auto& [name, value] : options.defines) frontEnd.DefineMacro(name.c_str(), value.c_str());
         while (frontEnd.NextParserLine()) PrintParserLine(frontEnd, options.positions);
+        // What the file left open (an "#asm" without "#endasm", a comment)
+        // is reported as the compiler reports it at the end of the program.
+        frontEnd.blocks.ReportUnclosedBlocks();
     } catch (const xCCErrOvflo&) {
         // A fatal error or a compiler limit ends the compilation; it is listed.
     } catch (const xErr& failure) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -317,6 +318,26 @@ bool Compiler::MainInputReadable() {
 
 ADDR24 Compiler::BiosRootDataOrigin() const { return emission.IsTarvex() ? 0 : kZ180RootDataTop; }
 
+namespace {
+
+// A regular file is read whole into memory: the statement retry takes and
+// restores the reading position many times a line, which on a file stream
+// costs a system call each time. Anything else is read as a stream.
+std::unique_ptr<std::istream> OpenProgramFile(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) {
+        std::ifstream file(path, std::ios::binary);
+        if (file) {
+            std::ostringstream text;
+            text << file.rdbuf();
+            if (file.good() || file.eof()) return std::make_unique<std::istringstream>(std::move(text).str());
+        }
+    }
+    return std::make_unique<std::ifstream>(path, std::ios::binary);
+}
+
+}  // namespace
+
 void Compiler::OpenProgramInput() {
     if (EditorBufferInPlace()) {
         auto buffer = std::make_unique<std::stringstream>();
@@ -326,7 +347,7 @@ void Compiler::OpenProgramInput() {
     } else {
         frontEnd.predefined.UpdatePositionMacros(0, 0, 0);
         const std::optional<std::string> found = vl::FindOnDisk(mainFile);
-        program_ = std::make_unique<std::ifstream>(found ? *found : mainFile, std::ios::binary);
+        program_ = OpenProgramFile(found ? *found : mainFile);
     }
     // A file that cannot be read compiles as an empty text.
     if (program_->fail() || program_->bad()) program_ = std::make_unique<std::istringstream>(std::string());

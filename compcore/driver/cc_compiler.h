@@ -788,7 +788,7 @@ public:
     CurrentConfigurationSeam configuration;
     EmissionContext emission{{frontEnd.reporter, frontEnd.scan, imageOutput_, image, generatedLines, opcodeHook, retry_,
                               padding, configuration}};
-    MemoryImage image{emission.window};
+    MemoryImage image{emission.window, MemoryImage::WriteLog::None};
     AddressDirectories directories{emission};
     GlobalRoutineSymbols routines{symbols};
     FixupTables fixups{emission, directories, frontEnd.diagnostics, frontEnd.reporter, *this};

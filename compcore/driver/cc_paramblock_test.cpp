@@ -147,6 +147,7 @@ TEST_P(ParameterBlockTest, EveryProgramAfterTheBiosFindsThem) {
 // the universal bouncer; the block stays where the map put it, and the
 // start-up code ends where the program's code begins.
 TEST_P(ParameterBlockTest, WithXmemCodeTheStartupCodeKeepsToItsArea) {
+    compiler.image.SetWriteLog(MemoryImage::WriteLog::Keep);
     ASSERT_EQ(CompileBios(), 0) << Messages();
     ASSERT_EQ(CompileProgram("pp.c", std::string(kProgram) + "xmem void far(void) { first = 2; }\n"), 0)
         << Messages();

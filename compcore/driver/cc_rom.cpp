@@ -31,6 +31,7 @@ int RomListing::OpenRomListing(std::string_view mainSourcePath) {
     listing_.reset();
     RomUndoStack.clear();
     RomCheckpointPosition = 0;
+    listingSize_ = 0;
     rollbackFailed_ = false;
     listing_ = FindAndOpenFile(mainSourcePath, mainSourcePath, "rom", "wb", kPathForceExtension);
     if (!listing_) {
@@ -106,16 +107,18 @@ void RomListing::WriteRecordLine(ADDR24 address, uint16_t count, const uint8_t* 
     std::snprintf(field, sizeof field, "%02x:%04x[%3x] -> ", Addr24Page(address), Addr24Offset(address),
                   count);
     text += field;
+    static constexpr char kHexDigits[] = "0123456789abcdef";
     for (uint16_t i = 0; i < count; ++i) {
-        std::snprintf(field, sizeof field, "%02x ", bytes[i]);
-        text += field;
+        text += kHexDigits[bytes[i] >> 4];
+        text += kHexDigits[bytes[i] & 0xF];
+        text += ' ';
         if (i + 1 == count)
             text += "\r\n";
         else if (i % kBytesPerLine == kBytesPerLine - 1)
             text += "\r\n" + std::string(16, ' ');
     }
     // Write errors surface when the image files are made from the listing.
-    std::fwrite(text.data(), 1, text.size(), listing_.get());
+    listingSize_ += static_cast<long>(std::fwrite(text.data(), 1, text.size(), listing_.get()));
 }
 
 void RomListing::MarkFlashBlocks(uint32_t physicalAddress, uint32_t count) {
@@ -148,7 +151,9 @@ void RomListing::CloseRomListing() {
 
 void RomListing::CheckpointRomOutput() {
     if (!listing_) return;
-    RomCheckpointPosition = std::ftell(listing_.get());
+    // The size is counted as the records are written: asking the stream for
+    // its position would cost a system call at every statement.
+    RomCheckpointPosition = listingSize_;
     RomUndoStack.clear();
 }
 
@@ -161,6 +166,7 @@ void RomListing::RollbackRomOutput() {
     // that making the image fails instead of taking that text.
     if (ftruncate(fileno(file), RomCheckpointPosition) != 0) rollbackFailed_ = true;
     std::fseek(file, RomCheckpointPosition, SEEK_SET);
+    listingSize_ = RomCheckpointPosition;
     while (!RomUndoStack.empty()) {
         links_.flashBlocks.RestoreByte(RomUndoStack.back().byteIndex, RomUndoStack.back().value);
         RomUndoStack.pop_back();

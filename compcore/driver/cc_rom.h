@@ -145,5 +145,6 @@ private:
     vl::FilePtr listing_;
     std::vector<fbfpair> RomUndoStack;
     long RomCheckpointPosition = 0;
+    long listingSize_ = 0;  // bytes written to the listing since it was opened
     bool rollbackFailed_ = false;
 };

@@ -32,10 +32,9 @@ bool IsFlatImageExtension(std::string_view extension) {
     return true;
 }
 
-bool WriteAt(std::FILE* file, int64_t offset, const uint8_t* bytes, std::size_t count) {
-    if (count == 0) return true;
-    if (offset < 0 || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return false;
-    return std::fwrite(bytes, 1, count, file) == count;
+bool WriteWhole(std::FILE* file, const std::vector<uint8_t>& bytes) {
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return written && std::fflush(file) == 0;
 }
 
 // Marks the flash blocks of a range that the download is to send.
@@ -72,6 +71,18 @@ struct RomImageWriter::OutputSet {
         return listing && image.Open(names.image) && hex.Open(names.hex);
     }
 };
+
+bool RomImageWriter::ImageBytes::WriteAt(int64_t offset, const uint8_t* data, std::size_t count) {
+    // Far more than the 1 MB address space an image maps: a wrong offset
+    // fails instead of taking memory.
+    constexpr int64_t kMostImageBytes = 16 * int64_t{kOneMegabyte};
+    if (count == 0) return true;
+    if (offset < 0 || offset + static_cast<int64_t>(count) > kMostImageBytes) return false;
+    const std::size_t end = static_cast<std::size_t>(offset) + count;
+    if (bytes.size() < end) bytes.resize(end, 0);
+    std::copy(data, data + count, bytes.begin() + offset);
+    return true;
+}
 
 uint32_t RomImageWriter::ImageBase() const {
     if (!flatImage_) return uint32_t{lowKb_} * 1024;
@@ -118,12 +129,13 @@ int RomImageWriter::WriteImage(OutputSet& files, std::string_view imageExtension
         kbCount = highKb_;
     }
     if (errorFlag_) return 2;
-    std::FILE* image = files.image.get();
+    ImageBytes image;
     const bool includeBios = links_.context.IncludeBiosFlag();
     if (includeBios && !WriteBiosIntoImage(image, kbCount, lowKb_)) return 3;
     if (!CopyListingToImage(files.listing.get(), image)) return 4;
     if (includeBios && !links_.inputs.CompilingBios() && !PatchImageCrc(image, lowKb_)) return 5;
-    if (!WriteIntelHex(image, files.hex.get())) return 6;
+    if (!WriteWhole(files.image.get(), image.bytes)) return 4;
+    if (!WriteIntelHex(files.image.get(), files.hex.get())) return 6;
     return 0;
 }
 
@@ -178,17 +190,17 @@ void RomImageWriter::NoteRecordExtent(uint32_t first, uint32_t count) {
 
 // ---- the BIOS in the image ----
 
-bool RomImageWriter::FillZeros(std::FILE* image, int64_t offset, int64_t count, uint16_t lowKb) {
+bool RomImageWriter::FillZeros(ImageBytes& image, int64_t offset, int64_t count, uint16_t lowKb) {
     const int64_t end = std::min<int64_t>(offset + count, int64_t{kOneMegabyte} - int64_t{lowKb} * 1024);
     static const uint8_t zeros[4096] = {};
     for (int64_t at = offset; at < end; at += sizeof zeros) {
-        if (!WriteAt(image, at, zeros, static_cast<std::size_t>(std::min<int64_t>(sizeof zeros, end - at))))
+        if (!image.WriteAt(at, zeros, static_cast<std::size_t>(std::min<int64_t>(sizeof zeros, end - at))))
             return false;
     }
     return true;
 }
 
-bool RomImageWriter::WriteBiosIntoImage(std::FILE* image, int32_t kbCount, uint16_t lowKb) {
+bool RomImageWriter::WriteBiosIntoImage(ImageBytes& image, int32_t kbCount, uint16_t lowKb) {
     const int64_t fill = int64_t{std::max(kbCount, 0)} * 1024;
     if (links_.inputs.CompilingBios()) return FillZeros(image, 0, fill, lowKb);
 
@@ -199,26 +211,26 @@ bool RomImageWriter::WriteBiosIntoImage(std::FILE* image, int32_t kbCount, uint1
         return false;
     }
     const int64_t prefix = int64_t{rootEnd} - base;
-    if (prefix > 0 && !WriteAt(image, 0, BiosRootImage_.data() + base, static_cast<std::size_t>(prefix)))
+    if (prefix > 0 && !image.WriteAt(0, BiosRootImage_.data() + base, static_cast<std::size_t>(prefix)))
         return false;
 
     const int64_t xmemAt = int64_t{biosXmemBase_} - base;
     const ImageOutputContext& in = links_.inputs;
     if (!in.FlashKindFlag() && !in.UseTcp()) {
-        return WriteAt(image, xmemAt, BiosXmemImage_.data(), BiosXmemImage_.size()) &&
+        return image.WriteAt(xmemAt, BiosXmemImage_.data(), BiosXmemImage_.size()) &&
                FillZeros(image, xmemAt + static_cast<int64_t>(BiosXmemImage_.size()), fill, lowKb);
     }
     // The image goes to the board from physical 0: the BIOS's blocks are sent too.
     if (!FillZeros(image, std::max<int64_t>(prefix, 0), fill, lowKb)) return false;
     MarkFlashRange(links_.flashBlocks, in.Window().Addr24ToPhysical(in.RootCodeRegionStart()), BiosRootImage_.size());
-    if (!WriteAt(image, xmemAt, BiosXmemImage_.data(), BiosXmemImage_.size())) return false;
+    if (!image.WriteAt(xmemAt, BiosXmemImage_.data(), BiosXmemImage_.size())) return false;
     MarkFlashRange(links_.flashBlocks, biosXmemBase_, BiosXmemImage_.size());
     return true;
 }
 
 // ---- the second read: the records into the image ----
 
-bool RomImageWriter::CopyListingToImage(std::FILE* listing, std::FILE* image) {
+bool RomImageWriter::CopyListingToImage(std::FILE* listing, ImageBytes& image) {
     std::rewind(listing);
     ListingRecord record;
     ListingRead got;
@@ -232,12 +244,12 @@ bool RomImageWriter::CopyListingToImage(std::FILE* listing, std::FILE* image) {
     return got == ListingRead::End;
 }
 
-bool RomImageWriter::WriteRecordToImage(std::FILE* image, uint32_t physical, const uint8_t* bytes,
+bool RomImageWriter::WriteRecordToImage(ImageBytes& image, uint32_t physical, const uint8_t* bytes,
                                         uint16_t count) {
     const uint32_t start = flatImage_ && !links_.inputs.ZeroPadBinFile() ? lowestAddress_ : uint32_t{lowKb_} * 1024;
     const uint32_t offset = (physical - start) & kPhysicalMask;
     if (links_.inputs.CompilingBios()) CaptureBiosBytes(offset, bytes, count);
-    return WriteAt(image, offset, bytes, count);
+    return image.WriteAt(offset, bytes, count);
 }
 
 // During a BIOS compile the image starts at physical 0, so the offset is the
@@ -264,7 +276,7 @@ void RomImageWriter::CaptureBiosBytes(uint32_t physical, const uint8_t* bytes, u
 
 // ---- the CRC ----
 
-bool RomImageWriter::PatchImageCrc(std::FILE* image, uint16_t lowKb) {
+bool RomImageWriter::PatchImageCrc(ImageBytes& image, uint16_t lowKb) {
     const uint32_t base = uint32_t{lowKb} * 1024;
     const uint32_t field = links_.inputs.CrcFieldAddress();
     const uint32_t stamp = links_.inputs.TimeStampAddress();
@@ -274,16 +286,11 @@ bool RomImageWriter::PatchImageCrc(std::FILE* image, uint16_t lowKb) {
     };
     uint16_t crc = 0;
     for (uint32_t i = 0; i < base; ++i) crc = Crc16Step(counted(i, BiosRootImage_[i]), kCrcPolynomial, crc);
-    std::rewind(image);
-    uint8_t buffer[4096];
     uint32_t at = base;
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, image)) {
-        for (std::size_t i = 0; i < got; ++i, ++at) crc = Crc16Step(counted(at, buffer[i]), kCrcPolynomial, crc);
-    }
-    if (std::ferror(image)) return false;
+    for (uint8_t byte : image.bytes) crc = Crc16Step(counted(at++, byte), kCrcPolynomial, crc);
     const uint16_t value = links_.inputs.IncludeTimeStamp() ? crc : 0xFFFF;
     const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-    if (!WriteAt(image, int64_t{field} - base, bytes, 2) || std::fflush(image) != 0) {
+    if (!image.WriteAt(int64_t{field} - base, bytes, 2)) {
         errorFlag_ = true;
         return false;
     }

@@ -151,17 +151,25 @@ public:
 private:
     struct OutputSet;
 
+    // The image as it is built: records land anywhere in it in the order
+    // the listing holds them, and the file is written once at the end.
+    struct ImageBytes {
+        std::vector<uint8_t> bytes;
+        // False for an offset before the image or past any image's size.
+        bool WriteAt(int64_t offset, const uint8_t* data, std::size_t count);
+    };
+
     int WriteImage(OutputSet& files, std::string_view imageExtension, DLSegList* segments);
     void ScanListing(std::FILE* listing, DLSegList* segments);
     void NoteRecordExtent(uint32_t first, uint32_t count);
-    bool WriteBiosIntoImage(std::FILE* image, int32_t kbCount, uint16_t lowKb);
-    bool CopyListingToImage(std::FILE* listing, std::FILE* image);
-    bool WriteRecordToImage(std::FILE* image, uint32_t physical, const uint8_t* bytes, uint16_t count);
+    bool WriteBiosIntoImage(ImageBytes& image, int32_t kbCount, uint16_t lowKb);
+    bool CopyListingToImage(std::FILE* listing, ImageBytes& image);
+    bool WriteRecordToImage(ImageBytes& image, uint32_t physical, const uint8_t* bytes, uint16_t count);
     void CaptureBiosBytes(uint32_t physical, const uint8_t* bytes, uint16_t count);
-    bool PatchImageCrc(std::FILE* image, uint16_t lowKb);
+    bool PatchImageCrc(ImageBytes& image, uint16_t lowKb);
     void ClearBiosImages();
     // Zero bytes from `offset` for `count` bytes, never past physical 1 MB.
-    bool FillZeros(std::FILE* image, int64_t offset, int64_t count, uint16_t lowKb);
+    bool FillZeros(ImageBytes& image, int64_t offset, int64_t count, uint16_t lowKb);
 
     RomImageLinks links_;
 

@@ -43,14 +43,15 @@ void CacheBuffer::Put(uint8_t byte) {
     ++usedLength_;
 }
 
+// Runs at every statement (the retry's snapshot): the bytes go into the
+// storage this buffer already has, allocating only when it is too small.
 void CacheBuffer::CopyBuffer(const CacheBuffer& other) {
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(std::max<int16_t>(other.capacity_, 1)));
-    std::copy(other.bytes_.begin(), other.bytes_.end(), bytes.begin());
+    if (&other == this) return;
+    bytes_.assign(other.bytes_.begin(), other.bytes_.end());
     direction_ = other.direction_;
     usedLength_ = other.usedLength_;
     writePosition_ = other.writePosition_;
     capacity_ = other.capacity_;
-    bytes_ = std::move(bytes);
 }
 
 // ---- the cache ----

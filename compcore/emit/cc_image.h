@@ -1,9 +1,12 @@
-// An image of target memory held in memory: 1 MB by physical address. It
-// takes the bytes the caches flush (recording every write in order) and
-// answers reads of them, so that emission can run without a board or a
-// listing file.
+// An image of target memory held in memory: 1 MB by physical address, in
+// 4 KB pages made when first written (a page never written reads as zeros,
+// and a run that writes little costs little). It takes the bytes the caches
+// flush and answers reads of them, so that emission can run without a board
+// or a listing file.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "cc_addr24.h"
@@ -18,18 +21,30 @@ public:
         std::vector<uint8_t> bytes;
     };
 
+    // Whether every write is also kept in order (for tests to look at): a
+    // compile keeps none, as its log would only grow with the program.
+    enum class WriteLog { Keep, None };
+
     // Addresses are placed by the window of the compilation.
-    explicit MemoryImage(const Addr24Window& window) : window_(window), memory_(kSize, 0) {}
+    explicit MemoryImage(const Addr24Window& window, WriteLog log = WriteLog::Keep)
+        : window_(window), keepWrites_(log == WriteLog::Keep) {}
 
     void EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) override;
     void ReadTargetMemory(ADDR24 address, uint16_t count, uint8_t* buffer) override;
 
-    uint8_t ByteAt(uint32_t physical) const { return memory_[physical & (kSize - 1)]; }
+    uint8_t ByteAt(uint32_t physical) const;
     const std::vector<Write>& Writes() const { return writes_; }
+    // For a test that looks at a whole compile's writes.
+    void SetWriteLog(WriteLog log) { keepWrites_ = log == WriteLog::Keep; }
     void ClearWrites() { writes_.clear(); }
 
 private:
     const Addr24Window& window_;
-    std::vector<uint8_t> memory_;
+    static constexpr uint32_t kPageBytes = 0x1000;
+    using Page = std::array<uint8_t, kPageBytes>;
+    uint8_t& WritableByte(uint32_t physical);
+
+    std::array<std::unique_ptr<Page>, kSize / kPageBytes> pages_;
     std::vector<Write> writes_;
+    bool keepWrites_;
 };

@@ -93,11 +93,13 @@ void BlockBalance::ReportBlockMismatch(const MatchBlockInfo& open, const MatchBl
                               static_cast<int>(open.line));
 }
 
+// One error a line: of the blocks a line leaves open (a cut line of
+// nothing but "{", say), only the first is named.
 void BlockBalance::ReportUnclosedBlocks() {
     while (!blockStack.empty()) {
-        MatchBlockInfo top = blockStack.back();
-        ReportStrayBlock(top);
+        const MatchBlockInfo top = blockStack.back();
         blockStack.pop_back();
+        if (blockStack.empty() || blockStack.back().line != top.line) ReportStrayBlock(top);
     }
 }
 

@@ -48,6 +48,16 @@ TEST_F(BlockBalanceTest, UnclosedBlocksAreReportedInnermostFirst) {
     EXPECT_TRUE(fe.blocks.blockStack.empty());
 }
 
+TEST_F(BlockBalanceTest, ALineLeavingManyBlocksOpenGetsOneError) {
+    fe.diagnostics.SetDiagnosticFileName(kUnorderedFileName, 1);
+    Track({"{", std::string(300, '{') + "(", "  [ ("});
+    fe.blocks.ReportUnclosedBlocks();
+    EXPECT_EQ(fe.Listed(), (Lines{"3:3 ERROR: error 2090: '[' is never closed.",
+                                  "2:1 ERROR: error 2087: '{' is never closed.",
+                                  "1:1 ERROR: error 2087: '{' is never closed."}));
+    EXPECT_TRUE(fe.blocks.blockStack.empty());
+}
+
 TEST_F(BlockBalanceTest, NothingIsTrackedInsideLiterals) {
     fe.blocks.InLiteral = 1;
     Track({"\"(]}\""});

@@ -79,6 +79,7 @@ public:
           tokens_(new CTokenBuffer(lexer_.get())),
           token_(new Token) {
         lexer_->setToken(token_.get());
+        lexer_->errorCollector = &lexErrors_;
         parser_.reset(new Parser(tokens_.get()));
         parser_->setTypeNames(typeNames);
         parser_->init();
@@ -95,12 +96,19 @@ public:
 
     AST* Parse(const char* text) override {
         parser_->syntaxErrCount = 0;
+        lexErrors_.items.clear();
         input_->DLGStringReset(text);
         lexer_->reset();
         tokens_->reset();
         return parser_->parseText();
     }
     int ErrorCount() const override { return parser_->syntaxErrCount; }
+    std::vector<LexicalError> LexicalErrors() const override {
+        std::vector<LexicalError> errors;
+        for (const LexedItem& item : lexErrors_.items)
+            if (item.isError) errors.push_back({item.text, item.line});
+        return errors;
+    }
 
     Parser& parser() { return *parser_; }
     Lexer& lexer() { return *lexer_; }
@@ -111,6 +119,7 @@ private:
     std::unique_ptr<CTokenBuffer> tokens_;
     std::unique_ptr<Token> token_;
     std::unique_ptr<Parser> parser_;
+    LexErrorCollector lexErrors_;
 };
 #endif
 >>

@@ -107,6 +107,13 @@ public:
     virtual AST* Parse(const char* text) = 0;
     // Errors counted by the last parse.
     virtual int ErrorCount() const = 0;
+    // The characters the lexer could not take during the last parse, in
+    // order: the text passed over and the line of the parsed text (from 1).
+    struct LexicalError {
+        std::string text;
+        int line;
+    };
+    virtual std::vector<LexicalError> LexicalErrors() const = 0;
 };
 
 // A parser whose type-name questions go to typeNames (none: no identifier

@@ -41,6 +41,7 @@ enum : int {
     kMsgCloseParenExpected = 2006,
     kMsgCloseBracketExpected = 2007,
     kMsgDimensionsBeforeParameters = 2009,
+    kMsgParameterListNotTaken = 6600,
     kMsgSizeZero = 415,
     kMsgMemberWithoutType = 421,
     kMsgIncompleteMember = 422,

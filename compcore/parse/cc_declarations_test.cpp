@@ -118,6 +118,21 @@ TEST_F(DeclarationTest, TopLevelMessages) {
     EXPECT_TRUE(rig.Messages().empty());
 }
 
+TEST_F(DeclarationTest, APointerToAFunctionWithAParameterListGivesOneErrorAtTheList) {
+    const char* const texts[] = {"int (*fp1)(int);", "int (*fp2)(int, char *), n2;", "char (*fp3[2])(long (*)(int));"};
+    for (const char* text : texts) {
+        TopLevel(text);
+        EXPECT_EQ(rig.Messages().size(), 1u) << text;
+        EXPECT_EQ(rig.Count(kMsgParameterListNotTaken), 1) << text;
+    }
+    const symbol* fp = Global("fp2");
+    ASSERT_NE(fp, nullptr);
+    EXPECT_EQ(fp->chain & 0xFFu, 0x32u);  // pointer (outermost), then function
+    EXPECT_NE(Global("n2"), nullptr);
+    TopLevel("int (*fp4)();");
+    EXPECT_TRUE(rig.Messages().empty());
+}
+
 TEST_F(DeclarationTest, DimensionThatIsNoConstant) {
     TopLevel("int n0;");
     TopLevel("char v0[n0];");

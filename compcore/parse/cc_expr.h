@@ -38,6 +38,7 @@ enum : int {
     kMsgNotConstant = 427,
     kMsgAutoInSegment = 451,
     kMsgUndefinedName = 493,
+    kMsgCharacterNotTaken = 6601,
     kMsgNotAValue = 520,
     kMsgNotAssignable = 442,
     kMsgNotAddressable = 458,
@@ -68,6 +69,7 @@ struct ExpressionState {
     int32_t ConstantValue = 0;
     int16_t AssignmentDepth = 0;
     int16_t AutoReferenced = 0;      // an automatic variable was referred to
+    uint16_t LexicalErrorLine = 0;   // the source line whose stray character was last reported
 
     void Reset() { *this = ExpressionState{}; }
 };
@@ -307,6 +309,9 @@ public:
 private:
     template <typename Compile>
     void WithParser(Compile&& compile);
+    // Reports the first character of a source line the expression lexer
+    // could not take (6601), once a line however often the line is parsed.
+    void ReportLexicalErrors(const ExpressionParser& parser, char* text);
     // Compiles one assignment expression; false (after 427) when not constant.
     bool CompileConstant(object& result);
     void FinishOutermostAssignment(const object& operand);

@@ -255,6 +255,15 @@ void DeclarationCompiler::ParseDeclaratorLevels(DeclaratorRecord& record, bool n
             break;
         }
     }
+    // A parameter list after parentheses holding levels of their own
+    // ("int (*fp)(int)") belongs to no function being defined or declared:
+    // the dialect takes none there. One error where it stands, and the list
+    // is passed over so that it causes no others.
+    if (hasInner && inner.levels > 0 && record.parameterListOpen) {
+        ReportParseError(links_.reporter, kMsgParameterListNotTaken);
+        SkipParameterList();
+        record.parameterListOpen = false;
+    }
     // What the parentheses held is reached before this record's levels.
     if (hasInner) MergeInner(record, inner);
 }

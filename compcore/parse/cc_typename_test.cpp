@@ -174,12 +174,15 @@ TEST_F(TypeNameTest, CofunctionTakesTheFirstDimensionAsItsInstanceCount) {
 }
 
 TEST_F(TypeNameTest, NamedLevelsTakeTheNameInsideParentheses) {
-    rig.SetLine("(*fp)(int a)");
+    rig.SetLine("(*fp)(int a) x");
     DeclaratorRecord record;
     rig.decl.ParseDeclaratorLevels(record, true);
     EXPECT_EQ(std::string(record.name), "fp");
     EXPECT_EQ(record.chain, 0x32u);
-    EXPECT_TRUE(record.parameterListOpen);
+    // A pointer's parameter list is refused once and passed over.
+    EXPECT_FALSE(record.parameterListOpen);
+    EXPECT_EQ(rig.Count(kMsgParameterListNotTaken), 1);
+    EXPECT_STREQ(rig.scan.ScanCursor, " x");
 }
 
 TEST_F(TypeNameTest, TagReferences) {

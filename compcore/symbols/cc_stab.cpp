@@ -109,8 +109,10 @@ void SymbolTables::SetUp(uint32_t symbols, bool forBios) {
 void SymbolTables::AllocateAreas(uint32_t symbols) {
     entryAreaSize_ = std::size_t{symbols} * kEntryRoom;
     nameAreaSize_ = std::min(std::size_t{symbols} * kNameRoom, kMaxNameArea);
-    entries_ = std::make_unique<std::byte[]>(entryAreaSize_);
-    names_ = std::make_unique<char[]>(nameAreaSize_);
+    // Every entry and name is written whole when it is made: the areas are
+    // not cleared first (clearing them costs a run its start-up time).
+    entries_ = std::make_unique_for_overwrite<std::byte[]>(entryAreaSize_);
+    names_ = std::make_unique_for_overwrite<char[]>(nameAreaSize_);
 
     global.entryBegin = global.nextFree = entries_.get();
     global.entryEnd = entries_.get() + std::size_t{symbols} * 3 / 4 * kEntryRoom;

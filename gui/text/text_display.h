@@ -97,7 +97,7 @@ public:
     QRect CaretRect() const;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
-    // --- printing (text_print.cpp)
+    // --- printing (text_print.cpp; the commands in print_command.h, the preview in print_preview.h)
     // The window's copy of the printer's page layout, taken by each print command.
     QPageLayout printerSetup;
     // The window's font on paper and the height of a printed line, in screen units.

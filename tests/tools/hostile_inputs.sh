@@ -9,6 +9,7 @@
 # The memory bound (64 MB of address space) is left out under the address
 # sanitizer, which reserves far more than that at start.
 set -u
+export LC_ALL=C  # byte patterns match bytes
 tools=$1
 bound=1
 [ "${2:-}" = --no-memory-bound ] && bound=
@@ -22,6 +23,9 @@ printf 'int main() { return 0; }\n' >"$work/ok.c"
 printf '\tnop\n' >"$work/nop.asm"
 head -c 3000 /dev/urandom >"$work/garbage.bin"
 printf '00:0085[  2] -> 00 00 \r\n' >"$work/cut.rom"
+printf 'int x;\n#asm\n ld a,1\n' >"$work/open_asm.c"
+printf 'int main()\n{\n int i;\n i = 3 \234\235 4;\n return i;\n}\n' >"$work/stray_bytes.c"
+{ printf 'int main()\n{\n'; head -c 10000 /dev/zero | tr '\0' '{'; printf '\n return 0;\n}\n'; } >"$work/braces.c"
 
 # case NAME EXPECTED_STATUS MESSAGE_PATTERN COMMAND...
 case_() {
@@ -60,6 +64,28 @@ case_ "vlwcc libdir binary" 2 "garbage.bin: is not a library directory file" \
   "$tools/vlwcc" --libdir "$work/garbage.bin" --out "$work/o" "$work/ok.c"
 case_ "vlwcc empty file" 1 "^error: 785: " "$tools/vlwcc" --out "$work/o" "$work/empty.c"
 case_ "vlwcc define without a name" 2 "usage: vlwcc" "$tools/vlwcc" -D =3 "$work/ok.c"
+
+# at_most NAME PATTERN MAX: the last case's standard error holds at most MAX
+# lines matching PATTERN.
+at_most() {
+  local count
+  count=$(grep -Eac -- "$2" "$work/err")
+  if [ "$count" -gt "$3" ]; then
+    echo "FAIL $1: $count lines match '$2' (at most $3)" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+case_ "vlwcc libdir text" 2 "ok.c: is not a library directory file" \
+  "$tools/vlwcc" --libdir "$work/ok.c" --out "$work/o" "$work/ok.c"
+case_ "vlwpp unclosed asm" 1 "open_asm.c:2:1: 2091: " "$tools/vlwpp" --bare "$work/open_asm.c"
+case_ "vlwcc stray bytes" 1 'stray_bytes.c:4:8: 6601: The character \\x9c ' "$tools/vlwcc" --out "$work/o" "$work/stray_bytes.c"
+at_most "vlwcc stray bytes: one report a line, no raw lexer text" '6601|invalid token' 1
+at_most "vlwcc stray bytes: bytes shown escaped" $'[\x80-\xff]' 0
+case_ "vlwcc garbage source" 1 "^error garbage.bin:" "$tools/vlwcc" --out "$work/o" "$work/garbage.bin"
+at_most "vlwcc garbage source: no raw lexer text" 'invalid token' 0
+case_ "vlwcc cut line of braces" 1 "braces.c:3:250: 2140: " "$tools/vlwcc" --out "$work/o" "$work/braces.c"
+at_most "vlwcc cut line of braces: one unclosed block a line" "braces.c:3:[0-9]+: 2087: " 1
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures case(s) failed" >&2
