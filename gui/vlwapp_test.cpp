@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "cc_scan.h"
@@ -191,8 +192,18 @@ TEST_F(Startup, AModulesLetterTableReachesTheScanner) {
 namespace {
 
 bool AcceptingShowTC(const char*, TargetlessBoardConfig* record, void*) {
-    record->BoardId = 0x0101;
+    record->BoardId = 0x0123;
     return true;
+}
+
+bool DecliningShowTC(const char*, TargetlessBoardConfig* record, void*) {
+    record->BoardId = 0x0456;  // what the dialog had on screen when cancelled
+    return false;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST_F(Startup, BoardSetupNeedsTheLibraryAndFillsTheBoardRecord) {
@@ -208,7 +219,20 @@ TEST_F(Startup, BoardSetupNeedsTheLibraryAndFillsTheBoardRecord) {
     cMainFrame& frame = *application.GetMainFrame();
     ASSERT_TRUE(frame.Actions().Action(vl::kCmTargetlessSetup)->isEnabled());
     frame.Actions().Trigger(vl::kCmTargetlessSetup);
-    EXPECT_EQ(application.Targetless().BoardId, 0x0101);
+    EXPECT_EQ(application.Targetless().BoardId, 0x0123);
+    EXPECT_NE(FileText(application.Files().ProjectPath).find("Board ID=0x0123"), std::string::npos);
+}
+
+TEST_F(Startup, CancelledBoardSetupChangesNeitherRecordNorProject) {
+    vl::AppStart start = Start();
+    start.showTC = &DecliningShowTC;
+    vlwApp application(start);
+    ASSERT_TRUE(application.InitInstance());
+    const int32_t boardBefore = application.Targetless().BoardId;
+    const std::string projectBefore = FileText(application.Files().ProjectPath);
+    application.GetMainFrame()->Actions().Trigger(vl::kCmTargetlessSetup);
+    EXPECT_EQ(application.Targetless().BoardId, boardBefore);
+    EXPECT_EQ(FileText(application.Files().ProjectPath), projectBefore);
 }
 
 TEST_F(Startup, TheStatusBarIsReadyInEditModeWithTheConnectionShown) {
