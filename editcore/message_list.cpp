@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "resources.h"
 #include "textpos.h"
@@ -20,7 +21,30 @@ std::string Text(int number) {
     return buffer;
 }
 
-std::string RowText(const sError& entry) {
+std::string WithoutFolder(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// An entry made while no source was being read carries the list's stand-in
+// file name and a made-up line 1. Its row names the compiled file instead
+// and shows no line.
+bool IsWithoutSource(const sError& entry) { return entry.file == Text(kMsgDefaultDiagnosticFile); }
+
+std::string RowWithoutSource(const sError& entry, const std::string& compiledFile) {
+    const int format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
+    char composed[1028];
+    std::snprintf(composed, sizeof composed, Text(format).c_str(), entry.file.c_str(), "");
+    std::string text = entry.message;
+    if (text.rfind(composed, 0) == 0) text.erase(0, std::strlen(composed));
+    if (compiledFile.empty()) return text;
+    std::snprintf(composed, sizeof composed, Text(format).c_str(), WithoutFolder(compiledFile).c_str(),
+                  text.c_str());
+    return composed;
+}
+
+std::string RowText(const sError& entry, const std::string& compiledFile) {
+    if (IsWithoutSource(entry)) return RowWithoutSource(entry, compiledFile);
     char row[1028];
     const bool tagged = entry.message.find("ERROR") != std::string::npos ||
                         entry.message.find("WARNING") != std::string::npos;
@@ -93,7 +117,7 @@ void cMessageList::ListDiagnostics() {
     rowEntries_.clear();
     for (sError* entry = list_.head.get(); entry; entry = entry->next.get()) {
         if (entry->message.empty()) continue;
-        std::string row = RowText(*entry);
+        std::string row = RowText(*entry, compiledFile_);
         if (row.size() > kRowLength) row.resize(kRowLength);
         rows_.push_back(std::move(row));
         rowEntries_.push_back(entry);

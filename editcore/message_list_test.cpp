@@ -95,6 +95,16 @@ TEST(MessageListTest, TaggedMessagesGetTheLineAndEntriesWithoutTextNoRow) {
     EXPECT_EQ(m.messages.CurrentIndex(), 3);
 }
 
+TEST(MessageListTest, AnEntryMadeWithoutSourceNamesTheCompiledFileAndNoLine) {
+    Messages m;
+    m.Add(kDiagnosticError, 1, "ERROR: error Undefined name: main.", 1, false, "ERROR");
+    m.Add(kDiagnosticSeriousWarning, 1, "ERROR: warning odd", 1, false, "ERROR");
+    m.messages.Refresh();
+    ASSERT_EQ(m.messages.Rows().size(), 2u);
+    EXPECT_EQ(m.messages.Rows()[0], "main.c: error Undefined name: main.");
+    EXPECT_EQ(m.messages.Rows()[1], "main.c: warning odd");
+}
+
 TEST(MessageListTest, AnEmptyListHasNothingCurrent) {
     Messages m;
     m.messages.Refresh();
