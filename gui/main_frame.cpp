@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -12,8 +13,12 @@
 
 #include "app_icon.h"
 #include "cc_status.h"
+#include "print_command.h"
+#include "print_preview.h"
 #include "resources.h"
 #include "stat_bar.h"
+#include "text_display.h"
+#include "text_print.h"
 #include "ui_about_dialog.h"
 #include "vlwapp.h"
 #include "xerr.h"
@@ -25,6 +30,13 @@ QString Formatted(int number, const std::string& argument, size_t limit = 511) {
     std::snprintf(text, sizeof text, GetResourceString(number), argument.c_str());
     return QString::fromLocal8Bit(text, static_cast<int>(std::min(limit, std::strlen(text))));
 }
+
+// The boxes installed at the moment a box is shown (tests install their own
+// after the frame exists).
+class CurrentBoxes final : public vl::MessageBoxes {
+public:
+    int Show(const vl::MessageBoxRequest& request) override { return vl::CurrentMessageBoxes().Show(request); }
+};
 
 }  // namespace
 
@@ -40,9 +52,16 @@ cDialog::cDialog(QWidget* parent, const QString& title, const QString& versionTe
 
 cDialog::~cDialog() = default;
 
-cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCommandLinks* links)
+cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCommandLinks* links,
+                       PrintDialogs* printDialogs)
     : client_(client), links_(links),
-      registry_([this] { return dynamic_cast<vl::ChildCommands*>(client_->activeSubWindow()); }) {
+      registry_([this] { return dynamic_cast<vl::ChildCommands*>(client_->activeSubWindow()); }),
+      printer_(std::make_unique<SharedPrinter>()), printBoxes_(std::make_unique<CurrentBoxes>()) {
+    if (!printDialogs) {
+        qtPrintDialogs_ = std::make_unique<QtPrintDialogs>();
+        printDialogs = qtPrintDialogs_.get();
+    }
+    printCommands_ = std::make_unique<TextPrintCommands>(*printer_, *printDialogs, *printBoxes_);
     setObjectName("cMainFrame");
     setWindowTitle(caption);
     setWindowIcon(vl::ApplicationIcon("ICON_AAA"));
@@ -115,6 +134,7 @@ void cMainFrame::CleanupWindow() {
 void cMainFrame::RegisterCommands() {
     registry_.SetHandler(vl::kCmExit, [this] { client_->CmExit(); });
     registry_.SetHandler(vl::kCmHelpAbout, [this] { CmHelpAbout(); });
+    RegisterPrintCommands();
     if (!links_) return;
     vl::ApplicationOptions& options = links_->options;
     struct Toggle {
@@ -142,6 +162,50 @@ void cMainFrame::RegisterCommands() {
     registry_.SetEnabler(vl::kCmCompileTargetless, [this] {
         return links_->options.TargetlessCompileEnabled(links_->editorFrameExists && links_->editorFrameExists());
     });
+}
+
+void cMainFrame::RegisterPrintCommands() {
+    registry_.SetHandler(vl::kCmFilePrint, [this] { CmFilePrint(); });
+    registry_.SetHandler(vl::kCmFilePrintSetup, [this] { CmFilePrintSetup(); });
+    registry_.SetHandler(vl::kCmFilePrintPreview, [this] { CmFilePrintPreview(); });
+    for (int id : {vl::kCmFilePrint, vl::kCmFilePrintSetup, vl::kCmFilePrintPreview})
+        registry_.SetEnabler(id, [this] { return printCommands_->Enabled(ActiveTextWindow() != nullptr); });
+}
+
+cTextDisplay* cMainFrame::ActiveTextWindow() const {
+    QMdiSubWindow* child = client_->activeSubWindow();
+    return child ? qobject_cast<cTextDisplay*>(child->widget()) : nullptr;
+}
+
+namespace {
+
+QString ActiveChildTitle(cMainWindow& client) {
+    QMdiSubWindow* child = client.activeSubWindow();
+    return child ? child->windowTitle() : QString();
+}
+
+}  // namespace
+
+void cMainFrame::CmFilePrint() {
+    if (cTextDisplay* window = ActiveTextWindow()) printCommands_->Print(*window, ActiveChildTitle(*client_));
+}
+
+void cMainFrame::CmFilePrintSetup() {
+    if (cTextDisplay* window = ActiveTextWindow()) printCommands_->PrinterSetup(*window, this);
+}
+
+void cMainFrame::CmFilePrintPreview() {
+    cTextDisplay* window = ActiveTextWindow();
+    if (!window) return;
+    const QString title = ActiveChildTitle(*client_);
+    // The window may close while the preview runs; its print button then does nothing.
+    QPointer<cTextDisplay> previewed(window);
+    PrintPreviewWindow preview(*window, printer_->Get(), [this, previewed, title] {
+        if (previewed) printCommands_->Print(*previewed, title);
+    }, client_);
+    preview.setObjectName("PrintPreview");
+    if (preparePreview) preparePreview(preview);
+    preview.RunModal();
 }
 
 void cMainFrame::SetToolbarVisible(bool on) {

@@ -18,12 +18,20 @@
 class QStatusBar;
 class cStatBar;
 class QToolBar;
+class cTextDisplay;
+class PrintDialogs;
+class PrintPreviewWindow;
+class QtPrintDialogs;
+class SharedPrinter;
+class TextPrintCommands;
 
 namespace Ui {
 class DIALOG_ABOUT;
 }
 
 namespace vl {
+
+class MessageBoxes;
 
 // What the frame's application commands work on; without it only the
 // frame's own commands (exit, About) exist.
@@ -57,8 +65,10 @@ public:
     static constexpr int kToolbarSeparatorWidth = 6;
     static constexpr int kToolbarFontPoints = 10;
 
-    // `links` is optional (the bare frame of tests).
-    cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCommandLinks* links = nullptr);
+    // `links` is optional (the bare frame of tests); without `printDialogs`
+    // the print commands ask through Qt's dialogs.
+    cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCommandLinks* links = nullptr,
+               PrintDialogs* printDialogs = nullptr);
     ~cMainFrame() override;
 
     cMainWindow* Client() const { return client_; }
@@ -83,12 +93,22 @@ public:
     void CmHelpAbout();
     std::function<void(cDialog&)> prepareDialog;
 
+    // The text window the print commands act on: the active child's, or null.
+    cTextDisplay* ActiveTextWindow() const;
+    // Commands 24337, 24338 and 24340 on that window.
+    void CmFilePrint();
+    void CmFilePrintSetup();
+    void CmFilePrintPreview();
+    // Sees the preview window before it runs (tests).
+    std::function<void(PrintPreviewWindow&)> preparePreview;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildToolbar();
     void RegisterCommands();
+    void RegisterPrintCommands();
 
     cMainWindow* client_;
     vl::FrameCommandLinks* links_;
@@ -96,4 +116,8 @@ private:
     vl::CommandActions* actions_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     cStatBar* statBar_ = nullptr;
+    std::unique_ptr<SharedPrinter> printer_;
+    std::unique_ptr<QtPrintDialogs> qtPrintDialogs_;
+    std::unique_ptr<vl::MessageBoxes> printBoxes_;
+    std::unique_ptr<TextPrintCommands> printCommands_;
 };

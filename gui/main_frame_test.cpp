@@ -1,6 +1,9 @@
 #include "main_frame.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -9,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "ide_settings.h"
+#include "print_command.h"
+#include "print_preview.h"
 #include "resources.h"
 #include "screenshot.h"
+#include "text_viewer.h"
 #include "shell_rig.h"
 
 namespace {
@@ -165,6 +171,136 @@ TEST(MainFrame, ScreenshotWithToolbarAndMenus) {
     child->show();
     QApplication::processEvents();
     EXPECT_SCREENSHOT(*rig.frame, "main_frame");
+}
+
+}  // namespace
+
+namespace {
+
+// Answers the print dialog from a script after pointing the printer at a
+// PDF file; counts the set-up dialogs and cancels them.
+class ScriptedPrintDialogs final : public PrintDialogs {
+public:
+    std::optional<PrintChoice> RunPrint(QPrinter& printer, const PrintOffer&, QWidget*) override {
+        ++printDialogs;
+        printer.setOutputFileName(pdfPath);
+        return answer;
+    }
+    bool RunPageSetup(QPrinter&, QWidget*) override {
+        ++setupDialogs;
+        return false;
+    }
+    QString pdfPath;
+    std::optional<PrintChoice> answer;
+    int printDialogs = 0;
+    int setupDialogs = 0;
+};
+
+class SilentBeeper final : public Beeper {
+public:
+    void Beep() override {}
+};
+
+struct NoViewerDialogs final : ViewerDialogs {
+    bool RunFind(TextWindowsState&) override { return false; }
+    std::optional<std::string> RunGoto() override { return std::nullopt; }
+};
+
+TextLook SystemLook() {
+    TextLook look;
+    look.font.faceName = "System";
+    look.font.height = -14;
+    return look;
+}
+
+// A frame without the application's commands, and a text viewer that can go
+// into a child window.
+struct PrintingRig {
+    PrintingRig() : lookup(beeper) {
+        pdf.pdfPath = QDir(QString::fromStdString(testing::TempDir())).filePath("frame_print.pdf");
+        QFile::remove(pdf.pdfPath);
+        buffer.OpenLines(1, 2);
+        for (int line = 0; line < 3; ++line) buffer.SetLine(line, "int x;", false);
+        buffer.ClearModified();
+        frame = std::make_unique<cMainFrame>("Velmora", shell.NewClient(), nullptr, &pdf);
+        frame->resize(640, 480);
+        frame->show();
+    }
+    // Puts `widget` into a new child window and activates it.
+    QMdiSubWindow* AddChild(QWidget* widget) {
+        QMdiSubWindow* child = frame->Client()->addSubWindow(widget);
+        child->setWindowTitle("f.c");
+        child->show();
+        frame->Client()->setActiveSubWindow(child);
+        QApplication::processEvents();
+        return child;
+    }
+    cTextViewer* NewViewer() {
+        return new cTextViewer(buffer, state, fixedLook, beeper, lookup, boxes, dialogs);
+    }
+    bool Enabled(int id) { return frame->Actions().Action(id)->isEnabled(); }
+
+    ShellRig shell;
+    ScriptedPrintDialogs pdf;
+    uAlloc alloc;
+    NoBufferNotices notices;
+    cBufLine buffer{alloc, notices};
+    TextWindowsState state;
+    FixedTextLook fixedLook{SystemLook()};
+    SilentBeeper beeper;
+    BeepingFunctionLookup lookup;
+    vl::RecordingMessageBoxes boxes;
+    NoViewerDialogs dialogs;
+    std::unique_ptr<cMainFrame> frame;
+};
+
+const int kPrintCommands[] = {vl::kCmFilePrint, vl::kCmFilePrintSetup, vl::kCmFilePrintPreview};
+
+TEST(MainFramePrinting, CommandsAreOnOnlyWhileATextWindowIsTheActiveChild) {
+    PrintingRig rig;
+    for (int id : kPrintCommands) EXPECT_FALSE(rig.Enabled(id)) << "no child " << id;
+    QMdiSubWindow* label = rig.AddChild(new QLabel("not a text window"));
+    for (int id : kPrintCommands) EXPECT_FALSE(rig.Enabled(id)) << "label " << id;
+    QMdiSubWindow* text = rig.AddChild(rig.NewViewer());
+    for (int id : kPrintCommands) EXPECT_TRUE(rig.Enabled(id)) << "text " << id;
+    // The toolbar buttons are the same actions.
+    for (int id : {vl::kCmFilePrint, vl::kCmFilePrintPreview})
+        EXPECT_TRUE(rig.frame->ToolBar()->widgetForAction(rig.frame->Actions().Action(id))->isEnabled()) << id;
+    delete text;
+    delete label;
+    QApplication::processEvents();
+    for (int id : kPrintCommands) EXPECT_FALSE(rig.Enabled(id)) << "closed " << id;
+}
+
+TEST(MainFramePrinting, PrintReachesTheActiveTextWindow) {
+    PrintingRig rig;
+    rig.AddChild(rig.NewViewer());
+    // Cancel in the print dialog: nothing is written.
+    rig.frame->Actions().Action(vl::kCmFilePrint)->trigger();
+    EXPECT_EQ(rig.pdf.printDialogs, 1);
+    EXPECT_FALSE(QFileInfo::exists(rig.pdf.pdfPath));
+    // All pages: the text goes to the file.
+    rig.pdf.answer = PrintChoice{};
+    rig.frame->Actions().Action(vl::kCmFilePrint)->trigger();
+    EXPECT_EQ(rig.pdf.printDialogs, 2);
+    EXPECT_GT(QFileInfo(rig.pdf.pdfPath).size(), 0);
+    EXPECT_TRUE(rig.shell.link.boxes.shown.empty());
+}
+
+TEST(MainFramePrinting, SetUpAndPreviewRunOnTheActiveTextWindow) {
+    PrintingRig rig;
+    rig.AddChild(rig.NewViewer());
+    rig.frame->Actions().Action(vl::kCmFilePrintSetup)->trigger();
+    EXPECT_EQ(rig.pdf.setupDialogs, 1);
+    QString previewPage;
+    rig.frame->preparePreview = [&previewPage](PrintPreviewWindow& preview) {
+        previewPage = preview.PageText();
+        QTimer::singleShot(0, &preview, [&preview] { preview.Command(kCmPreviewDone); });
+    };
+    rig.frame->Actions().Action(vl::kCmFilePrintPreview)->trigger();
+    EXPECT_EQ(previewPage, "Page 1");
+    // The frame takes commands again after Done.
+    EXPECT_TRUE(rig.Enabled(vl::kCmFilePrint));
 }
 
 }  // namespace

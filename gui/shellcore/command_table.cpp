@@ -17,6 +17,7 @@ const std::vector<CommandInfo> kTable = {
     {26, "CmFileClose", "&Close", "Ctrl+F4", false, T::ActiveChild, A::Frames},
     {24337, "CmFilePrint", "&Print...", "Ctrl+P", true, T::ActiveChild, A::Printing},
     {24340, "CmFilePrintPreview", "Print Pre&view", "", true, T::ActiveChild, A::Printing},
+    {24338, "CmFilePrintSetup", "P&rinter Setup...", "", false, T::ActiveChild, A::Printing},
     {10, "CmOpenRecentFile", "Recent file &1", "", false, T::MainWindow, A::Files},
     {11, "CmOpenRecentFile", "Recent file &2", "", false, T::MainWindow, A::Files},
     {12, "CmOpenRecentFile", "Recent file &3", "", false, T::MainWindow, A::Files},
@@ -115,7 +116,7 @@ const std::vector<CommandInfo> kTable = {
 
 const std::vector<MenuBlueprint> kMenus = {
     {"&File",
-     {24331, 24332, 24333, 24334, 26, 0, 200, 201, 204, 205, 202, 0, 24337, 24340, 0, 10, 11, 12, 13, 14, 15, 16, 17,
+     {24331, 24332, 24333, 24334, 26, 0, 200, 201, 204, 205, 202, 0, 24337, 24340, 24338, 0, 10, 11, 12, 13, 14, 15, 16, 17,
       18, 0, 24310}},
     {"&Edit", {34, 35, 0, 31, 32, 33, 0, 40, 41, 42}},
     {"&Compile", {1250, 51, 57, 0, 55, 70, 0, 56, 58, 0, 59}},

@@ -80,6 +80,7 @@ enum CommandId : int {
     kCmFileSave = 24333,
     kCmFileSaveAs = 24334,
     kCmFilePrint = 24337,
+    kCmFilePrintSetup = 24338,
     kCmFilePrintPreview = 24340,
     kCmCascadeChildren = 24361,
 };
