@@ -217,7 +217,11 @@ TextLook SystemLook() {
 // into a child window.
 struct PrintingRig {
     PrintingRig() : lookup(beeper) {
-        pdf.pdfPath = QDir(QString::fromStdString(testing::TempDir())).filePath("frame_print.pdf");
+        // One file per test and process: the tests of this rig may run at once.
+        const std::string name = std::string("frame_print_") +
+                                 testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                                 std::to_string(QCoreApplication::applicationPid()) + ".pdf";
+        pdf.pdfPath = QDir(QString::fromStdString(testing::TempDir())).filePath(QString::fromStdString(name));
         QFile::remove(pdf.pdfPath);
         buffer.OpenLines(1, 2);
         for (int line = 0; line < 3; ++line) buffer.SetLine(line, "int x;", false);
@@ -226,6 +230,7 @@ struct PrintingRig {
         frame->resize(640, 480);
         frame->show();
     }
+    ~PrintingRig() { QFile::remove(pdf.pdfPath); }
     // Puts `widget` into a new child window and activates it.
     QMdiSubWindow* AddChild(QWidget* widget) {
         QMdiSubWindow* child = frame->Client()->addSubWindow(widget);

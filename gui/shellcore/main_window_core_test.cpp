@@ -205,7 +205,9 @@ TEST(MainWindowPoll, SerialPollsOverAPtyAreAnsweredByTheSimulatedBoard) {
 
     CommSettings settings = MemorySettings(false);
     settings.Port = 9;
-    settings.SerialResponseTimeout = 300;
+    // Time-outs long enough that a slow board (a loaded machine, sanitizers)
+    // never leaves a late reply behind for the next poll to take.
+    settings.SerialResponseTimeout = 1500;
     settings.SerialRetryCount = 1;
     settings.SerialPollInterval = 3000;
     communication.SetCommSettings(settings);
