@@ -1,8 +1,7 @@
-// The environment's top-level window: the main window (the MDI client) in
-// the middle, the toolbar at the top, the status bar at the bottom, the main
-// menu with the window menu, and the application's own commands (the option
-// switches, the project options, the About box, the targetless compile's
-// enabling rule).
+// The top-level window of the IDE. It frames the MDI client with the menus,
+// the toolbar and the status bar, and handles the commands that belong to
+// the application rather than to a child window: the option switches, the
+// project options, the About box and when a targetless compile is allowed.
 #pragma once
 #include <QDialog>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
-// The status bar at the bottom of the main frame: project name, caret line
-// and column, modified, insert or overwrite, run state, interrupt state and
-// the link's message pane, each a small sunken pane with its own buffer.
-// It is also the pane the target link writes its status texts to.
+// Eight sunken panes below the MDI area that show what the user is working
+// on (project, caret position, modified and insert flags, run and interrupt
+// state) and the last message of the target link, which writes its status
+// texts here once the bar exists.
 #pragma once
 #include <QFrame>
 #include <QWidget>

@@ -63,7 +63,8 @@ public:
     void ShowCaretPosition(int32_t position);
     void ShowModified(bool modified);
     void ShowInsertMode(bool insert);
-    // 0 edit, 1 stopped, 2 running with polling, 3 running without; others empty.
+    // Run-state codes as the main window keeps them (edit, stopped, running
+    // polled, running unpolled); an unknown code clears the pane.
     void ShowRunState(int32_t value);
     void ShowInterruptPriority(int32_t value);
     void ShowMessage(const std::string& text);

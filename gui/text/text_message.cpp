@@ -206,22 +206,22 @@ void cTextMessage::ShowHelpText() {
 
 void cTextMessage::NextMessage() {
     list_.NextMessage();
-    currentEditor_ = GetMessageEditor();
-    if (currentEditor_) {
-        currentEditor_->ClearAllRanges();
-        host_.ActivateFrame(*currentEditor_);
-        if (currentEditor_) HighlightLineInEditor(*currentEditor_);
-        TakeAsPreviousEditor();
-    }
-    ShowCurrent();
+    ShowNewCurrentEntry();
 }
 
 void cTextMessage::PreviousMessage() {
     list_.PreviousMessage();
+    ShowNewCurrentEntry();
+}
+
+// After the current entry moved: its editor comes forward with the entry's
+// line marked, and the row is shown here.
+void cTextMessage::ShowNewCurrentEntry() {
     currentEditor_ = GetMessageEditor();
     if (currentEditor_) {
         currentEditor_->ClearAllRanges();
         host_.ActivateFrame(*currentEditor_);
+        // Activating the frame may have closed the editor (guarded pointer).
         if (currentEditor_) HighlightLineInEditor(*currentEditor_);
         TakeAsPreviousEditor();
     }

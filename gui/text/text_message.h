@@ -96,6 +96,7 @@ private:
     void HighlightLineInEditor(cTextEdit& editor);
     void PutEditorCaretOnCurrent(cTextEdit& editor);
     void TakeAsPreviousEditor();
+    void ShowNewCurrentEntry();
     void ShowExecutionCursor(cTextEdit& editor, const ExecutionPointView& point);
     int ListRowOfCaret();
 
