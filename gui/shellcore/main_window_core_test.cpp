@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "appglobals.h"
 #include "target_comm_rig.h"
@@ -172,6 +175,19 @@ struct PtySimulator {
         while (read(pipeFds[0], &c, 1) == 1 && c != '\n') device += c;
         close(pipeFds[0]);
     }
+    // Stops the board and waits until it really is stopped: kill() returns
+    // before the signal takes effect, and a poll sent in between is answered.
+    void Stop() const {
+        kill(pid, SIGSTOP);
+        const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            std::ifstream stat(statPath);
+            std::string text((std::istreambuf_iterator<char>(stat)), {});
+            const std::size_t afterName = text.rfind(')');
+            if (afterName != std::string::npos && text.compare(afterName + 2, 1, "T") == 0) return;
+            usleep(1000);
+        }
+    }
     ~PtySimulator() {
         kill(pid, SIGCONT);
         kill(pid, SIGTERM);
@@ -220,7 +236,7 @@ TEST(MainWindowPoll, SerialPollsOverAPtyAreAnsweredByTheSimulatedBoard) {
     EXPECT_EQ(core.Mode(), 2);
     EXPECT_TRUE(comm.IsTargetConnectionOpen());
 
-    kill(sim.pid, SIGSTOP);
+    sim.Stop();
     for (int tick = 0; tick < 42 && core.Mode() == 2; ++tick) core.PollTick();
     EXPECT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(core.Mode(), 0);
