@@ -28,6 +28,8 @@ struct FileDialogRecord {
     std::string defaultSuffix;    // without the dot
     bool overwritePrompt = true;  // ask before replacing an existing file
     std::string initialFolder;    // where the next dialog opens
+    std::string title;            // the dialog's caption; empty: the toolkit's own
+    bool mustExist = true;        // an open dialog accepts existing files only
 };
 
 // Builds the record from the filter text (descriptions and patterns in

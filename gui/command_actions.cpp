@@ -38,10 +38,16 @@ QMenu* CommandActions::BuildMenu(QMenuBar& bar, const QString& title, const std:
 
 void CommandActions::BuildMenus(QMenuBar& bar, const QString& windowMenuTitle) {
     const std::vector<MenuBlueprint>& layout = MainMenuLayout();
+    mainMenus_.clear();
     for (size_t i = 0; i <= layout.size(); ++i) {
         if (static_cast<int>(i) == kWindowMenuPosition) windowMenu_ = BuildMenu(bar, windowMenuTitle, WindowMenuItems());
-        if (i < layout.size()) BuildMenu(bar, QString::fromUtf8(layout[i].title), layout[i].items);
+        if (i < layout.size()) mainMenus_.push_back(BuildMenu(bar, QString::fromUtf8(layout[i].title), layout[i].items));
     }
+}
+
+QMenu* CommandActions::MainMenu(int index) const {
+    return index >= 0 && index < static_cast<int>(mainMenus_.size()) ? mainMenus_[static_cast<std::size_t>(index)]
+                                                                       : nullptr;
 }
 
 void CommandActions::Refresh() {

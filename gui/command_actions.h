@@ -27,6 +27,9 @@ public:
     // `windowMenuTitle`) at its position.
     void BuildMenus(QMenuBar& bar, const QString& windowMenuTitle);
     QMenu* WindowMenu() const { return windowMenu_; }
+    // A pop-up of the main menu by its place in the layout (0 is File); null
+    // before the menus are built.
+    QMenu* MainMenu(int index) const;
 
     // Sets every action's enabled and checked state.
     void Refresh();
@@ -39,6 +42,7 @@ private:
     CommandRegistry& registry_;
     std::map<int, QAction*> actions_;
     QMenu* windowMenu_ = nullptr;
+    std::vector<QMenu*> mainMenus_;
 };
 
 }  // namespace vl

@@ -82,6 +82,7 @@ cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCom
         links_->options.Hooks().toolbarVisible = [this](bool on) { SetToolbarVisible(on); };
         SetToolbarVisible(links_->options.ToolbarVisible());
     }
+    client_->Hooks().rebuildRecentFilesMenu = [this] { RebuildRecentFilesMenu(); };
     connect(client_, &QMdiArea::subWindowActivated, actions_, &vl::CommandActions::Refresh);
     connect(client_, &cMainWindow::CommandStateChanged, actions_, &vl::CommandActions::Refresh);
     actions_->Refresh();
@@ -89,6 +90,7 @@ cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCom
 
 cMainFrame::~cMainFrame() {
     if (links_) links_->options.Hooks().toolbarVisible = nullptr;
+    client_->Hooks().rebuildRecentFilesMenu = nullptr;
     // The client outlives this body (Qt deletes children later): it must no
     // longer reach the frame's commands or its status bar.
     client_->disconnect(actions_);
@@ -120,6 +122,32 @@ void cMainFrame::BuildToolbar() {
 
 void cMainFrame::SetupWindow() {
     actions_->BuildMenus(*menuBar(), QString::fromLocal8Bit(GetResourceString(17)));
+    fileMenu_ = actions_->MainMenu(0);
+    RebuildRecentFilesMenu();
+}
+
+void cMainFrame::RebuildRecentFilesMenu() {
+    const RecentFileList* list = client_->RecentFiles();
+    if (!fileMenu_) return;
+    for (QAction* action : fileMenu_->actions()) {
+        const int id = action->data().toInt();
+        if (!action->isSeparator() && id >= vl::kCmOpenRecentFirst && id <= vl::kCmOpenRecentLast)
+            fileMenu_->removeAction(action);
+    }
+    const QList<QAction*> remaining = fileMenu_->actions();
+    if (!remaining.isEmpty() && remaining.back()->isSeparator()) {
+        fileMenu_->removeAction(remaining.back());
+        delete remaining.back();
+    }
+    if (!list || list->GetRecentFileCount() == 0) return;
+    fileMenu_->addSeparator();
+    for (int i = 0; i < list->GetRecentFileCount(); ++i) {
+        QAction* action = actions_->Action(vl::kCmOpenRecentFirst + i);
+        // A '&' of the path is shown, not taken for a mnemonic.
+        const QString path = QString::fromLocal8Bit(list->GetRecentFilePath(i).c_str()).replace("&", "&&");
+        action->setText(QString("&%1 %2").arg((i + 1) % 10).arg(path));
+        fileMenu_->addAction(action);
+    }
 }
 
 void cMainFrame::CleanupWindow() {

@@ -5,6 +5,8 @@
 #pragma once
 #include <QDialog>
 #include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -88,6 +90,12 @@ public:
     void SetShow32BitRegs(bool on);
     void SetVerboseDisassembly(bool on);
 
+    // The File menu's recent-file items from the main window's list: the
+    // old ones and their separator go; when the list has entries, a
+    // separator and one item per entry ("&1 path", id 10) are appended.
+    void RebuildRecentFilesMenu();
+    QMenu* FileMenu() const { return fileMenu_; }
+
     // Command 2009: runs the About box; `prepare` sees it before it runs (tests).
     void CmHelpAbout();
     std::function<void(cDialog&)> prepareDialog;
@@ -114,6 +122,7 @@ private:
     vl::CommandRegistry registry_;
     vl::CommandActions* actions_ = nullptr;
     QToolBar* toolbar_ = nullptr;
+    QPointer<QMenu> fileMenu_;
     cStatBar* statBar_ = nullptr;
     std::unique_ptr<SharedPrinter> printer_;
     std::unique_ptr<QtPrintDialogs> qtPrintDialogs_;

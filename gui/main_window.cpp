@@ -9,7 +9,9 @@
 #include <map>
 
 #include "appglobals.h"
+#include "help.h"
 #include "ide_settings.h"
+#include "main_window_hosts.h"
 #include "resources.h"
 #include "stat_bar.h"
 #include "vlwapp.h"
@@ -66,12 +68,15 @@ public:
     vl::MessageBoxes& Boxes() override { return vl::CurrentMessageBoxes(); }
     void Beep() override { QApplication::beep(); }
     int AddRecentFile(const std::string& path) override {
+        if (RecentFileList* list = main_.RecentFiles()) return list->AddRecentFile(path);
         return hooks_.addRecentFile ? hooks_.addRecentFile(path) : 0;
     }
     FileWindowRecord& RecentFile(int position) override {
+        if (RecentFileList* list = main_.RecentFiles())
+            return const_cast<FileWindowRecord&>(list->GetRecentFile(position));
         return hooks_.recentFile ? hooks_.recentFile(position) : spareRecord_;
     }
-    void RebuildRecentFilesMenu() override { Call(hooks_.rebuildRecentFilesMenu); }
+    void RebuildRecentFilesMenu() override { main_.RebuildRecentFilesMenu(); }
     bool WatchExpressionsEnabled() override {
         return hooks_.watchExpressionsEnabled && hooks_.watchExpressionsEnabled();
     }
@@ -97,9 +102,16 @@ cMainWindow::cMainWindow(vlwApp* application, const char* fileArgument, const vl
                          QWidget* parent)
     : QMdiArea(parent), application_(application),
       fileArgument_(fileArgument ? QString::fromLocal8Bit(fileArgument) : QString()), settings_(services.settings),
-      compiler_(services.compiler),
+      compiler_(services.compiler), progress_(services.progress),
       core_({services.comm, services.requests, services.communication, services.compiler, services.progress, *this}),
+      editorParts_(services.editors), recentFiles_(services.recentFiles),
+      editorHost_(std::make_unique<MainWindowEditorHost>(*this)),
       host_(std::make_unique<MainWindowFrameHost>(*this, hooks_)), BrowserSelection(128, '\0') {
+    if (editorParts_) {
+        vl::EditorParts& parts = *editorParts_;
+        editorServices_.reset(new EditorServices{parts.views, parts.shared, parts.looks, parts.beeper, parts.lookup,
+                                                 parts.dialogs, parts.replace, *editorHost_});
+    }
     setObjectName("cMainWindow");
     pollTimer_.setInterval(vl::MainWindowCore::kPollPeriodMs);
     connect(&pollTimer_, &QTimer::timeout, this, [this] {
@@ -114,6 +126,8 @@ cMainWindow::cMainWindow(vlwApp* application, const char* fileArgument, const vl
         const std::string& folder = settings_->Context().programDirectory;
         helpFile_ = HelpPath(folder, settings_->helpFile);
         helpIRFile_ = HelpPath(folder, settings_->helpIRFile);
+        vl::InstallHelpFiles({vl::HelpFilePath(folder, settings_->helpFile),
+                              vl::HelpFilePath(folder, settings_->helpIRFile)});
         core_.tabSize = static_cast<uint16_t>(settings_->tabs);
     }
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -259,7 +273,10 @@ vl::FrameEditor* cMainWindow::GetEditor(const char* fileName, int flags) {
             return frame->Editor();
         }
         if (!(flags & (vl::kWindowCreate | vl::kWindowActivate))) return nullptr;
-        if (hooks_.openFile) hooks_.openFile(fileName);
+        if (editorServices_)
+            OpenFile(fileName);
+        else if (hooks_.openFile)
+            hooks_.openFile(fileName);
     }
     if (!editFrames_.Head()) return nullptr;
     cEditFrame* debugFrame = editFrames_.debugEditorFrame;

@@ -17,14 +17,29 @@
 #include "frames.h"
 #include "projects.h"
 #include "main_window_core.h"
+#include "text_edit.h"
 
 class cMainWindow;
+class MainWindowEditorHost;
+class MessageWindowHost;
 class cStatBar;
 class vlwApp;
 
 namespace vl {
 
 class IdeSettings;
+
+// What the editors the main window opens are made with (all outlive it);
+// the main window itself is their host.
+struct EditorParts {
+    cEditViews& views;
+    TextWindowsState& shared;
+    const EditorLooks& looks;
+    Beeper& beeper;
+    FunctionLookup& lookup;
+    ViewerDialogs& dialogs;
+    ReplaceDialog& replace;
+};
 
 // What the main window needs of the environment.
 struct MainWindowServices {
@@ -34,6 +49,9 @@ struct MainWindowServices {
     ShellCompiler& compiler;
     ProgressBox& progress;
     IdeSettings* settings = nullptr;  // optional: the placements and help files come from it
+    // Optional: without them no editor is opened and the list is the hooks'.
+    EditorParts* editors = nullptr;
+    RecentFileList* recentFiles = nullptr;
 };
 
 // Steps of the mode changes and of closing that later windows fill in. Each
@@ -55,6 +73,15 @@ struct MainWindowHooks {
     std::function<FileWindowRecord&(int position)> recentFile;
     std::function<void()> rebuildRecentFilesMenu;
     std::function<bool()> watchExpressionsEnabled;
+    // The debugger's breakpoints as the editors toggle them.
+    std::function<bool()> breakpointsEnabled;
+    std::function<bool(uint8_t kind, BreakpointEditor& editor)> toggleBreakpoint;
+    std::function<int()> breakpointCount;
+    std::function<void()> removeAllBreakpoints;
+    std::function<std::vector<bp>()> breakpoints;
+    // The execution point the message window shows, and encrypted library files.
+    std::function<ExecutionPointView()> executionPoint;
+    std::function<bool(const std::string& file)> isEncryptedFile;
 };
 
 // A family window's frame and its text window, as a factory makes them.
@@ -92,6 +119,26 @@ public:
     // The edit frames among the children, in child order, each with its
     // placement record refreshed (for the project file).
     std::vector<EditorFrameInfo> EditorFrames();
+
+    // ---- files ----
+    // Opens the file (null: an untitled text) in a new editor window. A file
+    // of the recent-files list gets the window state it had and leaves the
+    // list. A missing folder raises xFileOpen 5148, a missing file 5023.
+    // The flag has no effect.
+    void OpenFile(const char* path, int flag = 1);
+    // Opens the file of a project's record with the recorded window state.
+    void ReopenFile(const FileWindowRecord& record);
+    RecentFileList* RecentFiles() const { return recentFiles_; }
+    // The editors' shared views and dialog record; null without editors.
+    cEditViews* EditorViews() const { return editorParts_ ? &editorParts_->views : nullptr; }
+    // The recent-file items of the File menu (the main frame's hook).
+    void RebuildRecentFilesMenu();
+    // The editors' and the message window's view of the main window.
+    EditorHost& EditorHostView();
+    MessageWindowHost& MessageHostView();
+    vl::IdeSettings* Settings() const { return settings_; }
+    vl::ShellCompiler& Compiler() { return compiler_; }
+    vl::ProgressBox& Progress() { return progress_; }
 
 Q_SIGNALS:
     // The enabling of commands may have changed (mode, modified flag).
@@ -175,12 +222,24 @@ private:
     void CloseMainWindow() override;
     vl::WindowHandle Owner() override { return static_cast<QWidget*>(this); }
 
+    // Steps 2 to 8 of opening: the editor and its frame, placed as the entry
+    // says (when there is one), the caret, focus; the frame.
+    struct OpenLines {
+        int directory, file, frame, text;
+    };
+    cEditFrame* OpenEditor(const char* path, const FileWindowRecord* entry, const OpenLines& lines);
+
     vlwApp* application_;
     QString fileArgument_;
     vl::IdeSettings* settings_;
     vl::ShellCompiler& compiler_;
+    vl::ProgressBox& progress_;
     vl::MainWindowHooks hooks_;
     vl::MainWindowCore core_;
+    vl::EditorParts* editorParts_;
+    RecentFileList* recentFiles_;
+    std::unique_ptr<MainWindowEditorHost> editorHost_;
+    std::unique_ptr<EditorServices> editorServices_;
     cStatBar* statusBar_ = nullptr;
     EditFrameList editFrames_;
     std::unique_ptr<FrameHost> host_;

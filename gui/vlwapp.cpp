@@ -14,6 +14,8 @@
 #include "main_window.h"
 #include "profile.h"
 #include "resources.h"
+#include "shell_commands.h"
+#include "shell_editors.h"
 #include "stat_bar.h"
 #include "xerr.h"
 
@@ -75,6 +77,8 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
 vlwApp::~vlwApp() {
     if (!terminated_) TermInstance();
     statusPane_.Attach(nullptr);
+    commands_.reset();
+    if (editors_) cMainWindow::RegisterWindowFactory(vl::FamilyWindow::Message, {});
     delete frame_;
     frame_ = nullptr;
     mainWindow_ = nullptr;
@@ -83,14 +87,22 @@ vlwApp::~vlwApp() {
 
 void vlwApp::InitMainWindow() {
     title_ += versionText_;
-    mainWindow_ = new cMainWindow(
-        this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
-        vl::MainWindowServices{*targetComm_, *targetRequests_, communication_, *shellCompiler_, progress_, settings_.get()});
+    editors_ = std::make_unique<vl::ShellEditors>(
+        vl::ShellEditorLinks{*settings_, debugInfoStore_, session_->TheCompiler().frontEnd.diagnostics.list,
+                             compiledFileName_, start_.programPath, [this] { return mainWindow_; }});
+    mainWindow_ = new cMainWindow(this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
+                                  vl::MainWindowServices{*targetComm_, *targetRequests_, communication_,
+                                                         *shellCompiler_, progress_, settings_.get(),
+                                                         &editors_->Parts(), &recentFiles_});
+    editors_->RegisterMessageWindow(*mainWindow_);
     frameLinks_.reset(new vl::FrameCommandLinks{*appOptions_, title_, versionText_,
                                                 [this] { return mainWindow_->EditFrames().Head() != nullptr; },
                                                 [this] { return session_->TheCompiler().emission.TargetCpuWord; }});
     frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
     statusPane_.Attach(frame_->StatBar());
+    commands_ = std::make_unique<vl::ShellCommands>(
+        *frame_, editors_->Dialogs(),
+        vl::ProjectParts{projectModule_, Environment(), project_, files_, [this] { UpdateMainCaption(); }});
     RegisterApplicationCommands();
     if (vl::UsableRectangle(*settings_))
         frame_->setGeometry(settings_->left, settings_->top, settings_->right - settings_->left,
@@ -115,8 +127,12 @@ bool vlwApp::InitInstance() {
 
     mainWindowMode_ = 0;
     compiledFileName_.clear();
-    if (files_.ProjectPath.empty() && !start_.fileArgument.empty() && seams_.openFile)
-        seams_.openFile(start_.fileArgument);
+    if (files_.ProjectPath.empty() && !start_.fileArgument.empty()) {
+        if (seams_.openFile)
+            seams_.openFile(start_.fileArgument);
+        else
+            mainWindow_->Run([this] { mainWindow_->OpenFile(start_.fileArgument.c_str()); });
+    }
     const std::string tips = start_.programDirectory + "vlw.tip";
     if (vl::GetPrivateProfileInt("TipOfTheDay", "Startup", 0, tips) != 0 && seams_.showTipOfTheDay)
         seams_.showTipOfTheDay();
@@ -155,16 +171,17 @@ void vlwApp::StartProjectsGuarded() {
             projectModule_ = ProjectModuleState{};
             const std::string folder =
                 ChooseProjectDirectory(start_.programDirectory, start_.configurationDirectory);
-            ProjectEnvironment environment{communication_, compiler_, frontEnd_, files_,  stdio_,
-                                           targetless_,    recentFiles_, options_, *this, progress_};
-            project_ = StartProjects(projectModule_, environment, folder, files_.ProjectPath,
+            project_ = StartProjects(projectModule_, Environment(), folder, files_.ProjectPath,
                                      settings_->factoryProject, settings_->defaultProject);
             libraryDirectoryFile_ = options_.UseLibFile && !files_.LibraryDirectoryFileName.empty()
                                         ? files_.LibraryDirectoryFileName
                                         : start_.programDirectory + frontEnd_.DefaultLibDir;
             if (!std::filesystem::exists(libraryDirectoryFile_) || session_->Entry().PrepareCompilerEnvironment() != 0)
                 throw xFileOpen(4028, libraryDirectoryFile_.c_str(), "gui\\vlwapp", 1020);
-            if (seams_.rebuildRecentMenu) seams_.rebuildRecentMenu();
+            if (seams_.rebuildRecentMenu)
+                seams_.rebuildRecentMenu();
+            else if (mainWindow_)
+                mainWindow_->RebuildRecentFilesMenu();
             if (frame_) frame_->Actions().Refresh();  // the project's option checks
             if (!communication_.GetCommSettings().UseTcp && seams_.loadBios) seams_.loadBios();
             progress_.Hide();
@@ -188,7 +205,15 @@ std::vector<EditorFrameInfo> vlwApp::EditorFrames() {
 }
 
 void vlwApp::ReopenFile(const FileWindowRecord& record) {
-    if (seams_.reopenFile) seams_.reopenFile(record);
+    if (seams_.reopenFile)
+        seams_.reopenFile(record);
+    else if (mainWindow_)
+        mainWindow_->ReopenFile(record);
+}
+
+ProjectEnvironment vlwApp::Environment() {
+    return ProjectEnvironment{communication_, compiler_,    frontEnd_, files_, stdio_,
+                              targetless_,    recentFiles_, options_,  *this,  progress_};
 }
 
 void vlwApp::UpdateMainCaption() {

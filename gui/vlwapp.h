@@ -36,6 +36,8 @@ class cMainWindow;
 namespace vl {
 
 struct FrameCommandLinks;
+class ShellCommands;
+class ShellEditors;
 
 // The compiler as the main window and the application's commands see it:
 // the compile session's reload flag, listing and settings file, and the
@@ -165,6 +167,7 @@ private:
     void RegisterApplicationCommands();
     void ShowStatusBarReady();
     void StartProjectsGuarded();
+    ProjectEnvironment Environment();
 
     vl::AppStart start_;
     vl::ShellSeams seams_;
@@ -198,6 +201,8 @@ private:
     std::unique_ptr<vl::FrameCommandLinks> frameLinks_;
     std::unique_ptr<vl::LinkSettingsPort> linkSettings_;
     std::unique_ptr<vl::IdeSettings> settings_;
+    std::unique_ptr<vl::ShellEditors> editors_;
+    std::unique_ptr<vl::ShellCommands> commands_;
     cMainFrame* frame_ = nullptr;
     cMainWindow* mainWindow_ = nullptr;
     std::string title_;

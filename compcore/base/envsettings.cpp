@@ -1,5 +1,18 @@
 #include "envsettings.h"
 
+#include "diskpath.h"
+
+namespace {
+
+// The path a name stands for on disk: the file's own name when it exists
+// (found without regard to case), else the name with '/' separators.
+std::string DiskPathOf(std::string_view path) {
+    if (auto found = vl::FindOnDisk(path)) return *found;
+    return vl::WithForwardSlashes(path);
+}
+
+}  // namespace
+
 void RecentFileList::SetOrder(std::string_view letters) {
     order_.clear();
     for (char letter : letters) {
@@ -25,4 +38,35 @@ const FileWindowRecord& RecentFileList::GetRecentFile(int position) const {
 void RecentFileList::Clear() {
     order_.clear();
     for (FileWindowRecord& slot : slots_) slot = FileWindowRecord{};
+}
+
+std::string RecentFileList::GetRecentFilePath(int position) const {
+    if (position < 0 || position >= GetRecentFileCount()) return {};
+    return GetRecentFile(position).Path;
+}
+
+int RecentFileList::FindRecentFile(std::string_view path) const {
+    const std::string wanted = DiskPathOf(path);
+    for (int position = GetRecentFileCount() - 1; position >= 0; --position)
+        if (DiskPathOf(GetRecentFile(position).Path) == wanted) return position;
+    return -1;
+}
+
+void RecentFileList::RemoveRecentFile(int position) {
+    if (position < 0 || position >= GetRecentFileCount()) return;
+    order_.erase(static_cast<std::size_t>(position), 1);
+}
+
+int RecentFileList::AddRecentFile(std::string_view path) {
+    const int listed = FindRecentFile(path);
+    if (listed >= 0) return listed;
+    int slot = 0;
+    while (slot < kCapacity && order_.find(LetterOfSlot(slot)) != std::string::npos) ++slot;
+    if (slot == kCapacity) {
+        slot = SlotOfLetter(order_.back());
+        order_.pop_back();
+    }
+    order_.insert(order_.begin(), LetterOfSlot(slot));
+    slots_[slot].Path = std::string(path.substr(0, kMaxPathText));
+    return 0;
 }

@@ -106,6 +106,19 @@ public:
     // outside the list gives the first entry (slot "A" when the list is empty).
     const FileWindowRecord& GetRecentFile(int position) const;
 
+    // The path at the position; empty when the position is not below the count.
+    std::string GetRecentFilePath(int position) const;
+    // The position of the entry that names the file (paths resolved as on
+    // disk and compared exactly, the last match from the end); -1 when none.
+    int FindRecentFile(std::string_view path) const;
+    // The entry leaves the order; its slot keeps its contents.
+    void RemoveRecentFile(int position);
+    // A listed file: its position, nothing changes. Otherwise the file goes
+    // to position 0 in the lowest unused slot, or in the least recent
+    // entry's slot when every slot is used; only the slot's path is written
+    // (the caller fills the rest through GetRecentFile (0)). Answers 0.
+    int AddRecentFile(std::string_view path);
+
     // Empties the order and every slot.
     void Clear();
 

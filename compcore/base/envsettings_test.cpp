@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 TEST(StdioSettings, StartValues) {
     StdioSettings settings;
@@ -48,4 +51,53 @@ TEST(RecentFileList, GetRecentFileFollowsTheOrderAndFallsBackToTheFirst) {
     EXPECT_EQ(list.GetRecentFile(-1).Path, "c.c");
     list.SetOrder("");
     EXPECT_EQ(list.GetRecentFile(0).Path, "a.c");
+}
+
+TEST(RecentFileList, AddingFillsTheLowestFreeSlotThenReusesTheLeastRecent) {
+    RecentFileList list;
+    for (int i = 1; i <= 9; ++i) EXPECT_EQ(list.AddRecentFile("/none/f" + std::to_string(i) + ".c"), 0);
+    EXPECT_EQ(list.Order(), "IHGFEDCBA");
+    EXPECT_EQ(list.GetRecentFilePath(0), "/none/f9.c");
+    EXPECT_EQ(list.GetRecentFilePath(8), "/none/f1.c");
+    // The tenth takes the slot of the least recent (f1 in slot A).
+    list.Slot(0).TopRow = 7;
+    EXPECT_EQ(list.AddRecentFile("/none/f10.c"), 0);
+    EXPECT_EQ(list.Order(), "AIHGFEDCB");
+    EXPECT_EQ(list.GetRecentFilePath(0), "/none/f10.c");
+    EXPECT_EQ(list.Slot(0).TopRow, 7) << "only the path is written";
+    EXPECT_EQ(list.FindRecentFile("/none/f1.c"), -1);
+    // A listed file keeps its place.
+    EXPECT_EQ(list.AddRecentFile("/none/f5.c"), 5);
+    EXPECT_EQ(list.Order(), "AIHGFEDCB");
+}
+
+TEST(RecentFileList, RemovingShiftsTheLaterEntriesAndAFreedSlotIsTakenFirst) {
+    RecentFileList list;
+    for (const char* path : {"/none/a.c", "/none/b.c", "/none/c.c"}) list.AddRecentFile(path);
+    ASSERT_EQ(list.Order(), "CBA");
+    list.RemoveRecentFile(1);
+    EXPECT_EQ(list.Order(), "CA");
+    EXPECT_EQ(list.Slot(1).Path, "/none/b.c") << "the slot keeps its record";
+    list.RemoveRecentFile(5);
+    EXPECT_EQ(list.Order(), "CA");
+    EXPECT_EQ(list.GetRecentFilePath(2), "");
+    EXPECT_EQ(list.GetRecentFilePath(-1), "");
+    list.AddRecentFile("/none/d.c");
+    EXPECT_EQ(list.Order(), "BCA");
+    EXPECT_EQ(list.GetRecentFilePath(0), "/none/d.c");
+}
+
+TEST(RecentFileList, AFileIsFoundByTheNameItHasOnDisk) {
+    char pattern[] = "/tmp/recent_XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    { std::FILE* f = std::fopen((folder + "/Main.c").c_str(), "w"); std::fclose(f); }
+    RecentFileList list;
+    list.AddRecentFile(folder + "/Main.c");
+    list.AddRecentFile(folder + "/gone.c");
+    EXPECT_EQ(list.FindRecentFile(folder + "/main.C"), 1) << "the existing file, in any case";
+    EXPECT_EQ(list.FindRecentFile(folder + "\\Main.c"), 1);
+    EXPECT_EQ(list.FindRecentFile(folder + "/GONE.C"), -1) << "a missing file compares as written";
+    EXPECT_EQ(list.AddRecentFile(folder + "/MAIN.C"), 1);
+    std::remove((folder + "/Main.c").c_str());
+    std::remove(folder.c_str());
 }

@@ -19,6 +19,7 @@ namespace {
 
 std::optional<std::string> Run(QFileDialog& dialog, const FileDialogRecord& record) {
     const QStringList filters = QtNameFilters(record);
+    if (!record.title.empty()) dialog.setWindowTitle(QString::fromStdString(record.title));
     dialog.setNameFilters(filters);
     if (record.filterIndex >= 1 && record.filterIndex <= filters.size())
         dialog.selectNameFilter(filters[record.filterIndex - 1]);
@@ -40,7 +41,7 @@ std::optional<std::string> QtFileDialogs::AskSaveName(const FileDialogRecord& re
 std::optional<std::string> QtFileDialogs::AskOpenName(const FileDialogRecord& record) {
     QFileDialog dialog(parent_, {}, QString::fromStdString(record.initialFolder));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setFileMode(record.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QString::fromStdString(record.defaultSuffix));
     return Run(dialog, record);
 }

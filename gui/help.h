@@ -1,0 +1,38 @@
+// Help and documents: the help pages (the contents page, one page per help
+// context, the instruction list) and the documents the settings name open
+// in the desktop's viewer through QDesktopServices, never through a shell.
+// Windows and dialogs call ShowHelp with their own context for command 123.
+#pragma once
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+#include "help_pages.h"
+
+namespace vl {
+
+class IdeSettings;
+
+// The help files in use: the contents page and the instruction list.
+struct HelpFiles {
+    std::string contents;
+    std::string instructions;
+};
+// The main window installs the files of its settings; before that the
+// default names under the program directory are used.
+void InstallHelpFiles(const HelpFiles& files);
+HelpFiles CurrentHelpFiles();
+
+}  // namespace vl
+
+// Topic 0 does nothing, 1 opens the contents page, any other value the page
+// of that help context (the contents when it has none). A missing help
+// file is told in a box over the window.
+void ShowHelp(QWidget* window, uint32_t topic);
+// The alphabetical list of the instructions of both processors.
+void ShowInstructionHelp(QWidget* window);
+// Opens the document the named setting of the settings' "Velmora
+// Personality" section gives (the default when it is missing). A value
+// that names nothing, a missing file or a refused open is told in the
+// "Online Documents" box; false then.
+bool OpenDocumentUrl(vl::IdeSettings& settings, const char* settingName, const std::string& defaultText);

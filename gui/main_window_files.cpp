@@ -1,0 +1,91 @@
+// The main window's files: opening editors (new, from the recent-files list,
+// from a project's record) and the recent-file items of the File menu.
+#include <new>
+
+#include "diskpath.h"
+#include "main_window.h"
+#include "main_window_hosts.h"
+#include "projects.h"
+#include "xerr.h"
+
+namespace {
+
+constexpr const char* kModule = "gui\\vlwmainw";
+constexpr int kMsgFileMissing = 5023;
+constexpr int kMsgFolderMissing = 5148;
+
+bool FolderExists(const std::string& folder) {
+    std::string name = vl::WithForwardSlashes(folder);
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    return vl::FindOnDisk(name).has_value();
+}
+
+}  // namespace
+
+EditorHost& cMainWindow::EditorHostView() { return *editorHost_; }
+MessageWindowHost& cMainWindow::MessageHostView() { return *editorHost_; }
+
+void cMainWindow::OpenFile(const char* path, int) {
+    if (!editorServices_) return;
+    const QMdiSubWindow* active = activeSubWindow();
+    const bool childMaximized = active && active->isMaximized();
+    int position = -1;
+    if (path && recentFiles_) position = recentFiles_->FindRecentFile(path);
+    const FileWindowRecord* entry = position >= 0 ? &recentFiles_->GetRecentFile(position) : nullptr;
+    cEditFrame* frame = OpenEditor(path, entry, {2974, 2979, 3016, 3018});
+    if (entry) {
+        recentFiles_->RemoveRecentFile(position);
+        RebuildRecentFilesMenu();
+    }
+    if (childMaximized) frame->showMaximized();
+    frame->EditorWindow()->setFocus();
+}
+
+void cMainWindow::ReopenFile(const FileWindowRecord& record) {
+    if (!editorServices_) return;
+    cEditFrame* frame = OpenEditor(record.Path.c_str(), &record, {3042, 3047, 3072, 3074});
+    frame->EditorWindow()->setFocus();
+}
+
+cEditFrame* cMainWindow::OpenEditor(const char* path, const FileWindowRecord* entry, const OpenLines& lines) {
+    if (path) {
+        const std::string folder = GetPathDirectory(path);
+        if (!folder.empty() && !FolderExists(folder))
+            throw xFileOpen(kMsgFolderMissing, folder.c_str(), kModule, lines.directory);
+        if (!vl::FindOnDisk(path)) throw xFileOpen(kMsgFileMissing, path, kModule, lines.file);
+    }
+    cTextEdit* editor = nullptr;
+    try {
+        editor = new cTextEdit(*editorServices_, path);
+    } catch (const std::bad_alloc&) {
+        throw xFileOpen(kMsgFileMissing, path, kModule, lines.text);
+    }
+    cEditFrame* frame = nullptr;
+    try {
+        frame = new cEditFrame(Host(), editFrames_, editor);
+    } catch (const std::bad_alloc&) {
+        delete editor;
+        throw xFileOpen(kMsgFileMissing, path, kModule, lines.frame);
+    }
+    frame->setAttribute(Qt::WA_ShowWithoutActivating);
+    frame->show();
+    frame->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    setActiveSubWindow(frame);
+    cTextEditCore& core = editor->Editor();
+    if (entry) {
+        if (entry->W != 0) frame->setGeometry(entry->X, entry->Y, entry->W, entry->H);
+        core.Scroll(kScrollThumbPosition, entry->TopRow);
+        core.SetCaret(static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(entry->CursorRow)) << 16) |
+                                           static_cast<uint16_t>(entry->CursorCol)));
+    } else {
+        core.SetCaret(0);
+    }
+    vl::WindowPlacementRecord& record = frame->OwnRecord();
+    CapturePlacement(record, frame);
+    record.open = 1;
+    return frame;
+}
+
+void cMainWindow::RebuildRecentFilesMenu() {
+    if (hooks_.rebuildRecentFilesMenu) hooks_.rebuildRecentFilesMenu();
+}

@@ -1,0 +1,130 @@
+#include "shell_editors.h"
+
+#include <QMetaObject>
+
+#include "exe_lock.h"
+#include "help.h"
+#include "qt_file_dialogs.h"
+#include "search_dialogs.h"
+
+namespace vl {
+
+TextLook TextLookOf(const WindowLook& look) {
+    auto colour = [](const ColorSetting& setting) { return TextColorSetting{setting.useDefault != 0, setting.color}; };
+    TextLook text;
+    text.font.faceName = look.font.faceName;
+    text.font.height = look.font.height;
+    text.font.weight = look.font.weight;
+    text.foreground = colour(look.foreground);
+    text.background = colour(look.background);
+    text.selectionForeground = colour(look.selectionForeground);
+    text.selectionBackground = colour(look.selectionBackground);
+    return text;
+}
+
+TextLook SettingsEditorLooks::SectionLook(int kind) const {
+    const WindowKind section = kind == kErrorEditorKind   ? WindowKind::ErrorEditor
+                               : kind == kDebugEditorKind ? WindowKind::DebugEditor
+                                                          : WindowKind::Editor;
+    return TextLookOf(settings_.Look(section));
+}
+
+EditorMarkColours SettingsEditorLooks::MarkColours() const {
+    EditorMarkColours colours;
+    auto take = [](const ColorSetting& setting, COLORREF& colour) {
+        if (!setting.useDefault) colour = setting.color;
+    };
+    const auto& debug = settings_.Look(WindowKind::DebugEditor).extras;
+    take(debug[0], colours.executionText);
+    take(debug[1], colours.executionBackground);
+    take(debug[2], colours.breakpointText);
+    take(debug[3], colours.breakpointBackground);
+    const auto& message = settings_.Look(WindowKind::Message).extras;
+    take(message[0], colours.currentMessageText);
+    take(message[1], colours.currentMessageBackground);
+    return colours;
+}
+
+// The open and save dialogs over the main window as it is when they run.
+class ShellEditors::OwnerFileDialogs final : public FileDialogs {
+public:
+    explicit OwnerFileDialogs(const ShellEditors& owner) : owner_(owner) {}
+    std::optional<std::string> AskSaveName(const FileDialogRecord& record, const std::string& start) override {
+        return QtFileDialogs(owner_.Owner()).AskSaveName(record, start);
+    }
+    std::optional<std::string> AskOpenName(const FileDialogRecord& record) override {
+        return QtFileDialogs(owner_.Owner()).AskOpenName(record);
+    }
+
+private:
+    const ShellEditors& owner_;
+};
+
+// The find, go-to and replace dialogs likewise; their help is the shell's.
+class ShellEditors::OwnerSearchDialogs final : public ViewerDialogs, public ReplaceDialog {
+public:
+    explicit OwnerSearchDialogs(const ShellEditors& owner) : owner_(owner) {}
+    bool RunFind(TextWindowsState& state) override { return Dialogs().RunFind(state); }
+    std::optional<std::string> RunGoto() override { return Dialogs().RunGoto(); }
+    bool RunReplace(TextWindowsState& state, bool hasSelection, bool& replaceAll) override {
+        return Dialogs().RunReplace(state, hasSelection, replaceAll);
+    }
+
+private:
+    QtSearchDialogs Dialogs() const {
+        QWidget* parent = owner_.Owner();
+        return QtSearchDialogs(parent, [parent](uint32_t context) { ShowHelp(parent, context); });
+    }
+    const ShellEditors& owner_;
+};
+
+ShellEditors::ShellEditors(const ShellEditorLinks& links)
+    : links_(links),
+      buffers_(alloc_, *this, links_.debugInfo),
+      options_{links_.settings.autoIndent != 0, links_.settings.removeTrailingWhitespace != 0},
+      fileDialogs_(std::make_unique<OwnerFileDialogs>(*this)),
+      searchDialogs_(std::make_unique<OwnerSearchDialogs>(*this)),
+      views_(buffers_, CurrentMessageBoxes(), *fileDialogs_, *this, *this, options_),
+      looks_(links_.settings),
+      messageLook_(links_.settings, WindowKind::Message),
+      lookup_(beeper_),
+      parts_{views_, shared_, looks_, beeper_, lookup_, *searchDialogs_, *searchDialogs_},
+      messages_(links_.diagnostics, limits_, links_.compiledFile) {
+    shared_.TabSize = static_cast<int16_t>(links_.settings.tabs);
+}
+
+ShellEditors::~ShellEditors() = default;
+
+FileDialogs& ShellEditors::Dialogs() { return *fileDialogs_; }
+
+QWidget* ShellEditors::Owner() const { return links_.mainWindow ? links_.mainWindow() : nullptr; }
+
+void ShellEditors::RegisterMessageWindow(cMainWindow& main) {
+    messageSetup_.reset(new MessageWindowSetup{messages_, limits_, links_.settings.maxRows, main.MessageHostView(),
+                                               messageLook_, looks_, shared_, beeper_, lookup_,
+                                               CurrentMessageBoxes()});
+    ::RegisterMessageWindow(*messageSetup_);
+}
+
+void ShellEditors::PostModified(bool modified) {
+    QPointer<cMainWindow> main = links_.mainWindow ? links_.mainWindow() : nullptr;
+    if (!main) return;
+    QMetaObject::invokeMethod(
+        main, [main, modified] { if (main) main->ShowModified(modified); }, Qt::QueuedConnection);
+}
+
+void ShellEditors::ShiftDiagnostics(const std::string& file, int32_t start, int32_t oldEnd, int32_t newEnd) {
+    messages_.ShiftDiagnostics(file, start, oldEnd, newEnd);
+}
+
+void ShellEditors::InsertModeChanged(bool insert) {
+    if (cMainWindow* main = links_.mainWindow ? links_.mainWindow() : nullptr) main->ShowInsertMode(insert);
+}
+
+void ShellEditors::Release() { ReleaseExecutableLock(ExecutableLockSlot()); }
+
+void ShellEditors::Retake() {
+    if (!links_.programPath.empty()) AcquireExecutableLock(ExecutableLockSlot(), links_.programPath);
+}
+
+}  // namespace vl

@@ -1,0 +1,104 @@
+// Everything the editors and the message window of the program are made
+// with: the buffers, the editor views and what they share, the looks from
+// the settings, the file, search and replace dialogs over the main window,
+// the executable lock, and the compiler message list. The application owns
+// one; the main window opens its editors from it.
+#pragma once
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "buffile.h"
+#include "debug_info_store.h"
+#include "ide_settings.h"
+#include "main_window.h"
+#include "message_list.h"
+#include "message_window_setup.h"
+#include "text_display.h"
+#include "text_edit.h"
+
+namespace vl {
+
+// The editor sections of the settings as the editors read them.
+class SettingsEditorLooks final : public EditorLooks {
+public:
+    explicit SettingsEditorLooks(IdeSettings& settings) : settings_(settings) {}
+    TextLook SectionLook(int kind) const override;
+    EditorMarkColours MarkColours() const override;
+
+private:
+    IdeSettings& settings_;
+};
+
+// One section's font and colours as a text window reads them.
+TextLook TextLookOf(const WindowLook& look);
+
+// The message window's section.
+class SettingsWindowLook final : public TextLookSource {
+public:
+    SettingsWindowLook(IdeSettings& settings, WindowKind kind) : settings_(settings), kind_(kind) {}
+    TextLook EditorLook() const override { return TextLookOf(settings_.Look(kind_)); }
+
+private:
+    IdeSettings& settings_;
+    WindowKind kind_;
+};
+
+struct ShellEditorLinks {
+    IdeSettings& settings;
+    DebugInfoStore& debugInfo;
+    DiagnosticList& diagnostics;    // the compiler's messages
+    const std::string& compiledFile;  // the main file of the last compile
+    std::string programPath;        // the file the executable lock holds
+    // The main window, once it exists (null before and after).
+    std::function<cMainWindow*()> mainWindow;
+};
+
+class ShellEditors final : private BufferNotices, private EditReports, private ExecutableLockControl {
+public:
+    explicit ShellEditors(const ShellEditorLinks& links);
+    ~ShellEditors() override;
+
+    EditorParts& Parts() { return parts_; }
+    EditorOptions& Options() { return options_; }
+    TextWindowsState& Shared() { return shared_; }
+    cMessageList& Messages() { return messages_; }
+    // The open and save dialogs over the main window.
+    FileDialogs& Dialogs();
+    // The message window's factory; the main window is its host.
+    void RegisterMessageWindow(cMainWindow& main);
+
+private:
+    // BufferNotices
+    void PostModified(bool modified) override;
+    // EditReports
+    void ShiftDiagnostics(const std::string& file, int32_t start, int32_t oldEnd, int32_t newEnd) override;
+    void InsertModeChanged(bool insert) override;
+    // ExecutableLockControl
+    void Release() override;
+    void Retake() override;
+
+    QWidget* Owner() const;
+
+    ShellEditorLinks links_;
+    uAlloc alloc_;
+    cBufferList buffers_;
+    EditorOptions options_;
+    class OwnerFileDialogs;
+    class OwnerSearchDialogs;
+    std::unique_ptr<OwnerFileDialogs> fileDialogs_;
+    std::unique_ptr<OwnerSearchDialogs> searchDialogs_;
+    cEditViews views_;
+    TextWindowsState shared_;
+    SettingsEditorLooks looks_;
+    SettingsWindowLook messageLook_;
+    QtBeeper beeper_;
+    BeepingFunctionLookup lookup_;
+    EditorParts parts_;
+    MessageLimits limits_;
+    cMessageList messages_;
+    std::unique_ptr<MessageWindowSetup> messageSetup_;
+};
+
+}  // namespace vl

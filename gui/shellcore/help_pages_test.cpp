@@ -1,0 +1,108 @@
+#include "help_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace {
+
+using vl::DocumentTarget;
+using vl::HelpTarget;
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(HelpPages, EveryContextHasItsPageAndEveryPageItsContext) {
+    const std::filesystem::path folder = VLW_HELP_SOURCE_DIR;
+    std::set<std::string> listed;
+    for (const vl::HelpContextEntry& entry : vl::HelpContexts()) {
+        const std::string page = vl::HelpContextPage(folder.string() + "/vlw.html", entry.context);
+        ASSERT_TRUE(std::filesystem::exists(page)) << entry.title;
+        EXPECT_NE(ReadFile(page).find(std::string("<h1>") + entry.title + "</h1>"), std::string::npos) << page;
+        EXPECT_NE(ReadFile(folder / "vlw.html").find(std::filesystem::path(page).filename().string()),
+                  std::string::npos)
+            << "the contents page links " << page;
+        listed.insert(std::filesystem::path(page).filename().string());
+    }
+    const std::set<std::string> ownPages = {"vlw.html", "support.html", "keywords.html", "operators.html",
+                                            "functions.html"};
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        const std::string name = file.path().filename().string();
+        if (file.path().extension() != ".html" || ownPages.count(name)) continue;
+        EXPECT_TRUE(listed.count(name)) << name << " belongs to no help context";
+    }
+}
+
+TEST(HelpPages, SettingsNameFilesUnderTheProgramDirectory) {
+    struct Case {
+        const char* setting;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"help/vlw.html", "/opt/vl/help/vlw.html"},
+        {"help\\vlw.html", "/opt/vl/help/vlw.html"},
+        {"vlw.hlp", "/opt/vl/vlw.html"},
+        {"HELP\\VL_ASM.HLP", "/opt/vl/HELP/VL_ASM.html"},
+        {"/usr/share/vl/index.html", "/usr/share/vl/index.html"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vl::HelpFilePath("/opt/vl/", c.setting), c.path) << c.setting;
+    EXPECT_EQ(vl::HelpContextPage("/opt/vl/help/vlw.html", 0x2000100), "/opt/vl/help/2000100.html");
+    EXPECT_EQ(vl::HelpContextPage("/opt/vl/help/vlw.html", 0x1000B00), "/opt/vl/help/1000b00.html");
+}
+
+TEST(HelpPages, TopicsOpenTheirPageOrTheContents) {
+    const std::set<std::string> files = {"/p/help/vlw.html", "/p/help/1000000.html"};
+    auto exists = [&](const std::string& path) { return files.count(path) > 0; };
+    struct Case {
+        uint32_t topic;
+        HelpTarget::Kind kind;
+        const char* path;
+    };
+    const Case cases[] = {
+        {0, HelpTarget::Kind::Nothing, ""},
+        {1, HelpTarget::Kind::Page, "/p/help/vlw.html"},
+        {0x1000000, HelpTarget::Kind::Page, "/p/help/1000000.html"},
+        {2, HelpTarget::Kind::Page, "/p/help/vlw.html"},
+        {0x1000100, HelpTarget::Kind::Page, "/p/help/vlw.html"},
+    };
+    for (const Case& c : cases) {
+        const HelpTarget target = vl::ResolveHelp("/p/help/vlw.html", c.topic, exists);
+        EXPECT_EQ(target.kind, c.kind) << c.topic;
+        EXPECT_EQ(target.path, c.path) << c.topic;
+    }
+    const HelpTarget missing = vl::ResolveHelp("/q/help/vlw.html", 0x1000000, exists);
+    EXPECT_EQ(missing.kind, HelpTarget::Kind::MissingFile);
+    EXPECT_EQ(missing.path, "/q/help/vlw.html");
+}
+
+TEST(HelpPages, DocumentsAreAddressesOrExistingLocalFiles) {
+    const std::set<std::string> files = {"/p/docs/default.htm", "/abs/page.htm"};
+    auto exists = [&](const std::string& path) { return files.count(path) > 0; };
+    struct Case {
+        const char* value;
+        DocumentTarget::Kind kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"https://example.org/x", DocumentTarget::Kind::Url, "https://example.org/x"},
+        {"HTTP://example.org/", DocumentTarget::Kind::Url, "HTTP://example.org/"},
+        {"file:///abs/page.htm", DocumentTarget::Kind::Url, "file:///abs/page.htm"},
+        {"docs\\default.htm", DocumentTarget::Kind::LocalFile, "/p/docs/default.htm"},
+        {"/abs/page.htm", DocumentTarget::Kind::LocalFile, "/abs/page.htm"},
+        {"docs/missing.htm", DocumentTarget::Kind::Failed, ""},
+        {"", DocumentTarget::Kind::Failed, ""},
+        {"mailto:someone@example.org", DocumentTarget::Kind::Failed, ""},
+    };
+    for (const Case& c : cases) {
+        const DocumentTarget target = vl::ResolveDocument(c.value, "/p/", exists);
+        EXPECT_EQ(target.kind, c.kind) << c.value;
+        EXPECT_EQ(target.text, c.text) << c.value;
+    }
+}
+
+}  // namespace
