@@ -19,8 +19,12 @@ TEST(CommandTable, EveryIdOnceAndEveryMenuAndToolbarItemKnown) {
         EXPECT_NE(FindCommand(id), nullptr) << id;
         placed.insert(id);
     }
-    // Every command can be reached from a menu.
-    for (int id : ids) EXPECT_TRUE(placed.count(id)) << id;
+    // Every command can be reached from a menu; the recent files are
+    // appended to the File menu when the list has entries.
+    for (int id : ids) {
+        const bool recentFile = id >= kCmOpenRecentFirst && id <= kCmOpenRecentLast;
+        EXPECT_NE(placed.count(id) != 0, recentFile) << id;
+    }
 }
 
 TEST(CommandTable, CommandsOfTheShellAndItsLaterAreasArePresent) {

@@ -116,8 +116,10 @@ TEST(ProjectCommands, DialogsKeepTheirOwnFoldersAndSaveAsNamesTheNewFile) {
     EXPECT_EQ(rig.module.CreateAsFolder, rig.PathOf("sub/"));
     EXPECT_EQ(rig.module.SaveAsFolder, "");
 
+    rig.options.MaxBreakpoints = 9;
     rig.commands.CmProjectSaveAs();
     EXPECT_EQ(rig.files.ProjectPath, rig.PathOf("saved.vlp"));
+    EXPECT_EQ(rig.Value("saved.vlp", "Debug Options", "Max Breakpoints"), "9") << "the new file holds the settings";
     EXPECT_EQ(rig.current->FileName, rig.PathOf("saved.vlp"));
     EXPECT_EQ(rig.captions, 1);
     EXPECT_EQ(rig.module.SaveAsFolder, rig.folder.Path());
