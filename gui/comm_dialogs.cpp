@@ -33,20 +33,6 @@ int32_t Selected(const QComboBox* combo) { return combo->currentData().toInt(); 
 
 }  // namespace
 
-// ---- processor-detection box ----
-
-TDSRCheckButton::TDSRCheckButton(QWidget* parent) : QCheckBox(parent) {
-    connect(this, &QCheckBox::clicked, this, &TDSRCheckButton::ShowState);
-}
-
-void TDSRCheckButton::ShowState() {
-    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
-        if (auto* dialog = qobject_cast<cDlgTargetOpt*>(up)) {
-            dialog->ShowDetection(isChecked());
-            return;
-        }
-}
-
 // ---- discovery ----
 
 cDiscovery::cDiscovery(QWidget* parent, TargetComm& link, uint16_t port)

@@ -46,7 +46,6 @@ TEST(TipFile, AMissingFileShowsNothingButPosIsWritten) {
 }
 
 TEST(TipFile, AReadOnlyProgramDirectoryUsesACopyThatAdvances) {
-    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not bind the superuser's directory writes";
     TempFolder folder;
     folder.AddFile("prog/vlw.tip", kFiveTips);
     const std::string program = folder.Path() + "prog/";
