@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractTextDocumentLayout>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -191,16 +193,10 @@ TTipOfTheDayDialog::TTipOfTheDayDialog(QWidget* parent, const vl::TipsFileChoice
     QFont text("Arial");
     text.setPixelSize(17);
     ui_->edit11004->setFont(text);
-    ui_->edit11004->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QPalette white = ui_->static11001->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    white.setColor(QPalette::Base, Qt::white);
-    ui_->static11001->setPalette(white);
-    ui_->edit11004->setPalette(white);
-    QPalette blue = white;
-    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    ui_->static11003->setPalette(blue);
-    ui_->static11003->setAutoFillBackground(true);
+    ui_->edit11004->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The heading blue on white; the panel and the text on white.
+    ui_->static11001->setStyleSheet("#static11001, #edit11004 { background: white; }");
+    ui_->static11003->setStyleSheet("color: rgb(0, 0, 255); background: white;");
     ui_->check11013->setChecked(file_.Startup());
     connect(ui_->check11013, &QCheckBox::toggled, this, [this](bool on) { file_.SetStartup(on); });
     connect(ui_->button11012, &QPushButton::clicked, this, &TTipOfTheDayDialog::NextTip);
@@ -221,4 +217,18 @@ void TTipOfTheDayDialog::Show(const vl::ShownTip& tip) {
                                                : QString::fromLocal8Bit(GetResourceString(11030)).left(50);
     ui_->static11003->setText(heading);
     ui_->edit11004->setPlainText(Qt8(tip.parts->text));
+    ShowScrollBarAsNeeded();
+}
+
+void TTipOfTheDayDialog::ShowScrollBarAsNeeded() {
+    // The bar only when the lines do not fit the text's height.
+    QPlainTextEdit* text = ui_->edit11004;
+    const int lines = static_cast<int>(text->document()->documentLayout()->documentSize().height());
+    const bool needed = lines * QFontMetrics(text->font()).lineSpacing() > text->viewport()->height();
+    text->setVerticalScrollBarPolicy(needed ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void TTipOfTheDayDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    ShowScrollBarAsNeeded();
 }

@@ -83,8 +83,12 @@ public:
     void NextTip();
     void PreviousTip();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void Show(const vl::ShownTip& tip);
+    void ShowScrollBarAsNeeded();
 
     std::unique_ptr<Ui::DIALOG_TIP> ui_;
     vl::TipFile file_;

@@ -208,9 +208,9 @@ TEST(TipOfTheDay, StepsThroughTheTipsAndWritesAtOnce) {
     EXPECT_EQ(Control<QPlainTextEdit>(dialog, "edit11004").toPlainText(), "a\nb");
     EXPECT_EQ(vl::GetPrivateProfileInt("TipOfTheDay", "Pos", -1, path), 0);
     EXPECT_TRUE(Control<QCheckBox>(dialog, "check11013").isChecked());
-    Control<QLabel>(dialog, "static11003").palette();
-    EXPECT_EQ(Control<QLabel>(dialog, "static11003").palette().color(QPalette::WindowText), QColor(0, 0, 255));
     dialog.show();
+    EXPECT_EQ(Control<QPlainTextEdit>(dialog, "edit11004").verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff)
+        << "two lines fit";
     EXPECT_SCREENSHOT(dialog, "tip_of_the_day");
 
     Control<QPushButton>(dialog, "button101").click();
