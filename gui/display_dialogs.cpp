@@ -194,6 +194,7 @@ TTipOfTheDayDialog::TTipOfTheDayDialog(QWidget* parent, const vl::TipsFileChoice
     text.setPixelSize(17);
     ui_->edit11004->setFont(text);
     ui_->edit11004->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui_->edit11004->installEventFilter(this);
     // The heading blue on white; the panel and the text on white.
     ui_->static11001->setStyleSheet("#static11001, #edit11004 { background: white; }");
     ui_->static11003->setStyleSheet("color: rgb(0, 0, 255); background: white;");
@@ -224,11 +225,15 @@ void TTipOfTheDayDialog::ShowScrollBarAsNeeded() {
     // The bar only when the lines do not fit the text's height.
     QPlainTextEdit* text = ui_->edit11004;
     const int lines = static_cast<int>(text->document()->documentLayout()->documentSize().height());
-    const bool needed = lines * QFontMetrics(text->font()).lineSpacing() > text->viewport()->height();
+    const QMargins margins = text->contentsMargins();
+    const int height = text->height() - margins.top() - margins.bottom() -
+                       2 * static_cast<int>(text->document()->documentMargin());
+    const bool needed = lines * QFontMetrics(text->font()).lineSpacing() > height;
     text->setVerticalScrollBarPolicy(needed ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
-void TTipOfTheDayDialog::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    ShowScrollBarAsNeeded();
+bool TTipOfTheDayDialog::eventFilter(QObject* watched, QEvent* event) {
+    // The text's height is known once its frame has its size.
+    if (watched == ui_->edit11004 && event->type() == QEvent::Resize) ShowScrollBarAsNeeded();
+    return QDialog::eventFilter(watched, event);
 }

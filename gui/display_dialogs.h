@@ -84,7 +84,7 @@ public:
     void PreviousTip();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Show(const vl::ShownTip& tip);
