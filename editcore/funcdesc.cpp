@@ -104,7 +104,7 @@ std::size_t MatchParameterKeyword(const std::string& text, std::size_t start, lo
     return SkipSpaces(text, at + 1) - start;
 }
 
-bool IsSectionKeyword(uint32_t kind) { return kind >= kTokSyntax && kind <= kTokKeyWords; }
+bool IsSectionKeyword(uint32_t kind) { return kind >= kDescTokSyntax && kind <= kDescTokKeyWords; }
 
 }  // namespace
 
@@ -141,7 +141,7 @@ void FuncDescription::AddParameter(const Parameter& parameter) {
 ParseFuncDesc::ParseFuncDesc(const std::string& text, FuncDescription& description)
     : text_(text.substr(0, std::strlen(text.c_str()))), description_(description) {
     functionName_ = NextToken().text;
-    while (current_.kind != kTokEnd) {
+    while (current_.kind != kDescTokEnd) {
         try {
             RunSection();
         } catch (const ParseFuncException&) {
@@ -149,7 +149,7 @@ ParseFuncDesc::ParseFuncDesc(const std::string& text, FuncDescription& descripti
             depth_ = 0;
             ResetStacks();
             skipWhiteSpace_ = true;
-            PushBack(kTokNone);
+            PushBack(kDescTokNone);
         }
     }
 }
@@ -157,11 +157,11 @@ ParseFuncDesc::ParseFuncDesc(const std::string& text, FuncDescription& descripti
 void ParseFuncDesc::RunSection() {
     NextToken();
     switch (current_.kind) {
-        case kTokSyntax: description_.syntax = ParseSyntax(); break;
-        case kTokDescription: description_.description = ParseText(); break;
-        case kTokReturnValue: description_.returnValue = ParseText(); break;
-        case kTokKeyWords: description_.keyWords = ParseText(); break;
-        case kTokParameter: {
+        case kDescTokSyntax: description_.syntax = ParseSyntax(); break;
+        case kDescTokDescription: description_.description = ParseText(); break;
+        case kDescTokReturnValue: description_.returnValue = ParseText(); break;
+        case kDescTokKeyWords: description_.keyWords = ParseText(); break;
+        case kDescTokParameter: {
             long number = 0;
             MatchParameterKeyword(current_.text, 0, &number);
             const std::string text = ParseText();
@@ -178,13 +178,13 @@ ParseFuncDesc::Token ParseFuncDesc::ScanToken() const {
     const std::size_t start = cursor_;
     const char c = start < text_.size() ? text_[start] : '\0';
     const uint32_t charClass = Classes().CharClassTable[static_cast<unsigned char>(c)];
-    if (c == '\0') return {kTokEnd, {}};
-    if (charClass & kBlankOrLineEnd) return {kTokWhiteSpace, std::string(1, c)};
+    if (c == '\0') return {kDescTokEnd, {}};
+    if (charClass & kBlankOrLineEnd) return {kDescTokWhiteSpace, std::string(1, c)};
     if (charClass & kIdentifierStart) {
         TextIdentifiers scanner(text_, start);
         char name[kNameBufferSize];
         if (ReadIdentifier(scanner, name, false)) {
-            Token token{kTokIdentifier, text_.substr(start, scanner.Cursor() - start)};
+            Token token{kDescTokIdentifier, text_.substr(start, scanner.Cursor() - start)};
             const std::size_t length[] = {
                 MatchKeyword(text_, start, {"SYNTAX"}),
                 MatchKeyword(text_, start, {"DESCRIPTION"}),
@@ -194,7 +194,7 @@ ParseFuncDesc::Token ParseFuncDesc::ScanToken() const {
             };
             for (uint32_t k = 0; k < 5; ++k) {
                 if (length[k] == 0) continue;
-                token.kind = kTokSyntax + k;
+                token.kind = kDescTokSyntax + k;
                 token.text = text_.substr(start, length[k]);
                 break;
             }
@@ -205,22 +205,22 @@ ParseFuncDesc::Token ParseFuncDesc::ScanToken() const {
     if (c == '.') {
         std::size_t end = start;
         while (end < text_.size() && text_[end] == '.') ++end;
-        return {end - start == 3 ? kTokEllipsis : kTokOther, text_.substr(start, end - start)};
+        return {end - start == 3 ? kDescTokEllipsis : kDescTokOther, text_.substr(start, end - start)};
     }
     if (std::isdigit(static_cast<unsigned char>(c))) {
         std::size_t end = start;
         while (end < text_.size() && std::isdigit(static_cast<unsigned char>(text_[end]))) ++end;
-        return {kTokNumber, text_.substr(start, end - start)};
+        return {kDescTokNumber, text_.substr(start, end - start)};
     }
     const std::size_t width = (charClass & kClassLeadByte) && start + 1 < text_.size() ? 2 : 1;
-    return {kTokOther, text_.substr(start, width)};
+    return {kDescTokOther, text_.substr(start, width)};
 }
 
 const ParseFuncDesc::Token& ParseFuncDesc::NextToken() {
     previous_ = current_;
     Token token;
     do {
-        if (pushed_.kind != kTokNone) {
+        if (pushed_.kind != kDescTokNone) {
             token = std::move(pushed_);
             pushed_ = Token{};
         } else {
@@ -229,7 +229,7 @@ const ParseFuncDesc::Token& ParseFuncDesc::NextToken() {
         }
         for (Capture& capture : captures_)
             if (capture.active) *capture.target += token.text;
-    } while (skipWhiteSpace_ && token.kind == kTokWhiteSpace);
+    } while (skipWhiteSpace_ && token.kind == kDescTokWhiteSpace);
     current_ = std::move(token);
     for (int i = 0; i < std::min(stopCount_, kStackDepth); ++i)
         if (stops_[i].kind == current_.kind) throw ParseFuncException{stops_[i].code};
@@ -237,11 +237,11 @@ const ParseFuncDesc::Token& ParseFuncDesc::NextToken() {
 }
 
 void ParseFuncDesc::PushBack(uint32_t kind, const std::string& text) {
-    if (pushed_.kind == kTokNone) {
+    if (pushed_.kind == kDescTokNone) {
         for (Capture& capture : captures_)
             if (capture.active) RemoveEnd(*capture.target, current_.text);
         pushed_ = current_;
-        if (kind != kTokNone) previous_ = Token{kind, text};
+        if (kind != kDescTokNone) previous_ = Token{kind, text};
     }
     current_ = previous_;
 }
@@ -282,13 +282,13 @@ std::string ParseFuncDesc::ParseSyntax() {
     skipWhiteSpace_ = true;
     std::string syntax;
     PushCapture(syntax);
-    for (uint32_t kind : {kTokEnd, kTokSyntax, kTokParameter, kTokDescription, kTokReturnValue, kTokKeyWords})
+    for (uint32_t kind : {kDescTokEnd, kDescTokSyntax, kDescTokParameter, kDescTokDescription, kDescTokReturnValue, kDescTokKeyWords})
         PushStop(kind);
     declpac declaration;
     ParseDeclaration(declaration);
     PopStops(1);
     PopCapture();
-    PushBack(kTokNone);
+    PushBack(kDescTokNone);
     description_.returnType = declaration.type;
     description_.name = declaration.name;
     return syntax;
@@ -328,7 +328,7 @@ void ParseFuncDesc::ParseDirectDeclarator(declpac& declaration) {
         NextToken();
         ParseDeclarator(declaration);
         NextToken();  // the closing parenthesis, taken unchecked
-    } else if (current_.kind == kTokIdentifier) {
+    } else if (current_.kind == kDescTokIdentifier) {
         const std::string& word = current_.text;
         if (word == "struct" || word == "union" || word == "enum") NextToken();
         declaration.name = current_.text;
@@ -336,11 +336,11 @@ void ParseFuncDesc::ParseDirectDeclarator(declpac& declaration) {
         ++declaration.identifiers;
         if (declaration.name == functionName_) nameSeen_ = true;
         NextToken();
-        if (current_.kind == kTokIdentifier || current_.kind == '*')
+        if (current_.kind == kDescTokIdentifier || current_.kind == '*')
             ParseDeclarator(declaration);
         else if (current_.kind == '(' && (depth_ > 0 || !nameSeen_))
             ParseDeclarator(declaration);
-    } else if (current_.kind == kTokEllipsis) {
+    } else if (current_.kind == kDescTokEllipsis) {
         description_.variadic = 1;
         NextToken();
     }
@@ -359,7 +359,7 @@ void ParseFuncDesc::ParseDirectDeclarator(declpac& declaration) {
     }
     if (current_.kind == '[') {
         while (current_.kind != ']') {
-            if (current_.kind == kTokEnd) Fail();
+            if (current_.kind == kDescTokEnd) Fail();
             NextToken();
         }
         Expect(']');
@@ -369,7 +369,7 @@ void ParseFuncDesc::ParseDirectDeclarator(declpac& declaration) {
 void ParseFuncDesc::ParseParameterList() {
     while (current_.kind != ')') {
         if (depth_ >= 2) {
-            if (current_.kind == kTokEnd) Fail();
+            if (current_.kind == kDescTokEnd) Fail();
             NextToken();
             continue;
         }
@@ -377,7 +377,7 @@ void ParseFuncDesc::ParseParameterList() {
         if (!ParseDeclaration(parameter)) return;
         description_.AddParameter(Parameter(parameter.type, parameter.name));
         ++parametersRead_;
-        if (current_.kind == kTokEllipsis) PushBack(',', ",");
+        if (current_.kind == kDescTokEllipsis) PushBack(',', ",");
     }
 }
 
@@ -385,11 +385,11 @@ std::string ParseFuncDesc::ParseText() {
     skipWhiteSpace_ = false;
     std::string text;
     NextToken();
-    while (!IsSectionKeyword(current_.kind) && current_.kind != kTokEnd) {
+    while (!IsSectionKeyword(current_.kind) && current_.kind != kDescTokEnd) {
         text += current_.text;
         NextToken();
     }
-    PushBack(kTokNone);
+    PushBack(kDescTokNone);
     TrimEnd(text);
     skipWhiteSpace_ = true;
     return text;

@@ -63,18 +63,18 @@ private:
 // Token kinds of the description reader: a single character * & [ ] ( ) ; ,
 // is its own code; the others are these.
 enum FuncTokenKind : uint32_t {
-    kTokEllipsis = 128,
-    kTokIdentifier = 129,
-    kTokNumber = 130,
-    kTokSyntax = 131,
-    kTokDescription = 132,
-    kTokParameter = 133,
-    kTokReturnValue = 134,
-    kTokKeyWords = 135,
-    kTokWhiteSpace = 136,
-    kTokOther = 137,
-    kTokEnd = 138,
-    kTokNone = 139,
+    kDescTokEllipsis = 128,
+    kDescTokIdentifier = 129,
+    kDescTokNumber = 130,
+    kDescTokSyntax = 131,
+    kDescTokDescription = 132,
+    kDescTokParameter = 133,
+    kDescTokReturnValue = 134,
+    kDescTokKeyWords = 135,
+    kDescTokWhiteSpace = 136,
+    kDescTokOther = 137,
+    kDescTokEnd = 138,
+    kDescTokNone = 139,
 };
 
 // The reader itself: a scanner and a recursive-descent reader of one C
@@ -83,7 +83,7 @@ enum FuncTokenKind : uint32_t {
 class ParseFuncDesc {
 public:
     struct Token {
-        uint32_t kind = kTokNone;
+        uint32_t kind = kDescTokNone;
         std::string text;
     };
     // Raised inside a section that cannot be read; its code is 538.
