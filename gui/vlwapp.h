@@ -32,6 +32,7 @@
 
 class cMainFrame;
 class cMainWindow;
+class FunctionHelp;
 
 namespace vl {
 
@@ -129,6 +130,8 @@ public:
     void EndSession();
 
     cMainFrame* GetMainFrame() const { return frame_; }
+    // The function dialogs and the library browser (after InitMainWindow).
+    FunctionHelp* GetFunctionHelp() const;
     cMainWindow* MainWindow() const { return mainWindow_; }
     void UpdateMainCaption();
     void SaveSettings();
@@ -198,6 +201,8 @@ private:
     std::unique_ptr<vl::FrameCommandLinks> frameLinks_;
     std::unique_ptr<vl::LinkSettingsPort> linkSettings_;
     std::unique_ptr<vl::IdeSettings> settings_;
+    struct FunctionHelpParts;
+    std::unique_ptr<FunctionHelpParts> functionHelp_;
     cMainFrame* frame_ = nullptr;
     cMainWindow* mainWindow_ = nullptr;
     std::string title_;
