@@ -26,6 +26,7 @@
 #include "compile_session.h"
 #include "debug_info_store.h"
 #include "targetless_setup.h"
+#include "tip_file.h"
 #include "main_window_core.h"
 #include "target_comm.h"
 #include "target_requests.h"
@@ -35,6 +36,10 @@ class cMainWindow;
 class FunctionHelp;
 
 namespace vl {
+
+class OptionCommands;
+class ShellOptionHost;
+class QtOptionChoosers;
 
 struct FrameCommandLinks;
 
@@ -166,6 +171,8 @@ private:
     std::vector<EditorFrameInfo> EditorFrames() override;
     void ReopenFile(const FileWindowRecord& record) override;
     void RegisterApplicationCommands();
+    // Where the tips file is read and written.
+    vl::TipsFileChoice TipsFile() const;
     void ShowStatusBarReady();
     void StartProjectsGuarded();
 
@@ -203,6 +210,9 @@ private:
     std::unique_ptr<vl::IdeSettings> settings_;
     struct FunctionHelpParts;
     std::unique_ptr<FunctionHelpParts> functionHelp_;
+    std::unique_ptr<vl::ShellOptionHost> optionHost_;
+    std::unique_ptr<vl::QtOptionChoosers> optionChoosers_;
+    std::unique_ptr<vl::OptionCommands> optionCommands_;
     cMainFrame* frame_ = nullptr;
     cMainWindow* mainWindow_ = nullptr;
     std::string title_;
