@@ -78,6 +78,29 @@ private:
     const ShellEditors& owner_;
 };
 
+// The function lookup of the editors: function help once it exists, else a beep.
+class ShellEditors::ForwardedLookup final : public WindowFunctionLookup {
+public:
+    ForwardedLookup(std::function<WindowFunctionLookup*()> help, Beeper& beeper)
+        : help_(std::move(help)), beeper_(beeper) {}
+    void Lookup(const std::string* word, int lookupOnly, int32_t caret) override {
+        if (WindowFunctionLookup* help = help_ ? help_() : nullptr)
+            help->Lookup(word, lookupOnly, caret);
+        else
+            beeper_.Beep();
+    }
+    void LookupIn(cTextDisplay& window, const std::string* word, int lookupOnly, int32_t caret) override {
+        if (WindowFunctionLookup* help = help_ ? help_() : nullptr)
+            help->LookupIn(window, word, lookupOnly, caret);
+        else
+            beeper_.Beep();
+    }
+
+private:
+    std::function<WindowFunctionLookup*()> help_;
+    Beeper& beeper_;
+};
+
 ShellEditors::ShellEditors(const ShellEditorLinks& links)
     : links_(links),
       buffers_(alloc_, *this, links_.debugInfo),
@@ -87,8 +110,8 @@ ShellEditors::ShellEditors(const ShellEditorLinks& links)
       views_(buffers_, CurrentMessageBoxes(), *fileDialogs_, *this, *this, options_),
       looks_(links_.settings),
       messageLook_(links_.settings, WindowKind::Message),
-      lookup_(beeper_),
-      parts_{views_, shared_, looks_, beeper_, lookup_, *searchDialogs_, *searchDialogs_},
+      lookup_(std::make_unique<ForwardedLookup>(links_.functionLookup, beeper_)),
+      parts_{views_, shared_, looks_, beeper_, *lookup_, *searchDialogs_, *searchDialogs_},
       messages_(links_.diagnostics, limits_, links_.compiledFile) {
     shared_.TabSize = static_cast<int16_t>(links_.settings.tabs);
 }
@@ -101,7 +124,7 @@ QWidget* ShellEditors::Owner() const { return links_.mainWindow ? links_.mainWin
 
 void ShellEditors::RegisterMessageWindow(cMainWindow& main) {
     messageSetup_.reset(new MessageWindowSetup{messages_, limits_, links_.settings.maxRows, main.MessageHostView(),
-                                               messageLook_, looks_, shared_, beeper_, lookup_,
+                                               messageLook_, looks_, shared_, beeper_, *lookup_,
                                                CurrentMessageBoxes()});
     ::RegisterMessageWindow(*messageSetup_);
 }

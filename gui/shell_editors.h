@@ -53,6 +53,8 @@ struct ShellEditorLinks {
     std::string programPath;        // the file the executable lock holds
     // The main window, once it exists (null before and after).
     std::function<cMainWindow*()> mainWindow;
+    // Function help, once it exists; without it a lookup beeps.
+    std::function<WindowFunctionLookup*()> functionLookup;
 };
 
 class ShellEditors final : private BufferNotices, private EditReports, private ExecutableLockControl {
@@ -94,7 +96,8 @@ private:
     SettingsEditorLooks looks_;
     SettingsWindowLook messageLook_;
     QtBeeper beeper_;
-    BeepingFunctionLookup lookup_;
+    class ForwardedLookup;
+    std::unique_ptr<ForwardedLookup> lookup_;
     EditorParts parts_;
     MessageLimits limits_;
     cMessageList messages_;
