@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cc_asm.h"
+#include "cc_asmemit.h"  // AssemblerPadding
 #include "cc_frontend.h"
 #include "cc_jump.h"
 
@@ -21,9 +22,10 @@ class StandaloneAsmTarget final : public AsmEmission, public AsmFixups, public A
 public:
     static constexpr uint16_t kWindowStart = 0xE000;
 
-    explicit StandaloneAsmTarget(MessageReporter& reporter) : reporter_(reporter), image_(0x10000, 0) {}
-    // The assembler asked before every code byte (optional).
-    void AttachPadding(Assembler* assembler) { padding_ = assembler; }
+    // The padding is asked before every code byte whether an I/O prefix
+    // needs a pad byte in front of it.
+    StandaloneAsmTarget(MessageReporter& reporter, IoPrefixPadding& padding)
+        : reporter_(reporter), padding_(padding), image_(0x10000, 0) {}
     void SetOrigin(uint16_t origin);
 
     // At the end: every name still unresolved is reported (784 local, 785 global).
@@ -91,7 +93,7 @@ private:
     void DefineIn(Table& table, const char* name, uint32_t address);
 
     MessageReporter& reporter_;
-    Assembler* padding_ = nullptr;
+    IoPrefixPadding& padding_;
     std::vector<uint8_t> image_;
     uint16_t origin_ = 0;
     uint32_t address_ = 0;
@@ -166,6 +168,7 @@ public:
     SymbolTables symbols;
     int16_t inFunctionScope = 0;
     TagTables tags;
+    AssemblerPadding padding{assembler};  // the assembler is made below; only its address is kept here
     StandaloneAsmTarget target;
     NoParserServices parser;
     PlainControlTransfer transfer;

@@ -57,7 +57,10 @@ void CompileHooks::PlaceImplicitRegions(Compiler& compiler, bool bios) {
 Compiler::Compiler(const CompilerLinks& links)
     : links_(links),
       hooks_(links.hooks ? *links.hooks : defaultHooks_),
-      frontEnd(links.settings, {parserHooks, target, *this, *this, fixups, *this, *this}, nullptr, this, &mapFile) {
+      frontEnd(links.settings,
+               {.parser = parserHooks, .target = target, .driver = *this, .services = *this, .pendingNames = fixups,
+                .predefinedSources = *this, .biosSymbols = *this},
+               nullptr, this, &mapFile) {
     tags.AllocateTagTables();
     emission.window.SetWindowPage(static_cast<uint16_t>(links.config.logx));
     configuration.Connect(selection);

@@ -202,8 +202,6 @@ class Compiler final : private DirectiveDriver,
                        private ParseEmission,
                        private ParseSources,
                        private StatementAssembler,
-                       private MapNameMasking,
-                       private MapTypeText,
                        private CompileSwitches,
                        private TrialRecords,
                        private ExpressionContext,
@@ -712,14 +710,6 @@ private:
         Compiler& compiler_;
     };
     MapPosition mapPosition_{*this};
-    bool IsEncryptedFile(const std::string&) override { return false; }
-    bool IsDocumentedName(const char*) override { return false; }
-    std::string DataSymbolTypeText(symbol& entry) override {
-        return OperandMapTypeText(compilers.types).DataSymbolTypeText(entry);
-    }
-    int16_t DataSymbolSize(const symbol& entry) override {
-        return OperandMapTypeText(compilers.types).DataSymbolSize(entry);
-    }
 
     // Flushed bytes: into the memory image, and on to the output.
     class ImageOutput final : public ImageSink {
@@ -786,8 +776,9 @@ public:
     ObservedLines generatedLines{*this, assemblerEntry};
     FixupOpcodeHook opcodeHook{fixups};
     CurrentConfigurationSeam configuration;
-    EmissionContext emission{{frontEnd.reporter, frontEnd.scan, imageOutput_, image, generatedLines, opcodeHook, retry_,
-                              padding, configuration}};
+    EmissionContext emission{{.reporter = frontEnd.reporter, .scan = frontEnd.scan, .image = imageOutput_,
+                              .target = image, .lines = generatedLines, .opcodeHook = opcodeHook, .retry = retry_,
+                              .padding = padding, .memory = configuration}};
     MemoryImage image{emission.window, MemoryImage::WriteLog::None};
     AddressDirectories directories{emission};
     GlobalRoutineSymbols routines{symbols};
@@ -796,16 +787,20 @@ public:
     EmissionAsmHost host{emission, fixups, directories};
     AsmParser asmParser{*this};
     PlainControlTransfer transfer{host, host};
-    Assembler assembler{{frontEnd.scan, frontEnd.diagnostics, frontEnd.reporter, symbols, tags, frontEnd.macros,
-                         host, host, transfer, asmParser, *this}};
+    Assembler assembler{{.scan = frontEnd.scan, .diagnostics = frontEnd.diagnostics, .reporter = frontEnd.reporter,
+                         .symbols = symbols, .tags = tags, .macros = frontEnd.macros, .emission = host,
+                         .fixups = host, .transfer = transfer, .parser = asmParser, .driver = *this}};
     CacheEmissionServices emissionServices{emission, fixups, stubs, transfer};
-    MapFile mapFile{emission.window, mapPosition_, *this, *this};
+    NoMapNameMasking mapMasking_;
+    OperandMapTypeText mapTypes_{compilers.types};  // the operand records are made with the parser below
+    MapFile mapFile{emission.window, mapPosition_, mapMasking_, mapTypes_};
     StatementRetry statementRetry{emission,
                                   fixups,
                                   frontEnd.reporter,
                                   *this,
-                                  {frontEnd.scan, frontEnd.reader, frontEnd.sources, frontEnd.conditions,
-                                   frontEnd.blocks, frontEnd.expander, *this}};
+                                  {.scan = frontEnd.scan, .reader = frontEnd.reader, .sources = frontEnd.sources,
+                                   .conditions = frontEnd.conditions, .blocks = frontEnd.blocks,
+                                   .expander = frontEnd.expander, .services = *this}};
     RetryStatementEmission retryEmission{statementRetry, emission};
 
     // ---- code generation's processor choice and BIOS switch ----
@@ -827,47 +822,66 @@ public:
 
     // ---- the parser ----
     ParseState parseState;
-    ParseUtilities util{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
-                         frontEnd.diagnostics, parseState, *this, *this}};
-    MemoryClasses classes{{parseState, util, frontEnd.reporter, *this, *this, links_.environment}};
+    ParseUtilities util{{.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .blocks = frontEnd.blocks,
+                         .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics, .state = parseState,
+                         .marks = *this, .line = *this}};
+    MemoryClasses classes{{.state = parseState, .util = util, .reporter = frontEnd.reporter, .numbers = *this,
+                           .emission = *this, .environment = links_.environment}};
     // The BIOS symbol table (with the program symbol map around it).
     ParserProgramSymbolSources programSymbolSources{parseState, symbols};
     ProgramSymbolMap programSymbols{emission.window, programSymbolSources, symbolServices};
     AssemblerCodeOutput assemblerOutput{assembler, host};
     ObservedCode codeOutput{*this, assemblerOutput};
-    ParserCompilers compilers{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
-                               frontEnd.diagnostics, symbols, tags, routines, emission, fixups, directories, stubs,
-                               codeOutput, *this, *this, *this, links_.settings, parseState, util, function, *this,
-                               *this, *this, *this, *this, *this,
-                               ReadingParts{frontEnd.scan, frontEnd.reader, frontEnd.sources, frontEnd.conditions,
-                                            frontEnd.blocks, frontEnd.expander, *this},
-                               cofunctionSteps_}};
+    ParserCompilers compilers{{.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .blocks = frontEnd.blocks,
+                               .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics, .symbols = symbols,
+                               .tags = tags, .routines = routines, .emission = emission, .fixups = fixups,
+                               .directories = directories, .stubs = stubs, .output = codeOutput, .switches = *this,
+                               .bios = *this, .checks = *this, .settings = links_.settings, .parse = parseState,
+                               .util = util, .function = function, .records = *this, .context = *this,
+                               .declarationServices = *this, .storage = *this, .recorder = *this, .waits = *this,
+                               .reading = ReadingParts{.scan = frontEnd.scan, .reader = frontEnd.reader,
+                                                       .sources = frontEnd.sources, .conditions = frontEnd.conditions,
+                                                       .blocks = frontEnd.blocks, .expander = frontEnd.expander,
+                                                       .services = *this},
+                               .cofunctionSteps = cofunctionSteps_}};
     XdataPlacement xdataPlacement;
-    XdataCompiler xdata{{frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter, symbols, compilers.literals,
-                         compilers.constants, compilers.types, emission, fixups, stubs, *this, frontEnd.macros,
-                         links_.programDirectory},
+    XdataCompiler xdata{{.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .util = util,
+                         .reporter = frontEnd.reporter, .symbols = symbols, .literals = compilers.literals,
+                         .constants = compilers.constants, .types = compilers.types, .emission = emission,
+                         .fixups = fixups, .stubs = stubs, .bios = *this, .macros = frontEnd.macros,
+                         .programDirectory = links_.programDirectory},
                         xdataPlacement};
     CompiledItems later{*this};
     ParseTimeDirectives parseTimeDirectives{
-        {frontEnd.scan, frontEnd.preprocessorScan, frontEnd.reporter, symbols, frontEnd.status, *this, *this}};
-    TextDirectives textDirectives{{frontEnd.scan, frontEnd.preprocessorDirectives, frontEnd.reporter,
-                                   compilers.literals.Bodies(), frontEnd.sources, *this}};
+        {.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .reporter = frontEnd.reporter,
+         .symbols = symbols, .status = frontEnd.status, .driver = *this, .services = *this}};
+    TextDirectives textDirectives{{.scan = frontEnd.scan, .macros = frontEnd.preprocessorDirectives,
+                                   .reporter = frontEnd.reporter, .strings = compilers.literals.Bodies(),
+                                   .sources = frontEnd.sources, .driver = *this}};
     ParserDirectiveHandlers parserHooks{parseState, classes, compilers.directiveExpressions, parseTimeDirectives,
                                         textDirectives};
-    TopLevelCompiler topLevel{{parseState, util, classes, frontEnd.reporter, frontEnd.scan, *this, frontEnd.macros,
-                               *this, *this, later, links_.environment, links_.board, frontEnd.dispatch.BiosEndJump}};
+    TopLevelCompiler topLevel{{.state = parseState, .util = util, .classes = classes, .reporter = frontEnd.reporter,
+                               .scan = frontEnd.scan, .sources = *this, .macros = frontEnd.macros, .emission = *this,
+                               .assembler = *this, .later = later, .environment = links_.environment,
+                               .board = links_.board, .biosEndJump = frontEnd.dispatch.BiosEndJump}};
     WatchSteps watchSeams{*this};
-    FunctionCompilers functions{{compilers, frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter,
-                                 frontEnd.diagnostics, symbols, tags, parseState, function, emission, fixups,
-                                 directories, stubs, retryEmission, *this, *this, topLevel, *this, *this, *this,
-                                 *this, *this, *this, watchSeams}};
-    WaitfordoneCompiler waitfordone{{frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter, symbols,
-                                     compilers.expressions, compilers.mover, compilers.transfers, compilers.converter,
-                                     compilers.transferServices, *this, compilers.calls, compilers.cofunctionCalls,
-                                     *this}};
+    FunctionCompilers functions{{.compilers = compilers, .scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan,
+                                 .util = util, .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics,
+                                 .symbols = symbols, .tags = tags, .parse = parseState, .function = function,
+                                 .emission = emission, .fixups = fixups, .directories = directories, .stubs = stubs,
+                                 .retry = retryEmission, .marks = *this, .sources = *this, .topLevel = topLevel,
+                                 .storage = *this, .settings = *this, .map = *this, .records = *this,
+                                 .environment = *this, .chains = *this, .watch = watchSeams}};
+    WaitfordoneCompiler waitfordone{{.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .util = util,
+                                     .reporter = frontEnd.reporter, .symbols = symbols,
+                                     .expressions = compilers.expressions, .mover = compilers.mover,
+                                     .transfers = compilers.transfers, .converter = compilers.converter,
+                                     .patches = compilers.transferServices, .storage = *this,
+                                     .calls = compilers.calls, .state = compilers.cofunctionCalls, .costate = *this}};
 
     // ---- function chains, assembled into root code when the top level ends ----
     CodeWriter chainWriter{compilers.codegenLinks};
-    CacheChainServices chainServices{emission, fixups, compilers.transfers, *this, *this, *this};
+    CacheChainServices chainServices{{.emission = emission, .fixups = fixups, .transfers = compilers.transfers,
+                                      .switches = *this, .driver = *this, .funcblk = *this}};
     FunctionChains chains{chainWriter, chainServices, symbols, frontEnd.reporter};
 };

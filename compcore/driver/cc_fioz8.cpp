@@ -58,7 +58,7 @@ CompileDriver::CompileDriver(const CompileDriverLinks& links)
       mapBuilder_(compiler_.memoryMap, layout_, compiler_.emission, startup_, boardFlags_),
       listing_({*this, compiler_.Links().config, compiler_.emission, flashBlocks, link_, link_, progress_,
                 compiler_.frontEnd.status}),
-      images_({*this, *this, flashBlocks, compiler_.frontEnd.status}) {
+      images_({.context = *this, .inputs = *this, .flashBlocks = flashBlocks, .status = compiler_.frontEnd.status}) {
     compiler_.listing = this;
     compiler_.imageOutput = &listing_;
     compiler_.reservePageMap = [this] { return startup_.ReserveZ180PageMap(); };
