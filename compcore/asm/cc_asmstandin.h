@@ -12,6 +12,7 @@
 
 #include "cc_asm.h"
 #include "cc_asmemit.h"  // AssemblerPadding
+#include "cc_asmtokens.h"
 #include "cc_frontend.h"
 #include "cc_jump.h"
 
@@ -140,7 +141,7 @@ private:
 
 // The assembler with the front end and the stand-ins wired together; the
 // values of #if lines come from the evaluator the factory makes.
-class StandaloneAssembler : private AsmTokenizer {
+class StandaloneAssembler {
 public:
     // The second factory makes the handlers of "#use" and the message
     // directives (none: those lines are read past).
@@ -161,6 +162,7 @@ public:
     std::vector<const sError*> DiagnosticEntries() const;
 
     FrontEndSettings settings;
+    LateAsmTokenizer tokenizer{assembler};  // the front end's reader is made before the assembler
     PreprocessOnlyFrontEnd run;
     PreprocessOnlyNeighbours& neighbours = run.neighbours;
     CompilerFrontEnd& frontEnd = run.frontEnd;
@@ -173,13 +175,6 @@ public:
     NoParserServices parser;
     PlainControlTransfer transfer;
     Assembler assembler;
-
-private:
-    // ---- AsmTokenizer: the front end's reader is made before the assembler,
-    // so it reaches the assembler's tokenizer through here ----
-    void StartTokens(const char* text) override { assembler.StartTokens(text); }
-    int NextAsmToken() override { return assembler.NextAsmToken(); }
-    int LookupRegisterToken() override { return assembler.LookupRegisterToken(); }
 };
 
 template <typename LineDone>

@@ -8,7 +8,8 @@
 // RunCompilation is one pass over one source; the tables are reset in one
 // place (AllocateCompilerTables, ResetCompilerTables) before it.
 //
-//   Compiler compiler({settings, config, environment, board, lineTable, programDirectory});
+//   Compiler compiler({.settings = settings, .config = config, .environment = environment, .board = board,
+//                      .lineTable = lineTable, .programDirectory = programDirectory});
 //   compiler.mainFile = "/w/blink.c";
 //   compiler.BeginFile(tarvex);
 //   compiler.RunCompilation(rootCode, rootData, 0, runFlags);
@@ -28,6 +29,7 @@
 #include "cc_asm.h"
 #include "cc_asmemit.h"
 #include "cc_asmstandin.h"
+#include "cc_asmtokens.h"
 #include "cc_cgasm.h"
 #include "cc_chainemit.h"
 #include "cc_chains.h"
@@ -41,6 +43,7 @@
 #include "cc_functions.h"
 #include "cc_image.h"
 #include "cc_jump.h"
+#include "cc_lineaccess.h"
 #include "cc_memclass.h"
 #include "cc_mapfile.h"
 #include "cc_mapsources.h"
@@ -127,6 +130,17 @@ public:
     virtual void RollbackRomOutput() = 0;
 };
 
+// The compile driver as the compiler calls it during a run: the listing,
+// the Z180 page map it reserves when pointers are checked, and where its
+// start-up code puts the parameter block of the programs after a BIOS.
+class CompileDriverServices : public ListingControl {
+public:
+    virtual ADDR24 ReserveZ180PageMap() = 0;
+    virtual uint16_t ParameterBlockOffset() = 0;
+    // Where flushed bytes go besides the memory image (the listing, the board).
+    virtual ImageSink& FlushedBytesOutput() = 0;
+};
+
 // What a compile lets its owner see and decide beyond the product's own
 // wiring: every generated assembly line, and the regions of a compile that
 // the BIOS leaves to the driver. The defaults do what the product does.
@@ -156,6 +170,25 @@ struct CompilerLinks {
     std::string programDirectory;
     CompileHooks* hooks = nullptr;  // optional
     EditorLinesLookup* editors = nullptr;  // optional: without it no editor is found
+    // Where the outputs go: empty for the main file's folder.
+    std::string outputFolder{};
+    std::map<std::string, std::string> projectDefines{};  // the project's own macros
+    // Optional: the compile driver made beside the compiler (it is made
+    // after it and only reached while a run compiles). Without one a run
+    // writes no listing, reserves no page map and keeps the memory map's
+    // parameter block offset.
+    CompileDriverServices* driver = nullptr;
+};
+
+// The settings file's type checks as they stand when each call is compiled.
+class SettingsFileTypeChecks final : public TypeCheckSettings {
+public:
+    explicit SettingsFileTypeChecks(const CompilerSettings& config) : config_(config) {}
+    uint16_t tcprot() const override { return static_cast<uint16_t>(config_.tcprot); }
+    uint16_t tcdmtn() const override { return static_cast<uint16_t>(config_.tcdmtn); }
+
+private:
+    const CompilerSettings& config_;
 };
 
 // Run flags of RunCompilation.
@@ -192,13 +225,10 @@ class Compiler final : private DirectiveDriver,
                        private LineSourceServices,
                        private PredefinedMacroSources,
                        private BiosSymbolLookup,
-                       private AsmTokenizer,
                        private AsmDriverServices,
                        private TargetTableHooks,
                        private FixupNeighbours,
                        private StatementMarkTarget,
-                       private LogicalLineAccess,
-                       private DirectiveLongReader,
                        private ParseEmission,
                        private ParseSources,
                        private StatementAssembler,
@@ -217,7 +247,6 @@ class Compiler final : private DirectiveDriver,
                        private CofunctionWaits,
                        private CostateWaitServices,
                        private ParseDirectiveServices,
-                       private TypeCheckSettings,
                        private FuncblkInitTable {
 public:
     explicit Compiler(const CompilerLinks& links);
@@ -231,7 +260,8 @@ public:
     std::string outputFolder;
     // The main file's path as the output files are named from it.
     std::string OutputSource() const { return OutputSourcePath(mainFile, outputFolder); }
-    // Besides the memory image, flushed bytes go here (the listing, the board).
+    // Besides the memory image, flushed bytes go to the driver's output;
+    // while this is set (a watch compile's scope), here instead.
     ImageSink* imageOutput = nullptr;
     SourceEditBuffer* SourceEditFrame = nullptr;
     uint8_t outputFileFlags = 0;  // OutputFileFlags: kOutputFlashLayout and the rest
@@ -250,19 +280,12 @@ public:
     // Whether a program run takes its entry address (a program without
     // "main" is then reported unresolved).
     bool referenceProgramEntry = true;
-    ListingControl* listing = nullptr;
-    // Told every library "#use" names (the compiler entry keeps the BIOS's).
-    std::function<void(const std::string&)> libraryUsed;
     // Entries of the prototype pool, fixed at the first table allocation.
     uint32_t PrototypePoolEntries = 0;
     // The BIOS's root code end (logical), for the listing's trailer.
     uint16_t BiosRootCodeEnd = 0;
     // Where "prog_param"'s 84 bytes end, after a compile defined it.
     ADDR24 ProgramParamEnd = 0;
-    // The offset of the parameter block in the start-up code that the
-    // programs after a BIOS will get, as the compile driver lays it out at
-    // the BIOS's end; without it the memory map's offset stands.
-    std::function<uint16_t()> programBlockOffset;
 
     // ---- a compile ----
 
@@ -300,8 +323,7 @@ public:
     // from the end of the flash's root part to the end of memory.
     void BindImplicitRegions();
     // With pointer checking and the BIOS included, the Z180's page map is
-    // taken from the root variables (the start-up code builder's reservation).
-    std::function<ADDR24()> reservePageMap;
+    // taken from the root variables (the driver's start-up code reserves it).
     ADDR24 PageMapAddress = 0;
 
     const CompilerLinks& Links() const { return links_; }
@@ -360,10 +382,6 @@ private:
     void RequestRoutine(const char* name) override;
     void ClearLastReference() override { fixups.ForgetOpcodeHook(); }
 
-    // ---- TypeCheckSettings: the settings file's values as they stand now ----
-    uint16_t tcprot() const override { return static_cast<uint16_t>(links_.config.tcprot); }
-    uint16_t tcdmtn() const override { return static_cast<uint16_t>(links_.config.tcdmtn); }
-
     // ---- FuncblkInitTable: the "_GLOBAL_INIT" chain ends with the
     // costatements' function-block table ----
     void EmitFuncblkInitTable() override { functions.costate.EmitFuncblkInitTable(); }
@@ -396,9 +414,9 @@ private:
         return links_.editors ? links_.editors->GetEditor(fileName, flags) : diskEditors.GetEditor(fileName, flags);
     }
     std::string ExecutionFile() override { return watchExecutionFile_; }
-    void LibraryUsed(const std::string& libraryPath) override {
-        if (libraryUsed) libraryUsed(libraryPath);
-    }
+    // A BIOS compile notes each library "#use" names (upper case, once): the
+    // entry points check them for changes before they compile the BIOS again.
+    void LibraryUsed(const std::string& libraryPath) override;
 
     // ---- PredefinedMacroSources ----
     int CommandModeWord() override { return links_.environment.NoDebugState ? 1 : 0; }
@@ -410,11 +428,6 @@ private:
         if (frontEnd.dispatch.KillAllBiosSymbols) return defaultValue;
         return programSymbols.LookupBiosSymbol(name, defaultValue);
     }
-
-    // ---- AsmTokenizer ----
-    void StartTokens(const char* text) override { assembler.StartTokens(text); }
-    int NextAsmToken() override { return assembler.NextAsmToken(); }
-    int LookupRegisterToken() override { return assembler.LookupRegisterToken(); }
 
     // ---- AsmDriverServices ----
     void MapFileAddFunction(const char* name, uint32_t address, bool label) override {
@@ -451,14 +464,6 @@ private:
     void LineTableAddStatement(const std::string& file, uint16_t line, uint16_t column, uint32_t address) override {
         StatementLines().LineTableAddStatement(file, line, column, address);
     }
-
-    // ---- LogicalLineAccess: the expanded line the parser reads ----
-    ExpandableBuffer<char>& Text() override { return *frontEnd.expander.ExpandedLine; }
-    PositionMap& LineMap() override { return *frontEnd.expander.ExpandedLineMap; }
-    PositionMap& ColumnMap() override { return *frontEnd.expander.ExpandedColumnMap; }
-
-    // ---- DirectiveLongReader ----
-    int32_t ParseDirectiveLong(int offset) override { return frontEnd.dispatch.ParseDirectiveLong(offset); }
 
     // ---- ParseEmission ----
     bool BiosCodeMode() override { return biosSwitch.BiosCodeMode != 0; }
@@ -748,6 +753,7 @@ private:
 
     CompilerLinks links_;
     CompileHooks defaultHooks_;
+    LateAsmTokenizer asmTokens_{assembler};  // the front end's reader is made before the assembler
     NoLineTable noLines_;
     bool watchCompile_ = false;
     std::string watchExecutionFile_;
@@ -763,6 +769,7 @@ private:
 public:
     // ---- the front end ----
     CompilerFrontEnd frontEnd;
+    ExpandedLineAccess expandedLine{frontEnd};  // the line the parser reads
 
     // ---- symbols ----
     AsmSymbolServices symbolServices{frontEnd.reporter, frontEnd.scan, frontEnd.diagnostics};
@@ -824,19 +831,20 @@ public:
     ParseState parseState;
     ParseUtilities util{{.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .blocks = frontEnd.blocks,
                          .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics, .state = parseState,
-                         .marks = *this, .line = *this}};
-    MemoryClasses classes{{.state = parseState, .util = util, .reporter = frontEnd.reporter, .numbers = *this,
-                           .emission = *this, .environment = links_.environment}};
+                         .marks = *this, .line = expandedLine}};
+    MemoryClasses classes{{.state = parseState, .util = util, .reporter = frontEnd.reporter,
+                           .numbers = expandedLine, .emission = *this, .environment = links_.environment}};
     // The BIOS symbol table (with the program symbol map around it).
     ParserProgramSymbolSources programSymbolSources{parseState, symbols};
     ProgramSymbolMap programSymbols{emission.window, programSymbolSources, symbolServices};
     AssemblerCodeOutput assemblerOutput{assembler, host};
     ObservedCode codeOutput{*this, assemblerOutput};
+    SettingsFileTypeChecks typeChecks_{links_.config};
     ParserCompilers compilers{{.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .blocks = frontEnd.blocks,
                                .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics, .symbols = symbols,
                                .tags = tags, .routines = routines, .emission = emission, .fixups = fixups,
                                .directories = directories, .stubs = stubs, .output = codeOutput, .switches = *this,
-                               .bios = *this, .checks = *this, .settings = links_.settings, .parse = parseState,
+                               .bios = *this, .checks = typeChecks_, .settings = links_.settings, .parse = parseState,
                                .util = util, .function = function, .records = *this, .context = *this,
                                .declarationServices = *this, .storage = *this, .recorder = *this, .waits = *this,
                                .reading = ReadingParts{.scan = frontEnd.scan, .reader = frontEnd.reader,

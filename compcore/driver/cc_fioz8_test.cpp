@@ -25,8 +25,6 @@ protected:
         std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
         environment.IncludeBiosFlag = 0;
         environment.TargetlessBuildActive = true;
-        entry.programDirectory = folder.Path();
-        entry.biosSourcePath = folder.Path() + "bios/TarvexBios.c";
         compiler.referenceProgramEntry = false;
     }
 
@@ -53,9 +51,18 @@ protected:
     NoProgress progress;
     vl::RecordingMessageBoxes boxes;
     vl::ScopedMessageBoxes quiet{boxes};
-    Compiler compiler{{settings, config, environment, board, lineTable, folder.Path()}};
-    CompileDriver driver{{compiler, link, progress}};
-    CompileEntryPoints entry{{driver, boxes}};
+    Compiler compiler{{.settings = settings,
+                       .config = config,
+                       .environment = environment,
+                       .board = board,
+                       .lineTable = lineTable,
+                       .programDirectory = folder.Path(),
+                       .driver = &driver}};
+    CompileDriver driver{{.compiler = compiler, .link = link, .progress = progress, .preparation = &entry}};
+    CompileEntryPoints entry{{.driver = driver,
+                              .boxes = boxes,
+                              .programDirectory = folder.Path(),
+                              .biosSourcePath = folder.Path() + "bios/TarvexBios.c"}};
 };
 
 struct FlagsCase {

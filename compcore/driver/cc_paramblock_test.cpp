@@ -42,8 +42,6 @@ protected:
         // image files are written in place of the download.
         environment.TargetlessBuildActive = true;
         environment.targetless = {0x0101, GetParam() ? 2100 : 2000, 29491200, 128, 256, "factory"};
-        entry.programDirectory = folder.Path();
-        entry.biosSourcePath = folder.Path() + "bios/TarvexBios.c";
     }
 
     // The fixture BIOS with the text put in just before its last line.
@@ -111,9 +109,18 @@ protected:
     NoProgress progress;
     vl::RecordingMessageBoxes boxes;
     vl::ScopedMessageBoxes quiet{boxes};
-    Compiler compiler{{settings, config, environment, board, lineTable, folder.Path()}};
-    CompileDriver driver{{compiler, link, progress}};
-    CompileEntryPoints entry{{driver, boxes}};
+    Compiler compiler{{.settings = settings,
+                       .config = config,
+                       .environment = environment,
+                       .board = board,
+                       .lineTable = lineTable,
+                       .programDirectory = folder.Path(),
+                       .driver = &driver}};
+    CompileDriver driver{{.compiler = compiler, .link = link, .progress = progress, .preparation = &entry}};
+    CompileEntryPoints entry{{.driver = driver,
+                              .boxes = boxes,
+                              .programDirectory = folder.Path(),
+                              .biosSourcePath = folder.Path() + "bios/TarvexBios.c"}};
 };
 
 TEST_P(ParameterBlockTest, AProgramLoadsTheBlockAndTheStampTheStartupCodeWrote) {

@@ -9,7 +9,7 @@ DirectiveValueCompiler::DirectiveValueCompiler(CompilerFrontEnd& frontEnd)
       fixups_(emission_, directories_, frontEnd.diagnostics, frontEnd.reporter, *this),
       util_({.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .blocks = frontEnd.blocks,
              .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics, .state = parseState_, .marks = *this,
-             .line = *this}),
+             .line = expandedLine_}),
       compilers_({.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .blocks = frontEnd.blocks,
                   .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics, .symbols = symbols_,
                   .tags = tags_, .routines = routines_, .emission = emission_, .fixups = fixups_,
