@@ -61,7 +61,7 @@ Compiler::Compiler(const CompilerLinks& links)
       hooks_(links.hooks ? *links.hooks : defaultHooks_),
       frontEnd(links.settings,
                {.parser = parserHooks, .target = target, .driver = *this, .services = *this, .pendingNames = fixups,
-                .predefinedSources = *this, .biosSymbols = *this},
+                .predefinedSources = predefinedSources_, .biosSymbols = biosSymbols_},
                nullptr, &asmTokens_, &mapFile) {
     tags.AllocateTagTables();
     emission.window.SetWindowPage(static_cast<uint16_t>(links.config.logx));

@@ -191,6 +191,44 @@ private:
     const CompilerSettings& config_;
 };
 
+// The BIOS's symbols as the program's compile looks them up: under
+// "#KILLALL" every lookup gives its default.
+class BiosSymbolsUnlessKilled final : public BiosSymbolLookup {
+public:
+    // Only the references are kept: the compiler makes both after this.
+    BiosSymbolsUnlessKilled(CompilerFrontEnd& frontEnd, ProgramSymbolMap& symbols)
+        : frontEnd_(frontEnd), symbols_(symbols) {}
+    int32_t LookupBiosSymbol(const char* name, int32_t defaultValue) override {
+        if (frontEnd_.dispatch.KillAllBiosSymbols) return defaultValue;
+        return symbols_.LookupBiosSymbol(name, defaultValue);
+    }
+
+private:
+    CompilerFrontEnd& frontEnd_;
+    ProgramSymbolMap& symbols_;
+};
+
+// What the predefined macros read from the compile: the environment's flags,
+// the processor and the main file.
+class CompilePredefinedSources final : public PredefinedMacroSources {
+public:
+    // Only the references are kept: the compiler makes the emission after this.
+    CompilePredefinedSources(const EnvironmentState& environment, const EmissionContext& emission,
+                             const std::string& mainFile)
+        : environment_(environment), emission_(emission), mainFile_(mainFile) {}
+    bool CompilingBios() override { return environment_.CompilingBios; }
+    bool IncludeBiosActive() override { return environment_.IncludeBiosFlag != 0; }
+    bool TargetlessBuildActive() override { return environment_.TargetlessBuildActive; }
+    int CommandModeWord() override { return environment_.NoDebugState ? 1 : 0; }
+    int TargetCpuWord() override { return emission_.TargetCpuWord; }
+    std::string MainSourcePath() override { return mainFile_; }
+
+private:
+    const EnvironmentState& environment_;
+    const EmissionContext& emission_;
+    const std::string& mainFile_;
+};
+
 // Run flags of RunCompilation.
 enum : uint16_t {
     kRunWatch = 0x01,
@@ -223,8 +261,6 @@ struct WatchCompileRequest {
 
 class Compiler final : private DirectiveDriver,
                        private LineSourceServices,
-                       private PredefinedMacroSources,
-                       private BiosSymbolLookup,
                        private AsmDriverServices,
                        private TargetTableHooks,
                        private FixupNeighbours,
@@ -246,8 +282,7 @@ class Compiler final : private DirectiveDriver,
                        private ChainSegmentSink,
                        private CofunctionWaits,
                        private CostateWaitServices,
-                       private ParseDirectiveServices,
-                       private FuncblkInitTable {
+                       private ParseDirectiveServices {
 public:
     explicit Compiler(const CompilerLinks& links);
     ~Compiler() override;
@@ -327,7 +362,7 @@ public:
     ADDR24 PageMapAddress = 0;
 
     const CompilerLinks& Links() const { return links_; }
-    BiosSymbolLookup& BiosSymbols() { return *this; }
+    BiosSymbolLookup& BiosSymbols() { return biosSymbols_; }
     // The stack start the parameter block gets: "STACKORG" when it
     // resolves, else 0xD000.
     uint16_t StackStartFromMacro();
@@ -382,10 +417,6 @@ private:
     void RequestRoutine(const char* name) override;
     void ClearLastReference() override { fixups.ForgetOpcodeHook(); }
 
-    // ---- FuncblkInitTable: the "_GLOBAL_INIT" chain ends with the
-    // costatements' function-block table ----
-    void EmitFuncblkInitTable() override { functions.costate.EmitFuncblkInitTable(); }
-
 public:
     uint32_t RootVariableStart = 0;
     bool BiosReloadNeeded = false;
@@ -418,18 +449,10 @@ private:
     // entry points check them for changes before they compile the BIOS again.
     void LibraryUsed(const std::string& libraryPath) override;
 
-    // ---- PredefinedMacroSources ----
-    int CommandModeWord() override { return links_.environment.NoDebugState ? 1 : 0; }
-    int TargetCpuWord() override { return emission.TargetCpuWord; }
-    std::string MainSourcePath() override { return mainFile; }
-
-    // ---- BiosSymbolLookup: under "#KILLALL" every lookup gives the default ----
-    int32_t LookupBiosSymbol(const char* name, int32_t defaultValue) override {
-        if (frontEnd.dispatch.KillAllBiosSymbols) return defaultValue;
-        return programSymbols.LookupBiosSymbol(name, defaultValue);
-    }
-
     // ---- AsmDriverServices ----
+    int32_t LookupBiosSymbol(const char* name, int32_t defaultValue) override {
+        return biosSymbols_.LookupBiosSymbol(name, defaultValue);
+    }
     void MapFileAddFunction(const char* name, uint32_t address, bool label) override {
         mapFile.MapFileAddFunction(name, address, label ? MapEntryKind::kAssemblyLabel : MapEntryKind::kCFunction);
     }
@@ -754,6 +777,8 @@ private:
     CompilerLinks links_;
     CompileHooks defaultHooks_;
     LateAsmTokenizer asmTokens_{assembler};  // the front end's reader is made before the assembler
+    BiosSymbolsUnlessKilled biosSymbols_{frontEnd, programSymbols};
+    CompilePredefinedSources predefinedSources_{links_.environment, emission, mainFile};
     NoLineTable noLines_;
     bool watchCompile_ = false;
     std::string watchExecutionFile_;
@@ -844,9 +869,10 @@ public:
                                .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics, .symbols = symbols,
                                .tags = tags, .routines = routines, .emission = emission, .fixups = fixups,
                                .directories = directories, .stubs = stubs, .output = codeOutput, .switches = *this,
-                               .bios = *this, .checks = typeChecks_, .settings = links_.settings, .parse = parseState,
-                               .util = util, .function = function, .records = *this, .context = *this,
-                               .declarationServices = *this, .storage = *this, .recorder = *this, .waits = *this,
+                               .bios = biosSymbols_, .checks = typeChecks_, .settings = links_.settings,
+                               .parse = parseState, .util = util, .function = function, .records = *this,
+                               .context = *this, .declarationServices = *this, .storage = *this, .recorder = *this,
+                               .waits = *this,
                                .reading = ReadingParts{.scan = frontEnd.scan, .reader = frontEnd.reader,
                                                        .sources = frontEnd.sources, .conditions = frontEnd.conditions,
                                                        .blocks = frontEnd.blocks, .expander = frontEnd.expander,
@@ -856,7 +882,7 @@ public:
     XdataCompiler xdata{{.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .util = util,
                          .reporter = frontEnd.reporter, .symbols = symbols, .literals = compilers.literals,
                          .constants = compilers.constants, .types = compilers.types, .emission = emission,
-                         .fixups = fixups, .stubs = stubs, .bios = *this, .macros = frontEnd.macros,
+                         .fixups = fixups, .stubs = stubs, .bios = biosSymbols_, .macros = frontEnd.macros,
                          .programDirectory = links_.programDirectory},
                         xdataPlacement};
     CompiledItems later{*this};
@@ -889,7 +915,8 @@ public:
 
     // ---- function chains, assembled into root code when the top level ends ----
     CodeWriter chainWriter{compilers.codegenLinks};
+    // The "_GLOBAL_INIT" chain ends with the costatements' function-block table.
     CacheChainServices chainServices{{.emission = emission, .fixups = fixups, .transfers = compilers.transfers,
-                                      .switches = *this, .driver = *this, .funcblk = *this}};
+                                      .switches = *this, .driver = *this, .funcblk = functions.costate}};
     FunctionChains chains{chainWriter, chainServices, symbols, frontEnd.reporter};
 };
