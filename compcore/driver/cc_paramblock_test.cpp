@@ -12,6 +12,7 @@
 #include "cc_fioz8.h"
 #include "cc_goentry.h"
 #include "driver_doubles.h"
+#include "driver_rig.h"
 #include "temp_folder.h"
 
 namespace {
@@ -32,7 +33,7 @@ constexpr const char* kBiosReader =
 
 // The fixture BIOS, with the Include BIOS option on (the start-up code is
 // written), on the processor the parameter names, each compile for the board.
-class ParameterBlockTest : public ::testing::TestWithParam<bool> {
+class ParameterBlockTest : public ::testing::TestWithParam<bool>, protected DriverRig {
 protected:
     ParameterBlockTest() {
         std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
@@ -98,29 +99,6 @@ protected:
         EXPECT_EQ(ImageBytes(stamp, 4), written);
         EXPECT_NE(written, std::vector<uint8_t>(4, 0));
     }
-
-    TempFolder folder;
-    FrontEndSettings settings;
-    CompilerSettings config;
-    EnvironmentState environment;
-    NoBoard board;
-    NoLineTable lineTable;
-    NoTargetLink link;
-    NoProgress progress;
-    vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes quiet{boxes};
-    Compiler compiler{{.settings = settings,
-                       .config = config,
-                       .environment = environment,
-                       .board = board,
-                       .lineTable = lineTable,
-                       .programDirectory = folder.Path(),
-                       .driver = &driver}};
-    CompileDriver driver{{.compiler = compiler, .link = link, .progress = progress, .preparation = &entry}};
-    CompileEntryPoints entry{{.driver = driver,
-                              .boxes = boxes,
-                              .programDirectory = folder.Path(),
-                              .biosSourcePath = folder.Path() + "bios/TarvexBios.c"}};
 };
 
 TEST_P(ParameterBlockTest, AProgramLoadsTheBlockAndTheStampTheStartupCodeWrote) {
