@@ -9,6 +9,8 @@
 #include <new>
 
 #include "cc_status.h"
+#include "debugger_setup.h"
+#include "debugger_windows.h"
 #include "exe_lock.h"
 #include "main_frame.h"
 #include "main_window.h"
@@ -75,6 +77,9 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
 vlwApp::~vlwApp() {
     if (!terminated_) TermInstance();
     statusPane_.Attach(nullptr);
+    debugger_.Install(nullptr);
+    debuggerWindows_.reset();
+    appDebugger_.reset();
     delete frame_;
     frame_ = nullptr;
     mainWindow_ = nullptr;
@@ -86,12 +91,21 @@ void vlwApp::InitMainWindow() {
     mainWindow_ = new cMainWindow(
         this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
         vl::MainWindowServices{*targetComm_, *targetRequests_, communication_, *shellCompiler_, progress_, settings_.get()});
+    appDebugger_ = std::make_unique<vl::AppDebugger>(
+        vl::AppDebuggerLinks{*mainWindow_, *session_, *targetRequests_, *targetComm_, vl::InstalledMessageBoxes()});
+    debugger_.Install(&appDebugger_->Run());
     frameLinks_.reset(new vl::FrameCommandLinks{*appOptions_, title_, versionText_,
                                                 [this] { return mainWindow_->EditFrames().Head() != nullptr; },
                                                 [this] { return session_->TheCompiler().emission.TargetCpuWord; }});
     frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
     statusPane_.Attach(frame_->StatBar());
     RegisterApplicationCommands();
+    debuggerWindows_ = std::make_unique<vl::DebuggerWindows>(vl::DebuggerWindowLinks{
+        *appDebugger_, *mainWindow_, *targetComm_, *shellCompiler_, settings_.get(), &appOptions_->Hooks(),
+        &stdioOptions_, &stdio_, [this] { return appOptions_->AssumeTarvexCpu(); },
+        [this] { return appOptions_->IncludeRst(); }, {}, {}});
+    debuggerWindows_->RegisterCommands(frame_->Commands());
+    frame_->Actions().Refresh();
     if (vl::UsableRectangle(*settings_))
         frame_->setGeometry(settings_->left, settings_->top, settings_->right - settings_->left,
                             settings_->bottom - settings_->top);

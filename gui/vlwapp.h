@@ -35,6 +35,9 @@ class cMainWindow;
 
 namespace vl {
 
+class AppDebugger;
+class DebuggerWindows;
+
 struct FrameCommandLinks;
 
 // The compiler as the main window and the application's commands see it:
@@ -138,6 +141,11 @@ public:
     TargetComm& Link() { return *targetComm_; }
     TargetRequests& Requests() { return *targetRequests_; }
     vl::DeferredDebugger& Debugger() { return debugger_; }
+    // The real debugger (run control, breakpoints, views), installed as the
+    // link's debugger once the main window exists; null before that.
+    vl::AppDebugger* DebuggerCore() const { return appDebugger_.get(); }
+    // The debugger windows and commands; null before the main window exists.
+    vl::DebuggerWindows* DebuggerWindowSet() const { return debuggerWindows_.get(); }
     vl::SessionShellCompiler& CompilerPort() { return *shellCompiler_; }
     CompileSession& Session() { return *session_; }
     // The ".DBG" store the editors' buffers use.
@@ -151,6 +159,8 @@ public:
     // main frame attaches it.
     vl::StatusPaneSlot& StatusPane() { return statusPane_; }
     CommunicationSettings& Communication() { return communication_; }
+    vl::StdioWindowOptions& StdioOptions() { return stdioOptions_; }
+    StdioSettings& StdioOutput() { return stdio_; }
     EnvironmentFileSettings& Files() { return files_; }
     TVLProject* Project() const { return project_.get(); }
     const std::string& Title() const { return title_; }
@@ -200,6 +210,8 @@ private:
     std::unique_ptr<vl::IdeSettings> settings_;
     cMainFrame* frame_ = nullptr;
     cMainWindow* mainWindow_ = nullptr;
+    std::unique_ptr<vl::AppDebugger> appDebugger_;
+    std::unique_ptr<vl::DebuggerWindows> debuggerWindows_;
     std::string title_;
     std::string versionText_;
     std::string libraryDirectoryFile_;
