@@ -1,6 +1,7 @@
 #include "debugger_windows.h"
 
 #include "appglobals.h"
+#include "frame_host.h"
 #include "frames.h"
 #include "resources.h"
 #include "xerr.h"
@@ -9,6 +10,13 @@ namespace vl {
 namespace {
 
 TextColorSetting TextColour(const ColorSetting& setting) { return {setting.useDefault != 0, setting.color}; }
+
+// The watch window as the frames' add-watch command reaches it.
+class ShellWatchWindow final : public cTextWatchWindow, public WatchDialogSeam {
+public:
+    using cTextWatchWindow::cTextWatchWindow;
+    void RunWatchDialog(const std::string& text) override { cTextWatchWindow::RunWatchDialog(text); }
+};
 
 }  // namespace
 
@@ -42,7 +50,7 @@ DebuggerWindows::DebuggerWindows(DebuggerWindowLinks links)
                 [this] { links_.main.StopPollTimer(); },
                 [this] { links_.main.StartPollTimer(); }},
       registerLook_(links_.settings, WindowKind::Register), stackLook_(links_.settings, WindowKind::Stack),
-      assemblyLook_(links_.settings, WindowKind::Assembly) {
+      assemblyLook_(links_.settings, WindowKind::Assembly), watchLook_(links_.settings, WindowKind::Watch) {
     if (links_.settings) {
         shared_.TabSize = static_cast<int16_t>(links_.settings->tabs);
         dasm_.entries = links_.settings->History(HistoryKind::Dasm);
@@ -80,7 +88,8 @@ DebuggerWindows::~DebuggerWindows() {
     AppOptionHooks* hooks = links_.optionHooks;
     if (hooks) hooks->refreshRegisters = hooks->refreshAssembly = nullptr;
     for (FamilyWindow window :
-         {FamilyWindow::Register, FamilyWindow::Stack, FamilyWindow::Assembly, FamilyWindow::Stdio})
+         {FamilyWindow::Register, FamilyWindow::Stack, FamilyWindow::Assembly, FamilyWindow::Stdio,
+          FamilyWindow::Watch})
         cMainWindow::RegisterWindowFactory(window, {});
 }
 
@@ -110,6 +119,17 @@ void DebuggerWindows::RegisterFactories() {
     cMainWindow::RegisterWindowFactory(FamilyWindow::Stack, [this](cMainWindow& main, WindowPlacementRecord& record) {
         auto* window = new cTextStack(Parts(stackLook_), services_);
         auto* frame = new cStackFrame(main.Host(), window, &record);
+        frame->closeStep = [window] { window->CloseWindow(); };
+        frame->SetupWindow();
+        return FamilyWindowParts{frame, window};
+    });
+    cMainWindow::RegisterWindowFactory(FamilyWindow::Watch, [this](cMainWindow& main, WindowPlacementRecord& record) {
+        AppDebugger& debugger = links_.debugger;
+        DebugEditor* editor = debugger.Host().GetDebugEditor();
+        auto* window = new ShellWatchWindow(Parts(watchLook_), debugger.Watches(), debugger.Run(), debugger.Views(),
+                                            debugger.Lists(), editor ? editor->GetDebugInfo() : nullptr,
+                                            debugger.WatchSlot());
+        auto* frame = new cWatchFrame(main.Host(), window, &record);
         frame->closeStep = [window] { window->CloseWindow(); };
         frame->SetupWindow();
         return FamilyWindowParts{frame, window};
@@ -176,6 +196,9 @@ void DebuggerWindows::RegisterCommands(CommandRegistry& registry) {
         {kCmTogglePolling, [this] { CmTogglePolling(); }, debugging},
         {kCmCloseConnection, [this] { CmCloseConnection(); }, nullptr},
         {kCmStdioWindow, [this] { CmStdioWindow(); }, debugging},
+        {kCmWatchWindow, [this] { CmWatchWindow(); }, debugging},
+        {kCmClearWatches, [this] { CmClearWatches(); }, debugging},
+        {kCmUpdateWatches, [this] { CmUpdateWatches(); }, debugging},
         {kCmAssemblyWindowToggle, [this] { CmAssemblyWindow(); }, debugging},
         {kCmRegisterWindowToggle, [this] { CmRegisterWindow(); }, debugging},
         {kCmStackWindowToggle, [this] { CmStackWindow(); }, debugging},
@@ -298,6 +321,33 @@ void DebuggerWindows::CmStdioWindow() {
     links_.main.Run([this] {
         links_.main.ShowStdioWindow(kWindowCreate | kWindowActivate);
         RaiseAndFocus(FamilyWindow::Stdio);
+    });
+}
+
+void DebuggerWindows::CmWatchWindow() {
+    links_.main.Run([this] {
+        links_.main.ShowWatchWindow(kWindowCreate | kWindowActivate);
+        RaiseAndFocus(FamilyWindow::Watch);
+    });
+}
+
+void DebuggerWindows::CmClearWatches() {
+    auto* window = dynamic_cast<cTextWatchWindow*>(links_.main.ShowFamily(FamilyWindow::Watch, 0));
+    if (!window) return;
+    WithTimerStopped([window] { window->Watch().Clear(); });
+}
+
+void DebuggerWindows::CmUpdateWatches() {
+    auto* window = dynamic_cast<cTextWatchWindow*>(links_.main.ShowFamily(FamilyWindow::Watch, 0));
+    if (!window) return;
+    if (!links_.debugger.Run().WatchExpressionsEnabled()) {
+        links_.debugger.Boxes().Show({static_cast<QWidget*>(&links_.main), GetResourceString(kMsgWatchesDisabled),
+                                      "error", BoxKind::Plain, BoxButtons::Ok});
+        return;
+    }
+    WithTimerStopped([this, window] {
+        window->Watch().RequestUpdate();
+        RaiseAndFocus(FamilyWindow::Watch);
     });
 }
 

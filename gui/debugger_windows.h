@@ -15,6 +15,7 @@
 #include "main_window.h"
 #include "stdio_terminal.h"
 #include "text_stdio.h"
+#include "watch_window.h"
 
 namespace vl {
 
@@ -106,6 +107,9 @@ public:
     void CmTogglePolling();
     void CmCloseConnection();
     void CmStdioWindow();
+    void CmWatchWindow();
+    void CmClearWatches();
+    void CmUpdateWatches();
     void CmAssemblyWindow();
     void CmRegisterWindow();
     void CmStackWindow();
@@ -142,6 +146,7 @@ private:
     SettingsTextLook registerLook_;
     SettingsTextLook stackLook_;
     SettingsTextLook assemblyLook_;
+    SettingsTextLook watchLook_;
     DasmHistory dasm_;
     StdioWindowOptions ownStdioOptions_;
     StdioSettings ownStdioOutput_;

@@ -18,6 +18,9 @@
 #include "target_comm_rig.h"
 #include "temp_folder.h"
 #include "vlwapp.h"
+#include "watch_window.h"
+#include <QListWidget>
+#include <QPushButton>
 
 namespace {
 
@@ -322,6 +325,68 @@ TEST_F(DebuggerWindowsTest, CloseConnectionLeavesDebugModeWithoutResettingTheBoa
     EXPECT_EQ(Main().Mode(), 0);
     EXPECT_FALSE(app_->Link().IsTargetConnectionOpen());
     for (const Frame& frame : board_.Arrivals()) EXPECT_FALSE(frame.type == 1 && frame.subtype == 15);
+}
+
+TEST_F(DebuggerWindowsTest, WatchWindowAndItsDialog) {
+    StartDebugging();
+    // Watches off on the board (no program is compiled here): no room for any.
+    board_.SetDebugOptions(0, 0, 10);
+    app_->DebuggerCore()->Run().ReadEnabledDebugOptions();
+    Command(vl::kCmWatchWindow);
+    auto* window = Shown<cTextWatchWindow>(FamilyWindow::Watch);
+    ASSERT_NE(window, nullptr);
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<cDlgWatch*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->findChild<QComboBox*>("expression101")->currentText(), "counter");
+        EXPECT_FALSE(dialog->findChild<QPushButton*>("delete104")->isEnabled());
+        dialog->findChild<QPushButton*>("add103")->click();
+        EXPECT_SCREENSHOT(*dialog, "watch_dialog");
+        dialog->reject();
+    });
+    window->RunWatchDialog("counter");
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].text, kWatchListFullText);
+    EXPECT_EQ(window->Watch().Lists().watches.Count(), 0);
+    window->AppendLine("PC@4000");
+    EXPECT_SCREENSHOT(*Main().Frame(FamilyWindow::Watch), "watch_window");
+
+    // Updating needs watches enabled on the board.
+    Command(vl::kCmUpdateWatches);
+    ASSERT_EQ(boxes_.shown.size(), 2u);
+    EXPECT_EQ(boxes_.shown[1].text, GetResourceString(5166));
+    EXPECT_EQ(boxes_.shown[1].caption, "error");
+}
+
+TEST_F(DebuggerWindowsTest, StandardOutputReachesTheScreenAndTypedKeysTheBoard) {
+    StartDebugging();
+    app_->StdioOutput().LogToFile = 0;
+    // The first output of a start opens the window ("Auto open STDIO").
+    const std::string output = "AB\nC\x1b[1;31mred\x1b[0m!";
+    app_->Debugger().OnStdioText(output.data(), static_cast<uint16_t>(output.size()));
+    auto* window = Shown<cTextStdio>(FamilyWindow::Stdio);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Terminal().RowText(0).substr(0, 3), "AB ");
+    EXPECT_EQ(window->Terminal().RowText(1).substr(0, 6), "Cred! ");
+    EXPECT_EQ(window->Terminal().At(1, 1).foreground, vl::StdioPalette(9));
+    QApplication::processEvents();
+    EXPECT_SCREENSHOT(*Main().Frame(FamilyWindow::Stdio), "stdio_window");
+
+    // A typed key tells the board the count; the board's input request takes it.
+    window->EvChar('x');
+    window->EvChar('y');
+    std::vector<Frame> counts;
+    for (const Frame& frame : board_.Arrivals())
+        if (frame.type == 1 && frame.subtype == 23) counts.push_back(frame);
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(counts[1].data, Bytes{2});
+    app_->Debugger().OnStdioInputRequest();
+    EXPECT_EQ(window->Terminal().QueuedCount(), 1);
+    // The 81st key is dropped; the board still hears the count.
+    for (int i = 0; i < 80; ++i) window->EvChar('k');
+    EXPECT_EQ(window->Terminal().QueuedCount(), 80);
+    EXPECT_EQ(board_.Arrivals().back().data, Bytes{80});
+    EXPECT_TRUE(boxes_.shown.empty());
 }
 
 }  // namespace
