@@ -26,6 +26,7 @@
 #include "compile_session.h"
 #include "debug_info_store.h"
 #include "targetless_setup.h"
+#include "tip_file.h"
 #include "main_window_core.h"
 #include "target_comm.h"
 #include "target_requests.h"
@@ -37,6 +38,9 @@ namespace vl {
 
 class AppDebugger;
 class DebuggerWindows;
+class OptionCommands;
+class ShellOptionHost;
+class QtOptionChoosers;
 
 struct FrameCommandLinks;
 
@@ -173,6 +177,8 @@ private:
     std::vector<EditorFrameInfo> EditorFrames() override;
     void ReopenFile(const FileWindowRecord& record) override;
     void RegisterApplicationCommands();
+    // Where the tips file is read and written.
+    vl::TipsFileChoice TipsFile() const;
     void ShowStatusBarReady();
     void StartProjectsGuarded();
 
@@ -208,6 +214,9 @@ private:
     std::unique_ptr<vl::FrameCommandLinks> frameLinks_;
     std::unique_ptr<vl::LinkSettingsPort> linkSettings_;
     std::unique_ptr<vl::IdeSettings> settings_;
+    std::unique_ptr<vl::ShellOptionHost> optionHost_;
+    std::unique_ptr<vl::QtOptionChoosers> optionChoosers_;
+    std::unique_ptr<vl::OptionCommands> optionCommands_;
     cMainFrame* frame_ = nullptr;
     cMainWindow* mainWindow_ = nullptr;
     std::unique_ptr<vl::AppDebugger> appDebugger_;

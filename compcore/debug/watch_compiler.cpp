@@ -97,7 +97,11 @@ void DriverWatchCompiler::MoveWatchCodeCache(ADDR24 address) {
 }
 
 void DriverWatchCompiler::ResetWatchCodeCache() {
-    compiler_.WatchCodePlacement();
+    // Without room the window still opens: each watch's compile tells why.
+    try {
+        compiler_.WatchCodePlacement();
+    } catch (const xWatch&) {
+    }
     EmitCache& cache = WatchCode();
     const OriginDirective* region = cache.Region();
     cache.SetAddress(region ? region->start : cache.WindowStart());

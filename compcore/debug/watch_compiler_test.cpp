@@ -132,12 +132,15 @@ TEST(CompiledWatch, WithoutRoomBelowTheKeptStackTheZ180RaisesAWatchError) {
     rig.compiler.Links().config.ustk = 0x1000;  // the whole stack segment kept free
     rig.compiler.emission.Regions().ResetOriginRegions();
     rig.SetPc(rig.StatementAt(7) + 1);
+    rig.watchCompiler.ResetWatchCodeCache();  // the window opens all the same
     try {
-        rig.watchCompiler.ResetWatchCodeCache();
+        rig.watches.Insert(-1, "counter");
         FAIL() << "the watch code was placed";
     } catch (const xWatch& e) {
         EXPECT_EQ(e.MessageNumber(), 7301);
     }
+    EXPECT_EQ(rig.watches.Count(), 0);
+    EXPECT_TRUE(rig.Sent(9).empty());
 }
 
 TEST(CompiledWatch, AGlobalAnswersOneAndTheNextWatchFollowsTheFirst) {
