@@ -302,11 +302,12 @@ TEST_F(CacheTest, AFullZ180XmemRegionGoesOnThroughABankSwitchInRootCode) {
     EXPECT_TRUE(w.lines.lines.empty());
     EXPECT_EQ(xmem.Region(), &second);
     EXPECT_EQ(xmem.CurrentAddress(), MakeAddr24(0x92, 0xE000));
-    EXPECT_EQ(root.CurrentAddress(), 0x1208u);
+    EXPECT_EQ(root.CurrentAddress(), 0x120Au);
     root.Flush();
     std::map<ADDR24, std::vector<uint8_t>> writes;
     for (const auto& write : w.image.Writes()) writes[write.address] = write.bytes;
-    EXPECT_EQ(writes[0x1200], (std::vector<uint8_t>{0x3E, 0x92, 0xED, 0x39, 0x38, 0xC3, 0x00, 0xE0}));
+    EXPECT_EQ(writes[0x1200],
+              (std::vector<uint8_t>{0xF5, 0x3E, 0x92, 0xED, 0x39, 0x38, 0xF1, 0xC3, 0x00, 0xE0}));
     const std::vector<uint8_t>& xmemBytes = writes[MakeAddr24(0x10, 0xE000)];
     ASSERT_EQ(xmemBytes.size(), 0x93u);
     EXPECT_EQ(std::vector<uint8_t>(xmemBytes.end() - 3, xmemBytes.end()), (std::vector<uint8_t>{0xC3, 0x00, 0x12}));
