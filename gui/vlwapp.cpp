@@ -67,8 +67,11 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
     settings_ = std::make_unique<vl::IdeSettings>(
         vl::SettingsTargets{*store_, frontEnd_, files_, stdioOptions_, *linkSettings_},
         vl::SettingsContext{start_.programDirectory, start_.currentDirectory, start_.versionKey, start_.screenDpi});
-    session_ = std::make_unique<CompileSession>(CompileSessionLinks{
-        frontEnd_, compilerSettings_, environmentState_, vl::CurrentMessageBoxes(), start_.programDirectory});
+    session_ = std::make_unique<CompileSession>(CompileSessionLinks{.settings = frontEnd_,
+                                                                    .config = compilerSettings_,
+                                                                    .environment = environmentState_,
+                                                                    .boxes = vl::CurrentMessageBoxes(),
+                                                                    .programDirectory = start_.programDirectory});
     shellCompiler_ = std::make_unique<vl::SessionShellCompiler>(*session_, compiler_);
     appOptions_ = std::make_unique<vl::ApplicationOptions>(vl::AppOptionLinks{
         *settings_, frontEnd_, options_, communication_, *shellCompiler_, targetless_, [this] { return project_.get(); }});
