@@ -11,6 +11,8 @@
 #include <new>
 
 #include "cc_status.h"
+#include "debugger_setup.h"
+#include "debugger_windows.h"
 #include "exe_lock.h"
 #include "function_help.h"
 #include "print_command.h"
@@ -137,6 +139,9 @@ vlwApp::~vlwApp() {
     statusPane_.Attach(nullptr);
     // The function dialog is closed at exit, before the windows go.
     functionHelp_.reset();
+    debugger_.Install(nullptr);
+    debuggerWindows_.reset();
+    appDebugger_.reset();
     commands_.reset();
     if (editors_) cMainWindow::RegisterWindowFactory(vl::FamilyWindow::Message, {});
     delete frame_;
@@ -156,6 +161,9 @@ void vlwApp::InitMainWindow() {
                                                          *shellCompiler_, progress_, settings_.get(),
                                                          &editors_->Parts(), &recentFiles_});
     editors_->RegisterMessageWindow(*mainWindow_);
+    appDebugger_ = std::make_unique<vl::AppDebugger>(
+        vl::AppDebuggerLinks{*mainWindow_, *session_, *targetRequests_, *targetComm_, vl::InstalledMessageBoxes()});
+    debugger_.Install(&appDebugger_->Run());
     frameLinks_.reset(new vl::FrameCommandLinks{*appOptions_, title_, versionText_,
                                                 [this] { return mainWindow_->EditFrames().Head() != nullptr; },
                                                 [this] { return session_->TheCompiler().emission.TargetCpuWord; }});
@@ -167,6 +175,12 @@ void vlwApp::InitMainWindow() {
         *frame_, editors_->Dialogs(),
         vl::ProjectParts{projectModule_, Environment(), project_, files_, [this] { UpdateMainCaption(); }});
     RegisterApplicationCommands();
+    debuggerWindows_ = std::make_unique<vl::DebuggerWindows>(vl::DebuggerWindowLinks{
+        *appDebugger_, *mainWindow_, *targetComm_, *shellCompiler_, settings_.get(), &appOptions_->Hooks(),
+        &stdioOptions_, &stdio_, [this] { return appOptions_->AssumeTarvexCpu(); },
+        [this] { return appOptions_->IncludeRst(); }, {}, {}});
+    debuggerWindows_->RegisterCommands(frame_->Commands());
+    frame_->Actions().Refresh();
     if (vl::UsableRectangle(*settings_))
         frame_->setGeometry(settings_->left, settings_->top, settings_->right - settings_->left,
                             settings_->bottom - settings_->top);
