@@ -55,6 +55,8 @@ struct MainWindowHooks {
     std::function<FileWindowRecord&(int position)> recentFile;
     std::function<void()> rebuildRecentFilesMenu;
     std::function<bool()> watchExpressionsEnabled;
+    // Empties the assembly window's line table and code cache before a compile.
+    std::function<void()> clearAssemblyCaches;
 };
 
 // A family window's frame and its text window, as a factory makes them.

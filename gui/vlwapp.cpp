@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "cc_status.h"
@@ -47,7 +48,15 @@ cMainFrame* GetMainFrame() { return currentApplication ? currentApplication->Get
 }  // namespace vl
 
 vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
-    : start_(std::move(start)), seams_(std::move(seams)), dispatcher_(clock_),
+    : start_(std::move(start)),
+      seams_(std::move(seams)),
+      dispatcher_(clock_),
+      progress_({[this] { return static_cast<QWidget*>(mainWindow_); }, [this] { return static_cast<QWidget*>(frame_); },
+                 [this] {
+                     if (targetComm_) targetComm_->CancelTargetRequest();
+                 },
+                 [this] { return environmentState_.TargetlessBuildActive; }}),
+      passDialog_([this] { return static_cast<QWidget*>(mainWindow_); }),
       linkContext_(dispatcher_, clock_) {
     store_ = start_.settingsFile.empty() ? std::make_unique<vl::RegistryStore>()
                                          : std::make_unique<vl::RegistryStore>(start_.settingsFile);
@@ -63,8 +72,18 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
     settings_ = std::make_unique<vl::IdeSettings>(
         vl::SettingsTargets{*store_, frontEnd_, files_, stdioOptions_, *linkSettings_},
         vl::SettingsContext{start_.programDirectory, start_.currentDirectory, start_.versionKey, start_.screenDpi});
-    session_ = std::make_unique<CompileSession>(CompileSessionLinks{
-        frontEnd_, compilerSettings_, environmentState_, vl::CurrentMessageBoxes(), start_.programDirectory});
+    linkTarget_ = std::make_unique<LinkTarget>(*targetRequests_, *targetComm_, [this] {
+        if (compileCommands_) compileCommands_->Commands().ReconnectAtBiosBaudRate();
+    });
+    boardInfo_ = std::make_unique<LinkBoardInfo>(*targetRequests_);
+    session_ = std::make_unique<CompileSession>(CompileSessionLinks{.settings = frontEnd_,
+                                                                    .config = compilerSettings_,
+                                                                    .environment = environmentState_,
+                                                                    .boxes = vl::CurrentMessageBoxes(),
+                                                                    .programDirectory = start_.programDirectory,
+                                                                    .board = boardInfo_.get(),
+                                                                    .progress = &progress_,
+                                                                    .link = linkTarget_.get()});
     shellCompiler_ = std::make_unique<vl::SessionShellCompiler>(*session_, compiler_);
     appOptions_ = std::make_unique<vl::ApplicationOptions>(vl::AppOptionLinks{
         *settings_, frontEnd_, options_, communication_, *shellCompiler_, targetless_, [this] { return project_.get(); }});
@@ -74,6 +93,7 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
 
 vlwApp::~vlwApp() {
     if (!terminated_) TermInstance();
+    compileCommands_.reset();
     statusPane_.Attach(nullptr);
     delete frame_;
     frame_ = nullptr;
@@ -91,6 +111,8 @@ void vlwApp::InitMainWindow() {
                                                 [this] { return session_->TheCompiler().emission.TargetCpuWord; }});
     frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
     statusPane_.Attach(frame_->StatBar());
+    mainWindow_->Core().SetPassPhrasePrompt(&passControl_);
+    compileCommands_ = std::make_unique<vl::ShellCompileCommands>(*this, *mainWindow_, *frame_, programRun_);
     RegisterApplicationCommands();
     if (vl::UsableRectangle(*settings_))
         frame_->setGeometry(settings_->left, settings_->top, settings_->right - settings_->left,
@@ -138,6 +160,8 @@ void vlwApp::ShowStatusBarReady() {
 }
 
 void vlwApp::RegisterApplicationCommands() {
+    compileCommands_->Register(frame_->Commands());
+    frame_->Commands().SetHandler(vl::kCmCompileTargetless, [this] { mainWindow_->Run([this] { CmCompileTargetless(); }); });
     frame_->Actions().Refresh();  // the option checks from the settings
     if (!start_.showTC) return;  // command 59 stays disabled without the library
     frame_->Commands().SetHandler(vl::kCmTargetlessSetup, [this] {
@@ -146,6 +170,19 @@ void vlwApp::RegisterApplicationCommands() {
         });
     });
     frame_->Actions().Refresh();
+}
+
+// Command 57: the program compiled for the board of the targetless set-up.
+void vlwApp::CmCompileTargetless() {
+    EnvironmentState::TargetlessBoard& board = environmentState_.targetless;
+    board.boardId = targetless_.BoardId;
+    board.cpuId = targetless_.CpuId;
+    board.crystalHz = targetless_.CrystalHz;
+    board.ramKBytes = targetless_.RamKBytes;
+    board.flashKBytes = targetless_.FlashKBytes;
+    // The name fills all 256 bytes when the set-up wrote no terminator.
+    board.name.assign(targetless_.BoardName, strnlen(targetless_.BoardName, sizeof targetless_.BoardName));
+    compileCommands_->Commands().CmCompileTargetless();
 }
 
 void vlwApp::StartProjectsGuarded() {

@@ -65,6 +65,10 @@ public:
     // directory file) and the BIOS source of the main window.
     std::string programDirectory;
     std::string biosSourcePath;
+    // The editor that shows the BIOS source, when one does: the BIOS compiled
+    // first before a program is read from it (a modified buffer compiles as
+    // it stands). Null: the file on disk.
+    SourceEditBuffer* biosEditBuffer = nullptr;
     BiosProjectOptions project;
 
     bool BiosReloadFlag = false;
