@@ -176,8 +176,11 @@ int RunApplication(const vl::CommandLine& line, const std::string& versionKey) {
     vlwApp application(start);
     if (!line.fileToOpen.empty())
         vl::TakeProjectArgument(line.fileToOpen, globals.currentDirectory, application.Files().ProjectPath);
-    application.InitInstance();
+    // Installed before start-up so that an end of session asked for while the
+    // windows are still being made waits in the pipe for the event loop
+    // instead of killing the program.
     vl::InstallSessionEndSignals();
+    application.InitInstance();
     int code = QApplication::exec();
     application.TermInstance();
     return code;

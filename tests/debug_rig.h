@@ -59,5 +59,12 @@ struct DebugRig {
         lines.LineTableSnapshot();
     }
     void SetPc(ADDR24 pc) { link.comm.Board().TargetRegisters.PC = pc; }
+    // The board's result entry for a watch.
+    void SetResult(int index, uint8_t type, uint32_t declarator, uint32_t value) {
+        uint8_t* entry = link.comm.Board().WatchResults.data() + index * 15;
+        entry[1] = type;
+        for (int i = 0; i < 4; ++i) entry[2 + i] = static_cast<uint8_t>(declarator >> 8 * i);
+        for (int i = 0; i < 4; ++i) entry[6 + i] = static_cast<uint8_t>(value >> 8 * i);
+    }
     bool Pump(const std::function<bool()>& done) { return link.PumpUntil(done); }
 };

@@ -34,8 +34,9 @@ constexpr const char* kSteppedProgram =
     "}\n";
 
 struct EndToEndRig {
-    explicit EndToEndRig(bool tcp) : tcp_(tcp) {}
+    EndToEndRig(bool tcp, int cpu) : tcp_(tcp), cpu_(cpu) {}
     const bool tcp_;
+    const int cpu_;
 
     // ---- the board, served over the link ----
     PtyPair pty;
@@ -51,7 +52,7 @@ struct EndToEndRig {
 
     // ---- the compile ----
     CompileHarness harness;
-    CompileResult program = harness.Compile(kSteppedProgram, TarvexOptions());
+    CompileResult program = harness.Compile(kSteppedProgram, CpuOptions(cpu_));
     Compiler& compiler = harness.TheCompiler();
     LineTable lineTable{compiler.emission.window};
 
@@ -142,10 +143,11 @@ std::string Hex(ADDR24 address) {
     return text;
 }
 
-class DebugEndToEnd : public testing::TestWithParam<bool> {};
+// Over a TCP link or a pseudo-terminal, for a program on either processor.
+class DebugEndToEnd : public testing::TestWithParam<std::tuple<bool, int>> {};
 
 TEST_P(DebugEndToEnd, StartBreakWatchAndStep) {
-    EndToEndRig rig(GetParam());
+    EndToEndRig rig(std::get<0>(GetParam()), std::get<1>(GetParam()));
     ASSERT_EQ(rig.program.Messages(), "");
     ASSERT_FALSE(rig.program.entries.empty());
     rig.LoadLineTable();
@@ -232,7 +234,10 @@ TEST_P(DebugEndToEnd, StartBreakWatchAndStep) {
     rig.watchSlot.window = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, DebugEndToEnd, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Pty"; });
+INSTANTIATE_TEST_SUITE_P(Links, DebugEndToEnd, testing::Combine(testing::Bool(), testing::Values(kCpuTarvex, kCpuZ180)),
+                         [](const testing::TestParamInfo<std::tuple<bool, int>>& info) {
+                             return std::string(std::get<0>(info.param) ? "Tcp" : "Pty") +
+                                    (std::get<1>(info.param) == kCpuZ180 ? "Z180" : "Tarvex");
+                         });
 
 }  // namespace

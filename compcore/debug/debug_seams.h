@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "breakpoints.h"
 
@@ -26,10 +27,27 @@ public:
     virtual void AddCycleCount(int count) = 0;
 };
 
+// The watch texts a source file keeps with its debug information (stored
+// beside the file): the watch expressions and the watch dialog's history.
+struct WatchTexts {
+    std::vector<std::string> watches;
+    std::vector<std::string> history;
+};
+
+class WatchListStore {
+public:
+    virtual ~WatchListStore() = default;
+    virtual WatchTexts LoadWatchTexts() = 0;
+    virtual void StoreWatchTexts(const WatchTexts& texts) = 0;
+};
+
 // A source editor as the debugger uses it: the breakpoints' view of it and
 // what the execution point needs.
 class DebugEditor : public BreakpointEditor {
 public:
+    // The debug information of the editor's source; null when the editor
+    // keeps none (its buffer has no store behind it).
+    virtual WatchListStore* GetDebugInfo() { return nullptr; }
     virtual void SetCaret(int line, int index) = 0;
     // The buffer position one character past (line, index).
     virtual void NextCharPosition(int& line, int& index) = 0;

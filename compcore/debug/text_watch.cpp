@@ -5,8 +5,14 @@
 #include "xerr.h"
 
 cTextWatch::cTextWatch(DebugTextWindow& window, WatchEnvironment& environment, RunControl& runControl,
-                       DebugViews& views, WatchLists& lists)
-    : window_(window), environment_(environment), runControl_(runControl), views_(views), lists_(lists) {
+                       DebugViews& views, WatchLists& lists, WatchListStore* store)
+    : window_(window), environment_(environment), runControl_(runControl), views_(views), lists_(lists),
+      store_(store) {
+    if (store_) {
+        const WatchTexts texts = store_->LoadWatchTexts();
+        lists_.watches.AssignTexts(texts.watches);
+        lists_.history.AssignTexts(texts.history);
+    }
     if (!runControl_.WatchExpressionsEnabled()) return;
     environment_.Requests().DeleteAllTargetWatches();
     environment_.Compiler().ResetWatchCodeCache();
@@ -14,7 +20,15 @@ cTextWatch::cTextWatch(DebugTextWindow& window, WatchEnvironment& environment, R
     while (lists_.watches.Count() > maxWatches_) lists_.watches.RemoveAt(lists_.watches.Count() - 1);
     lists_.watches.CompileAll();
     lists_.history.CompileAll();
+    StoreLists();
     environment_.Requests().SetTargetSendFlag(kWatchSendFlag, true);
+}
+
+void cTextWatch::StoreLists() {
+    if (!store_) return;
+    WatchTexts texts{lists_.watches.Texts(), lists_.history.Texts()};
+    if (environment_.oneShot && !texts.watches.empty()) texts.watches.pop_back();
+    store_->StoreWatchTexts(texts);
 }
 
 cTextWatch::~cTextWatch() {
@@ -52,6 +66,7 @@ void cTextWatch::RemoveLastWatch() {
     const ADDR24 codeStart = watch->codeStart;
     const bool placed = watch->compiled != 0;
     lists_.watches.RemoveAt(last);
+    StoreLists();
     if (!placed) return;
     environment_.Requests().DeleteTargetWatch(static_cast<uint16_t>(last));
     environment_.Compiler().MoveWatchCodeCache(codeStart);
@@ -64,8 +79,8 @@ void cTextWatch::Clear() { window_.Clear(); }
 void cTextWatch::EvaluateOnce(const std::string& text) {
     try {
         lists_.watches.Insert(-1, text);
-        environment_.Requests().RunTargetWatches();
         environment_.oneShot = true;
+        environment_.Requests().RunTargetWatches();
     } catch (xErr& e) {
         e.ShowError();
     }
@@ -78,6 +93,7 @@ void cTextWatch::ApplyDialogResult(int result, const std::string& text) {
             return;
         }
         lists_.history.Insert(0, text);
+        StoreLists();
         EvaluateOnce(text);
     } else if (result == kDialogOkEmpty) {
         RequestUpdate();
@@ -130,6 +146,7 @@ void WatchDialogModel::Add() {
     } catch (xErr& e) {
         e.ShowError();
     }
+    owner_.StoreLists();
     deleteEnabled_ = lists.watches.Count() > 0;
 }
 

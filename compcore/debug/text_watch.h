@@ -40,8 +40,11 @@ public:
     static constexpr int kDialogOkEmpty = 2;
     static constexpr int kDialogOkText = 3;
 
+    // `store`: the debug information of the debug editor's source, which
+    // gives the lists their texts when the window opens and keeps every
+    // change of them; null keeps the lists in memory only.
     cTextWatch(DebugTextWindow& window, WatchEnvironment& environment, RunControl& runControl, DebugViews& views,
-               WatchLists& lists);
+               WatchLists& lists, WatchListStore* store = nullptr);
     // Ends as Close does when it was not called; never throws.
     ~cTextWatch();
     cTextWatch(const cTextWatch&) = delete;
@@ -58,6 +61,9 @@ public:
     // The newest watch leaves the list and the board; its code space is
     // free again.
     void RemoveLastWatch();
+    // The lists' texts to the source's debug information; a watch that is
+    // only evaluated once is not kept.
+    void StoreLists();
 
     WatchLists& Lists() { return lists_; }
     int MaxWatches() const { return maxWatches_; }
@@ -68,6 +74,7 @@ private:
     RunControl& runControl_;
     DebugViews& views_;
     WatchLists& lists_;
+    WatchListStore* store_;
     int maxWatches_ = 0;
     bool closed_ = false;
 };

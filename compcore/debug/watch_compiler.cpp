@@ -78,6 +78,7 @@ int DriverWatchCompiler::CompileWatchExpression(const std::string& text, ADDR24 
     scope = request.rootCodeOrigin;
     request.runFlags = RunFlagsOf(attributes);
 
+    compiler_.WatchCodePlacement();
     const CacheSlots& slots = compiler_.emission.slots;
     CachePositions kept(slots);
     request.watchData = slots.RootVarCache->CurrentAddress();
@@ -85,15 +86,26 @@ int DriverWatchCompiler::CompileWatchExpression(const std::string& text, ADDR24 
 
     request.executionFile = executionFile_();
     ImageOutputScope toBoard(compiler_, board_);
-    return compiler_.CompileWatchExpression(request);
+    const uint16_t result = compiler_.CompileWatchExpression(request);
+    compiler_.FitStackAreaToWatchCode();
+    return result;
 }
 
-void DriverWatchCompiler::MoveWatchCodeCache(ADDR24 address) { WatchCode().SetAddress(address); }
+void DriverWatchCompiler::MoveWatchCodeCache(ADDR24 address) {
+    WatchCode().SetAddress(address);
+    compiler_.FitStackAreaToWatchCode();
+}
 
 void DriverWatchCompiler::ResetWatchCodeCache() {
+    // Without room the window still opens: each watch's compile tells why.
+    try {
+        compiler_.WatchCodePlacement();
+    } catch (const xWatch&) {
+    }
     EmitCache& cache = WatchCode();
     const OriginDirective* region = cache.Region();
     cache.SetAddress(region ? region->start : cache.WindowStart());
+    compiler_.FitStackAreaToWatchCode();
 }
 
 void DriverWatchCompiler::FlushWatchCaches() {
@@ -107,5 +119,9 @@ ADDR24 DriverWatchCompiler::FunctionScopeAt(ADDR24 address) {
     return compiler_.programSymbols.FindFunctionAt(address, rootEntry, codeStart, dataStart) ? codeStart : 0;
 }
 
-// The compiler keeps no result type of an expression after its compile.
-std::string DriverWatchCompiler::TagNameOf(const std::string&) { return {}; }
+// Global tags stay in the compiler's table after the program's compile; a
+// function's own tags are gone with its end, so they have no name here.
+std::string DriverWatchCompiler::TagNameOf(int typeCode) {
+    const char* name = compiler_.tags.GetTagName(typeCode);
+    return name ? name : "";
+}

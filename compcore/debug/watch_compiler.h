@@ -27,7 +27,7 @@ public:
     void ResetWatchCodeCache() override;
     void FlushWatchCaches() override;
     ADDR24 FunctionScopeAt(ADDR24 address) override;
-    std::string TagNameOf(const std::string& expression) override;
+    std::string TagNameOf(int typeCode) override;
 
 private:
     // Flushed watch code and watch data, written to the board's memory.

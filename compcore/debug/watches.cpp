@@ -155,7 +155,7 @@ void cWatchList::cWatch::BuildTypeText() {
     typeText = endConst ? "const " : "";
     typeText += kWatchTypeNames[typeIndex];
     if (typeIndex == kStructIndex) {
-        const std::string tag = environment_.Compiler().TagNameOf(expression);
+        const std::string tag = environment_.Compiler().TagNameOf(typeCode);
         if (!tag.empty()) typeText += " " + tag;
     }
     if (!declaratorText.empty()) typeText += " " + declaratorText;
@@ -274,4 +274,16 @@ void cWatchList::Assign(const cWatchList& other) {
     entries_.clear();
     for (const auto& entry : other.entries_) entries_.push_back(std::make_unique<cWatch>(environment_, entry->expression, kind_));
     active_ = 0;
+}
+
+void cWatchList::AssignTexts(const std::vector<std::string>& texts) {
+    entries_.clear();
+    for (const std::string& text : texts) entries_.push_back(std::make_unique<cWatch>(environment_, text, kind_));
+    active_ = 0;
+}
+
+std::vector<std::string> cWatchList::Texts() const {
+    std::vector<std::string> texts;
+    for (const auto& entry : entries_) texts.push_back(entry->expression);
+    return texts;
 }

@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cc_addr24.h"
 #include "msgbox.h"
@@ -34,8 +35,9 @@ public:
     virtual void FlushWatchCaches() = 0;
     // The function-range value of the function holding the address (0: none).
     virtual ADDR24 FunctionScopeAt(ADDR24 address) = 0;
-    // The tag name of a struct or union result, empty when unknown.
-    virtual std::string TagNameOf(const std::string& expression) = 0;
+    // The tag name of a struct or union type (the type code the board
+    // answered), empty when the compiler knows no tag of that number.
+    virtual std::string TagNameOf(int typeCode) = 0;
 };
 
 // The collaborators of every watch, and the state they share: the scope
@@ -123,6 +125,9 @@ public:
     void MarkUncompiled();
     // The same texts as another list (not compiled).
     void Assign(const cWatchList& other);
+    // The texts given, in order, none compiled; the list is not active.
+    void AssignTexts(const std::vector<std::string>& texts);
+    std::vector<std::string> Texts() const;
     cWatch* At(int index);
     bool Active() const { return active_ != 0; }
 

@@ -39,7 +39,7 @@ public:
     }
     void FlushWatchCaches() override { ++flushes; }
     ADDR24 FunctionScopeAt(ADDR24 pc) override { return pc >= 0x4000 && pc < 0x4100 ? 0x100 : 0x200; }
-    std::string TagNameOf(const std::string&) override { return "point"; }
+    std::string TagNameOf(int type) override { return type == 17 ? "point" : ""; }
 
     ADDR24 start = MakeAddr24(0x0E, 0xE000);
     ADDR24 address = start;
@@ -65,13 +65,6 @@ struct WatchRig : DebugRig {
         SetPc(0x4010);
     }
     ~WatchRig() { vl::InstallMessageBoxes(nullptr); }
-    // The board's result entry for a watch.
-    void SetResult(int index, uint8_t type, uint32_t declarator, uint32_t value) {
-        uint8_t* entry = link.comm.Board().WatchResults.data() + index * 15;
-        entry[1] = type;
-        for (int i = 0; i < 4; ++i) entry[2 + i] = static_cast<uint8_t>(declarator >> 8 * i);
-        for (int i = 0; i < 4; ++i) entry[6 + i] = static_cast<uint8_t>(value >> 8 * i);
-    }
     std::vector<Frame> Sent(uint8_t subtype) const {
         std::vector<Frame> frames;
         for (const Frame& f : link.received)
@@ -112,7 +105,9 @@ TEST(Watches, ValuesAndTypesByTheBoardsResult) {
         {"array of pointers", 2, 0x12, 0x5000, "int *[]", "0x5000"},
         {"const pointer", 2, 0x6, 0x10, "int * const", "0x0010"},
         {"label", 11, 0, 0x4000, "label", "????"},
-        {"struct", 16, 0, 0, "struct point", ""},
+        {"struct", 17, 0, 0, "struct point", ""},
+        {"struct of no known tag", 16, 0, 0, "struct", ""},
+        {"struct pointer", 17, 0x2, 0x6000, "struct point *", "0x6000"},
         {"type 6", 6, 0, 0, "type 6", "????"},
     };
     for (const Case& c : cases) {
@@ -269,6 +264,49 @@ TEST(Watches, AFailedCloseIsShownAndTheWindowStillEnds) {
         rig.link.comm.SetLinkRetryCount(0);
     }
     EXPECT_EQ(rig.link.boxes.shown.size(), 1u);
+}
+
+// The source's debug information, as the editor's buffer keeps it.
+class RecordingWatchStore final : public WatchListStore {
+public:
+    WatchTexts LoadWatchTexts() override { return texts; }
+    void StoreWatchTexts(const WatchTexts& stored) override {
+        texts = stored;
+        ++stores;
+    }
+    WatchTexts texts;
+    int stores = 0;
+};
+
+TEST(Watches, TheListsComeFromTheSourcesDebugInformationAndEveryChangeGoesBack) {
+    WatchRig rig;
+    rig.link.board.SetDebugOptions(0x07, 3, 10);
+    rig.run.ReadEnabledDebugOptions();
+    rig.lists.watches.Insert(-1, "stale");  // what another source left in memory
+    RecordingWatchStore store;
+    store.texts = {{"a", "bad", "c", "d"}, {"h"}};
+    rig.compiler.failing["bad"] = 491;
+
+    cTextWatch watch(rig.window, rig.environment, rig.run, rig.views, rig.lists, &store);
+    // Three allowed: "d" goes; "bad" does not compile and is dropped.
+    EXPECT_EQ(rig.compiler.compiled, (std::vector<std::string>{"a", "bad", "c"}));
+    EXPECT_EQ(store.texts.watches, (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(store.texts.history, std::vector<std::string>{"h"});
+
+    // Evaluated once: in the history for good, never among the kept watches.
+    watch.ApplyDialogResult(cTextWatch::kDialogOkText, "once");
+    EXPECT_EQ(rig.lists.watches.Count(), 3);
+    EXPECT_EQ(store.texts.watches, (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(store.texts.history, (std::vector<std::string>{"once", "h"}));
+    watch.Refill(0x4010);
+    EXPECT_EQ(store.texts.watches, (std::vector<std::string>{"a", "c"}));
+
+    WatchDialogModel dialog(watch, "e");
+    dialog.Add();
+    EXPECT_EQ(store.texts.watches, (std::vector<std::string>{"a", "c", "e"}));
+    EXPECT_EQ(store.texts.history, (std::vector<std::string>{"once", "h", "e"}));
+    dialog.Delete();
+    EXPECT_EQ(store.texts.watches, (std::vector<std::string>{"a", "c"}));
 }
 
 TEST(Watches, TheDialogModel) {

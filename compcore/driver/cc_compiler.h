@@ -283,6 +283,16 @@ public:
     // table is left alone. The result as RunCompilation's: 2 when the
     // expression refers to a local variable. Diagnostics raise xWatch.
     uint16_t CompileWatchExpression(const WatchCompileRequest& request);
+    // Before a watch compile on the Z180, where no directive declares the
+    // watch code region: the region is bound at the bottom of the program's
+    // stack segment, above its root code, the top `ustk` bytes left to the
+    // stack. xWatch 7301 when no byte is left for it.
+    void WatchCodePlacement();
+    // The memory map's stack area starts above the watch code in use (after
+    // a watch compile and after watch code was given back), and where the
+    // program put it when no watch code is left. Z180 only: the Tarvex's
+    // watch code has a region of its own, apart from the stack.
+    void FitStackAreaToWatchCode();
 
     // Without editors (none in the links) a watch compile reads the files.
     DiskSourceEditors diskEditors;

@@ -117,7 +117,10 @@ void CompileDriver::CompleteMemoryPicture() {
     const CacheSlots& s = compiler_.emission.slots;
     map.FirstFreeRootPage = static_cast<uint16_t>((map.RootCodeLastByte + 0xFF) & 0xFF00);
     map.BelowFirstFreeRootPage = static_cast<uint16_t>(map.FirstFreeRootPage - 1);
-    if (const OriginDirective* watch = s.WatchCodeCache->Region()) {
+    // Only a region the BIOS declared is named in the parameter block: the
+    // Z180's watch code region is the debugger's, bound after the program.
+    const OriginDirective* watch = s.WatchCodeCache->Region();
+    if (watch && !watch->implicit) {
         const Addr24Window& window = compiler_.emission.window;
         mmu.watchCodeStart = Addr24Offset(watch->start);
         const ADDR24 end = watch->FillsUpward() ? window.Addr24Add(watch->start, watch->size - 2)

@@ -2,11 +2,23 @@
 // again from its source (its frame rebuilt, its code dropped), then the one
 // line "dkDoWatchExpression(text);" is compiled as its body into the watch
 // code region.
+#include <algorithm>
 #include <cstdio>
 
 #include "cc_compiler.h"
+#include "xerr.h"
 
 namespace {
+
+constexpr int kNoRoomForWatchCode = 7301;
+constexpr const char* kImplicitWatchRegion = "watchcode";
+
+// The lowest address the Z180's watch code may use: the stack segment's
+// start, or above the root code when that reaches into the segment.
+uint16_t WatchCodeFloor(const CompilerMmuView& mmu, const MemoryMap& map) {
+    const uint32_t aboveRootCode = static_cast<uint32_t>(map.RootCodeLastByte) + 1;
+    return static_cast<uint16_t>(std::max<uint32_t>(mmu.stackStart, aboveRootCode));
+}
 
 // Sets a flag for the scope and clears it again, however the scope ends.
 template <typename Flag>
@@ -41,6 +53,30 @@ uint16_t Compiler::CompileWatchExpression(const WatchCompileRequest& request) {
     frontEnd.sources.BeginSourceInput(request.line, request.column);
     return RunCompilation(request.rootCodeOrigin, request.rootDataOrigin, request.watchData,
                           static_cast<uint16_t>(request.runFlags | kRunWatch));
+}
+
+void Compiler::WatchCodePlacement() {
+    if (emission.IsTarvex()) return;
+    EmitCache& cache = *emission.slots.WatchCodeCache;
+    if (cache.Region()) return;
+    const uint16_t floor = WatchCodeFloor(mmu, memoryMap);
+    const int32_t top = static_cast<int32_t>(mmu.stackEnd) - static_cast<uint16_t>(links_.config.ustk);
+    if (top < floor) throw xWatch(kNoRoomForWatchCode, "compcore\\watchcompile", __LINE__);
+    OriginRegions& regions = emission.Regions();
+    OriginDirective& region =
+        regions.DeclareRegion(kImplicitWatchRegion, kKindWatchCode, MakeAddr24(0, floor), top - floor + 1, cache);
+    region.implicit = true;
+    regions.SelectOriginRegion(region);
+}
+
+void Compiler::FitStackAreaToWatchCode() {
+    if (emission.IsTarvex()) return;
+    const EmitCache& cache = *emission.slots.WatchCodeCache;
+    const OriginDirective* region = cache.Region();
+    if (!region) return;
+    const uint16_t end = Addr24Offset(cache.CurrentAddress());
+    const bool codeInUse = end > Addr24Offset(region->start);
+    memoryMap.StackAreaStart = codeInUse ? static_cast<uint16_t>(end + 1) : mmu.stackStart;
 }
 
 void Compiler::WatchSteps::DropCodeFromHere() {

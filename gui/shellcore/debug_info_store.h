@@ -4,11 +4,20 @@
 #pragma once
 #include "buffile.h"
 #include "debug_info.h"
+#include "debug_seams.h"
 
 namespace vl {
 
-class DebugInfoLists final : public DebugInfo {
+// One buffer's lists; the debugger's watch window reads and writes their
+// texts through the watch-list seam.
+class DebugInfoLists final : public DebugInfo, public WatchListStore {
 public:
+    WatchTexts LoadWatchTexts() override { return {lists.watches, lists.watchHistory}; }
+    void StoreWatchTexts(const WatchTexts& texts) override {
+        lists.watches = texts.watches;
+        lists.watchHistory = texts.history;
+    }
+
     cDebugInfo lists;
 };
 

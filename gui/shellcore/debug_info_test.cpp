@@ -76,4 +76,29 @@ TEST(DebugInfoFiles, TheEditorsStoreReadsCopiesAndWritesTheDebugFile) {
     EXPECT_EQ(static_cast<vl::DebugInfoLists&>(*info).lists.watches.size(), 2u);
 }
 
+TEST(DebugInfoFiles, TheWatchWindowReadsAndWritesTheListsOfTheDebugFile) {
+    TempFolder folder;
+    std::string source = folder.AddFile("a.c", "main(){}");
+    cDebugInfo written;
+    written.watches = {"i", "j"};
+    written.watchHistory = {"k"};
+    ASSERT_TRUE(cDebugInfo::Save(source, written));
+
+    vl::DebugInfoFiles store;
+    std::unique_ptr<DebugInfo> info = store.Create();
+    store.Load(source, *info);
+    WatchListStore* lists = dynamic_cast<WatchListStore*>(info.get());
+    ASSERT_NE(lists, nullptr);
+    const WatchTexts texts = lists->LoadWatchTexts();
+    EXPECT_EQ(texts.watches, written.watches);
+    EXPECT_EQ(texts.history, written.watchHistory);
+
+    lists->StoreWatchTexts({{"j"}, {"k", "i"}});
+    store.Save(source, *info);
+    cDebugInfo read;
+    cDebugInfo::Load(source, read);
+    EXPECT_EQ(read.watches, std::vector<std::string>{"j"});
+    EXPECT_EQ(read.watchHistory, (std::vector<std::string>{"k", "i"}));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 
+#include "debug_info_store.h"
 #include "text_edit.h"
 #include "xerr.h"
 
@@ -136,7 +137,7 @@ struct EditorFixture {
     vl::ScopedMessageBoxes boxesInstalled;
     uAlloc alloc;
     NoBufferNotices notices;
-    NullDebugInfoStore debugInfo;
+    vl::DebugInfoFiles debugInfo;  // the shell's: buffers keep their watch lists
     cBufferList buffers{alloc, notices, debugInfo};
     NoFileDialogs fileDialogs;
     NoExecutableLock lock;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "debug_info_store.h"
 #include "resources.h"
 #include "xerr.h"
 
@@ -258,6 +259,10 @@ void cTextEdit::AddExecutionHighlight(int line, int index, int endLine, int endI
     editor_->AddHighlight(PackPosition(line, index), PackPosition(endLine, endIndex), colours.executionBackground,
                           colours.executionText, true);
 }
+
+// Buffers made by the shell's store hold the watch lists; others (a tool's
+// store that keeps nothing) have none.
+WatchListStore* cTextEdit::GetDebugInfo() { return dynamic_cast<vl::DebugInfoLists*>(&editor_->GetDebugInfo()); }
 
 void cTextEdit::HighlightBreakpoints() {
     const std::string name = editor_->GetFileName();

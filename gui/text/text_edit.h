@@ -132,6 +132,7 @@ public:
     void AddExecutionHighlight(int line, int index, int endLine, int endIndex) override;
     void ClearAllRanges() override { editor_->ClearHighlights(true); }
     void HighlightBreakpoints() override;
+    WatchListStore* GetDebugInfo() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -161,6 +161,22 @@ TEST(TextEditWidget, TheCompileSeesTheEditorsTextAndBackup) {
     EXPECT_EQ(fixture.Read("main.c"), "int x;");
 }
 
+TEST(TextEditWidget, TheWatchWindowFindsTheSourcesWatchListsInTheEditor) {
+    EditorFixture fixture;
+    vl::cDebugInfo saved;
+    saved.watches = {"count"};
+    ASSERT_TRUE(vl::cDebugInfo::Save((fixture.dir / "prog.c").string(), saved));
+    cTextEdit& edit = fixture.Open("prog.c", "int count;");
+    DebugEditor& debugEditor = edit;
+    WatchListStore* store = debugEditor.GetDebugInfo();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->LoadWatchTexts().watches, std::vector<std::string>{"count"});
+    // A second view of the file shares its lists.
+    store->StoreWatchTexts({{"count", "count + 1"}, {}});
+    cTextEdit& second = fixture.Show(std::make_unique<cTextEdit>(fixture.services, edit.Editor().File()));
+    EXPECT_EQ(static_cast<DebugEditor&>(second).GetDebugInfo()->LoadWatchTexts().watches.size(), 2u);
+}
+
 TEST(TextEditWidget, Screenshot) {
     EditorFixture fixture;
     cTextEdit& edit = fixture.Open("shot.c",
