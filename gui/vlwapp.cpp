@@ -1,5 +1,7 @@
 #include "vlwapp.h"
 
+#include "option_commands.h"
+
 #include <QApplication>
 #include <QScreen>
 #include <QWidget>
@@ -139,9 +141,13 @@ bool vlwApp::InitInstance() {
     compiledFileName_.clear();
     if (files_.ProjectPath.empty() && !start_.fileArgument.empty() && seams_.openFile)
         seams_.openFile(start_.fileArgument);
-    const std::string tips = start_.programDirectory + "vlw.tip";
-    if (vl::GetPrivateProfileInt("TipOfTheDay", "Startup", 0, tips) != 0 && seams_.showTipOfTheDay)
-        seams_.showTipOfTheDay();
+    const std::string tips = vl::TipsFileToRead(TipsFile());
+    if (vl::GetPrivateProfileInt("TipOfTheDay", "Startup", 0, tips) != 0) {
+        if (seams_.showTipOfTheDay)
+            seams_.showTipOfTheDay();
+        else
+            frame_->Commands().Execute(vl::kCmTipOfTheDay);
+    }
 
     StartProjectsGuarded();
     ShowStatusBarReady();
@@ -159,10 +165,22 @@ void vlwApp::ShowStatusBarReady() {
     targetComm_->ShowConnectionText(communication_.GetCommSettings());
 }
 
+vl::TipsFileChoice vlwApp::TipsFile() const {
+    return vl::ChooseTipsFile(start_.programDirectory, start_.configurationDirectory);
+}
+
 void vlwApp::RegisterApplicationCommands() {
     compileCommands_->Register(frame_->Commands());
     frame_->Commands().SetHandler(vl::kCmCompileTargetless, [this] { mainWindow_->Run([this] { CmCompileTargetless(); }); });
     frame_->Actions().Refresh();  // the option checks from the settings
+    optionHost_ = std::make_unique<vl::ShellOptionHost>(
+        *mainWindow_, *appOptions_, start_.programDirectory,
+        [this](const std::string& path) { libraryDirectoryFile_ = path; });
+    optionChoosers_ = std::make_unique<vl::QtOptionChoosers>();
+    optionCommands_ = std::make_unique<vl::OptionCommands>(vl::OptionCommandLinks{
+        *mainWindow_, *optionHost_, *optionChoosers_, *settings_, [this] { return project_.get(); }, compiler_,
+        options_, files_, frontEnd_, stdio_, communication_, *shellCompiler_, *targetComm_, TipsFile()});
+    optionCommands_->Register(frame_->Commands());
     if (!start_.showTC) return;  // command 59 stays disabled without the library
     frame_->Commands().SetHandler(vl::kCmTargetlessSetup, [this] {
         mainWindow_->Run([this] {

@@ -30,6 +30,7 @@
 #include "target_adapters.h"
 #include "debug_info_store.h"
 #include "targetless_setup.h"
+#include "tip_file.h"
 #include "main_window_core.h"
 #include "target_comm.h"
 #include "target_requests.h"
@@ -38,6 +39,10 @@ class cMainFrame;
 class cMainWindow;
 
 namespace vl {
+
+class OptionCommands;
+class ShellOptionHost;
+class QtOptionChoosers;
 
 struct FrameCommandLinks;
 
@@ -174,6 +179,8 @@ private:
     std::vector<EditorFrameInfo> EditorFrames() override;
     void ReopenFile(const FileWindowRecord& record) override;
     void RegisterApplicationCommands();
+    // Where the tips file is read and written.
+    vl::TipsFileChoice TipsFile() const;
     void ShowStatusBarReady();
     void StartProjectsGuarded();
     void CmCompileTargetless();
@@ -216,6 +223,9 @@ private:
     std::unique_ptr<vl::FrameCommandLinks> frameLinks_;
     std::unique_ptr<vl::LinkSettingsPort> linkSettings_;
     std::unique_ptr<vl::IdeSettings> settings_;
+    std::unique_ptr<vl::ShellOptionHost> optionHost_;
+    std::unique_ptr<vl::QtOptionChoosers> optionChoosers_;
+    std::unique_ptr<vl::OptionCommands> optionCommands_;
     cMainFrame* frame_ = nullptr;
     cMainWindow* mainWindow_ = nullptr;
     std::string title_;

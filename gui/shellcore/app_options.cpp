@@ -19,8 +19,12 @@ void ApplicationOptions::SetVerboseDisassembly(bool on) {
     if (hooks_.refreshAssembly) hooks_.refreshAssembly();
 }
 
-void ApplicationOptions::ToggleIncludeRst() {
-    const bool on = !IncludeRst();
+void ApplicationOptions::ToggleIncludeRst() { SetIncludeRst(!IncludeRst()); }
+
+void ApplicationOptions::SetIncludeRst(bool on) {
+    // An unchanged value leaves the reload flag alone (another change may
+    // have raised it).
+    if (on == IncludeRst()) return;
     links_.options.IncludeRst = on;
     const std::optional<bool> built = links_.compiler.LastBiosIncludeRst();
     links_.compiler.SetBiosReloadNeeded(!built || *built != on);

@@ -60,6 +60,9 @@ public:
     // The BIOS must be built again exactly when the new value differs from
     // the one the last BIOS was built with (always before any BIOS build).
     void ToggleIncludeRst();
+    // Sets "Include RST 28" as the toggle does (reload rule, project section);
+    // nothing when it already has the value.
+    void SetIncludeRst(bool on);
     void ToggleIncludeBios();
 
     // Command 56 only over the serial link.

@@ -1,0 +1,59 @@
+#include "dialog_opt.h"
+
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "main_frame.h"
+#include "vlwapp.h"
+
+namespace vl {
+
+namespace {
+
+class ForwardingHelp final : public DialogHelp {
+public:
+    void ShowHelp(QWidget* owner, uint32_t context) override {
+        if (target) target(owner, context);
+    }
+    std::function<void(QWidget*, uint32_t)> target;
+};
+
+ForwardingHelp& Forwarding() {
+    static ForwardingHelp help;
+    return help;
+}
+
+}  // namespace
+
+DialogHelp& ShellDialogHelp() { return Forwarding(); }
+
+void InstallShellDialogHelp(std::function<void(QWidget*, uint32_t)> target) {
+    Forwarding().target = std::move(target);
+}
+
+}  // namespace vl
+
+cDialogOpt::cDialogOpt(QWidget* parent, vl::DialogHelp& help, uint32_t helpContext)
+    : QDialog(parent), help_(help), helpContext_(helpContext) {}
+
+cDialogOpt::~cDialogOpt() = default;
+
+void cDialogOpt::CmHelp() { help_.ShowHelp(this, helpContext_); }
+
+void cDialogOpt::accept() {
+    if (CanClose()) QDialog::accept();
+}
+
+void cDialogOpt::BindButtons() {
+    if (auto* ok = findChild<QPushButton*>("ok")) connect(ok, &QPushButton::clicked, this, &cDialogOpt::accept);
+    if (auto* cancel = findChild<QPushButton*>("cancel")) connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    if (auto* help = findChild<QPushButton*>("help123")) connect(help, &QPushButton::clicked, this, &cDialogOpt::CmHelp);
+}
+
+void cDialogOpt::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (centred_) return;
+    centred_ = true;
+    QWidget* over = vl::GetMainFrame() ? static_cast<QWidget*>(vl::GetMainFrame()) : parentWidget();
+    if (over) CenterWindowOver(over->window(), this);
+}

@@ -1,0 +1,234 @@
+#include "display_dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "msgbox.h"
+#include "option_test_support.h"
+#include "profile.h"
+#include "resources.h"
+#include "screenshot.h"
+#include "temp_folder.h"
+
+namespace display_dialogs_test {
+
+using vl::test::Control;
+using vl::test::RecordingHost;
+using vl::test::ScriptedChoosers;
+
+struct SettingsRig {
+    vl::PlainLinkSettings linkSettings;
+    vl::RegistryStore store{std::string(testing::TempDir()) + "display_settings.reg"};
+    FrontEndSettings frontEnd;
+    EnvironmentFileSettings files;
+    vl::StdioWindowOptions stdio;
+    vl::IdeSettings settings{{store, frontEnd, files, stdio, linkSettings}, {"/p/", "/c/", "7.21P", 96}};
+    RecordingHost host;
+    ScriptedChoosers choosers;
+    vl::RecordingMessageBoxes boxes;
+    vl::ScopedMessageBoxes scopedBoxes{boxes};
+};
+
+void Select(QComboBox& box, const char* text) { box.setCurrentIndex(box.findText(text)); }
+
+TEST(DisplayOptions, KindsItemsAndAColourThatLosesDefault) {
+    SettingsRig rig;
+    cDlgDispOpt dialog(nullptr, rig.host, rig.choosers, rig.settings);
+    QComboBox& kinds = Control<QComboBox>(dialog, "combo101");
+    QComboBox& items = Control<QComboBox>(dialog, "combo102");
+    EXPECT_EQ(kinds.count(), 11);
+    EXPECT_EQ(items.count(), 5);
+    Select(kinds, "Dump");
+    EXPECT_EQ(items.count(), 3);
+    EXPECT_EQ(items.currentIndex(), 0);
+
+    Select(kinds, "Message");
+    Select(items, "Highlight Fg");
+    vl::ColorSetting& highlight = rig.settings.Look(vl::WindowKind::Message).extras[0];
+    ASSERT_EQ(highlight.useDefault, 1);
+    rig.choosers.colors.push_back(vl::Rgb(1, 2, 3));
+    dialog.show();
+    Control<QPushButton>(dialog, "ok").click();
+    EXPECT_TRUE(dialog.isVisible()) << "OK never closes";
+    ASSERT_EQ(rig.choosers.colorStarts.size(), 1u);
+    EXPECT_FALSE(rig.choosers.colorStarts[0]) << "no start colour for a default one";
+    EXPECT_EQ(highlight, (vl::ColorSetting{0, vl::Rgb(1, 2, 3)}));
+    EXPECT_EQ(rig.settings.customColors[0], rig.choosers.changedCustomColor);
+    EXPECT_EQ(rig.host.displayChanges, 1);
+
+    // The next choice starts from the explicit colour; cancelling changes nothing.
+    rig.settings.customColors[0] = 0;
+    Control<QPushButton>(dialog, "ok").click();
+    EXPECT_EQ(rig.choosers.colorStarts.at(1), vl::Rgb(1, 2, 3));
+    EXPECT_EQ(highlight, (vl::ColorSetting{0, vl::Rgb(1, 2, 3)}));
+    EXPECT_EQ(rig.settings.customColors[0], 0u);
+    EXPECT_EQ(rig.host.displayChanges, 1);
+    EXPECT_SCREENSHOT(dialog, "option_display");
+    Control<QPushButton>(dialog, "cancel").click();
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(DisplayOptions, AFontChoiceReplacesTheFontAndIsAnnounced) {
+    SettingsRig rig;
+    cDlgDispOpt dialog(nullptr, rig.host, rig.choosers, rig.settings);
+    Select(Control<QComboBox>(dialog, "combo101"), "Stack");
+    vl::FontSetting chosen;
+    chosen.faceName = "Mono";
+    chosen.height = -15;
+    rig.choosers.fonts.push_back(chosen);
+    EXPECT_FALSE(dialog.CanClose());
+    EXPECT_EQ(rig.settings.Look(vl::WindowKind::Stack).font.faceName, "Mono");
+    EXPECT_EQ(rig.host.displayChanges, 1);
+    EXPECT_FALSE(dialog.CanClose());  // cancelled
+    EXPECT_EQ(rig.host.displayChanges, 1);
+}
+
+// ---- download parameters ----
+
+struct DownloadRig : SettingsRig {
+    TempFolder folder;
+    vl::DownloadParameters parameters;
+    QWidget mainWindow;
+    DownloadLinks Links() { return {settings, parameters, folder.Path(), "Velmora", &mainWindow}; }
+    DownloadRig() {
+        settings.rootCodeTop = "00:e000";
+        settings.xmemCodeTop = "80000";
+        settings.rootDataBottom = "00:c000";
+        settings.xmemDataBottom = "c0000";
+    }
+};
+
+TEST(DownloadParameters, OkParsesStoresAndRewritesTheTexts) {
+    DownloadRig rig;
+    cDlgDownload dialog(nullptr, rig.host, rig.choosers, rig.Links());
+    EXPECT_TRUE(Control<QRadioButton>(dialog, "radio106").isChecked());
+    EXPECT_EQ(Control<QLineEdit>(dialog, "edit101").maxLength(), 8);
+    Control<QLineEdit>(dialog, "edit101").setText("0A:1234");
+    Control<QRadioButton>(dialog, "radio105").setChecked(true);
+    dialog.show();
+    EXPECT_SCREENSHOT(dialog, "option_download");
+    Control<QPushButton>(dialog, "ok").click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(rig.parameters.rootCodeTop.page, 0x0a);
+    EXPECT_EQ(rig.parameters.rootCodeTop.address, 0x1234);
+    EXPECT_EQ(rig.parameters.xmemCodeTop, 0x80000u);
+    EXPECT_EQ(rig.parameters.layoutFlag, 1);
+    EXPECT_EQ(rig.settings.rootCodeTop, "0a:1234");
+    EXPECT_EQ(rig.settings.xmemCodeTop, "00080000");
+
+    cDlgDownload again(nullptr, rig.host, rig.choosers, rig.Links());
+    EXPECT_TRUE(Control<QRadioButton>(again, "radio105").isChecked()) << "from the layout flag";
+    Control<QLineEdit>(again, "edit103").setText("00:e0000");
+    again.show();
+    Control<QPushButton>(again, "ok").click();
+    EXPECT_TRUE(again.isVisible());
+    ASSERT_EQ(rig.boxes.shown.size(), 1u);
+    EXPECT_EQ(rig.boxes.shown[0].text, GetResourceString(902));
+    EXPECT_EQ(rig.settings.rootDataBottom, "00:c000");
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(DownloadParameters, DlcFilesSaveAndLoad) {
+    DownloadRig rig;
+    const std::string file = rig.folder.AddFile("a.dlc", std::string(50, 'x'));
+    cDlgDownload dialog(nullptr, rig.host, rig.choosers, rig.Links());
+    rig.choosers.files = {file};
+    dialog.SaveParameters();
+    ASSERT_EQ(rig.choosers.fileRequests.size(), 1u);
+    EXPECT_EQ(rig.choosers.fileRequests[0].filter, "DLC Files (*.DLC)|*.dlc|");
+    EXPECT_EQ(rig.choosers.fileRequests[0].initialDirectory, rig.folder.Path());
+    EXPECT_EQ(rig.choosers.fileRequests[0].initialName, "*.DLC");
+    const std::string saved = FileBytes(file);
+    ASSERT_EQ(saved.size(), 36u) << "the longer file is replaced";
+    EXPECT_EQ(saved.substr(0, 9), std::string("00:e000\0\0", 9));
+
+    Control<QLineEdit>(dialog, "edit102").setText("1");
+    rig.choosers.files = {file};
+    dialog.LoadParameters();
+    EXPECT_EQ(Control<QLineEdit>(dialog, "edit102").text(), "80000") << "round trip";
+
+    struct Case {
+        std::string content;
+        int message;
+    };
+    const Case cases[] = {{std::string(20, '0'), 902},
+                          {std::string("00:e000\0\0" "800000000" "00:c000\0\0" "c0000\0\0\0\0", 36), 902},
+                          {std::string("0:e000\0\0\0" "80000\0\0\0\0" "00:c000\0\0" "c0000\0\0\0\0", 36), 902}};
+    for (const Case& c : cases) {
+        rig.boxes.shown.clear();
+        const std::string bad = rig.folder.AddFile("bad.dlc", c.content);
+        rig.choosers.files = {bad};
+        dialog.LoadParameters();
+        ASSERT_EQ(rig.boxes.shown.size(), 1u);
+        EXPECT_EQ(rig.boxes.shown[0].text, GetResourceString(c.message));
+        EXPECT_EQ(Control<QLineEdit>(dialog, "edit101").text(), "00:e000") << "nothing changes";
+    }
+    rig.boxes.shown.clear();
+    rig.choosers.files = {rig.folder.Path() + "missing.dlc"};
+    dialog.LoadParameters();
+    ASSERT_EQ(rig.boxes.shown.size(), 1u);
+    EXPECT_NE(rig.boxes.shown[0].text.find("missing.dlc"), std::string::npos);
+
+    rig.boxes.shown.clear();
+    Control<QLineEdit>(dialog, "edit104").setText("8000x");
+    rig.choosers.files = {file};
+    dialog.SaveParameters();
+    ASSERT_EQ(rig.boxes.shown.size(), 1u);
+    EXPECT_EQ(rig.boxes.shown[0].text, GetResourceString(902));
+    EXPECT_EQ(FileBytes(file), saved) << "a bad text writes nothing";
+}
+
+// ---- tip of the day ----
+
+const char* const kTips =
+    "[TipOfTheDay]\r\nPos=4\r\nMax=4\r\nStartup=1\r\n"
+    "[Tips]\r\n0=Head^a\\nb\r\n1=^one\r\n2=two\r\n3=three\r\n4=four\r\n";
+
+TEST(TipOfTheDay, StepsThroughTheTipsAndWritesAtOnce) {
+    TempFolder folder;
+    folder.AddFile("vlw.tip", kTips);
+    const std::string path = folder.Path() + "vlw.tip";
+    TTipOfTheDayDialog dialog(nullptr, vl::ChooseTipsFile(folder.Path(), ""));
+    EXPECT_EQ(Control<QLabel>(dialog, "static11003").text(), "Head") << "Pos 4: key 5 is missing, tip 0";
+    EXPECT_EQ(Control<QPlainTextEdit>(dialog, "edit11004").toPlainText(), "a\nb");
+    EXPECT_EQ(vl::GetPrivateProfileInt("TipOfTheDay", "Pos", -1, path), 0);
+    EXPECT_TRUE(Control<QCheckBox>(dialog, "check11013").isChecked());
+    dialog.show();
+    EXPECT_EQ(Control<QPlainTextEdit>(dialog, "edit11004").verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff)
+        << "two lines fit";
+    EXPECT_SCREENSHOT(dialog, "tip_of_the_day");
+
+    Control<QPushButton>(dialog, "button101").click();
+    EXPECT_EQ(Control<QPlainTextEdit>(dialog, "edit11004").toPlainText(), "four");
+    EXPECT_EQ(Control<QLabel>(dialog, "static11003").text(), GetResourceString(11030));
+    Control<QPushButton>(dialog, "button11012").click();
+    Control<QPushButton>(dialog, "button11012").click();
+    EXPECT_EQ(Control<QPlainTextEdit>(dialog, "edit11004").toPlainText(), "^one");
+    EXPECT_EQ(vl::GetPrivateProfileInt("TipOfTheDay", "Pos", -1, path), 1);
+    Control<QCheckBox>(dialog, "check11013").click();
+    EXPECT_EQ(vl::GetPrivateProfileInt("TipOfTheDay", "Startup", -1, path), 0);
+}
+
+TEST(TipOfTheDay, AMissingFileShowsTheTemplateAndWritesPos) {
+    TempFolder folder;
+    TTipOfTheDayDialog dialog(nullptr, vl::ChooseTipsFile(folder.Path(), ""));
+    EXPECT_EQ(Control<QPlainTextEdit>(dialog, "edit11004").toPlainText(), "");
+    EXPECT_EQ(vl::GetPrivateProfileInt("TipOfTheDay", "Pos", -1, folder.Path() + "vlw.tip"), 0);
+}
+
+}  // namespace display_dialogs_test

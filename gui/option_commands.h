@@ -1,0 +1,91 @@
+// The main window's option commands (editor, compiler, debugger, memory map,
+// reserve, communications and display options) and the application's tip of
+// the day, with the checks after the debugger and communications dialogs,
+// and the host the option dialogs reach the shell through.
+#pragma once
+#include <QDialog>
+#include <functional>
+
+#include "cc_go.h"
+#include "cc_settings.h"
+#include "command_table.h"
+#include "commsettings.h"
+#include "envsettings.h"
+#include "ide_settings.h"
+#include "main_window_core.h"
+#include "option_host.h"
+#include "projects.h"
+#include "target_comm.h"
+#include "tip_file.h"
+
+class cMainWindow;
+
+namespace vl {
+
+class ApplicationOptions;
+
+// The option dialogs' host over the main window and the application.
+class ShellOptionHost final : public OptionDialogsHost {
+public:
+    ShellOptionHost(cMainWindow& mainWindow, ApplicationOptions& options, std::string programDirectory,
+                    std::function<void(const std::string&)> setLibraryDirectoryFile);
+    void ShowHelp(QWidget* owner, uint32_t context) override;
+    uint16_t GetTabSize() const override;
+    void SetTabSize(uint16_t size) override;
+    void NotifyDisplayChange() override;
+    void CheckIncludeRst() override;
+    void SetLibraryDirectoryFile(const std::string& path) override;
+    std::string ProgramDirectory() const override { return programDirectory_; }
+
+private:
+    cMainWindow& mainWindow_;
+    ApplicationOptions& options_;
+    std::string programDirectory_;
+    std::function<void(const std::string&)> setLibraryDirectoryFile_;
+};
+
+struct OptionCommandLinks {
+    cMainWindow& mainWindow;
+    OptionDialogsHost& host;
+    OptionChoosers& choosers;
+    IdeSettings& settings;
+    std::function<TVLProject*()> project;  // null while no project is loaded
+    CompilerEntry& compiler;
+    ProjectOptions& options;
+    EnvironmentFileSettings& files;
+    FrontEndSettings& frontEnd;
+    StdioSettings& stdio;
+    CommunicationSettings& communication;
+    ShellCompiler& shellCompiler;
+    TargetComm& link;
+    TipsFileChoice tipsFile;
+    uint16_t discoveryPort = 4242;
+};
+
+class OptionCommands {
+public:
+    explicit OptionCommands(OptionCommandLinks links);
+
+    // Handlers of 90-92, 94-97 and 2010 with their enabling rules.
+    void Register(CommandRegistry& registry);
+
+    void CmEditorOptions();
+    void CmCompilerOptions();
+    void CmDebuggerOptions();
+    void CmMemoryMapOptions();
+    void CmReserveOptions();
+    void CmCommunicationsOptions();
+    void CmDisplayOptions();
+    void CmTipOfTheDay();
+
+    // Runs a dialog modally; tests answer it here instead.
+    std::function<int(QDialog&)> runDialog = [](QDialog& dialog) { return dialog.exec(); };
+
+private:
+    int RunDialog(QDialog& dialog) { return runDialog(dialog); }
+    QWidget* Parent() const;
+
+    OptionCommandLinks links_;
+};
+
+}  // namespace vl
