@@ -12,6 +12,7 @@
 #include "command_table.h"
 #include "diskpath.h"
 #include "frames.h"
+#include "info_dialog.h"
 #include "loader_transfers.h"
 #include "main_frame.h"
 #include "main_window.h"
@@ -196,7 +197,7 @@ struct ShellCompileCommands::Ports {
 };
 
 ShellCompileCommands::ShellCompileCommands(vlwApp& app, cMainWindow& main, cMainFrame& frame, ProgramRunPort& run)
-    : main_(main), ports_(new Ports{SessionCompilePort(app), LinkTargetPort(app, main), MainWindowViewPort(main, frame)}) {
+    : app_(app), main_(main), ports_(new Ports{SessionCompilePort(app), LinkTargetPort(app, main), MainWindowViewPort(main, frame)}) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     vlwApp* application = &app;
     commands_ = std::make_unique<CompileCommands>(CompileCommandLinks{
@@ -234,6 +235,18 @@ void ShellCompileCommands::Register(CommandRegistry& registry) {
         registry.SetHandler(id, [&] { main.Run([&] { commands.CmLoadBios(); }); });
         registry.SetEnabler(id, [&commands] { return commands.CanLoadBios(); });
     }
+    vlwApp& app = app_;
+    registry.SetHandler(kCmInformation, [&] {
+        main.Run([&] {
+            Compiler& compiler = app.Session().TheCompiler();
+            CompileInfoSource source;
+            source.mmu = compiler.mmu;
+            source.window = compiler.emission.window;
+            source.boardType = compiler.parseState.board.productId;
+            cDlgInfo dialog(main.window(), ShellDialogHelp(), source);
+            dialog.exec();
+        });
+    });
     registry.SetHandler(kCmCompileAlternate, [&] { main.Run([&] { commands.CmCompileAlternate(); }); });
     registry.SetEnabler(kCmCompileAlternate, [] { return CompileCommands::CanCompileAlternate(); });
 }

@@ -1,6 +1,7 @@
 // The compile commands joined to the running environment: the compile
 // session and its driver, the board link, the main window's editors and
-// message window, the progress box. Registers commands 1250, 55, 70 and 51
+// message window, the progress box. Registers commands 1250, 55, 70, 51 and
+// 109 (the compile information dialog)
 // and runs the application's targetless compile (57).
 #pragma once
 #include <memory>
@@ -48,6 +49,7 @@ public:
 
 private:
     struct Ports;
+    vlwApp& app_;
     cMainWindow& main_;
     std::unique_ptr<Ports> ports_;
     std::unique_ptr<CompileCommands> commands_;

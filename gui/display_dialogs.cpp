@@ -83,7 +83,7 @@ void cDlgDispOpt::ChooseColorSetting(vl::ColorSetting& setting) {
 
 // ---- download parameters ----
 
-cDlgDownload::cDlgDownload(QWidget* parent, vl::DialogHelp& help, vl::OptionChoosers& choosers, DownloadLinks links)
+cDlgDownload::cDlgDownload(QWidget* parent, vl::DialogHelp& help, vl::OptionChoosers& choosers, DownloadDialogLinks links)
     : cDialogOpt(parent, help, kDownloadParametersHelp), ui_(std::make_unique<Ui::DIALOG_DOWNL>()),
       choosers_(choosers), links_(std::move(links)) {
     ui_->setupUi(this);

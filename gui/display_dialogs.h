@@ -43,7 +43,7 @@ private:
     vl::IdeSettings& settings_;
 };
 
-struct DownloadLinks {
+struct DownloadDialogLinks {
     vl::IdeSettings& settings;            // the four texts
     vl::DownloadParameters& parameters;   // the parsed values and the layout flag
     std::string programDirectory;         // where the file choosers start
@@ -56,7 +56,7 @@ struct DownloadLinks {
 class cDlgDownload : public cDialogOpt {
     Q_OBJECT
 public:
-    cDlgDownload(QWidget* parent, vl::DialogHelp& help, vl::OptionChoosers& choosers, DownloadLinks links);
+    cDlgDownload(QWidget* parent, vl::DialogHelp& help, vl::OptionChoosers& choosers, DownloadDialogLinks links);
     ~cDlgDownload() override;
     bool CanClose() override;
     // Commands 2106 and 2105.
@@ -71,7 +71,7 @@ private:
 
     std::unique_ptr<Ui::DIALOG_DOWNL> ui_;
     vl::OptionChoosers& choosers_;
-    DownloadLinks links_;
+    DownloadDialogLinks links_;
 };
 
 // One tip at a time from the tips file, stepping forward and back.

@@ -100,7 +100,7 @@ struct DownloadRig : SettingsRig {
     TempFolder folder;
     vl::DownloadParameters parameters;
     QWidget mainWindow;
-    DownloadLinks Links() { return {settings, parameters, folder.Path(), "Velmora", &mainWindow}; }
+    DownloadDialogLinks Links() { return {settings, parameters, folder.Path(), "Velmora", &mainWindow}; }
     DownloadRig() {
         settings.rootCodeTop = "00:e000";
         settings.xmemCodeTop = "80000";
