@@ -128,6 +128,8 @@ cTextEditCore::cTextEditCore(TextSurface& surface, TextWindowsState& shared, Cha
 cTextEditCore::cTextEditCore(TextSurface& surface, TextWindowsState& shared, CharClassMasks classes,
                              cEditViews& views, cBufFile& buffer)
     : cTextViewerCore(surface, shared, classes, buffer, views.Boxes()), views_(views), file_(&buffer) {
+    // An editor's function lookup may write the call it builds into the text.
+    lookupOnly = 0;
     JoinRingOf(buffer);
     views_.Link(this);
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "app_icon.h"
+#include "function_help.h"
 #include "cc_status.h"
 #include "print_command.h"
 #include "print_preview.h"
@@ -206,6 +207,11 @@ void cMainFrame::CmFilePrintPreview() {
     preview.setObjectName("PrintPreview");
     if (preparePreview) preparePreview(preview);
     preview.RunModal();
+}
+
+void cMainFrame::InstallFunctionHelp(FunctionHelp& help) {
+    registry_.SetHandler(kCmFunctionLookup, [this, &help] { client_->Run([&help] { help.CmFunctionLookup(); }); });
+    client_->Hooks().systemColorsChanged = [&help] { help.SystemColorsChanged(); };
 }
 
 void cMainFrame::SetToolbarVisible(bool on) {

@@ -18,6 +18,7 @@ class QStatusBar;
 class cStatBar;
 class QToolBar;
 class cTextDisplay;
+class FunctionHelp;
 class PrintDialogs;
 class PrintPreviewWindow;
 class QtPrintDialogs;
@@ -100,6 +101,12 @@ public:
     void CmFilePrintPreview();
     // Sees the preview window before it runs (tests).
     std::function<void(PrintPreviewWindow&)> preparePreview;
+    // The print commands (the function dialog prints its description through them).
+    TextPrintCommands& PrintCommands() { return *printCommands_; }
+
+    // Command 46 (the library browser, then the function dialog) under the
+    // command guard, and the colour changes of the function dialog.
+    void InstallFunctionHelp(FunctionHelp& help);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -13,6 +13,8 @@
 
 #include "cc_status.h"
 #include "exe_lock.h"
+#include "function_help.h"
+#include "print_command.h"
 #include "main_frame.h"
 #include "main_window.h"
 #include "profile.h"
@@ -93,10 +95,62 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
     vl::currentApplication = this;
 }
 
+// Function help with what it is made with: the text windows' shared state,
+// the lookup window's font and colours from the settings, the boxes in use.
+struct vlwApp::FunctionHelpParts {
+    class SettingsLook final : public TextLookSource {
+    public:
+        explicit SettingsLook(vl::IdeSettings& settings) : settings_(settings) {}
+        TextLook EditorLook() const override {
+            const vl::WindowLook& stored = settings_.Look(vl::WindowKind::LibraryLookup);
+            auto color = [](const vl::ColorSetting& setting) {
+                return TextColorSetting{setting.useDefault != 0, static_cast<COLORREF>(setting.color)};
+            };
+            TextLook look;
+            look.font.faceName = stored.font.faceName.empty() ? std::string("System") : stored.font.faceName;
+            look.font.height = stored.font.height;
+            look.font.weight = stored.font.weight;
+            look.foreground = color(stored.foreground);
+            look.background = color(stored.background);
+            look.selectionForeground = color(stored.selectionForeground);
+            look.selectionBackground = color(stored.selectionBackground);
+            return look;
+        }
+
+    private:
+        vl::IdeSettings& settings_;
+    };
+    class CurrentBoxes final : public vl::MessageBoxes {
+    public:
+        int Show(const vl::MessageBoxRequest& request) override { return vl::CurrentMessageBoxes().Show(request); }
+    };
+
+    FunctionHelpParts(vlwApp& app, vl::IdeSettings& settings)
+        : look(settings),
+          help(FunctionHelpServices{
+              [&app] { return app.Session().TheCompiler().frontEnd.libraryIndexes.DescriptionIndex.get(); },
+              [&app] { return app.Session().TheCompiler().frontEnd.libraryLinks.libraryKey; }, state, look, beeper,
+              boxes, [&app] { return static_cast<QWidget*>(app.MainWindow()); }, app.MainWindow()->BrowserSelection,
+              {},  // help pages: none yet
+              [&app](cTextDisplay& pane, const QString& title) {
+                  if (app.GetMainFrame()) app.GetMainFrame()->PrintCommands().Print(pane, title);
+              }}) {}
+
+    TextWindowsState state;
+    SettingsLook look;
+    QtBeeper beeper;
+    CurrentBoxes boxes;
+    FunctionHelp help;
+};
+
+FunctionHelp* vlwApp::GetFunctionHelp() const { return functionHelp_ ? &functionHelp_->help : nullptr; }
+
 vlwApp::~vlwApp() {
     if (!terminated_) TermInstance();
     compileCommands_.reset();
     statusPane_.Attach(nullptr);
+    // The function dialog is closed at exit, before the windows go.
+    functionHelp_.reset();
     delete frame_;
     frame_ = nullptr;
     mainWindow_ = nullptr;
@@ -115,6 +169,8 @@ void vlwApp::InitMainWindow() {
     statusPane_.Attach(frame_->StatBar());
     mainWindow_->Core().SetPassPhrasePrompt(&passControl_);
     compileCommands_ = std::make_unique<vl::ShellCompileCommands>(*this, *mainWindow_, *frame_, programRun_);
+    functionHelp_ = std::make_unique<FunctionHelpParts>(*this, *settings_);
+    frame_->InstallFunctionHelp(functionHelp_->help);
     RegisterApplicationCommands();
     if (vl::UsableRectangle(*settings_))
         frame_->setGeometry(settings_->left, settings_->top, settings_->right - settings_->left,

@@ -37,6 +37,7 @@
 
 class cMainFrame;
 class cMainWindow;
+class FunctionHelp;
 
 namespace vl {
 
@@ -138,6 +139,8 @@ public:
     void EndSession();
 
     cMainFrame* GetMainFrame() const { return frame_; }
+    // The function dialogs and the library browser (after InitMainWindow).
+    FunctionHelp* GetFunctionHelp() const;
     cMainWindow* MainWindow() const { return mainWindow_; }
     void UpdateMainCaption();
     void SaveSettings();
@@ -223,6 +226,8 @@ private:
     std::unique_ptr<vl::FrameCommandLinks> frameLinks_;
     std::unique_ptr<vl::LinkSettingsPort> linkSettings_;
     std::unique_ptr<vl::IdeSettings> settings_;
+    struct FunctionHelpParts;
+    std::unique_ptr<FunctionHelpParts> functionHelp_;
     std::unique_ptr<vl::ShellOptionHost> optionHost_;
     std::unique_ptr<vl::QtOptionChoosers> optionChoosers_;
     std::unique_ptr<vl::OptionCommands> optionCommands_;

@@ -1,5 +1,6 @@
 #include "vlwapp.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QTimer>
 #include <csignal>
@@ -322,6 +323,25 @@ TEST_F(Startup, SigtermWithAModifiedEditorSavesSettingsAndEndsWithoutAsking) {
     auto key = store.OpenKey("Software\\Mervane\\VLW\\Tarvex\\7.21P\\Velmora Stack Window");
     ASSERT_TRUE(key.has_value());
     EXPECT_EQ(store.ReadNumber(*key, "Open"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Startup, TheTipsShowAtStartUpOnlyWhenTheFileAsks) {
+    for (int startup : {0, 1}) {
+        SCOPED_TRACE(startup);
+        folder_.AddFile("program/vlw.tip", "[TipOfTheDay]\r\nStartup=" + std::to_string(startup) + "\r\n");
+        int shown = 0;
+        vl::ShellSeams seams;
+        seams.showTipOfTheDay = [&shown] { ++shown; };
+        vlwApp application(Start(), seams);
+        ASSERT_TRUE(application.InitInstance());
+        EXPECT_EQ(shown, startup);
+        EXPECT_TRUE(application.GetMainFrame()->Actions().Action(vl::kCmTipOfTheDay)->isEnabled());
+        application.TermInstance();
+    }
 }
 
 }  // namespace

@@ -140,7 +140,24 @@ bool cTextDisplay::Command(int id) {
         case kCmEditCut: Cut(); return true;
         case kCmEditCopy: Copy(); return true;
         case kCmEditPaste: Paste(); return true;
-        case kCmFunctionLookup: Core().CmFunctionLookup(lookup_); return true;
+        case kCmFunctionLookup: {
+            auto* windowLookup = dynamic_cast<WindowFunctionLookup*>(&lookup_);
+            if (!windowLookup) {
+                Core().CmFunctionLookup(lookup_);
+                return true;
+            }
+            // The word and caret from the logic, the window from here.
+            struct FromThisWindow final : FunctionLookup {
+                FromThisWindow(WindowFunctionLookup& target, cTextDisplay& window) : target_(target), window_(window) {}
+                void Lookup(const std::string* word, int lookupOnly, int32_t caret) override {
+                    target_.LookupIn(window_, word, lookupOnly, caret);
+                }
+                WindowFunctionLookup& target_;
+                cTextDisplay& window_;
+            } bound(*windowLookup, *this);
+            Core().CmFunctionLookup(bound);
+            return true;
+        }
         default: return false;
         }
     } catch (xErr& error) {

@@ -52,6 +52,14 @@ private:
     Beeper& beeper_;
 };
 
+class cTextDisplay;
+
+// A function lookup that is also told which window the command came from.
+class WindowFunctionLookup : public FunctionLookup {
+public:
+    virtual void LookupIn(cTextDisplay& window, const std::string* word, int lookupOnly, int32_t caret) = 0;
+};
+
 // The compiler's character classes, whose identifier characters are the word characters.
 CharClassMasks DefaultWordClasses();
 
