@@ -101,7 +101,7 @@ struct NoExpressions : DirectiveExpressionEvaluator {
 
 // The members after the front end are used only once lines are read.
 struct FrontEndEmission {
-    explicit FrontEndEmission(const std::string& program) : rest(settings, noExpressions, parser) {
+    explicit FrontEndEmission(const std::string& program) : rest(settings, {.expressions = noExpressions, .texts = parser}) {
         settings.AssumeTarvexCpu = false;
         folder.AddFile("main.c", program);
         rest.OpenProgram(folder.Path() + "/main.c");
@@ -114,8 +114,9 @@ struct FrontEndEmission {
         return lines;
     }
     ReadingParts Reading() {
-        return {frontEnd.scan,       frontEnd.reader,   frontEnd.sources, frontEnd.conditions,
-                frontEnd.blocks,     frontEnd.expander, rest};
+        return {.scan = frontEnd.scan, .reader = frontEnd.reader, .sources = frontEnd.sources,
+                .conditions = frontEnd.conditions, .blocks = frontEnd.blocks, .expander = frontEnd.expander,
+                .services = rest};
     }
 
     TempFolder folder;

@@ -93,8 +93,7 @@ public:
         uint32_t address;
     };
 
-    explicit ExprRig(int cpu = kCpuZ180) : w(cpu) {
-        w.mover.AttachConverter(&converter);
+    explicit ExprRig(int cpu = kCpuZ180) : w(cpu, RealEmitWorld::kDefaultOrigin, &converter) {
         parseState.SetUpTables();
         w.parsing.expressions = &seams;
     }
@@ -221,7 +220,8 @@ public:
     PositionMap lineMap;
     PositionMap columnMap;
     ParseState parseState;
-    ParseUtilities util{{w.scan, feed, w.frontEnd.blocks, w.reporter, w.diagnostics, parseState, *this, *this}};
+    ParseUtilities util{{.scan = w.scan, .cursor = feed, .blocks = w.frontEnd.blocks, .reporter = w.reporter,
+                         .diagnostics = w.diagnostics, .state = parseState, .marks = *this, .line = *this}};
     LiteralReader literals{{w.scan, feed, w.frontEnd.blocks, w.reporter, util, w.stubs}};
     FixedDemotionSetting demotion{1};
     TypeConverter converter{w.mover, demotion};
@@ -244,16 +244,27 @@ public:
     ExpressionState state;
     CallState calls;
     CofunctionCallState cofunctionCalls;
-    ExpressionCompiler compiler{{w.scan, feed, w.frontEnd.blocks, w.reporter, w.symbols, util, literals, w.mover,
-                                 transfers, operators, TrialLinks{w.emission, w.fixups, w.state, *this, parseState},
-                                 *this, &typeNames, typeNameReader, waits,
-                                 CallLinks{calls, cofunctionCalls, *this, *this, *this, *this}, textExpressions},
+    ExpressionCompiler compiler{{.scan = w.scan, .cursor = feed, .blocks = w.frontEnd.blocks, .reporter = w.reporter,
+                                 .symbols = w.symbols, .util = util, .literals = literals, .mover = w.mover,
+                                 .transfers = transfers, .operators = operators,
+                                 .trial = TrialLinks{.emission = w.emission, .fixups = w.fixups, .codegen = w.state,
+                                                     .records = *this, .parse = parseState},
+                                 .context = *this, .typeNames = &typeNames, .typeNameReader = typeNameReader,
+                                 .waits = waits,
+                                 .calls = CallLinks{.state = calls, .cofunctions = cofunctionCalls, .reading = *this,
+                                                    .environment = *this, .prototypes = *this,
+                                                    .cofunctionSteps = *this},
+                                 .sizeofOperands = textExpressions},
                                 state};
     // The operands of sizeof.
-    TextExpressionCompiler textExpressions{{feed, w.frontEnd.blocks, w.reporter, w.symbols, util, literals,
-                                            w.mover.Queries(), w.emissionServices, w.switches, compiler,
-                                            typeNameReader, *this,
-                                            CallLinks{calls, cofunctionCalls, *this, *this, *this, *this}}};
+    TextExpressionCompiler textExpressions{{.cursor = feed, .blocks = w.frontEnd.blocks, .reporter = w.reporter,
+                                            .symbols = w.symbols, .util = util, .literals = literals,
+                                            .queries = w.mover.Queries(), .emission = w.emissionServices,
+                                            .switches = w.switches, .expressions = compiler,
+                                            .typeNames = typeNameReader, .context = *this,
+                                            .calls = CallLinks{.state = calls, .cofunctions = cofunctionCalls,
+                                                               .reading = *this, .environment = *this,
+                                                               .prototypes = *this, .cofunctionSteps = *this}}};
     StandInParsing::ExpressionSeams seams{
         [this] { compiler.OpenArgumentReversal(); },
         [this] { compiler.CloseArgumentReversal(); },

@@ -114,12 +114,17 @@ struct FuncRig : DeclRig,
 
     PrototypePool pool;
     ParameterFrames frames{{symbols, expr.w.reporter, function, state, types, *this, world, *this}, pool};
-    StatementCompiler statements{{scan, util, state, function, *this, *this, *this}};
+    StatementCompiler statements{{.scan = scan, .util = util, .parse = state, .function = function, .emission = *this,
+                                  .expressions = *this, .sources = *this}};
     FunctionEmission code{{expr.w.emission, expr.w.fixups, expr.w.directories, expr.w.stubs, expr.w.links,
                            expr.w.mover, symbols, state, function, *this, expr, diagnostics}};
     WatchDefinitions watch;
     CofunctionDefinitions cofunctions;
     ReturnExit exit{function, state, util, code, cofunctions};
-    FunctionDefinitionCompiler definitions{{scan, expr.feed, util, expr.w.reporter, symbols, tags, state, function,
-                                            decl, frames, statements, exit, code, *this, *this, watch, cofunctions}};
+    FunctionDefinitionCompiler definitions{{.scan = scan, .cursor = expr.feed, .util = util,
+                                            .reporter = expr.w.reporter, .symbols = symbols, .tags = tags,
+                                            .parse = state, .function = function, .declarations = decl,
+                                            .frames = frames, .statements = statements, .exit = exit, .code = code,
+                                            .records = *this, .environment = *this, .watch = watch,
+                                            .cofunctions = cofunctions}};
 };

@@ -180,7 +180,8 @@ public:
     uint32_t address = 0x1000;
     std::vector<uint8_t> code;
     std::vector<LineEntry> entries;
-    ParseUtilities util{{scan, *this, blocks, reporter, diagnostics, state, *this, *this}};
+    ParseUtilities util{{.scan = scan, .cursor = *this, .blocks = blocks, .reporter = reporter,
+                         .diagnostics = diagnostics, .state = state, .marks = *this, .line = *this}};
     FakeParseEmission emission;
     EnvironmentState environment;
     MemoryClasses classes{{state, util, reporter, *this, emission, environment}};

@@ -110,8 +110,11 @@ public:
 class RealEmitWorld : private AsmTokenizer {
 public:
     static constexpr uint16_t kWindowStart = 0xE000;
+    static constexpr ADDR24 kDefaultOrigin = 0x4000;
 
-    explicit RealEmitWorld(int cpu = kCpuZ180, ADDR24 origin = 0x4000) : decoder(cpu), origin_(origin) {
+    // A converter, when given, is the operand moves' (the expression rigs make one over this world's mover).
+    explicit RealEmitWorld(int cpu = kCpuZ180, ADDR24 origin = kDefaultOrigin, OperandConverter* converter = nullptr)
+        : mover(links, {.decoder = &decoder, .converter = converter}), decoder(cpu), origin_(origin) {
         const bool tarvex = cpu == kCpuTarvex;
         run.neighbours.tarvex = tarvex;
         switches.tarvex = tarvex;
@@ -127,7 +130,6 @@ public:
             emission.Regions().DeclareRegion("rootcode", kKindRootCode, origin, kWindowStart - origin, root);
         emission.Regions().SelectOriginRegion(code);
         emission.SelectCodeCache(origin);
-        mover.AttachDecoder(&decoder);
     }
     RealEmitWorld(const RealEmitWorld&) = delete;
     RealEmitWorld& operator=(const RealEmitWorld&) = delete;
@@ -248,7 +250,7 @@ public:
     StandInParsing parsing;
     StandInBios bios;
     CodeGenLinks links{state, output, emissionServices, parsing, switches, reporter, diagnostics, bios, tags, routines};
-    OperandMover mover{links};
+    OperandMover mover;
     CacheTransferServices transferServices{emission, directories, stubs.conditions};
     realemit::TransferFacts facts;
     ControlTransfers transfers{links, transferServices, facts};

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cc_direct.h"
+#include "cc_vocab.h"
 #include "cc_reloc.h"  // LcallFixup and the fixup flags
 
 struct symbol;

@@ -30,7 +30,7 @@ void StandaloneAsmTarget::PutByte(uint8_t byte) {
 }
 
 void StandaloneAsmTarget::EmitCodeByte(uint8_t byte) {
-    if (padding_ && padding_->NeedsIoPrefixPadding(byte)) PutByte(0x00);
+    if (padding_.NeedsIoPrefixPadding(byte)) PutByte(0x00);
     PutByte(byte);
 }
 
@@ -207,11 +207,11 @@ void AsmSymbolServices::VShowStatusBox(int number, std::va_list args) {
 
 StandaloneAssembler::StandaloneAssembler(const DirectiveEvaluatorFactory& makeEvaluator, int cpuWord,
                                          uint16_t origin, const TextDirectiveFactory& makeTexts)
-    : run(settings, makeEvaluator, nullptr, this, makeTexts),
+    : run(settings, makeEvaluator, nullptr, &tokenizer, makeTexts),
       symbolServices(frontEnd.reporter, frontEnd.scan, frontEnd.diagnostics),
       symbols(symbolServices, symbolServices, CharClassMasks(frontEnd.scan.CharClassTable)),
       tags(inFunctionScope),
-      target(frontEnd.reporter),
+      target(frontEnd.reporter, padding),
       transfer(target, target),
       assembler({frontEnd.scan, frontEnd.diagnostics, frontEnd.reporter, symbols, tags, frontEnd.macros, target,
                  target, transfer, parser, target}) {
@@ -219,7 +219,6 @@ StandaloneAssembler::StandaloneAssembler(const DirectiveEvaluatorFactory& makeEv
     symbols.SetUp(SymbolTables::kDefaultSymbols, true);
     tags.AllocateTagTables();
     target.SetOrigin(origin);
-    target.AttachPadding(&assembler);
     assembler.SelectInstructionSet(cpuWord);
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "cc_asm.h"
+#include "cc_asmemit.h"  // AssemblerPadding
+#include "cc_asmtokens.h"
 #include "cc_frontend.h"
 #include "cc_jump.h"
 
@@ -21,9 +23,10 @@ class StandaloneAsmTarget final : public AsmEmission, public AsmFixups, public A
 public:
     static constexpr uint16_t kWindowStart = 0xE000;
 
-    explicit StandaloneAsmTarget(MessageReporter& reporter) : reporter_(reporter), image_(0x10000, 0) {}
-    // The assembler asked before every code byte (optional).
-    void AttachPadding(Assembler* assembler) { padding_ = assembler; }
+    // The padding is asked before every code byte whether an I/O prefix
+    // needs a pad byte in front of it.
+    StandaloneAsmTarget(MessageReporter& reporter, IoPrefixPadding& padding)
+        : reporter_(reporter), padding_(padding), image_(0x10000, 0) {}
     void SetOrigin(uint16_t origin);
 
     // At the end: every name still unresolved is reported (784 local, 785 global).
@@ -91,7 +94,7 @@ private:
     void DefineIn(Table& table, const char* name, uint32_t address);
 
     MessageReporter& reporter_;
-    Assembler* padding_ = nullptr;
+    IoPrefixPadding& padding_;
     std::vector<uint8_t> image_;
     uint16_t origin_ = 0;
     uint32_t address_ = 0;
@@ -138,7 +141,7 @@ private:
 
 // The assembler with the front end and the stand-ins wired together; the
 // values of #if lines come from the evaluator the factory makes.
-class StandaloneAssembler : private AsmTokenizer {
+class StandaloneAssembler {
 public:
     // The second factory makes the handlers of "#use" and the message
     // directives (none: those lines are read past).
@@ -159,6 +162,7 @@ public:
     std::vector<const sError*> DiagnosticEntries() const;
 
     FrontEndSettings settings;
+    LateAsmTokenizer tokenizer{assembler};  // the front end's reader is made before the assembler
     PreprocessOnlyFrontEnd run;
     PreprocessOnlyNeighbours& neighbours = run.neighbours;
     CompilerFrontEnd& frontEnd = run.frontEnd;
@@ -166,17 +170,11 @@ public:
     SymbolTables symbols;
     int16_t inFunctionScope = 0;
     TagTables tags;
+    AssemblerPadding padding{assembler};  // the assembler is made below; only its address is kept here
     StandaloneAsmTarget target;
     NoParserServices parser;
     PlainControlTransfer transfer;
     Assembler assembler;
-
-private:
-    // ---- AsmTokenizer: the front end's reader is made before the assembler,
-    // so it reaches the assembler's tokenizer through here ----
-    void StartTokens(const char* text) override { assembler.StartTokens(text); }
-    int NextAsmToken() override { return assembler.NextAsmToken(); }
-    int LookupRegisterToken() override { return assembler.LookupRegisterToken(); }
 };
 
 template <typename LineDone>

@@ -16,7 +16,7 @@ public:
 
 // A program read through the front end, whose directives reach code generation.
 struct PragmaCompiler {
-    explicit PragmaCompiler(const std::string& program) : rest(settings, noExpressions, parser) {
+    explicit PragmaCompiler(const std::string& program) : rest(settings, {.expressions = noExpressions, .texts = parser}) {
         settings.AssumeTarvexCpu = false;
         folder.AddFile("main.c", program);
         rest.OpenProgram(folder.Path() + "/main.c");
@@ -32,7 +32,8 @@ struct PragmaCompiler {
     FrontEndSettings settings;
     fake::NoExpressions noExpressions;
     PreprocessOnlyNeighbours rest;
-    CompilerFrontEnd frontEnd{settings, {parser, target, rest, rest, rest, rest, rest}};
+    CompilerFrontEnd frontEnd{settings, {.parser = parser, .target = target, .driver = rest, .services = rest,
+                                         .pendingNames = rest, .predefinedSources = rest, .biosSymbols = rest}};
     fake::LineRecorder lines;
     fake::OpcodeRecorder opcodes;
     fake::ForwardRetry retry;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cc_addr24.h"  // ADDR24, emission's address type
-#include "cc_direct.h"  // JumpFixup
+#include "cc_vocab.h"
 
 struct object;
 struct symbol;

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "cc_direct.h"  // JumpFixup
+#include "cc_vocab.h"
 #include "cc_opcode.h"
 
 // The template state lives for the whole compilation; the pending templates

@@ -7,9 +7,10 @@
 
 #include "cc_calls.h"
 #include "cc_chains.h"
-#include "cc_direct.h"
 #include "cc_emit.h"
 #include "cc_reloc.h"
+
+class DirectiveDriver;
 
 // Who writes the call of "funcblk_init" and its table: the parser, once it
 // exists.
@@ -19,16 +20,24 @@ public:
     virtual void EmitFuncblkInitTable() = 0;
 };
 
+struct ChainEmissionLinks {
+    EmissionContext& emission;
+    FixupTables& fixups;
+    ControlTransfers& transfers;
+    CompileSwitches& switches;
+    DirectiveDriver& driver;
+    FuncblkInitTable& funcblk;
+};
+
 class CacheChainServices final : public ChainServices {
 public:
-    CacheChainServices(EmissionContext& emission, FixupTables& fixups, ControlTransfers& transfers,
-                       CompileSwitches& switches, DirectiveDriver& driver, FuncblkInitTable& funcblk)
-        : emission_(emission),
-          fixups_(fixups),
-          transfers_(transfers),
-          switches_(switches),
-          driver_(driver),
-          funcblk_(funcblk) {}
+    explicit CacheChainServices(const ChainEmissionLinks& links)
+        : emission_(links.emission),
+          fixups_(links.fixups),
+          transfers_(links.transfers),
+          switches_(links.switches),
+          driver_(links.driver),
+          funcblk_(links.funcblk) {}
 
     void SelectRootCodeCache() override {
         emission_.SelectCodeCache(emission_.slots.RootCodeCache->CurrentAddress());
@@ -36,7 +45,7 @@ public:
     uint32_t CodeAddress() override { return emission_.CurrentCodeAddress(); }
     uint16_t XmemWindowStart() override { return static_cast<uint16_t>(emission_.window.XmemWindowStart); }
     bool TargetIsTarvex() override { return switches_.TargetIsTarvex(); }
-    bool CompilingBios() override { return driver_.CompilingBios(); }
+    bool CompilingBios() override;
     void EmitCall(uint32_t target, uint8_t opcode) override { transfers_.EmitCall(target, opcode, nullptr); }
     void CallRuntimeRoutine(const char* name) override { transfers_.CallRuntimeRoutine(name); }
     void ReferenceRoutine(const char* name, uint16_t flags) override {

@@ -36,7 +36,8 @@ struct ChainWorld : RealEmitWorld {
 
     CountingFuncblk funcblk;
     CodeWriter writer{links};
-    CacheChainServices services{emission, fixups, transfers, switches, run.neighbours, funcblk};
+    CacheChainServices services{{.emission = emission, .fixups = fixups, .transfers = transfers, .switches = switches,
+                                 .driver = run.neighbours, .funcblk = funcblk}};
     FunctionChains chains{writer, services, symbols, reporter};
 };
 

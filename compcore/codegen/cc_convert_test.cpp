@@ -294,9 +294,9 @@ TEST_F(ConversionTest, SeamOfTheOperandMovesConvertsInPlace) {
 }
 
 TEST_F(ConversionTest, AttachedToTheOperandMoves) {
-    mover.AttachConverter(&converter);
+    OperandMover attached{rig.links, {.converter = &converter}};
     object p = MakeObject::FromTypeAndLocation(kTypeInt, kLevelPointer, kLocStatic, true);
-    mover.StorePrimary(p);
+    attached.StorePrimary(p);
     EXPECT_EQ(p.location, kLocPrimary);
     EXPECT_EQ(p.type, kTypeInt);
     EXPECT_EQ(p.typeChain, kLevelPointer);

@@ -23,10 +23,14 @@ std::string RoutineSymbolName(const char* name) {
 
 }  // namespace
 
-OperandMover::OperandMover(const CodeGenLinks& links)
-    : links_(links), queries_(links), templates_(links), emitters_(links), writer_(links) {
-    templates_.AttachHlGuard(this);
-}
+OperandMover::OperandMover(const CodeGenLinks& links, const MoverCollaborators& with)
+    : links_(links),
+      queries_(links),
+      templates_(links, this),
+      emitters_(links),
+      writer_(links),
+      decoder_(with.decoder ? *with.decoder : noDecoder_),
+      converter_(with.converter) {}
 
 void OperandMover::FreeHl() {
     const PendingPrimary& pending = links_.state.pending;

@@ -27,13 +27,17 @@ enum : uint16_t {
     kRefFieldAt3 = 0x1000,
 };
 
+// The optional collaborators of the operand moves: without a decoder no
+// instruction may be passed over by the HL look-back; without a converter a
+// stored pointer keeps its form.
+struct MoverCollaborators {
+    InstructionDecoder* decoder = nullptr;
+    OperandConverter* converter = nullptr;
+};
+
 class OperandMover : private HlGuard {
 public:
-    explicit OperandMover(const CodeGenLinks& links);
-    // Optional collaborators: without a decoder no instruction may be passed
-    // over by the HL look-back; without a converter a stored pointer keeps its form.
-    void AttachDecoder(InstructionDecoder* decoder) { decoder_ = decoder ? decoder : &noDecoder_; }
-    void AttachConverter(OperandConverter* converter) { converter_ = converter; }
+    explicit OperandMover(const CodeGenLinks& links, const MoverCollaborators& with = {});
 
     // Move wrappers.
     void LoadPrimary(object& operand);
@@ -76,7 +80,7 @@ public:
     TemplateEmitter& Templates() { return templates_; }
     InstructionEmitters& Emitters() { return emitters_; }
     CodeWriter& Writer() { return writer_; }
-    InstructionDecoder& Decoder() { return *decoder_; }
+    InstructionDecoder& Decoder() { return decoder_; }
     OperandConverter* Converter() { return converter_; }
 
 private:
@@ -89,6 +93,6 @@ private:
     InstructionEmitters emitters_;
     CodeWriter writer_;
     NoPassableInstructions noDecoder_;
-    InstructionDecoder* decoder_ = &noDecoder_;
-    OperandConverter* converter_ = nullptr;
+    InstructionDecoder& decoder_;
+    OperandConverter* const converter_;
 };

@@ -366,23 +366,23 @@ class LookBackTest : public MoveTest {
 protected:
     // Stores HL into x, emits a 3-byte instruction, then reloads x into HL.
     Log StoreSomethingReload(bool between = true) {
-        mover.AttachDecoder(&decoder);
         symbol& x = variable;
         object destination = Static(x, 0x8000);
-        mover.StorePrimary(destination);
+        passing.StorePrimary(destination);
         if (between) {
             object de = MakeObject::FromShort(5);
-            MoveObject(mover, de).Load(Reg::DE, false, false);
+            MoveObject(passing, de).Load(Reg::DE, false, false);
         }
         rig.output.Clear();
         object again = Static(x, 0x8000);
-        mover.LoadPrimary(again);
+        passing.LoadPrimary(again);
         EXPECT_EQ(again.location, kLocPrimary);
         return rig.output.log;
     }
 
     symbol variable = MakeSymbol("x", kKindStatic, kTypeInt, 0);
     Passable decoder;
+    OperandMover passing{rig.links, {.decoder = &decoder}};  // passes over what the decoder reads
 };
 
 TEST_F(LookBackTest, ReloadAfterPassableInstructionsEmitsNothing) {
@@ -394,7 +394,6 @@ TEST_F(LookBackTest, SwitchedOff) { EXPECT_EQ(StoreSomethingReload(), Log{"2A 00
 
 TEST_F(LookBackTest, NotPassable) {
     rig.state.lookBack.enabled = true;
-    mover.AttachDecoder(nullptr);
     symbol& x = variable;
     object destination = Static(x, 0x8000);
     mover.StorePrimary(destination);
@@ -410,22 +409,21 @@ TEST_F(LookBackTest, NotPassable) {
 // A label between the store and the reload can be jumped to with anything in HL.
 TEST_F(LookBackTest, LabelInBetween) {
     rig.state.lookBack.enabled = true;
-    mover.AttachDecoder(&decoder);
     object destination = Static(variable, 0x8000);
-    mover.StorePrimary(destination);
-    mover.CodeReachableAt(rig.emission.CodeAddress());
+    passing.StorePrimary(destination);
+    passing.CodeReachableAt(rig.emission.CodeAddress());
     rig.output.Clear();
     object again = Static(variable, 0x8000);
-    mover.LoadPrimary(again);
+    passing.LoadPrimary(again);
     EXPECT_EQ(rig.output.log, Log{"2A 00 80"});
 
     rig.state.lookBack.enabled = true;
     object store2 = Static(variable, 0x8000);
-    mover.StorePrimary(store2);
-    mover.Writer().DefineLabelHere("L1");
+    passing.StorePrimary(store2);
+    passing.Writer().DefineLabelHere("L1");
     rig.output.Clear();
     object again2 = Static(variable, 0x8000);
-    mover.LoadPrimary(again2);
+    passing.LoadPrimary(again2);
     EXPECT_EQ(rig.output.log, Log{"2A 00 80"});
 }
 

@@ -87,9 +87,8 @@ public:
 
 class TemplateEmitter {
 public:
-    explicit TemplateEmitter(const CodeGenLinks& links) : links_(links) {}
-    // Optional: without it nothing waits in HL.
-    void AttachHlGuard(HlGuard* guard) { guard_ = guard; }
+    // The guard is optional: without it nothing waits in HL.
+    explicit TemplateEmitter(const CodeGenLinks& links, HlGuard* guard = nullptr) : links_(links), guard_(guard) {}
 
     // Each emits the selected main template and keeps its displacement and
     // trailing templates pending; false after a reported failure.
@@ -114,5 +113,5 @@ private:
     void Keep(const TemplateCell& cell);
 
     const CodeGenLinks& links_;
-    HlGuard* guard_ = nullptr;
+    HlGuard* const guard_;
 };

@@ -93,12 +93,12 @@ struct CountingGuard : HlGuard {
 
 TEST_F(TemplateTest, SpRelativeTarvexLoadFreesHlFirst) {
     CountingGuard guard;
-    templates.AttachHlGuard(&guard);
-    templates.SelectLoadTemplate(Reg::HL, kModeSpRelative);
+    TemplateEmitter guarded{rig.links, &guard};
+    guarded.SelectLoadTemplate(Reg::HL, kModeSpRelative);
     EXPECT_EQ(guard.calls, 0);
-    templates.SelectLoadTemplate(Reg::DE, kModeSpRelative);
+    guarded.SelectLoadTemplate(Reg::DE, kModeSpRelative);
     EXPECT_EQ(guard.calls, 1);
-    templates.SelectStoreTemplate(Reg::HL, kModeSpRelative);
+    guarded.SelectStoreTemplate(Reg::HL, kModeSpRelative);
     EXPECT_EQ(guard.calls, 1);
     EXPECT_EQ(rig.output.log, std::vector<std::string>{"C4 C4 D4"});
 }

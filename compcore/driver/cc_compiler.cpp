@@ -55,9 +55,14 @@ void CompileHooks::PlaceImplicitRegions(Compiler& compiler, bool bios) {
 }
 
 Compiler::Compiler(const CompilerLinks& links)
-    : links_(links),
+    : outputFolder(links.outputFolder),
+      projectDefines(links.projectDefines),
+      links_(links),
       hooks_(links.hooks ? *links.hooks : defaultHooks_),
-      frontEnd(links.settings, {parserHooks, target, *this, *this, fixups, *this, *this}, nullptr, this, &mapFile) {
+      frontEnd(links.settings,
+               {.parser = parserHooks, .target = target, .driver = *this, .services = *this, .pendingNames = fixups,
+                .predefinedSources = predefinedSources_, .biosSymbols = biosSymbols_},
+               nullptr, &asmTokens_, &mapFile) {
     tags.AllocateTagTables();
     emission.window.SetWindowPage(static_cast<uint16_t>(links.config.logx));
     configuration.Connect(selection);
@@ -65,6 +70,13 @@ Compiler::Compiler(const CompilerLinks& links)
 }
 
 Compiler::~Compiler() = default;
+
+void Compiler::LibraryUsed(const std::string& libraryPath) {
+    if (!links_.environment.CompilingBios) return;
+    const std::string name = UpperCased(FileNameOf(libraryPath));
+    if (std::find(biosLibraries.begin(), biosLibraries.end(), name) == biosLibraries.end())
+        biosLibraries.push_back(name);
+}
 
 Compiler::Target::Target(Compiler& compiler)
     : CodeGenDirectiveTarget(compiler.emission,
@@ -100,12 +112,12 @@ void Compiler::ObservedCode::DefineLabelHere(const char* name) {
 }
 
 void Compiler::CheckpointRomOutput() {
-    if (listing) listing->CheckpointRomOutput();
+    if (links_.driver) links_.driver->CheckpointRomOutput();
     hooks_.CheckpointGeneratedLines();
 }
 
 void Compiler::RollbackRomOutput() {
-    if (listing) listing->RollbackRomOutput();
+    if (links_.driver) links_.driver->RollbackRomOutput();
     hooks_.RollbackGeneratedLines();
 }
 
@@ -148,7 +160,10 @@ void Compiler::RewindToLastProgramLine() {
 
 void Compiler::ImageOutput::EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) {
     compiler_.image.EmitImageBytes(count, address, bytes);
-    if (compiler_.imageOutput) compiler_.imageOutput->EmitImageBytes(count, address, bytes);
+    if (compiler_.imageOutput)
+        compiler_.imageOutput->EmitImageBytes(count, address, bytes);
+    else if (compiler_.links_.driver)
+        compiler_.links_.driver->FlushedBytesOutput().EmitImageBytes(count, address, bytes);
 }
 
 const char* Compiler::MapPosition::CurrentFileName() {
@@ -419,7 +434,8 @@ void Compiler::TakeProgramEntry() {
 ParameterBlockPlace Compiler::PlaceAfterBiosRootCode() {
     const uint16_t rootEnd = Addr24Offset(emission.slots.RootCodeCache->CurrentAddress());
     const uint16_t start = StartupAreaStartFor(emission.IsTarvex(), rootEnd, emission.window);
-    return ParameterBlockPlaceIn(start, programBlockOffset ? programBlockOffset() : memoryMap.ParameterBlockOffset);
+    const uint16_t offset = links_.driver ? links_.driver->ParameterBlockOffset() : memoryMap.ParameterBlockOffset;
+    return ParameterBlockPlaceIn(start, offset);
 }
 
 void Compiler::PlaceParameterBlockSymbol(const char* name, uint16_t address, bool patchReferences) {
@@ -450,7 +466,7 @@ void Compiler::CleanUpAfterFailure(bool watch) {
     }
     frontEnd.diagnostics.SetDiagnosticFileName(GetResourceString(kMsgNoFileName), 0);
     fixups.CloseFixupScope(7);
-    if (listing && (outputFileFlags & kOutputListing)) listing->CloseRomListing();
+    if (links_.driver && (outputFileFlags & kOutputListing)) links_.driver->CloseRomListing();
     if (watch) symbols.ResetGlobalSymbolsToMark();
 }
 
@@ -480,7 +496,8 @@ uint16_t Compiler::RunCompilation(ADDR24 rootCodeOrigin, ADDR24 rootDataOrigin, 
     SetRegionWarnings(biosCode);
     if (!watch) {
         RecordStartOfRun();
-        listingFailed_ = listing && (outputFileFlags & kOutputListing) && listing->OpenRomListing(OutputSource()) != 0;
+        listingFailed_ =
+            links_.driver && (outputFileFlags & kOutputListing) && links_.driver->OpenRomListing(OutputSource()) != 0;
         if (listingFailed_) return 1;
         classes.ResetDeclarationDefaults();
     }
@@ -552,6 +569,6 @@ void Compiler::BindImplicitRegions() {
     bind("xmemcode", kKindXmemCode, window.PhysicalToAddr24(xmemStart), static_cast<int32_t>(0x100000 - xmemStart),
          *s.XmemCodeCache);
 
-    if (reservePageMap && (parseState.DefaultAttributes.first & kCodePointerCheck) && IncludeBiosActive())
-        PageMapAddress = reservePageMap();
+    if (links_.driver && (parseState.DefaultAttributes.first & kCodePointerCheck) && IncludeBiosActive())
+        PageMapAddress = links_.driver->ReserveZ180PageMap();
 }

@@ -8,7 +8,8 @@
 // RunCompilation is one pass over one source; the tables are reset in one
 // place (AllocateCompilerTables, ResetCompilerTables) before it.
 //
-//   Compiler compiler({settings, config, environment, board, lineTable, programDirectory});
+//   Compiler compiler({.settings = settings, .config = config, .environment = environment, .board = board,
+//                      .lineTable = lineTable, .programDirectory = programDirectory});
 //   compiler.mainFile = "/w/blink.c";
 //   compiler.BeginFile(tarvex);
 //   compiler.RunCompilation(rootCode, rootData, 0, runFlags);
@@ -28,6 +29,7 @@
 #include "cc_asm.h"
 #include "cc_asmemit.h"
 #include "cc_asmstandin.h"
+#include "cc_asmtokens.h"
 #include "cc_cgasm.h"
 #include "cc_chainemit.h"
 #include "cc_chains.h"
@@ -41,6 +43,7 @@
 #include "cc_functions.h"
 #include "cc_image.h"
 #include "cc_jump.h"
+#include "cc_lineaccess.h"
 #include "cc_memclass.h"
 #include "cc_mapfile.h"
 #include "cc_mapsources.h"
@@ -127,6 +130,17 @@ public:
     virtual void RollbackRomOutput() = 0;
 };
 
+// The compile driver as the compiler calls it during a run: the listing,
+// the Z180 page map it reserves when pointers are checked, and where its
+// start-up code puts the parameter block of the programs after a BIOS.
+class CompileDriverServices : public ListingControl {
+public:
+    virtual ADDR24 ReserveZ180PageMap() = 0;
+    virtual uint16_t ParameterBlockOffset() = 0;
+    // Where flushed bytes go besides the memory image (the listing, the board).
+    virtual ImageSink& FlushedBytesOutput() = 0;
+};
+
 // What a compile lets its owner see and decide beyond the product's own
 // wiring: every generated assembly line, and the regions of a compile that
 // the BIOS leaves to the driver. The defaults do what the product does.
@@ -156,6 +170,63 @@ struct CompilerLinks {
     std::string programDirectory;
     CompileHooks* hooks = nullptr;  // optional
     EditorLinesLookup* editors = nullptr;  // optional: without it no editor is found
+    // Where the outputs go: empty for the main file's folder.
+    std::string outputFolder{};
+    std::map<std::string, std::string> projectDefines{};  // the project's own macros
+    // Optional: the compile driver made beside the compiler (it is made
+    // after it and only reached while a run compiles). Without one a run
+    // writes no listing, reserves no page map and keeps the memory map's
+    // parameter block offset.
+    CompileDriverServices* driver = nullptr;
+};
+
+// The settings file's type checks as they stand when each call is compiled.
+class SettingsFileTypeChecks final : public TypeCheckSettings {
+public:
+    explicit SettingsFileTypeChecks(const CompilerSettings& config) : config_(config) {}
+    uint16_t tcprot() const override { return static_cast<uint16_t>(config_.tcprot); }
+    uint16_t tcdmtn() const override { return static_cast<uint16_t>(config_.tcdmtn); }
+
+private:
+    const CompilerSettings& config_;
+};
+
+// The BIOS's symbols as the program's compile looks them up: under
+// "#KILLALL" every lookup gives its default.
+class BiosSymbolsUnlessKilled final : public BiosSymbolLookup {
+public:
+    // Only the references are kept: the compiler makes both after this.
+    BiosSymbolsUnlessKilled(CompilerFrontEnd& frontEnd, ProgramSymbolMap& symbols)
+        : frontEnd_(frontEnd), symbols_(symbols) {}
+    int32_t LookupBiosSymbol(const char* name, int32_t defaultValue) override {
+        if (frontEnd_.dispatch.KillAllBiosSymbols) return defaultValue;
+        return symbols_.LookupBiosSymbol(name, defaultValue);
+    }
+
+private:
+    CompilerFrontEnd& frontEnd_;
+    ProgramSymbolMap& symbols_;
+};
+
+// What the predefined macros read from the compile: the environment's flags,
+// the processor and the main file.
+class CompilePredefinedSources final : public PredefinedMacroSources {
+public:
+    // Only the references are kept: the compiler makes the emission after this.
+    CompilePredefinedSources(const EnvironmentState& environment, const EmissionContext& emission,
+                             const std::string& mainFile)
+        : environment_(environment), emission_(emission), mainFile_(mainFile) {}
+    bool CompilingBios() override { return environment_.CompilingBios; }
+    bool IncludeBiosActive() override { return environment_.IncludeBiosFlag != 0; }
+    bool TargetlessBuildActive() override { return environment_.TargetlessBuildActive; }
+    int CommandModeWord() override { return environment_.NoDebugState ? 1 : 0; }
+    int TargetCpuWord() override { return emission_.TargetCpuWord; }
+    std::string MainSourcePath() override { return mainFile_; }
+
+private:
+    const EnvironmentState& environment_;
+    const EmissionContext& emission_;
+    const std::string& mainFile_;
 };
 
 // Run flags of RunCompilation.
@@ -190,20 +261,13 @@ struct WatchCompileRequest {
 
 class Compiler final : private DirectiveDriver,
                        private LineSourceServices,
-                       private PredefinedMacroSources,
-                       private BiosSymbolLookup,
-                       private AsmTokenizer,
                        private AsmDriverServices,
                        private TargetTableHooks,
                        private FixupNeighbours,
                        private StatementMarkTarget,
-                       private LogicalLineAccess,
-                       private DirectiveLongReader,
                        private ParseEmission,
                        private ParseSources,
                        private StatementAssembler,
-                       private MapNameMasking,
-                       private MapTypeText,
                        private CompileSwitches,
                        private TrialRecords,
                        private ExpressionContext,
@@ -218,9 +282,7 @@ class Compiler final : private DirectiveDriver,
                        private ChainSegmentSink,
                        private CofunctionWaits,
                        private CostateWaitServices,
-                       private ParseDirectiveServices,
-                       private TypeCheckSettings,
-                       private FuncblkInitTable {
+                       private ParseDirectiveServices {
 public:
     explicit Compiler(const CompilerLinks& links);
     ~Compiler() override;
@@ -233,7 +295,8 @@ public:
     std::string outputFolder;
     // The main file's path as the output files are named from it.
     std::string OutputSource() const { return OutputSourcePath(mainFile, outputFolder); }
-    // Besides the memory image, flushed bytes go here (the listing, the board).
+    // Besides the memory image, flushed bytes go to the driver's output;
+    // while this is set (a watch compile's scope), here instead.
     ImageSink* imageOutput = nullptr;
     SourceEditBuffer* SourceEditFrame = nullptr;
     uint8_t outputFileFlags = 0;  // OutputFileFlags: kOutputFlashLayout and the rest
@@ -252,19 +315,12 @@ public:
     // Whether a program run takes its entry address (a program without
     // "main" is then reported unresolved).
     bool referenceProgramEntry = true;
-    ListingControl* listing = nullptr;
-    // Told every library "#use" names (the compiler entry keeps the BIOS's).
-    std::function<void(const std::string&)> libraryUsed;
     // Entries of the prototype pool, fixed at the first table allocation.
     uint32_t PrototypePoolEntries = 0;
     // The BIOS's root code end (logical), for the listing's trailer.
     uint16_t BiosRootCodeEnd = 0;
     // Where "prog_param"'s 84 bytes end, after a compile defined it.
     ADDR24 ProgramParamEnd = 0;
-    // The offset of the parameter block in the start-up code that the
-    // programs after a BIOS will get, as the compile driver lays it out at
-    // the BIOS's end; without it the memory map's offset stands.
-    std::function<uint16_t()> programBlockOffset;
 
     // ---- a compile ----
 
@@ -312,12 +368,11 @@ public:
     // from the end of the flash's root part to the end of memory.
     void BindImplicitRegions();
     // With pointer checking and the BIOS included, the Z180's page map is
-    // taken from the root variables (the start-up code builder's reservation).
-    std::function<ADDR24()> reservePageMap;
+    // taken from the root variables (the driver's start-up code reserves it).
     ADDR24 PageMapAddress = 0;
 
     const CompilerLinks& Links() const { return links_; }
-    BiosSymbolLookup& BiosSymbols() { return *this; }
+    BiosSymbolLookup& BiosSymbols() { return biosSymbols_; }
     // The stack start the parameter block gets: "STACKORG" when it
     // resolves, else 0xD000.
     uint16_t StackStartFromMacro();
@@ -372,14 +427,6 @@ private:
     void RequestRoutine(const char* name) override;
     void ClearLastReference() override { fixups.ForgetOpcodeHook(); }
 
-    // ---- TypeCheckSettings: the settings file's values as they stand now ----
-    uint16_t tcprot() const override { return static_cast<uint16_t>(links_.config.tcprot); }
-    uint16_t tcdmtn() const override { return static_cast<uint16_t>(links_.config.tcdmtn); }
-
-    // ---- FuncblkInitTable: the "_GLOBAL_INIT" chain ends with the
-    // costatements' function-block table ----
-    void EmitFuncblkInitTable() override { functions.costate.EmitFuncblkInitTable(); }
-
 public:
     uint32_t RootVariableStart = 0;
     bool BiosReloadNeeded = false;
@@ -408,27 +455,14 @@ private:
         return links_.editors ? links_.editors->GetEditor(fileName, flags) : diskEditors.GetEditor(fileName, flags);
     }
     std::string ExecutionFile() override { return watchExecutionFile_; }
-    void LibraryUsed(const std::string& libraryPath) override {
-        if (libraryUsed) libraryUsed(libraryPath);
-    }
-
-    // ---- PredefinedMacroSources ----
-    int CommandModeWord() override { return links_.environment.NoDebugState ? 1 : 0; }
-    int TargetCpuWord() override { return emission.TargetCpuWord; }
-    std::string MainSourcePath() override { return mainFile; }
-
-    // ---- BiosSymbolLookup: under "#KILLALL" every lookup gives the default ----
-    int32_t LookupBiosSymbol(const char* name, int32_t defaultValue) override {
-        if (frontEnd.dispatch.KillAllBiosSymbols) return defaultValue;
-        return programSymbols.LookupBiosSymbol(name, defaultValue);
-    }
-
-    // ---- AsmTokenizer ----
-    void StartTokens(const char* text) override { assembler.StartTokens(text); }
-    int NextAsmToken() override { return assembler.NextAsmToken(); }
-    int LookupRegisterToken() override { return assembler.LookupRegisterToken(); }
+    // A BIOS compile notes each library "#use" names (upper case, once): the
+    // entry points check them for changes before they compile the BIOS again.
+    void LibraryUsed(const std::string& libraryPath) override;
 
     // ---- AsmDriverServices ----
+    int32_t LookupBiosSymbol(const char* name, int32_t defaultValue) override {
+        return biosSymbols_.LookupBiosSymbol(name, defaultValue);
+    }
     void MapFileAddFunction(const char* name, uint32_t address, bool label) override {
         mapFile.MapFileAddFunction(name, address, label ? MapEntryKind::kAssemblyLabel : MapEntryKind::kCFunction);
     }
@@ -463,14 +497,6 @@ private:
     void LineTableAddStatement(const std::string& file, uint16_t line, uint16_t column, uint32_t address) override {
         StatementLines().LineTableAddStatement(file, line, column, address);
     }
-
-    // ---- LogicalLineAccess: the expanded line the parser reads ----
-    ExpandableBuffer<char>& Text() override { return *frontEnd.expander.ExpandedLine; }
-    PositionMap& LineMap() override { return *frontEnd.expander.ExpandedLineMap; }
-    PositionMap& ColumnMap() override { return *frontEnd.expander.ExpandedColumnMap; }
-
-    // ---- DirectiveLongReader ----
-    int32_t ParseDirectiveLong(int offset) override { return frontEnd.dispatch.ParseDirectiveLong(offset); }
 
     // ---- ParseEmission ----
     bool BiosCodeMode() override { return biosSwitch.BiosCodeMode != 0; }
@@ -722,14 +748,6 @@ private:
         Compiler& compiler_;
     };
     MapPosition mapPosition_{*this};
-    bool IsEncryptedFile(const std::string&) override { return false; }
-    bool IsDocumentedName(const char*) override { return false; }
-    std::string DataSymbolTypeText(symbol& entry) override {
-        return OperandMapTypeText(compilers.types).DataSymbolTypeText(entry);
-    }
-    int16_t DataSymbolSize(const symbol& entry) override {
-        return OperandMapTypeText(compilers.types).DataSymbolSize(entry);
-    }
 
     // Flushed bytes: into the memory image, and on to the output.
     class ImageOutput final : public ImageSink {
@@ -768,6 +786,9 @@ private:
 
     CompilerLinks links_;
     CompileHooks defaultHooks_;
+    LateAsmTokenizer asmTokens_{assembler};  // the front end's reader is made before the assembler
+    BiosSymbolsUnlessKilled biosSymbols_{frontEnd, programSymbols};
+    CompilePredefinedSources predefinedSources_{links_.environment, emission, mainFile};
     NoLineTable noLines_;
     bool watchCompile_ = false;
     std::string watchExecutionFile_;
@@ -783,6 +804,7 @@ private:
 public:
     // ---- the front end ----
     CompilerFrontEnd frontEnd;
+    ExpandedLineAccess expandedLine{frontEnd};  // the line the parser reads
 
     // ---- symbols ----
     AsmSymbolServices symbolServices{frontEnd.reporter, frontEnd.scan, frontEnd.diagnostics};
@@ -796,8 +818,9 @@ public:
     ObservedLines generatedLines{*this, assemblerEntry};
     FixupOpcodeHook opcodeHook{fixups};
     CurrentConfigurationSeam configuration;
-    EmissionContext emission{{frontEnd.reporter, frontEnd.scan, imageOutput_, image, generatedLines, opcodeHook, retry_,
-                              padding, configuration}};
+    EmissionContext emission{{.reporter = frontEnd.reporter, .scan = frontEnd.scan, .image = imageOutput_,
+                              .target = image, .lines = generatedLines, .opcodeHook = opcodeHook, .retry = retry_,
+                              .padding = padding, .memory = configuration}};
     MemoryImage image{emission.window, MemoryImage::WriteLog::None};
     AddressDirectories directories{emission};
     GlobalRoutineSymbols routines{symbols};
@@ -806,16 +829,20 @@ public:
     EmissionAsmHost host{emission, fixups, directories};
     AsmParser asmParser{*this};
     PlainControlTransfer transfer{host, host};
-    Assembler assembler{{frontEnd.scan, frontEnd.diagnostics, frontEnd.reporter, symbols, tags, frontEnd.macros,
-                         host, host, transfer, asmParser, *this}};
+    Assembler assembler{{.scan = frontEnd.scan, .diagnostics = frontEnd.diagnostics, .reporter = frontEnd.reporter,
+                         .symbols = symbols, .tags = tags, .macros = frontEnd.macros, .emission = host,
+                         .fixups = host, .transfer = transfer, .parser = asmParser, .driver = *this}};
     CacheEmissionServices emissionServices{emission, fixups, stubs, transfer};
-    MapFile mapFile{emission.window, mapPosition_, *this, *this};
+    NoMapNameMasking mapMasking_;
+    OperandMapTypeText mapTypes_{compilers.types};  // the operand records are made with the parser below
+    MapFile mapFile{emission.window, mapPosition_, mapMasking_, mapTypes_};
     StatementRetry statementRetry{emission,
                                   fixups,
                                   frontEnd.reporter,
                                   *this,
-                                  {frontEnd.scan, frontEnd.reader, frontEnd.sources, frontEnd.conditions,
-                                   frontEnd.blocks, frontEnd.expander, *this}};
+                                  {.scan = frontEnd.scan, .reader = frontEnd.reader, .sources = frontEnd.sources,
+                                   .conditions = frontEnd.conditions, .blocks = frontEnd.blocks,
+                                   .expander = frontEnd.expander, .services = *this}};
     RetryStatementEmission retryEmission{statementRetry, emission};
 
     // ---- code generation's processor choice and BIOS switch ----
@@ -837,47 +864,69 @@ public:
 
     // ---- the parser ----
     ParseState parseState;
-    ParseUtilities util{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
-                         frontEnd.diagnostics, parseState, *this, *this}};
-    MemoryClasses classes{{parseState, util, frontEnd.reporter, *this, *this, links_.environment}};
+    ParseUtilities util{{.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .blocks = frontEnd.blocks,
+                         .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics, .state = parseState,
+                         .marks = *this, .line = expandedLine}};
+    MemoryClasses classes{{.state = parseState, .util = util, .reporter = frontEnd.reporter,
+                           .numbers = expandedLine, .emission = *this, .environment = links_.environment}};
     // The BIOS symbol table (with the program symbol map around it).
     ParserProgramSymbolSources programSymbolSources{parseState, symbols};
     ProgramSymbolMap programSymbols{emission.window, programSymbolSources, symbolServices};
     AssemblerCodeOutput assemblerOutput{assembler, host};
     ObservedCode codeOutput{*this, assemblerOutput};
-    ParserCompilers compilers{{frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter,
-                               frontEnd.diagnostics, symbols, tags, routines, emission, fixups, directories, stubs,
-                               codeOutput, *this, *this, *this, links_.settings, parseState, util, function, *this,
-                               *this, *this, *this, *this, *this,
-                               ReadingParts{frontEnd.scan, frontEnd.reader, frontEnd.sources, frontEnd.conditions,
-                                            frontEnd.blocks, frontEnd.expander, *this},
-                               cofunctionSteps_}};
+    SettingsFileTypeChecks typeChecks_{links_.config};
+    ParserCompilers compilers{{.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .blocks = frontEnd.blocks,
+                               .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics, .symbols = symbols,
+                               .tags = tags, .routines = routines, .emission = emission, .fixups = fixups,
+                               .directories = directories, .stubs = stubs, .output = codeOutput, .switches = *this,
+                               .bios = biosSymbols_, .checks = typeChecks_, .settings = links_.settings,
+                               .parse = parseState, .util = util, .function = function, .records = *this,
+                               .context = *this, .declarationServices = *this, .storage = *this, .recorder = *this,
+                               .waits = *this,
+                               .reading = ReadingParts{.scan = frontEnd.scan, .reader = frontEnd.reader,
+                                                       .sources = frontEnd.sources, .conditions = frontEnd.conditions,
+                                                       .blocks = frontEnd.blocks, .expander = frontEnd.expander,
+                                                       .services = *this},
+                               .cofunctionSteps = cofunctionSteps_}};
     XdataPlacement xdataPlacement;
-    XdataCompiler xdata{{frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter, symbols, compilers.literals,
-                         compilers.constants, compilers.types, emission, fixups, stubs, *this, frontEnd.macros,
-                         links_.programDirectory},
+    XdataCompiler xdata{{.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .util = util,
+                         .reporter = frontEnd.reporter, .symbols = symbols, .literals = compilers.literals,
+                         .constants = compilers.constants, .types = compilers.types, .emission = emission,
+                         .fixups = fixups, .stubs = stubs, .bios = biosSymbols_, .macros = frontEnd.macros,
+                         .programDirectory = links_.programDirectory},
                         xdataPlacement};
     CompiledItems later{*this};
     ParseTimeDirectives parseTimeDirectives{
-        {frontEnd.scan, frontEnd.preprocessorScan, frontEnd.reporter, symbols, frontEnd.status, *this, *this}};
-    TextDirectives textDirectives{{frontEnd.scan, frontEnd.preprocessorDirectives, frontEnd.reporter,
-                                   compilers.literals.Bodies(), frontEnd.sources, *this}};
+        {.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .reporter = frontEnd.reporter,
+         .symbols = symbols, .status = frontEnd.status, .driver = *this, .services = *this}};
+    TextDirectives textDirectives{{.scan = frontEnd.scan, .macros = frontEnd.preprocessorDirectives,
+                                   .reporter = frontEnd.reporter, .strings = compilers.literals.Bodies(),
+                                   .sources = frontEnd.sources, .driver = *this}};
     ParserDirectiveHandlers parserHooks{parseState, classes, compilers.directiveExpressions, parseTimeDirectives,
                                         textDirectives};
-    TopLevelCompiler topLevel{{parseState, util, classes, frontEnd.reporter, frontEnd.scan, *this, frontEnd.macros,
-                               *this, *this, later, links_.environment, links_.board, frontEnd.dispatch.BiosEndJump}};
+    TopLevelCompiler topLevel{{.state = parseState, .util = util, .classes = classes, .reporter = frontEnd.reporter,
+                               .scan = frontEnd.scan, .sources = *this, .macros = frontEnd.macros, .emission = *this,
+                               .assembler = *this, .later = later, .environment = links_.environment,
+                               .board = links_.board, .biosEndJump = frontEnd.dispatch.BiosEndJump}};
     WatchSteps watchSeams{*this};
-    FunctionCompilers functions{{compilers, frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter,
-                                 frontEnd.diagnostics, symbols, tags, parseState, function, emission, fixups,
-                                 directories, stubs, retryEmission, *this, *this, topLevel, *this, *this, *this,
-                                 *this, *this, *this, watchSeams}};
-    WaitfordoneCompiler waitfordone{{frontEnd.scan, frontEnd.preprocessorScan, util, frontEnd.reporter, symbols,
-                                     compilers.expressions, compilers.mover, compilers.transfers, compilers.converter,
-                                     compilers.transferServices, *this, compilers.calls, compilers.cofunctionCalls,
-                                     *this}};
+    FunctionCompilers functions{{.compilers = compilers, .scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan,
+                                 .util = util, .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics,
+                                 .symbols = symbols, .tags = tags, .parse = parseState, .function = function,
+                                 .emission = emission, .fixups = fixups, .directories = directories, .stubs = stubs,
+                                 .retry = retryEmission, .marks = *this, .sources = *this, .topLevel = topLevel,
+                                 .storage = *this, .settings = *this, .map = *this, .records = *this,
+                                 .environment = *this, .chains = *this, .watch = watchSeams}};
+    WaitfordoneCompiler waitfordone{{.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .util = util,
+                                     .reporter = frontEnd.reporter, .symbols = symbols,
+                                     .expressions = compilers.expressions, .mover = compilers.mover,
+                                     .transfers = compilers.transfers, .converter = compilers.converter,
+                                     .patches = compilers.transferServices, .storage = *this,
+                                     .calls = compilers.calls, .state = compilers.cofunctionCalls, .costate = *this}};
 
     // ---- function chains, assembled into root code when the top level ends ----
     CodeWriter chainWriter{compilers.codegenLinks};
-    CacheChainServices chainServices{emission, fixups, compilers.transfers, *this, *this, *this};
+    // The "_GLOBAL_INIT" chain ends with the costatements' function-block table.
+    CacheChainServices chainServices{{.emission = emission, .fixups = fixups, .transfers = compilers.transfers,
+                                      .switches = *this, .driver = *this, .funcblk = functions.costate}};
     FunctionChains chains{chainWriter, chainServices, symbols, frontEnd.reporter};
 };

@@ -52,17 +52,18 @@ CompileDriver::CompileDriver(const CompileDriverLinks& links)
     : compiler_(links.compiler),
       link_(links.link),
       progress_(links.progress),
+      preparation_(links.preparation),
       layout_(links.compiler.Links().config),
-      startup_({compiler_.emission, compiler_.symbols, compiler_.BiosSymbols(), compiler_.frontEnd.reporter,
-                compiler_.memoryMap, layout_, *this, clock_}),
+      startup_({.emission = compiler_.emission, .symbols = compiler_.symbols, .bios = compiler_.BiosSymbols(),
+                .reporter = compiler_.frontEnd.reporter, .map = compiler_.memoryMap, .settings = layout_,
+                .environment = *this, .clock = clock_}),
       mapBuilder_(compiler_.memoryMap, layout_, compiler_.emission, startup_, boardFlags_),
-      listing_({*this, compiler_.Links().config, compiler_.emission, flashBlocks, link_, link_, progress_,
-                compiler_.frontEnd.status}),
-      images_({*this, *this, flashBlocks, compiler_.frontEnd.status}) {
-    compiler_.listing = this;
-    compiler_.imageOutput = &listing_;
-    compiler_.reservePageMap = [this] { return startup_.ReserveZ180PageMap(); };
-    compiler_.programBlockOffset = [this] { return startup_.ParameterBlockOffset(); };
+      listing_({.context = *this, .settings = compiler_.Links().config, .emission = compiler_.emission,
+                .flashBlocks = flashBlocks, .reader = link_, .writer = link_, .progress = progress_,
+                .status = compiler_.frontEnd.status}),
+      images_({.context = *this, .inputs = *this, .flashBlocks = flashBlocks, .status = compiler_.frontEnd.status}) {
+    // A compiler that names no driver, or another one, would compile without this listing.
+    if (compiler_.Links().driver != static_cast<CompileDriverServices*>(this)) throw xInternal(kModule, __LINE__);
 }
 
 ADDR24 CompileDriver::XmemCodeRegionStart() const {
@@ -259,7 +260,7 @@ uint16_t CompileDriver::CompileFile(const std::string& path, uint16_t mode) {
     wroteBin_ = false;
     compiler_.mainFile = path;
     compiler_.BeginFile(compiler_.Links().settings.AssumeTarvexCpu);
-    if (prepareCompile && prepareCompile() != 0)
+    if (preparation_ && preparation_->PrepareCompile() != 0)
         return static_cast<uint16_t>(compiler_.frontEnd.diagnostics.GetDiagnosticStatus() | 2);
 
     mapBuilder_.InitMemoryMap(0);

@@ -5,7 +5,10 @@
 // download to the board or the targetless image, the split images.
 //
 // One CompileDriver lives beside its Compiler for the life of the process:
-// the image writer keeps the BIOS's bytes from one compile to the next.
+// the image writer keeps the BIOS's bytes from one compile to the next. The
+// compiler is made first with the driver's address in its links
+// (`.driver = &driver`), and the driver refuses a compiler that names
+// another one.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -39,16 +42,25 @@ uint8_t ChooseOutputFileFlags(uint16_t mode, int16_t romc);
 // The run flags that the settings ask for.
 uint16_t BuildRunFlags(const CompilerSettings& settings);
 
+// Run before every compile (the compiler entry's PrepareCompile); nonzero
+// stops it.
+class CompilePreparation {
+public:
+    virtual ~CompilePreparation() = default;
+    virtual uint16_t PrepareCompile() = 0;
+};
+
 struct CompileDriverLinks {
     Compiler& compiler;
     TargetLink& link;
     vl::ProgressText& progress;
+    CompilePreparation* preparation = nullptr;  // optional: without it a compile is always ready
 };
 
 class CompileDriver final : private RomOutputContext,
                             private ImageOutputContext,
                             private StartupEnvironment,
-                            private ListingControl {
+                            public CompileDriverServices {
 public:
     explicit CompileDriver(const CompileDriverLinks& links);
     CompileDriver(const CompileDriver&) = delete;
@@ -61,10 +73,6 @@ public:
     uint16_t CompileFile(const std::string& path, uint16_t mode);
     // Closes and forgets a listing a failed or cancelled compile left open.
     void CloseOpenListing() { CloseRomListing(); }
-
-    // Run before every compile; nonzero stops it (the compiler entry's
-    // PrepareCompile). None: always ready.
-    std::function<uint16_t()> prepareCompile;
 
     // Environment settings and link facts the outputs read.
     bool zeroPadBinFile = true;
@@ -121,7 +129,10 @@ private:
     const uint8_t* ParameterBlock() override;
     ADDR24 PageMapAddress() override { return compiler_.emission.IsTarvex() ? 0 : compiler_.PageMapAddress; }
 
-    // ---- ListingControl ----
+    // ---- CompileDriverServices ----
+    ADDR24 ReserveZ180PageMap() override { return startup_.ReserveZ180PageMap(); }
+    uint16_t ParameterBlockOffset() override { return startup_.ParameterBlockOffset(); }
+    ImageSink& FlushedBytesOutput() override { return listing_; }
     int OpenRomListing(const std::string& mainSourcePath) override { return listing_.OpenRomListing(mainSourcePath); }
     void CloseRomListing() override { listing_.CloseRomListing(); }
     void CheckpointRomOutput() override { listing_.CheckpointRomOutput(); }
@@ -133,6 +144,7 @@ private:
     Compiler& compiler_;
     TargetLink& link_;
     vl::ProgressText& progress_;
+    CompilePreparation* const preparation_;
     RecordLayoutSettings<CompilerSettings> layout_;
     FixedBoardLinkFlags boardFlags_;
     SystemUtcClock clock_;

@@ -9,6 +9,7 @@
 
 #include "cc_goentry.h"
 #include "driver_doubles.h"
+#include "driver_rig.h"
 #include "temp_folder.h"
 #include "xerr.h"
 
@@ -19,14 +20,12 @@ bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 // The compiler, its driver and its entry points over a copy of the
 // fixture's program directory. The BIOS is the fixture's; programs are
 // written beside it. Without Include BIOS no start-up code is needed.
-class CompileFileTest : public ::testing::Test {
+class CompileFileTest : public ::testing::Test, protected DriverRig {
 protected:
     CompileFileTest() {
         std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
         environment.IncludeBiosFlag = 0;
         environment.TargetlessBuildActive = true;
-        entry.programDirectory = folder.Path();
-        entry.biosSourcePath = folder.Path() + "bios/TarvexBios.c";
         compiler.referenceProgramEntry = false;
     }
 
@@ -42,20 +41,6 @@ protected:
         return entry.CompileMainProgram(mode);
     }
     std::string Messages() const { return DiagnosticMessages(compiler); }
-
-    TempFolder folder;
-    FrontEndSettings settings;
-    CompilerSettings config;
-    EnvironmentState environment;
-    NoBoard board;
-    NoLineTable lineTable;
-    NoTargetLink link;
-    NoProgress progress;
-    vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes quiet{boxes};
-    Compiler compiler{{settings, config, environment, board, lineTable, folder.Path()}};
-    CompileDriver driver{{compiler, link, progress}};
-    CompileEntryPoints entry{{driver, boxes}};
 };
 
 struct FlagsCase {

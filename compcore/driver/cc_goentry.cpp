@@ -19,21 +19,16 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
     });
 }
 
-std::string AfterLastSeparator(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 CompileEntryPoints::CompileEntryPoints(const CompileEntryLinks& links)
-    : BiosLibraryList(links.driver.TheCompiler().biosLibraries),
+    : programDirectory(links.programDirectory),
+      biosSourcePath(links.biosSourcePath),
+      BiosLibraryList(links.driver.TheCompiler().biosLibraries),
       driver_(links.driver),
       compiler_(links.driver.TheCompiler()),
       boxes_(links.boxes),
       progressBox_(links.progressBox) {
-    driver_.prepareCompile = [this] { return PrepareCompile(); };
-    compiler_.libraryUsed = [this](const std::string& library) { NoteBiosLibrary(library); };
 }
 
 std::string CompileEntryPoints::LibraryDirectoryFile() const {
@@ -100,19 +95,12 @@ uint8_t CompileEntryPoints::HaveLibrariesChanged() {
     uint8_t answer = 0;
     index->libraries.ForEachElement([&](MLibEntry* library) {
         if (answer) return;
-        const std::string name = AfterLastSeparator(library->path.Text());
+        const std::string name = FileNameOf(library->path.Text());
         const bool usedByBios =
             std::find(BiosLibraryList.begin(), BiosLibraryList.end(), name) != BiosLibraryList.end();
         if (usedByBios && library->IsOutOfDate(compiler_.frontEnd.libraryLinks)) answer = 1;
     });
     return answer;
-}
-
-void CompileEntryPoints::NoteBiosLibrary(const std::string& name) {
-    if (!compiler_.Links().environment.CompilingBios) return;
-    const std::string upper = UpperCased(AfterLastSeparator(name));
-    if (std::find(BiosLibraryList.begin(), BiosLibraryList.end(), upper) == BiosLibraryList.end())
-        BiosLibraryList.push_back(upper);
 }
 
 void CompileEntryPoints::ReportNoLibraryDirectory(const std::string& file) {

@@ -34,16 +34,20 @@ struct CompileEntryLinks {
     CompileDriver& driver;
     vl::MessageBoxes& boxes;
     vl::ProgressBox* progressBox = nullptr;  // optional: shown around the program's compile
+    // The environment's paths: the program directory (with the library
+    // directory file) and the BIOS source of the main window.
+    std::string programDirectory{};
+    std::string biosSourcePath{};
 };
 
-class CompileEntryPoints {
+class CompileEntryPoints : public CompilePreparation {
 public:
     explicit CompileEntryPoints(const CompileEntryLinks& links);
 
     // Reads the library directory when it has not been read yet (and again
     // for a BIOS compile); 0 ready, 1 no directory file or a failure.
     uint16_t PrepareCompilerEnvironment();
-    uint16_t PrepareCompile();
+    uint16_t PrepareCompile() override;
 
     // The BIOS first when CompileBiosFirst is set, then the main file.
     // 2 (after message 4028) when the library directory file is missing.
@@ -58,11 +62,8 @@ public:
     uint8_t HaveBiosBuildSettingsChanged();
     // 1 when a library the BIOS used changed or the directory file is missing.
     uint8_t HaveLibrariesChanged();
-    // Notes a library named by "#use" while the BIOS compiles (upper case, once).
-    void NoteBiosLibrary(const std::string& name);
 
-    // The environment's paths: the program directory (with the library
-    // directory file) and the BIOS source of the main window.
+    // The paths the links gave (tests may change them).
     std::string programDirectory;
     std::string biosSourcePath;
     // The editor that shows the BIOS source, when one does: the BIOS compiled

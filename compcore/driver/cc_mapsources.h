@@ -25,6 +25,13 @@ private:
     const LineSources& sources_;
 };
 
+// Nothing is masked: every module's names show in the map.
+class NoMapNameMasking final : public MapNameMasking {
+public:
+    bool IsEncryptedFile(const std::string&) override { return false; }
+    bool IsDocumentedName(const char*) override { return false; }
+};
+
 class LibraryMapNameMasking final : public MapNameMasking {
 public:
     explicit LibraryMapNameMasking(const LibraryIndexes& libraries) : libraries_(libraries) {}

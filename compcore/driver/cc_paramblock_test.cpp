@@ -12,6 +12,7 @@
 #include "cc_fioz8.h"
 #include "cc_goentry.h"
 #include "driver_doubles.h"
+#include "driver_rig.h"
 #include "temp_folder.h"
 
 namespace {
@@ -32,7 +33,7 @@ constexpr const char* kBiosReader =
 
 // The fixture BIOS, with the Include BIOS option on (the start-up code is
 // written), on the processor the parameter names, each compile for the board.
-class ParameterBlockTest : public ::testing::TestWithParam<bool> {
+class ParameterBlockTest : public ::testing::TestWithParam<bool>, protected DriverRig {
 protected:
     ParameterBlockTest() {
         std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
@@ -42,8 +43,6 @@ protected:
         // image files are written in place of the download.
         environment.TargetlessBuildActive = true;
         environment.targetless = {0x0101, GetParam() ? 2100 : 2000, 29491200, 128, 256, "factory"};
-        entry.programDirectory = folder.Path();
-        entry.biosSourcePath = folder.Path() + "bios/TarvexBios.c";
     }
 
     // The fixture BIOS with the text put in just before its last line.
@@ -100,20 +99,6 @@ protected:
         EXPECT_EQ(ImageBytes(stamp, 4), written);
         EXPECT_NE(written, std::vector<uint8_t>(4, 0));
     }
-
-    TempFolder folder;
-    FrontEndSettings settings;
-    CompilerSettings config;
-    EnvironmentState environment;
-    NoBoard board;
-    NoLineTable lineTable;
-    NoTargetLink link;
-    NoProgress progress;
-    vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes quiet{boxes};
-    Compiler compiler{{settings, config, environment, board, lineTable, folder.Path()}};
-    CompileDriver driver{{compiler, link, progress}};
-    CompileEntryPoints entry{{driver, boxes}};
 };
 
 TEST_P(ParameterBlockTest, AProgramLoadsTheBlockAndTheStampTheStartupCodeWrote) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cc_addr24.h"
-#include "cc_direct.h"
+#include "cc_vocab.h"
 #include "cc_pp.h"
 #include "cc_stab.h"
 

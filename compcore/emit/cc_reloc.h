@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "cc_addr24.h"
-#include "cc_direct.h"
+#include "cc_vocab.h"
 #include "cc_emitseams.h"
 #include "cc_in.h"
 

@@ -86,9 +86,8 @@ void CompilerFrontEnd::EndCompilation() { sources.EndSourceInput(); }
 // ---- a run that only preprocesses ----
 
 PreprocessOnlyNeighbours::PreprocessOnlyNeighbours(const FrontEndSettings& settings,
-                                                   DirectiveExpressionEvaluator& expressions,
-                                                   TextDirectiveHandlers& texts)
-    : tarvex(settings.AssumeTarvexCpu), expressions_(expressions), texts_(texts) {}
+                                                   const PreprocessOnlyHandlers& handlers)
+    : tarvex(settings.AssumeTarvexCpu), expressions_(handlers.expressions), texts_(handlers.texts) {}
 
 bool PreprocessOnlyNeighbours::OpenProgram(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -132,7 +131,7 @@ PreprocessOnlyFrontEnd::PreprocessOnlyFrontEnd(const FrontEndSettings& settings,
                                                const DirectiveEvaluatorFactory& makeEvaluator,
                                                vl::ProgressText* progress, AsmTokenizer* asmTokenizer,
                                                const TextDirectiveFactory& makeTexts)
-    : neighbours(settings, *this, *this),
+    : neighbours(settings, {.expressions = *this, .texts = *this}),
       frontEnd(settings, neighbours.Neighbours(), progress, asmTokenizer),
       evaluator_(makeEvaluator(frontEnd)),
       texts_(makeTexts ? makeTexts(frontEnd, neighbours) : nullptr) {

@@ -137,6 +137,13 @@ private:
     std::string libraryDirectoryFile_;
 };
 
+// Where a run that only preprocesses sends constant expressions, and "#use"
+// with the message directives.
+struct PreprocessOnlyHandlers {
+    DirectiveExpressionEvaluator& expressions;
+    TextDirectiveHandlers& texts;
+};
+
 // The rest of the compiler as a run that only preprocesses sees it: no code
 // is generated and nothing is placed; the code attributes, the counters and
 // the processor choice are kept; the program comes from a file; the names a
@@ -151,10 +158,12 @@ class PreprocessOnlyNeighbours final : public DirectiveParser,
 public:
     // Constant expressions are handed to the evaluator, "#use" and the
     // message directives to the parser's handlers.
-    PreprocessOnlyNeighbours(const FrontEndSettings& settings, DirectiveExpressionEvaluator& expressions,
-                             TextDirectiveHandlers& texts);
+    PreprocessOnlyNeighbours(const FrontEndSettings& settings, const PreprocessOnlyHandlers& handlers);
 
-    FrontEndNeighbours Neighbours() { return {*this, *this, *this, *this, *this, *this, *this}; }
+    FrontEndNeighbours Neighbours() {
+        return {.parser = *this, .target = *this, .driver = *this, .services = *this, .pendingNames = *this,
+                .predefinedSources = *this, .biosSymbols = *this};
+    }
     // Opens the program file; false when it cannot be read.
     bool OpenProgram(const std::string& path);
     // A name the program leaves unresolved, so that the module that defines

@@ -152,6 +152,8 @@ bool ReadFileTime(const char* path, int32_t& time);
 
 // The text with every letter in upper case (library paths are kept so).
 std::string UpperCased(std::string text);
+// The file name of a path without its folder (either separator).
+std::string FileNameOf(const std::string& path);
 
 // The numbered text, cut to at most maxLength characters.
 std::string ResourceText(int number, std::size_t maxLength = 1023);

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "cc_direct.h"  // JumpFixup
+#include "cc_vocab.h"
 #include "cc_prototype.h"
 #include "cc_readstate.h"
 #include "cc_scan.h"

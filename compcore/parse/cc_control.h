@@ -13,7 +13,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cc_direct.h"  // JumpFixup
+#include "cc_vocab.h"
 #include "cc_statement.h"
 #include "cc_trial.h"  // TrialLinks
 

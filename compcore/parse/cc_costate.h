@@ -17,7 +17,7 @@
 
 #include "cc_chainemit.h"  // FuncblkInitTable
 #include "cc_costatestate.h"
-#include "cc_direct.h"     // JumpFixup
+#include "cc_vocab.h"
 #include "cc_statement.h"
 
 class IdentifierScanner;

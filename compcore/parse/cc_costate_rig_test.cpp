@@ -73,7 +73,8 @@ protected:
     uint32_t Here() { return r.w.Here(); }
 
     ExprRig r{kCpuTarvex};
-    StatementCompiler statements{{r.w.scan, r.util, r.parseState, r.function, *this, *this, *this}};
+    StatementCompiler statements{{.scan = r.w.scan, .util = r.util, .parse = r.parseState, .function = r.function,
+                                  .emission = *this, .expressions = *this, .sources = *this}};
     CostateCodeEmission code{r.w.emission, r.w.emissionServices, r.w.fixups, r.w.mover, r.compiler};
     CostatementCompiler costate{{r.w.scan, r.feed, r.util, r.w.reporter, r.parseState, r.function, r.w.symbols,
                                  r.w.tags, statements, code}};

@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cc_direct.h"  // DeclarationAttributes
+#include "cc_vocab.h"
 #include "cc_funccontext.h"
 #include "cc_object.h"  // the chain's level kinds and the base type codes
 

@@ -4,16 +4,24 @@ DirectiveValueCompiler::DirectiveValueCompiler(CompilerFrontEnd& frontEnd)
     : frontEnd_(frontEnd),
       symbolServices_(frontEnd.reporter, frontEnd.scan, frontEnd.diagnostics),
       symbols_(symbolServices_, symbolServices_, CharClassMasks(frontEnd.scan.CharClassTable)),
-      emission_({frontEnd.reporter, frontEnd.scan, image_, image_, *this, opcodeHook_, retry_, padding_, memory_}),
+      emission_({.reporter = frontEnd.reporter, .scan = frontEnd.scan, .image = image_, .target = image_,
+                 .lines = *this, .opcodeHook = opcodeHook_, .retry = retry_, .padding = padding_, .memory = memory_}),
       fixups_(emission_, directories_, frontEnd.diagnostics, frontEnd.reporter, *this),
-      util_({frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter, frontEnd.diagnostics,
-             parseState_, *this, *this}),
-      compilers_({frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter, frontEnd.diagnostics,
-                  symbols_, tags_, routines_, emission_, fixups_, directories_, stubs_, *this, *this, *this, checks_,
-                  frontEnd.settings, parseState_, util_, function_, *this, *this, *this, *this, *this, *this,
-                  ReadingParts{frontEnd.scan, frontEnd.reader, frontEnd.sources, frontEnd.conditions, frontEnd.blocks,
-                               frontEnd.expander, frontEnd.Services()},
-                  noCofunctionSteps_}) {
+      util_({.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .blocks = frontEnd.blocks,
+             .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics, .state = parseState_, .marks = *this,
+             .line = expandedLine_}),
+      compilers_({.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .blocks = frontEnd.blocks,
+                  .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics, .symbols = symbols_,
+                  .tags = tags_, .routines = routines_, .emission = emission_, .fixups = fixups_,
+                  .directories = directories_, .stubs = stubs_, .output = *this, .switches = *this, .bios = *this,
+                  .checks = checks_, .settings = frontEnd.settings, .parse = parseState_, .util = util_,
+                  .function = function_, .records = *this, .context = *this, .declarationServices = *this,
+                  .storage = *this, .recorder = *this, .waits = *this,
+                  .reading = ReadingParts{.scan = frontEnd.scan, .reader = frontEnd.reader,
+                                          .sources = frontEnd.sources, .conditions = frontEnd.conditions,
+                                          .blocks = frontEnd.blocks, .expander = frontEnd.expander,
+                                          .services = frontEnd.Services()},
+                  .cofunctionSteps = noCofunctionSteps_}) {
     symbols_.SetUp(SymbolTables::kDefaultSymbols, true);
     tags_.AllocateTagTables();
     parseState_.SetUpTables();

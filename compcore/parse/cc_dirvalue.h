@@ -14,6 +14,7 @@
 #include "cc_parser.h"
 #include "cc_frontend.h"
 #include "cc_image.h"
+#include "cc_lineaccess.h"
 #include "cc_parsestate.h"
 #include "cc_parseutil.h"
 #include "cc_reloc.h"
@@ -24,7 +25,6 @@
 class DirectiveValueCompiler final : public DirectiveExpressionEvaluator,
                                      private FixupNeighbours,
                                      private StatementMarkTarget,
-                                     private LogicalLineAccess,
                                      private TrialRecords,
                                      private ExpressionContext,
                                      private CompileSwitches,
@@ -55,11 +55,6 @@ private:
     void EmitNop() override {}
     void EmitDebugRestart() override {}
     void LineTableAddStatement(const std::string&, uint16_t, uint16_t, uint32_t) override {}
-
-    // ---- LogicalLineAccess: the expanded line the expression is read from ----
-    ExpandableBuffer<char>& Text() override { return *frontEnd_.expander.ExpandedLine; }
-    PositionMap& LineMap() override { return *frontEnd_.expander.ExpandedLineMap; }
-    PositionMap& ColumnMap() override { return *frontEnd_.expander.ExpandedColumnMap; }
 
     // ---- TrialRecords: nothing is recorded ----
     std::size_t LineTableCount() override { return 0; }
@@ -131,6 +126,7 @@ private:
     FixupTables fixups_;
     StubsAndLiterals stubs_{emission_, fixups_, *this};
     ParseState parseState_;
+    ExpandedLineAccess expandedLine_{frontEnd_};
     ParseUtilities util_;
     // Directive values call no functions; conversions warn as by default.
     FixedTypeChecks checks_{0, 1};

@@ -15,7 +15,8 @@
 #include "cc_addr24.h"
 #include "cc_call.h"
 #include "cc_decl.h"    // DeclaratorState, DeclarationCompiler
-#include "cc_direct.h"  // JumpFixup
+#include "cc_cond.h"  // DirectiveExpressionEvaluator
+#include "cc_vocab.h"
 #include "cc_exprtree.h"
 #include "cc_cond.h"  // DirectiveExpressionEvaluator
 #include "cc_object.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cc_direct.h"
+#include "cc_vocab.h"
 #include "cc_parseglue.h"
 #include "cc_parsestate.h"
 #include "cc_parseutil.h"

@@ -65,7 +65,8 @@ public:
     AsmSymbolServices symbolServices{reporter, scan, diagnostics};
     SymbolTables symbols{symbolServices, symbolServices, CharClassMasks(scan.CharClassTable)};
     CompileStatus compileStatus{this};
-    ParseTimeDirectives directives{{scan, *this, reporter, symbols, compileStatus, *this, *this}};
+    ParseTimeDirectives directives{{.scan = scan, .cursor = *this, .reporter = reporter, .symbols = symbols,
+                                    .status = compileStatus, .driver = *this, .services = *this}};
 };
 
 TEST(ParseTimeDirectives, KillPassesNamesSeparatedByCommasAndDropsLongOnes) {

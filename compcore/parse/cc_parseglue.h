@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cc_direct.h"  // JumpFixup
+#include "cc_vocab.h"
 
 // The environment's switches and settings that a compilation reads.
 struct EnvironmentState {

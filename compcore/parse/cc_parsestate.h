@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cc_costatestate.h"
-#include "cc_direct.h"  // DeclarationAttributes
+#include "cc_vocab.h"
 
 // Memory classes of functions and "#asm" blocks.
 enum : uint16_t {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "cc_board.h"
-#include "cc_direct.h"
+#include "cc_vocab.h"
 #include "cc_macro.h"
 #include "cc_memclass.h"
 #include "cc_parseglue.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cc_config.h"
+#include "cc_er.h"
 #include "compile_harness.h"
 
 namespace {

@@ -15,16 +15,24 @@ Role& GivenOr(Role* given, Role& own) {
 
 CompileSession::CompileSession(const CompileSessionLinks& links)
     : environment_(links.environment),
-      compiler_({links.settings, links.config, links.environment, GivenOr<BoardInfoSource>(links.board, noBoard_),
-                 GivenOr<CompileLineTable>(links.lineTable, lineSink_), links.programDirectory, links.hooks}),
-      driver_({compiler_, GivenOr<TargetLink>(links.link, noLink_),
-               GivenOr<vl::ProgressText>(links.progress, noProgress_)}),
-      entry_({driver_, links.boxes}) {
-    entry_.programDirectory = links.programDirectory;
-    entry_.biosSourcePath = links.biosSourcePath;
-    compiler_.outputFolder = links.outputFolder;
-    compiler_.projectDefines = links.projectDefines;
-}
+      compiler_({.settings = links.settings,
+                 .config = links.config,
+                 .environment = links.environment,
+                 .board = GivenOr<BoardInfoSource>(links.board, noBoard_),
+                 .lineTable = GivenOr<CompileLineTable>(links.lineTable, lineSink_),
+                 .programDirectory = links.programDirectory,
+                 .hooks = links.hooks,
+                 .outputFolder = links.outputFolder,
+                 .projectDefines = links.projectDefines,
+                 .driver = &driver_}),
+      driver_({.compiler = compiler_,
+               .link = GivenOr<TargetLink>(links.link, noLink_),
+               .progress = GivenOr<vl::ProgressText>(links.progress, noProgress_),
+               .preparation = &entry_}),
+      entry_({.driver = driver_,
+              .boxes = links.boxes,
+              .programDirectory = links.programDirectory,
+              .biosSourcePath = links.biosSourcePath}) {}
 
 uint16_t CompileSession::CompileMain(const std::string& path, bool bios, uint16_t mode) {
     driver_.flashBlocks.ClearFlashBlockMap();

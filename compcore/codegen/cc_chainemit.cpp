@@ -1,0 +1,5 @@
+#include "cc_chainemit.h"
+
+#include "cc_direct.h"
+
+bool CacheChainServices::CompilingBios() { return driver_.CompilingBios(); }

@@ -1,0 +1,37 @@
+// The compiler, its compile driver and its entry points wired as a compile
+// session wires them, over a temporary program directory, with no board, no
+// line table, no link and recorded boxes. For the driver room's own tests,
+// which sit below the session room; a fixture derives from it and fills the
+// folder.
+#pragma once
+
+#include "cc_fioz8.h"
+#include "cc_goentry.h"
+#include "driver_doubles.h"
+#include "msgbox.h"
+#include "temp_folder.h"
+
+struct DriverRig {
+    TempFolder folder;
+    FrontEndSettings settings;
+    CompilerSettings config;
+    EnvironmentState environment;
+    NoBoard board;
+    NoLineTable lineTable;
+    NoTargetLink link;
+    NoProgress progress;
+    vl::RecordingMessageBoxes boxes;
+    vl::ScopedMessageBoxes quiet{boxes};
+    Compiler compiler{{.settings = settings,
+                       .config = config,
+                       .environment = environment,
+                       .board = board,
+                       .lineTable = lineTable,
+                       .programDirectory = folder.Path(),
+                       .driver = &driver}};
+    CompileDriver driver{{.compiler = compiler, .link = link, .progress = progress, .preparation = &entry}};
+    CompileEntryPoints entry{{.driver = driver,
+                              .boxes = boxes,
+                              .programDirectory = folder.Path(),
+                              .biosSourcePath = folder.Path() + "bios/TarvexBios.c"}};
+};
