@@ -1,5 +1,7 @@
 #include "frames.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -239,6 +241,7 @@ cOutputFrame::cOutputFrame(FrameHost& host, QWidget* client, vl::WindowPlacement
 }
 
 cOutputFrame::~cOutputFrame() {
+    closeStep = nullptr;
     if (!Finished()) ForgetFrame();
 }
 
@@ -261,6 +264,7 @@ void cOutputFrame::SetupWindow() {
 
 void cOutputFrame::ForgetFrame() {
     if (vl::WindowPlacementRecord* record = PlacementRecord()) record->open = 0;
+    if (auto step = std::exchange(closeStep, nullptr)) step();
 }
 
 // ---------------------------------------------------------------- edit frames

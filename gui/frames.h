@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRect>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -153,6 +154,10 @@ public:
 
     // Applies the record, or the default placement when it holds none.
     void SetupWindow();
+
+    // Run when the frame's close is accepted (not when it is only
+    // destroyed): a window's own close step, such as telling the board.
+    std::function<void()> closeStep;
 
 protected:
     void ForgetFrame() override;

@@ -12,6 +12,8 @@
 #include <new>
 
 #include "cc_status.h"
+#include "debugger_setup.h"
+#include "debugger_windows.h"
 #include "exe_lock.h"
 #include "function_help.h"
 #include "print_command.h"
@@ -151,6 +153,9 @@ vlwApp::~vlwApp() {
     statusPane_.Attach(nullptr);
     // The function dialog is closed at exit, before the windows go.
     functionHelp_.reset();
+    debugger_.Install(nullptr);
+    debuggerWindows_.reset();
+    appDebugger_.reset();
     delete frame_;
     frame_ = nullptr;
     mainWindow_ = nullptr;
@@ -162,6 +167,9 @@ void vlwApp::InitMainWindow() {
     mainWindow_ = new cMainWindow(
         this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
         vl::MainWindowServices{*targetComm_, *targetRequests_, communication_, *shellCompiler_, progress_, settings_.get()});
+    appDebugger_ = std::make_unique<vl::AppDebugger>(
+        vl::AppDebuggerLinks{*mainWindow_, *session_, *targetRequests_, *targetComm_, vl::InstalledMessageBoxes()});
+    debugger_.Install(&appDebugger_->Run());
     frameLinks_.reset(new vl::FrameCommandLinks{*appOptions_, title_, versionText_,
                                                 [this] { return mainWindow_->EditFrames().Head() != nullptr; },
                                                 [this] { return session_->TheCompiler().emission.TargetCpuWord; }});
@@ -172,6 +180,12 @@ void vlwApp::InitMainWindow() {
     functionHelp_ = std::make_unique<FunctionHelpParts>(*this, *settings_);
     frame_->InstallFunctionHelp(functionHelp_->help);
     RegisterApplicationCommands();
+    debuggerWindows_ = std::make_unique<vl::DebuggerWindows>(vl::DebuggerWindowLinks{
+        *appDebugger_, *mainWindow_, *targetComm_, *shellCompiler_, settings_.get(), &appOptions_->Hooks(),
+        &stdioOptions_, &stdio_, [this] { return appOptions_->AssumeTarvexCpu(); },
+        [this] { return appOptions_->IncludeRst(); }, {}, {}});
+    debuggerWindows_->RegisterCommands(frame_->Commands());
+    frame_->Actions().Refresh();
     if (vl::UsableRectangle(*settings_))
         frame_->setGeometry(settings_->left, settings_->top, settings_->right - settings_->left,
                             settings_->bottom - settings_->top);

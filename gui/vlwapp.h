@@ -41,6 +41,8 @@ class FunctionHelp;
 
 namespace vl {
 
+class AppDebugger;
+class DebuggerWindows;
 class OptionCommands;
 class ShellOptionHost;
 class QtOptionChoosers;
@@ -157,6 +159,11 @@ public:
     cDialogControl& Progress() { return progress_; }
     vl::cTCPPassPhraseControl& PassPhrase() { return passControl_; }
     QtPassPhraseDialog& PassPhraseDialog() { return passDialog_; }
+    // The real debugger (run control, breakpoints, views), installed as the
+    // link's debugger once the main window exists; null before that.
+    vl::AppDebugger* DebuggerCore() const { return appDebugger_.get(); }
+    // The debugger windows and commands; null before the main window exists.
+    vl::DebuggerWindows* DebuggerWindowSet() const { return debuggerWindows_.get(); }
     vl::SessionShellCompiler& CompilerPort() { return *shellCompiler_; }
     CompileSession& Session() { return *session_; }
     // The ".DBG" store the editors' buffers use.
@@ -170,6 +177,8 @@ public:
     // main frame attaches it.
     vl::StatusPaneSlot& StatusPane() { return statusPane_; }
     CommunicationSettings& Communication() { return communication_; }
+    vl::StdioWindowOptions& StdioOptions() { return stdioOptions_; }
+    StdioSettings& StdioOutput() { return stdio_; }
     EnvironmentFileSettings& Files() { return files_; }
     TVLProject* Project() const { return project_.get(); }
     const std::string& Title() const { return title_; }
@@ -233,6 +242,8 @@ private:
     std::unique_ptr<vl::OptionCommands> optionCommands_;
     cMainFrame* frame_ = nullptr;
     cMainWindow* mainWindow_ = nullptr;
+    std::unique_ptr<vl::AppDebugger> appDebugger_;
+    std::unique_ptr<vl::DebuggerWindows> debuggerWindows_;
     std::string title_;
     std::string versionText_;
     std::string libraryDirectoryFile_;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "cc_scan.h"
+#include "debugger_setup.h"
 #include "exe_lock.h"
 #include "frames.h"
 #include "extra_letters.h"
@@ -245,6 +246,28 @@ TEST_F(Startup, TheStatusBarIsReadyInEditModeWithTheConnectionShown) {
     EXPECT_EQ(bar.Pane(vl::kPaneInsertMode)->Text(), GetResourceString(717));
     EXPECT_EQ(bar.Pane(vl::kPaneMessage)->Text(),
               ConnectionText(application.Communication().GetCommSettings()));
+}
+
+TEST_F(Startup, TheBoardsStopReachesTheInstalledRunControl) {
+    vlwApp application(Start());
+    EXPECT_EQ(application.DebuggerCore(), nullptr);
+    ASSERT_TRUE(application.InitInstance());
+    vl::AppDebugger* debugger = application.DebuggerCore();
+    ASSERT_NE(debugger, nullptr);
+    cStatBar& bar = *application.GetMainFrame()->StatBar();
+    const std::string before = bar.Pane(vl::kPaneRunState)->Text();
+
+    // The link delivers the board's stop to the deferred debugger.
+    application.Debugger().HandleTargetStop(0x0A03);
+    EXPECT_EQ(debugger->Host().InterruptPriorityShown(), 0x0A03);
+    EXPECT_NE(bar.Pane(vl::kPaneRunState)->Text(), before);  // the stopped state shows
+    // The main window's mode changes reach the breakpoints and the run control.
+    EXPECT_TRUE(application.MainWindow()->Hooks().discardBreakpoints);
+    ASSERT_TRUE(application.MainWindow()->Hooks().watchExpressionsEnabled);
+    EXPECT_FALSE(application.MainWindow()->Hooks().watchExpressionsEnabled());
+    // No debugger window is open: stack words go nowhere.
+    const uint8_t words[] = {1, 2, 3, 4};
+    application.Debugger().OnStackWords(words, sizeof words);
 }
 
 TEST_F(Startup, TheEndOfTheSessionSavesWithoutAskingAnyone) {

@@ -12,7 +12,7 @@
 //
 // The settings file is read as the environment reads it and never written;
 // the listing is kept. The project is the factory one: the BIOS included,
-// code in flash, board 0x0101 at 29491200 Hz with 128 KB RAM and 256 KB flash.
+// code in flash, board 0x0101 at 29491200 Hz with 128 KB RAM and 1 MB flash.
 // Diagnostics go to standard error as "kind file:line:column: text", message
 // boxes as "vlwcc: text"; standard output tells each compile's result and
 // then the files in DIR.
@@ -231,7 +231,7 @@ bool CompileRun::SetUp() {
     environment_.IncludeBiosFlag = 1;
     environment_.MemoryMode = 0;
     environment_.TargetlessBuildActive = true;
-    environment_.targetless = {0x0101, options_.tarvex ? 2100 : 2000, 29491200, 128, 256, "factory"};
+    environment_.targetless = {0x0101, options_.tarvex ? 2100 : 2000, 29491200, 128, 1024, "factory"};
     return true;
 }
 

@@ -566,9 +566,35 @@ void Compiler::BindImplicitRegions() {
     const CompilerSettings& c = links_.config;
     const uint32_t xmemStart = flash ? static_cast<uint32_t>(c.roms + c.romx) * 4096
                                      : window.Addr24ToPhysical(s.XmemCodeCache->CurrentAddress());
-    bind("xmemcode", kKindXmemCode, window.PhysicalToAddr24(xmemStart), static_cast<int32_t>(0x100000 - xmemStart),
-         *s.XmemCodeCache);
+    BindImplicitXmemRegions(xmemStart, flash);
 
     if (links_.driver && (parseState.DefaultAttributes.first & kCodePointerCheck) && IncludeBiosActive())
         PageMapAddress = links_.driver->ReserveZ180PageMap();
+}
+
+// Code in flash never runs over the RAM pages of the settings: the xmem code
+// fills the memory below the RAM and goes on above it, through the follow-on
+// jump, up to the end of the physical space. Code loaded into RAM (or a RAM
+// that the settings do not place above the code) fills one region to the end.
+void Compiler::BindImplicitXmemRegions(uint32_t xmemStart, bool flash) {
+    constexpr uint32_t kPhysicalEnd = 0x100000;
+    OriginRegions& regions = emission.Regions();
+    EmitCache& cache = *emission.slots.XmemCodeCache;
+    const Addr24Window& window = emission.window;
+    const CompilerSettings& c = links_.config;
+    const uint32_t ramStart = static_cast<uint32_t>(static_cast<uint16_t>(c.rams)) * 4096;
+    const uint32_t ramEnd = static_cast<uint32_t>(static_cast<uint16_t>(c.rame)) * 4096;
+    const bool splitAtRam = flash && xmemStart < ramStart && ramStart < ramEnd && ramEnd < kPhysicalEnd;
+    const uint32_t firstEnd = splitAtRam ? ramStart : kPhysicalEnd;
+
+    OriginDirective& first = regions.DeclareRegion("xmemcode", kKindXmemCode, window.PhysicalToAddr24(xmemStart),
+                                                   static_cast<int32_t>(firstEnd - xmemStart), cache);
+    first.implicit = true;
+    if (splitAtRam) {
+        OriginDirective& above = regions.DeclareRegion("xmemhigh", kKindXmemCode, window.PhysicalToAddr24(ramEnd),
+                                                       static_cast<int32_t>(kPhysicalEnd - ramEnd), cache);
+        above.implicit = true;
+        first.followOn = &above;
+    }
+    regions.SelectOriginRegion(first);
 }

@@ -365,8 +365,10 @@ public:
     // The Z180's regions, which no directive declares, bound to the caches
     // of a BIOS compile and kept for the programs after it: root code from
     // 0 to the root code bound, root variables down from 0xD000, xmem code
-    // from the end of the flash's root part to the end of memory.
+    // from the end of the flash's root part to the end of memory, around
+    // the RAM.
     void BindImplicitRegions();
+    void BindImplicitXmemRegions(uint32_t xmemStart, bool flash);
     // With pointer checking and the BIOS included, the Z180's page map is
     // taken from the root variables (the driver's start-up code reserves it).
     ADDR24 PageMapAddress = 0;

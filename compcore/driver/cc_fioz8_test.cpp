@@ -327,8 +327,13 @@ TEST_F(Z180BiosTest, TheBiosGetsRegionsForRootCodeRootDataAndXmemCode) {
     EXPECT_EQ(Addr24Offset(regions.HighEnd(*code)), 0xCFFF);
     EXPECT_EQ(data->start, 0xD000u);
     EXPECT_FALSE(data->FillsUpward());
+    // The xmem code stops below the RAM pages of the settings (0x80 to 0xA0)
+    // and goes on above them, never over the RAM.
     EXPECT_EQ(compiler.emission.window.Addr24ToPhysical(xmem->start), 0xD000u);
-    EXPECT_EQ(xmem->size, 0x100000 - 0xD000);
+    EXPECT_EQ(xmem->size, 0x80000 - 0xD000);
+    ASSERT_NE(xmem->followOn, nullptr);
+    EXPECT_EQ(compiler.emission.window.Addr24ToPhysical(xmem->followOn->start), 0xA0000u);
+    EXPECT_EQ(xmem->followOn->size, 0x100000 - 0xA0000);
 }
 
 TEST_F(Z180BiosTest, XmemCodeInTheBiosNeedsNoDirective) {

@@ -255,7 +255,37 @@ void RootCache::EmitFollowJump() {
 
 void XmemCache::EmitFollowJump() {
     const OriginDirective* followOn = CurrentRegion().followOn;
-    if (followOn) context_.links.lines.EmitAsmLine("ljp %d", static_cast<int>(followOn->currentAddress));
+    if (!followOn) return;
+    if (context_.IsTarvex())
+        context_.links.lines.EmitAsmLine("ljp %d", static_cast<int>(followOn->currentAddress));
+    else
+        EmitZ180FollowJump(followOn->currentAddress);
+}
+
+// Code in the window cannot change the window's page under itself, so the
+// switch runs from root code: a jump to a stub written at the root code's
+// current address, which sets the bank base for the follow-on region's page
+// and jumps to it. The jump may fall inside a statement's code, so every
+// register and flag is kept.
+void XmemCache::EmitZ180FollowJump(ADDR24 target) {
+    constexpr uint8_t kPushAf = 0xF5, kLdA = 0x3E, kOut0Prefix = 0xED, kOut0A = 0x39, kPopAf = 0xF1, kJp = 0xC3;
+    constexpr uint8_t kBankBasePort = 0x38;
+    EmitCache& root = *context_.slots.RootCodeCache;
+    const uint16_t stub = Addr24Offset(root.CurrentAddress());
+    const uint16_t logical = Addr24Offset(target);
+    const uint8_t switchAndJump[] = {kPushAf,
+                                     kLdA,
+                                     Addr24Page(target),
+                                     kOut0Prefix,
+                                     kOut0A,
+                                     kBankBasePort,
+                                     kPopAf,
+                                     kJp,
+                                     static_cast<uint8_t>(logical),
+                                     static_cast<uint8_t>(logical >> 8)};
+    root.PutBytes(switchAndJump, sizeof switchAndJump);
+    const uint8_t jumpToStub[] = {kJp, static_cast<uint8_t>(stub), static_cast<uint8_t>(stub >> 8)};
+    PutBytes(jumpToStub, sizeof jumpToStub);
 }
 
 bool XmemCache::CrossPage(int count, bool emitJump) {

@@ -214,6 +214,8 @@ public:
 private:
     // "ld a, page" and the call of the page-switch routine.
     void EmitZ180PageSwitch(uint8_t page);
+    // The jump into the follow-on region through a bank switch in root code.
+    void EmitZ180FollowJump(ADDR24 target);
 };
 
 // The code cache of watch expressions: no page crossing after a room check.

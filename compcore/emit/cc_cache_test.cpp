@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 #include "emit_fixture.h"
@@ -283,6 +284,33 @@ TEST_F(CacheTest, Z180CodeCrossesToTheNextPageThroughThePageSwitchRoutine) {
     xmem.SetAddress(MakeAddr24(0x11, 0xF010));
     EXPECT_TRUE(xmem.CrossPage(0, false));
     EXPECT_EQ(xmem.CurrentAddress(), MakeAddr24(0x12, 0xE010));
+}
+
+// The window cannot switch its own page: a full Z180 xmem region jumps to a
+// stub in root code that sets the bank base and jumps into the follow-on.
+TEST_F(CacheTest, AFullZ180XmemRegionGoesOnThroughABankSwitchInRootCode) {
+    w.emission.TargetCpuWord = kCpuZ180;
+    EmitCache& root = Root();
+    Bind(root, "rc", 0x1200, 0x1000);
+    EmitCache& xmem = Xmem();
+    OriginDirective& first = Bind(xmem, "x1", MakeAddr24(0x10, 0xE000), 0x100);
+    OriginDirective& second =
+        w.emission.Regions().DeclareRegion("x2", xmem.KindIndex(), MakeAddr24(0x92, 0xE000), 0x1000, xmem);
+    first.followOn = &second;
+    xmem.PutRepeated(0, 0x90);
+    xmem.CheckRoom();
+    EXPECT_TRUE(w.lines.lines.empty());
+    EXPECT_EQ(xmem.Region(), &second);
+    EXPECT_EQ(xmem.CurrentAddress(), MakeAddr24(0x92, 0xE000));
+    EXPECT_EQ(root.CurrentAddress(), 0x120Au);
+    root.Flush();
+    std::map<ADDR24, std::vector<uint8_t>> writes;
+    for (const auto& write : w.image.Writes()) writes[write.address] = write.bytes;
+    EXPECT_EQ(writes[0x1200],
+              (std::vector<uint8_t>{0xF5, 0x3E, 0x92, 0xED, 0x39, 0x38, 0xF1, 0xC3, 0x00, 0xE0}));
+    const std::vector<uint8_t>& xmemBytes = writes[MakeAddr24(0x10, 0xE000)];
+    ASSERT_EQ(xmemBytes.size(), 0x93u);
+    EXPECT_EQ(std::vector<uint8_t>(xmemBytes.end() - 3, xmemBytes.end()), (std::vector<uint8_t>{0xC3, 0x00, 0x12}));
 }
 
 TEST_F(CacheTest, WithoutAPageSwitchRoutineTheFirstZ180CrossingIsAnErrorAndNoCallIsMade) {

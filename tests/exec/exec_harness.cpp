@@ -133,6 +133,11 @@ ExecHarness::ExecHarness() {
     std::ofstream(folder_ + "program/Lib.dir", std::ios::app) << "lib/Exec.lib\tchecks of the execution tests\n";
 }
 
+void ExecHarness::UseSettings(const std::string& lines) {
+    std::ofstream(folder_ + "vlw.cfg", std::ios::binary) << lines;
+    ownSettings_ = true;
+}
+
 ExecHarness::~ExecHarness() {
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
@@ -151,8 +156,11 @@ CompiledProgram ExecHarness::Compile(const std::string& sourcePath) {
     const std::string out = folder_ + "out" + std::to_string(compiles_++) + "/";
     const std::string log = out + "vlwcc.log";
     fs::create_directories(out);
-    const std::string command = "VLW_PROGRAM_DIR='" + folder_ + "program/' '" + VLWCC_PATH + "' --cpu z180 --out '" +
-                                out + "' '" + sourcePath + "' >'" + out + "stdout.log' 2>'" + log + "'";
+    // The settings file is looked for in the current folder.
+    const std::string enter = ownSettings_ ? "cd '" + folder_ + "' && " : "";
+    const std::string command = enter + "VLW_PROGRAM_DIR='" + folder_ + "program/' '" + VLWCC_PATH +
+                                "' --cpu z180 --out '" + out + "' '" + sourcePath + "' >'" + out + "stdout.log' 2>'" +
+                                log + "'";
     const int status = std::system(command.c_str());
     program.diagnostics = ReadText(log);
     const std::string stem = fs::path(sourcePath).stem().string();

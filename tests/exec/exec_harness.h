@@ -85,11 +85,16 @@ public:
     // calling routines directly.
     std::unique_ptr<Z180Model> Load(const CompiledProgram& program);
 
+    // Lines of the compiler settings file ("rams  = 14") that the later
+    // compiles read in place of the factory settings.
+    void UseSettings(const std::string& lines);
+
     static constexpr long kDefaultStepLimit = 20'000'000;
 
 private:
     std::string folder_;  // the program directory's copy and the outputs
     int compiles_ = 0;
+    bool ownSettings_ = false;  // vlwcc runs in folder_, where vlw.cfg lies
 };
 
 // A program of tests/exec/programs.

@@ -10,16 +10,20 @@
  * that the program ended (0xFF) or hit a trap (0xFE, the trap's number in
  * A). On the Tarvex the routines only return (there is no model of it yet).
  *
- * The board has 256 KB of flash and 128 KB of RAM. Root code runs from 0x0000
- * (0x6000 bytes); xmem code in the window at 0xE000, from page 0x10 (physical
- * 0x1E000) page after page to the end of the flash; root variables fill downward from 0xDFFF; watch code and watch
- * variables have small regions of their own; constants share the code.
+ * The board has 1 MB of flash and 128 KB of RAM; the RAM answers at physical
+ * 0x80000 to 0x9FFFF (the settings' RAM pages), over the flash there. Root
+ * code runs from 0x0000 (0x6000 bytes); xmem code in the window at 0xE000,
+ * from page 0x10 (physical 0x1E000) page after page up to the RAM, and on
+ * above it from physical 0xA0000 (page 0x92) to the end of the flash; root
+ * variables fill downward from 0xDFFF; watch code and watch variables have
+ * small regions of their own; constants share the code.
  * The origin directives are the Tarvex's: on the Z180 the compiler places
  * the same code and data in regions of its own.
  */
 #if TARGETCPU == K77
 #rcodorg rootcode 0x0 0x0000 0x6000 apply
-#xcodorg xmemcode 0x10 0xE000 0x22000 apply
+#xcodorg xmemcode 0x10 0xE000 0x62000 apply
+#xcodorg xmemhigh 0x92 0xE000 0x60000 follows xmemcode
 #rvarorg rootdata 0x0 0xDFFF 0x1000 apply
 #wcodorg watcode 0x0 0x6000 0x400 apply
 #wvarorg watdata 0x0 0xCFFF 0x400 apply

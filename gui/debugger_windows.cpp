@@ -1,0 +1,411 @@
+#include "debugger_windows.h"
+
+#include "appglobals.h"
+#include "frame_host.h"
+#include "frames.h"
+#include "resources.h"
+#include "xerr.h"
+
+namespace vl {
+namespace {
+
+TextColorSetting TextColour(const ColorSetting& setting) { return {setting.useDefault != 0, setting.color}; }
+
+// The watch window as the frames' add-watch command reaches it.
+class ShellWatchWindow final : public cTextWatchWindow, public WatchDialogSeam {
+public:
+    using cTextWatchWindow::cTextWatchWindow;
+    void RunWatchDialog(const std::string& text) override { cTextWatchWindow::RunWatchDialog(text); }
+};
+
+}  // namespace
+
+TextLook SettingsTextLook::EditorLook() const {
+    TextLook look;
+    if (!settings_) return look;
+    const WindowLook& window = settings_->Look(kind_);
+    if (!window.font.faceName.empty()) look.font.faceName = window.font.faceName;
+    look.font.height = window.font.height;
+    look.font.weight = window.font.weight;
+    look.foreground = TextColour(window.foreground);
+    look.background = TextColour(window.background);
+    look.selectionForeground = TextColour(window.selectionForeground);
+    look.selectionBackground = TextColour(window.selectionBackground);
+    return look;
+}
+
+DebuggerWindows::DebuggerWindows(DebuggerWindowLinks links)
+    : links_(std::move(links)),
+      services_{links_.debugger.Requests(),
+                links_.comm,
+                links_.debugger.Run(),
+                links_.debugger.Views(),
+                links_.debugger.Boxes(),
+                [this] { return links_.main.Mode(); },
+                [this] { return static_cast<QWidget*>(&links_.main); },
+                [this] {
+                    return dynamic_cast<DebugTextWindow*>(links_.main.ShowFamily(FamilyWindow::Register, 0));
+                },
+                [this](const std::function<void()>& step) { links_.main.Run(step); },
+                [this] { links_.main.StopPollTimer(); },
+                [this] { links_.main.StartPollTimer(); }},
+      registerLook_(links_.settings, WindowKind::Register), stackLook_(links_.settings, WindowKind::Stack),
+      assemblyLook_(links_.settings, WindowKind::Assembly), watchLook_(links_.settings, WindowKind::Watch) {
+    if (links_.settings) {
+        shared_.TabSize = static_cast<int16_t>(links_.settings->tabs);
+        dasm_.entries = links_.settings->History(HistoryKind::Dasm);
+    }
+    StdioWindowOptions& stdioOptions = links_.stdioOptions ? *links_.stdioOptions : ownStdioOptions_;
+    StdioSettings& stdioOutput = links_.stdioOutput ? *links_.stdioOutput : ownStdioOutput_;
+    stdio_ = std::make_unique<StdioChannel>(stdioOutput, stdioOptions, [this](int flags) -> StdioTerminal* {
+        auto* window = dynamic_cast<cTextStdio*>(links_.main.ShowFamily(FamilyWindow::Stdio, flags));
+        if (!window) return nullptr;
+        // Output shows once the event loop runs again.
+        QMetaObject::invokeMethod(window, [window] { window->Follow(); }, Qt::QueuedConnection);
+        return &window->Terminal();
+    });
+    links_.debugger.Host().stdio = stdio_.get();
+    RegisterFactories();
+    if (AppOptionHooks* hooks = links_.optionHooks) {
+        // The register width and the disassembly's detail changed.
+        hooks->refreshRegisters = [this] {
+            links_.main.Run([this] { links_.debugger.Run().ShowExecutionPoint(false); });
+        };
+        hooks->refreshAssembly = [this] {
+            auto* window = dynamic_cast<DebugTextWindow*>(links_.main.ShowFamily(FamilyWindow::Assembly, 0));
+            if (!window) return;
+            links_.main.Run([this, window] {
+                DebugViews& views = links_.debugger.Views();
+                views.FillAssemblyWindow(views.RowAddress(0), DebugViews::kRefill, *window);
+            });
+        };
+    }
+}
+
+DebuggerWindows::~DebuggerWindows() {
+    links_.main.SetEditModeHandler(nullptr);
+    links_.debugger.Host().stdio = nullptr;
+    AppOptionHooks* hooks = links_.optionHooks;
+    if (hooks) hooks->refreshRegisters = hooks->refreshAssembly = nullptr;
+    for (FamilyWindow window :
+         {FamilyWindow::Register, FamilyWindow::Stack, FamilyWindow::Assembly, FamilyWindow::Stdio,
+          FamilyWindow::Watch})
+        cMainWindow::RegisterWindowFactory(window, {});
+}
+
+DebugWindowParts DebuggerWindows::Parts(const SettingsTextLook& look) {
+    COLORREF foreground = 0x0000FF, background = 0x00FF00;  // red on green
+    if (links_.settings) {
+        const WindowLook& editor = links_.settings->Look(WindowKind::DebugEditor);
+        foreground = editor.extras[0].color;
+        background = editor.extras[1].color;
+    }
+    return {shared_, look, beeper_, lookup_, foreground, background};
+}
+
+void DebuggerWindows::RegisterFactories() {
+    cMainWindow::RegisterWindowFactory(FamilyWindow::Register, [this](cMainWindow& main, WindowPlacementRecord& record) {
+        auto* window = new cTextRegister(Parts(registerLook_), services_);
+        auto* frame = new cRegisterFrame(main.Host(), window, &record);
+        frame->SetupWindow();
+        try {
+            window->FillFromBoard();
+        } catch (...) {
+            delete frame;
+            throw;
+        }
+        return FamilyWindowParts{frame, window};
+    });
+    cMainWindow::RegisterWindowFactory(FamilyWindow::Stack, [this](cMainWindow& main, WindowPlacementRecord& record) {
+        auto* window = new cTextStack(Parts(stackLook_), services_);
+        auto* frame = new cStackFrame(main.Host(), window, &record);
+        frame->closeStep = [window] { window->CloseWindow(); };
+        frame->SetupWindow();
+        return FamilyWindowParts{frame, window};
+    });
+    cMainWindow::RegisterWindowFactory(FamilyWindow::Watch, [this](cMainWindow& main, WindowPlacementRecord& record) {
+        AppDebugger& debugger = links_.debugger;
+        DebugEditor* editor = debugger.Host().GetDebugEditor();
+        auto* window = new ShellWatchWindow(Parts(watchLook_), debugger.Watches(), debugger.Run(), debugger.Views(),
+                                            debugger.Lists(), editor ? editor->GetDebugInfo() : nullptr,
+                                            debugger.WatchSlot());
+        auto* frame = new cWatchFrame(main.Host(), window, &record);
+        frame->closeStep = [window] { window->CloseWindow(); };
+        frame->SetupWindow();
+        return FamilyWindowParts{frame, window};
+    });
+    cMainWindow::RegisterWindowFactory(FamilyWindow::Stdio, [this](cMainWindow& main, WindowPlacementRecord& record) {
+        const StdioWindowOptions& options = links_.stdioOptions ? *links_.stdioOptions : ownStdioOptions_;
+        TerminalColour foreground = 0x000000, background = 0xFFFFFF;
+        TextFontSetting font;
+        if (links_.settings) {
+            const WindowLook& look = links_.settings->Look(WindowKind::Stdio);
+            foreground = look.foreground.color;
+            background = look.background.color;
+            font = SettingsTextLook(links_.settings, WindowKind::Stdio).EditorLook().font;
+        }
+        auto* window = new cTextStdio(options, foreground, background, font, services_);
+        auto* frame = new cStdioFrame(main.Host(), window, &record);
+        frame->SetupWindow();
+        return FamilyWindowParts{frame, window};
+    });
+    cMainWindow::RegisterWindowFactory(FamilyWindow::Assembly, [this](cMainWindow& main, WindowPlacementRecord& record) {
+        const bool wide = links_.assumeTarvexCpu && links_.assumeTarvexCpu();
+        auto* window = new cTextAssembly(wide, Parts(assemblyLook_), services_);
+        auto* frame = new cAssemblyFrame(main.Host(), window, &record);
+        frame->closeStep = [window] { window->CloseWindow(); };
+        frame->SetupWindow();
+        return FamilyWindowParts{frame, window};
+    });
+}
+
+// ---- enabling ----
+
+bool DebuggerWindows::EditorExists() { return links_.main.EditFrames().Head() != nullptr; }
+
+bool DebuggerWindows::BoardCommandsEnabled() {
+    const int state = links_.compileState ? links_.compileState() : 0;
+    return links_.comm.IsTargetConnectionOpen() && (!links_.compiler.IsBiosReloadNeeded() || state == 2);
+}
+
+void DebuggerWindows::RegisterCommands(CommandRegistry& registry) {
+    auto stopped = [this] { return Mode() == 1; };
+    auto debugging = [this] { return Mode() == 1 || Mode() == 2; };
+    struct Entry {
+        int id;
+        std::function<void()> run;
+        std::function<bool()> enabled;
+    };
+    const Entry entries[] = {
+        {kCmDebugEditMode, [this] { CmEditMode(); },
+         [this] { return links_.main.EditFrames().debugEditorFrame != nullptr; }},
+        {kCmRun, [this] { CmRun(); },
+         [this] {
+             const int state = links_.compileState ? links_.compileState() : 0;
+             return EditorExists() && state == 0 && links_.includeRst && links_.includeRst();
+         }},
+        {kCmRunChecked, [this] { CmRunChecked(); }, nullptr},
+        {kCmRunNoPolling, [this] { CmRunNoPolling(); }, [this] { return EditorExists() && Mode() == 1; }},
+        {kCmStepOverCommand, [this] { CmStep(kCmStepOver); }, stopped},
+        {kCmTraceIntoCommand, [this] { CmStep(kCmTraceInto); }, stopped},
+        {kCmStepOverSourceCommand, [this] { CmStep(kCmStepOverSource); }, stopped},
+        {kCmTraceIntoSourceCommand, [this] { CmStep(kCmTraceIntoSource); }, stopped},
+        {kCmResetProgram, [this] { CmResetProgram(); }, stopped},
+        {kCmStopProgram, [this] { CmStopProgram(); }, [this] { return Mode() == 2; }},
+        {kCmToggleInterruptPriority, [this] { CmToggleInterruptPriority(); }, stopped},
+        {kCmTogglePolling, [this] { CmTogglePolling(); }, debugging},
+        {kCmCloseConnection, [this] { CmCloseConnection(); }, nullptr},
+        {kCmStdioWindow, [this] { CmStdioWindow(); }, debugging},
+        {kCmWatchWindow, [this] { CmWatchWindow(); }, debugging},
+        {kCmClearWatches, [this] { CmClearWatches(); }, debugging},
+        {kCmUpdateWatches, [this] { CmUpdateWatches(); }, debugging},
+        {kCmAssemblyWindowToggle, [this] { CmAssemblyWindow(); }, debugging},
+        {kCmRegisterWindowToggle, [this] { CmRegisterWindow(); }, debugging},
+        {kCmStackWindowToggle, [this] { CmStackWindow(); }, debugging},
+        {kCmDisassembleAt, [this] { CmDisassembleAt(); }, [this] { return BoardCommandsEnabled(); }},
+        {kCmDisassembleAtCursor, [this] { CmDisassembleAtCursor(); }, debugging},
+    };
+    for (const Entry& entry : entries) {
+        registry.SetHandler(entry.id, entry.run);
+        if (entry.enabled) registry.SetEnabler(entry.id, entry.enabled);
+    }
+    links_.main.SetEditModeHandler([this] { CmEditModeStep(); });
+}
+
+// ---- the commands ----
+
+void DebuggerWindows::WithTimerStopped(const std::function<void()>& step) {
+    links_.main.Run([this, &step] {
+        links_.main.StopPollTimer();
+        step();
+        links_.main.StartPollTimer();
+    });
+}
+
+void DebuggerWindows::RaiseAndFocus(FamilyWindow window) {
+    QMdiSubWindow* frame = links_.main.Frame(window);
+    if (!frame) return;
+    links_.main.setActiveSubWindow(frame);
+    frame->raise();
+    frame->setFocus();
+}
+
+void DebuggerWindows::CloseWindow(FamilyWindow window) {
+    if (QMdiSubWindow* frame = links_.main.Frame(window)) {
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->close();
+    }
+}
+
+void DebuggerWindows::CmEditModeStep() {
+    Globals().targetOperationStage = 0;
+    links_.main.SetDebugMode(0);
+}
+
+void DebuggerWindows::CmEditMode() {
+    links_.main.Run([this] { CmEditModeStep(); });
+}
+
+void DebuggerWindows::RunAfterEdit() {
+    if (Mode() == 0) {
+        if (!links_.compileToTarget) return;
+        links_.compileToTarget();
+    }
+    if (Mode() == 1) {
+        links_.main.StartPollTimer();
+        links_.debugger.Run().RunProgram();
+    }
+}
+
+void DebuggerWindows::CmRun() {
+    links_.main.Run([this] { RunAfterEdit(); });
+}
+
+void DebuggerWindows::CmRunChecked() {
+    if (!EditorExists()) return;
+    if (!links_.includeRst || !links_.includeRst()) {
+        links_.debugger.Boxes().Show({static_cast<QWidget*>(&links_.main),
+                                      std::string(GetResourceString(kMsgRunNeedsRst)).substr(0, 64),
+                                      std::string(GetResourceString(kMsgSaveCaption)).substr(0, 40),
+                                      BoxKind::Error, BoxButtons::Ok});
+        return;
+    }
+    CmRun();
+}
+
+void DebuggerWindows::CmRunNoPolling() {
+    links_.main.Run([this] {
+        links_.main.StopPollTimer();
+        links_.debugger.Run().RunProgram();
+    });
+}
+
+void DebuggerWindows::CmStep(int command) {
+    WithTimerStopped([this, command] { links_.debugger.Run().StepByCommand(command); });
+}
+
+void DebuggerWindows::CmResetProgram() {
+    links_.main.Run([this] {
+        links_.debugger.Requests().ResetTarget();
+        links_.debugger.Run().StartProgram();
+        links_.debugger.Run().ShowExecutionPoint(false);
+    });
+}
+
+void DebuggerWindows::CmStopProgram() {
+    WithTimerStopped([this] { links_.debugger.Run().StopProgram(); });
+}
+
+void DebuggerWindows::CmToggleInterruptPriority() {
+    links_.main.Run([this] { links_.debugger.Run().ToggleInterruptPriorityPane(); });
+}
+
+void DebuggerWindows::CmTogglePolling() {
+    links_.main.Run([this] {
+        if (links_.main.Core().PollTimerRunning())
+            links_.main.StopPollTimer();
+        else
+            links_.main.StartPollTimer();
+    });
+}
+
+void DebuggerWindows::CmCloseConnection() {
+    links_.main.Core().skipReset = true;
+    links_.main.Run([this] {
+        if (Mode() != 0) links_.main.SetDebugMode(0);
+        links_.comm.CloseTargetConnection();
+    });
+}
+
+void DebuggerWindows::CmStdioWindow() {
+    links_.main.Run([this] {
+        links_.main.ShowStdioWindow(kWindowCreate | kWindowActivate);
+        RaiseAndFocus(FamilyWindow::Stdio);
+    });
+}
+
+void DebuggerWindows::CmWatchWindow() {
+    links_.main.Run([this] {
+        links_.main.ShowWatchWindow(kWindowCreate | kWindowActivate);
+        RaiseAndFocus(FamilyWindow::Watch);
+    });
+}
+
+void DebuggerWindows::CmClearWatches() {
+    auto* window = dynamic_cast<cTextWatchWindow*>(links_.main.ShowFamily(FamilyWindow::Watch, 0));
+    if (!window) return;
+    WithTimerStopped([window] { window->Watch().Clear(); });
+}
+
+void DebuggerWindows::CmUpdateWatches() {
+    auto* window = dynamic_cast<cTextWatchWindow*>(links_.main.ShowFamily(FamilyWindow::Watch, 0));
+    if (!window) return;
+    if (!links_.debugger.Run().WatchExpressionsEnabled()) {
+        links_.debugger.Boxes().Show({static_cast<QWidget*>(&links_.main), GetResourceString(kMsgWatchesDisabled),
+                                      "error", BoxKind::Plain, BoxButtons::Ok});
+        return;
+    }
+    WithTimerStopped([this, window] {
+        window->Watch().RequestUpdate();
+        RaiseAndFocus(FamilyWindow::Watch);
+    });
+}
+
+void DebuggerWindows::CmAssemblyWindow() {
+    WithTimerStopped([this] {
+        if (links_.main.Frame(FamilyWindow::Assembly)) {
+            CloseWindow(FamilyWindow::Assembly);
+            return;
+        }
+        auto* window = dynamic_cast<DebugTextWindow*>(
+            links_.main.ShowAssemblyWindow(kWindowCreate | kWindowActivate));
+        if (!window) return;
+        links_.debugger.Run().DisassembleAtProgramCounter(*window);
+        RaiseAndFocus(FamilyWindow::Assembly);
+    });
+}
+
+void DebuggerWindows::CmRegisterWindow() {
+    links_.main.Run([this] {
+        if (links_.main.Frame(FamilyWindow::Register)) {
+            CloseWindow(FamilyWindow::Register);
+            return;
+        }
+        auto* window = dynamic_cast<cTextRegister*>(
+            links_.main.ShowRegisterWindow(kWindowCreate | kWindowActivate));
+        if (!window) return;
+        links_.debugger.Views().FillRegisterWindow(*window, links_.debugger.Requests().Registers());
+        RaiseAndFocus(FamilyWindow::Register);
+    });
+}
+
+void DebuggerWindows::CmStackWindow() {
+    WithTimerStopped([this] {
+        if (links_.main.Frame(FamilyWindow::Stack)) {
+            CloseWindow(FamilyWindow::Stack);
+            return;
+        }
+        auto* window = dynamic_cast<DebugTextWindow*>(links_.main.ShowStackWindow(kWindowCreate | kWindowActivate));
+        if (!window) return;
+        links_.debugger.Views().FillStackWindow(*window, links_.debugger.Requests().Registers(), 16);
+        RaiseAndFocus(FamilyWindow::Stack);
+    });
+}
+
+void DebuggerWindows::CmDisassembleAt() {
+    links_.main.Run([this] {
+        links_.main.StopPollTimer();
+        {
+            cDlgDasm dialog(services_, dasm_, &links_.main);
+            dialog.exec();
+        }
+        if (links_.settings) links_.settings->History(HistoryKind::Dasm) = dasm_.entries;
+        links_.main.StartPollTimer();
+    });
+}
+
+void DebuggerWindows::CmDisassembleAtCursor() {
+    WithTimerStopped([this] { links_.debugger.Run().DisassembleAtCaret(); });
+}
+
+}  // namespace vl

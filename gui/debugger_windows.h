@@ -1,0 +1,156 @@
+// The debugger windows in the main window's window family and the debugger
+// commands of the main window. The factories make each window in its output
+// frame with its settings section's look; the commands run under the main
+// window's command guard, with the polling timer stopped around board
+// requests.
+#pragma once
+#include <functional>
+#include <memory>
+
+#include "app_options.h"
+#include "command_table.h"
+#include "debug_windows.h"
+#include "debugger_setup.h"
+#include "ide_settings.h"
+#include "main_window.h"
+#include "stdio_terminal.h"
+#include "text_stdio.h"
+#include "watch_window.h"
+
+namespace vl {
+
+// Commands of the debugger.
+enum DebuggerCommand : int {
+    kCmDebugEditMode = 30,
+    kCmResetProgram = 60,
+    kCmRun = 61,
+    kCmRunNoPolling = 62,
+    kCmStopProgram = 63,
+    kCmStepOverCommand = 65,
+    kCmTraceIntoCommand = 66,
+    kCmToggleInterruptPriority = 69,
+    kCmTogglePolling = 71,
+    kCmCloseConnection = 73,
+    kCmRunChecked = 74,
+    kCmStepOverSourceCommand = 76,
+    kCmTraceIntoSourceCommand = 77,
+    kCmClearWatches = 81,
+    kCmUpdateWatches = 83,
+    kCmDisassembleAt = 84,
+    kCmDisassembleAtCursor = 85,
+    kCmDumpMemory = 86,
+    kCmWatchWindow = 104,
+    kCmStdioWindow = 105,
+    kCmAssemblyWindowToggle = 106,
+    kCmRegisterWindowToggle = 107,
+    kCmStackWindowToggle = 108,
+};
+
+// A window's font and colours from its settings section (the built-in look
+// without settings).
+class SettingsTextLook final : public TextLookSource {
+public:
+    SettingsTextLook(IdeSettings* settings, WindowKind kind) : settings_(settings), kind_(kind) {}
+    TextLook EditorLook() const override;
+
+private:
+    IdeSettings* settings_;
+    WindowKind kind_;
+};
+
+// What the debugger windows take from the rest of the shell.
+struct DebuggerWindowLinks {
+    AppDebugger& debugger;
+    cMainWindow& main;
+    TargetComm& comm;
+    ShellCompiler& compiler;
+    IdeSettings* settings = nullptr;           // looks and histories (optional)
+    AppOptionHooks* optionHooks = nullptr;     // commands 145 and 146 refill the windows (optional)
+    StdioWindowOptions* stdioOptions = nullptr;  // the standard-output window's options (optional)
+    StdioSettings* stdioOutput = nullptr;        // the project's "Output File" values (optional)
+    std::function<bool()> assumeTarvexCpu;     // the assembly window's width
+    std::function<bool()> includeRst;          // "Include RST 28"
+    // The compile-to-target command and its state (0: ready to run; 2:
+    // loaded without a compile); set by the compile commands.
+    std::function<void()> compileToTarget;
+    std::function<int()> compileState;
+};
+
+class DebuggerWindows {
+public:
+    explicit DebuggerWindows(DebuggerWindowLinks links);
+    // The factories go with it.
+    ~DebuggerWindows();
+    DebuggerWindows(const DebuggerWindows&) = delete;
+    DebuggerWindows& operator=(const DebuggerWindows&) = delete;
+
+    void RegisterCommands(CommandRegistry& registry);
+    // The compile commands plug in here once they exist.
+    void SetCompileToTarget(std::function<void()> run, std::function<int()> state) {
+        links_.compileToTarget = std::move(run);
+        links_.compileState = std::move(state);
+    }
+
+    const DebugWindowServices& Services() const { return services_; }
+    StdioChannel& Stdio() { return *stdio_; }
+    DasmHistory& Dasm() { return dasm_; }
+
+    // ---- the commands ----
+    void CmEditMode();
+    void CmRun();
+    void CmRunChecked();
+    void CmRunNoPolling();
+    void CmStep(int command);
+    void CmResetProgram();
+    void CmStopProgram();
+    void CmToggleInterruptPriority();
+    void CmTogglePolling();
+    void CmCloseConnection();
+    void CmStdioWindow();
+    void CmWatchWindow();
+    void CmClearWatches();
+    void CmUpdateWatches();
+    void CmAssemblyWindow();
+    void CmRegisterWindow();
+    void CmStackWindow();
+    void CmDisassembleAt();
+    void CmDisassembleAtCursor();
+
+private:
+    // Texts of the commands.
+    static constexpr int kMsgRunNeedsRst = 4026;
+    static constexpr int kMsgSaveCaption = 16;
+
+    void CmEditModeStep();
+    // Command 61's steps: the compile-to-target command first in edit mode.
+    void RunAfterEdit();
+    void RegisterFactories();
+    DebugWindowParts Parts(const SettingsTextLook& look);
+    bool EditorExists();
+    bool BoardCommandsEnabled();
+    int Mode() { return links_.main.Mode(); }
+    // Runs the step under the guard with the polling timer stopped.
+    void WithTimerStopped(const std::function<void()>& step);
+    void RaiseAndFocus(FamilyWindow window);
+    // Closes a family window's frame (its close step runs).
+    void CloseWindow(FamilyWindow window);
+
+    DebuggerWindowLinks links_;
+    DebugWindowServices services_;
+    TextWindowsState shared_;
+    QtBeeper beeper_;
+    class NoLookup final : public FunctionLookup {
+    public:
+        void Lookup(const std::string*, int, int32_t) override {}
+    } lookup_;
+    SettingsTextLook registerLook_;
+    SettingsTextLook stackLook_;
+    SettingsTextLook assemblyLook_;
+    SettingsTextLook watchLook_;
+    DasmHistory dasm_;
+    StdioWindowOptions ownStdioOptions_;
+    StdioSettings ownStdioOutput_;
+    std::unique_ptr<StdioChannel> stdio_;
+};
+
+}  // namespace vl
