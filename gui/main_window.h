@@ -82,6 +82,8 @@ struct MainWindowHooks {
     // The execution point the message window shows, and encrypted library files.
     std::function<ExecutionPointView()> executionPoint;
     std::function<bool(const std::string& file)> isEncryptedFile;
+    // Empties the assembly window's line table and code cache before a compile.
+    std::function<void()> clearAssemblyCaches;
 };
 
 // A family window's frame and its text window, as a factory makes them.

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "cc_status.h"
 #include "debugger_setup.h"
+#include "dialog_opt.h"
 #include "debugger_windows.h"
 #include "exe_lock.h"
 #include "function_help.h"
@@ -56,7 +58,15 @@ cMainFrame* GetMainFrame() { return currentApplication ? currentApplication->Get
 }  // namespace vl
 
 vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
-    : start_(std::move(start)), seams_(std::move(seams)), dispatcher_(clock_),
+    : start_(std::move(start)),
+      seams_(std::move(seams)),
+      dispatcher_(clock_),
+      progress_({[this] { return static_cast<QWidget*>(mainWindow_); }, [this] { return static_cast<QWidget*>(frame_); },
+                 [this] {
+                     if (targetComm_) targetComm_->CancelTargetRequest();
+                 },
+                 [this] { return environmentState_.TargetlessBuildActive; }}),
+      passDialog_([this] { return static_cast<QWidget*>(mainWindow_); }),
       linkContext_(dispatcher_, clock_) {
     store_ = start_.settingsFile.empty() ? std::make_unique<vl::RegistryStore>()
                                          : std::make_unique<vl::RegistryStore>(start_.settingsFile);
@@ -72,11 +82,18 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
     settings_ = std::make_unique<vl::IdeSettings>(
         vl::SettingsTargets{*store_, frontEnd_, files_, stdioOptions_, *linkSettings_},
         vl::SettingsContext{start_.programDirectory, start_.currentDirectory, start_.versionKey, start_.screenDpi});
+    linkTarget_ = std::make_unique<LinkTarget>(*targetRequests_, *targetComm_, [this] {
+        if (compileCommands_) compileCommands_->Commands().ReconnectAtBiosBaudRate();
+    });
+    boardInfo_ = std::make_unique<LinkBoardInfo>(*targetRequests_);
     session_ = std::make_unique<CompileSession>(CompileSessionLinks{.settings = frontEnd_,
                                                                     .config = compilerSettings_,
                                                                     .environment = environmentState_,
                                                                     .boxes = vl::CurrentMessageBoxes(),
-                                                                    .programDirectory = start_.programDirectory});
+                                                                    .programDirectory = start_.programDirectory,
+                                                                    .board = boardInfo_.get(),
+                                                                    .progress = &progress_,
+                                                                    .link = linkTarget_.get()});
     shellCompiler_ = std::make_unique<vl::SessionShellCompiler>(*session_, compiler_);
     appOptions_ = std::make_unique<vl::ApplicationOptions>(vl::AppOptionLinks{
         *settings_, frontEnd_, options_, communication_, *shellCompiler_, targetless_, [this] { return project_.get(); }});
@@ -136,6 +153,7 @@ FunctionHelp* vlwApp::GetFunctionHelp() const { return functionHelp_ ? &function
 
 vlwApp::~vlwApp() {
     if (!terminated_) TermInstance();
+    compileCommands_.reset();
     statusPane_.Attach(nullptr);
     // The function dialog is closed at exit, before the windows go.
     functionHelp_.reset();
@@ -169,6 +187,8 @@ void vlwApp::InitMainWindow() {
                                                 [this] { return session_->TheCompiler().emission.TargetCpuWord; }});
     frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
     statusPane_.Attach(frame_->StatBar());
+    mainWindow_->Core().SetPassPhrasePrompt(&passControl_);
+    compileCommands_ = std::make_unique<vl::ShellCompileCommands>(*this, *mainWindow_, *frame_, programRun_);
     functionHelp_ = std::make_unique<FunctionHelpParts>(*this, *settings_);
     frame_->InstallFunctionHelp(functionHelp_->help);
     commands_ = std::make_unique<vl::ShellCommands>(
@@ -239,6 +259,8 @@ vl::TipsFileChoice vlwApp::TipsFile() const {
 }
 
 void vlwApp::RegisterApplicationCommands() {
+    compileCommands_->Register(frame_->Commands());
+    frame_->Commands().SetHandler(vl::kCmCompileTargetless, [this] { mainWindow_->Run([this] { CmCompileTargetless(); }); });
     frame_->Actions().Refresh();  // the option checks from the settings
     optionHost_ = std::make_unique<vl::ShellOptionHost>(
         *mainWindow_, *appOptions_, start_.programDirectory,
@@ -248,6 +270,8 @@ void vlwApp::RegisterApplicationCommands() {
         *mainWindow_, *optionHost_, *optionChoosers_, *settings_, [this] { return project_.get(); }, compiler_,
         options_, files_, frontEnd_, stdio_, communication_, *shellCompiler_, *targetComm_, TipsFile()});
     optionCommands_->Register(frame_->Commands());
+    // Every option dialog's Help button opens the page of its context.
+    vl::InstallShellDialogHelp([](QWidget* owner, uint32_t context) { ShowHelp(owner, context); });
     if (!start_.showTC) return;  // command 59 stays disabled without the library
     frame_->Commands().SetHandler(vl::kCmTargetlessSetup, [this] {
         mainWindow_->Run([this] {
@@ -255,6 +279,19 @@ void vlwApp::RegisterApplicationCommands() {
         });
     });
     frame_->Actions().Refresh();
+}
+
+// Command 57: the program compiled for the board of the targetless set-up.
+void vlwApp::CmCompileTargetless() {
+    EnvironmentState::TargetlessBoard& board = environmentState_.targetless;
+    board.boardId = targetless_.BoardId;
+    board.cpuId = targetless_.CpuId;
+    board.crystalHz = targetless_.CrystalHz;
+    board.ramKBytes = targetless_.RamKBytes;
+    board.flashKBytes = targetless_.FlashKBytes;
+    // The name fills all 256 bytes when the set-up wrote no terminator.
+    board.name.assign(targetless_.BoardName, strnlen(targetless_.BoardName, sizeof targetless_.BoardName));
+    compileCommands_->Commands().CmCompileTargetless();
 }
 
 void vlwApp::StartProjectsGuarded() {

@@ -24,6 +24,10 @@
 #include "stdio_options.h"
 #include "app_options.h"
 #include "compile_session.h"
+#include "compile_wiring.h"
+#include "pass_phrase_dialog.h"
+#include "progress_box.h"
+#include "target_adapters.h"
 #include "debug_info_store.h"
 #include "targetless_setup.h"
 #include "tip_file.h"
@@ -150,6 +154,13 @@ public:
     TargetComm& Link() { return *targetComm_; }
     TargetRequests& Requests() { return *targetRequests_; }
     vl::DeferredDebugger& Debugger() { return debugger_; }
+    // Where the debugger installs its run control for the compile commands.
+    vl::DeferredProgramRun& ProgramRun() { return programRun_; }
+    vl::ShellCompileCommands* CompileCommands() const { return compileCommands_.get(); }
+    EnvironmentState& Environment() { return environmentState_; }
+    cDialogControl& Progress() { return progress_; }
+    vl::cTCPPassPhraseControl& PassPhrase() { return passControl_; }
+    QtPassPhraseDialog& PassPhraseDialog() { return passDialog_; }
     // The real debugger (run control, breakpoints, views), installed as the
     // link's debugger once the main window exists; null before that.
     vl::AppDebugger* DebuggerCore() const { return appDebugger_.get(); }
@@ -187,6 +198,7 @@ private:
     void ShowStatusBarReady();
     void StartProjectsGuarded();
     ProjectEnvironment Environment();
+    void CmCompileTargetless();
 
     vl::AppStart start_;
     vl::ShellSeams seams_;
@@ -205,7 +217,9 @@ private:
     CompilerEntry compiler_{compilerSettings_};
     ProjectModuleState projectModule_;
     std::unique_ptr<TVLProject> project_;
-    vl::PlainProgressBox progress_;
+    cDialogControl progress_;
+    QtPassPhraseDialog passDialog_;
+    vl::cTCPPassPhraseControl passControl_{passDialog_};
     LinkContext linkContext_;
     std::unique_ptr<LinkFactory> ownFactory_;
     vl::StatusPaneSlot statusPane_;
@@ -213,7 +227,11 @@ private:
     vl::DeferredDebugger debugger_;
     std::unique_ptr<TargetRequests> targetRequests_;
     EnvironmentState environmentState_;
+    std::unique_ptr<LinkTarget> linkTarget_;
+    std::unique_ptr<LinkBoardInfo> boardInfo_;
     std::unique_ptr<CompileSession> session_;
+    vl::DeferredProgramRun programRun_;
+    std::unique_ptr<vl::ShellCompileCommands> compileCommands_;
     std::unique_ptr<vl::SessionShellCompiler> shellCompiler_;
     vl::DebugInfoFiles debugInfoStore_;
     std::unique_ptr<vl::ApplicationOptions> appOptions_;

@@ -12,7 +12,10 @@
 // --discovery P answers discovery requests on 127.0.0.1 port P (0: chosen,
 // printed on a line of its own); --raw-commands makes the pty board answer
 // the pilot BIOS's raw memory and value commands (its identification block
-// at the top of memory).
+// at the top of memory). A pty board that receives the bootstrap bytes after
+// a reset (80 50 40) outside a frame takes the loaders and then answers
+// frames again, as after the modem lines' reset. --ram-board makes the
+// board information tell of a board without flash (code in RAM).
 //
 // --script FILE gives the simulated program's stops, registers, watch
 // values, output and input requests (format in tests/simboard/simboard.h).
@@ -44,7 +47,7 @@ int Usage() {
                  "              [--delay MS] [--close-after N] [--seed S] [--baud N]\n"
                  "              [--loader PHRASE] [--challenge-kind K] [--discovery P]\n"
                  "              [--serial-loader] [--wrong-echo] [--wrong-check]\n"
-                 "              [--raw-commands] [--script FILE]\n");
+                 "              [--raw-commands] [--ram-board] [--script FILE]\n");
     return 2;
 }
 
@@ -110,7 +113,7 @@ bool LoadScript(const char* path, simboard::SimBoard& board) {
 
 int main(int argc, char** argv) {
     bool pty = false, tcp = false, discovery = false;
-    bool serialLoader = false, wrongEcho = false, wrongCheck = false, rawCommands = false;
+    bool serialLoader = false, wrongEcho = false, wrongCheck = false, rawCommands = false, ramBoard = false;
     const char* phrase = nullptr;
     const char* scriptPath = nullptr;
     int challengeKind = 1;
@@ -123,6 +126,7 @@ int main(int argc, char** argv) {
                      : option == "--wrong-echo"    ? &wrongEcho
                      : option == "--wrong-check"   ? &wrongCheck
                      : option == "--raw-commands"  ? &rawCommands
+                     : option == "--ram-board"     ? &ramBoard
                                                    : nullptr;
         if (flag) {
             *flag = true;
@@ -190,6 +194,7 @@ int main(int argc, char** argv) {
         board.SetSerialLoader(simboard::SerialLoaderStage::RawCommands);
         board.PlaceIdBlockAtTop(simboard::SimBoard::MakeIdBlock(0x1234, simboard::SimBoard::kIdBlockSize));
     }
+    if (ramBoard) board.SetFlashId(0);
     if (scriptPath && !LoadScript(scriptPath, board)) return 2;
     simboard::BoardServer server(board, pty);
     server.SetFaults(faults);

@@ -202,6 +202,30 @@ TEST_F(CompileFileTest, AfterTheBiosTheProgramsEditorWritesItsBackupOnce) {
     EXPECT_TRUE(editor.backupsAsEditor.empty()) << "no backup without the BIOS first";
 }
 
+// An editor holding unsaved text of a file.
+class TextEditor final : public SourceEditBuffer {
+public:
+    TextEditor(std::string name, std::string text) : name_(std::move(name)), text_(std::move(text)) {}
+    std::string FileName() override { return name_; }
+    bool Modified() override { return true; }
+    void WriteToStream(std::ostream& out) override { out << text_; }
+    void WriteBackup() override {}
+
+private:
+    std::string name_;
+    std::string text_;
+};
+
+TEST_F(CompileFileTest, TheBiosCompiledFirstIsReadFromItsModifiedEditor) {
+    TextEditor bios(entry.biosSourcePath, ReadWholeFile(entry.biosSourcePath) + "#asm\n ld q, 1\n#endasm\n");
+    entry.biosEditBuffer = &bios;
+    environment.CompileBiosFirst = true;
+    EXPECT_EQ(CompileProgram("prog.c", "#asm\n nop\n#endasm\n") & 2, 2) << "the buffer's fault is compiled";
+    entry.biosEditBuffer = nullptr;
+    environment.CompileBiosFirst = true;
+    EXPECT_EQ(CompileProgram("prog.c", "#asm\n nop\n#endasm\n"), 0) << Messages();
+}
+
 TEST_F(CompileFileTest, OutputsGoToTheOutputFolderWhenOneIsGiven) {
     ASSERT_EQ(CompileBios(), 0) << Messages();
     std::filesystem::create_directories(folder.Path() + "out");

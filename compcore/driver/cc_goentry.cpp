@@ -141,7 +141,7 @@ uint16_t CompileEntryPoints::CompileMainProgram(uint16_t mode) {
         uint16_t result = 0;
         {
             BiosInPlace saved{compiler_, environment, status};
-            compiler_.SourceEditFrame = nullptr;
+            compiler_.SourceEditFrame = biosEditBuffer;
             environment.CompilingBios = true;
             status.SuppressCompileStatus();
             result = driver_.CompileFile(biosSourcePath, mode);

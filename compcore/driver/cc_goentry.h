@@ -66,6 +66,10 @@ public:
     // The paths the links gave (tests may change them).
     std::string programDirectory;
     std::string biosSourcePath;
+    // The editor that shows the BIOS source, when one does: the BIOS compiled
+    // first before a program is read from it (a modified buffer compiles as
+    // it stands). Null: the file on disk.
+    SourceEditBuffer* biosEditBuffer = nullptr;
     BiosProjectOptions project;
 
     bool BiosReloadFlag = false;

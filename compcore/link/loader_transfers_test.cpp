@@ -171,6 +171,21 @@ TEST(SerialColdLoader, ResetCommandsTripletsAndStart) {
     EXPECT_EQ(rig.comm.LastOpenSettings().DtrControl, 1);
 }
 
+// A board answering frames is put into its loader by the bootstrap bytes
+// after the reset, takes the cold loader and the pilot BIOS, and answers
+// frames again as the pilot BIOS.
+TEST(SerialColdLoader, BootstrapBytesResetAFramedBoardIntoItsLoader) {
+    SerialLoaderRig rig(SerialLoaderStage::Off);
+    EXPECT_TRUE(rig.transfers.SendColdLoader(WriteFile(rig.folder, kColdLoaderFile), 2400));
+    rig.BoardGot();
+    EXPECT_EQ(rig.board.LoaderStage(), SerialLoaderStage::PilotHeader);
+    rig.transfers.SendPilotBios(rig.folder.AddFile("pilot.bin", std::string(kPilotFile.begin(), kPilotFile.end())),
+                                57600);
+    rig.BoardGot();
+    EXPECT_EQ(rig.board.LoaderStage(), SerialLoaderStage::Off);
+    EXPECT_FALSE(rig.board.SerialLoaderMode());
+}
+
 TEST(SerialColdLoader, DsrDecidesOnlyWhenVerified) {
     struct Case {
         bool verify;

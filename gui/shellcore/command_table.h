@@ -72,6 +72,7 @@ enum CommandId : int {
     kCmToggleVerboseDisassembly = 146,
     kCmToggleAssumeTarvexCpu = 147,
     kCmCompileToTarget = 1250,
+    kCmInformation = 109,
     kCmHelpAbout = 2009,
     kCmTipOfTheDay = 2010,
     kCmExit = 24310,

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "appglobals.h"
+#include "pass_phrase.h"
 #include "xerr.h"
 
 namespace vl {
@@ -223,6 +224,7 @@ bool MainWindowCore::ProvidePassPhraseDigest(uint8_t key[kKeySize]) {
         MD5Init(&context);
         MD5Update(&context, reinterpret_cast<const uint8_t*>(phrase->data()), phrase->size());
         MD5Final(key, &context);
+        WipeText(*phrase);
     } else {
         comm_.CancelTargetRequest();
     }

@@ -290,8 +290,20 @@ void SimBoard::SetSerialLoader(SerialLoaderStage stage, bool wrongEcho, bool wro
     stage_ = stage;
     wrongEcho_ = wrongEcho;
     wrongCheck_ = wrongCheck;
+    framesAfterPilot_ = false;
     pending_.clear();
     rawHead_.clear();
+}
+
+void SimBoard::EnterLoaderByReset() {
+    SetSerialLoader(SerialLoaderStage::ColdLoader);
+    std::lock_guard<std::mutex> guard(mutex_);
+    framesAfterPilot_ = true;
+}
+
+void SimBoard::SetFlashId(uint8_t flashId) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    flashId_ = flashId;
 }
 
 bool SimBoard::SerialLoaderMode() const {
@@ -427,7 +439,7 @@ void SimBoard::TakeRawByte(uint8_t byte, Bytes& answer) {
         uint16_t check = Check(pending_.data(), pending_.size());
         if (wrongCheck_) check ^= 0x0101;
         PutU16(answer, check);
-        stage_ = SerialLoaderStage::Done;
+        stage_ = framesAfterPilot_ && !wrongCheck_ ? SerialLoaderStage::Off : SerialLoaderStage::Done;
         break;
     }
     default:
@@ -446,7 +458,7 @@ std::vector<Frame> SimBoard::Answer(const Frame& in) {
     if (in.type == 0 && in.subtype == 2) return {Read(in)};
     if (in.type == 0 && in.subtype == 3) return {Write(in)};
     if (in.type == 0 && in.subtype == 4) {
-        Bytes info = {0x01, 0x00, 0x08, 0x0C, 0, 0, 0, 0};  // flash ID, RAM size, clock code
+        Bytes info = {flashId_, 0x00, 0x08, 0x0C, 0, 0, 0, 0};  // flash ID, RAM size, clock code
         info.insert(info.end(), idBlock_.begin(), idBlock_.end());
         return {Frame{0, 4, info}};
     }
@@ -800,7 +812,25 @@ void BoardServer::TakeInput(const uint8_t* bytes, size_t count) {
         return;
     }
     std::vector<Frame> frames;
-    decoder_.Feed(bytes, count, frames);
+    bool reset = false;
+    size_t resetAt = count;  // where the loader's bytes begin
+    for (size_t i = 0; i < count && !reset; ++i) {
+        // A serial board is reset into its loader by the modem lines; a
+        // pseudo-terminal has none, so the bootstrap bytes that follow the
+        // reset do it here.
+        if (serial_ && !decoder_.InFrame() && bytes[i] != kFlag) {
+            outsideFrames_.push_back(bytes[i]);
+            if (outsideFrames_.size() > 3) outsideFrames_.erase(outsideFrames_.begin());
+            if (outsideFrames_ == Bytes{0x80, 0x50, 0x40}) {
+                outsideFrames_.clear();
+                decoder_.Reset();
+                reset = true;
+                resetAt = i + 1;
+            }
+            continue;
+        }
+        decoder_.Feed(bytes + i, 1, frames);
+    }
     for (const Frame& frame : frames) {
         ++received_;
         ++receivedThisLine_;
@@ -817,6 +847,10 @@ void BoardServer::TakeInput(const uint8_t* bytes, size_t count) {
             for (const Frame& reply : replies) Queue(reply, true);
         }
         if (board_.TakeHangUp()) closeAfterFlush_ = true;
+    }
+    if (reset) {
+        board_.EnterLoaderByReset();
+        if (resetAt < count) TakeInput(bytes + resetAt, count - resetAt);
     }
 }
 

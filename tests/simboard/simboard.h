@@ -165,6 +165,13 @@ public:
     // wrongEcho and wrongCheck make the board answer the pilot header and
     // image with a wrong value.
     void SetSerialLoader(SerialLoaderStage stage, bool wrongEcho = false, bool wrongCheck = false);
+    // The bootstrap bytes after a reset (80 50 40) reached the board outside
+    // a frame: it takes the cold loader from here on, and once the pilot
+    // image has arrived it answers frames again, as the pilot BIOS would.
+    void EnterLoaderByReset();
+    // The flash ID of the board information (0 for a board whose program
+    // runs in RAM).
+    void SetFlashId(uint8_t flashId);
     bool SerialLoaderMode() const;
     SerialLoaderStage LoaderStage() const;
     // Takes raw bytes and returns the board's raw answer (often none).
@@ -214,6 +221,8 @@ private:
     SerialLoaderStage stage_ = SerialLoaderStage::Off;
     bool wrongEcho_ = false;
     bool wrongCheck_ = false;
+    bool framesAfterPilot_ = false;
+    uint8_t flashId_ = 0x01;
     Bytes raw_;       // every raw byte received
     Bytes pending_;   // the bytes of the current triplet, header or image
     size_t imageLength_ = 0;
@@ -306,6 +315,7 @@ private:
     SimBoard& board_;
     bool serial_;
     Decoder decoder_;
+    Bytes outsideFrames_;  // the last bytes seen outside a frame (the reset bytes)
     int listenFd_ = -1;
     int masterFd_ = -1;
     std::atomic<int> connFd_{-1};

@@ -1,0 +1,58 @@
+// The compile commands joined to the running environment: the compile
+// session and its driver, the board link, the main window's editors and
+// message window, the progress box. Registers commands 1250, 55, 70, 51 and
+// 109 (the compile information dialog)
+// and runs the application's targetless compile (57).
+#pragma once
+#include <memory>
+
+#include "compile_commands.h"
+
+class vlwApp;
+class cMainWindow;
+class cMainFrame;
+
+namespace vl {
+
+class CommandRegistry;
+
+// The running program until the debugger installs its run control: nothing
+// is started, so a compile that would debug returns to edit mode.
+class DeferredProgramRun final : public ProgramRunPort {
+public:
+    void Install(ProgramRunPort* run) { run_ = run; }
+    void SetExecutionFile(const std::string& path) override {
+        if (run_) run_->SetExecutionFile(path);
+    }
+    void ReadEnabledDebugOptions() override {
+        if (run_) run_->ReadEnabledDebugOptions();
+    }
+    bool StartProgram() override { return run_ && run_->StartProgram(); }
+    void ClearTargetBreakpoints() override {
+        if (run_) run_->ClearTargetBreakpoints();
+    }
+    void ShowExecutionPoint(bool quiet) override {
+        if (run_) run_->ShowExecutionPoint(quiet);
+    }
+
+private:
+    ProgramRunPort* run_ = nullptr;
+};
+
+class ShellCompileCommands {
+public:
+    ShellCompileCommands(vlwApp& app, cMainWindow& main, cMainFrame& frame, ProgramRunPort& run);
+    ~ShellCompileCommands();
+
+    CompileCommands& Commands() { return *commands_; }
+    void Register(CommandRegistry& registry);
+
+private:
+    struct Ports;
+    vlwApp& app_;
+    cMainWindow& main_;
+    std::unique_ptr<Ports> ports_;
+    std::unique_ptr<CompileCommands> commands_;
+};
+
+}  // namespace vl

@@ -1,0 +1,36 @@
+#include "pass_phrase_dialog.h"
+
+#include <QTimer>
+
+#include "ui_pass_phrase_dialog.h"
+#include "vlwapp.h"
+
+cDlgTCPPassPhrase::cDlgTCPPassPhrase(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::DIALOG_TCPPASS>()) {
+    ui_->setupUi(this);
+    ui_->phrase103->setFocus();
+}
+
+cDlgTCPPassPhrase::~cDlgTCPPassPhrase() {
+    // The typed text does not stay behind in the edit's buffer.
+    ui_->phrase103->setText(QString(ui_->phrase103->text().size(), QChar(' ')));
+    ui_->phrase103->clear();
+}
+
+std::string cDlgTCPPassPhrase::Phrase() const {
+    return ui_->phrase103->text().left(static_cast<int>(vl::PassPhraseDialog::kMaxPhrase)).toStdString();
+}
+
+bool cDlgTCPPassPhrase::Remember() const { return ui_->remember101->isChecked(); }
+
+bool QtPassPhraseDialog::Ask(std::string& phrase, bool& remember) {
+    QWidget* main = mainWindow_ ? mainWindow_() : nullptr;
+    cDlgTCPPassPhrase dialog(main ? main->window() : nullptr);
+    dialog.adjustSize();
+    CenterWindowOver(main ? main->window() : nullptr, &dialog);
+    if (onShown) QTimer::singleShot(0, &dialog, [this, &dialog] { onShown(dialog); });
+    if (dialog.exec() != QDialog::Accepted) return false;
+    phrase = dialog.Phrase();
+    remember = dialog.Remember();
+    return true;
+}

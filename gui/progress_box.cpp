@@ -1,0 +1,150 @@
+#include "progress_box.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QStyle>
+
+#include "resources.h"
+#include "ui_progress_box.h"
+#include "xerr.h"
+
+namespace {
+
+constexpr int kWideClientWidth = 600;
+constexpr int kClientWidth = 480;
+// How long one poll may run pending events.
+constexpr int kPollMilliseconds = 10;
+
+struct BaseUnits {
+    int x;
+    int y;
+};
+
+BaseUnits UnitsOf(const QWidget& widget) {
+    const QFontMetrics metrics(widget.font());
+    return {std::max(1, metrics.averageCharWidth()), std::max(1, metrics.height())};
+}
+
+// Drops Alt key releases while a poll runs, so that the menu bar does not
+// take the keyboard in the middle of an operation.
+class AltReleaseFilter final : public QObject {
+public:
+    AltReleaseFilter() { qApp->installEventFilter(this); }
+    ~AltReleaseFilter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyRelease) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return key->key() == Qt::Key_Alt || key->key() == Qt::Key_AltGr;
+    }
+};
+
+}  // namespace
+
+cDlgMsg::cDlgMsg(QWidget* parent, const std::string& caption, bool withCancel, bool wide,
+                 std::function<void()> cancelRequest)
+    : QDialog(parent, Qt::Dialog),
+      ui_(std::make_unique<Ui::DIALOG_EMPTY>()),
+      cancelRequest_(std::move(cancelRequest)),
+      withCancel_(withCancel),
+      wide_(wide) {
+    ui_->setupUi(this);
+    setModal(false);
+    setWindowTitle(QString::fromStdString(caption));
+    ui_->cancel2->setText(QString::fromUtf8(GetResourceString(738)));
+    ui_->cancel2->setVisible(withCancel);
+    connect(ui_->cancel2, &QPushButton::clicked, this, &QDialog::reject);
+    LayOut();
+}
+
+cDlgMsg::~cDlgMsg() = default;
+
+QSize cDlgMsg::ClientSize() const {
+    const BaseUnits units = UnitsOf(*this);
+    return {wide_ ? kWideClientWidth : kClientWidth, (withCancel_ ? 9 : 5) * units.y};
+}
+
+void cDlgMsg::LayOut() {
+    const BaseUnits units = UnitsOf(*this);
+    const QSize client = ClientSize();
+    setFixedSize(client);
+    ui_->text101->setGeometry(3 * units.x, units.y, client.width() - 6 * units.x, 3 * units.y);
+    ui_->cancel2->setGeometry((client.width() - 8 * units.x) / 2, 5 * units.y, 8 * units.x, 2 * units.y);
+}
+
+void cDlgMsg::PlaceOver(QWidget* frame) {
+    const QSize outer = frameGeometry().size();
+    QRect area;
+    if (!frame || frame->isMaximized()) {
+        QScreen* screen = frame && frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
+        area = screen ? screen->geometry() : QRect(0, 0, 640, 480);
+    } else {
+        area = frame->frameGeometry();
+    }
+    move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
+}
+
+void cDlgMsg::SetStaticText(const QString& text) { ui_->text101->setText(text); }
+QString cDlgMsg::StaticText() const { return ui_->text101->text(); }
+
+void cDlgMsg::done(int result) {
+    // However the window goes away, the operation learns it at its next poll
+    // and a link request in progress stops now.
+    if (!cancelled_) {
+        cancelled_ = true;
+        if (cancelRequest_) cancelRequest_();
+    }
+    QDialog::done(result);
+}
+
+cDialogControl::cDialogControl(Links links) : links_(std::move(links)) {}
+
+cDialogControl::~cDialogControl() { DeleteBox(); }
+
+void cDialogControl::Show(bool withCancel, const std::string& caption, const std::string& text) {
+    if (QWidget* main = links_.mainWindow ? links_.mainWindow() : nullptr) main->setEnabled(false);
+    busy_ = true;
+    text_ = text;
+    if (box_) return;
+    QWidget* frame = links_.mainFrame ? links_.mainFrame() : nullptr;
+    const bool wide = links_.targetless && links_.targetless();
+    box_ = new cDlgMsg(frame, caption, withCancel, wide, links_.cancelRequest);
+    box_->SetStaticText(QString::fromStdString(text));
+    box_->PlaceOver(frame);
+    box_->show();
+}
+
+void cDialogControl::SetText(const std::string& text) {
+    if (!box_) return;
+    box_->SetStaticText(QString::fromStdString(text_.empty() ? text : text_ + "\n" + text));
+}
+
+void cDialogControl::Poll() {
+    if (!box_) return;
+    try {
+        {
+            AltReleaseFilter filter;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMilliseconds);
+        }
+        if (box_ && box_->Cancelled()) throw xUserCancel(kModule, kCancelLine);
+    } catch (...) {
+        DeleteBox();
+        throw;
+    }
+}
+
+void cDialogControl::Hide() {
+    if (QWidget* main = links_.mainWindow ? links_.mainWindow() : nullptr) main->setEnabled(true);
+    busy_ = false;
+    DeleteBox();
+}
+
+void cDialogControl::DeleteBox() {
+    if (!box_) return;
+    cDlgMsg* box = box_;
+    box_ = nullptr;
+    if (!box->Cancelled()) box->done(QDialog::Rejected);  // a request still running is cancelled
+    delete box;
+}

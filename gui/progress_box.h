@@ -1,0 +1,82 @@
+// The environment's one progress box. Long operations run on the window
+// thread and poll the box from their loops: each poll lets pending window
+// messages run and, once Cancel was pressed, ends the operation with
+// xUserCancel. While the box is shown the main window (the MDI area) takes
+// no input and the busy mark is set.
+#pragma once
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "progress.h"
+
+namespace Ui {
+class DIALOG_EMPTY;
+}
+
+// The box's window: a text and, when asked for, a Cancel button. Closing it
+// by any way marks it cancelled and cancels the running link request at once.
+class cDlgMsg : public QDialog {
+    Q_OBJECT
+public:
+    // `wide` gives the wider box of a compile without a board.
+    cDlgMsg(QWidget* parent, const std::string& caption, bool withCancel, bool wide,
+            std::function<void()> cancelRequest);
+    ~cDlgMsg() override;
+
+    void SetStaticText(const QString& text);
+    QString StaticText() const;
+    bool Cancelled() const { return cancelled_; }
+    bool HasCancel() const { return withCancel_; }
+    // Client size from the font's base units.
+    QSize ClientSize() const;
+    // Centred on the main frame, or on the screen when the frame is maximized.
+    void PlaceOver(QWidget* frame);
+
+    void done(int result) override;
+
+private:
+    void LayOut();
+
+    std::unique_ptr<Ui::DIALOG_EMPTY> ui_;
+    std::function<void()> cancelRequest_;
+    bool withCancel_;
+    bool wide_;
+    bool cancelled_ = false;
+};
+
+class cDialogControl final : public vl::ProgressBox {
+public:
+    static constexpr const char* kModule = "gui\\common\\vlwcdlg";
+    static constexpr int kCancelLine = 412;
+
+    struct Links {
+        // The main window (disabled while the box is shown) and its frame
+        // (the box's parent); either may be null.
+        std::function<QWidget*()> mainWindow;
+        std::function<QWidget*()> mainFrame;
+        std::function<void()> cancelRequest;
+        // A compile without a board runs (the wider box).
+        std::function<bool()> targetless;
+    };
+    explicit cDialogControl(Links links);
+    ~cDialogControl() override;
+
+    void Show(bool withCancel, const std::string& caption, const std::string& text) override;
+    void SetText(const std::string& text) override;
+    void Poll() override;
+    void Hide() override;
+    bool IsShown() const override { return busy_; }
+
+    cDlgMsg* Box() const { return box_; }
+
+private:
+    void DeleteBox();
+
+    Links links_;
+    QPointer<cDlgMsg> box_;
+    std::string text_;
+    bool busy_ = false;
+};

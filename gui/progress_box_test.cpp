@@ -1,0 +1,163 @@
+// The progress box and the pass-phrase dialog as real widgets, offscreen.
+#include "progress_box.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "pass_phrase_dialog.h"
+#include "resources.h"
+#include "screenshot.h"
+#include "ui_pass_phrase_dialog.h"
+#include "xerr.h"
+
+namespace {
+
+struct BoxRig {
+    QMainWindow frame;
+    QWidget* client = new QWidget;
+    int cancels = 0;
+    bool targetless = false;
+    cDialogControl control{{[this] { return client; }, [this] { return static_cast<QWidget*>(&frame); },
+                            [this] { ++cancels; }, [this] { return targetless; }}};
+    BoxRig() {
+        frame.setCentralWidget(client);
+        frame.setGeometry(100, 100, 800, 600);
+        frame.show();
+    }
+};
+
+TEST(ProgressBox, TextFollowsTheKeptTextOnItsOwnLine) {
+    BoxRig rig;
+    rig.control.Show(true, "Compiling", "");
+    rig.control.SetText("x");
+    EXPECT_EQ(rig.control.Box()->StaticText(), "x");
+    rig.control.Show(false, "Other caption", "Board: 0x0101 - core");
+    rig.control.SetText("sent 1024 of 4096");
+    EXPECT_EQ(rig.control.Box()->StaticText(), "Board: 0x0101 - core\nsent 1024 of 4096");
+    EXPECT_EQ(rig.control.Box()->windowTitle(), "Compiling") << "a second Show keeps the box";
+    EXPECT_TRUE(rig.control.Box()->HasCancel());
+    EXPECT_TRUE(rig.control.IsShown());
+    EXPECT_FALSE(rig.client->isEnabled());
+    EXPECT_SCREENSHOT(*rig.control.Box(), "progress_box_download");
+    rig.control.Hide();
+    EXPECT_EQ(rig.control.Box(), nullptr);
+    EXPECT_FALSE(rig.control.IsShown());
+    EXPECT_TRUE(rig.client->isEnabled());
+}
+
+TEST(ProgressBox, PollWithoutABoxDoesNothing) {
+    BoxRig rig;
+    EXPECT_NO_THROW(rig.control.Poll());
+    rig.control.SetText("ignored");
+    EXPECT_EQ(rig.cancels, 0);
+}
+
+TEST(ProgressBox, CancelStopsTheRequestAtOnceAndTheNextPollRaises) {
+    BoxRig rig;
+    rig.control.Show(true, "", "");
+    rig.control.Box()->findChild<QPushButton*>("cancel2")->click();
+    EXPECT_EQ(rig.cancels, 1) << "the link request is cancelled when the box closes";
+    try {
+        rig.control.Poll();
+        FAIL() << "no cancel raised";
+    } catch (xUserCancel& cancel) {
+        EXPECT_EQ(cancel.Line(), cDialogControl::kCancelLine);
+    }
+    EXPECT_EQ(rig.control.Box(), nullptr);
+    EXPECT_FALSE(rig.client->isEnabled()) << "the guard's Hide enables the main window";
+    rig.control.Hide();
+    EXPECT_TRUE(rig.client->isEnabled());
+    EXPECT_EQ(rig.cancels, 1);
+}
+
+TEST(ProgressBox, HidingCancelsARequestStillRunning) {
+    BoxRig rig;
+    rig.control.Show(false, "", "");
+    rig.control.Hide();
+    EXPECT_EQ(rig.cancels, 1);
+}
+
+TEST(ProgressBox, AltReleaseDuringAPollDoesNotReachTheMenu) {
+    BoxRig rig;
+    struct Seen : QObject {
+        int altReleases = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt)
+                ++altReleases;
+            return false;
+        }
+    } seen;
+    rig.frame.menuBar()->installEventFilter(&seen);
+    rig.control.Show(true, "", "");
+    QCoreApplication::postEvent(rig.frame.menuBar(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier));
+    rig.control.Poll();
+    EXPECT_EQ(seen.altReleases, 0);
+    rig.control.Hide();
+    QCoreApplication::postEvent(rig.frame.menuBar(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.altReleases, 1) << "outside a poll the key goes through";
+}
+
+TEST(ProgressBox, SizeFollowsTheFontAndTheBoardlessCompile) {
+    BoxRig rig;
+    struct Case {
+        bool withCancel, targetless;
+        int width, heightUnits;
+    };
+    const Case cases[] = {{true, false, 480, 9}, {false, false, 480, 5}, {true, true, 600, 9}};
+    for (const Case& c : cases) {
+        rig.targetless = c.targetless;
+        rig.control.Show(c.withCancel, "", "");
+        const QFontMetrics metrics(rig.control.Box()->font());
+        EXPECT_EQ(rig.control.Box()->size(), QSize(c.width, c.heightUnits * metrics.height()));
+        rig.control.Hide();
+    }
+}
+
+TEST(ProgressBox, CentredOnTheMainFrame) {
+    BoxRig rig;
+    rig.control.Show(true, "", "");
+    const QRect frame = rig.frame.frameGeometry();
+    const QRect box = rig.control.Box()->frameGeometry();
+    EXPECT_NEAR(box.center().x(), frame.center().x(), 2);
+    EXPECT_NEAR(box.center().y(), frame.center().y(), 2);
+    rig.control.Hide();
+}
+
+TEST(PassPhraseDialog, TypedPhraseAndRememberComeBackOnOk) {
+    QMainWindow main;
+    main.resize(640, 480);
+    main.show();
+    QtPassPhraseDialog dialog([&] { return static_cast<QWidget*>(&main); });
+    dialog.onShown = [](cDlgTCPPassPhrase& shown) {
+        EXPECT_EQ(shown.Form().phrase103->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(shown.Form().phrase103->maxLength(), 255);
+        shown.Form().phrase103->setText("open sesame");
+        shown.Form().remember101->setChecked(true);
+        EXPECT_SCREENSHOT(shown, "pass_phrase_dialog");
+        shown.Form().ok->click();
+    };
+    std::string phrase;
+    bool remember = false;
+    EXPECT_TRUE(dialog.Ask(phrase, remember));
+    EXPECT_EQ(phrase, "open sesame");
+    EXPECT_TRUE(remember);
+
+    dialog.onShown = [](cDlgTCPPassPhrase& shown) {
+        shown.Form().phrase103->setText("typed");
+        shown.Form().cancel->click();
+    };
+    phrase = "kept";
+    EXPECT_FALSE(dialog.Ask(phrase, remember));
+    EXPECT_EQ(phrase, "kept");
+}
+
+}  // namespace

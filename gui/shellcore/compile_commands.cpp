@@ -1,0 +1,477 @@
+#include "compile_commands.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "appglobals.h"
+#include "cc_parseglue.h"
+#include "diskpath.h"
+#include "resources.h"
+#include "xerr.h"
+
+namespace vl {
+
+namespace {
+
+// Stages of the target operation (they pick the prefix of link errors).
+enum : int { kStageNone = 0, kStageBiosLoad = 1, kStagePilot = 2, kStageBiosCompile = 3, kStageProgram = 5 };
+
+constexpr int kResetSettleMs = 400;
+constexpr int kBiosStartMs = 55;
+constexpr int kBiosNoteMs = 1500;
+constexpr uint8_t kStartBiosFlash = 2;
+constexpr uint8_t kStartBiosRam = 1;
+
+std::string Format(int number, const std::string& value) {
+    char text[1024];
+    std::snprintf(text, sizeof text, GetResourceString(number), value.c_str());
+    return text;
+}
+
+// A file named by a setting below the program directory; the setting may
+// use either separator. Found on disk as it is named, else kept as made.
+std::string ProgramFile(const std::string& directory, std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const std::string path = name.starts_with('/') ? name : directory + name;
+    return FindOnDisk(path).value_or(path);
+}
+
+}  // namespace
+
+CompileCommands::CompileCommands(const CompileCommandLinks& links)
+    : compiler_(links.compiler),
+      target_(links.target),
+      views_(links.views),
+      run_(links.run),
+      main_(links.main),
+      communication_(links.communication),
+      environment_(links.environment),
+      progress_(links.progress),
+      boxes_(links.boxes),
+      options_(links.options),
+      programDirectory_(links.programDirectory),
+      random_(links.random) {}
+
+bool CompileCommands::Tcp() const { return communication_.GetCommSettings().UseTcp != 0; }
+
+const LoaderBaudRates& CompileCommands::Rates() const { return communication_.GetLoaderBaudRates(); }
+
+void CompileCommands::SetBaudRate(int32_t baud) {
+    CommSettings settings = communication_.GetCommSettings();
+    settings.CurrentBaudRate = baud;
+    communication_.SetCommSettings(settings);
+}
+
+bool CompileCommands::IsBiosLoaded() const { return environment_.IsBiosLoaded; }
+void CompileCommands::SetBiosLoaded(bool loaded) { environment_.IsBiosLoaded = loaded; }
+
+void CompileCommands::SetDebugMode(int mode) { main_.SetDebugMode(mode); }
+
+void CompileCommands::ShowBox(int number) {
+    boxes_.Show(MessageBoxRequest{views_.Owner(), GetResourceString(number),
+                                  GetResourceString(16), BoxKind::Plain, BoxButtons::Ok});
+}
+
+std::string CompileCommands::BuildBiosSourcePath() const {
+    const CompileCommandOptions options = options_();
+    std::string path = options.useBiosFile && !options.biosFile.empty()
+                           ? options.biosFile
+                           : programDirectory_ + "bios/" + options.defaultBios;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return FindOnDisk(path).value_or(path);
+}
+
+FrameEditor* CompileCommands::FindBiosEditFrame() {
+    if (main_.biosSourcePath.empty()) return nullptr;
+    return views_.FindEditorByFileName(main_.biosSourcePath);
+}
+
+bool CompileCommands::CanCompileToTarget() { return views_.HasEditorWindow() && !TargetCompileBusy; }
+
+// ---- command 1250 ----
+
+void CompileCommands::CmCompileToTarget() {
+    TargetCompileBusy = true;
+    views_.EnableCompileButton(false);
+    struct Done {
+        CompileCommands& self;
+        ~Done() {
+            self.views_.EnableCompileButton(true);
+            self.TargetCompileBusy = false;
+        }
+    } done{*this};
+
+    const CompileCommandOptions options = options_();
+    main_.biosSourcePath = BuildBiosSourcePath();
+    bool biosChanged = false;
+    if (const std::optional<std::time_t> time = views_.FileTime(main_.biosSourcePath)) {
+        biosChanged = time != BiosSourceTime;
+        BiosSourceTime = time;
+    }
+    if (views_.MessageWindowExists()) {
+        views_.ClearMessageWindow();
+        views_.HideMessageWindow();
+    }
+    BiosLoadNote = false;
+    CompileState = options.includeRst ? 0 : 1;
+
+    // Failures outside the nested guards (the change checks, the loaders)
+    // end here: the guard handles them and nothing is compiled.
+    main_.Run([&] {
+        if (NeedsBiosLoad(options, biosChanged)) {
+            FrameEditor* recent = views_.RecentEditor();
+            main_.Run([this] { LoadBios(); });
+            if (recent) views_.FocusEditor(*recent);
+            if (!compiler_.IsBiosReloadNeeded()) RunProgramCompile();
+            return;
+        }
+        if (PilotDownloadMode) {
+            PrepareBiosLoad();
+            LoadColdLoader();
+            LoadPilotBios();
+        }
+        RunProgramCompile();
+    });
+}
+
+// Whether the BIOS goes first: the reasons in their order; the board's tag
+// is read only on a serial link, on the port of the last BIOS build, when
+// nothing else asks for a load.
+bool CompileCommands::NeedsBiosLoad(const CompileCommandOptions&, bool biosChanged) {
+    const int32_t port = communication_.GetCommSettings().Port;
+    uint16_t boardTag = static_cast<uint16_t>(DebugTag - 1);
+    const bool asked = compiler_.IsBiosReloadNeeded() || biosChanged || compiler_.HaveLibrariesChanged() ||
+                       compiler_.HaveBiosBuildSettingsChanged();
+    if (!asked && port == BiosPort && Serial()) target_.GetTargetDebugTag(boardTag);
+
+    FrameEditor* biosEditor = FindBiosEditFrame();
+    return compiler_.IsBiosReloadNeeded() || biosChanged || compiler_.HaveLibrariesChanged() ||
+           compiler_.HaveBiosBuildSettingsChanged() || (biosEditor && biosEditor->IsModified()) ||
+           port != BiosPort || boardTag != DebugTag;
+}
+
+void CompileCommands::RunProgramCompile() {
+    main_.Run([this] { CompileAndLoad(kCompileModeTarget); });
+}
+
+// ---- the compile ----
+
+int CompileCommands::CompileAndLoad(uint16_t mode) {
+    const CompileCommandOptions options = options_();
+    const bool bios = environment_.CompilingBios;
+    if (CompileState != 1) CompileState = 0;
+    FrameEditor* recent = views_.RecentEditor();
+
+    if (!PilotDownloadMode && Serial()) compiler_.ClearFlashBlockMap();
+    if (!bios) {
+        Globals().targetOperationStage = kStageProgram;
+        environment_.CompileBiosFirst = true;
+        main_.StopPollTimer();
+        if (Serial() && !environment_.TargetlessBuildActive && !PilotDownloadMode) {
+            target_.ResetTarget();
+            target_.Sleep(kResetSettleMs);
+        }
+    } else {
+        Globals().targetOperationStage = kStageBiosCompile;
+        main_.StopPollTimer();
+    }
+    if (main_.CurrentMode() != 0) SetDebugMode(0);
+
+    if (!environment_.TargetlessBuildActive && !PilotDownloadMode) {
+        if (bios) {
+            SetBaudRate(Rates().PilotBios);
+        } else {
+            SetBaudRate(Rates().Bios);
+            target_.Open(kLinkPacket);
+        }
+    }
+    if (recent && !bios) {
+        currentFile_ = recent->GetFileName();
+        views_.SetCurrentFileName(currentFile_);
+        views_.SetDebugEditor(recent);
+        run_.SetExecutionFile(currentFile_);
+        views_.FocusEditor(*recent);
+    } else if (bios) {
+        views_.SetDebugEditor(FindBiosEditFrame());
+    }
+    ShowCompileProgress();
+    progress_.SetText(Format(730, currentFile_));
+    compiler_.ClearDebugCaches();
+
+    uint16_t result = 0;
+    bool errorLeftNoDiagnostics = false;
+    try {
+        compiler_.SetBiosSource(main_.biosSourcePath, FindBiosEditFrame());
+        result = compiler_.CompileMainProgram(currentFile_, bios, mode);
+    } catch (xUserCancel&) {
+        compiler_.CloseOutputFile();
+        progress_.Hide();
+        if (bios && !environment_.CompileBiosFirst) compiler_.SetBiosReloadNeeded(true);
+        views_.ActiveChildToOrdinaryEditor();
+        environment_.TargetlessBuildActive = false;
+        Globals().targetOperationStage = kStageNone;
+        return 0;
+    } catch (xErr& error) {
+        errorLeftNoDiagnostics = compiler_.DiagnosticCount() == 0;
+        compiler_.CloseOutputFile();
+        progress_.Hide();
+        if (!main_.Guard().PendingClose) error.ShowError(views_.Owner());
+        compiler_.ForceBiosReload();
+        if ((bios && !environment_.CompileBiosFirst) || Tcp()) compiler_.SetBiosReloadNeeded(true);
+        result = 2;
+    } catch (...) {
+        progress_.Hide();
+        result = 2;
+    }
+    Globals().targetOperationStage = kStageNone;
+
+    environment_.IncludeBiosFlag = 1;
+    environment_.CompileBiosFirst = false;
+    progress_.Hide();
+    if (result & 2) return CompileFailed(bios, errorLeftNoDiagnostics);
+    return CompileSucceeded(mode, result, bios, options);
+}
+
+int CompileCommands::CompileFailed(bool bios, bool errorLeftNoDiagnostics) {
+    if (bios) compiler_.SetBiosReloadNeeded(true);
+    if (!errorLeftNoDiagnostics && (compiler_.DiagnosticCount() != 0 || compiler_.WarningCount() != 0))
+        views_.ShowMessageWindow(false);
+    environment_.TargetlessBuildActive = false;
+    if (Tcp()) {
+        compiler_.SetBiosReloadNeeded(true);
+        target_.Close();
+    }
+    return 0;
+}
+
+int CompileCommands::CompileSucceeded(uint16_t mode, uint16_t result, bool bios,
+                                      const CompileCommandOptions& options) {
+    const bool targetless = environment_.TargetlessBuildActive;
+    if (CompileState == 1 && !bios && !targetless) {
+        if (mode == kCompileModeTarget) {
+            progress_.Hide();
+            ShowBox(options.inRam ? 4024 : 4001);
+            CompileState = 2;
+        }
+    } else if ((mode != kCompileModeTarget || targetless) && options.inRam && !bios) {
+        ShowBox(4025);
+    }
+
+    const bool debugThis = CompileState == 0 && mode == kCompileModeTarget && !bios && !targetless;
+    const bool downloadOnly = Tcp() && options.tcpDownloadOnly;
+    if (debugThis) {
+        run_.ReadEnabledDebugOptions();
+        if (downloadOnly) {
+            target_.ResetTargetViaLoader();
+            target_.Close();
+            compiler_.SetBiosReloadNeeded(true);
+        } else {
+            SetDebugMode(1);
+        }
+    }
+
+    if (result & 1)
+        views_.ShowMessageWindow(true);
+    else if (views_.MessageWindowExists())
+        views_.ResetMessageEditors();
+
+    if (debugThis) {
+        if (downloadOnly) {
+            boxes_.Show(MessageBoxRequest{views_.Owner(), "Program Successfully loaded and running on target",
+                                          "Success", BoxKind::Plain, BoxButtons::Ok});
+            return 1;
+        }
+        if (!run_.StartProgram()) {
+            SetDebugMode(0);
+            return 1;
+        }
+        run_.ClearTargetBreakpoints();
+        main_.StartPollTimer();
+        run_.ShowExecutionPoint(false);
+    }
+    environment_.TargetlessBuildActive = false;
+    return 1;
+}
+
+void CompileCommands::ShowCompileProgress() {
+    const CompileCommandOptions options = options_();
+    if (progress_.IsShown()) progress_.Hide();
+    const bool targetless = environment_.TargetlessBuildActive;
+    const int caption = (targetless ? 830 : 832) + (options.inRam ? 1 : 0);
+    std::string text;
+    if (targetless) {
+        char board[320];
+        std::snprintf(board, sizeof board, "Board: 0x%04x - %s", static_cast<unsigned>(environment_.targetless.boardId),
+                      environment_.targetless.name.c_str());
+        text = board;
+    }
+    progress_.Show(true, GetResourceString(caption), text);
+}
+
+// ---- the BIOS load ----
+
+void CompileCommands::LoadBios() {
+    Globals().targetOperationStage = kStageBiosLoad;
+    const bool biosFirst = environment_.CompileBiosFirst;
+    // The compile ends the targetless build; the load still is one.
+    const bool targetless = environment_.TargetlessBuildActive;
+    PrepareBiosLoad();
+    const uint16_t loaded = CompileBios();
+    if (loaded == 0 && !targetless) {
+        environment_.CompilingBios = false;
+        return;
+    }
+    if (loaded != 0) {
+        // Without a board there is no link to write the tag to.
+        if (Serial() && !targetless) {
+            DebugTag = random_();
+            if (!PilotDownloadMode) target_.SetTargetDebugTag(DebugTag);
+        }
+        if (biosFirst) environment_.CompileBiosFirst = true;
+        if (!environment_.CompileBiosFirst && BiosLoadNote && !options_().ndm) {
+            if (!progress_.IsShown()) progress_.Show(false, "", "");
+            progress_.SetText(GetResourceString(4002));
+            target_.WaitMilliseconds(kBiosNoteMs);
+            progress_.Hide();
+        }
+    }
+    environment_.CompilingBios = false;
+}
+
+void CompileCommands::PrepareBiosLoad() {
+    const CompileCommandOptions options = options_();
+    Globals().targetOperationStage = kStageBiosLoad;
+    target_.Close();
+    if (progress_.IsShown()) progress_.Hide();
+    progress_.Show(true, "", "");
+    if (Tcp()) target_.SetLinkRetryCount(0);
+    if (views_.MessageWindowExists()) views_.HideMessageWindow();
+    compiler_.SaveBiosBuildSettings();
+    compiler_.RecordBiosBuild(options.includeRst);
+    environment_.CompileBiosFirst = false;
+    SetBiosLoaded(false);
+    if (main_.CurrentMode() != 0) SetDebugMode(0);
+    if (FrameEditor* recent = views_.RecentEditor()) views_.FocusEditor(*recent);
+    if (environment_.TargetlessBuildActive) return;
+    SetBaudRate(Rates().PilotBios);
+    progress_.Hide();
+    progress_.Show(true, "", "");
+    progress_.SetText("Opening connection");
+    target_.Open(kLinkRaw);
+}
+
+bool CompileCommands::LoadColdLoader() {
+    if (environment_.TargetlessBuildActive) return true;
+    progress_.Show(true, "", "");
+    progress_.SetText(GetResourceString(4003));
+    progress_.Poll();
+    const bool sent = target_.SendColdLoader(ProgramFile(programDirectory_, options_().coldLoader),
+                                             static_cast<uint32_t>(Rates().ColdLoader));
+    progress_.Poll();
+    progress_.Hide();
+    return sent;
+}
+
+void CompileCommands::LoadPilotBios() {
+    Globals().targetOperationStage = kStagePilot;
+    if (!environment_.TargetlessBuildActive) {
+        progress_.Show(true, "", "");
+        progress_.SetText("Sending Pilot Bios");
+        progress_.Poll();
+        target_.SendPilotBios(ProgramFile(programDirectory_, options_().pilotBios),
+                              static_cast<uint32_t>(Rates().PilotBios));
+        progress_.Poll();
+        target_.Open(kLinkPacket);
+        SetBaudRate(Rates().PilotBios);
+        if (target_.SetTargetBaudRate(static_cast<uint32_t>(Rates().Bios))) {
+            SetBaudRate(Rates().Bios);
+            target_.Open(kLinkPacket);
+        }
+    }
+    SetBiosLoaded(false);
+}
+
+uint16_t CompileCommands::CompileBios() {
+    environment_.CompilingBios = true;
+    views_.SetWaitCursor(true);
+    const bool coldLoaderSent = LoadColdLoader();
+    environment_.CompilingBios = coldLoaderSent;
+    views_.SetWaitCursor(false);
+    if (!coldLoaderSent) {
+        progress_.Hide();
+        ShowBox(4000);
+        progress_.Hide();
+        compiler_.SetBiosReloadNeeded(true);
+        environment_.CompilingBios = false;
+        return 0;
+    }
+    main_.biosSourcePath = BuildBiosSourcePath();
+    views_.SetWaitCursor(true);
+    uint16_t result = 0;
+    try {
+        LoadPilotBios();
+        compiler_.BeginBiosCode();
+        compiler_.InitProgramSymbols();
+        if (const std::optional<std::time_t> time = views_.FileTime(main_.biosSourcePath)) BiosSourceTime = time;
+        currentFile_ = main_.biosSourcePath;
+        views_.SetCurrentFileName(currentFile_);
+        result = static_cast<uint16_t>(CompileAndLoad(kCompileModeTarget));
+        BiosPort = communication_.GetCommSettings().Port;
+    } catch (...) {
+        environment_.CompilingBios = false;
+        views_.SetWaitCursor(false);
+        compiler_.SetBiosReloadNeeded(true);
+        throw;
+    }
+    if (progress_.IsShown()) progress_.Hide();
+    views_.SetWaitCursor(false);
+    environment_.CompilingBios = false;
+    return result;
+}
+
+void CompileCommands::ReconnectAtBiosBaudRate() {
+    target_.WaitMilliseconds(kBiosStartMs);
+    if (!environment_.TargetlessBuildActive) {
+        target_.StartTargetBios(environment_.MemoryMode == 0 ? kStartBiosFlash : kStartBiosRam);
+        SetBaudRate(Rates().Bios);
+        if (Tcp()) target_.SetBaudRateViaLoader(static_cast<uint32_t>(Rates().Bios));
+        if (PilotDownloadMode) {
+            target_.Open(kLinkPacket);
+            target_.SetTargetDebugTag(DebugTag);
+        }
+        if (Tcp()) target_.SetBaudRateViaLoader(static_cast<uint32_t>(Rates().Bios));
+        target_.Open(kLinkPacket);
+    }
+    compiler_.ResetProgramSymbols();
+}
+
+// ---- the other commands ----
+
+void CompileCommands::CmLoadBios() {
+    BiosLoadNote = true;
+    main_.Run([this] { LoadBios(); });
+    SetBaudRate(Rates().Bios);
+}
+
+void CompileCommands::CmCompileTargetless() {
+    const CompileCommandOptions options = options_();
+    if (!options.includeRst) CompileState = 1;
+    BiosLoadNote = false;
+    environment_.TargetlessBuildActive = true;
+    main_.Run([this] { LoadBios(); });
+    environment_.TargetlessBuildActive = true;
+    environment_.IncludeBiosFlag = options.includeBios ? 1 : 0;
+    CompileAndLoad(kCompileModeTarget);
+    environment_.IncludeBiosFlag = 1;
+    environment_.TargetlessBuildActive = false;
+}
+
+void CompileCommands::CmCompileAlternate() {
+    const CompileCommandOptions options = options_();
+    if (!options.includeRst) CompileState = 1;
+    environment_.IncludeBiosFlag = options.includeBios ? 1 : 0;
+    CompileAndLoad(kCompileModeFiles);
+    environment_.IncludeBiosFlag = 1;
+}
+
+}  // namespace vl

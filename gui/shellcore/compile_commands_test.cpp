@@ -1,0 +1,476 @@
+// The compile commands over recording ports: which loaders run, what is
+// compiled, which boxes appear and what mode the environment ends in.
+#include "compile_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "appglobals.h"
+#include "cc_parseglue.h"
+#include "resources.h"
+#include "quiet_main_views.h"
+#include "target_comm_rig.h"
+#include "xerr.h"
+
+namespace vl {
+namespace {
+
+using Log = std::vector<std::string>;
+
+bool Has(const Log& log, const std::string& entry) { return std::find(log.begin(), log.end(), entry) != log.end(); }
+int CountOf(const Log& log, const std::string& entry) {
+    return static_cast<int>(std::count(log.begin(), log.end(), entry));
+}
+
+class FakeEditor final : public FrameEditor {
+public:
+    explicit FakeEditor(std::string file) : file_(std::move(file)) {}
+    std::string GetFileName() const override { return file_; }
+    bool IsUntitled() const override { return false; }
+    bool IsModified() const override { return modified; }
+    bool IsOverwrite() const override { return false; }
+    bool IsLocked() const override { return false; }
+    bool Save() override { return true; }
+    bool SaveAs() override { return true; }
+    void Undo() override {}
+    void Redo() override {}
+    void SearchWithDialog() override {}
+    int TopRow() const override { return 0; }
+    int32_t GetCaret() const override { return 0; }
+    void SetKind(int) override {}
+    void Relayout() override {}
+    bool modified = false;
+
+private:
+    std::string file_;
+};
+
+// The compiler: shares its reload flag with the main window's compiler port.
+class FakeCompiler final : public CompileCompilerPort {
+public:
+    FakeCompiler(PlainShellCompiler& shell, EnvironmentState& environment)
+        : environment(environment), shell_(shell) {}
+    bool IsBiosReloadNeeded() const override { return shell_.reload; }
+    void SetBiosReloadNeeded(bool needed) override { shell_.reload = needed; }
+    void ForceBiosReload() override { shell_.reload = true; }
+    bool HaveLibrariesChanged() override { return librariesChanged; }
+    bool HaveBiosBuildSettingsChanged() override { return settingsChanged; }
+    void SaveBiosBuildSettings() override { log.push_back("save bios settings"); }
+    void ClearFlashBlockMap() override {}
+    void BeginBiosCode() override { log.push_back("begin bios code"); }
+    void InitProgramSymbols() override {}
+    void ResetProgramSymbols() override { log.push_back("reset program symbols"); }
+    void ClearDebugCaches() override { log.push_back("clear caches"); }
+    uint16_t CompileMainProgram(const std::string& path, bool bios, uint16_t mode) override {
+        log.push_back((bios ? "compile bios " : "compile ") + path + " " + std::to_string(mode));
+        if (bios) {
+            // A BIOS compiled to its end leaves the reload flag clear.
+            if (!(biosResult & 2) && !environment.CompileBiosFirst) shell_.reload = false;
+            return biosResult;
+        }
+        if (onCompile) onCompile();
+        return programResult;
+    }
+    int DiagnosticCount() const override { return diagnostics; }
+    int WarningCount() const override { return warnings; }
+    void CloseOutputFile() override { log.push_back("close output"); }
+    void SetBiosSource(const std::string&, FrameEditor* editor) override { biosEditor = editor; }
+    void RecordBiosBuild(bool includeRst) override { lastBiosIncludeRst = includeRst; }
+
+    EnvironmentState& environment;
+    Log log;
+    bool librariesChanged = false;
+    bool settingsChanged = false;
+    uint16_t biosResult = 0;
+    uint16_t programResult = 0;
+    int diagnostics = 0;
+    int warnings = 0;
+    std::function<void()> onCompile;
+    FrameEditor* biosEditor = nullptr;
+    std::optional<bool> lastBiosIncludeRst;
+
+private:
+    PlainShellCompiler& shell_;
+};
+
+class FakeTarget final : public CompileTargetPort {
+public:
+    void Open(int mode) override { log.push_back("open " + std::to_string(mode)); }
+    void Close() override { log.push_back("close"); }
+    void SetLinkRetryCount(int count) override { log.push_back("retries " + std::to_string(count)); }
+    void ResetTarget() override { log.push_back("reset"); }
+    void GetTargetDebugTag(uint16_t& tag) override {
+        log.push_back("get tag");
+        tag = boardTag;
+    }
+    void SetTargetDebugTag(uint16_t tag) override { log.push_back("set tag " + std::to_string(tag)); }
+    void StartTargetBios(uint8_t mode) override { log.push_back("start bios " + std::to_string(mode)); }
+    bool SetTargetBaudRate(uint32_t baud) override {
+        log.push_back("board baud " + std::to_string(baud));
+        return true;
+    }
+    void SetBaudRateViaLoader(uint32_t baud) override { log.push_back("loader baud " + std::to_string(baud)); }
+    void ResetTargetViaLoader() override { log.push_back("reset via loader"); }
+    bool SendColdLoader(const std::string&, uint32_t baud) override {
+        log.push_back("cold loader " + std::to_string(baud));
+        return coldLoaderStarts;
+    }
+    void SendPilotBios(const std::string&, uint32_t baud) override {
+        log.push_back("pilot " + std::to_string(baud));
+    }
+    void WaitMilliseconds(int milliseconds) override { log.push_back("wait " + std::to_string(milliseconds)); }
+    void Sleep(int milliseconds) override { log.push_back("sleep " + std::to_string(milliseconds)); }
+
+    Log log;
+    uint16_t boardTag = 0;
+    bool coldLoaderStarts = true;
+};
+
+class FakeViews final : public CompileViewPort {
+public:
+    bool HasEditorWindow() override { return recent != nullptr; }
+    FrameEditor* RecentEditor() override { return recent; }
+    FrameEditor* FindEditorByFileName(const std::string& path) override {
+        return biosEditor && biosEditor->GetFileName() == path ? biosEditor : nullptr;
+    }
+    void FocusEditor(FrameEditor&) override {}
+    void SetDebugEditor(FrameEditor* editor) override { debugEditor = editor; }
+    void ActiveChildToOrdinaryEditor() override { log.push_back("ordinary editor"); }
+    bool MessageWindowExists() override { return messageWindow; }
+    void ClearMessageWindow() override { log.push_back("clear messages"); }
+    void HideMessageWindow() override { log.push_back("hide messages"); }
+    void ShowMessageWindow(bool executionPoint) override {
+        messageWindow = true;
+        log.push_back(executionPoint ? "show messages at execution point" : "show messages");
+    }
+    void ResetMessageEditors() override { log.push_back("reset message editors"); }
+    void EnableCompileButton(bool on) override { log.push_back(on ? "button on" : "button off"); }
+    void SetWaitCursor(bool) override {}
+    void SetCurrentFileName(const std::string& path) override { currentFile = path; }
+    std::optional<std::time_t> FileTime(const std::string&) override { return biosTime; }
+    WindowHandle Owner() override { return nullptr; }
+
+    Log log;
+    FrameEditor* recent = nullptr;
+    FrameEditor* biosEditor = nullptr;
+    FrameEditor* debugEditor = nullptr;
+    bool messageWindow = false;
+    std::string currentFile;
+    std::optional<std::time_t> biosTime = 100;
+};
+
+class FakeRun final : public ProgramRunPort {
+public:
+    void SetExecutionFile(const std::string& path) override { log.push_back("execution file " + path); }
+    void ReadEnabledDebugOptions() override { log.push_back("read options"); }
+    bool StartProgram() override {
+        log.push_back("start program");
+        return starts;
+    }
+    void ClearTargetBreakpoints() override { log.push_back("clear breakpoints"); }
+    void ShowExecutionPoint(bool) override { log.push_back("show execution point"); }
+    Log log;
+    bool starts = true;
+};
+
+constexpr uint16_t kTag = 0x1234;
+const std::string kProgram = "/w/blink.c";
+
+struct Rig {
+    FacadeRig link;
+    CommunicationSettings communication;
+    PlainShellCompiler shell;
+    PlainProgressBox progress;
+    QuietMainViews mainViews;
+    MainWindowCore main{{link.comm, link.requests, communication, shell, progress, mainViews}};
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes installed{boxes};
+    EnvironmentState environment;
+    FakeCompiler compiler{shell, environment};
+    FakeTarget target;
+    FakeViews views;
+    FakeRun run;
+    FakeEditor program{kProgram};
+    CompileCommandOptions options;
+    uint16_t nextRandom = 0x4321;
+    CompileCommands commands{{compiler, target, views, run, main, communication, environment, progress, boxes,
+                              [this] { return options; }, "/opt/vlw/", [this] { return nextRandom; }}};
+
+    // A serial board that holds the BIOS of the last load, unchanged since.
+    explicit Rig(bool tcp = false) {
+        ResetGlobals();
+        CommSettings settings = MemorySettings(tcp);
+        communication.SetCommSettings(settings);
+        views.recent = &program;
+        commands.DebugTag = kTag;
+        commands.BiosPort = settings.Port;
+        commands.BiosSourceTime = 100;
+        target.boardTag = kTag;
+        compiler.biosResult = 0;
+    }
+    bool BiosLoaded() const { return Has(target.log, "cold loader 2400"); }
+    bool ProgramCompiled() const { return Has(compiler.log, "compile " + kProgram + " 0"); }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const MessageBoxRequest& box : boxes.shown) texts.push_back(box.text);
+        return texts;
+    }
+};
+
+TEST(CompileToTarget, UnchangedSerialBoardSkipsEveryLoaderAndCompilesTheProgram) {
+    Rig rig;
+    rig.commands.CmCompileToTarget();
+    EXPECT_TRUE(Has(rig.target.log, "get tag"));
+    EXPECT_FALSE(rig.BiosLoaded());
+    EXPECT_FALSE(Has(rig.target.log, "pilot 57600"));
+    EXPECT_FALSE(Has(rig.compiler.log, "begin bios code"));
+    EXPECT_TRUE(rig.ProgramCompiled());
+    EXPECT_EQ(rig.main.CurrentMode(), 1);
+    EXPECT_FALSE(rig.commands.TargetCompileBusy);
+    EXPECT_EQ(rig.views.log.back(), "button on");
+}
+
+TEST(CompileToTarget, EachReasonAloneLoadsTheBiosFirst) {
+    struct Case {
+        const char* reason;
+        std::function<void(Rig&)> make;
+        bool tagRead;
+    };
+    FakeEditor biosEditor("/opt/vlw/bios/TarvexBios.c");
+    const Case cases[] = {
+        {"reload flag", [](Rig& r) { r.shell.reload = true; }, false},
+        {"BIOS source saved", [](Rig& r) { r.views.biosTime = 101; }, false},
+        {"libraries", [](Rig& r) { r.compiler.librariesChanged = true; }, false},
+        {"build settings", [](Rig& r) { r.compiler.settingsChanged = true; }, false},
+        {"BIOS modified in an editor",
+         [&](Rig& r) {
+             biosEditor.modified = true;
+             r.views.biosEditor = &biosEditor;
+         },
+         true},
+        {"another port", [](Rig& r) { r.commands.BiosPort = 2; }, false},
+        {"another tag", [](Rig& r) { r.target.boardTag = 0x9999; }, true},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.compiler.biosResult = 0;
+        c.make(rig);
+        // The BIOS compile succeeds and leaves the reload flag clear.
+        rig.compiler.onCompile = nullptr;
+        rig.commands.CmCompileToTarget();
+        EXPECT_TRUE(rig.BiosLoaded()) << c.reason;
+        EXPECT_TRUE(Has(rig.target.log, "pilot 57600")) << c.reason;
+        EXPECT_TRUE(Has(rig.compiler.log, "compile bios /opt/vlw/bios/TarvexBios.c 0")) << c.reason;
+        EXPECT_EQ(Has(rig.target.log, "get tag"), c.tagRead) << c.reason;
+        EXPECT_EQ(rig.commands.DebugTag, 0x4321) << c.reason;
+        EXPECT_TRUE(Has(rig.target.log, "set tag 17185")) << c.reason;
+        EXPECT_TRUE(rig.ProgramCompiled()) << c.reason;
+    }
+}
+
+TEST(CompileToTarget, TcpLoadsTheBiosEveryTimeWithoutAskingTheTag) {
+    Rig rig(true);
+    for (int run = 0; run < 2; ++run) {
+        rig.target.log.clear();
+        rig.commands.CmCompileToTarget();
+        EXPECT_TRUE(rig.BiosLoaded()) << run;
+        EXPECT_FALSE(Has(rig.target.log, "get tag")) << run;
+        EXPECT_TRUE(Has(rig.target.log, "retries 0")) << run;
+    }
+}
+
+TEST(CompileToTarget, FailedColdLoaderStopsBeforeTheProgramCompile) {
+    Rig rig;
+    rig.shell.reload = true;
+    rig.target.coldLoaderStarts = false;
+    rig.commands.CmCompileToTarget();
+    EXPECT_FALSE(rig.ProgramCompiled());
+    EXPECT_FALSE(Has(rig.compiler.log, "begin bios code"));
+    EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{GetResourceString(4000)});
+    EXPECT_TRUE(rig.shell.reload);
+    EXPECT_FALSE(rig.commands.TargetCompileBusy);
+}
+
+TEST(CompileToTarget, FailedBiosCompileStopsBeforeTheProgramCompile) {
+    Rig rig;
+    rig.shell.reload = true;
+    rig.compiler.biosResult = 2;
+    rig.commands.CmCompileToTarget();
+    EXPECT_TRUE(Has(rig.compiler.log, "begin bios code"));
+    EXPECT_FALSE(rig.ProgramCompiled());
+    EXPECT_TRUE(rig.shell.reload);
+}
+
+TEST(CompileAndLoad, WithoutDebugCodeTheProgramIsLoadedAndNotStarted) {
+    for (bool inRam : {false, true}) {
+        Rig rig;
+        rig.options.includeRst = false;
+        rig.options.inRam = inRam;
+        rig.commands.CmCompileToTarget();
+        EXPECT_TRUE(rig.ProgramCompiled());
+        EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{GetResourceString(inRam ? 4024 : 4001)});
+        EXPECT_EQ(rig.main.CurrentMode(), 0);
+        EXPECT_EQ(rig.commands.CompileState, 2);
+        EXPECT_FALSE(Has(rig.run.log, "start program"));
+    }
+}
+
+TEST(CompileAndLoad, WarningsOnlyShowTheMessagesAndStillStartTheProgram) {
+    Rig rig;
+    rig.compiler.programResult = 1;
+    rig.compiler.warnings = 1;
+    rig.compiler.diagnostics = 1;
+    EXPECT_EQ(rig.commands.CompileAndLoad(kCompileModeTarget), 1);
+    EXPECT_TRUE(Has(rig.views.log, "show messages at execution point"));
+    EXPECT_EQ(rig.run.log, (Log{"execution file " + kProgram, "read options", "start program", "clear breakpoints",
+                                "show execution point"}));
+    EXPECT_EQ(rig.main.CurrentMode(), 1);
+    EXPECT_TRUE(rig.main.PollTimerRunning());
+    EXPECT_EQ(rig.views.debugEditor, &rig.program);
+}
+
+TEST(CompileAndLoad, ErrorsShowTheMessagesAndOnTcpCloseTheLink) {
+    for (bool tcp : {false, true}) {
+        Rig rig(tcp);
+        rig.compiler.programResult = 3;
+        rig.compiler.diagnostics = 2;
+        EXPECT_EQ(rig.commands.CompileAndLoad(kCompileModeTarget), 0) << tcp;
+        EXPECT_TRUE(Has(rig.views.log, "show messages")) << tcp;
+        EXPECT_EQ(Has(rig.target.log, "close"), tcp) << tcp;
+        EXPECT_EQ(rig.shell.reload, tcp) << tcp;
+        EXPECT_EQ(rig.main.CurrentMode(), 0) << tcp;
+        EXPECT_TRUE(rig.run.log.size() == 1) << tcp;  // only the execution file
+    }
+}
+
+TEST(CompileAndLoad, CleanCompileLeavesTheMessageWindowHidden) {
+    Rig rig;
+    rig.views.messageWindow = true;
+    rig.commands.CmCompileToTarget();
+    EXPECT_EQ(rig.views.log, (Log{"button off", "clear messages", "hide messages", "reset message editors",
+                                  "button on"}));
+}
+
+TEST(CompileAndLoad, TcpDownloadOnlyResetsThroughTheLoaderAndSaysSo) {
+    Rig rig(true);
+    rig.options.tcpDownloadOnly = true;
+    EXPECT_EQ(rig.commands.CompileAndLoad(kCompileModeTarget), 1);
+    EXPECT_EQ(rig.target.log, (Log{"open 1", "reset via loader", "close"}));
+    EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{"Program Successfully loaded and running on target"});
+    EXPECT_EQ(rig.boxes.shown[0].caption, "Success");
+    EXPECT_TRUE(rig.shell.reload);
+    EXPECT_EQ(rig.main.CurrentMode(), 0);
+    EXPECT_FALSE(Has(rig.run.log, "start program"));
+}
+
+TEST(CompileAndLoad, SerialCompileResetsTheBoardAndOpensThePacketLinkAtTheBiosRate) {
+    Rig rig;
+    rig.commands.CompileAndLoad(kCompileModeTarget);
+    EXPECT_EQ(rig.target.log, (Log{"reset", "sleep 400", "open 1"}));
+    EXPECT_EQ(rig.communication.GetCommSettings().CurrentBaudRate, 115200);
+    EXPECT_EQ(rig.progress.caption, GetResourceString(832));
+    EXPECT_EQ(rig.views.currentFile, kProgram);
+}
+
+TEST(CompileAndLoad, CancelEndsQuietlyInEditMode) {
+    Rig rig;
+    rig.compiler.onCompile = [] { throw xUserCancel("test", 1); };
+    rig.commands.CmCompileToTarget();
+    EXPECT_TRUE(rig.boxes.shown.empty());
+    EXPECT_FALSE(rig.progress.IsShown());
+    EXPECT_EQ(rig.main.CurrentMode(), 0);
+    EXPECT_TRUE(Has(rig.views.log, "ordinary editor"));
+    EXPECT_FALSE(rig.commands.TargetCompileBusy);
+}
+
+TEST(CompileAndLoad, OtherFailureIsShownOnceAndForcesTheBiosReload) {
+    Rig rig;
+    rig.compiler.onCompile = [] { throw xInternal("test", 2); };
+    EXPECT_EQ(rig.commands.CompileAndLoad(kCompileModeTarget), 0);
+    EXPECT_EQ(rig.boxes.shown.size(), 1u);
+    EXPECT_TRUE(rig.shell.reload);
+    EXPECT_FALSE(rig.progress.IsShown());
+}
+
+TEST(CompileProgress, TargetlessCaptionNamesTheBoard) {
+    Rig rig;
+    rig.environment.TargetlessBuildActive = true;
+    rig.environment.targetless.boardId = 0x2a1;
+    rig.environment.targetless.name = "Tarvex core";
+    rig.options.inRam = true;
+    rig.commands.ShowCompileProgress();
+    EXPECT_EQ(rig.progress.caption, GetResourceString(831));
+    EXPECT_EQ(rig.progress.text, "Board: 0x02a1 - Tarvex core");
+    EXPECT_TRUE(rig.progress.withCancel);
+}
+
+TEST(LoadBios, CommandShowsTheNoteUnlessNdm) {
+    for (bool ndm : {false, true}) {
+        Rig rig;
+        rig.options.ndm = ndm;
+        rig.commands.CmLoadBios();
+        EXPECT_EQ(Has(rig.target.log, "wait 1500"), !ndm) << ndm;
+        EXPECT_TRUE(Has(rig.target.log, "set tag 17185")) << ndm;
+        EXPECT_FALSE(rig.ProgramCompiled());
+        EXPECT_EQ(rig.communication.GetCommSettings().CurrentBaudRate, 115200);
+    }
+}
+
+TEST(LoadBios, LoaderSequenceOpensRawThenPacketAtTheBiosRate) {
+    Rig rig;
+    rig.commands.LoadBios();
+    const Log expected{"close",  "open 0", "cold loader 2400", "pilot 57600", "open 1", "board baud 115200",
+                       "open 1", "set tag 17185"};
+    EXPECT_EQ(rig.target.log, expected);
+    EXPECT_EQ(rig.commands.BiosPort, 1);
+    EXPECT_EQ(rig.compiler.lastBiosIncludeRst, true);
+    EXPECT_FALSE(rig.environment.CompilingBios);
+}
+
+TEST(ReconnectAtBiosBaudRate, StartsTheBiosByMemoryKindAndTellsANetworkLoaderTheRate) {
+    struct Case {
+        bool tcp;
+        uint16_t memoryMode;
+        Log expected;
+    };
+    const Case cases[] = {
+        {false, 0, {"wait 55", "start bios 2", "open 1"}},
+        {false, 1, {"wait 55", "start bios 1", "open 1"}},
+        {true, 0, {"wait 55", "start bios 2", "loader baud 115200", "loader baud 115200", "open 1"}},
+    };
+    for (const Case& c : cases) {
+        Rig rig(c.tcp);
+        rig.environment.MemoryMode = c.memoryMode;
+        rig.commands.ReconnectAtBiosBaudRate();
+        EXPECT_EQ(rig.target.log, c.expected);
+        EXPECT_TRUE(Has(rig.compiler.log, "reset program symbols"));
+    }
+}
+
+TEST(Targetless, CompilesWithoutLinkOrLoaders) {
+    Rig rig;
+    rig.environment.targetless.boardId = 0x101;
+    rig.options.includeBios = false;
+    rig.commands.CmCompileTargetless();
+    EXPECT_EQ(rig.target.log, Log{"close"});
+    EXPECT_TRUE(Has(rig.compiler.log, "compile bios /opt/vlw/bios/TarvexBios.c 0"));
+    EXPECT_TRUE(rig.ProgramCompiled());
+    EXPECT_FALSE(rig.environment.TargetlessBuildActive);
+    EXPECT_EQ(rig.environment.IncludeBiosFlag, 1);
+    EXPECT_EQ(rig.main.CurrentMode(), 0);
+}
+
+TEST(BiosSourcePath, BiosFileWinsOnlyWhenUsedAndNamed) {
+    Rig rig;
+    EXPECT_EQ(rig.commands.BuildBiosSourcePath(), "/opt/vlw/bios/TarvexBios.c");
+    rig.options.useBiosFile = true;
+    EXPECT_EQ(rig.commands.BuildBiosSourcePath(), "/opt/vlw/bios/TarvexBios.c");
+    rig.options.biosFile = "/w/MyBios.c";
+    EXPECT_EQ(rig.commands.BuildBiosSourcePath(), "/w/MyBios.c");
+}
+
+}  // namespace
+}  // namespace vl

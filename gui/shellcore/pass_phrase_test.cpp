@@ -1,0 +1,97 @@
+// The pass-phrase prompt as the main window's provider uses it at a login.
+#include "pass_phrase.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+
+#include "quiet_main_views.h"
+#include "target_comm_rig.h"
+
+namespace vl {
+namespace {
+
+struct Answer {
+    bool ok;
+    std::string phrase;
+    bool remember;
+};
+
+class ScriptedDialog final : public PassPhraseDialog {
+public:
+    bool Ask(std::string& phrase, bool& remember) override {
+        ++asked;
+        const Answer answer = answers.front();
+        answers.pop_front();
+        if (answer.ok) phrase = answer.phrase, remember = answer.remember;
+        return answer.ok;
+    }
+    std::deque<Answer> answers;
+    int asked = 0;
+};
+
+struct Rig {
+    FacadeRig link;
+    CommunicationSettings communication;
+    PlainShellCompiler shell;
+    PlainProgressBox progress;
+    QuietMainViews views;
+    MainWindowCore main{{link.comm, link.requests, communication, shell, progress, views}};
+    ScriptedDialog dialog;
+    cTCPPassPhraseControl control{dialog};
+    Rig() { main.SetPassPhrasePrompt(&control); }
+
+    // The digest as hex, or "none" when the provider refused.
+    std::string Login() {
+        uint8_t key[PassPhraseProvider::kKeySize] = {};
+        if (!main.ProvidePassPhraseDigest(key)) return "none";
+        std::string hex;
+        for (uint8_t byte : key) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", byte);
+            hex += two;
+        }
+        return hex;
+    }
+};
+
+TEST(PassPhrase, EmptyPhraseConfirmedIsHashed) {
+    Rig rig;
+    rig.dialog.answers = {{true, "", false}};
+    EXPECT_EQ(rig.Login(), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST(PassPhrase, CancelRefusesTheLogin) {
+    Rig rig;
+    rig.dialog.answers = {{false, "", false}};
+    EXPECT_EQ(rig.Login(), "none");
+    EXPECT_FALSE(rig.control.Entered());
+}
+
+TEST(PassPhrase, RememberedPhraseAnswersLaterLoginsWithoutAsking) {
+    Rig rig;
+    rig.dialog.answers = {{true, "abc", true}};
+    EXPECT_EQ(rig.Login(), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(rig.Login(), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(rig.dialog.asked, 1);
+}
+
+TEST(PassPhrase, PhraseNotRememberedIsWipedAndAskedAgain) {
+    Rig rig;
+    rig.dialog.answers = {{true, "abc", false}, {true, "abc", false}};
+    EXPECT_EQ(rig.Login(), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_TRUE(rig.control.KeptPhrase().empty());
+    EXPECT_EQ(rig.Login(), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(rig.dialog.asked, 2);
+}
+
+TEST(PassPhrase, OnlyTheFirst255CharactersCount) {
+    Rig rig;
+    rig.dialog.answers = {{true, std::string(300, 'x'), true}};
+    rig.Login();
+    EXPECT_EQ(rig.control.KeptPhrase(), std::string(255, 'x'));
+}
+
+}  // namespace
+}  // namespace vl
