@@ -193,7 +193,7 @@ void vlwApp::InitMainWindow() {
     frame_->InstallFunctionHelp(functionHelp_->help);
     commands_ = std::make_unique<vl::ShellCommands>(
         *frame_, editors_->Dialogs(),
-        vl::ProjectParts{projectModule_, Environment(), project_, files_, [this] { UpdateMainCaption(); }});
+        vl::ProjectParts{projectModule_, ProjectSettings(), project_, files_, [this] { UpdateMainCaption(); }});
     RegisterApplicationCommands();
     debuggerWindows_ = std::make_unique<vl::DebuggerWindows>(vl::DebuggerWindowLinks{
         *appDebugger_, *mainWindow_, *targetComm_, *shellCompiler_, settings_.get(), &appOptions_->Hooks(),
@@ -301,7 +301,7 @@ void vlwApp::StartProjectsGuarded() {
             projectModule_ = ProjectModuleState{};
             const std::string folder =
                 ChooseProjectDirectory(start_.programDirectory, start_.configurationDirectory);
-            project_ = StartProjects(projectModule_, Environment(), folder, files_.ProjectPath,
+            project_ = StartProjects(projectModule_, ProjectSettings(), folder, files_.ProjectPath,
                                      settings_->factoryProject, settings_->defaultProject);
             libraryDirectoryFile_ = options_.UseLibFile && !files_.LibraryDirectoryFileName.empty()
                                         ? files_.LibraryDirectoryFileName
@@ -341,7 +341,7 @@ void vlwApp::ReopenFile(const FileWindowRecord& record) {
         mainWindow_->ReopenFile(record);
 }
 
-ProjectEnvironment vlwApp::Environment() {
+ProjectEnvironment vlwApp::ProjectSettings() {
     return ProjectEnvironment{communication_, compiler_,    frontEnd_, files_, stdio_,
                               targetless_,    recentFiles_, options_,  *this,  progress_};
 }

@@ -197,7 +197,7 @@ private:
     vl::TipsFileChoice TipsFile() const;
     void ShowStatusBarReady();
     void StartProjectsGuarded();
-    ProjectEnvironment Environment();
+    ProjectEnvironment ProjectSettings();
     void CmCompileTargetless();
 
     vl::AppStart start_;
