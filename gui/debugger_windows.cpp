@@ -140,8 +140,9 @@ void DebuggerWindows::RegisterFactories() {
         TextFontSetting font;
         if (links_.settings) {
             const WindowLook& look = links_.settings->Look(WindowKind::Stdio);
-            foreground = look.foreground.color;
-            background = look.background.color;
+            // "Default" keeps black on white rather than the stored colour word.
+            if (!look.foreground.useDefault) foreground = look.foreground.color;
+            if (!look.background.useDefault) background = look.background.color;
             font = SettingsTextLook(links_.settings, WindowKind::Stdio).EditorLook().font;
         }
         auto* window = new cTextStdio(options, foreground, background, font, services_);

@@ -158,6 +158,7 @@ vlwApp::~vlwApp() {
     // The function dialog is closed at exit, before the windows go.
     functionHelp_.reset();
     debugger_.Install(nullptr);
+    programRun_.Install(nullptr);
     debuggerWindows_.reset();
     appDebugger_.reset();
     commands_.reset();
@@ -182,6 +183,8 @@ void vlwApp::InitMainWindow() {
     appDebugger_ = std::make_unique<vl::AppDebugger>(
         vl::AppDebuggerLinks{*mainWindow_, *session_, *targetRequests_, *targetComm_, vl::InstalledMessageBoxes()});
     debugger_.Install(&appDebugger_->Run());
+    debuggerProgramRun_ = std::make_unique<vl::DebuggerProgramRun>(appDebugger_->Run(), appDebugger_->Breakpoints());
+    programRun_.Install(debuggerProgramRun_.get());
     frameLinks_.reset(new vl::FrameCommandLinks{*appOptions_, title_, versionText_,
                                                 [this] { return mainWindow_->EditFrames().Head() != nullptr; },
                                                 [this] { return session_->TheCompiler().emission.TargetCpuWord; }});

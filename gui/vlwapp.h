@@ -248,6 +248,7 @@ private:
     cMainFrame* frame_ = nullptr;
     cMainWindow* mainWindow_ = nullptr;
     std::unique_ptr<vl::AppDebugger> appDebugger_;
+    std::unique_ptr<vl::DebuggerProgramRun> debuggerProgramRun_;
     std::unique_ptr<vl::DebuggerWindows> debuggerWindows_;
     std::string title_;
     std::string versionText_;
