@@ -178,7 +178,7 @@ bool cDlgCCOpt::CanClose() {
         o.UseLibFile, links_.files.LibraryDirectoryFileName, host_.ProgramDirectory(), links_.frontEnd.DefaultLibDir));
     o.RestrictWatchExpressions = ui_->radio110->isChecked();
 
-    const vl::MessageLimits& limits = check.limits;
+    const vl::CheckedMessageLimits& limits = check.limits;
     if (limits.maxErrors) links_.frontEnd.MaxErrors = *limits.maxErrors;
     if (limits.maxSerious) {
         links_.frontEnd.MaxSeriousWarnings = *limits.maxSerious;

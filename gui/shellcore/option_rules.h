@@ -53,7 +53,7 @@ struct LimitError {
 };
 
 // The message limits the compiler options dialog stores.
-struct MessageLimits {
+struct CheckedMessageLimits {
     std::optional<int> maxErrors;   // when edit 116 was not empty
     std::optional<int> maxSerious;  // when edit 111 was not empty
     std::optional<int> maxTrivial;
@@ -65,7 +65,7 @@ struct MessageLimits {
 struct LimitCheck {
     std::optional<LimitError> error;
     std::optional<int> failedControl;  // 116 or 111
-    MessageLimits limits;
+    CheckedMessageLimits limits;
 };
 LimitCheck CheckMessageLimits(std::string_view errorsText, std::string_view warningsText);
 
