@@ -16,6 +16,7 @@
 #include "dialog_opt.h"
 #include "debugger_windows.h"
 #include "exe_lock.h"
+#include "frames.h"
 #include "function_help.h"
 #include "print_command.h"
 #include "main_frame.h"
@@ -153,10 +154,13 @@ FunctionHelp* vlwApp::GetFunctionHelp() const { return functionHelp_ ? &function
 
 vlwApp::~vlwApp() {
     if (!terminated_) TermInstance();
-    compileCommands_.reset();
-    statusPane_.Attach(nullptr);
     // The function dialog is closed at exit, before the windows go.
     functionHelp_.reset();
+    // The child windows go while the debugger, the commands and the editors'
+    // parts they point at still exist.
+    if (mainWindow_) DeleteFrames(*mainWindow_);
+    compileCommands_.reset();
+    statusPane_.Attach(nullptr);
     debugger_.Install(nullptr);
     programRun_.Install(nullptr);
     debuggerWindows_.reset();
