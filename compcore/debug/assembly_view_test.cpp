@@ -33,7 +33,8 @@ TEST(CycleSumDrag, TheSumFollowsTheMouseDownward) {
     ASSERT_EQ(rows.text[5].size(), 44u);
     EXPECT_EQ(rows.text[5].substr(42), "19");
     EXPECT_EQ(rows.text[5].substr(0, 20), original.text.at(5).substr(0, 20));
-    // Back up to row 5: rows 3 and 4 at the end of row 4; row 5 is itself again.
+    // Dragging back one row moves the total (4 + 6) onto the new last row and
+    // gives the row it left its own text back.
     rows.Apply(drag.Move(5, cycles, text));
     EXPECT_EQ(rows.text[5], original.text.at(5));
     EXPECT_EQ(rows.text[4].substr(42), "10");
