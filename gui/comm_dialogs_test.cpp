@@ -42,12 +42,8 @@ struct CommRig {
     RecordingStatusPane pane;
     TargetComm comm{loop.context, factory, fixture.boxes, progress, &pane};
     vl::PlainShellCompiler compiler;
-    vl::PlainLinkSettings linkSettings;
-    vl::RegistryStore store{std::string(testing::TempDir()) + "comm_settings.reg"};
-    FrontEndSettings frontEnd;
-    EnvironmentFileSettings files;
-    vl::StdioWindowOptions stdio;
-    vl::IdeSettings settings{{store, frontEnd, files, stdio, linkSettings}, {"/p/", "/c/", "7.21P", 96}};
+    vl::test::IdeSettingsRig ide{"comm_settings.reg"};
+    vl::IdeSettings& settings = ide.settings;
     RecordingHost host;
     QWidget mainWindow;
     uint16_t discoveryPort = kDiscoveryPort;

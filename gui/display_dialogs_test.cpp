@@ -28,12 +28,8 @@ using vl::test::RecordingHost;
 using vl::test::ScriptedChoosers;
 
 struct SettingsRig {
-    vl::PlainLinkSettings linkSettings;
-    vl::RegistryStore store{std::string(testing::TempDir()) + "display_settings.reg"};
-    FrontEndSettings frontEnd;
-    EnvironmentFileSettings files;
-    vl::StdioWindowOptions stdio;
-    vl::IdeSettings settings{{store, frontEnd, files, stdio, linkSettings}, {"/p/", "/c/", "7.21P", 96}};
+    vl::test::IdeSettingsRig ide{"display_settings.reg"};
+    vl::IdeSettings& settings = ide.settings;
     RecordingHost host;
     ScriptedChoosers choosers;
     vl::RecordingMessageBoxes boxes;

@@ -22,6 +22,7 @@
 #include "print_command.h"
 #include "print_preview.h"
 #include "resources.h"
+#include "option_test_support.h"
 #include "screenshot.h"
 #include "text_viewer.h"
 #include "shell_rig.h"
@@ -50,12 +51,9 @@ TEST(MainFrame, TheBareFrameHoldsTheClientAndShowsItsCaption) {
 // A frame with the application's commands over its own settings records.
 struct FrameRig {
     ShellRig shell;
-    vl::PlainLinkSettings linkSettings;
-    vl::RegistryStore store{std::string(testing::TempDir()) + "frame_settings.reg"};
-    FrontEndSettings frontEnd;
-    EnvironmentFileSettings files;
-    vl::StdioWindowOptions stdio;
-    vl::IdeSettings settings{{store, frontEnd, files, stdio, linkSettings}, {"/p/", "/c/", "7.21P", 96}};
+    vl::test::IdeSettingsRig ide{"frame_settings.reg"};
+    vl::IdeSettings& settings = ide.settings;
+    FrontEndSettings& frontEnd = ide.frontEnd;
     ProjectOptions options;
     TargetlessBoardConfig targetless{};
     bool editorFrame = true;

@@ -26,12 +26,8 @@ struct CommandRig {
     ShellRig shell;
     ProjectFixture fixture;
     std::unique_ptr<TVLProject> project = fixture.Project("p.vlp", "[Files]\r\n");
-    vl::PlainLinkSettings linkSettings;
-    vl::RegistryStore store{std::string(testing::TempDir()) + "command_settings.reg"};
-    FrontEndSettings frontEnd;
-    EnvironmentFileSettings files;
-    vl::StdioWindowOptions stdio;
-    vl::IdeSettings settings{{store, frontEnd, files, stdio, linkSettings}, {"/p/", "/c/", "7.21P", 96}};
+    vl::test::IdeSettingsRig ide{"command_settings.reg"};
+    vl::IdeSettings& settings = ide.settings;
     TargetlessBoardConfig targetless{};
     bool projectLoaded = true;
     vl::ApplicationOptions appOptions{{settings, fixture.frontEnd, fixture.options, fixture.communication,

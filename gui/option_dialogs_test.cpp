@@ -23,12 +23,8 @@ using vl::test::RecordingHost;
 using vl::test::ScriptedChoosers;
 
 struct SettingsRig {
-    vl::PlainLinkSettings linkSettings;
-    vl::RegistryStore store{std::string(testing::TempDir()) + "option_settings.reg"};
-    FrontEndSettings frontEnd;
-    EnvironmentFileSettings files;
-    vl::StdioWindowOptions stdio;
-    vl::IdeSettings settings{{store, frontEnd, files, stdio, linkSettings}, {"/p/", "/c/", "7.21P", 96}};
+    vl::test::IdeSettingsRig ide{"option_settings.reg"};
+    vl::IdeSettings& settings = ide.settings;
 };
 
 TEST(EditorOptions, OnlyAWholePositiveNumberSetsTheTabSize) {

@@ -10,6 +10,7 @@
 
 #include "appglobals.h"
 #include "cc_parseglue.h"
+#include "fake_frame_editor.h"
 #include "resources.h"
 #include "quiet_main_views.h"
 #include "target_comm_rig.h"
@@ -24,29 +25,6 @@ bool Has(const Log& log, const std::string& entry) { return std::find(log.begin(
 int CountOf(const Log& log, const std::string& entry) {
     return static_cast<int>(std::count(log.begin(), log.end(), entry));
 }
-
-class FakeEditor final : public FrameEditor {
-public:
-    explicit FakeEditor(std::string file) : file_(std::move(file)) {}
-    std::string GetFileName() const override { return file_; }
-    bool IsUntitled() const override { return false; }
-    bool IsModified() const override { return modified; }
-    bool IsOverwrite() const override { return false; }
-    bool IsLocked() const override { return false; }
-    bool Save() override { return true; }
-    bool SaveAs() override { return true; }
-    void Undo() override {}
-    void Redo() override {}
-    void SearchWithDialog() override {}
-    int TopRow() const override { return 0; }
-    int32_t GetCaret() const override { return 0; }
-    void SetKind(int) override {}
-    void Relayout() override {}
-    bool modified = false;
-
-private:
-    std::string file_;
-};
 
 // The compiler: shares its reload flag with the main window's compiler port.
 class FakeCompiler final : public CompileCompilerPort {
@@ -193,7 +171,7 @@ struct Rig {
     FakeTarget target;
     FakeViews views;
     FakeRun run;
-    FakeEditor program{kProgram};
+    FakeFrameEditor program{kProgram};
     CompileCommandOptions options;
     uint16_t nextRandom = 0x4321;
     CompileCommands commands{{compiler, target, views, run, main, communication, environment, progress, boxes,
@@ -239,7 +217,7 @@ TEST(CompileToTarget, EachReasonAloneLoadsTheBiosFirst) {
         std::function<void(Rig&)> make;
         bool tagRead;
     };
-    FakeEditor biosEditor("/opt/vlw/bios/TarvexBios.c");
+    FakeFrameEditor biosEditor("/opt/vlw/bios/TarvexBios.c");
     const Case cases[] = {
         {"reload flag", [](Rig& r) { r.shell.reload = true; }, false},
         {"BIOS source saved", [](Rig& r) { r.views.biosTime = 101; }, false},

@@ -2,35 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_frame_editor.h"
 #include "temp_folder.h"
 
 namespace {
 
 using namespace vl;
-
-class FakeEditor final : public FrameEditor {
-public:
-    explicit FakeEditor(std::string name) : name(std::move(name)) {}
-    std::string GetFileName() const override { return name; }
-    bool IsUntitled() const override { return false; }
-    bool IsModified() const override { return false; }
-    bool IsOverwrite() const override { return false; }
-    bool IsLocked() const override { return false; }
-    bool Save() override { return true; }
-    bool SaveAs() override { return true; }
-    void Undo() override {}
-    void Redo() override {}
-    void SearchWithDialog() override {}
-    int TopRow() const override { return topRow; }
-    int32_t GetCaret() const override { return caret; }
-    void SetKind(int) override {}
-    void Relayout() override { ++relayouts; }
-
-    std::string name;
-    int topRow = 0;
-    int32_t caret = 0;
-    int relayouts = 0;
-};
 
 TEST(FramePlacement, TheBottomThirdIsMeasuredInTheAreasOwnRectangle) {
     struct Case {
@@ -77,7 +54,7 @@ TEST(FindByFileName, NamesDifferingOnlyInCaseAreTwoFilesWhenBothExist) {
     TempFolder folder;
     const std::string lower = folder.AddFile("a.c");
     const std::string upper = folder.AddFile("A.C");
-    FakeEditor first(lower), second(upper);
+    FakeFrameEditor first(lower), second(upper);
     const std::vector<const FrameEditor*> editors{&first, &second};
     EXPECT_EQ(FindEditorByFileName(editors, lower), 0u);
     EXPECT_EQ(FindEditorByFileName(editors, upper), 1u);
@@ -87,7 +64,7 @@ TEST(FindByFileName, NamesDifferingOnlyInCaseAreTwoFilesWhenBothExist) {
 TEST(FindByFileName, ANameIsFoundUnderTheCaseItHasOnDisk) {
     TempFolder folder;
     const std::string onDisk = folder.AddFile("Main.c");
-    FakeEditor editor(onDisk);
+    FakeFrameEditor editor(onDisk);
     const std::vector<const FrameEditor*> editors{&editor};
     EXPECT_EQ(FindEditorByFileName(editors, folder.Path() + "MAIN.C"), 0u);
     // Backslashes name the same file.
@@ -98,7 +75,7 @@ TEST(FindByFileName, ANameIsFoundUnderTheCaseItHasOnDisk) {
 }
 
 TEST(FindByFileName, TheFirstInOrderWinsAndTheWalkStopsAtAFrameWithoutEditor) {
-    FakeEditor newer("/x/f.c"), older("/x/f.c"), other("/x/g.c");
+    FakeFrameEditor newer("/x/f.c"), older("/x/f.c"), other("/x/g.c");
     EXPECT_EQ(FindEditorByFileName({&other, &newer, &older}, "/x/f.c"), 1u);
     EXPECT_EQ(FindEditorByFileName({&other, nullptr, &newer}, "/x/f.c"), std::nullopt);
     EXPECT_EQ(FindEditorByFileName({}, "/x/f.c"), std::nullopt);
@@ -107,7 +84,7 @@ TEST(FindByFileName, TheFirstInOrderWinsAndTheWalkStopsAtAFrameWithoutEditor) {
 TEST(RecentRecord, ACloseFillsPlacementTopRowAndCaret) {
     WindowPlacementRecord placement;
     placement.normalPosition = {30, 40, 330, 240};
-    FakeEditor editor("/x/f.c");
+    FakeFrameEditor editor("/x/f.c");
     editor.topRow = 12;
     editor.caret = (7 << 16) | 5;
     FileWindowRecord record;
@@ -117,7 +94,7 @@ TEST(RecentRecord, ACloseFillsPlacementTopRowAndCaret) {
 }
 
 TEST(TabSize, OnlyANewValueLaysTheEditorsOutAgain) {
-    FakeEditor first("/a.c"), second("/b.c");
+    FakeFrameEditor first("/a.c"), second("/b.c");
     uint16_t tabSize = 3;
     EXPECT_FALSE(ChangeTabSize(tabSize, 3, {&first, &second}));
     EXPECT_EQ(first.relayouts + second.relayouts, 0);

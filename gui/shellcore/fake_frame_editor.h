@@ -1,0 +1,36 @@
+// An editor as the frame rules and the compile commands see it, for tests:
+// a file name and the few states a test sets.
+#pragma once
+#include <string>
+#include <utility>
+
+#include "frame_editor.h"
+
+namespace vl {
+
+class FakeFrameEditor final : public FrameEditor {
+public:
+    explicit FakeFrameEditor(std::string name) : name(std::move(name)) {}
+    std::string GetFileName() const override { return name; }
+    bool IsUntitled() const override { return false; }
+    bool IsModified() const override { return modified; }
+    bool IsOverwrite() const override { return false; }
+    bool IsLocked() const override { return false; }
+    bool Save() override { return true; }
+    bool SaveAs() override { return true; }
+    void Undo() override {}
+    void Redo() override {}
+    void SearchWithDialog() override {}
+    int TopRow() const override { return topRow; }
+    int32_t GetCaret() const override { return caret; }
+    void SetKind(int) override {}
+    void Relayout() override { ++relayouts; }
+
+    std::string name;
+    bool modified = false;
+    int topRow = 0;
+    int32_t caret = 0;
+    int relayouts = 0;
+};
+
+}  // namespace vl
