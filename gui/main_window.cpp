@@ -108,9 +108,7 @@ cMainWindow::cMainWindow(vlwApp* application, const char* fileArgument, const vl
       editorHost_(std::make_unique<MainWindowEditorHost>(*this)),
       host_(std::make_unique<MainWindowFrameHost>(*this, hooks_)), BrowserSelection(128, '\0') {
     if (editorParts_) {
-        vl::EditorParts& parts = *editorParts_;
-        editorServices_.reset(new EditorServices{parts.views, parts.shared, parts.looks, parts.beeper, parts.lookup,
-                                                 parts.dialogs, parts.replace, *editorHost_});
+        editorServices_.reset(new EditorServices{*editorParts_, *editorHost_});
     }
     setObjectName("cMainWindow");
     pollTimer_.setInterval(vl::MainWindowCore::kPollPeriodMs);

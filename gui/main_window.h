@@ -29,18 +29,6 @@ namespace vl {
 
 class IdeSettings;
 
-// What the editors the main window opens are made with (all outlive it);
-// the main window itself is their host.
-struct EditorParts {
-    cEditViews& views;
-    TextWindowsState& shared;
-    const EditorLooks& looks;
-    Beeper& beeper;
-    FunctionLookup& lookup;
-    ViewerDialogs& dialogs;
-    ReplaceDialog& replace;
-};
-
 // What the main window needs of the environment.
 struct MainWindowServices {
     TargetComm& comm;
@@ -50,6 +38,8 @@ struct MainWindowServices {
     ProgressBox& progress;
     IdeSettings* settings = nullptr;  // optional: the placements and help files come from it
     // Optional: without them no editor is opened and the list is the hooks'.
+    // What the editors the main window opens share (all outlive it); the
+    // main window itself is their host.
     EditorParts* editors = nullptr;
     RecentFileList* recentFiles = nullptr;
 };
@@ -238,7 +228,7 @@ private:
     vl::ProgressBox& progress_;
     vl::MainWindowHooks hooks_;
     vl::MainWindowCore core_;
-    vl::EditorParts* editorParts_;
+    EditorParts* editorParts_;
     RecentFileList* recentFiles_;
     std::unique_ptr<MainWindowEditorHost> editorHost_;
     std::unique_ptr<EditorServices> editorServices_;

@@ -70,7 +70,7 @@ struct CommandRig {
     editor_test::EditorFixture editors;
     ShellRig shell;
     RecentFileList& recent = project.recentFiles;
-    vl::EditorParts parts{editors.views, editors.state,          editors.looks, editors.beeper,
+    EditorParts parts{editors.views, editors.state,          editors.looks, editors.beeper,
                           editors.lookup, editors.viewerDialogs, editors.replace};
     vl::PlainLinkSettings linkSettings;
     vl::RegistryStore store{project.PathOf("settings.reg")};

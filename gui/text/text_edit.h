@@ -48,8 +48,8 @@ enum EditorCommand : int {
 
 inline constexpr uint32_t kEditorHelpContext = 0x2000000;
 
-// Everything an editor is made with; all outlive the editors.
-struct EditorServices {
+// What every editor of a program shares; all outlive the editors.
+struct EditorParts {
     cEditViews& views;
     TextWindowsState& shared;
     const EditorLooks& looks;
@@ -57,6 +57,10 @@ struct EditorServices {
     FunctionLookup& lookup;
     ViewerDialogs& dialogs;
     ReplaceDialog& replace;
+};
+
+// Everything an editor is made with: the shared parts and its host.
+struct EditorServices : EditorParts {
     EditorHost& host;
 };
 
