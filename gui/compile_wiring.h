@@ -18,29 +18,6 @@ namespace vl {
 
 class CommandRegistry;
 
-// The running program until the debugger installs its run control: nothing
-// is started, so a compile that would debug returns to edit mode.
-class DeferredProgramRun final : public ProgramRunPort {
-public:
-    void Install(ProgramRunPort* run) { run_ = run; }
-    void SetExecutionFile(const std::string& path) override {
-        if (run_) run_->SetExecutionFile(path);
-    }
-    void ReadEnabledDebugOptions() override {
-        if (run_) run_->ReadEnabledDebugOptions();
-    }
-    bool StartProgram() override { return run_ && run_->StartProgram(); }
-    void ClearTargetBreakpoints() override {
-        if (run_) run_->ClearTargetBreakpoints();
-    }
-    void ShowExecutionPoint(bool quiet) override {
-        if (run_) run_->ShowExecutionPoint(quiet);
-    }
-
-private:
-    ProgramRunPort* run_ = nullptr;
-};
-
 // The running program as the debugger's run control starts and shows it.
 class DebuggerProgramRun final : public ProgramRunPort {
 public:

@@ -162,8 +162,8 @@ vlwApp::~vlwApp() {
     compileCommands_.reset();
     statusPane_.Attach(nullptr);
     debugger_.Install(nullptr);
-    programRun_.Install(nullptr);
     debuggerWindows_.reset();
+    debuggerProgramRun_.reset();
     appDebugger_.reset();
     commands_.reset();
     if (editors_) cMainWindow::RegisterWindowFactory(vl::FamilyWindow::Message, {});
@@ -188,14 +188,13 @@ void vlwApp::InitMainWindow() {
         vl::AppDebuggerLinks{*mainWindow_, *session_, *targetRequests_, *targetComm_, vl::InstalledMessageBoxes()});
     debugger_.Install(&appDebugger_->Run());
     debuggerProgramRun_ = std::make_unique<vl::DebuggerProgramRun>(appDebugger_->Run(), appDebugger_->Breakpoints());
-    programRun_.Install(debuggerProgramRun_.get());
     frameLinks_.reset(new vl::FrameCommandLinks{*appOptions_, title_, versionText_,
                                                 [this] { return mainWindow_->EditFrames().Head() != nullptr; },
                                                 [this] { return session_->TheCompiler().emission.TargetCpuWord; }});
     frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
     statusPane_.Attach(frame_->StatBar());
     mainWindow_->Core().SetPassPhrasePrompt(&passControl_);
-    compileCommands_ = std::make_unique<vl::ShellCompileCommands>(*this, *mainWindow_, *frame_, programRun_);
+    compileCommands_ = std::make_unique<vl::ShellCompileCommands>(*this, *mainWindow_, *frame_, *debuggerProgramRun_);
     functionHelp_ = std::make_unique<FunctionHelpParts>(*this, *settings_);
     frame_->InstallFunctionHelp(functionHelp_->help);
     commands_ = std::make_unique<vl::ShellCommands>(

@@ -155,7 +155,6 @@ public:
     TargetRequests& Requests() { return *targetRequests_; }
     vl::DeferredDebugger& Debugger() { return debugger_; }
     // Where the debugger installs its run control for the compile commands.
-    vl::DeferredProgramRun& ProgramRun() { return programRun_; }
     vl::ShellCompileCommands* CompileCommands() const { return compileCommands_.get(); }
     EnvironmentState& Environment() { return environmentState_; }
     cDialogControl& Progress() { return progress_; }
@@ -230,7 +229,6 @@ private:
     std::unique_ptr<LinkTarget> linkTarget_;
     std::unique_ptr<LinkBoardInfo> boardInfo_;
     std::unique_ptr<CompileSession> session_;
-    vl::DeferredProgramRun programRun_;
     std::unique_ptr<vl::ShellCompileCommands> compileCommands_;
     std::unique_ptr<vl::SessionShellCompiler> shellCompiler_;
     vl::DebugInfoFiles debugInfoStore_;
