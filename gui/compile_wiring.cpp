@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "appglobals.h"
+#include "cc_lib.h"
 #include "command_actions.h"
 #include "command_table.h"
 #include "diskpath.h"
@@ -27,11 +28,6 @@ namespace {
 SourceEditBuffer* BufferOf(FrameEditor* editor) {
     auto* text = dynamic_cast<cTextEdit*>(editor);
     return text ? &text->Seam() : nullptr;
-}
-
-std::string FileNamePart(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 class SessionCompilePort final : public CompileCompilerPort {
@@ -213,7 +209,7 @@ ShellCompileCommands::ShellCompileCommands(vlwApp& app, cMainWindow& main, cMain
             options.inRam = project.InRam != 0;
             options.useBiosFile = project.UseBiosFile != 0;
             options.biosFile = biosFile;
-            if (!biosFile.empty()) options.defaultBios = FileNamePart(biosFile);
+            if (!biosFile.empty()) options.defaultBios = FileNameOf(biosFile);
             options.coldLoader = application->Files().ColdLoaderFileName;
             options.pilotBios = application->Files().PilotBiosFileName;
             options.ndm = settings.ndm != 0;
