@@ -219,8 +219,8 @@ CompileResult CompileHarness::World::Compile(const std::string& text, const Comp
     environment_.CompilingBios = bios;
     lines_.clear();
     entries_.clear();
-    compiler.mainFile = folder.AddFile(bios ? "bios.c" : "main.c", text);
-    compiler.outputFileFlags = options.outputFlags;
+    const CompileInput input{.mainFile = folder.AddFile(bios ? "bios.c" : "main.c", text),
+                             .outputFileFlags = options.outputFlags};
     compiler.dataTop = options.dataTop;
     compiler.freeSize = options.freeSize;
     compiler.projectDefines = options.projectDefines;
@@ -240,7 +240,7 @@ CompileResult CompileHarness::World::Compile(const std::string& text, const Comp
     const ADDR24 rootData = bios ? static_cast<ADDR24>(options.dataTop) : programRootData_;
     // A fatal error or a compiler limit ends the compile; it is listed with
     // the other diagnostics.
-    compiler.RunCompilation(rootCode, rootData, 0, options.runFlags);
+    compiler.RunCompilation(input, rootCode, rootData, 0, options.runFlags);
     compiler.EndFile();
     if (bios) {
         const CacheSlots& s = compiler.emission.slots;
@@ -280,7 +280,7 @@ CompileResult CompileHarness::Compile(const std::string& text, const CompileOpti
 std::optional<std::string> CompileHarness::Macro(const std::string& name) const { return world_->Macro(name); }
 std::optional<uint32_t> CompileHarness::Global(const std::string& name) const { return world_->Global(name); }
 const ParseState& CompileHarness::Parser() const { return world_->compiler.parseState; }
-const std::vector<std::string>& CompileHarness::BiosLibraries() const { return world_->compiler.biosLibraries; }
+const std::vector<std::string>& CompileHarness::BiosLibraries() const { return world_->compiler.directiveRecord.biosLibraries; }
 uint32_t CompileHarness::RootVariableAddress() const {
     return world_->compiler.emission.slots.RootVarCache->CurrentAddress();
 }

@@ -29,21 +29,6 @@ private:
     EmitCache::Position saved_[3];
 };
 
-// Flushed bytes go to the given sink until the scope ends.
-class ImageOutputScope {
-public:
-    ImageOutputScope(Compiler& compiler, ImageSink& sink) : compiler_(compiler), saved_(compiler.imageOutput) {
-        compiler.imageOutput = &sink;
-    }
-    ~ImageOutputScope() { compiler_.imageOutput = saved_; }
-    ImageOutputScope(const ImageOutputScope&) = delete;
-    ImageOutputScope& operator=(const ImageOutputScope&) = delete;
-
-private:
-    Compiler& compiler_;
-    ImageSink* saved_;
-};
-
 }  // namespace
 
 ADDR24 DriverWatchCompiler::WatchCodeAddress() { return WatchCode().CurrentAddress(); }
@@ -85,7 +70,7 @@ int DriverWatchCompiler::CompileWatchExpression(const std::string& text, ADDR24 
     if (compiler_.emission.window.InWindow(scope)) slots.XmemCodeCache->SetAddress(scope);
 
     request.executionFile = executionFile_();
-    ImageOutputScope toBoard(compiler_, board_);
+    request.output = &board_;
     const uint16_t result = compiler_.CompileWatchExpression(request);
     compiler_.FitStackAreaToWatchCode();
     return result;
@@ -109,9 +94,7 @@ void DriverWatchCompiler::ResetWatchCodeCache() {
 }
 
 void DriverWatchCompiler::FlushWatchCaches() {
-    ImageOutputScope toBoard(compiler_, board_);
-    WatchCode().Flush();
-    compiler_.emission.slots.RootVarCache->Flush();
+    compiler_.FlushWatchCaches(board_);
 }
 
 ADDR24 DriverWatchCompiler::FunctionScopeAt(ADDR24 address) {

@@ -44,7 +44,7 @@ struct CompiledWatchRig : DebugRig {
     CompileHarness harness;
     CompileResult program = harness.Compile(kWatchedProgram, CpuOptions(cpu));
     Compiler& compiler = harness.TheCompiler();
-    DriverWatchCompiler watchCompiler{compiler, requests, [this] { return compiler.mainFile; }};
+    DriverWatchCompiler watchCompiler{compiler, requests, [this] { return compiler.Input().mainFile; }};
     WatchEnvironment environment{requests, watchCompiler, link.boxes};
     cWatchList watches{environment, cWatchList::kWatchKind};
 

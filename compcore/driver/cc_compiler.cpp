@@ -60,7 +60,8 @@ Compiler::Compiler(const CompilerLinks& links)
       links_(links),
       hooks_(links.hooks ? *links.hooks : defaultHooks_),
       frontEnd(links.settings,
-               {.parser = parserHooks, .target = target, .driver = *this, .services = *this, .pendingNames = fixups,
+               {.parser = parserHooks, .target = target, .driver = directiveAnswers_, .services = lineSources_,
+                .pendingNames = fixups,
                 .predefinedSources = predefinedSources_, .biosSymbols = biosSymbols_},
                nullptr, &asmTokens_, &mapFile) {
     tags.AllocateTagTables();
@@ -70,13 +71,6 @@ Compiler::Compiler(const CompilerLinks& links)
 }
 
 Compiler::~Compiler() = default;
-
-void Compiler::LibraryUsed(const std::string& libraryPath) {
-    if (!links_.environment.CompilingBios) return;
-    const std::string name = UpperCased(FileNameOf(libraryPath));
-    if (std::find(biosLibraries.begin(), biosLibraries.end(), name) == biosLibraries.end())
-        biosLibraries.push_back(name);
-}
 
 Compiler::Target::Target(Compiler& compiler)
     : CodeGenDirectiveTarget(compiler.emission,
@@ -113,8 +107,8 @@ void Compiler::ObservedCode::DefineLabelHere(const char* name) {
 
 void Compiler::ImageOutput::EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) {
     compiler_.image.EmitImageBytes(count, address, bytes);
-    if (compiler_.imageOutput)
-        compiler_.imageOutput->EmitImageBytes(count, address, bytes);
+    if (compiler_.redirect_)
+        compiler_.redirect_->EmitImageBytes(count, address, bytes);
     else if (compiler_.links_.driver)
         compiler_.links_.driver->FlushedBytesOutput().EmitImageBytes(count, address, bytes);
 }
@@ -122,7 +116,7 @@ void Compiler::ImageOutput::EmitImageBytes(uint16_t count, ADDR24 address, const
 // ---- the tables ----
 
 void Compiler::AllocateCompilerTables() {
-    const bool bios = CompilingBios();
+    const bool bios = links_.environment.CompilingBios;
     // A size of 0 or below would leave no table at all; the sizes are taken
     // from the setting the first time only.
     if (!tablesAllocated_) {
@@ -177,12 +171,6 @@ void Compiler::ResetCompilerTables() {
     frontEnd.conditions.Reset();
 }
 
-// A "#precompile" name is referenced only so that the module defining it is
-// compiled. No code holds that reference, so its fixup must patch nothing:
-// a patch site at the current address would overwrite whatever code is
-// emitted there next.
-void Compiler::RequestRoutine(const char* name) { compilers.mover.RuntimeRoutineAddress(name, kFixNoPatch, 0); }
-
 // ---- a compile ----
 
 void Compiler::BeginFile(bool tarvex) {
@@ -193,8 +181,8 @@ void Compiler::BeginFile(bool tarvex) {
     frontEnd.diagnostics.WatchExpressionMode = 0;
     frontEnd.sources.BeginSourceInput(1, 1);
     links_.lineTable.LineTableReset();
-    if (CompilingBios()) emission.Regions().ResetOriginRegions();
-    emission.SetUpForCompile(CompilingBios());
+    if (links_.environment.CompilingBios) emission.Regions().ResetOriginRegions();
+    emission.SetUpForCompile(links_.environment.CompilingBios);
 }
 
 void Compiler::ApplyRunFlags(uint16_t runFlags) {
@@ -213,18 +201,18 @@ void Compiler::ApplyRunFlags(uint16_t runFlags) {
 
 void Compiler::PlaceXmemCode() {
     const CompilerSettings& c = links_.config;
-    selection.inputs.OutputKind = outputFileFlags;
-    if (outputFileFlags & kOutputFlashLayout) {
+    selection.inputs.OutputKind = input_.outputFileFlags;
+    if (input_.outputFileFlags & kOutputFlashLayout) {
         selection.inputs.RootCodeBound = static_cast<uint16_t>((c.roms + c.romx) * 4096);
         XdataSegmentBase = static_cast<uint32_t>(static_cast<uint16_t>(c.rams + c.logx - c.logr)) * 4096;
-    } else if (CompilingBios() || !emission.slots.XmemCodeCache->Region()) {
+    } else if (links_.environment.CompilingBios || !emission.slots.XmemCodeCache->Region()) {
         // A program's xmem code goes on where the BIOS left its region: the
         // RAM page would lie outside that region, or over the BIOS's own code.
         const auto page = static_cast<uint8_t>(c.rams - c.logr);
         emission.slots.XmemCodeCache->SetAddress(static_cast<ADDR24>(page) << 16 |
                                                  emission.window.XmemWindowStart);
     }
-    xdata.InitXdataPlacement(static_cast<uint16_t>(c.rame), (outputFileFlags & kOutputFlashLayout) != 0,
+    xdata.InitXdataPlacement(static_cast<uint16_t>(c.rame), (input_.outputFileFlags & kOutputFlashLayout) != 0,
                              XdataSegmentBase);
 }
 
@@ -254,13 +242,17 @@ void Compiler::RecordStartOfRun() {
     mmu.heapEnd = memoryMap.HeapAreaEnd;
 }
 
-bool Compiler::EditorBufferInPlace() {
-    return SourceEditFrame && SourceEditFrame->Modified() && SameTextIgnoringCase(SourceEditFrame->FileName(), mainFile);
+namespace {
+
+bool EditorBufferInPlace(const CompileInput& input) {
+    return input.editor && input.editor->Modified() && SameTextIgnoringCase(input.editor->FileName(), input.mainFile);
 }
 
-bool Compiler::MainInputReadable() {
-    if (EditorBufferInPlace()) return true;
-    const std::optional<std::string> found = vl::FindOnDisk(mainFile);
+}  // namespace
+
+bool Compiler::MainInputReadable(const CompileInput& input) const {
+    if (EditorBufferInPlace(input)) return true;
+    const std::optional<std::string> found = vl::FindOnDisk(input.mainFile);
     return found && static_cast<bool>(std::ifstream(*found, std::ios::binary));
 }
 
@@ -287,15 +279,15 @@ std::unique_ptr<std::istream> OpenProgramFile(const std::string& path) {
 }  // namespace
 
 void Compiler::OpenProgramInput() {
-    if (EditorBufferInPlace()) {
+    if (EditorBufferInPlace(input_)) {
         auto buffer = std::make_unique<std::stringstream>();
-        SourceEditFrame->WriteToStream(*buffer);
+        input_.editor->WriteToStream(*buffer);
         buffer->seekg(0);
         program_ = std::move(buffer);
     } else {
         frontEnd.predefined.UpdatePositionMacros(0, 0, 0);
-        const std::optional<std::string> found = vl::FindOnDisk(mainFile);
-        program_ = OpenProgramFile(found ? *found : mainFile);
+        const std::optional<std::string> found = vl::FindOnDisk(input_.mainFile);
+        program_ = OpenProgramFile(found ? *found : input_.mainFile);
     }
     // A file that cannot be read compiles as an empty text.
     if (program_->fail() || program_->bad()) program_ = std::make_unique<std::istringstream>(std::string());
@@ -399,14 +391,15 @@ void Compiler::CleanUpAfterFailure(bool watch) {
     }
     frontEnd.diagnostics.SetDiagnosticFileName(GetResourceString(kMsgNoFileName), 0);
     fixups.CloseFixupScope(7);
-    if (links_.driver && (outputFileFlags & kOutputListing)) links_.driver->CloseRomListing();
+    if (links_.driver && (input_.outputFileFlags & kOutputListing)) links_.driver->CloseRomListing();
     if (watch) symbols.ResetGlobalSymbolsToMark();
 }
 
-uint16_t Compiler::RunCompilation(ADDR24 rootCodeOrigin, ADDR24 rootDataOrigin, ADDR24 watchData,
-                                  uint16_t runFlags) {
+uint16_t Compiler::RunCompilation(const CompileInput& input, ADDR24 rootCodeOrigin, ADDR24 rootDataOrigin,
+                                  ADDR24 watchData, uint16_t runFlags) {
+    input_ = input;
     const bool watch = (runFlags & kRunWatch) != 0;
-    const bool bios = CompilingBios();
+    const bool bios = links_.environment.CompilingBios;
     const CacheSlots& s = emission.slots;
     listingFailed_ = false;
 
@@ -430,7 +423,7 @@ uint16_t Compiler::RunCompilation(ADDR24 rootCodeOrigin, ADDR24 rootDataOrigin, 
     if (!watch) {
         RecordStartOfRun();
         listingFailed_ =
-            links_.driver && (outputFileFlags & kOutputListing) && links_.driver->OpenRomListing(OutputSource()) != 0;
+            links_.driver && (input_.outputFileFlags & kOutputListing) && links_.driver->OpenRomListing(OutputSource()) != 0;
         if (listingFailed_) return 1;
         classes.ResetDeclarationDefaults();
     }
@@ -481,7 +474,7 @@ void Compiler::BindImplicitRegions() {
     OriginRegions& regions = emission.Regions();
     const CacheSlots& s = emission.slots;
     const Addr24Window& window = emission.window;
-    const bool flash = (outputFileFlags & kOutputFlashLayout) != 0;
+    const bool flash = (input_.outputFileFlags & kOutputFlashLayout) != 0;
     auto bind = [&](const char* name, int kind, ADDR24 start, int32_t size, EmitCache& cache) {
         OriginDirective& region = regions.DeclareRegion(name, kind, start, size, cache);
         region.implicit = true;
@@ -494,14 +487,14 @@ void Compiler::BindImplicitRegions() {
 
     bind("rootdata", kKindRootVariables, MakeAddr24(0, kZ180RootDataTop), kZ180RootDataTop, *s.RootVarCache);
     emissionServices.SetRootVariableAddress(s.RootVarCache->CurrentAddress());
-    RootVariableStart = s.RootVarCache->CurrentAddress();
+    directiveRecord.RootVariableStart = s.RootVarCache->CurrentAddress();
 
     const CompilerSettings& c = links_.config;
     const uint32_t xmemStart = flash ? static_cast<uint32_t>(c.roms + c.romx) * 4096
                                      : window.Addr24ToPhysical(s.XmemCodeCache->CurrentAddress());
     BindImplicitXmemRegions(xmemStart, flash);
 
-    if (links_.driver && (parseState.DefaultAttributes.first & kCodePointerCheck) && IncludeBiosActive())
+    if (links_.driver && (parseState.DefaultAttributes.first & kCodePointerCheck) && links_.environment.IncludeBiosFlag != 0)
         PageMapAddress = links_.driver->ReserveZ180PageMap();
 }
 

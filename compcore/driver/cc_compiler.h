@@ -1,7 +1,8 @@
 // The compiler wired together: the front end, the symbol and tag tables, the
 // emission caches with the fixups and the inline assembler, code
-// generation's processor choice, and the parser's top level, with the
-// compile driver in the middle answering what each of them asks of it. One
+// generation's processor choice, and the parser's top level, composed with
+// the parts (cc_compilerparts.h) that answer what each of them asks of the
+// rest of the compile. One
 // Compiler lives as long as the environment keeps its compiler: the BIOS's
 // globals, macros and caches stay for the programs compiled after it.
 //
@@ -10,9 +11,8 @@
 //
 //   Compiler compiler({.settings = settings, .config = config, .environment = environment, .board = board,
 //                      .lineTable = lineTable, .programDirectory = programDirectory});
-//   compiler.mainFile = "/w/blink.c";
 //   compiler.BeginFile(tarvex);
-//   compiler.RunCompilation(rootCode, rootData, 0, runFlags);
+//   compiler.RunCompilation({.mainFile = "/w/blink.c"}, rootCode, rootData, 0, runFlags);
 #pragma once
 #include <cstdarg>
 #include <cstdint>
@@ -67,20 +67,6 @@
 #include "cc_toplevel.h"
 #include "cc_waitfordone.h"
 #include "cc_xdata.h"
-
-// The open editor that shows the main file (the environment's
-// SourceEditFrame): when its buffer has unsaved changes, the compile reads
-// the buffer instead of the file.
-class SourceEditBuffer {
-public:
-    virtual ~SourceEditBuffer() = default;
-    virtual std::string FileName() = 0;
-    virtual bool Modified() = 0;
-    virtual void WriteToStream(std::ostream& out) = 0;
-    // Writes the text beside the file under the extension ".bak"; a failure
-    // is not reported.
-    virtual void WriteBackup() = 0;
-};
 
 class Compiler;
 
@@ -138,19 +124,19 @@ class CompilePredefinedSources final : public PredefinedMacroSources {
 public:
     // Only the references are kept: the compiler makes the emission after this.
     CompilePredefinedSources(const EnvironmentState& environment, const EmissionContext& emission,
-                             const std::string& mainFile)
-        : environment_(environment), emission_(emission), mainFile_(mainFile) {}
+                             const CompileInput& input)
+        : environment_(environment), emission_(emission), input_(input) {}
     bool CompilingBios() override { return environment_.CompilingBios; }
     bool IncludeBiosActive() override { return environment_.IncludeBiosFlag != 0; }
     bool TargetlessBuildActive() override { return environment_.TargetlessBuildActive; }
     int CommandModeWord() override { return environment_.NoDebugState ? 1 : 0; }
     int TargetCpuWord() override { return emission_.TargetCpuWord; }
-    std::string MainSourcePath() override { return mainFile_; }
+    std::string MainSourcePath() override { return input_.mainFile; }
 
 private:
     const EnvironmentState& environment_;
     const EmissionContext& emission_;
-    const std::string& mainFile_;
+    const CompileInput& input_;
 };
 
 // Run flags of RunCompilation.
@@ -181,26 +167,26 @@ struct WatchCompileRequest {
     ADDR24 watchData = 0;
     // kRunWatch and the function's checks and warning levels.
     uint16_t runFlags = 0;
+    // Where the watch code's flushed bytes go instead of the driver's
+    // output (the board); null: the driver's output.
+    ImageSink* output = nullptr;
 };
 
-class Compiler final : private DirectiveDriver, private LineSourceServices, private ParseDirectiveServices {
+class Compiler final {
 public:
     explicit Compiler(const CompilerLinks& links);
-    ~Compiler() override;
+    ~Compiler();
     Compiler(const Compiler&) = delete;
     Compiler& operator=(const Compiler&) = delete;
 
     // ---- the driver's state ----
-    std::string mainFile;               // the main file path of the environment's globals
     // Where the outputs go: empty for the main file's folder.
     std::string outputFolder;
-    // The main file's path as the output files are named from it.
-    std::string OutputSource() const { return OutputSourcePath(mainFile, outputFolder); }
-    // Besides the memory image, flushed bytes go to the driver's output;
-    // while this is set (a watch compile's scope), here instead.
-    ImageSink* imageOutput = nullptr;
-    SourceEditBuffer* SourceEditFrame = nullptr;
-    uint8_t outputFileFlags = 0;  // OutputFileFlags: kOutputFlashLayout and the rest
+    // What the latest compile was given (a watch compile reads the
+    // program's main file again).
+    const CompileInput& Input() const { return input_; }
+    // The latest main file's path as the output files are named from it.
+    std::string OutputSource() const { return OutputSourcePath(input_.mainFile, outputFolder); }
     std::map<std::string, std::string> projectDefines;  // the project's own macros
     CompilerMmuView mmu;
     // The memory map's data top and the setting "free": the common area.
@@ -232,7 +218,8 @@ public:
     // One pass over the main file (or its modified editor buffer). 0 when
     // a compiler limit stopped it, else 1 + AutoReferenced; 1 at once when
     // the listing cannot be opened.
-    uint16_t RunCompilation(ADDR24 rootCodeOrigin, ADDR24 rootDataOrigin, ADDR24 watchData, uint16_t runFlags);
+    uint16_t RunCompilation(const CompileInput& input, ADDR24 rootCodeOrigin, ADDR24 rootDataOrigin,
+                            ADDR24 watchData, uint16_t runFlags);
     void EndFile() { frontEnd.EndCompilation(); }
 
     // Compiles a watch expression into the watch code cache; the global
@@ -250,6 +237,9 @@ public:
     // program put it when no watch code is left. Z180 only: the Tarvex's
     // watch code has a region of its own, apart from the stack.
     void FitStackAreaToWatchCode();
+    // Flushes the watch code and the root variables to the given output
+    // (the board) instead of the driver's.
+    void FlushWatchCaches(ImageSink& output);
 
     // Without editors (none in the links) a watch compile reads the files.
     DiskSourceEditors diskEditors;
@@ -280,7 +270,7 @@ public:
     // resolves, else 0xD000.
     uint16_t StackStartFromMacro();
     // The main file (or the editor buffer in its place) can be read.
-    bool MainInputReadable();
+    bool MainInputReadable(const CompileInput& input) const;
     // The last run stopped because the listing could not be created.
     bool ListingFailed() const { return listingFailed_; }
     // Where a BIOS compile starts its root code and root variables: null,
@@ -305,63 +295,11 @@ private:
     void PlaceParameterBlockSymbol(const char* name, uint16_t address, bool patchReferences);
     void CleanUpAfterFailure(bool watch);
 
-    // ---- DirectiveDriver ----
-    bool CompilingBios() override { return links_.environment.CompilingBios; }
-    bool TargetlessBuildActive() override { return links_.environment.TargetlessBuildActive; }
-    bool CompileBiosFirst() override { return links_.environment.CompileBiosFirst; }
-    bool IncludeBiosActive() override { return links_.environment.IncludeBiosFlag != 0; }
-    uint8_t OutputFileFlags() override { return outputFileFlags; }
-    void SetRamsSetting(uint16_t page) override { links_.config.rams = static_cast<int16_t>(page); }
-    void SetRootVariableStart(uint32_t address) override { RootVariableStart = address; }
-    void ResetProgramSymbols() override {}
-    void ClearBiosMarkerFlag() override {}
-    void SetBiosLoaded(bool loaded) override { links_.environment.IsBiosLoaded = loaded; }
-    void SetBiosReloadNeeded(bool needed) override { BiosReloadNeeded = needed; }
-    std::vector<std::string>& BiosLibraryList() override { return biosLibraries; }
-
-    // ---- ParseDirectiveServices ----
-    bool BiosLoaded() override { return links_.environment.IsBiosLoaded; }
-    void KillBiosSymbol(const char* name) override { programSymbols.KillBiosSymbol(name); }
-    void DeclareFunctionChain(const std::string& chain) override { chains.DeclareFunctionChain(chain); }
-    void AddChainFunction(const std::string& chain, const std::string& function) override {
-        chains.AddChainFunction(chain, function);
-    }
-    void SetPrecompileFlag() override { runFlags_.precompileMode = true; }
-    void RequestRoutine(const char* name) override;
-    void ClearLastReference() override { fixups.ForgetOpcodeHook(); }
-
 public:
-    uint32_t RootVariableStart = 0;
-    bool BiosReloadNeeded = false;
-    // The libraries the BIOS names with "#use", upper-cased, each once.
-    std::vector<std::string> biosLibraries;
+    // What the directives of the compiles so far have recorded.
+    DirectiveRecord directiveRecord;
 
 private:
-    // ---- LineSourceServices ----
-    std::string MainFileName() override { return mainFile; }
-    std::istream* ProgramStream() override { return program_.get(); }
-    uint32_t SaveCodeAttributes() override { return parserHooks.SaveCodeAttributes(); }
-    void RestoreCodeAttributes(uint32_t saved) override { parserHooks.RestoreCodeAttributes(saved); }
-    void ClearCodeStepAttribute() override { parserHooks.ClearCodeStepAttribute(); }
-    void ClearFunctionStepAttribute() override { parserHooks.ClearFunctionStepAttribute(); }
-    void SelectDebugModeOn() override { parserHooks.SelectDebugModeOn(); }
-    void LineTableBeginSource(const std::string& file, int line, int column, uint32_t address) override {
-        statementLines_.LineTableBeginSource(file, line + 1, column + 1, address);
-    }
-    void LineTableEndSource(int line, int column, uint32_t address) override {
-        statementLines_.LineTableEndSource(line, column, address);
-    }
-    uint32_t CurrentCodeAddress() override { return emission.CurrentCodeAddress(); }
-    EditorLines* GetEditor(const char* fileName, int flags) override {
-        return links_.editors ? links_.editors->GetEditor(fileName, flags) : diskEditors.GetEditor(fileName, flags);
-    }
-    std::string ExecutionFile() override { return watchExecutionFile_; }
-    // A BIOS compile notes each library "#use" names (upper case, once): the
-    // entry points check them for changes before they compile the BIOS again.
-    void LibraryUsed(const std::string& libraryPath) override;
-
-    bool EditorBufferInPlace();
-
     // The emission caches reach the statement retry built after them.
     class RetryForwarder final : public StatementRetrySeam {
     public:
@@ -479,7 +417,11 @@ private:
     CompileHooks defaultHooks_;
     LateAsmTokenizer asmTokens_{assembler};  // the front end's reader is made before the assembler
     BiosSymbolsUnlessKilled biosSymbols_{frontEnd, programSymbols};
-    CompilePredefinedSources predefinedSources_{links_.environment, emission, mainFile};
+    CompilePredefinedSources predefinedSources_{links_.environment, emission, input_};
+    CompileInput input_;
+    // While set (a watch compile, the watch caches' flush), flushed bytes go
+    // here instead of the driver's output.
+    ImageSink* redirect_ = nullptr;
     CompileRunFlags runFlags_;
     std::string watchExecutionFile_;
     CompileHooks& hooks_;
@@ -513,6 +455,13 @@ private:
                                            runFlags_, frontEnd, classes, parseState};
     ProgramRecords records_{mapFile, mapPosition_, function, assembler, programSymbols,
                             chains, FunctionStartList, runFlags_};
+    CompileDirectiveAnswers directiveAnswers_{
+        links_.environment, links_.config, input_, runFlags_, directiveRecord,
+        {.programSymbols = programSymbols, .chains = chains, .fixups = fixups, .compilers = compilers}};
+    CompileLineSources lineSources_{
+        links_.environment, input_, program_, watchExecutionFile_, directiveRecord.biosLibraries,
+        {.attributes = parserHooks, .lines = statementLines_, .emission = emission,
+         .editors = links_.editors ? *links_.editors : static_cast<EditorLinesLookup&>(diskEditors)}};
 
 public:
     // ---- the front end ----
@@ -560,7 +509,7 @@ public:
                                   rollback_,
                                   {.scan = frontEnd.scan, .reader = frontEnd.reader, .sources = frontEnd.sources,
                                    .conditions = frontEnd.conditions, .blocks = frontEnd.blocks,
-                                   .expander = frontEnd.expander, .services = *this}};
+                                   .expander = frontEnd.expander, .services = lineSources_}};
     RetryStatementEmission retryEmission{statementRetry, emission};
 
     // ---- code generation's processor choice and BIOS switch ----
@@ -604,7 +553,7 @@ public:
                                .reading = ReadingParts{.scan = frontEnd.scan, .reader = frontEnd.reader,
                                                        .sources = frontEnd.sources, .conditions = frontEnd.conditions,
                                                        .blocks = frontEnd.blocks, .expander = frontEnd.expander,
-                                                       .services = *this},
+                                                       .services = lineSources_},
                                .cofunctionSteps = cofunctionSteps_}};
     XdataPlacement xdataPlacement;
     XdataCompiler xdata{{.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .util = util,
@@ -616,10 +565,11 @@ public:
     CompiledItems later{*this};
     ParseTimeDirectives parseTimeDirectives{
         {.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .reporter = frontEnd.reporter,
-         .symbols = symbols, .status = frontEnd.status, .driver = *this, .services = *this}};
+         .symbols = symbols, .status = frontEnd.status, .driver = directiveAnswers_,
+         .services = directiveAnswers_}};
     TextDirectives textDirectives{{.scan = frontEnd.scan, .macros = frontEnd.preprocessorDirectives,
                                    .reporter = frontEnd.reporter, .strings = compilers.literals.Bodies(),
-                                   .sources = frontEnd.sources, .driver = *this}};
+                                   .sources = frontEnd.sources, .driver = directiveAnswers_}};
     ParserDirectiveHandlers parserHooks{parseState, classes, compilers.directiveExpressions, parseTimeDirectives,
                                         textDirectives};
     TopLevelCompiler topLevel{{.state = parseState, .util = util, .classes = classes, .reporter = frontEnd.reporter,
@@ -647,6 +597,6 @@ public:
     CodeWriter chainWriter{compilers.codegenLinks};
     // The "_GLOBAL_INIT" chain ends with the costatements' function-block table.
     CacheChainServices chainServices{{.emission = emission, .fixups = fixups, .transfers = compilers.transfers,
-                                      .switches = switches_, .driver = *this, .funcblk = functions.costate}};
+                                      .switches = switches_, .driver = directiveAnswers_, .funcblk = functions.costate}};
     FunctionChains chains{chainWriter, chainServices, symbols, frontEnd.reporter};
 };

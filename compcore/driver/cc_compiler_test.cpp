@@ -32,7 +32,6 @@ protected:
         std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
         compiler.frontEnd.ReadLibraryDirectory(folder.Path());
         compiler.referenceProgramEntry = false;
-        compiler.outputFileFlags = kOutputFlashLayout;
     }
 
     std::string BiosText() {
@@ -57,10 +56,10 @@ protected:
 
     uint16_t Run(const std::string& text, bool bios) {
         environment.CompilingBios = bios;
-        compiler.mainFile = folder.AddFile(bios ? "bios.c" : "main.c", text);
+        input.mainFile = folder.AddFile(bios ? "bios.c" : "main.c", text);
         compiler.BeginFile(true);
         const uint16_t result =
-            compiler.RunCompilation(bios ? 0 : programRootCode_, bios ? 0xDFFF : programRootData_, 0, 0x60);
+            compiler.RunCompilation(input, bios ? 0 : programRootCode_, bios ? 0xDFFF : programRootData_, 0, 0x60);
         compiler.EndFile();
         return result;
     }
@@ -74,7 +73,13 @@ protected:
     EnvironmentState environment;
     NoBoard board;
     NoLineTable lineTable;
-    Compiler compiler{{settings, config, environment, board, lineTable, folder.Path()}};
+    Compiler compiler{{.settings = settings,
+                       .config = config,
+                       .environment = environment,
+                       .board = board,
+                       .lineTable = lineTable,
+                       .programDirectory = folder.Path()}};
+    CompileInput input{.outputFileFlags = kOutputFlashLayout};
     ADDR24 programRootCode_ = 0;
     ADDR24 programRootData_ = 0;
 };
@@ -116,7 +121,7 @@ TEST_F(RunCompilationTest, XmemCodeEndingOnAnOddAddressGetsOnePaddingByte) {
 // For RAM the BIOS's xmem code starts on the RAM page and then goes where its
 // region says; the program's goes on behind it, inside that region.
 TEST_F(RunCompilationTest, InTheRamLayoutProgramXmemCodeFollowsTheBiosXmemCode) {
-    compiler.outputFileFlags = 0;
+    input.outputFileFlags = 0;
     ASSERT_EQ(Bios("#asm xmem\n nop\n nop\n#endasm\n"), 1) << Messages();
     const EmitCache& xmem = *compiler.emission.slots.XmemCodeCache;
     const ADDR24 biosEnd = xmem.CurrentAddress();
@@ -130,9 +135,9 @@ TEST_F(RunCompilationTest, InTheRamLayoutProgramXmemCodeFollowsTheBiosXmemCode) 
 // "#rvarorg" then places its data, and that place is what is recorded.
 TEST_F(RunCompilationTest, TheBiosRootDataStartsWhereItsRegionPutsIt) {
     environment.CompilingBios = true;
-    compiler.mainFile = folder.AddFile("bios.c", BiosText());
+    input.mainFile = folder.AddFile("bios.c", BiosText());
     compiler.BeginFile(true);
-    ASSERT_EQ(compiler.RunCompilation(0, 0, 0, 0x60), 1) << Messages();
+    ASSERT_EQ(compiler.RunCompilation(input, 0, 0, 0, 0x60), 1) << Messages();
     compiler.EndFile();
     EXPECT_EQ(compiler.mmu.rootDataStart, MakeAddr24(0, 0xDFFF));
 }
@@ -141,7 +146,7 @@ TEST_F(RunCompilationTest, AModifiedEditorBufferOfTheMainFileIsCompiledInItsPlac
     ASSERT_EQ(Bios(), 1) << Messages();
     EditorBuffer editor;
     editor.text = "#asm\nfrom_editor::\n nop\n#endasm\n";
-    compiler.SourceEditFrame = &editor;
+    input.editor = &editor;
     // The name differs from the main file's in case only.
     editor.name = folder.Path() + "MAIN.C";
     ASSERT_EQ(Program("#asm\nfrom_file::\n nop\n#endasm\n"), 1) << Messages();
@@ -156,9 +161,9 @@ TEST_F(RunCompilationTest, AModifiedEditorBufferOfTheMainFileIsCompiledInItsPlac
 TEST_F(RunCompilationTest, AnUnreadableMainFileCompilesAsAnEmptyText) {
     ASSERT_EQ(Bios(), 1) << Messages();
     environment.CompilingBios = false;
-    compiler.mainFile = folder.Path() + "missing.c";
+    input.mainFile = folder.Path() + "missing.c";
     compiler.BeginFile(true);
-    EXPECT_EQ(compiler.RunCompilation(programRootCode_, programRootData_, 0, 0x60), 1);
+    EXPECT_EQ(compiler.RunCompilation(input, programRootCode_, programRootData_, 0, 0x60), 1);
     compiler.EndFile();
     EXPECT_EQ(compiler.frontEnd.diagnostics.GetDiagnosticStatus(), 0) << Messages();
 }
@@ -246,13 +251,17 @@ TEST(CompilerLineTableTest, SourcesBeginOneBasedAndEndAsTheScannerCounts) {
     EnvironmentState environment;
     NoBoard board;
     BeginRecorder table;
-    Compiler compiler({settings, config, environment, board, table, folder.Path()});
+    Compiler compiler({.settings = settings,
+                       .config = config,
+                       .environment = environment,
+                       .board = board,
+                       .lineTable = table,
+                       .programDirectory = folder.Path()});
     compiler.frontEnd.ReadLibraryDirectory(folder.Path());
-    compiler.outputFileFlags = kOutputFlashLayout;
     environment.CompilingBios = true;
-    compiler.mainFile = folder.Path() + "bios/TarvexBios.c";
+    const CompileInput input{.mainFile = folder.Path() + "bios/TarvexBios.c", .outputFileFlags = kOutputFlashLayout};
     compiler.BeginFile(true);
-    ASSERT_EQ(compiler.RunCompilation(0, 0xDFFF, 0, 0x60), 1);
+    ASSERT_EQ(compiler.RunCompilation(input, 0, 0xDFFF, 0, 0x60), 1);
     compiler.EndFile();
     // The main file is read from its first line and column.
     EXPECT_NE(std::find(table.begins.begin(), table.begins.end(), "TarvexBios.c 1:1"), table.begins.end())

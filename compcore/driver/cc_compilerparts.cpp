@@ -1,8 +1,10 @@
 #include "cc_compilerparts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 
+#include "cc_lib.h"
 #include "resources.h"
 
 namespace {
@@ -88,4 +90,19 @@ void ParseCodeEmission::EmitFunctionChains() {
         map_.MapFileAddFunction(name.c_str(), entry->address, MapEntryKind::kAssemblyLabel);
         map_.MapFileSetFunctionEnd(name.c_str(), entry->endAddress);
     }
+}
+
+// A "#precompile" name is referenced only so that the module defining it is
+// compiled. No code holds that reference, so its fixup must patch nothing:
+// a patch site at the current address would overwrite whatever code is
+// emitted there next.
+void CompileDirectiveAnswers::RequestRoutine(const char* name) {
+    parts_.compilers.mover.RuntimeRoutineAddress(name, kFixNoPatch, 0);
+}
+
+void CompileLineSources::LibraryUsed(const std::string& libraryPath) {
+    if (!environment_.CompilingBios) return;
+    const std::string name = UpperCased(FileNameOf(libraryPath));
+    if (std::find(biosLibraries_.begin(), biosLibraries_.end(), name) == biosLibraries_.end())
+        biosLibraries_.push_back(name);
 }

@@ -21,6 +21,8 @@
 #include "cc_frontend.h"
 #include "cc_functions.h"
 #include "cc_mapfile.h"
+#include "cc_parsedirect.h"
+#include "cc_sourceeditors.h"
 #include "cc_memclass.h"
 #include "cc_parsehooks.h"
 #include "cc_parser.h"
@@ -109,6 +111,29 @@ public:
     // Just before the top level runs. The default binds the Z180 implicit
     // regions of a BIOS compile.
     virtual void PlaceImplicitRegions(Compiler& compiler, bool bios);
+};
+
+// The open editor that shows the main file (the environment's
+// SourceEditFrame): when its buffer has unsaved changes, the compile reads
+// the buffer instead of the file.
+class SourceEditBuffer {
+public:
+    virtual ~SourceEditBuffer() = default;
+    virtual std::string FileName() = 0;
+    virtual bool Modified() = 0;
+    virtual void WriteToStream(std::ostream& out) = 0;
+    // Writes the text beside the file under the extension ".bak"; a failure
+    // is not reported.
+    virtual void WriteBackup() = 0;
+};
+
+// What one compile is given besides the settings: the main file, the
+// outputs it writes, and the open editor that shows the main file.
+struct CompileInput {
+    std::string mainFile;
+    uint8_t outputFileFlags = 0;  // OutputFileFlags: kOutputFlashLayout and the rest
+    // Null: the main file is read from the disk.
+    SourceEditBuffer* editor = nullptr;
 };
 
 // What the running compile is doing, as several parts ask it.
@@ -594,4 +619,112 @@ private:
     FunctionChains& chains_;
     SymbolTables& symbols_;
     MapFile& map_;
+};
+
+// What a compile's directives leave for the compiler's owner.
+struct DirectiveRecord {
+    uint32_t RootVariableStart = 0;
+    bool BiosReloadNeeded = false;
+    // The libraries the BIOS names with "#use", upper-cased, each once.
+    std::vector<std::string> biosLibraries;
+};
+
+// The compile's environment as the directives read and change it: the BIOS
+// flags, the settings a directive sets, the chains, the BIOS symbols and the
+// run-time routines the parser's directives name.
+class CompileDirectiveAnswers final : public DirectiveDriver, public ParseDirectiveServices {
+public:
+    struct Parts {
+        ProgramSymbolMap& programSymbols;
+        FunctionChains& chains;
+        FixupTables& fixups;
+        ParserCompilers& compilers;
+    };
+    CompileDirectiveAnswers(EnvironmentState& environment, CompilerSettings& config, const CompileInput& input,
+                            CompileRunFlags& run, DirectiveRecord& record, const Parts& parts)
+        : environment_(environment), config_(config), input_(input), run_(run), record_(record), parts_(parts) {}
+
+    // ---- DirectiveDriver ----
+    bool CompilingBios() override { return environment_.CompilingBios; }
+    bool TargetlessBuildActive() override { return environment_.TargetlessBuildActive; }
+    bool CompileBiosFirst() override { return environment_.CompileBiosFirst; }
+    bool IncludeBiosActive() override { return environment_.IncludeBiosFlag != 0; }
+    uint8_t OutputFileFlags() override { return input_.outputFileFlags; }
+    void SetRamsSetting(uint16_t page) override { config_.rams = static_cast<int16_t>(page); }
+    void SetRootVariableStart(uint32_t address) override { record_.RootVariableStart = address; }
+    void ResetProgramSymbols() override {}
+    void ClearBiosMarkerFlag() override {}
+    void SetBiosLoaded(bool loaded) override { environment_.IsBiosLoaded = loaded; }
+    void SetBiosReloadNeeded(bool needed) override { record_.BiosReloadNeeded = needed; }
+    std::vector<std::string>& BiosLibraryList() override { return record_.biosLibraries; }
+
+    // ---- ParseDirectiveServices ----
+    bool BiosLoaded() override { return environment_.IsBiosLoaded; }
+    void KillBiosSymbol(const char* name) override { parts_.programSymbols.KillBiosSymbol(name); }
+    void DeclareFunctionChain(const std::string& chain) override { parts_.chains.DeclareFunctionChain(chain); }
+    void AddChainFunction(const std::string& chain, const std::string& function) override {
+        parts_.chains.AddChainFunction(chain, function);
+    }
+    void SetPrecompileFlag() override { run_.precompileMode = true; }
+    void RequestRoutine(const char* name) override;
+    void ClearLastReference() override { parts_.fixups.ForgetOpcodeHook(); }
+
+private:
+    EnvironmentState& environment_;
+    CompilerSettings& config_;
+    const CompileInput& input_;
+    CompileRunFlags& run_;
+    DirectiveRecord& record_;
+    Parts parts_;
+};
+
+// The line sources' questions to the compile: the main file and its stream,
+// the code attributes a source keeps, the line table, the editors a source
+// is read from, and the libraries a BIOS compile uses.
+class CompileLineSources final : public LineSourceServices {
+public:
+    struct Parts {
+        ParserDirectiveHandlers& attributes;
+        CompileLineTable& lines;
+        EmissionContext& emission;
+        EditorLinesLookup& editors;
+    };
+    // The program stream and the watch compile's execution file are the
+    // compiler's, set for each run.
+    CompileLineSources(const EnvironmentState& environment, const CompileInput& input,
+                       std::unique_ptr<std::istream>& program, const std::string& executionFile,
+                       std::vector<std::string>& biosLibraries, const Parts& parts)
+        : environment_(environment), input_(input), program_(program), executionFile_(executionFile),
+          biosLibraries_(biosLibraries), parts_(parts) {}
+    bool CompilingBios() override { return environment_.CompilingBios; }
+    uint8_t OutputFileFlags() override { return input_.outputFileFlags; }
+    std::string MainFileName() override { return input_.mainFile; }
+    std::istream* ProgramStream() override { return program_.get(); }
+    uint32_t SaveCodeAttributes() override { return parts_.attributes.SaveCodeAttributes(); }
+    void RestoreCodeAttributes(uint32_t saved) override { parts_.attributes.RestoreCodeAttributes(saved); }
+    void ClearCodeStepAttribute() override { parts_.attributes.ClearCodeStepAttribute(); }
+    void ClearFunctionStepAttribute() override { parts_.attributes.ClearFunctionStepAttribute(); }
+    void SelectDebugModeOn() override { parts_.attributes.SelectDebugModeOn(); }
+    void LineTableBeginSource(const std::string& file, int line, int column, uint32_t address) override {
+        parts_.lines.LineTableBeginSource(file, line + 1, column + 1, address);
+    }
+    void LineTableEndSource(int line, int column, uint32_t address) override {
+        parts_.lines.LineTableEndSource(line, column, address);
+    }
+    uint32_t CurrentCodeAddress() override { return parts_.emission.CurrentCodeAddress(); }
+    EditorLines* GetEditor(const char* fileName, int flags) override {
+        return parts_.editors.GetEditor(fileName, flags);
+    }
+    std::string ExecutionFile() override { return executionFile_; }
+    // A BIOS compile notes each library "#use" names (upper case, once): the
+    // entry points check them for changes before they compile the BIOS again.
+    void LibraryUsed(const std::string& libraryPath) override;
+
+private:
+    const EnvironmentState& environment_;
+    const CompileInput& input_;
+    std::unique_ptr<std::istream>& program_;
+    const std::string& executionFile_;
+    std::vector<std::string>& biosLibraries_;
+    Parts parts_;
 };

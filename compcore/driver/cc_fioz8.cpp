@@ -95,7 +95,7 @@ void CompileDriver::RestoreRamSettings(uint16_t mode) {
 // The ".brk" goes to a temporary first and takes its name at the end, so a
 // compile that never gets there leaves the earlier table as it was.
 void CompileDriver::OpenLineTableFile(const std::string& path, PendingOutputFile& brk) {
-    const std::string brkPath = OutputFilePath(compiler_.OutputSource(), "brk");
+    const std::string brkPath = OutputFilePath(OutputSource(), "brk");
     if (ExistsReadOnly(brkPath)) THROW_AT(xFileOpen, kMsgBrkReadOnly, brkPath.c_str());
     if (!brk.Open(brkPath)) THROW_AT(xFileOpen, kMsgBrkFolder, FolderOf(brkPath).c_str());
     (void)path;
@@ -152,14 +152,14 @@ uint16_t CompileDriver::RunFile(const std::string& path, uint16_t mode, uint16_t
     compiler_.parseState.WatchModeWord = 0;
     compiler_.biosSwitch.ClearFlags();
     if (environment().CompileBiosFirst)
-        compiler_.outputFileFlags = static_cast<uint8_t>(compiler_.outputFileFlags & ~(kOutputListing | kOutputToBoard));
+        input_.outputFileFlags = static_cast<uint8_t>(input_.outputFileFlags & ~(kOutputListing | kOutputToBoard));
 
     uint16_t run = 0;
     try {
         // A main file that cannot be read would compile as an empty text.
-        if (!compiler_.MainInputReadable()) THROW_AT(xFileOpen, kMsgFileNotOpened, path.c_str());
+        if (!compiler_.MainInputReadable(input_)) THROW_AT(xFileOpen, kMsgFileNotOpened, path.c_str());
         OpenLineTableFile(path, brk);
-        run = compiler_.RunCompilation(rootCode, rootData, 0, runFlags);
+        run = compiler_.RunCompilation(input_, rootCode, rootData, 0, runFlags);
     } catch (...) {
         AfterFailure(mode, brk);
         throw;
@@ -182,14 +182,14 @@ uint16_t CompileDriver::RunFile(const std::string& path, uint16_t mode, uint16_t
                                    static_cast<unsigned>(map.RootCodeLastByte - map.LowestRootDataByte));
         result |= 2;
     }
-    if (mode == kCompileToFiles || (compiler_.outputFileFlags & kOutputListing)) result = OutputPhase(path, mode, result);
+    if (mode == kCompileToFiles || (input_.outputFileFlags & kOutputListing)) result = OutputPhase(path, mode, result);
     return result;
 }
 
 uint16_t CompileDriver::OutputPhase(const std::string& path, uint16_t mode, uint16_t result) {
-    const uint8_t flags = compiler_.outputFileFlags;
+    const uint8_t flags = input_.outputFileFlags;
     const bool bios = environment().CompilingBios;
-    const std::string source = compiler_.OutputSource();
+    const std::string source = OutputSource();
     listing_.CloseRomListing();
     if (!(flags & (kOutputListing | kOutputToBoard))) return result;
 
@@ -254,18 +254,19 @@ void CompileDriver::AfterFailure(uint16_t mode, PendingOutputFile& brk) {
     RestoreRamSettings(mode);
 }
 
-uint16_t CompileDriver::CompileFile(const std::string& path, uint16_t mode) {
+uint16_t CompileDriver::CompileFile(const std::string& path, uint16_t mode, SourceEditBuffer* editor) {
     CompilerSettings& c = config();
     savedRam_ = {c.rams, c.rame, c.ramg, c.rome};
     wroteBin_ = false;
-    compiler_.mainFile = path;
+    input_.mainFile = path;
+    input_.editor = editor;
     compiler_.BeginFile(compiler_.Links().settings.AssumeTarvexCpu);
     if (preparation_ && preparation_->PrepareCompile() != 0)
         return static_cast<uint16_t>(compiler_.frontEnd.diagnostics.GetDiagnosticStatus() | 2);
 
     mapBuilder_.InitMemoryMap(0);
     mapBuilder_.ComputeMemoryMap(0);
-    compiler_.outputFileFlags = ChooseOutputFileFlags(mode, c.romc);
+    input_.outputFileFlags = ChooseOutputFileFlags(mode, c.romc);
     Status().ShowCompileStatus(0, "%s",
                                GetResourceString(mode == kCompileToFiles ? kMsgCompilingToFiles : kMsgCompilingToTarget));
     const uint16_t runFlags = BuildRunFlags(c);

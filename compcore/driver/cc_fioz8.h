@@ -69,8 +69,9 @@ public:
     // The result word: the diagnostics status with 2 added on failure.
     // xFileOpen 5146 or 5147 when the line-table file cannot be made,
     // 5023 when the main file cannot be opened; other failures of the
-    // compile pass on after the clean-up.
-    uint16_t CompileFile(const std::string& path, uint16_t mode);
+    // compile pass on after the clean-up. The editor, when given, shows the
+    // file: its modified buffer is compiled in the file's place.
+    uint16_t CompileFile(const std::string& path, uint16_t mode, SourceEditBuffer* editor = nullptr);
     // Closes and forgets a listing a failed or cancelled compile left open.
     void CloseOpenListing() { CloseRomListing(); }
 
@@ -87,6 +88,8 @@ public:
     bool WroteBin() const { return wroteBin_; }
 
 private:
+    // The main file's path as the output files are named from it.
+    std::string OutputSource() const { return OutputSourcePath(input_.mainFile, compiler_.outputFolder); }
     uint16_t RunFile(const std::string& path, uint16_t mode, uint16_t runFlags, PendingOutputFile& brk);
     void OpenLineTableFile(const std::string& path, PendingOutputFile& brk);
     void FinishLineTableFile(PendingOutputFile& brk);
@@ -97,7 +100,7 @@ private:
     void ShowBox(int number);
 
     // ---- RomOutputContext ----
-    uint16_t OutputFileFlags() const override { return compiler_.outputFileFlags; }
+    uint16_t OutputFileFlags() const override { return input_.outputFileFlags; }
     int WatchMode() const override { return compiler_.parseState.WatchModeWord; }
     bool IncludeBiosFlag() const override { return environment().IncludeBiosFlag != 0; }
     uint16_t BiosRootCodeEnd() const override { return compiler_.BiosRootCodeEnd; }
@@ -124,7 +127,7 @@ private:
     bool IncludeBios() override { return environment().IncludeBiosFlag != 0; }
     bool KillAllMode() override { return compiler_.frontEnd.dispatch.KillAllBiosSymbols != 0; }
     bool PointerCheckOn() override { return compiler_.Links().config.ptr != 0; }
-    uint16_t OutputKind() override { return compiler_.outputFileFlags; }
+    uint16_t OutputKind() override { return input_.outputFileFlags; }
     uint16_t CompilerVersion() override { return GetCompilerVersion(); }
     const uint8_t* ParameterBlock() override;
     ADDR24 PageMapAddress() override { return compiler_.emission.IsTarvex() ? 0 : compiler_.PageMapAddress; }
@@ -154,6 +157,9 @@ private:
     RomImageWriter images_;
     std::array<uint8_t, CompilerMmuView::kSize> parameterBlock_{};
     bool wroteBin_ = false;
+    // What the compile of the file is given; the output flags stay those of
+    // the last compile until the mode of this one chooses them.
+    CompileInput input_;
     struct RamSettings {
         int16_t rams, rame, ramg, rome;
     } savedRam_{};

@@ -31,15 +31,15 @@ protected:
 
     uint16_t CompileBios(uint16_t mode = kCompileToFiles) {
         environment.CompilingBios = true;
-        compiler.mainFile = entry.biosSourcePath;
-        const uint16_t result = entry.CompileMainProgram(mode);
+        const uint16_t result = entry.CompileMainProgram(entry.biosSourcePath, mode);
         environment.CompilingBios = false;
         return result;
     }
     uint16_t CompileProgram(const std::string& name, const std::string& text, uint16_t mode = kCompileToFiles) {
-        compiler.mainFile = folder.AddFile(name, text);
-        return entry.CompileMainProgram(mode);
+        return entry.CompileMainProgram(folder.AddFile(name, text), mode, programEditor);
     }
+    // The editor that shows the program, when one does.
+    SourceEditBuffer* programEditor = nullptr;
     std::string Messages() const { return DiagnosticMessages(compiler); }
 };
 
@@ -102,9 +102,8 @@ TEST_F(CompileFileTest, AReadOnlyLineTableFileIsNamedAndNothingIsCompiled) {
 TEST_F(CompileFileTest, AFolderThatTakesNoFilesIsNamed) {
     const std::string source = folder.AddFile("ro/prog.c", "#asm\n nop\n#endasm\n");
     chmod((folder.Path() + "ro").c_str(), 0555);
-    compiler.mainFile = source;
     try {
-        entry.CompileMainProgram(kCompileToFiles);
+        entry.CompileMainProgram(source, kCompileToFiles);
         ADD_FAILURE() << "no exception";
     } catch (const xFileOpen& e) {
         EXPECT_EQ(e.MessageNumber(), kMsgBrkFolder);
@@ -114,9 +113,8 @@ TEST_F(CompileFileTest, AFolderThatTakesNoFilesIsNamed) {
 }
 
 TEST_F(CompileFileTest, AnUnreadableMainFileIsReportedByName) {
-    compiler.mainFile = folder.Path() + "missing.c";
     try {
-        entry.CompileMainProgram(kCompileToFiles);
+        entry.CompileMainProgram(folder.Path() + "missing.c", kCompileToFiles);
         FAIL() << "no exception";
     } catch (const xFileOpen& e) {
         EXPECT_EQ(e.MessageNumber(), kMsgFileNotOpened);
@@ -145,14 +143,12 @@ TEST_F(CompileFileTest, WithoutALibraryDirectoryFileNothingIsCompiled) {
     EXPECT_FALSE(Exists(folder.Path() + "prog.brk"));
 }
 
-TEST_F(CompileFileTest, ABiosWithAnErrorStopsTheProgramAndTheMainFileComesBack) {
+TEST_F(CompileFileTest, ABiosWithAnErrorStopsTheProgramAndTheBiosStateEnds) {
     folder.AddFile("bios/TarvexBios.c", ReadWholeFile(entry.biosSourcePath) + "#asm\n ld q, 1\n#endasm\n");
     environment.CompileBiosFirst = true;
     const std::string program = folder.AddFile("prog.c", "#asm\n nop\n#endasm\n");
-    compiler.mainFile = program;
-    const uint16_t result = entry.CompileMainProgram(kCompileToFiles);
+    const uint16_t result = entry.CompileMainProgram(program, kCompileToFiles);
     EXPECT_NE(result & 2, 0);
-    EXPECT_EQ(compiler.mainFile, program);
     EXPECT_FALSE(environment.CompilingBios);
     EXPECT_FALSE(Exists(folder.Path() + "prog.brk"));
 }
@@ -167,20 +163,15 @@ TEST_F(CompileFileTest, TheBiosCompiledFirstThenTheProgram) {
     EXPECT_FALSE(Exists(folder.Path() + "bios/TarvexBios.BIN"));
 }
 
-// The program's editor: records the backup and whether the compile had it
-// as its editor then.
+// The program's editor: counts the backups it writes.
 class BackupEditor final : public SourceEditBuffer {
 public:
-    explicit BackupEditor(Compiler& compiler) : compiler_(compiler) {}
     std::string FileName() override { return name; }
     bool Modified() override { return false; }
     void WriteToStream(std::ostream&) override {}
-    void WriteBackup() override { backupsAsEditor.push_back(compiler_.SourceEditFrame == this); }
+    void WriteBackup() override { ++backups; }
     std::string name;
-    std::vector<bool> backupsAsEditor;
-
-private:
-    Compiler& compiler_;
+    int backups = 0;
 };
 
 TEST_F(CompileFileTest, AfterTheBiosTheProgramsEditorWritesItsBackupOnce) {
@@ -188,18 +179,19 @@ TEST_F(CompileFileTest, AfterTheBiosTheProgramsEditorWritesItsBackupOnce) {
         SCOPED_TRACE(biosFails);
         if (biosFails)
             folder.AddFile("bios/TarvexBios.c", ReadWholeFile(entry.biosSourcePath) + "#asm\n ld q, 1\n#endasm\n");
-        BackupEditor editor(compiler);
-        compiler.SourceEditFrame = &editor;
+        BackupEditor editor;
+        programEditor = &editor;
         environment.CompileBiosFirst = true;
         CompileProgram("prog.c", "#asm\n nop\n#endasm\n");
-        EXPECT_EQ(editor.backupsAsEditor, std::vector<bool>{true});
-        EXPECT_EQ(compiler.SourceEditFrame, &editor);
+        EXPECT_EQ(editor.backups, 1);
+        // The program is compiled with its editor; a failed BIOS stops before it.
+        EXPECT_EQ(compiler.Input().editor, biosFails ? nullptr : &editor);
     }
-    BackupEditor editor(compiler);
-    compiler.SourceEditFrame = &editor;
+    BackupEditor editor;
+    programEditor = &editor;
     environment.CompileBiosFirst = false;
     CompileProgram("prog.c", "#asm\n nop\n#endasm\n");
-    EXPECT_TRUE(editor.backupsAsEditor.empty()) << "no backup without the BIOS first";
+    EXPECT_EQ(editor.backups, 0) << "no backup without the BIOS first";
 }
 
 // An editor holding unsaved text of a file.

@@ -24,7 +24,7 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
 CompileEntryPoints::CompileEntryPoints(const CompileEntryLinks& links)
     : programDirectory(links.programDirectory),
       biosSourcePath(links.biosSourcePath),
-      BiosLibraryList(links.driver.TheCompiler().biosLibraries),
+      BiosLibraryList(links.driver.TheCompiler().directiveRecord.biosLibraries),
       driver_(links.driver),
       compiler_(links.driver.TheCompiler()),
       boxes_(links.boxes),
@@ -112,7 +112,8 @@ void CompileEntryPoints::ReportNoLibraryDirectory(const std::string& file) {
     boxes_.Show({nullptr, text, ResourceText(kMsgErrorCaption, kCaptionLimit), vl::BoxKind::Error, vl::BoxButtons::Ok});
 }
 
-uint16_t CompileEntryPoints::CompileMainProgram(uint16_t mode) {
+uint16_t CompileEntryPoints::CompileMainProgram(const std::string& mainFile, uint16_t mode,
+                                                SourceEditBuffer* editor) {
     const std::string directoryFile = LibraryDirectoryFile();
     if (!vl::FindOnDisk(directoryFile)) {
         ReportNoLibraryDirectory(directoryFile);
@@ -123,36 +124,30 @@ uint16_t CompileEntryPoints::CompileMainProgram(uint16_t mode) {
     CompileStatus& status = compiler_.frontEnd.status;
 
     if (environment.CompileBiosFirst) {
-        // The program's main file and editor come back however the BIOS's
-        // compile ends.
+        // The program's compile state comes back however the BIOS's compile
+        // ends.
         struct BiosInPlace {
-            Compiler& compiler;
             EnvironmentState& environment;
             CompileStatus& status;
-            std::string mainFile = compiler.mainFile;
-            SourceEditBuffer* editor = compiler.SourceEditFrame;
             ~BiosInPlace() {
                 status.ResumeCompileStatus();
-                compiler.SourceEditFrame = editor;
-                compiler.mainFile = mainFile;
                 environment.CompilingBios = false;
             }
         };
         uint16_t result = 0;
         {
-            BiosInPlace saved{compiler_, environment, status};
-            compiler_.SourceEditFrame = biosEditBuffer;
+            BiosInPlace saved{environment, status};
             environment.CompilingBios = true;
             status.SuppressCompileStatus();
-            result = driver_.CompileFile(biosSourcePath, mode);
+            result = driver_.CompileFile(biosSourcePath, mode, biosEditBuffer);
         }
         // The program's own text is kept beside it, whatever the BIOS gave.
-        if (compiler_.SourceEditFrame) compiler_.SourceEditFrame->WriteBackup();
+        if (editor) editor->WriteBackup();
         if (result & 2) return result;
     }
     if (progressBox_ && !progressBox_->IsShown()) progressBox_->Show(true, "", "");
     if (environment.CompilingBios) BiosLibraryList.clear();
     environment.CompileBiosFirst = false;
     status.ResumeCompileStatus();
-    return driver_.CompileFile(compiler_.mainFile, mode);
+    return driver_.CompileFile(mainFile, mode, editor);
 }

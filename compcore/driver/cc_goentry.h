@@ -51,7 +51,8 @@ public:
 
     // The BIOS first when CompileBiosFirst is set, then the main file.
     // 2 (after message 4028) when the library directory file is missing.
-    uint16_t CompileMainProgram(uint16_t mode);
+    // The editor, when given, shows the main file (see CompileFile).
+    uint16_t CompileMainProgram(const std::string& mainFile, uint16_t mode, SourceEditBuffer* editor = nullptr);
 
     void SetBiosReloadNeeded(bool needed) { BiosReloadFlag = needed; }
     bool IsBiosReloadNeeded() const { return BiosReloadFlag; }

@@ -54,14 +54,12 @@ protected:
         const std::size_t last = text.rfind("#pragma CompileProgram");
         text.insert(last, extra);
         environment.CompilingBios = true;
-        compiler.mainFile = folder.AddFile("bios/TestBios.c", text);
-        const uint16_t result = entry.CompileMainProgram(kCompileToTarget);
+        const uint16_t result = entry.CompileMainProgram(folder.AddFile("bios/TestBios.c", text), kCompileToTarget);
         environment.CompilingBios = false;
         return result;
     }
     uint16_t CompileProgram(const std::string& name, const std::string& text) {
-        compiler.mainFile = folder.AddFile(name, text);
-        return entry.CompileMainProgram(kCompileToTarget);
+        return entry.CompileMainProgram(folder.AddFile(name, text), kCompileToTarget);
     }
 
     uint16_t Global(const char* name) {

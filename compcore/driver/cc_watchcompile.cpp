@@ -42,6 +42,7 @@ uint16_t Compiler::CompileWatchExpression(const WatchCompileRequest& request) {
     FlagScope<int16_t> expressionMode(frontEnd.diagnostics.WatchExpressionMode, int16_t{1});
     FlagScope<int16_t> compileMode(frontEnd.reporter.WatchCompileMode, int16_t{1});
     FlagScope<bool> watching(runFlags_.watchCompile, true);
+    FlagScope<ImageSink*> output(redirect_, request.output);
     struct MemoryLinesOff {
         EmissionContext& emission;
         ~MemoryLinesOff() { emission.SetMemoryLinesActive(false); }
@@ -51,8 +52,14 @@ uint16_t Compiler::CompileWatchExpression(const WatchCompileRequest& request) {
     std::snprintf(line, sizeof line, "dkDoWatchExpression(%s);", request.expression.c_str());
     frontEnd.sources.MemoryLines.assign(1, line);
     frontEnd.sources.BeginSourceInput(request.line, request.column);
-    return RunCompilation(request.rootCodeOrigin, request.rootDataOrigin, request.watchData,
+    return RunCompilation(input_, request.rootCodeOrigin, request.rootDataOrigin, request.watchData,
                           static_cast<uint16_t>(request.runFlags | kRunWatch));
+}
+
+void Compiler::FlushWatchCaches(ImageSink& output) {
+    FlagScope<ImageSink*> redirect(redirect_, &output);
+    emission.slots.WatchCodeCache->Flush();
+    emission.slots.RootVarCache->Flush();
 }
 
 void Compiler::WatchCodePlacement() {

@@ -39,12 +39,11 @@ uint16_t CompileSession::CompileMain(const std::string& path, bool bios, uint16_
     compiler_.FunctionStartList.clear();
     compiler_.programSymbols.ClearFunctionRanges();
     environment_.CompilingBios = bios;
-    compiler_.mainFile = path;
     struct Restore {
         EnvironmentState& environment;
         ~Restore() { environment.CompilingBios = false; }
     } restore{environment_};
-    return entry_.CompileMainProgram(mode);
+    return entry_.CompileMainProgram(path, mode);
 }
 
 uint16_t CompileSession::CompileBios(uint16_t mode) { return CompileMain(entry_.biosSourcePath, true, mode); }
