@@ -152,8 +152,10 @@ struct DeclRig {
     DeclarationWorld world{expr};
     LiteralInitializerServices initializers{expr.literals, expr.w.stubs, expr.w.fixups, expr.w.emission, expr};
     DeclarationState declState;
-    DeclarationCompiler decl{{scan, expr.feed, util, expr.w.reporter, symbols, tags, types, constants, state,
-                              function, world, world, world, expr.w.emissionServices, expr.converter,
-                              initializers},
+    DeclarationCompiler decl{{.scan = scan, .cursor = expr.feed, .util = util, .reporter = expr.w.reporter,
+                              .symbols = symbols, .tags = tags, .types = types, .constants = constants,
+                              .parse = state, .function = function, .services = world, .storage = world,
+                              .recorder = world, .emission = expr.w.emissionServices, .converter = expr.converter,
+                              .initializers = initializers},
                              declState};
 };

@@ -58,7 +58,9 @@ public:
 
 struct EmitWorld {
     EmitWorld()
-        : emission({reporter, scan, image, image, lines, opcodes, retry, padding, memory}), image(emission.window) {
+        : emission({.reporter = reporter, .scan = scan, .image = image, .target = image, .lines = lines,
+                    .opcodeHook = opcodes, .retry = retry, .padding = padding, .memory = memory}),
+          image(emission.window) {
         emission.window.SetWindowPage(14);
         emission.TargetCpuWord = kCpuTarvex;
     }

@@ -222,7 +222,8 @@ public:
     ParseState parseState;
     ParseUtilities util{{.scan = w.scan, .cursor = feed, .blocks = w.frontEnd.blocks, .reporter = w.reporter,
                          .diagnostics = w.diagnostics, .state = parseState, .marks = *this, .line = *this}};
-    LiteralReader literals{{w.scan, feed, w.frontEnd.blocks, w.reporter, util, w.stubs}};
+    LiteralReader literals{{.scan = w.scan, .cursor = feed, .blocks = w.frontEnd.blocks, .reporter = w.reporter,
+                            .util = util, .pool = w.stubs}};
     FixedDemotionSetting demotion{1};
     TypeConverter converter{w.mover, demotion};
     TargetOperatorCode operatorCode{w.mover, converter};
@@ -235,9 +236,12 @@ public:
     exprrig::QuietDeclarationWorld declarationWorld;
     DeclarationState declarationState;
     LiteralInitializerServices initializerServices{literals, w.stubs, w.fixups, w.emission, *this};
-    DeclarationCompiler decl{{w.scan, feed, util, w.reporter, w.symbols, w.tags, w.mover.Queries(), constants,
-                              parseState, function, declarationWorld, declarationWorld, declarationWorld,
-                              w.emissionServices, converter, initializerServices},
+    DeclarationCompiler decl{{.scan = w.scan, .cursor = feed, .util = util, .reporter = w.reporter,
+                              .symbols = w.symbols, .tags = w.tags, .types = w.mover.Queries(),
+                              .constants = constants, .parse = parseState, .function = function,
+                              .services = declarationWorld, .storage = declarationWorld, .recorder = declarationWorld,
+                              .emission = w.emissionServices, .converter = converter,
+                              .initializers = initializerServices},
                              declarationState};
     DeclarationTypeNames typeNameReader{decl};
     exprrig::RecordedWaits waits{w.state};

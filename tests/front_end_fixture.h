@@ -296,7 +296,8 @@ struct FrontEnd {
     BlockBalance blocks{diagnostics, reporter};
     fake::Services services{recorder};
     fake::LibraryHostStub libraryHost;
-    LibraryLinks libraryLinks{status, diagnostics, libraryHost, scan.CharClassTable};
+    LibraryLinks libraryLinks{.status = status, .diagnostics = diagnostics, .host = libraryHost,
+                              .classes = scan.CharClassTable};
     LibraryIndexes libraryIndexes{libraryLinks};
     fake::ModuleTexts moduleTexts;
     fake::Linking linking{diagnostics, reporter, status, moduleTexts};

@@ -113,11 +113,14 @@ struct FuncRig : DeclRig,
     std::vector<std::string> records;
 
     PrototypePool pool;
-    ParameterFrames frames{{symbols, expr.w.reporter, function, state, types, *this, world, *this}, pool};
+    ParameterFrames frames{{.symbols = symbols, .reporter = expr.w.reporter, .function = function, .parse = state,
+                            .types = types, .settings = *this, .storage = world, .map = *this}, pool};
     StatementCompiler statements{{.scan = scan, .util = util, .parse = state, .function = function, .emission = *this,
                                   .expressions = *this, .sources = *this}};
-    FunctionEmission code{{expr.w.emission, expr.w.fixups, expr.w.directories, expr.w.stubs, expr.w.links,
-                           expr.w.mover, symbols, state, function, *this, expr, diagnostics}};
+    FunctionEmission code{{.emission = expr.w.emission, .fixups = expr.w.fixups, .directories = expr.w.directories,
+                           .stubs = expr.w.stubs, .codegen = expr.w.links, .mover = expr.w.mover, .symbols = symbols,
+                           .parse = state, .function = function, .chains = *this, .marks = expr,
+                           .diagnostics = diagnostics}};
     WatchDefinitions watch;
     CofunctionDefinitions cofunctions;
     ReturnExit exit{function, state, util, code, cofunctions};

@@ -126,7 +126,8 @@ struct LayoutWorld {
     ValueEnvironment environment;
     FixedClock clock;
     MemoryMap map;
-    StartupCode startup{{w.emission, symbols, bios, w.reporter, map, settings, environment, clock}};
+    StartupCode startup{{.emission = w.emission, .symbols = symbols, .bios = bios, .reporter = w.reporter,
+                         .map = map, .settings = settings, .environment = environment, .clock = clock}};
     FixedBoardLinkFlags board;
     MemoryMapBuilder builder{map, settings, w.emission, startup, board};
     RecordingTables tables;

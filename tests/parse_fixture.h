@@ -184,7 +184,8 @@ public:
                          .diagnostics = diagnostics, .state = state, .marks = *this, .line = *this}};
     FakeParseEmission emission;
     EnvironmentState environment;
-    MemoryClasses classes{{state, util, reporter, *this, emission, environment}};
+    MemoryClasses classes{{.state = state, .util = util, .reporter = reporter, .numbers = *this,
+                           .emission = emission, .environment = environment}};
 
 private:
     uint16_t currentLine_ = 1;

@@ -226,7 +226,9 @@ public:
     FixupOpcodeHook opcodeHook{fixups};
     SwitchInPlace retry;
     FixedMemoryConfiguration memory;
-    EmissionContext emission{{reporter, scan, image, image, generatedLines, opcodeHook, retry, padding, memory}};
+    EmissionContext emission{{.reporter = reporter, .scan = scan, .image = image, .target = image,
+                              .lines = generatedLines, .opcodeHook = opcodeHook, .retry = retry, .padding = padding,
+                              .memory = memory}};
     MemoryImage image{emission.window};
     AddressDirectories directories{emission};
     StandInSwitches switches;
@@ -239,8 +241,9 @@ public:
     EmissionAsmHost host{emission, fixups, directories};
     DefaultAsmDriver driver{diagnostics};
     NoParserServices parser;
-    Assembler assembler{{scan, diagnostics, reporter, symbols, tags, frontEnd.macros, host, host, transfers, parser,
-                         driver}};
+    Assembler assembler{{.scan = scan, .diagnostics = diagnostics, .reporter = reporter, .symbols = symbols,
+                         .tags = tags, .macros = frontEnd.macros, .emission = host, .fixups = host,
+                         .transfer = transfers, .parser = parser, .driver = driver}};
 
     // ---- code generation ----
     CodeGenState state;

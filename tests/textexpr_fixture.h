@@ -106,8 +106,11 @@ public:
     // whose function hand-over declares the function.
     textexpr::DeclarationStandIns standIns;
     DeclarationState declarationStateOfDeclare;
-    DeclarationCompiler declarations{{w.scan, feed, util, w.reporter, w.symbols, w.tags, w.mover.Queries(), constants,
-                                      parseState, function, standIns, standIns, standIns, w.emissionServices,
-                                      converter, initializerServices},
+    DeclarationCompiler declarations{{.scan = w.scan, .cursor = feed, .util = util, .reporter = w.reporter,
+                                      .symbols = w.symbols, .tags = w.tags, .types = w.mover.Queries(),
+                                      .constants = constants, .parse = parseState, .function = function,
+                                      .services = standIns, .storage = standIns, .recorder = standIns,
+                                      .emission = w.emissionServices, .converter = converter,
+                                      .initializers = initializerServices},
                                      declarationStateOfDeclare};
 };

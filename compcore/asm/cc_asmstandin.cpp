@@ -213,8 +213,9 @@ StandaloneAssembler::StandaloneAssembler(const DirectiveEvaluatorFactory& makeEv
       tags(inFunctionScope),
       target(frontEnd.reporter, padding),
       transfer(target, target),
-      assembler({frontEnd.scan, frontEnd.diagnostics, frontEnd.reporter, symbols, tags, frontEnd.macros, target,
-                 target, transfer, parser, target}) {
+      assembler({.scan = frontEnd.scan, .diagnostics = frontEnd.diagnostics, .reporter = frontEnd.reporter,
+                 .symbols = symbols, .tags = tags, .macros = frontEnd.macros, .emission = target, .fixups = target,
+                 .transfer = transfer, .parser = parser, .driver = target}) {
     neighbours.tarvex = cpuWord == kCpuTarvex;
     symbols.SetUp(SymbolTables::kDefaultSymbols, true);
     tags.AllocateTagTables();

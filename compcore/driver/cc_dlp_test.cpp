@@ -55,7 +55,7 @@ struct PackageWorld {
     CompileStatus status;
     vl::RecordingMessageBoxes boxes;
     vl::ScopedMessageBoxes boxGuard{boxes};
-    RomImageWriter writer{{context, inputs, flash, status}};
+    RomImageWriter writer{{.context = context, .inputs = inputs, .flashBlocks = flash, .status = status}};
     DLSegList segments;
     std::array<uint8_t, kMmuViewSize> view{};
     uint16_t rootCodeStart = 0;

@@ -134,7 +134,8 @@ struct DownloadWorld {
     DownloadImage image;
     CompilerMmuView mmu;
     Addr24Window window;
-    ProgramDownload download{{link, flash, progress, status, reporter}};
+    ProgramDownload download{{.link = link, .flashBlocks = flash, .progress = progress, .status = status,
+                              .reporter = reporter}};
 };
 
 std::string Box(int number) { return GetResourceString(number); }
@@ -358,7 +359,7 @@ TEST(TargetlessImage, WithTheBiosTheImageIsLaidOutFromPhysicalZero) {
     inputs.compilingBios = true;
     inputs.xmemCodeRegionStart = MakeAddr24(2, 0xE000);
     CompileStatus status;
-    RomImageWriter writer{{context, inputs, w.flash, status}};
+    RomImageWriter writer{{.context = context, .inputs = inputs, .flashBlocks = w.flash, .status = status}};
     w.folder.AddFile("bios.rom", Record(0, 0, Counting(64)) + Record(2, 0xE000, Counting(16, 0xA0)) + Trailer());
     uint16_t lowKb = 0;
     ASSERT_EQ(writer.WriteRomOutputFiles(w.PathOf("bios.c"), true, false, "ROM", "HEX", "BIN", nullptr, lowKb), 0);
@@ -470,7 +471,8 @@ TEST(NoTargetLink, EveryCallFailsLoudlyAndTheTargetlessRouteNeedsNone) {
     for (const auto& call : calls) EXPECT_THROW(call(), xInternal);
 
     TargetlessWorld w;
-    ProgramDownload download{{none, w.flash, w.progress, w.status, w.reporter}};
+    ProgramDownload download{{.link = none, .flashBlocks = w.flash, .progress = w.progress, .status = w.status,
+                              .reporter = w.reporter}};
     EXPECT_TRUE(download.DownloadProgram({w.Source(), w.settings, w.image, w.mmu, w.window}).ok);
     EXPECT_EQ(w.Bin(), Physical(0x40100, 0x40150));
 }
@@ -515,7 +517,8 @@ struct BoardListingWorld {
     CompileStatus status{&progress};
     vl::RecordingMessageBoxes boxes;
     vl::ScopedMessageBoxes boxGuard{boxes};
-    RomListing listing{{values, settings, emit.emission, flash, link, link, progress, status}};
+    RomListing listing{{.context = values, .settings = settings, .emission = emit.emission, .flashBlocks = flash,
+                        .reader = link, .writer = link, .progress = progress, .status = status}};
 };
 
 TEST(TargetLinkSeams, TheListingsBoardBranchesRunOverTheLink) {

@@ -223,7 +223,8 @@ uint16_t CompileDriver::OutputPhase(const std::string& path, uint16_t mode, uint
         if (!WriteDownloadPackage(package, Status())) result |= 2;
     } else if ((flags & kOutputToBoard) && DownloadApplies(settings)) {
         const DownloadImage image = DownloadImageOf(images_, lowKb);
-        ProgramDownload download({link_, flashBlocks, progress_, Status(), compiler_.frontEnd.reporter});
+        ProgramDownload download({.link = link_, .flashBlocks = flashBlocks, .progress = progress_,
+                                  .status = Status(), .reporter = compiler_.frontEnd.reporter});
         const DownloadResult done =
             download.DownloadProgram({source, settings, image, compiler_.mmu, compiler_.emission.window});
         result = WithDownloadResult(result, done);

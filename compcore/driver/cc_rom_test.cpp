@@ -73,7 +73,8 @@ struct ListingWorld {
     CompileStatus status{&progress};
     vl::RecordingMessageBoxes boxes;
     vl::ScopedMessageBoxes boxGuard{boxes};
-    RomListing listing{{values, settings, emit.emission, flash, board, board, progress, status}};
+    RomListing listing{{.context = values, .settings = settings, .emission = emit.emission, .flashBlocks = flash,
+                        .reader = board, .writer = board, .progress = progress, .status = status}};
 };
 
 TEST(RomListing, RecordLineOfSeventeenBytes) {

@@ -80,7 +80,7 @@ struct ImageWorld {
     CompileStatus status;
     vl::RecordingMessageBoxes boxes;
     vl::ScopedMessageBoxes boxGuard{boxes};
-    RomImageWriter writer{{context, inputs, flash, status}};
+    RomImageWriter writer{{.context = context, .inputs = inputs, .flashBlocks = flash, .status = status}};
     DLSegList segments;
     uint16_t lowKb = 0;
 };

@@ -47,7 +47,7 @@ struct SplitWorld {
     CompileStatus status;
     vl::RecordingMessageBoxes boxes;
     vl::ScopedMessageBoxes boxGuard{boxes};
-    RomImageWriter writer{{context, inputs, flash, status}};
+    RomImageWriter writer{{.context = context, .inputs = inputs, .flashBlocks = flash, .status = status}};
 };
 
 // The bytes of physical [from, from + count).

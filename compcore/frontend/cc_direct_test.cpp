@@ -207,8 +207,9 @@ protected:
     FakeParser parser{fe.scan, events};
     FakeTarget target{events};
     FakeDriver driver{events};
-    DirectiveDispatch dispatch{{fe.scan, fe.reporter, fe.diagnostics, fe.reader, fe.sources, macros, parser,
-                                target, driver}};
+    DirectiveDispatch dispatch{{.scan = fe.scan, .reporter = fe.reporter, .diagnostics = fe.diagnostics,
+                                .reader = fe.reader, .sources = fe.sources, .macros = macros, .parser = parser,
+                                .target = target, .driver = driver}};
 };
 
 TEST_F(DirectiveTest, UseixIsNotUse) {

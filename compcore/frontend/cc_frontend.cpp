@@ -24,7 +24,7 @@ CompilerFrontEnd::CompilerFrontEnd(const FrontEndSettings& settings, const Front
       status(progress),
       reporter(diagnostics, scan),
       blocks(diagnostics, reporter),
-      libraryLinks{status, diagnostics, *this, scan.CharClassTable},
+      libraryLinks{.status = status, .diagnostics = diagnostics, .host = *this, .classes = scan.CharClassTable},
       libraryIndexes(libraryLinks),
       moduleSources(settings, neighbours.services, neighbours.pendingNames, diagnostics, reporter, status),
       sources(diagnostics, status, settings, reporter, blocks, scan, neighbours.services, libraryIndexes,
@@ -39,8 +39,9 @@ CompilerFrontEnd::CompilerFrontEnd(const FrontEndSettings& settings, const Front
             preprocessorReports),
       predefined(macros, expander, neighbours.predefinedSources, diagnostics, clock),
       preprocessorDirectives(preprocessorScan, preprocessorReports, macros, expander),
-      dispatch({scan, reporter, diagnostics, reader, sources, preprocessorDirectives, neighbours.parser,
-                neighbours.target, neighbours.driver}),
+      dispatch({.scan = scan, .reporter = reporter, .diagnostics = diagnostics, .reader = reader, .sources = sources,
+                .macros = preprocessorDirectives, .parser = neighbours.parser, .target = neighbours.target,
+                .driver = neighbours.driver}),
       neighbours_(neighbours) {
     pools.services.refill = &reader;
     pools.services.errors = &reporter;

@@ -186,11 +186,17 @@ TEST(CallArguments, DiagnosticsPointAtTheSourceText) {
         }
         uint32_t ClassOf(unsigned char c) const override { return rig.feed.ClassOf(c); }
     } cursor(r, &nextLines, &nextColumns);
-    ExpressionCompiler compiler{{r.w.scan, cursor, r.w.frontEnd.blocks, r.w.reporter, r.w.symbols, r.util, r.literals,
-                                 r.w.mover, r.transfers, r.operators,
-                                 TrialLinks{r.w.emission, r.w.fixups, r.w.state, r, r.parseState}, r, &r.typeNames,
-                                 r.typeNameReader, r.waits, CallLinks{r.calls, r.cofunctionCalls, r, r, r, r},
-                                 r.textExpressions},
+    ExpressionCompiler compiler{{.scan = r.w.scan, .cursor = cursor, .blocks = r.w.frontEnd.blocks,
+                                 .reporter = r.w.reporter, .symbols = r.w.symbols, .util = r.util,
+                                 .literals = r.literals, .mover = r.w.mover, .transfers = r.transfers,
+                                 .operators = r.operators,
+                                 .trial = TrialLinks{.emission = r.w.emission, .fixups = r.w.fixups,
+                                                     .codegen = r.w.state, .records = r, .parse = r.parseState},
+                                 .context = r, .typeNames = &r.typeNames, .typeNameReader = r.typeNameReader,
+                                 .waits = r.waits,
+                                 .calls = CallLinks{.state = r.calls, .cofunctions = r.cofunctionCalls, .reading = r,
+                                                    .environment = r, .prototypes = r, .cofunctionSteps = r},
+                                 .sizeofOperands = r.textExpressions},
                                 r.state};
     object v{};
     compiler.CompileExpression(v, 1);

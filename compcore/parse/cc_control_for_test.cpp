@@ -96,8 +96,10 @@ protected:
     ParseRig rig;
     ForWorld world{rig};
     FunctionContext function;
-    StatementCompiler statements{{rig.scan, rig.util, rig.state, function, world, world, world}};
-    ControlStatements control{{rig.scan, rig.util, rig.reporter, rig.state, function, statements, world, world}};
+    StatementCompiler statements{{.scan = rig.scan, .util = rig.util, .parse = rig.state, .function = function,
+                                  .emission = world, .expressions = world, .sources = world}};
+    ControlStatements control{{.scan = rig.scan, .util = rig.util, .reporter = rig.reporter, .parse = rig.state,
+                               .function = function, .statements = statements, .emission = world, .reading = world}};
 };
 
 TEST_F(ForTest, TheSecondCompileIsQuietAndTheReadingStateComesBack) {

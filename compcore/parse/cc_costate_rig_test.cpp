@@ -76,8 +76,9 @@ protected:
     StatementCompiler statements{{.scan = r.w.scan, .util = r.util, .parse = r.parseState, .function = r.function,
                                   .emission = *this, .expressions = *this, .sources = *this}};
     CostateCodeEmission code{r.w.emission, r.w.emissionServices, r.w.fixups, r.w.mover, r.compiler};
-    CostatementCompiler costate{{r.w.scan, r.feed, r.util, r.w.reporter, r.parseState, r.function, r.w.symbols,
-                                 r.w.tags, statements, code}};
+    CostatementCompiler costate{{.scan = r.w.scan, .cursor = r.feed, .util = r.util, .reporter = r.w.reporter,
+                                 .parse = r.parseState, .function = r.function, .symbols = r.w.symbols,
+                                 .tags = r.w.tags, .statements = statements, .emission = code}};
 
 private:
     int16_t CompileWithRetry(const std::function<int16_t()>& compile) override { return compile(); }

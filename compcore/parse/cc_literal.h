@@ -80,7 +80,8 @@ struct LiteralLinks {
 class LiteralReader {
 public:
     explicit LiteralReader(const LiteralLinks& links)
-        : links_(links), bodies_({links.scan, links.cursor, links.blocks, links.reporter}) {
+        : links_(links), bodies_({.scan = links.scan, .cursor = links.cursor, .blocks = links.blocks,
+                                  .reporter = links.reporter}) {
         Reset();
     }
 

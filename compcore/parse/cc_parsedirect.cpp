@@ -78,9 +78,10 @@ namespace {
 class OwnedTextDirectives final : public TextDirectiveHandlers {
 public:
     OwnedTextDirectives(CompilerFrontEnd& frontEnd, DirectiveDriver& driver)
-        : bodies_({frontEnd.scan, frontEnd.preprocessorScan, frontEnd.blocks, frontEnd.reporter}),
-          texts_({frontEnd.scan, frontEnd.preprocessorDirectives, frontEnd.reporter, bodies_, frontEnd.sources,
-                  driver}) {}
+        : bodies_({.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .blocks = frontEnd.blocks,
+                   .reporter = frontEnd.reporter}),
+          texts_({.scan = frontEnd.scan, .macros = frontEnd.preprocessorDirectives, .reporter = frontEnd.reporter,
+                  .strings = bodies_, .sources = frontEnd.sources, .driver = driver}) {}
     void HandleUseDirective() override { texts_.HandleUseDirective(); }
     void HandleMessageDirective(int kind) override { texts_.HandleMessageDirective(kind); }
 

@@ -57,7 +57,9 @@ protected:
     FrameSettings settings;
     RecordedAutos autos;
     PrototypePool pool{64};
-    ParameterFrames frames{{rig.symbols, rig.expr.w.reporter, rig.function, rig.state, rig.types, settings, rig.world, autos},
+    ParameterFrames frames{{.symbols = rig.symbols, .reporter = rig.expr.w.reporter, .function = rig.function,
+                            .parse = rig.state, .types = rig.types, .settings = settings, .storage = rig.world,
+                            .map = autos},
                            pool};
 };
 
@@ -134,7 +136,9 @@ TEST_F(PrototypeTest, DeclarationBeyondVariadicPrototypeMeetsTheTerminatorOnce) 
 
 TEST_F(PrototypeTest, FullPoolEndsTheCompilation) {
     PrototypePool small{4};  // entries 1 and 2 usable
-    ParameterFrames tight{{rig.symbols, rig.expr.w.reporter, rig.function, rig.state, rig.types, settings, rig.world, autos},
+    ParameterFrames tight{{.symbols = rig.symbols, .reporter = rig.expr.w.reporter, .function = rig.function,
+                           .parse = rig.state, .types = rig.types, .settings = settings, .storage = rig.world,
+                           .map = autos},
                           small};
     const int16_t form = Parameters("int a, int b)");
     EXPECT_THROW(tight.RecordOrCheckPrototype(form, *function, false), xCCErrOvflo);

@@ -108,7 +108,8 @@ protected:
     FixedHandler returns{world.log, "return", kStatementReturned};
     FixedHandler ifs{world.log, "if", kStatementOrdinary};
     FixedHandler costates{world.log, "costate", kStatementOrdinary};
-    StatementCompiler statements{{rig.scan, rig.util, rig.state, function, world, world, world}};
+    StatementCompiler statements{{.scan = rig.scan, .util = rig.util, .parse = rig.state, .function = function,
+                                  .emission = world, .expressions = world, .sources = world}};
 };
 
 TEST_F(StatementTest, BlocksAnswerTheKindOfTheirLastStatement) {

@@ -95,7 +95,8 @@ TEST(CodeTrial, AStatementMarkedInADroppedTrialLeavesNoEntryAndNoMarkState) {
     r.util.MarkStatement(1, 1);
     ASSERT_EQ(r.entries.size(), 1u);
     {
-        CodeTrial trial({r.w.emission, r.w.fixups, r.w.state, r, r.parseState});
+        CodeTrial trial({.emission = r.w.emission, .fixups = r.w.fixups, .codegen = r.w.state, .records = r,
+                         .parse = r.parseState});
         r.util.MarkStatement(2, 1);
         EXPECT_EQ(r.entries.size(), 2u);
         trial.Drop();

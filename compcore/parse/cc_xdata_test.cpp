@@ -48,8 +48,10 @@ struct XdataRig : InitRig {
 
     std::string programDirectory;
     XdataPlacement placement;
-    XdataCompiler xdata{{w.scan, feed, util, w.reporter, w.symbols, literals, constants, types, w.emission, w.fixups,
-                         w.stubs, w.bios, w.frontEnd.macros, programDirectory},
+    XdataCompiler xdata{{.scan = w.scan, .cursor = feed, .util = util, .reporter = w.reporter, .symbols = w.symbols,
+                         .literals = literals, .constants = constants, .types = types, .emission = w.emission,
+                         .fixups = w.fixups, .stubs = w.stubs, .bios = w.bios, .macros = w.frontEnd.macros,
+                         .programDirectory = programDirectory},
                         placement};
 };
 
