@@ -4249,15 +4249,102 @@ funcblk_init::
 #endasm
 #endif
 
+/* A slice runs its body on a stack of its own, in its buffer. The buffer's
+ * first six bytes are the run time's: the stack pointer the program goes on
+ * with behind the slice (2), the address it goes on at (2), and the body's
+ * stack pointer while it waits (2). The data block follows, and the body's
+ * stack runs down from the buffer's end. The board has no periodic
+ * interrupt, so a body gives up the processor only where it yields, waits
+ * or ends: the time slice is taken off the stack and not used. */
 /*** BeginHeader __slice_entry */
 /*** EndHeader */
 #makechain _GLOBAL_INIT
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; Called with the buffer, its size and the time slice pushed, and followed
+; by the jump past the slice, whose operand is where the program goes on.
+; The three words leave the stack here. A block that is off goes on there
+; at once; one with a resume record continues the body where it waited, on
+; the stack it waited with; otherwise the body starts from its top on an
+; empty stack.
 __slice_entry::
-	ld a, 3
-	jp bios_trap
+	pop de
+	pop hl
+	pop bc
+	pop iy
+	ld hl, 0
+	add hl, sp
+	ld (iy+0), l
+	ld (iy+1), h
+	ex de, hl
+	inc hl
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	inc hl
+	ld (iy+2), e
+	ld (iy+3), d
+	ld a, (iy+6)
+	cp 3
+	jr z, __slice_entry_off
+	ld e, (iy+7)
+	ld d, (iy+8)
+	ld a, d
+	or e
+	jr z, __slice_entry_top
+	ld a, d
+	xor e
+	xor (iy+9)
+	cp (iy+10)
+	jr nz, __slice_entry_top
+	ld l, (iy+4)
+	ld h, (iy+5)
+	ld sp, hl
+	ex de, hl
+	jp (hl)
+__slice_entry_top:
+	push iy
+	pop de
+	ex de, hl
+	add hl, bc
+	ld sp, hl
+	ex de, hl
+	jp (hl)
+__slice_entry_off:
+	ld l, (iy+2)
+	ld h, (iy+3)
+	jp (hl)
+
+; The body waits: IY = its buffer. Its stack pointer is kept and the
+; program goes on behind the slice.
+__slice_suspend::
+	ld hl, 0
+	add hl, sp
+	ld (iy+4), l
+	ld (iy+5), h
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld sp, hl
+	ld l, (iy+2)
+	ld h, (iy+3)
+	jp (hl)
+
+; The body ends: IY = its buffer, B = the block's next state. The resume
+; record is cleared and the program goes on behind the slice.
+__slice_end::
+	ld (iy+6), b
+	xor a
+	ld (iy+7), a
+	ld (iy+8), a
+	ld (iy+9), a
+	ld (iy+10), a
+	ld (iy+11), a
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld sp, hl
+	ld l, (iy+2)
+	ld h, (iy+3)
+	jp (hl)
 #endasm
 #else
 #asm
@@ -4270,10 +4357,14 @@ __slice_entry::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; The end of a slice's body: HL = its data block, B = the next state (2 to
+; run again from the top, 3 to stop).
 __slice_exit::
-	ld a, 3
-	jp bios_trap
+	ld de, -6
+	add hl, de
+	push hl
+	pop iy
+	jp __slice_end
 #endasm
 #else
 #asm
@@ -4286,10 +4377,16 @@ __slice_exit::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; A waitfor in a slice whose condition does not hold: HL = the data block,
+; whose resume record the compiled code has pointed at the condition. The
+; body waits; the next entry tests the condition again.
 __slice_waitfor::
-	ld a, 3
-	jp bios_trap
+	pop de
+	ld de, -6
+	add hl, de
+	push hl
+	pop iy
+	jp __slice_suspend
 #endasm
 #else
 #asm
@@ -4302,10 +4399,29 @@ __slice_waitfor::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; A yield in a slice: HL = the data block. The resume record points behind
+; the call (with its page when the body runs in the xmem window); the body
+; waits and goes on there at the next entry.
 __slice_yield::
-	ld a, 3
-	jp bios_trap
+	pop de
+	ld bc, -6
+	add hl, bc
+	push hl
+	pop iy
+	ld (iy+7), e
+	ld (iy+8), d
+	ld (iy+11), 0
+	ld a, d
+	cp 0xE0
+	ld a, 0
+	jr c, __slice_yield_root
+	in0 a, (0x38)
+__slice_yield_root:
+	ld (iy+9), a
+	xor d
+	xor e
+	ld (iy+10), a
+	jp __slice_suspend
 #endasm
 #else
 #asm
@@ -4318,10 +4434,16 @@ __slice_yield::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; An abort in a slice: HL = the data block. The body ends as at its end;
+; the slice runs again from its top at the next entry.
 __slice_abort::
-	ld a, 3
-	jp bios_trap
+	pop de
+	ld de, -6
+	add hl, de
+	push hl
+	pop iy
+	ld b, 2
+	jp __slice_end
 #endasm
 #else
 #asm
