@@ -3792,11 +3792,12 @@ bound_e::
  * itself free. */
 #makechain _loopinit
 #funcchain _GLOBAL_INIT __cof_loopinit
-#if TARGETCPU == Z180
 #asm
 __cof_loopinit::
 	jp _loopinit
-
+#endasm
+#if TARGETCPU == Z180
+#asm
 ; The entry of a cofunction, called from the function's own entry with,
 ; above its return address: the instance table, the everytime address, 3
 ; bytes, the caller's IX, the caller's return address, the caller's data
