@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "cc_download.h"
 #include "cc_status.h"
 #include "debugger_setup.h"
 #include "dialog_opt.h"
@@ -205,7 +206,8 @@ void vlwApp::InitMainWindow() {
     debuggerWindows_ = std::make_unique<vl::DebuggerWindows>(vl::DebuggerWindowLinks{
         *appDebugger_, *mainWindow_, *targetComm_, *shellCompiler_, settings_.get(), &appOptions_->Hooks(),
         &stdioOptions_, &stdio_, [this] { return appOptions_->AssumeTarvexCpu(); },
-        [this] { return appOptions_->IncludeRst(); }, {}, {}});
+        [this] { return appOptions_->IncludeRst(); }, {}, {},
+        [this] { return GetFlashSizeBytes(session_->TheCompiler().frontEnd.macros); }, {}});
     debuggerWindows_->RegisterCommands(frame_->Commands());
     frame_->Actions().Refresh();
     if (vl::UsableRectangle(*settings_))
