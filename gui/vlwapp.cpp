@@ -206,7 +206,9 @@ void vlwApp::InitMainWindow() {
     debuggerWindows_ = std::make_unique<vl::DebuggerWindows>(vl::DebuggerWindowLinks{
         *appDebugger_, *mainWindow_, *targetComm_, *shellCompiler_, settings_.get(), &appOptions_->Hooks(),
         &stdioOptions_, &stdio_, [this] { return appOptions_->AssumeTarvexCpu(); },
-        [this] { return appOptions_->IncludeRst(); }, {}, {},
+        [this] { return appOptions_->IncludeRst(); },
+        [this] { compileCommands_->Commands().CmCompileToTarget(); },
+        [this] { return static_cast<int>(compileCommands_->Commands().CompileState); },
         [this] { return GetFlashSizeBytes(session_->TheCompiler().frontEnd.macros); }, {}});
     debuggerWindows_->RegisterCommands(frame_->Commands());
     frame_->Actions().Refresh();
