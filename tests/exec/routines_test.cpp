@@ -18,7 +18,7 @@ const char* const kRoutineNames[] = {
     "G_mod",  "L_asl",  "L_asr",  "G_asr",  "L_or",   "L_xor",  "L_and",  "eq_4",   "neq_4",  "cl_lt",
     "cl_le",  "cl_gt",  "cl_ge",  "cg_lt",  "cg_le",  "cg_gt",  "cg_ge",  "L_neg",  "L_com",  "L_not",
     "long_0", "swap4_", "I__L",   "U__L",   "C__L",   "L__I",   "Hi_Bl",  "Hu_Bl",  "Hc_Bl",  "llong_",
-    "slong_"};
+    "slong_", "IBIT",   "EBIT",   "IRES",   "ERES",   "ISET",   "ESET"};
 
 class Routines : public testing::Test {
 protected:
@@ -241,6 +241,48 @@ TEST_F(Routines, ConversionsAndStackExchange) {
     EXPECT_EQ(swapped.bc, 0xAAAA);
     EXPECT_EQ(swapped.hl, 0x5555);
     EXPECT_EQ(swapped.StackBytesTaken(), 0);
+}
+
+// The I/O bit routines take the port pushed over the bit number; bit n
+// lies in the port n / 8 on. Internal registers take the port's low byte.
+TEST_F(Routines, IoBitsTestClearAndSetTheirPortsBit) {
+    struct Case {
+        uint16_t port;
+        uint16_t bit;
+    };
+    const Case cases[] = {{0x4000, 0}, {0x4000, 7}, {0x4000, 8}, {0x4000, 15}, {0x12FF, 31}, {0xFFFE, 9}};
+    for (const Case& c : cases) {
+        const uint16_t target = static_cast<uint16_t>(c.port + c.bit / 8);
+        const uint8_t mask = static_cast<uint8_t>(1 << (c.bit % 8));
+        const std::vector<uint16_t> pushed = {c.bit, c.port};
+        Call("ESET", {.stack = pushed});  // makes the model
+        for (uint8_t before : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0x5A}}) {
+            const std::string what = std::to_string(c.port) + " bit " + std::to_string(c.bit);
+            model_->SetExternalIo(target, before);
+            const RoutineResult test = Call("EBIT", {.stack = pushed});
+            EXPECT_EQ(test.hl, (before & mask) ? 1 : 0) << what;
+            EXPECT_EQ(ZeroFlag(test), (before & mask) == 0) << what;
+            Call("ESET", {.stack = pushed});
+            EXPECT_EQ(model_->ExternalIo(target), before | mask) << what;
+            Call("ERES", {.stack = pushed});
+            EXPECT_EQ(model_->ExternalIo(target), before & ~mask) << what;
+            EXPECT_EQ(model_->ExternalIo(static_cast<uint16_t>(target + 1)), 0) << what;
+        }
+    }
+    // Internal: the high byte of the address does not count.
+    for (uint16_t bit : {0, 5, 12}) {
+        const uint8_t reg = static_cast<uint8_t>(0x20 + bit / 8);
+        const uint8_t mask = static_cast<uint8_t>(1 << (bit % 8));
+        const std::vector<uint16_t> pushed = {bit, 0x7720};
+        model_->SetInternalIo(reg, 0x00);
+        EXPECT_EQ(Call("IBIT", {.stack = pushed}).hl, 0);
+        Call("ISET", {.stack = pushed});
+        EXPECT_EQ(model_->InternalIo(reg), mask);
+        EXPECT_EQ(Call("IBIT", {.stack = pushed}).hl, 1);
+        model_->SetInternalIo(reg, 0xFF);
+        Call("IRES", {.stack = pushed});
+        EXPECT_EQ(model_->InternalIo(reg), 0xFF & ~mask);
+    }
 }
 
 }  // namespace

@@ -3663,15 +3663,49 @@ intr3::
 #endif
 
 
-/* Bit operations in I/O space. */
+/* Bit operations in I/O space, called with the port address pushed over
+ * the bit number (as BIT, RES and SET in memory): bit n lies in the port
+ * n / 8 on from the address. Internal I/O is the processor's own register
+ * block (the port's low byte, the high address byte 0); external I/O takes
+ * the whole 16-bit address. */
 /*** BeginHeader IBIT */
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; HL = the bit of an internal I/O register, the zero flag to match.
 IBIT::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld b, 0
+	ld c, l
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr IBIT_count
+IBIT_shift:
+	add a, a
+IBIT_count:
+	dec e
+	jr nz, IBIT_shift
+	ld e, a
+	in a, (c)
+	and e
+	ld hl, 0
+	ret z
+	inc hl
+	ret
 #endasm
 #else
 #asm
@@ -3684,10 +3718,40 @@ IBIT::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; HL = the bit of an external I/O port, the zero flag to match.
 EBIT::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld b, h
+	ld c, l
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr EBIT_count
+EBIT_shift:
+	add a, a
+EBIT_count:
+	dec e
+	jr nz, EBIT_shift
+	ld e, a
+	in a, (c)
+	and e
+	ld hl, 0
+	ret z
+	inc hl
+	ret
 #endasm
 #else
 #asm
@@ -3700,10 +3764,41 @@ EBIT::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; Clears a bit of an internal I/O register.
 IRES::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld b, 0
+	ld c, l
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr IRES_count
+IRES_shift:
+	add a, a
+IRES_count:
+	dec e
+	jr nz, IRES_shift
+	ld e, a
+	ld a, e
+	cpl
+	ld e, a
+	in a, (c)
+	and e
+	out (c), a
+	ret
 #endasm
 #else
 #asm
@@ -3716,10 +3811,41 @@ IRES::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; Clears a bit of an external I/O port.
 ERES::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld b, h
+	ld c, l
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr ERES_count
+ERES_shift:
+	add a, a
+ERES_count:
+	dec e
+	jr nz, ERES_shift
+	ld e, a
+	ld a, e
+	cpl
+	ld e, a
+	in a, (c)
+	and e
+	out (c), a
+	ret
 #endasm
 #else
 #asm
@@ -3732,10 +3858,38 @@ ERES::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; Sets a bit of an internal I/O register.
 ISET::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld b, 0
+	ld c, l
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr ISET_count
+ISET_shift:
+	add a, a
+ISET_count:
+	dec e
+	jr nz, ISET_shift
+	ld e, a
+	in a, (c)
+	or e
+	out (c), a
+	ret
 #endasm
 #else
 #asm
@@ -3748,10 +3902,38 @@ ISET::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; Sets a bit of an external I/O port.
 ESET::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld b, h
+	ld c, l
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr ESET_count
+ESET_shift:
+	add a, a
+ESET_count:
+	dec e
+	jr nz, ESET_shift
+	ld e, a
+	in a, (c)
+	or e
+	out (c), a
+	ret
 #endasm
 #else
 #asm
