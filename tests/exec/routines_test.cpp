@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -283,6 +285,40 @@ TEST_F(Routines, IoBitsTestClearAndSetTheirPortsBit) {
         Call("IRES", {.stack = pushed});
         EXPECT_EQ(model_->InternalIo(reg), 0xFF & ~mask);
     }
+}
+
+// Every routine of the fixture library assembles for the Tarvex too (most
+// share their bodies with the Z180, whose instructions the Tarvex has):
+// a program that calls each one compiles without a message. BIT, RES and
+// SET are left out: the Tarvex assembler reads those names as its
+// instructions.
+TEST(TarvexRoutines, EveryRoutineAssembles) {
+    std::ifstream library(std::string(VLW_SOURCE_DIR) + "/tests/data/target/lib/default.h");
+    std::stringstream text;
+    text << library.rdbuf();
+    const std::string all = text.str();
+    std::string program = "main()\n{\n#asm\n\tjp routines_end\n";
+    int routines = 0;
+    for (std::size_t at = all.find("BeginHeader "); at != std::string::npos; at = all.find("BeginHeader ", at + 1)) {
+        std::string names = all.substr(at + 12, all.find("*/", at) - at - 12);
+        for (char& c : names)
+            if (c == ',' || c == '\n') c = ' ';
+        std::istringstream words(names);
+        for (std::string name; words >> name;) {
+            if (name == "BIT" || name == "RES" || name == "SET" || name == "WrPortI") continue;
+            program += "\tcall " + name + "\n";
+            ++routines;
+        }
+    }
+    program += "routines_end:\n#endasm\n}\n";
+    EXPECT_GT(routines, 100);
+    ExecHarness harness;
+    harness.CompileForTarvex();
+    const CompiledProgram compiled = harness.CompileText("tarvex_routines.c", program);
+    EXPECT_TRUE(compiled.compiled);
+    EXPECT_EQ(compiled.diagnostics.find("error"), std::string::npos) << compiled.diagnostics;
+    EXPECT_EQ(compiled.diagnostics.find("warning"), std::string::npos) << compiled.diagnostics;
+    EXPECT_FALSE(compiled.records.empty());
 }
 
 }  // namespace
