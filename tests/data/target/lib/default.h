@@ -2719,8 +2719,44 @@ _switch_none:
 #endasm
 #else
 #asm
+; The same on the Tarvex, whose window page is XPC.
 _switch::
-	ret
+	inc sp
+	inc sp
+	ex de, hl
+_switch_loop:
+	ld a, b
+	or c
+	jr z, _switch_none
+	ld a, (hl)
+	inc hl
+	cp e
+	jr nz, _switch_skip
+	ld a, (hl)
+	cp d
+	jr nz, _switch_skip
+	inc hl
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	inc hl
+	ld a, d
+	cp 0xE0
+	jr c, _switch_root
+	ld a, (hl)
+	ld xpc, a
+_switch_root:
+	ex de, hl
+	jp (hl)
+_switch_skip:
+	inc hl
+	inc hl
+	inc hl
+	inc hl
+	dec bc
+	jr _switch_loop
+_switch_none:
+	jp (hl)
 #endasm
 #endif
 
