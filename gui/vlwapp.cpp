@@ -375,6 +375,7 @@ void vlwApp::SaveSettings() {
         state = vl::FrameState{frame_->isMaximized(), frame_->isMinimized(),
                                {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()}};
     }
+    if (editors_) editors_->StoreSearchState();
     settings_->SaveSettings(state);
 }
 
