@@ -5,10 +5,10 @@
  * functions, then the run-time routines generated code calls.
  *
  * On the Z180 the routines run, with the register conventions the compiled
- * code relies on (a board model runs programs with them); the ones without a
- * body yet (the I/O bit routines, slices, single-user and indexed
- * cofunctions) stop the program at the BIOS's trap. On the Tarvex, of which there is no
- * model yet, each only returns.
+ * code relies on (a board model runs programs with them). The Tarvex, of
+ * which there is no model yet, shares each body whose instructions it has;
+ * the routines that need the Z180's own instructions (in0, out0, mlt, the
+ * I/O forms), its interrupt returns or the BIOS's trap only return there.
  */
 
 /*** BeginHeader */
@@ -94,7 +94,6 @@ c_mult::
 
 /*** BeginHeader c_div */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; DE / HL signed, truncating: the quotient in HL, the remainder (with the
 ; dividend's sign) in DE.
@@ -170,16 +169,9 @@ c_div_qpos:
 	pop bc
 	ret
 #endasm
-#else
-#asm
-c_div::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader c_udv */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; DE / HL unsigned: the quotient in HL, the remainder in DE.
 c_udv::
@@ -211,16 +203,9 @@ c_udv_next:
 	pop bc
 	ret
 #endasm
-#else
-#asm
-c_udv::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader c_asl */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; HL = DE << HL.
 c_asl::
@@ -234,16 +219,9 @@ c_asl_loop:
 	jr nz, c_asl_loop
 	ret
 #endasm
-#else
-#asm
-c_asl::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader c_asr */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; HL = DE >> HL, the sign copied in.
 c_asr::
@@ -258,16 +236,9 @@ c_asr_loop:
 	jr nz, c_asr_loop
 	ret
 #endasm
-#else
-#asm
-c_asr::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader c_usr */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; HL = DE >> HL, zeros shifted in.
 c_usr::
@@ -282,12 +253,6 @@ c_usr_loop:
 	jr nz, c_usr_loop
 	ret
 #endasm
-#else
-#asm
-c_usr::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader c_divt */
 /*** EndHeader */
@@ -309,7 +274,6 @@ c_divt::
 /* Integer comparisons and logic. */
 /*** BeginHeader e_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand == HL: 0 or 1 in HL, the zero flag to match.
 e_::
@@ -326,16 +290,9 @@ e_no:
 	or l
 	ret
 #endasm
-#else
-#asm
-e_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader n_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 n_::
 	ex de, hl
@@ -351,16 +308,9 @@ n_no:
 	or l
 	ret
 #endasm
-#else
-#asm
-n_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader o_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand or HL.
 o_::
@@ -375,16 +325,9 @@ o_::
 	ld l, a
 	ret
 #endasm
-#else
-#asm
-o_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader x_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand xor HL.
 x_::
@@ -399,16 +342,9 @@ x_::
 	ld l, a
 	ret
 #endasm
-#else
-#asm
-x_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader a_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand and HL.
 a_::
@@ -423,18 +359,11 @@ a_::
 	ld l, a
 	ret
 #endasm
-#else
-#asm
-a_::
-	ret
-#endasm
-#endif
 
 
 /* Long arithmetic and logic. */
 /*** BeginHeader L_add */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; BC:DE = the pushed left operand + BC:DE; the operand leaves the stack.
 L_add::
@@ -457,16 +386,9 @@ L_add::
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-L_add::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_sub */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 L_sub::
 	ld iy, 2
@@ -488,16 +410,9 @@ L_sub::
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-L_sub::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader G_mul */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; BC:DE = the pushed left operand * BC:DE (the low 32 bits).
 G_mul::
@@ -557,16 +472,9 @@ G_mul_skip:
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-G_mul::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_div */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand / BC:DE, signed.
 L_div::
@@ -708,16 +616,9 @@ L_div_done:
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-L_div::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader G_div */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand / BC:DE, unsigned.
 G_div::
@@ -859,16 +760,9 @@ G_div_done:
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-G_div::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_mod */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand % BC:DE, signed, the remainder with the dividend's sign.
 L_mod::
@@ -1010,16 +904,9 @@ L_mod_done:
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-L_mod::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader G_mod */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand % BC:DE, unsigned.
 G_mod::
@@ -1161,16 +1048,9 @@ G_mod_done:
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-G_mod::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_asl */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; BC:DE = the pushed left operand << E.
 L_asl::
@@ -1196,16 +1076,9 @@ L_asl_done:
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-L_asl::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_asr */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; BC:DE = the pushed left operand >> E, the sign copied in.
 L_asr::
@@ -1231,16 +1104,9 @@ L_asr_done:
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-L_asr::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader G_asr */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; BC:DE = the pushed left operand >> E, zeros shifted in.
 G_asr::
@@ -1266,16 +1132,9 @@ G_asr_done:
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-G_asr::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_or */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 L_or::
 	ld iy, 2
@@ -1297,16 +1156,9 @@ L_or::
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-L_or::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_xor */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 L_xor::
 	ld iy, 2
@@ -1328,16 +1180,9 @@ L_xor::
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-L_xor::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_and */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 L_and::
 	ld iy, 2
@@ -1359,18 +1204,11 @@ L_and::
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-L_and::
-	ret
-#endasm
-#endif
 
 
 /* Long comparisons. */
 /*** BeginHeader eq_4 */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand == BC:DE: 0 or 1 in HL, the zero flag to match.
 eq_4::
@@ -1401,16 +1239,9 @@ eq_4_no:
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-eq_4::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader neq_4 */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 neq_4::
 	ld iy, 2
@@ -1440,16 +1271,9 @@ neq_4_no:
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-neq_4::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader cl_lt */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand < BC:DE, signed: 0 or 1 in HL, the zero flag to match.
 cl_lt::
@@ -1478,16 +1302,9 @@ cl_lt::
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-cl_lt::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader cl_le */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 cl_le::
 	ld iy, 2
@@ -1516,16 +1333,9 @@ cl_le::
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-cl_le::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader cl_gt */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 cl_gt::
 	ld iy, 2
@@ -1553,16 +1363,9 @@ cl_gt::
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-cl_gt::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader cl_ge */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 cl_ge::
 	ld iy, 2
@@ -1591,16 +1394,9 @@ cl_ge::
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-cl_ge::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader cg_lt */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand < BC:DE, unsigned: 0 or 1 in HL, the zero flag to match.
 cg_lt::
@@ -1624,16 +1420,9 @@ cg_lt::
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-cg_lt::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader cg_le */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 cg_le::
 	ld iy, 2
@@ -1657,16 +1446,9 @@ cg_le::
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-cg_le::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader cg_gt */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 cg_gt::
 	ld iy, 2
@@ -1689,16 +1471,9 @@ cg_gt::
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-cg_gt::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader cg_ge */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 cg_ge::
 	ld iy, 2
@@ -1722,12 +1497,6 @@ cg_ge::
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-cg_ge::
-	ret
-#endasm
-#endif
 
 
 /* Floating point: IEEE single precision, rounded to nearest (ties to even),
@@ -1741,7 +1510,6 @@ cg_ge::
      Hc_Bf, Hi_Bf, Hu_Bf, Bl_Bf, Bg_Bf, Bf_Hc, Bf_Hi, Bf_Hu, Bf_Bl, Bf_Bg,
      F_neg, F_not, flt_0 */
 /*** EndHeader */
-#if TARGETCPU == Z180
 unsigned long fp_x, fp_y, fp_r;  /* the operands and a result, as bits */
 int fp_sign, fp_exp;             /* what fp_unpack found */
 
@@ -2292,48 +2060,9 @@ flt_0::
 	or e
 	ret
 #endasm
-#else
-#asm
-F_add::
-F_sub::
-F_mul::
-F_div::
-cf_eq::
-cf_ne::
-cf_lt::
-cf_le::
-cf_gt::
-cf_ge::
-C__F::
-I__F::
-U__F::
-L__F::
-G__F::
-F__C::
-F__I::
-F__U::
-F__L::
-F__G::
-Hc_Bf::
-Hi_Bf::
-Hu_Bf::
-Bl_Bf::
-Bg_Bf::
-Bf_Hc::
-Bf_Hi::
-Bf_Hu::
-Bf_Bl::
-Bf_Bg::
-F_neg::
-F_not::
-flt_0::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader swap4_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; Exchanges BC:DE with the 4 bytes pushed before the call.
 swap4_::
@@ -2352,18 +2081,11 @@ swap4_::
 	pop bc
 	jp (iy)
 #endasm
-#else
-#asm
-swap4_::
-	ret
-#endasm
-#endif
 
 
 /* Conversions of a value on the stack. */
 /*** BeginHeader C__L */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; A value pushed before the call becomes 4 bytes wide (a char: 0 above its byte).
 C__L::
@@ -2379,16 +2101,9 @@ C__L::
 	ex af, af'
 	jp (iy)
 #endasm
-#else
-#asm
-C__L::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader C__G */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 C__G::
 	ex af, af'
@@ -2403,16 +2118,9 @@ C__G::
 	ex af, af'
 	jp (iy)
 #endasm
-#else
-#asm
-C__G::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader I__L */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 I__L::
 	ex af, af'
@@ -2430,16 +2138,9 @@ I__L::
 	ex af, af'
 	jp (iy)
 #endasm
-#else
-#asm
-I__L::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader I__G */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 I__G::
 	ex af, af'
@@ -2453,16 +2154,9 @@ I__G::
 	ex af, af'
 	jp (iy)
 #endasm
-#else
-#asm
-I__G::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader U__L */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 U__L::
 	ex af, af'
@@ -2476,16 +2170,9 @@ U__L::
 	ex af, af'
 	jp (iy)
 #endasm
-#else
-#asm
-U__L::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader U__G */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 U__G::
 	ex af, af'
@@ -2499,16 +2186,9 @@ U__G::
 	ex af, af'
 	jp (iy)
 #endasm
-#else
-#asm
-U__G::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L__C */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; A 4-byte value pushed before the call keeps its low word (a char its low byte).
 L__C::
@@ -2521,16 +2201,9 @@ L__C::
 	exx
 	jp (iy)
 #endasm
-#else
-#asm
-L__C::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L__I */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 L__I::
 	exx
@@ -2541,16 +2214,9 @@ L__I::
 	exx
 	jp (iy)
 #endasm
-#else
-#asm
-L__I::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L__U */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 L__U::
 	exx
@@ -2561,16 +2227,9 @@ L__U::
 	exx
 	jp (iy)
 #endasm
-#else
-#asm
-L__U::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader G__C */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 G__C::
 	exx
@@ -2582,16 +2241,9 @@ G__C::
 	exx
 	jp (iy)
 #endasm
-#else
-#asm
-G__C::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader G__I */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 G__I::
 	exx
@@ -2602,16 +2254,9 @@ G__I::
 	exx
 	jp (iy)
 #endasm
-#else
-#asm
-G__I::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader G__U */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 G__U::
 	exx
@@ -2622,19 +2267,12 @@ G__U::
 	exx
 	jp (iy)
 #endasm
-#else
-#asm
-G__U::
-	ret
-#endasm
-#endif
 
 
 
 /* Conversions of a value in registers. */
 /*** BeginHeader Hc_Bl */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The char in L becomes a 4-byte value in BC:DE.
 Hc_Bl::
@@ -2643,16 +2281,9 @@ Hc_Bl::
 	ld bc, 0
 	ret
 #endasm
-#else
-#asm
-Hc_Bl::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader Hc_Bg */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 Hc_Bg::
 	ld e, l
@@ -2660,16 +2291,9 @@ Hc_Bg::
 	ld bc, 0
 	ret
 #endasm
-#else
-#asm
-Hc_Bg::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader Hi_Bl */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The int in HL becomes a long in BC:DE, its sign extended.
 Hi_Bl::
@@ -2681,67 +2305,39 @@ Hi_Bl::
 	ld c, a
 	ret
 #endasm
-#else
-#asm
-Hi_Bl::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader Hi_Bg */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 Hi_Bg::
 	ex de, hl
 	ld bc, 0
 	ret
 #endasm
-#else
-#asm
-Hi_Bg::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader Hu_Bl */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 Hu_Bl::
 	ex de, hl
 	ld bc, 0
 	ret
 #endasm
-#else
-#asm
-Hu_Bl::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader Hu_Bg */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 Hu_Bg::
 	ex de, hl
 	ld bc, 0
 	ret
 #endasm
-#else
-#asm
-Hu_Bg::
-	ret
-#endasm
-#endif
 
 
 
 /* Unary operators. */
 /*** BeginHeader c_neg */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 c_neg::
 	xor a
@@ -2752,16 +2348,9 @@ c_neg::
 	ld h, a
 	ret
 #endasm
-#else
-#asm
-c_neg::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader c_not */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; HL = !HL, the zero flag to match.
 c_not::
@@ -2775,16 +2364,9 @@ c_not_done:
 	or l
 	ret
 #endasm
-#else
-#asm
-c_not::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader c_com */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 c_com::
 	ld a, h
@@ -2795,16 +2377,9 @@ c_com::
 	ld l, a
 	ret
 #endasm
-#else
-#asm
-c_com::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_neg */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 L_neg::
 	xor a
@@ -2821,16 +2396,9 @@ L_neg::
 	ld b, a
 	ret
 #endasm
-#else
-#asm
-L_neg::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_com */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 L_com::
 	ld a, e
@@ -2847,16 +2415,9 @@ L_com::
 	ld b, a
 	ret
 #endasm
-#else
-#asm
-L_com::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_not */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; HL = !BC:DE, the zero flag to match.
 L_not::
@@ -2872,19 +2433,12 @@ L_not_done:
 	or l
 	ret
 #endasm
-#else
-#asm
-L_not::
-	ret
-#endasm
-#endif
 
 
 
 /* Loads and stores of four bytes. */
 /*** BeginHeader llong_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; BC:DE = the 4 bytes at HL.
 llong_::
@@ -2900,16 +2454,9 @@ llong_::
 	dec hl
 	ret
 #endasm
-#else
-#asm
-llong_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader llong_s */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; BC:DE = the 4 bytes at HL.
 llong_s::
@@ -2925,16 +2472,9 @@ llong_s::
 	dec hl
 	ret
 #endasm
-#else
-#asm
-llong_s::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader slong_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The 4 bytes at HL = BC:DE.
 slong_::
@@ -2950,16 +2490,9 @@ slong_::
 	dec hl
 	ret
 #endasm
-#else
-#asm
-slong_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader slong_s */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The 4 bytes at HL = BC:DE.
 slong_s::
@@ -2975,16 +2508,9 @@ slong_s::
 	dec hl
 	ret
 #endasm
-#else
-#asm
-slong_s::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader slong_ss */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The 4 bytes at HL = BC:DE.
 slong_ss::
@@ -3000,16 +2526,9 @@ slong_ss::
 	dec hl
 	ret
 #endasm
-#else
-#asm
-slong_ss::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader st4_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The 4 bytes behind the call are stored at HL; the return skips them.
 st4_::
@@ -3033,12 +2552,6 @@ st4_::
 	inc iy
 	jp (iy)
 #endasm
-#else
-#asm
-st4_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader st4_s */
 /*** EndHeader */
@@ -3124,7 +2637,6 @@ st4_ss::
 /* Block moves. */
 /*** BeginHeader doldir_s */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 doldir_s::
 	ld a, b
@@ -3133,16 +2645,9 @@ doldir_s::
 	ldir
 	ret
 #endasm
-#else
-#asm
-doldir_s::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader ldir_func */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ldir_func::
 	ld a, b
@@ -3151,16 +2656,9 @@ ldir_func::
 	ldir
 	ret
 #endasm
-#else
-#asm
-ldir_func::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader lddr_func */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 lddr_func::
 	ld a, b
@@ -3169,12 +2667,6 @@ lddr_func::
 	lddr
 	ret
 #endasm
-#else
-#asm
-lddr_func::
-	ret
-#endasm
-#endif
 
 
 /* Switch tables and constant zeros. */
@@ -3227,14 +2719,49 @@ _switch_none:
 #endasm
 #else
 #asm
+; The same on the Tarvex, whose window page is XPC.
 _switch::
-	ret
+	inc sp
+	inc sp
+	ex de, hl
+_switch_loop:
+	ld a, b
+	or c
+	jr z, _switch_none
+	ld a, (hl)
+	inc hl
+	cp e
+	jr nz, _switch_skip
+	ld a, (hl)
+	cp d
+	jr nz, _switch_skip
+	inc hl
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	inc hl
+	ld a, d
+	cp 0xE0
+	jr c, _switch_root
+	ld a, (hl)
+	ld xpc, a
+_switch_root:
+	ex de, hl
+	jp (hl)
+_switch_skip:
+	inc hl
+	inc hl
+	inc hl
+	inc hl
+	dec bc
+	jr _switch_loop
+_switch_none:
+	jp (hl)
 #endasm
 #endif
 
 /*** BeginHeader long_0 */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The zero flag set when BC:DE is 0.
 long_0::
@@ -3244,19 +2771,12 @@ long_0::
 	or e
 	ret
 #endasm
-#else
-#asm
-long_0::
-	ret
-#endasm
-#endif
 
 
 
 /* Function entry and exit. */
 /*** BeginHeader sspixffn_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; Reserves the frame: HL = -frame size, in the alternate set.
 sspixffn_::
@@ -3267,16 +2787,9 @@ sspixffn_::
 	exx
 	ret
 #endasm
-#else
-#asm
-sspixffn_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader sspixff_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; Saves IX, points it at the frame and reserves the locals below it.
 sspixff_::
@@ -3290,16 +2803,9 @@ sspixff_::
 	exx
 	ret
 #endasm
-#else
-#asm
-sspixff_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader sspixfn_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 sspixfn_::
 	pop de
@@ -3309,16 +2815,9 @@ sspixfn_::
 	exx
 	ret
 #endasm
-#else
-#asm
-sspixfn_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader sspixf_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 sspixf_::
 	pop de
@@ -3331,16 +2830,9 @@ sspixf_::
 	exx
 	ret
 #endasm
-#else
-#asm
-sspixf_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader sspixrffw_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; An IX frame whose lowest bytes keep the function's register variables
 ; while it runs: HL = -frame size, DE = the variables' home in root data,
@@ -3358,16 +2850,9 @@ sspixrffw_::
 	exx
 	jp (iy)
 #endasm
-#else
-#asm
-sspixrffw_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader sspixrf_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; As sspixrffw_.
 sspixrf_::
@@ -3382,16 +2867,9 @@ sspixrf_::
 	exx
 	jp (iy)
 #endasm
-#else
-#asm
-sspixrf_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader sspixrff_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; As sspixrffw_.
 sspixrff_::
@@ -3406,16 +2884,9 @@ sspixrff_::
 	exx
 	jp (iy)
 #endasm
-#else
-#asm
-sspixrff_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader rspixffn_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; Jumped to at the end of a function: HL = frame size; the return value
 ; waits in the other register set.
@@ -3425,16 +2896,9 @@ rspixffn_::
 	exx
 	ret
 #endasm
-#else
-#asm
-rspixffn_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader rspixff_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 rspixff_::
 	ld sp, ix
@@ -3442,16 +2906,9 @@ rspixff_::
 	exx
 	ret
 #endasm
-#else
-#asm
-rspixff_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader rspixfn_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; Called, not jumped to: its own return address is dropped.
 rspixfn_::
@@ -3461,16 +2918,9 @@ rspixfn_::
 	exx
 	ret
 #endasm
-#else
-#asm
-rspixfn_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader rspixf_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 rspixf_::
 	ld sp, ix
@@ -3478,16 +2928,9 @@ rspixf_::
 	exx
 	ret
 #endasm
-#else
-#asm
-rspixf_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader rspixrff_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The end of a function with register variables: HL = frame size, DE =
 ; their home, BC = their size; the copy saved at IX - frame size goes back
@@ -3507,16 +2950,9 @@ rspixrff_::
 	exx
 	ret
 #endasm
-#else
-#asm
-rspixrff_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader rspixrf_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; As rspixrff_.
 rspixrf_::
@@ -3533,12 +2969,6 @@ rspixrf_::
 	exx
 	ret
 #endasm
-#else
-#asm
-rspixrf_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader entint_ */
 /*** EndHeader */
@@ -3663,15 +3093,49 @@ intr3::
 #endif
 
 
-/* Bit operations in I/O space. */
+/* Bit operations in I/O space, called with the port address pushed over
+ * the bit number (as BIT, RES and SET in memory): bit n lies in the port
+ * n / 8 on from the address. Internal I/O is the processor's own register
+ * block (the port's low byte, the high address byte 0); external I/O takes
+ * the whole 16-bit address. */
 /*** BeginHeader IBIT */
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; HL = the bit of an internal I/O register, the zero flag to match.
 IBIT::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld b, 0
+	ld c, l
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr IBIT_count
+IBIT_shift:
+	add a, a
+IBIT_count:
+	dec e
+	jr nz, IBIT_shift
+	ld e, a
+	in a, (c)
+	and e
+	ld hl, 0
+	ret z
+	inc hl
+	ret
 #endasm
 #else
 #asm
@@ -3684,10 +3148,40 @@ IBIT::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; HL = the bit of an external I/O port, the zero flag to match.
 EBIT::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld b, h
+	ld c, l
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr EBIT_count
+EBIT_shift:
+	add a, a
+EBIT_count:
+	dec e
+	jr nz, EBIT_shift
+	ld e, a
+	in a, (c)
+	and e
+	ld hl, 0
+	ret z
+	inc hl
+	ret
 #endasm
 #else
 #asm
@@ -3700,10 +3194,41 @@ EBIT::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; Clears a bit of an internal I/O register.
 IRES::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld b, 0
+	ld c, l
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr IRES_count
+IRES_shift:
+	add a, a
+IRES_count:
+	dec e
+	jr nz, IRES_shift
+	ld e, a
+	ld a, e
+	cpl
+	ld e, a
+	in a, (c)
+	and e
+	out (c), a
+	ret
 #endasm
 #else
 #asm
@@ -3716,10 +3241,41 @@ IRES::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; Clears a bit of an external I/O port.
 ERES::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld b, h
+	ld c, l
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr ERES_count
+ERES_shift:
+	add a, a
+ERES_count:
+	dec e
+	jr nz, ERES_shift
+	ld e, a
+	ld a, e
+	cpl
+	ld e, a
+	in a, (c)
+	and e
+	out (c), a
+	ret
 #endasm
 #else
 #asm
@@ -3732,10 +3288,38 @@ ERES::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; Sets a bit of an internal I/O register.
 ISET::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld b, 0
+	ld c, l
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr ISET_count
+ISET_shift:
+	add a, a
+ISET_count:
+	dec e
+	jr nz, ISET_shift
+	ld e, a
+	in a, (c)
+	or e
+	out (c), a
+	ret
 #endasm
 #else
 #asm
@@ -3748,10 +3332,38 @@ ISET::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; Sets a bit of an external I/O port.
 ESET::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld b, h
+	ld c, l
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr ESET_count
+ESET_shift:
+	add a, a
+ESET_count:
+	dec e
+	jr nz, ESET_shift
+	ld e, a
+	in a, (c)
+	or e
+	out (c), a
+	ret
 #endasm
 #else
 #asm
@@ -3795,23 +3407,40 @@ bound_e::
 
 
 /* Cofunction entry and exit. */
-/*** BeginHeader cofprolog_ */
+/*** BeginHeader cofprolog_, scofprolog_ */
 /*** EndHeader */
+/* The start-up runs the chain where each single-user cofunction marks
+ * itself free. */
+#makechain _loopinit
+#funcchain _GLOBAL_INIT __cof_loopinit
+#asm
+__cof_loopinit::
+	jp _loopinit
+#endasm
 #if TARGETCPU == Z180
 #asm
-; The entry of a cofunction of one instance, called from the function's
-; own entry with, above its return address: the instance table, the
-; everytime address, 3 bytes, the caller's IX, the caller's return address,
-; the caller's data block, B = instance and C = item, and the arguments
-; when the caller's block is in its first round (bit 7 of its state).
-; The instance keeps its locals, parameters and data block in root data;
-; while the body runs they are copied into an IX frame on the stack, as an
-; ordinary function has. The 6 bytes behind the saved parameters hold the
-; stack pointer to come back to (2), the table (2) and whether arguments
-; came with this call (1).
+; The entry of a cofunction, called from the function's own entry with,
+; above its return address: the instance table, the everytime address, 3
+; bytes, the caller's IX, the caller's return address, the caller's data
+; block, for a single-user cofunction the caller's lock byte, B = instance
+; and C = item, and the arguments when they came with this call.
+; IY keeps that stack pointer; the 3 bytes keep where the function goes on
+; (the jump to its exit, or behind it) and the arguments' offset from IY.
+;
+; An instance of a cofunction of one instance keeps its locals, parameters
+; and data block in root data; while the body runs they are copied into an
+; IX frame on the stack, as an ordinary function has. The 6 bytes behind
+; the saved parameters hold the stack pointer to come back to (2), for a
+; single-user cofunction its owner's lock byte (2), the arguments flag (1:
+; bit 0 they came with this call) and, for a single-user cofunction,
+; whether an owner holds it (1: 0xFF free, 0 called since the last loop
+; head, 1 not).
+; An instance of an indexed cofunction runs in place with IX at its
+; address: its parameters lie 4 bytes on (as in an IX frame), the stack
+; pointer to come back to in its first 2 bytes, the arguments flag (bit 1
+; set: in place) 2 bytes before the data block.
 ; A first round restarts the instance with the arguments; a later one
-; resumes it where it yielded, or, when it has finished, only returns (to
-; the jump to the function's exit).
+; resumes it where it yielded, or, when it has finished, returns at once.
 cofprolog_::
 	pop hl
 	ld iy, 0
@@ -3822,13 +3451,107 @@ cofprolog_::
 	ld h, (iy+1)
 	push hl
 	pop ix
-	; Indexed cofunctions (more than one instance) have no body here.
 	ld a, (ix+0)
 	cp 2
-	jr c, cofprolog_single
+	jp nc, cofprolog_indexed
+	ld e, (iy+11)
+	ld d, (iy+12)
+	ld a, (de)
+	and 0x80
+	ld c, 15
+	jp cofprolog_single
+
+; A single-user cofunction: A = the caller's lock byte. 0xFF asks for the
+; cofunction (no item, no arguments pushed): a free one is taken (the lock
+; byte becomes 0, A = 0 on return), a held one answers A = 1 and keeps the
+; caller's block waiting. 0 is the owner's first call (the arguments came),
+; 1 a later one, 3 a call after the cofunction finished in this block.
+scofprolog_::
+	ld c, a
+	pop hl
+	ld iy, 0
+	add iy, sp
+	ld (iy+4), l
+	ld (iy+5), h
+	ld l, (iy+0)
+	ld h, (iy+1)
+	push hl
+	pop ix
+	ld a, (ix+0)
+	cp 2
+	jr c, scofprolog_one
 	ld a, 3
 	jp bios_trap
+scofprolog_one:
+	ld a, c
+	cp 0xFF
+	jr nz, scofprolog_owner
+	ld l, (ix+5)
+	ld h, (ix+6)
+	ld e, (ix+1)
+	ld d, (ix+2)
+	add hl, de
+	ld de, 5
+	add hl, de
+	ld a, (hl)
+	cp 0xFF
+	jr nz, scofprolog_held
+	ld (hl), 0
+	dec hl
+	dec hl
+	ld e, (iy+13)
+	ld d, (iy+14)
+	ld (hl), d
+	dec hl
+	ld (hl), e
+	ex de, hl
+	ld (hl), 0
+	xor a
+	jr scofprolog_answer
+scofprolog_held:
+	ld l, (iy+11)
+	ld h, (iy+12)
+	res 5, (hl)
+	ld a, 1
+scofprolog_answer:
+	; Back to the caller as the function's own return would go.
+	ld l, (iy+7)
+	ld h, (iy+8)
+	push hl
+	pop ix
+	ld l, (iy+9)
+	ld h, (iy+10)
+	ld de, 11
+	add iy, de
+	ld sp, iy
+	jp (hl)
+scofprolog_owner:
+	ld l, (ix+5)
+	ld h, (ix+6)
+	ld e, (ix+1)
+	ld d, (ix+2)
+	add hl, de
+	ld de, 5
+	add hl, de
+	ld (hl), 0
+	ld l, (iy+13)
+	ld h, (iy+14)
+	cp 3
+	ld a, 1
+	jr z, scofprolog_first
+	ld (hl), 1
+	ld a, c
+	or a
+	ld a, 0
+	jr nz, scofprolog_first
+	ld a, 0x80
+scofprolog_first:
+	ld c, 17
+
+; One instance: A bit 7 = the arguments came (a first round), bit 0 = the
+; cofunction has finished in this block; C = the arguments' offset.
 cofprolog_single:
+	ld (iy+6), c
 	ld l, (ix+5)
 	ld h, (ix+6)
 	ld e, (ix+1)
@@ -3840,15 +3563,8 @@ cofprolog_single:
 	inc hl
 	ld (hl), d
 	inc hl
-	ld e, (iy+0)
-	ld d, (iy+1)
-	ld (hl), e
 	inc hl
-	ld (hl), d
 	inc hl
-	ld e, (iy+11)
-	ld d, (iy+12)
-	ld a, (de)
 	bit 7, a
 	jr z, cofprolog_again
 	ld (hl), 1
@@ -3867,7 +3583,8 @@ cofprolog_clear:
 	jr z, cofprolog_run
 	push iy
 	pop hl
-	ld de, 15
+	ld e, (iy+6)
+	ld d, 0
 	add hl, de
 	ld e, (ix+5)
 	ld d, (ix+6)
@@ -3877,16 +3594,20 @@ cofprolog_again:
 	ld (hl), 0
 	inc hl
 	inc hl
+	bit 0, a
+	jr nz, cofprolog_finished
 	bit 0, (hl)
 	jr z, cofprolog_run
-	ld l, (iy+7)
-	ld h, (iy+8)
-	push hl
+; Finished before in this block: straight back to the caller, A' saying
+; that no arguments came and that the call has not finished now.
+cofprolog_finished:
+	ld a, 0x81
+	ex af, af'
+	ld de, 7
+	add iy, de
+	ld sp, iy
 	pop ix
-	ld l, (iy+4)
-	ld h, (iy+5)
-	ld a, 0xFF
-	jp (hl)
+	ret
 cofprolog_run:
 	; Where the body goes on: its resume record when it holds one, else
 	; its top, behind the jump that follows this call.
@@ -3897,31 +3618,7 @@ cofprolog_run:
 	add hl, bc
 	ld bc, 7
 	add hl, bc
-	ld c, (hl)
-	inc hl
-	ld b, (hl)
-	inc hl
-	ld a, b
-	or c
-	jr z, cofprolog_top
-	ld a, b
-	xor c
-	xor (hl)
-	inc hl
-	cp (hl)
-	jr nz, cofprolog_top
-	ld (iy+4), c
-	ld (iy+5), b
-	jr cofprolog_frame
-cofprolog_top:
-	ld l, (iy+4)
-	ld h, (iy+5)
-	inc hl
-	inc hl
-	inc hl
-	ld (iy+4), l
-	ld (iy+5), h
-cofprolog_frame:
+	call cofprolog_resume
 	; The frame right below the table word: locals, 4 bytes, parameters;
 	; the stack pointer goes below it first.
 	push iy
@@ -3971,51 +3668,158 @@ cofprolog_nolocals:
 	ld l, (iy+4)
 	ld h, (iy+5)
 	jp (hl)
+
+; HL = byte 1 of a data block: a valid resume record there becomes where
+; the body goes on (IY+4), else the body starts behind the jump to its exit.
+cofprolog_resume:
+	ld c, (hl)
+	inc hl
+	ld b, (hl)
+	inc hl
+	ld a, b
+	or c
+	jr z, cofprolog_top
+	ld a, b
+	xor c
+	xor (hl)
+	inc hl
+	cp (hl)
+	jr nz, cofprolog_top
+	ld (iy+4), c
+	ld (iy+5), b
+	ret
+cofprolog_top:
+	ld l, (iy+4)
+	ld h, (iy+5)
+	inc hl
+	inc hl
+	inc hl
+	ld (iy+4), l
+	ld (iy+5), h
+	ret
+
+; An indexed cofunction: B of the caller's word = the instance, checked
+; against the count (a bound trap when it lies outside).
+cofprolog_indexed:
+	ld c, (ix+1)
+	ld b, (ix+2)
+	ld a, (iy+14)
+	cp (ix+0)
+	jr c, cofprolog_inrange
+	ld a, 1
+	jp bios_trap
+cofprolog_inrange:
+	add a, a
+	add a, 5
+	ld e, a
+	ld d, 0
+	add ix, de
+	ld l, (ix+0)
+	ld h, (ix+1)
+	push hl
+	pop ix
+	push iy
+	pop de
+	ld (ix+0), e
+	ld (ix+1), d
+	add hl, bc
+	inc hl
+	inc hl
+	inc hl
+	inc hl
+	ld e, (iy+11)
+	ld d, (iy+12)
+	ld a, (de)
+	bit 7, a
+	jr z, cofprolog_indexed_again
+	ld (hl), 3
+	inc hl
+	inc hl
+	push hl
+	xor a
+	ld e, 5
+cofprolog_indexed_clear:
+	ld (hl), a
+	inc hl
+	dec e
+	jr nz, cofprolog_indexed_clear
+	ld a, b
+	or c
+	jr z, cofprolog_indexed_run
+	push iy
+	pop hl
+	ld de, 15
+	add hl, de
+	push ix
+	pop de
+	inc de
+	inc de
+	inc de
+	inc de
+	ldir
+	jr cofprolog_indexed_run
+cofprolog_indexed_again:
+	ld (hl), 2
+	inc hl
+	inc hl
+	push hl
+	bit 0, (hl)
+	jr z, cofprolog_indexed_run
+	pop hl
+	jp cofprolog_finished
+cofprolog_indexed_run:
+	pop hl
+	inc hl
+	call cofprolog_resume
+	ld sp, iy
+	ld l, (iy+4)
+	ld h, (iy+5)
+	jp (hl)
 #endasm
 #else
 #asm
 cofprolog_::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader scofprolog_ */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-scofprolog_::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
 scofprolog_::
 	ret
 #endasm
 #endif
 
-/*** BeginHeader cofepilog_ */
+/*** BeginHeader cofepilog_, scofepilog_ */
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; The exit of a cofunction of one instance: HL = its data block, A = 0 when
-; it yielded, 0x18 when it has finished (its result in the other register
-; set), 0xFF when it had finished before and did not run. The frame goes
-; back into the instance and the stack pointer to the one cofprolog_ saw.
-; For the caller, A' bit 7 is set when no arguments came (they are not to
-; be dropped) and A' bit 0 when the call has not finished now; a yield
-; clears bit 5 of the caller's block (the block is not done).
+; The exit of a cofunction: HL = its data block, A = 0 when it yielded,
+; 0x18 when it returned (its value in the other register set), 0x10 when it
+; aborted. A frame copy goes back into the instance and the stack pointer
+; to the one the entry saw. For the caller, A' bit 7 is set when no
+; arguments came (they are not to be dropped), bit 6 when the block ends
+; now (an abort: the block's value is the item's number negated), bit 0
+; when the call has not finished; a yield clears bit 5 of the caller's
+; block (the block is not done). A single-user cofunction that returned or
+; aborted is free again, and its caller's lock byte says it finished.
 cofepilog_::
+	ld b, 0
+	jr cofepilog_start
+scofepilog_::
+	ld b, 0x80
+cofepilog_start:
 	pop iy
 	ld c, a
-	ld de, -6
+	dec hl
+	dec hl
+	ld a, (hl)
+	or b
+	ld b, a
+	push bc
+	bit 1, a
+	jr nz, cofepilog_inplace
+	ld de, -4
 	add hl, de
 	push hl
-	cp 0xFF
-	jr z, cofepilog_state
+	ld e, (hl)
 	inc hl
-	inc hl
+	ld d, (hl)
+	ex de, hl
 	ld e, (hl)
 	inc hl
 	ld d, (hl)
@@ -4061,65 +3865,87 @@ cofepilog_noparams:
 	ldir
 cofepilog_nolocals:
 	pop hl
-	push hl
-	ld de, 6
-	add hl, de
-	ld c, 0x18
-	bit 0, (hl)
-	jr nz, cofepilog_state
-	ld c, 0
-cofepilog_state:
+	jr cofepilog_state
+cofepilog_inplace:
+	push ix
 	pop hl
+cofepilog_state:
+	; HL = the saved stack pointer; IX takes it (the caller's words).
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	push de
+	pop ix
+	pop bc
+	ld e, 0x80
+	bit 0, b
+	jr z, cofepilog_code
+	ld e, 0
+cofepilog_code:
+	ld a, c
+	cp 0x18
+	jr z, cofepilog_free
+	cp 0x10
+	jr z, cofepilog_abort
+	inc e
+	ld l, (ix+11)
+	ld h, (ix+12)
+	res 5, (hl)
+	jr cofepilog_back
+cofepilog_abort:
+	ld a, e
+	or 0x40
+	ld e, a
+	ld a, (ix+13)
+	bit 7, b
+	jr z, cofepilog_item
+	ld a, (ix+15)
+cofepilog_item:
+	neg
+	ld l, (ix+11)
+	ld h, (ix+12)
+	push de
+	ld de, 10
+	add hl, de
+	pop de
+	ld (hl), a
+cofepilog_free:
+	bit 7, b
+	jr z, cofepilog_back
+	ld l, (ix+13)
+	ld h, (ix+14)
+	ld (hl), 3
+	push de
+	ld l, (ix+0)
+	ld h, (ix+1)
+	inc hl
 	ld e, (hl)
 	inc hl
 	ld d, (hl)
 	inc hl
 	inc hl
 	inc hl
-	ld b, 0x80
-	bit 0, (hl)
-	jr z, cofepilog_noargs
-	ld b, 0
-cofepilog_noargs:
-	ld a, c
-	cp 0x18
-	jr z, cofepilog_back
-	inc b
-	or a
-	jr nz, cofepilog_back
-	ld hl, 11
-	add hl, de
 	ld a, (hl)
 	inc hl
 	ld h, (hl)
 	ld l, a
-	res 5, (hl)
+	add hl, de
+	ld de, 5
+	add hl, de
+	ld (hl), 0xFF
+	pop de
 cofepilog_back:
-	ex de, hl
-	ld sp, hl
-	ld a, b
+	ld a, e
 	or a
 	ex af, af'
+	push ix
+	pop hl
+	ld sp, hl
 	jp (iy)
 #endasm
 #else
 #asm
 cofepilog_::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader scofepilog_ */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-scofepilog_::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
 scofepilog_::
 	ret
 #endasm
@@ -4150,7 +3976,6 @@ __scofabandon::
 /*** BeginHeader funcblk_entry */
 /*** EndHeader */
 #makechain _GLOBAL_INIT
-#if TARGETCPU == Z180
 #asm
 ; Whether and where a costatement runs: its block in HL. A block that is off
 ; (state 3) returns with the zero flag set (the costatement is skipped); one
@@ -4184,16 +4009,9 @@ funcblk_entry_off:
 	xor a
 	ret
 #endasm
-#else
-#asm
-funcblk_entry::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader funcblk_exit */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The end of a costatement's body: its block in HL, the next state in B (2
 ; to run again from the top, 3 to stop); the resume record is cleared.
@@ -4212,16 +4030,9 @@ funcblk_exit::
 	ld (hl), a
 	ret
 #endasm
-#else
-#asm
-funcblk_exit::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader funcblk_init */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; Behind the call, records of a block address and its first state, ended
 ; by a zero address and a zero byte; every block gets its state and no
@@ -4251,70 +4062,159 @@ funcblk_init_clear:
 funcblk_init_done:
 	jp (hl)
 #endasm
-#else
-#asm
-funcblk_init::
-	ret
-#endasm
-#endif
 
+/* A slice runs its body on a stack of its own, in its buffer. The buffer's
+ * first six bytes are the run time's: the stack pointer the program goes on
+ * with behind the slice (2), the address it goes on at (2), and the body's
+ * stack pointer while it waits (2). The data block follows, and the body's
+ * stack runs down from the buffer's end. The board has no periodic
+ * interrupt, so a body gives up the processor only where it yields, waits
+ * or ends: the time slice is taken off the stack and not used. */
 /*** BeginHeader __slice_entry */
 /*** EndHeader */
 #makechain _GLOBAL_INIT
-#if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; Called with the buffer, its size and the time slice pushed, and followed
+; by the jump past the slice, whose operand is where the program goes on.
+; The three words leave the stack here. A block that is off goes on there
+; at once; one with a resume record continues the body where it waited, on
+; the stack it waited with; otherwise the body starts from its top on an
+; empty stack.
 __slice_entry::
-	ld a, 3
-	jp bios_trap
+	pop de
+	pop hl
+	pop bc
+	pop iy
+	ld hl, 0
+	add hl, sp
+	ld (iy+0), l
+	ld (iy+1), h
+	ex de, hl
+	inc hl
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	inc hl
+	ld (iy+2), e
+	ld (iy+3), d
+	ld a, (iy+6)
+	cp 3
+	jr z, __slice_entry_off
+	ld e, (iy+7)
+	ld d, (iy+8)
+	ld a, d
+	or e
+	jr z, __slice_entry_top
+	ld a, d
+	xor e
+	xor (iy+9)
+	cp (iy+10)
+	jr nz, __slice_entry_top
+	ld l, (iy+4)
+	ld h, (iy+5)
+	ld sp, hl
+	ex de, hl
+	jp (hl)
+__slice_entry_top:
+	push iy
+	pop de
+	ex de, hl
+	add hl, bc
+	ld sp, hl
+	ex de, hl
+	jp (hl)
+__slice_entry_off:
+	ld l, (iy+2)
+	ld h, (iy+3)
+	jp (hl)
+
+; The body waits: IY = its buffer. Its stack pointer is kept and the
+; program goes on behind the slice.
+__slice_suspend::
+	ld hl, 0
+	add hl, sp
+	ld (iy+4), l
+	ld (iy+5), h
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld sp, hl
+	ld l, (iy+2)
+	ld h, (iy+3)
+	jp (hl)
+
+; The body ends: IY = its buffer, B = the block's next state. The resume
+; record is cleared and the program goes on behind the slice.
+__slice_end::
+	ld (iy+6), b
+	xor a
+	ld (iy+7), a
+	ld (iy+8), a
+	ld (iy+9), a
+	ld (iy+10), a
+	ld (iy+11), a
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld sp, hl
+	ld l, (iy+2)
+	ld h, (iy+3)
+	jp (hl)
 #endasm
-#else
-#asm
-__slice_entry::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader __slice_exit */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; The end of a slice's body: HL = its data block, B = the next state (2 to
+; run again from the top, 3 to stop).
 __slice_exit::
-	ld a, 3
-	jp bios_trap
+	ld de, -6
+	add hl, de
+	push hl
+	pop iy
+	jp __slice_end
 #endasm
-#else
-#asm
-__slice_exit::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader __slice_waitfor */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; A waitfor in a slice whose condition does not hold: HL = the data block,
+; whose resume record the compiled code has pointed at the condition. The
+; body waits; the next entry tests the condition again.
 __slice_waitfor::
-	ld a, 3
-	jp bios_trap
+	pop de
+	ld de, -6
+	add hl, de
+	push hl
+	pop iy
+	jp __slice_suspend
 #endasm
-#else
-#asm
-__slice_waitfor::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader __slice_yield */
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; A yield in a slice: HL = the data block. The resume record points behind
+; the call (with its page when the body runs in the xmem window); the body
+; waits and goes on there at the next entry.
 __slice_yield::
-	ld a, 3
-	jp bios_trap
+	pop de
+	ld bc, -6
+	add hl, bc
+	push hl
+	pop iy
+	ld (iy+7), e
+	ld (iy+8), d
+	ld (iy+11), 0
+	ld a, d
+	cp 0xE0
+	ld a, 0
+	jr c, __slice_yield_root
+	in0 a, (0x38)
+__slice_yield_root:
+	ld (iy+9), a
+	xor d
+	xor e
+	ld (iy+10), a
+	jp __slice_suspend
 #endasm
 #else
 #asm
@@ -4325,46 +4225,49 @@ __slice_yield::
 
 /*** BeginHeader __slice_abort */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; An abort in a slice: HL = the data block. The body ends as at its end;
+; the slice runs again from its top at the next entry.
 __slice_abort::
-	ld a, 3
-	jp bios_trap
+	pop de
+	ld de, -6
+	add hl, de
+	push hl
+	pop iy
+	ld b, 2
+	jp __slice_end
 #endasm
-#else
-#asm
-__slice_abort::
-	ret
-#endasm
-#endif
 
 
 /* Waiting for cofunctions. */
 /*** BeginHeader __wfdheader */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The head of a waitfordone block: HL = the block's data block; the lock
 ; address and count pushed before the call leave the stack. The first
 ; round evaluates the cofunctions' arguments (bit 7); the block's value
-; is 1 unless a cofunction says otherwise.
+; is 1 unless a cofunction says otherwise; the lock bytes of its
+; single-user calls (count bytes up from the address) say that each call
+; has to ask for its cofunction first.
 __wfdheader::
 	set 7, (hl)
 	ld de, 10
 	add hl, de
 	ld (hl), 1
 	pop hl
+	pop bc
 	pop de
-	pop de
-	jp (hl)
+	push hl
+	ex de, hl
+__wfdheader_lock:
+	ld a, b
+	or c
+	ret z
+	ld (hl), 0xFF
+	inc hl
+	dec bc
+	jr __wfdheader_lock
 #endasm
-#else
-#asm
-__wfdheader::
-	ret
-#endasm
-#endif
 
 /* Bit operations in memory; declared as functions so that a call of them
  * is taken for the built-in. */
