@@ -56,8 +56,12 @@ uint16_t CompileEntryPoints::PrepareCompile() {
     }
 }
 
+void CompileEntryPoints::SetBiosReloadNeeded(bool needed) { compiler_.BiosReloadNeeded = needed; }
+
+bool CompileEntryPoints::IsBiosReloadNeeded() const { return compiler_.BiosReloadNeeded; }
+
 void CompileEntryPoints::ForceBiosReload() {
-    BiosReloadFlag = true;
+    compiler_.BiosReloadNeeded = true;
     EnvironmentState& environment = compiler_.Links().environment;
     environment.CompilingBios = false;
     environment.CompileBiosFirst = false;

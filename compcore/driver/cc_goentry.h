@@ -53,8 +53,10 @@ public:
     // 2 (after message 4028) when the library directory file is missing.
     uint16_t CompileMainProgram(uint16_t mode);
 
-    void SetBiosReloadNeeded(bool needed) { BiosReloadFlag = needed; }
-    bool IsBiosReloadNeeded() const { return BiosReloadFlag; }
+    // The reload flag is the compiler's own: the end of a BIOS compile
+    // clears it there.
+    void SetBiosReloadNeeded(bool needed);
+    bool IsBiosReloadNeeded() const;
     void ForceBiosReload();
     void SaveBiosBuildSettings();
     // Compares the settings that shape the BIOS with those remembered at the
@@ -72,7 +74,6 @@ public:
     SourceEditBuffer* biosEditBuffer = nullptr;
     BiosProjectOptions project;
 
-    bool BiosReloadFlag = false;
     BiosBuildSnapshot biosSnapshot;
     std::vector<std::string>& BiosLibraryList;  // the compiler's, which "#use" fills
 
