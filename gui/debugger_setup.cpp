@@ -83,7 +83,9 @@ DebugTextWindow* MainWindowDebuggerHost::ShowWindow(DebugWindowKind kind) {
 AppDebugger::AppDebugger(const AppDebuggerLinks& links)
     : main_(links.main), requests_(links.requests), boxes_(links.boxes), host_(links.main),
       program_(links.session.TheCompiler()), boardBreakpoints_(links.requests),
-      views_(links.requests, links.session.Lines(), disassembler_, host_), breakpointWindow_(host_, run_),
+      views_(links.requests, links.session.Lines(), disassembler_, host_,
+             [&compiler = links.session.TheCompiler()] { return static_cast<int>(compiler.emission.TargetCpuWord); }),
+      breakpointWindow_(host_, run_),
       breakpoints_(links.session.Lines(), breakpointWindow_, run_, boardBreakpoints_, program_,
                    links.session.TheCompiler().frontEnd.status),
       run_(links.requests, links.comm, host_, views_, links.session.Lines(), breakpoints_, watchSlot_, links.boxes),

@@ -1,6 +1,7 @@
 #include "debugger_windows.h"
 
 #include "appglobals.h"
+#include "dialog_opt.h"
 #include "frame_host.h"
 #include "frames.h"
 #include "resources.h"
@@ -48,12 +49,16 @@ DebuggerWindows::DebuggerWindows(DebuggerWindowLinks links)
                 },
                 [this](const std::function<void()>& step) { links_.main.Run(step); },
                 [this] { links_.main.StopPollTimer(); },
-                [this] { links_.main.StartPollTimer(); }},
+                [this] { links_.main.StartPollTimer(); },
+                [](QWidget* owner, uint32_t context) { ShellDialogHelp().ShowHelp(owner, context); }},
       registerLook_(links_.settings, WindowKind::Register), stackLook_(links_.settings, WindowKind::Stack),
-      assemblyLook_(links_.settings, WindowKind::Assembly), watchLook_(links_.settings, WindowKind::Watch) {
+      assemblyLook_(links_.settings, WindowKind::Assembly), watchLook_(links_.settings, WindowKind::Watch),
+      dumpLook_(links_.settings, WindowKind::Dump) {
     if (links_.settings) {
         shared_.TabSize = static_cast<int16_t>(links_.settings->tabs);
         dasm_.entries = links_.settings->History(HistoryKind::Dasm);
+        dump_.addresses.entries = links_.settings->History(HistoryKind::Dump);
+        dump_.files.entries = links_.settings->History(HistoryKind::File);
     }
     StdioWindowOptions& stdioOptions = links_.stdioOptions ? *links_.stdioOptions : ownStdioOptions_;
     StdioSettings& stdioOutput = links_.stdioOutput ? *links_.stdioOutput : ownStdioOutput_;
@@ -89,7 +94,7 @@ DebuggerWindows::~DebuggerWindows() {
     if (hooks) hooks->refreshRegisters = hooks->refreshAssembly = nullptr;
     for (FamilyWindow window :
          {FamilyWindow::Register, FamilyWindow::Stack, FamilyWindow::Assembly, FamilyWindow::Stdio,
-          FamilyWindow::Watch})
+          FamilyWindow::Watch, FamilyWindow::Dump})
         cMainWindow::RegisterWindowFactory(window, {});
 }
 
@@ -100,7 +105,7 @@ DebugWindowParts DebuggerWindows::Parts(const SettingsTextLook& look) {
         foreground = editor.extras[0].color;
         background = editor.extras[1].color;
     }
-    return {shared_, look, beeper_, lookup_, foreground, background};
+    return {shared_, look, beeper_, lookup_, foreground, background, services_.help};
 }
 
 void DebuggerWindows::RegisterFactories() {
@@ -147,6 +152,12 @@ void DebuggerWindows::RegisterFactories() {
         }
         auto* window = new cTextStdio(options, foreground, background, font, services_);
         auto* frame = new cStdioFrame(main.Host(), window, &record);
+        frame->SetupWindow();
+        return FamilyWindowParts{frame, window};
+    });
+    cMainWindow::RegisterWindowFactory(FamilyWindow::Dump, [this](cMainWindow& main, WindowPlacementRecord& record) {
+        auto* window = new cTextDump(Parts(dumpLook_), services_);
+        auto* frame = new cDumpFrame(main.Host(), window, &record);
         frame->SetupWindow();
         return FamilyWindowParts{frame, window};
     });
@@ -205,6 +216,7 @@ void DebuggerWindows::RegisterCommands(CommandRegistry& registry) {
         {kCmStackWindowToggle, [this] { CmStackWindow(); }, debugging},
         {kCmDisassembleAt, [this] { CmDisassembleAt(); }, [this] { return BoardCommandsEnabled(); }},
         {kCmDisassembleAtCursor, [this] { CmDisassembleAtCursor(); }, debugging},
+        {kCmDumpMemory, [this] { CmDumpMemory(); }, [this] { return BoardCommandsEnabled(); }},
     };
     for (const Entry& entry : entries) {
         registry.SetHandler(entry.id, entry.run);
@@ -403,6 +415,28 @@ void DebuggerWindows::CmDisassembleAt() {
         if (links_.settings) links_.settings->History(HistoryKind::Dasm) = dasm_.entries;
         links_.main.StartPollTimer();
     });
+}
+
+void DebuggerWindows::CmDumpMemory() {
+    links_.main.Run([this] {
+        links_.main.StopPollTimer();
+        {
+            cDlgDump dialog(services_, dump_,
+                            DumpDialogLinks{links_.main.Progress(), links_.flashSizeBytes, links_.browseDumpFile},
+                            &links_.main);
+            dialog.exec();
+            if (links_.settings) {
+                links_.settings->History(HistoryKind::Dump) = dump_.addresses.entries;
+                links_.settings->History(HistoryKind::File) = dump_.files.entries;
+            }
+            dialog.RethrowFailure();
+        }
+        links_.main.StartPollTimer();
+    });
+    if (QMdiSubWindow* frame = links_.main.Frame(FamilyWindow::Dump)) {
+        links_.main.setActiveSubWindow(frame);
+        frame->setFocus();
+    }
 }
 
 void DebuggerWindows::CmDisassembleAtCursor() {

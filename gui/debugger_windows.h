@@ -11,6 +11,7 @@
 #include "command_table.h"
 #include "debug_windows.h"
 #include "debugger_setup.h"
+#include "dump_window.h"
 #include "ide_settings.h"
 #include "main_window.h"
 #include "stdio_terminal.h"
@@ -74,6 +75,10 @@ struct DebuggerWindowLinks {
     // loaded without a compile); set by the compile commands.
     std::function<void()> compileToTarget;
     std::function<int()> compileState;
+    // The compiled program's flash size in bytes (the dump dialog's whole-flash save).
+    std::function<uint32_t()> flashSizeBytes;
+    // The dump dialog's save-file dialog (Qt's when empty).
+    std::function<std::string(QWidget* owner, const std::string& directory)> browseDumpFile;
 };
 
 class DebuggerWindows {
@@ -94,6 +99,7 @@ public:
     const DebugWindowServices& Services() const { return services_; }
     StdioChannel& Stdio() { return *stdio_; }
     DasmHistory& Dasm() { return dasm_; }
+    DumpDialogMemory& DumpMemory() { return dump_; }
 
     // ---- the commands ----
     void CmEditMode();
@@ -115,6 +121,7 @@ public:
     void CmStackWindow();
     void CmDisassembleAt();
     void CmDisassembleAtCursor();
+    void CmDumpMemory();
 
 private:
     // Texts of the commands.
@@ -147,7 +154,9 @@ private:
     SettingsTextLook stackLook_;
     SettingsTextLook assemblyLook_;
     SettingsTextLook watchLook_;
+    SettingsTextLook dumpLook_;
     DasmHistory dasm_;
+    DumpDialogMemory dump_;
     StdioWindowOptions ownStdioOptions_;
     StdioSettings ownStdioOutput_;
     std::unique_ptr<StdioChannel> stdio_;

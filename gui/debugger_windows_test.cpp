@@ -19,8 +19,17 @@
 #include "temp_folder.h"
 #include "vlwapp.h"
 #include "watch_window.h"
+#include <QCheckBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <fstream>
+
+#include "cc_cpuword.h"
+#include "dialog_opt.h"
+#include "dump_window.h"
 
 namespace {
 
@@ -80,7 +89,8 @@ protected:
         if (!decoder_) decoder_ = std::make_unique<simboard::Decoder>(factory_.lastSerial);
         decoder_->Feed(bytes.data(), bytes.size(), frames);
         for (const Frame& frame : frames) {
-            std::vector<Frame> replies = board_.Handle(frame);
+            std::optional<std::vector<Frame>> replaced = onFrame_ ? onFrame_(frame) : std::nullopt;
+            std::vector<Frame> replies = replaced ? *replaced : board_.Handle(frame);
             if (frame.type == 1 && frame.subtype == 56) replies = {Frame{1, 56, {}}};
             for (const Frame& reply : replies) factory_.Push(simboard::Encode(factory_.lastSerial, reply));
         }
@@ -116,6 +126,54 @@ protected:
         return -1;
     }
 
+    // One filling of the dump dialog; each is followed by OK.
+    struct DumpEntry {
+        DumpEntry(std::string address, const char* mode = "logical108", bool toFile = false, std::string file = {},
+                  std::string count = {})
+            : address(std::move(address)), mode(mode), toFile(toFile), file(std::move(file)), count(std::move(count)) {}
+        std::string address;
+        const char* mode;  // "logical108", "physical109" or "flash111"
+        bool toFile;
+        std::string file;
+        std::string count;
+    };
+    // Runs command 86 with the entries; a dialog still open at the end is
+    // cancelled. Answers whether the dialog closed by itself.
+    bool DumpCommand(const std::vector<DumpEntry>& entries, const std::function<void(cDlgDump&)>& look = {}) {
+        bool closed = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<cDlgDump*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (look) look(*dialog);
+            for (const DumpEntry& entry : entries) {
+                dialog->findChild<QRadioButton*>(entry.mode)->click();
+                auto* toFile = dialog->findChild<QCheckBox*>("file103");
+                if (toFile->isEnabled() && toFile->isChecked() != entry.toFile) toFile->click();
+                if (!entry.address.empty())
+                    dialog->findChild<QComboBox*>("address102")->setEditText(QString::fromStdString(entry.address));
+                if (!entry.file.empty())
+                    dialog->findChild<QComboBox*>("name104")->setEditText(QString::fromStdString(entry.file));
+                if (!entry.count.empty())
+                    dialog->findChild<QLineEdit*>("count105")->setText(QString::fromStdString(entry.count));
+                dialog->accept();
+                if (!dialog->isVisible()) {
+                    closed = true;
+                    return;
+                }
+            }
+            dialog->reject();
+        });
+        Command(vl::kCmDumpMemory);
+        return closed;
+    }
+    cTextDump* DumpWindow() { return Shown<cTextDump>(FamilyWindow::Dump); }
+    static std::vector<std::string> FileLines(const std::string& path) {
+        std::vector<std::string> lines;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
     TempFolder folder_;
     std::string program_;
     std::string lockedFile_;
@@ -125,6 +183,8 @@ protected:
     vl::RecordingMessageBoxes boxes_;
     vl::ScopedMessageBoxes boxesInstalled_;
     std::unique_ptr<vlwApp> app_;
+    // Sees each frame the board gets; replies in the board's stead when it answers some.
+    std::function<std::optional<std::vector<Frame>>(const Frame&)> onFrame_;
 };
 
 TEST_F(DebuggerWindowsTest, RegisterWindowListsChangesAndToggles) {
@@ -387,6 +447,257 @@ TEST_F(DebuggerWindowsTest, StandardOutputReachesTheScreenAndTypedKeysTheBoard) 
     EXPECT_EQ(window->Terminal().QueuedCount(), 80);
     EXPECT_EQ(board_.Arrivals().back().data, Bytes{80});
     EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(DebuggerWindowsTest, DumpWindowOpensAtTheTypedAddressAndScrollsThroughMemory) {
+    StartDebugging();
+    board_.SetMemory(0x1230, Bytes{0x41, 0x42});
+    EXPECT_TRUE(DumpCommand({{"1234"}}, [](cDlgDump& dialog) { EXPECT_SCREENSHOT(dialog, "dump_dialog"); }));
+    cTextDump* window = DumpWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->RowText(0).substr(0, 8), "1230 41 ");
+    EXPECT_EQ(window->RowText(7).substr(0, 5), "12a0 ");
+    EXPECT_EQ(window->verticalScrollBar()->value(), 0x123);
+    EXPECT_EQ(window->verticalScrollBar()->maximum(), 0xFF8);
+    EXPECT_EQ(app_->DebuggerWindowSet()->DumpMemory().addresses.entries.front(), "1234");
+
+    // The scroll bar's actions move through memory a line or a page.
+    window->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(window->RowText(0).substr(0, 5), "1240 ");
+    window->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(window->RowText(0).substr(0, 5), "11c0 ");
+    // The keys: a line up on the first row and a page down scroll.
+    window->setFocus();
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(window, &up);
+    EXPECT_EQ(window->RowText(0).substr(0, 5), "11b0 ");
+    QKeyEvent pageDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(window, &pageDown);
+    EXPECT_EQ(window->RowText(0).substr(0, 5), "1230 ");
+
+    // A stop reads the rows again.
+    board_.SetMemory(0x1230, Bytes{0x5A});
+    app_->Debugger().HandleTargetStop(0);
+    EXPECT_EQ(window->RowText(0).substr(0, 8), "1230 5A ");
+    EXPECT_SCREENSHOT(*Main().Frame(FamilyWindow::Dump), "dump_window");
+
+    // Physical addresses: six digits at most; the ends wrap.
+    EXPECT_TRUE(DumpCommand({{"1234567", "physical109"}, {"12345", "physical109"}}) == true);
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].text, GetResourceString(4016));
+    EXPECT_EQ(boxes_.shown[0].caption, "Address Error");
+    EXPECT_EQ(window->RowText(0).substr(0, 7), "012340 ");
+    EXPECT_TRUE(DumpCommand({{"FFF80", "physical109"}}));
+    window->Scroll(1);
+    EXPECT_EQ(window->RowText(0).substr(0, 7), "000000 ");
+    window->Scroll(0);
+    EXPECT_EQ(window->RowText(0).substr(0, 7), "0fff80 ");
+    window->Scroll(3);
+    EXPECT_EQ(window->RowText(0).substr(0, 7), "000000 ");  // past the last row
+    window->Scroll(1);
+    window->Scroll(1);
+    window->Scroll(1);
+    window->Scroll(2);
+    EXPECT_EQ(window->RowText(0).substr(0, 7), "000000 ");  // from row 3
+
+    // Logical: E000 needs its page; with it the whole address moves a line.
+    EXPECT_TRUE(DumpCommand({{"E000"}, {"E:E000"}}));
+    ASSERT_EQ(boxes_.shown.size(), 2u);
+    EXPECT_EQ(boxes_.shown[1].text, GetResourceString(4017));
+    EXPECT_EQ(window->RowText(0).substr(0, 8), "0e:e000 ");
+    window->Scroll(1);
+    EXPECT_EQ(window->RowText(0).substr(0, 8), "0e:e010 ");
+    // The radio choice carries over to the next dialog.
+    DumpCommand({}, [](cDlgDump& dialog) {
+        EXPECT_TRUE(dialog.findChild<QRadioButton*>("logical108")->isChecked());
+        EXPECT_FALSE(dialog.findChild<QCheckBox*>("file103")->isChecked());
+    });
+}
+
+TEST_F(DebuggerWindowsTest, DumpDialogWritesBytesAsTextIntoAFile) {
+    StartDebugging();
+    Bytes bytes;
+    for (int i = 0; i < 0x120; ++i) bytes.push_back(static_cast<uint8_t>(0x30 + i % 40));
+    board_.SetMemory(0x4000, bytes);
+    const std::string path = folder_.Path() + "dump.txt";
+    EXPECT_TRUE(DumpCommand({{"4005", "physical109", true, path, "200"}}, [](cDlgDump& dialog) {
+        // Without the file box the file's controls are off.
+        EXPECT_FALSE(dialog.findChild<QComboBox*>("name104")->isEnabled());
+        EXPECT_FALSE(dialog.findChild<QLineEdit*>("count105")->isEnabled());
+    }));
+    std::vector<std::string> lines = FileLines(path);
+    ASSERT_EQ(lines.size(), 16u);
+    EXPECT_EQ(lines[0].rfind("004000 30 31 32 33 34 ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[15].substr(0, 7), "0040f0 ");
+    EXPECT_EQ(DumpWindow(), nullptr);  // a file dump opens no window
+
+    EXPECT_TRUE(DumpCommand({{"4005", "logical108", true, path, "200"}}));
+    lines = FileLines(path);
+    ASSERT_EQ(lines.size(), 16u);
+    EXPECT_EQ(lines[0].rfind("4005 35 36 ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[8].substr(0, 5), "4085 ");
+
+    // A count of 0 opens the window instead; a file that cannot be made keeps the dialog.
+    EXPECT_TRUE(DumpCommand({{"4005", "logical108", true, path, "0"}}));
+    ASSERT_NE(DumpWindow(), nullptr);
+    EXPECT_EQ(DumpWindow()->RowText(0).substr(0, 5), "4000 ");
+    EXPECT_FALSE(DumpCommand({{"4005", "logical108", true, folder_.Path() + "none/dump.txt", "16"}}));
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_NE(boxes_.shown[0].text.find("none/dump.txt"), std::string::npos);
+}
+
+TEST_F(DebuggerWindowsTest, DumpDialogSavesTheWholeFlash) {
+    StartDebugging();
+    app_->Session().TheCompiler().frontEnd.macros.DefineMacro("FLASH_SIZE", "64");
+    Bytes flash(0x40000);
+    for (size_t i = 0; i < flash.size(); ++i) flash[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
+    board_.SetMemory(0, flash);
+    std::string firstStatus;
+    int reads = 0;
+    std::optional<int> refuseAfter;
+    onFrame_ = [&](const Frame& frame) -> std::optional<std::vector<Frame>> {
+        if (frame.type != 0 || frame.subtype != 2) return std::nullopt;
+        ++reads;
+        if (firstStatus.empty() && app_->Progress().Box()) firstStatus = app_->Progress().Box()->StaticText().toStdString();
+        if (refuseAfter && reads > *refuseAfter) return std::vector<Frame>{Frame{0, 2, {}}};
+        return std::nullopt;
+    };
+    const std::string path = folder_.Path() + "flash.bin";
+    EXPECT_TRUE(DumpCommand({{"", "flash111"}}, [&](cDlgDump& dialog) {
+        dialog.findChild<QComboBox*>("name104")->setEditText(QString::fromStdString(path));
+        dialog.findChild<QRadioButton*>("flash111")->click();
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("count105")->text(), "262144");
+        EXPECT_TRUE(dialog.findChild<QCheckBox*>("file103")->isChecked());
+        EXPECT_FALSE(dialog.findChild<QComboBox*>("address102")->isEnabled());
+        EXPECT_FALSE(dialog.findChild<QLineEdit*>("count105")->isEnabled());
+        EXPECT_TRUE(dialog.findChild<QComboBox*>("name104")->isEnabled());
+        // Back to an address: the file box and the count go.
+        dialog.findChild<QRadioButton*>("logical108")->click();
+        EXPECT_FALSE(dialog.findChild<QCheckBox*>("file103")->isChecked());
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("count105")->text(), "");
+    }));
+    std::ifstream in(path, std::ios::binary);
+    const Bytes image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(image.size(), 262144u);
+    EXPECT_TRUE(image == flash);
+    EXPECT_EQ(firstStatus, "Writing 4096 of 262144 to " + path);
+    EXPECT_FALSE(app_->Progress().IsShown());
+
+    // An existing file: Cancel writes nothing.
+    std::ofstream(path, std::ios::trunc) << "kept";
+    boxes_.answers = {vl::kAnswerCancel};
+    EXPECT_TRUE(DumpCommand({{"", "flash111", true, path}}));
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].text, path + " Exists. Overwrite?");
+    EXPECT_EQ(FileLines(path), std::vector<std::string>{"kept"});
+
+    // The board stops answering mid-flash: the box and the cursor go, the
+    // file is closed with what was written, the failure is shown.
+    boxes_.answers.push_back(vl::kAnswerOk);
+    reads = 0;
+    refuseAfter = 40;
+    EXPECT_TRUE(DumpCommand({{"", "flash111", true, path}}));
+    EXPECT_FALSE(app_->Progress().IsShown());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(boxes_.shown.size(), 3u);
+    EXPECT_EQ(boxes_.shown[1].text, path + " Exists. Overwrite?");
+    EXPECT_EQ(Main().Mode(), 0);  // the guard's recovery
+    const auto written = std::filesystem::file_size(path);
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, 262144u);
+    EXPECT_EQ(written % 4096, 0u);
+}
+
+TEST_F(DebuggerWindowsTest, HelpOfTheWindowsAndDialogsOpensTheirPages) {
+    StartDebugging();
+    std::vector<uint32_t> contexts;
+    vl::InstallShellDialogHelp([&contexts](QWidget*, uint32_t context) { contexts.push_back(context); });
+    Command(vl::kCmRegisterWindowToggle);
+    Command(vl::kCmStackWindowToggle);
+    Command(vl::kCmAssemblyWindowToggle);
+    Command(vl::kCmStdioWindow);
+    DumpCommand({{"100"}});
+    const FamilyWindow windows[] = {FamilyWindow::Register, FamilyWindow::Stack, FamilyWindow::Assembly,
+                                    FamilyWindow::Dump, FamilyWindow::Stdio};
+    for (FamilyWindow kind : windows) {
+        QWidget* window = Main().ShowFamily(kind, 0);
+        ASSERT_NE(window, nullptr);
+        QKeyEvent f1(QEvent::ShortcutOverride, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(window, &f1);
+        EXPECT_TRUE(f1.isAccepted());  // the window's own help, not the shell's contents
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(window, &press);
+    }
+    EXPECT_EQ(contexts, (std::vector<uint32_t>{0x2000600, 0x2000700, 0x2000500, 0x1001000, 0x2000400}));
+    EXPECT_TRUE(Shown<cTextRegister>(FamilyWindow::Register)->Command(123));
+    EXPECT_EQ(contexts.back(), 0x2000600u);
+
+    contexts.clear();
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<cDlgDasm*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QPushButton*>("help123")->click();
+        dialog->reject();
+    });
+    Command(vl::kCmDisassembleAt);
+    Command(vl::kCmWatchWindow);
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<cDlgWatch*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QPushButton*>("help123")->click();
+        dialog->reject();
+    });
+    Shown<cTextWatchWindow>(FamilyWindow::Watch)->RunWatchDialog("");
+    EXPECT_EQ(contexts, (std::vector<uint32_t>{0x1000600, 0x1000500}));
+    vl::InstallShellDialogHelp(nullptr);
+}
+
+TEST_F(DebuggerWindowsTest, RegisterWindowKeepsItsNewestBlockInView) {
+    StartDebugging();
+    Command(vl::kCmRegisterWindowToggle);
+    auto* window = Shown<cTextRegister>(FamilyWindow::Register);
+    ASSERT_NE(window, nullptr);
+    for (int stop = 0; stop < 5; ++stop) app_->Debugger().HandleTargetStop(0);
+    QApplication::processEvents();
+    const int last = window->Ring().RowsInUse() - 1;
+    EXPECT_EQ(window->RowText(last), "PC  4000  SP  DFF0");
+    int line = 0, column = 0;
+    window->GetCaret(line, column);
+    EXPECT_EQ(line, last);
+    // The view followed the caret down to the newest rows.
+    EXPECT_GT(window->Ring().FirstVisible(), 1);
+    EXPECT_SCREENSHOT(*Main().Frame(FamilyWindow::Register), "register_window_newest");
+}
+
+TEST_F(DebuggerWindowsTest, AssemblyWindowUsesTheTablesOfTheProgramsCpu) {
+    StartDebugging();
+    board_.SetMemory(0x4000, Bytes{0x76, 0x00});
+    Command(vl::kCmAssemblyWindowToggle);
+    auto* window = Shown<cTextAssembly>(FamilyWindow::Assembly);
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(window->RowText(0).find("halt"), std::string::npos) << window->RowText(0);
+    // The compile for the other CPU: the next fill reads the code with its tables.
+    app_->Session().TheCompiler().emission.TargetCpuWord = kCpuTarvex;
+    app_->DebuggerCore()->Run().DisassembleAt(0x4000);
+    EXPECT_EQ(window->RowText(0).find("halt"), std::string::npos) << window->RowText(0);
+    EXPECT_NE(window->RowText(0).find("7600"), std::string::npos) << window->RowText(0);
+}
+
+TEST_F(DebuggerWindowsTest, WatchWindowTakesItsListsFromTheDebugEditorsFile) {
+    StartDebugging();
+    const std::string source = folder_.AddFile("prog.c", "main() {}\n");
+    Main().Run([&] { Main().OpenFile(source.c_str()); });
+    cEditFrame* frame = Main().EditFrames().FindByFileName(source);
+    ASSERT_NE(frame, nullptr);
+    Main().EditFrames().debugEditorFrame = frame;
+    DebugEditor* editor = app_->DebuggerCore()->Host().GetDebugEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->GetDebugInfo(), nullptr);
+    editor->GetDebugInfo()->StoreWatchTexts({{"alpha", "beta"}, {}});
+    Command(vl::kCmWatchWindow);
+    auto* window = Shown<cTextWatchWindow>(FamilyWindow::Watch);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Watch().Lists().watches.Count(), 2);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ void OptionCommands::Register(CommandRegistry& registry) {
 
 void OptionCommands::CmEditorOptions() {
     cDlgEdOpt dialog(Parent(), links_.host, links_.settings);
-    RunDialog(dialog);
+    if (RunDialog(dialog) == QDialog::Accepted) SettingsChanged();
 }
 
 void OptionCommands::CmCompilerOptions() {
@@ -80,7 +80,7 @@ void OptionCommands::CmCompilerOptions() {
     if (!project) return;
     cDlgCCOpt dialog(Parent(), links_.host, links_.choosers,
                      {links_.compiler, *project, links_.options, links_.files, links_.frontEnd, links_.settings});
-    RunDialog(dialog);
+    if (RunDialog(dialog) == QDialog::Accepted) SettingsChanged();
 }
 
 namespace {

@@ -59,6 +59,9 @@ struct OptionCommandLinks {
     ShellCompiler& shellCompiler;
     TargetComm& link;
     TipsFileChoice tipsFile;
+    // After the editor or compiler options were accepted: what copied them
+    // reads them again.
+    std::function<void()> settingsChanged;
     uint16_t discoveryPort = 4242;
 };
 
@@ -84,6 +87,9 @@ public:
 private:
     int RunDialog(QDialog& dialog) { return runDialog(dialog); }
     QWidget* Parent() const;
+    void SettingsChanged() {
+        if (links_.settingsChanged) links_.settingsChanged();
+    }
 
     OptionCommandLinks links_;
 };

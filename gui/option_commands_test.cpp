@@ -42,7 +42,7 @@ struct CommandRig {
     vl::OptionCommands commands{{*client, host, choosers, settings, [this] { return CurrentProject(); },
                                  fixture.compiler, fixture.options, fixture.files, fixture.frontEnd, fixture.stdio,
                                  fixture.communication, shell.compiler, shell.link.comm,
-                                 vl::ChooseTipsFile(fixture.folder.Path(), ""), 4242}};
+                                 vl::ChooseTipsFile(fixture.folder.Path(), ""), {}, 4242}};
     std::vector<std::string> dialogsRun;
 
     CommandRig() {

@@ -55,9 +55,10 @@ ShellCommands::ShellCommands(cMainFrame& frame, FileDialogs& dialogs, std::optio
                                   {},
                                   [this] { return CloseAllWindows(); },
                                   [this] { PostReload(); },
-                                  [this, caption = project->updateCaption] {
+                                  [this, caption = project->updateCaption, changed = project->settingsChanged] {
                                       main_.RebuildRecentFilesMenu();
                                       if (caption) caption();
+                                      if (changed) changed();
                                       frame_.Actions().Refresh();
                                   },
                                   project->updateCaption,

@@ -104,7 +104,6 @@ private:
 ShellEditors::ShellEditors(const ShellEditorLinks& links)
     : links_(links),
       buffers_(alloc_, *this, links_.debugInfo),
-      options_{links_.settings.autoIndent != 0, links_.settings.removeTrailingWhitespace != 0},
       fileDialogs_(std::make_unique<OwnerFileDialogs>(*this)),
       searchDialogs_(std::make_unique<OwnerSearchDialogs>(*this)),
       views_(buffers_, CurrentMessageBoxes(), *fileDialogs_, *this, *this, options_),
@@ -114,6 +113,15 @@ ShellEditors::ShellEditors(const ShellEditorLinks& links)
       parts_{views_, shared_, looks_, beeper_, *lookup_, *searchDialogs_, *searchDialogs_},
       messages_(links_.diagnostics, limits_, links_.compiledFile) {
     shared_.TabSize = static_cast<int16_t>(links_.settings.tabs);
+    ApplySettings();
+}
+
+void ShellEditors::ApplySettings() {
+    options_.autoIndent = links_.settings.autoIndent != 0;
+    options_.removeTrailingWhitespace = links_.settings.removeTrailingWhitespace != 0;
+    const FrontEndSettings& limits = links_.frontEnd;
+    limits_ = {limits.MaxErrors, limits.MaxSeriousWarnings, limits.MaxTrivialWarnings};
+    if (messageSetup_) messageSetup_->maxRows = links_.settings.maxRows;
 }
 
 ShellEditors::~ShellEditors() = default;

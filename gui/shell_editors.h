@@ -10,6 +10,7 @@
 #include <string>
 
 #include "buffile.h"
+#include "cc_settings.h"
 #include "debug_info_store.h"
 #include "ide_settings.h"
 #include "main_window.h"
@@ -47,6 +48,7 @@ private:
 
 struct ShellEditorLinks {
     IdeSettings& settings;
+    const FrontEndSettings& frontEnd;  // the message limits
     DebugInfoStore& debugInfo;
     DiagnosticList& diagnostics;    // the compiler's messages
     const std::string& compiledFile;  // the main file of the last compile
@@ -70,6 +72,10 @@ public:
     FileDialogs& Dialogs();
     // The message window's factory; the main window is its host.
     void RegisterMessageWindow(cMainWindow& main);
+    // Reads the editor options and the message limits from the settings
+    // again: open editors follow at once, a new message window takes the
+    // new row count.
+    void ApplySettings();
 
 private:
     // BufferNotices

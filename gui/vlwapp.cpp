@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "cc_download.h"
 #include "cc_status.h"
 #include "debugger_setup.h"
 #include "dialog_opt.h"
@@ -176,7 +177,7 @@ vlwApp::~vlwApp() {
 void vlwApp::InitMainWindow() {
     title_ += versionText_;
     editors_ = std::make_unique<vl::ShellEditors>(
-        vl::ShellEditorLinks{*settings_, debugInfoStore_, session_->TheCompiler().frontEnd.diagnostics.list,
+        vl::ShellEditorLinks{*settings_, frontEnd_, debugInfoStore_, session_->TheCompiler().frontEnd.diagnostics.list,
                              compiledFileName_, start_.programPath, [this] { return mainWindow_; },
                              [this]() -> WindowFunctionLookup* { return GetFunctionHelp(); }});
     mainWindow_ = new cMainWindow(this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
@@ -199,12 +200,14 @@ void vlwApp::InitMainWindow() {
     frame_->InstallFunctionHelp(functionHelp_->help);
     commands_ = std::make_unique<vl::ShellCommands>(
         *frame_, editors_->Dialogs(),
-        vl::ProjectParts{projectModule_, ProjectSettings(), project_, files_, [this] { UpdateMainCaption(); }});
+        vl::ProjectParts{projectModule_, ProjectSettings(), project_, files_, [this] { UpdateMainCaption(); },
+                         [this] { editors_->ApplySettings(); }});
     RegisterApplicationCommands();
     debuggerWindows_ = std::make_unique<vl::DebuggerWindows>(vl::DebuggerWindowLinks{
         *appDebugger_, *mainWindow_, *targetComm_, *shellCompiler_, settings_.get(), &appOptions_->Hooks(),
         &stdioOptions_, &stdio_, [this] { return appOptions_->AssumeTarvexCpu(); },
-        [this] { return appOptions_->IncludeRst(); }, {}, {}});
+        [this] { return appOptions_->IncludeRst(); }, {}, {},
+        [this] { return GetFlashSizeBytes(session_->TheCompiler().frontEnd.macros); }, {}});
     debuggerWindows_->RegisterCommands(frame_->Commands());
     // The run command compiles first when the program is not on the board.
     debuggerWindows_->SetCompileToTarget([this] { compileCommands_->Commands().CmCompileToTarget(); },
@@ -277,7 +280,8 @@ void vlwApp::RegisterApplicationCommands() {
     optionChoosers_ = std::make_unique<vl::QtOptionChoosers>();
     optionCommands_ = std::make_unique<vl::OptionCommands>(vl::OptionCommandLinks{
         *mainWindow_, *optionHost_, *optionChoosers_, *settings_, [this] { return project_.get(); }, compiler_,
-        options_, files_, frontEnd_, stdio_, communication_, *shellCompiler_, *targetComm_, TipsFile()});
+        options_, files_, frontEnd_, stdio_, communication_, *shellCompiler_, *targetComm_, TipsFile(),
+        [this] { editors_->ApplySettings(); }});
     optionCommands_->Register(frame_->Commands());
     // Every option dialog's Help button opens the page of its context.
     vl::InstallShellDialogHelp([](QWidget* owner, uint32_t context) { ShowHelp(owner, context); });
@@ -322,6 +326,7 @@ void vlwApp::StartProjectsGuarded() {
             else if (mainWindow_)
                 mainWindow_->RebuildRecentFilesMenu();
             if (frame_) frame_->Actions().Refresh();  // the project's option checks
+            if (editors_) editors_->ApplySettings();     // the project's message limits
             if (!communication_.GetCommSettings().UseTcp) LoadBiosAtStart();
             progress_.Hide();
         } catch (const std::bad_alloc&) {

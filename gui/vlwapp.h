@@ -171,6 +171,7 @@ public:
     vl::DebugInfoFiles& DebugInfoStore() { return debugInfoStore_; }
     vl::ApplicationOptions& Options() { return *appOptions_; }
     FrontEndSettings& FrontEnd() { return frontEnd_; }
+    vl::ShellEditors& Editors() { return *editors_; }
     ProjectOptions& ProjectSwitches() { return options_; }
     TargetlessBoardConfig& Targetless() { return targetless_; }
     const std::string& VersionText() const { return versionText_; }

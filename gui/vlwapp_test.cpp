@@ -1,6 +1,8 @@
 #include "vlwapp.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QTimer>
 #include <csignal>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "cc_scan.h"
+#include "shell_editors.h"
 #include "debugger_setup.h"
 #include "exe_lock.h"
 #include "frames.h"
@@ -372,6 +375,59 @@ TEST_F(Startup, TheTipsShowAtStartUpOnlyWhenTheFileAsks) {
         EXPECT_TRUE(application.GetMainFrame()->Actions().Action(vl::kCmTipOfTheDay)->isEnabled());
         application.TermInstance();
     }
+}
+
+// Answers the next modal option dialog: sets what `fill` sets, then OK.
+template <typename Fill>
+void AnswerOptionDialog(Fill fill) {
+    QTimer::singleShot(0, [fill] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        fill(*dialog);
+        dialog->accept();
+    });
+}
+
+void AddErrors(DiagnosticList& list, int count) {
+    for (int i = 0; i < count; ++i) {
+        auto entry = std::make_unique<sError>();
+        entry->kind = kDiagnosticError;
+        entry->line = static_cast<int16_t>(i + 1);
+        entry->message = "error " + std::to_string(i);
+        entry->next = std::move(list.head);
+        list.head = std::move(entry);
+        ++list.entryCount;
+    }
+}
+
+TEST_F(Startup, AcceptedEditorAndCompilerOptionsReachTheOpenEditorsAndTheMessageList) {
+    vlwApp application(Start());
+    ASSERT_TRUE(application.InitInstance());
+    vl::ShellEditors& editors = application.Editors();
+    ASSERT_TRUE(editors.Options().autoIndent);
+    ASSERT_TRUE(editors.Options().removeTrailingWhitespace);
+
+    AnswerOptionDialog([](QDialog& dialog) {
+        dialog.findChild<QCheckBox*>("check102")->setChecked(false);
+        dialog.findChild<QCheckBox*>("check103")->setChecked(false);
+    });
+    application.GetMainFrame()->Actions().Action(90)->trigger();
+    EXPECT_FALSE(editors.Options().autoIndent);
+    EXPECT_FALSE(editors.Options().removeTrailingWhitespace);
+
+    AnswerOptionDialog([](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("edit116")->setText("3");
+        dialog.findChild<QLineEdit*>("edit111")->setText("4");
+    });
+    application.GetMainFrame()->Actions().Action(91)->trigger();
+    ASSERT_EQ(application.FrontEnd().MaxErrors, 3);
+    DiagnosticList& list = application.Session().TheCompiler().frontEnd.diagnostics.list;
+    AddErrors(list, 6);
+    editors.Messages().Refresh();
+    int errors = 0;
+    for (sError* e = list.head.get(); e; e = e->next.get()) errors += e->kind == kDiagnosticError;
+    EXPECT_EQ(errors, 3);
+    application.TermInstance();
 }
 
 }  // namespace

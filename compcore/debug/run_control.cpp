@@ -143,6 +143,7 @@ ADDR24 RunControl::DisassembleAtProgramCounter(DebugTextWindow& window) {
 int RunControl::DumpAt(uint32_t address, int lineCount, std::ostream* stream) {
     const uint32_t aligned = address & kDumpAlignMask;
     DumpState& dump = views_.Dump();
+    const ADDR24 logicalBefore = dump.DumpLogicalAddress;
     if (dump.DumpPhysicalMode)
         dump.DumpPhysicalAddress = aligned;
     else
@@ -157,6 +158,9 @@ int RunControl::DumpAt(uint32_t address, int lineCount, std::ostream* stream) {
         if (!dump.DumpPhysicalMode) dump.DumpLogicalAddress = aligned;
         return 1;
     }
+    // An address typed with its page keeps the page: the window shows its
+    // line (the physical start would name another place).
+    if (!dump.DumpPhysicalMode && dump.DumpPageQualified) dump.DumpLogicalAddress = logicalBefore & kDumpAlignMask;
     if (DebugTextWindow* window = host_.ShowWindow(DebugWindowKind::Dump)) {
         window->Clear();
         views_.FillDumpLines(aligned, window, false, nullptr);

@@ -80,9 +80,18 @@ bool IsTextCycles(int count) {
 
 }  // namespace
 
-DebugViews::DebugViews(TargetRequests& requests, const LineTable& lineTable, const Disassembler& disassembler,
-                       DebuggerHost& host)
-    : requests_(requests), lineTable_(lineTable), disassembler_(disassembler), host_(host) {}
+DebugViews::DebugViews(TargetRequests& requests, const LineTable& lineTable, Disassembler& disassembler,
+                       DebuggerHost& host, std::function<int()> targetCpu)
+    : requests_(requests), lineTable_(lineTable), disassembler_(disassembler), targetCpu_(std::move(targetCpu)),
+      host_(host) {}
+
+void DebugViews::FollowTargetCpu() {
+    if (!targetCpu_) return;
+    const int cpu = targetCpu_();
+    if (cpu == disassembler_.Cpu()) return;
+    disassembler_.SelectDisassemblerTables(cpu);
+    disassembler_.SelectInstructionLengthTables(cpu);
+}
 
 void DebugViews::ResetCodeCache() {
     std::fill(lines_.begin(), lines_.begin() + kMaxRows + 1, InvalidAddress);
@@ -213,6 +222,7 @@ bool DebugViews::OutsideRows(ADDR24 address) const {
 // The rows from the bytes at the address; a row whose instruction does not
 // lie wholly inside the bytes ends them, as does a next address that wraps.
 void DebugViews::Refill(ADDR24 address, const uint8_t* bytes, size_t count, DebugTextWindow& window) {
+    FollowTargetCpu();
     int caretLine = 0, caretColumn = 0;
     window.GetCaret(caretLine, caretColumn);
     {

@@ -7,6 +7,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -39,8 +40,10 @@ public:
     static constexpr int kRefill = 1;
     static constexpr int kCaretAtAddress = 2;
 
-    DebugViews(TargetRequests& requests, const LineTable& lineTable, const Disassembler& disassembler,
-               DebuggerHost& host);
+    // `targetCpu`, when given, names the CPU of the program on the board
+    // (kCpuZ180 or kCpuTarvex): each disassembly uses that CPU's tables.
+    DebugViews(TargetRequests& requests, const LineTable& lineTable, Disassembler& disassembler, DebuggerHost& host,
+               std::function<int()> targetCpu = {});
 
     // Before each compile: no rows, an empty code cache.
     void ResetCodeCache();
@@ -70,6 +73,8 @@ public:
     static std::string FormatFlags(uint16_t af);
 
     DumpState& Dump() { return dump_; }
+    // The extended-memory window of the program on the board.
+    const Addr24Window& AddressWindow() const { return Window(); }
     // Where row `row` starts. Indexing one past the last row gives the end of
     // the shown code, so each row covers the addresses up to the next start.
     ADDR24 RowAddress(int row) const { return lines_[static_cast<size_t>(row)]; }
@@ -83,7 +88,10 @@ private:
 
     TargetRequests& requests_;
     const LineTable& lineTable_;
-    const Disassembler& disassembler_;
+    void FollowTargetCpu();
+
+    Disassembler& disassembler_;
+    std::function<int()> targetCpu_;
     DebuggerHost& host_;
     std::array<ADDR24, kMaxRows + 2> lines_{};
     int rowCount_ = 0;

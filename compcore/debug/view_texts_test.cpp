@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "cc_cpuword.h"
 #include "debug_fakes.h"
 #include "target_comm_rig.h"
 
@@ -18,7 +19,8 @@ struct ViewRig {
     LineTable lines{window};
     Disassembler disassembler;
     FakeHost host;
-    DebugViews views{link.requests, lines, disassembler, host};
+    int cpu = kCpuZ180;  // the program's CPU as the compile left it
+    DebugViews views{link.requests, lines, disassembler, host, [this] { return cpu; }};
     FakeTextWindow text;
 
     ViewRig() {
@@ -183,6 +185,22 @@ TEST(DebugViews, DumpRowsInTheirThreeAddressForms) {
     dump.DumpPhysicalMode = true;
     rig.views.FillDumpLines(0x12340, &rig.text, false, nullptr);
     EXPECT_EQ(rig.text.rows[0].substr(0, 10), "012340 42 ");
+}
+
+TEST(DebugViews, DisassemblyUsesTheTablesOfTheProgramsCpu) {
+    ViewRig rig;
+    rig.link.board.SetMemory(0x4000, {0x76, 0x00});  // halt on the Z180, a prefix on the Tarvex
+    rig.views.FillAssemblyWindow(0x4000, DebugViews::kRefill, rig.text);
+    EXPECT_NE(rig.text.rows[0].find("halt"), std::string::npos) << rig.text.rows[0];
+    rig.cpu = kCpuTarvex;
+    rig.views.FillAssemblyWindow(0x4000, DebugViews::kRefill, rig.text);
+    // The prefix and the instruction it changes make one row.
+    EXPECT_EQ(rig.text.rows[0].find("halt"), std::string::npos) << rig.text.rows[0];
+    EXPECT_NE(rig.text.rows[0].find("7600     nop`"), std::string::npos) << rig.text.rows[0];
+    EXPECT_EQ(rig.disassembler.Cpu(), kCpuTarvex);
+    rig.cpu = kCpuZ180;
+    rig.views.FillAssemblyWindow(0x4000, DebugViews::kRefill, rig.text);
+    EXPECT_NE(rig.text.rows[0].find("halt"), std::string::npos) << rig.text.rows[0];
 }
 
 }  // namespace

@@ -111,79 +111,12 @@ void Compiler::ObservedCode::DefineLabelHere(const char* name) {
     inner_.DefineLabelHere(name);
 }
 
-void Compiler::CheckpointRomOutput() {
-    if (links_.driver) links_.driver->CheckpointRomOutput();
-    hooks_.CheckpointGeneratedLines();
-}
-
-void Compiler::RollbackRomOutput() {
-    if (links_.driver) links_.driver->RollbackRomOutput();
-    hooks_.RollbackGeneratedLines();
-}
-
-void Compiler::RecordDataSymbol(symbol& entry, const char* copyName) {
-    if (copyName)
-        mapFile.MapFileAddStaticLocal(entry, function.name);
-    else
-        mapFile.MapFileAddGlobalSymbol(entry);
-}
-
-// The chains this compile places are code the map lists like a global
-// label, so that a call of a chain shows in the call graph.
-void Compiler::EmitFunctionChains() {
-    const uint32_t before = emission.slots.RootCodeCache->CurrentAddress();
-    const std::set<std::string> names = chains.Names();
-    chains.EmitFunctionChains();
-    for (const std::string& name : names) {
-        const symbol* entry = symbols.PeekSymbol(symbols.global, name.c_str());
-        if (!entry || entry->value == 0 || entry->address < before) continue;
-        mapFile.MapFileAddFunction(name.c_str(), entry->address, MapEntryKind::kAssemblyLabel);
-        mapFile.MapFileSetFunctionEnd(name.c_str(), entry->endAddress);
-    }
-}
-
-bool Compiler::AssembleLine(bool debug) {
-    const char* cursor = frontEnd.scan.ScanCursor;
-    const bool more = assembler.AssembleLine(cursor, debug);
-    if (more) frontEnd.scan.MoveCursor(const_cast<char*>(cursor));
-    return more;
-}
-
-void Compiler::RewindToLastProgramLine() {
-    LineSources& sources = frontEnd.sources;
-    if (sources.LineSourceState != kReadingProgram || !program_) return;
-    program_->clear();
-    program_->seekg(sources.ProgramLineOffset);
-    // The line is read again: it keeps its number.
-    if (sources.InputPosition.line > 0) --sources.InputPosition.line;
-}
-
 void Compiler::ImageOutput::EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) {
     compiler_.image.EmitImageBytes(count, address, bytes);
     if (compiler_.imageOutput)
         compiler_.imageOutput->EmitImageBytes(count, address, bytes);
     else if (compiler_.links_.driver)
         compiler_.links_.driver->FlushedBytesOutput().EmitImageBytes(count, address, bytes);
-}
-
-const char* Compiler::MapPosition::CurrentFileName() {
-    // Between sources the diagnostics carry a stand-in name, which is no file.
-    const filenm_rec* file = compiler_.frontEnd.diagnostics.CurrentCompiledFile();
-    const std::string& name = compiler_.frontEnd.diagnostics.GetDiagnosticFileName();
-    if (!file || name == GetResourceString(kMsgNoFileName)) return nullptr;
-    return name.c_str();
-}
-
-bool Compiler::MapPosition::CurrentSourceLine(int32_t& line) {
-    const ScanState& scan = compiler_.frontEnd.scan;
-    line = scan.CurrentLine();
-    if (functionStart && scan.LineStart) {
-        bool braceOnly = true;
-        for (const char* p = scan.LineStart; p < scan.ScanCursor && *p; ++p)
-            braceOnly = braceOnly && (*p == '{' || std::isspace(static_cast<unsigned char>(*p)));
-        if (braceOnly && line > 1) --line;
-    }
-    return true;
 }
 
 // ---- the tables ----
@@ -206,7 +139,7 @@ void Compiler::AllocateCompilerTables() {
     mapFile.MapFileOpen(OutputSource());
     frontEnd.libraryIndexes.ResetLibraryUseFlags();
     chains.CreateFunctionChains();
-    precompileMode_ = false;
+    runFlags_.precompileMode = false;
 
     frontEnd.scan.Reset();
     frontEnd.sources.Reset();
@@ -439,7 +372,7 @@ ParameterBlockPlace Compiler::PlaceAfterBiosRootCode() {
 }
 
 void Compiler::PlaceParameterBlockSymbol(const char* name, uint16_t address, bool patchReferences) {
-    symbol* entry = LookupGlobalSymbol(name);
+    symbol* entry = routines.LookupGlobalSymbol(name);
     if (!entry) return;
     const ADDR24 placed = emission.Regions().RootAddressToAddr24(address);
     if (patchReferences) fixups.DefineSymbol(name, placed, kFixGlobal);

@@ -33,6 +33,7 @@
 #include "cc_cgasm.h"
 #include "cc_chainemit.h"
 #include "cc_chains.h"
+#include "cc_compilerparts.h"
 #include "cc_cgwrite.h"
 #include "cc_cgdirect.h"
 #include "cc_cgemit.h"
@@ -67,40 +68,6 @@
 #include "cc_waitfordone.h"
 #include "cc_xdata.h"
 
-// The statement line table as the compile driver feeds it. The link room
-// fills it; a compile without a debugger may use NoLineTable. Positions are
-// 1-based here: the driver has already added 1 to a source's start.
-class CompileLineTable {
-public:
-    virtual ~CompileLineTable() = default;
-    virtual void LineTableReset() = 0;
-    virtual void LineTableBeginSource(const std::string& file, int line, int column, uint32_t address) = 0;
-    virtual void LineTableEndSource(int line, int column, uint32_t address) = 0;
-    virtual void LineTableAddStatement(const std::string& file, uint16_t line, uint16_t column,
-                                       uint32_t address) = 0;
-    // The ".brk" file's text.
-    virtual void LineTableWrite(std::ostream& out) = 0;
-    // The records made so far, and the cut a dropped code trial makes.
-    virtual std::size_t LineTableCount() = 0;
-    virtual void CutLineTable(std::size_t count) = 0;
-    // Before a statement, and when a statement is compiled again.
-    virtual void LineTableSnapshot() = 0;
-    virtual void LineTableRollback() = 0;
-};
-
-class NoLineTable final : public CompileLineTable {
-public:
-    void LineTableReset() override {}
-    void LineTableBeginSource(const std::string&, int, int, uint32_t) override {}
-    void LineTableEndSource(int, int, uint32_t) override {}
-    void LineTableAddStatement(const std::string&, uint16_t, uint16_t, uint32_t) override {}
-    void LineTableWrite(std::ostream&) override {}
-    std::size_t LineTableCount() override { return 0; }
-    void CutLineTable(std::size_t) override {}
-    void LineTableSnapshot() override {}
-    void LineTableRollback() override {}
-};
-
 // The open editor that shows the main file (the environment's
 // SourceEditFrame): when its buffer has unsaved changes, the compile reads
 // the buffer instead of the file.
@@ -116,49 +83,6 @@ public:
 };
 
 class Compiler;
-
-// The listing file as a run opens and closes it (the compile driver's
-// RomListing); a run without one writes no listing.
-class ListingControl {
-public:
-    virtual ~ListingControl() = default;
-    // 0, or nonzero (after its message) when the listing cannot be created.
-    virtual int OpenRomListing(const std::string& mainSourcePath) = 0;
-    virtual void CloseRomListing() = 0;
-    // Before a statement, and when a statement is compiled again.
-    virtual void CheckpointRomOutput() = 0;
-    virtual void RollbackRomOutput() = 0;
-};
-
-// The compile driver as the compiler calls it during a run: the listing,
-// the Z180 page map it reserves when pointers are checked, and where its
-// start-up code puts the parameter block of the programs after a BIOS.
-class CompileDriverServices : public ListingControl {
-public:
-    virtual ADDR24 ReserveZ180PageMap() = 0;
-    virtual uint16_t ParameterBlockOffset() = 0;
-    // Where flushed bytes go besides the memory image (the listing, the board).
-    virtual ImageSink& FlushedBytesOutput() = 0;
-};
-
-// What a compile lets its owner see and decide beyond the product's own
-// wiring: every generated assembly line, and the regions of a compile that
-// the BIOS leaves to the driver. The defaults do what the product does.
-class CompileHooks {
-public:
-    virtual ~CompileHooks() = default;
-    virtual void GeneratedLine(uint32_t /*address*/, const char* /*text*/) {}
-    // The generated lines seen so far, and the cut a dropped code trial makes.
-    virtual std::size_t GeneratedLineCount() { return 0; }
-    virtual void CutGeneratedLines(std::size_t) {}
-    // The generated lines as the listing: kept before a statement, cut back
-    // when it is compiled again.
-    virtual void CheckpointGeneratedLines() {}
-    virtual void RollbackGeneratedLines() {}
-    // Just before the top level runs. The default binds the Z180 implicit
-    // regions of a BIOS compile.
-    virtual void PlaceImplicitRegions(Compiler& compiler, bool bios);
-};
 
 struct CompilerLinks {
     FrontEndSettings& settings;
@@ -259,30 +183,7 @@ struct WatchCompileRequest {
     uint16_t runFlags = 0;
 };
 
-class Compiler final : private DirectiveDriver,
-                       private LineSourceServices,
-                       private AsmDriverServices,
-                       private TargetTableHooks,
-                       private FixupNeighbours,
-                       private StatementMarkTarget,
-                       private ParseEmission,
-                       private ParseSources,
-                       private StatementAssembler,
-                       private CompileSwitches,
-                       private TrialRecords,
-                       private ExpressionContext,
-                       private DeclarationServices,
-                       private StaticStorage,
-                       private DataSymbolRecorder,
-                       private RetryNeighbours,
-                       private FunctionSettings,
-                       private LocalSymbolMap,
-                       private FunctionRecords,
-                       private DefinitionEnvironment,
-                       private ChainSegmentSink,
-                       private CofunctionWaits,
-                       private CostateWaitServices,
-                       private ParseDirectiveServices {
+class Compiler final : private DirectiveDriver, private LineSourceServices, private ParseDirectiveServices {
 public:
     explicit Compiler(const CompilerLinks& links);
     ~Compiler() override;
@@ -425,7 +326,7 @@ private:
     void AddChainFunction(const std::string& chain, const std::string& function) override {
         chains.AddChainFunction(chain, function);
     }
-    void SetPrecompileFlag() override { precompileMode_ = true; }
+    void SetPrecompileFlag() override { runFlags_.precompileMode = true; }
     void RequestRoutine(const char* name) override;
     void ClearLastReference() override { fixups.ForgetOpcodeHook(); }
 
@@ -445,13 +346,11 @@ private:
     void ClearCodeStepAttribute() override { parserHooks.ClearCodeStepAttribute(); }
     void ClearFunctionStepAttribute() override { parserHooks.ClearFunctionStepAttribute(); }
     void SelectDebugModeOn() override { parserHooks.SelectDebugModeOn(); }
-    // A watch compile leaves the line table alone.
-    CompileLineTable& StatementLines() { return watchCompile_ ? static_cast<CompileLineTable&>(noLines_) : links_.lineTable; }
     void LineTableBeginSource(const std::string& file, int line, int column, uint32_t address) override {
-        StatementLines().LineTableBeginSource(file, line + 1, column + 1, address);
+        statementLines_.LineTableBeginSource(file, line + 1, column + 1, address);
     }
     void LineTableEndSource(int line, int column, uint32_t address) override {
-        StatementLines().LineTableEndSource(line, column, address);
+        statementLines_.LineTableEndSource(line, column, address);
     }
     uint32_t CurrentCodeAddress() override { return emission.CurrentCodeAddress(); }
     EditorLines* GetEditor(const char* fileName, int flags) override {
@@ -462,202 +361,7 @@ private:
     // entry points check them for changes before they compile the BIOS again.
     void LibraryUsed(const std::string& libraryPath) override;
 
-    // ---- AsmDriverServices ----
-    int32_t LookupBiosSymbol(const char* name, int32_t defaultValue) override {
-        return biosSymbols_.LookupBiosSymbol(name, defaultValue);
-    }
-    void MapFileAddFunction(const char* name, uint32_t address, bool label) override {
-        mapFile.MapFileAddFunction(name, address, label ? MapEntryKind::kAssemblyLabel : MapEntryKind::kCFunction);
-    }
-    void MapFileSetFunctionEnd(const char* name, uint32_t endAddress) override {
-        mapFile.MapFileSetFunctionEnd(name, endAddress);
-    }
-    void MapFileAddCall(const char* name) override { mapFile.MapFileAddCall(name); }
-    void LineTableAddStatement(uint16_t line, uint16_t column, uint32_t address) override {
-        StatementLines().LineTableAddStatement(frontEnd.diagnostics.GetDiagnosticFileName(), line, column, address);
-    }
-    bool DataWaitsUsed() override { return frontEnd.dispatch.DataWaitsUsed != 0; }
-    std::string CurrentFileName() override { return frontEnd.diagnostics.GetDiagnosticFileName(); }
-
-    // ---- TargetTableHooks ----
-    void SelectInstructionSet(int cpuWord) override { assembler.SelectInstructionSet(cpuWord); }
-
-    // ---- FixupNeighbours ----
-    // The setting, which only the Tarvex knows.
-    bool NoBouncers() override { return links_.settings.NoBouncers && emission.IsTarvex(); }
-    symbol* LookupGlobalSymbol(const char* name) override { return routines.LookupGlobalSymbol(name); }
-    bool ReadingProgramSource() override { return frontEnd.sources.LineSourceState == kReadingProgram; }
-    bool FindLibraryDeclaration(const char*, LibraryDeclaration&) override { return false; }
-    // A jump to extended memory is emitted again in its far form by code generation.
-    void PatchFarJump(const JumpFixup& jump, ADDR24 target, uint16_t) override {
-        compilers.transfers.PatchJump(jump, target);
-    }
-    void CodeReachableAt(ADDR24 address) override { compilers.mover.CodeReachableAt(address); }
-
-    // ---- StatementMarkTarget ----
-    void EmitNop() override { generatedLines.EmitAsmLine("%s", "nop"); }
-    void EmitDebugRestart() override { generatedLines.EmitAsmLine("%s", "rst 0x28"); }
-    void LineTableAddStatement(const std::string& file, uint16_t line, uint16_t column, uint32_t address) override {
-        StatementLines().LineTableAddStatement(file, line, column, address);
-    }
-
-    // ---- ParseEmission ----
-    bool BiosCodeMode() override { return biosSwitch.BiosCodeMode != 0; }
-    uint32_t RootCodeAddress() override { return emission.slots.RootCodeCache->CurrentAddress(); }
-    int32_t RootCodeRegionSize() override {
-        const OriginDirective* region = emission.slots.RootCodeCache->Region();
-        return region ? region->size : 0;
-    }
-    uint32_t XmemCodeAddress() override { return emission.slots.XmemCodeCache->CurrentAddress(); }
-    void SelectCodeCache(uint32_t address) override { emission.SelectCodeCache(address); }
-    void CrossXmemPageIfAtEnd() override { emission.slots.XmemCodeCache->CrossPage(0, false); }
-    void SwitchDebugXmemCache(bool debug) override { emission.SwitchDebugXmemCache(debug); }
-    uint32_t RootVariableAddress() override { return emission.slots.RootVarCache->CurrentAddress(); }
-    void SetRootVariableAddress(uint32_t address) override { emissionServices.SetRootVariableAddress(address); }
-    uint32_t DataTopAddress() override { return emission.Regions().RootAddressToAddr24(dataTop); }
-    uint16_t CommonAreaBottom() override { return static_cast<uint16_t>(dataTop - freeSize + 1); }
-    void FlushPendingStubsAndStrings(int) override { stubs.FlushPendingStubsAndStrings(); }
-    void CloseLocalFixupScope() override { fixups.CloseFixupScope(1); }
-    void ForgetConditionFlags() override { stubs.ForgetConditionFlags(); }
-    void PatchJump(const JumpFixup& jump, uint32_t target) override { fixups.PatchJump(jump, target); }
-    void EmitFunctionChains() override;
-
-    // ---- ParseSources ----
-    bool EndOfSource() override { return frontEnd.scan.EndOfInput != 0; }
-    void ReadActiveLine() override { frontEnd.reader.AdvanceLine(); }
-    void ProcessDirectives() override { frontEnd.dispatch.ProcessDirectives(); }
-    void DiscardLine() override { frontEnd.scan.DiscardLine(); }
-    void LinkPendingLibraries(bool force) override { frontEnd.sources.LinkPendingLibraries(force); }
-    bool LinkLibrariesAgain() override { return frontEnd.sources.LinkLibrariesAgain(); }
-    void RewindToLastProgramLine() override;
-    bool ReadingMainProgram() override { return IsMainProgramRead(); }
-    bool IsMainProgramRead() const {
-        return frontEnd.sources.LineSourceState == kReadingProgram && frontEnd.sources.CurrentSourceFile.mainProgram;
-    }
-    void SplitSymbolSpace() override { symbols.SplitSymbolSpace(); }
-    void ClearLocalSymbols() override { symbols.ClearLocalSymbols(); }
-    void ReportUnclosedBlocks() override { frontEnd.blocks.ReportUnclosedBlocks(); }
-    void TrackBlock(int16_t type, int32_t line, int32_t column) override {
-        frontEnd.blocks.TrackBlock(type, line, column);
-    }
-    void ApplyProjectDefines() override {
-        for (const auto& [name, text] : projectDefines) frontEnd.macros.DefineMacro(name.c_str(), text.c_str());
-    }
-
-    // ---- StatementAssembler ----
-    bool AssembleLine(bool debug) override;
-
     bool EditorBufferInPlace();
-
-    // ---- CompileSwitches (its other two answers are those of the fixups and the assembler) ----
-    bool TargetIsTarvex() override { return emission.IsTarvex(); }
-
-    // ---- TrialRecords ----
-    std::size_t LineTableCount() override { return StatementLines().LineTableCount(); }
-    void CutLineTable(std::size_t count) override { StatementLines().CutLineTable(count); }
-    std::size_t ListingLineCount() override { return hooks_.GeneratedLineCount(); }
-    void CutListingLines(std::size_t count) override { hooks_.CutGeneratedLines(count); }
-
-    // ---- ExpressionContext: no watch expressions yet ----
-    bool SegmentMode() override { return function.segmentMode; }
-    bool InSliceBody() override { return parseState.costate.SliceFlag != 0; }
-    bool ReadingMemoryLines() override { return function.memoryLines; }
-    bool PointerTypeChecks() override { return links_.config.tcptr != 0; }
-    bool WriteChecksWanted() override {
-        return AttributesCheckStores(parseState.FunctionAttributes) && links_.environment.IncludeBiosFlag != 0;
-    }
-    // The page map: on the Tarvex in the BIOS's first xmem code region, on
-    // the Z180 taken from the root variables.
-    ADDR24 WriteCheckTable() override {
-        return emission.IsTarvex() ? frontEnd.dispatch.StartupTableAddress : PageMapAddress;
-    }
-    int16_t FrameBase() override { return function.frameBase; }
-    void SetFrameBase(int16_t value) override { function.frameBase = value; }
-
-    // ---- CofunctionWaits ----
-    void CompileWaitfordone(object& result, int firstOnly) override {
-        waitfordone.CompileWaitfordone(result, firstOnly);
-    }
-
-    // ---- CostateWaitServices: the costatement compiler's state and code ----
-    bool HasCostateContext() override { return parseState.costate.CurrentContext != nullptr; }
-    bool InEverytime() override { return function.inEverytime; }
-    void LoadCostateDataAddress() override { functions.costate.LoadCostateDataAddress(); }
-    void EmitYieldGiveUp() override { functions.costate.GiveUpProcessor("waitfordone"); }
-
-    // ---- DeclarationServices ----
-    bool CompileXdataDeclaration() override { return xdata.CompileXdataDeclaration(); }
-    void SelectDebugMode(DeclarationAttributes& attributes, bool on) override { classes.SelectDebugMode(attributes, on); }
-    bool ParseDeclarationMemoryClass() override { return classes.ParseDeclarationMemoryClass(); }
-    int CompileFunctionDefinition(int form, int32_t baseType, uint16_t storageClass, uint16_t memoryClass) override {
-        return functions.definitions.CompileFunctionDefinition(form, baseType, storageClass, memoryClass);
-    }
-    bool TargetIsZ180() const override { return !emission.IsTarvex(); }
-    bool WarnMissingStorageClass() const override {
-        return links_.settings.StorageClassWarning != 0 && (links_.environment.CompilingBios || !IsMainProgramRead());
-    }
-
-    // ---- StaticStorage ----
-    uint32_t ConstantsAddress() override { return emission.slots.ConstantsDestination->CurrentAddress(); }
-    uint32_t ReserveRootVariableSpace(int32_t size) override { return emission.ReserveRootVariableSpace(size); }
-    bool XmemCodeCacheCurrent() override { return emission.slots.CurrentCodeCache == emission.slots.XmemCodeCache; }
-    void SelectRootCodeCache() override { emission.SelectCodeCache(emission.slots.RootCodeCache->CurrentAddress()); }
-    void SelectXmemCodeCache() override { emission.SelectCodeCache(emission.slots.XmemCodeCache->CurrentAddress()); }
-    void DefineSymbol(const char* name, uint32_t address) override { fixups.DefineSymbol(name, address, kFixGlobal); }
-
-    // ---- DataSymbolRecorder: the map file's data list and call graph ----
-    void RecordDataSymbol(symbol& entry, const char* copyName) override;
-    void RecordCall(const char* callee) override { mapFile.MapFileAddCall(callee); }
-
-    // ---- RetryNeighbours: what rolls back with a statement ----
-    void SetSymbolMark() override { symbols.SetMark(); }
-    void RollBackSymbols() override { symbols.RollBackToMark(); }
-    void LineTableSnapshot() override { StatementLines().LineTableSnapshot(); }
-    void LineTableRollback() override { StatementLines().LineTableRollback(); }
-    void CheckpointRomOutput() override;
-    void RollbackRomOutput() override;
-    void SaveStatementState() override { functions.statements.SaveStatementState(); }
-    void RestoreStatementState() override { functions.statements.RestoreStatementState(); }
-
-    // ---- FunctionSettings, DefinitionEnvironment ----
-    bool PrototypeChecks() override { return links_.config.tcprot != 0; }
-    bool NoBouncersInForce() override { return NoBouncers(); }
-    bool TargetIsZ180() override { return !emission.IsTarvex(); }
-    bool SegmentsRefused() override {
-        const EnvironmentState& e = links_.environment;
-        return e.CompilingBios && !e.CompileBiosFirst && !e.IsBiosLoaded;
-    }
-    bool PrecompileMode() override { return precompileMode_; }
-    bool ReadingProgramOrModuleBody() override {
-        const int16_t state = frontEnd.sources.LineSourceState;
-        return state == kReadingProgram || state == kReadingLibraryBodies;
-    }
-    void SelectDebugMode(bool on) override { classes.SelectDebugMode(parseState.DeclaredAttributes, on); }
-
-    // ---- LocalSymbolMap, FunctionRecords, ChainSegmentSink: the map file,
-    // the program symbol map and the function chains ----
-    void RecordAutoSymbol(const symbol& local, const char* function, int16_t offset, bool useIx) override {
-        mapFile.MapFileAddAutoSymbol(local, function, offset, useIx);
-    }
-    void ClosePendingAsmLabel(uint32_t address) override {
-        if (assembler.LastGlobalLabel().empty()) return;
-        mapFile.MapFileSetFunctionEnd(assembler.LastGlobalLabel().c_str(), address);
-        assembler.ForgetLastGlobalLabel();
-    }
-    void MapFileAddFunction(const char* name, uint32_t address) override {
-        mapPosition_.functionStart = true;
-        mapFile.MapFileAddFunction(name, address, MapEntryKind::kCFunction);
-        mapPosition_.functionStart = false;
-    }
-    // A watch compile's frame rebuild is no function of the program.
-    void AddFunctionStart(uint32_t address) override {
-        if (!watchCompile_) FunctionStartList.push_back(address);
-    }
-    void AddFunctionRange(uint16_t line, uint16_t column, uint32_t rootEntry, uint32_t codeStart, uint32_t end,
-                          uint32_t dataStart, const char* name) override {
-        programSymbols.AddFunctionRange(line, column, rootEntry, codeStart, end, dataStart, name);
-    }
-    void AddChainSegment(const std::string& chain, uint32_t start) override { chains.AddChainSegment(chain, start); }
 
     // The emission caches reach the statement retry built after them.
     class RetryForwarder final : public StatementRetrySeam {
@@ -731,26 +435,11 @@ private:
         bool CompileDeclarations() override { return compiler_.compilers.declarations.CompileDeclarations(true); }
         void HandleXimportDirective() override { compiler_.xdata.HandleXimportDirective(); }
         void HandlePrecompileDirective() override { compiler_.parseTimeDirectives.HandlePrecompileDirective(); }
-        void ClearPrecompileFlag() override { compiler_.precompileMode_ = false; }
+        void ClearPrecompileFlag() override { compiler_.runFlags_.precompileMode = false; }
 
     private:
         Compiler& compiler_;
     };
-
-    // ---- the map file's questions ----
-    class MapPosition final : public MapRecordPosition {
-    public:
-        explicit MapPosition(Compiler& compiler) : compiler_(compiler) {}
-        const char* CurrentFileName() override;
-        bool CurrentSourceLine(int32_t& line) override;
-        // While set, the line asked for is that of a function's name: the
-        // reader stands at its body's brace, which may open a line of its own.
-        bool functionStart = false;
-
-    private:
-        Compiler& compiler_;
-    };
-    MapPosition mapPosition_{*this};
 
     // Flushed bytes: into the memory image, and on to the output.
     class ImageOutput final : public ImageSink {
@@ -792,17 +481,39 @@ private:
     LateAsmTokenizer asmTokens_{assembler};  // the front end's reader is made before the assembler
     BiosSymbolsUnlessKilled biosSymbols_{frontEnd, programSymbols};
     CompilePredefinedSources predefinedSources_{links_.environment, emission, mainFile};
-    NoLineTable noLines_;
-    bool watchCompile_ = false;
+    CompileRunFlags runFlags_;
     std::string watchExecutionFile_;
     CompileHooks& hooks_;
     std::unique_ptr<std::istream> program_;
     bool tablesAllocated_ = false;
-    // Set by "#precompile" until the top level ends: definitions mark their
-    // symbols precompiled.
-    bool precompileMode_ = false;
     bool listingFailed_ = false;
     uint32_t symbolCount_ = SymbolTables::kDefaultSymbols;
+
+    // ---- the parts that answer the compile's pieces; each is made before
+    // the pieces it serves and reaches the objects it reads while a run
+    // compiles ----
+    WatchSilencedLineTable statementLines_{links_.lineTable, runFlags_};
+    CompileMapPosition mapPosition_{frontEnd};
+    FixupQuestions fixupQuestions_{links_.settings, emission, routines, frontEnd, compilers};
+    AssemblerDriverAnswers assemblerAnswers_{biosSymbols_, mapFile, statementLines_, frontEnd};
+    AssemblerInstructionSet instructionSet_{assembler};
+    StatementRollback rollback_{symbols, statementLines_, links_.driver, hooks_, functions};
+    ParseCodeEmission parseEmission_{
+        emission, biosSwitch, emissionServices, stubs, fixups, {.dataTop = dataTop, .freeSize = freeSize},
+        chains, symbols, mapFile};
+    ParseSourceControl parseSources_{frontEnd, symbols, projectDefines, program_};
+    ScanLineAssembler lineAssembler_{assembler, frontEnd};
+    TargetSwitches switches_{links_.settings, emission, frontEnd};
+    CompiledFunctionContext functionContext_{function, parseState, links_.config, links_.environment,
+                                             emission, frontEnd, PageMapAddress};
+    WaitfordoneServices waitfordoneServices_{waitfordone, parseState, function, functions};
+    CacheStaticStorage staticStorage_{emission, fixups};
+    DeclarationHandOver declarationHandOver_{xdata, classes, functions, emission, links_.settings,
+                                             links_.environment, frontEnd};
+    DefinitionSettings definitionSettings_{links_.config, links_.settings, emission, links_.environment,
+                                           runFlags_, frontEnd, classes, parseState};
+    ProgramRecords records_{mapFile, mapPosition_, function, assembler, programSymbols,
+                            chains, FunctionStartList, runFlags_};
 
 public:
     // ---- the front end ----
@@ -819,6 +530,11 @@ public:
     AssemblerPadding padding{assembler};
     AssemblerLineEntry assemblerEntry{assembler, frontEnd.diagnostics};
     ObservedLines generatedLines{*this, assemblerEntry};
+
+private:
+    StatementMarks statementMarks_{generatedLines, statementLines_, emission};
+
+public:
     FixupOpcodeHook opcodeHook{fixups};
     CurrentConfigurationSeam configuration;
     EmissionContext emission{{.reporter = frontEnd.reporter, .scan = frontEnd.scan, .image = imageOutput_,
@@ -827,14 +543,14 @@ public:
     MemoryImage image{emission.window, MemoryImage::WriteLog::None};
     AddressDirectories directories{emission};
     GlobalRoutineSymbols routines{symbols};
-    FixupTables fixups{emission, directories, frontEnd.diagnostics, frontEnd.reporter, *this};
-    StubsAndLiterals stubs{emission, fixups, *this};
+    FixupTables fixups{emission, directories, frontEnd.diagnostics, frontEnd.reporter, fixupQuestions_};
+    StubsAndLiterals stubs{emission, fixups, fixupQuestions_};
     EmissionAsmHost host{emission, fixups, directories};
     AsmParser asmParser{*this};
     PlainControlTransfer transfer{host, host};
     Assembler assembler{{.scan = frontEnd.scan, .diagnostics = frontEnd.diagnostics, .reporter = frontEnd.reporter,
                          .symbols = symbols, .tags = tags, .macros = frontEnd.macros, .emission = host,
-                         .fixups = host, .transfer = transfer, .parser = asmParser, .driver = *this}};
+                         .fixups = host, .transfer = transfer, .parser = asmParser, .driver = assemblerAnswers_}};
     CacheEmissionServices emissionServices{emission, fixups, stubs, transfer};
     NoMapNameMasking mapMasking_;
     OperandMapTypeText mapTypes_{compilers.types};  // the operand records are made with the parser below
@@ -842,14 +558,14 @@ public:
     StatementRetry statementRetry{emission,
                                   fixups,
                                   frontEnd.reporter,
-                                  *this,
+                                  rollback_,
                                   {.scan = frontEnd.scan, .reader = frontEnd.reader, .sources = frontEnd.sources,
                                    .conditions = frontEnd.conditions, .blocks = frontEnd.blocks,
                                    .expander = frontEnd.expander, .services = *this}};
     RetryStatementEmission retryEmission{statementRetry, emission};
 
     // ---- code generation's processor choice and BIOS switch ----
-    TargetSelection selection{emission, frontEnd.macros, *this};
+    TargetSelection selection{emission, frontEnd.macros, instructionSet_};
     BiosCodeSwitch biosSwitch{emission, frontEnd.macros};
     MemoryMap memoryMap;
     DispatchNumbers numbers{frontEnd.dispatch};
@@ -869,9 +585,9 @@ public:
     ParseState parseState;
     ParseUtilities util{{.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .blocks = frontEnd.blocks,
                          .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics, .state = parseState,
-                         .marks = *this, .line = expandedLine}};
+                         .marks = statementMarks_, .line = expandedLine}};
     MemoryClasses classes{{.state = parseState, .util = util, .reporter = frontEnd.reporter,
-                           .numbers = expandedLine, .emission = *this, .environment = links_.environment}};
+                           .numbers = expandedLine, .emission = parseEmission_, .environment = links_.environment}};
     // The BIOS symbol table (with the program symbol map around it).
     ParserProgramSymbolSources programSymbolSources{parseState, symbols};
     ProgramSymbolMap programSymbols{emission.window, programSymbolSources, symbolServices};
@@ -881,11 +597,11 @@ public:
     ParserCompilers compilers{{.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .blocks = frontEnd.blocks,
                                .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics, .symbols = symbols,
                                .tags = tags, .routines = routines, .emission = emission, .fixups = fixups,
-                               .directories = directories, .stubs = stubs, .output = codeOutput, .switches = *this,
+                               .directories = directories, .stubs = stubs, .output = codeOutput, .switches = switches_,
                                .bios = biosSymbols_, .checks = typeChecks_, .settings = links_.settings,
-                               .parse = parseState, .util = util, .function = function, .records = *this,
-                               .context = *this, .declarationServices = *this, .storage = *this, .recorder = *this,
-                               .waits = *this,
+                               .parse = parseState, .util = util, .function = function, .records = rollback_,
+                               .context = functionContext_, .declarationServices = declarationHandOver_,
+                               .storage = staticStorage_, .recorder = records_, .waits = waitfordoneServices_,
                                .reading = ReadingParts{.scan = frontEnd.scan, .reader = frontEnd.reader,
                                                        .sources = frontEnd.sources, .conditions = frontEnd.conditions,
                                                        .blocks = frontEnd.blocks, .expander = frontEnd.expander,
@@ -908,28 +624,30 @@ public:
     ParserDirectiveHandlers parserHooks{parseState, classes, compilers.directiveExpressions, parseTimeDirectives,
                                         textDirectives};
     TopLevelCompiler topLevel{{.state = parseState, .util = util, .classes = classes, .reporter = frontEnd.reporter,
-                               .scan = frontEnd.scan, .sources = *this, .macros = frontEnd.macros, .emission = *this,
-                               .assembler = *this, .later = later, .environment = links_.environment,
+                               .scan = frontEnd.scan, .sources = parseSources_, .macros = frontEnd.macros,
+                               .emission = parseEmission_, .assembler = lineAssembler_, .later = later, .environment = links_.environment,
                                .board = links_.board, .biosEndJump = frontEnd.dispatch.BiosEndJump}};
     WatchSteps watchSeams{*this};
     FunctionCompilers functions{{.compilers = compilers, .scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan,
                                  .util = util, .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics,
                                  .symbols = symbols, .tags = tags, .parse = parseState, .function = function,
                                  .emission = emission, .fixups = fixups, .directories = directories, .stubs = stubs,
-                                 .retry = retryEmission, .marks = *this, .sources = *this, .topLevel = topLevel,
-                                 .storage = *this, .settings = *this, .map = *this, .records = *this,
-                                 .environment = *this, .chains = *this, .watch = watchSeams}};
+                                 .retry = retryEmission, .marks = statementMarks_, .sources = parseSources_,
+                                 .topLevel = topLevel, .storage = staticStorage_, .settings = definitionSettings_,
+                                 .map = records_, .records = records_, .environment = definitionSettings_,
+                                 .chains = records_, .watch = watchSeams}};
     WaitfordoneCompiler waitfordone{{.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .util = util,
                                      .reporter = frontEnd.reporter, .symbols = symbols,
                                      .expressions = compilers.expressions, .mover = compilers.mover,
                                      .transfers = compilers.transfers, .converter = compilers.converter,
-                                     .patches = compilers.transferServices, .storage = *this,
-                                     .calls = compilers.calls, .state = compilers.cofunctionCalls, .costate = *this}};
+                                     .patches = compilers.transferServices, .storage = staticStorage_,
+                                     .calls = compilers.calls, .state = compilers.cofunctionCalls,
+                                     .costate = waitfordoneServices_}};
 
     // ---- function chains, assembled into root code when the top level ends ----
     CodeWriter chainWriter{compilers.codegenLinks};
     // The "_GLOBAL_INIT" chain ends with the costatements' function-block table.
     CacheChainServices chainServices{{.emission = emission, .fixups = fixups, .transfers = compilers.transfers,
-                                      .switches = *this, .driver = *this, .funcblk = functions.costate}};
+                                      .switches = switches_, .driver = *this, .funcblk = functions.costate}};
     FunctionChains chains{chainWriter, chainServices, symbols, frontEnd.reporter};
 };

@@ -41,7 +41,7 @@ uint16_t Compiler::CompileWatchExpression(const WatchCompileRequest& request) {
     watchExecutionFile_ = request.executionFile;
     FlagScope<int16_t> expressionMode(frontEnd.diagnostics.WatchExpressionMode, int16_t{1});
     FlagScope<int16_t> compileMode(frontEnd.reporter.WatchCompileMode, int16_t{1});
-    FlagScope<bool> watching(watchCompile_, true);
+    FlagScope<bool> watching(runFlags_.watchCompile, true);
     struct MemoryLinesOff {
         EmissionContext& emission;
         ~MemoryLinesOff() { emission.SetMemoryLinesActive(false); }

@@ -32,7 +32,7 @@ TEST(CompileHarnessTest, FixtureBiosCompilesOnBothProcessors) {
         }
         // The Z180's BIOS runs: the reset jump, the statement restart at 0x28
         // (ret) and rst 0x30 (jp vrst30); the program's start-up address;
-        // the reset code; ret; __xexit and the trap on the test port; vrst30;
+        // the reset code (the bank area onto the RAM, then the stack); ret; __xexit and the trap on the test port; vrst30;
         // the bouncer _b_all; premain; dkStartup setting the MMU and jumping
         // to the chain; the page-switch routine _xpage_switch; the jump into
         // the program; the chain.
@@ -42,13 +42,14 @@ TEST(CompileHarnessTest, FixtureBiosCompilesOnBothProcessors) {
             return text;
         }();
         EXPECT_EQ(r.Code("rootcode"),
-                  "C3 35 00 " + zeros + "C9 00 00 00 00 00 00 00 C3 47 00 00 00 31 00 E0 2A 33 00 E9 C9 "
-                  "3E 00 D3 FF 18 FE D3 FE 18 FA C3 3C 00 D9 E1 46 23 5E 23 56 ED 08 38 C5 21 5F 00 E5 D5 "
-                  "ED 01 38 D9 C9 D9 C1 ED 09 38 D9 C9 CD 82 00 C9 E1 ED 09 3A ED 01 39 E5 C3 82 00 "
-                  "ED 39 38 E3 7C D6 10 67 E3 C9 C3 8B 00 ED 38 38 F5 F1 ED 39 38 C9");
-        EXPECT_EQ(harness.Global("bios_main"), 0x3Cu);
-        EXPECT_EQ(harness.Global("premain"), 0x66u);
-        EXPECT_EQ(harness.Global("_GLOBAL_INIT"), 0x82u);
+                  "C3 35 00 " + zeros + "C9 00 00 00 00 00 00 00 C3 51 00 00 00 3E ED ED 39 3A 3E 73 ED 39 39 "
+                  "31 00 E0 2A 33 00 E9 C9 "
+                  "3E 00 D3 FF 18 FE D3 FE 18 FA C3 46 00 D9 E1 46 23 5E 23 56 ED 08 38 C5 21 69 00 E5 D5 "
+                  "ED 01 38 D9 C9 D9 C1 ED 09 38 D9 C9 CD 8C 00 C9 E1 ED 09 3A ED 01 39 E5 C3 8C 00 "
+                  "ED 39 38 E3 7C D6 10 67 E3 C9 C3 95 00 ED 38 38 F5 F1 ED 39 38 C9");
+        EXPECT_EQ(harness.Global("bios_main"), 0x46u);
+        EXPECT_EQ(harness.Global("premain"), 0x70u);
+        EXPECT_EQ(harness.Global("_GLOBAL_INIT"), 0x8Cu);
     }
 }
 
@@ -61,7 +62,7 @@ TEST(CompileHarnessTest, ProgramFollowsTheBios) {
         EXPECT_TRUE(r.diagnostics.empty()) << cpu << "\n" << r.Messages();
         ASSERT_NE(r.Region("programcode"), nullptr) << cpu;
         // Behind the BIOS's initialisation chain.
-        const uint32_t start = cpu == kCpuTarvex ? 0x17 : 0x8B;
+        const uint32_t start = cpu == kCpuTarvex ? 0x17 : 0x95;
         EXPECT_EQ(r.Region("programcode")->start, start) << cpu;
         EXPECT_EQ(r.Code("programcode"), AtRegion("00 C3 @00", start)) << cpu;
     }

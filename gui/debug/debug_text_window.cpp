@@ -1,12 +1,14 @@
 #include "debug_text_window.h"
 
+#include <QKeyEvent>
+
 #include "textpos.h"
 
 cDebugTextWindow::cDebugTextWindow(int rows, int columns, const DebugWindowParts& parts, int helpContext,
                                    QWidget* parent)
     : cTextCircular(rows, columns, 0, parts.shared, parts.look, parts.beeper, parts.lookup, parent),
       executionForeground_(parts.executionForeground), executionBackground_(parts.executionBackground),
-      helpContext_(helpContext) {
+      helpContext_(helpContext), help_(parts.help) {
     SetupWithSettings();
 }
 
@@ -44,4 +46,39 @@ std::string cDebugTextWindow::RowText(int row) {
 void cDebugTextWindow::changeEvent(QEvent* event) {
     cTextCircular::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) ApplySettings();
+}
+
+void cDebugTextWindow::CmHelp() {
+    if (helpContext_ != 0 && help_) help_(this, static_cast<uint32_t>(helpContext_));
+}
+
+bool cDebugTextWindow::Command(int id) {
+    if (id == kCmWindowHelp && helpContext_ != 0) {
+        CmHelp();
+        return true;
+    }
+    return cTextCircular::Command(id);
+}
+
+bool cDebugTextWindow::CommandEnabled(int id) const {
+    if (id == kCmWindowHelp && helpContext_ != 0) return true;
+    return cTextCircular::CommandEnabled(id);
+}
+
+bool cDebugTextWindow::event(QEvent* event) {
+    // F1 inside the window is the window's help, not the shell's contents.
+    if (event->type() == QEvent::ShortcutOverride && helpContext_ != 0 &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        event->accept();
+        return true;
+    }
+    return cTextCircular::event(event);
+}
+
+void cDebugTextWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && helpContext_ != 0) {
+        CmHelp();
+        return;
+    }
+    cTextCircular::keyPressEvent(event);
 }

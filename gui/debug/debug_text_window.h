@@ -4,6 +4,7 @@
 // its own settings section whenever the palette changes.
 #pragma once
 #include <QEvent>
+#include <functional>
 
 #include "debug_seams.h"
 #include "text_circular.h"
@@ -17,7 +18,12 @@ struct DebugWindowParts {
     // The execution row's colours.
     COLORREF executionForeground;
     COLORREF executionBackground;
+    // The shell's help at a context, over the owner (nothing when empty).
+    std::function<void(QWidget* owner, uint32_t context)> help;
 };
+
+// Command 123 (help) of the debugger windows and dialogs.
+inline constexpr int kCmWindowHelp = 123;
 
 class cDebugTextWindow : public cTextCircular, public DebugTextWindow {
     Q_OBJECT
@@ -26,8 +32,13 @@ public:
                      QWidget* parent = nullptr);
 
     // DebugTextWindow
-    void AppendLine(const std::string& text) override { cTextCircular::AppendLine(text.c_str()); }
-    void AppendLine(const char* text) override { cTextCircular::AppendLine(text); }
+    // Appending brings the newest row into view; the caret stays there when
+    // the debugger puts it back after a fill.
+    void AppendLine(const std::string& text) override { AppendLine(text.c_str()); }
+    void AppendLine(const char* text) override {
+        cTextCircular::AppendLine(text);
+        storedCaret_ = Ring().GetCaret();
+    }
     void SetLine(int row, const std::string& text) override { cTextCircular::SetLine(row, text.c_str()); }
     void Clear() override { cTextCircular::Clear(); }
     void SetPainting(bool on) override;
@@ -41,15 +52,24 @@ public:
 
     // The text of a row as the window shows it.
     std::string RowText(int row);
-    // The help context of the window (the help command of the help viewer).
+    // The help context of the window (0: none).
     int HelpContext() const { return helpContext_; }
+    // The shell's help, for the window's dialogs too.
+    const std::function<void(QWidget*, uint32_t)>& Help() const { return help_; }
+    // Command 123 shows the window's help page; F1 in the window does too.
+    void CmHelp();
+    bool Command(int id) override;
+    bool CommandEnabled(int id) const override;
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int32_t storedCaret_ = 0;
     COLORREF executionForeground_;
     COLORREF executionBackground_;
     int helpContext_;
+    std::function<void(QWidget*, uint32_t)> help_;
 };

@@ -198,7 +198,7 @@ void cTextAssembly::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---------------------------------------------------------------- disassemble-at dialog
 
-void DasmHistory::Add(const std::string& text) {
+void TextHistory::Add(const std::string& text) {
     if (text.empty() || std::find(entries.begin(), entries.end(), text) != entries.end()) return;
     entries.insert(entries.begin(), text);
     if (entries.size() > static_cast<size_t>(kMaxEntries)) entries.resize(kMaxEntries);
@@ -215,6 +215,9 @@ cDlgDasm::cDlgDasm(const DebugWindowServices& services, DasmHistory& history, QW
     ui_->address101->lineEdit()->selectAll();
     connect(ui_->ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->help123, &QPushButton::clicked, this, [this] {
+        if (services_.help) services_.help(this, kHelpDasmDialog);
+    });
     CentreOverMainWindow(services_, this);
 }
 

@@ -36,6 +36,8 @@ struct DebugWindowServices {
     std::function<void(const std::function<void()>&)> guard;
     std::function<void()> stopPollTimer;
     std::function<void()> startPollTimer;
+    // The shell's help at a context (command 123 of windows and dialogs).
+    std::function<void(QWidget* owner, uint32_t context)> help;
 };
 
 // Help contexts of the windows and dialogs.
@@ -45,6 +47,7 @@ enum DebugHelpContext : int {
     kHelpRegisterWindow = 0x2000600,
     kHelpStackWindow = 0x2000700,
     kHelpDasmDialog = 0x1000600,
+    kHelpWatchDialog = 0x1000500,
     kHelpDumpWindow = 0x1001000,
 };
 
@@ -146,14 +149,15 @@ private:
     std::string name_;
 };
 
-// The disassemble-at dialog's texts for the whole run: the last address
-// and the history (newest first, at most 15).
-struct DasmHistory {
+// A dialog's texts for the whole run: the last text and the history
+// (newest first, at most 15).
+struct TextHistory {
     static constexpr int kMaxEntries = 15;
     std::string last;
     std::vector<std::string> entries;
     void Add(const std::string& text);
 };
+using DasmHistory = TextHistory;
 
 // "DIALOG_DASM": an address whose code the assembly window then shows.
 class cDlgDasm : public QDialog {

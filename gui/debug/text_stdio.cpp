@@ -113,8 +113,21 @@ void cTextStdio::EvKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     }
 }
 
+void cTextStdio::CmHelp() {
+    if (services_.help) services_.help(this, kHelpStdioWindow);
+}
+
+bool cTextStdio::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        event->accept();
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 void cTextStdio::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
+    case Qt::Key_F1: CmHelp(); return;
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_Left:

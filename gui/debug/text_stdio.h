@@ -26,8 +26,11 @@ public:
     void EvKeyDown(int key, Qt::KeyboardModifiers modifiers);
     // Shows the cursor's row after output.
     void Follow();
+    // Command 123: the window's help page (F1 in the window too).
+    void CmHelp();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -21,12 +21,13 @@ cTextWatchWindow::~cTextWatchWindow() {
 }
 
 void cTextWatchWindow::RunWatchDialog(const std::string& text) {
-    cDlgWatch dialog(watch_, text, window());
+    cDlgWatch dialog(watch_, text, window(), Help());
     dialog.exec();
     watch_.ApplyDialogResult(dialog.Outcome(), dialog.Text());
 }
 
-cDlgWatch::cDlgWatch(cTextWatch& owner, const std::string& text, QWidget* parent)
+cDlgWatch::cDlgWatch(cTextWatch& owner, const std::string& text, QWidget* parent,
+                     std::function<void(QWidget*, uint32_t)> help)
     : QDialog(parent), model_(owner, text), ui_(std::make_unique<Ui::WatchDialog>()) {
     ui_->setupUi(this);
     ui_->expression101->lineEdit()->setMaxLength(static_cast<int>(WatchDialogModel::kMaxText));
@@ -55,6 +56,9 @@ cDlgWatch::cDlgWatch(cTextWatch& owner, const std::string& text, QWidget* parent
     });
     connect(ui_->ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->help123, &QPushButton::clicked, this, [this, help = std::move(help)] {
+        if (help) help(this, kHelpWatchDialog);
+    });
 }
 
 cDlgWatch::~cDlgWatch() = default;

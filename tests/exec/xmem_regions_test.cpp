@@ -1,11 +1,6 @@
 // Z180 xmem code that fills the flash below the RAM goes on above it: the
 // settings put the RAM low (pages 0x14 to 0x40), so that a program of some
 // 30 KB of xmem code runs over the jump into the upper region.
-//
-// Disabled while two faults stand: a function whose code runs over a page
-// crossing can return a wrong value (f26, f93, f133, f146 here even with one
-// region), and the program runs away once a function spans the jump into
-// the upper region (its loop's jump back does not reach the lower page).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +11,8 @@ namespace {
 
 constexpr int kFunctions = 150;
 constexpr int kRounds = 12;
+constexpr char kRamLow[] = "rams  = 14\r\nrame  = 40\r\n";
+constexpr uint32_t kRamStart = 0x14000, kRamEnd = 0x40000;
 
 // Each function sums a loop of its own, so that every one differs and the
 // loops themselves lie wherever the code happens to be.
@@ -43,9 +40,17 @@ int Expected(int n) {
     return s;
 }
 
-TEST(XmemRegions, DISABLED_Z180CodeRunsOnFromBelowTheRamToAboveIt) {
+// A window address's physical byte (page 0xFF lies below page 0).
+uint32_t Physical(uint32_t page, uint32_t address) { return (page * 0x1000u + address) & 0xFFFFF; }
+
+uint32_t PhysicalOf(const CompiledProgram& program, const std::string& function) {
+    const uint32_t entry = program.symbols.at(function);
+    return Physical(entry >> 16, entry & 0xFFFF);
+}
+
+TEST(XmemRegions, Z180CodeRunsOnFromBelowTheRamToAboveIt) {
     ExecHarness harness;
-    harness.UseSettings("rams  = 14\r\nrame  = 40\r\n");
+    harness.UseSettings(kRamLow);
     std::string text = "#use \"Exec.lib\"\n#useix\nint r;\n";
     for (int n = 0; n < kFunctions; ++n) text += FunctionText(n);
     text += "main()\n{\n";
@@ -58,13 +63,28 @@ TEST(XmemRegions, DISABLED_Z180CodeRunsOnFromBelowTheRamToAboveIt) {
     // The first function lies below the RAM, the last one above it.
     bool below = false, above = false;
     for (const RomRecord& record : program.records) {
-        const uint32_t physical = record.page * 0x1000u + record.address;
-        if (record.address >= 0xE000 && physical < 0x14000) below = true;
-        if (record.address >= 0xE000 && physical >= 0x40000) above = true;
+        const uint32_t physical = Physical(record.page, record.address);
+        if (record.address >= 0xE000 && physical < kRamStart) below = true;
+        if (record.address >= 0xE000 && physical >= kRamEnd) above = true;
     }
     EXPECT_TRUE(below && above);
     const ExecRun run = harness.Run(program);
     EXPECT_TRUE(run.Passed()) << run.Describe();
+}
+
+// One function larger than the code room below the RAM: its loop's jump
+// back and its switch's dispatch to the cases below both come from above.
+TEST(XmemRegions, Z180FunctionSpanningTheJumpToTheUpperRegionRunsRight) {
+    ExecHarness harness;
+    harness.UseSettings(kRamLow);
+    const CompiledProgram program =
+        harness.Compile(std::string(VLW_SOURCE_DIR) + "/tests/exec/low_ram/follow_on.c");
+    ASSERT_TRUE(program.compiled) << program.diagnostics;
+    EXPECT_LT(PhysicalOf(program, "straddle"), kRamStart);
+    EXPECT_GE(PhysicalOf(program, "after"), kRamEnd);
+    const ExecRun run = harness.Run(program);
+    EXPECT_TRUE(run.Passed()) << run.Describe();
+    EXPECT_EQ(run.records, std::vector<uint16_t>{10240});
 }
 
 }  // namespace

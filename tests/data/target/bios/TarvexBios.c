@@ -1,14 +1,14 @@
 /*
  * The test board's BIOS, for both processors.
  *
- * On the Z180 it runs: the reset code sets the stack and enters the program's
- * start-up code at the address the loader leaves in bios_program; the
- * statement restart of debug code (rst 0x28) only returns; rst 0x30 goes
- * through vrst30 to the universal bouncer _b_all, which calls an xmem
- * function on its page and restores the page after it; __xexit parks. The
- * board's test port (external I/O 0xF0 to 0xFF) tells a model of the board
- * that the program ended (0xFF) or hit a trap (0xFE, the trap's number in
- * A). On the Tarvex the routines only return (there is no model of it yet).
+ * On the Z180 it runs: the reset code maps the bank area onto the RAM, sets
+ * the stack and enters the program's start-up code at the address the loader
+ * leaves in bios_program; the statement restart of debug code (rst 0x28)
+ * only returns; rst 0x30 goes through vrst30 to the universal bouncer _b_all,
+ * which calls an xmem function on its page and restores the page after it;
+ * __xexit parks. The board's test port (external I/O 0xF0 to 0xFF) tells a
+ * model of the board that the program ended (0xFF) or hit a trap (0xFE, the
+ * trap's number in A). On the Tarvex the routines only return (no model yet).
  *
  * The board has 1 MB of flash and 128 KB of RAM; the RAM answers at physical
  * 0x80000 to 0x9FFFF (the settings' RAM pages), over the flash there. Root
@@ -56,6 +56,14 @@ bios_rst30::
 bios_program::
 	dw 0
 bios_reset::
+	; Nothing may be pushed before the stack lies in RAM: at reset the bank
+	; base is 0, so the stack's page would be the flash at physical 0xD000,
+	; where the first page of xmem code lies. The bank area (logical 0xD000
+	; up to the window) goes onto the RAM's first page first.
+	ld a, 0xED
+	out0 (0x3A), a
+	ld a, 0x80 - 0x0D
+	out0 (0x39), a
 	ld sp, 0xE000
 	ld hl, (bios_program)
 	jp (hl)

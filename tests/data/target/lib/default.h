@@ -3184,7 +3184,9 @@ lddr_func::
 #asm
 ; HL = the value, BC = the number of cases, DE = the table after the call
 ; (5 bytes a case: value, address, page). Jumps to the case's address, or
-; to the code after the table.
+; to the code after the table. A case in the xmem window may lie on another
+; page than the table (the switch's code ran over a page's end): the bank
+; base is set to the case's page first, which this root code can do safely.
 _switch::
 	inc sp
 	inc sp
@@ -3201,10 +3203,17 @@ _switch_loop:
 	cp d
 	jr nz, _switch_skip
 	inc hl
-	ld a, (hl)
+	ld e, (hl)
 	inc hl
-	ld h, (hl)
-	ld l, a
+	ld d, (hl)
+	inc hl
+	ld a, d
+	cp 0xE0
+	jr c, _switch_root
+	ld a, (hl)
+	out0 (0x38), a
+_switch_root:
+	ex de, hl
 	jp (hl)
 _switch_skip:
 	inc hl
