@@ -129,7 +129,7 @@ protected:
         fs::copy(tree / "lib", program_ + "lib", fs::copy_options::recursive);
     }
     // The default project: the link to the simulated board, no DSR check,
-    // replies given a second on a loaded machine.
+    // replies given two seconds on a loaded machine.
     void WriteProject(bool tcp, uint16_t tcpPort) {
         WriteFile(program_ + "default.vlp",
                   "[COMM]\n"
@@ -137,7 +137,7 @@ protected:
                   "use TCP=" + std::to_string(tcp ? 1 : 0) + "\n"
                   "TCP Port=" + std::to_string(tcpPort) + "\n"
                   "Net Address=127.0.0.1\n"
-                  "Serial Response Timeout=1000\n"
+                  "Serial Response Timeout=2000\n"
                   "Serial Retry Count=3\n"
                   "Ethernet Response Timeout=2000\n"
                   "Verify DSR=0\n");

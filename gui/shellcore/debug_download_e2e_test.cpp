@@ -201,6 +201,9 @@ struct DownloadRig {
 
     void UseLink() {
         CommSettings link = LinkSettings(PtyPair::kPort);
+        // Replies given time on a loaded machine (nothing here waits them out).
+        link.SerialResponseTimeout = 3000;
+        link.EthernetResponseTimeout = 3000;
         if (tcp_) {
             uint16_t port = 0;
             board.SetNetworkLoader("", 0, Bytes(16, 0));
@@ -260,7 +263,7 @@ TEST_P(DebugAfterDownload, StartBreakWatchAndStep) {
     // Command 1250: the loaders and the BIOS, then the program; the run
     // control starts it and the point is main's first statement.
     rig.commands.CmCompileToTarget();
-    EXPECT_TRUE(rig.boxes.shown.empty()) << rig.boxes.shown.front().text;
+    ASSERT_TRUE(rig.boxes.shown.empty()) << rig.boxes.shown.front().text;
     ASSERT_EQ(rig.programViews.messageWindowShown, 0);
     ASSERT_NE(first, 0u);
     EXPECT_TRUE(rig.environment.IsBiosLoaded);
