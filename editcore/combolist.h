@@ -19,6 +19,7 @@ public:
     bool Contains(const std::string& text) const;
     // Newest first, as a combo box lists them.
     std::vector<std::string> NewestFirst() const { return {entries_.rbegin(), entries_.rend()}; }
+    std::vector<std::string> OldestFirst() const { return {entries_.begin(), entries_.end()}; }
     // Oldest to newest joined with ",".
     std::string Join() const;
     // Adds up to count texts of the comma-separated text, in order; each is

@@ -28,6 +28,7 @@
 #include <fstream>
 
 #include "cc_cpuword.h"
+#include "compile_wiring.h"
 #include "dialog_opt.h"
 #include "dump_window.h"
 
@@ -701,6 +702,21 @@ TEST_F(DebuggerWindowsTest, WatchWindowTakesItsListsFromTheDebugEditorsFile) {
     auto* window = Shown<cTextWatchWindow>(FamilyWindow::Watch);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Watch().Lists().watches.Count(), 2);
+}
+
+TEST_F(DebuggerWindowsTest, RunWaitsForTheCompileCommandsState) {
+    StartDebugging();
+    const std::string source = folder_.AddFile("prog.c", "main() {}\n");
+    Main().Run([&] { Main().OpenFile(source.c_str()); });
+    app_->Options().SetIncludeRst(true);
+    vl::CompileCommands& compile = app_->CompileCommands()->Commands();
+    compile.CompileState = 0;
+    EXPECT_TRUE(Commands().StateOf(vl::kCmRun).enabled);
+    compile.CompileState = 2;  // loaded without a compile
+    EXPECT_FALSE(Commands().StateOf(vl::kCmRun).enabled);
+    compile.CompileState = 0;
+    app_->Options().SetIncludeRst(false);
+    EXPECT_FALSE(Commands().StateOf(vl::kCmRun).enabled);
 }
 
 }  // namespace

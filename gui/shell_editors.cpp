@@ -114,6 +114,25 @@ ShellEditors::ShellEditors(const ShellEditorLinks& links)
       messages_(links_.diagnostics, limits_, links_.compiledFile) {
     shared_.TabSize = static_cast<int16_t>(links_.settings.tabs);
     ApplySettings();
+    LoadSearchState();
+}
+
+void ShellEditors::LoadSearchState() {
+    IdeSettings& settings = links_.settings;
+    for (const std::string& text : settings.History(HistoryKind::Find)) shared_.FindHistory.Add(text);
+    for (const std::string& text : settings.History(HistoryKind::Replace)) shared_.ReplaceHistory.Add(text);
+    shared_.FindCaseSensitive = settings.caseSensitiveSearch != 0;
+    shared_.FindFromCursor = settings.searchFromCursor != 0;
+    shared_.NoPromptReplace = settings.noPromptReplace != 0;
+}
+
+void ShellEditors::StoreSearchState() {
+    IdeSettings& settings = links_.settings;
+    settings.History(HistoryKind::Find) = shared_.FindHistory.OldestFirst();
+    settings.History(HistoryKind::Replace) = shared_.ReplaceHistory.OldestFirst();
+    settings.caseSensitiveSearch = shared_.FindCaseSensitive;
+    settings.searchFromCursor = shared_.FindFromCursor;
+    settings.noPromptReplace = shared_.NoPromptReplace;
 }
 
 void ShellEditors::ApplySettings() {

@@ -76,6 +76,9 @@ public:
     // again: open editors follow at once, a new message window takes the
     // new row count.
     void ApplySettings();
+    // The find and replace dialogs' histories and options go back into the
+    // settings (they were read from there when the editors were made).
+    void StoreSearchState();
 
 private:
     // BufferNotices
@@ -88,6 +91,7 @@ private:
     void Retake() override;
 
     QWidget* Owner() const;
+    void LoadSearchState();
 
     ShellEditorLinks links_;
     uAlloc alloc_;

@@ -206,7 +206,9 @@ void vlwApp::InitMainWindow() {
     debuggerWindows_ = std::make_unique<vl::DebuggerWindows>(vl::DebuggerWindowLinks{
         *appDebugger_, *mainWindow_, *targetComm_, *shellCompiler_, settings_.get(), &appOptions_->Hooks(),
         &stdioOptions_, &stdio_, [this] { return appOptions_->AssumeTarvexCpu(); },
-        [this] { return appOptions_->IncludeRst(); }, {}, {},
+        [this] { return appOptions_->IncludeRst(); },
+        [this] { compileCommands_->Commands().CmCompileToTarget(); },
+        [this] { return static_cast<int>(compileCommands_->Commands().CompileState); },
         [this] { return GetFlashSizeBytes(session_->TheCompiler().frontEnd.macros); }, {}});
     debuggerWindows_->RegisterCommands(frame_->Commands());
     // The run command compiles first when the program is not on the board.
@@ -386,6 +388,7 @@ void vlwApp::SaveSettings() {
         state = vl::FrameState{frame_->isMaximized(), frame_->isMinimized(),
                                {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()}};
     }
+    if (editors_) editors_->StoreSearchState();
     settings_->SaveSettings(state);
 }
 

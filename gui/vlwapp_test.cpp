@@ -430,4 +430,32 @@ TEST_F(Startup, AcceptedEditorAndCompilerOptionsReachTheOpenEditorsAndTheMessage
     application.TermInstance();
 }
 
+TEST_F(Startup, TheSearchHistoriesAndOptionsComeFromTheSettingsAndGoBack) {
+    StoreNumber("Velmora Environment", "Number of Find Strings", 2);
+    Store("Velmora Environment", "Find Strings", "alpha,beta");
+    StoreNumber("Velmora Environment", "Number of Replace Strings", 1);
+    Store("Velmora Environment", "Replace Strings", "gamma");
+    StoreNumber("Velmora Environment", "Case Sensitive Search", 1);
+    StoreNumber("Velmora Environment", "Search From Cursor", 0);
+    {
+        vlwApp application(Start());
+        ASSERT_TRUE(application.InitInstance());
+        TextWindowsState& shared = application.Editors().Shared();
+        EXPECT_EQ(shared.FindHistory.NewestFirst(), (std::vector<std::string>{"beta", "alpha"}));
+        EXPECT_EQ(shared.ReplaceHistory.NewestFirst(), std::vector<std::string>{"gamma"});
+        EXPECT_EQ(shared.FindCaseSensitive, 1);
+        EXPECT_EQ(shared.FindFromCursor, 0);
+        shared.FindHistory.Add("delta");
+        shared.NoPromptReplace = 1;
+        application.SaveSettings();
+        application.TermInstance();
+    }
+    vlwApp again(Start());
+    ASSERT_TRUE(again.InitInstance());
+    EXPECT_EQ(again.Editors().Shared().FindHistory.NewestFirst(),
+              (std::vector<std::string>{"delta", "beta", "alpha"}));
+    EXPECT_EQ(again.Editors().Shared().NoPromptReplace, 1);
+    again.TermInstance();
+}
+
 }  // namespace
