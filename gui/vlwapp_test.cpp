@@ -401,7 +401,7 @@ void AddErrors(DiagnosticList& list, int count) {
 }
 
 TEST_F(Startup, AcceptedEditorAndCompilerOptionsReachTheOpenEditorsAndTheMessageList) {
-    vlwApp application(Start());
+    vlwApp application(Start(), NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
     vl::ShellEditors& editors = application.Editors();
     ASSERT_TRUE(editors.Options().autoIndent);
@@ -438,7 +438,7 @@ TEST_F(Startup, TheSearchHistoriesAndOptionsComeFromTheSettingsAndGoBack) {
     StoreNumber("Velmora Environment", "Case Sensitive Search", 1);
     StoreNumber("Velmora Environment", "Search From Cursor", 0);
     {
-        vlwApp application(Start());
+        vlwApp application(Start(), NoBoardSeams());
         ASSERT_TRUE(application.InitInstance());
         TextWindowsState& shared = application.Editors().Shared();
         EXPECT_EQ(shared.FindHistory.NewestFirst(), (std::vector<std::string>{"beta", "alpha"}));
@@ -450,7 +450,7 @@ TEST_F(Startup, TheSearchHistoriesAndOptionsComeFromTheSettingsAndGoBack) {
         application.SaveSettings();
         application.TermInstance();
     }
-    vlwApp again(Start());
+    vlwApp again(Start(), NoBoardSeams());
     ASSERT_TRUE(again.InitInstance());
     EXPECT_EQ(again.Editors().Shared().FindHistory.NewestFirst(),
               (std::vector<std::string>{"delta", "beta", "alpha"}));
