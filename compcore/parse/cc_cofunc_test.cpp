@@ -198,7 +198,9 @@ TEST(Cofunction, SingleUserEntryAndSegments) {
     const CostateState& costate = harness.Parser().costate;
     EXPECT_EQ(costate.Table.entries[1].dataAddress, data);
     EXPECT_EQ(costate.Table.entries[1].kind, 3);
-    EXPECT_EQ(costate.Table.write, 2);
+    // The library's start-up chain for single-user cofunctions brings in the
+    // initialisation chain, which has emitted the table and emptied it.
+    EXPECT_EQ(costate.Table.write, 1);
     EXPECT_EQ(costate.CurrentContext, nullptr);  // the body's context is gone after it
 }
 

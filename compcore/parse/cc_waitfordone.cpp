@@ -236,12 +236,24 @@ void WaitfordoneCompiler::CompileItemStore(object& destination, int firstOnly, J
     else
         links_.util.ReportExpectedCharacter('=');
     if (firstOnly) {
-        Line("jp %s", DoneLabel().c_str());
+        EmitFirstDoneEnd();
     } else {
         afterStore = EmitPatchableJump(kOpcodeJp);
         storeJumpPending = true;
     }
     PatchHere(over);
+}
+
+// The first call to finish ends a waitforfirstdone block, whose value is
+// that item's number (the result byte at offset 10 of the data block).
+// Without a variable to store into, the code after the call would be that
+// of waitfordone and the block would wait for every call.
+void WaitfordoneCompiler::EmitFirstDoneEnd() {
+    links_.costate.LoadCostateDataAddress();
+    Line("ld bc, 10");
+    Line("add hl, bc");
+    Line("ld (hl), %d", links_.state.ItemNumber);
+    Line("jp %s", DoneLabel().c_str());
 }
 
 void WaitfordoneCompiler::CompileItemValueTest(const object& call, const object& destination, int firstOnly,
@@ -250,6 +262,11 @@ void WaitfordoneCompiler::CompileItemValueTest(const object& call, const object&
     if (!IsFirsttime(call)) {
         Line("or a");
         Line("jp m, %s", DoneLabel().c_str());
+        if (firstOnly && !hasDestination) {
+            const JumpFixup notDone = EmitPatchableJump(kOpcodeJpNz);
+            EmitFirstDoneEnd();
+            PatchHere(notDone);
+        }
     }
     if (!hasDestination) return;
     const OperandQueries& queries = links_.mover.Queries();

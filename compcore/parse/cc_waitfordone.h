@@ -104,6 +104,7 @@ private:
     // The name at the cursor is a variable that takes the item's value.
     bool StartsWithDestination();
     void CompileItemStore(object& destination, int firstOnly, JumpFixup& afterStore, bool& storeJumpPending);
+    void EmitFirstDoneEnd();
     void CompileItemValueTest(const object& call, const object& destination, int firstOnly, bool hasDestination,
                               const JumpFixup& afterStore, bool storeJumpPending);
 

@@ -184,9 +184,22 @@ TEST(WaitfordoneCompile, FirstDoneStoreJumpsToTheEnd) {
         harness.Compile(InCostate(std::string(kCofunctionF) + "int x;\n", "waitforfirstdone { x = f(5); };"),
                         Target(kCpuTarvex));
     const CodePattern code(r, "programcode");
-    const auto store = code.Find("C3 $A @store 21 ?? ?? E5 D9 ?? ?? ?? ?? ?? C3 $done @A");
+    // The store puts the item's number into the block's result byte and ends the block.
+    const auto store = code.Find("C3 $A @store 21 ?? ?? E5 D9 ?? ?? ?? ?? ?? 21 $D 01 0A 00 09 36 01 C3 $done @A");
     ASSERT_TRUE(store) << r.Code("programcode");
     EXPECT_TRUE(code.Find("B7 FA $done CA $store", *store)) << r.Code("programcode");
+}
+
+TEST(WaitfordoneCompile, FirstDoneWithoutDestinationsEndsAtTheFirstFinishedCall) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(
+        InCostate(std::string(kCofunctionF) + "cofunc int g(void) { }\n", "waitforfirstdone { f(5); g(); };"),
+        Target(kCpuTarvex));
+    const CodePattern code(r, "programcode");
+    const auto first = code.Find("B7 FA $done C2 $next 21 $D 01 0A 00 09 36 01 C3 $done @next");
+    ASSERT_TRUE(first) << r.Code("programcode");
+    EXPECT_TRUE(code.Find("B7 FA $done C2 $next2 21 $D 01 0A 00 09 36 02 C3 $done @next2", *first))
+        << r.Code("programcode");
 }
 
 TEST(WaitfordoneCompile, SingleUserCallsTakeALockByteEach) {

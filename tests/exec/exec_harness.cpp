@@ -91,6 +91,15 @@ void LoadRecords(Z180Model& model, const CompiledProgram& program) {
         model.LoadPhysical(PhysicalOf(record.page, record.address), record.bytes);
 }
 
+// ld sp, hl / ix / iy / nn and ld sp, (nn).
+bool LoadsStackPointer(const Z180Model& model, uint16_t pc) {
+    const uint8_t op = model.Peek(pc);
+    const uint8_t next = model.Peek(static_cast<uint16_t>(pc + 1));
+    if (op == 0xF9 || op == 0x31) return true;
+    if (op == 0xDD || op == 0xFD) return next == 0xF9;
+    return op == 0xED && next == 0x7B;
+}
+
 const char* TrapName(int trap) {
     switch (trap) {
         case kTrapBound: return "a bound check failed (bound_e)";
@@ -120,6 +129,10 @@ std::string ExecRun::Describe() const {
     }
     text += " at " + Hex(page, 2) + ":" + Hex(pc, 4);
     for (int line : failedLines) text += "\n  " + program + ":" + std::to_string(line) + ": check failed";
+    if (!records.empty()) {
+        text += "\n  recorded:";
+        for (uint16_t value : records) text += " " + Hex(value, 4);
+    }
     return text;
 }
 
@@ -219,6 +232,11 @@ ExecRun ExecHarness::Run(const CompiledProgram& program, long stepLimit) {
     };
     model.Set(regPC, 0);
     run.end = ExecRun::End::StepLimit;
+    // The stack runs into the data when pushes and calls take it below the
+    // bank area; a stack pointer loaded there (a slice's own stack in its
+    // buffer) is the program's choice.
+    uint16_t lastSp = model.Get(regSP);
+    bool stackLoaded = true;
     for (; run.steps < stepLimit && !ended; ++run.steps) {
         if (model.AtInstruction()) {
             const int floor = (model.cbar & 0x0F) << 12;
@@ -226,10 +244,13 @@ ExecRun ExecHarness::Run(const CompiledProgram& program, long stepLimit) {
                 run.end = ExecRun::End::Halt;
                 break;
             }
-            if (floor != 0 && model.Get(regSP) < floor) {
+            const uint16_t sp = model.Get(regSP);
+            if (floor != 0 && sp < floor && lastSp >= floor && !stackLoaded) {
                 run.end = ExecRun::End::StackIntoData;
                 break;
             }
+            lastSp = sp;
+            stackLoaded = LoadsStackPointer(model, model.Get(regPC));
         }
         model.Step();
     }

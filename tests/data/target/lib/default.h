@@ -3795,23 +3795,40 @@ bound_e::
 
 
 /* Cofunction entry and exit. */
-/*** BeginHeader cofprolog_ */
+/*** BeginHeader cofprolog_, scofprolog_ */
 /*** EndHeader */
+/* The start-up runs the chain where each single-user cofunction marks
+ * itself free. */
+#makechain _loopinit
+#funcchain _GLOBAL_INIT __cof_loopinit
+#asm
+__cof_loopinit::
+	jp _loopinit
+#endasm
 #if TARGETCPU == Z180
 #asm
-; The entry of a cofunction of one instance, called from the function's
-; own entry with, above its return address: the instance table, the
-; everytime address, 3 bytes, the caller's IX, the caller's return address,
-; the caller's data block, B = instance and C = item, and the arguments
-; when the caller's block is in its first round (bit 7 of its state).
-; The instance keeps its locals, parameters and data block in root data;
-; while the body runs they are copied into an IX frame on the stack, as an
-; ordinary function has. The 6 bytes behind the saved parameters hold the
-; stack pointer to come back to (2), the table (2) and whether arguments
-; came with this call (1).
+; The entry of a cofunction, called from the function's own entry with,
+; above its return address: the instance table, the everytime address, 3
+; bytes, the caller's IX, the caller's return address, the caller's data
+; block, for a single-user cofunction the caller's lock byte, B = instance
+; and C = item, and the arguments when they came with this call.
+; IY keeps that stack pointer; the 3 bytes keep where the function goes on
+; (the jump to its exit, or behind it) and the arguments' offset from IY.
+;
+; An instance of a cofunction of one instance keeps its locals, parameters
+; and data block in root data; while the body runs they are copied into an
+; IX frame on the stack, as an ordinary function has. The 6 bytes behind
+; the saved parameters hold the stack pointer to come back to (2), for a
+; single-user cofunction its owner's lock byte (2), the arguments flag (1:
+; bit 0 they came with this call) and, for a single-user cofunction,
+; whether an owner holds it (1: 0xFF free, 0 called since the last loop
+; head, 1 not).
+; An instance of an indexed cofunction runs in place with IX at its
+; address: its parameters lie 4 bytes on (as in an IX frame), the stack
+; pointer to come back to in its first 2 bytes, the arguments flag (bit 1
+; set: in place) 2 bytes before the data block.
 ; A first round restarts the instance with the arguments; a later one
-; resumes it where it yielded, or, when it has finished, only returns (to
-; the jump to the function's exit).
+; resumes it where it yielded, or, when it has finished, returns at once.
 cofprolog_::
 	pop hl
 	ld iy, 0
@@ -3822,13 +3839,107 @@ cofprolog_::
 	ld h, (iy+1)
 	push hl
 	pop ix
-	; Indexed cofunctions (more than one instance) have no body here.
 	ld a, (ix+0)
 	cp 2
-	jr c, cofprolog_single
+	jp nc, cofprolog_indexed
+	ld e, (iy+11)
+	ld d, (iy+12)
+	ld a, (de)
+	and 0x80
+	ld c, 15
+	jp cofprolog_single
+
+; A single-user cofunction: A = the caller's lock byte. 0xFF asks for the
+; cofunction (no item, no arguments pushed): a free one is taken (the lock
+; byte becomes 0, A = 0 on return), a held one answers A = 1 and keeps the
+; caller's block waiting. 0 is the owner's first call (the arguments came),
+; 1 a later one, 3 a call after the cofunction finished in this block.
+scofprolog_::
+	ld c, a
+	pop hl
+	ld iy, 0
+	add iy, sp
+	ld (iy+4), l
+	ld (iy+5), h
+	ld l, (iy+0)
+	ld h, (iy+1)
+	push hl
+	pop ix
+	ld a, (ix+0)
+	cp 2
+	jr c, scofprolog_one
 	ld a, 3
 	jp bios_trap
+scofprolog_one:
+	ld a, c
+	cp 0xFF
+	jr nz, scofprolog_owner
+	ld l, (ix+5)
+	ld h, (ix+6)
+	ld e, (ix+1)
+	ld d, (ix+2)
+	add hl, de
+	ld de, 5
+	add hl, de
+	ld a, (hl)
+	cp 0xFF
+	jr nz, scofprolog_held
+	ld (hl), 0
+	dec hl
+	dec hl
+	ld e, (iy+13)
+	ld d, (iy+14)
+	ld (hl), d
+	dec hl
+	ld (hl), e
+	ex de, hl
+	ld (hl), 0
+	xor a
+	jr scofprolog_answer
+scofprolog_held:
+	ld l, (iy+11)
+	ld h, (iy+12)
+	res 5, (hl)
+	ld a, 1
+scofprolog_answer:
+	; Back to the caller as the function's own return would go.
+	ld l, (iy+7)
+	ld h, (iy+8)
+	push hl
+	pop ix
+	ld l, (iy+9)
+	ld h, (iy+10)
+	ld de, 11
+	add iy, de
+	ld sp, iy
+	jp (hl)
+scofprolog_owner:
+	ld l, (ix+5)
+	ld h, (ix+6)
+	ld e, (ix+1)
+	ld d, (ix+2)
+	add hl, de
+	ld de, 5
+	add hl, de
+	ld (hl), 0
+	ld l, (iy+13)
+	ld h, (iy+14)
+	cp 3
+	ld a, 1
+	jr z, scofprolog_first
+	ld (hl), 1
+	ld a, c
+	or a
+	ld a, 0
+	jr nz, scofprolog_first
+	ld a, 0x80
+scofprolog_first:
+	ld c, 17
+
+; One instance: A bit 7 = the arguments came (a first round), bit 0 = the
+; cofunction has finished in this block; C = the arguments' offset.
 cofprolog_single:
+	ld (iy+6), c
 	ld l, (ix+5)
 	ld h, (ix+6)
 	ld e, (ix+1)
@@ -3840,15 +3951,8 @@ cofprolog_single:
 	inc hl
 	ld (hl), d
 	inc hl
-	ld e, (iy+0)
-	ld d, (iy+1)
-	ld (hl), e
 	inc hl
-	ld (hl), d
 	inc hl
-	ld e, (iy+11)
-	ld d, (iy+12)
-	ld a, (de)
 	bit 7, a
 	jr z, cofprolog_again
 	ld (hl), 1
@@ -3867,7 +3971,8 @@ cofprolog_clear:
 	jr z, cofprolog_run
 	push iy
 	pop hl
-	ld de, 15
+	ld e, (iy+6)
+	ld d, 0
 	add hl, de
 	ld e, (ix+5)
 	ld d, (ix+6)
@@ -3877,16 +3982,20 @@ cofprolog_again:
 	ld (hl), 0
 	inc hl
 	inc hl
+	bit 0, a
+	jr nz, cofprolog_finished
 	bit 0, (hl)
 	jr z, cofprolog_run
-	ld l, (iy+7)
-	ld h, (iy+8)
-	push hl
+; Finished before in this block: straight back to the caller, A' saying
+; that no arguments came and that the call has not finished now.
+cofprolog_finished:
+	ld a, 0x81
+	ex af, af'
+	ld de, 7
+	add iy, de
+	ld sp, iy
 	pop ix
-	ld l, (iy+4)
-	ld h, (iy+5)
-	ld a, 0xFF
-	jp (hl)
+	ret
 cofprolog_run:
 	; Where the body goes on: its resume record when it holds one, else
 	; its top, behind the jump that follows this call.
@@ -3897,31 +4006,7 @@ cofprolog_run:
 	add hl, bc
 	ld bc, 7
 	add hl, bc
-	ld c, (hl)
-	inc hl
-	ld b, (hl)
-	inc hl
-	ld a, b
-	or c
-	jr z, cofprolog_top
-	ld a, b
-	xor c
-	xor (hl)
-	inc hl
-	cp (hl)
-	jr nz, cofprolog_top
-	ld (iy+4), c
-	ld (iy+5), b
-	jr cofprolog_frame
-cofprolog_top:
-	ld l, (iy+4)
-	ld h, (iy+5)
-	inc hl
-	inc hl
-	inc hl
-	ld (iy+4), l
-	ld (iy+5), h
-cofprolog_frame:
+	call cofprolog_resume
 	; The frame right below the table word: locals, 4 bytes, parameters;
 	; the stack pointer goes below it first.
 	push iy
@@ -3971,51 +4056,158 @@ cofprolog_nolocals:
 	ld l, (iy+4)
 	ld h, (iy+5)
 	jp (hl)
+
+; HL = byte 1 of a data block: a valid resume record there becomes where
+; the body goes on (IY+4), else the body starts behind the jump to its exit.
+cofprolog_resume:
+	ld c, (hl)
+	inc hl
+	ld b, (hl)
+	inc hl
+	ld a, b
+	or c
+	jr z, cofprolog_top
+	ld a, b
+	xor c
+	xor (hl)
+	inc hl
+	cp (hl)
+	jr nz, cofprolog_top
+	ld (iy+4), c
+	ld (iy+5), b
+	ret
+cofprolog_top:
+	ld l, (iy+4)
+	ld h, (iy+5)
+	inc hl
+	inc hl
+	inc hl
+	ld (iy+4), l
+	ld (iy+5), h
+	ret
+
+; An indexed cofunction: B of the caller's word = the instance, checked
+; against the count (a bound trap when it lies outside).
+cofprolog_indexed:
+	ld c, (ix+1)
+	ld b, (ix+2)
+	ld a, (iy+14)
+	cp (ix+0)
+	jr c, cofprolog_inrange
+	ld a, 1
+	jp bios_trap
+cofprolog_inrange:
+	add a, a
+	add a, 5
+	ld e, a
+	ld d, 0
+	add ix, de
+	ld l, (ix+0)
+	ld h, (ix+1)
+	push hl
+	pop ix
+	push iy
+	pop de
+	ld (ix+0), e
+	ld (ix+1), d
+	add hl, bc
+	inc hl
+	inc hl
+	inc hl
+	inc hl
+	ld e, (iy+11)
+	ld d, (iy+12)
+	ld a, (de)
+	bit 7, a
+	jr z, cofprolog_indexed_again
+	ld (hl), 3
+	inc hl
+	inc hl
+	push hl
+	xor a
+	ld e, 5
+cofprolog_indexed_clear:
+	ld (hl), a
+	inc hl
+	dec e
+	jr nz, cofprolog_indexed_clear
+	ld a, b
+	or c
+	jr z, cofprolog_indexed_run
+	push iy
+	pop hl
+	ld de, 15
+	add hl, de
+	push ix
+	pop de
+	inc de
+	inc de
+	inc de
+	inc de
+	ldir
+	jr cofprolog_indexed_run
+cofprolog_indexed_again:
+	ld (hl), 2
+	inc hl
+	inc hl
+	push hl
+	bit 0, (hl)
+	jr z, cofprolog_indexed_run
+	pop hl
+	jp cofprolog_finished
+cofprolog_indexed_run:
+	pop hl
+	inc hl
+	call cofprolog_resume
+	ld sp, iy
+	ld l, (iy+4)
+	ld h, (iy+5)
+	jp (hl)
 #endasm
 #else
 #asm
 cofprolog_::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader scofprolog_ */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-scofprolog_::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
 scofprolog_::
 	ret
 #endasm
 #endif
 
-/*** BeginHeader cofepilog_ */
+/*** BeginHeader cofepilog_, scofepilog_ */
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; The exit of a cofunction of one instance: HL = its data block, A = 0 when
-; it yielded, 0x18 when it has finished (its result in the other register
-; set), 0xFF when it had finished before and did not run. The frame goes
-; back into the instance and the stack pointer to the one cofprolog_ saw.
-; For the caller, A' bit 7 is set when no arguments came (they are not to
-; be dropped) and A' bit 0 when the call has not finished now; a yield
-; clears bit 5 of the caller's block (the block is not done).
+; The exit of a cofunction: HL = its data block, A = 0 when it yielded,
+; 0x18 when it returned (its value in the other register set), 0x10 when it
+; aborted. A frame copy goes back into the instance and the stack pointer
+; to the one the entry saw. For the caller, A' bit 7 is set when no
+; arguments came (they are not to be dropped), bit 6 when the block ends
+; now (an abort: the block's value is the item's number negated), bit 0
+; when the call has not finished; a yield clears bit 5 of the caller's
+; block (the block is not done). A single-user cofunction that returned or
+; aborted is free again, and its caller's lock byte says it finished.
 cofepilog_::
+	ld b, 0
+	jr cofepilog_start
+scofepilog_::
+	ld b, 0x80
+cofepilog_start:
 	pop iy
 	ld c, a
-	ld de, -6
+	dec hl
+	dec hl
+	ld a, (hl)
+	or b
+	ld b, a
+	push bc
+	bit 1, a
+	jr nz, cofepilog_inplace
+	ld de, -4
 	add hl, de
 	push hl
-	cp 0xFF
-	jr z, cofepilog_state
+	ld e, (hl)
 	inc hl
-	inc hl
+	ld d, (hl)
+	ex de, hl
 	ld e, (hl)
 	inc hl
 	ld d, (hl)
@@ -4061,65 +4253,87 @@ cofepilog_noparams:
 	ldir
 cofepilog_nolocals:
 	pop hl
-	push hl
-	ld de, 6
-	add hl, de
-	ld c, 0x18
-	bit 0, (hl)
-	jr nz, cofepilog_state
-	ld c, 0
-cofepilog_state:
+	jr cofepilog_state
+cofepilog_inplace:
+	push ix
 	pop hl
+cofepilog_state:
+	; HL = the saved stack pointer; IX takes it (the caller's words).
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	push de
+	pop ix
+	pop bc
+	ld e, 0x80
+	bit 0, b
+	jr z, cofepilog_code
+	ld e, 0
+cofepilog_code:
+	ld a, c
+	cp 0x18
+	jr z, cofepilog_free
+	cp 0x10
+	jr z, cofepilog_abort
+	inc e
+	ld l, (ix+11)
+	ld h, (ix+12)
+	res 5, (hl)
+	jr cofepilog_back
+cofepilog_abort:
+	ld a, e
+	or 0x40
+	ld e, a
+	ld a, (ix+13)
+	bit 7, b
+	jr z, cofepilog_item
+	ld a, (ix+15)
+cofepilog_item:
+	neg
+	ld l, (ix+11)
+	ld h, (ix+12)
+	push de
+	ld de, 10
+	add hl, de
+	pop de
+	ld (hl), a
+cofepilog_free:
+	bit 7, b
+	jr z, cofepilog_back
+	ld l, (ix+13)
+	ld h, (ix+14)
+	ld (hl), 3
+	push de
+	ld l, (ix+0)
+	ld h, (ix+1)
+	inc hl
 	ld e, (hl)
 	inc hl
 	ld d, (hl)
 	inc hl
 	inc hl
 	inc hl
-	ld b, 0x80
-	bit 0, (hl)
-	jr z, cofepilog_noargs
-	ld b, 0
-cofepilog_noargs:
-	ld a, c
-	cp 0x18
-	jr z, cofepilog_back
-	inc b
-	or a
-	jr nz, cofepilog_back
-	ld hl, 11
-	add hl, de
 	ld a, (hl)
 	inc hl
 	ld h, (hl)
 	ld l, a
-	res 5, (hl)
+	add hl, de
+	ld de, 5
+	add hl, de
+	ld (hl), 0xFF
+	pop de
 cofepilog_back:
-	ex de, hl
-	ld sp, hl
-	ld a, b
+	ld a, e
 	or a
 	ex af, af'
+	push ix
+	pop hl
+	ld sp, hl
 	jp (iy)
 #endasm
 #else
 #asm
 cofepilog_::
-	ret
-#endasm
-#endif
-
-/*** BeginHeader scofepilog_ */
-/*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; No body on this board yet: the board's trap.
-scofepilog_::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
 scofepilog_::
 	ret
 #endasm
@@ -4258,15 +4472,102 @@ funcblk_init::
 #endasm
 #endif
 
+/* A slice runs its body on a stack of its own, in its buffer. The buffer's
+ * first six bytes are the run time's: the stack pointer the program goes on
+ * with behind the slice (2), the address it goes on at (2), and the body's
+ * stack pointer while it waits (2). The data block follows, and the body's
+ * stack runs down from the buffer's end. The board has no periodic
+ * interrupt, so a body gives up the processor only where it yields, waits
+ * or ends: the time slice is taken off the stack and not used. */
 /*** BeginHeader __slice_entry */
 /*** EndHeader */
 #makechain _GLOBAL_INIT
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; Called with the buffer, its size and the time slice pushed, and followed
+; by the jump past the slice, whose operand is where the program goes on.
+; The three words leave the stack here. A block that is off goes on there
+; at once; one with a resume record continues the body where it waited, on
+; the stack it waited with; otherwise the body starts from its top on an
+; empty stack.
 __slice_entry::
-	ld a, 3
-	jp bios_trap
+	pop de
+	pop hl
+	pop bc
+	pop iy
+	ld hl, 0
+	add hl, sp
+	ld (iy+0), l
+	ld (iy+1), h
+	ex de, hl
+	inc hl
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	inc hl
+	ld (iy+2), e
+	ld (iy+3), d
+	ld a, (iy+6)
+	cp 3
+	jr z, __slice_entry_off
+	ld e, (iy+7)
+	ld d, (iy+8)
+	ld a, d
+	or e
+	jr z, __slice_entry_top
+	ld a, d
+	xor e
+	xor (iy+9)
+	cp (iy+10)
+	jr nz, __slice_entry_top
+	ld l, (iy+4)
+	ld h, (iy+5)
+	ld sp, hl
+	ex de, hl
+	jp (hl)
+__slice_entry_top:
+	push iy
+	pop de
+	ex de, hl
+	add hl, bc
+	ld sp, hl
+	ex de, hl
+	jp (hl)
+__slice_entry_off:
+	ld l, (iy+2)
+	ld h, (iy+3)
+	jp (hl)
+
+; The body waits: IY = its buffer. Its stack pointer is kept and the
+; program goes on behind the slice.
+__slice_suspend::
+	ld hl, 0
+	add hl, sp
+	ld (iy+4), l
+	ld (iy+5), h
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld sp, hl
+	ld l, (iy+2)
+	ld h, (iy+3)
+	jp (hl)
+
+; The body ends: IY = its buffer, B = the block's next state. The resume
+; record is cleared and the program goes on behind the slice.
+__slice_end::
+	ld (iy+6), b
+	xor a
+	ld (iy+7), a
+	ld (iy+8), a
+	ld (iy+9), a
+	ld (iy+10), a
+	ld (iy+11), a
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld sp, hl
+	ld l, (iy+2)
+	ld h, (iy+3)
+	jp (hl)
 #endasm
 #else
 #asm
@@ -4279,10 +4580,14 @@ __slice_entry::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; The end of a slice's body: HL = its data block, B = the next state (2 to
+; run again from the top, 3 to stop).
 __slice_exit::
-	ld a, 3
-	jp bios_trap
+	ld de, -6
+	add hl, de
+	push hl
+	pop iy
+	jp __slice_end
 #endasm
 #else
 #asm
@@ -4295,10 +4600,16 @@ __slice_exit::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; A waitfor in a slice whose condition does not hold: HL = the data block,
+; whose resume record the compiled code has pointed at the condition. The
+; body waits; the next entry tests the condition again.
 __slice_waitfor::
-	ld a, 3
-	jp bios_trap
+	pop de
+	ld de, -6
+	add hl, de
+	push hl
+	pop iy
+	jp __slice_suspend
 #endasm
 #else
 #asm
@@ -4311,10 +4622,29 @@ __slice_waitfor::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; A yield in a slice: HL = the data block. The resume record points behind
+; the call (with its page when the body runs in the xmem window); the body
+; waits and goes on there at the next entry.
 __slice_yield::
-	ld a, 3
-	jp bios_trap
+	pop de
+	ld bc, -6
+	add hl, bc
+	push hl
+	pop iy
+	ld (iy+7), e
+	ld (iy+8), d
+	ld (iy+11), 0
+	ld a, d
+	cp 0xE0
+	ld a, 0
+	jr c, __slice_yield_root
+	in0 a, (0x38)
+__slice_yield_root:
+	ld (iy+9), a
+	xor d
+	xor e
+	ld (iy+10), a
+	jp __slice_suspend
 #endasm
 #else
 #asm
@@ -4327,10 +4657,16 @@ __slice_yield::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; An abort in a slice: HL = the data block. The body ends as at its end;
+; the slice runs again from its top at the next entry.
 __slice_abort::
-	ld a, 3
-	jp bios_trap
+	pop de
+	ld de, -6
+	add hl, de
+	push hl
+	pop iy
+	ld b, 2
+	jp __slice_end
 #endasm
 #else
 #asm
@@ -4348,16 +4684,27 @@ __slice_abort::
 ; The head of a waitfordone block: HL = the block's data block; the lock
 ; address and count pushed before the call leave the stack. The first
 ; round evaluates the cofunctions' arguments (bit 7); the block's value
-; is 1 unless a cofunction says otherwise.
+; is 1 unless a cofunction says otherwise; the lock bytes of its
+; single-user calls (count bytes up from the address) say that each call
+; has to ask for its cofunction first.
 __wfdheader::
 	set 7, (hl)
 	ld de, 10
 	add hl, de
 	ld (hl), 1
 	pop hl
+	pop bc
 	pop de
-	pop de
-	jp (hl)
+	push hl
+	ex de, hl
+__wfdheader_lock:
+	ld a, b
+	or c
+	ret z
+	ld (hl), 0xFF
+	inc hl
+	dec bc
+	jr __wfdheader_lock
 #endasm
 #else
 #asm
