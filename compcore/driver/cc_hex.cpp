@@ -13,16 +13,34 @@ bool WriteSegmentRecord(std::FILE* hex, uint32_t counter) {
     return std::fprintf(hex, ":02000002%02X00%02X\r\n", counter, (0u - (counter + 4)) & 0xFF) > 0;
 }
 
+void PutHexByte(char* text, uint32_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    text[0] = kDigits[(value >> 4) & 0xF];
+    text[1] = kDigits[value & 0xF];
+}
+
+// ":" count, offset, type 00, the bytes and the checksum, all in hex digits
+// made here: a record is written for every 32 bytes of the image.
 bool WriteDataRecord(std::FILE* hex, uint32_t offset, const uint8_t* bytes, std::size_t count) {
     uint32_t sum = static_cast<uint32_t>(count) + (offset >> 8) + (offset & 0xFF);
-    char text[2 * kRecordLength + 1];
-    for (std::size_t i = 0; i < count; ++i) {
-        std::snprintf(text + 2 * i, 3, "%02X", bytes[i]);
+    char text[1 + 8 + 2 * kRecordLength + 2 + 2];
+    char* at = text;
+    *at++ = ':';
+    PutHexByte(at, static_cast<uint32_t>(count));
+    PutHexByte(at + 2, offset >> 8);
+    PutHexByte(at + 4, offset);
+    PutHexByte(at + 6, 0);
+    at += 8;
+    for (std::size_t i = 0; i < count; ++i, at += 2) {
+        PutHexByte(at, bytes[i]);
         sum += bytes[i];
     }
-    text[2 * count] = 0;
-    return std::fprintf(hex, ":%02X%04X00%s%02X\r\n", static_cast<unsigned>(count), offset, text,
-                        (0u - sum) & 0xFF) > 0;
+    PutHexByte(at, 0u - sum);
+    at += 2;
+    *at++ = '\r';
+    *at++ = '\n';
+    const auto length = static_cast<std::size_t>(at - text);
+    return std::fwrite(text, 1, length, hex) == length;
 }
 
 }  // namespace

@@ -163,13 +163,20 @@ void ExpressionCompiler::ReportLexicalErrors(const ExpressionParser& parser, cha
 
 template <typename Compile>
 void ExpressionCompiler::WithParser(Compile&& compile) {
-    // The parser set lives for this expression; the previous one is current
-    // again when it ends. The tree goes before the parser that made it.
-    std::unique_ptr<ExpressionParser> parser = MakeExpressionParser(links_.typeNames);
-    CurrentParserScope current(*parser);
+    // The parser of this nesting depth is current for this expression; the
+    // previous one is current again when it ends. The tree goes before the
+    // parser is left for the next expression at this depth.
+    if (parserDepth_ == parsers_.size()) parsers_.push_back(MakeExpressionParser(links_.typeNames));
+    ExpressionParser& parser = *parsers_[parserDepth_];
+    struct DepthScope {
+        std::size_t& depth;
+        explicit DepthScope(std::size_t& d) : depth(d) { ++depth; }
+        ~DepthScope() { --depth; }
+    } depth(parserDepth_);
+    CurrentParserScope current(parser);
     const char* text = links_.scan.ScanCursor ? links_.scan.ScanCursor : "";
     TreePtr tree(ParseCText(text));
-    if (links_.scan.ScanCursor) ReportLexicalErrors(*parser, links_.scan.ScanCursor);
+    if (links_.scan.ScanCursor) ReportLexicalErrors(parser, links_.scan.ScanCursor);
     state_.TopIsComparison = 0;
     compile(tree.get());
     state_.ConstantAssignHint = 0;

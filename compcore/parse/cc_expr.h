@@ -11,6 +11,8 @@
 // postfix, primary.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "cc_addr24.h"
 #include "cc_call.h"
@@ -363,6 +365,12 @@ private:
 
     ExpressionLinks links_;
     ExpressionState& state_;
+    // The parsers made so far, one for each nesting depth of expressions (an
+    // argument list is parsed while its call's tree is still in use), kept
+    // for the next expression at that depth: each holds a lexer buffer and a
+    // token buffer that would otherwise be made anew for every expression.
+    std::vector<std::unique_ptr<ExpressionParser>> parsers_;
+    std::size_t parserDepth_ = 0;
 };
 
 // The values of #if and #elif and of the directives that take a number: the

@@ -66,14 +66,10 @@ TEST(CompilerWiring, RoutinesOnlyTheChainsCallAreLinkedFromTheLibrary) {
         ASSERT_TRUE(init.has_value());
         const CompiledRegion* code = r.Region("programcode");
         ASSERT_NE(code, nullptr);
-        // The module ends the program code: on the Tarvex its "ret" is the
-        // last byte; the Z180's body ends in "jp (hl)" past the records.
-        if (cpu == kCpuTarvex) {
-            EXPECT_EQ(*init, code->start + code->bytes.size() - 1);
-        } else {
-            EXPECT_LT(*init, code->start + code->bytes.size());
-            EXPECT_EQ(code->bytes.back(), 0xE9);
-        }
+        // The module ends the program code: its body ends in "jp (hl)"
+        // past the records.
+        EXPECT_LT(*init, code->start + code->bytes.size());
+        EXPECT_EQ(code->bytes.back(), 0xE9);
         const std::string table = "CD " + AtRegion("@00", *init) + " ";
         EXPECT_NE(r.Code(code->name).find(table), std::string::npos) << r.Code(code->name);
     }
@@ -88,9 +84,10 @@ TEST(CompilerWiring, FunctionBlockTableCallsTheLinkedRoutine) {
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
     const std::string code = r.Code("programcode");
     const uint32_t init = harness.Global("funcblk_init").value_or(0);
-    const std::string tail = "ED 77 F5 CD " + AtRegion("@00", init) + " 00 F2 DF 02 00 00 00 F1 ED 67 C9 C9";
-    ASSERT_GE(code.size(), tail.size());
-    EXPECT_EQ(code.substr(code.size() - tail.size()), tail) << code;
+    // The routine starts by taking the table's address off the stack (pop hl).
+    const std::string chain = "ED 77 F5 CD " + AtRegion("@00", init) + " 00 F2 DF 02 00 00 00 F1 ED 67 C9 E1";
+    EXPECT_NE(code.find(chain), std::string::npos) << code;
+    EXPECT_EQ(code.substr(code.size() - 2), "E9") << code;
 }
 
 // Each compile starts with no chains: the next one places them anew.

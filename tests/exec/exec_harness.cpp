@@ -172,7 +172,7 @@ CompiledProgram ExecHarness::Compile(const std::string& sourcePath) {
     // The settings file is looked for in the current folder.
     const std::string enter = ownSettings_ ? "cd '" + folder_ + "' && " : "";
     const std::string command = enter + "VLW_PROGRAM_DIR='" + folder_ + "program/' '" + VLWCC_PATH +
-                                "' --cpu z180 --out '" + out + "' '" + sourcePath + "' >'" + out + "stdout.log' 2>'" +
+                                "' --cpu " + cpu_ + " --out '" + out + "' '" + sourcePath + "' >'" + out + "stdout.log' 2>'" +
                                 log + "'";
     const int status = std::system(command.c_str());
     program.diagnostics = ReadText(log);
@@ -185,6 +185,10 @@ CompiledProgram ExecHarness::Compile(const std::string& sourcePath) {
     ReadMap(out + stem + ".map", program.symbols);
     // The Z180 start-up code follows the 256 bytes of the interrupt vector table.
     program.startup = static_cast<uint16_t>(vectorBase + 0x100);
+    if (cpu_ == "tarvex") {
+        program.compiled = true;
+        return program;
+    }
     program.compiled = program.Symbol("bios_program").has_value();
     if (!program.compiled) program.diagnostics += "the BIOS has no bios_program\n";
     return program;

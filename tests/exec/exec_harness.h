@@ -89,12 +89,17 @@ public:
     // compiles read in place of the factory settings.
     void UseSettings(const std::string& lines);
 
+    // Later compiles are for the Tarvex, which has no model: they can be
+    // compiled (and their listings read) but not run.
+    void CompileForTarvex() { cpu_ = "tarvex"; }
+
     static constexpr long kDefaultStepLimit = 20'000'000;
 
 private:
     std::string folder_;  // the program directory's copy and the outputs
     int compiles_ = 0;
     bool ownSettings_ = false;  // vlwcc runs in folder_, where vlw.cfg lies
+    std::string cpu_ = "z180";
 };
 
 // A program of tests/exec/programs.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,7 @@ const char* const kRoutineNames[] = {
     "G_mod",  "L_asl",  "L_asr",  "G_asr",  "L_or",   "L_xor",  "L_and",  "eq_4",   "neq_4",  "cl_lt",
     "cl_le",  "cl_gt",  "cl_ge",  "cg_lt",  "cg_le",  "cg_gt",  "cg_ge",  "L_neg",  "L_com",  "L_not",
     "long_0", "swap4_", "I__L",   "U__L",   "C__L",   "L__I",   "Hi_Bl",  "Hu_Bl",  "Hc_Bl",  "llong_",
-    "slong_"};
+    "slong_", "IBIT",   "EBIT",   "IRES",   "ERES",   "ISET",   "ESET"};
 
 class Routines : public testing::Test {
 protected:
@@ -241,6 +243,82 @@ TEST_F(Routines, ConversionsAndStackExchange) {
     EXPECT_EQ(swapped.bc, 0xAAAA);
     EXPECT_EQ(swapped.hl, 0x5555);
     EXPECT_EQ(swapped.StackBytesTaken(), 0);
+}
+
+// The I/O bit routines take the port pushed over the bit number; bit n
+// lies in the port n / 8 on. Internal registers take the port's low byte.
+TEST_F(Routines, IoBitsTestClearAndSetTheirPortsBit) {
+    struct Case {
+        uint16_t port;
+        uint16_t bit;
+    };
+    const Case cases[] = {{0x4000, 0}, {0x4000, 7}, {0x4000, 8}, {0x4000, 15}, {0x12FF, 31}, {0xFFFE, 9}};
+    for (const Case& c : cases) {
+        const uint16_t target = static_cast<uint16_t>(c.port + c.bit / 8);
+        const uint8_t mask = static_cast<uint8_t>(1 << (c.bit % 8));
+        const std::vector<uint16_t> pushed = {c.bit, c.port};
+        Call("ESET", {.stack = pushed});  // makes the model
+        for (uint8_t before : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0x5A}}) {
+            const std::string what = std::to_string(c.port) + " bit " + std::to_string(c.bit);
+            model_->SetExternalIo(target, before);
+            const RoutineResult test = Call("EBIT", {.stack = pushed});
+            EXPECT_EQ(test.hl, (before & mask) ? 1 : 0) << what;
+            EXPECT_EQ(ZeroFlag(test), (before & mask) == 0) << what;
+            Call("ESET", {.stack = pushed});
+            EXPECT_EQ(model_->ExternalIo(target), before | mask) << what;
+            Call("ERES", {.stack = pushed});
+            EXPECT_EQ(model_->ExternalIo(target), before & ~mask) << what;
+            EXPECT_EQ(model_->ExternalIo(static_cast<uint16_t>(target + 1)), 0) << what;
+        }
+    }
+    // Internal: the high byte of the address does not count.
+    for (uint16_t bit : {0, 5, 12}) {
+        const uint8_t reg = static_cast<uint8_t>(0x20 + bit / 8);
+        const uint8_t mask = static_cast<uint8_t>(1 << (bit % 8));
+        const std::vector<uint16_t> pushed = {bit, 0x7720};
+        model_->SetInternalIo(reg, 0x00);
+        EXPECT_EQ(Call("IBIT", {.stack = pushed}).hl, 0);
+        Call("ISET", {.stack = pushed});
+        EXPECT_EQ(model_->InternalIo(reg), mask);
+        EXPECT_EQ(Call("IBIT", {.stack = pushed}).hl, 1);
+        model_->SetInternalIo(reg, 0xFF);
+        Call("IRES", {.stack = pushed});
+        EXPECT_EQ(model_->InternalIo(reg), 0xFF & ~mask);
+    }
+}
+
+// Every routine of the fixture library assembles for the Tarvex too (most
+// share their bodies with the Z180, whose instructions the Tarvex has):
+// a program that calls each one compiles without a message. BIT, RES and
+// SET are left out: the Tarvex assembler reads those names as its
+// instructions.
+TEST(TarvexRoutines, EveryRoutineAssembles) {
+    std::ifstream library(std::string(VLW_SOURCE_DIR) + "/tests/data/target/lib/default.h");
+    std::stringstream text;
+    text << library.rdbuf();
+    const std::string all = text.str();
+    std::string program = "main()\n{\n#asm\n\tjp routines_end\n";
+    int routines = 0;
+    for (std::size_t at = all.find("BeginHeader "); at != std::string::npos; at = all.find("BeginHeader ", at + 1)) {
+        std::string names = all.substr(at + 12, all.find("*/", at) - at - 12);
+        for (char& c : names)
+            if (c == ',' || c == '\n') c = ' ';
+        std::istringstream words(names);
+        for (std::string name; words >> name;) {
+            if (name == "BIT" || name == "RES" || name == "SET" || name == "WrPortI") continue;
+            program += "\tcall " + name + "\n";
+            ++routines;
+        }
+    }
+    program += "routines_end:\n#endasm\n}\n";
+    EXPECT_GT(routines, 100);
+    ExecHarness harness;
+    harness.CompileForTarvex();
+    const CompiledProgram compiled = harness.CompileText("tarvex_routines.c", program);
+    EXPECT_TRUE(compiled.compiled);
+    EXPECT_EQ(compiled.diagnostics.find("error"), std::string::npos) << compiled.diagnostics;
+    EXPECT_EQ(compiled.diagnostics.find("warning"), std::string::npos) << compiled.diagnostics;
+    EXPECT_FALSE(compiled.records.empty());
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ bool EvenParity(uint8_t value) {
 
 }  // namespace
 
-Z180Model::Z180Model() : memory_(0x100000, 0) {
+Z180Model::Z180Model() : memory_(0x100000, 0), internalIo_(kInternalPorts, 0), externalIo_(0x10000, 0) {
     cpu_ = z80ex_create(&Read, this, &Write, this, &PortRead, this, &PortWrite, this, &Vector, this);
 }
 
@@ -154,7 +154,7 @@ uint8_t Z180Model::InternalIn(uint8_t port) const {
         case 0x38: return cbr;
         case 0x39: return bbr;
         case 0x3A: return cbar;
-        default: return 0xFF;
+        default: return port < kInternalPorts ? internalIo_[port] : 0xFF;
     }
 }
 
@@ -163,11 +163,14 @@ void Z180Model::InternalOut(uint8_t port, uint8_t value) {
         case 0x38: cbr = value; break;
         case 0x39: bbr = value; break;
         case 0x3A: cbar = value; break;
-        default: break;
+        default:
+            if (port < kInternalPorts) internalIo_[port] = value;
+            break;
     }
 }
 
 void Z180Model::ExternalOut(uint16_t port, uint8_t value) {
+    externalIo_[port] = value;
     const uint8_t low = static_cast<uint8_t>(port);
     if (low >= 0xF0 && testPort) testPort(low, value);
 }
@@ -180,12 +183,21 @@ void Z180Model::Write(Z80EX_CONTEXT*, Z80EX_WORD addr, Z80EX_BYTE value, void* s
     static_cast<Z180Model*>(self)->Poke(addr, value);
 }
 
-// The core's port accesses are the Z80 forms (in a, (n) and the rest), which
-// on the board reach external I/O; the MMU answers only through in0/out0.
-Z80EX_BYTE Z180Model::PortRead(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }
+// The core's port accesses are the Z80 forms (in a, (c) and the rest): with
+// the high address byte 0 and a low byte below 0x40 they reach the internal
+// registers, as on the processor; any other address is external I/O.
+Z80EX_BYTE Z180Model::PortRead(Z80EX_CONTEXT*, Z80EX_WORD port, void* self) {
+    const auto* model = static_cast<Z180Model*>(self);
+    if (IsInternalPort(port)) return model->InternalIn(static_cast<uint8_t>(port));
+    return model->externalIo_[port];
+}
 
 void Z180Model::PortWrite(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE value, void* self) {
-    static_cast<Z180Model*>(self)->ExternalOut(port, value);
+    auto* model = static_cast<Z180Model*>(self);
+    if (IsInternalPort(port))
+        model->InternalOut(static_cast<uint8_t>(port), value);
+    else
+        model->ExternalOut(port, value);
 }
 
 Z80EX_BYTE Z180Model::Vector(Z80EX_CONTEXT*, void*) { return 0xFF; }

@@ -2,8 +2,11 @@
 // physical memory behind the Z180 MMU (CBR, BBR and CBAR at internal I/O
 // 0x38 to 0x3A), a Z80 core (libz80ex) for the instructions the two share,
 // and the Z180's own instructions (in0, out0, mlt, tst, tstio, otim and its
-// relatives) executed here before the core sees them. Writes to the board's
-// test port (external I/O 0xF0 to 0xFF) go to the owner.
+// relatives) executed here before the core sees them. The processor's
+// internal I/O registers (0x00 to 0x3F: in0/out0, or the Z80 forms with the
+// high address byte 0) and the external I/O ports are bytes that keep what
+// is written to them. Writes to the board's test port (external I/O 0xF0
+// to 0xFF) go to the owner as well.
 #pragma once
 #include <z80ex/z80ex.h>
 
@@ -41,6 +44,13 @@ public:
     bool AtInstruction() const { return z80ex_last_op_type(cpu_) == 0; }
     bool Halted() const { return z80ex_doing_halt(cpu_) != 0; }
 
+    // I/O as the program sees it: an internal register (0x00 to 0x3F) or
+    // an external port.
+    uint8_t InternalIo(uint8_t port) const { return InternalIn(port); }
+    void SetInternalIo(uint8_t port, uint8_t value) { InternalOut(port, value); }
+    uint8_t ExternalIo(uint16_t port) const { return externalIo_[port]; }
+    void SetExternalIo(uint16_t port, uint8_t value) { externalIo_[port] = value; }
+
     // The MMU registers.
     uint8_t cbr = 0;
     uint8_t bbr = 0;
@@ -68,6 +78,11 @@ private:
     static void PortWrite(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE value, void* self);
     static Z80EX_BYTE Vector(Z80EX_CONTEXT*, void*);
 
+    static bool IsInternalPort(uint16_t port) { return (port >> 8) == 0 && (port & 0xFF) < kInternalPorts; }
+    static constexpr int kInternalPorts = 0x40;
+
     std::vector<uint8_t> memory_;
+    std::vector<uint8_t> internalIo_;
+    std::vector<uint8_t> externalIo_;
     Z80EX_CONTEXT* cpu_ = nullptr;
 };

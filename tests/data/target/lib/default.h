@@ -5,10 +5,10 @@
  * functions, then the run-time routines generated code calls.
  *
  * On the Z180 the routines run, with the register conventions the compiled
- * code relies on (a board model runs programs with them); the ones without a
- * body yet (the I/O bit routines, slices, single-user and indexed
- * cofunctions) stop the program at the BIOS's trap. On the Tarvex, of which there is no
- * model yet, each only returns.
+ * code relies on (a board model runs programs with them). The Tarvex, of
+ * which there is no model yet, shares each body whose instructions it has;
+ * the routines that need the Z180's own instructions (in0, out0, mlt, the
+ * I/O forms), its interrupt returns or the BIOS's trap only return there.
  */
 
 /*** BeginHeader */
@@ -94,7 +94,6 @@ c_mult::
 
 /*** BeginHeader c_div */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; DE / HL signed, truncating: the quotient in HL, the remainder (with the
 ; dividend's sign) in DE.
@@ -170,16 +169,9 @@ c_div_qpos:
 	pop bc
 	ret
 #endasm
-#else
-#asm
-c_div::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader c_udv */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; DE / HL unsigned: the quotient in HL, the remainder in DE.
 c_udv::
@@ -211,16 +203,9 @@ c_udv_next:
 	pop bc
 	ret
 #endasm
-#else
-#asm
-c_udv::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader c_asl */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; HL = DE << HL.
 c_asl::
@@ -234,16 +219,9 @@ c_asl_loop:
 	jr nz, c_asl_loop
 	ret
 #endasm
-#else
-#asm
-c_asl::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader c_asr */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; HL = DE >> HL, the sign copied in.
 c_asr::
@@ -258,16 +236,9 @@ c_asr_loop:
 	jr nz, c_asr_loop
 	ret
 #endasm
-#else
-#asm
-c_asr::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader c_usr */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; HL = DE >> HL, zeros shifted in.
 c_usr::
@@ -282,12 +253,6 @@ c_usr_loop:
 	jr nz, c_usr_loop
 	ret
 #endasm
-#else
-#asm
-c_usr::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader c_divt */
 /*** EndHeader */
@@ -309,7 +274,6 @@ c_divt::
 /* Integer comparisons and logic. */
 /*** BeginHeader e_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand == HL: 0 or 1 in HL, the zero flag to match.
 e_::
@@ -326,16 +290,9 @@ e_no:
 	or l
 	ret
 #endasm
-#else
-#asm
-e_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader n_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 n_::
 	ex de, hl
@@ -351,16 +308,9 @@ n_no:
 	or l
 	ret
 #endasm
-#else
-#asm
-n_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader o_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand or HL.
 o_::
@@ -375,16 +325,9 @@ o_::
 	ld l, a
 	ret
 #endasm
-#else
-#asm
-o_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader x_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand xor HL.
 x_::
@@ -399,16 +342,9 @@ x_::
 	ld l, a
 	ret
 #endasm
-#else
-#asm
-x_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader a_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand and HL.
 a_::
@@ -423,18 +359,11 @@ a_::
 	ld l, a
 	ret
 #endasm
-#else
-#asm
-a_::
-	ret
-#endasm
-#endif
 
 
 /* Long arithmetic and logic. */
 /*** BeginHeader L_add */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; BC:DE = the pushed left operand + BC:DE; the operand leaves the stack.
 L_add::
@@ -457,16 +386,9 @@ L_add::
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-L_add::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_sub */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 L_sub::
 	ld iy, 2
@@ -488,16 +410,9 @@ L_sub::
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-L_sub::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader G_mul */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; BC:DE = the pushed left operand * BC:DE (the low 32 bits).
 G_mul::
@@ -557,16 +472,9 @@ G_mul_skip:
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-G_mul::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_div */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand / BC:DE, signed.
 L_div::
@@ -708,16 +616,9 @@ L_div_done:
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-L_div::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader G_div */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand / BC:DE, unsigned.
 G_div::
@@ -859,16 +760,9 @@ G_div_done:
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-G_div::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_mod */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand % BC:DE, signed, the remainder with the dividend's sign.
 L_mod::
@@ -1010,16 +904,9 @@ L_mod_done:
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-L_mod::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader G_mod */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand % BC:DE, unsigned.
 G_mod::
@@ -1161,16 +1048,9 @@ G_mod_done:
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-G_mod::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_asl */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; BC:DE = the pushed left operand << E.
 L_asl::
@@ -1196,16 +1076,9 @@ L_asl_done:
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-L_asl::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_asr */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; BC:DE = the pushed left operand >> E, the sign copied in.
 L_asr::
@@ -1231,16 +1104,9 @@ L_asr_done:
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-L_asr::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader G_asr */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; BC:DE = the pushed left operand >> E, zeros shifted in.
 G_asr::
@@ -1266,16 +1132,9 @@ G_asr_done:
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-G_asr::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_or */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 L_or::
 	ld iy, 2
@@ -1297,16 +1156,9 @@ L_or::
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-L_or::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_xor */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 L_xor::
 	ld iy, 2
@@ -1328,16 +1180,9 @@ L_xor::
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-L_xor::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_and */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 L_and::
 	ld iy, 2
@@ -1359,18 +1204,11 @@ L_and::
 	pop af
 	jp (iy)
 #endasm
-#else
-#asm
-L_and::
-	ret
-#endasm
-#endif
 
 
 /* Long comparisons. */
 /*** BeginHeader eq_4 */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand == BC:DE: 0 or 1 in HL, the zero flag to match.
 eq_4::
@@ -1401,16 +1239,9 @@ eq_4_no:
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-eq_4::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader neq_4 */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 neq_4::
 	ld iy, 2
@@ -1440,16 +1271,9 @@ neq_4_no:
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-neq_4::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader cl_lt */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand < BC:DE, signed: 0 or 1 in HL, the zero flag to match.
 cl_lt::
@@ -1478,16 +1302,9 @@ cl_lt::
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-cl_lt::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader cl_le */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 cl_le::
 	ld iy, 2
@@ -1516,16 +1333,9 @@ cl_le::
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-cl_le::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader cl_gt */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 cl_gt::
 	ld iy, 2
@@ -1553,16 +1363,9 @@ cl_gt::
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-cl_gt::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader cl_ge */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 cl_ge::
 	ld iy, 2
@@ -1591,16 +1394,9 @@ cl_ge::
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-cl_ge::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader cg_lt */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The pushed left operand < BC:DE, unsigned: 0 or 1 in HL, the zero flag to match.
 cg_lt::
@@ -1624,16 +1420,9 @@ cg_lt::
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-cg_lt::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader cg_le */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 cg_le::
 	ld iy, 2
@@ -1657,16 +1446,9 @@ cg_le::
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-cg_le::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader cg_gt */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 cg_gt::
 	ld iy, 2
@@ -1689,16 +1471,9 @@ cg_gt::
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-cg_gt::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader cg_ge */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 cg_ge::
 	ld iy, 2
@@ -1722,12 +1497,6 @@ cg_ge::
 	or l
 	jp (iy)
 #endasm
-#else
-#asm
-cg_ge::
-	ret
-#endasm
-#endif
 
 
 /* Floating point: IEEE single precision, rounded to nearest (ties to even),
@@ -1741,7 +1510,6 @@ cg_ge::
      Hc_Bf, Hi_Bf, Hu_Bf, Bl_Bf, Bg_Bf, Bf_Hc, Bf_Hi, Bf_Hu, Bf_Bl, Bf_Bg,
      F_neg, F_not, flt_0 */
 /*** EndHeader */
-#if TARGETCPU == Z180
 unsigned long fp_x, fp_y, fp_r;  /* the operands and a result, as bits */
 int fp_sign, fp_exp;             /* what fp_unpack found */
 
@@ -2292,48 +2060,9 @@ flt_0::
 	or e
 	ret
 #endasm
-#else
-#asm
-F_add::
-F_sub::
-F_mul::
-F_div::
-cf_eq::
-cf_ne::
-cf_lt::
-cf_le::
-cf_gt::
-cf_ge::
-C__F::
-I__F::
-U__F::
-L__F::
-G__F::
-F__C::
-F__I::
-F__U::
-F__L::
-F__G::
-Hc_Bf::
-Hi_Bf::
-Hu_Bf::
-Bl_Bf::
-Bg_Bf::
-Bf_Hc::
-Bf_Hi::
-Bf_Hu::
-Bf_Bl::
-Bf_Bg::
-F_neg::
-F_not::
-flt_0::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader swap4_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; Exchanges BC:DE with the 4 bytes pushed before the call.
 swap4_::
@@ -2352,18 +2081,11 @@ swap4_::
 	pop bc
 	jp (iy)
 #endasm
-#else
-#asm
-swap4_::
-	ret
-#endasm
-#endif
 
 
 /* Conversions of a value on the stack. */
 /*** BeginHeader C__L */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; A value pushed before the call becomes 4 bytes wide (a char: 0 above its byte).
 C__L::
@@ -2379,16 +2101,9 @@ C__L::
 	ex af, af'
 	jp (iy)
 #endasm
-#else
-#asm
-C__L::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader C__G */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 C__G::
 	ex af, af'
@@ -2403,16 +2118,9 @@ C__G::
 	ex af, af'
 	jp (iy)
 #endasm
-#else
-#asm
-C__G::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader I__L */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 I__L::
 	ex af, af'
@@ -2430,16 +2138,9 @@ I__L::
 	ex af, af'
 	jp (iy)
 #endasm
-#else
-#asm
-I__L::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader I__G */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 I__G::
 	ex af, af'
@@ -2453,16 +2154,9 @@ I__G::
 	ex af, af'
 	jp (iy)
 #endasm
-#else
-#asm
-I__G::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader U__L */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 U__L::
 	ex af, af'
@@ -2476,16 +2170,9 @@ U__L::
 	ex af, af'
 	jp (iy)
 #endasm
-#else
-#asm
-U__L::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader U__G */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 U__G::
 	ex af, af'
@@ -2499,16 +2186,9 @@ U__G::
 	ex af, af'
 	jp (iy)
 #endasm
-#else
-#asm
-U__G::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L__C */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; A 4-byte value pushed before the call keeps its low word (a char its low byte).
 L__C::
@@ -2521,16 +2201,9 @@ L__C::
 	exx
 	jp (iy)
 #endasm
-#else
-#asm
-L__C::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L__I */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 L__I::
 	exx
@@ -2541,16 +2214,9 @@ L__I::
 	exx
 	jp (iy)
 #endasm
-#else
-#asm
-L__I::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L__U */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 L__U::
 	exx
@@ -2561,16 +2227,9 @@ L__U::
 	exx
 	jp (iy)
 #endasm
-#else
-#asm
-L__U::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader G__C */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 G__C::
 	exx
@@ -2582,16 +2241,9 @@ G__C::
 	exx
 	jp (iy)
 #endasm
-#else
-#asm
-G__C::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader G__I */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 G__I::
 	exx
@@ -2602,16 +2254,9 @@ G__I::
 	exx
 	jp (iy)
 #endasm
-#else
-#asm
-G__I::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader G__U */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 G__U::
 	exx
@@ -2622,19 +2267,12 @@ G__U::
 	exx
 	jp (iy)
 #endasm
-#else
-#asm
-G__U::
-	ret
-#endasm
-#endif
 
 
 
 /* Conversions of a value in registers. */
 /*** BeginHeader Hc_Bl */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The char in L becomes a 4-byte value in BC:DE.
 Hc_Bl::
@@ -2643,16 +2281,9 @@ Hc_Bl::
 	ld bc, 0
 	ret
 #endasm
-#else
-#asm
-Hc_Bl::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader Hc_Bg */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 Hc_Bg::
 	ld e, l
@@ -2660,16 +2291,9 @@ Hc_Bg::
 	ld bc, 0
 	ret
 #endasm
-#else
-#asm
-Hc_Bg::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader Hi_Bl */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The int in HL becomes a long in BC:DE, its sign extended.
 Hi_Bl::
@@ -2681,67 +2305,39 @@ Hi_Bl::
 	ld c, a
 	ret
 #endasm
-#else
-#asm
-Hi_Bl::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader Hi_Bg */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 Hi_Bg::
 	ex de, hl
 	ld bc, 0
 	ret
 #endasm
-#else
-#asm
-Hi_Bg::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader Hu_Bl */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 Hu_Bl::
 	ex de, hl
 	ld bc, 0
 	ret
 #endasm
-#else
-#asm
-Hu_Bl::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader Hu_Bg */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 Hu_Bg::
 	ex de, hl
 	ld bc, 0
 	ret
 #endasm
-#else
-#asm
-Hu_Bg::
-	ret
-#endasm
-#endif
 
 
 
 /* Unary operators. */
 /*** BeginHeader c_neg */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 c_neg::
 	xor a
@@ -2752,16 +2348,9 @@ c_neg::
 	ld h, a
 	ret
 #endasm
-#else
-#asm
-c_neg::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader c_not */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; HL = !HL, the zero flag to match.
 c_not::
@@ -2775,16 +2364,9 @@ c_not_done:
 	or l
 	ret
 #endasm
-#else
-#asm
-c_not::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader c_com */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 c_com::
 	ld a, h
@@ -2795,16 +2377,9 @@ c_com::
 	ld l, a
 	ret
 #endasm
-#else
-#asm
-c_com::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_neg */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 L_neg::
 	xor a
@@ -2821,16 +2396,9 @@ L_neg::
 	ld b, a
 	ret
 #endasm
-#else
-#asm
-L_neg::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_com */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 L_com::
 	ld a, e
@@ -2847,16 +2415,9 @@ L_com::
 	ld b, a
 	ret
 #endasm
-#else
-#asm
-L_com::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader L_not */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; HL = !BC:DE, the zero flag to match.
 L_not::
@@ -2872,19 +2433,12 @@ L_not_done:
 	or l
 	ret
 #endasm
-#else
-#asm
-L_not::
-	ret
-#endasm
-#endif
 
 
 
 /* Loads and stores of four bytes. */
 /*** BeginHeader llong_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; BC:DE = the 4 bytes at HL.
 llong_::
@@ -2900,16 +2454,9 @@ llong_::
 	dec hl
 	ret
 #endasm
-#else
-#asm
-llong_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader llong_s */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; BC:DE = the 4 bytes at HL.
 llong_s::
@@ -2925,16 +2472,9 @@ llong_s::
 	dec hl
 	ret
 #endasm
-#else
-#asm
-llong_s::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader slong_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The 4 bytes at HL = BC:DE.
 slong_::
@@ -2950,16 +2490,9 @@ slong_::
 	dec hl
 	ret
 #endasm
-#else
-#asm
-slong_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader slong_s */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The 4 bytes at HL = BC:DE.
 slong_s::
@@ -2975,16 +2508,9 @@ slong_s::
 	dec hl
 	ret
 #endasm
-#else
-#asm
-slong_s::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader slong_ss */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The 4 bytes at HL = BC:DE.
 slong_ss::
@@ -3000,16 +2526,9 @@ slong_ss::
 	dec hl
 	ret
 #endasm
-#else
-#asm
-slong_ss::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader st4_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The 4 bytes behind the call are stored at HL; the return skips them.
 st4_::
@@ -3033,12 +2552,6 @@ st4_::
 	inc iy
 	jp (iy)
 #endasm
-#else
-#asm
-st4_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader st4_s */
 /*** EndHeader */
@@ -3124,7 +2637,6 @@ st4_ss::
 /* Block moves. */
 /*** BeginHeader doldir_s */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 doldir_s::
 	ld a, b
@@ -3133,16 +2645,9 @@ doldir_s::
 	ldir
 	ret
 #endasm
-#else
-#asm
-doldir_s::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader ldir_func */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ldir_func::
 	ld a, b
@@ -3151,16 +2656,9 @@ ldir_func::
 	ldir
 	ret
 #endasm
-#else
-#asm
-ldir_func::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader lddr_func */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 lddr_func::
 	ld a, b
@@ -3169,12 +2667,6 @@ lddr_func::
 	lddr
 	ret
 #endasm
-#else
-#asm
-lddr_func::
-	ret
-#endasm
-#endif
 
 
 /* Switch tables and constant zeros. */
@@ -3227,14 +2719,49 @@ _switch_none:
 #endasm
 #else
 #asm
+; The same on the Tarvex, whose window page is XPC.
 _switch::
-	ret
+	inc sp
+	inc sp
+	ex de, hl
+_switch_loop:
+	ld a, b
+	or c
+	jr z, _switch_none
+	ld a, (hl)
+	inc hl
+	cp e
+	jr nz, _switch_skip
+	ld a, (hl)
+	cp d
+	jr nz, _switch_skip
+	inc hl
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	inc hl
+	ld a, d
+	cp 0xE0
+	jr c, _switch_root
+	ld a, (hl)
+	ld xpc, a
+_switch_root:
+	ex de, hl
+	jp (hl)
+_switch_skip:
+	inc hl
+	inc hl
+	inc hl
+	inc hl
+	dec bc
+	jr _switch_loop
+_switch_none:
+	jp (hl)
 #endasm
 #endif
 
 /*** BeginHeader long_0 */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The zero flag set when BC:DE is 0.
 long_0::
@@ -3244,19 +2771,12 @@ long_0::
 	or e
 	ret
 #endasm
-#else
-#asm
-long_0::
-	ret
-#endasm
-#endif
 
 
 
 /* Function entry and exit. */
 /*** BeginHeader sspixffn_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; Reserves the frame: HL = -frame size, in the alternate set.
 sspixffn_::
@@ -3267,16 +2787,9 @@ sspixffn_::
 	exx
 	ret
 #endasm
-#else
-#asm
-sspixffn_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader sspixff_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; Saves IX, points it at the frame and reserves the locals below it.
 sspixff_::
@@ -3290,16 +2803,9 @@ sspixff_::
 	exx
 	ret
 #endasm
-#else
-#asm
-sspixff_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader sspixfn_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 sspixfn_::
 	pop de
@@ -3309,16 +2815,9 @@ sspixfn_::
 	exx
 	ret
 #endasm
-#else
-#asm
-sspixfn_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader sspixf_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 sspixf_::
 	pop de
@@ -3331,16 +2830,9 @@ sspixf_::
 	exx
 	ret
 #endasm
-#else
-#asm
-sspixf_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader sspixrffw_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; An IX frame whose lowest bytes keep the function's register variables
 ; while it runs: HL = -frame size, DE = the variables' home in root data,
@@ -3358,16 +2850,9 @@ sspixrffw_::
 	exx
 	jp (iy)
 #endasm
-#else
-#asm
-sspixrffw_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader sspixrf_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; As sspixrffw_.
 sspixrf_::
@@ -3382,16 +2867,9 @@ sspixrf_::
 	exx
 	jp (iy)
 #endasm
-#else
-#asm
-sspixrf_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader sspixrff_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; As sspixrffw_.
 sspixrff_::
@@ -3406,16 +2884,9 @@ sspixrff_::
 	exx
 	jp (iy)
 #endasm
-#else
-#asm
-sspixrff_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader rspixffn_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; Jumped to at the end of a function: HL = frame size; the return value
 ; waits in the other register set.
@@ -3425,16 +2896,9 @@ rspixffn_::
 	exx
 	ret
 #endasm
-#else
-#asm
-rspixffn_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader rspixff_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 rspixff_::
 	ld sp, ix
@@ -3442,16 +2906,9 @@ rspixff_::
 	exx
 	ret
 #endasm
-#else
-#asm
-rspixff_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader rspixfn_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; Called, not jumped to: its own return address is dropped.
 rspixfn_::
@@ -3461,16 +2918,9 @@ rspixfn_::
 	exx
 	ret
 #endasm
-#else
-#asm
-rspixfn_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader rspixf_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 rspixf_::
 	ld sp, ix
@@ -3478,16 +2928,9 @@ rspixf_::
 	exx
 	ret
 #endasm
-#else
-#asm
-rspixf_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader rspixrff_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The end of a function with register variables: HL = frame size, DE =
 ; their home, BC = their size; the copy saved at IX - frame size goes back
@@ -3507,16 +2950,9 @@ rspixrff_::
 	exx
 	ret
 #endasm
-#else
-#asm
-rspixrff_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader rspixrf_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; As rspixrff_.
 rspixrf_::
@@ -3533,12 +2969,6 @@ rspixrf_::
 	exx
 	ret
 #endasm
-#else
-#asm
-rspixrf_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader entint_ */
 /*** EndHeader */
@@ -3663,15 +3093,49 @@ intr3::
 #endif
 
 
-/* Bit operations in I/O space. */
+/* Bit operations in I/O space, called with the port address pushed over
+ * the bit number (as BIT, RES and SET in memory): bit n lies in the port
+ * n / 8 on from the address. Internal I/O is the processor's own register
+ * block (the port's low byte, the high address byte 0); external I/O takes
+ * the whole 16-bit address. */
 /*** BeginHeader IBIT */
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; HL = the bit of an internal I/O register, the zero flag to match.
 IBIT::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld b, 0
+	ld c, l
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr IBIT_count
+IBIT_shift:
+	add a, a
+IBIT_count:
+	dec e
+	jr nz, IBIT_shift
+	ld e, a
+	in a, (c)
+	and e
+	ld hl, 0
+	ret z
+	inc hl
+	ret
 #endasm
 #else
 #asm
@@ -3684,10 +3148,40 @@ IBIT::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; HL = the bit of an external I/O port, the zero flag to match.
 EBIT::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld b, h
+	ld c, l
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr EBIT_count
+EBIT_shift:
+	add a, a
+EBIT_count:
+	dec e
+	jr nz, EBIT_shift
+	ld e, a
+	in a, (c)
+	and e
+	ld hl, 0
+	ret z
+	inc hl
+	ret
 #endasm
 #else
 #asm
@@ -3700,10 +3194,41 @@ EBIT::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; Clears a bit of an internal I/O register.
 IRES::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld b, 0
+	ld c, l
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr IRES_count
+IRES_shift:
+	add a, a
+IRES_count:
+	dec e
+	jr nz, IRES_shift
+	ld e, a
+	ld a, e
+	cpl
+	ld e, a
+	in a, (c)
+	and e
+	out (c), a
+	ret
 #endasm
 #else
 #asm
@@ -3716,10 +3241,41 @@ IRES::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; Clears a bit of an external I/O port.
 ERES::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld b, h
+	ld c, l
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr ERES_count
+ERES_shift:
+	add a, a
+ERES_count:
+	dec e
+	jr nz, ERES_shift
+	ld e, a
+	ld a, e
+	cpl
+	ld e, a
+	in a, (c)
+	and e
+	out (c), a
+	ret
 #endasm
 #else
 #asm
@@ -3732,10 +3288,38 @@ ERES::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; Sets a bit of an internal I/O register.
 ISET::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld b, 0
+	ld c, l
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr ISET_count
+ISET_shift:
+	add a, a
+ISET_count:
+	dec e
+	jr nz, ISET_shift
+	ld e, a
+	in a, (c)
+	or e
+	out (c), a
+	ret
 #endasm
 #else
 #asm
@@ -3748,10 +3332,38 @@ ISET::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; Sets a bit of an external I/O port.
 ESET::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld a, (iy+2)
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	add hl, bc
+	ld b, h
+	ld c, l
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr ESET_count
+ESET_shift:
+	add a, a
+ESET_count:
+	dec e
+	jr nz, ESET_shift
+	ld e, a
+	in a, (c)
+	or e
+	out (c), a
+	ret
 #endasm
 #else
 #asm
@@ -4364,7 +3976,6 @@ __scofabandon::
 /*** BeginHeader funcblk_entry */
 /*** EndHeader */
 #makechain _GLOBAL_INIT
-#if TARGETCPU == Z180
 #asm
 ; Whether and where a costatement runs: its block in HL. A block that is off
 ; (state 3) returns with the zero flag set (the costatement is skipped); one
@@ -4398,16 +4009,9 @@ funcblk_entry_off:
 	xor a
 	ret
 #endasm
-#else
-#asm
-funcblk_entry::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader funcblk_exit */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The end of a costatement's body: its block in HL, the next state in B (2
 ; to run again from the top, 3 to stop); the resume record is cleared.
@@ -4426,16 +4030,9 @@ funcblk_exit::
 	ld (hl), a
 	ret
 #endasm
-#else
-#asm
-funcblk_exit::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader funcblk_init */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; Behind the call, records of a block address and its first state, ended
 ; by a zero address and a zero byte; every block gets its state and no
@@ -4465,12 +4062,6 @@ funcblk_init_clear:
 funcblk_init_done:
 	jp (hl)
 #endasm
-#else
-#asm
-funcblk_init::
-	ret
-#endasm
-#endif
 
 /* A slice runs its body on a stack of its own, in its buffer. The buffer's
  * first six bytes are the run time's: the stack pointer the program goes on
@@ -4482,7 +4073,6 @@ funcblk_init::
 /*** BeginHeader __slice_entry */
 /*** EndHeader */
 #makechain _GLOBAL_INIT
-#if TARGETCPU == Z180
 #asm
 ; Called with the buffer, its size and the time slice pushed, and followed
 ; by the jump past the slice, whose operand is where the program goes on.
@@ -4569,16 +4159,9 @@ __slice_end::
 	ld h, (iy+3)
 	jp (hl)
 #endasm
-#else
-#asm
-__slice_entry::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader __slice_exit */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The end of a slice's body: HL = its data block, B = the next state (2 to
 ; run again from the top, 3 to stop).
@@ -4589,16 +4172,9 @@ __slice_exit::
 	pop iy
 	jp __slice_end
 #endasm
-#else
-#asm
-__slice_exit::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader __slice_waitfor */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; A waitfor in a slice whose condition does not hold: HL = the data block,
 ; whose resume record the compiled code has pointed at the condition. The
@@ -4611,12 +4187,6 @@ __slice_waitfor::
 	pop iy
 	jp __slice_suspend
 #endasm
-#else
-#asm
-__slice_waitfor::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader __slice_yield */
 /*** EndHeader */
@@ -4655,7 +4225,6 @@ __slice_yield::
 
 /*** BeginHeader __slice_abort */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; An abort in a slice: HL = the data block. The body ends as at its end;
 ; the slice runs again from its top at the next entry.
@@ -4668,18 +4237,11 @@ __slice_abort::
 	ld b, 2
 	jp __slice_end
 #endasm
-#else
-#asm
-__slice_abort::
-	ret
-#endasm
-#endif
 
 
 /* Waiting for cofunctions. */
 /*** BeginHeader __wfdheader */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The head of a waitfordone block: HL = the block's data block; the lock
 ; address and count pushed before the call leave the stack. The first
@@ -4706,12 +4268,6 @@ __wfdheader_lock:
 	dec bc
 	jr __wfdheader_lock
 #endasm
-#else
-#asm
-__wfdheader::
-	ret
-#endasm
-#endif
 
 /* Bit operations in memory; declared as functions so that a call of them
  * is taken for the built-in. */
