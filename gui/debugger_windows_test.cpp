@@ -486,7 +486,7 @@ TEST_F(DebuggerWindowsTest, DumpWindowOpensAtTheTypedAddressAndScrollsThroughMem
     EXPECT_SCREENSHOT(*Main().Frame(FamilyWindow::Dump), "dump_window");
 
     // Physical addresses: six digits at most; the ends wrap.
-    EXPECT_TRUE(DumpCommand({{"1234567", "physical109"}, {"12345", "physical109"}}) == true);
+    EXPECT_TRUE(DumpCommand({{"1234567", "physical109"}, {"12345", "physical109"}}));
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].text, GetResourceString(4016));
     EXPECT_EQ(boxes_.shown[0].caption, "Address Error");

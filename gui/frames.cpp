@@ -298,6 +298,9 @@ cEditFrame::cEditFrame(FrameHost& host, EditFrameList& list, QWidget* editorWind
 }
 
 cEditFrame::~cEditFrame() {
+    // The MDI frame's own destruction still changes the window state; this
+    // frame's part is gone by then and must not hear it.
+    disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
     if (!Finished()) ForgetFrame();
 }
 

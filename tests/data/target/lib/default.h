@@ -3955,10 +3955,54 @@ scofepilog_::
 /*** EndHeader */
 #if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; Called from the loop-head chain for each single-user cofunction with, above
+; the return address: its data block, the page and the address of its
+; abandon section, and its last instance. An owner that has not called the
+; cofunction since the last loop head has left it: the cofunction is free
+; again, the owner's lock byte says that it has to ask again, and the
+; abandon section (when there is one) runs.
 __scofabandon::
-	ld a, 3
-	jp bios_trap
+	ld iy, 2
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	dec hl
+	ld a, (hl)
+	cp 0xFF
+	ret z
+	or a
+	jr nz, __scofabandon_left
+	ld (hl), 1
+	ret
+__scofabandon_left:
+	ld (hl), 0xFF
+	dec hl
+	dec hl
+	ld d, (hl)
+	dec hl
+	ld e, (hl)
+	ld a, 0xFF
+	ld (de), a
+	ld l, (iy+4)
+	ld h, (iy+5)
+	ld a, h
+	or l
+	ret z
+	ld a, (iy+2)
+	or a
+	jr nz, __scofabandon_far
+	jp (hl)
+__scofabandon_far:
+	in0 e, (0x38)
+	push de
+	out0 (0x38), a
+	ld de, __scofabandon_back
+	push de
+	jp (hl)
+__scofabandon_back:
+	pop de
+	out0 (0x38), e
+	ret
 #endasm
 #else
 #asm
@@ -3966,7 +4010,6 @@ __scofabandon::
 	ret
 #endasm
 #endif
-
 
 /* Costatement and slice support. Every costatement and every slice calls
  * funcblk_entry or __slice_entry, so their modules are compiled exactly when
