@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <thread>
 
 #include "appglobals.h"
 #include "cc_lib.h"
@@ -14,7 +13,6 @@
 #include "diskpath.h"
 #include "frames.h"
 #include "info_dialog.h"
-#include "loader_transfers.h"
 #include "main_frame.h"
 #include "main_window.h"
 #include "text_edit.h"
@@ -30,85 +28,9 @@ SourceEditBuffer* BufferOf(FrameEditor* editor) {
     return text ? &text->Seam() : nullptr;
 }
 
-class SessionCompilePort final : public CompileCompilerPort {
-public:
-    SessionCompilePort(vlwApp& app) : app_(app) {}
-    CompileSession& Session() { return app_.Session(); }
-    bool IsBiosReloadNeeded() const override { return app_.Session().Entry().IsBiosReloadNeeded(); }
-    void SetBiosReloadNeeded(bool needed) override { Session().Entry().SetBiosReloadNeeded(needed); }
-    void ForceBiosReload() override { Session().Entry().ForceBiosReload(); }
-    bool HaveLibrariesChanged() override { return Session().Entry().HaveLibrariesChanged() != 0; }
-    bool HaveBiosBuildSettingsChanged() override { return Session().Entry().HaveBiosBuildSettingsChanged() != 0; }
-    void SaveBiosBuildSettings() override { Session().Entry().SaveBiosBuildSettings(); }
-    void ClearFlashBlockMap() override { Session().Driver().flashBlocks.ClearFlashBlockMap(); }
-    // The BIOS compile starts its code and symbols itself.
-    void BeginBiosCode() override {}
-    void InitProgramSymbols() override {}
-    void ResetProgramSymbols() override { Session().ProgramSymbols().ResetProgramSymbols(); }
-    void ClearDebugCaches() override {
-        Session().TheCompiler().FunctionStartList.clear();
-        if (auto* main = app_.MainWindow(); main && main->Hooks().clearAssemblyCaches) main->Hooks().clearAssemblyCaches();
-    }
-    uint16_t CompileMainProgram(const std::string& path, bool bios, uint16_t mode) override {
-        Session().Driver().useTcp = app_.Communication().GetCommSettings().UseTcp != 0;
-        const ProjectOptions& project = app_.ProjectSwitches();
-        CompileEntryPoints& entry = Session().Entry();
-        entry.project.inRam = static_cast<uint16_t>(project.InRam);
-        entry.project.useBiosFile = project.UseBiosFile;
-        entry.project.biosFile = app_.Files().BiosFileName;
-        if (bios) {
-            entry.biosSourcePath = path;
-            return Session().CompileBios(mode);
-        }
-        return Session().CompileProgram(path, mode);
-    }
-    int DiagnosticCount() const override { return app_.Session().CompileDiagnostics().list.entryCount; }
-    int WarningCount() const override { return app_.Session().CompileDiagnostics().list.warningCount; }
-    void CloseOutputFile() override { Session().Driver().CloseOpenListing(); }
-    void SetBiosSource(const std::string& path, FrameEditor* editor) override {
-        Session().Entry().biosSourcePath = path;
-        Session().Entry().biosEditBuffer = BufferOf(editor);
-    }
-    void RecordBiosBuild(bool includeRst) override { app_.CompilerPort().RecordBiosBuild(includeRst); }
-
-private:
-    vlwApp& app_;
-};
-
-class LinkTargetPort final : public CompileTargetPort {
-public:
-    LinkTargetPort(vlwApp& app, cMainWindow& main) : app_(app), main_(main), loaders_(app.Link()) {}
-    void Open(int linkMode) override {
-        app_.Link().OpenTargetConnection(static_cast<QWidget*>(&main_), app_.Communication().GetCommSettings(),
-                                         linkMode, &main_.Core());
-        app_.Requests().RegisterTargetHandlers();
-        app_.Link().InstallLinkHooks();
-    }
-    void Close() override { app_.Link().CloseTargetConnection(); }
-    void SetLinkRetryCount(int count) override { app_.Link().SetLinkRetryCount(count); }
-    void ResetTarget() override { app_.Requests().ResetTarget(); }
-    void GetTargetDebugTag(uint16_t& tag) override {
-        if (app_.Link().IsTargetConnectionOpen()) app_.Requests().GetTargetDebugTag(tag);
-    }
-    void SetTargetDebugTag(uint16_t tag) override { app_.Requests().SetTargetDebugTag(tag); }
-    void StartTargetBios(uint8_t mode) override { app_.Requests().StartTargetBios(mode); }
-    bool SetTargetBaudRate(uint32_t baud) override { return app_.Requests().SetTargetBaudRate(baud); }
-    void SetBaudRateViaLoader(uint32_t baud) override { app_.Requests().SetBaudRateViaLoader(baud); }
-    void ResetTargetViaLoader() override { app_.Requests().ResetTargetViaLoader(); }
-    bool SendColdLoader(const std::string& path, uint32_t baud) override { return loaders_.SendColdLoader(path, baud); }
-    void SendPilotBios(const std::string& path, uint32_t baud) override { loaders_.SendPilotBios(path, baud); }
-    void WaitMilliseconds(int milliseconds) override { app_.Link().WaitMilliseconds(milliseconds); }
-    void Sleep(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
-private:
-    vlwApp& app_;
-    cMainWindow& main_;
-    LoaderTransfers loaders_;
-};
-
 class MainWindowViewPort final : public CompileViewPort {
 public:
-    MainWindowViewPort(cMainWindow& main, cMainFrame& frame) : main_(main), frame_(frame) {}
+    MainWindowViewPort(vlwApp& app, cMainWindow& main, cMainFrame& frame) : app_(app), main_(main), frame_(frame) {}
     bool HasEditorWindow() override { return main_.EditFrames().Head() != nullptr; }
     FrameEditor* RecentEditor() override {
         cEditFrame* head = main_.EditFrames().Head();
@@ -162,7 +84,7 @@ public:
         else if (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
     }
-    void SetCurrentFileName(const std::string&) override {}
+    void SetCurrentFileName(const std::string& path) override { app_.SetCompiledFileName(path); }
     std::optional<std::time_t> FileTime(const std::string& path) override {
         std::error_code failed;
         const auto time = std::filesystem::last_write_time(path, failed);
@@ -180,6 +102,7 @@ private:
         return nullptr;
     }
 
+    vlwApp& app_;
     cMainWindow& main_;
     cMainFrame& frame_;
 };
@@ -187,13 +110,38 @@ private:
 }  // namespace
 
 struct ShellCompileCommands::Ports {
-    SessionCompilePort compiler;
+    SessionCompilerPort compiler;
     LinkTargetPort target;
     MainWindowViewPort views;
 };
 
+namespace {
+
+SessionCompilerLinks CompilerLinks(vlwApp& app) {
+    return {app.Session(),
+            app.Communication(),
+            app.ProjectSwitches(),
+            app.Files().BiosFileName,
+            [&app] {
+                if (auto* main = app.MainWindow(); main && main->Hooks().clearAssemblyCaches)
+                    main->Hooks().clearAssemblyCaches();
+            },
+            [&app](bool includeRst) { app.CompilerPort().RecordBiosBuild(includeRst); },
+            &BufferOf};
+}
+
+LinkPortLinks TargetLinks(vlwApp& app, cMainWindow& main) {
+    return {app.Link(), app.Requests(), app.Communication(), [&main] { return static_cast<QWidget*>(&main); },
+            &main.Core()};
+}
+
+}  // namespace
+
 ShellCompileCommands::ShellCompileCommands(vlwApp& app, cMainWindow& main, cMainFrame& frame, ProgramRunPort& run)
-    : app_(app), main_(main), ports_(new Ports{SessionCompilePort(app), LinkTargetPort(app, main), MainWindowViewPort(main, frame)}) {
+    : app_(app),
+      main_(main),
+      ports_(new Ports{SessionCompilerPort(CompilerLinks(app)), LinkTargetPort(TargetLinks(app, main)),
+                       MainWindowViewPort(app, main, frame)}) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     vlwApp* application = &app;
     commands_ = std::make_unique<CompileCommands>(CompileCommandLinks{
@@ -216,7 +164,7 @@ ShellCompileCommands::ShellCompileCommands(vlwApp& app, cMainWindow& main, cMain
             options.tcpDownloadOnly = settings.tcpDownloadOnly != 0;
             return options;
         },
-        Globals().programDirectory.empty() ? FindProgramDirectory() : Globals().programDirectory,
+        app.ProgramDirectory(),
         [] { return static_cast<uint16_t>(std::rand()); }});
 }
 

@@ -6,9 +6,8 @@
 #pragma once
 #include <memory>
 
-#include "breakpoints.h"
 #include "compile_commands.h"
-#include "run_control.h"
+#include "compile_ports.h"
 
 class vlwApp;
 class cMainWindow;
@@ -17,21 +16,6 @@ class cMainFrame;
 namespace vl {
 
 class CommandRegistry;
-
-// The running program as the debugger's run control starts and shows it.
-class DebuggerProgramRun final : public ProgramRunPort {
-public:
-    DebuggerProgramRun(RunControl& run, BreakpointList& breakpoints) : run_(run), breakpoints_(breakpoints) {}
-    void SetExecutionFile(const std::string& path) override { run_.SetExecutionFile(path); }
-    void ReadEnabledDebugOptions() override { run_.ReadEnabledDebugOptions(); }
-    bool StartProgram() override { return run_.StartProgram(); }
-    void ClearTargetBreakpoints() override { breakpoints_.ClearTargetBreakpoints(); }
-    void ShowExecutionPoint(bool quiet) override { run_.ShowExecutionPoint(quiet); }
-
-private:
-    RunControl& run_;
-    BreakpointList& breakpoints_;
-};
 
 class ShellCompileCommands {
 public:

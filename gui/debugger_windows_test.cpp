@@ -100,7 +100,10 @@ protected:
     // The application started, the link open and the main window in debug
     // mode with the program stopped.
     void StartDebugging() {
-        app_ = std::make_unique<vlwApp>(Start());
+        // The memory link plays no serial loader: start-up loads no BIOS.
+        vl::ShellSeams seams;
+        seams.loadBios = [] {};
+        app_ = std::make_unique<vlwApp>(Start(), seams);
         ASSERT_TRUE(app_->InitInstance());
         app_->Link().OpenTargetConnection(nullptr, MemorySettings(), kModePackets);
         app_->Requests().RegisterTargetHandlers();

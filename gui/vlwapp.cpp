@@ -211,6 +211,9 @@ void vlwApp::InitMainWindow() {
         [this] { return static_cast<int>(compileCommands_->Commands().CompileState); },
         [this] { return GetFlashSizeBytes(session_->TheCompiler().frontEnd.macros); }, {}});
     debuggerWindows_->RegisterCommands(frame_->Commands());
+    // The run command compiles first when the program is not on the board.
+    debuggerWindows_->SetCompileToTarget([this] { compileCommands_->Commands().CmCompileToTarget(); },
+                                         [this] { return compileCommands_->Commands().CompileState; });
     frame_->Actions().Refresh();
     if (vl::UsableRectangle(*settings_))
         frame_->setGeometry(settings_->left, settings_->top, settings_->right - settings_->left,
@@ -326,7 +329,7 @@ void vlwApp::StartProjectsGuarded() {
                 mainWindow_->RebuildRecentFilesMenu();
             if (frame_) frame_->Actions().Refresh();  // the project's option checks
             if (editors_) editors_->ApplySettings();     // the project's message limits
-            if (!communication_.GetCommSettings().UseTcp && seams_.loadBios) seams_.loadBios();
+            if (!communication_.GetCommSettings().UseTcp) LoadBiosAtStart();
             progress_.Hide();
         } catch (const std::bad_alloc&) {
             throw xNoMem("gui\\vlwapp", 1050);
@@ -341,6 +344,16 @@ void vlwApp::StartProjectsGuarded() {
         progress_.Hide();
         throw;
     }
+}
+
+// On a serial link start-up puts the BIOS into the board as command 55
+// does; the command's guard reports its own failures.
+void vlwApp::LoadBiosAtStart() {
+    if (seams_.loadBios) {
+        seams_.loadBios();
+        return;
+    }
+    if (compileCommands_) mainWindow_->Run([this] { compileCommands_->Commands().CmLoadBios(); });
 }
 
 std::vector<EditorFrameInfo> vlwApp::EditorFrames() {
@@ -380,6 +393,7 @@ void vlwApp::SaveSettings() {
 }
 
 void vlwApp::EndSession() {
+    sessionEnded_ = true;
     // Nothing may ask the user now: boxes answer on standard error.
     vl::InstallMessageBoxes(nullptr);
     if (project_) {

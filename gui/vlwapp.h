@@ -106,7 +106,7 @@ struct ShellSeams {
     std::function<void(const std::string& path)> openFile;     // a file argument that is no project
     std::function<void()> showTipOfTheDay;                     // "Startup" of vlw.tip is set
     std::function<void()> rebuildRecentMenu;
-    std::function<void()> loadBios;                            // the serial link is selected
+    std::function<void()> loadBios;                            // the serial link is selected (else CmLoadBios)
     std::function<void(const FileWindowRecord&)> reopenFile;   // a project's open file
     std::function<void(const std::string& text)> messageWindow;  // start-up failures
 };
@@ -184,8 +184,14 @@ public:
     EnvironmentFileSettings& Files() { return files_; }
     TVLProject* Project() const { return project_.get(); }
     const std::string& Title() const { return title_; }
+    // The folder of the program's own files (BIOS, libraries, loaders).
+    const std::string& ProgramDirectory() const { return start_.programDirectory; }
     const std::string& LibraryDirectoryFile() const { return libraryDirectoryFile_; }
     const std::string& CompiledFileName() const { return compiledFileName_; }
+    // The compile commands name the file they compile.
+    void SetCompiledFileName(const std::string& path) { compiledFileName_ = path; }
+    // The session ended (a signal, the platform) while start-up still ran.
+    bool SessionEnded() const { return sessionEnded_; }
     int MainWindowMode() const { return mainWindowMode_; }
     void SetEnding() { ending_ = true; }
 
@@ -199,6 +205,7 @@ private:
     void StartProjectsGuarded();
     ProjectEnvironment ProjectSettings();
     void CmCompileTargetless();
+    void LoadBiosAtStart();
 
     vl::AppStart start_;
     vl::ShellSeams seams_;
@@ -256,6 +263,7 @@ private:
     int mainWindowMode_ = -1;
     bool ending_ = false;
     bool terminated_ = false;
+    bool sessionEnded_ = false;
 };
 
 namespace vl {

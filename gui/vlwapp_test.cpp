@@ -49,6 +49,13 @@ protected:
         start.linkFactory = &factory_;
         return start;
     }
+    // The memory link plays no serial loader: start-up loads no BIOS here
+    // (the start-up load has its own case over a pseudo-terminal).
+    static vl::ShellSeams NoBoardSeams() {
+        vl::ShellSeams seams;
+        seams.loadBios = [] {};
+        return seams;
+    }
     std::string SettingsFile() const { return folder_.Path() + "settings.reg"; }
     void Store(const char* section, const char* name, const std::string& text) {
         vl::RegistryStore store(SettingsFile());
@@ -71,7 +78,7 @@ protected:
 };
 
 TEST_F(Startup, AFreshStartMakesTheProjectsAndShowsTheMaximizedFrame) {
-    vlwApp application(Start());
+    vlwApp application(Start(), NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
     EXPECT_TRUE(std::filesystem::exists(program_ + "factory.vlp"));
     EXPECT_TRUE(std::filesystem::exists(program_ + "default.vlp"));
@@ -94,7 +101,7 @@ TEST_F(Startup, TheSavedRectangleIsUsedWhenNotZoomed) {
     StoreNumber("Velmora", "Top", 40);
     StoreNumber("Velmora", "Right", 530);
     StoreNumber("Velmora", "Bottom", 440);
-    vlwApp application(Start());
+    vlwApp application(Start(), NoBoardSeams());
     application.InitInstance();
     EXPECT_FALSE(application.GetMainFrame()->isMaximized());
     EXPECT_EQ(application.GetMainFrame()->geometry(), QRect(30, 40, 500, 400));
@@ -103,7 +110,7 @@ TEST_F(Startup, TheSavedRectangleIsUsedWhenNotZoomed) {
 TEST_F(Startup, AnUnloadableProjectFallsBackToTheDefaultWhichIsSaved) {
     Store("Tarvex Specific File Locations", "Project", folder_.Path() + "gone.vlp");
     {
-        vlwApp application(Start());
+        vlwApp application(Start(), NoBoardSeams());
         application.InitInstance();
         EXPECT_EQ(application.Files().ProjectPath, program_ + "default.vlp");
         application.SaveSettings();
@@ -116,13 +123,13 @@ TEST_F(Startup, AnUnloadableProjectFallsBackToTheDefaultWhichIsSaved) {
 
 TEST_F(Startup, AProjectArgumentInTheCurrentFolderBecomesTheProject) {
     {
-        vlwApp first(Start());  // makes the projects to copy
+        vlwApp first(Start(), NoBoardSeams());  // makes the projects to copy
         first.InitInstance();
     }
     std::filesystem::copy_file(program_ + "default.vlp", folder_.Path() + "p.vlp");
     vl::AppStart start = Start();
     start.fileArgument = "p";
-    vlwApp application(start);
+    vlwApp application(start, NoBoardSeams());
     vl::TakeProjectArgument("p", folder_.Path(), application.Files().ProjectPath);
     vl::TakeProjectArgument("f.c", folder_.Path(), application.Files().ProjectPath);  // no project: ignored
     application.InitInstance();
@@ -133,7 +140,7 @@ TEST_F(Startup, AProjectArgumentInTheCurrentFolderBecomesTheProject) {
 TEST_F(Startup, AMissingLibraryDirectoryGoesToTheMessageWindowAndStartGoesOn) {
     std::filesystem::remove(program_ + "Lib.dir");
     std::vector<std::string> messages;
-    vl::ShellSeams seams;
+    vl::ShellSeams seams = NoBoardSeams();
     seams.messageWindow = [&](const std::string& text) { messages.push_back(text); };
     vlwApp application(Start(), seams);
     EXPECT_TRUE(application.InitInstance());
@@ -213,13 +220,13 @@ std::string FileText(const std::string& path) {
 
 TEST_F(Startup, BoardSetupNeedsTheLibraryAndFillsTheBoardRecord) {
     {
-        vlwApp application(Start());
+        vlwApp application(Start(), NoBoardSeams());
         ASSERT_TRUE(application.InitInstance());
         EXPECT_FALSE(application.GetMainFrame()->Actions().Action(vl::kCmTargetlessSetup)->isEnabled());
     }
     vl::AppStart start = Start();
     start.showTC = &AcceptingShowTC;
-    vlwApp application(start);
+    vlwApp application(start, NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
     cMainFrame& frame = *application.GetMainFrame();
     ASSERT_TRUE(frame.Actions().Action(vl::kCmTargetlessSetup)->isEnabled());
@@ -231,7 +238,7 @@ TEST_F(Startup, BoardSetupNeedsTheLibraryAndFillsTheBoardRecord) {
 TEST_F(Startup, CancelledBoardSetupChangesNeitherRecordNorProject) {
     vl::AppStart start = Start();
     start.showTC = &DecliningShowTC;
-    vlwApp application(start);
+    vlwApp application(start, NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
     const int32_t boardBefore = application.Targetless().BoardId;
     const std::string projectBefore = FileText(application.Files().ProjectPath);
@@ -241,7 +248,7 @@ TEST_F(Startup, CancelledBoardSetupChangesNeitherRecordNorProject) {
 }
 
 TEST_F(Startup, TheStatusBarIsReadyInEditModeWithTheConnectionShown) {
-    vlwApp application(Start());
+    vlwApp application(Start(), NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
     cStatBar& bar = *application.GetMainFrame()->StatBar();
     EXPECT_TRUE(bar.Ready());
@@ -252,7 +259,7 @@ TEST_F(Startup, TheStatusBarIsReadyInEditModeWithTheConnectionShown) {
 }
 
 TEST_F(Startup, TheBoardsStopReachesTheInstalledRunControl) {
-    vlwApp application(Start());
+    vlwApp application(Start(), NoBoardSeams());
     EXPECT_EQ(application.DebuggerCore(), nullptr);
     ASSERT_TRUE(application.InitInstance());
     vl::AppDebugger* debugger = application.DebuggerCore();
@@ -274,7 +281,7 @@ TEST_F(Startup, TheBoardsStopReachesTheInstalledRunControl) {
 }
 
 TEST_F(Startup, TheEndOfTheSessionSavesWithoutAskingAnyone) {
-    vlwApp application(Start());
+    vlwApp application(Start(), NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
     // A placement the main window keeps goes to the settings file.
     application.MainWindow()->Core().Placement(vl::FamilyWindow::Stack).open = 1;
@@ -325,7 +332,7 @@ private:
 
 TEST_F(Startup, SigtermWithAModifiedEditorSavesSettingsAndEndsWithoutAsking) {
     const SavedSignalHandlers saved;
-    vlwApp application(Start());
+    vlwApp application(Start(), NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
     cMainWindow& main = *application.MainWindow();
     auto* editor = new ModifiedEditor;
@@ -360,7 +367,7 @@ TEST_F(Startup, TheTipsShowAtStartUpOnlyWhenTheFileAsks) {
         SCOPED_TRACE(startup);
         folder_.AddFile("program/vlw.tip", "[TipOfTheDay]\r\nStartup=" + std::to_string(startup) + "\r\n");
         int shown = 0;
-        vl::ShellSeams seams;
+        vl::ShellSeams seams = NoBoardSeams();
         seams.showTipOfTheDay = [&shown] { ++shown; };
         vlwApp application(Start(), seams);
         ASSERT_TRUE(application.InitInstance());
@@ -394,7 +401,7 @@ void AddErrors(DiagnosticList& list, int count) {
 }
 
 TEST_F(Startup, AcceptedEditorAndCompilerOptionsReachTheOpenEditorsAndTheMessageList) {
-    vlwApp application(Start());
+    vlwApp application(Start(), NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
     vl::ShellEditors& editors = application.Editors();
     ASSERT_TRUE(editors.Options().autoIndent);
@@ -431,7 +438,7 @@ TEST_F(Startup, TheSearchHistoriesAndOptionsComeFromTheSettingsAndGoBack) {
     StoreNumber("Velmora Environment", "Case Sensitive Search", 1);
     StoreNumber("Velmora Environment", "Search From Cursor", 0);
     {
-        vlwApp application(Start());
+        vlwApp application(Start(), NoBoardSeams());
         ASSERT_TRUE(application.InitInstance());
         TextWindowsState& shared = application.Editors().Shared();
         EXPECT_EQ(shared.FindHistory.NewestFirst(), (std::vector<std::string>{"beta", "alpha"}));
@@ -443,7 +450,7 @@ TEST_F(Startup, TheSearchHistoriesAndOptionsComeFromTheSettingsAndGoBack) {
         application.SaveSettings();
         application.TermInstance();
     }
-    vlwApp again(Start());
+    vlwApp again(Start(), NoBoardSeams());
     ASSERT_TRUE(again.InitInstance());
     EXPECT_EQ(again.Editors().Shared().FindHistory.NewestFirst(),
               (std::vector<std::string>{"delta", "beta", "alpha"}));

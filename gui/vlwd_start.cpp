@@ -181,7 +181,8 @@ int RunApplication(const vl::CommandLine& line, const std::string& versionKey) {
     // instead of killing the program.
     vl::InstallSessionEndSignals();
     application.InitInstance();
-    int code = QApplication::exec();
+    // A session ended while start-up showed a box has left its loop already.
+    int code = application.SessionEnded() ? 0 : QApplication::exec();
     application.TermInstance();
     return code;
 }

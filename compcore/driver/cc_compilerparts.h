@@ -624,6 +624,7 @@ private:
 // What a compile's directives leave for the compiler's owner.
 struct DirectiveRecord {
     uint32_t RootVariableStart = 0;
+    // The BIOS reload flag (the entry points read and set it too).
     bool BiosReloadNeeded = false;
     // The libraries the BIOS names with "#use", upper-cased, each once.
     std::vector<std::string> biosLibraries;

@@ -153,6 +153,15 @@ TEST_F(CompileFileTest, ABiosWithAnErrorStopsTheProgramAndTheBiosStateEnds) {
     EXPECT_FALSE(Exists(folder.Path() + "prog.brk"));
 }
 
+// The compile commands read the reload flag through the entry points; the
+// end of a BIOS compile clears that same flag.
+TEST_F(CompileFileTest, TheBiosCompileClearsTheReloadFlagTheCommandsRead) {
+    entry.ForceBiosReload();
+    ASSERT_TRUE(entry.IsBiosReloadNeeded());
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    EXPECT_FALSE(entry.IsBiosReloadNeeded());
+}
+
 TEST_F(CompileFileTest, TheBiosCompiledFirstThenTheProgram) {
     environment.CompileBiosFirst = true;
     const uint16_t result = CompileProgram("prog.c", "#asm\n ld hl, bios_idle\n#endasm\n");

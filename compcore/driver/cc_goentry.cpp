@@ -56,8 +56,12 @@ uint16_t CompileEntryPoints::PrepareCompile() {
     }
 }
 
+void CompileEntryPoints::SetBiosReloadNeeded(bool needed) { compiler_.directiveRecord.BiosReloadNeeded = needed; }
+
+bool CompileEntryPoints::IsBiosReloadNeeded() const { return compiler_.directiveRecord.BiosReloadNeeded; }
+
 void CompileEntryPoints::ForceBiosReload() {
-    BiosReloadFlag = true;
+    compiler_.directiveRecord.BiosReloadNeeded = true;
     EnvironmentState& environment = compiler_.Links().environment;
     environment.CompilingBios = false;
     environment.CompileBiosFirst = false;

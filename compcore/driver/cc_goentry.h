@@ -54,8 +54,10 @@ public:
     // The editor, when given, shows the main file (see CompileFile).
     uint16_t CompileMainProgram(const std::string& mainFile, uint16_t mode, SourceEditBuffer* editor = nullptr);
 
-    void SetBiosReloadNeeded(bool needed) { BiosReloadFlag = needed; }
-    bool IsBiosReloadNeeded() const { return BiosReloadFlag; }
+    // The reload flag is the compiler's own: the end of a BIOS compile
+    // clears it there.
+    void SetBiosReloadNeeded(bool needed);
+    bool IsBiosReloadNeeded() const;
     void ForceBiosReload();
     void SaveBiosBuildSettings();
     // Compares the settings that shape the BIOS with those remembered at the
@@ -73,7 +75,6 @@ public:
     SourceEditBuffer* biosEditBuffer = nullptr;
     BiosProjectOptions project;
 
-    bool BiosReloadFlag = false;
     BiosBuildSnapshot biosSnapshot;
     std::vector<std::string>& BiosLibraryList;  // the compiler's, which "#use" fills
 

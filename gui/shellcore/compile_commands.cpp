@@ -95,9 +95,10 @@ void CompileCommands::CmCompileToTarget() {
     views_.EnableCompileButton(false);
     struct Done {
         CompileCommands& self;
+        // Cleared first: the button's rule reads it when it is enabled again.
         ~Done() {
-            self.views_.EnableCompileButton(true);
             self.TargetCompileBusy = false;
+            self.views_.EnableCompileButton(true);
         }
     } done{*this};
 
@@ -204,14 +205,11 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
         compiler_.SetBiosSource(main_.biosSourcePath, FindBiosEditFrame());
         result = compiler_.CompileMainProgram(currentFile_, bios, mode);
     } catch (xUserCancel&) {
-        compiler_.CloseOutputFile();
-        progress_.Hide();
-        if (bios && !environment_.CompileBiosFirst) compiler_.SetBiosReloadNeeded(true);
-        views_.ActiveChildToOrdinaryEditor();
-        environment_.TargetlessBuildActive = false;
-        Globals().targetOperationStage = kStageNone;
-        return 0;
+        return CompileCancelled(bios);
     } catch (xErr& error) {
+        // Cancel pressed while a board request waited stops that request
+        // with the link's error; it ends as the cancel itself, quietly.
+        if (CancelledByUser()) return CompileCancelled(bios);
         errorLeftNoDiagnostics = compiler_.DiagnosticCount() == 0;
         compiler_.CloseOutputFile();
         progress_.Hide();
@@ -230,6 +228,26 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
     progress_.Hide();
     if (result & 2) return CompileFailed(bios, errorLeftNoDiagnostics);
     return CompileSucceeded(mode, result, bios, options);
+}
+
+int CompileCommands::CompileCancelled(bool bios) {
+    compiler_.CloseOutputFile();
+    progress_.Hide();
+    if (bios && !environment_.CompileBiosFirst) compiler_.SetBiosReloadNeeded(true);
+    views_.ActiveChildToOrdinaryEditor();
+    environment_.TargetlessBuildActive = false;
+    Globals().targetOperationStage = kStageNone;
+    return 0;
+}
+
+// The box's Cancel was pressed: its next poll says so.
+bool CompileCommands::CancelledByUser() {
+    try {
+        progress_.Poll();
+    } catch (xUserCancel&) {
+        return true;
+    }
+    return false;
 }
 
 int CompileCommands::CompileFailed(bool bios, bool errorLeftNoDiagnostics) {

@@ -216,6 +216,8 @@ private:
     void RunProgramCompile();
     void ShowBox(int number);
     void SetDebugMode(int mode);
+    int CompileCancelled(bool bios);
+    bool CancelledByUser();
     int CompileFailed(bool bios, bool diagnosticsWereEmpty);
     int CompileSucceeded(uint16_t mode, uint16_t result, bool bios, const CompileCommandOptions& options);
 

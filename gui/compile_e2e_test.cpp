@@ -1,0 +1,354 @@
+// The compile and download commands from end to end: the application with
+// its real main window, compile session, link and debugger, a copy of the
+// program directory (fixture BIOS and libraries, loader files written here),
+// and the simulated board behind a pseudo-terminal or on TCP.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "board_rig.h"
+#include "cc_download.h"
+#include "command_table.h"
+#include "debugger_windows.h"
+#include "frames.h"
+#include "main_frame.h"
+#include "main_window.h"
+#include "modem_lines.h"
+#include "progress_box.h"
+#include "resources.h"
+#include "screenshot.h"
+#include "temp_folder.h"
+#include "ui_pass_phrase_dialog.h"
+#include "vlwapp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using simboard::Bytes;
+using simboard::Frame;
+
+constexpr const char* kProgram =
+    "int counter;\n"       // 1
+    "main()\n"             // 2
+    "{\n"                  // 3
+    "    counter = 41;\n"  // 4
+    "    counter = 42;\n"  // 5
+    "}\n";
+
+const Bytes kColdLoader = {0x11, 0x22, 0x33, 0x80, 0x24, 0x80};
+const Bytes kPilotBios = {0xAA, 0xBB, 0xCC, 0x01, 0x02};
+constexpr const char* kPhrase = "board secret";
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+void WriteFile(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs `act` from the event loop each time it is polled until it says it is
+// done: it runs inside whatever the command under test is doing (the progress
+// box's polls, a modal dialog's loop).
+class Watcher {
+public:
+    explicit Watcher(std::function<bool()> act) : act_(std::move(act)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (!done_ && act_()) done_ = true;
+        });
+        timer_.start(2);
+    }
+    bool Done() const { return done_; }
+
+private:
+    std::function<bool()> act_;
+    QTimer timer_;
+    bool done_ = false;
+};
+
+struct Link {
+    bool tcp = false;
+    std::string phrase;  // TCP: the network loader's pass phrase
+    int baud = 0;        // the board's pace (0: none)
+};
+
+class CompileEndToEnd : public ::testing::Test {
+protected:
+    void Start(const Link& link) {
+        program_ = folder_.Path() + "program/";
+        CopyInstallTree();
+        WriteFile(program_ + "bios/coldload.bin", Text(kColdLoader));
+        WriteFile(program_ + "bios/pilot.bin", Text(kPilotBios));
+        WriteFile(program_ + "vlwd", "program");
+        source_ = folder_.AddFile("work/prog.c", kProgram);
+        uint16_t tcpPort = 0;
+        server_ = std::make_unique<simboard::BoardServer>(board_, !link.tcp);
+        if (link.tcp) {
+            board_.SetNetworkLoader(link.phrase, 1, Bytes(16, 0x5A));
+            server_->ServeTcp(Listen(tcpPort));
+        } else {
+            server_->ServePty(pty_.Release());
+        }
+        if (link.baud) {
+            simboard::Faults faults;
+            faults.baud = link.baud;
+            server_->SetFaults(faults);
+        }
+        WriteProject(link.tcp, tcpPort);
+
+        vl::AppStart start;
+        start.versionKey = "7.21P";
+        start.programDirectory = program_;
+        start.currentDirectory = folder_.Path();
+        start.configurationDirectory = folder_.Path() + "config/";
+        start.programPath = program_ + "vlwd";
+        start.settingsFile = folder_.Path() + "settings.reg";
+        start.linkFactory = &factory_;
+        app_ = std::make_unique<vlwApp>(start);
+        app_->PassPhraseDialog().onShown = [this](cDlgTCPPassPhrase& dialog) { AnswerPrompt(dialog); };
+        ASSERT_TRUE(app_->InitInstance());
+    }
+    ~CompileEndToEnd() override {
+        if (app_) app_->Link().CloseTargetConnection();
+        app_.reset();
+        if (server_) server_->Stop();
+    }
+
+    void CopyInstallTree() {
+        const fs::path tree(VLW_INSTALL_TREE);
+        fs::create_directories(program_);
+        fs::copy_file(tree / "Lib.dir", program_ + "Lib.dir");
+        fs::copy(tree / "bios", program_ + "bios", fs::copy_options::recursive);
+        fs::copy(tree / "lib", program_ + "lib", fs::copy_options::recursive);
+    }
+    // The default project: the link to the simulated board, no DSR check,
+    // replies given two seconds on a loaded machine.
+    void WriteProject(bool tcp, uint16_t tcpPort) {
+        WriteFile(program_ + "default.vlp",
+                  "[COMM]\n"
+                  "port=" + std::to_string(PtyPair::kPort) + "\n"
+                  "use TCP=" + std::to_string(tcp ? 1 : 0) + "\n"
+                  "TCP Port=" + std::to_string(tcpPort) + "\n"
+                  "Net Address=127.0.0.1\n"
+                  "Serial Response Timeout=2000\n"
+                  "Serial Retry Count=3\n"
+                  "Ethernet Response Timeout=2000\n"
+                  "Verify DSR=0\n");
+    }
+    void AnswerPrompt(cDlgTCPPassPhrase& dialog) {
+        ++prompts_;
+        dialog.Form().phrase103->setText(QString::fromStdString(typedPhrase_));
+        dialog.Form().remember101->setChecked(remember_);
+        dialog.Form().ok->click();
+    }
+
+    cMainWindow& Main() { return *app_->MainWindow(); }
+    vl::CompileCommands& Commands() { return app_->CompileCommands()->Commands(); }
+    void OpenProgram() {
+        Main().OpenFile(source_.c_str());
+        ASSERT_NE(Main().EditFrames().Head(), nullptr);
+    }
+    void Command(int id) { app_->GetMainFrame()->Commands().Execute(id); }
+    std::vector<Frame> Arrived(uint8_t type, uint8_t subtype) const {
+        std::vector<Frame> frames;
+        for (const Frame& frame : board_.Arrivals())
+            if (frame.type == type && frame.subtype == subtype) frames.push_back(frame);
+        return frames;
+    }
+    // The program's statements hold the image's bytes in the board's memory.
+    void ExpectProgramInBoard() {
+        Compiler& compiler = app_->Session().TheCompiler();
+        for (uint16_t line : {4, 5}) {
+            const ADDR24 address = app_->Session().Lines().LookupCodeAddress(source_.c_str(), line, 5);
+            ASSERT_NE(address, 0u) << line;
+            const uint32_t physical = compiler.emission.window.Addr24ToPhysical(address);
+            for (uint32_t at = physical; at < physical + 3; ++at)
+                EXPECT_EQ(board_.Memory(at, 1)[0], compiler.image.ByteAt(at)) << std::hex << at;
+        }
+    }
+    // The progress line of the program's compile.
+    std::string Format730() const {
+        char text[512];
+        std::snprintf(text, sizeof text, GetResourceString(730), source_.c_str());
+        return text;
+    }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const vl::MessageBoxRequest& box : boxes_.shown) texts.push_back(box.text);
+        return texts;
+    }
+
+    TempFolder folder_;
+    vl::RecordingMessageBoxes boxes_;
+    vl::ScopedMessageBoxes boxesInstalled_{boxes_};
+    std::string program_;
+    std::string source_;
+    PtyPair pty_;
+    simboard::SimBoard board_;
+    std::unique_ptr<simboard::BoardServer> server_;
+    FakeModemLines modemLines_;
+    DefaultLinkFactory factory_{&modemLines_};
+    std::unique_ptr<vlwApp> app_;
+    std::string typedPhrase_ = kPhrase;
+    bool remember_ = true;
+    int prompts_ = 0;
+};
+
+// Start-up on a serial link loads the BIOS through command 55's routine (the
+// cold loader and the pilot BIOS raw, then the BIOS compiled and sent). The
+// compile command then finds the board's tag unchanged, loads the program
+// alone and starts it; after edit mode the run command compiles again and
+// lets the program run.
+TEST_F(CompileEndToEnd, PseudoTerminalStartUpLoadsTheBiosThenCompileAndRun) {
+    Start({});
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    const Bytes raw = board_.RawArrivals();
+    EXPECT_NE(std::search(raw.begin(), raw.end(), kColdLoader.begin(), kColdLoader.begin() + 3), raw.end());
+    EXPECT_NE(std::search(raw.begin(), raw.end(), kPilotBios.begin() + 2, kPilotBios.end()), raw.end());
+    EXPECT_TRUE(app_->Environment().IsBiosLoaded);
+    EXPECT_FALSE(app_->Session().Entry().IsBiosReloadNeeded());
+
+    OpenProgram();
+    Command(vl::kCmCompileToTarget);
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(board_.RawArrivals().size(), raw.size());  // no loader again
+    EXPECT_EQ(Arrived(1, 27).size(), 1u);                // the tag was read
+    EXPECT_EQ(Main().Mode(), 1);
+    EXPECT_EQ(Arrived(1, 6).size(), 1u);  // started
+    ExpectProgramInBoard();
+    EXPECT_EQ(app_->CompiledFileName(), source_);
+    EXPECT_FALSE(Commands().TargetCompileBusy);
+    EXPECT_TRUE(app_->GetMainFrame()->Actions().Action(vl::kCmCompileToTarget)->isEnabled());
+    EXPECT_FALSE(app_->Progress().IsShown());
+
+    // Run from edit mode: compile first (the BIOS stays), then run.
+    Command(vl::kCmEditMode);
+    ASSERT_EQ(Main().Mode(), 0);
+    Command(vl::kCmRun);
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(board_.RawArrivals().size(), raw.size());
+    EXPECT_EQ(Arrived(1, 6).size(), 2u);
+    EXPECT_EQ(Main().Mode(), 2);
+    EXPECT_FALSE(Arrived(1, 7).empty());  // run
+}
+
+// Over TCP the network loader asks for the pass phrase: answered once with
+// "remember", the BIOS and the program go down and the program starts; the
+// next compile loads the BIOS again without asking.
+TEST_F(CompileEndToEnd, TcpAsksThePassPhraseOnceWhenRemembered) {
+    Start({.tcp = true, .phrase = kPhrase});
+    EXPECT_TRUE(board_.RawArrivals().empty());  // no start-up load on TCP
+    OpenProgram();
+    for (int compile = 1; compile <= 2; ++compile) {
+        SCOPED_TRACE(compile);
+        Command(vl::kCmCompileToTarget);
+        EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+        EXPECT_EQ(prompts_, 1);
+        EXPECT_EQ(Main().Mode(), 1);
+        EXPECT_EQ(Arrived(1, 6).size(), static_cast<size_t>(compile));
+        EXPECT_TRUE(app_->Link().IsTargetConnectionOpen());
+    }
+    // The network loader keeps the streamed image in the upper half.
+    Compiler& compiler = app_->Session().TheCompiler();
+    const ADDR24 first = app_->Session().Lines().LookupCodeAddress(source_.c_str(), 4, 5);
+    const uint32_t physical = compiler.emission.window.Addr24ToPhysical(first);
+    EXPECT_EQ(board_.Memory(ProgramDownload::kSecondHalf + physical, 1)[0], compiler.image.ByteAt(physical));
+}
+
+// A wrong phrase: the loader refuses the login; one box says so, nothing is
+// reported as loaded, the link is closed and the environment stays in edit
+// mode.
+TEST_F(CompileEndToEnd, TcpWrongPassPhraseRefusesTheLoad) {
+    typedPhrase_ = "not the phrase";
+    remember_ = false;
+    Start({.tcp = true, .phrase = kPhrase});
+    OpenProgram();
+    Command(vl::kCmCompileToTarget);
+    EXPECT_EQ(prompts_, 1);
+    // The guard's one box (the stage it names depends on how far the loader
+    // got before it hung up); no success box.
+    ASSERT_EQ(boxes_.shown.size(), 1u) << testing::PrintToString(BoxTexts());
+    EXPECT_NE(boxes_.shown[0].caption, "Success");
+    EXPECT_NE(BoxTexts()[0].find("target"), std::string::npos) << BoxTexts()[0];
+    EXPECT_EQ(Main().Mode(), 0);
+    EXPECT_FALSE(app_->Link().IsTargetConnectionOpen());
+    EXPECT_TRUE(Arrived(1, 6).empty());
+    EXPECT_TRUE(app_->Session().Entry().IsBiosReloadNeeded());
+    EXPECT_FALSE(app_->Progress().IsShown());
+    EXPECT_FALSE(Commands().TargetCompileBusy);
+}
+
+// Cancel while the program compiles: the command ends quietly in edit mode
+// and the next compile loads and starts the program.
+TEST_F(CompileEndToEnd, CancelDuringTheCompileLeavesTheLinkUsable) {
+    Start({});
+    OpenProgram();
+    const std::string compiling = Format730();
+    Watcher cancel([&] {
+        cDlgMsg* box = app_->Progress().Box();
+        if (!box || !box->StaticText().toStdString().ends_with(compiling)) return false;
+        box->findChild<QPushButton*>("cancel2")->click();
+        return true;
+    });
+    Command(vl::kCmCompileToTarget);
+    ASSERT_TRUE(cancel.Done());
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(Main().Mode(), 0);
+    EXPECT_TRUE(Arrived(1, 6).empty());
+    EXPECT_FALSE(app_->Progress().IsShown());
+    EXPECT_FALSE(Commands().TargetCompileBusy);
+    EXPECT_TRUE(app_->GetMainFrame()->Actions().Action(vl::kCmCompileToTarget)->isEnabled());
+
+    Command(vl::kCmCompileToTarget);
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(Main().Mode(), 1);
+    EXPECT_EQ(Arrived(1, 6).size(), 1u);
+}
+
+// Cancel while the program goes down to a board paced at 9600 baud: the
+// link request stops at once, the command ends quietly in edit mode, and at
+// full speed the next compile works.
+TEST_F(CompileEndToEnd, CancelDuringASlowDownloadLeavesTheLinkUsable) {
+    Start({});
+    OpenProgram();
+    simboard::Faults slow;
+    slow.baud = 9600;
+    server_->SetFaults(slow);
+    bool shot = false;
+    Watcher cancel([&] {
+        cDlgMsg* box = app_->Progress().Box();
+        static const QRegularExpression counts("(^|\\n)\\d+/\\d+$");  // "sent/total"
+        if (!box || !counts.match(box->StaticText()).hasMatch()) return false;
+        if (!shot) {
+            shot = true;
+            EXPECT_SCREENSHOT(*box, "progress_box_during_download");
+        }
+        box->findChild<QPushButton*>("cancel2")->click();
+        return true;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    Command(vl::kCmCompileToTarget);
+    ASSERT_TRUE(cancel.Done());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(Main().Mode(), 0);
+    EXPECT_TRUE(Arrived(1, 6).empty());
+    EXPECT_FALSE(app_->Progress().IsShown());
+    EXPECT_FALSE(Commands().TargetCompileBusy);
+
+    server_->SetFaults({});
+    Command(vl::kCmCompileToTarget);
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(Main().Mode(), 1);
+    EXPECT_EQ(Arrived(1, 6).size(), 1u);
+    ExpectProgramInBoard();
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The compile commands' ports over the real parts, without windows: the
+// compile session (CompileCompilerPort), the board link (CompileTargetPort)
+// and the debugger's run control (ProgramRunPort). The shell joins the
+// commands through these, and so do tests that run the commands against the
+// simulated board.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "breakpoints.h"
+#include "envsettings.h"
+#include "compile_commands.h"
+#include "compile_session.h"
+#include "loader_transfers.h"
+#include "run_control.h"
+#include "target_comm.h"
+#include "target_requests.h"
+
+namespace vl {
+
+struct SessionCompilerLinks {
+    CompileSession& session;
+    CommunicationSettings& communication;  // TCP or serial decides the download
+    const ProjectOptions& project;
+    const std::string& biosFile;  // the project's "BIOS File"
+    // Empties the assembly window's caches (may be empty: no window).
+    std::function<void()> clearAssemblyCaches;
+    // Keeps the "Include RST 28" value of a BIOS build (may be empty).
+    std::function<void(bool includeRst)> recordBiosBuild;
+    // An editor's text as the compile reads it (may be empty: the file on disk).
+    std::function<SourceEditBuffer*(FrameEditor*)> bufferOf;
+};
+
+class SessionCompilerPort final : public CompileCompilerPort {
+public:
+    explicit SessionCompilerPort(SessionCompilerLinks links) : links_(std::move(links)) {}
+    bool IsBiosReloadNeeded() const override { return links_.session.Entry().IsBiosReloadNeeded(); }
+    void SetBiosReloadNeeded(bool needed) override { Entry().SetBiosReloadNeeded(needed); }
+    void ForceBiosReload() override { Entry().ForceBiosReload(); }
+    bool HaveLibrariesChanged() override { return Entry().HaveLibrariesChanged() != 0; }
+    bool HaveBiosBuildSettingsChanged() override { return Entry().HaveBiosBuildSettingsChanged() != 0; }
+    void SaveBiosBuildSettings() override { Entry().SaveBiosBuildSettings(); }
+    void ClearFlashBlockMap() override;
+    // The session's BIOS compile starts its code and symbols itself.
+    void BeginBiosCode() override {}
+    void InitProgramSymbols() override {}
+    void ResetProgramSymbols() override;
+    void ClearDebugCaches() override;
+    uint16_t CompileMainProgram(const std::string& path, bool bios, uint16_t mode) override;
+    int DiagnosticCount() const override;
+    int WarningCount() const override;
+    void CloseOutputFile() override;
+    void SetBiosSource(const std::string& path, FrameEditor* editor) override;
+    void RecordBiosBuild(bool includeRst) override;
+
+private:
+    CompileEntryPoints& Entry() { return links_.session.Entry(); }
+    SessionCompilerLinks links_;
+};
+
+struct LinkPortLinks {
+    TargetComm& comm;
+    TargetRequests& requests;
+    CommunicationSettings& communication;
+    // The owner of the link's boxes (the main window).
+    std::function<WindowHandle()> owner;
+    // Answers the network loader's login (the main window's provider).
+    PassPhraseProvider* passPhrase = nullptr;
+};
+
+class LinkTargetPort final : public CompileTargetPort {
+public:
+    explicit LinkTargetPort(LinkPortLinks links) : links_(std::move(links)), loaders_(links_.comm) {}
+    void Open(int linkMode) override;
+    void Close() override { links_.comm.CloseTargetConnection(); }
+    void SetLinkRetryCount(int count) override { links_.comm.SetLinkRetryCount(count); }
+    void ResetTarget() override { links_.requests.ResetTarget(); }
+    void GetTargetDebugTag(uint16_t& tag) override;
+    void SetTargetDebugTag(uint16_t tag) override { links_.requests.SetTargetDebugTag(tag); }
+    void StartTargetBios(uint8_t mode) override { links_.requests.StartTargetBios(mode); }
+    bool SetTargetBaudRate(uint32_t baud) override { return links_.requests.SetTargetBaudRate(baud); }
+    void SetBaudRateViaLoader(uint32_t baud) override { links_.requests.SetBaudRateViaLoader(baud); }
+    void ResetTargetViaLoader() override { links_.requests.ResetTargetViaLoader(); }
+    bool SendColdLoader(const std::string& path, uint32_t baud) override { return loaders_.SendColdLoader(path, baud); }
+    void SendPilotBios(const std::string& path, uint32_t baud) override { loaders_.SendPilotBios(path, baud); }
+    void WaitMilliseconds(int milliseconds) override { links_.comm.WaitMilliseconds(milliseconds); }
+    void Sleep(int milliseconds) override;
+
+private:
+    LinkPortLinks links_;
+    LoaderTransfers loaders_;
+};
+
+// The running program as the debugger's run control starts and shows it.
+class DebuggerProgramRun final : public ProgramRunPort {
+public:
+    DebuggerProgramRun(RunControl& run, BreakpointList& breakpoints) : run_(run), breakpoints_(breakpoints) {}
+    void SetExecutionFile(const std::string& path) override { run_.SetExecutionFile(path); }
+    void ReadEnabledDebugOptions() override { run_.ReadEnabledDebugOptions(); }
+    bool StartProgram() override { return run_.StartProgram(); }
+    void ClearTargetBreakpoints() override { breakpoints_.ClearTargetBreakpoints(); }
+    void ShowExecutionPoint(bool quiet) override { run_.ShowExecutionPoint(quiet); }
+
+private:
+    RunControl& run_;
+    BreakpointList& breakpoints_;
+};
+
+}  // namespace vl
