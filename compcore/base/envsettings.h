@@ -113,10 +113,11 @@ public:
     int FindRecentFile(std::string_view path) const;
     // The entry leaves the order; its slot keeps its contents.
     void RemoveRecentFile(int position);
-    // A listed file: its position, nothing changes. Otherwise the file goes
-    // to position 0 in the lowest unused slot, or in the least recent
-    // entry's slot when every slot is used; only the slot's path is written
-    // (the caller fills the rest through GetRecentFile (0)). Answers 0.
+    // A file already listed keeps its place and its position is returned.
+    // A new one becomes the most recent (position 0), taking the first free
+    // slot or, with all slots taken, the slot of the oldest entry. Only the
+    // path is stored here; the caller sets the rest of the record through
+    // GetRecentFile(0). Returns 0 for a new file.
     int AddRecentFile(std::string_view path);
 
     // Empties the order and every slot.

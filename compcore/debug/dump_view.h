@@ -1,7 +1,7 @@
 // What the memory dump window and the dump dialog compute without drawing:
 // where a scroll-bar move puts the dump address, the window's refill guard,
-// the address typed into the dialog, the dump written as text into a file
-// and the board's whole flash written as a binary image.
+// the address typed into the dialog, a memory range written to a file as
+// dump text, and a copy of the entire flash as an image file.
 #pragma once
 #include <cstdint>
 #include <cstdio>

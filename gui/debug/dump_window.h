@@ -1,8 +1,9 @@
-// The memory dump window and the dump dialog "DIALOG_DUMP". The window shows
-// eight rows of 16 bytes; its scroll bar and the arrow and page keys move the
-// dump address (DumpScroller) and each move reads the rows from the board.
-// The dialog picks the address and its kind and opens the window there,
-// dumps bytes as text into a file, or saves the board's whole flash.
+// The memory dump window and its dialog "DIALOG_DUMP". The window is a
+// scrolling view of board memory: the scroll bar and the arrow and page keys
+// shift the address (DumpScroller) and the visible rows are read again after
+// each shift. The dialog has three uses: point the window at an address
+// (physical or logical), write a range of memory to a file, or copy the
+// entire flash into an image file.
 #pragma once
 #include <QDialog>
 #include <exception>

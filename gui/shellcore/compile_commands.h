@@ -1,10 +1,11 @@
 // The commands that bring the program in the editor onto the board: compile
-// to the board (1250), load the BIOS alone (55, 70), compile for a board that
-// is not attached (the application's 57) and the compile to files (51). They
+// to the board (1250), load the BIOS alone (55, 70), the targetless compile
+// (the application's 57, no board needed) and the compile to files (51). They
 // decide whether the BIOS must be compiled and loaded before the program,
-// drive the loaders (cold loader, pilot BIOS, BIOS, then the program), open
-// the link at the right rate, compile, and afterwards show the compiler's
-// messages, enter debug mode and start the program.
+// send the loader chain in its order (the cold loader first, the program
+// last), bring the link up at the rate each stage needs and compile; when
+// the compile ends they list its diagnostics and, if it went well, switch to
+// debugging and start the program.
 //
 // Everything around them comes in through four ports, so the decisions run
 // here without windows, compiler or board: the compiler (CompileCompilerPort),
