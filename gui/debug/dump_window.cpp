@@ -15,32 +15,11 @@
 #include <fstream>
 
 #include "resources.h"
+#include "text_display.h"
 #include "ui_dump_dialog.h"
 #include "xerr.h"
 
 namespace {
-
-constexpr int kLineUpCode = 0;
-constexpr int kLineDownCode = 1;
-constexpr int kPageUpCode = 2;
-constexpr int kPageDownCode = 3;
-constexpr int kThumbTrackCode = 5;
-constexpr int kTopCode = 6;
-constexpr int kBottomCode = 7;
-constexpr int kEndScrollCode = 8;
-
-int ScrollCodeOfAction(int action) {
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: return kLineUpCode;
-    case QAbstractSlider::SliderSingleStepAdd: return kLineDownCode;
-    case QAbstractSlider::SliderPageStepSub: return kPageUpCode;
-    case QAbstractSlider::SliderPageStepAdd: return kPageDownCode;
-    case QAbstractSlider::SliderMove: return kThumbTrackCode;
-    case QAbstractSlider::SliderToMinimum: return kTopCode;
-    case QAbstractSlider::SliderToMaximum: return kBottomCode;
-    default: return kEndScrollCode;
-    }
-}
 
 QWidget* MainWindowOf(const DebugWindowServices& services) {
     return services.mainWindow ? services.mainWindow() : nullptr;
@@ -108,7 +87,7 @@ void cTextDump::Scroll(int code, int thumb) {
 
 void cTextDump::OnBarAction(int action) {
     QScrollBar* bar = verticalScrollBar();
-    Scroll(ScrollCodeOfAction(action), bar->sliderPosition());
+    Scroll(ScrollCodeOf(action), bar->sliderPosition());
     // The address set the bar; the action must not move it again.
     bar->setSliderPosition(bar->value());
 }
@@ -126,8 +105,8 @@ void cTextDump::LineUp() {
         Core().KeyDown(TextKey::Up, false, false);
         return;
     }
-    Scroll(kLineUpCode);
-    Scroll(kEndScrollCode);
+    Scroll(kScrollLineUp);
+    Scroll(kScrollEnd);
 }
 
 void cTextDump::LineDown() {
@@ -138,20 +117,20 @@ void cTextDump::LineDown() {
         Core().KeyDown(TextKey::Down, false, false);
         return;
     }
-    Scroll(kLineDownCode);
-    Scroll(kEndScrollCode);
+    Scroll(kScrollLineDown);
+    Scroll(kScrollEnd);
 }
 
 void cTextDump::PageUp() {
     if (Refilling()) return;
-    Scroll(kPageUpCode);
-    Scroll(kEndScrollCode);
+    Scroll(kScrollPageUp);
+    Scroll(kScrollEnd);
 }
 
 void cTextDump::PageDown() {
     if (Refilling()) return;
-    Scroll(kPageDownCode);
-    Scroll(kEndScrollCode);
+    Scroll(kScrollPageDown);
+    Scroll(kScrollEnd);
 }
 
 void cTextDump::keyPressEvent(QKeyEvent* event) {

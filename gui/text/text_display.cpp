@@ -29,7 +29,12 @@ namespace {
 constexpr int kSelectionTimerMs = 50;
 constexpr int kBlinkMs = 530;
 
-// The scroll bar's action as the scroll code the logic takes.
+COLORREF Resolve(const TextColorSetting& setting, COLORREF fallback) {
+    return setting.useDefault ? fallback : setting.color;
+}
+
+}  // namespace
+
 int ScrollCodeOf(int action) {
     switch (action) {
     case QAbstractSlider::SliderSingleStepSub: return kScrollLineUp;
@@ -42,12 +47,6 @@ int ScrollCodeOf(int action) {
     default: return kScrollEnd;
     }
 }
-
-COLORREF Resolve(const TextColorSetting& setting, COLORREF fallback) {
-    return setting.useDefault ? fallback : setting.color;
-}
-
-}  // namespace
 
 cTextDisplay::cTextDisplay(TextWindowsState& shared, const TextLookSource& look, Beeper& beeper,
                            FunctionLookup& lookup, QWidget* parent)

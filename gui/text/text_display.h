@@ -65,6 +65,9 @@ CharClassMasks DefaultWordClasses();
 
 QColor ToQColor(COLORREF color);
 COLORREF ToColorRef(const QColor& color);
+// A scroll bar's action (QAbstractSlider::SliderAction) as the scroll code
+// the windows' logic takes.
+int ScrollCodeOf(int action);
 
 class QPainter;
 struct PrintPageFrame;
