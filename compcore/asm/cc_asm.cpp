@@ -22,6 +22,83 @@ bool SameIgnoringCase(const char* a, const char* b) {
     return *a == *b;
 }
 
+// A name of at most eight bytes packed into one word (0: longer, or empty),
+// optionally lowered as SameIgnoringCase compares.
+uint64_t PackName(const char* name, bool lower) {
+    uint64_t packed = 0;
+    int length = 0;
+    for (; name[length]; ++length) {
+        if (length == 8) return 0;
+        const char c = lower ? Lower(name[length]) : name[length];
+        packed |= static_cast<uint64_t>(static_cast<unsigned char>(c)) << (8 * length);
+    }
+    return packed;
+}
+
+// Packed names to small numbers in an open table of 256 cells; the first
+// value given for a name stays.
+class PackedNameMap {
+public:
+    void Add(uint64_t key, int value) {
+        std::size_t i = Home(key);
+        while (cells_[i].key && cells_[i].key != key) i = (i + 1) % kCells;
+        if (!cells_[i].key) cells_[i] = {key, value};
+    }
+    int Find(uint64_t key, int absent) const {
+        if (!key) return absent;
+        for (std::size_t i = Home(key); cells_[i].key; i = (i + 1) % kCells)
+            if (cells_[i].key == key) return cells_[i].value;
+        return absent;
+    }
+
+private:
+    static constexpr std::size_t kCells = 256;
+    static std::size_t Home(uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> 56; }
+    struct Cell {
+        uint64_t key = 0;
+        int value = 0;
+    };
+    Cell cells_[kCells];
+};
+
+// The row that the probe over the table (from the first two characters,
+// onward with a case-blind compare) finds for a name, or -1.
+int ProbeRow(const InstructionSet& set, const char* text) {
+    const int n = set.rowCount;
+    const int second = text[0] ? Lower(text[1]) : 0;
+    int row = (static_cast<unsigned char>(Lower(text[0])) + 2 * second) % n;
+    for (int tries = 0; tries < n; ++tries, row = (row + 1) % n)
+        if (SameIgnoringCase(set.rows[row].mnemonic, text)) return row;
+    return -1;
+}
+
+// Every mnemonic of the set, lowered, to the row the probe finds for it: a
+// name in any case then costs one packing and a probe or two.
+PackedNameMap MnemonicMapOf(const InstructionSet& set) {
+    PackedNameMap map;
+    for (int i = 0; i < set.rowCount; ++i) {
+        const char* name = set.rows[i].mnemonic;
+        map.Add(PackName(name, true), ProbeRow(set, name));
+    }
+    return map;
+}
+
+const PackedNameMap& MnemonicMap(const InstructionSet& set) {
+    static const PackedNameMap z180 = MnemonicMapOf(*InstructionSetFor(kCpuZ180));
+    static const PackedNameMap tarvex = MnemonicMapOf(*InstructionSetFor(kCpuTarvex));
+    return set.cpu == kCpuTarvex ? tarvex : z180;
+}
+
+// Register names as written (the table lists both cases); the first row of a name counts.
+const PackedNameMap& RegisterMap() {
+    static const PackedNameMap map = [] {
+        PackedNameMap names;
+        for (const RegisterName& reg : kRegisterNames) names.Add(PackName(reg.name, false), reg.code);
+        return names;
+    }();
+    return map;
+}
+
 bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 // A C reading of the text (base by prefix), 32 bits; the characters used.
@@ -187,26 +264,17 @@ void Assembler::ReadNumber() {
 
 bool Assembler::LookupMnemonic() {
     if (token_.code != kTokIdentifier) return false;
-    const int n = set_->rowCount;
-    const char* text = token_.text;
-    const int second = text[0] ? Lower(text[1]) : 0;
-    int row = (static_cast<unsigned char>(Lower(text[0])) + 2 * second) % n;
-    for (int tries = 0; tries < n; ++tries, row = (row + 1) % n) {
-        if (SameIgnoringCase(set_->rows[row].mnemonic, text)) {
-            row_ = &set_->rows[row];
-            token_.code = row_->token;
-            return true;
-        }
-    }
-    return false;
+    const int row = MnemonicMap(*set_).Find(PackName(token_.text, true), -1);
+    if (row < 0) return false;
+    row_ = &set_->rows[row];
+    token_.code = row_->token;
+    return true;
 }
 
 int Assembler::LookupRegisterToken() {
     // Register names have at most three characters.
     if (token_.code != kTokIdentifier || (token_.text[1] && token_.text[2] && token_.text[3])) return kRegNone;
-    for (const RegisterName& reg : kRegisterNames)
-        if (std::strcmp(reg.name, token_.text) == 0) return reg.code;
-    return kRegNone;
+    return RegisterMap().Find(PackName(token_.text, false), kRegNone);
 }
 
 bool Assembler::IsMnemonicOfOtherProcessor(const char* name) const {

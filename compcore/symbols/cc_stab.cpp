@@ -90,6 +90,73 @@ uint32_t HashSymbolName(const char* name, uint32_t size, CharClassMasks classes)
     return (s + 3 * t) % size;
 }
 
+uint32_t SlotIndex::KeyOf(const char* name) {
+    uint32_t key = 2166136261u;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+        key = (key ^ *p) * 16777619u;
+    return key;
+}
+
+void SlotIndex::Reset() {
+    cells_.clear();
+    names_ = 0;
+    filled_ = 0;
+    inUse_ = true;
+}
+
+// The cell holding the name, or the empty cell where it would go.
+std::size_t SlotIndex::CellOf(const char* name, uint32_t key, const std::vector<symbol*>& slots) const {
+    const std::size_t mask = cells_.size() - 1;
+    for (std::size_t i = key & mask;; i = (i + 1) & mask) {
+        const Cell& cell = cells_[i];
+        if (cell.slot < 0) return i;
+        if (cell.key == key && std::strcmp(slots[static_cast<std::size_t>(cell.slot)]->name, name) == 0) return i;
+    }
+}
+
+int32_t SlotIndex::Find(const char* name, uint32_t key, const std::vector<symbol*>& slots) const {
+    if (cells_.empty()) return -1;
+    return cells_[CellOf(name, key, slots)].slot;
+}
+
+void SlotIndex::Add(const char* name, uint32_t key, uint32_t slot, const std::vector<symbol*>& slots) {
+    if ((names_ + 1) * 2 > cells_.size()) Grow();
+    Cell& cell = cells_[CellOf(name, key, slots)];
+    if (cell.slot >= 0) return;
+    cell = {key, static_cast<int32_t>(slot)};
+    ++names_;
+}
+
+void SlotIndex::Grow() {
+    std::vector<Cell> old = std::move(cells_);
+    cells_.assign(old.empty() ? 64 : old.size() * 2, Cell{});
+    const std::size_t mask = cells_.size() - 1;
+    for (const Cell& cell : old) {
+        if (cell.slot < 0) continue;
+        std::size_t i = cell.key & mask;
+        while (cells_[i].slot >= 0) i = (i + 1) & mask;
+        cells_[i] = cell;
+    }
+}
+
+void SlotIndex::Forget(const char* name, uint32_t key, uint32_t slot, const std::vector<symbol*>& slots) {
+    --filled_;
+    if (cells_.empty()) return;
+    std::size_t hole = CellOf(name, key, slots);
+    if (cells_[hole].slot != static_cast<int32_t>(slot)) return;  // a later slot of a name met earlier
+    // Closes the gap so that every later cell of the run stays reachable from its home cell.
+    const std::size_t mask = cells_.size() - 1;
+    for (std::size_t i = (hole + 1) & mask; cells_[i].slot >= 0; i = (i + 1) & mask) {
+        const std::size_t home = cells_[i].key & mask;
+        const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
+        if (stays) continue;
+        cells_[hole] = cells_[i];
+        hole = i;
+    }
+    cells_[hole] = Cell{};
+    --names_;
+}
+
 SymbolTables::SymbolTables(SymbolReporter& reporter, SymbolEnvironment& environment,
                            CharClassMasks classes)
     : reporter_(reporter), environment_(environment), classes_(classes) {}
@@ -120,6 +187,7 @@ void SymbolTables::AllocateAreas(uint32_t symbols) {
     global.nameEnd = names_.get() + nameAreaSize_ * 3 / 4;
     global.lastEntry = nullptr;
     global.slots.assign(std::size_t{symbols} + symbols / 4, nullptr);
+    global.index.Reset();
     undoCapacity_ = global.slots.size();
     biosGlobals_ = BiosGlobals{};
     biosGlobals_.slots = global.slots;
@@ -138,6 +206,7 @@ void SymbolTables::KeepBiosGlobals() {
     biosGlobals_.entries.assign(global.entryBegin, global.nextFree);
     biosGlobals_.names.assign(global.nameBegin, global.nextName);
     biosGlobals_.slots = global.slots;
+    biosGlobals_.index = global.index;
     biosGlobals_.lastEntry = global.lastEntry;
 }
 
@@ -147,6 +216,7 @@ void SymbolTables::RestoreBiosGlobals() {
     global.nextFree = global.entryBegin + biosGlobals_.entries.size();
     global.nextName = global.nameBegin + biosGlobals_.names.size();
     global.slots = biosGlobals_.slots;
+    global.index = biosGlobals_.index;
     global.lastEntry = biosGlobals_.lastEntry;
 }
 
@@ -272,7 +342,9 @@ symbol* SymbolTables::MakeEntry(SymbolTable& table, const char* name, uint32_t c
     entry->name = table.nextName;
     table.nextName += nameLength + 1;
 
-    InsertSymbolSlot(HashSymbolName(name, table.HashSize(), classes_), table, entry);
+    const int32_t slot = PlaceInSlots(HashSymbolName(name, table.HashSize(), classes_), table, entry);
+    if (slot >= 0 && table.index.InUse())
+        table.index.Add(entry->name, SlotIndex::KeyOf(entry->name), static_cast<uint32_t>(slot), table.slots);
 
     entry->chain = chain;
     entry->type = type;
@@ -315,6 +387,12 @@ symbol* SymbolTables::SearchSlots(const SymbolTable& table, const char* name,
                                   bool& searchedAll) const {
     uint32_t size = table.HashSize();
     if (size == 0) return nullptr;
+    if (table.index.InUse()) {
+        const int32_t found = table.index.Find(name, SlotIndex::KeyOf(name), table.slots);
+        if (found >= 0) return table.slots[static_cast<std::size_t>(found)];
+        searchedAll = table.index.Filled() == size;
+        return nullptr;
+    }
     uint32_t slot = HashSymbolName(name, size, classes_);
     for (int wraps = 0;;) {
         symbol* entry = table.slots[slot];
@@ -330,23 +408,35 @@ symbol* SymbolTables::SearchSlots(const SymbolTable& table, const char* name,
     }
 }
 
+// An entry placed from any other slot than its name's home is out of the
+// index's reach: the table's search walks the slots from then on.
 void SymbolTables::InsertSymbolSlot(uint32_t startSlot, SymbolTable& table, symbol* entry) {
+    table.index.SwitchOff();
+    PlaceInSlots(startSlot, table, entry);
+}
+
+int32_t SymbolTables::PlaceInSlots(uint32_t startSlot, SymbolTable& table, symbol* entry) {
     uint32_t size = table.HashSize();
-    if (size == 0) return;
+    if (size == 0) return -1;
     uint32_t slot = startSlot % size;
     for (int wraps = 0; table.slots[slot];) {
         if (++slot == size) {
             slot = 0;
             if (++wraps == 2) {
                 reporter_.ReportError(kMsgTableFull);
-                return;
+                return -1;
             }
         }
     }
     table.slots[slot] = entry;
-    if (&table != &global) return;
-    if (undoList_.size() < undoCapacity_) undoList_.push_back(&table.slots[slot]);
+    table.index.CountFilled();
+    if (&table != &global) return static_cast<int32_t>(slot);
+    if (undoList_.size() < undoCapacity_)
+        undoList_.push_back(&table.slots[slot]);
+    else
+        undoMissed_ = true;
     if (undoList_.size() >= undoCapacity_) reporter_.ReportError(kMsgUndoListFull);
+    return static_cast<int32_t>(slot);
 }
 
 int SymbolTables::IsReservedWord(const char* name) {
@@ -375,6 +465,7 @@ int SymbolTables::AppendNameSuffix(char* name, int tag) {
 
 void SymbolTables::ClearLocalSymbols() {
     std::fill(local.slots.begin(), local.slots.end(), nullptr);
+    local.index.Reset();
     local.lastEntry = nullptr;
     local.nextFree = local.entryBegin;
     local.nextName = local.nameBegin;
@@ -400,16 +491,30 @@ void SymbolTables::SetMark() {
     markGlobal_ = global.nextFree;
     markLocal_ = local.nextFree;
     undoList_.clear();
+    undoMissed_ = false;
 }
 
 void SymbolTables::RollBackToMark() {
     // A split between mark and rollback moved the local area; its mark then no longer applies.
-    if (markLocal_ >= local.entryBegin && markLocal_ <= local.entryEnd) local.nextFree = markLocal_;
+    if (markLocal_ >= local.entryBegin && markLocal_ <= local.entryEnd) {
+        // The local slots keep the discarded entries, which end a search there.
+        if (markLocal_ < local.nextFree) local.index.SwitchOff();
+        local.nextFree = markLocal_;
+    }
     ResetGlobalSymbolsToMark();
 }
 
 void SymbolTables::ResetGlobalSymbolsToMark() {
     global.nextFree = markGlobal_;
-    for (symbol** slot : undoList_) *slot = nullptr;
+    if (undoMissed_) global.index.SwitchOff();
+    for (symbol** slot : undoList_) {
+        if (*slot && global.index.InUse()) {
+            const char* name = (*slot)->name;
+            global.index.Forget(name, SlotIndex::KeyOf(name), static_cast<uint32_t>(slot - global.slots.data()),
+                                global.slots);
+        }
+        *slot = nullptr;
+    }
     undoList_.clear();
+    undoMissed_ = false;
 }

@@ -89,10 +89,52 @@ struct symbol {
     const int16_t* Values() const { return reinterpret_cast<const int16_t*>(this + 1); }
 };
 
+// Beside a table's hash slots: for every name in them, the slot that the
+// search from the name's home slot meets first, kept in a hash map of its own
+// over the whole name. Names that differ only in their last characters fall
+// into one long run of the slots, which the search walks with a string
+// compare a slot; the map answers in a probe or two. Its answer is the
+// search's own while every filled slot was filled from its name's home and no
+// slot refers to a discarded entry; when something else happens to the slots
+// the map is switched off and the search walks them until they are emptied.
+class SlotIndex {
+public:
+    static uint32_t KeyOf(const char* name);
+
+    // Empty and in use.
+    void Reset();
+    void SwitchOff() { inUse_ = false; }
+    bool InUse() const { return inUse_; }
+    // Filled slots of the table (counted while in use).
+    uint32_t Filled() const { return filled_; }
+    void CountFilled() { ++filled_; }
+
+    // The slot of the name, or -1.
+    int32_t Find(const char* name, uint32_t key, const std::vector<symbol*>& slots) const;
+    // A name put into the slots; an earlier slot of the same name stays the answer.
+    void Add(const char* name, uint32_t key, uint32_t slot, const std::vector<symbol*>& slots);
+    // The slot is about to be emptied.
+    void Forget(const char* name, uint32_t key, uint32_t slot, const std::vector<symbol*>& slots);
+
+private:
+    struct Cell {
+        uint32_t key = 0;
+        int32_t slot = -1;  // -1: empty
+    };
+    std::size_t CellOf(const char* name, uint32_t key, const std::vector<symbol*>& slots) const;
+    void Grow();
+
+    std::vector<Cell> cells_;  // a power of two, at most half used; made when the first name comes
+    uint32_t names_ = 0;
+    uint32_t filled_ = 0;
+    bool inUse_ = true;
+};
+
 // One of the two tables. Entries and names at or above their next-free
 // positions are discarded.
 struct SymbolTable {
     std::vector<symbol*> slots;  // null = empty
+    SlotIndex index;
     std::byte* entryBegin = nullptr;
     std::byte* entryEnd = nullptr;
     std::byte* nextFree = nullptr;
@@ -198,6 +240,8 @@ private:
     // The entry of the name, or null; searchedAll tells that every slot was
     // looked at without finding it (the table is full).
     symbol* SearchSlots(const SymbolTable& table, const char* name, bool& searchedAll) const;
+    // Stores the entry in the first empty slot from the start; its slot or -1.
+    int32_t PlaceInSlots(uint32_t startSlot, SymbolTable& table, symbol* entry);
     symbol* Redeclare(symbol* entry, SymbolTable& table, uint32_t chain, int16_t type,
                       int16_t value, uint16_t kind, const int16_t* values, int count);
     void CompleteValueList(symbol* entry, SymbolTable& table, uint16_t kind, const int16_t* values,
@@ -225,6 +269,7 @@ private:
     std::size_t undoCapacity_ = 0;
     std::byte* markGlobal_ = nullptr;
     std::byte* markLocal_ = nullptr;
+    bool undoMissed_ = false;  // a global slot filled since the mark is not in the undo list
 
     // The global table as the BIOS compile left it, copied when the first
     // program after that BIOS is set up and put back for every later one.
@@ -233,6 +278,7 @@ private:
         std::vector<std::byte> entries;
         std::vector<char> names;
         std::vector<symbol*> slots;
+        SlotIndex index;
         symbol* lastEntry = nullptr;
     };
     BiosGlobals biosGlobals_;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -528,3 +529,62 @@ TEST_F(SymbolTablesTest, SplitGivesTheLocalTableRoomAboveTheGlobals) {
 }
 
 }  // namespace
+
+// The slot search written out plainly: from the name's home slot onward while
+// the slots hold entries below the next-free position, wrapping round.
+const symbol* WalkSlots(const SymbolTable& table, const char* name) {
+    const uint32_t size = table.HashSize();
+    uint32_t slot = HashSymbolName(name, size, kClasses);
+    for (uint32_t step = 0; step < 2 * size; ++step, slot = (slot + 1) % size) {
+        const symbol* entry = table.slots[slot];
+        if (!entry || reinterpret_cast<const std::byte*>(entry) >= table.nextFree) return nullptr;
+        if (std::strcmp(entry->name, name) == 0) return entry;
+    }
+    return nullptr;
+}
+
+// Names that differ only in their last characters crowd into one run of
+// slots; declarations, members of the same name, marks, rollbacks, splits and
+// program set-ups in a random mix must leave every lookup answering as the
+// walk over the slots does.
+TEST_F(SymbolTablesTest, LookupsAnswerAsTheWalkOverTheSlots) {
+    std::mt19937 random(71);
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i) names.push_back("n" + std::to_string(i));
+    names.push_back("n1 trailing");
+    auto pick = [&] { return names[random() % names.size()]; };
+    const uint16_t globalKinds[] = {kKindStatic, kKindTypedef, kKindGlobalMember, kKindExtern};
+    const uint16_t localKinds[] = {kKindAuto, kKindAsmLabel, kKindLocalMember};
+
+    SetUpTables(64);
+    for (int step = 0; step < 4000; ++step) {
+        try {
+            const unsigned action = random() % 100;
+            if (action < 40) {
+                Declare(pick().c_str(), globalKinds[random() % 4]);
+            } else if (action < 75) {
+                Declare(pick().c_str(), localKinds[random() % 3]);
+            } else if (action < 83) {
+                tables.SetMark();
+            } else if (action < 89) {
+                tables.RollBackToMark();
+            } else if (action < 92) {
+                tables.ResetGlobalSymbolsToMark();
+            } else if (action < 95) {
+                tables.SplitSymbolSpace();
+            } else if (action < 98) {
+                tables.SetUp(64, false);
+            } else {
+                tables.SetUp(64, true);
+            }
+        } catch (const xCCErrOvflo&) {
+            tables.SetUp(64, true);
+        }
+        for (const std::string& name : names) {
+            for (SymbolTable* table : {&tables.global, &tables.local}) {
+                ASSERT_EQ(tables.LookupSymbol(name.c_str(), false, *table), WalkSlots(*table, name.c_str()))
+                    << name << " at step " << step;
+            }
+        }
+    }
+}
