@@ -123,11 +123,22 @@ void LineSources::ReadCutLine(std::istream& in, char* buffer, int size, bool& cu
     const std::size_t keep = static_cast<std::size_t>(size);
     std::string line;
     bool dropped = false;
-    for (int c = in.get(); c != std::char_traits<char>::eof() && c != '\n'; c = in.get()) {
-        if (line.size() < keep)
-            line.push_back(static_cast<char>(c));
-        else
-            dropped = true;
+    // Straight from the stream's buffer, leaving the stream's state as a
+    // loop of get() calls would: the end of the input sets eof and fail.
+    const std::istream::sentry ready(in, true);
+    if (ready) {
+        std::streambuf& source = *in.rdbuf();
+        for (int c = source.sbumpc();; c = source.sbumpc()) {
+            if (c == std::char_traits<char>::eof()) {
+                in.setstate(std::ios::eofbit | std::ios::failbit);
+                break;
+            }
+            if (c == '\n') break;
+            if (line.size() < keep)
+                line.push_back(static_cast<char>(c));
+            else
+                dropped = true;
+        }
     }
     if (!dropped && !line.empty() && line.back() == '\r') line.pop_back();
     CopyCut(buffer, size, line, cut);
