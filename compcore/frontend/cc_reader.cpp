@@ -73,6 +73,32 @@ SourceChar LineReader::TakeChar() {
     return ch;
 }
 
+// Characters that HandleChar would only append (or drop, for a blank after a
+// blank) are taken from the source line in one run: everything but the end of
+// the line, ESC, lead bytes, quotes, slashes, semicolons and backslashes.
+void LineReader::TakePlainRun() {
+    if (hasPending_ || !sourceText_) return;
+    const auto line = static_cast<uint16_t>(sources_.SourceLineCounter);
+    char previous = PreviousChar();
+    for (;; ++sourceIndex_) {
+        const char c = sourceText_[sourceIndex_];
+        switch (c) {
+            case 0:
+            case kEscape:
+            case '"':
+            case '\'':
+            case '/':
+            case ';':
+            case '\\': return;
+            default: break;
+        }
+        if (scan_.IsLeadByte(c)) return;
+        if (scan_.IsBlank(c) && scan_.IsBlank(previous)) continue;
+        Append({c, line, static_cast<uint16_t>(sourceIndex_ + 1)});
+        previous = c;
+    }
+}
+
 void LineReader::SkipRestOfSourceLine() {
     while (NextSourceChar().c) {
     }
@@ -222,6 +248,7 @@ void LineReader::ReadLogicalLine() {
     ColumnMap.Clear();
     hasPending_ = false;
     for (;;) {
+        TakePlainRun();
         SourceChar ch = TakeChar();
         if (!ch.c || !HandleChar(ch)) break;
     }

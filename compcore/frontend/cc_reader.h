@@ -70,6 +70,7 @@ public:
 
 private:
     SourceChar TakeChar();
+    void TakePlainRun();
     bool StartSourceLine();
     void Append(const SourceChar& ch);
     bool AppendWithTrail(const SourceChar& ch);
