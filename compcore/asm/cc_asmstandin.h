@@ -15,6 +15,7 @@
 #include "cc_asmtokens.h"
 #include "cc_frontend.h"
 #include "cc_jump.h"
+#include "cc_zeropage.h"
 
 // One root code region from the origin up to the xmem window, the forward
 // references with their patch sites, and the driver services of a run
@@ -26,7 +27,7 @@ public:
     // The padding is asked before every code byte whether an I/O prefix
     // needs a pad byte in front of it.
     StandaloneAsmTarget(MessageReporter& reporter, IoPrefixPadding& padding)
-        : reporter_(reporter), padding_(padding), image_(0x10000, 0) {}
+        : reporter_(reporter), padding_(padding), image_(0x10000) {}
     void SetOrigin(uint16_t origin);
 
     // At the end: every name still unresolved is reported (784 local, 785 global).
@@ -95,7 +96,7 @@ private:
 
     MessageReporter& reporter_;
     IoPrefixPadding& padding_;
-    std::vector<uint8_t> image_;
+    std::vector<uint8_t, ZeroPageAllocator<uint8_t>> image_;  // zero until written
     uint16_t origin_ = 0;
     uint32_t address_ = 0;
     uint16_t end_ = 0;

@@ -20,7 +20,9 @@ bool IsParameterKind(uint8_t kind) {
 }  // namespace
 
 void PrototypePool::Allocate(int entries) {
-    entries_.assign(static_cast<std::size_t>(std::clamp(entries, 2, 0xFFFF)), PrototypeEntry{});
+    decltype(entries_) fresh;
+    fresh.resize(static_cast<std::size_t>(std::clamp(entries, 2, 0xFFFF)));  // calloc's memory: all entries zero
+    entries_.swap(fresh);
     free_ = 1;
 }
 

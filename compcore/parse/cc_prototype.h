@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cc_funccontext.h"
+#include "cc_zeropage.h"
 
 class MessageReporter;
 class OperandQueries;
@@ -66,7 +67,7 @@ public:
     std::size_t Capacity() const { return entries_.size(); }
 
 private:
-    std::vector<PrototypeEntry> entries_;
+    std::vector<PrototypeEntry, ZeroPageAllocator<PrototypeEntry>> entries_;  // zero until written
     uint16_t free_ = 1;
     // The BIOS's entries, copied when the first program after it is set up.
     std::vector<PrototypeEntry> biosEntries_;

@@ -105,7 +105,7 @@ void SlotIndex::Reset() {
 }
 
 // The cell holding the name, or the empty cell where it would go.
-std::size_t SlotIndex::CellOf(const char* name, uint32_t key, const std::vector<symbol*>& slots) const {
+std::size_t SlotIndex::CellOf(const char* name, uint32_t key, const SlotArray& slots) const {
     const std::size_t mask = cells_.size() - 1;
     for (std::size_t i = key & mask;; i = (i + 1) & mask) {
         const Cell& cell = cells_[i];
@@ -114,12 +114,12 @@ std::size_t SlotIndex::CellOf(const char* name, uint32_t key, const std::vector<
     }
 }
 
-int32_t SlotIndex::Find(const char* name, uint32_t key, const std::vector<symbol*>& slots) const {
+int32_t SlotIndex::Find(const char* name, uint32_t key, const SlotArray& slots) const {
     if (cells_.empty()) return -1;
     return cells_[CellOf(name, key, slots)].slot;
 }
 
-void SlotIndex::Add(const char* name, uint32_t key, uint32_t slot, const std::vector<symbol*>& slots) {
+void SlotIndex::Add(const char* name, uint32_t key, uint32_t slot, const SlotArray& slots) {
     if ((names_ + 1) * 2 > cells_.size()) Grow();
     Cell& cell = cells_[CellOf(name, key, slots)];
     if (cell.slot >= 0) return;
@@ -139,7 +139,7 @@ void SlotIndex::Grow() {
     }
 }
 
-void SlotIndex::Forget(const char* name, uint32_t key, uint32_t slot, const std::vector<symbol*>& slots) {
+void SlotIndex::Forget(const char* name, uint32_t key, uint32_t slot, const SlotArray& slots) {
     --filled_;
     if (cells_.empty()) return;
     std::size_t hole = CellOf(name, key, slots);
@@ -155,6 +155,12 @@ void SlotIndex::Forget(const char* name, uint32_t key, uint32_t slot, const std:
     }
     cells_[hole] = Cell{};
     --names_;
+}
+
+SlotArray SymbolTables::EmptySlots(std::size_t count) {
+    SlotArray slots;
+    slots.resize(count);  // fresh memory from calloc: already null
+    return slots;
 }
 
 SymbolTables::SymbolTables(SymbolReporter& reporter, SymbolEnvironment& environment,
@@ -186,16 +192,15 @@ void SymbolTables::AllocateAreas(uint32_t symbols) {
     global.nameBegin = global.nextName = names_.get();
     global.nameEnd = names_.get() + nameAreaSize_ * 3 / 4;
     global.lastEntry = nullptr;
-    global.slots.assign(std::size_t{symbols} + symbols / 4, nullptr);
+    global.slots = EmptySlots(std::size_t{symbols} + symbols / 4);
     global.index.Reset();
     undoCapacity_ = global.slots.size();
     biosGlobals_ = BiosGlobals{};
-    biosGlobals_.slots = global.slots;
 
     local.entryBegin = global.entryEnd;
     local.nameBegin = global.nameEnd;
     ResetLocalArea();
-    local.slots.assign(std::max<std::size_t>(symbols / 4, 128), nullptr);
+    local.slots = EmptySlots(std::max<std::size_t>(symbols / 4, 128));
 }
 
 // The entries and names are copied whole, not only the positions: a program
@@ -215,7 +220,10 @@ void SymbolTables::RestoreBiosGlobals() {
     std::copy(biosGlobals_.names.begin(), biosGlobals_.names.end(), global.nameBegin);
     global.nextFree = global.entryBegin + biosGlobals_.entries.size();
     global.nextName = global.nameBegin + biosGlobals_.names.size();
-    global.slots = biosGlobals_.slots;
+    if (biosGlobals_.slots.empty())
+        global.slots = EmptySlots(global.slots.size());  // no BIOS compile: no globals
+    else
+        global.slots = biosGlobals_.slots;
     global.index = biosGlobals_.index;
     global.lastEntry = biosGlobals_.lastEntry;
 }

@@ -15,9 +15,14 @@
 #include <vector>
 
 #include "cc_scan.h"
+#include "cc_zeropage.h"
 #include "charclass.h"
 
 struct filenm_rec;  // a source file read in this compilation (diagnostics list)
+struct symbol;
+
+// A new slot array is null without being written (see ZeroPageAllocator).
+using SlotArray = std::vector<symbol*, ZeroPageAllocator<symbol*>>;
 
 
 // Storage classes as the declaration code passes them.
@@ -110,18 +115,18 @@ public:
     void CountFilled() { ++filled_; }
 
     // The slot of the name, or -1.
-    int32_t Find(const char* name, uint32_t key, const std::vector<symbol*>& slots) const;
+    int32_t Find(const char* name, uint32_t key, const SlotArray& slots) const;
     // A name put into the slots; an earlier slot of the same name stays the answer.
-    void Add(const char* name, uint32_t key, uint32_t slot, const std::vector<symbol*>& slots);
+    void Add(const char* name, uint32_t key, uint32_t slot, const SlotArray& slots);
     // The slot is about to be emptied.
-    void Forget(const char* name, uint32_t key, uint32_t slot, const std::vector<symbol*>& slots);
+    void Forget(const char* name, uint32_t key, uint32_t slot, const SlotArray& slots);
 
 private:
     struct Cell {
         uint32_t key = 0;
         int32_t slot = -1;  // -1: empty
     };
-    std::size_t CellOf(const char* name, uint32_t key, const std::vector<symbol*>& slots) const;
+    std::size_t CellOf(const char* name, uint32_t key, const SlotArray& slots) const;
     void Grow();
 
     std::vector<Cell> cells_;  // a power of two, at most half used; made when the first name comes
@@ -133,7 +138,7 @@ private:
 // One of the two tables. Entries and names at or above their next-free
 // positions are discarded.
 struct SymbolTable {
-    std::vector<symbol*> slots;  // null = empty
+    SlotArray slots;  // null = empty
     SlotIndex index;
     std::byte* entryBegin = nullptr;
     std::byte* entryEnd = nullptr;
@@ -252,6 +257,7 @@ private:
     void CheckNameRoom(const SymbolTable& table, std::size_t nameBytes);
     std::size_t IdentifierLength(const char* name) const;
     void AllocateAreas(uint32_t symbols);
+    static SlotArray EmptySlots(std::size_t count);
     void ResetLocalArea();
     void KeepBiosGlobals();
     void RestoreBiosGlobals();
@@ -277,7 +283,7 @@ private:
         bool pending = false;  // a BIOS compile ran; the copy is still to be taken
         std::vector<std::byte> entries;
         std::vector<char> names;
-        std::vector<symbol*> slots;
+        SlotArray slots;  // empty until a BIOS compile's globals are kept
         SlotIndex index;
         symbol* lastEntry = nullptr;
     };
