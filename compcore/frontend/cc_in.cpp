@@ -120,26 +120,23 @@ LineSources::~LineSources() {
 // overlong line is skipped up to its end, so that a file without line ends
 // (a device, say) cannot fill memory.
 void LineSources::ReadCutLine(std::istream& in, char* buffer, int size, bool& cut) {
+    using Traits = std::char_traits<char>;
     const std::size_t keep = static_cast<std::size_t>(size);
-    std::string line;
+    std::string& line = readLine_;
+    line.clear();
     bool dropped = false;
-    // Straight from the stream's buffer, leaving the stream's state as a
-    // loop of get() calls would: the end of the input sets eof and fail.
-    const std::istream::sentry ready(in, true);
-    if (ready) {
-        std::streambuf& source = *in.rdbuf();
-        for (int c = source.sbumpc();; c = source.sbumpc()) {
-            if (c == std::char_traits<char>::eof()) {
-                in.setstate(std::ios::eofbit | std::ios::failbit);
-                break;
-            }
-            if (c == '\n') break;
-            if (line.size() < keep)
-                line.push_back(static_cast<char>(c));
-            else
-                dropped = true;
-        }
+    // The characters come from the stream's buffer directly (one checked
+    // get() per character cost more than the rest of the line's reading);
+    // the stream's state ends as get() would leave it.
+    std::streambuf* chars = in.good() ? in.rdbuf() : nullptr;
+    int c = chars ? chars->sbumpc() : Traits::eof();
+    for (; c != Traits::eof() && c != '\n'; c = chars->sbumpc()) {
+        if (line.size() < keep)
+            line.push_back(static_cast<char>(c));
+        else
+            dropped = true;
     }
+    if (c == Traits::eof()) in.setstate(chars ? std::ios::eofbit | std::ios::failbit : std::ios::failbit);
     if (!dropped && !line.empty() && line.back() == '\r') line.pop_back();
     CopyCut(buffer, size, line, cut);
     cut = cut || dropped;
