@@ -124,19 +124,22 @@ struct FrontEndEmission {
     NoExpressions noExpressions;
     PreprocessOnlyNeighbours rest;
     ForwardModuleLinks moduleLinks{rest};
-    CompilerFrontEnd frontEnd{settings, {parser, target, rest, rest, moduleLinks, rest, rest}};
+    CompilerFrontEnd frontEnd{settings, {.parser = parser, .target = target, .driver = rest, .services = rest,
+                                         .pendingNames = moduleLinks, .predefinedSources = rest, .biosSymbols = rest}};
     LineRecorder lines;
     OpcodeRecorder opcodes;
     ForwardRetry retry;
     NoPadding padding;
     FixedMemoryConfiguration memory;
     EmissionContext emission{
-        {frontEnd.reporter, frontEnd.scan, image, image, lines, opcodes, retry, padding, memory}};
+        {.reporter = frontEnd.reporter, .scan = frontEnd.scan, .image = image, .target = image, .lines = lines,
+         .opcodeHook = opcodes, .retry = retry, .padding = padding, .memory = memory}};
     MemoryImage image{emission.window};
     DispatchNumbers numbers{frontEnd.dispatch};
     CompleteTarget target{emission,
-                          {frontEnd.scan, frontEnd.preprocessorScan, frontEnd.preprocessorDirectives, numbers,
-                           frontEnd.reporter}};
+                          {.scan = frontEnd.scan, .names = frontEnd.preprocessorScan,
+                           .macros = frontEnd.preprocessorDirectives, .numbers = numbers,
+                           .reporter = frontEnd.reporter}};
     OneExpressionParser parser{frontEnd.scan, MakeTextDirectives(frontEnd, rest)};
 };
 

@@ -41,8 +41,9 @@ struct ProjectFixture {
     FakeWindowHost windows;
     vl::PlainProgressBox progress;
     ProjectModuleState module;
-    ProjectEnvironment environment{communication, compiler, frontEnd, files,   stdio,
-                                   targetless,    recentFiles, options, windows, progress};
+    ProjectEnvironment environment{.communication = communication, .compiler = compiler, .frontEnd = frontEnd,
+                                   .files = files, .stdio = stdio, .targetless = targetless, .recentFiles = recentFiles,
+                                   .options = options, .windows = windows, .progress = progress};
     vl::RecordingMessageBoxes boxes;
     vl::ScopedMessageBoxes scopedBoxes{boxes};
 

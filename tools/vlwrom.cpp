@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     inputs.useTcp = tcp;
     FlashBlockMap flash;
     CompileStatus status;
-    RomImageWriter writer({context, inputs, flash, status});
+    RomImageWriter writer({.context = context, .inputs = inputs, .flashBlocks = flash, .status = status});
     DLSegList segments;
     uint16_t lowKb = 0;
     const std::string imageExtension = kind == "bin" ? "BIN" : kind == "bpf" ? "BPF" : "BDL";
