@@ -124,7 +124,8 @@ struct FrontEndEmission {
     NoExpressions noExpressions;
     PreprocessOnlyNeighbours rest;
     ForwardModuleLinks moduleLinks{rest};
-    CompilerFrontEnd frontEnd{settings, {parser, target, rest, rest, moduleLinks, rest, rest}};
+    vl::RecordingMessageBoxes boxes;
+    CompilerFrontEnd frontEnd{settings, {parser, target, rest, rest, moduleLinks, rest, rest}, boxes};
     LineRecorder lines;
     OpcodeRecorder opcodes;
     ForwardRetry retry;

@@ -41,10 +41,9 @@ struct ProjectFixture {
     FakeWindowHost windows;
     vl::PlainProgressBox progress;
     ProjectModuleState module;
-    ProjectEnvironment environment{communication, compiler, frontEnd, files,   stdio,
-                                   targetless,    recentFiles, options, windows, progress};
     vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes scopedBoxes{boxes};
+    ProjectEnvironment environment{communication, compiler,    frontEnd, files,   stdio,
+                                   targetless,    recentFiles, options,  windows, progress, boxes};
 
     std::string PathOf(const std::string& name) const { return folder.Path() + name; }
 
