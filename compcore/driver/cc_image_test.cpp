@@ -99,6 +99,21 @@ TEST(Crc16Step, XmodemCheckValue) {
     EXPECT_EQ(crc, 0x31C3);
 }
 
+// The table form must agree with the bit-by-bit step for every byte from
+// every kind of running value, and give the same check value.
+TEST(Crc16Step, TableStepAgreesWithBitStep) {
+    constexpr Crc16Table table = MakeCrc16Table(0x1021);
+    for (uint16_t crc : {0x0000, 0x0001, 0x8000, 0x1234, 0xFFFF, 0xA5C3}) {
+        for (int byte = 0; byte < 256; ++byte) {
+            const auto b = static_cast<uint8_t>(byte);
+            ASSERT_EQ(Crc16TableStep(table, b, crc), Crc16Step(b, 0x1021, crc)) << crc << " " << byte;
+        }
+    }
+    uint16_t crc = 0;
+    for (char c : std::string("123456789")) crc = Crc16TableStep(table, static_cast<uint8_t>(c), crc);
+    EXPECT_EQ(crc, 0x31C3);
+}
+
 std::vector<std::pair<uint32_t, uint32_t>> Ranges(const DLSegList& list) {
     std::vector<std::pair<uint32_t, uint32_t>> ranges;
     for (const DLSegment& s : list) ranges.push_back({s.start, s.start + s.length - 1});

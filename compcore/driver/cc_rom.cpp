@@ -11,6 +11,7 @@
 #include "cc_status.h"
 #include "progress.h"
 #include "resources.h"
+#include "textformat.h"
 
 namespace {
 
@@ -101,12 +102,16 @@ void RomListing::EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* b
 }
 
 void RomListing::WriteRecordLine(ADDR24 address, uint16_t count, const uint8_t* bytes) {
-    std::string text;
-    text.reserve(32 + count * 3u + (count / kBytesPerLine) * 18u);
-    char field[32];
-    std::snprintf(field, sizeof field, "%02x:%04x[%3x] -> ", Addr24Page(address), Addr24Offset(address),
-                  count);
-    text += field;
+    // One record per flush of a cache: the text is built by hand, as a
+    // formatted print per record cost more than the rest of the record.
+    std::string& text = recordText_;
+    text.clear();
+    textformat::AppendHex(text, Addr24Page(address), 2, '0');
+    text += ':';
+    textformat::AppendHex(text, Addr24Offset(address), 4, '0');
+    text += '[';
+    textformat::AppendHex(text, count, 3, ' ');
+    text += "] -> ";
     static constexpr char kHexDigits[] = "0123456789abcdef";
     for (uint16_t i = 0; i < count; ++i) {
         text += kHexDigits[bytes[i] >> 4];
@@ -115,7 +120,7 @@ void RomListing::WriteRecordLine(ADDR24 address, uint16_t count, const uint8_t* 
         if (i + 1 == count)
             text += "\r\n";
         else if (i % kBytesPerLine == kBytesPerLine - 1)
-            text += "\r\n" + std::string(16, ' ');
+            text.append("\r\n").append(16, ' ');
     }
     // Write errors surface when the image files are made from the listing.
     listingSize_ += static_cast<long>(std::fwrite(text.data(), 1, text.size(), listing_.get()));

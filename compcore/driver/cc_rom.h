@@ -10,6 +10,7 @@
 // are exact and a rollback can cut the file where the checkpoint was.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -146,5 +147,6 @@ private:
     std::vector<fbfpair> RomUndoStack;
     long RomCheckpointPosition = 0;
     long listingSize_ = 0;  // bytes written to the listing since it was opened
+    std::string recordText_;  // one record's text, kept to spare an allocation per record
     bool rollbackFailed_ = false;
 };

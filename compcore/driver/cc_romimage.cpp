@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t kOneMegabyte = 0x100000;
 constexpr uint16_t kTopKb = 1024;
 constexpr uint16_t kKbMargin = 4;
-constexpr uint16_t kCrcPolynomial = 0x1021;
+constexpr Crc16Table kCrcTable = MakeCrc16Table(0x1021);
 constexpr const char* kModuleName = "compcore\\cc_rom";
 
 uint32_t RecordPhysical(const ListingRecord& record) {
@@ -132,7 +132,7 @@ int RomImageWriter::WriteImage(OutputSet& files, std::string_view imageExtension
     ImageBytes image;
     const bool includeBios = links_.context.IncludeBiosFlag();
     if (includeBios && !WriteBiosIntoImage(image, kbCount, lowKb_)) return 3;
-    if (!CopyListingToImage(files.listing.get(), image)) return 4;
+    if (!CopyListingToImage(image)) return 4;
     if (includeBios && !links_.inputs.CompilingBios() && !PatchImageCrc(image, lowKb_)) return 5;
     if (!WriteWhole(files.image.get(), image.bytes)) return 4;
     if (!WriteIntelHex(files.image.get(), files.hex.get())) return 6;
@@ -147,12 +147,16 @@ void RomImageWriter::ScanListing(std::FILE* listing, DLSegList* segments) {
     lowestAddress_ = kPhysicalMask;
     errorFlag_ = false;
     span_ = 0;
+    keptRecords_.clear();
+    keptBytes_.clear();
     ListingRecord record;
     DLSegment lastRange;
     bool anyRecord = false;
     ListingRead got;
     while ((got = ReadListingRecord(listing, record)) == ListingRead::Record) {
         lastRange = {RecordPhysical(record), record.count};
+        keptRecords_.push_back({lastRange.start, record.count, keptBytes_.size()});
+        keptBytes_.insert(keptBytes_.end(), record.bytes, record.bytes + record.count);
         anyRecord = true;
         if (segments) segments->Add(lastRange);
         if (record.count != 0) NoteRecordExtent(lastRange.start, record.count);
@@ -228,20 +232,16 @@ bool RomImageWriter::WriteBiosIntoImage(ImageBytes& image, int32_t kbCount, uint
     return true;
 }
 
-// ---- the second read: the records into the image ----
+// ---- the records into the image, as the scan kept them ----
 
-bool RomImageWriter::CopyListingToImage(std::FILE* listing, ImageBytes& image) {
-    std::rewind(listing);
-    ListingRecord record;
-    ListingRead got;
-    while ((got = ReadListingRecord(listing, record)) == ListingRead::Record) {
-        if (!WriteRecordToImage(image, RecordPhysical(record), record.bytes, record.count)) {
+bool RomImageWriter::CopyListingToImage(ImageBytes& image) {
+    for (const KeptRecord& kept : keptRecords_) {
+        if (!WriteRecordToImage(image, kept.physical, keptBytes_.data() + kept.firstByte, kept.count)) {
             errorFlag_ = true;
             return false;
         }
     }
-    if (got == ListingRead::Malformed) errorFlag_ = true;
-    return got == ListingRead::End;
+    return true;
 }
 
 bool RomImageWriter::WriteRecordToImage(ImageBytes& image, uint32_t physical, const uint8_t* bytes,
@@ -285,9 +285,9 @@ bool RomImageWriter::PatchImageCrc(ImageBytes& image, uint16_t lowKb) {
         return (at - field < 2 || at - stamp < 4) ? 0 : byte;
     };
     uint16_t crc = 0;
-    for (uint32_t i = 0; i < base; ++i) crc = Crc16Step(counted(i, BiosRootImage_[i]), kCrcPolynomial, crc);
+    for (uint32_t i = 0; i < base; ++i) crc = Crc16TableStep(kCrcTable, counted(i, BiosRootImage_[i]), crc);
     uint32_t at = base;
-    for (uint8_t byte : image.bytes) crc = Crc16Step(counted(at++, byte), kCrcPolynomial, crc);
+    for (uint8_t byte : image.bytes) crc = Crc16TableStep(kCrcTable, counted(at++, byte), crc);
     const uint16_t value = links_.inputs.IncludeTimeStamp() ? crc : 0xFFFF;
     const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
     if (!image.WriteAt(int64_t{field} - base, bytes, 2)) {

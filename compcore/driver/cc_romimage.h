@@ -116,9 +116,9 @@ public:
     // Makes the image and its HEX copy from the listing "<source>.<listing
     // extension>". 0 on success; else the step that failed: 1 a file could not
     // be opened or put in place, 2 a malformed listing or a program wider
-    // than 1 MB, 3 the BIOS could not be laid into the image, 4 a malformed
-    // record on the second read, 5 the CRC could not be written, 6 the HEX
-    // copy failed. On failure the earlier image and HEX files stay and the
+    // than 1 MB, 3 the BIOS could not be laid into the image, 4 a record
+    // outside the image or the image not written, 5 the CRC could not be
+    // written, 6 the HEX copy failed. On failure the earlier image and HEX files stay and the
     // listing is kept; on success the listing is deleted unless keepListing.
     // `segments`, when given, is emptied and receives the written ranges.
     // The HEX copy is always written; `hexFlag` is accepted and not read.
@@ -163,7 +163,7 @@ private:
     void ScanListing(std::FILE* listing, DLSegList* segments);
     void NoteRecordExtent(uint32_t first, uint32_t count);
     bool WriteBiosIntoImage(ImageBytes& image, int32_t kbCount, uint16_t lowKb);
-    bool CopyListingToImage(std::FILE* listing, ImageBytes& image);
+    bool CopyListingToImage(ImageBytes& image);
     bool WriteRecordToImage(ImageBytes& image, uint32_t physical, const uint8_t* bytes, uint16_t count);
     void CaptureBiosBytes(uint32_t physical, const uint8_t* bytes, uint16_t count);
     bool PatchImageCrc(ImageBytes& image, uint16_t lowKb);
@@ -180,6 +180,15 @@ private:
     int32_t span_ = 0;
     bool flatImage_ = false;
     bool errorFlag_ = false;
+    // The listing's records as the scan read them, so that the file is read
+    // once: where each goes and where its bytes start in keptBytes_.
+    struct KeptRecord {
+        uint32_t physical;
+        uint16_t count;
+        std::size_t firstByte;
+    };
+    std::vector<KeptRecord> keptRecords_;
+    std::vector<uint8_t> keptBytes_;
 
     std::vector<uint8_t> BiosRootImage_;
     std::vector<uint8_t> BiosXmemImage_;

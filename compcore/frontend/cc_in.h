@@ -25,6 +25,9 @@
 #include "cc_status.h"
 
 
+class ModThread;
+class OneLbThread;
+
 // A source of text lines.
 class InThread {
 public:
@@ -34,6 +37,12 @@ public:
     // Each source defines its result: the program source answers 0 for a line
     // and 1 when none was read; the library sources 0 at the end.
     virtual int16_t GetLine(char* buffer, int size) = 0;
+    // The library module source this is, or none. The statement retry asks
+    // this of every source on every statement: a cast across the virtual
+    // bases cost more than the statement's own reading.
+    virtual ModThread* AsModuleSource() { return nullptr; }
+    // The source reading one span of every module of a library, or none.
+    virtual OneLbThread* AsLibraryModules() { return nullptr; }
 
     std::unique_ptr<std::istream> stream;  // the open file, or none
     uint8_t column = 0;        // where the text of the next delivered line starts

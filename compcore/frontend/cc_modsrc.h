@@ -55,6 +55,7 @@ public:
     void Rewind() override;
     bool HasMoreLines() override;
     int16_t GetLine(char* buffer, int size) override;
+    ModThread* AsModuleSource() override { return this; }
 
     // The file offset of the next line (a retried statement reads again from it).
     int32_t ReadOffset() const { return position_; }
@@ -116,6 +117,7 @@ public:
     void Rewind() override;
     bool HasMoreLines() override;
     int16_t GetLine(char* buffer, int size) override;
+    OneLbThread* AsLibraryModules() override { return this; }
 
     MLibEntry* library = nullptr;
     // The module list entry being read; a retried statement puts it back.

@@ -23,11 +23,11 @@ ReadingState::SourceCounters CountersOf(InThread* source) {
     if (!source) return counters;
     counters.column = source->column;
     counters.lineCounter = source->lineCounter;
-    if (auto* module = dynamic_cast<ModThread*>(source)) {
+    if (auto* module = source->AsModuleSource()) {
         counters.module = module->module;
         if (module->stream) counters.readOffset = module->ReadOffset();
     }
-    if (auto* headers = dynamic_cast<OneLbThread*>(source)) counters.headerCursor = headers->Cursor();
+    if (auto* headers = source->AsLibraryModules()) counters.headerCursor = headers->Cursor();
     return counters;
 }
 
@@ -35,8 +35,8 @@ void RestoreCounters(InThread* source, const ReadingState::SourceCounters& count
     if (!source) return;
     source->column = counters.column;
     source->lineCounter = counters.lineCounter;
-    if (auto* headers = dynamic_cast<OneLbThread*>(source)) headers->SetCursor(counters.headerCursor);
-    auto* module = dynamic_cast<ModThread*>(source);
+    if (auto* headers = source->AsLibraryModules()) headers->SetCursor(counters.headerCursor);
+    auto* module = source->AsModuleSource();
     if (!module) return;
     if (module->module != counters.module) {
         // The statement read on into another module (whose body is needed
@@ -69,7 +69,7 @@ ReadingState::UseEntry CaptureUseEntry(const LineSources::_glineStkItem& item) {
     entry.savedFile = item.savedFile.name;
     entry.savedFileMain = item.savedFile.mainProgram;
     InThread* headers = item.headerSource.get();
-    if (auto* library = dynamic_cast<OneLbThread*>(headers)) entry.library = library->library;
+    if (OneLbThread* library = headers ? headers->AsLibraryModules() : nullptr) entry.library = library->library;
     entry.headers = CountersOf(headers);
     return entry;
 }
@@ -86,7 +86,7 @@ void RestoreUseStack(LineSources& sources, const std::vector<ReadingState::UseEn
         const ReadingState::UseEntry& entry = saved[saved.size() - 1 - k];
         LibraryHeaderThread& headers =
             sources.PushRestoredUse(entry.savedState, entry.savedPosition, {entry.savedFile, entry.savedFileMain});
-        if (auto* library = dynamic_cast<OneLbThread*>(&headers)) library->library = entry.library;
+        if (auto* library = headers.AsLibraryModules()) library->library = entry.library;
         sources.UseStackTop->library = entry.library;
         RestoreCounters(&headers, entry.headers);
     }

@@ -1,7 +1,18 @@
 #include "line_table.h"
 
-#include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <string>
+#include <string_view>
+
+#include "textformat.h"
+
+namespace {
+
+// The longest file name the breakpoint file shows (longer ones are cut).
+constexpr std::size_t kLongestFileName = 259;
+
+}  // namespace
 
 MBrkptInfo& MBrkptTable::Add(const MBrkptSrcKey& source, ADDR24 address) {
     auto record = std::make_unique<MBrkptInfo>();
@@ -72,26 +83,41 @@ const MBrkptInfo* MBrkptTable::FindHighestInRange(uint32_t low, uint32_t high) c
 }
 
 void MBrkptTable::Write(std::ostream& out, const Addr24Window& window) const {
-    char text[400];
-    std::snprintf(text, sizeof text, "a total of %u breakpoints\r\n", static_cast<unsigned>(committed_));
-    out << text;
+    // Built by hand into one text: a formatted print per field cost most of
+    // the breakpoint file's time on large programs.
+    std::string text = "a total of ";
+    textformat::AppendDecimal(text, static_cast<uint32_t>(committed_));
+    text += " breakpoints\r\n";
     for (const auto& [file, index] : sourceIndex_) {
+        const char* name = file.Text();
+        const std::string_view shownName(name, strnlen(name, kLongestFileName));
         for (const auto& entry : index) {
             const MBrkptSrcKey& key = entry.second->source;
             const ADDR24 address = entry.second->object.codeAddress;
-            std::snprintf(text, sizeof text, "%.259s([%u,%u],[%u,%u]@[%u,%u])->", file.Text(), key.spanStartLine,
-                          key.spanStartColumn, key.spanEndLine, key.spanEndColumn, key.statementLine,
-                          key.statementColumn);
-            out << text;
+            text += shownName;
+            text += "([";
+            textformat::AppendDecimal(text, key.spanStartLine);
+            text += ',';
+            textformat::AppendDecimal(text, key.spanStartColumn);
+            text += "],[";
+            textformat::AppendDecimal(text, key.spanEndLine);
+            text += ',';
+            textformat::AppendDecimal(text, key.spanEndColumn);
+            text += "]@[";
+            textformat::AppendDecimal(text, key.statementLine);
+            text += ',';
+            textformat::AppendDecimal(text, key.statementColumn);
+            text += "])->";
             if (window.InWindow(address))
-                std::snprintf(text, sizeof text, "%2x", Addr24Page(address));
+                textformat::AppendHex(text, Addr24Page(address), 2, ' ');
             else
-                std::snprintf(text, sizeof text, "**");
-            out << text;
-            std::snprintf(text, sizeof text, ":%4x\r\n", Addr24Offset(address));
-            out << text;
+                text += "**";
+            text += ':';
+            textformat::AppendHex(text, Addr24Offset(address), 4, ' ');
+            text += "\r\n";
         }
     }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 // ---- recording ----

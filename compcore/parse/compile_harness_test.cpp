@@ -32,24 +32,34 @@ TEST(CompileHarnessTest, FixtureBiosCompilesOnBothProcessors) {
         }
         // The Z180's BIOS runs: the reset jump, the statement restart at 0x28
         // (ret) and rst 0x30 (jp vrst30); the program's start-up address;
-        // the reset code (the bank area onto the RAM, then the stack); ret; __xexit and the trap on the test port; vrst30;
-        // the bouncer _b_all; premain; dkStartup setting the MMU and jumping
-        // to the chain; the page-switch routine _xpage_switch; the jump into
-        // the program; the chain.
-        const std::string zeros = [] {
+        // the internal interrupt vectors at 0x40 (timer 0 to the tick, the
+        // others to the stray-interrupt trap); the reset code (the bank area
+        // onto the RAM, then the stack); ret; __xexit and the trap on the
+        // test port; the stray-interrupt trap; the tick with its count and
+        // hook; vrst30; the bouncer _b_all; premain; dkStartup setting the
+        // MMU, starting the tick and jumping to the chain; the tick's start;
+        // the page-switch routine _xpage_switch; the jump into the program;
+        // the chain.
+        const auto zeros = [](int count) {
             std::string text;
-            for (int i = 0; i < 37; ++i) text += "00 ";
+            for (int i = 0; i < count; ++i) text += "00 ";
             return text;
-        }();
+        };
         EXPECT_EQ(r.Code("rootcode"),
-                  "C3 35 00 " + zeros + "C9 00 00 00 00 00 00 00 C3 51 00 00 00 3E ED ED 39 3A 3E 73 ED 39 39 "
-                  "31 00 E0 2A 33 00 E9 C9 "
-                  "3E 00 D3 FF 18 FE D3 FE 18 FA C3 46 00 D9 E1 46 23 5E 23 56 ED 08 38 C5 21 69 00 E5 D5 "
-                  "ED 01 38 D9 C9 D9 C1 ED 09 38 D9 C9 CD 8C 00 C9 E1 ED 09 3A ED 01 39 E5 C3 8C 00 "
-                  "ED 39 38 E3 7C D6 10 67 E3 C9 C3 95 00 ED 38 38 F5 F1 ED 39 38 C9");
-        EXPECT_EQ(harness.Global("bios_main"), 0x46u);
-        EXPECT_EQ(harness.Global("premain"), 0x70u);
-        EXPECT_EQ(harness.Global("_GLOBAL_INIT"), 0x8Cu);
+                  "C3 52 00 " + zeros(37) + "C9 00 00 00 00 00 00 00 C3 8E 00 00 00 " + zeros(11) +
+                      "6E 00 6E 00 72 00 6E 00 6E 00 6E 00 6E 00 6E 00 6E 00 "
+                      "3E ED ED 39 3A 3E 73 ED 39 39 31 00 E0 2A 33 00 E9 C9 "
+                      "3E 00 D3 FF 18 FE D3 FE 18 FA 3E 04 18 F8 "
+                      "F5 E5 ED 38 10 ED 38 0C 2A 8A 00 23 22 8A 00 2A 8C 00 E9 E1 F1 FB ED 4D 00 00 85 00 "
+                      "C3 63 00 D9 E1 46 23 5E 23 56 ED 08 38 C5 21 A6 00 E5 D5 "
+                      "ED 01 38 D9 C9 D9 C1 ED 09 38 D9 C9 CD F6 00 C9 E1 ED 09 3A ED 01 39 E5 CD BF 00 C3 F6 00 "
+                      "21 85 00 22 8C 00 21 00 00 22 8A 00 21 40 00 7C ED 47 ED 29 33 21 FF 03 "
+                      "ED 29 0C ED 21 0D ED 29 0E ED 21 0F 3E 11 ED 39 10 C9 "
+                      "ED 39 38 E3 7C D6 10 67 E3 C9 C3 FF 00 ED 38 38 F5 F1 ED 39 38 C9");
+        EXPECT_EQ(harness.Global("bios_vectors"), 0x40u);
+        EXPECT_EQ(harness.Global("bios_main"), 0x63u);
+        EXPECT_EQ(harness.Global("premain"), 0xADu);
+        EXPECT_EQ(harness.Global("_GLOBAL_INIT"), 0xF6u);
     }
 }
 
@@ -62,7 +72,7 @@ TEST(CompileHarnessTest, ProgramFollowsTheBios) {
         EXPECT_TRUE(r.diagnostics.empty()) << cpu << "\n" << r.Messages();
         ASSERT_NE(r.Region("programcode"), nullptr) << cpu;
         // Behind the BIOS's initialisation chain.
-        const uint32_t start = cpu == kCpuTarvex ? 0x17 : 0x95;
+        const uint32_t start = cpu == kCpuTarvex ? 0x17 : 0xFF;
         EXPECT_EQ(r.Region("programcode")->start, start) << cpu;
         EXPECT_EQ(r.Code("programcode"), AtRegion("00 C3 @00", start)) << cpu;
     }

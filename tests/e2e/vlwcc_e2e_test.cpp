@@ -357,8 +357,9 @@ TEST_P(InitialisationChain, CostatementBlocksAreSetUpThroughFuncblkInit) {
     ASSERT_GT(image.size(), *init);
 
     // premain: call _GLOBAL_INIT; dkStartup sets the MMU (pop hl, two out0,
-    // push hl: 8 bytes), then jp _GLOBAL_INIT.
-    const uint32_t chainCall = *premain + (tarvex ? 0 : 8);
+    // push hl: 8 bytes), starts the board's tick (a call: 3 bytes), then
+    // jp _GLOBAL_INIT.
+    const uint32_t chainCall = *premain + (tarvex ? 0 : 11);
     ASSERT_EQ(static_cast<uint8_t>(image[chainCall]), tarvex ? 0xCD : 0xC3);
     const uint32_t biosChain = WordAt(image, chainCall + 1);
     // The BIOS's chain saves the bank register (the Z180 reads it with in0),

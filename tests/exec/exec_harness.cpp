@@ -105,6 +105,7 @@ const char* TrapName(int trap) {
         case kTrapBound: return "a bound check failed (bound_e)";
         case kTrapArrayBound: return "an array bound check failed (abound_e)";
         case kTrapNoRoutine: return "a run-time routine without a body was called";
+        case kTrapStrayInterrupt: return "an interrupt the board does not use came";
         default: return "an unknown trap";
     }
 }

@@ -59,8 +59,8 @@ struct ExecRun {
     std::string Describe() const;
 };
 
-// The trap numbers the fixture's routines send.
-enum : int { kTrapBound = 1, kTrapArrayBound = 2, kTrapNoRoutine = 3 };
+// The trap numbers the fixture's routines and BIOS send.
+enum : int { kTrapBound = 1, kTrapArrayBound = 2, kTrapNoRoutine = 3, kTrapStrayInterrupt = 4 };
 
 class ExecHarness {
 public:

@@ -44,8 +44,50 @@ void Z180Model::PokeWord(uint16_t logical, uint16_t value) {
 }
 
 void Z180Model::Step() {
-    if (AtInstruction() && StepZ180Instruction()) return;
-    z80ex_step(cpu_);
+    int clocks = kZ180InstructionClocks;
+    if (!AtInstruction() || !StepZ180Instruction()) clocks = z80ex_step(cpu_);
+    RunTimers(clocks);
+    if (AtInstruction()) TakeTimerInterrupt();
+}
+
+// A timer at 0 starts again from its reload value at its next count, so a
+// reload value R raises the flag every R + 1 counts.
+void Z180Model::RunTimers(int clocks) {
+    uint8_t& tcr = internalIo_[kTcr];
+    if ((tcr & 0x03) == 0) return;
+    for (clocksToCount_ -= clocks; clocksToCount_ <= 0; clocksToCount_ += kClocksPerCount) {
+        for (int timer = 0; timer < 2; ++timer) {
+            if ((tcr & (1 << timer)) == 0) continue;
+            const uint8_t port = kTmdr[timer];
+            uint16_t count = static_cast<uint16_t>(internalIo_[port] | internalIo_[port + 1] << 8);
+            if (count == 0) {
+                count = static_cast<uint16_t>(internalIo_[kRldr[timer]] | internalIo_[kRldr[timer] + 1] << 8);
+            } else if (--count == 0) {
+                tcr |= static_cast<uint8_t>(0x40 << timer);
+            }
+            internalIo_[port] = static_cast<uint8_t>(count);
+            internalIo_[port + 1] = static_cast<uint8_t>(count >> 8);
+        }
+    }
+}
+
+// Timer 0 before timer 1, as the processor orders them. The core takes the
+// interrupt in mode 2 whatever mode the program chose: the Z180 vectors its
+// internal interrupts in every mode.
+void Z180Model::TakeTimerInterrupt() {
+    const uint8_t tcr = internalIo_[kTcr];
+    uint8_t source = 0;
+    if ((tcr & 0x50) == 0x50)
+        source = 0x04;
+    else if ((tcr & 0xA0) == 0xA0)
+        source = 0x06;
+    if (source == 0 || !z80ex_int_possible(cpu_)) return;
+    vector_ = static_cast<uint8_t>((internalIo_[kIl] & 0xE0) | source);
+    const uint16_t mode = Get(regIM);
+    Set(regIM, 2);
+    const int clocks = z80ex_int(cpu_);
+    Set(regIM, mode);
+    RunTimers(clocks);
 }
 
 // Register codes of the instruction encodings: B C D E H L (HL) A.
@@ -95,7 +137,7 @@ bool Z180Model::StepZ180Instruction() {
     const int r = (op >> 3) & 7;
     const auto advance = [&](int bytes) { Set(regPC, static_cast<uint16_t>(pc + bytes)); };
     if (op < 0x40 && (op & 7) == 0) {  // in0 r, (n)
-        const uint8_t value = InternalIn(n);
+        const uint8_t value = ProgramIn(n);
         SetReg8(r, value);
         SetLogicFlags(value, false, true);
         advance(3);
@@ -125,7 +167,7 @@ bool Z180Model::StepZ180Instruction() {
             advance(3);
             return true;
         case 0x74:  // tstio n
-            SetLogicFlags(static_cast<uint8_t>(InternalIn(static_cast<uint8_t>(Get(regBC))) & n), true, false);
+            SetLogicFlags(static_cast<uint8_t>(ProgramIn(static_cast<uint8_t>(Get(regBC))) & n), true, false);
             advance(3);
             return true;
         case 0x83: case 0x93: case 0x8B: case 0x9B: {  // otim, otimr, otdm, otdmr
@@ -158,11 +200,28 @@ uint8_t Z180Model::InternalIn(uint8_t port) const {
     }
 }
 
+uint8_t Z180Model::ProgramIn(uint8_t port) {
+    const uint8_t value = InternalIn(port);
+    for (int timer = 0; timer < 2; ++timer) {
+        const uint8_t flag = static_cast<uint8_t>(0x40 << timer);
+        if (port == kTcr) {
+            flagSeen_[timer] = (value & flag) != 0;
+        } else if ((port == kTmdr[timer] || port == kTmdr[timer] + 1) && flagSeen_[timer]) {
+            internalIo_[kTcr] &= static_cast<uint8_t>(~flag);
+            flagSeen_[timer] = false;
+        }
+    }
+    return value;
+}
+
 void Z180Model::InternalOut(uint8_t port, uint8_t value) {
     switch (port) {
         case 0x38: cbr = value; break;
         case 0x39: bbr = value; break;
         case 0x3A: cbar = value; break;
+        case kTcr:  // the two flags are the timers' to set
+            internalIo_[kTcr] = static_cast<uint8_t>((value & 0x3F) | (internalIo_[kTcr] & 0xC0));
+            break;
         default:
             if (port < kInternalPorts) internalIo_[port] = value;
             break;
@@ -187,8 +246,8 @@ void Z180Model::Write(Z80EX_CONTEXT*, Z80EX_WORD addr, Z80EX_BYTE value, void* s
 // the high address byte 0 and a low byte below 0x40 they reach the internal
 // registers, as on the processor; any other address is external I/O.
 Z80EX_BYTE Z180Model::PortRead(Z80EX_CONTEXT*, Z80EX_WORD port, void* self) {
-    const auto* model = static_cast<Z180Model*>(self);
-    if (IsInternalPort(port)) return model->InternalIn(static_cast<uint8_t>(port));
+    auto* model = static_cast<Z180Model*>(self);
+    if (IsInternalPort(port)) return model->ProgramIn(static_cast<uint8_t>(port));
     return model->externalIo_[port];
 }
 
@@ -200,4 +259,4 @@ void Z180Model::PortWrite(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE value, voi
         model->ExternalOut(port, value);
 }
 
-Z80EX_BYTE Z180Model::Vector(Z80EX_CONTEXT*, void*) { return 0xFF; }
+Z80EX_BYTE Z180Model::Vector(Z80EX_CONTEXT*, void* self) { return static_cast<Z180Model*>(self)->vector_; }

@@ -7,6 +7,17 @@
 // high address byte 0) and the external I/O ports are bytes that keep what
 // is written to them. Writes to the board's test port (external I/O 0xF0
 // to 0xFF) go to the owner as well.
+//
+// The two programmable reload timers count as on the processor: each one
+// whose down-count bit is on in TCR (0x10) counts its data register (TMDR0
+// 0x0C/0x0D, TMDR1 0x14/0x15) down once every 20 clocks (the clocks the
+// core reports per instruction), raises its flag in TCR when it reaches 0
+// and starts again from its reload register (RLDR0 0x0E/0x0F, RLDR1
+// 0x16/0x17). A flag is cleared by reading TCR and then the timer's data
+// register. A raised flag whose interrupt bit is on interrupts the program
+// when interrupts are enabled; like every internal interrupt of the Z180 it
+// is vectored in any interrupt mode, through the word at I * 256 + (IL & 0xE0)
+// + 4 for timer 0 and + 6 for timer 1 (IL at 0x33).
 #pragma once
 #include <z80ex/z80ex.h>
 
@@ -38,7 +49,8 @@ public:
     uint8_t A() const { return static_cast<uint8_t>(Get(regAF) >> 8); }
     uint8_t F() const { return static_cast<uint8_t>(Get(regAF)); }
 
-    // One instruction (a prefix byte counts as its own step in the core).
+    // One instruction (a prefix byte counts as its own step in the core),
+    // then the timers; an interrupt they raise is taken before the next one.
     void Step();
     // True between instructions (not after a DD/FD prefix).
     bool AtInstruction() const { return z80ex_last_op_type(cpu_) == 0; }
@@ -65,7 +77,11 @@ public:
 
 private:
     bool StepZ180Instruction();
+    void RunTimers(int clocks);
+    void TakeTimerInterrupt();
     uint8_t InternalIn(uint8_t port) const;
+    // A read by the program: as InternalIn, and it clears a timer's flag.
+    uint8_t ProgramIn(uint8_t port);
     void InternalOut(uint8_t port, uint8_t value);
     void ExternalOut(uint16_t port, uint8_t value);
     uint8_t Reg8(int code) const;
@@ -80,6 +96,17 @@ private:
 
     static bool IsInternalPort(uint16_t port) { return (port >> 8) == 0 && (port & 0xFF) < kInternalPorts; }
     static constexpr int kInternalPorts = 0x40;
+
+    // Timer registers (the low byte's port of each channel) and TCR bits.
+    static constexpr uint8_t kTmdr[2] = {0x0C, 0x14};
+    static constexpr uint8_t kRldr[2] = {0x0E, 0x16};
+    static constexpr uint8_t kTcr = 0x10, kIl = 0x33;
+    static constexpr int kClocksPerCount = 20;
+    static constexpr int kZ180InstructionClocks = 12;
+
+    int clocksToCount_ = kClocksPerCount;
+    bool flagSeen_[2] = {false, false};  // TCR read while the timer's flag was up
+    uint8_t vector_ = 0xFF;              // the low byte the interrupt is vectored with
 
     std::vector<uint8_t> memory_;
     std::vector<uint8_t> internalIo_;

@@ -8,7 +8,8 @@
  * which calls an xmem function on its page and restores the page after it;
  * __xexit parks. The board's test port (external I/O 0xF0 to 0xFF) tells a
  * model of the board that the program ended (0xFF) or hit a trap (0xFE, the
- * trap's number in A). On the Tarvex the routines only return (no model yet).
+ * trap's number in A). Timer 0 gives the board's periodic tick (see
+ * bios_tick). On the Tarvex the routines only return (no model yet).
  *
  * The board has 1 MB of flash and 128 KB of RAM; the RAM answers at physical
  * 0x80000 to 0x9FFFF (the settings' RAM pages), over the flash there. Root
@@ -55,6 +56,14 @@ bios_rst30::
 	jp vrst30
 bios_program::
 	dw 0
+	db 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+; The Z180's internal interrupts, at 0x40 (a multiple of 32 in the first
+; page, as the vectoring needs): INT1, INT2, timer 0, timer 1, DMA 0, DMA 1,
+; the clocked serial port, serial ports 0 and 1. Only timer 0 is used.
+bios_vectors::
+	dw bios_stray_interrupt, bios_stray_interrupt, bios_tick, bios_stray_interrupt
+	dw bios_stray_interrupt, bios_stray_interrupt, bios_stray_interrupt
+	dw bios_stray_interrupt, bios_stray_interrupt
 bios_reset::
 	; Nothing may be pushed before the stack lies in RAM: at reset the bank
 	; base is 0, so the stack's page would be the flash at physical 0xD000,
@@ -83,6 +92,38 @@ bios_park::
 bios_trap::
 	out (0xFE), a
 	jr bios_park
+; An interrupt the board does not enable came: the interrupted address is
+; on the stack.
+bios_stray_interrupt::
+	ld a, 4
+	jr bios_trap
+; The periodic tick, every 1024 counts of timer 0 (20480 clocks): the
+; timer's flag is cleared and the tick counted, then the routine goes on
+; to bios_tick_hook with the interrupted code's AF and HL pushed and
+; interrupts off. The hook ends by jumping to bios_tick_end.
+bios_tick::
+	push af
+	push hl
+	in0 a, (0x10)
+	in0 a, (0x0C)
+	ld hl, (bios_ticks)
+	inc hl
+	ld (bios_ticks), hl
+	ld hl, (bios_tick_hook)
+	jp (hl)
+bios_tick_end::
+	pop hl
+	pop af
+	ei
+	reti
+; The tick's count, and where it goes on (bios_tick_end until a program
+; puts its own routine here). Like vrst30, which the start-up code writes,
+; they lie in the BIOS's code: the board model's memory takes writes
+; everywhere, and the program's variables stay where they were.
+bios_ticks::
+	dw 0
+bios_tick_hook::
+	dw bios_tick_end
 vrst30::
 	jp _b_none
 ; rst 0x30 with the page and the 16-bit address of an xmem function in the
@@ -146,7 +187,10 @@ premain::
  * dkStartup runs the chain. It receives the bank base in B and the bank
  * area's bounds in C and sets the MMU; its return address is taken off the
  * stack first, since the stack lies in the bank area that moves. The bounds
- * go first: at reset the bank area reaches down to 0 and holds this code. */
+ * go first: at reset the bank area reaches down to 0 and holds this code.
+ * Then the tick starts afresh (the start-up code enables interrupts after
+ * this): I and IL point at the BIOS's own vector table, whatever page the
+ * start-up code chose for I. */
 #if TARGETCPU == Z180
 #asm
 dkStartup::
@@ -154,7 +198,25 @@ dkStartup::
 	out0 (0x3A), c
 	out0 (0x39), b
 	push hl
+	call bios_start_tick
 	jp _GLOBAL_INIT
+bios_start_tick:
+	ld hl, bios_tick_end
+	ld (bios_tick_hook), hl
+	ld hl, 0
+	ld (bios_ticks), hl
+	ld hl, bios_vectors
+	ld a, h
+	ld i, a
+	out0 (0x33), l
+	ld hl, 0x03FF
+	out0 (0x0C), l
+	out0 (0x0D), h
+	out0 (0x0E), l
+	out0 (0x0F), h
+	ld a, 0x11
+	out0 (0x10), a
+	ret
 #endasm
 
 /* Z180 extended-memory code runs on into the next page through this

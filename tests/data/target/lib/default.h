@@ -4108,26 +4108,43 @@ funcblk_init_done:
 
 /* A slice runs its body on a stack of its own, in its buffer. The buffer's
  * first six bytes are the run time's: the stack pointer the program goes on
- * with behind the slice (2), the address it goes on at (2), and the body's
- * stack pointer while it waits (2). The data block follows, and the body's
- * stack runs down from the buffer's end. The board has no periodic
- * interrupt, so a body gives up the processor only where it yields, waits
- * or ends: the time slice is taken off the stack and not used. */
+ * with behind the slice (2; the program's IX lies there), the address it
+ * goes on at (2), and the body's stack pointer while it waits (2). The data
+ * block follows, and the body's stack runs down from the buffer's end. Two
+ * of the data block's free bytes are the run time's as well: whether the
+ * tick stopped the body (offset 6) and the page the slice was entered on
+ * (offset 7).
+ *
+ * Each entry gives the body its time slice, counted in ticks of the board's
+ * periodic interrupt. The tick that uses it up stops the body where it is:
+ * its registers go onto its stack and the program goes on behind the slice;
+ * the next entry brings them back and the body goes on. A time slice of 1
+ * or less ends at the first tick. __slice_run holds the buffer of the body
+ * that runs (0 while none does), __slice_left its ticks still to come. A
+ * routine that leaves the body clears __slice_run before it leaves; a tick
+ * that stops the body inside such a routine is no different from one
+ * anywhere else in the body, since a stopped body is always resumed first. */
 /*** BeginHeader __slice_entry */
 /*** EndHeader */
+unsigned __slice_run;
+int __slice_left;
 #makechain _GLOBAL_INIT
+#funcchain _GLOBAL_INIT __slice_init
 #asm
 ; Called with the buffer, its size and the time slice pushed, and followed
 ; by the jump past the slice, whose operand is where the program goes on.
-; The three words leave the stack here. A block that is off goes on there
-; at once; one with a resume record continues the body where it waited, on
-; the stack it waited with; otherwise the body starts from its top on an
-; empty stack.
+; The three words leave the stack here and the program's IX goes onto it.
+; A block that is off goes on there at once; a body the tick stopped goes
+; on where it was stopped; one with a resume record continues where it
+; waited, on the stack it waited with; otherwise the body starts from its
+; top on an empty stack.
 __slice_entry::
 	pop de
 	pop hl
+	ld (__slice_left), hl
 	pop bc
 	pop iy
+	push ix
 	ld hl, 0
 	add hl, sp
 	ld (iy+0), l
@@ -4140,9 +4157,14 @@ __slice_entry::
 	inc hl
 	ld (iy+2), e
 	ld (iy+3), d
+	call __slice_page
+	ld (iy+13), a
 	ld a, (iy+6)
 	cp 3
-	jr z, __slice_entry_off
+	jr z, __slice_back
+	ld a, (iy+12)
+	or a
+	jr nz, __slice_entry_stopped
 	ld e, (iy+7)
 	ld d, (iy+8)
 	ld a, d
@@ -4156,6 +4178,7 @@ __slice_entry::
 	ld l, (iy+4)
 	ld h, (iy+5)
 	ld sp, hl
+	ld (__slice_run), iy
 	ex de, hl
 	jp (hl)
 __slice_entry_top:
@@ -4164,23 +4187,31 @@ __slice_entry_top:
 	ex de, hl
 	add hl, bc
 	ld sp, hl
+	ld (__slice_run), iy
 	ex de, hl
 	jp (hl)
-__slice_entry_off:
-	ld l, (iy+2)
-	ld h, (iy+3)
-	jp (hl)
+__slice_entry_stopped:
+	ld (iy+12), 0
+	ld l, (iy+4)
+	ld h, (iy+5)
+	ld sp, hl
+	ld (__slice_run), iy
+	jp __slice_resume
 
 ; The body waits: IY = its buffer. Its stack pointer is kept and the
 ; program goes on behind the slice.
 __slice_suspend::
 	ld hl, 0
+	ld (__slice_run), hl
 	add hl, sp
 	ld (iy+4), l
 	ld (iy+5), h
+; Back to the program behind the slice, on its stack and with its IX.
+__slice_back::
 	ld l, (iy+0)
 	ld h, (iy+1)
 	ld sp, hl
+	pop ix
 	ld l, (iy+2)
 	ld h, (iy+3)
 	jp (hl)
@@ -4188,6 +4219,8 @@ __slice_suspend::
 ; The body ends: IY = its buffer, B = the block's next state. The resume
 ; record is cleared and the program goes on behind the slice.
 __slice_end::
+	ld hl, 0
+	ld (__slice_run), hl
 	ld (iy+6), b
 	xor a
 	ld (iy+7), a
@@ -4195,13 +4228,110 @@ __slice_end::
 	ld (iy+9), a
 	ld (iy+10), a
 	ld (iy+11), a
+	jr __slice_back
+#endasm
+#if TARGETCPU == Z180
+#asm
+; At start-up no slice runs, and the board's tick goes on through
+; __slice_tick.
+__slice_init::
+	ld hl, 0
+	ld (__slice_run), hl
+	ld hl, __slice_tick
+	ld (bios_tick_hook), hl
+	ret
+
+; A = the page the xmem window shows.
+__slice_page::
+	in0 a, (0x38)
+	ret
+
+; Every tick: entered from the BIOS's tick with the interrupted AF and HL
+; pushed and interrupts off. While a body runs its time goes down; when it
+; is used up the body's other registers and its page go onto its stack
+; too, the block says that the tick stopped it, and the program goes on
+; behind the slice on its own page with interrupts on.
+__slice_tick::
+	ld hl, (__slice_run)
+	ld a, h
+	or l
+	jp z, bios_tick_end
+	ld hl, (__slice_left)
+	dec hl
+	ld (__slice_left), hl
+	bit 7, h
+	jr nz, __slice_tick_stop
+	ld a, h
+	or l
+	jp nz, bios_tick_end
+__slice_tick_stop:
+	push bc
+	push de
+	push ix
+	push iy
+	exx
+	ex af, af'
+	push af
+	push bc
+	push de
+	push hl
+	ex af, af'
+	exx
+	in0 a, (0x38)
+	push af
+	ld iy, (__slice_run)
+	ld hl, 0
+	ld (__slice_run), hl
+	ld (iy+12), 1
+	ld a, (iy+13)
+	out0 (0x38), a
+	add hl, sp
+	ld (iy+4), l
+	ld (iy+5), h
 	ld l, (iy+0)
 	ld h, (iy+1)
 	ld sp, hl
+	pop ix
 	ld l, (iy+2)
 	ld h, (iy+3)
+	ei
 	jp (hl)
+
+; The next entry of a body the tick stopped: SP at what __slice_tick kept.
+__slice_resume::
+	pop af
+	out0 (0x38), a
+	exx
+	ex af, af'
+	pop hl
+	pop de
+	pop bc
+	pop af
+	ex af, af'
+	exx
+	pop iy
+	pop ix
+	pop de
+	pop bc
+	jp bios_tick_end
 #endasm
+#else
+#asm
+; The Tarvex board has no tick yet: a body runs until it yields, waits or
+; ends, and nothing stops it.
+__slice_init::
+	ld hl, 0
+	ld (__slice_run), hl
+	ret
+
+__slice_page::
+	ld a, xpc
+	ret
+
+__slice_resume::
+	ret
+#endasm
+#endif
 
 /*** BeginHeader __slice_exit */
 /*** EndHeader */
@@ -4233,7 +4363,6 @@ __slice_waitfor::
 
 /*** BeginHeader __slice_yield */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; A yield in a slice: HL = the data block. The resume record points behind
 ; the call (with its page when the body runs in the xmem window); the body
@@ -4251,7 +4380,7 @@ __slice_yield::
 	cp 0xE0
 	ld a, 0
 	jr c, __slice_yield_root
-	in0 a, (0x38)
+	call __slice_page
 __slice_yield_root:
 	ld (iy+9), a
 	xor d
@@ -4259,12 +4388,6 @@ __slice_yield_root:
 	ld (iy+10), a
 	jp __slice_suspend
 #endasm
-#else
-#asm
-__slice_yield::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader __slice_abort */
 /*** EndHeader */
@@ -4280,7 +4403,6 @@ __slice_abort::
 	ld b, 2
 	jp __slice_end
 #endasm
-
 
 /* Waiting for cofunctions. */
 /*** BeginHeader __wfdheader */

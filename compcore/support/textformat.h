@@ -1,0 +1,35 @@
+// Number formatting for the output files written a record at a time (the
+// listing, the breakpoint file). They give the same text as the printf forms
+// named below, without the cost of parsing a format for every record.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace textformat {
+
+// "%u"
+inline void AppendDecimal(std::string& out, uint32_t value) {
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) out += digits[--count];
+}
+
+// "%x" at least `width` wide, padded on the left with `pad` (' ' for "%Nx",
+// '0' for "%0Nx"); lower-case digits.
+inline void AppendHex(std::string& out, uint32_t value, int width, char pad) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    char digits[8];
+    int count = 0;
+    do {
+        digits[count++] = kDigits[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    for (int i = count; i < width; ++i) out += pad;
+    while (count > 0) out += digits[--count];
+}
+
+}  // namespace textformat
