@@ -286,8 +286,10 @@ RoutineResult CallRoutine(Z180Model& model, uint16_t address, const RoutineCall&
     model.Set(regBC, call.bc);
     model.Set(regAF, call.af);
     model.Set(regPC, address);
+    for (std::size_t i = 0; i < call.inlineBytes.size(); ++i) model.Poke(static_cast<uint16_t>(kReturn + i), call.inlineBytes[i]);
+    const uint16_t stop = static_cast<uint16_t>(kReturn + call.inlineBytes.size());
     for (long step = 0; step < stepLimit; ++step) {
-        if (model.Get(regPC) == kReturn && model.AtInstruction()) {
+        if (model.Get(regPC) == stop && model.AtInstruction()) {
             result.returned = true;
             break;
         }

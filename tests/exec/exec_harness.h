@@ -107,10 +107,13 @@ std::string ExecProgramPath(const std::string& fileName);
 
 // Calls a routine of a loaded model: the registers as given, the words
 // pushed (the first one deepest) and a return address the run stops at.
-// False when it does not return within the step limit.
+// Bytes the routine takes from behind its call lie at the return address,
+// and the run stops behind them. False when it does not return within the
+// step limit.
 struct RoutineCall {
     uint16_t hl = 0, de = 0, bc = 0, af = 0;
     std::vector<uint16_t> stack = {};
+    std::vector<uint8_t> inlineBytes = {};
 };
 struct RoutineResult {
     bool returned = false;

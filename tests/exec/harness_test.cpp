@@ -56,4 +56,34 @@ TEST(ExecHarness, AStackRunningIntoTheDataStopsTheRun) {
     EXPECT_EQ(run.end, ExecRun::End::StackIntoData) << run.Describe();
 }
 
+// With index checks on, an index outside its array ends the run in the
+// array bound trap, called from the function that indexed.
+TEST(ExecHarness, AnIndexOutsideItsArrayEndsInTheBoundTrap) {
+    ExecHarness harness;
+    harness.UseSettings("index = 1\n");
+    const CompiledProgram program = harness.CompileText("bounds.c",
+                                                        "#use \"Exec.lib\"\n"
+                                                        "#useix\n"
+                                                        "int a[4];\n"
+                                                        "int i, s;\n"
+                                                        "void put(int k) { a[k] = k; }\n"
+                                                        "main() {\n"
+                                                        "  for (i = 0; i < 4; i++) put(i);\n"
+                                                        "  s = a[0] + a[3];\n"
+                                                        "  RECORD(s);\n"
+                                                        "  put(4);\n"
+                                                        "  RECORD(1);\n"
+                                                        "}\n");
+    const ExecRun run = harness.Run(program);
+    ASSERT_EQ(run.end, ExecRun::End::Trap) << run.Describe();
+    EXPECT_EQ(run.trap, kTrapArrayBound);
+    EXPECT_EQ(run.records, std::vector<uint16_t>{3});
+    const std::optional<uint16_t> put = program.Symbol("put"), main = program.Symbol("main");
+    ASSERT_TRUE(put && main);
+    ASSERT_LT(*put, *main);  // put's code lies before main's
+    EXPECT_GT(run.trapCaller, *put);
+    EXPECT_LT(run.trapCaller, *main);
+    EXPECT_NE(run.Describe().find("array bound"), std::string::npos);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // tables of operands, each result compared with the same operation in C++.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -20,7 +21,9 @@ const char* const kRoutineNames[] = {
     "G_mod",  "L_asl",  "L_asr",  "G_asr",  "L_or",   "L_xor",  "L_and",  "eq_4",   "neq_4",  "cl_lt",
     "cl_le",  "cl_gt",  "cl_ge",  "cg_lt",  "cg_le",  "cg_gt",  "cg_ge",  "L_neg",  "L_com",  "L_not",
     "long_0", "swap4_", "I__L",   "U__L",   "C__L",   "L__I",   "Hi_Bl",  "Hu_Bl",  "Hc_Bl",  "llong_",
-    "slong_", "IBIT",   "EBIT",   "IRES",   "ERES",   "ISET",   "ESET"};
+    "slong_", "IBIT",   "EBIT",   "IRES",   "ERES",   "ISET",   "ESET",   "C__G",   "I__G",   "U__G",
+    "L__C",   "L__U",   "G__C",   "G__I",   "G__U",   "Hi_Bg",  "Hu_Bg",  "Hc_Bg",  "llong_s", "slong_s",
+    "slong_ss", "st4_", "st4_s",  "st4_ss", "ldir_func", "lddr_func", "doldir_s", "_switch"};
 
 class Routines : public testing::Test {
 protected:
@@ -237,12 +240,184 @@ TEST_F(Routines, ConversionsAndStackExchange) {
         EXPECT_EQ(static_cast<int32_t>(BcDe(Call("Hi_Bl", {.hl = ua}))), a);
         EXPECT_EQ(BcDe(Call("Hu_Bl", {.hl = ua})), ua);
         EXPECT_EQ(BcDe(Call("Hc_Bl", {.hl = ua})), ua & 0xFFu);
+        // To unsigned long the 16-bit pattern is taken as unsigned.
+        EXPECT_EQ(BcDe(Call("Hi_Bg", {.hl = ua})), ua);
+        EXPECT_EQ(BcDe(Call("Hu_Bg", {.hl = ua})), ua);
+        EXPECT_EQ(BcDe(Call("Hc_Bg", {.hl = ua})), ua & 0xFFu);
     }
     const RoutineResult swapped = Call("swap4_", {.hl = 0x5555, .de = 0x2222, .bc = 0x1111, .stack = {0xAAAA, 0xBBBB}});
     EXPECT_EQ(swapped.de, 0xBBBB);
     EXPECT_EQ(swapped.bc, 0xAAAA);
     EXPECT_EQ(swapped.hl, 0x5555);
     EXPECT_EQ(swapped.StackBytesTaken(), 0);
+}
+
+// A value pushed before the call is converted in place: 2 or 4 bytes in,
+// 2 or 4 out, every register of the pending operand kept. Widening to
+// unsigned long takes an int's 16-bit pattern as unsigned, as the
+// compiler's register conversions do.
+TEST_F(Routines, StackConversionsOfEveryPair) {
+    struct Case {
+        const char* routine;
+        int from, to;  // bytes
+        std::function<uint32_t(uint32_t)> expected;
+    };
+    const auto same = [](uint32_t v) { return v; };
+    const auto lowByte = [](uint32_t v) { return v & 0xFFu; };
+    const auto lowWord = [](uint32_t v) { return v & 0xFFFFu; };
+    const auto signExtended = [](uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))); };
+    const std::vector<Case> cases = {
+        {"C__L", 2, 4, lowByte},  {"C__G", 2, 4, lowByte},  {"I__L", 2, 4, signExtended}, {"I__G", 2, 4, lowWord},
+        {"U__L", 2, 4, lowWord},  {"U__G", 2, 4, lowWord},  {"L__C", 4, 2, lowByte},      {"L__I", 4, 2, lowWord},
+        {"L__U", 4, 2, lowWord},  {"G__C", 4, 2, lowByte},  {"G__I", 4, 2, lowWord},      {"G__U", 4, 2, same},
+    };
+    std::vector<uint32_t> values;
+    for (int16_t w : kWords) values.push_back(static_cast<uint16_t>(w));
+    for (int32_t l : kLongs) values.push_back(static_cast<uint32_t>(l));
+    for (const Case& c : cases) {
+        for (uint32_t value : values) {
+            const uint32_t source = c.from == 2 ? value & 0xFFFFu : value;
+            SCOPED_TRACE(std::string(c.routine) + " " + std::to_string(source));
+            const std::vector<uint16_t> pushed =
+                c.from == 2 ? std::vector<uint16_t>{static_cast<uint16_t>(source)} : Pushed(source);
+            const RoutineResult r = Call(c.routine, {.hl = 0x1111, .de = 0x2222, .bc = 0x3333, .af = 0x4455, .stack = pushed});
+            EXPECT_EQ(r.StackBytesTaken(), c.from - c.to);
+            const uint32_t expected = c.to == 2 ? c.expected(source) & 0xFFFFu : c.expected(source);
+            uint32_t result = model_->PeekWord(r.sp);
+            if (c.to == 4) result |= static_cast<uint32_t>(model_->PeekWord(static_cast<uint16_t>(r.sp + 2))) << 16;
+            EXPECT_EQ(result, expected);
+            EXPECT_EQ(r.hl, 0x1111);
+            EXPECT_EQ(r.de, 0x2222);
+            EXPECT_EQ(r.bc, 0x3333);
+            EXPECT_EQ(r.af, 0x4455);
+        }
+    }
+}
+
+// Four bytes at HL loaded into BC:DE or stored from it, or stored from
+// the four bytes behind the call; HL is kept. The stores for shared
+// variables hold interrupts off while they write and leave them as they
+// found them.
+TEST_F(Routines, LongLoadsAndStores) {
+    constexpr uint16_t kAt = 0x9000;
+    const auto peekLong = [&] { return model_->PeekWord(kAt) | static_cast<uint32_t>(model_->PeekWord(kAt + 2)) << 16; };
+    for (int32_t a : kLongs) {
+        const uint32_t ua = static_cast<uint32_t>(a);
+        SCOPED_TRACE(a);
+        for (const char* load : {"llong_", "llong_s"}) {
+            Call("long_0", {});
+            model_->PokeWord(kAt, static_cast<uint16_t>(ua));
+            model_->PokeWord(kAt + 2, static_cast<uint16_t>(ua >> 16));
+            const RoutineResult r = Call(load, {.hl = kAt});
+            EXPECT_EQ(BcDe(r), ua) << load;
+            EXPECT_EQ(r.hl, kAt) << load;
+        }
+        for (const char* store : {"slong_", "slong_s", "slong_ss"}) {
+            model_->PokeWord(kAt, 0);
+            model_->PokeWord(kAt + 2, 0);
+            const RoutineResult r = Call(store, {.hl = kAt, .de = static_cast<uint16_t>(ua), .bc = static_cast<uint16_t>(ua >> 16)});
+            EXPECT_EQ(peekLong(), ua) << store;
+            EXPECT_EQ(r.hl, kAt) << store;
+        }
+        const std::vector<uint8_t> bytes = {static_cast<uint8_t>(ua), static_cast<uint8_t>(ua >> 8),
+                                            static_cast<uint8_t>(ua >> 16), static_cast<uint8_t>(ua >> 24)};
+        for (const char* store : {"st4_", "st4_s", "st4_ss"}) {
+            for (int enabled : {0, 1}) {
+                model_->PokeWord(kAt, 0);
+                model_->PokeWord(kAt + 2, 0);
+                model_->Set(regIFF1, static_cast<uint16_t>(enabled));
+                model_->Set(regIFF2, static_cast<uint16_t>(enabled));
+                const RoutineResult r = Call(store, {.hl = kAt, .inlineBytes = bytes});
+                EXPECT_EQ(peekLong(), ua) << store;
+                EXPECT_EQ(r.hl, kAt) << store;
+                EXPECT_EQ(r.StackBytesTaken(), 0) << store;
+                EXPECT_EQ(model_->Get(regIFF1), enabled) << store;
+            }
+        }
+    }
+    model_->Set(regIFF1, 0);
+    model_->Set(regIFF2, 0);
+}
+
+// BC bytes from HL to DE, upward (ldir) or downward (lddr), a byte at a
+// time, so that an overlap repeats the pattern as the instructions do; a
+// count of 0 moves nothing.
+TEST_F(Routines, BlockCopies) {
+    struct Case {
+        const char* routine;
+        bool down;
+    };
+    constexpr uint16_t kBase = 0x9000;
+    for (const Case& c : {Case{"ldir_func", false}, Case{"doldir_s", false}, Case{"lddr_func", true}}) {
+        for (uint16_t count : {0, 1, 7, 300}) {
+            for (int overlap : {0, 3}) {
+                SCOPED_TRACE(std::string(c.routine) + " " + std::to_string(count) + " overlap " + std::to_string(overlap));
+                Call("long_0", {});
+                std::vector<uint8_t> memory(1024);
+                for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<uint8_t>(i * 7 + 1);
+                for (std::size_t i = 0; i < memory.size(); ++i) model_->Poke(static_cast<uint16_t>(kBase + i), memory[i]);
+                // Sources and destinations as the routine is called: the first
+                // byte's address upward, the last one's downward.
+                const int source = 400, destination = overlap ? source + overlap : 40;
+                const int step = c.down ? -1 : 1;
+                const int first = c.down ? count - 1 : 0;
+                for (int i = 0; i < count; ++i) memory[destination + first + step * i] = memory[source + first + step * i];
+                Call(c.routine, {.hl = static_cast<uint16_t>(kBase + source + first),
+                                 .de = static_cast<uint16_t>(kBase + destination + first),
+                                 .bc = count});
+                for (std::size_t i = 0; i < memory.size(); ++i) {
+                    if (model_->Peek(static_cast<uint16_t>(kBase + i)) != memory[i]) {
+                        ADD_FAILURE() << "byte " << i;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// HL = the value, BC = the number of cases, DE = the table (value,
+// address, page a case). The routine drops its return address and jumps
+// to the case's address, or to the code right behind the table.
+TEST_F(Routines, SwitchJumpsToItsCaseOrBehindTheTable) {
+    constexpr uint16_t kTable = 0x9000, kStubs = 0x9200;
+    const std::vector<int16_t> caseValues = {0, 1, -1, 32767, -32768, 0x0100, 0x00FF, 12345};
+    Call("long_0", {});
+    for (std::size_t i = 0; i < caseValues.size(); ++i) {
+        const uint16_t at = static_cast<uint16_t>(kTable + 5 * i);
+        const uint16_t stub = static_cast<uint16_t>(kStubs + 4 * i);
+        model_->PokeWord(at, static_cast<uint16_t>(caseValues[i]));
+        model_->PokeWord(at + 2, stub);
+        model_->Poke(at + 4, 0);
+        // ld hl, i; ret
+        model_->Poke(stub, 0x21);
+        model_->PokeWord(stub + 1, static_cast<uint16_t>(i));
+        model_->Poke(stub + 3, 0xC9);
+    }
+    const auto behind = [&](std::size_t count) {
+        const uint16_t at = static_cast<uint16_t>(kTable + 5 * count);
+        // ld hl, 0xFFFF; ret (over whatever follows in the table)
+        model_->Poke(at, 0x21);
+        model_->PokeWord(at + 1, 0xFFFF);
+        model_->Poke(at + 3, 0xC9);
+    };
+    const std::size_t count = caseValues.size();
+    std::vector<int16_t> lookups = caseValues;
+    for (int16_t miss : {2, -2, 0x0101, 0x01FF, 0x7FFE, -32767}) lookups.push_back(miss);
+    behind(count);
+    for (int16_t value : lookups) {
+        SCOPED_TRACE(value);
+        const auto found = std::find(caseValues.begin(), caseValues.end(), value);
+        const uint16_t expected = found == caseValues.end() ? 0xFFFF : static_cast<uint16_t>(found - caseValues.begin());
+        // The stub returns to a return address pushed below the dropped one.
+        const RoutineResult r =
+            Call("_switch", {.hl = static_cast<uint16_t>(value), .de = kTable, .bc = static_cast<uint16_t>(count), .stack = {0xFFF0}});
+        EXPECT_EQ(r.hl, expected);
+        EXPECT_EQ(r.StackBytesTaken(), 2);
+    }
+    // No cases: straight behind the (empty) table.
+    behind(0);
+    EXPECT_EQ(Call("_switch", {.hl = 0, .de = kTable, .bc = 0, .stack = {0xFFF0}}).hl, 0xFFFF);
 }
 
 // The I/O bit routines take the port pushed over the bit number; bit n
