@@ -1,9 +1,10 @@
-/* A costatement with a waitfordone block calling two cofunctions, and two
- * slices, all inside a function that lies in extended memory: the xmem
- * function runs its loop, each round stepping the costatement and the
- * slices, and the values and their order are checked. One slice never
- * yields and keeps calling another xmem function, so the tick stops it on
- * whichever page it is and the next round resumes it there. */
+/* A costatement with a waitfordone block calling two cofunctions (one in
+ * root, one in extended memory), and two slices, all inside a function
+ * that lies in extended memory: the xmem function runs its loop, each
+ * round stepping the costatement and the slices, and the values and their
+ * order are checked. One slice never yields and keeps calling another xmem
+ * function, so the tick stops it on whichever page it is and the next
+ * round resumes it there. */
 #use "Exec.lib"
 #useix
 
@@ -28,7 +29,7 @@ cofunc int steps(int base, int count)
 	return base + count;
 }
 
-cofunc int two_steps(int base)
+xmem cofunc int two_steps(int base)
 {
 	note(base);
 	yield;

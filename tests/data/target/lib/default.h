@@ -3443,8 +3443,12 @@ __cof_loopinit::
 ; resumes it where it yielded, or, when it has finished, returns at once.
 cofprolog_::
 	pop hl
+	ld a, h
+	cp 0xE0
+	jr nc, cofprolog_far
 	ld iy, 0
 	add iy, sp
+cofprolog_framed:
 	ld (iy+4), l
 	ld (iy+5), h
 	ld l, (iy+0)
@@ -3460,6 +3464,9 @@ cofprolog_::
 	and 0x80
 	ld c, 15
 	jp cofprolog_single
+cofprolog_far:
+	ld ix, cofprolog_framed
+	jp cofprolog_xmem
 
 ; A single-user cofunction: A = the caller's lock byte. 0xFF asks for the
 ; cofunction (no item, no arguments pushed): a free one is taken (the lock
@@ -3469,8 +3476,12 @@ cofprolog_::
 scofprolog_::
 	ld c, a
 	pop hl
+	ld a, h
+	cp 0xE0
+	jr nc, scofprolog_far
 	ld iy, 0
 	add iy, sp
+scofprolog_framed:
 	ld (iy+4), l
 	ld (iy+5), h
 	ld l, (iy+0)
@@ -3482,6 +3493,9 @@ scofprolog_::
 	jr c, scofprolog_one
 	ld a, 3
 	jp bios_trap
+scofprolog_far:
+	ld ix, scofprolog_framed
+	jp cofprolog_xmem
 scofprolog_one:
 	ld a, c
 	cp 0xFF
@@ -3514,7 +3528,11 @@ scofprolog_held:
 	res 5, (hl)
 	ld a, 1
 scofprolog_answer:
-	; Back to the caller as the function's own return would go.
+	; Back to the caller as the function's own return would go (on the
+	; caller's page when the cofunction lies in xmem).
+	ld c, a
+	call cofprolog_caller_page
+	ld a, c
 	ld l, (iy+7)
 	ld h, (iy+8)
 	push hl
@@ -3603,12 +3621,15 @@ cofprolog_again:
 cofprolog_finished:
 	ld a, 0x81
 	ex af, af'
+	call cofprolog_caller_page
 	ld de, 7
 	add iy, de
 	ld sp, iy
 	pop ix
 	ret
 cofprolog_run:
+	ld a, (iy-1)
+	ld (iy+6), a
 	; Where the body goes on: its resume record when it holds one, else
 	; its top, behind the jump that follows this call.
 	ld l, (ix+5)
@@ -3698,6 +3719,45 @@ cofprolog_top:
 	ld (iy+5), h
 	ret
 
+; An xmem cofunction, called through the bouncer: between its IX and the
+; caller's return lie the bouncer's return and the page word it saved, and
+; no 3 bytes. The frame is made root-shaped one byte higher (table,
+; everytime, 3 bytes, IX, then the caller's words: what the rest of the
+; entry and the exit read); IY = it, the caller's page in the byte below,
+; SP on that byte. Once the entry no longer needs the 3 bytes, the page
+; goes into the last of them (cofepilog_ gives the bouncer its frame back
+; from there). HL and C are kept; on to IX.
+cofprolog_xmem:
+	exx
+	pop bc
+	pop de
+	pop hl
+	inc sp
+	inc sp
+	ex (sp), hl
+	ld a, l
+	dec sp
+	dec sp
+	dec sp
+	push de
+	push bc
+	ld iy, 0
+	add iy, sp
+	dec sp
+	ld (iy-1), a
+	exx
+	jp (ix)
+
+; Before going straight back to the caller: an xmem cofunction's caller
+; gets its page back (the bouncer is left out). A is lost.
+cofprolog_caller_page:
+	ld a, (iy+5)
+	cp 0xE0
+	ret c
+	ld a, (iy-1)
+	out0 (0x38), a
+	ret
+
 ; An indexed cofunction: B of the caller's word = the instance, checked
 ; against the count (a bound trap when it lies outside).
 cofprolog_indexed:
@@ -3768,6 +3828,8 @@ cofprolog_indexed_again:
 	pop hl
 	jp cofprolog_finished
 cofprolog_indexed_run:
+	ld a, (iy-1)
+	ld (iy+6), a
 	pop hl
 	inc hl
 	call cofprolog_resume
@@ -3941,7 +4003,35 @@ cofepilog_back:
 	push ix
 	pop hl
 	ld sp, hl
+	push iy
+	pop de
+	ld a, d
+	cp 0xE0
+	jr c, cofepilog_leave
+	; An xmem cofunction: the frame as the bouncer left it, one byte
+	; lower (IX, a return address, the caller's page), but the return goes
+	; to cofepilog_xmem_back: the bouncer's own way back works in the
+	; other register set, where a cofunction's value lies.
+	ld c, (ix+7)
+	ld b, (ix+8)
+	ld a, (ix+6)
+	ld (ix+7), a
+	ld (ix+3), c
+	ld (ix+4), b
+	ld bc, cofepilog_xmem_back
+	ld (ix+5), c
+	ld (ix+6), b
+	dec hl
+	ld sp, hl
+cofepilog_leave:
 	jp (iy)
+
+; The caller's page back, then its return; only the main set's BC and A
+; change, which hold nothing for the caller of a cofunction.
+cofepilog_xmem_back:
+	pop bc
+	out0 (0x38), c
+	ret
 #endasm
 #else
 #asm
