@@ -87,7 +87,15 @@ c_mult::
 #endasm
 #else
 #asm
+; The Tarvex's mul gives HL:BC = BC * DE; the low word is the product.
 c_mult::
+	push bc
+	ld b, h
+	ld c, l
+	mul
+	ld h, b
+	ld l, c
+	pop bc
 	ret
 #endasm
 #endif
@@ -2588,8 +2596,30 @@ st4_sdi:
 #endasm
 #else
 #asm
+; The Tarvex holds interrupts off through its priority stack: ipset 3
+; keeps the priority there and ipres brings it back.
 st4_s::
-	ret
+	pop iy
+	push hl
+	ipset 3
+	ld a, (iy+0)
+	ld (hl), a
+	inc hl
+	ld a, (iy+1)
+	ld (hl), a
+	inc hl
+	ld a, (iy+2)
+	ld (hl), a
+	inc hl
+	ld a, (iy+3)
+	ld (hl), a
+	ipres
+	pop hl
+	inc iy
+	inc iy
+	inc iy
+	inc iy
+	jp (iy)
 #endasm
 #endif
 
@@ -2628,8 +2658,30 @@ st4_ssdi:
 #endasm
 #else
 #asm
+; The Tarvex holds interrupts off through its priority stack: ipset 3
+; keeps the priority there and ipres brings it back.
 st4_ss::
-	ret
+	pop iy
+	push hl
+	ipset 3
+	ld a, (iy+0)
+	ld (hl), a
+	inc hl
+	ld a, (iy+1)
+	ld (hl), a
+	inc hl
+	ld a, (iy+2)
+	ld (hl), a
+	inc hl
+	ld a, (iy+3)
+	ld (hl), a
+	ipres
+	pop hl
+	inc iy
+	inc iy
+	inc iy
+	inc iy
+	jp (iy)
 #endasm
 #endif
 
