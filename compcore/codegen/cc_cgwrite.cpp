@@ -83,16 +83,34 @@ void CodeWriter::PutLine(const char* line) {
 }
 
 bool CodeWriter::TranslateForZ180(const char* line) {
-    const std::string text = WithoutBlanks(line);
+    // Every generated line passes here and nearly none matches a row: the
+    // blank-free text stays on the stack when it is short, and a row is
+    // compared only when its first letter is the line's.
+    char shortText[128];
+    std::string longText;
+    std::size_t length = 0;
+    for (const char* p = line; *p; ++p) {
+        if (*p == ' ' || *p == '\t') continue;
+        if (length < sizeof shortText) shortText[length] = *p;
+        ++length;
+    }
+    std::string_view text(shortText, length);
+    if (length > sizeof shortText) {
+        longText = WithoutBlanks(line);
+        text = longText;
+    }
+    if (text.empty()) return false;
+    const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(text.front())));
     for (const Row& row : kZ180Rows) {
         std::string_view pattern(row.tarvex);
+        if (pattern.front() != first) continue;
         const bool takesOperand = pattern.back() == '*';
         if (takesOperand) pattern.remove_suffix(1);
-        if (text.size() < pattern.size() || strncasecmp(text.c_str(), pattern.data(), pattern.size()) != 0)
+        if (text.size() < pattern.size() || strncasecmp(text.data(), pattern.data(), pattern.size()) != 0)
             continue;
         if (!takesOperand && text.size() != pattern.size()) continue;
         if (takesOperand && text.size() == pattern.size()) continue;
-        (this->*row.substitute)(std::string_view(text).substr(pattern.size()));
+        (this->*row.substitute)(text.substr(pattern.size()));
         return true;
     }
     return false;

@@ -48,7 +48,7 @@ private:
     void NearCall(std::string_view target);
 
     struct Row {
-        const char* tarvex;  // the line without blanks; a trailing '*' takes the rest as operand
+        std::string_view tarvex;  // the line without blanks, lower case; a trailing '*' takes the rest as operand
         void (CodeWriter::*substitute)(std::string_view operand);
     };
     static const Row kZ180Rows[];

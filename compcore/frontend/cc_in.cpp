@@ -120,15 +120,23 @@ LineSources::~LineSources() {
 // overlong line is skipped up to its end, so that a file without line ends
 // (a device, say) cannot fill memory.
 void LineSources::ReadCutLine(std::istream& in, char* buffer, int size, bool& cut) {
+    using Traits = std::char_traits<char>;
     const std::size_t keep = static_cast<std::size_t>(size);
-    std::string line;
+    std::string& line = readLine_;
+    line.clear();
     bool dropped = false;
-    for (int c = in.get(); c != std::char_traits<char>::eof() && c != '\n'; c = in.get()) {
+    // The characters come from the stream's buffer directly (one checked
+    // get() per character cost more than the rest of the line's reading);
+    // the stream's state ends as get() would leave it.
+    std::streambuf* chars = in.good() ? in.rdbuf() : nullptr;
+    int c = chars ? chars->sbumpc() : Traits::eof();
+    for (; c != Traits::eof() && c != '\n'; c = chars->sbumpc()) {
         if (line.size() < keep)
             line.push_back(static_cast<char>(c));
         else
             dropped = true;
     }
+    if (c == Traits::eof()) in.setstate(chars ? std::ios::eofbit | std::ios::failbit : std::ios::failbit);
     if (!dropped && !line.empty() && line.back() == '\r') line.pop_back();
     CopyCut(buffer, size, line, cut);
     cut = cut || dropped;

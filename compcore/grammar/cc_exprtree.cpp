@@ -9,6 +9,7 @@
 
 #include "stdpccts.h"
 #include "DLGLexer.h"
+#include "cc_exprtoken.h"
 #include "cc_stab.h"
 
 // The numbers the compiler uses are the generated token table's.
@@ -23,7 +24,7 @@ static_assert(Same(exprtok::HEXADECIMALINT, HEXADECIMALINT) && Same(exprtok::FLO
 static_assert(Same(exprtok::IDENTIFIER, IDENTIFIER) && Same(exprtok::STRING, STRING));
 static_assert(Same(exprtok::CHARACTER, CHARACTER) && Same(exprtok::kTokenCount, CParser::SET_SIZE));
 
-using CParserBlackBox = StringParserBlackBox<DLGLexer, CParser, ANTLRCommonToken>;
+using CParserBlackBox = StringParserBlackBox<DLGLexer, CParser, ExprToken>;
 
 ExpressionParser* CurrentParserBlackBox = nullptr;
 
@@ -137,7 +138,7 @@ AST* ParseCText(const char* text) {
 std::vector<LexedItem> LexCText(const char* text) {
     DLGStringInput input(text);
     DLGLexer lexer(&input, 2000);
-    ANTLRCommonToken prototype;
+    ExprToken prototype;
     lexer.setToken(&prototype);
     LexErrorCollector collector;
     lexer.errorCollector = &collector;

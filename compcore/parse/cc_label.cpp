@@ -45,9 +45,22 @@ bool LabelStatements::ReadLabelName(char* name) {
     return true;
 }
 
+bool LabelStatements::NoLabelOnThisLine() const {
+    const IdentifierScanner& cursor = links_.cursor;
+    std::size_t ahead = 0;
+    for (uint32_t charClass; (charClass = cursor.ClassOf(cursor.Peek(ahead))) & kIdentifierChar;)
+        ahead += CharacterWidth(charClass, cursor.Peek(ahead + 1));
+    while (cursor.ClassOf(cursor.Peek(ahead)) & kClassBlank) ++ahead;
+    const unsigned char next = cursor.Peek(ahead);
+    return next != 0 && next != ':';
+}
+
 bool LabelStatements::TryLabelStatement() {
     // Nothing is read when no name starts here.
     if (!(links_.cursor.ClassOf(links_.cursor.Peek()) & kIdentifierStart)) return false;
+    // Most statements start with a name that is no label: they are told
+    // from the line alone, without keeping and restoring the reading state.
+    if (NoLabelOnThisLine()) return false;
     LabelEmission& e = links_.emission;
     const ReadingState start = links_.reading.Capture();
     const uint32_t address = e.CurrentCodeAddress();

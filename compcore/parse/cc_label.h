@@ -83,6 +83,11 @@ private:
     // A name, then ':' after blanks: both consumed. False otherwise, with
     // whatever was read still consumed.
     bool ReadLabelName(char* name);
+    // True when the current line shows the name at the cursor followed by
+    // something other than ':', so that no label starts here. A name whose
+    // line ends after it (blanks before the colon may run onto further
+    // lines) is left to the full reading.
+    bool NoLabelOnThisLine() const;
     void DefineLabel(const char* name, const ReadingState& start);
     // Where a label defined now lies: on the debugger restart when that is
     // the last byte emitted, so that a jump to the label runs it too.
