@@ -265,5 +265,7 @@ struct CodeGenRig {
     StandInSwitches switches;
     StandInBios bios;
     StandInSymbols symbols;
-    CodeGenLinks links{state, output, emission, parsing, switches, reporter, diagnostics, bios, tags, symbols};
+    CodeGenLinks links{.state = state, .output = output, .emission = emission, .parsing = parsing, .switches = switches,
+                       .reporter = reporter, .diagnostics = diagnostics, .bios = bios, .tags = tags,
+                       .symbols = symbols};
 };

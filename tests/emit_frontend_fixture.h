@@ -125,19 +125,24 @@ struct FrontEndEmission {
     PreprocessOnlyNeighbours rest;
     ForwardModuleLinks moduleLinks{rest};
     vl::RecordingMessageBoxes boxes;
-    CompilerFrontEnd frontEnd{settings, {parser, target, rest, rest, moduleLinks, rest, rest}, boxes};
+    CompilerFrontEnd frontEnd{settings,
+                              {.parser = parser, .target = target, .driver = rest, .services = rest,
+                               .pendingNames = moduleLinks, .predefinedSources = rest, .biosSymbols = rest},
+                              boxes};
     LineRecorder lines;
     OpcodeRecorder opcodes;
     ForwardRetry retry;
     NoPadding padding;
     FixedMemoryConfiguration memory;
     EmissionContext emission{
-        {frontEnd.reporter, frontEnd.scan, image, image, lines, opcodes, retry, padding, memory}};
+        {.reporter = frontEnd.reporter, .scan = frontEnd.scan, .image = image, .target = image, .lines = lines,
+         .opcodeHook = opcodes, .retry = retry, .padding = padding, .memory = memory}};
     MemoryImage image{emission.window};
     DispatchNumbers numbers{frontEnd.dispatch};
     CompleteTarget target{emission,
-                          {frontEnd.scan, frontEnd.preprocessorScan, frontEnd.preprocessorDirectives, numbers,
-                           frontEnd.reporter}};
+                          {.scan = frontEnd.scan, .names = frontEnd.preprocessorScan,
+                           .macros = frontEnd.preprocessorDirectives, .numbers = numbers,
+                           .reporter = frontEnd.reporter}};
     OneExpressionParser parser{frontEnd.scan, MakeTextDirectives(frontEnd, rest)};
 };
 

@@ -227,7 +227,7 @@ public:
     FixedDemotionSetting demotion{1};
     TypeConverter converter{w.mover, demotion};
     TargetOperatorCode operatorCode{w.mover, converter};
-    OperatorContext operators{w.mover, converter, operatorCode};
+    OperatorContext operators{.mover = w.mover, .converter = converter, .code = operatorCode};
     CacheTransferServices transferServices{w.emission, w.directories, w.stubs.conditions};
     ControlTransfers transfers{w.links, transferServices, *this};
     SymbolTypeNames typeNames{w.symbols};

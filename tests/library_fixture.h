@@ -76,7 +76,7 @@ struct LibraryTestRig {
     Diagnostics diagnostics{settings};
     RecordingLibraryHost host;
     std::array<uint32_t, 256> classes = EnglishCharClasses();
-    LibraryLinks links{status, diagnostics, host, classes};
+    LibraryLinks links{.status = status, .diagnostics = diagnostics, .host = host, .classes = classes};
 
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;

@@ -58,11 +58,12 @@ struct OperatorRig {
 
     CodeGenRig rig;
     SizingParsing parsing;
-    CodeGenLinks links{rig.state,       rig.output, rig.emission, parsing,     rig.switches,
-                       rig.reporter,    rig.diagnostics, rig.bios, rig.tags, rig.symbols};
+    CodeGenLinks links{.state = rig.state, .output = rig.output, .emission = rig.emission, .parsing = parsing,
+                       .switches = rig.switches, .reporter = rig.reporter, .diagnostics = rig.diagnostics,
+                       .bios = rig.bios, .tags = rig.tags, .symbols = rig.symbols};
     OperandMover mover{links};
     FixedDemotionSetting demotion{1};
     TypeConverter converter{mover, demotion};
     RecordingCodeEntry entry;
-    OperatorContext context{mover, converter, entry};
+    OperatorContext context{.mover = mover, .converter = converter, .code = entry};
 };

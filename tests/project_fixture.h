@@ -42,8 +42,9 @@ struct ProjectFixture {
     vl::PlainProgressBox progress;
     ProjectModuleState module;
     vl::RecordingMessageBoxes boxes;
-    ProjectEnvironment environment{communication, compiler,    frontEnd, files,   stdio,
-                                   targetless,    recentFiles, options,  windows, progress, boxes};
+    ProjectEnvironment environment{.communication = communication, .compiler = compiler, .frontEnd = frontEnd,
+                                   .files = files, .stdio = stdio, .targetless = targetless, .recentFiles = recentFiles,
+                                   .options = options, .windows = windows, .progress = progress, .boxes = boxes};
 
     std::string PathOf(const std::string& name) const { return folder.Path() + name; }
 

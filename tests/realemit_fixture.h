@@ -253,7 +253,9 @@ public:
     CacheEmissionServices emissionServices{emission, fixups, stubs, transfers};
     StandInParsing parsing;
     StandInBios bios;
-    CodeGenLinks links{state, output, emissionServices, parsing, switches, reporter, diagnostics, bios, tags, routines};
+    CodeGenLinks links{.state = state, .output = output, .emission = emissionServices, .parsing = parsing,
+                       .switches = switches, .reporter = reporter, .diagnostics = diagnostics, .bios = bios,
+                       .tags = tags, .symbols = routines};
     OperandMover mover;
     CacheTransferServices transferServices{emission, directories, stubs.conditions};
     realemit::TransferFacts facts;

@@ -129,8 +129,9 @@ struct TransferRig {
 
     CodeGenRig rig;
     TransferEmission emission;
-    CodeGenLinks links{rig.state, rig.output, emission, rig.parsing, rig.switches, rig.reporter,
-                       rig.diagnostics, rig.bios, rig.tags, rig.symbols};
+    CodeGenLinks links{.state = rig.state, .output = rig.output, .emission = emission, .parsing = rig.parsing,
+                       .switches = rig.switches, .reporter = rig.reporter, .diagnostics = rig.diagnostics,
+                       .bios = rig.bios, .tags = rig.tags, .symbols = rig.symbols};
     StandInTransfers services{emission, rig.output};
     StandInTransferParsing parsing;
     ControlTransfers transfers{links, services, parsing};
@@ -160,8 +161,9 @@ struct AssembledTransferRig {
     AsmRun run;
     AssemblerCodeOutput output{run.bench.assembler, run.bench.target};
     TransferEmission emission;
-    CodeGenLinks links{rig.state, output, emission, rig.parsing, rig.switches, rig.reporter,
-                       rig.diagnostics, rig.bios, rig.tags, rig.symbols};
+    CodeGenLinks links{.state = rig.state, .output = output, .emission = emission, .parsing = rig.parsing,
+                       .switches = rig.switches, .reporter = rig.reporter, .diagnostics = rig.diagnostics,
+                       .bios = rig.bios, .tags = rig.tags, .symbols = rig.symbols};
     StandInTransfers services{emission, rig.output};
     StandInTransferParsing parsing;
     ControlTransfers transfers{links, services, parsing};

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     FlashBlockMap flash;
     vl::ConsoleMessageBoxes boxes;
     CompileStatus status{boxes};
-    RomImageWriter writer({context, inputs, flash, status});
+    RomImageWriter writer({.context = context, .inputs = inputs, .flashBlocks = flash, .status = status});
     DLSegList segments;
     uint16_t lowKb = 0;
     const std::string imageExtension = kind == "bin" ? "BIN" : kind == "bpf" ? "BPF" : "BDL";

@@ -84,8 +84,9 @@ struct CacheRig {
     CodeGenRig rig;
     CacheOutput output{world.emission};
     CacheEmission emission{world.emission};
-    CodeGenLinks links{rig.state, output, emission, rig.parsing, rig.switches, rig.reporter,
-                       rig.diagnostics, rig.bios, rig.tags, rig.symbols};
+    CodeGenLinks links{.state = rig.state, .output = output, .emission = emission, .parsing = rig.parsing,
+                       .switches = rig.switches, .reporter = rig.reporter, .diagnostics = rig.diagnostics,
+                       .bios = rig.bios, .tags = rig.tags, .symbols = rig.symbols};
     AddressDirectories directories{world.emission};
     ConditionWords conditions;
     CacheTransferServices services{world.emission, directories, conditions};

@@ -23,8 +23,9 @@ struct AssembledRig {
     CodeGenRig rig;
     AsmRun run;
     AssemblerCodeOutput output{run.bench.assembler, run.bench.target};
-    CodeGenLinks links{rig.state,       output,        rig.emission, rig.parsing, rig.switches, rig.reporter,
-                       rig.diagnostics, rig.bios,      rig.tags,     rig.symbols};
+    CodeGenLinks links{.state = rig.state, .output = output, .emission = rig.emission, .parsing = rig.parsing,
+                       .switches = rig.switches, .reporter = rig.reporter, .diagnostics = rig.diagnostics,
+                       .bios = rig.bios, .tags = rig.tags, .symbols = rig.symbols};
 };
 
 struct TarvexRow {

@@ -43,7 +43,8 @@ struct PragmaCompiler {
     NoPadding padding;
     CurrentConfigurationSeam memory;
     EmissionContext emission{
-        {frontEnd.reporter, frontEnd.scan, image, image, lines, opcodes, retry, padding, memory}};
+        {.reporter = frontEnd.reporter, .scan = frontEnd.scan, .image = image, .target = image, .lines = lines,
+         .opcodeHook = opcodes, .retry = retry, .padding = padding, .memory = memory}};
     MemoryImage image{emission.window};
     DispatchNumbers numbers{frontEnd.dispatch};
     fake::RecordingTables tables;
@@ -51,8 +52,9 @@ struct PragmaCompiler {
     BiosCodeSwitch bios{emission, frontEnd.macros};
     MemoryMap map;
     DirectiveTargetUnderTest target{emission,
-                                    {frontEnd.scan, frontEnd.preprocessorScan, frontEnd.preprocessorDirectives,
-                                     numbers, frontEnd.reporter},
+                                    {.scan = frontEnd.scan, .names = frontEnd.preprocessorScan,
+                                     .macros = frontEnd.preprocessorDirectives, .numbers = numbers,
+                                     .reporter = frontEnd.reporter},
                                     selection,
                                     bios,
                                     map};

@@ -96,8 +96,9 @@ struct TargetRig {
     AssemblerCodeOutput assembled{run.bench.assembler, run.bench.target};
     TeeOutput tee{rig.output, assembled};
     AssembledEmission emission;
-    CodeGenLinks links{rig.state,       tee,      emission,  rig.parsing, rig.switches, rig.reporter,
-                       rig.diagnostics, rig.bios, rig.tags, rig.symbols};
+    CodeGenLinks links{.state = rig.state, .output = tee, .emission = emission, .parsing = rig.parsing,
+                       .switches = rig.switches, .reporter = rig.reporter, .diagnostics = rig.diagnostics,
+                       .bios = rig.bios, .tags = rig.tags, .symbols = rig.symbols};
     OperandMover mover{links};
     ClassConverter converter;
     TargetOperatorCode code{mover, converter};

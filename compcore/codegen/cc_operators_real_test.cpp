@@ -66,7 +66,7 @@ struct OperatorWorld : RealEmitWorld {
     FixedDemotionSetting demotion{1};
     TypeConverter converter{mover, demotion};
     TargetOperatorCode code{mover, converter};
-    OperatorContext context{mover, converter, code};
+    OperatorContext context{.mover = mover, .converter = converter, .code = code};
 };
 
 TEST(RealOperators, AdditionAndMultiplication) {

@@ -72,17 +72,10 @@ Compiler::Compiler(const CompilerLinks& links)
 
 Compiler::~Compiler() = default;
 
-Compiler::Target::Target(Compiler& compiler)
-    : CodeGenDirectiveTarget(compiler.emission,
-                             {compiler.frontEnd.scan, compiler.frontEnd.preprocessorScan,
-                              compiler.frontEnd.preprocessorDirectives, compiler.numbers, compiler.frontEnd.reporter},
-                             compiler.selection, compiler.biosSwitch, compiler.memoryMap),
-      compiler_(compiler) {}
-
-void Compiler::Target::SetVariableOrigin(uint32_t address) { compiler_.emissionServices.SetRootVariableAddress(address); }
+void Compiler::Target::SetVariableOrigin(uint32_t address) { services_.SetRootVariableAddress(address); }
 
 JumpFixup Compiler::Target::EmitJump(uint32_t target, uint8_t opcode, bool keepAf) {
-    return compiler_.transfer.EmitJump(target, opcode, keepAf);
+    return transfer_.EmitJump(target, opcode, keepAf);
 }
 
 int Compiler::ObservedLines::EmitAsmLineV(const char* format, va_list arguments) {
@@ -91,26 +84,26 @@ int Compiler::ObservedLines::EmitAsmLineV(const char* format, va_list arguments)
     va_copy(copy, arguments);
     std::vsnprintf(text, sizeof text, format, copy);
     va_end(copy);
-    compiler_.hooks_.GeneratedLine(compiler_.emission.CurrentCodeAddress(), text);
+    hooks_.GeneratedLine(emission_.CurrentCodeAddress(), text);
     return inner_.EmitAsmLineV(format, arguments);
 }
 
 void Compiler::ObservedCode::EmitAsmLine(const char* line) {
-    compiler_.hooks_.GeneratedLine(compiler_.emission.CurrentCodeAddress(), line);
+    hooks_.GeneratedLine(emission_.CurrentCodeAddress(), line);
     inner_.EmitAsmLine(line);
 }
 
 void Compiler::ObservedCode::DefineLabelHere(const char* name) {
-    compiler_.hooks_.GeneratedLine(compiler_.emission.CurrentCodeAddress(), (std::string(name) + ":").c_str());
+    hooks_.GeneratedLine(emission_.CurrentCodeAddress(), (std::string(name) + ":").c_str());
     inner_.DefineLabelHere(name);
 }
 
 void Compiler::ImageOutput::EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) {
-    compiler_.image.EmitImageBytes(count, address, bytes);
-    if (compiler_.redirect_)
-        compiler_.redirect_->EmitImageBytes(count, address, bytes);
-    else if (compiler_.links_.driver)
-        compiler_.links_.driver->FlushedBytesOutput().EmitImageBytes(count, address, bytes);
+    image_.EmitImageBytes(count, address, bytes);
+    if (redirect_)
+        redirect_->EmitImageBytes(count, address, bytes);
+    else if (links_.driver)
+        links_.driver->FlushedBytesOutput().EmitImageBytes(count, address, bytes);
 }
 
 // ---- the tables ----

@@ -304,43 +304,41 @@ private:
     // The emission caches reach the statement retry built after them.
     class RetryForwarder final : public StatementRetrySeam {
     public:
-        explicit RetryForwarder(Compiler& compiler) : compiler_(compiler) {}
-        bool AtSavedDepth() override { return compiler_.statementRetry.AtSavedDepth(); }
-        void RestoreState() override { compiler_.statementRetry.RestoreState(); }
-        [[noreturn]] void RestartStatement() override { compiler_.statementRetry.RestartStatement(); }
+        explicit RetryForwarder(StatementRetry& retry) : retry_(retry) {}
+        bool AtSavedDepth() override { return retry_.AtSavedDepth(); }
+        void RestoreState() override { retry_.RestoreState(); }
+        [[noreturn]] void RestartStatement() override { retry_.RestartStatement(); }
 
     private:
-        Compiler& compiler_;
+        StatementRetry& retry_;
     };
-    RetryForwarder retry_{*this};
+    RetryForwarder retry_{statementRetry};
 
     // The calls reach the cofunction steps built after them.
     class CofunctionStepsForwarder final : public CofunctionCallSteps {
     public:
-        explicit CofunctionStepsForwarder(Compiler& compiler) : compiler_(compiler) {}
-        void CheckCallPlace(object& function) override { compiler_.waitfordone.CheckCallPlace(function); }
-        void TestSingleUserLock(object& function) override { compiler_.waitfordone.TestSingleUserLock(function); }
-        void BeginArgumentGuard(object& function) override { compiler_.waitfordone.BeginArgumentGuard(function); }
-        void EndArgumentGuard(object& function) override { compiler_.waitfordone.EndArgumentGuard(function); }
-        void EmitCallFrame(object& function) override { compiler_.waitfordone.EmitCallFrame(function); }
-        bool FinishCall(object& function, int pushed) override {
-            return compiler_.waitfordone.FinishCall(function, pushed);
-        }
+        explicit CofunctionStepsForwarder(WaitfordoneCompiler& waitfordone) : waitfordone_(waitfordone) {}
+        void CheckCallPlace(object& function) override { waitfordone_.CheckCallPlace(function); }
+        void TestSingleUserLock(object& function) override { waitfordone_.TestSingleUserLock(function); }
+        void BeginArgumentGuard(object& function) override { waitfordone_.BeginArgumentGuard(function); }
+        void EndArgumentGuard(object& function) override { waitfordone_.EndArgumentGuard(function); }
+        void EmitCallFrame(object& function) override { waitfordone_.EmitCallFrame(function); }
+        bool FinishCall(object& function, int pushed) override { return waitfordone_.FinishCall(function, pushed); }
 
     private:
-        Compiler& compiler_;
+        WaitfordoneCompiler& waitfordone_;
     };
-    CofunctionStepsForwarder cofunctionSteps_{*this};
+    CofunctionStepsForwarder cofunctionSteps_{waitfordone};
 
     // A "c" line inside assembly goes to the statement compiler.
     class AsmParser final : public AsmParserServices {
     public:
-        explicit AsmParser(Compiler& compiler) : compiler_(compiler) {}
+        explicit AsmParser(FunctionCompilers& functions) : functions_(functions) {}
         bool CompileSizeof(const char* text, std::size_t& consumed, int32_t& value) override {
             return plain_.CompileSizeof(text, consumed, value);
         }
         bool CompileCStatement(const char* cursor) override {
-            return compiler_.functions.statements.CompileCStatementInAsm(cursor);
+            return functions_.statements.CompileCStatementInAsm(cursor);
         }
         int16_t StackOffset() override { return plain_.StackOffset(); }
         int16_t ReturnValueOffset() override { return plain_.ReturnValueOffset(); }
@@ -349,69 +347,91 @@ private:
         int ParseCharEscape(const char*& cursor) override { return plain_.ParseCharEscape(cursor); }
 
     private:
-        Compiler& compiler_;
+        FunctionCompilers& functions_;
         NoParserServices plain_;
     };
 
     // Code generation's lines shown to the hooks before the assembler takes them.
     class ObservedCode final : public CodeOutput {
     public:
-        ObservedCode(Compiler& compiler, CodeOutput& inner) : compiler_(compiler), inner_(inner) {}
+        ObservedCode(CompileHooks& hooks, EmissionContext& emission, CodeOutput& inner)
+            : hooks_(hooks), emission_(emission), inner_(inner) {}
         void EmitCodeByte(uint8_t byte) override { inner_.EmitCodeByte(byte); }
         void EmitAsmLine(const char* line) override;
         void DefineLabelHere(const char* name) override;
 
     private:
-        Compiler& compiler_;
+        CompileHooks& hooks_;
+        EmissionContext& emission_;
         CodeOutput& inner_;
     };
 
     // The top level's declarations and function definitions.
     class CompiledItems final : public LaterParsing {
     public:
-        explicit CompiledItems(Compiler& compiler) : compiler_(compiler) {}
-        bool CompileDeclarations() override { return compiler_.compilers.declarations.CompileDeclarations(true); }
-        void HandleXimportDirective() override { compiler_.xdata.HandleXimportDirective(); }
-        void HandlePrecompileDirective() override { compiler_.parseTimeDirectives.HandlePrecompileDirective(); }
-        void ClearPrecompileFlag() override { compiler_.runFlags_.precompileMode = false; }
+        CompiledItems(ParserCompilers& compilers, XdataCompiler& xdata, ParseTimeDirectives& directives,
+                      CompileRunFlags& run)
+            : compilers_(compilers), xdata_(xdata), directives_(directives), run_(run) {}
+        bool CompileDeclarations() override { return compilers_.declarations.CompileDeclarations(true); }
+        void HandleXimportDirective() override { xdata_.HandleXimportDirective(); }
+        void HandlePrecompileDirective() override { directives_.HandlePrecompileDirective(); }
+        void ClearPrecompileFlag() override { run_.precompileMode = false; }
 
     private:
-        Compiler& compiler_;
+        ParserCompilers& compilers_;
+        XdataCompiler& xdata_;
+        ParseTimeDirectives& directives_;
+        CompileRunFlags& run_;
     };
 
-    // Flushed bytes: into the memory image, and on to the output.
+    // Flushed bytes: into the memory image, and on to the output: the
+    // redirection while one is set, else the driver's output (when there is
+    // a driver).
     class ImageOutput final : public ImageSink {
     public:
-        explicit ImageOutput(Compiler& compiler) : compiler_(compiler) {}
+        ImageOutput(MemoryImage& image, ImageSink* const& redirect, const CompilerLinks& links)
+            : image_(image), redirect_(redirect), links_(links) {}
         void EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) override;
 
     private:
-        Compiler& compiler_;
+        MemoryImage& image_;
+        ImageSink* const& redirect_;
+        const CompilerLinks& links_;
     };
-    ImageOutput imageOutput_{*this};
+    ImageOutput imageOutput_{image, redirect_, links_};
 
     // Generated lines shown to the hooks before the assembler takes them.
     class ObservedLines final : public GeneratedLineEntry {
     public:
-        ObservedLines(Compiler& compiler, GeneratedLineEntry& inner) : compiler_(compiler), inner_(inner) {}
+        ObservedLines(CompileHooks& hooks, EmissionContext& emission, GeneratedLineEntry& inner)
+            : hooks_(hooks), emission_(emission), inner_(inner) {}
         int EmitAsmLineV(const char* format, va_list arguments) override;
 
     private:
-        Compiler& compiler_;
+        CompileHooks& hooks_;
+        EmissionContext& emission_;
         GeneratedLineEntry& inner_;
     };
 
     // The watch expression's steps inside the function definition.
     class WatchSteps final : public WatchDefinitions {
     public:
-        explicit WatchSteps(Compiler& compiler) : compiler_(compiler) {}
+        // The watch data lies at the compiler's WatchDataAddress.
+        WatchSteps(EmissionContext& emission, CompilerFrontEnd& frontEnd, ParserCompilers& compilers,
+                   ParseState& parse, const ADDR24& watchDataAddress)
+            : emission_(emission), frontEnd_(frontEnd), compilers_(compilers), parse_(parse),
+              watchDataAddress_(watchDataAddress) {}
         void DropCodeFromHere() override;
         void SelectMemoryLines() override;
         void ResetAutoCount() override;
         void EnterWatchRegion() override;
 
     private:
-        Compiler& compiler_;
+        EmissionContext& emission_;
+        CompilerFrontEnd& frontEnd_;
+        ParserCompilers& compilers_;
+        ParseState& parse_;
+        const ADDR24& watchDataAddress_;
     };
 
     CompilerLinks links_;
@@ -478,7 +498,7 @@ public:
     // ---- emission, the fixups and the assembler ----
     AssemblerPadding padding{assembler};
     AssemblerLineEntry assemblerEntry{assembler, frontEnd.diagnostics};
-    ObservedLines generatedLines{*this, assemblerEntry};
+    ObservedLines generatedLines{hooks_, emission, assemblerEntry};
 
 private:
     StatementMarks statementMarks_{generatedLines, statementLines_, emission};
@@ -495,7 +515,7 @@ public:
     FixupTables fixups{emission, directories, frontEnd.diagnostics, frontEnd.reporter, fixupQuestions_};
     StubsAndLiterals stubs{emission, fixups, fixupQuestions_};
     EmissionAsmHost host{emission, fixups, directories};
-    AsmParser asmParser{*this};
+    AsmParser asmParser{functions};
     PlainControlTransfer transfer{host, host};
     Assembler assembler{{.scan = frontEnd.scan, .diagnostics = frontEnd.diagnostics, .reporter = frontEnd.reporter,
                          .symbols = symbols, .tags = tags, .macros = frontEnd.macros, .emission = host,
@@ -519,16 +539,29 @@ public:
     MemoryMap memoryMap;
     DispatchNumbers numbers{frontEnd.dispatch};
 
+    // The code generation directives' target; the root variables' origin
+    // and the jumps go to the emission services and the control transfers.
     class Target final : public CodeGenDirectiveTarget {
     public:
-        explicit Target(Compiler& compiler);
+        Target(EmissionContext& emission, const OriginDirectiveInput& input, TargetSelection& selection,
+               BiosCodeSwitch& bios, MemoryMap& map, CacheEmissionServices& services, PlainControlTransfer& transfer)
+            : CodeGenDirectiveTarget(emission, input, selection, bios, map), services_(services),
+              transfer_(transfer) {}
         void SetVariableOrigin(uint32_t address) override;
         JumpFixup EmitJump(uint32_t target, uint8_t opcode, bool keepAf) override;
 
     private:
-        Compiler& compiler_;
+        CacheEmissionServices& services_;
+        PlainControlTransfer& transfer_;
     };
-    Target target{*this};
+    Target target{emission,
+                  {.scan = frontEnd.scan, .names = frontEnd.preprocessorScan, .macros = frontEnd.preprocessorDirectives,
+                   .numbers = numbers, .reporter = frontEnd.reporter},
+                  selection,
+                  biosSwitch,
+                  memoryMap,
+                  emissionServices,
+                  transfer};
 
     // ---- the parser ----
     ParseState parseState;
@@ -541,7 +574,7 @@ public:
     ParserProgramSymbolSources programSymbolSources{parseState, symbols};
     ProgramSymbolMap programSymbols{emission.window, programSymbolSources, symbolServices};
     AssemblerCodeOutput assemblerOutput{assembler, host};
-    ObservedCode codeOutput{*this, assemblerOutput};
+    ObservedCode codeOutput{hooks_, emission, assemblerOutput};
     SettingsFileTypeChecks typeChecks_{links_.config};
     ParserCompilers compilers{{.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .blocks = frontEnd.blocks,
                                .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics, .symbols = symbols,
@@ -563,7 +596,7 @@ public:
                          .fixups = fixups, .stubs = stubs, .bios = biosSymbols_, .macros = frontEnd.macros,
                          .programDirectory = links_.programDirectory},
                         xdataPlacement};
-    CompiledItems later{*this};
+    CompiledItems later{compilers, xdata, parseTimeDirectives, runFlags_};
     ParseTimeDirectives parseTimeDirectives{
         {.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .reporter = frontEnd.reporter,
          .symbols = symbols, .status = frontEnd.status, .driver = directiveAnswers_,
@@ -577,7 +610,7 @@ public:
                                .scan = frontEnd.scan, .sources = parseSources_, .macros = frontEnd.macros,
                                .emission = parseEmission_, .assembler = lineAssembler_, .later = later, .environment = links_.environment,
                                .board = links_.board, .biosEndJump = frontEnd.dispatch.BiosEndJump}};
-    WatchSteps watchSeams{*this};
+    WatchSteps watchSeams{emission, frontEnd, compilers, parseState, WatchDataAddress};
     FunctionCompilers functions{{.compilers = compilers, .scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan,
                                  .util = util, .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics,
                                  .symbols = symbols, .tags = tags, .parse = parseState, .function = function,

@@ -5,36 +5,58 @@
 // keeps the object's own type and reaches it only while a run compiles.
 #pragma once
 #include <cstdint>
-#include <istream>
+#include <iosfwd>
 #include <map>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "cc_asm.h"
+#include "cc_addr24.h"
 #include "cc_asmhost.h"
-#include "cc_cgemit.h"
-#include "cc_chains.h"
-#include "cc_config.h"
-#include "cc_emit.h"
-#include "cc_frontend.h"
-#include "cc_functions.h"
+#include "cc_cglinks.h"
+#include "cc_decl.h"
+#include "cc_direct.h"
+#include "cc_emitseams.h"
+#include "cc_expr.h"
+#include "cc_funcdef.h"
+#include "cc_funcemit.h"
+#include "cc_in.h"
 #include "cc_mapfile.h"
 #include "cc_parsedirect.h"
-#include "cc_sourceeditors.h"
-#include "cc_memclass.h"
-#include "cc_parsehooks.h"
-#include "cc_parser.h"
-#include "cc_progsym.h"
+#include "cc_parseglue.h"
+#include "cc_parseutil.h"
+#include "cc_prototype.h"
 #include "cc_reloc.h"
 #include "cc_retry.h"
-#include "cc_stubs.h"
+#include "cc_sourceeditors.h"
 #include "cc_target.h"
+#include "cc_trial.h"
 #include "cc_waitfordone.h"
-#include "cc_xdata.h"
 
+class Assembler;
+class BiosCodeSwitch;
+class BiosSymbolLookup;
+class CacheEmissionServices;
 class Compiler;
+class CompilerFrontEnd;
+struct CompilerSettings;
+class EmissionContext;
+class FixupTables;
+struct FrontEndSettings;
+class FunctionChains;
+class FunctionCompilers;
+struct FunctionContext;
+class GlobalRoutineSymbols;
+class MapFile;
+class MemoryClasses;
+struct ParseState;
+class ParserCompilers;
+class ParserDirectiveHandlers;
+class ProgramSymbolMap;
+class StubsAndLiterals;
+class SymbolTables;
+class WaitfordoneCompiler;
+class XdataCompiler;
 
 // The statement line table as the compile driver feeds it. The link room
 // fills it; a compile without a debugger may use NoLineTable. Positions are
@@ -100,14 +122,14 @@ public:
 class CompileHooks {
 public:
     virtual ~CompileHooks() = default;
-    virtual void GeneratedLine(uint32_t /*address*/, const char* /*text*/) {}
+    virtual void GeneratedLine(uint32_t /*address*/, const char* /*text*/);
     // The generated lines seen so far, and the cut a dropped code trial makes.
-    virtual std::size_t GeneratedLineCount() { return 0; }
-    virtual void CutGeneratedLines(std::size_t) {}
+    virtual std::size_t GeneratedLineCount();
+    virtual void CutGeneratedLines(std::size_t);
     // The generated lines as the listing: kept before a statement, cut back
     // when it is compiled again.
-    virtual void CheckpointGeneratedLines() {}
-    virtual void RollbackGeneratedLines() {}
+    virtual void CheckpointGeneratedLines();
+    virtual void RollbackGeneratedLines();
     // Just before the top level runs. The default binds the Z180 implicit
     // regions of a BIOS compile.
     virtual void PlaceImplicitRegions(Compiler& compiler, bool bios);
@@ -146,35 +168,23 @@ struct CompileRunFlags {
     bool precompileMode = false;
 };
 
-// The main program's own text is being read (not a library, not the BIOS's
-// prologue).
-inline bool MainProgramBeingRead(const LineSources& sources) {
-    return sources.LineSourceState == kReadingProgram && sources.CurrentSourceFile.mainProgram;
-}
-
 // The statement line table as the compile feeds it: the product's table,
 // left alone while a watch expression compiles.
 class WatchSilencedLineTable final : public CompileLineTable {
 public:
-    WatchSilencedLineTable(CompileLineTable& table, const CompileRunFlags& run) : table_(table), run_(run) {}
-    void LineTableReset() override { Current().LineTableReset(); }
-    void LineTableBeginSource(const std::string& file, int line, int column, uint32_t address) override {
-        Current().LineTableBeginSource(file, line, column, address);
-    }
-    void LineTableEndSource(int line, int column, uint32_t address) override {
-        Current().LineTableEndSource(line, column, address);
-    }
-    void LineTableAddStatement(const std::string& file, uint16_t line, uint16_t column, uint32_t address) override {
-        Current().LineTableAddStatement(file, line, column, address);
-    }
-    void LineTableWrite(std::ostream& out) override { Current().LineTableWrite(out); }
-    std::size_t LineTableCount() override { return Current().LineTableCount(); }
-    void CutLineTable(std::size_t count) override { Current().CutLineTable(count); }
-    void LineTableSnapshot() override { Current().LineTableSnapshot(); }
-    void LineTableRollback() override { Current().LineTableRollback(); }
+    WatchSilencedLineTable(CompileLineTable& table, const CompileRunFlags& run);
+    void LineTableReset() override;
+    void LineTableBeginSource(const std::string& file, int line, int column, uint32_t address) override;
+    void LineTableEndSource(int line, int column, uint32_t address) override;
+    void LineTableAddStatement(const std::string& file, uint16_t line, uint16_t column, uint32_t address) override;
+    void LineTableWrite(std::ostream& out) override;
+    std::size_t LineTableCount() override;
+    void CutLineTable(std::size_t count) override;
+    void LineTableSnapshot() override;
+    void LineTableRollback() override;
 
 private:
-    CompileLineTable& Current() { return run_.watchCompile ? static_cast<CompileLineTable&>(none_) : table_; }
+    CompileLineTable& Current();
 
     CompileLineTable& table_;
     const CompileRunFlags& run_;
@@ -187,23 +197,17 @@ class CompiledFunctionContext final : public ExpressionContext {
 public:
     CompiledFunctionContext(FunctionContext& function, ParseState& parse, const CompilerSettings& config,
                             const EnvironmentState& environment, EmissionContext& emission,
-                            CompilerFrontEnd& frontEnd, const ADDR24& pageMapAddress)
-        : function_(function), parse_(parse), config_(config), environment_(environment), emission_(emission),
-          frontEnd_(frontEnd), pageMapAddress_(pageMapAddress) {}
-    bool SegmentMode() override { return function_.segmentMode; }
-    bool InSliceBody() override { return parse_.costate.SliceFlag != 0; }
-    bool ReadingMemoryLines() override { return function_.memoryLines; }
-    bool PointerTypeChecks() override { return config_.tcptr != 0; }
-    bool WriteChecksWanted() override {
-        return AttributesCheckStores(parse_.FunctionAttributes) && environment_.IncludeBiosFlag != 0;
-    }
+                            CompilerFrontEnd& frontEnd, const ADDR24& pageMapAddress);
+    bool SegmentMode() override;
+    bool InSliceBody() override;
+    bool ReadingMemoryLines() override;
+    bool PointerTypeChecks() override;
+    bool WriteChecksWanted() override;
     // The page map: on the Tarvex in the BIOS's first xmem code region, on
     // the Z180 taken from the root variables.
-    ADDR24 WriteCheckTable() override {
-        return emission_.IsTarvex() ? frontEnd_.dispatch.StartupTableAddress : pageMapAddress_;
-    }
-    int16_t FrameBase() override { return function_.frameBase; }
-    void SetFrameBase(int16_t value) override { function_.frameBase = value; }
+    ADDR24 WriteCheckTable() override;
+    int16_t FrameBase() override;
+    void SetFrameBase(int16_t value) override;
 
 private:
     FunctionContext& function_;
@@ -220,16 +224,13 @@ private:
 class WaitfordoneServices final : public CofunctionWaits, public CostateWaitServices {
 public:
     WaitfordoneServices(WaitfordoneCompiler& waitfordone, ParseState& parse, FunctionContext& function,
-                        FunctionCompilers& functions)
-        : waitfordone_(waitfordone), parse_(parse), function_(function), functions_(functions) {}
-    void CompileWaitfordone(object& result, int firstOnly) override {
-        waitfordone_.CompileWaitfordone(result, firstOnly);
-    }
-    bool HasCostateContext() override { return parse_.costate.CurrentContext != nullptr; }
-    bool InSliceBody() override { return parse_.costate.SliceFlag != 0; }
-    bool InEverytime() override { return function_.inEverytime; }
-    void LoadCostateDataAddress() override { functions_.costate.LoadCostateDataAddress(); }
-    void EmitYieldGiveUp() override { functions_.costate.GiveUpProcessor("waitfordone"); }
+                        FunctionCompilers& functions);
+    void CompileWaitfordone(object& result, int firstOnly) override;
+    bool HasCostateContext() override;
+    bool InSliceBody() override;
+    bool InEverytime() override;
+    void LoadCostateDataAddress() override;
+    void EmitYieldGiveUp() override;
 
 private:
     WaitfordoneCompiler& waitfordone_;
@@ -241,19 +242,13 @@ private:
 // Where static data and constants go: the emission caches and the fixups.
 class CacheStaticStorage final : public StaticStorage {
 public:
-    CacheStaticStorage(EmissionContext& emission, FixupTables& fixups) : emission_(emission), fixups_(fixups) {}
-    uint32_t ConstantsAddress() override { return emission_.slots.ConstantsDestination->CurrentAddress(); }
-    uint32_t ReserveRootVariableSpace(int32_t size) override { return emission_.ReserveRootVariableSpace(size); }
-    bool XmemCodeCacheCurrent() override {
-        return emission_.slots.CurrentCodeCache == emission_.slots.XmemCodeCache;
-    }
-    void SelectRootCodeCache() override {
-        emission_.SelectCodeCache(emission_.slots.RootCodeCache->CurrentAddress());
-    }
-    void SelectXmemCodeCache() override {
-        emission_.SelectCodeCache(emission_.slots.XmemCodeCache->CurrentAddress());
-    }
-    void DefineSymbol(const char* name, uint32_t address) override { fixups_.DefineSymbol(name, address, kFixGlobal); }
+    CacheStaticStorage(EmissionContext& emission, FixupTables& fixups);
+    uint32_t ConstantsAddress() override;
+    uint32_t ReserveRootVariableSpace(int32_t size) override;
+    bool XmemCodeCacheCurrent() override;
+    void SelectRootCodeCache() override;
+    void SelectXmemCodeCache() override;
+    void DefineSymbol(const char* name, uint32_t address) override;
 
 private:
     EmissionContext& emission_;
@@ -266,22 +261,13 @@ class DeclarationHandOver final : public DeclarationServices {
 public:
     DeclarationHandOver(XdataCompiler& xdata, MemoryClasses& classes, FunctionCompilers& functions,
                         EmissionContext& emission, const FrontEndSettings& settings,
-                        const EnvironmentState& environment, CompilerFrontEnd& frontEnd)
-        : xdata_(xdata), classes_(classes), functions_(functions), emission_(emission), settings_(settings),
-          environment_(environment), frontEnd_(frontEnd) {}
-    bool CompileXdataDeclaration() override { return xdata_.CompileXdataDeclaration(); }
-    void SelectDebugMode(DeclarationAttributes& attributes, bool on) override {
-        classes_.SelectDebugMode(attributes, on);
-    }
-    bool ParseDeclarationMemoryClass() override { return classes_.ParseDeclarationMemoryClass(); }
-    int CompileFunctionDefinition(int form, int32_t baseType, uint16_t storageClass, uint16_t memoryClass) override {
-        return functions_.definitions.CompileFunctionDefinition(form, baseType, storageClass, memoryClass);
-    }
-    bool TargetIsZ180() const override { return !emission_.IsTarvex(); }
-    bool WarnMissingStorageClass() const override {
-        return settings_.StorageClassWarning != 0 &&
-               (environment_.CompilingBios || !MainProgramBeingRead(frontEnd_.sources));
-    }
+                        const EnvironmentState& environment, CompilerFrontEnd& frontEnd);
+    bool CompileXdataDeclaration() override;
+    void SelectDebugMode(DeclarationAttributes& attributes, bool on) override;
+    bool ParseDeclarationMemoryClass() override;
+    int CompileFunctionDefinition(int form, int32_t baseType, uint16_t storageClass, uint16_t memoryClass) override;
+    bool TargetIsZ180() const override;
+    bool WarnMissingStorageClass() const override;
 
 private:
     XdataCompiler& xdata_;
@@ -298,23 +284,16 @@ class DefinitionSettings final : public FunctionSettings, public DefinitionEnvir
 public:
     DefinitionSettings(const CompilerSettings& config, const FrontEndSettings& settings, EmissionContext& emission,
                        const EnvironmentState& environment, const CompileRunFlags& run, CompilerFrontEnd& frontEnd,
-                       MemoryClasses& classes, ParseState& parse)
-        : config_(config), settings_(settings), emission_(emission), environment_(environment), run_(run),
-          frontEnd_(frontEnd), classes_(classes), parse_(parse) {}
-    bool PrototypeChecks() override { return config_.tcprot != 0; }
-    bool PointerTypeChecks() override { return config_.tcptr != 0; }
+                       MemoryClasses& classes, ParseState& parse);
+    bool PrototypeChecks() override;
+    bool PointerTypeChecks() override;
     // The setting, which only the Tarvex knows.
-    bool NoBouncersInForce() override { return settings_.NoBouncers && emission_.IsTarvex(); }
-    bool TargetIsZ180() override { return !emission_.IsTarvex(); }
-    bool SegmentsRefused() override {
-        return environment_.CompilingBios && !environment_.CompileBiosFirst && !environment_.IsBiosLoaded;
-    }
-    bool PrecompileMode() override { return run_.precompileMode; }
-    bool ReadingProgramOrModuleBody() override {
-        const int16_t state = frontEnd_.sources.LineSourceState;
-        return state == kReadingProgram || state == kReadingLibraryBodies;
-    }
-    void SelectDebugMode(bool on) override { classes_.SelectDebugMode(parse_.DeclaredAttributes, on); }
+    bool NoBouncersInForce() override;
+    bool TargetIsZ180() override;
+    bool SegmentsRefused() override;
+    bool PrecompileMode() override;
+    bool ReadingProgramOrModuleBody() override;
+    void SelectDebugMode(bool on) override;
 
 private:
     const CompilerSettings& config_;
@@ -330,7 +309,7 @@ private:
 // The map file's position questions: the file and line a record is made at.
 class CompileMapPosition final : public MapRecordPosition {
 public:
-    explicit CompileMapPosition(CompilerFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
+    explicit CompileMapPosition(CompilerFrontEnd& frontEnd);
     const char* CurrentFileName() override;
     bool CurrentSourceLine(int32_t& line) override;
     // While set, the line asked for is that of a function's name: the
@@ -351,36 +330,26 @@ class ProgramRecords final : public DataSymbolRecorder,
 public:
     ProgramRecords(MapFile& map, CompileMapPosition& position, FunctionContext& function, Assembler& assembler,
                    ProgramSymbolMap& programSymbols, FunctionChains& chains, std::vector<ADDR24>& functionStarts,
-                   const CompileRunFlags& run)
-        : map_(map), position_(position), function_(function), assembler_(assembler),
-          programSymbols_(programSymbols), chains_(chains), functionStarts_(functionStarts), run_(run) {}
+                   const CompileRunFlags& run);
 
     // ---- DataSymbolRecorder ----
     void RecordDataSymbol(symbol& entry, const char* copyName) override;
-    void RecordCall(const char* callee) override { map_.MapFileAddCall(callee); }
+    void RecordCall(const char* callee) override;
 
     // ---- LocalSymbolMap ----
-    void RecordAutoSymbol(const symbol& local, const char* function, int16_t offset, bool useIx) override {
-        map_.MapFileAddAutoSymbol(local, function, offset, useIx);
-    }
+    void RecordAutoSymbol(const symbol& local, const char* function, int16_t offset, bool useIx) override;
     void ClosePendingAsmLabel(uint32_t address) override;
 
     // ---- FunctionRecords ----
     void MapFileAddFunction(const char* name, uint32_t address) override;
-    void MapFileSetFunctionEnd(const char* name, uint32_t endAddress) override {
-        map_.MapFileSetFunctionEnd(name, endAddress);
-    }
+    void MapFileSetFunctionEnd(const char* name, uint32_t endAddress) override;
     // A watch compile's frame rebuild is no function of the program.
-    void AddFunctionStart(uint32_t address) override {
-        if (!run_.watchCompile) functionStarts_.push_back(address);
-    }
+    void AddFunctionStart(uint32_t address) override;
     void AddFunctionRange(uint16_t line, uint16_t column, uint32_t rootEntry, uint32_t codeStart, uint32_t end,
-                          uint32_t dataStart, const char* name) override {
-        programSymbols_.AddFunctionRange(line, column, rootEntry, codeStart, end, dataStart, name);
-    }
+                          uint32_t dataStart, const char* name) override;
 
     // ---- ChainSegmentSink ----
-    void AddChainSegment(const std::string& chain, uint32_t start) override { chains_.AddChainSegment(chain, start); }
+    void AddChainSegment(const std::string& chain, uint32_t start) override;
 
 private:
     MapFile& map_;
@@ -400,24 +369,23 @@ class StatementRollback final : public RetryNeighbours, public TrialRecords {
 public:
     // The driver is optional: a compile without one writes no listing.
     StatementRollback(SymbolTables& symbols, CompileLineTable& lines, CompileDriverServices* driver,
-                      CompileHooks& hooks, FunctionCompilers& functions)
-        : symbols_(symbols), lines_(lines), driver_(driver), hooks_(hooks), functions_(functions) {}
+                      CompileHooks& hooks, FunctionCompilers& functions);
 
     // ---- RetryNeighbours ----
-    void SetSymbolMark() override { symbols_.SetMark(); }
-    void RollBackSymbols() override { symbols_.RollBackToMark(); }
-    void LineTableSnapshot() override { lines_.LineTableSnapshot(); }
-    void LineTableRollback() override { lines_.LineTableRollback(); }
+    void SetSymbolMark() override;
+    void RollBackSymbols() override;
+    void LineTableSnapshot() override;
+    void LineTableRollback() override;
     void CheckpointRomOutput() override;
     void RollbackRomOutput() override;
-    void SaveStatementState() override { functions_.statements.SaveStatementState(); }
-    void RestoreStatementState() override { functions_.statements.RestoreStatementState(); }
+    void SaveStatementState() override;
+    void RestoreStatementState() override;
 
     // ---- TrialRecords ----
-    std::size_t LineTableCount() override { return lines_.LineTableCount(); }
-    void CutLineTable(std::size_t count) override { lines_.CutLineTable(count); }
-    std::size_t ListingLineCount() override { return hooks_.GeneratedLineCount(); }
-    void CutListingLines(std::size_t count) override { hooks_.CutGeneratedLines(count); }
+    std::size_t LineTableCount() override;
+    void CutLineTable(std::size_t count) override;
+    std::size_t ListingLineCount() override;
+    void CutListingLines(std::size_t count) override;
 
 private:
     SymbolTables& symbols_;
@@ -430,14 +398,11 @@ private:
 // A statement's mark in the code and in the line table.
 class StatementMarks final : public StatementMarkTarget {
 public:
-    StatementMarks(GeneratedLineEntry& lines, CompileLineTable& table, EmissionContext& emission)
-        : lines_(lines), table_(table), emission_(emission) {}
-    uint32_t CurrentCodeAddress() override { return emission_.CurrentCodeAddress(); }
-    void EmitNop() override { lines_.EmitAsmLine("%s", "nop"); }
-    void EmitDebugRestart() override { lines_.EmitAsmLine("%s", "rst 0x28"); }
-    void LineTableAddStatement(const std::string& file, uint16_t line, uint16_t column, uint32_t address) override {
-        table_.LineTableAddStatement(file, line, column, address);
-    }
+    StatementMarks(GeneratedLineEntry& lines, CompileLineTable& table, EmissionContext& emission);
+    uint32_t CurrentCodeAddress() override;
+    void EmitNop() override;
+    void EmitDebugRestart() override;
+    void LineTableAddStatement(const std::string& file, uint16_t line, uint16_t column, uint32_t address) override;
 
 private:
     GeneratedLineEntry& lines_;
@@ -449,7 +414,7 @@ private:
 // moves on when the block goes on.
 class ScanLineAssembler final : public StatementAssembler {
 public:
-    ScanLineAssembler(Assembler& assembler, CompilerFrontEnd& frontEnd) : assembler_(assembler), frontEnd_(frontEnd) {}
+    ScanLineAssembler(Assembler& assembler, CompilerFrontEnd& frontEnd);
     bool AssembleLine(bool debug) override;
 
 private:
@@ -460,8 +425,8 @@ private:
 // The processor choice as the assembler follows it.
 class AssemblerInstructionSet final : public TargetTableHooks {
 public:
-    explicit AssemblerInstructionSet(Assembler& assembler) : assembler_(assembler) {}
-    void SelectInstructionSet(int cpuWord) override { assembler_.SelectInstructionSet(cpuWord); }
+    explicit AssemblerInstructionSet(Assembler& assembler);
+    void SelectInstructionSet(int cpuWord) override;
 
 private:
     Assembler& assembler_;
@@ -471,11 +436,10 @@ private:
 // processor, the "No Bouncers" setting (Tarvex only) and the data waits.
 class TargetSwitches final : public CompileSwitches {
 public:
-    TargetSwitches(const FrontEndSettings& settings, EmissionContext& emission, CompilerFrontEnd& frontEnd)
-        : settings_(settings), emission_(emission), frontEnd_(frontEnd) {}
-    bool TargetIsTarvex() override { return emission_.IsTarvex(); }
-    bool NoBouncers() override { return settings_.NoBouncers && emission_.IsTarvex(); }
-    bool DataWaitsUsed() override { return frontEnd_.dispatch.DataWaitsUsed != 0; }
+    TargetSwitches(const FrontEndSettings& settings, EmissionContext& emission, CompilerFrontEnd& frontEnd);
+    bool TargetIsTarvex() override;
+    bool NoBouncers() override;
+    bool DataWaitsUsed() override;
 
 private:
     const FrontEndSettings& settings_;
@@ -487,17 +451,14 @@ private:
 class FixupQuestions final : public FixupNeighbours {
 public:
     FixupQuestions(const FrontEndSettings& settings, EmissionContext& emission, GlobalRoutineSymbols& routines,
-                   CompilerFrontEnd& frontEnd, ParserCompilers& compilers)
-        : settings_(settings), emission_(emission), routines_(routines), frontEnd_(frontEnd), compilers_(compilers) {}
-    bool NoBouncers() override { return settings_.NoBouncers && emission_.IsTarvex(); }
-    symbol* LookupGlobalSymbol(const char* name) override { return routines_.LookupGlobalSymbol(name); }
-    bool ReadingProgramSource() override { return frontEnd_.sources.LineSourceState == kReadingProgram; }
-    bool FindLibraryDeclaration(const char*, LibraryDeclaration&) override { return false; }
+                   CompilerFrontEnd& frontEnd, ParserCompilers& compilers);
+    bool NoBouncers() override;
+    symbol* LookupGlobalSymbol(const char* name) override;
+    bool ReadingProgramSource() override;
+    bool FindLibraryDeclaration(const char*, LibraryDeclaration&) override;
     // A jump to extended memory is emitted again in its far form by code generation.
-    void PatchFarJump(const JumpFixup& jump, ADDR24 target, uint16_t) override {
-        compilers_.transfers.PatchJump(jump, target);
-    }
-    void CodeReachableAt(ADDR24 address) override { compilers_.mover.CodeReachableAt(address); }
+    void PatchFarJump(const JumpFixup& jump, ADDR24 target, uint16_t) override;
+    void CodeReachableAt(ADDR24 address) override;
 
 private:
     const FrontEndSettings& settings_;
@@ -512,23 +473,14 @@ private:
 class AssemblerDriverAnswers final : public AsmDriverServices {
 public:
     AssemblerDriverAnswers(BiosSymbolLookup& biosSymbols, MapFile& map, CompileLineTable& lines,
-                           CompilerFrontEnd& frontEnd)
-        : biosSymbols_(biosSymbols), map_(map), lines_(lines), frontEnd_(frontEnd) {}
-    int32_t LookupBiosSymbol(const char* name, int32_t defaultValue) override {
-        return biosSymbols_.LookupBiosSymbol(name, defaultValue);
-    }
-    void MapFileAddFunction(const char* name, uint32_t address, bool label) override {
-        map_.MapFileAddFunction(name, address, label ? MapEntryKind::kAssemblyLabel : MapEntryKind::kCFunction);
-    }
-    void MapFileSetFunctionEnd(const char* name, uint32_t endAddress) override {
-        map_.MapFileSetFunctionEnd(name, endAddress);
-    }
-    void MapFileAddCall(const char* name) override { map_.MapFileAddCall(name); }
-    void LineTableAddStatement(uint16_t line, uint16_t column, uint32_t address) override {
-        lines_.LineTableAddStatement(frontEnd_.diagnostics.GetDiagnosticFileName(), line, column, address);
-    }
-    bool DataWaitsUsed() override { return frontEnd_.dispatch.DataWaitsUsed != 0; }
-    std::string CurrentFileName() override { return frontEnd_.diagnostics.GetDiagnosticFileName(); }
+                           CompilerFrontEnd& frontEnd);
+    int32_t LookupBiosSymbol(const char* name, int32_t defaultValue) override;
+    void MapFileAddFunction(const char* name, uint32_t address, bool label) override;
+    void MapFileSetFunctionEnd(const char* name, uint32_t endAddress) override;
+    void MapFileAddCall(const char* name) override;
+    void LineTableAddStatement(uint16_t line, uint16_t column, uint32_t address) override;
+    bool DataWaitsUsed() override;
+    std::string CurrentFileName() override;
 
 private:
     BiosSymbolLookup& biosSymbols_;
@@ -545,25 +497,20 @@ public:
     // The program stream is the compiler's: it is opened for each run.
     ParseSourceControl(CompilerFrontEnd& frontEnd, SymbolTables& symbols,
                        const std::map<std::string, std::string>& projectDefines,
-                       std::unique_ptr<std::istream>& program)
-        : frontEnd_(frontEnd), symbols_(symbols), projectDefines_(projectDefines), program_(program) {}
-    bool EndOfSource() override { return frontEnd_.scan.EndOfInput != 0; }
-    void ReadActiveLine() override { frontEnd_.reader.AdvanceLine(); }
-    void ProcessDirectives() override { frontEnd_.dispatch.ProcessDirectives(); }
-    void DiscardLine() override { frontEnd_.scan.DiscardLine(); }
-    void LinkPendingLibraries(bool force) override { frontEnd_.sources.LinkPendingLibraries(force); }
-    bool LinkLibrariesAgain() override { return frontEnd_.sources.LinkLibrariesAgain(); }
+                       std::unique_ptr<std::istream>& program);
+    bool EndOfSource() override;
+    void ReadActiveLine() override;
+    void ProcessDirectives() override;
+    void DiscardLine() override;
+    void LinkPendingLibraries(bool force) override;
+    bool LinkLibrariesAgain() override;
     void RewindToLastProgramLine() override;
-    bool ReadingMainProgram() override { return MainProgramBeingRead(frontEnd_.sources); }
-    void SplitSymbolSpace() override { symbols_.SplitSymbolSpace(); }
-    void ClearLocalSymbols() override { symbols_.ClearLocalSymbols(); }
-    void ReportUnclosedBlocks() override { frontEnd_.blocks.ReportUnclosedBlocks(); }
-    void TrackBlock(int16_t type, int32_t line, int32_t column) override {
-        frontEnd_.blocks.TrackBlock(type, line, column);
-    }
-    void ApplyProjectDefines() override {
-        for (const auto& [name, text] : projectDefines_) frontEnd_.macros.DefineMacro(name.c_str(), text.c_str());
-    }
+    bool ReadingMainProgram() override;
+    void SplitSymbolSpace() override;
+    void ClearLocalSymbols() override;
+    void ReportUnclosedBlocks() override;
+    void TrackBlock(int16_t type, int32_t line, int32_t column) override;
+    void ApplyProjectDefines() override;
 
 private:
     CompilerFrontEnd& frontEnd_;
@@ -583,30 +530,23 @@ public:
     };
     ParseCodeEmission(EmissionContext& emission, BiosCodeSwitch& biosSwitch, CacheEmissionServices& services,
                       StubsAndLiterals& stubs, FixupTables& fixups, CommonArea common, FunctionChains& chains,
-                      SymbolTables& symbols, MapFile& map)
-        : emission_(emission), biosSwitch_(biosSwitch), services_(services), stubs_(stubs), fixups_(fixups),
-          common_(common), chains_(chains), symbols_(symbols), map_(map) {}
-    bool BiosCodeMode() override { return biosSwitch_.BiosCodeMode != 0; }
-    uint32_t RootCodeAddress() override { return emission_.slots.RootCodeCache->CurrentAddress(); }
-    int32_t RootCodeRegionSize() override {
-        const OriginDirective* region = emission_.slots.RootCodeCache->Region();
-        return region ? region->size : 0;
-    }
-    uint32_t XmemCodeAddress() override { return emission_.slots.XmemCodeCache->CurrentAddress(); }
-    void SelectCodeCache(uint32_t address) override { emission_.SelectCodeCache(address); }
-    void CrossXmemPageIfAtEnd() override { emission_.slots.XmemCodeCache->CrossPage(0, false); }
-    void SwitchDebugXmemCache(bool debug) override { emission_.SwitchDebugXmemCache(debug); }
-    uint32_t RootVariableAddress() override { return emission_.slots.RootVarCache->CurrentAddress(); }
-    void SetRootVariableAddress(uint32_t address) override { services_.SetRootVariableAddress(address); }
-    uint32_t DataTopAddress() override { return emission_.Regions().RootAddressToAddr24(common_.dataTop); }
-    uint16_t CommonAreaBottom() override {
-        return static_cast<uint16_t>(common_.dataTop - common_.freeSize + 1);
-    }
-    void FlushPendingStubsAndStrings(int) override { stubs_.FlushPendingStubsAndStrings(); }
-    void CloseLocalFixupScope() override { fixups_.CloseFixupScope(1); }
-    void ForgetConditionFlags() override { stubs_.ForgetConditionFlags(); }
-    void PatchJump(const JumpFixup& jump, uint32_t target) override { fixups_.PatchJump(jump, target); }
-    uint32_t CurrentCodeAddress() override { return emission_.CurrentCodeAddress(); }
+                      SymbolTables& symbols, MapFile& map);
+    bool BiosCodeMode() override;
+    uint32_t RootCodeAddress() override;
+    int32_t RootCodeRegionSize() override;
+    uint32_t XmemCodeAddress() override;
+    void SelectCodeCache(uint32_t address) override;
+    void CrossXmemPageIfAtEnd() override;
+    void SwitchDebugXmemCache(bool debug) override;
+    uint32_t RootVariableAddress() override;
+    void SetRootVariableAddress(uint32_t address) override;
+    uint32_t DataTopAddress() override;
+    uint16_t CommonAreaBottom() override;
+    void FlushPendingStubsAndStrings(int) override;
+    void CloseLocalFixupScope() override;
+    void ForgetConditionFlags() override;
+    void PatchJump(const JumpFixup& jump, uint32_t target) override;
+    uint32_t CurrentCodeAddress() override;
     void EmitFunctionChains() override;
 
 private:
@@ -642,33 +582,30 @@ public:
         ParserCompilers& compilers;
     };
     CompileDirectiveAnswers(EnvironmentState& environment, CompilerSettings& config, const CompileInput& input,
-                            CompileRunFlags& run, DirectiveRecord& record, const Parts& parts)
-        : environment_(environment), config_(config), input_(input), run_(run), record_(record), parts_(parts) {}
+                            CompileRunFlags& run, DirectiveRecord& record, const Parts& parts);
 
     // ---- DirectiveDriver ----
-    bool CompilingBios() override { return environment_.CompilingBios; }
-    bool TargetlessBuildActive() override { return environment_.TargetlessBuildActive; }
-    bool CompileBiosFirst() override { return environment_.CompileBiosFirst; }
-    bool IncludeBiosActive() override { return environment_.IncludeBiosFlag != 0; }
-    uint8_t OutputFileFlags() override { return input_.outputFileFlags; }
-    void SetRamsSetting(uint16_t page) override { config_.rams = static_cast<int16_t>(page); }
-    void SetRootVariableStart(uint32_t address) override { record_.RootVariableStart = address; }
-    void ResetProgramSymbols() override {}
-    void ClearBiosMarkerFlag() override {}
-    void SetBiosLoaded(bool loaded) override { environment_.IsBiosLoaded = loaded; }
-    void SetBiosReloadNeeded(bool needed) override { record_.BiosReloadNeeded = needed; }
-    std::vector<std::string>& BiosLibraryList() override { return record_.biosLibraries; }
+    bool CompilingBios() override;
+    bool TargetlessBuildActive() override;
+    bool CompileBiosFirst() override;
+    bool IncludeBiosActive() override;
+    uint8_t OutputFileFlags() override;
+    void SetRamsSetting(uint16_t page) override;
+    void SetRootVariableStart(uint32_t address) override;
+    void ResetProgramSymbols() override;
+    void ClearBiosMarkerFlag() override;
+    void SetBiosLoaded(bool loaded) override;
+    void SetBiosReloadNeeded(bool needed) override;
+    std::vector<std::string>& BiosLibraryList() override;
 
     // ---- ParseDirectiveServices ----
-    bool BiosLoaded() override { return environment_.IsBiosLoaded; }
-    void KillBiosSymbol(const char* name) override { parts_.programSymbols.KillBiosSymbol(name); }
-    void DeclareFunctionChain(const std::string& chain) override { parts_.chains.DeclareFunctionChain(chain); }
-    void AddChainFunction(const std::string& chain, const std::string& function) override {
-        parts_.chains.AddChainFunction(chain, function);
-    }
-    void SetPrecompileFlag() override { run_.precompileMode = true; }
+    bool BiosLoaded() override;
+    void KillBiosSymbol(const char* name) override;
+    void DeclareFunctionChain(const std::string& chain) override;
+    void AddChainFunction(const std::string& chain, const std::string& function) override;
+    void SetPrecompileFlag() override;
     void RequestRoutine(const char* name) override;
-    void ClearLastReference() override { parts_.fixups.ForgetOpcodeHook(); }
+    void ClearLastReference() override;
 
 private:
     EnvironmentState& environment_;
@@ -694,29 +631,21 @@ public:
     // compiler's, set for each run.
     CompileLineSources(const EnvironmentState& environment, const CompileInput& input,
                        std::unique_ptr<std::istream>& program, const std::string& executionFile,
-                       std::vector<std::string>& biosLibraries, const Parts& parts)
-        : environment_(environment), input_(input), program_(program), executionFile_(executionFile),
-          biosLibraries_(biosLibraries), parts_(parts) {}
-    bool CompilingBios() override { return environment_.CompilingBios; }
-    uint8_t OutputFileFlags() override { return input_.outputFileFlags; }
-    std::string MainFileName() override { return input_.mainFile; }
-    std::istream* ProgramStream() override { return program_.get(); }
-    uint32_t SaveCodeAttributes() override { return parts_.attributes.SaveCodeAttributes(); }
-    void RestoreCodeAttributes(uint32_t saved) override { parts_.attributes.RestoreCodeAttributes(saved); }
-    void ClearCodeStepAttribute() override { parts_.attributes.ClearCodeStepAttribute(); }
-    void ClearFunctionStepAttribute() override { parts_.attributes.ClearFunctionStepAttribute(); }
-    void SelectDebugModeOn() override { parts_.attributes.SelectDebugModeOn(); }
-    void LineTableBeginSource(const std::string& file, int line, int column, uint32_t address) override {
-        parts_.lines.LineTableBeginSource(file, line + 1, column + 1, address);
-    }
-    void LineTableEndSource(int line, int column, uint32_t address) override {
-        parts_.lines.LineTableEndSource(line, column, address);
-    }
-    uint32_t CurrentCodeAddress() override { return parts_.emission.CurrentCodeAddress(); }
-    EditorLines* GetEditor(const char* fileName, int flags) override {
-        return parts_.editors.GetEditor(fileName, flags);
-    }
-    std::string ExecutionFile() override { return executionFile_; }
+                       std::vector<std::string>& biosLibraries, const Parts& parts);
+    bool CompilingBios() override;
+    uint8_t OutputFileFlags() override;
+    std::string MainFileName() override;
+    std::istream* ProgramStream() override;
+    uint32_t SaveCodeAttributes() override;
+    void RestoreCodeAttributes(uint32_t saved) override;
+    void ClearCodeStepAttribute() override;
+    void ClearFunctionStepAttribute() override;
+    void SelectDebugModeOn() override;
+    void LineTableBeginSource(const std::string& file, int line, int column, uint32_t address) override;
+    void LineTableEndSource(int line, int column, uint32_t address) override;
+    uint32_t CurrentCodeAddress() override;
+    EditorLines* GetEditor(const char* fileName, int flags) override;
+    std::string ExecutionFile() override;
     // A BIOS compile notes each library "#use" names (upper case, once): the
     // entry points check them for changes before they compile the BIOS again.
     void LibraryUsed(const std::string& libraryPath) override;

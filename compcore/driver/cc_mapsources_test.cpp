@@ -71,8 +71,9 @@ public:
 TEST(OperandTypeTextForTheMap, MadeFromTheSymbol) {
     CodeGenRig rig;
     ShowOperand parsing;
-    CodeGenLinks links{rig.state, rig.output,  rig.emission, parsing,  rig.switches,
-                       rig.reporter, rig.diagnostics, rig.bios, rig.tags, rig.symbols};
+    CodeGenLinks links{.state = rig.state, .output = rig.output, .emission = rig.emission, .parsing = parsing,
+                       .switches = rig.switches, .reporter = rig.reporter, .diagnostics = rig.diagnostics,
+                       .bios = rig.bios, .tags = rig.tags, .symbols = rig.symbols};
     OperandQueries queries(links);
     OperandMapTypeText types(queries);
 

@@ -87,7 +87,7 @@ void Compiler::FitStackAreaToWatchCode() {
 }
 
 void Compiler::WatchSteps::DropCodeFromHere() {
-    EmissionContext& emission = compiler_.emission;
+    EmissionContext& emission = emission_;
     EmitCache& null = emission.NullCacheObject();
     null.SetAddress(emission.CurrentCodeAddress());
     emission.slots.CurrentCodeCache = &null;
@@ -95,19 +95,19 @@ void Compiler::WatchSteps::DropCodeFromHere() {
 }
 
 void Compiler::WatchSteps::SelectMemoryLines() {
-    compiler_.frontEnd.scan.DiscardLine();
-    compiler_.frontEnd.sources.SelectMemoryLines();
+    frontEnd_.scan.DiscardLine();
+    frontEnd_.sources.SelectMemoryLines();
 }
 
-void Compiler::WatchSteps::ResetAutoCount() { compiler_.compilers.expressionState.AutoReferenced = 0; }
+void Compiler::WatchSteps::ResetAutoCount() { compilers_.expressionState.AutoReferenced = 0; }
 
 void Compiler::WatchSteps::EnterWatchRegion() {
-    EmissionContext& emission = compiler_.emission;
+    EmissionContext& emission = emission_;
     CacheSlots& s = emission.slots;
     emission.NullCacheObject().Reset();
-    s.RootVarCache->SetAddress(MakeAddr24(0, Addr24Offset(compiler_.WatchDataAddress)));
+    s.RootVarCache->SetAddress(MakeAddr24(0, Addr24Offset(watchDataAddress_)));
     s.CurrentCodeCache = s.WatchCodeCache;
     s.ConstantsDestination = s.WatchCodeCache;
     emission.SetMemoryLinesActive(true);
-    compiler_.parseState.WatchModeWord = kWatchModeText;
+    parse_.WatchModeWord = kWatchModeText;
 }

@@ -72,7 +72,9 @@ TEST_F(EntryPointTest, ConstantsGoToTheirOwnCacheWhenTheConfigurationSeparatesTh
         bool SeparateConstants() override { return true; }
         uint16_t DataLowLimit() override { return 0; }
     } separate;
-    EmissionContext emission({w.reporter, w.scan, w.image, w.image, w.lines, w.opcodes, w.retry, w.padding, separate});
+    EmissionContext emission({.reporter = w.reporter, .scan = w.scan, .image = w.image, .target = w.image,
+                              .lines = w.lines, .opcodeHook = w.opcodes, .retry = w.retry, .padding = w.padding,
+                              .memory = separate});
     emission.SelectCodeCache(0x4000);
     EXPECT_EQ(emission.slots.ConstantsDestination, emission.slots.ConstantsCache);
 }
@@ -121,7 +123,9 @@ TEST_F(EntryPointTest, ACodeByteGetsItsPaddingFirstWhenTheAssemblerAsks) {
         bool NeedsIoPrefixPadding(uint8_t opcode) override { return opcode == 0x7E && !done++; }
         int done = 0;
     } pad;
-    EmissionContext emission({w.reporter, w.scan, w.image, w.image, w.lines, w.opcodes, w.retry, pad, w.memory});
+    EmissionContext emission({.reporter = w.reporter, .scan = w.scan, .image = w.image, .target = w.image,
+                              .lines = w.lines, .opcodeHook = w.opcodes, .retry = w.retry, .padding = pad,
+                              .memory = w.memory});
     emission.window = w.emission.window;
     OriginDirective& region =
         emission.Regions().DeclareRegion("rc", 1, 0x4000, 0x100, *emission.slots.RootCodeCache);

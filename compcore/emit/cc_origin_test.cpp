@@ -87,7 +87,8 @@ protected:
     LineIdentifiers names_{w.scan};
     NoMacros macros_;
     LineNumbers numbers_{w.scan, w.reporter};
-    OriginDirectiveInput input_{w.scan, names_, macros_, numbers_, w.reporter};
+    OriginDirectiveInput input_{.scan = w.scan, .names = names_, .macros = macros_, .numbers = numbers_,
+                                .reporter = w.reporter};
     std::string line_;
 };
 

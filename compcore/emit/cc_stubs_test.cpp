@@ -82,7 +82,9 @@ TEST(StubTwice, AFunctionPushedTwiceEndsDefinedAtTheSecondStubWritten) {
     fake::EmitWorld w;
     emission = &w.emission;
     OneBytePerLine lines(emission);
-    EmissionContext context({w.reporter, w.scan, w.image, w.image, lines, w.opcodes, w.retry, w.padding, w.memory});
+    EmissionContext context({.reporter = w.reporter, .scan = w.scan, .image = w.image, .target = w.image,
+                             .lines = lines, .opcodeHook = w.opcodes, .retry = w.retry, .padding = w.padding,
+                             .memory = w.memory});
     emission = &context;
     context.window = w.emission.window;
     context.TargetCpuWord = kCpuTarvex;

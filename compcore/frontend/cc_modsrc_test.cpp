@@ -276,7 +276,8 @@ TEST_F(SmallLibraries, HeaderSourceGivesEachModulesHeaderLines) {
     for (bool encrypted : {false, true}) {
         SCOPED_TRACE(encrypted ? "encrypted" : "plain");
         StartRound(encrypted, "lib/Spans.lib");
-        OneLbHdrThread headers(ModuleSourceContext{lines, services, modules.readers});
+        OneLbHdrThread headers(ModuleSourceContext{.lineSources = lines, .services = services,
+                                                   .readers = modules.readers});
         headers.SetLibrary(Library("lib/Spans.lib"));
         std::vector<std::string> texts;
         std::vector<int16_t> results;

@@ -246,7 +246,7 @@ public:
 TEST(LibraryScan, TheScanStopsAlsoWhenTheFatalReportIsSilent) {
     LibraryTestRig rig;
     SilentFatalHost host;
-    LibraryLinks links{rig.status, rig.diagnostics, host, rig.classes};
+    LibraryLinks links{.status = rig.status, .diagnostics = rig.diagnostics, .host = host, .classes = rig.classes};
     MLibEntry modules(kLibraryPath, links), descriptions(kLibraryPath, links);
     std::istringstream in("/*** EndHeader */\n/*** EndHeader */\n");
     StreamLineReader reader(in);

@@ -88,7 +88,8 @@ private:
 }  // namespace
 
 ReversalLinks ExpressionCompiler::Reversal() {
-    return ReversalLinks{links_.scan, links_.cursor, links_.blocks, links_.reporter, links_.calls.state};
+    return ReversalLinks{.scan = links_.scan, .cursor = links_.cursor, .blocks = links_.blocks,
+                         .reporter = links_.reporter, .state = links_.calls.state};
 }
 
 void ExpressionCompiler::CompilePostfixExpression(object& operand, bool parenthesis, AST* node) {
