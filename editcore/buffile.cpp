@@ -170,9 +170,9 @@ std::string ResolveSourcePath(std::string_view path) {
 
 // ---- the list ----
 
-cBufferList::cBufferList(uAlloc& alloc, BufferNotices& notices, DebugInfoStore& debugInfo, SourceDisk* disk,
-                         WaitCursor* waitCursor)
-    : alloc_(alloc), notices_(notices), debugInfo_(debugInfo), disk_(disk ? *disk : ownDisk_),
+cBufferList::cBufferList(uAlloc& alloc, BufferNotices& notices, DebugInfoStore& debugInfo, vl::MessageBoxes& boxes,
+                         SourceDisk* disk, WaitCursor* waitCursor)
+    : alloc_(alloc), notices_(notices), debugInfo_(debugInfo), boxes_(boxes), disk_(disk ? *disk : ownDisk_),
       waitCursor_(waitCursor) {}
 
 cBufFile* cBufferList::FindOpenBuffer(const char* path) const {
@@ -224,7 +224,7 @@ private:
 };
 
 cBufFile::cBufFile(cBufferList& list, const char* path, bool untitled)
-    : cBufLine(list.alloc_, list.notices_, 256), list_(list), untitled_(untitled || !path),
+    : cBufLine(list.alloc_, list.notices_, list.boxes_, 256), list_(list), untitled_(untitled || !path),
       debugInfo_(list.debugInfo_.Create()) {
     {
         Replay replay(*this);
@@ -240,7 +240,7 @@ cBufFile::cBufFile(cBufferList& list, const char* path, bool untitled)
 }
 
 cBufFile::cBufFile(cBufFile& source)
-    : cBufLine(source.list_.alloc_, source.list_.notices_, source.LinesUsed()), list_(source.list_),
+    : cBufLine(source.list_.alloc_, source.list_.notices_, source.list_.boxes_, source.LinesUsed()), list_(source.list_),
       path_(source.path_), untitled_(source.untitled_), incomplete_(source.incomplete_),
       lineEnd_(source.lineEnd_), debugInfo_(source.list_.debugInfo_.Create()) {
     {
@@ -284,7 +284,7 @@ void cBufFile::Load() {
     bool continuing = false;  // the record goes on a line already warned about
     for (int i = 0;; ++i) {
         if (!OpenLines(i, 1)) {
-            ShowOkMessageBox(Text(kMsgTooManyLines).c_str(), "");
+            ShowOkMessageBox(list_.boxes_, Text(kMsgTooManyLines).c_str(), "");
             incomplete_ = true;
             break;
         }
@@ -295,7 +295,7 @@ void cBufFile::Load() {
             // One warning per line of the file, however many records it fills.
             char warning[512];
             std::snprintf(warning, sizeof warning, Text(kMsgLongLine).c_str(), i + 1, cTextBuf::kMaxLineLength);
-            vl::CurrentMessageBoxes().Show(
+            list_.boxes_.Show(
                 {nullptr, warning, Text(kMsgLongLineCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
         }
         continuing = cut;

@@ -86,8 +86,9 @@ class cBufFile;
 // buffer needs. All given objects must outlive the list and its buffers.
 class cBufferList {
 public:
-    // disk and waitCursor may be null: the real disk, no cursor.
-    cBufferList(uAlloc& alloc, BufferNotices& notices, DebugInfoStore& debugInfo,
+    // disk and waitCursor may be null: the real disk, no cursor. The buffers'
+    // boxes (a file's long lines, a damaged page file) show in `boxes`.
+    cBufferList(uAlloc& alloc, BufferNotices& notices, DebugInfoStore& debugInfo, vl::MessageBoxes& boxes,
                 SourceDisk* disk = nullptr, WaitCursor* waitCursor = nullptr);
     cBufferList(const cBufferList&) = delete;
     cBufferList& operator=(const cBufferList&) = delete;
@@ -108,6 +109,7 @@ private:
     uAlloc& alloc_;
     BufferNotices& notices_;
     DebugInfoStore& debugInfo_;
+    vl::MessageBoxes& boxes_;
     SourceDisk ownDisk_;
     SourceDisk& disk_;
     WaitCursor* waitCursor_;

@@ -69,7 +69,7 @@ public:
 };
 
 struct BufFileTest : ::testing::Test {
-    BufFileTest() : boxesInstalled(boxes) {
+    BufFileTest() {
         char pattern[] = "/tmp/editcore_filesXXXXXX";
         dir = mkdtemp(pattern);
     }
@@ -83,14 +83,13 @@ struct BufFileTest : ::testing::Test {
     }
 
     vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes boxesInstalled;
     fs::path dir;
     uAlloc alloc;
     NoBufferNotices notices;
     RecordingDebugInfo debugInfo;
     FaultyDisk disk;
     CountingCursor cursor;
-    cBufferList list{alloc, notices, debugInfo, &disk, &cursor};
+    cBufferList list{alloc, notices, debugInfo, boxes, &disk, &cursor};
 };
 
 TEST_F(BufFileTest, FilesLoadAndSaveBackByteForByte) {

@@ -37,8 +37,8 @@ int PackedLine(uint32_t cell) { return ((IdOf(cell) & 0x0F) << 8) | Byte1(cell);
 
 }  // namespace
 
-cBufLine::cBufLine(uAlloc& alloc, BufferNotices& notices, int tableCapacity)
-    : cTextBuf(kCachePages), alloc_(alloc), notices_(notices) {
+cBufLine::cBufLine(uAlloc& alloc, BufferNotices& notices, vl::MessageBoxes& boxes, int tableCapacity)
+    : cTextBuf(kCachePages, boxes), alloc_(alloc), notices_(notices) {
     tableCapacity_ = std::max(tableCapacity, 1);
     try {
         table_.reserve(static_cast<std::size_t>(tableCapacity_));

@@ -74,9 +74,9 @@ public:
     static constexpr int kMaxLines = 10000;
     static constexpr int kCachePages = 8;
 
-    // alloc and notices must outlive the buffer. Throws xSystem 2082 when the
-    // line table cannot be allocated.
-    cBufLine(uAlloc& alloc, BufferNotices& notices, int tableCapacity = 256);
+    // alloc, notices and boxes must outlive the buffer. Throws xSystem 2082
+    // when the line table cannot be allocated.
+    cBufLine(uAlloc& alloc, BufferNotices& notices, vl::MessageBoxes& boxes, int tableCapacity = 256);
     ~cBufLine() override;
 
     int LinesUsed() const { return static_cast<int>(table_.size()); }

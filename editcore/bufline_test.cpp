@@ -65,10 +65,11 @@ void Split(cBufLine& buffer, int line, std::size_t at) {
 struct BufLineTest : ::testing::Test {
     uAlloc alloc;
     RecordingNotices notices;
+    vl::RecordingMessageBoxes boxes;
 };
 
 TEST_F(BufLineTest, NewBufferHasOneEmptyLineAndNoHistory) {
-    cBufLine buffer(alloc, notices);
+    cBufLine buffer(alloc, notices, boxes);
     EXPECT_EQ(Text(buffer), std::vector<std::string>{""});
     EXPECT_FALSE(buffer.IsModified());
     EXPECT_EQ(buffer.Undo(), -1);
@@ -107,7 +108,7 @@ TEST_F(BufLineTest, ChangesAreRecordedInTheirCompactForms) {
          {{K::InsBlock, 2}, {K::DelBlock, 1}}},
     };
     for (const Case& c : cases) {
-        cBufLine buffer(alloc, notices);
+        cBufLine buffer(alloc, notices, boxes);
         Fill(buffer, c.lines);
         buffer.SetModified();  // no clean mark in the way
         const std::vector<std::string> before = Text(buffer);
@@ -129,7 +130,7 @@ TEST_F(BufLineTest, ChangesAreRecordedInTheirCompactForms) {
 }
 
 TEST_F(BufLineTest, DelBlockKeepsTheLinesAsTheyWere) {
-    cBufLine buffer(alloc, notices);
+    cBufLine buffer(alloc, notices, boxes);
     Fill(buffer, 10);
     std::vector<LineEntry> old = {buffer.Entry(2), buffer.Entry(3), buffer.Entry(4)};
     Replace(buffer, 2, 4, {"x"});
@@ -142,7 +143,7 @@ TEST_F(BufLineTest, DelBlockKeepsTheLinesAsTheyWere) {
 }
 
 TEST_F(BufLineTest, TypingOnOneLineUndoesToTheOldLineWithTheCaretAtTheMarker) {
-    cBufLine buffer(alloc, notices);
+    cBufLine buffer(alloc, notices, boxes);
     Fill(buffer, 5);
     const std::string longLine(320, 'q');
     SetOneLine(buffer, 2, longLine);
@@ -161,7 +162,7 @@ TEST_F(BufLineTest, TypingOnOneLineUndoesToTheOldLineWithTheCaretAtTheMarker) {
 }
 
 TEST_F(BufLineTest, EditCountGrowsWithEveryChangeButNotWithALock) {
-    cBufLine buffer(alloc, notices);
+    cBufLine buffer(alloc, notices, boxes);
     Fill(buffer, 5);
     uint32_t count = buffer.EditCount();
     auto grew = [&] {
@@ -184,7 +185,7 @@ TEST_F(BufLineTest, EditCountGrowsWithEveryChangeButNotWithALock) {
 }
 
 TEST_F(BufLineTest, UndoingTheFirstChangeClearsModifiedAndRedoSetsItAgain) {
-    cBufLine buffer(alloc, notices);
+    cBufLine buffer(alloc, notices, boxes);
     Fill(buffer, 5);
     notices.posted.clear();
     EXPECT_EQ(buffer.Undo(), -1);  // nothing since loading
@@ -205,7 +206,7 @@ TEST_F(BufLineTest, UndoingTheFirstChangeClearsModifiedAndRedoSetsItAgain) {
 }
 
 TEST_F(BufLineTest, AChangeAfterUndoDiscardsTheRedoPart) {
-    cBufLine buffer(alloc, notices);
+    cBufLine buffer(alloc, notices, boxes);
     Fill(buffer, 5);
     buffer.SetMarker(0);
     SetOneLine(buffer, 1, "one");
@@ -219,7 +220,7 @@ TEST_F(BufLineTest, AChangeAfterUndoDiscardsTheRedoPart) {
 }
 
 TEST_F(BufLineTest, OpeningPastTheLineLimitFailsUnchanged) {
-    cBufLine buffer(alloc, notices);
+    cBufLine buffer(alloc, notices, boxes);
     Fill(buffer, cBufLine::kMaxLines);
     const uint32_t count = buffer.EditCount();
     EXPECT_FALSE(buffer.OpenLines(0, 1));
@@ -231,13 +232,13 @@ TEST_F(BufLineTest, OpeningPastTheLineLimitFailsUnchanged) {
 }
 
 TEST_F(BufLineTest, ABufferWhoseBlocksWereTakenOverCannotUndo) {
-    cBufLine first(alloc, notices);
+    cBufLine first(alloc, notices, boxes);
     Fill(first, 20);
     first.SetMarker(0);
     SetOneLine(first, 3, "mine");
     const auto text = Text(first);
 
-    cBufLine other(alloc, notices);
+    cBufLine other(alloc, notices, boxes);
     Fill(other, 600);
     for (int round = 0; round < 20; ++round) {  // each round takes two blocks
         other.SetMarker(PackPosition(round, 0));
@@ -257,7 +258,7 @@ TEST_F(BufLineTest, ABufferWhoseBlocksWereTakenOverCannotUndo) {
 
 TEST_F(BufLineTest, ClearingUndoGivesTheBlocksBack) {
     {
-        cBufLine buffer(alloc, notices);
+        cBufLine buffer(alloc, notices, boxes);
         Fill(buffer, 600);
         Replace(buffer, 0, 499, std::vector<std::string>(500, "x"));
         EXPECT_LT(alloc.FreeBlocks(), uAlloc::kBlocks);
@@ -270,7 +271,7 @@ TEST_F(BufLineTest, ClearingUndoGivesTheBlocksBack) {
 
 // Lines stored past 16 MB of page file keep their whole offsets in undo.
 TEST_F(BufLineTest, ChangesPastSixteenMegabytesUndoAndRedoExactly) {
-    cBufLine buffer(alloc, notices);
+    cBufLine buffer(alloc, notices, boxes);
     Fill(buffer, 6);
     buffer.SkipPagesForTest((16u << 20) / 512 + 10);  // a sparse stretch
     for (int i = 0; i < 6; ++i) buffer.SetLine(i, ("far " + std::to_string(i)).c_str(), false);
@@ -296,7 +297,7 @@ TEST_F(BufLineTest, ChangesPastSixteenMegabytesUndoAndRedoExactly) {
 // earlier text and caret, and redoing gives the later texts again.
 TEST_F(BufLineTest, RandomEditsUndoAndRedoThroughEveryState) {
     for (unsigned seed : {1u, 2u, 3u}) {
-        cBufLine buffer(alloc, notices);
+        cBufLine buffer(alloc, notices, boxes);
         Fill(buffer, 60);
         std::mt19937 random(seed);
         auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };

@@ -64,7 +64,8 @@ const std::vector<std::string> kPutsLines = {
 
 TEST_F(DescriptionBlocks, PlainAndEncipheredLibrariesGiveTheSameBlock) {
     const std::string plain = folder.AddFile("lib/StdIo.c", ReadFile((TestDataDirectory() / "libs/lib/StdIo.lib").string()));
-    TMVEncrypt writer(plain.c_str(), rig.links.libraryKey, kCipherVersion, "lib", "StdIo, enciphered");
+    vl::RecordingMessageBoxes cipherBoxes;
+    TMVEncrypt writer(cipherBoxes, plain.c_str(), rig.links.libraryKey, kCipherVersion, "lib", "StdIo, enciphered");
     const std::string enciphered = folder.Path() + "lib/StdIo.lib";
     ASSERT_TRUE(isEncryptedFile(enciphered.c_str()));
 

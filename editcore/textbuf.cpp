@@ -41,7 +41,7 @@ int MaskFor(int pages) {
 
 }  // namespace
 
-cTextBuf::cTextBuf(int pages) : mask_(MaskFor(pages)) {
+cTextBuf::cTextBuf(int pages, vl::MessageBoxes& boxes) : mask_(MaskFor(pages)), boxes_(boxes) {
     slotCount_ = ((mask_ + 1) & 0xFF) + 1;
     OpenPageFile();
     try {
@@ -230,5 +230,5 @@ void cTextBuf::ReportDamage() {
     char text[512], caption[64];
     LoadResourceString(kMsgPageFileDamaged, text, sizeof text);
     LoadResourceString(kMsgWarningCaption, caption, sizeof caption);
-    ShowOkMessageBox(text, caption);
+    ShowOkMessageBox(boxes_, text, caption);
 }

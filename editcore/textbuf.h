@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "msgbox.h"
+
 // Fault injection and counting for the page file; tests only.
 struct PageFileProbe {
     uint32_t reads = 0;   // pread calls
@@ -31,7 +33,8 @@ public:
 
     // pages: cache pages wanted. Throws xFileOpen 5022 when the page file
     // cannot be made, xNoMem when the cache cannot be allocated.
-    explicit cTextBuf(int pages);
+    // Boxes: where a damaged page file is reported.
+    cTextBuf(int pages, vl::MessageBoxes& boxes);
     virtual ~cTextBuf();
     cTextBuf(const cTextBuf&) = delete;
     cTextBuf& operator=(const cTextBuf&) = delete;
@@ -91,4 +94,5 @@ private:
     int mask_ = 0;
     bool damaged_ = false;
     PageFileProbe probe_;
+    vl::MessageBoxes& boxes_;
 };

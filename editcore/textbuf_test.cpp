@@ -54,14 +54,16 @@ TEST(TextBuf, SlotCountFollowsTheCachePagesAsked) {
     struct Case { int pages, mask, slots; };
     for (Case c : {Case{1, 0, 2}, Case{2, 1, 3}, Case{8, 7, 9}, Case{9, 15, 17}, Case{0, 0, 2},
                    Case{128, 127, 129}, Case{300, 127, 129}}) {
-        cTextBuf store(c.pages);
+        vl::RecordingMessageBoxes boxes;
+        cTextBuf store(c.pages, boxes);
         EXPECT_EQ(store.Mask(), c.mask) << c.pages;
         EXPECT_EQ(store.SlotCount(), c.slots) << c.pages;
     }
 }
 
 TEST(TextBuf, LongLinesAreCutAndShortOnesTakeTheirLength) {
-    cTextBuf store(8);
+    vl::RecordingMessageBoxes boxes;
+    cTextBuf store(8, boxes);
     uint16_t capacity = 0;
     const uint32_t longOffset = store.StoreLine(std::string(600, 'x').c_str(), false, &capacity);
     EXPECT_EQ(capacity, 513);
@@ -81,7 +83,8 @@ TEST(TextBuf, LongLinesAreCutAndShortOnesTakeTheirLength) {
 }
 
 TEST(TextBuf, RecordCrossingTheLastSlotReadsWholeAndItsNextPageMovesWithoutARead) {
-    cTextBuf store(8);
+    vl::RecordingMessageBoxes boxes;
+    cTextBuf store(8, boxes);
     const uint32_t crossing = 7 * 512 + 500;  // runs from slot 7 into the spare slot
     store.Reserve(crossing);
     const std::string text(30, 'c');
@@ -99,7 +102,8 @@ TEST(TextBuf, RecordCrossingTheLastSlotReadsWholeAndItsNextPageMovesWithoutARead
 }
 
 TEST(TextBuf, OneLockAtATime) {
-    cTextBuf store(8);
+    vl::RecordingMessageBoxes boxes;
+    cTextBuf store(8, boxes);
     const uint32_t a = store.StoreLine("alpha", true, nullptr);
     const uint32_t b = store.StoreLine("beta", true, nullptr);
     char* locked = store.LockText(a);
@@ -121,7 +125,8 @@ TEST(TextBuf, OneLockAtATime) {
 // is evicted, written and read back must come back byte for byte.
 TEST(TextBuf, EveryRecordSurvivesEvictionAndEditsInPlace) {
     for (int pages : {1, 8}) {
-        cTextBuf store(pages);
+        vl::RecordingMessageBoxes boxes;
+        cTextBuf store(pages, boxes);
         std::mt19937 random(pages);
         std::vector<std::pair<uint32_t, std::string>> records;
         for (int i = 0; i < 3000; ++i) {
@@ -144,7 +149,8 @@ TEST(TextBuf, EveryRecordSurvivesEvictionAndEditsInPlace) {
 
 TEST(TextBuf, PageFileLeavesNothingInTheTemporaryDirectory) {
     ScopedTempDir dir;
-    cTextBuf store(8);
+    vl::RecordingMessageBoxes boxes;
+    cTextBuf store(8, boxes);
     EXPECT_EQ(store.PageFileName().rfind(dir.Path() + "/TB", 0), 0u) << store.PageFileName();
     EXPECT_EQ(dir.Entries(), 0);
     EXPECT_TRUE(fcntl(store.PageFileDescriptor(), F_GETFD) & FD_CLOEXEC);  // no child inherits it
@@ -154,7 +160,8 @@ TEST(TextBuf, MissingTemporaryDirectoryThrowsWithTheName) {
     ScopedTempDir dir;
     setenv("TMPDIR", (dir.Path() + "/missing").c_str(), 1);
     try {
-        cTextBuf store(8);
+        vl::RecordingMessageBoxes boxes;
+        cTextBuf store(8, boxes);
         FAIL() << "no exception";
     } catch (const xFileOpen& e) {
         EXPECT_EQ(e.MessageNumber(), kMsgPageFileCreate);
@@ -165,8 +172,7 @@ TEST(TextBuf, MissingTemporaryDirectoryThrowsWithTheName) {
 TEST(TextBuf, FailedPageIoMarksTheStoreDamagedWithOneNotice) {
     for (bool failReads : {false, true}) {
         vl::RecordingMessageBoxes boxes;
-        vl::ScopedMessageBoxes scope(boxes);
-        cTextBuf store(1);
+        cTextBuf store(1, boxes);
         const uint32_t first = store.StoreLine("first", false, nullptr);
         if (failReads) store.Probe().failReads = true;
         else store.Probe().failWrites = true;

@@ -82,8 +82,8 @@ inline const std::array<uint32_t, 256>& WordClasses() {
 // A pane whose lines are plain strings; null outside them.
 class StringPane final : public cTextDisplayCore {
 public:
-    StringPane(TextSurface& surface, TextWindowsState& state, std::vector<std::string> text)
-        : cTextDisplayCore(surface, state, WordClasses()), lines(std::move(text)) {}
+    StringPane(TextSurface& surface, TextWindowsState& state, vl::MessageBoxes& boxes, std::vector<std::string> text)
+        : cTextDisplayCore(surface, state, WordClasses(), boxes), lines(std::move(text)) {}
     const char* LockLine(int line) override {
         return line >= 0 && line < static_cast<int>(lines.size()) ? lines[line].c_str() : nullptr;
     }

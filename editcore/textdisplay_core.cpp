@@ -24,8 +24,9 @@ int Brightness(COLORREF c) { return (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) 
 
 }  // namespace
 
-cTextDisplayCore::cTextDisplayCore(TextSurface& surface, TextWindowsState& shared, CharClassMasks classes)
-    : surface_(surface), shared_(shared), classes_(classes) {}
+cTextDisplayCore::cTextDisplayCore(TextSurface& surface, TextWindowsState& shared, CharClassMasks classes,
+                                   vl::MessageBoxes& boxes)
+    : surface_(surface), shared_(shared), boxes_(boxes), classes_(classes) {}
 
 cTextDisplayCore::~cTextDisplayCore() = default;
 
@@ -620,7 +621,7 @@ bool cTextDisplayCore::KeyDown(TextKey key, bool ctrl, bool shift) {
             break;
         }
     } catch (xErr& error) {
-        error.ShowError();
+        error.ShowError(boxes_);
         return true;
     }
     if (shift) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "charclass.h"
+#include "msgbox.h"
 #include "rangetree.h"
 #include "textpos.h"
 #include "textstate.h"
@@ -59,7 +60,7 @@ public:
     static constexpr int kMaxFirstColumn = 1000;
     static constexpr uint32_t kPositionEnd = cRangeTree::kEnd;
 
-    cTextDisplayCore(TextSurface& surface, TextWindowsState& shared, CharClassMasks classes);
+    cTextDisplayCore(TextSurface& surface, TextWindowsState& shared, CharClassMasks classes, vl::MessageBoxes& boxes);
     virtual ~cTextDisplayCore();
     cTextDisplayCore(const cTextDisplayCore&) = delete;
     cTextDisplayCore& operator=(const cTextDisplayCore&) = delete;
@@ -167,6 +168,8 @@ public:
     int CaretY(int32_t display) const;
     int TabWidth() const { return shared_.TabSize > 0 ? shared_.TabSize : 1; }
     int32_t PointToDisplay(int x, int y) const;
+    // Where the pane's failures are shown.
+    vl::MessageBoxes& Boxes() { return boxes_; }
 
 protected:
     TextSurface& Surface() { return surface_; }
@@ -184,6 +187,7 @@ private:
 
     TextSurface& surface_;
     TextWindowsState& shared_;
+    vl::MessageBoxes& boxes_;
     CharClassMasks classes_;
     LeadBytePredicate isLeadByte_ = nullptr;
     int32_t first_ = PackPosition(1, 1);

@@ -21,13 +21,14 @@ std::vector<std::string> NumberedLines(int count, const std::string& text = "lin
 
 // A pane of 8 x 16 cells in 800 x 160 pixels: lines 1..10 and columns 1..100 show.
 struct Pane {
-    explicit Pane(std::vector<std::string> lines) : pane(surface, state, std::move(lines)) {
+    explicit Pane(std::vector<std::string> lines) : pane(surface, state, boxes, std::move(lines)) {
         pane.SetCell(kCellWidth, kCellHeight);
         pane.Resize(800, 160);
         surface.Forget();
     }
     RecordingSurface surface;
     TextWindowsState state;
+    vl::RecordingMessageBoxes boxes;
     StringPane pane;
 };
 

@@ -105,8 +105,8 @@ struct TextEditTest : ::testing::Test {
     NoBufferNotices notices;
     SavesDebugInfo debugInfo;
     RefusingDisk disk;
-    cBufferList buffers{alloc, notices, debugInfo, &disk};
     vl::RecordingMessageBoxes boxes;
+    cBufferList buffers{alloc, notices, debugInfo, boxes, &disk};
     ScriptedFileDialogs dialogs;
     CountingLock lock;
     RecordingReports reports;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-cTextRingCore::cTextRingCore(TextSurface& surface, TextWindowsState& shared, CharClassMasks classes, int rows,
-                             int columns, int minimumRows)
-    : cTextDisplayCore(surface, shared, classes), columns_(columns), capacity_(rows) {
+cTextRingCore::cTextRingCore(TextSurface& surface, TextWindowsState& shared, CharClassMasks classes,
+                             vl::MessageBoxes& boxes, int rows, int columns, int minimumRows)
+    : cTextDisplayCore(surface, shared, classes, boxes), columns_(columns), capacity_(rows) {
     const long long bytes = static_cast<long long>(columns + 1) * rows;
     if (bytes > kMaxRingBytes) capacity_ = kMaxRingBytes / (columns + 1);
     ring_.assign(bytes > kMaxRingBytes ? kMaxRingBytes : static_cast<std::size_t>(bytes), ' ');

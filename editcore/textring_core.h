@@ -15,8 +15,8 @@ public:
 
     // rows and columns are positive 16-bit counts; a ring larger than
     // kMaxRingBytes holds fewer rows instead.
-    cTextRingCore(TextSurface& surface, TextWindowsState& shared, CharClassMasks classes, int rows, int columns,
-                  int minimumRows);
+    cTextRingCore(TextSurface& surface, TextWindowsState& shared, CharClassMasks classes, vl::MessageBoxes& boxes,
+                  int rows, int columns, int minimumRows);
 
     const char* LockLine(int row) override;
     void UnlockLine(int) override {}

@@ -9,7 +9,7 @@ namespace {
 using namespace textcore_test;
 
 struct Ring {
-    Ring(int rows, int columns, int minimum) : ring(surface, state, WordClasses(), rows, columns, minimum) {
+    Ring(int rows, int columns, int minimum) : ring(surface, state, WordClasses(), boxes, rows, columns, minimum) {
         ring.SetCell(8, 16);
         ring.Resize(800, 160);
     }
@@ -19,6 +19,7 @@ struct Ring {
     }
     RecordingSurface surface;
     TextWindowsState state;
+    vl::RecordingMessageBoxes boxes;
     cTextRingCore ring;
 };
 

@@ -46,7 +46,7 @@ bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") !
 
 cTextViewerCore::cTextViewerCore(TextSurface& surface, TextWindowsState& shared, CharClassMasks classes,
                                  cBufLine& buffer, vl::MessageBoxes& boxes)
-    : cTextDisplayCore(surface, shared, classes), buffer_(&buffer), boxes_(boxes) {}
+    : cTextDisplayCore(surface, shared, classes, boxes), buffer_(&buffer) {}
 
 void cTextViewerCore::TextChanged(int32_t start, int32_t, int32_t, int32_t repaintEnd) {
     InvalidateRange(start, repaintEnd);
@@ -61,7 +61,7 @@ std::string cTextViewerCore::LineText(int line) {
 }
 
 int32_t cTextViewerCore::Refuse(int32_t at) {
-    boxes_.Show({nullptr, Text(kMsgTooManyLines), "", vl::BoxKind::Plain, vl::BoxButtons::Ok});
+    Boxes().Show({nullptr, Text(kMsgTooManyLines), "", vl::BoxKind::Plain, vl::BoxButtons::Ok});
     return at;
 }
 
@@ -317,7 +317,7 @@ int32_t cTextViewerCore::SearchAgain() {
 void cTextViewerCore::ShowNotFound(const std::string& text) {
     char message[256];
     std::snprintf(message, sizeof message, Text(kMsgTextNotFound).c_str(), text.c_str());
-    boxes_.Show({nullptr, message, Text(kCaptionNumber), vl::BoxKind::Warning, vl::BoxButtons::Ok});
+    Boxes().Show({nullptr, message, Text(kCaptionNumber), vl::BoxKind::Warning, vl::BoxButtons::Ok});
 }
 
 void cTextViewerCore::SearchWithDialog(ViewerDialogs& dialogs) {
@@ -330,7 +330,7 @@ void cTextViewerCore::SearchWithDialog(ViewerDialogs& dialogs) {
         const std::string text = state.FindText;
         if (SearchLines(text, flags, 0, -1) < 0) ShowNotFound(text);
     } catch (xErr& error) {
-        error.ShowError();
+        error.ShowError(Boxes());
     }
 }
 
@@ -346,13 +346,13 @@ void cTextViewerCore::CmEditFindNext() {
         }
         if (!state.LastWasReplace) return;
         keepSelection = true;
-        const int answer = boxes_.Show({nullptr, Text(kMsgReplaceThis), Text(kCaptionNumber), vl::BoxKind::Question,
+        const int answer = Boxes().Show({nullptr, Text(kMsgReplaceThis), Text(kCaptionNumber), vl::BoxKind::Question,
                                         vl::BoxButtons::OkCancel});
         if (answer == vl::kAnswerOk) ReplaceSelection(state.ReplaceText);
         keepSelection = false;
     } catch (xErr& error) {
         keepSelection = false;
-        error.ShowError();
+        error.ShowError(Boxes());
     }
 }
 
@@ -372,7 +372,7 @@ void cTextViewerCore::CmGotoLine(ViewerDialogs& dialogs) {
         else
             Surface().Beep();
     } catch (xErr& error) {
-        error.ShowError();
+        error.ShowError(Boxes());
     }
 }
 

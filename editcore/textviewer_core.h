@@ -69,7 +69,6 @@ public:
 protected:
     // Shows another buffer from now on (an editor whose file changed hands).
     void SetBuffer(cBufLine& buffer) { buffer_ = &buffer; }
-    vl::MessageBoxes& Boxes() { return boxes_; }
 
 private:
     std::string LineText(int line);
@@ -79,7 +78,6 @@ private:
                    const std::string& lower, uint16_t flags) const;
 
     cBufLine* buffer_;
-    vl::MessageBoxes& boxes_;
     int32_t foundStart_ = -1;
     int32_t foundEnd_ = -1;
 };

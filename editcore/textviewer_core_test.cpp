@@ -29,7 +29,7 @@ struct ScriptedDialogs final : ViewerDialogs {
 };
 
 struct Viewer {
-    explicit Viewer(const std::vector<std::string>& text) : buffer(alloc, notices) {
+    explicit Viewer(const std::vector<std::string>& text) : buffer(alloc, notices, boxes) {
         if (text.size() > 1) buffer.OpenLines(1, static_cast<int>(text.size()) - 1);
         for (std::size_t i = 0; i < text.size(); ++i) buffer.SetLine(static_cast<int>(i), text[i].c_str(), false);
         buffer.ClearModified();
@@ -40,10 +40,10 @@ struct Viewer {
     std::vector<std::string> Lines() { return BufferLines(buffer); }
     uAlloc alloc;
     NoBufferNotices notices;
+    vl::RecordingMessageBoxes boxes;
     cBufLine buffer;
     RecordingSurface surface;
     TextWindowsState state;
-    vl::RecordingMessageBoxes boxes;
     std::unique_ptr<cTextViewerCore> view;
 };
 

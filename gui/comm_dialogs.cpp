@@ -197,7 +197,7 @@ void cDlgTargetOpt::CmDiscovery() {
         try {
             std::rethrow_exception(failure);
         } catch (xErr& error) {
-            error.ShowError(links_.mainWindow);
+            error.ShowError(links_.boxes, links_.mainWindow);
         }
         activateWindow();
         setFocus();
@@ -222,7 +222,7 @@ bool cDlgTargetOpt::CanClose() {
     bool good = true;
     if (working_.UseTcp) {
         if (std::optional<std::string> problem = vl::NetworkAddressProblem(address)) {
-            vl::CurrentMessageBoxes().Show({this, *problem, "Address Error", vl::BoxKind::Plain, vl::BoxButtons::Ok});
+            links_.boxes.Show({this, *problem, "Address Error", vl::BoxKind::Plain, vl::BoxButtons::Ok});
             ui_->edit110->setFocus();
             good = false;
         } else if (std::optional<uint16_t> port = vl::ParseTcpPort(Text(ui_->edit121))) {
@@ -230,7 +230,7 @@ bool cDlgTargetOpt::CanClose() {
         } else {
             char text[256];
             std::snprintf(text, sizeof text, GetResourceString(4027), "TCP Port", 1, 65535);
-            vl::CurrentMessageBoxes().Show({this, text, "Address Error", vl::BoxKind::Plain, vl::BoxButtons::Ok});
+            links_.boxes.Show({this, text, "Address Error", vl::BoxKind::Plain, vl::BoxButtons::Ok});
             ui_->edit121->setFocus();
             good = false;
         }

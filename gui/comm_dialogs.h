@@ -80,6 +80,7 @@ struct CommunicationLinks {
     const vl::IdeSettings& settings;  // "EnableTCP"
     TargetComm& link;             // the discovery
     QWidget* mainWindow;          // owner of a discovery failure's box
+    vl::MessageBoxes& boxes;      // a refused address, a discovery failure
     uint16_t discoveryPort = kDiscoveryPort;
 };
 

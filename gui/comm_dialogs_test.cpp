@@ -62,7 +62,7 @@ struct CommRig {
     }
     ~CommRig() { comm.EndLoaderDiscovery(); }
     CommunicationLinks Links() {
-        return {fixture.communication, *project, compiler, settings, comm, &mainWindow, discoveryPort};
+        return {fixture.communication, *project, compiler, settings, comm, &mainWindow, fixture.boxes, discoveryPort};
     }
     const CommSettings& Live() const { return fixture.communication.GetCommSettings(); }
 };

@@ -111,6 +111,7 @@ protected:
         start.programPath = program_ + "vlwd";
         start.settingsFile = folder_.Path() + "settings.reg";
         start.linkFactory = &factory_;
+        start.boxes = &boxes_;
         app_ = std::make_unique<vlwApp>(start);
         app_->PassPhraseDialog().onShown = [this](cDlgTCPPassPhrase& dialog) { AnswerPrompt(dialog); };
         ASSERT_TRUE(app_->InitInstance());
@@ -187,7 +188,6 @@ protected:
 
     TempFolder folder_;
     vl::RecordingMessageBoxes boxes_;
-    vl::ScopedMessageBoxes boxesInstalled_{boxes_};
     std::string program_;
     std::string source_;
     PtyPair pty_;

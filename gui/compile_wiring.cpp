@@ -146,7 +146,7 @@ ShellCompileCommands::ShellCompileCommands(vlwApp& app, cMainWindow& main, cMain
     vlwApp* application = &app;
     commands_ = std::make_unique<CompileCommands>(CompileCommandLinks{
         ports_->compiler, ports_->target, ports_->views, run, main.Core(), app.Communication(), app.Environment(),
-        app.Progress(), CurrentMessageBoxes(),
+        app.Progress(), app.Boxes(),
         [application] {
             const ProjectOptions& project = application->ProjectSwitches();
             const IdeSettings& settings = application->Settings();

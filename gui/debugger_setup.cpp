@@ -29,17 +29,7 @@ cEditFrame* FrameOfEditor(EditFrameList& frames, const FrameEditor* editor) {
     return nullptr;
 }
 
-class ForwardingBoxes final : public MessageBoxes {
-public:
-    int Show(const MessageBoxRequest& request) override { return CurrentMessageBoxes().Show(request); }
-};
-
 }  // namespace
-
-MessageBoxes& InstalledMessageBoxes() {
-    static ForwardingBoxes boxes;
-    return boxes;
-}
 
 DebugEditor* MainWindowDebuggerHost::GetEditor(const std::string& file, int flags) {
     FrameEditor* editor = main_.GetEditor(file.empty() ? nullptr : file.c_str(), flags);

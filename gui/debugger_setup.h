@@ -22,10 +22,6 @@ class cMainWindow;
 
 namespace vl {
 
-// The boxes installed at the time of each box (tests install theirs after
-// the application is made).
-MessageBoxes& InstalledMessageBoxes();
-
 // The main window as the debugger sees it: editors from the edit frames,
 // the debugger windows from the window family, the status bar's panes.
 class MainWindowDebuggerHost final : public DebuggerHost {

@@ -105,7 +105,7 @@ DebugWindowParts DebuggerWindows::Parts(const SettingsTextLook& look) {
         foreground = editor.extras[0].color;
         background = editor.extras[1].color;
     }
-    return {shared_, look, beeper_, lookup_, foreground, background, services_.help};
+    return {shared_, look, beeper_, lookup_, services_.boxes, foreground, background, services_.help};
 }
 
 void DebuggerWindows::RegisterFactories() {

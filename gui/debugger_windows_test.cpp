@@ -60,7 +60,7 @@ Bytes ScriptedRegisters() {
 
 class DebuggerWindowsTest : public ::testing::Test {
 protected:
-    DebuggerWindowsTest() : boxesInstalled_(boxes_) {
+    DebuggerWindowsTest() {
         program_ = folder_.Path() + "program/";
         std::filesystem::create_directories(program_);
         folder_.AddFile("program/Lib.dir", "");
@@ -82,6 +82,7 @@ protected:
         start.programPath = lockedFile_;
         start.settingsFile = folder_.Path() + "settings.reg";
         start.linkFactory = &factory_;
+        start.boxes = &boxes_;
         return start;
     }
 
@@ -185,7 +186,6 @@ protected:
     simboard::SimBoard board_;
     std::unique_ptr<simboard::Decoder> decoder_;
     vl::RecordingMessageBoxes boxes_;
-    vl::ScopedMessageBoxes boxesInstalled_;
     std::unique_ptr<vlwApp> app_;
     // Sees each frame the board gets; replies in the board's stead when it answers some.
     std::function<std::optional<std::vector<Frame>>(const Frame&)> onFrame_;

@@ -109,14 +109,13 @@ void cDlgDownload::ShowTexts(const vl::DownloadTexts& texts) {
 }
 
 void cDlgDownload::ShowBadAddress() {
-    vl::CurrentMessageBoxes().Show({this, GetResourceString(902), links_.caption, vl::BoxKind::Plain,
-                                    vl::BoxButtons::Ok});
+    links_.boxes.Show({this, GetResourceString(902), links_.caption, vl::BoxKind::Plain, vl::BoxButtons::Ok});
 }
 
 void cDlgDownload::ShowCannotOpen(const std::string& file) {
     char text[600];
     std::snprintf(text, sizeof text, GetResourceString(5023), file.c_str());
-    vl::CurrentMessageBoxes().Show({this, text, links_.caption, vl::BoxKind::Plain, vl::BoxButtons::Ok});
+    links_.boxes.Show({this, text, links_.caption, vl::BoxKind::Plain, vl::BoxButtons::Ok});
 }
 
 bool cDlgDownload::CanClose() {

@@ -7,6 +7,7 @@
 
 #include "dialog_opt.h"
 #include "ide_settings.h"
+#include "msgbox.h"
 #include "option_host.h"
 #include "option_rules.h"
 #include "tip_file.h"
@@ -49,6 +50,7 @@ struct DownloadDialogLinks {
     std::string programDirectory;         // where the file choosers start
     std::string caption;                  // of the message boxes
     QWidget* mainWindow;                  // owner of the file choosers
+    vl::MessageBoxes& boxes;
 };
 
 // Edits the four download addresses; loads and saves them as ".DLC" files.

@@ -33,7 +33,6 @@ struct SettingsRig {
     RecordingHost host;
     ScriptedChoosers choosers;
     vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes scopedBoxes{boxes};
 };
 
 void Select(QComboBox& box, const char* text) { box.setCurrentIndex(box.findText(text)); }
@@ -96,7 +95,7 @@ struct DownloadRig : SettingsRig {
     TempFolder folder;
     vl::DownloadParameters parameters;
     QWidget mainWindow;
-    DownloadDialogLinks Links() { return {settings, parameters, folder.Path(), "Velmora", &mainWindow}; }
+    DownloadDialogLinks Links() { return {settings, parameters, folder.Path(), "Velmora", &mainWindow, boxes}; }
     DownloadRig() {
         settings.rootCodeTop = "00:e000";
         settings.xmemCodeTop = "80000";

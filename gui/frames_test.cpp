@@ -328,7 +328,8 @@ TEST(OutputFrames, ATextWindowGivesItsCellItsSelectionAndItsWord) {
     BeepingFunctionLookup lookup(beeper);
     TestHost host;
     host.mode = 1;
-    auto* pane = new cTextCircular(20, 40, 0, state, looks, beeper, lookup);
+    vl::RecordingMessageBoxes boxes;
+    auto* pane = new cTextCircular(20, 40, 0, state, looks, beeper, lookup, boxes);
     pane->Setup();
     for (const char* row : {"counter = limit;", "next"}) pane->AppendLine(row);
     auto* frame = new cStackFrame(host, pane, nullptr);

@@ -36,20 +36,20 @@ bool IsFile(const std::string& path) {
 
 bool OpenLocalFile(const std::string& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))); }
 
-void ShowBox(QWidget* owner, const std::string& text, const std::string& caption) {
+void ShowBox(MessageBoxes& boxes, QWidget* owner, const std::string& text, const std::string& caption) {
     MessageBoxRequest request;
     request.owner = static_cast<QWidget*>(owner);
     request.text = text;
     request.caption = caption;
-    CurrentMessageBoxes().Show(request);
+    boxes.Show(request);
 }
 
-void OpenHelpTarget(QWidget* window, const HelpTarget& target) {
+void OpenHelpTarget(MessageBoxes& boxes, QWidget* window, const HelpTarget& target) {
     if (target.kind == HelpTarget::Kind::Nothing) return;
     if (target.kind == HelpTarget::Kind::MissingFile) {
         char text[512];
         std::snprintf(text, sizeof text, GetResourceString(kMsgHelpFileMissing), target.path.c_str());
-        ShowBox(window, text, GetResourceString(1102));
+        ShowBox(boxes, window, text, GetResourceString(1102));
         return;
     }
     OpenLocalFile(target.path);
@@ -70,15 +70,16 @@ HelpFiles CurrentHelpFiles() {
 
 }  // namespace vl
 
-void ShowHelp(QWidget* window, uint32_t topic) {
-    vl::OpenHelpTarget(window, vl::ResolveHelp(vl::CurrentHelpFiles().contents, topic, vl::IsFile));
+void ShowHelp(vl::MessageBoxes& boxes, QWidget* window, uint32_t topic) {
+    vl::OpenHelpTarget(boxes, window, vl::ResolveHelp(vl::CurrentHelpFiles().contents, topic, vl::IsFile));
 }
 
-void ShowInstructionHelp(QWidget* window) {
-    vl::OpenHelpTarget(window, vl::ResolveHelp(vl::CurrentHelpFiles().instructions, vl::kHelpContents, vl::IsFile));
+void ShowInstructionHelp(vl::MessageBoxes& boxes, QWidget* window) {
+    vl::OpenHelpTarget(boxes, window, vl::ResolveHelp(vl::CurrentHelpFiles().instructions, vl::kHelpContents, vl::IsFile));
 }
 
-bool OpenDocumentUrl(vl::IdeSettings& settings, const char* settingName, const std::string& defaultText) {
+bool OpenDocumentUrl(vl::MessageBoxes& boxes, vl::IdeSettings& settings, const char* settingName,
+                     const std::string& defaultText) {
     const std::string value = settings.ReadSettingString(settings.OpenSettingsKey(vl::kPersonalitySection), settingName,
                                                          vl::kSettingSize, defaultText);
     const vl::DocumentTarget target = vl::ResolveDocument(value, settings.Context().programDirectory, vl::IsFile);
@@ -87,6 +88,6 @@ bool OpenDocumentUrl(vl::IdeSettings& settings, const char* settingName, const s
         opened = QDesktopServices::openUrl(QUrl(QString::fromStdString(target.text)));
     else if (target.kind == vl::DocumentTarget::Kind::LocalFile)
         opened = vl::OpenLocalFile(target.text);
-    if (!opened) vl::ShowBox(nullptr, GetResourceString(vl::kMsgDocumentFailed), vl::kDocumentsCaption);
+    if (!opened) vl::ShowBox(boxes, nullptr, GetResourceString(vl::kMsgDocumentFailed), vl::kDocumentsCaption);
     return opened;
 }

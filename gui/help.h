@@ -8,6 +8,7 @@
 #include <string>
 
 #include "help_pages.h"
+#include "msgbox.h"
 
 namespace vl {
 
@@ -27,12 +28,13 @@ HelpFiles CurrentHelpFiles();
 
 // Topic 0 does nothing, 1 opens the contents page, any other value the page
 // of that help context (the contents when it has none). A missing help
-// file is told in a box over the window.
-void ShowHelp(QWidget* window, uint32_t topic);
+// file is told in one of `boxes` over the window.
+void ShowHelp(vl::MessageBoxes& boxes, QWidget* window, uint32_t topic);
 // The alphabetical list of the instructions of both processors.
-void ShowInstructionHelp(QWidget* window);
+void ShowInstructionHelp(vl::MessageBoxes& boxes, QWidget* window);
 // Opens the document the named setting of the settings' "Velmora
 // Personality" section gives (the default when it is missing). A value
 // that names nothing, a missing file or a refused open is told in the
 // "Online Documents" box; false then.
-bool OpenDocumentUrl(vl::IdeSettings& settings, const char* settingName, const std::string& defaultText);
+bool OpenDocumentUrl(vl::MessageBoxes& boxes, vl::IdeSettings& settings, const char* settingName,
+                     const std::string& defaultText);

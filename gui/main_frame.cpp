@@ -32,13 +32,6 @@ QString Formatted(int number, const std::string& argument, size_t limit = 511) {
     return QString::fromLocal8Bit(text, static_cast<int>(std::min(limit, std::strlen(text))));
 }
 
-// The boxes installed at the moment a box is shown (tests install their own
-// after the frame exists).
-class CurrentBoxes final : public vl::MessageBoxes {
-public:
-    int Show(const vl::MessageBoxRequest& request) override { return vl::CurrentMessageBoxes().Show(request); }
-};
-
 }  // namespace
 
 cDialog::cDialog(QWidget* parent, const QString& title, const QString& versionText)
@@ -57,12 +50,12 @@ cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCom
                        PrintDialogs* printDialogs)
     : client_(client), links_(links),
       registry_([this] { return dynamic_cast<vl::ChildCommands*>(client_->activeSubWindow()); }),
-      printer_(std::make_unique<SharedPrinter>()), printBoxes_(std::make_unique<CurrentBoxes>()) {
+      printer_(std::make_unique<SharedPrinter>()) {
     if (!printDialogs) {
         qtPrintDialogs_ = std::make_unique<QtPrintDialogs>();
         printDialogs = qtPrintDialogs_.get();
     }
-    printCommands_ = std::make_unique<TextPrintCommands>(*printer_, *printDialogs, *printBoxes_);
+    printCommands_ = std::make_unique<TextPrintCommands>(*printer_, *printDialogs, client_->Core().Boxes());
     setObjectName("cMainFrame");
     setWindowTitle(caption);
     setWindowIcon(vl::ApplicationIcon("ICON_AAA"));
@@ -282,7 +275,7 @@ void cMainFrame::closeEvent(QCloseEvent* event) {
     try {
         close = client_->CanClose();
     } catch (xErr& error) {
-        error.ShowError(this);
+        error.ShowError(client_->Core().Boxes(), this);
     }
     if (close)
         event->accept();

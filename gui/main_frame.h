@@ -133,6 +133,5 @@ private:
     cStatBar* statBar_ = nullptr;
     std::unique_ptr<SharedPrinter> printer_;
     std::unique_ptr<QtPrintDialogs> qtPrintDialogs_;
-    std::unique_ptr<vl::MessageBoxes> printBoxes_;
     std::unique_ptr<TextPrintCommands> printCommands_;
 };

@@ -254,12 +254,12 @@ struct PrintingRig {
     ScriptedPrintDialogs pdf;
     uAlloc alloc;
     NoBufferNotices notices;
-    cBufLine buffer{alloc, notices};
+    vl::RecordingMessageBoxes boxes;
+    cBufLine buffer{alloc, notices, boxes};
     TextWindowsState state;
     FixedTextLook fixedLook{SystemLook()};
     SilentBeeper beeper;
     BeepingFunctionLookup lookup;
-    vl::RecordingMessageBoxes boxes;
     NoViewerDialogs dialogs;
     std::unique_ptr<cMainFrame> frame;
 };

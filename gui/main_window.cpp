@@ -65,7 +65,7 @@ public:
     int Mode() const override { return main_.Core().CurrentMode(); }
     cStatBar* StatusBar() override { return main_.StatusBar(); }
     void InsertModeChanged(bool insert) override { main_.ShowInsertMode(insert); }
-    vl::MessageBoxes& Boxes() override { return vl::CurrentMessageBoxes(); }
+    vl::MessageBoxes& Boxes() override { return main_.Core().Boxes(); }
     void Beep() override { QApplication::beep(); }
     int AddRecentFile(const std::string& path) override {
         if (RecentFileList* list = main_.RecentFiles()) return list->AddRecentFile(path);
@@ -103,7 +103,8 @@ cMainWindow::cMainWindow(vlwApp* application, const char* fileArgument, const vl
     : QMdiArea(parent), application_(application),
       fileArgument_(fileArgument ? QString::fromLocal8Bit(fileArgument) : QString()), settings_(services.settings),
       compiler_(services.compiler), progress_(services.progress),
-      core_({services.comm, services.requests, services.communication, services.compiler, services.progress, *this}),
+      core_({services.comm, services.requests, services.communication, services.compiler, services.progress, *this,
+             services.boxes}),
       editorParts_(services.editors), recentFiles_(services.recentFiles),
       editorHost_(std::make_unique<MainWindowEditorHost>(*this)),
       host_(std::make_unique<MainWindowFrameHost>(*this, hooks_)), BrowserSelection(128, '\0') {

@@ -36,6 +36,7 @@ struct MainWindowServices {
     CommunicationSettings& communication;
     ShellCompiler& compiler;
     ProgressBox& progress;
+    MessageBoxes& boxes;
     IdeSettings* settings = nullptr;  // optional: the placements and help files come from it
     // Optional: without them no editor is opened and the list is the hooks'.
     // What the editors the main window opens share (all outlive it); the

@@ -42,7 +42,7 @@ void MainWindowEditorHost::StartPollTimer() { main_.StartPollTimer(); }
 void MainWindowEditorHost::SetDebugMode(int mode) { main_.SetDebugMode(mode); }
 void MainWindowEditorHost::ForceBiosReload() { main_.Compiler().ForceBiosReload(); }
 void MainWindowEditorHost::HideProgressBox() { main_.Progress().Hide(); }
-void MainWindowEditorHost::ShowHelp(uint32_t context) { ::ShowHelp(&main_, context); }
+void MainWindowEditorHost::ShowHelp(uint32_t context) { ::ShowHelp(main_.Core().Boxes(), &main_, context); }
 vl::WindowHandle MainWindowEditorHost::MainWindowHandle() { return static_cast<QWidget*>(&main_); }
 
 ExecutionPointView MainWindowEditorHost::ExecutionPoint() {

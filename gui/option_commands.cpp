@@ -79,7 +79,8 @@ void OptionCommands::CmCompilerOptions() {
     TVLProject* project = links_.project();
     if (!project) return;
     cDlgCCOpt dialog(Parent(), links_.host, links_.choosers,
-                     {links_.compiler, *project, links_.options, links_.files, links_.frontEnd, links_.settings});
+                     {links_.compiler, *project, links_.options, links_.files, links_.frontEnd, links_.settings,
+                      links_.boxes});
     if (RunDialog(dialog) == QDialog::Accepted) SettingsChanged();
 }
 
@@ -127,7 +128,7 @@ void OptionCommands::CmCommunicationsOptions() {
     {
         cDlgTargetOpt dialog(Parent(), links_.host,
                              {links_.communication, *project, links_.shellCompiler, links_.settings, links_.link,
-                              &links_.mainWindow, links_.discoveryPort});
+                              &links_.mainWindow, links_.boxes, links_.discoveryPort});
         RunDialog(dialog);
     }
     const CommSettings& after = links_.communication.GetCommSettings();

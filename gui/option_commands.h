@@ -58,6 +58,7 @@ struct OptionCommandLinks {
     CommunicationSettings& communication;
     ShellCompiler& shellCompiler;
     TargetComm& link;
+    MessageBoxes& boxes;
     TipsFileChoice tipsFile;
     // After the editor or compiler options were accepted: what copied them
     // reads them again.

@@ -41,7 +41,7 @@ struct CommandRig {
     vl::test::ScriptedChoosers choosers;
     vl::OptionCommands commands{{*client, host, choosers, settings, [this] { return CurrentProject(); },
                                  fixture.compiler, fixture.options, fixture.files, fixture.frontEnd, fixture.stdio,
-                                 fixture.communication, shell.compiler, shell.link.comm,
+                                 fixture.communication, shell.compiler, shell.link.comm, fixture.boxes,
                                  vl::ChooseTipsFile(fixture.folder.Path(), ""), {}, 4242}};
     std::vector<std::string> dialogsRun;
 

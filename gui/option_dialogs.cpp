@@ -155,7 +155,7 @@ bool cDlgCCOpt::CanClose() {
         char text[256];
         std::snprintf(text, sizeof text, GetResourceString(4027), check.error->field.c_str(), check.error->low,
                       check.error->high);
-        vl::CurrentMessageBoxes().Show({this, text, GetResourceString(16), vl::BoxKind::Plain, vl::BoxButtons::Ok});
+        links_.boxes.Show({this, text, GetResourceString(16), vl::BoxKind::Plain, vl::BoxButtons::Ok});
         (*check.failedControl == 116 ? ui_->edit116 : ui_->edit111)->setFocus();
         return false;
     }

@@ -72,6 +72,7 @@ struct CompilerOptionLinks {
     EnvironmentFileSettings& files;
     FrontEndSettings& frontEnd;  // the message limits
     vl::IdeSettings& settings;   // "Max Rows"
+    vl::MessageBoxes& boxes;     // a refused limit is told here
 };
 
 class cDlgCCOpt : public cDialogOpt {

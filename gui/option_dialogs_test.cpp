@@ -59,7 +59,7 @@ struct CompilerRig : SettingsRig {
     RecordingHost host;
     ScriptedChoosers choosers;
     CompilerOptionLinks Links() {
-        return {fixture.compiler, *project, fixture.options, fixture.files, fixture.frontEnd, settings};
+        return {fixture.compiler, *project, fixture.options, fixture.files, fixture.frontEnd, settings, fixture.boxes};
     }
     std::string ProjectFile() const {
         std::ifstream in(fixture.PathOf("p.vlp"), std::ios::binary);

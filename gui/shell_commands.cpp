@@ -62,7 +62,7 @@ ShellCommands::ShellCommands(cMainFrame& frame, FileDialogs& dialogs, std::optio
                                       frame_.Actions().Refresh();
                                   },
                                   project->updateCaption,
-                                  [](xErr& error) { error.ShowError(nullptr); }};
+                                  [this](xErr& error) { error.ShowError(Boxes(), nullptr); }};
         projects_ = std::make_unique<ProjectCommands>(links);
     }
     RegisterFileCommands();
@@ -153,13 +153,16 @@ bool ShellCommands::CloseAllWindows() {
 
 // ---------------------------------------------------------------- help and documents
 
+MessageBoxes& ShellCommands::Boxes() { return main_.Core().Boxes(); }
+
 void ShellCommands::RegisterHelpCommands() {
-    for (int id : {static_cast<int>(kCmHelpContents), kCmHelp}) Guarded(id, [this] { ShowHelp(&main_, kHelpContents); });
-    Guarded(kCmHelpTopic, [this] { ShowHelp(&main_, kHelpTopicSearch); });
-    Guarded(kCmInstructionHelp, [this] { ShowInstructionHelp(&main_); });
+    for (int id : {static_cast<int>(kCmHelpContents), kCmHelp}) Guarded(id, [this] { ShowHelp(Boxes(), &main_, kHelpContents); });
+    Guarded(kCmHelpTopic, [this] { ShowHelp(Boxes(), &main_, kHelpTopicSearch); });
+    Guarded(kCmInstructionHelp, [this] { ShowInstructionHelp(Boxes(), &main_); });
     for (const DocumentCommand& command : kDocumentCommands) {
         Guarded(command.id, [this, command] {
-            if (IdeSettings* settings = main_.Settings()) OpenDocumentUrl(*settings, command.setting, command.defaultText);
+            if (IdeSettings* settings = main_.Settings())
+                OpenDocumentUrl(Boxes(), *settings, command.setting, command.defaultText);
         });
     }
     Guarded(kCmSaveSettings, [this] { main_.SaveAllSettings(); });

@@ -52,6 +52,7 @@ private:
     void Tile(bool horizontal);
     void ArrangeIcons();
     void PostReload();
+    MessageBoxes& Boxes();
 
     cMainFrame& frame_;
     cMainWindow& main_;

@@ -303,10 +303,11 @@ TEST(HelpCommands, HelpOpensTheContextPagesOfTheInstallTree) {
     CommandRig rig;
     OpenedUrls opened;
     rig.Trigger(123);
-    ShowHelp(rig.client, 0x1000300);  // a context without a page
-    ShowHelp(rig.client, 0);          // nothing
+    vl::MessageBoxes& boxes = rig.client->Core().Boxes();
+    ShowHelp(boxes, rig.client, 0x1000300);  // a context without a page
+    ShowHelp(boxes, rig.client, 0);          // nothing
     TextWindowsState state;
-    cDlgFind find(state, [&find](uint32_t context) { ShowHelp(&find, context); }, rig.client);
+    cDlgFind find(state, [&](uint32_t context) { ShowHelp(boxes, &find, context); }, rig.client);
     find.findChild<QPushButton*>("help123")->click();
     rig.Trigger(47);
     ASSERT_EQ(opened.urls.size(), 4u);

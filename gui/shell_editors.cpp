@@ -73,7 +73,7 @@ public:
 private:
     QtSearchDialogs Dialogs() const {
         QWidget* parent = owner_.Owner();
-        return QtSearchDialogs(parent, [parent](uint32_t context) { ShowHelp(parent, context); });
+        return QtSearchDialogs(parent, [this, parent](uint32_t context) { ShowHelp(owner_.links_.boxes, parent, context); });
     }
     const ShellEditors& owner_;
 };
@@ -103,10 +103,10 @@ private:
 
 ShellEditors::ShellEditors(const ShellEditorLinks& links)
     : links_(links),
-      buffers_(alloc_, *this, links_.debugInfo),
+      buffers_(alloc_, *this, links_.debugInfo, links_.boxes),
       fileDialogs_(std::make_unique<OwnerFileDialogs>(*this)),
       searchDialogs_(std::make_unique<OwnerSearchDialogs>(*this)),
-      views_(buffers_, CurrentMessageBoxes(), *fileDialogs_, *this, *this, options_),
+      views_(buffers_, links_.boxes, *fileDialogs_, *this, *this, options_),
       looks_(links_.settings),
       messageLook_(links_.settings, WindowKind::Message),
       lookup_(std::make_unique<ForwardedLookup>(links_.functionLookup, beeper_)),
@@ -152,7 +152,7 @@ QWidget* ShellEditors::Owner() const { return links_.mainWindow ? links_.mainWin
 void ShellEditors::RegisterMessageWindow(cMainWindow& main) {
     messageSetup_.reset(new MessageWindowSetup{messages_, limits_, links_.settings.maxRows, main.MessageHostView(),
                                                messageLook_, looks_, shared_, beeper_, *lookup_,
-                                               CurrentMessageBoxes()});
+                                               links_.boxes});
     ::RegisterMessageWindow(*messageSetup_);
 }
 

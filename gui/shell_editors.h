@@ -57,6 +57,7 @@ struct ShellEditorLinks {
     std::function<cMainWindow*()> mainWindow;
     // Function help, once it exists; without it a lookup beeps.
     std::function<WindowFunctionLookup*()> functionLookup;
+    MessageBoxes& boxes;
 };
 
 class ShellEditors final : private BufferNotices, private EditReports, private ExecutableLockControl {

@@ -77,7 +77,7 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
         ownFactory_ = std::make_unique<DefaultLinkFactory>();
         factory = ownFactory_.get();
     }
-    targetComm_ = std::make_unique<TargetComm>(linkContext_, *factory, vl::CurrentMessageBoxes(), progress_,
+    targetComm_ = std::make_unique<TargetComm>(linkContext_, *factory, boxes_, progress_,
                                                &statusPane_);
     targetRequests_ = std::make_unique<TargetRequests>(*targetComm_, debugger_);
     linkSettings_ = std::make_unique<vl::TargetCommSettings>(*targetComm_);
@@ -91,7 +91,7 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
     session_ = std::make_unique<CompileSession>(CompileSessionLinks{.settings = frontEnd_,
                                                                     .config = compilerSettings_,
                                                                     .environment = environmentState_,
-                                                                    .boxes = vl::CurrentMessageBoxes(),
+                                                                    .boxes = boxes_,
                                                                     .programDirectory = start_.programDirectory,
                                                                     .board = boardInfo_.get(),
                                                                     .progress = &progress_,
@@ -104,7 +104,7 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
 }
 
 // Function help with what it is made with: the text windows' shared state,
-// the lookup window's font and colours from the settings, the boxes in use.
+// the lookup window's font and colours from the settings, the application's boxes.
 struct vlwApp::FunctionHelpParts {
     class SettingsLook final : public TextLookSource {
     public:
@@ -128,18 +128,13 @@ struct vlwApp::FunctionHelpParts {
     private:
         vl::IdeSettings& settings_;
     };
-    class CurrentBoxes final : public vl::MessageBoxes {
-    public:
-        int Show(const vl::MessageBoxRequest& request) override { return vl::CurrentMessageBoxes().Show(request); }
-    };
-
     FunctionHelpParts(vlwApp& app, vl::IdeSettings& settings)
         : look(settings),
           help(FunctionHelpServices{
               [&app] { return app.Session().TheCompiler().frontEnd.libraryIndexes.DescriptionIndex.get(); },
               [&app] { return app.Session().TheCompiler().frontEnd.libraryLinks.libraryKey; }, state, look, beeper,
-              boxes, [&app] { return static_cast<QWidget*>(app.MainWindow()); }, app.MainWindow()->BrowserSelection,
-              [&app](uint32_t context) { ShowHelp(app.MainWindow(), context); },
+              app.Boxes(), [&app] { return static_cast<QWidget*>(app.MainWindow()); }, app.MainWindow()->BrowserSelection,
+              [&app](uint32_t context) { ShowHelp(app.Boxes(), app.MainWindow(), context); },
               [&app](cTextDisplay& pane, const QString& title) {
                   if (app.GetMainFrame()) app.GetMainFrame()->PrintCommands().Print(pane, title);
               }}) {}
@@ -147,7 +142,6 @@ struct vlwApp::FunctionHelpParts {
     TextWindowsState state;
     SettingsLook look;
     QtBeeper beeper;
-    CurrentBoxes boxes;
     FunctionHelp help;
 };
 
@@ -179,14 +173,14 @@ void vlwApp::InitMainWindow() {
     editors_ = std::make_unique<vl::ShellEditors>(
         vl::ShellEditorLinks{*settings_, frontEnd_, debugInfoStore_, session_->TheCompiler().frontEnd.diagnostics.list,
                              compiledFileName_, start_.programPath, [this] { return mainWindow_; },
-                             [this]() -> WindowFunctionLookup* { return GetFunctionHelp(); }});
+                             [this]() -> WindowFunctionLookup* { return GetFunctionHelp(); }, boxes_});
     mainWindow_ = new cMainWindow(this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
                                   vl::MainWindowServices{*targetComm_, *targetRequests_, communication_,
-                                                         *shellCompiler_, progress_, settings_.get(),
+                                                         *shellCompiler_, progress_, boxes_, settings_.get(),
                                                          &editors_->Parts(), &recentFiles_});
     editors_->RegisterMessageWindow(*mainWindow_);
     appDebugger_ = std::make_unique<vl::AppDebugger>(
-        vl::AppDebuggerLinks{*mainWindow_, *session_, *targetRequests_, *targetComm_, vl::InstalledMessageBoxes()});
+        vl::AppDebuggerLinks{*mainWindow_, *session_, *targetRequests_, *targetComm_, boxes_});
     debugger_.Install(&appDebugger_->Run());
     debuggerProgramRun_ = std::make_unique<vl::DebuggerProgramRun>(appDebugger_->Run(), appDebugger_->Breakpoints());
     frameLinks_.reset(new vl::FrameCommandLinks{*appOptions_, title_, versionText_,
@@ -282,11 +276,11 @@ void vlwApp::RegisterApplicationCommands() {
     optionChoosers_ = std::make_unique<vl::QtOptionChoosers>();
     optionCommands_ = std::make_unique<vl::OptionCommands>(vl::OptionCommandLinks{
         *mainWindow_, *optionHost_, *optionChoosers_, *settings_, [this] { return project_.get(); }, compiler_,
-        options_, files_, frontEnd_, stdio_, communication_, *shellCompiler_, *targetComm_, TipsFile(),
+        options_, files_, frontEnd_, stdio_, communication_, *shellCompiler_, *targetComm_, boxes_, TipsFile(),
         [this] { editors_->ApplySettings(); }});
     optionCommands_->Register(frame_->Commands());
     // Every option dialog's Help button opens the page of its context.
-    vl::InstallShellDialogHelp([](QWidget* owner, uint32_t context) { ShowHelp(owner, context); });
+    vl::InstallShellDialogHelp([this](QWidget* owner, uint32_t context) { ShowHelp(boxes_, owner, context); });
     if (!start_.showTC) return;  // command 59 stays disabled without the library
     frame_->Commands().SetHandler(vl::kCmTargetlessSetup, [this] {
         mainWindow_->Run([this] {
@@ -336,7 +330,7 @@ void vlwApp::StartProjectsGuarded() {
         }
     } catch (xTCErr& error) {
         progress_.Hide();
-        error.ShowError(frame_);
+        error.ShowError(boxes_, frame_);
     } catch (xErr& error) {
         progress_.Hide();
         if (seams_.messageWindow) seams_.messageWindow(error.Text());
@@ -369,7 +363,7 @@ void vlwApp::ReopenFile(const FileWindowRecord& record) {
 
 ProjectEnvironment vlwApp::ProjectSettings() {
     return ProjectEnvironment{communication_, compiler_,    frontEnd_, files_, stdio_,
-                              targetless_,    recentFiles_, options_,  *this,  progress_};
+                              targetless_,    recentFiles_, options_,  *this,  progress_, boxes_};
 }
 
 void vlwApp::UpdateMainCaption() {
@@ -395,7 +389,7 @@ void vlwApp::SaveSettings() {
 void vlwApp::EndSession() {
     sessionEnded_ = true;
     // Nothing may ask the user now: boxes answer on standard error.
-    vl::InstallMessageBoxes(nullptr);
+    boxes_.EndSession();
     if (project_) {
         try {
             project_->Save();

@@ -123,6 +123,7 @@ struct AppStart {
     LinkFactory* linkFactory = nullptr;  // null: the real serial and TCP links
     ShowTCFunction showTC = nullptr;     // null: the board-setup library is missing
     int screenDpi = 96;
+    MessageBoxes* boxes = nullptr;       // null: boxes answer on standard error
 };
 
 }  // namespace vl
@@ -149,6 +150,8 @@ public:
     void UpdateMainCaption();
     void SaveSettings();
 
+    // The boxes every part of the application shows its messages in.
+    vl::MessageBoxes& Boxes() { return boxes_; }
     vl::IdeSettings& Settings() { return *settings_; }
     vl::QtDispatcher& Dispatcher() { return dispatcher_; }
     TargetComm& Link() { return *targetComm_; }
@@ -208,6 +211,7 @@ private:
     void LoadBiosAtStart();
 
     vl::AppStart start_;
+    vl::SessionMessageBoxes boxes_{start_.boxes};
     vl::ShellSeams seams_;
     vl::SteadyLinkClock clock_;
     vl::QtDispatcher dispatcher_;

@@ -31,7 +31,7 @@ using vl::RecordingMessageBoxes;
 
 class Startup : public ::testing::Test {
 protected:
-    Startup() : boxesInstalled_(boxes_) {
+    Startup() {
         program_ = folder_.Path() + "program/";
         std::filesystem::create_directories(program_);
         folder_.AddFile("program/Lib.dir", "");
@@ -47,6 +47,7 @@ protected:
         start.programPath = lockedFile_;
         start.settingsFile = SettingsFile();
         start.linkFactory = &factory_;
+        start.boxes = &boxes_;
         return start;
     }
     // The memory link plays no serial loader: start-up loads no BIOS here
@@ -74,7 +75,6 @@ protected:
     std::string lockedFile_;
     MemoryLinkFactory factory_;
     RecordingMessageBoxes boxes_;
-    vl::ScopedMessageBoxes boxesInstalled_;
 };
 
 TEST_F(Startup, AFreshStartMakesTheProjectsAndShowsTheMaximizedFrame) {
@@ -151,7 +151,7 @@ TEST_F(Startup, AMissingLibraryDirectoryGoesToTheMessageWindowAndStartGoesOn) {
 
 TEST_F(Startup, AMissingBoardSetupLibraryIsToldOnce) {
     void* showTC = reinterpret_cast<void*>(1);
-    EXPECT_EQ(vl::LoadBoardSetupLibrary(program_, &showTC), nullptr);
+    EXPECT_EQ(vl::LoadBoardSetupLibrary(boxes_, program_, &showTC), nullptr);
     EXPECT_EQ(showTC, nullptr);
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_NE(boxes_.shown[0].text.find("libTethrel.so"), std::string::npos);
@@ -159,7 +159,7 @@ TEST_F(Startup, AMissingBoardSetupLibraryIsToldOnce) {
 
 TEST_F(Startup, TheLanguageModuleAndItsFallBacks) {
     std::string path;
-    EXPECT_EQ(vl::LoadResourceModule(program_, "ENGLISH.DLL", path), nullptr);
+    EXPECT_EQ(vl::LoadResourceModule(boxes_, program_, "ENGLISH.DLL", path), nullptr);
     ASSERT_EQ(boxes_.shown.size(), 3u);
     EXPECT_EQ(boxes_.shown[0].text,
               "Cannot find resource module \nspecified in VLW.INI.\nAttempting to load ENGLISH.DLL");
@@ -169,11 +169,11 @@ TEST_F(Startup, TheLanguageModuleAndItsFallBacks) {
 
     boxes_.shown.clear();
     ASSERT_TRUE(vl::WriteLanguageModule(program_ + "OTHER.DLL", {{1102, "Andere"}, {1111, "other"}}, nullptr));
-    auto module = vl::LoadResourceModule(program_, "sub/OTHER.DLL", path);
+    auto module = vl::LoadResourceModule(boxes_, program_, "sub/OTHER.DLL", path);
     ASSERT_TRUE(module);
     EXPECT_EQ(path, program_ + "OTHER.DLL");
     EXPECT_TRUE(boxes_.shown.empty());
-    vl::BindModuleHooks(*module);
+    vl::BindModuleHooks(boxes_, *module);
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].text, "Error assigning pzExtraAlpha");
 }
@@ -184,7 +184,7 @@ TEST_F(Startup, AModulesLetterTableReachesTheScanner) {
     ASSERT_TRUE(vl::WriteLanguageModule(program_ + "OTHER.DLL", {{1111, "other"}}, &letters));
     auto module = vl::LanguageModule::Load(program_ + "OTHER.DLL");
     ASSERT_TRUE(module);
-    vl::BindModuleHooks(*module);
+    vl::BindModuleHooks(boxes_, *module);
     ScanState scan;
     scan.InitCharClasses(vl::ExtraLetterHooks());
     EXPECT_TRUE(scan.HasClass('$', kClassLetter));
@@ -195,7 +195,7 @@ TEST_F(Startup, AModulesLetterTableReachesTheScanner) {
 
     // The English marker binds nothing and says nothing.
     ASSERT_TRUE(vl::WriteLanguageModule(program_ + "ENGLISH.DLL", {{1111, "_MV_VLW_English_"}}, nullptr));
-    vl::BindModuleHooks(*vl::LanguageModule::Load(program_ + "ENGLISH.DLL"));
+    vl::BindModuleHooks(boxes_, *vl::LanguageModule::Load(program_ + "ENGLISH.DLL"));
     EXPECT_TRUE(boxes_.shown.empty());
 }
 

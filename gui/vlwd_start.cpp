@@ -36,7 +36,7 @@ std::unique_ptr<LanguageModule> installedModule;
 void* boardSetupLibrary = nullptr;
 int signalPipe[2] = {-1, -1};
 
-void ShowStartupBox(const char* text) { ShowOkMessageBox(text, ""); }
+void ShowStartupBox(MessageBoxes& boxes, const char* text) { ShowOkMessageBox(boxes, text, ""); }
 
 std::string FileNameOf(const std::string& setting) {
     std::string name = setting;
@@ -76,29 +76,29 @@ std::string VersionKey(const std::string& suffix) {
     return key;
 }
 
-std::unique_ptr<LanguageModule> LoadResourceModule(const std::string& programDirectory, const std::string& setting,
-                                                   std::string& loadedPath) {
+std::unique_ptr<LanguageModule> LoadResourceModule(MessageBoxes& boxes, const std::string& programDirectory,
+                                                   const std::string& setting, std::string& loadedPath) {
     loadedPath = programDirectory + FileNameOf(setting);
     if (auto module = LanguageModule::Load(loadedPath)) return module;
     // The fall-backs come from the program directory only, never from the
     // current one.
-    ShowStartupBox("Cannot find resource module \nspecified in VLW.INI.\nAttempting to load ENGLISH.DLL");
+    ShowStartupBox(boxes, "Cannot find resource module \nspecified in VLW.INI.\nAttempting to load ENGLISH.DLL");
     loadedPath = programDirectory + "ENGLISH.DLL";
     if (auto module = LanguageModule::Load(loadedPath)) return module;
-    ShowStartupBox("Cannot find ENGLISH.DLL\nAttempting to load JAPANESE.DLL");
+    ShowStartupBox(boxes, "Cannot find ENGLISH.DLL\nAttempting to load JAPANESE.DLL");
     loadedPath = programDirectory + "JAPANESE.DLL";
     if (auto module = LanguageModule::Load(loadedPath)) return module;
-    ShowStartupBox("Cannot find valid resource module!");
+    ShowStartupBox(boxes, "Cannot find valid resource module!");
     return nullptr;
 }
 
-void BindModuleHooks(const LanguageModule& module) {
+void BindModuleHooks(MessageBoxes& boxes, const LanguageModule& module) {
     const char* marker = module.Find(1111);
     if (marker && std::strcmp(marker, kEnglishMarker) == 0) return;
     if (module.ExtraAlpha())
         SetExtraLetterTable(module.ExtraAlpha());
     else
-        ShowStartupBox("Error assigning pzExtraAlpha");
+        ShowStartupBox(boxes, "Error assigning pzExtraAlpha");
 }
 
 void TakeProjectArgument(const std::string& argument, const std::string& currentDirectory,
@@ -113,14 +113,14 @@ void TakeProjectArgument(const std::string& argument, const std::string& current
     if (std::filesystem::is_regular_file(path)) projectPath = path.string();
 }
 
-void* LoadBoardSetupLibrary(const std::string& programDirectory, void** showTC) {
+void* LoadBoardSetupLibrary(MessageBoxes& boxes, const std::string& programDirectory, void** showTC) {
     *showTC = nullptr;
     const std::string path = programDirectory + "libTethrel.so";
     void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library) *showTC = ::dlsym(library, "ShowTC");
     if (!library || !*showTC) {
         if (library) ::dlclose(library);
-        ShowOkMessageBox(GetResourceString(6100), "");
+        ShowOkMessageBox(boxes, GetResourceString(6100), "");
         return nullptr;
     }
     return library;
@@ -156,7 +156,7 @@ void InstallSessionEndSignals() {
 
 namespace {
 
-int RunApplication(const vl::CommandLine& line, const std::string& versionKey) {
+int RunApplication(vl::MessageBoxes& boxes, const vl::CommandLine& line, const std::string& versionKey) {
     vl::AppGlobals& globals = vl::Globals();
     vl::AppStart start;
     start.fileArgument = line.fileToOpen;
@@ -168,11 +168,12 @@ int RunApplication(const vl::CommandLine& line, const std::string& versionKey) {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         start.screenDpi = static_cast<int>(screen->logicalDotsPerInchY());
     void* showTC = nullptr;
-    vl::boardSetupLibrary = vl::LoadBoardSetupLibrary(globals.programDirectory, &showTC);
+    vl::boardSetupLibrary = vl::LoadBoardSetupLibrary(boxes, globals.programDirectory, &showTC);
     // Board set-up is part of the program: without its library the program
     // does not start (the box above has named the missing file).
     if (!vl::boardSetupLibrary) return 1;
     start.showTC = reinterpret_cast<vl::ShowTCFunction>(showTC);
+    start.boxes = &boxes;
     vlwApp application(start);
     if (!line.fileToOpen.empty())
         vl::TakeProjectArgument(line.fileToOpen, globals.currentDirectory, application.Files().ProjectPath);
@@ -203,27 +204,26 @@ int OwlMain(int argc, char** argv) {
     const std::string versionKey = vl::VersionKey(line.versionSuffix);
     vl::RecordStartupDirectories(globals);
 
+    // The start-up's boxes; the application shows its own through them too.
     vl::QtMessageBoxes boxes;
-    vl::InstallMessageBoxes(&boxes);
     std::string modulePath;
     vl::installedModule =
-        vl::LoadResourceModule(globals.programDirectory, vl::ReadResourceModuleName(versionKey), modulePath);
+        vl::LoadResourceModule(boxes, globals.programDirectory, vl::ReadResourceModuleName(versionKey), modulePath);
     if (!vl::installedModule) return 0;
     vl::InstallStrings(vl::installedModule.get());
-    vl::BindModuleHooks(*vl::installedModule);
+    vl::BindModuleHooks(boxes, *vl::installedModule);
 
     MVString::InitPool();
     int code = 0;
     try {
-        code = RunApplication(line, versionKey);
+        code = RunApplication(boxes, line, versionKey);
     } catch (xUserCancel&) {
     } catch (xErr& error) {
-        error.ShowError();
+        error.ShowError(boxes);
     } catch (const std::exception& error) {
-        ShowOkMessageBox(error.what(), "Exception");
+        ShowOkMessageBox(boxes, error.what(), "Exception");
     }
     vl::FreeApplicationGlobals();
     MVString::ShutdownPool();
-    vl::InstallMessageBoxes(nullptr);
     return code;
 }

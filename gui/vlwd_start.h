@@ -5,6 +5,7 @@
 #include <string>
 
 #include "langmodule.h"
+#include "msgbox.h"
 
 // Makes the QApplication, starts the environment and runs it; returns the
 // exit code (0 also when start-up failed, 2 without a display).
@@ -25,12 +26,12 @@ std::string VersionKey(const std::string& suffix);
 // setting (any folder in it is ignored); then ENGLISH.DLL, then JAPANESE.DLL,
 // both from the program directory, each after its message box. `loadedPath`
 // gets the last path tried. Null when none loads (after the last message).
-std::unique_ptr<LanguageModule> LoadResourceModule(const std::string& programDirectory, const std::string& setting,
-                                                   std::string& loadedPath);
+std::unique_ptr<LanguageModule> LoadResourceModule(MessageBoxes& boxes, const std::string& programDirectory,
+                                                   const std::string& setting, std::string& loadedPath);
 
 // When the module is not the English one, binds its extra-letter table to
 // the scanner ("Error assigning pzExtraAlpha" when it has none).
-void BindModuleHooks(const LanguageModule& module);
+void BindModuleHooks(MessageBoxes& boxes, const LanguageModule& module);
 
 // Makes a project file named on the command line the current project path:
 // a missing folder is the current directory's, a missing extension ".vlp";
@@ -40,7 +41,7 @@ void TakeProjectArgument(const std::string& argument, const std::string& current
 
 // Loads libTethrel.so from the program directory and binds ShowTC; a missing
 // library or export is told (message 6100) and start-up goes on. Null then.
-void* LoadBoardSetupLibrary(const std::string& programDirectory, void** showTC);
+void* LoadBoardSetupLibrary(MessageBoxes& boxes, const std::string& programDirectory, void** showTC);
 
 // Gives back what start-up set up for the whole process; safe to run twice.
 void FreeApplicationGlobals();

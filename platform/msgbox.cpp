@@ -4,10 +4,6 @@
 
 namespace vl {
 namespace {
-MessageBoxes* installedBoxes = nullptr;
-}
-
-namespace {
 int UnansweredChoice(const MessageBoxRequest& request) {
     switch (request.buttons) {
     case BoxButtons::YesNo: return kAnswerNo;
@@ -30,33 +26,24 @@ int RecordingMessageBoxes::Show(const MessageBoxRequest& request) {
     return UnansweredChoice(request);
 }
 
-bool AskYesNoQuestion(const std::string& text, const std::string& caption, BoxKind kind) {
+int SessionMessageBoxes::Show(const MessageBoxRequest& request) {
+    return given_ && !ended_ ? given_->Show(request) : console_.Show(request);
+}
+
+bool AskYesNoQuestion(MessageBoxes& boxes, const std::string& text, const std::string& caption, BoxKind kind) {
     MessageBoxRequest request;
     request.text = text;
     request.caption = caption;
     request.kind = kind;
     request.buttons = BoxButtons::YesNo;
-    return CurrentMessageBoxes().Show(request) == kAnswerYes;
+    return boxes.Show(request) == kAnswerYes;
 }
-
-MessageBoxes& CurrentMessageBoxes() {
-    static ConsoleMessageBoxes console;
-    return installedBoxes ? *installedBoxes : console;
-}
-
-void InstallMessageBoxes(MessageBoxes* boxes) { installedBoxes = boxes; }
-
-ScopedMessageBoxes::ScopedMessageBoxes(MessageBoxes& boxes) : previous_(installedBoxes) {
-    installedBoxes = &boxes;
-}
-
-ScopedMessageBoxes::~ScopedMessageBoxes() { installedBoxes = previous_; }
 
 }  // namespace vl
 
-void ShowOkMessageBox(const char* text, const char* caption) {
+void ShowOkMessageBox(vl::MessageBoxes& boxes, const char* text, const char* caption) {
     vl::MessageBoxRequest request;
     request.text = text ? text : "";
     request.caption = caption ? caption : "";
-    vl::CurrentMessageBoxes().Show(request);
+    boxes.Show(request);
 }

@@ -55,26 +55,25 @@ private:
     std::size_t nextAnswer_ = 0;
 };
 
-// Shows a Yes/No question over the active window; true when the answer is Yes.
-bool AskYesNoQuestion(const std::string& text, const std::string& caption, BoxKind kind);
-
-// The boxes in use (the console until another is installed).
-MessageBoxes& CurrentMessageBoxes();
-// Installs an implementation (nullptr goes back to the console). The caller keeps it alive.
-void InstallMessageBoxes(MessageBoxes* boxes);
-
-// Installs `boxes` for the lifetime of the guard; for tests.
-class ScopedMessageBoxes {
+// The application's boxes: those it was given (the console when none) until
+// the session ends; after that nobody is there to answer, and every box goes
+// to the console.
+class SessionMessageBoxes final : public MessageBoxes {
 public:
-    explicit ScopedMessageBoxes(MessageBoxes& boxes);
-    ~ScopedMessageBoxes();
-    ScopedMessageBoxes(const ScopedMessageBoxes&) = delete;
-    ScopedMessageBoxes& operator=(const ScopedMessageBoxes&) = delete;
+    explicit SessionMessageBoxes(MessageBoxes* given) : given_(given) {}
+    int Show(const MessageBoxRequest& request) override;
+    void EndSession() { ended_ = true; }
+
 private:
-    MessageBoxes* previous_;
+    MessageBoxes* given_;
+    ConsoleMessageBoxes console_;
+    bool ended_ = false;
 };
+
+// Shows a Yes/No question over the active window; true when the answer is Yes.
+bool AskYesNoQuestion(MessageBoxes& boxes, const std::string& text, const std::string& caption, BoxKind kind);
 
 }  // namespace vl
 
 // Shows a box with just an OK button, owned by the active window.
-void ShowOkMessageBox(const char* text, const char* caption);
+void ShowOkMessageBox(vl::MessageBoxes& boxes, const char* text, const char* caption);

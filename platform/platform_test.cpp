@@ -64,12 +64,9 @@ TEST(CommandLine, DebugSwitchSuffixAndFile) {
     }
 }
 
-TEST(MessageBoxes, ScopedRecordingCatchesBoxes) {
+TEST(MessageBoxes, OkBoxReachesTheGivenBoxes) {
     vl::RecordingMessageBoxes boxes;
-    {
-        vl::ScopedMessageBoxes scoped(boxes);
-        ShowOkMessageBox("text", "caption");
-    }
+    ShowOkMessageBox(boxes, "text", "caption");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "text");
     EXPECT_EQ(boxes.shown[0].caption, "caption");
@@ -78,13 +75,23 @@ TEST(MessageBoxes, ScopedRecordingCatchesBoxes) {
 TEST(MessageBoxes, YesNoQuestionsTakeTheScriptedAnswersThenNo) {
     vl::RecordingMessageBoxes boxes;
     boxes.answers = {vl::kAnswerYes, vl::kAnswerNo};
-    vl::ScopedMessageBoxes scoped(boxes);
-    EXPECT_TRUE(vl::AskYesNoQuestion("q1", "c", vl::BoxKind::Warning));
-    EXPECT_FALSE(vl::AskYesNoQuestion("q2", "c", vl::BoxKind::Warning));
-    EXPECT_FALSE(vl::AskYesNoQuestion("q3", "c", vl::BoxKind::Warning));
+    EXPECT_TRUE(vl::AskYesNoQuestion(boxes, "q1", "c", vl::BoxKind::Warning));
+    EXPECT_FALSE(vl::AskYesNoQuestion(boxes, "q2", "c", vl::BoxKind::Warning));
+    EXPECT_FALSE(vl::AskYesNoQuestion(boxes, "q3", "c", vl::BoxKind::Warning));
     ASSERT_EQ(boxes.shown.size(), 3u);
     EXPECT_EQ(boxes.shown[2].buttons, vl::BoxButtons::YesNo);
     EXPECT_EQ(boxes.shown[2].kind, vl::BoxKind::Warning);
+}
+
+TEST(MessageBoxes, SessionBoxesGoToTheConsoleOnceTheSessionEnds) {
+    vl::RecordingMessageBoxes given;
+    vl::SessionMessageBoxes boxes{&given};
+    EXPECT_EQ(boxes.Show({nullptr, "before", "c", vl::BoxKind::Plain, vl::BoxButtons::YesNo}), vl::kAnswerNo);
+    given.answers = {vl::kAnswerOk};
+    boxes.EndSession();
+    EXPECT_EQ(boxes.Show({nullptr, "after", "c", vl::BoxKind::Plain, vl::BoxButtons::OkCancel}), vl::kAnswerCancel);
+    ASSERT_EQ(given.shown.size(), 1u);
+    EXPECT_EQ(given.shown[0].text, "before");
 }
 
 TEST(ProgramDirectory, EnvironmentOverrides) {

@@ -31,7 +31,7 @@ struct DebugRig {
     Disassembler disassembler;
     FakeHost host;
     FakeStdio stdio;
-    CompileStatus status;
+    CompileStatus status{link.boxes};
     FixedProgram program;
     RecordingWatchRefresh watches;
     TargetRequests requests{link.comm, run};

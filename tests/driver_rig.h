@@ -21,12 +21,12 @@ struct DriverRig {
     NoTargetLink link;
     NoProgress progress;
     vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes quiet{boxes};
     Compiler compiler{{.settings = settings,
                        .config = config,
                        .environment = environment,
                        .board = board,
                        .lineTable = lineTable,
+                       .boxes = boxes,
                        .programDirectory = folder.Path(),
                        .driver = &driver}};
     CompileDriver driver{{.compiler = compiler, .link = link, .progress = progress, .preparation = &entry}};

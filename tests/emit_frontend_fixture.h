@@ -124,8 +124,11 @@ struct FrontEndEmission {
     NoExpressions noExpressions;
     PreprocessOnlyNeighbours rest;
     ForwardModuleLinks moduleLinks{rest};
-    CompilerFrontEnd frontEnd{settings, {.parser = parser, .target = target, .driver = rest, .services = rest,
-                                         .pendingNames = moduleLinks, .predefinedSources = rest, .biosSymbols = rest}};
+    vl::RecordingMessageBoxes boxes;
+    CompilerFrontEnd frontEnd{settings,
+                              {.parser = parser, .target = target, .driver = rest, .services = rest,
+                               .pendingNames = moduleLinks, .predefinedSources = rest, .biosSymbols = rest},
+                              boxes};
     LineRecorder lines;
     OpcodeRecorder opcodes;
     ForwardRetry retry;

@@ -290,7 +290,8 @@ struct FrontEnd {
     FrontEndSettings settings;
     Diagnostics diagnostics{settings};
     fake::Recorder recorder;
-    CompileStatus status{&recorder};
+    vl::RecordingMessageBoxes boxes;
+    CompileStatus status{boxes, &recorder};
     ScanState scan;
     MessageReporter reporter{diagnostics, scan};
     BlockBalance blocks{diagnostics, reporter};

@@ -71,8 +71,7 @@ inline std::array<uint32_t, 256> EnglishCharClasses() {
 struct LibraryTestRig {
     RecordingProgress progress;
     vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes installedBoxes{boxes};
-    CompileStatus status{&progress};
+    CompileStatus status{boxes, &progress};
     FrontEndSettings settings;
     Diagnostics diagnostics{settings};
     RecordingLibraryHost host;

@@ -41,11 +41,10 @@ struct ProjectFixture {
     FakeWindowHost windows;
     vl::PlainProgressBox progress;
     ProjectModuleState module;
+    vl::RecordingMessageBoxes boxes;
     ProjectEnvironment environment{.communication = communication, .compiler = compiler, .frontEnd = frontEnd,
                                    .files = files, .stdio = stdio, .targetless = targetless, .recentFiles = recentFiles,
-                                   .options = options, .windows = windows, .progress = progress};
-    vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes scopedBoxes{boxes};
+                                   .options = options, .windows = windows, .progress = progress, .boxes = boxes};
 
     std::string PathOf(const std::string& name) const { return folder.Path() + name; }
 

@@ -205,7 +205,8 @@ public:
 
     // ---- the front end, symbols and diagnostics ----
     FrontEndSettings settings;
-    PreprocessOnlyFrontEnd run{settings, NumberEvaluator::Factory(), nullptr, this};
+    vl::RecordingMessageBoxes boxes;
+    PreprocessOnlyFrontEnd run{settings, NumberEvaluator::Factory(), boxes, nullptr, this};
     CompilerFrontEnd& frontEnd = run.frontEnd;
     Diagnostics& diagnostics = frontEnd.diagnostics;
     MessageReporter& reporter = frontEnd.reporter;

@@ -237,7 +237,6 @@ bool CompileRun::SetUp() {
 
 int CompileRun::Run() {
     if (!SetUp()) return 2;
-    vl::ScopedMessageBoxes installed(boxes_);
     std::map<std::string, std::string> defines;
     for (const auto& [name, value] : options_.defines) defines[name] = value;  // the last one given wins
     CompileSession session({.settings = settings_,

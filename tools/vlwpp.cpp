@@ -139,7 +139,8 @@ void PrintParserLine(CompilerFrontEnd& frontEnd, bool positions) {
 
 int Preprocess(const Options& options) {
     FrontEndSettings settings;
-    PreprocessOnlyFrontEnd run(settings, MakeDirectiveValueCompiler, nullptr, nullptr, MakeTextDirectives);
+    vl::ConsoleMessageBoxes boxes;
+    PreprocessOnlyFrontEnd run(settings, MakeDirectiveValueCompiler, boxes, nullptr, nullptr, MakeTextDirectives);
     PreprocessOnlyNeighbours& neighbours = run.neighbours;
     CompilerFrontEnd& frontEnd = run.frontEnd;
     neighbours.compilingBios = options.bios;

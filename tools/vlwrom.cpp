@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
     inputs.zeroPadBinFile = zeroPad;
     inputs.useTcp = tcp;
     FlashBlockMap flash;
-    CompileStatus status;
+    vl::ConsoleMessageBoxes boxes;
+    CompileStatus status{boxes};
     RomImageWriter writer({.context = context, .inputs = inputs, .flashBlocks = flash, .status = status});
     DLSegList segments;
     uint16_t lowKb = 0;

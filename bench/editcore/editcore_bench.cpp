@@ -59,8 +59,7 @@ struct Environment {
     NoBufferNotices notices;
     NullDebugInfoStore debugInfo;
     vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes installed{boxes};
-    cBufferList list{alloc, notices, debugInfo};
+    cBufferList list{alloc, notices, debugInfo, boxes};
 };
 
 // One edit as a view makes it, after a marker with the caret.

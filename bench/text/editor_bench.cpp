@@ -83,8 +83,8 @@ struct Shared {
     uAlloc alloc;
     NoBufferNotices notices;
     NullDebugInfoStore debugInfo;
-    cBufferList buffers{alloc, notices, debugInfo};
     vl::RecordingMessageBoxes boxes;
+    cBufferList buffers{alloc, notices, debugInfo, boxes};
     NoFileDialogs fileDialogs;
     NoExecutableLock lock;
     NoReports reports;

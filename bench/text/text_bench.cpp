@@ -23,7 +23,7 @@ struct NoDialogs final : ViewerDialogs {
 
 // A viewer over 10,000 lines of C-like text, shown in an 800 x 600 window.
 struct Fixture {
-    Fixture() : buffer(alloc, notices), lookup(beeper) {
+    Fixture() : buffer(alloc, notices, boxes), lookup(beeper) {
         TextLook text;
         text.font.height = -14;
         look = FixedTextLook(text);
@@ -43,12 +43,12 @@ struct Fixture {
 
     uAlloc alloc;
     NoBufferNotices notices;
+    vl::RecordingMessageBoxes boxes;
     cBufLine buffer;
     TextWindowsState state;
     FixedTextLook look;
     SilentBeeper beeper;
     BeepingFunctionLookup lookup;
-    vl::RecordingMessageBoxes boxes;
     NoDialogs dialogs;
     std::unique_ptr<cTextViewer> viewer;
 };

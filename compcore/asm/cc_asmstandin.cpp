@@ -207,7 +207,7 @@ void AsmSymbolServices::VShowStatusBox(int number, std::va_list args) {
 
 StandaloneAssembler::StandaloneAssembler(const DirectiveEvaluatorFactory& makeEvaluator, int cpuWord,
                                          uint16_t origin, const TextDirectiveFactory& makeTexts)
-    : run(settings, makeEvaluator, nullptr, &tokenizer, makeTexts),
+    : run(settings, makeEvaluator, boxes, nullptr, &tokenizer, makeTexts),
       symbolServices(frontEnd.reporter, frontEnd.scan, frontEnd.diagnostics),
       symbols(symbolServices, symbolServices, CharClassMasks(frontEnd.scan.CharClassTable)),
       tags(inFunctionScope),

@@ -164,6 +164,7 @@ public:
 
     FrontEndSettings settings;
     LateAsmTokenizer tokenizer{assembler};  // the front end's reader is made before the assembler
+    vl::ConsoleMessageBoxes boxes;  // the front end's status boxes, on standard error
     PreprocessOnlyFrontEnd run;
     PreprocessOnlyNeighbours& neighbours = run.neighbours;
     CompilerFrontEnd& frontEnd = run.frontEnd;

@@ -16,7 +16,7 @@ void CompileStatus::ShowCompileStatus(uint8_t boxFlag, const char* format, ...) 
     if (boxFlag) {
         char caption[256];
         LoadResourceString(kMsgCompileStatusCaption, caption, sizeof caption);
-        ShowOkMessageBox(text, caption);
+        ShowOkMessageBox(boxes_, text, caption);
     } else if (progress_) {
         progress_->SetText(text);
     }

@@ -4,12 +4,14 @@
 #pragma once
 #include <cstdint>
 
+#include "msgbox.h"
 #include "progress.h"
 
 class CompileStatus {
 public:
     // Without a progress box, status lines that are not boxes show nowhere.
-    explicit CompileStatus(vl::ProgressText* progress = nullptr) : progress_(progress) {}
+    explicit CompileStatus(vl::MessageBoxes& boxes, vl::ProgressText* progress = nullptr)
+        : boxes_(boxes), progress_(progress) {}
 
     // Formats the line (at most 1023 characters); box flag nonzero: a message
     // box captioned by string 16, else the progress box's text. Nothing while
@@ -21,6 +23,7 @@ public:
     uint8_t CompileStatusSuppressed = 0;
 
 private:
+    vl::MessageBoxes& boxes_;
     vl::ProgressText* progress_;
 };
 

@@ -18,9 +18,8 @@ struct RecordingProgress : vl::ProgressText {
 class CompileStatusTest : public ::testing::Test {
 protected:
     vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes installed{boxes};
     RecordingProgress progress;
-    CompileStatus status{&progress};
+    CompileStatus status{boxes, &progress};
 };
 
 TEST_F(CompileStatusTest, ProgressLinesAndBoxesGoToTheirOwnPlaces) {
@@ -54,8 +53,7 @@ TEST_F(CompileStatusTest, LongTextIsCutToTheBuffer) {
 
 TEST(CompileStatus, WithoutAProgressBoxProgressLinesGoNowhere) {
     vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes installed{boxes};
-    CompileStatus status;
+    CompileStatus status{boxes};
     status.ShowCompileStatus(0, "progress");
     EXPECT_TRUE(boxes.shown.empty());
 }

@@ -32,8 +32,11 @@ struct PragmaCompiler {
     FrontEndSettings settings;
     fake::NoExpressions noExpressions;
     PreprocessOnlyNeighbours rest;
-    CompilerFrontEnd frontEnd{settings, {.parser = parser, .target = target, .driver = rest, .services = rest,
-                                         .pendingNames = rest, .predefinedSources = rest, .biosSymbols = rest}};
+    vl::RecordingMessageBoxes boxes;
+    CompilerFrontEnd frontEnd{settings,
+                              {.parser = parser, .target = target, .driver = rest, .services = rest,
+                               .pendingNames = rest, .predefinedSources = rest, .biosSymbols = rest},
+                              boxes};
     fake::LineRecorder lines;
     fake::OpcodeRecorder opcodes;
     fake::ForwardRetry retry;

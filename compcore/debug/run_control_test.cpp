@@ -127,7 +127,8 @@ TEST(RunControl, AStopInAnEncryptedFileKeepsTheOldPoint) {
     DebugRig rig;
     TempFolder folder;
     const std::string plain = folder.AddFile("lib.c", "int f() { return 1; }\n");
-    TMVEncrypt(plain.c_str(), "key", kCipherVersion, "lib", "header");
+    vl::RecordingMessageBoxes cipherBoxes;
+    TMVEncrypt(cipherBoxes, plain.c_str(), "key", kCipherVersion, "lib", "header");
     const std::string locked = folder.Path() + "lib.lib";
     ASSERT_TRUE(isEncryptedFile(locked.c_str()));
     rig.AddStatements();

@@ -45,7 +45,7 @@ void cTextWatch::Close() {
     try {
         environment_.Requests().SetTargetSendFlag(kWatchSendFlag, false);
     } catch (xErr& e) {
-        e.ShowError();
+        e.ShowError(environment_.Boxes());
     }
 }
 
@@ -82,7 +82,7 @@ void cTextWatch::EvaluateOnce(const std::string& text) {
         environment_.oneShot = true;
         environment_.Requests().RunTargetWatches();
     } catch (xErr& e) {
-        e.ShowError();
+        e.ShowError(environment_.Boxes());
     }
 }
 
@@ -133,7 +133,7 @@ std::vector<std::string> WatchDialogModel::WatchEntries() const {
 
 bool WatchDialogModel::Full() {
     if (owner_.Lists().watches.Count() < owner_.MaxWatches()) return false;
-    vl::CurrentMessageBoxes().Show({nullptr, kWatchListFullText, "error", vl::BoxKind::Error, vl::BoxButtons::Ok});
+    owner_.Boxes().Show({nullptr, kWatchListFullText, "error", vl::BoxKind::Error, vl::BoxButtons::Ok});
     return true;
 }
 
@@ -144,7 +144,7 @@ void WatchDialogModel::Add() {
         if (lists.history.Find(text_) < 0) lists.history.Insert(-1, text_);
         if (lists.watches.Find(text_) < 0) lists.watches.Insert(-1, text_);
     } catch (xErr& e) {
-        e.ShowError();
+        e.ShowError(owner_.Boxes());
     }
     owner_.StoreLists();
     deleteEnabled_ = lists.watches.Count() > 0;

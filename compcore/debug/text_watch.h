@@ -67,6 +67,7 @@ public:
 
     WatchLists& Lists() { return lists_; }
     int MaxWatches() const { return maxWatches_; }
+    vl::MessageBoxes& Boxes() { return environment_.Boxes(); }
 
 private:
     DebugTextWindow& window_;

@@ -35,7 +35,6 @@ constexpr uint32_t kZ180WatchRegion = 0xD000;    // the bottom of the stack segm
 
 struct CompiledWatchRig : DebugRig {
     explicit CompiledWatchRig(int cpu = kCpuTarvex) : cpu(cpu) {
-        vl::InstallMessageBoxes(&link.boxes);
         run.ReadEnabledDebugOptions();
         watchCompiler.ResetWatchCodeCache();
         watches.CompileAll();  // makes the list active: inserted entries compile at once
@@ -47,8 +46,6 @@ struct CompiledWatchRig : DebugRig {
     DriverWatchCompiler watchCompiler{compiler, requests, [this] { return compiler.Input().mainFile; }};
     WatchEnvironment environment{requests, watchCompiler, link.boxes};
     cWatchList watches{environment, cWatchList::kWatchKind};
-
-    ~CompiledWatchRig() { vl::InstallMessageBoxes(nullptr); }
 
     // The code address of the first statement on the line.
     ADDR24 StatementAt(uint16_t line) const {

@@ -60,11 +60,9 @@ struct WatchRig : DebugRig {
     FakeTextWindow window;
 
     WatchRig() {
-        vl::InstallMessageBoxes(&link.boxes);
         run.ReadEnabledDebugOptions();
         SetPc(0x4010);
     }
-    ~WatchRig() { vl::InstallMessageBoxes(nullptr); }
     std::vector<Frame> Sent(uint8_t subtype) const {
         std::vector<Frame> frames;
         for (const Frame& f : link.received)

@@ -63,7 +63,7 @@ Compiler::Compiler(const CompilerLinks& links)
                {.parser = parserHooks, .target = target, .driver = directiveAnswers_, .services = lineSources_,
                 .pendingNames = fixups,
                 .predefinedSources = predefinedSources_, .biosSymbols = biosSymbols_},
-               nullptr, &asmTokens_, &mapFile) {
+               links.boxes, nullptr, &asmTokens_, &mapFile) {
     tags.AllocateTagTables();
     emission.window.SetWindowPage(static_cast<uint16_t>(links.config.logx));
     configuration.Connect(selection);

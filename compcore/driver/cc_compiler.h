@@ -10,7 +10,7 @@
 // place (AllocateCompilerTables, ResetCompilerTables) before it.
 //
 //   Compiler compiler({.settings = settings, .config = config, .environment = environment, .board = board,
-//                      .lineTable = lineTable, .programDirectory = programDirectory});
+//                      .lineTable = lineTable, .boxes = boxes, .programDirectory = programDirectory});
 //   compiler.BeginFile(tarvex);
 //   compiler.RunCompilation({.mainFile = "/w/blink.c"}, rootCode, rootData, 0, runFlags);
 #pragma once
@@ -76,6 +76,7 @@ struct CompilerLinks {
     EnvironmentState& environment;
     BoardInfoSource& board;
     CompileLineTable& lineTable;
+    vl::MessageBoxes& boxes;  // the compile's status boxes
     // The folder whose library directory file names the libraries.
     std::string programDirectory;
     CompileHooks* hooks = nullptr;  // optional

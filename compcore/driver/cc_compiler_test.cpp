@@ -73,11 +73,13 @@ protected:
     EnvironmentState environment;
     NoBoard board;
     NoLineTable lineTable;
+    vl::RecordingMessageBoxes boxes;
     Compiler compiler{{.settings = settings,
                        .config = config,
                        .environment = environment,
                        .board = board,
                        .lineTable = lineTable,
+                       .boxes = boxes,
                        .programDirectory = folder.Path()}};
     CompileInput input{.outputFileFlags = kOutputFlashLayout};
     ADDR24 programRootCode_ = 0;
@@ -251,11 +253,13 @@ TEST(CompilerLineTableTest, SourcesBeginOneBasedAndEndAsTheScannerCounts) {
     EnvironmentState environment;
     NoBoard board;
     BeginRecorder table;
+    vl::RecordingMessageBoxes boxes;
     Compiler compiler({.settings = settings,
                        .config = config,
                        .environment = environment,
                        .board = board,
                        .lineTable = table,
+                       .boxes = boxes,
                        .programDirectory = folder.Path()});
     compiler.frontEnd.ReadLibraryDirectory(folder.Path());
     environment.CompilingBios = true;

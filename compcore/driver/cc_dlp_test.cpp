@@ -52,9 +52,8 @@ struct PackageWorld {
     RomOutputValues context;
     ImageOutputValues inputs;
     FlashBlockMap flash;
-    CompileStatus status;
     vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes boxGuard{boxes};
+    CompileStatus status{boxes};
     RomImageWriter writer{{.context = context, .inputs = inputs, .flashBlocks = flash, .status = status}};
     DLSegList segments;
     std::array<uint8_t, kMmuViewSize> view{};

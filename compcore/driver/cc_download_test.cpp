@@ -124,8 +124,7 @@ struct DownloadWorld {
     FlashBlockMap flash;
     CountingProgress progress;
     vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes boxGuard{boxes};
-    CompileStatus status{&progress};
+    CompileStatus status{boxes, &progress};
     FrontEndSettings frontEnd;
     Diagnostics diagnostics{frontEnd};
     ScanState scan;
@@ -358,7 +357,8 @@ TEST(TargetlessImage, WithTheBiosTheImageIsLaidOutFromPhysicalZero) {
     inputs.window = w.window;
     inputs.compilingBios = true;
     inputs.xmemCodeRegionStart = MakeAddr24(2, 0xE000);
-    CompileStatus status;
+    vl::RecordingMessageBoxes boxes;
+    CompileStatus status{boxes};
     RomImageWriter writer{{.context = context, .inputs = inputs, .flashBlocks = w.flash, .status = status}};
     w.folder.AddFile("bios.rom", Record(0, 0, Counting(64)) + Record(2, 0xE000, Counting(16, 0xA0)) + Trailer());
     uint16_t lowKb = 0;
@@ -514,9 +514,8 @@ struct BoardListingWorld {
     FlashBlockMap flash;
     RecordingTargetLink link;
     CountingProgress progress;
-    CompileStatus status{&progress};
     vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes boxGuard{boxes};
+    CompileStatus status{boxes, &progress};
     RomListing listing{{.context = values, .settings = settings, .emission = emit.emission, .flashBlocks = flash,
                         .reader = link, .writer = link, .progress = progress, .status = status}};
 };

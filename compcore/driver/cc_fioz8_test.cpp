@@ -369,11 +369,9 @@ TEST_F(CompileFileTest, RootCodeReachingRootDataIsReportedAndTheImagesAreStillWr
     folder.AddFile("bios/TarvexBios.c", "#rcodorg rootcode 0x0 0x6000 0x100 apply\n"
                                         "#rvarorg rootdata 0x0 0x60FF 0x200 apply\n"
                                         "#asm\n" + nops + "#endasm\nchar filler[0x100];\n");
-    vl::RecordingMessageBoxes shown;
-    vl::ScopedMessageBoxes install{shown};
     const uint16_t result = CompileBios();
     std::string texts;
-    for (const auto& box : shown.shown) texts += box.text + "\n";
+    for (const auto& box : boxes.shown) texts += box.text + "\n";
     EXPECT_EQ(driver.Map().RootCodeLastByte, 0x6010) << Messages();
     EXPECT_EQ(driver.Map().LowestRootDataByte, 0x6000);
     EXPECT_NE(result & 2, 0);

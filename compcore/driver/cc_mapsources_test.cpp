@@ -40,7 +40,8 @@ protected:
 
 TEST_F(LibraryMasking, EncryptedFilesAndDescribedNames) {
     const std::string plain = folder.AddFile("lib/Twice.c", "int twice(int value);\r\n");
-    TMVEncrypt writer(plain.c_str(), "key", kCipherVersion, "lib", "enciphered");
+    vl::RecordingMessageBoxes cipherBoxes;
+    TMVEncrypt writer(cipherBoxes, plain.c_str(), "key", kCipherVersion, "lib", "enciphered");
     EXPECT_TRUE(masking.IsEncryptedFile(folder.Path() + "lib/Twice.lib"));
     EXPECT_FALSE(masking.IsEncryptedFile(plain));
     EXPECT_FALSE(masking.IsEncryptedFile(folder.Path() + "missing.lib"));

@@ -70,9 +70,8 @@ struct ListingWorld {
     FlashBlockMap flash;
     FakeBoard board;
     CountingProgress progress;
-    CompileStatus status{&progress};
     vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes boxGuard{boxes};
+    CompileStatus status{boxes, &progress};
     RomListing listing{{.context = values, .settings = settings, .emission = emit.emission, .flashBlocks = flash,
                         .reader = board, .writer = board, .progress = progress, .status = status}};
 };

@@ -77,9 +77,8 @@ struct ImageWorld {
     RomOutputValues context;
     ImageOutputValues inputs;
     FlashBlockMap flash;
-    CompileStatus status;
     vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes boxGuard{boxes};
+    CompileStatus status{boxes};
     RomImageWriter writer{{.context = context, .inputs = inputs, .flashBlocks = flash, .status = status}};
     DLSegList segments;
     uint16_t lowKb = 0;

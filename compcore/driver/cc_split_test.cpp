@@ -44,9 +44,8 @@ struct SplitWorld {
     RomOutputValues context;
     ImageOutputValues inputs;
     FlashBlockMap flash;
-    CompileStatus status;
     vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes boxGuard{boxes};
+    CompileStatus status{boxes};
     RomImageWriter writer{{.context = context, .inputs = inputs, .flashBlocks = flash, .status = status}};
 };
 

@@ -129,7 +129,7 @@ void TVLProject::AskToMakeWritable() {
     const bool busy = progress.IsShown();
     if (busy) progress.Hide();
     const std::string& file = module_.CurrentProjectFile;
-    if (vl::AskYesNoQuestion(FormatResource(kMsgReadOnlyProjectQuestion, file),
+    if (vl::AskYesNoQuestion(environment_.boxes, FormatResource(kMsgReadOnlyProjectQuestion, file),
                              GetResourceString(kMsgReadOnlyProjectCaption), vl::BoxKind::Warning))
         vl::AddOwnerWritePermission(file);
     if (busy) progress.Show(false, "", "");
@@ -163,7 +163,7 @@ bool TVLProject::Load() {
 }
 
 void TVLProject::ReportSkippedFiles() {
-    for (xFileOpen& failure : skippedFiles_) failure.ShowError();
+    for (xFileOpen& failure : skippedFiles_) failure.ShowError(environment_.boxes);
 }
 
 void TVLProject::Save() { SaveAs(module_.CurrentProjectFile); }

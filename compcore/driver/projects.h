@@ -100,6 +100,7 @@ struct ProjectEnvironment {
     ProjectOptions& options;
     ProjectWindowHost& windows;
     vl::ProgressBox& progress;
+    vl::MessageBoxes& boxes;
 };
 
 // Names of the built-in loader files, used when a project names none.

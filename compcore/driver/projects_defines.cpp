@@ -151,7 +151,7 @@ bool TVLProject::AskYesNo(const std::string& text) {
     char message[1024];
     std::snprintf(message, sizeof message, GetResourceString(kMsgDefinesError), error.c_str());
     // Yes: the user corrects the text, so it is not taken yet.
-    return !vl::AskYesNoQuestion(message, caption, vl::BoxKind::Error);
+    return !vl::AskYesNoQuestion(environment_.boxes, message, caption, vl::BoxKind::Error);
 }
 
 bool TVLProject::ApplyDefines(MacroDefinitions& macros) {

@@ -287,7 +287,8 @@ protected:
         const std::filesystem::path library = fe.folder.Path() + "/" + relative;
         const std::filesystem::path plain = std::filesystem::path(library).replace_extension(".src");
         std::filesystem::rename(library, plain);
-        TMVEncrypt writer(plain.c_str(), fe.settings.LibraryKey, kCipherVersion, library.extension().c_str(),
+        vl::RecordingMessageBoxes cipherBoxes;
+        TMVEncrypt writer(cipherBoxes, plain.c_str(), fe.settings.LibraryKey, kCipherVersion, library.extension().c_str(),
                           "enciphered");
         std::filesystem::remove(plain);
         ASSERT_TRUE(isEncryptedFile(library.c_str()));

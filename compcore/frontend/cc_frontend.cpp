@@ -17,11 +17,11 @@ void PreprocessorDirectives::Undefine() {
 // ---- the front end ----
 
 CompilerFrontEnd::CompilerFrontEnd(const FrontEndSettings& settings, const FrontEndNeighbours& neighbours,
-                                   vl::ProgressText* progress, AsmTokenizer* asmTokenizer,
+                                   vl::MessageBoxes& boxes, vl::ProgressText* progress, AsmTokenizer* asmTokenizer,
                                    MacroDefinitionLog* macroLog)
     : settings(settings),
       diagnostics(settings, this),
-      status(progress),
+      status(boxes, progress),
       reporter(diagnostics, scan),
       blocks(diagnostics, reporter),
       libraryLinks{.status = status, .diagnostics = diagnostics, .host = *this, .classes = scan.CharClassTable},
@@ -130,10 +130,10 @@ bool PreprocessOnlyNeighbours::PopPendingGlobal(std::string& name) {
 
 PreprocessOnlyFrontEnd::PreprocessOnlyFrontEnd(const FrontEndSettings& settings,
                                                const DirectiveEvaluatorFactory& makeEvaluator,
-                                               vl::ProgressText* progress, AsmTokenizer* asmTokenizer,
+                                               vl::MessageBoxes& boxes, vl::ProgressText* progress, AsmTokenizer* asmTokenizer,
                                                const TextDirectiveFactory& makeTexts)
     : neighbours(settings, {.expressions = *this, .texts = *this}),
-      frontEnd(settings, neighbours.Neighbours(), progress, asmTokenizer),
+      frontEnd(settings, neighbours.Neighbours(), boxes, progress, asmTokenizer),
       evaluator_(makeEvaluator(frontEnd)),
       texts_(makeTexts ? makeTexts(frontEnd, neighbours) : nullptr) {
     neighbours.WatchLinkedModules(&frontEnd.libraryIndexes);

@@ -64,7 +64,7 @@ public:
     // assembler's tokenizer, which tells the line reader whether a quote in
     // assembly text belongs to a register name such as af', and the log of
     // macro definitions (the map file's macro list).
-    CompilerFrontEnd(const FrontEndSettings& settings, const FrontEndNeighbours& neighbours,
+    CompilerFrontEnd(const FrontEndSettings& settings, const FrontEndNeighbours& neighbours, vl::MessageBoxes& boxes,
                      vl::ProgressText* progress = nullptr, AsmTokenizer* asmTokenizer = nullptr,
                      MacroDefinitionLog* macroLog = nullptr);
     CompilerFrontEnd(const CompilerFrontEnd&) = delete;
@@ -285,7 +285,7 @@ using TextDirectiveFactory =
 class PreprocessOnlyFrontEnd : private DirectiveExpressionEvaluator, private TextDirectiveHandlers {
 public:
     PreprocessOnlyFrontEnd(const FrontEndSettings& settings, const DirectiveEvaluatorFactory& makeEvaluator,
-                           vl::ProgressText* progress = nullptr, AsmTokenizer* asmTokenizer = nullptr,
+                           vl::MessageBoxes& boxes, vl::ProgressText* progress = nullptr, AsmTokenizer* asmTokenizer = nullptr,
                            const TextDirectiveFactory& makeTexts = {});
     PreprocessOnlyFrontEnd(const PreprocessOnlyFrontEnd&) = delete;
     PreprocessOnlyFrontEnd& operator=(const PreprocessOnlyFrontEnd&) = delete;

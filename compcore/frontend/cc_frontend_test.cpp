@@ -59,7 +59,8 @@ public:
     }
 
     FrontEndSettings settings;
-    PreprocessOnlyFrontEnd run_{settings, NumberEvaluator::Factory(), nullptr, nullptr, MakeTextDirectives};
+    vl::RecordingMessageBoxes boxes;
+    PreprocessOnlyFrontEnd run_{settings, NumberEvaluator::Factory(), boxes, nullptr, nullptr, MakeTextDirectives};
 
 private:
     // The text at the cursor without expansion marks; the cursor moves to its
@@ -152,7 +153,8 @@ TEST(FrontEnd, ALibraryMarkerFaultIsListedWithTheLibraryAndItsLine) {
         program.AddFile("lib.dir", "bad\n");
         program.AddFile("bad.lib", c.library);
         FrontEndSettings settings;
-        PreprocessOnlyFrontEnd run(settings, NumberEvaluator::Factory());
+        vl::RecordingMessageBoxes boxes;
+        PreprocessOnlyFrontEnd run(settings, NumberEvaluator::Factory(), boxes);
         EXPECT_THROW(run.frontEnd.ReadLibraryDirectory(program.Path()), xErr);
         EXPECT_EQ(FrontEndRun::MessagesOf(run.frontEnd.diagnostics), Lines{c.expected});
     }

@@ -202,7 +202,8 @@ TEST_F(UseTest, ModuleNeededAgainAfterItWasLinkedIsReportedAndReadOnceMore) {
 TEST_F(LineSourcesTest, EncryptedLibraryModulesAreLinkedWithoutShowingTheirName) {
     TempFolder folder;
     std::string plain = folder.AddFile("lib/secret.c", "/*** BeginHeader hidden */\r\n/*** EndHeader */\r\n");
-    TMVEncrypt writer(plain.c_str(), fe.settings.LibraryKey, kCipherVersion, "lib", "enciphered");
+    vl::RecordingMessageBoxes cipherBoxes;
+    TMVEncrypt writer(cipherBoxes, plain.c_str(), fe.settings.LibraryKey, kCipherVersion, "lib", "enciphered");
     MLibEntry& secret = fe.AddLibrary(folder.Path() + "lib/secret.lib");
     MModEntry& module = fe.AddModule(secret, {"hidden"}, {}, {"body"});
     secret.Register(*fe.libraryIndexes.ModuleIndex, false);

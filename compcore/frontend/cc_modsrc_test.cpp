@@ -92,7 +92,8 @@ protected:
     void Encipher(const std::string& relative) {
         const std::string plain = std::filesystem::path(At(relative)).replace_extension(".src").string();
         std::filesystem::rename(At(relative), plain);
-        TMVEncrypt writer(plain.c_str(), settings.LibraryKey, kCipherVersion,
+        vl::RecordingMessageBoxes cipherBoxes;
+        TMVEncrypt writer(cipherBoxes, plain.c_str(), settings.LibraryKey, kCipherVersion,
                           std::filesystem::path(relative).extension().string().c_str(), "enciphered");
         std::filesystem::remove(plain);
         ASSERT_TRUE(isEncryptedFile(At(relative).c_str()));

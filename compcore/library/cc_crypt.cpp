@@ -94,13 +94,13 @@ bool isEncryptedFile(const char* path) {
 
 TMVEncrypt::TMVEncrypt(const char* path, const std::string& key) : key_(key) { OpenForReading(path); }
 
-TMVEncrypt::TMVEncrypt(const char* plainPath, const std::string& key, int version, const char* newExtension,
-                       const char* headerText)
+TMVEncrypt::TMVEncrypt(vl::MessageBoxes& boxes, const char* plainPath, const std::string& key, int version,
+                       const char* newExtension, const char* headerText)
     : key_(key) {
     if (version != kCipherVersion) {
         char caption[64];
         std::snprintf(caption, sizeof caption, "Invalid version %d", version);
-        vl::CurrentMessageBoxes().Show({nullptr, "Invalid Version", caption, vl::BoxKind::Error});
+        boxes.Show({nullptr, "Invalid Version", caption, vl::BoxKind::Error});
         return;
     }
     WriteCopy(plainPath, newExtension, headerText);

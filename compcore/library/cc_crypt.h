@@ -15,6 +15,7 @@
 #include <string>
 
 #include "diskpath.h"
+#include "msgbox.h"
 
 inline constexpr int kCipherBlockSize = 16;
 // The header text, its CR LF and its NUL must end before this offset.
@@ -34,8 +35,9 @@ public:
     TMVEncrypt(const char* path, const std::string& key);
     // Writing: puts an enciphered copy of the plain file beside it, under its
     // name with the new extension (given without its dot), and deletes that
-    // name's index files. An unsupported version shows "Invalid Version".
-    TMVEncrypt(const char* plainPath, const std::string& key, int version, const char* newExtension,
+    // name's index files. An unsupported version shows "Invalid Version" in
+    // one of `boxes`.
+    TMVEncrypt(vl::MessageBoxes& boxes, const char* plainPath, const std::string& key, int version, const char* newExtension,
                const char* headerText);
     virtual ~TMVEncrypt() = default;
     TMVEncrypt(const TMVEncrypt&) = delete;

@@ -26,7 +26,8 @@ protected:
     // Writes the plain library and its enciphered copy; answers the copy's path.
     std::string WriteEncryptedCopy(const std::string& plain = kPlainLibrary) {
         const std::string plainPath = folder.AddFile("lib/Twice.c", plain);
-        TMVEncrypt writer(plainPath.c_str(), key, kCipherVersion, "lib", "Twice library, enciphered");
+        vl::RecordingMessageBoxes cipherBoxes;
+        TMVEncrypt writer(cipherBoxes, plainPath.c_str(), key, kCipherVersion, "lib", "Twice library, enciphered");
         return folder.Path() + "lib/Twice.lib";
     }
 
@@ -156,9 +157,8 @@ TEST_F(EncryptedFiles, WriterReplacesTheCopyAndDeletesItsIndexFiles) {
 
 TEST_F(EncryptedFiles, UnsupportedVersionShowsABoxAndWritesNothing) {
     vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes installed(boxes);
     const std::string plainPath = folder.AddFile("Twice.c", kPlainLibrary);
-    TMVEncrypt writer(plainPath.c_str(), key, 7, "lib", "header");
+    TMVEncrypt writer(boxes, plainPath.c_str(), key, 7, "lib", "header");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Invalid Version");
     EXPECT_EQ(boxes.shown[0].caption, "Invalid version 7");

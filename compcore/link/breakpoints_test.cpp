@@ -145,9 +145,8 @@ protected:
     FakeRunControl runControl;
     FakeTarget target;
     FakeProgram program;
-    CompileStatus status;
     vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes boxGuard{boxes};
+    CompileStatus status{boxes};
     BreakpointList breakpoints{table, mainWindow, runControl, target, program, status};
 };
 

@@ -64,7 +64,8 @@ public:
     std::vector<std::string> biosLibraries;
     AsmSymbolServices symbolServices{reporter, scan, diagnostics};
     SymbolTables symbols{symbolServices, symbolServices, CharClassMasks(scan.CharClassTable)};
-    CompileStatus compileStatus{this};
+    vl::RecordingMessageBoxes boxes;
+    CompileStatus compileStatus{boxes, this};
     ParseTimeDirectives directives{{.scan = scan, .cursor = *this, .reporter = reporter, .symbols = symbols,
                                     .status = compileStatus, .driver = *this, .services = *this}};
 };

@@ -20,6 +20,7 @@ CompileSession::CompileSession(const CompileSessionLinks& links)
                  .environment = links.environment,
                  .board = GivenOr<BoardInfoSource>(links.board, noBoard_),
                  .lineTable = GivenOr<CompileLineTable>(links.lineTable, lineSink_),
+                 .boxes = links.boxes,
                  .programDirectory = links.programDirectory,
                  .hooks = links.hooks,
                  .outputFolder = links.outputFolder,

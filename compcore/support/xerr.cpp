@@ -118,7 +118,7 @@ void xErr::AppendTrace(char* text, int size) const {
     }
 }
 
-void xErr::ShowBox(int captionNumber, vl::BoxKind kind, vl::WindowHandle owner) const {
+void xErr::ShowBox(vl::MessageBoxes& boxes, int captionNumber, vl::BoxKind kind, vl::WindowHandle owner) const {
     char caption[40];
     LoadResourceString(captionNumber, caption, sizeof caption);
     vl::MessageBoxRequest request;
@@ -126,16 +126,16 @@ void xErr::ShowBox(int captionNumber, vl::BoxKind kind, vl::WindowHandle owner) 
     request.caption = caption;
     request.text = Text();
     request.kind = kind;
-    vl::CurrentMessageBoxes().Show(request);
+    boxes.Show(request);
 }
 
-void xErr::ShowError(vl::WindowHandle owner) {
-    ShowBox(kMsgErrorCaption, vl::BoxKind::Error, owner);
+void xErr::ShowError(vl::MessageBoxes& boxes, vl::WindowHandle owner) {
+    ShowBox(boxes, kMsgErrorCaption, vl::BoxKind::Error, owner);
     GlobalExceptionTrace().Reset();
 }
 
-void xErr::ShowWarning(vl::WindowHandle owner) {
-    ShowBox(kMsgWarningCaption, vl::BoxKind::Warning, owner);
+void xErr::ShowWarning(vl::MessageBoxes& boxes, vl::WindowHandle owner) {
+    ShowBox(boxes, kMsgWarningCaption, vl::BoxKind::Warning, owner);
     GlobalExceptionTrace().Reset();
 }
 
@@ -182,16 +182,16 @@ std::string xTCErr::FormatMessage() const {
     return text;
 }
 
-void xTCErr::ShowError(vl::WindowHandle owner) {
+void xTCErr::ShowError(vl::MessageBoxes& boxes, vl::WindowHandle owner) {
     char caption[40];
     LoadResourceString(kMsgErrorCaption, caption, sizeof caption);
-    vl::CurrentMessageBoxes().Show({owner, FormatMessage(), caption, vl::BoxKind::Error});
+    boxes.Show({owner, FormatMessage(), caption, vl::BoxKind::Error});
 }
 
-void xTCErr::ShowWarning(vl::WindowHandle owner) {
+void xTCErr::ShowWarning(vl::MessageBoxes& boxes, vl::WindowHandle owner) {
     char caption[40];
     LoadResourceString(kMsgWarningCaption, caption, sizeof caption);
-    vl::CurrentMessageBoxes().Show({owner, FormatMessage(), caption, vl::BoxKind::Warning});
+    boxes.Show({owner, FormatMessage(), caption, vl::BoxKind::Warning});
 }
 
 xCCErrOvflo::xCCErrOvflo(const char* sourceFile, int32_t line) : xErr(kMsgCompilerLimit, sourceFile, line) {}
@@ -213,4 +213,4 @@ void xWatch::GetText(char* buffer, int size) const {
         CopyCut(buffer, size, text_);
 }
 
-void xWatch::ShowError(vl::WindowHandle owner) { ShowBox(kMsgErrorCaption, vl::BoxKind::Error, owner); }
+void xWatch::ShowError(vl::MessageBoxes& boxes, vl::WindowHandle owner) { ShowBox(boxes, kMsgErrorCaption, vl::BoxKind::Error, owner); }

@@ -34,8 +34,9 @@ public:
     xErr(const xErr&) = default;  // a copy adds nothing to the trace
     xErr& operator=(const xErr&) = default;
 
-    virtual void ShowError(vl::WindowHandle owner = nullptr);
-    virtual void ShowWarning(vl::WindowHandle owner = nullptr);
+    // Shows the exception in a box of `boxes` over `owner` (null: the active window).
+    virtual void ShowError(vl::MessageBoxes& boxes, vl::WindowHandle owner = nullptr);
+    virtual void ShowWarning(vl::MessageBoxes& boxes, vl::WindowHandle owner = nullptr);
     // Writes the text, zero-terminated, at most size - 1 characters.
     virtual void GetText(char* buffer, int size) const;
 
@@ -48,7 +49,7 @@ public:
 protected:
     void AppendLocation(char* text, int size) const;
     void AppendTrace(char* text, int size) const;
-    void ShowBox(int captionNumber, vl::BoxKind kind, vl::WindowHandle owner) const;
+    void ShowBox(vl::MessageBoxes& boxes, int captionNumber, vl::BoxKind kind, vl::WindowHandle owner) const;
 
 private:
     int32_t messageNumber_;
@@ -92,8 +93,8 @@ private:
 class xTCErr : public xErr {
 public:
     xTCErr(int32_t messageNumber, const char* sourceFile, int32_t line);
-    void ShowError(vl::WindowHandle owner = nullptr) override;
-    void ShowWarning(vl::WindowHandle owner = nullptr) override;
+    void ShowError(vl::MessageBoxes& boxes, vl::WindowHandle owner = nullptr) override;
+    void ShowWarning(vl::MessageBoxes& boxes, vl::WindowHandle owner = nullptr) override;
     // The stage prefix followed by the exception's own text.
     std::string FormatMessage() const;
 };
@@ -107,7 +108,7 @@ class xWatch : public xErr {
 public:
     xWatch(int32_t messageNumber, const char* sourceFile, int32_t line);
     xWatch(const char* text, const char* sourceFile, int32_t line);
-    void ShowError(vl::WindowHandle owner = nullptr) override;
+    void ShowError(vl::MessageBoxes& boxes, vl::WindowHandle owner = nullptr) override;
     void GetText(char* buffer, int size) const override;
 
     static constexpr int kTextSize = 160;

@@ -27,7 +27,6 @@ protected:
         return lines;
     }
     vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes scoped{boxes};
 };
 
 TEST_F(Exceptions, TextIsTheMessageStringWithoutDebugInformation) {
@@ -77,14 +76,14 @@ TEST_F(Exceptions, TraceKeepsTheFirstTwentyAndABoxResetsIt) {
     EXPECT_EQ(GlobalExceptionTrace().Entry(19).line, 19);
 
     xErr shown(5018, "shown.cpp", 1);
-    shown.ShowError();
+    shown.ShowError(boxes);
     EXPECT_EQ(GlobalExceptionTrace().Count(), 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].caption, Str(5000));
     EXPECT_EQ(boxes.shown[0].text, Str(5018));
 
     xErr warned(5016, "w.cpp", 1);
-    warned.ShowWarning();
+    warned.ShowWarning(boxes);
     EXPECT_EQ(boxes.shown[1].caption, Str(5001));
     EXPECT_EQ(GlobalExceptionTrace().Count(), 0);
 }
@@ -110,7 +109,7 @@ TEST_F(Exceptions, TargetErrorsBeginWithTheStageString) {
     }
     vl::Globals().targetOperationStage = 4;
     xTCErr error(5033, "tc.cpp", 1);
-    error.ShowError();
+    error.ShowError(boxes);
     EXPECT_EQ(boxes.shown.back().text.rfind(Str(11045), 0), 0u);
     EXPECT_NE(GlobalExceptionTrace().Count(), 0);  // the link's box keeps the trace
 }
@@ -126,7 +125,7 @@ TEST_F(Exceptions, WatchTextIsCutAndNumberMadeWatchShowsItsOwnText) {
     xWatch fromNumber(5064, "w.cpp", 2);
     EXPECT_EQ(fromNumber.Text(), Str(5064));
 
-    fromText.ShowError();
+    fromText.ShowError(boxes);
     EXPECT_EQ(boxes.shown.back().caption, Str(5000));
     EXPECT_EQ(boxes.shown.back().text, std::string(159, 'w'));
     EXPECT_NE(GlobalExceptionTrace().Count(), 0);

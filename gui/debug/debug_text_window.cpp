@@ -6,7 +6,7 @@
 
 cDebugTextWindow::cDebugTextWindow(int rows, int columns, const DebugWindowParts& parts, int helpContext,
                                    QWidget* parent)
-    : cTextCircular(rows, columns, 0, parts.shared, parts.look, parts.beeper, parts.lookup, parent),
+    : cTextCircular(rows, columns, 0, parts.shared, parts.look, parts.beeper, parts.lookup, parts.boxes, parent),
       executionForeground_(parts.executionForeground), executionBackground_(parts.executionBackground),
       helpContext_(helpContext), help_(parts.help) {
     SetupWithSettings();

@@ -15,6 +15,7 @@ struct DebugWindowParts {
     const TextLookSource& look;  // the window's settings section
     Beeper& beeper;
     FunctionLookup& lookup;
+    vl::MessageBoxes& boxes;
     // The execution row's colours.
     COLORREF executionForeground;
     COLORREF executionBackground;

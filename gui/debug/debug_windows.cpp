@@ -38,7 +38,7 @@ void SwitchSendFlagOff(const DebugWindowServices& services, int bit) {
     try {
         services.requests.SetTargetSendFlag(bit, false);
     } catch (xErr& error) {
-        error.ShowError(services.mainWindow ? services.mainWindow() : nullptr);
+        error.ShowError(services.boxes, services.mainWindow ? services.mainWindow() : nullptr);
     }
 }
 
@@ -81,7 +81,7 @@ void cTextRegister::mousePressEvent(QMouseEvent* event) {
     try {
         ChangeRegisterAt(line, index);
     } catch (xErr& error) {
-        error.ShowError(services_.mainWindow ? services_.mainWindow() : nullptr);
+        error.ShowError(services_.boxes, services_.mainWindow ? services_.mainWindow() : nullptr);
     }
 }
 
@@ -135,7 +135,7 @@ void cDlgRegChange::done(int result) {
         } catch (xErr& error) {
             // A link failure ends the dialog; the main window shows it.
             QDialog::done(QDialog::Rejected);
-            error.ShowError(services_.mainWindow ? services_.mainWindow() : nullptr);
+            error.ShowError(services_.boxes, services_.mainWindow ? services_.mainWindow() : nullptr);
             return;
         }
     }
@@ -236,7 +236,7 @@ bool cDlgDasm::CanClose() {
     try {
         services_.run.DisassembleAt(*address);
     } catch (xErr& error) {
-        error.ShowError(services_.mainWindow ? services_.mainWindow() : nullptr);
+        error.ShowError(services_.boxes, services_.mainWindow ? services_.mainWindow() : nullptr);
         return false;
     }
     return true;

@@ -61,7 +61,7 @@ struct FileCloser {
 
 cTextDump::cTextDump(const DebugWindowParts& parts, const DebugWindowServices& services, QWidget* parent)
     : cDebugTextWindow(kRows, kColumns, parts, kHelpDumpWindow, parent), services_(services),
-      scroller_(services.views, *this, [this](xErr& error) { error.ShowError(MainWindowOf(services_)); }) {
+      scroller_(services.views, *this, [this](xErr& error) { error.ShowError(services_.boxes, MainWindowOf(services_)); }) {
     setObjectName("cTextDump");
     // The bar moves through memory, not through the ring's rows.
     QScrollBar* bar = verticalScrollBar();

@@ -8,9 +8,9 @@ namespace vl {
 namespace {
 
 // Shows an exception; a failure while showing is dropped.
-void ShowQuietly(xErr& error, WindowHandle owner) {
+void ShowQuietly(xErr& error, GuardServices& services) {
     try {
-        error.ShowError(owner);
+        error.ShowError(services.Boxes(), services.Owner());
     } catch (...) {
     }
 }
@@ -29,9 +29,9 @@ void CommandHandler::Run(const std::function<void()>& callback) {
             services_.HideProgress();
             services_.CloseListing();
         } catch (xErr& nested) {
-            ShowQuietly(nested, services_.Owner());
+            ShowQuietly(nested, services_);
             xInternal internal(kModule, kNestedFailureLine);
-            ShowQuietly(internal, services_.Owner());
+            ShowQuietly(internal, services_);
         }
     } catch (xErr& error) {
         HandleFailure(error);
@@ -48,12 +48,12 @@ void CommandHandler::HandleFailure(xErr& error) {
         services_.CloseTargetConnection();
         services_.ForceBiosReload();
         services_.HideProgress();
-        if (!PendingClose) error.ShowError(services_.Owner());
+        if (!PendingClose) error.ShowError(services_.Boxes(), services_.Owner());
         if (services_.Mode() != 0) services_.ReturnToEditMode();
     } catch (xErr& nested) {
-        ShowQuietly(nested, services_.Owner());
+        ShowQuietly(nested, services_);
         xInternal internal(kModule, kNestedFailureLine);
-        ShowQuietly(internal, services_.Owner());
+        ShowQuietly(internal, services_);
     }
 }
 

@@ -27,7 +27,8 @@ public:
     virtual int Mode() = 0;
     // Back to edit mode (SetDebugMode (0)).
     virtual void ReturnToEditMode() = 0;
-    // The owner of the boxes (the main window).
+    // The boxes failures are shown in, and their owner (the main window).
+    virtual MessageBoxes& Boxes() = 0;
     virtual WindowHandle Owner() = 0;
     // Asks the main window to close; it asks its CanClose again.
     virtual void CloseMainWindow() = 0;

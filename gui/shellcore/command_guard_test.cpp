@@ -27,18 +27,19 @@ public:
         calls.push_back("edit mode");
         mode = 0;
     }
+    MessageBoxes& Boxes() override { return boxes; }
     WindowHandle Owner() override { return nullptr; }
     void CloseMainWindow() override { calls.push_back("close main window"); }
 
+    RecordingMessageBoxes boxes;
     std::vector<std::string> calls;
     int mode = 0;
     bool failClosing = false;
 };
 
 struct GuardRig {
-    RecordingMessageBoxes boxes;
-    ScopedMessageBoxes scoped{boxes};
     RecordingServices services;
+    RecordingMessageBoxes& boxes = services.boxes;
     CommandHandler guard{services};
     GuardRig() { ResetGlobals(); }
 };

@@ -213,7 +213,7 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
         errorLeftNoDiagnostics = compiler_.DiagnosticCount() == 0;
         compiler_.CloseOutputFile();
         progress_.Hide();
-        if (!main_.Guard().PendingClose) error.ShowError(views_.Owner());
+        if (!main_.Guard().PendingClose) error.ShowError(boxes_, views_.Owner());
         compiler_.ForceBiosReload();
         if ((bios && !environment_.CompileBiosFirst) || Tcp()) compiler_.SetBiosReloadNeeded(true);
         result = 2;

@@ -163,9 +163,8 @@ struct Rig {
     PlainShellCompiler shell;
     PlainProgressBox progress;
     QuietMainViews mainViews;
-    MainWindowCore main{{link.comm, link.requests, communication, shell, progress, mainViews}};
     RecordingMessageBoxes boxes;
-    ScopedMessageBoxes installed{boxes};
+    MainWindowCore main{{link.comm, link.requests, communication, shell, progress, mainViews, boxes}};
     EnvironmentState environment;
     FakeCompiler compiler{shell, environment};
     FakeTarget target;

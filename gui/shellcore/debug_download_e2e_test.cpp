@@ -142,7 +142,6 @@ struct DownloadRig {
     FakeModemLines modemLines;
     DefaultLinkFactory factory{&modemLines};
     RecordingMessageBoxes boxes;
-    ScopedMessageBoxes boxesInstalled{boxes};
     PlainProgressBox progress;
     RecordingStatusPane pane;
     TargetComm comm{loop.context, factory, boxes, progress, &pane};
@@ -170,7 +169,7 @@ struct DownloadRig {
     Disassembler disassembler;
     FakeHost host;
     FakeStdio stdio;
-    CompileStatus status;
+    CompileStatus status{boxes};
     SessionProgram compiled{compiler};
     WatchWindowSlot watchSlot;
     TargetBreakpoints boardBreakpoints{requests};
@@ -185,7 +184,7 @@ struct DownloadRig {
     // ---- the compile commands over their real ports ----
     PlainShellCompiler shell;
     QuietMainViews mainViews;
-    MainWindowCore main{{comm, requests, communication, shell, progress, mainViews}};
+    MainWindowCore main{{comm, requests, communication, shell, progress, mainViews, boxes}};
     ProjectOptions project;
     std::string biosFile;
     SessionCompilerPort compilerPort{{session, communication, project, biosFile, {}, {}, {}}};

@@ -22,9 +22,9 @@ constexpr FamilyWindow kDebuggerWindows[] = {FamilyWindow::Watch,    FamilyWindo
                                              FamilyWindow::Dump,     FamilyWindow::Register,
                                              FamilyWindow::Stack};
 
-void ShowQuietly(xErr& error, WindowHandle owner) {
+void ShowQuietly(xErr& error, MessageBoxes& boxes, WindowHandle owner) {
     try {
-        error.ShowError(owner);
+        error.ShowError(boxes, owner);
     } catch (...) {
     }
 }
@@ -33,12 +33,12 @@ void ShowQuietly(xErr& error, WindowHandle owner) {
 
 MainWindowCore::MainWindowCore(const MainWindowLinks& links)
     : comm_(links.comm), requests_(links.requests), communication_(links.communication),
-      compiler_(links.compiler), progress_(links.progress), views_(links.views) {}
+      compiler_(links.compiler), progress_(links.progress), views_(links.views), boxes_(links.boxes) {}
 
 void MainWindowCore::ShowWithInternal(xErr& error, int line) {
-    ShowQuietly(error, views_.Owner());
+    ShowQuietly(error, boxes_, views_.Owner());
     xInternal internal(kModule, line);
-    ShowQuietly(internal, views_.Owner());
+    ShowQuietly(internal, boxes_, views_.Owner());
 }
 
 // ---- modes ----
@@ -183,7 +183,7 @@ void MainWindowCore::PollTick() {
             skipReset = true;
             pollSending_ = false;
             progress_.Hide();
-            if (!alreadyShown) error.ShowError(views_.Owner());
+            if (!alreadyShown) error.ShowError(boxes_, views_.Owner());
             if (mode_ != 0) SetDebugMode(0);
             comm_.CancelTargetRequest();
             comm_.CloseTargetConnection();

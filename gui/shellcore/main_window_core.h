@@ -124,6 +124,7 @@ struct MainWindowLinks {
     ShellCompiler& compiler;
     ProgressBox& progress;
     MainWindowViews& views;
+    MessageBoxes& boxes;
 };
 
 class MainWindowCore final : public GuardServices, public PassPhraseProvider {
@@ -163,6 +164,8 @@ public:
 
     // ---- the command guard ----
     CommandHandler& Guard() { return guard_; }
+    // Where the main window's failures and questions are shown.
+    MessageBoxes& Boxes() override { return boxes_; }
     void Run(const std::function<void()>& callback) { guard_.Run(callback); }
 
     // ---- the pass phrase ----
@@ -204,6 +207,7 @@ private:
     ShellCompiler& compiler_;
     ProgressBox& progress_;
     MainWindowViews& views_;
+    MessageBoxes& boxes_;
     CommandHandler guard_{*this};
     PassPhrasePrompt* prompt_ = nullptr;
 

@@ -70,8 +70,7 @@ struct CoreRig {
     PlainShellCompiler compiler;
     PlainProgressBox progress;
     RecordingViews views;
-    ScopedMessageBoxes boxes{link.boxes};
-    MainWindowCore core{{link.comm, link.requests, communication, compiler, progress, views}};
+    MainWindowCore core{{link.comm, link.requests, communication, compiler, progress, views, link.boxes}};
 
     explicit CoreRig(bool tcp = false, int pollInterval = 3000) {
         ResetGlobals();
@@ -208,7 +207,6 @@ TEST(MainWindowPoll, SerialPollsOverAPtyAreAnsweredByTheSimulatedBoard) {
     LinkContext context{dispatcher, clock};
     DefaultLinkFactory factory;
     RecordingMessageBoxes boxes;
-    ScopedMessageBoxes boxesInstalled{boxes};
     PlainProgressBox progress;
     RecordingStatusPane pane;
     TargetComm comm{context, factory, boxes, progress, &pane};
@@ -217,7 +215,7 @@ TEST(MainWindowPoll, SerialPollsOverAPtyAreAnsweredByTheSimulatedBoard) {
     CommunicationSettings communication;
     PlainShellCompiler compiler;
     RecordingViews views;
-    MainWindowCore core{{comm, requests, communication, compiler, progress, views}};
+    MainWindowCore core{{comm, requests, communication, compiler, progress, views, boxes}};
 
     CommSettings settings = MemorySettings(false);
     settings.Port = 9;

@@ -37,7 +37,7 @@ struct Rig {
     PlainShellCompiler shell;
     PlainProgressBox progress;
     QuietMainViews views;
-    MainWindowCore main{{link.comm, link.requests, communication, shell, progress, views}};
+    MainWindowCore main{{link.comm, link.requests, communication, shell, progress, views, link.boxes}};
     ScriptedDialog dialog;
     cTCPPassPhraseControl control{dialog};
     Rig() { main.SetPassPhrasePrompt(&control); }

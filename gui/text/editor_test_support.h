@@ -104,7 +104,7 @@ public:
 
 // Editors over files of a temporary folder, each in its own shown window.
 struct EditorFixture {
-    EditorFixture() : boxesInstalled(boxes) {
+    EditorFixture() {
         char pattern[] = "/tmp/editor_widgets_XXXXXX";
         dir = mkdtemp(pattern);
     }
@@ -134,11 +134,10 @@ struct EditorFixture {
 
     std::filesystem::path dir;
     vl::RecordingMessageBoxes boxes;
-    vl::ScopedMessageBoxes boxesInstalled;
     uAlloc alloc;
     NoBufferNotices notices;
     vl::DebugInfoFiles debugInfo;  // the shell's: buffers keep their watch lists
-    cBufferList buffers{alloc, notices, debugInfo};
+    cBufferList buffers{alloc, notices, debugInfo, boxes};
     NoFileDialogs fileDialogs;
     NoExecutableLock lock;
     RecordingReports reports;

@@ -167,18 +167,18 @@ void cDlgFuncIns::MakePanes() {
         pane->setGeometry(placeholder->geometry());
         delete placeholder;
     };
-    fullDescription_ = new cHelpDisp(200, 128, true, s.shared, s.look, s.beeper, help_, this);
+    fullDescription_ = new cHelpDisp(200, 128, true, s.shared, s.look, s.beeper, help_, s.boxes, this);
     over(ui_->placeholder113, fullDescription_, "pane113");
-    parameterDescription_ = new cHelpDisp(100, 128, true, s.shared, s.look, s.beeper, help_, this);
+    parameterDescription_ = new cHelpDisp(100, 128, true, s.shared, s.look, s.beeper, help_, s.boxes, this);
     over(ui_->placeholder105, parameterDescription_, "pane105");
     editorServices_ = std::make_unique<HelpViewServices>(s.shared, s.look, s.beeper, help_, s.boxes, s.showHelp);
     argumentEditor_ = new cHelpView(*editorServices_, this);
     over(ui_->placeholder110, argumentEditor_, "pane110");
-    parameterName_ = new cHelpDisp(1, 32, false, s.shared, s.look, s.beeper, help_, this);
+    parameterName_ = new cHelpDisp(1, 32, false, s.shared, s.look, s.beeper, help_, s.boxes, this);
     over(ui_->placeholder108, parameterName_, "pane108");
-    parameterType_ = new cHelpDisp(1, 32, false, s.shared, s.look, s.beeper, help_, this);
+    parameterType_ = new cHelpDisp(1, 32, false, s.shared, s.look, s.beeper, help_, s.boxes, this);
     over(ui_->placeholder109, parameterType_, "pane109");
-    parameterNumber_ = new cHelpDisp(1, 4, false, s.shared, s.look, s.beeper, help_, this);
+    parameterNumber_ = new cHelpDisp(1, 4, false, s.shared, s.look, s.beeper, help_, s.boxes, this);
     over(ui_->placeholder106, parameterNumber_, "pane106");
     ui_->placeholder113 = ui_->placeholder105 = ui_->placeholder110 = nullptr;
     ui_->placeholder108 = ui_->placeholder109 = ui_->placeholder106 = nullptr;
@@ -271,7 +271,7 @@ void cDlgFuncIns::BrowseFunctions() {
     try {
         help_.BrowseAndOpen(this, 1, std::nullopt);
     } catch (xErr& error) {
-        error.ShowError(static_cast<QWidget*>(this));
+        error.ShowError(help_.Services().boxes, static_cast<QWidget*>(this));
     }
 }
 

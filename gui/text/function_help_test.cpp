@@ -149,7 +149,6 @@ struct Help {
 
     EditorFixture editors;
     Libraries libraries;
-    vl::ScopedMessageBoxes boxesAgain{editors.boxes};
     FixedTextLook look;
     QWidget mainWindow;
     std::string selection;

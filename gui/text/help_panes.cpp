@@ -17,8 +17,8 @@ constexpr std::size_t kRowLimit = 511;
 }  // namespace
 
 cHelpDisp::cHelpDisp(int rows, int columns, bool scrollBars, TextWindowsState& shared, const TextLookSource& look,
-                     Beeper& beeper, FunctionLookup& lookup, QWidget* parent)
-    : cTextCircular(rows, columns, 0, shared, look, beeper, lookup, parent), scrollBars_(scrollBars) {
+                     Beeper& beeper, FunctionLookup& lookup, vl::MessageBoxes& boxes, QWidget* parent)
+    : cTextCircular(rows, columns, 0, shared, look, beeper, lookup, boxes, parent), scrollBars_(scrollBars) {
     viewport()->setCursor(Qt::IBeamCursor);
     const Qt::ScrollBarPolicy policy = scrollBars ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
     setVerticalScrollBarPolicy(policy);
@@ -131,11 +131,12 @@ private:
 
 struct HelpViewServices::Parts {
     Parts(const TextLookSource& look, vl::MessageBoxes& boxes, std::function<void(uint32_t)> showHelp)
-        : views(buffers, boxes, files, lock, reports, options), looks(look), host(std::move(showHelp)) {}
+        : buffers(alloc, notices, debugInfo, boxes), views(buffers, boxes, files, lock, reports, options), looks(look),
+          host(std::move(showHelp)) {}
     uAlloc alloc;
     NoBufferNotices notices;
     NullDebugInfoStore debugInfo;
-    cBufferList buffers{alloc, notices, debugInfo};
+    cBufferList buffers;
     NoFiles files;
     NoExecutableLock lock;
     NoReports reports;

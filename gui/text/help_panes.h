@@ -14,7 +14,7 @@ class cHelpDisp : public cTextCircular {
     Q_OBJECT
 public:
     cHelpDisp(int rows, int columns, bool scrollBars, TextWindowsState& shared, const TextLookSource& look,
-              Beeper& beeper, FunctionLookup& lookup, QWidget* parent = nullptr);
+              Beeper& beeper, FunctionLookup& lookup, vl::MessageBoxes& boxes, QWidget* parent = nullptr);
 
     // Replaces the text: one row per LF-separated line, each at most 511 characters.
     void SetText(const std::string& text);

@@ -8,7 +8,7 @@ class cTextCircular : public cTextDisplay {
     Q_OBJECT
 public:
     cTextCircular(int rows, int columns, int minimumRows, TextWindowsState& shared, const TextLookSource& look,
-                  Beeper& beeper, FunctionLookup& lookup, QWidget* parent = nullptr);
+                  Beeper& beeper, FunctionLookup& lookup, vl::MessageBoxes& boxes, QWidget* parent = nullptr);
 
     cTextDisplayCore& Core() override { return core_; }
     cTextRingCore& Ring() { return core_; }

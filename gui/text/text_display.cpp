@@ -160,7 +160,7 @@ bool cTextDisplay::Command(int id) {
         default: return false;
         }
     } catch (xErr& error) {
-        error.ShowError();
+        error.ShowError(Core().Boxes());
         return true;
     }
 }

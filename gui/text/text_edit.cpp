@@ -124,7 +124,7 @@ void cTextEdit::keyPressEvent(QKeyEvent* event) {
     try {
         if (!editor_->EvChar(static_cast<unsigned char>(code))) event->ignore();
     } catch (xErr& error) {
-        error.ShowError();
+        error.ShowError(services_.views.Boxes());
     }
 }
 
@@ -161,7 +161,7 @@ bool cTextEdit::Command(int id) {
         default: break;
         }
     } catch (xErr& error) {
-        error.ShowError();
+        error.ShowError(services_.views.Boxes());
         return true;
     }
     return cTextViewer::Command(id);
@@ -216,13 +216,13 @@ void cTextEdit::RecoverFromFailure(xErr& error, int sourceLine) {
     services_.views.busy = false;
     host.ForceBiosReload();
     host.HideProgressBox();
-    error.ShowError(host.MainWindowHandle());
+    error.ShowError(services_.views.Boxes(), host.MainWindowHandle());
     if (host.Mode() == 0) return;
     try {
         host.SetDebugMode(0);
     } catch (xErr& nested) {
-        nested.ShowError(host.MainWindowHandle());
-        xInternal(kSourceModule, sourceLine).ShowError(host.MainWindowHandle());
+        nested.ShowError(services_.views.Boxes(), host.MainWindowHandle());
+        xInternal(kSourceModule, sourceLine).ShowError(services_.views.Boxes(), host.MainWindowHandle());
     }
 }
 

@@ -31,7 +31,7 @@ cTextMessage::cTextMessage(cMessageList& list, const MessageLimits& limits, int 
                            const TextLookSource& windowLook, const EditorLooks& editorLooks,
                            TextWindowsState& shared, Beeper& beeper, FunctionLookup& lookup,
                            vl::MessageBoxes& boxes, QWidget* parent)
-    : cTextCircular(RingRows(maxRows, limits), kMessageColumns, 0, shared, windowLook, beeper, lookup, parent),
+    : cTextCircular(RingRows(maxRows, limits), kMessageColumns, 0, shared, windowLook, beeper, lookup, boxes, parent),
       list_(list),
       host_(host),
       windowLook_(windowLook),

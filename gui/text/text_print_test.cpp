@@ -45,7 +45,7 @@ std::string LineName(int line) {
 // A text viewer over the given lines, shown.
 struct PrintedViewer {
     explicit PrintedViewer(const std::vector<std::string>& text)
-        : buffer(alloc, notices), look(PrintLook()), lookup(beeper) {
+        : buffer(alloc, notices, boxes), look(PrintLook()), lookup(beeper) {
         if (text.size() > 1) buffer.OpenLines(1, static_cast<int>(text.size()) - 1);
         for (std::size_t i = 0; i < text.size(); ++i) buffer.SetLine(static_cast<int>(i), text[i].c_str(), false);
         buffer.ClearModified();
@@ -62,12 +62,12 @@ struct PrintedViewer {
 
     uAlloc alloc;
     NoBufferNotices notices;
+    vl::RecordingMessageBoxes boxes;
     cBufLine buffer;
     TextWindowsState state;
     FixedTextLook look;
     SilentBeeper beeper;
     BeepingFunctionLookup lookup;
-    vl::RecordingMessageBoxes boxes;
     NoDialogs dialogs;
     std::unique_ptr<cTextViewer> viewer;
 };

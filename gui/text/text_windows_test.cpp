@@ -48,7 +48,7 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds = 3000) {
 // take the focus away.
 struct ViewerWindow {
     explicit ViewerWindow(const std::vector<std::string>& text)
-        : buffer(alloc, notices), look(TestLook()), lookup(beeper) {
+        : buffer(alloc, notices, boxes), look(TestLook()), lookup(beeper) {
         if (text.size() > 1) buffer.OpenLines(1, static_cast<int>(text.size()) - 1);
         for (std::size_t i = 0; i < text.size(); ++i) buffer.SetLine(static_cast<int>(i), text[i].c_str(), false);
         buffer.ClearModified();
@@ -81,12 +81,12 @@ struct ViewerWindow {
 
     uAlloc alloc;
     NoBufferNotices notices;
+    vl::RecordingMessageBoxes boxes;
     cBufLine buffer;
     TextWindowsState state;
     FixedTextLook look;
     CountingBeeper beeper;
     BeepingFunctionLookup lookup;
-    vl::RecordingMessageBoxes boxes;
     NoDialogs dialogs;
     QWidget window;
     QLineEdit* other = nullptr;
@@ -295,7 +295,7 @@ TEST(TextViewerWidget, Screenshot) {
 
 struct OutputWindow {
     OutputWindow(int rows, int columns, int minimum)
-        : look(TestLook()), lookup(beeper), pane(rows, columns, minimum, state, look, beeper, lookup) {
+        : look(TestLook()), lookup(beeper), pane(rows, columns, minimum, state, look, beeper, lookup, boxes) {
         pane.resize(420, 200);
         pane.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&pane));
@@ -304,6 +304,7 @@ struct OutputWindow {
     FixedTextLook look;
     CountingBeeper beeper;
     BeepingFunctionLookup lookup;
+    vl::RecordingMessageBoxes boxes;
     cTextCircular pane;
 };
 

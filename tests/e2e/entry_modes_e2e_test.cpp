@@ -79,7 +79,6 @@ protected:
     CompilerSettings config;
     EnvironmentState environment;
     QuietBoxes boxes;
-    vl::ScopedMessageBoxes quiet{boxes};
     CompileSession session{{.settings = settings,
                             .config = config,
                             .environment = environment,

@@ -11,9 +11,8 @@ struct ShellRig {
     CommunicationSettings communication;
     vl::PlainShellCompiler compiler;
     vl::PlainProgressBox progress;
-    vl::ScopedMessageBoxes boxes{link.boxes};
 
     ShellRig() { communication.SetCommSettings(MemorySettings()); }
-    vl::MainWindowServices Services() { return {link.comm, link.requests, communication, compiler, progress}; }
+    vl::MainWindowServices Services() { return {link.comm, link.requests, communication, compiler, progress, link.boxes}; }
     cMainWindow* NewClient() { return new cMainWindow(nullptr, "f.c", Services()); }
 };
