@@ -88,6 +88,11 @@ void MBrkptTable::Write(std::ostream& out, const Addr24Window& window) const {
     std::string text = "a total of ";
     textformat::AppendDecimal(text, static_cast<uint32_t>(committed_));
     text += " breakpoints\r\n";
+    const auto appendPosition = [&text](auto line, auto column) {
+        textformat::AppendDecimal(text, line);
+        text += ',';
+        textformat::AppendDecimal(text, column);
+    };
     for (const auto& [file, index] : sourceIndex_) {
         const char* name = file.Text();
         const std::string_view shownName(name, strnlen(name, kLongestFileName));
@@ -96,17 +101,11 @@ void MBrkptTable::Write(std::ostream& out, const Addr24Window& window) const {
             const ADDR24 address = entry.second->object.codeAddress;
             text += shownName;
             text += "([";
-            textformat::AppendDecimal(text, key.spanStartLine);
-            text += ',';
-            textformat::AppendDecimal(text, key.spanStartColumn);
+            appendPosition(key.spanStartLine, key.spanStartColumn);
             text += "],[";
-            textformat::AppendDecimal(text, key.spanEndLine);
-            text += ',';
-            textformat::AppendDecimal(text, key.spanEndColumn);
+            appendPosition(key.spanEndLine, key.spanEndColumn);
             text += "]@[";
-            textformat::AppendDecimal(text, key.statementLine);
-            text += ',';
-            textformat::AppendDecimal(text, key.statementColumn);
+            appendPosition(key.statementLine, key.statementColumn);
             text += "])->";
             if (window.InWindow(address))
                 textformat::AppendHex(text, Addr24Page(address), 2, ' ');
