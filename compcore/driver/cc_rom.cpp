@@ -11,7 +11,6 @@
 #include "cc_status.h"
 #include "progress.h"
 #include "resources.h"
-#include "textformat.h"
 
 namespace {
 
@@ -102,28 +101,38 @@ void RomListing::EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* b
 }
 
 void RomListing::WriteRecordLine(ADDR24 address, uint16_t count, const uint8_t* bytes) {
-    // One record per flush of a cache: the text is built by hand, as a
-    // formatted print per record cost more than the rest of the record.
-    std::string& text = recordText_;
-    text.clear();
-    textformat::AppendHex(text, Addr24Page(address), 2, '0');
-    text += ':';
-    textformat::AppendHex(text, Addr24Offset(address), 4, '0');
-    text += '[';
-    textformat::AppendHex(text, count, 3, ' ');
-    text += "] -> ";
+    // One record per flush of a cache, and one per byte patched after its
+    // flush (every call site of a library routine linked at the end): the
+    // text is put together by hand in a buffer sized for the largest record,
+    // as even a string built a character at a time cost more than the write.
+    static_assert(kChunkSize <= 0xFFF, "the count field has three digits");
     static constexpr char kHexDigits[] = "0123456789abcdef";
+    char* out = recordText_.data();
+    const auto putHex = [&out](uint32_t value, int digits) {
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *out++ = kHexDigits[(value >> shift) & 0xF];
+    };
+    putHex(Addr24Page(address), 2);
+    *out++ = ':';
+    putHex(Addr24Offset(address), 4);
+    *out++ = '[';
+    // The count is right-aligned in three places, blank-padded.
+    *out++ = count >= 0x100 ? kHexDigits[(count >> 8) & 0xF] : ' ';
+    *out++ = count >= 0x10 ? kHexDigits[(count >> 4) & 0xF] : ' ';
+    *out++ = kHexDigits[count & 0xF];
+    for (const char c : {']', ' ', '-', '>', ' '}) *out++ = c;
     for (uint16_t i = 0; i < count; ++i) {
-        text += kHexDigits[bytes[i] >> 4];
-        text += kHexDigits[bytes[i] & 0xF];
-        text += ' ';
-        if (i + 1 == count)
-            text += "\r\n";
-        else if (i % kBytesPerLine == kBytesPerLine - 1)
-            text.append("\r\n").append(16, ' ');
+        *out++ = kHexDigits[bytes[i] >> 4];
+        *out++ = kHexDigits[bytes[i] & 0xF];
+        *out++ = ' ';
+        if (i + 1 == count || i % kBytesPerLine == kBytesPerLine - 1) {
+            *out++ = '\r';
+            *out++ = '\n';
+            if (i + 1 != count) out = std::fill_n(out, 16, ' ');
+        }
     }
     // Write errors surface when the image files are made from the listing.
-    listingSize_ += static_cast<long>(std::fwrite(text.data(), 1, text.size(), listing_.get()));
+    const auto size = static_cast<std::size_t>(out - recordText_.data());
+    listingSize_ += static_cast<long>(std::fwrite(recordText_.data(), 1, size, listing_.get()));
 }
 
 void RomListing::MarkFlashBlocks(uint32_t physicalAddress, uint32_t count) {

@@ -9,6 +9,7 @@
 // The listing is written in binary with explicit CR LF, so file positions
 // are exact and a rollback can cut the file where the checkpoint was.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -105,6 +106,9 @@ class RomListing final : public ImageSink {
 public:
     // Largest chunk of one record line.
     static constexpr uint16_t kChunkSize = 400;
+    // The text of the largest record: "pp:oooo[ccc] -> ", three characters a
+    // byte, and a line break with 16 blanks of indent after every 16 bytes.
+    static constexpr std::size_t kLongestRecordText = 16 + 3 * kChunkSize + 18 * (kChunkSize / 16 + 1);
 
     explicit RomListing(const RomListingLinks& links) : links_(links) {}
     RomListing(const RomListing&) = delete;
@@ -147,6 +151,6 @@ private:
     std::vector<fbfpair> RomUndoStack;
     long RomCheckpointPosition = 0;
     long listingSize_ = 0;  // bytes written to the listing since it was opened
-    std::string recordText_;  // one record's text, kept to spare an allocation per record
+    std::array<char, kLongestRecordText> recordText_{};  // one record's text
     bool rollbackFailed_ = false;
 };
