@@ -219,20 +219,15 @@ CompileResult CompileHarness::World::Compile(const std::string& text, const Comp
     environment_.CompilingBios = bios;
     lines_.clear();
     entries_.clear();
-    const CompileInput input{.mainFile = folder.AddFile(bios ? "bios.c" : "main.c", text),
-                             .outputFileFlags = options.outputFlags};
-    compiler.dataTop = options.dataTop;
-    compiler.freeSize = options.freeSize;
-    compiler.projectDefines = options.projectDefines;
     // The harness's programs need no "main".
-    compiler.referenceProgramEntry = false;
-
-    // The BIOS is compiled again before each program: what the debugger
-    // keeps of functions starts afresh with it.
-    if (bios) {
-        compiler.FunctionStartList.clear();
-        compiler.programSymbols.ClearFunctionRanges();
-    }
+    const CompileInput input{.mainFile = folder.AddFile(bios ? "bios.c" : "main.c", text),
+                             .outputFileFlags = options.outputFlags,
+                             .request = {.projectDefines = options.projectDefines,
+                                         .dataTop = options.dataTop,
+                                         .freeSize = options.freeSize,
+                                         .referenceProgramEntry = false}};
+    // The BIOS is compiled again before each program: its file start also
+    // starts afresh what the debugger keeps of functions.
     compiler.BeginFile(options.cpu == kCpuTarvex);
     // Each compile places its own regions.
     if (!bios) compiler.emission.Regions().ResetOriginRegions();

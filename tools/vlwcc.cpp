@@ -245,8 +245,8 @@ int CompileRun::Run() {
                             .boxes = boxes_,
                             .programDirectory = libraryDirectory_,
                             .biosSourcePath = biosPath_,
-                            .outputFolder = outFolder_,
-                            .projectDefines = defines});
+                            .outputFolder = outFolder_});
+    const CompileRequest request{.projectDefines = defines};
     const Diagnostics& diagnostics = session.CompileDiagnostics();
 
     int status = 0;
@@ -256,9 +256,10 @@ int CompileRun::Run() {
             std::printf("%s: result %u\n", what, result);
             return result;
         };
-        if (report("bios", session.CompileBios()) & 2) {
+        const std::string program = AbsolutePath(*vl::FindOnDisk(options_.file));
+        if (report("bios", session.CompileBios(kCompileToTarget, request)) & 2) {
             status = 1;
-        } else if (report("program", session.CompileProgram(AbsolutePath(*vl::FindOnDisk(options_.file)))) & 2) {
+        } else if (report("program", session.CompileProgram(program, kCompileToTarget, request)) & 2) {
             status = 1;
         }
     } catch (const xFileOpen& failure) {

@@ -56,7 +56,6 @@ void CompileHooks::PlaceImplicitRegions(Compiler& compiler, bool bios) {
 
 Compiler::Compiler(const CompilerLinks& links)
     : outputFolder(links.outputFolder),
-      projectDefines(links.projectDefines),
       links_(links),
       hooks_(links.hooks ? *links.hooks : defaultHooks_),
       frontEnd(links.settings,
@@ -174,7 +173,12 @@ void Compiler::BeginFile(bool tarvex) {
     frontEnd.diagnostics.WatchExpressionMode = 0;
     frontEnd.sources.BeginSourceInput(1, 1);
     links_.lineTable.LineTableReset();
-    if (links_.environment.CompilingBios) emission.Regions().ResetOriginRegions();
+    if (links_.environment.CompilingBios) {
+        emission.Regions().ResetOriginRegions();
+        // What the debugger keeps of functions starts afresh with the BIOS.
+        FunctionStartList.clear();
+        programSymbols.ClearFunctionRanges();
+    }
     emission.SetUpForCompile(links_.environment.CompilingBios);
 }
 
@@ -238,7 +242,8 @@ void Compiler::RecordStartOfRun() {
 namespace {
 
 bool EditorBufferInPlace(const CompileInput& input) {
-    return input.editor && input.editor->Modified() && SameTextIgnoringCase(input.editor->FileName(), input.mainFile);
+    SourceEditBuffer* editor = input.request.editor;
+    return editor && editor->Modified() && SameTextIgnoringCase(editor->FileName(), input.mainFile);
 }
 
 }  // namespace
@@ -274,7 +279,7 @@ std::unique_ptr<std::istream> OpenProgramFile(const std::string& path) {
 void Compiler::OpenProgramInput() {
     if (EditorBufferInPlace(input_)) {
         auto buffer = std::make_unique<std::stringstream>();
-        input_.editor->WriteToStream(*buffer);
+        input_.request.editor->WriteToStream(*buffer);
         buffer->seekg(0);
         program_ = std::move(buffer);
     } else {
@@ -339,7 +344,7 @@ void Compiler::TakeProgramEntry() {
     const char* name = biosSwitch.BiosCodeMode ? "biosmain" : "main";
     const symbol* entry = symbols.PeekSymbol(symbols.global, name);
     if (entry && (entry->defined || entry->address)) ProgramEntryAddress = entry->address;
-    else if (referenceProgramEntry) ProgramEntryAddress = fixups.ReferenceSymbol(name, 0, kFixGlobal);
+    else if (input_.request.referenceProgramEntry) ProgramEntryAddress = fixups.ReferenceSymbol(name, 0, kFixGlobal);
     else ProgramEntryAddress = 0;
     emission.SelectCodeCache(emission.slots.RootCodeCache->CurrentAddress());
 }

@@ -83,7 +83,6 @@ struct CompilerLinks {
     EditorLinesLookup* editors = nullptr;  // optional: without it no editor is found
     // Where the outputs go: empty for the main file's folder.
     std::string outputFolder{};
-    std::map<std::string, std::string> projectDefines{};  // the project's own macros
     // Optional: the compile driver made beside the compiler (it is made
     // after it and only reached while a run compiles). Without one a run
     // writes no listing, reserves no page map and keeps the memory map's
@@ -188,11 +187,7 @@ public:
     const CompileInput& Input() const { return input_; }
     // The latest main file's path as the output files are named from it.
     std::string OutputSource() const { return OutputSourcePath(input_.mainFile, outputFolder); }
-    std::map<std::string, std::string> projectDefines;  // the project's own macros
     CompilerMmuView mmu;
-    // The memory map's data top and the setting "free": the common area.
-    uint16_t dataTop = 0xDFFF;
-    uint16_t freeSize = 0x100;
     // The flash layout's xdata base (the root code bound, which is also where
     // the flash's xmem code starts, is the processor selection's).
     uint32_t XdataSegmentBase = 0;
@@ -200,9 +195,6 @@ public:
     ADDR24 WatchDataAddress = 0;
     // The program's entry ("main", or "biosmain" for the BIOS code mode).
     ADDR24 ProgramEntryAddress = 0;
-    // Whether a program run takes its entry address (a program without
-    // "main" is then reported unresolved).
-    bool referenceProgramEntry = true;
     // Entries of the prototype pool, fixed at the first table allocation.
     uint32_t PrototypePoolEntries = 0;
     // The BIOS's root code end (logical), for the listing's trailer.
@@ -214,7 +206,8 @@ public:
 
     // The file-level start of a compile: the processor, the diagnostics
     // emptied, the line sources at their start, the line table emptied,
-    // and for the BIOS the origin regions forgotten.
+    // and for the BIOS the origin regions, the function starts and the
+    // program symbols' function ranges forgotten.
     void BeginFile(bool tarvex);
     // One pass over the main file (or its modified editor buffer). 0 when
     // a compiler limit stopped it, else 1 + AutoReferenced; 1 at once when
@@ -461,9 +454,9 @@ private:
     AssemblerInstructionSet instructionSet_{assembler};
     StatementRollback rollback_{symbols, statementLines_, links_.driver, hooks_, functions};
     ParseCodeEmission parseEmission_{
-        emission, biosSwitch, emissionServices, stubs, fixups, {.dataTop = dataTop, .freeSize = freeSize},
+        emission, biosSwitch, emissionServices, stubs, fixups, input_,
         chains, symbols, mapFile};
-    ParseSourceControl parseSources_{frontEnd, symbols, projectDefines, program_};
+    ParseSourceControl parseSources_{frontEnd, symbols, input_, program_};
     ScanLineAssembler lineAssembler_{assembler, frontEnd};
     TargetSwitches switches_{links_.settings, emission, frontEnd};
     CompiledFunctionContext functionContext_{function, parseState, links_.config, links_.environment,

@@ -31,7 +31,6 @@ protected:
     RunCompilationTest() {
         std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
         compiler.frontEnd.ReadLibraryDirectory(folder.Path());
-        compiler.referenceProgramEntry = false;
     }
 
     std::string BiosText() {
@@ -81,7 +80,7 @@ protected:
                        .lineTable = lineTable,
                        .boxes = boxes,
                        .programDirectory = folder.Path()}};
-    CompileInput input{.outputFileFlags = kOutputFlashLayout};
+    CompileInput input{.outputFileFlags = kOutputFlashLayout, .request = {.referenceProgramEntry = false}};
     ADDR24 programRootCode_ = 0;
     ADDR24 programRootData_ = 0;
 };
@@ -148,7 +147,7 @@ TEST_F(RunCompilationTest, AModifiedEditorBufferOfTheMainFileIsCompiledInItsPlac
     ASSERT_EQ(Bios(), 1) << Messages();
     EditorBuffer editor;
     editor.text = "#asm\nfrom_editor::\n nop\n#endasm\n";
-    input.editor = &editor;
+    input.request.editor = &editor;
     // The name differs from the main file's in case only.
     editor.name = folder.Path() + "MAIN.C";
     ASSERT_EQ(Program("#asm\nfrom_file::\n nop\n#endasm\n"), 1) << Messages();
@@ -172,7 +171,7 @@ TEST_F(RunCompilationTest, AnUnreadableMainFileCompilesAsAnEmptyText) {
 
 TEST_F(RunCompilationTest, AProgramWithoutMainIsReportedWhenTheEntryIsTaken) {
     ASSERT_EQ(Bios(), 1) << Messages();
-    compiler.referenceProgramEntry = true;
+    input.request.referenceProgramEntry = true;
     ASSERT_EQ(Program("#asm\n nop\n#endasm\n"), 1);
     EXPECT_NE(Messages().find("main"), std::string::npos) << Messages();
     ASSERT_EQ(Program("#asm\nmain::\n ret\n#endasm\n"), 1);

@@ -442,10 +442,9 @@ bool AssemblerDriverAnswers::DataWaitsUsed() { return frontEnd_.dispatch.DataWai
 
 std::string AssemblerDriverAnswers::CurrentFileName() { return frontEnd_.diagnostics.GetDiagnosticFileName(); }
 
-ParseSourceControl::ParseSourceControl(CompilerFrontEnd& frontEnd, SymbolTables& symbols,
-                                       const std::map<std::string, std::string>& projectDefines,
+ParseSourceControl::ParseSourceControl(CompilerFrontEnd& frontEnd, SymbolTables& symbols, const CompileInput& input,
                                        std::unique_ptr<std::istream>& program)
-    : frontEnd_(frontEnd), symbols_(symbols), projectDefines_(projectDefines), program_(program) {}
+    : frontEnd_(frontEnd), symbols_(symbols), input_(input), program_(program) {}
 
 bool ParseSourceControl::EndOfSource() { return frontEnd_.scan.EndOfInput != 0; }
 
@@ -472,18 +471,19 @@ void ParseSourceControl::TrackBlock(int16_t type, int32_t line, int32_t column) 
 }
 
 void ParseSourceControl::ApplyProjectDefines() {
-    for (const auto& [name, text] : projectDefines_) frontEnd_.macros.DefineMacro(name.c_str(), text.c_str());
+    for (const auto& [name, text] : input_.request.projectDefines) frontEnd_.macros.DefineMacro(name.c_str(), text.c_str());
 }
 
 ParseCodeEmission::ParseCodeEmission(EmissionContext& emission, BiosCodeSwitch& biosSwitch,
                                      CacheEmissionServices& services, StubsAndLiterals& stubs, FixupTables& fixups,
-                                     CommonArea common, FunctionChains& chains, SymbolTables& symbols, MapFile& map)
+                                     const CompileInput& input, FunctionChains& chains, SymbolTables& symbols,
+                                     MapFile& map)
     : emission_(emission),
       biosSwitch_(biosSwitch),
       services_(services),
       stubs_(stubs),
       fixups_(fixups),
-      common_(common),
+      input_(input),
       chains_(chains),
       symbols_(symbols),
       map_(map) {}
@@ -509,9 +509,10 @@ uint32_t ParseCodeEmission::RootVariableAddress() { return emission_.slots.RootV
 
 void ParseCodeEmission::SetRootVariableAddress(uint32_t address) { services_.SetRootVariableAddress(address); }
 
-uint32_t ParseCodeEmission::DataTopAddress() { return emission_.Regions().RootAddressToAddr24(common_.dataTop); }
+uint32_t ParseCodeEmission::DataTopAddress() { return emission_.Regions().RootAddressToAddr24(input_.request.dataTop); }
 
-uint16_t ParseCodeEmission::CommonAreaBottom() { return static_cast<uint16_t>(common_.dataTop - common_.freeSize + 1); }
+uint16_t ParseCodeEmission::CommonAreaBottom() { return static_cast<uint16_t>(input_.request.dataTop - input_.request.freeSize + 1);
+}
 
 void ParseCodeEmission::FlushPendingStubsAndStrings(int) { stubs_.FlushPendingStubsAndStrings(); }
 

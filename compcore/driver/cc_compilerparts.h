@@ -149,13 +149,38 @@ public:
     virtual void WriteBackup() = 0;
 };
 
-// What one compile is given besides the settings: the main file, the
-// outputs it writes, and the open editor that shows the main file.
+// What the caller of one compile asks of it besides the settings and the
+// main file: the values that may differ from one compile to the next. The
+// compiler, the compile driver and the entry points each read their own
+// fields from the call that starts the compile; nothing of it is stored on
+// them before.
+struct CompileRequest {
+    // The open editor that shows the main file; null: the file on disk.
+    SourceEditBuffer* editor = nullptr;
+    // The project's own macros, defined before the main file is read.
+    std::map<std::string, std::string> projectDefines{};
+    // The memory map's data top and the setting "free": the common area.
+    uint16_t dataTop = 0xDFFF;
+    uint16_t freeSize = 0x100;
+    // A program's compile takes its entry ("main") and reports it when it
+    // is missing; off, a program without an entry compiles quietly.
+    bool referenceProgramEntry = true;
+    // The compile driver's: the board is reached over TCP, not a serial line.
+    bool useTcp = false;
+    // The entry points': the program runs in RAM (the memory mode), and the
+    // BIOS compiled first: its source (empty: the one the entry points were
+    // made with) and the editor that shows it (null: the file on disk).
+    uint16_t inRam = 0;
+    std::string biosSourcePath{};
+    SourceEditBuffer* biosEditor = nullptr;
+};
+
+// What one compile is given: the main file, the outputs it writes, and
+// what its caller asked.
 struct CompileInput {
     std::string mainFile;
     uint8_t outputFileFlags = 0;  // OutputFileFlags: kOutputFlashLayout and the rest
-    // Null: the main file is read from the disk.
-    SourceEditBuffer* editor = nullptr;
+    CompileRequest request{};
 };
 
 // What the running compile is doing, as several parts ask it.
@@ -495,8 +520,7 @@ private:
 class ParseSourceControl final : public ParseSources {
 public:
     // The program stream is the compiler's: it is opened for each run.
-    ParseSourceControl(CompilerFrontEnd& frontEnd, SymbolTables& symbols,
-                       const std::map<std::string, std::string>& projectDefines,
+    ParseSourceControl(CompilerFrontEnd& frontEnd, SymbolTables& symbols, const CompileInput& input,
                        std::unique_ptr<std::istream>& program);
     bool EndOfSource() override;
     void ReadActiveLine() override;
@@ -515,7 +539,7 @@ public:
 private:
     CompilerFrontEnd& frontEnd_;
     SymbolTables& symbols_;
-    const std::map<std::string, std::string>& projectDefines_;
+    const CompileInput& input_;
     std::unique_ptr<std::istream>& program_;
 };
 
@@ -523,13 +547,9 @@ private:
 // caches, the common area, the pending stubs, the function chains.
 class ParseCodeEmission final : public ParseEmission {
 public:
-    // The common area: the memory map's data top and the setting "free".
-    struct CommonArea {
-        const uint16_t& dataTop;
-        const uint16_t& freeSize;
-    };
+    // The common area comes from the running compile's input.
     ParseCodeEmission(EmissionContext& emission, BiosCodeSwitch& biosSwitch, CacheEmissionServices& services,
-                      StubsAndLiterals& stubs, FixupTables& fixups, CommonArea common, FunctionChains& chains,
+                      StubsAndLiterals& stubs, FixupTables& fixups, const CompileInput& input, FunctionChains& chains,
                       SymbolTables& symbols, MapFile& map);
     bool BiosCodeMode() override;
     uint32_t RootCodeAddress() override;
@@ -555,7 +575,7 @@ private:
     CacheEmissionServices& services_;
     StubsAndLiterals& stubs_;
     FixupTables& fixups_;
-    CommonArea common_;
+    const CompileInput& input_;
     FunctionChains& chains_;
     SymbolTables& symbols_;
     MapFile& map_;

@@ -210,7 +210,7 @@ uint16_t CompileDriver::OutputPhase(const std::string& path, uint16_t mode, uint
     settings.compilingBios = bios;
     settings.targetlessBuild = environment().TargetlessBuildActive;
     settings.flashKindFlag = FlashKindFlag();
-    settings.useTcp = useTcp;
+    settings.useTcp = input_.request.useTcp;
     settings.memoryMode = environment().MemoryMode;
     settings.zeroPadBinFile = zeroPadBinFile;
     settings.includeBios = environment().IncludeBiosFlag != 0;
@@ -255,12 +255,14 @@ void CompileDriver::AfterFailure(uint16_t mode, PendingOutputFile& brk) {
     RestoreRamSettings(mode);
 }
 
-uint16_t CompileDriver::CompileFile(const std::string& path, uint16_t mode, SourceEditBuffer* editor) {
+uint16_t CompileDriver::CompileFile(const std::string& path, uint16_t mode, const CompileRequest& request) {
     CompilerSettings& c = config();
     savedRam_ = {c.rams, c.rame, c.ramg, c.rome};
     wroteBin_ = false;
+    // The output flags stay the previous compile's until the mode picks
+    // this compile's below.
     input_.mainFile = path;
-    input_.editor = editor;
+    input_.request = request;
     compiler_.BeginFile(compiler_.Links().settings.AssumeTarvexCpu);
     if (preparation_ && preparation_->PrepareCompile() != 0)
         return static_cast<uint16_t>(compiler_.frontEnd.diagnostics.GetDiagnosticStatus() | 2);

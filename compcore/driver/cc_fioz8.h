@@ -69,15 +69,14 @@ public:
     // The result word: the diagnostics status with 2 added on failure.
     // xFileOpen 5146 or 5147 when the line-table file cannot be made,
     // 5023 when the main file cannot be opened; other failures of the
-    // compile pass on after the clean-up. The editor, when given, shows the
-    // file: its modified buffer is compiled in the file's place.
-    uint16_t CompileFile(const std::string& path, uint16_t mode, SourceEditBuffer* editor = nullptr);
+    // compile pass on after the clean-up. The request's editor, when given,
+    // shows the file: its modified buffer is compiled in the file's place.
+    uint16_t CompileFile(const std::string& path, uint16_t mode, const CompileRequest& request = {});
     // Closes and forgets a listing a failed or cancelled compile left open.
     void CloseOpenListing() { CloseRomListing(); }
 
-    // Environment settings and link facts the outputs read.
+    // The environment's setting the image files read.
     bool zeroPadBinFile = true;
-    bool useTcp = false;
 
     CompileStatus& Status() { return compiler_.frontEnd.status; }
     Compiler& TheCompiler() { return compiler_; }
@@ -111,7 +110,7 @@ private:
     bool ZeroPadBinFile() const override { return zeroPadBinFile; }
     bool FlashKindFlag() const override { return compiler_.parseState.board.FlashKindFlag != 0; }
     bool CompilingBios() const override { return environment().CompilingBios; }
-    bool UseTcp() const override { return useTcp; }
+    bool UseTcp() const override { return input_.request.useTcp; }
     bool IncludeTimeStamp() const override { return compiler_.Links().settings.IncludeTimeStamp; }
     uint16_t CrcFieldAddress() const override { return compiler_.memoryMap.CrcFieldAddress; }
     uint16_t TimeStampAddress() const override { return compiler_.memoryMap.TimeStampAddress; }

@@ -26,18 +26,21 @@ protected:
         std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
         environment.IncludeBiosFlag = 0;
         environment.TargetlessBuildActive = true;
-        compiler.referenceProgramEntry = false;
     }
 
     uint16_t CompileBios(uint16_t mode = kCompileToFiles) {
         environment.CompilingBios = true;
-        const uint16_t result = entry.CompileMainProgram(entry.biosSourcePath, mode);
+        const uint16_t result = entry.CompileMainProgram(entry.biosSourcePath, mode, request);
         environment.CompilingBios = false;
         return result;
     }
     uint16_t CompileProgram(const std::string& name, const std::string& text, uint16_t mode = kCompileToFiles) {
-        return entry.CompileMainProgram(folder.AddFile(name, text), mode, programEditor);
+        CompileRequest program = request;
+        program.editor = programEditor;
+        return entry.CompileMainProgram(folder.AddFile(name, text), mode, program);
     }
+    // What each compile asks besides its editor: the fixture's programs need no "main".
+    CompileRequest request{.referenceProgramEntry = false};
     // The editor that shows the program, when one does.
     SourceEditBuffer* programEditor = nullptr;
     std::string Messages() const { return DiagnosticMessages(compiler); }
@@ -103,7 +106,7 @@ TEST_F(CompileFileTest, AFolderThatTakesNoFilesIsNamed) {
     const std::string source = folder.AddFile("ro/prog.c", "#asm\n nop\n#endasm\n");
     chmod((folder.Path() + "ro").c_str(), 0555);
     try {
-        entry.CompileMainProgram(source, kCompileToFiles);
+        entry.CompileMainProgram(source, kCompileToFiles, request);
         ADD_FAILURE() << "no exception";
     } catch (const xFileOpen& e) {
         EXPECT_EQ(e.MessageNumber(), kMsgBrkFolder);
@@ -114,7 +117,7 @@ TEST_F(CompileFileTest, AFolderThatTakesNoFilesIsNamed) {
 
 TEST_F(CompileFileTest, AnUnreadableMainFileIsReportedByName) {
     try {
-        entry.CompileMainProgram(folder.Path() + "missing.c", kCompileToFiles);
+        entry.CompileMainProgram(folder.Path() + "missing.c", kCompileToFiles, request);
         FAIL() << "no exception";
     } catch (const xFileOpen& e) {
         EXPECT_EQ(e.MessageNumber(), kMsgFileNotOpened);
@@ -147,7 +150,7 @@ TEST_F(CompileFileTest, ABiosWithAnErrorStopsTheProgramAndTheBiosStateEnds) {
     folder.AddFile("bios/TarvexBios.c", ReadWholeFile(entry.biosSourcePath) + "#asm\n ld q, 1\n#endasm\n");
     environment.CompileBiosFirst = true;
     const std::string program = folder.AddFile("prog.c", "#asm\n nop\n#endasm\n");
-    const uint16_t result = entry.CompileMainProgram(program, kCompileToFiles);
+    const uint16_t result = entry.CompileMainProgram(program, kCompileToFiles, request);
     EXPECT_NE(result & 2, 0);
     EXPECT_FALSE(environment.CompilingBios);
     EXPECT_FALSE(Exists(folder.Path() + "prog.brk"));
@@ -194,7 +197,7 @@ TEST_F(CompileFileTest, AfterTheBiosTheProgramsEditorWritesItsBackupOnce) {
         CompileProgram("prog.c", "#asm\n nop\n#endasm\n");
         EXPECT_EQ(editor.backups, 1);
         // The program is compiled with its editor; a failed BIOS stops before it.
-        EXPECT_EQ(compiler.Input().editor, biosFails ? nullptr : &editor);
+        EXPECT_EQ(compiler.Input().request.editor, biosFails ? nullptr : &editor);
     }
     BackupEditor editor;
     programEditor = &editor;
@@ -219,10 +222,10 @@ private:
 
 TEST_F(CompileFileTest, TheBiosCompiledFirstIsReadFromItsModifiedEditor) {
     TextEditor bios(entry.biosSourcePath, ReadWholeFile(entry.biosSourcePath) + "#asm\n ld q, 1\n#endasm\n");
-    entry.biosEditBuffer = &bios;
+    request.biosEditor = &bios;
     environment.CompileBiosFirst = true;
     EXPECT_EQ(CompileProgram("prog.c", "#asm\n nop\n#endasm\n") & 2, 2) << "the buffer's fault is compiled";
-    entry.biosEditBuffer = nullptr;
+    request.biosEditor = nullptr;
     environment.CompileBiosFirst = true;
     EXPECT_EQ(CompileProgram("prog.c", "#asm\n nop\n#endasm\n"), 0) << Messages();
 }
@@ -265,18 +268,19 @@ TEST(OutputSourcePathTest, OnlyTheFileNamePartChanges) {
 }
 
 TEST_F(CompileFileTest, TheBiosBuildSnapshotAnswersChangesOnce) {
-    EXPECT_NE(entry.HaveBiosBuildSettingsChanged(), 0);
-    EXPECT_EQ(entry.HaveBiosBuildSettingsChanged(), 0);
-    entry.project.inRam = 1;
-    EXPECT_NE(entry.HaveBiosBuildSettingsChanged(), 0);
-    EXPECT_EQ(entry.HaveBiosBuildSettingsChanged(), 0);
+    BiosProjectOptions project;
+    EXPECT_NE(entry.HaveBiosBuildSettingsChanged(project), 0);
+    EXPECT_EQ(entry.HaveBiosBuildSettingsChanged(project), 0);
+    project.inRam = 1;
+    EXPECT_NE(entry.HaveBiosBuildSettingsChanged(project), 0);
+    EXPECT_EQ(entry.HaveBiosBuildSettingsChanged(project), 0);
     // With Use BIOS File off, the BIOS file's name does not count.
-    entry.project.biosFile = "other.c";
-    EXPECT_EQ(entry.HaveBiosBuildSettingsChanged(), 0);
-    entry.project.useBiosFile = 1;
-    EXPECT_NE(entry.HaveBiosBuildSettingsChanged(), 0);
-    entry.project.biosFile = "OTHER.C";
-    EXPECT_EQ(entry.HaveBiosBuildSettingsChanged(), 0);
+    project.biosFile = "other.c";
+    EXPECT_EQ(entry.HaveBiosBuildSettingsChanged(project), 0);
+    project.useBiosFile = 1;
+    EXPECT_NE(entry.HaveBiosBuildSettingsChanged(project), 0);
+    project.biosFile = "OTHER.C";
+    EXPECT_EQ(entry.HaveBiosBuildSettingsChanged(project), 0);
 }
 
 TEST_F(CompileFileTest, OnlyALibraryTheBiosUsedCountsAsChanged) {
@@ -389,7 +393,7 @@ namespace {
 class SplitImageTest : public CompileFileTest {
 protected:
     SplitImageTest() {
-        entry.project.inRam = 1;
+        request.inRam = 1;
         folder.AddFile("bios/TarvexBios.c", "#rcodorg rootcode 0x0 0x0000 0x100 apply\n"
                                             "#rcodorg more 0x0 0x1000 0x100 follows rootcode splitbin\n"
                                             "#xcodorg xmemcode 0x10 0xE000 0x1000 apply\n"

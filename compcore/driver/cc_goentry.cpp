@@ -73,16 +73,16 @@ uint16_t CompileEntryPoints::CheckBits() const {
     return static_cast<uint16_t>(c.index * 2 + c.ptr * 4 + c.stack * 8 + c.size * 16);
 }
 
-void CompileEntryPoints::SaveBiosBuildSettings() {
+void CompileEntryPoints::SaveBiosBuildSettings(const BiosProjectOptions& project) {
     biosSnapshot = {CheckBits(), project.inRam, project.useBiosFile, project.biosFile};
 }
 
-uint8_t CompileEntryPoints::HaveBiosBuildSettingsChanged() {
+uint8_t CompileEntryPoints::HaveBiosBuildSettingsChanged(const BiosProjectOptions& project) {
     const bool unchanged = biosSnapshot.checkBits == CheckBits() && biosSnapshot.inRam == project.inRam &&
                            biosSnapshot.useBiosFile == project.useBiosFile &&
                            (!project.useBiosFile || SameTextIgnoringCase(biosSnapshot.biosFile, project.biosFile));
     if (unchanged) return 0;
-    SaveBiosBuildSettings();
+    SaveBiosBuildSettings(project);
     return 1;
 }
 
@@ -117,14 +117,14 @@ void CompileEntryPoints::ReportNoLibraryDirectory(const std::string& file) {
 }
 
 uint16_t CompileEntryPoints::CompileMainProgram(const std::string& mainFile, uint16_t mode,
-                                                SourceEditBuffer* editor) {
+                                                const CompileRequest& request) {
     const std::string directoryFile = LibraryDirectoryFile();
     if (!vl::FindOnDisk(directoryFile)) {
         ReportNoLibraryDirectory(directoryFile);
         return 2;
     }
     EnvironmentState& environment = compiler_.Links().environment;
-    environment.MemoryMode = project.inRam;
+    environment.MemoryMode = request.inRam;
     CompileStatus& status = compiler_.frontEnd.status;
 
     if (environment.CompileBiosFirst) {
@@ -143,15 +143,18 @@ uint16_t CompileEntryPoints::CompileMainProgram(const std::string& mainFile, uin
             BiosInPlace saved{environment, status};
             environment.CompilingBios = true;
             status.SuppressCompileStatus();
-            result = driver_.CompileFile(biosSourcePath, mode, biosEditBuffer);
+            CompileRequest bios = request;
+            bios.editor = request.biosEditor;
+            result = driver_.CompileFile(request.biosSourcePath.empty() ? biosSourcePath : request.biosSourcePath,
+                                         mode, bios);
         }
         // The program's own text is kept beside it, whatever the BIOS gave.
-        if (editor) editor->WriteBackup();
+        if (request.editor) request.editor->WriteBackup();
         if (result & 2) return result;
     }
     if (progressBox_ && !progressBox_->IsShown()) progressBox_->Show(true, "", "");
     if (environment.CompilingBios) BiosLibraryList.clear();
     environment.CompileBiosFirst = false;
     status.ResumeCompileStatus();
-    return driver_.CompileFile(mainFile, mode, editor);
+    return driver_.CompileFile(mainFile, mode, request);
 }

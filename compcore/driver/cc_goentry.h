@@ -51,29 +51,27 @@ public:
 
     // The BIOS first when CompileBiosFirst is set, then the main file.
     // 2 (after message 4028) when the library directory file is missing.
-    // The editor, when given, shows the main file (see CompileFile).
-    uint16_t CompileMainProgram(const std::string& mainFile, uint16_t mode, SourceEditBuffer* editor = nullptr);
+    // The request's editor, when given, shows the main file (see
+    // CompileFile); its BIOS source and editor are the BIOS's, compiled
+    // first.
+    uint16_t CompileMainProgram(const std::string& mainFile, uint16_t mode, const CompileRequest& request = {});
 
     // The reload flag is the compiler's own: the end of a BIOS compile
     // clears it there.
     void SetBiosReloadNeeded(bool needed);
     bool IsBiosReloadNeeded() const;
     void ForceBiosReload();
-    void SaveBiosBuildSettings();
-    // Compares the settings that shape the BIOS with those remembered at the
-    // last check: nonzero on any change, and the remembered copy is refreshed.
-    uint8_t HaveBiosBuildSettingsChanged();
+    void SaveBiosBuildSettings(const BiosProjectOptions& project);
+    // Compares the settings that shape the BIOS (the settings file's and the
+    // project's) with those remembered at the last check: nonzero on any
+    // change, and the remembered copy is refreshed.
+    uint8_t HaveBiosBuildSettingsChanged(const BiosProjectOptions& project);
     // 1 when a library the BIOS used changed or the directory file is missing.
     uint8_t HaveLibrariesChanged();
 
-    // The paths the links gave (tests may change them).
-    std::string programDirectory;
-    std::string biosSourcePath;
-    // The editor that shows the BIOS source, when one does: the BIOS compiled
-    // first before a program is read from it (a modified buffer compiles as
-    // it stands). Null: the file on disk.
-    SourceEditBuffer* biosEditBuffer = nullptr;
-    BiosProjectOptions project;
+    // The paths the links gave.
+    const std::string programDirectory;
+    const std::string biosSourcePath;
 
     BiosBuildSnapshot biosSnapshot;
     std::vector<std::string>& BiosLibraryList;  // the compiler's, which "#use" fills

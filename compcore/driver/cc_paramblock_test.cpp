@@ -54,13 +54,15 @@ protected:
         const std::size_t last = text.rfind("#pragma CompileProgram");
         text.insert(last, extra);
         environment.CompilingBios = true;
-        const uint16_t result = entry.CompileMainProgram(folder.AddFile("bios/TestBios.c", text), kCompileToTarget);
+        const uint16_t result =
+            entry.CompileMainProgram(folder.AddFile("bios/TestBios.c", text), kCompileToTarget, request);
         environment.CompilingBios = false;
         return result;
     }
     uint16_t CompileProgram(const std::string& name, const std::string& text) {
-        return entry.CompileMainProgram(folder.AddFile(name, text), kCompileToTarget);
+        return entry.CompileMainProgram(folder.AddFile(name, text), kCompileToTarget, request);
     }
+    CompileRequest request;
 
     uint16_t Global(const char* name) {
         const symbol* entry = compiler.symbols.PeekSymbol(compiler.symbols.global, name);
@@ -148,7 +150,7 @@ TEST_P(ParameterBlockTest, WithXmemCodeTheStartupCodeKeepsToItsArea) {
 // resolve (to the start of the program's start-up area), with no diagnostic.
 TEST_P(ParameterBlockTest, WithoutTheBiosIncludedTheNamesStillResolve) {
     environment.IncludeBiosFlag = 0;
-    compiler.referenceProgramEntry = false;
+    request.referenceProgramEntry = false;
     ASSERT_EQ(CompileBios(), 0) << Messages();
     ASSERT_EQ(CompileProgram("pp.c", kProgram), 0) << Messages();
     const MemoryMap& map = driver.Map();

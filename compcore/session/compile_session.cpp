@@ -24,7 +24,6 @@ CompileSession::CompileSession(const CompileSessionLinks& links)
                  .programDirectory = links.programDirectory,
                  .hooks = links.hooks,
                  .outputFolder = links.outputFolder,
-                 .projectDefines = links.projectDefines,
                  .driver = &driver_}),
       driver_({.compiler = compiler_,
                .link = GivenOr<TargetLink>(links.link, noLink_),
@@ -35,7 +34,8 @@ CompileSession::CompileSession(const CompileSessionLinks& links)
               .programDirectory = links.programDirectory,
               .biosSourcePath = links.biosSourcePath}) {}
 
-uint16_t CompileSession::CompileMain(const std::string& path, bool bios, uint16_t mode) {
+uint16_t CompileSession::CompileMain(const std::string& path, bool bios, uint16_t mode,
+                                     const CompileRequest& request) {
     driver_.flashBlocks.ClearFlashBlockMap();
     compiler_.FunctionStartList.clear();
     compiler_.programSymbols.ClearFunctionRanges();
@@ -44,13 +44,16 @@ uint16_t CompileSession::CompileMain(const std::string& path, bool bios, uint16_
         EnvironmentState& environment;
         ~Restore() { environment.CompilingBios = false; }
     } restore{environment_};
-    return entry_.CompileMainProgram(path, mode);
+    return entry_.CompileMainProgram(path, mode, request);
 }
 
-uint16_t CompileSession::CompileBios(uint16_t mode) { return CompileMain(entry_.biosSourcePath, true, mode); }
+uint16_t CompileSession::CompileBios(uint16_t mode, const CompileRequest& request) {
+    const std::string& path = request.biosSourcePath.empty() ? entry_.biosSourcePath : request.biosSourcePath;
+    return CompileMain(path, true, mode, request);
+}
 
-uint16_t CompileSession::CompileProgram(const std::string& path, uint16_t mode) {
-    return CompileMain(path, false, mode);
+uint16_t CompileSession::CompileProgram(const std::string& path, uint16_t mode, const CompileRequest& request) {
+    return CompileMain(path, false, mode, request);
 }
 
 std::vector<std::string> CompileSession::OutputFiles() const {

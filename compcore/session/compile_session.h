@@ -10,7 +10,7 @@
 //                           .boxes = boxes, .programDirectory = "/opt/vlw/",
 //                           .biosSourcePath = "/opt/vlw/bios/TarvexBios.c", .outputFolder = "out/"});
 //   uint16_t r = session.CompileBios();                 // the result word: bit 2 set on failure
-//   r = session.CompileProgram("/w/blink.c");
+//   r = session.CompileProgram("/w/blink.c", kCompileToFiles, {.projectDefines = {{"LEDS", "4"}}});
 //   session.CompileDiagnostics();  // the last compile's diagnostics
 //   session.Lines();           // the statement line table (what the ".brk" file holds)
 //   session.Map();             // the map file's records; session.ProgramSymbols() the BIOS symbols
@@ -47,8 +47,6 @@ struct CompileSessionLinks {
     std::string biosSourcePath{};
     // Where the outputs go: empty for the main file's folder.
     std::string outputFolder{};
-    // The project's own macros.
-    std::map<std::string, std::string> projectDefines{};
     // Optional: null for the session's own.
     BoardInfoSource* board = nullptr;
     vl::ProgressText* progress = nullptr;
@@ -63,12 +61,15 @@ public:
     CompileSession(const CompileSession&) = delete;
     CompileSession& operator=(const CompileSession&) = delete;
 
-    // Compiles the BIOS source as the BIOS. The result word of the entry
-    // points: 0 or 1 when it compiled, bit value 2 added on failure.
-    uint16_t CompileBios(uint16_t mode = kCompileToTarget);
+    // Compiles the BIOS source as the BIOS: the request's, else the one the
+    // links gave. The result word of the entry points: 0 or 1 when it
+    // compiled, bit value 2 added on failure.
+    uint16_t CompileBios(uint16_t mode = kCompileToTarget, const CompileRequest& request = {});
     // Compiles a program (after the BIOS when the environment asks for the
-    // BIOS first).
-    uint16_t CompileProgram(const std::string& path, uint16_t mode = kCompileToTarget);
+    // BIOS first). The request carries what may change from one compile to
+    // the next (the editor, the project's macros, the link kind).
+    uint16_t CompileProgram(const std::string& path, uint16_t mode = kCompileToTarget,
+                            const CompileRequest& request = {});
 
     const Diagnostics& CompileDiagnostics() const { return compiler_.frontEnd.diagnostics; }
     LineTable& Lines() { return lineTable_; }
@@ -83,7 +84,7 @@ public:
     CompileEntryPoints& Entry() { return entry_; }
 
 private:
-    uint16_t CompileMain(const std::string& path, bool bios, uint16_t mode);
+    uint16_t CompileMain(const std::string& path, bool bios, uint16_t mode, const CompileRequest& request);
 
     EnvironmentState& environment_;
     NoBoardInfo noBoard_;

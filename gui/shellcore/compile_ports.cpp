@@ -14,17 +14,19 @@ void SessionCompilerPort::ClearDebugCaches() {
     if (links_.clearAssemblyCaches) links_.clearAssemblyCaches();
 }
 
+BiosProjectOptions SessionCompilerPort::BiosOptions() const {
+    return {.inRam = static_cast<uint16_t>(links_.project.InRam),
+            .useBiosFile = links_.project.UseBiosFile,
+            .biosFile = links_.biosFile};
+}
+
 uint16_t SessionCompilerPort::CompileMainProgram(const std::string& path, bool bios, uint16_t mode) {
-    links_.session.Driver().useTcp = links_.communication.GetCommSettings().UseTcp != 0;
-    CompileEntryPoints& entry = Entry();
-    entry.project.inRam = static_cast<uint16_t>(links_.project.InRam);
-    entry.project.useBiosFile = links_.project.UseBiosFile;
-    entry.project.biosFile = links_.biosFile;
-    if (bios) {
-        entry.biosSourcePath = path;
-        return links_.session.CompileBios(mode);
-    }
-    return links_.session.CompileProgram(path, mode);
+    if (bios) biosSourcePath_ = path;
+    const CompileRequest request{.useTcp = links_.communication.GetCommSettings().UseTcp != 0,
+                                 .inRam = static_cast<uint16_t>(links_.project.InRam),
+                                 .biosSourcePath = biosSourcePath_,
+                                 .biosEditor = biosEditor_};
+    return bios ? links_.session.CompileBios(mode, request) : links_.session.CompileProgram(path, mode, request);
 }
 
 int SessionCompilerPort::DiagnosticCount() const { return links_.session.CompileDiagnostics().list.entryCount; }
@@ -34,8 +36,8 @@ int SessionCompilerPort::WarningCount() const { return links_.session.CompileDia
 void SessionCompilerPort::CloseOutputFile() { links_.session.Driver().CloseOpenListing(); }
 
 void SessionCompilerPort::SetBiosSource(const std::string& path, FrameEditor* editor) {
-    Entry().biosSourcePath = path;
-    Entry().biosEditBuffer = editor && links_.bufferOf ? links_.bufferOf(editor) : nullptr;
+    biosSourcePath_ = path;
+    biosEditor_ = editor && links_.bufferOf ? links_.bufferOf(editor) : nullptr;
 }
 
 void SessionCompilerPort::RecordBiosBuild(bool includeRst) {

@@ -38,8 +38,8 @@ public:
     void SetBiosReloadNeeded(bool needed) override { Entry().SetBiosReloadNeeded(needed); }
     void ForceBiosReload() override { Entry().ForceBiosReload(); }
     bool HaveLibrariesChanged() override { return Entry().HaveLibrariesChanged() != 0; }
-    bool HaveBiosBuildSettingsChanged() override { return Entry().HaveBiosBuildSettingsChanged() != 0; }
-    void SaveBiosBuildSettings() override { Entry().SaveBiosBuildSettings(); }
+    bool HaveBiosBuildSettingsChanged() override { return Entry().HaveBiosBuildSettingsChanged(BiosOptions()) != 0; }
+    void SaveBiosBuildSettings() override { Entry().SaveBiosBuildSettings(BiosOptions()); }
     void ClearFlashBlockMap() override;
     // The session's BIOS compile starts its code and symbols itself.
     void BeginBiosCode() override {}
@@ -55,7 +55,13 @@ public:
 
 private:
     CompileEntryPoints& Entry() { return links_.session.Entry(); }
+    // The project's options a BIOS build depends on, as they stand now.
+    BiosProjectOptions BiosOptions() const;
     SessionCompilerLinks links_;
+    // The BIOS source the commands named last and the editor that shows it
+    // (empty and null: the session's own and the file on disk).
+    std::string biosSourcePath_;
+    SourceEditBuffer* biosEditor_ = nullptr;
 };
 
 struct LinkPortLinks {
