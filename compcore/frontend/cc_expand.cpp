@@ -16,6 +16,17 @@ int Delivered(const ExpandableBuffer<char>& reader) {
     return reader.Position() + (reader.pushedBack && reader.lastChar == 0 ? 1 : 0);
 }
 
+// The entries of `map` for `count` characters from `start`; past its end the
+// last entry stands (0 for an empty map), as the positions of a text whose
+// map is shorter are read.
+void CopyMapEntries(const ExpandableBuffer<unsigned short>& map, unsigned start, unsigned count,
+                    ExpandableBuffer<unsigned short>& out) {
+    const unsigned length = map.Length();
+    const unsigned inside = start < length ? std::min(count, length - start) : 0;
+    out.AppendRange(map.Data() + start, inside);
+    out.AppendRepeated(length == 0 ? 0 : map[static_cast<uint16_t>(length - 1)], count - inside);
+}
+
 int8_t SlotByteOfMark(const char* mark) { return static_cast<int8_t>(mark[3]); }
 
 // An argument that holds nothing but expansion marks is empty.
@@ -285,16 +296,10 @@ bool MacroExpander::NothingToExpand(const TextBuffer& reader, uint16_t start, in
 // its own position, and the reader is left as reading it through would leave
 // it.
 void MacroExpander::CopyUnexpanded(TextBuffer& reader, uint16_t start) {
-    const MapBuffer& lines = scan_.LineMap();
-    const MapBuffer& columns = scan_.ColumnMap();
-    const int count = reader.Length() - start;
+    const unsigned count = reader.Length() - start;
     ExpandedLine->Append(reader);
-    for (int k = 0; k < count; ++k) {
-        const int position = start + k;
-        ExpandedLineMap->Append(lines.Length() == 0 ? 0 : lines[static_cast<uint16_t>(std::min(position, lines.Length() - 1))]);
-        ExpandedColumnMap->Append(columns.Length() == 0 ? 0
-                                                        : columns[static_cast<uint16_t>(std::min(position, columns.Length() - 1))]);
-    }
+    CopyMapEntries(scan_.LineMap(), start, count, *ExpandedLineMap);
+    CopyMapEntries(scan_.ColumnMap(), start, count, *ExpandedColumnMap);
     Unwire(reader);
     reader.ReadChar();  // the end of the text: no character, the last one read
 }
