@@ -22,10 +22,8 @@ namespace fake {
 // Records each generated line as its text instead of assembling it.
 class LineRecorder : public GeneratedLineEntry {
 public:
-    int EmitAsmLineV(const char* format, va_list arguments) override {
-        char text[1024];
-        std::vsnprintf(text, sizeof text, format, arguments);
-        lines.emplace_back(text);
+    int EmitAsmText(const char* line) override {
+        lines.emplace_back(line);
         return 1;
     }
     std::vector<std::string> lines;

@@ -78,14 +78,9 @@ private:
 class RecordingLineEntry : public GeneratedLineEntry {
 public:
     RecordingLineEntry(GeneratedLineEntry& inner, std::vector<std::string>& lines) : inner_(inner), lines_(lines) {}
-    int EmitAsmLineV(const char* format, va_list arguments) override {
-        char text[1100];
-        va_list copy;
-        va_copy(copy, arguments);
-        std::vsnprintf(text, sizeof text, format, copy);
-        va_end(copy);
-        lines_.emplace_back(text);
-        return inner_.EmitAsmLineV(format, arguments);
+    int EmitAsmText(const char* line) override {
+        lines_.emplace_back(line);
+        return inner_.EmitAsmText(line);
     }
 
 private:

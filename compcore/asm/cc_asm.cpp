@@ -365,6 +365,14 @@ void Assembler::EmitAsmLine(const char* format, ...) {
 }
 
 void Assembler::VEmitAsmLine(const char* format, va_list arguments) {
+    char line[kAsmLineLimit + 1];
+    const int length = std::vsnprintf(line, sizeof line, format, arguments);
+    AssembleGeneratedLine(line, length >= 0 && static_cast<std::size_t>(length) <= kAsmLineLimit);
+}
+
+void Assembler::EmitAsmText(const char* line) { AssembleGeneratedLine(line, std::strlen(line) <= kAsmLineLimit); }
+
+void Assembler::AssembleGeneratedLine(const char* line, bool fits) {
     if (emitAsmLineRunning_) {
         links_.reporter.ReportFatalError("%s", GetResourceString(kMsgAsmLineReentered));
         return;
@@ -374,9 +382,7 @@ void Assembler::VEmitAsmLine(const char* format, va_list arguments) {
         bool& flag;
         ~Running() { flag = false; }
     } running{emitAsmLineRunning_};
-    char line[kAsmLineLimit + 1];
-    const int length = std::vsnprintf(line, sizeof line, format, arguments);
-    if (length < 0 || static_cast<std::size_t>(length) > kAsmLineLimit) {
+    if (!fits) {
         links_.reporter.ReportFatalError("%s", GetResourceString(kMsgAsmLineTooLong));
         return;
     }

@@ -142,6 +142,8 @@ public:
     // address as generated text (no restart bytes, line entries or 3040).
     void EmitAsmLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void VEmitAsmLine(const char* format, va_list arguments);
+    // The same for a line the caller has already made: nothing is formatted.
+    void EmitAsmText(const char* line);
 
     // The padding question of EmitCodeByte: true when a 0x00 byte must come first.
     bool NeedsIoPrefixPadding(uint8_t opcode);
@@ -193,6 +195,8 @@ private:
     };
 
     // cc_asm.cpp
+    // A generated line that fits the line limit is assembled; guards against re-entry.
+    void AssembleGeneratedLine(const char* line, bool fits);
     void ReadNumber();
     void ReadIdentifier();
     bool ReadSizeof();

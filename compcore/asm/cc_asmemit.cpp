@@ -5,9 +5,9 @@
 
 bool AssemblerPadding::NeedsIoPrefixPadding(uint8_t opcode) { return assembler_.NeedsIoPrefixPadding(opcode); }
 
-int AssemblerLineEntry::EmitAsmLineV(const char* format, va_list arguments) {
+int AssemblerLineEntry::EmitAsmText(const char* line) {
     const int16_t errorsBefore = diagnostics_.CompileErrorCount;
-    assembler_.VEmitAsmLine(format, arguments);
+    assembler_.EmitAsmText(line);
     return diagnostics_.CompileErrorCount == errorsBefore ? 1 : 0;
 }
 

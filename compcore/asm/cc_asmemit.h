@@ -68,7 +68,7 @@ class AssemblerLineEntry final : public GeneratedLineEntry {
 public:
     AssemblerLineEntry(Assembler& assembler, const Diagnostics& diagnostics)
         : assembler_(assembler), diagnostics_(diagnostics) {}
-    int EmitAsmLineV(const char* format, va_list arguments) override;
+    int EmitAsmText(const char* line) override;
 
 private:
     Assembler& assembler_;

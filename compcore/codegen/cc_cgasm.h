@@ -12,7 +12,7 @@ public:
     AssemblerCodeOutput(Assembler& assembler, AsmEmission& emission) : assembler_(assembler), emission_(emission) {}
 
     void EmitCodeByte(uint8_t byte) override { emission_.EmitCodeByte(byte); }
-    void EmitAsmLine(const char* line) override { assembler_.EmitAsmLine("%s", line); }
+    void EmitAsmLine(const char* line) override { assembler_.EmitAsmText(line); }
     void DefineLabelHere(const char* name) override {
         assembler_.DefineLabel(name, emission_.CurrentCodeAddress(), false);
     }

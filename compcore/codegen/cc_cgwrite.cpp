@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
 #include "cc_cgstate.h"
@@ -53,6 +54,11 @@ std::string WithoutBlanks(const char* line) {
 }
 
 void CodeWriter::Line(const char* format, ...) {
+    // Most lines are fixed text: those need no formatting.
+    if (!std::strchr(format, '%')) {
+        PutLine(format);
+        return;
+    }
     char line[1024];
     va_list arguments;
     va_start(arguments, format);

@@ -77,14 +77,9 @@ JumpFixup Compiler::Target::EmitJump(uint32_t target, uint8_t opcode, bool keepA
     return transfer_.EmitJump(target, opcode, keepAf);
 }
 
-int Compiler::ObservedLines::EmitAsmLineV(const char* format, va_list arguments) {
-    char text[1100];
-    va_list copy;
-    va_copy(copy, arguments);
-    std::vsnprintf(text, sizeof text, format, copy);
-    va_end(copy);
-    hooks_.GeneratedLine(emission_.CurrentCodeAddress(), text);
-    return inner_.EmitAsmLineV(format, arguments);
+int Compiler::ObservedLines::EmitAsmText(const char* line) {
+    hooks_.GeneratedLine(emission_.CurrentCodeAddress(), line);
+    return inner_.EmitAsmText(line);
 }
 
 void Compiler::ObservedCode::EmitAsmLine(const char* line) {

@@ -398,7 +398,7 @@ private:
     public:
         ObservedLines(CompileHooks& hooks, EmissionContext& emission, GeneratedLineEntry& inner)
             : hooks_(hooks), emission_(emission), inner_(inner) {}
-        int EmitAsmLineV(const char* format, va_list arguments) override;
+        int EmitAsmText(const char* line) override;
 
     private:
         CompileHooks& hooks_;

@@ -374,9 +374,9 @@ StatementMarks::StatementMarks(GeneratedLineEntry& lines, CompileLineTable& tabl
 
 uint32_t StatementMarks::CurrentCodeAddress() { return emission_.CurrentCodeAddress(); }
 
-void StatementMarks::EmitNop() { lines_.EmitAsmLine("%s", "nop"); }
+void StatementMarks::EmitNop() { lines_.EmitAsmText("nop"); }
 
-void StatementMarks::EmitDebugRestart() { lines_.EmitAsmLine("%s", "rst 0x28"); }
+void StatementMarks::EmitDebugRestart() { lines_.EmitAsmText("rst 0x28"); }
 
 void StatementMarks::LineTableAddStatement(const std::string& file, uint16_t line, uint16_t column, uint32_t address) {
     table_.LineTableAddStatement(file, line, column, address);

@@ -5,7 +5,10 @@
 // defaults below make the caches work alone.
 #pragma once
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "cc_addr24.h"
 
@@ -28,17 +31,24 @@ public:
 // is assembled at once at the current code address.
 class GeneratedLineEntry {
 public:
-    virtual ~GeneratedLineEntry() = default;
-    // Formats the line printf-style and assembles it; answers the
-    // assembler's result.
-    virtual int EmitAsmLineV(const char* format, va_list arguments) = 0;
+    // Room for the longest line the assembler takes and more, so that a
+    // formatted line that is too long still arrives too long.
+    static constexpr std::size_t kFormatBufferSize = 1100;
 
+    virtual ~GeneratedLineEntry() = default;
+    // Assembles a finished line; answers the assembler's result.
+    virtual int EmitAsmText(const char* line) = 0;
+
+    // Formats the line printf-style first (a format without conversions is
+    // the line itself and goes on as it is).
     int EmitAsmLine(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        if (!std::strchr(format, '%')) return EmitAsmText(format);
+        char line[kFormatBufferSize];
         va_list arguments;
         va_start(arguments, format);
-        const int result = EmitAsmLineV(format, arguments);
+        std::vsnprintf(line, sizeof line, format, arguments);
         va_end(arguments);
-        return result;
+        return EmitAsmText(line);
     }
 };
 

@@ -24,8 +24,8 @@ public:
 class OneBytePerLine : public fake::LineRecorder {
 public:
     explicit OneBytePerLine(EmissionContext*& emission) : emission_(emission) {}
-    int EmitAsmLineV(const char* format, va_list arguments) override {
-        LineRecorder::EmitAsmLineV(format, arguments);
+    int EmitAsmText(const char* line) override {
+        LineRecorder::EmitAsmText(line);
         emission_->EmitCodeByte(0x00);
         return 1;
     }

@@ -85,7 +85,7 @@ private:
     int32_t LookupBiosSymbol(const char*, int32_t defaultValue) override { return defaultValue; }
 
     // ---- GeneratedLineEntry and CodeOutput: generated lines are dropped ----
-    int EmitAsmLineV(const char*, va_list) override { return 0; }
+    int EmitAsmText(const char*) override { return 0; }
     void EmitCodeByte(uint8_t byte) override { emission_.EmitCodeByte(byte); }
     void EmitAsmLine(const char*) override {}
     void DefineLabelHere(const char*) override {}
