@@ -13,5 +13,10 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   echo "installing: ${missing[*]}"
   $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
+  # Only what the packages depend on: their recommendations (a desktop's
+  # icon themes, systemd, GTK, documentation) are a third more packages that
+  # no build or test uses. Unpacking without a disk sync per file is safe
+  # here: a machine that stops halfway is set up again anyway.
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends \
+    -o Dpkg::Options::=--force-unsafe-io "${missing[@]}"
 fi

@@ -136,10 +136,16 @@ void Assembler::Reset() {
     generatedText_ = false;
     emitAsmLineRunning_ = false;
     lastGlobalLabel_.clear();
+    fixedLines_.clear();
+    lineDepth_ = 0;
+    capture_ = nullptr;
 }
 
 void Assembler::SelectInstructionSet(int cpuWord) {
-    if (const InstructionSet* set = InstructionSetFor(cpuWord)) set_ = set;
+    const InstructionSet* set = InstructionSetFor(cpuWord);
+    if (!set || set == set_) return;
+    set_ = set;
+    fixedLines_.clear();
 }
 
 // ---- the tokenizer ----
@@ -189,6 +195,7 @@ int Assembler::NextAsmToken() {
 
 // "sizeof" as a whole word: the C compiler reads the unary expression.
 bool Assembler::ReadSizeof() {
+    ++contextReads_;
     std::size_t consumed = 0;
     int32_t value = 0;
     const bool constant = links_.parser.CompileSizeof(cursor_, consumed, value);
@@ -304,6 +311,13 @@ void Assembler::AssembleUserText(const std::string& text, bool debug) {
 }
 
 bool Assembler::AssembleLine(const char*& cursor, bool debug) {
+    // A line inside another line is context that a kept line must not rely on.
+    if (lineDepth_ > 0) ++contextReads_;
+    ++lineDepth_;
+    struct Depth {
+        int& depth;
+        ~Depth() { --depth; }
+    } depth{lineDepth_};
     uint8_t buffer[kBufferSize] = {};
     StartTokens(cursor);
     NextAsmToken();
@@ -315,6 +329,13 @@ bool Assembler::AssembleLine(const char*& cursor, bool debug) {
     int length = 0;
     if (AssembleStatement(links_.emission.CurrentCodeAddress(), buffer, length) && length > 0) {
         AddAsmLineEntry();
+        if (capture_ && lineDepth_ == 1) {
+            capture_->spoiled |= capture_->count != 0 || length > FixedLine::kMaxBytes;
+            if (!capture_->spoiled) {
+                std::memcpy(capture_->bytes, buffer, static_cast<std::size_t>(length));
+                capture_->count = length;
+            }
+        }
         for (int i = 0; i < length; ++i) links_.emission.EmitCodeByte(buffer[i]);
     }
     if (ioSeen_) {
@@ -329,6 +350,7 @@ bool Assembler::AssembleLine(const char*& cursor, bool debug) {
 }
 
 void Assembler::CompileCStatement() {
+    ++contextReads_;
     ScanState& scan = links_.scan;
     scan.SetSourceMode(kSourceCInAsm);
     const bool compiled = links_.parser.CompileCStatement(cursor_);
@@ -386,7 +408,93 @@ void Assembler::AssembleGeneratedLine(const char* line, bool fits) {
         links_.reporter.ReportFatalError("%s", GetResourceString(kMsgAsmLineTooLong));
         return;
     }
+    if (lineDepth_ == 0) {
+        const auto kept = fixedLines_.find(std::string_view(line));
+        if (kept != fixedLines_.end()) {
+            const FixedLine& fixed = kept->second;
+            for (int i = 0; i < fixed.count; ++i) links_.emission.EmitCodeByte(fixed.bytes[i]);
+            return;
+        }
+        if (HasOnlyRegisterAndNumberOperands(line)) {
+            AssembleAndKeepFixedLine(line);
+            return;
+        }
+    }
     AssembleGeneratedText(line);
+}
+
+namespace {
+
+// Encoders whose bytes follow from the mnemonic and operands alone: no jump
+// or call (their form depends on where they stand), no I/O (prefix rules),
+// no data directive, no block move (a runtime call on some boards).
+bool EncoderDependsOnTextAlone(AsmEncoder encoder) {
+    switch (encoder) {
+        case AsmEncoder::Fixed:
+        case AsmEncoder::Rst:
+        case AsmEncoder::Im:
+        case AsmEncoder::Mlt:
+        case AsmEncoder::IncDec:
+        case AsmEncoder::Arith8:
+        case AsmEncoder::Arith16:
+        case AsmEncoder::RotateShift:
+        case AsmEncoder::Ex:
+        case AsmEncoder::PushPop:
+        case AsmEncoder::Ld:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsFixedLineLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsFixedLineDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool Assembler::HasOnlyRegisterAndNumberOperands(const char* line) const {
+    const char* p = line;
+    auto skipWord = [&p] {
+        const char* start = p;
+        while (IsFixedLineLetter(*p) || IsFixedLineDigit(*p)) ++p;
+        return std::string_view(start, static_cast<std::size_t>(p - start));
+    };
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!IsFixedLineLetter(*p)) return false;
+    skipWord();  // the mnemonic; the row it names is judged after assembling
+    while (*p) {
+        const char c = *p;
+        if (c == ' ' || c == '\t' || c == ',' || c == '(' || c == ')' || c == '+' || c == '-') {
+            ++p;
+        } else if (IsFixedLineDigit(c)) {
+            skipWord();
+        } else if (IsFixedLineLetter(c)) {
+            const std::string_view word = skipWord();
+            if (word.size() > 3) return false;
+            char name[4] = {};
+            word.copy(name, word.size());
+            if (RegisterMap().Find(PackName(name, false), kRegNone) == kRegNone) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Assembler::AssembleAndKeepFixedLine(const char* line) {
+    FixedLine fixed;
+    const int readsBefore = contextReads_;
+    row_ = nullptr;
+    capture_ = &fixed;
+    struct Release {
+        FixedLine*& capture;
+        ~Release() { capture = nullptr; }
+    } release{capture_};
+    AssembleGeneratedText(line);
+    if (fixed.spoiled || fixed.count == 0 || contextReads_ != readsBefore || ioArmed_ || !row_ ||
+        !EncoderDependsOnTextAlone(row_->encoder) || fixedLines_.size() >= kFixedLineLimit)
+        return;
+    fixedLines_.emplace(line, fixed);
 }
 
 // Skips the rest of a statement after an error that ends it.
@@ -661,6 +769,7 @@ uint32_t Assembler::LookupSymbolAddress(const char* name) {
 }
 
 bool Assembler::ResolveMacroValue(const char* name, int32_t& value) {
+    ++contextReads_;
     const char* text = links_.macros.GetMacroText(name);
     if (!text) return false;
     char* end = nullptr;
@@ -693,6 +802,7 @@ void Assembler::PositionOf(const char* text, uint16_t& line, uint16_t& column) {
 }
 
 void Assembler::ReportAsmError(int number, ...) {
+    ++contextReads_;
     char text[1024];
     va_list arguments;
     va_start(arguments, number);
@@ -706,6 +816,7 @@ void Assembler::ReportAsmError(int number, ...) {
 }
 
 void Assembler::ReportWarning(bool serious, int number, ...) {
+    ++contextReads_;
     char text[1024];
     va_list arguments;
     va_start(arguments, number);

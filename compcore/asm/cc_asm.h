@@ -11,6 +11,8 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "cc_asmhost.h"
 #include "cc_asmtab.h"
@@ -197,6 +199,10 @@ private:
     // cc_asm.cpp
     // A generated line that fits the line limit is assembled; guards against re-entry.
     void AssembleGeneratedLine(const char* line, bool fits);
+    // Assembles a line that may depend on its text alone and keeps its bytes
+    // when it did.
+    void AssembleAndKeepFixedLine(const char* line);
+    bool HasOnlyRegisterAndNumberOperands(const char* line) const;
     void ReadNumber();
     void ReadIdentifier();
     bool ReadSizeof();
@@ -318,6 +324,27 @@ private:
     int ioCount_ = 0;
     bool ioSeen_ = false;
     bool ioArmed_ = false;
+
+    // Nearly every line code generation writes is an instruction whose bytes
+    // follow from its text alone ("ex de, hl", "ld (iy+1), h"). Such a line is
+    // assembled once; after that its bytes are emitted directly. A line
+    // counts only if assembling it read nothing from outside the text (no
+    // name, no current address, no message) and needed no nested line.
+    struct FixedLine {
+        static constexpr int kMaxBytes = 8;
+        uint8_t bytes[kMaxBytes] = {};
+        int count = 0;
+        bool spoiled = false;  // a second statement, or more bytes than kept
+    };
+    struct LineTextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    static constexpr std::size_t kFixedLineLimit = 4096;
+    std::unordered_map<std::string, FixedLine, LineTextHash, std::equal_to<>> fixedLines_;
+    int contextReads_ = 0;  // counts every look outside the line's text
+    int lineDepth_ = 0;     // lines being assembled, nested ones included
+    FixedLine* capture_ = nullptr;
     bool debug_ = false;
     bool generatedText_ = false;
     bool emitAsmLineRunning_ = false;

@@ -190,6 +190,51 @@ TEST(Assembler, RetInTheXmemWindowWarnsForUserTextOnly) {
     EXPECT_EQ(run.Messages(), std::vector<std::string>{"W3040"});
 }
 
+// A generated line met again may reuse its bytes only when they depend on the
+// text alone: the same text must give what assembling it afresh gives, after
+// names, prefixes and the address have changed in between.
+TEST(Assembler, GeneratedLinesMetAgainGiveWhatAssemblingThemGives) {
+    struct Step {
+        const char* line;
+        const char* bytes;  // what this line adds
+    };
+    struct Sequence {
+        int cpu;
+        std::vector<Step> steps;
+    };
+    const std::vector<Sequence> sequences = {
+        // Register and number operands: the same bytes each time.
+        {Z, {{"ld (iy+1), h", "FD 74 01"}, {"ex de, hl", "EB"}, {"ld (iy+1), h", "FD 74 01"}, {"ex de, hl", "EB"}}},
+        // A name's value changes between two uses of one text.
+        {Z, {{"v: equ 1", ""}, {"ld hl, v", "21 01 00"}, {"ld hl, v", "21 01 00"}}},
+        {Z, {{"ld de, later", "11 06 00"}, {"ld de, later", "11 06 00"}, {"later: nop", "00"}}},
+        // A relative jump's distance depends on where it stands.
+        {Z, {{"jr 4", "18 02"}, {"jr 4", "18 00"}}},
+        // After an I/O prefix the next opcode may need its padding byte; a
+        // line met again gets it just as a new one does.
+        {T, {{"ld a, (hl)", "7E"}, {"ioi", "D3"}, {"ld a, (hl)", "00 7E"}, {"ld a, (hl)", "7E"}}},
+        // Errors are reported each time.
+        {Z, {{"ld hl, de", ""}, {"ld hl, de", ""}}},
+    };
+    for (const Sequence& sequence : sequences) {
+        AsmRun run(sequence.cpu);
+        std::string expected;
+        for (const Step& step : sequence.steps) {
+            if (std::string(step.line).find(':') != std::string::npos)
+                run.Assemble(step.line);
+            else
+                run.bench.assembler.EmitAsmText(step.line);
+            if (*step.bytes) expected += (expected.empty() ? "" : " ") + std::string(step.bytes);
+        }
+        EXPECT_EQ(AsmRun::Hex(run.bench.target.Bytes(0, run.bench.target.End())), expected)
+            << sequence.steps.front().line;
+    }
+    AsmRun errors(Z);
+    errors.bench.assembler.EmitAsmText("ld hl, de");
+    errors.bench.assembler.EmitAsmText("ld hl, de");
+    EXPECT_EQ(errors.Messages().size(), 2u);
+}
+
 TEST(Assembler, GeneratedLinesAreBoundedAndNotReentered) {
     AsmRun run(kCpuZ180);
     const std::string longLine(1100, ' ');

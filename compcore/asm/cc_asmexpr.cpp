@@ -489,8 +489,10 @@ int32_t Assembler::EvaluateOperand(uint32_t field, uint16_t flags, uint8_t opcod
             forwardQueued_ = true;
         }
     }
-    if (flags & (kFixPageWord | kFixPageByte | kFixLongAddress | kFixRemap))
+    if (flags & (kFixPageWord | kFixPageByte | kFixLongAddress | kFixRemap)) {
+        ++contextReads_;
         return static_cast<int32_t>(links_.emission.RemapAddress(static_cast<uint32_t>(result)));
+    }
     return result;
 }
 
@@ -513,6 +515,7 @@ int32_t Assembler::SymbolValue(const symbol* entry) {
 // Looks a name up in the order the assembler gives names their values;
 // forward is set when nothing knows it yet.
 bool Assembler::LookupIdentifierValue(const char* name, int32_t& value, bool& forward) {
+    ++contextReads_;
     SymbolTables& symbols = links_.symbols;
     forward = false;
     auto inTable = [&](SymbolTable& table) -> symbol* {
@@ -591,6 +594,7 @@ void Assembler::ParseTypeSelector() {
 }
 
 int32_t Assembler::AtNameValue(uint32_t field) {
+    ++contextReads_;
     std::string name = token_.text + 1;
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (name == "SP") return links_.parser.StackOffset();

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "cc_cgstate.h"
 
@@ -88,6 +87,22 @@ void CodeWriter::PutLine(const char* line) {
     Raw(line);
 }
 
+namespace {
+
+// The patterns are lower case; most lines differ from them within the first
+// few characters, so the compare stops at the first difference.
+bool StartsWithIgnoringCase(std::string_view text, std::string_view lowerPattern) {
+    if (text.size() < lowerPattern.size()) return false;
+    for (std::size_t i = 0; i < lowerPattern.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerPattern[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CodeWriter::TranslateForZ180(const char* line) {
     // Every generated line passes here and nearly none matches a row: the
     // blank-free text stays on the stack when it is short, and a row is
@@ -112,8 +127,7 @@ bool CodeWriter::TranslateForZ180(const char* line) {
         if (pattern.front() != first) continue;
         const bool takesOperand = pattern.back() == '*';
         if (takesOperand) pattern.remove_suffix(1);
-        if (text.size() < pattern.size() || strncasecmp(text.data(), pattern.data(), pattern.size()) != 0)
-            continue;
+        if (!StartsWithIgnoringCase(text, pattern)) continue;
         if (!takesOperand && text.size() != pattern.size()) continue;
         if (takesOperand && text.size() == pattern.size()) continue;
         (this->*row.substitute)(text.substr(pattern.size()));
