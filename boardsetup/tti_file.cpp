@@ -22,7 +22,7 @@ constexpr char kCrystalKey[] = "Crystal Speed (MHz)";
 constexpr char kRamKey[] = "RAM Size (KBytes)";
 constexpr char kFlashKey[] = "Flash Size (KBytes)";
 
-int IndexOf(const std::vector<std::string>& items, std::string_view text) {
+int IndexOfItem(const std::vector<std::string>& items, std::string_view text) {
     for (std::size_t i = 0; i < items.size(); ++i)
         if (items[i] == text) return static_cast<int>(i);
     return -1;
@@ -97,9 +97,9 @@ TtiDecision DecideTti(const TtiValues& values, const BoardLists& lists, char dec
 
     decision.cpuIdText = values.cpuId;
     decision.fields = {crystal.text, values.ram, values.flash};
-    decision.crystalIndex = IndexOf(lists.crystalSpeeds, FormatMhz(*crystal.mhz, decimalSeparator));
-    decision.ramIndex = IndexOf(lists.ramSizes, values.ram);
-    decision.flashIndex = IndexOf(lists.flashSizes, values.flash);
+    decision.crystalIndex = IndexOfItem(lists.crystalSpeeds, FormatMhz(*crystal.mhz, decimalSeparator));
+    decision.ramIndex = IndexOfItem(lists.ramSizes, values.ram);
+    decision.flashIndex = IndexOfItem(lists.flashSizes, values.flash);
     decision.idText = values.boardId;
 
     const int known = lists.FindBoardId(values.boardId);

@@ -26,12 +26,6 @@ std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
-std::string Text(int number) {
-    char buffer[512];
-    LoadResourceString(number, buffer, sizeof buffer);
-    return buffer;
-}
-
 // Whether the file can be replaced, or made when it does not exist.
 bool CanWrite(const std::string& path) {
     struct stat info;
@@ -284,7 +278,7 @@ void cBufFile::Load() {
     bool continuing = false;  // the record goes on a line already warned about
     for (int i = 0;; ++i) {
         if (!OpenLines(i, 1)) {
-            ShowOkMessageBox(list_.boxes_, Text(kMsgTooManyLines).c_str(), "");
+            ShowOkMessageBox(list_.boxes_, NumberedText(kMsgTooManyLines).c_str(), "");
             incomplete_ = true;
             break;
         }
@@ -294,9 +288,9 @@ void cBufFile::Load() {
         if (cut && !continuing) {
             // One warning per line of the file, however many records it fills.
             char warning[512];
-            std::snprintf(warning, sizeof warning, Text(kMsgLongLine).c_str(), i + 1, cTextBuf::kMaxLineLength);
+            std::snprintf(warning, sizeof warning, NumberedText(kMsgLongLine).c_str(), i + 1, cTextBuf::kMaxLineLength);
             list_.boxes_.Show(
-                {nullptr, warning, Text(kMsgLongLineCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
+                {nullptr, warning, NumberedText(kMsgLongLineCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
         }
         continuing = cut;
         SetLine(i, record.text.c_str(), false);

@@ -15,12 +15,6 @@ constexpr int kMsgTooManyErrors = 4019;
 constexpr int kMsgTooManyWarnings = 4020;
 constexpr int kMaxColumn = 255;
 
-std::string Text(int number) {
-    char buffer[512];
-    LoadResourceString(number, buffer, sizeof buffer);
-    return buffer;
-}
-
 std::string WithoutFolder(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -29,16 +23,16 @@ std::string WithoutFolder(const std::string& path) {
 // An entry made while no source was being read carries the list's stand-in
 // file name and a made-up line 1. Its row names the compiled file instead
 // and shows no line.
-bool IsWithoutSource(const sError& entry) { return entry.file == Text(kMsgDefaultDiagnosticFile); }
+bool IsWithoutSource(const sError& entry) { return entry.file == NumberedText(kMsgDefaultDiagnosticFile); }
 
 std::string RowWithoutSource(const sError& entry, const std::string& compiledFile) {
     const int format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
     char composed[1028];
-    std::snprintf(composed, sizeof composed, Text(format).c_str(), entry.file.c_str(), "");
+    std::snprintf(composed, sizeof composed, NumberedText(format).c_str(), entry.file.c_str(), "");
     std::string text = entry.message;
     if (text.rfind(composed, 0) == 0) text.erase(0, std::strlen(composed));
     if (compiledFile.empty()) return text;
-    std::snprintf(composed, sizeof composed, Text(format).c_str(), WithoutFolder(compiledFile).c_str(),
+    std::snprintf(composed, sizeof composed, NumberedText(format).c_str(), WithoutFolder(compiledFile).c_str(),
                   text.c_str());
     return composed;
 }
@@ -49,7 +43,7 @@ std::string RowText(const sError& entry, const std::string& compiledFile) {
     const bool tagged = entry.message.find("ERROR") != std::string::npos ||
                         entry.message.find("WARNING") != std::string::npos;
     if (tagged)
-        std::snprintf(row, sizeof row, Text(kMsgLineAndMessage).c_str(), entry.line, entry.message.c_str());
+        std::snprintf(row, sizeof row, NumberedText(kMsgLineAndMessage).c_str(), entry.line, entry.message.c_str());
     else
         std::snprintf(row, sizeof row, "%s", entry.message.c_str());
     return row;
@@ -92,11 +86,11 @@ void cMessageList::TrimDiagnostics() {
     if (!tooManyErrors && !tooManyWarnings) return;
     char message[1024];
     if (tooManyErrors && tooManyWarnings)
-        std::snprintf(message, sizeof message, Text(kMsgTooManyBoth).c_str(), limits_.maxErrors, limits_.WarningSum());
+        std::snprintf(message, sizeof message, NumberedText(kMsgTooManyBoth).c_str(), limits_.maxErrors, limits_.WarningSum());
     else if (tooManyErrors)
-        std::snprintf(message, sizeof message, Text(kMsgTooManyErrors).c_str(), limits_.maxErrors);
+        std::snprintf(message, sizeof message, NumberedText(kMsgTooManyErrors).c_str(), limits_.maxErrors);
     else
-        std::snprintf(message, sizeof message, Text(kMsgTooManyWarnings).c_str(), limits_.WarningSum());
+        std::snprintf(message, sizeof message, NumberedText(kMsgTooManyWarnings).c_str(), limits_.WarningSum());
     auto summary = std::make_unique<sError>();
     summary->kind = kSummaryKind;
     summary->line = kept->line;

@@ -15,15 +15,9 @@ constexpr unsigned char kTab = 9;
 constexpr unsigned char kEnter = 13;
 constexpr unsigned char kEscape = 27;
 
-std::string Text(int number) {
-    char buffer[512];
-    LoadResourceString(number, buffer, sizeof buffer);
-    return buffer;
-}
-
 std::string Format(int number, const std::string& argument) {
     char buffer[1024];
-    std::snprintf(buffer, sizeof buffer, Text(number).c_str(), argument.c_str());
+    std::snprintf(buffer, sizeof buffer, NumberedText(number).c_str(), argument.c_str());
     return buffer;
 }
 
@@ -84,7 +78,7 @@ cEditViews::cEditViews(cBufferList& buffers, vl::MessageBoxes& boxes, FileDialog
       lock_(lock),
       reports_(reports),
       options_(options),
-      dialogRecord_(InitFileDialog(Text(kMsgFileFilters), std::filesystem::current_path().string())) {}
+      dialogRecord_(InitFileDialog(NumberedText(kMsgFileFilters), std::filesystem::current_path().string())) {}
 
 cTextEditCore* cEditViews::FindByFile(const std::string& path) const {
     for (cTextEditCore* view = head_; view; view = view->ListNext())
@@ -389,8 +383,8 @@ void cTextEditCore::TextChanged(int32_t start, int32_t oldEnd, int32_t newEnd, i
 
 void cTextEditCore::ShowSaveError(const std::string& path) {
     std::string text = Format(kMsgCannotSave, path);
-    if (const int reason = SaveFailureMessage(file_->LastSaveFailure())) text += "\n" + Text(reason);
-    Boxes().Show({nullptr, text, Text(kMsgCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
+    if (const int reason = SaveFailureMessage(file_->LastSaveFailure())) text += "\n" + NumberedText(reason);
+    Boxes().Show({nullptr, text, NumberedText(kMsgCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
 }
 
 bool cTextEditCore::SaveUnderName(const std::string& path) {
@@ -408,7 +402,7 @@ bool cTextEditCore::Save() {
 
 bool cTextEditCore::MayReplaceOpenFile(cTextEditCore& other, const std::string& path) {
     if (!other.file_->IsModified()) return true;
-    return Boxes().Show({nullptr, Format(kMsgReplaceModifiedFile, path), Text(kMsgCaption), vl::BoxKind::Question,
+    return Boxes().Show({nullptr, Format(kMsgReplaceModifiedFile, path), NumberedText(kMsgCaption), vl::BoxKind::Question,
                          vl::BoxButtons::YesNo}) == vl::kAnswerYes;
 }
 
@@ -517,8 +511,8 @@ void cTextEditCore::ReplaceLoop(bool replaceAll, uint16_t flags, int32_t start, 
     if (searchUpTo(flags, start, end) < 0) {
         ClearSelection();
         char message[256];
-        std::snprintf(message, sizeof message, Text(kMsgTextNotFound).c_str(), searched.c_str());
-        Boxes().Show({nullptr, message, Text(kMsgCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
+        std::snprintf(message, sizeof message, NumberedText(kMsgTextNotFound).c_str(), searched.c_str());
+        Boxes().Show({nullptr, message, NumberedText(kMsgCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
         return;
     }
     MarkUndoPoint(FoundStart());
@@ -530,7 +524,7 @@ void cTextEditCore::ReplaceLoop(bool replaceAll, uint16_t flags, int32_t start, 
         const int32_t occurrenceEnd = FoundEnd();
         const int answer = state.NoPromptReplace
                                ? vl::kAnswerOk
-                               : Boxes().Show({nullptr, Text(kMsgReplaceThis), Text(kMsgCaption),
+                               : Boxes().Show({nullptr, NumberedText(kMsgReplaceThis), NumberedText(kMsgCaption),
                                                vl::BoxKind::Question, buttons});
         if (answer == vl::kAnswerCancel) break;
         if (answer == vl::kAnswerOk || answer == vl::kAnswerYes) {

@@ -15,14 +15,8 @@ namespace {
 
 constexpr int kCaptionNumber = 16;
 
-std::string Text(int number) {
-    char buffer[512];
-    LoadResourceString(number, buffer, sizeof buffer);
-    return buffer;
-}
-
-int Line(int32_t p) { return PositionLine(p); }
-int Index(int32_t p) { return PositionIndex(p); }
+int LineOf(int32_t p) { return PositionLine(p); }
+int IndexOf(int32_t p) { return PositionIndex(p); }
 
 // The text split at its line breaks (CR LF, LF CR, a lone CR or LF).
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -61,7 +55,7 @@ std::string cTextViewerCore::LineText(int line) {
 }
 
 int32_t cTextViewerCore::Refuse(int32_t at) {
-    Boxes().Show({nullptr, Text(kMsgTooManyLines), "", vl::BoxKind::Plain, vl::BoxButtons::Ok});
+    Boxes().Show({nullptr, NumberedText(kMsgTooManyLines), "", vl::BoxKind::Plain, vl::BoxButtons::Ok});
     return at;
 }
 
@@ -72,9 +66,9 @@ int32_t cTextViewerCore::ReplaceRange(int32_t a, int32_t b, const std::string& t
         b = SelectionEnd();
         ClearSelection();
     }
-    const std::string endLine = LineText(Line(b));
-    const std::string tail = endLine.substr(std::min<std::size_t>(Index(b), endLine.size()));
-    const std::string head = LineText(Line(a)).substr(0, Index(a));
+    const std::string endLine = LineText(LineOf(b));
+    const std::string tail = endLine.substr(std::min<std::size_t>(IndexOf(b), endLine.size()));
+    const std::string head = LineText(LineOf(a)).substr(0, IndexOf(a));
     const std::size_t firstBreak = text.find_first_of("\r\n");
     const std::string firstPiece = text.substr(0, firstBreak);
 
@@ -89,33 +83,33 @@ int32_t cTextViewerCore::ReplaceRange(int32_t a, int32_t b, const std::string& t
             at += kMaxLineLength;
         } while (at < piece.size());
     }
-    const int32_t inserted = PackPosition(Line(a) + static_cast<int>(lines.size()) - 1,
+    const int32_t inserted = PackPosition(LineOf(a) + static_cast<int>(lines.size()) - 1,
                                           static_cast<int>(lines.back().size()));
     std::string last = lines.back() + tail;
     lines.back() = last.substr(0, kMaxLineLength);
     if (last.size() > kMaxLineLength) lines.push_back(last.substr(kMaxLineLength));
 
-    const int oldLines = Line(b) - Line(a) + 1;
+    const int oldLines = LineOf(b) - LineOf(a) + 1;
     if (buffer_->LinesUsed() - oldLines + static_cast<int>(lines.size()) > cBufLine::kMaxLines) return Refuse(a);
 
     int32_t result = inserted;
     int32_t repaintEnd = -1;
-    const bool singleLine = !HasLineBreak(text) && Line(a) == Line(b) && lines.size() == 1;
+    const bool singleLine = !HasLineBreak(text) && LineOf(a) == LineOf(b) && lines.size() == 1;
     const bool breakAtPoint = (text == "\r" || text == "\n") && a == b;
-    buffer_->BeginChange(Line(a), Line(b));
-    int lastWritten = Line(a) + static_cast<int>(lines.size()) - 1;
+    buffer_->BeginChange(LineOf(a), LineOf(b));
+    int lastWritten = LineOf(a) + static_cast<int>(lines.size()) - 1;
     if (singleLine) {
-        const int line = Line(b);
+        const int line = LineOf(b);
         const std::size_t newLength = head.size() + firstPiece.size() + tail.size();
         char* stored = nullptr;
         if (newLength < buffer_->LineCapacity(line) && buffer_->IsLastEditedLine(line)) stored = buffer_->LockLine(line);
         if (stored) {
-            std::memcpy(stored + Index(a), firstPiece.data(), firstPiece.size());
-            if (Index(a) + static_cast<int>(firstPiece.size()) == Index(b)) {
+            std::memcpy(stored + IndexOf(a), firstPiece.data(), firstPiece.size());
+            if (IndexOf(a) + static_cast<int>(firstPiece.size()) == IndexOf(b)) {
                 result = b;
                 repaintEnd = b;
             } else {
-                std::memcpy(stored + Index(a) + firstPiece.size(), tail.c_str(), tail.size() + 1);
+                std::memcpy(stored + IndexOf(a) + firstPiece.size(), tail.c_str(), tail.size() + 1);
                 repaintEnd = PackPosition(line + 1, 0);
             }
             buffer_->UnlockLine(line, true);
@@ -125,10 +119,10 @@ int32_t cTextViewerCore::ReplaceRange(int32_t a, int32_t b, const std::string& t
         }
         lastWritten = line;
     } else if (breakAtPoint) {
-        const int line = Line(b);
+        const int line = LineOf(b);
         char* stored = buffer_->IsLastEditedLine(line) ? buffer_->LockLine(line) : nullptr;
         if (stored) {
-            stored[Index(a)] = '\0';
+            stored[IndexOf(a)] = '\0';
             buffer_->UnlockLine(line, true);
         } else {
             buffer_->SetLine(line, head.c_str(), true);
@@ -137,12 +131,12 @@ int32_t cTextViewerCore::ReplaceRange(int32_t a, int32_t b, const std::string& t
         buffer_->SetLine(line + 1, tail.c_str(), true);
         lastWritten = line + 1;
     } else {
-        if (Line(b) > Line(a)) buffer_->RemoveLines(Line(a) + 1, Line(b) - Line(a));
-        buffer_->SetLine(Line(a), lines.front().c_str(), false);
-        if (lines.size() > 1) buffer_->OpenLines(Line(a) + 1, static_cast<int>(lines.size()) - 1);
+        if (LineOf(b) > LineOf(a)) buffer_->RemoveLines(LineOf(a) + 1, LineOf(b) - LineOf(a));
+        buffer_->SetLine(LineOf(a), lines.front().c_str(), false);
+        if (lines.size() > 1) buffer_->OpenLines(LineOf(a) + 1, static_cast<int>(lines.size()) - 1);
         for (std::size_t i = 1; i < lines.size(); ++i)
-            buffer_->SetLine(Line(a) + static_cast<int>(i), lines[i].c_str(), false);
-        if (Line(a) == Line(b) && lastWritten == Line(a)) repaintEnd = PackPosition(Line(a) + 1, 0);
+            buffer_->SetLine(LineOf(a) + static_cast<int>(i), lines[i].c_str(), false);
+        if (LineOf(a) == LineOf(b) && lastWritten == LineOf(a)) repaintEnd = PackPosition(LineOf(a) + 1, 0);
     }
     buffer_->EndChange(lastWritten);
 
@@ -150,10 +144,10 @@ int32_t cTextViewerCore::ReplaceRange(int32_t a, int32_t b, const std::string& t
         SetCaret(result);
     } else {
         const int32_t caret = GetCaret();
-        if (Line(caret) == Line(b) && Index(caret) >= Index(b))
-            SetCaret(PackPosition(Line(result), Index(caret) + Index(result) - Index(b)));
-        else if (Line(caret) > Line(b))
-            SetCaret(PackPosition(Line(caret) + Line(result) - Line(b), Index(caret)));
+        if (LineOf(caret) == LineOf(b) && IndexOf(caret) >= IndexOf(b))
+            SetCaret(PackPosition(LineOf(result), IndexOf(caret) + IndexOf(result) - IndexOf(b)));
+        else if (LineOf(caret) > LineOf(b))
+            SetCaret(PackPosition(LineOf(caret) + LineOf(result) - LineOf(b), IndexOf(caret)));
     }
     TextChanged(a, b, result, repaintEnd);
     return result;
@@ -167,12 +161,12 @@ int32_t cTextViewerCore::InsertCharAt(int32_t position, const std::string& chara
 void cTextViewerCore::OverwriteChar(const std::string& character) {
     const int32_t caret = GetCaret();
     const int k = static_cast<int>(character.size());
-    const int32_t over = PackPosition(Line(caret), Index(caret) + k);
-    const int32_t overWide = PackPosition(Line(caret), Index(caret) + k + 1);
+    const int32_t over = PackPosition(LineOf(caret), IndexOf(caret) + k);
+    const int32_t overWide = PackPosition(LineOf(caret), IndexOf(caret) + k + 1);
     int32_t result;
-    if (Index(caret) + k <= LineLength(Line(caret)) && IsCharBoundary(over))
+    if (IndexOf(caret) + k <= LineLength(LineOf(caret)) && IsCharBoundary(over))
         result = ReplaceRange(caret, over, character);
-    else if (Index(caret) + k + 1 <= LineLength(Line(caret)) && IsCharBoundary(overWide))
+    else if (IndexOf(caret) + k + 1 <= LineLength(LineOf(caret)) && IsCharBoundary(overWide))
         result = ReplaceRange(caret, overWide, character + " ");
     else
         result = ReplaceRange(caret, caret, character);
@@ -191,37 +185,37 @@ int32_t cTextViewerCore::ReplaceSelection(const std::string& text) {
 
 std::string cTextViewerCore::CopyRange(int32_t from, int32_t to) {
     std::string copy;
-    for (int line = Line(from); line < Line(to); ++line) {
+    for (int line = LineOf(from); line < LineOf(to); ++line) {
         const char* text = buffer_->LockLine(line);
         if (text) {
-            const int start = line == Line(from) ? std::min<int>(Index(from), std::strlen(text)) : 0;
+            const int start = line == LineOf(from) ? std::min<int>(IndexOf(from), std::strlen(text)) : 0;
             copy += text + start;
             copy += '\n';
         }
         buffer_->UnlockLine(line, false);
     }
-    const char* text = buffer_->LockLine(Line(to));
+    const char* text = buffer_->LockLine(LineOf(to));
     if (text) {
         const int length = static_cast<int>(std::strlen(text));
-        const int start = Line(from) == Line(to) ? std::min(Index(from), length) : 0;
-        const int end = std::min(Index(to), length);
+        const int start = LineOf(from) == LineOf(to) ? std::min(IndexOf(from), length) : 0;
+        const int end = std::min(IndexOf(to), length);
         if (end > start) copy.append(text + start, end - start);
     }
-    buffer_->UnlockLine(Line(to), false);
+    buffer_->UnlockLine(LineOf(to), false);
     return copy;
 }
 
 void cTextViewerCore::Undo() {
     MarkUndoPoint(GetCaret());
     int32_t position = buffer_->Undo();
-    if (Line(position) < 0) position = GetCaret();
+    if (LineOf(position) < 0) position = GetCaret();
     SetCaret(position);
     TextChanged(0, -1, -1, -1);
 }
 
 void cTextViewerCore::Redo() {
     int32_t position = buffer_->Redo();
-    if (Line(position) < 0) position = GetCaret();
+    if (LineOf(position) < 0) position = GetCaret();
     SetCaret(position);
     TextChanged(0, -1, -1, -1);
 }
@@ -256,22 +250,22 @@ int32_t cTextViewerCore::Search(const std::string& searched, uint16_t flags, int
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 
-    if (from < 0 || Line(from) >= count)
+    if (from < 0 || LineOf(from) >= count)
         from = 0;
     else
-        from = PackPosition(Line(from), std::min(Index(from), LineLength(Line(from))));
-    if (Line(to) < 0 || Line(to) >= count) to = PackPosition(count - 1, LineLength(count - 1));
+        from = PackPosition(LineOf(from), std::min(IndexOf(from), LineLength(LineOf(from))));
+    if (LineOf(to) < 0 || LineOf(to) >= count) to = PackPosition(count - 1, LineLength(count - 1));
 
     const bool backwards = (flags & kSearchBackwards) != 0;
     const int length = static_cast<int>(text.size());
-    for (int n = 0, lines = Line(to) - Line(from) + 1; n < lines; ++n) {
-        const int line = backwards ? Line(to) - n : Line(from) + n;
+    for (int n = 0, lines = LineOf(to) - LineOf(from) + 1; n < lines; ++n) {
+        const int line = backwards ? LineOf(to) - n : LineOf(from) + n;
         const char* lineText = buffer_->LockLine(line);
         int found = -1;
         if (lineText) {
-            for (int i = line == Line(from) ? Index(from) : 0; lineText[i]; i += CharLength(lineText + i)) {
-                if (line == Line(to) && i >= Index(to)) break;
-                if (backwards && line == Line(to) && i + length > Index(to)) continue;
+            for (int i = line == LineOf(from) ? IndexOf(from) : 0; lineText[i]; i += CharLength(lineText + i)) {
+                if (line == LineOf(to) && i >= IndexOf(to)) break;
+                if (backwards && line == LineOf(to) && i + length > IndexOf(to)) continue;
                 if (MatchesAt(lineText, i, text, upper, lower, flags)) {
                     found = i;
                     break;
@@ -291,7 +285,7 @@ int32_t cTextViewerCore::Search(const std::string& searched, uint16_t flags, int
         }
         // A later match on the same line is nearer the end.
         const int32_t later = Search(text, flags & ~kSearchFromCaret, PackPosition(line, found + 1),
-                                     PackPosition(line, line == Line(to) ? Index(to) : lineLength));
+                                     PackPosition(line, line == LineOf(to) ? IndexOf(to) : lineLength));
         Shared().RememberSearch(text, flags);
         if (later >= 0) return later;
         foundStart_ = start;
@@ -316,8 +310,8 @@ int32_t cTextViewerCore::SearchAgain() {
 
 void cTextViewerCore::ShowNotFound(const std::string& text) {
     char message[256];
-    std::snprintf(message, sizeof message, Text(kMsgTextNotFound).c_str(), text.c_str());
-    Boxes().Show({nullptr, message, Text(kCaptionNumber), vl::BoxKind::Warning, vl::BoxButtons::Ok});
+    std::snprintf(message, sizeof message, NumberedText(kMsgTextNotFound).c_str(), text.c_str());
+    Boxes().Show({nullptr, message, NumberedText(kCaptionNumber), vl::BoxKind::Warning, vl::BoxButtons::Ok});
 }
 
 void cTextViewerCore::SearchWithDialog(ViewerDialogs& dialogs) {
@@ -346,7 +340,7 @@ void cTextViewerCore::CmEditFindNext() {
         }
         if (!state.LastWasReplace) return;
         keepSelection = true;
-        const int answer = Boxes().Show({nullptr, Text(kMsgReplaceThis), Text(kCaptionNumber), vl::BoxKind::Question,
+        const int answer = Boxes().Show({nullptr, NumberedText(kMsgReplaceThis), NumberedText(kCaptionNumber), vl::BoxKind::Question,
                                         vl::BoxButtons::OkCancel});
         if (answer == vl::kAnswerOk) ReplaceSelection(state.ReplaceText);
         keepSelection = false;

@@ -5,7 +5,7 @@
 #include "xerr.h"
 
 namespace {
-constexpr const char* kModule = "gui\\common\\vlwline";
+constexpr const char* kUndoModule = "gui\\common\\vlwline";
 }
 
 uAlloc::uAlloc() {
@@ -37,7 +37,7 @@ bool uAlloc::TakeBlock(UndoChain& chain) {
     Slot& slot = slots_[block];
     if (!slot.memory) {
         slot.memory.reset(new (std::nothrow) uint32_t[kCellsPerBlock]);
-        if (!slot.memory) throw xNoMem(kModule, __LINE__);
+        if (!slot.memory) throw xNoMem(kUndoModule, __LINE__);
     }
     ++generation_;
     const bool ownOnlyBlock = slot.pPrevNext == &chain.block;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dialog_text.h"
 #include "dsr_check_button.h"
 #include "msgbox.h"
 #include "option_rules.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-QString Qt8(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
-std::string Text(const QLineEdit* edit) { return edit->text().toLocal8Bit().toStdString(); }
+using dialog_text::Qt8;
+using dialog_text::Text;
 
 void FillCombo(QComboBox* combo, const std::vector<vl::Choice>& choices, int32_t value) {
     for (const vl::Choice& choice : choices) combo->addItem(QString::fromLatin1(choice.text), choice.value);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "dialog_text.h"
 #include "msgbox.h"
 #include "resources.h"
 #include "ui_dispopt_dialog.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-QString Qt8(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
-std::string Text(const QLineEdit* edit) { return edit->text().toLocal8Bit().toStdString(); }
+using dialog_text::Qt8;
+using dialog_text::Text;
 
 }  // namespace
 

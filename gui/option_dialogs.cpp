@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dialog_text.h"
 #include "msgbox.h"
 #include "resources.h"
 #include "ui_ccopt_dialog.h"
@@ -20,8 +21,8 @@
 
 namespace {
 
-std::string Text(const QLineEdit* edit) { return edit->text().toLocal8Bit().toStdString(); }
-QString Qt8(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
+using dialog_text::Text;
+using dialog_text::Qt8;
 
 // GetDlgItemInt's signed reading: the whole text a decimal number.
 std::optional<long> WholeSignedNumber(const QString& text) {

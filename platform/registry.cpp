@@ -17,7 +17,7 @@ namespace {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameName(std::string_view a, std::string_view b) {
+bool SameRegistryName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
@@ -28,7 +28,7 @@ bool SameName(std::string_view a, std::string_view b) {
 bool IsBelow(std::string_view path, std::string_view ancestor) {
     if (ancestor.empty()) return !path.empty();
     return path.size() > ancestor.size() && path[ancestor.size()] == '\\' &&
-           SameName(path.substr(0, ancestor.size()), ancestor);
+           SameRegistryName(path.substr(0, ancestor.size()), ancestor);
 }
 
 // The path with empty names dropped; nothing when a name holds a control byte.
@@ -196,7 +196,7 @@ std::optional<std::string> ReadFileContent(const std::string& path) {
     return content;
 }
 
-std::string DirectoryOf(const std::string& path) {
+std::string RegistryDirectoryOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
@@ -207,7 +207,7 @@ std::string DirectoryOf(const std::string& path) {
 
 RegistryStore::Node* RegistryStore::Tree::Find(std::string_view path) {
     for (Node& node : nodes)
-        if (SameName(node.path, path)) return &node;
+        if (SameRegistryName(node.path, path)) return &node;
     return nullptr;
 }
 
@@ -226,7 +226,7 @@ RegistryStore::Node& RegistryStore::Tree::Create(std::string_view path) {
 void RegistryStore::Tree::SetValue(std::string_view path, const Value& value) {
     Node& node = Create(path);
     for (Value& existing : node.values) {
-        if (SameName(existing.name, value.name)) {
+        if (SameRegistryName(existing.name, value.name)) {
             std::string name = std::move(existing.name);
             existing = value;
             existing.name = std::move(name);
@@ -240,7 +240,7 @@ bool RegistryStore::Tree::RemoveValue(std::string_view path, std::string_view na
     Node* node = Find(path);
     if (!node) return false;
     for (auto it = node->values.begin(); it != node->values.end(); ++it) {
-        if (SameName(it->name, name)) {
+        if (SameRegistryName(it->name, name)) {
             node->values.erase(it);
             return true;
         }
@@ -251,7 +251,7 @@ bool RegistryStore::Tree::RemoveValue(std::string_view path, std::string_view na
 bool RegistryStore::Tree::RemoveKey(std::string_view path) {
     std::size_t before = nodes.size();
     std::erase_if(nodes, [&](const Node& node) {
-        return SameName(node.path, path) || IsBelow(node.path, path);
+        return SameRegistryName(node.path, path) || IsBelow(node.path, path);
     });
     return nodes.size() != before;
 }
@@ -386,7 +386,7 @@ namespace {
 template <typename Values>
 auto FindValue(Values& values, std::string_view name) -> decltype(&values.front()) {
     for (auto& value : values)
-        if (SameName(value.name, name)) return &value;
+        if (SameRegistryName(value.name, name)) return &value;
     return nullptr;
 }
 }  // namespace
@@ -480,7 +480,7 @@ void RegistryStore::Apply(Tree& tree, const Change& change) {
 
 bool RegistryStore::Flush() {
     if (journal_.empty()) return true;
-    if (!MakeDirectories(DirectoryOf(filePath_))) return false;
+    if (!MakeDirectories(RegistryDirectoryOf(filePath_))) return false;
     FileLock lock(filePath_);
     if (!lock.Held()) return false;
     std::optional<std::string> content = ReadFileContent(filePath_);

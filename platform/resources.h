@@ -3,6 +3,7 @@
 // catalogue is built in; another module can be installed in its place.
 #pragma once
 #include <cstddef>
+#include <string>
 
 namespace vl {
 
@@ -38,3 +39,6 @@ int LoadResourceString(int number, char* buffer, int size);
 // language module: no buffer is shared between calls or threads, and the
 // text stays valid while the module stays installed.
 const char* GetResourceString(int number);
+
+// The text of string `number` as an owned string (empty when missing).
+inline std::string NumberedText(int number) { return GetResourceString(number); }

@@ -273,7 +273,7 @@ void MoveObject::ValueMove() {
         }
         kind_ = ChooseMode();
         if (kind_ == kModeNotAddressable) {
-            ReportCodeError(links_.reporter, kMsgNotAddressable);
+            ReportCodeError(links_.reporter, kMsgNotAddressableHere);
             return;
         }
         if (kind_ != kModeInRegisters) {
@@ -510,7 +510,7 @@ void MoveObject::StoreThroughAddress(int size) {
 void MoveObject::StoreIntoFrame(int size) {
     kind_ = ChooseMode();
     if (kind_ == kModeNotAddressable) {
-        ReportCodeError(links_.reporter, kMsgNotAddressable);
+        ReportCodeError(links_.reporter, kMsgNotAddressableHere);
         return;
     }
     if (kind_ == kModeIxIndexed || kind_ == kModeSpRelative) {

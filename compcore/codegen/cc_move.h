@@ -17,7 +17,7 @@ enum : int {
     kMsgArrayAddress = 403,
     kMsgPopNotOnStack = 602,
     kMsgArrayValueAddress = 619,
-    kMsgNotAddressable = 627,
+    kMsgNotAddressableHere = 627,
     kMsgAddressOfConstantMove = 628,
     kMsgAddressInvalidLocation = 630,
     kMsgWidenInvalidRegister = 648,

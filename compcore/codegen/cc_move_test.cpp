@@ -103,7 +103,7 @@ TEST_F(MoveTest, Z180LocalWithoutIxIsNotAddressable) {
     symbol local = MakeSymbol("x", kKindAuto, kTypeInt, 0, 2);
     object o = MakeObject::FromSymbol(local);
     mover.LoadPrimary(o);
-    EXPECT_TRUE(rig.Reported(kMsgNotAddressable));
+    EXPECT_TRUE(rig.Reported(kMsgNotAddressableHere));
     EXPECT_TRUE(rig.output.log.empty());
 }
 

@@ -17,10 +17,10 @@ constexpr OpcodeTemplate I1(uint8_t a, uint8_t b) { return {{0x12, a, b}}; }
 constexpr OpcodeTemplate I2(uint8_t a) { return {{0x21, a}}; }
 constexpr OpcodeTemplate E{};
 
-constexpr OpcodeTemplate kIncHl = O(0x23);  // between the bytes of a value moved through HL
+constexpr OpcodeTemplate kIncHlTemplate = O(0x23);  // between the bytes of a value moved through HL
 
 constexpr TemplateCell C(OpcodeTemplate main) { return {main, E, E}; }
-constexpr TemplateCell ThroughHl(OpcodeTemplate main) { return {main, kIncHl, E}; }
+constexpr TemplateCell ThroughHl(OpcodeTemplate main) { return {main, kIncHlTemplate, E}; }
 constexpr TemplateCell Trailing(OpcodeTemplate main, OpcodeTemplate trailing) { return {main, E, trailing}; }
 
 constexpr int kNoClass = 6;

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr const char* kModuleName = "compcore\\watchcompile";
+constexpr const char* kWatchCompilerModule = "compcore\\watchcompile";
 constexpr int kNoHostFunction = 5064;
 
 // Puts the caches back where the program compile left them when the scope
@@ -55,7 +55,7 @@ int DriverWatchCompiler::CompileWatchExpression(const std::string& text, ADDR24 
     if (usedMain) {
         host = map.FindFunctionStart("main");
         if (host == 0 || !map.GetFunctionKindAt(host, request.line, request.column))
-            throw xWatch(kNoHostFunction, kModuleName, __LINE__);
+            throw xWatch(kNoHostFunction, kWatchCompilerModule, __LINE__);
     }
     ADDR24 rootEntry = 0;
     DeclarationAttributes attributes;

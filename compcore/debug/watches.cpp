@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cc_object.h"
 #include "resources.h"
 #include "xerr.h"
 
@@ -21,9 +22,7 @@ constexpr size_t kStringRead = 64;
 constexpr size_t kStringPast = 32;
 constexpr uint32_t kMaxCodeSize = 0xFF;
 
-enum : uint32_t { kLevelNone = 0, kLevelArray = 1, kLevelPointer = 2, kLevelFunction = 3, kLevelConst = 4 };
-
-std::string Format(const char* format, ...) {
+std::string FormatWatchText(const char* format, ...) {
     char buffer[512];
     va_list args;
     va_start(args, format);
@@ -51,7 +50,7 @@ void EscapeOne(uint8_t c, char quote, std::string& out) {
     if (c < 0x80 && std::isprint(c))
         out += static_cast<char>(c);
     else
-        out += Format("\\x%02X", c);
+        out += FormatWatchText("\\x%02X", c);
 }
 
 }  // namespace
@@ -164,19 +163,19 @@ void cWatchList::cWatch::BuildTypeText() {
 std::string cWatchList::cWatch::ValueText() {
     const uint32_t v = Value();
     const bool charPointer = typeIndex == kCharIndex && declarator == kLevelPointer;
-    if (declarator != 0 && declarator != kLevelConst && !charPointer) return Format("0x%04X", v);
+    if (declarator != 0 && declarator != kLevelConst && !charPointer) return FormatWatchText("0x%04X", v);
     switch (typeIndex) {
     case kCharIndex:
-        if (charPointer) return Format("(0x%04X) %-20.20s", v, EscapeWatchText(environment_, v, true).c_str());
-        return Format("%s (0x%02X)", EscapeWatchText(environment_, v, false).c_str(), v & 0xFF);
-    case 2: return Format("%hd (0x%04X)", static_cast<short>(v), v & 0xFFFF);
-    case 3: return Format("%u (0x%04X)", v & 0xFFFF, v & 0xFFFF);
-    case 4: return Format("%ld (0x%08lX)", static_cast<long>(static_cast<int32_t>(v)), static_cast<unsigned long>(v));
-    case 5: return Format("%lu (0x%08lX)", static_cast<unsigned long>(v), static_cast<unsigned long>(v));
+        if (charPointer) return FormatWatchText("(0x%04X) %-20.20s", v, EscapeWatchText(environment_, v, true).c_str());
+        return FormatWatchText("%s (0x%02X)", EscapeWatchText(environment_, v, false).c_str(), v & 0xFF);
+    case 2: return FormatWatchText("%hd (0x%04X)", static_cast<short>(v), v & 0xFFFF);
+    case 3: return FormatWatchText("%u (0x%04X)", v & 0xFFFF, v & 0xFFFF);
+    case 4: return FormatWatchText("%ld (0x%08lX)", static_cast<long>(static_cast<int32_t>(v)), static_cast<unsigned long>(v));
+    case 5: return FormatWatchText("%lu (0x%08lX)", static_cast<unsigned long>(v), static_cast<unsigned long>(v));
     case 7: {
         float f = 0;
         std::memcpy(&f, &v, sizeof f);
-        return Format("%g", static_cast<double>(f));
+        return FormatWatchText("%g", static_cast<double>(f));
     }
     case 12:
     case kStructIndex: return "";
@@ -197,7 +196,7 @@ std::string cWatchList::cWatch::FormatLine(size_t size, int index) {
         typeShown = typeText;
         valueText = typeIndex == kLabelIndex && declarator == 0 ? "????" : ValueText();
     }
-    std::string line = Format("%-30.30s %-16.16s %-29.29s", expression.c_str(), typeShown.c_str(), valueText.c_str());
+    std::string line = FormatWatchText("%-30.30s %-16.16s %-29.29s", expression.c_str(), typeShown.c_str(), valueText.c_str());
     if (line.size() > size) line.resize(size);
     return line;
 }

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kMsgNoFileName = 739;
+constexpr int kMsgNoFileNameText = 739;
 
 // The main program's own text is being read (not a library, not the BIOS's
 // prologue).
@@ -38,7 +38,7 @@ const char* CompileMapPosition::CurrentFileName() {
     // Between sources the diagnostics carry a stand-in name, which is no file.
     const filenm_rec* file = frontEnd_.diagnostics.CurrentCompiledFile();
     const std::string& name = frontEnd_.diagnostics.GetDiagnosticFileName();
-    if (!file || name == GetResourceString(kMsgNoFileName)) return nullptr;
+    if (!file || name == GetResourceString(kMsgNoFileNameText)) return nullptr;
     return name.c_str();
 }
 

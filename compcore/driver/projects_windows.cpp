@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kRecentListSection = "MRU File List";
 constexpr const char* kOpenFilesSection = "Open Files";
-constexpr std::size_t kPathText = kMaxPathText + 1;
+constexpr std::size_t kWindowPathText = kMaxPathText + 1;
 
 // Section and key names of one entry: the recent file of a slot ("MRU 3",
 // "MRU 3 X"), or an open file by its number ("OpenFile 7", "OpenFile 7 X";
@@ -95,7 +95,7 @@ void TVLProject::ReadWindows() {
         const int slot = RecentFileList::SlotOfLetter(letter);
         const EntryNames names = RecentEntry(slot);
         FileWindowRecord record;
-        record.Path = vl::GetPrivateProfileString(names.section, names.path, "", kPathText, file);
+        record.Path = vl::GetPrivateProfileString(names.section, names.path, "", kWindowPathText, file);
         if (record.Path.empty()) continue;
         WindowFields::Read(names, record, file);
         recent.Slot(slot) = record;
@@ -111,7 +111,7 @@ void TVLProject::ReopenOpenFiles() {
     for (int32_t number = 1; number <= count; ++number) {
         const EntryNames names = OpenFileEntry(number);
         FileWindowRecord record;
-        record.Path = vl::GetPrivateProfileString(names.section, names.path, "", kPathText, file);
+        record.Path = vl::GetPrivateProfileString(names.section, names.path, "", kWindowPathText, file);
         if (record.Path.empty()) return;
         WindowFields::Read(names, record, file);
         // A file that cannot be reopened is skipped and told after loading.

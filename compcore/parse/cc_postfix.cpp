@@ -16,6 +16,7 @@
 #include "cc_operandmoves.h"
 #include "cc_parseutil.h"
 #include "cc_stab.h"
+#include "cc_textexpr.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ enum : int {
     kMsgIndexOutOfRange = 448,
     kMsgBadMember = 449,
     kMsgDimensionMissing = 450,
-    kMsgNotAPointer = 459,
     kMsgBuiltinArgumentCode = 668,
     kMsgNoCofunctionName = 2016,
     kMsgSingleInstanceIndexed = 2017,

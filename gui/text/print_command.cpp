@@ -15,12 +15,6 @@
 
 namespace {
 
-std::string Text(int number) {
-    char buffer[512];
-    LoadResourceString(number, buffer, sizeof buffer);
-    return buffer;
-}
-
 QLabel* CentredLine(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
@@ -159,7 +153,7 @@ int TextPrintCommands::Print(cTextDisplay& window, const QString& title) {
         abort.hide();
         window.setEnabled(true);
         if (printed < 0) {
-            boxes_.Show({nullptr, Text(kMsgPrinterError), "Printing", vl::BoxKind::Error, vl::BoxButtons::Ok});
+            boxes_.Show({nullptr, NumberedText(kMsgPrinterError), "Printing", vl::BoxKind::Error, vl::BoxButtons::Ok});
             printed = 0;
         }
     }

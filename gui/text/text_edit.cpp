@@ -15,12 +15,6 @@ constexpr const char* kSourceModule = "gui\\vlwedit";
 constexpr int kToggleFailureLine = 1199;
 constexpr int kToggleRst20FailureLine = 1227;
 
-std::string Text(int number) {
-    char buffer[512];
-    LoadResourceString(number, buffer, sizeof buffer);
-    return buffer;
-}
-
 // The character code of a key the editor types: Backspace 8, Enter 13,
 // Tab 9, Escape 27, Latin-1 characters from 32 on; -1 for others.
 int CharacterCode(const QKeyEvent& event) {
@@ -182,7 +176,7 @@ void cTextEdit::CmToggleBreakpoint() {
     EditorHost& host = services_.host;
     if (!host.BreakpointsEnabled()) {
         services_.views.Boxes().Show(
-            {nullptr, Text(kMsgBreakpointsNotEnabled), kErrorCaption, vl::BoxKind::Plain, vl::BoxButtons::Ok});
+            {nullptr, NumberedText(kMsgBreakpointsNotEnabled), kErrorCaption, vl::BoxKind::Plain, vl::BoxButtons::Ok});
         return;
     }
     bool& busy = services_.views.busy;

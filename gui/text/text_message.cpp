@@ -10,12 +10,6 @@ namespace {
 
 constexpr int kMsgNoHelpText = 4014;
 
-std::string Text(int number) {
-    char buffer[512];
-    LoadResourceString(number, buffer, sizeof buffer);
-    return buffer;
-}
-
 bool Readable(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     return in.is_open();
@@ -198,7 +192,7 @@ void cTextMessage::keyPressEvent(QKeyEvent* event) {
 void cTextMessage::ShowHelpText() {
     const sError* current = list_.Current();
     if (!current) return;
-    const std::string text = current->help.empty() ? Text(kMsgNoHelpText) : current->help;
+    const std::string text = current->help.empty() ? NumberedText(kMsgNoHelpText) : current->help;
     boxes_.Show({this, text, host_.ApplicationCaption(), vl::BoxKind::Plain, vl::BoxButtons::Ok});
 }
 
