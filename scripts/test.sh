@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the normal and the sanitizer configuration and runs every test in
-# both, then the link tests under ThreadSanitizer.
+# both, then the link tests under ThreadSanitizer. VLW_JOBS bounds the parallel
+# compile and test jobs (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,7 +11,7 @@ for kind in normal sanitize; do
   dir=build; [ "$kind" = sanitize ] && dir=build-asan
   echo "== tests ($kind) =="
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" || status=1
+    ctest --test-dir "$dir" --output-on-failure -j "${VLW_JOBS:-$(nproc)}" || status=1
 done
 
 bash scripts/build.sh tsan
@@ -20,5 +21,5 @@ echo "== tests (tsan, label link) =="
 norandom=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  "${norandom[@]}" ctest --test-dir build-tsan -L link --output-on-failure -j "$(nproc)" || status=1
+  "${norandom[@]}" ctest --test-dir build-tsan -L link --output-on-failure -j "${VLW_JOBS:-$(nproc)}" || status=1
 exit $status
