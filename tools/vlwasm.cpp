@@ -11,6 +11,8 @@
 //
 // Diagnostics go to standard error. Exit status: 0, or 1 after any error
 // (usage and unreadable files included).
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -181,6 +183,10 @@ int AssembleFile(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The tables the assembler sets up at start are large blocks; taken from
+    // the heap instead of mappings of their own, they are not mapped and
+    // unmapped once per run (the tool is started once per file).
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
     Options options;
     if (const char* problem = ParseOptions(argc, argv, options)) return Usage(problem);
     MVString::InitPool();

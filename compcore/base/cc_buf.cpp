@@ -69,6 +69,16 @@ void ExpandableBuffer<T>::AppendRepeated(T value, unsigned n) {
 }
 
 template <typename T>
+void ExpandableBuffer<T>::AppendRange(const T* values, unsigned n) {
+    if (n == 0) return;
+    if (length_ + n + 1 >= capacity_) Grow(n);
+    std::copy(values, values + n, data_ + length_);
+    length_ = static_cast<uint16_t>(length_ + n);
+    cursor_ = length_;
+    WriteTerminator();
+}
+
+template <typename T>
 void ExpandableBuffer<T>::Append(ExpandableBuffer& source) {
     if constexpr (std::same_as<T, char>) {
         if (source.pushedBack) {
@@ -251,6 +261,13 @@ int16_t ExpandableBuffer<T>::CountRemainingChars() requires std::same_as<T, char
 // the last character and the marks after it go as well; the marks stay.
 template <typename T>
 void ExpandableBuffer<T>::TrimTrailingBlanks() requires std::same_as<T, char> {
+    if (!std::memchr(data_, kMarkBytes[0], length_)) {
+        // No mark anywhere: the blanks at the end are all there is to drop.
+        while (length_ > 0 && IsBlankCharacter(data_[length_ - 1])) --length_;
+        WriteTerminator();
+        cursor_ = std::min(cursor_, length_);
+        return;
+    }
     uint16_t kept = 0;  // just after the last character that is neither blank nor mark
     for (uint16_t i = 0; i < length_;) {
         if (IsMarkAt(i)) {

@@ -92,6 +92,8 @@ public:
         WriteTerminator();
     }
     void AppendRepeated(T value, unsigned n);
+    // Appends n elements from `values` (which must not lie in this buffer).
+    void AppendRange(const T* values, unsigned n);
     // Appends the unread rest of `source` (a pushed-back character first,
     // with the marks read with it) and leaves source read to its end.
     void Append(ExpandableBuffer& source);

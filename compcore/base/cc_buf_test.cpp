@@ -393,6 +393,8 @@ TEST(BufferReading, TrimTrailingBlanks) {
         {"a \t" + Mark(12) + " " + Mark(32) + " ", "a" + Mark(12) + Mark(32)},
         {" " + Mark(-9 & 0xFF) + "  ", Mark(-9 & 0xFF)},
         {"a " + Mark(9) + "b ", "a " + Mark(9) + "b"},
+        // An escape byte that begins no mark is an ordinary character.
+        {"a \x1b  ", "a \x1b"}, {"ab\x1b\x1a\t", "ab\x1b\x1a"},
     };
     for (const auto& [input, expected] : cases) {
         TextBuffer text;

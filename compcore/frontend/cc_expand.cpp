@@ -16,6 +16,17 @@ int Delivered(const ExpandableBuffer<char>& reader) {
     return reader.Position() + (reader.pushedBack && reader.lastChar == 0 ? 1 : 0);
 }
 
+// The entries of `map` for `count` characters from `start`; past its end the
+// last entry stands (0 for an empty map), as the positions of a text whose
+// map is shorter are read.
+void CopyMapEntries(const ExpandableBuffer<unsigned short>& map, unsigned start, unsigned count,
+                    ExpandableBuffer<unsigned short>& out) {
+    const unsigned length = map.Length();
+    const unsigned inside = start < length ? std::min(count, length - start) : 0;
+    out.AppendRange(map.Data() + start, inside);
+    out.AppendRepeated(length == 0 ? 0 : map[static_cast<uint16_t>(length - 1)], count - inside);
+}
+
 int8_t SlotByteOfMark(const char* mark) { return static_cast<int8_t>(mark[3]); }
 
 // An argument that holds nothing but expansion marks is empty.
@@ -210,6 +221,15 @@ void MacroExpander::ExpandLine(TextBuffer& reader) {
     const uint16_t start = StartOffset(reader);
     reader.Rewind();
     reader.SetCursor(start);
+    lineIsAsmStatement_ = StartsWithAsmWord(reader.Data() + start);
+    if (int literals = 0; NothingToExpand(reader, start, literals)) {
+        CopyUnexpanded(reader, start);
+        EmptySlots();
+        if (literals >= 2) MergeStringLiterals();
+        scan_.SetActiveMaps(ExpandedLineMap.get(), ExpandedColumnMap.get());
+        scan_.SetScanLine(const_cast<char*>(ExpandedLine->Data()));
+        return;
+    }
     Wire(reader, *ExpandedLine, false);
 
     Rescan rescan;
@@ -218,7 +238,6 @@ void MacroExpander::ExpandLine(TextBuffer& reader) {
     rescan.topLevel = true;
     rescan.lines = &lineMap;
     rescan.columns = &columnMap;
-    lineIsAsmStatement_ = StartsWithAsmWord(reader.Data() + start);
     Scan(rescan);
 
     SyncOutputMaps(rescan);
@@ -227,6 +246,62 @@ void MacroExpander::ExpandLine(TextBuffer& reader) {
     if (rescan.literals >= 2) MergeStringLiterals();
     scan_.SetActiveMaps(ExpandedLineMap.get(), ExpandedColumnMap.get());
     scan_.SetScanLine(const_cast<char*>(ExpandedLine->Data()));
+}
+
+// Most lines call no macro. Whether this one does is found by the walk Scan
+// would make over the text (numbers, names, character and string constants
+// passed over alike), without echoing, marks or position maps; a line with
+// marks, a NUL inside, a name of a macro that would be expanded, or a
+// constant left open (which draws an error) takes the full way. `literals`
+// counts the double-quoted constants as Scan does.
+bool MacroExpander::NothingToExpand(const TextBuffer& reader, uint16_t start, int& literals) {
+    const char* text = reader.Data();
+    const uint16_t length = reader.Length();
+    if (std::memchr(text, kMarkBytes[0], length)) return false;
+    uint16_t i = start;
+    char previous = ' ';
+    for (char c; (c = text[i]) != 0; previous = c) {
+        ++i;
+        if (c == '0') {
+            char next = text[i];
+            if (!next) continue;
+            ++i;
+            const uint32_t digits = next == 'x' || next == 'X' ? kIdentifierChar : kClassDigit;
+            while ((next = text[i]) != 0 && Has(next, digits)) ++i;
+        } else if (Has(c, kIdentifierStart)) {
+            const uint16_t nameStart = static_cast<uint16_t>(i - 1);
+            while (text[i] && Has(text[i], kIdentifierChar)) ++i;
+            IdentifierBuffer.assign(text + nameStart, std::min<std::size_t>(i - nameStart, kMaxNameLength));
+            const macroinfo* macro = macros_.LookupMacro(IdentifierBuffer.c_str());
+            if (macro && macro->inUse < 1) return false;
+        } else if ((c == '"' || c == '\'') && previous != '\\') {
+            if (c == '"') ++literals;
+            for (;;) {
+                char d = text[i];
+                if (!d) return false;
+                ++i;
+                if (d == '\\') {
+                    if (!text[i]) return false;
+                    ++i;
+                } else if (d == c) {
+                    break;
+                }
+            }
+        }
+    }
+    return i == length;
+}
+
+// The text from `start` goes to ExpandedLine unchanged, each character with
+// its own position, and the reader is left as reading it through would leave
+// it.
+void MacroExpander::CopyUnexpanded(TextBuffer& reader, uint16_t start) {
+    const unsigned count = reader.Length() - start;
+    ExpandedLine->Append(reader);
+    CopyMapEntries(scan_.LineMap(), start, count, *ExpandedLineMap);
+    CopyMapEntries(scan_.ColumnMap(), start, count, *ExpandedColumnMap);
+    Unwire(reader);
+    reader.ReadChar();  // the end of the text: no character, the last one read
 }
 
 void MacroExpander::ExpandText(TextBuffer& reader) {

@@ -99,6 +99,8 @@ private:
     static void Unwire(TextBuffer& reader);
 
     void ExpandLine(TextBuffer& reader);
+    bool NothingToExpand(const TextBuffer& reader, uint16_t start, int& literals);
+    void CopyUnexpanded(TextBuffer& reader, uint16_t start);
     void ExpandText(TextBuffer& reader);
     void ReleaseReader(Rescan& rescan);
     void EndRescan(Rescan& rescan, TextBuffer& callers);

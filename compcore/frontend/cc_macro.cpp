@@ -1,5 +1,6 @@
 #include "cc_macro.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -90,6 +91,20 @@ bool MacroDefinitions::RedefineMacro(const char* name, const char* text, int par
     macro->text = text;
     BreakExpansionMarks(macro->text);
     return true;
+}
+
+void MacroDefinitions::SetNumberMacro(const char* name, int value) {
+    char digits[16];
+    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    if (macroinfo* macro = LookupMacro(name)) {
+        // As RedefineMacro: digits hold nothing that could read as a mark.
+        macro->inUse = 0;
+        macro->parameterCount = 0;
+        macro->functionLike = false;
+        macro->text.assign(digits, end);
+        return;
+    }
+    AddMacro(name, std::string(digits, end).c_str(), 0, false);
 }
 
 void MacroDefinitions::SetMacro(const char* name, const char* text) {

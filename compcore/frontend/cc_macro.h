@@ -174,6 +174,9 @@ public:
     bool RedefineMacro(const char* name, const char* text, int parameterCount, bool functionLike);
     // RedefineMacro or AddMacro, object-like.
     void SetMacro(const char* name, const char* text);
+    // SetMacro with the decimal digits of the value, without building a text
+    // first (the line macro changes on every line).
+    void SetNumberMacro(const char* name, int value);
     bool DefineMacro(const char* name, const char* text) { return AddMacro(name, text, 0, false); }
     void UndefineMacro(const char* name) { RemoveMacro(name); }
     // The four position macros are refused with error 2139 and stay.

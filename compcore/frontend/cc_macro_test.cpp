@@ -117,6 +117,31 @@ TEST_F(MacroTableTest, SetMacroReplacesWhereDefineRefuses) {
     EXPECT_EQ(macros.LookupMacro("UNDEFINED"), nullptr);
 }
 
+TEST_F(MacroTableTest, NumberMacroIsSetAsItsDigitsWouldBe) {
+    struct Case {
+        const char* name;
+        int value;
+        const char* text;
+    };
+    // A new name, a defined one in use, a function-like one, the extremes.
+    macros.SetMacro("__LINE__", "1");
+    macros.LookupMacro("__LINE__")->inUse = 2;
+    macros.AddMacro("F", "x", 2, true);
+    for (const Case& c : {Case{"N", 7, "7"}, Case{"__LINE__", 65535, "65535"}, Case{"F", 0, "0"},
+                          Case{"N", -2147483647 - 1, "-2147483648"}, Case{"N", 2147483647, "2147483647"}}) {
+        SCOPED_TRACE(c.text);
+        macros.SetNumberMacro(c.name, c.value);
+        const macroinfo* macro = macros.LookupMacro(c.name);
+        ASSERT_NE(macro, nullptr);
+        EXPECT_EQ(macro->text, c.text);
+        EXPECT_EQ(macro->inUse, 0);
+        EXPECT_EQ(macro->parameterCount, 0);
+        EXPECT_FALSE(macro->functionLike);
+    }
+    EXPECT_EQ(macros.MacroTable.CountEntries(), 3u);
+    EXPECT_TRUE(reports.texts.empty());
+}
+
 TEST_F(MacroTableTest, ClearEmptiesEveryBucketAndChain) {
     std::vector<std::string> names = CollidingNames(MacroDefinitions::kBucketCount, 4);
     for (const std::string& name : names) macros.DefineMacro(name.c_str(), "1");

@@ -73,7 +73,7 @@ void PredefinedMacros::DefinePredefinedMacros() {
 
 void PredefinedMacros::UpdatePositionMacros(int lineOnly, int line, int fileFlag) {
     if (lineOnly) {
-        macros_.SetMacro("__LINE__", std::to_string(line).c_str());
+        macros_.SetNumberMacro("__LINE__", line);
         return;
     }
     if (!fileFlag) {
