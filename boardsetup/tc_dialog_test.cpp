@@ -251,8 +251,13 @@ TEST_F(BoardDialog, TheEnvironmentAndTheLibraryShareOneSettingsFile) {
     };
     struct Environment {
         explicit Environment(const std::string& file, const std::string& folder)
-            : store(file), settings(vl::SettingsTargets{store, frontEnd, files, stdio, link},
-                                    vl::SettingsContext{folder, folder, "7.21P", 96}) {
+            : store(file),
+              settings(vl::SettingsTargets{.store = store,
+                                           .frontEnd = frontEnd,
+                                           .files = files,
+                                           .stdio = stdio,
+                                           .link = link},
+                       vl::SettingsContext{folder, folder, "7.21P", 96}) {
             settings.LoadSettings();
         }
         vl::RegistryStore store;

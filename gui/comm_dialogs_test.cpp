@@ -62,7 +62,14 @@ struct CommRig {
     }
     ~CommRig() { comm.EndLoaderDiscovery(); }
     CommunicationLinks Links() {
-        return {fixture.communication, *project, compiler, settings, comm, &mainWindow, fixture.boxes, discoveryPort};
+        return {.communication = fixture.communication,
+                .project = *project,
+                .compiler = compiler,
+                .settings = settings,
+                .link = comm,
+                .mainWindow = &mainWindow,
+                .boxes = fixture.boxes,
+                .discoveryPort = discoveryPort};
     }
     const CommSettings& Live() const { return fixture.communication.GetCommSettings(); }
 };

@@ -118,21 +118,25 @@ struct ShellCompileCommands::Ports {
 namespace {
 
 SessionCompilerLinks CompilerLinks(vlwApp& app) {
-    return {app.Session(),
-            app.Communication(),
-            app.ProjectSwitches(),
-            app.Files().BiosFileName,
-            [&app] {
-                if (auto* main = app.MainWindow(); main && main->Hooks().clearAssemblyCaches)
-                    main->Hooks().clearAssemblyCaches();
-            },
-            [&app](bool includeRst) { app.CompilerPort().RecordBiosBuild(includeRst); },
-            &BufferOf};
+    return {.session = app.Session(),
+            .communication = app.Communication(),
+            .project = app.ProjectSwitches(),
+            .biosFile = app.Files().BiosFileName,
+            .clearAssemblyCaches =
+                [&app] {
+                    if (auto* main = app.MainWindow(); main && main->Hooks().clearAssemblyCaches)
+                        main->Hooks().clearAssemblyCaches();
+                },
+            .recordBiosBuild = [&app](bool includeRst) { app.CompilerPort().RecordBiosBuild(includeRst); },
+            .bufferOf = &BufferOf};
 }
 
 LinkPortLinks TargetLinks(vlwApp& app, cMainWindow& main) {
-    return {app.Link(), app.Requests(), app.Communication(), [&main] { return static_cast<QWidget*>(&main); },
-            &main.Core()};
+    return {.comm = app.Link(),
+            .requests = app.Requests(),
+            .communication = app.Communication(),
+            .owner = [&main] { return static_cast<QWidget*>(&main); },
+            .passPhrase = &main.Core()};
 }
 
 }  // namespace
@@ -144,28 +148,36 @@ ShellCompileCommands::ShellCompileCommands(vlwApp& app, cMainWindow& main, cMain
                        MainWindowViewPort(app, main, frame)}) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     vlwApp* application = &app;
-    commands_ = std::make_unique<CompileCommands>(CompileCommandLinks{
-        ports_->compiler, ports_->target, ports_->views, run, main.Core(), app.Communication(), app.Environment(),
-        app.Progress(), app.Boxes(),
-        [application] {
-            const ProjectOptions& project = application->ProjectSwitches();
-            const IdeSettings& settings = application->Settings();
-            const std::string& biosFile = application->Files().BiosFileName;
-            CompileCommandOptions options;
-            options.includeRst = project.IncludeRst != 0;
-            options.includeBios = project.IncludeBios != 0;
-            options.inRam = project.InRam != 0;
-            options.useBiosFile = project.UseBiosFile != 0;
-            options.biosFile = biosFile;
-            if (!biosFile.empty()) options.defaultBios = FileNameOf(biosFile);
-            options.coldLoader = application->Files().ColdLoaderFileName;
-            options.pilotBios = application->Files().PilotBiosFileName;
-            options.ndm = settings.ndm != 0;
-            options.tcpDownloadOnly = settings.tcpDownloadOnly != 0;
-            return options;
-        },
-        app.ProgramDirectory(),
-        [] { return static_cast<uint16_t>(std::rand()); }});
+    commands_ = std::make_unique<CompileCommands>(
+        CompileCommandLinks{.compiler = ports_->compiler,
+                            .target = ports_->target,
+                            .views = ports_->views,
+                            .run = run,
+                            .main = main.Core(),
+                            .communication = app.Communication(),
+                            .environment = app.Environment(),
+                            .progress = app.Progress(),
+                            .boxes = app.Boxes(),
+                            .options =
+                                [application] {
+                                    const ProjectOptions& project = application->ProjectSwitches();
+                                    const IdeSettings& settings = application->Settings();
+                                    const std::string& biosFile = application->Files().BiosFileName;
+                                    CompileCommandOptions options;
+                                    options.includeRst = project.IncludeRst != 0;
+                                    options.includeBios = project.IncludeBios != 0;
+                                    options.inRam = project.InRam != 0;
+                                    options.useBiosFile = project.UseBiosFile != 0;
+                                    options.biosFile = biosFile;
+                                    if (!biosFile.empty()) options.defaultBios = FileNameOf(biosFile);
+                                    options.coldLoader = application->Files().ColdLoaderFileName;
+                                    options.pilotBios = application->Files().PilotBiosFileName;
+                                    options.ndm = settings.ndm != 0;
+                                    options.tcpDownloadOnly = settings.tcpDownloadOnly != 0;
+                                    return options;
+                                },
+                            .programDirectory = app.ProgramDirectory(),
+                            .random = [] { return static_cast<uint16_t>(std::rand()); }});
 }
 
 ShellCompileCommands::~ShellCompileCommands() = default;

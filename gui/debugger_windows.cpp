@@ -37,20 +37,20 @@ TextLook SettingsTextLook::EditorLook() const {
 
 DebuggerWindows::DebuggerWindows(DebuggerWindowLinks links)
     : links_(std::move(links)),
-      services_{links_.debugger.Requests(),
-                links_.comm,
-                links_.debugger.Run(),
-                links_.debugger.Views(),
-                links_.debugger.Boxes(),
-                [this] { return links_.main.Mode(); },
-                [this] { return static_cast<QWidget*>(&links_.main); },
-                [this] {
-                    return dynamic_cast<DebugTextWindow*>(links_.main.ShowFamily(FamilyWindow::Register, 0));
-                },
-                [this](const std::function<void()>& step) { links_.main.Run(step); },
-                [this] { links_.main.StopPollTimer(); },
-                [this] { links_.main.StartPollTimer(); },
-                [](QWidget* owner, uint32_t context) { ShellDialogHelp().ShowHelp(owner, context); }},
+      services_{
+          .requests = links_.debugger.Requests(),
+          .comm = links_.comm,
+          .run = links_.debugger.Run(),
+          .views = links_.debugger.Views(),
+          .boxes = links_.debugger.Boxes(),
+          .mode = [this] { return links_.main.Mode(); },
+          .mainWindow = [this] { return static_cast<QWidget*>(&links_.main); },
+          .registerWindow =
+              [this] { return dynamic_cast<DebugTextWindow*>(links_.main.ShowFamily(FamilyWindow::Register, 0)); },
+          .guard = [this](const std::function<void()>& step) { links_.main.Run(step); },
+          .stopPollTimer = [this] { links_.main.StopPollTimer(); },
+          .startPollTimer = [this] { links_.main.StartPollTimer(); },
+          .help = [](QWidget* owner, uint32_t context) { ShellDialogHelp().ShowHelp(owner, context); }},
       registerLook_(links_.settings, WindowKind::Register), stackLook_(links_.settings, WindowKind::Stack),
       assemblyLook_(links_.settings, WindowKind::Assembly), watchLook_(links_.settings, WindowKind::Watch),
       dumpLook_(links_.settings, WindowKind::Dump) {
@@ -105,7 +105,14 @@ DebugWindowParts DebuggerWindows::Parts(const SettingsTextLook& look) {
         foreground = editor.extras[0].color;
         background = editor.extras[1].color;
     }
-    return {shared_, look, beeper_, lookup_, services_.boxes, foreground, background, services_.help};
+    return {.shared = shared_,
+            .look = look,
+            .beeper = beeper_,
+            .lookup = lookup_,
+            .boxes = services_.boxes,
+            .executionForeground = foreground,
+            .executionBackground = background,
+            .help = services_.help};
 }
 
 void DebuggerWindows::RegisterFactories() {
@@ -422,7 +429,9 @@ void DebuggerWindows::CmDumpMemory() {
         links_.main.StopPollTimer();
         {
             cDlgDump dialog(services_, dump_,
-                            DumpDialogLinks{links_.main.Progress(), links_.flashSizeBytes, links_.browseDumpFile},
+                            DumpDialogLinks{.progress = links_.main.Progress(),
+                                            .flashSizeBytes = links_.flashSizeBytes,
+                                            .browse = links_.browseDumpFile},
                             &links_.main);
             dialog.exec();
             if (links_.settings) {

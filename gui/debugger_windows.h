@@ -78,7 +78,7 @@ struct DebuggerWindowLinks {
     // The compiled program's flash size in bytes (the dump dialog's whole-flash save).
     std::function<uint32_t()> flashSizeBytes;
     // The dump dialog's save-file dialog (Qt's when empty).
-    std::function<std::string(QWidget* owner, const std::string& directory)> browseDumpFile;
+    std::function<std::string(QWidget* owner, const std::string& directory)> browseDumpFile{};
 };
 
 class DebuggerWindows {

@@ -95,7 +95,14 @@ struct DownloadRig : SettingsRig {
     TempFolder folder;
     vl::DownloadParameters parameters;
     QWidget mainWindow;
-    DownloadDialogLinks Links() { return {settings, parameters, folder.Path(), "Velmora", &mainWindow, boxes}; }
+    DownloadDialogLinks Links() {
+        return {.settings = settings,
+                .parameters = parameters,
+                .programDirectory = folder.Path(),
+                .caption = "Velmora",
+                .mainWindow = &mainWindow,
+                .boxes = boxes};
+    }
     DownloadRig() {
         settings.rootCodeTop = "00:e000";
         settings.xmemCodeTop = "80000";

@@ -45,7 +45,7 @@ struct FrameCommandLinks {
     std::function<bool()> editorFrameExists;
     // The processor compiles are made for (0 Z180, 1 Tarvex), for the
     // status bar's interrupt pane.
-    std::function<int32_t()> targetCpuWord;
+    std::function<int32_t()> targetCpuWord{};
 };
 
 }  // namespace vl

@@ -57,9 +57,17 @@ struct FrameRig {
     ProjectOptions options;
     TargetlessBoardConfig targetless{};
     bool editorFrame = true;
-    vl::ApplicationOptions appOptions{
-        {settings, frontEnd, options, shell.communication, shell.compiler, targetless, [] { return nullptr; }}};
-    vl::FrameCommandLinks links{appOptions, "Velmora 7.21P", " 7.21P", [this] { return editorFrame; }, {}};
+    vl::ApplicationOptions appOptions{{.settings = settings,
+                                       .frontEnd = frontEnd,
+                                       .options = options,
+                                       .communication = shell.communication,
+                                       .compiler = shell.compiler,
+                                       .targetless = targetless,
+                                       .project = [] { return nullptr; }}};
+    vl::FrameCommandLinks links{.options = appOptions,
+                                .title = "Velmora 7.21P",
+                                .versionText = " 7.21P",
+                                .editorFrameExists = [this] { return editorFrame; }};
     std::unique_ptr<cMainFrame> frame;
 
     explicit FrameRig(bool toolbarOn = true) {
@@ -358,10 +366,14 @@ struct LookupRig {
     FixedTextLook look;
     SilentBeeper beeper;
     std::unique_ptr<cMainFrame> frame{std::make_unique<cMainFrame>("Velmora", shell.NewClient())};
-    FunctionHelp help{FunctionHelpServices{[this] { return indexes.DescriptionIndex.get(); },
-                                           [this] { return libraries.links.libraryKey; }, state, look, beeper,
-                                           shell.link.boxes, [this] { return frame->Client(); },
-                                           frame->Client()->BrowserSelection, {}, {}}};
+    FunctionHelp help{FunctionHelpServices{.descriptions = [this] { return indexes.DescriptionIndex.get(); },
+                                           .libraryKey = [this] { return libraries.links.libraryKey; },
+                                           .shared = state,
+                                           .look = look,
+                                           .beeper = beeper,
+                                           .boxes = shell.link.boxes,
+                                           .mainWindow = [this] { return frame->Client(); },
+                                           .browserSelection = frame->Client()->BrowserSelection}};
     std::string choice = "labs in";
     int browsers = 0;
 };

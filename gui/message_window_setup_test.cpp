@@ -50,7 +50,16 @@ TEST(MessageWindowSetup, ShowMessageWindowMakesItInItsFrameOnce) {
     SilentBeeper beeper;
     BeepingFunctionLookup lookup(beeper);
     vl::RecordingMessageBoxes boxes;
-    MessageWindowSetup setup{messages, limits, 30, host, look, editorLooks, state, beeper, lookup, boxes};
+    MessageWindowSetup setup{.list = messages,
+                             .limits = limits,
+                             .maxRows = 30,
+                             .host = host,
+                             .look = look,
+                             .editorLooks = editorLooks,
+                             .shared = state,
+                             .beeper = beeper,
+                             .lookup = lookup,
+                             .boxes = boxes};
     RegisterMessageWindow(setup);
 
     auto* window = dynamic_cast<cTextMessage*>(client->ShowMessageWindow(vl::kWindowCreate | vl::kWindowActivate));

@@ -79,8 +79,13 @@ void OptionCommands::CmCompilerOptions() {
     TVLProject* project = links_.project();
     if (!project) return;
     cDlgCCOpt dialog(Parent(), links_.host, links_.choosers,
-                     {links_.compiler, *project, links_.options, links_.files, links_.frontEnd, links_.settings,
-                      links_.boxes});
+                     {.compiler = links_.compiler,
+                      .project = *project,
+                      .options = links_.options,
+                      .files = links_.files,
+                      .frontEnd = links_.frontEnd,
+                      .settings = links_.settings,
+                      .boxes = links_.boxes});
     if (RunDialog(dialog) == QDialog::Accepted) SettingsChanged();
 }
 
@@ -104,7 +109,8 @@ void OptionCommands::CmDebuggerOptions() {
     if (!project) return;
     const DebuggerChoice before = DebuggerChoiceOf(links_.options);
     {
-        cDlgDbgOpt dialog(Parent(), links_.host, {*project, links_.options, links_.stdio});
+        cDlgDbgOpt dialog(Parent(), links_.host,
+                          {.project = *project, .options = links_.options, .stdio = links_.stdio});
         RunDialog(dialog);
     }
     // The BIOS is compiled with these options.
@@ -127,8 +133,14 @@ void OptionCommands::CmCommunicationsOptions() {
     const int32_t tcpBefore = links_.communication.GetCommSettings().UseTcp;
     {
         cDlgTargetOpt dialog(Parent(), links_.host,
-                             {links_.communication, *project, links_.shellCompiler, links_.settings, links_.link,
-                              &links_.mainWindow, links_.boxes, links_.discoveryPort});
+                             {.communication = links_.communication,
+                              .project = *project,
+                              .compiler = links_.shellCompiler,
+                              .settings = links_.settings,
+                              .link = links_.link,
+                              .mainWindow = &links_.mainWindow,
+                              .boxes = links_.boxes,
+                              .discoveryPort = links_.discoveryPort});
         RunDialog(dialog);
     }
     const CommSettings& after = links_.communication.GetCommSettings();

@@ -62,7 +62,7 @@ struct OptionCommandLinks {
     TipsFileChoice tipsFile;
     // After the editor or compiler options were accepted: what copied them
     // reads them again.
-    std::function<void()> settingsChanged;
+    std::function<void()> settingsChanged{};
     uint16_t discoveryPort = 4242;
 };
 

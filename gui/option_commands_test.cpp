@@ -30,19 +30,39 @@ struct CommandRig {
     vl::IdeSettings& settings = ide.settings;
     TargetlessBoardConfig targetless{};
     bool projectLoaded = true;
-    vl::ApplicationOptions appOptions{{settings, fixture.frontEnd, fixture.options, fixture.communication,
-                                       shell.compiler, targetless, [this] { return CurrentProject(); }}};
-    vl::FrameCommandLinks frameLinks{appOptions, "Velmora 7.21P", " 7.21P", [] { return false; }, {}};
+    vl::ApplicationOptions appOptions{{.settings = settings,
+                                       .frontEnd = fixture.frontEnd,
+                                       .options = fixture.options,
+                                       .communication = fixture.communication,
+                                       .compiler = shell.compiler,
+                                       .targetless = targetless,
+                                       .project = [this] { return CurrentProject(); }}};
+    vl::FrameCommandLinks frameLinks{.options = appOptions,
+                                     .title = "Velmora 7.21P",
+                                     .versionText = " 7.21P",
+                                     .editorFrameExists = [] { return false; }};
     cMainWindow* client = shell.NewClient();
     std::unique_ptr<cMainFrame> frame = std::make_unique<cMainFrame>("Velmora", client, &frameLinks);
     std::vector<std::string> libraryFiles;
     vl::ShellOptionHost host{*client, appOptions, "/prog/",
                              [this](const std::string& path) { libraryFiles.push_back(path); }};
     vl::test::ScriptedChoosers choosers;
-    vl::OptionCommands commands{{*client, host, choosers, settings, [this] { return CurrentProject(); },
-                                 fixture.compiler, fixture.options, fixture.files, fixture.frontEnd, fixture.stdio,
-                                 fixture.communication, shell.compiler, shell.link.comm, fixture.boxes,
-                                 vl::ChooseTipsFile(fixture.folder.Path(), ""), {}, 4242}};
+    vl::OptionCommands commands{{.mainWindow = *client,
+                                 .host = host,
+                                 .choosers = choosers,
+                                 .settings = settings,
+                                 .project = [this] { return CurrentProject(); },
+                                 .compiler = fixture.compiler,
+                                 .options = fixture.options,
+                                 .files = fixture.files,
+                                 .frontEnd = fixture.frontEnd,
+                                 .stdio = fixture.stdio,
+                                 .communication = fixture.communication,
+                                 .shellCompiler = shell.compiler,
+                                 .link = shell.link.comm,
+                                 .boxes = fixture.boxes,
+                                 .tipsFile = vl::ChooseTipsFile(fixture.folder.Path(), ""),
+                                 .discoveryPort = 4242}};
     std::vector<std::string> dialogsRun;
 
     CommandRig() {

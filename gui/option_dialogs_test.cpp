@@ -59,7 +59,13 @@ struct CompilerRig : SettingsRig {
     RecordingHost host;
     ScriptedChoosers choosers;
     CompilerOptionLinks Links() {
-        return {fixture.compiler, *project, fixture.options, fixture.files, fixture.frontEnd, settings, fixture.boxes};
+        return {.compiler = fixture.compiler,
+                .project = *project,
+                .options = fixture.options,
+                .files = fixture.files,
+                .frontEnd = fixture.frontEnd,
+                .settings = settings,
+                .boxes = fixture.boxes};
     }
     std::string ProjectFile() const {
         std::ifstream in(fixture.PathOf("p.vlp"), std::ios::binary);
@@ -260,7 +266,7 @@ struct DebuggerRig {
     ProjectFixture fixture;
     std::unique_ptr<TVLProject> project = fixture.Project("p.vlp", "[Files]\r\n");
     RecordingHost host;
-    DebuggerOptionLinks Links() { return {*project, fixture.options, fixture.stdio}; }
+    DebuggerOptionLinks Links() { return {.project = *project, .options = fixture.options, .stdio = fixture.stdio}; }
 };
 
 TEST(DebuggerOptions, CancelAfterClicksChangesNothingOkStoresAndWrites) {

@@ -46,23 +46,23 @@ constexpr DocumentCommand kDocumentCommands[] = {
 ShellCommands::ShellCommands(cMainFrame& frame, FileDialogs& dialogs, std::optional<ProjectParts> project)
     : frame_(frame), main_(*frame.Client()), dialogs_(dialogs) {
     if (project) {
-        ProjectCommandLinks links{project->module,
-                                  project->environment,
-                                  project->current,
-                                  project->files,
-                                  main_.Compiler(),
-                                  dialogs_,
-                                  {},
-                                  [this] { return CloseAllWindows(); },
-                                  [this] { PostReload(); },
-                                  [this, caption = project->updateCaption, changed = project->settingsChanged] {
-                                      main_.RebuildRecentFilesMenu();
-                                      if (caption) caption();
-                                      if (changed) changed();
-                                      frame_.Actions().Refresh();
-                                  },
-                                  project->updateCaption,
-                                  [this](xErr& error) { error.ShowError(Boxes(), nullptr); }};
+        ProjectCommandLinks links{.module = project->module,
+                                  .environment = project->environment,
+                                  .current = project->current,
+                                  .files = project->files,
+                                  .compiler = main_.Compiler(),
+                                  .dialogs = dialogs_,
+                                  .closeAllWindows = [this] { return CloseAllWindows(); },
+                                  .postReload = [this] { PostReload(); },
+                                  .projectLoaded =
+                                      [this, caption = project->updateCaption, changed = project->settingsChanged] {
+                                          main_.RebuildRecentFilesMenu();
+                                          if (caption) caption();
+                                          if (changed) changed();
+                                          frame_.Actions().Refresh();
+                                      },
+                                  .updateCaption = project->updateCaption,
+                                  .report = [this](xErr& error) { error.ShowError(Boxes(), nullptr); }};
         projects_ = std::make_unique<ProjectCommands>(links);
     }
     RegisterFileCommands();

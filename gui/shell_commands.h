@@ -24,7 +24,7 @@ struct ProjectParts {
     // After a project was loaded, besides the recent-file menu and the checks.
     std::function<void()> updateCaption;
     // After a project was loaded: what copied settings the project sets.
-    std::function<void()> settingsChanged;
+    std::function<void()> settingsChanged{};
 };
 
 class ShellCommands {

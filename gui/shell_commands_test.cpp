@@ -70,13 +70,19 @@ struct CommandRig {
     editor_test::EditorFixture editors;
     ShellRig shell;
     RecentFileList& recent = project.recentFiles;
-    EditorParts parts{editors.views, editors.state,          editors.looks, editors.beeper,
-                          editors.lookup, editors.viewerDialogs, editors.replace};
+    EditorParts parts{.views = editors.views,
+                      .shared = editors.state,
+                      .looks = editors.looks,
+                      .beeper = editors.beeper,
+                      .lookup = editors.lookup,
+                      .dialogs = editors.viewerDialogs,
+                      .replace = editors.replace};
     vl::PlainLinkSettings linkSettings;
     vl::RegistryStore store{project.PathOf("settings.reg")};
     vl::StdioWindowOptions stdio;
-    vl::IdeSettings settings{{store, project.frontEnd, project.files, stdio, linkSettings},
-                             {InstallTree(), project.folder.Path(), "7.21P", 96}};
+    vl::IdeSettings settings{
+        {.store = store, .frontEnd = project.frontEnd, .files = project.files, .stdio = stdio, .link = linkSettings},
+        {InstallTree(), project.folder.Path(), "7.21P", 96}};
     std::unique_ptr<TVLProject> current;
     cMainWindow* client = nullptr;
     std::unique_ptr<cMainFrame> frame;
@@ -97,9 +103,12 @@ struct CommandRig {
         current = project.Project("first.vlp");
         current->Save();
         project.files.ProjectPath = project.PathOf("first.vlp");
-        commands = std::make_unique<vl::ShellCommands>(
-            *frame, dialogs,
-            vl::ProjectParts{project.module, project.environment, current, project.files, [this] { ++captions; }});
+        commands = std::make_unique<vl::ShellCommands>(*frame, dialogs,
+                                                       vl::ProjectParts{.module = project.module,
+                                                                        .environment = project.environment,
+                                                                        .current = current,
+                                                                        .files = project.files,
+                                                                        .updateCaption = [this] { ++captions; }});
     }
     ~CommandRig() {
         commands.reset();
@@ -399,8 +408,16 @@ TEST(WindowCommands, MessageCommandsNeedTheMessageWindow) {
     messages.Refresh();
     FixedTextLook look;
     vl::RecordingMessageBoxes boxes;
-    MessageWindowSetup setup{messages, limits, 30, rig.client->MessageHostView(), look, rig.editors.looks,
-                             rig.editors.state, rig.editors.beeper, rig.editors.lookup, boxes};
+    MessageWindowSetup setup{.list = messages,
+                             .limits = limits,
+                             .maxRows = 30,
+                             .host = rig.client->MessageHostView(),
+                             .look = look,
+                             .editorLooks = rig.editors.looks,
+                             .shared = rig.editors.state,
+                             .beeper = rig.editors.beeper,
+                             .lookup = rig.editors.lookup,
+                             .boxes = boxes};
     RegisterMessageWindow(setup);
     EXPECT_FALSE(rig.Enabled(45));
     EXPECT_FALSE(rig.Enabled(44));

@@ -110,7 +110,13 @@ ShellEditors::ShellEditors(const ShellEditorLinks& links)
       looks_(links_.settings),
       messageLook_(links_.settings, WindowKind::Message),
       lookup_(std::make_unique<ForwardedLookup>(links_.functionLookup, beeper_)),
-      parts_{views_, shared_, looks_, beeper_, *lookup_, *searchDialogs_, *searchDialogs_},
+      parts_{.views = views_,
+             .shared = shared_,
+             .looks = looks_,
+             .beeper = beeper_,
+             .lookup = *lookup_,
+             .dialogs = *searchDialogs_,
+             .replace = *searchDialogs_},
       messages_(links_.diagnostics, limits_, links_.compiledFile) {
     shared_.TabSize = static_cast<int16_t>(links_.settings.tabs);
     ApplySettings();
@@ -150,9 +156,16 @@ FileDialogs& ShellEditors::Dialogs() { return *fileDialogs_; }
 QWidget* ShellEditors::Owner() const { return links_.mainWindow ? links_.mainWindow() : nullptr; }
 
 void ShellEditors::RegisterMessageWindow(cMainWindow& main) {
-    messageSetup_.reset(new MessageWindowSetup{messages_, limits_, links_.settings.maxRows, main.MessageHostView(),
-                                               messageLook_, looks_, shared_, beeper_, *lookup_,
-                                               links_.boxes});
+    messageSetup_.reset(new MessageWindowSetup{.list = messages_,
+                                               .limits = limits_,
+                                               .maxRows = links_.settings.maxRows,
+                                               .host = main.MessageHostView(),
+                                               .look = messageLook_,
+                                               .editorLooks = looks_,
+                                               .shared = shared_,
+                                               .beeper = beeper_,
+                                               .lookup = *lookup_,
+                                               .boxes = links_.boxes});
     ::RegisterMessageWindow(*messageSetup_);
 }
 

@@ -82,7 +82,8 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
     targetRequests_ = std::make_unique<TargetRequests>(*targetComm_, debugger_);
     linkSettings_ = std::make_unique<vl::TargetCommSettings>(*targetComm_);
     settings_ = std::make_unique<vl::IdeSettings>(
-        vl::SettingsTargets{*store_, frontEnd_, files_, stdioOptions_, *linkSettings_},
+        vl::SettingsTargets{
+            .store = *store_, .frontEnd = frontEnd_, .files = files_, .stdio = stdioOptions_, .link = *linkSettings_},
         vl::SettingsContext{start_.programDirectory, start_.currentDirectory, start_.versionKey, start_.screenDpi});
     linkTarget_ = std::make_unique<LinkTarget>(*targetRequests_, *targetComm_, [this] {
         if (compileCommands_) compileCommands_->Commands().ReconnectAtBiosBaudRate();
@@ -97,8 +98,14 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
                                                                     .progress = &progress_,
                                                                     .link = linkTarget_.get()});
     shellCompiler_ = std::make_unique<vl::SessionShellCompiler>(*session_, compiler_);
-    appOptions_ = std::make_unique<vl::ApplicationOptions>(vl::AppOptionLinks{
-        *settings_, frontEnd_, options_, communication_, *shellCompiler_, targetless_, [this] { return project_.get(); }});
+    appOptions_ =
+        std::make_unique<vl::ApplicationOptions>(vl::AppOptionLinks{.settings = *settings_,
+                                                                    .frontEnd = frontEnd_,
+                                                                    .options = options_,
+                                                                    .communication = communication_,
+                                                                    .compiler = *shellCompiler_,
+                                                                    .targetless = targetless_,
+                                                                    .project = [this] { return project_.get(); }});
     dispatcher_.SetSessionEndHandler([this] { EndSession(); });
     vl::currentApplication = this;
 }
@@ -131,13 +138,20 @@ struct vlwApp::FunctionHelpParts {
     FunctionHelpParts(vlwApp& app, vl::IdeSettings& settings)
         : look(settings),
           help(FunctionHelpServices{
-              [&app] { return app.Session().TheCompiler().frontEnd.libraryIndexes.DescriptionIndex.get(); },
-              [&app] { return app.Session().TheCompiler().frontEnd.libraryLinks.libraryKey; }, state, look, beeper,
-              app.Boxes(), [&app] { return static_cast<QWidget*>(app.MainWindow()); }, app.MainWindow()->BrowserSelection,
-              [&app](uint32_t context) { ShowHelp(app.Boxes(), app.MainWindow(), context); },
-              [&app](cTextDisplay& pane, const QString& title) {
-                  if (app.GetMainFrame()) app.GetMainFrame()->PrintCommands().Print(pane, title);
-              }}) {}
+              .descriptions =
+                  [&app] { return app.Session().TheCompiler().frontEnd.libraryIndexes.DescriptionIndex.get(); },
+              .libraryKey = [&app] { return app.Session().TheCompiler().frontEnd.libraryLinks.libraryKey; },
+              .shared = state,
+              .look = look,
+              .beeper = beeper,
+              .boxes = app.Boxes(),
+              .mainWindow = [&app] { return static_cast<QWidget*>(app.MainWindow()); },
+              .browserSelection = app.MainWindow()->BrowserSelection,
+              .showHelp = [&app](uint32_t context) { ShowHelp(app.Boxes(), app.MainWindow(), context); },
+              .print =
+                  [&app](cTextDisplay& pane, const QString& title) {
+                      if (app.GetMainFrame()) app.GetMainFrame()->PrintCommands().Print(pane, title);
+                  }}) {}
 
     TextWindowsState state;
     SettingsLook look;
@@ -171,39 +185,68 @@ vlwApp::~vlwApp() {
 void vlwApp::InitMainWindow() {
     title_ += versionText_;
     editors_ = std::make_unique<vl::ShellEditors>(
-        vl::ShellEditorLinks{*settings_, frontEnd_, debugInfoStore_, session_->TheCompiler().frontEnd.diagnostics.list,
-                             compiledFileName_, start_.programPath, [this] { return mainWindow_; },
-                             [this]() -> WindowFunctionLookup* { return GetFunctionHelp(); }, boxes_});
+        vl::ShellEditorLinks{.settings = *settings_,
+                             .frontEnd = frontEnd_,
+                             .debugInfo = debugInfoStore_,
+                             .diagnostics = session_->TheCompiler().frontEnd.diagnostics.list,
+                             .compiledFile = compiledFileName_,
+                             .programPath = start_.programPath,
+                             .mainWindow = [this] { return mainWindow_; },
+                             .functionLookup = [this]() -> WindowFunctionLookup* { return GetFunctionHelp(); },
+                             .boxes = boxes_});
     mainWindow_ = new cMainWindow(this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
-                                  vl::MainWindowServices{*targetComm_, *targetRequests_, communication_,
-                                                         *shellCompiler_, progress_, boxes_, settings_.get(),
-                                                         &editors_->Parts(), &recentFiles_});
+                                  vl::MainWindowServices{.comm = *targetComm_,
+                                                         .requests = *targetRequests_,
+                                                         .communication = communication_,
+                                                         .compiler = *shellCompiler_,
+                                                         .progress = progress_,
+                                                         .boxes = boxes_,
+                                                         .settings = settings_.get(),
+                                                         .editors = &editors_->Parts(),
+                                                         .recentFiles = &recentFiles_});
     editors_->RegisterMessageWindow(*mainWindow_);
-    appDebugger_ = std::make_unique<vl::AppDebugger>(
-        vl::AppDebuggerLinks{*mainWindow_, *session_, *targetRequests_, *targetComm_, boxes_});
+    appDebugger_ = std::make_unique<vl::AppDebugger>(vl::AppDebuggerLinks{.main = *mainWindow_,
+                                                                          .session = *session_,
+                                                                          .requests = *targetRequests_,
+                                                                          .comm = *targetComm_,
+                                                                          .boxes = boxes_});
     debugger_.Install(&appDebugger_->Run());
     debuggerProgramRun_ = std::make_unique<vl::DebuggerProgramRun>(appDebugger_->Run(), appDebugger_->Breakpoints());
-    frameLinks_.reset(new vl::FrameCommandLinks{*appOptions_, title_, versionText_,
-                                                [this] { return mainWindow_->EditFrames().Head() != nullptr; },
-                                                [this] { return session_->TheCompiler().emission.TargetCpuWord; }});
+    frameLinks_.reset(
+        new vl::FrameCommandLinks{.options = *appOptions_,
+                                  .title = title_,
+                                  .versionText = versionText_,
+                                  .editorFrameExists = [this] { return mainWindow_->EditFrames().Head() != nullptr; },
+                                  .targetCpuWord = [this] { return session_->TheCompiler().emission.TargetCpuWord; }});
     frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
     statusPane_.Attach(frame_->StatBar());
     mainWindow_->Core().SetPassPhrasePrompt(&passControl_);
     compileCommands_ = std::make_unique<vl::ShellCompileCommands>(*this, *mainWindow_, *frame_, *debuggerProgramRun_);
     functionHelp_ = std::make_unique<FunctionHelpParts>(*this, *settings_);
     frame_->InstallFunctionHelp(functionHelp_->help);
-    commands_ = std::make_unique<vl::ShellCommands>(
-        *frame_, editors_->Dialogs(),
-        vl::ProjectParts{projectModule_, ProjectSettings(), project_, files_, [this] { UpdateMainCaption(); },
-                         [this] { editors_->ApplySettings(); }});
+    commands_ =
+        std::make_unique<vl::ShellCommands>(*frame_, editors_->Dialogs(),
+                                            vl::ProjectParts{.module = projectModule_,
+                                                             .environment = ProjectSettings(),
+                                                             .current = project_,
+                                                             .files = files_,
+                                                             .updateCaption = [this] { UpdateMainCaption(); },
+                                                             .settingsChanged = [this] { editors_->ApplySettings(); }});
     RegisterApplicationCommands();
     debuggerWindows_ = std::make_unique<vl::DebuggerWindows>(vl::DebuggerWindowLinks{
-        *appDebugger_, *mainWindow_, *targetComm_, *shellCompiler_, settings_.get(), &appOptions_->Hooks(),
-        &stdioOptions_, &stdio_, [this] { return appOptions_->AssumeTarvexCpu(); },
-        [this] { return appOptions_->IncludeRst(); },
-        [this] { compileCommands_->Commands().CmCompileToTarget(); },
-        [this] { return static_cast<int>(compileCommands_->Commands().CompileState); },
-        [this] { return GetFlashSizeBytes(session_->TheCompiler().frontEnd.macros); }, {}});
+        .debugger = *appDebugger_,
+        .main = *mainWindow_,
+        .comm = *targetComm_,
+        .compiler = *shellCompiler_,
+        .settings = settings_.get(),
+        .optionHooks = &appOptions_->Hooks(),
+        .stdioOptions = &stdioOptions_,
+        .stdioOutput = &stdio_,
+        .assumeTarvexCpu = [this] { return appOptions_->AssumeTarvexCpu(); },
+        .includeRst = [this] { return appOptions_->IncludeRst(); },
+        .compileToTarget = [this] { compileCommands_->Commands().CmCompileToTarget(); },
+        .compileState = [this] { return static_cast<int>(compileCommands_->Commands().CompileState); },
+        .flashSizeBytes = [this] { return GetFlashSizeBytes(session_->TheCompiler().frontEnd.macros); }});
     debuggerWindows_->RegisterCommands(frame_->Commands());
     // The run command compiles first when the program is not on the board.
     debuggerWindows_->SetCompileToTarget([this] { compileCommands_->Commands().CmCompileToTarget(); },
@@ -274,10 +317,23 @@ void vlwApp::RegisterApplicationCommands() {
         *mainWindow_, *appOptions_, start_.programDirectory,
         [this](const std::string& path) { libraryDirectoryFile_ = path; });
     optionChoosers_ = std::make_unique<vl::QtOptionChoosers>();
-    optionCommands_ = std::make_unique<vl::OptionCommands>(vl::OptionCommandLinks{
-        *mainWindow_, *optionHost_, *optionChoosers_, *settings_, [this] { return project_.get(); }, compiler_,
-        options_, files_, frontEnd_, stdio_, communication_, *shellCompiler_, *targetComm_, boxes_, TipsFile(),
-        [this] { editors_->ApplySettings(); }});
+    optionCommands_ = std::make_unique<vl::OptionCommands>(
+        vl::OptionCommandLinks{.mainWindow = *mainWindow_,
+                               .host = *optionHost_,
+                               .choosers = *optionChoosers_,
+                               .settings = *settings_,
+                               .project = [this] { return project_.get(); },
+                               .compiler = compiler_,
+                               .options = options_,
+                               .files = files_,
+                               .frontEnd = frontEnd_,
+                               .stdio = stdio_,
+                               .communication = communication_,
+                               .shellCompiler = *shellCompiler_,
+                               .link = *targetComm_,
+                               .boxes = boxes_,
+                               .tipsFile = TipsFile(),
+                               .settingsChanged = [this] { editors_->ApplySettings(); }});
     optionCommands_->Register(frame_->Commands());
     // Every option dialog's Help button opens the page of its context.
     vl::InstallShellDialogHelp([this](QWidget* owner, uint32_t context) { ShowHelp(boxes_, owner, context); });
@@ -362,8 +418,17 @@ void vlwApp::ReopenFile(const FileWindowRecord& record) {
 }
 
 ProjectEnvironment vlwApp::ProjectSettings() {
-    return ProjectEnvironment{communication_, compiler_,    frontEnd_, files_, stdio_,
-                              targetless_,    recentFiles_, options_,  *this,  progress_, boxes_};
+    return ProjectEnvironment{.communication = communication_,
+                              .compiler = compiler_,
+                              .frontEnd = frontEnd_,
+                              .files = files_,
+                              .stdio = stdio_,
+                              .targetless = targetless_,
+                              .recentFiles = recentFiles_,
+                              .options = options_,
+                              .windows = *this,
+                              .progress = progress_,
+                              .boxes = boxes_};
 }
 
 void vlwApp::UpdateMainCaption() {

@@ -80,7 +80,8 @@ protected:
                        .lineTable = lineTable,
                        .boxes = boxes,
                        .programDirectory = folder.Path()}};
-    CompileInput input{.outputFileFlags = kOutputFlashLayout, .request = {.referenceProgramEntry = false}};
+    CompileInput input{
+        .mainFile = {}, .outputFileFlags = kOutputFlashLayout, .request = {.referenceProgramEntry = false}};
     ADDR24 programRootCode_ = 0;
     ADDR24 programRootData_ = 0;
 };

@@ -169,7 +169,9 @@ public:
     TMVE readers;
 
 private:
-    ModuleSourceContext ContextFor(LineSources& owner) { return {owner, services_, readers}; }
+    ModuleSourceContext ContextFor(LineSources& owner) {
+        return {.lineSources = owner, .services = services_, .readers = readers};
+    }
 
     LineSourceServices& services_;
     ModuleLinkServices& pendingNames_;

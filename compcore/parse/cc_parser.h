@@ -92,7 +92,13 @@ public:
     void Reset();
 
     // What a code trial over these compilers takes back.
-    TrialLinks CodeTrialLinks() { return {links_.emission, links_.fixups, codegen, links_.records, links_.parse}; }
+    TrialLinks CodeTrialLinks() {
+        return {.emission = links_.emission,
+                .fixups = links_.fixups,
+                .codegen = codegen,
+                .records = links_.records,
+                .parse = links_.parse};
+    }
 
 private:
     // ---- ParsingServices ----

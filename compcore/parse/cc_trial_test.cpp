@@ -21,7 +21,13 @@ public:
 
 struct TrialRig : ExprRig {
     explicit TrialRig(int cpu = kCpuZ180) : ExprRig(cpu) {}
-    TrialLinks Links() { return {w.emission, w.fixups, w.state, records, parseState}; }
+    TrialLinks Links() {
+        return {.emission = w.emission,
+                .fixups = w.fixups,
+                .codegen = w.state,
+                .records = records,
+                .parse = parseState};
+    }
     object Extern(const char* name) { return MakeObject::FromSymbol(*Global(name, kTypeInt, 0, 0)); }
 
     CountingRecords records;

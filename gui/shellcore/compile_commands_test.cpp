@@ -164,7 +164,13 @@ struct Rig {
     PlainProgressBox progress;
     QuietMainViews mainViews;
     RecordingMessageBoxes boxes;
-    MainWindowCore main{{link.comm, link.requests, communication, shell, progress, mainViews, boxes}};
+    MainWindowCore main{{.comm = link.comm,
+                         .requests = link.requests,
+                         .communication = communication,
+                         .compiler = shell,
+                         .progress = progress,
+                         .views = mainViews,
+                         .boxes = boxes}};
     EnvironmentState environment;
     FakeCompiler compiler{shell, environment};
     FakeTarget target;
@@ -173,8 +179,18 @@ struct Rig {
     FakeFrameEditor program{kProgram};
     CompileCommandOptions options;
     uint16_t nextRandom = 0x4321;
-    CompileCommands commands{{compiler, target, views, run, main, communication, environment, progress, boxes,
-                              [this] { return options; }, "/opt/vlw/", [this] { return nextRandom; }}};
+    CompileCommands commands{{.compiler = compiler,
+                              .target = target,
+                              .views = views,
+                              .run = run,
+                              .main = main,
+                              .communication = communication,
+                              .environment = environment,
+                              .progress = progress,
+                              .boxes = boxes,
+                              .options = [this] { return options; },
+                              .programDirectory = "/opt/vlw/",
+                              .random = [this] { return nextRandom; }}};
 
     // A serial board that holds the BIOS of the last load, unchanged since.
     explicit Rig(bool tcp = false) {

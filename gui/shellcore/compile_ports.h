@@ -24,11 +24,11 @@ struct SessionCompilerLinks {
     const ProjectOptions& project;
     const std::string& biosFile;  // the project's "BIOS File"
     // Empties the assembly window's caches (may be empty: no window).
-    std::function<void()> clearAssemblyCaches;
+    std::function<void()> clearAssemblyCaches{};
     // Keeps the "Include RST 28" value of a BIOS build (may be empty).
-    std::function<void(bool includeRst)> recordBiosBuild;
+    std::function<void(bool includeRst)> recordBiosBuild{};
     // An editor's text as the compile reads it (may be empty: the file on disk).
-    std::function<SourceEditBuffer*(FrameEditor*)> bufferOf;
+    std::function<SourceEditBuffer*(FrameEditor*)> bufferOf{};
 };
 
 class SessionCompilerPort final : public CompileCompilerPort {
@@ -69,7 +69,7 @@ struct LinkPortLinks {
     TargetRequests& requests;
     CommunicationSettings& communication;
     // The owner of the link's boxes (the main window).
-    std::function<WindowHandle()> owner;
+    std::function<WindowHandle()> owner{};
     // Answers the network loader's login (the main window's provider).
     PassPhraseProvider* passPhrase = nullptr;
 };

@@ -184,19 +184,36 @@ struct DownloadRig {
     // ---- the compile commands over their real ports ----
     PlainShellCompiler shell;
     QuietMainViews mainViews;
-    MainWindowCore main{{comm, requests, communication, shell, progress, mainViews, boxes}};
+    MainWindowCore main{{.comm = comm,
+                         .requests = requests,
+                         .communication = communication,
+                         .compiler = shell,
+                         .progress = progress,
+                         .views = mainViews,
+                         .boxes = boxes}};
     ProjectOptions project;
     std::string biosFile;
-    SessionCompilerPort compilerPort{{session, communication, project, biosFile, {}, {}, {}}};
-    LinkTargetPort targetPort{{comm, requests, communication, {}, &main}};
+    SessionCompilerPort compilerPort{
+        {.session = session, .communication = communication, .project = project, .biosFile = biosFile}};
+    LinkTargetPort targetPort{
+        {.comm = comm, .requests = requests, .communication = communication, .passPhrase = &main}};
     FakeFrameEditor editor{file};
     ProgramViews programViews{editor};
     DebuggerProgramRun programRun{run, breakpoints};
     std::function<void()> beforeStart = [] {};
     ScriptedStart scriptedStart{programRun, [this] { beforeStart(); }};
-    CompileCommands commands{{compilerPort, targetPort, programViews, scriptedStart, main, communication, environment,
-                              progress, boxes, [] { return CompileCommandOptions{}; }, program,
-                              [] { return uint16_t{0x2468}; }}};
+    CompileCommands commands{{.compiler = compilerPort,
+                              .target = targetPort,
+                              .views = programViews,
+                              .run = scriptedStart,
+                              .main = main,
+                              .communication = communication,
+                              .environment = environment,
+                              .progress = progress,
+                              .boxes = boxes,
+                              .options = [] { return CompileCommandOptions{}; },
+                              .programDirectory = program,
+                              .random = [] { return uint16_t{0x2468}; }}};
 
     void UseLink() {
         CommSettings link = LinkSettings(PtyPair::kPort);

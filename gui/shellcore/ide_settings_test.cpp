@@ -18,7 +18,7 @@ protected:
     void Open() {
         store_ = std::make_unique<RegistryStore>(folder_.Path() + "settings.reg");
         settings_ = std::make_unique<IdeSettings>(
-            SettingsTargets{*store_, frontEnd_, files_, stdio_, link_},
+            SettingsTargets{.store = *store_, .frontEnd = frontEnd_, .files = files_, .stdio = stdio_, .link = link_},
             SettingsContext{"/opt/vlw/", "/home/u/", "7.21P", 96});
     }
     // A store on the same file, to see what was written.
@@ -187,8 +187,9 @@ TEST_F(Settings, SavingWritesTheValuesInMemoryAndReadsBackTheSame) {
     StdioWindowOptions stdio;
     PlainLinkSettings link;
     RegistryStore store = Reread();
-    IdeSettings again(SettingsTargets{store, frontEnd, files, stdio, link},
-                      SettingsContext{"/opt/vlw/", "/home/u/", "7.21P", 96});
+    IdeSettings again(
+        SettingsTargets{.store = store, .frontEnd = frontEnd, .files = files, .stdio = stdio, .link = link},
+        SettingsContext{"/opt/vlw/", "/home/u/", "7.21P", 96});
     again.LoadSettings();
     EXPECT_EQ(frontEnd.MaxErrors, 33);
     EXPECT_EQ(frontEnd.DefaultH, "my.h");

@@ -70,7 +70,13 @@ struct CoreRig {
     PlainShellCompiler compiler;
     PlainProgressBox progress;
     RecordingViews views;
-    MainWindowCore core{{link.comm, link.requests, communication, compiler, progress, views, link.boxes}};
+    MainWindowCore core{{.comm = link.comm,
+                         .requests = link.requests,
+                         .communication = communication,
+                         .compiler = compiler,
+                         .progress = progress,
+                         .views = views,
+                         .boxes = link.boxes}};
 
     explicit CoreRig(bool tcp = false, int pollInterval = 3000) {
         ResetGlobals();
@@ -215,7 +221,13 @@ TEST(MainWindowPoll, SerialPollsOverAPtyAreAnsweredByTheSimulatedBoard) {
     CommunicationSettings communication;
     PlainShellCompiler compiler;
     RecordingViews views;
-    MainWindowCore core{{comm, requests, communication, compiler, progress, views, boxes}};
+    MainWindowCore core{{.comm = comm,
+                         .requests = requests,
+                         .communication = communication,
+                         .compiler = compiler,
+                         .progress = progress,
+                         .views = views,
+                         .boxes = boxes}};
 
     CommSettings settings = MemorySettings(false);
     settings.Port = 9;

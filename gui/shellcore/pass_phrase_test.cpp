@@ -37,7 +37,13 @@ struct Rig {
     PlainShellCompiler shell;
     PlainProgressBox progress;
     QuietMainViews views;
-    MainWindowCore main{{link.comm, link.requests, communication, shell, progress, views, link.boxes}};
+    MainWindowCore main{{.comm = link.comm,
+                         .requests = link.requests,
+                         .communication = communication,
+                         .compiler = shell,
+                         .progress = progress,
+                         .views = views,
+                         .boxes = link.boxes}};
     ScriptedDialog dialog;
     cTCPPassPhraseControl control{dialog};
     Rig() { main.SetPassPhrasePrompt(&control); }

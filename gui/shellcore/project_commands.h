@@ -26,7 +26,7 @@ struct ProjectCommandLinks {
     ShellCompiler& compiler;
     FileDialogs& dialogs;
     // The program directory followed by the "DefaultProject" setting.
-    std::function<std::string()> defaultProjectPath;
+    std::function<std::string()> defaultProjectPath{};
     // Closes every child window; false when an editor refused.
     std::function<bool()> closeAllWindows;
     // Runs the switch later (the posted reload).

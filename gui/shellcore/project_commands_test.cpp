@@ -37,11 +37,18 @@ struct ProjectRig : ProjectFixture {
     bool closeAllowed = true;
     int closes = 0, posts = 0, loads = 0, captions = 0;
     std::vector<std::string> reports;
-    vl::ProjectCommands commands{vl::ProjectCommandLinks{
-        module, environment, current, files, compiler, dialogs, {},
-        [this] { return ++closes, closeAllowed; }, [this] { ++posts; }, [this] { ++loads; },
-        [this] { ++captions; },
-        [this](xErr& error) { reports.push_back(error.Text()); }}};
+    vl::ProjectCommands commands{
+        vl::ProjectCommandLinks{.module = module,
+                                .environment = environment,
+                                .current = current,
+                                .files = files,
+                                .compiler = compiler,
+                                .dialogs = dialogs,
+                                .closeAllWindows = [this] { return ++closes, closeAllowed; },
+                                .postReload = [this] { ++posts; },
+                                .projectLoaded = [this] { ++loads; },
+                                .updateCaption = [this] { ++captions; },
+                                .report = [this](xErr& error) { reports.push_back(error.Text()); }}};
 
     ProjectRig() {
         SetFixedPaths();

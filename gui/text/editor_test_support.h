@@ -150,7 +150,14 @@ struct EditorFixture {
     NoViewerDialogs viewerDialogs;
     NoReplace replace;
     RecordingHost host;
-    EditorServices services{views, state, looks, beeper, lookup, viewerDialogs, replace, host};
+    EditorServices services{{.views = views,
+                              .shared = state,
+                              .looks = looks,
+                              .beeper = beeper,
+                              .lookup = lookup,
+                              .dialogs = viewerDialogs,
+                              .replace = replace},
+                             host};
     std::vector<std::unique_ptr<cTextEdit>> editors;
 };
 

@@ -48,9 +48,9 @@ struct FunctionHelpServices {
     // The main window's browser selection.
     std::string& browserSelection;
     // Help pages at a context (none: help does nothing).
-    std::function<void(uint32_t context)> showHelp;
+    std::function<void(uint32_t context)> showHelp{};
     // Prints a text pane (none: printing does nothing).
-    std::function<void(cTextDisplay& pane, const QString& title)> print;
+    std::function<void(cTextDisplay& pane, const QString& title)> print{};
 };
 
 class FunctionHelp final : public WindowFunctionLookup {

@@ -85,15 +85,27 @@ struct Libraries {
 struct Help {
     explicit Help(bool fixtureSet = false)
         : libraries(fixtureSet),
-          help(FunctionHelpServices{[this] { return libraries.indexes.DescriptionIndex.get(); },
-                                    [this] { return libraries.rig.links.libraryKey; }, editors.state, look,
-                                    editors.beeper, editors.boxes, [this] { return &mainWindow; }, selection,
-                                    [this](uint32_t context) { helpContexts.push_back(context); },
-                                    [this](cTextDisplay& pane, const QString& title) {
-                                        if (printCommands) printCommands->Print(pane, title);
-                                    }}),
-          services{editors.views, editors.state, editors.looks, editors.beeper, help, editors.viewerDialogs,
-                   editors.replace, editors.host} {
+          help(FunctionHelpServices{.descriptions = [this] { return libraries.indexes.DescriptionIndex.get(); },
+                                    .libraryKey = [this] { return libraries.rig.links.libraryKey; },
+                                    .shared = editors.state,
+                                    .look = look,
+                                    .beeper = editors.beeper,
+                                    .boxes = editors.boxes,
+                                    .mainWindow = [this] { return &mainWindow; },
+                                    .browserSelection = selection,
+                                    .showHelp = [this](uint32_t context) { helpContexts.push_back(context); },
+                                    .print =
+                                        [this](cTextDisplay& pane, const QString& title) {
+                                            if (printCommands) printCommands->Print(pane, title);
+                                        }}),
+          services{{.views = editors.views,
+                    .shared = editors.state,
+                    .looks = editors.looks,
+                    .beeper = editors.beeper,
+                    .lookup = help,
+                    .dialogs = editors.viewerDialogs,
+                    .replace = editors.replace},
+                   editors.host} {
         look.Look().font.faceName = "System";
         look.Look().font.height = -14;
         mainWindow.resize(200, 100);

@@ -152,8 +152,14 @@ HelpViewServices::HelpViewServices(TextWindowsState& shared, const TextLookSourc
                                    std::function<void(uint32_t)> showHelp)
     : look_(look), parts_(std::make_unique<Parts>(look, boxes, std::move(showHelp))) {
     Parts& p = *parts_;
-    services_ = std::make_unique<EditorServices>(
-        EditorServices{p.views, shared, p.looks, beeper, lookup, p.search, p.search, p.host});
+    services_ = std::make_unique<EditorServices>(EditorServices{{.views = p.views,
+                                                                 .shared = shared,
+                                                                 .looks = p.looks,
+                                                                 .beeper = beeper,
+                                                                 .lookup = lookup,
+                                                                 .dialogs = p.search,
+                                                                 .replace = p.search},
+                                                                p.host});
 }
 
 HelpViewServices::~HelpViewServices() = default;

@@ -24,7 +24,8 @@ struct IdeSettingsRig {
     FrontEndSettings frontEnd;
     EnvironmentFileSettings files;
     StdioWindowOptions stdio;
-    IdeSettings settings{{store, frontEnd, files, stdio, linkSettings}, {"/p/", "/c/", "7.21P", 96}};
+    IdeSettings settings{{.store = store, .frontEnd = frontEnd, .files = files, .stdio = stdio, .link = linkSettings},
+                         {"/p/", "/c/", "7.21P", 96}};
 };
 
 template <class Widget>

@@ -13,6 +13,13 @@ struct ShellRig {
     vl::PlainProgressBox progress;
 
     ShellRig() { communication.SetCommSettings(MemorySettings()); }
-    vl::MainWindowServices Services() { return {link.comm, link.requests, communication, compiler, progress, link.boxes}; }
+    vl::MainWindowServices Services() {
+        return {.comm = link.comm,
+                .requests = link.requests,
+                .communication = communication,
+                .compiler = compiler,
+                .progress = progress,
+                .boxes = link.boxes};
+    }
     cMainWindow* NewClient() { return new cMainWindow(nullptr, "f.c", Services()); }
 };
