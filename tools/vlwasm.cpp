@@ -149,10 +149,17 @@ int AssembleFile(const Options& options) {
         else
             spans[i] = {next, next, false};
     }
-    // The rows are put together in one text and written at once.
+    // The rows are put together in a block of text that is written whenever
+    // it fills (one large text would cost a page fault every 4 KB).
     static const char kHex[] = "0123456789ABCDEF";
+    constexpr std::size_t kBlock = 1 << 16;
     std::string listing;
+    listing.reserve(kBlock);
     for (std::size_t i = 1; i <= lines.size(); ++i) {
+        if (listing.size() >= kBlock - 512) {
+            std::fwrite(listing.data(), 1, listing.size(), stdout);
+            listing.clear();
+        }
         const uint32_t start = spans[i].start;
         const uint32_t count = spans[i].end > start ? spans[i].end - start : 0;
         const std::string_view line = lines[i - 1];

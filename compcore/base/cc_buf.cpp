@@ -69,16 +69,6 @@ void ExpandableBuffer<T>::AppendRepeated(T value, unsigned n) {
 }
 
 template <typename T>
-void ExpandableBuffer<T>::AppendRange(const T* values, unsigned n) {
-    if (n == 0) return;
-    if (length_ + n + 1 >= capacity_) Grow(n);
-    std::copy(values, values + n, data_ + length_);
-    length_ = static_cast<uint16_t>(length_ + n);
-    cursor_ = length_;
-    WriteTerminator();
-}
-
-template <typename T>
 void ExpandableBuffer<T>::Append(ExpandableBuffer& source) {
     if constexpr (std::same_as<T, char>) {
         if (source.pushedBack) {

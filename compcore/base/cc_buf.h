@@ -12,6 +12,7 @@
 // Storage, the terminator included, stays below 65532 bytes; growing beyond
 // reports fatal message 463, which ends the compilation.
 #pragma once
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <memory>
@@ -104,7 +105,14 @@ public:
     }
     void AppendRepeated(T value, unsigned n);
     // Appends n elements from `values` (which must not lie in this buffer).
-    void AppendRange(const T* values, unsigned n);
+    void AppendRange(const T* values, unsigned n) {
+        if (n == 0) return;
+        if (length_ + n + 1 >= capacity_) Grow(n);
+        std::copy(values, values + n, data_ + length_);
+        length_ = static_cast<uint16_t>(length_ + n);
+        cursor_ = length_;
+        WriteTerminator();
+    }
     // Appends the unread rest of `source` (a pushed-back character first,
     // with the marks read with it) and leaves source read to its end.
     void Append(ExpandableBuffer& source);

@@ -7,7 +7,7 @@
 #include "resources.h"
 
 void CompileStatus::ShowCompileStatus(uint8_t boxFlag, const char* format, ...) {
-    if (CompileStatusSuppressed) return;
+    if (CompileStatusSuppressed || (!boxFlag && !progress_)) return;  // nothing would show the text
     char text[1024];
     va_list arguments;
     va_start(arguments, format);

@@ -24,7 +24,7 @@ void CopyMapEntries(const ExpandableBuffer<unsigned short>& map, unsigned start,
     const unsigned length = map.Length();
     const unsigned inside = start < length ? std::min(count, length - start) : 0;
     out.AppendRange(map.Data() + start, inside);
-    out.AppendRepeated(length == 0 ? 0 : map[static_cast<uint16_t>(length - 1)], count - inside);
+    if (inside < count) out.AppendRepeated(length == 0 ? 0 : map[static_cast<uint16_t>(length - 1)], count - inside);
 }
 
 int8_t SlotByteOfMark(const char* mark) { return static_cast<int8_t>(mark[3]); }

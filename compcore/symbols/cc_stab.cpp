@@ -63,6 +63,20 @@ std::size_t Room(const T* position, const T* end) {
     return position < end ? static_cast<std::size_t>(end - position) : 0;
 }
 
+// The first empty slot in [from, size), or size. Labels that differ only in
+// their last characters fill long runs of neighbouring slots, which every
+// new name of the run walks.
+uint32_t FirstEmptySlot(symbol* const* slots, uint32_t from, uint32_t size) {
+    for (; from + 4 <= size; from += 4) {
+        if (!slots[from]) return from;
+        if (!slots[from + 1]) return from + 1;
+        if (!slots[from + 2]) return from + 2;
+        if (!slots[from + 3]) return from + 3;
+    }
+    while (from < size && slots[from]) ++from;
+    return from;
+}
+
 }  // namespace
 
 void SymbolReporter::ReportError(int number, ...) {
@@ -434,15 +448,12 @@ void SymbolTables::InsertSymbolSlot(uint32_t startSlot, SymbolTable& table, symb
 int32_t SymbolTables::PlaceInSlots(uint32_t startSlot, SymbolTable& table, symbol* entry) {
     uint32_t size = table.HashSize();
     if (size == 0) return -1;
-    uint32_t slot = startSlot % size;
-    for (int wraps = 0; table.slots[slot];) {
-        if (++slot == size) {
-            slot = 0;
-            if (++wraps == 2) {
-                reporter_.ReportError(kMsgTableFull);
-                return -1;
-            }
-        }
+    // The first empty slot from the start slot on, wrapping round once.
+    uint32_t slot = FirstEmptySlot(table.slots.data(), startSlot % size, size);
+    if (slot == size) slot = FirstEmptySlot(table.slots.data(), 0, size);
+    if (slot == size) {
+        reporter_.ReportError(kMsgTableFull);
+        return -1;
     }
     table.slots[slot] = entry;
     table.index.CountFilled();
