@@ -183,7 +183,7 @@ int Assembler::NextAsmToken() {
     for (;;) {
         if (*cursor_ && scan.IsBlank(*cursor_))
             ++cursor_;
-        else if (IsExpansionMarkAt(cursor_))
+        else if (*cursor_ == kMarkBytes[0] && IsExpansionMarkAt(cursor_))
             cursor_ += kMarkLength;
         else
             break;

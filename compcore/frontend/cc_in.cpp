@@ -108,13 +108,17 @@ void ProgThread::ReadStreamLine(char* buffer, int size) {
 
 int16_t ProgThread::GetLine(char* buffer, int size) {
     if (!HasMoreLines()) return 1;
+    TakeLine(buffer, size);
+    return 0;
+}
+
+void ProgThread::TakeLine(char* buffer, int size) {
     if (owner_.reporter_.WatchCompileMode)
         CopyEditorLine(buffer, size);
     else
         ReadStreamLine(buffer, size);
     ++lineCounter;
     column = 0;
-    return 0;
 }
 
 // ---- the state machine ----
@@ -270,6 +274,7 @@ void LineSources::StartProgram() {
 }
 
 const char* LineSources::TextFromColumn(const char* text) const {
+    if (InputPosition.column == 0) return text;
     std::size_t length = std::strlen(text);
     return text + std::min<std::size_t>(InputPosition.column, length);
 }
@@ -280,7 +285,7 @@ const char* LineSources::NextProgramLine() {
         return nullptr;
     }
     RestoreInputPosition(ProgramSource);
-    ProgramSource.GetLine(LineBuffer, kLineBufferSize);
+    ProgramSource.TakeLine(LineBuffer, kLineBufferSize);  // HasMoreLines has just said there is one
     const char* result = TextFromColumn(LineBuffer);
     InputPosition.column = 0;
     SourceLineCounter = static_cast<int16_t>(InputPosition.line);

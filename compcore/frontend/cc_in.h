@@ -192,6 +192,8 @@ public:
     void Rewind() override;
     bool HasMoreLines() override;
     int16_t GetLine(char* buffer, int size) override;
+    // GetLine once HasMoreLines has said there is a line.
+    void TakeLine(char* buffer, int size);
 
 private:
     EditorLines* WatchEditor();
