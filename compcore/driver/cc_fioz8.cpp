@@ -198,7 +198,8 @@ uint16_t CompileDriver::OutputPhase(const std::string& path, uint16_t mode, uint
     uint16_t lowKb = 0;
     if (images_.WriteRomOutputFiles(source, config().cchexf != 0, config().ccsvrm != 0, "ROM",
                                     (flags & kOutputToBoard) ? "HDL" : "HEX", imageExtension,
-                                    (flags & kOutputDownloadPackage) ? &segments : nullptr, lowKb) != 0) {
+                                    (flags & kOutputDownloadPackage) ? &segments : nullptr, lowKb,
+                                    listing_.ClosedListingRecords()) != 0) {
         ShowBox(kMsgOutputFilesFailed);
         return static_cast<uint16_t>(result | 2);
     }

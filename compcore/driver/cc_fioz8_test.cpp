@@ -405,6 +405,33 @@ protected:
     std::string piece;
 };
 
+// A statement that does not fit the first root code region is compiled again
+// in the one that follows: the image, made from the records the listing kept
+// in memory, is the image the listing file gives when it is read back.
+TEST_F(CompileFileTest, AfterAStatementRetryTheImageIsTheListingFilesImage) {
+    config.ccsvrm = 1;  // keep the listing to read it back
+    std::string fill;
+    for (int i = 0; i < 60; ++i) fill += "    x = " + std::to_string(i) + ";\n";
+    folder.AddFile("bios/TarvexBios.c", "#rcodorg rootcode 0x0 0x0000 0x100 apply\n"
+                                        "#rcodorg more 0x0 0x1000 0x1000 follows rootcode\n"
+                                        "#xcodorg xmemcode 0x10 0xE000 0x1000 apply\n"
+                                        "#rvarorg rootdata 0x0 0xDFFF 0x1000 apply\n"
+                                        "int x;\nroot void fill() {\n" + fill + "}\n"
+                                        // The frame routines the function calls.
+                                        "#asm\nsspixffn_::\n ret\nrspixffn_::\n ret\n#endasm\n");
+    ASSERT_EQ(CompileBios() & 2, 0) << Messages();
+    const std::string base = folder.Path() + "bios/TarvexBios";
+    const std::string image = ReadWholeFile(base + ".BIN");
+    ASSERT_GT(image.size(), 0x1010u) << "the code did not go on in the following region";
+    EXPECT_NE(image.substr(0x1000, 16), std::string(16, '\0'));
+
+    environment.CompilingBios = true;  // the same image as the compile made
+    uint16_t lowKb = 0;
+    ASSERT_EQ(driver.Images().WriteRomOutputFiles(base + ".c", true, true, "ROM", "HEX2", "BIN2", nullptr, lowKb), 0);
+    environment.CompilingBios = false;
+    EXPECT_EQ(ReadWholeFile(base + ".BIN2"), image);
+}
+
 TEST_F(SplitImageTest, AnImageThisCompileDidNotWriteIsNotCut) {
     config.romc = 1;
     ASSERT_EQ(CompileBios() & 2, 0) << Messages();

@@ -1,5 +1,6 @@
 #include "cc_rom.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,11 +23,35 @@ constexpr int kBytesPerLine = 16;
 
 }  // namespace
 
+void ListingRecords::Clear() {
+    records.clear();
+    bytes.clear();
+    device = 0;
+    inode = 0;
+    size = -1;
+}
+
+void ListingRecords::Add(uint32_t physical, uint16_t count, const uint8_t* data) {
+    records.push_back({physical, count, bytes.size()});
+    bytes.insert(bytes.end(), data, data + count);
+}
+
+bool ListingRecords::DescribeFile(std::FILE* file) const {
+    struct stat info {};
+    if (file == nullptr || size < 0 || fstat(fileno(file), &info) != 0) return false;
+    return info.st_dev == device && info.st_ino == inode && info.st_size == size;
+}
+
 bool RomListing::AnyOutput() const {
     return (links_.context.OutputFileFlags() & (kOutputListing | kOutputToBoard)) != 0;
 }
 
 int RomListing::OpenRomListing(std::string_view mainSourcePath) {
+    kept_.Clear();
+    checkpointRecords_ = 0;
+    checkpointBytes_ = 0;
+    keptTrusted_ = true;
+    keptClosed_ = false;
     if (!AnyOutput()) return 0;
     listing_.reset();
     RomUndoStack.clear();
@@ -35,6 +60,7 @@ int RomListing::OpenRomListing(std::string_view mainSourcePath) {
     rollbackFailed_ = false;
     listing_ = FindAndOpenFile(mainSourcePath, mainSourcePath, "rom", "wb", kPathForceExtension);
     if (!listing_) {
+        keptTrusted_ = false;
         links_.status.ShowCompileStatus(1, "%s", GetResourceString(kMsgOutputFilesFailed));
         return 1;
     }
@@ -132,7 +158,11 @@ void RomListing::WriteRecordLine(ADDR24 address, uint16_t count, const uint8_t* 
     }
     // Write errors surface when the image files are made from the listing.
     const auto size = static_cast<std::size_t>(out - recordText_.data());
-    listingSize_ += static_cast<long>(std::fwrite(recordText_.data(), 1, size, listing_.get()));
+    const std::size_t written = std::fwrite(recordText_.data(), 1, size, listing_.get());
+    listingSize_ += static_cast<long>(written);
+    if (written != size) keptTrusted_ = false;
+    // The physical address as reading the header back gives it.
+    kept_.Add((uint32_t{Addr24Page(address)} * kPageSize + Addr24Offset(address)) & kPhysicalMask, count, bytes);
 }
 
 void RomListing::MarkFlashBlocks(uint32_t physicalAddress, uint32_t count) {
@@ -157,10 +187,28 @@ void RomListing::CloseRomListing() {
         std::fprintf(file, "*%04Xroms\r\n", static_cast<uint16_t>(links_.settings.romc));
         std::fprintf(file, "*0000version=%s\r\n", name);
         std::fprintf(file, "*0000library=%s\r\n", name);
+        NoteClosedFile(file);
         listing_.reset();
     }
     RomUndoStack.clear();
     links_.context.CloseBiosImageFile();
+}
+
+// Records which file the kept records describe, once everything is written.
+void RomListing::NoteClosedFile(std::FILE* file) {
+    struct stat info {};
+    if (rollbackFailed_ || std::fflush(file) != 0 || fstat(fileno(file), &info) != 0) {
+        keptTrusted_ = false;
+        return;
+    }
+    kept_.device = info.st_dev;
+    kept_.inode = info.st_ino;
+    kept_.size = info.st_size;
+    keptClosed_ = true;
+}
+
+const ListingRecords* RomListing::ClosedListingRecords() const {
+    return keptClosed_ && keptTrusted_ ? &kept_ : nullptr;
 }
 
 void RomListing::CheckpointRomOutput() {
@@ -168,6 +216,8 @@ void RomListing::CheckpointRomOutput() {
     // The size is counted as the records are written: asking the stream for
     // its position would cost a system call at every statement.
     RomCheckpointPosition = listingSize_;
+    checkpointRecords_ = kept_.records.size();
+    checkpointBytes_ = kept_.bytes.size();
     RomUndoStack.clear();
 }
 
@@ -181,6 +231,8 @@ void RomListing::RollbackRomOutput() {
     if (ftruncate(fileno(file), RomCheckpointPosition) != 0) rollbackFailed_ = true;
     std::fseek(file, RomCheckpointPosition, SEEK_SET);
     listingSize_ = RomCheckpointPosition;
+    kept_.records.resize(checkpointRecords_);
+    kept_.bytes.resize(checkpointBytes_);
     while (!RomUndoStack.empty()) {
         links_.flashBlocks.RestoreByte(RomUndoStack.back().byteIndex, RomUndoStack.back().value);
         RomUndoStack.pop_back();

@@ -8,9 +8,16 @@
 //
 // The listing is written in binary with explicit CR LF, so file positions
 // are exact and a rollback can cut the file where the checkpoint was.
+//
+// Besides the file, the listing keeps its records in memory, cut back with
+// the file, so that the image files can be made from them without reading
+// the file back (see ListingRecords).
 #pragma once
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +109,29 @@ enum : int {
     kMsgOutputFilesFailed = 617,
 };
 
+// The records of a listing file as they were written: where each one goes
+// (the physical address its header names) and where its bytes start in
+// `bytes`. A closed listing also names the file it was written to, so that
+// a reader can tell that the file on disk is still that one.
+struct ListingRecords {
+    struct Record {
+        uint32_t physical;
+        uint16_t count;
+        std::size_t firstByte;
+    };
+    std::vector<Record> records;
+    std::vector<uint8_t> bytes;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+
+    void Clear();
+    void Add(uint32_t physical, uint16_t count, const uint8_t* data);
+    // True when `file` is the listing these records were kept from, of the
+    // size it had when it was closed.
+    bool DescribeFile(std::FILE* file) const;
+};
+
 class RomListing final : public ImageSink {
 public:
     // Largest chunk of one record line.
@@ -134,6 +164,11 @@ public:
     void RollbackRomOutput();
 
     bool IsOpen() const { return listing_ != nullptr; }
+    // The records of the listing closed last, or nullptr when there are none
+    // to trust: no listing was closed since the last open, or a write, the
+    // cut of a rollback or the close failed (the file then holds something
+    // else than the records and has to be read).
+    const ListingRecords* ClosedListingRecords() const;
 
 private:
     struct fbfpair {
@@ -145,12 +180,18 @@ private:
     void CopyBiosRootCode();
     void WriteRecordLine(ADDR24 address, uint16_t count, const uint8_t* bytes);
     uint32_t ListingPhysicalAddress(ADDR24 address) const;
+    void NoteClosedFile(std::FILE* file);
 
     RomListingLinks links_;
     vl::FilePtr listing_;
     std::vector<fbfpair> RomUndoStack;
     long RomCheckpointPosition = 0;
     long listingSize_ = 0;  // bytes written to the listing since it was opened
+    ListingRecords kept_;
+    std::size_t checkpointRecords_ = 0;
+    std::size_t checkpointBytes_ = 0;
+    bool keptTrusted_ = false;  // kept_ holds what the file holds
+    bool keptClosed_ = false;   // kept_ belongs to a closed listing
     std::array<char, kLongestRecordText> recordText_{};  // one record's text
     bool rollbackFailed_ = false;
 };

@@ -8,6 +8,7 @@
 
 #include "cc_romread.h"
 #include "cc_status.h"
+#include "diskpath.h"
 #include "emit_fixture.h"
 #include "msgbox.h"
 #include "progress.h"
@@ -271,6 +272,70 @@ TEST(RomListing, RollbackTakesBackTheStatement) {
     auto records = w.Records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].logical, 0x6000);
+}
+
+// What the listing kept in memory, as the records read back from its file
+// would give them: physical address, count and bytes of each.
+struct PlainRecord {
+    uint32_t physical;
+    std::vector<uint8_t> bytes;
+    bool operator==(const PlainRecord&) const = default;
+};
+
+std::vector<PlainRecord> PlainRecords(const ListingRecords& kept) {
+    std::vector<PlainRecord> plain;
+    for (const ListingRecords::Record& r : kept.records)
+        plain.push_back({r.physical, std::vector<uint8_t>(kept.bytes.begin() + static_cast<long>(r.firstByte),
+                                                          kept.bytes.begin() + static_cast<long>(r.firstByte + r.count))});
+    return plain;
+}
+
+std::vector<PlainRecord> PlainRecords(const std::vector<ListingRecord>& read) {
+    std::vector<PlainRecord> plain;
+    for (const ListingRecord& r : read)
+        plain.push_back({(uint32_t{r.page} * 0x1000 + r.logical) & 0xFFFFF,
+                         std::vector<uint8_t>(r.bytes, r.bytes + r.count)});
+    return plain;
+}
+
+TEST(RomListing, KeptRecordsAreTheFilesRecordsThroughRollbacks) {
+    ListingWorld w(kOutputListing);
+    ASSERT_EQ(w.Open(), 0);
+    w.Emit(MakeAddr24(0x20, 0xFF38), Counting(800));  // two chunks, across a page
+    w.listing.CheckpointRomOutput();
+    w.Emit(MakeAddr24(0, 0x1000), Counting(0x30));
+    w.Emit(MakeAddr24(0, 0x1030), {0xC3, 0x00, 0x10});
+    w.listing.RollbackRomOutput();  // the retried statement's records go
+    w.listing.CheckpointRomOutput();
+    w.Emit(MakeAddr24(0, 0x2000), Counting(5, 0x80));
+    w.listing.CheckpointRomOutput();
+    w.listing.RollbackRomOutput();  // a rollback with nothing to take back
+    w.Emit(MakeAddr24(0x12, 0xE000), {0x01});
+    EXPECT_EQ(w.listing.ClosedListingRecords(), nullptr) << "still open";
+    w.listing.CloseRomListing();
+
+    const ListingRecords* kept = w.listing.ClosedListingRecords();
+    ASSERT_NE(kept, nullptr);
+    const std::vector<PlainRecord> fromFile = PlainRecords(w.Records());
+    ASSERT_EQ(fromFile.size(), 4u);
+    EXPECT_EQ(PlainRecords(*kept), fromFile);
+    EXPECT_EQ(kept->bytes.size(), 806u);
+
+    vl::FilePtr file = vl::OpenOnDisk(w.folder.Path() + "prog.rom", "rb");
+    EXPECT_TRUE(kept->DescribeFile(file.get()));
+    file.reset();
+    // Once the file changes the records no longer describe it.
+    {
+        std::FILE* append = std::fopen((w.folder.Path() + "prog.rom").c_str(), "ab");
+        std::fputs("00:3000[  1] -> 77 \r\n", append);
+        std::fclose(append);
+    }
+    file = vl::OpenOnDisk(w.folder.Path() + "prog.rom", "rb");
+    EXPECT_FALSE(kept->DescribeFile(file.get()));
+
+    // A new listing forgets the old records until it is closed itself.
+    ASSERT_EQ(w.Open(), 0);
+    EXPECT_EQ(w.listing.ClosedListingRecords(), nullptr);
 }
 
 TEST(RomListing, WithoutAListingCheckpointAndRollbackDoNothing) {

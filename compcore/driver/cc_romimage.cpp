@@ -96,7 +96,8 @@ void RomImageWriter::ClearBiosImages() {
 
 int RomImageWriter::WriteRomOutputFiles(std::string_view sourcePath, bool /*hexFlag*/, bool keepListing,
                                         std::string_view listingExtension, std::string_view hexExtension,
-                                        std::string_view imageExtension, DLSegList* segments, uint16_t& lowKb) {
+                                        std::string_view imageExtension, DLSegList* segments, uint16_t& lowKb,
+                                        const ListingRecords* written) {
     const OutputNames names = MakeOutputNames(sourcePath, listingExtension, imageExtension, hexExtension);
     const bool biosRun = links_.inputs.CompilingBios();
     if (biosRun) {
@@ -107,7 +108,7 @@ int RomImageWriter::WriteRomOutputFiles(std::string_view sourcePath, bool /*hexF
         biosXmemBase_ = (in.Window().Addr24ToPhysical(in.XmemCodeRegionStart()) + in.BiosXmemOffset()) & kPhysicalMask;
     }
     OutputSet files;
-    int result = files.Open(names) ? WriteImage(files, imageExtension, segments) : 1;
+    int result = files.Open(names) ? WriteImage(files, imageExtension, segments, written) : 1;
     lowKb = lowKb_;
     if (result == 0 && !(files.image.Commit() && files.hex.Commit())) result = 1;
     if (result != 0) {
@@ -119,9 +120,10 @@ int RomImageWriter::WriteRomOutputFiles(std::string_view sourcePath, bool /*hexF
     return 0;
 }
 
-int RomImageWriter::WriteImage(OutputSet& files, std::string_view imageExtension, DLSegList* segments) {
+int RomImageWriter::WriteImage(OutputSet& files, std::string_view imageExtension, DLSegList* segments,
+                               const ListingRecords* written) {
     if (segments) segments->Clear();
-    ScanListing(files.listing.get(), segments);
+    ScanListing(files.listing.get(), segments, written);
     int32_t kbCount = span_;
     flatImage_ = IsFlatImageExtension(imageExtension);
     if (flatImage_) {
@@ -141,23 +143,23 @@ int RomImageWriter::WriteImage(OutputSet& files, std::string_view imageExtension
 
 // ---- the first read: extent and segments ----
 
-void RomImageWriter::ScanListing(std::FILE* listing, DLSegList* segments) {
+void RomImageWriter::ScanListing(std::FILE* listing, DLSegList* segments, const ListingRecords* written) {
     highKb_ = 0;
     lowKb_ = kTopKb;
     lowestAddress_ = kPhysicalMask;
     errorFlag_ = false;
     span_ = 0;
-    keptRecords_.clear();
-    keptBytes_.clear();
-    ListingRecord record;
+    fileRecords_.Clear();
+    ListingRead got = ListingRead::End;
+    if (written != nullptr && written->DescribeFile(listing)) {
+        records_ = written;
+    } else {
+        records_ = &fileRecords_;
+        got = ReadListingFile(listing);
+    }
     DLSegment lastRange;
-    bool anyRecord = false;
-    ListingRead got;
-    while ((got = ReadListingRecord(listing, record)) == ListingRead::Record) {
-        lastRange = {RecordPhysical(record), record.count};
-        keptRecords_.push_back({lastRange.start, record.count, keptBytes_.size()});
-        keptBytes_.insert(keptBytes_.end(), record.bytes, record.bytes + record.count);
-        anyRecord = true;
+    for (const ListingRecords::Record& record : records_->records) {
+        lastRange = {record.physical, record.count};
         if (segments) segments->Add(lastRange);
         if (record.count != 0) NoteRecordExtent(lastRange.start, record.count);
     }
@@ -165,7 +167,7 @@ void RomImageWriter::ScanListing(std::FILE* listing, DLSegList* segments) {
     // The range of the last record goes in once more, as the reading that
     // ends the listing gives it again; it joins nodes that this range
     // strictly contained when it was first added.
-    if (got == ListingRead::End && segments && anyRecord) segments->Add(lastRange);
+    if (got == ListingRead::End && segments && !records_->records.empty()) segments->Add(lastRange);
 
     span_ = int32_t{highKb_} - lowKb_;
     const ImageOutputContext& in = links_.inputs;
@@ -175,6 +177,15 @@ void RomImageWriter::ScanListing(std::FILE* listing, DLSegList* segments) {
     }
     // The BIOS lies from physical 0, so an image that carries it starts there.
     if (links_.context.IncludeBiosFlag()) lowestAddress_ = 0;
+}
+
+// Every record up to the first that does not read; how the reading ended.
+ListingRead RomImageWriter::ReadListingFile(std::FILE* listing) {
+    ListingRecord record;
+    ListingRead got;
+    while ((got = ReadListingRecord(listing, record)) == ListingRead::Record)
+        fileRecords_.Add(RecordPhysical(record), record.count, record.bytes);
+    return got;
 }
 
 void RomImageWriter::NoteRecordExtent(uint32_t first, uint32_t count) {
@@ -232,11 +243,11 @@ bool RomImageWriter::WriteBiosIntoImage(ImageBytes& image, int32_t kbCount, uint
     return true;
 }
 
-// ---- the records into the image, as the scan kept them ----
+// ---- the records into the image ----
 
 bool RomImageWriter::CopyListingToImage(ImageBytes& image) {
-    for (const KeptRecord& kept : keptRecords_) {
-        if (!WriteRecordToImage(image, kept.physical, keptBytes_.data() + kept.firstByte, kept.count)) {
+    for (const ListingRecords::Record& kept : records_->records) {
+        if (!WriteRecordToImage(image, kept.physical, records_->bytes.data() + kept.firstByte, kept.count)) {
             errorFlag_ = true;
             return false;
         }

@@ -18,6 +18,7 @@
 
 #include "cc_addr24.h"
 #include "cc_rom.h"
+#include "cc_romread.h"
 
 class CompileStatus;
 class DLSegList;
@@ -122,9 +123,13 @@ public:
     // listing is kept; on success the listing is deleted unless keepListing.
     // `segments`, when given, is emptied and receives the written ranges.
     // The HEX copy is always written; `hexFlag` is accepted and not read.
+    // `written`, the records the listing kept as it wrote the file, spares
+    // reading the file back when the file opened is still the one they
+    // describe; otherwise the file is read.
     int WriteRomOutputFiles(std::string_view sourcePath, bool hexFlag, bool keepListing,
                             std::string_view listingExtension, std::string_view hexExtension,
-                            std::string_view imageExtension, DLSegList* segments, uint16_t& lowKb);
+                            std::string_view imageExtension, DLSegList* segments, uint16_t& lowKb,
+                            const ListingRecords* written = nullptr);
 
     // Cuts "<source>.bin" into "<source>k.bin" pieces (each with its HEX
     // copy) after every region that a region marked splitbin follows.
@@ -159,8 +164,10 @@ private:
         bool WriteAt(int64_t offset, const uint8_t* data, std::size_t count);
     };
 
-    int WriteImage(OutputSet& files, std::string_view imageExtension, DLSegList* segments);
-    void ScanListing(std::FILE* listing, DLSegList* segments);
+    int WriteImage(OutputSet& files, std::string_view imageExtension, DLSegList* segments,
+                   const ListingRecords* written);
+    void ScanListing(std::FILE* listing, DLSegList* segments, const ListingRecords* written);
+    ListingRead ReadListingFile(std::FILE* listing);
     void NoteRecordExtent(uint32_t first, uint32_t count);
     bool WriteBiosIntoImage(ImageBytes& image, int32_t kbCount, uint16_t lowKb);
     bool CopyListingToImage(ImageBytes& image);
@@ -180,15 +187,11 @@ private:
     int32_t span_ = 0;
     bool flatImage_ = false;
     bool errorFlag_ = false;
-    // The listing's records as the scan read them, so that the file is read
-    // once: where each goes and where its bytes start in keptBytes_.
-    struct KeptRecord {
-        uint32_t physical;
-        uint16_t count;
-        std::size_t firstByte;
-    };
-    std::vector<KeptRecord> keptRecords_;
-    std::vector<uint8_t> keptBytes_;
+    // The listing's records as the scan read them from the file, so that
+    // the file is read once, and the records the image is made from (these
+    // or the ones the listing kept as it wrote them).
+    ListingRecords fileRecords_;
+    const ListingRecords* records_ = &fileRecords_;
 
     std::vector<uint8_t> BiosRootImage_;
     std::vector<uint8_t> BiosXmemImage_;

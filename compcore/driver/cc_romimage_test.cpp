@@ -179,6 +179,50 @@ TEST(WriteRomOutputFiles, FilesThatCannotBeOpened) {
     EXPECT_THROW(unnamed.writer.WriteRomOutputFiles("", true, true, "ROM", "HEX", "BIN", nullptr, lowKb), xInternal);
 }
 
+// Records the listing kept as it wrote a file, standing for that file as it
+// is now: they differ from the file's text, so the image tells which was used.
+ListingRecords KeptFor(const std::string& path, const std::vector<uint8_t>& bytes) {
+    ListingRecords kept;
+    kept.Add(0x40100, static_cast<uint16_t>(bytes.size()), bytes.data());
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0);
+    kept.device = info.st_dev;
+    kept.inode = info.st_ino;
+    kept.size = info.st_size;
+    return kept;
+}
+
+TEST(WriteRomOutputFiles, KeptRecordsStandForTheListingOnlyWhileItIsTheirFile) {
+    const std::vector<uint8_t> keptBytes = Counting(16, 0x90);
+    struct Case {
+        const char* name;
+        std::string appended;  // written to the listing after the records were kept
+        int result;
+        bool fromKept;
+        int segments;
+    };
+    const Case cases[] = {
+        {"unchanged", "", 0, true, 1},
+        {"grown", Record(0x32, 0xe900, {1}), 0, false, 3},
+        {"spoiled", "!listing could not be cut back\r\n", 2, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageWorld w;
+        w.Listing(kTwoRecords);
+        const ListingRecords kept = KeptFor(w.folder.Path() + "prog.rom", keptBytes);
+        if (!c.appended.empty()) w.Listing(kTwoRecords + c.appended);
+        w.lowKb = 0;
+        ASSERT_EQ(w.writer.WriteRomOutputFiles(w.Source(), true, true, "ROM", "HEX", "BPF", &w.segments, w.lowKb,
+                                               &kept),
+                  c.result);
+        if (c.result != 0) continue;
+        const std::vector<uint8_t> image = w.CheckedImage("BPF");
+        EXPECT_EQ(Slice(image, 0x100, 16), c.fromKept ? keptBytes : Counting(16));
+        EXPECT_EQ(w.segments.Count(), c.segments);
+    }
+}
+
 TEST(WriteRomOutputFiles, TheListingStaysOnlyWhenAskedAndExistingNamesKeepTheirCase) {
     for (bool keep : {false, true}) {
         ImageWorld w;
