@@ -15,16 +15,15 @@ constexpr std::size_t kLongestFileName = 259;
 }  // namespace
 
 MBrkptInfo& MBrkptTable::Add(const MBrkptSrcKey& source, ADDR24 address) {
-    auto record = std::make_unique<MBrkptInfo>();
-    record->source = source;
-    record->object.codeAddress = address;
-    records_.push_back(std::move(record));
-    return *records_.back();
+    MBrkptInfo& record = records_.emplace_back();
+    record.source = source;
+    record.object.codeAddress = address;
+    return record;
 }
 
 void MBrkptTable::Commit(const Addr24Window& window) {
     for (std::size_t i = committed_; i < records_.size(); ++i) {
-        const MBrkptInfo* record = records_[i].get();
+        const MBrkptInfo* record = &records_[i];
         const MBrkptSrcKey& key = record->source;
         sourceIndex_[key.fileName].emplace(SpanStart{key.spanStartLine, key.spanStartColumn}, record);
         addressIndex_.emplace(window.Addr24ToPhysical(record->object.codeAddress), record);
@@ -85,7 +84,9 @@ const MBrkptInfo* MBrkptTable::FindHighestInRange(uint32_t low, uint32_t high) c
 void MBrkptTable::Write(std::ostream& out, const Addr24Window& window) const {
     // Built by hand into one text: a formatted print per field cost most of
     // the breakpoint file's time on large programs.
-    std::string text = "a total of ";
+    std::string text;
+    text.reserve(64 + committed_ * 64);
+    text = "a total of ";
     textformat::AppendDecimal(text, static_cast<uint32_t>(committed_));
     text += " breakpoints\r\n";
     const auto appendPosition = [&text](auto line, auto column) {
