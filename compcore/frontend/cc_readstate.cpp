@@ -101,28 +101,30 @@ ReadingState ReadingState::Capture(const ReadingParts& parts) {
 }
 
 void ReadingState::ClearKeepingMemory() {
-    auto keep = [](auto& container) {
-        auto kept = std::move(container);
-        kept.clear();
-        return kept;
-    };
-    auto keptText = keep(text), keptPreparedText = keep(preparedText), keptFile = keep(currentFile);
-    auto keptLineMap = keep(lineMap), keptColumnMap = keep(columnMap);
-    auto keptPreparedLineMap = keep(preparedLineMap), keptPreparedColumnMap = keep(preparedColumnMap);
-    auto keptUseStack = keep(useStack);
-    auto keptCondStates = keep(condStates);
-    auto keptBlockStack = keep(blockStack);
-    *this = ReadingState();
-    text = std::move(keptText);
-    preparedText = std::move(keptPreparedText);
-    currentFile = std::move(keptFile);
-    lineMap = std::move(keptLineMap);
-    columnMap = std::move(keptColumnMap);
-    preparedLineMap = std::move(keptPreparedLineMap);
-    preparedColumnMap = std::move(keptPreparedColumnMap);
-    useStack = std::move(keptUseStack);
-    condStates = std::move(keptCondStates);
-    blockStack = std::move(keptBlockStack);
+    text.clear();
+    lineMap.clear();
+    columnMap.clear();
+    hasLineMap = hasColumnMap = false;
+    cursorOffset = lineStartOffset = 0;
+    scanColumn = endOfInput = 0;
+    linePrepared = false;
+    preparedText.clear();
+    preparedLineMap.clear();
+    preparedColumnMap.clear();
+    preparedCursor = 0;
+    lastLineEndsInString = false;
+    lineSourceState = 0;
+    inputPosition = InputPositionRecord();
+    sourceLineCounter = 0;
+    programLineOffset = linesRead = 0;
+    currentFile.clear();
+    currentFileMain = 0;
+    program = libraryBodies = SourceCounters();
+    useStack.clear();
+    usedLibraries = 0;
+    condDepth = 0;
+    condStates.clear();
+    blockStack.clear();
 }
 
 void ReadingState::CaptureFrom(const ReadingParts& parts) {

@@ -110,7 +110,7 @@ public:
 
 private:
     // Every member as a new state has it, the containers emptied but with
-    // their memory kept.
+    // their memory kept (a member added above is reset there too).
     void ClearKeepingMemory();
 };
 

@@ -172,8 +172,10 @@ const MBrkptInfo* LineTable::LineTableAddStatement(const char* file, uint16_t li
     const RecordingState before = state_;
     ++state_.openCount;
     const MBrkptInfo* made = nullptr;
-    MVString given(file);
-    if (given == state_.currentFile) {
+    // Interned names are equal when their texts are; comparing the texts
+    // spares making a name for every statement of the same file.
+    const char* name = file ? file : "";
+    if (!state_.currentFile.IsReleased() && std::strcmp(state_.currentFile.Text(), name) == 0) {
         // A successor on the same line ends the span one column before it;
         // one on a later line ends it at column 0, before every real column.
         const uint16_t endColumn = line == state_.openLine ? column : 0;
@@ -181,7 +183,7 @@ const MBrkptInfo* LineTable::LineTableAddStatement(const char* file, uint16_t li
     } else {
         // The compiler switched files without ending the source: the open
         // statement's span cannot be closed in its own file.
-        state_.currentFile = given;
+        state_.currentFile = MVString(name);
     }
     state_.lastStatementAddress = address;
     state_.previousLine = state_.openLine;
