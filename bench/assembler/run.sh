@@ -6,11 +6,20 @@
 # processor times of both and the ratios ours/binutils (goal: at most 0.5).
 #
 #   bench/assembler/run.sh [RUNS]     (default 7; VLWASM=path overrides the tool)
+#
+# Without VLWASM it times the release build's tool (build-release, made by
+# scripts/build.sh release when missing).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-7}
-vlwasm=${VLWASM:-build/tools/vlwasm}
-[ -x "$vlwasm" ] || bash scripts/build.sh normal >/dev/null
+if [ -n "${VLWASM:-}" ]; then
+  vlwasm=$VLWASM
+  timed="$vlwasm (given by VLWASM)"
+else
+  vlwasm=build-release/tools/vlwasm
+  [ -x "$vlwasm" ] || bash scripts/build.sh release >/dev/null
+  timed="$vlwasm (release build)"
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 bench/assembler/generate.py "$work"
@@ -43,6 +52,7 @@ for f in "${files[@]}"; do
 done >"$work/theirs.cmd"
 read -r _ ours_wall ours_cpu < <(python3 bench/assembler/measure.py "$runs" ours "$work/ours.cmd")
 read -r _ theirs_wall theirs_cpu < <(python3 bench/assembler/measure.py "$runs" theirs "$work/theirs.cmd")
+echo "timed: $timed"
 echo "input: $(cat "${files[@]}" | wc -l) lines in ${#files[@]} files, $runs runs each (medians)"
 echo "vlwasm:        wall ${ours_wall} ms, processor ${ours_cpu} ms"
 echo "as + objcopy:  wall ${theirs_wall} ms, processor ${theirs_cpu} ms"

@@ -9,13 +9,22 @@
 # programs (board directives made comments) and prints the ratio of the times.
 #
 #   bench/compile/run.sh [--peer] [RUNS]     (default 5; VLWCC=path overrides the tool)
+#
+# Without VLWCC it times the release build's compiler (build-release, made by
+# scripts/build.sh release when missing).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 peer=0
 if [ "${1:-}" = "--peer" ]; then peer=1; shift; fi
 runs=${1:-5}
-vlwcc=${VLWCC:-build/tools/vlwcc}
-[ -x "$vlwcc" ] || bash scripts/build.sh normal >/dev/null
+if [ -n "${VLWCC:-}" ]; then
+  vlwcc=$VLWCC
+  build="given by VLWCC"
+else
+  vlwcc=build-release/tools/vlwcc
+  [ -x "$vlwcc" ] || bash scripts/build.sh release >/dev/null
+  build="release build"
+fi
 vlwcc=$(realpath "$vlwcc")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -65,6 +74,7 @@ done
 [ "$failed" = 0 ] || exit 1
 echo "every program compiles on both processors without an error and writes every image"
 
+echo "timed: $vlwcc ($build)"
 base=$(median_ms "$vlwcc" --cpu z180 --out "$work/out-base" "$work/p0.c")
 echo "fixed cost of a compile (BIOS and a one-function program): ${base} ms"
 printf '%-7s %9s %12s %18s' lines "vlwcc ms" "lines/s" "us/line (no fixed)"

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "cc_outfile.h"
-#include "fileaccess.h"
 
 namespace {
 
@@ -156,8 +155,16 @@ void MapFile::MapFileClear() {
 // ---- writing ----
 
 void MapFile::MapFileWrite(const CompilerMmuView& view) {
-    // A map that cannot be written is not reported: the old one stays.
-    if (!path_.empty()) vl::ReplaceFileAtomically(path_, FormatMapFile(view));
+    // A map that cannot be written is not reported: the old one stays. It is
+    // written like the compile's other outputs, through a temporary renamed
+    // over it, and not forced to the disk (that alone cost a compile more
+    // than its one-function program's compile).
+    if (!path_.empty()) {
+        const std::string text = FormatMapFile(view);
+        PendingOutputFile out;
+        if (out.Open(path_) && std::fwrite(text.data(), 1, text.size(), out.get()) == text.size())
+            out.Commit();
+    }
     path_.clear();
     MapFileClear();
 }
