@@ -13,6 +13,7 @@
 // (usage and unreadable files included).
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -148,22 +149,30 @@ int AssembleFile(const Options& options) {
         else
             spans[i] = {next, next, false};
     }
+    // The rows are put together in one text and written at once.
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string listing;
     for (std::size_t i = 1; i <= lines.size(); ++i) {
-        static const char kHex[] = "0123456789ABCDEF";
-        std::string row;
-        const uint32_t address = spans[i].start & 0xFFFF;
-        for (int shift = 12; shift >= 0; shift -= 4) row += kHex[(address >> shift) & 0xF];
-        for (uint32_t a = spans[i].start; a < spans[i].end; ++a) {
+        const uint32_t start = spans[i].start;
+        const uint32_t count = spans[i].end > start ? spans[i].end - start : 0;
+        const std::string_view line = lines[i - 1];
+        const std::size_t at = listing.size();
+        listing.resize(at + 4 + (count ? 1 + 3 * count : 0) + 1 + line.size() + 1);
+        char* out = listing.data() + at;
+        const uint32_t address = start & 0xFFFF;
+        for (int shift = 12; shift >= 0; shift -= 4) *out++ = kHex[(address >> shift) & 0xF];
+        if (count) *out++ = ' ';
+        for (uint32_t a = start; a < start + count; ++a) {
             const uint8_t byte = bench.target.ByteAt(static_cast<uint16_t>(a));
-            row += a == spans[i].start ? "  " : " ";
-            row += kHex[byte >> 4];
-            row += kHex[byte & 0xF];
+            *out++ = ' ';
+            *out++ = kHex[byte >> 4];
+            *out++ = kHex[byte & 0xF];
         }
-        row += '\t';
-        row += lines[i - 1];
-        row += '\n';
-        std::fwrite(row.data(), 1, row.size(), stdout);
+        *out++ = '\t';
+        out = std::copy(line.begin(), line.end(), out);
+        *out = '\n';
     }
+    std::fwrite(listing.data(), 1, listing.size(), stdout);
     std::fflush(stdout);
 
     for (const sError* e : bench.DiagnosticEntries())

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "cc_expand.h"
 #include "resources.h"
@@ -107,6 +109,26 @@ std::size_t ReadCNumber(const char* text, uint32_t& value) {
     unsigned long long number = std::strtoull(text, &end, 0);
     value = static_cast<uint32_t>(number);
     return static_cast<std::size_t>(end - text);
+}
+
+// ReadCNumber on a run of hex digits (after "0x" when it has one), without
+// copying it: the digits as C reads them, hex after "0x", octal after a
+// leading 0, decimal otherwise. Runs too long to add up safely go to
+// ReadCNumber.
+std::size_t ReadCNumberInRun(std::string_view run, uint32_t& value) {
+    const bool hex = run.size() > 2 && run[0] == '0' && (run[1] == 'x' || run[1] == 'X');
+    const unsigned base = hex ? 16 : run[0] == '0' ? 8 : 10;
+    std::size_t i = hex ? 2 : 0;
+    uint64_t number = 0;
+    for (; i < run.size(); ++i) {
+        const char c = run[i];
+        const unsigned digit = c <= '9' ? static_cast<unsigned>(c - '0') : static_cast<unsigned>((c | 0x20) - 'a' + 10);
+        if (digit >= base) break;
+        number = number * base + digit;
+    }
+    if (i > 15) return ReadCNumber(std::string(run).c_str(), value);
+    value = static_cast<uint32_t>(number);
+    return i;
 }
 
 }  // namespace
@@ -248,13 +270,13 @@ void Assembler::ReadNumber() {
     if (hexPrefix) p += 2;
     const char* digits = p;
     while (IsHexDigit(*p)) ++p;
-    const std::string collected(begin, p);
+    const std::string_view collected(begin, static_cast<std::size_t>(p - begin));
     uint32_t value = 0;
     if (*p == 'h' || *p == 'H') {
         value = static_cast<uint32_t>(std::strtoul(std::string(digits, p).c_str(), nullptr, 16)) & 0xFFFF;
         cursor_ = p + 1;
     } else if (*p == 'l' || *p == 'L') {
-        ReadCNumber(collected.c_str(), value);
+        ReadCNumber(std::string(collected).c_str(), value);
         ReportWarning(false, kMsgAsmLongSuffix);
         cursor_ = p + 1;
     } else if (!hexPrefix && collected.size() >= 2 && (collected.back() == 'b' || collected.back() == 'B') &&
@@ -262,7 +284,7 @@ void Assembler::ReadNumber() {
         for (std::size_t i = 0; i + 1 < collected.size(); ++i) value = (value << 1 | (collected[i] - '0')) & 0xFFFF;
         cursor_ = p;
     } else {
-        cursor_ = begin + ReadCNumber(collected.c_str(), value);
+        cursor_ = begin + ReadCNumberInRun(collected, value);
         if (cursor_ == begin) cursor_ = begin + 1;
     }
     token_.code = kTokNumber;

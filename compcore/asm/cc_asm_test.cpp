@@ -48,6 +48,12 @@ TEST(Assembler, StatementsAndOperands) {
         {Z, "ld a, 10L", "3E 0A", {"W807"}},
         {Z, "ld a, 1010b\nld a, 0x1b\nld a, 1Fh\nld a, 017\nld a, 0x1F", "3E 0A 3E 1B 3E 1F 3E 0F 3E 1F", {}},
         {Z, "ld a, 12ab", "", {"E452"}},
+        // Numbers read as C reads them, long runs of digits and overflow included.
+        {Z, "ld hl, 65535\nld hl, 0177777\nld a, 0x0000000000000000012\nld a, 00000000000000000000017\n"
+            "ld a, 1234567890123456789012\nld hl, 4294967296",
+         "21 FF FF 21 FF FF 3E 12 3E 0F 3E FF 21 00 00", {}},
+        {Z, "ld a, 08", "", {"E452"}},
+        {Z, "ld a, 0x", "", {"E452"}},
         {Z, "ld hl, 1 + 2 * 3\nld hl, 0 + (1 + 2) * 3", "21 07 00 21 09 00", {}},
         {Z, "ld hl, -1\nld a, 4 * -2\nld hl, 8 / 0\nld hl, 1 << 4", "21 FF FF 3E F8 21 08 00 21 10 00", {}},
         {Z, "ld hl, 'ab'\nld a, 'x'\nld a, '\\n'", "21 62 61 3E 78 3E 0A", {}},

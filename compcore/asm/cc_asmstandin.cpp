@@ -1,5 +1,6 @@
 #include "cc_asmstandin.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -71,8 +72,10 @@ void StandaloneAsmTarget::DefineSymbol(const char* name, uint32_t address, uint1
 
 void StandaloneAsmTarget::DefineAndReleaseSymbol(const char* name, uint32_t address, uint16_t flags) {
     Table& table = (flags & kFixLocal) ? local_ : global_;
-    DefineIn(table, name, address);
-    table.erase(name);
+    auto found = table.find(std::string_view(name));
+    if (found == table.end()) return;
+    for (const Site& site : found->second.sites) Patch(site, address);
+    table.erase(found);
 }
 
 void StandaloneAsmTarget::PatchByte(uint32_t address, uint8_t byte) {
@@ -101,9 +104,17 @@ void StandaloneAsmTarget::Patch(const Site& site, uint32_t value) {
     }
 }
 
+std::vector<StandaloneAsmTarget::Table::value_type*> StandaloneAsmTarget::WaitingInNameOrder(Table& table) {
+    std::vector<Table::value_type*> waiting;
+    for (Table::value_type& entry : table)
+        if (!entry.second.resolved && !entry.second.sites.empty()) waiting.push_back(&entry);
+    std::sort(waiting.begin(), waiting.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    return waiting;
+}
+
 void StandaloneAsmTarget::Finish() {
-    for (auto& [name, record] : local_) {
-        if (record.resolved || record.sites.empty()) continue;
+    for (Table::value_type* entry : WaitingInNameOrder(local_)) {
+        auto& [name, record] = *entry;
         bool reported = false;
         for (const Site& site : record.sites) {
             if (site.flags & kFixGlobal) {
@@ -119,8 +130,8 @@ void StandaloneAsmTarget::Finish() {
         }
         record.sites.clear();
     }
-    for (auto& [name, record] : global_) {
-        if (record.resolved || record.sites.empty()) continue;
+    for (Table::value_type* entry : WaitingInNameOrder(global_)) {
+        auto& [name, record] = *entry;
         reporter_.ReportErrorAt(1, 1, GetResourceString(kMsgGlobalUnresolved), name.c_str());
         record.sites.clear();
     }

@@ -6,8 +6,9 @@
 // fixup tables behind the same interfaces (cc_asmemit.h).
 #pragma once
 #include <cstdint>
-#include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cc_asm.h"
@@ -87,7 +88,13 @@ private:
         uint32_t address = 0;
         std::vector<Site> sites;
     };
-    using Table = std::map<std::string, Record, std::less<>>;
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    using Table = std::unordered_map<std::string, Record, NameHash, std::equal_to<>>;
+    // The entries of the table with sites still waiting, in the order of their names.
+    static std::vector<Table::value_type*> WaitingInNameOrder(Table& table);
 
     void PutByte(uint8_t byte);
     void Patch(const Site& site, uint32_t value);

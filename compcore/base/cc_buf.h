@@ -91,6 +91,17 @@ public:
         cursor_ = length_;
         WriteTerminator();
     }
+    // Makes room for n more elements and counts them in, growing as n single
+    // Appends would; the caller writes them at the pointer returned.
+    T* Extend(unsigned n) {
+        if (n == 0) return data_ + length_;
+        while (length_ + n + 1 >= capacity_) Grow(1);
+        T* first = data_ + length_;
+        length_ = static_cast<uint16_t>(length_ + n);
+        cursor_ = length_;
+        WriteTerminator();
+        return first;
+    }
     void AppendRepeated(T value, unsigned n);
     // Appends n elements from `values` (which must not lie in this buffer).
     void AppendRange(const T* values, unsigned n);

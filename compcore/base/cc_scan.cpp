@@ -78,14 +78,27 @@ const char* ScanState::SkipUntilOneOf(const char* set, const char*& cursor) cons
     return cursor;
 }
 
-std::size_t ScanState::LengthWithoutTrailingBlanks(const char* text) const {
-    // Walk forward so that a blank-valued trail byte is never taken for a blank.
+namespace {
+
+std::size_t LengthWalkedFromTheStart(const ScanState& scan, const char* text) {
     std::size_t keep = 0;
     for (std::size_t i = 0; text[i];) {
-        std::size_t width = (IsLeadByte(text[i]) && text[i + 1]) ? 2 : 1;
-        if (width == 2 || !IsBlank(text[i])) keep = i + width;
+        std::size_t width = (scan.IsLeadByte(text[i]) && text[i + 1]) ? 2 : 1;
+        if (width == 2 || !scan.IsBlank(text[i])) keep = i + width;
         i += width;
     }
+    return keep;
+}
+
+}  // namespace
+
+std::size_t ScanState::LengthWithoutTrailingBlanks(const char* text) const {
+    std::size_t keep = std::strlen(text);
+    while (keep && IsBlank(text[keep - 1])) --keep;
+    // A lead byte from the last kept character on may take a blank as its
+    // trail byte: only a walk from the start tells which bytes pair up.
+    for (std::size_t i = keep ? keep - 1 : 0; text[i]; ++i)
+        if (IsLeadByte(text[i])) return LengthWalkedFromTheStart(*this, text);
     return keep;
 }
 

@@ -271,7 +271,9 @@ bool MacroExpander::NothingToExpand(const TextBuffer& reader, uint16_t start, in
         } else if (Has(c, kIdentifierStart)) {
             const uint16_t nameStart = static_cast<uint16_t>(i - 1);
             while (text[i] && Has(text[i], kIdentifierChar)) ++i;
-            IdentifierBuffer.assign(text + nameStart, std::min<std::size_t>(i - nameStart, kMaxNameLength));
+            const std::string_view name(text + nameStart, std::min<std::size_t>(i - nameStart, kMaxNameLength));
+            if (!macros_.MacroTable.MayHold(name)) continue;
+            IdentifierBuffer.assign(name);
             const macroinfo* macro = macros_.LookupMacro(IdentifierBuffer.c_str());
             if (macro && macro->inUse < 1) return false;
         } else if ((c == '"' || c == '\'') && previous != '\\') {

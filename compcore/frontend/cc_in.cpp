@@ -22,6 +22,21 @@ void CopyCut(char* buffer, int size, std::string_view text, bool& cut) {
     buffer[length] = 0;
 }
 
+// The characters a stream buffer holds ready, read in place. The get area is
+// protected in std::streambuf; pointers to its members taken through a derived
+// class reach it on any stream buffer.
+struct StreamBlock : std::streambuf {
+    static std::string_view Available(std::streambuf& chars) {
+        const char* next = (chars.*&StreamBlock::gptr)();
+        return {next, static_cast<std::size_t>((chars.*&StreamBlock::egptr)() - next)};
+    }
+    static void Consume(std::streambuf& chars, std::size_t count) {
+        constexpr std::size_t kStep = 1u << 30;  // gbump takes an int
+        for (; count > kStep; count -= kStep) (chars.*&StreamBlock::gbump)(static_cast<int>(kStep));
+        (chars.*&StreamBlock::gbump)(static_cast<int>(count));
+    }
+};
+
 }  // namespace
 
 // ---- choosing the needed modules ----
@@ -65,7 +80,12 @@ bool ProgThread::HasMoreLines() {
         return editor && lineCounter < editor->LineCount();
     }
     std::istream* in = owner_.services_.ProgramStream();
-    return in && in->peek() != std::char_traits<char>::eof();
+    if (!in) return false;
+    // As peek() would answer, without its sentry on every line.
+    if (!in->good() || in->tie()) return in->peek() != std::char_traits<char>::eof();
+    if (in->rdbuf()->sgetc() != std::char_traits<char>::eof()) return true;
+    in->setstate(std::ios::eofbit);
+    return false;
 }
 
 void ProgThread::CopyEditorLine(char* buffer, int size) {
@@ -79,7 +99,8 @@ void ProgThread::CopyEditorLine(char* buffer, int size) {
 
 void ProgThread::ReadStreamLine(char* buffer, int size) {
     std::istream& in = *owner_.services_.ProgramStream();
-    owner_.NoteProgramLineOffset(static_cast<int32_t>(in.tellg()));
+    // tellg() without its sentry: HasMoreLines has just found the stream good.
+    owner_.NoteProgramLineOffset(static_cast<int32_t>(in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in)));
     bool cut = false;
     owner_.ReadCutLine(in, buffer, size, cut);
     if (cut) owner_.ReportLongLine(static_cast<uint16_t>(lineCounter + 1));
@@ -118,36 +139,45 @@ LineSources::~LineSources() {
 
 // Only what the buffer can take (and a CR after it) is kept: the rest of an
 // overlong line is skipped up to its end, so that a file without line ends
-// (a device, say) cannot fill memory.
+// (a device, say) cannot fill memory. The characters are taken from the
+// stream's buffer a block at a time (a character at a time cost more than the
+// rest of the line's reading); the stream's state ends as get() would leave it.
 void LineSources::ReadCutLine(std::istream& in, char* buffer, int size, bool& cut) {
-    using Traits = std::char_traits<char>;
-    const std::size_t keep = static_cast<std::size_t>(size);
-    std::string& line = readLine_;
-    line.clear();
-    bool dropped = false;
-    // The characters come from the stream's buffer directly (one checked
-    // get() per character cost more than the rest of the line's reading);
-    // the stream's state ends as get() would leave it.
-    std::streambuf* chars = in.good() ? in.rdbuf() : nullptr;
-    int c = chars ? chars->sbumpc() : Traits::eof();
-    for (; c != Traits::eof() && c != '\n'; c = chars->sbumpc()) {
-        if (line.size() < keep)
-            line.push_back(static_cast<char>(c));
-        else
-            dropped = true;
+    const std::size_t room = static_cast<std::size_t>(size - 1);
+    std::size_t length = 0;  // of the whole line
+    char last = 0;
+    bool ended = false;
+    if (std::streambuf* chars = in.good() ? in.rdbuf() : nullptr) {
+        while (!ended) {
+            const std::string_view block = StreamBlock::Available(*chars);
+            if (block.empty()) {
+                if (chars->sgetc() == std::char_traits<char>::eof()) break;
+                continue;
+            }
+            const void* end = std::memchr(block.data(), '\n', block.size());
+            const std::size_t taken =
+                end ? static_cast<std::size_t>(static_cast<const char*>(end) - block.data()) : block.size();
+            if (length < room) std::memcpy(buffer + length, block.data(), std::min(taken, room - length));
+            if (taken) last = block[taken - 1];
+            length += taken;
+            ended = end != nullptr;
+            StreamBlock::Consume(*chars, taken + (ended ? 1 : 0));
+        }
     }
-    if (c == Traits::eof()) in.setstate(chars ? std::ios::eofbit | std::ios::failbit : std::ios::failbit);
-    if (!dropped && !line.empty() && line.back() == '\r') line.pop_back();
-    CopyCut(buffer, size, line, cut);
-    cut = cut || dropped;
-    BlankNulBytes(buffer, std::min<std::size_t>(line.size(), static_cast<std::size_t>(size - 1)));
+    if (!ended) in.setstate(in.good() ? std::ios::eofbit | std::ios::failbit : std::ios::failbit);
+    // A CR before the line end goes, unless the line was too long to keep it.
+    if (length && length <= room + 1 && last == '\r') --length;
+    cut = length > room;
+    length = std::min(length, room);
+    buffer[length] = 0;
+    BlankNulBytes(buffer, length);
 }
 
 void LineSources::BlankNulBytes(char* text, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-        if (text[i]) continue;
-        text[i] = ' ';
-        NulColumns.push_back(static_cast<uint16_t>(i + 1));
+    char* const end = text + length;
+    for (char* nul = text; (nul = static_cast<char*>(std::memchr(nul, 0, static_cast<std::size_t>(end - nul))));) {
+        *nul = ' ';
+        NulColumns.push_back(static_cast<uint16_t>(nul - text + 1));
     }
 }
 

@@ -333,7 +333,6 @@ private:
     ModuleSourceFactory& moduleSources_;
     ActiveLineReader& reader_;
     std::unique_ptr<LibraryLinkThread> linkSource_;
-    std::string readLine_;  // the program line being read, kept to spare an allocation per line
     uint32_t savedCodeAttributes_ = 0;
 };
 

@@ -119,6 +119,61 @@ TEST_F(LineSourcesTest, LineOfExactlyTheBufferWithCarriageReturnIsNotCut) {
     EXPECT_TRUE(fe.Listed().empty());
 }
 
+// Hands its text out a few characters at a time, as a file's buffer does at
+// the edges of its blocks.
+class ChunkedBuffer : public std::streambuf {
+public:
+    ChunkedBuffer(std::string text, std::size_t chunk) : text_(std::move(text)), chunk_(chunk) {}
+
+protected:
+    int_type underflow() override {
+        if (given_ == text_.size()) return traits_type::eof();
+        const std::size_t n = std::min(chunk_, text_.size() - given_);
+        char* first = text_.data() + given_;
+        setg(first, first, first + n);
+        given_ += n;
+        return traits_type::to_int_type(*first);
+    }
+
+private:
+    std::string text_;
+    std::size_t chunk_;
+    std::size_t given_ = 0;
+};
+
+TEST_F(LineSourcesTest, LinesReadTheSameWhereverTheStreamsBlocksEnd) {
+    // A buffer of 6 keeps 5 characters.
+    const std::string text = std::string("ab\r\ncdefghijk\r\n12345\r\n123456\r\nx\0y\0\n\r\n\r\rz\nlast", 45);
+    struct Line {
+        std::string text;
+        bool cut;
+        std::vector<uint16_t> nulColumns;
+    };
+    const std::vector<Line> expected = {{"ab", false, {}},     {"cdefg", true, {}},   {"12345", false, {}},
+                                        {"12345", true, {}},   {"x y ", false, {2, 4}}, {"", false, {}},
+                                        {"\r\rz", false, {}}, {"last", false, {}}};
+    for (std::size_t chunk : {1u, 2u, 3u, 5u, 7u, 100u}) {
+        ChunkedBuffer chars(text, chunk);
+        std::istream in(&chars);
+        for (const Line& line : expected) {
+            char buffer[6];
+            bool cut = false;
+            fe.sources.NulColumns.clear();
+            fe.sources.ReadCutLine(in, buffer, sizeof buffer, cut);
+            EXPECT_EQ(buffer, line.text) << "chunk " << chunk;
+            EXPECT_EQ(cut, line.cut) << line.text << ", chunk " << chunk;
+            EXPECT_EQ(fe.sources.NulColumns, line.nulColumns) << line.text << ", chunk " << chunk;
+        }
+        // The last line had no line end: the stream ends as get() leaves it.
+        EXPECT_TRUE(in.eof() && in.fail() && !in.bad()) << "chunk " << chunk;
+        char buffer[6] = "-";
+        bool cut = true;
+        fe.sources.ReadCutLine(in, buffer, sizeof buffer, cut);
+        EXPECT_STREQ(buffer, "");
+        EXPECT_FALSE(cut);
+    }
+}
+
 class UseTest : public LineSourcesTest {
 protected:
     MModEntry* sin = nullptr;

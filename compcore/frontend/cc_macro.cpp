@@ -93,10 +93,11 @@ bool MacroDefinitions::RedefineMacro(const char* name, const char* text, int par
     return true;
 }
 
-void MacroDefinitions::SetNumberMacro(const char* name, int value) {
+void MacroDefinitions::SetNumberMacro(const macrotable::Key& name, int value) {
     char digits[16];
     char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    if (macroinfo* macro = LookupMacro(name)) {
+    if (MacroSymbol<macroinfo>* entry = MacroTable.Find(name)) {
+        macroinfo* macro = entry->value.get();
         // As RedefineMacro: digits hold nothing that could read as a mark.
         macro->inUse = 0;
         macro->parameterCount = 0;
@@ -104,7 +105,7 @@ void MacroDefinitions::SetNumberMacro(const char* name, int value) {
         macro->text.assign(digits, end);
         return;
     }
-    AddMacro(name, std::string(digits, end).c_str(), 0, false);
+    AddMacro(name.name, std::string(digits, end).c_str(), 0, false);
 }
 
 void MacroDefinitions::SetMacro(const char* name, const char* text) {

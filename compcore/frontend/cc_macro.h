@@ -12,10 +12,13 @@
 // add, find and drop macros. Redefinition is never silent: defining a known
 // name with a different text draws a warning and keeps the old definition.
 #pragma once
+#include <bitset>
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Message numbers of the macro tables.
@@ -89,11 +92,25 @@ public:
     uint16_t BucketOf(const char* name) const { return static_cast<uint16_t>(Hash(name) % buckets_.size()); }
     uint16_t BucketCount() const { return static_cast<uint16_t>(buckets_.size()); }
 
-    MacroSymbol<V>* Find(const char* name) {
-        for (MacroSymbol<V>* e = &buckets_[BucketOf(name)]; e; e = e->next.get())
-            if (e->value && e->name == name) return e;
+    // A name with its length and bucket, worked out once for a name looked up again and again.
+    struct Key {
+        const char* name;
+        std::size_t length;
+        uint16_t bucket;
+    };
+    Key KeyOf(const char* name) const { return {name, std::strlen(name), BucketOf(name)}; }
+
+    MacroSymbol<V>* Find(const char* name) { return Find(KeyOf(name)); }
+    MacroSymbol<V>* Find(const Key& key) {
+        for (MacroSymbol<V>* e = &buckets_[key.bucket]; e; e = e->next.get())
+            if (e->value && e->name.size() == key.length && std::memcmp(e->name.data(), key.name, key.length) == 0)
+                return e;
         return nullptr;
     }
+    // False when no entry can hold the name: a quick answer for the many
+    // names that are no macro. It looks at the length and the first and last
+    // characters of the names inserted since the table was last cleared.
+    bool MayHold(std::string_view name) const { return names_.test(FilterBit(name)); }
     V* Lookup(const char* name) {
         MacroSymbol<V>* entry = Find(name);
         return entry ? entry->value.get() : nullptr;
@@ -109,6 +126,7 @@ public:
         }
         e->name = name;
         e->value = std::move(value);
+        names_.set(FilterBit(e->name));
         return e->value.get();
     }
     // Frees the entry's name and value; the entry stays in its chain for reuse.
@@ -120,6 +138,7 @@ public:
     }
     // Frees every value and every chained entry.
     void Clear() {
+        names_.reset();
         for (MacroSymbol<V>& head : buckets_) {
             Free(head);
             // Cut the chain one entry at a time: a long chain must not recurse.
@@ -142,12 +161,21 @@ public:
     }
 
 private:
+    static std::size_t FilterBit(std::string_view name) {
+        if (name.empty()) return 0;
+        const auto first = static_cast<unsigned char>(name.front());
+        const auto last = static_cast<unsigned char>(name.back());
+        return (name.size() * 0x9E5u + first * 0x41u + last) % kFilterBits;
+    }
     static void Free(MacroSymbol<V>& entry) {
         entry.value.reset();
         std::string().swap(entry.name);
     }
 
+    static constexpr std::size_t kFilterBits = 4096;
+
     std::vector<MacroSymbol<V>> buckets_;
+    std::bitset<kFilterBits> names_;  // see MayHold
 };
 
 using macrotable = MacroSymbolTable<macroinfo>;
@@ -176,7 +204,8 @@ public:
     void SetMacro(const char* name, const char* text);
     // SetMacro with the decimal digits of the value, without building a text
     // first (the line macro changes on every line).
-    void SetNumberMacro(const char* name, int value);
+    void SetNumberMacro(const char* name, int value) { SetNumberMacro(MacroTable.KeyOf(name), value); }
+    void SetNumberMacro(const macrotable::Key& name, int value);
     bool DefineMacro(const char* name, const char* text) { return AddMacro(name, text, 0, false); }
     void UndefineMacro(const char* name) { RemoveMacro(name); }
     // The four position macros are refused with error 2139 and stay.

@@ -192,4 +192,21 @@ TEST(MacroSymbolTableTest, LookupFindsTheFirstEntryOfAName) {
     EXPECT_EQ(table.Lookup("A")->text, "second");
 }
 
+// The quick answer may only say no for a name the table cannot hold: every
+// name inserted must pass it, and clearing the table forgets them all.
+TEST(MacroSymbolTableTest, QuickAnswerNeverRefusesANameItHolds) {
+    MacroSymbolTable<macroinfo> table(4001);
+    std::vector<std::string> names = CollidingNames(4001, 40);
+    for (const char* name : {"_", "__LINE__", "x1", "L833", "\x81\xFF", "a_very_long_name_of_a_macro"})
+        names.push_back(name);
+    for (const std::string& name : names) EXPECT_FALSE(table.MayHold(name)) << name;
+    for (const std::string& name : names) table.Insert(name.c_str(), std::make_unique<macroinfo>());
+    for (const std::string& name : names) EXPECT_TRUE(table.MayHold(name)) << name;
+    int passed = 0;
+    for (int i = 0; i < 1000; ++i) passed += table.MayHold("n" + std::to_string(i)) ? 1 : 0;
+    EXPECT_LT(passed, 500);  // it does turn most other names away
+    table.Clear();
+    for (const std::string& name : names) EXPECT_FALSE(table.MayHold(name)) << name;
+}
+
 }  // namespace

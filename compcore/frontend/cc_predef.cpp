@@ -73,7 +73,7 @@ void PredefinedMacros::DefinePredefinedMacros() {
 
 void PredefinedMacros::UpdatePositionMacros(int lineOnly, int line, int fileFlag) {
     if (lineOnly) {
-        macros_.SetNumberMacro("__LINE__", line);
+        macros_.SetNumberMacro(lineMacro_, line);
         return;
     }
     if (!fileFlag) {

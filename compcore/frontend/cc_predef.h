@@ -66,7 +66,8 @@ class PredefinedMacros : public PositionMacros {
 public:
     PredefinedMacros(MacroDefinitions& macros, MacroExpander& expander, PredefinedMacroSources& sources,
                      const Diagnostics& diagnostics, LocalClock& clock)
-        : macros_(macros), expander_(expander), sources_(sources), diagnostics_(diagnostics), clock_(clock) {}
+        : macros_(macros), expander_(expander), sources_(sources), diagnostics_(diagnostics), clock_(clock),
+          lineMacro_(macros.MacroTable.KeyOf("__LINE__")) {}
 
     // When the compiler tables are set up for a compile.
     void DefinePredefinedMacros();
@@ -80,6 +81,7 @@ private:
     PredefinedMacroSources& sources_;
     const Diagnostics& diagnostics_;
     LocalClock& clock_;
+    const macrotable::Key lineMacro_;  // set on every line
 };
 
 // The name of a target CPU word (Z180, K77, I8086 ...), or null.

@@ -1,5 +1,7 @@
 #include "cc_reader.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "resources.h"
@@ -73,30 +75,49 @@ SourceChar LineReader::TakeChar() {
     return ch;
 }
 
+namespace {
+
+// The characters HandleChar judges one by one (lead bytes aside).
+constexpr auto kRunStops = [] {
+    std::array<bool, 256> stops{};
+    for (char c : {'\0', kEscape, '"', '\'', '/', ';', '\\'}) stops[static_cast<unsigned char>(c)] = true;
+    return stops;
+}();
+
+}  // namespace
+
 // Characters that HandleChar would only append (or drop, for a blank after a
-// blank) are taken from the source line in one run: everything but the end of
+// blank) are taken from the source line in runs: everything but the end of
 // the line, ESC, lead bytes, quotes, slashes, semicolons and backslashes.
+// Each run goes into the logical line and its maps in one step.
 void LineReader::TakePlainRun() {
     if (hasPending_ || !sourceText_) return;
     const auto line = static_cast<uint16_t>(sources_.SourceLineCounter);
-    char previous = PreviousChar();
-    for (;; ++sourceIndex_) {
-        const char c = sourceText_[sourceIndex_];
-        switch (c) {
-            case 0:
-            case kEscape:
-            case '"':
-            case '\'':
-            case '/':
-            case ';':
-            case '\\': return;
-            default: break;
+    const char* const text = sourceText_;
+    auto stops = [&](char c) { return kRunStops[static_cast<unsigned char>(c)] || scan_.IsLeadByte(c); };
+    std::size_t i = sourceIndex_;
+    bool afterBlank = scan_.IsBlank(PreviousChar());
+    for (;;) {
+        const std::size_t start = i;
+        for (char c; !stops(c = text[i]); ++i) {
+            const bool blank = scan_.IsBlank(c);
+            if (blank && afterBlank) break;
+            afterBlank = blank;
         }
-        if (scan_.IsLeadByte(c)) return;
-        if (scan_.IsBlank(c) && scan_.IsBlank(previous)) continue;
-        Append({c, line, static_cast<uint16_t>(sourceIndex_ + 1)});
-        previous = c;
+        AppendRun(text + start, i - start, line, start + 1);
+        while (!stops(text[i]) && scan_.IsBlank(text[i])) ++i;  // blanks after a blank are dropped
+        if (stops(text[i])) break;
     }
+    sourceIndex_ = i;
+}
+
+void LineReader::AppendRun(const char* text, std::size_t count, uint16_t line, std::size_t firstColumn) {
+    const auto n = static_cast<unsigned>(count);
+    if (n == 0) return;
+    std::memcpy(LogicalLine.Extend(n), text, n);
+    std::fill_n(LineMap.Extend(n), n, line);
+    uint16_t* columns = ColumnMap.Extend(n);
+    for (unsigned k = 0; k < n; ++k) columns[k] = static_cast<uint16_t>(firstColumn + k);
 }
 
 void LineReader::SkipRestOfSourceLine() {

@@ -73,6 +73,8 @@ private:
     void TakePlainRun();
     bool StartSourceLine();
     void Append(const SourceChar& ch);
+    // Source characters of one line from a column on, each with its position.
+    void AppendRun(const char* text, std::size_t count, uint16_t line, std::size_t firstColumn);
     bool AppendWithTrail(const SourceChar& ch);
     bool HandleChar(const SourceChar& ch);
     bool HandleQuote(const SourceChar& ch);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "front_end_fixture.h"
@@ -279,6 +280,12 @@ TEST(ScanStateTest, TrailingBlanksAndSkipping) {
     EXPECT_EQ(scan.CopyWithoutTrailingBlanks("   "), "");
     scan.InitCharClasses({[](unsigned char b) { return b == 0x81; }, nullptr});
     EXPECT_EQ(scan.CopyWithoutTrailingBlanks("a\x81 "), "a\x81 ");
+    // A lead byte pairs with the byte after it, blank or not; the pairs are
+    // counted from the start of the text.
+    const std::pair<const char*, const char*> leadBytes[] = {
+        {"\x81  ", "\x81 "}, {"a \x81", "a \x81"}, {"a\x81\x81 ", "a\x81\x81"},
+        {"\x81x  ", "\x81x"}, {"\x81\x81\x81 \t", "\x81\x81\x81 "}, {" \x81", " \x81"}};
+    for (const auto& [text, kept] : leadBytes) EXPECT_EQ(scan.CopyWithoutTrailingBlanks(text), kept) << text;
     const char* text = "  name, next)";
     scan.SkipBlankChars(text);
     EXPECT_EQ(*text, 'n');

@@ -40,6 +40,14 @@ constexpr const char* kReservedWords[] = {
 };
 static_assert(std::size(kReservedWords) == 53);
 
+// The first letters of the reserved words, one bit each from 'a': most names
+// are told from every reserved word by their first character alone.
+constexpr uint32_t kReservedFirstLetters = [] {
+    uint32_t letters = 0;
+    for (const char* word : kReservedWords) letters |= 1u << (word[0] - 'a');
+    return letters;
+}();
+
 bool IsFunctionLevel(uint32_t chain) { return (chain & kLevelMask) == kLevelFunction; }
 
 bool IsMemberKind(uint16_t kind) { return kind == kKindLocalMember || kind == kKindGlobalMember; }
@@ -448,8 +456,10 @@ int32_t SymbolTables::PlaceInSlots(uint32_t startSlot, SymbolTable& table, symbo
 }
 
 int SymbolTables::IsReservedWord(const char* name) {
+    const char first = name[0];
+    if (first < 'a' || first > 'z' || !((kReservedFirstLetters >> (first - 'a')) & 1)) return 1;
     for (const char* word : kReservedWords) {
-        if (std::strcmp(word, name) == 0) {
+        if (word[0] == first && std::strcmp(word, name) == 0) {
             reporter_.ReportSeriousWarning(kMsgReservedWord, name);
             return 0;
         }

@@ -257,6 +257,10 @@ TEST_F(SymbolTablesTest, ReservedWordIsWarnedAboutAndDeclared) {
     EXPECT_EQ(tables.LookupSymbol("while", false, tables.local), entry);
     EXPECT_EQ(tables.IsReservedWord("While"), 1);  // exact comparison
     EXPECT_EQ(tables.IsReservedWord("firsttime"), 0);
+    const std::pair<const char*, int> words[] = {{"abort", 0}, {"yield", 0}, {"xmemok", 0}, {"size", 0},
+                                                 {"sizeo", 1}, {"", 1},      {"_abort", 1}, {"zero", 1},
+                                                 {"L12", 1},   {"hl", 1}};
+    for (const auto& [word, answer] : words) EXPECT_EQ(tables.IsReservedWord(word), answer) << word;
 }
 
 TEST_F(SymbolTablesTest, RedeclarationOfAVariableIsARedefinition) {
