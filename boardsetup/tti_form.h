@@ -26,7 +26,7 @@ public:
 
     Ui::TTTIForm& Form() { return *ui_; }
 
-private slots:
+private Q_SLOTS:
     void OpenButtonClick();
     void OkButtonClick();
     void CancelButtonClick();
