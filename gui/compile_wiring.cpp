@@ -122,6 +122,7 @@ SessionCompilerLinks CompilerLinks(vlwApp& app) {
             .communication = app.Communication(),
             .project = app.ProjectSwitches(),
             .biosFile = app.Files().BiosFileName,
+            .settings = app.Settings(),
             .clearAssemblyCaches =
                 [&app] {
                     if (auto* main = app.MainWindow(); main && main->Hooks().clearAssemblyCaches)

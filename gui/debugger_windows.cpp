@@ -126,14 +126,14 @@ void DebuggerWindows::RegisterFactories() {
             delete frame;
             throw;
         }
-        return FamilyWindowParts{frame, window};
+        return FamilyWindowParts{.frame = frame, .text = window};
     });
     cMainWindow::RegisterWindowFactory(FamilyWindow::Stack, [this](cMainWindow& main, WindowPlacementRecord& record) {
         auto* window = new cTextStack(Parts(stackLook_), services_);
         auto* frame = new cStackFrame(main.Host(), window, &record);
         frame->closeStep = [window] { window->CloseWindow(); };
         frame->SetupWindow();
-        return FamilyWindowParts{frame, window};
+        return FamilyWindowParts{.frame = frame, .text = window};
     });
     cMainWindow::RegisterWindowFactory(FamilyWindow::Watch, [this](cMainWindow& main, WindowPlacementRecord& record) {
         AppDebugger& debugger = links_.debugger;
@@ -144,7 +144,7 @@ void DebuggerWindows::RegisterFactories() {
         auto* frame = new cWatchFrame(main.Host(), window, &record);
         frame->closeStep = [window] { window->CloseWindow(); };
         frame->SetupWindow();
-        return FamilyWindowParts{frame, window};
+        return FamilyWindowParts{.frame = frame, .text = window};
     });
     cMainWindow::RegisterWindowFactory(FamilyWindow::Stdio, [this](cMainWindow& main, WindowPlacementRecord& record) {
         const StdioWindowOptions& options = links_.stdioOptions ? *links_.stdioOptions : ownStdioOptions_;
@@ -160,13 +160,13 @@ void DebuggerWindows::RegisterFactories() {
         auto* window = new cTextStdio(options, foreground, background, font, services_);
         auto* frame = new cStdioFrame(main.Host(), window, &record);
         frame->SetupWindow();
-        return FamilyWindowParts{frame, window};
+        return FamilyWindowParts{.frame = frame, .text = window};
     });
     cMainWindow::RegisterWindowFactory(FamilyWindow::Dump, [this](cMainWindow& main, WindowPlacementRecord& record) {
         auto* window = new cTextDump(Parts(dumpLook_), services_);
         auto* frame = new cDumpFrame(main.Host(), window, &record);
         frame->SetupWindow();
-        return FamilyWindowParts{frame, window};
+        return FamilyWindowParts{.frame = frame, .text = window};
     });
     cMainWindow::RegisterWindowFactory(FamilyWindow::Assembly, [this](cMainWindow& main, WindowPlacementRecord& record) {
         const bool wide = links_.assumeTarvexCpu && links_.assumeTarvexCpu();
@@ -174,7 +174,7 @@ void DebuggerWindows::RegisterFactories() {
         auto* frame = new cAssemblyFrame(main.Host(), window, &record);
         frame->closeStep = [window] { window->CloseWindow(); };
         frame->SetupWindow();
-        return FamilyWindowParts{frame, window};
+        return FamilyWindowParts{.frame = frame, .text = window};
     });
 }
 

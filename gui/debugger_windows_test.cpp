@@ -102,9 +102,7 @@ protected:
     // mode with the program stopped.
     void StartDebugging() {
         // The memory link plays no serial loader: start-up loads no BIOS.
-        vl::ShellSeams seams;
-        seams.loadBios = [] {};
-        app_ = std::make_unique<vlwApp>(Start(), seams);
+        app_ = std::make_unique<vlwApp>(Start(), vl::ShellSeams{.loadBios = [] {}});
         ASSERT_TRUE(app_->InitInstance());
         app_->Link().OpenTargetConnection(nullptr, MemorySettings(), kModePackets);
         app_->Requests().RegisterTargetHandlers();

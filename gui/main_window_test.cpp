@@ -51,7 +51,7 @@ struct TestFactory {
         frame->setWidget(text);
         frame->resize(200, 100);
         record.open = 1;
-        return {frame, text};
+        return {.frame = frame, .text = text};
     }
 };
 

@@ -9,6 +9,6 @@ void RegisterMessageWindow(MessageWindowSetup& setup) {
                                             setup.editorLooks, setup.shared, setup.beeper, setup.lookup, setup.boxes);
             auto* frame = new cMessageFrame(main.Host(), window, &record);
             frame->SetupWindow();
-            return vl::FamilyWindowParts{frame, window};
+            return vl::FamilyWindowParts{.frame = frame, .text = window};
         });
 }

@@ -25,8 +25,10 @@ struct BoxRig {
     QWidget* client = new QWidget;
     int cancels = 0;
     bool targetless = false;
-    cDialogControl control{{[this] { return client; }, [this] { return static_cast<QWidget*>(&frame); },
-                            [this] { ++cancels; }, [this] { return targetless; }}};
+    cDialogControl control{{.mainWindow = [this] { return client; },
+                            .mainFrame = [this] { return static_cast<QWidget*>(&frame); },
+                            .cancelRequest = [this] { ++cancels; },
+                            .targetless = [this] { return targetless; }}};
     BoxRig() {
         frame.setCentralWidget(client);
         frame.setGeometry(100, 100, 800, 600);

@@ -63,11 +63,13 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
     : start_(std::move(start)),
       seams_(std::move(seams)),
       dispatcher_(clock_),
-      progress_({[this] { return static_cast<QWidget*>(mainWindow_); }, [this] { return static_cast<QWidget*>(frame_); },
-                 [this] {
-                     if (targetComm_) targetComm_->CancelTargetRequest();
-                 },
-                 [this] { return environmentState_.TargetlessBuildActive; }}),
+      progress_({.mainWindow = [this] { return static_cast<QWidget*>(mainWindow_); },
+                 .mainFrame = [this] { return static_cast<QWidget*>(frame_); },
+                 .cancelRequest =
+                     [this] {
+                         if (targetComm_) targetComm_->CancelTargetRequest();
+                     },
+                 .targetless = [this] { return environmentState_.TargetlessBuildActive; }}),
       passDialog_([this] { return static_cast<QWidget*>(mainWindow_); }),
       linkContext_(dispatcher_, clock_) {
     store_ = start_.settingsFile.empty() ? std::make_unique<vl::RegistryStore>()

@@ -103,12 +103,12 @@ private:
 // Where the parts that later windows provide plug into start-up. Each one is
 // optional; a missing one does nothing.
 struct ShellSeams {
-    std::function<void(const std::string& path)> openFile;     // a file argument that is no project
-    std::function<void()> showTipOfTheDay;                     // "Startup" of vlw.tip is set
-    std::function<void()> rebuildRecentMenu;
-    std::function<void()> loadBios;                            // the serial link is selected (else CmLoadBios)
-    std::function<void(const FileWindowRecord&)> reopenFile;   // a project's open file
-    std::function<void(const std::string& text)> messageWindow;  // start-up failures
+    std::function<void(const std::string& path)> openFile{};       // a file argument that is no project
+    std::function<void()> showTipOfTheDay{};                       // "Startup" of vlw.tip is set
+    std::function<void()> rebuildRecentMenu{};
+    std::function<void()> loadBios{};                              // the serial link is selected (else CmLoadBios)
+    std::function<void(const FileWindowRecord&)> reopenFile{};     // a project's open file
+    std::function<void(const std::string& text)> messageWindow{};  // start-up failures
 };
 
 // What the application is started with.

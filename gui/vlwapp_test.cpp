@@ -52,11 +52,7 @@ protected:
     }
     // The memory link plays no serial loader: start-up loads no BIOS here
     // (the start-up load has its own case over a pseudo-terminal).
-    static vl::ShellSeams NoBoardSeams() {
-        vl::ShellSeams seams;
-        seams.loadBios = [] {};
-        return seams;
-    }
+    static vl::ShellSeams NoBoardSeams() { return {.loadBios = [] {}}; }
     std::string SettingsFile() const { return folder_.Path() + "settings.reg"; }
     void Store(const char* section, const char* name, const std::string& text) {
         vl::RegistryStore store(SettingsFile());
@@ -140,9 +136,8 @@ TEST_F(Startup, AProjectArgumentInTheCurrentFolderBecomesTheProject) {
 TEST_F(Startup, AMissingLibraryDirectoryGoesToTheMessageWindowAndStartGoesOn) {
     std::filesystem::remove(program_ + "Lib.dir");
     std::vector<std::string> messages;
-    vl::ShellSeams seams = NoBoardSeams();
-    seams.messageWindow = [&](const std::string& text) { messages.push_back(text); };
-    vlwApp application(Start(), seams);
+    vlwApp application(Start(), {.loadBios = [] {},  // no board, as NoBoardSeams
+                                 .messageWindow = [&](const std::string& text) { messages.push_back(text); }});
     EXPECT_TRUE(application.InitInstance());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("Lib.dir"), std::string::npos);
@@ -367,9 +362,8 @@ TEST_F(Startup, TheTipsShowAtStartUpOnlyWhenTheFileAsks) {
         SCOPED_TRACE(startup);
         folder_.AddFile("program/vlw.tip", "[TipOfTheDay]\r\nStartup=" + std::to_string(startup) + "\r\n");
         int shown = 0;
-        vl::ShellSeams seams = NoBoardSeams();
-        seams.showTipOfTheDay = [&shown] { ++shown; };
-        vlwApp application(Start(), seams);
+        vlwApp application(Start(), {.showTipOfTheDay = [&shown] { ++shown; },
+                                     .loadBios = [] {}});  // no board, as NoBoardSeams
         ASSERT_TRUE(application.InitInstance());
         EXPECT_EQ(shown, startup);
         EXPECT_TRUE(application.GetMainFrame()->Actions().Action(vl::kCmTipOfTheDay)->isEnabled());

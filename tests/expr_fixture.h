@@ -270,9 +270,9 @@ public:
                                                                .reading = *this, .environment = *this,
                                                                .prototypes = *this, .cofunctionSteps = *this}}};
     StandInParsing::ExpressionSeams seams{
-        [this] { compiler.OpenArgumentReversal(); },
-        [this] { compiler.CloseArgumentReversal(); },
-        [this](object& out) { compiler.CompileAssignmentExpression(out, 1); },
-        [this](const object& operand) { return compiler.SizeOfOperand(operand); },
+        .reverse = [this] { compiler.OpenArgumentReversal(); },
+        .restore = [this] { compiler.CloseArgumentReversal(); },
+        .compile = [this](object& out) { compiler.CompileAssignmentExpression(out, 1); },
+        .sizeOf = [this](const object& operand) { return compiler.SizeOfOperand(operand); },
     };
 };

@@ -241,7 +241,7 @@ struct ConversionTable<ConvertValueInRegisters> {
 // pushed, anything else) one conversion is built and committed.
 class TypeConverter : public OperandConverter {
 public:
-    TypeConverter(OperandMover& mover, const DemotionSetting& settings) : context_{mover, settings} {}
+    TypeConverter(OperandMover& mover, const DemotionSetting& settings) : context_{.mover = mover, .settings = settings} {}
 
     void ConvertOperand(object& record, int32_t type, bool pointer, int modeBits);
     // The seam of the operand moves: converts `operand`; `out` receives a

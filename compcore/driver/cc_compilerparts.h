@@ -167,6 +167,9 @@ struct CompileRequest {
     bool referenceProgramEntry = true;
     // The compile driver's: the board is reached over TCP, not a serial line.
     bool useTcp = false;
+    // The image files': a flat ".bin" starts at physical address 0 (the gap
+    // below the code filled with zeros); off, at the lowest address written.
+    bool zeroPadBinFile = true;
     // The entry points': the program runs in RAM (the memory mode), and the
     // BIOS compiled first: its source (empty: the one the entry points were
     // made with) and the editor that shows it (null: the file on disk).

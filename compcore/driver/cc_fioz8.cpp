@@ -213,7 +213,7 @@ uint16_t CompileDriver::OutputPhase(const std::string& path, uint16_t mode, uint
     settings.flashKindFlag = FlashKindFlag();
     settings.useTcp = input_.request.useTcp;
     settings.memoryMode = environment().MemoryMode;
-    settings.zeroPadBinFile = zeroPadBinFile;
+    settings.zeroPadBinFile = input_.request.zeroPadBinFile;
     settings.includeBios = environment().IncludeBiosFlag != 0;
     settings.biosImageEnd = Map().BiosCodeEnd;
     if (flags & kOutputDownloadPackage) {

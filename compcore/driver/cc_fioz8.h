@@ -75,9 +75,6 @@ public:
     // Closes and forgets a listing a failed or cancelled compile left open.
     void CloseOpenListing() { CloseRomListing(); }
 
-    // The environment's setting the image files read.
-    bool zeroPadBinFile = true;
-
     CompileStatus& Status() { return compiler_.frontEnd.status; }
     Compiler& TheCompiler() { return compiler_; }
     FlashBlockMap flashBlocks;
@@ -107,7 +104,7 @@ private:
     void CloseBiosImageFile() override {}
 
     // ---- ImageOutputContext ----
-    bool ZeroPadBinFile() const override { return zeroPadBinFile; }
+    bool ZeroPadBinFile() const override { return input_.request.zeroPadBinFile; }
     bool FlashKindFlag() const override { return compiler_.parseState.board.FlashKindFlag != 0; }
     bool CompilingBios() const override { return environment().CompilingBios; }
     bool UseTcp() const override { return input_.request.useTcp; }

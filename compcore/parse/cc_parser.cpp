@@ -15,7 +15,7 @@ ParserCompilers::ParserCompilers(const ParserCompilerLinks& links)
       types(codegenLinks),
       converter(mover, links.checks),
       operatorCode(mover, converter),
-      operators{mover, converter, operatorCode},
+      operators{.mover = mover, .converter = converter, .code = operatorCode},
       transferServices(links.emission, links.directories, links.stubs.conditions),
       transfers(codegenLinks, transferServices, *this),
       literals({.scan = links.scan, .cursor = links.cursor, .blocks = links.blocks, .reporter = links.reporter,

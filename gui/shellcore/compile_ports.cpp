@@ -23,6 +23,7 @@ BiosProjectOptions SessionCompilerPort::BiosOptions() const {
 uint16_t SessionCompilerPort::CompileMainProgram(const std::string& path, bool bios, uint16_t mode) {
     if (bios) biosSourcePath_ = path;
     const CompileRequest request{.useTcp = links_.communication.GetCommSettings().UseTcp != 0,
+                                 .zeroPadBinFile = links_.settings.zeroPadBinFile,
                                  .inRam = static_cast<uint16_t>(links_.project.InRam),
                                  .biosSourcePath = biosSourcePath_,
                                  .biosEditor = biosEditor_};

@@ -9,6 +9,7 @@
 
 #include "breakpoints.h"
 #include "envsettings.h"
+#include "ide_settings.h"
 #include "compile_commands.h"
 #include "compile_session.h"
 #include "loader_transfers.h"
@@ -23,6 +24,7 @@ struct SessionCompilerLinks {
     CommunicationSettings& communication;  // TCP or serial decides the download
     const ProjectOptions& project;
     const std::string& biosFile;  // the project's "BIOS File"
+    const IdeSettings& settings;  // "Zero Pad Bin File" for the images
     // Empties the assembly window's caches (may be empty: no window).
     std::function<void()> clearAssemblyCaches{};
     // Keeps the "Include RST 28" value of a BIOS build (may be empty).

@@ -20,6 +20,7 @@
 #include "compile_ports.h"
 #include "debug_fakes.h"
 #include "fake_frame_editor.h"
+#include "ide_settings_rig.h"
 #include "modem_lines.h"
 #include "quiet_main_views.h"
 #include "status_text.h"
@@ -193,8 +194,12 @@ struct DownloadRig {
                          .boxes = boxes}};
     ProjectOptions project;
     std::string biosFile;
-    SessionCompilerPort compilerPort{
-        {.session = session, .communication = communication, .project = project, .biosFile = biosFile}};
+    test::IdeSettingsRig ide{"download_e2e_settings.reg"};
+    SessionCompilerPort compilerPort{{.session = session,
+                                      .communication = communication,
+                                      .project = project,
+                                      .biosFile = biosFile,
+                                      .settings = ide.settings}};
     LinkTargetPort targetPort{
         {.comm = comm, .requests = requests, .communication = communication, .passPhrase = &main}};
     FakeFrameEditor editor{file};

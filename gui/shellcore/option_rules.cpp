@@ -319,8 +319,8 @@ TipParts SplitTip(std::string_view value) {
         return out;
     };
     const std::size_t caret = value.substr(0, kTipHeadingScan).find('^');
-    if (caret == std::string_view::npos || caret == 0) return {std::nullopt, lineBreaks(value)};
-    return {lineBreaks(value.substr(0, caret)), lineBreaks(value.substr(caret + 1))};
+    if (caret == std::string_view::npos || caret == 0) return {.heading = std::nullopt, .text = lineBreaks(value)};
+    return {.heading = lineBreaks(value.substr(0, caret)), .text = lineBreaks(value.substr(caret + 1))};
 }
 
 }  // namespace vl

@@ -9,24 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ide_settings.h"
+#include "ide_settings_rig.h"
 #include "option_host.h"
 
 namespace vl::test {
-
-// IDE settings over a store file of the test's own in the test folder, with
-// the records they read and write.
-struct IdeSettingsRig {
-    explicit IdeSettingsRig(const char* storeName) : store{std::string(testing::TempDir()) + storeName} {}
-
-    PlainLinkSettings linkSettings;
-    RegistryStore store;
-    FrontEndSettings frontEnd;
-    EnvironmentFileSettings files;
-    StdioWindowOptions stdio;
-    IdeSettings settings{{.store = store, .frontEnd = frontEnd, .files = files, .stdio = stdio, .link = linkSettings},
-                         {"/p/", "/c/", "7.21P", 96}};
-};
 
 template <class Widget>
 Widget& Control(QWidget& parent, const char* name) {

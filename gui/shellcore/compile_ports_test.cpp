@@ -1,0 +1,81 @@
+#include "compile_ports.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "driver_doubles.h"
+#include "ide_settings_rig.h"
+#include "temp_folder.h"
+
+namespace {
+
+using namespace vl;
+
+// The compile commands' compiler port over a real compile session, on a
+// copy of the fixture's program directory, compiling to files.
+class SessionCompilerPortTest : public ::testing::Test {
+protected:
+    SessionCompilerPortTest() {
+        std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
+        environment.IncludeBiosFlag = 0;
+    }
+
+    uint16_t Compile(const std::string& path, bool bios) {
+        return port.CompileMainProgram(path, bios, kCompileToFiles);
+    }
+    std::string Messages() { return DiagnosticMessages(session.TheCompiler()); }
+
+    TempFolder folder;
+    FrontEndSettings settings;
+    CompilerSettings config;
+    EnvironmentState environment;
+    RecordingMessageBoxes boxes;
+    CompileSession session{{.settings = settings,
+                            .config = config,
+                            .environment = environment,
+                            .boxes = boxes,
+                            .programDirectory = folder.Path(),
+                            .biosSourcePath = folder.Path() + "bios/TarvexBios.c"}};
+    CommunicationSettings communication;
+    ProjectOptions project;
+    std::string biosFile;
+    test::IdeSettingsRig ide{"compile_port_settings.reg"};
+    SessionCompilerPort port{{.session = session,
+                              .communication = communication,
+                              .project = project,
+                              .biosFile = biosFile,
+                              .settings = ide.settings}};
+};
+
+// "Zero Pad Bin File" on: the flat image holds zeros from physical 0 up to
+// the first byte written; off: it starts at that byte. The bytes from there
+// on are the same.
+TEST_F(SessionCompilerPortTest, ZeroPadBinFileDecidesWhereTheFlatImageStarts) {
+    ASSERT_EQ(Compile(folder.Path() + "bios/TarvexBios.c", true), 0) << Messages();
+    const std::string program = folder.AddFile("prog.c", "#asm\nmain::\n ld hl, bios_idle\n ret\n#endasm\n");
+    const std::string bin = folder.Path() + "prog.BIN";
+
+    ide.settings.zeroPadBinFile = true;
+    ASSERT_EQ(Compile(program, false), 0) << Messages();
+    const std::string padded = ReadWholeFile(bin);
+    const uint32_t lowest = session.Driver().Images().LowestAddress();
+    ASSERT_GT(lowest, 0u);
+    ASSERT_GT(padded.size(), lowest);
+
+    ide.settings.zeroPadBinFile = false;
+    ASSERT_EQ(Compile(program, false), 0) << Messages();
+    const std::string unpadded = ReadWholeFile(bin);
+    EXPECT_EQ(session.Driver().Images().LowestAddress(), lowest);
+    EXPECT_EQ(unpadded.size(), padded.size() - lowest);
+    EXPECT_EQ(unpadded, padded.substr(lowest));
+    EXPECT_EQ(padded.substr(0, lowest), std::string(lowest, '\0'));
+
+    // And back on: the setting is read at every compile.
+    ide.settings.zeroPadBinFile = true;
+    ASSERT_EQ(Compile(program, false), 0) << Messages();
+    EXPECT_EQ(ReadWholeFile(bin), padded);
+}
+
+}  // namespace
