@@ -2,6 +2,9 @@
 # ctest entry per test suite: asks the program for its tests and writes one
 # line "<number of cases> <suite>" per suite to OUTPUT.
 #   cmake -D EXECUTABLE=<program> -D OUTPUT=<file> -D WORKING_DIR=<dir> -P list_test_suites.cmake
+# Listing is no test: the leak check a sanitizer program runs at its exit
+# would only add its time to the build.
+set(ENV{ASAN_OPTIONS} "$ENV{ASAN_OPTIONS}:detect_leaks=0")
 execute_process(
   COMMAND "${EXECUTABLE}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIR}"
