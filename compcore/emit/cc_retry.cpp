@@ -46,7 +46,7 @@ void StatementRetry::SaveState(int32_t depth) {
     fixups_.FixupJournalCommit();
     pendingGlobals_ = fixups_.PendingGlobalNames();
     neighbours_.CheckpointRomOutput();
-    reading_ = ReadingState::Capture(reading_parts_);
+    reading_.CaptureFrom(reading_parts_);
     codeAddress_ = emission_.CurrentCodeAddress();
 }
 

@@ -161,6 +161,27 @@ TEST_F(RetryTest, ARestoreBringsBackExactlyTheSavedReading) {
     EXPECT_EQ(Statement(0), "a");
 }
 
+// Each statement's snapshot reuses the last one's memory; it must hold only
+// what a fresh capture of the new reading holds.
+TEST_F(RetryTest, ASnapshotTakenAgainHoldsOnlyTheNewReading) {
+    Regions(0x1000);
+    fe.frontEnd.NextParserLine();
+    fe.frontEnd.blocks.blockStack = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    retry.SaveState(1);
+    Statement(0x10);
+    Statement(0x10);  // reads on into the next line
+    fe.frontEnd.blocks.blockStack = {{10, 11, 12}};
+    retry.SaveState(1);
+    EXPECT_TRUE(retry.SavedReading() == ReadingState::Capture(fe.Reading()));
+    EXPECT_EQ(retry.SavedReading().blockStack.size(), 1u);
+
+    EXPECT_EQ(Statement(0x10), "c");
+    fe.frontEnd.blocks.blockStack.clear();
+    retry.RestoreState();
+    EXPECT_EQ(Statement(0), "c");
+    EXPECT_EQ(fe.frontEnd.blocks.blockStack.size(), 1u);
+}
+
 TEST_F(RetryTest, TooLittleRoomBeforeAStatementMovesOnWithoutARetry) {
     Regions(0x100);
     for (int i = 0; i < 0x90; ++i) fe.emission.EmitCodeByte(0);

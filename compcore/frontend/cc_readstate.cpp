@@ -7,8 +7,8 @@
 
 namespace {
 
-std::vector<uint16_t> CopyMap(const PositionMap& map) {
-    return std::vector<uint16_t>(map.Data(), map.Data() + map.Length());
+void CopyMap(const PositionMap& map, std::vector<uint16_t>& copy) {
+    copy.assign(map.Data(), map.Data() + map.Length());
 }
 
 void FillMap(PositionMap& map, const std::vector<uint16_t>& entries) {
@@ -96,6 +96,40 @@ void RestoreUseStack(LineSources& sources, const std::vector<ReadingState::UseEn
 
 ReadingState ReadingState::Capture(const ReadingParts& parts) {
     ReadingState state;
+    state.CaptureFrom(parts);
+    return state;
+}
+
+void ReadingState::ClearKeepingMemory() {
+    text.clear();
+    lineMap.clear();
+    columnMap.clear();
+    hasLineMap = hasColumnMap = false;
+    cursorOffset = lineStartOffset = 0;
+    scanColumn = endOfInput = 0;
+    linePrepared = false;
+    preparedText.clear();
+    preparedLineMap.clear();
+    preparedColumnMap.clear();
+    preparedCursor = 0;
+    lastLineEndsInString = false;
+    lineSourceState = 0;
+    inputPosition = InputPositionRecord();
+    sourceLineCounter = 0;
+    programLineOffset = linesRead = 0;
+    currentFile.clear();
+    currentFileMain = 0;
+    program = libraryBodies = SourceCounters();
+    useStack.clear();
+    usedLibraries = 0;
+    condDepth = 0;
+    condStates.clear();
+    blockStack.clear();
+}
+
+void ReadingState::CaptureFrom(const ReadingParts& parts) {
+    ClearKeepingMemory();
+    ReadingState& state = *this;
     const ScanState& scan = parts.scan;
     const char* base = scan.PositionBase ? scan.PositionBase : scan.LineStart;
     if (base) {
@@ -109,8 +143,8 @@ ReadingState ReadingState::Capture(const ReadingParts& parts) {
     }
     state.hasLineMap = scan.ActiveLineMap != nullptr;
     state.hasColumnMap = scan.ActiveColumnMap != nullptr;
-    if (state.hasLineMap) state.lineMap = CopyMap(*scan.ActiveLineMap);
-    if (state.hasColumnMap) state.columnMap = CopyMap(*scan.ActiveColumnMap);
+    if (state.hasLineMap) CopyMap(*scan.ActiveLineMap, state.lineMap);
+    if (state.hasColumnMap) CopyMap(*scan.ActiveColumnMap, state.columnMap);
     state.scanColumn = scan.ScanColumn;
     state.endOfInput = scan.EndOfInput;
 
@@ -118,8 +152,8 @@ ReadingState ReadingState::Capture(const ReadingParts& parts) {
     state.linePrepared = reader.LogicalLine.linePrepared;
     if (state.linePrepared) {
         state.preparedText.assign(reader.LogicalLine.Data(), reader.LogicalLine.Length());
-        state.preparedLineMap = CopyMap(reader.LineMap);
-        state.preparedColumnMap = CopyMap(reader.ColumnMap);
+        CopyMap(reader.LineMap, state.preparedLineMap);
+        CopyMap(reader.ColumnMap, state.preparedColumnMap);
         state.preparedCursor = reader.LogicalLine.Cursor();
     }
     state.lastLineEndsInString = parts.expander.LastLineEndsInString;
@@ -143,7 +177,6 @@ ReadingState ReadingState::Capture(const ReadingParts& parts) {
     state.condDepth = conditions.CondDepth;
     state.condStates.assign(conditions.CondState + 1, conditions.CondState + 1 + std::max<int>(conditions.CondDepth, 0));
     state.blockStack = parts.blocks.blockStack;
-    return state;
 }
 
 void ReadingState::Restore(const ReadingParts& parts, RestoredLine& line) const {

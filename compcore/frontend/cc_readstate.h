@@ -44,6 +44,9 @@ struct RestoredLine {
 class ReadingState {
 public:
     static ReadingState Capture(const ReadingParts& parts);
+    // The same as `*this = Capture(parts)`, but the texts and lists keep
+    // their memory: the statement retry captures once per statement.
+    void CaptureFrom(const ReadingParts& parts);
     void Restore(const ReadingParts& parts, RestoredLine& line) const;
 
     bool operator==(const ReadingState&) const = default;
@@ -104,6 +107,11 @@ public:
     int16_t condDepth = 0;
     std::vector<uint8_t> condStates;  // levels 1 to condDepth
     std::vector<MatchBlockInfo> blockStack;
+
+private:
+    // Every member as a new state has it, the containers emptied but with
+    // their memory kept (a member added above is reset there too).
+    void ClearKeepingMemory();
 };
 
 inline bool operator==(const InputPositionRecord& a, const InputPositionRecord& b) {

@@ -18,6 +18,7 @@
  * every generated file, hence the guard. */
 #ifndef CC_EXPRGRAM_HEADER
 #define CC_EXPRGRAM_HEADER
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
     /* Deletes the nodes of a tree and the siblings after its root, without
      * recursion. */
     static void destroyTree(AST* root);
+
+    /* A parse makes and frees many nodes: their memory is kept for the next. */
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size);
 
     ANTLRTokenPtr token;
     unsigned char flag;

@@ -10,6 +10,7 @@
 
 #include "stdpccts.h"
 #include "DLGLexer.h"
+#include "cc_recycled.h"
 #include "xerr.h"
 
 namespace {
@@ -42,6 +43,10 @@ void AST::linkTree() {
         node = next;
     }
 }
+
+void* AST::operator new(std::size_t size) { return RecycledBlocks<sizeof(AST)>::Take(size); }
+
+void AST::operator delete(void* memory, std::size_t size) { RecycledBlocks<sizeof(AST)>::Give(memory, size); }
 
 void AST::destroyTree(AST* node) {
     // Each step either deletes a node without children or turns the first

@@ -15,16 +15,15 @@ constexpr std::size_t kLongestFileName = 259;
 }  // namespace
 
 MBrkptInfo& MBrkptTable::Add(const MBrkptSrcKey& source, ADDR24 address) {
-    auto record = std::make_unique<MBrkptInfo>();
-    record->source = source;
-    record->object.codeAddress = address;
-    records_.push_back(std::move(record));
-    return *records_.back();
+    MBrkptInfo& record = records_.emplace_back();
+    record.source = source;
+    record.object.codeAddress = address;
+    return record;
 }
 
 void MBrkptTable::Commit(const Addr24Window& window) {
     for (std::size_t i = committed_; i < records_.size(); ++i) {
-        const MBrkptInfo* record = records_[i].get();
+        const MBrkptInfo* record = &records_[i];
         const MBrkptSrcKey& key = record->source;
         sourceIndex_[key.fileName].emplace(SpanStart{key.spanStartLine, key.spanStartColumn}, record);
         addressIndex_.emplace(window.Addr24ToPhysical(record->object.codeAddress), record);
@@ -85,7 +84,9 @@ const MBrkptInfo* MBrkptTable::FindHighestInRange(uint32_t low, uint32_t high) c
 void MBrkptTable::Write(std::ostream& out, const Addr24Window& window) const {
     // Built by hand into one text: a formatted print per field cost most of
     // the breakpoint file's time on large programs.
-    std::string text = "a total of ";
+    std::string text;
+    text.reserve(64 + committed_ * 64);
+    text = "a total of ";
     textformat::AppendDecimal(text, static_cast<uint32_t>(committed_));
     text += " breakpoints\r\n";
     const auto appendPosition = [&text](auto line, auto column) {
@@ -171,8 +172,10 @@ const MBrkptInfo* LineTable::LineTableAddStatement(const char* file, uint16_t li
     const RecordingState before = state_;
     ++state_.openCount;
     const MBrkptInfo* made = nullptr;
-    MVString given(file);
-    if (given == state_.currentFile) {
+    // Interned names are equal when their texts are; comparing the texts
+    // spares making a name for every statement of the same file.
+    const char* name = file ? file : "";
+    if (!state_.currentFile.IsReleased() && std::strcmp(state_.currentFile.Text(), name) == 0) {
         // A successor on the same line ends the span one column before it;
         // one on a later line ends it at column 0, before every real column.
         const uint16_t endColumn = line == state_.openLine ? column : 0;
@@ -180,7 +183,7 @@ const MBrkptInfo* LineTable::LineTableAddStatement(const char* file, uint16_t li
     } else {
         // The compiler switched files without ending the source: the open
         // statement's span cannot be closed in its own file.
-        state_.currentFile = given;
+        state_.currentFile = MVString(name);
     }
     state_.lastStatementAddress = address;
     state_.previousLine = state_.openLine;

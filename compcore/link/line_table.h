@@ -13,8 +13,10 @@
 // Lines and columns here count from 1; a column is a byte index in its line.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -86,13 +88,17 @@ public:
 
 private:
     using SpanStart = std::pair<uint16_t, uint16_t>;
-    using FileIndex = std::multimap<SpanStart, const MBrkptInfo*>;
+    using FileIndex = std::pmr::multimap<SpanStart, const MBrkptInfo*>;
 
-    // Oldest first; the last (size - committed_) are pending.
-    std::vector<std::unique_ptr<MBrkptInfo>> records_;
+    // Oldest first; the last (size - committed_) are pending. A deque keeps
+    // every record where it was made while records come and go at its end.
+    std::deque<MBrkptInfo> records_;
     std::size_t committed_ = 0;
-    std::map<MVString, FileIndex> sourceIndex_;
-    std::multimap<uint32_t, const MBrkptInfo*> addressIndex_;
+    // The index entries (several per statement) come from a pool of their own
+    // rather than one heap block each.
+    std::pmr::unsynchronized_pool_resource indexMemory_;
+    std::pmr::map<MVString, FileIndex> sourceIndex_{&indexMemory_};
+    std::pmr::multimap<uint32_t, const MBrkptInfo*> addressIndex_{&indexMemory_};
 };
 
 // The line table with its recording state: what the compiler's line sources,
