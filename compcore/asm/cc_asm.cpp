@@ -747,8 +747,7 @@ void Assembler::DefineLabel(const char* name, uint32_t address, bool global) {
         if (!entry) return;
     }
     if (!global) {
-        links_.fixups.DefineAndReleaseSymbol(name, address, kFixLocal);
-        links_.fixups.DefineSymbol(name, address, kFixLocal);
+        links_.fixups.DefineLocalLabel(name, address);
     } else {
         if (!lastGlobalLabel_.empty())
             links_.driver.MapFileSetFunctionEnd(lastGlobalLabel_.c_str(), links_.emission.CurrentCodeAddress());
@@ -771,8 +770,7 @@ void Assembler::DefineEqu(const char* name, bool global) {
     if (!entry) entry = DeclareLabelSymbol(name, global);
     if (!entry) return;
     if (!global) {
-        links_.fixups.DefineAndReleaseSymbol(name, value, kFixLocal);
-        links_.fixups.DefineSymbol(name, value, kFixLocal);
+        links_.fixups.DefineLocalLabel(name, value);
     } else {
         links_.fixups.DefineSymbol(name, value, kFixGlobal);
     }

@@ -44,6 +44,7 @@ public:
     void DefineAndReleaseSymbol(const char* name, uint32_t address, uint16_t flags) override {
         fixups_.DefineAndReleaseSymbol(name, address, flags);
     }
+    void DefineLocalLabel(const char* name, uint32_t address) override { fixups_.DefineLocalLabel(name, address); }
 
 private:
     EmissionContext& emission_;

@@ -42,6 +42,12 @@ public:
                                      uint8_t opcode, const LcallFixup* attachment) = 0;
     virtual void DefineSymbol(const char* name, uint32_t address, uint16_t flags) = 0;
     virtual void DefineAndReleaseSymbol(const char* name, uint32_t address, uint16_t flags) = 0;
+    // A local label: defined, released and defined again, so that it stays
+    // defined for the lines that follow. A target may do that in one step.
+    virtual void DefineLocalLabel(const char* name, uint32_t address) {
+        DefineAndReleaseSymbol(name, address, kFixLocal);
+        DefineSymbol(name, address, kFixLocal);
+    }
 };
 
 // The code generator's control transfers.

@@ -146,15 +146,18 @@ void RomListing::WriteRecordLine(ADDR24 address, uint16_t count, const uint8_t* 
     *out++ = count >= 0x10 ? kHexDigits[(count >> 4) & 0xF] : ' ';
     *out++ = kHexDigits[count & 0xF];
     for (const char c : {']', ' ', '-', '>', ' '}) *out++ = c;
-    for (uint16_t i = 0; i < count; ++i) {
-        *out++ = kHexDigits[bytes[i] >> 4];
-        *out++ = kHexDigits[bytes[i] & 0xF];
-        *out++ = ' ';
-        if (i + 1 == count || i % kBytesPerLine == kBytesPerLine - 1) {
-            *out++ = '\r';
-            *out++ = '\n';
-            if (i + 1 != count) out = std::fill_n(out, 16, ' ');
+    // Sixteen bytes to a line; every line but the first indented by 16 blanks.
+    for (uint16_t lineStart = 0; lineStart < count; lineStart = static_cast<uint16_t>(lineStart + kBytesPerLine)) {
+        if (lineStart != 0) out = std::fill_n(out, 16, ' ');
+        const uint16_t lineEnd = std::min<uint16_t>(count, static_cast<uint16_t>(lineStart + kBytesPerLine));
+        for (uint16_t i = lineStart; i < lineEnd; ++i) {
+            out[0] = kHexDigits[bytes[i] >> 4];
+            out[1] = kHexDigits[bytes[i] & 0xF];
+            out[2] = ' ';
+            out += 3;
         }
+        *out++ = '\r';
+        *out++ = '\n';
     }
     // Write errors surface when the image files are made from the listing.
     const auto size = static_cast<std::size_t>(out - recordText_.data());

@@ -43,6 +43,8 @@ private:
     static constexpr uint32_t kPageBytes = 0x1000;
     using Page = std::array<uint8_t, kPageBytes>;
     uint8_t& WritableByte(uint32_t physical);
+    bool WindowRunsFollowPhysicalMemory() const;
+    void WriteRun(uint32_t physical, const uint8_t* bytes, uint32_t count);
 
     std::array<std::unique_ptr<Page>, kSize / kPageBytes> pages_;
     std::vector<Write> writes_;

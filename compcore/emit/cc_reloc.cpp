@@ -42,17 +42,17 @@ bool FixupTables::Tarvex() const { return emission_.IsTarvex(); }
 
 void FixupTables::InitFixupTables() { hookItem_ = nullptr; }
 
-MVFixupRec* FixupTables::Find(Table& table, const std::string& name) {
+MVFixupRec* FixupTables::Find(Table& table, std::string_view name) {
     const auto found = table.find(name);
     return found == table.end() ? nullptr : found->second.get();
 }
 
-const MVFixupRec* FixupTables::FindLocal(const std::string& name) const {
+const MVFixupRec* FixupTables::FindLocal(std::string_view name) const {
     const auto found = localFixups_.find(name);
     return found == localFixups_.end() ? nullptr : found->second.get();
 }
 
-const MVFixupRec* FixupTables::FindGlobal(const std::string& name) const {
+const MVFixupRec* FixupTables::FindGlobal(std::string_view name) const {
     const auto found = globalFixups_.find(name);
     return found == globalFixups_.end() ? nullptr : found->second.get();
 }
@@ -163,6 +163,24 @@ void FixupTables::DefineAndReleaseSymbol(const char* name, ADDR24 address, uint1
         globalFixups_.erase(name);
         RemovePending(name);
     }
+}
+
+void FixupTables::DefineLocalLabel(const char* name, ADDR24 address) {
+    DefineSymbol(name, address, kFixLocal);
+    // The record is there now. Dropping it would destroy its sites and the
+    // definition again would make a fresh record with the same journal
+    // entries, reports and address; the record is reset to that instead.
+    MVFixupRec& record = *Find(localFixups_, name);
+    DestroyItems(record.pending);
+    DestroyItems(record.kept);
+    record.resolved = false;
+    record.address = 0;
+    journalCreatedLocals_.emplace_back(name);
+    ReportLibraryDeclaration(name);
+    neighbours_.CodeReachableAt(address);
+    journalDefined_.emplace_back(name);
+    record.resolved = true;
+    record.address = address;
 }
 
 // A program that defines a name a library module declares hides the

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cc_addr24.h"
@@ -131,6 +132,10 @@ public:
     void DefineSymbolHere(const char* name, uint16_t flags);
     // Defines, then drops the name's record.
     void DefineAndReleaseSymbol(const char* name, ADDR24 address, uint16_t flags);
+    // A local label: what defining it, dropping its record and defining it
+    // once more does (the same patches, reports and journal entries), in one
+    // step that keeps the record instead of making a fresh one.
+    void DefineLocalLabel(const char* name, ADDR24 address);
     // 1 local, 2 global; 7 both and silent, 3 both and reporting.
     void CloseFixupScope(int flags);
     bool IsConstantAddress(ADDR24) const { return false; }
@@ -154,8 +159,8 @@ public:
     // The last reference waits for no opcode byte any more.
     void ForgetOpcodeHook() { hookItem_ = nullptr; }
 
-    const MVFixupRec* FindLocal(const std::string& name) const;
-    const MVFixupRec* FindGlobal(const std::string& name) const;
+    const MVFixupRec* FindLocal(std::string_view name) const;
+    const MVFixupRec* FindGlobal(std::string_view name) const;
     std::size_t LocalCount() const { return localFixups_.size(); }
     std::size_t GlobalCount() const { return globalFixups_.size(); }
     // Newest first.
@@ -164,13 +169,14 @@ public:
     uint8_t FixupsEnabled = 0;  // while clear nothing is recorded
 
 private:
-    using Table = std::map<std::string, std::unique_ptr<MVFixupRec>>;
+    // Looked up by any text of the name, without making a string of it.
+    using Table = std::map<std::string, std::unique_ptr<MVFixupRec>, std::less<>>;
     struct SiteEntry {
         bool local;
         std::string name;
     };
 
-    static MVFixupRec* Find(Table& table, const std::string& name);
+    static MVFixupRec* Find(Table& table, std::string_view name);
     MVFixupRec& Create(const std::string& name, bool local, bool pending);
     void PatchFixupItem(const MVFixupItem& item, ADDR24 value, const std::string& name);
     void WarnLongCallToXmem(const LcallFixup& attachment);

@@ -43,9 +43,8 @@ public:
     std::vector<std::pair<JumpFixup, ADDR24>> farJumps;
 };
 
-class FixupTest : public ::testing::Test {
-protected:
-    FixupTest() {
+struct FixupWorld {
+    FixupWorld() {
         names_.reserve(64);
         w.opcodes.forward = &fixups;
         fixups.FixupsEnabled = 1;
@@ -62,6 +61,8 @@ protected:
     Neighbours neighbours;
     FixupTables fixups{w.emission, directories, w.diagnostics, w.reporter, neighbours};
 };
+
+class FixupTest : public ::testing::Test, protected FixupWorld {};
 
 TEST_F(FixupTest, RelativeSitesTakeDisplacementsThatFitASignedByte) {
     struct Case {
@@ -349,6 +350,84 @@ TEST_F(FixupTest, SitesKeptAtACommitArePendingAgainAfterARollback) {
     Root().PutByteAt(0x1005, 0);
     fixups.DefineSymbol("h", 0x1400, kFixGlobal);
     EXPECT_EQ(WordAt(0x1004), 0x1400);
+}
+
+// A local label defined in one step, against defining it, dropping its
+// record and defining it again: statements that define labels are committed
+// and retried (rolled back and compiled again), and every step must leave the
+// same tables, patched bytes and messages.
+TEST(FixupLocalLabel, OneStepDefinitionLeavesWhatDefiningTwiceLeavesThroughRetries) {
+    const auto run = [](bool oneStep) {
+        FixupWorld world;
+        FixupTables& fixups = world.fixups;
+        std::vector<std::string> log;
+        const auto label = [&](const char* name, ADDR24 address) {
+            if (oneStep) {
+                fixups.DefineLocalLabel(name, address);
+            } else {
+                fixups.DefineAndReleaseSymbol(name, address, kFixLocal);
+                fixups.DefineSymbol(name, address, kFixLocal);
+            }
+        };
+        const auto look = [&](const char* step) {
+            std::string line = step;
+            for (const char* name : {"L1", "L2", "Lib"})
+                for (const MVFixupRec* record : {fixups.FindLocal(name), fixups.FindGlobal(name)}) {
+                    line += std::string(" ") + name + ":";
+                    if (!record) {
+                        line += "-";
+                        continue;
+                    }
+                    line += std::to_string(record->resolved) + "/" + std::to_string(record->address) + "/" +
+                            std::to_string(record->pending.size()) + "/" + std::to_string(record->kept.size());
+                }
+            for (ADDR24 site = 0x1000; site < 0x1008; ++site) line += " " + std::to_string(world.At(site));
+            line += " messages " + std::to_string(world.w.Messages().size());
+            log.push_back(line);
+        };
+        world.neighbours.readingProgram = true;
+        world.neighbours.libraryNames["Lib"] = {3, "X.LIB"};
+
+        // A statement whose label is waited for by a jump and a word, and
+        // which a global of the same name also waits for.
+        fixups.ReferenceSymbol("L1", 0x1000, kFixLocal | kFixRelative8);
+        fixups.ReferenceSymbol("L1", 0x1001, kFixLocal);
+        fixups.ReferenceSymbol("L2", 0x1003, kFixGlobal);
+        fixups.FixupJournalCommit();
+        label("L1", 0x1010);
+        label("L2", 0x1020);
+        label("Lib", 0x1030);  // a library declares it: warned about
+        look("defined");
+        fixups.FixupJournalRollback();  // the retry
+        look("rolled back");
+        world.Root().PutByteAt(0x1000, 0);
+        world.Root().PutByteAt(0x1001, 0);
+        world.Root().PutByteAt(0x1002, 0);
+        label("L1", 0x1040);  // compiled again further on
+        label("L2", 0x1050);
+        look("defined again");
+        fixups.FixupJournalCommit();
+        look("committed");
+        label("L1", 0x1060);  // a second definition: an error, and the new address
+        fixups.ReferenceSymbol("L1", 0x1005, kFixLocal);
+        look("redefined");
+        fixups.FixupJournalRollback();
+        look("rolled back again");
+        return log;
+    };
+    const std::vector<std::string> oneStep = run(true);
+    EXPECT_EQ(oneStep, run(false));
+    ASSERT_EQ(oneStep.size(), 6u);
+    // What a retry must give in any case: the label patches its sites, is
+    // gone with the rolled-back statement and is defined again without an
+    // error; a second definition is an error and moves the label.
+    EXPECT_NE(oneStep[0].find(" L1:1/4112/0/0 L1:-"), std::string::npos) << oneStep[0];
+    EXPECT_NE(oneStep[0].find(" 15 16 16 "), std::string::npos) << oneStep[0];  // jr +0x0F, word 0x1010
+    EXPECT_NE(oneStep[1].find(" L1:- L1:-"), std::string::npos) << oneStep[1];
+    EXPECT_NE(oneStep[2].find(" L1:1/4160/0/0"), std::string::npos) << oneStep[2];
+    EXPECT_EQ(oneStep[2].substr(oneStep[2].find("messages")), oneStep[1].substr(oneStep[1].find("messages")));
+    EXPECT_NE(oneStep[4].find(" L1:1/4192/0/0"), std::string::npos) << oneStep[4];
+    EXPECT_NE(oneStep[3].substr(oneStep[3].find("messages")), oneStep[4].substr(oneStep[4].find("messages")));
 }
 
 }  // namespace

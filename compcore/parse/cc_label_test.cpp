@@ -168,6 +168,35 @@ TEST(Labels, LabelCompiledAgainInTheFollowOnRegionIsNoRedefinition) {
     }
 }
 
+// A statement that defines a label of its own in the code it generates (the
+// index check of a debug function jumps over its call of the bounds error)
+// crosses the region's margin: it is compiled again in the follow-on region,
+// where the label must be defined afresh and its jump patched there,
+// whatever the first attempt left behind. The sweep puts the statement at
+// each place around the margin.
+TEST(Labels, GeneratedLabelOfAStatementCompiledAgainInTheFollowOnRegion) {
+    CompileOptions options = TarvexOptions();
+    options.runFlags |= 0x02;  // index checks
+    int movedOn = 0;  // sweeps whose first checked statement went to r2
+    for (int stores = 10; stores < 16; ++stores) {
+        SCOPED_TRACE(std::to_string(stores) + " stores");
+        const std::string text = "#rcodorg r1 0x0 0x4000 0x100 apply\n#rcodorg r2 0x0 0x6000 0x1000 follows r1\n"
+                                 "int x, c, a[4];\ndebug root void f(void) {\n" + Repeat(" x = 1;\n", stores) +
+                                 " x = a[c];\n x = a[c];\n}\n";
+        CompileHarness harness;
+        const CompileResult r = harness.Compile(text, options);
+        EXPECT_EQ(r.diagnostics.size(), static_cast<std::size_t>(r.Count(2121))) << r.Messages();
+        // In both statements: jr nc over the call of the bounds error (4 bytes).
+        const std::string code = r.Code("r1") + " " + r.Code("r2");
+        const std::string jumpOver = "30 04 CD";
+        const std::size_t first = code.find(jumpOver);
+        ASSERT_NE(first, std::string::npos) << code;
+        EXPECT_NE(code.find(jumpOver, first + 1), std::string::npos) << code;
+        if (first > r.Code("r1").size()) ++movedOn;
+    }
+    EXPECT_GT(movedOn, 0) << "no sweep compiled a checked statement again";
+}
+
 TEST(Labels, GotoInExtendedMemory) {
     CompileHarness harness;
     const CompileResult r =
