@@ -435,10 +435,10 @@ TEST(FixupLocalLabel, OneStepDefinitionLeavesWhatDefiningTwiceLeavesThroughRetri
     EXPECT_NE(oneStep[5].find(" L1:1/4160/0/0"), std::string::npos) << oneStep[5];  // as committed
 }
 
-// A local record as text: resolved and address, then every pending site.
+// A record as text: its address when it has one, then every pending site.
 std::string Describe(const MVFixupRec* record) {
     if (!record) return "none";
-    std::string text = std::to_string(record->resolved) + "@" + std::to_string(record->address);
+    std::string text = record->resolved ? "@" + std::to_string(record->address) : "waits";
     for (const auto& item : record->pending)
         text += " " + std::to_string(item->address) + "/" + std::to_string(item->flags) + "/" +
                 std::to_string(item->addend);

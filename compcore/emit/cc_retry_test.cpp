@@ -237,6 +237,8 @@ const LocalDefinition kLocalDefinitions[] = {
     {"DefineAndReleaseSymbol", [](FixupTables& f, ADDR24 a) { f.DefineAndReleaseSymbol("L", a, kFixLocal); }},
 };
 
+void PrintTo(const LocalDefinition& definition, std::ostream* out) { *out << definition.name; }
+
 class RetryLocalLabelTest : public RetryTest, public ::testing::WithParamInterface<LocalDefinition> {};
 
 // A label waited for by a jump of an earlier statement, defined by a
