@@ -174,6 +174,64 @@ TEST_F(LineSourcesTest, LinesReadTheSameWhereverTheStreamsBlocksEnd) {
     }
 }
 
+// A stream buffer with offsets of its own: 1000 before the text's positions.
+class OffsetChunks : public ChunkedBuffer {
+public:
+    OffsetChunks(std::string text, std::size_t chunk) : ChunkedBuffer(std::move(text), chunk) {}
+
+protected:
+    int_type underflow() override {
+        const int_type next = ChunkedBuffer::underflow();
+        if (!traits_type::eq_int_type(next, traits_type::eof())) given_ += static_cast<std::size_t>(egptr() - gptr());
+        return next;
+    }
+    pos_type seekoff(off_type offset, std::ios::seekdir way, std::ios::openmode) override {
+        if (offset != 0 || way != std::ios::cur) return pos_type(off_type(-1));
+        return pos_type(off_type(1000 + given_ - static_cast<std::size_t>(egptr() - gptr())));
+    }
+
+private:
+    std::size_t given_ = 0;
+};
+
+// Where each program line begins, as its stream tells it: read through, read
+// again from an earlier line after a seek, from a new text, and from a buffer
+// that keeps offsets of its own.
+TEST_F(LineSourcesTest, ProgramLineOffsetIsWhereTheStreamPutsTheLine) {
+    const std::string text = "ab\r\n\ncdef\nlast";
+    const std::vector<int32_t> starts = {0, 4, 5, 10};
+    constexpr std::size_t kPrologue = 4;
+    auto offsetsOfNext = [&](std::size_t count) {
+        std::vector<int32_t> offsets;
+        while (offsets.size() < count && fe.sources.GetNextLine()) offsets.push_back(fe.sources.ProgramLineOffset);
+        return offsets;
+    };
+
+    StartProgram(text);
+    offsetsOfNext(kPrologue);
+    EXPECT_EQ(offsetsOfNext(4), starts);
+
+    StartProgram(text);
+    offsetsOfNext(kPrologue);
+    EXPECT_EQ(offsetsOfNext(2), (std::vector<int32_t>{0, 4}));
+    fe.services.program.seekg(starts[1]);
+    EXPECT_EQ(offsetsOfNext(3), (std::vector<int32_t>{4, 5, 10}));
+
+    StartProgram("x\nyz\n\nw");
+    offsetsOfNext(kPrologue);
+    EXPECT_EQ(offsetsOfNext(4), (std::vector<int32_t>{0, 2, 5, 6}));
+
+    for (std::size_t chunk : {1u, 3u, 100u}) {
+        OffsetChunks chars(text, chunk);
+        StartProgram(text);
+        std::istream& in = fe.services.program;
+        std::streambuf* own = in.rdbuf(&chars);
+        offsetsOfNext(kPrologue);
+        EXPECT_EQ(offsetsOfNext(4), (std::vector<int32_t>{1000, 1004, 1005, 1010})) << "chunk " << chunk;
+        in.rdbuf(own);
+    }
+}
+
 class UseTest : public LineSourcesTest {
 protected:
     MModEntry* sin = nullptr;
