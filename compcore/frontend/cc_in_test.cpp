@@ -174,29 +174,35 @@ TEST_F(LineSourcesTest, LinesReadTheSameWhereverTheStreamsBlocksEnd) {
     }
 }
 
-// A stream buffer with offsets of its own: 1000 before the text's positions.
-class OffsetChunks : public ChunkedBuffer {
+// A stream buffer that, as a file's does, hands the text out through one block
+// it fills again and again, and tells the true offset of its next character.
+class RefilledBlock : public std::streambuf {
 public:
-    OffsetChunks(std::string text, std::size_t chunk) : ChunkedBuffer(std::move(text), chunk) {}
+    RefilledBlock(std::string text, std::size_t chunk) : text_(std::move(text)), block_(chunk) {}
 
 protected:
     int_type underflow() override {
-        const int_type next = ChunkedBuffer::underflow();
-        if (!traits_type::eq_int_type(next, traits_type::eof())) given_ += static_cast<std::size_t>(egptr() - gptr());
-        return next;
+        if (taken_ == text_.size()) return traits_type::eof();
+        const std::size_t n = std::min(block_.size(), text_.size() - taken_);
+        std::copy_n(text_.data() + taken_, n, block_.data());
+        taken_ += n;
+        setg(block_.data(), block_.data(), block_.data() + n);
+        return traits_type::to_int_type(block_[0]);
     }
     pos_type seekoff(off_type offset, std::ios::seekdir way, std::ios::openmode) override {
         if (offset != 0 || way != std::ios::cur) return pos_type(off_type(-1));
-        return pos_type(off_type(1000 + given_ - static_cast<std::size_t>(egptr() - gptr())));
+        return pos_type(static_cast<off_type>(taken_) - (egptr() - gptr()));
     }
 
 private:
-    std::size_t given_ = 0;
+    std::string text_;
+    std::vector<char> block_;
+    std::size_t taken_ = 0;
 };
 
 // Where each program line begins, as its stream tells it: read through, read
 // again from an earlier line after a seek, from a new text, and from a buffer
-// that keeps offsets of its own.
+// whose block starts at the same place whatever part of the text it holds.
 TEST_F(LineSourcesTest, ProgramLineOffsetIsWhereTheStreamPutsTheLine) {
     const std::string text = "ab\r\n\ncdef\nlast";
     const std::vector<int32_t> starts = {0, 4, 5, 10};
@@ -222,12 +228,12 @@ TEST_F(LineSourcesTest, ProgramLineOffsetIsWhereTheStreamPutsTheLine) {
     EXPECT_EQ(offsetsOfNext(4), (std::vector<int32_t>{0, 2, 5, 6}));
 
     for (std::size_t chunk : {1u, 3u, 100u}) {
-        OffsetChunks chars(text, chunk);
+        RefilledBlock chars(text, chunk);
         StartProgram(text);
         std::istream& in = fe.services.program;
         std::streambuf* own = in.rdbuf(&chars);
         offsetsOfNext(kPrologue);
-        EXPECT_EQ(offsetsOfNext(4), (std::vector<int32_t>{1000, 1004, 1005, 1010})) << "chunk " << chunk;
+        EXPECT_EQ(offsetsOfNext(4), starts) << "chunk " << chunk;
         in.rdbuf(own);
     }
 }
