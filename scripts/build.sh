@@ -16,5 +16,13 @@ case "$kind" in
             targets=(--target vlwcc vlwasm) ;;
   *) echo "usage: build.sh [normal|sanitize|tsan|release]" >&2; exit 2 ;;
 esac
+# A new normal build folder is compiled with clang when it is installed: it
+# needs about half the processor time GCC needs for this tree. The sanitizer
+# and release builds keep GCC; CXX in the environment decides instead, and a
+# folder keeps the compiler it was made with.
+if [ "$kind" = normal ] && [ -z "${CXX:-}" ] && [ ! -f "$dir/CMakeCache.txt" ] &&
+  command -v clang++ >/dev/null && command -v clang >/dev/null; then
+  flags+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+fi
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "${VLW_JOBS:-$(nproc)}" "${targets[@]}"

@@ -2,7 +2,7 @@
 # Installs, from Debian's packages, what the build and the tests need; only
 # what is missing, so a second run is quick.
 set -euo pipefail
-packages=(g++ lld poppler-utils cmake ninja-build libgtest-dev libbenchmark-dev pccts libmd-dev binutils-z80 libz80ex-dev
+packages=(g++ clang lld poppler-utils cmake ninja-build libgtest-dev libbenchmark-dev pccts libmd-dev binutils-z80 libz80ex-dev
           qt6-base-dev qt6-qpa-plugins fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do

@@ -305,6 +305,18 @@ void ReuseExpandableBuffers<T>::GiveBack(std::unique_ptr<Buffer> buffer) {
 }
 
 template class ExpandableBuffer<char>;
-template class ExpandableBuffer<unsigned short>;
+// The 16-bit buffers are instantiated member by member: naming the whole class
+// makes clang 14 also instantiate the members that only character buffers have.
+template ExpandableBuffer<unsigned short>::ExpandableBuffer(const BufferServices*);
+template void ExpandableBuffer<unsigned short>::Reset();
+template void ExpandableBuffer<unsigned short>::Clear();
+template void ExpandableBuffer<unsigned short>::ReportLimit();
+template void ExpandableBuffer<unsigned short>::Grow(unsigned);
+template void ExpandableBuffer<unsigned short>::AppendRepeated(unsigned short, unsigned);
+template void ExpandableBuffer<unsigned short>::Append(ExpandableBuffer<unsigned short>&);
+template void ExpandableBuffer<unsigned short>::Truncate(uint16_t);
+template void ExpandableBuffer<unsigned short>::SetCursor(uint16_t);
+template bool ExpandableBuffer<unsigned short>::CanRefill() const;
+template bool ExpandableBuffer<unsigned short>::ApplyMark(int8_t, int);
 template class ReuseExpandableBuffers<char>;
 template class ReuseExpandableBuffers<unsigned short>;

@@ -246,6 +246,5 @@ struct BufferPools {
 };
 
 extern template class ExpandableBuffer<char>;
-extern template class ExpandableBuffer<unsigned short>;
 extern template class ReuseExpandableBuffers<char>;
 extern template class ReuseExpandableBuffers<unsigned short>;

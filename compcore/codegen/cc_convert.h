@@ -138,13 +138,17 @@ public:
 private:
 // A call through a member pointer may be a virtual call for all GCC knows,
 // which then reads a vtable pointer that these classes do not have.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     void RunCell(typename Table::Cell cell) {
         typename Table::Owner* self = this;
         (self->*cell)();
     }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 };
 
 template <>

@@ -271,7 +271,7 @@ TEST(ScanStateTest, CharacterClassesFollowTheirRules) {
                  {1, kClassLetter}, {11, kClassLetter}, {0xE9, kClassLetter}, {0x80, kClassLetter}};
     for (const Case& c : cases) EXPECT_EQ(scan.CharClassTable[c.byte], c.cls) << int(c.byte);
     scan.InitCharClasses({nullptr, [](unsigned char b) { return b == '$'; }});
-    EXPECT_EQ(scan.CharClassTable['$'], kClassLetter);
+    EXPECT_EQ(scan.CharClassTable[static_cast<unsigned char>('$')], kClassLetter);
 }
 
 TEST(ScanStateTest, TrailingBlanksAndSkipping) {

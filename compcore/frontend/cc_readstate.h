@@ -41,6 +41,13 @@ struct RestoredLine {
     PositionMap columns;
 };
 
+inline bool operator==(const InputPositionRecord& a, const InputPositionRecord& b) {
+    return a.line == b.line && a.column == b.column;
+}
+inline bool operator==(const MatchBlockInfo& a, const MatchBlockInfo& b) {
+    return a.line == b.line && a.column == b.column && a.type == b.type;
+}
+
 class ReadingState {
 public:
     static ReadingState Capture(const ReadingParts& parts);
@@ -114,9 +121,3 @@ private:
     void ClearKeepingMemory();
 };
 
-inline bool operator==(const InputPositionRecord& a, const InputPositionRecord& b) {
-    return a.line == b.line && a.column == b.column;
-}
-inline bool operator==(const MatchBlockInfo& a, const MatchBlockInfo& b) {
-    return a.line == b.line && a.column == b.column && a.type == b.type;
-}

@@ -118,6 +118,7 @@ private:
     bool FunctionInXmem() override;
     bool TopIsComparison() override { return expressionState.TopIsComparison != 0; }
     void ClearTopIsComparison() override { expressionState.TopIsComparison = 0; }
+    using ParsingServices::CheckNotVoid;
     void CheckNotVoid(const object& operand) override { ParsingServices::CheckNotVoid(operand, links_.reporter); }
 
     // ---- CallEnvironment ----

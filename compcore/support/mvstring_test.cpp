@@ -29,7 +29,8 @@ TEST(InternedStrings, DefaultHandleSharesTheEmptyTextsRecord) {
 
 TEST(InternedStrings, AssignmentKeepsCountsRight) {
     MVString a("assign_me");
-    a = a;
+    MVString& same = a;
+    a = same;
     EXPECT_EQ(a.ReferenceCount(), 1u);
     MVString b(a);
     EXPECT_EQ(a.ReferenceCount(), 2u);

@@ -22,9 +22,6 @@ namespace {
 using Log = std::vector<std::string>;
 
 bool Has(const Log& log, const std::string& entry) { return std::find(log.begin(), log.end(), entry) != log.end(); }
-int CountOf(const Log& log, const std::string& entry) {
-    return static_cast<int>(std::count(log.begin(), log.end(), entry));
-}
 
 // The compiler: shares its reload flag with the main window's compiler port.
 class FakeCompiler final : public CompileCompilerPort {

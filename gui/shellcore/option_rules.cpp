@@ -45,10 +45,6 @@ int RangePositionOf(const RangeRecord& range, uint16_t value) {
 
 namespace {
 
-bool IsBlank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c == ' ' || c == '\t'; });
-}
-
 long Atol(std::string_view text) { return std::atol(std::string(text).c_str()); }
 
 }  // namespace

@@ -162,7 +162,7 @@ QWidget* cDlgFuncIns::Control(const char* name) const { return findChild<QWidget
 
 void cDlgFuncIns::MakePanes() {
     FunctionHelpServices& s = help_.Services();
-    auto over = [this](QWidget* placeholder, QWidget* pane, const char* name) {
+    auto over = [](QWidget* placeholder, QWidget* pane, const char* name) {
         pane->setObjectName(QString::fromLatin1(name));
         pane->setGeometry(placeholder->geometry());
         delete placeholder;
