@@ -317,10 +317,10 @@ public:
     /* Runs the start rule over the text the parser's input was pointed at:
      * the tree, or null when the text does not parse or the parse is cut
      * off. Every node of a discarded parse is freed. With directAssignments
-     * the parse gives up instead of reporting anything when the text does
-     * not parse cleanly (an error, a failed predicate, a limit neared):
-     * directParseAbandoned() then says so, and the caller parses the text
-     * again from its start the trial way, which reports as the grammar does. */
+     * the parse may give up where the two ways could part (a failed
+     * predicate, a semantic error, a limit neared): directParseAbandoned()
+     * then says so, and the caller parses the text again from its start the
+     * trial way, which reports as the grammar does. */
     AST* parseText(bool directAssignments = false);
     bool directParseAbandoned() const { return directAbandoned_; }
 
@@ -358,10 +358,10 @@ public:
 
     /* Bounds of one parse: tokens consumed (re-reads after a guess included)
      * and stack used by the rules. A direct parse counts the re-reads the
-     * trial way would have made, and gives up at a quarter of the stack. */
+     * trial way would have made, and gives up at 1/32 of the stack. */
     static constexpr long kWorkLimit = 400000;
     static constexpr long kStackLimit = 1 << 20;
-    static constexpr long kDirectStackLimit = kStackLimit / 4;
+    static constexpr long kDirectStackLimit = kStackLimit / 32;
 
 protected:
     void consume() override;
@@ -373,11 +373,13 @@ protected:
     struct DirectAssignment {
         long start = 0;                       // the work count where it starts
         long openingOperandEnd = -1;          // and where its opening operand ended
+        bool conditionDone = false;
         DirectAssignment* enclosing = nullptr;
     };
     int trialParseAssignment();
     void beginDirectAssignment(DirectAssignment& direct);
     void endDirectCondition(DirectAssignment& direct);
+    void failDirectAssignment(DirectAssignment& direct);
     void noteUnaryOperand(long castStart);
 
 private:
@@ -623,6 +625,9 @@ direct_assignment_expression
           assignment_expression
       }
     ;
+    exception
+        default :
+            << failDirectAssignment(direct); *_retsignal = _signal; >>
 
 /* Never called. Without a reference, antlr would take the direct rule for a
  * start rule that the end of the input may follow, and the end of the input

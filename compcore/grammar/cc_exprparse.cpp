@@ -190,9 +190,9 @@ AST* CParser::parseText(bool directAssignments) {
     }
     stackBase_ = nullptr;
     AST* tree = static_cast<AST*>(root);
-    if (directAbandoned_ || syntaxErrCount > 0 || signal != NoSignal || !tree) {
+    if (syntaxErrCount > 0 || signal != NoSignal || !tree) {
         discardMadeNodes();
-        return direct_ ? giveUpDirectParse() : nullptr;
+        return nullptr;
     }
     tree->linkTree();
     keepOnlyTreeNodes(tree);
@@ -260,11 +260,6 @@ void CParser::failedSemanticPredicate(const char* predicate) {
 }
 
 void CParser::recoverFromStartRuleError() {
-    if (direct_) {
-        // Not a word, not a token more: the parse made again reports it.
-        directAbandoned_ = true;
-        return;
-    }
     consumeUntilToken(RPARENTHESIS);
     ++syntaxErrCount;
 }
@@ -292,16 +287,23 @@ void CParser::recoverFromStartRuleError() {
 //    expression is parsed the trial way (trialParseAssignment).
 //  - Inside a trial parse every assignment expression is parsed the trial way.
 //  - A failed predicate fails a trial but lets the real parse go on; an
-//    assignment operator after more than a unary expression is an error; any
-//    error at all; the limits. The direct parse gives up, and the text is
-//    parsed again from its start the trial way, which reports what it reports
-//    (parseText's caller does that).
+//    assignment operator after more than a unary expression is an error the
+//    trial way meets elsewhere; a semantic error; the limits. The direct parse
+//    gives up, and the text is parsed again from its start the trial way,
+//    which reports what it reports (parseText's caller does that).
+// A syntax error is recovered from as the trial way does: the direct way
+// stops at the token the trial way stops at, or where the trial way's choice
+// refused the two tokens in front, one token (never a ")") after it; either
+// way the recovery skips to the same ")". The trial made before the error is
+// charged as it leaves each direct assignment expression.
 // The work count goes on as the trial way's would: the trial re-reads the
 // opening unary expression and the operator after it, charged when the
 // conditional expression is done (also where the trial way would not have
-// tried, so the count is never lower than its count). The stack is held to a
-// quarter of its bound: the trial way's frames for the same text are larger,
-// but not four times larger.
+// tried, so the count is never lower than its count). The stack is held to
+// 1/32 of its bound: the trial way's frames for the same text are larger (an
+// assignment expression's trial frame holds a jump buffer and the parser
+// state, several times the direct way's frames for a nesting level), and the
+// direct way must give up wherever the trial way would be cut off.
 
 int CParser::trialParseAssignment() {
     if (!direct_ || guessing) return 1;
@@ -321,6 +323,7 @@ void CParser::noteUnaryOperand(long castStart) {
 }
 
 void CParser::endDirectCondition(DirectAssignment& direct) {
+    direct.conditionDone = true;
     openDirect_ = direct.enclosing;
     const long operandEnd = direct.openingOperandEnd;
     if (operandEnd < 0) abandonDirectParse();  // it opened with a cast after all
@@ -328,6 +331,15 @@ void CParser::endDirectCondition(DirectAssignment& direct) {
     const bool assignmentFollows = IsAssignmentOperator(LA(1));
     if (assignmentFollows && !loneOperand) abandonDirectParse();
     chargeWork(operandEnd - direct.start + (assignmentFollows ? 1 : 0));
+}
+
+void CParser::failDirectAssignment(DirectAssignment& direct) {
+    // A syntax error on the way: the trial made before it had read the opening
+    // operand, or up to the error when that lies inside the operand.
+    if (direct.conditionDone) return;  // charged already
+    openDirect_ = direct.enclosing;
+    const long trialEnd = direct.openingOperandEnd >= 0 ? direct.openingOperandEnd : work_;
+    chargeWork(trialEnd - direct.start);
 }
 
 void CParser::chargeWork(long tokens) {
