@@ -426,15 +426,15 @@ TEST(TargetlessImage, TheWritersKeptImageStandsForTheBdlOnlyWhileItIsThatFile) {
     const Case cases[] = {
         {"as written", [](const std::string&) {}, 0x5A},
         // Only the file's identity is compared: a change in place is not seen.
-        {"changed in place", [](const std::string& bdl) { rewrite(bdl, 0x1000, "r+b"); }, 0x5A},
+        {"changed in place", [](const std::string& bdl) { rewrite(bdl, 0x150, "r+b"); }, 0x5A},
         // Made while the old file still exists, so it cannot get its inode.
         {"replaced by another file of its size",
          [](const std::string& bdl) {
-             rewrite(bdl + ".new", 0x1000, "wb");
+             rewrite(bdl + ".new", 0x150, "wb");
              std::filesystem::rename(bdl + ".new", bdl);
          },
          0xEE},
-        {"grown", [](const std::string& bdl) { rewrite(bdl, 0x1001, "wb"); }, 0xEE},
+        {"grown", [](const std::string& bdl) { rewrite(bdl, 0x151, "wb"); }, 0xEE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,11 +446,11 @@ TEST(TargetlessImage, TheWritersKeptImageStandsForTheBdlOnlyWhileItIsThatFile) {
         vl::RecordingMessageBoxes boxes;
         CompileStatus status{boxes};
         RomImageWriter writer{{.context = context, .inputs = inputs, .flashBlocks = w.flash, .status = status}};
-        // 0x50 bytes at physical 0x40100: a 4 KB image from 256 KB.
+        // 0x50 bytes at physical 0x40100: an image from 256 KB up to them.
         w.folder.AddFile("x.rom", Record(0x32, 0xE100, std::vector<uint8_t>(0x50, 0x5A)) + Trailer());
         uint16_t lowKb = 0;
         ASSERT_EQ(writer.WriteRomOutputFiles(w.Source(), true, false, "rom", "HDL", "BDL", nullptr, lowKb), 0);
-        ASSERT_EQ(writer.LastWrittenImage().bytes.size(), 0x1000u);
+        ASSERT_EQ(writer.LastWrittenImage().bytes.size(), 0x150u);
         c.change(w.PathOf("x.BDL"));
         w.image = DownloadImageOf(writer, lowKb);
         const DownloadResult result = w.Run();
