@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,35 +85,70 @@ const char* ParseOptions(int argc, char** argv, Options& options) {
     return nullptr;
 }
 
-// The lines of the text as views into it, without their line ends.
-std::vector<std::string_view> SourceLines(const std::string& text) {
-    std::vector<std::string_view> lines;
-    lines.reserve(text.size() / 16 + 1);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::size_t length = end - start;
-        if (length && text[start + length - 1] == '\r') --length;
-        lines.emplace_back(text.data() + start, length);
-        start = end + 1;
-    }
-    return lines;
+// The number of lines of the text: every line end, and a last line without one.
+std::size_t CountLines(std::string_view text) {
+    std::size_t count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return count + (!text.empty() && text.back() != '\n' ? 1 : 0);
 }
+
+// The lines of the text in turn, without their line ends (nor a CR before one).
+class LineWalk {
+public:
+    explicit LineWalk(std::string_view text) : text_(text) {}
+    std::string_view Next() {
+        const std::size_t end = std::min(text_.find('\n', start_), text_.size());
+        std::size_t length = end - start_;
+        if (length && text_[start_ + length - 1] == '\r') --length;
+        const std::string_view line = text_.substr(start_, length);
+        start_ = end + 1;
+        return line;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t start_ = 0;
+};
+
+// Text for standard output, gathered in a block that is written whenever it
+// fills (one text of the whole listing would cost a page fault every 4 KB).
+class BlockWriter {
+public:
+    BlockWriter() : block_(std::make_unique_for_overwrite<char[]>(kBlock)) {}
+    ~BlockWriter() { Flush(); }
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+
+    void Append(const char* text, std::size_t size) {
+        if (size > kBlock - used_) {
+            Flush();
+            if (size > kBlock) {
+                std::fwrite(text, 1, size, stdout);
+                return;
+            }
+        }
+        std::memcpy(block_.get() + used_, text, size);
+        used_ += size;
+    }
+    void Flush() {
+        std::fwrite(block_.get(), 1, used_, stdout);
+        used_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 16;
+    std::unique_ptr<char[]> block_;
+    std::size_t used_ = 0;
+};
 
 int AssembleFile(const Options& options) {
     if (tool::RefuseInput("vlwasm", options.file)) return 2;
-    std::ifstream file(options.file, std::ios::binary | std::ios::ate);
-    if (!file) return Usage(("cannot read " + options.file).c_str());
-    std::string text(static_cast<std::size_t>(file.tellg()), '\0');
-    file.seekg(0);
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    const std::vector<std::string_view> lines = SourceLines(text);
-
     StandaloneAssembler bench(MakeDirectiveValueCompiler, options.cpu, static_cast<uint16_t>(options.origin),
                               MakeTextDirectives);
     if (!bench.neighbours.OpenProgram(options.file)) return Usage(("cannot read " + options.file).c_str());
     bench.target.fileName = WithoutDirectory(options.file);
+    // The text the assembler reads is the one listed.
+    const std::string_view text = bench.neighbours.ProgramText();
+    const std::size_t lineCount = CountLines(text);
 
     // Where each source line's bytes begin and end.
     struct Span {
@@ -121,12 +156,12 @@ int AssembleFile(const Options& options) {
         uint32_t end = 0;
         bool seen = false;
     };
-    std::vector<Span> spans(lines.size() + 1);
+    std::vector<Span> spans(lineCount + 1);
     int status = 0;
     try {
         bench.AssembleProgram([&](uint16_t line, uint32_t start, uint32_t end) {
-            if (line >= 1 && line <= lines.size() && !spans[line].seen) spans[line] = {start, end, true};
-            else if (line >= 1 && line <= lines.size()) spans[line].end = end;
+            if (line >= 1 && line <= lineCount && !spans[line].seen) spans[line] = {start, end, true};
+            else if (line >= 1 && line <= lineCount) spans[line].end = end;
         });
         bench.target.Finish();
     } catch (const xCCErrOvflo&) {
@@ -143,43 +178,36 @@ int AssembleFile(const Options& options) {
     // Lines the assembler never saw (comments, directives, blank lines)
     // stand at the address where the code goes on.
     uint32_t next = bench.target.End();
-    for (std::size_t i = lines.size(); i >= 1; --i) {
+    for (std::size_t i = lineCount; i >= 1; --i) {
         if (spans[i].seen)
             next = spans[i].start;
         else
             spans[i] = {next, next, false};
     }
-    // The rows are put together in a block of text that is written whenever
-    // it fills (one large text would cost a page fault every 4 KB).
+    // One row a line: address, bytes, the line as written.
     static const char kHex[] = "0123456789ABCDEF";
-    constexpr std::size_t kBlock = 1 << 16;
-    std::string listing;
-    listing.reserve(kBlock);
-    for (std::size_t i = 1; i <= lines.size(); ++i) {
-        if (listing.size() >= kBlock - 512) {
-            std::fwrite(listing.data(), 1, listing.size(), stdout);
-            listing.clear();
+    {
+        BlockWriter listing;
+        LineWalk source(text);
+        for (std::size_t i = 1; i <= lineCount; ++i) {
+            const uint32_t start = spans[i].start;
+            const uint32_t count = spans[i].end > start ? spans[i].end - start : 0;
+            const uint32_t address = start & 0xFFFF;
+            char field[4];
+            for (int digit = 0; digit < 4; ++digit) field[digit] = kHex[(address >> (12 - 4 * digit)) & 0xF];
+            listing.Append(field, 4);
+            if (count) listing.Append(" ", 1);
+            for (uint32_t a = start; a < start + count; ++a) {
+                const uint8_t byte = bench.target.ByteAt(static_cast<uint16_t>(a));
+                const char hex[3] = {' ', kHex[byte >> 4], kHex[byte & 0xF]};
+                listing.Append(hex, 3);
+            }
+            listing.Append("\t", 1);
+            const std::string_view line = source.Next();
+            listing.Append(line.data(), line.size());
+            listing.Append("\n", 1);
         }
-        const uint32_t start = spans[i].start;
-        const uint32_t count = spans[i].end > start ? spans[i].end - start : 0;
-        const std::string_view line = lines[i - 1];
-        const std::size_t at = listing.size();
-        listing.resize(at + 4 + (count ? 1 + 3 * count : 0) + 1 + line.size() + 1);
-        char* out = listing.data() + at;
-        const uint32_t address = start & 0xFFFF;
-        for (int shift = 12; shift >= 0; shift -= 4) *out++ = kHex[(address >> shift) & 0xF];
-        if (count) *out++ = ' ';
-        for (uint32_t a = start; a < start + count; ++a) {
-            const uint8_t byte = bench.target.ByteAt(static_cast<uint16_t>(a));
-            *out++ = ' ';
-            *out++ = kHex[byte >> 4];
-            *out++ = kHex[byte & 0xF];
-        }
-        *out++ = '\t';
-        out = std::copy(line.begin(), line.end(), out);
-        *out = '\n';
     }
-    std::fwrite(listing.data(), 1, listing.size(), stdout);
     std::fflush(stdout);
 
     for (const sError* e : bench.DiagnosticEntries())

@@ -3,6 +3,7 @@
 // after an I/O prefix.
 #include "cc_asm.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -176,9 +177,38 @@ void Assembler::StartTokens(const char* text) {
     cursor_ = text;
     statementStart_ = text;
     token_ = AsmToken{};
+    ForgetReadTokens();
+}
+
+void Assembler::ForgetReadTokens() {
+    for (ReadToken& read : readTokens_) read.from = nullptr;
+}
+
+Assembler::ReadToken& Assembler::ReadTokenSlot(const char* from) {
+    return readTokens_[reinterpret_cast<std::uintptr_t>(from) % kReadTokens];
 }
 
 int Assembler::NextAsmToken() {
+    const char* const from = cursor_;
+    if (ReadToken& read = ReadTokenSlot(from); from && read.from == from) {
+        token_ = read.token;
+        cursor_ = read.to;
+        return token_.code;
+    }
+    const int readsBefore = contextReads_;
+    ReadNextToken();
+    // A token whose reading reported nothing or asked outside the text reads
+    // the same from the same place until the statement ends.
+    if (contextReads_ == readsBefore) {
+        ReadToken& read = ReadTokenSlot(from);
+        read.from = from;
+        read.to = cursor_;
+        read.token = token_;
+    }
+    return token_.code;
+}
+
+void Assembler::ReadNextToken() {
     const ScanState& scan = links_.scan;
     for (;;) {
         if (*cursor_ && scan.IsBlank(*cursor_))
@@ -188,16 +218,18 @@ int Assembler::NextAsmToken() {
         else
             break;
     }
-    token_ = AsmToken{};
+    // Only the text's first byte is cleared: every reader of the name stops at its end.
+    token_.code = kTokEnd;
+    token_.text[0] = 0;
+    token_.value = 0;
+    token_.start = nullptr;
+    token_.length = 0;
     token_.column = static_cast<int>(cursor_ - statementStart_);
     const char c = *cursor_;
-    if (!c || c == ';' || (c == '/' && cursor_[1] == '/') || scan.HasClass(c, kClassLineEnd)) {
-        token_.code = kTokEnd;
-        return token_.code;
-    }
+    if (!c || c == ';' || (c == '/' && cursor_[1] == '/') || scan.HasClass(c, kClassLineEnd)) return;
     if (c == 's' && std::strncmp(cursor_, "sizeof", 6) == 0 && !scan.HasClass(cursor_[6], kIdentifierChar) &&
         ReadSizeof())
-        return token_.code;
+        return;
     if (c == '@' || scan.HasClass(c, kIdentifierStart)) {
         ReadIdentifier();
     } else if (c == '"') {
@@ -212,12 +244,12 @@ int Assembler::NextAsmToken() {
         token_.code = kTokBad;
         ++cursor_;
     }
-    return token_.code;
 }
 
 // "sizeof" as a whole word: the C compiler reads the unary expression.
 bool Assembler::ReadSizeof() {
     ++contextReads_;
+    ForgetReadTokens();  // the C compiler reads on in the text
     std::size_t consumed = 0;
     int32_t value = 0;
     const bool constant = links_.parser.CompileSizeof(cursor_, consumed, value);
@@ -230,6 +262,18 @@ bool Assembler::ReadSizeof() {
 
 void Assembler::ReadIdentifier() {
     const ScanState& scan = links_.scan;
+    // Most names are single bytes to their end: found in one run and kept
+    // whole, up to the length a name keeps.
+    const char* end = cursor_ + 1;
+    while (*end && (scan.ClassOf(*end) & (kIdentifierChar | kClassLeadByte)) == kIdentifierChar) ++end;
+    if (!*end || !scan.HasClass(*end, kIdentifierChar)) {
+        const auto length = std::min(static_cast<std::size_t>(end - cursor_), static_cast<std::size_t>(kMaxNameLength));
+        std::memcpy(token_.text, cursor_, length);
+        token_.text[length] = 0;
+        token_.code = kTokIdentifier;
+        cursor_ = end;
+        return;
+    }
     std::size_t kept = 0;
     auto keep = [&](char ch) {
         if (kept < static_cast<std::size_t>(kMaxNameLength)) token_.text[kept++] = ch;
@@ -340,7 +384,7 @@ bool Assembler::AssembleLine(const char*& cursor, bool debug) {
         int& depth;
         ~Depth() { --depth; }
     } depth{lineDepth_};
-    uint8_t buffer[kBufferSize] = {};
+    uint8_t buffer[kBufferSize];  // the statement's bytes, as many as its length says
     StartTokens(cursor);
     NextAsmToken();
     debug_ = debug;

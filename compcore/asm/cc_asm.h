@@ -175,6 +175,7 @@ public:
     int32_t EvaluateOperand16(uint32_t field, uint16_t flags, uint8_t opcode);
     bool IsConditionName();
     int ParseCondition();
+    int ConditionNumber() const;
     int ParseNumber();
 
 private:
@@ -203,6 +204,7 @@ private:
     // when it did.
     void AssembleAndKeepFixedLine(const char* line);
     bool HasOnlyRegisterAndNumberOperands(const char* line) const;
+    void ReadNextToken();
     void ReadNumber();
     void ReadIdentifier();
     bool ReadSizeof();
@@ -245,12 +247,13 @@ private:
     int32_t AtNameValue(uint32_t field);
     int32_t ParseCharConstant();
     int OperatorPrecedence(int code);
+    // The stacks hold only what their counts say.
     struct Evaluation {
-        int32_t values[kStackDepth] = {};
-        bool forward[kStackDepth] = {};  // the value still depends on the forward reference
+        int32_t values[kStackDepth];
+        bool forward[kStackDepth];  // the value still depends on the forward reference
         int valueCount = 0;
-        int operators[kStackDepth] = {};
-        int precedences[kStackDepth] = {};
+        int operators[kStackDepth];
+        int precedences[kStackDepth];
         int operatorCount = 0;
         bool unpatchable = false;  // the forward reference was not simply added
         bool overflow = false;
@@ -311,6 +314,17 @@ private:
     const char* cursor_ = nullptr;
     const char* statementStart_ = nullptr;
     AsmToken token_;
+    // Tokens of the statement by where their reading began: the operand
+    // parsers look a token ahead and go back, and read memory operands twice.
+    struct ReadToken {
+        const char* from = nullptr;  // null: free
+        const char* to = nullptr;
+        AsmToken token;
+    };
+    static constexpr std::size_t kReadTokens = 16;
+    ReadToken readTokens_[kReadTokens];
+    void ForgetReadTokens();
+    ReadToken& ReadTokenSlot(const char* from);
 
     // The statement.
     const InstructionRow* row_ = nullptr;

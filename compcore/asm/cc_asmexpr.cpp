@@ -203,29 +203,34 @@ int32_t Assembler::EvaluateIndexDisplacement(const MemoryOperand& operand, uint3
 
 // ---- conditions and numbers ----
 
-bool Assembler::IsConditionName() {
-    if (token_.code != kTokIdentifier || std::strlen(token_.text) > 2) return false;
-    std::string name = token_.text;
-    if (name == "nv") name = "lz";
-    if (name == "NV") name = "LZ";
-    if (name == "v") name = "lo";
-    if (name == "V") name = "LO";
-    return std::strstr(set_->conditions, ("*" + name + "|").c_str()) != nullptr;
+// The set's condition names stand four characters apart ("*nz|", "*z| ").
+// The number of the condition the current token names, or -1.
+int Assembler::ConditionNumber() const {
+    if (token_.code != kTokIdentifier || std::strlen(token_.text) > 2) return -1;
+    const char* name = token_.text;
+    // The other spellings of two conditions.
+    if (std::strcmp(name, "nv") == 0) name = "lz";
+    if (std::strcmp(name, "NV") == 0) name = "LZ";
+    if (std::strcmp(name, "v") == 0) name = "lo";
+    if (std::strcmp(name, "V") == 0) name = "LO";
+    const std::size_t length = std::strlen(name);
+    for (const char* entry = set_->conditions; *entry; entry += 4) {
+        if (entry[0] == '*' && std::strncmp(entry + 1, name, length) == 0 && entry[1 + length] == '|')
+            return static_cast<int>(entry - set_->conditions) / 8;  // lower and upper case side by side
+    }
+    return -1;
 }
 
+bool Assembler::IsConditionName() { return ConditionNumber() >= 0; }
+
 int Assembler::ParseCondition() {
-    if (!IsConditionName()) {
+    const int condition = ConditionNumber();
+    if (condition < 0) {
         ReportAsmError(kMsgAsmBadCondition);
         return -1;
     }
-    std::string name = token_.text;
-    if (name == "nv") name = "lz";
-    if (name == "NV") name = "LZ";
-    if (name == "v") name = "lo";
-    if (name == "V") name = "LO";
-    const char* found = std::strstr(set_->conditions, ("*" + name + "|").c_str());
     NextAsmToken();
-    return static_cast<int>(found - set_->conditions) / 8;
+    return condition;
 }
 
 int Assembler::ParseNumber() {

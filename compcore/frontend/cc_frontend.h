@@ -236,6 +236,8 @@ public:
     // ---- LineSourceServices ----
     std::string MainFileName() override { return mainFile_; }
     std::istream* ProgramStream() override { return &program_; }
+    // The whole text OpenProgram read.
+    std::string_view ProgramText() const { return program_.view(); }
     uint32_t SaveCodeAttributes() override { return codeAttributes.first | codeAttributes.second << 8; }
     void RestoreCodeAttributes(uint32_t saved) override;
     void ClearCodeStepAttribute() override { codeAttributes.first &= static_cast<uint8_t>(~kCodeStep); }

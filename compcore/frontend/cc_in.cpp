@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
+#include <typeinfo>
 
 #include "cc_crypt.h"
 #include "cc_file.h"
@@ -26,6 +28,8 @@ void CopyCut(char* buffer, int size, std::string_view text, bool& cut) {
 // protected in std::streambuf; pointers to its members taken through a derived
 // class reach it on any stream buffer.
 struct StreamBlock : std::streambuf {
+    static const char* Start(std::streambuf& chars) { return (chars.*&StreamBlock::eback)(); }
+    static const char* Next(std::streambuf& chars) { return (chars.*&StreamBlock::gptr)(); }
     static std::string_view Available(std::streambuf& chars) {
         const char* next = (chars.*&StreamBlock::gptr)();
         return {next, static_cast<std::size_t>((chars.*&StreamBlock::egptr)() - next)};
@@ -100,10 +104,25 @@ void ProgThread::CopyEditorLine(char* buffer, int size) {
 void ProgThread::ReadStreamLine(char* buffer, int size) {
     std::istream& in = *owner_.services_.ProgramStream();
     // tellg() without its sentry: HasMoreLines has just found the stream good.
-    owner_.NoteProgramLineOffset(static_cast<int32_t>(in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in)));
+    owner_.NoteProgramLineOffset(static_cast<int32_t>(NextCharOffset(*in.rdbuf())));
     bool cut = false;
     owner_.ReadCutLine(in, buffer, size, cut);
     if (cut) owner_.ReportLongLine(static_cast<uint16_t>(lineCounter + 1));
+}
+
+// A string buffer reading its text answers the distance of the next character
+// from the start of the text, which its pointers tell without the virtual
+// call (about a tenth of a short line's reading). That is checked once for
+// each buffer and text by asking; any other kind of buffer is always asked.
+std::streamoff ProgThread::NextCharOffset(std::streambuf& chars) {
+    const char* start = StreamBlock::Start(chars);
+    if (&chars == countedBuffer_ && start == countedStart_ && typeid(chars) == typeid(std::stringbuf))
+        return StreamBlock::Next(chars) - start;
+    const std::streamoff asked = chars.pubseekoff(0, std::ios::cur, std::ios::in);
+    const bool counted = typeid(chars) == typeid(std::stringbuf) && start && asked == StreamBlock::Next(chars) - start;
+    countedBuffer_ = counted ? &chars : nullptr;
+    countedStart_ = counted ? start : nullptr;
+    return asked;
 }
 
 int16_t ProgThread::GetLine(char* buffer, int size) {

@@ -199,8 +199,15 @@ private:
     EditorLines* WatchEditor();
     void CopyEditorLine(char* buffer, int size);
     void ReadStreamLine(char* buffer, int size);
+    // The stream's offset of its next character, as pubseekoff(0, cur, in) answers.
+    std::streamoff NextCharOffset(std::streambuf& chars);
 
     LineSources& owner_;
+    // A string buffer whose offsets were found to be the distance from the
+    // start of its get area, and that start: while both stay, the offset is
+    // counted from the pointers instead of being asked for.
+    const std::streambuf* countedBuffer_ = nullptr;
+    const char* countedStart_ = nullptr;
 };
 
 class LineSources {

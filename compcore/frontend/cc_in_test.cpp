@@ -174,6 +174,70 @@ TEST_F(LineSourcesTest, LinesReadTheSameWhereverTheStreamsBlocksEnd) {
     }
 }
 
+// A stream buffer that, as a file's does, hands the text out through one block
+// it fills again and again, and tells the true offset of its next character.
+class RefilledBlock : public std::streambuf {
+public:
+    RefilledBlock(std::string text, std::size_t chunk) : text_(std::move(text)), block_(chunk) {}
+
+protected:
+    int_type underflow() override {
+        if (taken_ == text_.size()) return traits_type::eof();
+        const std::size_t n = std::min(block_.size(), text_.size() - taken_);
+        std::copy_n(text_.data() + taken_, n, block_.data());
+        taken_ += n;
+        setg(block_.data(), block_.data(), block_.data() + n);
+        return traits_type::to_int_type(block_[0]);
+    }
+    pos_type seekoff(off_type offset, std::ios::seekdir way, std::ios::openmode) override {
+        if (offset != 0 || way != std::ios::cur) return pos_type(off_type(-1));
+        return pos_type(static_cast<off_type>(taken_) - (egptr() - gptr()));
+    }
+
+private:
+    std::string text_;
+    std::vector<char> block_;
+    std::size_t taken_ = 0;
+};
+
+// Where each program line begins, as its stream tells it: read through, read
+// again from an earlier line after a seek, from a new text, and from a buffer
+// whose block starts at the same place whatever part of the text it holds.
+TEST_F(LineSourcesTest, ProgramLineOffsetIsWhereTheStreamPutsTheLine) {
+    const std::string text = "ab\r\n\ncdef\nlast";
+    const std::vector<int32_t> starts = {0, 4, 5, 10};
+    constexpr std::size_t kPrologue = 4;
+    auto offsetsOfNext = [&](std::size_t count) {
+        std::vector<int32_t> offsets;
+        while (offsets.size() < count && fe.sources.GetNextLine()) offsets.push_back(fe.sources.ProgramLineOffset);
+        return offsets;
+    };
+
+    StartProgram(text);
+    offsetsOfNext(kPrologue);
+    EXPECT_EQ(offsetsOfNext(4), starts);
+
+    StartProgram(text);
+    offsetsOfNext(kPrologue);
+    EXPECT_EQ(offsetsOfNext(2), (std::vector<int32_t>{0, 4}));
+    fe.services.program.seekg(starts[1]);
+    EXPECT_EQ(offsetsOfNext(3), (std::vector<int32_t>{4, 5, 10}));
+
+    StartProgram("x\nyz\n\nw");
+    offsetsOfNext(kPrologue);
+    EXPECT_EQ(offsetsOfNext(4), (std::vector<int32_t>{0, 2, 5, 6}));
+
+    for (std::size_t chunk : {1u, 3u, 100u}) {
+        RefilledBlock chars(text, chunk);
+        StartProgram(text);
+        std::istream& in = fe.services.program;
+        std::streambuf* own = in.rdbuf(&chars);
+        offsetsOfNext(kPrologue);
+        EXPECT_EQ(offsetsOfNext(4), starts) << "chunk " << chunk;
+        in.rdbuf(own);
+    }
+}
+
 class UseTest : public LineSourcesTest {
 protected:
     MModEntry* sin = nullptr;

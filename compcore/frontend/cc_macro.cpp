@@ -102,7 +102,11 @@ void MacroDefinitions::SetNumberMacro(const macrotable::Key& name, int value) {
         macro->inUse = 0;
         macro->parameterCount = 0;
         macro->functionLike = false;
-        macro->text.assign(digits, end);
+        const auto length = static_cast<std::size_t>(end - digits);
+        if (macro->text.size() == length)
+            std::memcpy(macro->text.data(), digits, length);  // same length: the digits written over
+        else
+            macro->text.assign(digits, end);
         return;
     }
     AddMacro(name.name, std::string(digits, end).c_str(), 0, false);

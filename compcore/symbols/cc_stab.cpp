@@ -1,6 +1,7 @@
 #include "cc_stab.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -61,20 +62,6 @@ std::size_t ValueListRoom(std::size_t valueBytes) {
 template <typename T>
 std::size_t Room(const T* position, const T* end) {
     return position < end ? static_cast<std::size_t>(end - position) : 0;
-}
-
-// The first empty slot in [from, size), or size. Labels that differ only in
-// their last characters fill long runs of neighbouring slots, which every
-// new name of the run walks.
-uint32_t FirstEmptySlot(symbol* const* slots, uint32_t from, uint32_t size) {
-    for (; from + 4 <= size; from += 4) {
-        if (!slots[from]) return from;
-        if (!slots[from + 1]) return from + 1;
-        if (!slots[from + 2]) return from + 2;
-        if (!slots[from + 3]) return from + 3;
-    }
-    while (from < size && slots[from]) ++from;
-    return from;
 }
 
 }  // namespace
@@ -179,6 +166,18 @@ void SlotIndex::Forget(const char* name, uint32_t key, uint32_t slot, const Slot
     --names_;
 }
 
+uint32_t SlotOccupancy::FirstEmpty(uint32_t from, uint32_t size) const {
+    if (from >= size) return size;
+    std::size_t word = from / 64;
+    uint64_t empty = ~words_[word] & (~uint64_t{0} << (from % 64));
+    while (!empty) {
+        if (++word == words_.size()) return size;
+        empty = ~words_[word];
+    }
+    const std::size_t slot = word * 64 + static_cast<std::size_t>(std::countr_zero(empty));
+    return slot < size ? static_cast<uint32_t>(slot) : size;
+}
+
 SlotArray SymbolTables::EmptySlots(std::size_t count) {
     SlotArray slots;
     slots.resize(count);  // fresh memory from calloc: already null
@@ -215,6 +214,7 @@ void SymbolTables::AllocateAreas(uint32_t symbols) {
     global.nameEnd = names_.get() + nameAreaSize_ * 3 / 4;
     global.lastEntry = nullptr;
     global.slots = EmptySlots(std::size_t{symbols} + symbols / 4);
+    global.occupancy.Reset(global.slots.size());
     global.index.Reset();
     undoCapacity_ = global.slots.size();
     biosGlobals_ = BiosGlobals{};
@@ -223,6 +223,7 @@ void SymbolTables::AllocateAreas(uint32_t symbols) {
     local.nameBegin = global.nameEnd;
     ResetLocalArea();
     local.slots = EmptySlots(std::max<std::size_t>(symbols / 4, 128));
+    local.occupancy.Reset(local.slots.size());
 }
 
 // The entries and names are copied whole, not only the positions: a program
@@ -233,6 +234,7 @@ void SymbolTables::KeepBiosGlobals() {
     biosGlobals_.entries.assign(global.entryBegin, global.nextFree);
     biosGlobals_.names.assign(global.nameBegin, global.nextName);
     biosGlobals_.slots = global.slots;
+    biosGlobals_.occupancy = global.occupancy;
     biosGlobals_.index = global.index;
     biosGlobals_.lastEntry = global.lastEntry;
 }
@@ -242,10 +244,13 @@ void SymbolTables::RestoreBiosGlobals() {
     std::copy(biosGlobals_.names.begin(), biosGlobals_.names.end(), global.nameBegin);
     global.nextFree = global.entryBegin + biosGlobals_.entries.size();
     global.nextName = global.nameBegin + biosGlobals_.names.size();
-    if (biosGlobals_.slots.empty())
+    if (biosGlobals_.slots.empty()) {
         global.slots = EmptySlots(global.slots.size());  // no BIOS compile: no globals
-    else
+        global.occupancy.Reset(global.slots.size());
+    } else {
         global.slots = biosGlobals_.slots;
+        global.occupancy = biosGlobals_.occupancy;
+    }
     global.index = biosGlobals_.index;
     global.lastEntry = biosGlobals_.lastEntry;
 }
@@ -449,13 +454,14 @@ int32_t SymbolTables::PlaceInSlots(uint32_t startSlot, SymbolTable& table, symbo
     uint32_t size = table.HashSize();
     if (size == 0) return -1;
     // The first empty slot from the start slot on, wrapping round once.
-    uint32_t slot = FirstEmptySlot(table.slots.data(), startSlot % size, size);
-    if (slot == size) slot = FirstEmptySlot(table.slots.data(), 0, size);
+    uint32_t slot = table.occupancy.FirstEmpty(startSlot % size, size);
+    if (slot == size) slot = table.occupancy.FirstEmpty(0, size);
     if (slot == size) {
         reporter_.ReportError(kMsgTableFull);
         return -1;
     }
     table.slots[slot] = entry;
+    table.occupancy.Fill(slot);
     table.index.CountFilled();
     if (&table != &global) return static_cast<int32_t>(slot);
     if (undoList_.size() < undoCapacity_)
@@ -494,6 +500,7 @@ int SymbolTables::AppendNameSuffix(char* name, int tag) {
 
 void SymbolTables::ClearLocalSymbols() {
     std::fill(local.slots.begin(), local.slots.end(), nullptr);
+    local.occupancy.Reset(local.slots.size());
     local.index.Reset();
     local.lastEntry = nullptr;
     local.nextFree = local.entryBegin;
@@ -543,6 +550,7 @@ void SymbolTables::ResetGlobalSymbolsToMark() {
                                 global.slots);
         }
         *slot = nullptr;
+        global.occupancy.Empty(static_cast<uint32_t>(slot - global.slots.data()));
     }
     undoList_.clear();
     undoMissed_ = false;

@@ -135,11 +135,30 @@ private:
     bool inUse_ = true;
 };
 
+// Beside a table's hash slots: one bit a slot, set while the slot holds an
+// entry. Every write to the slots keeps it, so the first empty slot from a
+// name's home is found 64 slots a step instead of one: names that differ only
+// in their last characters fill long runs of neighbouring slots, which every
+// new name of the run would otherwise walk.
+class SlotOccupancy {
+public:
+    // Every slot of a table of `size` empty.
+    void Reset(std::size_t size) { words_.assign((size + 63) / 64, 0); }
+    void Fill(uint32_t slot) { words_[slot / 64] |= uint64_t{1} << (slot % 64); }
+    void Empty(uint32_t slot) { words_[slot / 64] &= ~(uint64_t{1} << (slot % 64)); }
+    // The first empty slot in [from, size), or size.
+    uint32_t FirstEmpty(uint32_t from, uint32_t size) const;
+
+private:
+    std::vector<uint64_t> words_;  // bits past the table's size stay clear
+};
+
 // One of the two tables. Entries and names at or above their next-free
 // positions are discarded.
 struct SymbolTable {
     SlotArray slots;  // null = empty
     SlotIndex index;
+    SlotOccupancy occupancy;  // which slots are filled; changed only with them
     std::byte* entryBegin = nullptr;
     std::byte* entryEnd = nullptr;
     std::byte* nextFree = nullptr;
@@ -285,6 +304,7 @@ private:
         std::vector<char> names;
         SlotArray slots;  // empty until a BIOS compile's globals are kept
         SlotIndex index;
+        SlotOccupancy occupancy;
         symbol* lastEntry = nullptr;
     };
     BiosGlobals biosGlobals_;

@@ -547,10 +547,35 @@ const symbol* WalkSlots(const SymbolTable& table, const char* name) {
     return nullptr;
 }
 
+// Where a new name goes, written out plainly: the first empty slot from its
+// home slot onward, wrapping round; -1 when every slot is filled.
+int64_t FirstEmptyFromHome(const SlotArray& slots, const char* name) {
+    const auto size = static_cast<uint32_t>(slots.size());
+    uint32_t slot = HashSymbolName(name, size, kClasses);
+    for (uint32_t step = 0; step < size; ++step, slot = (slot + 1) % size)
+        if (!slots[slot]) return slot;
+    return -1;
+}
+
+// A declaration fills at most one slot, and that is the one the plain walk
+// from the name's home finds in the slots as they were before.
+void ExpectPlacedAsTheWalk(const SlotArray& before, const SymbolTable& table, int step) {
+    ASSERT_EQ(before.size(), table.slots.size());
+    int filled = 0;
+    for (std::size_t slot = 0; slot < before.size(); ++slot) {
+        if (before[slot] || !table.slots[slot]) continue;
+        ++filled;
+        EXPECT_EQ(FirstEmptyFromHome(before, table.slots[slot]->name), static_cast<int64_t>(slot))
+            << table.slots[slot]->name << " at step " << step;
+    }
+    EXPECT_LE(filled, 1) << "at step " << step;
+}
+
 // Names that differ only in their last characters crowd into one run of
 // slots; declarations, members of the same name, marks, rollbacks, splits and
 // program set-ups in a random mix must leave every lookup answering as the
-// walk over the slots does.
+// walk over the slots does, and put every new name where the walk from its
+// home finds the first empty slot.
 TEST_F(SymbolTablesTest, LookupsAnswerAsTheWalkOverTheSlots) {
     std::mt19937 random(71);
     std::vector<std::string> names;
@@ -564,10 +589,16 @@ TEST_F(SymbolTablesTest, LookupsAnswerAsTheWalkOverTheSlots) {
     for (int step = 0; step < 4000; ++step) {
         try {
             const unsigned action = random() % 100;
+            const SlotArray globalBefore = tables.global.slots;
+            const SlotArray localBefore = tables.local.slots;
             if (action < 40) {
                 Declare(pick().c_str(), globalKinds[random() % 4]);
+                ExpectPlacedAsTheWalk(globalBefore, tables.global, step);
+                ExpectPlacedAsTheWalk(localBefore, tables.local, step);
             } else if (action < 75) {
                 Declare(pick().c_str(), localKinds[random() % 3]);
+                ExpectPlacedAsTheWalk(globalBefore, tables.global, step);
+                ExpectPlacedAsTheWalk(localBefore, tables.local, step);
             } else if (action < 83) {
                 tables.SetMark();
             } else if (action < 89) {
