@@ -60,6 +60,7 @@ const MVFixupRec* FixupTables::FindGlobal(std::string_view name) const {
 MVFixupRec& FixupTables::Create(const std::string& name, bool local, bool pending) {
     Table& table = local ? localFixups_ : globalFixups_;
     MVFixupRec& record = *(table[name] = std::make_unique<MVFixupRec>());
+    record.madeInJournal = journalPeriod_;
     if (local) {
         journalCreatedLocals_.push_back(name);
     } else {
@@ -101,7 +102,7 @@ ADDR24 FixupTables::ReferenceSymbol(const char* name, ADDR24 site, uint16_t flag
     } else {
         hookItem_ = nullptr;
     }
-    journalSites_.push_back({inLocal, name});
+    journalSites_.push_back({inLocal, name, item.get()});
     record->pending.push_back(std::move(item));
     return 0;
 }
@@ -120,6 +121,7 @@ void FixupTables::DefineSymbol(const char* name, ADDR24 address, uint16_t flags)
         if (record && record->resolved && !stubReplaces)
             diagnostics_.AddError(1, 1, GetResourceString(kMsgLocalDefinedTwice), name);
     }
+    const bool foundLocal = record != nullptr;
     if (!record && (flags & kFixGlobal)) {
         record = Find(globalFixups_, name);
         if (record && record->resolved && !stubReplaces)
@@ -129,6 +131,8 @@ void FixupTables::DefineSymbol(const char* name, ADDR24 address, uint16_t flags)
         record = &Create(name, (flags & kFixLocal) != 0, false);
     else if (record->resolved && !stubReplaces)
         return;
+    else if (foundLocal)
+        KeepLocalBeforeChange(name, *record);
     ReportLibraryDeclaration(name);
     neighbours_.CodeReachableAt(address);
     journalDefined_.emplace_back(name);
@@ -154,7 +158,10 @@ void FixupTables::DefineSymbolHere(const char* name, uint16_t flags) {
 void FixupTables::DefineAndReleaseSymbol(const char* name, ADDR24 address, uint16_t flags) {
     DefineSymbol(name, address, flags);
     if (flags & kFixLocal) {
-        if (MVFixupRec* record = Find(localFixups_, name)) DestroyItems(record->pending);
+        if (MVFixupRec* record = Find(localFixups_, name)) {
+            KeepLocalBeforeChange(name, *record);
+            DestroyItems(record->pending);
+        }
         localFixups_.erase(name);
     }
     if (flags & kFixGlobal) {
@@ -171,16 +178,39 @@ void FixupTables::DefineLocalLabel(const char* name, ADDR24 address) {
     // definition again would make a fresh record with the same journal
     // entries, reports and address; the record is reset to that instead.
     MVFixupRec& record = *Find(localFixups_, name);
+    KeepLocalBeforeChange(name, record);
     DestroyItems(record.pending);
     DestroyItems(record.kept);
     record.resolved = false;
     record.address = 0;
+    record.madeInJournal = journalPeriod_;
     journalCreatedLocals_.emplace_back(name);
     ReportLibraryDeclaration(name);
     neighbours_.CodeReachableAt(address);
     journalDefined_.emplace_back(name);
     record.resolved = true;
     record.address = address;
+}
+
+// The statement's own sites are the newest of the record's: they go with
+// the statement, so only the ones before them are kept.
+void FixupTables::KeepLocalBeforeChange(std::string_view name, const MVFixupRec& record) {
+    if (record.madeInJournal == journalPeriod_ || LocalKeptBefore(name)) return;
+    const auto statementSites = static_cast<std::size_t>(std::count_if(
+        journalSites_.begin(), journalSites_.end(),
+        [&name](const SiteEntry& site) { return site.local && site.name == name; }));
+    LocalBefore& before = journalLocalsBefore_.emplace_back();
+    before.name = name;
+    before.resolved = record.resolved;
+    before.address = record.address;
+    const std::size_t earlier = record.pending.size() - std::min(statementSites, record.pending.size());
+    for (std::size_t i = 0; i < earlier; ++i)
+        before.pending.push_back(std::make_unique<MVFixupItem>(*record.pending[i]));
+}
+
+bool FixupTables::LocalKeptBefore(std::string_view name) const {
+    return std::any_of(journalLocalsBefore_.begin(), journalLocalsBefore_.end(),
+                       [name](const LocalBefore& before) { return before.name == name; });
 }
 
 // A program that defines a name a library module declares hides the
@@ -310,6 +340,8 @@ void FixupTables::CloseLocalScope() {
         DestroyItems(record->kept);
     }
     localFixups_.clear();
+    // The records of a closed scope never come back.
+    journalLocalsBefore_.clear();
 }
 
 void FixupTables::CloseGlobalScope() {
@@ -392,12 +424,31 @@ void FixupTables::FixupJournalCommit() {
     journalCreatedLocals_.clear();
     journalDefined_.clear();
     journalPatched_.clear();
+    journalLocalsBefore_.clear();
+    ++journalPeriod_;
+}
+
+bool FixupTables::DropPatchedSite(const std::string& name, const MVFixupItem* item) {
+    const auto patched = journalPatched_.find(name);
+    if (patched == journalPatched_.end()) return false;
+    FixupItems& items = patched->second;
+    const auto found = std::find_if(items.begin(), items.end(), [item](const auto& kept) { return kept.get() == item; });
+    if (found == items.end()) return false;
+    if (found->get() == hookItem_) hookItem_ = nullptr;
+    items.erase(found);
+    return true;
 }
 
 void FixupTables::FixupJournalRollback() {
-    for (const SiteEntry& entry : journalSites_) {
-        MVFixupRec* record = Find(entry.local ? localFixups_ : globalFixups_, entry.name);
-        if (!record || record->pending.empty()) continue;
+    // Newest first: each site is the newest pending one of its record when
+    // its turn comes, unless a global definition of the statement patched it.
+    for (auto entry = journalSites_.rbegin(); entry != journalSites_.rend(); ++entry) {
+        if (entry->local && LocalKeptBefore(entry->name)) continue;  // put back whole below
+        MVFixupRec* record = Find(entry->local ? localFixups_ : globalFixups_, entry->name);
+        if (!record) continue;
+        const bool newest = !record->pending.empty() && record->pending.back().get() == entry->item;
+        if (!entry->local && !newest && DropPatchedSite(entry->name, entry->item)) continue;
+        if (record->pending.empty()) continue;
         if (record->pending.back().get() == hookItem_) hookItem_ = nullptr;
         record->pending.pop_back();
     }
@@ -415,6 +466,19 @@ void FixupTables::FixupJournalRollback() {
         if (MVFixupRec* record = Find(localFixups_, name)) DestroyItems(record->pending);
         localFixups_.erase(name);
     }
+    for (LocalBefore& before : journalLocalsBefore_) {
+        std::unique_ptr<MVFixupRec>& slot = localFixups_[before.name];
+        if (slot) {
+            DestroyItems(slot->pending);
+            DestroyItems(slot->kept);
+        }
+        slot = std::make_unique<MVFixupRec>();
+        slot->pending = std::move(before.pending);
+        slot->resolved = before.resolved;
+        slot->address = before.address;
+    }
+    journalLocalsBefore_.clear();
+    ++journalPeriod_;
     for (const std::string& name : journalDefined_)
         if (MVFixupRec* record = Find(globalFixups_, name)) {
             record->resolved = false;

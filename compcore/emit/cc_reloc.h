@@ -89,6 +89,7 @@ struct MVFixupRec {
     FixupItems kept;  // copies made at a commit, put back on a rollback
     bool resolved = false;
     ADDR24 address = 0;
+    uint32_t madeInJournal = 0;  // the journal period (statement) that made it
 };
 
 // A library module that declares a name.
@@ -143,6 +144,10 @@ public:
     void PatchJump(const JumpFixup& jump, ADDR24 target, uint16_t flags = 0);
 
     void FixupJournalCommit();
+    // Takes the statement's changes back. A local record that the statement
+    // defined or dropped is put back as the statement found it: the sites of
+    // earlier statements wait again, so the statement compiled anew patches
+    // them with its own address.
     void FixupJournalRollback();
     // The pending global names as they were before a statement (newest
     // first, as PendingGlobalNames answers): the names the library linker
@@ -174,6 +179,7 @@ private:
     struct SiteEntry {
         bool local;
         std::string name;
+        const MVFixupItem* item;  // compared, never read: it may be gone
     };
 
     static MVFixupRec* Find(Table& table, std::string_view name);
@@ -187,6 +193,14 @@ private:
     void ReportLibraryDeclaration(const std::string& name);
     void RemovePending(const std::string& name);
     bool Tarvex() const;
+    // Before the statement first defines or drops a local record that it
+    // did not create, the record as the statement found it is kept, so that
+    // a rollback can put it back whole.
+    void KeepLocalBeforeChange(std::string_view name, const MVFixupRec& record);
+    bool LocalKeptBefore(std::string_view name) const;
+    // Takes a site the statement made back out of the sites its global
+    // definition patched; false when it is not among them.
+    bool DropPatchedSite(const std::string& name, const MVFixupItem* item);
 
     EmissionContext& emission_;
     AddressDirectories& directories_;
@@ -204,6 +218,16 @@ private:
     std::vector<std::string> journalDefined_;
     // The sites global definitions patched since the last commit, by name.
     std::map<std::string, FixupItems> journalPatched_;
+    // Local records as they stood before the statement defined or dropped
+    // them.
+    struct LocalBefore {
+        std::string name;
+        bool resolved = false;
+        ADDR24 address = 0;
+        FixupItems pending;
+    };
+    std::vector<LocalBefore> journalLocalsBefore_;
+    uint32_t journalPeriod_ = 1;  // counts commits and rollbacks
 
     MVFixupItem* hookItem_ = nullptr;  // waits for its opcode byte
     ADDR24 hookAddress_ = 0;

@@ -320,7 +320,10 @@ TEST_F(FixupTest, ARollbackTakesTheStatementsRecordsAndSitesAway) {
     fixups.FixupJournalRollback();
 
     EXPECT_FALSE(fixups.FindGlobal("g")->resolved);
-    EXPECT_TRUE(fixups.FindLocal("l")->resolved);
+    // The local waits again for its definition, with its earlier site.
+    EXPECT_FALSE(fixups.FindLocal("l")->resolved);
+    ASSERT_EQ(fixups.FindLocal("l")->pending.size(), 1u);
+    EXPECT_EQ(fixups.FindLocal("l")->pending[0]->address, 0x1002u);
     EXPECT_EQ(fixups.FindGlobal("fresh"), nullptr);
     EXPECT_EQ(fixups.FindGlobal("other"), nullptr);
     EXPECT_EQ(fixups.FindLocal("l2"), nullptr);
@@ -423,11 +426,77 @@ TEST(FixupLocalLabel, OneStepDefinitionLeavesWhatDefiningTwiceLeavesThroughRetri
     // error; a second definition is an error and moves the label.
     EXPECT_NE(oneStep[0].find(" L1:1/4112/0/0 L1:-"), std::string::npos) << oneStep[0];
     EXPECT_NE(oneStep[0].find(" 15 16 16 "), std::string::npos) << oneStep[0];  // jr +0x0F, word 0x1010
-    EXPECT_NE(oneStep[1].find(" L1:- L1:-"), std::string::npos) << oneStep[1];
+    EXPECT_NE(oneStep[1].find(" L1:0/0/2/0 L1:-"), std::string::npos) << oneStep[1];  // waits again
     EXPECT_NE(oneStep[2].find(" L1:1/4160/0/0"), std::string::npos) << oneStep[2];
+    EXPECT_NE(oneStep[2].find(" 63 64 16 "), std::string::npos) << oneStep[2];  // jr +0x3F, word 0x1040
     EXPECT_EQ(oneStep[2].substr(oneStep[2].find("messages")), oneStep[1].substr(oneStep[1].find("messages")));
     EXPECT_NE(oneStep[4].find(" L1:1/4192/0/0"), std::string::npos) << oneStep[4];
     EXPECT_NE(oneStep[3].substr(oneStep[3].find("messages")), oneStep[4].substr(oneStep[4].find("messages")));
+    EXPECT_NE(oneStep[5].find(" L1:1/4160/0/0"), std::string::npos) << oneStep[5];  // as committed
+}
+
+// A record as text: its address when it has one, then every pending site.
+std::string Describe(const MVFixupRec* record) {
+    if (!record) return "none";
+    std::string text = record->resolved ? "@" + std::to_string(record->address) : "waits";
+    for (const auto& item : record->pending)
+        text += " " + std::to_string(item->address) + "/" + std::to_string(item->flags) + "/" +
+                std::to_string(item->addend);
+    return text;
+}
+
+// A statement that defines (or drops) a name that earlier statements made,
+// rolled back by the retry: the record must be exactly as the statement
+// found it, so that the statement compiled again patches the earlier sites
+// with its new address and reports what it reported the first time. Each way
+// of defining a local name and a global definition, with the name waiting
+// and with it defined already.
+TEST(FixupRollback, ARollbackPutsBackTheRecordTheStatementFound) {
+    using Define = void (*)(FixupTables&, ADDR24);
+    const struct {
+        const char* what;
+        uint16_t scope;
+        Define define;
+    } ways[] = {
+        {"local", kFixLocal, [](FixupTables& f, ADDR24 a) { f.DefineSymbol("L", a, kFixLocal); }},
+        {"label", kFixLocal, [](FixupTables& f, ADDR24 a) { f.DefineLocalLabel("L", a); }},
+        {"local dropped", kFixLocal, [](FixupTables& f, ADDR24 a) { f.DefineAndReleaseSymbol("L", a, kFixLocal); }},
+        {"global", kFixGlobal, [](FixupTables& f, ADDR24 a) { f.DefineSymbol("L", a, kFixGlobal); }},
+    };
+    for (const auto& way : ways) {
+        for (const bool definedBefore : {false, true}) {
+            SCOPED_TRACE(std::string(way.what) + (definedBefore ? ", defined before" : ", waited for"));
+            FixupWorld world;
+            FixupTables& fixups = world.fixups;
+            const auto record = [&] { return way.scope == kFixLocal ? fixups.FindLocal("L") : fixups.FindGlobal("L"); };
+            fixups.ReferenceSymbol("L", 0x1000, way.scope | kFixRelative8);
+            fixups.ReferenceSymbol("L", 0x1001, way.scope, 2);
+            if (definedBefore) fixups.DefineSymbol("L", 0x1100, way.scope);
+            fixups.FixupJournalCommit();
+            const std::string found = Describe(record());
+            const std::size_t messages = world.w.Messages().size();
+
+            // The statement: a site of its own, the definition, a use after it.
+            const auto statement = [&](ADDR24 label) {
+                fixups.ReferenceSymbol("L", 0x1004, way.scope);
+                way.define(fixups, label);
+                fixups.ReferenceSymbol("L", 0x1006, way.scope);
+            };
+            statement(0x1010);
+            const std::size_t firstMessages = world.w.Messages().size() - messages;
+            fixups.FixupJournalRollback();
+            EXPECT_EQ(Describe(record()), found);
+
+            for (ADDR24 site = 0x1000; site < 0x1008; ++site) world.Root().PutByteAt(site, 0);
+            statement(0x1040);
+            EXPECT_EQ(world.w.Messages().size() - messages, 2 * firstMessages);
+            if (!definedBefore) {
+                EXPECT_EQ(world.At(0x1000), 0x3F);  // jr to 0x1040
+                EXPECT_EQ(world.WordAt(0x1001), 0x1042);
+                EXPECT_EQ(world.WordAt(0x1004), 0x1040);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,9 +86,10 @@ protected:
     }
 
     // One statement: its text up to ';' (reading the next line when the
-    // current one is done), `bytes` code bytes, a line-table entry, and the
-    // room check at its end.
-    std::string Statement(int bytes) {
+    // current one is done), `bytes` code bytes, a line-table entry, what
+    // `after` does with the statement's start address, and the room check
+    // at its end.
+    std::string Statement(int bytes, const std::function<void(ADDR24 start)>& after = {}) {
         ScanState& scan = fe.frontEnd.scan;
         if ((!scan.ScanCursor || !*scan.ScanCursor) && !fe.frontEnd.NextParserLine()) return "";
         std::string text;
@@ -96,13 +98,15 @@ protected:
         char entry[64];
         std::snprintf(entry, sizeof entry, "%s@%X", text.c_str(), static_cast<unsigned>(fe.emission.CurrentCodeAddress()));
         neighbours.recent.push_back(entry);
+        const ADDR24 start = fe.emission.CurrentCodeAddress();
         for (int i = 0; i < bytes; ++i) fe.emission.EmitCodeByte(static_cast<uint8_t>(text.empty() ? 0 : text[0]));
+        if (after) after(start);
         ++neighbours.statementState;
         fe.emission.slots.CurrentCodeCache->CheckRoom();
         return text;
     }
-    std::string Retried(int bytes) {
-        return retry.CompileStatementWithRetry([&] { return Statement(bytes); });
+    std::string Retried(int bytes, const std::function<void(ADDR24 start)>& after = {}) {
+        return retry.CompileStatementWithRetry([&] { return Statement(bytes, after); });
     }
     uint8_t ImageAt(uint32_t physical) {
         fe.emission.slots.RootCodeCache->Flush();
@@ -219,6 +223,48 @@ TEST_F(RetryTest, ASecondOverflowOfTheSameStatementSwitchesInPlace) {
     EXPECT_EQ(fe.lines.lines, (std::vector<std::string>{"jp 24576", "jp 32768"}));
     EXPECT_EQ(fe.emission.CurrentCodeAddress(), 0x8000u);
 }
+
+// The ways a local name gets its address: a C label, a generated or
+// assembler label, a literal's label that is dropped at once.
+struct LocalDefinition {
+    const char* name;
+    void (*define)(FixupTables&, ADDR24);
+};
+
+const LocalDefinition kLocalDefinitions[] = {
+    {"DefineSymbol", [](FixupTables& f, ADDR24 a) { f.DefineSymbol("L", a, kFixLocal); }},
+    {"DefineLocalLabel", [](FixupTables& f, ADDR24 a) { f.DefineLocalLabel("L", a); }},
+    {"DefineAndReleaseSymbol", [](FixupTables& f, ADDR24 a) { f.DefineAndReleaseSymbol("L", a, kFixLocal); }},
+};
+
+void PrintTo(const LocalDefinition& definition, std::ostream* out) { *out << definition.name; }
+
+class RetryLocalLabelTest : public RetryTest, public ::testing::WithParamInterface<LocalDefinition> {};
+
+// A label waited for by a jump of an earlier statement, defined by a
+// statement that crosses the region's margin and is compiled again in the
+// follow-on region: the earlier jump must reach the label where it ends up,
+// and the statement's own jump to it too, with no message.
+TEST_P(RetryLocalLabelTest, AnEarlierJumpReachesALabelWhoseStatementIsCompiledAgain) {
+    Regions(0x100);
+    EXPECT_EQ(Retried(0x40, [&](ADDR24 start) { fixups.ReferenceSymbol("L", start + 0x10, kFixLocal); }), "a");
+    EXPECT_EQ(Retried(0x90,
+                      [&](ADDR24 start) {
+                          fixups.ReferenceSymbol("L", start + 1, kFixLocal);
+                          GetParam().define(fixups, start + 0x20);
+                      }),
+              "b");
+    EXPECT_EQ(neighbours.listingRollbacks, 1);
+    EXPECT_EQ(neighbours.Entries(), (std::vector<std::string>{"a@4000", "b@6000"}));
+    const auto word = [&](uint32_t physical) { return ImageAt(physical) | ImageAt(physical + 1) << 8; };
+    EXPECT_EQ(word(0x4010), 0x6020);  // the earlier statement's jump
+    EXPECT_EQ(word(0x6001), 0x6020);  // the statement's own
+    EXPECT_EQ(ImageAt(0x4041), 0);    // nothing patched where the statement first stood
+    EXPECT_EQ(fe.frontEnd.diagnostics.list.entryCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDefinition, RetryLocalLabelTest, ::testing::ValuesIn(kLocalDefinitions),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class RetryConditionTest : public RetryTest {
 protected:

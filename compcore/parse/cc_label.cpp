@@ -83,7 +83,10 @@ void LabelStatements::DefineLabel(const char* name, const ReadingState& start) {
     symbol* entry = symbols.LookupSymbol(name, false, symbols.local);
     if (entry) {
         if (entry->value != kLabelUndefined) {
-            if (IsCompiledAgain(*entry, start)) return;
+            if (IsCompiledAgain(*entry, start)) {
+                links_.emission.DefineLabel(name, LabelAddress());
+                return;
+            }
             links_.util.ReportRedefinition(name);
         }
         entry->value = kLabelDefined;

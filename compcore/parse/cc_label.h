@@ -96,10 +96,10 @@ private:
 
     // The last label defined and where its text began. A label statement
     // whose code crossed its region's margin is compiled once more in the
-    // follow-on region, reading the same text: it meets its own first
-    // definition there, which stands (a jump to it reaches the follow-on
-    // region through the jump the region change left at the statement's
-    // start).
+    // follow-on region, reading the same text: its symbol still says defined
+    // (a goto before it declared it), but the retry took the label's address
+    // back, so it is defined again where the statement now lies, without a
+    // report.
     struct Definition {
         ReadingState start;
         const symbol* entry = nullptr;

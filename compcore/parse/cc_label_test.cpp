@@ -197,6 +197,70 @@ TEST(Labels, GeneratedLabelOfAStatementCompiledAgainInTheFollowOnRegion) {
     EXPECT_GT(movedOn, 0) << "no sweep compiled a checked statement again";
 }
 
+// The code byte at a logical address; null outside every region.
+const uint8_t* ByteAt(const CompileResult& r, uint32_t address) {
+    for (const CompiledRegion& region : r.regions)
+        if (address >= region.start && address < region.start + region.bytes.size())
+            return &region.bytes[address - region.start];
+    return nullptr;
+}
+
+std::string BytesAt(const CompileResult& r, uint32_t address, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* byte = ByteAt(r, address + i);
+        if (!byte) break;
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%s%02X", i ? " " : "", *byte);
+        text += hex;
+    }
+    return text;
+}
+
+// Where the "jp" at an address leads, through the jump a region change
+// leaves behind.
+uint32_t JumpDestination(const CompileResult& r, uint32_t jump) {
+    const auto wordAt = [&r](uint32_t address) { return *ByteAt(r, address) | *ByteAt(r, address + 1) << 8; };
+    const uint32_t target = wordAt(jump + 1);
+    const uint8_t* there = ByteAt(r, target);
+    return there && *there == 0xC3 ? wordAt(target + 1) : target;
+}
+
+// A label that a jump of an earlier statement waits for, on a statement
+// that crosses the region's margin and is compiled again in the follow-on
+// region: the jump must land on the label's code wherever it finally lies,
+// and the label is no second definition. A C label after a goto, and an
+// assembler label inside a later block after a "jp" in an earlier one; the
+// sweep puts the label's statement at each place around the margin.
+TEST(Labels, AnEarlierJumpReachesALabelWhoseStatementIsCompiledAgain) {
+    const struct {
+        const char* what;
+        const char* jump;
+        const char* label;
+    } forms[] = {
+        {"C", " goto L;\n", " L: x = 3;\n"},
+        {"assembly", "#asm\n jp there\n#endasm\n", "#asm\n nop\nthere:\n ld hl, 3\n nop\n#endasm\n"},
+    };
+    for (const auto& form : forms) {
+        int movedOn = 0;  // sweeps whose label went to r2
+        for (int stores = 16; stores < 24; ++stores) {
+            SCOPED_TRACE(std::string(form.what) + ", " + std::to_string(stores) + " stores");
+            const std::string text = "#rcodorg r1 0x0 0x4000 0x100 apply\n#rcodorg r2 0x0 0x6000 0x1000 follows r1\n"
+                                     "#nodebug\nint x;\nroot void f(void) {\n" + std::string(form.jump) +
+                                     Repeat(" x = 1;\n", stores) + form.label + "}\n";
+            CompileHarness harness;
+            const CompileResult r = harness.Compile(text, TarvexOptions());
+            EXPECT_EQ(r.diagnostics.size(), static_cast<std::size_t>(r.Count(2121))) << r.Messages();
+            ASSERT_EQ(r.Code("r1").substr(0, 3), "C3 ") << r.Code("r1");
+            const uint32_t label = JumpDestination(r, r.Region("r1")->start);
+            EXPECT_EQ(BytesAt(r, label, 3), "21 03 00") << std::hex << label << "\n"
+                                                        << r.Code("r1") << "\n" << r.Code("r2");
+            if (label >= 0x6000) ++movedOn;
+        }
+        EXPECT_GT(movedOn, 0) << form.what << ": no sweep compiled the label's statement again";
+    }
+}
+
 TEST(Labels, GotoInExtendedMemory) {
     CompileHarness harness;
     const CompileResult r =
