@@ -97,7 +97,14 @@ struct Shared {
     NoDialogs dialogs;
     ReplaceEverything replace;
     IdleHost host;
-    EditorServices services{views, state, looks, beeper, lookup, dialogs, replace, host};
+    EditorServices services{{.views = views,
+                              .shared = state,
+                              .looks = looks,
+                              .beeper = beeper,
+                              .lookup = lookup,
+                              .dialogs = dialogs,
+                              .replace = replace},
+                             host};
 };
 
 // 10,000 lines, each with one "needle".
