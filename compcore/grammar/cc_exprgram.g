@@ -100,12 +100,9 @@ public:
     StringParserBlackBox& operator=(const StringParserBlackBox&) = delete;
 
     AST* Parse(const char* text) override {
-        parser_->syntaxErrCount = 0;
-        lexErrors_.items.clear();
-        input_->DLGStringReset(text);
-        lexer_->reset();
-        tokens_->reset();
-        return parser_->parseText();
+        AST* tree = ParseFromStart(text, directAssignments_);
+        if (directAssignments_ && parser_->directParseAbandoned()) tree = ParseFromStart(text, false);
+        return tree;
     }
     int ErrorCount() const override { return parser_->syntaxErrCount; }
     std::vector<LexicalError> LexicalErrors() const override {
@@ -117,14 +114,27 @@ public:
 
     Parser& parser() { return *parser_; }
     Lexer& lexer() { return *lexer_; }
+    /* Off: every assignment expression is parsed the trial way (for tests
+     * that compare the two ways). */
+    void setDirectAssignments(bool on) { directAssignments_ = on; }
 
 private:
+    AST* ParseFromStart(const char* text, bool directAssignments) {
+        parser_->syntaxErrCount = 0;
+        lexErrors_.items.clear();
+        input_->DLGStringReset(text);
+        lexer_->reset();
+        tokens_->reset();
+        return parser_->parseText(directAssignments);
+    }
+
     std::unique_ptr<DLGStringInput> input_;
     std::unique_ptr<Lexer> lexer_;
     std::unique_ptr<CTokenBuffer> tokens_;
     std::unique_ptr<Token> token_;
     std::unique_ptr<Parser> parser_;
     LexErrorCollector lexErrors_;
+    bool directAssignments_ = true;
 };
 #endif
 >>
@@ -306,8 +316,13 @@ public:
 
     /* Runs the start rule over the text the parser's input was pointed at:
      * the tree, or null when the text does not parse or the parse is cut
-     * off. Every node of a discarded parse is freed. */
-    AST* parseText();
+     * off. Every node of a discarded parse is freed. With directAssignments
+     * the parse may give up where the two ways could part (a failed
+     * predicate, a semantic error, a limit neared): directParseAbandoned()
+     * then says so, and the caller parses the text again from its start the
+     * trial way, which reports as the grammar does. */
+    AST* parseText(bool directAssignments = false);
+    bool directParseAbandoned() const { return directAbandoned_; }
 
     /* A failed allocation in PCCTS's buffers: raised as xNoMem. */
     void panic(const char* message) override;
@@ -342,20 +357,37 @@ public:
     AST* newAST(ANTLRTokenPtr token);
 
     /* Bounds of one parse: tokens consumed (re-reads after a guess included)
-     * and stack used by the rules. */
+     * and stack used by the rules. A direct parse counts the re-reads the
+     * trial way would have made, and gives up at 1/32 of the stack. */
     static constexpr long kWorkLimit = 400000;
     static constexpr long kStackLimit = 1 << 20;
+    static constexpr long kDirectStackLimit = kStackLimit / 32;
 
 protected:
     void consume() override;
     void failedSemanticPredicate(const char* predicate) override;
     int addQualifier(int accumulated, int bit, _ANTLRTokenPtr token);
-    void countStartRuleError() { ++syntaxErrCount; }
+    void recoverFromStartRuleError();
+
+    /* The direct way of an assignment expression (see the grammar). */
+    struct DirectAssignment {
+        long start = 0;                       // the work count where it starts
+        long openingOperandEnd = -1;          // and where its opening operand ended
+        bool conditionDone = false;
+        DirectAssignment* enclosing = nullptr;
+    };
+    int trialParseAssignment();
+    void beginDirectAssignment(DirectAssignment& direct);
+    void endDirectCondition(DirectAssignment& direct);
+    void failDirectAssignment(DirectAssignment& direct);
+    void noteUnaryOperand(long castStart);
 
 private:
     void discardMadeNodes();
     void keepOnlyTreeNodes(AST* root);
     void abandonParse();
+    [[noreturn]] void abandonDirectParse();
+    void chargeWork(long tokens);
 
     const TypeNameSource* typeNames_ = nullptr;
     int storageClass_ = 0;
@@ -364,6 +396,10 @@ private:
     std::vector<AST*> madeNodes_;
     long work_ = 0;
     const char* stackBase_ = nullptr;
+    bool direct_ = false;
+    bool directAbandoned_ = false;
+    /* The innermost direct assignment expression being parsed. */
+    DirectAssignment* openDirect_ = nullptr;
 >>
 
 /* ======================= declarations and type names ================== */
@@ -540,7 +576,7 @@ terminated_expression
     ;
     exception
         default :
-            << consumeUntilToken(RPARENTHESIS); countStartRuleError(); suppressSignal; >>
+            << recoverFromStartRuleError(); suppressSignal; >>
 
 expression_terminator
     : RPARENTHESIS
@@ -551,8 +587,23 @@ expression
     : assignment_expression ( COMMA^ assignment_expression )*
     ;
 
+/* An assignment expression is parsed in one of two ways that give the same
+ * trees, errors and hooks. The trial way is the grammar below: a trial parse
+ * of a unary expression and an assignment operator decides between an
+ * assignment and a conditional expression, and the winner is parsed again.
+ * The direct way (direct_assignment_expression) parses the conditional
+ * expression once and goes on as an assignment when what it parsed was a
+ * lone unary expression and an assignment operator follows. The first action
+ * runs on every entry, trial parses included, and hands the expression to the
+ * direct way unless trialParseAssignment() wants the trial way: inside trial
+ * parses, and where "(" and the start of a type name lead (there a cast and a
+ * parenthesised unary expression part company). See cc_exprparse.cpp. */
 assignment_expression
-    : ( unary_expression
+    : << if (!trialParseAssignment()) {
+             direct_assignment_expression(_root, _retsignal);
+             return;
+         } >>
+      ( unary_expression
         ( ASSIGNEQUAL | TIMESEQUAL | DIVIDEEQUAL | MODEQUAL | PLUSEQUAL | MINUSEQUAL
         | SHIFTLEFTEQUAL | SHIFTRIGHTEQUAL | BITWISEANDEQUAL | BITWISEXOREQUAL
         | BITWISEOREQUAL ) )?
@@ -562,6 +613,27 @@ assignment_expression
       | BITWISEOREQUAL^ )
       assignment_expression
     | conditional_expression
+    ;
+
+direct_assignment_expression
+    : << DirectAssignment direct; beginDirectAssignment(direct); >>
+      conditional_expression
+      << endDirectCondition(direct); >>
+      {   ( ASSIGNEQUAL^ | TIMESEQUAL^ | DIVIDEEQUAL^ | MODEQUAL^ | PLUSEQUAL^ | MINUSEQUAL^
+          | SHIFTLEFTEQUAL^ | SHIFTRIGHTEQUAL^ | BITWISEANDEQUAL^ | BITWISEXOREQUAL^
+          | BITWISEOREQUAL^ )
+          assignment_expression
+      }
+    ;
+    exception
+        default :
+            << failDirectAssignment(direct); *_retsignal = _signal; >>
+
+/* Never called. Without a reference, antlr would take the direct rule for a
+ * start rule that the end of the input may follow, and the end of the input
+ * would enter the lookahead sets of the rules around it. */
+direct_assignment_reference
+    : direct_assignment_expression COMMA
     ;
 
 conditional_expression
@@ -614,10 +686,13 @@ multiplicative_expression
     : cast_expression ( ( STAR^ | DIVIDE^ | MOD^ ) cast_expression )*
     ;
 
+/* The work count at the start and the note after the unary expression tell
+ * a direct assignment expression where its opening operand ends. */
 cast_expression
-    : ( LPARENTHESIS IDENTIFIER )? => <<isTypeName(LT(2)->getText())>>?
+    : << long castStart = work_; >>
+      ( LPARENTHESIS IDENTIFIER )? => <<isTypeName(LT(2)->getText())>>?
       LPARENTHESIS type_name RPARENTHESIS cast_expression
-    | unary_expression
+    | unary_expression   << noteUnaryOperand(castStart); >>
     ;
 
 unary_expression

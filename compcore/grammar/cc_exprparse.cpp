@@ -18,6 +18,24 @@ namespace {
 // Raised by consume() when a parse goes beyond its limits; caught by parseText.
 struct ParseCutOff {};
 
+// Raised where a direct parse gives up in the middle of a rule; caught by
+// parseText.
+struct DirectParseAbandoned {};
+
+// The tokens a type name may begin with (a typedef name is an identifier).
+bool BeginsTypeName(int type) {
+    switch (type) {
+    case PCCTS_VOID: case PCCTS_CHAR: case PCCTS_SHORT: case PCCTS_INT: case PCCTS_LONG:
+    case PCCTS_FLOAT: case PCCTS_DOUBLE: case SIGNED: case UNSIGNED: case STRUCT: case UNION:
+    case ENUM: case PCCTS_CONST: case VOLATILE: case IDENTIFIER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsAssignmentOperator(int type) { return type >= ASSIGNEQUAL && type <= BITWISEOREQUAL; }
+
 const char* CurrentFrame() { return static_cast<const char*>(__builtin_frame_address(0)); }
 
 }  // namespace
@@ -133,15 +151,33 @@ void DLGLexer::errstd(const char* message) {
 
 // ---- CParser --------------------------------------------------------------------
 
-AST* CParser::parseText() {
+AST* CParser::parseText(bool directAssignments) {
     discardMadeNodes();
     work_ = 0;
     stackBase_ = CurrentFrame();
+    direct_ = directAssignments;
+    directAbandoned_ = false;
+    openDirect_ = nullptr;
+    // The hooks' record of the last declaration is left as it was when a
+    // direct parse gives up, so that the parse made again starts from it.
+    const int storageClass = storageClass_;
+    const int qualifierBits = qualifierBits_;
+    const int typeSpecifierBits = typeSpecifierBits_;
+    auto giveUpDirectParse = [&] {
+        storageClass_ = storageClass;
+        qualifierBits_ = qualifierBits;
+        typeSpecifierBits_ = typeSpecifierBits;
+        directAbandoned_ = true;
+        return nullptr;
+    };
     ASTBase* root = nullptr;
     int signal = NoSignal;
     try {
         init();
         terminated_expression(&root, &signal);
+    } catch (const DirectParseAbandoned&) {
+        abandonParse();
+        return giveUpDirectParse();
     } catch (const ParseCutOff&) {
         abandonParse();
         return nullptr;
@@ -206,17 +242,112 @@ AST* CParser::newAST(ANTLRTokenPtr token) {
 
 void CParser::consume() {
     ++work_;
-    bool tooDeep = stackBase_ && stackBase_ - CurrentFrame() > kStackLimit;
-    if (work_ > kWorkLimit || tooDeep) throw ParseCutOff{};
+    const long depth = stackBase_ ? stackBase_ - CurrentFrame() : 0;
+    if (direct_) {
+        if (work_ > kWorkLimit || depth > kDirectStackLimit) abandonDirectParse();
+    } else if (work_ > kWorkLimit || depth > kStackLimit) {
+        throw ParseCutOff{};
+    }
     ANTLRParser::consume();
 }
 
 void CParser::panic(const char*) { THROW_AT(xNoMem); }
 
 void CParser::failedSemanticPredicate(const char* predicate) {
+    if (direct_) abandonDirectParse();
     printMessage(stderr, "line %d: semantic error; failed predicate: '%s'\n", LT(1)->getLine(),
                  predicate);
 }
+
+void CParser::recoverFromStartRuleError() {
+    consumeUntilToken(RPARENTHESIS);
+    ++syntaxErrCount;
+}
+
+// ---- assignment expressions, the direct way ----------------------------------
+//
+// What the direct way must match. The trial way, at an assignment expression,
+// tries to parse a unary expression and an assignment operator (in trial mode:
+// no tree, no hooks, a failed predicate fails the trial). When that works it
+// parses the unary expression, the operator and the right side for real;
+// otherwise it parses a conditional expression, and the expression fails
+// right there when the two tokens in front cannot begin one.
+//
+// The direct way parses the conditional expression. When it opened with a
+// unary expression that is all of it, and an assignment operator follows, the
+// trial would have worked: the same unary expression, parsed the same way, and
+// the operator. When more than the unary expression was parsed, or none
+// follows, the trial would have failed and the conditional expression is what
+// the trial way parses next. Where the two could part, the direct way does not
+// go on:
+//  - "(" and the start of a type name: the conditional expression opens with
+//    a cast while the trial reads a parenthesised expression; besides, the
+//    trial way's choice of a conditional expression there carries the cast's
+//    type-name check (antlr hoists it), so "(a + b) * c" fails. Such an
+//    expression is parsed the trial way (trialParseAssignment).
+//  - Inside a trial parse every assignment expression is parsed the trial way.
+//  - A failed predicate fails a trial but lets the real parse go on; an
+//    assignment operator after more than a unary expression is an error the
+//    trial way meets elsewhere; a semantic error; the limits. The direct parse
+//    gives up, and the text is parsed again from its start the trial way,
+//    which reports what it reports (parseText's caller does that).
+// A syntax error is recovered from as the trial way does: the direct way
+// stops at the token the trial way stops at, or where the trial way's choice
+// refused the two tokens in front, one token (never a ")") after it; either
+// way the recovery skips to the same ")". The trial made before the error is
+// charged as it leaves each direct assignment expression.
+// The work count goes on as the trial way's would: the trial re-reads the
+// opening unary expression and the operator after it, charged when the
+// conditional expression is done (also where the trial way would not have
+// tried, so the count is never lower than its count). The stack is held to
+// 1/32 of its bound: the trial way's frames for the same text are larger (an
+// assignment expression's trial frame holds a jump buffer and the parser
+// state, several times the direct way's frames for a nesting level), and the
+// direct way must give up wherever the trial way would be cut off.
+
+int CParser::trialParseAssignment() {
+    if (!direct_ || guessing) return 1;
+    return LA(1) == LPARENTHESIS && BeginsTypeName(LA(2));
+}
+
+void CParser::beginDirectAssignment(DirectAssignment& direct) {
+    direct.start = work_;
+    direct.enclosing = openDirect_;
+    openDirect_ = &direct;
+}
+
+void CParser::noteUnaryOperand(long castStart) {
+    // The work count only grows, so the one cast expression that begins where
+    // the innermost direct assignment expression begins is its opening operand.
+    if (openDirect_ && castStart == openDirect_->start) openDirect_->openingOperandEnd = work_;
+}
+
+void CParser::endDirectCondition(DirectAssignment& direct) {
+    direct.conditionDone = true;
+    openDirect_ = direct.enclosing;
+    const long operandEnd = direct.openingOperandEnd;
+    if (operandEnd < 0) abandonDirectParse();  // it opened with a cast after all
+    const bool loneOperand = operandEnd == work_;
+    const bool assignmentFollows = IsAssignmentOperator(LA(1));
+    if (assignmentFollows && !loneOperand) abandonDirectParse();
+    chargeWork(operandEnd - direct.start + (assignmentFollows ? 1 : 0));
+}
+
+void CParser::failDirectAssignment(DirectAssignment& direct) {
+    // A syntax error on the way: the trial made before it had read the opening
+    // operand, or up to the error when that lies inside the operand.
+    if (direct.conditionDone) return;  // charged already
+    openDirect_ = direct.enclosing;
+    const long trialEnd = direct.openingOperandEnd >= 0 ? direct.openingOperandEnd : work_;
+    chargeWork(trialEnd - direct.start);
+}
+
+void CParser::chargeWork(long tokens) {
+    work_ += tokens;
+    if (work_ > kWorkLimit) abandonDirectParse();
+}
+
+void CParser::abandonDirectParse() { throw DirectParseAbandoned{}; }
 
 int CParser::isTypeName(const char* text) {
     return typeNames_ && typeNames_->IsTypeName(text) ? 1 : 0;
@@ -228,7 +359,10 @@ void CParser::setDeclarationSpecifiers(int storageClass, int qualifiers, int typ
     typeSpecifierBits_ = typeSpecifiers;
 }
 
-void CParser::semanticError(const char*, _ANTLRTokenPtr) { ++syntaxErrCount; }
+void CParser::semanticError(const char*, _ANTLRTokenPtr) {
+    if (direct_) abandonDirectParse();
+    ++syntaxErrCount;
+}
 
 namespace {
 
