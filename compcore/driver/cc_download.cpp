@@ -108,7 +108,8 @@ uint32_t GetFlashSizeBytes(MacroDefinitions& macros) {
 // ---- inputs ----
 
 DownloadImage DownloadImageOf(const RomImageWriter& writer, uint16_t baseKb) {
-    return {baseKb, writer.LowestAddress(), writer.BiosRootImage(), writer.BiosXmemImage(), writer.BiosXmemBase()};
+    return {baseKb,        writer.LowestAddress(), writer.BiosRootImage(), writer.BiosXmemImage(),
+            writer.BiosXmemBase(), &writer.LastWrittenImage()};
 }
 
 bool DownloadApplies(const DownloadSettings& s) {
@@ -127,13 +128,18 @@ bool TargetlessImage::OpenTargetlessImage(std::string_view sourcePath) {
 }
 
 bool TargetlessImage::WriteTargetlessImage(uint32_t count, uint32_t offset, const uint8_t* bytes) {
+    // Far past the megabyte an image maps: a wrong offset fails instead of taking memory.
+    constexpr uint64_t kMostImageBytes = 16u << 20;
     if (!image_) return false;
     if (count == 0) return true;
-    std::FILE* file = image_->get();
-    const bool ok = std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
-                    std::fwrite(bytes, 1, count, file) == count;
-    if (!ok) writeFailed_ = true;
-    return ok;
+    const uint64_t end = uint64_t{offset} + count;
+    if (end > kMostImageBytes) {
+        writeFailed_ = true;
+        return false;
+    }
+    if (bytes_.size() < end) bytes_.resize(static_cast<std::size_t>(end), 0);
+    std::memcpy(bytes_.data() + offset, bytes, count);
+    return true;
 }
 
 bool TargetlessImage::WritePhysical(uint32_t physical, std::span<const uint8_t> bytes) {
@@ -148,6 +154,7 @@ bool TargetlessImage::WritePhysical(uint32_t physical, std::span<const uint8_t> 
 void TargetlessImage::CloseTargetlessImage() {
     image_.reset();
     hex_.reset();
+    bytes_.clear();
     writeFailed_ = false;
 }
 
@@ -157,7 +164,8 @@ TargetlessImage::Commit TargetlessImage::CommitTargetlessImage(std::string_view 
     hex_ = std::make_unique<PendingOutputFile>();
     if (!hex_->Open(hexPath_)) return Commit::HexNotCreated;
     std::FILE* image = image_->get();
-    if (!WriteIntelHex(image, hex_->get()) || std::fflush(image) != 0 || std::ferror(image))
+    const bool imageWritten = bytes_.empty() || std::fwrite(bytes_.data(), 1, bytes_.size(), image) == bytes_.size();
+    if (!imageWritten || std::fflush(image) != 0 || std::ferror(image) || !WriteIntelHex(bytes_, hex_->get()))
         return Commit::WriteFailed;
     // Both are complete before either is renamed into place.
     const bool ok = image_->Commit() && hex_->Commit();
@@ -265,13 +273,43 @@ bool ProgramDownload::StartTargetlessImage(const DownloadInputs& in, TargetlessI
     return false;
 }
 
-// The loop over the image's blocks; false after a read error.
+// The loop over the image's blocks; false after a read error. The blocks
+// come from the bytes the image writer kept while the opened file is the
+// one it wrote, else from the file.
 bool ProgramDownload::SendBlocks(const DownloadInputs& in, Run& run, std::FILE* bdl, uint8_t* block,
                                  TargetlessImage* image) {
+    const WrittenImage* written = in.image.written;
+    if (written && written->file.Describes(bdl)) {
+        std::size_t at = 0;
+        const std::vector<uint8_t>& bytes = written->bytes;
+        return SendEachBlock(
+            in, run,
+            [&](uint8_t* into) -> std::ptrdiff_t {
+                const std::size_t got = std::min<std::size_t>(kBlockSize, bytes.size() - at);
+                std::memcpy(into, bytes.data() + at, got);
+                at += got;
+                return static_cast<std::ptrdiff_t>(got);
+            },
+            block, image);
+    }
+    return SendEachBlock(
+        in, run,
+        [bdl](uint8_t* into) -> std::ptrdiff_t {
+            const std::size_t got = std::fread(into, 1, kBlockSize, bdl);
+            return std::ferror(bdl) ? -1 : static_cast<std::ptrdiff_t>(got);
+        },
+        block, image);
+}
+
+// `read` fills a block and answers its byte count, 0 at the end, -1 after a
+// read error.
+template <typename ReadBlock>
+bool ProgramDownload::SendEachBlock(const DownloadInputs& in, Run& run, ReadBlock read, uint8_t* block,
+                                    TargetlessImage* image) {
     while (true) {
         std::memset(block, 0, kBlockSize);
-        const std::size_t got = std::fread(block, 1, kBlockSize, bdl);
-        if (std::ferror(bdl)) return false;
+        const std::ptrdiff_t got = read(block);
+        if (got < 0) return false;
         if (got == 0) return true;
         links_.progress.Poll();
         if (links_.flashBlocks.IsFlashBlockMarked(run.position, kBlockSize))

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cc_addr24.h"
 #include "cc_flashmap.h"
@@ -28,6 +29,7 @@ class CompileStatus;
 class MacroDefinitions;
 class MessageReporter;
 class RomImageWriter;
+struct WrittenImage;
 namespace vl {
 class ProgressText;
 }
@@ -53,6 +55,9 @@ struct DownloadImage {
     std::span<const uint8_t> biosRoot;  // the BIOS's root code, by physical address
     std::span<const uint8_t> biosXmem;  // the BIOS's xmem code from biosXmemBase
     uint32_t biosXmemBase = 0;          // where the BIOS's xmem code was compiled
+    // The bytes the writer put in the "BDL" file, read instead of the file
+    // while the file opened is still that one; none: the file is read.
+    const WrittenImage* written = nullptr;
 };
 
 // The writer's results and kept BIOS images (the writer must outlive the view).
@@ -105,9 +110,11 @@ inline uint16_t WithDownloadResult(uint16_t result, const DownloadResult& downlo
 
 // "<source>.bin" and "<source>.HEX" of a targetless compile. Positions are
 // physical addresses less the origin (physical 0 with zero padding, else
-// the image's lowest address); nothing below the origin is written. Until
-// CommitTargetlessImage both live in temporaries, and dropping the object
-// removes them, so the earlier files stay.
+// the image's lowest address); nothing below the origin is written. The
+// image is gathered in memory (a gap between writes reads as zeros, a later
+// write replaces an earlier one) and written whole, with its HEX copy, by
+// CommitTargetlessImage. Until then both files live in temporaries, and
+// dropping the object removes them, so the earlier files stay.
 class TargetlessImage {
 public:
     explicit TargetlessImage(uint32_t origin) : origin_(origin) {}
@@ -134,6 +141,7 @@ private:
     std::string hexPath_;
     std::unique_ptr<PendingOutputFile> image_;
     std::unique_ptr<PendingOutputFile> hex_;
+    std::vector<uint8_t> bytes_;  // the image from the origin on
     bool writeFailed_ = false;
 };
 
@@ -158,6 +166,8 @@ private:
     bool EraseFlash(const DownloadInputs& in);
     bool StartTargetlessImage(const DownloadInputs& in, TargetlessImage& image);
     bool SendBlocks(const DownloadInputs& in, Run& run, std::FILE* bdl, uint8_t* block, TargetlessImage* image);
+    template <typename ReadBlock>
+    bool SendEachBlock(const DownloadInputs& in, Run& run, ReadBlock read, uint8_t* block, TargetlessImage* image);
     void SendBlock(const DownloadInputs& in, Run& run, const uint8_t* block, uint32_t count,
                    TargetlessImage* image);
     void FinishLink(const DownloadInputs& in, Run& run);

@@ -382,6 +382,84 @@ TEST(TargetlessImage, WithTheBiosTheImageIsLaidOutFromPhysicalZero) {
     EXPECT_EQ(w.Hex(), bin);
 }
 
+// Writes land as positioned writes into a file would leave them: gaps read
+// as zeros, a later write replaces what it covers and leaves the rest, and
+// nothing lands below the origin.
+TEST(TargetlessImage, WritesInAnyOrderLeaveWhatPositionedWritesWould) {
+    TempFolder folder;
+    TargetlessImage image(0x100);
+    ASSERT_TRUE(image.OpenTargetlessImage(folder.Path() + "x.c"));
+    const std::vector<uint8_t> high(16, 0xB1), low(8, 0xA2), over(4, 0xC3), below(0x20, 0xD4);
+    EXPECT_TRUE(image.WritePhysical(0x140, high));
+    EXPECT_TRUE(image.WritePhysical(0xF0, below));  // only its last 0x10 bytes are at or above 0x100
+    EXPECT_TRUE(image.WritePhysical(0x108, low));
+    EXPECT_TRUE(image.WritePhysical(0x146, over));
+    EXPECT_TRUE(image.WritePhysical(0x200, {}));     // nothing: the image does not grow
+    ASSERT_EQ(image.CommitTargetlessImage(folder.Path() + "x.c"), TargetlessImage::Commit::Done);
+
+    std::vector<uint8_t> expected(0x50, 0);
+    std::fill(expected.begin(), expected.begin() + 0x10, 0xD4);
+    std::fill(expected.begin() + 0x08, expected.begin() + 0x10, 0xA2);
+    std::fill(expected.begin() + 0x40, expected.begin() + 0x50, 0xB1);
+    std::fill(expected.begin() + 0x46, expected.begin() + 0x4A, 0xC3);
+    const std::vector<uint8_t> bin = Bytes(folder.Path() + "x.bin");
+    EXPECT_EQ(bin, expected);
+    EXPECT_EQ(DecodeHex(ReadWholeFile(folder.Path() + "x.HEX")), expected);
+}
+
+// The image writer makes "x.BDL" from a listing; the download then takes
+// its blocks from the bytes the writer kept, but only while the file it
+// opens is the one written (same device, inode and size).
+TEST(TargetlessImage, TheWritersKeptImageStandsForTheBdlOnlyWhileItIsThatFile) {
+    struct Case {
+        const char* name;
+        void (*change)(const std::string& bdl);
+        uint8_t expected;  // every byte of the .bin
+    };
+    static const auto rewrite = [](const std::string& path, std::size_t size, const char* mode) {
+        std::FILE* file = std::fopen(path.c_str(), mode);
+        ASSERT_NE(file, nullptr);
+        const std::string fill(size, '\xEE');
+        std::fwrite(fill.data(), 1, fill.size(), file);
+        std::fclose(file);
+    };
+    const Case cases[] = {
+        {"as written", [](const std::string&) {}, 0x5A},
+        // Only the file's identity is compared: a change in place is not seen.
+        {"changed in place", [](const std::string& bdl) { rewrite(bdl, 0x150, "r+b"); }, 0x5A},
+        // Made while the old file still exists, so it cannot get its inode.
+        {"replaced by another file of its size",
+         [](const std::string& bdl) {
+             rewrite(bdl + ".new", 0x150, "wb");
+             std::filesystem::rename(bdl + ".new", bdl);
+         },
+         0xEE},
+        {"grown", [](const std::string& bdl) { rewrite(bdl, 0x151, "wb"); }, 0xEE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TargetlessWorld w;
+        RomOutputValues context;
+        context.includeBios = false;
+        ImageOutputValues inputs;
+        inputs.window = w.window;
+        vl::RecordingMessageBoxes boxes;
+        CompileStatus status{boxes};
+        RomImageWriter writer{{.context = context, .inputs = inputs, .flashBlocks = w.flash, .status = status}};
+        // 0x50 bytes at physical 0x40100: an image from 256 KB up to them.
+        w.folder.AddFile("x.rom", Record(0x32, 0xE100, std::vector<uint8_t>(0x50, 0x5A)) + Trailer());
+        uint16_t lowKb = 0;
+        ASSERT_EQ(writer.WriteRomOutputFiles(w.Source(), true, false, "rom", "HDL", "BDL", nullptr, lowKb), 0);
+        ASSERT_EQ(writer.LastWrittenImage().bytes.size(), 0x150u);
+        c.change(w.PathOf("x.BDL"));
+        w.image = DownloadImageOf(writer, lowKb);
+        const DownloadResult result = w.Run();
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(w.Bin(), std::vector<uint8_t>(0x50, c.expected));
+        EXPECT_EQ(w.Hex(), w.Bin());
+    }
+}
+
 TEST(TargetlessImage, CancelLeavesTheEarlierFilesAndRestoresTheLink) {
     TargetlessWorld w;
     w.Mark(0x40180);

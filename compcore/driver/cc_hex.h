@@ -4,10 +4,15 @@
 // in upper case, every record ending CR LF. The HEX file's address 0 is the
 // image's first byte.
 #pragma once
+#include <cstdint>
 #include <cstdio>
+#include <span>
 
 // Converts the whole image from its start. False when the image cannot be
 // read, the HEX file cannot be written, or the image is larger than the
 // format's 1 MB (the segment would outgrow its two digits); the HEX file
 // is then incomplete.
 bool WriteIntelHex(std::FILE* image, std::FILE* hex);
+// The same from an image held in memory (the bytes just written to the
+// image file), without reading the file back.
+bool WriteIntelHex(std::span<const uint8_t> image, std::FILE* hex);

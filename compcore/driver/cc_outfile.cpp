@@ -77,3 +77,19 @@ bool PendingOutputFile::Commit() {
     Discard();
     return ok;
 }
+
+bool FileIdentity::Note(std::FILE* file) {
+    Forget();
+    struct stat info {};
+    if (file == nullptr || std::fflush(file) != 0 || fstat(fileno(file), &info) != 0) return false;
+    device = info.st_dev;
+    inode = info.st_ino;
+    size = info.st_size;
+    return true;
+}
+
+bool FileIdentity::Describes(std::FILE* file) const {
+    struct stat info {};
+    if (file == nullptr || size < 0 || fstat(fileno(file), &info) != 0) return false;
+    return info.st_dev == device && info.st_ino == inode && info.st_size == size;
+}

@@ -6,6 +6,8 @@
 // first and is renamed over it only when complete, so that a failed run
 // leaves the earlier file as it was.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -48,4 +50,19 @@ private:
     std::string target_;
     std::string temporary_;
     unsigned mode_ = 0;
+};
+
+// Which file a stream wrote and how large it was then, so that a reader can
+// tell whether a file it opens later is still that one (same device, inode
+// and size) and take bytes kept in memory instead of reading it.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;  // -1: nothing noted
+
+    // Notes the file as it stands after flushing it; false (and nothing
+    // noted) when it cannot be flushed or asked.
+    bool Note(std::FILE* file);
+    void Forget() { *this = {}; }
+    bool Describes(std::FILE* file) const;
 };

@@ -107,11 +107,15 @@ int RomImageWriter::WriteRomOutputFiles(std::string_view sourcePath, bool /*hexF
         const ImageOutputContext& in = links_.inputs;
         biosXmemBase_ = (in.Window().Addr24ToPhysical(in.XmemCodeRegionStart()) + in.BiosXmemOffset()) & kPhysicalMask;
     }
+    written_.bytes.clear();
+    written_.file.Forget();
     OutputSet files;
     int result = files.Open(names) ? WriteImage(files, imageExtension, segments, written) : 1;
     lowKb = lowKb_;
     if (result == 0 && !(files.image.Commit() && files.hex.Commit())) result = 1;
     if (result != 0) {
+        written_.bytes.clear();
+        written_.file.Forget();
         if (biosRun) ClearBiosImages();
         return result;
     }
@@ -137,7 +141,9 @@ int RomImageWriter::WriteImage(OutputSet& files, std::string_view imageExtension
     if (!CopyListingToImage(image)) return 4;
     if (includeBios && !links_.inputs.CompilingBios() && !PatchImageCrc(image, lowKb_)) return 5;
     if (!WriteWhole(files.image.get(), image.bytes)) return 4;
-    if (!WriteIntelHex(files.image.get(), files.hex.get())) return 6;
+    if (!WriteIntelHex(image.bytes, files.hex.get())) return 6;
+    // Renaming the temporary into place keeps its inode and size.
+    if (written_.file.Note(files.image.get())) written_.bytes = std::move(image.bytes);
     return 0;
 }
 

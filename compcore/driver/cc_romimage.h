@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cc_addr24.h"
+#include "cc_outfile.h"
 #include "cc_rom.h"
 #include "cc_romread.h"
 
@@ -100,6 +101,14 @@ struct SplitRegion {
     uint32_t HighByte() const;
 };
 
+// The bytes of the image file the writer's last run put in place, and which
+// file that was: the download takes its blocks from here while the file it
+// opens is still that one.
+struct WrittenImage {
+    std::vector<uint8_t> bytes;
+    FileIdentity file;
+};
+
 // The regions of a compilation in declaration order.
 std::vector<SplitRegion> SplitRegionsOf(const OriginRegions& regions);
 
@@ -153,6 +162,9 @@ public:
     const std::vector<uint8_t>& BiosXmemImage() const { return BiosXmemImage_; }
     uint32_t BiosXmemBase() const { return biosXmemBase_; }
 
+    // The image file of the last run that succeeded (nothing noted after a failed one).
+    const WrittenImage& LastWrittenImage() const { return written_; }
+
 private:
     struct OutputSet;
 
@@ -196,4 +208,5 @@ private:
     std::vector<uint8_t> BiosRootImage_;
     std::vector<uint8_t> BiosXmemImage_;
     uint32_t biosXmemBase_ = 0;
+    WrittenImage written_;
 };

@@ -54,6 +54,16 @@ void CacheBuffer::CopyBuffer(const CacheBuffer& other) {
     capacity_ = other.capacity_;
 }
 
+void CacheBuffer::CopyUsedBuffer(const CacheBuffer& other) {
+    if (&other == this) return;
+    bytes_.resize(other.bytes_.size());
+    std::copy_n(other.bytes_.begin(), std::max<int16_t>(other.usedLength_, 0), bytes_.begin());
+    direction_ = other.direction_;
+    usedLength_ = other.usedLength_;
+    writePosition_ = other.writePosition_;
+    capacity_ = other.capacity_;
+}
+
 // ---- the cache ----
 
 EmitCache::EmitCache(EmissionContext& context, int32_t direction, int16_t capacity, int kindIndex,
@@ -158,6 +168,28 @@ void EmitCache::ReadImage(ADDR24 address, uint16_t count, uint8_t* buffer) {
 void EmitCache::CopyFrom(const EmitCache& other) {
     if (&other == this) return;
     CopyBuffer(other);
+    windowStart_ = other.windowStart_;
+    currentAddress_ = other.currentAddress_;
+    overflowMessage_ = other.overflowMessage_;
+    kindIndex_ = other.kindIndex_;
+    warningArmed_ = other.warningArmed_;
+    region_ = other.region_;
+    started_ = other.started_;
+}
+
+void EmitCache::CopyStateFrom(const EmitCache& other) {
+    if (&other == this) return;
+    // A buffer index can be read (ReadByte), patched (PutByteAt) or written
+    // out (Flush) only below the window's length, and the window grows by
+    // one with every byte put: while it is no longer than the used part,
+    // every byte that can be reached later was put or is put first.
+    const bool windowWithinUsed =
+        other.FillsUpward() &&
+        (!other.started_ || context_.window.Addr24Distance(other.currentAddress_, other.windowStart_) <= other.usedLength_);
+    if (windowWithinUsed)
+        CopyUsedBuffer(other);
+    else
+        CopyBuffer(other);
     windowStart_ = other.windowStart_;
     currentAddress_ = other.currentAddress_;
     overflowMessage_ = other.overflowMessage_;

@@ -72,6 +72,9 @@ public:
     void Put(uint8_t byte);
     // Takes over the other buffer's geometry and bytes.
     void CopyBuffer(const CacheBuffer& other);
+    // The same, of the bytes only those in use (an upward buffer's first
+    // UsedLength bytes); the rest keeps what this buffer held.
+    void CopyUsedBuffer(const CacheBuffer& other);
 
     int32_t Direction() const { return direction_; }
     bool FillsUpward() const { return direction_ > 0; }
@@ -129,6 +132,12 @@ public:
 
     // Assignment of the whole state (a cache may be assigned to itself).
     void CopyFrom(const EmitCache& other);
+    // The same for the statement retry's snapshots, which are taken at every
+    // statement: of an upward cache whose window holds no more than its used
+    // bytes only those are copied, as no other byte of its buffer can be
+    // read or written out before it is put again. Other caches are copied
+    // whole.
+    void CopyStateFrom(const EmitCache& other);
     // Where the cache stands (window, region, warning), without its bytes.
     struct Position {
         ADDR24 windowStart = 0;

@@ -348,3 +348,96 @@ TEST_F(CacheTest, CodeBytesAreNotedForTheFixupsBeforeTheyArePut) {
 }
 
 }  // namespace
+
+namespace snapshot_test {
+
+// What a cache shows after a statement's snapshot was taken, the statement
+// put and patched bytes, and the snapshot was put back: every byte its
+// window reads, its counts, and the image after it is flushed.
+struct Seen {
+    std::vector<int> reads;
+    int used = 0;
+    ADDR24 windowStart = 0;
+    ADDR24 current = 0;
+    std::vector<int> image;
+    bool operator==(const Seen&) const = default;
+};
+
+enum class Kind { Root, Xmem, Constants, Variables };
+
+std::unique_ptr<EmitCache> MakeCache(Kind kind, EmissionContext& emission, int16_t capacity) {
+    switch (kind) {
+        case Kind::Root: return std::make_unique<RootCache>(emission, capacity);
+        case Kind::Xmem: return std::make_unique<XmemCache>(emission, capacity);
+        case Kind::Constants: return std::make_unique<ConstantCache>(emission, capacity);
+        case Kind::Variables: break;
+    }
+    return std::make_unique<VariableCache>(emission, capacity);
+}
+
+ADDR24 StartOf(Kind kind) {
+    switch (kind) {
+        case Kind::Root: return 0x4000;
+        case Kind::Xmem: return MakeAddr24(0x10, 0xE000);
+        case Kind::Constants: return 0x6000;
+        case Kind::Variables: break;
+    }
+    return 0xDFFF;
+}
+
+// With `gap`, the cache first stands at a position whose window is longer
+// than its buffered bytes (as putting back a saved position leaves it), so
+// bytes it never put in the current window can be read.
+Seen RunStatementWithSnapshot(Kind kind, void (EmitCache::*copy)(const EmitCache&), bool gap) {
+    fake::EmitWorld world;
+    std::unique_ptr<EmitCache> cache = MakeCache(kind, world.emission, 256);
+    std::unique_ptr<EmitCache> snapshot = MakeCache(kind, world.emission, 32);
+    const ADDR24 start = StartOf(kind);
+    world.Bind(*cache, "r", start, 0x1000);
+    if (gap) {
+        cache->PutRepeated(0x11, 8);
+        cache->RestorePosition(cache->SavePosition());
+    }
+    cache->PutRepeated(0x22, 5);  // buffered when the statement begins
+
+    ((*snapshot).*copy)(*cache);
+    cache->Flush();
+    cache->PutRepeated(0x33, 20);  // the statement's bytes
+    const Addr24Window& window = world.emission.window;
+    cache->PutByteAt(window.Addr24Add(cache->WindowStart(), cache->FillsUpward() ? 2 : -2), 0x44);
+    ((*cache).*copy)(*snapshot);
+
+    Seen seen;
+    seen.used = cache->UsedLength();
+    seen.windowStart = cache->WindowStart();
+    seen.current = cache->CurrentAddress();
+    const ADDR24 low = window.Addr24Less(seen.current, seen.windowStart) ? seen.current : seen.windowStart;
+    const ADDR24 high = low == seen.current ? seen.windowStart : seen.current;
+    for (ADDR24 a = low; window.Addr24Less(a, high); a = window.Addr24Add(a, 1)) seen.reads.push_back(cache->ReadByte(a));
+    cache->Flush();
+    for (int i = -32; i < 32; ++i) seen.image.push_back(world.image.ByteAt(window.Addr24ToPhysical(start) + i));
+    return seen;
+}
+
+// The retry's snapshot copies only the used bytes of an upward cache whose
+// window holds no more; what the cache shows afterwards is what a whole
+// copy leaves, for every kind of cache and also when the window is longer.
+TEST(CacheSnapshot, CopyingTheUsedBytesLeavesWhatAWholeCopyLeaves) {
+    for (Kind kind : {Kind::Root, Kind::Xmem, Kind::Constants, Kind::Variables}) {
+        for (bool gap : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << (gap ? " with gap" : ""));
+            const Seen whole = RunStatementWithSnapshot(kind, &EmitCache::CopyFrom, gap);
+            const Seen used = RunStatementWithSnapshot(kind, &EmitCache::CopyStateFrom, gap);
+            EXPECT_EQ(used, whole);
+            if (kind != Kind::Variables && !gap) {
+                // The buffered bytes are back, and written again by the flush.
+                EXPECT_EQ(whole.used, 5);
+                EXPECT_EQ(whole.reads, std::vector<int>(5, 0x22));
+                EXPECT_EQ(std::vector<int>(whole.image.begin() + 32, whole.image.begin() + 37), std::vector<int>(5, 0x22));
+                EXPECT_EQ(whole.image[37], 0);
+            }
+        }
+    }
+}
+
+}  // namespace snapshot_test

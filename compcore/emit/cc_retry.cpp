@@ -32,9 +32,9 @@ void StatementRetry::SaveState(int32_t depth) {
     CacheSlots& slots = emission_.slots;
     saved_ = true;
     savedDepth_ = depth;
-    rootSnapshot_.CopyFrom(*slots.RootCodeCache);
-    xmemSnapshot_.CopyFrom(*slots.XmemCodeCache);
-    variableSnapshot_.CopyFrom(*slots.RootVarCache);
+    rootSnapshot_.CopyStateFrom(*slots.RootCodeCache);
+    xmemSnapshot_.CopyStateFrom(*slots.XmemCodeCache);
+    variableSnapshot_.CopyStateFrom(*slots.RootVarCache);
     // The snapshots keep what was buffered; the statement starts with empty
     // buffers.
     slots.XmemCodeCache->Flush();
@@ -53,9 +53,9 @@ void StatementRetry::SaveState(int32_t depth) {
 void StatementRetry::RestoreState() {
     CacheSlots& slots = emission_.slots;
     saved_ = false;
-    slots.RootCodeCache->CopyFrom(rootSnapshot_);
-    slots.XmemCodeCache->CopyFrom(xmemSnapshot_);
-    slots.RootVarCache->CopyFrom(variableSnapshot_);
+    slots.RootCodeCache->CopyStateFrom(rootSnapshot_);
+    slots.XmemCodeCache->CopyStateFrom(xmemSnapshot_);
+    slots.RootVarCache->CopyStateFrom(variableSnapshot_);
     neighbours_.LineTableRollback();
     neighbours_.RestoreStatementState();
     if (!reporter_.WatchCompileMode) neighbours_.RollBackSymbols();

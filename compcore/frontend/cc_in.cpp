@@ -395,6 +395,7 @@ const char* LineSources::GetNextLine() {
 void LineSources::EndSourceInput() {
     PopAllUses();
     CloseLineSource(*linkSource_);
+    moduleSources_.SourceInputEnded();
 }
 
 void LineSources::SelectMemoryLines() {

@@ -106,6 +106,9 @@ public:
     virtual ~ModuleSourceFactory() = default;
     virtual std::unique_ptr<LibraryHeaderThread> NewHeaderSource(LineSources& owner) = 0;
     virtual std::unique_ptr<LibraryLinkThread> NewLinkSource(LineSources& owner) = 0;
+    // The reading of a compilation ended: what was kept of library files
+    // for it is let go, so that the next compilation reads them anew.
+    virtual void SourceInputEnded() {}
 };
 
 // An editor's text, line by line.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "diskpath.h"
 
@@ -12,29 +13,102 @@
 
 namespace {
 
-// What tells one version of a file from the next: its time and size.
-std::string FileStamp(const std::string& path) {
+LibraryTextStamp StampOf(const std::string& path) {
     struct stat status {};
-    auto onDisk = vl::FindOnDisk(path);
-    if (!onDisk || stat(onDisk->c_str(), &status) != 0) return {};
-    return std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec) + "/" +
-           std::to_string(status.st_size);
+    LibraryTextStamp stamp;
+    if (stat(path.c_str(), &status) != 0) return stamp;
+    stamp.found = true;
+    stamp.device = status.st_dev;
+    stamp.inode = status.st_ino;
+    stamp.seconds = status.st_mtim.tv_sec;
+    stamp.nanoseconds = status.st_mtim.tv_nsec;
+    stamp.size = status.st_size;
+    return stamp;
 }
 
+// The file as found on disk, its name in any case.
+LibraryTextStamp StampOfFileOnDisk(const std::string& path) {
+    auto onDisk = vl::FindOnDisk(path);
+    return onDisk ? StampOf(*onDisk) : LibraryTextStamp{};
+}
+
+std::shared_ptr<const std::string> ReadWholeFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) return nullptr;
+    std::ostringstream text;
+    // An empty file copies no character, which sets failbit on the copy.
+    if (file.peek() != std::ifstream::traits_type::eof()) text << file.rdbuf();
+    if (file.bad() || !text) return nullptr;
+    return std::make_shared<const std::string>(std::move(text).str());
+}
+
+// An input stream over bytes held in memory, which it shares. Seeking past
+// the end is allowed and reads as the end, as it does on a file stream.
+class KeptTextStream final : public std::istream {
+public:
+    explicit KeptTextStream(std::shared_ptr<const std::string> text) : std::istream(nullptr), buffer_(std::move(text)) {
+        rdbuf(&buffer_);
+    }
+
+private:
+    class Buffer final : public std::streambuf {
+    public:
+        explicit Buffer(std::shared_ptr<const std::string> text) : text_(std::move(text)) {
+            char* start = const_cast<char*>(text_->data());
+            setg(start, start, start + text_->size());
+        }
+
+    protected:
+        pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override {
+            off_type base = 0;
+            if (direction == std::ios_base::cur) base = gptr() - eback();
+            if (direction == std::ios_base::end) base = egptr() - eback();
+            return seekpos(pos_type(base + offset), which);
+        }
+        pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+            const off_type at = position;
+            if (at < 0 || !(which & std::ios_base::in)) return pos_type(off_type(-1));
+            setg(eback(), eback() + std::min<off_type>(at, egptr() - eback()), egptr());
+            return position;
+        }
+
+    private:
+        std::shared_ptr<const std::string> text_;
+    };
+
+    Buffer buffer_;
+};
+
 }  // namespace
+
+bool LibraryTextStamp::SameTimeAndSize(const LibraryTextStamp& other) const {
+    return found == other.found && seconds == other.seconds && nanoseconds == other.nanoseconds && size == other.size;
+}
 
 TMVEncrypt& TMVE::ReaderFor(const std::string& path) {
     if (!reader_ || path_ != path) {
         reader_.reset();
         reader_ = std::make_unique<TMVEncrypt>(path.c_str(), settings_.LibraryKey);
         path_ = path;
-        fileStamp_ = FileStamp(path);
+        fileStamp_ = StampOfFileOnDisk(path);
     }
     return *reader_;
 }
 
-void TMVE::DropIfReplaced(const std::string& path) {
-    if (reader_ && path_ == path && FileStamp(path) != fileStamp_) reader_.reset();
+void TMVE::DropIfReplaced(const std::string& path, const LibraryTextStamp& now) {
+    if (reader_ && path_ == path && !now.SameTimeAndSize(fileStamp_)) reader_.reset();
+}
+
+std::unique_ptr<std::istream> TMVE::OpenLibraryText(const std::string& path, LibraryTextStamp& found) {
+    found = StampOf(path);
+    if (!found.found) return nullptr;
+    KeptText& kept = texts_[path];
+    if (!kept.text || !(kept.stamp == found)) {
+        kept.text = ReadWholeFile(path);
+        kept.stamp = found;
+        if (!kept.text) return nullptr;
+    }
+    return std::make_unique<KeptTextStream>(kept.text);
 }
 
 // ---- one span of one module ----
@@ -50,15 +124,14 @@ void ModThread::Rewind() {
     CloseLineSource();
     // Diagnostics, the map and the debugger name the file as it is on disk.
     const std::string& diskPath = module->library->diskPath;
-    stream = std::make_unique<std::ifstream>(diskPath, std::ios::binary);
+    LibraryTextStamp found;
+    stream = context_.readers.OpenLibraryText(diskPath, found);
     lineCounter = FirstLine();
     column = 0;
-    if (!stream || !static_cast<std::ifstream&>(*stream).is_open()) {
-        stream.reset();
-        return;
-    }
+    if (!stream) return;
     context_.lineSources.SetCurrentSourceFile(diskPath, 0);
-    context_.readers.DropIfReplaced(diskPath);
+    // The file exists under this very name, so a search in any case finds it.
+    context_.readers.DropIfReplaced(diskPath, found);
     position_ = StartOffset();
     stream->seekg(position_);
     if (!*stream) {
@@ -72,8 +145,10 @@ void ModThread::Reposition(MModEntry* saved, int32_t offset) {
     module = saved;
     stream.reset();
     if (!module || offset < 0) return;
-    stream = std::make_unique<std::ifstream>(module->library->diskPath, std::ios::binary);
+    LibraryTextStamp found;
+    stream = context_.readers.OpenLibraryText(module->library->diskPath, found);
     position_ = offset;
+    if (!stream) return;
     stream->seekg(position_);
     if (!*stream) stream.reset();
 }

@@ -11,7 +11,11 @@
 // LibraryModuleSources ties them to the line sources of the compiler: it
 // makes the header sources that #use pushes and the library linking source.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
+#include <istream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -19,22 +23,55 @@
 #include "cc_in.h"
 #include "cc_lib.h"
 
+// What tells one version of a file from the next.
+struct LibraryTextStamp {
+    bool found = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    int64_t seconds = 0;  // the time of the last change
+    int64_t nanoseconds = 0;
+    int64_t size = 0;
+
+    // The time and size alike (what the deciphering reader goes by).
+    bool SameTimeAndSize(const LibraryTextStamp& other) const;
+    bool operator==(const LibraryTextStamp& other) const = default;
+};
+
 // The deciphering reader of the library read last, shared by every module
-// source: consecutive modules of one library use one reader.
+// source: consecutive modules of one library use one reader. It also keeps
+// the bytes of the library files read during a compilation, so that module
+// sources opening one module after another read each file once rather than
+// once a module.
 class TMVE {
 public:
     explicit TMVE(const FrontEndSettings& settings) : settings_(settings) {}
     // The reader for the library at path; a new one when the path differs.
     TMVEncrypt& ReaderFor(const std::string& path);
-    // Drops the reader when its file was replaced since it was made (a plain
-    // library by its encrypted copy, say), so that the next line reads anew.
-    void DropIfReplaced(const std::string& path);
+    // Drops the reader of the file at path when the file, as `now` found it,
+    // was replaced since the reader was made (a plain library by its
+    // encrypted copy, say), so that the next line reads anew.
+    void DropIfReplaced(const std::string& path, const LibraryTextStamp& now);
+    // A stream over the bytes of the file at path (its name as on disk, no
+    // other case tried): the kept bytes while the file is unchanged, else
+    // read anew. None when the file cannot be read. `found` is the file as
+    // it was found.
+    std::unique_ptr<std::istream> OpenLibraryText(const std::string& path, LibraryTextStamp& found);
+    // The next OpenLibraryText of each file reads it anew (streams made
+    // before keep the bytes they read).
+    void ForgetLibraryTexts() { texts_.clear(); }
 
 private:
     const FrontEndSettings& settings_;
     std::unique_ptr<TMVEncrypt> reader_;
     std::string path_;
-    std::string fileStamp_;  // the file's time and size when the reader was made
+    LibraryTextStamp fileStamp_;  // the file when the reader was made
+    // The bytes of each library file read since the last ForgetLibraryTexts,
+    // by its name as on disk, and the file when they were read.
+    struct KeptText {
+        LibraryTextStamp stamp;
+        std::shared_ptr<const std::string> text;
+    };
+    std::map<std::string, KeptText, std::less<>> texts_;
 };
 
 // What every module source works with.
@@ -165,6 +202,7 @@ public:
 
     std::unique_ptr<LibraryHeaderThread> NewHeaderSource(LineSources& owner) override;
     std::unique_ptr<LibraryLinkThread> NewLinkSource(LineSources& owner) override;
+    void SourceInputEnded() override { readers.ForgetLibraryTexts(); }
 
     TMVE readers;
 

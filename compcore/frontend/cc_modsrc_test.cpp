@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -335,6 +336,30 @@ TEST_F(SmallLibraries, ModuleNeededAgainIsReportedAndReadOnceMore) {
     EXPECT_NE(diagnostics.list.head->message.find("521:"), std::string::npos);
     EXPECT_NE(diagnostics.list.head->message.find("third"), std::string::npos);
     EXPECT_TRUE(pending.pending.empty() || pending.pending == std::vector<std::string>{"first"});
+}
+
+// The module sources keep a library's bytes while a compilation reads module
+// after module. A library rewritten in place between two compilations, of
+// the same size and with its time put back, is read anew by the next one.
+TEST_F(SmallLibraries, ALibraryRewrittenBetweenCompilationsIsReadAnew) {
+    const std::string path = At("lib/Spans.lib");
+    std::string changed = kSpansLibrary;
+    changed.replace(changed.find("return 2"), 8, "return 7");
+    for (const char* text : {kSpansLibrary, changed.c_str(), kSpansLibrary}) {
+        SCOPED_TRACE(text == changed.c_str() ? "changed" : "as first written");
+        const auto time = std::filesystem::last_write_time(path);
+        {
+            std::ofstream rewrite(path, std::ios::binary | std::ios::in | std::ios::out);
+            rewrite << text;
+        }
+        std::filesystem::last_write_time(path, time);
+        ReadDirectory();
+        pending.Need({"second"});
+        const std::vector<std::string> texts = LibraryLinesOf("lib/Spans.lib");
+        const std::string body = text == changed.c_str() ? "{ return 7; }" : "{ return 2; }";
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back(), body);
+    }
 }
 
 TEST_F(SmallLibraries, OverlongLineIsReportedAndNotSplit) {
