@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "cc_dis.h"
 #include "temp_folder.h"
+#include "text_pattern.h"
 
 namespace {
 
@@ -52,8 +52,8 @@ std::string Normalised(std::string text) {
     std::string out;
     for (char c : text)
         if (!std::isspace(static_cast<unsigned char>(c))) out += c;
-    out = std::regex_replace(out, std::regex("0x([0-9a-f]+)"), "$1");
-    out = std::regex_replace(out, std::regex("^rst([0-9a-f]{2})h"), "rst$1");
+    out = text_pattern::Replaced(out, "0x([0-9a-f]+)", "$1");
+    out = text_pattern::Replaced(out, "^rst([0-9a-f]{2})h", "rst$1");
     return out;
 }
 
@@ -68,13 +68,13 @@ std::map<std::size_t, Listing> RunObjdump(const std::string& image) {
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return rows;
     char buffer[512];
-    const std::regex row("^\\s*([0-9a-f]+):\\t((?:[0-9a-f]{2} )+)\\s*\\t(.*)$");
+    const text_pattern::Pattern row("^\\s*([0-9a-f]+):\\t((?:[0-9a-f]{2} )+)\\s*\\t(.*)$");
     while (std::fgets(buffer, sizeof buffer, pipe)) {
         std::string line(buffer);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        std::smatch match;
-        if (!std::regex_match(line, match, row)) continue;
-        rows[std::stoul(match[1], nullptr, 16)] = {static_cast<int>(match[2].str().size() / 3), match[3]};
+        text_pattern::Captures match;
+        if (!row.Matches(line, &match)) continue;
+        rows[std::stoul(match[1], nullptr, 16)] = {static_cast<int>(match[2].size() / 3), match[3]};
     }
     pclose(pipe);
     return rows;

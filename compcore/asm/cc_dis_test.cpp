@@ -4,11 +4,11 @@
 
 #include <memory>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "asm_fixture.h"
+#include "text_pattern.h"
 
 namespace {
 
@@ -193,9 +193,9 @@ TEST(Disassembler, ClockCycleTables) {
 // A long call's page is written apart in the assembler ("lcall page, address").
 std::string AsAssembly(const std::string& text) {
     const std::string longCall =
-        std::regex_replace(text, std::regex("^lcall +([0-9A-F]{2})([0-9A-F]{4})$"), "lcall $1,$2");
-    const std::string marked = std::regex_replace(longCall, std::regex("(^|[ ,(])([0-9A-F]{2,6})\\b"), "$1#$2");
-    return std::regex_replace(marked, std::regex("#"), "0x");
+        text_pattern::Replaced(text, "^lcall +([0-9A-F]{2})([0-9A-F]{4})$", "lcall $1,$2");
+    const std::string marked = text_pattern::Replaced(longCall, "(^|[ ,(])([0-9A-F]{2,6})\\b", "$1#$2");
+    return text_pattern::Replaced(marked, "#", "0x");
 }
 
 // Every form the assembler accepts disassembles to text that assembles to

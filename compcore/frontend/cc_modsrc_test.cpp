@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,6 +14,7 @@
 #include "cc_scan.h"
 #include "front_end_fixture.h"
 #include "library_fixture.h"
+#include "text_pattern.h"
 
 namespace {
 
@@ -78,13 +78,13 @@ protected:
     }
 
     void FollowLine(const std::string& line) {
-        static const std::regex use(R"re(#use\s+"?([^"]+)"?\s*)re");
-        static const std::regex definition(R"(^[A-Za-z_][\w ]*\b([A-Za-z_]\w*)\([^;]*$)");
-        std::smatch match;
-        if (std::regex_match(line, match, use)) {
+        static const text_pattern::Pattern use(R"re(#use\s+"?([^"]+)"?\s*)re");
+        static const text_pattern::Pattern definition(R"(^[A-Za-z_][\w ]*\b([A-Za-z_]\w*)\([^;]*$)");
+        text_pattern::Captures match;
+        if (use.Matches(line, &match)) {
             std::string name = match[1];
             lines.UseLibrary(name.data());
-        } else if (std::regex_match(line, match, definition)) {
+        } else if (definition.Matches(line, &match)) {
             pending.defined.insert(match[1]);
         }
     }

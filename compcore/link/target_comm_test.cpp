@@ -4,13 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "appglobals.h"
 #include "resources.h"
 #include "target_comm_rig.h"
 #include "temp_folder.h"
+#include "text_pattern.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST(TargetComm, RetryAndTimeoutReachTheLink) {
 }
 
 std::string WithoutTimes(const std::string& text) {
-    return std::regex_replace(text, std::regex(R"(\(\d\d:\d\d:\d\d:\d\d+\))"), "(t)");
+    return text_pattern::Replaced(text, R"(\(\d\d:\d\d:\d\d:\d\d+\))", "(t)");
 }
 
 TEST(TargetComm, PacketLogWritesBothDirections) {

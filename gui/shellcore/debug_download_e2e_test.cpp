@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
-#include <regex>
 #include <string>
 
 #include "appglobals.h"
@@ -27,6 +26,7 @@
 #include "status_text.h"
 #include "target_adapters.h"
 #include "temp_folder.h"
+#include "text_pattern.h"
 #include "text_watch.h"
 #include "view_texts.h"
 #include "watch_compiler.h"
@@ -347,7 +347,7 @@ TEST_P(DebugAfterDownload, StartBreakWatchAndStep) {
     EXPECT_EQ(editor.caretLine, 5);
     ASSERT_TRUE(rig.Pump([&] {
         for (const std::string& row : watchRows.rows)
-            if (std::regex_search(row, std::regex("counter.*int.*42 \\(0x002A\\)"))) return true;
+            if (text_pattern::Finds(row, "counter.*int.*42 \\(0x002A\\)")) return true;
         return false;
     })) << testing::PrintToString(watchRows.rows);
     ASSERT_TRUE(rig.Pump([&] { return rig.stdio.output == "hi\n"; })) << rig.stdio.output;

@@ -11,12 +11,12 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
+#include "text_pattern.h"
 
 namespace fs = std::filesystem;
 
@@ -211,12 +211,12 @@ class GoldenOutputs : public testing::TestWithParam<ExampleCase> {};
 // Each record "FILE([line,column],[line,column]@[...])": the file exists
 // and the span's end lies after its start.
 void ExpectSpansThatEndAfterTheyStart(const std::string& breakpoints) {
-    const std::regex record(R"(^(.*)\(\[(\d+),(\d+)\],\[(\d+),(\d+)\]@)");
+    const text_pattern::Pattern record(R"(^(.*)\(\[(\d+),(\d+)\],\[(\d+),(\d+)\]@)");
     std::istringstream lines(breakpoints);
     for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (!std::regex_search(line, m, record)) continue;
-        EXPECT_TRUE(fs::exists(m[1].str())) << line;
+        text_pattern::Captures m;
+        if (!record.Finds(line, &m)) continue;
+        EXPECT_TRUE(fs::exists(m[1])) << line;
         const std::pair start(std::stoi(m[2]), std::stoi(m[3]));
         const std::pair end(std::stoi(m[4]), std::stoi(m[5]));
         EXPECT_LT(start, end) << line;

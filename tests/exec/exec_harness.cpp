@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
+
+#include "text_pattern.h"
 
 namespace fs = std::filesystem;
 
@@ -37,9 +38,9 @@ std::string Hex(unsigned value, int digits) {
 void ReadListing(const std::string& path, std::vector<RomRecord>& records, uint16_t* vectorBase) {
     std::istringstream in(ReadText(path));
     std::string line;
-    static const std::regex head(R"(^([0-9a-fA-F]{2}):([0-9a-fA-F]{4})\[\s*[0-9a-fA-F]+\] ->(.*)$)");
-    static const std::regex vectors(R"(^\*([0-9A-Fa-f]{4})ivec_base)");
-    std::smatch match;
+    static const text_pattern::Pattern head(R"(^([0-9a-fA-F]{2}):([0-9a-fA-F]{4})\[\s*[0-9a-fA-F]+\] ->(.*)$)");
+    static const text_pattern::Pattern vectors(R"(^\*([0-9A-Fa-f]{4})ivec_base)");
+    text_pattern::Captures match;
     const auto addBytes = [&](const std::string& text) {
         std::istringstream bytes(text);
         std::string pair;
@@ -48,7 +49,7 @@ void ReadListing(const std::string& path, std::vector<RomRecord>& records, uint1
     bool inRecord = false;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (std::regex_match(line, match, head)) {
+        if (head.Matches(line, &match)) {
             records.push_back({static_cast<uint8_t>(std::stoul(match[1], nullptr, 16)),
                                static_cast<uint16_t>(std::stoul(match[2], nullptr, 16)),
                                {}});
@@ -56,7 +57,7 @@ void ReadListing(const std::string& path, std::vector<RomRecord>& records, uint1
             inRecord = true;
         } else if (!line.empty() && line[0] == '*') {
             inRecord = false;
-            if (vectorBase && std::regex_search(line, match, vectors))
+            if (vectorBase && vectors.Finds(line, &match))
                 *vectorBase = static_cast<uint16_t>(std::stoul(match[1], nullptr, 16));
         } else if (inRecord && !line.empty() && line[0] == ' ') {
             addBytes(line);
@@ -68,15 +69,15 @@ void ReadListing(const std::string& path, std::vector<RomRecord>& records, uint1
 void ReadMap(const std::string& path, std::map<std::string, uint32_t>& symbols) {
     std::istringstream in(ReadText(path));
     std::string line;
-    static const std::regex entry(R"(^\s+(?:([0-9a-fA-F]{2}):)?([0-9a-fA-F]{4})\s+(?:\d+|\*)\s+(\S+)\s)");
-    std::smatch match;
+    static const text_pattern::Pattern entry(R"(^\s+(?:([0-9a-fA-F]{2}):)?([0-9a-fA-F]{4})\s+(?:\d+|\*)\s+(\S+)\s)");
+    text_pattern::Captures match;
     bool inFunctions = false;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.rfind("// Function mapping", 0) == 0) inFunctions = true;
         if (line.rfind("// Global", 0) == 0) inFunctions = false;
-        if (!inFunctions || !std::regex_search(line, match, entry)) continue;
-        const uint32_t page = match[1].matched ? std::stoul(match[1], nullptr, 16) : 0;
+        if (!inFunctions || !entry.Finds(line, &match)) continue;
+        const uint32_t page = match.Took(1) ? std::stoul(match[1], nullptr, 16) : 0;
         symbols[match[3]] = page << 16 | std::stoul(match[2], nullptr, 16);
     }
 }
