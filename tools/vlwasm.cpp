@@ -87,11 +87,13 @@ const char* ParseOptions(int argc, char** argv, Options& options) {
 
 // The number of lines of the text: every line end, and a last line without one.
 std::size_t CountLines(std::string_view text) {
-    std::size_t count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    std::size_t count = 0;
+    for (const char* p = text.data(); const void* end = std::memchr(p, '\n', text.data() + text.size() - p);
+         p = static_cast<const char*>(end) + 1)
+        ++count;
     return count + (!text.empty() && text.back() != '\n' ? 1 : 0);
 }
 
-// The lines of the text in turn, without their line ends (nor a CR before one).
 class LineWalk {
 public:
     explicit LineWalk(std::string_view text) : text_(text) {}
@@ -113,21 +115,29 @@ private:
 // fills (one text of the whole listing would cost a page fault every 4 KB).
 class BlockWriter {
 public:
+    static constexpr std::size_t kBlock = 1 << 16;
+
     BlockWriter() : block_(std::make_unique_for_overwrite<char[]>(kBlock)) {}
     ~BlockWriter() { Flush(); }
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
 
-    void Append(const char* text, std::size_t size) {
-        if (size > kBlock - used_) {
+    // Room for `size` characters (at most a block), written at the pointer
+    // returned and counted in by Commit.
+    char* Room(std::size_t size) {
+        if (size > kBlock - used_) Flush();
+        return block_.get() + used_;
+    }
+    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - block_.get()); }
+    void Append(std::string_view text) {
+        if (text.size() > kBlock) {
             Flush();
-            if (size > kBlock) {
-                std::fwrite(text, 1, size, stdout);
-                return;
-            }
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            return;
         }
-        std::memcpy(block_.get() + used_, text, size);
-        used_ += size;
+        char* out = Room(text.size());
+        std::memcpy(out, text.data(), text.size());
+        Commit(out + text.size());
     }
     void Flush() {
         std::fwrite(block_.get(), 1, used_, stdout);
@@ -135,7 +145,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBlock = 1 << 16;
     std::unique_ptr<char[]> block_;
     std::size_t used_ = 0;
 };
@@ -192,20 +201,41 @@ int AssembleFile(const Options& options) {
         for (std::size_t i = 1; i <= lineCount; ++i) {
             const uint32_t start = spans[i].start;
             const uint32_t count = spans[i].end > start ? spans[i].end - start : 0;
-            const uint32_t address = start & 0xFFFF;
-            char field[4];
-            for (int digit = 0; digit < 4; ++digit) field[digit] = kHex[(address >> (12 - 4 * digit)) & 0xF];
-            listing.Append(field, 4);
-            if (count) listing.Append(" ", 1);
-            for (uint32_t a = start; a < start + count; ++a) {
-                const uint8_t byte = bench.target.ByteAt(static_cast<uint16_t>(a));
-                const char hex[3] = {' ', kHex[byte >> 4], kHex[byte & 0xF]};
-                listing.Append(hex, 3);
-            }
-            listing.Append("\t", 1);
             const std::string_view line = source.Next();
-            listing.Append(line.data(), line.size());
-            listing.Append("\n", 1);
+            const auto byteText = [&](char* out, uint32_t from, uint32_t to) {
+                for (uint32_t a = from; a < to; ++a) {
+                    const uint8_t byte = bench.target.ByteAt(static_cast<uint16_t>(a));
+                    *out++ = ' ';
+                    *out++ = kHex[byte >> 4];
+                    *out++ = kHex[byte & 0xF];
+                }
+                return out;
+            };
+            const uint32_t address = start & 0xFFFF;
+            char head[5];
+            for (int digit = 0; digit < 4; ++digit) head[digit] = kHex[(address >> (12 - 4 * digit)) & 0xF];
+            head[4] = ' ';
+            const std::string_view addressText(head, count ? 5 : 4);
+            if (5 + 3 * std::size_t{count} + line.size() + 2 <= BlockWriter::kBlock) {
+                char* out = listing.Room(5 + 3 * std::size_t{count} + line.size() + 2);
+                out = std::copy(addressText.begin(), addressText.end(), out);
+                out = byteText(out, start, start + count);
+                *out++ = '\t';
+                out = std::copy(line.begin(), line.end(), out);
+                *out++ = '\n';
+                listing.Commit(out);
+                continue;
+            }
+            // A row longer than the block goes out in pieces.
+            listing.Append(addressText);
+            constexpr uint32_t kBytesAtOnce = BlockWriter::kBlock / 3;
+            for (uint32_t a = start; a < start + count; a += kBytesAtOnce) {
+                const uint32_t to = std::min(start + count, a + kBytesAtOnce);
+                listing.Commit(byteText(listing.Room(3 * (to - a)), a, to));
+            }
+            listing.Append("\t");
+            listing.Append(line);
+            listing.Append("\n");
         }
     }
     std::fflush(stdout);

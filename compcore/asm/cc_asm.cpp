@@ -177,66 +177,51 @@ void Assembler::StartTokens(const char* text) {
     cursor_ = text;
     statementStart_ = text;
     token_ = AsmToken{};
-    ForgetReadTokens();
 }
 
-void Assembler::ForgetReadTokens() {
-    for (ReadToken& read : readTokens_) read.from = nullptr;
+namespace {
+
+// Punctuation as std::ispunct tells it: the ASCII marks in any locale, the
+// locale's answer for the other bytes.
+bool IsPunctuation(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80) return std::ispunct(u) != 0;
+    return (u >= '!' && u <= '/') || (u >= ':' && u <= '@') || (u >= '[' && u <= '`') || (u >= '{' && u <= '~');
 }
 
-Assembler::ReadToken& Assembler::ReadTokenSlot(const char* from) {
-    return readTokens_[reinterpret_cast<std::uintptr_t>(from) % kReadTokens];
-}
+}  // namespace
 
 int Assembler::NextAsmToken() {
-    const char* const from = cursor_;
-    if (ReadToken& read = ReadTokenSlot(from); from && read.from == from) {
-        token_ = read.token;
-        cursor_ = read.to;
-        return token_.code;
-    }
-    const int readsBefore = contextReads_;
-    ReadNextToken();
-    // A token whose reading reported nothing or asked outside the text reads
-    // the same from the same place until the statement ends.
-    if (contextReads_ == readsBefore) {
-        ReadToken& read = ReadTokenSlot(from);
-        read.from = from;
-        read.to = cursor_;
-        read.token = token_;
-    }
-    return token_.code;
-}
-
-void Assembler::ReadNextToken() {
     const ScanState& scan = links_.scan;
+    const char* p = cursor_;
     for (;;) {
-        if (*cursor_ && scan.IsBlank(*cursor_))
-            ++cursor_;
-        else if (*cursor_ == kMarkBytes[0] && IsExpansionMarkAt(cursor_))
-            cursor_ += kMarkLength;
+        if (*p && scan.IsBlank(*p))
+            ++p;
+        else if (*p == kMarkBytes[0] && IsExpansionMarkAt(p))
+            p += kMarkLength;
         else
             break;
     }
+    cursor_ = p;
     // Only the text's first byte is cleared: every reader of the name stops at its end.
     token_.code = kTokEnd;
     token_.text[0] = 0;
     token_.value = 0;
     token_.start = nullptr;
     token_.length = 0;
-    token_.column = static_cast<int>(cursor_ - statementStart_);
-    const char c = *cursor_;
-    if (!c || c == ';' || (c == '/' && cursor_[1] == '/') || scan.HasClass(c, kClassLineEnd)) return;
-    if (c == 's' && std::strncmp(cursor_, "sizeof", 6) == 0 && !scan.HasClass(cursor_[6], kIdentifierChar) &&
-        ReadSizeof())
-        return;
-    if (c == '@' || scan.HasClass(c, kIdentifierStart)) {
+    token_.column = static_cast<int>(p - statementStart_);
+    const char c = *p;
+    const uint32_t classes = scan.ClassOf(c);
+    if (!c || c == ';' || (c == '/' && p[1] == '/') || (classes & kClassLineEnd)) return kTokEnd;
+    if (c == 's' && std::strncmp(p, "sizeof", 6) == 0 && !scan.HasClass(p[6], kIdentifierChar) && ReadSizeof())
+        return token_.code;
+    if (c == '@' || (classes & kIdentifierStart)) {
         ReadIdentifier();
     } else if (c == '"') {
         ReadString();
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+    } else if (c >= '0' && c <= '9') {
         ReadNumber();
-    } else if (std::ispunct(static_cast<unsigned char>(c))) {
+    } else if (IsPunctuation(c)) {
         token_.code = static_cast<unsigned char>(c);
         ++cursor_;
     } else {
@@ -244,12 +229,12 @@ void Assembler::ReadNextToken() {
         token_.code = kTokBad;
         ++cursor_;
     }
+    return token_.code;
 }
 
 // "sizeof" as a whole word: the C compiler reads the unary expression.
 bool Assembler::ReadSizeof() {
     ++contextReads_;
-    ForgetReadTokens();  // the C compiler reads on in the text
     std::size_t consumed = 0;
     int32_t value = 0;
     const bool constant = links_.parser.CompileSizeof(cursor_, consumed, value);
@@ -265,8 +250,9 @@ void Assembler::ReadIdentifier() {
     // Most names are single bytes to their end: found in one run and kept
     // whole, up to the length a name keeps.
     const char* end = cursor_ + 1;
-    while (*end && (scan.ClassOf(*end) & (kIdentifierChar | kClassLeadByte)) == kIdentifierChar) ++end;
-    if (!*end || !scan.HasClass(*end, kIdentifierChar)) {
+    uint32_t classes = 0;
+    while ((classes = scan.ClassOf(*end)) & kIdentifierChar && !(classes & kClassLeadByte) && *end) ++end;
+    if (!*end || !(classes & kIdentifierChar)) {
         const auto length = std::min(static_cast<std::size_t>(end - cursor_), static_cast<std::size_t>(kMaxNameLength));
         std::memcpy(token_.text, cursor_, length);
         token_.text[length] = 0;

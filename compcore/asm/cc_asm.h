@@ -204,7 +204,6 @@ private:
     // when it did.
     void AssembleAndKeepFixedLine(const char* line);
     bool HasOnlyRegisterAndNumberOperands(const char* line) const;
-    void ReadNextToken();
     void ReadNumber();
     void ReadIdentifier();
     bool ReadSizeof();
@@ -314,17 +313,6 @@ private:
     const char* cursor_ = nullptr;
     const char* statementStart_ = nullptr;
     AsmToken token_;
-    // Tokens of the statement by where their reading began: the operand
-    // parsers look a token ahead and go back, and read memory operands twice.
-    struct ReadToken {
-        const char* from = nullptr;  // null: free
-        const char* to = nullptr;
-        AsmToken token;
-    };
-    static constexpr std::size_t kReadTokens = 16;
-    ReadToken readTokens_[kReadTokens];
-    void ForgetReadTokens();
-    ReadToken& ReadTokenSlot(const char* from);
 
     // The statement.
     const InstructionRow* row_ = nullptr;
