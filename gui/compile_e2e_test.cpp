@@ -15,6 +15,7 @@
 
 #include "board_rig.h"
 #include "cc_download.h"
+#include "cc_goentry.h"
 #include "command_table.h"
 #include "debugger_windows.h"
 #include "frames.h"

@@ -8,6 +8,7 @@
 
 #include "appglobals.h"
 #include "cc_lib.h"
+#include "cc_goentry.h"
 #include "command_actions.h"
 #include "command_table.h"
 #include "diskpath.h"

@@ -1,5 +1,6 @@
 #include "debugger_setup.h"
 
+#include "cc_goentry.h"
 #include "frames.h"
 #include "main_window.h"
 

@@ -28,6 +28,7 @@
 #include <fstream>
 
 #include "cc_cpuword.h"
+#include "cc_goentry.h"
 #include "compile_wiring.h"
 #include "dialog_opt.h"
 #include "dump_window.h"

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "cc_download.h"
+#include "cc_goentry.h"
 #include "cc_status.h"
 #include "debugger_setup.h"
 #include "dialog_opt.h"
@@ -56,6 +57,11 @@ bool UsableRectangle(const IdeSettings& settings) {
 
 vlwApp* CurrentApplication() { return currentApplication; }
 cMainFrame* GetMainFrame() { return currentApplication ? currentApplication->GetMainFrame() : nullptr; }
+
+void SessionShellCompiler::ForceBiosReload() { session_.Entry().ForceBiosReload(); }
+void SessionShellCompiler::SetBiosReloadNeeded(bool needed) { session_.Entry().SetBiosReloadNeeded(needed); }
+bool SessionShellCompiler::IsBiosReloadNeeded() const { return session_.Entry().IsBiosReloadNeeded(); }
+void SessionShellCompiler::CloseRomListing() { session_.Driver().CloseOpenListing(); }
 
 }  // namespace vl
 

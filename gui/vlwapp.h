@@ -57,10 +57,10 @@ class ShellEditors;
 class SessionShellCompiler final : public ShellCompiler {
 public:
     SessionShellCompiler(CompileSession& session, CompilerEntry& entry) : session_(session), entry_(entry) {}
-    void ForceBiosReload() override { session_.Entry().ForceBiosReload(); }
-    void SetBiosReloadNeeded(bool needed) override { session_.Entry().SetBiosReloadNeeded(needed); }
-    bool IsBiosReloadNeeded() const override { return session_.Entry().IsBiosReloadNeeded(); }
-    void CloseRomListing() override { session_.Driver().CloseOpenListing(); }
+    void ForceBiosReload() override;
+    void SetBiosReloadNeeded(bool needed) override;
+    bool IsBiosReloadNeeded() const override;
+    void CloseRomListing() override;
     void SaveCompilerConfig() override { entry_.SaveCompilerConfig(); }
     std::optional<bool> LastBiosIncludeRst() const override { return lastBiosIncludeRst_; }
     // The BIOS compile records the value it was built with.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "cc_scan.h"
+#include "cc_goentry.h"
 #include "shell_editors.h"
 #include "debugger_setup.h"
 #include "exe_lock.h"

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cc_goentry.h"
 #include "compile_session.h"
 #include "xerr.h"
 #include "resources.h"

@@ -31,6 +31,7 @@
 
 #include "appglobals.h"
 #include "cc_go.h"
+#include "cc_goentry.h"
 #include "compile_session.h"
 #include "diskpath.h"
 #include "msgbox.h"

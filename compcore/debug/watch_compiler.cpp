@@ -1,5 +1,6 @@
 #include "watch_compiler.h"
 
+#include "cc_compiler.h"
 #include "cc_origin.h"
 #include "xerr.h"
 
@@ -30,6 +31,8 @@ private:
 };
 
 }  // namespace
+
+EmitCache& DriverWatchCompiler::WatchCode() { return *compiler_.emission.slots.WatchCodeCache; }
 
 ADDR24 DriverWatchCompiler::WatchCodeAddress() { return WatchCode().CurrentAddress(); }
 

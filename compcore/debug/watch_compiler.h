@@ -9,9 +9,13 @@
 #include <functional>
 #include <string>
 
-#include "cc_compiler.h"
+#include "cc_emitseams.h"
+#include "cc_vocab.h"
 #include "target_requests.h"
 #include "watches.h"
+
+class Compiler;
+class EmitCache;
 
 class DriverWatchCompiler final : public WatchCompiler {
 public:
@@ -43,7 +47,7 @@ private:
     };
 
     uint16_t RunFlagsOf(const DeclarationAttributes& attributes) const;
-    EmitCache& WatchCode() { return *compiler_.emission.slots.WatchCodeCache; }
+    EmitCache& WatchCode();
 
     Compiler& compiler_;
     BoardImage board_;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cc_compiler.h"
 #include "compile_harness.h"
 #include "debug_rig.h"
 #include "resources.h"

@@ -23,12 +23,6 @@
 #include "cc_targetlink.h"
 #include "progress.h"
 
-// CompileMode.
-enum : uint16_t {
-    kCompileToTarget = 0,
-    kCompileToFiles = 1,
-};
-
 enum : int {
     kMsgCompilingToFiles = 133,
     kMsgCompilingToTarget = 134,

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "cc_goentry.h"
+#include "cc_targetlink.h"
+#include "line_table.h"
+#include "progress.h"
+#include "session_line_table.h"
+
 namespace {
 
 // The collaborator given, else the session's own.
@@ -13,42 +19,70 @@ Role& GivenOr(Role* given, Role& own) {
 
 }  // namespace
 
-CompileSession::CompileSession(const CompileSessionLinks& links)
-    : environment_(links.environment),
-      compiler_({.settings = links.settings,
-                 .config = links.config,
-                 .environment = links.environment,
-                 .board = GivenOr<BoardInfoSource>(links.board, noBoard_),
-                 .lineTable = GivenOr<CompileLineTable>(links.lineTable, lineSink_),
+// The session's own stand-ins and the compile objects, in the order they
+// must be made.
+struct CompileSession::Parts {
+    explicit Parts(const CompileSessionLinks& links)
+        : compiler({.settings = links.settings,
+                    .config = links.config,
+                    .environment = links.environment,
+                    .board = GivenOr<BoardInfoSource>(links.board, noBoard),
+                    .lineTable = GivenOr<CompileLineTable>(links.lineTable, lineSink),
+                    .boxes = links.boxes,
+                    .programDirectory = links.programDirectory,
+                    .hooks = links.hooks,
+                    .outputFolder = links.outputFolder,
+                    .driver = &driver}),
+          driver({.compiler = compiler,
+                  .link = GivenOr<TargetLink>(links.link, noLink),
+                  .progress = GivenOr<vl::ProgressText>(links.progress, noProgress),
+                  .preparation = &entry}),
+          entry({.driver = driver,
                  .boxes = links.boxes,
                  .programDirectory = links.programDirectory,
-                 .hooks = links.hooks,
-                 .outputFolder = links.outputFolder,
-                 .driver = &driver_}),
-      driver_({.compiler = compiler_,
-               .link = GivenOr<TargetLink>(links.link, noLink_),
-               .progress = GivenOr<vl::ProgressText>(links.progress, noProgress_),
-               .preparation = &entry_}),
-      entry_({.driver = driver_,
-              .boxes = links.boxes,
-              .programDirectory = links.programDirectory,
-              .biosSourcePath = links.biosSourcePath}) {}
+                 .biosSourcePath = links.biosSourcePath}) {}
+
+    NoBoardInfo noBoard;
+    vl::SilentProgressText noProgress;
+    NoTargetLink noLink;
+    // The adapter refers to the table made just after the compiler (the
+    // table reads the compiler's address window); it is used only while a
+    // compile runs.
+    SessionLineTable lineSink{lineTable};
+    Compiler compiler;
+    LineTable lineTable{compiler.emission.window};
+    CompileDriver driver;
+    CompileEntryPoints entry;
+};
+
+CompileSession::CompileSession(const CompileSessionLinks& links)
+    : environment_(links.environment), parts_(std::make_unique<Parts>(links)) {}
+
+CompileSession::~CompileSession() = default;
+
+const Diagnostics& CompileSession::CompileDiagnostics() const { return parts_->compiler.frontEnd.diagnostics; }
+LineTable& CompileSession::Lines() { return parts_->lineTable; }
+const MapFile& CompileSession::Map() const { return parts_->compiler.mapFile; }
+ProgramSymbolMap& CompileSession::ProgramSymbols() { return parts_->compiler.programSymbols; }
+Compiler& CompileSession::TheCompiler() { return parts_->compiler; }
+CompileDriver& CompileSession::Driver() { return parts_->driver; }
+CompileEntryPoints& CompileSession::Entry() { return parts_->entry; }
 
 uint16_t CompileSession::CompileMain(const std::string& path, bool bios, uint16_t mode,
                                      const CompileRequest& request) {
-    driver_.flashBlocks.ClearFlashBlockMap();
-    compiler_.FunctionStartList.clear();
-    compiler_.programSymbols.ClearFunctionRanges();
+    parts_->driver.flashBlocks.ClearFlashBlockMap();
+    parts_->compiler.FunctionStartList.clear();
+    parts_->compiler.programSymbols.ClearFunctionRanges();
     environment_.CompilingBios = bios;
     struct Restore {
         EnvironmentState& environment;
         ~Restore() { environment.CompilingBios = false; }
     } restore{environment_};
-    return entry_.CompileMainProgram(path, mode, request);
+    return parts_->entry.CompileMainProgram(path, mode, request);
 }
 
 uint16_t CompileSession::CompileBios(uint16_t mode, const CompileRequest& request) {
-    const std::string& path = request.biosSourcePath.empty() ? entry_.biosSourcePath : request.biosSourcePath;
+    const std::string& path = request.biosSourcePath.empty() ? parts_->entry.biosSourcePath : request.biosSourcePath;
     return CompileMain(path, true, mode, request);
 }
 
@@ -58,7 +92,7 @@ uint16_t CompileSession::CompileProgram(const std::string& path, uint16_t mode, 
 
 std::vector<std::string> CompileSession::OutputFiles() const {
     namespace fs = std::filesystem;
-    const fs::path base = compiler_.OutputSource();
+    const fs::path base = parts_->compiler.OutputSource();
     std::vector<std::string> files;
     std::error_code failed;
     const fs::path folder = base.has_parent_path() ? base.parent_path() : fs::path(".");

@@ -19,22 +19,39 @@
 // The optional collaborators default to the session's own: no board (the
 // board's records read empty), no progress text, no link (compiling to the
 // board is then a fault), and the link room's line table. A test may put its
-// own line table and compile hooks in their place. Compiler(), Driver() and
+// own line table and compile hooks in their place. TheCompiler(), Driver() and
 // Entry() reach the parts for what the façade does not cover.
+//
+// The compile objects live behind the session (made in its source file), so
+// that this header names them without their headers: a caller that reaches
+// into TheCompiler(), Driver() or Entry() includes cc_goentry.h itself.
 #pragma once
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "cc_compiler.h"
-#include "cc_fioz8.h"
-#include "cc_goentry.h"
-#include "cc_targetlink.h"
-#include "line_table.h"
-#include "msgbox.h"
-#include "progress.h"
-#include "session_line_table.h"
+#include "cc_request.h"
+
+class BoardInfoSource;
+class CompileDriver;
+class CompileEntryPoints;
+class CompileHooks;
+class CompileLineTable;
+class Compiler;
+class Diagnostics;
+class LineTable;
+class MapFile;
+class ProgramSymbolMap;
+class TargetLink;
+struct CompilerSettings;
+struct EnvironmentState;
+struct FrontEndSettings;
+
+namespace vl {
+class MessageBoxes;
+class ProgressText;
+}  // namespace vl
 
 struct CompileSessionLinks {
     FrontEndSettings& settings;
@@ -58,6 +75,7 @@ struct CompileSessionLinks {
 class CompileSession {
 public:
     explicit CompileSession(const CompileSessionLinks& links);
+    ~CompileSession();
     CompileSession(const CompileSession&) = delete;
     CompileSession& operator=(const CompileSession&) = delete;
 
@@ -71,31 +89,22 @@ public:
     uint16_t CompileProgram(const std::string& path, uint16_t mode = kCompileToTarget,
                             const CompileRequest& request = {});
 
-    const Diagnostics& CompileDiagnostics() const { return compiler_.frontEnd.diagnostics; }
-    LineTable& Lines() { return lineTable_; }
-    const MapFile& Map() const { return compiler_.mapFile; }
-    ProgramSymbolMap& ProgramSymbols() { return compiler_.programSymbols; }
+    const Diagnostics& CompileDiagnostics() const;
+    LineTable& Lines();
+    const MapFile& Map() const;
+    ProgramSymbolMap& ProgramSymbols();
     // The files in the output folder named after the last compile's main
     // file (any extension), sorted.
     std::vector<std::string> OutputFiles() const;
 
-    Compiler& TheCompiler() { return compiler_; }
-    CompileDriver& Driver() { return driver_; }
-    CompileEntryPoints& Entry() { return entry_; }
+    Compiler& TheCompiler();
+    CompileDriver& Driver();
+    CompileEntryPoints& Entry();
 
 private:
+    struct Parts;
     uint16_t CompileMain(const std::string& path, bool bios, uint16_t mode, const CompileRequest& request);
 
     EnvironmentState& environment_;
-    NoBoardInfo noBoard_;
-    vl::SilentProgressText noProgress_;
-    NoTargetLink noLink_;
-    // The adapter refers to the table made just after the compiler (the
-    // table reads the compiler's address window); it is used only while a
-    // compile runs.
-    SessionLineTable lineSink_{lineTable_};
-    Compiler compiler_;
-    LineTable lineTable_{compiler_.emission.window};
-    CompileDriver driver_;
-    CompileEntryPoints entry_;
+    std::unique_ptr<Parts> parts_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "cc_compiler.h"
 #include "idblock.h"
 
 void LinkTarget::DownloadFileToTarget(std::string_view path, std::string_view newExtension, uint32_t addressOffset,
@@ -30,3 +31,5 @@ uint16_t SessionProgram::ProgramExitAddress() {
     // A root address: its logical part is the address itself.
     return exit ? Addr24Offset(exit->address) : compiler_.programSymbols.ProgramExitAddress;
 }
+
+const std::vector<ADDR24>& SessionProgram::FunctionStartList() { return compiler_.FunctionStartList; }

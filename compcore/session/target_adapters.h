@@ -10,10 +10,12 @@
 #include <functional>
 
 #include "breakpoints.h"
-#include "cc_compiler.h"
+#include "cc_parseglue.h"
 #include "cc_targetlink.h"
 #include "target_comm.h"
 #include "target_requests.h"
+
+class Compiler;
 
 class LinkTarget final : public TargetLink {
 public:
@@ -68,7 +70,7 @@ public:
     // The logical address of "__xexit__"; the one the program symbol map
     // recorded last when the program has none.
     uint16_t ProgramExitAddress() override;
-    const std::vector<ADDR24>& FunctionStartList() override { return compiler_.FunctionStartList; }
+    const std::vector<ADDR24>& FunctionStartList() override;
 
 private:
     Compiler& compiler_;

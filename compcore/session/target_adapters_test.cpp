@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cc_compiler.h"
 #include "compile_harness.h"
 #include "target_comm_rig.h"
 

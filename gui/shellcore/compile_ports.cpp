@@ -3,7 +3,23 @@
 #include <chrono>
 #include <thread>
 
+#include "cc_goentry.h"
+
 namespace vl {
+
+bool SessionCompilerPort::IsBiosReloadNeeded() const { return links_.session.Entry().IsBiosReloadNeeded(); }
+
+void SessionCompilerPort::SetBiosReloadNeeded(bool needed) { Entry().SetBiosReloadNeeded(needed); }
+
+void SessionCompilerPort::ForceBiosReload() { Entry().ForceBiosReload(); }
+
+bool SessionCompilerPort::HaveLibrariesChanged() { return Entry().HaveLibrariesChanged() != 0; }
+
+bool SessionCompilerPort::HaveBiosBuildSettingsChanged() {
+    return Entry().HaveBiosBuildSettingsChanged(BiosOptions()) != 0;
+}
+
+void SessionCompilerPort::SaveBiosBuildSettings() { Entry().SaveBiosBuildSettings(BiosOptions()); }
 
 void SessionCompilerPort::ClearFlashBlockMap() { links_.session.Driver().flashBlocks.ClearFlashBlockMap(); }
 

@@ -17,6 +17,9 @@
 #include "target_comm.h"
 #include "target_requests.h"
 
+class CompileEntryPoints;
+struct BiosProjectOptions;
+
 namespace vl {
 
 struct SessionCompilerLinks {
@@ -36,12 +39,12 @@ struct SessionCompilerLinks {
 class SessionCompilerPort final : public CompileCompilerPort {
 public:
     explicit SessionCompilerPort(SessionCompilerLinks links) : links_(std::move(links)) {}
-    bool IsBiosReloadNeeded() const override { return links_.session.Entry().IsBiosReloadNeeded(); }
-    void SetBiosReloadNeeded(bool needed) override { Entry().SetBiosReloadNeeded(needed); }
-    void ForceBiosReload() override { Entry().ForceBiosReload(); }
-    bool HaveLibrariesChanged() override { return Entry().HaveLibrariesChanged() != 0; }
-    bool HaveBiosBuildSettingsChanged() override { return Entry().HaveBiosBuildSettingsChanged(BiosOptions()) != 0; }
-    void SaveBiosBuildSettings() override { Entry().SaveBiosBuildSettings(BiosOptions()); }
+    bool IsBiosReloadNeeded() const override;
+    void SetBiosReloadNeeded(bool needed) override;
+    void ForceBiosReload() override;
+    bool HaveLibrariesChanged() override;
+    bool HaveBiosBuildSettingsChanged() override;
+    void SaveBiosBuildSettings() override;
     void ClearFlashBlockMap() override;
     // The session's BIOS compile starts its code and symbols itself.
     void BeginBiosCode() override {}

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cc_goentry.h"
 #include "driver_doubles.h"
 #include "ide_settings_rig.h"
 #include "temp_folder.h"

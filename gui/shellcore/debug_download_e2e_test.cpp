@@ -16,6 +16,7 @@
 #include <cstring>
 #include "board_rig.h"
 #include "cc_download.h"
+#include "cc_goentry.h"
 #include "compile_ports.h"
 #include "debug_fakes.h"
 #include "fake_frame_editor.h"

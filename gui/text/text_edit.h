@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "breakpoints.h"
-#include "cc_compiler.h"
+#include "cc_in.h"
+#include "cc_request.h"
 #include "debug_seams.h"
 #include "frame_editor.h"
 #include "text_viewer.h"
