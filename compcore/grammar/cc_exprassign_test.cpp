@@ -137,7 +137,9 @@ std::vector<Case> AssignmentCases() {
         // limit falls between 15 and 16 levels here.
         {Repeated("(", 15) + "-x = 1" + Repeated(")", 15) + ";", "", 0},
         {Repeated("(", 16) + "-x = 1" + Repeated(")", 16) + ";", "no tree", 0},
-        {"a" + Repeated("+(a", 200) + Repeated(")", 200) + ";", "", 0},
+        // Linear nesting stays cheap; 40 levels stay far below the stack
+        // bound in every build, the sanitizer builds' larger frames included.
+        {"a" + Repeated("+(a", 40) + Repeated(")", 40) + ";", "", 0},
     };
 }
 
