@@ -165,9 +165,7 @@ void EmitCache::ReadImage(ADDR24 address, uint16_t count, uint8_t* buffer) {
     context_.links.target.ReadTargetMemory(address, count, buffer);
 }
 
-void EmitCache::CopyFrom(const EmitCache& other) {
-    if (&other == this) return;
-    CopyBuffer(other);
+void EmitCache::CopyPlaceFrom(const EmitCache& other) {
     windowStart_ = other.windowStart_;
     currentAddress_ = other.currentAddress_;
     overflowMessage_ = other.overflowMessage_;
@@ -175,6 +173,12 @@ void EmitCache::CopyFrom(const EmitCache& other) {
     warningArmed_ = other.warningArmed_;
     region_ = other.region_;
     started_ = other.started_;
+}
+
+void EmitCache::CopyFrom(const EmitCache& other) {
+    if (&other == this) return;
+    CopyBuffer(other);
+    CopyPlaceFrom(other);
 }
 
 void EmitCache::CopyStateFrom(const EmitCache& other) {
@@ -190,13 +194,7 @@ void EmitCache::CopyStateFrom(const EmitCache& other) {
         CopyUsedBuffer(other);
     else
         CopyBuffer(other);
-    windowStart_ = other.windowStart_;
-    currentAddress_ = other.currentAddress_;
-    overflowMessage_ = other.overflowMessage_;
-    kindIndex_ = other.kindIndex_;
-    warningArmed_ = other.warningArmed_;
-    region_ = other.region_;
-    started_ = other.started_;
+    CopyPlaceFrom(other);
 }
 
 void EmitCache::RestorePosition(const Position& position) {

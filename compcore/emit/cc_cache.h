@@ -182,6 +182,8 @@ protected:
     void AdvanceCurrentAddress();
     // Ends the compilation (unless it was already stopped).
     void FatalError(int messageNumber);
+    // What both copies take over besides the buffer.
+    void CopyPlaceFrom(const EmitCache& other);
 
     EmissionContext& context_;
     ADDR24 windowStart_ = 0;
