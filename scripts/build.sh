@@ -2,7 +2,8 @@
 # Configures and builds one configuration: build.sh [normal|sanitize|tsan|release]
 # tsan builds only the link tests (label "link") and what they link or start.
 # release builds only the tools the benchmarks time (vlwcc, vlwasm), fully
-# optimised and without tests; CI does not build it.
+# optimised from a training run's profile and without tests; CI does not
+# build it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-normal}
@@ -18,11 +19,33 @@ case "$kind" in
 esac
 # A new normal build folder is compiled with clang when it is installed: it
 # needs about half the processor time GCC needs for this tree. The sanitizer
-# and release builds keep GCC; CXX in the environment decides instead, and a
-# folder keeps the compiler it was made with.
+# build keeps GCC; CXX in the environment decides instead, and a folder keeps
+# the compiler it was made with. The release build is always GCC's (below).
 if [ "$kind" = normal ] && [ -z "${CXX:-}" ] && [ ! -f "$dir/CMakeCache.txt" ] &&
   command -v clang++ >/dev/null && command -v clang >/dev/null; then
   flags+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+fi
+# The release build is guided by a profile: GCC first builds instrumented
+# tools (build-release-train), scripts/train_profile.sh runs them over the
+# repository's own programs, and the release tools are then compiled with
+# the counts those runs left: hot paths laid out together, branches ordered
+# by how they went, inlining and unrolling where the time is spent. That
+# takes about a tenth off the tools' processor time against the same build
+# without a profile, with the same outputs. Code the training never reached
+# is still optimised for speed (partial training), so that a program unlike
+# the training set loses nothing. The counts are named after the object
+# files relative to their build folder, so that both folders find them.
+if [ "$kind" = release ]; then
+  train=build-release-train
+  profile=$PWD/$train/profile
+  generate="-fprofile-generate=$profile -fprofile-update=single -fprofile-prefix-path=$PWD/$train"
+  cmake -S . -B "$train" -G Ninja "${flags[@]}" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+    "-DCMAKE_C_FLAGS=$generate" "-DCMAKE_CXX_FLAGS=$generate" >/dev/null
+  cmake --build "$train" -j "${VLW_JOBS:-$(nproc)}" "${targets[@]}"
+  rm -rf "$profile"
+  bash scripts/train_profile.sh "$train/tools"
+  use="-fprofile-use=$profile -fprofile-partial-training -Wno-missing-profile -fprofile-prefix-path=$PWD/$dir"
+  flags+=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_C_FLAGS=$use" "-DCMAKE_CXX_FLAGS=$use")
 fi
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "${VLW_JOBS:-$(nproc)}" "${targets[@]}"
