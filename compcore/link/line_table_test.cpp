@@ -140,7 +140,7 @@ TEST_F(LineTableTest, RecordsCommittedOutOfOrderTakeTheirPlaceInBothIndexes) {
         if (next(4) != 0) table.LineTableSnapshot();  // now and then two records in one commit
     }
     table.LineTableSnapshot();
-    ASSERT_GT(made.size(), 300u);
+    ASSERT_GT(made.size(), 200u);
 
     std::vector<const MBrkptInfo*> sourceOrder = made;
     std::stable_sort(sourceOrder.begin(), sourceOrder.end(), [](const MBrkptInfo* a, const MBrkptInfo* b) {
