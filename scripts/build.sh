@@ -44,6 +44,8 @@ if [ "$kind" = release ]; then
   cmake --build "$train" -j "${VLW_JOBS:-$(nproc)}" "${targets[@]}"
   rm -rf "$profile"
   bash scripts/train_profile.sh "$train/tools"
+  compgen -G "$profile/*.gcda" >/dev/null ||
+    echo "build.sh: the training run left no profile; the release build is made without one" >&2
   use="-fprofile-use=$profile -fprofile-partial-training -Wno-missing-profile -fprofile-prefix-path=$PWD/$dir"
   flags+=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_C_FLAGS=$use" "-DCMAKE_CXX_FLAGS=$use")
 fi
