@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -121,25 +122,32 @@ const MBrkptInfo* MBrkptTable::FindHighestInRange(uint32_t low, uint32_t high) c
 }
 
 void MBrkptTable::Write(std::ostream& out, const Addr24Window& window) const {
-    // Built by hand: a formatted print per field cost most of the breakpoint
+    // Built by hand, straight into a block of text: a formatted print, or
+    // even a string appended to, per field cost most of the breakpoint
     // file's time on large programs. The text goes out a block at a time, so
     // a large table never needs its whole text in memory.
     constexpr std::size_t kBlock = 64 * 1024;
+    // The file name, six numbers of at most 5 digits, the address and the
+    // punctuation.
     constexpr std::size_t kLongestRecord = kLongestFileName + 64;
-    std::string text;
-    text.reserve(kBlock + kLongestRecord);
-    const auto sendBlock = [&out, &text] {
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        text.clear();
+    const auto block = std::make_unique_for_overwrite<char[]>(kBlock + kLongestRecord);
+    char* text = block.get();
+    const auto sendBlock = [&out, &block, &text] {
+        out.write(block.get(), static_cast<std::streamsize>(text - block.get()));
+        text = block.get();
     };
-    text = "a total of ";
-    textformat::AppendDecimal(text, static_cast<uint32_t>(committed_));
-    text += " breakpoints\r\n";
-    const auto appendPosition = [&text](auto line, auto column) {
-        textformat::AppendDecimal(text, line);
-        text += ',';
-        textformat::AppendDecimal(text, column);
+    const auto put = [&text](std::string_view piece) {
+        std::memcpy(text, piece.data(), piece.size());
+        text += piece.size();
     };
+    const auto putPosition = [&text](uint16_t line, uint16_t column) {
+        text = textformat::PutDecimal(text, line);
+        *text++ = ',';
+        text = textformat::PutDecimal(text, column);
+    };
+    put("a total of ");
+    text = textformat::PutDecimal(text, static_cast<uint32_t>(committed_));
+    put(" breakpoints\r\n");
     SortIndexes();
     for (const auto& [file, index] : sourceIndex_) {
         const char* name = file.Text();
@@ -147,22 +155,22 @@ void MBrkptTable::Write(std::ostream& out, const Addr24Window& window) const {
         for (const auto& entry : index.entries) {
             const MBrkptSrcKey& key = entry.record->source;
             const ADDR24 address = entry.record->object.codeAddress;
-            text += shownName;
-            text += "([";
-            appendPosition(key.spanStartLine, key.spanStartColumn);
-            text += "],[";
-            appendPosition(key.spanEndLine, key.spanEndColumn);
-            text += "]@[";
-            appendPosition(key.statementLine, key.statementColumn);
-            text += "])->";
+            put(shownName);
+            put("([");
+            putPosition(key.spanStartLine, key.spanStartColumn);
+            put("],[");
+            putPosition(key.spanEndLine, key.spanEndColumn);
+            put("]@[");
+            putPosition(key.statementLine, key.statementColumn);
+            put("])->");
             if (window.InWindow(address))
-                textformat::AppendHex(text, Addr24Page(address), 2, ' ');
+                text = textformat::PutHex(text, Addr24Page(address), 2, ' ');
             else
-                text += "**";
-            text += ':';
-            textformat::AppendHex(text, Addr24Offset(address), 4, ' ');
-            text += "\r\n";
-            if (text.size() >= kBlock) sendBlock();
+                put("**");
+            *text++ = ':';
+            text = textformat::PutHex(text, Addr24Offset(address), 4, ' ');
+            put("\r\n");
+            if (static_cast<std::size_t>(text - block.get()) >= kBlock) sendBlock();
         }
     }
     sendBlock();
