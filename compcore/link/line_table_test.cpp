@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -252,3 +253,24 @@ TEST_F(LineTableTest, AddressesAreComparedByPhysicalAddress) {
 }
 
 }  // namespace
+
+// A table whose text is several times the block the writer hands out at once:
+// every record arrives once, in order, none cut between blocks.
+TEST_F(LineTableTest, ALargeTableIsWrittenWholeAndInOrder) {
+    constexpr int kStatements = 6000;
+    table.LineTableBeginSource("a_long_source_file_name.c", 1, 1, 0x4000);
+    for (int i = 0; i < kStatements; ++i)
+        table.LineTableAddStatement("a_long_source_file_name.c", static_cast<uint16_t>(2 + i), 1,
+                                    static_cast<ADDR24>(0x4000 + 2 * i));
+    table.LineTableEndSource(static_cast<uint16_t>(kStatements + 1), 1, 0x4000 + 2 * kStatements);
+    table.LineTableSnapshot();
+    const Lines lines = Dump();
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kStatements + 2));
+    EXPECT_EQ(lines.front(), "a total of " + std::to_string(kStatements + 1) + " breakpoints");
+    for (int i = 0; i < kStatements; ++i) {
+        char expected[96];
+        std::snprintf(expected, sizeof expected, "a_long_source_file_name.c([%d,1],[%d,0]@[%d,1])->**:%04x",
+                      2 + i, 3 + i, 2 + i, 0x4000 + 2 * i);
+        ASSERT_EQ(lines[static_cast<std::size_t>(i) + 2], expected) << "record " << i;
+    }
+}
