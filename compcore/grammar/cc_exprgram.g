@@ -108,7 +108,10 @@ public:
         if (quickParse_) {
             Restart(text);
             AST* tree = quick_.Parse(*lexer_, *parser_);
-            if (!quick_.gaveUp()) return tree;
+            if (!quick_.gaveUp()) {
+                parser_->syntaxErrCount = quick_.errorCount();
+                return tree;
+            }
         }
         AST* tree = ParseFromStart(text, directAssignments_);
         if (directAssignments_ && parser_->directParseAbandoned()) tree = ParseFromStart(text, false);

@@ -89,6 +89,7 @@ AST* QuickParser::Parse(ANTLRTokenStream& lexer, CParser& typeQuestions) {
     next_ = 0;
     nesting_ = 0;
     bracketDepth_ = 0;
+    errors_ = 0;
     gaveUp_ = false;
     // Two tokens of lookahead from the start, as the generated parser keeps.
     Fetch();
@@ -164,10 +165,23 @@ AST* QuickParser::Terminated() {
         if (!next) return nullptr;
         frame.Link(next);
     }
-    if (LA1() != RPARENTHESIS && LA1() != SEMICOLON) return GiveUp();
+    if (LA1() != RPARENTHESIS && LA1() != SEMICOLON) return SkipAfterError();
     frame.Link(MakeNode());
     Consume();
     return frame.Result();
+}
+
+AST* QuickParser::SkipAfterError() {
+    // A clean expression list followed by a token that neither goes on with
+    // it nor ends it (a case label's colon, mostly). Every token that could go
+    // on with it has been taken or given up on, so the generated parser fails
+    // here too, or one token earlier where its two-token lookahead already
+    // refuses this one (that token is never a ")"). Either way it counts one
+    // syntax error and skips to the next ")" or the end of the text, lexing
+    // what lies between.
+    while (LA1() != RPARENTHESIS && LA1() != exprtok::Eof && !gaveUp_) Consume();
+    if (!gaveUp_) errors_ = 1;
+    return nullptr;
 }
 
 AST* QuickParser::CommaList() {

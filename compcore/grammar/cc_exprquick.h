@@ -7,8 +7,10 @@
 // tokens from the same lexer, the same number of them, so lexical errors come
 // out the same too.
 //
-// It covers only texts that parse cleanly and stay well inside the generated
-// parser's limits. On anything else it gives up: a cast or sizeof of a type
+// It covers texts that parse cleanly and stay well inside the generated
+// parser's limits, and a clean expression followed by a token that cannot
+// follow it (a case label's colon): no tree and one error, as the generated
+// parser gives them. On anything else it gives up: a cast or sizeof of a type
 // (a "(" before a token that can begin a type name), a syntax error, a token
 // it does not take, a text too long or nested too deep. The caller then
 // parses the text again from its start with the generated parser, so every
@@ -47,10 +49,11 @@ class QuickParser {
 public:
     // Parses the text the lexer has just been pointed at, asking the parser
     // which identifiers name types. Returns the tree (root flag 1, links set),
-    // or null when it gave up; gaveUp() tells which. Nothing made for a parse
-    // that gave up is left behind.
+    // or null for a text with a syntax error (errorCount() 1) or when it gave
+    // up (gaveUp()). Nothing made for a parse without a tree is left behind.
     AST* Parse(ANTLRTokenStream& lexer, CParser& typeQuestions);
     bool gaveUp() const { return gaveUp_; }
+    int errorCount() const { return errors_; }
 
     // Bounds of what it takes on. The generated parser charges a token again
     // for every trial parse around it (twice per level of brackets that opens
@@ -77,6 +80,7 @@ private:
     };
 
     AST* Terminated();
+    AST* SkipAfterError();
     AST* CommaList();
     AST* Assignment();
     AST* Conditional(bool* loneOperand);
@@ -112,5 +116,6 @@ private:
     std::size_t next_ = 0;
     int nesting_ = 0;
     int bracketDepth_ = 0;
+    int errors_ = 0;
     bool gaveUp_ = false;
 };

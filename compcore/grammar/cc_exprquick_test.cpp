@@ -78,8 +78,11 @@ struct TwoWays {
         lexer.errorCollector = &errors;
         QuickParser parser;
         TreePtr tree(parser.Parse(lexer, probe.parser()));
-        EXPECT_EQ(tree != nullptr, !parser.gaveUp()) << text;
-        return tree != nullptr;
+        if (parser.gaveUp()) {
+            EXPECT_EQ(tree, nullptr) << text;
+        }
+        EXPECT_EQ(tree == nullptr, parser.gaveUp() || parser.errorCount() == 1) << text;
+        return !parser.gaveUp();
     }
 };
 
@@ -132,8 +135,17 @@ std::vector<Case> Cases() {
         {"a + b = c;", false, "no tree"},
         {"a ? b : c = d;", false, "no tree"},
         {"x = ;", false, "no tree"},
-        {"x = 1", false, "no tree"},
-        {"1000: 1001:", false, "no tree"},
+        // A clean expression and a token that cannot follow it: one error,
+        // the rest skipped up to a ")" (lexical errors on the way reported).
+        {"1000: 1001:", true, "no tree"},
+        {" 3: s = s + 1; break;", true, "no tree"},
+        {"x = f(1) y $ z) w $", true, "no tree"},
+        {"N]; $", true, "no tree"},
+        {"a == b", true, "no tree"},
+        {"x = 1", true, "no tree"},
+        {"1:" + Repeated(" x", 2100), false, "no tree"},
+        // Errors inside brackets and every other error stay with the grammar.
+        {"a[1:2];", false, "no tree"},
         {"waitfordone f();", false, ""},
         {"x = 'a\n;", false, "no tree"},
         {"x . 1;", false, "no tree"},
@@ -161,7 +173,9 @@ TEST(QuickParse, TakesCommonTextsAndGivesWhatTheGrammarGives) {
         if (*c.tree) {
             EXPECT_EQ(generated.tree, c.tree);
         }
-        if (c.taken) {
+        if (c.taken && std::string(c.tree) == "no tree") {
+            EXPECT_EQ(generated.errors, 1);
+        } else if (c.taken) {
             EXPECT_NE(generated.tree, "no tree");
         }
     }

@@ -22,11 +22,21 @@ MBrkptInfo& MBrkptTable::Add(const MBrkptSrcKey& source, ADDR24 address) {
 }
 
 void MBrkptTable::Commit(const Addr24Window& window) {
+    // Statements mostly come in source and address order, so each record
+    // usually goes at the end of both indexes: hinted there, it takes no
+    // search. A record that belongs further back still goes after the
+    // records of equal key, as without the hint.
+    FileIndex* index = nullptr;
+    const MVString* indexFile = nullptr;
     for (std::size_t i = committed_; i < records_.size(); ++i) {
         const MBrkptInfo* record = &records_[i];
         const MBrkptSrcKey& key = record->source;
-        sourceIndex_[key.fileName].emplace(SpanStart{key.spanStartLine, key.spanStartColumn}, record);
-        addressIndex_.emplace(window.Addr24ToPhysical(record->object.codeAddress), record);
+        if (!index || !(*indexFile == key.fileName)) {
+            index = &sourceIndex_[key.fileName];
+            indexFile = &key.fileName;
+        }
+        index->emplace_hint(index->end(), SpanStart{key.spanStartLine, key.spanStartColumn}, record);
+        addressIndex_.emplace_hint(addressIndex_.end(), window.Addr24ToPhysical(record->object.codeAddress), record);
     }
     committed_ = records_.size();
 }
