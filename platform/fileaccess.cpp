@@ -103,6 +103,32 @@ bool AddOwnerWritePermission(std::string_view path) {
     return chmod(found->c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
 }
 
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    struct stat info {};
+    std::string text;
+    // One byte more than the size, so that a file that has not grown is read
+    // to its end without making the string larger.
+    if (fstat(descriptor, &info) == 0 && info.st_size > 0) text.resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t used = 0;
+    bool failed = false;
+    for (;;) {
+        if (used == text.size()) text.resize(text.size() < 4096 ? 4096 : text.size() * 2);
+        const ssize_t got = read(descriptor, text.data() + used, text.size() - used);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            failed = got < 0;
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    close(descriptor);
+    if (failed) return std::nullopt;
+    text.resize(used);
+    return text;
+}
+
 bool MakeDirectories(std::string_view directory) {
     std::error_code error;
     std::filesystem::create_directories(std::string(directory), error);

@@ -5,6 +5,7 @@
 // the superuser, so a file that was made read-only stays untouched by every
 // user, as the read-only attribute of the original platform demands.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,11 @@ bool ReplaceFileAtomically(std::string_view path, std::string_view content);
 // Gives the file's owner write permission, the other permission bits as they
 // were (how a read-only file is made writable again). False when it cannot.
 bool AddOwnerWritePermission(std::string_view path);
+
+// The file's whole content, read into one string sized from the file (so a
+// large file is not copied again and again while it grows in memory); none
+// when it cannot be opened or a read fails.
+std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Makes the directory and its parents when missing; true when it exists afterwards.
 bool MakeDirectories(std::string_view directory);

@@ -45,6 +45,23 @@ TEST(FileAccess, ReplaceWritesWholeAndKeepsNameAndPermissions) {
     EXPECT_EQ(ReadWholeFile(folder.Path() + "fresh.cfg"), "made");
 }
 
+TEST(FileAccess, ReadWholeFileGivesEveryByteOrNothing) {
+    TempFolder folder;
+    std::string large(100'003, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 + i / 251);
+    for (const std::string& content : {std::string(), std::string("x"), std::string(4096, 'a'), large}) {
+        const std::string path = folder.AddFile("f" + std::to_string(content.size()), content);
+        EXPECT_EQ(vl::ReadWholeFile(path), content) << content.size() << " bytes";
+    }
+    EXPECT_EQ(vl::ReadWholeFile(folder.Path() + "missing"), std::nullopt);
+    EXPECT_EQ(vl::ReadWholeFile(folder.Path()), std::nullopt) << "a folder is no file";
+    // A file whose size says nothing of its content is read to its end.
+    const std::optional<std::string> status = vl::ReadWholeFile("/proc/self/status");
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(status->find("Name:"), std::string::npos);
+    EXPECT_EQ(status->back(), '\n');
+}
+
 TEST(FileAccess, ReplaceRefusesWhatMayNotBeWritten) {
     TempFolder folder;
     std::string readOnly = folder.AddFile("ro.cfg", "keep");

@@ -20,6 +20,8 @@
 // Exit status: 0; 1 when a compile failed; 2 for a wrong command, a missing
 // FILE, BIOS or library directory file, a file that cannot be opened, or a
 // DIR that cannot be made.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -278,7 +280,18 @@ int CompileRun::Run() {
 
 }  // namespace
 
+// One compile is a short run that grows and drops large tables (listing
+// records, images, the breakpoint text): keeping freed memory in the heap for
+// the next table, instead of mapping each large block afresh and handing it
+// back, saves the kernel a page fault for every page that is touched again.
+static void KeepFreedMemoryForReuse() {
+    constexpr int kLargeBlock = 256 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+    mallopt(M_TRIM_THRESHOLD, kLargeBlock);
+}
+
 int main(int argc, char** argv) {
+    KeepFreedMemoryForReuse();
     Options options;
     if (!ParseOptions(argc, argv, options)) return Usage();
     MVString::InitPool();

@@ -89,48 +89,42 @@ void CodeWriter::PutLine(const char* line) {
 
 namespace {
 
-// The patterns are lower case; most lines differ from them within the first
-// few characters, so the compare stops at the first difference.
-bool StartsWithIgnoringCase(std::string_view text, std::string_view lowerPattern) {
-    if (text.size() < lowerPattern.size()) return false;
-    for (std::size_t i = 0; i < lowerPattern.size(); ++i) {
-        char c = text[i];
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Matches the line's characters, blanks skipped and case ignored, against a
+// lower-case pattern: where the line goes on after the pattern, or nullptr.
+// Most lines differ from a pattern within its first characters.
+const char* MatchIgnoringBlanksAndCase(const char* line, std::string_view lowerPattern) {
+    for (const char wanted : lowerPattern) {
+        while (IsBlank(*line)) ++line;
+        char c = *line;
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lowerPattern[i]) return false;
+        if (c != wanted) return nullptr;  // the line's end too: a pattern holds no NUL
+        ++line;
     }
-    return true;
+    return line;
 }
 
 }  // namespace
 
 bool CodeWriter::TranslateForZ180(const char* line) {
-    // Every generated line passes here and nearly none matches a row: the
-    // blank-free text stays on the stack when it is short, and a row is
-    // compared only when its first letter is the line's.
-    char shortText[128];
-    std::string longText;
-    std::size_t length = 0;
-    for (const char* p = line; *p; ++p) {
-        if (*p == ' ' || *p == '\t') continue;
-        if (length < sizeof shortText) shortText[length] = *p;
-        ++length;
-    }
-    std::string_view text(shortText, length);
-    if (length > sizeof shortText) {
-        longText = WithoutBlanks(line);
-        text = longText;
-    }
-    if (text.empty()) return false;
-    const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(text.front())));
+    // Every generated line passes here and nearly none matches a row: a row
+    // is compared only when its first letter is the line's, and the line is
+    // compared where it stands, its blanks skipped, with no copy made.
+    const char* start = line;
+    while (IsBlank(*start)) ++start;
+    if (*start == '\0') return false;
+    const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(*start)));
     for (const Row& row : kZ180Rows) {
         std::string_view pattern(row.tarvex);
         if (pattern.front() != first) continue;
         const bool takesOperand = pattern.back() == '*';
         if (takesOperand) pattern.remove_suffix(1);
-        if (!StartsWithIgnoringCase(text, pattern)) continue;
-        if (!takesOperand && text.size() != pattern.size()) continue;
-        if (takesOperand && text.size() == pattern.size()) continue;
-        (this->*row.substitute)(text.substr(pattern.size()));
+        const char* rest = MatchIgnoringBlanksAndCase(start, pattern);
+        if (!rest) continue;
+        const std::string operand = WithoutBlanks(rest);
+        if (operand.empty() == takesOperand) continue;
+        (this->*row.substitute)(operand);
         return true;
     }
     return false;

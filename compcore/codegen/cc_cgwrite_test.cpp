@@ -52,6 +52,34 @@ TEST_F(Z180TableTest, LinesMatchWithBlanksIgnored) {
                                    "ld (iy+0), l", "ld (iy+1), h", "ld (iy+2), hl", "ld hl, (sp+4)"}));
 }
 
+// A row is the whole line, letters of either case; a line that only begins
+// like a row, or an operand row without its operand, passes as written.
+TEST_F(Z180TableTest, OnlyWholeRowsOfEitherCaseAreTranslated) {
+    const struct {
+        const char* line;
+        Log written;
+    } cases[] = {
+        {"LD A , XPC", {"in0 a, (0x38)"}},
+        {"Rr  Hl \t", {"rr h", "rr l"}},
+        {"\tlret", {"ret"}},
+        {"LCALL  __f", {"call __f"}},
+        {"rr hl, 1", {"rr hl, 1"}},
+        {"rr h", {"rr h"}},
+        {"rrr hl", {"rrr hl"}},
+        {"ld (iy+0), hlx", {"ld (iy+0), hlx"}},
+        {"lret 2", {"lret 2"}},
+        {"ljp", {"ljp"}},
+        {"lcall \t", {"lcall \t"}},
+        {"   ", {"   "}},
+        {"", {""}},
+    };
+    for (const auto& c : cases) {
+        rig.output.log.clear();
+        writer.Line("%s", c.line);
+        EXPECT_EQ(rig.output.log, c.written) << '"' << c.line << '"';
+    }
+}
+
 TEST_F(Z180TableTest, BankRegisterBytesAsBinutils) {
     writer.Line("ld a, xpc");
     writer.Line("ld xpc, a");

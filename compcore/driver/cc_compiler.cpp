@@ -10,6 +10,7 @@
 
 #include "clock.h"
 #include "diskpath.h"
+#include "fileaccess.h"
 #include "resources.h"
 #include "xerr.h"
 
@@ -259,12 +260,8 @@ namespace {
 std::unique_ptr<std::istream> OpenProgramFile(const std::string& path) {
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error)) {
-        std::ifstream file(path, std::ios::binary);
-        if (file) {
-            std::ostringstream text;
-            text << file.rdbuf();
-            if (file.good() || file.eof()) return std::make_unique<std::istringstream>(std::move(text).str());
-        }
+        if (std::optional<std::string> text = vl::ReadWholeFile(path))
+            return std::make_unique<std::istringstream>(std::move(*text));
     }
     return std::make_unique<std::ifstream>(path, std::ios::binary);
 }

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <sstream>
+#include <ostream>
 
 #include "cc_dlp.h"
 #include "cc_dlseg.h"
@@ -103,10 +103,9 @@ void CompileDriver::OpenLineTableFile(const std::string& path, PendingOutputFile
 
 void CompileDriver::FinishLineTableFile(PendingOutputFile& brk) {
     if (!brk.get()) return;
-    std::ostringstream text;
+    FileStreamBuffer buffer(brk.get());
+    std::ostream text(&buffer);
     compiler_.Links().lineTable.LineTableWrite(text);
-    const std::string bytes = text.str();
-    std::fwrite(bytes.data(), 1, bytes.size(), brk.get());
     brk.Commit();
 }
 

@@ -26,6 +26,15 @@ std::string OutputSourcePath(std::string_view sourcePath, std::string_view outpu
     return folder + (slash == std::string::npos ? source : source.substr(slash + 1));
 }
 
+FileStreamBuffer::int_type FileStreamBuffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
+}
+
+std::streamsize FileStreamBuffer::xsputn(const char* text, std::streamsize count) {
+    return static_cast<std::streamsize>(std::fwrite(text, 1, static_cast<std::size_t>(count), file_));
+}
+
 PendingOutputFile::~PendingOutputFile() { Discard(); }
 
 void PendingOutputFile::Discard() {

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,20 @@ std::string OutputFilePath(std::string_view sourcePath, std::string_view extensi
 // or its file name in the output folder when one is given
 // ("/w/proj.v2/main", "/out" gives "/out/main").
 std::string OutputSourcePath(std::string_view sourcePath, std::string_view outputFolder);
+
+// An output stream's buffer that hands everything written to a C file as it
+// comes, so that a large text need not be gathered in memory first.
+class FileStreamBuffer final : public std::streambuf {
+public:
+    explicit FileStreamBuffer(std::FILE* file) : file_(file) {}
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+
+private:
+    std::FILE* file_;
+};
 
 class PendingOutputFile {
 public:

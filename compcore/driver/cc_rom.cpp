@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cc_emit.h"
@@ -20,6 +22,14 @@ namespace {
 constexpr uint16_t kListingWindowStart = 0xE000;
 constexpr uint16_t kBiosCopyStep = 32;
 constexpr int kBytesPerLine = 16;
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+// Each byte value as its two digits and a blank, as the record lines list it.
+constexpr std::array<std::array<char, 3>, 256> kListedBytes = [] {
+    std::array<std::array<char, 3>, 256> listed{};
+    for (std::size_t value = 0; value < 256; ++value) listed[value] = {kHexDigits[value >> 4], kHexDigits[value & 0xF], ' '};
+    return listed;
+}();
 
 }  // namespace
 
@@ -42,6 +52,10 @@ bool ListingRecords::DescribeFile(std::FILE* file) const {
     return info.st_dev == device && info.st_ino == inode && info.st_size == size;
 }
 
+RomListing::~RomListing() {
+    if (listing_) WritePendingText();
+}
+
 bool RomListing::AnyOutput() const {
     return (links_.context.OutputFileFlags() & (kOutputListing | kOutputToBoard)) != 0;
 }
@@ -53,10 +67,12 @@ int RomListing::OpenRomListing(std::string_view mainSourcePath) {
     keptTrusted_ = true;
     keptClosed_ = false;
     if (!AnyOutput()) return 0;
+    if (listing_) WritePendingText();
     listing_.reset();
     RomUndoStack.clear();
     RomCheckpointPosition = 0;
     listingSize_ = 0;
+    pendingUsed_ = 0;
     rollbackFailed_ = false;
     listing_ = FindAndOpenFile(mainSourcePath, mainSourcePath, "rom", "wb", kPathForceExtension);
     if (!listing_) {
@@ -129,11 +145,10 @@ void RomListing::EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* b
 void RomListing::WriteRecordLine(ADDR24 address, uint16_t count, const uint8_t* bytes) {
     // One record per flush of a cache, and one per byte patched after its
     // flush (every call site of a library routine linked at the end): the
-    // text is put together by hand in a buffer sized for the largest record,
-    // as even a string built a character at a time cost more than the write.
+    // text is put together by hand, straight into the gathered text.
     static_assert(kChunkSize <= 0xFFF, "the count field has three digits");
-    static constexpr char kHexDigits[] = "0123456789abcdef";
-    char* out = recordText_.data();
+    char* const start = pending_.get() + pendingUsed_;
+    char* out = start;
     const auto putHex = [&out](uint32_t value, int digits) {
         for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *out++ = kHexDigits[(value >> shift) & 0xF];
     };
@@ -142,30 +157,39 @@ void RomListing::WriteRecordLine(ADDR24 address, uint16_t count, const uint8_t* 
     putHex(Addr24Offset(address), 4);
     *out++ = '[';
     // The count is right-aligned in three places, blank-padded.
-    *out++ = count >= 0x100 ? kHexDigits[(count >> 8) & 0xF] : ' ';
-    *out++ = count >= 0x10 ? kHexDigits[(count >> 4) & 0xF] : ' ';
-    *out++ = kHexDigits[count & 0xF];
-    for (const char c : {']', ' ', '-', '>', ' '}) *out++ = c;
+    out[0] = count >= 0x100 ? kHexDigits[(count >> 8) & 0xF] : ' ';
+    out[1] = count >= 0x10 ? kHexDigits[(count >> 4) & 0xF] : ' ';
+    out[2] = kHexDigits[count & 0xF];
+    std::memcpy(out + 3, "] -> ", 5);
+    out += 8;
     // Sixteen bytes to a line; every line but the first indented by 16 blanks.
     for (uint16_t lineStart = 0; lineStart < count; lineStart = static_cast<uint16_t>(lineStart + kBytesPerLine)) {
         if (lineStart != 0) out = std::fill_n(out, 16, ' ');
         const uint16_t lineEnd = std::min<uint16_t>(count, static_cast<uint16_t>(lineStart + kBytesPerLine));
-        for (uint16_t i = lineStart; i < lineEnd; ++i) {
-            out[0] = kHexDigits[bytes[i] >> 4];
-            out[1] = kHexDigits[bytes[i] & 0xF];
-            out[2] = ' ';
-            out += 3;
-        }
-        *out++ = '\r';
-        *out++ = '\n';
+        for (uint16_t i = lineStart; i < lineEnd; ++i, out += 3) std::memcpy(out, kListedBytes[bytes[i]].data(), 3);
+        out[0] = '\r';
+        out[1] = '\n';
+        out += 2;
     }
-    // Write errors surface when the image files are made from the listing.
-    const auto size = static_cast<std::size_t>(out - recordText_.data());
-    const std::size_t written = std::fwrite(recordText_.data(), 1, size, listing_.get());
-    listingSize_ += static_cast<long>(written);
-    if (written != size) keptTrusted_ = false;
+    const auto size = static_cast<std::size_t>(out - start);
+    pendingUsed_ += size;
+    listingSize_ += static_cast<long>(size);
+    if (pendingUsed_ >= kPendingBlock) WritePendingText();
     // The physical address as reading the header back gives it.
     kept_.Add((uint32_t{Addr24Page(address)} * kPageSize + Addr24Offset(address)) & kPhysicalMask, count, bytes);
+}
+
+// Write errors surface when the image files are made from the listing.
+void RomListing::WritePendingText() {
+    if (pendingUsed_ != 0 && std::fwrite(pending_.get(), 1, pendingUsed_, listing_.get()) != pendingUsed_)
+        keptTrusted_ = false;
+    pendingUsed_ = 0;
+}
+
+void RomListing::FlushListing() {
+    if (!listing_) return;
+    WritePendingText();
+    std::fflush(listing_.get());
 }
 
 void RomListing::MarkFlashBlocks(uint32_t physicalAddress, uint32_t count) {
@@ -182,6 +206,7 @@ void RomListing::MarkFlashBlocks(uint32_t physicalAddress, uint32_t count) {
 void RomListing::CloseRomListing() {
     if (!AnyOutput()) return;
     if (listing_) {
+        WritePendingText();
         std::FILE* file = listing_.get();
         const char* name = kCompilerVersion.name;
         if (rollbackFailed_) std::fputs("!listing could not be cut back\r\n", file);
@@ -226,13 +251,20 @@ void RomListing::CheckpointRomOutput() {
 
 void RomListing::RollbackRomOutput() {
     if (!listing_) return;
-    std::FILE* file = listing_.get();
-    std::fflush(file);
-    // Should the cut fail, text of the discarded attempt could stay behind
-    // the later records; the close then spoils the listing on purpose, so
-    // that making the image fails instead of taking that text.
-    if (ftruncate(fileno(file), RomCheckpointPosition) != 0) rollbackFailed_ = true;
-    std::fseek(file, RomCheckpointPosition, SEEK_SET);
+    const long inFile = listingSize_ - static_cast<long>(pendingUsed_);
+    if (RomCheckpointPosition >= inFile) {
+        // Only gathered text goes: the file holds nothing past the checkpoint.
+        pendingUsed_ = static_cast<std::size_t>(RomCheckpointPosition - inFile);
+    } else {
+        pendingUsed_ = 0;
+        std::FILE* file = listing_.get();
+        std::fflush(file);
+        // Should the cut fail, text of the discarded attempt could stay behind
+        // the later records; the close then spoils the listing on purpose, so
+        // that making the image fails instead of taking that text.
+        if (ftruncate(fileno(file), RomCheckpointPosition) != 0) rollbackFailed_ = true;
+        std::fseek(file, RomCheckpointPosition, SEEK_SET);
+    }
     listingSize_ = RomCheckpointPosition;
     kept_.records.resize(checkpointRecords_);
     kept_.bytes.resize(checkpointBytes_);

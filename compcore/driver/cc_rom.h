@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,6 +142,9 @@ public:
     static constexpr std::size_t kLongestRecordText = 16 + 3 * kChunkSize + 18 * (kChunkSize / 16 + 1);
 
     explicit RomListing(const RomListingLinks& links) : links_(links) {}
+    // A listing left open keeps every record made, as when each went to the
+    // file at once.
+    ~RomListing();
     RomListing(const RomListing&) = delete;
     RomListing& operator=(const RomListing&) = delete;
 
@@ -164,6 +168,9 @@ public:
     void RollbackRomOutput();
 
     bool IsOpen() const { return listing_ != nullptr; }
+    // Hands the record text gathered so far to the file and the file's
+    // buffer to the system, for a reader of the file while it is open.
+    void FlushListing();
     // The records of the listing closed last, or nullptr when there are none
     // to trust: no listing was closed since the last open, or a write, the
     // cut of a rollback or the close failed (the file then holds something
@@ -179,6 +186,8 @@ private:
     bool AnyOutput() const;
     void CopyBiosRootCode();
     void WriteRecordLine(ADDR24 address, uint16_t count, const uint8_t* bytes);
+    // Hands the gathered record text to the file.
+    void WritePendingText();
     uint32_t ListingPhysicalAddress(ADDR24 address) const;
     void NoteClosedFile(std::FILE* file);
 
@@ -186,12 +195,17 @@ private:
     vl::FilePtr listing_;
     std::vector<fbfpair> RomUndoStack;
     long RomCheckpointPosition = 0;
-    long listingSize_ = 0;  // bytes written to the listing since it was opened
+    long listingSize_ = 0;  // bytes of listing text made since it was opened, gathered ones too
     ListingRecords kept_;
     std::size_t checkpointRecords_ = 0;
     std::size_t checkpointBytes_ = 0;
     bool keptTrusted_ = false;  // kept_ holds what the file holds
     bool keptClosed_ = false;   // kept_ belongs to a closed listing
-    std::array<char, kLongestRecordText> recordText_{};  // one record's text
+    // Record text is gathered here and handed to the file a block at a time
+    // (a write per record cost more than making its text); a rollback that
+    // goes back no further than the gathered text cuts it here.
+    static constexpr std::size_t kPendingBlock = 64 * 1024;
+    std::unique_ptr<char[]> pending_ = std::make_unique_for_overwrite<char[]>(kPendingBlock + kLongestRecordText);
+    std::size_t pendingUsed_ = 0;
     bool rollbackFailed_ = false;
 };

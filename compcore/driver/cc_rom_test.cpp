@@ -48,12 +48,12 @@ struct ListingWorld {
         listing.EmitImageBytes(static_cast<uint16_t>(bytes.size()), address, bytes.data());
     }
     std::string Text() {
-        std::fflush(nullptr);
+        listing.FlushListing();
         return ReadWholeFile(folder.Path() + "prog.rom");
     }
     // Every record of the listing file as written so far.
     std::vector<ListingRecord> Records() {
-        std::fflush(nullptr);
+        listing.FlushListing();
         std::vector<ListingRecord> records;
         std::FILE* file = std::fopen((folder.Path() + "prog.rom").c_str(), "rb");
         ListingRecord record;
@@ -244,7 +244,7 @@ TEST(RomListing, ExistingListingIsFoundWithoutRegardToCase) {
     w.folder.AddFile("prog.ROM", "old text");
     ASSERT_EQ(w.Open(), 0);
     w.Emit(MakeAddr24(0, 0x100), {1});
-    std::fflush(nullptr);
+    w.listing.FlushListing();
     EXPECT_EQ(ReadWholeFile(w.folder.Path() + "prog.ROM"), "00:0100[  1] -> 01 \r\n");
     EXPECT_FALSE(std::filesystem::exists(w.folder.Path() + "prog.rom"));
 }
@@ -336,6 +336,67 @@ TEST(RomListing, KeptRecordsAreTheFilesRecordsThroughRollbacks) {
     // A new listing forgets the old records until it is closed itself.
     ASSERT_EQ(w.Open(), 0);
     EXPECT_EQ(w.listing.ClosedListingRecords(), nullptr);
+}
+
+// The record text reaches the file in large blocks, so a rollback may take
+// back text still in memory, text the file already holds, or both. Whatever
+// it takes back, the closed listing is the one of a compile that never made
+// the taken-back records. A 400-byte record makes about 1.6 KB of text.
+TEST(RomListing, ARollbackLeavesTheListingOfTheKeptRecordsWhereverTheTextStands) {
+    struct Case {
+        const char* name;
+        int before;     // bytes listed before the checkpoint
+        int takenBack;  // bytes listed after it, then taken back
+    };
+    const Case cases[] = {
+        {"all in memory", 0x30, 0x30},
+        {"nothing to take back", 0x30, 0},
+        {"taken-back text partly in the file", 0x30, 60000},
+        {"checkpoint after earlier text went to the file", 60000, 0x100},
+        {"checkpoint and taken-back text in the file", 60000, 60000},
+    };
+    for (const Case& c : cases) {
+        ListingWorld w(kOutputListing);
+        ListingWorld plain(kOutputListing);
+        ASSERT_EQ(w.Open(), 0);
+        ASSERT_EQ(plain.Open(), 0);
+        const auto emitBoth = [&](ADDR24 address, const std::vector<uint8_t>& bytes) {
+            w.Emit(address, bytes);
+            plain.Emit(address, bytes);
+        };
+        emitBoth(MakeAddr24(0x20, 0xE000), Counting(c.before));
+        w.listing.CheckpointRomOutput();
+        w.Emit(MakeAddr24(0x40, 0xE000), Counting(c.takenBack, 7));
+        w.listing.RollbackRomOutput();
+        emitBoth(MakeAddr24(0x60, 0xE000), Counting(0x20, 0x33));
+        w.listing.CloseRomListing();
+        plain.listing.CloseRomListing();
+
+        const std::string text = w.Text();
+        EXPECT_EQ(text.size(), plain.Text().size()) << c.name;
+        EXPECT_TRUE(text == plain.Text()) << c.name;
+        EXPECT_EQ(w.flash.CountFlashBlocks(), plain.flash.CountFlashBlocks()) << c.name;
+        const ListingRecords* kept = w.listing.ClosedListingRecords();
+        ASSERT_NE(kept, nullptr) << c.name;
+        EXPECT_EQ(PlainRecords(*kept), PlainRecords(w.Records())) << c.name;
+    }
+}
+
+// A listing that is never closed (a compile given up half-way) holds every
+// record made, as it did when each record went to the file at once.
+TEST(RomListing, AListingLeftOpenHoldsEveryRecordMade) {
+    ListingWorld w(kOutputListing);
+    {
+        RomListing open{{.context = w.values, .settings = w.settings, .emission = w.emit.emission,
+                         .flashBlocks = w.flash, .reader = w.board, .writer = w.board, .progress = w.progress,
+                         .status = w.status}};
+        ASSERT_EQ(open.OpenRomListing(w.folder.Path() + "prog.c"), 0);
+        const std::vector<uint8_t> bytes = Counting(0x30);
+        open.EmitImageBytes(0x30, MakeAddr24(0, 0x1000), bytes.data());
+    }
+    const auto records = w.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].count, 0x30);
 }
 
 TEST(RomListing, WithoutAListingCheckpointAndRollbackDoNothing) {

@@ -65,7 +65,10 @@ MVFixupRec& FixupTables::Create(const std::string& name, bool local, bool pendin
         journalCreatedLocals_.push_back(name);
     } else {
         journalCreatedGlobals_.push_back(name);
-        if (pending) pendingGlobals_.push_back(name);
+        if (pending) {
+            pendingGlobals_.push_back(name);
+            ++pendingGlobalsChanges_;
+        }
     }
     return record;
 }
@@ -346,6 +349,7 @@ void FixupTables::CloseLocalScope() {
 
 void FixupTables::CloseGlobalScope() {
     pendingGlobals_.clear();
+    ++pendingGlobalsChanges_;
     for (auto& [name, record] : globalFixups_) {
         if (!record->resolved) ReportUnresolved(name, false);
         DestroyItems(record->pending);
@@ -386,23 +390,28 @@ void FixupTables::ReportUnresolved(const std::string& name, bool local) {
 // ---- the pending global names ----
 
 void FixupTables::PruneResolvedGlobals() {
-    std::erase_if(pendingGlobals_, [this](const std::string& name) {
+    const auto pruned = std::erase_if(pendingGlobals_, [this](const std::string& name) {
         const MVFixupRec* record = FindGlobal(name);
         return !record || record->resolved;
     });
+    if (pruned != 0) ++pendingGlobalsChanges_;
 }
 
 bool FixupTables::PopPendingGlobal(std::string& name) {
     if (pendingGlobals_.empty()) return false;
     name = pendingGlobals_.back();
     pendingGlobals_.pop_back();
+    ++pendingGlobalsChanges_;
     return true;
 }
 
-void FixupTables::RemovePending(const std::string& name) { std::erase(pendingGlobals_, name); }
+void FixupTables::RemovePending(const std::string& name) {
+    if (std::erase(pendingGlobals_, name) != 0) ++pendingGlobalsChanges_;
+}
 
 void FixupTables::RestorePendingGlobals(const std::vector<std::string>& newestFirst) {
     pendingGlobals_.clear();
+    ++pendingGlobalsChanges_;
     for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) {
         const MVFixupRec* record = FindGlobal(*it);
         if (record && !record->resolved) pendingGlobals_.push_back(*it);

@@ -170,6 +170,9 @@ public:
     std::size_t GlobalCount() const { return globalFixups_.size(); }
     // Newest first.
     std::vector<std::string> PendingGlobalNames() const;
+    // Grows with every change of the pending global names: a copy taken
+    // when it had a value is still true while it has that value.
+    uint64_t PendingGlobalsChangeCount() const { return pendingGlobalsChanges_; }
 
     uint8_t FixupsEnabled = 0;  // while clear nothing is recorded
 
@@ -211,6 +214,7 @@ private:
     Table globalFixups_;
     Table localFixups_;
     std::vector<std::string> pendingGlobals_;  // newest last
+    uint64_t pendingGlobalsChanges_ = 0;
 
     std::vector<SiteEntry> journalSites_;
     std::vector<std::string> journalCreatedGlobals_;

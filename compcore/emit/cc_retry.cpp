@@ -44,7 +44,12 @@ void StatementRetry::SaveState(int32_t depth) {
     neighbours_.LineTableSnapshot();
     neighbours_.SaveStatementState();
     fixups_.FixupJournalCommit();
-    pendingGlobals_ = fixups_.PendingGlobalNames();
+    // Most statements leave the pending names alone: the copy of an earlier
+    // snapshot then still holds them.
+    if (fixups_.PendingGlobalsChangeCount() != pendingGlobalsCopied_) {
+        pendingGlobals_ = fixups_.PendingGlobalNames();
+        pendingGlobalsCopied_ = fixups_.PendingGlobalsChangeCount();
+    }
     neighbours_.CheckpointRomOutput();
     reading_.CaptureFrom(reading_parts_);
     codeAddress_ = emission_.CurrentCodeAddress();

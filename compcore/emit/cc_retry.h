@@ -95,6 +95,7 @@ private:
     ReadingState reading_;
     ADDR24 codeAddress_ = 0;
     std::vector<std::string> pendingGlobals_;  // newest first
+    uint64_t pendingGlobalsCopied_ = ~uint64_t{0};  // the change count pendingGlobals_ was copied at
     RestoredLine restoredLine_;  // the text the cursor reads after a restore
 };
 

@@ -186,6 +186,66 @@ TEST_F(RetryTest, ASnapshotTakenAgainHoldsOnlyTheNewReading) {
     EXPECT_EQ(fe.frontEnd.blocks.blockStack.size(), 1u);
 }
 
+// The pending global names a restore brings back are those of the last
+// snapshot, whatever changed them between the two snapshots; a statement
+// between them that changed nothing leaves them as the first one saw them.
+struct PendingChange {
+    const char* name;
+    void (*change)(FixupTables&);
+    std::vector<std::string> atSecondSnapshot;  // newest first
+};
+
+const PendingChange kPendingChanges[] = {
+    {"Nothing", [](FixupTables&) {}, {"first"}},
+    {"ANewReference", [](FixupTables& f) { f.ReferenceSymbol("second", 0x4002, kFixGlobal); }, {"second", "first"}},
+    {"TakenByTheLibraryLinker",
+     [](FixupTables& f) {
+         std::string name;
+         f.PopPendingGlobal(name);
+     },
+     {}},
+    {"TakenAndReferencedAgain",
+     [](FixupTables& f) {
+         std::string name;
+         f.PopPendingGlobal(name);
+         f.ReferenceSymbol("second", 0x4002, kFixGlobal);
+     },
+     {"second"}},
+};
+
+void PrintTo(const PendingChange& change, std::ostream* out) { *out << change.name; }
+
+class RetryPendingNamesTest : public RetryTest, public ::testing::WithParamInterface<PendingChange> {};
+
+TEST_P(RetryPendingNamesTest, ARestoreBringsBackTheNamesOfTheLastSnapshot) {
+    Regions(0x1000);
+    fixups.ReferenceSymbol("first", 0x4000, kFixGlobal);
+    retry.SaveState(1);
+    GetParam().change(fixups);
+    retry.SaveState(1);
+
+    // The statement takes every waiting name and leaves one of its own.
+    std::string name;
+    while (fixups.PopPendingGlobal(name)) {
+    }
+    fixups.ReferenceSymbol("during", 0x4004, kFixGlobal);
+    retry.RestoreState();
+    EXPECT_EQ(fixups.PendingGlobalNames(), GetParam().atSecondSnapshot);
+
+    // The next snapshot holds what the restore put back and what came since.
+    fixups.ReferenceSymbol("third", 0x4006, kFixGlobal);
+    retry.SaveState(1);
+    while (fixups.PopPendingGlobal(name)) {
+    }
+    retry.RestoreState();
+    std::vector<std::string> expected{"third"};
+    expected.insert(expected.end(), GetParam().atSecondSnapshot.begin(), GetParam().atSecondSnapshot.end());
+    EXPECT_EQ(fixups.PendingGlobalNames(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachChange, RetryPendingNamesTest, ::testing::ValuesIn(kPendingChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RetryTest, TooLittleRoomBeforeAStatementMovesOnWithoutARetry) {
     Regions(0x100);
     for (int i = 0; i < 0x90; ++i) fe.emission.EmitCodeByte(0);

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "diskpath.h"
+#include "fileaccess.h"
 
 // ---- the shared deciphering reader ----
 
@@ -32,14 +32,9 @@ LibraryTextStamp StampOfFileOnDisk(const std::string& path) {
     return onDisk ? StampOf(*onDisk) : LibraryTextStamp{};
 }
 
-std::shared_ptr<const std::string> ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) return nullptr;
-    std::ostringstream text;
-    // An empty file copies no character, which sets failbit on the copy.
-    if (file.peek() != std::ifstream::traits_type::eof()) text << file.rdbuf();
-    if (file.bad() || !text) return nullptr;
-    return std::make_shared<const std::string>(std::move(text).str());
+std::shared_ptr<const std::string> ReadLibraryText(const std::string& path) {
+    std::optional<std::string> text = vl::ReadWholeFile(path);
+    return text ? std::make_shared<const std::string>(std::move(*text)) : nullptr;
 }
 
 // An input stream over bytes held in memory, which it shares. Seeking past
@@ -104,7 +99,7 @@ std::unique_ptr<std::istream> TMVE::OpenLibraryText(const std::string& path, Lib
     if (!found.found) return nullptr;
     KeptText& kept = texts_[path];
     if (!kept.text || !(kept.stamp == found)) {
-        kept.text = ReadWholeFile(path);
+        kept.text = ReadLibraryText(path);
         kept.stamp = found;
         if (!kept.text) return nullptr;
     }

@@ -67,7 +67,12 @@ struct TwoWays {
     TypeNames names;
     ParserSet direct{"", &names};
     ParserSet trial{"", &names};
-    TwoWays() { trial.setDirectAssignments(false); }
+    TwoWays() {
+        trial.setDirectAssignments(false);
+        // The one-pass parser would take many texts before either way saw them.
+        direct.setQuickParse(false);
+        trial.setQuickParse(false);
+    }
 };
 
 std::string Repeated(const std::string& piece, int count) {

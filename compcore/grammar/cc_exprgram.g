@@ -9,7 +9,9 @@
  * expression half with the start rule terminated_expression.
  *
  * Generated with: antlr -CC -gh -gt -k 2 -prc on -newAST, dlg -CC.
- * The hand-written members are in cc_exprparse.cpp.
+ * The hand-written members are in cc_exprparse.cpp. A hand-written one-pass
+ * parser (cc_exprquick.cpp) takes the common texts first and builds the same
+ * trees; it leaves everything else to the generated parser.
  */
 
 #header
@@ -26,6 +28,7 @@
 #include "ATokPtr.h"
 #include "ATokenBuffer.h"
 #include "DLexerBase.h"
+#include "cc_exprquick.h"
 #include "cc_exprtree.h"
 
 /* A tree node: the token it stands for (a counted reference) and the flag
@@ -99,7 +102,17 @@ public:
     StringParserBlackBox(const StringParserBlackBox&) = delete;
     StringParserBlackBox& operator=(const StringParserBlackBox&) = delete;
 
+    /* The one-pass parser first; where it gives up, the generated parser
+     * from the start, the direct way and where that gives up the trial way. */
     AST* Parse(const char* text) override {
+        if (quickParse_) {
+            Restart(text);
+            AST* tree = quick_.Parse(*lexer_, *parser_);
+            if (!quick_.gaveUp()) {
+                parser_->syntaxErrCount = quick_.errorCount();
+                return tree;
+            }
+        }
         AST* tree = ParseFromStart(text, directAssignments_);
         if (directAssignments_ && parser_->directParseAbandoned()) tree = ParseFromStart(text, false);
         return tree;
@@ -117,14 +130,20 @@ public:
     /* Off: every assignment expression is parsed the trial way (for tests
      * that compare the two ways). */
     void setDirectAssignments(bool on) { directAssignments_ = on; }
+    /* Off: no text goes to the hand-written one-pass parser first (for
+     * tests that compare it with the generated parser). */
+    void setQuickParse(bool on) { quickParse_ = on; }
 
 private:
-    AST* ParseFromStart(const char* text, bool directAssignments) {
+    void Restart(const char* text) {
         parser_->syntaxErrCount = 0;
         lexErrors_.items.clear();
         input_->DLGStringReset(text);
         lexer_->reset();
         tokens_->reset();
+    }
+    AST* ParseFromStart(const char* text, bool directAssignments) {
+        Restart(text);
         return parser_->parseText(directAssignments);
     }
 
@@ -134,7 +153,9 @@ private:
     std::unique_ptr<Token> token_;
     std::unique_ptr<Parser> parser_;
     LexErrorCollector lexErrors_;
+    QuickParser quick_;
     bool directAssignments_ = true;
+    bool quickParse_ = true;
 };
 #endif
 >>

@@ -22,20 +22,6 @@ struct ParseCutOff {};
 // parseText.
 struct DirectParseAbandoned {};
 
-// The tokens a type name may begin with (a typedef name is an identifier).
-bool BeginsTypeName(int type) {
-    switch (type) {
-    case PCCTS_VOID: case PCCTS_CHAR: case PCCTS_SHORT: case PCCTS_INT: case PCCTS_LONG:
-    case PCCTS_FLOAT: case PCCTS_DOUBLE: case SIGNED: case UNSIGNED: case STRUCT: case UNION:
-    case ENUM: case PCCTS_CONST: case VOLATILE: case IDENTIFIER:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsAssignmentOperator(int type) { return type >= ASSIGNEQUAL && type <= BITWISEOREQUAL; }
-
 const char* CurrentFrame() { return static_cast<const char*>(__builtin_frame_address(0)); }
 
 }  // namespace
@@ -307,7 +293,7 @@ void CParser::recoverFromStartRuleError() {
 
 int CParser::trialParseAssignment() {
     if (!direct_ || guessing) return 1;
-    return LA(1) == LPARENTHESIS && BeginsTypeName(LA(2));
+    return LA(1) == LPARENTHESIS && exprtok::BeginsTypeName(LA(2));
 }
 
 void CParser::beginDirectAssignment(DirectAssignment& direct) {
@@ -328,7 +314,7 @@ void CParser::endDirectCondition(DirectAssignment& direct) {
     const long operandEnd = direct.openingOperandEnd;
     if (operandEnd < 0) abandonDirectParse();  // it opened with a cast after all
     const bool loneOperand = operandEnd == work_;
-    const bool assignmentFollows = IsAssignmentOperator(LA(1));
+    const bool assignmentFollows = exprtok::IsAssignmentOperator(LA(1));
     if (assignmentFollows && !loneOperand) abandonDirectParse();
     chargeWork(operandEnd - direct.start + (assignmentFollows ? 1 : 0));
 }

@@ -22,11 +22,21 @@ MBrkptInfo& MBrkptTable::Add(const MBrkptSrcKey& source, ADDR24 address) {
 }
 
 void MBrkptTable::Commit(const Addr24Window& window) {
+    // Statements mostly come in source and address order, so each record
+    // usually goes at the end of both indexes: hinted there, it takes no
+    // search. A record that belongs further back still goes after the
+    // records of equal key, as without the hint.
+    FileIndex* index = nullptr;
+    const MVString* indexFile = nullptr;
     for (std::size_t i = committed_; i < records_.size(); ++i) {
         const MBrkptInfo* record = &records_[i];
         const MBrkptSrcKey& key = record->source;
-        sourceIndex_[key.fileName].emplace(SpanStart{key.spanStartLine, key.spanStartColumn}, record);
-        addressIndex_.emplace(window.Addr24ToPhysical(record->object.codeAddress), record);
+        if (!index || !(*indexFile == key.fileName)) {
+            index = &sourceIndex_[key.fileName];
+            indexFile = &key.fileName;
+        }
+        index->emplace_hint(index->end(), SpanStart{key.spanStartLine, key.spanStartColumn}, record);
+        addressIndex_.emplace_hint(addressIndex_.end(), window.Addr24ToPhysical(record->object.codeAddress), record);
     }
     committed_ = records_.size();
 }
@@ -82,10 +92,17 @@ const MBrkptInfo* MBrkptTable::FindHighestInRange(uint32_t low, uint32_t high) c
 }
 
 void MBrkptTable::Write(std::ostream& out, const Addr24Window& window) const {
-    // Built by hand into one text: a formatted print per field cost most of
-    // the breakpoint file's time on large programs.
+    // Built by hand: a formatted print per field cost most of the breakpoint
+    // file's time on large programs. The text goes out a block at a time, so
+    // a large table never needs its whole text in memory.
+    constexpr std::size_t kBlock = 64 * 1024;
+    constexpr std::size_t kLongestRecord = kLongestFileName + 64;
     std::string text;
-    text.reserve(64 + committed_ * 64);
+    text.reserve(kBlock + kLongestRecord);
+    const auto sendBlock = [&out, &text] {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
+    };
     text = "a total of ";
     textformat::AppendDecimal(text, static_cast<uint32_t>(committed_));
     text += " breakpoints\r\n";
@@ -115,9 +132,10 @@ void MBrkptTable::Write(std::ostream& out, const Addr24Window& window) const {
             text += ':';
             textformat::AppendHex(text, Addr24Offset(address), 4, ' ');
             text += "\r\n";
+            if (text.size() >= kBlock) sendBlock();
         }
     }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    sendBlock();
 }
 
 // ---- recording ----

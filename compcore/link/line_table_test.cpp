@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,6 +116,63 @@ TEST_F(LineTableTest, ARetriedStatementKeepsOneRecord) {
     table.LineTableSnapshot();
     EXPECT_EQ(Dump(), (Lines{"a total of 3 breakpoints", "a.c([1,1],[2,0]@[1,1])->**:4000",
                              "a.c([2,1],[3,0]@[2,1])->**:4000", "a.c([3,1],[4,8]@[3,1])->**:5000"}));
+}
+
+// Records committed one statement at a time in an order that jumps back and
+// forth in the source and in memory, with many equal starts and addresses:
+// the dump lists them by file and span start, equal starts in commit order,
+// and an address finds the record committed first at it.
+TEST_F(LineTableTest, RecordsCommittedOutOfOrderTakeTheirPlaceInBothIndexes) {
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    std::vector<const MBrkptInfo*> made;  // commit order
+    table.LineTableBeginSource("a.c", 1, 1, 0x4000);
+    for (int i = 0; i < 400; ++i) {
+        const char* file = next(6) == 0 ? "lib.c" : "a.c";
+        const auto line = static_cast<uint16_t>(1 + next(30));
+        const auto column = static_cast<uint16_t>(1 + next(3));
+        const ADDR24 address = 0x4000 + 2 * next(60);
+        if (const MBrkptInfo* record = table.LineTableAddStatement(file, line, column, address))
+            made.push_back(record);
+        if (next(4) != 0) table.LineTableSnapshot();  // now and then two records in one commit
+    }
+    table.LineTableSnapshot();
+    ASSERT_GT(made.size(), 200u);
+
+    std::vector<const MBrkptInfo*> sourceOrder = made;
+    std::stable_sort(sourceOrder.begin(), sourceOrder.end(), [](const MBrkptInfo* a, const MBrkptInfo* b) {
+        const MBrkptSrcKey& x = a->source;
+        const MBrkptSrcKey& y = b->source;
+        if (const int files = std::strcmp(x.fileName.Text(), y.fileName.Text()); files != 0) return files < 0;
+        return std::pair(x.spanStartLine, x.spanStartColumn) < std::pair(y.spanStartLine, y.spanStartColumn);
+    });
+    Lines expected{"a total of " + std::to_string(made.size()) + " breakpoints"};
+    for (const MBrkptInfo* record : sourceOrder) {
+        const MBrkptSrcKey& k = record->source;
+        char line[128];
+        std::snprintf(line, sizeof line, "%s([%u,%u],[%u,%u]@[%u,%u])->**:%04x", k.fileName.Text(), k.spanStartLine,
+                      k.spanStartColumn, k.spanEndLine, k.spanEndColumn, k.statementLine, k.statementColumn,
+                      static_cast<unsigned>(record->object.codeAddress));
+        expected.push_back(line);
+    }
+    EXPECT_EQ(Dump(), expected);
+
+    for (const MBrkptInfo* record : made) {
+        const ADDR24 address = record->object.codeAddress;
+        const MBrkptInfo* first = *std::find_if(made.begin(), made.end(), [address](const MBrkptInfo* r) {
+            return r->object.codeAddress == address;
+        });
+        uint16_t line = 0;
+        uint8_t column = 0;
+        MVString file;
+        ASSERT_EQ(table.LookupSourcePosition(address, line, column, file), 1);
+        EXPECT_EQ(line, first->source.statementLine) << std::hex << address;
+        EXPECT_EQ(column, first->source.statementColumn) << std::hex << address;
+        EXPECT_TRUE(file == first->source.fileName) << std::hex << address;
+    }
 }
 
 TEST_F(LineTableTest, ResetEmptiesTheTableAndNothingIsRecordedBeforeTheFirstReset) {
@@ -252,3 +312,24 @@ TEST_F(LineTableTest, AddressesAreComparedByPhysicalAddress) {
 }
 
 }  // namespace
+
+// A table whose text is several times the block the writer hands out at once:
+// every record arrives once, in order, none cut between blocks.
+TEST_F(LineTableTest, ALargeTableIsWrittenWholeAndInOrder) {
+    constexpr int kStatements = 6000;
+    table.LineTableBeginSource("a_long_source_file_name.c", 1, 1, 0x4000);
+    for (int i = 0; i < kStatements; ++i)
+        table.LineTableAddStatement("a_long_source_file_name.c", static_cast<uint16_t>(2 + i), 1,
+                                    static_cast<ADDR24>(0x4000 + 2 * i));
+    table.LineTableEndSource(static_cast<uint16_t>(kStatements + 1), 1, 0x4000 + 2 * kStatements);
+    table.LineTableSnapshot();
+    const Lines lines = Dump();
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kStatements + 2));
+    EXPECT_EQ(lines.front(), "a total of " + std::to_string(kStatements + 1) + " breakpoints");
+    for (int i = 0; i < kStatements; ++i) {
+        char expected[96];
+        std::snprintf(expected, sizeof expected, "a_long_source_file_name.c([%d,1],[%d,0]@[%d,1])->**:%04x",
+                      2 + i, 3 + i, 2 + i, 0x4000 + 2 * i);
+        ASSERT_EQ(lines[static_cast<std::size_t>(i) + 2], expected) << "record " << i;
+    }
+}

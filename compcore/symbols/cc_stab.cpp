@@ -178,6 +178,19 @@ uint32_t SlotOccupancy::FirstEmpty(uint32_t from, uint32_t size) const {
     return slot < size ? static_cast<uint32_t>(slot) : size;
 }
 
+void SlotOccupancy::EmptyFilledSlots(SlotArray& slots) {
+    if (words_.size() != (slots.size() + 63) / 64) {
+        std::fill(slots.begin(), slots.end(), nullptr);
+        Reset(slots.size());
+        return;
+    }
+    for (std::size_t word = 0; word < words_.size(); ++word) {
+        for (uint64_t filled = words_[word]; filled != 0; filled &= filled - 1)
+            slots[word * 64 + static_cast<std::size_t>(std::countr_zero(filled))] = nullptr;
+        words_[word] = 0;
+    }
+}
+
 SlotArray SymbolTables::EmptySlots(std::size_t count) {
     SlotArray slots;
     slots.resize(count);  // fresh memory from calloc: already null
@@ -499,8 +512,8 @@ int SymbolTables::AppendNameSuffix(char* name, int tag) {
 }
 
 void SymbolTables::ClearLocalSymbols() {
-    std::fill(local.slots.begin(), local.slots.end(), nullptr);
-    local.occupancy.Reset(local.slots.size());
+    // Once per function: a function fills few of the local slots.
+    local.occupancy.EmptyFilledSlots(local.slots);
     local.index.Reset();
     local.lastEntry = nullptr;
     local.nextFree = local.entryBegin;

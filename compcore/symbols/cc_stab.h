@@ -148,6 +148,9 @@ public:
     void Empty(uint32_t slot) { words_[slot / 64] &= ~(uint64_t{1} << (slot % 64)); }
     // The first empty slot in [from, size), or size.
     uint32_t FirstEmpty(uint32_t from, uint32_t size) const;
+    // Empties the filled slots of a table of `slots.size()` slots and clears
+    // their marks: the work follows the filled slots, not the table's size.
+    void EmptyFilledSlots(SlotArray& slots);
 
 private:
     std::vector<uint64_t> words_;  // bits past the table's size stay clear

@@ -532,6 +532,27 @@ TEST_F(SymbolTablesTest, SplitGivesTheLocalTableRoomAboveTheGlobals) {
     EXPECT_EQ(tables.LookupSymbol("l", false, tables.local), nullptr);
 }
 
+// Clearing the locals after a function leaves every local slot empty, however
+// many the function filled and wherever they lie, so the next function's
+// names go where they would in a fresh table.
+TEST_F(SymbolTablesTest, ClearedLocalsLeaveEverySlotEmpty) {
+    for (const uint32_t symbols : {4000u, 260u}) {  // 1,000 slots, and the 128 of the smallest table
+        SetUpTables(symbols);
+        const SlotArray fresh = tables.local.slots;
+        for (int function = 0; function < 3; ++function) {
+            const int names = function == 1 ? static_cast<int>(tables.local.slots.size() / 2) : 40 + function;
+            for (int i = 0; i < names; ++i) Declare(("v" + std::to_string(i % 7) + "x" + std::to_string(i)).c_str(), kKindAuto);
+            tables.ClearLocalSymbols();
+            EXPECT_TRUE(tables.local.slots == fresh) << symbols << " after function " << function;
+            Declare("first", kKindAuto);
+            EXPECT_EQ(tables.local.slots[HashSymbolName("first", tables.local.HashSize(), kClasses)],
+                      tables.LookupSymbol("first", false, tables.local));
+            tables.ClearLocalSymbols();
+        }
+    }
+    EXPECT_TRUE(reporter.reports.empty());
+}
+
 }  // namespace
 
 // The slot search written out plainly: from the name's home slot onward while
