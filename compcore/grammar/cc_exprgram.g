@@ -107,7 +107,7 @@ public:
     AST* Parse(const char* text) override {
         if (quickParse_) {
             Restart(text);
-            AST* tree = quick_.Parse(*lexer_, *parser_);
+            AST* tree = quick_.Parse(text, *input_, *lexer_, *parser_);
             if (!quick_.gaveUp()) {
                 parser_->syntaxErrCount = quick_.errorCount();
                 return tree;

@@ -11,7 +11,11 @@
 // rule takes, so the parse gives up at the next step.
 #include "cc_exprquick.h"
 
+#include <string_view>
+
 #include "stdpccts.h"
+#include "DLGLexer.h"
+#include "cc_exprtoken.h"
 
 namespace {
 
@@ -51,6 +55,39 @@ bool IsPostfixOperator(int type) {
     }
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+bool IsNamePart(char c) { return IsNameStart(c) || IsDigit(c); }
+
+// The keywords the lexer knows; any other name is an identifier.
+int KeywordOrName(std::string_view name) {
+    struct Keyword {
+        std::string_view text;
+        int type;
+    };
+    static constexpr Keyword kKeywords[] = {
+        {"auto", PCCTS_AUTO},       {"break", BREAK},         {"case", CASE},
+        {"char", PCCTS_CHAR},       {"const", PCCTS_CONST},   {"continue", CONTINUE},
+        {"default", PCCTS_DEFAULT}, {"do", DO},               {"double", PCCTS_DOUBLE},
+        {"else", ELSE},             {"enum", ENUM},           {"extern", EXTERN},
+        {"float", PCCTS_FLOAT},     {"for", FOR},             {"goto", GOTO},
+        {"if", IF},                 {"int", PCCTS_INT},       {"long", PCCTS_LONG},
+        {"register", PCCTS_REGISTER}, {"return", RETURN},     {"short", PCCTS_SHORT},
+        {"signed", SIGNED},         {"sizeof", SIZEOF},       {"static", PCCTS_STATIC},
+        {"struct", STRUCT},         {"switch", SWITCH},       {"typedef", PCCTS_TYPEDEF},
+        {"union", UNION},           {"unsigned", UNSIGNED},   {"void", PCCTS_VOID},
+        {"volatile", VOLATILE},     {"while", WHILE},         {"waitfordone", WAITFORDONE},
+    };
+    if (name.size() < 2 || name.size() > 11 || name[0] < 'a' || name[0] > 'w') return IDENTIFIER;
+    for (const Keyword& keyword : kKeywords)
+        if (keyword.text[0] == name[0] && keyword.text == name) return keyword.type;
+    return IDENTIFIER;
+}
+
 bool IsConstant(int type) {
     switch (type) {
     case OCTALINT: case DECIMALINT: case HEXADECIMALINT: case CHARACTER: case FLOATONE: case FLOATTWO:
@@ -80,11 +117,16 @@ AST* QuickParser::Frame::Result() const { return static_cast<AST*>(root); }
 
 // ---- the parse and its tokens ---------------------------------------------------
 
-AST* QuickParser::Parse(ANTLRTokenStream& lexer, CParser& typeQuestions) {
+AST* QuickParser::Parse(const char* text, DLGStringInput& input, DLGLexerBase& lexer,
+                        CParser& typeQuestions) {
+    text_ = text;
+    scanned_ = 0;
+    line_ = 1;
+    lexing_ = false;
+    input_ = &input;
     lexer_ = &lexer;
     typeQuestions_ = &typeQuestions;
     tokens_.clear();
-    types_.clear();
     made_.clear();
     next_ = 0;
     nesting_ = 0;
@@ -106,10 +148,157 @@ AST* QuickParser::Parse(ANTLRTokenStream& lexer, CParser& typeQuestions) {
 }
 
 void QuickParser::Fetch() {
+    if (!lexing_ && ScanPlainToken()) return;
     ANTLRAbstractToken* token = lexer_->getToken();
     token->ref();
-    tokens_.push_back(token);
-    types_.push_back(token->getType());
+    tokens_.push_back({token->getType(), nullptr, 0, token->getLine(), token});
+}
+
+void QuickParser::HandOverToLexer() {
+    // The lexer starts where the scanner stopped, between two tokens, in its
+    // start mode and on the scanner's line: where it would stand itself.
+    input_->DLGStringReset(text_ + scanned_);
+    lexer_->reset();
+    lexer_->set_line(line_);
+    lexing_ = true;
+}
+
+bool QuickParser::ScanPlainToken() {
+    const char* p = text_ + scanned_;
+    for (;; ++p) {
+        if (*p == ' ' || *p == '\t' || *p == '\v' || *p == '\f') continue;
+        if (*p == '\n' || *p == '\r') {
+            ++line_;
+            continue;
+        }
+        break;
+    }
+    scanned_ = static_cast<std::size_t>(p - text_);
+    const char* end = p;
+    int type = exprtok::Invalid;
+    if (*p == '\0') {
+        type = exprtok::Eof;
+    } else if (IsNameStart(*p)) {
+        while (IsNamePart(*end)) ++end;
+        type = KeywordOrName(std::string_view(p, static_cast<std::size_t>(end - p)));
+    } else if (IsDigit(*p)) {
+        type = ScanNumber(p, &end);
+    } else {
+        type = ScanOperator(p, &end);
+    }
+    if (type == exprtok::Invalid) {
+        HandOverToLexer();
+        return false;
+    }
+    tokens_.push_back({type, p, static_cast<int>(end - p), line_, nullptr});
+    scanned_ = static_cast<std::size_t>(end - text_);
+    return true;
+}
+
+int QuickParser::ScanNumber(const char* start, const char** end) const {
+    // Only an integer that stands alone: the run of letters, digits and dots
+    // from its first digit must be the integer and at most one suffix letter.
+    // Everything else (floating constants, "08", "12ab") goes to the lexer.
+    const char* run = start;
+    while (IsNamePart(*run) || *run == '.') ++run;
+    const char* p = start;
+    int type = exprtok::Invalid;
+    if (*p == '0' && (p[1] == 'x' || p[1] == 'X') && IsHexDigit(p[2])) {
+        p += 2;
+        while (IsHexDigit(*p)) ++p;
+        type = exprtok::HEXADECIMALINT;
+    } else if (*p == '0') {
+        ++p;
+        while (*p >= '0' && *p <= '7') ++p;
+        type = exprtok::OCTALINT;
+    } else {
+        while (IsDigit(*p)) ++p;
+        type = exprtok::DECIMALINT;
+    }
+    if (*p == 'u' || *p == 'U' || *p == 'l' || *p == 'L') ++p;
+    if (p != run) return exprtok::Invalid;
+    *end = p;
+    return type;
+}
+
+int QuickParser::ScanOperator(const char* start, const char** end) const {
+    const char c = start[0];
+    const char next = c ? start[1] : '\0';
+    int length = 1;
+    int type = exprtok::Invalid;
+    auto pick = [&](char second, int paired, int single) {
+        if (next == second) {
+            length = 2;
+            return paired;
+        }
+        return single;
+    };
+    switch (c) {
+    case '{': type = LCURLYBRACE; break;
+    case '}': type = RCURLYBRACE; break;
+    case '[': type = LSQUAREBRACKET; break;
+    case ']': type = RSQUAREBRACKET; break;
+    case '(': type = LPARENTHESIS; break;
+    case ')': type = RPARENTHESIS; break;
+    case ':': type = COLON; break;
+    case ';': type = SEMICOLON; break;
+    case ',': type = COMMA; break;
+    case '?': type = QUESTIONMARK; break;
+    case '~': type = ONESCOMPLEMENT; break;
+    case '.':
+        // "...", "..", ".5": the lexer's.
+        if (next != '.' && !IsDigit(next)) type = DOT;
+        break;
+    case '=': type = pick('=', EQUAL, ASSIGNEQUAL); break;
+    case '!': type = pick('=', NOTEQUAL, NOT); break;
+    case '*': type = pick('=', TIMESEQUAL, STAR); break;
+    case '%': type = pick('=', MODEQUAL, MOD); break;
+    case '^': type = pick('=', BITWISEXOREQUAL, BITWISEXOR); break;
+    case '/':
+        if (next != '*') type = pick('=', DIVIDEEQUAL, DIVIDE);  // a comment: the lexer's
+        break;
+    case '+': type = next == '+' ? (length = 2, PLUSPLUS) : pick('=', PLUSEQUAL, PLUS); break;
+    case '&': type = next == '&' ? (length = 2, AND) : pick('=', BITWISEANDEQUAL, AMPERSAND); break;
+    case '|': type = next == '|' ? (length = 2, OR) : pick('=', BITWISEOREQUAL, BITWISEOR); break;
+    case '-':
+        if (next == '-' || next == '>') {
+            length = 2;
+            type = next == '-' ? MINUSMINUS : POINTERTO;
+        } else {
+            type = pick('=', MINUSEQUAL, MINUS);
+        }
+        break;
+    case '<':
+        if (next == '<') {
+            length = start[2] == '=' ? 3 : 2;
+            type = length == 3 ? SHIFTLEFTEQUAL : SHIFTLEFT;
+        } else {
+            type = pick('=', LESSTHANOREQUALTO, LESSTHAN);
+        }
+        break;
+    case '>':
+        if (next == '>') {
+            length = start[2] == '=' ? 3 : 2;
+            type = length == 3 ? SHIFTRIGHTEQUAL : SHIFTRIGHT;
+        } else {
+            type = pick('=', GREATERTHANOREQUALTO, GREATERTHAN);
+        }
+        break;
+    default: break;  // quotes, "#", "@", "$" and the like: the lexer's
+    }
+    *end = start + length;
+    return type;
+}
+
+ANTLRAbstractToken* QuickParser::TokenObject(std::size_t index) {
+    Token& token = tokens_[index];
+    if (!token.object) {
+        token.object = new ExprToken(static_cast<ANTLRTokenType>(token.type),
+                                     std::string_view(token.text, static_cast<std::size_t>(token.length)),
+                                     token.line);
+        token.object->ref();
+    }
+    return token.object;
 }
 
 void QuickParser::Consume() {
@@ -121,13 +310,12 @@ void QuickParser::Consume() {
     // Past the bound the next token is none the rules take, so the parse
     // stops at once.
     GiveUp();
-    tokens_.push_back(nullptr);
-    types_.push_back(exprtok::Invalid);
-    types_[next_] = exprtok::Invalid;
+    tokens_.push_back({});
+    tokens_[next_].type = exprtok::Invalid;
 }
 
 AST* QuickParser::MakeNode() {
-    AST* node = new AST(ANTLRTokenPtr(tokens_[next_]));
+    AST* node = new AST(ANTLRTokenPtr(TokenObject(next_)));
     made_.push_back(node);
     return node;
 }
@@ -143,13 +331,13 @@ void QuickParser::Release(bool keepTree) {
     if (!keepTree)
         for (AST* node : made_) delete node;
     made_.clear();
-    for (ANTLRAbstractToken* token : tokens_) {
-        if (!token) continue;
-        token->deref();
-        if (token->nref() == 0) delete token;
+    for (Token& token : tokens_) {
+        ANTLRAbstractToken* object = token.object;
+        if (!object) continue;
+        object->deref();
+        if (object->nref() == 0) delete object;
     }
     tokens_.clear();
-    types_.clear();
 }
 
 // ---- the rules ------------------------------------------------------------------
@@ -264,7 +452,7 @@ bool QuickParser::OpensTypeName() {
     // "(" and a type keyword, or "(" and an identifier that names a type.
     if (LA1() != LPARENTHESIS || !exprtok::BeginsTypeName(LA2())) return false;
     if (LA2() != IDENTIFIER) return true;
-    return typeQuestions_->isTypeName(tokens_[next_ + 1]->getText()) != 0;
+    return typeQuestions_->isTypeName(TokenObject(next_ + 1)->getText()) != 0;
 }
 
 AST* QuickParser::Cast() {

@@ -4,8 +4,11 @@
 // conditionals, assignments and comma lists. It builds the very trees the
 // generated parser builds (the same tree operations in the same order, one
 // loop per operator level instead of a rule call per level) and reads its
-// tokens from the same lexer, the same number of them, so lexical errors come
-// out the same too.
+// tokens as the same lexer would cut them, the same number of them: it scans
+// the plain tokens itself (names, keywords, integers, operators, blanks and
+// line ends) and hands the rest of the text to the lexer at the first
+// character it does not take (quotes, comments, "#" lines, floating
+// constants, anything odd), so lexical errors come out the same too.
 //
 // It covers texts that parse cleanly and stay well inside the generated
 // parser's limits, and a clean expression followed by a token that cannot
@@ -24,8 +27,9 @@
 class AST;
 class ASTBase;
 class ANTLRAbstractToken;
-class ANTLRTokenStream;
 class CParser;
+class DLGLexerBase;
+class DLGStringInput;
 
 namespace exprtok {
 
@@ -51,7 +55,7 @@ public:
     // which identifiers name types. Returns the tree (root flag 1, links set),
     // or null for a text with a syntax error (errorCount() 1) or when it gave
     // up (gaveUp()). Nothing made for a parse without a tree is left behind.
-    AST* Parse(ANTLRTokenStream& lexer, CParser& typeQuestions);
+    AST* Parse(const char* text, DLGStringInput& input, DLGLexerBase& lexer, CParser& typeQuestions);
     bool gaveUp() const { return gaveUp_; }
     int errorCount() const { return errors_; }
 
@@ -92,13 +96,28 @@ private:
     AST* Bracketed();
     bool OpensTypeName();
 
-    int LA1() const { return types_[next_]; }
-    int LA2() const { return types_[next_ + 1]; }
+    int LA1() const { return tokens_[next_].type; }
+    int LA2() const { return tokens_[next_ + 1].type; }
     AST* MakeNode();
     void Consume();
     void Fetch();
+    bool ScanPlainToken();
+    int ScanNumber(const char* start, const char** end) const;
+    int ScanOperator(const char* start, const char** end) const;
+    void HandOverToLexer();
+    ANTLRAbstractToken* TokenObject(std::size_t index);
     AST* GiveUp();
     void Release(bool keepTree);
+
+    // A token: its type, where the scanner found it (the lexer's tokens come
+    // as objects) and its object, made when a node or a type question needs it.
+    struct Token {
+        int type = 0;
+        const char* text = nullptr;
+        int length = 0;
+        int line = 0;
+        ANTLRAbstractToken* object = nullptr;
+    };
 
     struct Nesting {
         explicit Nesting(int& level) : level_(level) { ++level_; }
@@ -108,10 +127,14 @@ private:
         int& level_;
     };
 
-    ANTLRTokenStream* lexer_ = nullptr;
+    const char* text_ = nullptr;
+    std::size_t scanned_ = 0;  // where the scanner goes on
+    int line_ = 1;
+    bool lexing_ = false;      // the lexer has the rest of the text
+    DLGStringInput* input_ = nullptr;
+    DLGLexerBase* lexer_ = nullptr;
     CParser* typeQuestions_ = nullptr;
-    std::vector<ANTLRAbstractToken*> tokens_;
-    std::vector<int> types_;
+    std::vector<Token> tokens_;
     std::vector<AST*> made_;
     std::size_t next_ = 0;
     int nesting_ = 0;

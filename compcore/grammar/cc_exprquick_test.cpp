@@ -29,6 +29,7 @@ using ParserSet = StringParserBlackBox<DLGLexer, CParser, ExprToken>;
 
 struct Outcome {
     std::string tree;
+    std::string lines;  // every node's line and text, in tree order
     int errors = 0;
     std::string lexical;
     std::string standardError;
@@ -38,9 +39,20 @@ struct Outcome {
 };
 
 std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-    return out << "tree " << outcome.tree << " | errors " << outcome.errors << " | lexical "
+    return out << "tree " << outcome.tree << " | lines " << outcome.lines << " | errors " << outcome.errors << " | lexical "
                << outcome.lexical << " | stderr " << outcome.standardError << " | declaration "
                << outcome.declaration;
+}
+
+void AppendLines(const AST* node, std::string& out) {
+    for (; node; node = NodeRight(node)) {
+        out += std::to_string(NodeLine(node)) + ":" + NodeText(node) + " ";
+        if (NodeDown(node)) {
+            out += "(";
+            AppendLines(NodeDown(node), out);
+            out += ")";
+        }
+    }
 }
 
 Outcome ParseWith(ParserSet& set, const std::string& text) {
@@ -49,6 +61,7 @@ Outcome ParseWith(ParserSet& set, const std::string& text) {
     TreePtr tree(set.Parse(text.c_str()));
     outcome.standardError = testing::internal::GetCapturedStderr();
     outcome.tree = tree ? DescribeTree(tree.get()) : "no tree";
+    AppendLines(tree.get(), outcome.lines);
     outcome.errors = set.ErrorCount();
     for (const ExpressionParser::LexicalError& error : set.LexicalErrors())
         outcome.lexical += "[" + error.text + "]" + std::to_string(error.line) + " ";
@@ -77,7 +90,7 @@ struct TwoWays {
         lexer.setToken(&prototype);
         lexer.errorCollector = &errors;
         QuickParser parser;
-        TreePtr tree(parser.Parse(lexer, probe.parser()));
+        TreePtr tree(parser.Parse(text.c_str(), input, lexer, probe.parser()));
         if (parser.gaveUp()) {
             EXPECT_EQ(tree, nullptr) << text;
         }
@@ -123,6 +136,12 @@ std::vector<Case> Cases() {
         {"x = 1 $ ;", true, "ASSIGNEQUAL(x, 1), SEMICOLON"},
         {"x\n=\n/* note */ 1 # 40\n;", true, ""},
         {"(1) = 2;", true, "ASSIGNEQUAL(LPARENTHESIS(1, RPARENTHESIS), 2), SEMICOLON"},
+        // The lexer takes over from the first character the scanner leaves
+        // to it, on the same line.
+        {"x = y\r\n+ 0x1Fu * 017 - 1.5e3 / .5 + 'c' + \"s\\n\" /* c */ + z;", true, ""},
+        {"a\n# 12\n+ b\n+ c;", true, "PLUS(PLUS(a, b), c), SEMICOLON"},
+        {"n = 12L + 0 + 0u\v+\f~x;", true, ""},
+        {"08 + x;", true, "PLUS, x, SEMICOLON"},
         {"x = 1; y = \"no lexical error here\" $ ", true, ""},
         // Left to the generated parser: casts, sizeof of a type, "(" before a
         // name where an assignment expression opens, errors, other forms.

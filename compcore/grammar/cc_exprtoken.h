@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "pcctscfg.h"
 #include "pccts_stdio.h"
@@ -15,6 +16,7 @@ class ExprToken final : public ANTLRRefCountToken {
 public:
     ExprToken() = default;
     ExprToken(ANTLRTokenType type, const ANTLRChar* text) : type_(type) { setText(text); }
+    ExprToken(ANTLRTokenType type, std::string_view text, int line) : type_(type), line_(line), text_(text) {}
 
     ANTLRTokenType getType() const override { return type_; }
     void setType(ANTLRTokenType type) override { type_ = type; }
