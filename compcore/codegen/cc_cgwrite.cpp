@@ -1,6 +1,7 @@
 #include "cc_cgwrite.h"
 
-#include <cctype>
+#include <array>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -108,16 +109,25 @@ const char* MatchIgnoringBlanksAndCase(const char* line, std::string_view lowerP
 }  // namespace
 
 bool CodeWriter::TranslateForZ180(const char* line) {
-    // Every generated line passes here and nearly none matches a row: a row
-    // is compared only when its first letter is the line's, and the line is
-    // compared where it stands, its blanks skipped, with no copy made.
+    // Every generated line passes here and nearly none matches a row: only
+    // the rows that begin with the line's first letter are compared, in
+    // table order, and the line is compared where it stands, its blanks
+    // skipped, with no copy made.
+    static const std::array<uint32_t, 128> rowsByFirstLetter = [] {
+        static_assert(std::size(kZ180Rows) <= 32, "a row is a bit");
+        std::array<uint32_t, 128> rows{};
+        for (std::size_t i = 0; i < std::size(kZ180Rows); ++i)
+            rows[static_cast<unsigned char>(kZ180Rows[i].tarvex.front()) & 0x7F] |= uint32_t{1} << i;
+        return rows;
+    }();
     const char* start = line;
     while (IsBlank(*start)) ++start;
-    if (*start == '\0') return false;
-    const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(*start)));
-    for (const Row& row : kZ180Rows) {
+    auto first = static_cast<unsigned char>(*start);
+    if (first >= 'A' && first <= 'Z') first = static_cast<unsigned char>(first - 'A' + 'a');
+    if (first == '\0' || first >= rowsByFirstLetter.size()) return false;
+    for (uint32_t rows = rowsByFirstLetter[first]; rows != 0; rows &= rows - 1) {
+        const Row& row = kZ180Rows[std::countr_zero(rows)];
         std::string_view pattern(row.tarvex);
-        if (pattern.front() != first) continue;
         const bool takesOperand = pattern.back() == '*';
         if (takesOperand) pattern.remove_suffix(1);
         const char* rest = MatchIgnoringBlanksAndCase(start, pattern);

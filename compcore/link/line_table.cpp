@@ -1,7 +1,9 @@
 #include "line_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,21 +24,15 @@ MBrkptInfo& MBrkptTable::Add(const MBrkptSrcKey& source, ADDR24 address) {
 }
 
 void MBrkptTable::Commit(const Addr24Window& window) {
-    // Statements mostly come in source and address order, so each record
-    // usually goes at the end of both indexes: hinted there, it takes no
-    // search. A record that belongs further back still goes after the
-    // records of equal key, as without the hint.
-    FileIndex* index = nullptr;
-    const MVString* indexFile = nullptr;
     for (std::size_t i = committed_; i < records_.size(); ++i) {
         const MBrkptInfo* record = &records_[i];
         const MBrkptSrcKey& key = record->source;
-        if (!index || !(*indexFile == key.fileName)) {
-            index = &sourceIndex_[key.fileName];
-            indexFile = &key.fileName;
+        if (!lastFileIndex_ || !(lastFile_ == key.fileName)) {
+            lastFileIndex_ = &sourceIndex_[key.fileName];
+            lastFile_ = key.fileName;
         }
-        index->emplace_hint(index->end(), SpanStart{key.spanStartLine, key.spanStartColumn}, record);
-        addressIndex_.emplace_hint(addressIndex_.end(), window.Addr24ToPhysical(record->object.codeAddress), record);
+        lastFileIndex_->entries.push_back({SpanStart{key.spanStartLine, key.spanStartColumn}, record});
+        addressIndex_.entries.push_back({window.Addr24ToPhysical(record->object.codeAddress), record});
     }
     committed_ = records_.size();
 }
@@ -49,10 +45,37 @@ void MBrkptTable::DropPendingAfter(std::size_t count) {
 }
 
 void MBrkptTable::Clear() {
+    lastFileIndex_ = nullptr;
+    lastFile_ = MVString();
     sourceIndex_.clear();
-    addressIndex_.clear();
+    addressIndex_ = {};
     records_.clear();
     committed_ = 0;
+}
+
+template <typename Key>
+void MBrkptTable::Index<Key>::SortIn() {
+    if (sorted == entries.size()) return;
+    const auto byKey = [](const Entry<Key>& a, const Entry<Key>& b) { return a.key < b.key; };
+    const auto appended = entries.begin() + static_cast<std::ptrdiff_t>(sorted);
+    // Statements mostly come in source and address order: then the appended
+    // entries are in order already and follow the sorted ones.
+    if (!std::is_sorted(appended, entries.end(), byKey)) std::stable_sort(appended, entries.end(), byKey);
+    if (appended != entries.begin() && byKey(*appended, *(appended - 1)))
+        std::inplace_merge(entries.begin(), appended, entries.end(), byKey);
+    sorted = entries.size();
+}
+
+void MBrkptTable::SortIndexes() const {
+    for (auto& [file, index] : sourceIndex_) index.SortIn();
+    addressIndex_.SortIn();
+}
+
+const MBrkptTable::FileIndex* MBrkptTable::SortedFileIndex(const MVString& file) const {
+    auto found = sourceIndex_.find(file);
+    if (found == sourceIndex_.end()) return nullptr;
+    found->second.SortIn();
+    return &found->second;
 }
 
 namespace {
@@ -64,75 +87,90 @@ bool PositionAfter(uint16_t line, uint16_t column, uint16_t endLine, uint16_t en
 }  // namespace
 
 const MBrkptInfo* MBrkptTable::FindBySource(const MVString& file, uint16_t line, uint16_t column) const {
-    auto found = sourceIndex_.find(file);
-    if (found == sourceIndex_.end()) return nullptr;
-    const FileIndex& index = found->second;
+    const FileIndex* index = SortedFileIndex(file);
+    if (!index) return nullptr;
     // Every record starting at or before the position, in index order.
-    const auto last = index.upper_bound(SpanStart{line, column});
-    for (auto it = index.begin(); it != last; ++it) {
-        const MBrkptSrcKey& key = it->second->source;
-        if (!PositionAfter(line, column, key.spanEndLine, key.spanEndColumn)) return it->second;
+    const SpanStart position{line, column};
+    const auto last = std::upper_bound(index->entries.begin(), index->entries.end(), position,
+                                       [](const SpanStart& p, const auto& entry) { return p < entry.key; });
+    for (auto it = index->entries.begin(); it != last; ++it) {
+        const MBrkptSrcKey& key = it->record->source;
+        if (!PositionAfter(line, column, key.spanEndLine, key.spanEndColumn)) return it->record;
     }
     return nullptr;
 }
 
 const MBrkptInfo* MBrkptTable::FindByAddress(uint32_t physical) const {
-    auto found = addressIndex_.lower_bound(physical);
-    if (found == addressIndex_.end() || found->first != physical) return nullptr;
-    return found->second;
+    addressIndex_.SortIn();
+    const auto& entries = addressIndex_.entries;
+    const auto found = std::lower_bound(entries.begin(), entries.end(), physical,
+                                        [](const auto& entry, uint32_t p) { return entry.key < p; });
+    if (found == entries.end() || found->key != physical) return nullptr;
+    return found->record;
 }
 
 const MBrkptInfo* MBrkptTable::FindHighestInRange(uint32_t low, uint32_t high) const {
     if (low > high) return nullptr;
-    auto above = addressIndex_.upper_bound(high);
-    if (above == addressIndex_.begin()) return nullptr;
-    const uint32_t physical = std::prev(above)->first;
+    addressIndex_.SortIn();
+    const auto& entries = addressIndex_.entries;
+    const auto above = std::upper_bound(entries.begin(), entries.end(), high,
+                                        [](uint32_t p, const auto& entry) { return p < entry.key; });
+    if (above == entries.begin()) return nullptr;
+    const uint32_t physical = std::prev(above)->key;
     if (physical < low) return nullptr;
     return FindByAddress(physical);
 }
 
 void MBrkptTable::Write(std::ostream& out, const Addr24Window& window) const {
-    // Built by hand: a formatted print per field cost most of the breakpoint
+    // Built by hand, straight into a block of text: a formatted print, or
+    // even a string appended to, per field cost most of the breakpoint
     // file's time on large programs. The text goes out a block at a time, so
     // a large table never needs its whole text in memory.
     constexpr std::size_t kBlock = 64 * 1024;
+    // The file name, six numbers of at most 5 digits, the address and the
+    // punctuation.
     constexpr std::size_t kLongestRecord = kLongestFileName + 64;
-    std::string text;
-    text.reserve(kBlock + kLongestRecord);
-    const auto sendBlock = [&out, &text] {
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        text.clear();
+    const auto block = std::make_unique_for_overwrite<char[]>(kBlock + kLongestRecord);
+    char* text = block.get();
+    const auto sendBlock = [&out, &block, &text] {
+        out.write(block.get(), static_cast<std::streamsize>(text - block.get()));
+        text = block.get();
     };
-    text = "a total of ";
-    textformat::AppendDecimal(text, static_cast<uint32_t>(committed_));
-    text += " breakpoints\r\n";
-    const auto appendPosition = [&text](auto line, auto column) {
-        textformat::AppendDecimal(text, line);
-        text += ',';
-        textformat::AppendDecimal(text, column);
+    const auto put = [&text](std::string_view piece) {
+        std::memcpy(text, piece.data(), piece.size());
+        text += piece.size();
     };
+    const auto putPosition = [&text](uint16_t line, uint16_t column) {
+        text = textformat::PutDecimal(text, line);
+        *text++ = ',';
+        text = textformat::PutDecimal(text, column);
+    };
+    put("a total of ");
+    text = textformat::PutDecimal(text, static_cast<uint32_t>(committed_));
+    put(" breakpoints\r\n");
+    SortIndexes();
     for (const auto& [file, index] : sourceIndex_) {
         const char* name = file.Text();
         const std::string_view shownName(name, strnlen(name, kLongestFileName));
-        for (const auto& entry : index) {
-            const MBrkptSrcKey& key = entry.second->source;
-            const ADDR24 address = entry.second->object.codeAddress;
-            text += shownName;
-            text += "([";
-            appendPosition(key.spanStartLine, key.spanStartColumn);
-            text += "],[";
-            appendPosition(key.spanEndLine, key.spanEndColumn);
-            text += "]@[";
-            appendPosition(key.statementLine, key.statementColumn);
-            text += "])->";
+        for (const auto& entry : index.entries) {
+            const MBrkptSrcKey& key = entry.record->source;
+            const ADDR24 address = entry.record->object.codeAddress;
+            put(shownName);
+            put("([");
+            putPosition(key.spanStartLine, key.spanStartColumn);
+            put("],[");
+            putPosition(key.spanEndLine, key.spanEndColumn);
+            put("]@[");
+            putPosition(key.statementLine, key.statementColumn);
+            put("])->");
             if (window.InWindow(address))
-                textformat::AppendHex(text, Addr24Page(address), 2, ' ');
+                text = textformat::PutHex(text, Addr24Page(address), 2, ' ');
             else
-                text += "**";
-            text += ':';
-            textformat::AppendHex(text, Addr24Offset(address), 4, ' ');
-            text += "\r\n";
-            if (text.size() >= kBlock) sendBlock();
+                put("**");
+            *text++ = ':';
+            text = textformat::PutHex(text, Addr24Offset(address), 4, ' ');
+            put("\r\n");
+            if (static_cast<std::size_t>(text - block.get()) >= kBlock) sendBlock();
         }
     }
     sendBlock();

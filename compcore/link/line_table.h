@@ -16,7 +16,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <memory_resource>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -55,6 +54,10 @@ struct MBrkptInfo {
 // span start, records with equal starts in commit order. Address index:
 // physical address, equal addresses in commit order. Both are true orders, so
 // overlapping and reversed spans are stored safely.
+//
+// A commit only appends to the indexes; the first lookup or dump after it
+// sorts the appended entries in (the sort and merge keep commit order among
+// equal keys). A compile commits every statement and looks nothing up.
 class MBrkptTable {
 public:
     // Makes a record; the table owns it. It stays pending until Commit.
@@ -88,17 +91,33 @@ public:
 
 private:
     using SpanStart = std::pair<uint16_t, uint16_t>;
-    using FileIndex = std::pmr::multimap<SpanStart, const MBrkptInfo*>;
+    template <typename Key>
+    struct Entry {
+        Key key;
+        const MBrkptInfo* record;
+    };
+    // Entries in key order up to `sorted`, appended ones after it.
+    template <typename Key>
+    struct Index {
+        std::vector<Entry<Key>> entries;
+        std::size_t sorted = 0;
+        void SortIn();
+    };
+    using FileIndex = Index<SpanStart>;
+
+    void SortIndexes() const;
+    const FileIndex* SortedFileIndex(const MVString& file) const;
 
     // Oldest first; the last (size - committed_) are pending. A deque keeps
     // every record where it was made while records come and go at its end.
     std::deque<MBrkptInfo> records_;
     std::size_t committed_ = 0;
-    // The index entries (several per statement) come from a pool of their own
-    // rather than one heap block each.
-    std::pmr::unsynchronized_pool_resource indexMemory_;
-    std::pmr::map<MVString, FileIndex> sourceIndex_{&indexMemory_};
-    std::pmr::multimap<uint32_t, const MBrkptInfo*> addressIndex_{&indexMemory_};
+    // Sorting in changes no answer: the indexes are sorted on demand.
+    mutable std::map<MVString, FileIndex> sourceIndex_;
+    mutable Index<uint32_t> addressIndex_;
+    // The file of the last commit's last record, and its index.
+    MVString lastFile_;
+    FileIndex* lastFileIndex_ = nullptr;
 };
 
 // The line table with its recording state: what the compiler's line sources,

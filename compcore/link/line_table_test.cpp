@@ -119,9 +119,10 @@ TEST_F(LineTableTest, ARetriedStatementKeepsOneRecord) {
 }
 
 // Records committed one statement at a time in an order that jumps back and
-// forth in the source and in memory, with many equal starts and addresses:
-// the dump lists them by file and span start, equal starts in commit order,
-// and an address finds the record committed first at it.
+// forth in the source and in memory, with many equal starts and addresses,
+// and lookups between the commits: the dump lists them by file and span
+// start, equal starts in commit order, and an address finds the record
+// committed first at it.
 TEST_F(LineTableTest, RecordsCommittedOutOfOrderTakeTheirPlaceInBothIndexes) {
     uint32_t seed = 12345;
     const auto next = [&seed](uint32_t bound) {
@@ -138,6 +139,8 @@ TEST_F(LineTableTest, RecordsCommittedOutOfOrderTakeTheirPlaceInBothIndexes) {
         if (const MBrkptInfo* record = table.LineTableAddStatement(file, line, column, address))
             made.push_back(record);
         if (next(4) != 0) table.LineTableSnapshot();  // now and then two records in one commit
+        if (next(40) == 0) table.LookupCodeAddress("a.c", 1, 1);  // lookups between the commits
+        if (next(80) == 0) Dump();
     }
     table.LineTableSnapshot();
     ASSERT_GT(made.size(), 200u);

@@ -7,20 +7,25 @@
 
 namespace textformat {
 
-// "%u"
-inline void AppendDecimal(std::string& out, uint32_t value) {
+// Into a buffer with room for the text: each answers the position after the
+// last character written.
+
+// "%u"; at most 10 characters.
+inline char* PutDecimal(char* out, uint32_t value) {
     char digits[10];
     int count = 0;
     do {
         digits[count++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    while (count > 0) out += digits[--count];
+    while (count > 0) *out++ = digits[--count];
+    return out;
 }
 
 // "%x" at least `width` wide, padded on the left with `pad` (' ' for "%Nx",
-// '0' for "%0Nx"); lower-case digits.
-inline void AppendHex(std::string& out, uint32_t value, int width, char pad) {
+// '0' for "%0Nx"); lower-case digits; at most the larger of `width` and 8
+// characters.
+inline char* PutHex(char* out, uint32_t value, int width, char pad) {
     static constexpr char kDigits[] = "0123456789abcdef";
     char digits[8];
     int count = 0;
@@ -28,8 +33,22 @@ inline void AppendHex(std::string& out, uint32_t value, int width, char pad) {
         digits[count++] = kDigits[value & 0xF];
         value >>= 4;
     } while (value != 0);
-    for (int i = count; i < width; ++i) out += pad;
-    while (count > 0) out += digits[--count];
+    for (int i = count; i < width; ++i) *out++ = pad;
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
+// The same texts appended to a string.
+inline void AppendDecimal(std::string& out, uint32_t value) {
+    char text[10];
+    out.append(text, static_cast<std::size_t>(PutDecimal(text, value) - text));
+}
+
+inline void AppendHex(std::string& out, uint32_t value, int width, char pad) {
+    char text[8];
+    const auto length = PutHex(text, value, 0, pad) - text;
+    if (width > length) out.append(static_cast<std::size_t>(width - length), pad);
+    out.append(text, static_cast<std::size_t>(length));
 }
 
 }  // namespace textformat

@@ -16,6 +16,8 @@ TEST(TextFormat, DecimalMatchesPrintf) {
         char expected[16];
         std::snprintf(expected, sizeof expected, "x%u", value);
         EXPECT_EQ(text, expected) << value;
+        char put[16] = "x";
+        EXPECT_EQ(std::string(put, textformat::PutDecimal(put + 1, value)), expected) << value;
     }
 }
 
@@ -34,6 +36,9 @@ TEST(TextFormat, HexMatchesPrintfWidthsAndPads) {
             char expected[16];
             std::snprintf(expected, sizeof expected, c.format, value);
             EXPECT_EQ(text, expected) << c.format << " " << value;
+            char put[16];
+            EXPECT_EQ(std::string(put, textformat::PutHex(put, value, c.width, c.pad)), expected)
+                << c.format << " " << value;
         }
     }
 }
