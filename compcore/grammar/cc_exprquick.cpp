@@ -69,7 +69,7 @@ int KeywordOrName(std::string_view name) {
         std::string_view text;
         int type;
     };
-    static constexpr Keyword kKeywords[] = {
+    static constexpr Keyword kKeywords[33] = {
         {"auto", PCCTS_AUTO},       {"break", BREAK},         {"case", CASE},
         {"char", PCCTS_CHAR},       {"const", PCCTS_CONST},   {"continue", CONTINUE},
         {"default", PCCTS_DEFAULT}, {"do", DO},               {"double", PCCTS_DOUBLE},
@@ -82,9 +82,30 @@ int KeywordOrName(std::string_view name) {
         {"union", UNION},           {"unsigned", UNSIGNED},   {"void", PCCTS_VOID},
         {"volatile", VOLATILE},     {"while", WHILE},         {"waitfordone", WAITFORDONE},
     };
-    if (name.size() < 2 || name.size() > 11 || name[0] < 'a' || name[0] > 'w') return IDENTIFIER;
-    for (const Keyword& keyword : kKeywords)
-        if (keyword.text[0] == name[0] && keyword.text == name) return keyword.type;
+    // The table is in alphabetical order: only the keywords that share the
+    // name's first letter are compared.
+    int first = 0;
+    int count = 0;
+    switch (name[0]) {
+    case 'a': first = 0; count = 1; break;
+    case 'b': first = 1; count = 1; break;
+    case 'c': first = 2; count = 4; break;
+    case 'd': first = 6; count = 3; break;
+    case 'e': first = 9; count = 3; break;
+    case 'f': first = 12; count = 2; break;
+    case 'g': first = 14; count = 1; break;
+    case 'i': first = 15; count = 2; break;
+    case 'l': first = 17; count = 1; break;
+    case 'r': first = 18; count = 2; break;
+    case 's': first = 20; count = 6; break;
+    case 't': first = 26; count = 1; break;
+    case 'u': first = 27; count = 2; break;
+    case 'v': first = 29; count = 2; break;
+    case 'w': first = 31; count = 2; break;
+    default: return IDENTIFIER;
+    }
+    for (int i = first; i < first + count; ++i)
+        if (kKeywords[i].text == name) return kKeywords[i].type;
     return IDENTIFIER;
 }
 

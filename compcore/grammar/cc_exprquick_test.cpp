@@ -213,6 +213,32 @@ TEST(QuickParse, ATakenTextLeavesTheSameLexicalErrorsAsTheGrammar) {
     EXPECT_EQ(ParseWith(ways.quick, "x = 1; y z $").lexical, "");
 }
 
+TEST(QuickParse, CutsNamesKeywordsNumbersAndOperatorsAsTheLexerDoes) {
+    // A token cut or typed otherwise than the lexer does changes the tree or
+    // whether there is one.
+    TwoWays ways;
+    std::vector<std::string> pieces = {
+        "0", "00", "017", "08", "0x", "0x1F", "0X1fu", "0xg", "0u", "0Lu", "1uL", "12L", "9ab", "1.",
+        "1e5", "1..2", "x..y", "x...", "a->b", "a-->b", "a<<=b", "a>>=b", "a<<b", "a&&=b", "a|||b",
+        "a+++b", "a---b", "a!==b", "a/=b", "a/ *b", "_", "_9", "A", "Int", "$x", "x\\", "x\r\ny"};
+    for (const char* keyword :
+         {"auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else",
+          "enum", "extern", "float", "for", "goto", "if", "int", "long", "register", "return",
+          "short", "signed", "sizeof", "static", "struct", "switch", "typedef", "union", "unsigned",
+          "void", "volatile", "while", "waitfordone"}) {
+        const std::string word = keyword;
+        pieces.push_back(word);
+        pieces.push_back(word + "_");
+        pieces.push_back(word.substr(0, word.size() - 1));
+    }
+    for (const std::string& piece : pieces) {
+        for (const std::string& text : {"x = " + piece + ";", piece + ")"}) {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(ParseWith(ways.quick, text), ParseWith(ways.generated, text));
+        }
+    }
+}
+
 // Random texts of the forms the one-pass parser takes, some spoiled by a
 // token dropped, added or replaced, and a few casts among them.
 class TextMaker {
