@@ -225,11 +225,13 @@ TEST(OutputFrames, TheOtherWindowsTakeRowsAndColumnsOfTheClientsCell) {
 
 TEST(OutputFrames, ClosingCapturesThePlacementClearsTheOpenFlagAndTellsTheHostOnce) {
     WindowPlacementRecord record;
+    // Declared before the host: the host closes the reopened frame at the
+    // end, which tells the callback below once more.
+    bool openWhenTold = true;
     TestHost host;
     auto* frame = new cRegisterFrame(host, new TestClient, &record);
     frame->show();
     frame->setGeometry(40, 30, 200, 120);
-    bool openWhenTold = true;
     host.onClosed = [&] { openWhenTold = record.open != 0; };
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(host.closedNotices, 1);

@@ -16,11 +16,12 @@ case "$kind" in
             targets=(--target vlwcc vlwasm) ;;
   *) echo "usage: build.sh [normal|sanitize|tsan|release]" >&2; exit 2 ;;
 esac
-# A new normal build folder is compiled with clang when it is installed: it
-# needs about half the processor time GCC needs for this tree. The sanitizer
-# and release builds keep GCC; CXX in the environment decides instead, and a
-# folder keeps the compiler it was made with.
-if [ "$kind" = normal ] && [ -z "${CXX:-}" ] && [ ! -f "$dir/CMakeCache.txt" ] &&
+# A new build folder is compiled with clang when it is installed: it needs
+# about half the processor time GCC needs for this tree. The release build
+# keeps GCC, so that the benchmarks' figures stay comparable over time. CXX in
+# the environment decides instead, and a folder keeps the compiler it was made
+# with.
+if [ "$kind" != release ] && [ -z "${CXX:-}" ] && [ ! -f "$dir/CMakeCache.txt" ] &&
   command -v clang++ >/dev/null && command -v clang >/dev/null; then
   flags+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 fi

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what the build and the tests need; only
-# what is missing, so a second run is quick.
+# what is missing, so a second run is quick. libclang-rt-dev holds the runtimes
+# of clang's sanitizers (the address, undefined-behaviour and thread checks).
 set -euo pipefail
-packages=(g++ clang lld poppler-utils cmake ninja-build libgtest-dev libbenchmark-dev pccts libmd-dev binutils-z80 libz80ex-dev
+packages=(g++ clang libclang-rt-dev lld poppler-utils cmake ninja-build libgtest-dev libbenchmark-dev pccts libmd-dev binutils-z80 libz80ex-dev
           qt6-base-dev qt6-qpa-plugins fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do

@@ -514,9 +514,6 @@ public:
                          .symbols = symbols, .tags = tags, .macros = frontEnd.macros, .emission = host,
                          .fixups = host, .transfer = transfer, .parser = asmParser, .driver = assemblerAnswers_}};
     CacheEmissionServices emissionServices{emission, fixups, stubs, transfer};
-    NoMapNameMasking mapMasking_;
-    OperandMapTypeText mapTypes_{compilers.types};  // the operand records are made with the parser below
-    MapFile mapFile{emission.window, mapPosition_, mapMasking_, mapTypes_};
     StatementRetry statementRetry{emission,
                                   fixups,
                                   frontEnd.reporter,
@@ -582,6 +579,11 @@ public:
                                                        .blocks = frontEnd.blocks, .expander = frontEnd.expander,
                                                        .services = lineSources_},
                                .cofunctionSteps = cofunctionSteps_}};
+    // After the parser: the map's type texts come from its operand records,
+    // a member that exists only once the parser is constructed.
+    NoMapNameMasking mapMasking_;
+    OperandMapTypeText mapTypes_{compilers.types};
+    MapFile mapFile{emission.window, mapPosition_, mapMasking_, mapTypes_};
     XdataPlacement xdataPlacement;
     XdataCompiler xdata{{.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .util = util,
                          .reporter = frontEnd.reporter, .symbols = symbols, .literals = compilers.literals,

@@ -73,7 +73,8 @@ TEST_F(Routines, SixteenBitArithmeticInRegisters) {
         for (int16_t b : kWords) {
             const uint16_t ua = static_cast<uint16_t>(a), ub = static_cast<uint16_t>(b);
             SCOPED_TRACE(std::to_string(a) + ", " + std::to_string(b));
-            EXPECT_EQ(Call("c_mult", {.hl = ua, .de = ub}).hl, static_cast<uint16_t>(ua * ub));
+            // Multiplied as unsigned: two 16-bit values promoted to int may overflow it.
+            EXPECT_EQ(Call("c_mult", {.hl = ua, .de = ub}).hl, static_cast<uint16_t>(unsigned{ua} * ub));
             if (b == 0) continue;
             // The left operand in DE, the right one in HL.
             const RoutineResult div = Call("c_div", {.hl = ub, .de = ua});
