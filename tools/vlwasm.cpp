@@ -159,18 +159,25 @@ int AssembleFile(const Options& options) {
     const std::string_view text = bench.neighbours.ProgramText();
     const std::size_t lineCount = CountLines(text);
 
-    // Where each source line's bytes begin and end.
+    // Where each source line's bytes begin and end, and whether the assembler
+    // saw the line. Code addresses stay below the window at E000, so 16 bits
+    // hold them (a listing of many lines then touches fewer fresh pages).
     struct Span {
-        uint32_t start = 0;
-        uint32_t end = 0;
-        bool seen = false;
+        uint16_t start = 0;
+        uint16_t end = 0;
     };
     std::vector<Span> spans(lineCount + 1);
+    std::vector<bool> seen(lineCount + 1);
     int status = 0;
     try {
         bench.AssembleProgram([&](uint16_t line, uint32_t start, uint32_t end) {
-            if (line >= 1 && line <= lineCount && !spans[line].seen) spans[line] = {start, end, true};
-            else if (line >= 1 && line <= lineCount) spans[line].end = end;
+            if (line < 1 || line > lineCount) return;
+            if (!seen[line]) {
+                spans[line] = {static_cast<uint16_t>(start), static_cast<uint16_t>(end)};
+                seen[line] = true;
+            } else {
+                spans[line].end = static_cast<uint16_t>(end);
+            }
         });
         bench.target.Finish();
     } catch (const xCCErrOvflo&) {
@@ -186,12 +193,12 @@ int AssembleFile(const Options& options) {
 
     // Lines the assembler never saw (comments, directives, blank lines)
     // stand at the address where the code goes on.
-    uint32_t next = bench.target.End();
+    uint16_t next = bench.target.End();
     for (std::size_t i = lineCount; i >= 1; --i) {
-        if (spans[i].seen)
+        if (seen[i])
             next = spans[i].start;
         else
-            spans[i] = {next, next, false};
+            spans[i] = {next, next};
     }
     // One row a line: address, bytes, the line as written.
     static const char kHex[] = "0123456789ABCDEF";

@@ -93,26 +93,9 @@ PreprocessOnlyNeighbours::PreprocessOnlyNeighbours(const FrontEndSettings& setti
     : tarvex(settings.AssumeTarvexCpu), expressions_(handlers.expressions), texts_(handlers.texts) {}
 
 bool PreprocessOnlyNeighbours::OpenProgram(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::string text;
-    // A regular file is read in one piece of its size (no string grown and
-    // copied block by block); anything after that, or a stream of another
-    // kind, a block at a time.
-    std::error_code error;
-    if (std::filesystem::is_regular_file(path, error) && file.seekg(0, std::ios::end)) {
-        const std::streamoff size = file.tellg();
-        file.seekg(0);
-        if (file && size > 0) {
-            text.resize(static_cast<std::size_t>(size));
-            file.read(text.data(), size);
-            text.resize(static_cast<std::size_t>(file.gcount()));
-        }
-    }
-    file.clear();
-    char block[1 << 16];
-    while (file.read(block, sizeof block) || file.gcount() > 0) text.append(block, static_cast<std::size_t>(file.gcount()));
-    program_.str(std::move(text));
+    if (!programText_.Open(path)) return false;
+    programChars_.View(programText_.Text());
+    program_.clear();
     mainFile_ = path;
     return true;
 }

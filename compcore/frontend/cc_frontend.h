@@ -29,6 +29,7 @@
 #include "cc_scan.h"
 #include "cc_settings.h"
 #include "cc_status.h"
+#include "cc_textview.h"
 
 // What the rest of the compiler gives the front end.
 struct FrontEndNeighbours {
@@ -237,7 +238,7 @@ public:
     std::string MainFileName() override { return mainFile_; }
     std::istream* ProgramStream() override { return &program_; }
     // The whole text OpenProgram read.
-    std::string_view ProgramText() const { return program_.view(); }
+    std::string_view ProgramText() const { return programText_.Text(); }
     uint32_t SaveCodeAttributes() override { return codeAttributes.first | codeAttributes.second << 8; }
     void RestoreCodeAttributes(uint32_t saved) override;
     void ClearCodeStepAttribute() override { codeAttributes.first &= static_cast<uint8_t>(~kCodeStep); }
@@ -265,7 +266,10 @@ private:
     DirectiveExpressionEvaluator& expressions_;
     TextDirectiveHandlers& texts_;
     std::string mainFile_;
-    std::istringstream program_;  // the whole file: telling a line's offset costs no system call
+    // The whole file, read in place: telling a line's offset costs no system call.
+    FileText programText_;
+    TextViewBuffer programChars_;
+    std::istream program_{&programChars_};
     std::vector<std::string> pending_;  // taken in the order given
     const LibraryIndexes* libraries_ = nullptr;
 };

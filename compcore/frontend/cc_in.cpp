@@ -9,6 +9,7 @@
 
 #include "cc_crypt.h"
 #include "cc_file.h"
+#include "cc_textview.h"
 #include "resources.h"
 
 namespace {
@@ -110,16 +111,25 @@ void ProgThread::ReadStreamLine(char* buffer, int size) {
     if (cut) owner_.ReportLongLine(static_cast<uint16_t>(lineCounter + 1));
 }
 
-// A string buffer reading its text answers the distance of the next character
-// from the start of the text, which its pointers tell without the virtual
-// call (about a tenth of a short line's reading). That is checked once for
-// each buffer and text by asking; any other kind of buffer is always asked.
+// A string buffer or a text view reading its text answers the distance of the
+// next character from the start of the text, which its pointers tell without
+// the virtual call (about a tenth of a short line's reading). That is checked
+// once for each buffer and text by asking; any other kind of buffer is always
+// asked.
+namespace {
+
+bool HoldsWholeText(const std::streambuf& chars) {
+    return typeid(chars) == typeid(std::stringbuf) || typeid(chars) == typeid(TextViewBuffer);
+}
+
+}  // namespace
+
 std::streamoff ProgThread::NextCharOffset(std::streambuf& chars) {
     const char* start = StreamBlock::Start(chars);
-    if (&chars == countedBuffer_ && start == countedStart_ && typeid(chars) == typeid(std::stringbuf))
+    if (&chars == countedBuffer_ && start == countedStart_ && HoldsWholeText(chars))
         return StreamBlock::Next(chars) - start;
     const std::streamoff asked = chars.pubseekoff(0, std::ios::cur, std::ios::in);
-    const bool counted = typeid(chars) == typeid(std::stringbuf) && start && asked == StreamBlock::Next(chars) - start;
+    const bool counted = HoldsWholeText(chars) && start && asked == StreamBlock::Next(chars) - start;
     countedBuffer_ = counted ? &chars : nullptr;
     countedStart_ = counted ? start : nullptr;
     return asked;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cc_crypt.h"
+#include "cc_textview.h"
 #include "front_end_fixture.h"
 #include "temp_folder.h"
 #include "xerr.h"
@@ -236,6 +237,18 @@ TEST_F(LineSourcesTest, ProgramLineOffsetIsWhereTheStreamPutsTheLine) {
         EXPECT_EQ(offsetsOfNext(4), starts) << "chunk " << chunk;
         in.rdbuf(own);
     }
+
+    // A view of the text counts like a string buffer, seeks included.
+    TextViewBuffer view;
+    view.View(text);
+    StartProgram(text);
+    std::istream& in = fe.services.program;
+    std::streambuf* own = in.rdbuf(&view);
+    offsetsOfNext(kPrologue);
+    EXPECT_EQ(offsetsOfNext(2), (std::vector<int32_t>{0, 4}));
+    in.seekg(starts[2]);
+    EXPECT_EQ(offsetsOfNext(2), (std::vector<int32_t>{5, 10}));
+    in.rdbuf(own);
 }
 
 class UseTest : public LineSourcesTest {

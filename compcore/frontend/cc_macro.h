@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cc_zeropage.h"
+
 // Message numbers of the macro tables.
 enum : int {
     kMsgMacroRedefined = 537,        // name
@@ -68,8 +70,10 @@ struct MacroSymbol {
     std::unique_ptr<MacroSymbol> next;
 };
 
-// Chained hash table of named values with a fixed bucket count; the first
-// entry of each chain lives in the bucket array.
+// Chained hash table of named values with a fixed bucket count. A bucket
+// holds the first entry of its chain, made when a name first comes to it: the
+// bucket array itself stays zero until used, so a table sized for the largest
+// compile costs nothing for the buckets a small one never reaches.
 template <typename V>
 class MacroSymbolTable {
 public:
@@ -102,7 +106,7 @@ public:
 
     MacroSymbol<V>* Find(const char* name) { return Find(KeyOf(name)); }
     MacroSymbol<V>* Find(const Key& key) {
-        for (MacroSymbol<V>* e = &buckets_[key.bucket]; e; e = e->next.get())
+        for (MacroSymbol<V>* e = buckets_[key.bucket]; e; e = e->next.get())
             if (e->value && e->name.size() == key.length && std::memcmp(e->name.data(), key.name, key.length) == 0)
                 return e;
         return nullptr;
@@ -118,7 +122,12 @@ public:
     // Takes the first free entry of the name's chain, or appends one. Nothing
     // checks for an entry of the same name.
     V* Insert(const char* name, std::unique_ptr<V> value) {
-        MacroSymbol<V>* e = &buckets_[BucketOf(name)];
+        const uint16_t bucket = BucketOf(name);
+        MacroSymbol<V>* e = buckets_[bucket];
+        if (!e) {
+            e = buckets_[bucket] = new MacroSymbol<V>();
+            usedBuckets_.push_back(bucket);
+        }
         while (e->value && e->next) e = e->next.get();
         if (e->value) {
             e->next = std::make_unique<MacroSymbol<V>>();
@@ -136,27 +145,30 @@ public:
         Free(*entry);
         return true;
     }
-    // Frees every value and every chained entry.
+    // Frees every entry, values and chains.
     void Clear() {
         names_.reset();
-        for (MacroSymbol<V>& head : buckets_) {
-            Free(head);
+        for (uint16_t bucket : usedBuckets_) {
+            MacroSymbol<V>* head = buckets_[bucket];
             // Cut the chain one entry at a time: a long chain must not recurse.
-            while (head.next) head.next = std::move(head.next->next);
+            while (head->next) head->next = std::move(head->next->next);
+            delete head;
+            buckets_[bucket] = nullptr;
         }
+        usedBuckets_.clear();
     }
     // Entries in use (for tests and statistics).
     std::size_t CountEntries() const {
         std::size_t count = 0;
-        for (const MacroSymbol<V>& head : buckets_)
-            for (const MacroSymbol<V>* e = &head; e; e = e->next.get()) count += e->value ? 1 : 0;
+        for (uint16_t bucket : usedBuckets_)
+            for (const MacroSymbol<V>* e = buckets_[bucket]; e; e = e->next.get()) count += e->value ? 1 : 0;
         return count;
     }
-    // Entries allocated beyond the bucket array, used or free.
+    // Entries allocated beyond the first of each chain, used or free.
     std::size_t CountChainedEntries() const {
         std::size_t count = 0;
-        for (const MacroSymbol<V>& head : buckets_)
-            for (const MacroSymbol<V>* e = head.next.get(); e; e = e->next.get()) ++count;
+        for (uint16_t bucket : usedBuckets_)
+            for (const MacroSymbol<V>* e = buckets_[bucket]->next.get(); e; e = e->next.get()) ++count;
         return count;
     }
 
@@ -174,8 +186,10 @@ private:
 
     static constexpr std::size_t kFilterBits = 4096;
 
-    std::vector<MacroSymbol<V>> buckets_;
-    std::bitset<kFilterBits> names_;  // see MayHold
+    // The first entry of each chain (owned; freed by Clear), null until a name comes.
+    std::vector<MacroSymbol<V>*, ZeroPageAllocator<MacroSymbol<V>*>> buckets_;
+    std::vector<uint16_t> usedBuckets_;  // the buckets that hold a chain, in the order they got it
+    std::bitset<kFilterBits> names_;     // see MayHold
 };
 
 using macrotable = MacroSymbolTable<macroinfo>;
