@@ -3,64 +3,16 @@
 // must agree on everything a parse shows: the tree, the error count, the
 // lexical errors, what goes to the standard error stream, and the hooks'
 // record of the last declaration.
-#define GTEST_DONT_DEFINE_FAIL 1
-#include <gtest/gtest.h>
+#include "expr_parse_rig.h"
 
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "stdpccts.h"
-#include "DLGLexer.h"
-#include "cc_exprtoken.h"
-#include "cc_exprtree.h"
-
 namespace exprassign_test {
 
-class TypeNames : public TypeNameSource {
-public:
-    bool IsTypeName(const char* name) const override {
-        return std::string(name) == "T" || std::string(name) == "U";
-    }
-};
-
-using ParserSet = StringParserBlackBox<DLGLexer, CParser, ExprToken>;
-
-struct Outcome {
-    std::string tree;
-    int errors = 0;
-    std::string lexical;
-    std::string standardError;
-    std::string declaration;
-};
-
-std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-    return out << "tree " << outcome.tree << " | errors " << outcome.errors << " | lexical "
-               << outcome.lexical << " | stderr " << outcome.standardError << " | declaration "
-               << outcome.declaration;
-}
-
-bool operator==(const Outcome& a, const Outcome& b) {
-    return a.tree == b.tree && a.errors == b.errors && a.lexical == b.lexical &&
-           a.standardError == b.standardError && a.declaration == b.declaration;
-}
-
-Outcome ParseWith(ParserSet& set, const std::string& text) {
-    Outcome outcome;
-    testing::internal::CaptureStderr();
-    TreePtr tree(set.Parse(text.c_str()));
-    outcome.standardError = testing::internal::GetCapturedStderr();
-    outcome.tree = tree ? DescribeTree(tree.get()) : "no tree";
-    outcome.errors = set.ErrorCount();
-    for (const ExpressionParser::LexicalError& error : set.LexicalErrors())
-        outcome.lexical += "[" + error.text + "]" + std::to_string(error.line) + " ";
-    const CParser& parser = set.parser();
-    outcome.declaration = std::to_string(parser.storageClass()) + " " +
-                          std::to_string(parser.qualifierBits()) + " " +
-                          std::to_string(parser.typeSpecifierBits());
-    return outcome;
-}
+using namespace exprparse_rig;
 
 // A direct and a trial parser over the same type names.
 struct TwoWays {
@@ -74,12 +26,6 @@ struct TwoWays {
         trial.setQuickParse(false);
     }
 };
-
-std::string Repeated(const std::string& piece, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) out += piece;
-    return out;
-}
 
 struct Case {
     std::string text;

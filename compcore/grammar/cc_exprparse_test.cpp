@@ -12,6 +12,7 @@
 #include "stdpccts.h"
 #include "DLGLexer.h"
 #include "cc_exprtree.h"
+#include "expr_parse_rig.h"
 #include "xerr.h"
 
 namespace {
@@ -407,11 +408,7 @@ TEST(ExprParserFailures, APanicBecomesNoMemoryAndTheSetStaysUsable) {
               "ASSIGNEQUAL(x, LPARENTHESIS(PLUS(1, 2), RPARENTHESIS)), SEMICOLON");
 }
 
-std::string Repeated(const std::string& piece, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) out += piece;
-    return out;
-}
+using exprparse_rig::Repeated;
 
 TEST(ExprParserFailures, DeepOrLongTextsAreCutOff) {
     auto parser = MakeExpressionParser(nullptr);

@@ -3,74 +3,17 @@
 // generated parser would give it: the tree, the error count, the lexical
 // errors, the standard error stream and the hooks' record of the last
 // declaration; whatever it gives up on goes to the generated parser whole.
-#define GTEST_DONT_DEFINE_FAIL 1
-#include <gtest/gtest.h>
+#include "expr_parse_rig.h"
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "stdpccts.h"
-#include "DLGLexer.h"
 #include "cc_exprquick.h"
-#include "cc_exprtoken.h"
-#include "cc_exprtree.h"
 
 namespace exprquick_test {
 
-class TypeNames : public TypeNameSource {
-public:
-    bool IsTypeName(const char* name) const override {
-        return std::string(name) == "T" || std::string(name) == "U";
-    }
-};
-
-using ParserSet = StringParserBlackBox<DLGLexer, CParser, ExprToken>;
-
-struct Outcome {
-    std::string tree;
-    std::string lines;  // every node's line and text, in tree order
-    int errors = 0;
-    std::string lexical;
-    std::string standardError;
-    std::string declaration;
-
-    bool operator==(const Outcome&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-    return out << "tree " << outcome.tree << " | lines " << outcome.lines << " | errors " << outcome.errors << " | lexical "
-               << outcome.lexical << " | stderr " << outcome.standardError << " | declaration "
-               << outcome.declaration;
-}
-
-void AppendLines(const AST* node, std::string& out) {
-    for (; node; node = NodeRight(node)) {
-        out += std::to_string(NodeLine(node)) + ":" + NodeText(node) + " ";
-        if (NodeDown(node)) {
-            out += "(";
-            AppendLines(NodeDown(node), out);
-            out += ")";
-        }
-    }
-}
-
-Outcome ParseWith(ParserSet& set, const std::string& text) {
-    Outcome outcome;
-    testing::internal::CaptureStderr();
-    TreePtr tree(set.Parse(text.c_str()));
-    outcome.standardError = testing::internal::GetCapturedStderr();
-    outcome.tree = tree ? DescribeTree(tree.get()) : "no tree";
-    AppendLines(tree.get(), outcome.lines);
-    outcome.errors = set.ErrorCount();
-    for (const ExpressionParser::LexicalError& error : set.LexicalErrors())
-        outcome.lexical += "[" + error.text + "]" + std::to_string(error.line) + " ";
-    const CParser& parser = set.parser();
-    outcome.declaration = std::to_string(parser.storageClass()) + " " +
-                          std::to_string(parser.qualifierBits()) + " " +
-                          std::to_string(parser.typeSpecifierBits());
-    return outcome;
-}
+using namespace exprparse_rig;
 
 // The same texts through a parser set with the one-pass parser and one
 // without it; a third set's one-pass parser alone tells whether it took a
@@ -98,12 +41,6 @@ struct TwoWays {
         return !parser.gaveUp();
     }
 };
-
-std::string Repeated(const std::string& piece, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) out += piece;
-    return out;
-}
 
 struct Case {
     std::string text;

@@ -1,0 +1,77 @@
+// What the expression parser tests share: a parser set over two fixed type
+// names ("T" and "U") and everything one parse shows, gathered so that two
+// ways of parsing a text can be compared as a whole.
+#pragma once
+#define GTEST_DONT_DEFINE_FAIL 1
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "stdpccts.h"
+#include "DLGLexer.h"
+#include "cc_exprtoken.h"
+#include "cc_exprtree.h"
+
+namespace exprparse_rig {
+
+class TypeNames : public TypeNameSource {
+public:
+    bool IsTypeName(const char* name) const override {
+        return std::string(name) == "T" || std::string(name) == "U";
+    }
+};
+
+using ParserSet = StringParserBlackBox<DLGLexer, CParser, ExprToken>;
+
+struct Outcome {
+    std::string tree;
+    std::string lines;  // every node's line and text, in tree order
+    int errors = 0;
+    std::string lexical;
+    std::string standardError;
+    std::string declaration;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+    return out << "tree " << outcome.tree << " | lines " << outcome.lines << " | errors " << outcome.errors
+               << " | lexical " << outcome.lexical << " | stderr " << outcome.standardError << " | declaration "
+               << outcome.declaration;
+}
+
+inline void AppendLines(const AST* node, std::string& out) {
+    for (; node; node = NodeRight(node)) {
+        out += std::to_string(NodeLine(node)) + ":" + NodeText(node) + " ";
+        if (NodeDown(node)) {
+            out += "(";
+            AppendLines(NodeDown(node), out);
+            out += ")";
+        }
+    }
+}
+
+inline Outcome ParseWith(ParserSet& set, const std::string& text) {
+    Outcome outcome;
+    testing::internal::CaptureStderr();
+    TreePtr tree(set.Parse(text.c_str()));
+    outcome.standardError = testing::internal::GetCapturedStderr();
+    outcome.tree = tree ? DescribeTree(tree.get()) : "no tree";
+    AppendLines(tree.get(), outcome.lines);
+    outcome.errors = set.ErrorCount();
+    for (const ExpressionParser::LexicalError& error : set.LexicalErrors())
+        outcome.lexical += "[" + error.text + "]" + std::to_string(error.line) + " ";
+    const CParser& parser = set.parser();
+    outcome.declaration = std::to_string(parser.storageClass()) + " " + std::to_string(parser.qualifierBits()) +
+                          " " + std::to_string(parser.typeSpecifierBits());
+    return outcome;
+}
+
+inline std::string Repeated(const std::string& piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += piece;
+    return out;
+}
+
+}  // namespace exprparse_rig
