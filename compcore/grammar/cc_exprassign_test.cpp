@@ -5,7 +5,6 @@
 // record of the last declaration.
 #include "expr_parse_rig.h"
 
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -147,9 +146,9 @@ TEST(ExprAssignment, BothWaysStopAtTheSameDepth) {
 
 // Random expressions built from the grammar, some of them then spoiled by a
 // token dropped, added or replaced.
-class ExpressionMaker {
+class ExpressionMaker : RandomTokens {
 public:
-    explicit ExpressionMaker(unsigned seed) : random_(seed) {}
+    using RandomTokens::RandomTokens;
 
     std::string Text() {
         std::vector<std::string> tokens;
@@ -157,17 +156,10 @@ public:
         tokens.push_back(Pick({";", ")", ";", ")", ","}));
         const int spoils = Below(4) == 0 ? 1 + Below(2) : 0;
         for (int i = 0; i < spoils; ++i) Spoil(tokens);
-        std::string text;
-        for (const std::string& token : tokens) text += token + (Below(8) == 0 ? "\n" : " ");
-        return text;
+        return Join(tokens, 8);
     }
 
 private:
-    int Below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
-    std::string Pick(std::initializer_list<const char*> choices) {
-        return *(choices.begin() + Below(static_cast<int>(choices.size())));
-    }
-
     void TypeName(std::vector<std::string>& out) {
         switch (Below(5)) {
         case 0: out.push_back("T"); break;
@@ -256,18 +248,9 @@ private:
     }
 
     void Spoil(std::vector<std::string>& tokens) {
-        const char* const strays[] = {"(", ")", "=", "+=", "?", ":", ",", ";", "[", "]", "{", "}",
-                                      "int", "T", "x", "1", "sizeof", "$", "/*", "++", "-", "."};
-        const std::string stray = strays[Below(static_cast<int>(std::size(strays)))];
-        const int at = Below(static_cast<int>(tokens.size()));
-        switch (Below(3)) {
-        case 0: tokens.erase(tokens.begin() + at); break;
-        case 1: tokens.insert(tokens.begin() + at, stray); break;
-        default: tokens[static_cast<std::size_t>(at)] = stray; break;
-        }
+        RandomTokens::Spoil(tokens, {"(", ")", "=", "+=", "?", ":", ",", ";", "[", "]", "{", "}",
+                                     "int", "T", "x", "1", "sizeof", "$", "/*", "++", "-", "."});
     }
-
-    std::mt19937 random_;
 };
 
 TEST(ExprAssignment, BothWaysAgreeOnRandomExpressions) {

@@ -5,7 +5,6 @@
 // declaration; whatever it gives up on goes to the generated parser whole.
 #include "expr_parse_rig.h"
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -178,9 +177,9 @@ TEST(QuickParse, CutsNamesKeywordsNumbersAndOperatorsAsTheLexerDoes) {
 
 // Random texts of the forms the one-pass parser takes, some spoiled by a
 // token dropped, added or replaced, and a few casts among them.
-class TextMaker {
+class TextMaker : RandomTokens {
 public:
-    explicit TextMaker(unsigned seed) : random_(seed) {}
+    using RandomTokens::RandomTokens;
 
     std::string Text() {
         std::vector<std::string> tokens;
@@ -192,17 +191,10 @@ public:
         }
         const int spoils = Below(5) == 0 ? 1 + Below(2) : 0;
         for (int i = 0; i < spoils; ++i) Spoil(tokens);
-        std::string text;
-        for (const std::string& token : tokens) text += token + (Below(10) == 0 ? "\n" : " ");
-        return text;
+        return Join(tokens, 10);
     }
 
 private:
-    int Below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
-    std::string Pick(std::initializer_list<const char*> choices) {
-        return *(choices.begin() + Below(static_cast<int>(choices.size())));
-    }
-
     void Expression(std::vector<std::string>& out, int depth) {
         const int choice = depth > 4 ? Below(3) : Below(16);
         switch (choice) {
@@ -273,18 +265,9 @@ private:
     }
 
     void Spoil(std::vector<std::string>& tokens) {
-        const char* const strays[] = {"(", ")", "=", "+=", "?", ":", ",", ";", "[", "]", "{", "}",
-                                      "int", "T", "x", "1", "sizeof", "$", "/*", "++", "-", ".", "'"};
-        const std::string stray = strays[Below(static_cast<int>(std::size(strays)))];
-        const int at = Below(static_cast<int>(tokens.size()));
-        switch (Below(3)) {
-        case 0: tokens.erase(tokens.begin() + at); break;
-        case 1: tokens.insert(tokens.begin() + at, stray); break;
-        default: tokens[static_cast<std::size_t>(at)] = stray; break;
-        }
+        RandomTokens::Spoil(tokens, {"(", ")", "=", "+=", "?", ":", ",", ";", "[", "]", "{", "}",
+                                     "int", "T", "x", "1", "sizeof", "$", "/*", "++", "-", ".", "'"});
     }
-
-    std::mt19937 random_;
 };
 
 TEST(QuickParse, AgreesWithTheGrammarOnRandomTexts) {

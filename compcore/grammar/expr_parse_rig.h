@@ -5,8 +5,11 @@
 #define GTEST_DONT_DEFINE_FAIL 1
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <ostream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "stdpccts.h"
 #include "DLGLexer.h"
@@ -73,5 +76,38 @@ inline std::string Repeated(const std::string& piece, int count) {
     for (int i = 0; i < count; ++i) out += piece;
     return out;
 }
+
+// Random choices for the test texts' makers, and the spoiling of a text by a
+// token dropped, added or replaced.
+class RandomTokens {
+public:
+    explicit RandomTokens(unsigned seed) : random_(seed) {}
+
+    int Below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+    std::string Pick(std::initializer_list<const char*> choices) {
+        return *(choices.begin() + Below(static_cast<int>(choices.size())));
+    }
+
+    // An added or replacing token is one of the strays.
+    void Spoil(std::vector<std::string>& tokens, std::initializer_list<const char*> strays) {
+        const std::string stray = Pick(strays);
+        const int at = Below(static_cast<int>(tokens.size()));
+        switch (Below(3)) {
+        case 0: tokens.erase(tokens.begin() + at); break;
+        case 1: tokens.insert(tokens.begin() + at, stray); break;
+        default: tokens[static_cast<std::size_t>(at)] = stray; break;
+        }
+    }
+
+    // The tokens, each followed by a blank or, one time in lineEndOneIn, a line end.
+    std::string Join(const std::vector<std::string>& tokens, int lineEndOneIn) {
+        std::string text;
+        for (const std::string& token : tokens) text += token + (Below(lineEndOneIn) == 0 ? "\n" : " ");
+        return text;
+    }
+
+private:
+    std::mt19937 random_;
+};
 
 }  // namespace exprparse_rig
