@@ -235,11 +235,14 @@ TEST(TipOfTheDay, AMissingFileShowsTheTemplateAndWritesPos) {
     EXPECT_EQ(vl::GetPrivateProfileInt("TipOfTheDay", "Pos", -1, folder.Path() + "vlw.tip"), 0);
 }
 
-// The tips file installed beside the program: the dialog opens at start-up
-// (its check box on) and steps through every tip, each under its own heading.
+// The tips file installed beside the program (as the source tree has it:
+// the installed one records where its reader stopped): the dialog opens at
+// start-up (its check box on) and steps through every tip, each under its
+// own heading.
 TEST(TipOfTheDay, TheInstalledTipsFileHoldsTipsWithHeadings) {
+    EXPECT_TRUE(std::filesystem::exists(std::string(VLW_INSTALL_TREE) + "vlw.tip"));
     TempFolder folder;
-    std::filesystem::copy_file(std::string(VLW_INSTALL_TREE) + "vlw.tip", folder.Path() + "vlw.tip");
+    std::filesystem::copy_file(std::filesystem::path(__FILE__).parent_path() / "vlw.tip", folder.Path() + "vlw.tip");
     const std::string path = folder.Path() + "vlw.tip";
     const int max = vl::GetPrivateProfileInt("TipOfTheDay", "Max", -1, path);
     ASSERT_GE(max, 10);
