@@ -139,9 +139,11 @@ TEST_F(BufFileTest, ALongLineWarnsOnceAndGoesOnTheNextLine) {
     cBufFile longer(list, At("longer.c").c_str(), false);
     EXPECT_EQ(Lines(longer), (std::vector<std::string>{"a", std::string(512, 'M'), std::string(512, 'M'),
                                                        std::string(76, 'M'), "z", std::string(512, 'N'), "N"}));
-    ASSERT_EQ(boxes.shown.size(), 2u);  // one per long line of the file
-    EXPECT_NE(boxes.shown[0].text.find("Line 2 "), std::string::npos);
-    EXPECT_NE(boxes.shown[1].text.find("Line 6 "), std::string::npos);
+    // Several long lines: one box with their count and the first of them.
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text.rfind("2 lines are longer than 512 characters, the first of them line 2;", 0), 0u)
+        << boxes.shown[0].text;
+    EXPECT_EQ(boxes.shown[0].caption, "Long Line");
 }
 
 TEST_F(BufFileTest, AFileBeyondTheLineLimitIsNotSavedOverItself) {
