@@ -295,6 +295,7 @@ bool vlwApp::InitInstance() {
     StartProjectsGuarded();
     OpenFileArgument();
     ShowStatusBarReady();
+    OfferRecoveredTexts();
     if (ending_ || mainWindow_->Core().Ending()) throw xUserCancel("gui\\vlwapp", 960);
     UpdateMainCaption();
     return true;
@@ -473,8 +474,10 @@ void vlwApp::SaveSettings() {
 
 void vlwApp::EndSession() {
     sessionEnded_ = true;
-    // Nothing may ask the user now: boxes answer on standard error.
+    // Nothing may ask the user now: boxes answer on standard error. Edits
+    // nobody answered for are kept as recovery copies.
     boxes_.EndSession();
+    if (!editsSettled_) KeepUnsavedEdits();
     if (project_) {
         try {
             project_->Save();

@@ -18,6 +18,7 @@
 #include "msgbox.h"
 #include "progress.h"
 #include "projects.h"
+#include "recovery.h"
 #include "qt_dispatcher.h"
 #include "registry.h"
 #include "status_bar_texts.h"
@@ -142,6 +143,9 @@ public:
     // The end of a session (quit, SIGTERM, SIGHUP): settings saved, link
     // closed, the loop left; nothing asks the user.
     void EndSession();
+    // The session manager's request to save before the session ends; false
+    // asks it to cancel the end (the user refused to close an editor).
+    bool CommitData(bool interactionAllowed);
 
     cMainFrame* GetMainFrame() const { return frame_; }
     // The function dialogs and the library browser (after InitMainWindow).
@@ -206,6 +210,10 @@ private:
     vl::TipsFileChoice TipsFile() const;
     void ShowStatusBarReady();
     void OpenFileArgument();
+    vl::RecoveryCopies Recovery() const;
+    void KeepUnsavedEdits();
+    void OfferRecoveredTexts();
+    bool PlaceRecoveredText(const std::string& originalPath, const std::string& text);
     void StartProjectsGuarded();
     ProjectEnvironment ProjectSettings();
     void CmCompileTargetless();
@@ -269,6 +277,10 @@ private:
     bool ending_ = false;
     bool terminated_ = false;
     bool sessionEnded_ = false;
+    // The user answered for every modified editor as the session ended.
+    bool editsSettled_ = false;
+    // The recovery copies this session wrote (replaced when it writes again).
+    std::vector<vl::RecoveredText> keptThisSession_;
 };
 
 namespace vl {
