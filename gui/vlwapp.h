@@ -33,6 +33,8 @@
 #include "targetless_setup.h"
 #include "tip_file.h"
 #include "main_window_core.h"
+#include "debugger_setup.h"
+#include "ide_ports.h"
 #include "target_comm.h"
 #include "target_requests.h"
 
@@ -129,7 +131,7 @@ struct AppStart {
 
 }  // namespace vl
 
-class vlwApp : private ProjectWindowHost {
+class vlwApp : private ProjectWindowHost, private vl::HelpPort, private vl::ProjectPort {
 public:
     vlwApp(vl::AppStart start, vl::ShellSeams seams = {});
     ~vlwApp() override;
@@ -202,7 +204,23 @@ public:
     int MainWindowMode() const { return mainWindowMode_; }
     void SetEnding() { ending_ = true; }
 
+    // The debugger, help, the project and the library files as the windows
+    // are handed them (after InitMainWindow has made the debugger).
+    vl::IdePorts Ports();
+
 private:
+    // The compiler's library files.
+    class SessionLibraryFiles final : public vl::LibraryFilesPort {
+    public:
+        explicit SessionLibraryFiles(std::unique_ptr<CompileSession>& session) : session_(session) {}
+        bool IsEncryptedFile(const std::string& file) override;
+
+    private:
+        std::unique_ptr<CompileSession>& session_;
+    };
+    // HelpPort, ProjectPort
+    void ShowHelp(uint32_t context) override;
+    void SaveProject() override;
     std::vector<EditorFrameInfo> EditorFrames() override;
     void ReopenFile(const FileWindowRecord& record) override;
     void RegisterApplicationCommands();
@@ -266,6 +284,8 @@ private:
     std::unique_ptr<vl::OptionCommands> optionCommands_;
     cMainFrame* frame_ = nullptr;
     cMainWindow* mainWindow_ = nullptr;
+    vl::MainWindowSlot mainWindowSlot_;
+    SessionLibraryFiles libraryFiles_{session_};
     std::unique_ptr<vl::AppDebugger> appDebugger_;
     std::unique_ptr<vl::DebuggerProgramRun> debuggerProgramRun_;
     std::unique_ptr<vl::DebuggerWindows> debuggerWindows_;

@@ -315,9 +315,9 @@ TEST_F(Startup, TheBoardsStopReachesTheInstalledRunControl) {
     EXPECT_EQ(debugger->Host().InterruptPriorityShown(), 0x0A03);
     EXPECT_NE(bar.Pane(vl::kPaneRunState)->Text(), before);  // the stopped state shows
     // The main window's mode changes reach the breakpoints and the run control.
-    EXPECT_TRUE(application.MainWindow()->Hooks().discardBreakpoints);
-    ASSERT_TRUE(application.MainWindow()->Hooks().watchExpressionsEnabled);
-    EXPECT_FALSE(application.MainWindow()->Hooks().watchExpressionsEnabled());
+    EXPECT_EQ(&application.MainWindow()->Ports().breakpoints, static_cast<vl::BreakpointPort*>(debugger));
+    EXPECT_EQ(&application.MainWindow()->Ports().execution, static_cast<vl::ExecutionPointPort*>(debugger));
+    EXPECT_FALSE(application.MainWindow()->Ports().execution.WatchExpressionsEnabled());
     // No debugger window is open: stack words go nowhere.
     const uint8_t words[] = {1, 2, 3, 4};
     application.Debugger().OnStackWords(words, sizeof words);
@@ -348,6 +348,9 @@ public:
     bool SaveAs() override { return ++saves, true; }
     void Undo() override {}
     void Redo() override {}
+    bool CanUndo() const override { return false; }
+    bool CanRedo() const override { return false; }
+    void RemoveHighlights() override {}
     void SearchWithDialog() override {}
     int TopRow() const override { return 0; }
     int32_t GetCaret() const override { return 0; }
