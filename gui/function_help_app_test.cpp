@@ -3,6 +3,10 @@
 // libraries with their function descriptions), its commands and keys.
 #include <QApplication>
 #include <QComboBox>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +128,83 @@ TEST_F(ApplicationRig, ACompileErrorIsARowWithFileAndLineThatLeadsToTheLineAndIt
     ASSERT_EQ(boxes_.shown.size(), before + 1);
     EXPECT_EQ(boxes_.shown.back().text, window->List().Current()->help);
     EXPECT_EQ(OpenHelpViewer(), nullptr);
+}
+
+// The frame with the dialog drawn where it stands over it.
+void SaveOverFrame(QWidget& frame, QWidget& dialog, const QString& name) {
+    QPixmap shot = frame.grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(dialog.mapToGlobal(QPoint(0, 0)) - frame.mapToGlobal(QPoint(0, 0)), dialog.grab());
+    painter.end();
+    EXPECT_TRUE(shot.save(vl::test::ScreenshotFolder() + "/" + name + ".png"));
+}
+
+std::string LineText(cTextEdit& editor, int line) {
+    EditorLines& lines = editor.Seam();
+    const char* text = lines.LockLine(line);
+    std::string copy = text ? text : "";
+    lines.UnlockLine(line);
+    while (!copy.empty() && (copy.back() == '\n' || copy.back() == '\r')) copy.pop_back();
+    return copy;
+}
+
+// A key in the editor as a user presses it: the frame active, the editor focused.
+void Press(QWidget& frame, cTextEdit& editor, Qt::Key key) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    editor.setFocus();
+    QTest::keyClick(&editor, key, Qt::ControlModifier);
+}
+void PressLookup(QWidget& frame, cTextEdit& editor) { Press(frame, editor, Qt::Key_L); }
+
+TEST_F(ApplicationRig, LookupAtTheCaretShowsTheDescriptionAndInsertsTheCall) {
+    cTextEdit& editor = OpenProgram();
+    QPointer<cDlgFuncIns> shown;
+    int browsed = 0;
+    FunctionHelp& help = *app_->GetFunctionHelp();
+    help.onDialogShown = [&](cDlgFuncIns& dialog) { shown = &dialog; };
+    help.runBrowser = [&](cDlgBrowse&) {
+        ++browsed;
+        return static_cast<int>(QDialog::Rejected);
+    };
+
+    // A described name under the caret: its description, over the editor.
+    editor.SetCaret(5, 7);  // inside "serAputc"
+    PressLookup(Frame(), editor);
+    ASSERT_TRUE(shown) << "the editor's own lookup opens the description";
+    EXPECT_EQ(browsed, 0);
+    EXPECT_EQ(shown->parentWidget(), &editor);
+    EXPECT_NE(shown->windowTitle().indexOf("serAputc"), -1);
+    EXPECT_NE(shown->FullDescription().Text().find("Sends one character on serial port A"), std::string::npos);
+    SaveOverFrame(Frame(), *shown, "function_description_over_editor");
+    shown->reject();
+    QApplication::processEvents();
+
+    // A bare name: the call with its argument template goes in at the caret
+    // (the parameter view, then OK); one Undo takes it out again.
+    editor.SetCaret(3, 17);  // the end of "    counter = 41;"
+    editor.setFocus();
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QTest::keyClicks(&editor, "serAopen");
+    ASSERT_EQ(LineText(editor, 4), "    serAopen");
+    PressLookup(Frame(), editor);
+    ASSERT_TRUE(shown);
+    shown->findChild<QRadioButton*>("radio104")->click();
+    shown->findChild<QPushButton*>("ok")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(LineText(editor, 4), "    serAopen(baud)");
+    EXPECT_EQ(PositionIndex(editor.GetCaret()), 18) << "the caret after the call";
+    Press(Frame(), editor, Qt::Key_Z);
+    EXPECT_EQ(LineText(editor, 4), "    serAopen");
+
+    // A name without a description, and no name, lead to the browser.
+    editor.SetCaret(3, 6);  // inside "counter"
+    PressLookup(Frame(), editor);
+    EXPECT_EQ(browsed, 1);
+    editor.SetCaret(2, 1);  // after "{"
+    PressLookup(Frame(), editor);
+    EXPECT_EQ(browsed, 2);
 }
 
 TEST_F(ApplicationRig, TheBrowserOnAFreshProgramDirectoryListsTheFixtureFunctions) {
