@@ -124,11 +124,7 @@ SessionCompilerLinks CompilerLinks(vlwApp& app) {
             .project = app.ProjectSwitches(),
             .biosFile = app.Files().BiosFileName,
             .settings = app.Settings(),
-            .clearAssemblyCaches =
-                [&app] {
-                    if (auto* main = app.MainWindow(); main && main->Hooks().clearAssemblyCaches)
-                        main->Hooks().clearAssemblyCaches();
-                },
+            .clearAssemblyCaches = [&app] { app.DebuggerCore()->ClearAssemblyCaches(); },
             .recordBiosBuild = [&app](bool includeRst) { app.CompilerPort().RecordBiosBuild(includeRst); },
             .bufferOf = &BufferOf};
 }
@@ -171,7 +167,7 @@ ShellCompileCommands::ShellCompileCommands(vlwApp& app, cMainWindow& main, cMain
                                     options.inRam = project.InRam != 0;
                                     options.useBiosFile = project.UseBiosFile != 0;
                                     options.biosFile = biosFile;
-                                    if (!biosFile.empty()) options.defaultBios = FileNameOf(biosFile);
+                                    options.defaultBios = application->Files().DefaultBiosName;
                                     options.coldLoader = application->Files().ColdLoaderFileName;
                                     options.pilotBios = application->Files().PilotBiosFileName;
                                     options.ndm = settings.ndm != 0;

@@ -13,6 +13,7 @@
 
 #include "cc_download.h"
 #include "cc_goentry.h"
+#include "cc_mapsources.h"
 #include "cc_status.h"
 #include "debugger_setup.h"
 #include "dialog_opt.h"
@@ -29,6 +30,7 @@
 #include "shell_commands.h"
 #include "shell_editors.h"
 #include "stat_bar.h"
+#include "vlwd_start.h"
 #include "xerr.h"
 
 namespace vl {
@@ -155,7 +157,7 @@ struct vlwApp::FunctionHelpParts {
               .boxes = app.Boxes(),
               .mainWindow = [&app] { return static_cast<QWidget*>(app.MainWindow()); },
               .browserSelection = app.MainWindow()->BrowserSelection,
-              .showHelp = [&app](uint32_t context) { ShowHelp(app.Boxes(), app.MainWindow(), context); },
+              .showHelp = [&app](uint32_t context) { ::ShowHelp(app.Boxes(), app.MainWindow(), context); },
               .print =
                   [&app](cTextDisplay& pane, const QString& title) {
                       if (app.GetMainFrame()) app.GetMainFrame()->PrintCommands().Print(pane, title);
@@ -176,6 +178,7 @@ vlwApp::~vlwApp() {
     // The child windows go while the debugger, the commands and the editors'
     // parts they point at still exist.
     if (mainWindow_) DeleteFrames(*mainWindow_);
+    mainWindowSlot_.Enter(nullptr);
     compileCommands_.reset();
     statusPane_.Attach(nullptr);
     debugger_.Install(nullptr);
@@ -202,6 +205,13 @@ void vlwApp::InitMainWindow() {
                              .mainWindow = [this] { return mainWindow_; },
                              .functionLookup = [this]() -> WindowFunctionLookup* { return GetFunctionHelp(); },
                              .boxes = boxes_});
+    // The debugger before the windows: the main window and its editors are
+    // handed its breakpoints and execution point.
+    appDebugger_ = std::make_unique<vl::AppDebugger>(vl::AppDebuggerLinks{.main = mainWindowSlot_,
+                                                                          .session = *session_,
+                                                                          .requests = *targetRequests_,
+                                                                          .comm = *targetComm_,
+                                                                          .boxes = boxes_});
     mainWindow_ = new cMainWindow(this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
                                   vl::MainWindowServices{.comm = *targetComm_,
                                                          .requests = *targetRequests_,
@@ -209,17 +219,14 @@ void vlwApp::InitMainWindow() {
                                                          .compiler = *shellCompiler_,
                                                          .progress = progress_,
                                                          .boxes = boxes_,
+                                                         .ports = Ports(),
                                                          .settings = settings_.get(),
                                                          .editors = &editors_->Parts(),
                                                          .recentFiles = &recentFiles_});
+    mainWindowSlot_.Enter(mainWindow_);
     editors_->RegisterMessageWindow(*mainWindow_);
-    appDebugger_ = std::make_unique<vl::AppDebugger>(vl::AppDebuggerLinks{.main = *mainWindow_,
-                                                                          .session = *session_,
-                                                                          .requests = *targetRequests_,
-                                                                          .comm = *targetComm_,
-                                                                          .boxes = boxes_});
     debugger_.Install(&appDebugger_->Run());
-    debuggerProgramRun_ = std::make_unique<vl::DebuggerProgramRun>(appDebugger_->Run(), appDebugger_->Breakpoints());
+    debuggerProgramRun_ = std::make_unique<vl::DebuggerProgramRun>(appDebugger_->Run(), appDebugger_->BreakpointTable());
     frameLinks_.reset(
         new vl::FrameCommandLinks{.options = *appOptions_,
                                   .title = title_,
@@ -283,12 +290,6 @@ bool vlwApp::InitInstance() {
 
     mainWindowMode_ = 0;
     compiledFileName_.clear();
-    if (files_.ProjectPath.empty() && !start_.fileArgument.empty()) {
-        if (seams_.openFile)
-            seams_.openFile(start_.fileArgument);
-        else
-            mainWindow_->Run([this] { mainWindow_->OpenFile(start_.fileArgument.c_str()); });
-    }
     const std::string tips = vl::TipsFileToRead(TipsFile());
     if (vl::GetPrivateProfileInt("TipOfTheDay", "Startup", 0, tips) != 0) {
         if (seams_.showTipOfTheDay)
@@ -298,10 +299,28 @@ bool vlwApp::InitInstance() {
     }
 
     StartProjectsGuarded();
+    OpenFileArgument();
     ShowStatusBarReady();
+    OfferRecoveredTexts();
     if (ending_ || mainWindow_->Core().Ending()) throw xUserCancel("gui\\vlwapp", 960);
     UpdateMainCaption();
     return true;
+}
+
+// A file named on the command line opens once the project is loaded (the
+// settings always name a project here, so waiting for an empty project path
+// would never open it), beside the project's own files; when the project
+// has reopened it already, that editor comes to the front. A project file
+// named there was made the project instead. A missing file is reported by
+// the opening, and start-up goes on.
+void vlwApp::OpenFileArgument() {
+    if (start_.fileArgument.empty() || vl::ProjectArgumentPath(start_.fileArgument, start_.currentDirectory)) return;
+    std::string path = start_.fileArgument;
+    if (path.front() != '/') path = start_.currentDirectory + path;
+    if (seams_.openFile)
+        seams_.openFile(path);
+    else
+        mainWindow_->Run([this, &path] { mainWindow_->GetEditor(path.c_str(), vl::kWindowActivate); });
 }
 
 void vlwApp::ShowStatusBarReady() {
@@ -344,7 +363,7 @@ void vlwApp::RegisterApplicationCommands() {
                                .settingsChanged = [this] { editors_->ApplySettings(); }});
     optionCommands_->Register(frame_->Commands());
     // Every option dialog's Help button opens the page of its context.
-    vl::InstallShellDialogHelp([this](QWidget* owner, uint32_t context) { ShowHelp(boxes_, owner, context); });
+    vl::InstallShellDialogHelp([this](QWidget* owner, uint32_t context) { ::ShowHelp(boxes_, owner, context); });
     if (!start_.showTC) return;  // command 59 stays disabled without the library
     frame_->Commands().SetHandler(vl::kCmTargetlessSetup, [this] {
         mainWindow_->Run([this] {
@@ -425,6 +444,24 @@ void vlwApp::ReopenFile(const FileWindowRecord& record) {
         mainWindow_->ReopenFile(record);
 }
 
+vl::IdePorts vlwApp::Ports() {
+    return {.breakpoints = *appDebugger_,
+            .execution = *appDebugger_,
+            .help = *this,
+            .project = *this,
+            .libraries = libraryFiles_};
+}
+
+void vlwApp::ShowHelp(uint32_t context) { ::ShowHelp(boxes_, mainWindow_, context); }
+
+void vlwApp::SaveProject() {
+    if (project_) project_->Save();
+}
+
+bool vlwApp::SessionLibraryFiles::IsEncryptedFile(const std::string& file) {
+    return LibraryMapNameMasking(session_->TheCompiler().frontEnd.libraryIndexes).IsEncryptedFile(file);
+}
+
 ProjectEnvironment vlwApp::ProjectSettings() {
     return ProjectEnvironment{.communication = communication_,
                               .compiler = compiler_,
@@ -461,8 +498,10 @@ void vlwApp::SaveSettings() {
 
 void vlwApp::EndSession() {
     sessionEnded_ = true;
-    // Nothing may ask the user now: boxes answer on standard error.
+    // Nothing may ask the user now: boxes answer on standard error. Edits
+    // nobody answered for are kept as recovery copies.
     boxes_.EndSession();
+    if (!editsSettled_) KeepUnsavedEdits();
     if (project_) {
         try {
             project_->Save();
