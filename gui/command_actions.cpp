@@ -3,15 +3,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
-#include <QApplication>
-#include <QKeyEvent>
 
 #include "icon_lookup.h"
 
 namespace vl {
 
-CommandActions::CommandActions(CommandRegistry& registry, QWidget* owner)
-    : QObject(owner), registry_(registry), owner_(owner) {
+CommandActions::CommandActions(CommandRegistry& registry, QWidget* owner) : QObject(owner), registry_(registry) {
     for (const CommandInfo& info : CommandTable()) {
         auto* action = new QAction(QString::fromUtf8(info.text), owner);
         action->setData(info.id);
@@ -23,20 +20,6 @@ CommandActions::CommandActions(CommandRegistry& registry, QWidget* owner)
         owner->addAction(action);
         actions_[info.id] = action;
     }
-    qApp->installEventFilter(this);
-}
-
-// A key that may be a shortcut (a modifier other than Shift, or a key that
-// types nothing) refreshes the states first; typing plain text does not.
-bool CommandActions::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool typing = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
-                            !key->text().isEmpty() && key->text().at(0).isPrint();
-        if (widget && widget->window() == owner_->window() && !typing) Refresh();
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 QAction* CommandActions::Action(int id) const {

@@ -1,11 +1,9 @@
 // The commands as QActions: one action per command of the table (its id as
 // the action's data), the main menu with the window menu at its place, and
 // the enabler pass that sets every action's enabled and checked state from
-// the registry. The pass runs when a menu is about to show, after each
-// command and before a key of the owner's window is matched against the
-// shortcuts (so that a key finds its command enabled as it is at that
-// moment: a selection made a moment ago enables Copy); the shell also runs it
-// after link events and when the active child or a modified flag changes.
+// the registry. The pass runs when a menu is about to show and after each
+// command; the shell also runs it after link events and when the active
+// child or a modified flag changes.
 #pragma once
 #include <QAction>
 #include <QObject>
@@ -38,9 +36,6 @@ public:
     // Runs a command as its action would.
     void Trigger(int id);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QMenu* BuildMenu(QMenuBar& bar, const QString& title, const std::vector<int>& items);
 
@@ -48,7 +43,6 @@ private:
     std::map<int, QAction*> actions_;
     QMenu* windowMenu_ = nullptr;
     std::vector<QMenu*> mainMenus_;
-    QWidget* owner_;
 };
 
 }  // namespace vl

@@ -303,9 +303,9 @@ void cTextDisplay::focusInEvent(QFocusEvent* event) {
 
 void cTextDisplay::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
-    // A menu opened over the window does not take its focus away: the
-    // selection and caret stay for the menu's Copy, Cut and the like.
-    if (event->reason() == Qt::PopupFocusReason) return;
+    // A menu opening (the menu bar, a pop-up) only borrows the focus: the
+    // selection stays for the command chosen there (Edit > Copy).
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::MenuBarFocusReason) return;
     blinkTimer_.stop();
     Core().FocusOut();
 }
