@@ -143,6 +143,29 @@ TEST_F(OutOfTheBox, BlinkCompilesToTheBoardBehindAPseudoTerminal) {
     ExpectDebugging();
 }
 
+// An installation the user cannot write to: the BIOS's outputs and the
+// default projects go to the user's data folder, and nothing is said.
+TEST_F(OutOfTheBox, ReadOnlyProgramDirectoryCompiles) {
+    const std::string data = folder_.Path() + "data/";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    for (const auto& entry : fs::recursive_directory_iterator(program_))
+        fs::permissions(entry.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    fs::permissions(program_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    Simulator board({"--pty"});
+    setenv("VLW_COM1", board.FirstLine().c_str(), 1);
+    StartApplication();
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    CompileBlink();
+    ExpectDebugging();
+    EXPECT_TRUE(fs::exists(data + "vlwd/default.vlp"));
+    EXPECT_TRUE(fs::exists(data + "vlwd/bios/TarvexBios.brk"));
+    EXPECT_FALSE(fs::exists(program_ + "default.vlp"));
+    fs::permissions(program_, fs::perms::owner_write, fs::perm_options::add);
+    unsetenv("XDG_DATA_HOME");
+}
+
 // Without the cold loader file the start-up's BIOS load says which file it
 // looked for.
 TEST_F(OutOfTheBox, MissingColdLoaderIsNamed) {

@@ -373,7 +373,7 @@ void vlwApp::StartProjectsGuarded() {
             progress_.Show(false, "", "");
             projectModule_ = ProjectModuleState{};
             const std::string folder =
-                ChooseProjectDirectory(start_.programDirectory, start_.configurationDirectory);
+                ChooseProjectDirectory(start_.programDirectory, vl::DataDirectory());
             project_ = StartProjects(projectModule_, ProjectSettings(), folder, files_.ProjectPath,
                                      settings_->factoryProject, settings_->defaultProject);
             libraryDirectoryFile_ = options_.UseLibFile && !files_.LibraryDirectoryFileName.empty()
