@@ -275,7 +275,8 @@ void cBufFile::Load() {
     Cursor cursor(list_.waitCursor_);
     LineReader reader(list_.disk_, descriptor);
     RemoveLines(0, 1);
-    bool continuing = false;  // the record goes on a line already warned about
+    bool continuing = false;  // the record goes on a line already counted
+    LongLines longLines;
     for (int i = 0;; ++i) {
         if (!OpenLines(i, 1)) {
             ShowOkMessageBox(list_.boxes_, NumberedText(kMsgTooManyLines).c_str(), "");
@@ -285,20 +286,30 @@ void cBufFile::Load() {
         const LineReader::Record record = reader.Next();
         if (reader.Failed()) break;
         const bool cut = !record.lineEnd && !record.atEnd;
-        if (cut && !continuing) {
-            // One warning per line of the file, however many records it fills.
-            char warning[512];
-            std::snprintf(warning, sizeof warning, NumberedText(kMsgLongLine).c_str(), i + 1, cTextBuf::kMaxLineLength);
-            list_.boxes_.Show(
-                {nullptr, warning, NumberedText(kMsgLongLineCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
-        }
+        // One count per line of the file, however many records it fills.
+        if (cut && !continuing) longLines.Count(i + 1);
         continuing = cut;
         SetLine(i, record.text.c_str(), false);
         if (record.atEnd) break;
     }
+    WarnOfLongLines(longLines);
     close(descriptor);
     if (reader.Failed()) throw xFileOpen(kMsgFileOpen, path_.c_str(), kModule, kLoadErrorLine);
     if (!reader.FirstLineEnd().empty()) lineEnd_ = reader.FirstLineEnd();
+}
+
+// A file of many long lines (a binary file, a generated table) gets one
+// warning with their count rather than one box per line.
+void cBufFile::WarnOfLongLines(const LongLines& lines) {
+    if (lines.count == 0) return;
+    char warning[512];
+    if (lines.count == 1)
+        std::snprintf(warning, sizeof warning, NumberedText(kMsgLongLine).c_str(), lines.first,
+                      cTextBuf::kMaxLineLength);
+    else
+        std::snprintf(warning, sizeof warning, NumberedText(kMsgLongLines).c_str(), lines.count,
+                      cTextBuf::kMaxLineLength, lines.first);
+    list_.boxes_.Show({nullptr, warning, NumberedText(kMsgLongLineCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
 }
 
 bool cBufFile::Fail(SaveFailure failure) {

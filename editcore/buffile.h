@@ -151,7 +151,16 @@ private:
     class Replay;
     class Cursor;
 
+    // The lines of a load longer than a record: how many, the first (from 1).
+    struct LongLines {
+        int count = 0;
+        int first = 0;
+        void Count(int line) {
+            if (count++ == 0) first = line;
+        }
+    };
     void Load();
+    void WarnOfLongLines(const LongLines& lines);
     bool Fail(SaveFailure failure);
 
     cBufferList& list_;

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 
 #include "editcore_messages.h"
@@ -139,9 +141,11 @@ TEST_F(BufFileTest, ALongLineWarnsOnceAndGoesOnTheNextLine) {
     cBufFile longer(list, At("longer.c").c_str(), false);
     EXPECT_EQ(Lines(longer), (std::vector<std::string>{"a", std::string(512, 'M'), std::string(512, 'M'),
                                                        std::string(76, 'M'), "z", std::string(512, 'N'), "N"}));
-    ASSERT_EQ(boxes.shown.size(), 2u);  // one per long line of the file
-    EXPECT_NE(boxes.shown[0].text.find("Line 2 "), std::string::npos);
-    EXPECT_NE(boxes.shown[1].text.find("Line 6 "), std::string::npos);
+    // Several long lines: one box with their count and the first of them.
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text.rfind("2 lines are longer than 512 characters, the first of them line 2;", 0), 0u)
+        << boxes.shown[0].text;
+    EXPECT_EQ(boxes.shown[0].caption, "Long Line");
 }
 
 TEST_F(BufFileTest, AFileBeyondTheLineLimitIsNotSavedOverItself) {
@@ -329,6 +333,130 @@ TEST_F(BufFileTest, DebugInformationIsKeptForTitledBuffersOnly) {
     EXPECT_TRUE(debugInfo.events.empty());
     { cBufFile titled(list, At("t.c").c_str(), false); }
     EXPECT_EQ(debugInfo.events, (std::vector<std::string>{"load " + At("t.c"), "save " + At("t.c")}));
+}
+
+// A full line whose record begins on the last byte of a page ends on the
+// last byte of the next one; that page must reach the page file too.
+TEST_F(BufFileTest, AFullLineBeginningOnTheLastByteOfAPageStaysWhole) {
+    // A new buffer's empty line takes the first byte of the page file, so
+    // the 512 b's are stored from byte 511 on.
+    const std::vector<std::string> lines = {std::string(509, 'a'), std::string(512, 'b'), "c"};
+    std::string content;
+    for (const std::string& line : lines) content += (content.empty() ? "" : "\n") + line;
+    // Later lines push the pages of the first two out of the cache.
+    for (int i = 0; i < 40; ++i) content += "\n" + std::string(300, static_cast<char>('d' + i % 20));
+    WriteFile(At("edge.c"), content);
+    {
+        cBufFile buffer(list, At("edge.c").c_str(), false);
+        EXPECT_EQ(Lines(buffer)[1], lines[1]);
+        ASSERT_TRUE(buffer.SaveToFile(At("edge.c").c_str(), true));
+    }
+    EXPECT_EQ(ReadFile(At("edge.c")), content);
+}
+
+// Lines of random lengths, many of them full and placed so that their
+// records cross page edges at every alignment: open, edit in marked groups
+// (new records, full ones edited in place, blocks replaced), undo and redo
+// some groups, save; the file and the buffer always agree with a plain list
+// of strings.
+TEST_F(BufFileTest, RandomLinesAtPageEdgesSurviveEditingUndoAndSaving) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        auto text = [&](std::size_t length) {
+            std::string line(length, ' ');
+            for (char& c : line) c = static_cast<char>('!' + pick(94));
+            return line;
+        };
+        auto edgeLength = [&]() -> std::size_t {
+            static const std::size_t kEdges[] = {0, 1, 2, 255, 509, 510, 511, 512, 512, 512};
+            return pick(3) == 0 ? static_cast<std::size_t>(pick(513)) : kEdges[pick(10)];
+        };
+
+        // A load stores the records one after another, from offset 1 (after
+        // the empty line a new buffer has); the generator steers full lines
+        // onto the last byte of a page.
+        std::vector<std::string> model;
+        uint32_t offset = 1;
+        auto add = [&](std::size_t length) {
+            model.push_back(text(length));
+            offset += static_cast<uint32_t>(length) + 1;
+        };
+        while (model.size() < 400) {
+            if (pick(3) == 0) {
+                add((510 + 512 - offset % 512) % 512);
+                add(512);
+            } else {
+                add(edgeLength());
+            }
+        }
+        std::string content;
+        for (std::size_t i = 0; i < model.size(); ++i) content += (i ? "\n" : "") + model[i];
+        WriteFile(At("random.c"), content);
+
+        cBufFile buffer(list, At("random.c").c_str(), false);
+        ASSERT_EQ(Lines(buffer), model);
+
+        std::vector<std::vector<std::string>> states;
+        for (int group = 0; group < 120; ++group) {
+            states.push_back(model);
+            buffer.SetMarker(PackPosition(pick(buffer.LinesUsed()), 0));
+            const int line = pick(buffer.LinesUsed());
+            auto& at = model[static_cast<std::size_t>(line)];
+            switch (pick(3)) {
+            case 0:  // stored again, full: later edits can grow it in place
+                at = text(edgeLength());
+                buffer.BeginChange(line, line);
+                buffer.SetLine(line, at.c_str(), true);
+                buffer.EndChange(line);
+                if (at.size() < 512) {
+                    const std::string more = text(static_cast<std::size_t>(1 + pick(static_cast<int>(512 - at.size()))));
+                    at += more;
+                    buffer.BeginChange(line, line);
+                    std::strcat(buffer.LockLine(line), more.c_str());
+                    buffer.UnlockLine(line, true);
+                    buffer.EndChange(line);
+                }
+                break;
+            case 1: {  // a block replaced by new lines
+                const int last = std::min(buffer.LinesUsed() - 1, line + pick(3));
+                std::vector<std::string> fresh(static_cast<std::size_t>(1 + pick(3)));
+                for (auto& one : fresh) one = text(edgeLength());
+                buffer.BeginChange(line, last);
+                buffer.RemoveLines(line, last - line + 1);
+                buffer.OpenLines(line, static_cast<int>(fresh.size()));
+                for (std::size_t i = 0; i < fresh.size(); ++i)
+                    buffer.SetLine(line + static_cast<int>(i), fresh[i].c_str(), false);
+                buffer.EndChange(line + static_cast<int>(fresh.size()) - 1);
+                model.erase(model.begin() + line, model.begin() + last + 1);
+                model.insert(model.begin() + line, fresh.begin(), fresh.end());
+                break;
+            }
+            default:  // one line stored again at its length
+                at = text(edgeLength());
+                buffer.BeginChange(line, line);
+                buffer.SetLine(line, at.c_str(), false);
+                buffer.EndChange(line);
+                break;
+            }
+            ASSERT_EQ(Lines(buffer), model) << "group " << group;
+        }
+        states.push_back(model);
+
+        const int undone = 1 + pick(40), redone = pick(undone);
+        for (int i = 0; i < undone; ++i) buffer.Undo();
+        for (int i = 0; i < redone; ++i) buffer.Redo();
+        model = states[states.size() - 1 - static_cast<std::size_t>(undone - redone)];
+        ASSERT_EQ(Lines(buffer), model);
+
+        ASSERT_TRUE(buffer.SaveToFile(At("random.c").c_str(), true));
+        content.clear();
+        for (std::size_t i = 0; i < model.size(); ++i) content += (i ? "\n" : "") + model[i];
+        EXPECT_EQ(ReadFile(At("random.c")), content);
+        cBufFile reread(list, At("random.c").c_str(), false);
+        EXPECT_EQ(Lines(reread), model);
+    }
 }
 
 TEST_F(BufFileTest, WriteToStreamGivesEveryLine) {

@@ -23,4 +23,6 @@ enum : int {
     kMsgSaveDamaged = 6205,
     // Our own: Save As onto a file another editor shows with unsaved changes.
     kMsgReplaceModifiedFile = 7200,
+    // Our own: many long lines, told once with their count.
+    kMsgLongLines = 7740,
 };

@@ -139,8 +139,10 @@ int cTextBuf::UnlockText(uint32_t offset, const char* text, bool markChanged) {
         result = static_cast<int>(strnlen(record, kFullCapacity - 1)) + 1;
         const int slot = static_cast<int>(within / kPageSize);
         pageTable_[static_cast<std::size_t>(slot)].flags |= kDirty;
-        const uint32_t after = within + static_cast<uint32_t>(result);
-        const int next = static_cast<int>(after / kPageSize);
+        // The record's last byte is its NUL: a record that crosses into the
+        // next page has changed bytes there, up to and including that NUL.
+        const uint32_t last = within + static_cast<uint32_t>(result) - 1;
+        const int next = static_cast<int>(last / kPageSize);
         if (next != slot && next < slotCount_) {
             PageEntry& entry = pageTable_[static_cast<std::size_t>(next)];
             const uint32_t page = pageTable_[static_cast<std::size_t>(slot)].page + 1;

@@ -147,6 +147,24 @@ TEST(TextBuf, EveryRecordSurvivesEvictionAndEditsInPlace) {
     }
 }
 
+// Such a record ends on the last byte of the next page; that page is
+// changed too and must reach the file before its slot is reused.
+TEST(TextBuf, AFullRecordFromTheLastByteOfAPageIsWrittenBackWhole) {
+    for (int pages : {1, 8}) {
+        vl::RecordingMessageBoxes boxes;
+        cTextBuf store(pages, boxes);
+        const std::string pad((511 - 1 + cTextBuf::kPageSize - store.UsedBytes() % cTextBuf::kPageSize) %
+                                  cTextBuf::kPageSize,
+                              'p');
+        store.StoreLine(pad.c_str(), false, nullptr);
+        const std::string full(512, 'f');
+        const uint32_t offset = store.StoreLine(full.c_str(), false, nullptr);
+        ASSERT_EQ(offset % cTextBuf::kPageSize, 511u);
+        for (int i = 0; i < 40; ++i) store.StoreLine(std::string(300, 'x').c_str(), false, nullptr);
+        EXPECT_EQ(Read(store, offset), full) << pages;
+    }
+}
+
 TEST(TextBuf, PageFileLeavesNothingInTheTemporaryDirectory) {
     ScopedTempDir dir;
     vl::RecordingMessageBoxes boxes;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <strings.h>
 
+#include "diskpath.h"
 #include "editcore_messages.h"
 #include "resources.h"
 
@@ -56,6 +57,13 @@ FileDialogRecord InitFileDialog(const std::string& filterText, const std::string
         if (dot != std::string::npos) record.defaultSuffix = first.substr(dot + 1, first.find(';', dot) - dot - 1);
     }
     return record;
+}
+
+std::string ResolveOpenName(const std::string& typed, const std::string& defaultSuffix) {
+    if (typed.empty() || vl::FindOnDisk(typed)) return typed;
+    if (defaultSuffix.empty() || std::filesystem::path(typed).has_extension()) return typed;
+    const std::string suffixed = typed + "." + defaultSuffix;
+    return vl::FindOnDisk(suffixed) ? suffixed : typed;
 }
 
 TextLook EditorLookOfKind(const EditorLooks& looks, int kind) {

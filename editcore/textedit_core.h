@@ -37,6 +37,12 @@ struct FileDialogRecord {
 // folder the environment remembers.
 FileDialogRecord InitFileDialog(const std::string& filterText, const std::string& rememberedFolder);
 
+// The file an open dialog's typed name means: the name as typed when such a
+// file exists; else, for a name without an extension, the name with the
+// default suffix when that file exists; else the name as typed (its opening
+// then reports it missing).
+std::string ResolveOpenName(const std::string& typed, const std::string& defaultSuffix);
+
 // The file dialogs, modal (QFileDialog in the program, scripted in tests).
 class FileDialogs {
 public:

@@ -9,6 +9,7 @@
 
 #include "bufline_test_support.h"
 #include "editcore_messages.h"
+#include "temp_folder.h"
 #include "textcore_test_support.h"
 
 namespace fs = std::filesystem;
@@ -357,6 +358,25 @@ TEST(FileDialogRecordTest, TheFilterTextSplitsAtItsLastCharacter) {
     EXPECT_TRUE(record.overwritePrompt);
     EXPECT_EQ(record.initialFolder, "/src");
     EXPECT_TRUE(InitFileDialog("", "").filters.empty());
+}
+
+TEST(FileDialogRecordTest, AnOpenNameIsTakenAsTypedAndTheSuffixOnlyFillsAGap) {
+    TempFolder folder;
+    folder.AddFile("Makefile", "");
+    folder.AddFile("prog.c", "");
+    folder.AddFile("both", "");
+    folder.AddFile("both.c", "");
+    const std::string at = folder.Path();
+    struct Case {
+        std::string typed, opened;
+    };
+    for (const Case& c : std::vector<Case>{{"Makefile", "Makefile"},   // no extension, exists
+                                           {"prog", "prog.c"},         // only the suffixed file exists
+                                           {"both", "both"},           // the typed file wins
+                                           {"prog.h", "prog.h"},       // an extension is never changed
+                                           {"gone", "gone"}})          // missing: reported by the opening
+        EXPECT_EQ(ResolveOpenName(at + c.typed, "c"), at + c.opened) << c.typed;
+    EXPECT_EQ(ResolveOpenName(at + "prog", ""), at + "prog");
 }
 
 }  // namespace textedit_test

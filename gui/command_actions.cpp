@@ -4,12 +4,15 @@
 #include <QMenuBar>
 #include <QWidget>
 
+#include "icon_lookup.h"
+
 namespace vl {
 
 CommandActions::CommandActions(CommandRegistry& registry, QWidget* owner) : QObject(owner), registry_(registry) {
     for (const CommandInfo& info : CommandTable()) {
         auto* action = new QAction(QString::fromUtf8(info.text), owner);
         action->setData(info.id);
+        action->setIcon(CommandIcon(info.id));
         action->setObjectName(QString::fromUtf8(info.name));
         if (*info.shortcut) action->setShortcut(QKeySequence(QString::fromUtf8(info.shortcut)));
         action->setEnabled(false);

@@ -27,6 +27,7 @@
 #include "resources.h"
 #include "screenshot.h"
 #include "temp_folder.h"
+#include "text_edit.h"
 #include "ui_pass_phrase_dialog.h"
 #include "vlwapp.h"
 
@@ -239,6 +240,29 @@ TEST_F(CompileEndToEnd, PseudoTerminalStartUpLoadsTheBiosThenCompileAndRun) {
     EXPECT_EQ(Arrived(1, 6).size(), 2u);
     EXPECT_EQ(Main().Mode(), 2);
     EXPECT_FALSE(Arrived(1, 7).empty());  // run
+}
+
+// What the user sees is compiled: an error typed into the editor and not
+// saved stops the compile with that error on its line, and nothing is
+// loaded; the file on disk stays as it was.
+TEST_F(CompileEndToEnd, AModifiedUnsavedEditorIsCompiledFromItsBuffer) {
+    Start({});
+    OpenProgram();
+    auto* edit = dynamic_cast<cTextEdit*>(Main().EditFrames().Head()->Editor());
+    ASSERT_NE(edit, nullptr);
+    edit->Editor().SetCaret(PackPosition(3, 16));  // after "    counter = 41"
+    edit->Editor().InsertText(" +");
+    ASSERT_TRUE(edit->IsModified());
+    Command(vl::kCmCompileToTarget);
+    EXPECT_EQ(Main().Mode(), 0);
+    EXPECT_TRUE(Arrived(1, 6).empty()) << "nothing started";
+    const DiagnosticList& list = app_->Session().CompileDiagnostics().list;
+    ASSERT_GT(list.entryCount, 0);
+    ASSERT_TRUE(list.head);
+    EXPECT_EQ(list.head->line, 4) << list.head->message;
+    std::ifstream in(source_, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kProgram);
+    EXPECT_TRUE(edit->IsModified());
 }
 
 // Over TCP the network loader asks for the pass phrase: answered once with

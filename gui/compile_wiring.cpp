@@ -171,7 +171,7 @@ ShellCompileCommands::ShellCompileCommands(vlwApp& app, cMainWindow& main, cMain
                                     options.inRam = project.InRam != 0;
                                     options.useBiosFile = project.UseBiosFile != 0;
                                     options.biosFile = biosFile;
-                                    if (!biosFile.empty()) options.defaultBios = FileNameOf(biosFile);
+                                    options.defaultBios = application->Files().DefaultBiosName;
                                     options.coldLoader = application->Files().ColdLoaderFileName;
                                     options.pilotBios = application->Files().PilotBiosFileName;
                                     options.ndm = settings.ndm != 0;

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
+#include <set>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,6 +233,34 @@ TEST(TipOfTheDay, AMissingFileShowsTheTemplateAndWritesPos) {
     TTipOfTheDayDialog dialog(nullptr, vl::ChooseTipsFile(folder.Path(), ""));
     EXPECT_EQ(Control<QPlainTextEdit>(dialog, "edit11004").toPlainText(), "");
     EXPECT_EQ(vl::GetPrivateProfileInt("TipOfTheDay", "Pos", -1, folder.Path() + "vlw.tip"), 0);
+}
+
+// The tips file installed beside the program (as the source tree has it:
+// the installed one records where its reader stopped): the dialog opens at
+// start-up (its check box on) and steps through every tip, each under its
+// own heading.
+TEST(TipOfTheDay, TheInstalledTipsFileHoldsTipsWithHeadings) {
+    EXPECT_TRUE(std::filesystem::exists(std::string(VLW_INSTALL_TREE) + "vlw.tip"));
+    TempFolder folder;
+    std::filesystem::copy_file(std::filesystem::path(__FILE__).parent_path() / "vlw.tip", folder.Path() + "vlw.tip");
+    const std::string path = folder.Path() + "vlw.tip";
+    const int max = vl::GetPrivateProfileInt("TipOfTheDay", "Max", -1, path);
+    ASSERT_GE(max, 10);
+    EXPECT_EQ(vl::GetPrivateProfileInt("TipOfTheDay", "Startup", 0, path), 1);
+    TTipOfTheDayDialog dialog(nullptr, vl::ChooseTipsFile(folder.Path(), ""));
+    dialog.show();
+    EXPECT_SCREENSHOT(dialog, "tip_of_the_day_installed");
+    std::set<QString> headings;
+    for (int n = 0; n <= max; ++n) {
+        EXPECT_EQ(vl::GetPrivateProfileInt("TipOfTheDay", "Pos", -1, path), n);
+        const QString heading = Control<QLabel>(dialog, "static11003").text();
+        EXPECT_NE(heading, GetResourceString(11030)) << n;
+        EXPECT_GT(Control<QPlainTextEdit>(dialog, "edit11004").toPlainText().size(), 60) << n;
+        headings.insert(heading);
+        Control<QPushButton>(dialog, "button11012").click();
+    }
+    EXPECT_EQ(vl::GetPrivateProfileInt("TipOfTheDay", "Pos", -1, path), 0) << "after the last tip, the first";
+    EXPECT_EQ(static_cast<int>(headings.size()), max + 1);
 }
 
 }  // namespace display_dialogs_test

@@ -8,7 +8,7 @@
 #include <QMdiArea>
 #include <cstdio>
 
-#include "frame_icons.h"
+#include "icon_lookup.h"
 #include "resources.h"
 #include "stat_bar.h"
 // The text windows' header uses Qt's keyword macros, which the shell turns off.
@@ -228,7 +228,7 @@ const OutputFrameKind kMessageFrameKind{kMsgMessageCaption, 99, "ICON_MESSAGE", 
 const OutputFrameKind kWatchFrameKind{kMsgWatchCaption, 79, "ICON_WATCH", true, 0, 0};
 const OutputFrameKind kStdioFrameKind{kMsgStdioCaption, 0, "ICON_STDIO", false, 26, 81};
 const OutputFrameKind kAssemblyFrameKind{kMsgAssemblyCaption, 0, "ICON_ASSEMBLY", false, 25, 35};
-const OutputFrameKind kDumpFrameKind{kMsgDumpCaption, 0, "ICON_ASSEMBLY", false, 11, 74};
+const OutputFrameKind kDumpFrameKind{kMsgDumpCaption, 0, "ICON_DUMP", false, 11, 74};
 const OutputFrameKind kRegisterFrameKind{kMsgRegisterCaption, 0, "ICON_REGISTER", false, 12, 42};
 const OutputFrameKind kStackFrameKind{kMsgStackCaption, 0, "ICON_STACK", false, 12, 14};
 

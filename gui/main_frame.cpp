@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app_icon.h"
+#include "icon_lookup.h"
 #include "function_help.h"
 #include "cc_status.h"
 #include "print_command.h"
@@ -106,7 +106,6 @@ void cMainFrame::BuildToolbar() {
             continue;
         }
         QAction* action = actions_->Action(id);
-        action->setIcon(vl::ToolbarIcon(id));
         toolbar_->addAction(action);
         if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(action))) button->setAutoRepeat(false);
     }

@@ -29,6 +29,7 @@
 #include "shell_commands.h"
 #include "shell_editors.h"
 #include "stat_bar.h"
+#include "vlwd_start.h"
 #include "xerr.h"
 
 namespace vl {
@@ -283,12 +284,6 @@ bool vlwApp::InitInstance() {
 
     mainWindowMode_ = 0;
     compiledFileName_.clear();
-    if (files_.ProjectPath.empty() && !start_.fileArgument.empty()) {
-        if (seams_.openFile)
-            seams_.openFile(start_.fileArgument);
-        else
-            mainWindow_->Run([this] { mainWindow_->OpenFile(start_.fileArgument.c_str()); });
-    }
     const std::string tips = vl::TipsFileToRead(TipsFile());
     if (vl::GetPrivateProfileInt("TipOfTheDay", "Startup", 0, tips) != 0) {
         if (seams_.showTipOfTheDay)
@@ -298,10 +293,27 @@ bool vlwApp::InitInstance() {
     }
 
     StartProjectsGuarded();
+    OpenFileArgument();
     ShowStatusBarReady();
     if (ending_ || mainWindow_->Core().Ending()) throw xUserCancel("gui\\vlwapp", 960);
     UpdateMainCaption();
     return true;
+}
+
+// A file named on the command line opens once the project is loaded (the
+// settings always name a project here, so waiting for an empty project path
+// would never open it), beside the project's own files; when the project
+// has reopened it already, that editor comes to the front. A project file
+// named there was made the project instead. A missing file is reported by
+// the opening, and start-up goes on.
+void vlwApp::OpenFileArgument() {
+    if (start_.fileArgument.empty() || vl::ProjectArgumentPath(start_.fileArgument, start_.currentDirectory)) return;
+    std::string path = start_.fileArgument;
+    if (path.front() != '/') path = start_.currentDirectory + path;
+    if (seams_.openFile)
+        seams_.openFile(path);
+    else
+        mainWindow_->Run([this, &path] { mainWindow_->GetEditor(path.c_str(), vl::kWindowActivate); });
 }
 
 void vlwApp::ShowStatusBarReady() {

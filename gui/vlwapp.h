@@ -205,6 +205,7 @@ private:
     // Where the tips file is read and written.
     vl::TipsFileChoice TipsFile() const;
     void ShowStatusBarReady();
+    void OpenFileArgument();
     void StartProjectsGuarded();
     ProjectEnvironment ProjectSettings();
     void CmCompileTargetless();

@@ -134,6 +134,49 @@ TEST_F(Startup, AProjectArgumentInTheCurrentFolderBecomesTheProject) {
     EXPECT_EQ(application.GetMainFrame()->windowTitle(), "p - Velmora Dist. 7.21P");
 }
 
+// A source file named on the command line opens in an editor once the
+// project is loaded (the project always names a file here); a relative name
+// is the current folder's. A missing file is told with its name and start-up
+// goes on; a project file is taken as the project, not opened as text.
+TEST_F(Startup, TheFileArgumentOpensInAnEditorAfterTheProject) {
+    folder_.AddFile("blink.c", "main() {}\n");
+    vl::AppStart start = Start();
+    start.fileArgument = "blink.c";
+    vlwApp application(start, NoBoardSeams());
+    ASSERT_TRUE(application.InitInstance());
+    EXPECT_EQ(application.Files().ProjectPath, program_ + "default.vlp");
+    cEditFrame* frame = application.MainWindow()->EditFrames().Head();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Editor()->GetFileName(), folder_.Path() + "blink.c");
+    EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(Startup, AMissingFileArgumentIsToldAndStartGoesOn) {
+    vl::AppStart start = Start();
+    start.fileArgument = folder_.Path() + "gone.c";
+    vlwApp application(start, NoBoardSeams());
+    ASSERT_TRUE(application.InitInstance());
+    EXPECT_EQ(application.MainWindow()->EditFrames().Head(), nullptr);
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_NE(boxes_.shown[0].text.find(folder_.Path() + "gone.c"), std::string::npos) << boxes_.shown[0].text;
+    EXPECT_TRUE(application.GetMainFrame()->isVisible());
+}
+
+TEST_F(Startup, AProjectArgumentIsNotOpenedAsText) {
+    {
+        vlwApp first(Start(), NoBoardSeams());
+        first.InitInstance();
+    }
+    std::filesystem::copy_file(program_ + "default.vlp", folder_.Path() + "p.vlp");
+    vl::AppStart start = Start();
+    start.fileArgument = "p.vlp";
+    vlwApp application(start, NoBoardSeams());
+    vl::TakeProjectArgument(start.fileArgument, folder_.Path(), application.Files().ProjectPath);
+    ASSERT_TRUE(application.InitInstance());
+    EXPECT_EQ(application.Files().ProjectPath, folder_.Path() + "p.vlp");
+    EXPECT_EQ(application.MainWindow()->EditFrames().Head(), nullptr);
+}
+
 TEST_F(Startup, AMissingLibraryDirectoryGoesToTheMessageWindowAndStartGoesOn) {
     std::filesystem::remove(program_ + "Lib.dir");
     std::vector<std::string> messages;

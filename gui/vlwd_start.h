@@ -2,6 +2,7 @@
 // the exit code, and the start-up steps it is made of.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "langmodule.h"
@@ -38,6 +39,8 @@ void BindModuleHooks(MessageBoxes& boxes, const LanguageModule& module);
 // only an existing, readable ".vlp" file counts.
 void TakeProjectArgument(const std::string& argument, const std::string& currentDirectory,
                          std::string& projectPath);
+// The project file a command-line argument names by the rule above, if any.
+std::optional<std::string> ProjectArgumentPath(const std::string& argument, const std::string& currentDirectory);
 
 // Loads libTethrel.so from the program directory and binds ShowTC; a missing
 // library or export is told (message 6100) and start-up goes on. Null then.

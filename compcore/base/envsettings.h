@@ -25,12 +25,16 @@ struct StdioSettings {
 // characters. The registry fills them at start-up; a loaded project replaces
 // the first four.
 struct EnvironmentFileSettings {
-    std::string BiosFileName;
+    std::string BiosFileName;  // the project's own BIOS source ("BIOS File")
+
     std::string LibraryDirectoryFileName;
     std::string ColdLoaderFileName;
     std::string PilotBiosFileName;
     // The project to load at the next start.
     std::string ProjectPath;
+    // The environment's BIOS source in the program directory's bios/
+    // ("DefaultBIOS"); no project replaces it.
+    std::string DefaultBiosName = "TarvexBios.c";
 
     bool operator==(const EnvironmentFileSettings&) const = default;
 };

@@ -16,9 +16,9 @@ using namespace exprparse_rig;
 // A direct and a trial parser over the same type names.
 struct TwoWays {
     TypeNames names;
-    ParserSet direct{"", &names};
-    ParserSet trial{"", &names};
-    TwoWays() {
+    ParserSet direct;
+    ParserSet trial;
+    explicit TwoWays(ParseBounds bounds = {}) : direct("", &names, bounds), trial("", &names, bounds) {
         trial.setDirectAssignments(false);
         // The one-pass parser would take many texts before either way saw them.
         direct.setQuickParse(false);
@@ -111,7 +111,8 @@ TEST(ExprAssignment, BothWaysGiveTheGrammarsOutcome) {
 }
 
 // Deep texts end at the stack bound of the trial way; the direct way gives up
-// sooner and leaves them to it, so both stop at the same depth.
+// sooner and leaves them to it, so both stop at the same depth. A small stack
+// bound keeps the search for that depth short; the rule is the same at any.
 TEST(ExprAssignment, BothWaysStopAtTheSameDepth) {
     struct Shape {
         const char* open;
@@ -122,14 +123,16 @@ TEST(ExprAssignment, BothWaysStopAtTheSameDepth) {
         {"f(", "1", ")"},    {"x = ", "1", ""},   {"1 + (", "1", ")"},
         {"(int)", "1", ""},  {"- ", "1", ""},     {"*(char *)", "p", ""},
     };
-    TwoWays ways;
+    ParseBounds bounds;
+    bounds.stack = 1L << 15;
+    TwoWays ways(bounds);
     for (const Shape& shape : shapes) {
         auto text = [&](int levels) {
             return Repeated(shape.open, levels) + shape.middle + Repeated(shape.close, levels) + ";";
         };
         // The fewest levels the trial way gives no tree for.
         int low = 1;
-        int high = 8192;
+        int high = 2048;
         ASSERT_EQ(ParseWith(ways.trial, text(high)).tree, "no tree") << shape.open;
         while (low < high) {
             const int middle = (low + high) / 2;

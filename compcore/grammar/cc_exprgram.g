@@ -31,6 +31,15 @@
 #include "cc_exprquick.h"
 #include "cc_exprtree.h"
 
+/* Bounds of one parse: tokens consumed (re-reads after a guess included)
+ * and bytes of stack used by the rules. A direct parse counts the re-reads
+ * the trial way would have made, and gives up at 1/32 of the stack. */
+struct ParseBounds {
+    long work = 400000;
+    long stack = 1L << 20;
+    long directStack() const { return stack / 32; }
+};
+
 /* A tree node: the token it stands for (a counted reference) and the flag
  * byte the expression compiler keeps while it walks. */
 class AST : public ASTDoublyLinkedBase {
@@ -81,14 +90,15 @@ struct LexErrorCollector {
 template <class Lexer, class Parser, class Token>
 class StringParserBlackBox final : public ExpressionParser {
 public:
-    explicit StringParserBlackBox(const char* text, const TypeNameSource* typeNames = nullptr)
+    explicit StringParserBlackBox(const char* text, const TypeNameSource* typeNames = nullptr,
+                                  ParseBounds bounds = {})
         : input_(new DLGStringInput(text)),
           lexer_(new Lexer(input_.get(), 2000)),
           tokens_(new CTokenBuffer(lexer_.get())),
           token_(new Token) {
         lexer_->setToken(token_.get());
         lexer_->errorCollector = &lexErrors_;
-        parser_.reset(new Parser(tokens_.get()));
+        parser_.reset(new Parser(tokens_.get(), bounds));
         parser_->setTypeNames(typeNames);
         parser_->init();
     }
@@ -332,6 +342,8 @@ private:
 class CParser {
 <<
 public:
+    CParser(ANTLRTokenBuffer* input, ParseBounds bounds);
+
     /* Where isTypeName takes its answers; none answers 0. */
     void setTypeNames(const TypeNameSource* names) { typeNames_ = names; }
 
@@ -377,12 +389,6 @@ public:
     /* Every node is made here and recorded until the parse is decided. */
     AST* newAST(ANTLRTokenPtr token);
 
-    /* Bounds of one parse: tokens consumed (re-reads after a guess included)
-     * and stack used by the rules. A direct parse counts the re-reads the
-     * trial way would have made, and gives up at 1/32 of the stack. */
-    static constexpr long kWorkLimit = 400000;
-    static constexpr long kStackLimit = 1 << 20;
-    static constexpr long kDirectStackLimit = kStackLimit / 32;
 
 protected:
     void consume() override;
@@ -410,6 +416,7 @@ private:
     [[noreturn]] void abandonDirectParse();
     void chargeWork(long tokens);
 
+    ParseBounds bounds_;
     const TypeNameSource* typeNames_ = nullptr;
     int storageClass_ = 0;
     int qualifierBits_ = 0;

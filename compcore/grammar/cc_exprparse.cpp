@@ -218,6 +218,8 @@ void CParser::keepOnlyTreeNodes(AST* root) {
     forEachTreeNode([](AST* node) { node->flag = 0; });
 }
 
+CParser::CParser(ANTLRTokenBuffer* input, ParseBounds bounds) : CParser(input) { bounds_ = bounds; }
+
 AST* CParser::newAST(ANTLRTokenPtr token) {
     if (madeNodes_.size() == madeNodes_.capacity())
         madeNodes_.reserve(std::max<std::size_t>(64, 2 * madeNodes_.capacity()));
@@ -230,8 +232,8 @@ void CParser::consume() {
     ++work_;
     const long depth = stackBase_ ? stackBase_ - CurrentFrame() : 0;
     if (direct_) {
-        if (work_ > kWorkLimit || depth > kDirectStackLimit) abandonDirectParse();
-    } else if (work_ > kWorkLimit || depth > kStackLimit) {
+        if (work_ > bounds_.work || depth > bounds_.directStack()) abandonDirectParse();
+    } else if (work_ > bounds_.work || depth > bounds_.stack) {
         throw ParseCutOff{};
     }
     ANTLRParser::consume();
@@ -330,7 +332,7 @@ void CParser::failDirectAssignment(DirectAssignment& direct) {
 
 void CParser::chargeWork(long tokens) {
     work_ += tokens;
-    if (work_ > kWorkLimit) abandonDirectParse();
+    if (work_ > bounds_.work) abandonDirectParse();
 }
 
 void CParser::abandonDirectParse() { throw DirectParseAbandoned{}; }

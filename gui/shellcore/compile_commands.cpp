@@ -215,6 +215,7 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
     bool errorLeftNoDiagnostics = false;
     try {
         compiler_.SetBiosSource(main_.biosSourcePath, FindBiosEditFrame());
+        compiler_.SetProgramEditor(bios ? nullptr : views_.FindEditorByFileName(currentFile_));
         result = compiler_.CompileMainProgram(currentFile_, bios, mode);
     } catch (xUserCancel&) {
         return CompileCancelled(bios);

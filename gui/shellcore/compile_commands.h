@@ -64,6 +64,9 @@ public:
     // The BIOS source the compile compiles first, and its editor buffer
     // (null: the file on disk).
     virtual void SetBiosSource(const std::string& path, FrameEditor* editor) = 0;
+    // The editor that shows the program's main file (null: none open): a
+    // modified buffer is compiled in place of the file.
+    virtual void SetProgramEditor(FrameEditor* editor) = 0;
     // The "Include RST 28" value of this BIOS build.
     virtual void RecordBiosBuild(bool includeRst) = 0;
 };

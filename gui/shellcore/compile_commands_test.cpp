@@ -53,9 +53,11 @@ public:
     int WarningCount() const override { return warnings; }
     void CloseOutputFile() override { log.push_back("close output"); }
     void SetBiosSource(const std::string&, FrameEditor* editor) override { biosEditor = editor; }
+    void SetProgramEditor(FrameEditor* editor) override { programEditor = editor; }
     void RecordBiosBuild(bool includeRst) override { lastBiosIncludeRst = includeRst; }
 
     EnvironmentState& environment;
+    FrameEditor* programEditor = nullptr;
     Log log;
     bool librariesChanged = false;
     bool settingsChanged = false;

@@ -39,7 +39,8 @@ BiosProjectOptions SessionCompilerPort::BiosOptions() const {
 
 uint16_t SessionCompilerPort::CompileMainProgram(const std::string& path, bool bios, uint16_t mode) {
     if (bios) biosSourcePath_ = path;
-    const CompileRequest request{.useTcp = links_.communication.GetCommSettings().UseTcp != 0,
+    const CompileRequest request{.editor = bios ? nullptr : programEditor_,
+                                 .useTcp = links_.communication.GetCommSettings().UseTcp != 0,
                                  .zeroPadBinFile = links_.settings.zeroPadBinFile,
                                  .inRam = static_cast<uint16_t>(links_.project.InRam),
                                  .biosSourcePath = biosSourcePath_,
@@ -57,6 +58,10 @@ void SessionCompilerPort::CloseOutputFile() { links_.session.Driver().CloseOpenL
 void SessionCompilerPort::SetBiosSource(const std::string& path, FrameEditor* editor) {
     biosSourcePath_ = path;
     biosEditor_ = editor && links_.bufferOf ? links_.bufferOf(editor) : nullptr;
+}
+
+void SessionCompilerPort::SetProgramEditor(FrameEditor* editor) {
+    programEditor_ = editor && links_.bufferOf ? links_.bufferOf(editor) : nullptr;
 }
 
 void SessionCompilerPort::RecordBiosBuild(bool includeRst) {

@@ -56,6 +56,7 @@ public:
     int WarningCount() const override;
     void CloseOutputFile() override;
     void SetBiosSource(const std::string& path, FrameEditor* editor) override;
+    void SetProgramEditor(FrameEditor* editor) override;
     void RecordBiosBuild(bool includeRst) override;
 
 private:
@@ -67,6 +68,7 @@ private:
     // (empty and null: the session's own and the file on disk).
     std::string biosSourcePath_;
     SourceEditBuffer* biosEditor_ = nullptr;
+    SourceEditBuffer* programEditor_ = nullptr;
 };
 
 struct LinkPortLinks {

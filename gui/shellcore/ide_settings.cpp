@@ -353,7 +353,7 @@ void IdeSettings::LoadFileLocations() {
     files.PilotBiosFileName = ReadSettingString(key, "PilotBIOS", kPathSize, "bios/pilot.bin");
     targets_.frontEnd.DefaultLibDir = ReadSettingString(key, "DefaultLibDir", kPathSize, "Lib.dir");
     files.LibraryDirectoryFileName = targets_.frontEnd.DefaultLibDir;
-    files.BiosFileName = ReadSettingString(key, "DefaultBIOS", kPathSize, "TarvexBios.c");
+    files.DefaultBiosName = ReadSettingString(key, "DefaultBIOS", kPathSize, "TarvexBios.c");
     precompile = ReadSettingString(key, "Precompile", kPathSize, "precomp.c");
 }
 
@@ -488,7 +488,7 @@ void IdeSettings::SaveSettings(const std::optional<FrameState>& frame) {
     WriteSettingString(locations, "DefaultLibDir", frontEnd.DefaultLibDir);
     WriteSettingString(locations, "Coldloader", files.ColdLoaderFileName);
     WriteSettingString(locations, "PilotBIOS", files.PilotBiosFileName);
-    WriteSettingString(locations, "DefaultBIOS", files.BiosFileName);
+    WriteSettingString(locations, "DefaultBIOS", files.DefaultBiosName);
     WriteSettingString(locations, "Project", files.ProjectPath);
     WriteSettingString(locations, "Precompile", precompile);
 

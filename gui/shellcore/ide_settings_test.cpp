@@ -173,6 +173,8 @@ TEST_F(Settings, SavingWritesTheValuesInMemoryAndReadsBackTheSame) {
     frontEnd_.MaxErrors = 33;
     frontEnd_.DefaultH = "my.h";
     files_.ProjectPath = "/w/p.vlp";
+    files_.DefaultBiosName = "MyBios.c";
+    files_.BiosFileName = "/w/project_bios.c";  // the project's: not the environment's "DefaultBIOS"
     settings_->maxRows = 40;
     settings_->tabs = 8;
     link_.SetPacketLogging(true);
@@ -194,6 +196,8 @@ TEST_F(Settings, SavingWritesTheValuesInMemoryAndReadsBackTheSame) {
     EXPECT_EQ(frontEnd.MaxErrors, 33);
     EXPECT_EQ(frontEnd.DefaultH, "my.h");
     EXPECT_EQ(files.ProjectPath, "/w/p.vlp");
+    EXPECT_EQ(files.DefaultBiosName, "MyBios.c");
+    EXPECT_EQ(files.BiosFileName, "");
     EXPECT_EQ(again.maxRows, 40);
     EXPECT_EQ(again.tabs, 8);
     EXPECT_TRUE(link.PacketLogging());

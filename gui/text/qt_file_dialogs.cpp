@@ -41,7 +41,10 @@ std::optional<std::string> QtFileDialogs::AskSaveName(const FileDialogRecord& re
 std::optional<std::string> QtFileDialogs::AskOpenName(const FileDialogRecord& record) {
     QFileDialog dialog(parent_, {}, QString::fromStdString(record.initialFolder));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(record.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QString::fromStdString(record.defaultSuffix));
-    return Run(dialog, record);
+    // Any name is taken as typed; the default suffix is tried only for a
+    // name without an extension that does not exist as it is.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const std::optional<std::string> typed = Run(dialog, record);
+    if (!typed) return typed;
+    return ResolveOpenName(*typed, record.defaultSuffix);
 }

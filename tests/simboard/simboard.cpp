@@ -234,9 +234,12 @@ uint32_t SimBoard::Address(const Bytes& head) {
     }
 }
 
+// A reply carries 6 bytes before the bytes read and must fit one frame, so a
+// longer read is refused as a malformed one is (the link reads in chunks).
 Frame SimBoard::Read(const Frame& in) const {
     Frame reply{in.type, in.subtype, Bytes(6, 0)};
-    if (in.data.size() < 7) return Frame{in.type, static_cast<uint8_t>(in.subtype | 0x40), {}};
+    if (in.data.size() < 7 || U16(&in.data[1]) > kMaxReadCount)
+        return Frame{in.type, static_cast<uint8_t>(in.subtype | 0x40), {}};
     uint16_t count = U16(&in.data[1]);
     uint32_t address = Address(in.data);
     for (uint32_t i = 0; i < count; ++i) reply.data.push_back(memory_[(address + i) & kAddressMask]);
@@ -776,8 +779,16 @@ bool BoardServer::Chance(double percent) {
     return std::uniform_real_distribution<double>(0, 100)(random_) < percent;
 }
 
-// With mutex_ held.
+// With mutex_ held. Output a client leaves unread beyond the limit ends its
+// connection (a pty line only loses the queued bytes), so a client that
+// sends and never reads cannot make the board hold its replies without end.
 void BoardServer::Queue(const Frame& frame, bool isReply) {
+    size_t queued = output_.size();
+    for (const Pending& pending : delayed_) queued += pending.bytes.size();
+    if (queued > kMaxQueuedBytes) {
+        overflowed_ = true;
+        return;
+    }
     bool corrupt = faults_.corruptNext > 0 || Chance(faults_.corruptPercent);
     if (faults_.corruptNext > 0) --faults_.corruptNext;
     if (corrupt) ++corrupted_;
@@ -890,12 +901,20 @@ void BoardServer::DropConnection(bool countHangUp) {
     closeAfterFlush_ = false;
     decoder_.Reset();
     receivedThisLine_ = 0;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        output_.clear();
-        delayed_.clear();
-    }
+    ReleaseQueue();
     if (countHangUp) ++hangUps_;
+}
+
+void BoardServer::ReleaseQueue() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    Bytes().swap(output_);
+    std::vector<Pending>().swap(delayed_);
+    overflowed_ = false;
+}
+
+bool BoardServer::TakeOverflow() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return std::exchange(overflowed_, false);
 }
 
 bool BoardServer::IdleTooLong(int64_t now, int64_t lastInput, int64_t frameStart) const {
@@ -960,6 +979,14 @@ void BoardServer::ServeConnection() {
                 TakeInput(buffer, static_cast<size_t>(n));
                 // A frame's clock starts with its first byte.
                 if (!wasInFrame || !decoder_.InFrame()) frameStart = lastInput;
+            }
+            if (TakeOverflow()) {
+                ++queueDrops_;
+                if (listenFd_ >= 0) {
+                    DropConnection(false);
+                    return;
+                }
+                ReleaseQueue();
             }
             if (closeAfter > 0 && receivedThisLine_ >= closeAfter) {
                 if (listenFd_ >= 0) {

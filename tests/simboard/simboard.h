@@ -119,6 +119,9 @@ public:
     static constexpr uint32_t kMemorySize = 1 << 20;
     static constexpr size_t kIdBlockSize = 132;
     static constexpr size_t kRegisterSize = 27;
+    // The most bytes one memory read answers: its reply holds 6 bytes more
+    // and a frame at most 32768.
+    static constexpr uint16_t kMaxReadCount = 32768 - 6;
 
     SimBoard();
 
@@ -283,6 +286,10 @@ public:
     static constexpr int kFrameLimitMs = 2000;
     // TCP connections closed for one of the limits.
     int IdleDrops() const { return idleDrops_.load(); }
+    // Unread output one client may leave queued; beyond it a TCP connection
+    // is closed and a pty line's queue is emptied (counted by QueueDrops).
+    static constexpr size_t kMaxQueuedBytes = 1 << 20;
+    int QueueDrops() const { return queueDrops_.load(); }
     void SendUnprompted(const Frame& frame);
     void SetReading(bool reading);
     int HangUps() const { return hangUps_.load(); }
@@ -304,6 +311,8 @@ private:
     bool WaitForPeer();
     void ServeConnection();
     void DropConnection(bool countHangUp);
+    void ReleaseQueue();   // empties the output queues and gives their memory back
+    bool TakeOverflow();   // true once after the queue limit was passed
     bool IdleTooLong(int64_t now, int64_t lastInput, int64_t frameStart) const;
     void TakeInput(const uint8_t* bytes, size_t count);
     void Queue(const Frame& frame, bool isReply);
@@ -339,6 +348,8 @@ private:
     int idleLimitMs_ = kIdleLimitMs;
     int frameLimitMs_ = kFrameLimitMs;
     std::atomic<int> idleDrops_{0};
+    std::atomic<int> queueDrops_{0};
+    bool overflowed_ = false;  // guarded by mutex_
 };
 
 // One discovery reply as the responder sends it; length cuts or pads the

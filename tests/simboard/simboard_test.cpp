@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,32 @@ BoardScript Parsed() {
     EXPECT_TRUE(options.given);
     EXPECT_EQ(options.maxWatches, 2);
     return script;
+}
+
+// A read's reply must fit one frame; a longer read is refused instead of
+// being sent with a length field that has wrapped.
+TEST(SimBoard, ReadsAreAnsweredUpToTheFrameLimitAndRefusedBeyond) {
+    SimBoard board;
+    const std::pair<uint16_t, bool> cases[] = {
+        {SimBoard::kMaxReadCount, true}, {SimBoard::kMaxReadCount + 1, false}, {65530, false}, {65535, false}};
+    for (const auto& [count, answered] : cases) {
+        SCOPED_TRACE(count);
+        const std::vector<Frame> replies = board.Handle({0, 2, Head(0, count, 0)});
+        ASSERT_EQ(replies.size(), 1u);
+        if (!answered) {
+            EXPECT_EQ(replies[0], (Frame{0, 2 | 0x40, {}}));
+            continue;
+        }
+        EXPECT_EQ(replies[0].data.size(), 6u + count);
+        for (bool serial : {true, false}) {
+            Decoder decoder(serial);
+            std::vector<Frame> got;
+            const Bytes bytes = Encode(serial, replies[0]);
+            decoder.Feed(bytes.data(), bytes.size(), got);
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(got[0], replies[0]);
+        }
+    }
 }
 
 TEST(SimBoardDebug, StartStopsAtTheFirstPlaceWithTheFlagsSequence) {
@@ -302,6 +329,54 @@ TEST(BoardServerTcp, StalledClientsAreDroppedAndTheNextIsServed) {
         close(next);
         server.Stop();
     }
+}
+
+// A client that sends reads and never takes the replies is dropped once its
+// queue passes the limit; the board then serves the next client.
+TEST(BoardServerTcp, AClientThatNeverReadsIsDroppedAtTheQueueLimit) {
+    SimBoard board;
+    BoardServer server(board, false);
+    uint16_t port = 0;
+    const int listener = ListenLoopback(port);
+    ASSERT_GE(listener, 0);
+    server.ServeTcp(listener);
+
+    const int silent = ConnectLoopback(port);
+    ASSERT_GE(silent, 0);
+    const Bytes read = Encode(false, Frame{0, 2, Head(0, SimBoard::kMaxReadCount, 0)});
+    Bytes burst;
+    const size_t reads = 16 * BoardServer::kMaxQueuedBytes / SimBoard::kMaxReadCount;
+    for (size_t i = 0; i < reads; ++i) burst.insert(burst.end(), read.begin(), read.end());
+    ASSERT_EQ(send(silent, burst.data(), burst.size(), MSG_NOSIGNAL), ssize_t(burst.size()));
+
+    // The silent client finds its connection closed: whatever the socket
+    // holds runs out and then nothing more comes.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() < end) {
+        if (server.QueueDrops() == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        uint8_t bytes[65536];
+        pollfd ready = {silent, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        closed = recv(silent, bytes, sizeof bytes, 0) <= 0;
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(server.QueueDrops(), 1);
+    EXPECT_EQ(server.IdleDrops(), 0);
+    close(silent);
+
+    const int next = ConnectLoopback(port);
+    ASSERT_GE(next, 0);
+    const Bytes poll = Encode(false, Frame{0, 4, {}});
+    ASSERT_EQ(send(next, poll.data(), poll.size(), 0), ssize_t(poll.size()));
+    const std::vector<Frame> answers = FramesWithin(next, 5000);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].subtype, 4);
+    close(next);
+    server.Stop();
 }
 
 }  // namespace simboard
