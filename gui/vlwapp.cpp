@@ -220,7 +220,8 @@ void vlwApp::InitMainWindow() {
                                                                           .comm = *targetComm_,
                                                                           .boxes = boxes_});
     debugger_.Install(&appDebugger_->Run());
-    debuggerProgramRun_ = std::make_unique<vl::DebuggerProgramRun>(appDebugger_->Run(), appDebugger_->Breakpoints());
+    debuggerProgramRun_ = std::make_unique<vl::DebuggerProgramRun>(appDebugger_->Run(), appDebugger_->Breakpoints(),
+                                                                  appDebugger_->Host().keepCaret);
     frameLinks_.reset(
         new vl::FrameCommandLinks{.options = *appOptions_,
                                   .title = title_,

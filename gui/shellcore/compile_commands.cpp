@@ -312,6 +312,11 @@ int CompileCommands::CompileSucceeded(uint16_t mode, uint16_t result, bool bios,
                                           "Success", BoxKind::Plain, BoxButtons::Ok});
             return 1;
         }
+        struct CaretKept {
+            ProgramRunPort& run;
+            explicit CaretKept(ProgramRunPort& port) : run(port) { run.KeepCaret(true); }
+            ~CaretKept() { run.KeepCaret(false); }
+        } caretKept{run_};
         if (!run_.StartProgram()) {
             SetDebugMode(0);
             return 1;
