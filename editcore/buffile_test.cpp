@@ -1,4 +1,5 @@
 #include "buffile.h"
+#include "recovery.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -465,6 +466,53 @@ TEST_F(BufFileTest, WriteToStreamGivesEveryLine) {
     std::ostringstream out;
     EXPECT_EQ(buffer.WriteToStream(out), 3);
     EXPECT_EQ(out.str(), "a\nb\n\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The modified buffers' texts go to copies in the recovery folder, never over
+// the files; the next start finds each copy with the file it belongs to.
+TEST_F(BufFileTest, ModifiedBuffersLeaveRecoveryCopiesAndTheFilesStayAsTheyWere) {
+    WriteFile(At("main.c"), "int x;\nint y;\n");
+    WriteFile(At("other.c"), "int z;\n");
+    cBufFile edited(list, At("main.c").c_str(), false);
+    cBufFile untouched(list, At("other.c").c_str(), false);
+    cBufFile untitled(list, nullptr, true);
+    edited.SetLine(0, "int changed;", false);
+    untitled.SetLine(0, "scratch", false);
+
+    vl::RecoveryCopies copies(At("config/recovery/"));
+    EXPECT_EQ(copies.KeepModified(list), 2);
+    EXPECT_EQ(ReadFile(At("main.c")), "int x;\nint y;\n");
+    const std::vector<vl::RecoveredText> pending = copies.Pending();
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].copyPath, At("config/recovery/Untitled.recovered"));
+    EXPECT_EQ(pending[0].originalPath, "");
+    EXPECT_EQ(copies.Text(pending[0]), "scratch");
+    EXPECT_EQ(pending[1].copyPath, At("config/recovery/main.c.recovered"));
+    EXPECT_EQ(pending[1].originalPath, At("main.c"));
+    EXPECT_EQ(copies.Text(pending[1]), "int changed;\nint y;\n");
+
+    // A second session's copy of the same file keeps the first one.
+    EXPECT_EQ(copies.KeepModified(list), 2);
+    EXPECT_EQ(copies.Pending().size(), 4u);
+    EXPECT_TRUE(fs::exists(At("config/recovery/main.c.2.recovered")));
+    for (const vl::RecoveredText& copy : copies.Pending()) copies.Discard(copy);
+    EXPECT_TRUE(copies.Pending().empty());
+    EXPECT_TRUE(fs::is_empty(At("config/recovery")));
+}
+
+TEST_F(BufFileTest, AFolderThatCannotBeMadeKeepsNothingAndTouchesNoFile) {
+    WriteFile(At("blocked"), "a file where the folder would be");
+    WriteFile(At("main.c"), "int x;\n");
+    cBufFile edited(list, At("main.c").c_str(), false);
+    edited.SetLine(0, "int changed;", false);
+    vl::RecoveryCopies copies(At("blocked/recovery/"));
+    EXPECT_EQ(copies.KeepModified(list), 0);
+    EXPECT_TRUE(copies.Pending().empty());
+    EXPECT_EQ(ReadFile(At("main.c")), "int x;\n");
 }
 
 }  // namespace

@@ -398,6 +398,14 @@ int32_t cBufLine::Undo() {
     return result;
 }
 
+bool cBufLine::CanUndo() const {
+    int start = undoTop_;
+    if (IsComplete(start) && IsMarkerAt(start)) start += RecordLength(start);
+    int end = start;
+    while (IsComplete(end) && !IsMarkerAt(end)) end += RecordLength(end);
+    return end > start && IsComplete(end) && IsMarkerAt(end);
+}
+
 int32_t cBufLine::Redo() {
     replaying_ = true;
     while (undoTop_ > 0) {

@@ -108,6 +108,9 @@ public:
     int32_t Undo();
     // Redo one step: the position of the marker it stopped on, or -1.
     int32_t Redo();
+    // Whether Undo would change the lines, and whether there is something to redo.
+    bool CanUndo() const;
+    bool CanRedo() const { return undoTop_ > 0; }
 
     // Grows with every change of the lines (also by undo and redo), never
     // with a lock; views compare it to learn that the text changed.

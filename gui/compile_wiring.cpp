@@ -124,11 +124,7 @@ SessionCompilerLinks CompilerLinks(vlwApp& app) {
             .project = app.ProjectSwitches(),
             .biosFile = app.Files().BiosFileName,
             .settings = app.Settings(),
-            .clearAssemblyCaches =
-                [&app] {
-                    if (auto* main = app.MainWindow(); main && main->Hooks().clearAssemblyCaches)
-                        main->Hooks().clearAssemblyCaches();
-                },
+            .clearAssemblyCaches = [&app] { app.DebuggerCore()->ClearAssemblyCaches(); },
             .recordBiosBuild = [&app](bool includeRst) { app.CompilerPort().RecordBiosBuild(includeRst); },
             .bufferOf = &BufferOf};
 }

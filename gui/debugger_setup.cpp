@@ -33,46 +33,60 @@ cEditFrame* FrameOfEditor(EditFrameList& frames, const FrameEditor* editor) {
 }  // namespace
 
 DebugEditor* MainWindowDebuggerHost::GetEditor(const std::string& file, int flags) {
-    FrameEditor* editor = main_.GetEditor(file.empty() ? nullptr : file.c_str(), flags);
-    return EditorOf(FrameOfEditor(main_.EditFrames(), editor));
+    cMainWindow* main = slot_.Get();
+    if (!main) return nullptr;
+    FrameEditor* editor = main->GetEditor(file.empty() ? nullptr : file.c_str(), flags);
+    return EditorOf(FrameOfEditor(main->EditFrames(), editor));
 }
 
-DebugEditor* MainWindowDebuggerHost::GetDebugEditor() { return EditorOf(main_.EditFrames().debugEditorFrame); }
+DebugEditor* MainWindowDebuggerHost::GetDebugEditor() {
+    cMainWindow* main = slot_.Get();
+    return main ? EditorOf(main->EditFrames().debugEditorFrame) : nullptr;
+}
 
 DebugEditor* MainWindowDebuggerHost::ActiveEditor() {
-    return EditorOf(dynamic_cast<cEditFrame*>(main_.activeSubWindow()));
+    cMainWindow* main = slot_.Get();
+    return main ? EditorOf(dynamic_cast<cEditFrame*>(main->activeSubWindow())) : nullptr;
 }
 
 void MainWindowDebuggerHost::RaiseEditFrame(const std::string& file) {
-    cEditFrame* frame = main_.EditFrames().FindByFileName(file);
+    cMainWindow* main = slot_.Get();
+    cEditFrame* frame = main ? main->EditFrames().FindByFileName(file) : nullptr;
     if (!frame) return;
-    main_.setActiveSubWindow(frame);
+    main->setActiveSubWindow(frame);
     frame->raise();
     if (frame->EditorWindow()) frame->EditorWindow()->setFocus();
 }
 
 void MainWindowDebuggerHost::SetRunState(int state) {
-    main_.SetRunState(state);
-    Q_EMIT main_.CommandStateChanged();
+    cMainWindow* main = slot_.Get();
+    if (!main) return;
+    main->SetRunState(state);
+    Q_EMIT main->CommandStateChanged();
 }
 
-void MainWindowDebuggerHost::RefreshRunState() { main_.RefreshRunState(); }
+void MainWindowDebuggerHost::RefreshRunState() {
+    if (cMainWindow* main = slot_.Get()) main->RefreshRunState();
+}
 
 void MainWindowDebuggerHost::ShowInterruptPriority(uint16_t value) {
     priorityShown_ = value;
-    main_.ShowInterruptPriority(value);
+    if (cMainWindow* main = slot_.Get()) main->ShowInterruptPriority(value);
 }
 
 DebugTextWindow* MainWindowDebuggerHost::Window(DebugWindowKind kind) {
-    return dynamic_cast<DebugTextWindow*>(main_.ShowFamily(FamilyOf(kind), 0));
+    cMainWindow* main = slot_.Get();
+    return main ? dynamic_cast<DebugTextWindow*>(main->ShowFamily(FamilyOf(kind), 0)) : nullptr;
 }
 
 DebugTextWindow* MainWindowDebuggerHost::ShowWindow(DebugWindowKind kind) {
-    return dynamic_cast<DebugTextWindow*>(main_.ShowFamily(FamilyOf(kind), kWindowCreate | kWindowActivate));
+    cMainWindow* main = slot_.Get();
+    return main ? dynamic_cast<DebugTextWindow*>(main->ShowFamily(FamilyOf(kind), kWindowCreate | kWindowActivate))
+                : nullptr;
 }
 
 AppDebugger::AppDebugger(const AppDebuggerLinks& links)
-    : main_(links.main), requests_(links.requests), boxes_(links.boxes), host_(links.main),
+    : requests_(links.requests), boxes_(links.boxes), host_(links.main),
       disassemblerHost_(links.session.TheCompiler()),
       disassembler_(&links.session.TheCompiler().symbols, &disassemblerHost_),
       program_(links.session.TheCompiler()), boardBreakpoints_(links.requests),
@@ -84,18 +98,28 @@ AppDebugger::AppDebugger(const AppDebuggerLinks& links)
       run_(links.requests, links.comm, host_, views_, links.session.Lines(), breakpoints_, watchSlot_, links.boxes),
       watchCompiler_(links.session.TheCompiler(), links.requests,
                      [this] { return std::string(run_.ExecutionPoint().file.Text()); }),
-      environment_(links.requests, watchCompiler_, links.boxes), lists_(environment_) {
-    MainWindowHooks& hooks = main_.Hooks();
-    hooks.discardBreakpoints = [this] { breakpoints_.DiscardBreakpoints(); };
-    hooks.removeExecutionHighlights = [this] { run_.RemoveExecutionHighlight(); };
-    hooks.watchExpressionsEnabled = [this] { return run_.WatchExpressionsEnabled(); };
+      environment_(links.requests, watchCompiler_, links.boxes), lists_(environment_) {}
+
+AppDebugger::~AppDebugger() = default;
+
+bool AppDebugger::BreakpointsEnabled() { return run_.BreakpointsEnabled(); }
+
+bool AppDebugger::ToggleBreakpoint(uint8_t kind, BreakpointEditor& editor) {
+    return breakpoints_.ToggleBreakpointAtCaret(kind, &editor);
 }
 
-AppDebugger::~AppDebugger() {
-    MainWindowHooks& hooks = main_.Hooks();
-    hooks.discardBreakpoints = nullptr;
-    hooks.removeExecutionHighlights = nullptr;
-    hooks.watchExpressionsEnabled = nullptr;
+int AppDebugger::BreakpointCount() { return breakpoints_.Count(); }
+void AppDebugger::RemoveAllBreakpoints() { breakpoints_.RemoveAllBreakpoints(); }
+
+std::vector<bp> AppDebugger::Breakpoints() {
+    return std::vector<bp>(breakpoints_.Entries().begin(), breakpoints_.Entries().end());
 }
+
+void AppDebugger::DiscardBreakpoints() { breakpoints_.DiscardBreakpoints(); }
+ExecutionPointView AppDebugger::ExecutionPoint() { return run_.ExecutionPoint(); }
+void AppDebugger::RemoveExecutionHighlights() { run_.RemoveExecutionHighlight(); }
+bool AppDebugger::WatchExpressionsEnabled() { return run_.WatchExpressionsEnabled(); }
+bool AppDebugger::CompilingWatch() { return watchCompiler_.Compiling(); }
+void AppDebugger::ClearAssemblyCaches() { views_.ResetCodeCache(); }
 
 }  // namespace vl

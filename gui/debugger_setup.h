@@ -1,7 +1,9 @@
 // The debugger inside the application: run control, the breakpoints, the
 // debug views and the watch environment, over the main window as their host.
-// The application makes one once its main window exists and installs its run
-// control as the link's debugger, so the board's own messages reach it.
+// The application makes it before the main window, which is handed its
+// breakpoints and execution point (vl::BreakpointPort, vl::ExecutionPointPort),
+// and installs its run control as the link's debugger, so the board's own
+// messages reach it.
 #pragma once
 #include <QPointer>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "cc_dis.h"
 #include "compile_session.h"
 #include "debug_seams.h"
+#include "ide_ports.h"
 #include "msgbox.h"
 #include "run_control.h"
 #include "target_adapters.h"
@@ -22,11 +25,24 @@ class cMainWindow;
 
 namespace vl {
 
+// The main window as the debugger reaches it. The debugger is made first;
+// the application enters the main window here as soon as it is made and
+// takes it out before it goes. Without it the debugger finds no editor and
+// no window.
+class MainWindowSlot {
+public:
+    void Enter(cMainWindow* main) { main_ = main; }
+    cMainWindow* Get() const { return main_; }
+
+private:
+    cMainWindow* main_ = nullptr;
+};
+
 // The main window as the debugger sees it: editors from the edit frames,
 // the debugger windows from the window family, the status bar's panes.
 class MainWindowDebuggerHost final : public DebuggerHost {
 public:
-    explicit MainWindowDebuggerHost(cMainWindow& main) : main_(main) {}
+    explicit MainWindowDebuggerHost(MainWindowSlot& slot) : slot_(slot) {}
 
     DebugEditor* GetEditor(const std::string& file, int flags) override;
     DebugEditor* GetDebugEditor() override;
@@ -47,28 +63,28 @@ public:
     StdioSink* stdio = nullptr;
 
 private:
-    cMainWindow& main_;
+    MainWindowSlot& slot_;
     uint16_t priorityShown_ = 0;
 };
 
 // What the debugger is built on.
 struct AppDebuggerLinks {
-    cMainWindow& main;
+    MainWindowSlot& main;
     CompileSession& session;
     TargetRequests& requests;
     TargetComm& comm;
     MessageBoxes& boxes;
 };
 
-class AppDebugger {
+class AppDebugger final : public BreakpointPort, public ExecutionPointPort {
 public:
     explicit AppDebugger(const AppDebuggerLinks& links);
-    ~AppDebugger();
+    ~AppDebugger() override;
     AppDebugger(const AppDebugger&) = delete;
     AppDebugger& operator=(const AppDebugger&) = delete;
 
     RunControl& Run() { return run_; }
-    BreakpointList& Breakpoints() { return breakpoints_; }
+    BreakpointList& BreakpointTable() { return breakpoints_; }
     DebugViews& Views() { return views_; }
     MainWindowDebuggerHost& Host() { return host_; }
     WatchEnvironment& Watches() { return environment_; }
@@ -78,10 +94,22 @@ public:
     WatchLists& Lists() { return lists_; }
     TargetRequests& Requests() { return requests_; }
     MessageBoxes& Boxes() { return boxes_; }
-    cMainWindow& Main() { return main_; }
+
+    // BreakpointPort
+    bool BreakpointsEnabled() override;
+    bool ToggleBreakpoint(uint8_t kind, BreakpointEditor& editor) override;
+    int BreakpointCount() override;
+    void RemoveAllBreakpoints() override;
+    std::vector<bp> Breakpoints() override;
+    void DiscardBreakpoints() override;
+    // ExecutionPointPort
+    ExecutionPointView ExecutionPoint() override;
+    void RemoveExecutionHighlights() override;
+    bool WatchExpressionsEnabled() override;
+    bool CompilingWatch() override;
+    void ClearAssemblyCaches() override;
 
 private:
-    cMainWindow& main_;
     TargetRequests& requests_;
     MessageBoxes& boxes_;
     MainWindowDebuggerHost host_;

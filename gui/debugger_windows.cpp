@@ -196,7 +196,7 @@ void DebuggerWindows::RegisterCommands(CommandRegistry& registry) {
         std::function<bool()> enabled;
     };
     const Entry entries[] = {
-        {kCmDebugEditMode, [this] { CmEditMode(); },
+        {kCmEditMode, [this] { CmEditMode(); },
          [this] { return links_.main.EditFrames().debugEditorFrame != nullptr; }},
         {kCmRun, [this] { CmRun(); },
          [this] {
@@ -205,10 +205,10 @@ void DebuggerWindows::RegisterCommands(CommandRegistry& registry) {
          }},
         {kCmRunChecked, [this] { CmRunChecked(); }, nullptr},
         {kCmRunNoPolling, [this] { CmRunNoPolling(); }, [this] { return EditorExists() && Mode() == 1; }},
-        {kCmStepOverCommand, [this] { CmStep(kCmStepOver); }, stopped},
-        {kCmTraceIntoCommand, [this] { CmStep(kCmTraceInto); }, stopped},
-        {kCmStepOverSourceCommand, [this] { CmStep(kCmStepOverSource); }, stopped},
-        {kCmTraceIntoSourceCommand, [this] { CmStep(kCmTraceIntoSource); }, stopped},
+        {kCmStepOver, [this] { CmStep(kCmStepOver); }, stopped},
+        {kCmTraceInto, [this] { CmStep(kCmTraceInto); }, stopped},
+        {kCmStepOverSource, [this] { CmStep(kCmStepOverSource); }, stopped},
+        {kCmTraceIntoSource, [this] { CmStep(kCmTraceIntoSource); }, stopped},
         {kCmResetProgram, [this] { CmResetProgram(); }, stopped},
         {kCmStopProgram, [this] { CmStopProgram(); }, [this] { return Mode() == 2; }},
         {kCmToggleInterruptPriority, [this] { CmToggleInterruptPriority(); }, stopped},
@@ -218,9 +218,9 @@ void DebuggerWindows::RegisterCommands(CommandRegistry& registry) {
         {kCmWatchWindow, [this] { CmWatchWindow(); }, debugging},
         {kCmClearWatches, [this] { CmClearWatches(); }, debugging},
         {kCmUpdateWatches, [this] { CmUpdateWatches(); }, debugging},
-        {kCmAssemblyWindowToggle, [this] { CmAssemblyWindow(); }, debugging},
-        {kCmRegisterWindowToggle, [this] { CmRegisterWindow(); }, debugging},
-        {kCmStackWindowToggle, [this] { CmStackWindow(); }, debugging},
+        {kCmAssemblyWindow, [this] { CmAssemblyWindow(); }, debugging},
+        {kCmRegisterWindow, [this] { CmRegisterWindow(); }, debugging},
+        {kCmStackWindow, [this] { CmStackWindow(); }, debugging},
         {kCmDisassembleAt, [this] { CmDisassembleAt(); }, [this] { return BoardCommandsEnabled(); }},
         {kCmDisassembleAtCursor, [this] { CmDisassembleAtCursor(); }, debugging},
         {kCmDumpMemory, [this] { CmDumpMemory(); }, [this] { return BoardCommandsEnabled(); }},

@@ -20,32 +20,6 @@
 
 namespace vl {
 
-// Commands of the debugger.
-enum DebuggerCommand : int {
-    kCmDebugEditMode = 30,
-    kCmResetProgram = 60,
-    kCmRun = 61,
-    kCmRunNoPolling = 62,
-    kCmStopProgram = 63,
-    kCmStepOverCommand = 65,
-    kCmTraceIntoCommand = 66,
-    kCmToggleInterruptPriority = 69,
-    kCmTogglePolling = 71,
-    kCmCloseConnection = 73,
-    kCmRunChecked = 74,
-    kCmStepOverSourceCommand = 76,
-    kCmTraceIntoSourceCommand = 77,
-    kCmClearWatches = 81,
-    kCmUpdateWatches = 83,
-    kCmDisassembleAt = 84,
-    kCmDisassembleAtCursor = 85,
-    kCmDumpMemory = 86,
-    kCmWatchWindow = 104,
-    kCmStdioWindow = 105,
-    kCmAssemblyWindowToggle = 106,
-    kCmRegisterWindowToggle = 107,
-    kCmStackWindowToggle = 108,
-};
 
 // A window's font and colours from its settings section (the built-in look
 // without settings).

@@ -192,7 +192,7 @@ protected:
 
 TEST_F(DebuggerWindowsTest, RegisterWindowListsChangesAndToggles) {
     StartDebugging();
-    Command(vl::kCmRegisterWindowToggle);
+    Command(vl::kCmRegisterWindow);
     auto* window = Shown<cTextRegister>(FamilyWindow::Register);
     ASSERT_NE(window, nullptr);
     // The set-up and the command each append one block.
@@ -240,14 +240,14 @@ TEST_F(DebuggerWindowsTest, RegisterWindowListsChangesAndToggles) {
     EXPECT_EQ(boxes_.shown.size(), 2u);
     EXPECT_SCREENSHOT(*Main().Frame(FamilyWindow::Register), "register_window");
 
-    Command(vl::kCmRegisterWindowToggle);
+    Command(vl::kCmRegisterWindow);
     QApplication::processEvents();
     EXPECT_EQ(Main().Frame(FamilyWindow::Register), nullptr);
 }
 
 TEST_F(DebuggerWindowsTest, RegisterChangesNeedDebugMode) {
     StartDebugging();
-    Command(vl::kCmRegisterWindowToggle);
+    Command(vl::kCmRegisterWindow);
     auto* window = Shown<cTextRegister>(FamilyWindow::Register);
     ASSERT_NE(window, nullptr);
     app_->Debugger().HandleTargetStop(0);
@@ -261,7 +261,7 @@ TEST_F(DebuggerWindowsTest, RegisterChangesNeedDebugMode) {
 TEST_F(DebuggerWindowsTest, StackWindowAsksForTheWordsWhileItIsOpen) {
     StartDebugging();
     const uint8_t before = app_->Link().Board().TargetSendFlags;
-    Command(vl::kCmStackWindowToggle);
+    Command(vl::kCmStackWindow);
     auto* window = Shown<cTextStack>(FamilyWindow::Stack);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(board_.SendFlags(), before | 1);
@@ -274,7 +274,7 @@ TEST_F(DebuggerWindowsTest, StackWindowAsksForTheWordsWhileItIsOpen) {
     EXPECT_EQ(Rows(*window).back(), "DFF2: 5678");
     EXPECT_EQ(RowOf(*window, "DFF0: 0100"), -1);  // the oldest rows went
     EXPECT_SCREENSHOT(*Main().Frame(FamilyWindow::Stack), "stack_window");
-    Command(vl::kCmStackWindowToggle);
+    Command(vl::kCmStackWindow);
     QApplication::processEvents();
     EXPECT_EQ(Main().Frame(FamilyWindow::Stack), nullptr);
     EXPECT_EQ(board_.SendFlags(), before & ~1);
@@ -283,7 +283,7 @@ TEST_F(DebuggerWindowsTest, StackWindowAsksForTheWordsWhileItIsOpen) {
 TEST_F(DebuggerWindowsTest, AssemblyWindowShowsTheCodeAtThePcAndSumsDraggedRows) {
     StartDebugging();
     app_->Options().SetAssumeTarvexCpu(true);  // the wide window with the clock column
-    Command(vl::kCmAssemblyWindowToggle);
+    Command(vl::kCmAssemblyWindow);
     auto* window = Shown<cTextAssembly>(FamilyWindow::Assembly);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(board_.SendFlags() & 4);
@@ -304,7 +304,7 @@ TEST_F(DebuggerWindowsTest, AssemblyWindowShowsTheCodeAtThePcAndSumsDraggedRows)
     window->Release();
     EXPECT_SCREENSHOT(*Main().Frame(FamilyWindow::Assembly), "assembly_window");
 
-    Command(vl::kCmAssemblyWindowToggle);
+    Command(vl::kCmAssemblyWindow);
     QApplication::processEvents();
     EXPECT_EQ(Main().Frame(FamilyWindow::Assembly), nullptr);
     EXPECT_FALSE(board_.SendFlags() & 4);
@@ -351,10 +351,10 @@ TEST_F(DebuggerWindowsTest, CommandsAreEnabledByMode) {
         int id;
         bool mode0, mode1, mode2;
     } cases[] = {
-        {vl::kCmStepOverCommand, false, true, false},  {vl::kCmStopProgram, false, false, true},
+        {vl::kCmStepOver, false, true, false},  {vl::kCmStopProgram, false, false, true},
         {vl::kCmResetProgram, false, true, false},     {vl::kCmTogglePolling, false, true, true},
-        {vl::kCmAssemblyWindowToggle, false, true, true}, {vl::kCmRegisterWindowToggle, false, true, true},
-        {vl::kCmStackWindowToggle, false, true, true}, {vl::kCmStdioWindow, false, true, true},
+        {vl::kCmAssemblyWindow, false, true, true}, {vl::kCmRegisterWindow, false, true, true},
+        {vl::kCmStackWindow, false, true, true}, {vl::kCmStdioWindow, false, true, true},
         {vl::kCmCloseConnection, true, true, true},    {vl::kCmToggleInterruptPriority, false, true, false},
         {vl::kCmDisassembleAtCursor, false, true, true},
     };
@@ -374,12 +374,12 @@ TEST_F(DebuggerWindowsTest, StepCommandsSendTheirModeAndVariant) {
         Command(id);
         return board_.LastStep();
     };
-    EXPECT_EQ(step(vl::kCmStepOverSourceCommand), 0x09);
-    EXPECT_EQ(step(vl::kCmTraceIntoSourceCommand), 0x0A);
+    EXPECT_EQ(step(vl::kCmStepOverSource), 0x09);
+    EXPECT_EQ(step(vl::kCmTraceIntoSource), 0x0A);
     Main().Core().SetRunState(1);
-    Command(vl::kCmAssemblyWindowToggle);
-    EXPECT_EQ(step(vl::kCmStepOverCommand), 0x05);  // an instruction with the assembly window
-    EXPECT_EQ(step(vl::kCmTraceIntoCommand), 0x0A);  // instruction steps are off on the board
+    Command(vl::kCmAssemblyWindow);
+    EXPECT_EQ(step(vl::kCmStepOver), 0x05);  // an instruction with the assembly window
+    EXPECT_EQ(step(vl::kCmTraceInto), 0x0A);  // instruction steps are off on the board
 }
 
 TEST_F(DebuggerWindowsTest, CloseConnectionLeavesDebugModeWithoutResettingTheBoard) {
@@ -615,9 +615,9 @@ TEST_F(DebuggerWindowsTest, HelpOfTheWindowsAndDialogsOpensTheirPages) {
     StartDebugging();
     std::vector<uint32_t> contexts;
     vl::InstallShellDialogHelp([&contexts](QWidget*, uint32_t context) { contexts.push_back(context); });
-    Command(vl::kCmRegisterWindowToggle);
-    Command(vl::kCmStackWindowToggle);
-    Command(vl::kCmAssemblyWindowToggle);
+    Command(vl::kCmRegisterWindow);
+    Command(vl::kCmStackWindow);
+    Command(vl::kCmAssemblyWindow);
     Command(vl::kCmStdioWindow);
     DumpCommand({{"100"}});
     const FamilyWindow windows[] = {FamilyWindow::Register, FamilyWindow::Stack, FamilyWindow::Assembly,
@@ -657,7 +657,7 @@ TEST_F(DebuggerWindowsTest, HelpOfTheWindowsAndDialogsOpensTheirPages) {
 
 TEST_F(DebuggerWindowsTest, RegisterWindowKeepsItsNewestBlockInView) {
     StartDebugging();
-    Command(vl::kCmRegisterWindowToggle);
+    Command(vl::kCmRegisterWindow);
     auto* window = Shown<cTextRegister>(FamilyWindow::Register);
     ASSERT_NE(window, nullptr);
     for (int stop = 0; stop < 5; ++stop) app_->Debugger().HandleTargetStop(0);
@@ -675,7 +675,7 @@ TEST_F(DebuggerWindowsTest, RegisterWindowKeepsItsNewestBlockInView) {
 TEST_F(DebuggerWindowsTest, AssemblyWindowUsesTheTablesOfTheProgramsCpu) {
     StartDebugging();
     board_.SetMemory(0x4000, Bytes{0x76, 0x00});
-    Command(vl::kCmAssemblyWindowToggle);
+    Command(vl::kCmAssemblyWindow);
     auto* window = Shown<cTextAssembly>(FamilyWindow::Assembly);
     ASSERT_NE(window, nullptr);
     EXPECT_NE(window->RowText(0).find("halt"), std::string::npos) << window->RowText(0);

@@ -146,21 +146,27 @@ bool cFrame::FocusInside() const {
     return focus && (focus == this || isAncestorOf(focus));
 }
 
-bool cFrame::HandlesCommand(int id) const { return id == kCmAddWatch; }
+vl::WindowCommands* cFrame::ClientCommands() const { return dynamic_cast<vl::WindowCommands*>(client_.data()); }
+
+bool cFrame::HandlesCommand(int id) const {
+    if (id == vl::kCmAddWatch) return true;
+    const vl::WindowCommands* commands = ClientCommands();
+    return commands && commands->HandlesCommand(id);
+}
 
 bool cFrame::CommandEnabled(int id) const {
-    if (id == kCmAddWatch) return host_.Mode() != 0;
-    if (auto* display = qobject_cast<cTextDisplay*>(client_.data())) return display->CommandEnabled(id);
-    return false;
+    if (id == vl::kCmAddWatch) return host_.Mode() != 0;
+    const vl::WindowCommands* commands = ClientCommands();
+    return commands && commands->CommandEnabled(id);
 }
 
 bool cFrame::Command(int id) {
-    if (id == kCmAddWatch) {
+    if (id == vl::kCmAddWatch) {
         CmAddWatch();
         return true;
     }
-    if (auto* display = qobject_cast<cTextDisplay*>(client_.data())) return display->Command(id);
-    return false;
+    vl::WindowCommands* commands = ClientCommands();
+    return commands && commands->Command(id);
 }
 
 void cFrame::CmAddWatch() {
@@ -362,24 +368,25 @@ void cEditFrame::Activated() {
 
 bool cEditFrame::HandlesCommand(int id) const {
     switch (id) {
-    case kCmFileSave:
-    case kCmFileSaveAs:
-    case kCmFileClose:
-    case kCmEditFind:
-    case kCmEditUndo:
-    case kCmEditRedo: return true;
+    case vl::kCmFileSave:
+    case vl::kCmFileSaveAs:
+    case vl::kCmFileClose:
+    case vl::kCmEditFind:
+    case vl::kCmEditUndo:
+    case vl::kCmEditRedo: return true;
     default: return cViewFrame::HandlesCommand(id);
     }
 }
 
 bool cEditFrame::CommandEnabled(int id) const {
+    const vl::FrameEditor* editor = Editor();
     switch (id) {
-    case kCmFileSave: return Editor() && Editor()->IsModified() && FocusInside();
-    case kCmEditFind:
-    case kCmEditUndo:
-    case kCmEditRedo: return FocusInside();
-    case kCmFileSaveAs:
-    case kCmFileClose: return true;
+    case vl::kCmFileSave: return editor && editor->IsModified() && FocusInside();
+    case vl::kCmEditFind: return FocusInside();
+    case vl::kCmEditUndo: return editor && editor->CanUndo() && FocusInside();
+    case vl::kCmEditRedo: return editor && editor->CanRedo() && FocusInside();
+    case vl::kCmFileSaveAs:
+    case vl::kCmFileClose: return true;
     default: return cViewFrame::CommandEnabled(id);
     }
 }
@@ -387,19 +394,19 @@ bool cEditFrame::CommandEnabled(int id) const {
 bool cEditFrame::Command(int id) {
     vl::FrameEditor* editor = Editor();
     switch (id) {
-    case kCmFileSave:
-    case kCmFileSaveAs:
-    case kCmEditFind:
+    case vl::kCmFileSave:
+    case vl::kCmFileSaveAs:
+    case vl::kCmEditFind:
         if (editor) {
-            if (id == kCmFileSave) editor->Save();
-            else if (id == kCmFileSaveAs) editor->SaveAs();
+            if (id == vl::kCmFileSave) editor->Save();
+            else if (id == vl::kCmFileSaveAs) editor->SaveAs();
             else editor->SearchWithDialog();
             ShowFileName();
         }
         return true;
-    case kCmFileClose: close(); return true;
-    case kCmEditUndo:
-    case kCmEditRedo: UndoOrRedo(id == kCmEditUndo); return true;
+    case vl::kCmFileClose: close(); return true;
+    case vl::kCmEditUndo:
+    case vl::kCmEditRedo: UndoOrRedo(id == vl::kCmEditUndo); return true;
     default: return cViewFrame::Command(id);
     }
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "command_table.h"
 #include "frame_client.h"
 #include "frame_editor.h"
 #include "frame_host.h"
@@ -22,17 +23,6 @@
 
 class cFrame;
 class cEditFrame;
-
-// The commands the frames answer.
-enum FrameCommand : int {
-    kCmFileClose = 26,
-    kCmEditUndo = 34,
-    kCmEditRedo = 35,
-    kCmEditFind = 40,
-    kCmAddWatch = 80,
-    kCmFileSave = 24333,
-    kCmFileSaveAs = 24334,
-};
 
 // Numbered texts of the frames.
 enum FrameText : int {
@@ -55,7 +45,9 @@ bool CapturePlacement(vl::WindowPlacementRecord& record, const cFrame* frame);
 // moves it to the normal rectangle; state 0 does nothing.
 void ApplyPlacement(const vl::WindowPlacementRecord& record, cFrame& frame);
 
-class cFrame : public QMdiSubWindow {
+// A frame is the active child of the main window: the commands that go to
+// the active child run here (or in the window it shows).
+class cFrame : public QMdiSubWindow, public vl::ChildCommands {
     Q_OBJECT
 public:
     // A frame in the host's MDI area around `client` (which it owns, as Qt
@@ -85,8 +77,9 @@ public:
 
     // Commands that go to the active child: whether the frame (or its text
     // window) answers the id, whether it is enabled, and running it.
-    virtual bool HandlesCommand(int id) const;
-    virtual bool CommandEnabled(int id) const;
+    bool HandlesCommand(int id) const override;
+    bool CommandEnabled(int id) const override;
+    void RunCommand(int id) override { Command(id); }
     virtual bool Command(int id);
 
     void CmAddWatch();
@@ -95,6 +88,8 @@ protected:
     FrameHost& Host() const { return host_; }
     // The text window as the frame reads it; null when the client is not one.
     vl::FrameClient* ClientText() const;
+    // The window's own commands; null when it has none.
+    vl::WindowCommands* ClientCommands() const;
     bool FocusInside() const;
 
     // A frame is done when its close is accepted or, without a close, when

@@ -79,6 +79,9 @@ public:
     }
     void Undo() override { ++undos; }
     void Redo() override { ++redos; }
+    bool CanUndo() const override { return canUndo; }
+    bool CanRedo() const override { return canRedo; }
+    void RemoveHighlights() override {}
     void SearchWithDialog() override { ++searches; }
     int TopRow() const override { return topRow; }
     int32_t GetCaret() const override { return caret; }
@@ -92,6 +95,7 @@ public:
     bool overwrite = false;
     bool locked = false;
     bool saveSucceeds = true;
+    bool canUndo = true, canRedo = true;
     int saves = 0, undos = 0, redos = 0, searches = 0, relayouts = 0;
     int topRow = 0;
     int32_t caret = 0;
@@ -339,12 +343,15 @@ TEST(OutputFrames, ATextWindowGivesItsCellItsSelectionAndItsWord) {
     EXPECT_EQ(frame->size(), QSize(14 * pane->Core().CellWidth() + 20, 12 * pane->Core().CellHeight()));
 
     pane->Core().SetSelection(PackPosition(0, 10), PackPosition(0, 15));
-    frame->Command(kCmAddWatch);
+    frame->Command(vl::kCmAddWatch);
     pane->Core().SetSelection(PackPosition(1, 1), PackPosition(1, 1));
-    frame->Command(kCmAddWatch);
+    frame->Command(vl::kCmAddWatch);
     EXPECT_EQ(host.watch.texts, (std::vector<std::string>{"limit", "next"}));
-    // Commands of the window itself reach it through the frame.
-    EXPECT_TRUE(frame->CommandEnabled(kCmEditCopy));
+    // Commands of the window itself reach it through the frame: Copy with a selection only.
+    EXPECT_TRUE(frame->HandlesCommand(vl::kCmEditCopy));
+    EXPECT_FALSE(frame->CommandEnabled(vl::kCmEditCopy));
+    pane->Core().SetSelection(PackPosition(0, 0), PackPosition(0, 7));
+    EXPECT_TRUE(frame->CommandEnabled(vl::kCmEditCopy));
 }
 
 // ---------------------------------------------------------------- add watch
@@ -352,17 +359,17 @@ TEST(OutputFrames, ATextWindowGivesItsCellItsSelectionAndItsWord) {
 TEST(AddWatch, IsEnabledOutsideEditModeOnly) {
     TestHost host;
     auto* frame = new cStackFrame(host, new TestClient, nullptr);
-    EXPECT_TRUE(frame->HandlesCommand(kCmAddWatch));
-    EXPECT_FALSE(frame->CommandEnabled(kCmAddWatch));
+    EXPECT_TRUE(frame->HandlesCommand(vl::kCmAddWatch));
+    EXPECT_FALSE(frame->CommandEnabled(vl::kCmAddWatch));
     host.mode = 1;
-    EXPECT_TRUE(frame->CommandEnabled(kCmAddWatch));
+    EXPECT_TRUE(frame->CommandEnabled(vl::kCmAddWatch));
 }
 
 TEST(AddWatch, WithoutWatchExpressionsOnlyTheBoxShows) {
     TestHost host;
     host.watchesEnabled = false;
     auto* frame = new cStackFrame(host, new TestClient, nullptr);
-    EXPECT_TRUE(frame->Command(kCmAddWatch));
+    EXPECT_TRUE(frame->Command(vl::kCmAddWatch));
     ASSERT_EQ(host.boxes.shown.size(), 1u);
     EXPECT_EQ(host.boxes.shown[0].text, GetResourceString(kMsgWatchesDisabled));
     EXPECT_EQ(host.boxes.shown[0].caption, "error");
@@ -566,21 +573,21 @@ TEST_F(EditFrames, CommandsGoToTheEditorAndUndoInALockedEditorOnlyBeeps) {
     auto* frame = Open(editor);
     host.area->setActiveSubWindow(frame);
     editor->locked = true;
-    EXPECT_TRUE(frame->Command(kCmEditUndo));
-    EXPECT_TRUE(frame->Command(kCmEditRedo));
+    EXPECT_TRUE(frame->Command(vl::kCmEditUndo));
+    EXPECT_TRUE(frame->Command(vl::kCmEditRedo));
     EXPECT_EQ(host.beeps, 2);
     EXPECT_EQ(editor->undos + editor->redos, 0);
     editor->locked = false;
-    frame->Command(kCmEditUndo);
-    frame->Command(kCmEditRedo);
+    frame->Command(vl::kCmEditUndo);
+    frame->Command(vl::kCmEditRedo);
     EXPECT_EQ(editor->undos, 1);
     EXPECT_EQ(editor->redos, 1);
 
-    frame->Command(kCmEditFind);
+    frame->Command(vl::kCmEditFind);
     EXPECT_EQ(editor->searches, 1);
-    frame->Command(kCmFileSaveAs);
+    frame->Command(vl::kCmFileSaveAs);
     EXPECT_EQ(frame->windowTitle(), "/x/renamed.c");
-    frame->Command(kCmFileClose);
+    frame->Command(vl::kCmFileClose);
     EXPECT_EQ(host.closedNotices, 1);
 }
 
@@ -590,16 +597,16 @@ TEST_F(EditFrames, SaveFindUndoAndRedoNeedTheFocusInTheFrame) {
     auto* other = Open(new FakeEditor("/x/b.c"));
     host.area->setActiveSubWindow(frame);
     ASSERT_EQ(QApplication::focusWidget(), editor);
-    EXPECT_FALSE(frame->CommandEnabled(kCmFileSave));
+    EXPECT_FALSE(frame->CommandEnabled(vl::kCmFileSave));
     editor->modified = true;
-    for (int id : {kCmFileSave, kCmEditFind, kCmEditUndo, kCmEditRedo, kCmFileSaveAs, kCmFileClose}) {
+    for (int id : {vl::kCmFileSave, vl::kCmEditFind, vl::kCmEditUndo, vl::kCmEditRedo, vl::kCmFileSaveAs, vl::kCmFileClose}) {
         EXPECT_TRUE(frame->CommandEnabled(id)) << id;
     }
     host.area->setActiveSubWindow(other);
-    for (int id : {kCmFileSave, kCmEditFind, kCmEditUndo, kCmEditRedo}) {
+    for (int id : {vl::kCmFileSave, vl::kCmEditFind, vl::kCmEditUndo, vl::kCmEditRedo}) {
         EXPECT_FALSE(frame->CommandEnabled(id)) << id;
     }
-    EXPECT_TRUE(frame->CommandEnabled(kCmFileSaveAs));
+    EXPECT_TRUE(frame->CommandEnabled(vl::kCmFileSaveAs));
 }
 
 TEST_F(EditFrames, ANewTabSizeLaysOutEveryEditorOfTheList) {

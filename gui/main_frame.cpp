@@ -76,7 +76,7 @@ cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCom
         links_->options.Hooks().toolbarVisible = [this](bool on) { SetToolbarVisible(on); };
         SetToolbarVisible(links_->options.ToolbarVisible());
     }
-    client_->Hooks().rebuildRecentFilesMenu = [this] { RebuildRecentFilesMenu(); };
+    connect(client_, &cMainWindow::RecentFilesChanged, this, &cMainFrame::RebuildRecentFilesMenu);
     connect(client_, &QMdiArea::subWindowActivated, actions_, &vl::CommandActions::Refresh);
     connect(client_, &cMainWindow::CommandStateChanged, actions_, &vl::CommandActions::Refresh);
     actions_->Refresh();
@@ -84,10 +84,10 @@ cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCom
 
 cMainFrame::~cMainFrame() {
     if (links_) links_->options.Hooks().toolbarVisible = nullptr;
-    client_->Hooks().rebuildRecentFilesMenu = nullptr;
     // The client outlives this body (Qt deletes children later): it must no
     // longer reach the frame's commands or its status bar.
     client_->disconnect(actions_);
+    client_->disconnect(this);
     client_->SetStatusBar(nullptr);
 }
 
@@ -230,8 +230,8 @@ void cMainFrame::CmFilePrintPreview() {
 }
 
 void cMainFrame::InstallFunctionHelp(FunctionHelp& help) {
-    registry_.SetHandler(kCmFunctionLookup, [this, &help] { client_->Run([&help] { help.CmFunctionLookup(); }); });
-    client_->Hooks().systemColorsChanged = [&help] { help.SystemColorsChanged(); };
+    registry_.SetHandler(vl::kCmFunctionLookup, [this, &help] { client_->Run([&help] { help.CmFunctionLookup(); }); });
+    connect(client_, &cMainWindow::SystemColorsChanged, this, [&help] { help.SystemColorsChanged(); });
 }
 
 void cMainFrame::SetToolbarVisible(bool on) {

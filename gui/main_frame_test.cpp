@@ -352,7 +352,7 @@ struct LookupRig {
     ~LookupRig() { frame.reset(); }
     void Command46() {
         frame->Actions().Refresh();
-        QAction* action = frame->Actions().Action(kCmFunctionLookup);
+        QAction* action = frame->Actions().Action(vl::kCmFunctionLookup);
         ASSERT_TRUE(action->isEnabled());
         action->trigger();
         QApplication::processEvents();

@@ -50,15 +50,10 @@ QString HelpPath(const std::string& programDirectory, const std::string& name) {
     return QString::fromStdString(folder + "/" + name);
 }
 
-template <class F>
-void Call(const F& hook) {
-    if (hook) hook();
-}
-
 // What the frames see of the main window.
 class MainWindowFrameHost final : public FrameHost {
 public:
-    MainWindowFrameHost(cMainWindow& main, vl::MainWindowHooks& hooks) : main_(main), hooks_(hooks) {}
+    explicit MainWindowFrameHost(cMainWindow& main) : main_(main) {}
 
     QMdiArea& MdiArea() override { return main_; }
     void ChildFrameClosed() override { main_.ChildClosed(); }
@@ -69,17 +64,15 @@ public:
     void Beep() override { QApplication::beep(); }
     int AddRecentFile(const std::string& path) override {
         if (RecentFileList* list = main_.RecentFiles()) return list->AddRecentFile(path);
-        return hooks_.addRecentFile ? hooks_.addRecentFile(path) : 0;
+        return 0;
     }
     FileWindowRecord& RecentFile(int position) override {
         if (RecentFileList* list = main_.RecentFiles())
             return const_cast<FileWindowRecord&>(list->GetRecentFile(position));
-        return hooks_.recentFile ? hooks_.recentFile(position) : spareRecord_;
+        return spareRecord_;  // without a list the record goes nowhere
     }
     void RebuildRecentFilesMenu() override { main_.RebuildRecentFilesMenu(); }
-    bool WatchExpressionsEnabled() override {
-        return hooks_.watchExpressionsEnabled && hooks_.watchExpressionsEnabled();
-    }
+    bool WatchExpressionsEnabled() override { return main_.Ports().execution.WatchExpressionsEnabled(); }
     std::string ExecutionFileName() const override { return main_.Core().executionFile; }
     vl::FrameEditor* GetEditor(const std::string& fileName, int flags) override {
         return main_.GetEditor(fileName.empty() ? nullptr : fileName.c_str(), flags);
@@ -92,7 +85,6 @@ public:
 
 private:
     cMainWindow& main_;
-    vl::MainWindowHooks& hooks_;
     FileWindowRecord spareRecord_;
 };
 
@@ -102,7 +94,7 @@ cMainWindow::cMainWindow(vlwApp* application, const char* fileArgument, const vl
                          QWidget* parent)
     : QMdiArea(parent), application_(application),
       fileArgument_(fileArgument ? QString::fromLocal8Bit(fileArgument) : QString()), settings_(services.settings),
-      compiler_(services.compiler), progress_(services.progress),
+      compiler_(services.compiler), progress_(services.progress), ports_(services.ports),
       core_({.comm = services.comm,
              .requests = services.requests,
              .communication = services.communication,
@@ -112,9 +104,9 @@ cMainWindow::cMainWindow(vlwApp* application, const char* fileArgument, const vl
              .boxes = services.boxes}),
       editorParts_(services.editors), recentFiles_(services.recentFiles),
       editorHost_(std::make_unique<MainWindowEditorHost>(*this)),
-      host_(std::make_unique<MainWindowFrameHost>(*this, hooks_)), BrowserSelection(128, '\0') {
+      host_(std::make_unique<MainWindowFrameHost>(*this)), BrowserSelection(128, '\0') {
     if (editorParts_) {
-        editorServices_.reset(new EditorServices{*editorParts_, *editorHost_});
+        editorServices_.reset(new EditorServices{*editorParts_, *editorHost_, ports_.breakpoints, ports_.help});
     }
     setObjectName("cMainWindow");
     pollTimer_.setInterval(vl::MainWindowCore::kPollPeriodMs);
@@ -165,7 +157,7 @@ bool cMainWindow::EditorsAcceptEndSession() {
     return true;
 }
 
-void cMainWindow::SaveProject() { Call(hooks_.saveProject); }
+void cMainWindow::SaveProject() { ports_.project.SaveProject(); }
 
 void cMainWindow::SaveAllSettings() {
     compiler_.SaveCompilerConfig();
@@ -203,7 +195,7 @@ void cMainWindow::ChildClosed() {
     if ((debugFrame && debugFrame->EditorWindow()) || core_.Closing()) return;
     if (core_.Mode() != 0) SetDebugMode(0);
     if (QMdiSubWindow* message = Frame(FamilyWindow::Message)) {
-        Call(hooks_.clearMessageWindow);
+        if (auto* text = qobject_cast<cTextMessage*>(TextWindow(FamilyWindow::Message))) text->Clear();
         frames_[0] = nullptr;
         texts_[0] = nullptr;
         message->setAttribute(Qt::WA_DeleteOnClose);
@@ -225,7 +217,7 @@ void cMainWindow::ShowInsertMode(bool insert) {
 void cMainWindow::changeEvent(QEvent* event) {
     QMdiArea::changeEvent(event);
     if (event->type() != QEvent::PaletteChange) return;
-    Call(hooks_.systemColorsChanged);
+    Q_EMIT SystemColorsChanged();
     for (QMdiSubWindow* child : subWindowList())
         if (QWidget* widget = child->widget()) {
             QEvent change(QEvent::PaletteChange);
@@ -242,7 +234,7 @@ void cMainWindow::ShowPriorityPane(int value) {
     if (statusBar_) statusBar_->ShowInterruptPriority(value);
 }
 void cMainWindow::ClearExecutionPointFlag() {
-    if (Frame(FamilyWindow::Message)) Call(hooks_.clearExecutionPointFlag);
+    if (auto* text = qobject_cast<cTextMessage*>(TextWindow(FamilyWindow::Message))) text->executionPointFlag = false;
 }
 void cMainWindow::EnterDebugEditor() {
     cEditFrame* frame = editFrames_.debugEditorFrame;
@@ -259,7 +251,7 @@ void cMainWindow::LeaveDebugEditor() {
     setActiveSubWindow(frame);
     if (vl::FrameEditor* editor = frame->Editor()) {
         editor->SetKind(0);
-        if (hooks_.removeHighlights) hooks_.removeHighlights(*editor);
+        editor->RemoveHighlights();
     }
     if (frame->PlacementRecord()) CapturePlacement(*frame->PlacementRecord(), frame);
     frame->raise();
@@ -277,14 +269,11 @@ vl::FrameEditor* cMainWindow::GetEditor(const char* fileName, int flags) {
             return frame->Editor();
         }
         if (!(flags & (vl::kWindowCreate | vl::kWindowActivate))) return nullptr;
-        if (editorServices_)
-            OpenFile(fileName);
-        else if (hooks_.openFile)
-            hooks_.openFile(fileName);
+        OpenFile(fileName);
     }
     if (!editFrames_.Head()) return nullptr;
     cEditFrame* debugFrame = editFrames_.debugEditorFrame;
-    if (debugFrame && !(hooks_.compilingWatch && hooks_.compilingWatch())) return debugFrame->Editor();
+    if (debugFrame && !ports_.execution.CompilingWatch()) return debugFrame->Editor();
     return editFrames_.Head()->Editor();
 }
 
@@ -317,8 +306,8 @@ vl::FrameEditor* cMainWindow::GetDebugEditor(int flags) {
     ActivateFrame(frame, flags);
     return frame->Editor();
 }
-void cMainWindow::RemoveExecutionHighlights() { Call(hooks_.removeExecutionHighlights); }
-void cMainWindow::DiscardBreakpoints() { Call(hooks_.discardBreakpoints); }
+void cMainWindow::RemoveExecutionHighlights() { ports_.execution.RemoveExecutionHighlights(); }
+void cMainWindow::DiscardBreakpoints() { ports_.breakpoints.DiscardBreakpoints(); }
 
 bool cMainWindow::FamilyWindowExists(FamilyWindow window) {
     return Frame(window) && (window == FamilyWindow::Message || TextWindow(window));
@@ -345,7 +334,8 @@ void cMainWindow::RegisterWindowFactory(FamilyWindow window, vl::FamilyWindowFac
 QWidget* cMainWindow::ShowFamily(FamilyWindow window, int flags) {
     const int index = static_cast<int>(window);
     if (FamilyWindowExists(window)) {
-        if (window == FamilyWindow::Message) Call(hooks_.resetMessageEditors);
+        if (window == FamilyWindow::Message)
+            if (auto* text = qobject_cast<cTextMessage*>(TextWindow(window))) text->ForgetEditors();
         ActivateFrame(Frame(window), flags);
     } else if (flags & vl::kWindowCreate) {
         auto factory = Factories().find(window);

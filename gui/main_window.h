@@ -2,8 +2,9 @@
 // logic (modes, polling, closing, the command guard) is MainWindowCore; this
 // widget adds the polling QTimer, the message and debugger windows (the
 // window family, made by factories their windows register), the status
-// bar's panes, and the hooks through which later windows (editors, the
-// message window, breakpoints) join the mode changes.
+// bar's panes. The debugger, help, the project and the library files come
+// in through the constructor (vl::IdePorts); the mode changes reach the
+// message window through the window family.
 #pragma once
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,6 +17,7 @@
 
 #include "frames.h"
 #include "projects.h"
+#include "ide_ports.h"
 #include "main_window_core.h"
 #include "text_edit.h"
 
@@ -37,44 +39,15 @@ struct MainWindowServices {
     ShellCompiler& compiler;
     ProgressBox& progress;
     MessageBoxes& boxes;
+    // The debugger, help, the project and the library files (NoIdePorts()
+    // where a configuration has none of them).
+    IdePorts ports;
     IdeSettings* settings = nullptr;  // optional: the placements and help files come from it
-    // Optional: without them no editor is opened and the list is the hooks'.
+    // Optional: without them no editor is opened and no file is recorded.
     // What the editors the main window opens share (all outlive it); the
     // main window itself is their host.
     EditorParts* editors = nullptr;
     RecentFileList* recentFiles = nullptr;
-};
-
-// Steps of the mode changes and of closing that later windows fill in. Each
-// one is optional; a missing one does nothing (the queries answer no).
-struct MainWindowHooks {
-    std::function<void()> clearExecutionPointFlag;    // the message window's flag
-    std::function<void()> clearMessageWindow;         // before it is closed with its debug editor
-    std::function<void(FrameEditor&)> removeHighlights;  // an editor's coloured ranges
-    std::function<void()> removeExecutionHighlights;  // those of the execution file's editor
-    std::function<void()> discardBreakpoints;
-    std::function<void()> saveProject;
-    std::function<void()> systemColorsChanged;        // the function dialog
-    std::function<void()> resetMessageEditors;        // the message window's current and previous editor
-    std::function<bool()> compilingWatch;             // a watch expression is being compiled
-    // Opens a file in an editor (flag 1).
-    std::function<void(const std::string& path)> openFile;
-    // The recent-files list.
-    std::function<int(const std::string& path)> addRecentFile;
-    std::function<FileWindowRecord&(int position)> recentFile;
-    std::function<void()> rebuildRecentFilesMenu;
-    std::function<bool()> watchExpressionsEnabled;
-    // The debugger's breakpoints as the editors toggle them.
-    std::function<bool()> breakpointsEnabled;
-    std::function<bool(uint8_t kind, BreakpointEditor& editor)> toggleBreakpoint;
-    std::function<int()> breakpointCount;
-    std::function<void()> removeAllBreakpoints;
-    std::function<std::vector<bp>()> breakpoints;
-    // The execution point the message window shows, and encrypted library files.
-    std::function<ExecutionPointView()> executionPoint;
-    std::function<bool(const std::string& file)> isEncryptedFile;
-    // Empties the assembly window's line table and code cache before a compile.
-    std::function<void()> clearAssemblyCaches;
 };
 
 // A family window's frame and its text window, as a factory makes them.
@@ -96,7 +69,8 @@ public:
     vlwApp* Application() const { return application_; }
     const QString& FileArgument() const { return fileArgument_; }
     vl::MainWindowCore& Core() { return core_; }
-    vl::MainWindowHooks& Hooks() { return hooks_; }
+    // The debugger, help, project and library files the main window was made with.
+    const vl::IdePorts& Ports() const { return ports_; }
     void SetStatusBar(cStatBar* statusBar) { statusBar_ = statusBar; }
     cStatBar* StatusBar() const { return statusBar_; }
     // What the frames see of the main window.
@@ -124,7 +98,7 @@ public:
     RecentFileList* RecentFiles() const { return recentFiles_; }
     // The editors' shared views and dialog record; null without editors.
     cEditViews* EditorViews() const { return editorParts_ ? &editorParts_->views : nullptr; }
-    // The recent-file items of the File menu (the main frame's hook).
+    // The recent-file items of the File menu (the main frame rebuilds them).
     void RebuildRecentFilesMenu();
     // The editors' and the message window's view of the main window.
     EditorHost& EditorHostView();
@@ -136,6 +110,10 @@ public:
 Q_SIGNALS:
     // The enabling of commands may have changed (mode, modified flag).
     void CommandStateChanged();
+    // The recent-files list changed: the File menu shows it again.
+    void RecentFilesChanged();
+    // The desktop's colours changed (the function dialog follows them).
+    void SystemColorsChanged();
 
 public:
 
@@ -227,7 +205,7 @@ private:
     vl::IdeSettings* settings_;
     vl::ShellCompiler& compiler_;
     vl::ProgressBox& progress_;
-    vl::MainWindowHooks hooks_;
+    vl::IdePorts ports_;
     vl::MainWindowCore core_;
     EditorParts* editorParts_;
     RecentFileList* recentFiles_;

@@ -86,6 +86,4 @@ cEditFrame* cMainWindow::OpenEditor(const char* path, const FileWindowRecord* en
     return frame;
 }
 
-void cMainWindow::RebuildRecentFilesMenu() {
-    if (hooks_.rebuildRecentFilesMenu) hooks_.rebuildRecentFilesMenu();
-}
+void cMainWindow::RebuildRecentFilesMenu() { Q_EMIT RecentFilesChanged(); }

@@ -1,6 +1,5 @@
 #include "main_window_hosts.h"
 
-#include "help.h"
 #include "main_window.h"
 #include "resources.h"
 #include "vlwapp.h"
@@ -13,42 +12,14 @@ cTextEdit* TextEditOf(vl::FrameEditor* editor) { return dynamic_cast<cTextEdit*>
 
 int MainWindowEditorHost::Mode() { return main_.Core().CurrentMode(); }
 
-bool MainWindowEditorHost::BreakpointsEnabled() {
-    auto& hook = main_.Hooks().breakpointsEnabled;
-    return hook && hook();
-}
-
-bool MainWindowEditorHost::ToggleBreakpoint(uint8_t kind, BreakpointEditor& editor) {
-    auto& hook = main_.Hooks().toggleBreakpoint;
-    return hook ? hook(kind, editor) : false;
-}
-
-int MainWindowEditorHost::BreakpointCount() {
-    auto& hook = main_.Hooks().breakpointCount;
-    return hook ? hook() : 0;
-}
-
-void MainWindowEditorHost::RemoveAllBreakpoints() {
-    if (auto& hook = main_.Hooks().removeAllBreakpoints) hook();
-}
-
-std::vector<bp> MainWindowEditorHost::Breakpoints() {
-    auto& hook = main_.Hooks().breakpoints;
-    return hook ? hook() : std::vector<bp>{};
-}
-
 void MainWindowEditorHost::StopPollTimer() { main_.StopPollTimer(); }
 void MainWindowEditorHost::StartPollTimer() { main_.StartPollTimer(); }
 void MainWindowEditorHost::SetDebugMode(int mode) { main_.SetDebugMode(mode); }
 void MainWindowEditorHost::ForceBiosReload() { main_.Compiler().ForceBiosReload(); }
 void MainWindowEditorHost::HideProgressBox() { main_.Progress().Hide(); }
-void MainWindowEditorHost::ShowHelp(uint32_t context) { ::ShowHelp(main_.Core().Boxes(), &main_, context); }
 vl::WindowHandle MainWindowEditorHost::MainWindowHandle() { return static_cast<QWidget*>(&main_); }
 
-ExecutionPointView MainWindowEditorHost::ExecutionPoint() {
-    auto& hook = main_.Hooks().executionPoint;
-    return hook ? hook() : ExecutionPointView{};
-}
+ExecutionPointView MainWindowEditorHost::ExecutionPoint() { return main_.Ports().execution.ExecutionPoint(); }
 
 cTextEdit* MainWindowEditorHost::GetEditor(const std::string& file, int flags) {
     return TextEditOf(main_.GetEditor(file.empty() ? nullptr : file.c_str(), flags));
@@ -74,8 +45,7 @@ void MainWindowEditorHost::ActivateFrame(cTextEdit& editor) {
 }
 
 bool MainWindowEditorHost::IsEncryptedFile(const std::string& file) {
-    auto& hook = main_.Hooks().isEncryptedFile;
-    return hook && hook(file);
+    return main_.Ports().libraries.IsEncryptedFile(file);
 }
 
 std::string MainWindowEditorHost::ApplicationCaption() {

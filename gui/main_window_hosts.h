@@ -1,6 +1,7 @@
 // The main window as the editors and the message window see it: the
-// debugger's mode and breakpoints, the poll timer, help, and the editors of
-// the edit frames (found, opened, activated).
+// debugger's mode, the poll timer, and the editors of the edit frames
+// (found, opened, activated). The execution point and the library files are
+// the main window's ports.
 #pragma once
 #include "text_edit.h"
 #include "text_message.h"
@@ -14,17 +15,11 @@ public:
     // EditorHost and MessageWindowHost
     int Mode() override;
     // EditorHost
-    bool BreakpointsEnabled() override;
-    bool ToggleBreakpoint(uint8_t kind, BreakpointEditor& editor) override;
-    int BreakpointCount() override;
-    void RemoveAllBreakpoints() override;
-    std::vector<bp> Breakpoints() override;
     void StopPollTimer() override;
     void StartPollTimer() override;
     void SetDebugMode(int mode) override;
     void ForceBiosReload() override;
     void HideProgressBox() override;
-    void ShowHelp(uint32_t context) override;
     vl::WindowHandle MainWindowHandle() override;
     // MessageWindowHost
     ExecutionPointView ExecutionPoint() override;

@@ -29,6 +29,9 @@ public:
     bool SaveAs() override { return true; }
     void Undo() override {}
     void Redo() override {}
+    bool CanUndo() const override { return false; }
+    bool CanRedo() const override { return false; }
+    void RemoveHighlights() override {}
     void SearchWithDialog() override {}
     int TopRow() const override { return 0; }
     int32_t GetCaret() const override { return 0; }
@@ -57,11 +60,11 @@ struct TestFactory {
 
 struct WindowRig {
     ShellRig shell;
-    cMainWindow* client = shell.NewClient();
+    cMainWindow* client;
     cStatBar status{[] { return 0; }};
     std::shared_ptr<TestFactory> factory = std::make_shared<TestFactory>();
 
-    WindowRig() {
+    explicit WindowRig(vl::IdePorts ports = vl::NoIdePorts()) : client(new cMainWindow(nullptr, "f.c", shell.Services(ports))) {
         client->resize(640, 400);
         status.SetReady(true);
         client->SetStatusBar(&status);
@@ -145,8 +148,6 @@ TEST(WindowFamily, LeavingDebugModeClosesTheDebuggerWindowsAndEnteringReopensThe
 
 TEST(MainWindow, ClosingTheDebugEditorWhileRunningReturnsToEditModeAndClosesTheMessageWindow) {
     WindowRig rig;
-    int cleared = 0;
-    rig.client->Hooks().clearMessageWindow = [&] { ++cleared; };
     auto* debugged = new ShellEditor("/x/main.c");
     auto* debugFrame = new cEditFrame(rig.client->Host(), rig.client->EditFrames(), debugged);
     debugFrame->show();
@@ -163,30 +164,37 @@ TEST(MainWindow, ClosingTheDebugEditorWhileRunningReturnsToEditModeAndClosesTheM
     debugFrame->close();
     QApplication::processEvents();
     EXPECT_EQ(rig.client->Mode(), 0);
-    EXPECT_EQ(cleared, 1);
     EXPECT_EQ(rig.client->Frame(FamilyWindow::Message), nullptr);
 }
 
-TEST(MainWindow, GetEditorFindsOpensOrFallsBackToTheDebugEditor) {
-    WindowRig rig;
+// The debugger's answer to "is a watch expression being compiled".
+class CompilingWatchPort final : public vl::ExecutionPointPort {
+public:
+    ExecutionPointView ExecutionPoint() override { return {}; }
+    void RemoveExecutionHighlights() override {}
+    bool WatchExpressionsEnabled() override { return false; }
+    bool CompilingWatch() override { return compiling; }
+    void ClearAssemblyCaches() override {}
+    bool compiling = false;
+};
+
+TEST(MainWindow, GetEditorFindsOrFallsBackToTheDebugEditor) {
+    CompilingWatchPort watch;
+    vl::IdePorts none = vl::NoIdePorts();
+    WindowRig rig({none.breakpoints, watch, none.help, none.project, none.libraries});
     auto* a = new ShellEditor("/x/a.c");
     auto* b = new ShellEditor("/x/b.c");
     auto* frameA = new cEditFrame(rig.client->Host(), rig.client->EditFrames(), a);
     frameA->show();
     (new cEditFrame(rig.client->Host(), rig.client->EditFrames(), b))->show();
-    std::vector<std::string> opened;
-    rig.client->Hooks().openFile = [&](const std::string& path) { opened.push_back(path); };
-    bool compilingWatch = false;
-    rig.client->Hooks().compilingWatch = [&] { return compilingWatch; };
 
     EXPECT_EQ(rig.client->GetEditor("/x/a.c", 0), a);
     EXPECT_EQ(rig.client->GetEditor("/x/c.c", 0), nullptr);
-    EXPECT_TRUE(opened.empty());
-    EXPECT_EQ(rig.client->GetEditor("/x/c.c", vl::kWindowCreate), b);  // the most recent one
-    EXPECT_EQ(opened, std::vector<std::string>{"/x/c.c"});
+    // Without editor parts nothing opens: the most recent editor answers.
+    EXPECT_EQ(rig.client->GetEditor("/x/c.c", vl::kWindowCreate), b);
     rig.client->EditFrames().debugEditorFrame = frameA;
     EXPECT_EQ(rig.client->GetEditor(nullptr, 0), a);
-    compilingWatch = true;
+    watch.compiling = true;
     EXPECT_EQ(rig.client->GetEditor(nullptr, 0), b);
     EXPECT_EQ(rig.client->GetDebugEditor(vl::kWindowActivate), a);
     EXPECT_EQ(rig.client->activeSubWindow(), frameA);

@@ -57,10 +57,10 @@ void OptionCommands::Register(CommandRegistry& registry) {
         bool needsProject;
     };
     const Entry entries[] = {
-        {90, &OptionCommands::CmEditorOptions, false},    {91, &OptionCommands::CmCompilerOptions, true},
-        {92, &OptionCommands::CmDebuggerOptions, true},   {94, &OptionCommands::CmMemoryMapOptions, false},
-        {95, &OptionCommands::CmReserveOptions, false},   {96, &OptionCommands::CmCommunicationsOptions, true},
-        {97, &OptionCommands::CmDisplayOptions, false},   {kCmTipOfTheDay, &OptionCommands::CmTipOfTheDay, false},
+        {kCmEditorOptions, &OptionCommands::CmEditorOptions, false},    {kCmCompilerOptions, &OptionCommands::CmCompilerOptions, true},
+        {kCmDebuggerOptions, &OptionCommands::CmDebuggerOptions, true},   {kCmMemoryMapOptions, &OptionCommands::CmMemoryMapOptions, false},
+        {kCmReserveOptions, &OptionCommands::CmReserveOptions, false},   {kCmCommunicationsOptions, &OptionCommands::CmCommunicationsOptions, true},
+        {kCmDisplayOptions, &OptionCommands::CmDisplayOptions, false},   {kCmTipOfTheDay, &OptionCommands::CmTipOfTheDay, false},
     };
     for (const Entry& entry : entries) {
         auto run = entry.run;

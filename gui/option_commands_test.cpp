@@ -165,7 +165,7 @@ TEST(OptionCommands, TheEditorDialogReachesTheMainWindowsTabSize) {
 TEST(OptionCommands, ADisplayChangeReachesTheMainWindowOnce) {
     CommandRig rig;
     int notices = 0;
-    rig.client->Hooks().systemColorsChanged = [&notices] { ++notices; };
+    QObject::connect(rig.client, &cMainWindow::SystemColorsChanged, [&notices] { ++notices; });
     rig.choosers.colors.push_back(0x102030);
     rig.Answer([](QDialog& dialog) { static_cast<cDlgDispOpt&>(dialog).findChild<QComboBox*>("combo102")->setCurrentIndex(1); dialog.accept(); },
                QDialog::Rejected);

@@ -13,21 +13,6 @@ namespace vl {
 
 namespace {
 
-constexpr int kCmProjectNew = 200;
-constexpr int kCmProjectOpen = 201;
-constexpr int kCmProjectClose = 202;
-constexpr int kCmProjectSave = 204;
-constexpr int kCmProjectSaveAs = 205;
-constexpr int kCmHelpTopic = 121;
-constexpr int kCmHelp = 123;
-constexpr int kCmInstructionHelp = 47;
-constexpr int kCmTechSupport = 122;
-constexpr int kCmSaveSettings = 98;
-constexpr int kCmMessageWindow = 103;
-constexpr int kCmTileHorizontal = 99;
-constexpr int kCmTileVertical = 100;
-constexpr int kCmArrangeIcons = 102;
-
 struct DocumentCommand {
     int id;
     const char* setting;
@@ -35,10 +20,10 @@ struct DocumentCommand {
 };
 constexpr DocumentCommand kDocumentCommands[] = {
     {kCmTechSupport, "TechSupportURL", "help/support.html"},
-    {195, "DefaultURL", ""},
-    {196, "DefaultKeywordURL", ""},
-    {197, "DefaultOperatorURL", ""},
-    {198, "DefaultFunctionURL", ""},
+    {kCmOnlineDocs, "DefaultURL", ""},
+    {kCmKeywordDocs, "DefaultKeywordURL", ""},
+    {kCmOperatorDocs, "DefaultOperatorURL", ""},
+    {kCmFunctionDocs, "DefaultFunctionURL", ""},
 };
 
 }  // namespace
@@ -156,7 +141,7 @@ bool ShellCommands::CloseAllWindows() {
 MessageBoxes& ShellCommands::Boxes() { return main_.Core().Boxes(); }
 
 void ShellCommands::RegisterHelpCommands() {
-    for (int id : {static_cast<int>(kCmHelpContents), kCmHelp}) Guarded(id, [this] { ShowHelp(Boxes(), &main_, kHelpContents); });
+    for (int id : {kCmHelpContents, kCmHelp}) Guarded(id, [this] { ShowHelp(Boxes(), &main_, kHelpContents); });
     Guarded(kCmHelpTopic, [this] { ShowHelp(Boxes(), &main_, kHelpTopicSearch); });
     Guarded(kCmInstructionHelp, [this] { ShowInstructionHelp(Boxes(), &main_); });
     for (const DocumentCommand& command : kDocumentCommands) {

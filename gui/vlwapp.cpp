@@ -13,6 +13,7 @@
 
 #include "cc_download.h"
 #include "cc_goentry.h"
+#include "cc_mapsources.h"
 #include "cc_status.h"
 #include "debugger_setup.h"
 #include "dialog_opt.h"
@@ -156,7 +157,7 @@ struct vlwApp::FunctionHelpParts {
               .boxes = app.Boxes(),
               .mainWindow = [&app] { return static_cast<QWidget*>(app.MainWindow()); },
               .browserSelection = app.MainWindow()->BrowserSelection,
-              .showHelp = [&app](uint32_t context) { ShowHelp(app.Boxes(), app.MainWindow(), context); },
+              .showHelp = [&app](uint32_t context) { ::ShowHelp(app.Boxes(), app.MainWindow(), context); },
               .print =
                   [&app](cTextDisplay& pane, const QString& title) {
                       if (app.GetMainFrame()) app.GetMainFrame()->PrintCommands().Print(pane, title);
@@ -177,6 +178,7 @@ vlwApp::~vlwApp() {
     // The child windows go while the debugger, the commands and the editors'
     // parts they point at still exist.
     if (mainWindow_) DeleteFrames(*mainWindow_);
+    mainWindowSlot_.Enter(nullptr);
     compileCommands_.reset();
     statusPane_.Attach(nullptr);
     debugger_.Install(nullptr);
@@ -203,6 +205,13 @@ void vlwApp::InitMainWindow() {
                              .mainWindow = [this] { return mainWindow_; },
                              .functionLookup = [this]() -> WindowFunctionLookup* { return GetFunctionHelp(); },
                              .boxes = boxes_});
+    // The debugger before the windows: the main window and its editors are
+    // handed its breakpoints and execution point.
+    appDebugger_ = std::make_unique<vl::AppDebugger>(vl::AppDebuggerLinks{.main = mainWindowSlot_,
+                                                                          .session = *session_,
+                                                                          .requests = *targetRequests_,
+                                                                          .comm = *targetComm_,
+                                                                          .boxes = boxes_});
     mainWindow_ = new cMainWindow(this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
                                   vl::MainWindowServices{.comm = *targetComm_,
                                                          .requests = *targetRequests_,
@@ -210,18 +219,15 @@ void vlwApp::InitMainWindow() {
                                                          .compiler = *shellCompiler_,
                                                          .progress = progress_,
                                                          .boxes = boxes_,
+                                                         .ports = Ports(),
                                                          .settings = settings_.get(),
                                                          .editors = &editors_->Parts(),
                                                          .recentFiles = &recentFiles_});
+    mainWindowSlot_.Enter(mainWindow_);
     editors_->RegisterMessageWindow(*mainWindow_);
-    appDebugger_ = std::make_unique<vl::AppDebugger>(vl::AppDebuggerLinks{.main = *mainWindow_,
-                                                                          .session = *session_,
-                                                                          .requests = *targetRequests_,
-                                                                          .comm = *targetComm_,
-                                                                          .boxes = boxes_});
     debugger_.Install(&appDebugger_->Run());
-    debuggerProgramRun_ = std::make_unique<vl::DebuggerProgramRun>(appDebugger_->Run(), appDebugger_->Breakpoints(),
-                                                                  appDebugger_->Host().keepCaret);
+    debuggerProgramRun_ = std::make_unique<vl::DebuggerProgramRun>(
+        appDebugger_->Run(), appDebugger_->BreakpointTable(), appDebugger_->Host().keepCaret);
     frameLinks_.reset(
         new vl::FrameCommandLinks{.options = *appOptions_,
                                   .title = title_,
@@ -296,6 +302,7 @@ bool vlwApp::InitInstance() {
     StartProjectsGuarded();
     OpenFileArgument();
     ShowStatusBarReady();
+    OfferRecoveredTexts();
     if (ending_ || mainWindow_->Core().Ending()) throw xUserCancel("gui\\vlwapp", 960);
     UpdateMainCaption();
     return true;
@@ -357,7 +364,7 @@ void vlwApp::RegisterApplicationCommands() {
                                .settingsChanged = [this] { editors_->ApplySettings(); }});
     optionCommands_->Register(frame_->Commands());
     // Every option dialog's Help button opens the page of its context.
-    vl::InstallShellDialogHelp([this](QWidget* owner, uint32_t context) { ShowHelp(boxes_, owner, context); });
+    vl::InstallShellDialogHelp([this](QWidget* owner, uint32_t context) { ::ShowHelp(boxes_, owner, context); });
     if (!start_.showTC) return;  // command 59 stays disabled without the library
     frame_->Commands().SetHandler(vl::kCmTargetlessSetup, [this] {
         mainWindow_->Run([this] {
@@ -438,6 +445,24 @@ void vlwApp::ReopenFile(const FileWindowRecord& record) {
         mainWindow_->ReopenFile(record);
 }
 
+vl::IdePorts vlwApp::Ports() {
+    return {.breakpoints = *appDebugger_,
+            .execution = *appDebugger_,
+            .help = *this,
+            .project = *this,
+            .libraries = libraryFiles_};
+}
+
+void vlwApp::ShowHelp(uint32_t context) { ::ShowHelp(boxes_, mainWindow_, context); }
+
+void vlwApp::SaveProject() {
+    if (project_) project_->Save();
+}
+
+bool vlwApp::SessionLibraryFiles::IsEncryptedFile(const std::string& file) {
+    return LibraryMapNameMasking(session_->TheCompiler().frontEnd.libraryIndexes).IsEncryptedFile(file);
+}
+
 ProjectEnvironment vlwApp::ProjectSettings() {
     return ProjectEnvironment{.communication = communication_,
                               .compiler = compiler_,
@@ -474,8 +499,10 @@ void vlwApp::SaveSettings() {
 
 void vlwApp::EndSession() {
     sessionEnded_ = true;
-    // Nothing may ask the user now: boxes answer on standard error.
+    // Nothing may ask the user now: boxes answer on standard error. Edits
+    // nobody answered for are kept as recovery copies.
     boxes_.EndSession();
+    if (!editsSettled_) KeepUnsavedEdits();
     if (project_) {
         try {
             project_->Save();

@@ -18,6 +18,7 @@
 #include "msgbox.h"
 #include "progress.h"
 #include "projects.h"
+#include "recovery.h"
 #include "qt_dispatcher.h"
 #include "registry.h"
 #include "status_bar_texts.h"
@@ -32,6 +33,8 @@
 #include "targetless_setup.h"
 #include "tip_file.h"
 #include "main_window_core.h"
+#include "debugger_setup.h"
+#include "ide_ports.h"
 #include "target_comm.h"
 #include "target_requests.h"
 
@@ -128,7 +131,7 @@ struct AppStart {
 
 }  // namespace vl
 
-class vlwApp : private ProjectWindowHost {
+class vlwApp : private ProjectWindowHost, private vl::HelpPort, private vl::ProjectPort {
 public:
     vlwApp(vl::AppStart start, vl::ShellSeams seams = {});
     ~vlwApp() override;
@@ -142,6 +145,9 @@ public:
     // The end of a session (quit, SIGTERM, SIGHUP): settings saved, link
     // closed, the loop left; nothing asks the user.
     void EndSession();
+    // The session manager's request to save before the session ends; false
+    // asks it to cancel the end (the user refused to close an editor).
+    bool CommitData(bool interactionAllowed);
 
     cMainFrame* GetMainFrame() const { return frame_; }
     // The function dialogs and the library browser (after InitMainWindow).
@@ -198,7 +204,23 @@ public:
     int MainWindowMode() const { return mainWindowMode_; }
     void SetEnding() { ending_ = true; }
 
+    // The debugger, help, the project and the library files as the windows
+    // are handed them (after InitMainWindow has made the debugger).
+    vl::IdePorts Ports();
+
 private:
+    // The compiler's library files.
+    class SessionLibraryFiles final : public vl::LibraryFilesPort {
+    public:
+        explicit SessionLibraryFiles(std::unique_ptr<CompileSession>& session) : session_(session) {}
+        bool IsEncryptedFile(const std::string& file) override;
+
+    private:
+        std::unique_ptr<CompileSession>& session_;
+    };
+    // HelpPort, ProjectPort
+    void ShowHelp(uint32_t context) override;
+    void SaveProject() override;
     std::vector<EditorFrameInfo> EditorFrames() override;
     void ReopenFile(const FileWindowRecord& record) override;
     void RegisterApplicationCommands();
@@ -206,6 +228,10 @@ private:
     vl::TipsFileChoice TipsFile() const;
     void ShowStatusBarReady();
     void OpenFileArgument();
+    vl::RecoveryCopies Recovery() const;
+    void KeepUnsavedEdits();
+    void OfferRecoveredTexts();
+    bool PlaceRecoveredText(const std::string& originalPath, const std::string& text);
     void StartProjectsGuarded();
     ProjectEnvironment ProjectSettings();
     void CmCompileTargetless();
@@ -258,6 +284,8 @@ private:
     std::unique_ptr<vl::OptionCommands> optionCommands_;
     cMainFrame* frame_ = nullptr;
     cMainWindow* mainWindow_ = nullptr;
+    vl::MainWindowSlot mainWindowSlot_;
+    SessionLibraryFiles libraryFiles_{session_};
     std::unique_ptr<vl::AppDebugger> appDebugger_;
     std::unique_ptr<vl::DebuggerProgramRun> debuggerProgramRun_;
     std::unique_ptr<vl::DebuggerWindows> debuggerWindows_;
@@ -269,6 +297,10 @@ private:
     bool ending_ = false;
     bool terminated_ = false;
     bool sessionEnded_ = false;
+    // The user answered for every modified editor as the session ended.
+    bool editsSettled_ = false;
+    // The recovery copies this session wrote (replaced when it writes again).
+    std::vector<vl::RecoveredText> keptThisSession_;
 };
 
 namespace vl {

@@ -25,6 +25,10 @@
 #include "target_comm_rig.h"
 #include "temp_folder.h"
 #include "vlwd_start.h"
+#include "text_edit.h"
+#include "textpos.h"
+#include "recovery.h"
+#include <sstream>
 
 namespace {
 
@@ -311,9 +315,9 @@ TEST_F(Startup, TheBoardsStopReachesTheInstalledRunControl) {
     EXPECT_EQ(debugger->Host().InterruptPriorityShown(), 0x0A03);
     EXPECT_NE(bar.Pane(vl::kPaneRunState)->Text(), before);  // the stopped state shows
     // The main window's mode changes reach the breakpoints and the run control.
-    EXPECT_TRUE(application.MainWindow()->Hooks().discardBreakpoints);
-    ASSERT_TRUE(application.MainWindow()->Hooks().watchExpressionsEnabled);
-    EXPECT_FALSE(application.MainWindow()->Hooks().watchExpressionsEnabled());
+    EXPECT_EQ(&application.MainWindow()->Ports().breakpoints, static_cast<vl::BreakpointPort*>(debugger));
+    EXPECT_EQ(&application.MainWindow()->Ports().execution, static_cast<vl::ExecutionPointPort*>(debugger));
+    EXPECT_FALSE(application.MainWindow()->Ports().execution.WatchExpressionsEnabled());
     // No debugger window is open: stack words go nowhere.
     const uint8_t words[] = {1, 2, 3, 4};
     application.Debugger().OnStackWords(words, sizeof words);
@@ -344,6 +348,9 @@ public:
     bool SaveAs() override { return ++saves, true; }
     void Undo() override {}
     void Redo() override {}
+    bool CanUndo() const override { return false; }
+    bool CanRedo() const override { return false; }
+    void RemoveHighlights() override {}
     void SearchWithDialog() override {}
     int TopRow() const override { return 0; }
     int32_t GetCaret() const override { return 0; }
@@ -395,6 +402,93 @@ TEST_F(Startup, SigtermWithAModifiedEditorSavesSettingsAndEndsWithoutAsking) {
     auto key = store.OpenKey("Software\\Mervane\\VLW\\Tarvex\\7.21P\\Velmora Stack Window");
     ASSERT_TRUE(key.has_value());
     EXPECT_EQ(store.ReadNumber(*key, "Open"), 1u);
+}
+
+// SIGTERM while an editor holds unsaved text: the text goes to a recovery
+// copy in the configuration folder and the user's file stays as it was. The
+// next start offers the copy; Yes puts the text into the file's editor,
+// modified and unsaved, and the copy is gone.
+TEST_F(Startup, SigtermKeepsUnsavedTextAsARecoveryCopyThatTheNextStartOffers) {
+    const std::string file = folder_.AddFile("work/blink.c", "int led;\nmain() {}\n");
+    {
+        const SavedSignalHandlers saved;
+        vlwApp application(Start(), NoBoardSeams());
+        ASSERT_TRUE(application.InitInstance());
+        application.MainWindow()->OpenFile(file.c_str());
+        auto* edit = dynamic_cast<cTextEdit*>(application.MainWindow()->EditFrames().Head()->Editor());
+        ASSERT_NE(edit, nullptr);
+        edit->Editor().SetCaret(PackPosition(0, 7));
+        edit->Editor().InsertText(" = 1");
+        vl::InstallSessionEndSignals();
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        watchdog.start(5000);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_TRUE(boxes_.shown.empty());
+    }
+    EXPECT_EQ(FileText(file), "int led;\nmain() {}\n");
+    const std::string copy = folder_.Path() + "config/recovery/blink.c.recovered";
+    EXPECT_EQ(FileText(copy), "int led = 1;\nmain() {}\n");
+
+    boxes_.answers = {vl::kAnswerYes};
+    vlwApp again(Start(), NoBoardSeams());
+    ASSERT_TRUE(again.InitInstance());
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_NE(boxes_.shown[0].text.find(file), std::string::npos) << boxes_.shown[0].text;
+    EXPECT_NE(boxes_.shown[0].text.find(copy), std::string::npos) << boxes_.shown[0].text;
+    cEditFrame* frame = again.MainWindow()->EditFrames().Head();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Editor()->GetFileName(), file);
+    EXPECT_TRUE(frame->Editor()->IsModified());
+    auto* edit = dynamic_cast<cTextEdit*>(frame->Editor());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(vl::BufferText(static_cast<cBufFile&>(edit->Editor().Buffer())), "int led = 1;\nmain() {}\n");
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_EQ(FileText(file), "int led;\nmain() {}\n");
+}
+
+// The session manager's request: where the user may answer, each modified
+// editor asks as at exit and Cancel keeps the session; where not, the text
+// is kept as a recovery copy without a question.
+TEST_F(Startup, TheSessionManagersRequestAsksOrKeepsTheText) {
+    const std::string file = folder_.AddFile("work/blink.c", "int led;\n");
+    vlwApp application(Start(), NoBoardSeams());
+    ASSERT_TRUE(application.InitInstance());
+    application.MainWindow()->OpenFile(file.c_str());
+    auto* edit = dynamic_cast<cTextEdit*>(application.MainWindow()->EditFrames().Head()->Editor());
+    ASSERT_NE(edit, nullptr);
+    edit->Editor().InsertText("x");
+
+    boxes_.answers = {vl::kAnswerCancel};
+    EXPECT_FALSE(application.CommitData(true));
+    EXPECT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_TRUE(vl::RecoveryCopies(folder_.Path() + "config/recovery/").Pending().empty());
+
+    boxes_.shown.clear();
+    EXPECT_TRUE(application.CommitData(false));
+    EXPECT_TRUE(boxes_.shown.empty());
+    const std::vector<vl::RecoveredText> kept = vl::RecoveryCopies(folder_.Path() + "config/recovery/").Pending();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(FileText(kept[0].copyPath), "xint led;\n");
+    EXPECT_EQ(FileText(file), "int led;\n");
+    // The session then ends by a signal: still one copy, of the latest text.
+    edit->Editor().InsertText("y");
+    application.EndSession();
+    const std::vector<vl::RecoveredText> again = vl::RecoveryCopies(folder_.Path() + "config/recovery/").Pending();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(FileText(again[0].copyPath), "xyint led;\n");
+}
+
+TEST_F(Startup, ARecoveryCopyDeclinedIsDeleted) {
+    vl::RecoveryCopies(folder_.Path() + "config/recovery/").Keep("", "scratch");
+    boxes_.answers = {vl::kAnswerNo};
+    vlwApp application(Start(), NoBoardSeams());
+    ASSERT_TRUE(application.InitInstance());
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(application.MainWindow()->EditFrames().Head(), nullptr);
+    EXPECT_TRUE(vl::RecoveryCopies(folder_.Path() + "config/recovery/").Pending().empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cstdio>
@@ -187,6 +188,12 @@ int RunApplication(vl::MessageBoxes& boxes, const vl::CommandLine& line, const s
     // windows are still being made waits in the pipe for the event loop
     // instead of killing the program.
     vl::InstallSessionEndSignals();
+    // A session manager asks before it ends the session: as at exit where the
+    // user may answer, else the edits are kept as recovery copies.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [&application](QSessionManager& manager) {
+        if (!application.CommitData(manager.allowsInteraction())) manager.cancel();
+        manager.release();
+    });
     application.InitInstance();
     // A session ended while start-up showed a box has left its loop already.
     int code = application.SessionEnded() ? 0 : QApplication::exec();

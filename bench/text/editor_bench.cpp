@@ -57,17 +57,11 @@ public:
 class IdleHost final : public EditorHost, public MessageWindowHost {
 public:
     int Mode() override { return 0; }
-    bool BreakpointsEnabled() override { return false; }
-    bool ToggleBreakpoint(uint8_t, BreakpointEditor&) override { return false; }
-    int BreakpointCount() override { return 0; }
-    void RemoveAllBreakpoints() override {}
-    std::vector<bp> Breakpoints() override { return {}; }
     void StopPollTimer() override {}
     void StartPollTimer() override {}
     void SetDebugMode(int) override {}
     void ForceBiosReload() override {}
     void HideProgressBox() override {}
-    void ShowHelp(uint32_t) override {}
     vl::WindowHandle MainWindowHandle() override { return nullptr; }
     ExecutionPointView ExecutionPoint() override { return {}; }
     cTextEdit* GetEditor(const std::string&, int) override { return nullptr; }
@@ -104,7 +98,9 @@ struct Shared {
                               .lookup = lookup,
                               .dialogs = dialogs,
                               .replace = replace},
-                             host};
+                             host,
+                             vl::NoIdePorts().breakpoints,
+                             vl::NoIdePorts().help};
 };
 
 // 10,000 lines, each with one "needle".
@@ -128,7 +124,7 @@ void BM_ReplaceAllWithoutPrompt(benchmark::State& state) {
         FillWithNeedles(edit.Editor().File());
         edit.Editor().SetCaret(0);
         state.ResumeTiming();
-        edit.Command(kCmEditReplace);
+        edit.Command(vl::kCmEditReplace);
         QApplication::processEvents();
     }
 }

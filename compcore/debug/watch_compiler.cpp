@@ -50,6 +50,11 @@ uint16_t DriverWatchCompiler::RunFlagsOf(const DeclarationAttributes& attributes
 
 int DriverWatchCompiler::CompileWatchExpression(const std::string& text, ADDR24 programCounter, ADDR24& scope,
                                                 bool& usedMain) {
+    compiling_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{compiling_};
     const ProgramSymbolMap& map = compiler_.programSymbols;
     WatchCompileRequest request;
     request.expression = text;

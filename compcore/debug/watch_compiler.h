@@ -32,6 +32,8 @@ public:
     void FlushWatchCaches() override;
     ADDR24 FunctionScopeAt(ADDR24 address) override;
     std::string TagNameOf(int typeCode) override;
+    // A watch expression is being compiled now.
+    bool Compiling() const { return compiling_; }
 
 private:
     // Flushed watch code and watch data, written to the board's memory.
@@ -52,4 +54,5 @@ private:
     Compiler& compiler_;
     BoardImage board_;
     std::function<std::string()> executionFile_;
+    bool compiling_ = false;
 };

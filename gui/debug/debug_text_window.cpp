@@ -60,6 +60,10 @@ bool cDebugTextWindow::Command(int id) {
     return cTextCircular::Command(id);
 }
 
+bool cDebugTextWindow::HandlesCommand(int id) const {
+    return (id == kCmWindowHelp && helpContext_ != 0) || cTextCircular::HandlesCommand(id);
+}
+
 bool cDebugTextWindow::CommandEnabled(int id) const {
     if (id == kCmWindowHelp && helpContext_ != 0) return true;
     return cTextCircular::CommandEnabled(id);

@@ -24,7 +24,7 @@ struct DebugWindowParts {
 };
 
 // Command 123 (help) of the debugger windows and dialogs.
-inline constexpr int kCmWindowHelp = 123;
+inline constexpr int kCmWindowHelp = vl::kCmHelp;
 
 class cDebugTextWindow : public cTextCircular, public DebugTextWindow {
     Q_OBJECT
@@ -60,6 +60,7 @@ public:
     // Command 123 shows the window's help page; F1 in the window does too.
     void CmHelp();
     bool Command(int id) override;
+    bool HandlesCommand(int id) const override;
     bool CommandEnabled(int id) const override;
 
 protected:

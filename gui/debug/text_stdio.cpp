@@ -113,6 +113,12 @@ void cTextStdio::EvKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     }
 }
 
+bool cTextStdio::Command(int id) {
+    if (id != vl::kCmHelp) return false;
+    CmHelp();
+    return true;
+}
+
 void cTextStdio::CmHelp() {
     if (services_.help) services_.help(this, kHelpStdioWindow);
 }

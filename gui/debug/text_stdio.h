@@ -7,10 +7,11 @@
 #include <QAbstractScrollArea>
 #include <functional>
 
+#include "command_table.h"
 #include "debug_windows.h"
 #include "stdio_terminal.h"
 
-class cTextStdio : public QAbstractScrollArea {
+class cTextStdio : public QAbstractScrollArea, public vl::WindowCommands {
     Q_OBJECT
 public:
     // `foreground` and `background`: the window's colours from its settings.
@@ -28,6 +29,9 @@ public:
     void Follow();
     // Command 123: the window's help page (F1 in the window too).
     void CmHelp();
+    bool HandlesCommand(int id) const override { return id == vl::kCmHelp; }
+    bool CommandEnabled(int id) const override { return id == vl::kCmHelp; }
+    bool Command(int id) override;
 
 protected:
     bool event(QEvent* event) override;

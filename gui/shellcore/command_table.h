@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "command_ids.h"
+
 namespace vl {
 
 // Who answers a command.
@@ -41,50 +43,6 @@ struct CommandInfo {
     CommandArea area;
 };
 
-// Command ids the shell itself refers to.
-enum CommandId : int {
-    kCmOpenRecentFirst = 10,
-    kCmOpenRecentLast = 18,
-    kCmFileClose = 26,
-    kCmEditMode = 30,
-    kCmEditCut = 31,
-    kCmEditCopy = 32,
-    kCmEditPaste = 33,
-    kCmEditUndo = 34,
-    kCmEditRedo = 35,
-    kCmEditFind = 40,
-    kCmEditReplace = 41,
-    kCmEditFindNext = 42,
-    kCmCompileAlternate = 51,
-    kCmLoadBios = 55,
-    kCmToggleIncludeRst = 56,
-    kCmCompileTargetless = 57,
-    kCmToggleIncludeBios = 58,
-    kCmTargetlessSetup = 59,
-    kCmLoadBiosAlternate = 70,
-    kCmAddWatch = 80,
-    kCmAssemblyWindow = 106,
-    kCmRegisterWindow = 107,
-    kCmStackWindow = 108,
-    kCmHelpContents = 120,
-    kCmToggleToolbar = 124,
-    kCmToggleShow32BitRegs = 145,
-    kCmToggleVerboseDisassembly = 146,
-    kCmToggleAssumeTarvexCpu = 147,
-    kCmCompileToTarget = 1250,
-    kCmInformation = 109,
-    kCmHelpAbout = 2009,
-    kCmTipOfTheDay = 2010,
-    kCmExit = 24310,
-    kCmFileNew = 24331,
-    kCmFileOpen = 24332,
-    kCmFileSave = 24333,
-    kCmFileSaveAs = 24334,
-    kCmFilePrint = 24337,
-    kCmFilePrintSetup = 24338,
-    kCmFilePrintPreview = 24340,
-    kCmCascadeChildren = 24361,
-};
 
 // Every command, in the table's order.
 const std::vector<CommandInfo>& CommandTable();
@@ -112,13 +70,25 @@ struct CommandState {
     bool checkable = false;
 };
 
-// The commands of the active child frame: a frame answers those it handles.
+// The commands of the active child frame: a frame answers those it (or its
+// text window) handles, before any handler of the registry.
 class ChildCommands {
 public:
     virtual ~ChildCommands() = default;
     virtual bool HandlesCommand(int id) const = 0;
     virtual bool CommandEnabled(int id) const = 0;
     virtual void RunCommand(int id) = 0;
+};
+
+// The commands a window inside a frame answers itself: the frame passes on
+// those it does not answer.
+class WindowCommands {
+public:
+    virtual ~WindowCommands() = default;
+    virtual bool HandlesCommand(int id) const = 0;
+    virtual bool CommandEnabled(int id) const = 0;
+    // Runs the command; false when it is not one of the window's own.
+    virtual bool Command(int id) = 0;
 };
 
 // Handlers and enabling rules by command id.

@@ -20,6 +20,9 @@ public:
     bool SaveAs() override { return true; }
     void Undo() override {}
     void Redo() override {}
+    bool CanUndo() const override { return false; }
+    bool CanRedo() const override { return false; }
+    void RemoveHighlights() override { ++highlightRemovals; }
     void SearchWithDialog() override {}
     int TopRow() const override { return topRow; }
     int32_t GetCaret() const override { return caret; }
@@ -31,6 +34,7 @@ public:
     int topRow = 0;
     int32_t caret = 0;
     int relayouts = 0;
+    int highlightRemovals = 0;
 };
 
 }  // namespace vl

@@ -25,6 +25,8 @@ public:
     virtual bool SaveAs() = 0;
     virtual void Undo() = 0;
     virtual void Redo() = 0;
+    virtual bool CanUndo() const = 0;
+    virtual bool CanRedo() const = 0;
     // The find dialog and the search it asks for.
     virtual void SearchWithDialog() = 0;
 
@@ -38,6 +40,8 @@ public:
     // The tab width changed: repaint the whole text and put the caret back
     // where it is, so that it is laid out with the new tabs.
     virtual void Relayout() = 0;
+    // Every coloured range (execution point, breakpoints, messages) leaves the text.
+    virtual void RemoveHighlights() = 0;
 };
 
 }  // namespace vl

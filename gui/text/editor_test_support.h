@@ -63,7 +63,7 @@ public:
 };
 
 // The main window as the editor sees it; every call leaves a word in events.
-class RecordingHost final : public EditorHost {
+class RecordingHost final : public EditorHost, public vl::BreakpointPort, public vl::HelpPort {
 public:
     int Mode() override { return mode; }
     bool BreakpointsEnabled() override { return enabled; }
@@ -82,6 +82,7 @@ public:
         count = 0;
     }
     std::vector<bp> Breakpoints() override { return breakpoints; }
+    void DiscardBreakpoints() override { events += "discard "; count = 0; }
     void StopPollTimer() override { events += "stop "; }
     void StartPollTimer() override { events += "start "; }
     void SetDebugMode(int newMode) override {
@@ -157,6 +158,8 @@ struct EditorFixture {
                               .lookup = lookup,
                               .dialogs = viewerDialogs,
                               .replace = replace},
+                             host,
+                             host,
                              host};
     std::vector<std::unique_ptr<cTextEdit>> editors;
 };

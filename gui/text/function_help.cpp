@@ -1,5 +1,7 @@
 #include "function_help.h"
 
+#include "command_table.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -20,9 +22,6 @@
 namespace {
 
 constexpr int kMsgDialogCaption = 901;
-constexpr int kCmEditUndo = 34;
-constexpr int kCmEditRedo = 35;
-constexpr int kCmHelpContents = 123;
 // Space between the full description and the parameter row below it.
 constexpr int kParameterGap = 17;
 
@@ -124,7 +123,7 @@ cDlgFuncIns::cDlgFuncIns(FunctionHelp& help, QWidget* parent, const MModEntry* e
     connect(ui_->button46, &QPushButton::clicked, this, [this] { BrowseFunctions(); });
     connect(ui_->ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui_->help123, &QPushButton::clicked, this, [this] { Command(kCmHelpContents); });
+    connect(ui_->help123, &QPushButton::clicked, this, [this] { Command(vl::kCmHelp); });
     connect(ui_->scroll107, &QScrollBar::actionTriggered, this, [this](int action) {
         switch (action) {
         case QAbstractSlider::SliderSingleStepAdd:
@@ -135,11 +134,9 @@ cDlgFuncIns::cDlgFuncIns(FunctionHelp& help, QWidget* parent, const MModEntry* e
         }
         ui_->scroll107->setSliderPosition(core_->Position());
     });
-    AddCommand(kCmFilePrint, QKeySequence(Qt::CTRL | Qt::Key_P));
-    AddCommand(kCmHelpContents, QKeySequence(Qt::Key_F1));
-    AddCommand(kCmFunctionLookup, QKeySequence(Qt::CTRL | Qt::Key_H));
-    AddCommand(kCmEditUndo, QKeySequence(Qt::CTRL | Qt::Key_Z));
-    AddCommand(kCmEditRedo, QKeySequence(Qt::CTRL | Qt::Key_Y));
+    // The dialog's keys are those of the same commands in the main window.
+    for (int id : {vl::kCmFilePrint, vl::kCmHelp, vl::kCmFunctionLookup, vl::kCmEditUndo, vl::kCmEditRedo})
+        AddCommand(id, QKeySequence(QString::fromLatin1(vl::FindCommand(id)->shortcut)));
     MakePanes();
 }
 
@@ -277,14 +274,14 @@ void cDlgFuncIns::BrowseFunctions() {
 
 bool cDlgFuncIns::CommandEnabled(int id) const {
     switch (id) {
-    case kCmEditUndo:
-    case kCmEditRedo: {
+    case vl::kCmEditUndo:
+    case vl::kCmEditRedo: {
         const QWidget* focus = QApplication::focusWidget();
         return focus && (focus == this || isAncestorOf(focus));
     }
-    case kCmFilePrint: return static_cast<bool>(help_.Services().print);
-    case kCmHelpContents:
-    case kCmFunctionLookup: return true;
+    case vl::kCmFilePrint: return static_cast<bool>(help_.Services().print);
+    case vl::kCmHelp:
+    case vl::kCmFunctionLookup: return true;
     default: return false;
     }
 }
@@ -292,15 +289,15 @@ bool cDlgFuncIns::CommandEnabled(int id) const {
 bool cDlgFuncIns::Command(int id) {
     FunctionHelpServices& s = help_.Services();
     switch (id) {
-    case kCmFilePrint:
+    case vl::kCmFilePrint:
         if (s.print) s.print(*fullDescription_, windowTitle());
         return true;
-    case kCmHelpContents:
+    case vl::kCmHelp:
         if (s.showHelp) s.showHelp(kFunctionHelpContext);
         return true;
-    case kCmFunctionLookup: BrowseFunctions(); return true;
-    case kCmEditUndo: argumentEditor_->Undo(); return true;
-    case kCmEditRedo: argumentEditor_->Redo(); return true;
+    case vl::kCmFunctionLookup: BrowseFunctions(); return true;
+    case vl::kCmEditUndo: argumentEditor_->Undo(); return true;
+    case vl::kCmEditRedo: argumentEditor_->Redo(); return true;
     default: return false;
     }
 }

@@ -105,6 +105,8 @@ struct Help {
                     .lookup = help,
                     .dialogs = editors.viewerDialogs,
                     .replace = editors.replace},
+                   editors.host,
+                   editors.host,
                    editors.host} {
         look.Look().font.faceName = "System";
         look.Look().font.height = -14;
@@ -178,7 +180,7 @@ std::string Caption(const char* name) { return std::string(GetResourceString(901
 TEST(FunctionDialog, LooksUpTheCallUnderTheCaretAndWritesItBack) {
     Help h;
     cTextEdit& edit = h.Edit("putc(c, fp);\n", PackPosition(0, 2));
-    edit.Command(kCmFunctionLookup);
+    edit.Command(vl::kCmFunctionLookup);
     cDlgFuncIns& dialog = h.Dialog();
     EXPECT_EQ(h.browsers, 0);
     EXPECT_EQ(dialog.windowTitle().toStdString(), Caption("putc"));
@@ -211,7 +213,7 @@ TEST(FunctionDialog, LooksUpTheCallUnderTheCaretAndWritesItBack) {
 TEST(FunctionDialog, ANameWithoutCallGetsTheParameterNamesAsOneUndoStep) {
     Help h;
     cTextEdit& edit = h.Edit("x = putc;\n", PackPosition(0, 5));
-    edit.Command(kCmFunctionLookup);
+    edit.Command(vl::kCmFunctionLookup);
     h.Click("radio104");
     h.Close("ok");
     EXPECT_EQ(h.Text(edit), "x = putc(c,stream);\n");
@@ -233,7 +235,7 @@ TEST(FunctionDialog, DescriptionViewAndCancelChangeNothing) {
         {"back to the description view, OK", {"radio104", "radio103"}, "ok"},
     };
     for (const Case& c : cases) {
-        edit.Command(kCmFunctionLookup);
+        edit.Command(vl::kCmFunctionLookup);
         for (const char* radio : c.radios) {
             h.Click(radio);
             if (h.Dialog().ParameterView()) h.Dialog().ArgumentEditor().SetText("zz");
@@ -246,7 +248,7 @@ TEST(FunctionDialog, DescriptionViewAndCancelChangeNothing) {
 TEST(FunctionDialog, TypingGoesToTheArgumentEditor) {
     Help h;
     cTextEdit& edit = h.Edit("putc(c, fp);\n", PackPosition(0, 1));
-    edit.Command(kCmFunctionLookup);
+    edit.Command(vl::kCmFunctionLookup);
     h.Click("radio104");
     cHelpView& argument = h.Dialog().ArgumentEditor();
     argument.Editor().SetCaret(PackPosition(0, 1));
@@ -261,7 +263,7 @@ TEST(FunctionDialog, TypingGoesToTheArgumentEditor) {
 TEST(FunctionDialog, AVariadicFunctionGrowsAndShrinksItsArguments) {
     Help h;
     cTextEdit& edit = h.Edit("printf;\n", PackPosition(0, 0));
-    edit.Command(kCmFunctionLookup);
+    edit.Command(vl::kCmFunctionLookup);
     cDlgFuncIns& dialog = h.Dialog();
     h.Click("radio104");
     EXPECT_EQ(qobject_cast<QScrollBar*>(dialog.Control("scroll107"))->maximum(), 52);
@@ -295,7 +297,7 @@ TEST(FunctionDialog, TextChangedWhileOpenIsNotOverwritten) {
     for (const Case& c : cases) {
         Help h;
         cTextEdit& edit = h.Edit("putc(c, fp);\n", PackPosition(0, 1));
-        edit.Command(kCmFunctionLookup);
+        edit.Command(vl::kCmFunctionLookup);
         h.Click("radio104");
         h.Dialog().ArgumentEditor().SetText("ch");
         edit.Editor().SetCaret(PackPosition(0, 0));
@@ -309,7 +311,7 @@ TEST(FunctionDialog, TextChangedWhileOpenIsNotOverwritten) {
 TEST(FunctionDialog, ClosingTheEditorClosesTheDialog) {
     Help h;
     cTextEdit& edit = h.Edit("putc(c, fp);\n", PackPosition(0, 1));
-    edit.Command(kCmFunctionLookup);
+    edit.Command(vl::kCmFunctionLookup);
     QPointer<cDlgFuncIns> dialog = h.help.FunctionDialog;
     h.editors.editors.clear();
     EXPECT_FALSE(dialog);
@@ -334,8 +336,8 @@ TEST(FunctionDialog, HelpAndPrintOfTheDescription) {
     shared.setOutputFileName(pdf);
 
     cTextEdit& edit = h.Edit("putc(c, fp);\n", PackPosition(0, 1));
-    edit.Command(kCmFunctionLookup);
-    ASSERT_TRUE(h.Dialog().Command(kCmFilePrint));
+    edit.Command(vl::kCmFunctionLookup);
+    ASSERT_TRUE(h.Dialog().Command(vl::kCmFilePrint));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(10000));
@@ -360,7 +362,7 @@ TEST(FunctionDialog, AnUnreadableLibraryIs5023) {
     Help h;
     std::remove((h.libraries.program.Path() + "lib/Help.lib").c_str());
     cTextEdit& edit = h.Edit("putc(c, fp);\n", PackPosition(0, 1));
-    edit.Command(kCmFunctionLookup);
+    edit.Command(vl::kCmFunctionLookup);
     EXPECT_FALSE(h.help.FunctionDialog);
     ASSERT_EQ(h.editors.boxes.shown.size(), 1u);
     EXPECT_NE(h.editors.boxes.shown[0].text.find(UpperCased(h.libraries.program.Path() + "lib/Help.lib")),
@@ -436,7 +438,7 @@ TEST(FunctionBrowser, CommandOnAWordWithoutOneDescriptionOpensTheBrowser) {
     for (const char* text : {"nothing(1);\n", "twice(1);\n"}) {
         cTextEdit& edit = h.Edit(text, PackPosition(0, 1));
         const int before = h.browsers;
-        edit.Command(kCmFunctionLookup);
+        edit.Command(vl::kCmFunctionLookup);
         EXPECT_EQ(h.browsers, before + 1) << text;
         ASSERT_TRUE(h.help.FunctionDialog) << text;
         EXPECT_EQ(h.selection, chosen);
@@ -450,7 +452,7 @@ TEST(FunctionBrowser, CommandOnAWordWithoutOneDescriptionOpensTheBrowser) {
 TEST(FunctionBrowser, TheDialogsLookupButtonOpensAnotherDialog) {
     Help h;
     cTextEdit& edit = h.Edit("putc(c, fp);\n", PackPosition(0, 1));
-    edit.Command(kCmFunctionLookup);
+    edit.Command(vl::kCmFunctionLookup);
     QPointer<cDlgFuncIns> first = h.help.FunctionDialog;
     h.actOnBrowser = [](cDlgBrowse& browser) {
         auto* combo = qobject_cast<QComboBox*>(browser.Control("combo102"));

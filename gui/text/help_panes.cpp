@@ -104,15 +104,10 @@ private:
 };
 
 // The argument editor is never debugged; help goes to the dialog's host.
-class ArgumentEditorHost final : public EditorHost {
+class ArgumentEditorHost final : public EditorHost, public vl::HelpPort {
 public:
     explicit ArgumentEditorHost(std::function<void(uint32_t)> showHelp) : showHelp_(std::move(showHelp)) {}
     int Mode() override { return 0; }
-    bool BreakpointsEnabled() override { return false; }
-    bool ToggleBreakpoint(uint8_t, BreakpointEditor&) override { return false; }
-    int BreakpointCount() override { return 0; }
-    void RemoveAllBreakpoints() override {}
-    std::vector<bp> Breakpoints() override { return {}; }
     void StopPollTimer() override {}
     void StartPollTimer() override {}
     void SetDebugMode(int) override {}
@@ -159,6 +154,8 @@ HelpViewServices::HelpViewServices(TextWindowsState& shared, const TextLookSourc
                                                                  .lookup = lookup,
                                                                  .dialogs = p.search,
                                                                  .replace = p.search},
+                                                                p.host,
+                                                                vl::NoIdePorts().breakpoints,
                                                                 p.host});
 }
 

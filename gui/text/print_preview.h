@@ -3,6 +3,7 @@
 // print and end the preview.
 #pragma once
 #include <QPrinter>
+#include "command_ids.h"
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -23,7 +24,7 @@ enum PreviewCommand : int {
     kCmPreviewTwoPages = 24503,
     kCmPreviewPageText = 24504,
     kCmPreviewDone = 24505,
-    kCmPreviewPrint = 24337,
+    kCmPreviewPrint = vl::kCmFilePrint,
     kCmPreviewClose = 29,
 };
 

@@ -137,10 +137,10 @@ bool cTextDisplay::Command(int id) {
     // A failed command is told to the user; it never leaves the event loop.
     try {
         switch (id) {
-        case kCmEditCut: Cut(); return true;
-        case kCmEditCopy: Copy(); return true;
-        case kCmEditPaste: Paste(); return true;
-        case kCmFunctionLookup: {
+        case vl::kCmEditCut: Cut(); return true;
+        case vl::kCmEditCopy: Copy(); return true;
+        case vl::kCmEditPaste: Paste(); return true;
+        case vl::kCmFunctionLookup: {
             auto* windowLookup = dynamic_cast<WindowFunctionLookup*>(&lookup_);
             if (!windowLookup) {
                 Core().CmFunctionLookup(lookup_);
@@ -166,8 +166,18 @@ bool cTextDisplay::Command(int id) {
     }
 }
 
+bool cTextDisplay::HandlesCommand(int id) const {
+    return id == vl::kCmEditCut || id == vl::kCmEditCopy || id == vl::kCmEditPaste || id == vl::kCmFunctionLookup;
+}
+
 bool cTextDisplay::CommandEnabled(int id) const {
-    return id == kCmEditCut || id == kCmEditCopy || id == kCmEditPaste || id == kCmFunctionLookup;
+    switch (id) {
+    case vl::kCmEditCut:
+    case vl::kCmEditCopy: return Core().HasSelection();
+    case vl::kCmEditPaste: return !ClipboardText().empty();
+    case vl::kCmFunctionLookup: return true;
+    default: return false;
+    }
 }
 
 void cTextDisplay::PutOnClipboard(const std::function<std::string()>& text) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "command_table.h"
 #include "print_layout.h"
 #include "textdisplay_core.h"
 #include "textstate.h"
@@ -27,19 +28,6 @@ public:
 class QtBeeper final : public Beeper {
 public:
     void Beep() override;
-};
-
-// The command ids a text window answers.
-enum TextCommand : int {
-    kCmEditCut = 31,
-    kCmEditCopy = 32,
-    kCmEditPaste = 33,
-    kCmEditFindNext = 42,
-    kCmGotoLine = 43,
-    kCmFunctionLookup = 46,
-    kCmFilePrint = 24337,
-    kCmFilePrinterSetup = 24338,
-    kCmFilePrintPreview = 24340,
 };
 
 // The function-lookup interface until the function help dialogs exist: it beeps.
@@ -72,7 +60,7 @@ int ScrollCodeOf(int action);
 class QPainter;
 struct PrintPageFrame;
 
-class cTextDisplay : public QAbstractScrollArea, protected TextSurface {
+class cTextDisplay : public QAbstractScrollArea, protected TextSurface, public vl::WindowCommands {
     Q_OBJECT
 public:
     cTextDisplay(TextWindowsState& shared, const TextLookSource& look, Beeper& beeper, FunctionLookup& lookup,
@@ -96,8 +84,11 @@ public:
     virtual void Redo() { beeper_.Beep(); }
 
     // Runs a command of the window; false when it is not one of its own.
-    virtual bool Command(int id);
-    virtual bool CommandEnabled(int id) const;
+    bool Command(int id) override;
+    // Whether the window answers the command itself (then it runs in this
+    // window when it is the active one), and whether it is enabled now.
+    bool HandlesCommand(int id) const override;
+    bool CommandEnabled(int id) const override;
 
     void SetFont(const TextFontSetting& font);
     void SetColors(const TextColorSetting& text, const TextColorSetting& background,

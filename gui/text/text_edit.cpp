@@ -147,11 +147,11 @@ void cTextEdit::Paste() {
 bool cTextEdit::Command(int id) {
     try {
         switch (id) {
-        case kCmEditReplace: editor_->CmEditReplace(services_.replace); return true;
-        case kCmHelp: services_.host.ShowHelp(kEditorHelpContext); return true;
-        case kCmToggleBreakpoint: CmToggleBreakpoint(); return true;
-        case kCmToggleRst20Breakpoint: CmToggleRst20Breakpoint(); return true;
-        case kCmClearBreakpoints: services_.host.RemoveAllBreakpoints(); return true;
+        case vl::kCmEditReplace: editor_->CmEditReplace(services_.replace); return true;
+        case vl::kCmHelp: services_.help.ShowHelp(kEditorHelpContext); return true;
+        case vl::kCmToggleBreakpoint: CmToggleBreakpoint(); return true;
+        case vl::kCmToggleRst20Breakpoint: CmToggleRst20Breakpoint(); return true;
+        case vl::kCmClearBreakpoints: services_.breakpoints.RemoveAllBreakpoints(); return true;
         default: break;
         }
     } catch (xErr& error) {
@@ -161,20 +161,32 @@ bool cTextEdit::Command(int id) {
     return cTextViewer::Command(id);
 }
 
+bool cTextEdit::HandlesCommand(int id) const {
+    switch (id) {
+    case vl::kCmEditReplace:
+    case vl::kCmHelp:
+    case vl::kCmToggleBreakpoint:
+    case vl::kCmToggleRst20Breakpoint:
+    case vl::kCmClearBreakpoints: return true;
+    default: return cTextViewer::HandlesCommand(id);
+    }
+}
+
 bool cTextEdit::CommandEnabled(int id) const {
     switch (id) {
-    case kCmEditReplace:
-    case kCmHelp: return true;
-    case kCmToggleBreakpoint:
-    case kCmToggleRst20Breakpoint: return services_.host.Mode() != 0;
-    case kCmClearBreakpoints: return services_.host.Mode() != 0 && services_.host.BreakpointCount() > 0;
+    case vl::kCmEditReplace:
+    case vl::kCmHelp: return true;
+    case vl::kCmToggleBreakpoint:
+    case vl::kCmToggleRst20Breakpoint: return services_.host.Mode() != 0;
+    case vl::kCmClearBreakpoints: return services_.host.Mode() != 0 && services_.breakpoints.BreakpointCount() > 0;
     default: return cTextViewer::CommandEnabled(id);
     }
 }
 
 void cTextEdit::CmToggleBreakpoint() {
     EditorHost& host = services_.host;
-    if (!host.BreakpointsEnabled()) {
+    vl::BreakpointPort& breakpoints = services_.breakpoints;
+    if (!breakpoints.BreakpointsEnabled()) {
         services_.views.Boxes().Show(
             {nullptr, NumberedText(kMsgBreakpointsNotEnabled), kErrorCaption, vl::BoxKind::Plain, vl::BoxButtons::Ok});
         return;
@@ -184,7 +196,7 @@ void cTextEdit::CmToggleBreakpoint() {
     busy = true;
     try {
         host.StopPollTimer();
-        if (!host.ToggleBreakpoint(kBreakpointKindRst18, *this))
+        if (!breakpoints.ToggleBreakpoint(kBreakpointKindRst18, *this))
             services_.views.Boxes().Show(
                 {nullptr, kBreakpointListFullText, kErrorCaption, vl::BoxKind::Plain, vl::BoxButtons::Ok});
         host.StartPollTimer();
@@ -196,7 +208,7 @@ void cTextEdit::CmToggleBreakpoint() {
 
 void cTextEdit::CmToggleRst20Breakpoint() {
     try {
-        services_.host.ToggleBreakpoint(kBreakpointKindRst20, *this);
+        services_.breakpoints.ToggleBreakpoint(kBreakpointKindRst20, *this);
         services_.host.StartPollTimer();
     } catch (xErr& error) {
         RecoverFromFailure(error, kToggleRst20FailureLine);
@@ -260,7 +272,7 @@ WatchListStore* cTextEdit::GetDebugInfo() { return dynamic_cast<vl::DebugInfoLis
 
 void cTextEdit::HighlightBreakpoints() {
     const std::string name = editor_->GetFileName();
-    for (const bp& breakpoint : services_.host.Breakpoints())
+    for (const bp& breakpoint : services_.breakpoints.Breakpoints())
         if (breakpoint.fileName.Text() == name && breakpoint.line > 0 && breakpoint.column > 0)
             ColourBreakpointCharacter(breakpoint.line - 1, breakpoint.column - 1);
 }

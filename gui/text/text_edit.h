@@ -12,39 +12,24 @@
 #include "cc_request.h"
 #include "debug_seams.h"
 #include "frame_editor.h"
+#include "ide_ports.h"
 #include "text_viewer.h"
 #include "textedit_core.h"
 
-// What the editor needs of the main window: the debugger's mode and
-// breakpoints, the poll timer, the way back to edit mode, help.
+// What the editor needs of the main window: the debugger's mode, the poll
+// timer and the way back to edit mode after a failed board request.
 class EditorHost {
 public:
     virtual ~EditorHost() = default;
     // 0 edit, 1 debugging and stopped, 2 debugging and running.
     virtual int Mode() = 0;
-    virtual bool BreakpointsEnabled() = 0;
-    // Toggles the breakpoint at the editor's caret; false when the list is full.
-    virtual bool ToggleBreakpoint(uint8_t kind, BreakpointEditor& editor) = 0;
-    virtual int BreakpointCount() = 0;
-    virtual void RemoveAllBreakpoints() = 0;
-    virtual std::vector<bp> Breakpoints() = 0;
     virtual void StopPollTimer() = 0;
     virtual void StartPollTimer() = 0;
     virtual void SetDebugMode(int mode) = 0;
     virtual void ForceBiosReload() = 0;
     virtual void HideProgressBox() = 0;
-    virtual void ShowHelp(uint32_t context) = 0;
     // The owner of the boxes a failed command shows.
     virtual vl::WindowHandle MainWindowHandle() = 0;
-};
-
-// The command ids of the editor.
-enum EditorCommand : int {
-    kCmEditReplace = 41,
-    kCmToggleBreakpoint = 67,
-    kCmToggleRst20Breakpoint = 68,
-    kCmClearBreakpoints = 75,
-    kCmHelp = 123,
 };
 
 inline constexpr uint32_t kEditorHelpContext = 0x2000000;
@@ -60,9 +45,12 @@ struct EditorParts {
     ReplaceDialog& replace;
 };
 
-// Everything an editor is made with: the shared parts and its host.
+// Everything an editor is made with: the shared parts, its host, the
+// debugger's breakpoints and help.
 struct EditorServices : EditorParts {
     EditorHost& host;
+    vl::BreakpointPort& breakpoints;
+    vl::HelpPort& help;
 };
 
 class cTextEdit;
@@ -111,11 +99,14 @@ public:
     bool SaveAs() override { return editor_->SaveAs(); }
     void Undo() override { cTextViewer::Undo(); }
     void Redo() override { cTextViewer::Redo(); }
+    bool CanUndo() const override { return editor_->File().CanUndo(); }
+    bool CanRedo() const override { return editor_->File().CanRedo(); }
     void SearchWithDialog() override { cTextViewer::SearchWithDialog(); }
     int TopRow() const override { return PositionLine(editor_->FirstVisible()); }
     int32_t GetCaret() const override { return editor_->GetCaret(); }
     void SetKind(int kind) override;
     void Relayout() override;
+    void RemoveHighlights() override { ClearAllRanges(); }
 
     void WriteBackup() { editor_->WriteBackup(); }
 
@@ -123,6 +114,7 @@ public:
     void Cut() override;
     void Paste() override;
     bool Command(int id) override;
+    bool HandlesCommand(int id) const override;
     bool CommandEnabled(int id) const override;
 
     // DebugEditor

@@ -59,48 +59,48 @@ TEST(TextEditWidget, CutAndPasteGoThroughTheClipboard) {
     EditorFixture fixture;
     cTextEdit& edit = fixture.Open("clip.c", "hello world\n");
     edit.Editor().SetSelection(PackPosition(0, 0), PackPosition(0, 6));
-    EXPECT_TRUE(edit.Command(kCmEditCut));
+    EXPECT_TRUE(edit.Command(vl::kCmEditCut));
     EXPECT_EQ(QApplication::clipboard()->text(), "hello ");
     edit.Editor().SetCaret(PackPosition(0, 5));
-    EXPECT_TRUE(edit.Command(kCmEditPaste));
+    EXPECT_TRUE(edit.Command(vl::kCmEditPaste));
     EXPECT_EQ(BufferLines(edit.Editor().File())[0], "worldhello ");
 }
 
 TEST(TextEditWidget, BreakpointCommands) {
     EditorFixture fixture;
     cTextEdit& edit = fixture.Open("bp.c", "int x;\n");
-    EXPECT_FALSE(edit.CommandEnabled(kCmToggleBreakpoint)) << "edit mode";
+    EXPECT_FALSE(edit.CommandEnabled(vl::kCmToggleBreakpoint)) << "edit mode";
     fixture.host.mode = 1;
-    EXPECT_TRUE(edit.CommandEnabled(kCmToggleBreakpoint));
-    EXPECT_FALSE(edit.CommandEnabled(kCmClearBreakpoints)) << "no breakpoints yet";
+    EXPECT_TRUE(edit.CommandEnabled(vl::kCmToggleBreakpoint));
+    EXPECT_FALSE(edit.CommandEnabled(vl::kCmClearBreakpoints)) << "no breakpoints yet";
 
     fixture.host.enabled = false;
-    edit.Command(kCmToggleBreakpoint);
+    edit.Command(vl::kCmToggleBreakpoint);
     ASSERT_EQ(fixture.boxes.shown.size(), 1u);
     EXPECT_NE(fixture.boxes.shown[0].text.find("not enabled"), std::string::npos);
     EXPECT_EQ(fixture.boxes.shown[0].caption, "error");
     EXPECT_EQ(fixture.host.events, "");
 
     fixture.host.enabled = true;
-    edit.Command(kCmToggleBreakpoint);
+    edit.Command(vl::kCmToggleBreakpoint);
     EXPECT_EQ(fixture.host.events, "stop toggle(df) start ");
-    EXPECT_TRUE(edit.CommandEnabled(kCmClearBreakpoints));
+    EXPECT_TRUE(edit.CommandEnabled(vl::kCmClearBreakpoints));
 
     fixture.host.full = true;
     fixture.host.events.clear();
-    edit.Command(kCmToggleBreakpoint);
+    edit.Command(vl::kCmToggleBreakpoint);
     ASSERT_EQ(fixture.boxes.shown.size(), 2u);
     EXPECT_EQ(fixture.boxes.shown[1].text, kBreakpointListFullText);
     EXPECT_EQ(fixture.host.events, "stop toggle(df) start ");
 
     fixture.host.events.clear();
-    edit.Command(kCmToggleRst20Breakpoint);
+    edit.Command(vl::kCmToggleRst20Breakpoint);
     EXPECT_EQ(fixture.host.events, "toggle(e7) start ");
 
     fixture.host.events.clear();
-    edit.Command(kCmClearBreakpoints);
+    edit.Command(vl::kCmClearBreakpoints);
     EXPECT_EQ(fixture.host.events, "clear ");
-    edit.Command(kCmHelp);
+    edit.Command(vl::kCmHelp);
     EXPECT_EQ(fixture.host.helpContexts, std::vector<uint32_t>{kEditorHelpContext});
 }
 
@@ -109,7 +109,7 @@ TEST(TextEditWidget, AFailedToggleGoesBackToEditModeAndReloadsTheBios) {
     cTextEdit& edit = fixture.Open("fail.c", "int x;\n");
     fixture.host.mode = 1;
     fixture.host.failToggle = true;
-    edit.Command(kCmToggleBreakpoint);
+    edit.Command(vl::kCmToggleBreakpoint);
     EXPECT_EQ(fixture.host.events, "stop toggle(df) reload hide mode(0) ");
     EXPECT_EQ(fixture.host.mode, 0);
     EXPECT_FALSE(fixture.views.busy);
@@ -119,7 +119,7 @@ TEST(TextEditWidget, AFailedToggleGoesBackToEditModeAndReloadsTheBios) {
     fixture.host.failModeChange = true;
     fixture.host.events.clear();
     fixture.boxes.shown.clear();
-    edit.Command(kCmToggleRst20Breakpoint);
+    edit.Command(vl::kCmToggleRst20Breakpoint);
     EXPECT_EQ(fixture.host.events, "toggle(e7) reload hide mode(0) ");
     ASSERT_EQ(fixture.boxes.shown.size(), 3u) << "the failure, the nested one, then the internal error";
     EXPECT_NE(fixture.boxes.shown[2].text.find("1227"), std::string::npos) << fixture.boxes.shown[2].text;

@@ -240,14 +240,19 @@ bool cTextMessage::CanClose() {
 
 bool cTextMessage::Command(int id) {
     switch (id) {
-    case kCmHelp: ShowHelpText(); return true;
-    case kCmNextMessage: NextMessage(); return true;
-    case kCmPreviousMessage: PreviousMessage(); return true;
+    case vl::kCmHelp: ShowHelpText(); return true;
+    case vl::kCmNextMessage: NextMessage(); return true;
+    case vl::kCmPreviousMessage: PreviousMessage(); return true;
     default: return cTextCircular::Command(id);
     }
 }
 
+bool cTextMessage::HandlesCommand(int id) const {
+    return id == vl::kCmHelp || id == vl::kCmNextMessage || id == vl::kCmPreviousMessage ||
+           cTextCircular::HandlesCommand(id);
+}
+
 bool cTextMessage::CommandEnabled(int id) const {
-    if (id == kCmHelp || id == kCmNextMessage || id == kCmPreviousMessage) return true;
+    if (id == vl::kCmHelp || id == vl::kCmNextMessage || id == vl::kCmPreviousMessage) return true;
     return cTextCircular::CommandEnabled(id);
 }

@@ -33,12 +33,6 @@ public:
     virtual std::string ApplicationCaption() = 0;
 };
 
-// The command ids of the message window.
-enum MessageCommand : int {
-    kCmPreviousMessage = 44,
-    kCmNextMessage = 45,
-};
-
 inline constexpr int kMessageColumns = 180;
 
 class cTextMessage : public cTextCircular, private MessageRowsView {
@@ -72,6 +66,7 @@ public:
     cTextEdit* GetMessageEditor();
 
     bool Command(int id) override;
+    bool HandlesCommand(int id) const override;
     bool CommandEnabled(int id) const override;
 
     // Set while a compile-and-load shows the window; then showing an entry

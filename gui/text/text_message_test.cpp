@@ -146,9 +146,9 @@ TEST(TextMessageWidget, NextAndPreviousWrapAndBringTheEditorUp) {
     m.Add(kDiagnosticError, 3, "a");
     m.Add(kDiagnosticError, 5, "b");
     cTextMessage& window = m.Window();
-    window.Command(kCmPreviousMessage);
+    window.Command(vl::kCmPreviousMessage);
     EXPECT_EQ(m.messages.Current()->message, "b");
-    window.Command(kCmNextMessage);
+    window.Command(vl::kCmNextMessage);
     EXPECT_EQ(m.messages.Current()->message, "a");
     EXPECT_EQ(m.host.activated.size(), 2u);
     EXPECT_EQ(m.MainEditor().GetCaret(), PackPosition(2, 0));
@@ -164,9 +164,9 @@ TEST(TextMessageWidget, HelpTextOnF1AndTheSummaryHasNone) {
     ASSERT_EQ(m.fixture.boxes.shown.size(), 1u);
     EXPECT_EQ(m.fixture.boxes.shown[0].text, "Help for a.");
     EXPECT_EQ(m.fixture.boxes.shown[0].caption, "Velmora");
-    window.Command(kCmNextMessage);
+    window.Command(vl::kCmNextMessage);
     ASSERT_EQ(m.messages.Current()->kind, cMessageList::kSummaryKind);
-    window.Command(kCmHelp);
+    window.Command(vl::kCmHelp);
     ASSERT_EQ(m.fixture.boxes.shown.size(), 2u);
     EXPECT_EQ(m.fixture.boxes.shown[1].text, "There is no further help for this message.");
     QTest::keyClick(&window, Qt::Key_Down);
@@ -224,7 +224,7 @@ TEST(TextMessageWidget, AClosedEditorIsNeverUsed) {
     ASSERT_NE(window.CurrentEditor(), nullptr);
     m.fixture.editors.clear();
     EXPECT_EQ(window.CurrentEditor(), nullptr);
-    window.Command(kCmNextMessage);  // opens the file again
+    window.Command(vl::kCmNextMessage);  // opens the file again
     EXPECT_EQ(m.host.opened.size(), 2u);
     EXPECT_TRUE(window.CanClose());
     EXPECT_EQ(window.CurrentEditor(), nullptr);
@@ -248,7 +248,7 @@ TEST(TextMessageWidget, Screenshot) {
     m.Add(kDiagnosticError, 9, "ERROR: unbalanced braces");
     m.Add(kDiagnosticError, 12, "ERROR: too many");
     cTextMessage& window = m.Window();
-    window.Command(kCmNextMessage);
+    window.Command(vl::kCmNextMessage);
     EXPECT_SCREENSHOT(window, "message_window");
 }
 

@@ -38,14 +38,18 @@ int32_t cTextViewer::PasteAt(int32_t position) {
 
 bool cTextViewer::Command(int id) {
     switch (id) {
-    case kCmEditFindNext: core_->CmEditFindNext(); return true;
-    case kCmGotoLine: core_->CmGotoLine(dialogs_); return true;
+    case vl::kCmEditFindNext: core_->CmEditFindNext(); return true;
+    case vl::kCmGotoLine: core_->CmGotoLine(dialogs_); return true;
     default: return cTextDisplay::Command(id);
     }
 }
 
+bool cTextViewer::HandlesCommand(int id) const {
+    return id == vl::kCmEditFindNext || id == vl::kCmGotoLine || cTextDisplay::HandlesCommand(id);
+}
+
 bool cTextViewer::CommandEnabled(int id) const {
-    if (id == kCmEditFindNext || id == kCmGotoLine) {
+    if (id == vl::kCmEditFindNext || id == vl::kCmGotoLine) {
         const QWidget* focus = QApplication::focusWidget();
         return focus && (focus == this || isAncestorOf(focus));
     }

@@ -26,6 +26,7 @@ public:
     void SearchWithDialog() { core_->SearchWithDialog(dialogs_); }
 
     bool Command(int id) override;
+    bool HandlesCommand(int id) const override;
     bool CommandEnabled(int id) const override;
 
     // A change of the text: by default repaints it and updates the bar.

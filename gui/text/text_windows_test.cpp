@@ -250,7 +250,7 @@ TEST(TextViewerWidget, FocusReportsTheCaretAndLosingItClearsTheSelection) {
 TEST(TextViewerWidget, ClipboardCarriesLineFeedsAndPasteSplitsLines) {
     ViewerWindow w({"line one", "line two", "line three", "line four"});
     w.Core().SetSelection(PackPosition(1, 3), PackPosition(3, 5));
-    ASSERT_TRUE(w.viewer->Command(kCmEditCopy));
+    ASSERT_TRUE(w.viewer->Command(vl::kCmEditCopy));
     EXPECT_EQ(QApplication::clipboard()->text(), "e two\nline three\nline ");
     QApplication::clipboard()->setText(QString::fromLatin1("A\r\nB\xe9"));
     w.Core().ClearSelection();
@@ -261,19 +261,19 @@ TEST(TextViewerWidget, ClipboardCarriesLineFeedsAndPasteSplitsLines) {
 
 TEST(TextViewerWidget, CommandsAndTheirEnabler) {
     ViewerWindow w(Numbered(10));
-    EXPECT_TRUE(w.viewer->CommandEnabled(kCmGotoLine));
+    EXPECT_TRUE(w.viewer->CommandEnabled(vl::kCmGotoLine));
     w.dialogs.gotoText = "5";
-    EXPECT_TRUE(w.viewer->Command(kCmGotoLine));
+    EXPECT_TRUE(w.viewer->Command(vl::kCmGotoLine));
     EXPECT_EQ(w.Core().GetCaret(), PackPosition(4, 0));
-    w.viewer->Command(kCmEditCut);
-    w.viewer->Command(kCmEditPaste);
+    w.viewer->Command(vl::kCmEditCut);
+    w.viewer->Command(vl::kCmEditPaste);
     EXPECT_EQ(w.beeper.beeps, 2) << "a viewer neither cuts nor pastes";
-    w.viewer->Command(kCmFunctionLookup);
+    w.viewer->Command(vl::kCmFunctionLookup);
     EXPECT_EQ(w.beeper.beeps, 3) << "no function help yet: a beep";
-    EXPECT_FALSE(w.viewer->Command(kCmFilePrint));
+    EXPECT_FALSE(w.viewer->Command(vl::kCmFilePrint));
     w.other->setFocus();
     QApplication::processEvents();
-    EXPECT_FALSE(w.viewer->CommandEnabled(kCmEditFindNext));
+    EXPECT_FALSE(w.viewer->CommandEnabled(vl::kCmEditFindNext));
 }
 
 TEST(TextViewerWidget, DestructionIsAnnounced) {
@@ -324,7 +324,7 @@ TEST(TextCircularWidget, CopyPutsTheSelectionOnTheClipboard) {
     OutputWindow w(10, 20, 0);
     for (const char* row : {"row zero", "row one", "row two"}) w.pane.AppendLine(row);
     w.pane.Core().SetSelection(PackPosition(0, 4), PackPosition(2, 3));
-    w.pane.Command(kCmEditCopy);
+    w.pane.Command(vl::kCmEditCopy);
     EXPECT_EQ(QApplication::clipboard()->text(), "zero\nrow one\nrow");
     w.pane.Core().ClearSelection();
     w.pane.Copy();

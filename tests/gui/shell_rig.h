@@ -13,13 +13,14 @@ struct ShellRig {
     vl::PlainProgressBox progress;
 
     ShellRig() { communication.SetCommSettings(MemorySettings()); }
-    vl::MainWindowServices Services() {
+    vl::MainWindowServices Services(vl::IdePorts ports = vl::NoIdePorts()) {
         return {.comm = link.comm,
                 .requests = link.requests,
                 .communication = communication,
                 .compiler = compiler,
                 .progress = progress,
-                .boxes = link.boxes};
+                .boxes = link.boxes,
+                .ports = ports};
     }
     cMainWindow* NewClient() { return new cMainWindow(nullptr, "f.c", Services()); }
 };

@@ -1,0 +1,48 @@
+// Recovery copies: when the session ends without a chance to ask (the
+// session manager forbids it, SIGTERM, SIGHUP), the text of every modified
+// buffer is written to a copy in a folder of the user's own, never over the
+// user's file. The next start lists the copies and offers each one.
+//
+// A copy is "<file name>.recovered" (a number before ".recovered" when that
+// name is taken) beside "<copy>.origin", which holds the path of the file the
+// text belongs to; an untitled buffer's origin is empty.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+class cBufferList;
+class cBufFile;
+
+namespace vl {
+
+struct RecoveredText {
+    std::string copyPath;      // the kept text
+    std::string originalPath;  // empty: the buffer had no file
+};
+
+class RecoveryCopies {
+public:
+    // `folder` ends with '/' (made when the first copy is written).
+    explicit RecoveryCopies(std::string folder) : folder_(std::move(folder)) {}
+
+    // Writes a copy of every modified buffer; returns how many were written.
+    int KeepModified(cBufferList& buffers);
+    // Writes the copy of one text; false when it could not be written.
+    bool Keep(const std::string& originalPath, const std::string& text);
+    // The copies a previous session left, oldest name first.
+    std::vector<RecoveredText> Pending() const;
+    std::optional<std::string> Text(const RecoveredText& copy) const;
+    // Removes the copy and its origin note.
+    void Discard(const RecoveredText& copy) const;
+
+    const std::string& Folder() const { return folder_; }
+
+private:
+    std::string folder_;
+};
+
+// A buffer's text as the editor shows it: its lines joined by '\n'.
+std::string BufferText(cBufFile& buffer);
+
+}  // namespace vl
