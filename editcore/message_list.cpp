@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "resources.h"
 #include "textpos.h"
@@ -15,8 +16,9 @@ constexpr int kMsgTooManyErrors = 4019;
 constexpr int kMsgTooManyWarnings = 4020;
 constexpr int kMaxColumn = 255;
 
+// The name the compiler gives a file in its messages: either separator.
 std::string WithoutFolder(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
+    const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -37,12 +39,34 @@ std::string RowWithoutSource(const sError& entry, const std::string& compiledFil
     return composed;
 }
 
+// The severity word and number the compiler puts before its message: the
+// beginning of its compose format ("%s: error %s") with the file's name.
+std::string CompilerPrefix(const sError& entry) {
+    const int format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
+    char prefix[1028];
+    std::snprintf(prefix, sizeof prefix, NumberedText(format).c_str(), WithoutFolder(entry.file).c_str(), "");
+    return prefix;
+}
+
+bool StartsWithIgnoringCase(const std::string& text, const std::string& start) {
+    return text.size() >= start.size() && strncasecmp(text.c_str(), start.c_str(), start.size()) == 0;
+}
+
+// A row names its line when the compiler wrote the message with its
+// severity word (in whatever case the catalogue gives it), or the message
+// carries "ERROR" or "WARNING" itself. Other rows (the summary, plain texts)
+// show no line.
+bool NamesItsLine(const sError& entry) {
+    if (entry.kind == cMessageList::kSummaryKind) return false;
+    if (entry.message.find("ERROR") != std::string::npos || entry.message.find("WARNING") != std::string::npos)
+        return true;
+    return StartsWithIgnoringCase(entry.message, CompilerPrefix(entry));
+}
+
 std::string RowText(const sError& entry, const std::string& compiledFile) {
     if (IsWithoutSource(entry)) return RowWithoutSource(entry, compiledFile);
     char row[1028];
-    const bool tagged = entry.message.find("ERROR") != std::string::npos ||
-                        entry.message.find("WARNING") != std::string::npos;
-    if (tagged)
+    if (NamesItsLine(entry))
         std::snprintf(row, sizeof row, NumberedText(kMsgLineAndMessage).c_str(), entry.line, entry.message.c_str());
     else
         std::snprintf(row, sizeof row, "%s", entry.message.c_str());

@@ -95,6 +95,34 @@ TEST(MessageListTest, TaggedMessagesGetTheLineAndEntriesWithoutTextNoRow) {
     EXPECT_EQ(m.messages.CurrentIndex(), 3);
 }
 
+// The compiler writes "<file>: error <message>" and "<file>: warning
+// <message>"; such rows name their line whatever the case of the word.
+TEST(MessageListTest, RowsTheCompilerWroteNameTheirLine) {
+    struct Case {
+        int16_t kind;
+        std::string file;
+        std::string message;
+        std::string row;
+    };
+    const std::vector<Case> cases = {
+        {kDiagnosticError, "/src/prog.c", "prog.c: error 493: Undefined name 'x'.",
+         "Line 4: prog.c: error 493: Undefined name 'x'."},
+        {kDiagnosticSeriousWarning, "/src/prog.c", "prog.c: warning 12: odd", "Line 4: prog.c: warning 12: odd"},
+        {kDiagnosticTrivialWarning, "lib/Serial.lib", "Serial.lib: Warning 7: w", "Line 4: Serial.lib: Warning 7: w"},
+        {kDiagnosticError, "C:\\src\\w.c", "w.c: error 1: e", "Line 4: w.c: error 1: e"},
+        {kDiagnosticError, "/src/prog.c", "prog.c: warning 1: the wrong word", "prog.c: warning 1: the wrong word"},
+        {kDiagnosticError, "/src/prog.c", "other.c: error 1: not this file", "other.c: error 1: not this file"},
+        {kDiagnosticError, "/src/prog.c", "an error somewhere", "an error somewhere"},
+    };
+    for (const Case& c : cases) {
+        Messages m;
+        m.Add(c.kind, 4, c.message, 1, true, c.file);
+        m.messages.Refresh();
+        ASSERT_EQ(m.messages.Rows().size(), 1u);
+        EXPECT_EQ(m.messages.Rows()[0], c.row) << c.message;
+    }
+}
+
 TEST(MessageListTest, AnEntryMadeWithoutSourceNamesTheCompiledFileAndNoLine) {
     Messages m;
     m.Add(kDiagnosticError, 1, "ERROR: error Undefined name: main.", 1, false, "ERROR");

@@ -2,6 +2,7 @@
 
 #include "appglobals.h"
 #include "dialog_opt.h"
+#include "shell_editors.h"
 #include "frame_host.h"
 #include "frames.h"
 #include "resources.h"
@@ -99,12 +100,9 @@ DebuggerWindows::~DebuggerWindows() {
 }
 
 DebugWindowParts DebuggerWindows::Parts(const SettingsTextLook& look) {
-    COLORREF foreground = 0x0000FF, background = 0x00FF00;  // red on green
-    if (links_.settings) {
-        const WindowLook& editor = links_.settings->Look(WindowKind::DebugEditor);
-        foreground = editor.extras[0].color;
-        background = editor.extras[1].color;
-    }
+    // The execution point's row in the colours the editors use for it.
+    const EditorMarkColours marks = links_.settings ? MarkColoursOf(*links_.settings) : EditorMarkColours{};
+    const COLORREF foreground = marks.executionText, background = marks.executionBackground;
     return {.shared = shared_,
             .look = look,
             .beeper = beeper_,

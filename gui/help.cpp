@@ -1,11 +1,14 @@
 #include "help.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QPointer>
 #include <QUrl>
 #include <cstdio>
 #include <filesystem>
 
 #include "appglobals.h"
+#include "help_viewer.h"
 #include "ide_settings.h"
 #include "msgbox.h"
 #include "resources.h"
@@ -15,6 +18,7 @@ namespace vl {
 namespace {
 
 constexpr int kMsgDocumentFailed = 4004;
+constexpr int kMsgDocumentMissing = 7826;
 constexpr const char* kDocumentsCaption = "Online Documents";
 constexpr const char* kPersonalitySection = "Velmora Personality";
 constexpr std::size_t kSettingSize = 260;
@@ -22,6 +26,7 @@ constexpr std::size_t kSettingSize = 260;
 struct HelpState {
     bool installed = false;
     HelpFiles files;
+    QPointer<HelpViewer> viewer;  // the environment's own viewer while it is open
 };
 
 HelpState& State() {
@@ -34,8 +39,6 @@ bool IsFile(const std::string& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
-bool OpenLocalFile(const std::string& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))); }
-
 void ShowBox(MessageBoxes& boxes, QWidget* owner, const std::string& text, const std::string& caption) {
     MessageBoxRequest request;
     request.owner = static_cast<QWidget*>(owner);
@@ -44,15 +47,45 @@ void ShowBox(MessageBoxes& boxes, QWidget* owner, const std::string& text, const
     boxes.Show(request);
 }
 
-void OpenHelpTarget(MessageBoxes& boxes, QWidget* window, const HelpTarget& target) {
-    if (target.kind == HelpTarget::Kind::Nothing) return;
-    if (target.kind == HelpTarget::Kind::MissingFile) {
-        char text[512];
-        std::snprintf(text, sizeof text, GetResourceString(kMsgHelpFileMissing), target.path.c_str());
-        ShowBox(boxes, window, text, GetResourceString(1102));
+// "The help page <name> ... in the folder <folder>": the page named apart
+// from where it was looked for.
+std::string PageText(int number, const std::string& path) {
+    const std::filesystem::path page(path);
+    char text[1024];
+    std::snprintf(text, sizeof text, GetResourceString(number), page.filename().c_str(),
+                  page.parent_path().c_str());
+    return text;
+}
+
+// The viewer's owner: the outermost window above the one that asked, so that
+// the viewer outlives the dialog it was asked from.
+QWidget* ViewerOwner(QWidget* window) {
+    QWidget* top = window ? window : QApplication::activeWindow();
+    while (top && top->parentWidget()) top = top->parentWidget();
+    return top;
+}
+
+// The environment's own viewer, made when first needed and kept while open.
+bool ShowInViewer(QWidget* window, const std::string& path) {
+    QPointer<HelpViewer>& viewer = State().viewer;
+    if (!viewer) viewer = new HelpViewer(ViewerOwner(window));
+    return viewer->ShowPage(path, CurrentHelpFiles().contents);
+}
+
+// A local page goes to the desktop's viewer, else to our own. Why neither
+// could show it is told, naming the page and its folder.
+void OpenLocalPage(MessageBoxes& boxes, QWidget* window, const std::string& path, const std::string& caption) {
+    if (!IsFile(path)) {
+        ShowBox(boxes, window, PageText(kMsgHelpPageMissing, path), caption);
         return;
     }
-    OpenLocalFile(target.path);
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)))) return;
+    if (!ShowInViewer(window, path)) ShowBox(boxes, window, PageText(kMsgHelpPageUnreadable, path), caption);
+}
+
+void OpenHelpTarget(MessageBoxes& boxes, QWidget* window, const HelpTarget& target) {
+    if (target.kind == HelpTarget::Kind::Nothing) return;
+    OpenLocalPage(boxes, window, target.path, GetResourceString(1102));
 }
 
 }  // namespace
@@ -83,11 +116,25 @@ bool OpenDocumentUrl(vl::MessageBoxes& boxes, vl::IdeSettings& settings, const c
     const std::string value = settings.ReadSettingString(settings.OpenSettingsKey(vl::kPersonalitySection), settingName,
                                                          vl::kSettingSize, defaultText);
     const vl::DocumentTarget target = vl::ResolveDocument(value, settings.Context().programDirectory, vl::IsFile);
-    bool opened = false;
-    if (target.kind == vl::DocumentTarget::Kind::Url)
-        opened = QDesktopServices::openUrl(QUrl(QString::fromStdString(target.text)));
-    else if (target.kind == vl::DocumentTarget::Kind::LocalFile)
-        opened = vl::OpenLocalFile(target.text);
-    if (!opened) vl::ShowBox(boxes, nullptr, GetResourceString(vl::kMsgDocumentFailed), vl::kDocumentsCaption);
-    return opened;
+    switch (target.kind) {
+    case vl::DocumentTarget::Kind::Url:
+        if (QDesktopServices::openUrl(QUrl(QString::fromStdString(target.text)))) return true;
+        break;
+    case vl::DocumentTarget::Kind::LocalFile:
+        // A page of our own shows in our viewer when the desktop has none.
+        if (QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(target.text)))) return true;
+        if (vl::ShowInViewer(nullptr, target.text)) return true;
+        break;
+    case vl::DocumentTarget::Kind::MissingFile: {
+        char text[1024];
+        std::snprintf(text, sizeof text, GetResourceString(vl::kMsgDocumentMissing), target.text.c_str());
+        vl::ShowBox(boxes, nullptr, text, vl::kDocumentsCaption);
+        return false;
+    }
+    case vl::DocumentTarget::Kind::Failed: break;
+    }
+    vl::ShowBox(boxes, nullptr, GetResourceString(vl::kMsgDocumentFailed), vl::kDocumentsCaption);
+    return false;
 }
+
+vl::HelpViewer* OpenHelpViewer() { return vl::State().viewer.data(); }

@@ -1,7 +1,9 @@
 // Help and documents: the help pages (the contents page, one page per help
 // context, the instruction list) and the documents the settings name open
-// in the desktop's viewer through QDesktopServices, never through a shell.
-// Windows and dialogs call ShowHelp with their own context for command 123.
+// in the desktop's viewer through QDesktopServices, never through a shell;
+// when the desktop has none, a local page opens in the environment's own
+// viewer. Windows and dialogs call ShowHelp with their own context for
+// command 123.
 #pragma once
 #include <QWidget>
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 namespace vl {
 
+class HelpViewer;
 class IdeSettings;
 
 // The help files in use: the contents page and the instruction list.
@@ -27,14 +30,17 @@ HelpFiles CurrentHelpFiles();
 }  // namespace vl
 
 // Topic 0 does nothing, 1 opens the contents page, any other value the page
-// of that help context (the contents when it has none). A missing help
-// file is told in one of `boxes` over the window.
+// of that help context (the contents when it has none). A page that is
+// missing or cannot be read is told in one of `boxes` over the window,
+// naming the page and its folder.
 void ShowHelp(vl::MessageBoxes& boxes, QWidget* window, uint32_t topic);
 // The alphabetical list of the instructions of both processors.
 void ShowInstructionHelp(vl::MessageBoxes& boxes, QWidget* window);
 // Opens the document the named setting of the settings' "Velmora
 // Personality" section gives (the default when it is missing). A value
 // that names nothing, a missing file or a refused open is told in the
-// "Online Documents" box; false then.
+// "Online Documents" box (a missing file by its path); false then.
 bool OpenDocumentUrl(vl::MessageBoxes& boxes, vl::IdeSettings& settings, const char* settingName,
                      const std::string& defaultText);
+// The environment's own help viewer while it is open, else null.
+vl::HelpViewer* OpenHelpViewer();

@@ -1,6 +1,8 @@
 #include "shell_editors.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QPalette>
 
 #include "exe_lock.h"
 #include "help.h"
@@ -29,21 +31,39 @@ TextLook SettingsEditorLooks::SectionLook(int kind) const {
     return TextLookOf(settings_.Look(section));
 }
 
-EditorMarkColours SettingsEditorLooks::MarkColours() const {
+namespace {
+
+// The desktop's highlight colours: what a selected row looks like there.
+void DesktopHighlight(COLORREF& text, COLORREF& background) {
+    const QPalette palette = QGuiApplication::palette();
+    text = ToColorRef(palette.color(QPalette::Active, QPalette::HighlightedText));
+    background = ToColorRef(palette.color(QPalette::Active, QPalette::Highlight));
+}
+
+}  // namespace
+
+// A mark colour left at Default follows the desktop: the current message
+// and the execution point are drawn as the desktop draws a selected row, so
+// they read well on any theme; breakpoints keep their own default colours.
+EditorMarkColours MarkColoursOf(const IdeSettings& settings) {
     EditorMarkColours colours;
+    DesktopHighlight(colours.executionText, colours.executionBackground);
+    DesktopHighlight(colours.currentMessageText, colours.currentMessageBackground);
     auto take = [](const ColorSetting& setting, COLORREF& colour) {
         if (!setting.useDefault) colour = setting.color;
     };
-    const auto& debug = settings_.Look(WindowKind::DebugEditor).extras;
+    const auto& debug = settings.looks[static_cast<int>(WindowKind::DebugEditor)].extras;
     take(debug[0], colours.executionText);
     take(debug[1], colours.executionBackground);
     take(debug[2], colours.breakpointText);
     take(debug[3], colours.breakpointBackground);
-    const auto& message = settings_.Look(WindowKind::Message).extras;
+    const auto& message = settings.looks[static_cast<int>(WindowKind::Message)].extras;
     take(message[0], colours.currentMessageText);
     take(message[1], colours.currentMessageBackground);
     return colours;
 }
+
+EditorMarkColours SettingsEditorLooks::MarkColours() const { return MarkColoursOf(settings_); }
 
 // The open and save dialogs over the main window as it is when they run.
 class ShellEditors::OwnerFileDialogs final : public FileDialogs {

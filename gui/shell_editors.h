@@ -21,6 +21,10 @@
 
 namespace vl {
 
+// The colours of the debugger's and the message window's marks; those left
+// at Default take the desktop's highlight colours.
+EditorMarkColours MarkColoursOf(const IdeSettings& settings);
+
 // The editor sections of the settings as the editors read them.
 class SettingsEditorLooks final : public EditorLooks {
 public:

@@ -209,6 +209,10 @@ void ControlTransfers::EmitTruthTest(object& operand) {
         writer_.Line("bool hl");
     } else {
         mover_.LoadPrimaryWidened(operand);
+        // The test leaves its 0/1 in HL, whatever the operand's width.
+        PrimaryRegister result;
+        result.AddRegister(Reg::HL);
+        mover_.SpillPendingPrimaryFrom(result, operand);
         const int32_t type = OperandMover::OperandRegisterType(operand);
         const bool isLong = type == kTypeLong || type == kTypeUnsignedLong;
         if (tarvex) {
@@ -260,6 +264,10 @@ void ControlTransfers::EmitConditionalJump(JumpFixup& out, object& operand, int3
     } else {
         carrySense = 0;
     }
+    // Code after the jump runs on one path only: a value waiting in the
+    // primary register is saved here, where both paths pass (a push keeps
+    // the flags of a comparison).
+    mover_.SpillPendingPrimaryOtherThan(operand);
     const bool valid = condition >= 0 && condition < 8;
     if (valid) {
         if (carrySense != 0) {

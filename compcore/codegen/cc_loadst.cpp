@@ -115,6 +115,19 @@ void OperandMover::SpillPendingPrimary() {
     pending.spilling = nullptr;
 }
 
+void OperandMover::SpillPendingPrimaryOtherThan(const object& operand) {
+    const PendingPrimary& pending = links_.state.pending;
+    if (pending.operand && pending.operand != &operand) SpillPendingPrimary();
+}
+
+void OperandMover::SpillPendingPrimaryFrom(const PrimaryRegister& written, const object& operand) {
+    const PendingPrimary& pending = links_.state.pending;
+    if (!pending.operand || pending.operand == &operand) return;
+    // An operand known by its address occupies HL only: its value is still in memory.
+    ARegisterCollision occupies(*pending.operand, written, false, queries_, links_.reporter);
+    if (occupies.collision) SpillPendingPrimary();
+}
+
 object* OperandMover::TakePendingPrimary(object& operand) {
     PendingPrimary& pending = links_.state.pending;
     object* current = pending.operand;

@@ -57,6 +57,13 @@ public:
     // The pending primary operand.
     void SetPendingPrimary(object& operand, bool addressFlag);
     void SpillPendingPrimary();
+    // Spills the pending operand, unless it is `operand`: before code that
+    // only one path of a branch runs, so that both paths find it on the stack.
+    void SpillPendingPrimaryOtherThan(const object& operand);
+    // Spills the pending operand, unless it is `operand`, when it occupies a
+    // register of the set: before code that writes those registers without
+    // loading anything into them (inline sequences, routines called by text).
+    void SpillPendingPrimaryFrom(const PrimaryRegister& written, const object& operand);
     object* TakePendingPrimary(object& operand);
 
     // Run-time routines by name.

@@ -99,7 +99,10 @@ bool MoveObject::PendingLoadOverwrites(const object& pending, const PrimaryRegis
 void MoveObject::Load(uint8_t reg, bool addressWanted, bool byteAllowed) {
     if (Skip() || operand_.constantOnly) return;
     if (operand_.location == kLocPrimary && operand_.lvalue) {
-        if (operand_.noLoad || addressWanted || operand_.type >= kTypeFirstTag) return;
+        // A structure is used through its address; a pointer member of one
+        // (a structure type with a declarator level) is fetched like any
+        // other pointer.
+        if (operand_.noLoad || addressWanted || IsStructureValue(operand_)) return;
     } else if (operand_.noLoad) {
         return;
     }

@@ -208,6 +208,7 @@ void TargetOperatorCode::PrepareOperands(int leftMode, int rightMode, int revers
     const int32_t type = ResultType();
     object& left = Left();
     object& right = Right();
+    SaveLeftBesideRight(left, right);
     if (HoldsAddressOrPointer(left)) mover_.LoadPrimary(left);
     if (rightMode == 0) {
         if (right.location == kLocConstant) Convert(right, type);
@@ -256,6 +257,16 @@ void TargetOperatorCode::PrepareOperands(int leftMode, int rightMode, int revers
     PlaceOperand(right, rightMode, type);
     mover_.TakePendingPrimary(left);
     if ((leftMode == 1 || leftMode == 2) && left.location != kLocPrimary) PlaceOperand(left, leftMode, type);
+}
+
+// Both values were computed into registers: the one loaded last did not
+// collide with the other, so they are of different widths (HL or A against
+// BC:DE). Converting either would overwrite the other, so the left value
+// goes to the stack first, as if the right one had pushed it.
+void TargetOperatorCode::SaveLeftBesideRight(object& left, const object& right) {
+    const bool bothInRegisters = left.location == kLocPrimary && !left.lvalue && right.location == kLocPrimary &&
+                                 !right.lvalue;
+    if (bothInRegisters) mover_.PushPrimary(left);
 }
 
 void TargetOperatorCode::ExchangeOperands() {

@@ -27,3 +27,14 @@ void UnaryOperatorCode::EmitComplementInt() {
     if (TarvexInline()) Lines({"ex de, hl", "bool hl", "rr hl", "scf", "sbc hl, de"});
     else writer_.PutLine("call c_com");
 }
+
+// The logical nots leave their 0/1 in HL, also for a 4-byte operand; the
+// other 4-byte forms work in BC:DE; the Tarvex inline forms move the value
+// through DE.
+PrimaryRegister UnaryOperatorCode::RegistersWritten(char operatorCharacter, bool fourBytes) {
+    PrimaryRegister written;
+    if (operatorCharacter == '!' || !fourBytes) written.AddRegister(Reg::HL);
+    if (operatorCharacter != '!' && (fourBytes || TarvexInline())) written.AddRegister(Reg::DE);
+    if (operatorCharacter != '!' && fourBytes) written.AddRegister(Reg::BC);
+    return written;
+}

@@ -4,7 +4,9 @@
 #include "cc_expr.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
+#include "cc_dis.h"
 #include "cc_assigntypes.h"
 #include "expr_fixture.h"
 
@@ -429,6 +431,124 @@ TEST(PrefixOperators, VariablesAreLoadedAndOperatedOn) {
     EXPECT_TRUE(r.w.Messages().empty());
     r.Compile("~f");
     EXPECT_EQ(r.w.Count(401), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A value waiting in registers while the other operand, of the other width,
+// is computed: it is pushed before any instruction writes its registers, and
+// the stack is balanced. Both processors; the Tarvex has no model to run on,
+// so its code is checked here instruction by instruction.
+struct WaitingCase {
+    const char* text;
+    bool longWaits;  // the left value is in BC:DE (else in HL)
+};
+
+// The code as instruction texts, blanks squeezed: "ld de,(8000)".
+std::vector<std::string> Disassembled(int cpu, const std::vector<uint8_t>& code) {
+    Disassembler disassembler;
+    disassembler.SelectDisassemblerTables(cpu);
+    disassembler.SelectInstructionLengthTables(cpu);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < code.size();) {
+        int length = 0;
+        std::string text;
+        disassembler.DisassembleInstruction(static_cast<uint32_t>(at), code.data() + at, code.size() - at, length,
+                                            text);
+        std::string squeezed;
+        for (char ch : text)
+            if (ch != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed += ch;
+        lines.push_back(squeezed);
+        at += static_cast<std::size_t>(std::max(length, 1));
+    }
+    return lines;
+}
+
+// The routines these expressions call, placed where the calls can be told
+// apart, with the register pairs each writes ("a" for any).
+struct PlacedRoutine {
+    const char* name;
+    const char* address;
+    const char* writes;
+};
+constexpr PlacedRoutine kPlacedRoutines[] = {
+    {"c_neg", "6000", "hl"},   {"c_com", "6010", "hl"},     {"c_not", "6020", "hl"},
+    {"L_neg", "6030", "bc de"}, {"L_com", "6040", "bc de"}, {"L_not", "6050", "hl"},
+    {"long_0", "6060", ""},    {"Hi_Bl", "6070", "a"},       {"L_add", "6080", "a"},
+    {"G_mul", "6090", "a"},    {"L_sub", "60A0", "a"},       {"one", "5000", "a"},
+};
+
+// Whether an instruction may write one of the register pairs.
+bool MayWrite(const std::string& line, const std::vector<std::string>& pairs) {
+    if (line.rfind("call ", 0) == 0) {
+        for (const PlacedRoutine& routine : kPlacedRoutines)
+            if (line.substr(5) == routine.address) {
+                const std::string writes = routine.writes;
+                if (writes == "a") return true;
+                for (const std::string& pair : pairs)
+                    if (writes.find(pair) != std::string::npos) return true;
+                return false;
+            }
+        return true;
+    }
+    if (line.rfind("ex de", 0) == 0 || line == "mul") return true;
+    const std::size_t space = line.find(' ');
+    if (space == std::string::npos) return false;
+    const std::string mnemonic = line.substr(0, space);
+    for (const char* reads : {"push", "cp", "and", "xor", "jp", "jr", "out", "or"})
+        if (mnemonic == reads && !(mnemonic == "or" && line.find(',') != std::string::npos)) return false;
+    const std::string destination = line.substr(space + 1, line.find(',') - space - 1);
+    for (const std::string& pair : pairs)
+        if (destination == pair || destination == pair.substr(0, 1) || destination == pair.substr(1)) return true;
+    return false;
+}
+
+TEST(MixedWidths, AWaitingValueIsPushedBeforeTheOtherOperandsCodeWritesItsRegisters) {
+    const WaitingCase cases[] = {
+        {"(lv + 1L) * -iv", true},  {"(lv + 1L) + ~iv", true},     {"(lv + 1L) - !iv", true},
+        {"(lv + 1L) + (iv ? a : b)", true}, {"(lv + 1L) + (iv && a)", true}, {"(lv + 1L) + (iz || a)", true},
+        {"one() + (long)-iv", true}, {"one() + (long)~iv", true}, {"(lv + 1L) * (iv + 1)", true},
+        {"(a + b) - !lv", false},   {"(a + b) + -lv", false},      {"(a + b) + ~lv", false},
+        {"(a + b) + (iv ? lv : lz)", false}, {"(a + b) * (lv && iv)", false}, {"(a + b) + (lz || iz)", false},
+        {"(a + b) + (1 && lv)", false},
+    };
+    for (int cpu : {kCpuZ180, kCpuTarvex}) {
+        for (const WaitingCase& c : cases) {
+            ExprRig r(cpu);
+            r.Global("lv", kTypeLong, 0, 0x8000);
+            r.Global("lz", kTypeLong, 0, 0x8004);
+            r.Global("iv", kTypeInt, 0, 0x8008);
+            r.Global("iz", kTypeInt, 0, 0x800A);
+            r.Global("a", kTypeInt, 0, 0x800C);
+            r.Global("b", kTypeInt, 0, 0x800E);
+            for (const PlacedRoutine& routine : kPlacedRoutines)
+                r.Global(routine.name, kTypeLong, kLevelFunction,
+                         static_cast<uint32_t>(std::stoul(routine.address, nullptr, 16)));
+            r.Compile(c.text);
+            const std::vector<std::string> lines = Disassembled(cpu, r.w.Code());
+            std::string listing;
+            for (const std::string& line : lines) listing += line + "; ";
+            SCOPED_TRACE(std::string(cpu == kCpuTarvex ? "Tarvex: " : "Z180: ") + c.text + ": " + listing);
+            EXPECT_TRUE(r.w.Messages().empty());
+            EXPECT_EQ(r.w.state.RunningStackOffset, 0);
+            // The left value is complete after L_add or one(), or for an
+            // int after "add hl,de"; from there to its push nothing may
+            // write its registers.
+            std::size_t i = 0;
+            auto leftDone = [&](const std::string& line) {
+                return c.longWaits ? line == "call 6080" || line == "call 5000" : line == "add hl,de";
+            };
+            while (i < lines.size() && !leftDone(lines[i])) ++i;
+            ASSERT_LT(i, lines.size());
+            const std::string push = c.longWaits ? "push bc" : "push hl";
+            const std::vector<std::string> held = c.longWaits ? std::vector<std::string>{"bc", "de"}
+                                                              : std::vector<std::string>{"hl"};
+            for (++i; i < lines.size() && lines[i] != push; ++i) EXPECT_FALSE(MayWrite(lines[i], held)) << lines[i];
+            EXPECT_LT(i, lines.size()) << "never pushed";
+        }
+    }
 }
 
 }  // namespace

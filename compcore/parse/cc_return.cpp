@@ -74,8 +74,12 @@ void ReturnStatement::CompileValue() {
     if (ReturnsVoid()) ReportCodeTrivialWarning(links_.reporter, kMsgReturnValueFromVoid);
 }
 
+// The value takes the function's own return type: a function returning a
+// pointer gives back a pointer (0 the null pointer, in HL), whatever the
+// value's type, and one returning a number converts a pointer to it.
 void ReturnStatement::ReturnScalar(object& value) {
-    links_.code.LoadConverted(value, links_.function.returnType, value.HasDeclaratorLevel());
+    const FunctionContext& f = links_.function;
+    links_.code.LoadConverted(value, f.returnType, f.returnChain != 0);
     if (links_.parse.FunctionAttributes.second & kCodeInterruptKind)
         ReportCodeTrivialWarning(links_.reporter, kMsgReturnInInterrupt);
 }

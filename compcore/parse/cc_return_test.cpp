@@ -91,6 +91,26 @@ TEST(Returns, ValueAgreesWithTheReturnType) {
     EXPECT_EQ(r.Count(808), 0) << r.Messages();
 }
 
+// A function returning a pointer gives back the null pointer for 0, in HL
+// like any pointer, whatever it points to: a structure, a long, a char.
+TEST(Returns, ZeroFromAPointerFunctionIsTheNullPointerInHl) {
+    const char* const functions[] = {
+        "struct rec { int k; }; struct rec *f(void) { return 0; }",
+        "long *f(void) { return 0; }",
+        "unsigned long *f(void) { return 0; }",
+        "char *f(void) { return 0; }",
+    };
+    for (int cpu : {kCpuZ180, kCpuTarvex}) {
+        for (const char* function : functions) {
+            CompileHarness harness;
+            const CompileResult r = harness.Compile(std::string("#nodebug\nroot ") + function + "\n", CpuOptions(cpu));
+            EXPECT_EQ(r.Count(401), 0) << cpu << ": " << function << "\n" << r.Messages();
+            // ld hl, 0; ret
+            EXPECT_EQ(r.Code("programcode"), "21 00 00 C9") << cpu << ": " << function;
+        }
+    }
+}
+
 // A returned structure goes to the caller's result area, which lies in the
 // frame just past the last stack parameter: here past the return address
 // and two int parameters.

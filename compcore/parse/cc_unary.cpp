@@ -333,6 +333,7 @@ void ExpressionCompiler::ApplyPrefixOperator(char operatorCharacter, object& ope
     const bool pointer = operand.HasDeclaratorLevel();
     if (!pointer && IsFourByteArithmetic(operand)) {
         const bool isFloat = operand.type == kTypeFloat;
+        mover.SpillPendingPrimaryFrom(code.RegistersWritten(operatorCharacter, true), operand);
         switch (operatorCharacter) {
             case '-':
                 isFloat ? code.EmitNegateFloat() : code.EmitNegateLong();
@@ -352,6 +353,7 @@ void ExpressionCompiler::ApplyPrefixOperator(char operatorCharacter, object& ope
     }
     const bool isChar = !pointer && operand.type == kTypeChar;
     if (isChar) converter.ConvertOperand(operand, kTypeInt, false, 3);
+    mover.SpillPendingPrimaryFrom(code.RegistersWritten(operatorCharacter, false), operand);
     switch (operatorCharacter) {
         case '-':
             code.EmitNegateInt();

@@ -90,7 +90,7 @@ DocumentTarget ResolveDocument(const std::string& value, const std::string& prog
     for (const char* scheme : {"http:", "https:", "file:"})
         if (StartsWithNoCase(value, scheme)) return {DocumentTarget::Kind::Url, value};
     const std::string path = UnderProgramDirectory(programDirectory, Slashed(value));
-    if (!exists(path)) return {};
+    if (!exists(path)) return {DocumentTarget::Kind::MissingFile, path};
     return {DocumentTarget::Kind::LocalFile, path};
 }
 

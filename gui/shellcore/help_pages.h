@@ -14,7 +14,8 @@ namespace vl {
 inline constexpr uint32_t kHelpQuit = 0;
 inline constexpr uint32_t kHelpContents = 1;
 inline constexpr uint32_t kHelpTopicSearch = 2;
-inline constexpr int kMsgHelpFileMissing = 7600;
+inline constexpr int kMsgHelpPageMissing = 7820;     // the page's name, its folder
+inline constexpr int kMsgHelpPageUnreadable = 7821;  // the page's name, its folder
 
 // A help context of a window or dialog, with the title of its page.
 struct HelpContextEntry {
@@ -44,12 +45,12 @@ struct HelpTarget {
 HelpTarget ResolveHelp(const std::string& contentsPath, uint32_t topic, const FileExists& exists);
 
 struct DocumentTarget {
-    enum class Kind { Failed, Url, LocalFile } kind = Kind::Failed;
+    enum class Kind { Failed, Url, LocalFile, MissingFile } kind = Kind::Failed;
     std::string text;  // the address, or the file's path
 };
 // A value with the scheme http:, https: or file: is an address; anything
-// else is a local file (relative to the program directory) that must
-// exist. An empty value fails.
+// else is a local file (relative to the program directory), MissingFile
+// when it is not there. An empty value fails.
 DocumentTarget ResolveDocument(const std::string& value, const std::string& programDirectory,
                                const FileExists& exists);
 

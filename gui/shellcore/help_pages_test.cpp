@@ -94,9 +94,9 @@ TEST(HelpPages, DocumentsAreAddressesOrExistingLocalFiles) {
         {"file:///abs/page.htm", DocumentTarget::Kind::Url, "file:///abs/page.htm"},
         {"docs\\default.htm", DocumentTarget::Kind::LocalFile, "/p/docs/default.htm"},
         {"/abs/page.htm", DocumentTarget::Kind::LocalFile, "/abs/page.htm"},
-        {"docs/missing.htm", DocumentTarget::Kind::Failed, ""},
+        {"docs/missing.htm", DocumentTarget::Kind::MissingFile, "/p/docs/missing.htm"},
         {"", DocumentTarget::Kind::Failed, ""},
-        {"mailto:someone@example.org", DocumentTarget::Kind::Failed, ""},
+        {"mailto:someone@example.org", DocumentTarget::Kind::MissingFile, "/p/mailto:someone@example.org"},
     };
     for (const Case& c : cases) {
         const DocumentTarget target = vl::ResolveDocument(c.value, "/p/", exists);

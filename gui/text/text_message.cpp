@@ -165,6 +165,11 @@ void cTextMessage::mousePressEvent(QMouseEvent* event) {
 
 void cTextMessage::mouseDoubleClickEvent(QMouseEvent* event) {
     cTextCircular::mouseDoubleClickEvent(event);
+    GoToCurrentLine();
+}
+
+// The editor of the current entry comes forward with its caret on the entry.
+void cTextMessage::GoToCurrentLine() {
     currentEditor_ = GetMessageEditor();
     if (currentEditor_) {
         currentEditor_->ClearAllRanges();
@@ -184,9 +189,24 @@ void cTextMessage::focusOutEvent(QFocusEvent* event) {
     TakeAsPreviousEditor();
 }
 
+bool cTextMessage::event(QEvent* event) {
+    // F1 here is the help of the selected message, not the shell's contents.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        event->accept();
+        return true;
+    }
+    return cTextCircular::event(event);
+}
+
 void cTextMessage::keyPressEvent(QKeyEvent* event) {
-    // The window does not move its caret by keyboard; F1 shows the help.
-    if (event->key() == Qt::Key_F1) ShowHelpText();
+    // The window does not move its caret by keyboard; F1 shows the help and
+    // Enter goes to the line, as a double-click does.
+    switch (event->key()) {
+    case Qt::Key_F1: ShowHelpText(); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: GoToCurrentLine(); break;
+    default: break;
+    }
 }
 
 void cTextMessage::ShowHelpText() {

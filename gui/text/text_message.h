@@ -78,6 +78,7 @@ public:
     cMessageList& List() { return list_; }
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -92,6 +93,7 @@ private:
     void PutEditorCaretOnCurrent(cTextEdit& editor);
     void TakeAsPreviousEditor();
     void ShowNewCurrentEntry();
+    void GoToCurrentLine();
     void ShowExecutionCursor(cTextEdit& editor, const ExecutionPointView& point);
     int ListRowOfCaret();
 

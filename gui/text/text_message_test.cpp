@@ -1,5 +1,6 @@
 #include "text_message.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
@@ -141,6 +142,18 @@ TEST(TextMessageWidget, TheCurrentEntryIsShownHereAndInItsEditor) {
     EXPECT_EQ(m.host.activated, std::vector<std::string>{m.mainFile});
 }
 
+TEST(TextMessageWidget, EnterGoesToTheLineAsADoubleClickDoes) {
+    MessageFixture m;
+    m.Add(kDiagnosticError, 3, "first", 2);
+    m.Add(kDiagnosticError, 7, "second", 4);
+    cTextMessage& window = m.Window();
+    QTest::mouseClick(window.viewport(), Qt::LeftButton, {}, m.RowPoint(1));
+    EXPECT_TRUE(m.host.activated.empty());
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(m.host.activated, std::vector<std::string>{m.mainFile});
+    EXPECT_EQ(m.MainEditor().GetCaret(), PackPosition(6, 3));
+}
+
 TEST(TextMessageWidget, NextAndPreviousWrapAndBringTheEditorUp) {
     MessageFixture m;
     m.Add(kDiagnosticError, 3, "a");
@@ -160,7 +173,15 @@ TEST(TextMessageWidget, HelpTextOnF1AndTheSummaryHasNone) {
     m.Add(kDiagnosticError, 3, "a", 1, "Help for a.");
     m.Add(kDiagnosticError, 4, "b");
     cTextMessage& window = m.Window();
+    // The shell's F1 (the help contents) must not take the key from the window.
+    QAction contents;
+    contents.setShortcut(Qt::Key_F1);
+    contents.setShortcutContext(Qt::ApplicationShortcut);
+    int contentsShown = 0;
+    QObject::connect(&contents, &QAction::triggered, [&] { ++contentsShown; });
+    window.addAction(&contents);
     QTest::keyClick(&window, Qt::Key_F1);
+    EXPECT_EQ(contentsShown, 0);
     ASSERT_EQ(m.fixture.boxes.shown.size(), 1u);
     EXPECT_EQ(m.fixture.boxes.shown[0].text, "Help for a.");
     EXPECT_EQ(m.fixture.boxes.shown[0].caption, "Velmora");

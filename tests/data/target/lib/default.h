@@ -4699,3 +4699,85 @@ SET::
 	ret
 #endasm
 #endif
+/*** BeginHeader */
+/*** EndHeader */
+/* A module without names, so never compiled: the descriptions that
+ * Inspect > Function Lookup and the library browser show. Ending the module
+ * above here keeps its lines as they were. */
+
+/* START FUNCTION DESCRIPTION ********************************************
+WrPortI                   <default.h>
+
+SYNTAX:       void WrPortI(int port, char* shadow, int value);
+
+DESCRIPTION:  Writes a byte to one of the processor's internal I/O ports
+              and keeps a copy of it in the port's shadow variable, so that
+              a program can read back what it last wrote. The test board
+              has no ports: only the shadow is written.
+
+PARAMETER1:   The number of the internal I/O port.
+
+PARAMETER2:   The shadow variable of the port, or NULL for none.
+
+PARAMETER3:   The byte to write (the low 8 bits are used).
+
+RETURN VALUE: None.
+
+KEY WORDS:    port, I/O, shadow
+END DESCRIPTION **********************************************************/
+
+/* START FUNCTION DESCRIPTION ********************************************
+BIT                       <default.h>
+
+SYNTAX:       unsigned int BIT(void* address, int bit);
+
+DESCRIPTION:  Tests one bit of a byte in memory. Bit numbers above 7 reach
+              into the bytes that follow: bit 9 is bit 1 of the next byte.
+
+PARAMETER1:   The address of the first byte.
+
+PARAMETER2:   The number of the bit, counted from the lowest bit of the
+              first byte.
+
+RETURN VALUE: 1 when the bit is set, 0 when it is clear.
+
+KEY WORDS:    bit, test, memory
+END DESCRIPTION **********************************************************/
+
+/* START FUNCTION DESCRIPTION ********************************************
+RES                       <default.h>
+
+SYNTAX:       void RES(void* address, int bit);
+
+DESCRIPTION:  Clears one bit of a byte in memory and leaves the other bits
+              as they were. Bit numbers above 7 reach into the bytes that
+              follow.
+
+PARAMETER1:   The address of the first byte.
+
+PARAMETER2:   The number of the bit, counted from the lowest bit of the
+              first byte.
+
+RETURN VALUE: None.
+
+KEY WORDS:    bit, clear, reset, memory
+END DESCRIPTION **********************************************************/
+
+/* START FUNCTION DESCRIPTION ********************************************
+SET                       <default.h>
+
+SYNTAX:       void SET(void* address, int bit);
+
+DESCRIPTION:  Sets one bit of a byte in memory and leaves the other bits
+              as they were. Bit numbers above 7 reach into the bytes that
+              follow.
+
+PARAMETER1:   The address of the first byte.
+
+PARAMETER2:   The number of the bit, counted from the lowest bit of the
+              first byte.
+
+RETURN VALUE: None.
+
+KEY WORDS:    bit, set, memory
+END DESCRIPTION **********************************************************/

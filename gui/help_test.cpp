@@ -1,0 +1,72 @@
+#include "help.h"
+
+#include <QApplication>
+#include <QTextBrowser>
+#include <QTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "help_pages.h"
+#include "help_viewer.h"
+#include "msgbox.h"
+#include "screenshot.h"
+
+namespace help_test {
+
+std::string InstallTree() { return VLW_INSTALL_TREE; }
+
+// The help files of the install tree while a case runs (no desktop viewer:
+// the offscreen platform opens nothing).
+struct HelpRig {
+    HelpRig() { vl::InstallHelpFiles({InstallTree() + "help/vlw.html", InstallTree() + "help/vl_asm.html"}); }
+    ~HelpRig() {
+        delete OpenHelpViewer();
+        vl::InstallHelpFiles({InstallTree() + "help/vlw.html", InstallTree() + "help/vl_asm.html"});
+    }
+    vl::RecordingMessageBoxes boxes;
+    QWidget owner;
+};
+
+TEST(HelpViewer, WithoutADesktopViewerThePagesOpenInOurOwn) {
+    HelpRig rig;
+    ShowHelp(rig.boxes, &rig.owner, vl::kHelpContents);
+    vl::HelpViewer* viewer = OpenHelpViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(rig.boxes.shown.empty());
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->CurrentPage().toStdString(), InstallTree() + "help/vlw.html");
+    EXPECT_NE(viewer->Browser().toPlainText().indexOf("Velmora compiles C programs"), -1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+    EXPECT_SCREENSHOT(*viewer, "help_viewer");
+
+    // The first link, chosen by keyboard, opens its page in the same window;
+    // Back returns.
+    viewer->Browser().setFocus();
+    QTest::keyClick(&viewer->Browser(), Qt::Key_Tab);
+    QTest::keyClick(&viewer->Browser(), Qt::Key_Return);
+    EXPECT_EQ(viewer->CurrentPage().toStdString(), InstallTree() + "help/keywords.html");
+    viewer->Browser().backward();
+    EXPECT_EQ(viewer->CurrentPage().toStdString(), InstallTree() + "help/vlw.html");
+
+    // A window's own context, and the instruction list, reuse the window.
+    ShowHelp(rig.boxes, &rig.owner, 0x2000100);
+    EXPECT_EQ(OpenHelpViewer(), viewer);
+    EXPECT_EQ(viewer->CurrentPage().toStdString(), InstallTree() + "help/2000100.html");
+    ShowInstructionHelp(rig.boxes, &rig.owner);
+    EXPECT_EQ(viewer->CurrentPage().toStdString(), InstallTree() + "help/vl_asm.html");
+    EXPECT_TRUE(viewer->windowTitle().startsWith("Velmora Help"));
+    EXPECT_TRUE(rig.boxes.shown.empty());
+}
+
+TEST(HelpViewer, AMissingPageIsNamedWithItsFolder) {
+    HelpRig rig;
+    vl::InstallHelpFiles({"/nowhere/help/vlw.html", "/nowhere/help/vl_asm.html"});
+    ShowHelp(rig.boxes, &rig.owner, 0x2000100);
+    ShowInstructionHelp(rig.boxes, &rig.owner);
+    ASSERT_EQ(rig.boxes.shown.size(), 2u);
+    EXPECT_EQ(rig.boxes.shown[0].text, "The help page vlw.html cannot be found in the folder /nowhere/help.");
+    EXPECT_EQ(rig.boxes.shown[1].text, "The help page vl_asm.html cannot be found in the folder /nowhere/help.");
+    EXPECT_EQ(OpenHelpViewer(), nullptr);
+}
+
+}  // namespace help_test

@@ -1,0 +1,80 @@
+#include "help_viewer.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "resources.h"
+
+namespace vl {
+
+namespace {
+
+constexpr int kMsgViewerTitle = 7822;
+constexpr int kMsgBack = 7823;
+constexpr int kMsgForward = 7824;
+constexpr int kMsgContents = 7825;
+
+QString Text(int number) { return QString::fromLocal8Bit(GetResourceString(number)); }
+
+bool Readable(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
+}  // namespace
+
+HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window), browser_(new QTextBrowser(this)) {
+    setObjectName(QStringLiteral("helpViewer"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    browser_->setObjectName(QStringLiteral("helpPage"));
+    // Pages link to each other; web addresses go to the desktop.
+    browser_->setOpenExternalLinks(true);
+    connect(browser_, &QTextBrowser::sourceChanged, this, [this] { ShowTitle(); });
+
+    auto* bar = new QToolBar(this);
+    QAction* back = bar->addAction(Text(kMsgBack), browser_, &QTextBrowser::backward);
+    back->setShortcut(QKeySequence::Back);
+    QAction* forward = bar->addAction(Text(kMsgForward), browser_, &QTextBrowser::forward);
+    forward->setShortcut(QKeySequence::Forward);
+    bar->addAction(Text(kMsgContents), this, [this] {
+        if (!contents_.isEmpty()) browser_->setSource(QUrl::fromLocalFile(contents_));
+    });
+    connect(browser_, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+    connect(browser_, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+    back->setEnabled(false);
+    forward->setEnabled(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(browser_);
+    resize(640, 520);
+    ShowTitle();
+}
+
+bool HelpViewer::ShowPage(const std::string& path, const std::string& contents) {
+    const QString page = QString::fromStdString(path);
+    if (!Readable(page)) return false;
+    contents_ = QString::fromStdString(contents);
+    browser_->setSource(QUrl::fromLocalFile(page));
+    show();
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    return true;
+}
+
+QString HelpViewer::CurrentPage() const { return browser_->source().toLocalFile(); }
+
+void HelpViewer::ShowTitle() {
+    const QString name = Text(kMsgViewerTitle);
+    const QString title = browser_->documentTitle();
+    setWindowTitle(title.isEmpty() || title == name ? name : name + QStringLiteral(" - ") + title);
+}
+
+}  // namespace vl
