@@ -13,6 +13,14 @@ bool IsStaticLocation(uint8_t location) {
 
 bool IsStructureValue(const object& o) { return o.type >= kTypeFirstTag && !o.HasDeclaratorLevel(); }
 
+// A pointer's value is an address, and so is that of a function reached
+// through a pointer (the callee of "(*f)()"): two bytes, whatever the type
+// pointed to or returned.
+bool HoldsAddressValue(const object& o) {
+    const uint32_t top = OutermostLevel(o.typeChain);
+    return top == kLevelPointer || top == kLevelFunction;
+}
+
 bool IsFourByteType(int32_t type) {
     return type == kTypeLong || type == kTypeUnsignedLong || type == kTypeFloat;
 }
@@ -124,7 +132,7 @@ void MoveObject::Load(uint8_t reg, bool addressWanted, bool byteAllowed) {
     }
     const int32_t savedType = operand_.type;
     if (!addressWanted) {
-        if (OutermostLevel(operand_.typeChain) == kLevelPointer) operand_.type = kTypeVoid;
+        if (HoldsAddressValue(operand_)) operand_.type = kTypeVoid;
         else if (operand_.type == kTypeVoid && !operand_.HasDeclaratorLevel()) return;
     }
 
@@ -215,8 +223,7 @@ void MoveObject::LoadAddress(uint8_t reg) {
 }
 
 void MoveObject::SetPushPopSet(uint8_t reg) {
-    const bool address = operand_.lvalue || OutermostLevel(operand_.typeChain) == kLevelPointer ||
-                         operand_.type == kTypeVoid;
+    const bool address = operand_.lvalue || HoldsAddressValue(operand_) || operand_.type == kTypeVoid;
     if (address) {
         registers_.SetForType(kTypeVoid, reg == Reg::None ? Reg::HL : reg, links_.reporter);
     } else if (reg == Reg::None) {

@@ -295,6 +295,68 @@ TEST(Calls, ThroughAPointerTheCopyAboveTheArgumentsIsCalled) {
     EXPECT_EQ(bare.w.state.RunningStackOffset, 0);
 }
 
+// The pointer is two bytes whatever the function returns: it is loaded into
+// HL and pushed as one word, through "(*pf)" as through "pf", and the result
+// of the width returned comes back in registers.
+TEST(Calls, ThroughAPointerToALongFunctionThePointerIsOneWord) {
+    struct Form {
+        const char* text;
+        int pushes;  // the pointer, the argument's words, the pointer's copy
+    };
+    const Form forms[] = {{"(*pf)()", 1}, {"pf()", 1}, {"(*pf)(a)", 3}, {"pf(lv)", 4}};
+    for (int cpu : {kCpuZ180, kCpuTarvex}) {
+        for (int32_t returned : {kTypeInt, kTypeLong, kTypeUnsignedLong, kTypeFloat, kTypeChar}) {
+            for (const Form& form : forms) {
+                // The Z180 reaches the pointer's copy above arguments only
+                // through an IX frame, which the rig has not (the programs run
+                // on the model show those).
+                if (cpu == kCpuZ180 && form.pushes > 1) continue;
+                CallRig r(cpu);
+                r.Global("pf", returned, kLevelPointer | kLevelFunction << 4, 0x8008);
+                r.Global("lv", kTypeLong, 0, 0x8010);
+                const object v = r.Compile(form.text);
+                SCOPED_TRACE(std::to_string(cpu) + " " + std::to_string(returned) + " " + form.text + ": " +
+                             r.w.CodeHex());
+                EXPECT_TRUE(r.w.Messages().empty()) << r.w.Messages().front();
+                EXPECT_EQ(r.w.CodeHex().rfind("2A 08 80 E5", 0), 0u);  // ld hl, (pf); push hl
+                EXPECT_EQ(CountLines(r.w.lines, "push hl") + CountLines(r.w.lines, "push de") +
+                              CountLines(r.w.lines, "push bc"),
+                          form.pushes);
+                EXPECT_EQ(r.w.state.RunningStackOffset, 0);
+                EXPECT_EQ(v.type, returned);
+                EXPECT_EQ(v.location, kLocPrimary);
+            }
+        }
+    }
+}
+
+// A pointer a call returns is a pointer value like any other: it takes part
+// in a pointer difference on either side, scaled by the element size.
+TEST(Calls, AResultTakesPartInAPointerDifference) {
+    struct Form {
+        const char* text;
+        int32_t element;
+    };
+    const Form forms[] = {{"second(buf) - buf", kTypeChar}, {"buf - second(buf)", kTypeChar},
+                          {"second(buf) - second(buf)", kTypeChar}, {"third(nums) - nums", kTypeInt}};
+    for (int cpu : {kCpuZ180, kCpuTarvex}) {
+        for (const Form& form : forms) {
+            CallRig r(cpu);
+            r.Global("second", kTypeChar, kLevelFunction | kLevelPointer << 4, 0x5200);
+            r.Global("third", kTypeInt, kLevelFunction | kLevelPointer << 4, 0x5300);
+            r.Global("buf", kTypeChar, kLevelPointer, 0x8010);
+            r.Global("nums", kTypeInt, kLevelPointer, 0x8012);
+            const object v = r.Compile(form.text);
+            SCOPED_TRACE(std::to_string(cpu) + " " + form.text + ": " + r.w.CodeHex());
+            EXPECT_TRUE(r.w.Messages().empty()) << r.w.Messages().front();
+            EXPECT_EQ(v.type, kTypeInt);
+            EXPECT_EQ(v.typeChain, 0u);
+            EXPECT_EQ(v.location, kLocPrimary);
+            EXPECT_EQ(r.w.state.RunningStackOffset, 0);
+        }
+    }
+}
+
 TEST(Calls, AStructureResultIsReservedFirstAndNeverComesThroughAPointer) {
     CallRig r;
     const int s = r.w.tags.DefineTag(kTagStruct, "S");

@@ -177,6 +177,11 @@ bool ExpressionCompiler::CompileCallSuffix(object& operand) {
     operand.location = structResult ? kLocStack : kLocPrimary;
     operand.lvalue = false;
     operand.typeChain >>= 4;
+    // The result is a value of its own: it no longer names the function
+    // (which would make it a function operand, refused in a pointer
+    // difference) nor the function's dimensions.
+    operand.sym = nullptr;
+    operand.dimensions = nullptr;
     return true;
 }
 
