@@ -15,6 +15,7 @@
 #include "dsr_check_button.h"
 #include "msgbox.h"
 #include "option_rules.h"
+#include "serial_connection.h"
 #include "resources.h"
 #include "ui_commopt_dialog.h"
 #include "ui_discovery_dialog.h"
@@ -149,7 +150,7 @@ cDlgTargetOpt::cDlgTargetOpt(QWidget* parent, vl::OptionDialogsHost& host, Commu
       rates_(links.communication.GetLoaderBaudRates()) {
     ui_->setupUi(this);
     BindButtons();
-    FillCombo(ui_->combo101, vl::SerialPortChoices(), working_.Port);
+    FillPorts();
     FillCombo(ui_->combo102, vl::BaudRateChoices(), rates_.Bios);
     FillCombo(ui_->combo103, vl::StopBitChoices(), working_.StopBits);
     ui_->check104->setChecked(working_.VerifyDsr != 0);
@@ -173,6 +174,32 @@ cDlgTargetOpt::cDlgTargetOpt(QWidget* parent, vl::OptionDialogsHost& host, Commu
 }
 
 cDlgTargetOpt::~cDlgTargetOpt() = default;
+
+void cDlgTargetOpt::FillPorts() {
+    QComboBox* combo = ui_->combo101;
+    // Long device names keep the dialog's width; the open list shows them whole.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(16);
+    FillCombo(combo, vl::SerialPortChoices(), working_.Port);
+    for (int i = 0; i < combo->count(); ++i)
+        combo->setItemData(i, QString::fromStdString(SerialDevicePath(combo->itemData(i).toInt())), Qt::ToolTipRole);
+    for (const SerialDevice& device : ListSerialDevices(links_.deviceFolder)) {
+        const QString stored = QString::fromStdString(device.byId.empty() ? device.path : device.byId);
+        QString text = QString::fromStdString(device.path);
+        if (!device.byId.empty())
+            text += "  (" + QString::fromStdString(device.byId.substr(device.byId.find_last_of('/') + 1)) + ")";
+        combo->addItem(text, stored);
+        combo->setItemData(combo->count() - 1, stored, Qt::ToolTipRole);
+    }
+    const QString chosen = QString::fromLocal8Bit(working_.PortDevice);
+    if (chosen.isEmpty()) return;
+    int index = combo->findData(chosen);
+    if (index < 0) {  // not plugged in now: kept as it was chosen
+        combo->addItem(chosen, chosen);
+        index = combo->count() - 1;
+    }
+    combo->setCurrentIndex(index);
+}
 
 void cDlgTargetOpt::ShowDetection(bool on) {
     ui_->group107->setTitle(on ? vl::kDetectionOnCaption : vl::kDetectionOffCaption);
@@ -212,7 +239,14 @@ void cDlgTargetOpt::CmDiscovery() {
 }
 
 bool cDlgTargetOpt::CanClose() {
-    working_.Port = Selected(ui_->combo101);
+    // A port number, or a device chosen by its path (the number stays).
+    const QVariant port = ui_->combo101->currentData();
+    if (port.typeId() == QMetaType::QString) {
+        std::snprintf(working_.PortDevice, sizeof working_.PortDevice, "%s", port.toString().toLocal8Bit().constData());
+    } else {
+        working_.Port = port.toInt();
+        working_.PortDevice[0] = '\0';
+    }
     working_.StopBits = Selected(ui_->combo103);
     const int32_t baud = Selected(ui_->combo102);
     working_.CurrentBaudRate = baud;

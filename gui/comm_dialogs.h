@@ -82,6 +82,7 @@ struct CommunicationLinks {
     QWidget* mainWindow;          // owner of a discovery failure's box
     vl::MessageBoxes& boxes;      // a refused address, a discovery failure
     uint16_t discoveryPort = kDiscoveryPort;
+    std::string deviceFolder = "/dev";  // where the serial devices are listed from
 };
 
 class cDlgTargetOpt : public cDialogOpt {
@@ -99,6 +100,9 @@ private:
     friend class TDSRCheckButton;
     void EnableLinkControls();
     void ShowDetection(bool on);
+    // The port list: COM1: to COM8: (by number), then the serial devices
+    // that exist, each stored by its stable name when it has one.
+    void FillPorts();
 
     std::unique_ptr<Ui::DIALOG_COMMOPT> ui_;
     vl::OptionDialogsHost& host_;

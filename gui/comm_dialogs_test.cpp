@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QAbstractItemView>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -27,6 +28,11 @@
 #include "resources.h"
 #include "screenshot.h"
 #include "status_text.h"
+#include "serial_connection.h"
+#include "temp_folder.h"
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
 
 namespace comm_dialogs_test {
 
@@ -47,6 +53,7 @@ struct CommRig {
     RecordingHost host;
     QWidget mainWindow;
     uint16_t discoveryPort = kDiscoveryPort;
+    std::string deviceFolder = "/dev";
 
     CommRig() {
         CommSettings live;
@@ -69,10 +76,16 @@ struct CommRig {
                 .link = comm,
                 .mainWindow = &mainWindow,
                 .boxes = fixture.boxes,
-                .discoveryPort = discoveryPort};
+                .discoveryPort = discoveryPort,
+                .deviceFolder = deviceFolder};
     }
     const CommSettings& Live() const { return fixture.communication.GetCommSettings(); }
 };
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 void Choose(QDialog& dialog, const char* combo, const char* text) {
     QComboBox& box = Control<QComboBox>(dialog, combo);
@@ -109,6 +122,71 @@ TEST(CommunicationsOptions, OpeningShowsTheCurrentValues) {
     EXPECT_GT(rig.host.includeRstChecks, checks);
     dialog.show();
     EXPECT_SCREENSHOT(dialog, "option_communications");
+}
+
+// The serial devices of the computer are listed after the port numbers: a
+// USB adapter (here a pseudo-terminal behind a device folder of the test's
+// own) under its device name, stored by its stable by-id name; the link then
+// opens that path and reaches the terminal.
+TEST(CommunicationsOptions, TheSerialDevicesAreListedAndTheChosenOneIsStoredAndOpened) {
+    PtyPair pty;
+    TempFolder dev;
+    std::filesystem::create_symlink(pty.slavePath, dev.Path() + "ttyUSB0");
+    dev.AddFile("ttyS0", "");
+    dev.AddFile("ttyACM1", "");
+    std::filesystem::create_directories(dev.Path() + "serial/by-id");
+    const std::string byId = dev.Path() + "serial/by-id/usb-Velmora_Test_Board_0001-if00-port0";
+    std::filesystem::create_symlink("../../ttyUSB0", byId);
+    CommRig rig;
+    rig.deviceFolder = dev.Path();
+    {
+        cDlgTargetOpt dialog(nullptr, rig.host, rig.Links());
+        QComboBox& ports = Control<QComboBox>(dialog, "combo101");
+        EXPECT_EQ(ports.currentText(), "COM2:");
+        QStringList texts;
+        for (int i = 8; i < ports.count(); ++i) texts << ports.itemText(i);
+        EXPECT_EQ(texts, (QStringList{QString::fromStdString(dev.Path() + "ttyS0"),
+                                      QString::fromStdString(dev.Path() + "ttyUSB0") +
+                                          "  (usb-Velmora_Test_Board_0001-if00-port0)",
+                                      QString::fromStdString(dev.Path() + "ttyACM1")}));
+        dialog.show();
+        ports.setCurrentIndex(9);
+        EXPECT_SCREENSHOT(dialog, "option_communications_devices");
+        ports.showPopup();
+        EXPECT_SCREENSHOT(*ports.view()->window(), "option_communications_device_list");
+        ports.hidePopup();
+        ASSERT_TRUE(dialog.CanClose());
+    }
+    EXPECT_EQ(std::string(rig.Live().PortDevice), byId);
+    EXPECT_EQ(rig.Live().Port, 2) << "the number stays for a later choice by number";
+    EXPECT_NE(FileText(rig.fixture.PathOf("p.vlp")).find("port device=" + byId), std::string::npos);
+    EXPECT_EQ(ConnectionText(rig.Live()), byId + ": 115200");
+    {  // opened again, the stored device is the choice
+        cDlgTargetOpt dialog(nullptr, rig.host, rig.Links());
+        EXPECT_EQ(Control<QComboBox>(dialog, "combo101").currentData().toString().toStdString(), byId);
+    }
+
+    TSerialConnection link(rig.loop.context);
+    link.SetSettings(rig.Live());
+    link.OpenPort(kModeRaw);
+    ASSERT_TRUE(link.IsOpen());
+    const uint8_t byte = 0x5A;
+    link.WriteRaw(&byte, 1);
+    pollfd wait{pty.master, POLLIN, 0};
+    ASSERT_EQ(::poll(&wait, 1, 2000), 1);
+    uint8_t arrived = 0;
+    ASSERT_EQ(::read(pty.master, &arrived, 1), 1);
+    EXPECT_EQ(arrived, byte);
+    link.Close();
+
+    // Choosing a port by number again forgets the device.
+    {
+        cDlgTargetOpt dialog(nullptr, rig.host, rig.Links());
+        Choose(dialog, "combo101", "COM3:");
+        ASSERT_TRUE(dialog.CanClose());
+    }
+    EXPECT_EQ(std::string(rig.Live().PortDevice), "");
+    EXPECT_EQ(rig.Live().Port, 3);
 }
 
 TEST(CommunicationsOptions, ABaudRateChangeMarksTheBiosForReloadOnlyOnASuccessfulOk) {

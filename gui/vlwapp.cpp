@@ -454,8 +454,15 @@ vl::IdePorts vlwApp::Ports() {
 
 void vlwApp::ShowHelp(uint32_t context) { ::ShowHelp(boxes_, mainWindow_, context); }
 
+// Exit saves the project before the editors close; a project that cannot be
+// written is told, and closing goes on.
 void vlwApp::SaveProject() {
-    if (project_) project_->Save();
+    if (!project_) return;
+    try {
+        project_->Save();
+    } catch (xErr& error) {
+        error.ShowError(boxes_, frame_);
+    }
 }
 
 bool vlwApp::SessionLibraryFiles::IsEncryptedFile(const std::string& file) {

@@ -34,6 +34,11 @@ namespace {
 
 using vl::RecordingMessageBoxes;
 
+std::string WholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class Startup : public ::testing::Test {
 protected:
     Startup() {
@@ -136,6 +141,66 @@ TEST_F(Startup, AProjectArgumentInTheCurrentFolderBecomesTheProject) {
     application.InitInstance();
     EXPECT_EQ(application.Files().ProjectPath, folder_.Path() + "p.vlp");
     EXPECT_EQ(application.GetMainFrame()->windowTitle(), "p - Velmora Dist. 7.21P");
+}
+
+// Exit through the command (its action, as the menu and Alt+X reach it):
+// the project is saved before the editors close, so the next start brings
+// back the recent list and the editor that was open; the modified editor
+// asked to save first.
+TEST_F(Startup, ExitKeepsTheRecentListAndTheOpenEditorsForTheNextStart) {
+    const std::string first = folder_.AddFile("work/first.c", "int a;\n");
+    const std::string second = folder_.AddFile("work/second.c", "int b;\n");
+    {
+        vlwApp application(Start(), NoBoardSeams());
+        ASSERT_TRUE(application.InitInstance());
+        cMainWindow& main = *application.MainWindow();
+        main.OpenFile(first.c_str());
+        cEditFrame* firstFrame = main.EditFrames().Head();
+        main.OpenFile(second.c_str());
+        auto* edit = dynamic_cast<cTextEdit*>(main.EditFrames().Head()->Editor());
+        ASSERT_NE(edit, nullptr);
+        edit->Editor().InsertText("int c;\n");
+        firstFrame->close();
+        QApplication::processEvents();
+
+        boxes_.answers = {vl::kAnswerYes};  // save second.c
+        application.GetMainFrame()->Actions().Trigger(vl::kCmExit);
+        for (int i = 0; i < 50 && application.GetMainFrame()->isVisible(); ++i) QApplication::processEvents();
+        EXPECT_FALSE(application.GetMainFrame()->isVisible());
+        ASSERT_EQ(boxes_.shown.size(), 1u) << "the save question only";
+    }
+    EXPECT_EQ(WholeFile(second), "int c;\nint b;\n");
+    const std::string project = WholeFile(program_ + "default.vlp");
+    EXPECT_NE(project.find("[MRU File List]"), std::string::npos) << project;
+    EXPECT_NE(project.find(first), std::string::npos) << project;
+    EXPECT_NE(project.find("Number Open=1"), std::string::npos) << project;
+    EXPECT_NE(project.find(second), std::string::npos) << project;
+
+    boxes_.shown.clear();
+    vlwApp again(Start(), NoBoardSeams());
+    ASSERT_TRUE(again.InitInstance());
+    EXPECT_TRUE(boxes_.shown.empty());
+    ASSERT_EQ(again.MainWindow()->RecentFiles()->GetRecentFileCount(), 1);
+    EXPECT_EQ(again.MainWindow()->RecentFiles()->GetRecentFilePath(0), first);
+    cEditFrame* open = again.MainWindow()->EditFrames().Head();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->Editor()->GetFileName(), second);
+    EXPECT_FALSE(open->Editor()->IsModified());
+}
+
+// A project file that cannot be replaced is told at exit, and exit goes on.
+TEST_F(Startup, AProjectThatCannotBeWrittenAtExitIsTold) {
+    vlwApp application(Start(), NoBoardSeams());
+    ASSERT_TRUE(application.InitInstance());
+    const std::string project = application.Files().ProjectPath;
+    std::filesystem::remove(project);
+    std::filesystem::create_directory(project);  // nothing can replace it now
+    application.GetMainFrame()->Actions().Trigger(vl::kCmExit);
+    for (int i = 0; i < 50 && application.GetMainFrame()->isVisible(); ++i) QApplication::processEvents();
+    EXPECT_FALSE(application.GetMainFrame()->isVisible());
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_NE(boxes_.shown[0].text.find(project), std::string::npos) << boxes_.shown[0].text;
+    EXPECT_NE(boxes_.shown[0].text.find("could not be written"), std::string::npos) << boxes_.shown[0].text;
 }
 
 // A source file named on the command line opens in an editor once the

@@ -15,6 +15,9 @@ struct CommSettings {
     int32_t SerialRetryCount = 0;
     int32_t EthernetRetryCount = 0;
     int32_t Port = 0;             // serial port number, the first port is 1
+    // The serial device chosen by its path (/dev/ttyUSB0, a /dev/serial/by-id
+    // name); empty: the device of the port number.
+    char PortDevice[256] = {};
     int32_t CurrentBaudRate = 0;  // the rate the serial link opens at
     int32_t DtrControl = 0;
     int32_t RtsControl = 0;

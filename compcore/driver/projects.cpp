@@ -16,6 +16,7 @@ namespace {
 enum : int {
     kMsgReadOnlyProjectCaption = 1201,
     kMsgReadOnlyProjectQuestion = 1202,
+    kMsgProjectNotWritten = 7743,  // our own
 };
 
 std::string FormatResource(int number, const std::string& argument) {
@@ -96,7 +97,7 @@ TVLProject::WriteSeries::WriteSeries(TVLProject& project)
 
 TVLProject::WriteSeries::~WriteSeries() {
     if (!outermost_) return;
-    (void)project_.pendingWrites_->Save();
+    if (!project_.pendingWrites_->Save()) project_.writeFailed_ = true;
     project_.pendingWrites_.reset();
 }
 
@@ -172,17 +173,24 @@ void TVLProject::SaveAs(const std::string& fileName) {
     FileName = fileName;
     module_.CurrentProjectFile = FileName;
     if (IsFactoryProject()) return;
-    WriteSeries series(*this);
-    WriteTargetless();
-    WriteComm();
-    WriteCompilerOptions();
-    WriteDebugOptions();
-    WriteIncludeBios();
-    WriteOutputFile();
-    WriteWindows();
-    WriteIncludeRst();
-    // Without this a project saved under a new name would lose its defines.
-    WriteDefines();
+    writeFailed_ = false;
+    {
+        WriteSeries series(*this);
+        WriteTargetless();
+        WriteComm();
+        WriteCompilerOptions();
+        WriteDebugOptions();
+        WriteIncludeBios();
+        WriteOutputFile();
+        WriteWindows();
+        WriteIncludeRst();
+        // Without this a project saved under a new name would lose its defines.
+        WriteDefines();
+    }
+    // The file is replaced whole or not at all; a project that could not be
+    // written is told, not lost without a word (one the user keeps
+    // read-only stays as it is without a word).
+    if (writeFailed_ && !IsReadOnly(FileName)) throw xFileOpen(kMsgProjectNotWritten, FileName.c_str(), "compcore\\driver\\projects", __LINE__);
 }
 
 bool TVLProject::ApplySettings() {

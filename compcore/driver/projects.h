@@ -219,6 +219,7 @@ private:
     };
 
     std::unique_ptr<vl::ProfileDocument> pendingWrites_;
+    bool writeFailed_ = false;  // the last series of writes did not reach the file
     ProjectModuleState& module_;
     ProjectEnvironment environment_;
     std::vector<xFileOpen> skippedFiles_;

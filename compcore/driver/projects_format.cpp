@@ -63,6 +63,7 @@ void TVLProject::ReadComm() {
     LoadedProjectValues& staged = module_.Loaded;
     CommSettings& comm = staged.Comm;
     comm.Port = ReadInt(kComm, "port", 1);
+    CopyFixedText(comm.PortDevice, ReadText(kComm, "port device", "", sizeof comm.PortDevice));
     staged.ColdLoaderBaud = ReadInt(kComm, "coldload baud", 2400);
     staged.PilotBiosBaud = ReadInt(kComm, "pilot baud", 57600);
     staged.BiosBaud = ReadInt(kComm, "bios baud", 115200);
@@ -88,6 +89,7 @@ void TVLProject::WriteComm() {
     const CommSettings& comm = environment_.communication.GetCommSettings();
     const LoaderBaudRates& baud = environment_.communication.GetLoaderBaudRates();
     WriteNumber(kComm, "port", comm.Port);
+    Write(kComm, "port device", FixedText(comm.PortDevice));
     WriteNumber(kComm, "coldload baud", baud.ColdLoader);
     WriteNumber(kComm, "pilot baud", baud.PilotBios);
     WriteNumber(kComm, "bios baud", baud.Bios);

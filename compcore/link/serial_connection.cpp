@@ -9,7 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -25,6 +30,58 @@ std::string SerialDevicePath(int port) {
     return "/dev/ttyS" + std::to_string(port - 1);
 }
 
+std::string SerialDevicePath(const CommSettings& settings) {
+    const std::string chosen(settings.PortDevice, strnlen(settings.PortDevice, sizeof settings.PortDevice));
+    return chosen.empty() ? SerialDevicePath(settings.Port) : chosen;
+}
+
+namespace {
+
+// "ttyUSB10" sorts after "ttyUSB9": kind first, then the number.
+struct DeviceOrder {
+    int kind;
+    long number;
+    std::string name;
+    bool operator<(const DeviceOrder& other) const {
+        return std::tie(kind, number, name) < std::tie(other.kind, other.number, other.name);
+    }
+};
+
+std::optional<DeviceOrder> SerialDeviceOrder(const std::string& name) {
+    static const char* const kinds[] = {"ttyS", "ttyUSB", "ttyACM"};
+    for (int kind = 0; kind < 3; ++kind) {
+        const std::string prefix = kinds[kind];
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6) return std::nullopt;
+        return DeviceOrder{kind, std::stol(digits), name};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<SerialDevice> ListSerialDevices(const std::string& deviceFolder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<std::pair<DeviceOrder, SerialDevice>> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(deviceFolder, error)) {
+        const std::optional<DeviceOrder> order = SerialDeviceOrder(entry.path().filename().string());
+        if (order) found.push_back({*order, SerialDevice{entry.path().string(), {}}});
+    }
+    // The stable names point at the devices (as relative links, usually).
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(deviceFolder) / "serial/by-id", error)) {
+        const fs::path target = fs::weakly_canonical(entry.path(), error);
+        for (auto& [order, device] : found)
+            if (device.byId.empty() && fs::weakly_canonical(device.path, error) == target)
+                device.byId = entry.path().string();
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<SerialDevice> devices;
+    for (auto& [order, device] : found) devices.push_back(std::move(device));
+    return devices;
+}
+
 TSerialConnection::TSerialConnection(LinkContext& context, ModemLines* modemLines)
     : TSerialFraming(context), modemLines_(modemLines ? *modemLines : ttyLines_) {
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -38,7 +95,7 @@ TSerialConnection::~TSerialConnection() {
 bool TSerialConnection::IsOpen() const { return fd_.load() >= 0; }
 
 void TSerialConnection::OpenDevice() {
-    std::string path = SerialDevicePath(Settings().Port);
+    std::string path = SerialDevicePath(Settings());
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw xConnectionErr{kLinkPortOpenFailed};
     // TIOCEXCL keeps other users out; the lock also keeps root out.

@@ -1,5 +1,6 @@
-// The serial link over a terminal device. Port N is the device named by the
-// environment variable VLW_COM<N>, else /dev/ttyS<N-1>. The port is opened
+// The serial link over a terminal device: the device chosen by its path, or
+// for port N the device named by the environment variable VLW_COM<N>, else
+// /dev/ttyS<N-1>. The port is opened
 // exclusively, raw, 8 data bits, no parity, no flow control. In packet mode
 // the receive thread polls the port and an eventfd that Close uses to wake
 // it; in raw mode the user-interface thread reads and writes directly.
@@ -10,7 +11,22 @@
 #include "link_framing.h"
 #include "modem_lines.h"
 
+#include <vector>
+
+#include "commsettings.h"
+
 std::string SerialDevicePath(int port);
+std::string SerialDevicePath(const CommSettings& settings);
+
+// A serial device of this computer: its path under the device folder and,
+// for an adapter the system names by its identity, that stable name.
+struct SerialDevice {
+    std::string path;    // "/dev/ttyUSB0"
+    std::string byId;    // "/dev/serial/by-id/usb-FTDI_..."; empty: none
+};
+// The serial devices that exist in the folder (/dev): ttyS*, ttyUSB* and
+// ttyACM*, each kind in the order of its number, with their by-id names.
+std::vector<SerialDevice> ListSerialDevices(const std::string& deviceFolder = "/dev");
 
 class TSerialConnection final : public TSerialFraming {
 public:

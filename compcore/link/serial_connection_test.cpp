@@ -6,6 +6,8 @@
 #include <poll.h>
 
 #include "board_rig.h"
+#include "temp_folder.h"
+#include <filesystem>
 
 namespace {
 
@@ -248,6 +250,39 @@ TEST(SerialLink, ManyCyclesLeaveNoThreadOrDescriptor) {
     }
     EXPECT_EQ(OpenDescriptors(), descriptors);
     EXPECT_EQ(Threads(), threads);
+}
+
+}  // namespace
+
+namespace {
+
+// Only ttyS<n>, ttyUSB<n> and ttyACM<n> are serial devices; each kind keeps
+// the order of its numbers (10 after 9), and a stable by-id name is found
+// for the device its link points at.
+TEST(SerialDevices, TheListHoldsTheSerialKindsInTheirOrderWithTheirStableNames) {
+    TempFolder dev;
+    for (const char* name : {"ttyUSB10", "ttyUSB9", "ttyS1", "ttyACM0", "ttyS0", "tty0", "ttySx", "ttyUSB", "null"})
+        dev.AddFile(name, "");
+    std::filesystem::create_directories(dev.Path() + "serial/by-id");
+    std::filesystem::create_symlink("../../ttyUSB9", dev.Path() + "serial/by-id/usb-Maker_Adapter-if00");
+    std::vector<std::string> listed;
+    for (const SerialDevice& device : ListSerialDevices(dev.Path()))
+        listed.push_back(device.path.substr(dev.Path().size()) + (device.byId.empty() ? "" : " = " + device.byId.substr(dev.Path().size())));
+    EXPECT_EQ(listed, (std::vector<std::string>{"ttyS0", "ttyS1", "ttyUSB9 = serial/by-id/usb-Maker_Adapter-if00",
+                                                "ttyUSB10", "ttyACM0"}));
+    EXPECT_TRUE(ListSerialDevices(dev.Path() + "missing").empty());
+}
+
+// A device chosen by its path wins over the port number and VLW_COM<n>.
+TEST(SerialDevices, AChosenDeviceIsThePathOpened) {
+    CommSettings settings = LinkSettings(8);
+    setenv("VLW_COM8", "/nonexistent/tty8", 1);
+    EXPECT_EQ(SerialDevicePath(settings), "/nonexistent/tty8");
+    std::snprintf(settings.PortDevice, sizeof settings.PortDevice, "/dev/serial/by-id/usb-x");
+    EXPECT_EQ(SerialDevicePath(settings), "/dev/serial/by-id/usb-x");
+    unsetenv("VLW_COM8");
+    settings.PortDevice[0] = '\0';
+    EXPECT_EQ(SerialDevicePath(settings), "/dev/ttyS7");
 }
 
 }  // namespace

@@ -8,11 +8,14 @@ void SetStatusText(StatusPane* pane, const std::string& text) {
 }
 
 std::string ConnectionText(const CommSettings& settings) {
-    char text[64];
+    char text[320];
     if (settings.UseTcp) {
         char address[sizeof settings.NetworkAddress + 1] = {};
         std::memcpy(address, settings.NetworkAddress, sizeof settings.NetworkAddress);
         std::snprintf(text, sizeof text, "%s: %d", address, settings.TcpPort);
+    } else if (settings.PortDevice[0] != '\0') {
+        std::snprintf(text, sizeof text, "%.*s: %d", static_cast<int>(sizeof settings.PortDevice),
+                      settings.PortDevice, settings.CurrentBaudRate);
     } else {
         std::snprintf(text, sizeof text, "COM%d: %d", settings.Port, settings.CurrentBaudRate);
     }
