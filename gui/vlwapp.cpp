@@ -287,6 +287,7 @@ bool vlwApp::InitInstance() {
         frame_->showMaximized();
     else
         frame_->show();
+    settings_->ReportFileProblems(boxes_);
 
     mainWindowMode_ = 0;
     compiledFileName_.clear();

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QApplication>
 #include <QTimer>
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -255,6 +257,24 @@ TEST_F(Startup, AMissingLibraryDirectoryGoesToTheMessageWindowAndStartGoesOn) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("Lib.dir"), std::string::npos);
     EXPECT_EQ(application.GetMainFrame()->windowTitle(), "Velmora Dist. 7.21P");
+}
+
+// A settings file that is a FIFO would block the start for good: it is
+// refused with one box naming it, the IDE starts with the defaults, and
+// saving the settings leaves the FIFO as it is.
+TEST_F(Startup, ASettingsFileThatIsNoRegularFileIsToldAndLeftAlone) {
+    ASSERT_EQ(mkfifo(SettingsFile().c_str(), 0644), 0);
+    {
+        vlwApp application(Start(), NoBoardSeams());
+        ASSERT_TRUE(application.InitInstance());
+        ASSERT_EQ(boxes_.shown.size(), 1u);
+        EXPECT_NE(boxes_.shown[0].text.find(SettingsFile() + " is not a regular file"), std::string::npos)
+            << boxes_.shown[0].text;
+        EXPECT_TRUE(application.GetMainFrame()->isMaximized());  // the default
+        application.SaveSettings();
+        application.TermInstance();
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(SettingsFile()));
 }
 
 TEST_F(Startup, AMissingBoardSetupLibraryIsToldOnce) {

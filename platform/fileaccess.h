@@ -35,6 +35,9 @@ bool AddOwnerWritePermission(std::string_view path);
 // when it cannot be opened or a read fails.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
+// Writes all the bytes (retrying short writes); false when a write fails.
+bool WriteAll(int descriptor, std::string_view content);
+
 // Makes the directory and its parents when missing; true when it exists afterwards.
 bool MakeDirectories(std::string_view directory);
 

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,20 +17,6 @@ namespace vl {
 namespace {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameRegistryName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
-
-// Whether `path` lies below `ancestor` (strictly), compared without case.
-bool IsBelow(std::string_view path, std::string_view ancestor) {
-    if (ancestor.empty()) return !path.empty();
-    return path.size() > ancestor.size() && path[ancestor.size()] == '\\' &&
-           SameRegistryName(path.substr(0, ancestor.size()), ancestor);
-}
 
 // The path with empty names dropped; nothing when a name holds a control byte.
 std::optional<std::string> NormalPath(std::string_view path) {
@@ -172,30 +159,6 @@ private:
     int descriptor_ = -1;
 };
 
-// The file's content; an empty text for a missing file; nothing when it
-// exists but cannot be read.
-std::optional<std::string> ReadFileContent(const std::string& path) {
-    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        if (errno == ENOENT) return std::string();
-        return std::nullopt;
-    }
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        ssize_t count = read(descriptor, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            close(descriptor);
-            return std::nullopt;
-        }
-        if (count == 0) break;
-        content.append(buffer, static_cast<std::size_t>(count));
-    }
-    close(descriptor);
-    return content;
-}
-
 std::string RegistryDirectoryOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
@@ -205,62 +168,145 @@ std::string RegistryDirectoryOf(const std::string& path) {
 
 // --- The tree -------------------------------------------------------------
 
-RegistryStore::Node* RegistryStore::Tree::Find(std::string_view path) {
-    for (Node& node : nodes)
-        if (SameRegistryName(node.path, path)) return &node;
-    return nullptr;
+namespace {
+
+std::string Lowered(std::string_view name) {
+    std::string lowered(name);
+    for (char& c : lowered) c = LowerAscii(c);
+    return lowered;
 }
 
-const RegistryStore::Node* RegistryStore::Tree::Find(std::string_view path) const {
-    return const_cast<Tree*>(this)->Find(path);
-}
-
-RegistryStore::Node& RegistryStore::Tree::Create(std::string_view path) {
-    if (Node* existing = Find(path)) return *existing;
-    auto separator = path.rfind('\\');
-    if (separator != std::string_view::npos) Create(path.substr(0, separator));
-    nodes.push_back(Node{std::string(path), {}});
-    return nodes.back();
-}
-
-void RegistryStore::Tree::SetValue(std::string_view path, const Value& value) {
-    Node& node = Create(path);
-    for (Value& existing : node.values) {
-        if (SameRegistryName(existing.name, value.name)) {
-            std::string name = std::move(existing.name);
-            existing = value;
-            existing.name = std::move(name);
-            return;
-        }
+// Calls take(name) for each name of a normal path, first to last.
+template <typename Take>
+void ForEachName(std::string_view path, Take take) {
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.find('\\', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (end > start && !take(path.substr(start, end - start))) return;
+        start = end + 1;
     }
-    node.values.push_back(value);
 }
 
-bool RegistryStore::Tree::RemoveValue(std::string_view path, std::string_view name) {
-    Node* node = Find(path);
-    if (!node) return false;
-    for (auto it = node->values.begin(); it != node->values.end(); ++it) {
-        if (SameRegistryName(it->name, name)) {
-            node->values.erase(it);
-            return true;
+}  // namespace
+
+std::size_t RegistryStore::NameKeyHash::operator()(const NameKey& key) const {
+    return std::hash<std::string>()(key.lowered) ^ (static_cast<std::size_t>(key.owner) * 0x9E3779B97F4A7C15ull);
+}
+
+RegistryStore::Tree::Tree() { nodes.emplace_back(); }
+
+int32_t RegistryStore::Tree::Find(std::string_view path) const {
+    int32_t node = 0;
+    ForEachName(path, [&](std::string_view name) {
+        auto found = children.find(NameKey{node, Lowered(name)});
+        node = found == children.end() ? -1 : found->second;
+        return node >= 0;
+    });
+    return node;
+}
+
+int32_t RegistryStore::Tree::Create(std::string_view path) {
+    int32_t node = 0;
+    ForEachName(path, [&](std::string_view name) {
+        auto [slot, made] = children.try_emplace(NameKey{node, Lowered(name)}, static_cast<int32_t>(nodes.size()));
+        if (made) {
+            Node child;
+            child.name = name;
+            child.parent = node;
+            child.depth = nodes[static_cast<std::size_t>(node)].depth + 1;
+            nodes[static_cast<std::size_t>(node)].children.push_back(slot->second);
+            nodes.push_back(std::move(child));
         }
+        node = slot->second;
+        return true;
+    });
+    return node;
+}
+
+std::string RegistryStore::Tree::PathOf(int32_t node) const {
+    std::vector<const std::string*> names;
+    for (; node > 0; node = nodes[static_cast<std::size_t>(node)].parent)
+        names.push_back(&nodes[static_cast<std::size_t>(node)].name);
+    std::string path;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        if (!path.empty()) path += '\\';
+        path += **name;
+    }
+    return path;
+}
+
+// Whether `node` lies below `ancestor` (strictly).
+bool RegistryStore::Tree::IsBelow(int32_t node, int32_t ancestor) const {
+    const uint32_t depth = nodes[static_cast<std::size_t>(ancestor)].depth;
+    while (node > 0 && nodes[static_cast<std::size_t>(node)].depth > depth) {
+        node = nodes[static_cast<std::size_t>(node)].parent;
+        if (node == ancestor) return true;
     }
     return false;
 }
 
+const RegistryStore::Value* RegistryStore::Tree::FindValue(int32_t node, std::string_view name) const {
+    auto found = values.find(NameKey{node, Lowered(name)});
+    return found == values.end() ? nullptr : &nodes[static_cast<std::size_t>(node)].values[found->second];
+}
+
+void RegistryStore::Tree::SetValue(int32_t node, const Value& value) {
+    std::vector<Value>& list = nodes[static_cast<std::size_t>(node)].values;
+    auto [slot, made] = values.try_emplace(NameKey{node, Lowered(value.name)}, list.size());
+    if (made) {
+        list.push_back(value);
+        return;
+    }
+    Value& existing = list[slot->second];
+    std::string name = std::move(existing.name);
+    existing = value;
+    existing.name = std::move(name);
+}
+
+bool RegistryStore::Tree::RemoveValue(std::string_view path, std::string_view name) {
+    const int32_t node = Find(path);
+    if (node < 0) return false;
+    auto found = values.find(NameKey{node, Lowered(name)});
+    if (found == values.end()) return false;
+    std::vector<Value>& list = nodes[static_cast<std::size_t>(node)].values;
+    const std::size_t at = found->second;
+    values.erase(found);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+    for (std::size_t i = at; i < list.size(); ++i) values[NameKey{node, Lowered(list[i].name)}] = i;
+    return true;
+}
+
 bool RegistryStore::Tree::RemoveKey(std::string_view path) {
-    std::size_t before = nodes.size();
-    std::erase_if(nodes, [&](const Node& node) {
-        return SameRegistryName(node.path, path) || IsBelow(node.path, path);
-    });
-    return nodes.size() != before;
+    const int32_t top = Find(path);
+    if (top <= 0) return false;
+    Node& parent = nodes[static_cast<std::size_t>(nodes[static_cast<std::size_t>(top)].parent)];
+    std::erase(parent.children, top);
+    std::vector<int32_t> pending = {top};
+    while (!pending.empty()) {
+        Node& node = nodes[static_cast<std::size_t>(pending.back())];
+        const int32_t index = pending.back();
+        pending.pop_back();
+        children.erase(NameKey{node.parent, Lowered(node.name)});
+        for (const Value& value : node.values) values.erase(NameKey{index, Lowered(value.name)});
+        pending.insert(pending.end(), node.children.begin(), node.children.end());
+        node.alive = false;
+        std::vector<int32_t>().swap(node.children);
+        std::vector<Value>().swap(node.values);
+    }
+    return true;
 }
 
 // --- File format ------------------------------------------------------------
 
 RegistryStore::Tree RegistryStore::Parse(std::string_view content) {
     Tree tree;
-    std::optional<std::string> currentKey;
+    // Every line makes at most one key or value: sized once, the indexes
+    // are not rebuilt again and again while a large file is read.
+    const auto lines = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1;
+    tree.children.reserve(std::min<std::size_t>(lines, 1u << 20));
+    tree.values.reserve(std::min<std::size_t>(lines, 1u << 20));
+    std::optional<int32_t> currentKey;
     bool inDamagedKey = false;
     std::size_t start = 0;
     while (start < content.size()) {
@@ -279,8 +325,7 @@ RegistryStore::Tree RegistryStore::Parse(std::string_view content) {
             if (close != std::string_view::npos && line.find_first_not_of(" \t", close + 1) == std::string_view::npos)
                 path = NormalPath(line.substr(1, close - 1));
             if (path) {
-                tree.Create(*path);
-                currentKey = std::move(path);
+                currentKey = tree.Create(*path);
                 inDamagedKey = false;
             } else {
                 // The values that follow belong to no readable key: they are
@@ -323,16 +368,23 @@ RegistryStore::Tree RegistryStore::Parse(std::string_view content) {
 
 std::string RegistryStore::Format(const Tree& tree) {
     std::string text = "; vlwd settings\n";
-    for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
-        const Node& node = tree.nodes[i];
+    auto write = [&](int32_t index) {
+        text += "\n[" + tree.PathOf(index) + "]\n";
+        for (const Value& value : tree.nodes[static_cast<std::size_t>(index)].values)
+            text += Quote(value.name) + "=" + (value.isNumber ? FormatDword(value.number) : Quote(value.text)) + "\n";
+    };
+    if (!tree.nodes[0].values.empty()) write(0);
+    const auto count = static_cast<int32_t>(tree.nodes.size());
+    int32_t next = 1;
+    while (next < count && !tree.nodes[static_cast<std::size_t>(next)].alive) ++next;
+    while (next < count) {
+        const int32_t index = next;
+        for (++next; next < count && !tree.nodes[static_cast<std::size_t>(next)].alive;) ++next;
         // A key made only as the parent of the next one needs no line: the
         // next one's line makes it again, in the same place.
-        const bool madeByNext = i + 1 < tree.nodes.size() && IsBelow(tree.nodes[i + 1].path, node.path);
-        if (node.values.empty() && madeByNext) continue;
-        text += "\n[" + node.path + "]\n";
-        for (const Value& value : node.values)
-            text += Quote(value.name) + "=" +
-                    (value.isNumber ? FormatDword(value.number) : Quote(value.text)) + "\n";
+        const bool madeByNext = next < count && tree.IsBelow(next, index);
+        if (tree.nodes[static_cast<std::size_t>(index)].values.empty() && madeByNext) continue;
+        write(index);
     }
     return text;
 }
@@ -347,73 +399,67 @@ std::string RegistryStore::DefaultFilePath() {
 RegistryStore::RegistryStore() : RegistryStore(DefaultFilePath()) {}
 
 RegistryStore::RegistryStore(std::string filePath) : filePath_(std::move(filePath)) {
-    std::optional<std::string> content = ReadFileContent(filePath_);
-    tree_ = Parse(content.value_or(std::string()));
+    RegularFileContent file = ReadRegularFile(filePath_);
+    fileState_ = file.state;
+    tree_ = Parse(file.content);
     damagedLines_ = tree_.damagedLines;
+    if (damagedLines_ > 0) damagedContent_ = std::move(file.content);
 }
 
 std::optional<RegistryStore::Key> RegistryStore::OpenKey(std::string_view path) const {
     std::optional<std::string> normal = NormalPath(path);
     if (!normal) return std::nullopt;
     if (normal->empty()) return Root();
-    const Node* node = tree_.Find(*normal);
-    if (!node) return std::nullopt;
-    return Key(node->path);
+    const int32_t node = tree_.Find(*normal);
+    if (node < 0) return std::nullopt;
+    return Key(tree_.PathOf(node));
 }
 
 std::optional<RegistryStore::Key> RegistryStore::CreateKey(std::string_view path) {
     std::optional<std::string> normal = NormalPath(path);
     if (!normal) return std::nullopt;
     if (normal->empty()) return Root();
-    if (const Node* node = tree_.Find(*normal)) return Key(node->path);
-    Node& made = tree_.Create(*normal);
-    Key key(made.path);
-    Record(Change{Change::Kind::CreateKey, *normal, {}});
-    return key;
+    int32_t node = tree_.Find(*normal);
+    if (node < 0) {
+        node = tree_.Create(*normal);
+        Record(Change{Change::Kind::CreateKey, *normal, {}});
+    }
+    return Key(tree_.PathOf(node));
 }
 
 std::optional<RegistryStore::Key> RegistryStore::OpenKey(const Key& parent, std::string_view path) const {
-    if (!parent.path_.empty() && !tree_.Find(parent.path_)) return std::nullopt;
+    if (tree_.Find(parent.path_) < 0) return std::nullopt;
     return OpenKey(JoinPath(parent.path_, path));
 }
 
 std::optional<RegistryStore::Key> RegistryStore::CreateKey(const Key& parent, std::string_view path) {
-    if (!parent.path_.empty() && !tree_.Find(parent.path_)) return std::nullopt;
+    if (tree_.Find(parent.path_) < 0) return std::nullopt;
     return CreateKey(JoinPath(parent.path_, path));
 }
 
-namespace {
-template <typename Values>
-auto FindValue(Values& values, std::string_view name) -> decltype(&values.front()) {
-    for (auto& value : values)
-        if (SameRegistryName(value.name, name)) return &value;
-    return nullptr;
+const RegistryStore::Value* RegistryStore::FindValue(const Key& key, std::string_view name) const {
+    const int32_t node = tree_.Find(key.path_);
+    return node < 0 ? nullptr : tree_.FindValue(node, name);
 }
-}  // namespace
 
 std::optional<uint32_t> RegistryStore::ReadNumber(const Key& key, std::string_view name) const {
-    const Node* node = tree_.Find(key.path_);
-    const Value* value = node ? FindValue(node->values, name) : nullptr;
+    const Value* value = FindValue(key, name);
     if (!value || !value->isNumber) return std::nullopt;
     return value->number;
 }
 
 std::optional<std::string> RegistryStore::ReadText(const Key& key, std::string_view name) const {
-    const Node* node = tree_.Find(key.path_);
-    const Value* value = node ? FindValue(node->values, name) : nullptr;
+    const Value* value = FindValue(key, name);
     if (!value || value->isNumber) return std::nullopt;
     return value->text;
 }
 
-bool RegistryStore::HasValue(const Key& key, std::string_view name) const {
-    const Node* node = tree_.Find(key.path_);
-    return node && FindValue(node->values, name);
-}
+bool RegistryStore::HasValue(const Key& key, std::string_view name) const { return FindValue(key, name); }
 
 bool RegistryStore::SetValue(const Key& key, Value value) {
-    // The root exists always; its values live in a node of the empty path.
-    if (!key.path_.empty() && !tree_.Find(key.path_)) return false;
-    tree_.SetValue(key.path_, value);
+    const int32_t node = tree_.Find(key.path_);
+    if (node < 0) return false;
+    tree_.SetValue(node, value);
     Record(Change{Change::Kind::SetValue, key.path_, std::move(value)});
     return true;
 }
@@ -435,20 +481,18 @@ bool RegistryStore::WriteText(const Key& key, std::string_view name, std::string
 
 std::vector<std::string> RegistryStore::ValueNames(const Key& key) const {
     std::vector<std::string> names;
-    if (const Node* node = tree_.Find(key.path_))
-        for (const Value& value : node->values) names.push_back(value.name);
+    const int32_t node = tree_.Find(key.path_);
+    if (node >= 0)
+        for (const Value& value : tree_.nodes[static_cast<std::size_t>(node)].values) names.push_back(value.name);
     return names;
 }
 
 std::vector<std::string> RegistryStore::SubkeyNames(const Key& key) const {
     std::vector<std::string> names;
-    if (!key.path_.empty() && !tree_.Find(key.path_)) return names;
-    const std::size_t skip = key.path_.empty() ? 0 : key.path_.size() + 1;
-    for (const Node& node : tree_.nodes) {
-        if (!IsBelow(node.path, key.path_)) continue;
-        std::string_view rest = std::string_view(node.path).substr(skip);
-        if (rest.find('\\') == std::string_view::npos) names.emplace_back(rest);
-    }
+    const int32_t node = tree_.Find(key.path_);
+    if (node >= 0)
+        for (int32_t child : tree_.nodes[static_cast<std::size_t>(node)].children)
+            names.push_back(tree_.nodes[static_cast<std::size_t>(child)].name);
     return names;
 }
 
@@ -472,21 +516,58 @@ void RegistryStore::Record(Change change) { journal_.push_back(std::move(change)
 void RegistryStore::Apply(Tree& tree, const Change& change) {
     switch (change.kind) {
         case Change::Kind::CreateKey: tree.Create(change.path); break;
-        case Change::Kind::SetValue: tree.SetValue(change.path, change.value); break;
+        case Change::Kind::SetValue: tree.SetValue(tree.Create(change.path), change.value); break;
         case Change::Kind::DeleteValue: tree.RemoveValue(change.path, change.value.name); break;
         case Change::Kind::DeleteKey: tree.RemoveKey(change.path); break;
     }
 }
 
+std::optional<RegistryStore::DamagedCopy> RegistryStore::KeepDamagedCopy() {
+    if (damagedLines_ == 0) return std::nullopt;
+    if (!damagedCopy_) damagedCopy_ = KeepCopyOf(damagedContent_);
+    return damagedCopy_;
+}
+
+// The copies are named "<file>.bad", "<file>.bad-2", ... A copy is never
+// written over: the content goes under the first free name, unless a copy
+// already holds exactly that content.
+std::optional<RegistryStore::DamagedCopy> RegistryStore::KeepCopyOf(const std::string& content) const {
+    constexpr int kMostCopies = 1000;
+    std::string temporary = filePath_ + ".XXXXXX";
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) return std::nullopt;
+    const bool written = WriteAll(descriptor, content) && fsync(descriptor) == 0;
+    close(descriptor);
+    std::optional<DamagedCopy> kept;
+    for (int number = 1; written && !kept && number <= kMostCopies; ++number) {
+        std::string name = filePath_ + ".bad" + (number == 1 ? std::string() : "-" + std::to_string(number));
+        if (link(temporary.c_str(), name.c_str()) == 0) {
+            kept = DamagedCopy{std::move(name), true};
+        } else if (errno != EEXIST) {
+            break;
+        } else if (ReadRegularFile(name).content == content) {
+            kept = DamagedCopy{std::move(name), false};
+        }
+    }
+    unlink(temporary.c_str());
+    return kept;
+}
+
 bool RegistryStore::Flush() {
     if (journal_.empty()) return true;
+    // A file that is no regular file is never touched.
+    if (fileState_ == FileState::NotRegular) return false;
     if (!MakeDirectories(RegistryDirectoryOf(filePath_))) return false;
     FileLock lock(filePath_);
     if (!lock.Held()) return false;
-    std::optional<std::string> content = ReadFileContent(filePath_);
-    if (!content) return false;
-    Tree merged = Parse(*content);
-    if (merged.damagedLines > 0 && !ReplaceFileAtomically(filePath_ + ".bad", *content)) return false;
+    RegularFileContent file = ReadRegularFile(filePath_);
+    if (file.state != FileState::Read && file.state != FileState::Missing) return false;
+    Tree merged = Parse(file.content);
+    if (merged.damagedLines > 0) {
+        // The file as this store loaded it is kept once, whoever asks first.
+        const bool asLoaded = damagedLines_ > 0 && file.content == damagedContent_;
+        if (!(asLoaded ? KeepDamagedCopy() : KeepCopyOf(file.content))) return false;
+    }
     for (const Change& change : journal_) Apply(merged, change);
     if (!ReplaceFileAtomically(filePath_, Format(merged))) return false;
     merged.damagedLines = 0;

@@ -17,9 +17,13 @@
 // program and a library in one process) that change different values of one
 // file keep each other's values. After a flush the store holds what it wrote.
 //
-// A line of the file that cannot be read is skipped (the rest loads), and
-// before a flush replaces a file holding such a line, the file is copied to
-// "<file>.bad" so that nothing is lost without a trace.
+// A line of the file that cannot be read is skipped (the rest loads).
+// KeepDamagedCopy keeps the damaged file under a name of its own
+// ("<file>.bad", "<file>.bad-2", ...; an earlier copy is never written
+// over), and a flush does so before it replaces a damaged file, so that
+// nothing is lost without a trace. Only a regular file is read: anything
+// else (a FIFO, a device, a directory) leaves the store empty and is never
+// written.
 //
 // The file format, one item a line (LF, or CR LF when read):
 //   ; a comment (also lines starting with '#'), and blank lines
@@ -36,7 +40,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "regular_file.h"
 
 namespace vl {
 
@@ -66,8 +73,19 @@ public:
     explicit RegistryStore(std::string filePath);
 
     const std::string& FilePath() const { return filePath_; }
+    // What was found at the path when the store was made.
+    FileState LoadState() const { return fileState_; }
     // Lines of the file that were skipped when it was loaded.
     int DamagedLineCount() const { return damagedLines_; }
+    // Keeps the damaged file as it was loaded (once for the store, also
+    // when a flush kept it first); nothing when it was not damaged or no
+    // copy could be made. isNew is false when a copy made before this store
+    // holds the same content already (nothing was written).
+    struct DamagedCopy {
+        std::string path;
+        bool isNew = false;
+    };
+    std::optional<DamagedCopy> KeepDamagedCopy();
 
     // The root key.
     Key Root() const { return Key(""); }
@@ -117,18 +135,44 @@ private:
         uint32_t number = 0;
         std::string text;
     };
+    // A key: its own name (the case it was first made with) under its
+    // parent. Deleted keys stay as dead entries until the next flush, so
+    // that node numbers hold.
     struct Node {
-        std::string path;  // names joined with "\"
-        std::vector<Value> values;
+        std::string name;
+        int32_t parent = -1;  // -1 for the root
+        uint32_t depth = 0;   // names below the root
+        bool alive = true;
+        std::vector<int32_t> children;  // in the order made
+        std::vector<Value> values;      // in the order first written
     };
+    // A name under an owner (a key's subkey or value), compared without case.
+    struct NameKey {
+        int32_t owner;
+        std::string lowered;
+        bool operator==(const NameKey&) const = default;
+    };
+    struct NameKeyHash {
+        std::size_t operator()(const NameKey& key) const;
+    };
+    // Keys and values are found through hash indexes, and nothing is done
+    // per level by recursion, so reading a file costs time and memory in
+    // proportion to its size however wide or deep its keys are.
     struct Tree {
-        std::vector<Node> nodes;  // in the order the keys were made
+        Tree();
+        std::vector<Node> nodes;  // [0] is the root; the others in the order made
+        std::unordered_map<NameKey, int32_t, NameKeyHash> children;
+        std::unordered_map<NameKey, std::size_t, NameKeyHash> values;
         int damagedLines = 0;
 
-        Node* Find(std::string_view path);
-        const Node* Find(std::string_view path) const;
-        Node& Create(std::string_view path);
-        void SetValue(std::string_view path, const Value& value);
+        // The key at a normal path ("" the root); -1 when there is none.
+        int32_t Find(std::string_view path) const;
+        // The key at a normal path, made with every missing key above it.
+        int32_t Create(std::string_view path);
+        std::string PathOf(int32_t node) const;
+        bool IsBelow(int32_t node, int32_t ancestor) const;
+        const Value* FindValue(int32_t node, std::string_view name) const;
+        void SetValue(int32_t node, const Value& value);
         bool RemoveValue(std::string_view path, std::string_view name);
         bool RemoveKey(std::string_view path);
     };
@@ -139,6 +183,8 @@ private:
         Value value;  // SetValue: the value; DeleteValue: its name
     };
 
+    const Value* FindValue(const Key& key, std::string_view name) const;
+    std::optional<DamagedCopy> KeepCopyOf(const std::string& content) const;
     static Tree Parse(std::string_view content);
     static std::string Format(const Tree& tree);
     static void Apply(Tree& tree, const Change& change);
@@ -146,8 +192,11 @@ private:
     void Record(Change change);
 
     std::string filePath_;
+    FileState fileState_ = FileState::Missing;
     Tree tree_;
     int damagedLines_ = 0;
+    std::string damagedContent_;  // the file as loaded, when it was damaged
+    std::optional<DamagedCopy> damagedCopy_;  // where it was kept
     std::vector<Change> journal_;
 };
 

@@ -1,12 +1,16 @@
 #include "registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "temp_folder.h"
 
@@ -234,6 +238,125 @@ TEST_F(Registry, DamagedLinesAreSkippedAndTheFileIsKeptAsBadBeforeItIsReplaced) 
     RegistryStore reread(File());
     EXPECT_EQ(reread.DamagedLineCount(), 0);
     EXPECT_EQ(reread.ReadText(*reread.OpenKey("Software\\Good"), "New"), "value");
+}
+
+// Each damaged content is kept once, under a name no earlier copy has.
+TEST_F(Registry, DamagedFilesAreKeptUnderNamesThatOverwriteNoEarlierCopy) {
+    const std::string first = "[K]\ngarbage one\n", second = "[K]\ngarbage two\n";
+    folder_.AddFile("settings.reg", first);
+    RegistryStore store(File());
+    const auto kept = store.KeepDamagedCopy();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->path, File() + ".bad");
+    EXPECT_TRUE(kept->isNew);
+    // The same damage again (another start without a save): no new copy.
+    const auto again = RegistryStore(File()).KeepDamagedCopy();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->path, File() + ".bad");
+    EXPECT_FALSE(again->isNew);
+
+    folder_.AddFile("settings.reg", second);
+    const auto other = RegistryStore(File()).KeepDamagedCopy();
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->path, File() + ".bad-2");
+    EXPECT_TRUE(other->isNew);
+    EXPECT_EQ(ReadWholeFile(File() + ".bad"), first);
+    EXPECT_EQ(ReadWholeFile(File() + ".bad-2"), second);
+
+    // A flush over a damaged file keeps it first, under a free name too.
+    const std::string third = "[K]\ngarbage three\n";
+    folder_.AddFile("settings.reg", third);
+    RegistryStore writer(File());
+    writer.WriteText(*writer.OpenKey("K"), "v", "x");
+    ASSERT_TRUE(writer.Flush());
+    EXPECT_EQ(ReadWholeFile(File() + ".bad-3"), third);
+    EXPECT_FALSE(RegistryStore(File()).KeepDamagedCopy());
+    int files = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_.Path())) ++files;
+    EXPECT_EQ(files, 5);  // the file, its three copies and the lock file
+}
+
+// What is not a regular file is neither read (a FIFO would block the start
+// for good, a device might never end) nor replaced.
+TEST_F(Registry, OnlyARegularFileIsReadAndAnythingElseIsLeftAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+        {"directory", [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"link to a device", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(File());
+        c.make(File());
+        struct stat before {};
+        ASSERT_EQ(lstat(File().c_str(), &before), 0);
+        RegistryStore store(File());
+        EXPECT_EQ(store.LoadState(), vl::FileState::NotRegular);
+        EXPECT_TRUE(store.SubkeyNames(store.Root()).empty());
+        EXPECT_TRUE(store.WriteNumber(*store.CreateKey(kSection), "ToolBarOn", 1));
+        EXPECT_FALSE(store.Flush());
+        struct stat after {};
+        ASSERT_EQ(lstat(File().c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    std::filesystem::remove_all(File());
+    EXPECT_EQ(RegistryStore(File()).LoadState(), vl::FileState::Missing);
+}
+
+// Many keys side by side, or one key very deep, load (and save again) in
+// time and memory in proportion to the file. The bounds are generous (a
+// sanitizer build is slow); bench/settings_start.sh has the figures. Each
+// runs in a child process, so that its peak memory is its own.
+TEST_F(Registry, WideAndDeepFilesLoadWithinGenerousBounds) {
+    constexpr int kKeys = 100000;
+    std::string wide, deepPath;
+    for (int i = 0; i < kKeys; ++i)
+        wide += "[Software\\Mervane\\Key " + std::to_string(i) + "]\n\"Value\"=\"" + std::to_string(i) + "\"\n";
+    for (int i = 0; i < kKeys; ++i) deepPath += i ? "\\a" : "a";
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string key;  // one key to find, with "Value" = "<expected>"
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"wide", wide, "software\\mervane\\key 77777", "77777"},
+        {"deep", "[" + deepPath + "]\n\"Value\"=\"bottom\"\n", deepPath, "bottom"},
+    };
+    constexpr long kMostKilobytes = 768 * 1024;
+    constexpr double kMostSeconds = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder_.AddFile("settings.reg", c.content);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            const long before = usage.ru_maxrss;
+            const auto start = std::chrono::steady_clock::now();
+            RegistryStore store(File());
+            auto key = store.OpenKey(c.key);
+            bool right = key && store.ReadText(*key, "Value") == c.expected;
+            right = right && store.WriteText(*key, "Saved", "yes") && store.Flush();
+            RegistryStore reread(File());
+            key = reread.OpenKey(c.key);
+            right = right && key && reread.ReadText(*key, "Saved") == "yes";
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            getrusage(RUSAGE_SELF, &usage);
+            std::fprintf(stderr, "%s: %.2f s, %ld KB more at the peak\n", c.name, seconds, usage.ru_maxrss - before);
+            _exit(!right ? 1 : seconds > kMostSeconds ? 2 : usage.ru_maxrss - before > kMostKilobytes ? 3 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong content, 2: too slow, 3: too much memory";
+    }
 }
 
 TEST_F(Registry, AFailedFlushLeavesTheFileAndKeepsTheChanges) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "resources.h"
+
 namespace vl {
 namespace {
 
@@ -393,6 +395,42 @@ void IdeSettings::LoadLooks() {
         auto extras = ExtrasOf(entry.kind);
         for (std::size_t e = 0; e < extras.size(); ++e) ReadColorSetting(entry.section, extras[e].name, look.extras[e]);
     }
+}
+
+namespace {
+
+constexpr int kMsgSettingsNotAFile = 7900;
+constexpr int kMsgSettingsDamagedKept = 7901;
+constexpr int kMsgSettingsDamagedNotKept = 7902;
+
+// The numbered text with the arguments put in (paths may be long).
+template <typename... Arguments>
+std::string FormatNumbered(int number, Arguments... arguments) {
+    const char* format = GetResourceString(number);
+    const int length = std::snprintf(nullptr, 0, format, arguments...);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, arguments...);
+    text.resize(text.size() - 1);
+    return text;
+}
+
+}  // namespace
+
+void IdeSettings::ReportFileProblems(MessageBoxes& boxes) {
+    RegistryStore& store = targets_.store;
+    const char* file = store.FilePath().c_str();
+    std::string text;
+    if (store.LoadState() == FileState::NotRegular) {
+        text = FormatNumbered(kMsgSettingsNotAFile, file);
+    } else if (store.DamagedLineCount() > 0) {
+        const std::optional<RegistryStore::DamagedCopy> copy = store.KeepDamagedCopy();
+        if (copy && !copy->isNew) return;  // told when that copy was made
+        text = copy ? FormatNumbered(kMsgSettingsDamagedKept, file, store.DamagedLineCount(), copy->path.c_str())
+                    : FormatNumbered(kMsgSettingsDamagedNotKept, file, store.DamagedLineCount());
+    } else {
+        return;
+    }
+    boxes.Show(MessageBoxRequest{nullptr, text, GetResourceString(1102), BoxKind::Warning, BoxButtons::Ok});
 }
 
 void IdeSettings::LoadSettings() {

@@ -19,6 +19,7 @@
 
 #include "cc_settings.h"
 #include "envsettings.h"
+#include "msgbox.h"
 #include "registry.h"
 #include "stdio_options.h"
 #include "window_placement.h"
@@ -142,6 +143,10 @@ public:
     void ReadResourceModuleSetting();
     void LoadBasicSettings();
     void LoadSettings();
+    // Tells (once) what was wrong with the settings file as it was found: not
+    // a regular file, or lines that could not be read (the damaged file is
+    // then kept under a name of its own, which the box names).
+    void ReportFileProblems(MessageBoxes& boxes);
     // Writes every saved value and flushes the file; `frame` is the main
     // frame's state when it exists.
     void SaveSettings(const std::optional<FrameState>& frame);

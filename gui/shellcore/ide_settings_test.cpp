@@ -1,7 +1,11 @@
 #include "ide_settings.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+
 
 #include "temp_folder.h"
 
@@ -218,6 +222,45 @@ TEST_F(Settings, AMaximizedFrameKeepsTheStoredRectangle) {
     EXPECT_EQ(store_->ReadNumber(key, "Zoomed"), 1u);
     EXPECT_EQ(store_->ReadNumber(key, "Left"), 11u);
     EXPECT_FALSE(store_->HasValue(key, "Right"));
+}
+
+// A settings file that is no regular file, or that holds unreadable lines,
+// is told in one box at start-up; a damaged file is kept first, and the box
+// names both files. The same damage found again is not told again.
+TEST_F(Settings, ProblemsOfTheSettingsFileAreToldOnceNamingTheFiles) {
+    const std::string file = folder_.Path() + "settings.reg";
+    const std::string damaged = "[Software]\nnot a setting\n";
+    auto start = [&] {
+        Open();
+        settings_->LoadSettings();  // writes at once: the damaged file is kept before
+        RecordingMessageBoxes boxes;
+        settings_->ReportFileProblems(boxes);
+        return boxes.shown;
+    };
+    folder_.AddFile("settings.reg", damaged);
+    auto shown = start();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find(file + " had 1 lines"), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find("kept as " + file + ".bad."), std::string::npos) << shown[0].text;
+    std::ifstream copy(file + ".bad", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), damaged);
+    EXPECT_EQ(RegistryStore(file).DamagedLineCount(), 0);  // saved over, clean
+
+    folder_.AddFile("settings.reg", damaged);
+    EXPECT_TRUE(start().empty());
+    EXPECT_FALSE(std::filesystem::exists(file + ".bad-2"));
+
+    std::filesystem::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+    shown = start();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find(file + " is not a regular file"), std::string::npos) << shown[0].text;
+    struct stat info {};
+    ASSERT_EQ(lstat(file.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    std::filesystem::remove(file);
+    EXPECT_TRUE(start().empty());
 }
 
 }  // namespace
