@@ -110,9 +110,11 @@ protected:
         EXPECT_EQ(frames.back(), Frame({1, kStartReport, {}}));
         return LastRegisters();
     }
-    void SetBreakpoint(uint32_t statement) {
+    // Mode 2 for the ordinary kind, 18 for the second kind; 4 clears.
+    void SetBreakpoint(uint32_t statement, uint8_t mode = 2) {
         const uint32_t at = statement - 1;
-        ASSERT_EQ(Ask(2, {static_cast<uint8_t>(at), static_cast<uint8_t>(at >> 8), static_cast<uint8_t>(at >> 16), 0, 2, 0, 0})
+        ASSERT_EQ(Ask(2, {static_cast<uint8_t>(at), static_cast<uint8_t>(at >> 8), static_cast<uint8_t>(at >> 16), 0, mode,
+                          0, 0})
                       .size(),
                   1u);
     }
@@ -170,6 +172,19 @@ TEST_F(Z180Board, ABreakpointInALoopStopsThereAtEveryTurn) {
         EXPECT_EQ(ReadWord(static_cast<uint16_t>(at.ix - 2)), turn);
     }
     EXPECT_EQ(ReadWord(Variable("total")), 0 + 1);  // add(0, 0) and add(0, 1) have run
+}
+
+TEST_F(Z180Board, BothKindsOfBreakpointStopAndAClearedOneNoLonger) {
+    Compile("loop.c", kLoopProgram);
+    Load(program);
+    Start();
+    SetBreakpoint(StatementOn(15), 18);
+    EXPECT_EQ(Run().pc, StatementOn(15));
+    SetBreakpoint(StatementOn(15), 4);
+    SetBreakpoint(StatementOn(7), 2);
+    EXPECT_EQ(Run().pc, StatementOn(7));
+    SetBreakpoint(StatementOn(7), 4);
+    EXPECT_EQ(Run().pc, *program.Symbol("__xexit__"));
 }
 
 TEST_F(Z180Board, StepsOverAndIntoACall) {
