@@ -112,6 +112,9 @@ void cTextDisplay::SetFont(const TextFontSetting& setting) {
         fixed.setWeight(font.weight());
         font = fixed;
     }
+    // The size set explicitly: a parent with a font of its own (a dialog's)
+    // must not lend its size to the font the cell is measured in.
+    if (font.pixelSize() <= 0) font.setPointSizeF(font.pointSizeF());
     // The cell is a whole number of pixels; glyphs whose advance has a
     // fraction are spaced to it, so that text keeps to the cell grid.
     const int cellWidth = QFontMetrics(font).horizontalAdvance(QStringLiteral("AAAA")) / 4;
