@@ -4,7 +4,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 
-#include "command_table.h"
+#include "command_ids.h"
 
 namespace vl {
 namespace {
@@ -66,6 +66,7 @@ const CommandLook kCommandLooks[] = {
     {kCmEditReplace, {"edit-find-replace", kNoStandard, "edit-find-replace"}, nullptr},
     // No theme has "find the next": a magnifier with an arrow of our own.
     {kCmEditFindNext, {"", kNoStandard, "edit-find-next"}, nullptr},
+    {kCmGotoLine, {"go-jump", kNoStandard, ""}, nullptr},
     // Compiling and the board.
     {kCmCompileToTarget, {"", kNoStandard, "compile-to-target"}, nullptr},
     {kCmCompileTargetless, {"", kNoStandard, "board-image"}, nullptr},
@@ -74,29 +75,31 @@ const CommandLook kCommandLooks[] = {
     {kCmLoadBiosAlternate, {"", kNoStandard, "load-bios"}, nullptr},
     // Running and debugging.
     {kCmEditMode, {"", kNoStandard, "edit-mode"}, nullptr},
-    {61, {"media-playback-start", QStyle::SP_MediaPlay, ""}, nullptr},                // run
-    {63, {"process-stop", QStyle::SP_BrowserStop, ""}, nullptr},                      // stop
-    {60, {"", kNoStandard, "reset-program"}, nullptr},                                // reset
-    {65, {"", kNoStandard, "step-over"}, nullptr},                                    // step over
-    {66, {"", kNoStandard, "step-into"}, nullptr},                                    // trace into
-    {76, {"", kNoStandard, "step-over-source"}, nullptr},                             // step over source
-    {77, {"", kNoStandard, "step-into-source"}, nullptr},                             // trace into source
+    {kCmRun, {"media-playback-start", QStyle::SP_MediaPlay, ""}, nullptr},
+    {kCmStopProgram, {"process-stop", QStyle::SP_BrowserStop, ""}, nullptr},
+    {kCmResetProgram, {"", kNoStandard, "reset-program"}, nullptr},
+    {kCmStepOver, {"", kNoStandard, "step-over"}, nullptr},
+    {kCmTraceInto, {"", kNoStandard, "step-into"}, nullptr},
+    {kCmStepOverSource, {"", kNoStandard, "step-over-source"}, nullptr},
+    {kCmTraceIntoSource, {"", kNoStandard, "step-into-source"}, nullptr},
+    {kCmToggleBreakpoint, {"", kNoStandard, "breakpoint"}, nullptr},
+    {kCmClearBreakpoints, {"", kNoStandard, "clear-breakpoints"}, nullptr},
     // Watches and the debugger windows.
     {kCmAddWatch, {"", kNoStandard, "add-watch"}, nullptr},
-    {81, {"", kNoStandard, "clear-watches"}, nullptr},                                // clear watches
-    {83, {"view-refresh", QStyle::SP_BrowserReload, ""}, nullptr},                    // update watches
-    {103, kSameAsWindow, "ICON_MESSAGE"},
-    {104, kSameAsWindow, "ICON_WATCH"},
-    {105, kSameAsWindow, "ICON_STDIO"},
+    {kCmClearWatches, {"", kNoStandard, "clear-watches"}, nullptr},
+    {kCmUpdateWatches, {"view-refresh", QStyle::SP_BrowserReload, ""}, nullptr},
+    {kCmMessageWindow, kSameAsWindow, "ICON_MESSAGE"},
+    {kCmWatchWindow, kSameAsWindow, "ICON_WATCH"},
+    {kCmStdioWindow, kSameAsWindow, "ICON_STDIO"},
     {kCmAssemblyWindow, kSameAsWindow, "ICON_ASSEMBLY"},
     {kCmRegisterWindow, kSameAsWindow, "ICON_REGISTER"},
     {kCmStackWindow, kSameAsWindow, "ICON_STACK"},
-    {86, kSameAsWindow, "ICON_DUMP"},                                                 // dump at address
+    {kCmDumpMemory, kSameAsWindow, "ICON_DUMP"},
     {kCmInformation, {"dialog-information", QStyle::SP_MessageBoxInformation, ""}, nullptr},
     // Help.
     {kCmHelpContents, {"help-contents", QStyle::SP_DialogHelpButton, ""}, nullptr},
-    {123, {"help-browser", kNoStandard, ""}, nullptr},                                // help
-    {121, {"system-search", kNoStandard, ""}, nullptr},                               // topic search
+    {kCmHelp, {"help-browser", kNoStandard, ""}, nullptr},
+    {kCmHelpTopic, {"system-search", kNoStandard, ""}, nullptr},
     {kCmHelpAbout, {"help-about", kNoStandard, ""}, nullptr},
 };
 

@@ -10,14 +10,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <map>
 
 #include "command_table.h"
 #include "fake_frame_editor.h"
 #include "frames.h"
+#include "main_window.h"
 #include "screenshot.h"
 #include "shell_rig.h"
+#include "target_comm_rig.h"
+#include "temp_folder.h"
+#include "vlwapp.h"
 
 namespace {
 
@@ -121,9 +126,9 @@ TEST(Icons, TheSetUpThemeGivesTheCommonCommandsTheirThemeImages) {
 TEST(Icons, TheWindowCommandsShowTheIconOfTheWindowTheyOpen) {
     const std::pair<int, const char*> pairs[] = {
         {vl::kCmAssemblyWindow, "ICON_ASSEMBLY"}, {vl::kCmRegisterWindow, "ICON_REGISTER"},
-        {vl::kCmStackWindow, "ICON_STACK"},       {86, "ICON_DUMP"},
-        {103, "ICON_MESSAGE"},                    {104, "ICON_WATCH"},
-        {105, "ICON_STDIO"},
+        {vl::kCmStackWindow, "ICON_STACK"},       {vl::kCmDumpMemory, "ICON_DUMP"},
+        {vl::kCmMessageWindow, "ICON_MESSAGE"},                    {vl::kCmWatchWindow, "ICON_WATCH"},
+        {vl::kCmStdioWindow, "ICON_STDIO"},
     };
     for (const auto& [id, kind] : pairs)
         EXPECT_EQ(DrawnAt20(vl::CommandIcon(id)), DrawnAt20(vl::FrameIcon(QLatin1String(kind)))) << id;
@@ -157,7 +162,7 @@ TEST(Icons, TheMainFrameShowsTheImagesOnItsToolbarAndItsChildWindows) {
     }
     EXPECT_EQ(buttons.size(), ToolbarCommands().size());
     EXPECT_EQ(SameImages(buttons), "");
-    EXPECT_FALSE(frame.Actions().Action(65)->icon().isNull()) << "a menu item of no toolbar button (step over)";
+    EXPECT_FALSE(frame.Actions().Action(vl::kCmStepOver)->icon().isNull()) << "a menu item of no toolbar button (step over)";
 
     FrameHost& host = client->Host();
     (new cEditFrame(host, client->EditFrames(), new QLabel, editor))->show();
@@ -180,6 +185,58 @@ TEST(Icons, TheMainFrameShowsTheImagesOnItsToolbarAndItsChildWindows) {
     EXPECT_EQ(SameImages(windowIcons), "");
     EXPECT_SCREENSHOT(frame, "main_frame_icons");
     DeleteFrames(*client);
+}
+
+// The program as vlwd assembles it, with a file open: every toolbar button
+// shows its image, enabled or not, and the frame its own icon.
+TEST(Icons, TheAssembledApplicationShowsAnImageOnEveryToolbarButton) {
+    TempFolder folder;
+    const std::string program = folder.Path() + "program/";
+    std::filesystem::create_directories(program);
+    folder.AddFile("program/Lib.dir", "");
+    folder.AddFile("blink.c", "main() {\n    int i;\n    for (;;) i++;\n}\n");
+    MemoryLinkFactory links;
+    vl::RecordingMessageBoxes boxes;
+    vl::AppStart start;
+    start.versionKey = "7.21P";
+    start.programDirectory = program;
+    start.currentDirectory = folder.Path();
+    start.configurationDirectory = folder.Path() + "config/";
+    start.programPath = folder.AddFile("program/vlwd", "program");
+    start.settingsFile = folder.Path() + "settings.reg";
+    start.linkFactory = &links;
+    start.boxes = &boxes;
+    start.fileArgument = "blink.c";
+    vlwApp application(start, vl::ShellSeams{.loadBios = [] {}});
+    ASSERT_TRUE(application.InitInstance());
+    cMainFrame& frame = *application.GetMainFrame();
+    frame.showNormal();
+    frame.resize(900, 520);
+    QApplication::processEvents();
+
+    EXPECT_FALSE(frame.windowIcon().pixmap(QSize(32, 32)).isNull());
+    ASSERT_TRUE(frame.ToolBar()->isVisibleTo(&frame)) << "a new user has the toolbar";
+    ASSERT_TRUE(frame.isVisible());
+    std::map<int, QIcon> buttons;
+    for (QAction* action : frame.ToolBar()->actions()) {
+        if (action->isSeparator()) continue;
+        buttons[action->data().toInt()] = action->icon();
+        EXPECT_FALSE(action->icon().pixmap(frame.ToolBar()->iconSize()).isNull()) << action->data().toInt();
+    }
+    EXPECT_EQ(buttons.size(), ToolbarCommands().size());
+    EXPECT_EQ(SameImages(buttons), "");
+    cEditFrame* editor = application.MainWindow()->EditFrames().Head();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->windowIcon().isNull());
+    // The editor in focus, so that the picture shows its buttons enabled.
+    frame.activateWindow();
+    application.MainWindow()->setActiveSubWindow(editor);
+    editor->EditorWindow()->setFocus();
+    QApplication::processEvents();
+    frame.Actions().Refresh();
+    EXPECT_TRUE(frame.Actions().Action(vl::kCmEditFind)->isEnabled());
+    EXPECT_SCREENSHOT(frame, "vlwapp_toolbar_icons");
+    application.TermInstance();
 }
 
 }  // namespace

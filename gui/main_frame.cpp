@@ -1,5 +1,7 @@
 #include "main_frame.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMdiSubWindow>
@@ -78,11 +80,17 @@ cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCom
     }
     connect(client_, &cMainWindow::RecentFilesChanged, this, &cMainFrame::RebuildRecentFilesMenu);
     connect(client_, &QMdiArea::subWindowActivated, actions_, &vl::CommandActions::Refresh);
+    connect(qApp, &QApplication::focusChanged, actions_, &vl::CommandActions::Refresh);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, actions_, &vl::CommandActions::Refresh);
+    qApp->installEventFilter(this);
     connect(client_, &cMainWindow::CommandStateChanged, actions_, &vl::CommandActions::Refresh);
     actions_->Refresh();
 }
 
 cMainFrame::~cMainFrame() {
+    qApp->removeEventFilter(this);
+    disconnect(qApp, nullptr, actions_, nullptr);
+    disconnect(QGuiApplication::clipboard(), nullptr, actions_, nullptr);
     if (links_) links_->options.Hooks().toolbarVisible = nullptr;
     // The client outlives this body (Qt deletes children later): it must no
     // longer reach the frame's commands or its status bar.
@@ -115,6 +123,8 @@ void cMainFrame::BuildToolbar() {
 
 void cMainFrame::SetupWindow() {
     actions_->BuildMenus(*menuBar(), QString::fromLocal8Bit(GetResourceString(17)));
+    childWindowItems_.clear();
+    connect(actions_->WindowMenu(), &QMenu::aboutToShow, this, &cMainFrame::ListChildWindows);
     fileMenu_ = actions_->MainMenu(0);
     RebuildRecentFilesMenu();
 }
@@ -143,12 +153,52 @@ void cMainFrame::RebuildRecentFilesMenu() {
     }
 }
 
+void cMainFrame::ListChildWindows() {
+    QMenu* menu = actions_->WindowMenu();
+    if (!menu) return;
+    for (QAction* item : childWindowItems_) {
+        menu->removeAction(item);
+        delete item;
+    }
+    childWindowItems_.clear();
+    const QList<QMdiSubWindow*> children = client_->subWindowList(QMdiArea::CreationOrder);
+    if (children.isEmpty()) return;
+    childWindowItems_.push_back(menu->addSeparator());
+    for (int i = 0; i < children.size(); ++i) {
+        QPointer<QMdiSubWindow> child = children[i];
+        const std::string caption = child->windowTitle().toLocal8Bit().toStdString();
+        QAction* item = menu->addAction(QString::fromLocal8Bit(vl::WindowListText(i, caption).c_str()));
+        item->setObjectName(QStringLiteral("WindowListItem"));
+        item->setCheckable(true);
+        item->setChecked(child == client_->activeSubWindow());
+        connect(item, &QAction::triggered, this, [this, child] {
+            if (!child) return;
+            if (child->isMinimized()) child->showNormal();
+            client_->setActiveSubWindow(child);
+        });
+        childWindowItems_.push_back(item);
+    }
+}
+
+bool cMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonRelease:
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this) actions_->Refresh();
+        break;
+    default: break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void cMainFrame::CleanupWindow() {
     client_->SetStatusBar(nullptr);
     statBar_ = nullptr;
     setStatusBar(nullptr);  // deletes the bar with its panes
     delete toolbar_;
     toolbar_ = nullptr;
+    childWindowItems_.clear();  // they go with their menu
     menuBar()->clear();
 }
 

@@ -116,8 +116,16 @@ public:
     // command guard, and the colour changes of the function dialog.
     void InstallFunctionHelp(FunctionHelp& help);
 
+    // The window menu's list of the open child windows, rebuilt when the
+    // menu is about to show; choosing one activates it.
+    void ListChildWindows();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Keys, clicks and focus changes in this window may change what the
+    // commands' enablers answer (selection, focus): the actions follow first,
+    // so that a key reaches an action in its current state.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildToolbar();
@@ -130,6 +138,7 @@ private:
     vl::CommandActions* actions_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QPointer<QMenu> fileMenu_;
+    std::vector<QAction*> childWindowItems_;
     cStatBar* statBar_ = nullptr;
     std::unique_ptr<SharedPrinter> printer_;
     std::unique_ptr<QtPrintDialogs> qtPrintDialogs_;

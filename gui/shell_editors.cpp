@@ -66,24 +66,16 @@ EditorMarkColours MarkColoursOf(const IdeSettings& settings) {
 EditorMarkColours SettingsEditorLooks::MarkColours() const { return MarkColoursOf(settings_); }
 
 // The open and save dialogs over the main window as it is when they run.
-class ShellEditors::OwnerFileDialogs final : public FileDialogs {
+// Qt's file, find, go-to and replace dialogs over the main window; their help is the shell's.
+class ShellEditors::OwnerDialogs final : public EditorDialogs {
 public:
-    explicit OwnerFileDialogs(const ShellEditors& owner) : owner_(owner) {}
+    explicit OwnerDialogs(const ShellEditors& owner) : owner_(owner) {}
     std::optional<std::string> AskSaveName(const FileDialogRecord& record, const std::string& start) override {
         return QtFileDialogs(owner_.Owner()).AskSaveName(record, start);
     }
     std::optional<std::string> AskOpenName(const FileDialogRecord& record) override {
         return QtFileDialogs(owner_.Owner()).AskOpenName(record);
     }
-
-private:
-    const ShellEditors& owner_;
-};
-
-// The find, go-to and replace dialogs likewise; their help is the shell's.
-class ShellEditors::OwnerSearchDialogs final : public ViewerDialogs, public ReplaceDialog {
-public:
-    explicit OwnerSearchDialogs(const ShellEditors& owner) : owner_(owner) {}
     bool RunFind(TextWindowsState& state) override { return Dialogs().RunFind(state); }
     std::optional<std::string> RunGoto() override { return Dialogs().RunGoto(); }
     bool RunReplace(TextWindowsState& state, bool hasSelection, bool& replaceAll) override {
@@ -124,9 +116,9 @@ private:
 ShellEditors::ShellEditors(const ShellEditorLinks& links)
     : links_(links),
       buffers_(alloc_, *this, links_.debugInfo, links_.boxes),
-      fileDialogs_(std::make_unique<OwnerFileDialogs>(*this)),
-      searchDialogs_(std::make_unique<OwnerSearchDialogs>(*this)),
-      views_(buffers_, links_.boxes, *fileDialogs_, *this, *this, options_),
+      ownDialogs_(links_.dialogs ? nullptr : std::make_unique<OwnerDialogs>(*this)),
+      dialogs_(links_.dialogs ? *links_.dialogs : *ownDialogs_),
+      views_(buffers_, links_.boxes, dialogs_, *this, *this, options_),
       looks_(links_.settings),
       messageLook_(links_.settings, WindowKind::Message),
       lookup_(std::make_unique<ForwardedLookup>(links_.functionLookup, beeper_)),
@@ -135,8 +127,8 @@ ShellEditors::ShellEditors(const ShellEditorLinks& links)
              .looks = looks_,
              .beeper = beeper_,
              .lookup = *lookup_,
-             .dialogs = *searchDialogs_,
-             .replace = *searchDialogs_},
+             .dialogs = dialogs_,
+             .replace = dialogs_},
       messages_(links_.diagnostics, limits_, links_.compiledFile) {
     shared_.TabSize = static_cast<int16_t>(links_.settings.tabs);
     ApplySettings();
@@ -171,7 +163,7 @@ void ShellEditors::ApplySettings() {
 
 ShellEditors::~ShellEditors() = default;
 
-FileDialogs& ShellEditors::Dialogs() { return *fileDialogs_; }
+FileDialogs& ShellEditors::Dialogs() { return dialogs_; }
 
 QWidget* ShellEditors::Owner() const { return links_.mainWindow ? links_.mainWindow() : nullptr; }
 

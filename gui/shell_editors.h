@@ -50,6 +50,10 @@ private:
     WindowKind kind_;
 };
 
+// The dialogs the editors ask: file names, find, replace, go to line. The
+// program's are Qt's over the main window; a test gives scripted answers.
+class EditorDialogs : public FileDialogs, public ViewerDialogs, public ReplaceDialog {};
+
 struct ShellEditorLinks {
     IdeSettings& settings;
     const FrontEndSettings& frontEnd;  // the message limits
@@ -62,6 +66,8 @@ struct ShellEditorLinks {
     // Function help, once it exists; without it a lookup beeps.
     std::function<WindowFunctionLookup*()> functionLookup;
     MessageBoxes& boxes;
+    // Null: Qt's dialogs over the main window.
+    EditorDialogs* dialogs = nullptr;
 };
 
 class ShellEditors final : private BufferNotices, private EditReports, private ExecutableLockControl {
@@ -102,10 +108,9 @@ private:
     uAlloc alloc_;
     cBufferList buffers_;
     EditorOptions options_;
-    class OwnerFileDialogs;
-    class OwnerSearchDialogs;
-    std::unique_ptr<OwnerFileDialogs> fileDialogs_;
-    std::unique_ptr<OwnerSearchDialogs> searchDialogs_;
+    class OwnerDialogs;
+    std::unique_ptr<OwnerDialogs> ownDialogs_;
+    EditorDialogs& dialogs_;
     cEditViews views_;
     TextWindowsState shared_;
     SettingsEditorLooks looks_;

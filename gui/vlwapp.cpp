@@ -204,7 +204,8 @@ void vlwApp::InitMainWindow() {
                              .programPath = start_.programPath,
                              .mainWindow = [this] { return mainWindow_; },
                              .functionLookup = [this]() -> WindowFunctionLookup* { return GetFunctionHelp(); },
-                             .boxes = boxes_});
+                             .boxes = boxes_,
+                             .dialogs = start_.editorDialogs});
     // The debugger before the windows: the main window and its editors are
     // handed its breakpoints and execution point.
     appDebugger_ = std::make_unique<vl::AppDebugger>(vl::AppDebuggerLinks{.main = mainWindowSlot_,

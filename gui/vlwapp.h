@@ -57,6 +57,8 @@ class ShellEditors;
 // The compiler as the main window and the application's commands see it:
 // the compile session's reload flag, listing and settings file, and the
 // "Include RST 28" value of the last BIOS build.
+class EditorDialogs;
+
 class SessionShellCompiler final : public ShellCompiler {
 public:
     SessionShellCompiler(CompileSession& session, CompilerEntry& entry) : session_(session), entry_(entry) {}
@@ -127,6 +129,7 @@ struct AppStart {
     ShowTCFunction showTC = nullptr;     // null: the board-setup library is missing
     int screenDpi = 96;
     MessageBoxes* boxes = nullptr;       // null: boxes answer on standard error
+    EditorDialogs* editorDialogs = nullptr;  // null: Qt's file, find, replace and go-to dialogs
 };
 
 }  // namespace vl

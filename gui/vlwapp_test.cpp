@@ -24,6 +24,7 @@
 #include "resources.h"
 #include "stat_bar.h"
 #include "registry.h"
+#include "app_start_rig.h"
 #include "target_comm_rig.h"
 #include "temp_folder.h"
 #include "vlwd_start.h"
@@ -41,49 +42,7 @@ std::string WholeFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class Startup : public ::testing::Test {
-protected:
-    Startup() {
-        program_ = folder_.Path() + "program/";
-        std::filesystem::create_directories(program_);
-        folder_.AddFile("program/Lib.dir", "");
-        lockedFile_ = folder_.AddFile("program/vlwd", "program");
-    }
-
-    vl::AppStart Start() {
-        vl::AppStart start;
-        start.versionKey = "7.21P";
-        start.programDirectory = program_;
-        start.currentDirectory = folder_.Path();
-        start.configurationDirectory = folder_.Path() + "config/";
-        start.programPath = lockedFile_;
-        start.settingsFile = SettingsFile();
-        start.linkFactory = &factory_;
-        start.boxes = &boxes_;
-        return start;
-    }
-    // The memory link plays no serial loader: start-up loads no BIOS here
-    // (the start-up load has its own case over a pseudo-terminal).
-    static vl::ShellSeams NoBoardSeams() { return {.loadBios = [] {}}; }
-    std::string SettingsFile() const { return folder_.Path() + "settings.reg"; }
-    void Store(const char* section, const char* name, const std::string& text) {
-        vl::RegistryStore store(SettingsFile());
-        store.WriteText(*store.CreateKey(std::string("Software\\Mervane\\VLW\\Tarvex\\7.21P\\") + section), name, text);
-        ASSERT_TRUE(store.Flush());
-    }
-    void StoreNumber(const char* section, const char* name, uint32_t number) {
-        vl::RegistryStore store(SettingsFile());
-        store.WriteNumber(*store.CreateKey(std::string("Software\\Mervane\\VLW\\Tarvex\\7.21P\\") + section), name,
-                          number);
-        ASSERT_TRUE(store.Flush());
-    }
-
-    TempFolder folder_;
-    std::string program_;
-    std::string lockedFile_;
-    MemoryLinkFactory factory_;
-    RecordingMessageBoxes boxes_;
-};
+class Startup : public ::testing::Test, protected AppStartRig {};
 
 TEST_F(Startup, AFreshStartMakesTheProjectsAndShowsTheMaximizedFrame) {
     vlwApp application(Start(), NoBoardSeams());

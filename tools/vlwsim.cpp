@@ -19,6 +19,11 @@
 //
 // --script FILE gives the simulated program's stops, registers, watch
 // values, output and input requests (format in tests/simboard/simboard.h).
+// --run makes the board a Z180 that runs what is downloaded on the
+// processor's model instead (tests/simboard/z180_execution.h): the program
+// stops at its statements for breakpoints, steps and stop requests, its
+// watches run on the model, and its standard output and input go through
+// the link.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pty.h>
@@ -47,7 +52,7 @@ int Usage() {
                  "              [--delay MS] [--close-after N] [--seed S] [--baud N]\n"
                  "              [--loader PHRASE] [--challenge-kind K] [--discovery P]\n"
                  "              [--serial-loader] [--wrong-echo] [--wrong-check]\n"
-                 "              [--raw-commands] [--ram-board] [--script FILE]\n");
+                 "              [--raw-commands] [--ram-board] [--script FILE | --run]\n");
     return 2;
 }
 
@@ -114,6 +119,7 @@ bool LoadScript(const char* path, simboard::SimBoard& board) {
 int main(int argc, char** argv) {
     bool pty = false, tcp = false, discovery = false;
     bool serialLoader = false, wrongEcho = false, wrongCheck = false, rawCommands = false, ramBoard = false;
+    bool run = false;
     const char* phrase = nullptr;
     const char* scriptPath = nullptr;
     int challengeKind = 1;
@@ -127,6 +133,7 @@ int main(int argc, char** argv) {
                      : option == "--wrong-check"   ? &wrongCheck
                      : option == "--raw-commands"  ? &rawCommands
                      : option == "--ram-board"     ? &ramBoard
+                     : option == "--run"           ? &run
                                                    : nullptr;
         if (flag) {
             *flag = true;
@@ -171,6 +178,7 @@ int main(int argc, char** argv) {
     }
     if ((pty && tcp) || (!pty && !tcp && !discovery)) return Usage();
     if ((phrase && !tcp) || (serialLoader && !pty) || (rawCommands && (!pty || serialLoader))) return Usage();
+    if (run && scriptPath) return Usage();
 
     // The serving thread must not take the signals: the main thread waits for them.
     sigset_t signals;
@@ -179,7 +187,7 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    simboard::SimBoard board;
+    simboard::SimBoard board(run ? simboard::BoardKind::Z180 : simboard::BoardKind::Scripted);
     if (tcp) {
         std::random_device random;
         simboard::Bytes challenge(16);

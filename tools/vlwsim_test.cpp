@@ -156,12 +156,70 @@ TEST(Vlwsim, ServesBoardInfoAndMemoryOverPtyAndTcp) {
     }
 }
 
+// A program in the shape the Z180 board loads: a reset jump to code that
+// loads the BIOS's program word and jumps there, and start-up code behind a
+// vector table that begins as the compiler's does, then one statement
+// restart and the exit port.
+Bytes ResetCode() { return {0xC3, 0x10, 0x00}; }
+Bytes BiosReset() { return {0x2A, 0x30, 0x00, 0xE9}; }
+Bytes StartupCode() {
+    return {0x3E, 0x01, 0xED, 0x47, 0x21, 0x00, 0x00, 0xE5,  // ld a, 1; ld i, a; ld hl, 0; push hl
+            0xEF,                                            // the statement at 0x0209
+            0x00,                                            // nop
+            0xD3, 0xFF};                                     // the exit routine at 0x020A
+}
+
+void Write(TConnection& link, uint32_t address, const Bytes& bytes) {
+    Bytes write = {0, static_cast<uint8_t>(bytes.size()), 0, static_cast<uint8_t>(address),
+                   static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address >> 16), 0};
+    write.insert(write.end(), bytes.begin(), bytes.end());
+    link.Request(0, 3, write.data(), static_cast<uint32_t>(write.size()));
+}
+
+uint16_t ProgramCounter(TConnection& link) {
+    Bytes registers(27);
+    EXPECT_EQ(link.Request(1, 17, registers.data(), 0, 27), 27u);
+    return static_cast<uint16_t>(registers[25] | registers[26] << 8);
+}
+
+TEST(Vlwsim, RunRunsWhatIsWrittenOverPtyAndTcp) {
+    for (bool pty : {true, false}) {
+        SCOPED_TRACE(pty ? "pty" : "tcp");
+        Simulator sim(pty ? std::vector<std::string>{"--pty", "--run"} : std::vector<std::string>{"--tcp", "0", "--run"});
+        ASSERT_FALSE(sim.firstLine.empty());
+        Loop loop;
+        auto link = OpenLink(loop.context, pty, sim.firstLine);
+        for (uint8_t subtype : {2, 3}) link->RegisterHandler(0, subtype, nullptr, 0, true, true);
+        for (uint8_t subtype : {6, 7, 17}) link->RegisterHandler(1, subtype, nullptr, 0, true, true);
+        int stops = 0;
+        link->RegisterHandler(1, 5, [](const uint8_t*, uint16_t, uintptr_t count) { ++*reinterpret_cast<int*>(count); },
+                              reinterpret_cast<uintptr_t>(&stops), false, false);
+        Write(*link, 0x0000, ResetCode());
+        Write(*link, 0x0010, BiosReset());
+        Write(*link, 0x0200, StartupCode());
+        // The start runs to the statement; the run ends in the exit routine.
+        Bytes none(1);
+        link->Request(1, 6, none.data(), 0, 1);
+        EXPECT_EQ(ProgramCounter(*link), 0x0209);
+        link->Request(1, 7, none.data(), 0);
+        for (int turn = 0; turn < 5000 && stops == 0; ++turn) {
+            loop.dispatcher.RunPending();
+            usleep(1000);
+        }
+        ASSERT_EQ(stops, 1);
+        EXPECT_EQ(ProgramCounter(*link), 0x020A);
+        link->Close();
+        EXPECT_EQ(sim.Terminate(), 0);
+    }
+}
+
 TEST(Vlwsim, BadOptionsGiveUsage) {
     TempFolder folder;
     const std::string badScript = folder.AddFile("bad.txt", "path 4000\nregs 1\n");
     for (auto args : {std::vector<std::string>{}, {"--pty", "--tcp", "0"}, {"--tcp", "x"}, {"--pty", "--drop"},
                       {"--pty", "--loader", "x"}, {"--tcp", "0", "--serial-loader"}, {"--tcp", "0", "--raw-commands"},
-                      {"--pty", "--script", folder.Path() + "none.txt"}, {"--pty", "--script", badScript}}) {
+                      {"--pty", "--script", folder.Path() + "none.txt"}, {"--pty", "--script", badScript},
+                      {"--pty", "--run", "--script", badScript}}) {
         Simulator sim(args);
         EXPECT_EQ(sim.Wait(), 2);
     }

@@ -13,7 +13,7 @@ const std::vector<CommandInfo> kTable = {
     {kCmFileNew, "CmFileNew", "&New", "Ctrl+N", true, T::MainWindow, A::Files},
     {kCmFileOpen, "CmFileOpen", "&Open...", "Ctrl+O", true, T::MainWindow, A::Files},
     {kCmFileSave, "CmFileSave", "&Save", "Ctrl+S", true, T::ActiveChild, A::Frames},
-    {kCmFileSaveAs, "CmFileSaveAs", "Save &As...", "", false, T::ActiveChild, A::Frames},
+    {kCmFileSaveAs, "CmFileSaveAs", "Save &As...", "Ctrl+Shift+S", false, T::ActiveChild, A::Frames},
     {kCmFileClose, "CmFileClose", "&Close", "Ctrl+F4", false, T::ActiveChild, A::Frames},
     {kCmFilePrint, "CmFilePrint", "&Print...", "Ctrl+P", true, T::ActiveChild, A::Printing},
     {kCmFilePrintPreview, "CmFilePrintPreview", "Print Pre&view", "", true, T::ActiveChild, A::Printing},
@@ -152,12 +152,28 @@ const std::vector<MenuBlueprint>& MainMenuLayout() { return kMenus; }
 const std::vector<int>& WindowMenuItems() { return kWindowMenu; }
 const std::vector<int>& ToolbarLayout() { return kToolbar; }
 
+std::string WindowListText(int index, const std::string& caption) {
+    std::string text = index < 9 ? "&" + std::to_string(index + 1) : std::to_string(index + 1);
+    text += ' ';
+    for (char c : caption) {
+        if (c == '&') text += '&';
+        text += c;
+    }
+    return text;
+}
+
 CommandRegistry::CommandRegistry(std::function<ChildCommands*()> activeChild) : activeChild_(std::move(activeChild)) {}
 
 void CommandRegistry::SetHandler(int id, Handler handler) { handlers_[id] = std::move(handler); }
 void CommandRegistry::SetEnabler(int id, Rule rule) { enablers_[id] = std::move(rule); }
 void CommandRegistry::SetChecker(int id, Rule rule) { checkers_[id] = std::move(rule); }
 bool CommandRegistry::HasHandler(int id) const { return handlers_.count(id) != 0; }
+
+std::vector<int> CommandRegistry::HandledIds() const {
+    std::vector<int> ids;
+    for (const auto& [id, handler] : handlers_) ids.push_back(id);
+    return ids;
+}
 
 // The active child answers first every command it handles (the help and the
 // function lookup of a text window are its own); the rest go to the handlers.

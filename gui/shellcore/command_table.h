@@ -63,6 +63,10 @@ inline constexpr int kWindowMenuPosition = 6;
 const std::vector<int>& WindowMenuItems();
 // The toolbar's buttons in order (0 = a separator).
 const std::vector<int>& ToolbarLayout();
+// The window menu's item of an open child window: "&1 caption" for the first
+// nine (the digit its mnemonic), "10 caption" on; a '&' of the caption shows
+// as itself.
+std::string WindowListText(int index, const std::string& caption);
 
 struct CommandState {
     bool enabled = false;
@@ -106,6 +110,8 @@ public:
     // Makes the command a check item whose mark follows the rule.
     void SetChecker(int id, Rule rule);
     bool HasHandler(int id) const;
+    // The ids that have a handler, in increasing order.
+    std::vector<int> HandledIds() const;
 
     // Enabled (no handler: disabled; no rule: enabled) and checked.
     CommandState StateOf(int id) const;

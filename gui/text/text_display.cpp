@@ -284,6 +284,9 @@ void cTextDisplay::focusInEvent(QFocusEvent* event) {
 
 void cTextDisplay::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
+    // A menu opening (the menu bar, a pop-up) only borrows the focus: the
+    // selection stays for the command chosen there (Edit > Copy).
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::MenuBarFocusReason) return;
     blinkTimer_.stop();
     Core().FocusOut();
 }

@@ -65,20 +65,39 @@ void ReadListing(const std::string& path, std::vector<RomRecord>& records, uint1
     }
 }
 
-// The map's function and label lines: "    01a7  29  name ..." or " ff:e000  29  name ...".
-void ReadMap(const std::string& path, std::map<std::string, uint32_t>& symbols) {
+// The map's function and label lines: "    01a7  29  name ..." or " ff:e000  29  name ...",
+// and the same form of its global and static data lines.
+void ReadMap(const std::string& path, std::map<std::string, uint32_t>& symbols,
+             std::map<std::string, uint32_t>& data) {
     std::istringstream in(ReadText(path));
     std::string line;
     static const text_pattern::Pattern entry(R"(^\s+(?:([0-9a-fA-F]{2}):)?([0-9a-fA-F]{4})\s+(?:\d+|\*)\s+(\S+)\s)");
     text_pattern::Captures match;
-    bool inFunctions = false;
+    std::map<std::string, uint32_t>* section = nullptr;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("// Function mapping", 0) == 0) inFunctions = true;
-        if (line.rfind("// Global", 0) == 0) inFunctions = false;
-        if (!inFunctions || !entry.Finds(line, &match)) continue;
+        if (line.rfind("// Function mapping", 0) == 0) section = &symbols;
+        if (line.rfind("// Global", 0) == 0) section = &data;
+        if (line.rfind("// Parameter", 0) == 0) section = nullptr;
+        if (!section || !entry.Finds(line, &match)) continue;
         const uint32_t page = match.Took(1) ? std::stoul(match[1], nullptr, 16) : 0;
-        symbols[match[3]] = page << 16 | std::stoul(match[2], nullptr, 16);
+        (*section)[match[3]] = page << 16 | std::stoul(match[2], nullptr, 16);
+    }
+}
+
+// "folder/file.c([1,1],[7,0]@[4,5])->**: 28a" or "...->0e: e123".
+void ReadLineTable(const std::string& path, std::vector<StatementAddress>& statements) {
+    std::istringstream in(ReadText(path));
+    std::string line;
+    static const text_pattern::Pattern entry(
+        R"(^(.*)\(\[\d+,\d+\],\[\d+,\d+\]@\[(\d+),(\d+)\]\)->(\*\*|[0-9a-fA-F ]+):\s*([0-9a-fA-F]+)\s*$)");
+    text_pattern::Captures match;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!entry.Matches(line, &match)) continue;
+        const uint32_t page = match[4] == "**" ? 0 : std::stoul(match[4], nullptr, 16);
+        statements.push_back({fs::path(match[1]).filename().string(), std::stoi(match[2]), std::stoi(match[3]),
+                              static_cast<uint32_t>(page << 16 | std::stoul(match[5], nullptr, 16))});
     }
 }
 
@@ -117,6 +136,21 @@ std::optional<uint16_t> CompiledProgram::Symbol(const std::string& symbol) const
     const auto found = symbols.find(symbol);
     if (found == symbols.end()) return std::nullopt;
     return static_cast<uint16_t>(found->second);
+}
+
+std::optional<uint16_t> CompiledProgram::Variable(const std::string& name) const {
+    const auto found = data.find(name);
+    if (found == data.end()) return std::nullopt;
+    return static_cast<uint16_t>(found->second);
+}
+
+std::optional<StatementAddress> CompiledProgram::StatementOn(int line) const {
+    std::optional<StatementAddress> found;
+    for (const StatementAddress& statement : statements)
+        if (statement.file == name && statement.line >= line && (!found || statement.line < found->line ||
+                                                                  (statement.line == found->line && statement.column < found->column)))
+            found = statement;
+    return found;
 }
 
 std::string ExecRun::Describe() const {
@@ -183,8 +217,9 @@ CompiledProgram ExecHarness::Compile(const std::string& sourcePath) {
     ReadListing(out + "TarvexBios.rom", program.records, nullptr);
     uint16_t vectorBase = 0;
     ReadListing(out + stem + ".rom", program.records, &vectorBase);
-    ReadMap(out + "TarvexBios.map", program.symbols);
-    ReadMap(out + stem + ".map", program.symbols);
+    ReadMap(out + "TarvexBios.map", program.symbols, program.data);
+    ReadMap(out + stem + ".map", program.symbols, program.data);
+    ReadLineTable(out + stem + ".brk", program.statements);
     // The Z180 start-up code follows the 256 bytes of the interrupt vector table.
     program.startup = static_cast<uint16_t>(vectorBase + 0x100);
     if (cpu_ == "tarvex") {

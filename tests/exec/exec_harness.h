@@ -29,6 +29,15 @@ struct RomRecord {
     std::vector<uint8_t> bytes;
 };
 
+// A statement of the line table file (".brk"): its line and column and
+// where its code begins (page << 16 | logical address).
+struct StatementAddress {
+    std::string file;  // the file's name without its folder
+    int line = 0;
+    int column = 0;
+    uint32_t address = 0;
+};
+
 struct CompiledProgram {
     std::string name;          // the source's file name
     bool compiled = false;
@@ -36,9 +45,14 @@ struct CompiledProgram {
     std::vector<RomRecord> records;  // the BIOS's, then the program's, in listing order
     // Functions and labels of both map files: page << 16 | logical address.
     std::map<std::string, uint32_t> symbols;
+    std::map<std::string, uint32_t> data;  // global and static variables, alike
     uint16_t startup = 0;      // the program's start-up code
+    std::vector<StatementAddress> statements;  // the program's line table
 
     std::optional<uint16_t> Symbol(const std::string& symbol) const;
+    std::optional<uint16_t> Variable(const std::string& name) const;
+    // The first statement at or after the line (of the program's own file).
+    std::optional<StatementAddress> StatementOn(int line) const;
 };
 
 struct ExecRun {

@@ -1,5 +1,7 @@
 #include "z180_model.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint8_t kParity = 0x04;
@@ -19,6 +21,17 @@ Z180Model::Z180Model() : memory_(0x100000, 0), internalIo_(kInternalPorts, 0), e
 }
 
 Z180Model::~Z180Model() { z80ex_destroy(cpu_); }
+
+void Z180Model::Reset() {
+    z80ex_reset(cpu_);
+    cbr = 0;
+    bbr = 0;
+    cbar = 0xF0;
+    std::fill(internalIo_.begin(), internalIo_.end(), 0);
+    clocksToCount_ = kClocksPerCount;
+    flagSeen_[0] = flagSeen_[1] = false;
+    vector_ = 0xFF;
+}
 
 void Z180Model::LoadPhysical(uint32_t address, const std::vector<uint8_t>& bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) memory_[(address + i) & 0xFFFFF] = bytes[i];

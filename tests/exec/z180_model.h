@@ -32,7 +32,12 @@ public:
     Z180Model(const Z180Model&) = delete;
     Z180Model& operator=(const Z180Model&) = delete;
 
+    // The processor's reset: registers, MMU, internal I/O and timers as at
+    // power-on; memory and the external ports keep what they hold.
+    void Reset();
+
     // Physical memory (20 bits).
+    std::vector<uint8_t>& PhysicalMemory() { return memory_; }
     void LoadPhysical(uint32_t address, const std::vector<uint8_t>& bytes);
     uint8_t PeekPhysical(uint32_t address) const { return memory_[address & 0xFFFFF]; }
     void PokePhysical(uint32_t address, uint8_t value) { memory_[address & 0xFFFFF] = value; }

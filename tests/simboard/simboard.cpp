@@ -15,6 +15,8 @@
 #include <chrono>
 #include <utility>
 
+#include "z180_execution.h"
+
 namespace simboard {
 
 namespace {
@@ -155,7 +157,14 @@ void Decoder::Finish(std::vector<Frame>& frames) {
 
 // ---- SimBoard ----
 
-SimBoard::SimBoard() : memory_(kMemorySize, 0), idBlock_(MakeIdBlock(0x1234)), registers_(kRegisterSize, 0) {}
+SimBoard::SimBoard(BoardKind kind)
+    : exec_(kind == BoardKind::Z180 ? std::make_unique<Z180Execution>() : nullptr),
+      ownMemory_(exec_ ? 0 : kMemorySize, 0),
+      memory_(exec_ ? exec_->Memory() : ownMemory_),
+      idBlock_(MakeIdBlock(0x1234)),
+      registers_(kRegisterSize, 0) {}
+
+SimBoard::~SimBoard() = default;
 
 Bytes SimBoard::MakeIdBlock(uint16_t productId, uint32_t sizeField) {
     Bytes block(kIdBlockSize, 0);
@@ -241,16 +250,22 @@ Frame SimBoard::Read(const Frame& in) const {
     if (in.data.size() < 7 || U16(&in.data[1]) > kMaxReadCount)
         return Frame{in.type, static_cast<uint8_t>(in.subtype | 0x40), {}};
     uint16_t count = U16(&in.data[1]);
-    uint32_t address = Address(in.data);
-    for (uint32_t i = 0; i < count; ++i) reply.data.push_back(memory_[(address + i) & kAddressMask]);
+    for (uint32_t i = 0; i < count; ++i) reply.data.push_back(memory_[AddressAt(in.data, i)]);
     return reply;
+}
+
+uint32_t SimBoard::AddressAt(const Bytes& head, uint32_t offset) const {
+    if (!exec_ || head[0] == 0) return (Address(head) + offset) & kAddressMask;
+    const uint16_t logical = static_cast<uint16_t>(U16(&head[3]) + offset);
+    if (head[0] == 1 && logical >= Z180Execution::kWindowStart) return (head[5] * 4096u + logical) & kAddressMask;
+    return exec_->Physical(logical);
 }
 
 Frame SimBoard::Write(const Frame& in) {
     if (in.data.size() < 7 || U16(&in.data[1]) != in.data.size() - 7)
         return Frame{in.type, static_cast<uint8_t>(in.subtype | 0x40), {}};
-    uint32_t address = Address(in.data);
-    for (size_t i = 7; i < in.data.size(); ++i) memory_[(address + i - 7) & kAddressMask] = in.data[i];
+    for (size_t i = 7; i < in.data.size(); ++i) memory_[AddressAt(in.data, static_cast<uint32_t>(i - 7))] = in.data[i];
+    if (exec_ && in.data[0] == 0) exec_->StageWrite(Address(in.data), in.data.size() - 7);
     return Frame{in.type, in.subtype, {}};
 }
 
@@ -457,6 +472,11 @@ std::vector<Frame> SimBoard::Answer(const Frame& in) {
         if (reply.type == 0xFF) return {};
         return {reply};
     }
+    if (exec_ && in.type == 1) {
+        bool handled = false;
+        std::vector<Frame> replies = AnswerExecuting(in, handled);
+        if (handled) return replies;
+    }
     if (Unanswered(in.type, in.subtype)) return {};
     if (in.type == 0 && in.subtype == 2) return {Read(in)};
     if (in.type == 0 && in.subtype == 3) return {Write(in)};
@@ -540,7 +560,7 @@ std::vector<std::pair<uint32_t, uint8_t>> SimBoard::Watches() const {
 
 bool SimBoard::Running() const {
     std::lock_guard<std::mutex> guard(mutex_);
-    return running_;
+    return exec_ ? exec_->Running() : running_;
 }
 
 int SimBoard::StdoutAcks() const {
@@ -636,6 +656,68 @@ void SimBoard::AddWatch(const Bytes& data) { watches_.emplace_back(U32(data.data
 void SimBoard::DeleteWatch(const Bytes& data) {
     const size_t index = U16(data.data());
     if (index < watches_.size()) watches_.erase(watches_.begin() + static_cast<long>(index));
+}
+
+// With mutex_ held. The messages a Z180 board answers by running its
+// program; breakpoints, watches and the send flags stay the kernel's tables.
+std::vector<Frame> SimBoard::AnswerExecuting(const Frame& in, bool& handled) {
+    handled = true;
+    const Frame empty{1, in.subtype, {}};
+    const Frame refused{1, static_cast<uint8_t>(in.subtype | 0x40), {}};
+    const KernelTables tables{breakpoints_, watches_, sendFlags_};
+    switch (in.subtype) {
+    case 1:
+        if (in.data.empty() || !exec_->Step(in.data[0])) return {refused};
+        lastStep_ = in.data[0];
+        return {empty};
+    case 6:
+        return exec_->Start(tables);
+    case 7:
+        exec_->Run();
+        return {empty};
+    case 8: {
+        std::vector<Frame> out = {empty};
+        std::vector<Frame> stop = exec_->Stop(tables);
+        out.insert(out.end(), stop.begin(), stop.end());
+        return out;
+    }
+    case 13:
+        return {empty, exec_->WatchResults(tables)};
+    case 14:
+        if (!in.data.empty()) exec_->TakeInput(in.data[0]);
+        return {};
+    case 15:
+        exec_->Reset();
+        return {empty};
+    case 17:
+        return {Frame{1, 17, exec_->Registers()}};
+    case 22:
+        if (in.data.size() < kRegisterSize) return {refused};
+        exec_->WriteRegisters(in.data);
+        return {empty};
+    case 149:
+        exec_->TakeOutputAck();
+        return {};
+    default:
+        handled = false;
+        return {};
+    }
+}
+
+std::vector<Frame> SimBoard::Advance() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!exec_) return {};
+    return exec_->Advance(KernelTables{breakpoints_, watches_, sendFlags_});
+}
+
+bool SimBoard::Busy() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return exec_ && exec_->Busy();
+}
+
+ExecutionLog SimBoard::ExecutionResults() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return exec_ ? exec_->Log() : ExecutionLog{};
 }
 
 // With mutex_ held. The debug kernel's messages; handled is false for the
@@ -865,6 +947,17 @@ void BoardServer::TakeInput(const uint8_t* bytes, size_t count) {
     }
 }
 
+// A Z180 board's program runs between the line's turns; what it sends
+// goes out as the board's own messages.
+void BoardServer::RunProgram() {
+    if (!board_.Executing()) return;
+    std::lock_guard<std::mutex> work(workMutex_);
+    const std::vector<Frame> frames = board_.Advance();
+    if (frames.empty()) return;
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (const Frame& frame : frames) Queue(frame, false);
+}
+
 bool BoardServer::WaitForPeer() {
     while (!stop_) {
         if (listenFd_ >= 0) {
@@ -936,6 +1029,7 @@ void BoardServer::ServeConnection() {
             return;
         }
         FlushDue();
+        RunProgram();
         bool wantWrite;
         int baud;
         int closeAfter;
@@ -947,7 +1041,7 @@ void BoardServer::ServeConnection() {
         }
         short events = static_cast<short>((reading_ ? POLLIN : 0) | (wantWrite ? POLLOUT : 0));
         pollfd fds[2] = {{connFd_, events, 0}, {wakeFd_, POLLIN, 0}};
-        poll(fds, 2, 5);
+        poll(fds, 2, board_.Busy() ? 0 : 5);
         if (fds[1].revents & POLLIN) {
             uint64_t drained;
             while (read(wakeFd_, &drained, sizeof drained) > 0) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -20,6 +21,9 @@
 namespace simboard {
 
 using Bytes = std::vector<uint8_t>;
+
+class Z180Execution;
+struct ExecutionLog;
 
 struct Frame {
     uint8_t type = 0;
@@ -114,6 +118,11 @@ private:
     int badFrames_ = 0;
 };
 
+// A scripted board answers the debug kernel's messages from a script; a
+// Z180 board runs what was downloaded on the processor's model
+// (z180_execution.h).
+enum class BoardKind { Scripted, Z180 };
+
 class SimBoard {
 public:
     static constexpr uint32_t kMemorySize = 1 << 20;
@@ -123,7 +132,8 @@ public:
     // and a frame at most 32768.
     static constexpr uint16_t kMaxReadCount = 32768 - 6;
 
-    SimBoard();
+    explicit SimBoard(BoardKind kind = BoardKind::Scripted);
+    ~SimBoard();
 
     // The replies to one received frame, in order (often one, maybe none).
     std::vector<Frame> Handle(const Frame& in);
@@ -141,6 +151,16 @@ public:
     // refused (no reply) when it is empty; count < 0: for ever.
     void OverrideReply(uint8_t type, uint8_t subtype, std::optional<Frame> reply, int count = 1);
     std::vector<Frame> Arrivals() const;
+
+    // ---- the executing board ----
+    bool Executing() const { return exec_ != nullptr; }
+    // Runs the program for a slice of time (a Z180 board whose program
+    // runs); the frames the board sends meanwhile.
+    std::vector<Frame> Advance();
+    // The program runs and wants the processor again soon.
+    bool Busy() const;
+    // What the program sent to the board's test ports.
+    ExecutionLog ExecutionResults() const;
 
     // ---- the debug kernel ----
     void SetScript(const BoardScript& script);
@@ -202,9 +222,15 @@ private:
     Frame Read(const Frame& in) const;
     Frame Write(const Frame& in);
     static uint32_t Address(const Bytes& head);
+    // Where byte offset of a memory message lies; a Z180 board reads and
+    // writes logical addresses through its MMU as the program sees them.
+    uint32_t AddressAt(const Bytes& head, uint32_t offset) const;
+    std::vector<Frame> AnswerExecuting(const Frame& in, bool& handled);
 
     mutable std::mutex mutex_;
-    Bytes memory_;
+    std::unique_ptr<Z180Execution> exec_;
+    Bytes ownMemory_;
+    Bytes& memory_;  // the model's memory on a Z180 board
     Bytes idBlock_;
     Bytes registers_;
     uint16_t tag_ = 0;
@@ -308,6 +334,7 @@ private:
     };
 
     void Run();
+    void RunProgram();
     bool WaitForPeer();
     void ServeConnection();
     void DropConnection(bool countHangUp);

@@ -8,7 +8,8 @@
  * which calls an xmem function on its page and restores the page after it;
  * __xexit parks. The board's test port (external I/O 0xF0 to 0xFF) tells a
  * model of the board that the program ended (0xFF) or hit a trap (0xFE, the
- * trap's number in A). Timer 0 gives the board's periodic tick (see
+ * trap's number in A; the program then ends as after a run-time error), and
+ * where a watch's value lies (0xF8, 0xF9). Timer 0 gives the board's periodic tick (see
  * bios_tick). On the Tarvex the routines only return (no model yet).
  *
  * The board has 1 MB of flash and 128 KB of RAM; the RAM answers at physical
@@ -36,9 +37,11 @@ extern char prog_param[84];
 extern unsigned long vl_timestamp;
 
 /* Each watch expression's code calls the debug kernel's watch routine with
- * the expression's value; declared without a parameter list, it takes any.
- * The test board's routine only returns. */
-void dkDoWatchExpression();
+ * the expression's value; declared without a parameter list, it takes any,
+ * and Typed, each argument comes with its size, type code and declarator
+ * bits. On the Z180 the routine hands their address to the board (below);
+ * elsewhere it only returns. */
+Typed void dkDoWatchExpression();
 
 /* The start-up code calls dkStartup, dkInitDebug and premain and ends in
  * __xexit; on the Z180 with xmem code it points the restart vector vrst30
@@ -47,8 +50,36 @@ void dkDoWatchExpression();
 #asm
 bios_entry::
 	jp bios_reset
-	db 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
-	db 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+; Two routines fill the room before the statement restart, so that the
+; BIOS keeps its size. The watch routine: above its return address lie the
+; watched value's size and type code, its declarator bits and four value
+; bytes (the ten bytes of a watch result); the board's test port takes
+; their address, low byte to 0xF8, high byte to 0xF9.
+dkDoWatchExpression::
+	ld hl, 2
+	add hl, sp
+	ld a, l
+	out (0xF8), a
+	ld a, h
+	out (0xF9), a
+	ret
+; A trap ends the program through the exit routine as a run-time error:
+; 227 + the trap's number in L, the caller's address in HL' and, for an
+; address in the xmem window, the page in H.
+bios_trap_exit:
+	add a, 227
+	ld l, a
+	exx
+	pop hl
+	ld a, h
+	exx
+	ld h, 0
+	cp 0xE0
+	jr c, bios_trap_to_exit
+	in0 h, (0x38)
+bios_trap_to_exit:
+	jp __xexit__
+	db 0, 0, 0, 0, 0, 0, 0
 bios_rst28::
 	ret
 	db 0, 0, 0, 0, 0, 0, 0
@@ -79,19 +110,23 @@ bios_reset::
 bios_main::
 bios_idle::
 dkInitDebug::
-dkDoWatchExpression::
 _b_none::
 	ret
+; The exit routine's first instruction tells the board that the program
+; ended (a board under the debugger stops at it, with HL and HL' as the
+; program left them).
 __xexit::
 __xexit__::
-	ld a, 0
 	out (0xFF), a
+	ld a, 0
 bios_park::
 	jr bios_park
-; A trap: its number in A, the caller's return address on the stack.
+; A trap: its number in A, the caller's return address on the stack. A
+; model that watches the port ends the run there; otherwise the program
+; ends through the exit routine.
 bios_trap::
 	out (0xFE), a
-	jr bios_park
+	jr bios_trap_exit
 ; An interrupt the board does not enable came: the interrupted address is
 ; on the stack.
 bios_stray_interrupt::

@@ -4699,6 +4699,72 @@ SET::
 	ret
 #endasm
 #endif
+
+/*
+ * Standard output and input through the board's console ports. A board
+ * under the debugger sends what the program writes to the standard-output
+ * window and answers its reads with what is typed there.
+ */
+/*** BeginHeader putchar */
+int putchar(int c);
+/*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; The character goes to port 0xF4.
+putchar::
+	pop de
+	pop hl
+	push hl
+	push de
+	ld a, l
+	out (0xF4), a
+	ret
+#endasm
+#else
+#asm
+putchar::
+	ret
+#endasm
+#endif
+
+/*** BeginHeader getchar */
+int getchar();
+/*** EndHeader */
+#if TARGETCPU == Z180
+#asm
+; A write to port 0xF5 asks for a character; port 0xF6 reads nonzero once
+; one has come, and port 0xF7 holds it.
+getchar::
+	out (0xF5), a
+	ld bc, 0x00F6
+getchar_wait:
+	in a, (c)
+	or a
+	jr z, getchar_wait
+	inc c
+	in l, (c)
+	ld h, 0
+	ret
+#endasm
+#else
+#asm
+getchar::
+	ret
+#endasm
+#endif
+
+/*** BeginHeader puts */
+int puts(char* text);
+/*** EndHeader */
+/* The text and a line end. */
+nodebug useix int puts(char* text)
+{
+	while (*text)
+		putchar(*text++);
+	putchar('\n');
+	return 1;
+}
+
 /*** BeginHeader */
 /*** EndHeader */
 /* A module without names, so never compiled: the descriptions that

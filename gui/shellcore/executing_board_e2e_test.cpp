@@ -1,0 +1,164 @@
+// The debugger from end to end against a board that runs the program: the
+// compile commands load the fixture BIOS and a program of the execution
+// tests into the simulated Z180 board over a pseudo-terminal or TCP, and
+// the board runs it on the processor's model. Every stop, watch value,
+// register, memory byte and line of output comes from the program's run.
+#include <sstream>
+
+#include "download_rig.h"
+#include "z180_execution.h"
+
+namespace {
+
+using namespace download_rig;
+
+std::string ReadSource(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The line (from 1) of the first line holding the text.
+int LineOf(const std::string& source, const std::string& text) {
+    const size_t at = source.find(text);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no line holds " << text;
+        return 0;
+    }
+    return static_cast<int>(std::count(source.begin(), source.begin() + static_cast<long>(at), '\n')) + 1;
+}
+
+// The byte at the address in a dump's rows ("ce20 01 02 ...").
+std::optional<int> DumpedByte(const std::string& rows, uint16_t address) {
+    std::istringstream in(rows);
+    for (std::string row; std::getline(in, row);) {
+        std::istringstream fields(row);
+        std::string start;
+        fields >> start;
+        if (std::stoul(start, nullptr, 16) != (address & 0xFFF0u)) continue;
+        std::string byte;
+        for (unsigned i = 0; i <= (address & 15u); ++i) fields >> byte;
+        return static_cast<int>(std::stoul(byte, nullptr, 16));
+    }
+    return std::nullopt;
+}
+
+class ExecutingBoard : public testing::TestWithParam<bool> {
+protected:
+    const std::string source = ReadSource(std::string(VLW_SOURCE_DIR) + "/tests/exec/programs/debug_loop.c");
+    DownloadRig rig{GetParam(), kCpuZ180, source, simboard::BoardKind::Z180};
+
+    // The statement address of a line, from the compile's line table.
+    ADDR24 StatementOn(const std::string& text) {
+        const int line = LineOf(source, text);
+        const size_t at = source.find(text);
+        const size_t column = at - (source.rfind('\n', at) + 1) + 1;
+        const ADDR24 address = rig.lineTable.LookupCodeAddress(rig.file.c_str(), static_cast<uint16_t>(line),
+                                                               static_cast<uint16_t>(column));
+        if (address == 0) ADD_FAILURE() << "no statement at " << text;
+        return address;
+    }
+    void RunToStop() {
+        rig.host.runStates.clear();
+        rig.run.RunProgram();
+        ASSERT_TRUE(rig.Pump([&] { return rig.Stopped(); }));
+    }
+    void StepToStop(int variant) {
+        rig.host.runStates.clear();
+        rig.run.StepProgram(RunControl::kStepStatement, variant);
+        ASSERT_TRUE(rig.Pump([&] { return rig.Stopped(); }));
+    }
+    bool WatchShows(FakeTextWindow& rows, const std::string& pattern) {
+        return rig.Pump([&] {
+            return !rows.rows.empty() && text_pattern::Finds(rows.rows.back(), pattern);
+        });
+    }
+};
+
+TEST_P(ExecutingBoard, BreakWatchStepAndRunToTheEnd) {
+    rig.UseLink();
+    FakeEditor& editor = rig.host.AddEditor(rig.file, true);
+    FakeTextWindow& registers = rig.host.Open(DebugWindowKind::Registers);
+    FakeTextWindow& watchRows = rig.host.Open(DebugWindowKind::Watch);
+
+    // Command 1250 loads the BIOS and the program; the start stops at
+    // main's first statement.
+    rig.commands.CmCompileToTarget();
+    ASSERT_TRUE(rig.boxes.shown.empty()) << rig.boxes.shown.front().text;
+    ASSERT_EQ(rig.programViews.messageWindowShown, 0);
+    ASSERT_TRUE(rig.Pump([&] { return rig.Stopped(); }));
+    EXPECT_EQ(rig.requests.Registers().PC, StatementOn("for (i = 0"));
+    EXPECT_EQ(editor.caretLine, LineOf(source, "for (i = 0") - 1);
+
+    // A breakpoint on the call in the loop, from the editor's caret.
+    const ADDR24 call = StatementOn("total = add(");
+    editor.caretLine = LineOf(source, "total = add(") - 1;
+    editor.caretIndex = 2;
+    ASSERT_TRUE(rig.breakpoints.ToggleRst18BreakpointAtCaret(&editor));
+    ASSERT_EQ(rig.board.Breakpoints(), std::vector<uint32_t>{call - 1});
+
+    // A watch on the loop counter.
+    cTextWatch watch(watchRows, rig.watchEnvironment, rig.run, rig.views, rig.lists);
+    rig.watchSlot.window = &watch;
+    rig.lists.watches.Insert(-1, "i");
+    ASSERT_EQ(rig.board.Watches().size(), 1u);
+
+    // Run: the stop is at the breakpoint's line, and i is 0; again: 1.
+    RunToStop();
+    EXPECT_EQ(rig.requests.Registers().PC, call);
+    EXPECT_EQ(editor.caretLine, LineOf(source, "total = add(") - 1);
+    EXPECT_TRUE(WatchShows(watchRows, "^i .*int .* 0 \\(0x0000\\)")) << testing::PrintToString(watchRows.rows);
+    RunToStop();
+    EXPECT_EQ(rig.requests.Registers().PC, call);
+    EXPECT_TRUE(WatchShows(watchRows, "^i .*int .* 1 \\(0x0001\\)")) << testing::PrintToString(watchRows.rows);
+    // The register window shows the statement's address as PC.
+    char pc[16];
+    std::snprintf(pc, sizeof pc, "PC  %04X", Addr24Offset(call));
+    EXPECT_TRUE(std::any_of(registers.rows.begin(), registers.rows.end(),
+                            [&](const std::string& row) { return row.find(pc) != std::string::npos; }))
+        << testing::PrintToString(registers.rows);
+
+    // Step over the call: the next line. Run to the breakpoint again and
+    // step into the call: the callee's first line.
+    StepToStop(0);
+    EXPECT_EQ(rig.requests.Registers().PC, StatementOn("counter++"));
+    EXPECT_EQ(editor.caretLine, LineOf(source, "counter++") - 1);
+    RunToStop();
+    EXPECT_TRUE(WatchShows(watchRows, "^i .*int .* 2 \\(0x0002\\)")) << testing::PrintToString(watchRows.rows);
+    StepToStop(1);
+    EXPECT_EQ(rig.requests.Registers().PC, StatementOn("sum = a + b"));
+    EXPECT_EQ(editor.caretLine, LineOf(source, "sum = a + b") - 1);
+
+    // A dump of total shows what the program has added: 0 + 1.
+    symbol* total = rig.compiler.routines.LookupGlobalSymbol("total");
+    ASSERT_NE(total, nullptr);
+    std::ostringstream dump;
+    rig.run.DumpAt(Addr24Offset(total->address), 1, &dump);
+    EXPECT_EQ(DumpedByte(dump.str(), Addr24Offset(total->address)), 1) << dump.str();
+
+    watch.Close();
+    rig.watchSlot.window = nullptr;
+
+    // Without the breakpoint the program runs to its end: its line reaches
+    // the standard-output window, and the board stops it in the exit
+    // routine, which the debugger reports before it starts the program again.
+    rig.breakpoints.RemoveAllBreakpoints();
+    rig.host.runStates.clear();
+    rig.run.RunProgram();
+    ASSERT_TRUE(rig.Pump([&] { return rig.stdio.output == "loop done\n"; })) << rig.stdio.output;
+    ASSERT_TRUE(rig.Pump([&] { return !rig.boxes.shown.empty(); }));
+    EXPECT_NE(rig.boxes.shown.front().text.find("code 0"), std::string::npos) << rig.boxes.shown.front().text;
+    ASSERT_TRUE(rig.Pump([&] { return rig.Stopped(); }));
+    EXPECT_EQ(rig.requests.Registers().PC, StatementOn("for (i = 0"));
+    const simboard::ExecutionLog log = rig.board.ExecutionResults();
+    EXPECT_EQ(log.exits, 1);
+    EXPECT_TRUE(log.failedLines.empty());
+    EXPECT_EQ(log.records, std::vector<uint16_t>{3});
+    EXPECT_EQ(rig.Arrived(6).size(), 2u);  // the first start and the start after the end
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ExecutingBoard, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Pty"; });
+
+}  // namespace

@@ -1,0 +1,467 @@
+#include "z180_execution.h"
+
+#include <algorithm>
+
+#include "z180_model.h"
+
+namespace simboard {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint8_t kHook = 0xEF;  // rst 0x28, before every statement of debug code
+constexpr uint8_t kStopReport = 5;
+constexpr uint8_t kStartReport = 6;
+constexpr uint32_t kUpperHalf = 0x80000;
+constexpr size_t kStopContextSize = 260;
+constexpr size_t kStackWords = 16;
+constexpr size_t kWatchValueSize = 10;
+constexpr size_t kTextChunk = 128;
+
+// The program's share of the processor at each turn, and the longest a
+// start may run before its report goes out (the link waits 500 ms for it).
+constexpr long kSliceSteps = 2'000'000;
+constexpr auto kSliceTime = std::chrono::milliseconds(3);
+constexpr long kStartSteps = 50'000'000;
+constexpr auto kStartTime = std::chrono::milliseconds(300);
+// A stop request meets no statement restart (code without debugging, a
+// loop in the BIOS): the board stops the program where it is after this.
+constexpr long kStopFallbackSteps = 2'000'000;
+constexpr long kWatchSteps = 200'000;
+constexpr uint16_t kWatchReturn = 0xFFFF;
+// Standard output waits for the link's acknowledgements once this many
+// texts are unanswered, at most for the hold time.
+constexpr int kMostUnackedTexts = 8;
+constexpr auto kOutputHoldTime = std::chrono::seconds(1);
+constexpr auto kInputRequestRepeat = std::chrono::milliseconds(300);
+
+// Test ports (low address byte).
+enum : uint8_t {
+    kPortLineLow = 0xF0, kPortLineHigh = 0xF1, kPortRecordLow = 0xF2, kPortRecordHigh = 0xF3,
+    kPortOutput = 0xF4, kPortInputRequest = 0xF5, kPortWatchLow = 0xF8, kPortWatchHigh = 0xF9,
+    kPortTrap = 0xFE, kPortExit = 0xFF,
+};
+constexpr uint16_t kInputReady = 0x00F6;
+constexpr uint16_t kInputCharacter = 0x00F7;
+
+void PutWord(Bytes& bytes, size_t at, uint16_t value) {
+    bytes[at] = static_cast<uint8_t>(value);
+    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+uint16_t WordAt(const Bytes& bytes, size_t at) { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
+
+// Calls and restarts, which a step over runs to their return. The statement
+// restart is the debugger's own and steps as one instruction.
+bool IsCall(uint8_t op) {
+    if (op == 0xCD) return true;
+    if ((op & 0xC7) == 0xC4) return true;  // call cc, nn
+    return (op & 0xC7) == 0xC7 && op != kHook;  // rst n
+}
+
+// The physical address of a breakpoint's (or watch's) page and logical address.
+uint32_t PhysicalOf(uint32_t address) {
+    const uint16_t logical = static_cast<uint16_t>(address);
+    if (logical < Z180Execution::kWindowStart) return logical;
+    return (logical + ((address >> 16 & 0xFF) << 12)) & 0xFFFFF;
+}
+
+struct SavedState {
+    uint16_t regs[12];
+    uint16_t iff1, iff2;
+    uint8_t cbr;
+};
+
+constexpr Z80_REG_T kSavedRegs[12] = {regAF, regBC, regDE, regHL, regAF_, regBC_,
+                                      regDE_, regHL_, regIX, regIY, regPC, regSP};
+
+SavedState Save(const Z180Model& model) {
+    SavedState state{};
+    for (int i = 0; i < 12; ++i) state.regs[i] = model.Get(kSavedRegs[i]);
+    state.iff1 = model.Get(regIFF1);
+    state.iff2 = model.Get(regIFF2);
+    state.cbr = model.cbr;
+    return state;
+}
+
+void Restore(Z180Model& model, const SavedState& state) {
+    for (int i = 0; i < 12; ++i) model.Set(kSavedRegs[i], state.regs[i]);
+    model.Set(regIFF1, state.iff1);
+    model.Set(regIFF2, state.iff2);
+    model.cbr = state.cbr;
+}
+
+}  // namespace
+
+Z180Execution::Z180Execution() : model_(std::make_unique<Z180Model>()) {
+    model_->testPort = [this](uint8_t port, uint8_t value) { OnPort(port, value); };
+}
+
+Z180Execution::~Z180Execution() = default;
+
+std::vector<uint8_t>& Z180Execution::Memory() { return model_->PhysicalMemory(); }
+
+uint32_t Z180Execution::Physical(uint16_t logical) const { return model_->Physical(logical); }
+
+void Z180Execution::StageWrite(uint32_t physical, size_t count) {
+    if (physical >= kUpperHalf) staged_.emplace_back(physical, count);
+}
+
+void Z180Execution::OnPort(uint8_t port, uint8_t value) {
+    switch (port) {
+        case kPortLineLow:
+        case kPortRecordLow: lineLow_ = value; break;
+        case kPortLineHigh: log_.failedLines.push_back(lineLow_ | value << 8); break;
+        case kPortRecordHigh: log_.records.push_back(static_cast<uint16_t>(lineLow_ | value << 8)); break;
+        case kPortOutput:
+            output_ += static_cast<char>(value);
+            log_.output += static_cast<char>(value);
+            break;
+        case kPortInputRequest:
+            inputWanted_ = true;
+            inputRequestSent_ = false;
+            model_->SetExternalIo(kInputReady, 0);
+            break;
+        case kPortWatchLow: watchAddressLow_ = value; break;
+        case kPortWatchHigh: watchResultAt_ = static_cast<uint16_t>(watchAddressLow_ | value << 8); break;
+        case kPortTrap: log_.traps.push_back(value); break;
+        case kPortExit: exitSignalled_ = true; break;
+        default: break;
+    }
+}
+
+// ---- the start ----
+
+void Z180Execution::ApplyStaged() {
+    std::vector<uint8_t>& memory = Memory();
+    for (const auto& [physical, count] : staged_)
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t from = (physical + i) & 0xFFFFF;
+            if (from >= kUpperHalf) memory[from - kUpperHalf] = memory[from];
+        }
+    staged_.clear();
+}
+
+// The loader's part: the BIOS's reset code (at the jump at address 0) loads
+// its program word and jumps there; the program's start-up code follows the
+// 256 bytes of its interrupt vector table behind the BIOS and begins by
+// pointing I at that table (ld a, page; ld i, a; ld hl, nn; push hl).
+bool Z180Execution::PlaceProgram() {
+    std::vector<uint8_t>& m = Memory();
+    if (m[0] != 0xC3) return false;
+    const uint16_t reset = static_cast<uint16_t>(m[1] | m[2] << 8);
+    std::optional<uint16_t> word;
+    for (uint32_t at = reset; at + 3 < reset + 64u && !word; ++at)
+        if (m[at] == 0x2A && m[at + 3] == 0xE9) word = static_cast<uint16_t>(m[at + 1] | m[at + 2] << 8);
+    std::optional<uint16_t> startup;
+    for (uint32_t at = 0x100; at < kWindowStart - 8 && !startup; ++at)
+        if (m[at] == 0x3E && m[at + 1] == ((at >> 8) - 1) && m[at + 2] == 0xED && m[at + 3] == 0x47 &&
+            m[at + 4] == 0x21 && m[at + 7] == 0xE5)
+            startup = static_cast<uint16_t>(at);
+    if (!word || !startup) return false;
+    m[*word] = static_cast<uint8_t>(*startup);
+    m[*word + 1] = static_cast<uint8_t>(*startup >> 8);
+    return true;
+}
+
+std::vector<Frame> Z180Execution::Start(const KernelTables& tables) {
+    model_->Reset();
+    ApplyStaged();
+    running_ = false;
+    started_ = false;
+    if (!PlaceProgram()) return {Frame{1, kStartReport | 0x40, {}}};
+    started_ = true;
+    input_.clear();
+    inputWanted_ = false;
+    inputRequestSent_ = false;
+    output_.clear();
+    textsUnacked_ = 0;
+    stopRequested_ = false;
+    exitSignalled_ = false;
+    // The start runs to the program's first statement.
+    running_ = true;
+    mode_ = Mode::StatementInto;
+    stepsThisRun_ = 0;
+    tables_ = &tables;
+    RunFor(kStartSteps, Clock::now() + kStartTime);
+    std::vector<Frame> out = StopFrames(tables, kStartReport);
+    tables_ = nullptr;
+    return out;
+}
+
+void Z180Execution::Reset() {
+    model_->Reset();
+    running_ = false;
+    started_ = false;
+    inputWanted_ = false;
+}
+
+// ---- running ----
+
+void Z180Execution::Run() {
+    if (!started_) return;
+    running_ = true;
+    mode_ = Mode::Free;
+    stepsThisRun_ = 0;
+}
+
+bool Z180Execution::Step(uint8_t bits) {
+    const bool over = bits & 0x01;
+    if (bits & 0x04) {
+        mode_ = over && IsCall(model_->Peek(model_->Get(regPC))) ? Mode::InstructionOver : Mode::InstructionInto;
+    } else if (bits & 0x08) {
+        mode_ = over ? Mode::StatementOver : Mode::StatementInto;
+    } else {
+        return false;
+    }
+    if (!started_) return true;
+    stepSp_ = model_->Get(regSP);
+    stepsThisRun_ = 0;
+    running_ = true;
+    return true;
+}
+
+std::vector<Frame> Z180Execution::Stop(const KernelTables& tables) {
+    if (running_ && !inputWanted_) {
+        stopRequested_ = true;
+        stepsSinceStopRequest_ = 0;
+        return {};
+    }
+    tables_ = &tables;
+    std::vector<Frame> out = StopFrames(tables, kStopReport);
+    tables_ = nullptr;
+    return out;
+}
+
+bool Z180Execution::StopsAtHook(uint16_t pc, const KernelTables& tables) const {
+    if (stopRequested_) return true;
+    const uint32_t here = model_->Physical(pc);
+    for (uint32_t breakpoint : tables.breakpoints)
+        if (PhysicalOf(breakpoint) == here) return true;
+    switch (mode_) {
+        case Mode::StatementInto: return true;
+        case Mode::StatementOver: return model_->Get(regSP) >= stepSp_;
+        default: return false;
+    }
+}
+
+// One instruction (a prefixed one whole). A statement restart that stops
+// the program is not executed: the program stands at its statement.
+Z180Execution::Halt Z180Execution::StepOnce() {
+    Z180Model& m = *model_;
+    const uint16_t pc = m.Get(regPC);
+    const uint16_t sp = m.Get(regSP);
+    const bool instructionStep = mode_ == Mode::InstructionInto || mode_ == Mode::InstructionOver;
+    if (m.Peek(pc) == kHook) {
+        if (stepsThisRun_ > 0 && StopsAtHook(pc, *tables_)) {
+            m.Set(regPC, static_cast<uint16_t>(pc + 1));
+            return Halt::Hook;
+        }
+        if (instructionStep) {
+            m.Set(regPC, static_cast<uint16_t>(pc + 1));
+            ++stepsThisRun_;
+            return mode_ == Mode::InstructionInto || sp >= stepSp_ ? Halt::Instruction : Halt::None;
+        }
+    }
+    m.Step();
+    while (!m.AtInstruction()) m.Step();
+    ++stepsThisRun_;
+    if (exitSignalled_) {
+        exitSignalled_ = false;
+        ++log_.exits;
+        // The stop is at the exit routine's first instruction; an interrupt
+        // taken right after it is undone.
+        if (m.Get(regSP) != sp) {
+            m.Set(regSP, sp);
+            m.Set(regIFF1, 1);
+            m.Set(regIFF2, 1);
+        }
+        m.Set(regPC, pc);
+        return Halt::Exit;
+    }
+    if (mode_ == Mode::InstructionInto) return Halt::Instruction;
+    if (mode_ == Mode::InstructionOver && m.Get(regSP) >= stepSp_) return Halt::Instruction;
+    return Halt::None;
+}
+
+Z180Execution::Halt Z180Execution::RunFor(long steps, Clock::time_point until) {
+    for (long i = 0; i < steps; ++i) {
+        if ((i & 1023) == 1023 && Clock::now() >= until) return Halt::Budget;
+        const Halt halt = StepOnce();
+        if (halt != Halt::None) return halt;
+        if (inputWanted_) {
+            DeliverInput();
+            if (inputWanted_) return Halt::Waiting;
+        }
+        if (stopRequested_ && ++stepsSinceStopRequest_ > kStopFallbackSteps) return Halt::Fallback;
+    }
+    return Halt::Budget;
+}
+
+std::vector<Frame> Z180Execution::Advance(const KernelTables& tables) {
+    std::vector<Frame> out;
+    if (!running_) return out;
+    tables_ = &tables;
+    DeliverInput();
+    Halt halt = Halt::Waiting;
+    if (!inputWanted_ && !OutputHeld()) halt = RunFor(kSliceSteps, Clock::now() + kSliceTime);
+    FlushOutput(out);
+    const auto now = Clock::now();
+    if (inputWanted_ && (!inputRequestSent_ || now - inputAskedAt_ >= kInputRequestRepeat)) {
+        out.push_back(Frame{1, 14, {}});
+        inputRequestSent_ = true;
+        inputAskedAt_ = now;
+    }
+    if (halt != Halt::None && halt != Halt::Waiting && halt != Halt::Budget) {
+        std::vector<Frame> stop = StopFrames(tables, kStopReport);
+        out.insert(out.end(), stop.begin(), stop.end());
+    }
+    tables_ = nullptr;
+    return out;
+}
+
+bool Z180Execution::Busy() const { return running_ && !inputWanted_ && !OutputHeld(); }
+
+// ---- standard output and input ----
+
+void Z180Execution::DeliverInput() {
+    if (!inputWanted_ || input_.empty()) return;
+    model_->SetExternalIo(kInputCharacter, input_.front());
+    model_->SetExternalIo(kInputReady, 1);
+    input_.pop_front();
+    inputWanted_ = false;
+    inputRequestSent_ = false;
+}
+
+void Z180Execution::TakeInput(uint8_t character) {
+    input_.push_back(character);
+    DeliverInput();
+}
+
+void Z180Execution::TakeOutputAck() {
+    if (textsUnacked_ > 0) --textsUnacked_;
+}
+
+bool Z180Execution::OutputHeld() const {
+    return textsUnacked_ >= kMostUnackedTexts && Clock::now() - lastTextAt_ < kOutputHoldTime;
+}
+
+void Z180Execution::FlushOutput(std::vector<Frame>& out) {
+    for (size_t at = 0; at < output_.size(); at += kTextChunk) {
+        const std::string chunk = output_.substr(at, kTextChunk);
+        out.push_back(Frame{1, 21, Bytes(chunk.begin(), chunk.end())});
+        ++textsUnacked_;
+        lastTextAt_ = Clock::now();
+    }
+    output_.clear();
+}
+
+// ---- what a stop reports ----
+
+uint8_t Z180Execution::PageOf(uint16_t logical) const {
+    const uint16_t commonOne = static_cast<uint16_t>((model_->cbar >> 4) << 12);
+    return logical >= commonOne && commonOne != 0 ? model_->cbr : 0;
+}
+
+Bytes Z180Execution::ReadLogical(uint16_t logical, size_t count) const {
+    Bytes bytes(count);
+    for (size_t i = 0; i < count; ++i) bytes[i] = model_->Peek(static_cast<uint16_t>(logical + i));
+    return bytes;
+}
+
+Bytes Z180Execution::Registers() const {
+    const Z180Model& m = *model_;
+    Bytes r(SimBoard::kRegisterSize, 0);
+    const uint16_t pc = m.Get(regPC);
+    PutWord(r, 0, m.Get(regSP));
+    r[2] = PageOf(pc);
+    PutWord(r, 4, m.Get(regAF_));
+    PutWord(r, 6, m.Get(regBC_));
+    PutWord(r, 8, m.Get(regDE_));
+    PutWord(r, 10, m.Get(regHL_));
+    PutWord(r, 12, m.Get(regAF));
+    PutWord(r, 14, m.Get(regBC));
+    PutWord(r, 16, m.Get(regDE));
+    PutWord(r, 18, m.Get(regHL));
+    PutWord(r, 20, m.Get(regIX));
+    PutWord(r, 22, m.Get(regIY));
+    // The status byte: the interrupt priority the processor runs at, 0 with
+    // interrupts enabled and 3 with them off.
+    r[24] = m.Get(regIFF1) ? 0 : 3;
+    PutWord(r, 25, pc);
+    return r;
+}
+
+void Z180Execution::WriteRegisters(const Bytes& r) {
+    Z180Model& m = *model_;
+    m.Set(regSP, WordAt(r, 0));
+    m.Set(regAF_, WordAt(r, 4));
+    m.Set(regBC_, WordAt(r, 6));
+    m.Set(regDE_, WordAt(r, 8));
+    m.Set(regHL_, WordAt(r, 10));
+    m.Set(regAF, WordAt(r, 12));
+    m.Set(regBC, WordAt(r, 14));
+    m.Set(regDE, WordAt(r, 16));
+    m.Set(regHL, WordAt(r, 18));
+    m.Set(regIX, WordAt(r, 20));
+    m.Set(regIY, WordAt(r, 22));
+    m.Set(regPC, WordAt(r, 25));
+}
+
+std::vector<Frame> Z180Execution::StopFrames(const KernelTables& tables, uint8_t report) {
+    std::vector<Frame> out;
+    FlushOutput(out);
+    running_ = false;
+    mode_ = Mode::Free;
+    stopRequested_ = false;
+    out.push_back(Frame{1, 17, Registers()});
+    if (tables.sendFlags & 4) out.push_back(Frame{1, 19, ReadLogical(model_->Get(regPC), kStopContextSize)});
+    if (tables.sendFlags & 1) out.push_back(Frame{1, 20, ReadLogical(model_->Get(regSP), kStackWords * 2)});
+    if (tables.sendFlags & 2) out.push_back(WatchResults(tables));
+    FlushOutput(out);  // what the watches wrote
+    out.push_back(Frame{1, report, {}});
+    return out;
+}
+
+// ---- watches ----
+
+// Runs a watch's code as a subroutine of the stopped program, with
+// interrupts off; the BIOS's watch routine tells where the ten result bytes
+// lie. Registers, page and interrupt state are the program's again after.
+Bytes Z180Execution::RunWatch(uint32_t address) {
+    Z180Model& m = *model_;
+    const SavedState saved = Save(m);
+    m.Set(regIFF1, 0);
+    m.Set(regIFF2, 0);
+    const uint16_t logical = static_cast<uint16_t>(address);
+    if (logical >= kWindowStart) m.cbr = static_cast<uint8_t>(address >> 16);
+    const uint16_t sp = static_cast<uint16_t>(m.Get(regSP) - 2);
+    m.PokeWord(sp, kWatchReturn);
+    m.Set(regSP, sp);
+    m.Set(regPC, logical);
+    watchResultAt_.reset();
+    for (long i = 0; i < kWatchSteps && !exitSignalled_; ++i) {
+        if (m.AtInstruction() && m.Get(regPC) == kWatchReturn) break;
+        m.Step();
+    }
+    while (!m.AtInstruction()) m.Step();
+    Bytes value(kWatchValueSize, 0);
+    if (watchResultAt_ && !exitSignalled_) value = ReadLogical(*watchResultAt_, kWatchValueSize);
+    exitSignalled_ = false;
+    Restore(m, saved);
+    return value;
+}
+
+Frame Z180Execution::WatchResults(const KernelTables& tables) {
+    Bytes entries;
+    for (const auto& [address, size] : tables.watches) {
+        const Bytes value = started_ && !running_ ? RunWatch(address) : Bytes(kWatchValueSize, 0);
+        entries.insert(entries.end(), value.begin(), value.end());
+        for (int b = 0; b < 4; ++b) entries.push_back(static_cast<uint8_t>(address >> 8 * b));
+        entries.push_back(size);
+    }
+    return Frame{1, 18, entries};
+}
+
+}  // namespace simboard

@@ -1,0 +1,136 @@
+// The simulated board's debug kernel when it runs what was downloaded on the
+// Z180 model (tests/exec/z180_model.h). The model's physical memory is the
+// board's memory. A start resets the processor and runs the BIOS from
+// address 0; the BIOS enters the program's start-up code at the address in
+// its program word, which the board fills as a loader does (the start-up
+// code is found behind the BIOS by its first instructions, the word by the
+// BIOS's reset code). The program stops where the compiler's statement
+// restarts (rst 0x28) meet a breakpoint, a step or a stop request, and when
+// its exit routine tells the board's port that it ended. Watches run their
+// code on the model at a stop; the program's console ports reach the
+// standard-output window and take what is typed there.
+//
+// The board's test ports (external I/O, low address byte):
+//   0xF0/0xF1 a failed check's line, 0xF2/0xF3 a recorded value (Exec.lib)
+//   0xF4 a character of standard output
+//   0xF5 the program asks for a character; 0xF6 reads nonzero once one has
+//        come (ld bc, 0x00F6: in a, (c)), 0x00F7 holds it
+//   0xF8/0xF9 the address of a watch's ten result bytes
+//   0xFE a trap (its number), 0xFF the exit routine
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "simboard.h"
+
+class Z180Model;
+
+namespace simboard {
+
+// What the program sent to the test ports over its runs, for tests.
+struct ExecutionLog {
+    std::vector<int> failedLines;
+    std::vector<uint16_t> records;
+    std::vector<int> traps;
+    int exits = 0;
+    std::string output;  // every character of standard output
+};
+
+// The debug kernel's tables the board keeps for both of its kinds.
+struct KernelTables {
+    const std::vector<uint32_t>& breakpoints;  // page << 16 | (statement address - 1)
+    const std::vector<std::pair<uint32_t, uint8_t>>& watches;
+    uint8_t sendFlags;
+};
+
+class Z180Execution {
+public:
+    Z180Execution();
+    ~Z180Execution();
+    Z180Execution(const Z180Execution&) = delete;
+    Z180Execution& operator=(const Z180Execution&) = delete;
+
+    std::vector<uint8_t>& Memory();
+    // A logical address through the MMU as it stands.
+    uint32_t Physical(uint16_t logical) const;
+    // A download's write into the upper half of memory (a network loader's
+    // streamed image, a BIOS sent to be put in place): the start moves it
+    // down into place.
+    void StageWrite(uint32_t physical, size_t count);
+
+    // The debug kernel's messages; each answers the frames to send now.
+    std::vector<Frame> Start(const KernelTables& tables);  // (1,6): ends in the start report, or refused
+    void Reset();                                           // (1,15)
+    void Run();                                             // (1,7)
+    bool Step(uint8_t bits);                                // (1,1): false when the bits ask for no step
+    std::vector<Frame> Stop(const KernelTables& tables);    // (1,8)
+    Frame WatchResults(const KernelTables& tables);         // (1,13)
+    Bytes Registers() const;                                // (1,17)
+    void WriteRegisters(const Bytes& registers);            // (1,22)
+    void TakeInput(uint8_t character);                      // (1,14)
+    void TakeOutputAck();                                   // (1,149)
+
+    // Runs the program for a slice of time; the frames it sends meanwhile
+    // (output, input requests, a stop).
+    std::vector<Frame> Advance(const KernelTables& tables);
+    // The program runs and wants the processor (a caller comes back soon).
+    bool Busy() const;
+    bool Running() const { return running_; }
+    const ExecutionLog& Log() const { return log_; }
+
+    static constexpr uint16_t kWindowStart = 0xE000;
+
+private:
+    enum class Mode { Free, StatementInto, StatementOver, InstructionInto, InstructionOver };
+    enum class Halt { None, Hook, Exit, Instruction, Fallback, Budget, Waiting };
+
+    void OnPort(uint8_t port, uint8_t value);
+    void ApplyStaged();
+    bool PlaceProgram();
+    Halt RunFor(long steps, std::chrono::steady_clock::time_point until);
+    Halt StepOnce();
+    bool StopsAtHook(uint16_t pc, const KernelTables& tables) const;
+    std::vector<Frame> StopFrames(const KernelTables& tables, uint8_t report);
+    Bytes RunWatch(uint32_t address);
+    void DeliverInput();
+    void FlushOutput(std::vector<Frame>& out);
+    bool OutputHeld() const;
+    uint8_t PageOf(uint16_t logical) const;
+    Bytes ReadLogical(uint16_t logical, size_t count) const;
+
+    std::unique_ptr<Z180Model> model_;
+    std::vector<std::pair<uint32_t, size_t>> staged_;
+    const KernelTables* tables_ = nullptr;  // during Advance and Start
+
+    bool started_ = false;
+    bool running_ = false;
+    Mode mode_ = Mode::Free;
+    uint16_t stepSp_ = 0;
+    long stepsThisRun_ = 0;
+    bool stopRequested_ = false;
+    long stepsSinceStopRequest_ = 0;
+
+    bool exitSignalled_ = false;
+    std::optional<uint16_t> watchResultAt_;
+    uint8_t watchAddressLow_ = 0;
+    uint16_t lineLow_ = 0;
+
+    bool inputWanted_ = false;
+    bool inputRequestSent_ = false;
+    std::chrono::steady_clock::time_point inputAskedAt_{};
+    std::deque<uint8_t> input_;
+
+    std::string output_;
+    int textsUnacked_ = 0;
+    std::chrono::steady_clock::time_point lastTextAt_{};
+
+    ExecutionLog log_;
+};
+
+}  // namespace simboard
