@@ -2,6 +2,7 @@
 // its real main window, compile session, link and debugger, a copy of the
 // program directory (fixture BIOS and libraries, loader files written here),
 // and the simulated board behind a pseudo-terminal or on TCP.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -308,6 +309,7 @@ TEST_F(CompileEndToEnd, TcpWrongPassPhraseRefusesTheLoad) {
     EXPECT_TRUE(app_->Session().Entry().IsBiosReloadNeeded());
     EXPECT_FALSE(app_->Progress().IsShown());
     EXPECT_FALSE(Commands().TargetCompileBusy);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // Cancel while the program compiles: the command ends quietly in edit mode
@@ -329,6 +331,7 @@ TEST_F(CompileEndToEnd, CancelDuringTheCompileLeavesTheLinkUsable) {
     EXPECT_TRUE(Arrived(1, 6).empty());
     EXPECT_FALSE(app_->Progress().IsShown());
     EXPECT_FALSE(Commands().TargetCompileBusy);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(app_->GetMainFrame()->Actions().Action(vl::kCmCompileToTarget)->isEnabled());
 
     Command(vl::kCmCompileToTarget);
@@ -367,6 +370,7 @@ TEST_F(CompileEndToEnd, CancelDuringASlowDownloadLeavesTheLinkUsable) {
     EXPECT_TRUE(Arrived(1, 6).empty());
     EXPECT_FALSE(app_->Progress().IsShown());
     EXPECT_FALSE(Commands().TargetCompileBusy);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     server_->SetFaults({});
     Command(vl::kCmCompileToTarget);

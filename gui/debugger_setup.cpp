@@ -87,6 +87,8 @@ DebugTextWindow* MainWindowDebuggerHost::ShowWindow(DebugWindowKind kind) {
 
 AppDebugger::AppDebugger(const AppDebuggerLinks& links)
     : requests_(links.requests), boxes_(links.boxes), host_(links.main),
+      disassemblerHost_(links.session.TheCompiler()),
+      disassembler_(&links.session.TheCompiler().symbols, &disassemblerHost_),
       program_(links.session.TheCompiler()), boardBreakpoints_(links.requests),
       views_(links.requests, links.session.Lines(), disassembler_, host_,
              [&compiler = links.session.TheCompiler()] { return static_cast<int>(compiler.emission.TargetCpuWord); }),

@@ -227,7 +227,8 @@ void vlwApp::InitMainWindow() {
     mainWindowSlot_.Enter(mainWindow_);
     editors_->RegisterMessageWindow(*mainWindow_);
     debugger_.Install(&appDebugger_->Run());
-    debuggerProgramRun_ = std::make_unique<vl::DebuggerProgramRun>(appDebugger_->Run(), appDebugger_->BreakpointTable());
+    debuggerProgramRun_ = std::make_unique<vl::DebuggerProgramRun>(
+        appDebugger_->Run(), appDebugger_->BreakpointTable(), appDebugger_->Host().keepCaret);
     frameLinks_.reset(
         new vl::FrameCommandLinks{.options = *appOptions_,
                                   .title = title_,
@@ -394,7 +395,7 @@ void vlwApp::StartProjectsGuarded() {
             progress_.Show(false, "", "");
             projectModule_ = ProjectModuleState{};
             const std::string folder =
-                ChooseProjectDirectory(start_.programDirectory, start_.configurationDirectory);
+                ChooseProjectDirectory(start_.programDirectory, vl::DataDirectory());
             project_ = StartProjects(projectModule_, ProjectSettings(), folder, files_.ProjectPath,
                                      settings_->factoryProject, settings_->defaultProject);
             libraryDirectoryFile_ = options_.UseLibFile && !files_.LibraryDirectoryFileName.empty()

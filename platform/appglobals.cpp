@@ -61,6 +61,17 @@ std::string ConfigurationDirectory() {
     return WithTrailingSlash(base) + "vlwd/";
 }
 
+std::string DataDirectory() {
+    std::string base;
+    if (const char* configured = std::getenv("XDG_DATA_HOME"); configured && *configured)
+        base = configured;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = WithTrailingSlash(home) + ".local/share";
+    else
+        base = ".local/share";
+    return WithTrailingSlash(base) + "vlwd/";
+}
+
 void RecordStartupDirectories(AppGlobals& globals) {
     globals.programDirectory = FindProgramDirectory();
     globals.currentDirectory = CurrentDirectory();

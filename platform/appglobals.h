@@ -42,6 +42,10 @@ std::string FindProgramDirectory();
 // The folder of the program's own files in the user's configuration
 // directory: $XDG_CONFIG_HOME/vlwd/, else ~/.config/vlwd/, with a trailing '/'.
 std::string ConfigurationDirectory();
+// The user's data folder for what the environment writes when the program
+// directory cannot be written: $XDG_DATA_HOME/vlwd/, else
+// ~/.local/share/vlwd/ (with a trailing '/'; it may not exist yet).
+std::string DataDirectory();
 
 // Fills the three directories of the globals from the running process.
 void RecordStartupDirectories(AppGlobals& globals);

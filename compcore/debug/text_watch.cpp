@@ -74,7 +74,17 @@ void cTextWatch::RemoveLastWatch() {
 
 void cTextWatch::RequestUpdate() { environment_.Requests().RunTargetWatches(); }
 
-void cTextWatch::Clear() { window_.Clear(); }
+// The rows go, and with them both lists: the board forgets every watch and
+// their code space is free again.
+void cTextWatch::Clear() {
+    window_.Clear();
+    lists_.Clear();
+    environment_.oneShot = false;
+    StoreLists();
+    if (!runControl_.WatchExpressionsEnabled()) return;
+    environment_.Requests().DeleteAllTargetWatches();
+    environment_.Compiler().ResetWatchCodeCache();
+}
 
 void cTextWatch::EvaluateOnce(const std::string& text) {
     try {

@@ -202,6 +202,26 @@ TEST(Watches, EvaluateOnceGoesAtTheNextRefill) {
     EXPECT_EQ(rig.Sent(10).size(), 1u);
 }
 
+TEST(Watches, ClearEmptiesTheListsAndTheBoard) {
+    WatchRig rig;
+    cTextWatch watch(rig.window, rig.environment, rig.run, rig.views, rig.lists);
+    rig.lists.watches.Insert(-1, "a");
+    rig.lists.watches.Insert(-1, "b");
+    rig.lists.history.Insert(0, "a");
+    ASSERT_EQ(rig.link.board.Watches().size(), 2u);
+    const size_t deletes = rig.Sent(11).size();
+    const int resets = rig.compiler.resets;
+    watch.Clear();
+    EXPECT_EQ(rig.lists.watches.Count(), 0);
+    EXPECT_EQ(rig.lists.history.Count(), 0);
+    EXPECT_TRUE(rig.link.board.Watches().empty());
+    EXPECT_EQ(rig.Sent(11).size(), deletes + 1);
+    EXPECT_EQ(rig.compiler.resets, resets + 1);
+    // The next stop shows the location and no watch.
+    watch.Refill(0x4010);
+    EXPECT_EQ(rig.window.rows.size(), 2u);
+}
+
 TEST(Watches, OkOnAWatchedTextOnlyRunsTheWatches) {
     WatchRig rig;
     cTextWatch watch(rig.window, rig.environment, rig.run, rig.views, rig.lists);

@@ -5,6 +5,7 @@
 
 #include "cc_lib.h"
 #include "diskpath.h"
+#include "fileaccess.h"
 #include "resources.h"
 #include "xerr.h"
 
@@ -116,6 +117,33 @@ void CompileEntryPoints::ReportNoLibraryDirectory(const std::string& file) {
     boxes_.Show({nullptr, text, ResourceText(kMsgErrorCaption, kCaptionLimit), vl::BoxKind::Error, vl::BoxButtons::Ok});
 }
 
+namespace {
+
+// While the BIOS compiles, its outputs go to `fallback` when the folder of
+// its source cannot be written (an installation the user may not change);
+// a compile with an output folder of its own keeps it.
+class BiosOutputs {
+public:
+    BiosOutputs(std::string& outputFolder, const std::string& biosSource, const std::string& fallback)
+        : outputFolder_(outputFolder), saved_(outputFolder) {
+        if (fallback.empty() || !outputFolder.empty()) return;
+        const std::string source = vl::WithForwardSlashes(biosSource);
+        const std::size_t slash = source.find_last_of('/');
+        if (vl::CanCreateIn(slash == std::string::npos ? "./" : source.substr(0, slash + 1))) return;
+        vl::MakeDirectories(fallback);
+        outputFolder = fallback;
+    }
+    ~BiosOutputs() { outputFolder_ = saved_; }
+    BiosOutputs(const BiosOutputs&) = delete;
+    BiosOutputs& operator=(const BiosOutputs&) = delete;
+
+private:
+    std::string& outputFolder_;
+    std::string saved_;
+};
+
+}  // namespace
+
 uint16_t CompileEntryPoints::CompileMainProgram(const std::string& mainFile, uint16_t mode,
                                                 const CompileRequest& request) {
     const std::string directoryFile = LibraryDirectoryFile();
@@ -145,8 +173,9 @@ uint16_t CompileEntryPoints::CompileMainProgram(const std::string& mainFile, uin
             status.SuppressCompileStatus();
             CompileRequest bios = request;
             bios.editor = request.biosEditor;
-            result = driver_.CompileFile(request.biosSourcePath.empty() ? biosSourcePath : request.biosSourcePath,
-                                         mode, bios);
+            const std::string& source = request.biosSourcePath.empty() ? biosSourcePath : request.biosSourcePath;
+            BiosOutputs outputs(compiler_.outputFolder, source, request.biosOutputFolder);
+            result = driver_.CompileFile(source, mode, bios);
         }
         // The program's own text is kept beside it, whatever the BIOS gave.
         if (request.editor) request.editor->WriteBackup();
@@ -156,5 +185,7 @@ uint16_t CompileEntryPoints::CompileMainProgram(const std::string& mainFile, uin
     if (environment.CompilingBios) BiosLibraryList.clear();
     environment.CompileBiosFirst = false;
     status.ResumeCompileStatus();
+    BiosOutputs outputs(compiler_.outputFolder, mainFile,
+                        environment.CompilingBios ? request.biosOutputFolder : std::string());
     return driver_.CompileFile(mainFile, mode, request);
 }

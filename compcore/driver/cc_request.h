@@ -56,4 +56,8 @@ struct CompileRequest {
     uint16_t inRam = 0;
     std::string biosSourcePath{};
     SourceEditBuffer* biosEditor = nullptr;
+    // Where the BIOS compile writes its outputs when the BIOS source's own
+    // folder cannot be written (an installation the user may not change);
+    // empty: beside the source in any case.
+    std::string biosOutputFolder{};
 };

@@ -6,6 +6,7 @@
 
 #include "link_checksum.h"
 #include "serial_connection.h"
+#include "xerr.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
         bytes.insert(bytes.end(), chunk, chunk + got);
     return !std::ferror(file.get());
 }
+
+bool Readable(const std::string& path) { return File(std::fopen(path.c_str(), "rb")) != nullptr; }
 
 void PutU16(std::vector<uint8_t>& out, uint32_t value) {
     out.push_back(static_cast<uint8_t>(value));
@@ -107,6 +110,7 @@ bool BuildPilotBiosImage(const std::vector<uint8_t>& file, uint32_t loadAddress,
 
 bool LoaderTransfers::SendColdLoader(const std::string& path, uint32_t baud) {
     int code = DriveColdLoader(path, baud);
+    if (code == kColdLoaderFile || code == kLinkTransferFile) RaiseUnreadable(kMsgColdLoaderUnreadable, path);
     if (code != 0) comm_.RaiseTargetError(code);
     return true;
 }
@@ -114,8 +118,17 @@ bool LoaderTransfers::SendColdLoader(const std::string& path, uint32_t baud) {
 void LoaderTransfers::SendPilotBios(const std::string& path, uint32_t baud) {
     comm_.SetStatusText("Sending pilot bios");
     int code = DrivePilotBios(path, baud);
+    if (code == kLinkTransferFile || (code == kPilotBiosFile && !Readable(path)))
+        RaiseUnreadable(kMsgPilotBiosUnreadable, path);
     if (code != 0) comm_.RaiseTargetError(code);
     comm_.SetStatusText("");
+}
+
+// A loader file that cannot be read is named: the user learns which file
+// the settings point at.
+void LoaderTransfers::RaiseUnreadable(int messageNumber, const std::string& path) {
+    comm_.SetStatusText("Communication error");
+    throw xFileOpen(messageNumber, path.c_str(), __FILE__, __LINE__);
 }
 
 // ---- driver routines ----
@@ -199,8 +212,9 @@ int LoaderTransfers::ColdLoaderOverSerial(const std::string& path, uint32_t baud
 
     link.BusyWait(kDrainMs);
     link.WaitOutputEmpty();
-    // A cold loader that runs answers by changing DSR.
-    if (stored.VerifyDsr && ((before ^ after) & kModemDsr) == 0) return kColdLoaderNoDsr;
+    // A cold loader that runs answers by changing DSR; a line without modem
+    // status (a pseudo-terminal) cannot show that, so it is not asked.
+    if (stored.VerifyDsr && link.HasModemStatus() && ((before ^ after) & kModemDsr) == 0) return kColdLoaderNoDsr;
     return 0;
 }
 

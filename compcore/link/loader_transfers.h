@@ -29,7 +29,8 @@ public:
 
     explicit LoaderTransfers(TargetComm& comm) : comm_(comm) {}
 
-    // True when sent; raises xTCErr through the facade otherwise.
+    // True when sent; raises xTCErr through the facade otherwise, or
+    // xFileOpen naming a loader file that cannot be read.
     bool SendColdLoader(const std::string& path, uint32_t baud);
     void SendPilotBios(const std::string& path, uint32_t baud);
 
@@ -37,7 +38,11 @@ public:
     int DriveColdLoader(const std::string& path, uint32_t baud);
     int DrivePilotBios(const std::string& path, uint32_t baud);
 
+    static constexpr int kMsgColdLoaderUnreadable = 7780;
+    static constexpr int kMsgPilotBiosUnreadable = 7781;
+
 private:
+    [[noreturn]] void RaiseUnreadable(int messageNumber, const std::string& path);
     int ColdLoaderOverTcp(const std::string& path);
     int ColdLoaderOverSerial(const std::string& path, uint32_t baud);
     int PilotBiosOverTcp(const std::string& path, uint32_t baud);

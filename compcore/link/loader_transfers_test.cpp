@@ -2,6 +2,8 @@
 // simulated board in serial loader mode, and as messages to a network loader.
 #include "loader_transfers.h"
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,7 +25,9 @@ public:
     void SetDtr(int, bool on) override { changes.push_back({'D', on}); }
     void SetRts(int, bool on) override { changes.push_back({'R', on}); }
     uint32_t ReadStatus(int) override { return statuses[std::min(reads++, statuses.size() - 1)]; }
+    bool HasStatus(int) override { return hasStatus; }
     std::vector<FakeModemLines::Change> changes;
+    bool hasStatus = true;
     std::vector<uint32_t> statuses = {0};
     size_t reads = 0;
 };
@@ -151,7 +155,8 @@ TEST(SerialPilotBios, MissingFileOrNo0xCC) {
     SerialLoaderRig rig(SerialLoaderStage::PilotHeader);
     EXPECT_EQ(rig.transfers.DrivePilotBios(rig.folder.Path() + "none.bin", 57600), kPilotBiosFile);
     EXPECT_EQ(rig.transfers.DrivePilotBios(WriteFile(rig.folder, {0xAA, 0xBB}), 57600), kPilotBiosFile);
-    EXPECT_EQ(RaisedNumber([&] { rig.transfers.SendPilotBios(rig.folder.Path() + "none.bin", 57600); }), 5152);
+    EXPECT_EQ(RaisedNumber([&] { rig.transfers.SendPilotBios(rig.folder.Path() + "none.bin", 57600); }),
+              LoaderTransfers::kMsgPilotBiosUnreadable);
     EXPECT_TRUE(rig.BoardGot().empty());
 }
 
@@ -191,6 +196,7 @@ TEST(SerialColdLoader, DsrDecidesOnlyWhenVerified) {
         bool verify;
         std::vector<uint32_t> statuses;
         int code;
+        bool hasStatus = true;
     };
     const Case cases[] = {
         {true, {kModemDsr, kModemDsr}, kColdLoaderNoDsr},
@@ -198,10 +204,12 @@ TEST(SerialColdLoader, DsrDecidesOnlyWhenVerified) {
         {true, {0, kModemDsr | kModemCts}, 0},
         {true, {kModemDsr, kModemCts}, 0},
         {false, {kModemDsr, kModemDsr}, 0},
+        {true, {0, 0}, 0, false},  // a line without modem status is not asked
     };
     for (const Case& c : cases) {
         SerialLoaderRig rig(SerialLoaderStage::ColdLoader, false, false, c.verify);
         rig.lines.statuses = c.statuses;
+        rig.lines.hasStatus = c.hasStatus;
         EXPECT_EQ(rig.transfers.DriveColdLoader(WriteFile(rig.folder, kColdLoaderFile), 2400), c.code);
     }
     SerialLoaderRig rig(SerialLoaderStage::ColdLoader, false, false, true);
@@ -210,9 +218,26 @@ TEST(SerialColdLoader, DsrDecidesOnlyWhenVerified) {
               4000);
 }
 
+// A pseudo-terminal reports no modem lines: the real line driver says so.
+TEST(SerialColdLoader, PseudoTerminalHasNoModemStatus) {
+    PtyPair pty;
+    const int slave = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    TtyModemLines lines;
+    EXPECT_FALSE(lines.HasStatus(slave));
+    ::close(slave);
+}
+
 TEST(SerialColdLoader, MissingFile) {
     SerialLoaderRig rig(SerialLoaderStage::ColdLoader);
-    EXPECT_EQ(RaisedNumber([&] { rig.transfers.SendColdLoader(rig.folder.Path() + "none.bin", 2400); }), 5151);
+    const std::string missing = rig.folder.Path() + "none.bin";
+    try {
+        rig.transfers.SendColdLoader(missing, 2400);
+        ADD_FAILURE() << "no exception";
+    } catch (const xFileOpen& error) {
+        EXPECT_EQ(error.MessageNumber(), LoaderTransfers::kMsgColdLoaderUnreadable);
+        EXPECT_NE(error.Text().find(missing), std::string::npos) << error.Text();
+    }
     // The board was reset and put in bootstrap mode before the file was looked for.
     EXPECT_EQ(rig.BoardGot(), (Bytes{0x80, 0x50, 0x40}));
 }

@@ -26,3 +26,8 @@ uint32_t TtyModemLines::ReadStatus(int fd) {
     if (bits & TIOCM_CD) status |= kModemCarrier;
     return status;
 }
+
+bool TtyModemLines::HasStatus(int fd) {
+    int bits = 0;
+    return ioctl(fd, TIOCMGET, &bits) == 0;
+}

@@ -14,6 +14,9 @@ public:
     virtual void SetRts(int fd, bool on) = 0;
     // The port's modem-status bits in the link's own form (kModemCts and on).
     virtual uint32_t ReadStatus(int fd) = 0;
+    // False for a line that reports no modem status at all (a pseudo-terminal):
+    // nothing can be learnt from its DSR bit.
+    virtual bool HasStatus(int fd) = 0;
 };
 
 // The lines of a real port through the terminal driver.
@@ -22,6 +25,7 @@ public:
     void SetDtr(int fd, bool on) override;
     void SetRts(int fd, bool on) override;
     uint32_t ReadStatus(int fd) override;
+    bool HasStatus(int fd) override;
 };
 
 // Records what was set and answers a status the test chooses.
@@ -36,6 +40,14 @@ public:
     uint32_t ReadStatus(int) override {
         std::lock_guard<std::mutex> guard(mutex_);
         return status_;
+    }
+    bool HasStatus(int) override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return hasStatus_;
+    }
+    void SetHasStatus(bool has) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        hasStatus_ = has;
     }
     void SetStatus(uint32_t status) {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -54,4 +66,5 @@ private:
     mutable std::mutex mutex_;
     std::vector<Change> changes_;
     uint32_t status_ = 0;
+    bool hasStatus_ = true;
 };

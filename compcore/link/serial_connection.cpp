@@ -333,3 +333,5 @@ void TSerialConnection::BusyWait(int milliseconds) {
 }
 
 uint32_t TSerialConnection::GetModemStatus() { return IsOpen() ? modemLines_.ReadStatus(fd_.load()) : 0; }
+
+bool TSerialConnection::HasModemStatus() { return IsOpen() && modemLines_.HasStatus(fd_.load()); }

@@ -50,6 +50,7 @@ public:
     void WaitOutputRoom();
     void BusyWait(int milliseconds);
     uint32_t GetModemStatus();
+    bool HasModemStatus();
 
 protected:
     void WriteBytes(const uint8_t* frame, uint32_t length) override;

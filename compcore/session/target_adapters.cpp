@@ -33,3 +33,15 @@ uint16_t SessionProgram::ProgramExitAddress() {
 }
 
 const std::vector<ADDR24>& SessionProgram::FunctionStartList() { return compiler_.FunctionStartList; }
+
+uint16_t SessionDisassemblerHost::XmemWindowStart() {
+    return static_cast<uint16_t>(compiler_.emission.window.XmemWindowStart);
+}
+
+uint32_t SessionDisassemblerHost::ReverseRemapAddress(uint32_t address) {
+    return compiler_.directories.ReverseRemapAddress(address);
+}
+
+uint32_t SessionDisassemblerHost::RootAddressToAddr24(uint16_t logical) {
+    return compiler_.emission.Regions().RootAddressToAddr24(logical);
+}

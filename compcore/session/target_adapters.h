@@ -6,10 +6,13 @@
 //   LinkBoardInfo board(requests);
 //   CompileSession session({..., .board = &board, .link = &link});
 //   SessionProgram program(session.TheCompiler());    // for BreakpointList
+//   SessionDisassemblerHost names(session.TheCompiler());
+//   Disassembler disassembler(&session.TheCompiler().symbols, &names);
 #pragma once
 #include <functional>
 
 #include "breakpoints.h"
+#include "cc_dis.h"
 #include "cc_parseglue.h"
 #include "cc_targetlink.h"
 #include "target_comm.h"
@@ -71,6 +74,21 @@ public:
     // recorded last when the program has none.
     uint16_t ProgramExitAddress() override;
     const std::vector<ADDR24>& FunctionStartList() override;
+
+private:
+    Compiler& compiler_;
+};
+
+// The last compile as the disassembler sees it: the window start of its
+// memory configuration, the root entry stub of an xmem function, the page
+// of its root variables. With the compiler's symbol table the disassembly
+// names the program's functions and global labels.
+class SessionDisassemblerHost final : public DisassemblerHost {
+public:
+    explicit SessionDisassemblerHost(Compiler& compiler) : compiler_(compiler) {}
+    uint16_t XmemWindowStart() override;
+    uint32_t ReverseRemapAddress(uint32_t address) override;
+    uint32_t RootAddressToAddr24(uint16_t logical) override;
 
 private:
     Compiler& compiler_;

@@ -81,4 +81,36 @@ TEST(SessionProgram, FunctionStartsInCompileOrderAndTheExitRoutine) {
     EXPECT_EQ(program.ProgramExitAddress(), Addr24Offset(*harness.Global("__xexit__")));
 }
 
+// The disassembly of a compiled call names the function called, on both
+// processors.
+TEST(SessionDisassemblerHost, CallsNameTheirFunction) {
+    for (const CompileOptions& options : {CpuOptions(0), CpuOptions(1)}) {
+        CompileHarness harness;
+        const CompileResult result = harness.Compile("void bump() { }\nmain() { bump(); }\n", options);
+        ASSERT_EQ(result.Messages(), "");
+        Compiler& compiler = harness.TheCompiler();
+        SessionDisassemblerHost host(compiler);
+        Disassembler disassembler(&compiler.symbols, &host);
+        disassembler.SelectDisassemblerTables(compiler.emission.TargetCpuWord);
+        disassembler.SelectInstructionLengthTables(compiler.emission.TargetCpuWord);
+        const ADDR24 main = compiler.programSymbols.FindFunctionStart("main");
+        uint32_t at = compiler.emission.window.Addr24ToPhysical(main);
+        uint16_t logical = Addr24Offset(main);
+        std::vector<std::string> texts;
+        for (int i = 0; i < 24; ++i) {
+            uint8_t bytes[8];
+            for (uint32_t k = 0; k < sizeof bytes; ++k) bytes[k] = compiler.image.ByteAt(at + k);
+            int length = 0;
+            std::string text;
+            disassembler.DisassembleInstruction(MakeAddr24(Addr24Page(main), logical), bytes, sizeof bytes, length,
+                                                text);
+            texts.push_back(text);
+            at += static_cast<uint32_t>(length);
+            logical = static_cast<uint16_t>(logical + length);
+        }
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "call  bump"), texts.end())
+            << compiler.emission.TargetCpuWord << testing::PrintToString(texts);
+    }
+}
+
 }  // namespace

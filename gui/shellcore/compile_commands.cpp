@@ -22,6 +22,18 @@ constexpr int kBiosNoteMs = 1500;
 constexpr uint8_t kStartBiosFlash = 2;
 constexpr uint8_t kStartBiosRam = 1;
 
+// The wait cursor for as long as a scope lasts, whatever way it ends.
+class WaitCursor {
+public:
+    explicit WaitCursor(CompileViewPort& views) : views_(views) { views_.SetWaitCursor(true); }
+    ~WaitCursor() { views_.SetWaitCursor(false); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    CompileViewPort& views_;
+};
+
 std::string Format(int number, const std::string& value) {
     char text[1024];
     std::snprintf(text, sizeof text, GetResourceString(number), value.c_str());
@@ -300,6 +312,11 @@ int CompileCommands::CompileSucceeded(uint16_t mode, uint16_t result, bool bios,
                                           "Success", BoxKind::Plain, BoxButtons::Ok});
             return 1;
         }
+        struct CaretKept {
+            ProgramRunPort& run;
+            explicit CaretKept(ProgramRunPort& port) : run(port) { run.KeepCaret(true); }
+            ~CaretKept() { run.KeepCaret(false); }
+        } caretKept{run_};
         if (!run_.StartProgram()) {
             SetDebugMode(0);
             return 1;
@@ -412,10 +429,12 @@ void CompileCommands::LoadPilotBios() {
 
 uint16_t CompileCommands::CompileBios() {
     environment_.CompilingBios = true;
-    views_.SetWaitCursor(true);
-    const bool coldLoaderSent = LoadColdLoader();
+    bool coldLoaderSent = false;
+    {
+        WaitCursor busy(views_);
+        coldLoaderSent = LoadColdLoader();
+    }
     environment_.CompilingBios = coldLoaderSent;
-    views_.SetWaitCursor(false);
     if (!coldLoaderSent) {
         progress_.Hide();
         ShowBox(4000);
@@ -425,7 +444,7 @@ uint16_t CompileCommands::CompileBios() {
         return 0;
     }
     main_.biosSourcePath = BuildBiosSourcePath();
-    views_.SetWaitCursor(true);
+    WaitCursor busy(views_);
     uint16_t result = 0;
     try {
         LoadPilotBios();
@@ -438,12 +457,10 @@ uint16_t CompileCommands::CompileBios() {
         BiosPort = communication_.GetCommSettings().Port;
     } catch (...) {
         environment_.CompilingBios = false;
-        views_.SetWaitCursor(false);
         compiler_.SetBiosReloadNeeded(true);
         throw;
     }
     if (progress_.IsShown()) progress_.Hide();
-    views_.SetWaitCursor(false);
     environment_.CompilingBios = false;
     return result;
 }

@@ -136,6 +136,9 @@ public:
     virtual bool StartProgram() = 0;
     virtual void ClearTargetBreakpoints() = 0;
     virtual void ShowExecutionPoint(bool quiet) = 0;
+    // While on, showing the execution point leaves the editor's caret
+    // where the user put it (the first start after a download).
+    virtual void KeepCaret(bool on) = 0;
 };
 
 // The options the commands read when they run: the project's and the IDE

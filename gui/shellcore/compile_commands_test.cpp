@@ -149,6 +149,7 @@ public:
     }
     void ClearTargetBreakpoints() override { log.push_back("clear breakpoints"); }
     void ShowExecutionPoint(bool) override { log.push_back("show execution point"); }
+    void KeepCaret(bool on) override { log.push_back(on ? "keep caret" : "caret free"); }
     Log log;
     bool starts = true;
 };
@@ -317,8 +318,8 @@ TEST(CompileAndLoad, WarningsOnlyShowTheMessagesAndStillStartTheProgram) {
     rig.compiler.diagnostics = 1;
     EXPECT_EQ(rig.commands.CompileAndLoad(kCompileModeTarget), 1);
     EXPECT_TRUE(Has(rig.views.log, "show messages at execution point"));
-    EXPECT_EQ(rig.run.log, (Log{"execution file " + kProgram, "read options", "start program", "clear breakpoints",
-                                "show execution point"}));
+    EXPECT_EQ(rig.run.log, (Log{"execution file " + kProgram, "read options", "keep caret", "start program",
+                                "clear breakpoints", "show execution point", "caret free"}));
     EXPECT_EQ(rig.main.CurrentMode(), 1);
     EXPECT_TRUE(rig.main.PollTimerRunning());
     EXPECT_EQ(rig.views.debugEditor, &rig.program);

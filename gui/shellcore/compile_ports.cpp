@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "appglobals.h"
 #include "cc_goentry.h"
 
 namespace vl {
@@ -43,7 +44,8 @@ uint16_t SessionCompilerPort::CompileMainProgram(const std::string& path, bool b
                                  .zeroPadBinFile = links_.settings.zeroPadBinFile,
                                  .inRam = static_cast<uint16_t>(links_.project.InRam),
                                  .biosSourcePath = biosSourcePath_,
-                                 .biosEditor = biosEditor_};
+                                 .biosEditor = biosEditor_,
+                                 .biosOutputFolder = DataDirectory() + "bios/"};
     return bios ? links_.session.CompileBios(mode, request) : links_.session.CompileProgram(path, mode, request);
 }
 

@@ -107,16 +107,20 @@ private:
 // The running program as the debugger's run control starts and shows it.
 class DebuggerProgramRun final : public ProgramRunPort {
 public:
-    DebuggerProgramRun(RunControl& run, BreakpointList& breakpoints) : run_(run), breakpoints_(breakpoints) {}
+    // `keepCaret`: the debugger host's flag that the execution point reads.
+    DebuggerProgramRun(RunControl& run, BreakpointList& breakpoints, bool& keepCaret)
+        : run_(run), breakpoints_(breakpoints), keepCaret_(keepCaret) {}
     void SetExecutionFile(const std::string& path) override { run_.SetExecutionFile(path); }
     void ReadEnabledDebugOptions() override { run_.ReadEnabledDebugOptions(); }
     bool StartProgram() override { return run_.StartProgram(); }
     void ClearTargetBreakpoints() override { breakpoints_.ClearTargetBreakpoints(); }
     void ShowExecutionPoint(bool quiet) override { run_.ShowExecutionPoint(quiet); }
+    void KeepCaret(bool on) override { keepCaret_ = on; }
 
 private:
     RunControl& run_;
     BreakpointList& breakpoints_;
+    bool& keepCaret_;
 };
 
 }  // namespace vl

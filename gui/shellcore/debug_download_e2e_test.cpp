@@ -73,7 +73,9 @@ TEST_P(DebugAfterDownload, StartBreakWatchAndStep) {
                                                          rig.compiler.image.ByteAt(firstPhysical + 2)}));
     ASSERT_TRUE(rig.Pump([&] { return rig.Stopped(); }));
     EXPECT_TRUE(rig.run.ExecutionPoint().shown);
-    EXPECT_EQ(editor.caretLine, 3);
+    EXPECT_EQ(rig.run.ExecutionPoint().line, 3);
+    // The first start after the download leaves the caret where it was.
+    EXPECT_EQ(editor.caretLine, 0);
 
     // A breakpoint on line 5: the board gets the byte before the statement.
     editor.caretLine = 4;

@@ -90,6 +90,7 @@ public:
     }
     void ClearTargetBreakpoints() override { run_.ClearTargetBreakpoints(); }
     void ShowExecutionPoint(bool quiet) override { run_.ShowExecutionPoint(quiet); }
+    void KeepCaret(bool on) override { run_.KeepCaret(on); }
 
 private:
     ProgramRunPort& run_;
@@ -201,7 +202,7 @@ struct DownloadRig {
         {.comm = comm, .requests = requests, .communication = communication, .passPhrase = &main}};
     FakeFrameEditor editor{file};
     ProgramViews programViews{editor};
-    DebuggerProgramRun programRun{run, breakpoints};
+    DebuggerProgramRun programRun{run, breakpoints, host.keepCaret};
     std::function<void()> beforeStart = [] {};
     ScriptedStart scriptedStart{programRun, [this] { beforeStart(); }};
     CompileCommands commands{{.compiler = compilerPort,

@@ -89,7 +89,8 @@ TEST_P(ExecutingBoard, BreakWatchStepAndRunToTheEnd) {
     ASSERT_EQ(rig.programViews.messageWindowShown, 0);
     ASSERT_TRUE(rig.Pump([&] { return rig.Stopped(); }));
     EXPECT_EQ(rig.requests.Registers().PC, StatementOn("for (i = 0"));
-    EXPECT_EQ(editor.caretLine, LineOf(source, "for (i = 0") - 1);
+    EXPECT_EQ(rig.run.ExecutionPoint().line, LineOf(source, "for (i = 0") - 1);
+    EXPECT_EQ(editor.caretLine, 0);  // the first start after a download keeps the caret
 
     // A breakpoint on the call in the loop, from the editor's caret.
     const ADDR24 call = StatementOn("total = add(");

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <new>
 
+#include "wait_cursor.h"
 #include "xerr.h"
 
 void QtBeeper::Beep() { QApplication::beep(); }
@@ -183,15 +184,13 @@ bool cTextDisplay::CommandEnabled(int id) const {
 }
 
 void cTextDisplay::PutOnClipboard(const std::function<std::string()>& text) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    vl::WaitCursorScope busy;
     try {
         const std::string copy = text();
         QApplication::clipboard()->setText(QString::fromLatin1(copy.data(), static_cast<qsizetype>(copy.size())));
     } catch (const std::bad_alloc&) {
-        QApplication::restoreOverrideCursor();
         throw xNoMem(__FILE__, __LINE__);
     }
-    QApplication::restoreOverrideCursor();
 }
 
 std::string cTextDisplay::ClipboardText() const {

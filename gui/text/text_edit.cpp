@@ -5,6 +5,7 @@
 
 #include "debug_info_store.h"
 #include "resources.h"
+#include "wait_cursor.h"
 #include "xerr.h"
 
 namespace {
@@ -137,9 +138,8 @@ void cTextEdit::Paste() {
     }
     const std::string text = ClipboardText();
     if (text.empty()) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    vl::WaitCursorScope busy;
     editor_->Paste(text);
-    QApplication::restoreOverrideCursor();
 }
 
 // ---- commands

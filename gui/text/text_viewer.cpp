@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "wait_cursor.h"
+
 cTextViewer::Logic::Logic(cTextViewer& owner, cBufLine& buffer, vl::MessageBoxes& boxes)
     : cTextViewerCore(owner, owner.Shared(), DefaultWordClasses(), buffer, boxes), owner_(owner) {}
 
@@ -30,10 +32,8 @@ void cTextViewer::Copy() {
 int32_t cTextViewer::PasteAt(int32_t position) {
     const std::string text = ClipboardText();
     if (text.empty()) return position;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int32_t end = core_->PasteAt(position, text);
-    QApplication::restoreOverrideCursor();
-    return end;
+    vl::WaitCursorScope busy;
+    return core_->PasteAt(position, text);
 }
 
 bool cTextViewer::Command(int id) {

@@ -1,0 +1,331 @@
+// Debugging as a user does it, through the assembled application's actions
+// and keys: compile to the simulated board (a pseudo-terminal, or TCP with
+// the network loader's login), set breakpoints from the editor, run to one,
+// step, add and clear watches, clear the breakpoints, and recompile with the
+// assembly window open; on both processors.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "board_rig.h"
+#include "cc_cpuword.h"
+#include "cc_download.h"
+#include "cc_goentry.h"
+#include "command_table.h"
+#include "debug_text_window.h"
+#include "debugger_setup.h"
+#include "frames.h"
+#include "main_frame.h"
+#include "main_window.h"
+#include "modem_lines.h"
+#include "progress_box.h"
+#include "rangetree.h"
+#include "screenshot.h"
+#include "temp_folder.h"
+#include "text_edit.h"
+#include "ui_pass_phrase_dialog.h"
+#include "vlwapp.h"
+#include "watch_window.h"
+
+namespace fs = std::filesystem;
+
+namespace debugging_e2e {
+
+using simboard::Bytes;
+
+constexpr const char* kProgram =
+    "int counter;\n"       // 1
+    "void bump()\n"        // 2
+    "{\n"                  // 3
+    "    counter++;\n"     // 4
+    "}\n"                  // 5
+    "main()\n"             // 6
+    "{\n"                  // 7
+    "    counter = 41;\n"  // 8
+    "    bump();\n"        // 9
+    "    counter = 50;\n"  // 10
+    "}\n";
+constexpr const char* kPhrase = "board secret";
+const Bytes kColdLoader = {0x11, 0x22, 0x33, 0x80, 0x24, 0x80};
+const Bytes kPilotBios = {0xCC, 0x01, 0x02};
+
+void WriteFile(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct Case {
+    bool tcp;
+    int cpu;
+};
+
+class DebuggingEndToEnd : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        program_ = folder_.Path() + "program/";
+        const fs::path tree(VLW_INSTALL_TREE);
+        fs::create_directories(program_);
+        fs::copy_file(tree / "Lib.dir", program_ + "Lib.dir");
+        fs::copy(tree / "bios", program_ + "bios", fs::copy_options::recursive);
+        fs::copy(tree / "lib", program_ + "lib", fs::copy_options::recursive);
+        WriteFile(program_ + "bios/coldload.bin", std::string(kColdLoader.begin(), kColdLoader.end()));
+        WriteFile(program_ + "bios/pilot.bin", std::string(kPilotBios.begin(), kPilotBios.end()));
+        WriteFile(program_ + "vlwd", "program");
+        source_ = folder_.AddFile("work/prog.c", kProgram);
+
+        const bool tcp = GetParam().tcp;
+        uint16_t port = 0;
+        server_ = std::make_unique<simboard::BoardServer>(board_, !tcp);
+        if (tcp) {
+            board_.SetNetworkLoader(kPhrase, 1, Bytes(16, 0x5A));
+            server_->ServeTcp(Listen(port));
+        } else {
+            server_->ServePty(pty_.Release());
+        }
+        WriteFile(program_ + "default.vlp", "[COMM]\nport=" + std::to_string(PtyPair::kPort) +
+                                                "\nuse TCP=" + std::to_string(tcp ? 1 : 0) +
+                                                "\nTCP Port=" + std::to_string(port) +
+                                                "\nNet Address=127.0.0.1\nSerial Response Timeout=2000\n"
+                                                "Serial Retry Count=3\nEthernet Response Timeout=2000\nVerify DSR=0\n");
+        vl::AppStart start;
+        start.versionKey = "7.21P";
+        start.programDirectory = program_;
+        start.currentDirectory = folder_.Path();
+        start.configurationDirectory = folder_.Path() + "config/";
+        start.programPath = program_ + "vlwd";
+        start.settingsFile = folder_.Path() + "settings.reg";
+        start.linkFactory = &factory_;
+        start.boxes = &boxes_;
+        app_ = std::make_unique<vlwApp>(start);
+        app_->PassPhraseDialog().onShown = [](cDlgTCPPassPhrase& dialog) {
+            dialog.Form().phrase103->setText(kPhrase);
+            dialog.Form().remember101->setChecked(true);
+            dialog.Form().ok->click();
+        };
+        ASSERT_TRUE(app_->InitInstance());
+        app_->GetMainFrame()->resize(1000, 700);
+        app_->GetMainFrame()->show();
+        // The processor the compiler assumes: the Options menu's toggle; on
+        // a serial link the BIOS of the start-up is then loaded again
+        // (Compile > Load BIOS), as a user does after changing it.
+        if (app_->Options().AssumeTarvexCpu() != (GetParam().cpu == kCpuTarvex)) {
+            Trigger(vl::kCmToggleAssumeTarvexCpu);
+            if (!tcp) Trigger(vl::kCmLoadBios);
+        }
+        boxes_.shown.clear();
+    }
+    void TearDown() override {
+        if (app_) app_->Link().CloseTargetConnection();
+        app_.reset();
+        if (server_) server_->Stop();
+    }
+
+    cMainWindow& Main() { return *app_->MainWindow(); }
+    QAction* Action(int id) { return app_->GetMainFrame()->Actions().Action(id); }
+    void Trigger(int id) {
+        QAction* action = Action(id);
+        ASSERT_NE(action, nullptr) << id;
+        app_->GetMainFrame()->Actions().Refresh();
+        ASSERT_TRUE(action->isEnabled()) << id;
+        action->trigger();
+    }
+    // The key of the action, pressed in the editor as a user presses it.
+    void PressKeyOf(int id) {
+        QAction* action = Action(id);
+        ASSERT_NE(action, nullptr);
+        const QKeySequence keys = action->shortcut();
+        ASSERT_FALSE(keys.isEmpty()) << id;
+        app_->GetMainFrame()->Actions().Refresh();
+        QWidget* editor = Frame()->EditorWindow();
+        QApplication::setActiveWindow(app_->GetMainFrame());
+        editor->setFocus();
+        QTest::keyClick(editor, keys[0].key(), keys[0].keyboardModifiers());
+    }
+    cEditFrame* Frame() { return Main().EditFrames().Head(); }
+    cTextEdit& Editor() { return *dynamic_cast<cTextEdit*>(Frame()->Editor()); }
+    void CaretTo(int line) { Editor().SetCaret(line - 1, 4); }
+    ADDR24 LineAddress(int line) { return app_->Session().Lines().LookupCodeAddress(source_.c_str(), line, 5); }
+    // The board's path: the statements of lines 8, 9 and 10 of main.
+    void ScriptThePath() {
+        simboard::BoardScript script;
+        for (int line : {8, 9, 10, 10}) script.path.push_back({.address = LineAddress(line) & 0xFFFFFF});
+        script.watchValues[1][0] = Bytes{0, 2, 0, 0, 0, 0, 41, 0, 0, 0};  // an int, 41
+        board_.SetScript(script);
+    }
+    // The colours at the character (line and column counted from 1), or
+    // none when it has no highlight.
+    std::optional<std::pair<COLORREF, COLORREF>> ColoursAt(int line, int column) {
+        cRangeData* data = nullptr;
+        if (!Editor().Core().Highlights() ||
+            !Editor().Core().Highlights()->GetRange(static_cast<uint32_t>(PackPosition(line - 1, column - 1)), nullptr,
+                                                    &data))
+            return std::nullopt;
+        auto* pair = dynamic_cast<cColorPair*>(data);
+        if (!pair) return std::nullopt;
+        return std::make_pair(pair->background, pair->foreground);
+    }
+    std::vector<std::string> AssemblyRows() {
+        auto* window = dynamic_cast<cDebugTextWindow*>(Main().TextWindow(FamilyWindow::Assembly));
+        std::vector<std::string> rows;
+        if (!window) return rows;
+        for (int row = 0; row < 64; ++row) rows.push_back(window->RowText(row));
+        return rows;
+    }
+    static bool AnyContains(const std::vector<std::string>& rows, const std::string& text) {
+        return std::any_of(rows.begin(), rows.end(), [&](const std::string& row) { return row.find(text) != std::string::npos; });
+    }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const vl::MessageBoxRequest& box : boxes_.shown) texts.push_back(box.text);
+        return texts;
+    }
+    std::string Shot(const std::string& what) const {
+        return what + (GetParam().tcp ? "_tcp" : "_pty") + (GetParam().cpu == kCpuZ180 ? "_z180" : "_tarvex");
+    }
+
+    TempFolder folder_;
+    vl::RecordingMessageBoxes boxes_;
+    std::string program_;
+    std::string source_;
+    PtyPair pty_;
+    simboard::SimBoard board_;
+    std::unique_ptr<simboard::BoardServer> server_;
+    FakeModemLines modemLines_;
+    DefaultLinkFactory factory_{&modemLines_};
+    std::unique_ptr<vlwApp> app_;
+};
+
+TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
+    Main().OpenFile(source_.c_str());
+    ASSERT_NE(Frame(), nullptr);
+    // A first compile places the statements; the board's path follows them.
+    Trigger(vl::kCmCompileToTarget);
+    ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    ASSERT_EQ(Main().Mode(), 1);
+    EXPECT_EQ(app_->Session().TheCompiler().emission.TargetCpuWord, GetParam().cpu);
+    ScriptThePath();
+    Trigger(vl::kCmEditMode);
+    Trigger(vl::kCmCompileToTarget);
+    ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    ASSERT_EQ(Main().Mode(), 1);
+
+    // Breakpoints: line 9 through the menu's action, line 10 with its key.
+    EXPECT_FALSE(Action(vl::kCmClearBreakpoints)->isEnabled());
+    CaretTo(9);
+    Trigger(vl::kCmToggleBreakpoint);
+    CaretTo(10);
+    PressKeyOf(vl::kCmToggleBreakpoint);
+    ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    const uint32_t at9 = (LineAddress(9) & 0xFF0000) | ((LineAddress(9) - 1) & 0xFFFF);
+    const uint32_t at10 = (LineAddress(10) & 0xFF0000) | ((LineAddress(10) - 1) & 0xFFFF);
+    EXPECT_EQ(board_.Breakpoints(), (std::vector<uint32_t>{at9, at10}));
+    const auto mark = ColoursAt(10, 5);
+    ASSERT_TRUE(mark.has_value());
+    app_->GetMainFrame()->Actions().Refresh();
+    EXPECT_TRUE(Action(vl::kCmClearBreakpoints)->isEnabled());
+
+    // Run: the board stops at line 9's statement; the execution point is
+    // there, the mark of line 10 stays.
+    Trigger(vl::kCmRun);
+    for (int i = 0; i < 200 && Main().Mode() != 1; ++i) QTest::qWait(10);
+    ASSERT_EQ(Main().Mode(), 1);
+    EXPECT_EQ(app_->DebuggerCore()->Run().ExecutionPoint().line, 8);
+    int line = 0, index = 0;
+    Editor().GetCaret(line, index);
+    EXPECT_EQ(line, 8);
+    const auto execution = ColoursAt(9, 5);
+    ASSERT_TRUE(execution.has_value());
+    EXPECT_NE(*execution, *mark);
+    EXPECT_EQ(ColoursAt(10, 5), mark);
+    EXPECT_SCREENSHOT(*Frame(), QString::fromStdString(Shot("editor_breakpoint_and_execution_point")));
+
+    // Step: the execution point moves on, line 9's mark comes back.
+    Trigger(vl::kCmStepOver);
+    for (int i = 0; i < 200 && Main().Mode() != 1; ++i) QTest::qWait(10);
+    EXPECT_EQ(app_->DebuggerCore()->Run().ExecutionPoint().line, 9);
+    EXPECT_EQ(ColoursAt(9, 5), mark);
+
+    // Add Watch: the dialog's Add and OK; the value comes back at the stop.
+    Trigger(vl::kCmWatchWindow);
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QComboBox*>("expression101")->setEditText("counter");
+        dialog->findChild<QPushButton*>("add103")->click();
+        dialog->findChild<QPushButton*>("ok")->click();
+    });
+    auto* watchFrame = Main().Frame(FamilyWindow::Watch);
+    ASSERT_NE(watchFrame, nullptr);
+    Main().setActiveSubWindow(Frame());
+    Trigger(vl::kCmAddWatch);
+    EXPECT_EQ(board_.Watches().size(), 1u);
+    auto* watches = dynamic_cast<cTextWatchWindow*>(Main().TextWindow(FamilyWindow::Watch));
+    ASSERT_NE(watches, nullptr);
+    EXPECT_EQ(watches->Watch().Lists().watches.Count(), 1);
+    Trigger(vl::kCmStepOver);
+    for (int i = 0; i < 200 && Main().Mode() != 1; ++i) QTest::qWait(10);
+    std::vector<std::string> watchRows;
+    for (int row = 0; row < 32; ++row) watchRows.push_back(watches->RowText(row));
+    EXPECT_TRUE(AnyContains(watchRows, "41")) << testing::PrintToString(watchRows);
+
+    // Clear Watches: nothing left in the lists or on the board.
+    Trigger(vl::kCmClearWatches);
+    EXPECT_EQ(watches->Watch().Lists().watches.Count(), 0);
+    EXPECT_TRUE(board_.Watches().empty());
+
+    // Clear breakpoints with the editor's command: the board has none left.
+    Main().setActiveSubWindow(Frame());
+    Trigger(vl::kCmClearBreakpoints);
+    EXPECT_TRUE(board_.Breakpoints().empty());
+    EXPECT_EQ(app_->DebuggerCore()->BreakpointCount(), 0);
+    EXPECT_FALSE(ColoursAt(9, 5).has_value());
+
+    // Recompile with the assembly window open: at the first stop it shows
+    // the new code, and the call names its function.
+    Trigger(vl::kCmAssemblyWindow);
+    ASSERT_NE(Main().Frame(FamilyWindow::Assembly), nullptr);
+    Trigger(vl::kCmEditMode);
+    Main().setActiveSubWindow(Frame());
+    Editor().SetCaret(8, 11);  // the end of "    bump();"
+    QTest::keyClicks(Frame()->EditorWindow(), " bump();");
+    Trigger(vl::kCmCompileToTarget);
+    ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    ASSERT_EQ(Main().Mode(), 1);
+    if (GetParam().tcp) {
+        // The simulated network loader keeps the streamed image in the upper
+        // half of its memory and does not move it into place as a board's
+        // loader does: the test moves it, forgets the code read so far and
+        // opens the window again.
+        Compiler& compiler = app_->Session().TheCompiler();
+        const uint32_t main = compiler.emission.window.Addr24ToPhysical(LineAddress(8));
+        board_.SetMemory(main, board_.Memory(ProgramDownload::kSecondHalf + main, 64));
+        app_->DebuggerCore()->ClearAssemblyCaches();
+        Trigger(vl::kCmAssemblyWindow);
+        Trigger(vl::kCmAssemblyWindow);
+        ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    }
+    const std::vector<std::string> rows = AssemblyRows();
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [](const std::string& row) { return row.find("call  bump") != std::string::npos; }),
+              2)
+        << testing::PrintToString(rows);
+    EXPECT_SCREENSHOT(*Main().Frame(FamilyWindow::Assembly), QString::fromStdString(Shot("assembly_window_named_calls")));
+    EXPECT_FALSE(app_->Progress().IsShown());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, DebuggingEndToEnd,
+                         testing::Values(Case{false, kCpuZ180}, Case{false, kCpuTarvex}, Case{true, kCpuZ180},
+                                         Case{true, kCpuTarvex}),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.tcp ? "Tcp" : "Pty") +
+                                    (info.param.cpu == kCpuZ180 ? "Z180" : "Tarvex");
+                         });
+
+}  // namespace debugging_e2e

@@ -1,0 +1,213 @@
+// The application as a new user gets it: a fresh settings folder, the
+// default project the application makes at its first start, a copy of the
+// program directory the build lays out (its own cold loader and pilot BIOS),
+// and the simulated board as a process (vlwsim) behind a pseudo-terminal or
+// on TCP. Compiling the blink example to the board works on both.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "command_table.h"
+#include "frames.h"
+#include "main_frame.h"
+#include "main_window.h"
+#include "pass_phrase_dialog.h"
+#include "progress_box.h"
+#include "temp_folder.h"
+#include "ui_pass_phrase_dialog.h"
+#include "vlwapp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// vlwsim as a child process; its first output line is the pty's path or
+// the TCP port.
+class Simulator {
+public:
+    explicit Simulator(const std::vector<std::string>& args) {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) std::abort();
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(pipeFds[1], STDOUT_FILENO);
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+            std::vector<char*> argv = {const_cast<char*>(VLWSIM_PATH)};
+            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(VLWSIM_PATH, argv.data());
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        char c;
+        while (read(pipeFds[0], &c, 1) == 1 && c != '\n') firstLine_ += c;
+        close(pipeFds[0]);
+    }
+    ~Simulator() {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    const std::string& FirstLine() const { return firstLine_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string firstLine_;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class OutOfTheBox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program_ = folder_.Path() + "program/";
+        const fs::path tree(VLW_INSTALL_TREE);
+        fs::create_directories(program_);
+        fs::copy_file(tree / "Lib.dir", program_ + "Lib.dir");
+        fs::copy(tree / "bios", program_ + "bios", fs::copy_options::recursive);
+        fs::copy(tree / "lib", program_ + "lib", fs::copy_options::recursive);
+        std::ofstream(program_ + "vlwd") << "program";
+        source_ = folder_.AddFile("work/blink.c", ReadFile(VLW_SOURCE_DIR "/examples/blink.c"));
+    }
+    ~OutOfTheBox() override {
+        if (app_) app_->Link().CloseTargetConnection();
+        app_.reset();
+        unsetenv("VLW_COM1");
+    }
+    void StartApplication() {
+        vl::AppStart start;
+        start.versionKey = "7.21P";
+        start.programDirectory = program_;
+        start.currentDirectory = folder_.Path();
+        start.configurationDirectory = folder_.Path() + "config/";
+        start.programPath = program_ + "vlwd";
+        start.settingsFile = folder_.Path() + "settings.reg";
+        start.boxes = &boxes_;
+        app_ = std::make_unique<vlwApp>(start);
+        ASSERT_TRUE(app_->InitInstance());
+    }
+    // What the communications dialog stores when the user picks TCP/IP with
+    // the board's address and port; every other setting keeps its default.
+    void ChooseTcp(const std::string& port) {
+        CommSettings settings = app_->Communication().GetCommSettings();
+        settings.UseTcp = 1;
+        settings.TcpPort = static_cast<uint16_t>(std::stoi(port));
+        std::snprintf(settings.NetworkAddress, sizeof settings.NetworkAddress, "127.0.0.1");
+        app_->Communication().SetCommSettings(settings);
+    }
+    void CompileBlink() {
+        app_->MainWindow()->OpenFile(source_.c_str());
+        ASSERT_NE(app_->MainWindow()->EditFrames().Head(), nullptr);
+        app_->GetMainFrame()->Commands().Execute(vl::kCmCompileToTarget);
+    }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const vl::MessageBoxRequest& box : boxes_.shown) texts.push_back(box.text);
+        return texts;
+    }
+    void ExpectDebugging() {
+        EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+        EXPECT_EQ(app_->MainWindow()->Mode(), 1);
+        EXPECT_TRUE(app_->Environment().IsBiosLoaded);
+        EXPECT_FALSE(app_->Progress().IsShown());
+    }
+
+    TempFolder folder_;
+    vl::RecordingMessageBoxes boxes_;
+    std::string program_;
+    std::string source_;
+    std::unique_ptr<vlwApp> app_;
+};
+
+// The default project's serial port 1 is the simulated board's line; the
+// start-up loads the BIOS through the cold loader and the pilot BIOS of the
+// program directory (the line has no DSR: the processor check is not made).
+TEST_F(OutOfTheBox, BlinkCompilesToTheBoardBehindAPseudoTerminal) {
+    Simulator board({"--pty"});
+    ASSERT_FALSE(board.FirstLine().empty());
+    setenv("VLW_COM1", board.FirstLine().c_str(), 1);
+    StartApplication();
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    CompileBlink();
+    ExpectDebugging();
+}
+
+// An installation the user cannot write to: the BIOS's outputs and the
+// default projects go to the user's data folder, and nothing is said.
+TEST_F(OutOfTheBox, ReadOnlyProgramDirectoryCompiles) {
+    const std::string data = folder_.Path() + "data/";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    for (const auto& entry : fs::recursive_directory_iterator(program_))
+        fs::permissions(entry.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    fs::permissions(program_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    Simulator board({"--pty"});
+    setenv("VLW_COM1", board.FirstLine().c_str(), 1);
+    StartApplication();
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    CompileBlink();
+    ExpectDebugging();
+    EXPECT_TRUE(fs::exists(data + "vlwd/default.vlp"));
+    EXPECT_TRUE(fs::exists(data + "vlwd/bios/TarvexBios.brk"));
+    EXPECT_FALSE(fs::exists(program_ + "default.vlp"));
+    fs::permissions(program_, fs::perms::owner_write, fs::perm_options::add);
+    unsetenv("XDG_DATA_HOME");
+}
+
+// Without the cold loader file the start-up's BIOS load says which file it
+// looked for.
+TEST_F(OutOfTheBox, MissingColdLoaderIsNamed) {
+    Simulator board({"--pty"});
+    setenv("VLW_COM1", board.FirstLine().c_str(), 1);
+    fs::remove(program_ + "bios/coldload.bin");
+    StartApplication();
+    ASSERT_EQ(BoxTexts().size(), 1u) << testing::PrintToString(BoxTexts());
+    EXPECT_NE(BoxTexts()[0].find(program_ + "bios/coldload.bin"), std::string::npos) << BoxTexts()[0];
+}
+
+// TCP/IP chosen in the communications options, nothing else changed. (The
+// first start, still on serial port 1, tried to load the BIOS there: what
+// it said about that line is not this case's business.)
+TEST_F(OutOfTheBox, BlinkCompilesToTheBoardOnTcp) {
+    Simulator board({"--tcp", "0"});
+    ASSERT_FALSE(board.FirstLine().empty());
+    StartApplication();
+    ChooseTcp(board.FirstLine());
+    boxes_.shown.clear();
+    CompileBlink();
+    ExpectDebugging();
+}
+
+// The same with the network loader asking for its pass phrase, typed in the
+// prompt.
+TEST_F(OutOfTheBox, BlinkCompilesToANetworkLoaderThatAsksThePhrase) {
+    Simulator board({"--tcp", "0", "--loader", "open sesame"});
+    ASSERT_FALSE(board.FirstLine().empty());
+    setenv("VLW_COM1", "/nonexistent/line", 1);
+    StartApplication();
+    int prompts = 0;
+    app_->PassPhraseDialog().onShown = [&prompts](cDlgTCPPassPhrase& dialog) {
+        ++prompts;
+        dialog.Form().phrase103->setText("open sesame");
+        dialog.Form().ok->click();
+    };
+    ChooseTcp(board.FirstLine());
+    boxes_.shown.clear();
+    CompileBlink();
+    EXPECT_EQ(prompts, 1);
+    ExpectDebugging();
+}
+
+}  // namespace
