@@ -142,8 +142,7 @@ bool cFrame::CanClose() {
 }
 
 bool cFrame::FocusInside() const {
-    const QWidget* focus = QApplication::focusWidget();
-    return focus && (focus == this || isAncestorOf(focus));
+    return FocusInsideWidget(*this);
 }
 
 vl::WindowCommands* cFrame::ClientCommands() const { return dynamic_cast<vl::WindowCommands*>(client_.data()); }

@@ -230,7 +230,29 @@ void cTextDisplay::resizeEvent(QResizeEvent* event) {
 
 // ---------------------------------------------------------------- input
 
+// The clipboard keys of this desktop beside the menu's Ctrl+X/C/V
+// (Shift+Del, Ctrl+Ins, Shift+Ins), and Ctrl+A: the window's own keys, no
+// command of the menu has them.
+bool cTextDisplay::WindowKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    int command = 0;
+    if (modifiers == Qt::ShiftModifier && event.key() == Qt::Key_Delete) command = vl::kCmEditCut;
+    if (modifiers == Qt::ControlModifier && event.key() == Qt::Key_Insert) command = vl::kCmEditCopy;
+    if (modifiers == Qt::ShiftModifier && event.key() == Qt::Key_Insert) command = vl::kCmEditPaste;
+    if (command != 0) {
+        if (CommandEnabled(command)) Command(command);
+        return true;
+    }
+    if (modifiers == Qt::ControlModifier && event.key() == Qt::Key_A) {
+        const int last = std::max(Core().LineCount() - 1, 0);
+        Core().SetSelection(PackPosition(0, 0), PackPosition(last, Core().LineLength(last)));
+        return true;
+    }
+    return false;
+}
+
 void cTextDisplay::keyPressEvent(QKeyEvent* event) {
+    if (WindowKey(*event)) return;
     TextKey key;
     switch (event->key()) {
     case Qt::Key_PageUp: key = TextKey::PageUp; break;
@@ -366,4 +388,10 @@ QRect cTextDisplay::CaretRect() const { return caretRect_; }
 QVariant cTextDisplay::inputMethodQuery(Qt::InputMethodQuery query) const {
     if (query == Qt::ImCursorRectangle) return caretRect_;
     return QAbstractScrollArea::inputMethodQuery(query);
+}
+
+bool FocusInsideWidget(const QWidget& widget) {
+    const QWidget* focus =
+        QApplication::activePopupWidget() ? widget.window()->focusWidget() : QApplication::focusWidget();
+    return focus && (focus == &widget || widget.isAncestorOf(focus));
 }
