@@ -24,6 +24,7 @@
 #include "temp_folder.h"
 #include "text_edit.h"
 #include "textpos.h"
+#include "app_start_rig.h"
 #include "vlwapp.h"
 
 namespace editor_keys_test {
@@ -64,7 +65,7 @@ protected:
         start.settingsFile = folder_.Path() + "settings.reg";
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
-        app_ = std::make_unique<vlwApp>(start, vl::ShellSeams{.loadBios = [] {}});
+        app_ = std::make_unique<vlwApp>(start, std::make_unique<NoBoardStartup>());
         app_->InitInstance();
         app_->MainWindow()->OpenFile(file_.c_str());
         edit_ = dynamic_cast<cTextEdit*>(app_->MainWindow()->EditFrames().Head()->Editor());

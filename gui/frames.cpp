@@ -246,7 +246,7 @@ cOutputFrame::cOutputFrame(FrameHost& host, QWidget* client, vl::WindowPlacement
 }
 
 cOutputFrame::~cOutputFrame() {
-    closeStep = nullptr;
+    destroying_ = true;
     if (!Finished()) ForgetFrame();
 }
 
@@ -269,7 +269,8 @@ void cOutputFrame::SetupWindow() {
 
 void cOutputFrame::ForgetFrame() {
     if (vl::WindowPlacementRecord* record = PlacementRecord()) record->open = 0;
-    if (auto step = std::exchange(closeStep, nullptr)) step();
+    if (destroying_) return;
+    if (auto* client = dynamic_cast<vl::ClosingClient*>(Client())) client->CloseWindow();
 }
 
 // ---------------------------------------------------------------- edit frames

@@ -103,25 +103,35 @@ void cTextDisplay::ApplySettings() {
 }
 
 void cTextDisplay::SetFont(const TextFontSetting& setting) {
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     QFont font(QString::fromLatin1(setting.faceName.c_str()));
-    if (setting.height != 0) font.setPixelSize(setting.height < 0 ? -setting.height : setting.height);
+    // No height: the size of the desktop's fixed font, stated on the font
+    // itself, so that measuring and drawing cannot resolve it differently.
+    if (setting.height != 0)
+        font.setPixelSize(setting.height < 0 ? -setting.height : setting.height);
+    else
+        font.setPointSizeF(fixed.pointSizeF() > 0 ? fixed.pointSizeF() : 10.0);
     font.setWeight(static_cast<QFont::Weight>(setting.weight == 0 ? 400 : std::clamp(setting.weight, 100, 900)));
     font.setStyleHint(QFont::TypeWriter);
     if (setting.faceName == "System" || !QFontInfo(font).fixedPitch()) {
-        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        if (font.pixelSize() > 0) fixed.setPixelSize(font.pixelSize());
-        fixed.setWeight(font.weight());
-        font = fixed;
+        QFont replacement = fixed;
+        if (font.pixelSize() > 0)
+            replacement.setPixelSize(font.pixelSize());
+        else
+            replacement.setPointSizeF(font.pointSizeF());
+        replacement.setWeight(font.weight());
+        font = replacement;
     }
-    // The cell is a whole number of pixels; glyphs whose advance has a
+    // Measured on the window's own surface, with the font it draws with: the
+    // cell is a whole number of pixels, and glyphs whose advance has a
     // fraction are spaced to it, so that text keeps to the cell grid.
-    const int cellWidth = QFontMetrics(font).horizontalAdvance(QStringLiteral("AAAA")) / 4;
-    const qreal advance = QFontMetricsF(font).horizontalAdvance(QStringLiteral("AAAA")) / 4;
+    const int cellWidth = std::max(1, QFontMetrics(font, viewport()).horizontalAdvance(QStringLiteral("AAAA")) / 4);
+    const qreal advance = QFontMetricsF(font, viewport()).horizontalAdvance(QStringLiteral("AAAA")) / 4;
     font.setLetterSpacing(QFont::AbsoluteSpacing, cellWidth - advance);
     font_ = font;
     faceName_ = QString::fromLatin1(setting.faceName.c_str()).left(31);
     viewport()->setFont(font_);
-    Core().SetCell(cellWidth, QFontMetrics(font_).height());
+    Core().SetCell(cellWidth, QFontMetrics(font_, viewport()).height());
     Core().Resize(viewport()->width(), viewport()->height());
 }
 
@@ -200,7 +210,7 @@ std::string cTextDisplay::ClipboardText() const {
 void cTextDisplay::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.setFont(font_);
-    const QFontMetrics metrics(font_);
+    const QFontMetrics metrics(font_, viewport());
     const QRect area = event->rect();
     for (const PaintOp& op : Core().Paint(area.left(), area.top(), area.right() + 1, area.bottom() + 1)) {
         if (op.kind == PaintOp::Fill) {
