@@ -460,6 +460,25 @@ TEST_F(BufFileTest, RandomLinesAtPageEdgesSurviveEditingUndoAndSaving) {
     }
 }
 
+// Saving a file opened through a symbolic link writes the file it points
+// to, with its permissions; the link stays a link.
+TEST_F(BufFileTest, SavingThroughALinkWritesTheFileItPointsTo) {
+    fs::create_directories(dir / "real");
+    WriteFile(dir / "real/a.c", "old\n");
+    chmod((dir / "real/a.c").c_str(), 0640);
+    fs::create_symlink("real/a.c", dir / "link.c");
+    {
+        cBufFile buffer(list, At("link.c").c_str(), false);
+        buffer.SetLine(0, "new", false);
+        ASSERT_TRUE(buffer.SaveToFile(At("link.c").c_str(), true));
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "link.c"));
+    EXPECT_EQ(ReadFile(dir / "real/a.c"), "new\n");
+    struct stat info;
+    ASSERT_EQ(stat((dir / "real/a.c").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
 TEST_F(BufFileTest, WriteToStreamGivesEveryLine) {
     WriteFile(At("s.c"), "a\r\nb\r\n");
     cBufFile buffer(list, At("s.c").c_str(), false);

@@ -72,31 +72,27 @@ DebuggerWindows::DebuggerWindows(DebuggerWindowLinks links)
     });
     links_.debugger.Host().stdio = stdio_.get();
     RegisterFactories();
-    if (AppOptionHooks* hooks = links_.optionHooks) {
-        // The register width and the disassembly's detail changed.
-        hooks->refreshRegisters = [this] {
-            links_.main.Run([this] { links_.debugger.Run().ShowExecutionPoint(false); });
-        };
-        hooks->refreshAssembly = [this] {
-            auto* window = dynamic_cast<DebugTextWindow*>(links_.main.ShowFamily(FamilyWindow::Assembly, 0));
-            if (!window) return;
-            links_.main.Run([this, window] {
-                DebugViews& views = links_.debugger.Views();
-                views.FillAssemblyWindow(views.RowAddress(0), DebugViews::kRefill, *window);
-            });
-        };
-    }
 }
 
 DebuggerWindows::~DebuggerWindows() {
-    links_.main.SetEditModeHandler(nullptr);
     links_.debugger.Host().stdio = nullptr;
-    AppOptionHooks* hooks = links_.optionHooks;
-    if (hooks) hooks->refreshRegisters = hooks->refreshAssembly = nullptr;
     for (FamilyWindow window :
          {FamilyWindow::Register, FamilyWindow::Stack, FamilyWindow::Assembly, FamilyWindow::Stdio,
           FamilyWindow::Watch, FamilyWindow::Dump})
         cMainWindow::RegisterWindowFactory(window, {});
+}
+
+void DebuggerWindows::RefillRegisterWindow() {
+    links_.main.Run([this] { links_.debugger.Run().ShowExecutionPoint(false); });
+}
+
+void DebuggerWindows::RefillAssemblyWindow() {
+    auto* window = dynamic_cast<DebugTextWindow*>(links_.main.ShowFamily(FamilyWindow::Assembly, 0));
+    if (!window) return;
+    links_.main.Run([this, window] {
+        DebugViews& views = links_.debugger.Views();
+        views.FillAssemblyWindow(views.RowAddress(0), DebugViews::kRefill, *window);
+    });
 }
 
 DebugWindowParts DebuggerWindows::Parts(const SettingsTextLook& look) {
@@ -129,7 +125,6 @@ void DebuggerWindows::RegisterFactories() {
     cMainWindow::RegisterWindowFactory(FamilyWindow::Stack, [this](cMainWindow& main, WindowPlacementRecord& record) {
         auto* window = new cTextStack(Parts(stackLook_), services_);
         auto* frame = new cStackFrame(main.Host(), window, &record);
-        frame->closeStep = [window] { window->CloseWindow(); };
         frame->SetupWindow();
         return FamilyWindowParts{.frame = frame, .text = window};
     });
@@ -140,7 +135,6 @@ void DebuggerWindows::RegisterFactories() {
                                             debugger.Lists(), editor ? editor->GetDebugInfo() : nullptr,
                                             debugger.WatchSlot());
         auto* frame = new cWatchFrame(main.Host(), window, &record);
-        frame->closeStep = [window] { window->CloseWindow(); };
         frame->SetupWindow();
         return FamilyWindowParts{.frame = frame, .text = window};
     });
@@ -170,7 +164,6 @@ void DebuggerWindows::RegisterFactories() {
         const bool wide = links_.assumeTarvexCpu && links_.assumeTarvexCpu();
         auto* window = new cTextAssembly(wide, Parts(assemblyLook_), services_);
         auto* frame = new cAssemblyFrame(main.Host(), window, &record);
-        frame->closeStep = [window] { window->CloseWindow(); };
         frame->SetupWindow();
         return FamilyWindowParts{.frame = frame, .text = window};
     });
@@ -227,7 +220,6 @@ void DebuggerWindows::RegisterCommands(CommandRegistry& registry) {
         registry.SetHandler(entry.id, entry.run);
         if (entry.enabled) registry.SetEnabler(entry.id, entry.enabled);
     }
-    links_.main.SetEditModeHandler([this] { CmEditModeStep(); });
 }
 
 // ---- the commands ----

@@ -40,7 +40,6 @@ struct DebuggerWindowLinks {
     TargetComm& comm;
     ShellCompiler& compiler;
     IdeSettings* settings = nullptr;           // looks and histories (optional)
-    AppOptionHooks* optionHooks = nullptr;     // commands 145 and 146 refill the windows (optional)
     StdioWindowOptions* stdioOptions = nullptr;  // the standard-output window's options (optional)
     StdioSettings* stdioOutput = nullptr;        // the project's "Output File" values (optional)
     std::function<bool()> assumeTarvexCpu;     // the assembly window's width
@@ -51,8 +50,8 @@ struct DebuggerWindowLinks {
     std::function<int()> compileState;
     // The compiled program's flash size in bytes (the dump dialog's whole-flash save).
     std::function<uint32_t()> flashSizeBytes;
-    // The dump dialog's save-file dialog (Qt's when empty).
-    std::function<std::string(QWidget* owner, const std::string& directory)> browseDumpFile{};
+    // The dump dialog's save-file dialog.
+    std::function<std::string(QWidget* owner, const std::string& directory)> browseDumpFile = BrowseDumpFileWithQt;
 };
 
 class DebuggerWindows {
@@ -74,6 +73,11 @@ public:
     StdioChannel& Stdio() { return *stdio_; }
     DasmHistory& Dasm() { return dasm_; }
     DumpDialogMemory& DumpMemory() { return dump_; }
+
+    // Commands 145 and 146 changed the register width or the disassembly's
+    // detail: the window is filled again when it is open.
+    void RefillRegisterWindow();
+    void RefillAssemblyWindow();
 
     // ---- the commands ----
     void CmEditMode();

@@ -17,6 +17,7 @@
 #include "simboard.h"
 #include "target_comm_rig.h"
 #include "temp_folder.h"
+#include "app_start_rig.h"
 #include "vlwapp.h"
 #include "watch_window.h"
 #include <QCheckBox>
@@ -103,7 +104,7 @@ protected:
     // mode with the program stopped.
     void StartDebugging() {
         // The memory link plays no serial loader: start-up loads no BIOS.
-        app_ = std::make_unique<vlwApp>(Start(), vl::ShellSeams{.loadBios = [] {}});
+        app_ = std::make_unique<vlwApp>(Start(), std::make_unique<NoBoardStartup>());
         ASSERT_TRUE(app_->InitInstance());
         app_->Link().OpenTargetConnection(nullptr, MemorySettings(), kModePackets);
         app_->Requests().RegisterTargetHandlers();

@@ -142,8 +142,7 @@ bool cFrame::CanClose() {
 }
 
 bool cFrame::FocusInside() const {
-    const QWidget* focus = QApplication::focusWidget();
-    return focus && (focus == this || isAncestorOf(focus));
+    return FocusInsideWidget(*this);
 }
 
 vl::WindowCommands* cFrame::ClientCommands() const { return dynamic_cast<vl::WindowCommands*>(client_.data()); }
@@ -248,7 +247,7 @@ cOutputFrame::cOutputFrame(FrameHost& host, QWidget* client, vl::WindowPlacement
 }
 
 cOutputFrame::~cOutputFrame() {
-    closeStep = nullptr;
+    destroying_ = true;
     if (!Finished()) ForgetFrame();
 }
 
@@ -271,7 +270,8 @@ void cOutputFrame::SetupWindow() {
 
 void cOutputFrame::ForgetFrame() {
     if (vl::WindowPlacementRecord* record = PlacementRecord()) record->open = 0;
-    if (auto step = std::exchange(closeStep, nullptr)) step();
+    if (destroying_) return;
+    if (auto* client = dynamic_cast<vl::ClosingClient*>(Client())) client->CloseWindow();
 }
 
 // ---------------------------------------------------------------- edit frames

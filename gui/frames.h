@@ -150,15 +150,14 @@ public:
     // Applies the record, or the default placement when it holds none.
     void SetupWindow();
 
-    // Run when the frame's close is accepted (not when it is only
-    // destroyed): a window's own close step, such as telling the board.
-    std::function<void()> closeStep;
-
 protected:
+    // The open flag is cleared; a closing (not a destruction) also runs the
+    // window's own close step (vl::ClosingClient).
     void ForgetFrame() override;
 
 private:
     const OutputFrameKind& kind_;
+    bool destroying_ = false;
 };
 
 extern const OutputFrameKind kMessageFrameKind;

@@ -24,6 +24,7 @@
 #include "temp_folder.h"
 #include "text_edit.h"
 #include "text_message.h"
+#include "app_start_rig.h"
 #include "vlwapp.h"
 
 namespace fs = std::filesystem;
@@ -63,7 +64,7 @@ protected:
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         // The memory link plays no loader: start-up loads no BIOS.
-        app_ = std::make_unique<vlwApp>(start, vl::ShellSeams{.loadBios = [] {}});
+        app_ = std::make_unique<vlwApp>(start, std::make_unique<NoBoardStartup>());
         EXPECT_TRUE(app_->InitInstance());
         Frame().resize(900, 640);
     }

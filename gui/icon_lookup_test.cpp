@@ -22,6 +22,7 @@
 #include "shell_rig.h"
 #include "target_comm_rig.h"
 #include "temp_folder.h"
+#include "app_start_rig.h"
 #include "vlwapp.h"
 
 namespace {
@@ -207,7 +208,7 @@ TEST(Icons, TheAssembledApplicationShowsAnImageOnEveryToolbarButton) {
     start.linkFactory = &links;
     start.boxes = &boxes;
     start.fileArgument = "blink.c";
-    vlwApp application(start, vl::ShellSeams{.loadBios = [] {}});
+    vlwApp application(start, std::make_unique<NoBoardStartup>());
     ASSERT_TRUE(application.InitInstance());
     cMainFrame& frame = *application.GetMainFrame();
     frame.showNormal();

@@ -75,8 +75,7 @@ cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCom
     RegisterCommands();
     SetupWindow();
     if (links_) {
-        links_->options.Hooks().toolbarVisible = [this](bool on) { SetToolbarVisible(on); };
-        SetToolbarVisible(links_->options.ToolbarVisible());
+        ShowToolbar(links_->options.ToolbarVisible());
     }
     connect(client_, &cMainWindow::RecentFilesChanged, this, &cMainFrame::RebuildRecentFilesMenu);
     connect(client_, &QMdiArea::subWindowActivated, actions_, &vl::CommandActions::Refresh);
@@ -91,7 +90,6 @@ cMainFrame::~cMainFrame() {
     qApp->removeEventFilter(this);
     disconnect(qApp, nullptr, actions_, nullptr);
     disconnect(QGuiApplication::clipboard(), nullptr, actions_, nullptr);
-    if (links_) links_->options.Hooks().toolbarVisible = nullptr;
     // The client outlives this body (Qt deletes children later): it must no
     // longer reach the frame's commands or its status bar.
     client_->disconnect(actions_);
@@ -285,10 +283,13 @@ void cMainFrame::InstallFunctionHelp(FunctionHelp& help) {
 }
 
 void cMainFrame::SetToolbarVisible(bool on) {
-    if (links_ && links_->options.ToolbarVisible() != on) {
-        links_->options.SetToolbarVisible(on);  // comes back here through the hook
-        return;
-    }
+    if (links_)
+        links_->options.SetToolbarVisible(on);  // the application shows it in this frame
+    else
+        ShowToolbar(on);
+}
+
+void cMainFrame::ShowToolbar(bool on) {
     if (!toolbar_) return;
     addToolBar(Qt::TopToolBarArea, toolbar_);
     toolbar_->setVisible(on);

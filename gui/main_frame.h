@@ -87,6 +87,8 @@ public:
 
     // Setters of the option switches (flag and check mark).
     void SetToolbarVisible(bool on);
+    // The toolbar shown or hidden (the flag is the options').
+    void ShowToolbar(bool on);
     void SetAssumeTarvexCpu(bool on);
     void SetShow32BitRegs(bool on);
     void SetVerboseDisassembly(bool on);

@@ -57,13 +57,15 @@ struct FrameRig {
     ProjectOptions options;
     TargetlessBoardConfig targetless{};
     bool editorFrame = true;
+    FrameOptionViews views;
     vl::ApplicationOptions appOptions{{.settings = settings,
                                        .frontEnd = frontEnd,
                                        .options = options,
                                        .communication = shell.communication,
                                        .compiler = shell.compiler,
                                        .targetless = targetless,
-                                       .project = [] { return nullptr; }}};
+                                       .project = [] { return nullptr; }},
+                                      views};
     vl::FrameCommandLinks links{.options = appOptions,
                                 .title = "Velmora 7.21P",
                                 .versionText = " 7.21P",
@@ -73,6 +75,7 @@ struct FrameRig {
     explicit FrameRig(bool toolbarOn = true) {
         settings.toolBarOn = toolbarOn;
         frame = std::make_unique<cMainFrame>("Velmora", shell.NewClient(), &links);
+        views.frame = frame.get();
         frame->resize(760, 480);
     }
     vl::CommandState State(int id) { return frame->Commands().StateOf(id); }
@@ -139,8 +142,6 @@ TEST(MainFrame, TargetlessCompileWaitsForABoardIdAndAnEditor) {
 
 TEST(MainFrame, OptionSwitchesToggleTheirFlagsAndCheckMarks) {
     FrameRig rig;
-    int refreshed = 0;
-    rig.appOptions.Hooks().refreshRegisters = [&] { ++refreshed; };
     struct Case {
         int id;
         std::function<bool()> value;
@@ -157,7 +158,8 @@ TEST(MainFrame, OptionSwitchesToggleTheirFlagsAndCheckMarks) {
         EXPECT_NE(c.value(), before) << c.id;
         EXPECT_EQ(rig.frame->Actions().Action(c.id)->isChecked(), c.value()) << c.id;
     }
-    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(rig.views.registerRefills, 1);
+    EXPECT_EQ(rig.views.assemblyRefills, 1);
 }
 
 TEST(MainFrame, AboutBoxShowsTitleVersionAndYear) {

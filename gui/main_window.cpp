@@ -138,13 +138,10 @@ cMainWindow::~cMainWindow() {
 // ---- closing ----
 
 void cMainWindow::CmExit() {
+    // The edit-mode command's step.
     Run([this] {
-        if (editModeHandler_) {
-            editModeHandler_();
-        } else {
-            vl::Globals().targetOperationStage = 0;
-            SetDebugMode(0);
-        }
+        vl::Globals().targetOperationStage = 0;
+        SetDebugMode(0);
     });
     QMetaObject::invokeMethod(window(), "close", Qt::QueuedConnection);
 }

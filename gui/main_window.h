@@ -132,11 +132,9 @@ public:
 
     // ---- closing ----
     bool CanClose() { return core_.CanClose(); }
-    // Command 24310: edit mode, then the main frame is asked to close.
+    // Command 24310: edit mode (as command 30 does it), then the main frame
+    // is asked to close.
     void CmExit();
-    // The handler of command 30 that exit runs first; the debugger commands
-    // replace it.
-    void SetEditModeHandler(std::function<void()> handler) { editModeHandler_ = std::move(handler); }
 
     // ---- messages of the child windows ----
     void ChildClosed();
@@ -217,7 +215,6 @@ private:
     QTimer pollTimer_;
     std::array<QPointer<QMdiSubWindow>, vl::kFamilyWindowCount> frames_;
     std::array<QPointer<QWidget>, vl::kFamilyWindowCount> texts_;
-    std::function<void()> editModeHandler_;
     QString untitledName_;
     QString helpFile_;
     QString helpIRFile_;

@@ -30,13 +30,15 @@ struct CommandRig {
     vl::IdeSettings& settings = ide.settings;
     TargetlessBoardConfig targetless{};
     bool projectLoaded = true;
+    FrameOptionViews views;
     vl::ApplicationOptions appOptions{{.settings = settings,
                                        .frontEnd = fixture.frontEnd,
                                        .options = fixture.options,
                                        .communication = fixture.communication,
                                        .compiler = shell.compiler,
                                        .targetless = targetless,
-                                       .project = [this] { return CurrentProject(); }}};
+                                       .project = [this] { return CurrentProject(); }},
+                                      views};
     vl::FrameCommandLinks frameLinks{.options = appOptions,
                                      .title = "Velmora 7.21P",
                                      .versionText = " 7.21P",
@@ -66,6 +68,7 @@ struct CommandRig {
     std::vector<std::string> dialogsRun;
 
     CommandRig() {
+        views.frame = frame.get();
         CommSettings live = MemorySettings();
         fixture.communication.SetCommSettings(live);
         fixture.communication.SetLoaderBaudRates(2400, 57600, 115200);

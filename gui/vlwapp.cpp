@@ -67,9 +67,9 @@ void SessionShellCompiler::CloseRomListing() { session_.Driver().CloseOpenListin
 
 }  // namespace vl
 
-vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
+vlwApp::vlwApp(vl::AppStart start, std::unique_ptr<vl::StartupSteps> steps)
     : start_(std::move(start)),
-      seams_(std::move(seams)),
+      steps_(std::move(steps)),
       dispatcher_(clock_),
       progress_({.mainWindow = [this] { return static_cast<QWidget*>(mainWindow_); },
                  .mainFrame = [this] { return static_cast<QWidget*>(frame_); },
@@ -115,7 +115,8 @@ vlwApp::vlwApp(vl::AppStart start, vl::ShellSeams seams)
                                                                     .communication = communication_,
                                                                     .compiler = *shellCompiler_,
                                                                     .targetless = targetless_,
-                                                                    .project = [this] { return project_.get(); }});
+                                                                    .project = [this] { return project_.get(); }},
+                                                 static_cast<vl::OptionViews&>(*this));
     dispatcher_.SetSessionEndHandler([this] { EndSession(); });
     vl::currentApplication = this;
 }
@@ -256,7 +257,6 @@ void vlwApp::InitMainWindow() {
         .comm = *targetComm_,
         .compiler = *shellCompiler_,
         .settings = settings_.get(),
-        .optionHooks = &appOptions_->Hooks(),
         .stdioOptions = &stdioOptions_,
         .stdioOutput = &stdio_,
         .assumeTarvexCpu = [this] { return appOptions_->AssumeTarvexCpu(); },
@@ -295,10 +295,7 @@ bool vlwApp::InitInstance() {
     compiledFileName_.clear();
     const std::string tips = vl::TipsFileToRead(TipsFile());
     if (vl::GetPrivateProfileInt("TipOfTheDay", "Startup", 0, tips) != 0) {
-        if (seams_.showTipOfTheDay)
-            seams_.showTipOfTheDay();
-        else
-            frame_->Commands().Execute(vl::kCmTipOfTheDay);
+        steps_->ShowTipOfTheDay(*this);
     }
 
     StartProjectsGuarded();
@@ -320,10 +317,7 @@ void vlwApp::OpenFileArgument() {
     if (start_.fileArgument.empty() || vl::ProjectArgumentPath(start_.fileArgument, start_.currentDirectory)) return;
     std::string path = start_.fileArgument;
     if (path.front() != '/') path = start_.currentDirectory + path;
-    if (seams_.openFile)
-        seams_.openFile(path);
-    else
-        mainWindow_->Run([this, &path] { mainWindow_->GetEditor(path.c_str(), vl::kWindowActivate); });
+    steps_->OpenFile(*this, path);
 }
 
 void vlwApp::ShowStatusBarReady() {
@@ -403,10 +397,7 @@ void vlwApp::StartProjectsGuarded() {
                                         : start_.programDirectory + frontEnd_.DefaultLibDir;
             if (!std::filesystem::exists(libraryDirectoryFile_) || session_->Entry().PrepareCompilerEnvironment() != 0)
                 throw xFileOpen(4028, libraryDirectoryFile_.c_str(), "gui\\vlwapp", 1020);
-            if (seams_.rebuildRecentMenu)
-                seams_.rebuildRecentMenu();
-            else if (mainWindow_)
-                mainWindow_->RebuildRecentFilesMenu();
+            steps_->RebuildRecentMenu(*this);
             if (frame_) frame_->Actions().Refresh();  // the project's option checks
             if (editors_) editors_->ApplySettings();     // the project's message limits
             if (!communication_.GetCommSettings().UseTcp) LoadBiosAtStart();
@@ -419,7 +410,7 @@ void vlwApp::StartProjectsGuarded() {
         error.ShowError(boxes_, frame_);
     } catch (xErr& error) {
         progress_.Hide();
-        if (seams_.messageWindow) seams_.messageWindow(error.Text());
+        steps_->ShowStartupFailure(*this, error.Text());
     } catch (...) {
         progress_.Hide();
         throw;
@@ -428,23 +419,55 @@ void vlwApp::StartProjectsGuarded() {
 
 // On a serial link start-up puts the BIOS into the board as command 55
 // does; the command's guard reports its own failures.
-void vlwApp::LoadBiosAtStart() {
-    if (seams_.loadBios) {
-        seams_.loadBios();
-        return;
-    }
-    if (compileCommands_) mainWindow_->Run([this] { compileCommands_->Commands().CmLoadBios(); });
-}
+void vlwApp::LoadBiosAtStart() { steps_->LoadBios(*this); }
 
 std::vector<EditorFrameInfo> vlwApp::EditorFrames() {
     return mainWindow_ ? mainWindow_->EditorFrames() : std::vector<EditorFrameInfo>{};
 }
 
-void vlwApp::ReopenFile(const FileWindowRecord& record) {
-    if (seams_.reopenFile)
-        seams_.reopenFile(record);
-    else if (mainWindow_)
-        mainWindow_->ReopenFile(record);
+void vlwApp::ReopenFile(const FileWindowRecord& record) { steps_->ReopenFile(*this, record); }
+
+namespace vl {
+
+void StartupSteps::OpenFile(vlwApp& app, const std::string& path) {
+    cMainWindow& main = *app.MainWindow();
+    main.Run([&main, &path] { main.GetEditor(path.c_str(), kWindowActivate); });
+}
+
+void StartupSteps::ShowTipOfTheDay(vlwApp& app) { app.GetMainFrame()->Commands().Execute(kCmTipOfTheDay); }
+
+void StartupSteps::RebuildRecentMenu(vlwApp& app) {
+    if (cMainWindow* main = app.MainWindow()) main->RebuildRecentFilesMenu();
+}
+
+void StartupSteps::LoadBios(vlwApp& app) {
+    ShellCompileCommands* commands = app.CompileCommands();
+    if (commands) app.MainWindow()->Run([commands] { commands->Commands().CmLoadBios(); });
+}
+
+void StartupSteps::ReopenFile(vlwApp& app, const FileWindowRecord& record) {
+    if (cMainWindow* main = app.MainWindow()) main->ReopenFile(record);
+}
+
+void StartupSteps::ShowStartupFailure(vlwApp& app, const std::string& text) {
+    cMainWindow* main = app.MainWindow();
+    if (!main) return;
+    if (auto* window = qobject_cast<cTextMessage*>(main->ShowMessageWindow(kWindowCreate | kWindowActivate)))
+        window->AppendLine(text.c_str());
+}
+
+}  // namespace vl
+
+void vlwApp::ShowToolbar(bool visible) {
+    if (frame_) frame_->ShowToolbar(visible);
+}
+
+void vlwApp::RefillRegisterWindow() {
+    if (debuggerWindows_) debuggerWindows_->RefillRegisterWindow();
+}
+
+void vlwApp::RefillAssemblyWindow() {
+    if (debuggerWindows_) debuggerWindows_->RefillAssemblyWindow();
 }
 
 vl::IdePorts vlwApp::Ports() {

@@ -105,15 +105,29 @@ private:
     TargetDebugger* debugger_ = nullptr;
 };
 
-// Where the parts that later windows provide plug into start-up. Each one is
-// optional; a missing one does nothing.
-struct ShellSeams {
-    std::function<void(const std::string& path)> openFile{};       // a file argument that is no project
-    std::function<void()> showTipOfTheDay{};                       // "Startup" of vlw.tip is set
-    std::function<void()> rebuildRecentMenu{};
-    std::function<void()> loadBios{};                              // the serial link is selected (else CmLoadBios)
-    std::function<void(const FileWindowRecord&)> reopenFile{};     // a project's open file
-    std::function<void(const std::string& text)> messageWindow{};  // start-up failures
+}  // namespace vl
+
+class vlwApp;
+
+namespace vl {
+
+// The steps of start-up that reach the windows, the dialogs and the board.
+// Each does what the program does; a test derives and replaces a step it
+// must (no board to load, a dialog it cannot answer).
+class StartupSteps {
+public:
+    virtual ~StartupSteps() = default;
+    // A file argument that is no project: its editor, opened when needed, comes to the front.
+    virtual void OpenFile(vlwApp& app, const std::string& path);
+    // "Startup" of the tips file is set: command 2010.
+    virtual void ShowTipOfTheDay(vlwApp& app);
+    virtual void RebuildRecentMenu(vlwApp& app);
+    // The serial link is selected: command 55.
+    virtual void LoadBios(vlwApp& app);
+    // A project's open file, with its window state.
+    virtual void ReopenFile(vlwApp& app, const FileWindowRecord& record);
+    // A start-up failure other than the board's: the message window shows it.
+    virtual void ShowStartupFailure(vlwApp& app, const std::string& text);
 };
 
 // What the application is started with.
@@ -134,9 +148,12 @@ struct AppStart {
 
 }  // namespace vl
 
-class vlwApp : private ProjectWindowHost, private vl::HelpPort, private vl::ProjectPort {
+class vlwApp : private ProjectWindowHost,
+               private vl::HelpPort,
+               private vl::ProjectPort,
+               private vl::OptionViews {
 public:
-    vlwApp(vl::AppStart start, vl::ShellSeams seams = {});
+    vlwApp(vl::AppStart start, std::unique_ptr<vl::StartupSteps> steps = std::make_unique<vl::StartupSteps>());
     ~vlwApp() override;
 
     // Start-up: settings, lock, main frame, projects. False when start-up
@@ -224,6 +241,10 @@ private:
     // HelpPort, ProjectPort
     void ShowHelp(uint32_t context) override;
     void SaveProject() override;
+    // OptionViews: to the frame and the debugger windows once they exist.
+    void ShowToolbar(bool visible) override;
+    void RefillRegisterWindow() override;
+    void RefillAssemblyWindow() override;
     std::vector<EditorFrameInfo> EditorFrames() override;
     void ReopenFile(const FileWindowRecord& record) override;
     void RegisterApplicationCommands();
@@ -242,7 +263,7 @@ private:
 
     vl::AppStart start_;
     vl::SessionMessageBoxes boxes_{start_.boxes};
-    vl::ShellSeams seams_;
+    std::unique_ptr<vl::StartupSteps> steps_;
     vl::SteadyLinkClock clock_;
     vl::QtDispatcher dispatcher_;
     std::unique_ptr<vl::RegistryStore> store_;

@@ -209,12 +209,13 @@ TEST_F(Startup, AProjectArgumentIsNotOpenedAsText) {
 
 TEST_F(Startup, AMissingLibraryDirectoryGoesToTheMessageWindowAndStartGoesOn) {
     std::filesystem::remove(program_ + "Lib.dir");
-    std::vector<std::string> messages;
-    vlwApp application(Start(), {.loadBios = [] {},  // no board, as NoBoardSeams
-                                 .messageWindow = [&](const std::string& text) { messages.push_back(text); }});
+    vlwApp application(Start(), NoBoardSeams());
     EXPECT_TRUE(application.InitInstance());
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("Lib.dir"), std::string::npos);
+    auto* messages = qobject_cast<cTextMessage*>(application.MainWindow()->TextWindow(vl::FamilyWindow::Message));
+    ASSERT_NE(messages, nullptr) << "the message window shows the failure";
+    const char* line = messages->Core().LockLine(0);
+    EXPECT_NE(std::string(line ? line : "").find("Lib.dir"), std::string::npos);
+    messages->Core().UnlockLine(0);
     EXPECT_EQ(application.GetMainFrame()->windowTitle(), "Velmora Dist. 7.21P");
 }
 
@@ -273,11 +274,11 @@ TEST_F(Startup, AModulesLetterTableReachesTheScanner) {
     ASSERT_TRUE(module);
     vl::BindModuleHooks(boxes_, *module);
     ScanState scan;
-    scan.InitCharClasses(vl::ExtraLetterHooks());
+    scan.InitCharClasses(vl::ExtraLetterClasses());
     EXPECT_TRUE(scan.HasClass('$', kClassLetter));
     vl::FreeApplicationGlobals();
     vl::FreeApplicationGlobals();  // twice is harmless
-    scan.InitCharClasses(vl::ExtraLetterHooks());
+    scan.InitCharClasses(vl::ExtraLetterClasses());
     EXPECT_FALSE(scan.HasClass('$', kClassLetter));
 
     // The English marker binds nothing and says nothing.
@@ -544,8 +545,12 @@ TEST_F(Startup, TheTipsShowAtStartUpOnlyWhenTheFileAsks) {
         SCOPED_TRACE(startup);
         folder_.AddFile("program/vlw.tip", "[TipOfTheDay]\r\nStartup=" + std::to_string(startup) + "\r\n");
         int shown = 0;
-        vlwApp application(Start(), {.showTipOfTheDay = [&shown] { ++shown; },
-                                     .loadBios = [] {}});  // no board, as NoBoardSeams
+        struct CountingTips final : NoBoardStartup {
+            explicit CountingTips(int& shown) : shown_(shown) {}
+            void ShowTipOfTheDay(vlwApp&) override { ++shown_; }
+            int& shown_;
+        };
+        vlwApp application(Start(), std::make_unique<CountingTips>(shown));
         ASSERT_TRUE(application.InitInstance());
         EXPECT_EQ(shown, startup);
         EXPECT_TRUE(application.GetMainFrame()->Actions().Action(vl::kCmTipOfTheDay)->isEnabled());

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "diskpath.h"
@@ -77,9 +78,39 @@ static mode_t PermissionsForNewFile() {
     return 0666 & ~mask;
 }
 
+// The file a path finally names: symbolic links are followed (relative
+// ones from their own folder), also to a file that does not exist yet.
+// Nothing for a loop of links.
+static std::optional<std::string> FollowLinks(std::string path) {
+    constexpr int kMostLinks = 40;
+    for (int hops = 0; hops <= kMostLinks; ++hops) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+        const ssize_t length = readlink(path.c_str(), text.data(), text.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= text.size()) return std::nullopt;
+        std::string next(text.data(), static_cast<std::size_t>(length));
+        path = next.front() == '/' ? next : DirectoryOf(path) + next;
+    }
+    return std::nullopt;
+}
+
+// The new file gets the old one's owner and group where the user may give
+// them (a file of the user's own group keeps it; a foreign owner only for
+// the superuser).
+static void KeepOwner(int descriptor, const struct stat& existing) {
+    if (fchown(descriptor, existing.st_uid, existing.st_gid) == 0) return;
+    [[maybe_unused]] const int ignored = fchown(descriptor, static_cast<uid_t>(-1), existing.st_gid);
+}
+
 bool ReplaceFileAtomically(std::string_view path, std::string_view content) {
     if (HasDriveLetter(path)) return false;
-    const std::string target = PathForWriting(path);
+    // Saving through a symbolic link replaces the file it points to: the
+    // link stays, and the temporary file is made in the target's folder so
+    // that the rename stays on its file system.
+    const std::optional<std::string> resolved = FollowLinks(PathForWriting(path));
+    if (!resolved) return false;
+    const std::string& target = *resolved;
     struct stat existing;
     const bool exists = stat(target.c_str(), &existing) == 0;
     if (exists && (!S_ISREG(existing.st_mode) || !Allows(target))) return false;
@@ -90,6 +121,7 @@ bool ReplaceFileAtomically(std::string_view path, std::string_view content) {
     int descriptor = mkstemp(temporary.data());
     if (descriptor < 0) return false;
     const mode_t mode = exists ? (existing.st_mode & 07777) : PermissionsForNewFile();
+    if (exists) KeepOwner(descriptor, existing);
     bool ok = WriteAll(descriptor, content) && fchmod(descriptor, mode) == 0 && fsync(descriptor) == 0;
     ok = close(descriptor) == 0 && ok;
     if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -43,6 +44,55 @@ TEST(FileAccess, ReplaceWritesWholeAndKeepsNameAndPermissions) {
 
     ASSERT_TRUE(vl::ReplaceFileAtomically(folder.Path() + "fresh.cfg", "made"));
     EXPECT_EQ(ReadWholeFile(folder.Path() + "fresh.cfg"), "made");
+}
+
+// Saving through a symbolic link writes the file it points to (however the
+// link is written, or chained) and leaves the link a link; the target keeps
+// its permissions, and no temporary file stays behind in either folder.
+TEST(FileAccess, ReplaceThroughALinkWritesItsTargetAndKeepsTheLink) {
+    namespace fs = std::filesystem;
+    TempFolder folder;
+    const std::string target = folder.AddFile("real/target.cfg", "old");
+    chmod(target.c_str(), 0640);
+    fs::create_directories(folder.Path() + "links");
+    const std::string links = folder.Path() + "links/";
+    fs::create_symlink(target, links + "absolute");
+    fs::create_symlink("../real/target.cfg", links + "relative");
+    fs::create_symlink("relative", links + "chained");
+    for (const char* name : {"absolute", "relative", "chained"}) {
+        SCOPED_TRACE(name);
+        const fs::path before = fs::read_symlink(links + name);
+        ASSERT_TRUE(vl::ReplaceFileAtomically(links + name, std::string("through ") + name));
+        EXPECT_TRUE(fs::is_symlink(links + name));
+        EXPECT_EQ(fs::read_symlink(links + name), before);
+        EXPECT_EQ(ReadWholeFile(target), std::string("through ") + name);
+        struct stat info;
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0640u);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path() + "real"), fs::directory_iterator{}), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(links), fs::directory_iterator{}), 3);
+    }
+
+    // The superuser can keep the target's owner as well.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+        chmod(target.c_str(), 0666);  // the bits of others decide now, for root too
+        ASSERT_TRUE(vl::ReplaceFileAtomically(links + "relative", "owned"));
+        struct stat info;
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 65534u);
+        EXPECT_EQ(info.st_gid, 65534u);
+    }
+
+    // A link to a file not made yet makes that file; a loop of links is refused.
+    fs::create_symlink("../real/new.cfg", links + "ahead");
+    ASSERT_TRUE(vl::ReplaceFileAtomically(links + "ahead", "made"));
+    EXPECT_TRUE(fs::is_symlink(links + "ahead"));
+    EXPECT_EQ(ReadWholeFile(folder.Path() + "real/new.cfg"), "made");
+    fs::create_symlink("loop-b", links + "loop-a");
+    fs::create_symlink("loop-a", links + "loop-b");
+    EXPECT_FALSE(vl::ReplaceFileAtomically(links + "loop-a", "x"));
+    EXPECT_TRUE(fs::is_symlink(links + "loop-a"));
 }
 
 TEST(FileAccess, ReadWholeFileGivesEveryByteOrNothing) {

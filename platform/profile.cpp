@@ -126,13 +126,45 @@ std::optional<std::size_t> ProfileDocument::FindKey(SectionSpan span, std::strin
     return std::nullopt;
 }
 
+namespace {
+
+std::string IndexName(std::string_view section, std::string_view key) {
+    std::string name;
+    name.reserve(section.size() + key.size() + 1);
+    for (char c : section) name += Lower(c);
+    name += '\n';
+    for (char c : key) name += Lower(c);
+    return name;
+}
+
+}  // namespace
+
+// Only the first section of a name counts, and in it the first line of a
+// key, as FindSection and FindKey find them.
+void ProfileDocument::IndexKeys() const {
+    keyLines_.clear();
+    keyLines_.reserve(lines_.size());
+    std::unordered_map<std::string, bool> sections;  // lower-case name -> seen
+    std::string_view current;
+    bool first = false;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const LineMeaning meaning = Interpret(lines_[i].text);
+        if (meaning.kind == LineKind::Section) {
+            current = meaning.name;
+            first = sections.try_emplace(IndexName(current, ""), true).second;
+        } else if (meaning.kind == LineKind::Key && first) {
+            keyLines_.try_emplace(IndexName(current, meaning.name), i);
+        }
+    }
+    indexed_ = true;
+}
+
 std::optional<std::string> ProfileDocument::Value(std::string_view section,
                                                   std::string_view key) const {
-    std::optional<SectionSpan> span = FindSection(section);
-    if (!span) return std::nullopt;
-    std::optional<std::size_t> at = FindKey(*span, key);
-    if (!at) return std::nullopt;
-    return std::string(Interpret(lines_[*at].text).value);
+    if (!indexed_) IndexKeys();
+    auto found = keyLines_.find(IndexName(section, key));
+    if (found == keyLines_.end()) return std::nullopt;
+    return std::string(Interpret(lines_[found->second].text).value);
 }
 
 // A last line without its end gets one before anything follows it.
@@ -159,6 +191,7 @@ bool ProfileDocument::SetValue(std::string_view section, std::string_view key,
         lines_.push_back(keyLine);
     }
     changed_ = true;
+    indexed_ = false;
     return true;
 }
 
@@ -169,7 +202,34 @@ bool ProfileDocument::Save() {
     for (const Line& line : lines_) content += line.text + line.end;
     if (!ReplaceFileAtomically(path_, content)) return false;
     changed_ = false;
+    ProfileReadScope::Written(path_);
     return true;
+}
+
+namespace {
+
+std::vector<ProfileReadScope*>& OpenScopes() {
+    static std::vector<ProfileReadScope*> scopes;
+    return scopes;
+}
+
+}  // namespace
+
+ProfileReadScope::ProfileReadScope(std::string_view fileName) : fileName_(fileName), document_(fileName) {
+    OpenScopes().push_back(this);
+}
+
+ProfileReadScope::~ProfileReadScope() { std::erase(OpenScopes(), this); }
+
+const ProfileDocument* ProfileReadScope::Holding(std::string_view fileName) {
+    for (const ProfileReadScope* scope : OpenScopes())
+        if (scope->fileName_ == fileName && scope->document_.IsUsable()) return &scope->document_;
+    return nullptr;
+}
+
+void ProfileReadScope::Written(const std::string& path) {
+    for (ProfileReadScope* scope : OpenScopes())
+        if (scope->document_.path_ == path) scope->document_ = ProfileDocument(scope->fileName_);
 }
 
 int32_t ProfileInteger(std::string_view value) {
@@ -190,6 +250,7 @@ namespace {
 // The value of the key, or nothing when the file, the section or the key is missing.
 std::optional<std::string> ReadValue(std::string_view section, std::string_view key,
                                      std::string_view fileName) {
+    if (const ProfileDocument* held = ProfileReadScope::Holding(fileName)) return held->Value(section, key);
     if (!FindOnDisk(fileName)) return std::nullopt;
     ProfileDocument document(fileName);
     return document.Value(section, key);

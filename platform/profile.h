@@ -23,6 +23,7 @@
 #include <string>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vl {
@@ -38,6 +39,8 @@ public:
     // letter: then nothing is read and Save writes nothing.
     bool IsUsable() const { return usable_; }
     // The key's value, or nothing when the section or the key is missing.
+    // Found through an index of the file's keys, made at the first read
+    // after a change, so many reads in a row cost one pass over the file.
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
     // Gives the key the value (only the value's first line); false for an
     // empty section or key name.
@@ -59,11 +62,40 @@ private:
     std::optional<SectionSpan> FindSection(std::string_view section) const;
     std::optional<std::size_t> FindKey(SectionSpan span, std::string_view key) const;
     void EndLine(std::size_t index);
+    void IndexKeys() const;
 
     std::string path_;
     std::vector<Line> lines_;
     bool usable_ = true;
     bool changed_ = false;
+    // "section\nkey" (lower case) -> the line of the key, as FindSection
+    // and FindKey would find it; valid while indexed_.
+    mutable std::unordered_map<std::string, std::size_t> keyLines_;
+    mutable bool indexed_ = false;
+
+    friend class ProfileReadScope;
+};
+
+// While it lives, GetPrivateProfileString and GetPrivateProfileInt on the
+// file (named exactly as here) read one parsed copy of it, read once,
+// instead of reading and parsing the file again for every key: loading a
+// project reads thousands of keys. A write to the file through this layer
+// meanwhile brings the copy up to date. Scopes may nest; one thread only.
+class ProfileReadScope {
+public:
+    explicit ProfileReadScope(std::string_view fileName);
+    ~ProfileReadScope();
+    ProfileReadScope(const ProfileReadScope&) = delete;
+    ProfileReadScope& operator=(const ProfileReadScope&) = delete;
+
+    // The copy of the file for reads by that name, when a scope holds one.
+    static const ProfileDocument* Holding(std::string_view fileName);
+    // The file at the path (the name on disk) was written: copies reread it.
+    static void Written(const std::string& path);
+
+private:
+    std::string fileName_;
+    ProfileDocument document_;
 };
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,

@@ -181,6 +181,27 @@ TEST(Profile, ADocumentTakesManyWritesAndSavesThemOnce) {
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", folder.Path() + "dir.vlp"));
 }
 
+// Inside a read scope the file is read once: later reads come from the
+// copy (here even after the file is gone), and a write through the layer
+// brings the copy up to date.
+TEST(Profile, AReadScopeReadsTheFileOnceAndFollowsItsWrites) {
+    TempFolder folder;
+    const std::string path = folder.AddFile("p.vlp", "[Open Files]\r\nNumber Open=2\r\n[other]\r\nkey=x\r\n"
+                                                     "[open files]\r\nNumber Open=9\r\n");
+    {
+        vl::ProfileReadScope reading(path);
+        std::filesystem::remove(path);
+        EXPECT_EQ(vl::GetPrivateProfileInt("open files", "number open", 0, path), 2);  // the first section counts
+        EXPECT_EQ(vl::GetPrivateProfileString("Other", "Key", "", 10, path), "x");
+        EXPECT_EQ(vl::GetPrivateProfileString("Other", "Missing", "none", 10, path), "none");
+        ASSERT_TRUE(vl::WritePrivateProfileString("Other", "Key", "y", path));
+        EXPECT_EQ(vl::GetPrivateProfileString("Other", "Key", "", 10, path), "y");
+        EXPECT_EQ(vl::GetPrivateProfileInt("Open Files", "Number Open", 0, path), 0);  // the new file has none
+    }
+    std::filesystem::remove(path);
+    EXPECT_EQ(vl::GetPrivateProfileString("Other", "Key", "gone", 10, path), "gone");
+}
+
 TEST(Profile, NoFileIsMadeWhereItCannotBe) {
     TempFolder folder;
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "1", "C:\\velmora\\p.vlp"));

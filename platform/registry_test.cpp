@@ -359,6 +359,20 @@ TEST_F(Registry, WideAndDeepFilesLoadWithinGenerousBounds) {
     }
 }
 
+// A settings file that is a symbolic link (kept with the user's dotfiles)
+// stays a link: the flush writes the file it points to.
+TEST_F(Registry, AFlushThroughALinkWritesTheFileItPointsTo) {
+    const std::string real = folder_.AddFile("dotfiles/settings.reg", "[K]\n\"old\"=\"kept\"\n");
+    std::filesystem::create_symlink("dotfiles/settings.reg", File());
+    RegistryStore store(File());
+    ASSERT_TRUE(store.WriteText(*store.OpenKey("K"), "new", "written"));
+    ASSERT_TRUE(store.Flush());
+    EXPECT_TRUE(std::filesystem::is_symlink(File()));
+    RegistryStore reread(real);
+    EXPECT_EQ(reread.ReadText(*reread.OpenKey("K"), "old"), "kept");
+    EXPECT_EQ(reread.ReadText(*reread.OpenKey("K"), "new"), "written");
+}
+
 TEST_F(Registry, AFailedFlushLeavesTheFileAndKeepsTheChanges) {
     {
         RegistryStore setup(File());

@@ -19,10 +19,14 @@ struct FakeWindowHost : ProjectWindowHost {
     std::vector<EditorFrameInfo> frames;
     std::vector<FileWindowRecord> reopened;
     std::set<std::string> missingFiles;  // ReopenFile raises xFileOpen for these
+    // For files in these folders ("/gone/") it names only the folder.
+    std::set<std::string> missingFolders;
 
     std::vector<EditorFrameInfo> EditorFrames() override { return frames; }
     void ReopenFile(const FileWindowRecord& record) override {
         if (missingFiles.count(record.Path)) THROW_AT(xFileOpen, 5023, record.Path.c_str());
+        const std::string folder = record.Path.substr(0, record.Path.find_last_of('/') + 1);
+        if (missingFolders.count(folder)) THROW_AT(xFileOpen, 5148, folder.c_str());
         reopened.push_back(record);
     }
 };

@@ -93,6 +93,22 @@ void Compiler::ObservedCode::DefineLabelHere(const char* name) {
     inner_.DefineLabelHere(name);
 }
 
+// The start-up code enters a program through "premain" when the board's
+// library gives it (a BIOS may give it too, or have the start-up code call
+// main itself). Nothing in the program names it, so once a program with a
+// main is read it is asked for like a run-time routine: its module is then
+// compiled behind the program, and the program's map has its call graph.
+void Compiler::CompiledItems::RequestStartupEntry() {
+    const char* const entry = "premain";
+    const symbol* main = symbols_.LookupSymbol("main", false, symbols_.global);
+    if (!main || (!main->defined && (main->address & 0xFFFF) == 0)) return;  // a label is placed, not "defined"
+    const MLibMaster* index = libraries_.ModuleIndex.get();
+    if (!index) return;
+    const MModEntry* module = index->Find(ModName(MVString(std::string_view(entry))));
+    if (!module || (module->flags & MModEntry::kLinked)) return;
+    compilers_.mover.RuntimeRoutineAddress(entry, kFixNoPatch, 0);
+}
+
 void Compiler::ImageOutput::EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) {
     image_.EmitImageBytes(count, address, bytes);
     if (redirect_)

@@ -363,18 +363,26 @@ private:
     class CompiledItems final : public LaterParsing {
     public:
         CompiledItems(ParserCompilers& compilers, XdataCompiler& xdata, ParseTimeDirectives& directives,
-                      CompileRunFlags& run)
-            : compilers_(compilers), xdata_(xdata), directives_(directives), run_(run) {}
+                      CompileRunFlags& run, SymbolTables& symbols, const LibraryIndexes& libraries)
+            : compilers_(compilers),
+              xdata_(xdata),
+              directives_(directives),
+              run_(run),
+              symbols_(symbols),
+              libraries_(libraries) {}
         bool CompileDeclarations() override { return compilers_.declarations.CompileDeclarations(true); }
         void HandleXimportDirective() override { xdata_.HandleXimportDirective(); }
         void HandlePrecompileDirective() override { directives_.HandlePrecompileDirective(); }
         void ClearPrecompileFlag() override { run_.precompileMode = false; }
+        void RequestStartupEntry() override;
 
     private:
         ParserCompilers& compilers_;
         XdataCompiler& xdata_;
         ParseTimeDirectives& directives_;
         CompileRunFlags& run_;
+        SymbolTables& symbols_;
+        const LibraryIndexes& libraries_;
     };
 
     // Flushed bytes: into the memory image, and on to the output: the
@@ -591,7 +599,7 @@ public:
                          .fixups = fixups, .stubs = stubs, .bios = biosSymbols_, .macros = frontEnd.macros,
                          .programDirectory = links_.programDirectory},
                         xdataPlacement};
-    CompiledItems later{compilers, xdata, parseTimeDirectives, runFlags_};
+    CompiledItems later{compilers, xdata, parseTimeDirectives, runFlags_, symbols, frontEnd.libraryIndexes};
     ParseTimeDirectives parseTimeDirectives{
         {.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .reporter = frontEnd.reporter,
          .symbols = symbols, .status = frontEnd.status, .driver = directiveAnswers_,

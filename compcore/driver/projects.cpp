@@ -1,5 +1,6 @@
 #include "projects.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <optional>
@@ -17,7 +18,12 @@ enum : int {
     kMsgReadOnlyProjectCaption = 1201,
     kMsgReadOnlyProjectQuestion = 1202,
     kMsgProjectNotWritten = 7743,  // our own
+    kMsgFilesNotReopened = 7903,   // our own
+    kMsgMoreFilesNotReopened = 7904,  // our own
 };
+
+// The files one box names; the others are counted.
+constexpr std::size_t kMostListedFiles = 20;
 
 std::string FormatResource(int number, const std::string& argument) {
     char text[1024];
@@ -140,6 +146,8 @@ bool TVLProject::Load() {
     const std::string& file = module_.CurrentProjectFile;
     if (!CanReadFile(file)) return false;
     if (!IsFactoryProject() && IsReadOnly(file)) AskToMakeWritable();
+    // Every read below comes from one parsed copy of the file.
+    vl::ProfileReadScope reading(file);
 
     skippedFiles_.clear();
     ReadTargetless();
@@ -163,8 +171,23 @@ bool TVLProject::Load() {
     return true;
 }
 
+// One box for all the files the load could not open again, each by its
+// full path; a long list names the first ones and counts the rest.
 void TVLProject::ReportSkippedFiles() {
-    for (xFileOpen& failure : skippedFiles_) failure.ShowError(environment_.boxes);
+    if (skippedFiles_.empty()) return;
+    char line[256];
+    std::snprintf(line, sizeof line, GetResourceString(kMsgFilesNotReopened), static_cast<int>(skippedFiles_.size()));
+    std::string text = line;
+    const std::size_t listed = std::min(skippedFiles_.size(), kMostListedFiles);
+    for (std::size_t i = 0; i < listed; ++i) text += "\n" + skippedFiles_[i];
+    if (listed < skippedFiles_.size()) {
+        std::snprintf(line, sizeof line, GetResourceString(kMsgMoreFilesNotReopened),
+                      static_cast<int>(skippedFiles_.size() - listed));
+        text += "\n";
+        text += line;
+    }
+    environment_.boxes.Show(vl::MessageBoxRequest{nullptr, text, GetResourceString(kMsgWarningCaption),
+                                                  vl::BoxKind::Warning, vl::BoxButtons::Ok});
 }
 
 void TVLProject::Save() { SaveAs(module_.CurrentProjectFile); }

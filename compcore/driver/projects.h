@@ -170,8 +170,9 @@ public:
     bool AskYesNo(const std::string& text);
     bool ApplyDefines(MacroDefinitions& macros);
 
-    // Files that ReadWindows could not reopen during the last Load.
-    const std::vector<xFileOpen>& SkippedFiles() const { return skippedFiles_; }
+    // Files that ReadWindows could not reopen during the last Load, by
+    // their full paths.
+    const std::vector<std::string>& SkippedFiles() const { return skippedFiles_; }
 
     std::vector<std::string> DefinePairs;  // name, value, ... as parsed
     std::vector<std::string> DefineList;   // name, value, ... cleaned, names once
@@ -222,7 +223,7 @@ private:
     bool writeFailed_ = false;  // the last series of writes did not reach the file
     ProjectModuleState& module_;
     ProjectEnvironment environment_;
-    std::vector<xFileOpen> skippedFiles_;
+    std::vector<std::string> skippedFiles_;
 };
 
 // Whether the path names the same file as the other, compared without

@@ -142,6 +142,22 @@ TEST(Project, AReadOnlyProjectKeptReadOnlyStillLoadsButIsNeverWritten) {
     EXPECT_EQ(ModeOf(fx.PathOf("p.vlp")), 0444u);
 }
 
+// A project file that is a symbolic link is saved into the file it points
+// to; the link stays.
+TEST(Project, SavingAProjectThroughALinkWritesTheFileItPointsTo) {
+    ProjectFixture fx;
+    fx.SetFixedPaths();
+    std::filesystem::create_directories(fx.PathOf("shared"));
+    fx.Project("shared/p.vlp")->WriteFactoryDefaults();
+    std::filesystem::create_symlink("shared/p.vlp", fx.PathOf("p.vlp"));
+    auto project = fx.Project("p.vlp");
+    ASSERT_TRUE(project->Load());
+    project->SetDefinesText("THROUGH_LINK=1");
+    project->Save();
+    EXPECT_TRUE(std::filesystem::is_symlink(fx.PathOf("p.vlp")));
+    EXPECT_EQ(fx.Value("shared/p.vlp", "Defines", "Defines"), "THROUGH_LINK=1");
+}
+
 TEST(Project, StartUpInAnEmptyFolderCreatesBothProjectsAndFallsBackToTheDefault) {
     ProjectFixture fx;
     std::string remembered = fx.PathOf("gone/work.vlp");

@@ -3,6 +3,7 @@
 // restored when it is loaded.
 #include <cstdio>
 
+#include "diskpath.h"
 #include "profile.h"
 #include "projects.h"
 
@@ -81,6 +82,11 @@ FileWindowRecord RecordOfFrame(const EditorFrameInfo& frame) {
     return record;
 }
 
+std::string FullPath(const std::string& path) {
+    if (path.empty() || path.front() == '/') return path;
+    return vl::CurrentDirectory() + path;
+}
+
 }  // namespace
 
 void TVLProject::ReadWindows() {
@@ -114,11 +120,12 @@ void TVLProject::ReopenOpenFiles() {
         record.Path = vl::GetPrivateProfileString(names.section, names.path, "", kWindowPathText, file);
         if (record.Path.empty()) return;
         WindowFields::Read(names, record, file);
-        // A file that cannot be reopened is skipped and told after loading.
+        // A file that cannot be reopened is skipped and told after loading,
+        // by its own full path (the failure may name only its folder).
         try {
             environment_.windows.ReopenFile(record);
-        } catch (const xFileOpen& failure) {
-            skippedFiles_.push_back(failure);
+        } catch (const xFileOpen&) {
+            skippedFiles_.push_back(FullPath(record.Path));
         }
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "project_fixture.h"
 
 namespace {
@@ -160,9 +162,34 @@ TEST(ProjectWindows, AFileThatCannotBeReopenedIsSkippedAndReportedAfterLoading) 
     EXPECT_EQ(again.options, factoryOptions);
     EXPECT_EQ(again.communication.GetCommSettings().Port, 1);
     ASSERT_EQ(loaded->SkippedFiles().size(), 1u);
-    EXPECT_EQ(loaded->SkippedFiles()[0].FileName(), "/gone/b.c");
+    EXPECT_EQ(loaded->SkippedFiles()[0], "/gone/b.c");
     ASSERT_EQ(again.boxes.shown.size(), 1u);
     EXPECT_NE(again.boxes.shown[0].text.find("/gone/b.c"), std::string::npos);
+}
+
+// A project whose thousands of open files lie in a folder that is gone:
+// one box lists the first of them by their full paths and counts the rest.
+TEST(ProjectWindows, ThousandsOfSkippedFilesAreToldInOneBoxByTheirFullPaths) {
+    constexpr int kFiles = 3000;
+    std::string content = "[Open Files]\r\nNumber Open=" + std::to_string(kFiles) + "\r\n";
+    for (int number = 1; number <= kFiles; ++number) {
+        char section[24];
+        std::snprintf(section, sizeof section, "OpenFile%2d", number);
+        content += std::string("[") + section + "]\r\n" + section + "=/gone/src/file" + std::to_string(number) +
+                   ".c\r\n" + section + " X=10\r\n" + section + " Cursor Row=3\r\n";
+    }
+    ProjectFixture fx;
+    fx.SetFixedPaths();
+    fx.windows.missingFolders = {"/gone/src/"};
+    auto project = fx.Project("big.vlp", content);
+    ASSERT_TRUE(project->Load());
+    ASSERT_EQ(project->SkippedFiles().size(), std::size_t{kFiles});
+    EXPECT_EQ(project->SkippedFiles()[41], "/gone/src/file42.c");
+    ASSERT_EQ(fx.boxes.shown.size(), 1u);
+    const std::string& text = fx.boxes.shown[0].text;
+    EXPECT_EQ(text.find("3000 files of the project could not be opened again:\n/gone/src/file1.c\n"), 0u) << text;
+    EXPECT_NE(text.find("\n/gone/src/file20.c\n... and 2980 more."), std::string::npos) << text;
+    EXPECT_EQ(text.find("file21.c"), std::string::npos);
 }
 
 }  // namespace

@@ -245,7 +245,7 @@ int TargetComm::ReopenLink() {
         return e.code;
     }
     if (registrationHook_) registrationHook_();
-    InstallLinkHooks();
+    InstallPacketLog();
     return 0;
 }
 
@@ -277,7 +277,7 @@ void TargetComm::CancelTargetRequest() {
     context_.Dispatcher().Wake();
 }
 
-void TargetComm::InstallLinkHooks() {
+void TargetComm::InstallPacketLog() {
     if (logging_ && current_) log_.InstallOn(context_);
 }
 

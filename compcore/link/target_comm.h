@@ -107,7 +107,7 @@ public:
     void CloseTargetConnection();
     void CancelTargetRequest();
     bool IsTargetConnectionOpen() const { return linkOpen_; }
-    void InstallLinkHooks();
+    void InstallPacketLog();
     bool ReadLinkEvent(LinkEvent& event);
     void RecordLinkEvent(int kind, int type, int subtype);
     void ShowLinkEvent(int kind, int type, int subtype);

@@ -160,7 +160,7 @@ TEST(TargetComm, PacketLogWritesBothDirections) {
     rig.comm.SetPacketLogging(true);
     rig.comm.SetPacketLogPath(folder.Path() + "tcout.txt");
     rig.Open();
-    rig.comm.InstallLinkHooks();
+    rig.comm.InstallPacketLog();
     rig.requests.SendSystemPoll();
     rig.comm.CloseTargetConnection();
     EXPECT_EQ(WithoutTimes(ReadWholeFile(folder.Path() + "tcout.txt")),
@@ -174,7 +174,7 @@ TEST(TargetComm, NoLogFileWithLoggingOff) {
     FacadeRig rig;
     rig.comm.SetPacketLogPath(folder.Path() + "tcout.txt");
     rig.Open();
-    rig.comm.InstallLinkHooks();
+    rig.comm.InstallPacketLog();
     rig.requests.SendSystemPoll();
     EXPECT_FALSE(std::filesystem::exists(folder.Path() + "tcout.txt"));
 }

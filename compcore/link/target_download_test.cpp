@@ -169,7 +169,7 @@ struct PtyFacade {
         settings.EthernetResponseTimeout = downloadTimeout;
         comm.OpenTargetConnection(nullptr, settings, kModePackets);
         requests.RegisterTargetHandlers();
-        comm.InstallLinkHooks();
+        comm.InstallPacketLog();
     }
     std::string AddImage(const Bytes& image) {
         folder.AddFile("prog.bdl", AsText(image));

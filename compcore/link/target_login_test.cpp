@@ -150,9 +150,9 @@ TEST(TargetLogin, LogMasksTheAnswer) {
     LoginRig rig(Challenge(1));
     rig.comm.SetPacketLogging(true);
     rig.comm.SetPacketLogPath(folder.Path() + "tcout.txt");
-    rig.comm.InstallLinkHooks();
+    rig.comm.InstallPacketLog();
     rig.comm.OpenTargetConnection(nullptr, MemorySettings(true), kModePackets, &rig.provider);
-    rig.comm.InstallLinkHooks();
+    rig.comm.InstallPacketLog();
     rig.comm.CloseTargetConnection();
     // The log opens after the open; a second open writes the login into it.
     std::string log = ReadWholeFile(folder.Path() + "tcout.txt");

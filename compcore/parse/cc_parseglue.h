@@ -161,6 +161,9 @@ public:
     virtual void ClearPrecompileFlag() {}
     // The map file closes the function still open at the address.
     virtual void MapFileCloseOpenFunction(uint32_t) {}
+    // Once a program is read: the start-up entry its library gives, asked
+    // for so that the module defining it is compiled too.
+    virtual void RequestStartupEntry() {}
 };
 
 // The constant expression at the scan cursor plus offset, in directive mode.

@@ -247,7 +247,7 @@ void TopLevelCompiler::AssembleBlock(bool debug, bool singleLine) {
 // The chains are placed after every library body the source needed, yet
 // they call routines of their own ("funcblk_init" before the function-block
 // table) that may be defined only in a library module: those bodies are
-// compiled behind the chains.
+// compiled behind the chains, with the program's start-up entry.
 void TopLevelCompiler::LinkWhatTheChainsCall() {
     if (!links_.sources.LinkLibrariesAgain()) return;
     CompileUntilEndOfSource();
@@ -259,6 +259,7 @@ void TopLevelCompiler::Finish() {
     if (links_.state.WatchModeWord == 0) {
         links_.later.MapFileCloseOpenFunction(links_.emission.CurrentCodeAddress());
         links_.emission.EmitFunctionChains();
+        if (!links_.emission.BiosCodeMode()) links_.later.RequestStartupEntry();
         LinkWhatTheChainsCall();
     }
     if (links_.emission.BiosCodeMode() && links_.environment.IsBiosLoaded)

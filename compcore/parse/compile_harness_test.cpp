@@ -22,11 +22,11 @@ TEST(CompileHarnessTest, FixtureBiosCompilesOnBothProcessors) {
         const bool tarvex = cpu == kCpuTarvex;
         if (tarvex) {
             // ld a, 0; jp bios_main; ret (bios_main and the start-up routines); vrst30: jp _b_all;
-            // premain: call _GLOBAL_INIT; ret; the jump into the program (patched to the end);
+            // bios_init: call _GLOBAL_INIT; ret; the jump into the program (patched to the end);
             // the chain, empty: the bank register saved and restored.
             EXPECT_EQ(r.Code("rootcode"), "3E 00 C3 05 00 C9 C3 05 00 CD 10 00 C9 C3 17 00 ED 77 F5 F1 ED 67 C9");
             EXPECT_EQ(harness.Global("bios_main"), 5u);
-            EXPECT_EQ(harness.Global("premain"), 9u);
+            EXPECT_EQ(harness.Global("bios_init"), 9u);
             EXPECT_EQ(harness.Global("_GLOBAL_INIT"), 0x10u);
             continue;
         }
@@ -36,7 +36,7 @@ TEST(CompileHarnessTest, FixtureBiosCompilesOnBothProcessors) {
         // others to the stray-interrupt trap); the reset code (the bank area
         // onto the RAM, then the stack); ret; __xexit and the trap on the
         // test port; the stray-interrupt trap; the tick with its count and
-        // hook; vrst30; the bouncer _b_all; premain; dkStartup setting the
+        // hook; vrst30; the bouncer _b_all; bios_init; dkStartup setting the
         // MMU, starting the tick and jumping to the chain; the tick's start;
         // the page-switch routine _xpage_switch; the jump into the program;
         // the chain.
@@ -61,7 +61,7 @@ TEST(CompileHarnessTest, FixtureBiosCompilesOnBothProcessors) {
                       "ED 39 38 E3 7C D6 10 67 E3 C9 C3 FF 00 ED 38 38 F5 F1 ED 39 38 C9");
         EXPECT_EQ(harness.Global("bios_vectors"), 0x40u);
         EXPECT_EQ(harness.Global("bios_main"), 0x63u);
-        EXPECT_EQ(harness.Global("premain"), 0xADu);
+        EXPECT_EQ(harness.Global("bios_init"), 0xADu);
         EXPECT_EQ(harness.Global("_GLOBAL_INIT"), 0xF6u);
     }
 }

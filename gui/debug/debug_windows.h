@@ -10,6 +10,7 @@
 
 #include "assembly_view.h"
 #include "debug_text_window.h"
+#include "frame_client.h"
 #include "msgbox.h"
 #include "register_edit.h"
 #include "run_control.h"
@@ -78,7 +79,7 @@ private:
     const DebugWindowServices& services_;
 };
 
-class cTextStack : public cDebugTextWindow {
+class cTextStack : public cDebugTextWindow, public vl::ClosingClient {
     Q_OBJECT
 public:
     static constexpr int kRows = 128;
@@ -86,13 +87,13 @@ public:
     // Tells the board to send the stack words with every stop.
     cTextStack(const DebugWindowParts& parts, const DebugWindowServices& services, QWidget* parent = nullptr);
     // The close step: the board stops sending them.
-    void CloseWindow() { SwitchSendFlagOff(services_, kStackSendBit); }
+    void CloseWindow() override { SwitchSendFlagOff(services_, kStackSendBit); }
 
 private:
     const DebugWindowServices& services_;
 };
 
-class cTextAssembly : public cDebugTextWindow {
+class cTextAssembly : public cDebugTextWindow, public vl::ClosingClient {
     Q_OBJECT
 public:
     static constexpr int kRows = 64;
@@ -102,7 +103,7 @@ public:
     // board to send the code at the program counter with every stop.
     cTextAssembly(bool wide, const DebugWindowParts& parts, const DebugWindowServices& services,
                   QWidget* parent = nullptr);
-    void CloseWindow() { SwitchSendFlagOff(services_, kAssemblySendBit); }
+    void CloseWindow() override { SwitchSendFlagOff(services_, kAssemblySendBit); }
 
     void ClearCycleList() override { cycles_.clear(); }
     void AddCycleCount(int count) override { cycles_.push_back(count); }

@@ -232,16 +232,15 @@ void cDlgDump::ModeClicked() {
     UpdateEnabling();
 }
 
+std::string BrowseDumpFileWithQt(QWidget* owner, const std::string& directory) {
+    return QFileDialog::getSaveFileName(owner, "Save As", QString::fromStdString(directory),
+                                        "Binary Files (*.bin);;All Files (*.*)")
+        .toStdString();
+}
+
 void cDlgDump::Browse() {
     ui_->name104->setEditText("");
-    std::string chosen;
-    if (links_.browse) {
-        chosen = links_.browse(this, memory_.directory);
-    } else {
-        chosen = QFileDialog::getSaveFileName(this, "Save As", QString::fromStdString(memory_.directory),
-                                              "Binary Files (*.bin);;All Files (*.*)")
-                     .toStdString();
-    }
+    const std::string chosen = links_.browse(this, memory_.directory);
     if (chosen.empty()) return;
     memory_.directory = QFileInfo(QString::fromStdString(chosen)).absolutePath().toStdString();
     ui_->name104->setEditText(QString::fromStdString(chosen));

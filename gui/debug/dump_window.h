@@ -60,12 +60,15 @@ struct DumpDialogMemory {
     std::string directory;  // where the next browse starts
 };
 
+// Qt's save-file dialog for the dump: the chosen path, empty when cancelled.
+std::string BrowseDumpFileWithQt(QWidget* owner, const std::string& directory);
+
 struct DumpDialogLinks {
     vl::ProgressBox& progress;
     // The flash size of the compiled program, in bytes.
     std::function<uint32_t()> flashSizeBytes;
     // The save-file dialog: the chosen path, empty when cancelled.
-    std::function<std::string(QWidget* owner, const std::string& directory)> browse;
+    std::function<std::string(QWidget* owner, const std::string& directory)> browse = BrowseDumpFileWithQt;
 };
 
 class cDlgDump : public QDialog {

@@ -11,7 +11,7 @@ namespace Ui {
 class WatchDialog;
 }
 
-class cTextWatchWindow : public cDebugTextWindow {
+class cTextWatchWindow : public cDebugTextWindow, public vl::ClosingClient {
     Q_OBJECT
 public:
     // Registers itself with the slot run control refills through; the
@@ -23,7 +23,7 @@ public:
 
     cTextWatch& Watch() { return watch_; }
     // The close step: the board stops sending watch results.
-    void CloseWindow() { watch_.Close(); }
+    void CloseWindow() override { watch_.Close(); }
     // The watch dialog over the window, then what its end asks for.
     void RunWatchDialog(const std::string& text);
 

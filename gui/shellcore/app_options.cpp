@@ -6,17 +6,17 @@ namespace vl {
 
 void ApplicationOptions::SetToolbarVisible(bool on) {
     links_.settings.toolBarOn = on;
-    if (hooks_.toolbarVisible) hooks_.toolbarVisible(on);
+    views_.ShowToolbar(on);
 }
 
 void ApplicationOptions::SetShow32BitRegs(bool on) {
     links_.settings.show32BitRegs = on;
-    if (hooks_.refreshRegisters) hooks_.refreshRegisters();
+    views_.RefillRegisterWindow();
 }
 
 void ApplicationOptions::SetVerboseDisassembly(bool on) {
     links_.settings.verboseDisassembly = on;
-    if (hooks_.refreshAssembly) hooks_.refreshAssembly();
+    views_.RefillAssemblyWindow();
 }
 
 void ApplicationOptions::ToggleIncludeRst() { SetIncludeRst(!IncludeRst()); }

@@ -2,8 +2,8 @@
 // marks (toolbar, 32-bit registers, verbose disassembly, assume Tarvex CPU),
 // the two project options "Include RST 28" and "Include BIOS", and the
 // enabling rules of these and of the targetless compile. The window side
-// (showing the toolbar, refreshing the register and assembly windows) comes
-// through hooks.
+// (showing the toolbar, refilling the register and assembly windows) is the
+// OptionViews it is made with.
 #pragma once
 #include <functional>
 
@@ -28,18 +28,21 @@ struct AppOptionLinks {
     std::function<TVLProject*()> project;
 };
 
-struct AppOptionHooks {
-    std::function<void(bool visible)> toolbarVisible;
+// What the switches change on the screen. The application passes each on
+// to the window when it exists.
+class OptionViews {
+public:
+    virtual ~OptionViews() = default;
+    virtual void ShowToolbar(bool visible) = 0;
     // Refills the register window (when open) for the new register width.
-    std::function<void()> refreshRegisters;
+    virtual void RefillRegisterWindow() = 0;
     // Refills the assembly window (when open) from its start address.
-    std::function<void()> refreshAssembly;
+    virtual void RefillAssemblyWindow() = 0;
 };
 
 class ApplicationOptions {
 public:
-    explicit ApplicationOptions(const AppOptionLinks& links) : links_(links) {}
-    AppOptionHooks& Hooks() { return hooks_; }
+    ApplicationOptions(const AppOptionLinks& links, OptionViews& views) : links_(links), views_(views) {}
 
     void SetAssumeTarvexCpu(bool on) { links_.frontEnd.AssumeTarvexCpu = on; }
     void SetToolbarVisible(bool on);
@@ -74,7 +77,7 @@ public:
 
 private:
     AppOptionLinks links_;
-    AppOptionHooks hooks_;
+    OptionViews& views_;
 };
 
 }  // namespace vl

@@ -72,7 +72,7 @@ void LinkTargetPort::Open(int linkMode) {
     links_.comm.OpenTargetConnection(links_.owner ? links_.owner() : nullptr, links_.communication.GetCommSettings(),
                                      linkMode, links_.passPhrase);
     links_.requests.RegisterTargetHandlers();
-    links_.comm.InstallLinkHooks();
+    links_.comm.InstallPacketLog();
 }
 
 // The tag is asked of a board only over an open link.

@@ -159,6 +159,34 @@ TEST_P(ExecutingBoard, BreakWatchStepAndRunToTheEnd) {
     EXPECT_EQ(rig.Arrived(6).size(), 2u);  // the first start and the start after the end
 }
 
+// What is typed in the standard-output window reaches the program's
+// getchar, which waits on the board until it comes.
+TEST_P(ExecutingBoard, TypedInputReachesTheProgram) {
+    DownloadRig echo{GetParam(), kCpuZ180,
+                     "#useix\n"
+                     "main()\n"
+                     "{\n"
+                     "    int c;\n"
+                     "    puts(\"type\");\n"
+                     "    c = getchar();\n"
+                     "    putchar(c + 1);\n"
+                     "    putchar('\\n');\n"
+                     "}\n",
+                     simboard::BoardKind::Z180};
+    echo.UseLink();
+    echo.host.AddEditor(echo.file, true);
+    echo.commands.CmCompileToTarget();
+    ASSERT_TRUE(echo.boxes.shown.empty()) << echo.boxes.shown.front().text;
+    ASSERT_TRUE(echo.Pump([&] { return echo.Stopped(); }));
+    echo.host.runStates.clear();
+    echo.run.RunProgram();
+    ASSERT_TRUE(echo.Pump([&] { return echo.stdio.output == "type\n"; })) << echo.stdio.output;
+    // The board asks again until a character is there.
+    echo.stdio.input = "a";
+    ASSERT_TRUE(echo.Pump([&] { return echo.stdio.output == "type\nb\n"; })) << echo.stdio.output;
+    EXPECT_TRUE(echo.stdio.input.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, ExecutingBoard, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Pty"; });
 

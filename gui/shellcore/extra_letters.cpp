@@ -21,7 +21,7 @@ void SetExtraLetterTable(const std::array<unsigned char, 256>* table) {
         Table().reset();
 }
 
-CharClassHooks ExtraLetterHooks() {
+CharClassHooks ExtraLetterClasses() {
     CharClassHooks hooks;
     if (Table()) hooks.isExtraLetter = &IsExtraLetter;
     return hooks;

@@ -11,6 +11,6 @@ namespace vl {
 // Installs the table (copied); null removes it.
 void SetExtraLetterTable(const std::array<unsigned char, 256>* table);
 // The scanner hooks that consult the installed table (none when there is no table).
-CharClassHooks ExtraLetterHooks();
+CharClassHooks ExtraLetterClasses();
 
 }  // namespace vl

@@ -24,4 +24,12 @@ public:
     virtual std::optional<std::string> WordAtCaret() = 0;
 };
 
+// A window with a step of its own when its frame's close is accepted (not
+// when the frame is only destroyed): telling the board to stop sending.
+class ClosingClient {
+public:
+    virtual ~ClosingClient() = default;
+    virtual void CloseWindow() = 0;
+};
+
 }  // namespace vl

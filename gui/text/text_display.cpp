@@ -103,25 +103,35 @@ void cTextDisplay::ApplySettings() {
 }
 
 void cTextDisplay::SetFont(const TextFontSetting& setting) {
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     QFont font(QString::fromLatin1(setting.faceName.c_str()));
-    if (setting.height != 0) font.setPixelSize(setting.height < 0 ? -setting.height : setting.height);
+    // No height: the size of the desktop's fixed font, stated on the font
+    // itself, so that measuring and drawing cannot resolve it differently.
+    if (setting.height != 0)
+        font.setPixelSize(setting.height < 0 ? -setting.height : setting.height);
+    else
+        font.setPointSizeF(fixed.pointSizeF() > 0 ? fixed.pointSizeF() : 10.0);
     font.setWeight(static_cast<QFont::Weight>(setting.weight == 0 ? 400 : std::clamp(setting.weight, 100, 900)));
     font.setStyleHint(QFont::TypeWriter);
     if (setting.faceName == "System" || !QFontInfo(font).fixedPitch()) {
-        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        if (font.pixelSize() > 0) fixed.setPixelSize(font.pixelSize());
-        fixed.setWeight(font.weight());
-        font = fixed;
+        QFont replacement = fixed;
+        if (font.pixelSize() > 0)
+            replacement.setPixelSize(font.pixelSize());
+        else
+            replacement.setPointSizeF(font.pointSizeF());
+        replacement.setWeight(font.weight());
+        font = replacement;
     }
-    // The cell is a whole number of pixels; glyphs whose advance has a
+    // Measured on the window's own surface, with the font it draws with: the
+    // cell is a whole number of pixels, and glyphs whose advance has a
     // fraction are spaced to it, so that text keeps to the cell grid.
-    const int cellWidth = QFontMetrics(font).horizontalAdvance(QStringLiteral("AAAA")) / 4;
-    const qreal advance = QFontMetricsF(font).horizontalAdvance(QStringLiteral("AAAA")) / 4;
+    const int cellWidth = std::max(1, QFontMetrics(font, viewport()).horizontalAdvance(QStringLiteral("AAAA")) / 4);
+    const qreal advance = QFontMetricsF(font, viewport()).horizontalAdvance(QStringLiteral("AAAA")) / 4;
     font.setLetterSpacing(QFont::AbsoluteSpacing, cellWidth - advance);
     font_ = font;
     faceName_ = QString::fromLatin1(setting.faceName.c_str()).left(31);
     viewport()->setFont(font_);
-    Core().SetCell(cellWidth, QFontMetrics(font_).height());
+    Core().SetCell(cellWidth, QFontMetrics(font_, viewport()).height());
     Core().Resize(viewport()->width(), viewport()->height());
 }
 
@@ -200,7 +210,7 @@ std::string cTextDisplay::ClipboardText() const {
 void cTextDisplay::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.setFont(font_);
-    const QFontMetrics metrics(font_);
+    const QFontMetrics metrics(font_, viewport());
     const QRect area = event->rect();
     for (const PaintOp& op : Core().Paint(area.left(), area.top(), area.right() + 1, area.bottom() + 1)) {
         if (op.kind == PaintOp::Fill) {
@@ -230,7 +240,29 @@ void cTextDisplay::resizeEvent(QResizeEvent* event) {
 
 // ---------------------------------------------------------------- input
 
+// The clipboard keys of this desktop beside the menu's Ctrl+X/C/V
+// (Shift+Del, Ctrl+Ins, Shift+Ins), and Ctrl+A: the window's own keys, no
+// command of the menu has them.
+bool cTextDisplay::WindowKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    int command = 0;
+    if (modifiers == Qt::ShiftModifier && event.key() == Qt::Key_Delete) command = vl::kCmEditCut;
+    if (modifiers == Qt::ControlModifier && event.key() == Qt::Key_Insert) command = vl::kCmEditCopy;
+    if (modifiers == Qt::ShiftModifier && event.key() == Qt::Key_Insert) command = vl::kCmEditPaste;
+    if (command != 0) {
+        if (CommandEnabled(command)) Command(command);
+        return true;
+    }
+    if (modifiers == Qt::ControlModifier && event.key() == Qt::Key_A) {
+        const int last = std::max(Core().LineCount() - 1, 0);
+        Core().SetSelection(PackPosition(0, 0), PackPosition(last, Core().LineLength(last)));
+        return true;
+    }
+    return false;
+}
+
 void cTextDisplay::keyPressEvent(QKeyEvent* event) {
+    if (WindowKey(*event)) return;
     TextKey key;
     switch (event->key()) {
     case Qt::Key_PageUp: key = TextKey::PageUp; break;
@@ -366,4 +398,10 @@ QRect cTextDisplay::CaretRect() const { return caretRect_; }
 QVariant cTextDisplay::inputMethodQuery(Qt::InputMethodQuery query) const {
     if (query == Qt::ImCursorRectangle) return caretRect_;
     return QAbstractScrollArea::inputMethodQuery(query);
+}
+
+bool FocusInsideWidget(const QWidget& widget) {
+    const QWidget* focus =
+        QApplication::activePopupWidget() ? widget.window()->focusWidget() : QApplication::focusWidget();
+    return focus && (focus == &widget || widget.isAncestorOf(focus));
 }

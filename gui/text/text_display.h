@@ -132,6 +132,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The window's own keys (true when the event was one).
+    bool WindowKey(const QKeyEvent& event);
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -179,3 +181,8 @@ private:
     bool blinkOn_ = true;
     int hideCount_ = 0;
 };
+
+// Whether the keyboard focus is in the widget or one of its children, as the
+// user sees it: while a menu is open over its window, the focus that window
+// had before the menu opened counts.
+bool FocusInsideWidget(const QWidget& widget);

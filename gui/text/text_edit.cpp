@@ -106,6 +106,7 @@ void cTextEdit::changeEvent(QEvent* event) {
 // ---- keys and clipboard
 
 void cTextEdit::keyPressEvent(QKeyEvent* event) {
+    if (WindowKey(*event)) return;
     const bool plain = !(event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier));
     if (plain && (event->key() == Qt::Key_Insert || event->key() == Qt::Key_Delete)) {
         editor_->EvKeyDown(event->key() == Qt::Key_Insert ? EditKey::Insert : EditKey::Delete);

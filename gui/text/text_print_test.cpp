@@ -44,8 +44,8 @@ std::string LineName(int line) {
 
 // A text viewer over the given lines, shown.
 struct PrintedViewer {
-    explicit PrintedViewer(const std::vector<std::string>& text)
-        : buffer(alloc, notices, boxes), look(PrintLook()), lookup(beeper) {
+    explicit PrintedViewer(const std::vector<std::string>& text, const TextLook& textLook = PrintLook())
+        : buffer(alloc, notices, boxes), look(textLook), lookup(beeper) {
         if (text.size() > 1) buffer.OpenLines(1, static_cast<int>(text.size()) - 1);
         for (std::size_t i = 0; i < text.size(); ++i) buffer.SetLine(static_cast<int>(i), text[i].c_str(), false);
         buffer.ClearModified();
@@ -176,6 +176,36 @@ TEST(TextPrint, AllPagesOfATextGoToThePdf) {
             EXPECT_EQ(lines.back(), Name(last)) << "page " << page;
             EXPECT_EQ(lines.size(), last - first + 1) << "page " << page;
         }
+    }
+}
+
+// With the font a new user's settings give (a "Courier New" this desktop may
+// not have, no height) and a larger one, the printout keeps every word apart
+// and inside the margins: the words pdftotext reads are the words of the
+// text, and the first word starts at the left margin, below the top one.
+TEST(TextPrint, PrintedWordsStayApartAndInsideTheMargins) {
+    const std::vector<std::string> text = {"int counter = 0x30;", "main() { counter = counter + 1; }"};
+    for (const TextFontSetting& font : {TextFontSetting{"Courier New", 0, 400}, TextFontSetting{"DejaVu Sans Mono", -20, 700}}) {
+        SCOPED_TRACE(font.faceName);
+        TextLook look = PrintLook();
+        look.font = font;
+        PrintedViewer viewer(text, look);
+        SharedPrinter shared;
+        const QString path = PdfPath(QStringLiteral("words_%1").arg(font.height));
+        QPrinter& printer = LetterPdf(shared, path, QPageLayout::Portrait);
+        ASSERT_EQ(PrintTextPages(printer, *viewer.viewer, {1, 1}, nullptr, {}), 1);
+        EXPECT_EQ(PdfPageLines(path, 1), (QStringList{"int counter = 0x30;", "main() { counter = counter + 1; }"}));
+        QProcess boxes;
+        boxes.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+        ASSERT_TRUE(boxes.waitForFinished(10000));
+        const QRegularExpressionMatch first =
+            QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>int<"))
+                .match(QString::fromUtf8(boxes.readAllStandardOutput()));
+        ASSERT_TRUE(first.hasMatch());
+        // Points: the left margin is 0.183 in, the top one 0.171 in.
+        EXPECT_GE(first.captured(1).toDouble(), 0.183 * 72 - 1);
+        EXPECT_LT(first.captured(1).toDouble(), 0.183 * 72 + 4);
+        EXPECT_GE(first.captured(2).toDouble(), 0.171 * 72 - 1);
     }
 }
 

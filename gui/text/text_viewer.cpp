@@ -50,8 +50,7 @@ bool cTextViewer::HandlesCommand(int id) const {
 
 bool cTextViewer::CommandEnabled(int id) const {
     if (id == vl::kCmEditFindNext || id == vl::kCmGotoLine) {
-        const QWidget* focus = QApplication::focusWidget();
-        return focus && (focus == this || isAncestorOf(focus));
+        return FocusInsideWidget(*this);
     }
     return cTextDisplay::CommandEnabled(id);
 }

@@ -47,8 +47,8 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds = 3000) {
 // A viewer over a buffer of the given lines in a window with a line edit to
 // take the focus away.
 struct ViewerWindow {
-    explicit ViewerWindow(const std::vector<std::string>& text)
-        : buffer(alloc, notices, boxes), look(TestLook()), lookup(beeper) {
+    explicit ViewerWindow(const std::vector<std::string>& text, const TextLook& textLook = TestLook())
+        : buffer(alloc, notices, boxes), look(textLook), lookup(beeper) {
         if (text.size() > 1) buffer.OpenLines(1, static_cast<int>(text.size()) - 1);
         for (std::size_t i = 0; i < text.size(); ++i) buffer.SetLine(static_cast<int>(i), text[i].c_str(), false);
         buffer.ClearModified();
@@ -129,6 +129,69 @@ TEST(TextViewerWidget, SetUpGivesAFixedCellAndTheBars) {
     w.window.resize(480, 400);
     QApplication::processEvents();
     EXPECT_GT(PositionLine(core.VisibleLimit()), lines) << "the visible limit follows the size";
+}
+
+// The columns of ink of the first text line as the window paints it: the
+// left and right edge of every glyph of "X X X ...".
+std::vector<std::pair<int, int>> GlyphSpans(cTextViewer& viewer) {
+    const QImage image = viewer.viewport()->grab().toImage();
+    const cTextDisplayCore& core = viewer.Core();
+    const QColor background = image.pixelColor(1, core.OriginY() + core.CellHeight() / 2);
+    std::vector<std::pair<int, int>> spans;
+    bool inside = false;
+    for (int x = 0; x < image.width(); ++x) {
+        bool ink = false;
+        for (int y = core.OriginY(); y < core.OriginY() + core.CellHeight() && !ink; ++y)
+            ink = image.pixelColor(x, y) != background;
+        if (ink && !inside) spans.push_back({x, x});
+        if (ink) spans.back().second = x;
+        inside = ink;
+    }
+    return spans;
+}
+
+// The caret and the mouse measure with the font the window draws with: for
+// the settings a new user has (a "Courier New" that this desktop may not
+// have, no height) and for other fonts and sizes, the caret stands at the
+// left edge of each glyph and a click on a glyph puts the caret beside it.
+TEST(TextViewerWidget, CaretAndClicksLandOnTheGlyphsForAnyFont) {
+    struct Case {
+        const char* name;
+        TextFontSetting font;
+    };
+    const std::vector<Case> cases = {
+        {"a new user's settings", {"Courier New", 0, 400}},
+        {"DejaVu Sans Mono 20 px", {"DejaVu Sans Mono", -20, 400}},
+        {"DejaVu Sans Mono 11 px bold", {"DejaVu Sans Mono", -11, 700}},
+        {"a proportional font falls back to the fixed one", {"DejaVu Sans", -15, 400}},
+        {"System 14 px", {"System", -14, 400}},
+    };
+    std::string line;
+    for (int i = 0; i < 30; ++i) line += "X ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextLook look = TestLook();
+        look.font = c.font;
+        ViewerWindow w({line}, look);
+        w.window.resize(1200, 200);
+        QApplication::processEvents();
+        EXPECT_TRUE(QFontInfo(w.viewer->TextFont()).fixedPitch());
+        const std::vector<std::pair<int, int>> spans = GlyphSpans(*w.viewer);
+        ASSERT_EQ(spans.size(), 30u);
+        const int cell = w.Core().CellWidth();
+        for (int k : {0, 7, 29}) {
+            SCOPED_TRACE(k);
+            const auto [left, right] = spans[static_cast<std::size_t>(k)];
+            w.Core().SetCaret(PackPosition(0, 2 * k));
+            QApplication::processEvents();
+            const int caret = w.viewer->CaretRect().left();
+            EXPECT_LE(caret, left);
+            EXPECT_GE(caret + cell, right) << "the glyph lies in the caret's cell";
+            QTest::mouseClick(w.viewer->viewport(), Qt::LeftButton, {}, QPoint((left + right) / 2 - 1, w.Point(1, 1).y()));
+            const int index = PositionIndex(w.Core().GetCaret());
+            EXPECT_TRUE(index == 2 * k || index == 2 * k + 1) << index;
+        }
+    }
 }
 
 TEST(TextViewerWidget, ClicksPlaceTheCaretAndDoubleClicksSelectWords) {

@@ -235,9 +235,12 @@ TEST_P(GoldenOutputs, MapAndBreakpointFiles) {
     ExpectGolden(WithFixedFolder(ReadWholeFile(out + ".map"), install.Root()), name + "_" + cpu + ".map");
     ExpectGolden(WithFixedFolder(ReadWholeFile(out + ".brk"), install.Root()), name + "_" + cpu + ".brk");
     ExpectSpansThatEndAfterTheyStart(ReadWholeFile(out + ".brk"));
-    // The BIOS's map holds its start-up chain in the call graph.
+    // The program starts in premain, which its library gives it: the
+    // program's map has the call graph from there (its golden copy shows
+    // it); the BIOS's map lists its own way into the initialisation chain.
     const std::string bios = ReadWholeFile(install.WorkDirectory() + "out/TarvexBios.map");
-    EXPECT_NE(bios.find("// Function call graph.\r\npremain\r\n   _GLOBAL_INIT\r\n"), std::string::npos) << bios;
+    EXPECT_NE(bios.find("   bios_init "), std::string::npos) << bios;
+    EXPECT_NE(ReadWholeFile(out + ".map").find("// Function call graph.\r\npremain\r\n   main\r\n"), std::string::npos);
 }
 
 const ExampleCase kGoldenCases[] = {
@@ -333,8 +336,9 @@ uint32_t WordAt(const std::string& image, uint32_t at) {
 class InitialisationChain : public testing::TestWithParam<const char*> {};
 
 // The costatement example's function blocks are set up before it runs:
-// premain on the Tarvex, dkStartup on the Z180 (whose start-up code calls
-// main without premain; both in the BIOS's map) enters the BIOS's initialisation chain, whose
+// bios_init on the Tarvex (which the program's premain calls), dkStartup on
+// the Z180 (whose start-up code calls main without premain; both in the
+// BIOS's map) enters the BIOS's initialisation chain, whose
 // end the program's compile turned into a jump into the program's chain, and
 // that calls funcblk_init (in the program's map) with a record of each block
 // behind the call: its address and start state 2, then three zero bytes.
@@ -348,18 +352,18 @@ TEST_P(InitialisationChain, CostatementBlocksAreSetUpThroughFuncblkInit) {
     EXPECT_TRUE(DiagnosticLines(run.err).empty()) << run.err;
 
     const std::string out = install.WorkDirectory() + "out/";
-    const std::optional<uint32_t> premain =
-        MapAddress(ReadWholeFile(out + "TarvexBios.map"), tarvex ? "premain" : "dkStartup");
+    const std::optional<uint32_t> chainEntry =
+        MapAddress(ReadWholeFile(out + "TarvexBios.map"), tarvex ? "bios_init" : "dkStartup");
     const std::optional<uint32_t> init = MapAddress(ReadWholeFile(out + "costatement.map"), "funcblk_init");
-    ASSERT_TRUE(premain.has_value());
+    ASSERT_TRUE(chainEntry.has_value());
     ASSERT_TRUE(init.has_value());
     const std::string image = ReadWholeFile(out + "costatement.BDL");
     ASSERT_GT(image.size(), *init);
 
-    // premain: call _GLOBAL_INIT; dkStartup sets the MMU (pop hl, two out0,
+    // bios_init: call _GLOBAL_INIT; dkStartup sets the MMU (pop hl, two out0,
     // push hl: 8 bytes), starts the board's tick (a call: 3 bytes), then
     // jp _GLOBAL_INIT.
-    const uint32_t chainCall = *premain + (tarvex ? 0 : 11);
+    const uint32_t chainCall = *chainEntry + (tarvex ? 0 : 11);
     ASSERT_EQ(static_cast<uint8_t>(image[chainCall]), tarvex ? 0xCD : 0xC3);
     const uint32_t biosChain = WordAt(image, chainCall + 1);
     // The BIOS's chain saves the bank register (the Z180 reads it with in0),

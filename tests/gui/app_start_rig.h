@@ -11,6 +11,13 @@
 #include "temp_folder.h"
 #include "vlwapp.h"
 
+// Start-up without a board: the memory link plays no serial loader, so no
+// BIOS is loaded (the start-up load has its own case over a pseudo-terminal).
+class NoBoardStartup : public vl::StartupSteps {
+public:
+    void LoadBios(vlwApp&) override {}
+};
+
 class AppStartRig {
 protected:
     AppStartRig() {
@@ -32,9 +39,7 @@ protected:
         start.boxes = &boxes_;
         return start;
     }
-    // The memory link plays no serial loader: start-up loads no BIOS here
-    // (the start-up load has its own case over a pseudo-terminal).
-    static vl::ShellSeams NoBoardSeams() { return {.loadBios = [] {}}; }
+    static std::unique_ptr<vl::StartupSteps> NoBoardSeams() { return std::make_unique<NoBoardStartup>(); }
     std::string SettingsFile() const { return folder_.Path() + "settings.reg"; }
     void Store(const char* section, const char* name, const std::string& text) {
         vl::RegistryStore store(SettingsFile());

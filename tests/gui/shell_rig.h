@@ -6,6 +6,18 @@
 #include "main_window.h"
 #include "target_comm_rig.h"
 
+// What the option switches change, as the application passes it on: the
+// frame's toolbar (once the frame is set), counted window refills.
+struct FrameOptionViews final : vl::OptionViews {
+    cMainFrame* frame = nullptr;
+    int registerRefills = 0, assemblyRefills = 0;
+    void ShowToolbar(bool visible) override {
+        if (frame) frame->ShowToolbar(visible);
+    }
+    void RefillRegisterWindow() override { ++registerRefills; }
+    void RefillAssemblyWindow() override { ++assemblyRefills; }
+};
+
 struct ShellRig {
     FacadeRig link;
     CommunicationSettings communication;

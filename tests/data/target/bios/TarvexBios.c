@@ -43,8 +43,8 @@ extern unsigned long vl_timestamp;
  * elsewhere it only returns. */
 Typed void dkDoWatchExpression();
 
-/* The start-up code calls dkStartup, dkInitDebug and premain and ends in
- * __xexit; on the Z180 with xmem code it points the restart vector vrst30
+/* The start-up code calls dkStartup, dkInitDebug and premain (the
+ * program's, from default.h) and ends in __xexit; on the Z180 with xmem code it points the restart vector vrst30
  * at the universal bouncer _b_all. */
 #if TARGETCPU == Z180
 #asm
@@ -207,13 +207,15 @@ vrst30::
 #endasm
 #endif
 
-/* premain runs the initialisation chain: the BIOS's part of it and, through
- * the jump a program's compile writes at its end, the program's part (its
- * costatements' function blocks among them). */
+/* bios_init runs the initialisation chain: the BIOS's part of it and,
+ * through the jump a program's compile writes at its end, the program's part
+ * (its costatements' function blocks among them). A program starts in
+ * premain, which default.h gives every program: it calls bios_init, then
+ * main. */
 #makechain _GLOBAL_INIT
 
 #asm
-premain::
+bios_init::
 	call _GLOBAL_INIT
 	ret
 #endasm

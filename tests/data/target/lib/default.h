@@ -4847,3 +4847,18 @@ RETURN VALUE: None.
 
 KEY WORDS:    bit, set, memory
 END DESCRIPTION **********************************************************/
+
+/*** BeginHeader premain */
+void premain();
+/*** EndHeader */
+
+/* A program starts here: the initialisation chain (the BIOS's part and the
+ * program's, through bios_init), then main. The compile asks for it once a
+ * program with a main is read. On the Z180 the start-up code calls main
+ * itself and dkStartup runs the chain. */
+#asm
+premain::
+	call bios_init
+	call main
+	ret
+#endasm

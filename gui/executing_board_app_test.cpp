@@ -1,0 +1,272 @@
+// Debugging a running program through the assembled application's actions
+// and keys: the simulated Z180 board (a pseudo-terminal, or TCP) runs what
+// the compile command downloads on the processor's model, so every stop,
+// watch value, register and line of output is the program's own.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "board_rig.h"
+#include "cc_cpuword.h"
+#include "command_table.h"
+#include "debug_text_window.h"
+#include "debugger_setup.h"
+#include "frames.h"
+#include "main_frame.h"
+#include "main_window.h"
+#include "modem_lines.h"
+#include "screenshot.h"
+#include "temp_folder.h"
+#include "text_edit.h"
+#include "text_stdio.h"
+#include "vlwapp.h"
+#include "watch_window.h"
+#include "z180_execution.h"
+
+namespace fs = std::filesystem;
+
+namespace executing_board_app {
+
+using simboard::Bytes;
+
+const Bytes kColdLoader = {0x11, 0x22, 0x33, 0x80, 0x24, 0x80};
+const Bytes kPilotBios = {0xCC, 0x01, 0x02};
+
+void WriteFile(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ExecutingBoardApp : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        program_ = folder_.Path() + "program/";
+        const fs::path tree(VLW_INSTALL_TREE);
+        fs::create_directories(program_);
+        fs::copy_file(tree / "Lib.dir", program_ + "Lib.dir");
+        fs::copy(tree / "bios", program_ + "bios", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::copy(tree / "lib", program_ + "lib", fs::copy_options::recursive);
+        WriteFile(program_ + "bios/coldload.bin", std::string(kColdLoader.begin(), kColdLoader.end()));
+        WriteFile(program_ + "bios/pilot.bin", std::string(kPilotBios.begin(), kPilotBios.end()));
+        WriteFile(program_ + "vlwd", "program");
+        // The execution tests' program and the library it reads.
+        fs::copy_file(fs::path(VLW_SOURCE_DIR) / "tests/exec/Exec.lib", program_ + "lib/Exec.lib");
+        std::ofstream(program_ + "Lib.dir", std::ios::app) << "lib/Exec.lib\tchecks of the execution tests\n";
+        text_ = ReadFile(std::string(VLW_SOURCE_DIR) + "/tests/exec/programs/debug_loop.c");
+        source_ = folder_.AddFile("work/debug_loop.c", text_);
+
+        const bool tcp = GetParam();
+        uint16_t port = 0;
+        server_ = std::make_unique<simboard::BoardServer>(board_, !tcp);
+        if (tcp) {
+            board_.SetNetworkLoader("", 0, Bytes(16, 0x5A));
+            server_->ServeTcp(Listen(port));
+        } else {
+            server_->ServePty(pty_.Release());
+        }
+        WriteFile(program_ + "default.vlp", "[COMM]\nport=" + std::to_string(PtyPair::kPort) +
+                                                "\nuse TCP=" + std::to_string(tcp ? 1 : 0) +
+                                                "\nTCP Port=" + std::to_string(port) +
+                                                "\nNet Address=127.0.0.1\nSerial Response Timeout=2000\n"
+                                                "Serial Retry Count=3\nEthernet Response Timeout=2000\nVerify DSR=0\n");
+        vl::AppStart start;
+        start.versionKey = "7.21P";
+        start.programDirectory = program_;
+        start.currentDirectory = folder_.Path();
+        start.configurationDirectory = folder_.Path() + "config/";
+        start.programPath = program_ + "vlwd";
+        start.settingsFile = folder_.Path() + "settings.reg";
+        start.linkFactory = &factory_;
+        start.boxes = &boxes_;
+        app_ = std::make_unique<vlwApp>(start);
+        ASSERT_TRUE(app_->InitInstance());
+        app_->GetMainFrame()->resize(1000, 700);
+        app_->GetMainFrame()->show();
+        // The board is a Z180: the Options menu's toggle, then (on a serial
+        // link) the BIOS loaded again, as a user does.
+        if (app_->Options().AssumeTarvexCpu()) {
+            Trigger(vl::kCmToggleAssumeTarvexCpu);
+            if (!tcp) Trigger(vl::kCmLoadBios);
+        }
+        boxes_.shown.clear();
+    }
+    void TearDown() override {
+        if (app_) app_->Link().CloseTargetConnection();
+        app_.reset();
+        if (server_) server_->Stop();
+    }
+
+    cMainWindow& Main() { return *app_->MainWindow(); }
+    QAction* Action(int id) { return app_->GetMainFrame()->Actions().Action(id); }
+    void Trigger(int id) {
+        QAction* action = Action(id);
+        ASSERT_NE(action, nullptr) << id;
+        app_->GetMainFrame()->Actions().Refresh();
+        ASSERT_TRUE(action->isEnabled()) << id;
+        action->trigger();
+    }
+    void PressKeyOf(int id) {
+        QAction* action = Action(id);
+        ASSERT_NE(action, nullptr);
+        const QKeySequence keys = action->shortcut();
+        ASSERT_FALSE(keys.isEmpty()) << id;
+        app_->GetMainFrame()->Actions().Refresh();
+        QWidget* editor = Frame()->EditorWindow();
+        QApplication::setActiveWindow(app_->GetMainFrame());
+        editor->setFocus();
+        QTest::keyClick(editor, keys[0].key(), keys[0].keyboardModifiers());
+    }
+    // Runs or steps with the action and waits for the stop.
+    void UntilStopped(int id) {
+        Trigger(id);
+        for (int i = 0; i < 500 && Main().Mode() != 1; ++i) QTest::qWait(10);
+        ASSERT_EQ(Main().Mode(), 1);
+    }
+    cEditFrame* Frame() { return Main().EditFrames().Head(); }
+    cTextEdit& Editor() { return *dynamic_cast<cTextEdit*>(Frame()->Editor()); }
+    // Lines from 1 of the first line holding the text.
+    int LineOf(const std::string& text) const {
+        return static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<long>(text_.find(text)), '\n')) + 1;
+    }
+    ADDR24 LineAddress(const std::string& text) {
+        return app_->Session().Lines().LookupCodeAddress(source_.c_str(), static_cast<uint16_t>(LineOf(text)), 1);
+    }
+    int PointLine() { return app_->DebuggerCore()->Run().ExecutionPoint().line + 1; }
+    ADDR24 ProgramCounter() { return app_->DebuggerCore()->Run().TargetRegisters().PC; }
+    std::vector<std::string> Rows(FamilyWindow kind) {
+        auto* window = dynamic_cast<cDebugTextWindow*>(Main().TextWindow(kind));
+        std::vector<std::string> rows;
+        if (!window) return rows;
+        for (int row = 0; row < 100; ++row) rows.push_back(window->RowText(row));
+        return rows;
+    }
+    static bool AnyMatches(const std::vector<std::string>& rows, const std::string& text) {
+        return std::any_of(rows.begin(), rows.end(), [&](const std::string& row) { return row.find(text) != std::string::npos; });
+    }
+    // The newest row of the watch window that names i.
+    std::string WatchOfI() {
+        auto* watches = dynamic_cast<cTextWatchWindow*>(Main().TextWindow(FamilyWindow::Watch));
+        std::string last;
+        if (!watches) return last;
+        for (int row = 0; row < 100; ++row) {
+            const std::string text = watches->RowText(row);
+            if (text.rfind("i ", 0) == 0) last = text;
+        }
+        return last;
+    }
+    std::string StdioText() {
+        auto* stdio = dynamic_cast<cTextStdio*>(Main().TextWindow(FamilyWindow::Stdio));
+        std::string text;
+        if (!stdio) return text;
+        for (int row = 0; row < 4; ++row) text += stdio->Terminal().RowText(row) + "\n";
+        return text;
+    }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const vl::MessageBoxRequest& box : boxes_.shown) texts.push_back(box.text);
+        return texts;
+    }
+
+    TempFolder folder_;
+    vl::RecordingMessageBoxes boxes_;
+    std::string program_;
+    std::string text_;
+    std::string source_;
+    PtyPair pty_;
+    simboard::SimBoard board_{simboard::BoardKind::Z180};
+    std::unique_ptr<simboard::BoardServer> server_;
+    FakeModemLines modemLines_;
+    DefaultLinkFactory factory_{&modemLines_};
+    std::unique_ptr<vlwApp> app_;
+};
+
+TEST_P(ExecutingBoardApp, BreakWatchStepAndRunToTheEnd) {
+    Main().OpenFile(source_.c_str());
+    ASSERT_NE(Frame(), nullptr);
+    Trigger(vl::kCmCompileToTarget);
+    ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    ASSERT_EQ(Main().Mode(), 1);
+    EXPECT_EQ(PointLine(), LineOf("for (i = 0"));
+
+    // F2 on the call in the loop.
+    Editor().SetCaret(LineOf("total = add(") - 1, 2);
+    PressKeyOf(vl::kCmToggleBreakpoint);
+    const ADDR24 call = LineAddress("total = add(");
+    ASSERT_EQ(board_.Breakpoints(), std::vector<uint32_t>{call - 1});
+
+    // A watch on the loop counter, through the Add Watch dialog.
+    Trigger(vl::kCmWatchWindow);
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QComboBox*>("expression101")->setEditText("i");
+        dialog->findChild<QPushButton*>("add103")->click();
+        dialog->findChild<QPushButton*>("ok")->click();
+    });
+    Main().setActiveSubWindow(Frame());
+    Trigger(vl::kCmAddWatch);
+    ASSERT_EQ(board_.Watches().size(), 1u);
+
+    // Run: the stop is on the call's line, i is 0; again: 1.
+    UntilStopped(vl::kCmRun);
+    EXPECT_EQ(PointLine(), LineOf("total = add("));
+    EXPECT_EQ(ProgramCounter(), call);
+    EXPECT_NE(WatchOfI().find(" 0 (0x0000)"), std::string::npos) << WatchOfI();
+    UntilStopped(vl::kCmRun);
+    EXPECT_NE(WatchOfI().find(" 1 (0x0001)"), std::string::npos) << WatchOfI();
+
+    // The register window shows the statement's address as PC.
+    Trigger(vl::kCmRegisterWindow);
+    char pc[16];
+    std::snprintf(pc, sizeof pc, "PC  %04X", Addr24Offset(call));
+    EXPECT_TRUE(AnyMatches(Rows(FamilyWindow::Register), pc)) << testing::PrintToString(Rows(FamilyWindow::Register));
+
+    // Step over the call: the next line; run to the call and step into it:
+    // the callee's first line.
+    Main().setActiveSubWindow(Frame());
+    UntilStopped(vl::kCmStepOverSource);
+    EXPECT_EQ(PointLine(), LineOf("counter++"));
+    UntilStopped(vl::kCmRun);
+    UntilStopped(vl::kCmTraceIntoSource);
+    EXPECT_EQ(PointLine(), LineOf("sum = a + b"));
+    EXPECT_EQ(ProgramCounter(), LineAddress("sum = a + b"));
+    EXPECT_SCREENSHOT(*app_->GetMainFrame(), QString::fromStdString(std::string("executing_board_step_into_") +
+                                                                      (GetParam() ? "tcp" : "pty")));
+
+    // Without the breakpoint the program runs to its end: its line in the
+    // standard-output window, the exit routine reported as run-time error 0,
+    // and the program started again.
+    Main().setActiveSubWindow(Frame());
+    Trigger(vl::kCmClearBreakpoints);
+    EXPECT_TRUE(board_.Breakpoints().empty());
+    Trigger(vl::kCmRun);
+    for (int i = 0; i < 500 && BoxTexts().empty(); ++i) QTest::qWait(10);
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_NE(BoxTexts().front().find("code 0"), std::string::npos) << BoxTexts().front();
+    for (int i = 0; i < 500 && Main().Mode() != 1; ++i) QTest::qWait(10);
+    EXPECT_EQ(PointLine(), LineOf("for (i = 0"));
+    EXPECT_NE(StdioText().find("loop done"), std::string::npos) << StdioText();
+    const simboard::ExecutionLog log = board_.ExecutionResults();
+    EXPECT_EQ(log.exits, 1);
+    EXPECT_TRUE(log.failedLines.empty());
+    EXPECT_EQ(log.records, std::vector<uint16_t>{3});
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ExecutingBoardApp, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Pty"; });
+
+}  // namespace executing_board_app
