@@ -134,11 +134,12 @@ public:
 };
 
 // The colours of the marks the debugger and the message window put on an
-// editor's text (text colour, background).
+// editor's text (text colour, background). The shell replaces the execution
+// point's and the current message's with the desktop's highlight colours.
 struct EditorMarkColours {
     COLORREF breakpointText = 0xFFFFFF, breakpointBackground = 0x0000FF;
     COLORREF executionText = 0xFFFFFF, executionBackground = 0x800000;
-    COLORREF currentMessageText = 0x00FF00, currentMessageBackground = 0x0000FF;
+    COLORREF currentMessageText = 0xFFFFFF, currentMessageBackground = 0x800000;
 };
 
 // Where editors read their settings: the section of each kind as stored

@@ -52,6 +52,7 @@ protected:
         fs::copy(tree / "bios", program_ + "bios", fs::copy_options::recursive);
         fs::copy(tree / "lib", program_ + "lib", fs::copy_options::recursive);
         fs::copy(tree / "help", program_ + "help", fs::copy_options::recursive);
+        fs::copy(tree / "docs", program_ + "docs", fs::copy_options::recursive);
         source_ = folder_.AddFile("work/prog.c", kProgram);
 
         vl::AppStart start;
@@ -178,6 +179,11 @@ TEST_F(ApplicationRig, LookupAtTheCaretShowsTheDescriptionAndInsertsTheCall) {
     EXPECT_EQ(shown->parentWidget(), &editor);
     EXPECT_NE(shown->windowTitle().indexOf("serAputc"), -1);
     EXPECT_NE(shown->FullDescription().Text().find("Sends one character on serial port A"), std::string::npos);
+    // The pane draws in the font its cells were measured in (not in the
+    // dialog's size), so its lines are whole.
+    cHelpDisp& pane = shown->FullDescription();
+    EXPECT_EQ(qRound(QFontMetricsF(pane.viewport()->font()).horizontalAdvance(QStringLiteral("AAAA")) / 4),
+              pane.Core().CellWidth());
     SaveOverFrame(Frame(), *shown, "function_description_over_editor");
     shown->reject();
     QApplication::processEvents();
@@ -225,11 +231,14 @@ TEST_F(ApplicationRig, TheBrowserOnAFreshProgramDirectoryListsTheFixtureFunction
         EXPECT_TRUE(has(name)) << name;
 }
 
-TEST_F(ApplicationRig, HelpContentsOpenInOurOwnViewerWithoutADesktopOne) {
+TEST_F(ApplicationRig, HelpAndOurDocumentsOpenInOurOwnViewerWithoutADesktopOne) {
     Trigger(vl::kCmHelpContents);
     vl::HelpViewer* viewer = OpenHelpViewer();
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->CurrentPage().toStdString(), program_ + "help/vlw.html");
+    Trigger(vl::kCmKeywordDocs);
+    EXPECT_EQ(OpenHelpViewer(), viewer);
+    EXPECT_EQ(viewer->CurrentPage().toStdString(), program_ + "docs/vl/9keyword.htm");
     EXPECT_TRUE(boxes_.shown.empty());
 }
 

@@ -81,6 +81,30 @@ TEST(CompileHarnessTest, ProgramFollowsTheBios) {
     }
 }
 
+// The start-up code enters a program through premain, which default.h gives:
+// a program with a main has it compiled behind everything else (it calls
+// the BIOS's bios_init, then main); a program without one does not.
+TEST(CompileHarnessTest, ProgramWithMainGetsTheLibrarysStartupEntryLast) {
+    for (int cpu : {kCpuZ180, kCpuTarvex}) {
+        CompileHarness harness;
+        CompileOptions options;
+        options.cpu = cpu;
+        const CompileResult r = harness.Compile("#asm\nmain::\n ret\n#endasm\n", options);
+        EXPECT_TRUE(r.diagnostics.empty()) << cpu << "\n" << r.Messages();
+        const uint32_t start = r.Region("programcode")->start;
+        // main: ret; premain: call bios_init; call main; ret
+        EXPECT_EQ(r.Code("programcode"),
+                  "C9 CD " + AtRegion("@00", harness.Global("bios_init").value_or(0)) + " CD " + AtRegion("@00", start) + " C9")
+            << cpu;
+        EXPECT_EQ(harness.Global("premain"), start + 1) << cpu;
+
+        CompileHarness withoutMain;
+        const CompileResult none = withoutMain.Compile("#asm\nstart::\n ret\n#endasm\n", options);
+        EXPECT_TRUE(none.diagnostics.empty()) << cpu << "\n" << none.Messages();
+        EXPECT_EQ(none.Code("programcode"), "C9") << cpu;
+    }
+}
+
 TEST(CompileHarnessTest, DiagnosticsCarryNumberFileAndPosition) {
     CompileHarness harness;
     CompileOptions options;

@@ -7,6 +7,7 @@
 long lv, lz;
 int iv, iz, a, b;
 char c1, c2;
+int arr[3];
 
 long one() { return 1L; }
 int two() { return 2; }
@@ -15,6 +16,7 @@ main()
 {
 	long r;
 	int k;
+	int *p;
 	lv = 100000L; iv = 5; a = 1; b = 3; lz = 0L; iz = 0;
 
 	/* long left, int right */
@@ -85,6 +87,24 @@ main()
 	ASSERT(r == 100021L);
 	k = (a + b) + (c1 ? -iv : c2);
 	ASSERT(k == -1);
+
+	/* a destination's address waits while the value is computed */
+	{
+		p = &arr[1];
+		*p = c1 ? 10 : 20;
+		ASSERT(arr[1] == 10);
+		*p = iz ? 10 : 20;
+		ASSERT(arr[1] == 20);
+		k = 2;
+		arr[k] = c1 && iz;
+		ASSERT(arr[2] == 0);
+		arr[k] = c1 || iz;
+		ASSERT(arr[2] == 1);
+		*p = -lv;
+		ASSERT(arr[1] == -(int)lv);
+		*p = !lv;
+		ASSERT(arr[1] == 0);
+	}
 
 	/* same widths stay right */
 	k = (a + b) * -iv;
