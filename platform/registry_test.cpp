@@ -310,7 +310,7 @@ TEST_F(Registry, OnlyARegularFileIsReadAndAnythingElseIsLeftAlone) {
 
 // Many keys side by side, or one key very deep, load (and save again) in
 // time and memory in proportion to the file. The bounds are generous (a
-// sanitizer build is slow); bench/settings_start.sh has the figures. Each
+// sanitizer build is slow); bench/startup/run.sh times vlwd's start with such files. Each
 // runs in a child process, so that its peak memory is its own.
 TEST_F(Registry, WideAndDeepFilesLoadWithinGenerousBounds) {
     constexpr int kKeys = 100000;

@@ -240,7 +240,7 @@ TEST_F(Settings, ProblemsOfTheSettingsFileAreToldOnceNamingTheFiles) {
     folder_.AddFile("settings.reg", damaged);
     auto shown = start();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].text.find(file + " had 1 lines"), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find(file + " could not be read (1 of them)"), std::string::npos) << shown[0].text;
     EXPECT_NE(shown[0].text.find("kept as " + file + ".bad."), std::string::npos) << shown[0].text;
     std::ifstream copy(file + ".bad", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), damaged);
