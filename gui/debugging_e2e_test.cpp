@@ -329,3 +329,22 @@ INSTANTIATE_TEST_SUITE_P(Links, DebuggingEndToEnd,
                          });
 
 }  // namespace debugging_e2e
+
+namespace debugging_e2e {
+
+// A board that goes away while the program is stopped: the step that finds
+// it gone says so once, naming what the environment was doing.
+TEST_P(DebuggingEndToEnd, ALostLinkIsReportedOnce) {
+    Main().OpenFile(source_.c_str());
+    Trigger(vl::kCmCompileToTarget);
+    ASSERT_EQ(Main().Mode(), 1);
+    boxes_.shown.clear();
+    server_->Stop();
+    Trigger(vl::kCmStepOver);
+    for (int i = 0; i < 100; ++i) QTest::qWait(10);
+    ASSERT_EQ(BoxTexts().size(), 1u) << testing::PrintToString(BoxTexts());
+    EXPECT_TRUE(BoxTexts()[0].starts_with("While debugging the stopped program:")) << BoxTexts()[0];
+    EXPECT_EQ(Main().Mode(), 0);
+}
+
+}  // namespace debugging_e2e

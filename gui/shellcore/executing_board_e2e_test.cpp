@@ -189,6 +189,32 @@ TEST_P(ExecutingBoard, TypedInputReachesTheProgram) {
     EXPECT_TRUE(echo.stdio.input.empty());
 }
 
+// A bound check that fails ends the program through the exit routine with
+// its run-time error code; the debugger names the code and the statement.
+TEST_P(ExecutingBoard, ATrapIsReportedWithItsStatement) {
+    DownloadRig trap{GetParam(), kCpuZ180,
+                     "int reached;\n"
+                     "main()\n"
+                     "{\n"
+                     "    reached = 1;\n"
+                     "#asm\n"
+                     "    call bound_e\n"
+                     "#endasm\n"
+                     "    reached = 2;\n"
+                     "}\n",
+                     simboard::BoardKind::Z180};
+    trap.UseLink();
+    trap.host.AddEditor(trap.file, true);
+    trap.commands.CmCompileToTarget();
+    ASSERT_TRUE(trap.boxes.shown.empty()) << trap.boxes.shown.front().text;
+    ASSERT_TRUE(trap.Pump([&] { return trap.Stopped(); }));
+    trap.host.runStates.clear();
+    trap.run.RunProgram();
+    ASSERT_TRUE(trap.Pump([&] { return !trap.boxes.shown.empty(); }));
+    EXPECT_TRUE(text_pattern::Finds(trap.boxes.shown.front().text, "228.* program\\.c, line 4")) << trap.boxes.shown.front().text;
+    EXPECT_EQ(trap.board.ExecutionResults().traps, std::vector<int>{1});
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, ExecutingBoard, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Pty"; });
 
