@@ -149,7 +149,7 @@ protected:
     }
     cEditFrame* Frame() { return Main().EditFrames().Head(); }
     cTextEdit& Editor() { return *dynamic_cast<cTextEdit*>(Frame()->Editor()); }
-    void CaretTo(int line) { Editor().SetCaret(line - 1, 4); }
+    void CaretTo(int line) { Editor().SetCaret(line - 1, 9); }  // inside the statement
     ADDR24 LineAddress(int line) { return app_->Session().Lines().LookupCodeAddress(source_.c_str(), line, 5); }
     // The board's path: the statements of lines 8, 9 and 10 of main.
     void ScriptThePath() {
@@ -327,5 +327,24 @@ INSTANTIATE_TEST_SUITE_P(Links, DebuggingEndToEnd,
                              return std::string(info.param.tcp ? "Tcp" : "Pty") +
                                     (info.param.cpu == kCpuZ180 ? "Z180" : "Tarvex");
                          });
+
+}  // namespace debugging_e2e
+
+namespace debugging_e2e {
+
+// A board that goes away while the program is stopped: the step that finds
+// it gone says so once, naming what the environment was doing.
+TEST_P(DebuggingEndToEnd, ALostLinkIsReportedOnce) {
+    Main().OpenFile(source_.c_str());
+    Trigger(vl::kCmCompileToTarget);
+    ASSERT_EQ(Main().Mode(), 1);
+    boxes_.shown.clear();
+    server_->Stop();
+    Trigger(vl::kCmStepOver);
+    for (int i = 0; i < 100; ++i) QTest::qWait(10);
+    ASSERT_EQ(BoxTexts().size(), 1u) << testing::PrintToString(BoxTexts());
+    EXPECT_TRUE(BoxTexts()[0].starts_with("While debugging the stopped program:")) << BoxTexts()[0];
+    EXPECT_EQ(Main().Mode(), 0);
+}
 
 }  // namespace debugging_e2e

@@ -221,10 +221,11 @@ void cFrame::resizeEvent(QResizeEvent* event) {
     RememberNormalGeometry();
 }
 
+// Every frame of the area, also one the area no longer lists (a frame taken
+// out of its list while it closes): a window left over would outlive what it
+// points at.
 void DeleteFrames(QMdiArea& area) {
-    for (QMdiSubWindow* window : area.subWindowList()) {
-        if (qobject_cast<cFrame*>(window)) delete window;
-    }
+    for (QPointer<cFrame> frame : area.findChildren<cFrame*>()) delete frame.data();
 }
 
 // ---------------------------------------------------------------- output frames
