@@ -51,7 +51,7 @@ cDialog::~cDialog() = default;
 cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCommandLinks* links,
                        PrintDialogs* printDialogs)
     : client_(client), links_(links),
-      registry_([this] { return dynamic_cast<vl::ChildCommands*>(client_->activeSubWindow()); }),
+      registry_([this] { return dynamic_cast<vl::ChildCommands*>(client_->currentSubWindow()); }),
       printer_(std::make_unique<SharedPrinter>()) {
     if (!printDialogs) {
         qtPrintDialogs_ = std::make_unique<QtPrintDialogs>();
