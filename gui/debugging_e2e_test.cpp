@@ -149,7 +149,7 @@ protected:
     }
     cEditFrame* Frame() { return Main().EditFrames().Head(); }
     cTextEdit& Editor() { return *dynamic_cast<cTextEdit*>(Frame()->Editor()); }
-    void CaretTo(int line) { Editor().SetCaret(line - 1, 4); }
+    void CaretTo(int line) { Editor().SetCaret(line - 1, 9); }  // inside the statement
     ADDR24 LineAddress(int line) { return app_->Session().Lines().LookupCodeAddress(source_.c_str(), line, 5); }
     // The board's path: the statements of lines 8, 9 and 10 of main.
     void ScriptThePath() {

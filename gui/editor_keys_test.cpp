@@ -213,6 +213,24 @@ TEST_F(EditorKeys, ReplaceAllIsOneUndoStep) {
     EXPECT_TRUE(boxes_.shown.empty());
 }
 
+// The Window menu lists the open windows by caption, the active one checked.
+TEST_F(EditorKeys, TheWindowMenuListsTheOpenWindows) {
+    const std::string other = folder_.AddFile("work/other.c", "int other;\n");
+    app_->MainWindow()->OpenFile(other.c_str());
+    QMenu* menu = app_->GetMainFrame()->Actions().WindowMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(app_->GetMainFrame()->mapToGlobal(QPoint(300, 30)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QStringList listed;
+    for (QAction* action : menu->actions())
+        if (action->objectName() == "WindowListItem") listed << action->text() + (action->isChecked() ? " *" : "");
+    ASSERT_EQ(listed.size(), 2) << listed.join(", ").toStdString();
+    EXPECT_TRUE(listed.filter("other.c").value(0).endsWith(" *")) << listed.join(", ").toStdString();
+    EXPECT_EQ(listed.filter("keys.c").size(), 1);
+    EXPECT_SCREENSHOT(*menu, "window_menu_open_windows");
+    menu->hide();
+}
+
 // In debug mode the editor is read-only: the copy keys still copy, the keys
 // that would change the text change nothing.
 TEST_F(EditorKeys, AReadOnlyEditorCopiesButDoesNotChange) {

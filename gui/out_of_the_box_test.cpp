@@ -20,6 +20,9 @@
 #include "progress_box.h"
 #include "temp_folder.h"
 #include "ui_pass_phrase_dialog.h"
+#include "debugger_setup.h"
+#include "rangetree.h"
+#include "text_edit.h"
 #include "vlwapp.h"
 
 namespace fs = std::filesystem;
@@ -141,6 +144,19 @@ TEST_F(OutOfTheBox, BlinkCompilesToTheBoardBehindAPseudoTerminal) {
     EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
     CompileBlink();
     ExpectDebugging();
+    // A breakpoint from inside "    led = 0;" (line 25) goes to the start of the statement.
+    auto* editor = dynamic_cast<cTextEdit*>(app_->MainWindow()->EditFrames().Head()->Editor());
+    editor->SetCaret(24, 6);
+    app_->GetMainFrame()->Commands().Execute(vl::kCmToggleBreakpoint);
+    const std::vector<bp> breakpoints = app_->DebuggerCore()->Breakpoints();
+    ASSERT_EQ(breakpoints.size(), 1u);
+    EXPECT_EQ(breakpoints[0].line, 25);
+    EXPECT_EQ(breakpoints[0].column, 5);
+    // Its mark is on the statement's first character.
+    const cRangeTree* ranges = editor->Core().Highlights();
+    ASSERT_NE(ranges, nullptr);
+    EXPECT_TRUE(ranges->GetRange(static_cast<uint32_t>(PackPosition(24, 4)), nullptr, nullptr));
+    EXPECT_FALSE(ranges->GetRange(static_cast<uint32_t>(PackPosition(24, 6)), nullptr, nullptr));
 }
 
 // An installation the user cannot write to: the BIOS's outputs and the

@@ -208,8 +208,9 @@ bool ProfileDocument::Save() {
 
 namespace {
 
+// The scopes of this thread: a read on another thread reads the file.
 std::vector<ProfileReadScope*>& OpenScopes() {
-    static std::vector<ProfileReadScope*> scopes;
+    thread_local std::vector<ProfileReadScope*> scopes;
     return scopes;
 }
 

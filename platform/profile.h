@@ -80,7 +80,8 @@ private:
 // file (named exactly as here) read one parsed copy of it, read once,
 // instead of reading and parsing the file again for every key: loading a
 // project reads thousands of keys. A write to the file through this layer
-// meanwhile brings the copy up to date. Scopes may nest; one thread only.
+// meanwhile brings the copy up to date. Scopes may nest; a scope serves
+// the reads of the thread that made it.
 class ProfileReadScope {
 public:
     explicit ProfileReadScope(std::string_view fileName);

@@ -1,6 +1,7 @@
 #include "command_table.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace vl {
 namespace {
@@ -162,7 +163,9 @@ std::string WindowListText(int index, const std::string& caption) {
     return text;
 }
 
-CommandRegistry::CommandRegistry(std::function<ChildCommands*()> activeChild) : activeChild_(std::move(activeChild)) {}
+CommandRegistry::CommandRegistry(std::function<ChildCommands*()> activeChild) : activeChild_(std::move(activeChild)) {
+    if (!activeChild_) throw std::invalid_argument("CommandRegistry: no active child lookup");
+}
 
 void CommandRegistry::SetHandler(int id, Handler handler) { handlers_[id] = std::move(handler); }
 void CommandRegistry::SetEnabler(int id, Rule rule) { enablers_[id] = std::move(rule); }
@@ -178,7 +181,6 @@ std::vector<int> CommandRegistry::HandledIds() const {
 // The active child answers first every command it handles (the help and the
 // function lookup of a text window are its own); the rest go to the handlers.
 ChildCommands* CommandRegistry::ActiveChildFor(int id) const {
-    if (!activeChild_) return nullptr;
     ChildCommands* child = activeChild_();
     return child && child->HandlesCommand(id) ? child : nullptr;
 }

@@ -101,9 +101,9 @@ public:
     using Handler = std::function<void()>;
     using Rule = std::function<bool()>;
 
-    // `activeChild` gives the active child's commands (null when none);
-    // without it, commands of the active child are disabled.
-    explicit CommandRegistry(std::function<ChildCommands*()> activeChild = {});
+    // `activeChild` gives the active child's commands (null when none); it
+    // must be given (std::invalid_argument otherwise).
+    explicit CommandRegistry(std::function<ChildCommands*()> activeChild);
 
     void SetHandler(int id, Handler handler);
     void SetEnabler(int id, Rule rule);

@@ -50,7 +50,7 @@ TEST(CommandTable, ToolbarOrderWithSeparators) {
 
 class FakeChild final : public ChildCommands {
 public:
-    bool HandlesCommand(int id) const override { return id == kCmFileSave; }
+    bool HandlesCommand(int id) const override { return id == kCmFileSave || id == kCmHelp; }
     bool CommandEnabled(int) const override { return enabled; }
     void RunCommand(int id) override { ran.push_back(id); }
     bool enabled = true;
@@ -94,6 +94,25 @@ TEST(CommandRegistry, EnablingRules) {
     EXPECT_EQ(child.ran, std::vector<int>{kCmFileSave});
     child.enabled = false;
     EXPECT_FALSE(registry.StateOf(kCmFileSave).enabled);
+}
+
+// A window answers its own help before the main window: the active child
+// first for every command it handles, the registry's handler otherwise.
+TEST(CommandRegistry, TheActiveChildAnswersFirst) {
+    FakeChild child;
+    ChildCommands* active = &child;
+    CommandRegistry registry([&] { return active; });
+    int mainHelp = 0;
+    registry.SetHandler(kCmHelp, [&] { ++mainHelp; });
+    registry.SetHandler(kCmHelpContents, [&] { ++mainHelp; });
+    EXPECT_TRUE(registry.Execute(kCmHelp));
+    EXPECT_TRUE(registry.Execute(kCmHelpContents));  // not the child's
+    EXPECT_EQ(child.ran, std::vector<int>{kCmHelp});
+    EXPECT_EQ(mainHelp, 1);
+    active = nullptr;
+    EXPECT_TRUE(registry.Execute(kCmHelp));
+    EXPECT_EQ(mainHelp, 2);
+    EXPECT_THROW(CommandRegistry({}), std::invalid_argument) << "the active child is asked for, never left out";
 }
 
 }  // namespace
