@@ -49,10 +49,10 @@ cDialog::cDialog(QWidget* parent, const QString& title, const QString& versionTe
 cDialog::~cDialog() = default;
 
 cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCommandLinks* links,
-                       PrintDialogs* printDialogs)
+                       PrintDialogs* printDialogs, FrameModals* modals)
     : client_(client), links_(links),
       registry_([this] { return dynamic_cast<vl::ChildCommands*>(client_->currentSubWindow()); }),
-      printer_(std::make_unique<SharedPrinter>()) {
+      printer_(std::make_unique<SharedPrinter>()), modals_(modals ? *modals : ownModals_) {
     if (!printDialogs) {
         qtPrintDialogs_ = std::make_unique<QtPrintDialogs>();
         printDialogs = qtPrintDialogs_.get();
@@ -273,8 +273,7 @@ void cMainFrame::CmFilePrintPreview() {
         if (previewed) printCommands_->Print(*previewed, title);
     }, client_);
     preview.setObjectName("PrintPreview");
-    if (preparePreview) preparePreview(preview);
-    preview.RunModal();
+    modals_.RunPreview(preview);
 }
 
 void cMainFrame::InstallFunctionHelp(FunctionHelp& help) {
@@ -311,13 +310,15 @@ void cMainFrame::SetVerboseDisassembly(bool on) {
     actions_->Refresh();
 }
 
+void FrameModals::RunAbout(cDialog& dialog) { dialog.exec(); }
+void FrameModals::RunPreview(PrintPreviewWindow& preview) { preview.RunModal(); }
+
 void cMainFrame::CmHelpAbout() {
     const QString title = links_ ? QString::fromStdString(links_->title) : QString::fromLocal8Bit(GetResourceString(1102));
     const QString version = links_ ? QString::fromStdString(links_->versionText) : QString();
     cDialog dialog(this, title, version);
     dialog.setObjectName("DIALOG_ABOUT");
-    if (prepareDialog) prepareDialog(dialog);
-    dialog.exec();
+    modals_.RunAbout(dialog);
 }
 
 void cMainFrame::closeEvent(QCloseEvent* event) {

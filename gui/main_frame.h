@@ -61,6 +61,16 @@ private:
     std::unique_ptr<Ui::DIALOG_ABOUT> ui_;
 };
 
+// How the frame runs its own modal windows, the About box and the print
+// preview: their modal loops in the program. A test derives and looks at the
+// window instead of running a loop.
+class FrameModals {
+public:
+    virtual ~FrameModals() = default;
+    virtual void RunAbout(cDialog& dialog);
+    virtual void RunPreview(PrintPreviewWindow& preview);
+};
+
 class cMainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -68,9 +78,10 @@ public:
     static constexpr int kToolbarFontPoints = 10;
 
     // `links` is optional (the bare frame of tests); without `printDialogs`
-    // the print commands ask through Qt's dialogs.
+    // the print commands ask through Qt's dialogs, without `modals` the About
+    // box and the preview run their own loops.
     cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCommandLinks* links = nullptr,
-               PrintDialogs* printDialogs = nullptr);
+               PrintDialogs* printDialogs = nullptr, FrameModals* modals = nullptr);
     ~cMainFrame() override;
 
     cMainWindow* Client() const { return client_; }
@@ -99,9 +110,8 @@ public:
     void RebuildRecentFilesMenu();
     QMenu* FileMenu() const { return fileMenu_; }
 
-    // Command 2009: runs the About box; `prepare` sees it before it runs (tests).
+    // Command 2009: runs the About box.
     void CmHelpAbout();
-    std::function<void(cDialog&)> prepareDialog;
 
     // The text window the print commands act on: the active child's, or null.
     cTextDisplay* ActiveTextWindow() const;
@@ -109,8 +119,6 @@ public:
     void CmFilePrint();
     void CmFilePrintSetup();
     void CmFilePrintPreview();
-    // Sees the preview window before it runs (tests).
-    std::function<void(PrintPreviewWindow&)> preparePreview;
     // The print commands (the function dialog prints its description through them).
     TextPrintCommands& PrintCommands() { return *printCommands_; }
 
@@ -144,5 +152,7 @@ private:
     cStatBar* statBar_ = nullptr;
     std::unique_ptr<SharedPrinter> printer_;
     std::unique_ptr<QtPrintDialogs> qtPrintDialogs_;
+    FrameModals ownModals_;
+    FrameModals& modals_;
     std::unique_ptr<TextPrintCommands> printCommands_;
 };

@@ -162,17 +162,26 @@ TEST(MainFrame, OptionSwitchesToggleTheirFlagsAndCheckMarks) {
     EXPECT_EQ(rig.views.assemblyRefills, 1);
 }
 
-TEST(MainFrame, AboutBoxShowsTitleVersionAndYear) {
-    FrameRig rig;
-    rig.frame->show();
-    QString texts;
-    rig.frame->prepareDialog = [&](cDialog& dialog) {
+// The About box and the preview looked at instead of run.
+struct LookingModals final : FrameModals {
+    void RunAbout(cDialog& dialog) override {
         dialog.show();
         for (QLabel* label : dialog.findChildren<QLabel*>()) texts += label->text() + "\n";
         EXPECT_SCREENSHOT(dialog, "about_box");
-        QTimer::singleShot(0, &dialog, &QDialog::accept);
-    };
+    }
+    void RunPreview(PrintPreviewWindow& preview) override { previewPage = preview.PageText(); }
+    QString texts;
+    QString previewPage;
+};
+
+TEST(MainFrame, AboutBoxShowsTitleVersionAndYear) {
+    FrameRig rig;
+    LookingModals modals;
+    rig.frame = std::make_unique<cMainFrame>("Velmora", rig.shell.NewClient(), &rig.links, nullptr, &modals);
+    rig.views.frame = rig.frame.get();
+    rig.frame->show();
     rig.frame->Actions().Trigger(vl::kCmHelpAbout);
+    const QString& texts = modals.texts;
     EXPECT_TRUE(texts.contains("Velmora 7.21P")) << texts.toStdString();
     EXPECT_TRUE(texts.contains("7.21P\n")) << texts.toStdString();
     EXPECT_TRUE(texts.contains("2001")) << texts.toStdString();
@@ -241,7 +250,7 @@ struct PrintingRig {
         buffer.OpenLines(1, 2);
         for (int line = 0; line < 3; ++line) buffer.SetLine(line, "int x;", false);
         buffer.ClearModified();
-        frame = std::make_unique<cMainFrame>("Velmora", shell.NewClient(), nullptr, &pdf);
+        frame = std::make_unique<cMainFrame>("Velmora", shell.NewClient(), nullptr, &pdf, &modals);
         frame->resize(640, 480);
         frame->show();
     }
@@ -271,6 +280,7 @@ struct PrintingRig {
     SilentBeeper beeper;
     BeepingFunctionLookup lookup;
     NoViewerDialogs dialogs;
+    LookingModals modals;
     std::unique_ptr<cMainFrame> frame;
 };
 
@@ -312,13 +322,8 @@ TEST(MainFramePrinting, SetUpAndPreviewRunOnTheActiveTextWindow) {
     rig.AddChild(rig.NewViewer());
     rig.frame->Actions().Action(vl::kCmFilePrintSetup)->trigger();
     EXPECT_EQ(rig.pdf.setupDialogs, 1);
-    QString previewPage;
-    rig.frame->preparePreview = [&previewPage](PrintPreviewWindow& preview) {
-        previewPage = preview.PageText();
-        QTimer::singleShot(0, &preview, [&preview] { preview.Command(kCmPreviewDone); });
-    };
     rig.frame->Actions().Action(vl::kCmFilePrintPreview)->trigger();
-    EXPECT_EQ(previewPage, "Page 1");
+    EXPECT_EQ(rig.modals.previewPage, "Page 1");
     // The frame takes commands again after Done.
     EXPECT_TRUE(rig.Enabled(vl::kCmFilePrint));
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QThread>
 #include <QWidget>
 #include <algorithm>
 #include <filesystem>
@@ -549,7 +550,10 @@ void vlwApp::EndSession() {
         targetComm_->CloseTargetConnection();
     } catch (xErr&) {
     }
-    QCoreApplication::exit(0);
+    // Qt's exit also marks the thread as quitting, and every event loop
+    // started after that (a modal dialog's) returns at once; so it is asked
+    // for only when a loop is running to end.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 void vlwApp::TermInstance() {

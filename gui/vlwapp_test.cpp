@@ -520,7 +520,14 @@ TEST_F(Startup, TheSessionManagersRequestAsksOrKeepsTheText) {
     EXPECT_EQ(FileText(file), "int led;\n");
     // The session then ends by a signal: still one copy, of the latest text.
     edit->Editor().InsertText("y");
-    application.EndSession();
+    const SavedSignalHandlers saved;
+    vl::InstallSessionEndSignals();
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(5000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
     const std::vector<vl::RecoveredText> again = vl::RecoveryCopies(folder_.Path() + "config/recovery/").Pending();
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(FileText(again[0].copyPath), "xyint led;\n");

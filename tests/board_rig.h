@@ -151,10 +151,13 @@ inline simboard::Bytes MemoryHead(uint8_t mode, uint16_t count, uint32_t address
 class BoardPacedClock final : public vl::LinkClock {
 public:
     // quietFor: how long the board must have been quiet. A pseudo-terminal
-    // hands bytes on asynchronously, so a longer wait suits tests with many
-    // short raw exchanges on a loaded machine.
+    // hands bytes on asynchronously (the kernel's worker moves them from one
+    // side to the other), and on a loaded machine that worker or the board's
+    // thread may wait for a processor for tens of milliseconds: bytes on
+    // their way are not seen as the board's work, so the wait must outlast
+    // such a pause.
     explicit BoardPacedClock(simboard::BoardServer& server,
-                             std::chrono::milliseconds quietFor = std::chrono::milliseconds(20))
+                             std::chrono::milliseconds quietFor = std::chrono::milliseconds(150))
         : server_(server), quietFor_(quietFor) {}
     int64_t Now() const override { return now_.load(); }
     void WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int64_t deadline) override {

@@ -18,14 +18,19 @@ cleanup() {
 trap cleanup EXIT
 
 # Starts vlwsim with the arguments (its id in sim) and waits for the line it
-# prints (in $work/out).
+# prints (in $work/out): on a loaded machine a sanitizer build can take
+# seconds to get there, so the wait is long and an empty answer is an error.
 start_sim() {
-  "$build/tools/vlwsim" "$@" >"$work/out" 2>/dev/null &
+  "$build/tools/vlwsim" "$@" >"$work/out" 2>"$work/err" &
   sim=$!
-  for _ in $(seq 100); do
-    [ -s "$work/out" ] && break
+  for _ in $(seq 1200); do
+    [ -s "$work/out" ] && return 0
+    kill -0 "$sim" 2>/dev/null || break
     sleep 0.05
   done
+  echo "run.sh: vlwsim $* printed nothing" >&2
+  cat "$work/err" >&2
+  exit 1
 }
 
 stop_sim() {

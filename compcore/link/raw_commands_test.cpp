@@ -23,7 +23,7 @@ struct RawRig {
     PtyPair pty;
     simboard::SimBoard board;
     simboard::BoardServer server{board, true};
-    BoardPacedClock clock{server, std::chrono::milliseconds(60)};
+    BoardPacedClock clock{server};
     vl::QueueDispatcher dispatcher{clock};
     LinkContext context{dispatcher, clock};
     FakeModemLines lines;

@@ -77,7 +77,7 @@ struct IdePorts {
     LibraryFilesPort& libraries;
 };
 
-// Parts that do nothing: no breakpoints (not enabled, none to count), no
+// Ports that do nothing: no breakpoints (not enabled, none to count), no
 // execution point, no watches, no help, no project, no encrypted files.
 IdePorts NoIdePorts();
 

@@ -1116,6 +1116,9 @@ void BoardServer::ServeConnection() {
 bool BoardServer::Quiet() {
     std::lock_guard<std::mutex> work(workMutex_);
     int fd = connFd_.load();
+    // Until the serving thread has seen the link open the line, what the link
+    // wrote already waits on the pty's master.
+    if (fd < 0) fd = masterFd_;
     int unread = 0;
     if (fd >= 0 && ioctl(fd, FIONREAD, &unread) != 0) unread = 0;
     std::lock_guard<std::mutex> guard(mutex_);

@@ -30,7 +30,6 @@ enum : int {
 }  // namespace msg
 
 constexpr int kEqualityDepth = 5;
-constexpr int32_t kTypeLabel = 11;
 constexpr int kTooManyCastDimensions = 7;
 
 bool IsStructValue(const object& operand) {
@@ -43,21 +42,7 @@ int32_t WidenedLarger(int32_t left, int32_t right) {
     return larger == kTypeChar ? kTypeInt : larger;
 }
 
-uint32_t PushLevel(uint32_t chain, uint32_t level) { return chain << 4 | level; }
 uint32_t ReplaceTopLevel(uint32_t chain, uint32_t level) { return (chain & ~kLevelKindMask) | level; }
-
-// Restores the declarator that type names overwrite.
-class DeclaratorGuard {
-public:
-    explicit DeclaratorGuard(TypeNameReader& names) : names_(names), saved_(names.Declarator()) {}
-    ~DeclaratorGuard() { names_.Declarator() = saved_; }
-    DeclaratorGuard(const DeclaratorGuard&) = delete;
-    DeclaratorGuard& operator=(const DeclaratorGuard&) = delete;
-
-private:
-    TypeNameReader& names_;
-    DeclaratorState saved_;
-};
 
 }  // namespace
 

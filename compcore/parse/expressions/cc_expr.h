@@ -122,6 +122,20 @@ public:
     virtual DeclaratorState& Declarator() = 0;
 };
 
+// Puts back the declarator record that type names overwrite when the scope
+// is left, by any way.
+class DeclaratorGuard {
+public:
+    explicit DeclaratorGuard(TypeNameReader& names) : names_(names), saved_(names.Declarator()) {}
+    ~DeclaratorGuard() { names_.Declarator() = saved_; }
+    DeclaratorGuard(const DeclaratorGuard&) = delete;
+    DeclaratorGuard& operator=(const DeclaratorGuard&) = delete;
+
+private:
+    TypeNameReader& names_;
+    DeclaratorState saved_;
+};
+
 // The type names as the declaration compiler reads them.
 class DeclarationTypeNames final : public TypeNameReader {
 public:

@@ -25,16 +25,16 @@ std::string ProgramCode(CompileHarness& harness, const std::string& text) {
     return r.Code("programcode");
 }
 
-}  // namespace
-
 // Code pieces over the globals: ld hl,(c) and its truth test; i < n and
 // i < 9 (carry set when true); x = 1; i++.
-const std::string kTestC = "2A FB DF CC";
+const std::string kTruthOfC = "2A FB DF CC";
 const std::string kInitI = "21 00 00 22 F9 DF";
 const std::string kILessN = "ED 5B F7 DF 2A F9 DF F3 3F FB 29 3F FC ED 52";
 const std::string kILess9 = "11 09 80 2A F9 DF 29 3F FC ED 52";
 const std::string kStoreX = "21 01 00 22 FD DF";
 const std::string kIncrementI = "2A F9 DF 23 22 F9 DF";
+
+}  // namespace
 
 TEST(ForStatement, Layouts) {
     struct Case {
@@ -48,17 +48,17 @@ TEST(ForStatement, Layouts) {
         // init; B: body; jp B
         {"for (i = 0;;) x = 1;", kInitI + " " + kStoreX + " C3 @06 C9"},
         // break past the loop
-        {"for (;;) { if (c) break; x = 1; }", kTestC + " CA @0A C3 @13 " + kStoreX + " C3 @00 C9"},
+        {"for (;;) { if (c) break; x = 1; }", kTruthOfC + " CA @0A C3 @13 " + kStoreX + " C3 @00 C9"},
         // continue to the increment
         {"for (; i < 9; i++) { if (c) continue; x = 1; }",
-         kILess9 + " D2 @32 " + kTestC + " CA @18 C3 @1E " + kStoreX + " " + kIncrementI + " " + kILess9 +
+         kILess9 + " D2 @32 " + kTruthOfC + " CA @18 C3 @1E " + kStoreX + " " + kIncrementI + " " + kILess9 +
              " 38 DC C9"},
         // The second test looks back: k is in HL after the increment's store.
         {"static int k; for (k = 9; k; k = k - 1) x = 1;",
          "21 09 00 22 F5 DF 2A F5 DF CC CA @1D " + kStoreX + " 2A F5 DF 2B 22 F5 DF CC 20 F0 C9"},
         // ... but not where a continue arrives: HL holds c on that way.
         {"for (i = 9; i; ) { if (c) continue; i = x; }",
-         "21 09 00 22 F9 DF 2A F9 DF CC CA @23 " + kTestC + " CA @17 C3 @1D 2A FD DF 22 F9 DF 2A F9 DF CC 20 EA C9"},
+         "21 09 00 22 F9 DF 2A F9 DF CC CA @23 " + kTruthOfC + " CA @17 C3 @1D 2A FD DF 22 F9 DF 2A F9 DF CC 20 EA C9"},
     };
     for (const Case& test : cases) {
         CompileHarness harness;

@@ -14,32 +14,15 @@
 #include "cc_parseutil.h"
 #include "cc_report.h"
 #include "cc_scan.h"
+#include "cc_textexpr.h"  // the reports of sizeof
 #include "cc_unary.h"  // the negate, complement and not emitters
 
 namespace {
 
 using namespace exprtok;
 
-enum : int { kMsgSizeUnknown = 2132 };
-constexpr const char* kCodeEmittedDuringSizeof = "Internal Error: code emitted during sizeof.";
-constexpr const char* kSizeCannotBeDetermined = "The size of this object cannot be determined.";
-
 constexpr int kMaxCastDimensions = 1;
 constexpr int kLimitInCastMessage = 7;
-constexpr int32_t kTypeLabel = 11;
-
-// Puts the declarator record back when the unary level is left, by any way.
-class DeclaratorGuard {
-public:
-    explicit DeclaratorGuard(DeclaratorState& record) : record_(record), saved_(record) {}
-    ~DeclaratorGuard() { record_ = saved_; }
-    DeclaratorGuard(const DeclaratorGuard&) = delete;
-    DeclaratorGuard& operator=(const DeclaratorGuard&) = delete;
-
-private:
-    DeclaratorState& record_;
-    DeclaratorState saved_;
-};
 
 bool IsUnaryNode(int type) {
     switch (type) {
@@ -71,8 +54,6 @@ bool IsFunctionDesignator(const object& operand) {
     return OutermostLevel(operand.typeChain) == kLevelArray && SecondLevel(operand.typeChain) == kLevelFunction;
 }
 
-uint32_t PushLevel(uint32_t chain, uint32_t kind) { return (chain << 4) | kind; }
-
 }  // namespace
 
 // ---- small services of this level ----
@@ -92,7 +73,7 @@ void ExpressionCompiler::CompileUnaryExpression(object& operand, AST* node) {
         SetNodeFlag(node, 0);
         node = NodeDown(node);
     }
-    DeclaratorGuard declarator(links_.typeNameReader.Declarator());
+    DeclaratorGuard declarator(links_.typeNameReader);
     operand.constantAddress = 0;  // no constant address until "&" makes one
     SkipBlanks();
     if (links_.util.MatchKeyword("waitfordone")) {
