@@ -23,6 +23,7 @@
 #include "main_frame.h"
 #include "main_window.h"
 #include "modem_lines.h"
+#include "pass_phrase_test_support.h"
 #include "progress_box.h"
 #include "resources.h"
 #include "screenshot.h"
@@ -115,8 +116,9 @@ protected:
         start.settingsFile = folder_.Path() + "settings.reg";
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
+        start.passPhraseWatcher = &passPhrase_;
         app_ = std::make_unique<vlwApp>(start);
-        app_->PassPhraseDialog().onShown = [this](cDlgTCPPassPhrase& dialog) { AnswerPrompt(dialog); };
+        passPhrase_.answer = [this](cDlgTCPPassPhrase& dialog) { AnswerPrompt(dialog); };
         ASSERT_TRUE(app_->InitInstance());
     }
     ~CompileEndToEnd() override {
@@ -198,6 +200,7 @@ protected:
     std::unique_ptr<simboard::BoardServer> server_;
     FakeModemLines modemLines_;
     DefaultLinkFactory factory_{&modemLines_};
+    ScriptedPassPhrase passPhrase_;
     std::unique_ptr<vlwApp> app_;
     std::string typedPhrase_ = kPhrase;
     bool remember_ = true;

@@ -24,6 +24,7 @@
 #include "main_frame.h"
 #include "main_window.h"
 #include "modem_lines.h"
+#include "pass_phrase_test_support.h"
 #include "progress_box.h"
 #include "rangetree.h"
 #include "screenshot.h"
@@ -102,8 +103,9 @@ protected:
         start.settingsFile = folder_.Path() + "settings.reg";
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
+        start.passPhraseWatcher = &passPhrase_;
         app_ = std::make_unique<vlwApp>(start);
-        app_->PassPhraseDialog().onShown = [](cDlgTCPPassPhrase& dialog) {
+        passPhrase_.answer = [](cDlgTCPPassPhrase& dialog) {
             dialog.Form().phrase103->setText(kPhrase);
             dialog.Form().remember101->setChecked(true);
             dialog.Form().ok->click();
@@ -198,6 +200,7 @@ protected:
     std::unique_ptr<simboard::BoardServer> server_;
     FakeModemLines modemLines_;
     DefaultLinkFactory factory_{&modemLines_};
+    ScriptedPassPhrase passPhrase_;
     std::unique_ptr<vlwApp> app_;
 };
 

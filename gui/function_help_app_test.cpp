@@ -14,6 +14,7 @@
 
 #include "command_ids.h"
 #include "function_help.h"
+#include "function_help_test_support.h"
 #include "help.h"
 #include "help_viewer.h"
 #include "main_frame.h"
@@ -64,6 +65,7 @@ protected:
         start.settingsFile = folder_.Path() + "settings.reg";
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
+        start.functionHelpModals = &functionHelp_;
         // The memory link plays no loader: start-up loads no BIOS.
         app_ = std::make_unique<vlwApp>(start, std::make_unique<NoBoardStartup>());
         EXPECT_TRUE(app_->InitInstance());
@@ -99,6 +101,7 @@ protected:
     std::string source_;
     MemoryLinkFactory factory_;
     vl::RecordingMessageBoxes boxes_;
+    ScriptedFunctionHelpModals functionHelp_;
     std::unique_ptr<vlwApp> app_;
 };
 
@@ -164,9 +167,8 @@ TEST_F(ApplicationRig, LookupAtTheCaretShowsTheDescriptionAndInsertsTheCall) {
     cTextEdit& editor = OpenProgram();
     QPointer<cDlgFuncIns> shown;
     int browsed = 0;
-    FunctionHelp& help = *app_->GetFunctionHelp();
-    help.onDialogShown = [&](cDlgFuncIns& dialog) { shown = &dialog; };
-    help.runBrowser = [&](cDlgBrowse&) {
+    functionHelp_.shown = [&](cDlgFuncIns& dialog) { shown = &dialog; };
+    functionHelp_.browse = [&](cDlgBrowse&) {
         ++browsed;
         return static_cast<int>(QDialog::Rejected);
     };
@@ -216,7 +218,7 @@ TEST_F(ApplicationRig, LookupAtTheCaretShowsTheDescriptionAndInsertsTheCall) {
 
 TEST_F(ApplicationRig, TheBrowserOnAFreshProgramDirectoryListsTheFixtureFunctions) {
     std::vector<std::string> listed;
-    app_->GetFunctionHelp()->runBrowser = [&](cDlgBrowse& browser) {
+    functionHelp_.browse = [&](cDlgBrowse& browser) {
         auto* list = browser.findChild<QComboBox*>("combo102");
         for (int i = 0; list && i < list->count(); ++i) listed.push_back(list->itemText(i).toStdString());
         return static_cast<int>(QDialog::Rejected);

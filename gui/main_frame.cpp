@@ -18,6 +18,7 @@
 #include "cc_status.h"
 #include "print_command.h"
 #include "print_preview.h"
+#include "required_link.h"
 #include "resources.h"
 #include "stat_bar.h"
 #include "text_display.h"
@@ -53,11 +54,13 @@ cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCom
     : client_(client), links_(links),
       registry_([this] { return dynamic_cast<vl::ChildCommands*>(client_->currentSubWindow()); }),
       printer_(std::make_unique<SharedPrinter>()), modals_(modals ? *modals : ownModals_) {
+    if (links_) vl::RequireLink(links_->targetCpuWord, "cMainFrame", "targetCpuWord");
     if (!printDialogs) {
         qtPrintDialogs_ = std::make_unique<QtPrintDialogs>();
         printDialogs = qtPrintDialogs_.get();
     }
-    printCommands_ = std::make_unique<TextPrintCommands>(*printer_, *printDialogs, client_->Core().Boxes());
+    printCommands_ = std::make_unique<TextPrintCommands>(*printer_, *printDialogs, client_->Core().Boxes(),
+                                                         PrintPageWatcher::None());
     setObjectName("cMainFrame");
     setWindowTitle(caption);
     setWindowIcon(vl::ApplicationIcon("ICON_AAA"));
@@ -65,7 +68,7 @@ cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCom
     actions_ = new vl::CommandActions(registry_, this);
     BuildToolbar();
     // The status bar at the bottom; the main window fills its panes.
-    auto cpuWord = links_ && links_->targetCpuWord ? links_->targetCpuWord : std::function<int32_t()>([] { return 1; });
+    auto cpuWord = links_ ? links_->targetCpuWord : std::function<int32_t()>([] { return 1; });
     statBar_ = new cStatBar(cpuWord);
     auto* bottom = new QStatusBar(this);
     bottom->setSizeGripEnabled(false);

@@ -44,8 +44,8 @@ struct FrameCommandLinks {
     // Whether an editor frame exists (command 57).
     std::function<bool()> editorFrameExists;
     // The processor compiles are made for (0 Z180, 1 Tarvex), for the
-    // status bar's interrupt pane.
-    std::function<int32_t()> targetCpuWord{};
+    // status bar's interrupt pane (required, checked at construction).
+    std::function<int32_t()> targetCpuWord;
 };
 
 }  // namespace vl

@@ -17,6 +17,7 @@
 
 #include "cc_lib.h"
 #include "function_help.h"
+#include "function_help_test_support.h"
 #include "ide_settings.h"
 #include "library_fixture.h"
 #include "print_command.h"
@@ -69,7 +70,8 @@ struct FrameRig {
     vl::FrameCommandLinks links{.options = appOptions,
                                 .title = "Velmora 7.21P",
                                 .versionText = " 7.21P",
-                                .editorFrameExists = [this] { return editorFrame; }};
+                                .editorFrameExists = [this] { return editorFrame; },
+                                .targetCpuWord = [] { return 1; }};
     std::unique_ptr<cMainFrame> frame;
 
     explicit FrameRig(bool toolbarOn = true) {
@@ -348,7 +350,7 @@ struct LookupRig {
         frame->InstallFunctionHelp(help);
         frame->resize(640, 480);
         frame->show();
-        help.runBrowser = [this](cDlgBrowse& browser) {
+        modals.browse = [this](cDlgBrowse& browser) {
             ++browsers;
             auto* combo = qobject_cast<QComboBox*>(browser.Control("combo102"));
             combo->setCurrentIndex(combo->findText(QString::fromStdString(choice), Qt::MatchStartsWith));
@@ -373,6 +375,7 @@ struct LookupRig {
     FixedTextLook look;
     SilentBeeper beeper;
     std::unique_ptr<cMainFrame> frame{std::make_unique<cMainFrame>("Velmora", shell.NewClient())};
+    ScriptedFunctionHelpModals modals;
     FunctionHelp help{FunctionHelpServices{.descriptions = [this] { return indexes.DescriptionIndex.get(); },
                                            .libraryKey = [this] { return libraries.links.libraryKey; },
                                            .shared = state,
@@ -380,7 +383,10 @@ struct LookupRig {
                                            .beeper = beeper,
                                            .boxes = shell.link.boxes,
                                            .mainWindow = [this] { return frame->Client(); },
-                                           .browserSelection = frame->Client()->BrowserSelection}};
+                                           .browserSelection = frame->Client()->BrowserSelection,
+                                           .showHelp = [](uint32_t) {},
+                                           .print = [](cTextDisplay&, const QString&) {}},
+                      modals};
     std::string choice = "labs in";
     int browsers = 0;
 };

@@ -8,6 +8,7 @@
 #include "display_dialogs.h"
 #include "main_window.h"
 #include "option_dialogs.h"
+#include "required_link.h"
 
 namespace vl {
 
@@ -46,7 +47,9 @@ void ShellOptionHost::SetLibraryDirectoryFile(const std::string& path) {
 
 // ---- commands ----
 
-OptionCommands::OptionCommands(OptionCommandLinks links) : links_(std::move(links)) {}
+OptionCommands::OptionCommands(OptionCommandLinks links) : links_(std::move(links)) {
+    RequireLink(links_.settingsChanged, "OptionCommands", "settingsChanged");
+}
 
 QWidget* OptionCommands::Parent() const { return &links_.mainWindow; }
 

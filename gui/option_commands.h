@@ -61,8 +61,8 @@ struct OptionCommandLinks {
     MessageBoxes& boxes;
     TipsFileChoice tipsFile;
     // After the editor or compiler options were accepted: what copied them
-    // reads them again.
-    std::function<void()> settingsChanged{};
+    // reads them again (required, checked at construction).
+    std::function<void()> settingsChanged;
     uint16_t discoveryPort = 4242;
 };
 
@@ -88,9 +88,7 @@ public:
 private:
     int RunDialog(QDialog& dialog) { return runDialog(dialog); }
     QWidget* Parent() const;
-    void SettingsChanged() {
-        if (links_.settingsChanged) links_.settingsChanged();
-    }
+    void SettingsChanged() { links_.settingsChanged(); }
 
     OptionCommandLinks links_;
 };

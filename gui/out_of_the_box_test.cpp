@@ -17,6 +17,7 @@
 #include "main_frame.h"
 #include "main_window.h"
 #include "pass_phrase_dialog.h"
+#include "pass_phrase_test_support.h"
 #include "progress_box.h"
 #include "temp_folder.h"
 #include "ui_pass_phrase_dialog.h"
@@ -97,6 +98,7 @@ protected:
         start.programPath = program_ + "vlwd";
         start.settingsFile = folder_.Path() + "settings.reg";
         start.boxes = &boxes_;
+        start.passPhraseWatcher = &passPhrase_;
         app_ = std::make_unique<vlwApp>(start);
         ASSERT_TRUE(app_->InitInstance());
     }
@@ -130,6 +132,7 @@ protected:
     vl::RecordingMessageBoxes boxes_;
     std::string program_;
     std::string source_;
+    ScriptedPassPhrase passPhrase_;
     std::unique_ptr<vlwApp> app_;
 };
 
@@ -214,7 +217,7 @@ TEST_F(OutOfTheBox, BlinkCompilesToANetworkLoaderThatAsksThePhrase) {
     setenv("VLW_COM1", "/nonexistent/line", 1);
     StartApplication();
     int prompts = 0;
-    app_->PassPhraseDialog().onShown = [&prompts](cDlgTCPPassPhrase& dialog) {
+    passPhrase_.answer = [&prompts](cDlgTCPPassPhrase& dialog) {
         ++prompts;
         dialog.Form().phrase103->setText("open sesame");
         dialog.Form().ok->click();

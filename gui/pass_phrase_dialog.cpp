@@ -23,12 +23,17 @@ std::string cDlgTCPPassPhrase::Phrase() const {
 
 bool cDlgTCPPassPhrase::Remember() const { return ui_->remember101->isChecked(); }
 
+PassPhraseDialogWatcher& PassPhraseDialogWatcher::None() {
+    static PassPhraseDialogWatcher none;
+    return none;
+}
+
 bool QtPassPhraseDialog::Ask(std::string& phrase, bool& remember) {
     QWidget* main = mainWindow_ ? mainWindow_() : nullptr;
     cDlgTCPPassPhrase dialog(main ? main->window() : nullptr);
     dialog.adjustSize();
     CenterWindowOver(main ? main->window() : nullptr, &dialog);
-    if (onShown) QTimer::singleShot(0, &dialog, [this, &dialog] { onShown(dialog); });
+    QTimer::singleShot(0, &dialog, [this, &dialog] { watcher_.Shown(dialog); });
     if (dialog.exec() != QDialog::Accepted) return false;
     phrase = dialog.Phrase();
     remember = dialog.Remember();

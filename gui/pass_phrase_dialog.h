@@ -27,14 +27,24 @@ private:
     std::unique_ptr<Ui::DIALOG_TCPPASS> ui_;
 };
 
-// Runs the dialog modally over the main window. `onShown` (tests) runs once
-// the dialog is up and may answer it.
+// Sees the pass-phrase dialog once it is up. The program's does nothing; a
+// test derives and answers the dialog there.
+class PassPhraseDialogWatcher {
+public:
+    virtual ~PassPhraseDialogWatcher() = default;
+    virtual void Shown(cDlgTCPPassPhrase&) {}
+    // The program's, which does nothing.
+    static PassPhraseDialogWatcher& None();
+};
+
+// Runs the dialog modally over the main window; `watcher` sees it once it is up.
 class QtPassPhraseDialog final : public vl::PassPhraseDialog {
 public:
-    explicit QtPassPhraseDialog(std::function<QWidget*()> mainWindow) : mainWindow_(std::move(mainWindow)) {}
+    QtPassPhraseDialog(std::function<QWidget*()> mainWindow, PassPhraseDialogWatcher& watcher)
+        : mainWindow_(std::move(mainWindow)), watcher_(watcher) {}
     bool Ask(std::string& phrase, bool& remember) override;
-    std::function<void(cDlgTCPPassPhrase&)> onShown;
 
 private:
     std::function<QWidget*()> mainWindow_;
+    PassPhraseDialogWatcher& watcher_;
 };

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "pass_phrase_dialog.h"
+#include "pass_phrase_test_support.h"
 #include "resources.h"
 #include "screenshot.h"
 #include "ui_pass_phrase_dialog.h"
@@ -138,8 +139,9 @@ TEST(PassPhraseDialog, TypedPhraseAndRememberComeBackOnOk) {
     QMainWindow main;
     main.resize(640, 480);
     main.show();
-    QtPassPhraseDialog dialog([&] { return static_cast<QWidget*>(&main); });
-    dialog.onShown = [](cDlgTCPPassPhrase& shown) {
+    ScriptedPassPhrase answers;
+    QtPassPhraseDialog dialog([&] { return static_cast<QWidget*>(&main); }, answers);
+    answers.answer = [](cDlgTCPPassPhrase& shown) {
         EXPECT_EQ(shown.Form().phrase103->echoMode(), QLineEdit::Password);
         EXPECT_EQ(shown.Form().phrase103->maxLength(), 255);
         shown.Form().phrase103->setText("open sesame");
@@ -153,7 +155,7 @@ TEST(PassPhraseDialog, TypedPhraseAndRememberComeBackOnOk) {
     EXPECT_EQ(phrase, "open sesame");
     EXPECT_TRUE(remember);
 
-    dialog.onShown = [](cDlgTCPPassPhrase& shown) {
+    answers.answer = [](cDlgTCPPassPhrase& shown) {
         shown.Form().phrase103->setText("typed");
         shown.Form().cancel->click();
     };

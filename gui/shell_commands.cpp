@@ -5,6 +5,7 @@
 
 #include "help.h"
 #include "ide_settings.h"
+#include "required_link.h"
 #include "text_message.h"
 #include "window_arrange.h"
 #include "xerr.h"
@@ -31,6 +32,7 @@ constexpr DocumentCommand kDocumentCommands[] = {
 ShellCommands::ShellCommands(cMainFrame& frame, FileDialogs& dialogs, std::optional<ProjectParts> project)
     : frame_(frame), main_(*frame.Client()), dialogs_(dialogs) {
     if (project) {
+        RequireLink(project->settingsChanged, "ShellCommands", "settingsChanged");
         ProjectCommandLinks links{.module = project->module,
                                   .environment = project->environment,
                                   .current = project->current,
@@ -43,7 +45,7 @@ ShellCommands::ShellCommands(cMainFrame& frame, FileDialogs& dialogs, std::optio
                                       [this, caption = project->updateCaption, changed = project->settingsChanged] {
                                           main_.RebuildRecentFilesMenu();
                                           if (caption) caption();
-                                          if (changed) changed();
+                                          changed();
                                           frame_.Actions().Refresh();
                                       },
                                   .updateCaption = project->updateCaption,

@@ -23,8 +23,9 @@ struct ProjectParts {
     EnvironmentFileSettings& files;
     // After a project was loaded, besides the recent-file menu and the checks.
     std::function<void()> updateCaption;
-    // After a project was loaded: what copied settings the project sets.
-    std::function<void()> settingsChanged{};
+    // After a project was loaded: what copied settings the project sets
+    // (required, checked at construction).
+    std::function<void()> settingsChanged;
 };
 
 class ShellCommands {

@@ -108,7 +108,8 @@ struct CommandRig {
                                                                         .environment = project.environment,
                                                                         .current = current,
                                                                         .files = project.files,
-                                                                        .updateCaption = [this] { ++captions; }});
+                                                                        .updateCaption = [this] { ++captions; },
+                                                                        .settingsChanged = [] {}});
     }
     ~CommandRig() {
         commands.reset();

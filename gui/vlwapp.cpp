@@ -79,7 +79,8 @@ vlwApp::vlwApp(vl::AppStart start, std::unique_ptr<vl::StartupSteps> steps)
                          if (targetComm_) targetComm_->CancelTargetRequest();
                      },
                  .targetless = [this] { return environmentState_.TargetlessBuildActive; }}),
-      passDialog_([this] { return static_cast<QWidget*>(mainWindow_); }),
+      passDialog_([this] { return static_cast<QWidget*>(mainWindow_); },
+                  start_.passPhraseWatcher ? *start_.passPhraseWatcher : PassPhraseDialogWatcher::None()),
       linkContext_(dispatcher_, clock_) {
     store_ = start_.settingsFile.empty() ? std::make_unique<vl::RegistryStore>()
                                          : std::make_unique<vl::RegistryStore>(start_.settingsFile);
@@ -147,7 +148,7 @@ struct vlwApp::FunctionHelpParts {
     private:
         vl::IdeSettings& settings_;
     };
-    FunctionHelpParts(vlwApp& app, vl::IdeSettings& settings)
+    FunctionHelpParts(vlwApp& app, vl::IdeSettings& settings, FunctionHelpModals& modals)
         : look(settings),
           help(FunctionHelpServices{
               .descriptions =
@@ -163,7 +164,8 @@ struct vlwApp::FunctionHelpParts {
               .print =
                   [&app](cTextDisplay& pane, const QString& title) {
                       if (app.GetMainFrame()) app.GetMainFrame()->PrintCommands().Print(pane, title);
-                  }}) {}
+                  }},
+               modals) {}
 
     TextWindowsState state;
     SettingsLook look;
@@ -241,7 +243,8 @@ void vlwApp::InitMainWindow() {
     statusPane_.Attach(frame_->StatBar());
     mainWindow_->Core().SetPassPhrasePrompt(&passControl_);
     compileCommands_ = std::make_unique<vl::ShellCompileCommands>(*this, *mainWindow_, *frame_, *debuggerProgramRun_);
-    functionHelp_ = std::make_unique<FunctionHelpParts>(*this, *settings_);
+    functionHelp_ = std::make_unique<FunctionHelpParts>(
+        *this, *settings_, start_.functionHelpModals ? *start_.functionHelpModals : FunctionHelpModals::Program());
     frame_->InstallFunctionHelp(functionHelp_->help);
     commands_ =
         std::make_unique<vl::ShellCommands>(*frame_, editors_->Dialogs(),

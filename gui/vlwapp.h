@@ -41,6 +41,7 @@
 class cMainFrame;
 class cMainWindow;
 class FunctionHelp;
+class FunctionHelpModals;
 
 namespace vl {
 
@@ -144,6 +145,8 @@ struct AppStart {
     int screenDpi = 96;
     MessageBoxes* boxes = nullptr;       // null: boxes answer on standard error
     EditorDialogs* editorDialogs = nullptr;  // null: Qt's file, find, replace and go-to dialogs
+    PassPhraseDialogWatcher* passPhraseWatcher = nullptr;  // null: nothing watches the pass-phrase dialog
+    FunctionHelpModals* functionHelpModals = nullptr;      // null: the browser runs its own loop
 };
 
 }  // namespace vl

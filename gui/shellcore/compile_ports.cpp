@@ -5,8 +5,15 @@
 
 #include "appglobals.h"
 #include "cc_goentry.h"
+#include "required_link.h"
 
 namespace vl {
+
+SessionCompilerPort::SessionCompilerPort(SessionCompilerLinks links) : links_(std::move(links)) {
+    RequireLink(links_.clearAssemblyCaches, "SessionCompilerPort", "clearAssemblyCaches");
+    RequireLink(links_.recordBiosBuild, "SessionCompilerPort", "recordBiosBuild");
+    RequireLink(links_.bufferOf, "SessionCompilerPort", "bufferOf");
+}
 
 bool SessionCompilerPort::IsBiosReloadNeeded() const { return links_.session.Entry().IsBiosReloadNeeded(); }
 
@@ -28,7 +35,7 @@ void SessionCompilerPort::ResetProgramSymbols() { links_.session.ProgramSymbols(
 
 void SessionCompilerPort::ClearDebugCaches() {
     links_.session.TheCompiler().FunctionStartList.clear();
-    if (links_.clearAssemblyCaches) links_.clearAssemblyCaches();
+    links_.clearAssemblyCaches();
 }
 
 BiosProjectOptions SessionCompilerPort::BiosOptions() const {
@@ -57,19 +64,23 @@ void SessionCompilerPort::CloseOutputFile() { links_.session.Driver().CloseOpenL
 
 void SessionCompilerPort::SetBiosSource(const std::string& path, FrameEditor* editor) {
     biosSourcePath_ = path;
-    biosEditor_ = editor && links_.bufferOf ? links_.bufferOf(editor) : nullptr;
+    biosEditor_ = editor ? links_.bufferOf(editor) : nullptr;
 }
 
 void SessionCompilerPort::SetProgramEditor(FrameEditor* editor) {
-    programEditor_ = editor && links_.bufferOf ? links_.bufferOf(editor) : nullptr;
+    programEditor_ = editor ? links_.bufferOf(editor) : nullptr;
 }
 
 void SessionCompilerPort::RecordBiosBuild(bool includeRst) {
-    if (links_.recordBiosBuild) links_.recordBiosBuild(includeRst);
+    links_.recordBiosBuild(includeRst);
+}
+
+LinkTargetPort::LinkTargetPort(LinkPortLinks links) : links_(std::move(links)), loaders_(links_.comm) {
+    RequireLink(links_.owner, "LinkTargetPort", "owner");
 }
 
 void LinkTargetPort::Open(int linkMode) {
-    links_.comm.OpenTargetConnection(links_.owner ? links_.owner() : nullptr, links_.communication.GetCommSettings(),
+    links_.comm.OpenTargetConnection(links_.owner(), links_.communication.GetCommSettings(),
                                      linkMode, links_.passPhrase);
     links_.requests.RegisterTargetHandlers();
     links_.comm.InstallPacketLog();

@@ -28,17 +28,18 @@ struct SessionCompilerLinks {
     const ProjectOptions& project;
     const std::string& biosFile;  // the project's "BIOS File"
     const IdeSettings& settings;  // "Zero Pad Bin File" for the images
-    // Empties the assembly window's caches (may be empty: no window).
-    std::function<void()> clearAssemblyCaches{};
-    // Keeps the "Include RST 28" value of a BIOS build (may be empty).
-    std::function<void(bool includeRst)> recordBiosBuild{};
-    // An editor's text as the compile reads it (may be empty: the file on disk).
-    std::function<SourceEditBuffer*(FrameEditor*)> bufferOf{};
+    // The links below are required (checked at construction).
+    // Empties the assembly window's caches.
+    std::function<void()> clearAssemblyCaches;
+    // Keeps the "Include RST 28" value of a BIOS build.
+    std::function<void(bool includeRst)> recordBiosBuild;
+    // An editor's text as the compile reads it (null: the file on disk).
+    std::function<SourceEditBuffer*(FrameEditor*)> bufferOf;
 };
 
 class SessionCompilerPort final : public CompileCompilerPort {
 public:
-    explicit SessionCompilerPort(SessionCompilerLinks links) : links_(std::move(links)) {}
+    explicit SessionCompilerPort(SessionCompilerLinks links);
     bool IsBiosReloadNeeded() const override;
     void SetBiosReloadNeeded(bool needed) override;
     void ForceBiosReload() override;
@@ -75,15 +76,15 @@ struct LinkPortLinks {
     TargetComm& comm;
     TargetRequests& requests;
     CommunicationSettings& communication;
-    // The owner of the link's boxes (the main window).
-    std::function<WindowHandle()> owner{};
+    // The owner of the link's boxes (the main window); required.
+    std::function<WindowHandle()> owner;
     // Answers the network loader's login (the main window's provider).
     PassPhraseProvider* passPhrase = nullptr;
 };
 
 class LinkTargetPort final : public CompileTargetPort {
 public:
-    explicit LinkTargetPort(LinkPortLinks links) : links_(std::move(links)), loaders_(links_.comm) {}
+    explicit LinkTargetPort(LinkPortLinks links);
     void Open(int linkMode) override;
     void Close() override { links_.comm.CloseTargetConnection(); }
     void SetLinkRetryCount(int count) override { links_.comm.SetLinkRetryCount(count); }

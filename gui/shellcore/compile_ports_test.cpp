@@ -47,7 +47,10 @@ protected:
                               .communication = communication,
                               .project = project,
                               .biosFile = biosFile,
-                              .settings = ide.settings}};
+                              .settings = ide.settings,
+                              .clearAssemblyCaches = [] {},
+                              .recordBiosBuild = [](bool) {},
+                              .bufferOf = [](FrameEditor*) -> SourceEditBuffer* { return nullptr; }}};
 };
 
 // "Zero Pad Bin File" on: the flat image holds zeros from physical 0 up to

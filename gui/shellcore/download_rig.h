@@ -197,9 +197,16 @@ struct DownloadRig {
                                       .communication = communication,
                                       .project = project,
                                       .biosFile = biosFile,
-                                      .settings = ide.settings}};
+                                      .settings = ide.settings,
+                                      .clearAssemblyCaches = [] {},
+                                      .recordBiosBuild = [](bool) {},
+                                      .bufferOf = [](FrameEditor*) -> SourceEditBuffer* { return nullptr; }}};
     LinkTargetPort targetPort{
-        {.comm = comm, .requests = requests, .communication = communication, .passPhrase = &main}};
+        {.comm = comm,
+         .requests = requests,
+         .communication = communication,
+         .owner = [] { return WindowHandle{}; },
+         .passPhrase = &main}};
     FakeFrameEditor editor{file};
     ProgramViews programViews{editor};
     DebuggerProgramRun programRun{run, breakpoints, host.keepCaret};

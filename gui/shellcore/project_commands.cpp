@@ -65,7 +65,7 @@ void ProjectCommands::CmProjectOpen() {
 }
 
 void ProjectCommands::CmProjectClose() {
-    SwitchTo(links_.defaultProjectPath ? links_.defaultProjectPath() : links_.module.DefaultProjectPath);
+    SwitchTo(links_.module.DefaultProjectPath);
 }
 
 bool ProjectCommands::SaveAndCloseAll() {

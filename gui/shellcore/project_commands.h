@@ -25,8 +25,6 @@ struct ProjectCommandLinks {
     EnvironmentFileSettings& files;  // ProjectPath is the "Project" setting
     ShellCompiler& compiler;
     FileDialogs& dialogs;
-    // The program directory followed by the "DefaultProject" setting.
-    std::function<std::string()> defaultProjectPath{};
     // Closes every child window; false when an editor refused.
     std::function<bool()> closeAllWindows;
     // Runs the switch later (the posted reload).

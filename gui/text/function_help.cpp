@@ -1,4 +1,5 @@
 #include "function_help.h"
+#include "required_link.h"
 
 #include "command_table.h"
 
@@ -40,7 +41,18 @@ std::string JoinedLines(const std::vector<std::string>& lines) {
 
 // --------------------------------------------------------------- FunctionHelp
 
-FunctionHelp::FunctionHelp(FunctionHelpServices services) : services_(std::move(services)) {}
+int FunctionHelpModals::RunBrowser(cDlgBrowse& browser) { return browser.exec(); }
+
+FunctionHelpModals& FunctionHelpModals::Program() {
+    static FunctionHelpModals program;
+    return program;
+}
+
+FunctionHelp::FunctionHelp(FunctionHelpServices services, FunctionHelpModals& modals)
+    : services_(std::move(services)), modals_(modals) {
+    vl::RequireLink(services_.showHelp, "FunctionHelp", "showHelp");
+    vl::RequireLink(services_.print, "FunctionHelp", "print");
+}
 
 FunctionHelp::~FunctionHelp() { delete FunctionDialog.data(); }
 
@@ -80,7 +92,7 @@ cDlgFuncIns* FunctionHelp::BrowseAndOpen(QWidget* parent, int lookupOnly, std::o
     std::string selection;
     {
         cDlgBrowse browser(index, services_.browserSelection, services_.showHelp, owner);
-        const int result = runBrowser ? runBrowser(browser) : browser.exec();
+        const int result = modals_.RunBrowser(browser);
         if (result != QDialog::Accepted) return nullptr;
         selection = services_.browserSelection;
     }
@@ -95,7 +107,7 @@ cDlgFuncIns* FunctionHelp::Open(QWidget* parent, const MModEntry* entry, const s
     cDlgFuncIns* shown = dialog.release();
     FunctionDialog = shown;
     shown->show();
-    if (onDialogShown) onDialogShown(*shown);
+    modals_.DialogShown(*shown);
     return shown;
 }
 
@@ -279,7 +291,7 @@ bool cDlgFuncIns::CommandEnabled(int id) const {
         const QWidget* focus = QApplication::focusWidget();
         return focus && (focus == this || isAncestorOf(focus));
     }
-    case vl::kCmFilePrint: return static_cast<bool>(help_.Services().print);
+    case vl::kCmFilePrint:
     case vl::kCmHelp:
     case vl::kCmFunctionLookup: return true;
     default: return false;
@@ -290,10 +302,10 @@ bool cDlgFuncIns::Command(int id) {
     FunctionHelpServices& s = help_.Services();
     switch (id) {
     case vl::kCmFilePrint:
-        if (s.print) s.print(*fullDescription_, windowTitle());
+        s.print(*fullDescription_, windowTitle());
         return true;
     case vl::kCmHelp:
-        if (s.showHelp) s.showHelp(kFunctionHelpContext);
+        s.showHelp(kFunctionHelpContext);
         return true;
     case vl::kCmFunctionLookup: BrowseFunctions(); return true;
     case vl::kCmEditUndo: argumentEditor_->Undo(); return true;

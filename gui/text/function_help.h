@@ -47,15 +47,28 @@ struct FunctionHelpServices {
     std::function<QWidget*()> mainWindow;
     // The main window's browser selection.
     std::string& browserSelection;
-    // Help pages at a context (none: help does nothing).
-    std::function<void(uint32_t context)> showHelp{};
-    // Prints a text pane (none: printing does nothing).
-    std::function<void(cTextDisplay& pane, const QString& title)> print{};
+    // Help pages at a context.
+    std::function<void(uint32_t context)> showHelp;
+    // Prints a text pane.
+    std::function<void(cTextDisplay& pane, const QString& title)> print;
+};
+
+// How function help runs the browser and sees each dialog it shows: the
+// browser's modal loop in the program, which watches no dialog. A test
+// derives, acts on the browser and answers it, and looks at the dialogs.
+class FunctionHelpModals {
+public:
+    virtual ~FunctionHelpModals() = default;
+    virtual int RunBrowser(cDlgBrowse& browser);
+    virtual void DialogShown(cDlgFuncIns&) {}
+    // The program's.
+    static FunctionHelpModals& Program();
 };
 
 class FunctionHelp final : public WindowFunctionLookup {
 public:
-    explicit FunctionHelp(FunctionHelpServices services);
+    // `showHelp` and `print` are required (std::invalid_argument naming the one missing).
+    FunctionHelp(FunctionHelpServices services, FunctionHelpModals& modals);
     ~FunctionHelp() override;
 
     // Command 46 of a text window.
@@ -79,15 +92,12 @@ public:
 
     // The dialog set up last; cleared when it goes.
     QPointer<cDlgFuncIns> FunctionDialog;
-    // Runs the browser modally (exec in the program; tests act on it and answer).
-    std::function<int(cDlgBrowse&)> runBrowser;
-    // Sees each dialog after it is shown (tests).
-    std::function<void(cDlgFuncIns&)> onDialogShown;
 
 private:
     void ShowFailure(xErr& error, QWidget* owner);
 
     FunctionHelpServices services_;
+    FunctionHelpModals& modals_;
 };
 
 class cDlgFuncIns : public QDialog {

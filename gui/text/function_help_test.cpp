@@ -20,6 +20,7 @@
 #include "bufline_test_support.h"
 #include "cc_lib.h"
 #include "editor_test_support.h"
+#include "function_help_test_support.h"
 #include "library_fixture.h"
 #include "print_command.h"
 #include "resources.h"
@@ -97,7 +98,8 @@ struct Help {
                                     .print =
                                         [this](cTextDisplay& pane, const QString& title) {
                                             if (printCommands) printCommands->Print(pane, title);
-                                        }}),
+                                        }},
+               modals),
           services{{.views = editors.views,
                     .shared = editors.state,
                     .looks = editors.looks,
@@ -111,7 +113,7 @@ struct Help {
         look.Look().font.faceName = "System";
         look.Look().font.height = -14;
         mainWindow.resize(200, 100);
-        help.runBrowser = [this](cDlgBrowse& browser) {
+        modals.browse = [this](cDlgBrowse& browser) {
             ++browsers;
             browser.show();
             QApplication::processEvents();
@@ -168,6 +170,7 @@ struct Help {
     std::string selection;
     std::vector<uint32_t> helpContexts;
     std::unique_ptr<TextPrintCommands> printCommands;
+    ScriptedFunctionHelpModals modals;
     FunctionHelp help;
     EditorServices services;
     int browsers = 0;
@@ -326,7 +329,8 @@ TEST(FunctionDialog, HelpAndPrintOfTheDescription) {
         std::optional<PrintChoice> RunPrint(QPrinter&, const PrintOffer&, QWidget*) override { return PrintChoice{}; }
         bool RunPageSetup(QPrinter&, QWidget*) override { return true; }
     } dialogs;
-    h.printCommands = std::make_unique<TextPrintCommands>(printer, dialogs, h.editors.boxes);
+    h.printCommands =
+        std::make_unique<TextPrintCommands>(printer, dialogs, h.editors.boxes, PrintPageWatcher::None());
     QDir folder(vl::test::ScreenshotFolder() + QStringLiteral("/../printouts"));
     folder.mkpath(QStringLiteral("."));
     const QString pdf = folder.absoluteFilePath(QStringLiteral("function_dialog_%1.pdf").arg(QCoreApplication::applicationPid()));

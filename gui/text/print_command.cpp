@@ -89,8 +89,14 @@ void PrintAbortDialog::reject() {
 
 // ---- the commands
 
-TextPrintCommands::TextPrintCommands(SharedPrinter& printer, PrintDialogs& dialogs, vl::MessageBoxes& boxes)
-    : printer_(printer), dialogs_(dialogs), boxes_(boxes) {}
+PrintPageWatcher& PrintPageWatcher::None() {
+    static PrintPageWatcher none;
+    return none;
+}
+
+TextPrintCommands::TextPrintCommands(SharedPrinter& printer, PrintDialogs& dialogs, vl::MessageBoxes& boxes,
+                                     PrintPageWatcher& pages)
+    : printer_(printer), dialogs_(dialogs), boxes_(boxes), pages_(pages) {}
 
 bool TextPrintCommands::Enabled(bool hasActiveChild) {
     if (!hasActiveChild) return false;
@@ -146,7 +152,7 @@ int TextPrintCommands::Print(cTextDisplay& window, const QString& title) {
         abort.show();
         printed = PrintTextPages(printer, window, pages, selection, [&](int page) {
             abort.SetPage(page, pages.last);
-            if (onPage) onPage(abort);
+            pages_.PagePrinted(abort);
             QApplication::processEvents();
             return !abort.Cancelled();
         });

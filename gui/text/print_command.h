@@ -72,10 +72,21 @@ private:
     bool cancelled_ = false;
 };
 
+// Sees each page a job prints, after the abort dialog shows it. The
+// program's does nothing; a test derives and looks at or cancels the job.
+class PrintPageWatcher {
+public:
+    virtual ~PrintPageWatcher() = default;
+    virtual void PagePrinted(PrintAbortDialog&) {}
+    // The program's, which does nothing.
+    static PrintPageWatcher& None();
+};
+
 // The print commands on a text window.
 class TextPrintCommands {
 public:
-    TextPrintCommands(SharedPrinter& printer, PrintDialogs& dialogs, vl::MessageBoxes& boxes);
+    TextPrintCommands(SharedPrinter& printer, PrintDialogs& dialogs, vl::MessageBoxes& boxes,
+                      PrintPageWatcher& pages);
 
     // The enabler of print, printer set-up and preview: off without an
     // active child window; else the shared printer is made and they are on.
@@ -84,9 +95,6 @@ public:
     int Print(cTextDisplay& window, const QString& title);
     void PrinterSetup(cTextDisplay& window, QWidget* dialogParent);
 
-    // Runs while a job prints each page, after the abort dialog shows it (tests).
-    std::function<void(PrintAbortDialog&)> onPage;
-
 private:
     void SaveSelection(cTextDisplay& window);
     void RestoreSelection(cTextDisplay& window);
@@ -94,4 +102,5 @@ private:
     SharedPrinter& printer_;
     PrintDialogs& dialogs_;
     vl::MessageBoxes& boxes_;
+    PrintPageWatcher& pages_;
 };

@@ -295,8 +295,17 @@ public:
     int setupDialogs = 0;
 };
 
+// Hands each printed page's abort dialog to the test.
+struct PageWatcher final : PrintPageWatcher {
+    std::function<void(PrintAbortDialog&)> onPage;
+    void PagePrinted(PrintAbortDialog& abort) override {
+        if (onPage) onPage(abort);
+    }
+};
+
 struct PrintCommandRig {
-    explicit PrintCommandRig(int lines) : text(PrintedViewer::Numbered(lines)), commands(shared, dialogs, boxes) {}
+    explicit PrintCommandRig(int lines)
+        : text(PrintedViewer::Numbered(lines)), commands(shared, dialogs, boxes, pages) {}
     QString Target(const QString& name) {
         const QString path = PdfPath(name);
         LetterPdf(shared, path, QPageLayout::Portrait);
@@ -308,6 +317,7 @@ struct PrintCommandRig {
     SharedPrinter shared;
     ScriptedPrintDialogs dialogs;
     vl::RecordingMessageBoxes boxes;
+    PageWatcher pages;
     TextPrintCommands commands;
 };
 
@@ -384,7 +394,7 @@ TEST(PrintCommand, CancelInTheAbortDialogEndsTheJobAfterThePage) {
     const QString path = rig.Target(QStringLiteral("command_abort"));
     std::vector<QString> shown;
     bool screenshot = false;
-    rig.commands.onPage = [&](PrintAbortDialog& abort) {
+    rig.pages.onPage = [&](PrintAbortDialog& abort) {
         shown.push_back(abort.PageText());
         if (shown.size() == 2) {
             if (!screenshot) {
