@@ -65,6 +65,7 @@ struct CommandRig {
                                  .link = shell.link.comm,
                                  .boxes = fixture.boxes,
                                  .tipsFile = vl::ChooseTipsFile(fixture.folder.Path(), ""),
+                                 .settingsChanged = [] {},
                                  .discoveryPort = 4242}};
     std::vector<std::string> dialogsRun;
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "cc_goentry.h"
 #include "driver_doubles.h"
@@ -52,6 +54,34 @@ protected:
                               .recordBiosBuild = [](bool) {},
                               .bufferOf = [](FrameEditor*) -> SourceEditBuffer* { return nullptr; }}};
 };
+
+// Each link the port cannot work without is asked for when it is made, by name.
+TEST_F(SessionCompilerPortTest, AMissingLinkIsNamedWhenThePortIsMade) {
+    const SessionCompilerLinks full{.session = session,
+                                    .communication = communication,
+                                    .project = project,
+                                    .biosFile = biosFile,
+                                    .settings = ide.settings,
+                                    .clearAssemblyCaches = [] {},
+                                    .recordBiosBuild = [](bool) {},
+                                    .bufferOf = [](FrameEditor*) -> SourceEditBuffer* { return nullptr; }};
+    EXPECT_NO_THROW(SessionCompilerPort{full});
+    const std::pair<const char*, void (*)(SessionCompilerLinks&)> cases[] = {
+        {"clearAssemblyCaches", [](SessionCompilerLinks& l) { l.clearAssemblyCaches = nullptr; }},
+        {"recordBiosBuild", [](SessionCompilerLinks& l) { l.recordBiosBuild = nullptr; }},
+        {"bufferOf", [](SessionCompilerLinks& l) { l.bufferOf = nullptr; }},
+    };
+    for (const auto& [name, drop] : cases) {
+        SessionCompilerLinks links = full;
+        drop(links);
+        try {
+            SessionCompilerPort port{links};
+            ADD_FAILURE() << name << " was not asked for";
+        } catch (const std::invalid_argument& missing) {
+            EXPECT_NE(std::string(missing.what()).find(name), std::string::npos) << missing.what();
+        }
+    }
+}
 
 // "Zero Pad Bin File" on: the flat image holds zeros from physical 0 up to
 // the first byte written; off: it starts at that byte. The bytes from there
