@@ -100,7 +100,7 @@ protected:
         // link) the BIOS loaded again, as a user does.
         if (app_->Options().AssumeTarvexCpu()) {
             Trigger(vl::kCmToggleAssumeTarvexCpu);
-            if (!tcp) Trigger(vl::kCmLoadBios);
+            if (!tcp && LoadsBiosAfterTheToggle()) Trigger(vl::kCmLoadBios);
         }
         boxes_.shown.clear();
     }
@@ -110,6 +110,7 @@ protected:
         if (server_) server_->Stop();
     }
 
+    virtual bool LoadsBiosAfterTheToggle() const { return true; }
     cMainWindow& Main() { return *app_->MainWindow(); }
     QAction* Action(int id) { return app_->GetMainFrame()->Actions().Action(id); }
     void Trigger(int id) {
@@ -268,5 +269,32 @@ TEST_P(ExecutingBoardApp, BreakWatchStepAndRunToTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Links, ExecutingBoardApp, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Pty"; });
+
+// The user only unticks "Assume Tarvex CPU" and presses F5: the BIOS the
+// start-up loaded was built for the Tarvex, so the compile builds and loads
+// it again for the Z180 before the program, and the program stops at main.
+class ProcessorChangedThenCompiled : public ExecutingBoardApp {
+protected:
+    bool LoadsBiosAfterTheToggle() const override { return false; }
+};
+
+TEST_P(ProcessorChangedThenCompiled, TheBiosIsLoadedAgainBeforeTheProgram) {
+    Main().OpenFile(source_.c_str());
+    ASSERT_NE(Frame(), nullptr);
+    PressKeyOf(vl::kCmCompileToTarget);
+    ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    ASSERT_EQ(Main().Mode(), 1);
+    EXPECT_EQ(PointLine(), LineOf("for (i = 0"));
+    EXPECT_FALSE(app_->CompilerPort().IsBiosReloadNeeded());
+
+    // The next compile keeps that BIOS and brings the program down again.
+    PressKeyOf(vl::kCmCompileToTarget);
+    ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    ASSERT_EQ(Main().Mode(), 1);
+    EXPECT_EQ(PointLine(), LineOf("for (i = 0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialLink, ProcessorChangedThenCompiled, testing::Values(false),
+                         [](const testing::TestParamInfo<bool>&) { return std::string("pty"); });
 
 }  // namespace executing_board_app

@@ -17,6 +17,7 @@ enum : int32_t {
     kTypeLong = 4,
     kTypeUnsignedLong = 5,
     kTypeFloat = 7,
+    kTypeLabel = 11,  // a label's name, taken as an address by "&&"
     kTypeVoid = 12,  // the base of untyped pointers and of addresses
     kTypeFirstTag = 16,
 };
@@ -44,6 +45,8 @@ enum : uint32_t {
 
 inline uint32_t OutermostLevel(uint32_t chain) { return chain & kLevelKindMask; }
 inline uint32_t SecondLevel(uint32_t chain) { return (chain >> 4) & kLevelKindMask; }
+// The chain with one more level outside it.
+inline uint32_t PushLevel(uint32_t chain, uint32_t level) { return (chain << 4) | level; }
 
 // Access classes: the library routine suffixes "_s" and "_ss" follow them.
 enum : uint8_t { kAccessPlain = 0, kAccessShared = 1, kAccessProtected = 2 };

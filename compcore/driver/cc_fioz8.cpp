@@ -195,11 +195,13 @@ uint16_t CompileDriver::OutputPhase(const std::string& path, uint16_t mode, uint
     const char* imageExtension = (flags & kOutputToBoard) ? "BDL" : config().romc == 1 ? "BPF" : "BIN";
     DLSegList segments;
     uint16_t lowKb = 0;
-    if (images_.WriteRomOutputFiles(source, config().cchexf != 0, config().ccsvrm != 0, "ROM",
-                                    (flags & kOutputToBoard) ? "HDL" : "HEX", imageExtension,
-                                    (flags & kOutputDownloadPackage) ? &segments : nullptr, lowKb,
-                                    listing_.ClosedListingRecords()) != 0) {
-        ShowBox(kMsgOutputFilesFailed);
+    const int written = images_.WriteRomOutputFiles(source, config().cchexf != 0, config().ccsvrm != 0, "ROM",
+                                                    (flags & kOutputToBoard) ? "HDL" : "HEX", imageExtension,
+                                                    (flags & kOutputDownloadPackage) ? &segments : nullptr, lowKb,
+                                                    listing_.ClosedListingRecords());
+    if (written != 0) {
+        // A missing BIOS was reported as such; the files are not to blame.
+        if (written != RomImageWriter::kBiosImageMissing) ShowBox(kMsgOutputFilesFailed);
         return static_cast<uint16_t>(result | 2);
     }
     wroteBin_ = std::string_view(imageExtension) == "BIN";

@@ -281,6 +281,10 @@ TEST_F(CompileFileTest, TheBiosBuildSnapshotAnswersChangesOnce) {
     EXPECT_NE(entry.HaveBiosBuildSettingsChanged(project), 0);
     project.biosFile = "OTHER.C";
     EXPECT_EQ(entry.HaveBiosBuildSettingsChanged(project), 0);
+    // The processor the BIOS is built for.
+    settings.AssumeTarvexCpu = !settings.AssumeTarvexCpu;
+    EXPECT_NE(entry.HaveBiosBuildSettingsChanged(project), 0);
+    EXPECT_EQ(entry.HaveBiosBuildSettingsChanged(project), 0);
 }
 
 TEST_F(CompileFileTest, OnlyALibraryTheBiosUsedCountsAsChanged) {

@@ -74,12 +74,15 @@ uint16_t CompileEntryPoints::CheckBits() const {
     return static_cast<uint16_t>(c.index * 2 + c.ptr * 4 + c.stack * 8 + c.size * 16);
 }
 
+bool CompileEntryPoints::AssumesTarvex() const { return compiler_.Links().settings.AssumeTarvexCpu; }
+
 void CompileEntryPoints::SaveBiosBuildSettings(const BiosProjectOptions& project) {
-    biosSnapshot = {CheckBits(), project.inRam, project.useBiosFile, project.biosFile};
+    biosSnapshot = {CheckBits(), project.inRam, project.useBiosFile, project.biosFile, AssumesTarvex()};
 }
 
 uint8_t CompileEntryPoints::HaveBiosBuildSettingsChanged(const BiosProjectOptions& project) {
-    const bool unchanged = biosSnapshot.checkBits == CheckBits() && biosSnapshot.inRam == project.inRam &&
+    const bool unchanged = biosSnapshot.checkBits == CheckBits() && biosSnapshot.tarvex == AssumesTarvex() &&
+                           biosSnapshot.inRam == project.inRam &&
                            biosSnapshot.useBiosFile == project.useBiosFile &&
                            (!project.useBiosFile || SameTextIgnoringCase(biosSnapshot.biosFile, project.biosFile));
     if (unchanged) return 0;

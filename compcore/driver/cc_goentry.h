@@ -28,6 +28,9 @@ struct BiosBuildSnapshot {
     uint16_t inRam = 0;
     uint8_t useBiosFile = 0;
     std::string biosFile;
+    // The processor the BIOS was compiled for (Tarvex or Z180): a BIOS built
+    // for the other one neither runs on the board nor fits a program's image.
+    bool tarvex = false;
 };
 
 struct CompileEntryLinks {
@@ -80,6 +83,7 @@ private:
     enum class SetupState { NotStarted, SettingsRead, Ready };
     std::string LibraryDirectoryFile() const;
     uint16_t CheckBits() const;
+    bool AssumesTarvex() const;
     void ReportNoLibraryDirectory(const std::string& file);
 
     CompileDriver& driver_;

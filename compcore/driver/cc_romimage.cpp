@@ -137,7 +137,7 @@ int RomImageWriter::WriteImage(OutputSet& files, std::string_view imageExtension
     if (errorFlag_) return 2;
     ImageBytes image;
     const bool includeBios = links_.context.IncludeBiosFlag();
-    if (includeBios && !WriteBiosIntoImage(image, kbCount, lowKb_)) return 3;
+    if (includeBios && !WriteBiosIntoImage(image, kbCount, lowKb_)) return kBiosImageMissing;
     if (!CopyListingToImage(image)) return 4;
     if (includeBios && !links_.inputs.CompilingBios() && !PatchImageCrc(image, lowKb_)) return 5;
     if (!WriteWhole(files.image.get(), image.bytes)) return 4;

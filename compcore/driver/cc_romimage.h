@@ -119,6 +119,10 @@ enum : int {
 
 class RomImageWriter {
 public:
+    // WriteRomOutputFiles's answer when the BIOS kept from its compile is
+    // missing or too short; the writer has said so itself (2080).
+    static constexpr int kBiosImageMissing = 3;
+
     explicit RomImageWriter(const RomImageLinks& links) : links_(links) {}
     RomImageWriter(const RomImageWriter&) = delete;
     RomImageWriter& operator=(const RomImageWriter&) = delete;

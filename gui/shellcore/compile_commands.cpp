@@ -153,14 +153,14 @@ void CompileCommands::CmCompileToTarget() {
 bool CompileCommands::NeedsBiosLoad(const CompileCommandOptions&, bool biosChanged) {
     const int32_t port = communication_.GetCommSettings().Port;
     uint16_t boardTag = static_cast<uint16_t>(DebugTag - 1);
+    // Each check is asked once: the settings check answers a change only
+    // the first time it sees it.
     const bool asked = compiler_.IsBiosReloadNeeded() || biosChanged || compiler_.HaveLibrariesChanged() ||
                        compiler_.HaveBiosBuildSettingsChanged();
     if (!asked && port == BiosPort && Serial()) target_.GetTargetDebugTag(boardTag);
 
     FrameEditor* biosEditor = FindBiosEditFrame();
-    return compiler_.IsBiosReloadNeeded() || biosChanged || compiler_.HaveLibrariesChanged() ||
-           compiler_.HaveBiosBuildSettingsChanged() || (biosEditor && biosEditor->IsModified()) ||
-           port != BiosPort || boardTag != DebugTag;
+    return asked || (biosEditor && biosEditor->IsModified()) || port != BiosPort || boardTag != DebugTag;
 }
 
 void CompileCommands::RunProgramCompile() {
