@@ -2,8 +2,7 @@
 
 #include <new>
 
-#include "cc_cglinks.h"
-#include "cc_convert.h"  // ReportCodeTrivialWarning
+#include "cc_codegen.h"
 #include "cc_stab.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cc_object.h"
+#include "cc_codegen.h"
 
 class MessageReporter;
 

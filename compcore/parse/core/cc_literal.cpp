@@ -5,9 +5,8 @@
 #include <new>
 
 #include "cc_block.h"
-#include "cc_cglinks.h"
+#include "cc_codegen.h"
 #include "cc_parseutil.h"
-#include "cc_convert.h"  // ReportCodeSeriousWarning
 #include "cc_report.h"
 #include "cc_stubs.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cc_object.h"
+#include "cc_codegen.h"
 #include "cc_scan.h"
 
 class BlockBalance;

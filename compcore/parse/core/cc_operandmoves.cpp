@@ -1,7 +1,6 @@
 #include "cc_operandmoves.h"
 
-#include "cc_bitops.h"
-#include "cc_move.h"
+#include "cc_codegen.h"
 
 void LoadIntoDe(OperandMover& mover, object& operand) { MoveObject(mover, operand).Load(Reg::DE, false, false); }
 

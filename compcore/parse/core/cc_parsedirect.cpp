@@ -1,6 +1,6 @@
 #include "cc_parsedirect.h"
 
-#include "cc_convert.h"  // ReportCodeTrivialWarning
+#include "cc_codegen.h"
 #include "cc_parseutil.h"
 #include "resources.h"
 #include "xerr.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cc_asmstandin.h"
-#include "cc_object.h"
+#include "cc_codegen.h"
 #include "compile_harness.h"
 #include "parse_fixture.h"
 

@@ -12,8 +12,7 @@
 #include <cstdint>
 
 #include "cc_addr24.h"
-#include "cc_cgstate.h"
-#include "cc_object.h"
+#include "cc_codegen.h"
 #include "cc_parsestate.h"
 
 class EmissionContext;

@@ -3,13 +3,11 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "cc_convert.h"
+#include "cc_codegen.h"
 #include "cc_decl.h"  // CofunctionInstanceCount
 #include "cc_emit.h"
 #include "cc_expr.h"
 #include "cc_funcemit.h"  // ChainSegmentSink
-#include "cc_loadst.h"
-#include "cc_operand.h"
 #include "cc_parsestate.h"
 #include "cc_parseutil.h"
 #include "cc_reloc.h"

@@ -3,12 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cc_cgemit.h"
+#include "cc_codegen.h"
 #include "cc_decl.h"  // CofunctionInstanceCount, ReportParseWarning
 #include "cc_emit.h"
 #include "cc_expr.h"
-#include "cc_loadst.h"
-#include "cc_object.h"
 #include "cc_parsestate.h"
 #include "cc_parseutil.h"
 #include "cc_reloc.h"

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "cc_chainemit.h"  // FuncblkInitTable
+#include "cc_codegen.h"
 #include "cc_costatestate.h"
 #include "cc_vocab.h"
 #include "cc_statement.h"

@@ -9,12 +9,9 @@
 
 #include "cc_assigntypes.h"
 #include "cc_block.h"
-#include "cc_calls.h"
-#include "cc_convert.h"
+#include "cc_codegen.h"
 #include "cc_emit.h"
 #include "cc_expr.h"
-#include "cc_exprhand.h"
-#include "cc_loadst.h"
 #include "cc_operandmoves.h"
 #include "cc_parseutil.h"
 #include "cc_stab.h"

@@ -13,7 +13,7 @@
 
 #include "cc_vocab.h"
 #include "cc_funccontext.h"
-#include "cc_object.h"  // the chain's level kinds and the base type codes
+#include "cc_codegen.h"
 
 class EmissionServices;
 class ExpressionCompiler;

@@ -5,15 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cc_cglinks.h"
-#include "cc_convert.h"
+#include "cc_codegen.h"
 #include "cc_decl.h"
 #include "cc_expr.h"
-#include "cc_operand.h"
 #include "cc_parseutil.h"
 #include "cc_stab.h"
 #include "cc_tag.h"
-#include "cc_templ.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "cc_vocab.h"
 #include "cc_exprtree.h"
 #include "cc_cond.h"  // DirectiveExpressionEvaluator
-#include "cc_object.h"
+#include "cc_codegen.h"
 #include "cc_trial.h"
 
 class BlockBalance;

@@ -3,17 +3,15 @@
 #include <algorithm>
 
 #include "cc_assigntypes.h"
-#include "cc_convert.h"
+#include "cc_codegen.h"
 #include "cc_emit.h"
 #include "cc_expr.h"
 #include "cc_literal.h"
-#include "cc_operand.h"
 #include "cc_parseutil.h"
 #include "cc_reloc.h"
 #include "cc_stab.h"
 #include "cc_stubs.h"
 #include "cc_tag.h"
-#include "cc_templ.h"
 
 namespace {
 

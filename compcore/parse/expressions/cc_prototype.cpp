@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cc_decl.h"
-#include "cc_operand.h"
+#include "cc_codegen.h"
 #include "cc_parsestate.h"
 #include "cc_parseutil.h"
 #include "cc_stab.h"

@@ -5,7 +5,7 @@
 
 #include "cc_block.h"
 #include "cc_call.h"
-#include "cc_cglinks.h"  // ReportCodeError
+#include "cc_codegen.h"
 
 CallState::CallState() = default;
 CallState::~CallState() = default;

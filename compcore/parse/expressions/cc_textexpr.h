@@ -27,7 +27,7 @@
 
 #include "cc_call.h"  // CallLinks, ParameterEntry
 #include "cc_expr.h"  // SizeofOperandReader, TypeNameReader
-#include "cc_object.h"
+#include "cc_codegen.h"
 
 class BlockBalance;
 class CompileSwitches;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cc_decl.h"
-#include "cc_operand.h"
+#include "cc_codegen.h"
 #include "cc_parseutil.h"
 #include "cc_stab.h"
 #include "cc_tag.h"

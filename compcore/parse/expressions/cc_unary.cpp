@@ -5,17 +5,13 @@
 // name inside an array dimension leaves the declarator being read intact.
 #include <cstring>
 
-#include "cc_convert.h"
+#include "cc_codegen.h"
 #include "cc_expr.h"
-#include "cc_exprhand.h"
 #include "cc_literal.h"
-#include "cc_loadst.h"
-#include "cc_operand.h"
 #include "cc_parseutil.h"
 #include "cc_report.h"
 #include "cc_scan.h"
 #include "cc_textexpr.h"  // the reports of sizeof
-#include "cc_unary.h"  // the negate, complement and not emitters
 
 namespace {
 

@@ -4,10 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "cc_calls.h"
-#include "cc_convert.h"
+#include "cc_codegen.h"
 #include "cc_emit.h"
-#include "cc_loadst.h"
 #include "cc_parseutil.h"
 #include "cc_stab.h"
 

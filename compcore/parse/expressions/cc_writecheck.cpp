@@ -3,10 +3,9 @@
 // destination's 256-byte page is read from the write-check table, and
 // `bound_e` is called when it is 0. A, DE and the flags change; HL holds the
 // destination again afterwards.
-#include "cc_calls.h"
+#include "cc_codegen.h"
 #include "cc_emit.h"
 #include "cc_expr.h"
-#include "cc_loadst.h"
 
 namespace {
 constexpr int kConditionNoCarry = 2;

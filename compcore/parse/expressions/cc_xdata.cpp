@@ -10,7 +10,7 @@
 #include "cc_expr.h"
 #include "cc_literal.h"
 #include "cc_macro.h"
-#include "cc_operand.h"
+#include "cc_codegen.h"
 #include "cc_parseutil.h"
 #include "cc_pp.h"
 #include "cc_reloc.h"

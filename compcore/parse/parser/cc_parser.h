@@ -5,19 +5,12 @@
 // owner supplies the front end's reading state, the tables, emission and the
 // assembler's output; one object holds the rest for the whole compilation.
 #pragma once
-#include "cc_callemit.h"
-#include "cc_calls.h"
-#include "cc_cgemit.h"
-#include "cc_cglinks.h"
-#include "cc_convert.h"
+#include "cc_codegen.h"
 #include "cc_decl.h"
 #include "cc_initializer.h"
 #include "cc_expr.h"
 #include "cc_exprtree.h"
 #include "cc_literal.h"
-#include "cc_loadst.h"
-#include "cc_opcode_target.h"
-#include "cc_operand.h"
 #include "cc_settings.h"
 #include "cc_textexpr.h"
 #include "cc_trial.h"

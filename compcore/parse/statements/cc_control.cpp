@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "cc_call.h"  // ReadingRecall
-#include "cc_cglinks.h"
+#include "cc_codegen.h"
 #include "cc_emit.h"
 #include "cc_expr.h"
 #include "cc_parsestate.h"

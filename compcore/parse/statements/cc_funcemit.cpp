@@ -1,9 +1,8 @@
 #include "cc_funcemit.h"
 
 #include "cc_addrdir.h"
-#include "cc_cgstate.h"
+#include "cc_codegen.h"
 #include "cc_emit.h"
-#include "cc_loadst.h"
 #include "cc_parsestate.h"
 #include "cc_prototype.h"
 #include "cc_reloc.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cc_frame.h"
+#include "cc_codegen.h"
 #include "cc_parseutil.h"  // StatementMarkTarget
 #include "cc_funcdef.h"
 #include "cc_return.h"

@@ -1,7 +1,7 @@
 #include "cc_label.h"
 
 #include "cc_call.h"  // ReadingRecall
-#include "cc_cglinks.h"
+#include "cc_codegen.h"
 #include "cc_emit.h"
 #include "cc_parsestate.h"
 #include "cc_parseutil.h"

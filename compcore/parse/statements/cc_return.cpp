@@ -3,14 +3,10 @@
 #include <cstdlib>
 
 #include "cc_assigntypes.h"
-#include "cc_calls.h"
-#include "cc_cgstate.h"
-#include "cc_convert.h"
+#include "cc_codegen.h"
 #include "cc_decl.h"  // CofunctionInstanceCount
 #include "cc_expr.h"
 #include "cc_funcdef.h"  // CofunctionDefinitions
-#include "cc_loadst.h"
-#include "cc_object.h"
 #include "cc_parsestate.h"
 #include "cc_parseutil.h"
 #include "cc_prototype.h"  // FunctionSettings

@@ -2,14 +2,11 @@
 
 #include <vector>
 
-#include "cc_calls.h"
+#include "cc_codegen.h"
 #include "cc_control.h"
-#include "cc_convert.h"
 #include "cc_decl.h"
 #include "cc_emit.h"
 #include "cc_expr.h"
-#include "cc_loadst.h"
-#include "cc_object.h"
 #include "cc_parsestate.h"
 #include "cc_parseutil.h"
 #include "cc_scan.h"
