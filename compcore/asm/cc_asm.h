@@ -113,6 +113,14 @@ struct Assemble {
     uint8_t Opcode2() const { return static_cast<uint8_t>(opcode >> 8); }
 };
 
+// The opcodes of a move between a register and an absolute address, one set
+// per direction.
+struct AbsoluteMoveOpcodes {
+    uint8_t accumulator;  // a
+    uint8_t hl;           // hl, and ix or iy after their prefix
+    uint8_t pairAfterEd;  // bc, de, sp after ED: plus 16 times the pair's number
+};
+
 class Assembler : public AsmTokenizer {
 public:
     static constexpr int kBufferSize = 128;
@@ -286,6 +294,9 @@ private:
     void EncodePushPop(Assemble& record);
     void EncodeLd(Assemble& record);
     void EncodeLdFromRegister(Assemble& record, int destination, int altdIndex);
+    static const AbsoluteMoveOpcodes kLoadFromAddress;
+    static const AbsoluteMoveOpcodes kStoreToAddress;
+    void EncodeAbsoluteMove(Assemble& record, const MemoryOperand& address, int reg, const AbsoluteMoveOpcodes& opcodes);
     void EncodeLdToMemory(Assemble& record, MemoryOperand& destination);
     void EncodeLdp(Assemble& record);
     void EncodeLdpForm(Assemble& record, const MemoryOperand& memory, int reg, uint8_t registerForm,

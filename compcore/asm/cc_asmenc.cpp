@@ -38,7 +38,17 @@ uint8_t IndexPrefix(int code) { return code == kRegIx ? 0xDD : 0xFD; }
 // The prefix of the form that names hl, ix or iy (ED for hl, as ldp has it).
 uint8_t LdpPrefix(int code) { return code == kRegHl ? 0xED : IndexPrefix(code); }
 
+// The registers "ld r,(nn)" and "ld (nn),r" move: a, hl, ix, iy, bc, de, sp.
+bool MovesThroughAbsoluteAddress(int reg) {
+    return reg == kRegA || reg == kRegHl || IsIndex(reg) || reg == kRegBc || reg == kRegDe || reg == kRegSp;
+}
+
 }  // namespace
+
+// The opcodes of "ld r,(nn)" and of its mirror "ld (nn),r", the only
+// difference between the two directions.
+const AbsoluteMoveOpcodes Assembler::kLoadFromAddress{.accumulator = 0x3A, .hl = 0x2A, .pairAfterEd = 0x4B};
+const AbsoluteMoveOpcodes Assembler::kStoreToAddress{.accumulator = 0x32, .hl = 0x22, .pairAfterEd = 0x43};
 
 void Assembler::Put(Assemble& record, uint8_t byte) {
     uint8_t* at = record.out + *record.length;
@@ -560,6 +570,24 @@ void Assembler::EncodeLd(Assemble& record) {
     EncodeLdFromRegister(record, reg, altdIndex);
 }
 
+// "ld r,(nn)" or "ld (nn),r": the address is evaluated first, its field
+// lying after the opcode (and the prefix of ix, iy and the ED pairs).
+void Assembler::EncodeAbsoluteMove(Assemble& record, const MemoryOperand& address, int reg,
+                                   const AbsoluteMoveOpcodes& opcodes) {
+    const bool accumulatorOrHl = reg == kRegA || reg == kRegHl;
+    const int32_t nn = EvaluateMemoryValue(address, FieldAddress(record, accumulatorOrHl ? 1 : 2), 0);
+    if (reg == kRegA) {
+        Put(record, opcodes.accumulator);
+    } else if (reg == kRegHl || IsIndex(reg)) {
+        EncodeIndexPrefix(record, reg);
+        Put(record, opcodes.hl);
+    } else {
+        Put(record, 0xED);
+        Put(record, static_cast<uint8_t>(opcodes.pairAfterEd + 16 * PairNumber(reg)));
+    }
+    PutWord(record, nn);
+}
+
 // "ld reg, source". altdIndex is -2 when the destination had no alternate
 // mark, else where its altd byte lies (-1: none was written).
 void Assembler::EncodeLdFromRegister(Assemble& record, int destination, int altdIndex) {
@@ -595,20 +623,8 @@ void Assembler::EncodeLdFromRegister(Assemble& record, int destination, int altd
             EncodeIndexPrefix(record, d);
             Put(record, 0xC4);
             Put(record, static_cast<uint8_t>(n));
-        } else if (source.kind == MemoryKind::Address && (d == kRegA || d == kRegHl || IsIndex(d) ||
-                                                          d == kRegBc || d == kRegDe || d == kRegSp)) {
-            const int prefixBytes = (IsIndex(d) || d == kRegBc || d == kRegDe || d == kRegSp) ? 2 : 1;
-            const int32_t nn = EvaluateMemoryValue(source, FieldAddress(record, prefixBytes), 0);
-            if (d == kRegA) {
-                Put(record, 0x3A);
-            } else if (d == kRegHl || IsIndex(d)) {
-                EncodeIndexPrefix(record, d);
-                Put(record, 0x2A);
-            } else {
-                Put(record, 0xED);
-                Put(record, static_cast<uint8_t>(0x4B + 16 * PairNumber(d)));
-            }
-            PutWord(record, nn);
+        } else if (source.kind == MemoryKind::Address && MovesThroughAbsoluteAddress(d)) {
+            EncodeAbsoluteMove(record, source, d, kLoadFromAddress);
         } else if (source.kind == MemoryKind::Address) {
             ReportAsmError(kMsgAsmRegisterNotAllowed);
         } else {
@@ -712,20 +728,8 @@ void Assembler::EncodeLdToMemory(Assemble& record, MemoryOperand& destination) {
             EncodeIndexPrefix(record, s);
             Put(record, 0xD4);
             Put(record, static_cast<uint8_t>(n));
-        } else if (kind == MemoryKind::Address && (s == kRegA || s == kRegHl || IsIndex(s) || s == kRegBc ||
-                                                   s == kRegDe || s == kRegSp)) {
-            const int prefixBytes = (IsIndex(s) || s == kRegBc || s == kRegDe || s == kRegSp) ? 2 : 1;
-            const int32_t nn = EvaluateMemoryValue(destination, FieldAddress(record, prefixBytes), 0);
-            if (s == kRegA) {
-                Put(record, 0x32);
-            } else if (s == kRegHl || IsIndex(s)) {
-                EncodeIndexPrefix(record, s);
-                Put(record, 0x22);
-            } else {
-                Put(record, 0xED);
-                Put(record, static_cast<uint8_t>(0x43 + 16 * PairNumber(s)));
-            }
-            PutWord(record, nn);
+        } else if (kind == MemoryKind::Address && MovesThroughAbsoluteAddress(s)) {
+            EncodeAbsoluteMove(record, destination, s, kStoreToAddress);
         } else if (kind == MemoryKind::Address) {
             ReportAsmError(kMsgAsmRegisterNotAllowed);
         } else {
