@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPaintEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "bufline_test_support.h"
 #include "editor_test_support.h"
@@ -175,6 +179,69 @@ TEST(TextEditWidget, TheWatchWindowFindsTheSourcesWatchListsInTheEditor) {
     store->StoreWatchTexts({{"count", "count + 1"}, {}});
     cTextEdit& second = fixture.Show(std::make_unique<cTextEdit>(fixture.services, edit.Editor().File()));
     EXPECT_EQ(static_cast<DebugEditor&>(second).GetDebugInfo()->LoadWatchTexts().watches.size(), 2u);
+}
+
+// What the viewport shows when it only repaints the parts it was told to:
+// an image painted in full once, then given each later paint's region.
+class PartialPaints : public QObject {
+public:
+    explicit PartialPaints(QWidget& viewport) : viewport_(viewport) {
+        shown_ = Full();
+        viewport_.installEventFilter(this);
+    }
+    ~PartialPaints() override { viewport_.removeEventFilter(this); }
+    QImage Full() {
+        QImage image(viewport_.size(), QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        viewport_.render(&image);
+        pending_.clear();
+        return image;
+    }
+    const QImage& Shown() {
+        QApplication::processEvents();
+        // Rendering sends paint events of its own: they are not the window's.
+        const std::vector<QRegion> regions = std::exchange(pending_, {});
+        for (const QRegion& region : regions) viewport_.render(&shown_, region.boundingRect().topLeft(), region);
+        pending_.clear();
+        return shown_;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &viewport_ && event->type() == QEvent::Paint)
+            pending_.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+
+private:
+    QWidget& viewport_;
+    QImage shown_;
+    std::vector<QRegion> pending_;
+};
+
+// Stepping moves the one-character execution mark from statement to
+// statement; each line it leaves or reaches is repainted in part only, and
+// must then look as a full paint of the window does (no characters of the
+// old mark left behind, none shifted), with tabs and spaces before them.
+TEST(TextEditWidget, TheMovedExecutionMarkLeavesLinesAsAFullPaintShowsThem) {
+    EditorFixture fixture;
+    cTextEdit& edit = fixture.Open("steps.c", "void main()\n{\n    int i;\n    for (i = 0; i < 5; i++) {\n"
+                                              "\t\ttotal = add(total, i);\n\t\tputchar('0' + total % 10);\n    }\n}\n");
+    edit.clearFocus();  // no blinking caret between the paints compared
+    QApplication::processEvents();
+    PartialPaints paints(*edit.viewport());
+    struct Mark { int line, column; };
+    const Mark marks[] = {{3, 9}, {3, 16}, {4, 2}, {5, 2}, {3, 23}, {3, 16}, {4, 2}};
+    std::optional<Mark> shown;
+    for (const Mark& mark : marks) {
+        if (shown) edit.RemoveRangeAt(shown->line, shown->column);
+        int endLine = mark.line;
+        int endColumn = mark.column;
+        edit.NextCharPosition(endLine, endColumn);
+        edit.AddExecutionHighlight(mark.line, mark.column, endLine, endColumn);
+        shown = mark;
+        EXPECT_TRUE(paints.Shown() == paints.Full()) << "mark at line " << mark.line << " column " << mark.column;
+    }
 }
 
 TEST(TextEditWidget, Screenshot) {
