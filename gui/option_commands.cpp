@@ -47,7 +47,15 @@ void ShellOptionHost::SetLibraryDirectoryFile(const std::string& path) {
 
 // ---- commands ----
 
-OptionCommands::OptionCommands(OptionCommandLinks links) : links_(std::move(links)) {
+int OptionDialogRunner::Run(QDialog& dialog) { return dialog.exec(); }
+
+OptionDialogRunner& OptionDialogRunner::Program() {
+    static OptionDialogRunner program;
+    return program;
+}
+
+OptionCommands::OptionCommands(OptionCommandLinks links, OptionDialogRunner& dialogs)
+    : links_(std::move(links)), dialogs_(dialogs) {
     RequireLink(links_.settingsChanged, "OptionCommands", "settingsChanged");
 }
 

@@ -66,9 +66,19 @@ struct OptionCommandLinks {
     uint16_t discoveryPort = 4242;
 };
 
+// Runs an option dialog modally: its own loop in the program. A test derives
+// and answers the dialog instead.
+class OptionDialogRunner {
+public:
+    virtual ~OptionDialogRunner() = default;
+    virtual int Run(QDialog& dialog);
+    // The program's.
+    static OptionDialogRunner& Program();
+};
+
 class OptionCommands {
 public:
-    explicit OptionCommands(OptionCommandLinks links);
+    OptionCommands(OptionCommandLinks links, OptionDialogRunner& dialogs);
 
     // Handlers of 90-92, 94-97 and 2010 with their enabling rules.
     void Register(CommandRegistry& registry);
@@ -82,15 +92,13 @@ public:
     void CmDisplayOptions();
     void CmTipOfTheDay();
 
-    // Runs a dialog modally; tests answer it here instead.
-    std::function<int(QDialog&)> runDialog = [](QDialog& dialog) { return dialog.exec(); };
-
 private:
-    int RunDialog(QDialog& dialog) { return runDialog(dialog); }
+    int RunDialog(QDialog& dialog) { return dialogs_.Run(dialog); }
     QWidget* Parent() const;
     void SettingsChanged() { links_.settingsChanged(); }
 
     OptionCommandLinks links_;
+    OptionDialogRunner& dialogs_;
 };
 
 }  // namespace vl

@@ -20,6 +20,12 @@ namespace option_commands_test {
 
 using vl::test::Control;
 
+// The option dialogs answered by the test (unset: their own loop).
+struct AnsweringDialogs final : vl::OptionDialogRunner {
+    std::function<int(QDialog&)> answer;
+    int Run(QDialog& dialog) override { return answer ? answer(dialog) : OptionDialogRunner::Run(dialog); }
+};
+
 // The main frame over a project, with the option commands registered and
 // their dialogs answered by the test.
 struct CommandRig {
@@ -50,6 +56,7 @@ struct CommandRig {
     vl::ShellOptionHost host{*client, appOptions, "/prog/",
                              [this](const std::string& path) { libraryFiles.push_back(path); }};
     vl::test::ScriptedChoosers choosers;
+    AnsweringDialogs dialogs;
     vl::OptionCommands commands{{.mainWindow = *client,
                                  .host = host,
                                  .choosers = choosers,
@@ -66,7 +73,8 @@ struct CommandRig {
                                  .boxes = fixture.boxes,
                                  .tipsFile = vl::ChooseTipsFile(fixture.folder.Path(), ""),
                                  .settingsChanged = [] {},
-                                 .discoveryPort = 4242}};
+                                 .discoveryPort = 4242},
+                                dialogs};
     std::vector<std::string> dialogsRun;
 
     CommandRig() {
@@ -80,7 +88,7 @@ struct CommandRig {
     TVLProject* CurrentProject() { return projectLoaded ? project.get() : nullptr; }
     // Answers the next dialog with `answer` after `act` has worked on it.
     void Answer(std::function<void(QDialog&)> act, int answer = QDialog::Accepted) {
-        commands.runDialog = [this, act, answer](QDialog& dialog) {
+        dialogs.answer = [this, act, answer](QDialog& dialog) {
             dialogsRun.push_back(dialog.metaObject()->className());
             if (act) act(dialog);
             if (answer == QDialog::Accepted)

@@ -361,7 +361,8 @@ void vlwApp::RegisterApplicationCommands() {
                                .link = *targetComm_,
                                .boxes = boxes_,
                                .tipsFile = TipsFile(),
-                               .settingsChanged = [this] { editors_->ApplySettings(); }});
+                               .settingsChanged = [this] { editors_->ApplySettings(); }},
+        vl::OptionDialogRunner::Program());
     optionCommands_->Register(frame_->Commands());
     // Every option dialog's Help button opens the page of its context.
     vl::InstallShellDialogHelp([this](QWidget* owner, uint32_t context) { ::ShowHelp(boxes_, owner, context); });
