@@ -218,9 +218,16 @@ void cDlgTargetOpt::EnableLinkControls() {
     host_.CheckIncludeRst();
 }
 
+int DiscoveryRunner::Run(cDiscovery& discovery) { return discovery.Run(); }
+
+DiscoveryRunner& DiscoveryRunner::Program() {
+    static DiscoveryRunner program;
+    return program;
+}
+
 void cDlgTargetOpt::CmDiscovery() {
     cDiscovery discovery(this, links_.link, links_.discoveryPort);
-    runDiscovery(discovery);
+    links_.discovery.Run(discovery);
     if (std::exception_ptr failure = discovery.Failure()) {
         try {
             std::rethrow_exception(failure);

@@ -73,6 +73,16 @@ private:
     std::exception_ptr failure_;
 };
 
+// Runs the discovery dialog (its Run in the program). A test derives and
+// drives the discovery instead.
+class DiscoveryRunner {
+public:
+    virtual ~DiscoveryRunner() = default;
+    virtual int Run(cDiscovery& discovery);
+    // The program's.
+    static DiscoveryRunner& Program();
+};
+
 struct CommunicationLinks {
     CommunicationSettings& communication;
     TVLProject& project;
@@ -81,6 +91,7 @@ struct CommunicationLinks {
     TargetComm& link;             // the discovery
     QWidget* mainWindow;          // owner of a discovery failure's box
     vl::MessageBoxes& boxes;      // a refused address, a discovery failure
+    DiscoveryRunner& discovery;   // command 126
     uint16_t discoveryPort = kDiscoveryPort;
     std::string deviceFolder = "/dev";  // where the serial devices are listed from
 };
@@ -93,8 +104,6 @@ public:
     bool CanClose() override;
     // Command 126.
     void CmDiscovery();
-    // Runs the discovery dialog (Run); tests drive it here instead.
-    std::function<int(cDiscovery&)> runDiscovery = [](cDiscovery& discovery) { return discovery.Run(); };
 
 private:
     friend class TDSRCheckButton;

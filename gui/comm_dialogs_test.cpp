@@ -39,8 +39,15 @@ namespace comm_dialogs_test {
 using vl::test::Control;
 using vl::test::RecordingHost;
 
+// The discovery driven by the test (unset: its own loop).
+struct ScriptedDiscovery final : DiscoveryRunner {
+    std::function<int(cDiscovery&)> run;
+    int Run(cDiscovery& discovery) override { return run ? run(discovery) : DiscoveryRunner::Run(discovery); }
+};
+
 struct CommRig {
     ProjectFixture fixture;
+    ScriptedDiscovery discovery;
     std::unique_ptr<TVLProject> project = fixture.Project("p.vlp", "[Files]\r\n");
     LoopRig<vl::FakeLinkClock> loop;
     DefaultLinkFactory factory;
@@ -76,6 +83,7 @@ struct CommRig {
                 .link = comm,
                 .mainWindow = &mainWindow,
                 .boxes = fixture.boxes,
+                .discovery = discovery,
                 .discoveryPort = discoveryPort,
                 .deviceFolder = deviceFolder};
     }
@@ -340,7 +348,7 @@ TEST(Discovery, ALoaderIsListedOnceAndChosenByButtonOrDoubleClick) {
     Control<QRadioButton>(dialog, "radio108").setChecked(true);
     for (bool doubleClick : {false, true}) {
         SCOPED_TRACE(doubleClick ? "double click" : "button 102");
-        dialog.runDiscovery = [&](cDiscovery& discovery) {
+        rig.discovery.run = [&](cDiscovery& discovery) {
             QTreeWidget& list = Control<QTreeWidget>(discovery, "list101");
             EXPECT_EQ(list.columnCount(), 5);
             EXPECT_EQ(list.columnWidth(2), 80);
@@ -413,7 +421,7 @@ TEST(Discovery, NoAnswerEndsWithTheErrorOverTheMainWindow) {
     cDlgTargetOpt dialog(nullptr, rig.host, rig.Links());
     dialog.show();
     int ticks = 0;
-    dialog.runDiscovery = [&](cDiscovery& discovery) {
+    rig.discovery.run = [&](cDiscovery& discovery) {
         discovery.Start();
         while (discovery.Polling() && ticks < 100) {
             discovery.Tick();

@@ -151,6 +151,7 @@ void OptionCommands::CmCommunicationsOptions() {
                               .link = links_.link,
                               .mainWindow = &links_.mainWindow,
                               .boxes = links_.boxes,
+                              .discovery = DiscoveryRunner::Program(),
                               .discoveryPort = links_.discoveryPort});
         RunDialog(dialog);
     }
