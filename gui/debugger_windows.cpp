@@ -5,6 +5,7 @@
 #include "shell_editors.h"
 #include "frame_host.h"
 #include "frames.h"
+#include "required_link.h"
 #include "resources.h"
 #include "xerr.h"
 
@@ -55,6 +56,14 @@ DebuggerWindows::DebuggerWindows(DebuggerWindowLinks links)
       registerLook_(links_.settings, WindowKind::Register), stackLook_(links_.settings, WindowKind::Stack),
       assemblyLook_(links_.settings, WindowKind::Assembly), watchLook_(links_.settings, WindowKind::Watch),
       dumpLook_(links_.settings, WindowKind::Dump) {
+    constexpr const char* kOwner = "DebuggerWindows";
+    vl::RequireLink(links_.assumeTarvexCpu, kOwner, "assumeTarvexCpu");
+    vl::RequireLink(links_.includeRst, kOwner, "includeRst");
+    vl::RequireLink(links_.compileToTarget, kOwner, "compileToTarget");
+    vl::RequireLink(links_.compileState, kOwner, "compileState");
+    vl::RequireLink(links_.flashSizeBytes, kOwner, "flashSizeBytes");
+    vl::RequireLink(links_.browseDumpFile, kOwner, "browseDumpFile");
+    RequireDebugWindowServices(services_);
     if (links_.settings) {
         shared_.TabSize = static_cast<int16_t>(links_.settings->tabs);
         dasm_.entries = links_.settings->History(HistoryKind::Dasm);
@@ -161,7 +170,7 @@ void DebuggerWindows::RegisterFactories() {
         return FamilyWindowParts{.frame = frame, .text = window};
     });
     cMainWindow::RegisterWindowFactory(FamilyWindow::Assembly, [this](cMainWindow& main, WindowPlacementRecord& record) {
-        const bool wide = links_.assumeTarvexCpu && links_.assumeTarvexCpu();
+        const bool wide = links_.assumeTarvexCpu();
         auto* window = new cTextAssembly(wide, Parts(assemblyLook_), services_);
         auto* frame = new cAssemblyFrame(main.Host(), window, &record);
         frame->SetupWindow();
@@ -174,7 +183,7 @@ void DebuggerWindows::RegisterFactories() {
 bool DebuggerWindows::EditorExists() { return links_.main.EditFrames().Head() != nullptr; }
 
 bool DebuggerWindows::BoardCommandsEnabled() {
-    const int state = links_.compileState ? links_.compileState() : 0;
+    const int state = links_.compileState();
     return links_.comm.IsTargetConnectionOpen() && (!links_.compiler.IsBiosReloadNeeded() || state == 2);
 }
 
@@ -191,8 +200,8 @@ void DebuggerWindows::RegisterCommands(CommandRegistry& registry) {
          [this] { return links_.main.EditFrames().debugEditorFrame != nullptr; }},
         {kCmRun, [this] { CmRun(); },
          [this] {
-             const int state = links_.compileState ? links_.compileState() : 0;
-             return EditorExists() && state == 0 && links_.includeRst && links_.includeRst();
+             const int state = links_.compileState();
+             return EditorExists() && state == 0 && links_.includeRst();
          }},
         {kCmRunChecked, [this] { CmRunChecked(); }, nullptr},
         {kCmRunNoPolling, [this] { CmRunNoPolling(); }, [this] { return EditorExists() && Mode() == 1; }},
@@ -258,7 +267,6 @@ void DebuggerWindows::CmEditMode() {
 
 void DebuggerWindows::RunAfterEdit() {
     if (Mode() == 0) {
-        if (!links_.compileToTarget) return;
         links_.compileToTarget();
     }
     if (Mode() == 1) {
@@ -273,7 +281,7 @@ void DebuggerWindows::CmRun() {
 
 void DebuggerWindows::CmRunChecked() {
     if (!EditorExists()) return;
-    if (!links_.includeRst || !links_.includeRst()) {
+    if (!links_.includeRst()) {
         links_.debugger.Boxes().Show({static_cast<QWidget*>(&links_.main),
                                       std::string(GetResourceString(kMsgRunNeedsRst)).substr(0, 64),
                                       std::string(GetResourceString(kMsgSaveCaption)).substr(0, 40),

@@ -45,7 +45,7 @@ struct DebuggerWindowLinks {
     std::function<bool()> assumeTarvexCpu;     // the assembly window's width
     std::function<bool()> includeRst;          // "Include RST 28"
     // The compile-to-target command and its state (0: ready to run; 2:
-    // loaded without a compile); set by the compile commands.
+    // loaded without a compile).
     std::function<void()> compileToTarget;
     std::function<int()> compileState;
     // The compiled program's flash size in bytes (the dump dialog's whole-flash save).
@@ -63,11 +63,6 @@ public:
     DebuggerWindows& operator=(const DebuggerWindows&) = delete;
 
     void RegisterCommands(CommandRegistry& registry);
-    // The compile commands plug in here once they exist.
-    void SetCompileToTarget(std::function<void()> run, std::function<int()> state) {
-        links_.compileToTarget = std::move(run);
-        links_.compileState = std::move(state);
-    }
 
     const DebugWindowServices& Services() const { return services_; }
     StdioChannel& Stdio() { return *stdio_; }

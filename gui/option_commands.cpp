@@ -17,7 +17,9 @@ namespace vl {
 ShellOptionHost::ShellOptionHost(cMainWindow& mainWindow, ApplicationOptions& options, std::string programDirectory,
                                  std::function<void(const std::string&)> setLibraryDirectoryFile)
     : mainWindow_(mainWindow), options_(options), programDirectory_(std::move(programDirectory)),
-      setLibraryDirectoryFile_(std::move(setLibraryDirectoryFile)) {}
+      setLibraryDirectoryFile_(std::move(setLibraryDirectoryFile)) {
+    RequireLink(setLibraryDirectoryFile_, "ShellOptionHost", "setLibraryDirectoryFile");
+}
 
 void ShellOptionHost::ShowHelp(QWidget* owner, uint32_t context) { ShellDialogHelp().ShowHelp(owner, context); }
 
@@ -42,7 +44,7 @@ void ShellOptionHost::CheckIncludeRst() {
 }
 
 void ShellOptionHost::SetLibraryDirectoryFile(const std::string& path) {
-    if (setLibraryDirectoryFile_) setLibraryDirectoryFile_(path);
+    setLibraryDirectoryFile_(path);
 }
 
 // ---- commands ----

@@ -29,7 +29,7 @@ PassPhraseDialogWatcher& PassPhraseDialogWatcher::None() {
 }
 
 bool QtPassPhraseDialog::Ask(std::string& phrase, bool& remember) {
-    QWidget* main = mainWindow_ ? mainWindow_() : nullptr;
+    QWidget* main = mainWindow_();
     cDlgTCPPassPhrase dialog(main ? main->window() : nullptr);
     dialog.adjustSize();
     CenterWindowOver(main ? main->window() : nullptr, &dialog);

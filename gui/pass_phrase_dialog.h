@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "pass_phrase.h"
+#include "required_link.h"
 
 namespace Ui {
 class DIALOG_TCPPASS;
@@ -41,7 +42,9 @@ public:
 class QtPassPhraseDialog final : public vl::PassPhraseDialog {
 public:
     QtPassPhraseDialog(std::function<QWidget*()> mainWindow, PassPhraseDialogWatcher& watcher)
-        : mainWindow_(std::move(mainWindow)), watcher_(watcher) {}
+        : mainWindow_(std::move(mainWindow)), watcher_(watcher) {
+        vl::RequireLink(mainWindow_, "QtPassPhraseDialog", "mainWindow");
+    }
     bool Ask(std::string& phrase, bool& remember) override;
 
 private:

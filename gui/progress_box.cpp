@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "required_link.h"
 #include "resources.h"
 #include "ui_progress_box.h"
 #include "xerr.h"
@@ -94,22 +95,28 @@ void cDlgMsg::done(int result) {
     // and a link request in progress stops now.
     if (!cancelled_) {
         cancelled_ = true;
-        if (cancelRequest_) cancelRequest_();
+        cancelRequest_();
     }
     QDialog::done(result);
 }
 
-cDialogControl::cDialogControl(Links links) : links_(std::move(links)) {}
+cDialogControl::cDialogControl(Links links) : links_(std::move(links)) {
+    constexpr const char* kOwner = "cDialogControl";
+    vl::RequireLink(links_.mainWindow, kOwner, "mainWindow");
+    vl::RequireLink(links_.mainFrame, kOwner, "mainFrame");
+    vl::RequireLink(links_.cancelRequest, kOwner, "cancelRequest");
+    vl::RequireLink(links_.targetless, kOwner, "targetless");
+}
 
 cDialogControl::~cDialogControl() { DeleteBox(); }
 
 void cDialogControl::Show(bool withCancel, const std::string& caption, const std::string& text) {
-    if (QWidget* main = links_.mainWindow ? links_.mainWindow() : nullptr) main->setEnabled(false);
+    if (QWidget* main = links_.mainWindow()) main->setEnabled(false);
     busy_ = true;
     text_ = text;
     if (box_) return;
-    QWidget* frame = links_.mainFrame ? links_.mainFrame() : nullptr;
-    const bool wide = links_.targetless && links_.targetless();
+    QWidget* frame = links_.mainFrame();
+    const bool wide = links_.targetless();
     box_ = new cDlgMsg(frame, caption, withCancel, wide, links_.cancelRequest);
     box_->SetStaticText(QString::fromStdString(text));
     box_->PlaceOver(frame);
@@ -136,7 +143,7 @@ void cDialogControl::Poll() {
 }
 
 void cDialogControl::Hide() {
-    if (QWidget* main = links_.mainWindow ? links_.mainWindow() : nullptr) main->setEnabled(true);
+    if (QWidget* main = links_.mainWindow()) main->setEnabled(true);
     busy_ = false;
     DeleteBox();
 }

@@ -54,7 +54,8 @@ public:
 
     struct Links {
         // The main window (disabled while the box is shown) and its frame
-        // (the box's parent); either may be null.
+        // (the box's parent); every link must be given, though either window
+        // it returns may be null.
         std::function<QWidget*()> mainWindow;
         std::function<QWidget*()> mainFrame;
         std::function<void()> cancelRequest;

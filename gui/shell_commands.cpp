@@ -33,6 +33,7 @@ ShellCommands::ShellCommands(cMainFrame& frame, FileDialogs& dialogs, std::optio
     : frame_(frame), main_(*frame.Client()), dialogs_(dialogs) {
     if (project) {
         RequireLink(project->settingsChanged, "ShellCommands", "settingsChanged");
+        RequireLink(project->updateCaption, "ShellCommands", "updateCaption");
         ProjectCommandLinks links{.module = project->module,
                                   .environment = project->environment,
                                   .current = project->current,
@@ -44,7 +45,7 @@ ShellCommands::ShellCommands(cMainFrame& frame, FileDialogs& dialogs, std::optio
                                   .projectLoaded =
                                       [this, caption = project->updateCaption, changed = project->settingsChanged] {
                                           main_.RebuildRecentFilesMenu();
-                                          if (caption) caption();
+                                          caption();
                                           changed();
                                           frame_.Actions().Refresh();
                                       },

@@ -7,6 +7,7 @@
 #include "exe_lock.h"
 #include "help.h"
 #include "qt_file_dialogs.h"
+#include "required_link.h"
 #include "search_dialogs.h"
 
 namespace vl {
@@ -96,13 +97,13 @@ public:
     ForwardedLookup(std::function<WindowFunctionLookup*()> help, Beeper& beeper)
         : help_(std::move(help)), beeper_(beeper) {}
     void Lookup(const std::string* word, int lookupOnly, int32_t caret) override {
-        if (WindowFunctionLookup* help = help_ ? help_() : nullptr)
+        if (WindowFunctionLookup* help = help_())
             help->Lookup(word, lookupOnly, caret);
         else
             beeper_.Beep();
     }
     void LookupIn(cTextDisplay& window, const std::string* word, int lookupOnly, int32_t caret) override {
-        if (WindowFunctionLookup* help = help_ ? help_() : nullptr)
+        if (WindowFunctionLookup* help = help_())
             help->LookupIn(window, word, lookupOnly, caret);
         else
             beeper_.Beep();
@@ -130,6 +131,8 @@ ShellEditors::ShellEditors(const ShellEditorLinks& links)
              .dialogs = dialogs_,
              .replace = dialogs_},
       messages_(links_.diagnostics, limits_, links_.compiledFile) {
+    RequireLink(links_.mainWindow, "ShellEditors", "mainWindow");
+    RequireLink(links_.functionLookup, "ShellEditors", "functionLookup");
     shared_.TabSize = static_cast<int16_t>(links_.settings.tabs);
     ApplySettings();
     LoadSearchState();
@@ -165,7 +168,7 @@ ShellEditors::~ShellEditors() = default;
 
 FileDialogs& ShellEditors::Dialogs() { return dialogs_; }
 
-QWidget* ShellEditors::Owner() const { return links_.mainWindow ? links_.mainWindow() : nullptr; }
+QWidget* ShellEditors::Owner() const { return links_.mainWindow(); }
 
 void ShellEditors::RegisterMessageWindow(cMainWindow& main) {
     messageSetup_.reset(new MessageWindowSetup{.list = messages_,
@@ -182,7 +185,7 @@ void ShellEditors::RegisterMessageWindow(cMainWindow& main) {
 }
 
 void ShellEditors::PostModified(bool modified) {
-    QPointer<cMainWindow> main = links_.mainWindow ? links_.mainWindow() : nullptr;
+    QPointer<cMainWindow> main = links_.mainWindow();
     if (!main) return;
     QMetaObject::invokeMethod(
         main, [main, modified] { if (main) main->ShowModified(modified); }, Qt::QueuedConnection);
@@ -193,7 +196,7 @@ void ShellEditors::ShiftDiagnostics(const std::string& file, int32_t start, int3
 }
 
 void ShellEditors::InsertModeChanged(bool insert) {
-    if (cMainWindow* main = links_.mainWindow ? links_.mainWindow() : nullptr) main->ShowInsertMode(insert);
+    if (cMainWindow* main = links_.mainWindow()) main->ShowInsertMode(insert);
 }
 
 void ShellEditors::Release() { ReleaseExecutableLock(ExecutableLockSlot()); }

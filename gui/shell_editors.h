@@ -61,9 +61,10 @@ struct ShellEditorLinks {
     DiagnosticList& diagnostics;    // the compiler's messages
     const std::string& compiledFile;  // the main file of the last compile
     std::string programPath;        // the file the executable lock holds
-    // The main window, once it exists (null before and after).
+    // The main window, once it exists (the link returns null before and after).
     std::function<cMainWindow*()> mainWindow;
-    // Function help, once it exists; without it a lookup beeps.
+    // Function help, once it exists (the link returns null before); without
+    // it a lookup beeps.
     std::function<WindowFunctionLookup*()> functionLookup;
     MessageBoxes& boxes;
     // Null: Qt's dialogs over the main window.

@@ -269,9 +269,6 @@ void vlwApp::InitMainWindow() {
         .compileState = [this] { return static_cast<int>(compileCommands_->Commands().CompileState); },
         .flashSizeBytes = [this] { return GetFlashSizeBytes(session_->TheCompiler().frontEnd.macros); }});
     debuggerWindows_->RegisterCommands(frame_->Commands());
-    // The run command compiles first when the program is not on the board.
-    debuggerWindows_->SetCompileToTarget([this] { compileCommands_->Commands().CmCompileToTarget(); },
-                                         [this] { return compileCommands_->Commands().CompileState; });
     frame_->Actions().Refresh();
     if (vl::UsableRectangle(*settings_))
         frame_->setGeometry(settings_->left, settings_->top, settings_->right - settings_->left,

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "required_link.h"
 #include "textpos.h"
 
 cDebugTextWindow::cDebugTextWindow(int rows, int columns, const DebugWindowParts& parts, int helpContext,
@@ -9,6 +10,7 @@ cDebugTextWindow::cDebugTextWindow(int rows, int columns, const DebugWindowParts
     : cTextCircular(rows, columns, 0, parts.shared, parts.look, parts.beeper, parts.lookup, parts.boxes, parent),
       executionForeground_(parts.executionForeground), executionBackground_(parts.executionBackground),
       helpContext_(helpContext), help_(parts.help) {
+    vl::RequireLink(help_, "cDebugTextWindow", "help");
     SetupWithSettings();
 }
 
@@ -49,7 +51,7 @@ void cDebugTextWindow::changeEvent(QEvent* event) {
 }
 
 void cDebugTextWindow::CmHelp() {
-    if (helpContext_ != 0 && help_) help_(this, static_cast<uint32_t>(helpContext_));
+    if (helpContext_ != 0) help_(this, static_cast<uint32_t>(helpContext_));
 }
 
 bool cDebugTextWindow::Command(int id) {

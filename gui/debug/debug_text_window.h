@@ -19,7 +19,7 @@ struct DebugWindowParts {
     // The execution row's colours.
     COLORREF executionForeground;
     COLORREF executionBackground;
-    // The shell's help at a context, over the owner (nothing when empty).
+    // The shell's help at a context, over the owner.
     std::function<void(QWidget* owner, uint32_t context)> help;
 };
 

@@ -7,6 +7,7 @@
 
 #include "resources.h"
 #include "textpos.h"
+#include "required_link.h"
 #include "ui_dasm_dialog.h"
 #include "ui_regchange_dialog.h"
 #include "xerr.h"
@@ -14,12 +15,12 @@
 namespace {
 
 void ShowText(const DebugWindowServices& services, int text, const char* caption) {
-    QWidget* owner = services.mainWindow ? services.mainWindow() : nullptr;
+    QWidget* owner = services.mainWindow();
     services.boxes.Show({owner, GetResourceString(text), caption, vl::BoxKind::Error, vl::BoxButtons::Ok});
 }
 
 void CentreOverMainWindow(const DebugWindowServices& services, QWidget* dialog) {
-    QWidget* main = services.mainWindow ? services.mainWindow() : nullptr;
+    QWidget* main = services.mainWindow();
     if (!main) return;
     QWidget* top = main->window();
     dialog->adjustSize();
@@ -28,6 +29,17 @@ void CentreOverMainWindow(const DebugWindowServices& services, QWidget* dialog) 
 }
 
 }  // namespace
+
+void RequireDebugWindowServices(const DebugWindowServices& services) {
+    constexpr const char* kOwner = "DebugWindowServices";
+    vl::RequireLink(services.mode, kOwner, "mode");
+    vl::RequireLink(services.mainWindow, kOwner, "mainWindow");
+    vl::RequireLink(services.registerWindow, kOwner, "registerWindow");
+    vl::RequireLink(services.guard, kOwner, "guard");
+    vl::RequireLink(services.stopPollTimer, kOwner, "stopPollTimer");
+    vl::RequireLink(services.startPollTimer, kOwner, "startPollTimer");
+    vl::RequireLink(services.help, kOwner, "help");
+}
 
 void SwitchSendFlagOff(const DebugWindowServices& services, int bit) {
     if (!services.comm.IsTargetConnectionOpen()) {
@@ -38,7 +50,7 @@ void SwitchSendFlagOff(const DebugWindowServices& services, int bit) {
     try {
         services.requests.SetTargetSendFlag(bit, false);
     } catch (xErr& error) {
-        error.ShowError(services.boxes, services.mainWindow ? services.mainWindow() : nullptr);
+        error.ShowError(services.boxes, services.mainWindow());
     }
 }
 
@@ -58,12 +70,12 @@ void cTextRegister::ChangeRegisterAt(int line, int index) {
     const std::optional<std::string> name = RegisterNameAt(RowText(line), index);
     if (!name) return;
     if (services_.mode() != 1) {
-        QWidget* owner = services_.mainWindow ? services_.mainWindow() : nullptr;
+        QWidget* owner = services_.mainWindow();
         services_.boxes.Show({owner, GetResourceString(kMsgNotInDebugMode), "", vl::BoxKind::Plain,
                               vl::BoxButtons::Ok});
         return;
     }
-    cDlgRegChange dialog(services_, *name, services_.mainWindow ? services_.mainWindow() : this);
+    cDlgRegChange dialog(services_, *name, services_.mainWindow());
     dialog.exec();
 }
 
@@ -81,7 +93,7 @@ void cTextRegister::mousePressEvent(QMouseEvent* event) {
     try {
         ChangeRegisterAt(line, index);
     } catch (xErr& error) {
-        error.ShowError(services_.boxes, services_.mainWindow ? services_.mainWindow() : nullptr);
+        error.ShowError(services_.boxes, services_.mainWindow());
     }
 }
 
@@ -123,7 +135,7 @@ bool cDlgRegChange::CanClose() {
     if (refusal != 0) Error(refusal);  // the set goes back unchanged
     services_.requests.WriteTargetRegisters(registers);
     services_.requests.ReadTargetRegisters();
-    if (DebugTextWindow* window = services_.registerWindow ? services_.registerWindow() : nullptr)
+    if (DebugTextWindow* window = services_.registerWindow())
         services_.views.FillRegisterWindow(*window, services_.requests.Registers());
     return true;
 }
@@ -135,7 +147,7 @@ void cDlgRegChange::done(int result) {
         } catch (xErr& error) {
             // A link failure ends the dialog; the main window shows it.
             QDialog::done(QDialog::Rejected);
-            error.ShowError(services_.boxes, services_.mainWindow ? services_.mainWindow() : nullptr);
+            error.ShowError(services_.boxes, services_.mainWindow());
             return;
         }
     }
@@ -216,7 +228,7 @@ cDlgDasm::cDlgDasm(const DebugWindowServices& services, DasmHistory& history, QW
     connect(ui_->ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->help123, &QPushButton::clicked, this, [this] {
-        if (services_.help) services_.help(this, kHelpDasmDialog);
+        services_.help(this, kHelpDasmDialog);
     });
     CentreOverMainWindow(services_, this);
 }
@@ -236,7 +248,7 @@ bool cDlgDasm::CanClose() {
     try {
         services_.run.DisassembleAt(*address);
     } catch (xErr& error) {
-        error.ShowError(services_.boxes, services_.mainWindow ? services_.mainWindow() : nullptr);
+        error.ShowError(services_.boxes, services_.mainWindow());
         return false;
     }
     return true;

@@ -56,6 +56,9 @@ enum DebugHelpContext : int {
 inline constexpr int kStackSendBit = 0;
 inline constexpr int kAssemblySendBit = 2;
 
+// Throws std::invalid_argument naming the first link the services lack.
+void RequireDebugWindowServices(const DebugWindowServices& services);
+
 // Switches a send-flag bit off as a window closes. Over an open link the
 // board is told (a failure is shown and the close goes on); without one only
 // the kept flags change.

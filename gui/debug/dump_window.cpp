@@ -14,6 +14,7 @@
 #include <utility>
 #include <fstream>
 
+#include "required_link.h"
 #include "resources.h"
 #include "text_display.h"
 #include "ui_dump_dialog.h"
@@ -154,7 +155,8 @@ cDlgDump::cDlgDump(const DebugWindowServices& services, DumpDialogMemory& memory
     : QDialog(parent), services_(services), memory_(memory), links_(std::move(links)),
       ui_(std::make_unique<Ui::DumpDialog>()) {
     ui_->setupUi(this);
-    flashSize_ = links_.flashSizeBytes ? links_.flashSizeBytes() : 0;
+    vl::RequireLink(links_.flashSizeBytes, "cDlgDump", "flashSizeBytes");
+    flashSize_ = links_.flashSizeBytes();
     memory_.addresses.last.clear();
     ui_->address102->lineEdit()->setMaxLength(12);
     for (const std::string& entry : memory_.addresses.entries)

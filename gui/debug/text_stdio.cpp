@@ -95,9 +95,9 @@ void cTextStdio::EvChar(uint8_t character) {
     // The main window's guard gives a link failure its recovery: the link
     // closed, the BIOS to be reloaded, the error shown and edit mode.
     services_.guard([this] {
-        if (services_.stopPollTimer) services_.stopPollTimer();
+        services_.stopPollTimer();
         services_.requests.SendTargetStdioCharCount(static_cast<uint8_t>(terminal_.QueuedCount()));
-        if (services_.startPollTimer) services_.startPollTimer();
+        services_.startPollTimer();
     });
     busy_ = false;
 }
@@ -120,7 +120,7 @@ bool cTextStdio::Command(int id) {
 }
 
 void cTextStdio::CmHelp() {
-    if (services_.help) services_.help(this, kHelpStdioWindow);
+    services_.help(this, kHelpStdioWindow);
 }
 
 bool cTextStdio::event(QEvent* event) {

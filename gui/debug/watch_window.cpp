@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "required_link.h"
 #include "ui_wexpr_dialog.h"
 
 cTextWatchWindow::cTextWatchWindow(const DebugWindowParts& parts, WatchEnvironment& environment, RunControl& run,
@@ -29,6 +30,7 @@ void cTextWatchWindow::RunWatchDialog(const std::string& text) {
 cDlgWatch::cDlgWatch(cTextWatch& owner, const std::string& text, QWidget* parent,
                      std::function<void(QWidget*, uint32_t)> help)
     : QDialog(parent), model_(owner, text), ui_(std::make_unique<Ui::WatchDialog>()) {
+    vl::RequireLink(help, "cDlgWatch", "help");
     ui_->setupUi(this);
     ui_->expression101->lineEdit()->setMaxLength(static_cast<int>(WatchDialogModel::kMaxText));
     Show();
@@ -57,7 +59,7 @@ cDlgWatch::cDlgWatch(cTextWatch& owner, const std::string& text, QWidget* parent
     connect(ui_->ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->help123, &QPushButton::clicked, this, [this, help = std::move(help)] {
-        if (help) help(this, kHelpWatchDialog);
+        help(this, kHelpWatchDialog);
     });
 }
 

@@ -35,9 +35,9 @@ private:
 class cDlgWatch : public QDialog {
     Q_OBJECT
 public:
-    // `help`: where the Help button goes (nothing when empty).
-    cDlgWatch(cTextWatch& owner, const std::string& text, QWidget* parent = nullptr,
-              std::function<void(QWidget*, uint32_t)> help = {});
+    // `help`: where the Help button goes.
+    cDlgWatch(cTextWatch& owner, const std::string& text, QWidget* parent,
+              std::function<void(QWidget*, uint32_t)> help);
     ~cDlgWatch() override;
     void done(int result) override;
     // What the owner does with the dialog's end (kDialog… of cTextWatch).

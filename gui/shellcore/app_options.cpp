@@ -28,12 +28,12 @@ void ApplicationOptions::SetIncludeRst(bool on) {
     links_.options.IncludeRst = on;
     const std::optional<bool> built = links_.compiler.LastBiosIncludeRst();
     links_.compiler.SetBiosReloadNeeded(!built || *built != on);
-    if (TVLProject* project = links_.project ? links_.project() : nullptr) project->WriteIncludeRst();
+    if (TVLProject* project = links_.project()) project->WriteIncludeRst();
 }
 
 void ApplicationOptions::ToggleIncludeBios() {
     links_.options.IncludeBios = !IncludeBios();
-    if (TVLProject* project = links_.project ? links_.project() : nullptr) project->WriteIncludeBios();
+    if (TVLProject* project = links_.project()) project->WriteIncludeBios();
 }
 
 }  // namespace vl

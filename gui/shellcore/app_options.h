@@ -12,6 +12,7 @@
 #include "envsettings.h"
 #include "ide_settings.h"
 #include "main_window_core.h"
+#include "required_link.h"
 
 class TVLProject;
 
@@ -24,7 +25,8 @@ struct AppOptionLinks {
     CommunicationSettings& communication;
     ShellCompiler& compiler;
     TargetlessBoardConfig& targetless;
-    // The current project (null when none).
+    // The current project (the link must be given; it returns null when
+    // there is no project).
     std::function<TVLProject*()> project;
 };
 
@@ -42,7 +44,9 @@ public:
 
 class ApplicationOptions {
 public:
-    ApplicationOptions(const AppOptionLinks& links, OptionViews& views) : links_(links), views_(views) {}
+    ApplicationOptions(const AppOptionLinks& links, OptionViews& views) : links_(links), views_(views) {
+        RequireLink(links_.project, "ApplicationOptions", "project");
+    }
 
     void SetAssumeTarvexCpu(bool on) { links_.frontEnd.AssumeTarvexCpu = on; }
     void SetToolbarVisible(bool on);

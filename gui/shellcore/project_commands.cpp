@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "required_link.h"
 #include "resources.h"
 #include "xerr.h"
 
@@ -46,6 +47,15 @@ std::optional<std::string> ProjectCommands::AskProjectFile(Dialog dialog) {
     return chosen;
 }
 
+ProjectCommands::ProjectCommands(const ProjectCommandLinks& links) : links_(links) {
+    constexpr const char* kOwner = "ProjectCommands";
+    RequireLink(links_.closeAllWindows, kOwner, "closeAllWindows");
+    RequireLink(links_.postReload, kOwner, "postReload");
+    RequireLink(links_.projectLoaded, kOwner, "projectLoaded");
+    RequireLink(links_.updateCaption, kOwner, "updateCaption");
+    RequireLink(links_.report, kOwner, "report");
+}
+
 void ProjectCommands::CmProjectNew() {
     if (std::optional<std::string> file = AskProjectFile(Dialog::New)) links_.current->SaveAs(*file);
 }
@@ -55,7 +65,7 @@ void ProjectCommands::CmProjectSaveAs() {
     if (!file) return;
     links_.current->SaveAs(*file);
     links_.files.ProjectPath = *file;
-    if (links_.updateCaption) links_.updateCaption();
+    links_.updateCaption();
 }
 
 void ProjectCommands::CmProjectSave() { links_.current->Save(); }
@@ -70,16 +80,13 @@ void ProjectCommands::CmProjectClose() {
 
 bool ProjectCommands::SaveAndCloseAll() {
     links_.current->Save();
-    return !links_.closeAllWindows || links_.closeAllWindows();
+    return links_.closeAllWindows();
 }
 
 void ProjectCommands::SwitchTo(const std::string& file) {
     if (!SaveAndCloseAll()) return;
     links_.files.ProjectPath = file;
-    if (links_.postReload)
-        links_.postReload();
-    else
-        ReloadProject();
+    links_.postReload();
 }
 
 void ProjectCommands::ReloadProject() {
@@ -87,7 +94,7 @@ void ProjectCommands::ReloadProject() {
     auto loaded = std::make_unique<TVLProject>(links_.files.ProjectPath, links_.module, links_.environment);
     if (loaded->Load()) {
         links_.current = std::move(loaded);
-        if (links_.projectLoaded) links_.projectLoaded();
+        links_.projectLoaded();
     } else {
         // The project that could not be read is never made current: every
         // save would write its defaults over that file.
@@ -95,7 +102,7 @@ void ProjectCommands::ReloadProject() {
         links_.module.CurrentProjectFile = kept;
         xFileOpen failure(kMsgProjectUnreadable, links_.files.ProjectPath.c_str(), kModule, kReloadFailureLine);
         links_.files.ProjectPath = kept;
-        if (links_.report) links_.report(failure);
+        links_.report(failure);
     }
     links_.compiler.SetBiosReloadNeeded(true);
 }

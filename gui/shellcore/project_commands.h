@@ -17,7 +17,7 @@ namespace vl {
 inline constexpr int kMsgProjectFilter = 23;
 inline constexpr int kMsgProjectUnreadable = 5148;
 
-// What the commands need around them; the hooks are optional.
+// What the commands need around them; every hook must be given.
 struct ProjectCommandLinks {
     ProjectModuleState& module;
     ProjectEnvironment environment;
@@ -44,7 +44,8 @@ FileDialogRecord ProjectDialogRecord(const std::string& defaultProjectFile, cons
 
 class ProjectCommands {
 public:
-    explicit ProjectCommands(const ProjectCommandLinks& links) : links_(links) {}
+    // Throws std::invalid_argument when a link is missing.
+    explicit ProjectCommands(const ProjectCommandLinks& links);
 
     void CmProjectNew();
     void CmProjectOpen();

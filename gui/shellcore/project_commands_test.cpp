@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "project_fixture.h"
 
@@ -158,3 +161,36 @@ TEST(ProjectCommands, EnablingFollowsModeAndTheProjectKind) {
 }
 
 }  // namespace
+
+// A hook left out is named when the commands are made, not when first used.
+TEST(ProjectCommands, AMissingHookIsNamedWhenTheCommandsAreMade) {
+    ProjectRig rig;
+    const vl::ProjectCommandLinks full{.module = rig.module,
+                                       .environment = rig.environment,
+                                       .current = rig.current,
+                                       .files = rig.files,
+                                       .compiler = rig.compiler,
+                                       .dialogs = rig.dialogs,
+                                       .closeAllWindows = [] { return true; },
+                                       .postReload = [] {},
+                                       .projectLoaded = [] {},
+                                       .updateCaption = [] {},
+                                       .report = [](xErr&) {}};
+    const std::vector<std::pair<std::string, void (*)(vl::ProjectCommandLinks&)>> cases = {
+        {"closeAllWindows", [](vl::ProjectCommandLinks& l) { l.closeAllWindows = nullptr; }},
+        {"postReload", [](vl::ProjectCommandLinks& l) { l.postReload = nullptr; }},
+        {"projectLoaded", [](vl::ProjectCommandLinks& l) { l.projectLoaded = nullptr; }},
+        {"updateCaption", [](vl::ProjectCommandLinks& l) { l.updateCaption = nullptr; }},
+        {"report", [](vl::ProjectCommandLinks& l) { l.report = nullptr; }},
+    };
+    for (const auto& [name, drop] : cases) {
+        vl::ProjectCommandLinks links = full;
+        drop(links);
+        try {
+            vl::ProjectCommands commands{links};
+            ADD_FAILURE() << name << " was not asked for";
+        } catch (const std::invalid_argument& missing) {
+            EXPECT_NE(std::string(missing.what()).find("'" + name + "'"), std::string::npos) << missing.what();
+        }
+    }
+}

@@ -50,6 +50,9 @@ FunctionHelpModals& FunctionHelpModals::Program() {
 
 FunctionHelp::FunctionHelp(FunctionHelpServices services, FunctionHelpModals& modals)
     : services_(std::move(services)), modals_(modals) {
+    vl::RequireLink(services_.descriptions, "FunctionHelp", "descriptions");
+    vl::RequireLink(services_.libraryKey, "FunctionHelp", "libraryKey");
+    vl::RequireLink(services_.mainWindow, "FunctionHelp", "mainWindow");
     vl::RequireLink(services_.showHelp, "FunctionHelp", "showHelp");
     vl::RequireLink(services_.print, "FunctionHelp", "print");
 }
@@ -57,14 +60,14 @@ FunctionHelp::FunctionHelp(FunctionHelpServices services, FunctionHelpModals& mo
 FunctionHelp::~FunctionHelp() { delete FunctionDialog.data(); }
 
 const MModEntry* FunctionHelp::FindDescription(const std::string& text) const {
-    const MLibMaster* index = services_.descriptions ? services_.descriptions() : nullptr;
+    const MLibMaster* index = services_.descriptions();
     MModEntry* entry = nullptr;
     if (!index || !LookupFunctionDescription(*index, text.c_str(), entry)) return nullptr;
     return entry;
 }
 
 void FunctionHelp::Lookup(const std::string* word, int lookupOnly, int32_t caret) {
-    QWidget* owner = services_.mainWindow ? services_.mainWindow() : nullptr;
+    QWidget* owner = services_.mainWindow();
     if (const MModEntry* entry = word ? FindDescription(*word) : nullptr) {
         Open(owner, entry, *word, 1, std::nullopt);
         return;
@@ -83,12 +86,12 @@ void FunctionHelp::LookupIn(cTextDisplay& window, const std::string* word, int l
 }
 
 void FunctionHelp::CmFunctionLookup() {
-    BrowseAndOpen(services_.mainWindow ? services_.mainWindow() : nullptr, 1, std::nullopt);
+    BrowseAndOpen(services_.mainWindow(), 1, std::nullopt);
 }
 
 cDlgFuncIns* FunctionHelp::BrowseAndOpen(QWidget* parent, int lookupOnly, std::optional<int32_t> caret) {
-    const MLibMaster* index = services_.descriptions ? services_.descriptions() : nullptr;
-    QWidget* owner = services_.mainWindow ? services_.mainWindow() : parent;
+    const MLibMaster* index = services_.descriptions();
+    QWidget* owner = services_.mainWindow();
     std::string selection;
     {
         cDlgBrowse browser(index, services_.browserSelection, services_.showHelp, owner);
@@ -197,7 +200,7 @@ void cDlgFuncIns::MakePanes() {
 
 void cDlgFuncIns::SetupWindow() {
     FunctionHelpServices& s = help_.Services();
-    block_ = ReadDescriptionBlock(entry_, s.libraryKey ? s.libraryKey() : std::string());
+    block_ = ReadDescriptionBlock(entry_, s.libraryKey());
     fullDescription_->SetText(JoinedLines(block_.lines));
     core_ = std::make_unique<FunctionCallCore>(name_, block_.text);
 
@@ -372,6 +375,7 @@ cDlgBrowse::cDlgBrowse(const MLibMaster* descriptions, std::string& selection,
                        std::function<void(uint32_t)> showHelp, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::DIALOG_BROWSE>()), list_(descriptions), selection_(selection),
       showHelp_(std::move(showHelp)) {
+    vl::RequireLink(showHelp_, "cDlgBrowse", "showHelp");
     ui_->setupUi(this);
     for (int category = 0; category < FunctionBrowserList::CategoryCount(); ++category)
         ui_->list101->addItem(Local(FunctionBrowserList::CategoryName(category)));
@@ -382,7 +386,7 @@ cDlgBrowse::cDlgBrowse(const MLibMaster* descriptions, std::string& selection,
     connect(ui_->ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->help123, &QPushButton::clicked, this, [this] {
-        if (showHelp_) showHelp_(kFunctionHelpContext);
+        showHelp_(kFunctionHelpContext);
     });
     // A double-click on the function list chooses its entry.
     ui_->combo102->installEventFilter(this);
