@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "required_link.h"
+
 namespace vl {
 namespace {
 
@@ -35,6 +37,7 @@ StdioTerminal::StdioTerminal(const StdioWindowOptions& options, TerminalColour f
                              std::function<void()> beep)
     : options_(options), windowForeground_(foreground), windowBackground_(background), beep_(std::move(beep)),
       rows_(ScreenSize(options.maxRows, kDefaultRows)), columns_(ScreenSize(options.maxCols, kDefaultColumns)) {
+    vl::RequireLink(beep_, "StdioTerminal", "beep");
     ResetColours();
     screen_.assign(static_cast<size_t>(rows_), BlankRow());
 }
@@ -133,7 +136,7 @@ void StdioTerminal::WriteChar(uint8_t byte) {
         return;
     case '\b': MoveCursor(row_, column_ - 1); return;
     case 7:
-        if (beep_) beep_();
+        beep_();
         return;
     case '\t': {
         const int stop = std::min((column_ / 8 + 1) * 8, columns_);

@@ -176,7 +176,7 @@ TEST(StdioChannel, LogsServesInputAndClearsTheScreenAtEachStart) {
     StdioWindowOptions options;
     options.maxRows = 5;
     options.maxCols = 20;
-    StdioTerminal terminal(options, kBlack, kWhite, {});
+    StdioTerminal terminal(options, kBlack, kWhite, [] {});
     std::vector<int> flags;
     StdioChannel channel(output, options, [&](int f) {
         flags.push_back(f);

@@ -5,6 +5,7 @@
 
 #include "buffile.h"
 #include "bufline.h"
+#include "required_link.h"
 #include "textpos.h"
 #include "undoalloc.h"
 
@@ -106,7 +107,9 @@ private:
 // The argument editor is never debugged; help goes to the dialog's host.
 class ArgumentEditorHost final : public EditorHost, public vl::HelpPort {
 public:
-    explicit ArgumentEditorHost(std::function<void(uint32_t)> showHelp) : showHelp_(std::move(showHelp)) {}
+    explicit ArgumentEditorHost(std::function<void(uint32_t)> showHelp) : showHelp_(std::move(showHelp)) {
+        vl::RequireLink(showHelp_, "ArgumentEditorHost", "showHelp");
+    }
     int Mode() override { return 0; }
     void StopPollTimer() override {}
     void StartPollTimer() override {}
@@ -114,7 +117,7 @@ public:
     void ForceBiosReload() override {}
     void HideProgressBox() override {}
     void ShowHelp(uint32_t context) override {
-        if (showHelp_) showHelp_(context);
+        showHelp_(context);
     }
     vl::WindowHandle MainWindowHandle() override { return nullptr; }
 

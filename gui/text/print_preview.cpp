@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "required_link.h"
 #include "text_display.h"
 #include "text_print.h"
 
@@ -30,6 +31,7 @@ PrintPreviewWindow::PrintPreviewWindow(cTextDisplay& window, const QPrinter& pri
       printer1_(QPrinter::HighResolution),
       printer2_(QPrinter::HighResolution),
       pager_(1, false) {
+    vl::RequireLink(print_, "PrintPreviewWindow", "print");
     setWindowTitle(QStringLiteral("Print Preview"));
     CopySetup(printer1_, printer);
     CopySetup(printer2_, printer);
@@ -140,7 +142,7 @@ void PrintPreviewWindow::Command(int id) {
     case kCmPreviewOnePage: pager_.OnePage(); break;
     case kCmPreviewTwoPages: pager_.ShowTwoPages(); break;
     case kCmPreviewPrint:
-        if (print_) print_();
+        print_();
         return;
     case kCmPreviewDone:
     case kCmPreviewClose:
