@@ -13,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "action_keys.h"
 #include "board_rig.h"
 #include "cc_cpuword.h"
 #include "cc_download.h"
@@ -130,25 +131,8 @@ protected:
 
     cMainWindow& Main() { return *app_->MainWindow(); }
     QAction* Action(int id) { return app_->GetMainFrame()->Actions().Action(id); }
-    void Trigger(int id) {
-        QAction* action = Action(id);
-        ASSERT_NE(action, nullptr) << id;
-        app_->GetMainFrame()->Actions().Refresh();
-        ASSERT_TRUE(action->isEnabled()) << id;
-        action->trigger();
-    }
-    // The key of the action, pressed in the editor as a user presses it.
-    void PressKeyOf(int id) {
-        QAction* action = Action(id);
-        ASSERT_NE(action, nullptr);
-        const QKeySequence keys = action->shortcut();
-        ASSERT_FALSE(keys.isEmpty()) << id;
-        app_->GetMainFrame()->Actions().Refresh();
-        QWidget* editor = Frame()->EditorWindow();
-        QApplication::setActiveWindow(app_->GetMainFrame());
-        editor->setFocus();
-        QTest::keyClick(editor, keys[0].key(), keys[0].keyboardModifiers());
-    }
+    void Trigger(int id) { TriggerEnabledAction(*app_->GetMainFrame(), id); }
+    void PressKeyOf(int id) { PressKeyOfAction(*app_->GetMainFrame(), *Frame()->EditorWindow(), id); }
     cEditFrame* Frame() { return Main().EditFrames().Head(); }
     cTextEdit& Editor() { return *dynamic_cast<cTextEdit*>(Frame()->Editor()); }
     void CaretTo(int line) { Editor().SetCaret(line - 1, 9); }  // inside the statement

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "action_keys.h"
 #include "board_rig.h"
 #include "cc_cpuword.h"
 #include "command_table.h"
@@ -113,24 +114,8 @@ protected:
     virtual bool LoadsBiosAfterTheToggle() const { return true; }
     cMainWindow& Main() { return *app_->MainWindow(); }
     QAction* Action(int id) { return app_->GetMainFrame()->Actions().Action(id); }
-    void Trigger(int id) {
-        QAction* action = Action(id);
-        ASSERT_NE(action, nullptr) << id;
-        app_->GetMainFrame()->Actions().Refresh();
-        ASSERT_TRUE(action->isEnabled()) << id;
-        action->trigger();
-    }
-    void PressKeyOf(int id) {
-        QAction* action = Action(id);
-        ASSERT_NE(action, nullptr);
-        const QKeySequence keys = action->shortcut();
-        ASSERT_FALSE(keys.isEmpty()) << id;
-        app_->GetMainFrame()->Actions().Refresh();
-        QWidget* editor = Frame()->EditorWindow();
-        QApplication::setActiveWindow(app_->GetMainFrame());
-        editor->setFocus();
-        QTest::keyClick(editor, keys[0].key(), keys[0].keyboardModifiers());
-    }
+    void Trigger(int id) { TriggerEnabledAction(*app_->GetMainFrame(), id); }
+    void PressKeyOf(int id) { PressKeyOfAction(*app_->GetMainFrame(), *Frame()->EditorWindow(), id); }
     // Runs or steps with the action and waits for the stop.
     void UntilStopped(int id) {
         Trigger(id);
