@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "bufline_test_support.h"
-#include "editcore_messages.h"
+#include "message_ids.h"
 #include "temp_folder.h"
 #include "textcore_test_support.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bufline_test_support.h"
-#include "editcore_messages.h"
+#include "message_ids.h"
 #include "textcore_test_support.h"
 
 namespace {

@@ -307,7 +307,7 @@ void Assembler::ReadNumber() {
         cursor_ = p + 1;
     } else if (*p == 'l' || *p == 'L') {
         ReadCNumber(std::string(collected).c_str(), value);
-        ReportWarning(false, kMsgAsmLongSuffix);
+        ReportWarning(false, kMsgPrecisionLost);
         cursor_ = p + 1;
     } else if (!hexPrefix && collected.size() >= 2 && (collected.back() == 'b' || collected.back() == 'B') &&
                collected.find_first_not_of("01") == collected.size() - 1) {
@@ -609,7 +609,7 @@ bool Assembler::AssembleStatement(uint32_t address, uint8_t* buffer, int& length
     if (Tarvex() && prefixCheck_ && length < kSelfEmitted) ApplyPrefixRule(statementAddress, buffer, length);
     if (token_.code != kTokEnd && token_.code != kTokDollar) {
         // After an operand error the rest of the statement is not judged again.
-        if (statementErrors_ == errorsBefore) ReportAsmError(kMsgAsmNotEnded);
+        if (statementErrors_ == errorsBefore) ReportAsmError(kMsgUnexpectedItem);
         SkipToStatementEnd();
     }
     if (length >= kSelfEmitted) {
@@ -640,7 +640,7 @@ bool Assembler::AssembleLabel(uint32_t address) {
         NextAsmToken();
         DefineEqu(name, global);
         if (token_.code != kTokEnd && token_.code != kTokDollar) {
-            ReportAsmError(kMsgAsmNotEnded);
+            ReportAsmError(kMsgUnexpectedItem);
             SkipToStatementEnd();
         }
         return false;
@@ -755,7 +755,7 @@ symbol* Assembler::DeclareLabelSymbol(const char* name, bool global) {
     return links_.symbols.DeclareSymbol(name, 2, 11, 0, kKindAsmLabel, nullptr, 0);
 }
 
-void Assembler::ReportRedefinition(const char* name) { ReportAsmError(kMsgAsmRedefined, name); }
+void Assembler::ReportRedefinition(const char* name) { ReportAsmError(kMsgRedefinition, name); }
 
 void Assembler::DefineLabel(const char* name, uint32_t address, bool global) {
     symbol* entry = FindLocalThenGlobal(name, global);

@@ -219,7 +219,7 @@ void Assembler::EncodeOut(Assemble& record) {
             return;
         }
         NextAsmToken();
-        if (!Expect(')', kMsgAsmCloseExpected) || !Expect(',', kMsgAsmCommaExpected)) return;
+        if (!Expect(')', kMsgParenthesisNotClosed) || !Expect(',', kMsgAsmCommaExpected)) return;
         const int reg = ParseRegister(record, false);
         if (reg < 0) return;
         if (!IsReg8(reg)) {
@@ -232,7 +232,7 @@ void Assembler::EncodeOut(Assemble& record) {
     }
     const int32_t port = EvaluateOperand(FieldAddress(record, zero ? 2 : 1), kFixByte, 0, false, 0);
     const bool inRange = CheckByteRange(port, -127, 255);
-    if (!Expect(')', kMsgAsmCloseExpected) || !Expect(',', kMsgAsmCommaExpected)) return;
+    if (!Expect(')', kMsgParenthesisNotClosed) || !Expect(',', kMsgAsmCommaExpected)) return;
     const int reg = ParseRegister(record, false);
     if (reg < 0 || !inRange) return;
     if (!IsReg8(reg) || (!zero && reg != kRegA)) {
@@ -263,14 +263,14 @@ void Assembler::EncodeIn(Assemble& record) {
             return;
         }
         NextAsmToken();
-        if (!Expect(')', kMsgAsmCloseExpected)) return;
+        if (!Expect(')', kMsgParenthesisNotClosed)) return;
         Put(record, 0xED);
         Put(record, static_cast<uint8_t>(8 * reg + 0x40));
         return;
     }
     const int32_t port = EvaluateOperand(FieldAddress(record, zero ? 2 : 1), kFixByte, 0, false, 0);
     const bool inRange = CheckByteRange(port, -127, 255);
-    if (!Expect(')', kMsgAsmCloseExpected) || !inRange) return;
+    if (!Expect(')', kMsgParenthesisNotClosed) || !inRange) return;
     if (zero) {
         Put(record, 0xED);
         Put(record, static_cast<uint8_t>(8 * reg));
@@ -479,7 +479,7 @@ void Assembler::EncodeEx(Assemble& record) {
             return;
         }
         NextAsmToken();
-        if (!Expect(')', kMsgAsmCloseExpected) || !Expect(',', kMsgAsmCommaExpected)) return;
+        if (!Expect(')', kMsgParenthesisNotClosed) || !Expect(',', kMsgAsmCommaExpected)) return;
         const int reg = ParseRegister(record, false);
         if (reg == kRegHl) {
             if (Tarvex()) Put(record, 0xED);
@@ -842,7 +842,7 @@ void Assembler::EncodeJump(Assemble& record) {
             ReportAsmError(kMsgAsmRegisterNotAllowed);
             return;
         }
-        if (!Expect(')', kMsgAsmCloseExpected)) return;
+        if (!Expect(')', kMsgParenthesisNotClosed)) return;
         EncodeIndexPrefix(record, reg);
         Put(record, 0xE9);
         return;
@@ -884,7 +884,7 @@ void Assembler::EncodeRelativeJump(Assemble& record) {
     if (!forwardQueued_) {
         displacement = CodeDistance(target, record.address) - (*record.length + 2);
         if (displacement < -128 || displacement > 127) {
-            ReportAsmError(kMsgAsmJumpRange);
+            ReportAsmError(kMsgRelativeOutOfRange);
             return;
         }
     }
@@ -939,7 +939,7 @@ void Assembler::ParseLongTarget(Assemble& record) {
         const uint32_t value =
             static_cast<uint32_t>(EvaluateOperand(FieldAddress(record, 1), kFixLongCall, 0xCF, true, page));
         target = links_.emission.MakeAddr24(static_cast<uint8_t>(page), static_cast<uint16_t>(value));
-        if ((value & 0xFFFF) >= links_.emission.XmemWindowStart()) ReportWarning(true, kMsgAsmLcallInWindow);
+        if ((value & 0xFFFF) >= links_.emission.XmemWindowStart()) ReportWarning(true, kMsgLongCallToXmem);
         if (!firstName_.empty()) links_.driver.MapFileAddCall(firstName_.c_str());
     } else {
         ReportAsmError(kMsgAsmLcallOperand);

@@ -120,7 +120,7 @@ int Assembler::ParseRegisterOrIndirect(Assemble& record, int32_t& displacement, 
         displacement = token_.code == ')' ? 0 : EvaluateDisplacement(FieldAddress(record, displacementOffset));
         if (!CheckByteRange(displacement, -128, 127)) displacement = 0;
     }
-    if (!Expect(')', kMsgAsmCloseExpected)) return -1;
+    if (!Expect(')', kMsgParenthesisNotClosed)) return -1;
     memoryOperand_ = true;
     return code;
 }
@@ -174,7 +174,7 @@ bool Assembler::ParseMemoryOperand(Assemble& record, MemoryOperand& operand) {
         operand.expression = atParenthesis;
         SkipParenthesized();
     }
-    if (Expect(')', kMsgAsmCloseExpected)) operand.after = SaveTokenizer();
+    if (Expect(')', kMsgParenthesisNotClosed)) operand.after = SaveTokenizer();
     operand.valid = statementErrors_ == errorsBefore;
     return true;
 }
@@ -264,7 +264,7 @@ int Assembler::OperatorPrecedence(int code) {
 
 bool Assembler::PushValue(Evaluation& e, int32_t value, bool forward) {
     if (e.valueCount == kStackDepth) {
-        if (!e.overflow) ReportAsmError(kMsgAsmExpression);
+        if (!e.overflow) ReportAsmError(kMsgBadExpression);
         e.overflow = true;
         return false;
     }
@@ -275,7 +275,7 @@ bool Assembler::PushValue(Evaluation& e, int32_t value, bool forward) {
 
 bool Assembler::PushOperator(Evaluation& e, int op, int precedence) {
     if (e.operatorCount == kStackDepth) {
-        if (!e.overflow) ReportAsmError(kMsgAsmExpression);
+        if (!e.overflow) ReportAsmError(kMsgBadExpression);
         e.overflow = true;
         return false;
     }
@@ -373,7 +373,7 @@ int32_t Assembler::EvaluateOperand(uint32_t field, uint16_t flags, uint8_t opcod
         }
         if (code == '(') {
             if (lastOperand) {
-                ReportAsmError(kMsgAsmExpression);
+                ReportAsmError(kMsgBadExpression);
                 break;
             }
             parenBase_ += 5;
@@ -382,7 +382,7 @@ int32_t Assembler::EvaluateOperand(uint32_t field, uint16_t flags, uint8_t opcod
         }
         if (code == ')') {
             if (parenBase_ < 5) break;
-            if (!lastOperand) ReportAsmError(kMsgAsmExpression);
+            if (!lastOperand) ReportAsmError(kMsgBadExpression);
             parenBase_ -= 5;
             NextAsmToken();
             continue;
@@ -391,7 +391,7 @@ int32_t Assembler::EvaluateOperand(uint32_t field, uint16_t flags, uint8_t opcod
                                                             std::strcmp(token_.text, "logical_addr") == 0);
         if (code == kTokNumber || code == kTokApostrophe || (code == kTokIdentifier && !addressPart)) {
             if (lastOperand) {
-                ReportAsmError(kMsgAsmExpression);
+                ReportAsmError(kMsgBadExpression);
                 break;
             }
             int32_t value = 0;
@@ -448,12 +448,12 @@ int32_t Assembler::EvaluateOperand(uint32_t field, uint16_t flags, uint8_t opcod
         }
         const int precedence = OperatorPrecedence(op);
         if (precedence == 0) {
-            if (!lastOperand) ReportAsmError(kMsgAsmExpression);
+            if (!lastOperand) ReportAsmError(kMsgBadExpression);
             break;
         }
         if (!lastOperand) {
             if (op == '+' || op == '-') {
-                if (afterSign) ReportAsmError(kMsgAsmExpression);
+                if (afterSign) ReportAsmError(kMsgBadExpression);
                 if (op == '-') {
                     PushValue(e, 0, false);
                     PushOperator(e, '-', parenBase_ + 2);
@@ -462,13 +462,13 @@ int32_t Assembler::EvaluateOperand(uint32_t field, uint16_t flags, uint8_t opcod
             } else if (op == '~') {
                 PushOperator(e, '~', parenBase_ + 4);
             } else {
-                ReportAsmError(kMsgAsmExpression);
+                ReportAsmError(kMsgBadExpression);
             }
             NextAsmToken();
             continue;
         }
         if (op == '~') {
-            ReportAsmError(kMsgAsmExpression);
+            ReportAsmError(kMsgBadExpression);
             NextAsmToken();
             continue;
         }
@@ -477,9 +477,9 @@ int32_t Assembler::EvaluateOperand(uint32_t field, uint16_t flags, uint8_t opcod
         lastOperand = false;
         NextAsmToken();
     }
-    if (parenBase_ != 0) ReportAsmError(kMsgAsmCloseExpected);
+    if (parenBase_ != 0) ReportAsmError(kMsgParenthesisNotClosed);
     ReduceOperators(e, 0);
-    if (e.operatorCount > 0 && !e.overflow) ReportAsmError(kMsgAsmExpression);
+    if (e.operatorCount > 0 && !e.overflow) ReportAsmError(kMsgBadExpression);
     const int32_t result = e.valueCount > 0 ? e.values[0] : 0;
 
     if (!forwardName.empty()) {
@@ -623,7 +623,7 @@ int32_t Assembler::ParseCharConstant() {
         ++p;
         const int escaped = links_.parser.ParseCharEscape(p);
         if (escaped < 0 || *p != '\'') {
-            ReportAsmError(escaped < 0 ? kMsgAsmBadConstant : kMsgAsmExpectedCharacter, '\'');
+            ReportAsmError(escaped < 0 ? kMsgAsmBadConstant : kMsgCharacterExpected, '\'');
             cursor_ = *p ? p + 1 : p;
             NextAsmToken();
             return 0;

@@ -9,11 +9,8 @@
 #include <vector>
 
 #include "cc_fioz8.h"
+#include "message_ids.h"
 #include "msgbox.h"
-
-enum : int {
-    kMsgNoLibraryDirectory = 4028,
-};
 
 // The project's options that a BIOS build depends on (as the project file loads them).
 struct BiosProjectOptions {

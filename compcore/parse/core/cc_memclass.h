@@ -10,12 +10,7 @@
 #include "cc_parsestate.h"
 #include "cc_parseutil.h"
 #include "cc_report.h"
-
-enum : int {
-    kMsgAnymemLimitRange = 2012,
-    kMsgClassStackFull = 428,
-    kMsgClassStackEmpty = 429,
-};
+#include "message_ids.h"
 
 struct MemoryClassLinks {
     ParseState& state;

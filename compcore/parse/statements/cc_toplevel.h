@@ -15,14 +15,7 @@
 #include "cc_parseutil.h"
 #include "cc_report.h"
 #include "cc_scan.h"
-
-enum : int {
-    kMsgCommonAreaOverflow = 407,
-    kMsgUnexpectedItem = 408,
-    kMsgBadAsmOption = 524,
-    kMsgAsmBlockWentBack = 2047,
-    kMsgCommonAreaNesting = 2060,
-};
+#include "message_ids.h"
 
 struct TopLevelLinks {
     ParseState& state;
