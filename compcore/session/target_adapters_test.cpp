@@ -70,7 +70,7 @@ TEST(SessionProgram, FunctionStartsInCompileOrderAndTheExitRoutine) {
     const CompileResult result = harness.Compile("void g() { }\nmain() { g(); }\n", TarvexOptions());
     ASSERT_EQ(result.Messages(), "");
     Compiler& compiler = harness.TheCompiler();
-    SessionProgram program(compiler);
+    SessionProgram program(harness.Session());
     const std::vector<ADDR24>& starts = program.FunctionStartList();
     const ADDR24 g = compiler.programSymbols.FindFunctionStart("g");
     const ADDR24 main = compiler.programSymbols.FindFunctionStart("main");
@@ -89,8 +89,8 @@ TEST(SessionDisassemblerHost, CallsNameTheirFunction) {
         const CompileResult result = harness.Compile("void bump() { }\nmain() { bump(); }\n", options);
         ASSERT_EQ(result.Messages(), "");
         Compiler& compiler = harness.TheCompiler();
-        SessionDisassemblerHost host(compiler);
-        Disassembler disassembler(&compiler.symbols, &host);
+        CompileSession& session = harness.Session();
+        Disassembler disassembler(&session.Symbols(), &session.DisassemblerSymbolHost());
         disassembler.SelectDisassemblerTables(compiler.emission.TargetCpuWord);
         disassembler.SelectInstructionLengthTables(compiler.emission.TargetCpuWord);
         const ADDR24 main = compiler.programSymbols.FindFunctionStart("main");
