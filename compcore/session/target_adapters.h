@@ -1,21 +1,17 @@
 // The compile's view of the board, filled by the link room: the target link
-// the compile driver downloads through, the board identity the BIOS compile
-// reads, and what the debugger's breakpoints and disassembly take from the
-// last compile.
+// the compile driver downloads through and the board identity the BIOS
+// compile reads; and the last compile as the disassembler sees it.
 //
 //   LinkTarget link(requests, comm, [&] { ReconnectAfterBios(); });
 //   LinkBoardInfo board(requests);
 //   CompileSession session({..., .board = &board, .link = &link});
-//   SessionProgram program(session);    // for BreakpointList
 //   Disassembler disassembler(&session.Symbols(), &session.DisassemblerSymbolHost());
 #pragma once
 #include <functional>
 
-#include "breakpoints.h"
 #include "cc_dis.h"
 #include "cc_parseglue.h"
 #include "cc_targetlink.h"
-#include "compile_session.h"
 #include "target_comm.h"
 #include "target_requests.h"
 
@@ -64,18 +60,6 @@ public:
 
 private:
     TargetRequests& requests_;
-};
-
-// The last compile's program for the breakpoints: its exit routine and the
-// code start of every function compiled.
-class SessionProgram final : public CompiledProgram {
-public:
-    explicit SessionProgram(CompileSession& session) : session_(session) {}
-    uint16_t ProgramExitAddress() override { return session_.ProgramExitAddress(); }
-    const std::vector<ADDR24>& FunctionStartList() override { return session_.FunctionStarts(); }
-
-private:
-    CompileSession& session_;
 };
 
 // The last compile as the disassembler sees it: the window start of its
