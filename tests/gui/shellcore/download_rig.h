@@ -24,6 +24,7 @@
 #include "gui/shellcore/quiet_main_views.h"
 #include "ide_settings_rig.h"
 #include "modem_lines.h"
+#include "session_program.h"
 #include "status_text.h"
 #include "target_adapters.h"
 #include "temp_folder.h"
