@@ -9,15 +9,9 @@
 #include <vector>
 
 #include "cc_fioz8.h"
+#include "cc_request.h"
 #include "message_ids.h"
 #include "msgbox.h"
-
-// The project's options that a BIOS build depends on (as the project file loads them).
-struct BiosProjectOptions {
-    uint16_t inRam = 0;
-    uint8_t useBiosFile = 0;
-    std::string biosFile;
-};
 
 // The settings the BIOS was last built with.
 struct BiosBuildSnapshot {
