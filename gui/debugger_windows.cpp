@@ -205,10 +205,10 @@ void DebuggerWindows::RegisterCommands(CommandRegistry& registry) {
          }},
         {kCmRunChecked, [this] { CmRunChecked(); }, nullptr},
         {kCmRunNoPolling, [this] { CmRunNoPolling(); }, [this] { return EditorExists() && Mode() == 1; }},
-        {kCmStepOver, [this] { CmStep(kCmStepOver); }, stopped},
-        {kCmTraceInto, [this] { CmStep(kCmTraceInto); }, stopped},
-        {kCmStepOverSource, [this] { CmStep(kCmStepOverSource); }, stopped},
-        {kCmTraceIntoSource, [this] { CmStep(kCmTraceIntoSource); }, stopped},
+        {kCmStepOver, [this] { CmStep(StepCommand::Over); }, stopped},
+        {kCmTraceInto, [this] { CmStep(StepCommand::TraceInto); }, stopped},
+        {kCmStepOverSource, [this] { CmStep(StepCommand::OverSource); }, stopped},
+        {kCmTraceIntoSource, [this] { CmStep(StepCommand::TraceIntoSource); }, stopped},
         {kCmResetProgram, [this] { CmResetProgram(); }, stopped},
         {kCmStopProgram, [this] { CmStopProgram(); }, [this] { return Mode() == 2; }},
         {kCmToggleInterruptPriority, [this] { CmToggleInterruptPriority(); }, stopped},
@@ -298,7 +298,7 @@ void DebuggerWindows::CmRunNoPolling() {
     });
 }
 
-void DebuggerWindows::CmStep(int command) {
+void DebuggerWindows::CmStep(StepCommand command) {
     WithTimerStopped([this, command] { links_.debugger.Run().StepByCommand(command); });
 }
 
