@@ -1,6 +1,5 @@
 #include "debugger_windows.h"
 
-#include "appglobals.h"
 #include "dialog_opt.h"
 #include "shell_editors.h"
 #include "frame_host.h"
@@ -256,10 +255,8 @@ void DebuggerWindows::CloseWindow(FamilyWindow window) {
     }
 }
 
-void DebuggerWindows::CmEditModeStep() {
-    Globals().targetOperationStage = 0;
-    links_.main.SetDebugMode(0);
-}
+// Edit mode ends the run state's stage.
+void DebuggerWindows::CmEditModeStep() { links_.main.SetDebugMode(0); }
 
 void DebuggerWindows::CmEditMode() {
     links_.main.Run([this] { CmEditModeStep(); });
