@@ -139,14 +139,14 @@ TEST(RealEmission, GeneratedLinesAreNotUserText) {
     w.SelectXmem();
     const ADDR24 start = w.Here();
     w.Assemble("ret", true);
-    EXPECT_EQ(RealEmitWorld::Hex(w.CodeSince(start)), "EF C9");
+    EXPECT_EQ(hex_text::Row(w.CodeSince(start)), "EF C9");
     EXPECT_EQ(w.driver.lineEntries.size(), 1u);
     EXPECT_EQ(w.Count(kMsgAsmRetInWindow), 1);
 
     const ADDR24 generated = w.Here();
     w.generatedLines.EmitAsmLine("ret");
     w.output.EmitAsmLine("ret");
-    EXPECT_EQ(RealEmitWorld::Hex(w.CodeSince(generated)), "C9 C9");
+    EXPECT_EQ(hex_text::Row(w.CodeSince(generated)), "C9 C9");
     EXPECT_EQ(w.driver.lineEntries.size(), 1u);
     EXPECT_EQ(w.Count(kMsgAsmRetInWindow), 1);
     EXPECT_EQ(w.lines, (Lines{"ret", "ret"}));
@@ -200,7 +200,7 @@ protected:
         object again = MakeObject::FromSymbol(x);
         w.mover.LoadPrimary(again);
         EXPECT_TRUE(w.Messages().empty());
-        return RealEmitWorld::Hex(w.CodeSince(reload));
+        return hex_text::Row(w.CodeSince(reload));
     }
 };
 

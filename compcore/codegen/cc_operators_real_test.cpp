@@ -107,7 +107,7 @@ TEST(RealOperators, Division) {
     unsignedShift.Apply("/", u, MakeObject::FromUnsigned(8));
     // u into DE, the count 3 into HL, then the unsigned shift.
     EXPECT_EQ(unsignedShift.lines.back(), "call c_usr");
-    EXPECT_EQ(RealEmitWorld::Hex(unsignedShift.Bytes(0x4000, 0x4007)), "ED 5B 04 80 21 03 00");
+    EXPECT_EQ(hex_text::Row(unsignedShift.Bytes(0x4000, 0x4007)), "ED 5B 04 80 21 03 00");
 
     OperatorWorld negativePower;
     object x = Var(gX);
@@ -167,7 +167,7 @@ TEST(RealOperators, TarvexComparisonsAndTheJumpAfterThem) {
         JumpFixup fixup;
         w.transfers.EmitConditionalJump(fixup, x, 0x5000, 1, false);
         const std::vector<uint8_t> head(code.begin(), code.begin() + static_cast<long>(kept));
-        EXPECT_EQ(w.CodeHex(), RealEmitWorld::Hex(head) + " " + c.jump) << c.name;
+        EXPECT_EQ(w.CodeHex(), hex_text::Row(head) + " " + c.jump) << c.name;
         EXPECT_TRUE(w.Messages().empty()) << c.name;
     }
     // The constants as the adjustment leaves them: 0x8005 and 0xFFFF in DE.
@@ -225,7 +225,7 @@ TEST(RealOperators, PointerDifferenceIsDividedByTheSize) {
     tarvex.Apply("-", p, Var(gQ));
     EXPECT_EQ(From(tarvex.lines, "or a"), (Lines{"or a", "sbc hl, de", "ld b, 0x0", "ld a, 1", "call c_divt"}));
     // p into DE, q into HL: loads of pointer variables.
-    EXPECT_EQ(RealEmitWorld::Hex(tarvex.Bytes(0x4000, 0x4007)), "ED 5B 42 80 2A 40 80");
+    EXPECT_EQ(hex_text::Row(tarvex.Bytes(0x4000, 0x4007)), "ED 5B 42 80 2A 40 80");
     EXPECT_TRUE(tarvex.Messages().empty());
 
     OperatorWorld z180(false);
