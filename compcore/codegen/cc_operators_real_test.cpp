@@ -12,6 +12,7 @@
 #include "cc_opcode_target.h"
 #include "cc_stab.h"
 #include "cc_unary.h"
+#include "compcore/symbols/symbol_entries.h"
 #include "realemit_fixture.h"
 #include "z180_oracle.h"
 
@@ -19,17 +20,6 @@ namespace {
 namespace operators_real_test {
 
 using Lines = std::vector<std::string>;
-
-symbol MakeStatic(const char* name, int32_t type, uint32_t address, uint32_t chain = 0) {
-    symbol s{};
-    s.name = name;
-    s.kind = kKindStatic;
-    s.type = type;
-    s.chain = chain;
-    s.flags = kSymAssignable;
-    s.address = address;
-    return s;
-}
 
 symbol gX = MakeStatic("x", kTypeInt, 0x8000);
 symbol gY = MakeStatic("y", kTypeInt, 0x8002);
