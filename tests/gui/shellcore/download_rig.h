@@ -25,6 +25,7 @@
 #include "hex_text.h"
 #include "ide_settings_rig.h"
 #include "modem_lines.h"
+#include "session_program.h"
 #include "status_text.h"
 #include "target_adapters.h"
 #include "temp_folder.h"
