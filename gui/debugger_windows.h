@@ -80,7 +80,7 @@ public:
     void CmRun();
     void CmRunChecked();
     void CmRunNoPolling();
-    void CmStep(int command);
+    void CmStep(StepCommand command);
     void CmResetProgram();
     void CmStopProgram();
     void CmToggleInterruptPriority();
