@@ -16,6 +16,7 @@
 #include "ide_ports.h"
 #include "msgbox.h"
 #include "run_control.h"
+#include "session_program.h"
 #include "target_adapters.h"
 #include "text_watch.h"
 #include "view_texts.h"
@@ -113,7 +114,6 @@ private:
     TargetRequests& requests_;
     MessageBoxes& boxes_;
     MainWindowDebuggerHost host_;
-    SessionDisassemblerHost disassemblerHost_;
     Disassembler disassembler_;
     SessionProgram program_;
     TargetBreakpoints boardBreakpoints_;

@@ -1,11 +1,12 @@
-// The compile's target link, board identity and program record over a link
-// in memory to the simulated board, and over a real compile.
+// The compile's target link and board identity over a link in memory to the
+// simulated board, and the disassembler's view over a real compile.
 #include "target_adapters.h"
 
 #include <gtest/gtest.h>
 
 #include "cc_compiler.h"
 #include "compile_harness.h"
+#include "compile_session.h"
 #include "target_comm_rig.h"
 
 namespace {
@@ -65,22 +66,6 @@ TEST(LinkBoardInfo, TheBoardsReplyFillsTheIdentityAndItsBlockIsChecked) {
     EXPECT_FALSE(rig.identity.CheckIdBlock(identity.idBlock));
 }
 
-TEST(SessionProgram, FunctionStartsInCompileOrderAndTheExitRoutine) {
-    CompileHarness harness;
-    const CompileResult result = harness.Compile("void g() { }\nmain() { g(); }\n", TarvexOptions());
-    ASSERT_EQ(result.Messages(), "");
-    Compiler& compiler = harness.TheCompiler();
-    SessionProgram program(compiler);
-    const std::vector<ADDR24>& starts = program.FunctionStartList();
-    const ADDR24 g = compiler.programSymbols.FindFunctionStart("g");
-    const ADDR24 main = compiler.programSymbols.FindFunctionStart("main");
-    ASSERT_GE(starts.size(), 2u);
-    EXPECT_EQ(starts[starts.size() - 2], g);
-    EXPECT_EQ(starts.back(), main);
-    ASSERT_TRUE(harness.Global("__xexit__"));
-    EXPECT_EQ(program.ProgramExitAddress(), Addr24Offset(*harness.Global("__xexit__")));
-}
-
 // The disassembly of a compiled call names the function called, on both
 // processors.
 TEST(SessionDisassemblerHost, CallsNameTheirFunction) {
@@ -89,8 +74,8 @@ TEST(SessionDisassemblerHost, CallsNameTheirFunction) {
         const CompileResult result = harness.Compile("void bump() { }\nmain() { bump(); }\n", options);
         ASSERT_EQ(result.Messages(), "");
         Compiler& compiler = harness.TheCompiler();
-        SessionDisassemblerHost host(compiler);
-        Disassembler disassembler(&compiler.symbols, &host);
+        CompileSession& session = harness.Session();
+        Disassembler disassembler(&session.Symbols(), &session.DisassemblerSymbolHost());
         disassembler.SelectDisassemblerTables(compiler.emission.TargetCpuWord);
         disassembler.SelectInstructionLengthTables(compiler.emission.TargetCpuWord);
         const ADDR24 main = compiler.programSymbols.FindFunctionStart("main");
