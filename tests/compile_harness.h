@@ -34,6 +34,7 @@
 #include "cc_parseglue.h"
 #include "cc_parsestate.h"
 #include "cc_settings.h"
+#include "envsettings.h"
 
 struct CompilerSettings;  // the settings file's values
 class Compiler;
@@ -127,8 +128,12 @@ public:
     // main.c in the fixture's folder).
     Compiler& TheCompiler();
 
-    // The environment and the board, kept between compiles.
-    EnvironmentState environment;
+    // The environment and the board, kept between compiles; the environment
+    // reads the loader baud rates and the project's options from the two
+    // stores before it.
+    CommunicationSettings communication;
+    ProjectOptions project;
+    EnvironmentOwner environment{communication, project};
     FakeBoard board;
     // The folder holding the fixture's copy (Lib.dir, bios/, lib/).
     const std::string& ProgramDirectory() const;

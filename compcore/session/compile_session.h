@@ -40,12 +40,12 @@ class CompileHooks;
 class CompileLineTable;
 class Compiler;
 class Diagnostics;
+class EnvironmentOwner;
 class LineTable;
 class MapFile;
 class ProgramSymbolMap;
 class TargetLink;
 struct CompilerSettings;
-struct EnvironmentState;
 struct FrontEndSettings;
 
 namespace vl {
@@ -56,7 +56,7 @@ class ProgressText;
 struct CompileSessionLinks {
     FrontEndSettings& settings;
     CompilerSettings& config;  // the settings file's values
-    EnvironmentState& environment;
+    EnvironmentOwner& environment;
     vl::MessageBoxes& boxes;
     // The folder whose library directory file names the libraries.
     std::string programDirectory{};
@@ -105,6 +105,6 @@ private:
     struct Parts;
     uint16_t CompileMain(const std::string& path, bool bios, uint16_t mode, const CompileRequest& request);
 
-    EnvironmentState& environment_;
+    EnvironmentOwner& environment_;
     std::unique_ptr<Parts> parts_;
 };
