@@ -206,7 +206,7 @@ bool FunctionCallCompiler::EmitDirectCall(object& function, int& pushed) {
             mover.Emitters().EmitPush(Reg::HL);
             pushed += 2;
         } else {
-            ReportCodeError(links_.reporter, kMsgCallFirstTimeOutsideCostate, "First Time Func");
+            ReportCodeError(links_.reporter, kMsgNoCostatement, "First Time Func");
         }
     }
     if (InstanceCountOf(links_.trial.parse.FunctionAttributes) != 0) links_.util.MarkStatementAtCursor(0);
@@ -289,7 +289,7 @@ int FunctionCallCompiler::CompileArgumentList(object& function, int pushed, obje
     if (links_.cursor.Peek() == ')')
         links_.cursor.Consume();
     else
-        ReportCodeError(links_.reporter, kMsgCallArgumentListEnd, ")");
+        ReportCodeError(links_.reporter, kMsgTextExpected, ")");
     if (code && cofunction) steps.EndArgumentGuard(function);
     return pushed;
 }

@@ -16,6 +16,7 @@
 #include "cc_readstate.h"
 #include "cc_scan.h"
 #include "cc_trial.h"
+#include "message_ids.h"
 
 class BlockBalance;
 class ControlTransfers;
@@ -29,22 +30,6 @@ class SymbolTables;
 struct OperatorContext;
 struct object;
 struct symbol;
-
-// Messages of the call compiler.
-enum : int {
-    kMsgCallFirstTimeOutsideCostate = 481,
-    kMsgCallNotPlaced = 488,
-    kMsgCallArgumentListTooLong = 489,
-    kMsgCallArgumentListEnd = 492,
-    kMsgCallReversalTableFull = 610,
-    kMsgCallNoRoomForReversal = 611,
-    kMsgCallArgumentTypeDiffers = 709,
-    kMsgCallArgumentPointerDiffers = 710,
-    kMsgCallArgumentIncompatible = 734,
-    kMsgCallSurplusArguments = 715,
-    kMsgCallMissingArguments = 716,
-    kMsgCallStructResultThroughPointer = 2050,
-};
 
 // The call compiler's state for one compilation.
 struct CallState {
