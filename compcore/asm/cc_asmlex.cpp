@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "cc_asm.h"  // the message numbers
 #include "cc_expand.h"
+#include "message_ids.h"
 #include "resources.h"
 
 namespace {
