@@ -38,7 +38,6 @@ struct symbol;
 
 // Messages of the expression compiler.
 enum : int {
-    kMsgNotConstant = 427,
     kMsgAutoInSegment = 451,
     kMsgUndefinedName = 493,
     kMsgCharacterNotTaken = 6601,
@@ -100,6 +99,15 @@ public:
     virtual int16_t FrameBase() = 0;
     virtual void SetFrameBase(int16_t value) = 0;
 };
+
+// The binary operators are compiled by depth, lowest precedence first: the
+// five table-driven levels ("||" to "&") come before the equality level.
+inline constexpr int kEqualityDepth = 5;
+
+// A structure or union itself, not reached through a declarator level.
+inline bool IsStructValue(const object& operand) {
+    return operand.type >= kTypeFirstTag && !operand.HasDeclaratorLevel();
+}
 
 // The function's attributes ask for stores through pointers to be checked:
 // its debug and pointer-check bits are both set.
