@@ -11,10 +11,10 @@
 
 #include <cstring>
 
+#include "boardsetup/scripted_prompts.h"
 #include "ide_settings.h"
 #include "registry.h"
 #include "screenshot.h"
-#include "scripted_prompts.h"
 #include "showtc.h"
 #include "temp_folder.h"
 #include "tti_file.h"

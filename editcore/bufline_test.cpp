@@ -1,5 +1,5 @@
 #include "bufline.h"
-#include "bufline_test_support.h"
+#include "editcore/bufline_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "textcore_test_support.h"
+#include "editcore/textcore_test_support.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "bufline_test_support.h"
+#include "editcore/bufline_test_support.h"
+#include "editcore/textcore_test_support.h"
 #include "editcore_messages.h"
 #include "temp_folder.h"
-#include "textcore_test_support.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "textcore_test_support.h"
+#include "editcore/textcore_test_support.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "bufline_test_support.h"
+#include "editcore/bufline_test_support.h"
+#include "editcore/textcore_test_support.h"
 #include "editcore_messages.h"
-#include "textcore_test_support.h"
 
 namespace {
 

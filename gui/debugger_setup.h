@@ -16,6 +16,7 @@
 #include "ide_ports.h"
 #include "msgbox.h"
 #include "run_control.h"
+#include "session_program.h"
 #include "target_adapters.h"
 #include "text_watch.h"
 #include "view_texts.h"

@@ -12,9 +12,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "app_start_rig.h"
 #include "command_ids.h"
 #include "function_help.h"
-#include "function_help_test_support.h"
+#include "gui/text/function_help_test_support.h"
 #include "help.h"
 #include "help_viewer.h"
 #include "main_frame.h"
@@ -25,7 +26,6 @@
 #include "temp_folder.h"
 #include "text_edit.h"
 #include "text_message.h"
-#include "app_start_rig.h"
 #include "vlwapp.h"
 
 namespace fs = std::filesystem;

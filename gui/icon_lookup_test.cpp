@@ -14,15 +14,15 @@
 #include <functional>
 #include <map>
 
+#include "app_start_rig.h"
 #include "command_table.h"
-#include "fake_frame_editor.h"
 #include "frames.h"
+#include "gui/shellcore/fake_frame_editor.h"
 #include "main_window.h"
 #include "screenshot.h"
 #include "shell_rig.h"
 #include "target_comm_rig.h"
 #include "temp_folder.h"
-#include "app_start_rig.h"
 #include "vlwapp.h"
 
 namespace {

@@ -17,16 +17,16 @@
 
 #include "cc_lib.h"
 #include "function_help.h"
-#include "function_help_test_support.h"
+#include "gui/text/function_help_test_support.h"
 #include "ide_settings.h"
 #include "library_fixture.h"
+#include "option_test_support.h"
 #include "print_command.h"
 #include "print_preview.h"
 #include "resources.h"
-#include "option_test_support.h"
 #include "screenshot.h"
-#include "text_viewer.h"
 #include "shell_rig.h"
+#include "text_viewer.h"
 
 namespace {
 

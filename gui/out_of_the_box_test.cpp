@@ -13,17 +13,17 @@
 #include <sstream>
 
 #include "command_table.h"
+#include "debugger_setup.h"
 #include "frames.h"
+#include "gui/pass_phrase_test_support.h"
 #include "main_frame.h"
 #include "main_window.h"
 #include "pass_phrase_dialog.h"
-#include "pass_phrase_test_support.h"
 #include "progress_box.h"
-#include "temp_folder.h"
-#include "ui_pass_phrase_dialog.h"
-#include "debugger_setup.h"
 #include "rangetree.h"
+#include "temp_folder.h"
 #include "text_edit.h"
+#include "ui_pass_phrase_dialog.h"
 #include "vlwapp.h"
 
 namespace fs = std::filesystem;

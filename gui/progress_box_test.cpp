@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "gui/pass_phrase_test_support.h"
 #include "pass_phrase_dialog.h"
-#include "pass_phrase_test_support.h"
 #include "resources.h"
 #include "screenshot.h"
 #include "ui_pass_phrase_dialog.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-#include "editor_test_support.h"
+#include "gui/text/editor_test_support.h"
 #include "help.h"
 #include "message_window_setup.h"
 #include "project_fixture.h"

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "compcore/link/memory_transport.h"
 #include "dispatcher.h"
 #include "link_context.h"
 #include "linkclock.h"
-#include "memory_transport.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "compcore/link/memory_transport.h"
 #include "dispatcher.h"
 #include "link_context.h"
 #include "linkclock.h"
-#include "memory_transport.h"
 #include "msgbox.h"
 #include "progress.h"
 #include "simboard.h"

@@ -107,19 +107,6 @@ private:
     bool reading_ = false;
 };
 
-// The breakpoints' board requests through the link.
-class TargetBreakpoints final : public BreakpointTarget {
-public:
-    explicit TargetBreakpoints(TargetRequests& requests) : requests_(requests) {}
-    void ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint16_t value) override {
-        requests_.ToggleTargetBreakpoint(address, mode, value);
-    }
-    void RemoveAllTargetBreakpoints() override { requests_.RemoveAllTargetBreakpoints(); }
-
-private:
-    TargetRequests& requests_;
-};
-
 // The breakpoints' view of the main window: editors from the host, the
 // execution point from run control.
 class HostBreakpointWindow final : public BreakpointMainWindow {

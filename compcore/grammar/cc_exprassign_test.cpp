@@ -3,7 +3,7 @@
 // must agree on everything a parse shows: the tree, the error count, the
 // lexical errors, what goes to the standard error stream, and the hooks'
 // record of the last declaration.
-#include "expr_parse_rig.h"
+#include "compcore/grammar/expr_parse_rig.h"
 
 #include <set>
 #include <string>

@@ -12,7 +12,7 @@
 #include "stdpccts.h"
 #include "DLGLexer.h"
 #include "cc_exprtree.h"
-#include "expr_parse_rig.h"
+#include "compcore/grammar/expr_parse_rig.h"
 #include "xerr.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // generated parser would give it: the tree, the error count, the lexical
 // errors, the standard error stream and the hooks' record of the last
 // declaration; whatever it gives up on goes to the generated parser whole.
-#include "expr_parse_rig.h"
+#include "compcore/grammar/expr_parse_rig.h"
 
 #include <string>
 #include <vector>

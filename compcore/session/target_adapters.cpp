@@ -26,14 +26,6 @@ BoardIdentity LinkBoardInfo::ReadBoardInfo() {
 
 bool LinkBoardInfo::CheckIdBlock(const IdBlock& block) { return ::CheckIdBlock(block.bytes.data()); }
 
-uint16_t SessionProgram::ProgramExitAddress() {
-    const symbol* exit = compiler_.symbols.PeekSymbol(compiler_.symbols.global, ProgramSymbolMap::kExitSymbol);
-    // A root address: its logical part is the address itself.
-    return exit ? Addr24Offset(exit->address) : compiler_.programSymbols.ProgramExitAddress;
-}
-
-const std::vector<ADDR24>& SessionProgram::FunctionStartList() { return compiler_.FunctionStartList; }
-
 uint16_t SessionDisassemblerHost::XmemWindowStart() {
     return static_cast<uint16_t>(compiler_.emission.window.XmemWindowStart);
 }

@@ -1,17 +1,15 @@
 // The compile's view of the board, filled by the link room: the target link
-// the compile driver downloads through, the board identity the BIOS compile
-// reads, and what the debugger's breakpoints take from the last compile.
+// the compile driver downloads through and the board identity the BIOS
+// compile reads; and the last compile as the disassembler sees it.
 //
 //   LinkTarget link(requests, comm, [&] { ReconnectAfterBios(); });
 //   LinkBoardInfo board(requests);
 //   CompileSession session({..., .board = &board, .link = &link});
-//   SessionProgram program(session.TheCompiler());    // for BreakpointList
 //   SessionDisassemblerHost names(session.TheCompiler());
 //   Disassembler disassembler(&session.TheCompiler().symbols, &names);
 #pragma once
 #include <functional>
 
-#include "breakpoints.h"
 #include "cc_dis.h"
 #include "cc_parseglue.h"
 #include "cc_targetlink.h"
@@ -63,20 +61,6 @@ public:
 
 private:
     TargetRequests& requests_;
-};
-
-// The last compile's program for the breakpoints: its exit routine and the
-// code start of every function compiled.
-class SessionProgram final : public CompiledProgram {
-public:
-    explicit SessionProgram(Compiler& compiler) : compiler_(compiler) {}
-    // The logical address of "__xexit__"; the one the program symbol map
-    // recorded last when the program has none.
-    uint16_t ProgramExitAddress() override;
-    const std::vector<ADDR24>& FunctionStartList() override;
-
-private:
-    Compiler& compiler_;
 };
 
 // The last compile as the disassembler sees it: the window start of its

@@ -1,5 +1,5 @@
-// The compile's target link, board identity and program record over a link
-// in memory to the simulated board, and over a real compile.
+// The compile's target link and board identity over a link in memory to the
+// simulated board, and the disassembler's view over a real compile.
 #include "target_adapters.h"
 
 #include <gtest/gtest.h>
@@ -63,22 +63,6 @@ TEST(LinkBoardInfo, TheBoardsReplyFillsTheIdentityAndItsBlockIsChecked) {
     EXPECT_TRUE(rig.identity.CheckIdBlock(identity.idBlock));
     identity.idBlock.bytes[10] ^= 0xFF;
     EXPECT_FALSE(rig.identity.CheckIdBlock(identity.idBlock));
-}
-
-TEST(SessionProgram, FunctionStartsInCompileOrderAndTheExitRoutine) {
-    CompileHarness harness;
-    const CompileResult result = harness.Compile("void g() { }\nmain() { g(); }\n", TarvexOptions());
-    ASSERT_EQ(result.Messages(), "");
-    Compiler& compiler = harness.TheCompiler();
-    SessionProgram program(compiler);
-    const std::vector<ADDR24>& starts = program.FunctionStartList();
-    const ADDR24 g = compiler.programSymbols.FindFunctionStart("g");
-    const ADDR24 main = compiler.programSymbols.FindFunctionStart("main");
-    ASSERT_GE(starts.size(), 2u);
-    EXPECT_EQ(starts[starts.size() - 2], g);
-    EXPECT_EQ(starts.back(), main);
-    ASSERT_TRUE(harness.Global("__xexit__"));
-    EXPECT_EQ(program.ProgramExitAddress(), Addr24Offset(*harness.Global("__xexit__")));
 }
 
 // The disassembly of a compiled call names the function called, on both

@@ -10,9 +10,9 @@
 
 #include "appglobals.h"
 #include "cc_parseglue.h"
-#include "fake_frame_editor.h"
+#include "gui/shellcore/fake_frame_editor.h"
+#include "gui/shellcore/quiet_main_views.h"
 #include "resources.h"
-#include "quiet_main_views.h"
 #include "target_comm_rig.h"
 #include "xerr.h"
 

@@ -4,7 +4,7 @@
 // program through the compile session; the debugger's run control then
 // starts it, stops at a breakpoint, watches and steps as the board's script
 // has it.
-#include "download_rig.h"
+#include "gui/shellcore/download_rig.h"
 
 namespace {
 

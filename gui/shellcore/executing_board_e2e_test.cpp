@@ -5,7 +5,7 @@
 // register, memory byte and line of output comes from the program's run.
 #include <sstream>
 
-#include "download_rig.h"
+#include "gui/shellcore/download_rig.h"
 #include "z180_execution.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_frame_editor.h"
+#include "gui/shellcore/fake_frame_editor.h"
 #include "temp_folder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <deque>
 
-#include "quiet_main_views.h"
+#include "gui/shellcore/quiet_main_views.h"
 #include "target_comm_rig.h"
 
 namespace vl {

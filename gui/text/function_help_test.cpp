@@ -17,10 +17,10 @@
 #include <algorithm>
 #include <fstream>
 
-#include "bufline_test_support.h"
 #include "cc_lib.h"
-#include "editor_test_support.h"
-#include "function_help_test_support.h"
+#include "editcore/bufline_test_support.h"
+#include "gui/text/editor_test_support.h"
+#include "gui/text/function_help_test_support.h"
 #include "library_fixture.h"
 #include "print_command.h"
 #include "resources.h"

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "bufline_test_support.h"
-#include "editor_test_support.h"
+#include "editcore/bufline_test_support.h"
+#include "gui/text/editor_test_support.h"
 #include "screenshot.h"
 #include "xerr.h"
 

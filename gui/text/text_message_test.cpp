@@ -6,7 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "editor_test_support.h"
+#include "gui/text/editor_test_support.h"
 #include "screenshot.h"
 
 namespace text_message_test {

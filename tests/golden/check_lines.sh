@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the check lines written in a golden case's input against what the
-# tool produced, so that a case can pin only what it is about:
+# tool produced, so that a case can pin only what it is about. A check line
+# is a comment of the input's language, `//` (C) or `;` (assembly):
 #
 #   // CHECK: TEXT        a later line of the target contains TEXT
 #   // CHECK-NOT: TEXT    no line between the previous match and the next
@@ -9,15 +10,20 @@
 #                         to the folder the tool ran in), each file from its
 #                         start; before the first such line they read the
 #                         tool's standard output
+#   // CHECK-STDERR:      the following checks read the tool's standard error
+#   // CHECK-STDOUT:      the following checks read its standard output again
 #
 # TEXT is a plain string (no patterns), trimmed at both ends. Matches go in
-# order: each CHECK searches from the line after the previous match.
+# order: each CHECK searches from the line after the previous match. An input
+# that cannot carry comments (a binary image) has its check lines in a file
+# of their own, given as INPUT.
 #
-#   check_lines.sh INPUT STDOUT_FILE
+#   check_lines.sh INPUT STDOUT_FILE STDERR_FILE
 # Prints one line per failed check and exits 1 when any failed.
 set -uo pipefail
 input=$1
 stdout_file=$2
+stderr_file=$3
 
 failures=0
 target_name="standard output"
@@ -67,13 +73,21 @@ number=0
 while IFS= read -r line || [ -n "$line" ]; do
   number=$((number + 1))
   line=${line%$'\r'}
-  [[ $line =~ ^[[:space:]]*//[[:space:]]*CHECK(-NOT|-FILE)?:(.*)$ ]] || continue
-  kind=${BASH_REMATCH[1]}
-  text=$(trim "${BASH_REMATCH[2]}")
+  [[ $line =~ ^[[:space:]]*(//|;)[[:space:]]*CHECK(-NOT|-FILE|-STDERR|-STDOUT)?:(.*)$ ]] || continue
+  kind=${BASH_REMATCH[2]}
+  text=$(trim "${BASH_REMATCH[3]}")
   case "$kind" in
     -FILE)
       check_nots_before "${#lines[@]}"
       load_target "$text" "$text" || fail "$number" "CHECK-FILE: no file $text"
+      ;;
+    -STDERR | -STDOUT)
+      check_nots_before "${#lines[@]}"
+      if [ "$kind" = -STDERR ]; then
+        load_target "$stderr_file" "standard error"
+      else
+        load_target "$stdout_file" "standard output"
+      fi
       ;;
     -NOT)
       pending_nots+=("$number"$'\t'"$text")

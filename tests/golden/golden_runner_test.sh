@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Tests of the golden runner itself: --update through a copy blesses the
-# source folder, and check lines fail when what they name is missing.
+# source folder, and check lines fail when what they name is missing, on
+# either output stream or in a written file.
 #
 #   golden_runner_test.sh VLWCC LIBRARY_SET
 set -uo pipefail
@@ -67,6 +68,39 @@ map_case "// CHECK-FILE: out_function/missing.map" "// CHECK: main"
 expect "a CHECK-FILE naming no file" 1 bash "$here/run_golden_in_copy.sh" "$vlwcc" "$work/cc" c "$libraries"
 map_case "// CHECK: program: result 0" "// CHECK-NOT: result 1"
 expect "CHECK lines on standard output" 0 bash "$here/run_golden_in_copy.sh" "$vlwcc" "$work/cc" c "$libraries"
+
+# Check lines on standard error, written as `;` comments or, beside an
+# input that cannot carry comments, in a file of their own. The tool says one
+# line on each stream and never echoes its input, so no check line can match
+# itself.
+talker=$work/talk_tool
+printf '#!/usr/bin/env bash\necho "said on standard output"\necho "said on standard error" >&2\n' >"$talker"
+chmod +x "$talker"
+talk_case() {  # input extension, check lines...: for "bin" the lines go into said.checks beside a one-byte image
+  local ext=$1 checks=$work/talk/said.$1
+  shift
+  rm -rf "$work/talk"
+  mkdir "$work/talk"
+  if [ "$ext" = bin ]; then
+    printf '\0' >"$work/talk/said.bin"
+    checks=$work/talk/said.checks
+  fi
+  printf '%s\n' "$@" >"$checks"
+  echo "said on standard output" >"$work/talk/said.out"
+  echo "said on standard error" >"$work/talk/said.err"
+}
+talk_case asm "; CHECK-STDERR:" "; CHECK: said on standard error"
+expect "a ; CHECK line on standard error" 0 bash "$here/run_golden.sh" "$talker" "$work/talk" asm
+talk_case asm "; CHECK: said on standard error"
+expect "standard error's line looked for on standard output" 1 bash "$here/run_golden.sh" "$talker" "$work/talk" asm
+talk_case asm "; CHECK-STDERR:" "; CHECK-NOT: standard error"
+expect "a ; CHECK-NOT line present on standard error" 1 bash "$here/run_golden.sh" "$talker" "$work/talk" asm
+talk_case asm "; CHECK-STDERR:" "; CHECK-STDOUT:" "; CHECK: said on standard output"
+expect "CHECK-STDOUT goes back to standard output" 0 bash "$here/run_golden.sh" "$talker" "$work/talk" asm
+talk_case bin "; CHECK-STDERR:" "; CHECK: said on standard error"
+expect "check lines beside a binary input" 0 bash "$here/run_golden.sh" "$talker" "$work/talk" bin
+talk_case bin "// CHECK: said nowhere"
+expect "a failing check line beside a binary input" 1 bash "$here/run_golden.sh" "$talker" "$work/talk" bin
 
 if ((failures)); then echo "golden runner: $failures failed"; exit 1; fi
 echo "golden runner: passed"

@@ -8,8 +8,9 @@
 # in an empty temporary folder (LIBRARIES names the library set), builds what
 # the case needs there and prints the program directory, relative to that
 # folder, on standard output.
-# Check lines in CASE.EXT (see check_lines.sh) are checked too, against the
-# standard output or the files the tool wrote.
+# Check lines in CASE.EXT, or in CASE.checks beside an input that cannot
+# carry comments (see check_lines.sh), are checked too, against the standard
+# output, the standard error or the files the tool wrote.
 # --update writes the actual results as the expected ones, into GOLDEN_DIR or,
 # with --update-into=DIR, into DIR (run_golden_in_copy.sh blesses the source
 # folder that way while the tool runs in a copy).
@@ -72,7 +73,10 @@ for source in *."$ext"; do
   env "${case_env[@]}" "$tool" "${args[@]}" "$source" >"$actual/$case.out" 2>"$actual/$case.err"
   echo $? >"$actual/$case.status"
   checked=1
-  bash "$here/check_lines.sh" "$source" "$actual/$case.out" || checked=0
+  for checks in "$source" "$case.checks"; do
+    [ -f "$checks" ] || continue
+    bash "$here/check_lines.sh" "$checks" "$actual/$case.out" "$actual/$case.err" || checked=0
+  done
   if [ -n "$update" ]; then
     cp "$actual/$case.out" "$actual/$case.err" "$bless"/
     if [ "$(cat "$actual/$case.status")" = 0 ]; then

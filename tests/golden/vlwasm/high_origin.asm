@@ -1,1 +1,4 @@
         nop
+
+; CHECK-STDERR:
+; CHECK: vlwasm: origin at or above E000

@@ -1,1 +1,4 @@
         nop
+
+; CHECK-STDERR:
+; CHECK: vlwasm: unknown cpu

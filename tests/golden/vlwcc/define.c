@@ -6,3 +6,7 @@
 main::
 	ret
 #endasm
+
+// CHECK: program: result 0
+// CHECK-STDERR:
+// CHECK-NOT: WANT is not 3

@@ -6,3 +6,7 @@
 main::
 	ret
 #endasm
+
+// CHECK: program: result 3
+// CHECK-STDERR:
+// CHECK: define_missing.c:3:8: WANT is not 3

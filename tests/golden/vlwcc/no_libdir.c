@@ -4,3 +4,6 @@ main::
 	ld hl, bios_idle
 	ret
 #endasm
+
+// CHECK-STDERR:
+// CHECK: vlwcc: no library directory file missing.dir

@@ -4,3 +4,5 @@ main::
 	ld hl, bios_idle
 	ret
 #endasm
+
+// CHECK: program: result 0

@@ -4,3 +4,6 @@ main::
 	ld hl, bios_idle
 	ret
 #endasm
+
+// CHECK-STDERR:
+// CHECK: usage: vlwcc [--cpu z180|tarvex]

@@ -4,3 +4,6 @@ int tarvex_bios = CC_VER;
 #endif
 int rom = ROM;
 #pragma CompileProgram
+
+// CHECK: int tarvex_bios = 0x721;
+// CHECK: int rom = 1;

@@ -19,6 +19,7 @@
 #include "line_table.h"
 #include "mvstring.h"
 #include "target_registers.h"
+#include "target_requests.h"
 
 // An editor window as the breakpoints use it. Positions count from 0.
 class BreakpointEditor {
@@ -71,6 +72,19 @@ public:
     // Address: the byte before the statement, page in bits 16-23.
     virtual void ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint16_t value) = 0;
     virtual void RemoveAllTargetBreakpoints() = 0;
+};
+
+// The breakpoint requests of the open link.
+class TargetBreakpoints final : public BreakpointTarget {
+public:
+    explicit TargetBreakpoints(TargetRequests& requests) : requests_(requests) {}
+    void ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint16_t value) override {
+        requests_.ToggleTargetBreakpoint(address, mode, value);
+    }
+    void RemoveAllTargetBreakpoints() override { requests_.RemoveAllTargetBreakpoints(); }
+
+private:
+    TargetRequests& requests_;
 };
 
 // What the last compile left of the program.

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "breakpoint_requests.h"
 #include "msgbox.h"
 #include "target_comm_rig.h"
 #include "resources.h"
@@ -14,11 +13,11 @@
 
 namespace {
 
-using Events = std::vector<std::string>;
+using EditorEvents = std::vector<std::string>;
 
-class FakeEditor : public BreakpointEditor {
+class FakeBreakpointEditor : public BreakpointEditor {
 public:
-    FakeEditor(std::string file, Events& events) : file_(std::move(file)), events_(events) {}
+    FakeBreakpointEditor(std::string file, EditorEvents& events) : file_(std::move(file)), events_(events) {}
     bool HasWindow() override { return window; }
     void GetCaret(int& line, int& index) override {
         line = caretLine;
@@ -37,10 +36,10 @@ private:
         events_.push_back(file_ + " " + what + " " + std::to_string(line) + ":" + std::to_string(column));
     }
     std::string file_;
-    Events& events_;
+    EditorEvents& events_;
 };
 
-class FakeMainWindow : public BreakpointMainWindow {
+class FakeBreakpointWindow : public BreakpointMainWindow {
 public:
     BreakpointEditor* GetEditor(const char* file, int flags) override {
         EXPECT_EQ(flags, 1);
@@ -53,7 +52,7 @@ public:
     ExecutionPointView executionPoint;
 };
 
-class FakeRunControl : public BreakpointRunControl {
+class FakeBreakpointRunControl : public BreakpointRunControl {
 public:
     const TargetRegisterSet& TargetRegisters() override { return registers; }
     bool Starting() override { return starting; }
@@ -73,14 +72,14 @@ public:
     int maximum = 10;
 };
 
-struct Request {
+struct BreakpointRequest {
     uint32_t address;
     uint8_t mode;
     uint16_t value;
-    bool operator==(const Request&) const = default;
+    bool operator==(const BreakpointRequest&) const = default;
 };
 
-class FakeTarget : public BreakpointTarget {
+class RecordingBreakpointTarget : public BreakpointTarget {
 public:
     void ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint16_t value) override {
         requests.push_back({address, mode, value});
@@ -88,12 +87,12 @@ public:
     }
     void RemoveAllTargetBreakpoints() override { ++removeAll; }
 
-    std::vector<Request> requests;
+    std::vector<BreakpointRequest> requests;
     int removeAll = 0;
     bool failing = false;
 };
 
-class FakeProgram : public CompiledProgram {
+class FakeCompiledProgram : public CompiledProgram {
 public:
     uint16_t ProgramExitAddress() override { return exitAddress; }
     const std::vector<ADDR24>& FunctionStartList() override { return starts; }
@@ -121,7 +120,7 @@ protected:
         table.LineTableSnapshot();
     }
 
-    bool ToggleAt(FakeEditor& editor, int line, int index, uint8_t kind = kBreakpointKindRst18) {
+    bool ToggleAt(FakeBreakpointEditor& editor, int line, int index, uint8_t kind = kBreakpointKindRst18) {
         editor.caretLine = line;
         editor.caretIndex = index;
         return breakpoints.ToggleBreakpointAtCaret(kind, &editor);
@@ -138,13 +137,13 @@ protected:
 
     Addr24Window window;
     LineTable table{window};
-    Events events;
-    FakeEditor editorA{"a.c", events};
-    FakeEditor editorM{"m.c", events};
-    FakeMainWindow mainWindow;
-    FakeRunControl runControl;
-    FakeTarget target;
-    FakeProgram program;
+    EditorEvents events;
+    FakeBreakpointEditor editorA{"a.c", events};
+    FakeBreakpointEditor editorM{"m.c", events};
+    FakeBreakpointWindow mainWindow;
+    FakeBreakpointRunControl runControl;
+    RecordingBreakpointTarget target;
+    FakeCompiledProgram program;
     vl::RecordingMessageBoxes boxes;
     CompileStatus status{boxes};
     BreakpointList breakpoints{table, mainWindow, runControl, target, program, status};
@@ -153,7 +152,7 @@ protected:
 TEST_F(BreakpointsTest, TogglingAStatementSetsThenRemovesItsBreakpoint) {
     CompileA();
     EXPECT_TRUE(ToggleAt(editorA, 8, 0));  // line 9 lies in the span of line 8's statement
-    EXPECT_EQ(target.requests, (std::vector<Request>{{0x400F, 2, 0}}));
+    EXPECT_EQ(target.requests, (std::vector<BreakpointRequest>{{0x400F, 2, 0}}));
     ASSERT_EQ(breakpoints.Entries().size(), 1u);
     const bp& set = breakpoints.Entries().front();
     EXPECT_EQ(set.address, 0x4010u);
@@ -161,10 +160,10 @@ TEST_F(BreakpointsTest, TogglingAStatementSetsThenRemovesItsBreakpoint) {
     EXPECT_EQ(set.column, 3);
     EXPECT_EQ(breakpoints.Count(), 1);
     EXPECT_TRUE(breakpoints.IsBreakpointAt(8, 3, MVString("a.c")));
-    EXPECT_EQ(events, (Events{"a.c colour 7:2"}));
+    EXPECT_EQ(events, (EditorEvents{"a.c colour 7:2"}));
 
     EXPECT_TRUE(ToggleAt(editorA, 7, 2));
-    EXPECT_EQ(target.requests.back(), (Request{0x400F, 4, 0}));
+    EXPECT_EQ(target.requests.back(), (BreakpointRequest{0x400F, 4, 0}));
     EXPECT_TRUE(breakpoints.Entries().empty());
     EXPECT_EQ(breakpoints.Count(), 0);
     EXPECT_FALSE(breakpoints.IsBreakpointAt(8, 3, MVString("a.c")));
@@ -176,7 +175,7 @@ TEST_F(BreakpointsTest, TogglingAStatementSetsThenRemovesItsBreakpoint) {
 TEST_F(BreakpointsTest, RequestsReachTheBoardOverTheLink) {
     FacadeRig rig;
     rig.Open();
-    RequestBreakpointTarget linkTarget{rig.requests};
+    TargetBreakpoints linkTarget{rig.requests};
     BreakpointList overLink{table, mainWindow, runControl, linkTarget, program, status};
     CompileA();
     editorA.caretLine = 8;
@@ -202,7 +201,7 @@ TEST_F(BreakpointsTest, SetRequestCarriesTheModeOfTheKindAndThePageOfTheAddress)
     EXPECT_TRUE(ToggleAt(editorA, 0, 0, kBreakpointKindRst20)) << "a.c has no statement: nothing happens";
     CompileA();
     EXPECT_TRUE(ToggleAt(editorA, 7, 0, kBreakpointKindRst20));
-    EXPECT_EQ(target.requests, (std::vector<Request>{{0x12E004, 2, 0}, {0x400F, 18, 0}}));
+    EXPECT_EQ(target.requests, (std::vector<BreakpointRequest>{{0x12E004, 2, 0}, {0x400F, 18, 0}}));
 }
 
 TEST_F(BreakpointsTest, RefusedToggles) {
@@ -235,7 +234,7 @@ TEST_F(BreakpointsTest, ABreakpointOfAnXmemFunctionBeforeARootOneIsFoundAgain) {
     EXPECT_EQ(breakpoints.Entries().front().address, 0x4010u) << "address order";
 
     EXPECT_TRUE(ToggleAt(editorM, 1, 0));
-    EXPECT_EQ(target.requests.back(), (Request{0x05E00F, 4, 0}));
+    EXPECT_EQ(target.requests.back(), (BreakpointRequest{0x05E00F, 4, 0}));
     ASSERT_EQ(breakpoints.Entries().size(), 1u);
     EXPECT_EQ(breakpoints.Entries().front().line, 11);
     EXPECT_EQ(breakpoints.Count(), 1);
@@ -253,7 +252,7 @@ TEST_F(BreakpointsTest, RemovingAllTellsTheBoardOnceAndOnlyWhenThereWereAny) {
     EXPECT_EQ(target.removeAll, 1);
     EXPECT_TRUE(breakpoints.Entries().empty());
     EXPECT_EQ(breakpoints.Count(), 0);
-    EXPECT_EQ(events, (Events{"a.c remove 0:0", "a.c remove 7:2"}));
+    EXPECT_EQ(events, (EditorEvents{"a.c remove 0:0", "a.c remove 7:2"}));
 }
 
 TEST_F(BreakpointsTest, DiscardingKeepsTheCountUntilTheBoardIsCleared) {
@@ -294,7 +293,7 @@ TEST_F(BreakpointsTest, TheExecutionPointKeepsItsColour) {
     breakpoints.MarkBreakpoint(7, 2, true, MVString("m.c"));
     breakpoints.MarkBreakpoint(7, 3, true, MVString("a.c"));
     breakpoints.MarkBreakpoint(1, 1, true, MVString("none.c"));  // no editor
-    EXPECT_EQ(events, (Events{"m.c colour 7:2", "a.c colour 7:3"}));
+    EXPECT_EQ(events, (EditorEvents{"m.c colour 7:2", "a.c colour 7:3"}));
 }
 
 // ---- stops at the exit routine ----
