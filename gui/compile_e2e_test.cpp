@@ -16,7 +16,7 @@
 
 #include "board_rig.h"
 #include "cc_download.h"
-#include "cc_goentry.h"
+#include "compile_session_probe.h"
 #include "command_table.h"
 #include "debugger_windows.h"
 #include "frames.h"
@@ -170,7 +170,7 @@ protected:
     }
     // The program's statements hold the image's bytes in the board's memory.
     void ExpectProgramInBoard() {
-        Compiler& compiler = app_->Session().TheCompiler();
+        Compiler& compiler = CompileSessionProbe::CompilerOf(app_->Session());
         for (uint16_t line : {4, 5}) {
             const ADDR24 address = app_->Session().Lines().LookupCodeAddress(source_.c_str(), line, 5);
             ASSERT_NE(address, 0u) << line;
@@ -219,7 +219,7 @@ TEST_F(CompileEndToEnd, PseudoTerminalStartUpLoadsTheBiosThenCompileAndRun) {
     EXPECT_NE(std::search(raw.begin(), raw.end(), kColdLoader.begin(), kColdLoader.begin() + 3), raw.end());
     EXPECT_NE(std::search(raw.begin(), raw.end(), kPilotBios.begin() + 2, kPilotBios.end()), raw.end());
     EXPECT_TRUE(app_->Environment().IsBiosLoaded);
-    EXPECT_FALSE(app_->Session().Entry().IsBiosReloadNeeded());
+    EXPECT_FALSE(app_->Session().IsBiosReloadNeeded());
 
     OpenProgram();
     Command(vl::kCmCompileToTarget);
@@ -285,7 +285,7 @@ TEST_F(CompileEndToEnd, TcpAsksThePassPhraseOnceWhenRemembered) {
         EXPECT_TRUE(app_->Link().IsTargetConnectionOpen());
     }
     // The network loader keeps the streamed image in the upper half.
-    Compiler& compiler = app_->Session().TheCompiler();
+    Compiler& compiler = CompileSessionProbe::CompilerOf(app_->Session());
     const ADDR24 first = app_->Session().Lines().LookupCodeAddress(source_.c_str(), 4, 5);
     const uint32_t physical = compiler.emission.window.Addr24ToPhysical(first);
     EXPECT_EQ(board_.Memory(ProgramDownload::kSecondHalf + physical, 1)[0], compiler.image.ByteAt(physical));
@@ -309,7 +309,7 @@ TEST_F(CompileEndToEnd, TcpWrongPassPhraseRefusesTheLoad) {
     EXPECT_EQ(Main().Mode(), 0);
     EXPECT_FALSE(app_->Link().IsTargetConnectionOpen());
     EXPECT_TRUE(Arrived(1, 6).empty());
-    EXPECT_TRUE(app_->Session().Entry().IsBiosReloadNeeded());
+    EXPECT_TRUE(app_->Session().IsBiosReloadNeeded());
     EXPECT_FALSE(app_->Progress().IsShown());
     EXPECT_FALSE(Commands().TargetCompileBusy);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

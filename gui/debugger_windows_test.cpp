@@ -29,7 +29,7 @@
 #include <fstream>
 
 #include "cc_cpuword.h"
-#include "cc_goentry.h"
+#include "compile_session_probe.h"
 #include "compile_wiring.h"
 #include "dialog_opt.h"
 #include "dump_window.h"
@@ -552,7 +552,7 @@ TEST_F(DebuggerWindowsTest, DumpDialogWritesBytesAsTextIntoAFile) {
 
 TEST_F(DebuggerWindowsTest, DumpDialogSavesTheWholeFlash) {
     StartDebugging();
-    app_->Session().TheCompiler().frontEnd.macros.DefineMacro("FLASH_SIZE", "64");
+    CompileSessionProbe::CompilerOf(app_->Session()).frontEnd.macros.DefineMacro("FLASH_SIZE", "64");
     Bytes flash(0x40000);
     for (size_t i = 0; i < flash.size(); ++i) flash[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
     board_.SetMemory(0, flash);
@@ -681,7 +681,7 @@ TEST_F(DebuggerWindowsTest, AssemblyWindowUsesTheTablesOfTheProgramsCpu) {
     ASSERT_NE(window, nullptr);
     EXPECT_NE(window->RowText(0).find("halt"), std::string::npos) << window->RowText(0);
     // The compile for the other CPU: the next fill reads the code with its tables.
-    app_->Session().TheCompiler().emission.TargetCpuWord = kCpuTarvex;
+    CompileSessionProbe::CompilerOf(app_->Session()).emission.TargetCpuWord = kCpuTarvex;
     app_->DebuggerCore()->Run().DisassembleAt(0x4000);
     EXPECT_EQ(window->RowText(0).find("halt"), std::string::npos) << window->RowText(0);
     EXPECT_NE(window->RowText(0).find("7600"), std::string::npos) << window->RowText(0);

@@ -17,7 +17,7 @@
 #include "board_rig.h"
 #include "cc_cpuword.h"
 #include "cc_download.h"
-#include "cc_goentry.h"
+#include "compile_session_probe.h"
 #include "command_table.h"
 #include "debug_text_window.h"
 #include "debugger_setup.h"
@@ -195,7 +195,7 @@ TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
     Trigger(vl::kCmCompileToTarget);
     ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
     ASSERT_EQ(Main().Mode(), 1);
-    EXPECT_EQ(app_->Session().TheCompiler().emission.TargetCpuWord, GetParam().cpu);
+    EXPECT_EQ(app_->Session().TargetCpuWord(), GetParam().cpu);
     ScriptThePath();
     Trigger(vl::kCmEditMode);
     Trigger(vl::kCmCompileToTarget);
@@ -289,7 +289,7 @@ TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
         // half of its memory and does not move it into place as a board's
         // loader does: the test moves it, forgets the code read so far and
         // opens the window again.
-        Compiler& compiler = app_->Session().TheCompiler();
+        Compiler& compiler = CompileSessionProbe::CompilerOf(app_->Session());
         const uint32_t main = compiler.emission.window.Addr24ToPhysical(LineAddress(8));
         board_.SetMemory(main, board_.Memory(ProgramDownload::kSecondHalf + main, 64));
         app_->DebuggerCore()->ClearAssemblyCaches();

@@ -609,7 +609,7 @@ TEST_F(Startup, AcceptedEditorAndCompilerOptionsReachTheOpenEditorsAndTheMessage
     });
     application.GetMainFrame()->Actions().Action(91)->trigger();
     ASSERT_EQ(application.FrontEnd().MaxErrors, 3);
-    DiagnosticList& list = application.Session().TheCompiler().frontEnd.diagnostics.list;
+    DiagnosticList& list = application.Session().CompileDiagnostics().list;
     AddErrors(list, 6);
     editors.Messages().Refresh();
     int errors = 0;

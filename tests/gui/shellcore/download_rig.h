@@ -17,7 +17,7 @@
 #include "board_rig.h"
 #include "cc_cpuword.h"
 #include "cc_download.h"
-#include "cc_goentry.h"
+#include "compile_session_probe.h"
 #include "compile_ports.h"
 #include "debug_fakes.h"
 #include "gui/shellcore/fake_frame_editor.h"
@@ -162,7 +162,7 @@ struct DownloadRig {
                             .board = &boardInfo,
                             .progress = &progress,
                             .link = &target}};
-    Compiler& compiler = session.TheCompiler();
+    Compiler& compiler = CompileSessionProbe::CompilerOf(session);
     LineTable& lineTable = session.Lines();
 
     // ---- the debugger, with fakes of the windows ----
@@ -170,14 +170,14 @@ struct DownloadRig {
     FakeHost host;
     FakeStdio stdio;
     CompileStatus status{boxes};
-    SessionProgram compiled{compiler};
+    SessionProgram compiled{session};
     WatchWindowSlot watchSlot;
     TargetBreakpoints boardBreakpoints{requests};
     DebugViews views{requests, lineTable, disassembler, host};
     HostBreakpointWindow breakpointWindow{host, run};
     BreakpointList breakpoints{lineTable, breakpointWindow, run, boardBreakpoints, compiled, status};
     RunControl run{requests, comm, host, views, lineTable, breakpoints, watchSlot, boxes};
-    DriverWatchCompiler watchCompiler{compiler, requests, [this] { return std::string(run.ExecutionPoint().file.Text()); }};
+    DriverWatchCompiler watchCompiler{session.WatchCompile(), requests, [this] { return std::string(run.ExecutionPoint().file.Text()); }};
     WatchEnvironment watchEnvironment{requests, watchCompiler, boxes};
     WatchLists lists{watchEnvironment};
 
