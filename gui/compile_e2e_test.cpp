@@ -14,6 +14,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "app_start_rig.h"
+#include "board_app_rig.h"
 #include "board_rig.h"
 #include "cc_download.h"
 #include "compile_session_probe.h"
@@ -51,13 +53,6 @@ const Bytes kColdLoader = {0x11, 0x22, 0x33, 0x80, 0x24, 0x80};
 const Bytes kPilotBios = {0xAA, 0xBB, 0xCC, 0x01, 0x02};
 constexpr const char* kPhrase = "board secret";
 
-std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-void WriteFile(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // Runs `act` from the event loop each time it is polled until it says it is
 // done: it runs inside whatever the command under test is doing (the progress
 // box's polls, a modal dialog's loop).
@@ -87,33 +82,21 @@ class CompileEndToEnd : public ::testing::Test {
 protected:
     void Start(const Link& link) {
         program_ = folder_.Path() + "program/";
-        CopyInstallTree();
-        WriteFile(program_ + "bios/coldload.bin", Text(kColdLoader));
-        WriteFile(program_ + "bios/pilot.bin", Text(kPilotBios));
-        WriteFile(program_ + "vlwd", "program");
+        CopyInstallTree(VLW_INSTALL_TREE, program_);
+        WriteLoaderFiles(program_, kColdLoader, kPilotBios);
+        WriteWholeFile(program_ + "vlwd", "program");
         source_ = folder_.AddFile("work/prog.c", kProgram);
         uint16_t tcpPort = 0;
-        server_ = std::make_unique<simboard::BoardServer>(board_, !link.tcp);
-        if (link.tcp) {
-            board_.SetNetworkLoader(link.phrase, 1, Bytes(16, 0x5A));
-            server_->ServeTcp(Listen(tcpPort));
-        } else {
-            server_->ServePty(pty_.Release());
-        }
+        if (link.tcp) board_.SetNetworkLoader(link.phrase, 1, Bytes(16, 0x5A));
+        server_ = ServeBoard(board_, pty_, link.tcp, tcpPort);
         if (link.baud) {
             simboard::Faults faults;
             faults.baud = link.baud;
             server_->SetFaults(faults);
         }
-        WriteProject(link.tcp, tcpPort);
+        WriteWholeFile(program_ + "default.vlp", BoardProject(link.tcp, tcpPort));
 
-        vl::AppStart start;
-        start.versionKey = "7.21P";
-        start.programDirectory = program_;
-        start.currentDirectory = folder_.Path();
-        start.configurationDirectory = folder_.Path() + "config/";
-        start.programPath = program_ + "vlwd";
-        start.settingsFile = folder_.Path() + "settings.reg";
+        vl::AppStart start = AppStartIn(folder_, program_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.passPhraseWatcher = &passPhrase_;
@@ -127,27 +110,6 @@ protected:
         if (server_) server_->Stop();
     }
 
-    void CopyInstallTree() {
-        const fs::path tree(VLW_INSTALL_TREE);
-        fs::create_directories(program_);
-        fs::copy_file(tree / "Lib.dir", program_ + "Lib.dir");
-        fs::copy(tree / "bios", program_ + "bios", fs::copy_options::recursive);
-        fs::copy(tree / "lib", program_ + "lib", fs::copy_options::recursive);
-    }
-    // The default project: the link to the simulated board, no DSR check,
-    // replies given two seconds on a loaded machine.
-    void WriteProject(bool tcp, uint16_t tcpPort) {
-        WriteFile(program_ + "default.vlp",
-                  "[COMM]\n"
-                  "port=" + std::to_string(PtyPair::kPort) + "\n"
-                  "use TCP=" + std::to_string(tcp ? 1 : 0) + "\n"
-                  "TCP Port=" + std::to_string(tcpPort) + "\n"
-                  "Net Address=127.0.0.1\n"
-                  "Serial Response Timeout=2000\n"
-                  "Serial Retry Count=3\n"
-                  "Ethernet Response Timeout=2000\n"
-                  "Verify DSR=0\n");
-    }
     void AnswerPrompt(cDlgTCPPassPhrase& dialog) {
         ++prompts_;
         dialog.Form().phrase103->setText(QString::fromStdString(typedPhrase_));

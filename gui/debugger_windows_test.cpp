@@ -66,7 +66,7 @@ protected:
         program_ = folder_.Path() + "program/";
         std::filesystem::create_directories(program_);
         folder_.AddFile("program/Lib.dir", "");
-        lockedFile_ = folder_.AddFile("program/vlwd", "program");
+        folder_.AddFile("program/vlwd", "program");
         factory_.peer = [this](TConnection&, const std::vector<uint8_t>& bytes) { Answer(bytes); };
         board_.SetRegisters(ScriptedRegisters());
         Bytes stack;
@@ -76,13 +76,7 @@ protected:
     }
 
     vl::AppStart Start() {
-        vl::AppStart start;
-        start.versionKey = "7.21P";
-        start.programDirectory = program_;
-        start.currentDirectory = folder_.Path();
-        start.configurationDirectory = folder_.Path() + "config/";
-        start.programPath = lockedFile_;
-        start.settingsFile = folder_.Path() + "settings.reg";
+        vl::AppStart start = AppStartIn(folder_, program_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         return start;
@@ -181,7 +175,6 @@ protected:
 
     TempFolder folder_;
     std::string program_;
-    std::string lockedFile_;
     MemoryLinkFactory factory_;
     simboard::SimBoard board_;
     std::unique_ptr<simboard::Decoder> decoder_;

@@ -22,6 +22,7 @@
 #include "debug_fakes.h"
 #include "gui/shellcore/fake_frame_editor.h"
 #include "gui/shellcore/quiet_main_views.h"
+#include "hex_text.h"
 #include "ide_settings_rig.h"
 #include "modem_lines.h"
 #include "session_program.h"
@@ -97,12 +98,6 @@ private:
     ProgramRunPort& run_;
     std::function<void()> beforeStart_;
 };
-
-inline std::string Hex(ADDR24 address) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", address);
-    return text;
-}
 
 struct DownloadRig {
     DownloadRig(bool tcp, int cpu, const std::string& programText,
