@@ -626,7 +626,7 @@ TEST_F(DebuggerWindowsTest, HelpOfTheWindowsAndDialogsOpensTheirPages) {
         QApplication::sendEvent(window, &press);
     }
     EXPECT_EQ(contexts, (std::vector<uint32_t>{0x2000600, 0x2000700, 0x2000500, 0x1001000, 0x2000400}));
-    EXPECT_TRUE(Shown<cTextRegister>(FamilyWindow::Register)->Command(123));
+    EXPECT_TRUE(Shown<cTextRegister>(FamilyWindow::Register)->Command(vl::kCmHelp));
     EXPECT_EQ(contexts.back(), 0x2000600u);
 
     contexts.clear();
