@@ -23,7 +23,7 @@
 #include "msgbox.h"
 #include "progress.h"
 
-struct EnvironmentState;
+class EnvironmentOwner;
 
 namespace vl {
 
@@ -163,7 +163,7 @@ struct CompileCommandLinks {
     ProgramRunPort& run;
     MainWindowCore& main;
     CommunicationSettings& communication;
-    EnvironmentState& environment;
+    EnvironmentOwner& environment;
     ProgressBox& progress;
     MessageBoxes& boxes;
     std::function<CompileCommandOptions()> options;
@@ -234,7 +234,7 @@ private:
     ProgramRunPort& run_;
     MainWindowCore& main_;
     CommunicationSettings& communication_;
-    EnvironmentState& environment_;
+    EnvironmentOwner& environment_;
     ProgressBox& progress_;
     MessageBoxes& boxes_;
     std::function<CompileCommandOptions()> options_;
