@@ -8,14 +8,7 @@
 #include <string>
 
 #include "cc_decl.h"
-
-// Messages of the initialisers.
-enum : int {
-    kMsgStringLongerThanArray = 424,
-    kMsgValueThroughRuntimeAddress = 546,
-    kMsgArrayWithoutTerminator = 566,
-    kMsgValueComputedAtRuntime = 662,
-};
+#include "message_ids.h"
 
 // Initialiser modes, passed down and returned.
 enum : int {
