@@ -26,6 +26,7 @@
 #include "modem_lines.h"
 #include "progress_box.h"
 #include "resources.h"
+#include "simulated_board_pauses.h"
 #include "screenshot.h"
 #include "temp_folder.h"
 #include "text_edit.h"
@@ -117,6 +118,7 @@ protected:
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.passPhraseWatcher = &passPhrase_;
+        start.pauses = kSimulatedBoardPauses;
         app_ = std::make_unique<vlwApp>(start);
         passPhrase_.answer = [this](cDlgTCPPassPhrase& dialog) { AnswerPrompt(dialog); };
         ASSERT_TRUE(app_->InitInstance());

@@ -28,6 +28,7 @@
 #include "modem_lines.h"
 #include "progress_box.h"
 #include "rangetree.h"
+#include "simulated_board_pauses.h"
 #include "screenshot.h"
 #include "temp_folder.h"
 #include "text_edit.h"
@@ -105,6 +106,7 @@ protected:
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.passPhraseWatcher = &passPhrase_;
+        start.pauses = kSimulatedBoardPauses;
         app_ = std::make_unique<vlwApp>(start);
         passPhrase_.answer = [](cDlgTCPPassPhrase& dialog) {
             dialog.Form().phrase103->setText(kPhrase);

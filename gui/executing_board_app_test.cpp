@@ -23,6 +23,7 @@
 #include "main_frame.h"
 #include "main_window.h"
 #include "modem_lines.h"
+#include "simulated_board_pauses.h"
 #include "screenshot.h"
 #include "temp_folder.h"
 #include "text_edit.h"
@@ -93,6 +94,7 @@ protected:
         start.settingsFile = folder_.Path() + "settings.reg";
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
+        start.pauses = kSimulatedBoardPauses;
         app_ = std::make_unique<vlwApp>(start);
         ASSERT_TRUE(app_->InitInstance());
         app_->GetMainFrame()->resize(1000, 700);

@@ -21,6 +21,7 @@
 #include "pass_phrase_dialog.h"
 #include "progress_box.h"
 #include "rangetree.h"
+#include "simulated_board_pauses.h"
 #include "temp_folder.h"
 #include "text_edit.h"
 #include "ui_pass_phrase_dialog.h"
@@ -99,6 +100,7 @@ protected:
         start.settingsFile = folder_.Path() + "settings.reg";
         start.boxes = &boxes_;
         start.passPhraseWatcher = &passPhrase_;
+        start.pauses = kSimulatedBoardPauses;
         app_ = std::make_unique<vlwApp>(start);
         ASSERT_TRUE(app_->InitInstance());
     }

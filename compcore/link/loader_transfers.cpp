@@ -16,10 +16,6 @@ enum : uint8_t {
     kColdLoaderMessage = 61,
 };
 
-constexpr int kResetPulseMs = 500;
-constexpr int kModemSettleMs = 30;
-constexpr int kStartSettleMs = 100;
-constexpr int kDrainMs = 250;
 constexpr uint8_t kPastEnd = 0xFF;
 constexpr uint8_t kBootstrapMode[] = {0x80, 0x50, 0x40};
 constexpr uint8_t kLoaderBegins[] = {0x80, 0x0E, 0x20};
@@ -186,17 +182,17 @@ int LoaderTransfers::ColdLoaderOverSerial(const std::string& path, uint32_t baud
     // The board is reset into its bootstrap mode: DTR on, then off.
     link.SetSettings(LoaderLineSettings(stored, baud, 1));
     link.OpenPort(kModeRaw);
-    link.BusyWait(kResetPulseMs);
+    link.BusyWait(pauses_.resetPulseMs);
     link.SetSettings(LoaderLineSettings(stored, baud, 0));
     link.OpenPort(kModeRaw);
-    link.BusyWait(kResetPulseMs);
+    link.BusyWait(pauses_.resetPulseMs);
     WriteRawBytes(link, kBootstrapMode);
     link.PurgeInput();
 
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) return kColdLoaderFile;
     WriteRawBytes(link, kLoaderBegins);
-    link.BusyWait(kModemSettleMs);
+    link.BusyWait(pauses_.modemSettleMs);
     const uint32_t before = link.GetModemStatus();
 
     uint8_t triplet[3];
@@ -206,11 +202,11 @@ int LoaderTransfers::ColdLoaderOverSerial(const std::string& path, uint32_t baud
         WriteRawBytes(link, triplet);
     }
     WriteRawBytes(link, kLoaderEnds);
-    link.BusyWait(kStartSettleMs);
+    link.BusyWait(pauses_.startSettleMs);
     const uint32_t after = link.GetModemStatus();
     WriteRawBytes(link, kStartTriplet);
 
-    link.BusyWait(kDrainMs);
+    link.BusyWait(pauses_.drainMs);
     link.WaitOutputEmpty();
     // A cold loader that runs answers by changing DSR; a line without modem
     // status (a pseudo-terminal) cannot show that, so it is not asked.

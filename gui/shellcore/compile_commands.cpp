@@ -16,9 +16,6 @@ namespace {
 // Stages of the target operation (they pick the prefix of link errors).
 enum : int { kStageNone = 0, kStageBiosLoad = 1, kStagePilot = 2, kStageBiosCompile = 3, kStageProgram = 5 };
 
-constexpr int kResetSettleMs = 400;
-constexpr int kBiosStartMs = 55;
-constexpr int kBiosNoteMs = 1500;
 constexpr uint8_t kStartBiosFlash = 2;
 constexpr uint8_t kStartBiosRam = 1;
 
@@ -62,7 +59,8 @@ CompileCommands::CompileCommands(const CompileCommandLinks& links)
       boxes_(links.boxes),
       options_(links.options),
       programDirectory_(links.programDirectory),
-      random_(links.random) {}
+      random_(links.random),
+      pauses_(links.pauses) {}
 
 bool CompileCommands::Tcp() const { return communication_.GetCommSettings().UseTcp != 0; }
 
@@ -182,7 +180,7 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
         main_.StopPollTimer();
         if (Serial() && !environment_.TargetlessBuildActive && !PilotDownloadMode) {
             target_.ResetTarget();
-            target_.Sleep(kResetSettleMs);
+            target_.Sleep(pauses_.resetSettleMs);
         }
     } else {
         Globals().targetOperationStage = kStageBiosCompile;
@@ -367,7 +365,7 @@ void CompileCommands::LoadBios() {
         if (!environment_.CompileBiosFirst && BiosLoadNote && !options_().ndm) {
             if (!progress_.IsShown()) progress_.Show(false, "", "");
             progress_.SetText(GetResourceString(4002));
-            target_.WaitMilliseconds(kBiosNoteMs);
+            target_.WaitMilliseconds(pauses_.biosNoteMs);
             progress_.Hide();
         }
     }
@@ -466,7 +464,7 @@ uint16_t CompileCommands::CompileBios() {
 }
 
 void CompileCommands::ReconnectAtBiosBaudRate() {
-    target_.WaitMilliseconds(kBiosStartMs);
+    target_.WaitMilliseconds(pauses_.biosStartMs);
     if (!environment_.TargetlessBuildActive) {
         target_.StartTargetBios(environment_.MemoryMode == 0 ? kStartBiosFlash : kStartBiosRam);
         SetBaudRate(Rates().Bios);
