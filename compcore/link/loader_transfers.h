@@ -27,7 +27,8 @@ bool BuildPilotBiosImage(const std::vector<uint8_t>& file, uint32_t loadAddress,
 // line change of the reset pulse held, the modem status given time to follow
 // the loader's first bytes and its last ones, and the line left to drain
 // once the start is sent. A real board's reset and bootstrap mode need them;
-// a simulated one takes its bytes in order without them.
+// a simulated one takes its bytes in order without them. A pause of 0 is
+// none.
 struct ColdLoadPauses {
     int resetPulseMs = 500;
     int modemSettleMs = 30;
