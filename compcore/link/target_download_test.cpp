@@ -217,7 +217,7 @@ TEST(TargetDownloadPty, CorruptedAndDroppedFramesAreRepaired) {
 
 TEST(TargetDownloadPty, SilentBoardFailsInBoundedTime) {
     PtyFacade rig;
-    rig.Open(100, 1000);
+    rig.Open(50, 300);
     rig.server.SetReading(false);
     Bytes image = RandomBytes(4096, 5);
     std::string source = rig.AddImage(image);
