@@ -199,14 +199,16 @@ TEST(TargetDownloadPty, BoardInfoDownloadAndReadBack) {
 // Dozens of frames go missing or arrive corrupted, in the download pass and
 // in the repair that reads blocks back; the image still lands whole. Each
 // fault costs a reply time-out, so the time-outs are short and the image
-// small, and the fault rates high enough that the faults stay many.
+// small, and the fault rates high enough that the faults stay many. A reply
+// the time-out misses on a loaded machine only adds a retry the repair
+// absorbs like a fault.
 TEST(TargetDownloadPty, CorruptedAndDroppedFramesAreRepaired) {
     simboard::Faults faults;
     faults.corruptPercent = 8;
     faults.dropPercent = 8;
     faults.seed = 45;
     PtyFacade rig(faults);
-    rig.Open(30, 300);
+    rig.Open(10, 100);
     Bytes image = RandomBytes(32 * 1024, 11);
     std::string source = rig.AddImage(image);
     rig.requests.DownloadFileToTarget(source, "bdl", 0, 0x10000, static_cast<uint32_t>(image.size()), {}, 128, 0);
