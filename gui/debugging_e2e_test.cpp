@@ -28,7 +28,7 @@
 #include "modem_lines.h"
 #include "progress_box.h"
 #include "rangetree.h"
-#include "simulated_board_pauses.h"
+#include "gui/simulated_board_pauses.h"
 #include "screenshot.h"
 #include "temp_folder.h"
 #include "text_edit.h"

@@ -23,7 +23,7 @@
 #include "main_frame.h"
 #include "main_window.h"
 #include "modem_lines.h"
-#include "simulated_board_pauses.h"
+#include "gui/simulated_board_pauses.h"
 #include "screenshot.h"
 #include "temp_folder.h"
 #include "text_edit.h"

@@ -21,7 +21,7 @@
 #include "pass_phrase_dialog.h"
 #include "progress_box.h"
 #include "rangetree.h"
-#include "simulated_board_pauses.h"
+#include "gui/simulated_board_pauses.h"
 #include "temp_folder.h"
 #include "text_edit.h"
 #include "ui_pass_phrase_dialog.h"
