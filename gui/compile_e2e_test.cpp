@@ -82,6 +82,7 @@ struct Link {
     bool tcp = false;
     std::string phrase;  // TCP: the network loader's pass phrase
     int baud = 0;        // the board's pace (0: none)
+    int replyTimeout = 2000;  // ms, serial and TCP
 };
 
 class CompileEndToEnd : public ::testing::Test {
@@ -106,7 +107,7 @@ protected:
             faults.baud = link.baud;
             server_->SetFaults(faults);
         }
-        WriteProject(link.tcp, tcpPort);
+        WriteProject(link.tcp, tcpPort, link.replyTimeout);
 
         vl::AppStart start;
         start.versionKey = "7.21P";
@@ -137,17 +138,18 @@ protected:
         fs::copy(tree / "lib", program_ + "lib", fs::copy_options::recursive);
     }
     // The default project: the link to the simulated board, no DSR check,
-    // replies given two seconds on a loaded machine.
-    void WriteProject(bool tcp, uint16_t tcpPort) {
+    // replies given two seconds on a loaded machine unless the case says.
+    void WriteProject(bool tcp, uint16_t tcpPort, int replyTimeout) {
+        const std::string timeout = std::to_string(replyTimeout);
         WriteFile(program_ + "default.vlp",
                   "[COMM]\n"
                   "port=" + std::to_string(PtyPair::kPort) + "\n"
                   "use TCP=" + std::to_string(tcp ? 1 : 0) + "\n"
                   "TCP Port=" + std::to_string(tcpPort) + "\n"
                   "Net Address=127.0.0.1\n"
-                  "Serial Response Timeout=2000\n"
+                  "Serial Response Timeout=" + timeout + "\n"
                   "Serial Retry Count=3\n"
-                  "Ethernet Response Timeout=2000\n"
+                  "Ethernet Response Timeout=" + timeout + "\n"
                   "Verify DSR=0\n");
     }
     void AnswerPrompt(cDlgTCPPassPhrase& dialog) {
@@ -295,11 +297,12 @@ TEST_F(CompileEndToEnd, TcpAsksThePassPhraseOnceWhenRemembered) {
 
 // A wrong phrase: the loader refuses the login; one box says so, nothing is
 // reported as loaded, the link is closed and the environment stays in edit
-// mode.
+// mode. A request that went out as the loader hung up waits its time-out
+// out, so the time-out is short: a loader that hung up answers nothing late.
 TEST_F(CompileEndToEnd, TcpWrongPassPhraseRefusesTheLoad) {
     typedPhrase_ = "not the phrase";
     remember_ = false;
-    Start({.tcp = true, .phrase = kPhrase});
+    Start({.tcp = true, .phrase = kPhrase, .replyTimeout = 500});
     OpenProgram();
     Command(vl::kCmCompileToTarget);
     EXPECT_EQ(prompts_, 1);
