@@ -163,9 +163,10 @@ struct PtyFacade {
     }
     ~PtyFacade() { comm.CloseTargetConnection(); }
 
-    void Open(int replyTimeout, int downloadTimeout) {
+    void Open(int replyTimeout, int downloadTimeout, int retries = 3) {
         CommSettings settings = LinkSettings(PtyPair::kPort);
         settings.SerialResponseTimeout = replyTimeout;
+        settings.SerialRetryCount = retries;
         settings.EthernetResponseTimeout = downloadTimeout;
         comm.OpenTargetConnection(nullptr, settings, kModePackets);
         requests.RegisterTargetHandlers();
@@ -200,15 +201,15 @@ TEST(TargetDownloadPty, BoardInfoDownloadAndReadBack) {
 // in the repair that reads blocks back; the image still lands whole. Each
 // fault costs a reply time-out, so the time-outs are short and the image
 // small, and the fault rates high enough that the faults stay many. A reply
-// the time-out misses on a loaded machine only adds a retry the repair
-// absorbs like a fault.
+// the short time-out misses on a loaded machine costs a retry like a fault
+// does, so the retries are many too.
 TEST(TargetDownloadPty, CorruptedAndDroppedFramesAreRepaired) {
     simboard::Faults faults;
     faults.corruptPercent = 8;
     faults.dropPercent = 8;
     faults.seed = 45;
     PtyFacade rig(faults);
-    rig.Open(10, 100);
+    rig.Open(10, 100, 8);
     Bytes image = RandomBytes(32 * 1024, 11);
     std::string source = rig.AddImage(image);
     rig.requests.DownloadFileToTarget(source, "bdl", 0, 0x10000, static_cast<uint32_t>(image.size()), {}, 128, 0);
