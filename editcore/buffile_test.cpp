@@ -18,20 +18,12 @@
 
 #include "editcore_messages.h"
 #include "msgbox.h"
+#include "temp_folder.h"
 #include "xerr.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 std::vector<std::string> Lines(cBufLine& buffer) {
     std::vector<std::string> lines;
@@ -112,7 +104,7 @@ TEST_F(BufFileTest, FilesLoadAndSaveBackByteForByte) {
         {"exactly 512", std::string(512, 'w') + "\nx", {std::string(512, 'w'), "x"}, std::string(512, 'w') + "\nx"},
     };
     for (const Case& c : cases) {
-        WriteFile(At("case.c"), c.content);
+        WriteWholeFile(At("case.c"), c.content);
         {
             cBufFile buffer(list, At("case.c").c_str(), false);
             EXPECT_EQ(Lines(buffer), c.lines) << c.name;
@@ -120,13 +112,13 @@ TEST_F(BufFileTest, FilesLoadAndSaveBackByteForByte) {
             EXPECT_EQ(buffer.Undo(), -1) << c.name;
             ASSERT_TRUE(buffer.SaveToFile(At("case.c").c_str(), true)) << c.name;
         }
-        EXPECT_EQ(ReadFile(At("case.c")), c.saved) << c.name;
+        EXPECT_EQ(ReadWholeFile(At("case.c")), c.saved) << c.name;
         EXPECT_TRUE(boxes.shown.empty()) << c.name;
     }
 }
 
 TEST_F(BufFileTest, ALongLineWarnsOnceAndGoesOnTheNextLine) {
-    WriteFile(At("long.c"), std::string(600, 'L'));
+    WriteWholeFile(At("long.c"), std::string(600, 'L'));
     cBufFile buffer(list, At("long.c").c_str(), false);
     EXPECT_EQ(Lines(buffer), (std::vector<std::string>{std::string(512, 'L'), std::string(88, 'L')}));
     ASSERT_EQ(boxes.shown.size(), 1u);
@@ -138,7 +130,7 @@ TEST_F(BufFileTest, ALongLineWarnsOnceAndGoesOnTheNextLine) {
     EXPECT_EQ(cursor.restored, 1);
 
     boxes.shown.clear();
-    WriteFile(At("longer.c"), "a\n" + std::string(1100, 'M') + "\nz\n" + std::string(513, 'N'));
+    WriteWholeFile(At("longer.c"), "a\n" + std::string(1100, 'M') + "\nz\n" + std::string(513, 'N'));
     cBufFile longer(list, At("longer.c").c_str(), false);
     EXPECT_EQ(Lines(longer), (std::vector<std::string>{"a", std::string(512, 'M'), std::string(512, 'M'),
                                                        std::string(76, 'M'), "z", std::string(512, 'N'), "N"}));
@@ -152,7 +144,7 @@ TEST_F(BufFileTest, ALongLineWarnsOnceAndGoesOnTheNextLine) {
 TEST_F(BufFileTest, AFileBeyondTheLineLimitIsNotSavedOverItself) {
     std::string content;
     for (int i = 0; i < 10050; ++i) content += "l" + std::to_string(i) + "\n";
-    WriteFile(At("big.c"), content);
+    WriteWholeFile(At("big.c"), content);
     cBufFile buffer(list, At("big.c").c_str(), false);
     EXPECT_EQ(buffer.LinesUsed(), cBufLine::kMaxLines);
     ASSERT_EQ(boxes.shown.size(), 1u);
@@ -161,10 +153,10 @@ TEST_F(BufFileTest, AFileBeyondTheLineLimitIsNotSavedOverItself) {
 
     EXPECT_FALSE(buffer.SaveToFile(At("big.c").c_str(), true));
     EXPECT_EQ(buffer.LastSaveFailure(), SaveFailure::Incomplete);
-    EXPECT_EQ(ReadFile(At("big.c")), content);
+    EXPECT_EQ(ReadWholeFile(At("big.c")), content);
 
     ASSERT_TRUE(buffer.SaveToFile(At("part.c").c_str(), true));
-    EXPECT_EQ(ReadFile(At("part.c")), content.substr(0, content.find("l10000") - 1));
+    EXPECT_EQ(ReadWholeFile(At("part.c")), content.substr(0, content.find("l10000") - 1));
     EXPECT_FALSE(buffer.IsIncomplete());
 }
 
@@ -177,21 +169,21 @@ TEST_F(BufFileTest, AnUntitledBufferSavedTakesThePathAndLfLineEnds) {
     buffer.SetLine(1, "y", false);
     EXPECT_TRUE(buffer.IsModified());
     ASSERT_TRUE(buffer.SaveToFile(At("new.c").c_str(), true));
-    EXPECT_EQ(ReadFile(At("new.c")), "x\ny");
+    EXPECT_EQ(ReadWholeFile(At("new.c")), "x\ny");
     EXPECT_FALSE(buffer.IsUntitled());
     EXPECT_EQ(buffer.GetPath(), At("new.c"));
     EXPECT_FALSE(buffer.IsModified());
 }
 
 TEST_F(BufFileTest, SavingWithoutAdoptLeavesTheBufferAsItWas) {
-    WriteFile(At("main.c"), "int x;\n");
+    WriteWholeFile(At("main.c"), "int x;\n");
     cBufFile buffer(list, At("main.c").c_str(), false);
     buffer.SetMarker(0);
     buffer.BeginChange(0, 0);
     buffer.SetLine(0, "int y;", false);
     buffer.EndChange(0);
     ASSERT_TRUE(buffer.SaveToFile(At("main.bak").c_str(), false));
-    EXPECT_EQ(ReadFile(At("main.bak")), "int y;\n");
+    EXPECT_EQ(ReadWholeFile(At("main.bak")), "int y;\n");
     EXPECT_EQ(buffer.GetPath(), At("main.c"));
     EXPECT_TRUE(buffer.IsModified());
     EXPECT_NE(buffer.Undo(), -1);
@@ -214,7 +206,7 @@ TEST_F(BufFileTest, AMissingFileOpensEmptyAndLeavesNoFile) {
 }
 
 TEST_F(BufFileTest, AnUnreadableFileIsReportedAndLeftAlone) {
-    WriteFile(At("locked.c"), "keep me\n");
+    WriteWholeFile(At("locked.c"), "keep me\n");
     std::vector<std::function<void()>> ways = {[&] { disk.failOpen = true; }};
     if (geteuid() != 0) ways.push_back([&] { chmod(At("locked.c").c_str(), 0200); });
     for (auto& makeUnreadable : ways) {
@@ -222,7 +214,7 @@ TEST_F(BufFileTest, AnUnreadableFileIsReportedAndLeftAlone) {
         EXPECT_THROW(cBufFile(list, At("locked.c").c_str(), false), xFileOpen);
         disk.failOpen = false;
         chmod(At("locked.c").c_str(), 0644);
-        EXPECT_EQ(ReadFile(At("locked.c")), "keep me\n");
+        EXPECT_EQ(ReadWholeFile(At("locked.c")), "keep me\n");
     }
     fs::create_directory(dir / "folder.c");  // opens, but reading fails
     EXPECT_THROW(cBufFile(list, At("folder.c").c_str(), false), xFileOpen);
@@ -231,7 +223,7 @@ TEST_F(BufFileTest, AnUnreadableFileIsReportedAndLeftAlone) {
 
 TEST_F(BufFileTest, AFailedSaveKeepsTheOriginalAndLeavesNoTemporary) {
     const std::string original(4000, 'o');
-    WriteFile(At("keep.c"), original);
+    WriteWholeFile(At("keep.c"), original);
     cBufFile buffer(list, At("keep.c").c_str(), false);
     buffer.SetLine(0, "changed", false);
 
@@ -254,7 +246,7 @@ TEST_F(BufFileTest, AFailedSaveKeepsTheOriginalAndLeavesNoTemporary) {
     EXPECT_FALSE(saved);
     EXPECT_EQ(buffer.LastSaveFailure(), SaveFailure::WriteFailed);
 
-    EXPECT_EQ(ReadFile(At("keep.c")), original);
+    EXPECT_EQ(ReadWholeFile(At("keep.c")), original);
     EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"keep.c"});
     EXPECT_TRUE(buffer.IsModified());
 
@@ -264,7 +256,7 @@ TEST_F(BufFileTest, AFailedSaveKeepsTheOriginalAndLeavesNoTemporary) {
 }
 
 TEST_F(BufFileTest, SavingKeepsTheFilesPermissions) {
-    WriteFile(At("mode.c"), "a\n");
+    WriteWholeFile(At("mode.c"), "a\n");
     chmod(At("mode.c").c_str(), 0640);
     cBufFile buffer(list, At("mode.c").c_str(), false);
     buffer.SetLine(0, "b", false);
@@ -274,7 +266,7 @@ TEST_F(BufFileTest, SavingKeepsTheFilesPermissions) {
 }
 
 TEST_F(BufFileTest, ADamagedPageFileRefusesToSaveOverTheFile) {
-    WriteFile(At("page.c"), "text\n");
+    WriteWholeFile(At("page.c"), "text\n");
     cBufFile buffer(list, At("page.c").c_str(), false);
     buffer.Probe().failWrites = true;
     for (int i = 0; i < 40; ++i) {  // enough pages to push some out of the cache
@@ -285,13 +277,13 @@ TEST_F(BufFileTest, ADamagedPageFileRefusesToSaveOverTheFile) {
     EXPECT_EQ(boxes.shown.size(), 1u);
     EXPECT_FALSE(buffer.SaveToFile(At("page.c").c_str(), true));
     EXPECT_EQ(buffer.LastSaveFailure(), SaveFailure::Damaged);
-    EXPECT_EQ(ReadFile(At("page.c")), "text\n");
+    EXPECT_EQ(ReadWholeFile(At("page.c")), "text\n");
     EXPECT_TRUE(buffer.SaveToFile(At("rescue.c").c_str(), false));
 }
 
 TEST_F(BufFileTest, OpenBuffersAreFoundByTheirNameOnDisk) {
-    WriteFile(At("main.c"), "m\n");
-    WriteFile(At("other.c"), "o\n");
+    WriteWholeFile(At("main.c"), "m\n");
+    WriteWholeFile(At("other.c"), "o\n");
     EXPECT_EQ(list.FindOpenBuffer(nullptr), nullptr);
     cBufFile untitled(list, nullptr, true);
     auto main = std::make_unique<cBufFile>(list, At("MAIN.C").c_str(), false);
@@ -308,13 +300,13 @@ TEST_F(BufFileTest, OpenBuffersAreFoundByTheirNameOnDisk) {
 
     main->SetLine(0, "saved", false);
     ASSERT_TRUE(main->SaveToFile(At("Main.C").c_str(), true));
-    EXPECT_EQ(ReadFile(At("main.c")), "saved\n");  // no second, differently named file
+    EXPECT_EQ(ReadWholeFile(At("main.c")), "saved\n");  // no second, differently named file
     main.reset();
     EXPECT_EQ(list.FindOpenBuffer(At("main.c").c_str()), nullptr);
 }
 
 TEST_F(BufFileTest, ACopyHasTheSameLinesPathAndDebugInformation) {
-    WriteFile(At("three.c"), "1\n2\n3");
+    WriteWholeFile(At("three.c"), "1\n2\n3");
     cBufFile source(list, At("three.c").c_str(), false);
     {
         cBufFile copy(source);
@@ -346,13 +338,13 @@ TEST_F(BufFileTest, AFullLineBeginningOnTheLastByteOfAPageStaysWhole) {
     for (const std::string& line : lines) content += (content.empty() ? "" : "\n") + line;
     // Later lines push the pages of the first two out of the cache.
     for (int i = 0; i < 40; ++i) content += "\n" + std::string(300, static_cast<char>('d' + i % 20));
-    WriteFile(At("edge.c"), content);
+    WriteWholeFile(At("edge.c"), content);
     {
         cBufFile buffer(list, At("edge.c").c_str(), false);
         EXPECT_EQ(Lines(buffer)[1], lines[1]);
         ASSERT_TRUE(buffer.SaveToFile(At("edge.c").c_str(), true));
     }
-    EXPECT_EQ(ReadFile(At("edge.c")), content);
+    EXPECT_EQ(ReadWholeFile(At("edge.c")), content);
 }
 
 // Lines of random lengths, many of them full and placed so that their
@@ -394,7 +386,7 @@ TEST_F(BufFileTest, RandomLinesAtPageEdgesSurviveEditingUndoAndSaving) {
         }
         std::string content;
         for (std::size_t i = 0; i < model.size(); ++i) content += (i ? "\n" : "") + model[i];
-        WriteFile(At("random.c"), content);
+        WriteWholeFile(At("random.c"), content);
 
         cBufFile buffer(list, At("random.c").c_str(), false);
         ASSERT_EQ(Lines(buffer), model);
@@ -454,7 +446,7 @@ TEST_F(BufFileTest, RandomLinesAtPageEdgesSurviveEditingUndoAndSaving) {
         ASSERT_TRUE(buffer.SaveToFile(At("random.c").c_str(), true));
         content.clear();
         for (std::size_t i = 0; i < model.size(); ++i) content += (i ? "\n" : "") + model[i];
-        EXPECT_EQ(ReadFile(At("random.c")), content);
+        EXPECT_EQ(ReadWholeFile(At("random.c")), content);
         cBufFile reread(list, At("random.c").c_str(), false);
         EXPECT_EQ(Lines(reread), model);
     }
@@ -464,7 +456,7 @@ TEST_F(BufFileTest, RandomLinesAtPageEdgesSurviveEditingUndoAndSaving) {
 // to, with its permissions; the link stays a link.
 TEST_F(BufFileTest, SavingThroughALinkWritesTheFileItPointsTo) {
     fs::create_directories(dir / "real");
-    WriteFile(dir / "real/a.c", "old\n");
+    WriteWholeFile(dir / "real/a.c", "old\n");
     chmod((dir / "real/a.c").c_str(), 0640);
     fs::create_symlink("real/a.c", dir / "link.c");
     {
@@ -473,14 +465,14 @@ TEST_F(BufFileTest, SavingThroughALinkWritesTheFileItPointsTo) {
         ASSERT_TRUE(buffer.SaveToFile(At("link.c").c_str(), true));
     }
     EXPECT_TRUE(fs::is_symlink(dir / "link.c"));
-    EXPECT_EQ(ReadFile(dir / "real/a.c"), "new\n");
+    EXPECT_EQ(ReadWholeFile(dir / "real/a.c"), "new\n");
     struct stat info;
     ASSERT_EQ(stat((dir / "real/a.c").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST_F(BufFileTest, WriteToStreamGivesEveryLine) {
-    WriteFile(At("s.c"), "a\r\nb\r\n");
+    WriteWholeFile(At("s.c"), "a\r\nb\r\n");
     cBufFile buffer(list, At("s.c").c_str(), false);
     std::ostringstream out;
     EXPECT_EQ(buffer.WriteToStream(out), 3);
@@ -494,8 +486,8 @@ namespace {
 // The modified buffers' texts go to copies in the recovery folder, never over
 // the files; the next start finds each copy with the file it belongs to.
 TEST_F(BufFileTest, ModifiedBuffersLeaveRecoveryCopiesAndTheFilesStayAsTheyWere) {
-    WriteFile(At("main.c"), "int x;\nint y;\n");
-    WriteFile(At("other.c"), "int z;\n");
+    WriteWholeFile(At("main.c"), "int x;\nint y;\n");
+    WriteWholeFile(At("other.c"), "int z;\n");
     cBufFile edited(list, At("main.c").c_str(), false);
     cBufFile untouched(list, At("other.c").c_str(), false);
     cBufFile untitled(list, nullptr, true);
@@ -504,7 +496,7 @@ TEST_F(BufFileTest, ModifiedBuffersLeaveRecoveryCopiesAndTheFilesStayAsTheyWere)
 
     vl::RecoveryCopies copies(At("config/recovery/"));
     EXPECT_EQ(copies.KeepModified(list), 2);
-    EXPECT_EQ(ReadFile(At("main.c")), "int x;\nint y;\n");
+    EXPECT_EQ(ReadWholeFile(At("main.c")), "int x;\nint y;\n");
     const std::vector<vl::RecoveredText> pending = copies.Pending();
     ASSERT_EQ(pending.size(), 2u);
     EXPECT_EQ(pending[0].copyPath, At("config/recovery/Untitled.recovered"));
@@ -524,14 +516,14 @@ TEST_F(BufFileTest, ModifiedBuffersLeaveRecoveryCopiesAndTheFilesStayAsTheyWere)
 }
 
 TEST_F(BufFileTest, AFolderThatCannotBeMadeKeepsNothingAndTouchesNoFile) {
-    WriteFile(At("blocked"), "a file where the folder would be");
-    WriteFile(At("main.c"), "int x;\n");
+    WriteWholeFile(At("blocked"), "a file where the folder would be");
+    WriteWholeFile(At("main.c"), "int x;\n");
     cBufFile edited(list, At("main.c").c_str(), false);
     edited.SetLine(0, "int changed;", false);
     vl::RecoveryCopies copies(At("blocked/recovery/"));
     EXPECT_EQ(copies.KeepModified(list), 0);
     EXPECT_TRUE(copies.Pending().empty());
-    EXPECT_EQ(ReadFile(At("main.c")), "int x;\n");
+    EXPECT_EQ(ReadWholeFile(At("main.c")), "int x;\n");
 }
 
 }  // namespace

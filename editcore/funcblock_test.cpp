@@ -15,14 +15,10 @@
 #include "funcbrowse.h"
 #include "funcdesc.h"
 #include "library_fixture.h"
+#include "temp_folder.h"
 #include "xerr.h"
 
 namespace funcblock_test {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // One library scanned into its two entries, the descriptions registered.
 struct ScannedLibrary {
@@ -63,7 +59,8 @@ const std::vector<std::string> kPutsLines = {
 };
 
 TEST_F(DescriptionBlocks, PlainAndEncipheredLibrariesGiveTheSameBlock) {
-    const std::string plain = folder.AddFile("lib/StdIo.c", ReadFile((TestDataDirectory() / "libs/lib/StdIo.lib").string()));
+    const std::string plain =
+        folder.AddFile("lib/StdIo.c", ReadWholeFile((TestDataDirectory() / "libs/lib/StdIo.lib").string()));
     vl::RecordingMessageBoxes cipherBoxes;
     TMVEncrypt writer(cipherBoxes, plain.c_str(), rig.links.libraryKey, kCipherVersion, "lib", "StdIo, enciphered");
     const std::string enciphered = folder.Path() + "lib/StdIo.lib";
@@ -98,7 +95,8 @@ TEST_F(DescriptionBlocks, LineEndsOfEveryKindLoseOnlyTheLineEnd) {
 }
 
 TEST_F(DescriptionBlocks, AMissingLibraryOrEntryIs5023WithItsPath) {
-    const std::string path = folder.AddFile("lib/Gone.lib", ReadFile((TestDataDirectory() / "libs/lib/StdIo.lib").string()));
+    const std::string path =
+        folder.AddFile("lib/Gone.lib", ReadWholeFile((TestDataDirectory() / "libs/lib/StdIo.lib").string()));
     ScannedLibrary library(rig, path);
     const MModEntry* entry = library.Find("puts");
     ASSERT_NE(entry, nullptr);

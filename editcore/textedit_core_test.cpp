@@ -18,13 +18,6 @@ namespace textedit_test {
 
 using namespace textcore_test;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
-
 class SavesDebugInfo final : public DebugInfoStore {
 public:
     std::unique_ptr<DebugInfo> Create() override { return std::make_unique<DebugInfo>(); }
@@ -86,7 +79,7 @@ struct TextEditTest : ::testing::Test {
     ~TextEditTest() override { fs::remove_all(dir); }
     std::string At(const std::string& name) const { return (dir / name).string(); }
     std::unique_ptr<View> Open(const std::string& name, const std::string& content) {
-        WriteFile(At(name), content);
+        WriteWholeFile(At(name), content);
         return std::make_unique<View>(views, state, At(name).c_str());
     }
     std::unique_ptr<View> Untitled(const std::vector<std::string>& lines) {
@@ -152,8 +145,8 @@ TEST_F(TextEditTest, SaveAsFromOneOfTwoViewsLeavesTheOtherOnTheOldFile) {
     EXPECT_EQ(first->core.GetFileName(), At("b.c"));
     EXPECT_EQ(BufferLines(second->core.File())[0], "new old") << "the other keeps the text as it was";
     EXPECT_TRUE(second->core.File().IsModified());
-    EXPECT_EQ(ReadFile(At("a.c")), "old\n");
-    EXPECT_EQ(ReadFile(At("b.c")), "new old\n");
+    EXPECT_EQ(ReadWholeFile(At("a.c")), "old\n");
+    EXPECT_EQ(ReadWholeFile(At("b.c")), "new old\n");
     EXPECT_FALSE(first->core.File().IsModified());
     EXPECT_EQ(lock.events, "rt");
     EXPECT_EQ(dialogs.starts, std::vector<std::string>{At("a.c")});
@@ -172,12 +165,12 @@ TEST_F(TextEditTest, SaveAsOntoAModifiedFileOpenElsewhereAsksFirst) {
     EXPECT_NE(boxes.shown[0].text.find(At("b.c")), std::string::npos);
     EXPECT_EQ(BufferLines(target->core.File())[0], "unsaved theirs");
     EXPECT_EQ(mine->core.GetFileName(), At("a.c"));
-    EXPECT_EQ(ReadFile(At("b.c")), "theirs\n");
+    EXPECT_EQ(ReadWholeFile(At("b.c")), "theirs\n");
 
     EXPECT_TRUE(mine->core.SaveAs());
     EXPECT_EQ(&target->core.File(), &mine->core.File()) << "both views now show the saved text";
     EXPECT_EQ(BufferLines(target->core.File())[0], "mine");
-    EXPECT_EQ(ReadFile(At("b.c")), "mine\n");
+    EXPECT_EQ(ReadWholeFile(At("b.c")), "mine\n");
     EXPECT_EQ(mine->core.RingNext(), &target->core);
 }
 
@@ -200,7 +193,7 @@ TEST_F(TextEditTest, AFailedSaveShowsTheNameAndReasonAndKeepsTheTextModified) {
     EXPECT_EQ(boxes.shown[0].kind, vl::BoxKind::Warning);
     EXPECT_GT(boxes.shown[0].text.find('\n'), 0u) << "the reason follows the name";
     EXPECT_TRUE(view->core.File().IsModified());
-    EXPECT_EQ(ReadFile(At("a.c")), "text\n");
+    EXPECT_EQ(ReadWholeFile(At("a.c")), "text\n");
     EXPECT_EQ(lock.events, "rt");
 }
 
@@ -211,7 +204,7 @@ TEST_F(TextEditTest, AnUntitledTextSavesThroughTheDialog) {
     dialogs.saveName = At("new.c");
     EXPECT_TRUE(view->core.Save());
     EXPECT_EQ(dialogs.starts, (std::vector<std::string>{"", ""}));
-    EXPECT_EQ(ReadFile(At("new.c")), "x");
+    EXPECT_EQ(ReadWholeFile(At("new.c")), "x");
     EXPECT_FALSE(view->core.IsUntitled());
     EXPECT_EQ(views.DialogRecord().initialFolder, dir.string());
 }
@@ -220,8 +213,8 @@ TEST_F(TextEditTest, TheBackupGoesBesideTheFileAndLeavesTheTextAlone) {
     auto view = Open("main.c", "int x;\n");
     Type(view->core, "/*c*/");
     view->core.WriteBackup();
-    EXPECT_EQ(ReadFile(At("main.bak")), "/*c*/int x;\n");
-    EXPECT_EQ(ReadFile(At("main.c")), "int x;\n");
+    EXPECT_EQ(ReadWholeFile(At("main.bak")), "/*c*/int x;\n");
+    EXPECT_EQ(ReadWholeFile(At("main.c")), "int x;\n");
     EXPECT_TRUE(view->core.File().IsModified());
     EXPECT_EQ(view->core.GetFileName(), At("main.c"));
 }

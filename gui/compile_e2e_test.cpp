@@ -14,19 +14,21 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "app_start_rig.h"
+#include "board_app_rig.h"
 #include "board_rig.h"
 #include "cc_download.h"
-#include "cc_goentry.h"
+#include "compile_session_probe.h"
 #include "command_table.h"
 #include "debugger_windows.h"
 #include "frames.h"
 #include "gui/pass_phrase_test_support.h"
+#include "gui/simulated_board_pauses.h"
 #include "main_frame.h"
 #include "main_window.h"
 #include "modem_lines.h"
 #include "progress_box.h"
 #include "resources.h"
-#include "gui/simulated_board_pauses.h"
 #include "screenshot.h"
 #include "temp_folder.h"
 #include "text_edit.h"
@@ -51,13 +53,6 @@ constexpr const char* kProgram =
 const Bytes kColdLoader = {0x11, 0x22, 0x33, 0x80, 0x24, 0x80};
 const Bytes kPilotBios = {0xAA, 0xBB, 0xCC, 0x01, 0x02};
 constexpr const char* kPhrase = "board secret";
-
-std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-void WriteFile(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // Runs `act` from the event loop each time it is polled until it says it is
 // done: it runs inside whatever the command under test is doing (the progress
@@ -89,33 +84,21 @@ class CompileEndToEnd : public ::testing::Test {
 protected:
     void Start(const Link& link) {
         program_ = folder_.Path() + "program/";
-        CopyInstallTree();
-        WriteFile(program_ + "bios/coldload.bin", Text(kColdLoader));
-        WriteFile(program_ + "bios/pilot.bin", Text(kPilotBios));
-        WriteFile(program_ + "vlwd", "program");
+        CopyInstallTree(VLW_INSTALL_TREE, program_);
+        WriteLoaderFiles(program_, kColdLoader, kPilotBios);
+        WriteWholeFile(program_ + "vlwd", "program");
         source_ = folder_.AddFile("work/prog.c", kProgram);
         uint16_t tcpPort = 0;
-        server_ = std::make_unique<simboard::BoardServer>(board_, !link.tcp);
-        if (link.tcp) {
-            board_.SetNetworkLoader(link.phrase, 1, Bytes(16, 0x5A));
-            server_->ServeTcp(Listen(tcpPort));
-        } else {
-            server_->ServePty(pty_.Release());
-        }
+        if (link.tcp) board_.SetNetworkLoader(link.phrase, 1, Bytes(16, 0x5A));
+        server_ = ServeBoard(board_, pty_, link.tcp, tcpPort);
         if (link.baud) {
             simboard::Faults faults;
             faults.baud = link.baud;
             server_->SetFaults(faults);
         }
-        WriteProject(link.tcp, tcpPort, link.replyTimeout);
+        WriteWholeFile(program_ + "default.vlp", BoardProject(link.tcp, tcpPort, link.replyTimeout));
 
-        vl::AppStart start;
-        start.versionKey = "7.21P";
-        start.programDirectory = program_;
-        start.currentDirectory = folder_.Path();
-        start.configurationDirectory = folder_.Path() + "config/";
-        start.programPath = program_ + "vlwd";
-        start.settingsFile = folder_.Path() + "settings.reg";
+        vl::AppStart start = AppStartIn(folder_, program_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.passPhraseWatcher = &passPhrase_;
@@ -130,28 +113,6 @@ protected:
         if (server_) server_->Stop();
     }
 
-    void CopyInstallTree() {
-        const fs::path tree(VLW_INSTALL_TREE);
-        fs::create_directories(program_);
-        fs::copy_file(tree / "Lib.dir", program_ + "Lib.dir");
-        fs::copy(tree / "bios", program_ + "bios", fs::copy_options::recursive);
-        fs::copy(tree / "lib", program_ + "lib", fs::copy_options::recursive);
-    }
-    // The default project: the link to the simulated board, no DSR check,
-    // replies given two seconds on a loaded machine unless the case says.
-    void WriteProject(bool tcp, uint16_t tcpPort, int replyTimeout) {
-        const std::string timeout = std::to_string(replyTimeout);
-        WriteFile(program_ + "default.vlp",
-                  "[COMM]\n"
-                  "port=" + std::to_string(PtyPair::kPort) + "\n"
-                  "use TCP=" + std::to_string(tcp ? 1 : 0) + "\n"
-                  "TCP Port=" + std::to_string(tcpPort) + "\n"
-                  "Net Address=127.0.0.1\n"
-                  "Serial Response Timeout=" + timeout + "\n"
-                  "Serial Retry Count=3\n"
-                  "Ethernet Response Timeout=" + timeout + "\n"
-                  "Verify DSR=0\n");
-    }
     void AnswerPrompt(cDlgTCPPassPhrase& dialog) {
         ++prompts_;
         dialog.Form().phrase103->setText(QString::fromStdString(typedPhrase_));
@@ -174,7 +135,7 @@ protected:
     }
     // The program's statements hold the image's bytes in the board's memory.
     void ExpectProgramInBoard() {
-        Compiler& compiler = app_->Session().TheCompiler();
+        Compiler& compiler = CompileSessionProbe::CompilerOf(app_->Session());
         for (uint16_t line : {4, 5}) {
             const ADDR24 address = app_->Session().Lines().LookupCodeAddress(source_.c_str(), line, 5);
             ASSERT_NE(address, 0u) << line;
@@ -223,7 +184,7 @@ TEST_F(CompileEndToEnd, PseudoTerminalStartUpLoadsTheBiosThenCompileAndRun) {
     EXPECT_NE(std::search(raw.begin(), raw.end(), kColdLoader.begin(), kColdLoader.begin() + 3), raw.end());
     EXPECT_NE(std::search(raw.begin(), raw.end(), kPilotBios.begin() + 2, kPilotBios.end()), raw.end());
     EXPECT_TRUE(app_->Environment().IsBiosLoaded);
-    EXPECT_FALSE(app_->Session().Entry().IsBiosReloadNeeded());
+    EXPECT_FALSE(app_->Session().IsBiosReloadNeeded());
 
     OpenProgram();
     Command(vl::kCmCompileToTarget);
@@ -289,7 +250,7 @@ TEST_F(CompileEndToEnd, TcpAsksThePassPhraseOnceWhenRemembered) {
         EXPECT_TRUE(app_->Link().IsTargetConnectionOpen());
     }
     // The network loader keeps the streamed image in the upper half.
-    Compiler& compiler = app_->Session().TheCompiler();
+    Compiler& compiler = CompileSessionProbe::CompilerOf(app_->Session());
     const ADDR24 first = app_->Session().Lines().LookupCodeAddress(source_.c_str(), 4, 5);
     const uint32_t physical = compiler.emission.window.Addr24ToPhysical(first);
     EXPECT_EQ(board_.Memory(ProgramDownload::kSecondHalf + physical, 1)[0], compiler.image.ByteAt(physical));
@@ -314,7 +275,7 @@ TEST_F(CompileEndToEnd, TcpWrongPassPhraseRefusesTheLoad) {
     EXPECT_EQ(Main().Mode(), 0);
     EXPECT_FALSE(app_->Link().IsTargetConnectionOpen());
     EXPECT_TRUE(Arrived(1, 6).empty());
-    EXPECT_TRUE(app_->Session().Entry().IsBiosReloadNeeded());
+    EXPECT_TRUE(app_->Session().IsBiosReloadNeeded());
     EXPECT_FALSE(app_->Progress().IsShown());
     EXPECT_FALSE(Commands().TargetCompileBusy);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -7,8 +7,6 @@
 #include <filesystem>
 
 #include "appglobals.h"
-#include "cc_lib.h"
-#include "cc_goentry.h"
 #include "command_actions.h"
 #include "command_table.h"
 #include "diskpath.h"
@@ -194,11 +192,11 @@ void ShellCompileCommands::Register(CommandRegistry& registry) {
     vlwApp& app = app_;
     registry.SetHandler(kCmInformation, [&] {
         main.Run([&] {
-            Compiler& compiler = app.Session().TheCompiler();
+            const CompileInformation information = app.Session().Information();
             CompileInfoSource source;
-            source.mmu = compiler.mmu;
-            source.window = compiler.emission.window;
-            source.boardType = compiler.parseState.board.productId;
+            source.mmu = information.mmu;
+            source.window = information.window;
+            source.boardType = information.boardType;
             cDlgInfo dialog(main.window(), ShellDialogHelp(), source);
             dialog.exec();
         });

@@ -1,6 +1,5 @@
 #include "debugger_setup.h"
 
-#include "cc_goentry.h"
 #include "frames.h"
 #include "main_window.h"
 
@@ -87,16 +86,15 @@ DebugTextWindow* MainWindowDebuggerHost::ShowWindow(DebugWindowKind kind) {
 
 AppDebugger::AppDebugger(const AppDebuggerLinks& links)
     : requests_(links.requests), boxes_(links.boxes), host_(links.main),
-      disassemblerHost_(links.session.TheCompiler()),
-      disassembler_(&links.session.TheCompiler().symbols, &disassemblerHost_),
-      program_(links.session.TheCompiler()), boardBreakpoints_(links.requests),
+      disassembler_(&links.session.Symbols(), &links.session.DisassemblerSymbolHost()),
+      program_(links.session), boardBreakpoints_(links.requests),
       views_(links.requests, links.session.Lines(), disassembler_, host_,
-             [&compiler = links.session.TheCompiler()] { return static_cast<int>(compiler.emission.TargetCpuWord); }),
+             [&session = links.session] { return static_cast<int>(session.TargetCpuWord()); }),
       breakpointWindow_(host_, run_),
       breakpoints_(links.session.Lines(), breakpointWindow_, run_, boardBreakpoints_, program_,
-                   links.session.TheCompiler().frontEnd.status),
+                   links.session.Status()),
       run_(links.requests, links.comm, host_, views_, links.session.Lines(), breakpoints_, watchSlot_, links.boxes),
-      watchCompiler_(links.session.TheCompiler(), links.requests,
+      watchCompiler_(links.session.WatchCompile(), links.requests,
                      [this] { return std::string(run_.ExecutionPoint().file.Text()); }),
       environment_(links.requests, watchCompiler_, links.boxes), lists_(environment_) {}
 

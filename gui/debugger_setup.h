@@ -114,7 +114,6 @@ private:
     TargetRequests& requests_;
     MessageBoxes& boxes_;
     MainWindowDebuggerHost host_;
-    SessionDisassemblerHost disassemblerHost_;
     Disassembler disassembler_;
     SessionProgram program_;
     TargetBreakpoints boardBreakpoints_;

@@ -1,6 +1,5 @@
 #include "debugger_windows.h"
 
-#include "appglobals.h"
 #include "dialog_opt.h"
 #include "shell_editors.h"
 #include "frame_host.h"
@@ -205,10 +204,10 @@ void DebuggerWindows::RegisterCommands(CommandRegistry& registry) {
          }},
         {kCmRunChecked, [this] { CmRunChecked(); }, nullptr},
         {kCmRunNoPolling, [this] { CmRunNoPolling(); }, [this] { return EditorExists() && Mode() == 1; }},
-        {kCmStepOver, [this] { CmStep(kCmStepOver); }, stopped},
-        {kCmTraceInto, [this] { CmStep(kCmTraceInto); }, stopped},
-        {kCmStepOverSource, [this] { CmStep(kCmStepOverSource); }, stopped},
-        {kCmTraceIntoSource, [this] { CmStep(kCmTraceIntoSource); }, stopped},
+        {kCmStepOver, [this] { CmStep(StepCommand::Over); }, stopped},
+        {kCmTraceInto, [this] { CmStep(StepCommand::TraceInto); }, stopped},
+        {kCmStepOverSource, [this] { CmStep(StepCommand::OverSource); }, stopped},
+        {kCmTraceIntoSource, [this] { CmStep(StepCommand::TraceIntoSource); }, stopped},
         {kCmResetProgram, [this] { CmResetProgram(); }, stopped},
         {kCmStopProgram, [this] { CmStopProgram(); }, [this] { return Mode() == 2; }},
         {kCmToggleInterruptPriority, [this] { CmToggleInterruptPriority(); }, stopped},
@@ -256,10 +255,8 @@ void DebuggerWindows::CloseWindow(FamilyWindow window) {
     }
 }
 
-void DebuggerWindows::CmEditModeStep() {
-    Globals().targetOperationStage = 0;
-    links_.main.SetDebugMode(0);
-}
+// Edit mode ends the run state's stage.
+void DebuggerWindows::CmEditModeStep() { links_.main.SetDebugMode(0); }
 
 void DebuggerWindows::CmEditMode() {
     links_.main.Run([this] { CmEditModeStep(); });
@@ -298,7 +295,7 @@ void DebuggerWindows::CmRunNoPolling() {
     });
 }
 
-void DebuggerWindows::CmStep(int command) {
+void DebuggerWindows::CmStep(StepCommand command) {
     WithTimerStopped([this, command] { links_.debugger.Run().StepByCommand(command); });
 }
 

@@ -79,7 +79,7 @@ public:
     void CmRun();
     void CmRunChecked();
     void CmRunNoPolling();
-    void CmStep(int command);
+    void CmStep(StepCommand command);
     void CmResetProgram();
     void CmStopProgram();
     void CmToggleInterruptPriority();

@@ -29,7 +29,7 @@
 #include <fstream>
 
 #include "cc_cpuword.h"
-#include "cc_goentry.h"
+#include "compile_session_probe.h"
 #include "compile_wiring.h"
 #include "dialog_opt.h"
 #include "dump_window.h"
@@ -66,7 +66,7 @@ protected:
         program_ = folder_.Path() + "program/";
         std::filesystem::create_directories(program_);
         folder_.AddFile("program/Lib.dir", "");
-        lockedFile_ = folder_.AddFile("program/vlwd", "program");
+        folder_.AddFile("program/vlwd", "program");
         factory_.peer = [this](TConnection&, const std::vector<uint8_t>& bytes) { Answer(bytes); };
         board_.SetRegisters(ScriptedRegisters());
         Bytes stack;
@@ -76,13 +76,7 @@ protected:
     }
 
     vl::AppStart Start() {
-        vl::AppStart start;
-        start.versionKey = "7.21P";
-        start.programDirectory = program_;
-        start.currentDirectory = folder_.Path();
-        start.configurationDirectory = folder_.Path() + "config/";
-        start.programPath = lockedFile_;
-        start.settingsFile = folder_.Path() + "settings.reg";
+        vl::AppStart start = AppStartIn(folder_, program_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         return start;
@@ -181,7 +175,6 @@ protected:
 
     TempFolder folder_;
     std::string program_;
-    std::string lockedFile_;
     MemoryLinkFactory factory_;
     simboard::SimBoard board_;
     std::unique_ptr<simboard::Decoder> decoder_;
@@ -552,7 +545,7 @@ TEST_F(DebuggerWindowsTest, DumpDialogWritesBytesAsTextIntoAFile) {
 
 TEST_F(DebuggerWindowsTest, DumpDialogSavesTheWholeFlash) {
     StartDebugging();
-    app_->Session().TheCompiler().frontEnd.macros.DefineMacro("FLASH_SIZE", "64");
+    CompileSessionProbe::CompilerOf(app_->Session()).frontEnd.macros.DefineMacro("FLASH_SIZE", "64");
     Bytes flash(0x40000);
     for (size_t i = 0; i < flash.size(); ++i) flash[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
     board_.SetMemory(0, flash);
@@ -633,7 +626,7 @@ TEST_F(DebuggerWindowsTest, HelpOfTheWindowsAndDialogsOpensTheirPages) {
         QApplication::sendEvent(window, &press);
     }
     EXPECT_EQ(contexts, (std::vector<uint32_t>{0x2000600, 0x2000700, 0x2000500, 0x1001000, 0x2000400}));
-    EXPECT_TRUE(Shown<cTextRegister>(FamilyWindow::Register)->Command(123));
+    EXPECT_TRUE(Shown<cTextRegister>(FamilyWindow::Register)->Command(vl::kCmHelp));
     EXPECT_EQ(contexts.back(), 0x2000600u);
 
     contexts.clear();
@@ -681,7 +674,7 @@ TEST_F(DebuggerWindowsTest, AssemblyWindowUsesTheTablesOfTheProgramsCpu) {
     ASSERT_NE(window, nullptr);
     EXPECT_NE(window->RowText(0).find("halt"), std::string::npos) << window->RowText(0);
     // The compile for the other CPU: the next fill reads the code with its tables.
-    app_->Session().TheCompiler().emission.TargetCpuWord = kCpuTarvex;
+    CompileSessionProbe::CompilerOf(app_->Session()).emission.TargetCpuWord = kCpuTarvex;
     app_->DebuggerCore()->Run().DisassembleAt(0x4000);
     EXPECT_EQ(window->RowText(0).find("halt"), std::string::npos) << window->RowText(0);
     EXPECT_NE(window->RowText(0).find("7600"), std::string::npos) << window->RowText(0);

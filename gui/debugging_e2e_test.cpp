@@ -14,21 +14,23 @@
 #include <gtest/gtest.h>
 
 #include "action_keys.h"
+#include "app_start_rig.h"
+#include "board_app_rig.h"
 #include "board_rig.h"
 #include "cc_cpuword.h"
 #include "cc_download.h"
-#include "cc_goentry.h"
+#include "compile_session_probe.h"
 #include "command_table.h"
 #include "debug_text_window.h"
 #include "debugger_setup.h"
 #include "frames.h"
 #include "gui/pass_phrase_test_support.h"
+#include "gui/simulated_board_pauses.h"
 #include "main_frame.h"
 #include "main_window.h"
 #include "modem_lines.h"
 #include "progress_box.h"
 #include "rangetree.h"
-#include "gui/simulated_board_pauses.h"
 #include "screenshot.h"
 #include "temp_folder.h"
 #include "text_edit.h"
@@ -58,11 +60,6 @@ constexpr const char* kPhrase = "board secret";
 const Bytes kColdLoader = {0x11, 0x22, 0x33, 0x80, 0x24, 0x80};
 const Bytes kPilotBios = {0xCC, 0x01, 0x02};
 
-void WriteFile(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 struct Case {
     bool tcp;
     int cpu;
@@ -72,37 +69,17 @@ class DebuggingEndToEnd : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         program_ = folder_.Path() + "program/";
-        const fs::path tree(VLW_INSTALL_TREE);
-        fs::create_directories(program_);
-        fs::copy_file(tree / "Lib.dir", program_ + "Lib.dir");
-        fs::copy(tree / "bios", program_ + "bios", fs::copy_options::recursive);
-        fs::copy(tree / "lib", program_ + "lib", fs::copy_options::recursive);
-        WriteFile(program_ + "bios/coldload.bin", std::string(kColdLoader.begin(), kColdLoader.end()));
-        WriteFile(program_ + "bios/pilot.bin", std::string(kPilotBios.begin(), kPilotBios.end()));
-        WriteFile(program_ + "vlwd", "program");
+        CopyInstallTree(VLW_INSTALL_TREE, program_);
+        WriteLoaderFiles(program_, kColdLoader, kPilotBios);
+        WriteWholeFile(program_ + "vlwd", "program");
         source_ = folder_.AddFile("work/prog.c", kProgram);
 
         const bool tcp = GetParam().tcp;
         uint16_t port = 0;
-        server_ = std::make_unique<simboard::BoardServer>(board_, !tcp);
-        if (tcp) {
-            board_.SetNetworkLoader(kPhrase, 1, Bytes(16, 0x5A));
-            server_->ServeTcp(Listen(port));
-        } else {
-            server_->ServePty(pty_.Release());
-        }
-        WriteFile(program_ + "default.vlp", "[COMM]\nport=" + std::to_string(PtyPair::kPort) +
-                                                "\nuse TCP=" + std::to_string(tcp ? 1 : 0) +
-                                                "\nTCP Port=" + std::to_string(port) +
-                                                "\nNet Address=127.0.0.1\nSerial Response Timeout=2000\n"
-                                                "Serial Retry Count=3\nEthernet Response Timeout=2000\nVerify DSR=0\n");
-        vl::AppStart start;
-        start.versionKey = "7.21P";
-        start.programDirectory = program_;
-        start.currentDirectory = folder_.Path();
-        start.configurationDirectory = folder_.Path() + "config/";
-        start.programPath = program_ + "vlwd";
-        start.settingsFile = folder_.Path() + "settings.reg";
+        if (tcp) board_.SetNetworkLoader(kPhrase, 1, Bytes(16, 0x5A));
+        server_ = ServeBoard(board_, pty_, tcp, port);
+        WriteWholeFile(program_ + "default.vlp", BoardProject(tcp, port));
+        vl::AppStart start = AppStartIn(folder_, program_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.passPhraseWatcher = &passPhrase_;
@@ -197,7 +174,7 @@ TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
     Trigger(vl::kCmCompileToTarget);
     ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
     ASSERT_EQ(Main().Mode(), 1);
-    EXPECT_EQ(app_->Session().TheCompiler().emission.TargetCpuWord, GetParam().cpu);
+    EXPECT_EQ(app_->Session().TargetCpuWord(), GetParam().cpu);
     ScriptThePath();
     Trigger(vl::kCmEditMode);
     Trigger(vl::kCmCompileToTarget);
@@ -291,7 +268,7 @@ TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
         // half of its memory and does not move it into place as a board's
         // loader does: the test moves it, forgets the code read so far and
         // opens the window again.
-        Compiler& compiler = app_->Session().TheCompiler();
+        Compiler& compiler = CompileSessionProbe::CompilerOf(app_->Session());
         const uint32_t main = compiler.emission.window.Addr24ToPhysical(LineAddress(8));
         board_.SetMemory(main, board_.Memory(ProgramDownload::kSecondHalf + main, 64));
         app_->DebuggerCore()->ClearAssemblyCaches();

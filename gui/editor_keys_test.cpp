@@ -56,13 +56,8 @@ protected:
         std::filesystem::create_directories(program_);
         folder_.AddFile("program/Lib.dir", "");
         file_ = folder_.AddFile("work/keys.c", "alpha\nbeta\ngamma\ndelta\n");
-        vl::AppStart start;
-        start.versionKey = "7.21P";
-        start.programDirectory = program_;
-        start.currentDirectory = folder_.Path();
-        start.configurationDirectory = folder_.Path() + "config/";
-        start.programPath = folder_.AddFile("program/vlwd", "program");
-        start.settingsFile = folder_.Path() + "settings.reg";
+        folder_.AddFile("program/vlwd", "program");
+        vl::AppStart start = AppStartIn(folder_, program_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         app_ = std::make_unique<vlwApp>(start, std::make_unique<NoBoardStartup>());

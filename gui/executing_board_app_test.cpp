@@ -14,16 +14,18 @@
 #include <sstream>
 
 #include "action_keys.h"
+#include "app_start_rig.h"
+#include "board_app_rig.h"
 #include "board_rig.h"
 #include "cc_cpuword.h"
 #include "command_table.h"
 #include "debug_text_window.h"
 #include "debugger_setup.h"
 #include "frames.h"
+#include "gui/simulated_board_pauses.h"
 #include "main_frame.h"
 #include "main_window.h"
 #include "modem_lines.h"
-#include "gui/simulated_board_pauses.h"
 #include "screenshot.h"
 #include "temp_folder.h"
 #include "text_edit.h"
@@ -41,57 +43,25 @@ using simboard::Bytes;
 const Bytes kColdLoader = {0x11, 0x22, 0x33, 0x80, 0x24, 0x80};
 const Bytes kPilotBios = {0xCC, 0x01, 0x02};
 
-void WriteFile(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class ExecutingBoardApp : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         program_ = folder_.Path() + "program/";
-        const fs::path tree(VLW_INSTALL_TREE);
-        fs::create_directories(program_);
-        fs::copy_file(tree / "Lib.dir", program_ + "Lib.dir");
-        fs::copy(tree / "bios", program_ + "bios", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::copy(tree / "lib", program_ + "lib", fs::copy_options::recursive);
-        WriteFile(program_ + "bios/coldload.bin", std::string(kColdLoader.begin(), kColdLoader.end()));
-        WriteFile(program_ + "bios/pilot.bin", std::string(kPilotBios.begin(), kPilotBios.end()));
-        WriteFile(program_ + "vlwd", "program");
+        CopyInstallTree(VLW_INSTALL_TREE, program_);
+        WriteLoaderFiles(program_, kColdLoader, kPilotBios);
+        WriteWholeFile(program_ + "vlwd", "program");
         // The execution tests' program and the library it reads.
         fs::copy_file(fs::path(VLW_SOURCE_DIR) / "tests/exec/Exec.lib", program_ + "lib/Exec.lib");
         std::ofstream(program_ + "Lib.dir", std::ios::app) << "lib/Exec.lib\tchecks of the execution tests\n";
-        text_ = ReadFile(std::string(VLW_SOURCE_DIR) + "/tests/exec/programs/debug_loop.c");
+        text_ = ReadWholeFile(std::string(VLW_SOURCE_DIR) + "/tests/exec/programs/debug_loop.c");
         source_ = folder_.AddFile("work/debug_loop.c", text_);
 
         const bool tcp = GetParam();
         uint16_t port = 0;
-        server_ = std::make_unique<simboard::BoardServer>(board_, !tcp);
-        if (tcp) {
-            board_.SetNetworkLoader("", 0, Bytes(16, 0x5A));
-            server_->ServeTcp(Listen(port));
-        } else {
-            server_->ServePty(pty_.Release());
-        }
-        WriteFile(program_ + "default.vlp", "[COMM]\nport=" + std::to_string(PtyPair::kPort) +
-                                                "\nuse TCP=" + std::to_string(tcp ? 1 : 0) +
-                                                "\nTCP Port=" + std::to_string(port) +
-                                                "\nNet Address=127.0.0.1\nSerial Response Timeout=2000\n"
-                                                "Serial Retry Count=3\nEthernet Response Timeout=2000\nVerify DSR=0\n");
-        vl::AppStart start;
-        start.versionKey = "7.21P";
-        start.programDirectory = program_;
-        start.currentDirectory = folder_.Path();
-        start.configurationDirectory = folder_.Path() + "config/";
-        start.programPath = program_ + "vlwd";
-        start.settingsFile = folder_.Path() + "settings.reg";
+        if (tcp) board_.SetNetworkLoader("", 0, Bytes(16, 0x5A));
+        server_ = ServeBoard(board_, pty_, tcp, port);
+        WriteWholeFile(program_ + "default.vlp", BoardProject(tcp, port));
+        vl::AppStart start = AppStartIn(folder_, program_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.pauses = kSimulatedBoardPauses;

@@ -48,21 +48,13 @@ protected:
     ApplicationRig() {
         program_ = folder_.Path() + "program/";
         const fs::path tree(VLW_INSTALL_TREE);
-        fs::create_directories(program_);
-        fs::copy_file(tree / "Lib.dir", program_ + "Lib.dir");
-        fs::copy(tree / "bios", program_ + "bios", fs::copy_options::recursive);
-        fs::copy(tree / "lib", program_ + "lib", fs::copy_options::recursive);
+        CopyInstallTree(tree, program_);
         fs::copy(tree / "help", program_ + "help", fs::copy_options::recursive);
         fs::copy(tree / "docs", program_ + "docs", fs::copy_options::recursive);
         source_ = folder_.AddFile("work/prog.c", kProgram);
 
-        vl::AppStart start;
-        start.versionKey = "7.21P";
-        start.programDirectory = program_;
-        start.currentDirectory = folder_.Path();
-        start.configurationDirectory = folder_.Path() + "config/";
-        start.programPath = folder_.AddFile("program/vlwd", "program");
-        start.settingsFile = folder_.Path() + "settings.reg";
+        folder_.AddFile("program/vlwd", "program");
+        vl::AppStart start = AppStartIn(folder_, program_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.functionHelpModals = &functionHelp_;

@@ -3,7 +3,7 @@
 // in the desktop's viewer through QDesktopServices, never through a shell;
 // when the desktop has none, a local page opens in the environment's own
 // viewer. Windows and dialogs call ShowHelp with their own context for
-// command 123.
+// the help command (kCmHelp).
 #pragma once
 #include <QWidget>
 #include <cstdint>

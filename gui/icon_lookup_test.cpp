@@ -198,13 +198,8 @@ TEST(Icons, TheAssembledApplicationShowsAnImageOnEveryToolbarButton) {
     folder.AddFile("blink.c", "main() {\n    int i;\n    for (;;) i++;\n}\n");
     MemoryLinkFactory links;
     vl::RecordingMessageBoxes boxes;
-    vl::AppStart start;
-    start.versionKey = "7.21P";
-    start.programDirectory = program;
-    start.currentDirectory = folder.Path();
-    start.configurationDirectory = folder.Path() + "config/";
-    start.programPath = folder.AddFile("program/vlwd", "program");
-    start.settingsFile = folder.Path() + "settings.reg";
+    folder.AddFile("program/vlwd", "program");
+    vl::AppStart start = AppStartIn(folder, program);
     start.linkFactory = &links;
     start.boxes = &boxes;
     start.fileArgument = "blink.c";

@@ -393,7 +393,7 @@ TEST(CommandTable, EveryIdAWindowAnswersIsInTheTableAndReachable) {
 // Removing an entry from the table is what the check above must catch.
 TEST(CommandTable, AnIdOutsideTheTableIsFound) {
     EXPECT_EQ(vl::FindCommand(vl::kCmGotoLine)->id, vl::kCmGotoLine);
-    EXPECT_EQ(vl::FindCommand(29), nullptr);
+    EXPECT_EQ(vl::FindCommand(vl::kCmPreviewClose), nullptr);
 }
 
 TEST(CommandTable, WindowListTextsNumberTheFirstNineAndShowAmpersands) {

@@ -8,7 +8,6 @@
 #include <ctime>
 #include <map>
 
-#include "appglobals.h"
 #include "help.h"
 #include "ide_settings.h"
 #include "main_window_hosts.h"
@@ -138,11 +137,8 @@ cMainWindow::~cMainWindow() {
 // ---- closing ----
 
 void cMainWindow::CmExit() {
-    // The edit-mode command's step.
-    Run([this] {
-        vl::Globals().targetOperationStage = 0;
-        SetDebugMode(0);
-    });
+    // The edit-mode command's step (edit mode ends the run state's stage).
+    Run([this] { SetDebugMode(0); });
     QMetaObject::invokeMethod(window(), "close", Qt::QueuedConnection);
 }
 

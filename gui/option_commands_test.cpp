@@ -119,7 +119,7 @@ TEST(OptionCommands, EachCommandRunsItsDialogWithTheMainWindowAsParent) {
     rig.projectLoaded = false;
     rig.frame->Actions().Refresh();
     for (int id : {91, 92, 96}) EXPECT_FALSE(rig.frame->Actions().Action(id)->isEnabled()) << id;
-    EXPECT_TRUE(rig.frame->Actions().Action(90)->isEnabled());
+    EXPECT_TRUE(rig.frame->Actions().Action(vl::kCmEditorOptions)->isEnabled());
 }
 
 TEST(OptionCommands, DebuggerOptionsMarkTheBiosForReloadOnlyWhenAnOptionChanged) {

@@ -12,16 +12,17 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "app_start_rig.h"
 #include "command_table.h"
 #include "debugger_setup.h"
 #include "frames.h"
 #include "gui/pass_phrase_test_support.h"
+#include "gui/simulated_board_pauses.h"
 #include "main_frame.h"
 #include "main_window.h"
 #include "pass_phrase_dialog.h"
 #include "progress_box.h"
 #include "rangetree.h"
-#include "gui/simulated_board_pauses.h"
 #include "temp_folder.h"
 #include "text_edit.h"
 #include "ui_pass_phrase_dialog.h"
@@ -66,24 +67,13 @@ private:
     std::string firstLine_;
 };
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class OutOfTheBox : public ::testing::Test {
 protected:
     void SetUp() override {
         program_ = folder_.Path() + "program/";
-        const fs::path tree(VLW_INSTALL_TREE);
-        fs::create_directories(program_);
-        fs::copy_file(tree / "Lib.dir", program_ + "Lib.dir");
-        fs::copy(tree / "bios", program_ + "bios", fs::copy_options::recursive);
-        fs::copy(tree / "lib", program_ + "lib", fs::copy_options::recursive);
-        std::ofstream(program_ + "vlwd") << "program";
-        source_ = folder_.AddFile("work/blink.c", ReadFile(VLW_SOURCE_DIR "/examples/blink.c"));
+        CopyInstallTree(VLW_INSTALL_TREE, program_);
+        WriteWholeFile(program_ + "vlwd", "program");
+        source_ = folder_.AddFile("work/blink.c", ReadWholeFile(VLW_SOURCE_DIR "/examples/blink.c"));
     }
     ~OutOfTheBox() override {
         if (app_) app_->Link().CloseTargetConnection();
@@ -91,13 +81,7 @@ protected:
         unsetenv("VLW_COM1");
     }
     void StartApplication() {
-        vl::AppStart start;
-        start.versionKey = "7.21P";
-        start.programDirectory = program_;
-        start.currentDirectory = folder_.Path();
-        start.configurationDirectory = folder_.Path() + "config/";
-        start.programPath = program_ + "vlwd";
-        start.settingsFile = folder_.Path() + "settings.reg";
+        vl::AppStart start = AppStartIn(folder_, program_);
         start.boxes = &boxes_;
         start.passPhraseWatcher = &passPhrase_;
         start.pauses = kSimulatedBoardPauses;

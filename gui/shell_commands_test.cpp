@@ -136,7 +136,7 @@ struct CommandRig {
         std::vector<QAction*> items;
         for (QAction* action : frame->FileMenu()->actions()) {
             const int id = action->data().toInt();
-            if (!action->isSeparator() && id >= 10 && id <= 18) items.push_back(action);
+            if (!action->isSeparator() && id >= vl::kCmOpenRecentFirst && id <= vl::kCmOpenRecentLast) items.push_back(action);
         }
         return items;
     }
@@ -157,7 +157,7 @@ TEST(RecentFiles, NineClosedFilesFillTheListAndATenthReusesTheLeastRecentSlot) {
     const std::vector<QAction*> items = rig.RecentItems();
     ASSERT_EQ(items.size(), 9u);
     EXPECT_EQ(items[0]->text().toStdString(), "&1 " + paths[9]);
-    EXPECT_EQ(items[0]->data().toInt(), 10);
+    EXPECT_EQ(items[0]->data().toInt(), vl::kCmOpenRecentFirst);
     EXPECT_EQ(items[8]->text().toStdString(), "&9 " + paths[1]);
     EXPECT_TRUE(rig.frame->FileMenu()->actions()[rig.frame->FileMenu()->actions().size() - 10]->isSeparator());
 
@@ -181,7 +181,7 @@ TEST(RecentFiles, AListedFileReopensWithItsWindowStateAndLeavesTheList) {
     rig.Close(first);
     ASSERT_EQ(rig.RecentItems().size(), 1u);
 
-    rig.Trigger(10);
+    rig.Trigger(vl::kCmOpenRecentFirst);
     cEditFrame* again = rig.client->EditFrames().Head();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->geometry(), QRect(10, 20, 360, 220));
@@ -200,7 +200,7 @@ TEST(RecentFiles, ARecordWithoutSizeKeepsTheDefaultSizeButGetsItsCaret) {
     FileWindowRecord& record = const_cast<FileWindowRecord&>(rig.recent.GetRecentFile(0));
     record.X = 5, record.Y = 5, record.W = 0, record.H = 0;
     record.CursorRow = 7, record.CursorCol = 2;
-    rig.Trigger(10);
+    rig.Trigger(vl::kCmOpenRecentFirst);
     cEditFrame* frame = rig.client->EditFrames().Head();
     EXPECT_EQ(frame->size(), defaultSize);
     EXPECT_EQ(rig.EditorOf(frame)->GetCaret(), PackPosition(7, 2));
@@ -219,7 +219,7 @@ TEST(RecentFiles, MissingFilesAndFoldersAreToldByName) {
     rig.Close(rig.Open(path));
     std::filesystem::remove(path);
     rig.Boxes().clear();
-    rig.Trigger(10);
+    rig.Trigger(vl::kCmOpenRecentFirst);
     ASSERT_EQ(rig.Boxes().size(), 1u);
     EXPECT_NE(rig.Boxes()[0].text.find(path), std::string::npos) << rig.Boxes()[0].text;
     EXPECT_EQ(rig.Boxes()[0].text, Formatted(5023, path));
@@ -258,7 +258,7 @@ TEST(ProjectCommandsInTheShell, AnEditorThatStaysOpenCancelsTheSwitch) {
     TVLProject* previous = rig.current.get();
     rig.dialogs.answers = {rig.project.PathOf("other.vlp")};
     rig.shell.link.boxes.answers = {vl::kAnswerCancel};
-    rig.Trigger(201);
+    rig.Trigger(vl::kCmProjectOpen);
     QApplication::processEvents();
     EXPECT_EQ(rig.current.get(), previous);
     EXPECT_EQ(rig.project.files.ProjectPath, rig.project.PathOf("first.vlp"));
@@ -267,16 +267,16 @@ TEST(ProjectCommandsInTheShell, AnEditorThatStaysOpenCancelsTheSwitch) {
 
 TEST(ProjectCommandsInTheShell, EnablingOfCloseAndSave) {
     CommandRig rig;
-    EXPECT_TRUE(rig.Enabled(202));
+    EXPECT_TRUE(rig.Enabled(vl::kCmProjectClose));
     rig.client->Core().SetDebugMode(1);
-    EXPECT_FALSE(rig.Enabled(202));
-    EXPECT_FALSE(rig.Enabled(201));
+    EXPECT_FALSE(rig.Enabled(vl::kCmProjectClose));
+    EXPECT_FALSE(rig.Enabled(vl::kCmProjectOpen));
     rig.client->Core().SetDebugMode(0);
     rig.current = rig.project.Project("default.vlp");
-    EXPECT_FALSE(rig.Enabled(202));
-    EXPECT_TRUE(rig.Enabled(204));
+    EXPECT_FALSE(rig.Enabled(vl::kCmProjectClose));
+    EXPECT_TRUE(rig.Enabled(vl::kCmProjectSave));
     rig.current = rig.project.Project("factory.vlp");
-    EXPECT_FALSE(rig.Enabled(204));
+    EXPECT_FALSE(rig.Enabled(vl::kCmProjectSave));
 }
 
 TEST(ProjectCommandsInTheShell, AnUnreadableProjectIsToldOnceAndAGoodOneIsLoaded) {
@@ -289,7 +289,7 @@ TEST(ProjectCommandsInTheShell, AnUnreadableProjectIsToldOnceAndAGoodOneIsLoaded
 
     rig.dialogs.answers = {rig.project.PathOf("broken.vlp")};
     rig.Boxes().clear();
-    rig.Trigger(201);
+    rig.Trigger(vl::kCmProjectOpen);
     QApplication::processEvents();
     ASSERT_EQ(rig.Boxes().size(), 1u);
     EXPECT_NE(rig.Boxes()[0].text.find("broken.vlp"), std::string::npos);
@@ -299,7 +299,7 @@ TEST(ProjectCommandsInTheShell, AnUnreadableProjectIsToldOnceAndAGoodOneIsLoaded
 
     rig.shell.compiler.reload = false;
     rig.dialogs.answers = {good};
-    rig.Trigger(201);
+    rig.Trigger(vl::kCmProjectOpen);
     QApplication::processEvents();
     EXPECT_EQ(rig.current->FileName, good);
     EXPECT_EQ(rig.project.files.ProjectPath, good);
@@ -312,14 +312,14 @@ TEST(ProjectCommandsInTheShell, AnUnreadableProjectIsToldOnceAndAGoodOneIsLoaded
 TEST(HelpCommands, HelpOpensTheContextPagesOfTheInstallTree) {
     CommandRig rig;
     OpenedUrls opened;
-    rig.Trigger(123);
+    rig.Trigger(vl::kCmHelp);
     vl::MessageBoxes& boxes = rig.client->Core().Boxes();
     ShowHelp(boxes, rig.client, 0x1000300);  // a context without a page
     ShowHelp(boxes, rig.client, 0);          // nothing
     TextWindowsState state;
     cDlgFind find(state, [&](uint32_t context) { ShowHelp(boxes, &find, context); }, rig.client);
     find.findChild<QPushButton*>("help123")->click();
-    rig.Trigger(47);
+    rig.Trigger(vl::kCmInstructionHelp);
     ASSERT_EQ(opened.urls.size(), 4u);
     EXPECT_EQ(opened.urls[0].toLocalFile().toStdString(), InstallTree() + "help/vlw.html");
     EXPECT_EQ(opened.urls[1].toLocalFile().toStdString(), InstallTree() + "help/vlw.html");
@@ -339,7 +339,7 @@ TEST(HelpCommands, DocumentsOpenOrTellWhyNot) {
         rig.settings.WriteSettingString(rig.settings.OpenSettingsKey("Velmora Personality"), name, value);
     };
     set("DefaultURL", "");
-    rig.Trigger(195);
+    rig.Trigger(vl::kCmOnlineDocs);
     ASSERT_EQ(rig.Boxes().size(), 1u);
     EXPECT_EQ(rig.Boxes()[0].caption, "Online Documents");
     EXPECT_EQ(rig.Boxes()[0].text, GetResourceString(4004));
@@ -348,15 +348,15 @@ TEST(HelpCommands, DocumentsOpenOrTellWhyNot) {
     EXPECT_SCREENSHOT(*box, "online_documents_box");
 
     set("DefaultKeywordURL", "docs/missing.htm");
-    rig.Trigger(196);
+    rig.Trigger(vl::kCmKeywordDocs);
     EXPECT_EQ(rig.Boxes().size(), 2u);
     EXPECT_TRUE(opened.urls.empty());
 
     set("DefaultOperatorURL", "https://example.org/x");
-    rig.Trigger(197);
+    rig.Trigger(vl::kCmOperatorDocs);
     set("DefaultFunctionURL", "docs\\vl\\11functn.htm");
-    rig.Trigger(198);
-    rig.Trigger(122);  // the default: our page on reporting problems
+    rig.Trigger(vl::kCmFunctionDocs);
+    rig.Trigger(vl::kCmTechSupport);  // the default: our page on reporting problems
     ASSERT_EQ(opened.urls.size(), 3u);
     EXPECT_EQ(opened.urls[0], QUrl("https://example.org/x"));
     EXPECT_EQ(opened.urls[1].toLocalFile().toStdString(), InstallTree() + "docs/vl/11functn.htm");
@@ -369,7 +369,7 @@ TEST(WindowCommands, ArrangingNeedsAChildAndTilesCoverTheArea) {
     for (int id : {24361, 99, 100, 102}) EXPECT_FALSE(rig.Enabled(id)) << id;
     for (const char* name : {"one.c", "two.c", "three.c"}) rig.Open(rig.File(name, 12));
     for (int id : {24361, 99, 100, 102}) EXPECT_TRUE(rig.Enabled(id)) << id;
-    rig.Trigger(99);
+    rig.Trigger(vl::kCmTileHorizontal);
     const QSize area = rig.client->viewport()->size();
     std::vector<QRect> bands;
     for (QMdiSubWindow* child : rig.client->subWindowList(QMdiArea::CreationOrder)) bands.push_back(child->geometry());
@@ -384,11 +384,11 @@ TEST(WindowCommands, ArrangingNeedsAChildAndTilesCoverTheArea) {
     EXPECT_EQ(top, area.height());
     EXPECT_SCREENSHOT(*rig.frame, "tiled_windows");
 
-    rig.Trigger(100);
+    rig.Trigger(vl::kCmTileVertical);
     for (QMdiSubWindow* child : rig.client->subWindowList()) EXPECT_EQ(child->height(), area.height());
 
     for (QMdiSubWindow* child : rig.client->subWindowList()) child->showMinimized();
-    rig.Trigger(102);
+    rig.Trigger(vl::kCmArrangeIcons);
     for (QMdiSubWindow* child : rig.client->subWindowList())
         EXPECT_EQ(child->geometry().bottom(), area.height() - 1) << "minimized frames lie along the bottom";
 }
@@ -420,17 +420,17 @@ TEST(WindowCommands, MessageCommandsNeedTheMessageWindow) {
                              .lookup = rig.editors.lookup,
                              .boxes = boxes};
     RegisterMessageWindow(setup);
-    EXPECT_FALSE(rig.Enabled(45));
-    EXPECT_FALSE(rig.Enabled(44));
-    rig.Trigger(103);
+    EXPECT_FALSE(rig.Enabled(vl::kCmNextMessage));
+    EXPECT_FALSE(rig.Enabled(vl::kCmPreviousMessage));
+    rig.Trigger(vl::kCmMessageWindow);
     ASSERT_NE(rig.client->Frame(vl::FamilyWindow::Message), nullptr);
-    EXPECT_TRUE(rig.Enabled(45));
+    EXPECT_TRUE(rig.Enabled(vl::kCmNextMessage));
     auto* window = dynamic_cast<cTextMessage*>(rig.client->TextWindow(vl::FamilyWindow::Message));
     ASSERT_NE(window, nullptr);
     const sError* first = messages.Current();
-    rig.Trigger(45);
+    rig.Trigger(vl::kCmNextMessage);
     EXPECT_NE(messages.Current(), first);
-    rig.Trigger(44);
+    rig.Trigger(vl::kCmPreviousMessage);
     EXPECT_EQ(messages.Current(), first);
     delete rig.client->Frame(vl::FamilyWindow::Message);
     cMainWindow::RegisterWindowFactory(vl::FamilyWindow::Message, {});
@@ -439,7 +439,7 @@ TEST(WindowCommands, MessageCommandsNeedTheMessageWindow) {
 TEST(WindowCommands, SaveSettingsWritesTheSettings) {
     CommandRig rig;
     rig.settings.tabs = 6;
-    rig.Trigger(98);
+    rig.Trigger(vl::kCmSaveSettings);
     vl::RegistryStore reread(rig.project.PathOf("settings.reg"));
     auto key = reread.OpenKey("Software\\Mervane\\VLW\\Tarvex\\7.21P\\Velmora Editor");
     ASSERT_TRUE(key);

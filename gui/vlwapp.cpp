@@ -12,9 +12,6 @@
 #include <cstring>
 #include <new>
 
-#include "cc_download.h"
-#include "cc_goentry.h"
-#include "cc_mapsources.h"
 #include "cc_status.h"
 #include "debugger_setup.h"
 #include "dialog_opt.h"
@@ -61,10 +58,10 @@ bool UsableRectangle(const IdeSettings& settings) {
 vlwApp* CurrentApplication() { return currentApplication; }
 cMainFrame* GetMainFrame() { return currentApplication ? currentApplication->GetMainFrame() : nullptr; }
 
-void SessionShellCompiler::ForceBiosReload() { session_.Entry().ForceBiosReload(); }
-void SessionShellCompiler::SetBiosReloadNeeded(bool needed) { session_.Entry().SetBiosReloadNeeded(needed); }
-bool SessionShellCompiler::IsBiosReloadNeeded() const { return session_.Entry().IsBiosReloadNeeded(); }
-void SessionShellCompiler::CloseRomListing() { session_.Driver().CloseOpenListing(); }
+void SessionShellCompiler::ForceBiosReload() { session_.ForceBiosReload(); }
+void SessionShellCompiler::SetBiosReloadNeeded(bool needed) { session_.SetBiosReloadNeeded(needed); }
+bool SessionShellCompiler::IsBiosReloadNeeded() const { return session_.IsBiosReloadNeeded(); }
+void SessionShellCompiler::CloseRomListing() { session_.CloseOpenListing(); }
 
 }  // namespace vl
 
@@ -151,9 +148,8 @@ struct vlwApp::FunctionHelpParts {
     FunctionHelpParts(vlwApp& app, vl::IdeSettings& settings, FunctionHelpModals& modals)
         : look(settings),
           help(FunctionHelpServices{
-              .descriptions =
-                  [&app] { return app.Session().TheCompiler().frontEnd.libraryIndexes.DescriptionIndex.get(); },
-              .libraryKey = [&app] { return app.Session().TheCompiler().frontEnd.libraryLinks.libraryKey; },
+              .descriptions = [&app] { return app.Session().LibraryDescriptions(); },
+              .libraryKey = [&app] { return app.Session().LibraryKey(); },
               .shared = state,
               .look = look,
               .beeper = beeper,
@@ -203,7 +199,7 @@ void vlwApp::InitMainWindow() {
         vl::ShellEditorLinks{.settings = *settings_,
                              .frontEnd = frontEnd_,
                              .debugInfo = debugInfoStore_,
-                             .diagnostics = session_->TheCompiler().frontEnd.diagnostics.list,
+                             .diagnostics = session_->CompileDiagnostics().list,
                              .compiledFile = compiledFileName_,
                              .programPath = start_.programPath,
                              .mainWindow = [this] { return mainWindow_; },
@@ -238,7 +234,7 @@ void vlwApp::InitMainWindow() {
                                   .title = title_,
                                   .versionText = versionText_,
                                   .editorFrameExists = [this] { return mainWindow_->EditFrames().Head() != nullptr; },
-                                  .targetCpuWord = [this] { return session_->TheCompiler().emission.TargetCpuWord; }});
+                                  .targetCpuWord = [this] { return session_->TargetCpuWord(); }});
     frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
     statusPane_.Attach(frame_->StatBar());
     mainWindow_->Core().SetPassPhrasePrompt(&passControl_);
@@ -267,7 +263,7 @@ void vlwApp::InitMainWindow() {
         .includeRst = [this] { return appOptions_->IncludeRst(); },
         .compileToTarget = [this] { compileCommands_->Commands().CmCompileToTarget(); },
         .compileState = [this] { return static_cast<int>(compileCommands_->Commands().CompileState); },
-        .flashSizeBytes = [this] { return GetFlashSizeBytes(session_->TheCompiler().frontEnd.macros); }});
+        .flashSizeBytes = [this] { return session_->FlashSizeBytes(); }});
     debuggerWindows_->RegisterCommands(frame_->Commands());
     frame_->Actions().Refresh();
     if (vl::UsableRectangle(*settings_))
@@ -397,7 +393,7 @@ void vlwApp::StartProjectsGuarded() {
             libraryDirectoryFile_ = options_.UseLibFile && !files_.LibraryDirectoryFileName.empty()
                                         ? files_.LibraryDirectoryFileName
                                         : start_.programDirectory + frontEnd_.DefaultLibDir;
-            if (!std::filesystem::exists(libraryDirectoryFile_) || session_->Entry().PrepareCompilerEnvironment() != 0)
+            if (!std::filesystem::exists(libraryDirectoryFile_) || session_->PrepareCompilerEnvironment() != 0)
                 throw xFileOpen(4028, libraryDirectoryFile_.c_str(), "gui\\vlwapp", 1020);
             steps_->RebuildRecentMenu(*this);
             if (frame_) frame_->Actions().Refresh();  // the project's option checks
@@ -494,7 +490,7 @@ void vlwApp::SaveProject() {
 }
 
 bool vlwApp::SessionLibraryFiles::IsEncryptedFile(const std::string& file) {
-    return LibraryMapNameMasking(session_->TheCompiler().frontEnd.libraryIndexes).IsEncryptedFile(file);
+    return session_->IsEncryptedLibraryFile(file);
 }
 
 ProjectEnvironment vlwApp::ProjectSettings() {

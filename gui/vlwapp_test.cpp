@@ -599,7 +599,7 @@ TEST_F(Startup, AcceptedEditorAndCompilerOptionsReachTheOpenEditorsAndTheMessage
         dialog.findChild<QCheckBox*>("check102")->setChecked(false);
         dialog.findChild<QCheckBox*>("check103")->setChecked(false);
     });
-    application.GetMainFrame()->Actions().Action(90)->trigger();
+    application.GetMainFrame()->Actions().Action(vl::kCmEditorOptions)->trigger();
     EXPECT_FALSE(editors.Options().autoIndent);
     EXPECT_FALSE(editors.Options().removeTrailingWhitespace);
 
@@ -607,9 +607,9 @@ TEST_F(Startup, AcceptedEditorAndCompilerOptionsReachTheOpenEditorsAndTheMessage
         dialog.findChild<QLineEdit*>("edit116")->setText("3");
         dialog.findChild<QLineEdit*>("edit111")->setText("4");
     });
-    application.GetMainFrame()->Actions().Action(91)->trigger();
+    application.GetMainFrame()->Actions().Action(vl::kCmCompilerOptions)->trigger();
     ASSERT_EQ(application.FrontEnd().MaxErrors, 3);
-    DiagnosticList& list = application.Session().TheCompiler().frontEnd.diagnostics.list;
+    DiagnosticList& list = application.Session().CompileDiagnostics().list;
     AddErrors(list, 6);
     editors.Messages().Refresh();
     int errors = 0;

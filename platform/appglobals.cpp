@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -33,6 +34,36 @@ AppGlobals& Globals() {
 }
 
 void ResetGlobals() { Globals() = AppGlobals{}; }
+
+namespace {
+
+bool IsRunState(TargetStage stage) { return stage == TargetStage::Polling || stage == TargetStage::Stopped; }
+
+}  // namespace
+
+TargetStage TargetStages::Current() const {
+    TargetStage runState = TargetStage::None;
+    for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
+        if (!IsRunState(entry->stage)) return entry->stage;
+        if (runState == TargetStage::None) runState = entry->stage;
+    }
+    return runState;
+}
+
+// Tickets are never reused, not even across a reset of the globals.
+TargetStageScope::TargetStageScope(TargetStage stage) {
+    static uint64_t nextTicket = 1;
+    ticket_ = nextTicket++;
+    Globals().targetStages.entries_.push_back({ticket_, stage});
+}
+
+// Globals reset while the scope lived took its entry already.
+TargetStageScope::~TargetStageScope() {
+    std::vector<TargetStages::Entry>& entries = Globals().targetStages.entries_;
+    std::erase_if(entries, [this](const TargetStages::Entry& entry) { return entry.ticket == ticket_; });
+}
+
+TargetStage CurrentTargetStage() { return Globals().targetStages.Current(); }
 
 static std::string WithTrailingSlash(std::string path) {
     if (path.empty() || path.back() != '/') path += '/';

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "appglobals.h"
 #include "msgbox.h"
@@ -92,6 +94,59 @@ TEST(MessageBoxes, SessionBoxesGoToTheConsoleOnceTheSessionEnds) {
     EXPECT_EQ(boxes.Show({nullptr, "after", "c", vl::BoxKind::Plain, vl::BoxButtons::OkCancel}), vl::kAnswerCancel);
     ASSERT_EQ(given.shown.size(), 1u);
     EXPECT_EQ(given.shown[0].text, "before");
+}
+
+using vl::CurrentTargetStage;
+using vl::TargetStage;
+using vl::TargetStageScope;
+
+TEST(TargetStage, EachScopeGivesBackTheStageBeforeIt) {
+    vl::ResetGlobals();
+    EXPECT_EQ(CurrentTargetStage(), TargetStage::None);
+    {
+        TargetStageScope load(TargetStage::BiosLoad);
+        {
+            TargetStageScope compile(TargetStage::BiosCompile);
+            {
+                TargetStageScope download(TargetStage::Download);
+                EXPECT_EQ(CurrentTargetStage(), TargetStage::Download);
+            }
+            EXPECT_EQ(CurrentTargetStage(), TargetStage::BiosCompile);
+        }
+        EXPECT_EQ(CurrentTargetStage(), TargetStage::BiosLoad);
+    }
+    EXPECT_EQ(CurrentTargetStage(), TargetStage::None);
+}
+
+// The run state's stage lives from one mode change to the next, across the
+// operations in between: an operation shows as itself whether the run state
+// changes or ends while it runs.
+TEST(TargetStage, AnOperationShowsOverTheRunState) {
+    vl::ResetGlobals();
+    std::optional<TargetStageScope> run{std::in_place, TargetStage::Polling};
+    run.emplace(TargetStage::Stopped);
+    EXPECT_EQ(CurrentTargetStage(), TargetStage::Stopped);
+    {
+        TargetStageScope compile(TargetStage::ProgramCompile);
+        EXPECT_EQ(CurrentTargetStage(), TargetStage::ProgramCompile);
+        run.emplace(TargetStage::Stopped);  // the poll timer stopped
+        EXPECT_EQ(CurrentTargetStage(), TargetStage::ProgramCompile);
+        run.reset();  // edit mode
+        EXPECT_EQ(CurrentTargetStage(), TargetStage::ProgramCompile);
+        run.emplace(TargetStage::Stopped);  // the program started
+    }
+    EXPECT_EQ(CurrentTargetStage(), TargetStage::Stopped);
+    run.reset();
+    EXPECT_EQ(CurrentTargetStage(), TargetStage::None);
+}
+
+TEST(TargetStage, AScopeOutlivingAResetOfTheGlobalsLeavesLaterScopesAlone) {
+    auto early = std::make_unique<TargetStageScope>(TargetStage::Download);
+    vl::ResetGlobals();
+    EXPECT_EQ(CurrentTargetStage(), TargetStage::None);
+    TargetStageScope later(TargetStage::PilotBios);
+    early.reset();
+    EXPECT_EQ(CurrentTargetStage(), TargetStage::PilotBios);
 }
 
 TEST(ProgramDirectory, EnvironmentOverrides) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cc_asmstandin.h"
+#include "hex_text.h"
 #include "number_evaluator.h"
 
 class AsmRun {
@@ -15,7 +16,7 @@ public:
     // Assembles the lines and answers every byte written so far, "3E 05".
     std::string Assemble(const std::string& text, bool debug = false) {
         bench.AssembleText(text, debug);
-        return Hex(bench.target.Bytes(bench.target.Origin(), bench.target.End()));
+        return hex_text::Row(bench.target.Bytes(bench.target.Origin(), bench.target.End()));
     }
 
     // The diagnostics in order: E or W, then the message number.
@@ -29,17 +30,6 @@ public:
                               text.substr(start, text.find(':', start) - start));
         }
         return numbers;
-    }
-
-    static std::string Hex(const std::vector<uint8_t>& bytes) {
-        std::string text;
-        char field[4];
-        for (uint8_t b : bytes) {
-            std::snprintf(field, sizeof field, "%02X", b);
-            if (!text.empty()) text += ' ';
-            text += field;
-        }
-        return text;
     }
 
     StandaloneAssembler bench;

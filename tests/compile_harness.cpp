@@ -9,6 +9,7 @@
 
 #include "cc_goentry.h"
 #include "compile_session.h"
+#include "compile_session_probe.h"
 #include "xerr.h"
 #include "resources.h"
 #include "temp_folder.h"
@@ -170,7 +171,7 @@ public:
                             .board = this,
                             .lineTable = this,
                             .hooks = this}};
-    Compiler& compiler = session.TheCompiler();
+    Compiler& compiler = CompileSessionProbe::CompilerOf(session);
 };
 
 // Regions the compile driver makes where the BIOS declares none.
@@ -255,6 +256,7 @@ CompileHarness::~CompileHarness() = default;
 const std::string& CompileHarness::ProgramDirectory() const { return world_->Directory(); }
 
 Compiler& CompileHarness::TheCompiler() { return world_->compiler; }
+CompileSession& CompileHarness::Session() { return world_->session; }
 
 CompileResult CompileHarness::Run(const std::string& text, const CompileOptions& options, bool bios) {
     return world_->Compile(text, options, bios);

@@ -37,6 +37,7 @@
 
 struct CompilerSettings;  // the settings file's values
 class Compiler;
+class CompileSession;
 
 // The board as ReadBoardInfo finds it; every read is counted.
 struct FakeBoard {
@@ -126,6 +127,8 @@ public:
     // The compiler itself, as the last compile left it (the main file is
     // main.c in the fixture's folder).
     Compiler& TheCompiler();
+    // The session the harness compiles in.
+    CompileSession& Session();
 
     // The environment and the board, kept between compiles.
     EnvironmentState environment;

@@ -17,9 +17,12 @@ inline std::string FixtureDirectory() {
     return std::string(data ? data : "tests/data") + "/target";
 }
 
-inline std::string DiagnosticMessages(const Compiler& compiler) {
+inline std::string DiagnosticMessages(const Diagnostics& diagnostics) {
     std::string text;
-    for (const sError* e = compiler.frontEnd.diagnostics.list.head.get(); e; e = e->next.get())
-        text += e->message + "\n";
+    for (const sError* e = diagnostics.list.head.get(); e; e = e->next.get()) text += e->message + "\n";
     return text;
+}
+
+inline std::string DiagnosticMessages(const Compiler& compiler) {
+    return DiagnosticMessages(compiler.frontEnd.diagnostics);
 }

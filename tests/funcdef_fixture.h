@@ -19,6 +19,7 @@
 #include "cc_return.h"
 #include "cc_statement.h"
 #include "decl_fixture.h"
+#include "hex_text.h"
 
 struct FuncRig : DeclRig,
                  FunctionSettings,
@@ -52,7 +53,7 @@ struct FuncRig : DeclRig,
     }
     // Root code from the origin to the root code cache's address.
     std::string Hex() {
-        return RealEmitWorld::Hex(expr.w.Bytes(expr.w.Origin(), expr.w.emission.slots.RootCodeCache->CurrentAddress()));
+        return hex_text::Row(expr.w.Bytes(expr.w.Origin(), expr.w.emission.slots.RootCodeCache->CurrentAddress()));
     }
     void XmemRegion() { expr.w.XmemRegion(0x10E000, 0x1000); }
 
@@ -77,7 +78,7 @@ struct FuncRig : DeclRig,
         Record("range", name, codeStart);
     }
     void Record(const char* what, const std::string& name, uint32_t address) {
-        records.push_back(std::string(what) + " " + name + "@" + HexOf(address));
+        records.push_back(std::string(what) + " " + name + "@" + hex_text::Number(address));
     }
 
     // ---- DefinitionEnvironment ----
@@ -88,7 +89,7 @@ struct FuncRig : DeclRig,
 
     // ---- ChainSegmentSink ----
     void AddChainSegment(const std::string& chain, uint32_t start) override {
-        records.push_back("segment " + chain + "@" + HexOf(start));
+        records.push_back("segment " + chain + "@" + hex_text::Number(start));
     }
 
     // ---- StatementEmission: no retry ----
@@ -99,12 +100,6 @@ struct FuncRig : DeclRig,
 
     void CompileExpressionStatement() override { expr.compiler.CompileExpressionStatement(); }
     void ReportUnclosedBlocks() override { expr.w.frontEnd.blocks.ReportUnclosedBlocks(); }
-
-    static std::string HexOf(uint32_t value) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%X", value);
-        return text;
-    }
 
     bool tcprot = true;
     bool noBouncers = false;

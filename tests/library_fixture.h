@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cc_lib.h"
+#include "compcore/support/char_classes.h"
 #include "msgbox.h"
 #include "progress.h"
 #include "temp_folder.h"
@@ -52,22 +53,6 @@ public:
     std::vector<FatalReport> fatal;
 };
 
-// The character classes the line reader builds for the English module, where
-// no byte starts a double-byte character: letters, the bytes 128 to 255 and
-// the control characters other than blanks, line ends and ESC are letters.
-inline std::array<uint32_t, 256> EnglishCharClasses() {
-    std::array<uint32_t, 256> classes{};
-    for (int c = 1; c < 256; ++c) {
-        if (std::isalpha(c) || c >= 128 || (c < 32 && c != 27)) classes[c] = kClassLetter;
-        if (std::isdigit(c)) classes[c] = kClassDigit;
-    }
-    classes[' '] = classes['\t'] = classes['\f'] = kClassBlank;
-    classes['\r'] = classes['\n'] = kClassLineEnd;
-    classes['_'] = kClassUnderscore;
-    classes['.'] = kClassDot;
-    return classes;
-}
-
 struct LibraryTestRig {
     RecordingProgress progress;
     vl::RecordingMessageBoxes boxes;
@@ -75,7 +60,7 @@ struct LibraryTestRig {
     FrontEndSettings settings;
     Diagnostics diagnostics{settings};
     RecordingLibraryHost host;
-    std::array<uint32_t, 256> classes = EnglishCharClasses();
+    char_classes::Table classes = char_classes::English();
     LibraryLinks links{.status = status, .diagnostics = diagnostics, .host = host, .classes = classes};
 
     std::vector<std::string> BoxTexts() const {

@@ -24,6 +24,7 @@
 #include "cc_report.h"
 #include "cc_scan.h"
 #include "cc_settings.h"
+#include "hex_text.h"
 
 // The emission caches as numbers the test sets; every switch is written down.
 class FakeParseEmission : public ParseEmission {
@@ -33,7 +34,7 @@ public:
     uint32_t RootCodeAddress() override { return rootCode; }
     int32_t RootCodeRegionSize() override { return rootRegionSize; }
     uint32_t XmemCodeAddress() override { return xmemCode; }
-    void SelectCodeCache(uint32_t address) override { events.push_back("select " + Hex(address)); }
+    void SelectCodeCache(uint32_t address) override { events.push_back("select " + hex_text::Number(address)); }
     void CrossXmemPageIfAtEnd() override { events.push_back("cross page"); }
     void SwitchDebugXmemCache(bool debug) override { events.push_back(debug ? "xmem debug" : "xmem nodebug"); }
     uint32_t RootVariableAddress() override { return rootVariables; }
@@ -44,15 +45,9 @@ public:
     void CloseLocalFixupScope() override { events.push_back("close scope"); }
     void ForgetConditionFlags() override {}
     void PatchJump(const JumpFixup& jump, uint32_t target) override {
-        events.push_back("patch " + Hex(jump.address) + " " + Hex(target));
+        events.push_back("patch " + hex_text::Number(jump.address) + " " + hex_text::Number(target));
     }
     void EmitFunctionChains() override { events.push_back("chains"); }
-
-    static std::string Hex(uint32_t value) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%X", value);
-        return text;
-    }
 
     bool bios = false;
     uint32_t code = 0;

@@ -15,30 +15,15 @@
 #include "cc_macro.h"
 #include "cc_ppline.h"
 #include "cc_predef.h"
+#include "compcore/support/char_classes.h"
 #include "macro_reports.h"
 
 namespace fake {
-
-// The classes of the line reader's table for a one-byte code page.
-inline void FillCharClasses(uint32_t (&table)[256]) {
-    for (int b = 0; b < 256; ++b) {
-        uint32_t c = 0;
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) c = kClassLetter;
-        else if (b >= '0' && b <= '9') c = kClassDigit;
-        else if (b == ' ' || b == '\t' || b == '\f') c = kClassBlank;
-        else if (b == '\n' || b == '\r') c = kClassLineEnd;
-        else if (b == '_') c = kClassUnderscore;
-        else if (b == '.') c = kClassDot;
-        else if (b != 0 && b != 27 && (b < 32 || b > 127)) c = kClassLetter;
-        table[b] = c;
-    }
-}
 
 class LineReader : public PreprocessorScan, public IdentifierScanner, public ReaderRefill {
 public:
     explicit LineReader(BufferPools& pools)
         : logical_(&pools.services), lineMap_(&pools.services), columnMap_(&pools.services) {
-        FillCharClasses(classes_);
         pools.services.refill = this;
     }
 
@@ -141,7 +126,7 @@ private:
         return map->Length() ? (*map)[static_cast<uint16_t>(map->Length() - 1)] : 0;
     }
 
-    uint32_t classes_[256] = {};
+    char_classes::Table classes_ = char_classes::English();
     std::vector<std::string> lines_;
     std::size_t next_ = 0;
     bool endOfInput_ = false;

@@ -49,6 +49,7 @@
 #include "cc_reloc.h"
 #include "cc_stubs.h"
 #include "codegen_fixture.h"
+#include "hex_text.h"
 #include "number_evaluator.h"
 
 namespace realemit {
@@ -167,18 +168,7 @@ public:
     // The code from the origin (or `from`) to the current code address.
     std::vector<uint8_t> Code() { return Bytes(origin_, Here()); }
     std::vector<uint8_t> CodeSince(ADDR24 from) { return Bytes(from, Here()); }
-    std::string CodeHex() { return Hex(Code()); }
-
-    static std::string Hex(const std::vector<uint8_t>& bytes) {
-        std::string text;
-        char field[4];
-        for (uint8_t b : bytes) {
-            std::snprintf(field, sizeof field, "%02X", b);
-            if (!text.empty()) text += ' ';
-            text += field;
-        }
-        return text;
-    }
+    std::string CodeHex() { return hex_text::Row(Code()); }
 
     // The texts of the listed diagnostics, in order.
     std::vector<std::string> Messages() const {

@@ -54,3 +54,10 @@ inline std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// Writes a file whole, making its folders first.
+inline void WriteWholeFile(const std::string& path, const std::string& content) {
+    const std::filesystem::path full(path);
+    if (full.has_parent_path()) std::filesystem::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary) << content;
+}

@@ -119,7 +119,7 @@ struct TransferRig {
             bytes.push_back(it->second);
         return bytes;
     }
-    std::string HexAt(uint32_t address) const { return AsmRun::Hex(BytesAt(address)); }
+    std::string HexAt(uint32_t address) const { return hex_text::Row(BytesAt(address)); }
     bool Warned(int number) const {
         const std::string tag = std::to_string(number) + ":";
         for (const sError* e = rig.diagnostics.list.head.get(); e; e = e->next.get())

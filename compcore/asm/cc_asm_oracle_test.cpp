@@ -157,7 +157,7 @@ TEST(AssemblerOracle, Z180BytesEqualBinutils) {
         const std::size_t to = i + 1 < lines.size() ? starts[i + 1] : mine.size();
         const std::vector<uint8_t> a(mine.begin() + from, mine.begin() + to);
         const std::vector<uint8_t> b(theirs.begin() + from, theirs.begin() + to);
-        EXPECT_EQ(AsmRun::Hex(a), AsmRun::Hex(b)) << lines[i];
+        EXPECT_EQ(hex_text::Row(a), hex_text::Row(b)) << lines[i];
     }
 }
 

@@ -184,7 +184,7 @@ TEST(Assembler, DebugBlockRestartBytesAndLineEntries) {
 
     AsmRun generated(kCpuTarvex);
     generated.bench.assembler.EmitAsmLine("ld a, %d $ nop", 5);
-    EXPECT_EQ(AsmRun::Hex(generated.bench.target.Bytes(0, generated.bench.target.End())), "3E 05 00");
+    EXPECT_EQ(hex_text::Row(generated.bench.target.Bytes(0, generated.bench.target.End())), "3E 05 00");
     EXPECT_TRUE(generated.bench.target.lineEntries.empty());
 }
 
@@ -232,7 +232,7 @@ TEST(Assembler, GeneratedLinesMetAgainGiveWhatAssemblingThemGives) {
                 run.bench.assembler.EmitAsmText(step.line);
             if (*step.bytes) expected += (expected.empty() ? "" : " ") + std::string(step.bytes);
         }
-        EXPECT_EQ(AsmRun::Hex(run.bench.target.Bytes(0, run.bench.target.End())), expected)
+        EXPECT_EQ(hex_text::Row(run.bench.target.Bytes(0, run.bench.target.End())), expected)
             << sequence.steps.front().line;
     }
     AsmRun errors(Z);

@@ -83,7 +83,7 @@ TEST(Disassembler, TellingCases) {
     };
     for (const DisCase& c : cases) {
         const Decoded d = Decode(c.cpu, c.bytes);
-        EXPECT_EQ(d.text, c.text) << c.cpu << " " << AsmRun::Hex(c.bytes);
+        EXPECT_EQ(d.text, c.text) << c.cpu << " " << hex_text::Row(c.bytes);
         EXPECT_EQ(d.length, c.length) << c.text;
         EXPECT_EQ(d.result, c.result) << c.text;
     }
@@ -121,7 +121,7 @@ TEST(Disassembler, AnswerByClass) {
         for (int cpu = 0; cpu < 2; ++cpu) {
             if (f.cpu >= 0 && f.cpu != cpu) continue;
             const Decoded d = Decode(cpu, f.bytes);
-            EXPECT_EQ(d.result, f.passes) << cpu << " " << AsmRun::Hex(f.bytes) << " " << d.text;
+            EXPECT_EQ(d.result, f.passes) << cpu << " " << hex_text::Row(f.bytes) << " " << d.text;
         }
     }
 }

@@ -6,25 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "compcore/support/char_classes.h"
+
 namespace {
 
-constexpr uint32_t kLetter = 0x02, kDigit = 0x04, kBlank = 0x08, kLineEnd = 0x10;
-constexpr uint32_t kUnderscore = 0x20;
-constexpr unsigned char kLeadByte = 0x81;  // a double-byte lead byte for the tests
-
-std::array<uint32_t, 256> TestClasses() {
-    std::array<uint32_t, 256> classes{};
-    for (int c = 'a'; c <= 'z'; ++c) classes[c] = classes[c - 'a' + 'A'] = kLetter;
-    for (int c = '0'; c <= '9'; ++c) classes[c] = kDigit;
-    classes[' '] = classes['\t'] = classes['\f'] = kBlank;
-    classes['\r'] = classes['\n'] = kLineEnd;
-    classes['_'] = kUnderscore;
-    classes[kLeadByte] = 0x01;
-    classes[0x82] = kLetter;
-    return classes;
-}
-
-const std::array<uint32_t, 256> kClasses = TestClasses();
+const char_classes::Table kClasses = char_classes::WithLeadByte();
 
 // Lines of text under a cursor, counting what is consumed.
 class TextScanner : public IdentifierScanner {
@@ -42,7 +28,7 @@ public:
     }
     void SkipBlanks() override {
         for (;;) {
-            while (kClasses[Peek(0)] & kBlank) ++pos_;
+            while (kClasses[Peek(0)] & kClassBlank) ++pos_;
             if (Peek(0) != 0 || line_ + 1 >= lines_.size()) return;
             ++line_;
             pos_ = 0;
@@ -99,8 +85,8 @@ TEST(ReadIdentifierTest, NoNameAtTheCursor) {
 
 TEST(ReadIdentifierTest, DoubleByteCharacterIsNotSplitAtTheLimit) {
     std::string name(31, 'a');
-    name += static_cast<char>(kLeadByte);
-    name += static_cast<char>(0x82);
+    name += static_cast<char>(char_classes::kLeadByte);
+    name += static_cast<char>(char_classes::kSecondLetter);
     name += "bc";
     TextScanner scanner({name + ";"});
     char buffer[kNameBufferSize];

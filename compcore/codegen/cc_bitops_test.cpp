@@ -7,6 +7,7 @@
 #include "cc_opcode_target.h"
 #include "cc_stab.h"
 #include "codegen_fixture.h"
+#include "compcore/symbols/symbol_entries.h"
 #include "z180_oracle.h"
 
 namespace {
@@ -43,17 +44,6 @@ public:
     void ConvertOperand(object&, object&, int32_t, bool, int) override {}
     bool ConversionChangesNothing(object&, int32_t, bool, int) override { return true; }
 };
-
-symbol MakeStatic(const char* name, int32_t type, uint32_t address, uint32_t chain) {
-    symbol s{};
-    s.name = name;
-    s.kind = kKindStatic;
-    s.type = type;
-    s.chain = chain;
-    s.flags = kSymAssignable;
-    s.address = address;
-    return s;
-}
 
 symbol gP = MakeStatic("p", kTypeChar, 0x8000, kLevelPointer);
 symbol gV = MakeStatic("v", kTypeInt, 0x8002, 0);

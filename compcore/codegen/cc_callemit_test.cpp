@@ -5,6 +5,7 @@
 
 #include "codegen_fixture.h"
 #include "emit_fixture.h"
+#include "hex_text.h"
 
 namespace {
 
@@ -71,13 +72,7 @@ struct CacheRig {
     std::string Hex(ADDR24 from, int count) {
         std::vector<uint8_t> bytes;
         for (int i = 0; i < count; ++i) bytes.push_back(ByteAt(world.emission.window.Addr24Add(from, i)));
-        std::string text;
-        char field[4];
-        for (uint8_t b : bytes) {
-            std::snprintf(field, sizeof field, "%02X", b);
-            text += (text.empty() ? "" : " ") + std::string(field);
-        }
-        return text;
+        return hex_text::Row(bytes);
     }
 
     fake::EmitWorld world;

@@ -263,7 +263,7 @@ TEST(EmitConditionalJump, TruthTestShortensTheDisplacement) {
         JumpFixup fixup;
         a.transfers.EmitConditionalJump(fixup, value, -10, 0, true);
         EXPECT_TRUE(a.run.Messages().empty());
-        EXPECT_EQ(AsmRun::Hex(a.Bytes()), tarvex ? "CC 20 F5" : "7C B5 21 00 00 28 01 23 20 EE");
+        EXPECT_EQ(hex_text::Row(a.Bytes()), tarvex ? "CC 20 F5" : "7C B5 21 00 00 28 01 23 20 EE");
         EXPECT_TRUE(a.services.flagsHold);
         EXPECT_TRUE(a.services.hlHolds);
     }
@@ -362,8 +362,7 @@ TEST(EmitSwitchTable, CallAndInlineTable) {
     a.transfers.EmitSwitchTable(cases, 3);
     EXPECT_TRUE(a.run.Messages().empty());
     // ld bc, 3; ld de, L; call _switch; L: the table.
-    EXPECT_EQ(AsmRun::Hex(a.Bytes()),
-              "01 03 00 11 09 40 CD 23 01 01 00 00 41 00 02 00 10 41 00 2C 01 00 E2 11");
+    EXPECT_EQ(hex_text::Row(a.Bytes()), "01 03 00 11 09 40 CD 23 01 01 00 00 41 00 02 00 10 41 00 2C 01 00 E2 11");
     AssembledTransferRig none(false);
     none.transfers.EmitSwitchTable(cases, 0);
     EXPECT_TRUE(none.Bytes().empty());

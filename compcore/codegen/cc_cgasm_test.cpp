@@ -56,7 +56,7 @@ TEST(AssembledCode, TarvexRowsAgreeWithTheInlineAssembler) {
         for (uint8_t b : row.operands) t.EmitConstantByte(b);
         t.FlushTemplate();
         AsmRun run(kCpuTarvex);
-        EXPECT_EQ(AsmRun::Hex(rig.output.bytes), run.Assemble(row.assembly)) << row.assembly;
+        EXPECT_EQ(hex_text::Row(rig.output.bytes), run.Assemble(row.assembly)) << row.assembly;
         EXPECT_TRUE(run.Messages().empty()) << row.assembly;
     }
 }
@@ -142,7 +142,7 @@ TEST(AssembledCode, TarvexEmitters) {
     emit.EmitFlagsToBool(true);
     EXPECT_TRUE(a.run.Messages().empty());
     AsmRun reference(kCpuTarvex, 0x100);
-    EXPECT_EQ(AsmRun::Hex(a.Bytes()),
+    EXPECT_EQ(hex_text::Row(a.Bytes()),
               reference.Assemble("add sp, -128\nadd sp, -128\nadd sp, -44\nloop: ldi\njp lo, loop\nbool hl"));
 }
 

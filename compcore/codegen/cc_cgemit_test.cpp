@@ -7,21 +7,12 @@
 #include "cc_move.h"
 #include "cc_operand.h"
 #include "cc_stab.h"
+#include "compcore/symbols/symbol_entries.h"
 #include "realemit_fixture.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-symbol MakeStatic(const char* name, uint32_t address) {
-    symbol s{};
-    s.name = name;
-    s.kind = kKindStatic;
-    s.type = kTypeInt;
-    s.flags = kSymAssignable;
-    s.address = address;
-    return s;
-}
 
 TEST(RealEmission, GeneratedCodeLandsInTheCodeCache) {
     RealEmitWorld w(kCpuZ180);
@@ -47,7 +38,7 @@ TEST(RealEmission, PointerValuesLoadBothBytes) {
     };
     for (const Case& c : cases) {
         RealEmitWorld w(c.cpu);
-        symbol p = MakeStatic("p", 0x8050);
+        symbol p = MakeStatic("p", kTypeInt, 0x8050);
         p.chain = kLevelPointer;
         object value = c.addressInHl ? MakeObject::FromTypeAndLocation(kTypeInt, kLevelPointer, kLocPrimary, true)
                                      : MakeObject::FromSymbol(p);
@@ -76,7 +67,7 @@ TEST(RealEmission, RoutineCallPatchedByTheLaterDefinition) {
 // fixup tables; the definition patches both.
 TEST(RealEmission, UndefinedExternQueuesASiteForEachAddress) {
     RealEmitWorld w(kCpuZ180);
-    symbol ext = MakeStatic("ext", 0);
+    symbol ext = MakeStatic("ext", kTypeInt, 0);
     ext.kind = kKindExtern;
     OperandQueries queries(w.links);
     for (int i = 0; i < 2; ++i) {
@@ -139,14 +130,14 @@ TEST(RealEmission, GeneratedLinesAreNotUserText) {
     w.SelectXmem();
     const ADDR24 start = w.Here();
     w.Assemble("ret", true);
-    EXPECT_EQ(RealEmitWorld::Hex(w.CodeSince(start)), "EF C9");
+    EXPECT_EQ(hex_text::Row(w.CodeSince(start)), "EF C9");
     EXPECT_EQ(w.driver.lineEntries.size(), 1u);
     EXPECT_EQ(w.Count(kMsgAsmRetInWindow), 1);
 
     const ADDR24 generated = w.Here();
     w.generatedLines.EmitAsmLine("ret");
     w.output.EmitAsmLine("ret");
-    EXPECT_EQ(RealEmitWorld::Hex(w.CodeSince(generated)), "C9 C9");
+    EXPECT_EQ(hex_text::Row(w.CodeSince(generated)), "C9 C9");
     EXPECT_EQ(w.driver.lineEntries.size(), 1u);
     EXPECT_EQ(w.Count(kMsgAsmRetInWindow), 1);
     EXPECT_EQ(w.lines, (Lines{"ret", "ret"}));
@@ -158,7 +149,7 @@ TEST(RealEmission, GeneratedLinesAreNotUserText) {
 TEST(RealEmission, PendingStubAssembledIntoRootCode) {
     RealEmitWorld w(kCpuTarvex);
     w.switches.noBouncers = true;
-    symbol function = MakeStatic("far", MakeAddr24(0x10, 0xE000));
+    symbol function = MakeStatic("far", kTypeInt, MakeAddr24(0x10, 0xE000));
     w.stubs.PushPendingStub(&function);
     w.stubs.FlushPendingStubsAndStrings();
     EXPECT_EQ(w.lines, (Lines{"pop de", "ld a,xpc", "ld h, a", "push hl", "inc sp", "push de", "ljp 1105920"}));
@@ -190,7 +181,7 @@ protected:
     std::string StoreLinesReload(const Lines& between, bool label = false, bool patch = false) {
         RealEmitWorld w(kCpuTarvex);
         w.state.lookBack.enabled = true;
-        symbol x = MakeStatic("x", 0x8000);
+        symbol x = MakeStatic("x", kTypeInt, 0x8000);
         object destination = MakeObject::FromSymbol(x);
         w.mover.StorePrimary(destination);
         for (const std::string& line : between) w.output.EmitAsmLine(line.c_str());
@@ -200,7 +191,7 @@ protected:
         object again = MakeObject::FromSymbol(x);
         w.mover.LoadPrimary(again);
         EXPECT_TRUE(w.Messages().empty());
-        return RealEmitWorld::Hex(w.CodeSince(reload));
+        return hex_text::Row(w.CodeSince(reload));
     }
 };
 

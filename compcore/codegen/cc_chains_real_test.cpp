@@ -19,7 +19,7 @@ constexpr ADDR24 kChainCode = 0x3000;
 
 // The bytes of a 16-bit address field.
 std::string Word(uint32_t address) {
-    return RealEmitWorld::Hex({static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8)});
+    return hex_text::Row({static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8)});
 }
 
 class CountingFuncblk : public FuncblkInitTable {
@@ -85,15 +85,14 @@ TEST(RealChains, OrderCallsAndNames) {
     EXPECT_LT(init, beta);
     EXPECT_EQ(w.funcblk.calls, 1);
     // Alpha: save, call second, call first, restore.
-    EXPECT_EQ(RealEmitWorld::Hex(w.Bytes(alpha, init)), "ED 77 F5 CD 00 00 CD 00 00 F1 ED 67 C9");
+    EXPECT_EQ(hex_text::Row(w.Bytes(alpha, init)), "ED 77 F5 CD 00 00 CD 00 00 F1 ED 67 C9");
     w.Assemble("first:: ret\nsecond:: ret\ninitOne:: ret");
     const ADDR24 first = w.emission.window.Addr24Add(w.Here(), -3);
     const ADDR24 second = w.emission.window.Addr24Add(first, 1);
-    EXPECT_EQ(RealEmitWorld::Hex(w.Bytes(alpha, w.emission.window.Addr24Add(alpha, 9))),
+    EXPECT_EQ(hex_text::Row(w.Bytes(alpha, w.emission.window.Addr24Add(alpha, 9))),
               "ED 77 F5 CD " + Word(second) + " CD " + Word(first));
     // The call before the chains reaches Alpha.
-    EXPECT_EQ(RealEmitWorld::Hex(w.Bytes(kChainCode, chains)),
-              "CD " + Word(alpha));
+    EXPECT_EQ(hex_text::Row(w.Bytes(kChainCode, chains)), "CD " + Word(alpha));
     w.CloseScopes();
     EXPECT_TRUE(w.Messages().empty());
 }
@@ -142,7 +141,7 @@ TEST(RealChains, AProgramChainExtendsTheBiosChain) {
         std::vector<uint8_t> image;
         const uint32_t length = (std::strlen(c.bridge) + 1) / 3;
         for (uint32_t a = 0x2010; a < 0x2010 + length; ++a) image.push_back(w.image.ByteAt(a));
-        EXPECT_EQ(RealEmitWorld::Hex(image), c.bridge);
+        EXPECT_EQ(hex_text::Row(image), c.bridge);
         EXPECT_EQ(w.image.ByteAt(0x2010 + length), 0);
         EXPECT_EQ(bios->address, 0x2000u);
         EXPECT_EQ(bios->endAddress, 0x2010u);

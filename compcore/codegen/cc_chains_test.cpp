@@ -66,7 +66,7 @@ struct ChainRig {
         rig.switches.tarvex = tarvex;
     }
     std::string Bytes() {
-        return AsmRun::Hex(run.bench.target.Bytes(run.bench.target.Origin(), run.bench.target.End()));
+        return hex_text::Row(run.bench.target.Bytes(run.bench.target.Origin(), run.bench.target.End()));
     }
     symbol* Chain(const char* name) { return run.bench.symbols.LookupSymbol(name, false, run.bench.symbols.global); }
 
@@ -109,7 +109,7 @@ TEST(FunctionChains, TheZ180ChainAgreesWithBinutils) {
     const std::vector<uint8_t> oracle =
         AssembleZ180({" in0 a,(0x38)", " push af", " pop af", " out0 (0x38),a", " ret"});
     ASSERT_FALSE(oracle.empty());
-    EXPECT_EQ(r.Bytes(), AsmRun::Hex(oracle));
+    EXPECT_EQ(r.Bytes(), hex_text::Row(oracle));
 }
 
 TEST(FunctionChains, ChainsGoInNameOrderTheirPartsInTheOrderAdded) {

@@ -42,7 +42,7 @@ struct FrameRig : AssembledTransferRig {
     }
     std::string Since(std::size_t before) {
         const std::vector<uint8_t> all = Bytes();
-        return AsmRun::Hex(std::vector<uint8_t>(all.begin() + static_cast<long>(before), all.end()));
+        return hex_text::Row(std::vector<uint8_t>(all.begin() + static_cast<long>(before), all.end()));
     }
 
     StandInFrameServices frame;
@@ -89,7 +89,7 @@ TEST(FunctionFrame, IxFrameInline) {
     FrameRig r(false);
     r.rig.state.frame.ixWanted = 1;
     r.frame.attributes.bytes[1] = 0x08;
-    EXPECT_EQ(AsmRun::Hex(AssembleZ180({" push ix", " ld ix, 0", " add ix, sp", " push af"}, 0x4000)),
+    EXPECT_EQ(hex_text::Row(AssembleZ180({" push ix", " ld ix, 0", " add ix, sp", " push af"}, 0x4000)),
               r.Prolog(2, 0));
     EXPECT_EQ(r.Epilog(false), "DD F9 DD E1 C9");
 }
@@ -176,10 +176,10 @@ TEST(FunctionFrame, InlineSaveAndRestoreOfRegisterParameters) {
     const std::string epilog = r.Epilog(false);
     // Each parameter is loaded and pushed in order; the epilog pops them in
     // the reverse order and stores each back.
-    EXPECT_EQ(prolog, AsmRun::Hex(AssembleZ180({" push ix", " ld ix, 0", " add ix, sp", " ld hl, (2)", " push hl",
-                                                " ld hl, (4)", " push hl"})));
-    EXPECT_EQ(epilog, AsmRun::Hex(AssembleZ180({" pop hl", " ld (4), hl", " pop hl", " ld (2), hl", " ld sp, ix",
-                                                " pop ix", " ret"})));
+    EXPECT_EQ(prolog, hex_text::Row(AssembleZ180({" push ix", " ld ix, 0", " add ix, sp", " ld hl, (2)", " push hl",
+                                                  " ld hl, (4)", " push hl"})));
+    EXPECT_EQ(epilog, hex_text::Row(AssembleZ180(
+                          {" pop hl", " ld (4), hl", " pop hl", " ld (2), hl", " ld sp, ix", " pop ix", " ret"})));
     EXPECT_TRUE(r.run.Messages().empty());
     EXPECT_TRUE(r.rig.Errors().empty());
     EXPECT_EQ(r.rig.state.RunningStackOffset, 0);
@@ -228,11 +228,11 @@ TEST(FunctionFrame, DeferredInlineSaveAfterTheRoutine) {
     TwoParameters p;
     r.frame.parameters = {&p.a, &p.b};
     r.frame.attributes.bytes[1] = 0x10;
-    EXPECT_EQ(r.Prolog(2, 4), AsmRun::Hex(AssembleZ180({" exx", " ld hl, -2", " call 0x0201", " ld hl, (2)",
-                                                        " push hl", " ld hl, (4)", " push hl"})));
+    EXPECT_EQ(r.Prolog(2, 4), hex_text::Row(AssembleZ180({" exx", " ld hl, -2", " call 0x0201", " ld hl, (2)",
+                                                          " push hl", " ld hl, (4)", " push hl"})));
     EXPECT_EQ(r.rig.state.frame.deferredBits, 8);
-    EXPECT_EQ(r.Epilog(false), AsmRun::Hex(AssembleZ180({" exx", " pop hl", " ld (4), hl", " pop hl", " ld (2), hl",
-                                                         " ld hl, 2", " jp 0x0301"})));
+    EXPECT_EQ(r.Epilog(false), hex_text::Row(AssembleZ180({" exx", " pop hl", " ld (4), hl", " pop hl", " ld (2), hl",
+                                                           " ld hl, 2", " jp 0x0301"})));
 }
 
 }  // namespace

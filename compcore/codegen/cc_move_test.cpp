@@ -5,22 +5,12 @@
 #include "cc_cgstate.h"
 #include "cc_stab.h"
 #include "codegen_fixture.h"
+#include "compcore/symbols/symbol_entries.h"
 #include "z180_oracle.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
-
-symbol MakeSymbol(const char* name, uint8_t kind, int32_t type, uint32_t chain, int16_t value = 0) {
-    symbol s{};
-    s.name = name;
-    s.kind = kind;
-    s.type = type;
-    s.chain = chain;
-    s.value = value;
-    s.flags = kSymAssignable;
-    return s;
-}
 
 class MoveTest : public ::testing::Test {
 protected:

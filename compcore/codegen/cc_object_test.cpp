@@ -6,20 +6,10 @@
 #include "cc_operand.h"
 #include "cc_stab.h"
 #include "codegen_fixture.h"
+#include "compcore/symbols/symbol_entries.h"
 
 namespace {
 namespace object_test {
-
-symbol MakeSymbol(const char* name, uint8_t kind, int32_t type, uint32_t chain, int16_t value = 0) {
-    symbol s{};
-    s.name = name;
-    s.kind = kind;
-    s.type = type;
-    s.chain = chain;
-    s.value = value;
-    s.flags = kSymAssignable;
-    return s;
-}
 
 class OperandTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "cc_cgasm.h"
 #include "cc_stab.h"
 #include "codegen_fixture.h"
+#include "compcore/symbols/symbol_entries.h"
 #include "z180_oracle.h"
 
 namespace {
@@ -61,17 +62,6 @@ public:
     uint32_t CodeAddress() override { return target ? target->CurrentCodeAddress() : codeAddress; }
     StandaloneAsmTarget* target = nullptr;
 };
-
-symbol MakeStatic(const char* name, int32_t type, uint32_t address, uint32_t chain = 0) {
-    symbol s{};
-    s.name = name;
-    s.kind = kKindStatic;
-    s.type = type;
-    s.chain = chain;
-    s.flags = kSymAssignable;
-    s.address = address;
-    return s;
-}
 
 struct TargetRig {
     explicit TargetRig(bool tarvex = true) : run(tarvex ? kCpuTarvex : kCpuZ180, 0x100) {

@@ -12,6 +12,7 @@
 #include "cc_opcode_target.h"
 #include "cc_stab.h"
 #include "cc_unary.h"
+#include "compcore/symbols/symbol_entries.h"
 #include "realemit_fixture.h"
 #include "z180_oracle.h"
 
@@ -19,17 +20,6 @@ namespace {
 namespace operators_real_test {
 
 using Lines = std::vector<std::string>;
-
-symbol MakeStatic(const char* name, int32_t type, uint32_t address, uint32_t chain = 0) {
-    symbol s{};
-    s.name = name;
-    s.kind = kKindStatic;
-    s.type = type;
-    s.chain = chain;
-    s.flags = kSymAssignable;
-    s.address = address;
-    return s;
-}
 
 symbol gX = MakeStatic("x", kTypeInt, 0x8000);
 symbol gY = MakeStatic("y", kTypeInt, 0x8002);
@@ -107,7 +97,7 @@ TEST(RealOperators, Division) {
     unsignedShift.Apply("/", u, MakeObject::FromUnsigned(8));
     // u into DE, the count 3 into HL, then the unsigned shift.
     EXPECT_EQ(unsignedShift.lines.back(), "call c_usr");
-    EXPECT_EQ(RealEmitWorld::Hex(unsignedShift.Bytes(0x4000, 0x4007)), "ED 5B 04 80 21 03 00");
+    EXPECT_EQ(hex_text::Row(unsignedShift.Bytes(0x4000, 0x4007)), "ED 5B 04 80 21 03 00");
 
     OperatorWorld negativePower;
     object x = Var(gX);
@@ -167,7 +157,7 @@ TEST(RealOperators, TarvexComparisonsAndTheJumpAfterThem) {
         JumpFixup fixup;
         w.transfers.EmitConditionalJump(fixup, x, 0x5000, 1, false);
         const std::vector<uint8_t> head(code.begin(), code.begin() + static_cast<long>(kept));
-        EXPECT_EQ(w.CodeHex(), RealEmitWorld::Hex(head) + " " + c.jump) << c.name;
+        EXPECT_EQ(w.CodeHex(), hex_text::Row(head) + " " + c.jump) << c.name;
         EXPECT_TRUE(w.Messages().empty()) << c.name;
     }
     // The constants as the adjustment leaves them: 0x8005 and 0xFFFF in DE.
@@ -225,7 +215,7 @@ TEST(RealOperators, PointerDifferenceIsDividedByTheSize) {
     tarvex.Apply("-", p, Var(gQ));
     EXPECT_EQ(From(tarvex.lines, "or a"), (Lines{"or a", "sbc hl, de", "ld b, 0x0", "ld a, 1", "call c_divt"}));
     // p into DE, q into HL: loads of pointer variables.
-    EXPECT_EQ(RealEmitWorld::Hex(tarvex.Bytes(0x4000, 0x4007)), "ED 5B 42 80 2A 40 80");
+    EXPECT_EQ(hex_text::Row(tarvex.Bytes(0x4000, 0x4007)), "ED 5B 42 80 2A 40 80");
     EXPECT_TRUE(tarvex.Messages().empty());
 
     OperatorWorld z180(false);

@@ -4,20 +4,10 @@
 
 #include <cstdio>
 
+#include "hex_text.h"
 #include "layout_fixture.h"
 
 namespace {
-
-std::string Hex(const uint8_t* bytes, std::size_t count) {
-    std::string text;
-    char field[4];
-    for (std::size_t i = 0; i < count; ++i) {
-        std::snprintf(field, sizeof field, "%02X", bytes[i]);
-        if (!text.empty()) text += ' ';
-        text += field;
-    }
-    return text;
-}
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -64,9 +54,9 @@ TEST_F(StartupTest, TarvexAssumedCodeWithTheBlockAndStamp) {
     ASSERT_EQ(Write(), 1);
     const std::vector<uint8_t>& bytes = l.startup.Bytes();
     ASSERT_EQ(bytes.size(), 110u);
-    EXPECT_EQ(Hex(bytes.data(), 20), "CD 00 01 21 21 07 E5 CD 00 02 CD 00 03 21 00 00 E5 CD 00 04");
-    EXPECT_EQ(Hex(bytes.data() + 20, 84), Hex(l.environment.block.data(), 84));
-    EXPECT_EQ(Hex(bytes.data() + 104, 6), "00 00 90 AB 9E 25");
+    EXPECT_EQ(hex_text::Row(bytes.data(), 20), "CD 00 01 21 21 07 E5 CD 00 02 CD 00 03 21 00 00 E5 CD 00 04");
+    EXPECT_EQ(hex_text::Row(bytes.data() + 20, 84), hex_text::Row(l.environment.block.data(), 84));
+    EXPECT_EQ(hex_text::Row(bytes.data() + 104, 6), "00 00 90 AB 9E 25");
     // Through the image sink at the start-up area.
     ASSERT_EQ(l.w.image.Writes().size(), 1u);
     EXPECT_EQ(l.w.image.Writes()[0].address, 0x1400u);
@@ -79,7 +69,7 @@ TEST_F(StartupTest, TarvexAssumedCodeWithTheBlockAndStamp) {
 TEST_F(StartupTest, WithoutTheTimeStampSettingTheStampIsAllOnes) {
     Tarvex();
     ASSERT_EQ(Write(), 1);
-    EXPECT_EQ(Hex(l.startup.Bytes().data() + 104, 6), "00 00 FF FF FF FF");
+    EXPECT_EQ(hex_text::Row(l.startup.Bytes().data() + 104, 6), "00 00 FF FF FF FF");
 }
 
 TEST_F(StartupTest, AllocHAndAHeapAddTheHeapSetUp) {
@@ -90,7 +80,7 @@ TEST_F(StartupTest, AllocHAndAHeapAddTheHeapSetUp) {
     ASSERT_EQ(Write(), 1);
     ASSERT_EQ(l.startup.Bytes().size(), 127u);
     // Heap area end DF2F, start DE30 below the 0xD0-byte stack.
-    EXPECT_EQ(Hex(l.startup.Bytes().data() + 3, 17), "21 00 00 22 00 90 21 2F DF E5 21 30 DE E5 CD 00 06");
+    EXPECT_EQ(hex_text::Row(l.startup.Bytes().data() + 3, 17), "21 00 00 22 00 90 21 2F DF E5 21 30 DE E5 CD 00 06");
     l.record.heap = 0;  // alloc_h alone
     EXPECT_EQ(l.startup.BuildStartupCode(0, true), 116);
 }
@@ -110,7 +100,7 @@ TEST_F(StartupTest, NotAssumedCallsMain) {
     l.UseTarvex();
     ASSERT_EQ(Write(), 1);
     ASSERT_EQ(l.startup.Bytes().size(), 107u);
-    EXPECT_EQ(Hex(l.startup.Bytes().data(), 17), "CD 00 01 21 21 07 E5 CD 00 05 21 00 00 E5 CD 00 04");
+    EXPECT_EQ(hex_text::Row(l.startup.Bytes().data(), 17), "CD 00 01 21 21 07 E5 CD 00 05 21 00 00 E5 CD 00 04");
 }
 
 TEST_F(StartupTest, MissingSymbolsStopTheWrite) {
@@ -205,7 +195,7 @@ TEST_F(StartupTest, Z180CodeSetsUpTheBoardBeforeMain) {
     ASSERT_EQ(Write(), 1);
     // Vector table 0x1400; stack area DF30-DFFF; b = 0x80 - 2.
     ASSERT_EQ(l.startup.Bytes().size(), 128u);
-    EXPECT_EQ(Hex(l.startup.Bytes().data(), 38),
+    EXPECT_EQ(hex_text::Row(l.startup.Bytes().data(), 38),
               "3E 14 ED 47 21 01 00 E5 EB 21 00 80 E5 06 7E 0E ED CD 00 01 31 00 E0 FB "
               "21 21 07 E5 CD 00 05 21 00 00 E5 CD 00 04");
     EXPECT_EQ(l.w.image.Writes()[0].address, 0x1500u);
@@ -219,7 +209,7 @@ TEST_F(StartupTest, Z180RestartVectorBlockWhenTheBlockAddressesDiffer) {
     l.builder.InitMemoryMap(0x1300);
     EXPECT_EQ(l.map.StartupCodeSize, 139);
     ASSERT_EQ(Write(), 1);
-    EXPECT_EQ(Hex(l.startup.Bytes().data() + 24, 11), "21 60 00 36 C3 23 36 11 23 36 08");
+    EXPECT_EQ(hex_text::Row(l.startup.Bytes().data() + 24, 11), "21 60 00 36 C3 23 36 11 23 36 08");
 }
 
 // The block laid out before a compile shows the xmem code of the compile
@@ -237,8 +227,8 @@ TEST_F(StartupTest, Z180KeepsRoomForTheRestartVectorWhenTheBiosGivesItsNames) {
     // No xmem code after all: the code before the block is padded.
     ASSERT_EQ(l.startup.BuildStartupCode(0, false), 1);
     ASSERT_EQ(l.startup.Bytes().size(), 139u);
-    EXPECT_EQ(Hex(l.startup.Bytes().data() + 24, 14), "21 21 07 E5 CD 00 05 21 00 00 E5 CD 00 04");
-    EXPECT_EQ(Hex(l.startup.Bytes().data() + 38, 11), "00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(hex_text::Row(l.startup.Bytes().data() + 24, 14), "21 21 07 E5 CD 00 05 21 00 00 E5 CD 00 04");
+    EXPECT_EQ(hex_text::Row(l.startup.Bytes().data() + 38, 11), "00 00 00 00 00 00 00 00 00 00 00");
     EXPECT_EQ(l.startup.Bytes()[49], 0x40);  // the block's first byte
     EXPECT_EQ(l.map.CrcFieldAddress, 0x1500 + 49 + 84);
 
@@ -246,7 +236,7 @@ TEST_F(StartupTest, Z180KeepsRoomForTheRestartVectorWhenTheBiosGivesItsNames) {
     l.environment.block[12] ^= 1;
     ASSERT_EQ(l.startup.BuildStartupCode(0, false), 1);
     ASSERT_EQ(l.startup.Bytes().size(), 139u);
-    EXPECT_EQ(Hex(l.startup.Bytes().data() + 24, 11), "21 60 00 36 C3 23 36 11 23 36 08");
+    EXPECT_EQ(hex_text::Row(l.startup.Bytes().data() + 24, 11), "21 60 00 36 C3 23 36 11 23 36 08");
 }
 
 // Code that no longer fits before the block would run into the program's

@@ -20,8 +20,6 @@ namespace transfers_real_test {
 constexpr ADDR24 kRoot = 0x4000;
 const ADDR24 kXmem10 = MakeAddr24(0x10, 0xE000);
 
-std::string Hex(const std::vector<uint8_t>& bytes) { return RealEmitWorld::Hex(bytes); }
-
 // A world with an xmem code region on page 0x10, for either processor.
 struct World : RealEmitWorld {
     explicit World(bool tarvex) : RealEmitWorld(tarvex ? kCpuTarvex : kCpuZ180) {
@@ -30,8 +28,8 @@ struct World : RealEmitWorld {
         SelectRoot();
     }
     ADDR24 RootHere() const { return emission.slots.RootCodeCache->CurrentAddress(); }
-    std::string RootCode() { return Hex(Bytes(kRoot, RootHere())); }
-    std::string XmemCode() { return Hex(Bytes(kXmem10, emission.slots.XmemCodeCache->CurrentAddress())); }
+    std::string RootCode() { return hex_text::Row(Bytes(kRoot, RootHere())); }
+    std::string XmemCode() { return hex_text::Row(Bytes(kXmem10, emission.slots.XmemCodeCache->CurrentAddress())); }
     void Put(const char* hex) {
         for (const char* p = hex; *p; p += p[2] ? 3 : 2)
             output.EmitCodeByte(static_cast<uint8_t>(std::strtoul(std::string(p, 2).c_str(), nullptr, 16)));
@@ -338,7 +336,7 @@ TEST(RealTransfers, FunctionFrames) {
         EXPECT_EQ(w.CodeHex(), row.prolog) << row.name;
         const ADDR24 body = w.Here();
         EmitFunctionEpilog(w.links, frame, false);
-        EXPECT_EQ(Hex(w.CodeSince(body)), row.epilog) << row.name;
+        EXPECT_EQ(hex_text::Row(w.CodeSince(body)), row.epilog) << row.name;
         EXPECT_TRUE(w.Messages().empty()) << row.name;
     }
 }

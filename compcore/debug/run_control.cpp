@@ -93,12 +93,12 @@ int RunControl::StepProgram(int mode, int variant) {
     return 0;
 }
 
-int RunControl::StepByCommand(int command) {
+int RunControl::StepByCommand(StepCommand command) {
     const bool assemblyShown = host_.Window(DebugWindowKind::Assembly) != nullptr;
     int mode = kStepStatement;
-    if (command == kCmStepOver && assemblyShown) mode = kStepInstruction;
-    if (command == kCmTraceInto && assemblyShown && InstructionStepEnabled()) mode = kStepInstruction;
-    const int variant = command == kCmTraceInto || command == kCmTraceIntoSource ? 1 : 0;
+    if (command == StepCommand::Over && assemblyShown) mode = kStepInstruction;
+    if (command == StepCommand::TraceInto && assemblyShown && InstructionStepEnabled()) mode = kStepInstruction;
+    const int variant = command == StepCommand::TraceInto || command == StepCommand::TraceIntoSource ? 1 : 0;
     return StepProgram(mode, variant);
 }
 

@@ -22,13 +22,9 @@ public:
     virtual void RefillWatches(ADDR24 programCounter) = 0;
 };
 
-// The commands that step.
-enum StepCommand : int {
-    kCmStepOver = 65,
-    kCmTraceInto = 66,
-    kCmStepOverSource = 76,
-    kCmTraceIntoSource = 77,
-};
+// The four step commands of the shell (over or into, by instruction or by
+// source statement); the shell maps its command ids onto them.
+enum class StepCommand { Over, TraceInto, OverSource, TraceIntoSource };
 
 class RunControl final : public TargetDebugger, public BreakpointRunControl {
 public:
@@ -51,7 +47,7 @@ public:
     int StopProgram();
     int StepProgram(int mode, int variant);
     // The step of one of the four step commands.
-    int StepByCommand(int command);
+    int StepByCommand(StepCommand command);
     void ReadEnabledDebugOptions();
     bool BreakpointsEnabled() override { return options_.options & 1; }
     bool InstructionStepEnabled() const { return options_.options & 2; }

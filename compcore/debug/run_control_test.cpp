@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "cc_crypt.h"
@@ -17,23 +18,23 @@ using simboard::Frame;
 TEST(RunControl, StepBytesAndTheStepCommands) {
     struct Case {
         const char* name;
-        int command;  // 0: StepProgram with mode and variant
+        std::optional<StepCommand> command;  // none: StepProgram with mode and variant
         int mode, variant;
         bool assembly;
         uint8_t options;
         uint8_t sent;
     };
     const Case cases[] = {
-        {"statement over", 0, 3, 0, false, 7, 0x09},
-        {"instruction into", 0, 2, 1, false, 7, 0x06},
-        {"instruction over", 0, 2, 0, false, 7, 0x05},
-        {"statement into", 0, 3, 1, false, 7, 0x0A},
-        {"65 with the assembly window, stepping disabled", kCmStepOver, 0, 0, true, 5, 0x05},
-        {"66 with the assembly window, stepping disabled", kCmTraceInto, 0, 0, true, 5, 0x0A},
-        {"66 with the assembly window, stepping enabled", kCmTraceInto, 0, 0, true, 7, 0x06},
-        {"65 without the assembly window", kCmStepOver, 0, 0, false, 7, 0x09},
-        {"76", kCmStepOverSource, 0, 0, true, 7, 0x09},
-        {"77", kCmTraceIntoSource, 0, 0, true, 7, 0x0A},
+        {"statement over", std::nullopt, 3, 0, false, 7, 0x09},
+        {"instruction into", std::nullopt, 2, 1, false, 7, 0x06},
+        {"instruction over", std::nullopt, 2, 0, false, 7, 0x05},
+        {"statement into", std::nullopt, 3, 1, false, 7, 0x0A},
+        {"step over with the assembly window, stepping disabled", StepCommand::Over, 0, 0, true, 5, 0x05},
+        {"trace into with the assembly window, stepping disabled", StepCommand::TraceInto, 0, 0, true, 5, 0x0A},
+        {"trace into with the assembly window, stepping enabled", StepCommand::TraceInto, 0, 0, true, 7, 0x06},
+        {"step over without the assembly window", StepCommand::Over, 0, 0, false, 7, 0x09},
+        {"step over source", StepCommand::OverSource, 0, 0, true, 7, 0x09},
+        {"trace into source", StepCommand::TraceIntoSource, 0, 0, true, 7, 0x0A},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -41,10 +42,10 @@ TEST(RunControl, StepBytesAndTheStepCommands) {
         rig.link.board.SetDebugOptions(c.options, 8, 10);
         rig.run.ReadEnabledDebugOptions();
         if (c.assembly) rig.host.Open(DebugWindowKind::Assembly);
-        if (c.command == 0)
+        if (!c.command)
             rig.run.StepProgram(c.mode, c.variant);
         else
-            rig.run.StepByCommand(c.command);
+            rig.run.StepByCommand(*c.command);
         EXPECT_EQ(rig.link.board.LastStep(), c.sent);
         EXPECT_EQ(rig.host.runStates.front(), RunControl::kRunRunning);
         EXPECT_TRUE(rig.Pump([&] { return rig.host.runStates.back() == RunControl::kRunStopped; }));

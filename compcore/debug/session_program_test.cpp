@@ -5,6 +5,7 @@
 
 #include "cc_compiler.h"
 #include "compile_harness.h"
+#include "compile_session_probe.h"
 
 namespace {
 
@@ -12,8 +13,8 @@ TEST(SessionProgram, FunctionStartsInCompileOrderAndTheExitRoutine) {
     CompileHarness harness;
     const CompileResult result = harness.Compile("void g() { }\nmain() { g(); }\n", TarvexOptions());
     ASSERT_EQ(result.Messages(), "");
-    Compiler& compiler = harness.TheCompiler();
-    SessionProgram program(compiler);
+    Compiler& compiler = CompileSessionProbe::CompilerOf(harness.Session());
+    SessionProgram program(harness.Session());
     const std::vector<ADDR24>& starts = program.FunctionStartList();
     const ADDR24 g = compiler.programSymbols.FindFunctionStart("g");
     const ADDR24 main = compiler.programSymbols.FindFunctionStart("main");

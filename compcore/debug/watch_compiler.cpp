@@ -1,53 +1,5 @@
 #include "watch_compiler.h"
 
-#include "cc_compiler.h"
-#include "cc_origin.h"
-#include "xerr.h"
-
-namespace {
-
-constexpr const char* kWatchCompilerModule = "compcore\\watchcompile";
-constexpr int kNoHostFunction = 5064;
-
-// Puts the caches back where the program compile left them when the scope
-// ends: the watch compile moves the root caches to the function's origins.
-class CachePositions {
-public:
-    explicit CachePositions(const CacheSlots& slots) : slots_(slots) {
-        for (int i = 0; i < 3; ++i) saved_[i] = Cache(i).SavePosition();
-    }
-    ~CachePositions() {
-        for (int i = 0; i < 3; ++i) Cache(i).RestorePosition(saved_[i]);
-    }
-    CachePositions(const CachePositions&) = delete;
-    CachePositions& operator=(const CachePositions&) = delete;
-
-private:
-    EmitCache& Cache(int i) const {
-        return i == 0 ? *slots_.RootCodeCache : i == 1 ? *slots_.RootVarCache : *slots_.XmemCodeCache;
-    }
-    const CacheSlots& slots_;
-    EmitCache::Position saved_[3];
-};
-
-}  // namespace
-
-EmitCache& DriverWatchCompiler::WatchCode() { return *compiler_.emission.slots.WatchCodeCache; }
-
-ADDR24 DriverWatchCompiler::WatchCodeAddress() { return WatchCode().CurrentAddress(); }
-
-uint16_t DriverWatchCompiler::RunFlagsOf(const DeclarationAttributes& attributes) const {
-    uint16_t flags = kRunWatch;
-    if (attributes.first & kCodeIndexCheck) flags |= kRunIndexCheck;
-    if (attributes.first & kCodePointerCheck) flags |= kRunPointerCheck;
-    if (attributes.first & kCodeStackCheck) flags |= kRunStackCheck;
-    if (attributes.second & kCodeForSize) flags |= kRunForSize;
-    const int warn = compiler_.Links().config.warn;
-    if (warn == 2) flags |= kRunSeriousWarnings;
-    if (warn >= 1) flags |= kRunTrivialWarnings;
-    return flags;
-}
-
 int DriverWatchCompiler::CompileWatchExpression(const std::string& text, ADDR24 programCounter, ADDR24& scope,
                                                 bool& usedMain) {
     compiling_ = true;
@@ -55,64 +7,5 @@ int DriverWatchCompiler::CompileWatchExpression(const std::string& text, ADDR24 
         bool& flag;
         ~Done() { flag = false; }
     } done{compiling_};
-    const ProgramSymbolMap& map = compiler_.programSymbols;
-    WatchCompileRequest request;
-    request.expression = text;
-    ADDR24 host = programCounter;
-    usedMain = !map.GetFunctionKindAt(host, request.line, request.column);
-    if (usedMain) {
-        host = map.FindFunctionStart("main");
-        if (host == 0 || !map.GetFunctionKindAt(host, request.line, request.column))
-            throw xWatch(kNoHostFunction, kWatchCompilerModule, __LINE__);
-    }
-    ADDR24 rootEntry = 0;
-    DeclarationAttributes attributes;
-    map.FindFunctionAt(host, rootEntry, request.rootCodeOrigin, request.rootDataOrigin, &attributes);
-    scope = request.rootCodeOrigin;
-    request.runFlags = RunFlagsOf(attributes);
-
-    compiler_.WatchCodePlacement();
-    const CacheSlots& slots = compiler_.emission.slots;
-    CachePositions kept(slots);
-    request.watchData = slots.RootVarCache->CurrentAddress();
-    if (compiler_.emission.window.InWindow(scope)) slots.XmemCodeCache->SetAddress(scope);
-
-    request.executionFile = executionFile_();
-    request.output = &board_;
-    const uint16_t result = compiler_.CompileWatchExpression(request);
-    compiler_.FitStackAreaToWatchCode();
-    return result;
-}
-
-void DriverWatchCompiler::MoveWatchCodeCache(ADDR24 address) {
-    WatchCode().SetAddress(address);
-    compiler_.FitStackAreaToWatchCode();
-}
-
-void DriverWatchCompiler::ResetWatchCodeCache() {
-    // Without room the window still opens: each watch's compile tells why.
-    try {
-        compiler_.WatchCodePlacement();
-    } catch (const xWatch&) {
-    }
-    EmitCache& cache = WatchCode();
-    const OriginDirective* region = cache.Region();
-    cache.SetAddress(region ? region->start : cache.WindowStart());
-    compiler_.FitStackAreaToWatchCode();
-}
-
-void DriverWatchCompiler::FlushWatchCaches() {
-    compiler_.FlushWatchCaches(board_);
-}
-
-ADDR24 DriverWatchCompiler::FunctionScopeAt(ADDR24 address) {
-    ADDR24 rootEntry = 0, codeStart = 0, dataStart = 0;
-    return compiler_.programSymbols.FindFunctionAt(address, rootEntry, codeStart, dataStart) ? codeStart : 0;
-}
-
-// Global tags stay in the compiler's table after the program's compile; a
-// function's own tags are gone with its end, so they have no name here.
-std::string DriverWatchCompiler::TagNameOf(int typeCode) {
-    const char* name = compiler_.tags.GetTagName(typeCode);
-    return name ? name : "";
+    return port_.Compile(text, programCounter, executionFile_(), board_, scope, usedMain);
 }

@@ -7,6 +7,7 @@
 
 #include "cc_compiler.h"
 #include "compile_harness.h"
+#include "compile_session_probe.h"
 #include "debug_rig.h"
 #include "resources.h"
 #include "xerr.h"
@@ -43,8 +44,8 @@ struct CompiledWatchRig : DebugRig {
     const int cpu;
     CompileHarness harness;
     CompileResult program = harness.Compile(kWatchedProgram, CpuOptions(cpu));
-    Compiler& compiler = harness.TheCompiler();
-    DriverWatchCompiler watchCompiler{compiler, requests, [this] { return compiler.Input().mainFile; }};
+    Compiler& compiler = CompileSessionProbe::CompilerOf(harness.Session());
+    DriverWatchCompiler watchCompiler{harness.Session().WatchCompile(), requests, [this] { return compiler.Input().mainFile; }};
     WatchEnvironment environment{requests, watchCompiler, link.boxes};
     cWatchList watches{environment, cWatchList::kWatchKind};
 
@@ -202,7 +203,7 @@ TEST(CompiledWatch, WithoutMainNoFunctionCanHostTheExpression) {
     CompileHarness harness;
     harness.Compile("int g;\n", TarvexOptions());
     DebugRig rig;
-    DriverWatchCompiler compiler(harness.TheCompiler(), rig.requests, [] { return std::string(); });
+    DriverWatchCompiler compiler(harness.Session().WatchCompile(), rig.requests, [] { return std::string(); });
     ADDR24 scope = 0;
     bool usedMain = false;
     try {

@@ -226,7 +226,7 @@ DownloadResult ProgramDownload::DownloadProgram(const DownloadInputs& in) {
     }
     run.targetBase = FirstTargetBase(s);
     run.total = links_.flashBlocks.CountFlashBlocks() * kBlockSize;
-    vl::Globals().targetOperationStage = kDownloadStage;
+    const vl::TargetStageScope sending(vl::TargetStage::Download);
 
     const bool writesImage = s.targetlessBuild && !s.compilingBios;
     TargetlessImage image(s.zeroPadBinFile ? 0 : in.image.lowestAddress);

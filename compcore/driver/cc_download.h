@@ -150,14 +150,14 @@ public:
     static constexpr uint32_t kBlockSize = 128;
     static constexpr uint32_t kSecondHalf = 0x80000;
     static constexpr int kEraseTimeout = 10000;
-    static constexpr int kDownloadStage = 4;
 
     explicit ProgramDownload(const DownloadLinks& links) : links_(links) {}
 
     // The download step of the output phase (run it when DownloadApplies).
     // Link failures and Cancel (xUserCancel) are thrown on; the link's
     // resend count and time-out are back as they were on every exit, and
-    // the flash block map is empty afterwards.
+    // the flash block map is empty afterwards. The blocks go out in the
+    // download's target stage; the caller's stage is back afterwards.
     DownloadResult DownloadProgram(const DownloadInputs& in);
 
 private:

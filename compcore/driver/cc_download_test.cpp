@@ -74,11 +74,18 @@ std::vector<uint8_t> DecodeHex(const std::string& text) {
     return ended ? image : std::vector<uint8_t>{};
 }
 
-struct DownloadWorld {
-    DownloadWorld() {
-        window.SetWindowPage(14);
-        vl::Globals().targetOperationStage = 0;
+// Notes the target stage at each poll of the sending loop.
+class StageNotingProgress final : public CountingProgress {
+public:
+    void Poll() override {
+        stages.push_back(vl::CurrentTargetStage());
+        CountingProgress::Poll();
     }
+    std::vector<vl::TargetStage> stages;
+};
+
+struct DownloadWorld {
+    DownloadWorld() { window.SetWindowPage(14); }
 
     std::string Source() const { return folder.Path() + "x.c"; }
     std::string PathOf(const std::string& name) const { return folder.Path() + name; }
@@ -122,7 +129,7 @@ struct DownloadWorld {
     TempFolder folder;
     RecordingTargetLink link;
     FlashBlockMap flash;
-    CountingProgress progress;
+    StageNotingProgress progress;
     vl::RecordingMessageBoxes boxes;
     CompileStatus status{boxes, &progress};
     FrontEndSettings frontEnd;
@@ -172,7 +179,8 @@ TEST(ProgramDownload, SerialSendsOnlyTheMarkedBlockAtItsPhysicalAddress) {
     EXPECT_EQ(w.progress.texts, Strings{"128/128"});
     EXPECT_EQ(w.progress.polls, 8);  // one per block of the image
     EXPECT_EQ(w.flash.CountFlashBlocks(), 0u);
-    EXPECT_EQ(vl::Globals().targetOperationStage, 4);
+    EXPECT_EQ(w.progress.stages, std::vector<vl::TargetStage>(8, vl::TargetStage::Download));
+    EXPECT_EQ(vl::CurrentTargetStage(), vl::TargetStage::None) << "the stage around the download is back";
     EXPECT_TRUE(w.BoxTexts().empty());
 }
 
@@ -591,7 +599,7 @@ struct BoardListingWorld {
     CompilerSettings settings;
     FlashBlockMap flash;
     RecordingTargetLink link;
-    CountingProgress progress;
+    StageNotingProgress progress;
     vl::RecordingMessageBoxes boxes;
     CompileStatus status{boxes, &progress};
     RomListing listing{{.context = values, .settings = settings, .emission = emit.emission, .flashBlocks = flash,

@@ -9,17 +9,11 @@
 #include <vector>
 
 #include "cc_fioz8.h"
+#include "cc_request.h"
 #include "msgbox.h"
 
 enum : int {
     kMsgNoLibraryDirectory = 4028,
-};
-
-// The project's options that a BIOS build depends on (as the project file loads them).
-struct BiosProjectOptions {
-    uint16_t inRam = 0;
-    uint8_t useBiosFile = 0;
-    std::string biosFile;
 };
 
 // The settings the BIOS was last built with.

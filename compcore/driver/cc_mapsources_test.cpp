@@ -140,7 +140,7 @@ struct NoFileEnvironment : SymbolEnvironment {
 };
 
 TEST(ParserSourcesForTheSymbolMap, AttributesStorageClassAndExitSymbol) {
-    const std::array<uint32_t, 256> classes = EnglishCharClasses();
+    const char_classes::Table classes = char_classes::English();
     NumberReporter reporter;
     NoFileEnvironment environment;
     SymbolTables tables{reporter, environment, classes};

@@ -1,13 +1,20 @@
 // What a caller hands one compile besides the settings: the open editor the
 // compile reads instead of the file, the values that may change from one
-// compile to the next, and the compile's mode. Kept apart from the
-// compiler's own headers so that the compile session's callers and the
-// editor windows need none of them.
+// compile to the next, the compile's mode, and the project's options a BIOS
+// build depends on. Kept apart from the compiler's own headers so that the
+// compile session's callers and the editor windows need none of them.
 #pragma once
 #include <cstdint>
 #include <iosfwd>
 #include <map>
 #include <string>
+
+// The project's options that a BIOS build depends on (as the project file loads them).
+struct BiosProjectOptions {
+    uint16_t inRam = 0;
+    uint8_t useBiosFile = 0;
+    std::string biosFile;
+};
 
 // CompileMode.
 enum : uint16_t {

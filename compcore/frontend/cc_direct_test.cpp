@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "front_end_fixture.h"
+#include "hex_text.h"
 #include "resources.h"
 #include "xerr.h"
 
@@ -102,7 +103,7 @@ public:
     uint32_t CacheAddress(CacheSlot slot) override { return address[Index(slot)]; }
     void SetCacheAddress(CacheSlot slot, uint32_t value) override {
         address[Index(slot)] = value;
-        events_.push_back("set " + Name(slot) + " " + Hex(value));
+        events_.push_back("set " + Name(slot) + " " + hex_text::Number(value));
     }
     bool CacheOnPlaceholderRegion(CacheSlot slot) override { return placeholder[Index(slot)]; }
     bool CacheAtRegionStart(CacheSlot slot) override { return atStart[Index(slot)]; }
@@ -112,29 +113,25 @@ public:
         if (slot == CacheSlot::XmemCode) placeholder[Index(slot)] = false;
     }
     uint32_t ParseSegmentAddress() override { return segmentAddress; }
-    void SelectCodeCache(uint32_t value) override { events_.push_back("select code " + Hex(value)); }
-    void SetVariableOrigin(uint32_t value) override { events_.push_back("variables " + Hex(value)); }
+    void SelectCodeCache(uint32_t value) override { events_.push_back("select code " + hex_text::Number(value)); }
+    void SetVariableOrigin(uint32_t value) override { events_.push_back("variables " + hex_text::Number(value)); }
     JumpFixup EmitJump(uint32_t target, uint8_t opcode, bool keepAf) override {
-        events_.push_back("jump " + Hex(target) + " " + Hex(opcode) + (keepAf ? " af" : ""));
+        events_.push_back("jump " + hex_text::Number(target) + " " + hex_text::Number(opcode) + (keepAf ? " af" : ""));
         return {opcode, 0x1234};
     }
     uint16_t XmemWindowStart() override { return 0xE000; }
     uint32_t Addr24Add(uint32_t value, int32_t offset) override { return value + static_cast<uint32_t>(offset); }
     uint32_t Addr24ToPhysical(uint32_t value) override { return (value >> 16) * 0x1000 + (value & 0xFFFF); }
-    void SetRootCodeEnd(uint16_t end) override { events_.push_back("root code end " + Hex(end)); }
-    void SetBiosCodeEnd(uint32_t physical) override { events_.push_back("bios code end " + Hex(physical)); }
+    void SetRootCodeEnd(uint16_t end) override { events_.push_back("root code end " + hex_text::Number(end)); }
+    void SetBiosCodeEnd(uint32_t physical) override {
+        events_.push_back("bios code end " + hex_text::Number(physical));
+    }
 
     static std::size_t Index(CacheSlot slot) { return static_cast<std::size_t>(slot); }
     static std::string Name(CacheSlot slot) {
         static const char* names[] = {"root", "xmem", "watch", "constants", "rootvar", "watchvar"};
         return names[Index(slot)];
     }
-    static std::string Hex(uint32_t value) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%X", value);
-        return text;
-    }
-
     bool tarvex = true;
     bool biosCodeMode = false;
     uint32_t segmentAddress = 0;
@@ -156,7 +153,7 @@ public:
     uint8_t OutputFileFlags() override { return outputFlags; }
     void SetRamsSetting(uint16_t page) override { events_.push_back("rams " + std::to_string(page)); }
     void SetRootVariableStart(uint32_t address) override {
-        events_.push_back("root variable start " + FakeTarget::Hex(address));
+        events_.push_back("root variable start " + hex_text::Number(address));
     }
     void ResetProgramSymbols() override { events_.push_back("reset program symbols"); }
     void ClearBiosMarkerFlag() override { events_.push_back("clear bios marker"); }

@@ -7,18 +7,11 @@
 
 #include "cc_exprtree.h"
 #include "cc_stab.h"
+#include "compcore/support/char_classes.h"
 
 namespace {
 
-std::array<uint32_t, 256> TestClasses() {
-    std::array<uint32_t, 256> classes{};
-    for (int c = 'a'; c <= 'z'; ++c) classes[c] = classes[c - 'a' + 'A'] = kClassLetter;
-    for (int c = '0'; c <= '9'; ++c) classes[c] = kClassDigit;
-    classes['_'] = kClassUnderscore;
-    return classes;
-}
-
-const std::array<uint32_t, 256> kClasses = TestClasses();
+const char_classes::Table kClasses = char_classes::WithLeadByte();
 
 class CountingReporter : public SymbolReporter {
 public:

@@ -48,7 +48,7 @@ TEST(TargetComm, CodesWithOnlyABoxReturn) {
 
 TEST(TargetComm, StageStringLeadsTheText) {
     FacadeRig rig;
-    vl::Globals().targetOperationStage = 4;
+    vl::TargetStageScope downloading(vl::TargetStage::Download);
     try {
         rig.comm.RaiseTargetError(4105);
         FAIL();

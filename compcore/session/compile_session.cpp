@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "cc_download.h"
 #include "cc_goentry.h"
+#include "cc_mapsources.h"
 #include "cc_targetlink.h"
 #include "line_table.h"
 #include "progress.h"
 #include "session_line_table.h"
+#include "target_adapters.h"
 
 namespace {
 
@@ -53,6 +56,8 @@ struct CompileSession::Parts {
     LineTable lineTable{compiler.emission.window};
     CompileDriver driver;
     CompileEntryPoints entry;
+    SessionDisassemblerHost disassemblerHost{compiler};
+    WatchCompilePort watch{compiler};
 };
 
 CompileSession::CompileSession(const CompileSessionLinks& links)
@@ -60,10 +65,63 @@ CompileSession::CompileSession(const CompileSessionLinks& links)
 
 CompileSession::~CompileSession() = default;
 
+uint16_t CompileSession::PrepareCompilerEnvironment() { return parts_->entry.PrepareCompilerEnvironment(); }
+bool CompileSession::IsBiosReloadNeeded() const { return parts_->entry.IsBiosReloadNeeded(); }
+void CompileSession::SetBiosReloadNeeded(bool needed) { parts_->entry.SetBiosReloadNeeded(needed); }
+void CompileSession::ForceBiosReload() { parts_->entry.ForceBiosReload(); }
+bool CompileSession::HaveLibrariesChanged() { return parts_->entry.HaveLibrariesChanged() != 0; }
+
+bool CompileSession::HaveBiosBuildSettingsChanged(const BiosProjectOptions& project) {
+    return parts_->entry.HaveBiosBuildSettingsChanged(project) != 0;
+}
+
+void CompileSession::SaveBiosBuildSettings(const BiosProjectOptions& project) {
+    parts_->entry.SaveBiosBuildSettings(project);
+}
+
+void CompileSession::ClearFlashBlockMap() { parts_->driver.flashBlocks.ClearFlashBlockMap(); }
+void CompileSession::CloseOpenListing() { parts_->driver.CloseOpenListing(); }
+
 const Diagnostics& CompileSession::CompileDiagnostics() const { return parts_->compiler.frontEnd.diagnostics; }
+Diagnostics& CompileSession::CompileDiagnostics() { return parts_->compiler.frontEnd.diagnostics; }
+CompileStatus& CompileSession::Status() { return parts_->compiler.frontEnd.status; }
 LineTable& CompileSession::Lines() { return parts_->lineTable; }
 const MapFile& CompileSession::Map() const { return parts_->compiler.mapFile; }
 ProgramSymbolMap& CompileSession::ProgramSymbols() { return parts_->compiler.programSymbols; }
+const SymbolTables& CompileSession::Symbols() const { return parts_->compiler.symbols; }
+DisassemblerHost& CompileSession::DisassemblerSymbolHost() { return parts_->disassemblerHost; }
+int32_t CompileSession::TargetCpuWord() const { return parts_->compiler.emission.TargetCpuWord; }
+
+CompileInformation CompileSession::Information() const {
+    const Compiler& compiler = parts_->compiler;
+    return {.mmu = compiler.mmu,
+            .window = compiler.emission.window,
+            .boardType = compiler.parseState.board.productId};
+}
+
+const std::vector<ADDR24>& CompileSession::FunctionStarts() const { return parts_->compiler.FunctionStartList; }
+void CompileSession::ClearFunctionStarts() { parts_->compiler.FunctionStartList.clear(); }
+
+uint16_t CompileSession::ProgramExitAddress() const {
+    const Compiler& compiler = parts_->compiler;
+    const symbol* exit = compiler.symbols.PeekSymbol(compiler.symbols.global, ProgramSymbolMap::kExitSymbol);
+    // A root address: its logical part is the address itself.
+    return exit ? Addr24Offset(exit->address) : compiler.programSymbols.ProgramExitAddress;
+}
+
+uint32_t CompileSession::FlashSizeBytes() { return GetFlashSizeBytes(parts_->compiler.frontEnd.macros); }
+
+const MLibMaster* CompileSession::LibraryDescriptions() const {
+    return parts_->compiler.frontEnd.libraryIndexes.DescriptionIndex.get();
+}
+
+std::string CompileSession::LibraryKey() const { return parts_->compiler.frontEnd.libraryLinks.libraryKey; }
+
+bool CompileSession::IsEncryptedLibraryFile(const std::string& file) const {
+    return LibraryMapNameMasking(parts_->compiler.frontEnd.libraryIndexes).IsEncryptedFile(file);
+}
+
+WatchCompilePort& CompileSession::WatchCompile() { return parts_->watch; }
 Compiler& CompileSession::TheCompiler() { return parts_->compiler; }
 CompileDriver& CompileSession::Driver() { return parts_->driver; }
 CompileEntryPoints& CompileSession::Entry() { return parts_->entry; }

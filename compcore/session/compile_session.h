@@ -4,7 +4,7 @@
 // as the environment keeps its compiler (the BIOS's symbols, macros and
 // caches stay for the programs compiled after it). The command-line
 // compiler, the tests and the environment each make one session and compile
-// through it.
+// through it, and read what a compile left through it alone.
 //
 //   CompileSession session({.settings = settings, .config = config, .environment = environment,
 //                           .boxes = boxes, .programDirectory = "/opt/vlw/",
@@ -15,34 +15,43 @@
 //   session.Lines();           // the statement line table (what the ".brk" file holds)
 //   session.Map();             // the map file's records; session.ProgramSymbols() the BIOS symbols
 //   session.OutputFiles();     // the files the last compile left beside its output name
+//   session.FunctionStarts();  // the code start of every function compiled, in order
+//   session.WatchCompile();    // the debugger's watch expressions compile through it
 //
 // The optional collaborators default to the session's own: no board (the
 // board's records read empty), no progress text, no link (compiling to the
 // board is then a fault), and the link room's line table. A test may put its
-// own line table and compile hooks in their place. TheCompiler(), Driver() and
-// Entry() reach the parts for what the façade does not cover.
+// own line table and compile hooks in their place.
 //
 // The compile objects live behind the session (made in its source file), so
-// that this header names them without their headers: a caller that reaches
-// into TheCompiler(), Driver() or Entry() includes cc_goentry.h itself.
+// that this header names them without their headers. Tests that check what
+// a compile left inside the compiler reach the parts through the probe
+// beside the tests (compile_session_probe.h).
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cc_addr24.h"
+#include "cc_mmuview.h"
 #include "cc_request.h"
+#include "watch_compile_port.h"
 
 class BoardInfoSource;
 class CompileDriver;
 class CompileEntryPoints;
 class CompileHooks;
 class CompileLineTable;
+class CompileStatus;
 class Compiler;
 class Diagnostics;
+class DisassemblerHost;
 class LineTable;
 class MapFile;
+class MLibMaster;
 class ProgramSymbolMap;
+class SymbolTables;
 class TargetLink;
 struct CompilerSettings;
 struct EnvironmentState;
@@ -72,6 +81,14 @@ struct CompileSessionLinks {
     CompileHooks* hooks = nullptr;
 };
 
+// What the compile information dialog shows of the last compile.
+struct CompileInformation {
+    CompilerMmuView mmu;
+    // The window of the last compile (turns extended-memory addresses into physical ones).
+    Addr24Window window;
+    uint32_t boardType = 0;  // the value of "_BOARD_TYPE_"
+};
+
 class CompileSession {
 public:
     explicit CompileSession(const CompileSessionLinks& links);
@@ -89,19 +106,65 @@ public:
     uint16_t CompileProgram(const std::string& path, uint16_t mode = kCompileToTarget,
                             const CompileRequest& request = {});
 
+    // Reads the library directory file and the libraries' indexes before
+    // the first compile: 0 when the compiler is ready.
+    uint16_t PrepareCompilerEnvironment();
+
+    // Whether the BIOS must be built and loaded again before a program.
+    bool IsBiosReloadNeeded() const;
+    void SetBiosReloadNeeded(bool needed);
+    void ForceBiosReload();
+    bool HaveLibrariesChanged();
+    bool HaveBiosBuildSettingsChanged(const BiosProjectOptions& project);
+    void SaveBiosBuildSettings(const BiosProjectOptions& project);
+    // The flash blocks written so far are forgotten (a download starts).
+    void ClearFlashBlockMap();
+    // Closes the listing file a compile left open.
+    void CloseOpenListing();
+
     const Diagnostics& CompileDiagnostics() const;
+    // The message window trims and empties the list.
+    Diagnostics& CompileDiagnostics();
+    CompileStatus& Status();
     LineTable& Lines();
     const MapFile& Map() const;
     ProgramSymbolMap& ProgramSymbols();
+    // The compiler's symbol table and the names the disassembler reads
+    // from the last compile (its window, xmem entry stubs, root data page).
+    const SymbolTables& Symbols() const;
+    DisassemblerHost& DisassemblerSymbolHost();
+    // kCpuZ180 or kCpuTarvex: the processor the last compile was for.
+    int32_t TargetCpuWord() const;
+    CompileInformation Information() const;
+    // The code start of every function compiled, in order of compilation.
+    const std::vector<ADDR24>& FunctionStarts() const;
+    void ClearFunctionStarts();
+    // The logical address of "__xexit__"; the one the program symbol map
+    // recorded last when the program has none.
+    uint16_t ProgramExitAddress() const;
+    // The board's flash size in bytes as the compiler's "FLASH_SIZE" macro
+    // gives it (in 4096-byte units), 0 when it gives none.
+    uint32_t FlashSizeBytes();
     // The files in the output folder named after the last compile's main
     // file (any extension), sorted.
     std::vector<std::string> OutputFiles() const;
 
+    // The function descriptions of the libraries (null before the indexes
+    // are read) and the key their encrypted files are read with.
+    const MLibMaster* LibraryDescriptions() const;
+    std::string LibraryKey() const;
+    // The file is an encrypted library file (its framing and cipher block
+    // check out).
+    bool IsEncryptedLibraryFile(const std::string& file) const;
+
+    WatchCompilePort& WatchCompile();
+
+private:
+    friend class CompileSessionProbe;
     Compiler& TheCompiler();
     CompileDriver& Driver();
     CompileEntryPoints& Entry();
 
-private:
     struct Parts;
     uint16_t CompileMain(const std::string& path, bool bios, uint16_t mode, const CompileRequest& request);
 

@@ -5,8 +5,7 @@
 //   LinkTarget link(requests, comm, [&] { ReconnectAfterBios(); });
 //   LinkBoardInfo board(requests);
 //   CompileSession session({..., .board = &board, .link = &link});
-//   SessionDisassemblerHost names(session.TheCompiler());
-//   Disassembler disassembler(&session.TheCompiler().symbols, &names);
+//   Disassembler disassembler(&session.Symbols(), &session.DisassemblerSymbolHost());
 #pragma once
 #include <functional>
 
@@ -66,7 +65,8 @@ private:
 // The last compile as the disassembler sees it: the window start of its
 // memory configuration, the root entry stub of an xmem function, the page
 // of its root variables. With the compiler's symbol table the disassembly
-// names the program's functions and global labels.
+// names the program's functions and global labels. The session keeps one
+// (CompileSession::DisassemblerSymbolHost).
 class SessionDisassemblerHost final : public DisassemblerHost {
 public:
     explicit SessionDisassemblerHost(Compiler& compiler) : compiler_(compiler) {}

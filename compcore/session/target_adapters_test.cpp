@@ -6,6 +6,7 @@
 
 #include "cc_compiler.h"
 #include "compile_harness.h"
+#include "compile_session.h"
 #include "target_comm_rig.h"
 
 namespace {
@@ -73,8 +74,8 @@ TEST(SessionDisassemblerHost, CallsNameTheirFunction) {
         const CompileResult result = harness.Compile("void bump() { }\nmain() { bump(); }\n", options);
         ASSERT_EQ(result.Messages(), "");
         Compiler& compiler = harness.TheCompiler();
-        SessionDisassemblerHost host(compiler);
-        Disassembler disassembler(&compiler.symbols, &host);
+        CompileSession& session = harness.Session();
+        Disassembler disassembler(&session.Symbols(), &session.DisassemblerSymbolHost());
         disassembler.SelectDisassemblerTables(compiler.emission.TargetCpuWord);
         disassembler.SelectInstructionLengthTables(compiler.emission.TargetCpuWord);
         const ADDR24 main = compiler.programSymbols.FindFunctionStart("main");

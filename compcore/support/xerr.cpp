@@ -66,11 +66,12 @@ ExceptionTrace& GlobalExceptionTrace() {
     return trace;
 }
 
-int StageStringNumber(int stage) {
+int StageStringNumber(vl::TargetStage stage) {
     // Stages 4..7 do not map in order: the strings were numbered as they were added.
     static const int kStageStrings[] = {11040, 11041, 11042, 11043, 11045, 11044, 11047, 11046};
-    if (stage < 0 || stage > 7) return 11040;
-    return kStageStrings[stage];
+    const int index = static_cast<int>(stage);
+    if (index < 0 || index > 7) return 11040;
+    return kStageStrings[index];
 }
 
 std::string WatchErrorText() {
@@ -171,11 +172,11 @@ void xFileOpen::GetText(char* buffer, int size) const {
 }
 
 xTCErr::xTCErr(int32_t messageNumber, const char* sourceFile, int32_t line)
-    : xErr(messageNumber, sourceFile, line) {}
+    : xErr(messageNumber, sourceFile, line), stage_(vl::CurrentTargetStage()) {}
 
 std::string xTCErr::FormatMessage() const {
     char text[512];
-    LoadResourceString(StageStringNumber(vl::Globals().targetOperationStage), text, sizeof text);
+    LoadResourceString(StageStringNumber(stage_), text, sizeof text);
     std::size_t used = std::strlen(text);
     int room = static_cast<int>(sizeof text - used) - 1;
     if (room > 0) xErr::GetText(text + used, room);

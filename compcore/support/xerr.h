@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "appglobals.h"
 #include "msgbox.h"
 
 // The last exceptions constructed since a box was shown, oldest first.
@@ -92,11 +93,16 @@ private:
 
 class xTCErr : public xErr {
 public:
+    // Keeps the target stage in force now: the error shows it wherever it is
+    // caught, after the stages of the operations it left have ended.
     xTCErr(int32_t messageNumber, const char* sourceFile, int32_t line);
     void ShowError(vl::MessageBoxes& boxes, vl::WindowHandle owner = nullptr) override;
     void ShowWarning(vl::MessageBoxes& boxes, vl::WindowHandle owner = nullptr) override;
     // The stage prefix followed by the exception's own text.
     std::string FormatMessage() const;
+
+private:
+    vl::TargetStage stage_;
 };
 
 class xCCErrOvflo : public xErr {
@@ -123,7 +129,7 @@ private:
 std::string WatchErrorText();
 
 // The string number that prefixes a target link error in the given stage.
-int StageStringNumber(int stage);
+int StageStringNumber(vl::TargetStage stage);
 
 // Message numbers of the family.
 enum : int32_t {

@@ -103,15 +103,28 @@ TEST_F(Exceptions, TargetErrorsBeginWithTheStageString) {
     const Case cases[] = {{0, 11040}, {1, 11041}, {3, 11043}, {4, 11045}, {5, 11044},
                           {6, 11047}, {7, 11046}, {9, 11040}, {-1, 11040}};
     for (const Case& c : cases) {
-        vl::Globals().targetOperationStage = c.stage;
+        vl::TargetStageScope stage(static_cast<vl::TargetStage>(c.stage));
         xTCErr error(5033, "tc.cpp", 1);
         EXPECT_EQ(error.FormatMessage(), Str(c.stageString) + Str(5033)) << c.stage;
     }
-    vl::Globals().targetOperationStage = 4;
+    vl::TargetStageScope downloading(vl::TargetStage::Download);
     xTCErr error(5033, "tc.cpp", 1);
     error.ShowError(boxes);
     EXPECT_EQ(boxes.shown.back().text.rfind(Str(11045), 0), 0u);
     EXPECT_NE(GlobalExceptionTrace().Count(), 0);  // the link's box keeps the trace
+}
+
+// An error shows the stage it was raised in, also when it is shown after that
+// stage's scope has ended (the download's error is shown by the compile).
+TEST_F(Exceptions, TargetErrorsKeepTheStageTheyWereRaisedIn) {
+    vl::TargetStageScope compiling(vl::TargetStage::ProgramCompile);
+    try {
+        vl::TargetStageScope downloading(vl::TargetStage::Download);
+        throw xTCErr(5033, "tc.cpp", 1);
+    } catch (const xTCErr& error) {
+        EXPECT_EQ(vl::CurrentTargetStage(), vl::TargetStage::ProgramCompile);
+        EXPECT_EQ(error.FormatMessage(), Str(11045) + Str(5033));
+    }
 }
 
 TEST_F(Exceptions, WatchTextIsCutAndNumberMadeWatchShowsItsOwnText) {

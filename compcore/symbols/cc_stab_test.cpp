@@ -10,28 +10,13 @@
 #include <vector>
 
 #include "cc_er.h"
+#include "compcore/support/char_classes.h"
 #include "resources.h"
 #include "xerr.h"
 
 namespace {
 
-constexpr uint32_t kLetter = 0x02, kDigit = 0x04, kBlank = 0x08, kLineEnd = 0x10;
-constexpr uint32_t kUnderscore = 0x20;
-constexpr unsigned char kLeadByte = 0x81;  // a double-byte lead byte for the tests
-
-std::array<uint32_t, 256> TestClasses() {
-    std::array<uint32_t, 256> classes{};
-    for (int c = 'a'; c <= 'z'; ++c) classes[c] = classes[c - 'a' + 'A'] = kLetter;
-    for (int c = '0'; c <= '9'; ++c) classes[c] = kDigit;
-    classes[' '] = classes['\t'] = classes['\f'] = kBlank;
-    classes['\r'] = classes['\n'] = kLineEnd;
-    classes['_'] = kUnderscore;
-    classes[kLeadByte] = 0x01;
-    classes[0x82] = kLetter;
-    return classes;
-}
-
-const std::array<uint32_t, 256> kClasses = TestClasses();
+const char_classes::Table kClasses = char_classes::WithLeadByte();
 
 struct Report {
     char kind;  // 'E' error, 'W' serious warning, 'B' status box

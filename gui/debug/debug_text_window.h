@@ -23,7 +23,7 @@ struct DebugWindowParts {
     std::function<void(QWidget* owner, uint32_t context)> help;
 };
 
-// Command 123 (help) of the debugger windows and dialogs.
+// The help command (kCmHelp) of the debugger windows and dialogs.
 inline constexpr int kCmWindowHelp = vl::kCmHelp;
 
 class cDebugTextWindow : public cTextCircular, public DebugTextWindow {
@@ -57,7 +57,7 @@ public:
     int HelpContext() const { return helpContext_; }
     // The shell's help, for the window's dialogs too.
     const std::function<void(QWidget*, uint32_t)>& Help() const { return help_; }
-    // Command 123 shows the window's help page; F1 in the window does too.
+    // The help command shows the window's help page; F1 in the window does too.
     void CmHelp();
     bool Command(int id) override;
     bool HandlesCommand(int id) const override;

@@ -37,7 +37,7 @@ struct DebugWindowServices {
     std::function<void(const std::function<void()>&)> guard;
     std::function<void()> stopPollTimer;
     std::function<void()> startPollTimer;
-    // The shell's help at a context (command 123 of windows and dialogs).
+    // The shell's help at a context (the help command of windows and dialogs).
     std::function<void(QWidget* owner, uint32_t context)> help;
 };
 

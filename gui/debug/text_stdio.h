@@ -27,7 +27,7 @@ public:
     void EvKeyDown(int key, Qt::KeyboardModifiers modifiers);
     // Shows the cursor's row after output.
     void Follow();
-    // Command 123: the window's help page (F1 in the window too).
+    // The help command (kCmHelp): the window's help page (F1 in the window too).
     void CmHelp();
     bool HandlesCommand(int id) const override { return id == vl::kCmHelp; }
     bool CommandEnabled(int id) const override { return id == vl::kCmHelp; }

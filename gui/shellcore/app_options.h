@@ -59,7 +59,7 @@ public:
     bool IncludeRst() const { return links_.options.IncludeRst != 0; }
     bool IncludeBios() const { return links_.options.IncludeBios != 0; }
 
-    // Commands 124, 145, 146, 147, 56, 58.
+    // The toggle commands of the Options and Compile menus.
     void ToggleToolbar() { SetToolbarVisible(!ToolbarVisible()); }
     void ToggleShow32BitRegs() { SetShow32BitRegs(!Show32BitRegs()); }
     void ToggleVerboseDisassembly() { SetVerboseDisassembly(!VerboseDisassembly()); }
@@ -72,9 +72,9 @@ public:
     void SetIncludeRst(bool on);
     void ToggleIncludeBios();
 
-    // Command 56 only over the serial link.
+    // "Include RST 28" only over the serial link.
     bool IncludeRstEnabled() const { return !links_.communication.GetCommSettings().UseTcp; }
-    // Command 57: an editor frame and a board set-up with a board id.
+    // The compile to a board image: an editor frame and a board set-up with a board id.
     bool TargetlessCompileEnabled(bool editorFrameExists) const {
         return editorFrameExists && links_.targetless.BoardId != 0;
     }

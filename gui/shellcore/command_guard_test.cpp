@@ -54,11 +54,11 @@ TEST(CommandGuard, UserCancelHidesTheProgressAndClosesTheListingWithoutABox) {
 TEST(CommandGuard, LinkFailureInDebugModeShowsOneBoxWithTheStageAndReturnsToEditMode) {
     GuardRig rig;
     rig.services.mode = 1;
-    Globals().targetOperationStage = 7;
+    TargetStageScope stopped(TargetStage::Stopped);
     rig.guard.Run([] { throw xTCErr(5033, "test", 1); });
     ASSERT_EQ(rig.boxes.shown.size(), 1u);
     char stage[128];
-    LoadResourceString(StageStringNumber(7), stage, sizeof stage);
+    LoadResourceString(StageStringNumber(TargetStage::Stopped), stage, sizeof stage);
     EXPECT_EQ(rig.boxes.shown[0].text.rfind(stage, 0), 0u) << rig.boxes.shown[0].text;
     EXPECT_EQ(rig.services.calls, (std::vector<std::string>{"cancel request", "close link", "reload bios",
                                                             "hide progress", "edit mode"}));

@@ -109,4 +109,18 @@ enum CommandId : int {
     kCmTipOfTheDay = 2010,
 };
 
+// The print preview's own toolbar. These commands live on the preview window
+// only (it answers them itself), so the main command table has no rows for
+// them; printing from the preview is the main print command.
+enum PreviewCommandId : int {
+    kCmPreviewClose = 29,
+    kCmPreviewPrevious = 24500,
+    kCmPreviewNext = 24501,
+    kCmPreviewOnePage = 24502,
+    kCmPreviewTwoPages = 24503,
+    kCmPreviewPageText = 24504,
+    kCmPreviewDone = 24505,
+    kCmPreviewPrint = kCmFilePrint,
+};
+
 }  // namespace vl

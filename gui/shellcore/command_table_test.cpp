@@ -27,20 +27,25 @@ TEST(CommandTable, EveryIdOnceAndEveryMenuAndToolbarItemKnown) {
     }
 }
 
-TEST(CommandTable, CommandsOfTheShellAndItsLaterAreasArePresent) {
-    const int expected[] = {24310, 1250, 51, 55, 70, 57, 30, 61, 74, 62, 65, 66, 76, 77, 60, 63, 69, 71, 73,
-                            104, 105, 106, 107, 108, 81, 83, 84, 85, 86, 24331, 24332, 10, 11, 12, 13, 14, 15,
-                            16, 17, 18, 200, 201, 202, 204, 205, 120, 123, 121, 47, 46, 122, 195, 196, 197, 198,
-                            103, 44, 45, 24361, 99, 100, 102, 98, 90, 91, 92, 94, 95, 96, 97, 109, 24333, 24334,
-                            26, 40, 34, 35, 80, 2009, 2010, 124, 145, 146, 147, 56, 58, 59, 24337, 24338, 24340, 31,
-                            32, 33, 41, 42};
-    for (int id : expected) EXPECT_NE(FindCommand(id), nullptr) << id;
-    EXPECT_EQ(FindCommand(1), nullptr);
+// Which ids are commands is the table's to say: the assembled application's
+// test checks that every id a window answers has a row there. Here: the lookup
+// finds each row by its id, and ids that are no main-window command are none.
+TEST(CommandTable, LookupFindsEachRowAndNothingElse) {
+    for (const CommandInfo& info : CommandTable()) {
+        const CommandInfo* found = FindCommand(info.id);
+        ASSERT_NE(found, nullptr) << info.name;
+        EXPECT_EQ(found, &info) << info.name;
+    }
+    for (int id : {0, 1, int{kCmPreviewClose}, int{kCmPreviewPrevious}, int{kCmPreviewDone}})
+        EXPECT_EQ(FindCommand(id), nullptr) << id;
 }
 
 TEST(CommandTable, ToolbarOrderWithSeparators) {
-    EXPECT_EQ(ToolbarLayout(), (std::vector<int>{24331, 24332, 24333, 0, 24337, 24340, 0, 31, 32, 33, 0, 40, 41, 42,
-                                                 0, 30, 1250, 0, 106, 107, 108, 0, 120}));
+    EXPECT_EQ(ToolbarLayout(),
+              (std::vector<int>{kCmFileNew, kCmFileOpen, kCmFileSave, 0, kCmFilePrint, kCmFilePrintPreview, 0,
+                                kCmEditCut, kCmEditCopy, kCmEditPaste, 0, kCmEditFind, kCmEditReplace, kCmEditFindNext,
+                                0, kCmEditMode, kCmCompileToTarget, 0, kCmAssemblyWindow, kCmRegisterWindow,
+                                kCmStackWindow, 0, kCmHelpContents}));
     for (int id : ToolbarLayout()) {
         if (id) {
             EXPECT_TRUE(FindCommand(id)->toolbarImage) << id;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "appglobals.h"
 #include "cc_parseglue.h"
@@ -12,9 +13,6 @@
 namespace vl {
 
 namespace {
-
-// Stages of the target operation (they pick the prefix of link errors).
-enum : int { kStageNone = 0, kStageBiosLoad = 1, kStagePilot = 2, kStageBiosCompile = 3, kStageProgram = 5 };
 
 constexpr uint8_t kStartBiosFlash = 2;
 constexpr uint8_t kStartBiosRam = 1;
@@ -137,6 +135,7 @@ void CompileCommands::CmCompileToTarget() {
             return;
         }
         if (PilotDownloadMode) {
+            TargetStageScope loading(TargetStage::BiosLoad);
             PrepareBiosLoad();
             LoadColdLoader();
             LoadPilotBios();
@@ -173,9 +172,11 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
     if (CompileState != 1) CompileState = 0;
     FrameEditor* recent = views_.RecentEditor();
 
+    // The compile's stage holds until its result is known (a cancel ends it
+    // on the way out).
+    std::optional<TargetStageScope> stage{std::in_place, bios ? TargetStage::BiosCompile : TargetStage::ProgramCompile};
     if (!PilotDownloadMode && Serial()) compiler_.ClearFlashBlockMap();
     if (!bios) {
-        Globals().targetOperationStage = kStageProgram;
         environment_.CompileBiosFirst = true;
         main_.StopPollTimer();
         if (Serial() && !environment_.TargetlessBuildActive && !PilotDownloadMode) {
@@ -183,7 +184,6 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
             target_.Sleep(pauses_.resetSettleMs);
         }
     } else {
-        Globals().targetOperationStage = kStageBiosCompile;
         main_.StopPollTimer();
     }
     if (main_.CurrentMode() != 0) SetDebugMode(0);
@@ -232,7 +232,7 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
         progress_.Hide();
         result = 2;
     }
-    Globals().targetOperationStage = kStageNone;
+    stage.reset();
 
     environment_.IncludeBiosFlag = 1;
     environment_.CompileBiosFirst = false;
@@ -247,7 +247,6 @@ int CompileCommands::CompileCancelled(bool bios) {
     if (bios && !environment_.CompileBiosFirst) compiler_.SetBiosReloadNeeded(true);
     views_.ActiveChildToOrdinaryEditor();
     environment_.TargetlessBuildActive = false;
-    Globals().targetOperationStage = kStageNone;
     return 0;
 }
 
@@ -345,12 +344,15 @@ void CompileCommands::ShowCompileProgress() {
 // ---- the BIOS load ----
 
 void CompileCommands::LoadBios() {
-    Globals().targetOperationStage = kStageBiosLoad;
     const bool biosFirst = environment_.CompileBiosFirst;
     // The compile ends the targetless build; the load still is one.
     const bool targetless = environment_.TargetlessBuildActive;
-    PrepareBiosLoad();
-    const uint16_t loaded = CompileBios();
+    uint16_t loaded = 0;
+    {
+        TargetStageScope loading(TargetStage::BiosLoad);
+        PrepareBiosLoad();
+        loaded = CompileBios();
+    }
     if (loaded == 0 && !targetless) {
         environment_.CompilingBios = false;
         return;
@@ -372,9 +374,9 @@ void CompileCommands::LoadBios() {
     environment_.CompilingBios = false;
 }
 
+// Runs in the BIOS load's stage, which the caller holds.
 void CompileCommands::PrepareBiosLoad() {
     const CompileCommandOptions options = options_();
-    Globals().targetOperationStage = kStageBiosLoad;
     target_.Close();
     if (progress_.IsShown()) progress_.Hide();
     progress_.Show(true, "", "");
@@ -407,7 +409,7 @@ bool CompileCommands::LoadColdLoader() {
 }
 
 void CompileCommands::LoadPilotBios() {
-    Globals().targetOperationStage = kStagePilot;
+    TargetStageScope sending(TargetStage::PilotBios);
     if (!environment_.TargetlessBuildActive) {
         progress_.Show(true, "", "");
         progress_.SetText("Sending Pilot Bios");

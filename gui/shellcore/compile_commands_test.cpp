@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ public:
     void ClearDebugCaches() override { log.push_back("clear caches"); }
     uint16_t CompileMainProgram(const std::string& path, bool bios, uint16_t mode) override {
         log.push_back((bios ? "compile bios " : "compile ") + path + " " + std::to_string(mode));
+        (bios ? biosStage : programStage) = CurrentTargetStage();
         if (bios) {
             // A BIOS compiled to its end leaves the reload flag clear.
             if (!(biosResult & 2) && !environment.CompileBiosFirst) shell_.reload = false;
@@ -66,6 +68,7 @@ public:
     int diagnostics = 0;
     int warnings = 0;
     std::function<void()> onCompile;
+    std::optional<TargetStage> biosStage, programStage;  // what each compile ran in
     FrameEditor* biosEditor = nullptr;
     std::optional<bool> lastBiosIncludeRst;
 
@@ -75,33 +78,45 @@ private:
 
 class FakeTarget final : public CompileTargetPort {
 public:
-    void Open(int mode) override { log.push_back("open " + std::to_string(mode)); }
-    void Close() override { log.push_back("close"); }
-    void SetLinkRetryCount(int count) override { log.push_back("retries " + std::to_string(count)); }
-    void ResetTarget() override { log.push_back("reset"); }
+    void Note(const std::string& entry) {
+        log.push_back(entry);
+        stages.push_back(CurrentTargetStage());
+    }
+    void Open(int mode) override { Note("open " + std::to_string(mode)); }
+    void Close() override { Note("close"); }
+    void SetLinkRetryCount(int count) override { Note("retries " + std::to_string(count)); }
+    void ResetTarget() override { Note("reset"); }
     void GetTargetDebugTag(uint16_t& tag) override {
-        log.push_back("get tag");
+        Note("get tag");
         tag = boardTag;
     }
-    void SetTargetDebugTag(uint16_t tag) override { log.push_back("set tag " + std::to_string(tag)); }
-    void StartTargetBios(uint8_t mode) override { log.push_back("start bios " + std::to_string(mode)); }
+    void SetTargetDebugTag(uint16_t tag) override { Note("set tag " + std::to_string(tag)); }
+    void StartTargetBios(uint8_t mode) override { Note("start bios " + std::to_string(mode)); }
     bool SetTargetBaudRate(uint32_t baud) override {
-        log.push_back("board baud " + std::to_string(baud));
+        Note("board baud " + std::to_string(baud));
         return true;
     }
-    void SetBaudRateViaLoader(uint32_t baud) override { log.push_back("loader baud " + std::to_string(baud)); }
-    void ResetTargetViaLoader() override { log.push_back("reset via loader"); }
+    void SetBaudRateViaLoader(uint32_t baud) override { Note("loader baud " + std::to_string(baud)); }
+    void ResetTargetViaLoader() override { Note("reset via loader"); }
     bool SendColdLoader(const std::string&, uint32_t baud) override {
-        log.push_back("cold loader " + std::to_string(baud));
+        Note("cold loader " + std::to_string(baud));
         return coldLoaderStarts;
     }
     void SendPilotBios(const std::string&, uint32_t baud) override {
-        log.push_back("pilot " + std::to_string(baud));
+        Note("pilot " + std::to_string(baud));
     }
-    void WaitMilliseconds(int milliseconds) override { log.push_back("wait " + std::to_string(milliseconds)); }
-    void Sleep(int milliseconds) override { log.push_back("sleep " + std::to_string(milliseconds)); }
+    void WaitMilliseconds(int milliseconds) override { Note("wait " + std::to_string(milliseconds)); }
+    void Sleep(int milliseconds) override { Note("sleep " + std::to_string(milliseconds)); }
+
+    // The target stage the last call starting with `prefix` ran in; None when there was none.
+    std::optional<TargetStage> StageAt(const std::string& prefix) const {
+        for (size_t i = log.size(); i-- > 0;)
+            if (log[i].starts_with(prefix)) return stages[i];
+        return std::nullopt;
+    }
 
     Log log;
+    std::vector<TargetStage> stages;  // beside each entry of the log
     uint16_t boardTag = 0;
     bool coldLoaderStarts = true;
 };
@@ -224,6 +239,30 @@ TEST(CompileToTarget, UnchangedSerialBoardSkipsEveryLoaderAndCompilesTheProgram)
     EXPECT_EQ(rig.main.CurrentMode(), 1);
     EXPECT_FALSE(rig.commands.TargetCompileBusy);
     EXPECT_EQ(rig.views.log.back(), "button on");
+}
+
+// Each step of the command runs in the target stage that names it (the first
+// words of a link error raised there), also when it starts with the program
+// stopped in debug mode; the started program's run state holds afterwards.
+TEST(CompileToTarget, EachStepRunsInItsOwnStage) {
+    for (bool biosFirst : {false, true}) {
+        SCOPED_TRACE(biosFirst ? "the BIOS first" : "the program alone");
+        Rig rig;
+        rig.compiler.settingsChanged = biosFirst;
+        rig.main.SetDebugMode(1);
+        ASSERT_EQ(CurrentTargetStage(), TargetStage::Stopped);
+        rig.commands.CmCompileToTarget();
+        if (biosFirst) {
+            EXPECT_EQ(rig.target.StageAt("cold loader"), TargetStage::BiosLoad);
+            EXPECT_EQ(rig.target.StageAt("pilot"), TargetStage::PilotBios);
+            EXPECT_EQ(rig.compiler.biosStage, TargetStage::BiosCompile);
+            EXPECT_EQ(rig.target.StageAt("set tag"), TargetStage::None) << "after the BIOS compile";
+        }
+        EXPECT_EQ(rig.target.StageAt("reset"), TargetStage::ProgramCompile) << "the board's reset before the compile";
+        EXPECT_EQ(rig.compiler.programStage, TargetStage::ProgramCompile);
+        EXPECT_EQ(rig.main.CurrentMode(), 1);
+        EXPECT_EQ(CurrentTargetStage(), TargetStage::Stopped);
+    }
 }
 
 TEST(CompileToTarget, EachReasonAloneLoadsTheBiosFirst) {

@@ -4,7 +4,8 @@
 #include <thread>
 
 #include "appglobals.h"
-#include "cc_goentry.h"
+#include "cc_er.h"
+#include "cc_progsym.h"
 #include "required_link.h"
 
 namespace vl {
@@ -15,26 +16,26 @@ SessionCompilerPort::SessionCompilerPort(SessionCompilerLinks links) : links_(st
     RequireLink(links_.bufferOf, "SessionCompilerPort", "bufferOf");
 }
 
-bool SessionCompilerPort::IsBiosReloadNeeded() const { return links_.session.Entry().IsBiosReloadNeeded(); }
+bool SessionCompilerPort::IsBiosReloadNeeded() const { return links_.session.IsBiosReloadNeeded(); }
 
-void SessionCompilerPort::SetBiosReloadNeeded(bool needed) { Entry().SetBiosReloadNeeded(needed); }
+void SessionCompilerPort::SetBiosReloadNeeded(bool needed) { links_.session.SetBiosReloadNeeded(needed); }
 
-void SessionCompilerPort::ForceBiosReload() { Entry().ForceBiosReload(); }
+void SessionCompilerPort::ForceBiosReload() { links_.session.ForceBiosReload(); }
 
-bool SessionCompilerPort::HaveLibrariesChanged() { return Entry().HaveLibrariesChanged() != 0; }
+bool SessionCompilerPort::HaveLibrariesChanged() { return links_.session.HaveLibrariesChanged(); }
 
 bool SessionCompilerPort::HaveBiosBuildSettingsChanged() {
-    return Entry().HaveBiosBuildSettingsChanged(BiosOptions()) != 0;
+    return links_.session.HaveBiosBuildSettingsChanged(BiosOptions());
 }
 
-void SessionCompilerPort::SaveBiosBuildSettings() { Entry().SaveBiosBuildSettings(BiosOptions()); }
+void SessionCompilerPort::SaveBiosBuildSettings() { links_.session.SaveBiosBuildSettings(BiosOptions()); }
 
-void SessionCompilerPort::ClearFlashBlockMap() { links_.session.Driver().flashBlocks.ClearFlashBlockMap(); }
+void SessionCompilerPort::ClearFlashBlockMap() { links_.session.ClearFlashBlockMap(); }
 
 void SessionCompilerPort::ResetProgramSymbols() { links_.session.ProgramSymbols().ResetProgramSymbols(); }
 
 void SessionCompilerPort::ClearDebugCaches() {
-    links_.session.TheCompiler().FunctionStartList.clear();
+    links_.session.ClearFunctionStarts();
     links_.clearAssemblyCaches();
 }
 
@@ -60,7 +61,7 @@ int SessionCompilerPort::DiagnosticCount() const { return links_.session.Compile
 
 int SessionCompilerPort::WarningCount() const { return links_.session.CompileDiagnostics().list.warningCount; }
 
-void SessionCompilerPort::CloseOutputFile() { links_.session.Driver().CloseOpenListing(); }
+void SessionCompilerPort::CloseOutputFile() { links_.session.CloseOpenListing(); }
 
 void SessionCompilerPort::SetBiosSource(const std::string& path, FrameEditor* editor) {
     biosSourcePath_ = path;

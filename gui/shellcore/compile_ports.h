@@ -17,9 +17,6 @@
 #include "target_comm.h"
 #include "target_requests.h"
 
-class CompileEntryPoints;
-struct BiosProjectOptions;
-
 namespace vl {
 
 struct SessionCompilerLinks {
@@ -61,7 +58,6 @@ public:
     void RecordBiosBuild(bool includeRst) override;
 
 private:
-    CompileEntryPoints& Entry() { return links_.session.Entry(); }
     // The project's options a BIOS build depends on, as they stand now.
     BiosProjectOptions BiosOptions() const;
     SessionCompilerLinks links_;

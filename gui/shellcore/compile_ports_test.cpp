@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "cc_goentry.h"
+#include "compile_session_probe.h"
 #include "driver_doubles.h"
 #include "ide_settings_rig.h"
 #include "temp_folder.h"
@@ -28,7 +28,7 @@ protected:
     uint16_t Compile(const std::string& path, bool bios) {
         return port.CompileMainProgram(path, bios, kCompileToFiles);
     }
-    std::string Messages() { return DiagnosticMessages(session.TheCompiler()); }
+    std::string Messages() { return DiagnosticMessages(session.CompileDiagnostics()); }
 
     TempFolder folder;
     FrontEndSettings settings;
@@ -94,14 +94,14 @@ TEST_F(SessionCompilerPortTest, ZeroPadBinFileDecidesWhereTheFlatImageStarts) {
     ide.settings.zeroPadBinFile = true;
     ASSERT_EQ(Compile(program, false), 0) << Messages();
     const std::string padded = ReadWholeFile(bin);
-    const uint32_t lowest = session.Driver().Images().LowestAddress();
+    const uint32_t lowest = CompileSessionProbe::DriverOf(session).Images().LowestAddress();
     ASSERT_GT(lowest, 0u);
     ASSERT_GT(padded.size(), lowest);
 
     ide.settings.zeroPadBinFile = false;
     ASSERT_EQ(Compile(program, false), 0) << Messages();
     const std::string unpadded = ReadWholeFile(bin);
-    EXPECT_EQ(session.Driver().Images().LowestAddress(), lowest);
+    EXPECT_EQ(CompileSessionProbe::DriverOf(session).Images().LowestAddress(), lowest);
     EXPECT_EQ(unpadded.size(), padded.size() - lowest);
     EXPECT_EQ(unpadded, padded.substr(lowest));
     EXPECT_EQ(padded.substr(0, lowest), std::string(lowest, '\0'));

@@ -38,7 +38,8 @@ TEST_P(DebugAfterDownload, StartBreakWatchAndStep) {
         simboard::BoardScript script;
         simboard::ScriptOptions options;
         std::string error;
-        ASSERT_TRUE(simboard::ParseBoardScript("path " + Hex(first) + " " + Hex(broken) + " " + Hex(next) +
+        ASSERT_TRUE(simboard::ParseBoardScript("path " + hex_text::Number(first) + " " + hex_text::Number(broken) +
+                                                   " " + hex_text::Number(next) +
                                                    "\n"
                                                    "regs 1 1140 2222 3333 1234 DF00 5555 6666 7777 8888 9999 AAAA\n"
                                                    "watch 2 0 0 2 0 0 0 0 2A 0 0 0\n"

@@ -1,4 +1,5 @@
 #include "help_pages.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,14 @@ namespace {
 using vl::DocumentTarget;
 using vl::HelpTarget;
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(HelpPages, EveryContextHasItsPageAndEveryPageItsContext) {
     const std::filesystem::path folder = VLW_HELP_SOURCE_DIR;
     std::set<std::string> listed;
     for (const vl::HelpContextEntry& entry : vl::HelpContexts()) {
         const std::string page = vl::HelpContextPage(folder.string() + "/vlw.html", entry.context);
         ASSERT_TRUE(std::filesystem::exists(page)) << entry.title;
-        EXPECT_NE(ReadFile(page).find(std::string("<h1>") + entry.title + "</h1>"), std::string::npos) << page;
-        EXPECT_NE(ReadFile(folder / "vlw.html").find(std::filesystem::path(page).filename().string()),
+        EXPECT_NE(ReadWholeFile(page).find(std::string("<h1>") + entry.title + "</h1>"), std::string::npos) << page;
+        EXPECT_NE(ReadWholeFile(folder / "vlw.html").find(std::filesystem::path(page).filename().string()),
                   std::string::npos)
             << "the contents page links " << page;
         listed.insert(std::filesystem::path(page).filename().string());

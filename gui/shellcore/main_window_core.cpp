@@ -11,10 +11,6 @@
 namespace vl {
 namespace {
 
-constexpr int kStageIdle = 0;
-constexpr int kStagePolling = 6;
-constexpr int kStageStopped = 7;
-
 // The debugger windows that come back when debug mode is entered, in order.
 constexpr FamilyWindow kReopenOrder[] = {FamilyWindow::Watch, FamilyWindow::Assembly, FamilyWindow::Dump,
                                          FamilyWindow::Register, FamilyWindow::Stack};
@@ -102,15 +98,16 @@ void MainWindowCore::SetRunState(int mode) {
         int pane = kRunEdit;
         switch (mode) {
         case 0:
+            runStage_.reset();
             views_.ClearExecutionPointFlag();
             comm_.ShowConnectionText(communication_.GetCommSettings());
             break;
         case 1:
-            Globals().targetOperationStage = kStageStopped;
+            runStage_.emplace(TargetStage::Stopped);
             pane = kRunStopped;
             break;
         case 2:
-            Globals().targetOperationStage = pollTimer_ ? kStagePolling : kStageStopped;
+            runStage_.emplace(pollTimer_ ? TargetStage::Polling : TargetStage::Stopped);
             pane = pollTimer_ ? kRunPolling : kRunFree;
             break;
         default: break;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "appglobals.h"
 #include "command_guard.h"
 #include "commsettings.h"
 #include "progress.h"
@@ -213,6 +214,8 @@ private:
 
     std::array<WindowPlacementRecord, kFamilyWindowCount> placements_;
     int mode_ = 0;
+    // The stage of the run state: polling or stopped in debug mode, none in edit mode.
+    std::optional<TargetStageScope> runStage_;
     int lastShownMode_ = -1;
     bool pollTimer_ = false;
     bool pollSending_ = false;

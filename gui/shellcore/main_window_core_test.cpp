@@ -322,16 +322,19 @@ TEST(MainWindowMode, RunStatePanesAndStages) {
         int mode;
         bool polling;
         int pane;
-        int stage;
+        TargetStage stage;
     };
-    const Case cases[] = {{0, false, kRunEdit, 0}, {1, false, kRunStopped, 7}, {2, true, kRunPolling, 6},
-                          {2, false, kRunFree, 7}, {5, false, kRunEdit, 0}};
+    const Case cases[] = {{0, false, kRunEdit, TargetStage::None},
+                          {1, false, kRunStopped, TargetStage::Stopped},
+                          {2, true, kRunPolling, TargetStage::Polling},
+                          {2, false, kRunFree, TargetStage::Stopped},
+                          {5, false, kRunEdit, TargetStage::None}};
     for (const Case& c : cases) {
         CoreRig rig;
         if (c.polling) rig.core.StartPollTimer();
         rig.core.SetRunState(c.mode);
         EXPECT_EQ(rig.views.runState, c.pane) << "mode " << c.mode;
-        EXPECT_EQ(Globals().targetOperationStage, c.stage) << "mode " << c.mode;
+        EXPECT_EQ(CurrentTargetStage(), c.stage) << "mode " << c.mode;
     }
 }
 

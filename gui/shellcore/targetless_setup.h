@@ -1,7 +1,7 @@
-// Command 59, the board set-up for compiling without a board attached: the
-// board-setup library's ShowTC is shown over the main window; when the user
-// chooses OK the board it returns becomes the environment's board and the
-// current project's "Targetless Compile" section is written.
+// The board set-up command (kCmTargetlessSetup), for compiling without a board
+// attached: the board-setup library's ShowTC is shown over the main window;
+// when the user chooses OK the board it returns becomes the environment's
+// board and the current project's "Targetless Compile" section is written.
 #pragma once
 #include "envsettings.h"
 #include "ide_settings.h"

@@ -71,10 +71,10 @@ public:
     FunctionHelp(FunctionHelpServices services, FunctionHelpModals& modals);
     ~FunctionHelp() override;
 
-    // Command 46 of a text window.
+    // The function lookup (kCmFunctionLookup) of a text window.
     void Lookup(const std::string* word, int lookupOnly, int32_t caret) override;
     void LookupIn(cTextDisplay& window, const std::string* word, int lookupOnly, int32_t caret) override;
-    // Command 46 of the main window: the browser, then the dialog for its
+    // The function lookup of the main window: the browser, then the dialog for its
     // choice (lookup only, no editor). Failures pass to the caller.
     void CmFunctionLookup();
 
@@ -127,9 +127,9 @@ public:
     void ToggleView();
     // One step of the parameter scroll bar (d < 0: next parameter).
     void DeltaPos(int d);
-    // Button 46.
+    // The browse button (the function lookup command).
     void BrowseFunctions();
-    // Commands of the dialog: 24337 print, 123 help, 46 browse, 34/35 undo and redo.
+    // Commands of the dialog: print, help, browse (the function lookup), undo and redo.
     bool Command(int id);
     bool CommandEnabled(int id) const;
     void ApplyLooks();

@@ -352,14 +352,14 @@ TEST(FunctionDialog, HelpAndPrintOfTheDescription) {
         << printed.toStdString();
     EXPECT_TRUE(printed.endsWith(QStringLiteral("RETURNVALUE:Thecharacterwritten.")));
 
-    h.Dialog().Command(123);
+    h.Dialog().Command(vl::kCmHelp);
     EXPECT_EQ(h.helpContexts, std::vector<uint32_t>{kFunctionHelpContext});
-    EXPECT_FALSE(h.Dialog().CommandEnabled(34)) << "the focus is elsewhere";
+    EXPECT_FALSE(h.Dialog().CommandEnabled(vl::kCmEditUndo)) << "the focus is elsewhere";
     h.Dialog().activateWindow();
     h.Dialog().ArgumentEditor().setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&h.Dialog()));
-    EXPECT_TRUE(h.Dialog().CommandEnabled(34));
-    EXPECT_TRUE(h.Dialog().CommandEnabled(35));
+    EXPECT_TRUE(h.Dialog().CommandEnabled(vl::kCmEditUndo));
+    EXPECT_TRUE(h.Dialog().CommandEnabled(vl::kCmEditRedo));
 }
 
 TEST(FunctionDialog, AnUnreadableLibraryIs5023) {

@@ -50,25 +50,25 @@ PrintPreviewWindow::PrintPreviewWindow(cTextDisplay& window, const QPrinter& pri
         actions_[id] = action;
         return action;
     };
-    add(kCmPreviewPrevious, QStringLiteral("Previous"));
-    add(kCmPreviewNext, QStringLiteral("Next"));
+    add(vl::kCmPreviewPrevious, QStringLiteral("Previous"));
+    add(vl::kCmPreviewNext, QStringLiteral("Next"));
     bar->addSeparator();
     auto* group = new QActionGroup(this);
-    for (QAction* action : {add(kCmPreviewOnePage, QStringLiteral("One page")),
-                            add(kCmPreviewTwoPages, QStringLiteral("Two pages"))}) {
+    for (QAction* action : {add(vl::kCmPreviewOnePage, QStringLiteral("One page")),
+                            add(vl::kCmPreviewTwoPages, QStringLiteral("Two pages"))}) {
         action->setCheckable(true);
         group->addAction(action);
     }
-    actions_[kCmPreviewOnePage]->setChecked(true);
+    actions_[vl::kCmPreviewOnePage]->setChecked(true);
     bar->addSeparator();
     pageText_ = new QLabel(this);
     pageText_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pageText_->setMinimumWidth(pageText_->fontMetrics().averageCharWidth() * 10);
     bar->addWidget(pageText_);
     bar->addSeparator();
-    add(kCmPreviewPrint, QStringLiteral("Print"));
+    add(vl::kCmPreviewPrint, QStringLiteral("Print"));
     bar->addSeparator();
-    add(kCmPreviewDone, QStringLiteral("Done"));
+    add(vl::kCmPreviewDone, QStringLiteral("Done"));
     layout->addWidget(bar);
 
     client_ = new QWidget(this);
@@ -121,9 +121,9 @@ void PrintPreviewWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void PrintPreviewWindow::UpdateState() {
-    actions_[kCmPreviewPrevious]->setEnabled(pager_.CanPrevious());
-    actions_[kCmPreviewNext]->setEnabled(pager_.CanNext());
-    actions_[kCmPreviewTwoPages]->setEnabled(pager_.CanTwoPages());
+    actions_[vl::kCmPreviewPrevious]->setEnabled(pager_.CanPrevious());
+    actions_[vl::kCmPreviewNext]->setEnabled(pager_.CanNext());
+    actions_[vl::kCmPreviewTwoPages]->setEnabled(pager_.CanTwoPages());
     pageText_->setText(QString::fromStdString(pager_.PageText()));
     if (pager_.TwoPages() && !view2_) view2_ = MakeView(1);
     if (!pager_.TwoPages() && view2_) {
@@ -137,22 +137,22 @@ void PrintPreviewWindow::UpdateState() {
 
 void PrintPreviewWindow::Command(int id) {
     switch (id) {
-    case kCmPreviewPrevious: pager_.Previous(); break;
-    case kCmPreviewNext: pager_.Next(); break;
-    case kCmPreviewOnePage: pager_.OnePage(); break;
-    case kCmPreviewTwoPages: pager_.ShowTwoPages(); break;
-    case kCmPreviewPrint:
+    case vl::kCmPreviewPrevious: pager_.Previous(); break;
+    case vl::kCmPreviewNext: pager_.Next(); break;
+    case vl::kCmPreviewOnePage: pager_.OnePage(); break;
+    case vl::kCmPreviewTwoPages: pager_.ShowTwoPages(); break;
+    case vl::kCmPreviewPrint:
         print_();
         return;
-    case kCmPreviewDone:
-    case kCmPreviewClose:
+    case vl::kCmPreviewDone:
+    case vl::kCmPreviewClose:
         if (loop_) loop_->quit();
         hide();
         return;
     default: return;
     }
-    actions_[kCmPreviewOnePage]->setChecked(!pager_.TwoPages());
-    actions_[kCmPreviewTwoPages]->setChecked(pager_.TwoPages());
+    actions_[vl::kCmPreviewOnePage]->setChecked(!pager_.TwoPages());
+    actions_[vl::kCmPreviewTwoPages]->setChecked(pager_.TwoPages());
     UpdateState();
 }
 

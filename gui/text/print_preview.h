@@ -17,17 +17,6 @@ class QLabel;
 class QPrintPreviewWidget;
 class cTextDisplay;
 
-enum PreviewCommand : int {
-    kCmPreviewPrevious = 24500,
-    kCmPreviewNext = 24501,
-    kCmPreviewOnePage = 24502,
-    kCmPreviewTwoPages = 24503,
-    kCmPreviewPageText = 24504,
-    kCmPreviewDone = 24505,
-    kCmPreviewPrint = vl::kCmFilePrint,
-    kCmPreviewClose = 29,
-};
-
 class PrintPreviewWindow final : public QWidget {
     Q_OBJECT
 public:

@@ -462,10 +462,10 @@ TEST(PrintPreview, OnePageTextShowsAnEmptySecondPage) {
     PreviewRig rig(20);
     EXPECT_EQ(rig.preview->windowTitle(), QStringLiteral("Print Preview"));
     EXPECT_EQ(rig.preview->PageText(), QStringLiteral("Page 1"));
-    EXPECT_FALSE(rig.Enabled(kCmPreviewPrevious));
-    EXPECT_FALSE(rig.Enabled(kCmPreviewNext));
+    EXPECT_FALSE(rig.Enabled(vl::kCmPreviewPrevious));
+    EXPECT_FALSE(rig.Enabled(vl::kCmPreviewNext));
     EXPECT_SCREENSHOT(*rig.preview, QStringLiteral("print_preview_one_page"));
-    rig.preview->Command(kCmPreviewTwoPages);
+    rig.preview->Command(vl::kCmPreviewTwoPages);
     ASSERT_NE(rig.preview->View(1), nullptr);
     EXPECT_EQ(rig.preview->ViewPage(0), 1);
     EXPECT_EQ(rig.preview->ViewPage(1), 0);
@@ -480,32 +480,32 @@ TEST(PrintPreview, OnePageTextShowsAnEmptySecondPage) {
 TEST(PrintPreview, WalksAFivePageTextAndEndsOnDone) {
     const int L = LinesPerLetterPage(QPageLayout::Portrait);
     PreviewRig rig(4 * L + 5);
-    EXPECT_FALSE(rig.Enabled(kCmPreviewPrevious));
-    rig.preview->Command(kCmPreviewTwoPages);
+    EXPECT_FALSE(rig.Enabled(vl::kCmPreviewPrevious));
+    rig.preview->Command(vl::kCmPreviewTwoPages);
     EXPECT_EQ(rig.preview->PageText(), QStringLiteral("Page 1 - 2"));
-    rig.preview->Command(kCmPreviewNext);
+    rig.preview->Command(vl::kCmPreviewNext);
     EXPECT_EQ(rig.preview->PageText(), QStringLiteral("Page 2 - 3"));
-    EXPECT_TRUE(rig.Enabled(kCmPreviewPrevious));
-    rig.preview->Command(kCmPreviewNext);
-    rig.preview->Command(kCmPreviewNext);
+    EXPECT_TRUE(rig.Enabled(vl::kCmPreviewPrevious));
+    rig.preview->Command(vl::kCmPreviewNext);
+    rig.preview->Command(vl::kCmPreviewNext);
     EXPECT_EQ(rig.preview->PageText(), QStringLiteral("Page 4 - 5"));
-    EXPECT_FALSE(rig.Enabled(kCmPreviewNext));
+    EXPECT_FALSE(rig.Enabled(vl::kCmPreviewNext));
     QApplication::processEvents();
     EXPECT_SCREENSHOT(*rig.preview, QStringLiteral("print_preview_two_pages"));
-    rig.preview->Action(kCmPreviewOnePage)->trigger();
+    rig.preview->Action(vl::kCmPreviewOnePage)->trigger();
     EXPECT_EQ(rig.preview->View(1), nullptr);
     EXPECT_EQ(rig.preview->PageText(), QStringLiteral("Page 4"));
-    rig.preview->Action(kCmPreviewPrint)->trigger();
+    rig.preview->Action(vl::kCmPreviewPrint)->trigger();
     EXPECT_EQ(rig.prints, 1);
     rig.preview->hide();
-    QTimer::singleShot(50, rig.preview.get(), [&] { rig.preview->Action(kCmPreviewDone)->trigger(); });
+    QTimer::singleShot(50, rig.preview.get(), [&] { rig.preview->Action(vl::kCmPreviewDone)->trigger(); });
     rig.preview->RunModal();
     EXPECT_FALSE(rig.preview->isVisible());
 }
 
 TEST(PrintPreview, LandscapeDisablesTwoPages) {
     PreviewRig rig(20, QPageLayout::Landscape);
-    EXPECT_FALSE(rig.Enabled(kCmPreviewTwoPages));
+    EXPECT_FALSE(rig.Enabled(vl::kCmPreviewTwoPages));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ protected:
     std::string File(const std::string& extension) const {
         return ReadWholeFile(install.WorkDirectory() + "two_functions." + extension);
     }
-    std::string Messages() { return DiagnosticMessages(session.TheCompiler()); }
+    std::string Messages() { return DiagnosticMessages(session.CompileDiagnostics()); }
 
     InstallCopy install;
     FrontEndSettings settings;

@@ -11,6 +11,31 @@
 #include "temp_folder.h"
 #include "vlwapp.h"
 
+// What every test start of the application shares: the version key, the
+// program directory given (its program file "vlwd" is what the executable
+// lock opens), and the temporary folder as the current directory, holding
+// the configuration directory and the settings file.
+inline vl::AppStart AppStartIn(const TempFolder& folder, const std::string& programDirectory) {
+    vl::AppStart start;
+    start.versionKey = "7.21P";
+    start.programDirectory = programDirectory;
+    start.currentDirectory = folder.Path();
+    start.configurationDirectory = folder.Path() + "config/";
+    start.programPath = programDirectory + "vlwd";
+    start.settingsFile = folder.Path() + "settings.reg";
+    return start;
+}
+
+// The install tree's library directory file, BIOS and libraries copied into
+// a new program directory.
+inline void CopyInstallTree(const std::filesystem::path& tree, const std::string& programDirectory) {
+    namespace fs = std::filesystem;
+    fs::create_directories(programDirectory);
+    fs::copy_file(tree / "Lib.dir", programDirectory + "Lib.dir");
+    fs::copy(tree / "bios", programDirectory + "bios", fs::copy_options::recursive);
+    fs::copy(tree / "lib", programDirectory + "lib", fs::copy_options::recursive);
+}
+
 // Start-up without a board: the memory link plays no serial loader, so no
 // BIOS is loaded (the start-up load has its own case over a pseudo-terminal).
 class NoBoardStartup : public vl::StartupSteps {
@@ -24,17 +49,11 @@ protected:
         program_ = folder_.Path() + "program/";
         std::filesystem::create_directories(program_);
         folder_.AddFile("program/Lib.dir", "");
-        lockedFile_ = folder_.AddFile("program/vlwd", "program");
+        folder_.AddFile("program/vlwd", "program");
     }
 
     vl::AppStart Start() {
-        vl::AppStart start;
-        start.versionKey = "7.21P";
-        start.programDirectory = program_;
-        start.currentDirectory = folder_.Path();
-        start.configurationDirectory = folder_.Path() + "config/";
-        start.programPath = lockedFile_;
-        start.settingsFile = SettingsFile();
+        vl::AppStart start = AppStartIn(folder_, program_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         return start;
@@ -55,7 +74,6 @@ protected:
 
     TempFolder folder_;
     std::string program_;
-    std::string lockedFile_;
     MemoryLinkFactory factory_;
     vl::RecordingMessageBoxes boxes_;
 };

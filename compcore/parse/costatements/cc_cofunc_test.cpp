@@ -11,17 +11,6 @@
 
 namespace {
 
-std::string Hex(std::initializer_list<uint32_t> bytes) {
-    std::string text;
-    for (uint32_t b : bytes) {
-        char pair[4];
-        std::snprintf(pair, sizeof pair, "%02X", b & 0xFF);
-        if (!text.empty()) text += ' ';
-        text += pair;
-    }
-    return text;
-}
-
 using hex_text::Bytes;
 using hex_text::Word;
 
@@ -43,7 +32,7 @@ TEST(Cofunction, InstanceDataTableAndProlog) {
     const std::string code = r.Code("programcode");
     // Three instances of 4 + 2 + 19 bytes, the first past its locals.
     const std::string tableBytes =
-        Hex({3, 2, 0, 4, 0}) + " " + Word(block + 4) + " " + Word(block + 29) + " " + Word(block + 54);
+        hex_text::Row({3, 2, 0, 4, 0}) + " " + Word(block + 4) + " " + Word(block + 29) + " " + Word(block + 54);
     EXPECT_EQ(code.substr(0, tableBytes.size()), tableBytes);
     const uint32_t entry = table + 11;
     EXPECT_EQ(harness.Global("f"), entry);

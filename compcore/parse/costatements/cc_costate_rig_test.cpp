@@ -55,13 +55,13 @@ protected:
         r.Load({text});
         const uint32_t start = r.w.Here();
         while (r.w.scan.ScanCursor && *r.w.scan.ScanCursor) statements.CompileStatement();
-        return RealEmitWorld::Hex(r.w.CodeSince(start));
+        return hex_text::Row(r.w.CodeSince(start));
     }
 
     std::string Code(const std::function<void()>& emit) {
         const uint32_t start = r.w.Here();
         emit();
-        return RealEmitWorld::Hex(r.w.CodeSince(start));
+        return hex_text::Row(r.w.CodeSince(start));
     }
 
     void EnterCofunction(int instances) {
@@ -133,7 +133,7 @@ TEST_F(CostateRig, SliceCallsItsRoutines) {
     r.Load({"{ yield; waitfor(c); }"});
     const uint32_t start = Here();
     costate.CompileCostatement(1, block);
-    const std::string all = RealEmitWorld::Hex(r.w.CodeSince(start));
+    const std::string all = hex_text::Row(r.w.CodeSince(start));
     // __slice_entry; jp fbb; yield; waitfor's store, test, call; fba
     const uint32_t resume = start + 6 + 6 + 17;
     const std::string expected = "CD 00 00 C3 " + Word(start + 50) + " " + load + " CD 00 00 " +
@@ -210,7 +210,7 @@ TEST_F(CostateRig, StoresIntoAnExternBlockArePatchedEach) {
     EXPECT_EQ(Code([&] { costate.StoreResumeAddress("yield", 0x4321, 0, true); }),
               "21 21 43 22 00 00 21 00 62 22 00 00 3E 01 32 00 00");
     r.w.fixups.DefineSymbol("ext", 0xC300, kFixGlobal);
-    EXPECT_EQ(RealEmitWorld::Hex(r.w.CodeSince(start)), "21 21 43 22 01 C3 21 00 62 22 03 C3 3E 01 32 05 C3");
+    EXPECT_EQ(hex_text::Row(r.w.CodeSince(start)), "21 21 43 22 01 C3 21 00 62 22 03 C3 3E 01 32 05 C3");
 }
 
 }  // namespace

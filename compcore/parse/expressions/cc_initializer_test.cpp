@@ -137,7 +137,7 @@ TEST(InitializerTest, PointerToAPooledLiteralKeepsItsOwnTerminatedCopy) {
         // p (2 bytes), s (3 bytes), then the pooled copy p points at.
         const ADDR24 copy = kOrigin + 5;
         EXPECT_EQ(WordAt(r, kOrigin), copy) << sharing;
-        EXPECT_EQ(RealEmitWorld::Hex(r.w.Bytes(kOrigin + 2, r.w.Here())), "61 62 63 61 62 63 00") << sharing;
+        EXPECT_EQ(hex_text::Row(r.w.Bytes(kOrigin + 2, r.w.Here())), "61 62 63 61 62 63 00") << sharing;
     }
 }
 

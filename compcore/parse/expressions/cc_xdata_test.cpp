@@ -35,7 +35,7 @@ struct XdataRig : InitRig {
             bytes.push_back(w.ByteAt(w.emission.window.PhysicalToAddr24(physical + static_cast<uint32_t>(i))));
         return bytes;
     }
-    std::string ImageHex(uint32_t physical, std::size_t count) { return RealEmitWorld::Hex(Image(physical, count)); }
+    std::string ImageHex(uint32_t physical, std::size_t count) { return hex_text::Row(Image(physical, count)); }
     uint32_t XmemHere() { return w.emission.window.Addr24ToPhysical(w.emission.slots.XmemCodeCache->CurrentAddress()); }
     // The 4-byte root variable of an xstring or xdata declaration.
     uint32_t Variable(const char* name) {

@@ -81,7 +81,7 @@ TEST(FunctionDefinition, TarvexXmemFunctionIsEnteredThroughItsBouncer) {
     rig.Compile("xmem void f(void) { int a; }");
     EXPECT_EQ(rig.Hex(), "CF 00 E0 10 C9");
     EXPECT_EQ(Global(rig, "f")->address, 0x4000u);
-    EXPECT_EQ(RealEmitWorld::Hex(rig.expr.w.Bytes(0x10E000, 0x10E006)), "27 FE 27 02 ED 45");
+    EXPECT_EQ(hex_text::Row(rig.expr.w.Bytes(0x10E000, 0x10E006)), "27 FE 27 02 ED 45");
     ADDR24 found = 0;
     EXPECT_TRUE(rig.expr.w.directories.StubToXmem.Find(0x4000, found));
     EXPECT_EQ(found, 0x10E000u);

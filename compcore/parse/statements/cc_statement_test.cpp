@@ -46,7 +46,7 @@ struct StatementWorld : StatementEmission,
         rig_.Put(0xC9);
     }
     void EmitCofunctionEpilog(bool singleUser) override { log.push_back(singleUser ? "coepilog single" : "coepilog"); }
-    void EmitJump(uint32_t target) override { log.push_back("jp " + FakeParseEmission::Hex(target)); }
+    void EmitJump(uint32_t target) override { log.push_back("jp " + hex_text::Number(target)); }
 
     int depth = 0;
     std::vector<std::string> log;

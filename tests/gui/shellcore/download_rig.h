@@ -17,12 +17,13 @@
 #include "board_rig.h"
 #include "cc_cpuword.h"
 #include "cc_download.h"
-#include "cc_goentry.h"
+#include "compile_session_probe.h"
 #include "compile_ports.h"
 #include "debug_fakes.h"
 #include "gui/shellcore/fake_frame_editor.h"
 #include "gui/shellcore/quiet_main_views.h"
 #include "gui/simulated_board_pauses.h"
+#include "hex_text.h"
 #include "ide_settings_rig.h"
 #include "modem_lines.h"
 #include "session_program.h"
@@ -99,12 +100,6 @@ private:
     std::function<void()> beforeStart_;
 };
 
-inline std::string Hex(ADDR24 address) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", address);
-    return text;
-}
-
 struct DownloadRig {
     DownloadRig(bool tcp, int cpu, const std::string& programText,
                 simboard::BoardKind kind = simboard::BoardKind::Scripted)
@@ -163,7 +158,7 @@ struct DownloadRig {
                             .board = &boardInfo,
                             .progress = &progress,
                             .link = &target}};
-    Compiler& compiler = session.TheCompiler();
+    Compiler& compiler = CompileSessionProbe::CompilerOf(session);
     LineTable& lineTable = session.Lines();
 
     // ---- the debugger, with fakes of the windows ----
@@ -171,14 +166,14 @@ struct DownloadRig {
     FakeHost host;
     FakeStdio stdio;
     CompileStatus status{boxes};
-    SessionProgram compiled{compiler};
+    SessionProgram compiled{session};
     WatchWindowSlot watchSlot;
     TargetBreakpoints boardBreakpoints{requests};
     DebugViews views{requests, lineTable, disassembler, host};
     HostBreakpointWindow breakpointWindow{host, run};
     BreakpointList breakpoints{lineTable, breakpointWindow, run, boardBreakpoints, compiled, status};
     RunControl run{requests, comm, host, views, lineTable, breakpoints, watchSlot, boxes};
-    DriverWatchCompiler watchCompiler{compiler, requests, [this] { return std::string(run.ExecutionPoint().file.Text()); }};
+    DriverWatchCompiler watchCompiler{session.WatchCompile(), requests, [this] { return std::string(run.ExecutionPoint().file.Text()); }};
     WatchEnvironment watchEnvironment{requests, watchCompiler, boxes};
     WatchLists lists{watchEnvironment};
 

@@ -1,0 +1,15 @@
+// The parts behind a compile session's façade, for tests that check what a
+// compile left inside the compiler (image bytes, the window, caches, macros)
+// or set up a state no compile reaches in a test's time. Product code reads
+// a compile through the session's own members only.
+//
+//   Compiler& compiler = CompileSessionProbe::CompilerOf(app.Session());
+#pragma once
+#include "cc_goentry.h"
+#include "compile_session.h"
+
+class CompileSessionProbe {
+public:
+    static Compiler& CompilerOf(CompileSession& session) { return session.TheCompiler(); }
+    static CompileDriver& DriverOf(CompileSession& session) { return session.Driver(); }
+};
