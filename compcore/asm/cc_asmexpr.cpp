@@ -1,12 +1,15 @@
 // The assembler's operands: registers with the alternate mark, memory
 // operands, conditions, and the expression evaluator with its forward
 // references.
+#include "cc_asmexpr.h"
+
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "cc_asm.h"
+#include "cc_asm.h"  // the message numbers
 
 namespace {
 
@@ -27,176 +30,182 @@ bool IsMember(const symbol* entry) { return entry->kind == kKindLocalMember || e
 
 }  // namespace
 
-uint32_t Assembler::FieldAddress(const Assemble& record, int offset) {
+void AsmOperandEvaluator::Reset() {
+    structContext_ = 0;
+    parenBase_ = 0;
+}
+
+uint32_t AsmOperandEvaluator::FieldAddress(const Assemble& record, int offset) {
     return links_.emission.Addr24Add(record.address, *record.length + offset);
 }
 
-bool Assembler::CheckByteRange(int32_t value, int32_t low, int32_t high) {
+bool AsmOperandEvaluator::CheckByteRange(int32_t value, int32_t low, int32_t high) {
     const int32_t number = Signed24(value);
     if (number >= low && number <= high) return true;
-    ReportAsmError(kMsgAsmOutOfRange);
+    lexer_.ReportError(kMsgAsmOutOfRange);
     return false;
 }
 
-bool Assembler::Expect(int code, int message) {
-    if (token_.code != code) {
-        ReportAsmError(message);
+bool AsmOperandEvaluator::Expect(int code, int message) {
+    if (Token().code != code) {
+        lexer_.ReportError(message);
         return false;
     }
-    NextAsmToken();
+    lexer_.NextAsmToken();
     return true;
 }
 
 // Whether the token after the current one is ",", without moving on.
-bool Assembler::NextIsComma() {
-    const TokenizerState saved = SaveTokenizer();
-    NextAsmToken();
-    const bool comma = token_.code == ',';
-    RestoreTokenizer(saved);
+bool AsmOperandEvaluator::NextIsComma() {
+    const AsmTokenPosition saved = lexer_.Save();
+    lexer_.NextAsmToken();
+    const bool comma = Token().code == ',';
+    lexer_.Restore(saved);
     return comma;
 }
 
 // ---- registers ----
 
-int Assembler::ParseRegisterAlternate(Assemble& record, bool allowed) {
-    const int code = LookupRegisterToken();
-    altdAccepted_ = altdAccepted_ || allowed;
+int AsmOperandEvaluator::ParseRegisterAlternate(Assemble& record, bool allowed) {
+    const int code = lexer_.LookupRegisterToken();
+    statement_.altdAccepted = statement_.altdAccepted || allowed;
     record.alternate = false;
-    lastAltdIndex_ = -1;
+    statement_.lastAltdIndex = -1;
     if (code < 0 || !allowed) return code;
-    const TokenizerState saved = SaveTokenizer();
-    NextAsmToken();
-    const bool apostrophe = token_.code == kTokApostrophe;
-    if (apostrophe || altdCount_ > 0) {
-        const bool indexRefused = (code == kRegIx || code == kRegIy) && !(row_->flags & kRowAltdIndex);
+    const AsmTokenPosition saved = lexer_.Save();
+    lexer_.NextAsmToken();
+    const bool apostrophe = Token().code == kTokApostrophe;
+    if (apostrophe || statement_.altdCount > 0) {
+        const bool indexRefused = (code == kRegIx || code == kRegIy) && !(statement_.row->flags & kRowAltdIndex);
         if (code == kRegI || code == kRegR || code == kRegSp || indexRefused) {
-            ReportAsmError(kMsgAsmRegisterNotAllowed);
+            lexer_.ReportError(kMsgAsmRegisterNotAllowed);
         } else {
             record.alternate = true;
-            if (apostrophe && Tarvex()) {
-                lastAltdIndex_ = *record.length;
-                Put(record, 0x76);
-                if (altdCount_ > 1) ReportAsmError(kMsgAsmPrefixes);
+            if (apostrophe && statement_.Tarvex()) {
+                statement_.lastAltdIndex = *record.length;
+                record.Put(0x76);
+                if (statement_.altdCount > 1) lexer_.ReportError(kMsgAsmPrefixes);
             }
         }
     }
-    if (!apostrophe) RestoreTokenizer(saved);
+    if (!apostrophe) lexer_.Restore(saved);
     return code;
 }
 
-int Assembler::ParseRegister(Assemble& record, bool allowed) {
+int AsmOperandEvaluator::ParseRegister(Assemble& record, bool allowed) {
     const int code = ParseRegisterAlternate(record, allowed);
     if (code < 0) {
-        ReportAsmError(kMsgAsmRegisterExpected);
+        lexer_.ReportError(kMsgAsmRegisterExpected);
         return code;
     }
-    NextAsmToken();
+    lexer_.NextAsmToken();
     return code;
 }
 
 // An 8-bit register, or (hl), (ix+d), (iy+d) as 12, 14, 15; -1 after an
 // error. The displacement field lies displacementOffset bytes after the
 // bytes already in the buffer.
-int Assembler::ParseRegisterOrIndirect(Assemble& record, int32_t& displacement, bool allowed,
-                                       int displacementOffset) {
+int AsmOperandEvaluator::ParseRegisterOrIndirect(Assemble& record, int32_t& displacement, bool allowed,
+                                                 int displacementOffset) {
     displacement = 0;
-    if (token_.code != '(') {
+    if (Token().code != '(') {
         const int code = ParseRegister(record, allowed);
         if (code < 0) return -1;
         if (code > kRegA || code == kRegHlIndirect) {
-            ReportAsmError(kMsgAsmRegisterNotAllowed);
+            lexer_.ReportError(kMsgAsmRegisterNotAllowed);
             return -1;
         }
         return code;
     }
-    NextAsmToken();
+    lexer_.NextAsmToken();
     const int code = ParseRegister(record, false);
     if (code < 0) return -1;
     if (code != kRegHl && code != kRegIx && code != kRegIy) {
-        ReportAsmError(kMsgAsmRegisterNotAllowed);
+        lexer_.ReportError(kMsgAsmRegisterNotAllowed);
         return -1;
     }
     if (code != kRegHl) {
-        displacement = token_.code == ')' ? 0 : EvaluateDisplacement(FieldAddress(record, displacementOffset));
+        displacement = Token().code == ')' ? 0 : EvaluateDisplacement(FieldAddress(record, displacementOffset));
         if (!CheckByteRange(displacement, -128, 127)) displacement = 0;
     }
     if (!Expect(')', kMsgAsmCloseExpected)) return -1;
-    memoryOperand_ = true;
+    statement_.memoryOperand = true;
     return code;
 }
 
-int32_t Assembler::EvaluateDisplacement(uint32_t field) { return EvaluateOperand(field, kFixByte, 0, false, 0); }
+int32_t AsmOperandEvaluator::EvaluateDisplacement(uint32_t field) {
+    return EvaluateOperand(field, kFixByte, 0, false, 0);
+}
 
 // ---- memory operands of "ld" and "ldp" ----
 
-void Assembler::SkipParenthesized() {
+void AsmOperandEvaluator::SkipParenthesized() {
     int depth = 0;
-    while (token_.code != kTokEnd && token_.code != kTokDollar) {
-        if (token_.code == '(') {
+    while (Token().code != kTokEnd && Token().code != kTokDollar) {
+        if (Token().code == '(') {
             ++depth;
-        } else if (token_.code == ')') {
+        } else if (Token().code == ')') {
             if (depth == 0) return;
             --depth;
         }
-        NextAsmToken();
+        lexer_.NextAsmToken();
     }
 }
 
-bool Assembler::ParseMemoryOperand(Assemble& record, MemoryOperand& operand) {
-    (void)record;
-    if (token_.code != '(') return false;
+bool AsmOperandEvaluator::ParseMemoryOperand(MemoryOperand& operand) {
+    if (Token().code != '(') return false;
     operand = MemoryOperand{};
-    const int errorsBefore = statementErrors_;
-    const TokenizerState atParenthesis = SaveTokenizer();
-    NextAsmToken();
-    const int code = LookupRegisterToken();
+    const int errorsBefore = lexer_.ErrorCount();
+    const AsmTokenPosition atParenthesis = lexer_.Save();
+    lexer_.NextAsmToken();
+    const int code = lexer_.LookupRegisterToken();
     if (code == kRegBc || code == kRegDe) {
         operand.kind = MemoryKind::RegisterIndirect;
         operand.reg = code;
-        NextAsmToken();
-    } else if (code == kRegHl || code == kRegIx || code == kRegIy || (code == kRegSp && Tarvex())) {
+        lexer_.NextAsmToken();
+    } else if (code == kRegHl || code == kRegIx || code == kRegIy || (code == kRegSp && statement_.Tarvex())) {
         operand.reg = code;
-        NextAsmToken();
-        if (code == kRegHl && (token_.code == ')' || !Tarvex())) {
+        lexer_.NextAsmToken();
+        if (code == kRegHl && (Token().code == ')' || !statement_.Tarvex())) {
             operand.kind = MemoryKind::RegisterIndirect;
         } else {
             operand.kind = MemoryKind::Indexed;
-            if (code == kRegSp && token_.code == '-') ReportAsmError(kMsgAsmSpMinus);
-            operand.emptyDisplacement = token_.code == ')';
-            operand.expression = SaveTokenizer();
+            if (code == kRegSp && Token().code == '-') lexer_.ReportError(kMsgAsmSpMinus);
+            operand.emptyDisplacement = Token().code == ')';
+            operand.expression = lexer_.Save();
             SkipParenthesized();
         }
     } else if (code >= 0) {
-        ReportAsmError(kMsgAsmRegisterNotAllowed);
+        lexer_.ReportError(kMsgAsmRegisterNotAllowed);
         SkipParenthesized();
     } else {
         operand.kind = MemoryKind::Address;
         operand.expression = atParenthesis;
         SkipParenthesized();
     }
-    if (Expect(')', kMsgAsmCloseExpected)) operand.after = SaveTokenizer();
-    operand.valid = statementErrors_ == errorsBefore;
+    if (Expect(')', kMsgAsmCloseExpected)) operand.after = lexer_.Save();
+    operand.valid = lexer_.ErrorCount() == errorsBefore;
     return true;
 }
 
-int32_t Assembler::EvaluateAt(const TokenizerState& from, uint32_t field, uint16_t flags, uint8_t opcode) {
-    RestoreTokenizer(from);
+int32_t AsmOperandEvaluator::EvaluateAt(const AsmTokenPosition& from, uint32_t field, uint16_t flags, uint8_t opcode) {
+    lexer_.Restore(from);
     return EvaluateOperand(field, flags, opcode, false, 0);
 }
 
-int32_t Assembler::EvaluateMemoryValue(const MemoryOperand& operand, uint32_t field, uint16_t flags,
-                                       uint8_t opcode) {
+int32_t AsmOperandEvaluator::EvaluateMemoryValue(const MemoryOperand& operand, uint32_t field, uint16_t flags,
+                                                 uint8_t opcode) {
     if (operand.kind == MemoryKind::Indexed && operand.emptyDisplacement) return 0;
     return EvaluateAt(operand.expression, field, flags, opcode);
 }
 
 // The displacement of an indexed operand, checked against its range; the
 // tokenizer is left where it stood.
-int32_t Assembler::EvaluateIndexDisplacement(const MemoryOperand& operand, uint32_t field, int32_t low,
-                                             int32_t high) {
-    const TokenizerState here = SaveTokenizer();
+int32_t AsmOperandEvaluator::EvaluateIndexDisplacement(const MemoryOperand& operand, uint32_t field, int32_t low,
+                                                       int32_t high) {
+    const AsmTokenPosition here = lexer_.Save();
     int32_t value = EvaluateMemoryValue(operand, field, kFixByte);
-    RestoreTokenizer(here);
+    lexer_.Restore(here);
     if (!CheckByteRange(value, low, high)) value = 0;
     return value;
 }
@@ -205,47 +214,45 @@ int32_t Assembler::EvaluateIndexDisplacement(const MemoryOperand& operand, uint3
 
 // The set's condition names stand four characters apart ("*nz|", "*z| ").
 // The number of the condition the current token names, or -1.
-int Assembler::ConditionNumber() const {
-    if (token_.code != kTokIdentifier || std::strlen(token_.text) > 2) return -1;
-    const char* name = token_.text;
+int AsmOperandEvaluator::ConditionNumber() const {
+    if (Token().code != kTokIdentifier || std::strlen(Token().text) > 2) return -1;
+    const char* name = Token().text;
     // The other spellings of two conditions.
     if (std::strcmp(name, "nv") == 0) name = "lz";
     if (std::strcmp(name, "NV") == 0) name = "LZ";
     if (std::strcmp(name, "v") == 0) name = "lo";
     if (std::strcmp(name, "V") == 0) name = "LO";
     const std::size_t length = std::strlen(name);
-    for (const char* entry = set_->conditions; *entry; entry += 4) {
+    for (const char* entry = statement_.set->conditions; *entry; entry += 4) {
         if (entry[0] == '*' && std::strncmp(entry + 1, name, length) == 0 && entry[1 + length] == '|')
-            return static_cast<int>(entry - set_->conditions) / 8;  // lower and upper case side by side
+            return static_cast<int>(entry - statement_.set->conditions) / 8;  // lower and upper case side by side
     }
     return -1;
 }
 
-bool Assembler::IsConditionName() { return ConditionNumber() >= 0; }
-
-int Assembler::ParseCondition() {
+int AsmOperandEvaluator::ParseCondition() {
     const int condition = ConditionNumber();
     if (condition < 0) {
-        ReportAsmError(kMsgAsmBadCondition);
+        lexer_.ReportError(kMsgAsmBadCondition);
         return -1;
     }
-    NextAsmToken();
+    lexer_.NextAsmToken();
     return condition;
 }
 
-int Assembler::ParseNumber() {
-    if (token_.code != kTokNumber) {
-        ReportAsmError(kMsgAsmNumberExpected);
+int AsmOperandEvaluator::ParseNumber() {
+    if (Token().code != kTokNumber) {
+        lexer_.ReportError(kMsgAsmNumberExpected);
         return -1;
     }
-    const int value = token_.value;
-    NextAsmToken();
+    const int value = Token().value;
+    lexer_.NextAsmToken();
     return value;
 }
 
 // ---- the evaluator ----
 
-int Assembler::OperatorPrecedence(int code) {
+int AsmOperandEvaluator::OperatorPrecedence(int code) {
     switch (code) {
         case '~': return 4;
         case '*':
@@ -262,9 +269,9 @@ int Assembler::OperatorPrecedence(int code) {
     }
 }
 
-bool Assembler::PushValue(Evaluation& e, int32_t value, bool forward) {
+bool AsmOperandEvaluator::PushValue(Evaluation& e, int32_t value, bool forward) {
     if (e.valueCount == kStackDepth) {
-        if (!e.overflow) ReportAsmError(kMsgAsmExpression);
+        if (!e.overflow) lexer_.ReportError(kMsgAsmExpression);
         e.overflow = true;
         return false;
     }
@@ -273,9 +280,9 @@ bool Assembler::PushValue(Evaluation& e, int32_t value, bool forward) {
     return true;
 }
 
-bool Assembler::PushOperator(Evaluation& e, int op, int precedence) {
+bool AsmOperandEvaluator::PushOperator(Evaluation& e, int op, int precedence) {
     if (e.operatorCount == kStackDepth) {
-        if (!e.overflow) ReportAsmError(kMsgAsmExpression);
+        if (!e.overflow) lexer_.ReportError(kMsgAsmExpression);
         e.overflow = true;
         return false;
     }
@@ -287,7 +294,7 @@ bool Assembler::PushOperator(Evaluation& e, int op, int precedence) {
 // Applies pending operators of at least the precedence. A forward reference
 // can only be patched when it is simply added: any other use of it marks the
 // expression as unpatchable.
-void Assembler::ReduceOperators(Evaluation& e, int precedence) {
+void AsmOperandEvaluator::ReduceOperators(Evaluation& e, int precedence) {
     while (e.operatorCount > 0 && e.precedences[e.operatorCount - 1] >= precedence && e.valueCount > 0) {
         const int op = e.operators[e.operatorCount - 1];
         if (op == '~') {
@@ -334,12 +341,13 @@ void Assembler::ReduceOperators(Evaluation& e, int precedence) {
     }
 }
 
-int32_t Assembler::EvaluateOperand(uint32_t field, uint16_t flags, uint8_t opcode, bool longCall, int32_t page) {
+int32_t AsmOperandEvaluator::EvaluateOperand(uint32_t field, uint16_t flags, uint8_t opcode, bool longCall,
+                                             int32_t page) {
     LcallFixup attachment;
     if (longCall) {
         uint16_t line = 0;
         uint16_t column = 0;
-        PositionOf(statementStart_, line, column);
+        lexer_.PositionOf(lexer_.StatementStart(), line, column);
         attachment.line = line;
         attachment.file = links_.driver.CurrentFileName();
         attachment.flag = 1;
@@ -357,67 +365,67 @@ int32_t Assembler::EvaluateOperand(uint32_t field, uint16_t flags, uint8_t opcod
     bool afterSign = false;
     bool ended = false;
     bool secondReported = false;
-    if (token_.code == '-') {
+    if (Token().code == '-') {
         PushValue(e, 0, false);
         PushOperator(e, '-', 2);
         afterSign = true;
-        NextAsmToken();
-    } else if (token_.code == '+') {
-        NextAsmToken();
+        lexer_.NextAsmToken();
+    } else if (Token().code == '+') {
+        lexer_.NextAsmToken();
     }
     while (!ended) {
-        const int code = token_.code;
+        const int code = Token().code;
         if (code == '[') {
             ParseTypeSelector();
             continue;
         }
         if (code == '(') {
             if (lastOperand) {
-                ReportAsmError(kMsgAsmExpression);
+                lexer_.ReportError(kMsgAsmExpression);
                 break;
             }
             parenBase_ += 5;
-            NextAsmToken();
+            lexer_.NextAsmToken();
             continue;
         }
         if (code == ')') {
             if (parenBase_ < 5) break;
-            if (!lastOperand) ReportAsmError(kMsgAsmExpression);
+            if (!lastOperand) lexer_.ReportError(kMsgAsmExpression);
             parenBase_ -= 5;
-            NextAsmToken();
+            lexer_.NextAsmToken();
             continue;
         }
-        const bool addressPart = code == kTokIdentifier && (std::strcmp(token_.text, "base_addr") == 0 ||
-                                                            std::strcmp(token_.text, "logical_addr") == 0);
+        const bool addressPart = code == kTokIdentifier && (std::strcmp(Token().text, "base_addr") == 0 ||
+                                                            std::strcmp(Token().text, "logical_addr") == 0);
         if (code == kTokNumber || code == kTokApostrophe || (code == kTokIdentifier && !addressPart)) {
             if (lastOperand) {
-                ReportAsmError(kMsgAsmExpression);
+                lexer_.ReportError(kMsgAsmExpression);
                 break;
             }
             int32_t value = 0;
             bool forward = false;
             if (code == kTokNumber) {
-                value = token_.value;
-                NextAsmToken();
+                value = Token().value;
+                lexer_.NextAsmToken();
             } else if (code == kTokApostrophe) {
-                value = ParseCharConstant();
-            } else if (token_.text[0] == '@') {
+                value = lexer_.ReadCharConstant();
+            } else if (Token().text[0] == '@') {
                 value = AtNameValue(field);
-                NextAsmToken();
+                lexer_.NextAsmToken();
             } else {
-                const std::string name = token_.text;
+                const std::string name = Token().text;
                 if (firstName_.empty()) firstName_ = name;
                 LookupIdentifierValue(name.c_str(), value, forward);
                 if (forward) {
                     if (!forwardName.empty()) {
-                        if (!secondReported) ReportAsmError(kMsgAsmSecondUndefined);
+                        if (!secondReported) lexer_.ReportError(kMsgAsmSecondUndefined);
                         secondReported = true;
                         forward = false;
                     } else {
                         forwardName = name;
                     }
                 }
-                NextAsmToken();
+                lexer_.NextAsmToken();
             }
             PushValue(e, value, forward);
             lastOperand = true;
@@ -425,8 +433,8 @@ int32_t Assembler::EvaluateOperand(uint32_t field, uint16_t flags, uint8_t opcod
             continue;
         }
         if (code == kTokIdentifier) {  // base_addr or logical_addr: the rest of the expression
-            const bool baseAddress = std::strcmp(token_.text, "base_addr") == 0;
-            NextAsmToken();
+            const bool baseAddress = std::strcmp(Token().text, "base_addr") == 0;
+            lexer_.NextAsmToken();
             const int savedBase = parenBase_;
             const int32_t value =
                 baseAddress ? EvaluateOperand(field, static_cast<uint16_t>((flags & ~kFixByte) | kFixPageByte), opcode,
@@ -439,21 +447,20 @@ int32_t Assembler::EvaluateOperand(uint32_t field, uint16_t flags, uint8_t opcod
         }
         int op = code;
         if (code == '<' || code == '>') {
-            if (*cursor_ != code) {
-                ReportAsmError(kMsgAsmSingleShift);
+            if (!lexer_.TakeRepeated(static_cast<char>(code))) {
+                lexer_.ReportError(kMsgAsmSingleShift);
                 break;
             }
-            ++cursor_;
             op = code == '<' ? kShiftLeft : kShiftRight;
         }
         const int precedence = OperatorPrecedence(op);
         if (precedence == 0) {
-            if (!lastOperand) ReportAsmError(kMsgAsmExpression);
+            if (!lastOperand) lexer_.ReportError(kMsgAsmExpression);
             break;
         }
         if (!lastOperand) {
             if (op == '+' || op == '-') {
-                if (afterSign) ReportAsmError(kMsgAsmExpression);
+                if (afterSign) lexer_.ReportError(kMsgAsmExpression);
                 if (op == '-') {
                     PushValue(e, 0, false);
                     PushOperator(e, '-', parenBase_ + 2);
@@ -462,24 +469,24 @@ int32_t Assembler::EvaluateOperand(uint32_t field, uint16_t flags, uint8_t opcod
             } else if (op == '~') {
                 PushOperator(e, '~', parenBase_ + 4);
             } else {
-                ReportAsmError(kMsgAsmExpression);
+                lexer_.ReportError(kMsgAsmExpression);
             }
-            NextAsmToken();
+            lexer_.NextAsmToken();
             continue;
         }
         if (op == '~') {
-            ReportAsmError(kMsgAsmExpression);
-            NextAsmToken();
+            lexer_.ReportError(kMsgAsmExpression);
+            lexer_.NextAsmToken();
             continue;
         }
         ReduceOperators(e, parenBase_ + precedence);
         PushOperator(e, op, parenBase_ + precedence);
         lastOperand = false;
-        NextAsmToken();
+        lexer_.NextAsmToken();
     }
-    if (parenBase_ != 0) ReportAsmError(kMsgAsmCloseExpected);
+    if (parenBase_ != 0) lexer_.ReportError(kMsgAsmCloseExpected);
     ReduceOperators(e, 0);
-    if (e.operatorCount > 0 && !e.overflow) ReportAsmError(kMsgAsmExpression);
+    if (e.operatorCount > 0 && !e.overflow) lexer_.ReportError(kMsgAsmExpression);
     const int32_t result = e.valueCount > 0 ? e.values[0] : 0;
 
     if (!forwardName.empty()) {
@@ -487,7 +494,7 @@ int32_t Assembler::EvaluateOperand(uint32_t field, uint16_t flags, uint8_t opcod
         if (secondReported) {
             // Reported where the second name stood; nothing is queued.
         } else if (!simplyAdded || (flags & kFixNoPatch)) {
-            ReportAsmError(kMsgAsmSecondUndefined);
+            lexer_.ReportError(kMsgAsmSecondUndefined);
         } else {
             links_.fixups.ReferenceSymbol(forwardName.c_str(), field, static_cast<uint16_t>(flags | kFixLocal | kFixGlobal),
                                           static_cast<int16_t>(result), opcode, longCall ? &attachment : nullptr);
@@ -495,21 +502,21 @@ int32_t Assembler::EvaluateOperand(uint32_t field, uint16_t flags, uint8_t opcod
         }
     }
     if (flags & (kFixPageWord | kFixPageByte | kFixLongAddress | kFixRemap)) {
-        ++contextReads_;
+        lexer_.NoteContextRead();
         return static_cast<int32_t>(links_.emission.RemapAddress(static_cast<uint32_t>(result)));
     }
     return result;
 }
 
-int32_t Assembler::EvaluateOperand16(uint32_t field, uint16_t flags, uint8_t opcode) {
+int32_t AsmOperandEvaluator::EvaluateOperand16(uint32_t field, uint16_t flags, uint8_t opcode) {
     return EvaluateOperand(field, flags, opcode, false, 0) & 0xFFFF;
 }
 
-bool Assembler::SymbolCounts(const symbol* entry) const {
+bool AsmOperandEvaluator::SymbolCounts(const symbol* entry) const {
     return entry && (entry->value != 0 || IsMember(entry) || (entry->address & 0xFFFF) != 0);
 }
 
-int32_t Assembler::SymbolValue(const symbol* entry) {
+int32_t AsmOperandEvaluator::SymbolValue(const symbol* entry) {
     if (entry->type >= TagTables::kFirstTagType) structContext_ = entry->type;
     lastSymbol_ = entry;
     const bool valueWord = (entry->kind == kKindAuto && entry->type != 11) || entry->kind == kKindLocalEnumConst ||
@@ -519,8 +526,8 @@ int32_t Assembler::SymbolValue(const symbol* entry) {
 
 // Looks a name up in the order the assembler gives names their values;
 // forward is set when nothing knows it yet.
-bool Assembler::LookupIdentifierValue(const char* name, int32_t& value, bool& forward) {
-    ++contextReads_;
+bool AsmOperandEvaluator::LookupIdentifierValue(const char* name, int32_t& value, bool& forward) {
+    lexer_.NoteContextRead();
     SymbolTables& symbols = links_.symbols;
     forward = false;
     auto inTable = [&](SymbolTable& table) -> symbol* {
@@ -569,13 +576,13 @@ bool Assembler::LookupIdentifierValue(const char* name, int32_t& value, bool& fo
 
 // "[name]": the struct type of the named symbol becomes the context of the
 // member names that follow.
-void Assembler::ParseTypeSelector() {
+void AsmOperandEvaluator::ParseTypeSelector() {
     SymbolTables& symbols = links_.symbols;
-    while (token_.code == '[') {
-        NextAsmToken();
+    while (Token().code == '[') {
+        lexer_.NextAsmToken();
         symbol* entry = nullptr;
-        if (token_.code == kTokIdentifier) {
-            const char* name = token_.text;
+        if (Token().code == kTokIdentifier) {
+            const char* name = Token().text;
             auto find = [&](SymbolTable& table) -> symbol* {
                 symbol* found = symbols.LookupSymbol(name, false, table);
                 if (!found && structContext_) {
@@ -588,19 +595,19 @@ void Assembler::ParseTypeSelector() {
             };
             entry = find(symbols.local);
             if (!entry) entry = find(symbols.global);
-            NextAsmToken();
+            lexer_.NextAsmToken();
         }
         if (entry && SymbolCounts(entry) && entry->type >= TagTables::kFirstTagType)
             structContext_ = entry->type;
         else
-            ReportAsmError(kMsgAsmNoStructName);
+            lexer_.ReportError(kMsgAsmNoStructName);
         if (!Expect(']', kMsgAsmBracketExpected)) return;
     }
 }
 
-int32_t Assembler::AtNameValue(uint32_t field) {
-    ++contextReads_;
-    std::string name = token_.text + 1;
+int32_t AsmOperandEvaluator::AtNameValue(uint32_t field) {
+    lexer_.NoteContextRead();
+    std::string name = Token().text + 1;
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (name == "SP") return links_.parser.StackOffset();
     if (name == "PC") return static_cast<int32_t>(field & 0xFFFF);
@@ -610,37 +617,25 @@ int32_t Assembler::AtNameValue(uint32_t field) {
         if (lastSymbol_) return links_.parser.ComputeTypeSize(*lastSymbol_);
         return 0;
     }
-    ReportAsmError(kMsgAsmBadAtName);
+    lexer_.ReportError(kMsgAsmBadAtName);
     return 0;
 }
 
-// A character constant after its apostrophe: two characters give
-// first * 256 + second, one character or an escape its code.
-int32_t Assembler::ParseCharConstant() {
-    const char* p = cursor_;
-    int32_t value = 0;
-    if (*p == '\\') {
-        ++p;
-        const int escaped = links_.parser.ParseCharEscape(p);
-        if (escaped < 0 || *p != '\'') {
-            ReportAsmError(escaped < 0 ? kMsgAsmBadConstant : kMsgAsmExpectedCharacter, '\'');
-            cursor_ = *p ? p + 1 : p;
-            NextAsmToken();
-            return 0;
-        }
-        value = escaped;
-        cursor_ = p + 1;
-    } else if (p[0] && p[0] != '\'' && p[1] == '\'') {
-        value = static_cast<unsigned char>(p[0]);
-        cursor_ = p + 2;
-    } else if (p[0] && p[0] != '\'' && p[1] && p[2] == '\'') {
-        value = static_cast<unsigned char>(p[0]) * 256 + static_cast<unsigned char>(p[1]);
-        cursor_ = p + 3;
+bool AsmOperandEvaluator::ResolveMacroValue(const char* name, int32_t& value) {
+    lexer_.NoteContextRead();
+    const char* text = links_.macros.GetMacroText(name);
+    if (!text) return false;
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 0);
+    if (end != text && (!*end || links_.scan.IsBlank(*end))) {
+        value = static_cast<int32_t>(number);
     } else {
-        ReportAsmError(kMsgAsmBadConstant);
-        while (*p && *p != '\'') ++p;
-        cursor_ = *p ? p + 1 : p;
+        value = links_.driver.LookupBiosSymbol(text, -1);
+        if (value == -1) {
+            std::string prefixed = std::string("IOP_") + text;
+            if (prefixed.size() > static_cast<std::size_t>(kMaxNameLength)) prefixed.resize(kMaxNameLength);
+            value = links_.driver.LookupBiosSymbol(prefixed.c_str(), -1);
+        }
     }
-    NextAsmToken();
-    return value;
+    return value != -1;
 }
