@@ -26,8 +26,8 @@ bool BuildPilotBiosImage(const std::vector<uint8_t>& file, uint32_t loadAddress,
 // The pauses of a cold load over a serial line, in milliseconds: each modem
 // line change of the reset pulse held, the modem status given time to follow
 // the loader's first bytes and its last ones, and the line left to drain
-// once the start is sent. A real board's reset and bootstrap mode need them;
-// a simulated one takes its bytes in order without them. A pause of 0 is
+// once the start is sent, before the pilot BIOS waits for the board's echo.
+// A real board's reset and bootstrap mode need them all. A pause of 0 is
 // none.
 struct ColdLoadPauses {
     int resetPulseMs = 500;
