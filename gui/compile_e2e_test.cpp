@@ -183,7 +183,7 @@ TEST_F(CompileEndToEnd, PseudoTerminalStartUpLoadsTheBiosThenCompileAndRun) {
     const Bytes raw = board_.RawArrivals();
     EXPECT_NE(std::search(raw.begin(), raw.end(), kColdLoader.begin(), kColdLoader.begin() + 3), raw.end());
     EXPECT_NE(std::search(raw.begin(), raw.end(), kPilotBios.begin() + 2, kPilotBios.end()), raw.end());
-    EXPECT_TRUE(app_->Environment().IsBiosLoaded);
+    EXPECT_TRUE(app_->Environment().State().IsBiosLoaded);
     EXPECT_FALSE(app_->Session().IsBiosReloadNeeded());
 
     OpenProgram();

@@ -127,6 +127,34 @@ TEST_F(ApplicationRig, ACompileErrorIsARowWithFileAndLineThatLeadsToTheLineAndIt
     EXPECT_EQ(OpenHelpViewer(), nullptr);
 }
 
+// The compile takes the BIOS baud rate from the link's settings and the watch
+// restriction from the project's options, as they stand when the command
+// runs. The program names an undefined variable under each macro, so the
+// message window shows which of the two were 1.
+TEST_F(ApplicationRig, TheCompileReadsTheLinksBiosRateAndTheProjectsWatchRestriction) {
+    source_ = folder_.AddFile("work/macros.c",
+                              "main()\n{\n#if _USE115KBAUD_\n    fast = 1;\n#endif\n"
+                              "#if _RESTRICT_WATCHCODE_\n    restricted = 1;\n#endif\n}\n");
+    struct Case {
+        int32_t biosBaud;
+        uint8_t restrictWatch;
+        bool fast;
+        bool restricted;
+    } cases[] = {{115200, 0, true, false}, {57600, 1, false, true}};
+    OpenProgram();
+    for (const Case& c : cases) {
+        app_->Communication().SetLoaderBaudRates(2400, 57600, c.biosBaud);
+        app_->ProjectSwitches().RestrictWatchExpressions = c.restrictWatch;
+        Trigger(vl::kCmCompileTargetless);
+        QApplication::processEvents();
+        ASSERT_NE(Messages(), nullptr);
+        std::string rows;
+        for (const std::string& row : Messages()->List().Rows()) rows += row + "\n";
+        EXPECT_EQ(rows.find("'fast'") != std::string::npos, c.fast) << c.biosBaud << "\n" << rows;
+        EXPECT_EQ(rows.find("'restricted'") != std::string::npos, c.restricted) << rows;
+    }
+}
+
 // The frame with the dialog drawn where it stands over it.
 void SaveOverFrame(QWidget& frame, QWidget& dialog, const QString& name) {
     QPixmap shot = frame.grab();

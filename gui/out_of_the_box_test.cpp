@@ -110,7 +110,7 @@ protected:
     void ExpectDebugging() {
         EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
         EXPECT_EQ(app_->MainWindow()->Mode(), 1);
-        EXPECT_TRUE(app_->Environment().IsBiosLoaded);
+        EXPECT_TRUE(app_->Environment().State().IsBiosLoaded);
         EXPECT_FALSE(app_->Progress().IsShown());
     }
 

@@ -75,7 +75,7 @@ vlwApp::vlwApp(vl::AppStart start, std::unique_ptr<vl::StartupSteps> steps)
                      [this] {
                          if (targetComm_) targetComm_->CancelTargetRequest();
                      },
-                 .targetless = [this] { return environmentState_.TargetlessBuildActive; }}),
+                 .targetless = [this] { return environmentState_.State().TargetlessBuildActive; }}),
       passDialog_([this] { return static_cast<QWidget*>(mainWindow_); },
                   start_.passPhraseWatcher ? *start_.passPhraseWatcher : PassPhraseDialogWatcher::None()),
       linkContext_(dispatcher_, clock_) {
@@ -370,7 +370,7 @@ void vlwApp::RegisterApplicationCommands() {
 
 // Command 57: the program compiled for the board of the targetless set-up.
 void vlwApp::CmCompileTargetless() {
-    EnvironmentState::TargetlessBoard& board = environmentState_.targetless;
+    EnvironmentState::TargetlessBoard board;
     board.boardId = targetless_.BoardId;
     board.cpuId = targetless_.CpuId;
     board.crystalHz = targetless_.CrystalHz;
@@ -378,6 +378,7 @@ void vlwApp::CmCompileTargetless() {
     board.flashKBytes = targetless_.FlashKBytes;
     // The name fills all 256 bytes when the set-up wrote no terminator.
     board.name.assign(targetless_.BoardName, strnlen(targetless_.BoardName, sizeof targetless_.BoardName));
+    environmentState_.SetTargetlessBoard(std::move(board));
     compileCommands_->Commands().CmCompileTargetless();
 }
 

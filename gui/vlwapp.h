@@ -190,7 +190,7 @@ public:
     vl::DeferredDebugger& Debugger() { return debugger_; }
     // Where the debugger installs its run control for the compile commands.
     vl::ShellCompileCommands* CompileCommands() const { return compileCommands_.get(); }
-    EnvironmentState& Environment() { return environmentState_; }
+    EnvironmentOwner& Environment() { return environmentState_; }
     cDialogControl& Progress() { return progress_; }
     vl::cTCPPassPhraseControl& PassPhrase() { return passControl_; }
     QtPassPhraseDialog& PassPhraseDialog() { return passDialog_; }
@@ -294,7 +294,7 @@ private:
     std::unique_ptr<TargetComm> targetComm_;
     vl::DeferredDebugger debugger_;
     std::unique_ptr<TargetRequests> targetRequests_;
-    EnvironmentState environmentState_;
+    EnvironmentOwner environmentState_{communication_, options_};
     std::unique_ptr<LinkTarget> linkTarget_;
     std::unique_ptr<LinkBoardInfo> boardInfo_;
     std::unique_ptr<CompileSession> session_;

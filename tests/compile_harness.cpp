@@ -81,7 +81,7 @@ std::string CompileResult::Messages() const {
 
 class CompileHarness::World final : private CompileHooks, private BoardInfoSource, private CompileLineTable {
 public:
-    World(EnvironmentState& environment, FakeBoard& board) : environment_(environment), board_(board) {
+    World(EnvironmentOwner& environment, FakeBoard& board) : environment_(environment), board_(board) {
         CopyFixture();
         compiler.frontEnd.ReadLibraryDirectory(folder.Path());
     }
@@ -140,7 +140,7 @@ private:
     void LineTableSnapshot() override { savedEntries_ = entries_.size(); }
     void LineTableRollback() override { entries_.resize(savedEntries_); }
 
-    EnvironmentState& environment_;
+    EnvironmentOwner& environment_;
     FakeBoard& board_;
     TempFolder folder;
     std::vector<CompiledLine> lines_;
@@ -218,7 +218,7 @@ CompileResult CompileHarness::World::Collect() {
 CompileResult CompileHarness::World::Compile(const std::string& text, const CompileOptions& options, bool bios) {
     if (options.settings) options.settings(settings);
     if (options.config) options.config(config);
-    environment_.CompilingBios = bios;
+    environment_.SetCompilingBios(bios);
     lines_.clear();
     entries_.clear();
     // The harness's programs need no "main".

@@ -34,6 +34,7 @@
 #include "cc_parseglue.h"
 #include "cc_parsestate.h"
 #include "cc_settings.h"
+#include "envsettings.h"
 
 struct CompilerSettings;  // the settings file's values
 class Compiler;
@@ -130,8 +131,12 @@ public:
     // The session the harness compiles in.
     CompileSession& Session();
 
-    // The environment and the board, kept between compiles.
-    EnvironmentState environment;
+    // The environment and the board, kept between compiles; the environment
+    // reads the loader baud rates and the project's options from the two
+    // stores before it.
+    CommunicationSettings communication;
+    ProjectOptions project;
+    EnvironmentOwner environment{communication, project};
     FakeBoard board;
     // The folder holding the fixture's copy (Lib.dir, bios/, lib/).
     const std::string& ProgramDirectory() const;

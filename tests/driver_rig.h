@@ -15,7 +15,9 @@ struct DriverRig {
     TempFolder folder;
     FrontEndSettings settings;
     CompilerSettings config;
-    EnvironmentState environment;
+    CommunicationSettings communication;
+    ProjectOptions project;
+    EnvironmentOwner environment{communication, project};
     NoBoard board;
     NoLineTable lineTable;
     NoTargetLink link;

@@ -24,6 +24,7 @@
 #include "cc_report.h"
 #include "cc_scan.h"
 #include "cc_settings.h"
+#include "envsettings.h"
 #include "hex_text.h"
 
 // The emission caches as numbers the test sets; every switch is written down.
@@ -178,9 +179,11 @@ public:
     ParseUtilities util{{.scan = scan, .cursor = *this, .blocks = blocks, .reporter = reporter,
                          .diagnostics = diagnostics, .state = state, .marks = *this, .line = *this}};
     FakeParseEmission emission;
-    EnvironmentState environment;
+    CommunicationSettings communication;
+    ProjectOptions project;
+    EnvironmentOwner environment{communication, project};
     MemoryClasses classes{{.state = state, .util = util, .reporter = reporter, .numbers = *this,
-                           .emission = emission, .environment = environment}};
+                           .emission = emission, .environment = environment.State()}};
 
 private:
     uint16_t currentLine_ = 1;

@@ -36,6 +36,7 @@
 #include "cc_goentry.h"
 #include "compile_session.h"
 #include "diskpath.h"
+#include "envsettings.h"
 #include "msgbox.h"
 #include "mvstring.h"
 #include "resources.h"
@@ -147,7 +148,9 @@ private:
     std::string outFolder_;
     FrontEndSettings settings_;
     CompilerSettings config_;
-    EnvironmentState environment_;
+    CommunicationSettings communication_;  // the loader rates' defaults
+    ProjectOptions project_;
+    EnvironmentOwner environment_{communication_, project_};
     ToolBoxes boxes_;
 };
 
@@ -231,10 +234,10 @@ bool CompileRun::SetUp() {
     entry.ReadSettingsFile(ConfigDirectoriesOf(globals));
     config_.ccsvrm = 1;
 
-    environment_.IncludeBiosFlag = 1;
-    environment_.MemoryMode = 0;
-    environment_.TargetlessBuildActive = true;
-    environment_.targetless = {0x0101, options_.tarvex ? 2100 : 2000, 29491200, 128, 1024, "factory"};
+    environment_.SetIncludeBios(true);
+    environment_.SetMemoryMode(0);
+    environment_.SetTargetlessBuild(true);
+    environment_.SetTargetlessBoard({0x0101, options_.tarvex ? 2100 : 2000, 29491200, 128, 1024, "factory"});
     return true;
 }
 

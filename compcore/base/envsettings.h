@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "commsettings.h"
 
 // The longest path text the environment keeps (a 260-byte buffer less its terminator).
 inline constexpr std::size_t kMaxPathText = 259;
@@ -70,6 +73,63 @@ struct ProjectOptions {
     uint8_t IncludeBios = 0;
 
     bool operator==(const ProjectOptions&) const = default;
+};
+
+// The environment's switches and settings that a compile reads.
+struct EnvironmentState {
+    // The BIOS goes into the images; also the pointer write-check switch.
+    uint8_t IncludeBiosFlag = 1;
+    // Debug code is off for the whole compilation ("DEBUG_RST" is "0").
+    bool NoDebugState = false;
+    // The BIOS the environment compiled is loaded in the board.
+    bool IsBiosLoaded = false;
+
+    // The compile flags of the compile command.
+    bool CompilingBios = false;
+    bool CompileBiosFirst = false;
+    bool TargetlessBuildActive = false;
+    uint16_t MemoryMode = 0;  // 0 flash, 1 RAM, 2 mixed
+
+    // The board described without being attached.
+    struct TargetlessBoard {
+        int32_t boardId = 0;
+        int32_t cpuId = 0;
+        int32_t crystalHz = 0;
+        int32_t ramKBytes = 0;
+        int32_t flashKBytes = 0;
+        std::string name;
+    } targetless;
+};
+
+// The one owner of the environment's state: the compile commands, the compile
+// driver and the session change it through here; everything else is given
+// State(), which cannot change it. Two settings a compile reads that have a
+// store of their own come along as views of that store: the loader baud
+// rates (the communication settings) and the project's options.
+class EnvironmentOwner {
+public:
+    EnvironmentOwner(const CommunicationSettings& communication, const ProjectOptions& project)
+        : communication_(communication), project_(project) {}
+    EnvironmentOwner(const EnvironmentOwner&) = delete;
+    EnvironmentOwner& operator=(const EnvironmentOwner&) = delete;
+
+    const EnvironmentState& State() const { return state_; }
+    const LoaderBaudRates& LoaderRates() const { return communication_.GetLoaderBaudRates(); }
+    const ProjectOptions& Project() const { return project_; }
+
+    void SetIncludeBios(bool included) { state_.IncludeBiosFlag = included ? 1 : 0; }
+    void SetNoDebug(bool noDebug) { state_.NoDebugState = noDebug; }
+    void SetBiosLoaded(bool loaded) { state_.IsBiosLoaded = loaded; }
+    void SetCompilingBios(bool compiling) { state_.CompilingBios = compiling; }
+    void SetCompileBiosFirst(bool first) { state_.CompileBiosFirst = first; }
+    void SetTargetlessBuild(bool active) { state_.TargetlessBuildActive = active; }
+    void SetMemoryMode(uint16_t mode) { state_.MemoryMode = mode; }
+    void SetTargetlessBoard(EnvironmentState::TargetlessBoard board) { state_.targetless = std::move(board); }
+
+private:
+    const CommunicationSettings& communication_;
+    const ProjectOptions& project_;
+    EnvironmentState state_;
 };
 
 // The state of one file window: its file, its frame rectangle, whether it was

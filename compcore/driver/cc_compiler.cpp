@@ -120,7 +120,7 @@ void Compiler::ImageOutput::EmitImageBytes(uint16_t count, ADDR24 address, const
 // ---- the tables ----
 
 void Compiler::AllocateCompilerTables() {
-    const bool bios = links_.environment.CompilingBios;
+    const bool bios = links_.environment.State().CompilingBios;
     // A size of 0 or below would leave no table at all; the sizes are taken
     // from the setting the first time only.
     if (!tablesAllocated_) {
@@ -185,13 +185,13 @@ void Compiler::BeginFile(bool tarvex) {
     frontEnd.diagnostics.WatchExpressionMode = 0;
     frontEnd.sources.BeginSourceInput(1, 1);
     links_.lineTable.LineTableReset();
-    if (links_.environment.CompilingBios) {
+    if (links_.environment.State().CompilingBios) {
         emission.Regions().ResetOriginRegions();
         // What the debugger keeps of functions starts afresh with the BIOS.
         FunctionStartList.clear();
         programSymbols.ClearFunctionRanges();
     }
-    emission.SetUpForCompile(links_.environment.CompilingBios);
+    emission.SetUpForCompile(links_.environment.State().CompilingBios);
 }
 
 void Compiler::ApplyRunFlags(uint16_t runFlags) {
@@ -214,7 +214,7 @@ void Compiler::PlaceXmemCode() {
     if (input_.outputFileFlags & kOutputFlashLayout) {
         selection.inputs.RootCodeBound = static_cast<uint16_t>((c.roms + c.romx) * 4096);
         XdataSegmentBase = static_cast<uint32_t>(static_cast<uint16_t>(c.rams + c.logx - c.logr)) * 4096;
-    } else if (links_.environment.CompilingBios || !emission.slots.XmemCodeCache->Region()) {
+    } else if (links_.environment.State().CompilingBios || !emission.slots.XmemCodeCache->Region()) {
         // A program's xmem code goes on where the BIOS left its region: the
         // RAM page would lie outside that region, or over the BIOS's own code.
         const auto page = static_cast<uint8_t>(c.rams - c.logr);
@@ -405,7 +405,7 @@ uint16_t Compiler::RunCompilation(const CompileInput& input, ADDR24 rootCodeOrig
                                   ADDR24 watchData, uint16_t runFlags) {
     input_ = input;
     const bool watch = (runFlags & kRunWatch) != 0;
-    const bool bios = links_.environment.CompilingBios;
+    const bool bios = links_.environment.State().CompilingBios;
     const CacheSlots& s = emission.slots;
     listingFailed_ = false;
 
@@ -500,7 +500,8 @@ void Compiler::BindImplicitRegions() {
                                      : window.Addr24ToPhysical(s.XmemCodeCache->CurrentAddress());
     BindImplicitXmemRegions(xmemStart, flash);
 
-    if (links_.driver && (parseState.DefaultAttributes.first & kCodePointerCheck) && links_.environment.IncludeBiosFlag != 0)
+    if (links_.driver && (parseState.DefaultAttributes.first & kCodePointerCheck) &&
+        links_.environment.State().IncludeBiosFlag != 0)
         PageMapAddress = links_.driver->ReserveZ180PageMap();
 }
 

@@ -73,7 +73,7 @@ class Compiler;
 struct CompilerLinks {
     FrontEndSettings& settings;
     CompilerSettings& config;  // the settings file's values
-    EnvironmentState& environment;
+    EnvironmentOwner& environment;
     BoardInfoSource& board;
     CompileLineTable& lineTable;
     vl::MessageBoxes& boxes;  // the compile's status boxes
@@ -439,7 +439,7 @@ private:
     CompileHooks defaultHooks_;
     LateAsmTokenizer asmTokens_{assembler};  // the front end's reader is made before the assembler
     BiosSymbolsUnlessKilled biosSymbols_{frontEnd, programSymbols};
-    CompilePredefinedSources predefinedSources_{links_.environment, emission, input_};
+    CompilePredefinedSources predefinedSources_{links_.environment.State(), emission, input_};
     CompileInput input_;
     // While set (a watch compile, the watch caches' flush), flushed bytes go
     // here instead of the driver's output.
@@ -467,13 +467,13 @@ private:
     ParseSourceControl parseSources_{frontEnd, symbols, input_, program_};
     ScanLineAssembler lineAssembler_{assembler, frontEnd};
     TargetSwitches switches_{links_.settings, emission, frontEnd};
-    CompiledFunctionContext functionContext_{function, parseState, links_.config, links_.environment,
+    CompiledFunctionContext functionContext_{function, parseState, links_.config, links_.environment.State(),
                                              emission, frontEnd, PageMapAddress};
     WaitfordoneServices waitfordoneServices_{waitfordone, parseState, function, functions};
     CacheStaticStorage staticStorage_{emission, fixups};
     DeclarationHandOver declarationHandOver_{xdata, classes, functions, emission, links_.settings,
-                                             links_.environment, frontEnd};
-    DefinitionSettings definitionSettings_{links_.config, links_.settings, emission, links_.environment,
+                                             links_.environment.State(), frontEnd};
+    DefinitionSettings definitionSettings_{links_.config, links_.settings, emission, links_.environment.State(),
                                            runFlags_, frontEnd, classes, parseState};
     ProgramRecords records_{mapFile, mapPosition_, function, assembler, programSymbols,
                             chains, FunctionStartList, runFlags_};
@@ -481,7 +481,7 @@ private:
         links_.environment, links_.config, input_, runFlags_, directiveRecord,
         {.programSymbols = programSymbols, .chains = chains, .fixups = fixups, .compilers = compilers}};
     CompileLineSources lineSources_{
-        links_.environment, input_, program_, watchExecutionFile_, directiveRecord.biosLibraries,
+        links_.environment.State(), input_, program_, watchExecutionFile_, directiveRecord.biosLibraries,
         {.attributes = parserHooks, .lines = statementLines_, .emission = emission,
          .editors = links_.editors ? *links_.editors : static_cast<EditorLinesLookup&>(diskEditors)}};
 
@@ -566,8 +566,8 @@ public:
     ParseUtilities util{{.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .blocks = frontEnd.blocks,
                          .reporter = frontEnd.reporter, .diagnostics = frontEnd.diagnostics, .state = parseState,
                          .marks = statementMarks_, .line = expandedLine}};
-    MemoryClasses classes{{.state = parseState, .util = util, .reporter = frontEnd.reporter,
-                           .numbers = expandedLine, .emission = parseEmission_, .environment = links_.environment}};
+    MemoryClasses classes{{.state = parseState, .util = util, .reporter = frontEnd.reporter, .numbers = expandedLine,
+                           .emission = parseEmission_, .environment = links_.environment.State()}};
     // The BIOS symbol table (with the program symbol map around it).
     ParserProgramSymbolSources programSymbolSources{parseState, symbols};
     ProgramSymbolMap programSymbols{emission.window, programSymbolSources, symbolServices};

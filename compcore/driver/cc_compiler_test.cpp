@@ -54,7 +54,7 @@ protected:
     }
 
     uint16_t Run(const std::string& text, bool bios) {
-        environment.CompilingBios = bios;
+        environment.SetCompilingBios(bios);
         input.mainFile = folder.AddFile(bios ? "bios.c" : "main.c", text);
         compiler.BeginFile(true);
         const uint16_t result =
@@ -69,7 +69,9 @@ protected:
     TempFolder folder;
     FrontEndSettings settings;
     CompilerSettings config;
-    EnvironmentState environment;
+    CommunicationSettings communication;
+    ProjectOptions project;
+    EnvironmentOwner environment{communication, project};
     NoBoard board;
     NoLineTable lineTable;
     vl::RecordingMessageBoxes boxes;
@@ -136,7 +138,7 @@ TEST_F(RunCompilationTest, InTheRamLayoutProgramXmemCodeFollowsTheBiosXmemCode) 
 // The driver hands the BIOS compile a root data origin of 0; the BIOS's
 // "#rvarorg" then places its data, and that place is what is recorded.
 TEST_F(RunCompilationTest, TheBiosRootDataStartsWhereItsRegionPutsIt) {
-    environment.CompilingBios = true;
+    environment.SetCompilingBios(true);
     input.mainFile = folder.AddFile("bios.c", BiosText());
     compiler.BeginFile(true);
     ASSERT_EQ(compiler.RunCompilation(input, 0, 0, 0, 0x60), 1) << Messages();
@@ -162,7 +164,7 @@ TEST_F(RunCompilationTest, AModifiedEditorBufferOfTheMainFileIsCompiledInItsPlac
 
 TEST_F(RunCompilationTest, AnUnreadableMainFileCompilesAsAnEmptyText) {
     ASSERT_EQ(Bios(), 1) << Messages();
-    environment.CompilingBios = false;
+    environment.SetCompilingBios(false);
     input.mainFile = folder.Path() + "missing.c";
     compiler.BeginFile(true);
     EXPECT_EQ(compiler.RunCompilation(input, programRootCode_, programRootData_, 0, 0x60), 1);
@@ -250,7 +252,9 @@ TEST(CompilerLineTableTest, SourcesBeginOneBasedAndEndAsTheScannerCounts) {
     std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
     FrontEndSettings settings;
     CompilerSettings config;
-    EnvironmentState environment;
+    CommunicationSettings communication;
+    ProjectOptions project;
+    EnvironmentOwner environment{communication, project};
     NoBoard board;
     BeginRecorder table;
     vl::RecordingMessageBoxes boxes;
@@ -262,7 +266,7 @@ TEST(CompilerLineTableTest, SourcesBeginOneBasedAndEndAsTheScannerCounts) {
                        .boxes = boxes,
                        .programDirectory = folder.Path()});
     compiler.frontEnd.ReadLibraryDirectory(folder.Path());
-    environment.CompilingBios = true;
+    environment.SetCompilingBios(true);
     const CompileInput input{.mainFile = folder.Path() + "bios/TarvexBios.c", .outputFileFlags = kOutputFlashLayout};
     compiler.BeginFile(true);
     ASSERT_EQ(compiler.RunCompilation(input, 0, 0xDFFF, 0, 0x60), 1);

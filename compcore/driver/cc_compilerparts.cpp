@@ -524,18 +524,18 @@ void ParseCodeEmission::PatchJump(const JumpFixup& jump, uint32_t target) { fixu
 
 uint32_t ParseCodeEmission::CurrentCodeAddress() { return emission_.CurrentCodeAddress(); }
 
-CompileDirectiveAnswers::CompileDirectiveAnswers(EnvironmentState& environment, CompilerSettings& config,
+CompileDirectiveAnswers::CompileDirectiveAnswers(EnvironmentOwner& environment, CompilerSettings& config,
                                                  const CompileInput& input, CompileRunFlags& run,
                                                  DirectiveRecord& record, const Parts& parts)
     : environment_(environment), config_(config), input_(input), run_(run), record_(record), parts_(parts) {}
 
-bool CompileDirectiveAnswers::CompilingBios() { return environment_.CompilingBios; }
+bool CompileDirectiveAnswers::CompilingBios() { return environment_.State().CompilingBios; }
 
-bool CompileDirectiveAnswers::TargetlessBuildActive() { return environment_.TargetlessBuildActive; }
+bool CompileDirectiveAnswers::TargetlessBuildActive() { return environment_.State().TargetlessBuildActive; }
 
-bool CompileDirectiveAnswers::CompileBiosFirst() { return environment_.CompileBiosFirst; }
+bool CompileDirectiveAnswers::CompileBiosFirst() { return environment_.State().CompileBiosFirst; }
 
-bool CompileDirectiveAnswers::IncludeBiosActive() { return environment_.IncludeBiosFlag != 0; }
+bool CompileDirectiveAnswers::IncludeBiosActive() { return environment_.State().IncludeBiosFlag != 0; }
 
 uint8_t CompileDirectiveAnswers::OutputFileFlags() { return input_.outputFileFlags; }
 
@@ -547,13 +547,13 @@ void CompileDirectiveAnswers::ResetProgramSymbols() {}
 
 void CompileDirectiveAnswers::ClearBiosMarkerFlag() {}
 
-void CompileDirectiveAnswers::SetBiosLoaded(bool loaded) { environment_.IsBiosLoaded = loaded; }
+void CompileDirectiveAnswers::SetBiosLoaded(bool loaded) { environment_.SetBiosLoaded(loaded); }
 
 void CompileDirectiveAnswers::SetBiosReloadNeeded(bool needed) { record_.BiosReloadNeeded = needed; }
 
 std::vector<std::string>& CompileDirectiveAnswers::BiosLibraryList() { return record_.biosLibraries; }
 
-bool CompileDirectiveAnswers::BiosLoaded() { return environment_.IsBiosLoaded; }
+bool CompileDirectiveAnswers::BiosLoaded() { return environment_.State().IsBiosLoaded; }
 
 void CompileDirectiveAnswers::KillBiosSymbol(const char* name) { parts_.programSymbols.KillBiosSymbol(name); }
 

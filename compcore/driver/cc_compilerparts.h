@@ -33,6 +33,7 @@
 #include "cc_target.h"
 #include "cc_trial.h"
 #include "cc_waitfordone.h"
+#include "envsettings.h"
 
 class Assembler;
 class BiosCodeSwitch;
@@ -562,7 +563,7 @@ public:
         FixupTables& fixups;
         ParserCompilers& compilers;
     };
-    CompileDirectiveAnswers(EnvironmentState& environment, CompilerSettings& config, const CompileInput& input,
+    CompileDirectiveAnswers(EnvironmentOwner& environment, CompilerSettings& config, const CompileInput& input,
                             CompileRunFlags& run, DirectiveRecord& record, const Parts& parts);
 
     // ---- DirectiveDriver ----
@@ -589,7 +590,7 @@ public:
     void ClearLastReference() override;
 
 private:
-    EnvironmentState& environment_;
+    EnvironmentOwner& environment_;
     CompilerSettings& config_;
     const CompileInput& input_;
     CompileRunFlags& run_;

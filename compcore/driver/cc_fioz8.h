@@ -131,7 +131,7 @@ private:
     void CheckpointRomOutput() override { listing_.CheckpointRomOutput(); }
     void RollbackRomOutput() override { listing_.RollbackRomOutput(); }
 
-    EnvironmentState& environment() const { return compiler_.Links().environment; }
+    const EnvironmentState& environment() const { return compiler_.Links().environment.State(); }
     CompilerSettings& config() const { return compiler_.Links().config; }
 
     Compiler& compiler_;

@@ -24,14 +24,14 @@ class CompileFileTest : public ::testing::Test, protected DriverRig {
 protected:
     CompileFileTest() {
         std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
-        environment.IncludeBiosFlag = 0;
-        environment.TargetlessBuildActive = true;
+        environment.SetIncludeBios(false);
+        environment.SetTargetlessBuild(true);
     }
 
     uint16_t CompileBios(uint16_t mode = kCompileToFiles) {
-        environment.CompilingBios = true;
+        environment.SetCompilingBios(true);
         const uint16_t result = entry.CompileMainProgram(entry.biosSourcePath, mode, request);
-        environment.CompilingBios = false;
+        environment.SetCompilingBios(false);
         return result;
     }
     uint16_t CompileProgram(const std::string& name, const std::string& text, uint16_t mode = kCompileToFiles) {
@@ -148,11 +148,11 @@ TEST_F(CompileFileTest, WithoutALibraryDirectoryFileNothingIsCompiled) {
 
 TEST_F(CompileFileTest, ABiosWithAnErrorStopsTheProgramAndTheBiosStateEnds) {
     folder.AddFile("bios/TarvexBios.c", ReadWholeFile(entry.biosSourcePath) + "#asm\n ld q, 1\n#endasm\n");
-    environment.CompileBiosFirst = true;
+    environment.SetCompileBiosFirst(true);
     const std::string program = folder.AddFile("prog.c", "#asm\n nop\n#endasm\n");
     const uint16_t result = entry.CompileMainProgram(program, kCompileToFiles, request);
     EXPECT_NE(result & 2, 0);
-    EXPECT_FALSE(environment.CompilingBios);
+    EXPECT_FALSE(environment.State().CompilingBios);
     EXPECT_FALSE(Exists(folder.Path() + "prog.brk"));
 }
 
@@ -166,10 +166,10 @@ TEST_F(CompileFileTest, TheBiosCompileClearsTheReloadFlagTheCommandsRead) {
 }
 
 TEST_F(CompileFileTest, TheBiosCompiledFirstThenTheProgram) {
-    environment.CompileBiosFirst = true;
+    environment.SetCompileBiosFirst(true);
     const uint16_t result = CompileProgram("prog.c", "#asm\n ld hl, bios_idle\n#endasm\n");
     EXPECT_EQ(result, 0) << Messages();
-    EXPECT_FALSE(environment.CompileBiosFirst);
+    EXPECT_FALSE(environment.State().CompileBiosFirst);
     EXPECT_TRUE(Exists(folder.Path() + "prog.BIN"));
     // The BIOS compiled first writes no listing and no images.
     EXPECT_FALSE(Exists(folder.Path() + "bios/TarvexBios.BIN"));
@@ -193,7 +193,7 @@ TEST_F(CompileFileTest, AfterTheBiosTheProgramsEditorWritesItsBackupOnce) {
             folder.AddFile("bios/TarvexBios.c", ReadWholeFile(entry.biosSourcePath) + "#asm\n ld q, 1\n#endasm\n");
         BackupEditor editor;
         programEditor = &editor;
-        environment.CompileBiosFirst = true;
+        environment.SetCompileBiosFirst(true);
         CompileProgram("prog.c", "#asm\n nop\n#endasm\n");
         EXPECT_EQ(editor.backups, 1);
         // The program is compiled with its editor; a failed BIOS stops before it.
@@ -201,7 +201,7 @@ TEST_F(CompileFileTest, AfterTheBiosTheProgramsEditorWritesItsBackupOnce) {
     }
     BackupEditor editor;
     programEditor = &editor;
-    environment.CompileBiosFirst = false;
+    environment.SetCompileBiosFirst(false);
     CompileProgram("prog.c", "#asm\n nop\n#endasm\n");
     EXPECT_EQ(editor.backups, 0) << "no backup without the BIOS first";
 }
@@ -223,10 +223,10 @@ private:
 TEST_F(CompileFileTest, TheBiosCompiledFirstIsReadFromItsModifiedEditor) {
     TextEditor bios(entry.biosSourcePath, ReadWholeFile(entry.biosSourcePath) + "#asm\n ld q, 1\n#endasm\n");
     request.biosEditor = &bios;
-    environment.CompileBiosFirst = true;
+    environment.SetCompileBiosFirst(true);
     EXPECT_EQ(CompileProgram("prog.c", "#asm\n nop\n#endasm\n") & 2, 2) << "the buffer's fault is compiled";
     request.biosEditor = nullptr;
-    environment.CompileBiosFirst = true;
+    environment.SetCompileBiosFirst(true);
     EXPECT_EQ(CompileProgram("prog.c", "#asm\n nop\n#endasm\n"), 0) << Messages();
 }
 
@@ -357,7 +357,7 @@ TEST_F(Z180BiosTest, XmemCodeInTheBiosNeedsNoDirective) {
 
 TEST_F(Z180BiosTest, ThePointerCheckPageMapLiesInRootData) {
     config.ptr = 1;
-    environment.IncludeBiosFlag = 1;
+    environment.SetIncludeBios(true);
     ASSERT_EQ(CompileBios(), 0) << Messages();
     ASSERT_NE(compiler.PageMapAddress, 0u);
     EXPECT_LT(Addr24Offset(compiler.PageMapAddress), 0xD000);
@@ -429,10 +429,10 @@ TEST_F(CompileFileTest, AfterAStatementRetryTheImageIsTheListingFilesImage) {
     ASSERT_GT(image.size(), 0x1010u) << "the code did not go on in the following region";
     EXPECT_NE(image.substr(0x1000, 16), std::string(16, '\0'));
 
-    environment.CompilingBios = true;  // the same image as the compile made
+    environment.SetCompilingBios(true);  // the same image as the compile made
     uint16_t lowKb = 0;
     ASSERT_EQ(driver.Images().WriteRomOutputFiles(base + ".c", true, true, "ROM", "HEX2", "BIN2", nullptr, lowKb), 0);
-    environment.CompilingBios = false;
+    environment.SetCompilingBios(false);
     EXPECT_EQ(ReadWholeFile(base + ".BIN2"), image);
 }
 

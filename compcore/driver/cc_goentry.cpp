@@ -49,7 +49,7 @@ uint16_t CompileEntryPoints::PrepareCompilerEnvironment() {
 uint16_t CompileEntryPoints::PrepareCompile() {
     compiler_.frontEnd.reporter.Reset();
     try {
-        if (compiler_.Links().environment.CompilingBios && CompilerSetupState == SetupState::Ready)
+        if (compiler_.Links().environment.State().CompilingBios && CompilerSetupState == SetupState::Ready)
             compiler_.frontEnd.ReadLibraryDirectory(programDirectory);
         return PrepareCompilerEnvironment();
     } catch (const xErr&) {
@@ -63,9 +63,9 @@ bool CompileEntryPoints::IsBiosReloadNeeded() const { return compiler_.directive
 
 void CompileEntryPoints::ForceBiosReload() {
     compiler_.directiveRecord.BiosReloadNeeded = true;
-    EnvironmentState& environment = compiler_.Links().environment;
-    environment.CompilingBios = false;
-    environment.CompileBiosFirst = false;
+    EnvironmentOwner& environment = compiler_.Links().environment;
+    environment.SetCompilingBios(false);
+    environment.SetCompileBiosFirst(false);
     if (progressBox_ && progressBox_->IsShown()) progressBox_->Hide();
 }
 
@@ -154,25 +154,25 @@ uint16_t CompileEntryPoints::CompileMainProgram(const std::string& mainFile, uin
         ReportNoLibraryDirectory(directoryFile);
         return 2;
     }
-    EnvironmentState& environment = compiler_.Links().environment;
-    environment.MemoryMode = request.inRam;
+    EnvironmentOwner& environment = compiler_.Links().environment;
+    environment.SetMemoryMode(request.inRam);
     CompileStatus& status = compiler_.frontEnd.status;
 
-    if (environment.CompileBiosFirst) {
+    if (environment.State().CompileBiosFirst) {
         // The program's compile state comes back however the BIOS's compile
         // ends.
         struct BiosInPlace {
-            EnvironmentState& environment;
+            EnvironmentOwner& environment;
             CompileStatus& status;
             ~BiosInPlace() {
                 status.ResumeCompileStatus();
-                environment.CompilingBios = false;
+                environment.SetCompilingBios(false);
             }
         };
         uint16_t result = 0;
         {
             BiosInPlace saved{environment, status};
-            environment.CompilingBios = true;
+            environment.SetCompilingBios(true);
             status.SuppressCompileStatus();
             CompileRequest bios = request;
             bios.editor = request.biosEditor;
@@ -185,10 +185,10 @@ uint16_t CompileEntryPoints::CompileMainProgram(const std::string& mainFile, uin
         if (result & 2) return result;
     }
     if (progressBox_ && !progressBox_->IsShown()) progressBox_->Show(true, "", "");
-    if (environment.CompilingBios) BiosLibraryList.clear();
-    environment.CompileBiosFirst = false;
+    if (environment.State().CompilingBios) BiosLibraryList.clear();
+    environment.SetCompileBiosFirst(false);
     status.ResumeCompileStatus();
     BiosOutputs outputs(compiler_.outputFolder, mainFile,
-                        environment.CompilingBios ? request.biosOutputFolder : std::string());
+                        environment.State().CompilingBios ? request.biosOutputFolder : std::string());
     return driver_.CompileFile(mainFile, mode, request);
 }

@@ -38,11 +38,11 @@ protected:
     ParameterBlockTest() {
         std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
         settings.AssumeTarvexCpu = GetParam();
-        environment.IncludeBiosFlag = 1;
+        environment.SetIncludeBios(true);
         // Compiled for a board that is not attached, as vlwcc does: the
         // image files are written in place of the download.
-        environment.TargetlessBuildActive = true;
-        environment.targetless = {0x0101, GetParam() ? 2100 : 2000, 29491200, 128, 256, "factory"};
+        environment.SetTargetlessBuild(true);
+        environment.SetTargetlessBoard({0x0101, GetParam() ? 2100 : 2000, 29491200, 128, 256, "factory"});
     }
 
     // The fixture BIOS with the text put in just before its last line.
@@ -53,10 +53,10 @@ protected:
         std::string text = read.str();
         const std::size_t last = text.rfind("#pragma CompileProgram");
         text.insert(last, extra);
-        environment.CompilingBios = true;
+        environment.SetCompilingBios(true);
         const uint16_t result =
             entry.CompileMainProgram(folder.AddFile("bios/TestBios.c", text), kCompileToTarget, request);
-        environment.CompilingBios = false;
+        environment.SetCompilingBios(false);
         return result;
     }
     uint16_t CompileProgram(const std::string& name, const std::string& text) {
@@ -149,7 +149,7 @@ TEST_P(ParameterBlockTest, WithXmemCodeTheStartupCodeKeepsToItsArea) {
 // Without the BIOS in the image no start-up code is written; the names still
 // resolve (to the start of the program's start-up area), with no diagnostic.
 TEST_P(ParameterBlockTest, WithoutTheBiosIncludedTheNamesStillResolve) {
-    environment.IncludeBiosFlag = 0;
+    environment.SetIncludeBios(false);
     request.referenceProgramEntry = false;
     ASSERT_EQ(CompileBios(), 0) << Messages();
     ASSERT_EQ(CompileProgram("pp.c", kProgram), 0) << Messages();

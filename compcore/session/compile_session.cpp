@@ -131,10 +131,10 @@ uint16_t CompileSession::CompileMain(const std::string& path, bool bios, uint16_
     parts_->driver.flashBlocks.ClearFlashBlockMap();
     parts_->compiler.FunctionStartList.clear();
     parts_->compiler.programSymbols.ClearFunctionRanges();
-    environment_.CompilingBios = bios;
+    environment_.SetCompilingBios(bios);
     struct Restore {
-        EnvironmentState& environment;
-        ~Restore() { environment.CompilingBios = false; }
+        EnvironmentOwner& environment;
+        ~Restore() { environment.SetCompilingBios(false); }
     } restore{environment_};
     return parts_->entry.CompileMainProgram(path, mode, request);
 }

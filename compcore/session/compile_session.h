@@ -47,6 +47,7 @@ class CompileStatus;
 class Compiler;
 class Diagnostics;
 class DisassemblerHost;
+class EnvironmentOwner;
 class LineTable;
 class MapFile;
 class MLibMaster;
@@ -54,7 +55,6 @@ class ProgramSymbolMap;
 class SymbolTables;
 class TargetLink;
 struct CompilerSettings;
-struct EnvironmentState;
 struct FrontEndSettings;
 
 namespace vl {
@@ -65,7 +65,7 @@ class ProgressText;
 struct CompileSessionLinks {
     FrontEndSettings& settings;
     CompilerSettings& config;  // the settings file's values
-    EnvironmentState& environment;
+    EnvironmentOwner& environment;
     vl::MessageBoxes& boxes;
     // The folder whose library directory file names the libraries.
     std::string programDirectory{};
@@ -168,6 +168,6 @@ private:
     struct Parts;
     uint16_t CompileMain(const std::string& path, bool bios, uint16_t mode, const CompileRequest& request);
 
-    EnvironmentState& environment_;
+    EnvironmentOwner& environment_;
     std::unique_ptr<Parts> parts_;
 };

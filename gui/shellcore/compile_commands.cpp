@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "appglobals.h"
-#include "cc_parseglue.h"
 #include "diskpath.h"
+#include "envsettings.h"
 #include "resources.h"
 #include "xerr.h"
 
@@ -70,8 +70,8 @@ void CompileCommands::SetBaudRate(int32_t baud) {
     communication_.SetCommSettings(settings);
 }
 
-bool CompileCommands::IsBiosLoaded() const { return environment_.IsBiosLoaded; }
-void CompileCommands::SetBiosLoaded(bool loaded) { environment_.IsBiosLoaded = loaded; }
+bool CompileCommands::IsBiosLoaded() const { return environment_.State().IsBiosLoaded; }
+void CompileCommands::SetBiosLoaded(bool loaded) { environment_.SetBiosLoaded(loaded); }
 
 void CompileCommands::SetDebugMode(int mode) { main_.SetDebugMode(mode); }
 
@@ -168,7 +168,7 @@ void CompileCommands::RunProgramCompile() {
 
 int CompileCommands::CompileAndLoad(uint16_t mode) {
     const CompileCommandOptions options = options_();
-    const bool bios = environment_.CompilingBios;
+    const bool bios = environment_.State().CompilingBios;
     if (CompileState != 1) CompileState = 0;
     FrameEditor* recent = views_.RecentEditor();
 
@@ -177,9 +177,9 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
     std::optional<TargetStageScope> stage{std::in_place, bios ? TargetStage::BiosCompile : TargetStage::ProgramCompile};
     if (!PilotDownloadMode && Serial()) compiler_.ClearFlashBlockMap();
     if (!bios) {
-        environment_.CompileBiosFirst = true;
+        environment_.SetCompileBiosFirst(true);
         main_.StopPollTimer();
-        if (Serial() && !environment_.TargetlessBuildActive && !PilotDownloadMode) {
+        if (Serial() && !environment_.State().TargetlessBuildActive && !PilotDownloadMode) {
             target_.ResetTarget();
             target_.Sleep(pauses_.resetSettleMs);
         }
@@ -188,7 +188,7 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
     }
     if (main_.CurrentMode() != 0) SetDebugMode(0);
 
-    if (!environment_.TargetlessBuildActive && !PilotDownloadMode) {
+    if (!environment_.State().TargetlessBuildActive && !PilotDownloadMode) {
         if (bios) {
             SetBaudRate(Rates().PilotBios);
         } else {
@@ -226,7 +226,7 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
         progress_.Hide();
         if (!main_.Guard().PendingClose) error.ShowError(boxes_, views_.Owner());
         compiler_.ForceBiosReload();
-        if ((bios && !environment_.CompileBiosFirst) || Tcp()) compiler_.SetBiosReloadNeeded(true);
+        if ((bios && !environment_.State().CompileBiosFirst) || Tcp()) compiler_.SetBiosReloadNeeded(true);
         result = 2;
     } catch (...) {
         progress_.Hide();
@@ -234,8 +234,8 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
     }
     stage.reset();
 
-    environment_.IncludeBiosFlag = 1;
-    environment_.CompileBiosFirst = false;
+    environment_.SetIncludeBios(true);
+    environment_.SetCompileBiosFirst(false);
     progress_.Hide();
     if (result & 2) return CompileFailed(bios, errorLeftNoDiagnostics);
     return CompileSucceeded(mode, result, bios, options);
@@ -244,9 +244,9 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
 int CompileCommands::CompileCancelled(bool bios) {
     compiler_.CloseOutputFile();
     progress_.Hide();
-    if (bios && !environment_.CompileBiosFirst) compiler_.SetBiosReloadNeeded(true);
+    if (bios && !environment_.State().CompileBiosFirst) compiler_.SetBiosReloadNeeded(true);
     views_.ActiveChildToOrdinaryEditor();
-    environment_.TargetlessBuildActive = false;
+    environment_.SetTargetlessBuild(false);
     return 0;
 }
 
@@ -264,7 +264,7 @@ int CompileCommands::CompileFailed(bool bios, bool errorLeftNoDiagnostics) {
     if (bios) compiler_.SetBiosReloadNeeded(true);
     if (!errorLeftNoDiagnostics && (compiler_.DiagnosticCount() != 0 || compiler_.WarningCount() != 0))
         views_.ShowMessageWindow(false);
-    environment_.TargetlessBuildActive = false;
+    environment_.SetTargetlessBuild(false);
     if (Tcp()) {
         compiler_.SetBiosReloadNeeded(true);
         target_.Close();
@@ -274,7 +274,7 @@ int CompileCommands::CompileFailed(bool bios, bool errorLeftNoDiagnostics) {
 
 int CompileCommands::CompileSucceeded(uint16_t mode, uint16_t result, bool bios,
                                       const CompileCommandOptions& options) {
-    const bool targetless = environment_.TargetlessBuildActive;
+    const bool targetless = environment_.State().TargetlessBuildActive;
     if (CompileState == 1 && !bios && !targetless) {
         if (mode == kCompileModeTarget) {
             progress_.Hide();
@@ -322,20 +322,21 @@ int CompileCommands::CompileSucceeded(uint16_t mode, uint16_t result, bool bios,
         main_.StartPollTimer();
         run_.ShowExecutionPoint(false);
     }
-    environment_.TargetlessBuildActive = false;
+    environment_.SetTargetlessBuild(false);
     return 1;
 }
 
 void CompileCommands::ShowCompileProgress() {
     const CompileCommandOptions options = options_();
     if (progress_.IsShown()) progress_.Hide();
-    const bool targetless = environment_.TargetlessBuildActive;
+    const bool targetless = environment_.State().TargetlessBuildActive;
     const int caption = (targetless ? 830 : 832) + (options.inRam ? 1 : 0);
     std::string text;
     if (targetless) {
+        const EnvironmentState::TargetlessBoard& described = environment_.State().targetless;
         char board[320];
-        std::snprintf(board, sizeof board, "Board: 0x%04x - %s", static_cast<unsigned>(environment_.targetless.boardId),
-                      environment_.targetless.name.c_str());
+        std::snprintf(board, sizeof board, "Board: 0x%04x - %s", static_cast<unsigned>(described.boardId),
+                      described.name.c_str());
         text = board;
     }
     progress_.Show(true, GetResourceString(caption), text);
@@ -344,9 +345,9 @@ void CompileCommands::ShowCompileProgress() {
 // ---- the BIOS load ----
 
 void CompileCommands::LoadBios() {
-    const bool biosFirst = environment_.CompileBiosFirst;
+    const bool biosFirst = environment_.State().CompileBiosFirst;
     // The compile ends the targetless build; the load still is one.
-    const bool targetless = environment_.TargetlessBuildActive;
+    const bool targetless = environment_.State().TargetlessBuildActive;
     uint16_t loaded = 0;
     {
         TargetStageScope loading(TargetStage::BiosLoad);
@@ -354,7 +355,7 @@ void CompileCommands::LoadBios() {
         loaded = CompileBios();
     }
     if (loaded == 0 && !targetless) {
-        environment_.CompilingBios = false;
+        environment_.SetCompilingBios(false);
         return;
     }
     if (loaded != 0) {
@@ -363,15 +364,15 @@ void CompileCommands::LoadBios() {
             DebugTag = random_();
             if (!PilotDownloadMode) target_.SetTargetDebugTag(DebugTag);
         }
-        if (biosFirst) environment_.CompileBiosFirst = true;
-        if (!environment_.CompileBiosFirst && BiosLoadNote && !options_().ndm) {
+        if (biosFirst) environment_.SetCompileBiosFirst(true);
+        if (!environment_.State().CompileBiosFirst && BiosLoadNote && !options_().ndm) {
             if (!progress_.IsShown()) progress_.Show(false, "", "");
             progress_.SetText(GetResourceString(4002));
             target_.WaitMilliseconds(pauses_.biosNoteMs);
             progress_.Hide();
         }
     }
-    environment_.CompilingBios = false;
+    environment_.SetCompilingBios(false);
 }
 
 // Runs in the BIOS load's stage, which the caller holds.
@@ -384,11 +385,11 @@ void CompileCommands::PrepareBiosLoad() {
     if (views_.MessageWindowExists()) views_.HideMessageWindow();
     compiler_.SaveBiosBuildSettings();
     compiler_.RecordBiosBuild(options.includeRst);
-    environment_.CompileBiosFirst = false;
+    environment_.SetCompileBiosFirst(false);
     SetBiosLoaded(false);
     if (main_.CurrentMode() != 0) SetDebugMode(0);
     if (FrameEditor* recent = views_.RecentEditor()) views_.FocusEditor(*recent);
-    if (environment_.TargetlessBuildActive) return;
+    if (environment_.State().TargetlessBuildActive) return;
     SetBaudRate(Rates().PilotBios);
     progress_.Hide();
     progress_.Show(true, "", "");
@@ -397,7 +398,7 @@ void CompileCommands::PrepareBiosLoad() {
 }
 
 bool CompileCommands::LoadColdLoader() {
-    if (environment_.TargetlessBuildActive) return true;
+    if (environment_.State().TargetlessBuildActive) return true;
     progress_.Show(true, "", "");
     progress_.SetText(GetResourceString(4003));
     progress_.Poll();
@@ -410,7 +411,7 @@ bool CompileCommands::LoadColdLoader() {
 
 void CompileCommands::LoadPilotBios() {
     TargetStageScope sending(TargetStage::PilotBios);
-    if (!environment_.TargetlessBuildActive) {
+    if (!environment_.State().TargetlessBuildActive) {
         progress_.Show(true, "", "");
         progress_.SetText("Sending Pilot Bios");
         progress_.Poll();
@@ -428,19 +429,19 @@ void CompileCommands::LoadPilotBios() {
 }
 
 uint16_t CompileCommands::CompileBios() {
-    environment_.CompilingBios = true;
+    environment_.SetCompilingBios(true);
     bool coldLoaderSent = false;
     {
         WaitCursor busy(views_);
         coldLoaderSent = LoadColdLoader();
     }
-    environment_.CompilingBios = coldLoaderSent;
+    environment_.SetCompilingBios(coldLoaderSent);
     if (!coldLoaderSent) {
         progress_.Hide();
         ShowBox(4000);
         progress_.Hide();
         compiler_.SetBiosReloadNeeded(true);
-        environment_.CompilingBios = false;
+        environment_.SetCompilingBios(false);
         return 0;
     }
     main_.biosSourcePath = BuildBiosSourcePath();
@@ -456,19 +457,19 @@ uint16_t CompileCommands::CompileBios() {
         result = static_cast<uint16_t>(CompileAndLoad(kCompileModeTarget));
         BiosPort = communication_.GetCommSettings().Port;
     } catch (...) {
-        environment_.CompilingBios = false;
+        environment_.SetCompilingBios(false);
         compiler_.SetBiosReloadNeeded(true);
         throw;
     }
     if (progress_.IsShown()) progress_.Hide();
-    environment_.CompilingBios = false;
+    environment_.SetCompilingBios(false);
     return result;
 }
 
 void CompileCommands::ReconnectAtBiosBaudRate() {
     target_.WaitMilliseconds(pauses_.biosStartMs);
-    if (!environment_.TargetlessBuildActive) {
-        target_.StartTargetBios(environment_.MemoryMode == 0 ? kStartBiosFlash : kStartBiosRam);
+    if (!environment_.State().TargetlessBuildActive) {
+        target_.StartTargetBios(environment_.State().MemoryMode == 0 ? kStartBiosFlash : kStartBiosRam);
         SetBaudRate(Rates().Bios);
         if (Tcp()) target_.SetBaudRateViaLoader(static_cast<uint32_t>(Rates().Bios));
         if (PilotDownloadMode) {
@@ -493,21 +494,21 @@ void CompileCommands::CmCompileTargetless() {
     const CompileCommandOptions options = options_();
     if (!options.includeRst) CompileState = 1;
     BiosLoadNote = false;
-    environment_.TargetlessBuildActive = true;
+    environment_.SetTargetlessBuild(true);
     main_.Run([this] { LoadBios(); });
-    environment_.TargetlessBuildActive = true;
-    environment_.IncludeBiosFlag = options.includeBios ? 1 : 0;
+    environment_.SetTargetlessBuild(true);
+    environment_.SetIncludeBios(options.includeBios);
     CompileAndLoad(kCompileModeTarget);
-    environment_.IncludeBiosFlag = 1;
-    environment_.TargetlessBuildActive = false;
+    environment_.SetIncludeBios(true);
+    environment_.SetTargetlessBuild(false);
 }
 
 void CompileCommands::CmCompileAlternate() {
     const CompileCommandOptions options = options_();
     if (!options.includeRst) CompileState = 1;
-    environment_.IncludeBiosFlag = options.includeBios ? 1 : 0;
+    environment_.SetIncludeBios(options.includeBios);
     CompileAndLoad(kCompileModeFiles);
-    environment_.IncludeBiosFlag = 1;
+    environment_.SetIncludeBios(true);
 }
 
 }  // namespace vl

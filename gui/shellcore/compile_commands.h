@@ -24,7 +24,7 @@
 #include "msgbox.h"
 #include "progress.h"
 
-struct EnvironmentState;
+class EnvironmentOwner;
 
 namespace vl {
 
@@ -175,7 +175,7 @@ struct CompileCommandLinks {
     ProgramRunPort& run;
     MainWindowCore& main;
     CommunicationSettings& communication;
-    EnvironmentState& environment;
+    EnvironmentOwner& environment;
     ProgressBox& progress;
     MessageBoxes& boxes;
     std::function<CompileCommandOptions()> options;
@@ -247,7 +247,7 @@ private:
     ProgramRunPort& run_;
     MainWindowCore& main_;
     CommunicationSettings& communication_;
-    EnvironmentState& environment_;
+    EnvironmentOwner& environment_;
     ProgressBox& progress_;
     MessageBoxes& boxes_;
     std::function<CompileCommandOptions()> options_;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "appglobals.h"
-#include "cc_parseglue.h"
+#include "envsettings.h"
 #include "gui/shellcore/fake_frame_editor.h"
 #include "gui/shellcore/quiet_main_views.h"
 #include "resources.h"
@@ -27,7 +27,7 @@ bool Has(const Log& log, const std::string& entry) { return std::find(log.begin(
 // The compiler: shares its reload flag with the main window's compiler port.
 class FakeCompiler final : public CompileCompilerPort {
 public:
-    FakeCompiler(PlainShellCompiler& shell, EnvironmentState& environment)
+    FakeCompiler(PlainShellCompiler& shell, const EnvironmentState& environment)
         : environment(environment), shell_(shell) {}
     bool IsBiosReloadNeeded() const override { return shell_.reload; }
     void SetBiosReloadNeeded(bool needed) override { shell_.reload = needed; }
@@ -58,7 +58,7 @@ public:
     void SetProgramEditor(FrameEditor* editor) override { programEditor = editor; }
     void RecordBiosBuild(bool includeRst) override { lastBiosIncludeRst = includeRst; }
 
-    EnvironmentState& environment;
+    const EnvironmentState& environment;
     FrameEditor* programEditor = nullptr;
     Log log;
     bool librariesChanged = false;
@@ -186,8 +186,9 @@ struct Rig {
                          .progress = progress,
                          .views = mainViews,
                          .boxes = boxes}};
-    EnvironmentState environment;
-    FakeCompiler compiler{shell, environment};
+    ProjectOptions project;
+    EnvironmentOwner environment{communication, project};
+    FakeCompiler compiler{shell, environment.State()};
     FakeTarget target;
     FakeViews views;
     FakeRun run;
@@ -429,9 +430,8 @@ TEST(CompileAndLoad, OtherFailureIsShownOnceAndForcesTheBiosReload) {
 
 TEST(CompileProgress, TargetlessCaptionNamesTheBoard) {
     Rig rig;
-    rig.environment.TargetlessBuildActive = true;
-    rig.environment.targetless.boardId = 0x2a1;
-    rig.environment.targetless.name = "Tarvex core";
+    rig.environment.SetTargetlessBuild(true);
+    rig.environment.SetTargetlessBoard({.boardId = 0x2a1, .name = "Tarvex core"});
     rig.options.inRam = true;
     rig.commands.ShowCompileProgress();
     EXPECT_EQ(rig.progress.caption, GetResourceString(831));
@@ -459,7 +459,7 @@ TEST(LoadBios, LoaderSequenceOpensRawThenPacketAtTheBiosRate) {
     EXPECT_EQ(rig.target.log, expected);
     EXPECT_EQ(rig.commands.BiosPort, 1);
     EXPECT_EQ(rig.compiler.lastBiosIncludeRst, true);
-    EXPECT_FALSE(rig.environment.CompilingBios);
+    EXPECT_FALSE(rig.environment.State().CompilingBios);
 }
 
 TEST(ReconnectAtBiosBaudRate, StartsTheBiosByMemoryKindAndTellsANetworkLoaderTheRate) {
@@ -475,7 +475,7 @@ TEST(ReconnectAtBiosBaudRate, StartsTheBiosByMemoryKindAndTellsANetworkLoaderThe
     };
     for (const Case& c : cases) {
         Rig rig(c.tcp);
-        rig.environment.MemoryMode = c.memoryMode;
+        rig.environment.SetMemoryMode(c.memoryMode);
         rig.commands.ReconnectAtBiosBaudRate();
         EXPECT_EQ(rig.target.log, c.expected);
         EXPECT_TRUE(Has(rig.compiler.log, "reset program symbols"));
@@ -484,14 +484,14 @@ TEST(ReconnectAtBiosBaudRate, StartsTheBiosByMemoryKindAndTellsANetworkLoaderThe
 
 TEST(Targetless, CompilesWithoutLinkOrLoaders) {
     Rig rig;
-    rig.environment.targetless.boardId = 0x101;
+    rig.environment.SetTargetlessBoard({.boardId = 0x101});
     rig.options.includeBios = false;
     rig.commands.CmCompileTargetless();
     EXPECT_EQ(rig.target.log, Log{"close"});
     EXPECT_TRUE(Has(rig.compiler.log, "compile bios /opt/vlw/bios/TarvexBios.c 0"));
     EXPECT_TRUE(rig.ProgramCompiled());
-    EXPECT_FALSE(rig.environment.TargetlessBuildActive);
-    EXPECT_EQ(rig.environment.IncludeBiosFlag, 1);
+    EXPECT_FALSE(rig.environment.State().TargetlessBuildActive);
+    EXPECT_EQ(rig.environment.State().IncludeBiosFlag, 1);
     EXPECT_EQ(rig.main.CurrentMode(), 0);
 }
 

@@ -22,7 +22,7 @@ class SessionCompilerPortTest : public ::testing::Test {
 protected:
     SessionCompilerPortTest() {
         std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
-        environment.IncludeBiosFlag = 0;
+        environment.SetIncludeBios(false);
     }
 
     uint16_t Compile(const std::string& path, bool bios) {
@@ -33,7 +33,9 @@ protected:
     TempFolder folder;
     FrontEndSettings settings;
     CompilerSettings config;
-    EnvironmentState environment;
+    CommunicationSettings communication;
+    ProjectOptions project;
+    EnvironmentOwner environment{communication, project};
     RecordingMessageBoxes boxes;
     CompileSession session{{.settings = settings,
                             .config = config,
@@ -41,8 +43,6 @@ protected:
                             .boxes = boxes,
                             .programDirectory = folder.Path(),
                             .biosSourcePath = folder.Path() + "bios/TarvexBios.c"}};
-    CommunicationSettings communication;
-    ProjectOptions project;
     std::string biosFile;
     test::IdeSettingsRig ide{"compile_port_settings.reg"};
     SessionCompilerPort port{{.session = session,

@@ -55,7 +55,7 @@ TEST_P(DebugAfterDownload, StartBreakWatchAndStep) {
     ASSERT_TRUE(rig.boxes.shown.empty()) << rig.boxes.shown.front().text;
     ASSERT_EQ(rig.programViews.messageWindowShown, 0);
     ASSERT_NE(first, 0u);
-    EXPECT_TRUE(rig.environment.IsBiosLoaded);
+    EXPECT_TRUE(rig.environment.State().IsBiosLoaded);
     if (!rig.tcp_) {
         // The cold loader's bytes and the pilot BIOS's image went raw.
         const Bytes raw = rig.board.RawArrivals();

@@ -54,9 +54,9 @@ protected:
         CompilerEntry(config).ReadSettingsFile(ConfigDirectoriesOf(globals));
         config.ccsvrm = 1;  // keep the listing, to see whether one was written
         settings.AssumeTarvexCpu = std::string(GetParam()) == "tarvex";
-        environment.IncludeBiosFlag = 0;
-        environment.TargetlessBuildActive = true;
-        environment.CompileBiosFirst = true;
+        environment.SetIncludeBios(false);
+        environment.SetTargetlessBuild(true);
+        environment.SetCompileBiosFirst(true);
     }
 
     // The program's result; its files are work/two_functions.*.
@@ -77,7 +77,9 @@ protected:
     InstallCopy install;
     FrontEndSettings settings;
     CompilerSettings config;
-    EnvironmentState environment;
+    CommunicationSettings communication;
+    ProjectOptions project;
+    EnvironmentOwner environment{communication, project};
     QuietBoxes boxes;
     CompileSession session{{.settings = settings,
                             .config = config,

@@ -56,29 +56,30 @@ void BoardMacros::DefineBoardMacros() {
     sources_.ApplyProjectDefines();
     BoardValues& b = state_.board;
     BoardMacroRecord record;
-    if (environment_.TargetlessBuildActive) {
+    const EnvironmentState& environment = environment_.State();
+    if (environment.TargetlessBuildActive) {
         TakeTargetlessBoard();
     } else {
         // A BIOS compiled first by the command takes the values of the last board read.
-        if (!environment_.CompileBiosFirst) ReadBoard();
+        if (!environment.CompileBiosFirst) ReadBoard();
         TakeFlashKind();
         record.fromBoard = true;
         record.idBlockSize = b.idBlockSize;
         record.idBlockPointer = b.idBlockPointer;
         record.sectorSize = b.sectorUnits * kSectorUnitBytes;
     }
-    if (environment_.MemoryMode == 1) b.FlashKindFlag = 0;
+    if (environment.MemoryMode == 1) b.FlashKindFlag = 0;
     record.productId = b.productId;
     record.ramUnits = static_cast<int8_t>(b.ramUnits);
     record.flashUnits = static_cast<int8_t>(b.flashUnits);
     record.crystalDivisor = b.crystalDivisor;
-    record.memoryMode = environment_.MemoryMode;
-    record.use115kBaud = environment_.baudRates.bios == 115200;
+    record.memoryMode = environment.MemoryMode;
+    record.use115kBaud = environment_.LoaderRates().Bios == 115200;
     ::DefineBoardMacros(macros_, record);
 }
 
 void BoardMacros::TakeTargetlessBoard() {
-    const EnvironmentState::TargetlessBoard& t = environment_.targetless;
+    const EnvironmentState::TargetlessBoard& t = environment_.State().targetless;
     BoardValues& b = state_.board;
     b.productId = static_cast<uint16_t>(t.boardId);
     b.ramUnits = static_cast<uint8_t>(t.ramKBytes / 32);

@@ -8,6 +8,7 @@
 #include "cc_parseglue.h"
 #include "cc_predef.h"
 #include "cc_parsestate.h"
+#include "envsettings.h"
 
 // One row of the flash table: the sector size in 128-byte units, the flash
 // size in 32 KB units and whether the flash is of the kind with small
@@ -25,7 +26,7 @@ FlashKind LookupFlashKind(uint16_t flashId);
 class BoardMacros {
 public:
     BoardMacros(ParseState& state, ParseSources& sources, MacroDefinitions& macros,
-                const EnvironmentState& environment, BoardInfoSource& board)
+                const EnvironmentOwner& environment, BoardInfoSource& board)
         : state_(state), sources_(sources), macros_(macros), environment_(environment), board_(board) {}
 
     // Reads the board (unless the values are known already) and defines its macros.
@@ -39,6 +40,6 @@ private:
     ParseState& state_;
     ParseSources& sources_;
     MacroDefinitions& macros_;
-    const EnvironmentState& environment_;
+    const EnvironmentOwner& environment_;
     BoardInfoSource& board_;
 };

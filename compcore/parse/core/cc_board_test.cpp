@@ -33,7 +33,7 @@ TEST_F(BoardMacroTest, FlashIdentifierGivesSectorAndFlashSize) {
     };
     for (const Case& c : cases) {
         harness.board.info.flashId = c.flashId;
-        harness.environment.MemoryMode = c.memoryMode;
+        harness.environment.SetMemoryMode(c.memoryMode);
         CompileBios();
         EXPECT_EQ(Macro("_SECTOR_SIZE_"), c.sector) << std::hex << c.flashId;
         EXPECT_EQ(Macro("_FLASH_SIZE_"), c.flash) << std::hex << c.flashId;
@@ -48,14 +48,14 @@ TEST_F(BoardMacroTest, IdBlockGivesItsSizeAndPointer) {
     block.bytes[116] = 0x00;
     block.bytes[117] = 0x10;
     block.bytes[19] = 0x40;
-    harness.environment.baudRates.bios = 115200;
+    harness.communication.SetLoaderBaudRates(2400, 57600, 115200);
     CompileBios();
     EXPECT_EQ(Macro("_ID_BLOCK_SIZE_"), "4128L");
     EXPECT_EQ(Macro("_ID_BLOCK_PTR_"), "258016L");
     EXPECT_EQ(Macro("_USE115KBAUD_"), "1");
 
     harness.board.idBlockAccepted = false;
-    harness.environment.baudRates.bios = 57600;
+    harness.communication.SetLoaderBaudRates(2400, 57600, 57600);
     CompileBios();
     EXPECT_EQ(Macro("_ID_BLOCK_SIZE_"), "0L");
     EXPECT_EQ(Macro("_ID_BLOCK_PTR_"), "0L");
@@ -63,12 +63,9 @@ TEST_F(BoardMacroTest, IdBlockGivesItsSizeAndPointer) {
 }
 
 TEST_F(BoardMacroTest, TargetlessBoardIsNotRead) {
-    EnvironmentState& e = harness.environment;
-    e.TargetlessBuildActive = true;
-    e.targetless.crystalHz = 29491200;
-    e.targetless.ramKBytes = 128;
-    e.targetless.flashKBytes = 256;
-    e.targetless.boardId = 0x12345;
+    harness.environment.SetTargetlessBuild(true);
+    harness.environment.SetTargetlessBoard(
+        {.boardId = 0x12345, .crystalHz = 29491200, .ramKBytes = 128, .flashKBytes = 256});
     CompileBios();
     EXPECT_EQ(harness.board.reads, 0);
     EXPECT_EQ(Macro("_FREQ_DIV_19200_"), "48");
@@ -89,7 +86,7 @@ TEST_F(BoardMacroTest, BiosCompiledFirstUsesTheLastBoardRead) {
 
     harness.board.info.productId = 0x2222;
     harness.board.info.flashId = 0x1234;
-    harness.environment.CompileBiosFirst = true;
+    harness.environment.SetCompileBiosFirst(true);
     CompileBios();
     EXPECT_EQ(harness.board.reads, 1);
     EXPECT_EQ(Macro("_BOARD_TYPE_"), std::to_string(0x1111));
@@ -98,7 +95,7 @@ TEST_F(BoardMacroTest, BiosCompiledFirstUsesTheLastBoardRead) {
 
 TEST_F(BoardMacroTest, ProgramCompileDefinesOnlyTheWatchRestriction) {
     harness.board.info.productId = 0x1111;
-    harness.environment.RestrictWatchExpressions = true;
+    harness.project.RestrictWatchExpressions = 1;
     CompileOptions program;
     harness.Compile("", program);  // the fixture BIOS first, then the program
     EXPECT_EQ(harness.board.reads, 1);

@@ -10,6 +10,7 @@
 #include "cc_parsestate.h"
 #include "cc_parseutil.h"
 #include "cc_report.h"
+#include "envsettings.h"
 
 enum : int {
     kMsgAnymemLimitRange = 2012,

@@ -138,7 +138,7 @@ TEST_F(MemoryClassTest, DebugModeFollowsTheNoDebugState) {
     EXPECT_EQ(attributes.first, kCodeDebug);
     rig.classes.SelectDebugMode(attributes, false);
     EXPECT_EQ(attributes.first, 0);
-    rig.environment.NoDebugState = true;
+    rig.environment.SetNoDebug(true);
     attributes.first = kCodeDebug;
     rig.classes.SelectDebugMode(attributes, true);
     EXPECT_EQ(attributes.first, 0);

@@ -1,47 +1,13 @@
 // What the parser takes from the rest of the system, as small interfaces and
-// records: the environment's state, the board's identity, the emission caches
-// and code generation as the top level uses them, and the parsers that later
-// parts of the compiler supply.
+// records: the board's identity, the emission caches and code generation as
+// the top level uses them, and the parsers that later parts of the compiler
+// supply.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "cc_vocab.h"
-
-// The environment's switches and settings that a compilation reads.
-struct EnvironmentState {
-    // The BIOS goes into the images; also the pointer write-check switch.
-    uint8_t IncludeBiosFlag = 1;
-    // Debug code is off for the whole compilation ("DEBUG_RST" is "0").
-    bool NoDebugState = false;
-    // The BIOS the environment compiled is loaded in the board.
-    bool IsBiosLoaded = false;
-
-    // The compile flags of the compile command.
-    bool CompilingBios = false;
-    bool CompileBiosFirst = false;
-    bool TargetlessBuildActive = false;
-    uint16_t MemoryMode = 0;  // 0 flash, 1 RAM, 2 mixed
-
-    // The board described without being attached.
-    struct TargetlessBoard {
-        int32_t boardId = 0;
-        int32_t cpuId = 0;
-        int32_t crystalHz = 0;
-        int32_t ramKBytes = 0;
-        int32_t flashKBytes = 0;
-        std::string name;
-    } targetless;
-
-    struct LoaderBaudRates {
-        int32_t coldLoader = 0;
-        int32_t pilotBios = 0;
-        int32_t bios = 0;
-    } baudRates;
-
-    bool RestrictWatchExpressions = false;  // the project option
-};
 
 // The board's identification block.
 struct IdBlock {

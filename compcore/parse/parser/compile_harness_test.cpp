@@ -14,7 +14,7 @@ TEST(CompileHarnessTest, FixtureBiosCompilesOnBothProcessors) {
         CompileOptions options;
         options.cpu = cpu;
         options.bios = true;
-        harness.environment.IsBiosLoaded = true;
+        harness.environment.SetBiosLoaded(true);
         std::ifstream file(harness.ProgramDirectory() + "/bios/TarvexBios.c");
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         const CompileResult r = harness.Compile(text, options);

@@ -35,7 +35,8 @@ void TopLevelCompiler::Begin() {
     s.CommonAreaOpen = false;
     if (links_.emission.BiosCodeMode())
         BoardMacros(s, links_.sources, links_.macros, links_.environment, links_.board).DefineBoardMacros();
-    links_.macros.DefineMacro("_RESTRICT_WATCHCODE_", links_.environment.RestrictWatchExpressions ? "1" : "0");
+    const bool restrictWatch = links_.environment.Project().RestrictWatchExpressions != 0;
+    links_.macros.DefineMacro("_RESTRICT_WATCHCODE_", restrictWatch ? "1" : "0");
     links_.classes.SelectDebugMode(s.DefaultAttributes, true);
 }
 
@@ -262,6 +263,6 @@ void TopLevelCompiler::Finish() {
         if (!links_.emission.BiosCodeMode()) links_.later.RequestStartupEntry();
         LinkWhatTheChainsCall();
     }
-    if (links_.emission.BiosCodeMode() && links_.environment.IsBiosLoaded)
+    if (links_.emission.BiosCodeMode() && links_.environment.State().IsBiosLoaded)
         links_.emission.PatchJump(links_.biosEndJump, links_.emission.CurrentCodeAddress());
 }

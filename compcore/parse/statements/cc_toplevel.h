@@ -15,6 +15,7 @@
 #include "cc_parseutil.h"
 #include "cc_report.h"
 #include "cc_scan.h"
+#include "envsettings.h"
 
 enum : int {
     kMsgCommonAreaOverflow = 407,
@@ -35,7 +36,8 @@ struct TopLevelLinks {
     ParseEmission& emission;
     StatementAssembler& assembler;
     LaterParsing& later;
-    const EnvironmentState& environment;
+    // The switches, and the loader rates and project options the macros read.
+    const EnvironmentOwner& environment;
     BoardInfoSource& board;
     // The jump at the end of the BIOS into the program, recorded by the
     // CompileProgram pragma.

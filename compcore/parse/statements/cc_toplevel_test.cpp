@@ -78,12 +78,12 @@ TEST_F(TopLevelTest, UnknownAsmOptionIsNamed) {
 
 TEST_F(TopLevelTest, BiosEndJumpPointsAtTheProgramWhenTheBiosIsLoaded) {
     const std::string bios = "#asm\n nop\n#endasm\n#pragma CompileProgram\n#asm\n nop\n#endasm\n";
-    harness.environment.IsBiosLoaded = true;
+    harness.environment.SetBiosLoaded(true);
     EXPECT_EQ(Bios(bios).Code("rootcode"), "00 C3 05 00 00");
 
     // Compiled first by the command, the BIOS is not loaded: the jump stays.
-    harness.environment.IsBiosLoaded = false;
-    harness.environment.CompileBiosFirst = true;
+    harness.environment.SetBiosLoaded(false);
+    harness.environment.SetCompileBiosFirst(true);
     EXPECT_EQ(Bios(bios).Code("rootcode"), "00 C3 00 00 00");
 }
 
@@ -137,7 +137,7 @@ TEST_F(TopLevelTest, CommonAreaOutOfOrderIsRefused) {
 TEST_F(TopLevelTest, DebugDirectiveFollowsTheNoDebugState) {
     Bios("#nodebug\n#debug\n");
     EXPECT_EQ(harness.Parser().DefaultAttributes.first & kCodeDebug, kCodeDebug);
-    harness.environment.NoDebugState = true;
+    harness.environment.SetNoDebug(true);
     Bios("#debug\n");
     EXPECT_EQ(harness.Parser().DefaultAttributes.first & kCodeDebug, 0);
 }

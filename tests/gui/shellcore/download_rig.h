@@ -146,7 +146,8 @@ struct DownloadRig {
     // ---- the compile session, downloading through the link ----
     FrontEndSettings settings;
     CompilerSettings config;
-    EnvironmentState environment;
+    ProjectOptions project;
+    EnvironmentOwner environment{communication, project};
     TargetRequests requests{comm, run};
     LinkTarget target{requests, comm, [this] { commands.ReconnectAtBiosBaudRate(); }};
     LinkBoardInfo boardInfo{requests};
@@ -187,7 +188,6 @@ struct DownloadRig {
                          .progress = progress,
                          .views = mainViews,
                          .boxes = boxes}};
-    ProjectOptions project;
     std::string biosFile;
     test::IdeSettingsRig ide{"download_e2e_settings.reg"};
     SessionCompilerPort compilerPort{{.session = session,
