@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "diskpath.h"
-#include "editcore_messages.h"
 #include "fileaccess.h"
+#include "message_ids.h"
 #include "msgbox.h"
 #include "resources.h"
 #include "xerr.h"
@@ -268,7 +268,7 @@ void cBufFile::Load() {
     const int descriptor = list_.disk_.OpenForReading(path_);
     if (descriptor < 0) {
         // Only a missing file may be probed: an existing one stays untouched.
-        if (exists || !list_.disk_.ProbeCreate(path_)) throw xFileOpen(kMsgFileOpen, path_.c_str(), kModule, kLoadErrorLine);
+        if (exists || !list_.disk_.ProbeCreate(path_)) throw xFileOpen(kMsgCannotOpen, path_.c_str(), kModule, kLoadErrorLine);
         return;
     }
 
@@ -279,7 +279,7 @@ void cBufFile::Load() {
     LongLines longLines;
     for (int i = 0;; ++i) {
         if (!OpenLines(i, 1)) {
-            ShowOkMessageBox(list_.boxes_, NumberedText(kMsgTooManyLines).c_str(), "");
+            ShowOkMessageBox(list_.boxes_, NumberedText(kMsgTextTooManyLines).c_str(), "");
             incomplete_ = true;
             break;
         }
@@ -294,7 +294,7 @@ void cBufFile::Load() {
     }
     WarnOfLongLines(longLines);
     close(descriptor);
-    if (reader.Failed()) throw xFileOpen(kMsgFileOpen, path_.c_str(), kModule, kLoadErrorLine);
+    if (reader.Failed()) throw xFileOpen(kMsgCannotOpen, path_.c_str(), kModule, kLoadErrorLine);
     if (!reader.FirstLineEnd().empty()) lineEnd_ = reader.FirstLineEnd();
 }
 

@@ -16,7 +16,7 @@
 #include <random>
 #include <sstream>
 
-#include "editcore_messages.h"
+#include "message_ids.h"
 #include "msgbox.h"
 #include "temp_folder.h"
 #include "xerr.h"
@@ -200,7 +200,7 @@ TEST_F(BufFileTest, AMissingFileOpensEmptyAndLeavesNoFile) {
         cBufFile buffer(list, At("no/such/dir.c").c_str(), false);
         FAIL();
     } catch (const xFileOpen& e) {
-        EXPECT_EQ(e.MessageNumber(), kMsgFileOpen);
+        EXPECT_EQ(e.MessageNumber(), kMsgCannotOpen);
         EXPECT_NE(e.FileName().find("dir.c"), std::string::npos);
     }
 }

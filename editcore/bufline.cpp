@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "editcore_messages.h"
+#include "message_ids.h"
 #include "xerr.h"
 
 namespace {

@@ -7,11 +7,10 @@
 #include "cc_lib.h"
 #include "cc_libscan.h"
 #include "diskpath.h"
+#include "message_ids.h"
 #include "xerr.h"
 
 namespace {
-
-constexpr int kMsgCannotOpen = 5023;
 
 [[noreturn]] void CannotOpen(const std::string& path) { throw xFileOpen(kMsgCannotOpen, path.c_str(), "vlwfnins", 1005); }
 

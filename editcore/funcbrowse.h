@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "message_ids.h"
+
 class MLibMaster;
 
 class FunctionBrowserList {
 public:
-    static constexpr int kMsgCategoryAll = 742;
-
     // The index may be null (no library directory read yet): the list stays empty.
     explicit FunctionBrowserList(const MLibMaster* descriptions) : descriptions_(descriptions) {}
 

@@ -162,8 +162,8 @@ void FunctionCallCore::FillArguments(int32_t caret, const std::optional<CallSite
         if (call.closed) callEnd_ = call.callEnd;
         if (call.tooMany) {
             vl::MessageBoxRequest box;
-            box.text = GetResourceString(kMsgTooManyArguments);
-            box.caption = GetResourceString(kMsgCaptionWarning);
+            box.text = GetResourceString(kMsgCallSurplusArguments);
+            box.caption = GetResourceString(kMsgWarningCaption);
             box.kind = vl::BoxKind::Warning;
             boxes.Show(box);
         }

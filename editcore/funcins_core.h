@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "funcdesc.h"
+#include "message_ids.h"
 #include "msgbox.h"
 
 class cTextDisplayCore;
@@ -60,8 +61,6 @@ struct CallSite {
 
 class FunctionCallCore {
 public:
-    static constexpr int kMsgTooManyArguments = 715;
-    static constexpr int kMsgCaptionWarning = 5001;
     static constexpr int kVariadicExtra = 50;
 
     // The name is cut at its first white space ("puts in LIB" gives "puts").

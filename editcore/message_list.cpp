@@ -5,15 +5,12 @@
 #include <cstring>
 #include <strings.h>
 
+#include "message_ids.h"
 #include "resources.h"
 #include "textpos.h"
 
 namespace {
 
-constexpr int kMsgLineAndMessage = 737;
-constexpr int kMsgTooManyBoth = 4018;
-constexpr int kMsgTooManyErrors = 4019;
-constexpr int kMsgTooManyWarnings = 4020;
 constexpr int kMaxColumn = 255;
 
 // The name the compiler gives a file in its messages: either separator.
@@ -25,7 +22,7 @@ std::string WithoutFolder(const std::string& path) {
 // An entry made while no source was being read carries the list's stand-in
 // file name and a made-up line 1. Its row names the compiled file instead
 // and shows no line.
-bool IsWithoutSource(const sError& entry) { return entry.file == NumberedText(kMsgDefaultDiagnosticFile); }
+bool IsWithoutSource(const sError& entry) { return entry.file == NumberedText(kMsgNoFileName); }
 
 std::string RowWithoutSource(const sError& entry, const std::string& compiledFile) {
     const int format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;

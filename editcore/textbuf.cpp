@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "editcore_messages.h"
+#include "message_ids.h"
 #include "msgbox.h"
 #include "resources.h"
 #include "xerr.h"

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "editcore_messages.h"
+#include "message_ids.h"
 #include "msgbox.h"
 #include "xerr.h"
 

@@ -5,7 +5,7 @@
 #include <strings.h>
 
 #include "diskpath.h"
-#include "editcore_messages.h"
+#include "message_ids.h"
 #include "resources.h"
 
 namespace {
@@ -392,7 +392,7 @@ void cTextEditCore::TextChanged(int32_t start, int32_t oldEnd, int32_t newEnd, i
 void cTextEditCore::ShowSaveError(const std::string& path) {
     std::string text = Format(kMsgCannotSave, path);
     if (const int reason = SaveFailureMessage(file_->LastSaveFailure())) text += "\n" + NumberedText(reason);
-    Boxes().Show({nullptr, text, NumberedText(kMsgCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
+    Boxes().Show({nullptr, text, NumberedText(kMsgCompilerCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
 }
 
 bool cTextEditCore::SaveUnderName(const std::string& path) {
@@ -410,7 +410,7 @@ bool cTextEditCore::Save() {
 
 bool cTextEditCore::MayReplaceOpenFile(cTextEditCore& other, const std::string& path) {
     if (!other.file_->IsModified()) return true;
-    return Boxes().Show({nullptr, Format(kMsgReplaceModifiedFile, path), NumberedText(kMsgCaption), vl::BoxKind::Question,
+    return Boxes().Show({nullptr, Format(kMsgReplaceModifiedFile, path), NumberedText(kMsgCompilerCaption), vl::BoxKind::Question,
                          vl::BoxButtons::YesNo}) == vl::kAnswerYes;
 }
 
@@ -520,7 +520,7 @@ void cTextEditCore::ReplaceLoop(bool replaceAll, uint16_t flags, int32_t start, 
         ClearSelection();
         char message[256];
         std::snprintf(message, sizeof message, NumberedText(kMsgTextNotFound).c_str(), searched.c_str());
-        Boxes().Show({nullptr, message, NumberedText(kMsgCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
+        Boxes().Show({nullptr, message, NumberedText(kMsgCompilerCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
         return;
     }
     MarkUndoPoint(FoundStart());
@@ -532,7 +532,7 @@ void cTextEditCore::ReplaceLoop(bool replaceAll, uint16_t flags, int32_t start, 
         const int32_t occurrenceEnd = FoundEnd();
         const int answer = state.NoPromptReplace
                                ? vl::kAnswerOk
-                               : Boxes().Show({nullptr, NumberedText(kMsgReplaceThis), NumberedText(kMsgCaption),
+                               : Boxes().Show({nullptr, NumberedText(kMsgReplaceThis), NumberedText(kMsgCompilerCaption),
                                                vl::BoxKind::Question, buttons});
         if (answer == vl::kAnswerCancel) break;
         if (answer == vl::kAnswerOk || answer == vl::kAnswerYes) {

@@ -9,7 +9,7 @@
 
 #include "editcore/bufline_test_support.h"
 #include "editcore/textcore_test_support.h"
-#include "editcore_messages.h"
+#include "message_ids.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;

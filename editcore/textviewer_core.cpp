@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "editcore_messages.h"
+#include "message_ids.h"
 #include "resources.h"
 #include "xerr.h"
 
@@ -55,7 +55,7 @@ std::string cTextViewerCore::LineText(int line) {
 }
 
 int32_t cTextViewerCore::Refuse(int32_t at) {
-    Boxes().Show({nullptr, NumberedText(kMsgTooManyLines), "", vl::BoxKind::Plain, vl::BoxButtons::Ok});
+    Boxes().Show({nullptr, NumberedText(kMsgTextTooManyLines), "", vl::BoxKind::Plain, vl::BoxButtons::Ok});
     return at;
 }
 

@@ -4,7 +4,7 @@
 
 #include "editcore/bufline_test_support.h"
 #include "editcore/textcore_test_support.h"
-#include "editcore_messages.h"
+#include "message_ids.h"
 
 namespace {
 

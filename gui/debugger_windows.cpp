@@ -281,7 +281,7 @@ void DebuggerWindows::CmRunChecked() {
     if (!links_.includeRst()) {
         links_.debugger.Boxes().Show({static_cast<QWidget*>(&links_.main),
                                       std::string(GetResourceString(kMsgRunNeedsRst)).substr(0, 64),
-                                      std::string(GetResourceString(kMsgSaveCaption)).substr(0, 40),
+                                      std::string(GetResourceString(kMsgCompilerCaption)).substr(0, 40),
                                       BoxKind::Error, BoxButtons::Ok});
         return;
     }
@@ -356,7 +356,7 @@ void DebuggerWindows::CmUpdateWatches() {
     auto* window = dynamic_cast<cTextWatchWindow*>(links_.main.ShowFamily(FamilyWindow::Watch, 0));
     if (!window) return;
     if (!links_.debugger.Run().WatchExpressionsEnabled()) {
-        links_.debugger.Boxes().Show({static_cast<QWidget*>(&links_.main), GetResourceString(kMsgWatchesDisabled),
+        links_.debugger.Boxes().Show({static_cast<QWidget*>(&links_.main), GetResourceString(kMsgWatchesNotEnabled),
                                       "error", BoxKind::Plain, BoxButtons::Ok});
         return;
     }

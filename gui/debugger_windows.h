@@ -14,6 +14,7 @@
 #include "dump_window.h"
 #include "ide_settings.h"
 #include "main_window.h"
+#include "message_ids.h"
 #include "stdio_terminal.h"
 #include "text_stdio.h"
 #include "watch_window.h"
@@ -97,10 +98,6 @@ public:
     void CmDumpMemory();
 
 private:
-    // Texts of the commands.
-    static constexpr int kMsgRunNeedsRst = 4026;
-    static constexpr int kMsgSaveCaption = 16;
-
     void CmEditModeStep();
     // Command 61's steps: the compile-to-target command first in edit mode.
     void RunAfterEdit();

@@ -170,7 +170,7 @@ bool cFrame::Command(int id) {
 
 void cFrame::CmAddWatch() {
     if (!host_.WatchExpressionsEnabled()) {
-        host_.Boxes().Show({static_cast<QWidget*>(this), GetResourceString(kMsgWatchesDisabled), "error", vl::BoxKind::Plain,
+        host_.Boxes().Show({static_cast<QWidget*>(this), GetResourceString(kMsgWatchesNotEnabled), "error", vl::BoxKind::Plain,
                             vl::BoxButtons::Ok});
         return;
     }
@@ -328,7 +328,7 @@ bool cEditFrame::CanClose() {
     if (!editor) return true;
     if (editor->IsModified()) {
         char caption[80];
-        LoadResourceString(kMsgSaveCaption, caption, sizeof caption);
+        LoadResourceString(kMsgCompilerCaption, caption, sizeof caption);
         char text[516];
         std::snprintf(text, sizeof text, GetResourceString(kMsgSaveChanges), editor->GetFileName().c_str());
         const int answer = Host().Boxes().Show(

@@ -19,24 +19,11 @@
 #include "frame_editor.h"
 #include "frame_host.h"
 #include "frame_rules.h"
+#include "message_ids.h"
 #include "window_placement.h"
 
 class cFrame;
 class cEditFrame;
-
-// Numbered texts of the frames.
-enum FrameText : int {
-    kMsgSaveCaption = 16,
-    kMsgMessageCaption = 48,
-    kMsgWatchCaption = 49,
-    kMsgStdioCaption = 50,
-    kMsgAssemblyCaption = 51,
-    kMsgRegisterCaption = 52,
-    kMsgStackCaption = 53,
-    kMsgDumpCaption = 54,
-    kMsgSaveChanges = 128,
-    kMsgWatchesDisabled = 5166,
-};
 
 // Reads the frame's placement into the record (state 2); false, and the
 // record unchanged, when there is no frame to read.

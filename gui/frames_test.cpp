@@ -371,7 +371,7 @@ TEST(AddWatch, WithoutWatchExpressionsOnlyTheBoxShows) {
     auto* frame = new cStackFrame(host, new TestClient, nullptr);
     EXPECT_TRUE(frame->Command(vl::kCmAddWatch));
     ASSERT_EQ(host.boxes.shown.size(), 1u);
-    EXPECT_EQ(host.boxes.shown[0].text, GetResourceString(kMsgWatchesDisabled));
+    EXPECT_EQ(host.boxes.shown[0].text, GetResourceString(kMsgWatchesNotEnabled));
     EXPECT_EQ(host.boxes.shown[0].caption, "error");
     EXPECT_TRUE(host.editorRequests.empty());
     EXPECT_TRUE(host.watchFlags.empty());
@@ -449,7 +449,7 @@ TEST_F(EditFrames, AModifiedEditorStaysOpenOnCancel) {
     const vl::MessageBoxRequest& prompt = host.boxes.shown[0];
     EXPECT_EQ(prompt.buttons, vl::BoxButtons::YesNoCancel);
     EXPECT_EQ(prompt.kind, vl::BoxKind::Question);
-    EXPECT_EQ(prompt.caption, GetResourceString(kMsgSaveCaption));
+    EXPECT_EQ(prompt.caption, GetResourceString(kMsgCompilerCaption));
     EXPECT_NE(prompt.text.find("/x/a.c"), std::string::npos);
     EXPECT_EQ(prompt.owner, static_cast<QWidget*>(frame));
     EXPECT_EQ(editor->saves, 0);
@@ -562,8 +562,8 @@ TEST_F(EditFrames, ActivationLeadsTheListAndShowsModeAndModifiedFlag) {
     host.area->setActiveSubWindow(frame);
     EXPECT_EQ(list.Head(), frame);
     EXPECT_EQ(host.insertNotices, std::vector<bool>{false});
-    EXPECT_EQ(bar.Pane(vl::kPaneInsertMode)->Text(), GetResourceString(vl::kMsgOverwriteMode));
-    EXPECT_EQ(bar.Pane(vl::kPaneModified)->Text(), GetResourceString(vl::kMsgModified));
+    EXPECT_EQ(bar.Pane(vl::kPaneInsertMode)->Text(), GetResourceString(kMsgOverwriteMode));
+    EXPECT_EQ(bar.Pane(vl::kPaneModified)->Text(), GetResourceString(kMsgModified));
     EXPECT_EQ(QApplication::focusWidget(), editor);
     host.bar = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "appglobals.h"
 #include "help_viewer.h"
 #include "ide_settings.h"
+#include "message_ids.h"
 #include "msgbox.h"
 #include "resources.h"
 
@@ -17,8 +18,6 @@ namespace vl {
 
 namespace {
 
-constexpr int kMsgDocumentFailed = 4004;
-constexpr int kMsgDocumentMissing = 7826;
 constexpr const char* kDocumentsCaption = "Online Documents";
 constexpr const char* kPersonalitySection = "Velmora Personality";
 constexpr std::size_t kSettingSize = 260;
@@ -127,13 +126,13 @@ bool OpenDocumentUrl(vl::MessageBoxes& boxes, vl::IdeSettings& settings, const c
         break;
     case vl::DocumentTarget::Kind::MissingFile: {
         char text[1024];
-        std::snprintf(text, sizeof text, GetResourceString(vl::kMsgDocumentMissing), target.text.c_str());
+        std::snprintf(text, sizeof text, GetResourceString(kMsgDocumentMissing), target.text.c_str());
         vl::ShowBox(boxes, nullptr, text, vl::kDocumentsCaption);
         return false;
     }
     case vl::DocumentTarget::Kind::Failed: break;
     }
-    vl::ShowBox(boxes, nullptr, GetResourceString(vl::kMsgDocumentFailed), vl::kDocumentsCaption);
+    vl::ShowBox(boxes, nullptr, GetResourceString(kMsgDocumentFailed), vl::kDocumentsCaption);
     return false;
 }
 

@@ -7,16 +7,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "message_ids.h"
 #include "resources.h"
 
 namespace vl {
 
 namespace {
-
-constexpr int kMsgViewerTitle = 7822;
-constexpr int kMsgBack = 7823;
-constexpr int kMsgForward = 7824;
-constexpr int kMsgContents = 7825;
 
 QString Text(int number) { return QString::fromLocal8Bit(GetResourceString(number)); }
 

@@ -5,14 +5,13 @@
 #include "diskpath.h"
 #include "main_window.h"
 #include "main_window_hosts.h"
+#include "message_ids.h"
 #include "projects.h"
 #include "xerr.h"
 
 namespace {
 
 constexpr const char* kModule = "gui\\vlwmainw";
-constexpr int kMsgFileMissing = 5023;
-constexpr int kMsgFolderMissing = 5148;
 
 bool FolderExists(const std::string& folder) {
     std::string name = vl::WithForwardSlashes(folder);
@@ -51,21 +50,21 @@ cEditFrame* cMainWindow::OpenEditor(const char* path, const FileWindowRecord* en
     if (path) {
         const std::string folder = GetPathDirectory(path);
         if (!folder.empty() && !FolderExists(folder))
-            throw xFileOpen(kMsgFolderMissing, folder.c_str(), kModule, lines.directory);
-        if (!vl::FindOnDisk(path)) throw xFileOpen(kMsgFileMissing, path, kModule, lines.file);
+            throw xFileOpen(kMsgFileUnreadable, folder.c_str(), kModule, lines.directory);
+        if (!vl::FindOnDisk(path)) throw xFileOpen(kMsgCannotOpen, path, kModule, lines.file);
     }
     cTextEdit* editor = nullptr;
     try {
         editor = new cTextEdit(*editorServices_, path);
     } catch (const std::bad_alloc&) {
-        throw xFileOpen(kMsgFileMissing, path, kModule, lines.text);
+        throw xFileOpen(kMsgCannotOpen, path, kModule, lines.text);
     }
     cEditFrame* frame = nullptr;
     try {
         frame = new cEditFrame(Host(), editFrames_, editor);
     } catch (const std::bad_alloc&) {
         delete editor;
-        throw xFileOpen(kMsgFileMissing, path, kModule, lines.frame);
+        throw xFileOpen(kMsgCannotOpen, path, kModule, lines.frame);
     }
     frame->setAttribute(Qt::WA_ShowWithoutActivating);
     frame->show();

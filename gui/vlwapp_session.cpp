@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "main_window.h"
+#include "message_ids.h"
 #include "recovery.h"
 #include "resources.h"
 #include "shell_editors.h"
@@ -11,9 +12,6 @@
 #include "vlwapp.h"
 
 namespace {
-
-constexpr int kMsgOfferRecovered = 7741;
-constexpr int kMsgRecoveredCaption = 7742;
 
 std::string Format(int number, const std::string& a, const std::string& b) {
     char text[2048];

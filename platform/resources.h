@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <string>
 
+#include "message_ids.h"
+#include "text_format.h"
+
 namespace vl {
 
 // A source of numbered texts (a language module).
@@ -42,3 +45,10 @@ const char* GetResourceString(int number);
 
 // The text of string `number` as an owned string (empty when missing).
 inline std::string NumberedText(int number) { return GetResourceString(number); }
+
+// The text of string `number` with its % directives filled from the
+// arguments (checked against them: see text_format.h).
+template <class First, class... Rest>
+std::string NumberedText(int number, const First& first, const Rest&... rest) {
+    return vl::FormatText(GetResourceString(number), {vl::TextArgument(first), vl::TextArgument(rest)...});
+}

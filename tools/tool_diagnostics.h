@@ -53,7 +53,7 @@ inline std::string Printable(const std::string& text) {
 // An entry made while no source was read carries the list's stand-in file
 // name and no real position: it is printed without either.
 inline void PrintDiagnostic(const sError& entry) {
-    if (entry.file == GetResourceString(kMsgDefaultDiagnosticFile)) {
+    if (entry.file == GetResourceString(kMsgNoFileName)) {
         std::fprintf(stderr, "%s: %s\n", KindName(entry.kind), Printable(EntryText(entry)).c_str());
         return;
     }

@@ -328,7 +328,7 @@ bool Assembler::AssembleStatement(uint32_t address, uint8_t* buffer, int& length
         ApplyPrefixRule(statementAddress, buffer, length);
     if (Token().code != kTokEnd && Token().code != kTokDollar) {
         // After an operand error the rest of the statement is not judged again.
-        if (lexer_.ErrorCount() == errorsBefore) lexer_.ReportError(kMsgAsmNotEnded);
+        if (lexer_.ErrorCount() == errorsBefore) lexer_.ReportError(kMsgUnexpectedItem);
         lexer_.SkipToStatementEnd();
     }
     if (length >= Assemble::kSelfEmitted) {
@@ -359,7 +359,7 @@ bool Assembler::AssembleLabel(uint32_t address) {
         lexer_.NextAsmToken();
         DefineEqu(name, global);
         if (Token().code != kTokEnd && Token().code != kTokDollar) {
-            lexer_.ReportError(kMsgAsmNotEnded);
+            lexer_.ReportError(kMsgUnexpectedItem);
             lexer_.SkipToStatementEnd();
         }
         return false;
@@ -450,7 +450,7 @@ symbol* Assembler::DeclareLabelSymbol(const char* name, bool global) {
     return links_.symbols.DeclareSymbol(name, 2, 11, 0, kKindAsmLabel, nullptr, 0);
 }
 
-void Assembler::ReportRedefinition(const char* name) { lexer_.ReportError(kMsgAsmRedefined, name); }
+void Assembler::ReportRedefinition(const char* name) { lexer_.ReportError(kMsgRedefinition, name); }
 
 void Assembler::DefineLabel(const char* name, uint32_t address, bool global) {
     symbol* entry = FindLocalThenGlobal(name, global);

@@ -31,50 +31,7 @@
 #include "cc_scan.h"
 #include "cc_stab.h"
 #include "cc_tag.h"
-
-// Message numbers of the assembler.
-enum : int {
-    kMsgAsmNotEnded = 408,
-    kMsgAsmExpression = 452,
-    kMsgAsmBadLdp = 461,
-    kMsgAsmRedefined = 491,
-    kMsgAsmPrefixes = 540,
-    kMsgAsmAltdNotTaken = 541,
-    kMsgAsmIoNoMemory = 542,
-    kMsgAsmLcallInWindow = 547,
-    kMsgAsmLineTooLong = 666,
-    kMsgAsmLineReentered = 667,
-    kMsgAsmCommaExpected = 756,
-    kMsgAsmOpenExpected = 757,
-    kMsgAsmCloseExpected = 758,
-    kMsgAsmColonExpected = 759,
-    kMsgAsmRegisterExpected = 760,
-    kMsgAsmRegisterNotAllowed = 761,
-    kMsgAsmNumberExpected = 762,
-    kMsgAsmBadConstant = 763,
-    kMsgAsmSpMinus = 764,
-    kMsgAsmOutOfRange = 765,
-    kMsgAsmBadCondition = 766,
-    kMsgAsmBadAtName = 768,
-    kMsgAsmBadCharacter = 769,
-    kMsgAsmBadRestart = 770,
-    kMsgAsmJumpRange = 771,
-    kMsgAsmBadInterruptMode = 772,
-    kMsgAsmBadBitNumber = 773,
-    kMsgAsmUnsupported = 774,
-    kMsgAsmNoStructName = 775,
-    kMsgAsmBracketExpected = 776,
-    kMsgAsmSecondUndefined = 777,
-    kMsgAsmStatementTooLong = 779,  // ours: more bytes than a statement's buffer holds
-    kMsgAsmBadSizeof = 780,         // ours: "sizeof" of something that is no constant
-    kMsgAsmLongSuffix = 807,
-    kMsgAsmSingleShift = 2023,
-    kMsgAsmExpectedCharacter = 2051,
-    kMsgAsmLcallOperand = 2102,
-    kMsgAsmIndexForm = 3032,
-    kMsgAsmLabelHasAddress = 3035,
-    kMsgAsmRetInWindow = 3040,
-};
+#include "message_ids.h"
 
 // The modules the assembler works with.
 struct AssemblerLinks {

@@ -234,7 +234,7 @@ void AsmInstructionEncoder::EncodeOut(Assemble& record) {
             return;
         }
         lexer_.NextAsmToken();
-        if (!operands_.Expect(')', kMsgAsmCloseExpected) || !operands_.Expect(',', kMsgAsmCommaExpected)) return;
+        if (!operands_.Expect(')', kMsgParenthesisNotClosed) || !operands_.Expect(',', kMsgAsmCommaExpected)) return;
         const int reg = operands_.ParseRegister(record, false);
         if (reg < 0) return;
         if (!IsReg8(reg)) {
@@ -247,7 +247,7 @@ void AsmInstructionEncoder::EncodeOut(Assemble& record) {
     }
     const int32_t port = operands_.EvaluateOperand(operands_.FieldAddress(record, zero ? 2 : 1), kFixByte, 0, false, 0);
     const bool inRange = operands_.CheckByteRange(port, -127, 255);
-    if (!operands_.Expect(')', kMsgAsmCloseExpected) || !operands_.Expect(',', kMsgAsmCommaExpected)) return;
+    if (!operands_.Expect(')', kMsgParenthesisNotClosed) || !operands_.Expect(',', kMsgAsmCommaExpected)) return;
     const int reg = operands_.ParseRegister(record, false);
     if (reg < 0 || !inRange) return;
     if (!IsReg8(reg) || (!zero && reg != kRegA)) {
@@ -278,14 +278,14 @@ void AsmInstructionEncoder::EncodeIn(Assemble& record) {
             return;
         }
         lexer_.NextAsmToken();
-        if (!operands_.Expect(')', kMsgAsmCloseExpected)) return;
+        if (!operands_.Expect(')', kMsgParenthesisNotClosed)) return;
         record.Put(0xED);
         record.Put(static_cast<uint8_t>(8 * reg + 0x40));
         return;
     }
     const int32_t port = operands_.EvaluateOperand(operands_.FieldAddress(record, zero ? 2 : 1), kFixByte, 0, false, 0);
     const bool inRange = operands_.CheckByteRange(port, -127, 255);
-    if (!operands_.Expect(')', kMsgAsmCloseExpected) || !inRange) return;
+    if (!operands_.Expect(')', kMsgParenthesisNotClosed) || !inRange) return;
     if (zero) {
         record.Put(0xED);
         record.Put(static_cast<uint8_t>(8 * reg));
@@ -494,7 +494,7 @@ void AsmInstructionEncoder::EncodeEx(Assemble& record) {
             return;
         }
         lexer_.NextAsmToken();
-        if (!operands_.Expect(')', kMsgAsmCloseExpected) || !operands_.Expect(',', kMsgAsmCommaExpected)) return;
+        if (!operands_.Expect(')', kMsgParenthesisNotClosed) || !operands_.Expect(',', kMsgAsmCommaExpected)) return;
         const int reg = operands_.ParseRegister(record, false);
         if (reg == kRegHl) {
             if (statement_.Tarvex()) record.Put(0xED);
@@ -864,7 +864,7 @@ void AsmInstructionEncoder::EncodeJump(Assemble& record) {
             lexer_.ReportError(kMsgAsmRegisterNotAllowed);
             return;
         }
-        if (!operands_.Expect(')', kMsgAsmCloseExpected)) return;
+        if (!operands_.Expect(')', kMsgParenthesisNotClosed)) return;
         EncodeIndexPrefix(record, reg);
         record.Put(0xE9);
         return;
@@ -907,7 +907,7 @@ void AsmInstructionEncoder::EncodeRelativeJump(Assemble& record) {
     if (!operands_.ForwardQueued()) {
         displacement = CodeDistance(target, record.address) - (*record.length + 2);
         if (displacement < -128 || displacement > 127) {
-            lexer_.ReportError(kMsgAsmJumpRange);
+            lexer_.ReportError(kMsgRelativeOutOfRange);
             return;
         }
     }
@@ -963,7 +963,7 @@ void AsmInstructionEncoder::ParseLongTarget(Assemble& record) {
         const uint32_t value = static_cast<uint32_t>(
             operands_.EvaluateOperand(operands_.FieldAddress(record, 1), kFixLongCall, 0xCF, true, page));
         target = links_.emission.MakeAddr24(static_cast<uint8_t>(page), static_cast<uint16_t>(value));
-        if ((value & 0xFFFF) >= links_.emission.XmemWindowStart()) lexer_.ReportWarning(true, kMsgAsmLcallInWindow);
+        if ((value & 0xFFFF) >= links_.emission.XmemWindowStart()) lexer_.ReportWarning(true, kMsgLongCallToXmem);
         if (!operands_.FirstName().empty()) links_.driver.MapFileAddCall(operands_.FirstName().c_str());
     } else {
         lexer_.ReportError(kMsgAsmLcallOperand);

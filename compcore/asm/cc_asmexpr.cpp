@@ -128,7 +128,7 @@ int AsmOperandEvaluator::ParseRegisterOrIndirect(Assemble& record, int32_t& disp
         displacement = Token().code == ')' ? 0 : EvaluateDisplacement(FieldAddress(record, displacementOffset));
         if (!CheckByteRange(displacement, -128, 127)) displacement = 0;
     }
-    if (!Expect(')', kMsgAsmCloseExpected)) return -1;
+    if (!Expect(')', kMsgParenthesisNotClosed)) return -1;
     statement_.memoryOperand = true;
     return code;
 }
@@ -183,7 +183,7 @@ bool AsmOperandEvaluator::ParseMemoryOperand(MemoryOperand& operand) {
         operand.expression = atParenthesis;
         SkipParenthesized();
     }
-    if (Expect(')', kMsgAsmCloseExpected)) operand.after = lexer_.Save();
+    if (Expect(')', kMsgParenthesisNotClosed)) operand.after = lexer_.Save();
     operand.valid = lexer_.ErrorCount() == errorsBefore;
     return true;
 }
@@ -271,7 +271,7 @@ int AsmOperandEvaluator::OperatorPrecedence(int code) {
 
 bool AsmOperandEvaluator::PushValue(Evaluation& e, int32_t value, bool forward) {
     if (e.valueCount == kStackDepth) {
-        if (!e.overflow) lexer_.ReportError(kMsgAsmExpression);
+        if (!e.overflow) lexer_.ReportError(kMsgBadExpression);
         e.overflow = true;
         return false;
     }
@@ -282,7 +282,7 @@ bool AsmOperandEvaluator::PushValue(Evaluation& e, int32_t value, bool forward) 
 
 bool AsmOperandEvaluator::PushOperator(Evaluation& e, int op, int precedence) {
     if (e.operatorCount == kStackDepth) {
-        if (!e.overflow) lexer_.ReportError(kMsgAsmExpression);
+        if (!e.overflow) lexer_.ReportError(kMsgBadExpression);
         e.overflow = true;
         return false;
     }
@@ -381,7 +381,7 @@ int32_t AsmOperandEvaluator::EvaluateOperand(uint32_t field, uint16_t flags, uin
         }
         if (code == '(') {
             if (lastOperand) {
-                lexer_.ReportError(kMsgAsmExpression);
+                lexer_.ReportError(kMsgBadExpression);
                 break;
             }
             parenBase_ += 5;
@@ -390,7 +390,7 @@ int32_t AsmOperandEvaluator::EvaluateOperand(uint32_t field, uint16_t flags, uin
         }
         if (code == ')') {
             if (parenBase_ < 5) break;
-            if (!lastOperand) lexer_.ReportError(kMsgAsmExpression);
+            if (!lastOperand) lexer_.ReportError(kMsgBadExpression);
             parenBase_ -= 5;
             lexer_.NextAsmToken();
             continue;
@@ -399,7 +399,7 @@ int32_t AsmOperandEvaluator::EvaluateOperand(uint32_t field, uint16_t flags, uin
                                                             std::strcmp(Token().text, "logical_addr") == 0);
         if (code == kTokNumber || code == kTokApostrophe || (code == kTokIdentifier && !addressPart)) {
             if (lastOperand) {
-                lexer_.ReportError(kMsgAsmExpression);
+                lexer_.ReportError(kMsgBadExpression);
                 break;
             }
             int32_t value = 0;
@@ -455,12 +455,12 @@ int32_t AsmOperandEvaluator::EvaluateOperand(uint32_t field, uint16_t flags, uin
         }
         const int precedence = OperatorPrecedence(op);
         if (precedence == 0) {
-            if (!lastOperand) lexer_.ReportError(kMsgAsmExpression);
+            if (!lastOperand) lexer_.ReportError(kMsgBadExpression);
             break;
         }
         if (!lastOperand) {
             if (op == '+' || op == '-') {
-                if (afterSign) lexer_.ReportError(kMsgAsmExpression);
+                if (afterSign) lexer_.ReportError(kMsgBadExpression);
                 if (op == '-') {
                     PushValue(e, 0, false);
                     PushOperator(e, '-', parenBase_ + 2);
@@ -469,13 +469,13 @@ int32_t AsmOperandEvaluator::EvaluateOperand(uint32_t field, uint16_t flags, uin
             } else if (op == '~') {
                 PushOperator(e, '~', parenBase_ + 4);
             } else {
-                lexer_.ReportError(kMsgAsmExpression);
+                lexer_.ReportError(kMsgBadExpression);
             }
             lexer_.NextAsmToken();
             continue;
         }
         if (op == '~') {
-            lexer_.ReportError(kMsgAsmExpression);
+            lexer_.ReportError(kMsgBadExpression);
             lexer_.NextAsmToken();
             continue;
         }
@@ -484,9 +484,9 @@ int32_t AsmOperandEvaluator::EvaluateOperand(uint32_t field, uint16_t flags, uin
         lastOperand = false;
         lexer_.NextAsmToken();
     }
-    if (parenBase_ != 0) lexer_.ReportError(kMsgAsmCloseExpected);
+    if (parenBase_ != 0) lexer_.ReportError(kMsgParenthesisNotClosed);
     ReduceOperators(e, 0);
-    if (e.operatorCount > 0 && !e.overflow) lexer_.ReportError(kMsgAsmExpression);
+    if (e.operatorCount > 0 && !e.overflow) lexer_.ReportError(kMsgBadExpression);
     const int32_t result = e.valueCount > 0 ? e.values[0] : 0;
 
     if (!forwardName.empty()) {

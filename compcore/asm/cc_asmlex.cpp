@@ -267,7 +267,7 @@ void AsmLexer::ReadNumber() {
         cursor_ = p + 1;
     } else if (*p == 'l' || *p == 'L') {
         ReadCNumber(std::string(collected).c_str(), value);
-        ReportWarning(false, kMsgAsmLongSuffix);
+        ReportWarning(false, kMsgPrecisionLost);
         cursor_ = p + 1;
     } else if (!hexPrefix && collected.size() >= 2 && (collected.back() == 'b' || collected.back() == 'B') &&
                collected.find_first_not_of("01") == collected.size() - 1) {
@@ -320,7 +320,7 @@ int32_t AsmLexer::ReadCharConstant() {
         ++p;
         const int escaped = links_.parser.ParseCharEscape(p);
         if (escaped < 0 || *p != '\'') {
-            ReportError(escaped < 0 ? kMsgAsmBadConstant : kMsgAsmExpectedCharacter, '\'');
+            ReportError(escaped < 0 ? kMsgAsmBadConstant : kMsgCharacterExpected, '\'');
             cursor_ = *p ? p + 1 : p;
             NextAsmToken();
             return 0;

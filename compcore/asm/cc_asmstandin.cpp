@@ -89,7 +89,7 @@ void StandaloneAsmTarget::Patch(const Site& site, uint32_t value) {
     if (site.flags & kFixRelative8) {
         const int displacement = static_cast<int16_t>(static_cast<uint16_t>(v - (site.address + 1)));
         if (displacement < -128 || displacement > 127) {
-            reporter_.ReportErrorAt(1, 1, "%s", GetResourceString(kMsgAsmJumpRange));
+            reporter_.ReportErrorAt(1, 1, "%s", GetResourceString(kMsgRelativeOutOfRange));
             return;
         }
         PatchByte(site.address, static_cast<uint8_t>(displacement));

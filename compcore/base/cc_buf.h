@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include "message_ids.h"
+
 template <typename T>
 class ExpandableBuffer;
 
@@ -58,7 +60,6 @@ struct BufferServices {
 };
 
 enum : int {
-    kMsgBufferLimit = 463,
     kHighestMacroSlot = 127,
 };
 

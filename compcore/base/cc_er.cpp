@@ -197,7 +197,7 @@ uint16_t Diagnostics::GetDiagnosticStatus() const {
 }
 
 void Diagnostics::SetDiagnosticFileName(const char* name, uint8_t mainProgramFlag) {
-    std::string text = name ? std::string(name) : ResourceText(kMsgDefaultDiagnosticFile);
+    std::string text = name ? std::string(name) : ResourceText(kMsgNoFileName);
     if (text.size() > kDiagnosticFileNameLimit) text.resize(kDiagnosticFileNameLimit);
     list.currentFileName = text;
     list.mainProgramFlag = mainProgramFlag;

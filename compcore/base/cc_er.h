@@ -14,6 +14,7 @@
 #include <string>
 
 #include "cc_settings.h"
+#include "message_ids.h"
 
 enum DiagnosticKind : int16_t {
     kDiagnosticSummary = -1,  // the message window's own "more were found" lines
@@ -33,13 +34,6 @@ inline constexpr const char* kNoFurtherInformation = "No further information ava
 
 // Entries made while this is the current file name go to the end of the list.
 inline constexpr const char* kUnorderedFileName = "ERROR";
-
-// Message numbers of the diagnostics list.
-enum : int {
-    kMsgDefaultDiagnosticFile = 739,
-    kMsgWarningFormat = 743,  // file name, message
-    kMsgErrorFormat = 809,    // file name, message
-};
 
 // One diagnostic.
 struct sError {

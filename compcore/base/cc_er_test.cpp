@@ -308,7 +308,7 @@ TEST_F(DiagnosticsTest, ClearingEmptiesTheListAndFallsBackToTheDefaultFileName) 
     EXPECT_EQ(diagnostics.list.entryCount + diagnostics.list.warningCount + diagnostics.list.seriousCount +
                   diagnostics.list.trivialCount,
               0);
-    EXPECT_EQ(diagnostics.GetDiagnosticFileName(), GetResourceString(kMsgDefaultDiagnosticFile));
+    EXPECT_EQ(diagnostics.GetDiagnosticFileName(), GetResourceString(kMsgNoFileName));
     EXPECT_EQ(diagnostics.list.mainProgramFlag, 1);
     EXPECT_EQ(window.clearedCursors, 1);
     EXPECT_EQ(diagnostics.GetDiagnosticStatus(), 0);

@@ -9,13 +9,11 @@
 #include "cc_buf.h"
 #include "cc_er.h"
 #include "cc_scan.h"
+#include "message_ids.h"
 
 // Line numbers are kept in signed 16 bits (the line table, the library index
 // files): a source file, a program or a library, may have this many lines.
 inline constexpr int kLastCountableLine = 32767;
-// Reported at the first line that cannot be counted, with its number and the
-// last one that can.
-enum : int { kMsgTooManyLines = 2173 };
 
 class MessageReporter : public FatalErrorReporter {
 public:

@@ -15,7 +15,7 @@ void CompileStatus::ShowCompileStatus(uint8_t boxFlag, const char* format, ...) 
     va_end(arguments);
     if (boxFlag) {
         char caption[256];
-        LoadResourceString(kMsgCompileStatusCaption, caption, sizeof caption);
+        LoadResourceString(kMsgCompilerCaption, caption, sizeof caption);
         ShowOkMessageBox(boxes_, text, caption);
     } else if (progress_) {
         progress_->SetText(text);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "message_ids.h"
 #include "msgbox.h"
 #include "progress.h"
 
@@ -48,5 +49,3 @@ constexpr uint16_t GetVersionMinor() { return kCompilerVersion.minor; }
 constexpr uint16_t GetVersionRevision() { return kCompilerVersion.revision; }
 constexpr const char* GetVersionSuffix() { return kCompilerVersion.suffix; }
 constexpr const char* GetReleaseYear() { return kReleaseYear; }
-
-enum : int { kMsgCompileStatusCaption = 16 };

@@ -28,7 +28,7 @@ TEST_F(CompileStatusTest, ProgressLinesAndBoxesGoToTheirOwnPlaces) {
     EXPECT_EQ(progress.texts, std::vector<std::string>{"Compiling line 40"});
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "514: Symbol table full");
-    EXPECT_EQ(boxes.shown[0].caption, GetResourceString(kMsgCompileStatusCaption));
+    EXPECT_EQ(boxes.shown[0].caption, GetResourceString(kMsgCompilerCaption));
     EXPECT_FALSE(boxes.shown[0].caption.empty());
 }
 

@@ -13,8 +13,7 @@
 #include "cc_move.h"
 #include "cc_object.h"
 #include "cc_scan.h"
-
-enum : int { kMsgBitNumberTooLarge = 487 };
+#include "message_ids.h"
 
 // Operations and spaces of the built-ins.
 enum : int { kBitTest = 0, kBitClear = 1, kBitSet = 2 };

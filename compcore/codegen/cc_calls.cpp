@@ -345,7 +345,7 @@ void ControlTransfers::PatchFar(const JumpFixup& fixup, uint32_t target) {
     if (IsCall(opcode) && opcode != kOpcodeLcall && !links_.switches.NoBouncers()) {
         char text[16];
         std::snprintf(text, sizeof text, "0x%06X", target & 0xFFFFFF);
-        ReportCodeError(links_.reporter, kMsgFarCallWithoutRoom, text);
+        ReportCodeError(links_.reporter, kMsgRootOnlyInXmem, text);
     } else {
         services_.SelectCodeCache(start);
         if (IsCall(opcode)) {

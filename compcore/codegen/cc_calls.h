@@ -23,14 +23,7 @@
 #include "cc_cgwrite.h"
 #include "cc_loadst.h"
 #include "cc_object.h"
-
-enum : int {
-    kMsgConditionIndexRange = 621,
-    kMsgConditionalCallCpu = 2056,
-    kMsgBlockCopyFromIo = 2057,
-    kMsgLcallWithoutMapping = 3036,
-    kMsgFarCallWithoutRoom = 460,
-};
+#include "message_ids.h"
 
 // Jump and call opcodes.
 inline constexpr uint8_t kOpcodeJr = 0x18;

@@ -4,11 +4,11 @@
 #include "cc_cgwrite.h"
 #include "cc_report.h"
 #include "cc_stab.h"
+#include "message_ids.h"
 #include "resources.h"
 
 namespace {
 
-constexpr int kMsgRedefinition = 491;
 constexpr uint16_t kReferenceNoPatch = 0x4000;
 
 enum : uint8_t {

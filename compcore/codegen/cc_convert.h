@@ -12,14 +12,7 @@
 #include "cc_cglinks.h"
 #include "cc_loadst.h"
 #include "cc_object.h"
-
-enum : int {
-    kMsgVoidOperand = 399,
-    kMsgDivisionByZero = 400,
-    kMsgIncompatibleOperands = 401,
-    kMsgNoConversionCode = 404,
-    kMsgPrecisionLost = 807,
-};
+#include "message_ids.h"
 
 // Type classes: the row and column index of every conversion table.
 enum : int32_t {

@@ -8,6 +8,7 @@
 
 #include "cc_convert.h"
 #include "cc_object.h"
+#include "message_ids.h"
 
 // Progress of an operator (ExpressionHandling::state).
 enum : int32_t {
@@ -53,14 +54,6 @@ public:
 // through the code entry. A handler lives for one operator; its commit, which
 // rewrites the left record to describe the result, is an explicit step run by
 // whoever applied the operator, and is skipped when an exception leaves.
-
-enum : int {
-    kMsgFoldInvalidType = 620,
-    kMsgUnknownOperator = 632,
-    kMsgSizeZeroPointer = 2024,
-    kMsgFunctionPointerArithmetic = 2104,
-    kMsgPointerInArithmetic = 2107,
-};
 
 // Operand classes of IsOperandClass.
 enum : int {

@@ -17,13 +17,9 @@
 
 #include "cc_cglinks.h"
 #include "cc_loadst.h"
+#include "message_ids.h"
 
 struct FrameRecord;
-
-enum : int {
-    kMsgNoPrologRoutine = 655,
-    kMsgNoEpilogRoutine = 656,
-};
 
 // The attribute bytes of the function being compiled.
 struct FunctionAttributeBytes {

@@ -9,13 +9,7 @@
 #include "cc_object.h"
 #include "cc_operand.h"
 #include "cc_templ.h"
-
-enum : int {
-    kMsgInvalidSwapSize = 638,
-    kMsgInvalidPushPopRegister = 639,
-    kMsgInterruptLevelRange = 794,
-    kMsgIoSpaceBlockCopyZ180 = 2058,
-};
+#include "message_ids.h"
 
 class InstructionEmitters {
 public:

@@ -14,11 +14,7 @@
 #include "cc_operand.h"
 #include "cc_regs.h"
 #include "cc_templ.h"
-
-enum : int {
-    kMsgPushNotInRegisters = 603,
-    kMsgBadRelocationOffset = 622,
-};
+#include "message_ids.h"
 
 // Fixup flags of an address field.
 enum : uint16_t {

@@ -510,7 +510,7 @@ void MoveObject::StoreThroughAddress(int size) {
         return;
     }
     if (operand_.InIoSpace()) {
-        ReportCodeError(links_.reporter, kMsgStoreThroughIyIo);
+        ReportCodeError(links_.reporter, kMsgIncompatibleOperands);
         return;
     }
     emit.EmitPop(Reg::IY);
@@ -609,7 +609,7 @@ bool MoveObject::StoreConstant(object& value, int size) {
     }
     if (size == 2 && kind_ == kModeThroughHl && operand_.location == kLocStack) {
         if (operand_.InIoSpace()) {
-            ReportCodeError(links_.reporter, kMsgStoreThroughIyIo);
+            ReportCodeError(links_.reporter, kMsgIncompatibleOperands);
             return true;
         }
         MoveObject(mover_, value).Load(Reg::HL, false, false);

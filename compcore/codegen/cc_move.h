@@ -10,25 +10,7 @@
 #include "cc_object.h"
 #include "cc_regs.h"
 #include "cc_templ.h"
-
-enum : int {
-    kMsgStoreThroughIyIo = 401,
-    kMsgStructureValue = 402,
-    kMsgArrayAddress = 403,
-    kMsgPopNotOnStack = 602,
-    kMsgArrayValueAddress = 619,
-    kMsgNotAddressableHere = 627,
-    kMsgAddressOfConstantMove = 628,
-    kMsgAddressInvalidLocation = 630,
-    kMsgWidenInvalidRegister = 648,
-    kMsgWordInvalidRegister = 649,
-    kMsgValueMoveInvalidType = 650,
-    kMsgStaticStoreInvalidType = 651,
-    kMsgLongStoreInvalidLocation = 652,
-    kMsgAddressStoreInvalidType = 653,
-    kMsgStoreInvalidSize = 654,
-    kMsgNoStepSize = 2001,
-};
+#include "message_ids.h"
 
 class CodeGenForObject {
 public:

@@ -258,7 +258,7 @@ TEST_F(MoveTest, IntThroughAnAddressOnTheStack) {
     object port = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocStack, true);
     port.ioi = true;
     mi.StorePrimary(port);
-    EXPECT_TRUE(io.Reported(kMsgStoreThroughIyIo));
+    EXPECT_TRUE(io.Reported(kMsgIncompatibleOperands));
     EXPECT_TRUE(io.output.log.empty());
 }
 

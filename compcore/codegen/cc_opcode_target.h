@@ -11,10 +11,7 @@
 #include "cc_exprhand.h"
 #include "cc_loadst.h"
 #include "cc_object.h"
-
-enum : int {
-    kMsgInvalidOperatorType = 2079,
-};
+#include "message_ids.h"
 
 // Reports that the operator has no code for its operand type; the text is
 // an argument of the message, never a format.

@@ -6,6 +6,7 @@
 
 #include "cc_cglinks.h"
 #include "cc_object.h"
+#include "message_ids.h"
 
 // Fixup flags that the address of an operand passes to ReferenceSymbol.
 enum : uint16_t {
@@ -15,8 +16,6 @@ enum : uint16_t {
     kRefViaStub = 0x0400,
     kRefNoPatch = 0x4000,
 };
-
-enum : int { kMsgAddressOfConstant = 635 };
 
 class OperandQueries {
 public:

@@ -7,11 +7,10 @@
 
 #include "cc_object.h"
 #include "cc_opcode.h"
+#include "message_ids.h"
 
 class MessageReporter;
 class OperandQueries;
-
-enum : int { kMsgInvalidRegisterType = 637 };
 
 struct RegisterEntry {
     uint8_t code = Reg::None;

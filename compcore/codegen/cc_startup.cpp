@@ -9,15 +9,7 @@
 #include "cc_pp.h"
 #include "cc_report.h"
 #include "cc_stab.h"
-
-// Message numbers of the start-up code.
-enum : int {
-    kMsgStartupSymbolMissing = 744,
-    kMsgNoMain = 745,
-    kMsgEntryInXmem = 746,
-    kMsgStartupOutgrown = 747,
-    kMsgNoBfree = 748,
-};
+#include "message_ids.h"
 
 namespace {
 

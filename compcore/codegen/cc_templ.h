@@ -8,14 +8,7 @@
 #include "cc_cglinks.h"
 #include "cc_object.h"
 #include "cc_opcode.h"
-
-enum : int {
-    kMsgInvalidConstantItem = 623,
-    kMsgNoAddressingClass = 641,
-    kMsgNoLoadTemplate = 642,
-    kMsgNoStoreTemplate = 643,
-    kMsgNoImmediateStoreTemplate = 644,
-};
+#include "message_ids.h"
 
 // One pending operand field.
 class GenericItem {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cc_addr24.h"
+#include "message_ids.h"
 
 // The cycle sum of a drag over the assembly rows. The rows come from the
 // window (`rowText`), the clock counts from the cycle list the disassembly
@@ -45,11 +46,6 @@ private:
     int sumRow_ = 0;
     int lastRow_ = 0;
     std::string savedText_;
-};
-
-// Texts of the disassemble-at dialog.
-enum DasmText : int {
-    kMsgBadDasmAddress = 900,
 };
 
 // The address of the dialog's text: "pp:*llll" or "pp:llll" (page and

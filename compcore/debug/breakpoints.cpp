@@ -2,16 +2,11 @@
 
 #include <cstring>
 
+#include "message_ids.h"
 #include "resources.h"
 #include "xerr.h"
 
 namespace {
-
-enum : int {
-    kMsgUnknownRunTimeError = 142,
-    kMsgRunTimeErrorAtLine = 143,
-    kMsgRunTimeErrorAtAddress = 1144,
-};
 
 constexpr uint8_t kFirstRunTimeErrorCode = 228;
 constexpr uint8_t kLastRunTimeErrorCode = 253;

@@ -11,16 +11,10 @@
 #include <string>
 
 #include "cc_addr24.h"
+#include "message_ids.h"
 #include "view_texts.h"
 
 class xErr;
-
-// Texts of the dump window and dialog.
-enum DumpText : int {
-    kMsgDumpFileNotOpened = 782,
-    kMsgBadPhysicalAddress = 4016,
-    kMsgBadLogicalAddress = 4017,
-};
 
 // The dump's place as the scroll bar shows it: the row of 16 bytes the
 // first line shows, and the last row the bar reaches.

@@ -6,15 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "message_ids.h"
 #include "target_registers.h"
-
-// Texts of the register change.
-enum RegisterEditText : int {
-    kMsgHexDigitExpected = 2021,
-    kMsgUnknownRegister = 2083,
-    kMsgRegisterValueTooLarge = 2084,
-    kMsgNotInDebugMode = 4015,
-};
 
 // The register named by a click at `index` (from 0) of a register row, or
 // nothing (no word there, or a row that names no changeable register). The

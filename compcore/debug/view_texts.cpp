@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "cc_distab.h"
+#include "message_ids.h"
 #include "resources.h"
 
 namespace {
 
-constexpr int kLocationMessage = 729;
 constexpr int kTextCycles = 0;  // what the cycle list gets for a clock column that is a text
 
 std::string Format(const char* format, ...) {
@@ -109,7 +109,7 @@ void DebugViews::WriteLocationLine(ADDR24 address, DebugTextWindow& window) {
         int shownColumn = column;
         if (DebugEditor* editor = host_.GetDebugEditor())
             shownColumn = editor->BufferToDisplay(line - 1, column - 1, 1);
-        window.AppendLine(Format(GetResourceString(kLocationMessage), static_cast<unsigned>(line),
+        window.AppendLine(Format(GetResourceString(kMsgLineAndColumn), static_cast<unsigned>(line),
                                  static_cast<unsigned>(shownColumn)));
         return;
     }

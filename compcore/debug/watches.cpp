@@ -6,14 +6,13 @@
 #include <cstring>
 
 #include "cc_object.h"
+#include "message_ids.h"
 #include "resources.h"
 #include "xerr.h"
 
 namespace {
 
 constexpr const char* kModuleName = "compcore\\watch";
-constexpr int kNoCompile = 5065;
-constexpr int kMainLocal = 778;
 constexpr uint16_t kStructIndex = 16;
 constexpr uint16_t kCharIndex = 1;
 constexpr uint16_t kLabelIndex = 11;
@@ -109,14 +108,14 @@ void cWatchList::cWatch::Compile() {
     const int result = compiler.CompileWatchExpression(expression, environment_.ProgramCounter(), scope, usedMain);
     if (result == 0) {
         compiler.MoveWatchCodeCache(codeStart);
-        throw xWatch(kNoCompile, kModuleName, __LINE__);
+        throw xWatch(kMsgWatchNotCompiled, kModuleName, __LINE__);
     }
     codeSize = PhysicalOf(compiler.WatchCodeAddress()) - PhysicalOf(codeStart);
     // The board takes the size in one byte and reads it back signed: longer
     // code would misplace every watch after it.
     if (codeSize > kMaxCodeSize) {
         compiler.MoveWatchCodeCache(codeStart);
-        throw xWatch(WatchEnvironment::kCodeTooLong, kModuleName, __LINE__);
+        throw xWatch(kMsgWatchCodeTooLong, kModuleName, __LINE__);
     }
     try {
         environment_.Requests().AddTargetWatch(Addr24Page(codeStart), codeAddress, codeSize);
@@ -127,7 +126,7 @@ void cWatchList::cWatch::Compile() {
     compiled = 1;
     scopeResult = static_cast<int16_t>(result - 1);
     if (usedMain && scopeResult == 1)
-        environment_.Boxes().Show({nullptr, GetResourceString(kMainLocal), "Watch", vl::BoxKind::Information,
+        environment_.Boxes().Show({nullptr, GetResourceString(kMsgNoFunctionAtPoint), "Watch", vl::BoxKind::Information,
                                    vl::BoxButtons::Ok});
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cc_addr24.h"
+#include "message_ids.h"
 #include "msgbox.h"
 #include "target_requests.h"
 
@@ -44,8 +45,6 @@ public:
 // cache and the one-shot flag.
 class WatchEnvironment {
 public:
-    static constexpr int kCodeTooLong = 7300;  // message: a watch's code does not fit its size byte
-
     WatchEnvironment(TargetRequests& requests, WatchCompiler& compiler, vl::MessageBoxes& boxes)
         : requests_(requests), compiler_(compiler), boxes_(boxes) {}
 

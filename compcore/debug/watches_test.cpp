@@ -255,7 +255,7 @@ TEST(Watches, CodeBeyondItsSizeByteIsRefused) {
     } catch (const xWatch& e) {
         number = e.MessageNumber();
     }
-    EXPECT_EQ(number, WatchEnvironment::kCodeTooLong);
+    EXPECT_EQ(number, kMsgWatchCodeTooLong);
     EXPECT_EQ(rig.lists.watches.Count(), 0);
     EXPECT_EQ(rig.compiler.address, rig.compiler.start);
     EXPECT_TRUE(rig.Sent(9).empty());

@@ -11,12 +11,12 @@
 #include "clock.h"
 #include "diskpath.h"
 #include "fileaccess.h"
+#include "message_ids.h"
 #include "resources.h"
 #include "xerr.h"
 
 namespace {
 
-constexpr int kMsgNoFileName = 739;
 // Bounds of the table sizes taken from the settings.
 constexpr int32_t kSymbolTableMinimum = 128;
 constexpr int32_t kSymbolTableMaximum = 32767;

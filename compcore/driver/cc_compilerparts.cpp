@@ -20,11 +20,10 @@
 #include "cc_progsym.h"
 #include "cc_stubs.h"
 #include "cc_xdata.h"
+#include "message_ids.h"
 #include "resources.h"
 
 namespace {
-
-constexpr int kMsgNoFileNameText = 739;
 
 // The main program's own text is being read (not a library, not the BIOS's
 // prologue).
@@ -38,7 +37,7 @@ const char* CompileMapPosition::CurrentFileName() {
     // Between sources the diagnostics carry a stand-in name, which is no file.
     const filenm_rec* file = frontEnd_.diagnostics.CurrentCompiledFile();
     const std::string& name = frontEnd_.diagnostics.GetDiagnosticFileName();
-    if (!file || name == GetResourceString(kMsgNoFileNameText)) return nullptr;
+    if (!file || name == GetResourceString(kMsgNoFileName)) return nullptr;
     return name.c_str();
 }
 

@@ -9,15 +9,10 @@
 #include <string_view>
 
 #include "cc_addr24.h"
+#include "message_ids.h"
 
 class CompileStatus;
 class DLSegList;
-
-enum : int {
-    kMsgPackageNotCreated = 2074,
-    kMsgPackageSeekFailed = 2075,
-    kMsgPackageReadFailed = 2076,
-};
 
 inline constexpr std::size_t kPackageHeaderSize = 128;
 inline constexpr std::size_t kMmuViewSize = 84;

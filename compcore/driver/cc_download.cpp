@@ -187,7 +187,7 @@ struct ProgramDownload::Run {
 };
 
 void ProgramDownload::ReportNotOpened(const std::string& path) {
-    const std::string format = std::to_string(kMsgFileNotOpened) + ": " + GetResourceString(kMsgFileNotOpened);
+    const std::string format = std::to_string(kMsgCannotOpen) + ": " + GetResourceString(kMsgCannotOpen);
     links_.reporter.ReportError(format.c_str(), path.c_str());
 }
 

@@ -24,6 +24,7 @@
 #include "cc_mmuview.h"
 #include "cc_outfile.h"
 #include "cc_targetlink.h"
+#include "message_ids.h"
 
 class CompileStatus;
 class MacroDefinitions;
@@ -33,13 +34,6 @@ struct WrittenImage;
 namespace vl {
 class ProgressText;
 }
-
-enum : int {
-    kMsgFlashNotErased = 2073,
-    kMsgNoDownloadBuffer = 2077,
-    kMsgImageReadFailed = 2078,
-    kMsgFileNotOpened = 5023,
-};
 
 // The board's flash size in bytes from the macro "FLASH_SIZE": macro texts
 // are followed from name to text while a text exists; a text beginning with

@@ -156,7 +156,7 @@ uint16_t CompileDriver::RunFile(const std::string& path, uint16_t mode, uint16_t
     uint16_t run = 0;
     try {
         // A main file that cannot be read would compile as an empty text.
-        if (!compiler_.MainInputReadable(input_)) THROW_AT(xFileOpen, kMsgFileNotOpened, path.c_str());
+        if (!compiler_.MainInputReadable(input_)) THROW_AT(xFileOpen, kMsgCannotOpen, path.c_str());
         OpenLineTableFile(path, brk);
         run = compiler_.RunCompilation(input_, rootCode, rootData, 0, runFlags);
     } catch (...) {

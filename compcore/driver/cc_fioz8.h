@@ -21,15 +21,8 @@
 #include "cc_romimage.h"
 #include "cc_startup.h"
 #include "cc_targetlink.h"
+#include "message_ids.h"
 #include "progress.h"
-
-enum : int {
-    kMsgCompilingToFiles = 133,
-    kMsgCompilingToTarget = 134,
-    kMsgRootOverlap = 503,
-    kMsgBrkReadOnly = 5146,
-    kMsgBrkFolder = 5147,
-};
 
 // OutputFileFlags for a compile of that mode and "romc" setting.
 uint8_t ChooseOutputFileFlags(uint16_t mode, int16_t romc);

@@ -120,7 +120,7 @@ TEST_F(CompileFileTest, AnUnreadableMainFileIsReportedByName) {
         entry.CompileMainProgram(folder.Path() + "missing.c", kCompileToFiles, request);
         FAIL() << "no exception";
     } catch (const xFileOpen& e) {
-        EXPECT_EQ(e.MessageNumber(), kMsgFileNotOpened);
+        EXPECT_EQ(e.MessageNumber(), kMsgCannotOpen);
         EXPECT_EQ(e.FileName(), folder.Path() + "missing.c");
     }
     EXPECT_FALSE(Exists(folder.Path() + "missing.brk"));

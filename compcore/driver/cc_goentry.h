@@ -10,11 +10,8 @@
 
 #include "cc_fioz8.h"
 #include "cc_request.h"
+#include "message_ids.h"
 #include "msgbox.h"
-
-enum : int {
-    kMsgNoLibraryDirectory = 4028,
-};
 
 // The settings the BIOS was last built with.
 struct BiosBuildSnapshot {

@@ -12,6 +12,7 @@
 #include "cc_vocab.h"
 #include "cc_pp.h"
 #include "cc_stab.h"
+#include "message_ids.h"
 
 struct FunctionRange {
     std::string name;
@@ -35,8 +36,6 @@ public:
     // The global table's entry of the name, or null.
     virtual const symbol* FindGlobalSymbol(const char* name) = 0;
 };
-
-enum : int { kMsgExitSymbolMissing = 3037 };
 
 class ProgramSymbolMap final : public BiosSymbolLookup {
 public:

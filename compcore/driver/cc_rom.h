@@ -28,6 +28,7 @@
 #include "cc_emitseams.h"
 #include "cc_flashmap.h"
 #include "diskpath.h"
+#include "message_ids.h"
 
 class CompileStatus;
 class EmissionContext;
@@ -102,12 +103,6 @@ struct RomListingLinks {
     TargetWriter& writer;
     vl::ProgressText& progress;  // polled once per chunk
     CompileStatus& status;
-};
-
-// Message numbers of the listing.
-enum : int {
-    kMsgWritingFlashImage = 141,
-    kMsgOutputFilesFailed = 617,
 };
 
 // The records of a listing file as they were written: where each one goes

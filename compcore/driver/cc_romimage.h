@@ -20,6 +20,7 @@
 #include "cc_outfile.h"
 #include "cc_rom.h"
 #include "cc_romread.h"
+#include "message_ids.h"
 
 class CompileStatus;
 class DLSegList;
@@ -111,11 +112,6 @@ struct WrittenImage {
 
 // The regions of a compilation in declaration order.
 std::vector<SplitRegion> SplitRegionsOf(const OriginRegions& regions);
-
-enum : int {
-    kMsgFilesWritten = 731,
-    kMsgBiosImageMissing = 2080,
-};
 
 class RomImageWriter {
 public:

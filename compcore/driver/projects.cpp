@@ -8,19 +8,12 @@
 #include "cc_file.h"
 #include "diskpath.h"
 #include "fileaccess.h"
+#include "message_ids.h"
 #include "msgbox.h"
 #include "profile.h"
 #include "resources.h"
 
 namespace {
-
-enum : int {
-    kMsgReadOnlyProjectCaption = 1201,
-    kMsgReadOnlyProjectQuestion = 1202,
-    kMsgProjectNotWritten = 7743,  // our own
-    kMsgFilesNotReopened = 7903,   // our own
-    kMsgMoreFilesNotReopened = 7904,  // our own
-};
 
 // The files one box names; the others are counted.
 constexpr std::size_t kMostListedFiles = 20;

@@ -4,16 +4,12 @@
 #include <cstdio>
 
 #include "cc_macro.h"
+#include "message_ids.h"
 #include "msgbox.h"
 #include "projects.h"
 #include "resources.h"
 
 namespace {
-
-enum : int {
-    kMsgDefinesCaption = 2136,
-    kMsgDefinesError = 2138,
-};
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

@@ -14,25 +14,10 @@
 #include <vector>
 
 #include "cc_addr24.h"
+#include "message_ids.h"
 
 class EmissionContext;
 struct OriginDirective;
-
-// Message numbers of the caches. 6700 is this system's own: Z180 code
-// reaching the end of a page when the BIOS has no page-switch routine.
-enum : int {
-    kMsgRootCodeFull = 432,
-    kMsgXmemCodeFull = 433,
-    kMsgRootVariablesPastLimit = 522,
-    kMsgReadBeyondCurrentAddress = 657,
-    kMsgRegionUsedBeyondEnd = 664,
-    kMsgUninitializedCache = 751,
-    kMsgCodeFull = 2070,
-    kMsgConstantsFull = 2071,
-    kMsgVariablesFull = 2072,
-    kMsgNoRegion = 2120,
-    kMsgNoPageSwitchRoutine = 6700,
-};
 
 // Which origin directive serves a cache; names it in message 2120.
 enum CacheKind : int {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cc_addr24.h"
+#include "message_ids.h"
 
 class DirectiveMacros;
 class EmissionContext;
@@ -20,20 +21,6 @@ class IdentifierScanner;
 class MessageReporter;
 class ScanState;
 class XmemCache;
-
-enum : int {
-    kMsgRegionDebugModeNotCode = 2111,
-    kMsgRegionNotDeclared = 2112,
-    kMsgFollowsWithoutName = 2113,
-    kMsgRegionTooLarge = 2114,
-    kMsgTextAfterOrigin = 2115,
-    kMsgRegionNeedsActivation = 2116,
-    kMsgRegionDeclaredTwice = 2117,
-    kMsgOriginWithoutName = 2119,
-    kMsgRegionsOverlap = 2121,
-    kMsgRegionSizeZero = 2126,
-    kMsgSecondFollower = 2127,
-};
 
 enum RegionDebugMode : int32_t {
     kDebugModeAll = 0,

@@ -51,7 +51,7 @@ public:
     int32_t ReadDirectiveValue() override {
         while (*scan_.ScanCursor == ' ') ++scan_.ScanCursor;
         if (scan_.HasClass(*scan_.ScanCursor, kIdentifierStart)) {
-            reporter_.ReportFatalError("%s", GetResourceString(kMsgDirectiveConstantExpected));
+            reporter_.ReportFatalError("%s", GetResourceString(kMsgConstantExpected));
             return 0;
         }
         char* end = nullptr;
@@ -178,7 +178,7 @@ TEST_F(OriginTest, EachFaultOfTheLineHasItsMessage) {
 
 TEST_F(OriginTest, ANameWhereANumberBelongsEndsTheCompilation) {
     EXPECT_THROW(Rcodorg("r1 0 start 0x100"), xCCErrOvflo);
-    EXPECT_EQ(w.Count(kMsgDirectiveConstantExpected), 1);
+    EXPECT_EQ(w.Count(kMsgConstantExpected), 1);
 }
 
 TEST_F(OriginTest, OverlapsAreReportedLogicallyThenPhysically) {

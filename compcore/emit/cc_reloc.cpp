@@ -9,13 +9,13 @@
 #include "cc_er.h"
 #include "cc_report.h"
 #include "cc_stab.h"
+#include "message_ids.h"
 #include "resources.h"
 #include "xerr.h"
 
 namespace {
 
 constexpr int kWatchTextSize = 160;
-constexpr int kNoFileName = 739;  // the diagnostics file of entries without a file
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "cc_vocab.h"
 #include "cc_emitseams.h"
 #include "cc_in.h"
+#include "message_ids.h"
 
 class AddressDirectories;
 class Diagnostics;
@@ -43,20 +44,6 @@ enum FixupFlag : uint16_t {
     kFixPageByte = 0x2000,     // 1 byte: page of the remapped value plus the addend
     kFixNoPatch = 0x4000,
     kFixPageWord = 0x8000,     // 2 bytes: page of the remapped value plus the addend
-};
-
-enum : int {
-    kMsgRootOnlyInXmem = 460,
-    kMsgUnresolvedInWatch = 531,
-    kMsgLongCallToXmem = 547,
-    kMsgRelativeOutOfRange = 771,
-    kMsgLocalUnresolved = 784,
-    kMsgGlobalUnresolved = 785,
-    kMsgLocalDefinedTwice = 786,
-    kMsgGlobalDefinedTwice = 787,
-    kMsgByteOutOfRange = 2052,
-    kMsgLibraryAlsoDeclares = 3033,
-    kMsgLibraryAlsoDeclaresNoPath = 3034,
 };
 
 // The attachment of an assembler long call or jump: where it was written

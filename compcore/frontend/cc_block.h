@@ -9,6 +9,7 @@
 
 #include "cc_er.h"
 #include "cc_report.h"
+#include "message_ids.h"
 
 // Even types open a block, odd types close the block of type - 1.
 enum BlockType : int16_t {
@@ -57,21 +58,4 @@ public:
 private:
     Diagnostics& diagnostics_;
     MessageReporter& reporter_;
-};
-
-// Messages of the block balance.
-enum : int {
-    kMsgUnclosedComment = 464,
-    kMsgBlockMismatch = 562,     // closer text, line of the open mark
-    kMsgMismatchUnnamed = 563,   // line of the open mark
-    kMsgUnclosedParen = 2085,
-    kMsgStrayParenEnd = 2086,
-    kMsgUnclosedBrace = 2087,
-    kMsgStrayBraceEnd = 2088,
-    kMsgStrayBracketEnd = 2089,
-    kMsgUnclosedBracket = 2090,
-    kMsgUnclosedAsm = 2091,
-    kMsgUnknownBlock = 2092,
-    kMsgStrayCommentEnd = 2094,
-    kMsgStrayEndAsm = 2095,
 };

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "cc_macro.h"
+#include "message_ids.h"
 
 // The value of the constant expression at the scan cursor (the expanded
 // rest of an #if or #elif line, or a directive's number), 32 bits. The
@@ -21,11 +22,6 @@ class DirectiveExpressionEvaluator {
 public:
     virtual ~DirectiveExpressionEvaluator() = default;
     virtual int32_t EvaluateConstantExpression() = 0;
-};
-
-enum : int {
-    kMsgConditionNesting = 430,  // the level limit
-    kMsgConditionNotClosed = 3110,  // file, line
 };
 
 // State of one open level.

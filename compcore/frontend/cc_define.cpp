@@ -85,7 +85,7 @@ bool DefineParser::ReadParameterList() {
         }
     } while (separator == ',');
     if (separator != ')') {
-        ReportMacroError(reports_, kMsgParameterListOpen);
+        ReportMacroError(reports_, kMsgParenthesisNotClosed);
         return false;
     }
     return true;
@@ -97,7 +97,7 @@ bool DefineParser::AddParameter(const char* name) {
         return false;
     }
     if (ParameterNumber(name) >= 0) {
-        ReportMacroError(reports_, kMsgNameDefinedTwice, name);
+        ReportMacroError(reports_, kMsgRedefinition, name);
         return false;
     }
     parameters_[parameterCount_++] = name;

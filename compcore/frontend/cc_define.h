@@ -8,15 +8,7 @@
 
 #include "cc_macro.h"
 #include "cc_ppline.h"
-
-enum : int {
-    kMsgNameExpected = 490,        // the name
-    kMsgNameDefinedTwice = 491,    // the name
-    kMsgTooManyParameters = 533,   // the limit
-    kMsgBadParameter = 534,
-    kMsgParameterListOpen = 758,
-    kMsgUnexpectedAfterName = 2108,  // the character
-};
+#include "message_ids.h"
 
 inline constexpr int kMaxMacroParameters = 32;
 inline constexpr char kParameterMarkByte = 27;

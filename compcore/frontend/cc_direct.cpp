@@ -79,7 +79,7 @@ const char* DirectiveDispatch::ScanIdentifier(const char* text) const { return l
 
 int32_t DirectiveDispatch::ReadDirectiveValue(int severity) {
     if (!ScanIdentifier(links_.scan.ScanCursor)) return ParseDirectiveLong(0);
-    const char* text = GetResourceString(kMsgDirectiveConstantExpected);
+    const char* text = GetResourceString(kMsgConstantExpected);
     switch (severity) {
         case 0: links_.reporter.ReportFatalError("%s", text); break;
         case 1: links_.reporter.ReportError("%s", text); break;

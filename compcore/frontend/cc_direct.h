@@ -22,15 +22,7 @@
 #include "cc_report.h"
 #include "cc_scan.h"
 #include "cc_vocab.h"
-
-// Message numbers of the dispatch (427 is the preprocessor's).
-enum : int {
-    kMsgDirectiveConstantExpected = 427,
-    kMsgDorgObsolete = 2109,
-    kMsgCorgObsolete = 2110,
-    kMsgIncludeNotSupported = 2128,
-    kMsgDataWaitsOnOff = 3008,
-};
+#include "message_ids.h"
 
 // The preprocessor's part: line expansion, #define and #undef.
 class DirectiveMacros {

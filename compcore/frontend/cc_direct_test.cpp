@@ -426,9 +426,9 @@ TEST_F(DirectiveTest, ReadDirectiveValue) {
     EXPECT_EQ(dispatch.ReadDirectiveValue(1), 0);
     fe.scan.SetScanLine(name);
     EXPECT_THROW(dispatch.ReadDirectiveValue(0), xCCErrOvflo);
-    EXPECT_EQ(Messages(), (Lines{Listed("warning", kMsgDirectiveConstantExpected),
-                                 Listed("error", kMsgDirectiveConstantExpected),
-                                 Listed("error", kMsgDirectiveConstantExpected)}));
+    EXPECT_EQ(Messages(), (Lines{Listed("warning", kMsgConstantExpected),
+                                 Listed("error", kMsgConstantExpected),
+                                 Listed("error", kMsgConstantExpected)}));
 }
 
 }  // namespace

@@ -369,7 +369,7 @@ void MacroExpander::PassConstant(Rescan& rescan, char quote) {
     if (scan_.SourceMode() != 0 && !lineIsAsmStatement_) {
         // The closing quote is what was expected.
         const char expected[] = {quote, '\0'};
-        ReportMacroError(reports_, kMsgConstantNotClosed, expected);
+        ReportMacroError(reports_, kMsgTextExpected, expected);
     }
 }
 
@@ -600,7 +600,7 @@ void MacroExpander::CollectArguments(TextBuffer& reader, ArgumentList& arguments
     int depth = 1;
     while (depth > 0) {
         if (arguments.size() == kMaxMacroArguments) {
-            ReportMacroError(reports_, kMsgTooManyArguments);
+            ReportMacroError(reports_, kMsgTooManyMacroArguments);
             reader.copyMarks = false;
             for (char c = reader.ReadChar(); c && c != ')';) c = reader.ReadChar();
             pools_.CharBufferPool.GiveBack(std::move(arguments.back()));

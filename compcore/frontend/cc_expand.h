@@ -25,15 +25,7 @@
 #include "cc_buf.h"
 #include "cc_macro.h"
 #include "cc_ppline.h"
-
-enum : int {
-    kMsgConstantNotClosed = 492,     // the quote
-    kMsgTooManyArguments = 535,
-    kMsgWrongArgumentCount = 536,
-    kMsgTooManyMacrosInLine = 539,   // the slot limit
-    kMsgStringContinued = 3043,
-    kMsgArgumentsNestedTooDeeply = 3111,
-};
+#include "message_ids.h"
 
 inline constexpr int kMaxMacroArguments = 32;
 // Expansion depth at which arguments are no longer expanded (a line of

@@ -216,7 +216,7 @@ void LineSources::BlankNulBytes(char* text, std::size_t length) {
 
 int16_t LineSources::TakeLineNumber() {
     if (static_cast<uint16_t>(SourceLineCounter) >= kLastCountableLine)
-        reporter_.ReportFatalErrorAt(kLastCountableLine, 0, GetResourceString(kMsgTooManyLines),
+        reporter_.ReportFatalErrorAt(kLastCountableLine, 0, GetResourceString(kMsgTooManySourceLines),
                                      kLastCountableLine + 1, kLastCountableLine);
     return ++SourceLineCounter;
 }

@@ -23,6 +23,7 @@
 #include "cc_scan.h"
 #include "cc_settings.h"
 #include "cc_status.h"
+#include "message_ids.h"
 
 
 class ModThread;
@@ -346,15 +347,6 @@ private:
     ActiveLineReader& reader_;
     std::unique_ptr<LibraryLinkThread> linkSource_;
     uint32_t savedCodeAttributes_ = 0;
-};
-
-// Messages of the line sources.
-enum : int {
-    kMsgLinkingModule = 140,  // status: name, library path
-    kMsgModuleLinkedAgain = 521,
-    kMsgCompilingLine = 750,  // status: 0-based line
-    kMsgUnknownLibrary = 2002,
-    kMsgLineTooLong = 2140,
 };
 
 // Bit of the output flags: the image goes to the board.

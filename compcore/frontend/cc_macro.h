@@ -22,12 +22,7 @@
 #include <vector>
 
 #include "cc_zeropage.h"
-
-// Message numbers of the macro tables.
-enum : int {
-    kMsgMacroRedefined = 537,        // name
-    kMsgPositionMacroRemoved = 2139,  // name
-};
+#include "message_ids.h"
 
 // The compiler's message wrappers as the preprocessor uses them. Each takes a
 // finished text (the caller formats a numbered message exactly once) and

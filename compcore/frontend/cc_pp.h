@@ -20,6 +20,7 @@
 #include "cc_reader.h"
 #include "cc_report.h"
 #include "cc_scan.h"
+#include "message_ids.h"
 
 // The BIOS's symbols as #ifdef asks for them.
 class BiosSymbolLookup {
@@ -59,8 +60,6 @@ private:
     BiosSymbolLookup& biosSymbols_;
     PreprocessorReports& reports_;
 };
-
-enum : int { kMsgConstantExpected = 427 };
 
 // The preprocessor's view of the line reader, the scan state and the block
 // balance.

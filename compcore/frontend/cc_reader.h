@@ -16,6 +16,7 @@
 #include "cc_in.h"
 #include "cc_report.h"
 #include "cc_scan.h"
+#include "message_ids.h"
 
 // One raw character: 0 at the end of a source line and at the end of input.
 struct SourceChar {
@@ -105,12 +106,6 @@ private:
     // A character taken ahead and given back, judged on its own next.
     SourceChar pending_;
     bool hasPending_ = false;
-};
-
-enum : int {
-    kMsgRegisterQuote = 665,
-    kMsgEscapeInSource = 2141,
-    kMsgNulInSource = 2172,
 };
 
 inline constexpr int kAsmApostropheToken = 39;

@@ -17,6 +17,7 @@
 #include "cc_er.h"
 #include "cc_status.h"
 #include "charclass.h"
+#include "message_ids.h"
 #include "modname.h"
 #include "mvhash.h"
 #include "mvlist.h"
@@ -203,19 +204,4 @@ private:
 
     LibraryLinks& links_;
     std::string programDirectory_;
-};
-
-// Message numbers of the library indexes.
-enum : int {
-    kMsgReadingLibraryDirectory = 137,
-    kMsgLoadingLibrary = 145,
-    kMsgLibraryNotFound = 510,
-    kMsgDuplicateLibraryName = 527,
-    kMsgNoLibrary = 727,
-    kMsgCannotOpenLibrary = 728,
-    kMsgLibraryModifiedInEditor = 810,
-    kMsgLibraryChanged = 811,
-    kMsgBeginHeaderInHeader = 2122,
-    kMsgEndHeaderWithoutHeader = 2123,
-    kMsgEndOfFileInHeader = 2124,
 };

@@ -193,7 +193,7 @@ void LibraryScan::NestingError(int number, int lineIndex) { StopAt(lineIndex + 1
 // at the last line they can count.
 void LibraryScan::TooManyLines() {
     char text[256];
-    std::snprintf(text, sizeof text, ResourceText(kMsgTooManyLines).c_str(), kLastCountableLine + 1,
+    std::snprintf(text, sizeof text, ResourceText(kMsgTooManySourceLines).c_str(), kLastCountableLine + 1,
                   kLastCountableLine);
     StopAt(kLastCountableLine, text);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "message_ids.h"
 #include "target_comm.h"
 
 // The 7-byte head the pilot BIOS travels with, and the image it describes:
@@ -50,9 +51,6 @@ public:
     // ---- driver routines (0 or the link code) ----
     int DriveColdLoader(const std::string& path, uint32_t baud);
     int DrivePilotBios(const std::string& path, uint32_t baud);
-
-    static constexpr int kMsgColdLoaderUnreadable = 7780;
-    static constexpr int kMsgPilotBiosUnreadable = 7781;
 
 private:
     [[noreturn]] void RaiseUnreadable(int messageNumber, const std::string& path);

@@ -156,7 +156,7 @@ TEST(SerialPilotBios, MissingFileOrNo0xCC) {
     EXPECT_EQ(rig.transfers.DrivePilotBios(rig.folder.Path() + "none.bin", 57600), kPilotBiosFile);
     EXPECT_EQ(rig.transfers.DrivePilotBios(WriteFile(rig.folder, {0xAA, 0xBB}), 57600), kPilotBiosFile);
     EXPECT_EQ(RaisedNumber([&] { rig.transfers.SendPilotBios(rig.folder.Path() + "none.bin", 57600); }),
-              LoaderTransfers::kMsgPilotBiosUnreadable);
+              kMsgPilotBiosUnreadable);
     EXPECT_TRUE(rig.BoardGot().empty());
 }
 
@@ -238,7 +238,7 @@ TEST(SerialColdLoader, MissingFile) {
         rig.transfers.SendColdLoader(missing, 2400);
         ADD_FAILURE() << "no exception";
     } catch (const xFileOpen& error) {
-        EXPECT_EQ(error.MessageNumber(), LoaderTransfers::kMsgColdLoaderUnreadable);
+        EXPECT_EQ(error.MessageNumber(), kMsgColdLoaderUnreadable);
         EXPECT_NE(error.Text().find(missing), std::string::npos) << error.Text();
     }
     // The board was reset and put in bootstrap mode before the file was looked for.

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "clock.h"
+#include "message_ids.h"
 #include "resources.h"
 #include "serial_connection.h"
 #include "tcp_connection.h"
@@ -25,15 +26,6 @@ enum : uint8_t {
     kLoginSession = 56,
 };
 enum : uint8_t { kChallengeOpen = 0, kChallengePhrase = 1 };
-
-// Message numbers of link events and of the codes without an exception.
-constexpr int kMsgNegativeReplyEvent = 5170;
-constexpr int kMsgUnhandledEvent = 5168;
-constexpr int kMsgBadFrameEvent = 5167;
-constexpr int kMsgWatchesNotEnabled = 5166;
-constexpr int kMsgSteppingNotEnabled = 5165;
-constexpr int kMsgBreakpointsNotEnabled = 5164;
-constexpr int kMsgLinkFailed = 5033;
 
 // The message number of a link code; 0 for the codes that only show a box.
 int MessageNumberOf(int code) {

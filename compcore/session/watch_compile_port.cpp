@@ -2,12 +2,12 @@
 
 #include "cc_compiler.h"
 #include "cc_origin.h"
+#include "message_ids.h"
 #include "xerr.h"
 
 namespace {
 
 constexpr const char* kWatchCompilerModule = "compcore\\watchcompile";
-constexpr int kNoHostFunction = 5064;
 
 // Puts the caches back where the program compile left them when the scope
 // ends: the watch compile moves the root caches to the function's origins.
@@ -58,7 +58,7 @@ int WatchCompilePort::Compile(const std::string& text, ADDR24 programCounter, co
     if (usedMain) {
         host = map.FindFunctionStart("main");
         if (host == 0 || !map.GetFunctionKindAt(host, request.line, request.column))
-            throw xWatch(kNoHostFunction, kWatchCompilerModule, __LINE__);
+            throw xWatch(kMsgNoHostFunction, kWatchCompilerModule, __LINE__);
     }
     ADDR24 rootEntry = 0;
     DeclarationAttributes attributes;

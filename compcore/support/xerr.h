@@ -7,6 +7,7 @@
 #include <string>
 
 #include "appglobals.h"
+#include "message_ids.h"
 #include "msgbox.h"
 
 // The last exceptions constructed since a box was shown, oldest first.
@@ -130,16 +131,6 @@ std::string WatchErrorText();
 
 // The string number that prefixes a target link error in the given stage.
 int StageStringNumber(vl::TargetStage stage);
-
-// Message numbers of the family.
-enum : int32_t {
-    kMsgErrorCaption = 5000,
-    kMsgWarningCaption = 5001,
-    kMsgUserCancel = 5016,
-    kMsgInternal = 5017,
-    kMsgNoMemory = 5018,
-    kMsgCompilerLimit = 616,
-};
 
 // Raise with the position of the throw.
 #define THROW_AT(ExceptionType, ...) throw ExceptionType(__VA_ARGS__ __VA_OPT__(,) __FILE__, __LINE__)

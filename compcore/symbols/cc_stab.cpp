@@ -7,6 +7,7 @@
 #include <new>
 
 #include "cc_er.h"
+#include "message_ids.h"
 #include "xerr.h"
 
 namespace {
@@ -14,17 +15,6 @@ namespace {
 // Declarator chain levels: 4 bits each, outermost in the lowest bits.
 constexpr uint32_t kLevelMask = 0x3;
 constexpr uint32_t kLevelFunction = 0x3;
-
-// Message numbers.
-constexpr int kMsgTableFull = 498;
-constexpr int kMsgFunctionRedeclared = 499;
-constexpr int kMsgRedefinition = 491;
-constexpr int kMsgGlobalTableFull = 514;
-constexpr int kMsgLocalTableFull = 515;
-constexpr int kMsgNameAreaFull = 516;
-constexpr int kMsgUndoListFull = 613;
-constexpr int kMsgReservedWord = 2096;
-constexpr int kMsgDimensionConflict = 2133;
 
 constexpr int kSuffixLength = 3;        // "_" and two characters from the tag number
 constexpr std::size_t kSuffixedStem = 29;  // longest name kept whole before a suffix

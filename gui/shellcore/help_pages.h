@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "message_ids.h"
+
 namespace vl {
 
 inline constexpr uint32_t kHelpQuit = 0;
 inline constexpr uint32_t kHelpContents = 1;
 inline constexpr uint32_t kHelpTopicSearch = 2;
-inline constexpr int kMsgHelpPageMissing = 7820;     // the page's name, its folder
-inline constexpr int kMsgHelpPageUnreadable = 7821;  // the page's name, its folder
 
 // A help context of a window or dialog, with the title of its page.
 struct HelpContextEntry {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "message_ids.h"
 #include "resources.h"
 
 namespace vl {
@@ -398,10 +399,6 @@ void IdeSettings::LoadLooks() {
 }
 
 namespace {
-
-constexpr int kMsgSettingsNotAFile = 7900;
-constexpr int kMsgSettingsDamagedKept = 7901;
-constexpr int kMsgSettingsDamagedNotKept = 7902;
 
 // The numbered text with the arguments put in (paths may be long).
 template <typename... Arguments>

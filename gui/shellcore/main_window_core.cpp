@@ -167,7 +167,7 @@ void MainWindowCore::PollTick() {
             pollTimer_ = false;
             comm_.ShowLinkEvent(event.kind, event.type, event.subtype);
             alreadyShown = true;
-            throw xTCErr(kMsgPollEvent, kModule, kPollEventLine);
+            throw xTCErr(kMsgLinkFailed, kModule, kPollEventLine);
         }
         ++pollCounter;
         if (pollCounter == PollPeriodTicks() && !pollSending_) SendPoll();

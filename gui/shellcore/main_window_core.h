@@ -15,6 +15,7 @@
 #include "appglobals.h"
 #include "command_guard.h"
 #include "commsettings.h"
+#include "message_ids.h"
 #include "progress.h"
 #include "target_requests.h"
 #include "window_placement.h"
@@ -136,7 +137,6 @@ public:
     static constexpr int kPollFailureLine = 3490;
     static constexpr int kModeFailureLine = 3255;
     static constexpr int kRunStateFailureLine = 3306;
-    static constexpr int kMsgPollEvent = 5033;
 
     explicit MainWindowCore(const MainWindowLinks& links);
 

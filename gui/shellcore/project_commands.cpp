@@ -100,7 +100,7 @@ void ProjectCommands::ReloadProject() {
         // save would write its defaults over that file.
         loaded.reset();
         links_.module.CurrentProjectFile = kept;
-        xFileOpen failure(kMsgProjectUnreadable, links_.files.ProjectPath.c_str(), kModule, kReloadFailureLine);
+        xFileOpen failure(kMsgFileUnreadable, links_.files.ProjectPath.c_str(), kModule, kReloadFailureLine);
         links_.files.ProjectPath = kept;
         links_.report(failure);
     }

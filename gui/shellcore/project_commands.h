@@ -9,13 +9,11 @@
 #include <string>
 
 #include "main_window_core.h"
+#include "message_ids.h"
 #include "projects.h"
 #include "textedit_core.h"
 
 namespace vl {
-
-inline constexpr int kMsgProjectFilter = 23;
-inline constexpr int kMsgProjectUnreadable = 5148;
 
 // What the commands need around them; every hook must be given.
 struct ProjectCommandLinks {

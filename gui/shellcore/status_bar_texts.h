@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "message_ids.h"
+
 namespace vl {
 
 enum StatusPaneIndex : int {
@@ -24,19 +26,6 @@ enum StatusPaneIndex : int {
 
 // Buffer size of each pane (a text keeps at most size - 1 characters).
 inline constexpr std::array<int, kPaneCount> kPaneBufferSizes = {36, 20, 20, 20, 20, 20, 30, 240};
-
-// Numbered texts of the bar.
-inline constexpr int kMsgInsertMode = 717;
-inline constexpr int kMsgOverwriteMode = 718;
-inline constexpr int kMsgModified = 719;
-inline constexpr int kMsgInterruptsMasked = 720;
-inline constexpr int kMsgRunEdit = 721;
-inline constexpr int kMsgColumnFormat = 722;
-inline constexpr int kMsgLineFormat = 723;
-inline constexpr int kMsgRunStopped = 724;
-inline constexpr int kMsgRunPolling = 735;
-inline constexpr int kMsgRunNoPolling = 736;
-inline constexpr int kMsgInterruptsOpen = 740;
 
 // Where the texts go: a pane's text changed.
 class StatusPaneSink {

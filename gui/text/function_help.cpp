@@ -15,6 +15,7 @@
 
 #include "cc_lib.h"
 #include "cc_libdesc.h"
+#include "message_ids.h"
 #include "resources.h"
 #include "textpos.h"
 #include "ui_browse_dialog.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int kMsgDialogCaption = 901;
 // Space between the full description and the parameter row below it.
 constexpr int kParameterGap = 17;
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "message_ids.h"
 #include "print_layout.h"
 
 class QLabel;
@@ -17,8 +18,6 @@ class SharedPrinter;
 namespace vl {
 class MessageBoxes;
 }
-
-constexpr int kMsgPrinterError = 32742;
 
 // What the print dialog is offered: the selection (when there is one) and
 // the page range, already within 1 .. maximum page.

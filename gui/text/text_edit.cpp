@@ -4,13 +4,13 @@
 #include <QKeyEvent>
 
 #include "debug_info_store.h"
+#include "message_ids.h"
 #include "resources.h"
 #include "wait_cursor.h"
 #include "xerr.h"
 
 namespace {
 
-constexpr int kMsgBreakpointsNotEnabled = 5164;
 constexpr const char* kErrorCaption = "error";
 constexpr const char* kSourceModule = "gui\\vlwedit";
 constexpr int kToggleFailureLine = 1199;

@@ -4,11 +4,10 @@
 #include <algorithm>
 #include <fstream>
 
+#include "message_ids.h"
 #include "resources.h"
 
 namespace {
-
-constexpr int kMsgNoHelpText = 4014;
 
 bool Readable(const std::string& file) {
     std::ifstream in(file, std::ios::binary);

@@ -99,7 +99,7 @@ void ReportTypeMismatch(MessageReporter& reporter, int code, const object& left,
                 leftText = BuildTypeText(left);
                 rightText = BuildTypeText(right);
             } catch (const std::bad_alloc&) {
-                ReportCodeError(reporter, kMsgTypeTextFailed);
+                ReportCodeError(reporter, kMsgInternal);
                 return;
             }
             ReportCodeTrivialWarning(reporter, code == kTypesChainMismatch ? kMsgChainsDiffer : kMsgPointerAndInteger,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cc_codegen.h"
+#include "message_ids.h"
 
 class MessageReporter;
 
@@ -15,14 +16,6 @@ enum : int {
     kTypesChainMismatch = 2,    // one base type, different declarator chains
     kTypesVoidValue = 3,
     kTypesPointerInteger = 4,   // different base types, a pointer or array on one side
-};
-
-enum : int {
-    kMsgStructTypesDiffer = 436,
-    kMsgChainsDiffer = 437,
-    kMsgVoidAssigned = 438,
-    kMsgPointerAndInteger = 519,
-    kMsgTypeTextFailed = 5017,
 };
 
 // With pointerChecks off (the tcptr option), two pointers or arrays always match.

@@ -216,7 +216,7 @@ uint8_t StringBodyReader::OctalEscape(unsigned char first) {
 
 uint8_t StringBodyReader::HexEscape() {
     if (!IsHexDigit(static_cast<char>(Peek()))) {
-        ReportCodeError(links_.reporter, kMsgNoHexDigit);
+        ReportCodeError(links_.reporter, kMsgHexDigitExpected);
         return 0;
     }
     unsigned value = HexDigitValue(static_cast<char>(Peek()));

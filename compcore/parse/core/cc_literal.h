@@ -11,22 +11,12 @@
 
 #include "cc_codegen.h"
 #include "cc_scan.h"
+#include "message_ids.h"
 
 class BlockBalance;
 class MessageReporter;
 class ParseUtilities;
 class StubsAndLiterals;
-
-// Messages of the constant readers.
-enum : int {
-    kMsgNoPrimary = 452,
-    kMsgFloatTooLarge = 453,
-    kMsgBadOctalDigit = 454,
-    kMsgStringTooLong = 455,
-    kMsgNoStringBuffer = 2020,
-    kMsgNoHexDigit = 2021,
-    kMsgNoBinaryDigit = 2022,
-};
 
 bool IsHexDigit(char c);
 // 0-15 for a hexadecimal digit of either case, 16 for anything else.

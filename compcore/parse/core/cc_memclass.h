@@ -11,12 +11,7 @@
 #include "cc_parseutil.h"
 #include "cc_report.h"
 #include "envsettings.h"
-
-enum : int {
-    kMsgAnymemLimitRange = 2012,
-    kMsgClassStackFull = 428,
-    kMsgClassStackEmpty = 429,
-};
+#include "message_ids.h"
 
 struct MemoryClassLinks {
     ParseState& state;

@@ -127,7 +127,7 @@ void ParseTimeDirectives::HandleFuncchainDirective() {
     DirectiveDriver& driver = links_.driver;
     // Reported, and still carried out.
     if (driver.CompilingBios() && !driver.CompileBiosFirst() && !links_.services.BiosLoaded())
-        ReportParseError(links_.reporter, kMsgChainBiosNotLoaded);
+        ReportParseError(links_.reporter, kMsgSegmentWithoutBios);
     char chain[kNameBufferSize];
     if (!ReadNameOnLine(chain)) {
         ReportParseError(links_.reporter, kMsgChainNameExpected);
@@ -177,5 +177,5 @@ void ParseTimeDirectives::PrecompileName(const char* name) {
     entry->defined = 1;
     if (entry->memoryClass != 0) entry->memoryClass = kMemXmem;
     links_.services.RequestRoutine(name);
-    links_.status.ShowCompileStatus(0, GetResourceString(kStrPrecompiling), name);
+    links_.status.ShowCompileStatus(0, GetResourceString(kMsgPrecompiling), name);
 }

@@ -20,17 +20,7 @@
 #include "cc_scan.h"
 #include "cc_stab.h"
 #include "cc_status.h"
-
-enum : int {
-    kMsgChainBiosNotLoaded = 2029,
-    kMsgChainNameExpected = 2030,
-    kMsgChainFunctionExpected = 2048,
-    kMsgPrecompileUnknown = 2130,
-    kMsgPrecompileNameExpected = 2131,
-    kMsgPrecompileOutsideBios = 3039,
-    kStrPrecompiling = 4006,
-    kMsgUseWithoutName = 2171,
-};
+#include "message_ids.h"
 
 struct TextDirectiveLinks {
     ScanState& scan;

@@ -29,7 +29,7 @@ const char* ParseUtilities::MakeUniqueLabel(const char* base) {
 }
 
 void ParseUtilities::ReportAndSkipName(const char* text) {
-    ReportParseError(links_.reporter, kMsgParseNameExpected, text);
+    ReportParseError(links_.reporter, kMsgNameExpected, text);
     SkipIdentifier();
 }
 

@@ -14,16 +14,7 @@
 #include "cc_parsestate.h"
 #include "cc_report.h"
 #include "cc_scan.h"
-
-// Message numbers of the parser's common reports.
-enum : int {
-    kMsgParseNameExpected = 490,
-    kMsgRedefinition = 491,
-    kMsgTextExpected = 492,
-    kMsgNotInLoopOrSwitch = 495,
-    kMsgLoopsTooDeep = 612,
-    kMsgCharacterExpected = 2051,
-};
+#include "message_ids.h"
 
 // Reports numbered message `number` of the catalogue as an error, with its arguments.
 void ReportParseError(MessageReporter& reporter, int number, ...);

@@ -70,7 +70,7 @@ void CofunctionCompiler::CompileSection(uint32_t& address, int secondMessage, bo
     ParseUtilities& u = links_.util;
     u.SkipBlanks();
     if (!AtChar('{')) {
-        ReportParseError(links_.reporter, kMsgSectionWithoutBrace);
+        ReportParseError(links_.reporter, kMsgBraceMissing);
         return;
     }
     u.ConsumeTracked();
@@ -267,7 +267,7 @@ int16_t CofunctionCompiler::CompileSliceStatement() {
         slice.CompileValue(timeSlice);
         slice.PushAsInt(timeSlice);
         slice.RunningStackOffset() += 2;
-        if (ExpectSliceChar(')', kMsgSliceCloseMissing)) {
+        if (ExpectSliceChar(')', kMsgCloseParenExpected)) {
             links_.util.SkipBlanks();
             kind = links_.costates.CompileCostatement(1, data);
         }

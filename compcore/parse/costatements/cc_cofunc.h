@@ -23,6 +23,7 @@
 #include "cc_costate.h"
 #include "cc_funcdef.h"
 #include "cc_statement.h"
+#include "message_ids.h"
 
 class ChainSegmentSink;
 class EmissionContext;
@@ -34,17 +35,6 @@ class SymbolTables;
 class TypeConverter;
 struct ParseState;
 struct object;
-
-enum : int {
-    kMsgSliceCloseMissing = 2006,
-    kMsgSectionWithoutBrace = 2031,
-    kMsgSecondEverytime = 2032,
-    kMsgSecondAbandon = 2033,
-    kMsgSliceOpenMissing = 2038,
-    kMsgSliceBufferNotStatic = 2039,
-    kMsgSliceCommaMissing = 2040,
-    kMsgSliceSizeNotConstant = 2041,
-};
 
 // What a cofunction takes of the costatement compiler's state: the
 // cofunction number, the function-block table and the current context.

@@ -277,7 +277,7 @@ void CostatementCompiler::EmitCostatement(Statement& s) {
 // ---- waitfor, yield and abort ----
 
 bool CostatementCompiler::MayGiveUp(const char* keyword) {
-    if (links_.function.inEverytime) ReportParseError(links_.reporter, kMsgWaitInEverytime);
+    if (links_.function.inEverytime) ReportParseError(links_.reporter, kMsgInsideEverytime);
     if (State().CurrentContext) return true;
     ReportParseError(links_.reporter, kMsgNoCostatement, keyword);
     return false;

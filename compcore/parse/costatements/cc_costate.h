@@ -19,6 +19,7 @@
 #include "cc_costatestate.h"
 #include "cc_vocab.h"
 #include "cc_statement.h"
+#include "message_ids.h"
 
 class IdentifierScanner;
 class MessageReporter;
@@ -28,21 +29,6 @@ class SymbolTables;
 class TagTables;
 struct ParseState;
 struct symbol;
-
-enum : int {
-    kMsgNoFuncBlkTypedef = 480,
-    kMsgNoCostatement = 481,
-    kMsgStateKeywordTwice = 466,
-    kMsgStateKeywordAsName = 523,
-    kMsgAutoFuncBlk = 528,
-    kMsgNotFuncBlkType = 529,
-    kMsgNotFuncBlkOrPointer = 530,
-    kMsgNoCostateData = 636,
-    kMsgCostateInIndexedCofunction = 2042,
-    kMsgWaitInEverytime = 2043,
-    kMsgFuncblkTableFull = 2066,
-    kMsgFuncBlkArray = 3042,
-};
 
 // The code services costatements write with.
 class CostateEmission {

@@ -149,7 +149,7 @@ TEST_F(CostateRig, SliceCallsItsRoutines) {
 TEST_F(CostateRig, EverytimeSectionRefusesWaits) {
     r.function.inEverytime = true;
     EXPECT_EQ(Compile("yield;"), "");
-    EXPECT_EQ(r.w.Count(kMsgWaitInEverytime), 1);
+    EXPECT_EQ(r.w.Count(kMsgInsideEverytime), 1);
     EXPECT_EQ(r.w.Count(kMsgNoCostatement), 1);
 }
 

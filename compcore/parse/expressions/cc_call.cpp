@@ -202,7 +202,7 @@ bool ExpressionCompiler::EmitDirectCall(object& function, int& pushed) {
             mover.Emitters().EmitPush(Reg::HL);
             pushed += 2;
         } else {
-            ReportCodeError(links_.reporter, kMsgCallFirstTimeOutsideCostate, "First Time Func");
+            ReportCodeError(links_.reporter, kMsgNoCostatement, "First Time Func");
         }
     }
     if (InstanceCountOf(links_.trial.parse.FunctionAttributes) != 0) links_.util.MarkStatementAtCursor(0);
@@ -285,7 +285,7 @@ int ExpressionCompiler::CompileArgumentList(object& function, int pushed, object
     if (Peek() == ')')
         Consume();
     else
-        ReportCodeError(links_.reporter, kMsgCallArgumentListEnd, ")");
+        ReportCodeError(links_.reporter, kMsgTextExpected, ")");
     if (code && cofunction) steps.EndArgumentGuard(function);
     return pushed;
 }

@@ -15,28 +15,13 @@
 #include "cc_prototype.h"
 #include "cc_readstate.h"
 #include "cc_scan.h"
+#include "message_ids.h"
 
 class BlockBalance;
 class MessageReporter;
 class ReverseFunctionArguments;
 struct object;
 struct symbol;
-
-// Messages of the call compiler.
-enum : int {
-    kMsgCallFirstTimeOutsideCostate = 481,
-    kMsgCallNotPlaced = 488,
-    kMsgCallArgumentListTooLong = 489,
-    kMsgCallArgumentListEnd = 492,
-    kMsgCallReversalTableFull = 610,
-    kMsgCallNoRoomForReversal = 611,
-    kMsgCallArgumentTypeDiffers = 709,
-    kMsgCallArgumentPointerDiffers = 710,
-    kMsgCallArgumentIncompatible = 734,
-    kMsgCallSurplusArguments = 715,
-    kMsgCallMissingArguments = 716,
-    kMsgCallStructResultThroughPointer = 2050,
-};
 
 // The call compiler's state for one compilation.
 struct CallState {

@@ -14,6 +14,7 @@
 #include "cc_vocab.h"
 #include "cc_funccontext.h"
 #include "cc_codegen.h"
+#include "message_ids.h"
 
 class EmissionServices;
 class ExpressionCompiler;
@@ -28,49 +29,6 @@ class SymbolTables;
 class TagTables;
 struct ParseState;
 struct symbol;
-
-// Messages of the declaration compiler.
-enum : int {
-    kMsgLevelsTooDeep = 416,
-    kMsgTagNotDefined = 418,
-    kMsgTooManyDimensions = 444,
-    kMsgDimensionTooLarge = 544,
-    kMsgArrayTooLarge = 545,
-    kMsgWrongTagKeyword = 567,
-    kMsgEnumNotDefined = 568,
-    kMsgCloseParenExpected = 2006,
-    kMsgCloseBracketExpected = 2007,
-    kMsgDimensionsBeforeParameters = 2009,
-    kMsgParameterListNotTaken = 6600,
-    kMsgSizeZero = 415,
-    kMsgMemberWithoutType = 421,
-    kMsgIncompleteMember = 422,
-    kMsgConstNotAllowed = 564,
-    kMsgEnumSeparator = 569,
-    kMsgEnumeratorName = 570,
-    kMsgEnumeratorNotIntegral = 571,
-    kMsgEnumeratorWide = 572,
-    kMsgEnumCloseBrace = 2031,
-    kMsgVoidObject = 410,
-    kMsgRegisterSize = 411,
-    kMsgAutoInitialised = 412,
-    kMsgSelectorMisplaced = 413,
-    kMsgParameterNotListed = 414,
-    kMsgNoTypeNoFunction = 517,
-    kMsgAutoAtTopLevel = 525,
-    kMsgRegisterAtTopLevel = 526,
-    kMsgSelectorDiffers = 532,
-    kMsgInitialisedStatic = 548,
-    kMsgConstWithoutValue = 549,
-    kMsgConstTwice = 560,
-    kMsgNoStorageClass = 561,
-    kMsgInitialisedPointer = 565,
-    kMsgUntypedAfterTyped = 702,
-    kMsgTypedAfterUntyped = 703,
-    kMsgInitialiserExpected = 2100,
-    kMsgParameterWithoutType = 2135,
-    kMsgNoUseIxInCofunction = 3000,
-};
 
 inline constexpr int kMaxDeclaratorLevels = 7;
 inline constexpr int kMaxDimensions = 7;

@@ -136,7 +136,7 @@ TEST_F(DeclarationTest, APointerToAFunctionWithAParameterListGivesOneErrorAtTheL
 TEST_F(DeclarationTest, DimensionThatIsNoConstant) {
     TopLevel("int n0;");
     TopLevel("char v0[n0];");
-    EXPECT_EQ(rig.Count(kMsgNotConstant), 1);
+    EXPECT_EQ(rig.Count(kMsgConstantExpected), 1);
     EXPECT_EQ(rig.Count(kMsgSizeZero), 1);
 }
 

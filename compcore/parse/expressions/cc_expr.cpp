@@ -228,7 +228,7 @@ bool ExpressionCompiler::CompileConstant(object& result) {
         state_.ConstantType = static_cast<int16_t>(result.type);
         return true;
     }
-    ReportCodeError(links_.reporter, kMsgNotConstant);
+    ReportCodeError(links_.reporter, kMsgConstantExpected);
     state_.ConstantType = kTypeInt;  // the 0 answered stands for an int
     state_.ConstantValue = 0;
     return false;
@@ -821,7 +821,7 @@ void ExpressionCompiler::CompilePrimaryExpression(object& operand, bool parenthe
         if (ReadIdentifier(links_.cursor, name, true)) {
             CompileName(operand, name);
         } else if (!links_.literals.ParseConstant(operand) && !links_.literals.ParseStringConstant(operand)) {
-            ReportCodeError(links_.reporter, kMsgNoPrimary);
+            ReportCodeError(links_.reporter, kMsgBadExpression);
             MakeObject::SetConstant(operand, kTypeInt, 0);
             links_.util.SkipIdentifier();
         }

@@ -23,6 +23,7 @@
 #include "cc_cond.h"  // DirectiveExpressionEvaluator
 #include "cc_codegen.h"
 #include "cc_trial.h"
+#include "message_ids.h"
 
 class BlockBalance;
 class ControlTransfers;
@@ -35,22 +36,6 @@ class ScanState;
 class SymbolTables;
 struct OperatorContext;
 struct symbol;
-
-// Messages of the expression compiler.
-enum : int {
-    kMsgNotConstant = 427,
-    kMsgAutoInSegment = 451,
-    kMsgUndefinedName = 493,
-    kMsgCharacterNotTaken = 6601,
-    kMsgNotAValue = 520,
-    kMsgNotAssignable = 442,
-    kMsgNotAddressable = 458,
-    kMsgStructSizesDiffer = 439,
-    kMsgStackUnbalanced = 660,
-    kMsgNegativeFrameBase = 661,
-    kMsgCofunctionAddress = 2103,
-    kMsgAutoInSlice = 2019,
-};
 
 // Codes of the built-in functions (MatchBuiltinFunction).
 enum : int {

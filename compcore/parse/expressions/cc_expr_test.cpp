@@ -31,7 +31,7 @@ TEST(ExpressionConstants, FoldThroughEveryLevel) {
         ExprRig r;
         const int16_t value = r.Constant(c.text);
         if (c.type == 0) {  // not constant: the conditional operator loads and jumps
-            EXPECT_EQ(r.w.Count(kMsgNotConstant), 1) << c.text;
+            EXPECT_EQ(r.w.Count(kMsgConstantExpected), 1) << c.text;
             EXPECT_EQ(value, 0) << c.text;
             continue;
         }
@@ -53,7 +53,7 @@ TEST(ExpressionConstants, LongValuesAndAVariable) {
 
     r.Global("v", kTypeInt);
     EXPECT_EQ(r.Constant("v"), 0);
-    EXPECT_EQ(r.w.Count(kMsgNotConstant), 1);
+    EXPECT_EQ(r.w.Count(kMsgConstantExpected), 1);
 }
 
 TEST(ExpressionLevels, StopBeforeCompoundAssignments) {
@@ -123,7 +123,7 @@ TEST(ExpressionNames, NoPrimaryIs452AndSkipsAName) {
     r.Load({"+ 1"});
     object operand;
     r.compiler.CompilePrimaryExpression(operand, false, nullptr);
-    EXPECT_EQ(r.w.Count(kMsgNoPrimary), 1);
+    EXPECT_EQ(r.w.Count(kMsgBadExpression), 1);
     EXPECT_EQ(operand.type, kTypeInt);
     EXPECT_EQ(operand.location, kLocConstant);
 }
@@ -309,11 +309,11 @@ TEST(DirectiveExpressions, IfValuesComeFromTheCompilerAndStayOnTheLine) {
         {"0x10001", 0x10001, 0},
         {"2 > 1", 1, 0},
         {"UNDEFINED_NAME", 0, kMsgUndefinedName},
-        {"v", 0, kMsgNotConstant},
-        {"f(1)", 0, kMsgNotConstant},
-        {"1 ? 2 : 3", 0, kMsgNotConstant},
+        {"v", 0, kMsgConstantExpected},
+        {"f(1)", 0, kMsgConstantExpected},
+        {"1 ? 2 : 3", 0, kMsgConstantExpected},
         {"RED + 1", 4, 0},
-        {"1 +", 1, kMsgNoPrimary},
+        {"1 +", 1, kMsgBadExpression},
         {"1 / 0", 0, 400},
     };
     for (const DirectiveCase& c : cases) {
@@ -325,7 +325,7 @@ TEST(DirectiveExpressions, IfValuesComeFromTheCompilerAndStayOnTheLine) {
         r.w.scan.SetDirectiveExprMode(true);
         const int32_t value = expressions.EvaluateConstantExpression();
         r.w.scan.SetDirectiveExprMode(false);
-        if (c.message != kMsgNotConstant && c.message != 400) {
+        if (c.message != kMsgConstantExpected && c.message != 400) {
             EXPECT_EQ(value, c.value) << c.text;
         }
         if (c.message) {

@@ -227,7 +227,7 @@ void InitializerCompiler::CompileScalar(uint32_t chain, int32_t baseType, int si
             break;
         case kLocFrame:
         case kLocFrameParameter:
-            ReportParseError(links_.reporter, kMsgNotConstant);
+            ReportParseError(links_.reporter, kMsgConstantExpected);
             break;
         case kLocStack:
         case kLocPrimary:

@@ -8,20 +8,13 @@
 #include <string>
 
 #include "cc_decl.h"
+#include "message_ids.h"
 
 class EmissionContext;
 class ExpressionContext;
 class FixupTables;
 class LiteralReader;
 class StubsAndLiterals;
-
-// Messages of the initialisers.
-enum : int {
-    kMsgStringLongerThanArray = 424,
-    kMsgValueThroughRuntimeAddress = 546,
-    kMsgArrayWithoutTerminator = 566,
-    kMsgValueComputedAtRuntime = 662,
-};
 
 // Initialiser modes, passed down and returned.
 enum : int {

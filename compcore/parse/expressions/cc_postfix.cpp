@@ -14,24 +14,11 @@
 #include "cc_parseutil.h"
 #include "cc_stab.h"
 #include "cc_textexpr.h"
+#include "message_ids.h"
 
 namespace {
 
 using namespace exprtok;
-
-// Messages of the postfix level.
-enum : int {
-    kMsgNotAFunction = 445,
-    kMsgFunctionInXmem = 446,
-    kMsgNotIndexable = 447,
-    kMsgIndexOutOfRange = 448,
-    kMsgBadMember = 449,
-    kMsgDimensionMissing = 450,
-    kMsgBuiltinArgumentCode = 668,
-    kMsgNoCofunctionName = 2016,
-    kMsgSingleInstanceIndexed = 2017,
-    kMsgIndexedWithoutIndex = 2018,
-};
 
 struct BuiltinName {
     const char* name;

@@ -10,6 +10,7 @@
 
 #include "cc_funccontext.h"
 #include "cc_zeropage.h"
+#include "message_ids.h"
 
 class MessageReporter;
 class OperandQueries;
@@ -17,13 +18,6 @@ class StaticStorage;
 class SymbolTables;
 struct ParseState;
 struct symbol;
-
-enum : int {
-    kMsgParameterTypeDiffers = 471,
-    kMsgPrototypePoolFull = 472,
-    kMsgParameterCountDiffers = 473,
-    kMsgVoidParameterNotAlone = 706,
-};
 
 // The class byte of a prototype entry.
 enum : uint8_t {

@@ -160,7 +160,7 @@ bool ReverseFunctionArguments::BuildReversedArguments() {
     std::vector<Argument> arguments;
     bool tooLong = false;
     if (!ReadArguments(arguments, tooLong)) {
-        ReportCodeError(links_.reporter, kMsgCallArgumentListEnd, ")");
+        ReportCodeError(links_.reporter, kMsgTextExpected, ")");
         return false;
     }
     const Argument& last = arguments.back();

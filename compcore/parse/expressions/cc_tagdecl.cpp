@@ -160,7 +160,7 @@ void DeclarationCompiler::CompileEnumDefinition(const char* name, int existing) 
     if (AtChar('}'))
         links_.util.ConsumeTracked();
     else
-        ReportParseError(links_.reporter, kMsgEnumCloseBrace);
+        ReportParseError(links_.reporter, kMsgBraceMissing);
 }
 
 int DeclarationCompiler::CompileEnumerators(bool declare) {

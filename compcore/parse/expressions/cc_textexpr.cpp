@@ -712,7 +712,7 @@ void TextExpressionCompiler::CheckArguments(const std::vector<ParameterEntry>& p
     if (Peek() == ')')
         Consume();
     else
-        ReportCodeError(reporter, kMsgCallArgumentListEnd, ")");
+        ReportCodeError(reporter, kMsgTextExpected, ")");
 }
 
 // ---- primary ----
@@ -737,7 +737,7 @@ void TextExpressionCompiler::CompilePrimary(object& operand, bool parenthesisRea
         if (Peek() == '"') {
             CompileStringLiteral(operand);
         } else {
-            ReportCodeError(links_.reporter, kMsgNoPrimary);
+            ReportCodeError(links_.reporter, kMsgBadExpression);
             MakeObject::SetConstant(operand, kTypeInt, 0);
             links_.util.SkipIdentifier();
         }

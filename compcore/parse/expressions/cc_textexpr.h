@@ -28,6 +28,7 @@
 #include "cc_call.h"  // CallLinks, ParameterEntry
 #include "cc_expr.h"  // SizeofOperandReader, TypeNameReader
 #include "cc_codegen.h"
+#include "message_ids.h"
 
 class BlockBalance;
 class CompileSwitches;
@@ -40,11 +41,6 @@ class ParseUtilities;
 class SymbolTables;
 struct symbol;
 
-// The reports of sizeof that the unary level shares.
-enum : int {
-    kMsgNotAPointer = 459,
-    kMsgSizeUnknown = 2132,
-};
 inline constexpr const char* kCodeEmittedDuringSizeof = "Internal Error: code emitted during sizeof.";
 inline constexpr const char* kSizeCannotBeDetermined = "The size of this object cannot be determined.";
 

@@ -90,14 +90,14 @@ std::string WaitfordoneCompiler::AbortLabel() const {
 
 void WaitfordoneCompiler::CompileWaitfordone(object& result, int firstOnly) {
     CofunctionCallState& state = links_.state;
-    if (links_.costate.InEverytime()) ReportCodeError(links_.reporter, kMsgWaitfordoneInEverytime);
+    if (links_.costate.InEverytime()) ReportCodeError(links_.reporter, kMsgInsideEverytime);
     state.ItemNumber = 0;
     ++state.BlockNumber;
     state.LockAddress = 0;
     state.LockCount = 0;
     state.LockJumpPending = false;
     if (!links_.costate.HasCostateContext()) {
-        ReportCodeError(links_.reporter, kMsgWaitOutsideCostate, "waitfordone");
+        ReportCodeError(links_.reporter, kMsgNoCostatement, "waitfordone");
         return;
     }
     OutsideBlockOnExit outside(state);
@@ -134,11 +134,11 @@ void WaitfordoneCompiler::EndItemList(bool braced) {
     IdentifierScanner& cursor = links_.cursor;
     links_.util.SkipBlanks();
     if (!braced) {
-        if (cursor.Peek() != ';') ReportCodeError(links_.reporter, kMsgWaitSingleItemEnd);
+        if (cursor.Peek() != ';') ReportCodeError(links_.reporter, kMsgNoBodyOrEnd);
         return;
     }
     if (cursor.Peek() != '}') {
-        ReportCodeError(links_.reporter, kMsgWaitBracedListEnd);
+        ReportCodeError(links_.reporter, kMsgBraceMissing);
         return;
     }
     ScanState& scan = links_.scan;

@@ -23,6 +23,7 @@
 
 #include "cc_call.h"
 #include "cc_expr.h"
+#include "message_ids.h"
 
 class ControlTransfers;
 class OperandMover;
@@ -31,17 +32,6 @@ class StaticStorage;
 class SymbolTables;
 class TransferServices;
 class TypeConverter;
-
-// Messages of the waits.
-enum : int {
-    kMsgWaitOutsideCostate = 481,
-    kMsgWaitSingleItemEnd = 470,
-    kMsgWaitBracedListEnd = 2031,
-    kMsgWaitfordoneInEverytime = 2043,
-    kMsgWaitItemNoName = 2044,
-    kMsgWaitItemNotCofunctionCall = 2045,
-    kMsgCofunctionOutsideWait = 2049,
-};
 
 // What the waits need of the costatement being compiled.
 class CostateWaitServices {

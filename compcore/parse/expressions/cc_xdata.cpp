@@ -287,7 +287,7 @@ bool XdataCompiler::AppendXdataValue(std::vector<uint8_t>& block, std::vector<xF
         block.insert(block.end(), text.begin(), text.end());
         block.push_back(0);
     } else if (LivesAtRunTime(value) || !value.sym) {
-        ReportParseError(links_.reporter, kMsgNotConstant);
+        ReportParseError(links_.reporter, kMsgConstantExpected);
         return false;
     } else if (links_.types.IsFunctionOperand(value)) {
         AppendFunctionAddress(*value.sym, block, fixes);

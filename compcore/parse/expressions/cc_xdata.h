@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "message_ids.h"
+
 class BiosSymbolLookup;
 class ConstantEvaluation;
 class EmissionContext;
@@ -24,16 +26,6 @@ class StubsAndLiterals;
 class SymbolTables;
 struct OriginDirective;
 struct symbol;
-
-// Messages of the xmem data blocks.
-enum : int {
-    kMsgXdataTypeWithoutSize = 501,
-    kMsgStringTableFull = 614,
-    kMsgXimportBadName = 2013,
-    kMsgXimportNotFound = 2014,
-    kMsgXimportNoSymbol = 2015,
-    kMsgXdataArray = 2055,
-};
 
 inline constexpr int kXstringTableEntries = 1024;  // the last one never holds a string
 inline constexpr std::size_t kXstringBufferSize = 256;

@@ -16,6 +16,7 @@
 #include "cc_vocab.h"
 #include "cc_statement.h"
 #include "cc_trial.h"  // TrialLinks
+#include "message_ids.h"
 
 class EmissionContext;
 class EmissionServices;
@@ -25,11 +26,6 @@ class MessageReporter;
 class ReadingRecall;
 class StatementMarkTarget;
 struct PendingJumpStack;
-
-enum : int {
-    kMsgPendingJumpsFull = 609,
-    kMsgForWithoutSource = 663,
-};
 
 // The loop forms of CompileLoopStatement.
 enum : int {

@@ -279,7 +279,7 @@ void FunctionDefinitionCompiler::CompileSegments() {
             u.SkipBlanks();
             char chain[kNameBufferSize] = {};
             if (!ReadIdentifier(links_.cursor, chain, false)) {
-                ReportParseError(links_.reporter, kMsgSegchainWithoutName);
+                ReportParseError(links_.reporter, kMsgChainNameExpected);
                 links_.statements.CompileStatementWithRetry();
                 continue;
             }

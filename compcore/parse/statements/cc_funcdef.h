@@ -14,6 +14,7 @@
 #include <string>
 
 #include "cc_funccontext.h"
+#include "message_ids.h"
 
 class DeclarationCompiler;
 class IdentifierScanner;
@@ -27,20 +28,6 @@ class SymbolTables;
 class TagTables;
 struct ParseState;
 struct symbol;
-
-enum : int {
-    kMsgNoBodyOrEnd = 470,
-    kMsgUnnamedParameterWithBody = 474,
-    kMsgMemoryClassDiffers = 543,
-    kMsgTypedDiffers = 714,
-    kMsgSegmentWithoutBios = 2029,
-    kMsgSegchainWithoutName = 2030,
-    kMsgUnbalancedSave = 2034,
-    kMsgUnbalancedRestore = 2035,
-    kMsgOldStyleCofunction = 2134,
-    kMsgInterruptStackParameters = 3002,
-    kMsgDebugAfterPrecompile = 3038,
-};
 
 // The code caches, code generation and emission as a definition uses them.
 // Addresses are ADDR24 values.

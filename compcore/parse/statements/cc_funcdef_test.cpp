@@ -137,7 +137,7 @@ TEST(FunctionDefinition, SegmentsInFrontOfTheBody) {
     EXPECT_EQ(Global(rig, "f")->address, 0x400Eu);
     EXPECT_TRUE(rig.Messages().empty());
     rig.Compile("void g(void) { segchain { } }");
-    EXPECT_EQ(rig.Count(kMsgSegchainWithoutName), 1);
+    EXPECT_EQ(rig.Count(kMsgChainNameExpected), 1);
 }
 
 TEST(FunctionDefinition, DeclarationsHandOverToTheRealEntry) {

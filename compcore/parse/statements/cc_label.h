@@ -14,6 +14,7 @@
 
 #include "cc_readstate.h"
 #include "cc_statement.h"
+#include "message_ids.h"
 
 class EmissionContext;
 class EmissionServices;
@@ -23,8 +24,6 @@ class MessageReporter;
 class ReadingRecall;
 class SymbolTables;
 struct symbol;
-
-enum : int { kMsgGotoWithoutLabel = 484 };
 
 // The code labels and gotos write.
 class LabelEmission {

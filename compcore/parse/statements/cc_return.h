@@ -10,6 +10,7 @@
 
 #include "cc_funccontext.h"
 #include "cc_statement.h"
+#include "message_ids.h"
 
 class CofunctionDefinitions;
 class ControlTransfers;
@@ -21,16 +22,6 @@ class TypeConverter;
 struct CodeGenState;
 struct ParseState;
 struct object;
-
-enum : int {
-    kMsgReturnedStructure = 485,
-    kMsgInsideEverytime = 2043,  // goto or return inside an everytime section
-    kMsgVariadicStructure = 2046,
-    kMsgReturnTypeDiffers = 808,
-    kMsgReturnInInterrupt = 3005,
-    kMsgReturnValueFromVoid = 3006,
-    kMsgReturnWithoutValue = 3007,
-};
 
 // The code the exit writes.
 class FunctionExitEmission {

@@ -15,6 +15,7 @@
 
 #include "cc_costatestate.h"
 #include "cc_funccontext.h"
+#include "message_ids.h"
 
 class ParseUtilities;
 class ScanState;
@@ -222,8 +223,6 @@ private:
 class ParseSources;
 class TopLevelCompiler;
 class MessageReporter;
-
-enum : int { kMsgXmemOptionIgnored = 3041 };
 
 // What an assembly statement asks of emission and the line table.
 class AsmStatementEmission {

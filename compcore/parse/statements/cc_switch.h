@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "cc_statement.h"
+#include "message_ids.h"
 
 class ConstantEvaluation;
 class ControlEmission;
@@ -23,14 +24,6 @@ class MessageReporter;
 class OperandMover;
 class TypeConverter;
 struct CaseEntry;
-
-enum : int {
-    kMsgCaseOutsideSwitch = 482,
-    kMsgCaseValueTooWide = 483,
-    kMsgCaseTableFull = 608,
-    kMsgCaseValueTwice = 2101,
-    kMsgDefaultTwice = 2129,
-};
 
 // The code of a switch beyond its jumps.
 class SwitchEmission {

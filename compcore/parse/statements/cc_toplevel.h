@@ -16,14 +16,7 @@
 #include "cc_report.h"
 #include "cc_scan.h"
 #include "envsettings.h"
-
-enum : int {
-    kMsgCommonAreaOverflow = 407,
-    kMsgUnexpectedItem = 408,
-    kMsgBadAsmOption = 524,
-    kMsgAsmBlockWentBack = 2047,
-    kMsgCommonAreaNesting = 2060,
-};
+#include "message_ids.h"
 
 struct TopLevelLinks {
     ParseState& state;
