@@ -27,23 +27,6 @@ constexpr char kFlashErrorText[] = "Enter Flash size in KBytes, 128 etc.";
 std::string Text(const QString& text) { return text.toStdString(); }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// A numbered text with each "%s" replaced by the next argument in turn
-// (the text comes from the language module, so it is never a format string).
-std::string NumberedText(int number, std::initializer_list<std::string> arguments) {
-    std::string text = GetResourceString(number);
-    std::string result;
-    auto next = arguments.begin();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's' && next != arguments.end()) {
-            result += *next++;
-            ++i;
-        } else {
-            result += text[i];
-        }
-    }
-    return result;
-}
-
 std::string FolderOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -369,7 +352,7 @@ bool TTCDialog::ValidateNewBoard() {
             ui_->ID->setFocus();
             return false;
         case NewBoardCheck::IdInUse:
-            Say(NumberedText(6300, {verdict.existingName}), kBadIdCaption);
+            Say(FormatNumbered(kMsgBoardIdTaken, verdict.existingName), kBadIdCaption);
             ui_->ID->setFocus();
             return false;
         case NewBoardCheck::NeedsConfirming:
@@ -438,7 +421,7 @@ void TTCDialog::SaveButtonClick() {
     values.ram = Text(ui_->RAMSize->currentText());
     values.flash = Text(ui_->FlashSize->currentText());
     if (!WriteTtiFile(*path, values)) {
-        Say(NumberedText(6302, {*path}), "TTI File");
+        Say(FormatNumbered(kMsgTtiNotWritten, *path), "TTI File");
         return;
     }
     registry_.WriteSetting("", kSaveFolderTti, FolderOf(*path));
@@ -447,7 +430,7 @@ void TTCDialog::SaveButtonClick() {
 bool TTCDialog::LoadIntoViewer(const std::string& path) {
     TtiText text = LoadTtiText(path);
     if (!text.text) {
-        Say(NumberedText(6301, {path, text.reason}), "TTI File");
+        Say(FormatNumbered(kMsgTtiNotShown, path, text.reason), "TTI File");
         return false;
     }
     if (!viewer_) viewer_ = new TTTIForm(this, [this] { return OpenAnotherFile(); });

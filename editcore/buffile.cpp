@@ -302,13 +302,9 @@ void cBufFile::Load() {
 // warning with their count rather than one box per line.
 void cBufFile::WarnOfLongLines(const LongLines& lines) {
     if (lines.count == 0) return;
-    char warning[512];
-    if (lines.count == 1)
-        std::snprintf(warning, sizeof warning, NumberedText(kMsgLongLine).c_str(), lines.first,
-                      cTextBuf::kMaxLineLength);
-    else
-        std::snprintf(warning, sizeof warning, NumberedText(kMsgLongLines).c_str(), lines.count,
-                      cTextBuf::kMaxLineLength, lines.first);
+    const std::string warning =
+        lines.count == 1 ? FormatNumbered(kMsgLongLine, lines.first, cTextBuf::kMaxLineLength)
+                         : FormatNumbered(kMsgLongLines, lines.count, cTextBuf::kMaxLineLength, lines.first);
     list_.boxes_.Show({nullptr, warning, NumberedText(kMsgLongLineCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
 }
 

@@ -26,23 +26,18 @@ bool IsWithoutSource(const sError& entry) { return entry.file == NumberedText(kM
 
 std::string RowWithoutSource(const sError& entry, const std::string& compiledFile) {
     const int format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
-    char composed[1028];
-    std::snprintf(composed, sizeof composed, NumberedText(format).c_str(), entry.file.c_str(), "");
+    const std::string composed = FormatNumbered(format, entry.file, "");
     std::string text = entry.message;
-    if (text.rfind(composed, 0) == 0) text.erase(0, std::strlen(composed));
+    if (text.rfind(composed, 0) == 0) text.erase(0, composed.size());
     if (compiledFile.empty()) return text;
-    std::snprintf(composed, sizeof composed, NumberedText(format).c_str(), WithoutFolder(compiledFile).c_str(),
-                  text.c_str());
-    return composed;
+    return FormatNumbered(format, WithoutFolder(compiledFile), text);
 }
 
 // The severity word and number the compiler puts before its message: the
 // beginning of its compose format ("%s: error %s") with the file's name.
 std::string CompilerPrefix(const sError& entry) {
     const int format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
-    char prefix[1028];
-    std::snprintf(prefix, sizeof prefix, NumberedText(format).c_str(), WithoutFolder(entry.file).c_str(), "");
-    return prefix;
+    return FormatNumbered(format, WithoutFolder(entry.file), "");
 }
 
 bool StartsWithIgnoringCase(const std::string& text, const std::string& start) {
@@ -62,12 +57,8 @@ bool NamesItsLine(const sError& entry) {
 
 std::string RowText(const sError& entry, const std::string& compiledFile) {
     if (IsWithoutSource(entry)) return RowWithoutSource(entry, compiledFile);
-    char row[1028];
-    if (NamesItsLine(entry))
-        std::snprintf(row, sizeof row, NumberedText(kMsgLineAndMessage).c_str(), entry.line, entry.message.c_str());
-    else
-        std::snprintf(row, sizeof row, "%s", entry.message.c_str());
-    return row;
+    if (NamesItsLine(entry)) return FormatNumbered(kMsgLineAndMessage, entry.line, entry.message);
+    return entry.message;
 }
 
 }  // namespace
@@ -105,13 +96,10 @@ void cMessageList::TrimDiagnostics() {
     const bool tooManyErrors = errors > limits_.maxErrors;
     const bool tooManyWarnings = warnings > limits_.WarningSum();
     if (!tooManyErrors && !tooManyWarnings) return;
-    char message[1024];
-    if (tooManyErrors && tooManyWarnings)
-        std::snprintf(message, sizeof message, NumberedText(kMsgTooManyBoth).c_str(), limits_.maxErrors, limits_.WarningSum());
-    else if (tooManyErrors)
-        std::snprintf(message, sizeof message, NumberedText(kMsgTooManyErrors).c_str(), limits_.maxErrors);
-    else
-        std::snprintf(message, sizeof message, NumberedText(kMsgTooManyWarnings).c_str(), limits_.WarningSum());
+    const std::string message = tooManyErrors && tooManyWarnings
+                                    ? FormatNumbered(kMsgTooManyBoth, limits_.maxErrors, limits_.WarningSum())
+                                : tooManyErrors ? FormatNumbered(kMsgTooManyErrors, limits_.maxErrors)
+                                                : FormatNumbered(kMsgTooManyWarnings, limits_.WarningSum());
     auto summary = std::make_unique<sError>();
     summary->kind = kSummaryKind;
     summary->line = kept->line;

@@ -16,12 +16,6 @@ constexpr unsigned char kTab = 9;
 constexpr unsigned char kEnter = 13;
 constexpr unsigned char kEscape = 27;
 
-std::string Format(int number, const std::string& argument) {
-    char buffer[1024];
-    std::snprintf(buffer, sizeof buffer, NumberedText(number).c_str(), argument.c_str());
-    return buffer;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::size_t LeadingBlanks(const std::string& text) {
@@ -390,7 +384,7 @@ void cTextEditCore::TextChanged(int32_t start, int32_t oldEnd, int32_t newEnd, i
 // ---- saving
 
 void cTextEditCore::ShowSaveError(const std::string& path) {
-    std::string text = Format(kMsgCannotSave, path);
+    std::string text = FormatNumbered(kMsgCannotSave, path);
     if (const int reason = SaveFailureMessage(file_->LastSaveFailure())) text += "\n" + NumberedText(reason);
     Boxes().Show({nullptr, text, NumberedText(kMsgCompilerCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
 }
@@ -410,8 +404,8 @@ bool cTextEditCore::Save() {
 
 bool cTextEditCore::MayReplaceOpenFile(cTextEditCore& other, const std::string& path) {
     if (!other.file_->IsModified()) return true;
-    return Boxes().Show({nullptr, Format(kMsgReplaceModifiedFile, path), NumberedText(kMsgCompilerCaption), vl::BoxKind::Question,
-                         vl::BoxButtons::YesNo}) == vl::kAnswerYes;
+    return Boxes().Show({nullptr, FormatNumbered(kMsgReplaceModifiedFile, path), NumberedText(kMsgCompilerCaption),
+                         vl::BoxKind::Question, vl::BoxButtons::YesNo}) == vl::kAnswerYes;
 }
 
 void cTextEditCore::ShowBuffer(cBufFile& buffer) {
@@ -518,9 +512,8 @@ void cTextEditCore::ReplaceLoop(bool replaceAll, uint16_t flags, int32_t start, 
     };
     if (searchUpTo(flags, start, end) < 0) {
         ClearSelection();
-        char message[256];
-        std::snprintf(message, sizeof message, NumberedText(kMsgTextNotFound).c_str(), searched.c_str());
-        Boxes().Show({nullptr, message, NumberedText(kMsgCompilerCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
+        Boxes().Show({nullptr, FormatNumbered(kMsgTextNotFound, searched), NumberedText(kMsgCompilerCaption),
+                      vl::BoxKind::Warning, vl::BoxButtons::Ok});
         return;
     }
     MarkUndoPoint(FoundStart());

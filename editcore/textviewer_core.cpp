@@ -309,9 +309,8 @@ int32_t cTextViewerCore::SearchAgain() {
 }
 
 void cTextViewerCore::ShowNotFound(const std::string& text) {
-    char message[256];
-    std::snprintf(message, sizeof message, NumberedText(kMsgTextNotFound).c_str(), text.c_str());
-    Boxes().Show({nullptr, message, NumberedText(kCaptionNumber), vl::BoxKind::Warning, vl::BoxButtons::Ok});
+    Boxes().Show({nullptr, FormatNumbered(kMsgTextNotFound, text), NumberedText(kCaptionNumber), vl::BoxKind::Warning,
+                  vl::BoxButtons::Ok});
 }
 
 void cTextViewerCore::SearchWithDialog(ViewerDialogs& dialogs) {

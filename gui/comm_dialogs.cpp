@@ -270,9 +270,8 @@ bool cDlgTargetOpt::CanClose() {
         } else if (std::optional<uint16_t> port = vl::ParseTcpPort(Text(ui_->edit121))) {
             working_.TcpPort = *port;
         } else {
-            char text[256];
-            std::snprintf(text, sizeof text, GetResourceString(4027), "TCP Port", 1, 65535);
-            links_.boxes.Show({this, text, "Address Error", vl::BoxKind::Plain, vl::BoxButtons::Ok});
+            links_.boxes.Show({this, FormatNumbered(kMsgNumberRange, "TCP Port", 1, 65535), "Address Error",
+                               vl::BoxKind::Plain, vl::BoxButtons::Ok});
             ui_->edit121->setFocus();
             good = false;
         }

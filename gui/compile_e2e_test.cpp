@@ -145,11 +145,7 @@ protected:
         }
     }
     // The progress line of the program's compile.
-    std::string Format730() const {
-        char text[512];
-        std::snprintf(text, sizeof text, GetResourceString(730), source_.c_str());
-        return text;
-    }
+    std::string Format730() const { return FormatNumbered(kMsgCompiling, source_); }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
         for (const vl::MessageBoxRequest& box : boxes_.shown) texts.push_back(box.text);

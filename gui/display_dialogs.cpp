@@ -114,9 +114,8 @@ void cDlgDownload::ShowBadAddress() {
 }
 
 void cDlgDownload::ShowCannotOpen(const std::string& file) {
-    char text[600];
-    std::snprintf(text, sizeof text, GetResourceString(5023), file.c_str());
-    links_.boxes.Show({this, text, links_.caption, vl::BoxKind::Plain, vl::BoxButtons::Ok});
+    links_.boxes.Show(
+        {this, FormatNumbered(kMsgCannotOpen, file), links_.caption, vl::BoxKind::Plain, vl::BoxButtons::Ok});
 }
 
 bool cDlgDownload::CanClose() {

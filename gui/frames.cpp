@@ -329,8 +329,7 @@ bool cEditFrame::CanClose() {
     if (editor->IsModified()) {
         char caption[80];
         LoadResourceString(kMsgCompilerCaption, caption, sizeof caption);
-        char text[516];
-        std::snprintf(text, sizeof text, GetResourceString(kMsgSaveChanges), editor->GetFileName().c_str());
+        const std::string text = FormatNumbered(kMsgSaveChanges, editor->GetFileName());
         const int answer = Host().Boxes().Show(
             {static_cast<QWidget*>(this), text, caption, vl::BoxKind::Question, vl::BoxButtons::YesNoCancel});
         if (answer == vl::kAnswerCancel) return false;

@@ -50,10 +50,7 @@ void ShowBox(MessageBoxes& boxes, QWidget* owner, const std::string& text, const
 // from where it was looked for.
 std::string PageText(int number, const std::string& path) {
     const std::filesystem::path page(path);
-    char text[1024];
-    std::snprintf(text, sizeof text, GetResourceString(number), page.filename().c_str(),
-                  page.parent_path().c_str());
-    return text;
+    return FormatNumbered(number, page.filename().string(), page.parent_path().string());
 }
 
 // The viewer's owner: the outermost window above the one that asked, so that
@@ -125,9 +122,7 @@ bool OpenDocumentUrl(vl::MessageBoxes& boxes, vl::IdeSettings& settings, const c
         if (vl::ShowInViewer(nullptr, target.text)) return true;
         break;
     case vl::DocumentTarget::Kind::MissingFile: {
-        char text[1024];
-        std::snprintf(text, sizeof text, GetResourceString(kMsgDocumentMissing), target.text.c_str());
-        vl::ShowBox(boxes, nullptr, text, vl::kDocumentsCaption);
+        vl::ShowBox(boxes, nullptr, FormatNumbered(kMsgDocumentMissing, target.text), vl::kDocumentsCaption);
         return false;
     }
     case vl::DocumentTarget::Kind::Failed: break;

@@ -30,9 +30,8 @@
 namespace {
 
 QString Formatted(int number, const std::string& argument, size_t limit = 511) {
-    char text[512];
-    std::snprintf(text, sizeof text, GetResourceString(number), argument.c_str());
-    return QString::fromLocal8Bit(text, static_cast<int>(std::min(limit, std::strlen(text))));
+    const std::string text = FormatNumbered(number, argument);
+    return QString::fromLocal8Bit(text.c_str(), static_cast<int>(std::min(limit, text.size())));
 }
 
 }  // namespace
@@ -41,8 +40,8 @@ cDialog::cDialog(QWidget* parent, const QString& title, const QString& versionTe
     : QDialog(parent), ui_(std::make_unique<Ui::DIALOG_ABOUT>()) {
     ui_->setupUi(this);
     ui_->label1101->setText(title);
-    ui_->label1103->setText(Formatted(1103, versionText.toStdString()));
-    ui_->label1104->setText(Formatted(1104, GetReleaseYear(), 127));
+    ui_->label1103->setText(Formatted(kMsgVersion, versionText.toStdString()));
+    ui_->label1104->setText(Formatted(kMsgCopyright, GetReleaseYear(), 127));
     adjustSize();
     CenterWindowOver(parent, this);
 }

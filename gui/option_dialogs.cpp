@@ -153,10 +153,9 @@ bool cDlgCCOpt::CanClose() {
     // The limits are checked first, so that a refusal changes nothing.
     const vl::LimitCheck check = vl::CheckMessageLimits(Text(ui_->edit116), Text(ui_->edit111));
     if (check.error) {
-        char text[256];
-        std::snprintf(text, sizeof text, GetResourceString(4027), check.error->field.c_str(), check.error->low,
-                      check.error->high);
-        links_.boxes.Show({this, text, GetResourceString(16), vl::BoxKind::Plain, vl::BoxButtons::Ok});
+        const std::string text =
+            FormatNumbered(kMsgNumberRange, check.error->field, check.error->low, check.error->high);
+        links_.boxes.Show({this, text, GetResourceString(kMsgCompilerCaption), vl::BoxKind::Plain, vl::BoxButtons::Ok});
         (*check.failedControl == 116 ? ui_->edit116 : ui_->edit111)->setFocus();
         return false;
     }

@@ -59,11 +59,7 @@ private:
 
 std::string InstallTree() { return VLW_INSTALL_TREE; }
 
-std::string Formatted(int number, const std::string& argument) {
-    char text[600];
-    std::snprintf(text, sizeof text, GetResourceString(number), argument.c_str());
-    return text;
-}
+std::string Formatted(int number, const std::string& argument) { return FormatNumbered(number, argument); }
 
 struct CommandRig {
     ProjectFixture project;

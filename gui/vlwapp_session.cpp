@@ -13,12 +13,6 @@
 
 namespace {
 
-std::string Format(int number, const std::string& a, const std::string& b) {
-    char text[2048];
-    std::snprintf(text, sizeof text, GetResourceString(number), a.c_str(), b.c_str());
-    return text;
-}
-
 }  // namespace
 
 vl::RecoveryCopies vlwApp::Recovery() const { return vl::RecoveryCopies(start_.configurationDirectory + "recovery/"); }
@@ -68,7 +62,7 @@ void vlwApp::OfferRecoveredTexts() {
     const vl::RecoveryCopies copies = Recovery();
     for (const vl::RecoveredText& copy : copies.Pending()) {
         const std::string shown = copy.originalPath.empty() ? GetResourceString(20) : copy.originalPath;
-        const bool open = vl::AskYesNoQuestion(boxes_, Format(kMsgOfferRecovered, shown, copy.copyPath),
+        const bool open = vl::AskYesNoQuestion(boxes_, FormatNumbered(kMsgOfferRecovered, shown, copy.copyPath),
                                                GetResourceString(kMsgRecoveredCaption), vl::BoxKind::Question);
         const std::optional<std::string> text = copies.Text(copy);
         if (open && text) {

@@ -47,8 +47,9 @@ const char* GetResourceString(int number);
 inline std::string NumberedText(int number) { return GetResourceString(number); }
 
 // The text of string `number` with its % directives filled from the
-// arguments (checked against them: see text_format.h).
-template <class First, class... Rest>
-std::string NumberedText(int number, const First& first, const Rest&... rest) {
-    return vl::FormatText(GetResourceString(number), {vl::TextArgument(first), vl::TextArgument(rest)...});
+// arguments, each checked against its directive (see text_format.h). With no
+// arguments only "%%" changes.
+template <class... Arguments>
+std::string FormatNumbered(int number, const Arguments&... arguments) {
+    return vl::FormatText(GetResourceString(number), {vl::TextArgument(arguments)...});
 }

@@ -37,6 +37,7 @@ TEST(TextFormat, FillsLikePrintfWithTheDirectivesOwnTypes) {
         {"100%% of %d", {3}, "100% of 3"},
         {"%.2f s", {1.239}, "1.24 s"},
         {"no directives", {}, "no directives"},
+        {"100%% sure", {}, "100% sure"},
         {"%s", {"only the first"}, "only the first"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatText(c.text, c.arguments), c.expected) << c.text;
@@ -79,12 +80,12 @@ public:
     const char* Find(int number) const override { return number == kMsgCannotOpen ? "%d ist nicht offen" : nullptr; }
 };
 
-TEST(TextFormat, NumberedTextFillsTheInstalledModulesTextOnlyWhenItFits) {
-    EXPECT_EQ(NumberedText(kMsgCannotOpen, "a.c"), "Cannot open the file a.c.");
+TEST(TextFormat, FormatNumberedFillsTheInstalledModulesTextOnlyWhenItFits) {
+    EXPECT_EQ(FormatNumbered(kMsgCannotOpen, "a.c"), "Cannot open the file a.c.");
     MismatchedModule module;
     vl::InstallStrings(&module);
-    EXPECT_EQ(NumberedText(kMsgCannotOpen, "a.c"), "%d ist nicht offen");
-    EXPECT_EQ(NumberedText(kMsgCannotOpen, 5), "5 ist nicht offen");
+    EXPECT_EQ(FormatNumbered(kMsgCannotOpen, "a.c"), "%d ist nicht offen");
+    EXPECT_EQ(FormatNumbered(kMsgCannotOpen, 5), "5 ist nicht offen");
     vl::InstallStrings(nullptr);
 }
 

@@ -20,6 +20,7 @@
 #include "compcore/support/char_classes.h"
 #include "msgbox.h"
 #include "progress.h"
+#include "resources.h"
 #include "temp_folder.h"
 #include "xerr.h"
 
@@ -80,9 +81,7 @@ std::string MessageText(int number, Arguments... arguments) {
     if constexpr (sizeof...(Arguments) == 0) {
         return ResourceText(number);
     } else {
-        char text[1024];
-        std::snprintf(text, sizeof text, ResourceText(number).c_str(), arguments...);
-        return text;
+        return FormatNumbered(number, arguments...);
     }
 }
 

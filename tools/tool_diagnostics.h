@@ -26,10 +26,9 @@ inline const char* KindName(int16_t kind) {
 
 // The entry's text without the file name and kind that the list composed in.
 inline std::string EntryText(const sError& entry) {
-    char prefix[512];
     const int format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
-    std::snprintf(prefix, sizeof prefix, GetResourceString(format), WithoutDirectory(entry.file).c_str(), "");
-    if (entry.message.rfind(prefix, 0) == 0) return entry.message.substr(std::strlen(prefix));
+    const std::string prefix = FormatNumbered(format, WithoutDirectory(entry.file), "");
+    if (entry.message.rfind(prefix, 0) == 0) return entry.message.substr(prefix.size());
     return entry.message;
 }
 

@@ -12,9 +12,7 @@
 #include "resources.h"
 
 void ReportInvalidOperatorType(MessageReporter& reporter, const char* operatorText) {
-    char text[64];
-    std::snprintf(text, sizeof text, GetResourceString(kMsgInvalidOperatorType), operatorText);
-    reporter.ReportError("%s", text);
+    reporter.ReportError("%s", FormatNumbered(kMsgInvalidOperatorType, operatorText).c_str());
 }
 
 BinaryOperator OperatorOfText(const char* text) {

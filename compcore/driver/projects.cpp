@@ -18,12 +18,6 @@ namespace {
 // The files one box names; the others are counted.
 constexpr std::size_t kMostListedFiles = 20;
 
-std::string FormatResource(int number, const std::string& argument) {
-    char text[1024];
-    std::snprintf(text, sizeof text, GetResourceString(number), argument.c_str());
-    return text;
-}
-
 // Whether the file exists and its bytes can be read.
 bool CanReadFile(const std::string& path) {
     std::optional<std::string> found = vl::FindOnDisk(path);
@@ -129,7 +123,7 @@ void TVLProject::AskToMakeWritable() {
     const bool busy = progress.IsShown();
     if (busy) progress.Hide();
     const std::string& file = module_.CurrentProjectFile;
-    if (vl::AskYesNoQuestion(environment_.boxes, FormatResource(kMsgReadOnlyProjectQuestion, file),
+    if (vl::AskYesNoQuestion(environment_.boxes, FormatNumbered(kMsgReadOnlyProjectQuestion, file),
                              GetResourceString(kMsgReadOnlyProjectCaption), vl::BoxKind::Warning))
         vl::AddOwnerWritePermission(file);
     if (busy) progress.Show(false, "", "");
@@ -168,16 +162,12 @@ bool TVLProject::Load() {
 // full path; a long list names the first ones and counts the rest.
 void TVLProject::ReportSkippedFiles() {
     if (skippedFiles_.empty()) return;
-    char line[256];
-    std::snprintf(line, sizeof line, GetResourceString(kMsgFilesNotReopened), static_cast<int>(skippedFiles_.size()));
-    std::string text = line;
+    std::string text = FormatNumbered(kMsgFilesNotReopened, skippedFiles_.size());
     const std::size_t listed = std::min(skippedFiles_.size(), kMostListedFiles);
     for (std::size_t i = 0; i < listed; ++i) text += "\n" + skippedFiles_[i];
     if (listed < skippedFiles_.size()) {
-        std::snprintf(line, sizeof line, GetResourceString(kMsgMoreFilesNotReopened),
-                      static_cast<int>(skippedFiles_.size() - listed));
         text += "\n";
-        text += line;
+        text += FormatNumbered(kMsgMoreFilesNotReopened, skippedFiles_.size() - listed);
     }
     environment_.boxes.Show(vl::MessageBoxRequest{nullptr, text, GetResourceString(kMsgWarningCaption),
                                                   vl::BoxKind::Warning, vl::BoxButtons::Ok});

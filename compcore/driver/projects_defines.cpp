@@ -144,8 +144,7 @@ bool TVLProject::AskYesNo(const std::string& text) {
     char caption[64];
     LoadResourceString(kMsgDefinesCaption, caption, sizeof caption);
     if (environment_.progress.IsShown()) return true;
-    char message[1024];
-    std::snprintf(message, sizeof message, GetResourceString(kMsgDefinesError), error.c_str());
+    const std::string message = FormatNumbered(kMsgDefinesError, error);
     // Yes: the user corrects the text, so it is not taken yet.
     return !vl::AskYesNoQuestion(environment_.boxes, message, caption, vl::BoxKind::Error);
 }

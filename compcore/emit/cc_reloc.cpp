@@ -363,9 +363,7 @@ void FixupTables::ReportUnresolved(const std::string& name, bool local) {
     unresolvedSeen_ = true;
     if (reporter_.WatchCompileMode) {
         hookItem_ = nullptr;
-        char text[kWatchTextSize];
-        std::snprintf(text, sizeof text, GetResourceString(kMsgUnresolvedInWatch), name.c_str());
-        watchText_ = text;
+        watchText_ = FormatNumbered(kMsgUnresolvedInWatch, name).substr(0, kWatchTextSize - 1);
         return;
     }
     if (local) {

@@ -192,10 +192,8 @@ void LibraryScan::NestingError(int number, int lineIndex) { StopAt(lineIndex + 1
 // longer than they count stops the compilation as a long program file does,
 // at the last line they can count.
 void LibraryScan::TooManyLines() {
-    char text[256];
-    std::snprintf(text, sizeof text, ResourceText(kMsgTooManySourceLines).c_str(), kLastCountableLine + 1,
-                  kLastCountableLine);
-    StopAt(kLastCountableLine, text);
+    StopAt(kLastCountableLine,
+           FormatNumbered(kMsgTooManySourceLines, kLastCountableLine + 1, kLastCountableLine).c_str());
 }
 
 void LibraryScan::StopAt(int line, const char* text) {

@@ -48,12 +48,6 @@ int MessageNumberOf(int code) {
     }
 }
 
-std::string FormatNumbered(int number, int type, int subtype) {
-    char text[512];
-    std::snprintf(text, sizeof text, GetResourceString(number), type, subtype);
-    return text;
-}
-
 }  // namespace
 
 // ---- the default transports ----

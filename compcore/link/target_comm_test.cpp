@@ -65,13 +65,9 @@ TEST(TargetComm, LinkEventsAreShownWithTheirNumbers) {
     rig.comm.ShowLinkEvent(kEventUnhandled, 0, 7);
     rig.comm.ShowLinkEvent(kEventBadFrame, 1, 2);
     ASSERT_EQ(rig.boxes.shown.size(), 3u);
-    char expected[256];
-    std::snprintf(expected, sizeof expected, GetResourceString(5170), 1, 0x59);
-    EXPECT_EQ(rig.boxes.shown[0].text, expected);
-    std::snprintf(expected, sizeof expected, GetResourceString(5168), 0, 7);
-    EXPECT_EQ(rig.boxes.shown[1].text, expected);
-    std::snprintf(expected, sizeof expected, GetResourceString(5167), 1, 2);
-    EXPECT_EQ(rig.boxes.shown[2].text, expected);
+    EXPECT_EQ(rig.boxes.shown[0].text, FormatNumbered(kMsgNegativeReplyEvent, 1, 0x59));
+    EXPECT_EQ(rig.boxes.shown[1].text, FormatNumbered(kMsgUnhandledEvent, 0, 7));
+    EXPECT_EQ(rig.boxes.shown[2].text, FormatNumbered(kMsgBadFrameEvent, 1, 2));
 }
 
 TEST(TargetComm, SameSerialSettingsKeepTheLinkAndItsHandlers) {

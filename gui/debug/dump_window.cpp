@@ -265,9 +265,7 @@ void cDlgDump::SaveWholeFlash(const std::string& name) {
         error));
     if (!file) {
         if (error != 0) {
-            char text[400];
-            std::snprintf(text, sizeof text, GetResourceString(kMsgDumpFileNotOpened), name.c_str());
-            Show(text, "Error", vl::BoxKind::Error);
+            Show(FormatNumbered(kMsgDumpFileNotOpened, name), "Error", vl::BoxKind::Error);
         }
         return;
     }
@@ -290,9 +288,7 @@ void cDlgDump::SaveWholeFlash(const std::string& name) {
 bool cDlgDump::DumpToFile(const std::string& name, uint32_t start, long count) {
     std::ofstream out(name);
     if (!out) {
-        char text[400];
-        std::snprintf(text, sizeof text, GetResourceString(kMsgDumpFileNotOpened), name.c_str());
-        Show(text, "Error", vl::BoxKind::Error);
+        Show(FormatNumbered(kMsgDumpFileNotOpened, name), "Error", vl::BoxKind::Error);
         return false;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);

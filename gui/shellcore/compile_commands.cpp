@@ -29,12 +29,6 @@ private:
     CompileViewPort& views_;
 };
 
-std::string Format(int number, const std::string& value) {
-    char text[1024];
-    std::snprintf(text, sizeof text, GetResourceString(number), value.c_str());
-    return text;
-}
-
 // A file named by a setting below the program directory; the setting may
 // use either separator. Found on disk as it is named, else kept as made.
 std::string ProgramFile(const std::string& directory, std::string name) {
@@ -206,7 +200,7 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
         views_.SetDebugEditor(FindBiosEditFrame());
     }
     ShowCompileProgress();
-    progress_.SetText(Format(730, currentFile_));
+    progress_.SetText(FormatNumbered(730, currentFile_));
     compiler_.ClearDebugCaches();
 
     uint16_t result = 0;

@@ -19,11 +19,7 @@ std::string Hex(const char* format, uint32_t value) {
 
 // A numbered text with the number put in its place.
 std::string Counted(int number, uint64_t value) {
-    char count[32];
-    std::snprintf(count, sizeof count, "%" PRIu64, value);
-    char text[256];
-    std::snprintf(text, sizeof text, GetResourceString(number), count);
-    return text;
+    return FormatNumbered(number, std::to_string(value));
 }
 
 void Row16(std::map<int, std::string>& texts, int first, uint16_t start, uint16_t end) {

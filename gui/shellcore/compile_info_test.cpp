@@ -7,11 +7,7 @@
 namespace vl {
 namespace {
 
-std::string With(int number, const std::string& value) {
-    char text[256];
-    std::snprintf(text, sizeof text, GetResourceString(number), value.c_str());
-    return text;
-}
+std::string With(int number, const std::string& value) { return FormatNumbered(number, value); }
 
 TEST(CompileInfo, BeforeAnyCompileTheSpeedHasNoValue) {
     const auto texts = CompileInfoTexts({});

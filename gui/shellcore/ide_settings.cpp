@@ -398,21 +398,6 @@ void IdeSettings::LoadLooks() {
     }
 }
 
-namespace {
-
-// The numbered text with the arguments put in (paths may be long).
-template <typename... Arguments>
-std::string FormatNumbered(int number, Arguments... arguments) {
-    const char* format = GetResourceString(number);
-    const int length = std::snprintf(nullptr, 0, format, arguments...);
-    std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, arguments...);
-    text.resize(text.size() - 1);
-    return text;
-}
-
-}  // namespace
-
 void IdeSettings::ReportFileProblems(MessageBoxes& boxes) {
     RegistryStore& store = targets_.store;
     const char* file = store.FilePath().c_str();

@@ -18,9 +18,7 @@ constexpr int kReloadFailureLine = 2783;
 FileDialogRecord ProjectDialogRecord(const std::string& defaultProjectFile, const std::string& folder,
                                      const std::string& title, bool mustExist) {
     const std::string extension = GetPathExtension(defaultProjectFile);
-    char filter[64];
-    std::snprintf(filter, sizeof filter, GetResourceString(kMsgProjectFilter), extension.c_str(), extension.c_str());
-    FileDialogRecord record = InitFileDialog(filter, folder);
+    FileDialogRecord record = InitFileDialog(FormatNumbered(kMsgProjectFilter, extension, extension), folder);
     record.filterIndex = 1;
     record.defaultSuffix = extension.empty() ? std::string() : extension.substr(1);
     record.title = title;

@@ -151,9 +151,8 @@ bool CostatementCompiler::ReadBlockName(Statement& s, uint32_t dataAddress) {
         symbol* found = symbols.LookupSymbol(s.name, false, symbols.local);
         if (found) {
             if (found->kind != kKindLocalStatic && found->chain == 0) {
-                char text[512];
-                std::snprintf(text, sizeof text, GetResourceString(kMsgAutoFuncBlk), kFuncBlkName, s.name);
-                links_.reporter.ReportSeriousWarning("%s", text);
+                const std::string text = FormatNumbered(kMsgAutoFuncBlk, kFuncBlkName, s.name);
+                links_.reporter.ReportSeriousWarning("%s", text.c_str());
             }
         } else {
             found = symbols.LookupSymbol(s.name, false, symbols.global);

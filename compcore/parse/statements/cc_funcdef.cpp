@@ -118,9 +118,7 @@ void FunctionDefinitionCompiler::EnterSymbol(Definition& d, int32_t baseType, ui
         d.entry->flags = static_cast<uint16_t>((d.entry->flags & ~kCopied) | flags);
         d.entry->memoryClass = memoryClass == kNoClassKeyword ? uint16_t{kMemoryAnymem} : memoryClass;
     } else if (referenced && typedBefore != ((flags & kSymTyped) != 0)) {
-        char text[512];
-        std::snprintf(text, sizeof text, GetResourceString(kMsgTypedDiffers), declarator.name);
-        links_.reporter.ReportSeriousWarning("%s", text);
+        links_.reporter.ReportSeriousWarning("%s", FormatNumbered(kMsgTypedDiffers, declarator.name).c_str());
     }
 }
 
