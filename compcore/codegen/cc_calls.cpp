@@ -23,13 +23,9 @@ uint8_t Page(uint32_t address) { return static_cast<uint8_t>(address >> 16); }
 uint8_t JpOpcode(int condition) { return static_cast<uint8_t>(kOpcodeJpCc | condition << 3); }
 uint8_t JrOpcode(int condition) { return static_cast<uint8_t>(kOpcodeJrCc | condition << 3); }
 
-void ReportCodeWarning(MessageReporter& reporter, int number, ...) {
-    char text[512];
-    va_list arguments;
-    va_start(arguments, number);
-    std::vsnprintf(text, sizeof text, GetResourceString(number), arguments);
-    va_end(arguments);
-    reporter.ReportSeriousWarning("%s", text);
+template <class... Arguments>
+void ReportCodeWarning(MessageReporter& reporter, int number, const Arguments&... arguments) {
+    reporter.ReportSeriousWarning("%s", FormatNumbered(number, arguments...).c_str());
 }
 
 }  // namespace

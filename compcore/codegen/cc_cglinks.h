@@ -11,6 +11,7 @@
 
 #include "cc_addr24.h"  // ADDR24, emission's address type
 #include "cc_vocab.h"
+#include "resources.h"
 
 struct object;
 struct symbol;
@@ -157,5 +158,11 @@ struct CodeGenLinks {
     RoutineSymbols& symbols;
 };
 
-// Reports numbered message `number` of the catalogue with its arguments.
-void ReportCodeError(MessageReporter& reporter, int number, ...);
+// Reports a message as an error.
+void ReportCodeErrorText(MessageReporter& reporter, const std::string& text);
+// Reports numbered message `number` of the catalogue with its directives
+// filled from the arguments.
+template <class... Arguments>
+void ReportCodeError(MessageReporter& reporter, int number, const Arguments&... arguments) {
+    ReportCodeErrorText(reporter, FormatNumbered(number, arguments...));
+}

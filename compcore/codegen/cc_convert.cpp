@@ -13,10 +13,6 @@
 
 namespace {
 
-void FormatMessage(char* text, std::size_t size, int number, va_list arguments) {
-    std::vsnprintf(text, size, GetResourceString(number), arguments);
-}
-
 bool IntOrUnsigned(int32_t type) { return type == kTypeInt || type == kTypeUnsigned; }
 bool LongOrUnsignedLong(int32_t type) { return type == kTypeLong || type == kTypeUnsignedLong; }
 
@@ -42,22 +38,12 @@ int StackSlotSize(const OperandQueries& queries, int32_t type) {
 
 }  // namespace
 
-void ReportCodeSeriousWarning(MessageReporter& reporter, int number, ...) {
-    char text[512];
-    va_list arguments;
-    va_start(arguments, number);
-    FormatMessage(text, sizeof text, number, arguments);
-    va_end(arguments);
-    reporter.ReportSeriousWarning("%s", text);
+void ReportCodeSeriousWarningText(MessageReporter& reporter, const std::string& text) {
+    reporter.ReportSeriousWarning("%s", text.c_str());
 }
 
-void ReportCodeTrivialWarning(MessageReporter& reporter, int number, ...) {
-    char text[512];
-    va_list arguments;
-    va_start(arguments, number);
-    FormatMessage(text, sizeof text, number, arguments);
-    va_end(arguments);
-    reporter.ReportTrivialWarning("%s", text);
+void ReportCodeTrivialWarningText(MessageReporter& reporter, const std::string& text) {
+    reporter.ReportTrivialWarning("%s", text.c_str());
 }
 
 int32_t TypeClass(int32_t type) {

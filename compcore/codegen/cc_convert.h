@@ -58,9 +58,19 @@ public:
     uint16_t value;
 };
 
-// Reports numbered message `number` as a serious or a trivial warning.
-void ReportCodeSeriousWarning(MessageReporter& reporter, int number, ...);
-void ReportCodeTrivialWarning(MessageReporter& reporter, int number, ...);
+// Reports a message as a serious or a trivial warning.
+void ReportCodeSeriousWarningText(MessageReporter& reporter, const std::string& text);
+void ReportCodeTrivialWarningText(MessageReporter& reporter, const std::string& text);
+// Reports numbered message `number`, its directives filled from the
+// arguments, as a serious or a trivial warning.
+template <class... Arguments>
+void ReportCodeSeriousWarning(MessageReporter& reporter, int number, const Arguments&... arguments) {
+    ReportCodeSeriousWarningText(reporter, FormatNumbered(number, arguments...));
+}
+template <class... Arguments>
+void ReportCodeTrivialWarning(MessageReporter& reporter, int number, const Arguments&... arguments) {
+    ReportCodeTrivialWarningText(reporter, FormatNumbered(number, arguments...));
+}
 
 // What every conversion works with.
 struct ConversionContext {

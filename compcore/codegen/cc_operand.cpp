@@ -13,14 +13,7 @@
 #include "cc_tag.h"
 #include "resources.h"
 
-void ReportCodeError(MessageReporter& reporter, int number, ...) {
-    char text[512];
-    va_list arguments;
-    va_start(arguments, number);
-    std::vsnprintf(text, sizeof text, GetResourceString(number), arguments);
-    va_end(arguments);
-    reporter.ReportError("%s", text);
-}
+void ReportCodeErrorText(MessageReporter& reporter, const std::string& text) { reporter.ReportError("%s", text.c_str()); }
 
 int OperandQueries::TypeSize(int32_t type) const {
     switch (type) {

@@ -27,29 +27,9 @@ void BreakExpansionMarks(std::string& body) {
         if (body[i] == kMarkBytes[0] && body[i + 1] == kMarkBytes[1] && body[i + 2] == kMarkBytes[2]) body[i] = ' ';
 }
 
-std::string FormatNumbered(int number, va_list arguments) {
-    char text[1024];
-    std::vsnprintf(text, sizeof text, GetResourceString(number), arguments);
-    return text;
-}
-
 }  // namespace
 
-std::string FormatMacroMessage(int number, ...) {
-    va_list arguments;
-    va_start(arguments, number);
-    std::string text = FormatNumbered(number, arguments);
-    va_end(arguments);
-    return text;
-}
-
-void ReportMacroError(PreprocessorReports& reports, int number, ...) {
-    va_list arguments;
-    va_start(arguments, number);
-    std::string text = FormatNumbered(number, arguments);
-    va_end(arguments);
-    reports.ReportError(text.c_str());
-}
+void ReportMacroErrorText(PreprocessorReports& reports, const std::string& text) { reports.ReportError(text.c_str()); }
 
 bool IsPositionMacroName(const char* name) {
     for (const char* position : {"__LINE__", "__FILE__", "__TIME__", "__DATE__"})

@@ -23,6 +23,7 @@
 
 #include "cc_zeropage.h"
 #include "message_ids.h"
+#include "resources.h"
 
 // The compiler's message wrappers as the preprocessor uses them. Each takes a
 // finished text (the caller formats a numbered message exactly once) and
@@ -41,11 +42,19 @@ public:
     virtual void MapFileAddMacro(const char* name) = 0;
 };
 
-// Message `number` of the catalogue formatted with the arguments (printf
-// style), at most 1023 characters.
-std::string FormatMacroMessage(int number, ...);
+// Message `number` of the catalogue with its directives filled from the
+// arguments, at most 1023 characters.
+template <class... Arguments>
+std::string FormatMacroMessage(int number, const Arguments&... arguments) {
+    return FormatNumbered(number, arguments...).substr(0, 1023);
+}
+// Reports a message as an error.
+void ReportMacroErrorText(PreprocessorReports& reports, const std::string& text);
 // Reports that message as an error.
-void ReportMacroError(PreprocessorReports& reports, int number, ...);
+template <class... Arguments>
+void ReportMacroError(PreprocessorReports& reports, int number, const Arguments&... arguments) {
+    ReportMacroErrorText(reports, FormatMacroMessage(number, arguments...));
+}
 
 // One macro.
 struct macroinfo {

@@ -6,15 +6,6 @@
 
 #include "resources.h"
 
-void ReportParseError(MessageReporter& reporter, int number, ...) {
-    char text[512];
-    va_list arguments;
-    va_start(arguments, number);
-    std::vsnprintf(text, sizeof text, GetResourceString(number), arguments);
-    va_end(arguments);
-    reporter.ReportError("%s", text);
-}
-
 // ---- labels and reports ----
 
 const char* ParseUtilities::MakeUniqueLabel(const char* base) {

@@ -15,9 +15,14 @@
 #include "cc_report.h"
 #include "cc_scan.h"
 #include "message_ids.h"
+#include "resources.h"
 
-// Reports numbered message `number` of the catalogue as an error, with its arguments.
-void ReportParseError(MessageReporter& reporter, int number, ...);
+// Reports numbered message `number` of the catalogue as an error, its
+// directives filled from the arguments.
+template <class... Arguments>
+void ReportParseError(MessageReporter& reporter, int number, const Arguments&... arguments) {
+    reporter.ReportError("%s", FormatNumbered(number, arguments...).c_str());
+}
 
 // Where statement marks go: the current code cache, its code and the line table.
 class StatementMarkTarget {

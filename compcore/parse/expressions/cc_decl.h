@@ -15,6 +15,7 @@
 #include "cc_funccontext.h"
 #include "cc_codegen.h"
 #include "message_ids.h"
+#include "resources.h"
 
 class EmissionServices;
 class ExpressionCompiler;
@@ -35,8 +36,14 @@ inline constexpr int kMaxDimensions = 7;
 inline constexpr int32_t kMaxObjectSize = 32767;
 inline constexpr int kInstanceCountUnset = 63;  // "cofunc" seen, no "[n]" yet
 
-// A numbered message of the catalogue as a trivial warning.
-void ReportParseWarning(MessageReporter& reporter, int number, ...);
+// A message as a trivial warning.
+void ReportParseWarningText(MessageReporter& reporter, const std::string& text);
+// A numbered message of the catalogue, its directives filled from the
+// arguments, as a trivial warning.
+template <class... Arguments>
+void ReportParseWarning(MessageReporter& reporter, int number, const Arguments&... arguments) {
+    ReportParseWarningText(reporter, FormatNumbered(number, arguments...));
+}
 
 // The cofunction instance count kept in bits of an attribute record.
 int CofunctionInstanceCount(const DeclarationAttributes& attributes);

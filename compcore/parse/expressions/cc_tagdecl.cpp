@@ -10,13 +10,8 @@
 #include "cc_tag.h"
 #include "resources.h"
 
-void ReportParseWarning(MessageReporter& reporter, int number, ...) {
-    char text[512];
-    va_list arguments;
-    va_start(arguments, number);
-    std::vsnprintf(text, sizeof text, GetResourceString(number), arguments);
-    va_end(arguments);
-    reporter.ReportTrivialWarning("%s", text);
+void ReportParseWarningText(MessageReporter& reporter, const std::string& text) {
+    reporter.ReportTrivialWarning("%s", text.c_str());
 }
 
 bool DeclarationCompiler::AtSourceEnd() {
