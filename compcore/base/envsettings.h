@@ -3,6 +3,8 @@
 // the file names the environment remembers, the board described for
 // compiling without one attached, and the window state of files (recent and
 // open). The shell keeps one current copy of each and hands it to its users.
+// Beside them, the environment's switches that a compile reads, with the one
+// object that changes them.
 #pragma once
 #include <cstdint>
 #include <string>
