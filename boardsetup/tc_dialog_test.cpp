@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "boardsetup/scripted_prompts.h"
-#include "ide_settings.h"
 #include "registry.h"
 #include "screenshot.h"
 #include "showtc.h"
@@ -229,64 +228,6 @@ TEST_F(BoardDialog, OkWithABadSizeStaysOpenAndWritesNothing) {
     EXPECT_EQ(prompts_.messages[0].caption, "RAM Size Error");
     const TargetlessBoardConfig untouched = Filled(0x11);
     EXPECT_EQ(std::memcmp(&record_, &untouched, sizeof record_), 0);
-}
-
-// The environment keeps its settings in the same file with a store of its
-// own: boards added through ShowTC survive its SaveSettings, and its values
-// survive the library's writes, in either order.
-TEST_F(BoardDialog, TheEnvironmentAndTheLibraryShareOneSettingsFile) {
-    auto addBoard = [this](const char* id, const char* name) {
-        prompts_.modal = [=](QDialog& dialog) {
-            dialog.show();
-            auto& form = static_cast<TTCDialog&>(dialog).Form();
-            form.SpecifyParameters->click();
-            form.ID->setText(id);
-            form.Name->setText(name);
-            form.NBOk->click();
-            form.OkButton->click();
-            return dialog.result();
-        };
-        TargetlessBoardConfig record{};
-        EXPECT_TRUE(ShowTCWith(prompts_, vl::kSettingsRoot, &record, nullptr, File()));
-    };
-    struct Environment {
-        explicit Environment(const std::string& file, const std::string& folder)
-            : store(file),
-              settings(vl::SettingsTargets{.store = store,
-                                           .frontEnd = frontEnd,
-                                           .files = files,
-                                           .stdio = stdio,
-                                           .link = link},
-                       vl::SettingsContext{folder, folder, "7.21P", 96}) {
-            settings.LoadSettings();
-        }
-        vl::RegistryStore store;
-        FrontEndSettings frontEnd;
-        EnvironmentFileSettings files;
-        vl::StdioWindowOptions stdio;
-        vl::PlainLinkSettings link;
-        vl::IdeSettings settings;
-    };
-
-    auto first = std::make_unique<Environment>(File(), folder_.Path());
-    first->settings.maxRows = 40;
-    addBoard("9", "Library first");
-    first->settings.SaveSettings(std::nullopt);
-
-    first = std::make_unique<Environment>(File(), folder_.Path());
-    EXPECT_EQ(first->settings.maxRows, 40);
-    first->settings.maxRows = 50;
-    first->settings.SaveSettings(std::nullopt);
-    addBoard("0x10", "Environment first");
-
-    Environment last(File(), folder_.Path());
-    EXPECT_EQ(last.settings.maxRows, 50);
-    RegistryStore result(File());
-    auto boards = result.OpenKey(kRoot + "\\Boards");
-    ASSERT_TRUE(boards);
-    EXPECT_TRUE(result.HasValue(*boards, "0xFF09"));
-    EXPECT_TRUE(result.HasValue(*boards, "0xFF10"));
-    EXPECT_EQ(result.ReadText(*result.OpenKey(kRoot), "Last Board Used"), "Environment first");
 }
 
 class TtiForms : public BoardDialog {

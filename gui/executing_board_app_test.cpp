@@ -39,6 +39,7 @@ namespace fs = std::filesystem;
 namespace executing_board_app {
 
 using simboard::Bytes;
+using vl::FamilyWindow;
 
 const Bytes kColdLoader = {0x11, 0x22, 0x33, 0x80, 0x24, 0x80};
 const Bytes kPilotBios = {0xCC, 0x01, 0x02};

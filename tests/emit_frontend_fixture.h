@@ -11,7 +11,7 @@
 #include "cc_emittarget.h"
 #include "cc_frontend.h"
 #include "cc_image.h"
-#include "cc_parsedirect.h"
+#include "compcore/frontend/use_directive_fake.h"
 #include "cc_readstate.h"
 #include "emit_fixture.h"
 #include "temp_folder.h"
@@ -143,7 +143,7 @@ struct FrontEndEmission {
                           {.scan = frontEnd.scan, .names = frontEnd.preprocessorScan,
                            .macros = frontEnd.preprocessorDirectives, .numbers = numbers,
                            .reporter = frontEnd.reporter}};
-    OneExpressionParser parser{frontEnd.scan, MakeTextDirectives(frontEnd, rest)};
+    OneExpressionParser parser{frontEnd.scan, fake::MakeUseDirective(frontEnd, rest)};
 };
 
 }  // namespace fake

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cc_parsedirect.h"
+#include "compcore/frontend/preprocess_run.h"
 #include "library_fixture.h"
 #include "number_evaluator.h"
 #include "temp_folder.h"
@@ -16,75 +16,6 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// A preprocess-only run over files of a temporary folder, as the test driver
-// makes one: the parser's lines and the listed diagnostics, each with its place.
-class FrontEndRun {
-public:
-    // Reads the library directory of the program directory (none when empty).
-    explicit FrontEndRun(const std::string& programDirectory = "") {
-        if (!programDirectory.empty()) run_.frontEnd.ReadLibraryDirectory(programDirectory);
-    }
-
-    void Need(const std::string& name) { run_.neighbours.Need(name); }
-
-    // "line:column text" of every parser line of the source.
-    Lines Preprocess(const std::string& source) {
-        CompilerFrontEnd& frontEnd = run_.frontEnd;
-        EXPECT_TRUE(run_.neighbours.OpenProgram(folder_.AddFile("main.c", source)));
-        frontEnd.BeginCompilation(false);
-        Lines lines;
-        try {
-            while (frontEnd.NextParserLine())
-                if (std::string text = TextAtCursor(); !text.empty())
-                    lines.push_back(std::to_string(frontEnd.scan.CurrentLine()) + ":" +
-                                    std::to_string(frontEnd.scan.CurrentColumn()) + " " + text);
-        } catch (const xCCErrOvflo&) {
-        }
-        frontEnd.EndCompilation();
-        return lines;
-    }
-
-    // "file line:column text" of every listed diagnostic.
-    Lines Messages() const { return MessagesOf(run_.frontEnd.diagnostics); }
-
-    static Lines MessagesOf(const Diagnostics& diagnostics) {
-        Lines messages;
-        for (const sError* e = diagnostics.list.head.get(); e; e = e->next.get()) {
-            std::string file = e->file.substr(e->file.find_last_of('/') + 1);
-            std::string text = e->message.substr(e->message.find_first_of("0123456789"));
-            messages.push_back(file + " " + std::to_string(e->line) + ":" + std::to_string(e->column) + " " + text);
-        }
-        return messages;
-    }
-
-    FrontEndSettings settings;
-    vl::RecordingMessageBoxes boxes;
-    PreprocessOnlyFrontEnd run_{settings, NumberEvaluator::Factory(), boxes, nullptr, nullptr, MakeTextDirectives};
-
-private:
-    // The text at the cursor without expansion marks; the cursor moves to its
-    // first character, so that the position is that character's.
-    std::string TextAtCursor() {
-        ScanState& scan = run_.frontEnd.scan;
-        auto isMark = [](const char* p) {
-            return p[0] == kMarkBytes[0] && p[1] == kMarkBytes[1] && p[2] == kMarkBytes[2] && p[3];
-        };
-        char* first = scan.ScanCursor;
-        while (isMark(first)) first += 4;
-        scan.MoveCursor(first);
-        std::string text;
-        for (const char* p = first; *p;) {
-            if (isMark(p))
-                p += 4;
-            else
-                text.push_back(*p++);
-        }
-        return text;
-    }
-
-    TempFolder folder_;
-};
 
 TEST(FrontEnd, ANulByteIsABlankWithAnErrorWhereItStood) {
     FrontEndRun run;
@@ -103,13 +34,6 @@ TEST(FrontEnd, AFileLongerThanTheLineNumbersCanCountStopsWithOneError) {
     EXPECT_EQ(run.Preprocess(source), (Lines{"32767:1 32767"}));
     EXPECT_EQ(run.Messages(), (Lines{"main.c 32767:1 2173: Line 32768 cannot be counted: a source file may have at "
                                      "most 32767 lines. The compilation stops here."}));
-}
-
-TEST(FrontEnd, UseWithoutANameSaysSoAtItsLine) {
-    FrontEndRun run;
-    EXPECT_EQ(run.Preprocess("int a;\n#use\n#use   \"\"\nint b;\n"), (Lines{"1:1 int a;", "4:1 int b;"}));
-    const std::string missing = "2171: #use needs the name of a library.";
-    EXPECT_EQ(run.Messages(), (Lines{"main.c 2:5 " + missing, "main.c 3:5 " + missing}));
 }
 
 // The stand-in for the pending unresolved names keeps each name once, and the

@@ -7,6 +7,7 @@
 
 #include "cc_asmstandin.h"
 #include "cc_codegen.h"
+#include "compcore/frontend/preprocess_run.h"
 #include "compile_harness.h"
 #include "parse_fixture.h"
 
@@ -247,6 +248,14 @@ TEST_F(TextDirectivesTest, FunctnumTakesAConstantOnly) {
 
     const CompileResult variable = Program("int v;\n#functnum v\n");
     EXPECT_EQ(variable.Count(427), 1) << variable.Messages();
+}
+
+// The parser's own "#use" handler in a preprocess-only run.
+TEST(FrontEnd, UseWithoutANameSaysSoAtItsLine) {
+    FrontEndRun run("", MakeTextDirectives);
+    EXPECT_EQ(run.Preprocess("int a;\n#use\n#use   \"\"\nint b;\n"), (FrontEndRun::Lines{"1:1 int a;", "4:1 int b;"}));
+    const std::string missing = "2171: #use needs the name of a library.";
+    EXPECT_EQ(run.Messages(), (FrontEndRun::Lines{"main.c 2:5 " + missing, "main.c 3:5 " + missing}));
 }
 
 }  // namespace
