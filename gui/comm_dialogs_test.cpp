@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "board_rig.h"
+#include "compcore/link/recording_status_pane.h"
 #include "option_test_support.h"
 #include "project_fixture.h"
 #include "resources.h"

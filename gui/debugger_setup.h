@@ -17,7 +17,6 @@
 #include "msgbox.h"
 #include "run_control.h"
 #include "session_program.h"
-#include "target_adapters.h"
 #include "text_watch.h"
 #include "view_texts.h"
 #include "watch_compiler.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "compcore/link/memory_transport.h"
+#include "compcore/link/recording_status_pane.h"
 #include "dispatcher.h"
 #include "link_context.h"
 #include "linkclock.h"

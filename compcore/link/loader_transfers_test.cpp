@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "board_rig.h"
+#include "compcore/link/recording_status_pane.h"
 #include "target_comm_rig.h"
 #include "temp_folder.h"
 

@@ -18,10 +18,3 @@ void SetStatusText(StatusPane* pane, const std::string& text);
 // "address: port" for a TCP link, else "COMport: baud".
 void ShowConnectionText(StatusPane* pane, const CommSettings& settings);
 std::string ConnectionText(const CommSettings& settings);
-
-// Keeps every text shown; for tests and the console.
-class RecordingStatusPane final : public StatusPane {
-public:
-    void ShowMessage(const std::string& text) override { shown.push_back(text); }
-    std::vector<std::string> shown;
-};

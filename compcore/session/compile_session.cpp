@@ -11,6 +11,7 @@
 #include "progress.h"
 #include "session_line_table.h"
 #include "target_adapters.h"
+#include "watch_compile_port.h"
 
 namespace {
 

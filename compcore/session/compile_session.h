@@ -36,7 +36,6 @@
 #include "cc_addr24.h"
 #include "cc_mmuview.h"
 #include "cc_request.h"
-#include "watch_compile_port.h"
 
 class BoardInfoSource;
 class CompileDriver;
@@ -54,6 +53,7 @@ class MLibMaster;
 class ProgramSymbolMap;
 class SymbolTables;
 class TargetLink;
+class WatchCompilePort;
 struct CompilerSettings;
 struct FrontEndSettings;
 

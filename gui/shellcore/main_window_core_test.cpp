@@ -15,6 +15,7 @@
 #include <string>
 
 #include "appglobals.h"
+#include "compcore/link/recording_status_pane.h"
 #include "target_comm_rig.h"
 #include "xerr.h"
 

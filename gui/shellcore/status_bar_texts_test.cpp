@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cc_cpuword.h"
+#include "compcore/link/recording_status_pane.h"
 #include "resources.h"
 
 namespace {

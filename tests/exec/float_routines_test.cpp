@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "exec_harness.h"
+#include "routine_suite.h"
 
 namespace {
 
@@ -26,32 +27,14 @@ float FloatOf(uint32_t bits) { return std::bit_cast<float>(bits); }
 uint16_t Low(uint32_t v) { return static_cast<uint16_t>(v); }
 uint16_t High(uint32_t v) { return static_cast<uint16_t>(v >> 16); }
 
-class FloatRoutines : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        std::string text = "main()\n{\n#asm\n\tjp routines_end\n";
-        for (const char* name : kFloatRoutines) text += std::string("\tcall ") + name + "\n";
-        text += "routines_end:\n#endasm\n}\n";
-        harness_ = new ExecHarness;
-        program_ = new CompiledProgram(harness_->CompileText("float_routines.c", text));
-    }
-    static void TearDownTestSuite() {
-        model_.reset();
-        delete program_;
-        delete harness_;
-    }
-    void SetUp() override { ASSERT_TRUE(program_->compiled) << program_->diagnostics; }
+struct FloatRoutineList {
+    static constexpr const char* kFile = "float_routines.c";
+    static constexpr auto& kNames = kFloatRoutines;
+    static constexpr long kStepLimit = 2'000'000;
+};
 
-    // Calls a routine on the suite's one model (the routines keep no state
-    // between calls); the stack can be read afterwards.
-    RoutineResult Call(const std::string& name, const RoutineCall& call) {
-        const std::optional<uint16_t> address = program_->Symbol(name);
-        EXPECT_TRUE(address.has_value()) << name;
-        if (!model_) model_ = harness_->Load(*program_);
-        RoutineResult result = CallRoutine(*model_, address.value_or(0), call, 2'000'000);
-        EXPECT_TRUE(result.returned) << name;
-        return result;
-    }
+class FloatRoutines : public RoutineSuite<FloatRoutineList> {
+protected:
     // The pushed left operand (high word deepest) and the right one in BC:DE.
     RoutineResult CallPair(const std::string& name, float a, float b) {
         return Call(name, {.de = Low(Bits(b)), .bc = High(Bits(b)), .stack = {High(Bits(a)), Low(Bits(a))}});
@@ -60,17 +43,7 @@ protected:
     uint32_t StackLong(const RoutineResult& r) const {
         return static_cast<uint32_t>(model_->PeekWord(r.sp + 2)) << 16 | model_->PeekWord(r.sp);
     }
-    static uint32_t BcDe(const RoutineResult& r) { return static_cast<uint32_t>(r.bc) << 16 | r.de; }
-    static bool ZeroFlag(const RoutineResult& r) { return (r.af & Z180Model::kZero) != 0; }
-
-    static ExecHarness* harness_;
-    static CompiledProgram* program_;
-    static std::unique_ptr<Z180Model> model_;
 };
-
-ExecHarness* FloatRoutines::harness_ = nullptr;
-CompiledProgram* FloatRoutines::program_ = nullptr;
-std::unique_ptr<Z180Model> FloatRoutines::model_;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 const std::vector<float> kFloats = {0.0f,     -0.0f,     1.0f,      -1.0f,        0.5f,     3.0f,      0.1f,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exec_harness.h"
+#include "routine_suite.h"
 
 namespace {
 
@@ -25,44 +26,19 @@ const char* const kRoutineNames[] = {
     "L__C",   "L__U",   "G__C",   "G__I",   "G__U",   "Hi_Bg",  "Hu_Bg",  "Hc_Bg",  "llong_s", "slong_s",
     "slong_ss", "st4_", "st4_s",  "st4_ss", "ldir_func", "lddr_func", "doldir_s", "_switch"};
 
-class Routines : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        std::string text = "main()\n{\n#asm\n\tjp routines_end\n";
-        for (const char* name : kRoutineNames) text += std::string("\tcall ") + name + "\n";
-        text += "routines_end:\n#endasm\n}\n";
-        harness_ = new ExecHarness;
-        program_ = new CompiledProgram(harness_->CompileText("routines.c", text));
-    }
-    static void TearDownTestSuite() {
-        model_.reset();
-        delete program_;
-        delete harness_;
-    }
-    void SetUp() override { ASSERT_TRUE(program_->compiled) << program_->diagnostics; }
-
-    RoutineResult Call(const std::string& name, const RoutineCall& call) {
-        const std::optional<uint16_t> address = program_->Symbol(name);
-        EXPECT_TRUE(address.has_value()) << name;
-        // One model serves every call: the routines keep no state between calls.
-        if (!model_) model_ = harness_->Load(*program_);
-        RoutineResult result = CallRoutine(*model_, address.value_or(0), call);
-        EXPECT_TRUE(result.returned) << name;
-        return result;
-    }
-    // A 4-byte left operand pushed as generated code does: BC (high) first.
-    static std::vector<uint16_t> Pushed(uint32_t v) { return {static_cast<uint16_t>(v >> 16), static_cast<uint16_t>(v)}; }
-    static uint32_t BcDe(const RoutineResult& r) { return static_cast<uint32_t>(r.bc) << 16 | r.de; }
-    static bool ZeroFlag(const RoutineResult& r) { return (r.af & Z180Model::kZero) != 0; }
-
-    static ExecHarness* harness_;
-    static CompiledProgram* program_;
-    static std::unique_ptr<Z180Model> model_;
+struct IntRoutineList {
+    static constexpr const char* kFile = "routines.c";
+    static constexpr auto& kNames = kRoutineNames;
+    static constexpr long kStepLimit = 200'000;
 };
 
-ExecHarness* Routines::harness_ = nullptr;
-CompiledProgram* Routines::program_ = nullptr;
-std::unique_ptr<Z180Model> Routines::model_;
+class Routines : public RoutineSuite<IntRoutineList> {
+protected:
+    // A 4-byte left operand pushed as generated code does: BC (high) first.
+    static std::vector<uint16_t> Pushed(uint32_t v) {
+        return {static_cast<uint16_t>(v >> 16), static_cast<uint16_t>(v)};
+    }
+};
 
 const std::vector<int16_t> kWords = {0, 1, -1, 2, -2, 3, 7, -7, 100, -100, 1000, 255, 256, 32767, -32768, 12345};
 const std::vector<int32_t> kLongs = {0,      1,         -1,         2,        -3,     100000, -100000,

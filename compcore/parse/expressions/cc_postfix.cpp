@@ -1,6 +1,7 @@
-// The postfix level of the expression compiler: calls, the built-in
-// functions, indexing with its range checks, structure members, function
-// designators and the index of a cofunction.
+// The postfix level of the expression compiler: calls (the call compiler of
+// cc_call.cpp compiles them), the built-in functions, indexing with its range
+// checks, structure members, function designators and the index of a
+// cofunction.
 #include <cstdio>
 #include <cstring>
 
@@ -44,15 +45,9 @@ bool IsPostfixNode(int type) {
     return type == DOT || type == POINTERTO || type == LSQUAREBRACKET || type == LPARENTHESIS;
 }
 
-bool IsStructValue(const object& operand) {
-    return operand.type >= kTypeFirstTag && !operand.HasDeclaratorLevel();
-}
-
-bool IsStructValue(const symbol& member) { return member.type >= kTypeFirstTag && member.chain == 0; }
+bool IsStructMember(const symbol& member) { return member.type >= kTypeFirstTag && member.chain == 0; }
 
 uint8_t MemoryClassBits(const symbol& s) { return static_cast<uint8_t>((s.flags & kSymAccessClassMask) >> 2); }
-
-int InstanceCount(const symbol& s) { return (s.flags & kSymCofunctionMask) >> 7; }
 
 // Holds the scanners to the current line while it lives.
 class OneLineScope {
@@ -70,11 +65,6 @@ private:
 };
 
 }  // namespace
-
-ReversalLinks ExpressionCompiler::Reversal() {
-    return ReversalLinks{.scan = links_.scan, .cursor = links_.cursor, .blocks = links_.blocks,
-                         .reporter = links_.reporter, .state = links_.calls.state};
-}
 
 void ExpressionCompiler::CompilePostfixExpression(object& operand, bool parenthesis, AST* node) {
     while (node && IsPostfixNode(NodeType(node))) {
@@ -151,11 +141,11 @@ bool ExpressionCompiler::CompileCallSuffix(object& operand) {
     }
     if (OutermostLevel(operand.typeChain) != kLevelFunction) {
         ReportCodeError(links_.reporter, kMsgNotAFunction);
-        ReverseFunctionArguments(Reversal()).PassOver();
+        ReverseFunctionArguments(calls_.Reversal()).PassOver();
         operand = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, false);
         return false;
     }
-    CompileFunctionCall(operand);
+    calls_.CompileFunctionCall(operand);
     operand.assignmentFollows = 1;
     const bool structResult = operand.type >= kTypeFirstTag && SecondLevel(operand.typeChain) == kLevelNone;
     operand.location = structResult ? kLocStack : kLocPrimary;
@@ -327,7 +317,7 @@ void ExpressionCompiler::AddMemberOffsetAtRunTime(object& operand, const symbol&
 // the rest of the structure is removed. A member smaller than a word is
 // popped as a word, so the rest is counted from the end of what was popped.
 void ExpressionCompiler::PopStackedMember(object& operand, const symbol& member) {
-    if (IsStructValue(member)) {
+    if (IsStructMember(member)) {
         ReportCodeError(links_.reporter, kMsgBadMember);
         return;
     }
@@ -511,8 +501,8 @@ void ExpressionCompiler::CompileCofuncMaxInstance(object& operand) {
     char name[kNameBufferSize];
     const bool named = ReadIdentifier(links_.cursor, name, true);
     const symbol* function = named ? links_.symbols.LookupSymbol(name, false, links_.symbols.global) : nullptr;
-    if (function && InstanceCount(*function) != 0) {
-        MakeObject::SetConstant(operand, kTypeInt, InstanceCount(*function));
+    if (function && CofunctionInstanceCount(*function) != 0) {
+        MakeObject::SetConstant(operand, kTypeInt, CofunctionInstanceCount(*function));
     } else {
         ReportCodeError(links_.reporter, kMsgNoCofunctionName);
         if (!named) util.SkipIdentifier();
@@ -541,12 +531,12 @@ int ExpressionCompiler::CompileCheckedBitBuiltin(int code) {
         CallState& calls = links_.calls.state;
         const uint16_t savedCount = calls.ArgumentCount;
         {
-            ReverseFunctionArguments reversal(Reversal());
+            ReverseFunctionArguments reversal(calls_.Reversal());
             if (reversal.Made()) {
                 object function = MakeObject::FromTypeAndLocation(kTypeInt, kLevelFunction, kLocStatic, false);
                 function.sym = links_.symbols.LookupSymbol(kCheckedFunctions[which], false, links_.symbols.global);
                 object last{};
-                CompileArgumentList(function, 0, last, false);
+                calls_.CompileArgumentList(function, 0, last, false);
             }
         }
         calls.ArgumentCount = savedCount;

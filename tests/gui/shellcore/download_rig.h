@@ -17,6 +17,7 @@
 #include "board_rig.h"
 #include "cc_cpuword.h"
 #include "cc_download.h"
+#include "compcore/link/recording_status_pane.h"
 #include "compile_session_probe.h"
 #include "compile_ports.h"
 #include "debug_fakes.h"
