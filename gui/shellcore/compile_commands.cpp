@@ -14,9 +14,6 @@ namespace vl {
 
 namespace {
 
-constexpr int kResetSettleMs = 400;
-constexpr int kBiosStartMs = 55;
-constexpr int kBiosNoteMs = 1500;
 constexpr uint8_t kStartBiosFlash = 2;
 constexpr uint8_t kStartBiosRam = 1;
 
@@ -54,7 +51,8 @@ CompileCommands::CompileCommands(const CompileCommandLinks& links)
       boxes_(links.boxes),
       options_(links.options),
       programDirectory_(links.programDirectory),
-      random_(links.random) {}
+      random_(links.random),
+      pauses_(links.pauses) {}
 
 bool CompileCommands::Tcp() const { return communication_.GetCommSettings().UseTcp != 0; }
 
@@ -73,7 +71,7 @@ void CompileCommands::SetDebugMode(int mode) { main_.SetDebugMode(mode); }
 
 void CompileCommands::ShowBox(int number) {
     boxes_.Show(MessageBoxRequest{views_.Owner(), GetResourceString(number),
-                                  GetResourceString(kMsgCompilerCaption), BoxKind::Plain, BoxButtons::Ok});
+                                  GetResourceString(16), BoxKind::Plain, BoxButtons::Ok});
 }
 
 std::string CompileCommands::BuildBiosSourcePath() const {
@@ -177,7 +175,7 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
         main_.StopPollTimer();
         if (Serial() && !environment_.State().TargetlessBuildActive && !PilotDownloadMode) {
             target_.ResetTarget();
-            target_.Sleep(kResetSettleMs);
+            target_.Sleep(pauses_.resetSettleMs);
         }
     } else {
         main_.StopPollTimer();
@@ -202,7 +200,7 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
         views_.SetDebugEditor(FindBiosEditFrame());
     }
     ShowCompileProgress();
-    progress_.SetText(FormatNumbered(kMsgCompiling, currentFile_));
+    progress_.SetText(FormatNumbered(730, currentFile_));
     compiler_.ClearDebugCaches();
 
     uint16_t result = 0;
@@ -363,8 +361,8 @@ void CompileCommands::LoadBios() {
         if (biosFirst) environment_.SetCompileBiosFirst(true);
         if (!environment_.State().CompileBiosFirst && BiosLoadNote && !options_().ndm) {
             if (!progress_.IsShown()) progress_.Show(false, "", "");
-            progress_.SetText(GetResourceString(kMsgBiosLoaded));
-            target_.WaitMilliseconds(kBiosNoteMs);
+            progress_.SetText(GetResourceString(4002));
+            target_.WaitMilliseconds(pauses_.biosNoteMs);
             progress_.Hide();
         }
     }
@@ -396,7 +394,7 @@ void CompileCommands::PrepareBiosLoad() {
 bool CompileCommands::LoadColdLoader() {
     if (environment_.State().TargetlessBuildActive) return true;
     progress_.Show(true, "", "");
-    progress_.SetText(GetResourceString(kMsgSendingColdLoader));
+    progress_.SetText(GetResourceString(4003));
     progress_.Poll();
     const bool sent = target_.SendColdLoader(ProgramFile(programDirectory_, options_().coldLoader),
                                              static_cast<uint32_t>(Rates().ColdLoader));
@@ -463,7 +461,7 @@ uint16_t CompileCommands::CompileBios() {
 }
 
 void CompileCommands::ReconnectAtBiosBaudRate() {
-    target_.WaitMilliseconds(kBiosStartMs);
+    target_.WaitMilliseconds(pauses_.biosStartMs);
     if (!environment_.State().TargetlessBuildActive) {
         target_.StartTargetBios(environment_.State().MemoryMode == 0 ? kStartBiosFlash : kStartBiosRam);
         SetBaudRate(Rates().Bios);
