@@ -165,7 +165,7 @@ protected:
     int prompts_ = 0;
 };
 
-// Start-up on a serial link loads the BIOS through command 55's routine (the
+// Start-up on a serial link loads the BIOS through the BIOS load command's routine (the
 // cold loader and the pilot BIOS raw, then the BIOS compiled and sent). The
 // compile command then finds the board's tag unchanged, loads the program
 // alone and starts it; after edit mode the run command compiles again and

@@ -70,8 +70,9 @@ public:
     DasmHistory& Dasm() { return dasm_; }
     DumpDialogMemory& DumpMemory() { return dump_; }
 
-    // Commands 145 and 146 changed the register width or the disassembly's
-    // detail: the window is filled again when it is open.
+    // The 32-bit register or the verbose disassembly toggle changed the
+    // register width or the disassembly's detail: the window is filled again
+    // when it is open.
     void RefillRegisterWindow();
     void RefillAssemblyWindow();
 
@@ -99,7 +100,7 @@ public:
 
 private:
     void CmEditModeStep();
-    // Command 61's steps: the compile-to-target command first in edit mode.
+    // The run command's steps: the compile-to-target command first in edit mode.
     void RunAfterEdit();
     void RegisterFactories();
     DebugWindowParts Parts(const SettingsTextLook& look);

@@ -38,7 +38,7 @@ public:
     uint32_t HelpContext() const { return helpContext_; }
     // Stores the dialog's values; false keeps the dialog open.
     virtual bool CanClose() { return true; }
-    // Command 123.
+    // The help command.
     void CmHelp();
     // OK closes only when CanClose agrees.
     void accept() override;

@@ -41,7 +41,7 @@ struct FrameCommandLinks {
     ApplicationOptions& options;
     std::string title;        // the program's title
     std::string versionText;  // " 7.21P"
-    // Whether an editor frame exists (command 57).
+    // Whether an editor frame exists (the compile to a board image needs one).
     std::function<bool()> editorFrameExists;
     // The processor compiles are made for (0 Z180, 1 Tarvex), for the
     // status bar's interrupt pane (required, checked at construction).
@@ -106,23 +106,23 @@ public:
 
     // The File menu's recent-file items from the main window's list: the
     // old ones and their separator go; when the list has entries, a
-    // separator and one item per entry ("&1 path", id 10) are appended.
+    // separator and one item per entry ("&1 path", the first kCmOpenRecentFirst) are appended.
     void RebuildRecentFilesMenu();
     QMenu* FileMenu() const { return fileMenu_; }
 
-    // Command 2009: runs the About box.
+    // Runs the About box.
     void CmHelpAbout();
 
     // The text window the print commands act on: the active child's, or null.
     cTextDisplay* ActiveTextWindow() const;
-    // Commands 24337, 24338 and 24340 on that window.
+    // Print, printer set-up and print preview on that window.
     void CmFilePrint();
     void CmFilePrintSetup();
     void CmFilePrintPreview();
     // The print commands (the function dialog prints its description through them).
     TextPrintCommands& PrintCommands() { return *printCommands_; }
 
-    // Command 46 (the library browser, then the function dialog) under the
+    // The function lookup (the library browser, then the function dialog) under the
     // command guard, and the colour changes of the function dialog.
     void InstallFunctionHelp(FunctionHelp& help);
 

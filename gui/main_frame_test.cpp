@@ -332,7 +332,7 @@ TEST(MainFramePrinting, SetUpAndPreviewRunOnTheActiveTextWindow) {
 
 }  // namespace
 
-// ---- command 46 of the main window: the library browser, then the function
+// ---- the function lookup of the main window: the library browser, then the function
 // dialog for its choice, lookup only; failures go through the command guard.
 namespace function_lookup_test {
 

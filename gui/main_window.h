@@ -132,7 +132,7 @@ public:
 
     // ---- closing ----
     bool CanClose() { return core_.CanClose(); }
-    // Command 24310: edit mode (as command 30 does it), then the main frame
+    // Exit: edit mode (as the edit-mode command does it), then the main frame
     // is asked to close.
     void CmExit();
 

@@ -54,6 +54,9 @@ public:
     static constexpr std::size_t kAsmLineLimit = 1023;
 
     explicit Assembler(const AssemblerLinks& links);
+    // Its parts keep references to each other and to the assembler.
+    Assembler(const Assembler&) = delete;
+    Assembler& operator=(const Assembler&) = delete;
 
     // Back to the state of a new compilation.
     void Reset();

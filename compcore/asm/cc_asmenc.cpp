@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cc_addr24.h"
-#include "cc_asm.h"  // the message numbers
+#include "message_ids.h"
 
 namespace {
 

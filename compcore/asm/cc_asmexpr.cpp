@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "cc_asm.h"  // the message numbers
+#include "message_ids.h"
 
 namespace {
 

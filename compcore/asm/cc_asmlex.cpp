@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "cc_asm.h"  // the message numbers
 #include "cc_expand.h"
+#include "message_ids.h"
 #include "resources.h"
 
 namespace {

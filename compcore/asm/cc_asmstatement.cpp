@@ -1,7 +1,7 @@
 #include "cc_asmstatement.h"
 
-#include "cc_asm.h"  // the message numbers
 #include "cc_asmlex.h"
+#include "message_ids.h"
 
 Assemble::Assemble(AsmStatementState& statement_, AsmLexer& lexer_, uint32_t address_, int token_, uint16_t opcode_,
                    uint8_t* out_, int* length_)

@@ -55,7 +55,7 @@ void cDebugTextWindow::CmHelp() {
 }
 
 bool cDebugTextWindow::Command(int id) {
-    if (id == kCmWindowHelp && helpContext_ != 0) {
+    if (id == vl::kCmHelp && helpContext_ != 0) {
         CmHelp();
         return true;
     }
@@ -63,11 +63,11 @@ bool cDebugTextWindow::Command(int id) {
 }
 
 bool cDebugTextWindow::HandlesCommand(int id) const {
-    return (id == kCmWindowHelp && helpContext_ != 0) || cTextCircular::HandlesCommand(id);
+    return (id == vl::kCmHelp && helpContext_ != 0) || cTextCircular::HandlesCommand(id);
 }
 
 bool cDebugTextWindow::CommandEnabled(int id) const {
-    if (id == kCmWindowHelp && helpContext_ != 0) return true;
+    if (id == vl::kCmHelp && helpContext_ != 0) return true;
     return cTextCircular::CommandEnabled(id);
 }
 

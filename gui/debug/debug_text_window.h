@@ -23,9 +23,6 @@ struct DebugWindowParts {
     std::function<void(QWidget* owner, uint32_t context)> help;
 };
 
-// The help command (kCmHelp) of the debugger windows and dialogs.
-inline constexpr int kCmWindowHelp = vl::kCmHelp;
-
 class cDebugTextWindow : public cTextCircular, public DebugTextWindow {
     Q_OBJECT
 public:

@@ -92,7 +92,7 @@ FrameEditor* CompileCommands::FindBiosEditFrame() {
 
 bool CompileCommands::CanCompileToTarget() { return views_.HasEditorWindow() && !TargetCompileBusy; }
 
-// ---- command 1250 ----
+// ---- the compile to the board ----
 
 void CompileCommands::CmCompileToTarget() {
     TargetCompileBusy = true;

@@ -1,5 +1,5 @@
-// The debugger from end to end, loaded by the compile commands: command 1250
-// sends the cold loader, the pilot BIOS and the fixture BIOS to the simulated
+// The debugger from end to end, loaded by the compile commands: the compile
+// to the board sends the cold loader, the pilot BIOS and the fixture BIOS to the simulated
 // board (a pseudo-terminal or TCP, the link's own threads) and downloads the
 // program through the compile session; the debugger's run control then
 // starts it, stops at a breakpoint, watches and steps as the board's script
@@ -49,7 +49,7 @@ TEST_P(DebugAfterDownload, StartBreakWatchAndStep) {
         rig.board.SetScript(script);
     };
 
-    // Command 1250: the loaders and the BIOS, then the program; the run
+    // The compile to the board: the loaders and the BIOS, then the program; the run
     // control starts it and the point is main's first statement.
     rig.commands.CmCompileToTarget();
     ASSERT_TRUE(rig.boxes.shown.empty()) << rig.boxes.shown.front().text;

@@ -82,7 +82,7 @@ TEST_P(ExecutingBoard, BreakWatchStepAndRunToTheEnd) {
     FakeTextWindow& registers = rig.host.Open(DebugWindowKind::Registers);
     FakeTextWindow& watchRows = rig.host.Open(DebugWindowKind::Watch);
 
-    // Command 1250 loads the BIOS and the program; the start stops at
+    // The compile to the board loads the BIOS and the program; the start stops at
     // main's first statement.
     rig.commands.CmCompileToTarget();
     ASSERT_TRUE(rig.boxes.shown.empty()) << rig.boxes.shown.front().text;

@@ -79,30 +79,35 @@ std::vector<ParameterEntry> PoolPrototypeSource::ParameterList(const symbol& fun
 
 // ---- code generation's reversal ----
 
-void ExpressionCompiler::OpenArgumentReversal() {
+ReversalLinks FunctionCallCompiler::Reversal() {
+    return ReversalLinks{.scan = links_.scan, .cursor = links_.cursor, .blocks = links_.blocks,
+                         .reporter = links_.reporter, .state = links_.calls.state};
+}
+
+void FunctionCallCompiler::OpenArgumentReversal() {
     links_.calls.state.OpenReversals.push_back(std::make_unique<ReverseFunctionArguments>(Reversal()));
 }
 
-void ExpressionCompiler::CloseArgumentReversal() {
+void FunctionCallCompiler::CloseArgumentReversal() {
     auto& open = links_.calls.state.OpenReversals;
     if (open.empty()) return;
     // The reversed text's ")" closes the list's "(".
     if (open.back()->Made()) {
         links_.util.SkipSpacesAndTabs();
-        if (Peek() == ')') Consume();
+        if (links_.cursor.Peek() == ')') links_.cursor.Consume();
     }
     open.pop_back();
 }
 
 // ---- the call ----
 
-void ExpressionCompiler::CompileFunctionCall(object& function) {
+void FunctionCallCompiler::CompileFunctionCall(object& function) {
     CallState& calls = links_.calls.state;
     CofunctionCallSteps& steps = links_.calls.cofunctionSteps;
     OperandMover& mover = links_.mover;
     int16_t& runningOffset = links_.trial.codegen.RunningStackOffset;
     const uint16_t savedCount = calls.ArgumentCount;
-    SkipBlanks();
+    links_.cursor.SkipBlanks();
 
     const bool cofunction = IsCofunctionCall(function);
     if (cofunction) steps.CheckCallPlace(function);
@@ -149,7 +154,7 @@ void ExpressionCompiler::CompileFunctionCall(object& function) {
     }
 
     if (!callEmitted) {
-        ForgetConditionFlags();
+        links_.mover.Links().emission.ForgetConditionFlags();
     } else if (!(cofunction && steps.FinishCall(function, pushed))) {
         // The result's registers are kept while the stack is cleaned up.
         object result = MakeObject::FromTypeAndLocation(function.type, function.typeChain >> 4, kLocPrimary, false);
@@ -162,7 +167,7 @@ void ExpressionCompiler::CompileFunctionCall(object& function) {
 
 // The pointer stands on the stack below the arguments. With arguments above
 // it, a copy is pushed on top and consumed by the call; else the pointer itself.
-void ExpressionCompiler::CallThroughStackedPointer(object& function, int& pushed) {
+void FunctionCallCompiler::CallThroughStackedPointer(object& function, int& pushed) {
     // The pointer's slot is found through the running stack offset, which a
     // cofunction's frame addressing leaves out.
     CofunctionPropertiesOff plainFunction(links_.trial.parse.FunctionAttributes);
@@ -186,8 +191,7 @@ void ExpressionCompiler::CallThroughStackedPointer(object& function, int& pushed
     runningOffset = static_cast<int16_t>(runningOffset + 2);
 }
 
-// Answers whether a call instruction was emitted.
-bool ExpressionCompiler::EmitDirectCall(object& function, int& pushed) {
+bool FunctionCallCompiler::EmitDirectCall(object& function, int& pushed) {
     const char* name = function.sym ? function.sym->name : "";
     if (std::strncmp(name, "FPUSH", 5) == 0 || std::strncmp(name, "FNULL", 5) == 0) return false;
     OperandMover& mover = links_.mover;
@@ -219,7 +223,7 @@ bool ExpressionCompiler::EmitDirectCall(object& function, int& pushed) {
 
 // ---- the arguments ----
 
-int ExpressionCompiler::CompileArgumentList(object& function, int pushed, object& lastArgument, bool code) {
+int FunctionCallCompiler::CompileArgumentList(object& function, int pushed, object& lastArgument, bool code) {
     CallEnvironment& environment = links_.calls.environment;
     CofunctionCallSteps& steps = links_.calls.cofunctionSteps;
     const int argumentCount = links_.calls.state.ArgumentCount;
@@ -255,12 +259,12 @@ int ExpressionCompiler::CompileArgumentList(object& function, int pushed, object
         ++compiled;
         object argument{};
         if (code) {
-            CompileAssignmentExpression(argument, 1);
+            links_.arguments.CompileArgument(argument);
         } else {
             // For its type only: the code, its patch sites and its effects go.
             RunTimeChecksOff checksOff(links_.trial.parse.FunctionAttributes);
             CodeTrial trial(links_.trial);
-            CompileAssignmentExpression(argument, 1);
+            links_.arguments.CompileArgument(argument);
             trial.Drop();
         }
         const int position = argumentCount - compiled;
@@ -271,9 +275,9 @@ int ExpressionCompiler::CompileArgumentList(object& function, int pushed, object
         pushed += PassArgument(argument, parameter, lastArgument, code);
         if (code && typed) pushed += PushArgumentType(argument);
 
-        SkipBlanks();
-        if (Peek() == ',') {
-            Consume();
+        links_.cursor.SkipBlanks();
+        if (links_.cursor.Peek() == ',') {
+            links_.cursor.Consume();
             continue;
         }
         if (useList && compiled < parameterCount && environment.MissingArgumentWarnings())
@@ -281,22 +285,22 @@ int ExpressionCompiler::CompileArgumentList(object& function, int pushed, object
         break;
     }
     if (compiled == 0) lastArgument = MakeObject::FromTypeAndLocation(kTypeVoid, 0, kLocStack, false);
-    SkipBlanks();
-    if (Peek() == ')')
-        Consume();
+    links_.cursor.SkipBlanks();
+    if (links_.cursor.Peek() == ')')
+        links_.cursor.Consume();
     else
         ReportCodeError(links_.reporter, kMsgTextExpected, ")");
     if (code && cofunction) steps.EndArgumentGuard(function);
     return pushed;
 }
 
-bool ExpressionCompiler::AtArgumentListEnd() {
-    SkipBlanks();
-    const unsigned char c = Peek();
+bool FunctionCallCompiler::AtArgumentListEnd() {
+    links_.cursor.SkipBlanks();
+    const unsigned char c = links_.cursor.Peek();
     return c == ')' || c == 0 || c == ';';
 }
 
-void ExpressionCompiler::CheckArgumentType(const ParameterEntry& parameter, const object& argument, int position) {
+void FunctionCallCompiler::CheckArgumentType(const ParameterEntry& parameter, const object& argument, int position) {
     const int difference = CompareAssignmentTypes(parameter.type, argument.type, parameter.chain, argument.typeChain,
                                                   links_.context.PointerTypeChecks());
     switch (difference) {
@@ -315,9 +319,8 @@ void ExpressionCompiler::CheckArgumentType(const ParameterEntry& parameter, cons
     }
 }
 
-// Converts and pushes one argument; answers the bytes it pushed.
-int ExpressionCompiler::PassArgument(object& argument, const ParameterEntry* parameter, object& lastArgument,
-                                     bool code) {
+int FunctionCallCompiler::PassArgument(object& argument, const ParameterEntry* parameter, object& lastArgument,
+                                       bool code) {
     OperandMover& mover = links_.mover;
     if (argument.type < kTypeFirstTag || argument.HasDeclaratorLevel()) {
         const bool voidValue = argument.type == kTypeVoid && !argument.HasDeclaratorLevel();
@@ -355,7 +358,7 @@ int ExpressionCompiler::PassArgument(object& argument, const ParameterEntry* par
 
 // A Typed function's argument description: its 32-bit type chain (as a long,
 // high word first), then its size and type code in one word.
-int ExpressionCompiler::PushArgumentType(const object& argument) {
+int FunctionCallCompiler::PushArgumentType(const object& argument) {
     OperandMover& mover = links_.mover;
     object chain = MakeObject::FromLong(static_cast<int32_t>(argument.typeChain));
     mover.LoadPrimary(chain);

@@ -15,11 +15,19 @@
 #include "cc_prototype.h"
 #include "cc_readstate.h"
 #include "cc_scan.h"
+#include "cc_trial.h"
 #include "message_ids.h"
 
 class BlockBalance;
+class ControlTransfers;
+class ExpressionContext;
+class IdentifierScanner;
 class MessageReporter;
+class OperandMover;
+class ParseUtilities;
 class ReverseFunctionArguments;
+class SymbolTables;
+struct OperatorContext;
 struct object;
 struct symbol;
 
@@ -239,4 +247,62 @@ private:
     int16_t savedDirectiveMode_ = 0;
     const PositionMap* savedLineMap_ = nullptr;
     const PositionMap* savedColumnMap_ = nullptr;
+};
+
+// How a call compiles one of its arguments: an assignment expression whose
+// value is used.
+class ArgumentExpressions {
+public:
+    virtual ~ArgumentExpressions() = default;
+    virtual void CompileArgument(object& argument) = 0;
+};
+
+struct FunctionCallLinks {
+    ScanState& scan;
+    IdentifierScanner& cursor;  // reads at scan.ScanCursor
+    BlockBalance& blocks;
+    MessageReporter& reporter;
+    SymbolTables& symbols;
+    ParseUtilities& util;
+    OperandMover& mover;
+    ControlTransfers& transfers;
+    OperatorContext& operators;  // the argument's conversion to its parameter's type
+    TrialLinks trial;
+    ExpressionContext& context;  // whether pointers to different types match
+    CallLinks calls;
+    ArgumentExpressions& arguments;
+};
+
+// The call of a function at the postfix level: the arguments pushed last
+// first from the reversed argument text, the call instruction (by name, or
+// through a pointer that was pushed before the arguments), and the
+// arguments removed again.
+class FunctionCallCompiler {
+public:
+    explicit FunctionCallCompiler(const FunctionCallLinks& links) : links_(links) {}
+
+    // The cursor stands behind the "(" of the argument list.
+    void CompileFunctionCall(object& function);
+    // The call instruction of a named function; answers whether one was
+    // emitted. A firsttime function's data block raises the pushed bytes.
+    bool EmitDirectCall(object& function, int& pushed);
+    // The arguments (the cursor in a reversed text); answers the pushed byte
+    // count. With `code` clear they are compiled for their types only.
+    int CompileArgumentList(object& function, int pushed, object& lastArgument, bool code);
+    // An argument checked against its parameter (709, 710, 734), `position` counted from 1.
+    void CheckArgumentType(const ParameterEntry& parameter, const object& argument, int position);
+    // The links a reversal of the argument list at the cursor takes.
+    ReversalLinks Reversal();
+    // Code generation reads an argument list reversed between these two.
+    void OpenArgumentReversal();
+    void CloseArgumentReversal();
+
+private:
+    void CallThroughStackedPointer(object& function, int& pushed);
+    bool AtArgumentListEnd();
+    // Converts and pushes one argument; answers the bytes it pushed.
+    int PassArgument(object& argument, const ParameterEntry* parameter, object& lastArgument, bool code);
+    int PushArgumentType(const object& argument);
+
+    FunctionCallLinks links_;
 };

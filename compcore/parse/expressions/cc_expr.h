@@ -181,9 +181,18 @@ struct ConditionJumpTarget {
 };
 ConditionJumpTarget MeasureConditionJump(const Addr24Window& window, ADDR24 target, ADDR24 here);
 
-class ExpressionCompiler {
+class ExpressionCompiler : private ArgumentExpressions {
 public:
-    ExpressionCompiler(const ExpressionLinks& links, ExpressionState& state) : links_(links), state_(state) {}
+    ExpressionCompiler(const ExpressionLinks& links, ExpressionState& state)
+        : links_(links),
+          state_(state),
+          calls_({.scan = links.scan, .cursor = links.cursor, .blocks = links.blocks, .reporter = links.reporter,
+                  .symbols = links.symbols, .util = links.util, .mover = links.mover, .transfers = links.transfers,
+                  .operators = links.operators, .trial = links.trial, .context = links.context,
+                  .calls = links.calls, .arguments = *this}) {}
+    // The call compiler keeps a reference to this compiler.
+    ExpressionCompiler(const ExpressionCompiler&) = delete;
+    ExpressionCompiler& operator=(const ExpressionCompiler&) = delete;
 
     // ---- entry points ----
     // The expression at the cursor, commas included. Value flag 0: the
@@ -251,9 +260,8 @@ public:
     // ---- the postfix level ----
     // The parenthesis flag: the "(" of a parenthesised expression is already consumed.
     void CompilePostfixExpression(object& operand, bool parenthesis, AST* node);
-    // The call instruction of a named function; answers whether one was
-    // emitted. A firsttime function's data block raises the pushed bytes.
-    bool EmitDirectCall(object& function, int& pushed);
+    // The call instruction of a named function (see FunctionCallCompiler).
+    bool EmitDirectCall(object& function, int& pushed) { return calls_.EmitDirectCall(function, pushed); }
     // "*" and "[": the object the operand points to (459 when it points nowhere).
     void DereferenceOperand(object& operand);
     // The size of what the operand points to, or of one element of its array.
@@ -268,15 +276,13 @@ public:
     // 1 when the built-in call at the cursor was compiled, else 0.
     int CompileBuiltinCall(object& operand);
 
-    // ---- calls ----
-    // The cursor stands behind the "(" of the argument list.
-    void CompileFunctionCall(object& function);
-    // The arguments (the cursor in a reversed text); answers the pushed byte
-    // count. With `code` clear they are compiled for their types only.
-    int CompileArgumentList(object& function, int pushed, object& lastArgument, bool code);
+    // ---- calls, compiled by the call compiler ----
+    int CompileArgumentList(object& function, int pushed, object& lastArgument, bool code) {
+        return calls_.CompileArgumentList(function, pushed, lastArgument, code);
+    }
     // Code generation reads an argument list reversed between these two.
-    void OpenArgumentReversal();
-    void CloseArgumentReversal();
+    void OpenArgumentReversal() { calls_.OpenArgumentReversal(); }
+    void CloseArgumentReversal() { calls_.CloseArgumentReversal(); }
 
     // ---- scanning and naming, shared with the text-level compiler ----
     // An operator of the table-driven depth at the cursor (consumed when true).
@@ -300,9 +306,11 @@ public:
     // CofuncMaxInstance after its name: the instance count as an int constant (2016 otherwise).
     void CompileCofuncMaxInstance(object& operand);
     // The links a reversal of the argument list at the cursor takes.
-    ReversalLinks Reversal();
+    ReversalLinks Reversal() { return calls_.Reversal(); }
     // An argument checked against its parameter (709, 710, 734), `position` counted from 1.
-    void CheckArgumentType(const ParameterEntry& parameter, const object& argument, int position);
+    void CheckArgumentType(const ParameterEntry& parameter, const object& argument, int position) {
+        calls_.CheckArgumentType(parameter, argument, position);
+    }
     // 399 for a plain void value.
     void CheckNotVoid(const object& operand);
 
@@ -349,11 +357,8 @@ private:
     void MemberTail(object& operand, const symbol& member);
     int CompileCheckedBitBuiltin(int code);
     bool MatchBuiltinName(const char* name);
-    // The call's pieces.
-    void CallThroughStackedPointer(object& function, int& pushed);
-    bool AtArgumentListEnd();
-    int PassArgument(object& argument, const ParameterEntry* parameter, object& lastArgument, bool code);
-    int PushArgumentType(const object& argument);
+    // ---- ArgumentExpressions ----
+    void CompileArgument(object& argument) override { CompileAssignmentExpression(argument, 1); }
     void CompileFoundName(object& operand, symbol& found);
     void MakeErrorConstant(object& operand, int message, const char* name = nullptr);
     void ForgetConditionFlags();
@@ -364,6 +369,7 @@ private:
 
     ExpressionLinks links_;
     ExpressionState& state_;
+    FunctionCallCompiler calls_;
     // The parsers made so far, one for each nesting depth of expressions (an
     // argument list is parsed while its call's tree is still in use), kept
     // for the next expression at that depth: each holds a lexer buffer and a

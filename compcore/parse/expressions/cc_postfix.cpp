@@ -1,6 +1,7 @@
-// The postfix level of the expression compiler: calls, the built-in
-// functions, indexing with its range checks, structure members, function
-// designators and the index of a cofunction.
+// The postfix level of the expression compiler: calls (the call compiler of
+// cc_call.cpp compiles them), the built-in functions, indexing with its range
+// checks, structure members, function designators and the index of a
+// cofunction.
 #include <cstdio>
 #include <cstring>
 
@@ -70,11 +71,6 @@ private:
 };
 
 }  // namespace
-
-ReversalLinks ExpressionCompiler::Reversal() {
-    return ReversalLinks{.scan = links_.scan, .cursor = links_.cursor, .blocks = links_.blocks,
-                         .reporter = links_.reporter, .state = links_.calls.state};
-}
 
 void ExpressionCompiler::CompilePostfixExpression(object& operand, bool parenthesis, AST* node) {
     while (node && IsPostfixNode(NodeType(node))) {
@@ -151,11 +147,11 @@ bool ExpressionCompiler::CompileCallSuffix(object& operand) {
     }
     if (OutermostLevel(operand.typeChain) != kLevelFunction) {
         ReportCodeError(links_.reporter, kMsgNotAFunction);
-        ReverseFunctionArguments(Reversal()).PassOver();
+        ReverseFunctionArguments(calls_.Reversal()).PassOver();
         operand = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, false);
         return false;
     }
-    CompileFunctionCall(operand);
+    calls_.CompileFunctionCall(operand);
     operand.assignmentFollows = 1;
     const bool structResult = operand.type >= kTypeFirstTag && SecondLevel(operand.typeChain) == kLevelNone;
     operand.location = structResult ? kLocStack : kLocPrimary;
@@ -541,12 +537,12 @@ int ExpressionCompiler::CompileCheckedBitBuiltin(int code) {
         CallState& calls = links_.calls.state;
         const uint16_t savedCount = calls.ArgumentCount;
         {
-            ReverseFunctionArguments reversal(Reversal());
+            ReverseFunctionArguments reversal(calls_.Reversal());
             if (reversal.Made()) {
                 object function = MakeObject::FromTypeAndLocation(kTypeInt, kLevelFunction, kLocStatic, false);
                 function.sym = links_.symbols.LookupSymbol(kCheckedFunctions[which], false, links_.symbols.global);
                 object last{};
-                CompileArgumentList(function, 0, last, false);
+                calls_.CompileArgumentList(function, 0, last, false);
             }
         }
         calls.ArgumentCount = savedCount;
