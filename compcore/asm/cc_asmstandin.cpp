@@ -124,7 +124,7 @@ void StandaloneAsmTarget::Finish() {
                 else
                     global.sites.push_back(site);
             } else if (!reported) {
-                reporter_.ReportErrorAt(1, 1, GetResourceString(kMsgLocalUnresolved), name.c_str());
+                reporter_.ReportErrorAt(1, 1, "%s", FormatNumbered(kMsgLocalUnresolved, name.c_str()).c_str());
                 reported = true;
             }
         }
@@ -132,7 +132,7 @@ void StandaloneAsmTarget::Finish() {
     }
     for (Table::value_type* entry : WaitingInNameOrder(global_)) {
         auto& [name, record] = *entry;
-        reporter_.ReportErrorAt(1, 1, GetResourceString(kMsgGlobalUnresolved), name.c_str());
+        reporter_.ReportErrorAt(1, 1, "%s", FormatNumbered(kMsgGlobalUnresolved, name.c_str()).c_str());
         record.sites.clear();
     }
 }

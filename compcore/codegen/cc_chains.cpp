@@ -91,7 +91,7 @@ void FunctionChains::BindChain(const std::string& chain, uint32_t start, uint32_
     services_.DefineSymbol(name, start);
     if (!entry) entry = symbols_.DeclareSymbol(name, 3, 2, 0, kKindStatic, nullptr, 0);
     if (entry->value != 0) {
-        reporter_.ReportError(GetResourceString(kMsgRedefinition), name);
+        reporter_.ReportError("%s", FormatNumbered(kMsgRedefinition, name).c_str());
         return;
     }
     entry->address = start;

@@ -196,7 +196,7 @@ void BreakpointList::ReportRunTimeError(uint16_t hl, uint16_t alternateHl) {
     const ADDR24 errorAddress = MakeAddr24(page, alternateHl);
     const int textNumber = RunTimeErrorMessage(code);
     if (textNumber == 0) {
-        status_.ShowCompileStatus(1, GetResourceString(kMsgUnknownRunTimeError), unsigned{code});
+        status_.ShowCompileStatus(1, "%s", FormatNumbered(kMsgUnknownRunTimeError, unsigned{code}).c_str());
         return;
     }
     char text[128];
@@ -210,10 +210,11 @@ void BreakpointList::ReportRunTimeError(uint16_t hl, uint16_t alternateHl) {
     if (FindStatementOfError(errorAddress, function, statement) &&
         FunctionIndexOf(Window().Addr24Add(statement, -1)) == function &&
         lineTable_.LookupSourcePosition(statement, line, column, file)) {
-        status_.ShowCompileStatus(1, GetResourceString(kMsgRunTimeErrorAtLine), text, NameAndExtension(file.Text()),
-                                  unsigned{line});
+        status_.ShowCompileStatus(
+            1, "%s",
+            FormatNumbered(kMsgRunTimeErrorAtLine, text, NameAndExtension(file.Text()), unsigned{line}).c_str());
         return;
     }
-    status_.ShowCompileStatus(1, GetResourceString(kMsgRunTimeErrorAtAddress), text, unsigned{page},
-                              unsigned{alternateHl});
+    status_.ShowCompileStatus(
+        1, "%s", FormatNumbered(kMsgRunTimeErrorAtAddress, text, unsigned{page}, unsigned{alternateHl}).c_str());
 }

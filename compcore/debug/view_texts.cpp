@@ -109,8 +109,8 @@ void DebugViews::WriteLocationLine(ADDR24 address, DebugTextWindow& window) {
         int shownColumn = column;
         if (DebugEditor* editor = host_.GetDebugEditor())
             shownColumn = editor->BufferToDisplay(line - 1, column - 1, 1);
-        window.AppendLine(Format(GetResourceString(kMsgLineAndColumn), static_cast<unsigned>(line),
-                                 static_cast<unsigned>(shownColumn)));
+        window.AppendLine(
+            FormatNumbered(kMsgLineAndColumn, static_cast<unsigned>(line), static_cast<unsigned>(shownColumn)));
         return;
     }
     const uint16_t logical = Addr24Offset(address);

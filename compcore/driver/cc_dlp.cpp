@@ -111,8 +111,10 @@ bool WriteDownloadPackage(const DownloadPackageInputs& in, CompileStatus& status
         switch (CopySegment(image.get(), in.imageBase, segment, package.get())) {
             case SegmentCopy::Done: continue;
             case SegmentCopy::BelowImage:
-                status.ShowCompileStatus(1, GetResourceString(kMsgPackageSeekFailed),
-                                         static_cast<long>(int64_t{segment.start} - in.imageBase));
+                status.ShowCompileStatus(
+                    1, "%s",
+                    FormatNumbered(kMsgPackageSeekFailed, static_cast<long>(int64_t{segment.start} - in.imageBase))
+                        .c_str());
                 return false;
             case SegmentCopy::ReadFailed: box(kMsgPackageReadFailed); return false;
             case SegmentCopy::WriteFailed: box(kMsgPackageNotCreated); return false;

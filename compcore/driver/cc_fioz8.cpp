@@ -177,8 +177,10 @@ uint16_t CompileDriver::RunFile(const std::string& path, uint16_t mode, uint16_t
 
     const MemoryMap& map = Map();
     if (map.LowestRootDataByte <= map.RootCodeLastByte) {
-        Status().ShowCompileStatus(1, GetResourceString(kMsgRootOverlap),
-                                   static_cast<unsigned>(map.RootCodeLastByte - map.LowestRootDataByte));
+        Status().ShowCompileStatus(
+            1, "%s",
+            FormatNumbered(kMsgRootOverlap, static_cast<unsigned>(map.RootCodeLastByte - map.LowestRootDataByte))
+                .c_str());
         result |= 2;
     }
     if (mode == kCompileToFiles || (input_.outputFileFlags & kOutputListing)) result = OutputPhase(path, mode, result);

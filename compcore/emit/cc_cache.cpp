@@ -245,7 +245,7 @@ uint8_t EmitCache::ReadByte(ADDR24 address) {
 
 void EmitCache::WarnNoRegion() {
     if (!warningArmed_ || this == &context_.NullCacheObject()) return;
-    context_.links.reporter.ReportError(GetResourceString(kMsgNoRegion), CacheKindDirective(kindIndex_));
+    context_.links.reporter.ReportError("%s", FormatNumbered(kMsgNoRegion, CacheKindDirective(kindIndex_)).c_str());
     warningArmed_ = false;
 }
 
@@ -349,7 +349,8 @@ void XmemCache::EmitZ180PageSwitch(uint8_t page) {
     if (routine == 0) {
         // Never a call of address 0: the compile fails, once, naming the routine.
         if (!context_.pageSwitchMissingReported)
-            context_.links.reporter.ReportError(GetResourceString(kMsgNoPageSwitchRoutine), kPageSwitchRoutineName);
+            context_.links.reporter.ReportError(
+                "%s", FormatNumbered(kMsgNoPageSwitchRoutine, kPageSwitchRoutineName).c_str());
         context_.pageSwitchMissingReported = true;
         return;
     }

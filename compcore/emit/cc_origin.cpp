@@ -79,7 +79,7 @@ void OriginRegions::ParseOriginDirective(int kind, EmitCache& cache, OriginDirec
     parsed_ = found < 0 ? nullptr : regions_[static_cast<std::size_t>(found)].get();
     if (NameFollows(scan)) {
         if (!parsed_)
-            input.reporter.ReportError(GetResourceString(kMsgRegionNotDeclared), name);
+            input.reporter.ReportError("%s", FormatNumbered(kMsgRegionNotDeclared, name).c_str());
         else if (!ParseActivation(input))
             input.reporter.ReportError("%s", GetResourceString(kMsgRegionNeedsActivation));
     } else if (parsed_) {
@@ -129,7 +129,7 @@ void OriginRegions::ParseFollows(OriginDirectiveInput& input) {
     }
     const int found = FindOriginRegion(name);
     if (found < 0) {
-        input.reporter.ReportError(GetResourceString(kMsgRegionNotDeclared), name);
+        input.reporter.ReportError("%s", FormatNumbered(kMsgRegionNotDeclared, name).c_str());
         return;
     }
     if (MatchKeyword(input, "splitbin")) {
@@ -253,8 +253,10 @@ void OriginRegions::CheckOverlapPass(std::vector<const OriginDirective*>& region
         }
         const uint32_t low = key(LowEnd(region));
         if (low < previous) {
-            reporter.ReportSeriousWarning(GetResourceString(kMsgRegionsOverlap), regions[previousIndex]->name.c_str(),
-                                          region.name.c_str(), physical ? "physical" : "logical", low);
+            reporter.ReportSeriousWarning(
+                "%s", FormatNumbered(kMsgRegionsOverlap, regions[previousIndex]->name.c_str(), region.name.c_str(),
+                                     physical ? "physical" : "logical", low)
+                          .c_str());
         } else {
             previous = highest;
             previousIndex = highestIndex;

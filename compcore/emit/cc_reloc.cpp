@@ -122,13 +122,13 @@ void FixupTables::DefineSymbol(const char* name, ADDR24 address, uint16_t flags)
     if (flags & kFixLocal) {
         record = Find(localFixups_, name);
         if (record && record->resolved && !stubReplaces)
-            diagnostics_.AddError(1, 1, GetResourceString(kMsgLocalDefinedTwice), name);
+            diagnostics_.AddError(1, 1, "%s", FormatNumbered(kMsgLocalDefinedTwice, name).c_str());
     }
     const bool foundLocal = record != nullptr;
     if (!record && (flags & kFixGlobal)) {
         record = Find(globalFixups_, name);
         if (record && record->resolved && !stubReplaces)
-            diagnostics_.AddError(1, 1, GetResourceString(kMsgGlobalDefinedTwice), name);
+            diagnostics_.AddError(1, 1, "%s", FormatNumbered(kMsgGlobalDefinedTwice, name).c_str());
     }
     if (!record)
         record = &Create(name, (flags & kFixLocal) != 0, false);
@@ -223,10 +223,11 @@ void FixupTables::ReportLibraryDeclaration(const std::string& name) {
     LibraryDeclaration declaration;
     if (!neighbours_.FindLibraryDeclaration(name.c_str(), declaration)) return;
     if (!declaration.libraryFile.empty())
-        reporter_.ReportSeriousWarning(GetResourceString(kMsgLibraryAlsoDeclares), name.c_str(), name.c_str(),
-                                       declaration.headerLine + 1, declaration.libraryFile.c_str());
+        reporter_.ReportSeriousWarning("%s", FormatNumbered(kMsgLibraryAlsoDeclares, name.c_str(), name.c_str(),
+                                                            declaration.headerLine + 1, declaration.libraryFile.c_str())
+                                                 .c_str());
     else
-        reporter_.ReportSeriousWarning(GetResourceString(kMsgLibraryAlsoDeclaresNoPath), name.c_str());
+        reporter_.ReportSeriousWarning("%s", FormatNumbered(kMsgLibraryAlsoDeclaresNoPath, name.c_str()).c_str());
 }
 
 // ---- patching ----
@@ -278,7 +279,7 @@ void FixupTables::PatchFixupItem(const MVFixupItem& item, ADDR24 value, const st
         return;
     }
     if ((flags & kFixRootOnly) && window.InWindow(value)) {
-        reporter_.ReportError(GetResourceString(kMsgRootOnlyInXmem), name.c_str());
+        reporter_.ReportError("%s", FormatNumbered(kMsgRootOnlyInXmem, name.c_str()).c_str());
         return;
     }
     if (item.opcode) {
@@ -367,12 +368,12 @@ void FixupTables::ReportUnresolved(const std::string& name, bool local) {
         return;
     }
     if (local) {
-        diagnostics_.AddError(1, 1, GetResourceString(kMsgLocalUnresolved), name.c_str());
+        diagnostics_.AddError(1, 1, "%s", FormatNumbered(kMsgLocalUnresolved, name.c_str()).c_str());
         return;
     }
     const symbol* declared = neighbours_.LookupGlobalSymbol(name.c_str());
     if (!declared) {
-        diagnostics_.AddError(1, 1, GetResourceString(kMsgGlobalUnresolved), name.c_str());
+        diagnostics_.AddError(1, 1, "%s", FormatNumbered(kMsgGlobalUnresolved, name.c_str()).c_str());
         return;
     }
     // Reported at the declaration, in its file; the file name is put back
@@ -380,8 +381,8 @@ void FixupTables::ReportUnresolved(const std::string& name, bool local) {
     const std::string file = diagnostics_.GetDiagnosticFileName();
     const uint8_t mainFlag = diagnostics_.list.mainProgramFlag;
     diagnostics_.SetDiagnosticFileName(declared->declFile ? declared->declFile->name.c_str() : nullptr, 0);
-    diagnostics_.AddError(static_cast<int16_t>(declared->declLine), static_cast<int16_t>(declared->declColumn),
-                          GetResourceString(kMsgGlobalUnresolved), name.c_str());
+    diagnostics_.AddError(static_cast<int16_t>(declared->declLine), static_cast<int16_t>(declared->declColumn), "%s",
+                          FormatNumbered(kMsgGlobalUnresolved, name.c_str()).c_str());
     diagnostics_.SetDiagnosticFileName(file.c_str(), mainFlag);
 }
 

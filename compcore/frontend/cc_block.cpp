@@ -86,11 +86,11 @@ void BlockBalance::ReportStrayBlock(const MatchBlockInfo& entry) {
 void BlockBalance::ReportBlockMismatch(const MatchBlockInfo& open, const MatchBlockInfo& closer) {
     ScopedSwitch bypass([this](bool on) { diagnostics_.SetListLimitBypass(on); });
     if (const char* text = CloserText(closer.type))
-        diagnostics_.AddError(Narrow(closer.line), Narrow(closer.column), GetResourceString(kMsgBlockMismatch), text,
-                              static_cast<int>(open.line));
+        diagnostics_.AddError(Narrow(closer.line), Narrow(closer.column), "%s",
+                              FormatNumbered(kMsgBlockMismatch, text, static_cast<int>(open.line)).c_str());
     else
-        diagnostics_.AddError(Narrow(closer.line), Narrow(closer.column), GetResourceString(kMsgMismatchUnnamed),
-                              static_cast<int>(open.line));
+        diagnostics_.AddError(Narrow(closer.line), Narrow(closer.column), "%s",
+                              FormatNumbered(kMsgMismatchUnnamed, static_cast<int>(open.line)).c_str());
 }
 
 // One error a line: of the blocks a line leaves open (a cut line of

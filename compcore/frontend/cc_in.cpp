@@ -59,12 +59,12 @@ MModEntry* LibraryLinkThread::NextNeededModule() {
     const char* path = module->library->path.Text();
     const std::string& diskPath = module->library->diskPath;
     if (module->flags & MModEntry::kLinked) {
-        reporter_.ReportError(GetResourceString(kMsgModuleLinkedAgain), name.c_str(), path);
+        reporter_.ReportError("%s", FormatNumbered(kMsgModuleLinkedAgain, name.c_str(), path).c_str());
         return module;
     }
     module->flags |= MModEntry::kLinked;
     const char* shownName = isEncryptedFile(diskPath.c_str()) ? "" : name.c_str();
-    status_.ShowCompileStatus(0, GetResourceString(kMsgLinkingModule), shownName, path);
+    status_.ShowCompileStatus(0, "%s", FormatNumbered(kMsgLinkingModule, shownName, path).c_str());
     return module;
 }
 
@@ -216,8 +216,9 @@ void LineSources::BlankNulBytes(char* text, std::size_t length) {
 
 int16_t LineSources::TakeLineNumber() {
     if (static_cast<uint16_t>(SourceLineCounter) >= kLastCountableLine)
-        reporter_.ReportFatalErrorAt(kLastCountableLine, 0, GetResourceString(kMsgTooManySourceLines),
-                                     kLastCountableLine + 1, kLastCountableLine);
+        reporter_.ReportFatalErrorAt(
+            kLastCountableLine, 0, "%s",
+            FormatNumbered(kMsgTooManySourceLines, kLastCountableLine + 1, kLastCountableLine).c_str());
     return ++SourceLineCounter;
 }
 
@@ -369,7 +370,8 @@ void LineSources::ShowProgress() {
     if (!ProgressReporting || LineSourceState != kReadingProgram) return;
     if (ProgressCountdown == 0) {
         ProgressCountdown = 9;
-        status_.ShowCompileStatus(0, GetResourceString(kMsgCompilingLine), static_cast<int>(InputPosition.line));
+        status_.ShowCompileStatus(0, "%s",
+                                  FormatNumbered(kMsgCompilingLine, static_cast<int>(InputPosition.line)).c_str());
     } else {
         --ProgressCountdown;
     }
@@ -430,7 +432,7 @@ void LineSources::UseLibrary(char* name) {
     // A drive-letter path names nothing here, so it is reported like any unknown name.
     MLibEntry* library = parts.drive.empty() ? FindLibrary(UpperCased(parts.name)) : nullptr;
     if (!library) {
-        reporter_.ReportError(GetResourceString(kMsgUnknownLibrary), name);
+        reporter_.ReportError("%s", FormatNumbered(kMsgUnknownLibrary, name).c_str());
         return;
     }
     services_.LibraryUsed(library->path.Text());

@@ -177,5 +177,5 @@ void ParseTimeDirectives::PrecompileName(const char* name) {
     entry->defined = 1;
     if (entry->memoryClass != 0) entry->memoryClass = kMemXmem;
     links_.services.RequestRoutine(name);
-    links_.status.ShowCompileStatus(0, GetResourceString(kMsgPrecompiling), name);
+    links_.status.ShowCompileStatus(0, "%s", FormatNumbered(kMsgPrecompiling, name).c_str());
 }
