@@ -48,7 +48,7 @@ bool ReadFileTime(const char* path, int32_t& time) {
 
 bool FileTimestampChanged(const char* path, int32_t& storedTime, LibraryLinks& links, const char* diskPath) {
     if (path && *path && links.host.EditorTextModified(path))
-        links.status.ShowCompileStatus(1, ResourceText(kMsgLibraryModifiedInEditor).c_str(), path);
+        links.status.ShowCompileStatus(1, "%s", FormatNumbered(kMsgLibraryModifiedInEditor, path).c_str());
     if (!diskPath) diskPath = path;
     int32_t time = 0;
     if (!diskPath || !*diskPath || !ReadFileTime(diskPath, time)) return true;

@@ -8,6 +8,7 @@
 #include "cc_libpath.h"
 #include "cc_libscan.h"
 #include "cc_file.h"
+#include "resources.h"
 #include "xerr.h"
 
 namespace {
@@ -117,7 +118,8 @@ std::vector<std::string> LibraryIndexes::ReadDirectoryLines(std::istream& file) 
             LocateFromBase(path, named->name, kLibraryExtension, LibraryBaseDirectory, programDirectory_, names))
             libraries.push_back(path);
         else
-            links_.status.ShowCompileStatus(1, ResourceText(kMsgLibraryNotFound).c_str(), ShownName(*named, line).c_str());
+            links_.status.ShowCompileStatus(
+                1, "%s", FormatNumbered(kMsgLibraryNotFound, ShownName(*named, line).c_str()).c_str());
     }
     return libraries;
 }
@@ -162,14 +164,14 @@ void LibraryIndexes::ReloadChangedLibraries(const std::vector<std::string>& libr
         descriptions.Unregister(*DescriptionIndex);
         modules.FreeModules(*ModuleIndex);
         descriptions.FreeModules(*DescriptionIndex);
-        links_.status.ShowCompileStatus(0, ResourceText(kMsgLibraryChanged).c_str(), modules.path.Text());
+        links_.status.ShowCompileStatus(0, "%s", FormatNumbered(kMsgLibraryChanged, modules.path.Text()).c_str());
         LoadLibraryIndexes(path, modules, descriptions);
     }
 }
 
 void LibraryIndexes::LoadLibraryIndexes(const std::string& path, MLibEntry& moduleEntry,
                                         MLibEntry& descriptionEntry) {
-    links_.status.ShowCompileStatus(0, ResourceText(kMsgLoadingLibrary).c_str(), path.c_str());
+    links_.status.ShowCompileStatus(0, "%s", FormatNumbered(kMsgLoadingLibrary, path.c_str()).c_str());
     bool fromIndexFiles = ReadIndexFile(moduleEntry, kModuleIndexExtension, programDirectory_, links_) &&
                           ReadIndexFile(descriptionEntry, kDescriptionIndexExtension, programDirectory_, links_);
     if (!fromIndexFiles) {

@@ -218,7 +218,7 @@ void ScanLibrary(const char* path, MLibEntry& moduleEntry, MLibEntry& descriptio
     if (!encrypted.IsEncrypted()) {
         if (auto onDisk = vl::FindOnDisk(path)) file.open(*onDisk, std::ios::binary);
         if (!file.is_open()) {
-            links.status.ShowCompileStatus(1, ResourceText(kMsgCannotOpenLibrary).c_str(), path);
+            links.status.ShowCompileStatus(1, "%s", FormatNumbered(kMsgCannotOpenLibrary, path).c_str());
             return;
         }
     }
