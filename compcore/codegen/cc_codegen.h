@@ -1,6 +1,8 @@
-// What the parser takes from code generation, in one place. The parser's
-// rooms include this header and no other of code generation, so that what
-// the two share is read here at once.
+// What the parser takes from code generation, in one place, so that what the
+// two share is read here at once. Beside it, three headers are included only
+// where they are used: the frame (the function emission of statements), the
+// function chains' start-up table (costatements) and the emission over the
+// compiler's caches (the parser's wiring).
 #pragma once
 
 // Operand records and what every step asks of them.
@@ -19,13 +21,9 @@
 #include "cc_exprhand.h"        // ExpressionHandling: one binary operator on two operands
 #include "cc_opcode_target.h"   // TargetOperatorCode: an operator's code for each processor
 
-// Jumps, calls, frames and chains.
+// Jumps and calls.
 #include "cc_calls.h"      // ControlTransfers: jumps, calls, conditional jumps, switch tables
-#include "cc_callemit.h"   // control transfers over the compiler's emission
-#include "cc_chainemit.h"  // function chains over the compiler's emission
-#include "cc_frame.h"      // function prolog and epilog
 
 // Code generation's state and what it takes from the rest of the compiler.
-#include "cc_cgemit.h"   // code generation connected to the compiler's emission
 #include "cc_cglinks.h"  // CodeGenLinks: output, emission services, parser services, switches
 #include "cc_cgstate.h"  // CodeGenState: reset before each compilation
