@@ -25,6 +25,7 @@
 #include "debugger_setup.h"
 #include "frames.h"
 #include "gui/pass_phrase_test_support.h"
+#include "gui/simulated_board_pauses.h"
 #include "main_frame.h"
 #include "main_window.h"
 #include "modem_lines.h"
@@ -82,6 +83,7 @@ protected:
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.passPhraseWatcher = &passPhrase_;
+        start.pauses = kSimulatedBoardPauses;
         app_ = std::make_unique<vlwApp>(start);
         passPhrase_.answer = [](cDlgTCPPassPhrase& dialog) {
             dialog.Form().phrase103->setText(kPhrase);
