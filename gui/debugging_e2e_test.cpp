@@ -43,6 +43,7 @@ namespace fs = std::filesystem;
 namespace debugging_e2e {
 
 using simboard::Bytes;
+using vl::FamilyWindow;
 
 constexpr const char* kProgram =
     "int counter;\n"       // 1
