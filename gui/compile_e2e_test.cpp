@@ -23,6 +23,7 @@
 #include "debugger_windows.h"
 #include "frames.h"
 #include "gui/pass_phrase_test_support.h"
+#include "gui/simulated_board_pauses.h"
 #include "main_frame.h"
 #include "main_window.h"
 #include "modem_lines.h"
@@ -76,6 +77,7 @@ struct Link {
     bool tcp = false;
     std::string phrase;  // TCP: the network loader's pass phrase
     int baud = 0;        // the board's pace (0: none)
+    int replyTimeout = 2000;  // ms, serial and TCP
 };
 
 class CompileEndToEnd : public ::testing::Test {
@@ -94,12 +96,13 @@ protected:
             faults.baud = link.baud;
             server_->SetFaults(faults);
         }
-        WriteWholeFile(program_ + "default.vlp", BoardProject(link.tcp, tcpPort));
+        WriteWholeFile(program_ + "default.vlp", BoardProject(link.tcp, tcpPort, link.replyTimeout));
 
         vl::AppStart start = AppStartIn(folder_, program_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.passPhraseWatcher = &passPhrase_;
+        start.pauses = kSimulatedBoardPauses;
         app_ = std::make_unique<vlwApp>(start);
         passPhrase_.answer = [this](cDlgTCPPassPhrase& dialog) { AnswerPrompt(dialog); };
         ASSERT_TRUE(app_->InitInstance());
@@ -251,11 +254,12 @@ TEST_F(CompileEndToEnd, TcpAsksThePassPhraseOnceWhenRemembered) {
 
 // A wrong phrase: the loader refuses the login; one box says so, nothing is
 // reported as loaded, the link is closed and the environment stays in edit
-// mode.
+// mode. A request that went out as the loader hung up waits its time-out
+// out, so the time-out is short: a loader that hung up answers nothing late.
 TEST_F(CompileEndToEnd, TcpWrongPassPhraseRefusesTheLoad) {
     typedPhrase_ = "not the phrase";
     remember_ = false;
-    Start({.tcp = true, .phrase = kPhrase});
+    Start({.tcp = true, .phrase = kPhrase, .replyTimeout = 500});
     OpenProgram();
     Command(vl::kCmCompileToTarget);
     EXPECT_EQ(prompts_, 1);

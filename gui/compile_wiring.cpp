@@ -132,7 +132,8 @@ LinkPortLinks TargetLinks(vlwApp& app, cMainWindow& main) {
             .requests = app.Requests(),
             .communication = app.Communication(),
             .owner = [&main] { return static_cast<QWidget*>(&main); },
-            .passPhrase = &main.Core()};
+            .passPhrase = &main.Core(),
+            .coldLoad = app.Pauses().coldLoad};
 }
 
 }  // namespace
@@ -173,7 +174,8 @@ ShellCompileCommands::ShellCompileCommands(vlwApp& app, cMainWindow& main, cMain
                                     return options;
                                 },
                             .programDirectory = app.ProgramDirectory(),
-                            .random = [] { return static_cast<uint16_t>(std::rand()); }});
+                            .random = [] { return static_cast<uint16_t>(std::rand()); },
+                            .pauses = app.Pauses()});
 }
 
 ShellCompileCommands::~ShellCompileCommands() = default;

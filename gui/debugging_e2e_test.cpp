@@ -25,6 +25,7 @@
 #include "debugger_setup.h"
 #include "frames.h"
 #include "gui/pass_phrase_test_support.h"
+#include "gui/simulated_board_pauses.h"
 #include "main_frame.h"
 #include "main_window.h"
 #include "modem_lines.h"
@@ -42,6 +43,7 @@ namespace fs = std::filesystem;
 namespace debugging_e2e {
 
 using simboard::Bytes;
+using vl::FamilyWindow;
 
 constexpr const char* kProgram =
     "int counter;\n"       // 1
@@ -82,6 +84,7 @@ protected:
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.passPhraseWatcher = &passPhrase_;
+        start.pauses = kSimulatedBoardPauses;
         app_ = std::make_unique<vlwApp>(start);
         passPhrase_.answer = [](cDlgTCPPassPhrase& dialog) {
             dialog.Form().phrase103->setText(kPhrase);

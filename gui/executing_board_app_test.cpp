@@ -22,6 +22,7 @@
 #include "debug_text_window.h"
 #include "debugger_setup.h"
 #include "frames.h"
+#include "gui/simulated_board_pauses.h"
 #include "main_frame.h"
 #include "main_window.h"
 #include "modem_lines.h"
@@ -64,6 +65,7 @@ protected:
         vl::AppStart start = AppStartIn(folder_, program_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
+        start.pauses = kSimulatedBoardPauses;
         app_ = std::make_unique<vlwApp>(start);
         ASSERT_TRUE(app_->InitInstance());
         app_->GetMainFrame()->resize(1000, 700);

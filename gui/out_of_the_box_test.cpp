@@ -17,6 +17,7 @@
 #include "debugger_setup.h"
 #include "frames.h"
 #include "gui/pass_phrase_test_support.h"
+#include "gui/simulated_board_pauses.h"
 #include "main_frame.h"
 #include "main_window.h"
 #include "pass_phrase_dialog.h"
@@ -83,6 +84,7 @@ protected:
         vl::AppStart start = AppStartIn(folder_, program_);
         start.boxes = &boxes_;
         start.passPhraseWatcher = &passPhrase_;
+        start.pauses = kSimulatedBoardPauses;
         app_ = std::make_unique<vlwApp>(start);
         ASSERT_TRUE(app_->InitInstance());
     }

@@ -11,6 +11,7 @@
 #include "cc_go.h"
 #include "cc_settings.h"
 #include "commsettings.h"
+#include "compile_commands.h"
 #include "envsettings.h"
 #include "ide_settings.h"
 #include "link_context.h"
@@ -147,6 +148,7 @@ struct AppStart {
     EditorDialogs* editorDialogs = nullptr;  // null: Qt's file, find, replace and go-to dialogs
     PassPhraseDialogWatcher* passPhraseWatcher = nullptr;  // null: nothing watches the pass-phrase dialog
     FunctionHelpModals* functionHelpModals = nullptr;      // null: the browser runs its own loop
+    CompilePauses pauses;  // those a real board needs
 };
 
 }  // namespace vl
@@ -218,6 +220,7 @@ public:
     const std::string& Title() const { return title_; }
     // The folder of the program's own files (BIOS, libraries, loaders).
     const std::string& ProgramDirectory() const { return start_.programDirectory; }
+    const vl::CompilePauses& Pauses() const { return start_.pauses; }
     const std::string& LibraryDirectoryFile() const { return libraryDirectoryFile_; }
     const std::string& CompiledFileName() const { return compiledFileName_; }
     // The compile commands name the file they compile.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cc_decl.h"
+#include "cc_declservices.h"
 #include "cc_funcdef.h"
 #include "cc_initializer.h"
 #include "cc_operand.h"

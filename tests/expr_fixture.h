@@ -21,6 +21,7 @@
 #include "cc_callemit.h"
 #include "cc_convert.h"
 #include "cc_decl.h"
+#include "cc_declservices.h"
 #include "cc_expr.h"
 #include "cc_initializer.h"
 #include "cc_literal.h"

@@ -16,10 +16,6 @@ enum : uint8_t {
     kColdLoaderMessage = 61,
 };
 
-constexpr int kResetPulseMs = 500;
-constexpr int kModemSettleMs = 30;
-constexpr int kStartSettleMs = 100;
-constexpr int kDrainMs = 250;
 constexpr uint8_t kPastEnd = 0xFF;
 constexpr uint8_t kBootstrapMode[] = {0x80, 0x50, 0x40};
 constexpr uint8_t kLoaderBegins[] = {0x80, 0x0E, 0x20};
@@ -61,6 +57,11 @@ void WriteRawBytes(TSerialConnection& link, const uint8_t* bytes, size_t count) 
 template <size_t N>
 void WriteRawBytes(TSerialConnection& link, const uint8_t (&bytes)[N]) {
     WriteRawBytes(link, bytes, N);
+}
+
+// A pause of 0 is none at all: the link's wait would still sleep.
+void Pause(TSerialConnection& link, int milliseconds) {
+    if (milliseconds > 0) link.BusyWait(milliseconds);
 }
 
 // The serial link's own copy of the stored settings, at the loader's line
@@ -186,17 +187,17 @@ int LoaderTransfers::ColdLoaderOverSerial(const std::string& path, uint32_t baud
     // The board is reset into its bootstrap mode: DTR on, then off.
     link.SetSettings(LoaderLineSettings(stored, baud, 1));
     link.OpenPort(kModeRaw);
-    link.BusyWait(kResetPulseMs);
+    Pause(link, pauses_.resetPulseMs);
     link.SetSettings(LoaderLineSettings(stored, baud, 0));
     link.OpenPort(kModeRaw);
-    link.BusyWait(kResetPulseMs);
+    Pause(link, pauses_.resetPulseMs);
     WriteRawBytes(link, kBootstrapMode);
     link.PurgeInput();
 
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) return kColdLoaderFile;
     WriteRawBytes(link, kLoaderBegins);
-    link.BusyWait(kModemSettleMs);
+    Pause(link, pauses_.modemSettleMs);
     const uint32_t before = link.GetModemStatus();
 
     uint8_t triplet[3];
@@ -206,11 +207,11 @@ int LoaderTransfers::ColdLoaderOverSerial(const std::string& path, uint32_t baud
         WriteRawBytes(link, triplet);
     }
     WriteRawBytes(link, kLoaderEnds);
-    link.BusyWait(kStartSettleMs);
+    Pause(link, pauses_.startSettleMs);
     const uint32_t after = link.GetModemStatus();
     WriteRawBytes(link, kStartTriplet);
 
-    link.BusyWait(kDrainMs);
+    Pause(link, pauses_.drainMs);
     link.WaitOutputEmpty();
     // A cold loader that runs answers by changing DSR; a line without modem
     // status (a pseudo-terminal) cannot show that, so it is not asked.

@@ -24,11 +24,24 @@ struct PilotBiosImage {
 // False when the file holds no 0xCC.
 bool BuildPilotBiosImage(const std::vector<uint8_t>& file, uint32_t loadAddress, PilotBiosImage& out);
 
+// The pauses of a cold load over a serial line, in milliseconds: each modem
+// line change of the reset pulse held, the modem status given time to follow
+// the loader's first bytes and its last ones, and the line left to drain
+// once the start is sent, before the pilot BIOS waits for the board's echo.
+// A real board's reset and bootstrap mode need them all. A pause of 0 is
+// none.
+struct ColdLoadPauses {
+    int resetPulseMs = 500;
+    int modemSettleMs = 30;
+    int startSettleMs = 100;
+    int drainMs = 250;
+};
+
 class LoaderTransfers {
 public:
     static constexpr uint32_t kMaxColdLoaderTriplets = 16384;
 
-    explicit LoaderTransfers(TargetComm& comm) : comm_(comm) {}
+    explicit LoaderTransfers(TargetComm& comm, ColdLoadPauses pauses = {}) : comm_(comm), pauses_(pauses) {}
 
     // True when sent; raises xTCErr through the facade otherwise, or
     // xFileOpen naming a loader file that cannot be read.
@@ -49,4 +62,5 @@ private:
     void RequestOnce(uint8_t subtype, std::vector<uint8_t>& data);
 
     TargetComm& comm_;
+    ColdLoadPauses pauses_;
 };

@@ -207,16 +207,19 @@ TEST(SerialColdLoader, DsrDecidesOnlyWhenVerified) {
         {false, {kModemDsr, kModemDsr}, 0},
         {true, {0, 0}, 0, false},  // a line without modem status is not asked
     };
+    // The answer is read from the modem status alone: the board's pauses
+    // would only cost each case its waits for a quiet board.
     for (const Case& c : cases) {
         SerialLoaderRig rig(SerialLoaderStage::ColdLoader, false, false, c.verify);
         rig.lines.statuses = c.statuses;
         rig.lines.hasStatus = c.hasStatus;
-        EXPECT_EQ(rig.transfers.DriveColdLoader(WriteFile(rig.folder, kColdLoaderFile), 2400), c.code);
+        LoaderTransfers transfers(rig.comm, ColdLoadPauses{0, 0, 0, 0});
+        EXPECT_EQ(transfers.DriveColdLoader(WriteFile(rig.folder, kColdLoaderFile), 2400), c.code);
     }
     SerialLoaderRig rig(SerialLoaderStage::ColdLoader, false, false, true);
     rig.lines.statuses = {kModemDsr};
-    EXPECT_EQ(RaisedNumber([&] { rig.transfers.SendColdLoader(WriteFile(rig.folder, kColdLoaderFile), 2400); }),
-              4000);
+    LoaderTransfers transfers(rig.comm, ColdLoadPauses{0, 0, 0, 0});
+    EXPECT_EQ(RaisedNumber([&] { transfers.SendColdLoader(WriteFile(rig.folder, kColdLoaderFile), 2400); }), 4000);
 }
 
 // A pseudo-terminal reports no modem lines: the real line driver says so.

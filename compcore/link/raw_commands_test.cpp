@@ -84,34 +84,43 @@ TEST(RawMemory, ReadUsesPageAndLogicalAddress) {
     EXPECT_EQ(Bytes(buffer, buffer + 3), (Bytes{1, 2, 3}));
 }
 
-TEST(RawMemory, RefusalsAndBadChecksEndInTheirCodes) {
-    struct Case {
-        const char* name;
-        RawFaults faults;
-        bool write;
-        int code;
-    };
-    const Case cases[] = {
-        {"write head refused three times", {3, 0, 0, 0}, true, kRawHeadRefused},
-        {"write data refused three times", {0, 3, 0, 0}, true, kRawWriteUnanswered},
-        {"write recovers after two refusals", {1, 1, 0, 0}, true, 0},
-        {"read head refused three times", {3, 0, 0, 0}, false, kRawHeadRefused},
-        {"read with three bad checks", {0, 0, 3, 0}, false, kRawReadCheck},
-        {"read recovers after two bad checks", {0, 0, 2, 0}, false, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        RawRig rig(c.faults);
-        rig.board.SetMemory(0x4000, {0x5A});
-        uint8_t byte = 0x5A;
-        uint8_t got = 0;
-        const int code = c.write ? rig.raw.DriveRawWrite(1, 0, 0x4000, &byte) : rig.raw.DriveRawRead(1, 0, 0x4000, &got);
-        EXPECT_EQ(code, c.code);
-        if (!c.write) {
-            EXPECT_EQ(got, c.code == 0 ? 0x5A : 0);
-        }
+// Each case is a board session of its own that waits for the board once or
+// twice per attempt: the cases run as tests of their own.
+struct RawRefusalCase {
+    const char* name;
+    RawFaults faults;
+    bool write;
+    int code;
+};
+
+const RawRefusalCase kRawRefusalCases[] = {
+    {"WriteHeadRefusedThreeTimes", {3, 0, 0, 0}, true, kRawHeadRefused},
+    {"WriteDataRefusedThreeTimes", {0, 3, 0, 0}, true, kRawWriteUnanswered},
+    {"WriteRecoversAfterTwoRefusals", {1, 1, 0, 0}, true, 0},
+    {"ReadHeadRefusedThreeTimes", {3, 0, 0, 0}, false, kRawHeadRefused},
+    {"ReadWithThreeBadChecks", {0, 0, 3, 0}, false, kRawReadCheck},
+    {"ReadRecoversAfterTwoBadChecks", {0, 0, 2, 0}, false, 0},
+};
+
+void PrintTo(const RawRefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class RawMemoryFaults : public testing::TestWithParam<RawRefusalCase> {};
+
+TEST_P(RawMemoryFaults, RefusalsAndBadChecksEndInTheirCodes) {
+    const RawRefusalCase& c = GetParam();
+    RawRig rig(c.faults);
+    rig.board.SetMemory(0x4000, {0x5A});
+    uint8_t byte = 0x5A;
+    uint8_t got = 0;
+    const int code = c.write ? rig.raw.DriveRawWrite(1, 0, 0x4000, &byte) : rig.raw.DriveRawRead(1, 0, 0x4000, &got);
+    EXPECT_EQ(code, c.code);
+    if (!c.write) {
+        EXPECT_EQ(got, c.code == 0 ? 0x5A : 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RawMemoryFaults, testing::ValuesIn(kRawRefusalCases),
+                         [](const testing::TestParamInfo<RawRefusalCase>& info) { return std::string(info.param.name); });
 
 TEST(RawMemory, ErrorsRaiseThroughTheTable) {
     RawRig rig(RawFaults{3, 0, 0, 0});
@@ -129,22 +138,24 @@ TEST(RawValues, ByteAndWordWithTheirChecks) {
     EXPECT_EQ(rig.BoardGot(), (Bytes{0xA3, 0xA4}));
 }
 
-TEST(RawValues, BadRepliesAreAskedAgainThenFail) {
-    {
-        RawRig rig(RawFaults{0, 0, 0, 2});
-        rig.board.SetRawValues(0x5C, 0);
-        EXPECT_EQ(rig.raw.RawTargetReadByte(), 0x5C);
-        EXPECT_EQ(rig.BoardGot(), (Bytes{0xA3, 0xA3, 0xA3}));
-    }
-    {
-        RawRig rig(RawFaults{0, 0, 0, 3});
-        uint16_t word = 0;
-        EXPECT_EQ(rig.raw.DriveReadWord(word), kRawWordReply);
-    }
-    {
-        RawRig rig(RawFaults{0, 0, 0, 3});
-        EXPECT_EQ(RawRaisedNumber([&] { rig.raw.RawTargetReadByte(); }), 5159);
-    }
+// Each bad reply costs a pause and a wait for the board: the sessions below
+// are tests of their own.
+TEST(RawValues, BadRepliesAreAskedAgain) {
+    RawRig rig(RawFaults{0, 0, 0, 2});
+    rig.board.SetRawValues(0x5C, 0);
+    EXPECT_EQ(rig.raw.RawTargetReadByte(), 0x5C);
+    EXPECT_EQ(rig.BoardGot(), (Bytes{0xA3, 0xA3, 0xA3}));
+}
+
+TEST(RawValues, ThirdBadWordReplyFails) {
+    RawRig rig(RawFaults{0, 0, 0, 3});
+    uint16_t word = 0;
+    EXPECT_EQ(rig.raw.DriveReadWord(word), kRawWordReply);
+}
+
+TEST(RawValues, ThirdBadByteReplyRaises) {
+    RawRig rig(RawFaults{0, 0, 0, 3});
+    EXPECT_EQ(RawRaisedNumber([&] { rig.raw.RawTargetReadByte(); }), 5159);
 }
 
 // ---- the identification block ----

@@ -163,9 +163,10 @@ struct PtyFacade {
     }
     ~PtyFacade() { comm.CloseTargetConnection(); }
 
-    void Open(int replyTimeout, int downloadTimeout) {
+    void Open(int replyTimeout, int downloadTimeout, int retries = 3) {
         CommSettings settings = LinkSettings(PtyPair::kPort);
         settings.SerialResponseTimeout = replyTimeout;
+        settings.SerialRetryCount = retries;
         settings.EthernetResponseTimeout = downloadTimeout;
         comm.OpenTargetConnection(nullptr, settings, kModePackets);
         requests.RegisterTargetHandlers();
@@ -199,14 +200,16 @@ TEST(TargetDownloadPty, BoardInfoDownloadAndReadBack) {
 // Dozens of frames go missing or arrive corrupted, in the download pass and
 // in the repair that reads blocks back; the image still lands whole. Each
 // fault costs a reply time-out, so the time-outs are short and the image
-// small, and the fault rates high enough that the faults stay many.
+// small, and the fault rates high enough that the faults stay many. A reply
+// the short time-out misses on a loaded machine costs a retry like a fault
+// does, so the retries are many too.
 TEST(TargetDownloadPty, CorruptedAndDroppedFramesAreRepaired) {
     simboard::Faults faults;
     faults.corruptPercent = 8;
     faults.dropPercent = 8;
     faults.seed = 45;
     PtyFacade rig(faults);
-    rig.Open(30, 300);
+    rig.Open(10, 100, 8);
     Bytes image = RandomBytes(32 * 1024, 11);
     std::string source = rig.AddImage(image);
     rig.requests.DownloadFileToTarget(source, "bdl", 0, 0x10000, static_cast<uint32_t>(image.size()), {}, 128, 0);
@@ -217,7 +220,7 @@ TEST(TargetDownloadPty, CorruptedAndDroppedFramesAreRepaired) {
 
 TEST(TargetDownloadPty, SilentBoardFailsInBoundedTime) {
     PtyFacade rig;
-    rig.Open(100, 1000);
+    rig.Open(50, 300);
     rig.server.SetReading(false);
     Bytes image = RandomBytes(4096, 5);
     std::string source = rig.AddImage(image);

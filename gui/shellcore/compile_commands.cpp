@@ -14,9 +14,6 @@ namespace vl {
 
 namespace {
 
-constexpr int kResetSettleMs = 400;
-constexpr int kBiosStartMs = 55;
-constexpr int kBiosNoteMs = 1500;
 constexpr uint8_t kStartBiosFlash = 2;
 constexpr uint8_t kStartBiosRam = 1;
 
@@ -54,7 +51,8 @@ CompileCommands::CompileCommands(const CompileCommandLinks& links)
       boxes_(links.boxes),
       options_(links.options),
       programDirectory_(links.programDirectory),
-      random_(links.random) {}
+      random_(links.random),
+      pauses_(links.pauses) {}
 
 bool CompileCommands::Tcp() const { return communication_.GetCommSettings().UseTcp != 0; }
 
@@ -177,7 +175,7 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
         main_.StopPollTimer();
         if (Serial() && !environment_.State().TargetlessBuildActive && !PilotDownloadMode) {
             target_.ResetTarget();
-            target_.Sleep(kResetSettleMs);
+            target_.Sleep(pauses_.resetSettleMs);
         }
     } else {
         main_.StopPollTimer();
@@ -364,7 +362,7 @@ void CompileCommands::LoadBios() {
         if (!environment_.State().CompileBiosFirst && BiosLoadNote && !options_().ndm) {
             if (!progress_.IsShown()) progress_.Show(false, "", "");
             progress_.SetText(GetResourceString(4002));
-            target_.WaitMilliseconds(kBiosNoteMs);
+            target_.WaitMilliseconds(pauses_.biosNoteMs);
             progress_.Hide();
         }
     }
@@ -463,7 +461,7 @@ uint16_t CompileCommands::CompileBios() {
 }
 
 void CompileCommands::ReconnectAtBiosBaudRate() {
-    target_.WaitMilliseconds(kBiosStartMs);
+    target_.WaitMilliseconds(pauses_.biosStartMs);
     if (!environment_.State().TargetlessBuildActive) {
         target_.StartTargetBios(environment_.State().MemoryMode == 0 ? kStartBiosFlash : kStartBiosRam);
         SetBaudRate(Rates().Bios);

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "frame_editor.h"
+#include "loader_transfers.h"
 #include "main_window_core.h"
 #include "msgbox.h"
 #include "progress.h"
@@ -156,6 +157,17 @@ struct CompileCommandOptions {
     bool tcpDownloadOnly = false;
 };
 
+// The fixed pauses of a load, in milliseconds: the board settling after its
+// reset and after its BIOS starts, the time the note on the BIOS load stays,
+// and those of the cold load. A real board needs them; tests with the
+// simulated board shorten them.
+struct CompilePauses {
+    int resetSettleMs = 400;
+    int biosStartMs = 55;
+    int biosNoteMs = 1500;
+    ColdLoadPauses coldLoad;
+};
+
 struct CompileCommandLinks {
     CompileCompilerPort& compiler;
     CompileTargetPort& target;
@@ -170,6 +182,7 @@ struct CompileCommandLinks {
     std::string programDirectory;  // with a trailing '/'
     // The pseudo-random source of the debug tag (the C library's rand).
     std::function<uint16_t()> random;
+    CompilePauses pauses;
 };
 
 class CompileCommands {
@@ -240,6 +253,7 @@ private:
     std::function<CompileCommandOptions()> options_;
     std::string programDirectory_;
     std::function<uint16_t()> random_;
+    CompilePauses pauses_;
     // The file the program compile compiles (the current file name).
     std::string currentFile_;
 };

@@ -76,7 +76,8 @@ void SessionCompilerPort::RecordBiosBuild(bool includeRst) {
     links_.recordBiosBuild(includeRst);
 }
 
-LinkTargetPort::LinkTargetPort(LinkPortLinks links) : links_(std::move(links)), loaders_(links_.comm) {
+LinkTargetPort::LinkTargetPort(LinkPortLinks links)
+    : links_(std::move(links)), loaders_(links_.comm, links_.coldLoad) {
     RequireLink(links_.owner, "LinkTargetPort", "owner");
 }
 

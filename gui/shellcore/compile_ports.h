@@ -76,6 +76,7 @@ struct LinkPortLinks {
     std::function<WindowHandle()> owner;
     // Answers the network loader's login (the main window's provider).
     PassPhraseProvider* passPhrase = nullptr;
+    ColdLoadPauses coldLoad;
 };
 
 class LinkTargetPort final : public CompileTargetPort {

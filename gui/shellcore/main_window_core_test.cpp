@@ -247,7 +247,10 @@ TEST(MainWindowPoll, SerialPollsOverAPtyAreAnsweredByTheSimulatedBoard) {
     EXPECT_EQ(core.Mode(), 2);
     EXPECT_TRUE(comm.IsTargetConnectionOpen());
 
+    // A stopped board answers nothing late, so the failing poll need not
+    // wait the long time-out out.
     sim.Stop();
+    comm.SetLinkTimeout(100);
     for (int tick = 0; tick < 42 && core.Mode() == 2; ++tick) core.PollTick();
     EXPECT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(core.Mode(), 0);

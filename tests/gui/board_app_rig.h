@@ -24,16 +24,17 @@ inline std::unique_ptr<simboard::BoardServer> ServeBoard(simboard::SimBoard& boa
 }
 
 // The default project's link to the board: no DSR check, replies given two
-// seconds on a loaded machine.
-inline std::string BoardProject(bool tcp, uint16_t tcpPort) {
+// seconds on a loaded machine unless the case says.
+inline std::string BoardProject(bool tcp, uint16_t tcpPort, int replyTimeout = 2000) {
+    const std::string timeout = std::to_string(replyTimeout);
     return "[COMM]\n"
            "port=" + std::to_string(PtyPair::kPort) + "\n"
            "use TCP=" + std::to_string(tcp ? 1 : 0) + "\n"
            "TCP Port=" + std::to_string(tcpPort) + "\n"
            "Net Address=127.0.0.1\n"
-           "Serial Response Timeout=2000\n"
+           "Serial Response Timeout=" + timeout + "\n"
            "Serial Retry Count=3\n"
-           "Ethernet Response Timeout=2000\n"
+           "Ethernet Response Timeout=" + timeout + "\n"
            "Verify DSR=0\n";
 }
 

@@ -66,6 +66,8 @@ bool IsCofunctionCall(const object& function) {
     return function.cofunctionField != 0 || (function.functionFlags & 1) != 0;
 }
 
+int CofunctionInstanceCount(const symbol& entry) { return (entry.flags & kSymCofunctionMask) >> 7; }
+
 std::vector<ParameterEntry> PoolPrototypeSource::ParameterList(const symbol& function) {
     std::vector<ParameterEntry> list;
     if (function.prototypeOffset == 0) return list;

@@ -109,6 +109,9 @@ private:
 // steps frame.
 bool IsCofunctionCall(const object& function);
 
+// The instance count of an indexed cofunction's symbol; 0 for any other.
+int CofunctionInstanceCount(const symbol& entry);
+
 // One entry of a function's parameter list: a marker below 254 for a
 // parameter, then its type code and its 32-bit type chain. A marker of 254
 // ends a list that variable arguments follow; 255 ends a fixed list.

@@ -31,7 +31,6 @@ struct TableOperator {
 constexpr TableOperator kTableOperators[] = {
     {"||", OR}, {"&&", AND}, {"|", BITWISEOR}, {"^", BITWISEXOR}, {"&", AMPERSAND},
 };
-constexpr int kEqualityDepth = 5;
 constexpr int kMergedTypeNeedsConversion = kTypeUnsigned;  // above it: 4-byte or float
 
 uint8_t ParentFlag(const AST* node) {

@@ -87,6 +87,15 @@ public:
     virtual void SetFrameBase(int16_t value) = 0;
 };
 
+// The binary operators are compiled by depth, lowest precedence first: the
+// five table-driven levels ("||" to "&") come before the equality level.
+inline constexpr int kEqualityDepth = 5;
+
+// A structure or union itself, not reached through a declarator level.
+inline bool IsStructValue(const object& operand) {
+    return operand.type >= kTypeFirstTag && !operand.HasDeclaratorLevel();
+}
+
 // The function's attributes ask for stores through pointers to be checked:
 // its debug and pointer-check bits are both set.
 inline bool AttributesCheckStores(const DeclarationAttributes& attributes) {

@@ -45,15 +45,9 @@ bool IsPostfixNode(int type) {
     return type == DOT || type == POINTERTO || type == LSQUAREBRACKET || type == LPARENTHESIS;
 }
 
-bool IsStructValue(const object& operand) {
-    return operand.type >= kTypeFirstTag && !operand.HasDeclaratorLevel();
-}
-
-bool IsStructValue(const symbol& member) { return member.type >= kTypeFirstTag && member.chain == 0; }
+bool IsStructMember(const symbol& member) { return member.type >= kTypeFirstTag && member.chain == 0; }
 
 uint8_t MemoryClassBits(const symbol& s) { return static_cast<uint8_t>((s.flags & kSymAccessClassMask) >> 2); }
-
-int InstanceCount(const symbol& s) { return (s.flags & kSymCofunctionMask) >> 7; }
 
 // Holds the scanners to the current line while it lives.
 class OneLineScope {
@@ -323,7 +317,7 @@ void ExpressionCompiler::AddMemberOffsetAtRunTime(object& operand, const symbol&
 // the rest of the structure is removed. A member smaller than a word is
 // popped as a word, so the rest is counted from the end of what was popped.
 void ExpressionCompiler::PopStackedMember(object& operand, const symbol& member) {
-    if (IsStructValue(member)) {
+    if (IsStructMember(member)) {
         ReportCodeError(links_.reporter, kMsgBadMember);
         return;
     }
@@ -507,8 +501,8 @@ void ExpressionCompiler::CompileCofuncMaxInstance(object& operand) {
     char name[kNameBufferSize];
     const bool named = ReadIdentifier(links_.cursor, name, true);
     const symbol* function = named ? links_.symbols.LookupSymbol(name, false, links_.symbols.global) : nullptr;
-    if (function && InstanceCount(*function) != 0) {
-        MakeObject::SetConstant(operand, kTypeInt, InstanceCount(*function));
+    if (function && CofunctionInstanceCount(*function) != 0) {
+        MakeObject::SetConstant(operand, kTypeInt, CofunctionInstanceCount(*function));
     } else {
         ReportCodeError(links_.reporter, kMsgNoCofunctionName);
         if (!named) util.SkipIdentifier();

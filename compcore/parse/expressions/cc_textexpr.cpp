@@ -26,12 +26,7 @@ enum : int {
 };
 }  // namespace msg
 
-constexpr int kEqualityDepth = 5;
 constexpr int kTooManyCastDimensions = 7;
-
-bool IsStructValue(const object& operand) {
-    return operand.type >= kTypeFirstTag && !operand.HasDeclaratorLevel();
-}
 
 // char is raised to int by every operator but "+" and "-".
 int32_t WidenedLarger(int32_t left, int32_t right) {

@@ -24,8 +24,6 @@ constexpr int kSingleUserFrameBytes = 6;
 bool IsSingleUser(const object& function) { return (function.functionFlags & 1) != 0; }
 bool IsFirsttime(const object& function) { return (function.functionFlags & 2) != 0; }
 
-int InstanceCount(const symbol& entry) { return (entry.flags & kSymCofunctionMask) >> 7; }
-
 // Puts the header resume point back to 0 however the block is left.
 class OutsideBlockOnExit {
 public:
@@ -189,7 +187,7 @@ bool WaitfordoneCompiler::StartsWithDestination() {
     const symbol* entry = symbols.LookupSymbol(name, false, symbols.local);
     if (!entry) entry = symbols.LookupSymbol(name, false, symbols.global);
     // A function's name starts the call, whatever it calls.
-    return entry && InstanceCount(*entry) == 0 && !(entry->flags & kSymFirsttime) &&
+    return entry && CofunctionInstanceCount(*entry) == 0 && !(entry->flags & kSymFirsttime) &&
            OutermostLevel(entry->chain) != kLevelFunction;
 }
 

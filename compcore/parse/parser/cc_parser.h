@@ -7,6 +7,7 @@
 #pragma once
 #include "cc_codegen.h"
 #include "cc_decl.h"
+#include "cc_declservices.h"
 #include "cc_initializer.h"
 #include "cc_expr.h"
 #include "cc_exprtree.h"

@@ -23,6 +23,7 @@
 #include "debug_fakes.h"
 #include "gui/shellcore/fake_frame_editor.h"
 #include "gui/shellcore/quiet_main_views.h"
+#include "gui/simulated_board_pauses.h"
 #include "hex_text.h"
 #include "ide_settings_rig.h"
 #include "modem_lines.h"
@@ -203,7 +204,8 @@ struct DownloadRig {
          .requests = requests,
          .communication = communication,
          .owner = [] { return WindowHandle{}; },
-         .passPhrase = &main}};
+         .passPhrase = &main,
+         .coldLoad = kSimulatedBoardPauses.coldLoad}};
     FakeFrameEditor editor{file};
     ProgramViews programViews{editor};
     DebuggerProgramRun programRun{run, breakpoints, host.keepCaret};
@@ -220,7 +222,8 @@ struct DownloadRig {
                               .boxes = boxes,
                               .options = [] { return CompileCommandOptions{}; },
                               .programDirectory = program,
-                              .random = [] { return uint16_t{0x2468}; }}};
+                              .random = [] { return uint16_t{0x2468}; },
+                              .pauses = kSimulatedBoardPauses}};
 
     void UseLink() {
         CommSettings link = LinkSettings(PtyPair::kPort);

@@ -18,7 +18,6 @@
 #include "resources.h"
 
 class EmissionServices;
-class ExpressionCompiler;
 class IdentifierScanner;
 class InitializerServices;
 class OperandConverter;
@@ -35,6 +34,10 @@ inline constexpr int kMaxDeclaratorLevels = 7;
 inline constexpr int kMaxDimensions = 7;
 inline constexpr int32_t kMaxObjectSize = 32767;
 inline constexpr int kInstanceCountUnset = 63;  // "cofunc" seen, no "[n]" yet
+
+// An operand's location code that initialisers and xdata lists take, like a
+// frame place, for a value known only at run time.
+inline constexpr uint8_t kLocFrameParameter = 5;
 
 // A message as a trivial warning.
 void ReportParseWarningText(MessageReporter& reporter, const std::string& text);
@@ -85,18 +88,6 @@ public:
     // An assignment expression compiled constant-only into the record (an
     // initialiser's value).
     virtual void CompileConstantOperand(object& operand) = 0;
-};
-
-// The declarations' constants as the expression compiler evaluates them.
-class CompiledConstants final : public ConstantEvaluation {
-public:
-    explicit CompiledConstants(ExpressionCompiler& compiler) : compiler_(compiler) {}
-    int32_t EvaluateConstantLong() override;
-    int16_t EvaluateConstantExpression(int32_t& type) override;
-    void CompileConstantOperand(object& operand) override;
-
-private:
-    ExpressionCompiler& compiler_;
 };
 
 // Storage-class codes as the declarations pass them (the symbol kinds, and 0

@@ -7,7 +7,6 @@
 #include "cc_cache.h"
 #include "cc_decl.h"
 #include "cc_emit.h"
-#include "cc_expr.h"
 #include "cc_literal.h"
 #include "cc_macro.h"
 #include "cc_codegen.h"
@@ -22,7 +21,6 @@
 namespace {
 
 constexpr uint16_t kRefSymbol = kFixLocal | kFixGlobal;
-constexpr uint8_t kLocFrameParameter = 5;
 // EmitImageBytes takes a 16-bit count: larger blocks go in pieces.
 constexpr std::size_t kImageChunk = 0x8000;
 

@@ -10,12 +10,6 @@
 #include "cc_decl.h"
 #include "message_ids.h"
 
-class EmissionContext;
-class ExpressionContext;
-class FixupTables;
-class LiteralReader;
-class StubsAndLiterals;
-
 // Initialiser modes, passed down and returned.
 enum : int {
     kInitFirstCall = 2,
@@ -41,28 +35,6 @@ public:
     virtual void PutZeroBytes(int count) = 0;
     // The tcptr option: pointers to different types do not match.
     virtual bool PointerTypeChecks() = 0;
-};
-
-// The services over the real literal reader, string pool, fixups and caches.
-class LiteralInitializerServices final : public InitializerServices {
-public:
-    LiteralInitializerServices(LiteralReader& literals, StubsAndLiterals& pool, FixupTables& fixups,
-                               EmissionContext& emission, ExpressionContext& context)
-        : literals_(literals), pool_(pool), fixups_(fixups), emission_(emission), context_(context) {}
-
-    int ParseStringConstant(object& operand) override;
-    const std::string& StringText() override;
-    std::size_t PooledLiteralCount() override;
-    void TakeOverLiteral(const std::string& text, const char* label, uint32_t address) override;
-    void PutZeroBytes(int count) override;
-    bool PointerTypeChecks() override;
-
-private:
-    LiteralReader& literals_;
-    StubsAndLiterals& pool_;
-    FixupTables& fixups_;
-    EmissionContext& emission_;
-    ExpressionContext& context_;
 };
 
 // One call of the initialiser walk: built by DeclarationCompiler::CompileInitializer

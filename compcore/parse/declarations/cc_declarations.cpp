@@ -7,7 +7,6 @@
 
 #include "cc_codegen.h"
 #include "cc_decl.h"
-#include "cc_expr.h"
 #include "cc_parseutil.h"
 #include "cc_stab.h"
 #include "cc_tag.h"
@@ -20,22 +19,6 @@ bool IsObjectConst(uint32_t chain) {
 }
 
 }  // namespace
-
-// ---- constants through the expression compiler ----
-
-int32_t CompiledConstants::EvaluateConstantLong() { return compiler_.EvaluateConstantLong(); }
-
-int16_t CompiledConstants::EvaluateConstantExpression(int32_t& type) {
-    const int16_t value = compiler_.EvaluateConstantExpression();
-    type = compiler_.State().ConstantType;
-    return value;
-}
-
-void CompiledConstants::CompileConstantOperand(object& operand) {
-    operand = object{};
-    operand.constantOnly = 1;  // a value that is no constant generates no code
-    compiler_.CompileAssignmentExpression(operand, 1);
-}
 
 bool DeclarationCompiler::AtLineStartHash() {
     ScanState& scan = links_.scan;

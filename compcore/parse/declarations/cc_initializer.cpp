@@ -5,40 +5,19 @@
 #include "cc_assigntypes.h"
 #include "cc_codegen.h"
 #include "cc_emit.h"
-#include "cc_expr.h"
 #include "cc_literal.h"
 #include "cc_parseutil.h"
-#include "cc_reloc.h"
 #include "cc_stab.h"
-#include "cc_stubs.h"
 #include "cc_tag.h"
 
 namespace {
 
 // The address of a static initialiser's value is a 16-bit field of data.
 constexpr uint16_t kRefDataWord = 0x0800;
-constexpr uint8_t kLocFrameParameter = 5;
 
 bool IsIntegerType(int32_t type) { return type >= kTypeChar && type <= kTypeUnsignedLong; }
 
 }  // namespace
-
-// ---- the services over the real modules ----
-
-int LiteralInitializerServices::ParseStringConstant(object& operand) { return literals_.ParseStringConstant(operand); }
-const std::string& LiteralInitializerServices::StringText() { return literals_.StringText(); }
-std::size_t LiteralInitializerServices::PooledLiteralCount() { return pool_.LiteralCount(); }
-
-void LiteralInitializerServices::TakeOverLiteral(const std::string& text, const char* label, uint32_t address) {
-    fixups_.DefineAndReleaseSymbol(label, address, kFixLocal);
-    pool_.RemoveLiteral(text, label);
-}
-
-void LiteralInitializerServices::PutZeroBytes(int count) {
-    if (count > 0) emission_.slots.ConstantsDestination->PutRepeated(0, count);
-}
-
-bool LiteralInitializerServices::PointerTypeChecks() { return context_.PointerTypeChecks(); }
 
 // ---- the walk ----
 
