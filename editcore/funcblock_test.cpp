@@ -117,7 +117,7 @@ TEST(FunctionBrowserList, RefillsOnlyWhenTheSelectionCountChanges) {
     ScannedLibrary library(rig, path);
     FunctionBrowserList list(&library.index);
     EXPECT_EQ(FunctionBrowserList::CategoryCount(), 1);
-    EXPECT_EQ(FunctionBrowserList::CategoryName(0), GetResourceString(742));
+    EXPECT_EQ(FunctionBrowserList::CategoryName(0), GetResourceString(kMsgCategoryAll));
 
     EXPECT_TRUE(list.UpdateList({0}));
     const std::string upper = UpperCased(path);

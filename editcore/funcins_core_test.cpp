@@ -121,8 +121,8 @@ TEST(FunctionCall, ArgumentsFromTheCallOrTheParameterNames) {
     Site three("putc(a, b, c);");
     core.FillArguments(0, three.At(0, 4), boxes);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, GetResourceString(715));
-    EXPECT_EQ(boxes.shown[0].caption, GetResourceString(5001));
+    EXPECT_EQ(boxes.shown[0].text, GetResourceString(kMsgCallSurplusArguments));
+    EXPECT_EQ(boxes.shown[0].caption, GetResourceString(kMsgWarningCaption));
     EXPECT_EQ(core.BuildCallText(), "putc(a, b, c)") << "the extra arguments stay";
 }
 

@@ -434,7 +434,7 @@ TEST(Discovery, NoAnswerEndsWithTheErrorOverTheMainWindow) {
     dialog.CmDiscovery();
     EXPECT_EQ(ticks, cDiscovery::kMaxTicks);
     ASSERT_EQ(rig.fixture.boxes.shown.size(), 1u);
-    EXPECT_NE(rig.fixture.boxes.shown[0].text.find(GetResourceString(5149)), std::string::npos);
+    EXPECT_NE(rig.fixture.boxes.shown[0].text.find(GetResourceString(kMsgNoLoaderAnswered)), std::string::npos);
     EXPECT_EQ(rig.fixture.boxes.shown[0].owner, static_cast<void*>(&rig.mainWindow));
     EXPECT_TRUE(dialog.isVisible()) << "the communications dialog stays open";
     // The socket was closed: the reply port can be bound again.
@@ -461,7 +461,7 @@ TEST(Discovery, ATakenReplyPortShowsTheLinksMessage) {
     dialog.CmDiscovery();  // the start fails: no modal loop runs
     close(taken);
     ASSERT_EQ(rig.fixture.boxes.shown.size(), 1u);
-    EXPECT_NE(rig.fixture.boxes.shown[0].text.find(GetResourceString(5033)), std::string::npos)
+    EXPECT_NE(rig.fixture.boxes.shown[0].text.find(GetResourceString(kMsgLinkFailed)), std::string::npos)
         << rig.fixture.boxes.shown[0].text;
 }
 

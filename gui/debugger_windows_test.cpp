@@ -224,8 +224,8 @@ TEST_F(DebuggerWindowsTest, RegisterWindowListsChangesAndToggles) {
     });
     window->ChangeRegisterAt(RowOf(*window, "A   "), 4);
     ASSERT_EQ(boxes_.shown.size(), 2u);
-    EXPECT_EQ(boxes_.shown[0].text, GetResourceString(2084));
-    EXPECT_EQ(boxes_.shown[1].text, GetResourceString(2021));
+    EXPECT_EQ(boxes_.shown[0].text, GetResourceString(kMsgRegisterValueTooLarge));
+    EXPECT_EQ(boxes_.shown[1].text, GetResourceString(kMsgHexDigitExpected));
     EXPECT_EQ(boxes_.shown[1].caption, "Error");
     EXPECT_EQ(app_->Requests().Registers().AF, 0xFFC5);
 
@@ -248,7 +248,7 @@ TEST_F(DebuggerWindowsTest, RegisterChangesNeedDebugMode) {
     Main().Core().SetRunState(2);  // running: no change
     window->ChangeRegisterAt(RowOf(*window, "BC  "), 5);
     ASSERT_EQ(boxes_.shown.size(), 1u);
-    EXPECT_EQ(boxes_.shown[0].text, GetResourceString(4015));
+    EXPECT_EQ(boxes_.shown[0].text, GetResourceString(kMsgNotInDebugMode));
     EXPECT_EQ(boxes_.shown[0].caption, "");
 }
 
@@ -325,7 +325,7 @@ TEST_F(DebuggerWindowsTest, DisassembleAtKeepsItsHistoryAndRefusesNonAddresses) 
     };
     run({"xyz"});
     ASSERT_EQ(boxes_.shown.size(), 1u);
-    EXPECT_EQ(boxes_.shown[0].text, GetResourceString(900));
+    EXPECT_EQ(boxes_.shown[0].text, GetResourceString(kMsgBadDasmAddress));
     EXPECT_EQ(boxes_.shown[0].caption, "Error");
     EXPECT_EQ(Main().Frame(FamilyWindow::Assembly), nullptr);
 
@@ -411,7 +411,7 @@ TEST_F(DebuggerWindowsTest, WatchWindowAndItsDialog) {
     // Updating needs watches enabled on the board.
     Command(vl::kCmUpdateWatches);
     ASSERT_EQ(boxes_.shown.size(), 2u);
-    EXPECT_EQ(boxes_.shown[1].text, GetResourceString(5166));
+    EXPECT_EQ(boxes_.shown[1].text, GetResourceString(kMsgWatchesNotEnabled));
     EXPECT_EQ(boxes_.shown[1].caption, "error");
 }
 
@@ -481,7 +481,7 @@ TEST_F(DebuggerWindowsTest, DumpWindowOpensAtTheTypedAddressAndScrollsThroughMem
     // Physical addresses: six digits at most; the ends wrap.
     EXPECT_TRUE(DumpCommand({{"1234567", "physical109"}, {"12345", "physical109"}}));
     ASSERT_EQ(boxes_.shown.size(), 1u);
-    EXPECT_EQ(boxes_.shown[0].text, GetResourceString(4016));
+    EXPECT_EQ(boxes_.shown[0].text, GetResourceString(kMsgBadPhysicalAddress));
     EXPECT_EQ(boxes_.shown[0].caption, "Address Error");
     EXPECT_EQ(window->RowText(0).substr(0, 7), "012340 ");
     EXPECT_TRUE(DumpCommand({{"FFF80", "physical109"}}));
@@ -500,7 +500,7 @@ TEST_F(DebuggerWindowsTest, DumpWindowOpensAtTheTypedAddressAndScrollsThroughMem
     // Logical: E000 needs its page; with it the whole address moves a line.
     EXPECT_TRUE(DumpCommand({{"E000"}, {"E:E000"}}));
     ASSERT_EQ(boxes_.shown.size(), 2u);
-    EXPECT_EQ(boxes_.shown[1].text, GetResourceString(4017));
+    EXPECT_EQ(boxes_.shown[1].text, GetResourceString(kMsgBadLogicalAddress));
     EXPECT_EQ(window->RowText(0).substr(0, 8), "0e:e000 ");
     window->Scroll(1);
     EXPECT_EQ(window->RowText(0).substr(0, 8), "0e:e010 ");

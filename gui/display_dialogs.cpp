@@ -110,7 +110,7 @@ void cDlgDownload::ShowTexts(const vl::DownloadTexts& texts) {
 }
 
 void cDlgDownload::ShowBadAddress() {
-    links_.boxes.Show({this, GetResourceString(902), links_.caption, vl::BoxKind::Plain, vl::BoxButtons::Ok});
+    links_.boxes.Show({this, GetResourceString(kMsgAddressForm), links_.caption, vl::BoxKind::Plain, vl::BoxButtons::Ok});
 }
 
 void cDlgDownload::ShowCannotOpen(const std::string& file) {
@@ -214,7 +214,7 @@ void TTipOfTheDayDialog::PreviousTip() { Show(file_.PreviousTip()); }
 void TTipOfTheDayDialog::Show(const vl::ShownTip& tip) {
     if (!tip.parts) return;
     const QString heading = tip.parts->heading ? Qt8(*tip.parts->heading)
-                                               : QString::fromLocal8Bit(GetResourceString(11030)).left(50);
+                                               : QString::fromLocal8Bit(GetResourceString(kMsgDidYouKnow)).left(50);
     ui_->static11003->setText(heading);
     ui_->edit11004->setPlainText(Qt8(tip.parts->text));
     ShowScrollBarAsNeeded();

@@ -138,7 +138,7 @@ TEST(DownloadParameters, OkParsesStoresAndRewritesTheTexts) {
     Control<QPushButton>(again, "ok").click();
     EXPECT_TRUE(again.isVisible());
     ASSERT_EQ(rig.boxes.shown.size(), 1u);
-    EXPECT_EQ(rig.boxes.shown[0].text, GetResourceString(902));
+    EXPECT_EQ(rig.boxes.shown[0].text, GetResourceString(kMsgAddressForm));
     EXPECT_EQ(rig.settings.rootDataBottom, "00:c000");
 }
 
@@ -193,7 +193,7 @@ TEST(DownloadParameters, DlcFilesSaveAndLoad) {
     rig.choosers.files = {file};
     dialog.SaveParameters();
     ASSERT_EQ(rig.boxes.shown.size(), 1u);
-    EXPECT_EQ(rig.boxes.shown[0].text, GetResourceString(902));
+    EXPECT_EQ(rig.boxes.shown[0].text, GetResourceString(kMsgAddressForm));
     EXPECT_EQ(FileBytes(file), saved) << "a bad text writes nothing";
 }
 
@@ -219,7 +219,7 @@ TEST(TipOfTheDay, StepsThroughTheTipsAndWritesAtOnce) {
 
     Control<QPushButton>(dialog, "button101").click();
     EXPECT_EQ(Control<QPlainTextEdit>(dialog, "edit11004").toPlainText(), "four");
-    EXPECT_EQ(Control<QLabel>(dialog, "static11003").text(), GetResourceString(11030));
+    EXPECT_EQ(Control<QLabel>(dialog, "static11003").text(), GetResourceString(kMsgDidYouKnow));
     Control<QPushButton>(dialog, "button11012").click();
     Control<QPushButton>(dialog, "button11012").click();
     EXPECT_EQ(Control<QPlainTextEdit>(dialog, "edit11004").toPlainText(), "^one");
@@ -254,7 +254,7 @@ TEST(TipOfTheDay, TheInstalledTipsFileHoldsTipsWithHeadings) {
     for (int n = 0; n <= max; ++n) {
         EXPECT_EQ(vl::GetPrivateProfileInt("TipOfTheDay", "Pos", -1, path), n);
         const QString heading = Control<QLabel>(dialog, "static11003").text();
-        EXPECT_NE(heading, GetResourceString(11030)) << n;
+        EXPECT_NE(heading, GetResourceString(kMsgDidYouKnow)) << n;
         EXPECT_GT(Control<QPlainTextEdit>(dialog, "edit11004").toPlainText().size(), 60) << n;
         headings.insert(heading);
         Control<QPushButton>(dialog, "button11012").click();

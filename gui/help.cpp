@@ -81,7 +81,7 @@ void OpenLocalPage(MessageBoxes& boxes, QWidget* window, const std::string& path
 
 void OpenHelpTarget(MessageBoxes& boxes, QWidget* window, const HelpTarget& target) {
     if (target.kind == HelpTarget::Kind::Nothing) return;
-    OpenLocalPage(boxes, window, target.path, GetResourceString(1102));
+    OpenLocalPage(boxes, window, target.path, GetResourceString(kMsgProductName));
 }
 
 }  // namespace

@@ -293,8 +293,8 @@ TEST(DebugCommandsFromTheEditor, BreakpointsAndWatchesAreForDebugModeAndSayWhenT
     rig.Run(vl::kCmToggleBreakpoint, Trigger::Key);
     rig.Run(vl::kCmAddWatch, Trigger::Action);
     ASSERT_EQ(rig.Boxes().shown.size(), 2u);
-    EXPECT_NE(rig.Boxes().shown[0].text.find(GetResourceString(5164)), std::string::npos);
-    EXPECT_NE(rig.Boxes().shown[1].text.find(GetResourceString(5166)), std::string::npos);
+    EXPECT_NE(rig.Boxes().shown[0].text.find(GetResourceString(kMsgBreakpointsNotEnabled)), std::string::npos);
+    EXPECT_NE(rig.Boxes().shown[1].text.find(GetResourceString(kMsgWatchesNotEnabled)), std::string::npos);
     main.SetDebugMode(0);
 }
 

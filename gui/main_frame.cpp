@@ -122,7 +122,7 @@ void cMainFrame::BuildToolbar() {
 }
 
 void cMainFrame::SetupWindow() {
-    actions_->BuildMenus(*menuBar(), QString::fromLocal8Bit(GetResourceString(17)));
+    actions_->BuildMenus(*menuBar(), QString::fromLocal8Bit(GetResourceString(kMsgWindowMenu)));
     childWindowItems_.clear();
     connect(actions_->WindowMenu(), &QMenu::aboutToShow, this, &cMainFrame::ListChildWindows);
     fileMenu_ = actions_->MainMenu(0);
@@ -316,7 +316,7 @@ void FrameModals::RunAbout(cDialog& dialog) { dialog.exec(); }
 void FrameModals::RunPreview(PrintPreviewWindow& preview) { preview.RunModal(); }
 
 void cMainFrame::CmHelpAbout() {
-    const QString title = links_ ? QString::fromStdString(links_->title) : QString::fromLocal8Bit(GetResourceString(1102));
+    const QString title = links_ ? QString::fromStdString(links_->title) : QString::fromLocal8Bit(GetResourceString(kMsgProductName));
     const QString version = links_ ? QString::fromStdString(links_->versionText) : QString();
     cDialog dialog(this, title, version);
     dialog.setObjectName("DIALOG_ABOUT");

@@ -98,7 +98,7 @@ TEST(MainFrame, WindowMenuSitsAtItsPositionWithItsText) {
     FrameRig rig;
     const QList<QAction*> menus = rig.frame->menuBar()->actions();
     ASSERT_GT(menus.size(), vl::kWindowMenuPosition);
-    EXPECT_EQ(menus[vl::kWindowMenuPosition]->text(), QString::fromLocal8Bit(GetResourceString(17)));
+    EXPECT_EQ(menus[vl::kWindowMenuPosition]->text(), QString::fromLocal8Bit(GetResourceString(kMsgWindowMenu)));
     EXPECT_EQ(menus[vl::kWindowMenuPosition]->menu(), rig.frame->Actions().WindowMenu());
 }
 
@@ -398,7 +398,7 @@ TEST(MainWindowFunctionLookup, TheBrowsersChoiceOpensALookupOnlyDialog) {
     ASSERT_TRUE(rig.help.FunctionDialog);
     cDlgFuncIns& dialog = *rig.help.FunctionDialog;
     EXPECT_EQ(dialog.parentWidget(), rig.frame->Client());
-    EXPECT_EQ(dialog.windowTitle().toStdString(), std::string(GetResourceString(901)) + "labs");
+    EXPECT_EQ(dialog.windowTitle().toStdString(), std::string(GetResourceString(kMsgDialogCaption)) + "labs");
     EXPECT_EQ(dialog.Core()->Arguments(), std::vector<std::string>{"value"});
     EXPECT_TRUE(rig.shell.link.boxes.shown.empty());
 }

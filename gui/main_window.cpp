@@ -115,7 +115,7 @@ cMainWindow::cMainWindow(vlwApp* application, const char* fileArgument, const vl
         core_.PollTick();
         if (mode != core_.CurrentMode() || open != core_.PollTimerRunning()) Q_EMIT CommandStateChanged();
     });
-    untitledName_ = QString::fromLocal8Bit(GetResourceString(20)).left(39);
+    untitledName_ = QString::fromLocal8Bit(GetResourceString(kMsgUntitled)).left(39);
     if (settings_) {
         for (int i = 0; i < vl::kFamilyWindowCount; ++i) core_.Placements()[i] = settings_->placements[i];
         const std::string& folder = settings_->Context().programDirectory;

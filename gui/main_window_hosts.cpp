@@ -50,5 +50,5 @@ bool MainWindowEditorHost::IsEncryptedFile(const std::string& file) {
 
 std::string MainWindowEditorHost::ApplicationCaption() {
     if (vlwApp* application = main_.Application()) return application->Title();
-    return GetResourceString(1102);
+    return GetResourceString(kMsgProductName);
 }

@@ -130,7 +130,7 @@ TEST(CompilerOptions, ALimitOutOfRangeKeepsTheDialogOpenAndChangesNothing) {
         EXPECT_TRUE(dialog.isVisible());
         ASSERT_EQ(rig.fixture.boxes.shown.size(), 1u);
         EXPECT_EQ(rig.fixture.boxes.shown[0].text, "Errors must be a number from 1 to 100.");
-        EXPECT_EQ(rig.fixture.boxes.shown[0].caption, GetResourceString(16));
+        EXPECT_EQ(rig.fixture.boxes.shown[0].caption, GetResourceString(kMsgCompilerCaption));
         EXPECT_EQ(rig.fixture.options, optionsBefore);
         EXPECT_EQ(rig.fixture.compilerSettings.warn, warnBefore);
         EXPECT_EQ(rig.ProjectFile(), fileBefore);

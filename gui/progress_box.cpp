@@ -54,7 +54,7 @@ cDlgMsg::cDlgMsg(QWidget* parent, const std::string& caption, bool withCancel, b
     ui_->setupUi(this);
     setModal(false);
     setWindowTitle(QString::fromStdString(caption));
-    ui_->cancel2->setText(QString::fromUtf8(GetResourceString(738)));
+    ui_->cancel2->setText(QString::fromUtf8(GetResourceString(kMsgCancel)));
     ui_->cancel2->setVisible(withCancel);
     connect(ui_->cancel2, &QPushButton::clicked, this, &QDialog::reject);
     LayOut();

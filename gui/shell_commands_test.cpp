@@ -338,7 +338,7 @@ TEST(HelpCommands, DocumentsOpenOrTellWhyNot) {
     rig.Trigger(vl::kCmOnlineDocs);
     ASSERT_EQ(rig.Boxes().size(), 1u);
     EXPECT_EQ(rig.Boxes()[0].caption, "Online Documents");
-    EXPECT_EQ(rig.Boxes()[0].text, GetResourceString(4004));
+    EXPECT_EQ(rig.Boxes()[0].text, GetResourceString(kMsgDocumentFailed));
     EXPECT_TRUE(opened.urls.empty());
     const std::unique_ptr<QMessageBox> box = vl::MakeMessageBox(rig.Boxes()[0]);
     EXPECT_SCREENSHOT(*box, "online_documents_box");

@@ -274,7 +274,7 @@ void vlwApp::InitMainWindow() {
 bool vlwApp::InitInstance() {
     targetless_ = TargetlessBoardConfig{};
     settings_->LoadSettings();
-    title_ = std::string(GetResourceString(1102)).substr(0, 127);
+    title_ = std::string(GetResourceString(kMsgProductName)).substr(0, 127);
     char version[32];
     std::snprintf(version, sizeof version, " %d.%d%d%s", GetVersionMajor(), GetVersionMinor(), GetVersionRevision(),
                   GetVersionSuffix());

@@ -61,7 +61,7 @@ bool vlwApp::CommitData(bool interactionAllowed) {
 void vlwApp::OfferRecoveredTexts() {
     const vl::RecoveryCopies copies = Recovery();
     for (const vl::RecoveredText& copy : copies.Pending()) {
-        const std::string shown = copy.originalPath.empty() ? GetResourceString(20) : copy.originalPath;
+        const std::string shown = copy.originalPath.empty() ? GetResourceString(kMsgUntitled) : copy.originalPath;
         const bool open = vl::AskYesNoQuestion(boxes_, FormatNumbered(kMsgOfferRecovered, shown, copy.copyPath),
                                                GetResourceString(kMsgRecoveredCaption), vl::BoxKind::Question);
         const std::optional<std::string> text = copies.Text(copy);

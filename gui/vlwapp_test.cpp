@@ -340,8 +340,8 @@ TEST_F(Startup, TheStatusBarIsReadyInEditModeWithTheConnectionShown) {
     ASSERT_TRUE(application.InitInstance());
     cStatBar& bar = *application.GetMainFrame()->StatBar();
     EXPECT_TRUE(bar.Ready());
-    EXPECT_EQ(bar.Pane(vl::kPaneRunState)->Text(), GetResourceString(721));
-    EXPECT_EQ(bar.Pane(vl::kPaneInsertMode)->Text(), GetResourceString(717));
+    EXPECT_EQ(bar.Pane(vl::kPaneRunState)->Text(), GetResourceString(kMsgRunEdit));
+    EXPECT_EQ(bar.Pane(vl::kPaneInsertMode)->Text(), GetResourceString(kMsgInsertMode));
     EXPECT_EQ(bar.Pane(vl::kPaneMessage)->Text(),
               ConnectionText(application.Communication().GetCommSettings()));
 }

@@ -127,7 +127,7 @@ void* LoadBoardSetupLibrary(MessageBoxes& boxes, const std::string& programDirec
     if (library) *showTC = ::dlsym(library, "ShowTC");
     if (!library || !*showTC) {
         if (library) ::dlclose(library);
-        ShowOkMessageBox(boxes, GetResourceString(6100), "");
+        ShowOkMessageBox(boxes, GetResourceString(kMsgTethrelNotLoaded), "");
         return nullptr;
     }
     return library;

@@ -15,9 +15,9 @@ TEST(Catalogue, NumbersAreUnique) { EXPECT_EQ(vl::EnglishStrings::CountDuplicate
 TEST(Catalogue, LoadCutsToTheBufferAndMissingIsEmpty) {
     char buffer[6];
     std::memset(buffer, 'x', sizeof buffer);
-    int length = LoadResourceString(5000, buffer, 4);
+    int length = LoadResourceString(kMsgErrorCaption, buffer, 4);
     EXPECT_EQ(length, 3);
-    EXPECT_EQ(std::string(buffer), std::string(GetResourceString(5000)).substr(0, 3));
+    EXPECT_EQ(std::string(buffer), std::string(GetResourceString(kMsgErrorCaption)).substr(0, 3));
     EXPECT_EQ(buffer[4], 'x');
 
     EXPECT_EQ(LoadResourceString(999999, buffer, sizeof buffer), 0);
@@ -33,10 +33,10 @@ public:
 TEST(Catalogue, AnotherModuleCanTakeThePlace) {
     OneText german;
     vl::InstallStrings(&german);
-    EXPECT_STREQ(GetResourceString(5000), "Fehler");
-    EXPECT_STREQ(GetResourceString(5001), "");
+    EXPECT_STREQ(GetResourceString(kMsgErrorCaption), "Fehler");
+    EXPECT_STREQ(GetResourceString(kMsgWarningCaption), "");
     vl::InstallStrings(nullptr);
-    EXPECT_STRNE(GetResourceString(5001), "");
+    EXPECT_STRNE(GetResourceString(kMsgWarningCaption), "");
 }
 
 TEST(CommandLine, DebugSwitchSuffixAndFile) {

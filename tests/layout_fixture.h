@@ -29,16 +29,12 @@ public:
     int16_t DeclaredSize(const symbol&) const override { return 2; }
 
 protected:
-    void VReportError(int number, std::va_list args) override { Report(number, args); }
-    void VReportSeriousWarning(int number, std::va_list args) override { Report(number, args); }
-    void VShowStatusBox(int number, std::va_list args) override { Report(number, args); }
+    void VReportError(int, const std::string& text) override { Report(text); }
+    void VReportSeriousWarning(int, const std::string& text) override { Report(text); }
+    void VShowStatusBox(int, const std::string& text) override { Report(text); }
 
 private:
-    void Report(int number, std::va_list args) {
-        char text[512];
-        std::vsnprintf(text, sizeof text, GetResourceString(number), args);
-        reporter_.ReportError("%s", text);
-    }
+    void Report(const std::string& text) { reporter_.ReportError("%s", text.c_str()); }
     MessageReporter& reporter_;
 };
 

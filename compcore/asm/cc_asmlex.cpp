@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -355,41 +354,19 @@ void AsmLexer::PositionOf(const char* text, uint16_t& line, uint16_t& column) {
     scan.ScanCursor = saved;
 }
 
-namespace {
-
-struct FormattedMessage {
-    char text[1024];
-};
-
-FormattedMessage FormatAsmMessage(int number, va_list arguments) {
-    FormattedMessage message;
-    std::vsnprintf(message.text, sizeof message.text, GetResourceString(number), arguments);
-    return message;
-}
-
-}  // namespace
-
-void AsmLexer::ReportError(int number, ...) {
+void AsmLexer::ReportErrorText(const std::string& text) {
     NoteContextRead();
-    va_list arguments;
-    va_start(arguments, number);
-    const FormattedMessage message = FormatAsmMessage(number, arguments);
-    va_end(arguments);
     uint16_t line = 0;
     uint16_t column = 0;
     PositionOf(statementStart_, line, column);
     ++errors_;
-    links_.reporter.ReportErrorAt(line, static_cast<uint16_t>(token_.column + 1), "%s", message.text);
+    links_.reporter.ReportErrorAt(line, static_cast<uint16_t>(token_.column + 1), "%s", text.c_str());
 }
 
-void AsmLexer::ReportWarning(bool serious, int number, ...) {
+void AsmLexer::ReportWarningText(bool serious, const std::string& text) {
     NoteContextRead();
-    va_list arguments;
-    va_start(arguments, number);
-    const FormattedMessage message = FormatAsmMessage(number, arguments);
-    va_end(arguments);
     if (serious)
-        links_.reporter.ReportSeriousWarning("%s", message.text);
+        links_.reporter.ReportSeriousWarning("%s", text.c_str());
     else
-        links_.reporter.ReportTrivialWarning("%s", message.text);
+        links_.reporter.ReportTrivialWarning("%s", text.c_str());
 }

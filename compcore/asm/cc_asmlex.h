@@ -7,12 +7,14 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "cc_asmhost.h"
 #include "cc_asmtab.h"
 #include "cc_reader.h"
 #include "cc_report.h"
 #include "cc_scan.h"
+#include "resources.h"
 
 struct AsmToken {
     int code = kTokEnd;
@@ -67,8 +69,18 @@ public:
     void SkipToStatementEnd();
 
     // ---- diagnostics, at the current token ----
-    void ReportError(int number, ...);
-    void ReportWarning(bool serious, int number, ...);
+    // Numbered message `number` of the catalogue, its directives filled from
+    // the arguments.
+    template <class... Arguments>
+    void ReportError(int number, const Arguments&... arguments) {
+        ReportErrorText(FormatNumbered(number, arguments...));
+    }
+    template <class... Arguments>
+    void ReportWarning(bool serious, int number, const Arguments&... arguments) {
+        ReportWarningText(serious, FormatNumbered(number, arguments...));
+    }
+    void ReportErrorText(const std::string& text);
+    void ReportWarningText(bool serious, const std::string& text);
     // Errors reported so far; a caller compares two readings.
     int ErrorCount() const { return errors_; }
     // The source position of a character of the line being assembled.

@@ -192,27 +192,13 @@ int NoParserServices::ParseCharEscape(const char*& cursor) {
 
 // ---- the symbol tables' reports ----
 
-namespace {
+void AsmSymbolServices::VReportError(int, const std::string& text) { reporter_.ReportError("%s", text.c_str()); }
 
-std::string Formatted(int number, std::va_list args) {
-    char text[1024];
-    std::vsnprintf(text, sizeof text, GetResourceString(number), args);
-    return text;
+void AsmSymbolServices::VReportSeriousWarning(int, const std::string& text) {
+    reporter_.ReportSeriousWarning("%s", text.c_str());
 }
 
-}  // namespace
-
-void AsmSymbolServices::VReportError(int number, std::va_list args) {
-    reporter_.ReportError("%s", Formatted(number, args).c_str());
-}
-
-void AsmSymbolServices::VReportSeriousWarning(int number, std::va_list args) {
-    reporter_.ReportSeriousWarning("%s", Formatted(number, args).c_str());
-}
-
-void AsmSymbolServices::VShowStatusBox(int number, std::va_list args) {
-    reporter_.ReportError("%s", Formatted(number, args).c_str());
-}
+void AsmSymbolServices::VShowStatusBox(int, const std::string& text) { reporter_.ReportError("%s", text.c_str()); }
 
 // ---- wired together ----
 

@@ -1,6 +1,5 @@
 #include "cc_operand.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -129,7 +129,7 @@ protected:
     std::vector<std::string> Boxes() const {
         std::vector<std::string> texts;
         for (const auto& box : boxes.shown) {
-            EXPECT_EQ(box.caption, GetResourceString(16));
+            EXPECT_EQ(box.caption, GetResourceString(kMsgCompilerCaption));
             texts.push_back(box.text);
         }
         return texts;

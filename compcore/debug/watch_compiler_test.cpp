@@ -181,7 +181,7 @@ TEST(CompiledWatch, OutsideEveryFunctionMainStandsInAndItsLocalIsToldOf) {
     EXPECT_EQ(rig.watches.At(0)->compiled, 1);
     EXPECT_EQ(rig.watches.At(0)->scope, rig.compiler.programSymbols.FindFunctionStart("main"));
     ASSERT_EQ(rig.link.boxes.shown.size(), 1u);
-    EXPECT_EQ(rig.link.boxes.shown[0].text, GetResourceString(778));
+    EXPECT_EQ(rig.link.boxes.shown[0].text, GetResourceString(kMsgNoFunctionAtPoint));
 }
 
 TEST(CompiledWatch, AStructTypeIsNamedByItsTag) {

@@ -158,7 +158,7 @@ TEST(Watches, ALocalUnderMainTellsSo) {
     list.CompileAll();
     list.Insert(-1, "b");
     ASSERT_EQ(rig.link.boxes.shown.size(), 1u);
-    EXPECT_EQ(rig.link.boxes.shown[0].text, GetResourceString(778));
+    EXPECT_EQ(rig.link.boxes.shown[0].text, GetResourceString(kMsgNoFunctionAtPoint));
 }
 
 TEST(Watches, OpeningDropsWatchesBeyondTheMaximumAndRegistersTheRest) {

@@ -30,13 +30,9 @@ public:
     std::vector<std::pair<int, std::string>> warnings;
 
 protected:
-    void VReportError(int, std::va_list) override { ADD_FAILURE() << "no error expected"; }
-    void VReportSeriousWarning(int number, std::va_list args) override {
-        char text[512];
-        std::vsnprintf(text, sizeof text, GetResourceString(number), args);
-        warnings.emplace_back(number, text);
-    }
-    void VShowStatusBox(int, std::va_list) override { ADD_FAILURE() << "no box expected"; }
+    void VReportError(int, const std::string&) override { ADD_FAILURE() << "no error expected"; }
+    void VReportSeriousWarning(int number, const std::string& text) override { warnings.emplace_back(number, text); }
+    void VShowStatusBox(int, const std::string&) override { ADD_FAILURE() << "no box expected"; }
 };
 
 std::array<int, 3> Bytes(const DeclarationAttributes& a) { return {a.first, a.second, a.third}; }

@@ -109,7 +109,7 @@ TEST(ProjectDefines, AskYesNoTakesGoodTextAndAsksAboutAnError) {
     ASSERT_EQ(fx.boxes.shown.size(), 2u);
     EXPECT_EQ(fx.boxes.shown[0].kind, vl::BoxKind::Error);
     EXPECT_EQ(fx.boxes.shown[0].buttons, vl::BoxButtons::YesNo);
-    EXPECT_EQ(fx.boxes.shown[0].caption, GetResourceString(2136));
+    EXPECT_EQ(fx.boxes.shown[0].caption, GetResourceString(kMsgDefinesCaption));
     EXPECT_NE(fx.boxes.shown[0].text.find("AB-"), std::string::npos);
     EXPECT_EQ(project->DefinePairs, (Pairs{"A", "1"}));
 

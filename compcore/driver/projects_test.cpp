@@ -112,7 +112,7 @@ TEST(Project, AReadOnlyProjectAsksAndYesMakesItWritableForItsOwner) {
     const vl::MessageBoxRequest& box = fx.boxes.shown[0];
     EXPECT_EQ(box.buttons, vl::BoxButtons::YesNo);
     EXPECT_EQ(box.kind, vl::BoxKind::Warning);
-    EXPECT_EQ(box.caption, GetResourceString(1201));
+    EXPECT_EQ(box.caption, GetResourceString(kMsgReadOnlyProjectCaption));
     EXPECT_NE(box.text.find(fx.PathOf("p.vlp")), std::string::npos);
     EXPECT_EQ(ModeOf(fx.PathOf("p.vlp")), 0644u);
     // The progress box was hidden for the question and shown again, plain.

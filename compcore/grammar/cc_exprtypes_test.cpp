@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -18,9 +17,9 @@ public:
     int reports = 0;
 
 protected:
-    void VReportError(int, std::va_list) override { ++reports; }
-    void VReportSeriousWarning(int, std::va_list) override { ++reports; }
-    void VShowStatusBox(int, std::va_list) override { ++reports; }
+    void VReportError(int, const std::string&) override { ++reports; }
+    void VReportSeriousWarning(int, const std::string&) override { ++reports; }
+    void VShowStatusBox(int, const std::string&) override { ++reports; }
 };
 
 class NoFileEnvironment : public SymbolEnvironment {

@@ -10,6 +10,7 @@
 
 #include "cc_report.h"
 #include "diskpath.h"
+#include "resources.h"
 #include "xerr.h"
 
 bool StreamLineReader::ReadLine(std::string& line) {

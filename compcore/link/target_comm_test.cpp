@@ -53,8 +53,8 @@ TEST(TargetComm, StageStringLeadsTheText) {
         rig.comm.RaiseTargetError(4105);
         FAIL();
     } catch (const xTCErr& e) {
-        std::string stage = GetResourceString(11045);
-        EXPECT_EQ(e.FormatMessage(), stage + GetResourceString(5160));
+        std::string stage = GetResourceString(kMsgStageLoadProgram);
+        EXPECT_EQ(e.FormatMessage(), stage + GetResourceString(kMsgTargetTimeout));
     }
     vl::ResetGlobals();
 }

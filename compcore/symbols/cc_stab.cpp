@@ -56,27 +56,6 @@ std::size_t Room(const T* position, const T* end) {
 
 }  // namespace
 
-void SymbolReporter::ReportError(int number, ...) {
-    std::va_list args;
-    va_start(args, number);
-    VReportError(number, args);
-    va_end(args);
-}
-
-void SymbolReporter::ReportSeriousWarning(int number, ...) {
-    std::va_list args;
-    va_start(args, number);
-    VReportSeriousWarning(number, args);
-    va_end(args);
-}
-
-void SymbolReporter::ShowStatusBox(int number, ...) {
-    std::va_list args;
-    va_start(args, number);
-    VShowStatusBox(number, args);
-    va_end(args);
-}
-
 uint32_t HashSymbolName(const char* name, uint32_t size, CharClassMasks classes) {
     if (size == 0) return 0;
     uint32_t s = 0;

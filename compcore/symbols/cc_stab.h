@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "cc_scan.h"
 #include "cc_zeropage.h"
 #include "charclass.h"
+#include "resources.h"
 
 struct filenm_rec;  // a source file read in this compilation (diagnostics list)
 struct symbol;
@@ -174,19 +176,29 @@ struct SymbolTable {
 };
 
 // The diagnostics and status services the tables report through. Each takes
-// the number of a catalogue message and its printf arguments.
+// the number of a catalogue message and the arguments its directives take;
+// an implementation gets the number and the filled text.
 class SymbolReporter {
 public:
     virtual ~SymbolReporter() = default;
-    void ReportError(int number, ...);
-    void ReportSeriousWarning(int number, ...);
+    template <class... Arguments>
+    void ReportError(int number, const Arguments&... arguments) {
+        VReportError(number, FormatNumbered(number, arguments...));
+    }
+    template <class... Arguments>
+    void ReportSeriousWarning(int number, const Arguments&... arguments) {
+        VReportSeriousWarning(number, FormatNumbered(number, arguments...));
+    }
     // A compile-status text the user must acknowledge (a message box).
-    void ShowStatusBox(int number, ...);
+    template <class... Arguments>
+    void ShowStatusBox(int number, const Arguments&... arguments) {
+        VShowStatusBox(number, FormatNumbered(number, arguments...));
+    }
 
 protected:
-    virtual void VReportError(int number, std::va_list args) = 0;
-    virtual void VReportSeriousWarning(int number, std::va_list args) = 0;
-    virtual void VShowStatusBox(int number, std::va_list args) = 0;
+    virtual void VReportError(int number, const std::string& text) = 0;
+    virtual void VReportSeriousWarning(int number, const std::string& text) = 0;
+    virtual void VShowStatusBox(int number, const std::string& text) = 0;
 };
 
 // What a declaration takes from the rest of the compiler.

@@ -35,16 +35,9 @@ public:
     }
 
 protected:
-    void VReportError(int number, std::va_list args) override { Add('E', number, args); }
-    void VReportSeriousWarning(int number, std::va_list args) override { Add('W', number, args); }
-    void VShowStatusBox(int number, std::va_list args) override { Add('B', number, args); }
-
-private:
-    void Add(char kind, int number, std::va_list args) {
-        char text[1024];
-        std::vsnprintf(text, sizeof text, GetResourceString(number), args);
-        reports.push_back({kind, number, text});
-    }
+    void VReportError(int number, const std::string& text) override { reports.push_back({'E', number, text}); }
+    void VReportSeriousWarning(int number, const std::string& text) override { reports.push_back({'W', number, text}); }
+    void VShowStatusBox(int number, const std::string& text) override { reports.push_back({'B', number, text}); }
 };
 
 class FakeEnvironment : public SymbolEnvironment {

@@ -71,7 +71,7 @@ void CompileCommands::SetDebugMode(int mode) { main_.SetDebugMode(mode); }
 
 void CompileCommands::ShowBox(int number) {
     boxes_.Show(MessageBoxRequest{views_.Owner(), GetResourceString(number),
-                                  GetResourceString(16), BoxKind::Plain, BoxButtons::Ok});
+                                  GetResourceString(kMsgCompilerCaption), BoxKind::Plain, BoxButtons::Ok});
 }
 
 std::string CompileCommands::BuildBiosSourcePath() const {
@@ -200,7 +200,7 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
         views_.SetDebugEditor(FindBiosEditFrame());
     }
     ShowCompileProgress();
-    progress_.SetText(FormatNumbered(730, currentFile_));
+    progress_.SetText(FormatNumbered(kMsgCompiling, currentFile_));
     compiler_.ClearDebugCaches();
 
     uint16_t result = 0;
@@ -361,7 +361,7 @@ void CompileCommands::LoadBios() {
         if (biosFirst) environment_.SetCompileBiosFirst(true);
         if (!environment_.State().CompileBiosFirst && BiosLoadNote && !options_().ndm) {
             if (!progress_.IsShown()) progress_.Show(false, "", "");
-            progress_.SetText(GetResourceString(4002));
+            progress_.SetText(GetResourceString(kMsgBiosLoaded));
             target_.WaitMilliseconds(pauses_.biosNoteMs);
             progress_.Hide();
         }
@@ -394,7 +394,7 @@ void CompileCommands::PrepareBiosLoad() {
 bool CompileCommands::LoadColdLoader() {
     if (environment_.State().TargetlessBuildActive) return true;
     progress_.Show(true, "", "");
-    progress_.SetText(GetResourceString(4003));
+    progress_.SetText(GetResourceString(kMsgSendingColdLoader));
     progress_.Poll();
     const bool sent = target_.SendColdLoader(ProgramFile(programDirectory_, options_().coldLoader),
                                              static_cast<uint32_t>(Rates().ColdLoader));

@@ -322,7 +322,7 @@ TEST(CompileToTarget, FailedColdLoaderStopsBeforeTheProgramCompile) {
     rig.commands.CmCompileToTarget();
     EXPECT_FALSE(rig.ProgramCompiled());
     EXPECT_FALSE(Has(rig.compiler.log, "begin bios code"));
-    EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{GetResourceString(4000)});
+    EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{GetResourceString(kMsgColdLoaderNoDsr)});
     EXPECT_TRUE(rig.shell.reload);
     EXPECT_FALSE(rig.commands.TargetCompileBusy);
 }
@@ -404,7 +404,7 @@ TEST(CompileAndLoad, SerialCompileResetsTheBoardAndOpensThePacketLinkAtTheBiosRa
     rig.commands.CompileAndLoad(kCompileModeTarget);
     EXPECT_EQ(rig.target.log, (Log{"reset", "sleep 400", "open 1"}));
     EXPECT_EQ(rig.communication.GetCommSettings().CurrentBaudRate, 115200);
-    EXPECT_EQ(rig.progress.caption, GetResourceString(832));
+    EXPECT_EQ(rig.progress.caption, GetResourceString(kMsgCompilingToBoardFlash));
     EXPECT_EQ(rig.views.currentFile, kProgram);
 }
 
@@ -434,7 +434,7 @@ TEST(CompileProgress, TargetlessCaptionNamesTheBoard) {
     rig.environment.SetTargetlessBoard({.boardId = 0x2a1, .name = "Tarvex core"});
     rig.options.inRam = true;
     rig.commands.ShowCompileProgress();
-    EXPECT_EQ(rig.progress.caption, GetResourceString(831));
+    EXPECT_EQ(rig.progress.caption, GetResourceString(kMsgCompilingToFilesRam));
     EXPECT_EQ(rig.progress.text, "Board: 0x02a1 - Tarvex core");
     EXPECT_TRUE(rig.progress.withCancel);
 }

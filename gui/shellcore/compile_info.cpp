@@ -56,7 +56,7 @@ std::map<int, std::string> CompileInfoTexts(const CompileInfoSource& source) {
     const uint32_t elapsed = mmu.endTick - mmu.startTick;
     texts[129] = Counted(1003, elapsed / 1000);
     // 64 bits: lines times 60000 overflows 32 bits from 71,583 lines.
-    texts[130] = elapsed == 0 ? GetResourceString(1010) : Counted(1004, uint64_t{mmu.lineCount} * 60000u / elapsed);
+    texts[130] = elapsed == 0 ? GetResourceString(kMsgNoCompileYet) : Counted(1004, uint64_t{mmu.lineCount} * 60000u / elapsed);
     texts[134] = "0";
     texts[135] = "0";
     texts[136] = Hex("0x%04X", source.boardType);

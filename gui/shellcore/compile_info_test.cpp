@@ -11,7 +11,7 @@ std::string With(int number, const std::string& value) { return FormatNumbered(n
 
 TEST(CompileInfo, BeforeAnyCompileTheSpeedHasNoValue) {
     const auto texts = CompileInfoTexts({});
-    EXPECT_EQ(texts.at(130), GetResourceString(1010));
+    EXPECT_EQ(texts.at(130), GetResourceString(kMsgNoCompileYet));
     EXPECT_EQ(texts.at(129), With(1003, "0"));
     EXPECT_EQ(texts.at(134), "0");
     EXPECT_EQ(texts.at(135), "0");

@@ -412,7 +412,7 @@ void IdeSettings::ReportFileProblems(MessageBoxes& boxes) {
     } else {
         return;
     }
-    boxes.Show(MessageBoxRequest{nullptr, text, GetResourceString(1102), BoxKind::Warning, BoxButtons::Ok});
+    boxes.Show(MessageBoxRequest{nullptr, text, GetResourceString(kMsgProductName), BoxKind::Warning, BoxButtons::Ok});
 }
 
 void IdeSettings::LoadSettings() {

@@ -178,7 +178,7 @@ struct Help {
     std::function<int(cDlgBrowse&)> actOnBrowser;
 };
 
-std::string Caption(const char* name) { return std::string(GetResourceString(901)) + name; }
+std::string Caption(const char* name) { return std::string(GetResourceString(kMsgDialogCaption)) + name; }
 
 TEST(FunctionDialog, LooksUpTheCallUnderTheCaretAndWritesItBack) {
     Help h;
@@ -382,7 +382,7 @@ TEST(FunctionBrowser, ListsEveryDescribedFunctionOfTheLibraryDirectory) {
     h.actOnBrowser = [&](cDlgBrowse& browser) {
         auto* combo = qobject_cast<QComboBox*>(browser.Control("combo102"));
         auto* categories = qobject_cast<QListWidget*>(browser.Control("list101"));
-        EXPECT_EQ(categories->item(0)->text().toStdString(), GetResourceString(742));
+        EXPECT_EQ(categories->item(0)->text().toStdString(), GetResourceString(kMsgCategoryAll));
         EXPECT_TRUE(categories->item(0)->isSelected());
         EXPECT_EQ(combo->currentIndex(), 0);
         for (int i = 0; i < combo->count(); ++i) listed.push_back(combo->itemText(i).toStdString());

@@ -1,6 +1,5 @@
 #include "cc_parseutil.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 

@@ -1,6 +1,5 @@
 // Tag definitions: the bodies of struct, union and enum specifiers. Members
 // are packed without padding; a union's members all start at offset 0.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
