@@ -1,6 +1,10 @@
-// What the parser takes from code generation, in one place. The parser's
-// rooms include this header and no other of code generation, so that what
-// the two share is read here at once.
+// What every part of the parser takes from code generation, in one place, so
+// that what the two share is read here at once. A few headers are included
+// only by the one file that uses them: one move and the bit operations'
+// applier (the parser's operand moves), the unary operators (the unary
+// level), the frame (the function emission of statements), the function
+// chains' start-up table (costatements), and the operators' codes and the
+// emission over the compiler's caches (the parser's wiring).
 #pragma once
 
 // Operand records and what every step asks of them.
@@ -8,24 +12,15 @@
 #include "cc_operand.h"  // OperandQueries: sizes, type codes, names, places of an operand
 
 // Moving operands and converting their types.
-#include "cc_bitops.h"    // the bit built-ins and the bit operations of operand moves
 #include "cc_convert.h"   // TypeConverter: conversions between the eight type classes
 #include "cc_loadst.h"    // OperandMover: loads, stores, the pending primary operand
-#include "cc_move.h"      // MoveObject: one move of an operand record
-#include "cc_templ.h"     // operand items and opcode templates of initialised data
-#include "cc_unary.h"     // negation, complement and not of a loaded value
 
 // Operators.
 #include "cc_exprhand.h"        // ExpressionHandling: one binary operator on two operands
-#include "cc_opcode_target.h"   // TargetOperatorCode: an operator's code for each processor
 
-// Jumps, calls, frames and chains.
+// Jumps and calls.
 #include "cc_calls.h"      // ControlTransfers: jumps, calls, conditional jumps, switch tables
-#include "cc_callemit.h"   // control transfers over the compiler's emission
-#include "cc_chainemit.h"  // function chains over the compiler's emission
-#include "cc_frame.h"      // function prolog and epilog
 
 // Code generation's state and what it takes from the rest of the compiler.
-#include "cc_cgemit.h"   // code generation connected to the compiler's emission
 #include "cc_cglinks.h"  // CodeGenLinks: output, emission services, parser services, switches
 #include "cc_cgstate.h"  // CodeGenState: reset before each compilation

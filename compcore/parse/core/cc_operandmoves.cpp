@@ -1,6 +1,8 @@
 #include "cc_operandmoves.h"
 
 #include "cc_codegen.h"
+#include "cc_bitops.h"  // the operator applier over the handlers
+#include "cc_move.h"
 
 void LoadIntoDe(OperandMover& mover, object& operand) { MoveObject(mover, operand).Load(Reg::DE, false, false); }
 

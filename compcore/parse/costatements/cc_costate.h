@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "cc_chainemit.h"  // the function chains' start-up table
 #include "cc_codegen.h"
 #include "cc_costatestate.h"
 #include "cc_vocab.h"

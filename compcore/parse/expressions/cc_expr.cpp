@@ -413,7 +413,7 @@ void ExpressionCompiler::CompileAssignment(object& left, const char* operatorTex
         // An enclosing operand waiting in the registers goes to the stack
         // first: the check overwrites A, DE and the flags.
         mover.SpillPendingPrimary();
-        if (WriteCheckApplies(left)) EmitWriteCheck();
+        writeCheck_.CheckStoreTo(left);
         mover.SetPendingPrimary(left, true);
     }
 

@@ -23,6 +23,7 @@
 #include "cc_cond.h"  // DirectiveExpressionEvaluator
 #include "cc_codegen.h"
 #include "cc_trial.h"
+#include "cc_writecheck.h"
 #include "message_ids.h"
 
 class BlockBalance;
@@ -198,7 +199,9 @@ public:
           calls_({.scan = links.scan, .cursor = links.cursor, .blocks = links.blocks, .reporter = links.reporter,
                   .symbols = links.symbols, .util = links.util, .mover = links.mover, .transfers = links.transfers,
                   .operators = links.operators, .trial = links.trial, .context = links.context,
-                  .calls = links.calls, .arguments = *this}) {}
+                  .calls = links.calls, .arguments = *this}),
+          writeCheck_({.context = links.context, .mover = links.mover, .transfers = links.transfers,
+                       .emission = links.trial.emission}) {}
     // The call compiler keeps a reference to this compiler.
     ExpressionCompiler(const ExpressionCompiler&) = delete;
     ExpressionCompiler& operator=(const ExpressionCompiler&) = delete;
@@ -337,8 +340,6 @@ private:
     void ForgetExpressionErrors();
     bool AssignStructure(object& left, object& right);
     void CopyStructureFromStack(object& left, object& right, int size);
-    bool WriteCheckApplies(const object& destination);
-    void EmitWriteCheck();
     void ApplyPrefixOperator(char operatorCharacter, object& operand);
     bool CompileUnaryOperator(object& operand, AST* node);
     void CompileSizeof(object& operand, AST* node);
@@ -379,6 +380,7 @@ private:
     ExpressionLinks links_;
     ExpressionState& state_;
     FunctionCallCompiler calls_;
+    StoreWriteCheck writeCheck_;
     // The parsers made so far, one for each nesting depth of expressions (an
     // argument list is parsed while its call's tree is still in use), kept
     // for the next expression at that depth: each holds a lexer buffer and a

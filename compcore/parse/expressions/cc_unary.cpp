@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cc_codegen.h"
+#include "cc_unary.h"  // negation, complement and not of a loaded value
 #include "cc_expr.h"
 #include "cc_literal.h"
 #include "cc_parseutil.h"

@@ -1,8 +1,5 @@
-// The run-time write check of a store through an address: before the right
-// side is compiled, with the destination address in HL, the bit of the
-// destination's 256-byte page is read from the write-check table, and
-// `bound_e` is called when it is 0. A, DE and the flags change; HL holds the
-// destination again afterwards.
+#include "cc_writecheck.h"
+
 #include "cc_codegen.h"
 #include "cc_emit.h"
 #include "cc_expr.h"
@@ -11,14 +8,18 @@ namespace {
 constexpr int kConditionNoCarry = 2;
 }
 
-bool ExpressionCompiler::WriteCheckApplies(const object& destination) {
+void StoreWriteCheck::CheckStoreTo(const object& destination) {
+    if (Applies(destination)) Emit();
+}
+
+bool StoreWriteCheck::Applies(const object& destination) {
     ExpressionContext& context = links_.context;
     // An address from an index within known bounds needs no check; without a
     // placed table there is nothing to read.
     return destination.reservedWord == 0 && context.WriteChecksWanted() && context.WriteCheckTable() != 0;
 }
 
-void ExpressionCompiler::EmitWriteCheck() {
+void StoreWriteCheck::Emit() {
     OperandMover& mover = links_.mover;
     CodeWriter& writer = mover.Writer();
     const ADDR24 table = links_.context.WriteCheckTable();
@@ -33,7 +34,7 @@ void ExpressionCompiler::EmitWriteCheck() {
         links_.transfers.EmitConditionalCall("bound_e", kConditionNoCarry);
         return;
     }
-    const uint32_t physical = links_.trial.emission.window.Addr24ToPhysical(table);
+    const uint32_t physical = links_.emission.window.Addr24ToPhysical(table);
     writer.Line("ex de, hl");
     if ((physical >> 8) & 0xFF)
         writer.Line("ld h, %u", static_cast<unsigned>((physical >> 8) & 0xFF));

@@ -5,7 +5,10 @@
 // owner supplies the front end's reading state, the tables, emission and the
 // assembler's output; one object holds the rest for the whole compilation.
 #pragma once
+#include "cc_callemit.h"  // the control transfers and the emission over the caches
+#include "cc_cgemit.h"
 #include "cc_codegen.h"
+#include "cc_opcode_target.h"  // the operators' codes for each processor
 #include "cc_decl.h"
 #include "cc_declservices.h"
 #include "cc_initializer.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cc_codegen.h"
+#include "cc_frame.h"  // the prolog and epilog
 #include "cc_parseutil.h"  // StatementMarkTarget
 #include "cc_funcdef.h"
 #include "cc_return.h"
