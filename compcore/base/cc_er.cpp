@@ -110,11 +110,7 @@ int Diagnostics::AddDiagnostic(int16_t kind, int16_t line, int16_t column, const
 }
 
 std::string Diagnostics::ComposeWithFileName(int formatNumber, const std::string& message) const {
-    std::string format = ResourceText(formatNumber);
-    std::string name = WithoutDirectory(list.currentFileName);
-    char text[kTextSize];
-    std::snprintf(text, sizeof text, format.c_str(), name.c_str(), message.c_str());
-    return text;
+    return FormatNumbered(formatNumber, WithoutDirectory(list.currentFileName), message).substr(0, kTextSize - 1);
 }
 
 // Composes the message with the file name and lists it; in watch mode the

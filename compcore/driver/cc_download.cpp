@@ -187,8 +187,8 @@ struct ProgramDownload::Run {
 };
 
 void ProgramDownload::ReportNotOpened(const std::string& path) {
-    const std::string format = std::to_string(kMsgCannotOpen) + ": " + GetResourceString(kMsgCannotOpen);
-    links_.reporter.ReportError(format.c_str(), path.c_str());
+    const std::string text = std::to_string(kMsgCannotOpen) + ": " + FormatNumbered(kMsgCannotOpen, path);
+    links_.reporter.ReportError("%s", text.c_str());
 }
 
 void ProgramDownload::ShowBox(int number) { links_.status.ShowCompileStatus(1, "%s", GetResourceString(number)); }

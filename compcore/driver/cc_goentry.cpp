@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr std::size_t kLibraryMessageLimit = 64;
 constexpr std::size_t kCaptionLimit = 32;
 
 bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
@@ -112,9 +111,7 @@ uint8_t CompileEntryPoints::HaveLibrariesChanged() {
 }
 
 void CompileEntryPoints::ReportNoLibraryDirectory(const std::string& file) {
-    std::string format = ResourceText(kMsgNoLibraryDirectory, kLibraryMessageLimit);
-    char text[1024];
-    std::snprintf(text, sizeof text, format.c_str(), file.c_str());
+    const std::string text = FormatNumbered(kMsgNoLibraryDirectory, file);
     compiler_.frontEnd.diagnostics.ClearDiagnostics();
     if (progressBox_ && progressBox_->IsShown()) progressBox_->Hide();
     boxes_.Show({nullptr, text, ResourceText(kMsgErrorCaption, kCaptionLimit), vl::BoxKind::Error, vl::BoxButtons::Ok});

@@ -13,7 +13,6 @@ namespace {
 
 constexpr float kIndexLoadFactor = 0.8f;
 constexpr uint32_t kIndexRequestedBuckets = 1021;  // 2039 buckets
-constexpr std::size_t kDuplicateFormatLength = 79;
 constexpr std::size_t kNoLibraryTextLength = 32;
 
 }  // namespace
@@ -67,10 +66,10 @@ void MModEntry::Register(MLibMaster& index, MLibEntry* owner, bool byLibrary) {
     names.ForEachElement([&](MVString* name) {
         ModName key(*name, byLibrary ? owner : nullptr);
         if (index.Find(key)) {
-            std::string format = ResourceText(kMsgDuplicateLibraryName, kDuplicateFormatLength);
             std::string libraryName =
                 owner ? owner->path.Text() : ResourceText(kMsgNoLibrary, kNoLibraryTextLength);
-            index.Links().status.ShowCompileStatus(1, format.c_str(), name->Text(), libraryName.c_str());
+            index.Links().status.ShowCompileStatus(
+                1, "%s", FormatNumbered(kMsgDuplicateLibraryName, name->Text(), libraryName).c_str());
             index.Remove(key);
         }
         index.Insert(ModName(*name, owner), this);
