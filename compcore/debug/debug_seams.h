@@ -47,7 +47,7 @@ class DebugEditor : public BreakpointEditor {
 public:
     // The debug information of the editor's source; null when the editor
     // keeps none (its buffer has no store behind it).
-    virtual WatchListStore* GetDebugInfo() { return nullptr; }
+    virtual WatchListStore* GetDebugInfo();
     virtual void SetCaret(int line, int index) = 0;
     // The buffer position one character past (line, index).
     virtual void NextCharPosition(int& line, int& index) = 0;

@@ -4,6 +4,8 @@
 
 #include "xerr.h"
 
+WatchListStore* DebugEditor::GetDebugInfo() { return nullptr; }
+
 cTextWatch::cTextWatch(DebugTextWindow& window, WatchEnvironment& environment, RunControl& runControl,
                        DebugViews& views, WatchLists& lists, WatchListStore* store)
     : window_(window), environment_(environment), runControl_(runControl), views_(views), lists_(lists),
