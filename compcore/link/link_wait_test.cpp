@@ -122,6 +122,22 @@ TEST(SendAndWait, EndOfSessionClosesTheWait) {
     EXPECT_EQ(rig.clock.Now(), 0);  // ended by the flag, not by a time-out
 }
 
+// The board hangs up while a request waits for its reply: the wait ends with
+// the code the receive thread ended with, not after the time-outs.
+TEST(SendAndWait, AHangUpDuringTheWaitEndsIt) {
+    SerialRig rig(10, 100);
+    Marker marker;
+    RegisterCommon(rig, marker);
+    size_t sends = 0;
+    rig.link->SetPeer([&](const Bytes&) {
+        if (++sends == 1) rig.link->HangUp(kLinkPeerClosed);
+    });
+    uint8_t buffer[4] = {};
+    EXPECT_EQ(rig.RequestCode(0, 2, buffer, 1, 4), kLinkPeerClosed);
+    EXPECT_EQ(sends, 1u);
+    EXPECT_EQ(rig.clock.Now(), 0);
+}
+
 // ---- dispatch ----
 
 TEST(Request, LengthLimitAndRegistration) {

@@ -207,7 +207,8 @@ uint32_t TConnection::SendAndWait(uint8_t type, uint8_t subtype, const uint8_t* 
     dispatcher.SetTimer(timerId, GetReplyTimeout());
     bool timedOut = false;
     while (!arrived.load()) {
-        if (context_.IsClosed() || cancel_.load()) break;
+        // A receive thread that has ended (the board hung up) brings no reply.
+        if (context_.IsClosed() || cancel_.load() || threadEnded_.load()) break;
         vl::DispatchEvent event = dispatcher.WaitNext();
         if (event.kind == vl::DispatchKind::Timer && event.timerId == timerId) {
             dispatcher.KillTimer(timerId);
@@ -230,6 +231,7 @@ uint32_t TConnection::SendAndWait(uint8_t type, uint8_t subtype, const uint8_t* 
     if (timedOut) throw xConnectionErr{kLinkTimedOut};
     if (cancel_.load()) throw xConnectionErr{kLinkCancelled};
     if (TakeNegativeReply()) throw xConnectionErr{kLinkNegativeReply};
+    if (!arrived.load() && !context_.IsClosed()) CheckReceiveThread();
     if (!arrived.load()) throw xConnectionErr{kLinkClosed};
     if (replyTooLong) throw xConnectionErr{kLinkReplyLength};
     return replyLength;
