@@ -106,6 +106,10 @@ bool TConnection::TakeNegativeReply() {
     return true;
 }
 
+// The board closed the line: no reply can come. (A thread ended by a bad
+// frame leaves its event for the main window's poll, and the wait runs out.)
+bool TConnection::BoardHungUp() const { return threadEnded_.load() && exitCode_.load() == kLinkPeerClosed; }
+
 std::optional<int> TConnection::ReceiveExitCode() const {
     if (!threadEnded_.load()) return std::nullopt;
     return exitCode_.load();
@@ -207,8 +211,7 @@ uint32_t TConnection::SendAndWait(uint8_t type, uint8_t subtype, const uint8_t* 
     dispatcher.SetTimer(timerId, GetReplyTimeout());
     bool timedOut = false;
     while (!arrived.load()) {
-        // A receive thread that has ended (the board hung up) brings no reply.
-        if (context_.IsClosed() || cancel_.load() || threadEnded_.load()) break;
+        if (context_.IsClosed() || cancel_.load() || BoardHungUp()) break;
         vl::DispatchEvent event = dispatcher.WaitNext();
         if (event.kind == vl::DispatchKind::Timer && event.timerId == timerId) {
             dispatcher.KillTimer(timerId);
@@ -231,7 +234,7 @@ uint32_t TConnection::SendAndWait(uint8_t type, uint8_t subtype, const uint8_t* 
     if (timedOut) throw xConnectionErr{kLinkTimedOut};
     if (cancel_.load()) throw xConnectionErr{kLinkCancelled};
     if (TakeNegativeReply()) throw xConnectionErr{kLinkNegativeReply};
-    if (!arrived.load() && !context_.IsClosed()) CheckReceiveThread();
+    if (!arrived.load() && BoardHungUp()) throw xConnectionErr{kLinkPeerClosed};
     if (!arrived.load()) throw xConnectionErr{kLinkClosed};
     if (replyTooLong) throw xConnectionErr{kLinkReplyLength};
     return replyLength;

@@ -137,6 +137,7 @@ private:
 
     void ReceiveThreadMain();
     void CheckReceiveThread() const;
+    bool BoardHungUp() const;
     void TakeByte(uint8_t byte);
     void HeaderComplete();
     void CheckComplete();
