@@ -129,8 +129,14 @@ TEST(SendAndWait, AHangUpDuringTheWaitEndsIt) {
     Marker marker;
     RegisterCommon(rig, marker);
     size_t sends = 0;
+    // The receive thread has ended before the wait begins, so the fake
+    // clock's time-outs cannot come first.
     rig.link->SetPeer([&](const Bytes&) {
-        if (++sends == 1) rig.link->HangUp(kLinkPeerClosed);
+        if (++sends != 1) return;
+        rig.link->HangUp(kLinkPeerClosed);
+        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!rig.link->ReceiveExitCode() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     uint8_t buffer[4] = {};
     EXPECT_EQ(rig.RequestCode(0, 2, buffer, 1, 4), kLinkPeerClosed);
