@@ -1,7 +1,7 @@
-// The postfix level of the expression compiler: calls (the call compiler of
-// cc_call.cpp compiles them), the built-in functions, indexing with its range
-// checks, structure members, function designators and the index of a
-// cofunction.
+// What follows an operand: a call (handed to the call compiler in
+// cc_call.cpp), the compiler's own built-ins, subscripts (bounds-checked when
+// the program asks for it), member access through a structure or a pointer to
+// one, a function named without a call, and a cofunction's instance number.
 #include <cstdio>
 #include <cstring>
 
