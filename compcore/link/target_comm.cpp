@@ -53,7 +53,7 @@ int MessageNumberOf(int code) {
 // ---- the default transports ----
 
 std::unique_ptr<TConnection> DefaultLinkFactory::MakeSerial(LinkContext& context) {
-    return std::make_unique<TSerialConnection>(context, modemLines_);
+    return std::make_unique<TSerialConnection>(context, modemLines_, outputQueue_);
 }
 
 void DefaultLinkFactory::OpenSerial(TConnection& link, int mode) {
