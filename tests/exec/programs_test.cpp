@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "exec_harness.h"
 
@@ -32,5 +34,38 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ExecProgram, testing::ValuesIn(Programs()), TestName);
+
+}  // namespace
+
+namespace {
+
+// The Tarvex has no model: these programs are only compiled for it, with
+// their checks counted instead of sent to the board's test port (Exec.lib
+// is the Z180 board's), and must compile without an error.
+std::string WithoutTheBoardsChecks(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string program = text.str();
+    const std::string use = "#use \"Exec.lib\"\n";
+    const std::size_t at = program.find(use);
+    if (at != std::string::npos)
+        program.replace(at, use.size(), "int failed_checks;\n#define ASSERT(c) do { if (!(c)) failed_checks++; } while (0)\n");
+    return program;
+}
+
+TEST(TarvexPrograms, CompileWithoutAnError) {
+    for (const char* name : {"escapes.c", "common_area.c"}) {
+        ExecHarness harness;
+        harness.CompileForTarvex();
+        std::ifstream settings(std::filesystem::path(ExecProgramPath(name)).replace_extension(".cfg"));
+        std::ostringstream lines;
+        lines << settings.rdbuf();
+        if (!lines.str().empty()) harness.UseSettings(lines.str());
+        const CompiledProgram program = harness.CompileText(name, WithoutTheBoardsChecks(ExecProgramPath(name)));
+        EXPECT_TRUE(program.compiled) << name << ":\n" << program.diagnostics;
+        EXPECT_EQ(program.diagnostics.find("error"), std::string::npos) << name << ":\n" << program.diagnostics;
+    }
+}
 
 }  // namespace
