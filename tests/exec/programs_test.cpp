@@ -67,22 +67,10 @@ INSTANTIATE_TEST_SUITE_P(Programs, TarvexProgram,
 
 namespace {
 
-// The Tarvex has no model: these programs are only compiled for it, with
-// their checks counted instead of sent to the board's test port (Exec.lib
-// is the Z180 board's), and must compile without an error.
-std::string WithoutTheBoardsChecks(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string program = text.str();
-    const std::string use = "#use \"Exec.lib\"\n";
-    const std::size_t at = program.find(use);
-    if (at != std::string::npos)
-        program.replace(at, use.size(), "int failed_checks;\n#define ASSERT(c) do { if (!(c)) failed_checks++; } while (0)\n");
-    return program;
-}
-
-TEST(TarvexPrograms, CompileWithoutAnError) {
+// These two need what the others do not: escapes.c initialises a global (a
+// trivial warning), common_area.c its settings file. Both compile for the
+// Tarvex without an error.
+TEST(TarvexProgramWithSettings, CompilesWithoutAnError) {
     for (const char* name : {"escapes.c", "common_area.c"}) {
         ExecHarness harness;
         harness.CompileForTarvex();
@@ -90,7 +78,7 @@ TEST(TarvexPrograms, CompileWithoutAnError) {
         std::ostringstream lines;
         lines << settings.rdbuf();
         if (!lines.str().empty()) harness.UseSettings(lines.str());
-        const CompiledProgram program = harness.CompileText(name, WithoutTheBoardsChecks(ExecProgramPath(name)));
+        const CompiledProgram program = harness.CompileText(name, WithCountingChecks(ExecProgramPath(name)));
         EXPECT_TRUE(program.compiled) << name << ":\n" << program.diagnostics;
         EXPECT_EQ(program.diagnostics.find("error"), std::string::npos) << name << ":\n" << program.diagnostics;
     }

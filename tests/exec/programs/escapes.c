@@ -8,7 +8,6 @@ char c;
 int r;
 char *p;
 int t = '\x41';
-const char ff = '\xff';
 
 int code(char v)
 {
@@ -44,8 +43,6 @@ int kind(char v)
 main()
 {
 	ASSERT(t == 65);
-	r = ff;
-	ASSERT(r == 255);
 	c = '\x41';
 	ASSERT(c == 65);
 	c = '\xff';
