@@ -375,10 +375,14 @@ void cTextEditCore::Paste(const std::string& text) {
 // ---- changes seen by every view of the file
 
 void cTextEditCore::TextChanged(int32_t start, int32_t oldEnd, int32_t newEnd, int32_t repaintEnd) {
+    ShowChangeInRing(start, oldEnd, newEnd, repaintEnd);
+    views_.Reports().ShiftDiagnostics(GetFileName(), start, oldEnd, newEnd);
+}
+
+void cTextEditCore::ShowChangeInRing(int32_t start, int32_t oldEnd, int32_t newEnd, int32_t repaintEnd) {
     for (cTextEditCore* view = ringNext_; view != this; view = view->ringNext_)
         view->cTextViewerCore::TextChanged(start, oldEnd, newEnd, repaintEnd);
     cTextViewerCore::TextChanged(start, oldEnd, newEnd, repaintEnd);
-    views_.Reports().ShiftDiagnostics(GetFileName(), start, oldEnd, newEnd);
 }
 
 // ---- saving
@@ -498,6 +502,29 @@ void cTextEditCore::CmEditReplace(ReplaceDialog& dialog) {
     keepSelection = false;
 }
 
+// Replace All without prompts as one pass: the lines are changed in one go
+// and repainted once, while the diagnostics move with each occurrence in
+// turn, as they do with single replacements. A selection's end moves with
+// the occurrences replaced on its line. False, with nothing changed, where
+// only single replacements can do it.
+bool cTextEditCore::ReplaceAllAtOnce(const std::string& searched, const std::string& replacement, uint16_t flags,
+                                     bool inSelection, int32_t& end) {
+    std::vector<ReplacedOccurrence> replaced;
+    if (!ReplaceEveryOccurrence(searched, replacement, flags, FoundStart(), inSelection ? end : -1, replaced))
+        return false;
+    const ReplacedOccurrence& first = replaced.front();
+    ShowChangeInRing(first.start, first.oldEnd, replaced.back().newEnd,
+                     PackPosition(PositionLine(replaced.back().start) + 1, 0));
+    const std::string file = GetFileName();
+    for (const ReplacedOccurrence& occurrence : replaced) {
+        views_.Reports().ShiftDiagnostics(file, occurrence.start, occurrence.oldEnd, occurrence.newEnd);
+        if (inSelection && PositionLine(occurrence.oldEnd) == PositionLine(end))
+            end = PackPosition(PositionLine(end),
+                               PositionIndex(end) + PositionIndex(occurrence.newEnd) - PositionIndex(occurrence.oldEnd));
+    }
+    return true;
+}
+
 void cTextEditCore::ReplaceLoop(bool replaceAll, uint16_t flags, int32_t start, int32_t end) {
     TextWindowsState& state = Shared();
     const std::string searched = state.FindText;
@@ -520,6 +547,14 @@ void cTextEditCore::ReplaceLoop(bool replaceAll, uint16_t flags, int32_t start, 
     action_ = kNothing;
     const vl::BoxButtons buttons = replaceAll ? vl::BoxButtons::YesNoCancel : vl::BoxButtons::OkCancel;
     flags |= kSearchFromCaret;
+    if (state.NoPromptReplace && replaceAll && !(flags & kSearchBackwards) &&
+        ReplaceAllAtOnce(searched, replacement, flags, inSelection, end)) {
+        // The search that ends a loop of single replacements, for what it
+        // leaves behind (the last search, the found range).
+        searchUpTo(flags, start, end);
+        ClearSelection();
+        return;
+    }
     for (;;) {
         const int32_t occurrence = FoundStart();
         const int32_t occurrenceEnd = FoundEnd();

@@ -241,6 +241,10 @@ private:
     void ShowBuffer(cBufFile& buffer);
     std::string Line(int line);
     void ReplaceLoop(bool replaceAll, uint16_t flags, int32_t start, int32_t end);
+    bool ReplaceAllAtOnce(const std::string& searched, const std::string& replacement, uint16_t flags,
+                          bool inSelection, int32_t& end);
+    // Repaints the change in every editor of the file, without reporting it.
+    void ShowChangeInRing(int32_t start, int32_t oldEnd, int32_t newEnd, int32_t repaintEnd);
 
     cEditViews& views_;
     cBufFile* file_;

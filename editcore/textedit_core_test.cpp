@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -55,9 +56,13 @@ public:
 
 class RecordingReports final : public EditReports {
 public:
-    void ShiftDiagnostics(const std::string& file, int32_t, int32_t, int32_t) override { shifted.push_back(file); }
+    void ShiftDiagnostics(const std::string& file, int32_t start, int32_t oldEnd, int32_t newEnd) override {
+        shifted.push_back(file);
+        spans.push_back({start, oldEnd, newEnd});
+    }
     void InsertModeChanged(bool insert) override { modes.push_back(insert); }
     std::vector<std::string> shifted;
+    std::vector<std::array<int32_t, 3>> spans;
     std::vector<bool> modes;
 };
 
@@ -473,6 +478,123 @@ TEST_F(ReplaceTest, NothingFoundTellsSoAndALockedEditorBeeps) {
     dialog.ok = false;
     dialog.find = "a";
     EXPECT_EQ(Run({"a"}, {}), (std::vector<std::string>{"a"}));
+}
+
+// What a Replace All leaves behind: Replace All without prompting must leave
+// exactly what answering Yes at every occurrence leaves.
+struct ReplaceOutcome {
+    std::vector<std::string> lines;
+    int32_t caret = 0;
+    bool selected = false;
+    int32_t foundStart = 0;
+    int32_t foundEnd = 0;
+    uint16_t lastSearchFlags = 0;
+    std::vector<std::array<int32_t, 3>> diagnosticShifts;
+    std::vector<std::string> undone;
+    bool moreToUndo = false;
+    std::vector<std::string> redone;
+    bool operator==(const ReplaceOutcome&) const = default;
+};
+
+struct ReplaceAllTest : ReplaceTest {
+    ReplaceOutcome Outcome(const std::vector<std::string>& text, bool prompted,
+                           const std::function<void(cTextEditCore&)>& prepare = {}) {
+        dialog.noPrompt = !prompted;
+        boxes.answers.insert(boxes.answers.end(), 2000, vl::kAnswerYes);
+        reports.spans.clear();
+        auto view = Untitled(text);
+        if (prepare) prepare(view->core);
+        view->core.CmEditReplace(dialog);
+        ReplaceOutcome outcome;
+        cTextEditCore& core = view->core;
+        outcome.lines = BufferLines(core.File());
+        outcome.caret = core.GetCaret();
+        outcome.selected = core.HasSelection();
+        outcome.foundStart = core.FoundStart();
+        outcome.foundEnd = core.FoundEnd();
+        outcome.lastSearchFlags = state.LastSearchFlags;
+        outcome.diagnosticShifts = reports.spans;
+        core.Undo();
+        outcome.undone = BufferLines(core.File());
+        outcome.moreToUndo = core.Buffer().CanUndo();
+        core.Redo();
+        outcome.redone = BufferLines(core.File());
+        return outcome;
+    }
+};
+
+TEST_F(ReplaceAllTest, WithoutPromptsLeavesWhatYesAtEveryOccurrenceLeaves) {
+    const auto caretAt = [](int line, int index) {
+        return [=](cTextEditCore& core) { core.SetCaret(PackPosition(line, index)); };
+    };
+    const auto select = [](int32_t from, int32_t to) {
+        return [=](cTextEditCore& core) { core.SetSelection(from, to); };
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> text;
+        std::string find, replace;
+        bool caseSensitive = false, fromCursor = false, selectionOnly = false;
+        std::function<void(cTextEditCore&)> prepare;
+    };
+    const std::string nearlyFull(cTextViewerCore::kMaxLineLength - 4, 'x');
+    const std::vector<Case> cases = {
+        {"several a line, longer", {"a a a", "ba", "none", "a"}, "a", "XY", false, false, false, {}},
+        {"shorter and empty", {"abcabc", "xabc"}, "abc", "", false, false, false, {}},
+        {"case blind", {"Needle needle NEEDLE"}, "needle", "pin", false, false, false, {}},
+        {"case sensitive", {"Needle needle NEEDLE"}, "needle", "pin", true, false, false, {}},
+        {"the replacement holds the text", {"aa a", "a"}, "a", "aa", false, false, false, {}},
+        {"overlapping occurrences", {"aaaaa"}, "aa", "b", false, false, false, {}},
+        {"from the caret", {"a a", "a a", "a"}, "a", "XY", false, true, false, caretAt(1, 1)},
+        {"selection over lines", {"a aaa", "aaa a", "a"}, "a", "XY", false, false, true,
+         select(PackPosition(0, 2), PackPosition(1, 2))},
+        {"selection ends inside an occurrence", {"abab abab"}, "ab", "Z", false, false, true,
+         select(PackPosition(0, 0), PackPosition(0, 6))},
+        {"a line grows past its limit", {nearlyFull + "aa", "a"}, "a", "XYZ", false, false, false, {}},
+        {"the replacement breaks lines", {"a b a", "a"}, "a", "1\n2", false, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.find = c.find;
+        dialog.replace = c.replace;
+        state.FindCaseSensitive = c.caseSensitive;
+        dialog.fromCursor = c.fromCursor;
+        dialog.selectionOnly = c.selectionOnly;
+        const ReplaceOutcome prompted = Outcome(c.text, true, c.prepare);
+        const ReplaceOutcome unprompted = Outcome(c.text, false, c.prepare);
+        EXPECT_EQ(unprompted.lines, prompted.lines);
+        EXPECT_EQ(unprompted.caret, prompted.caret);
+        EXPECT_EQ(unprompted.selected, prompted.selected);
+        EXPECT_EQ(unprompted.foundStart, prompted.foundStart);
+        EXPECT_EQ(unprompted.foundEnd, prompted.foundEnd);
+        EXPECT_EQ(unprompted.lastSearchFlags, prompted.lastSearchFlags);
+        EXPECT_EQ(unprompted.diagnosticShifts, prompted.diagnosticShifts);
+        EXPECT_EQ(unprompted.undone, c.text) << "one undo step";
+        EXPECT_FALSE(unprompted.moreToUndo);
+        EXPECT_EQ(unprompted.redone, prompted.lines);
+    }
+    state.FindCaseSensitive = 0;
+}
+
+TEST_F(ReplaceAllTest, ThousandsOfOccurrencesAreOneUndoStepAndOneRepaint) {
+    std::vector<std::string> text;
+    for (int i = 0; i < 3000; ++i) text.push_back("\tcount = needle[" + std::to_string(i) + "] + needle;");
+    std::vector<std::string> replaced;
+    for (int i = 0; i < 3000; ++i) replaced.push_back("\tcount = thread[" + std::to_string(i) + "] + thread;");
+    dialog.find = "needle";
+    dialog.replace = "thread";
+    dialog.noPrompt = true;
+    auto view = Untitled(text);
+    view->surface.Forget();
+    view->core.CmEditReplace(dialog);
+    EXPECT_EQ(BufferLines(view->core.File()), replaced);
+    EXPECT_LT(view->surface.rects.size() + view->surface.wholeInvalidations, 10u) << "repainted once, not per occurrence";
+    EXPECT_EQ(reports.spans.size(), 6000u) << "the diagnostics move with every occurrence";
+    view->core.Undo();
+    EXPECT_EQ(BufferLines(view->core.File()), text);
+    EXPECT_FALSE(view->core.Buffer().CanUndo());
+    view->core.Redo();
+    EXPECT_EQ(BufferLines(view->core.File()), replaced);
 }
 
 TEST(ComboListTest, HistoriesKeepFifteenNewestAndNoRepeats) {

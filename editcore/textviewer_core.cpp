@@ -296,6 +296,91 @@ int32_t cTextViewerCore::Search(const std::string& searched, uint16_t flags, int
     return -1;
 }
 
+namespace {
+
+// A line of the text as Replace All leaves it.
+struct ChangedLine {
+    int line = 0;
+    std::string text;
+};
+
+}  // namespace
+
+bool cTextViewerCore::ReplaceEveryOccurrence(const std::string& searched, const std::string& replacement,
+                                             uint16_t flags, int32_t from, int32_t to,
+                                             std::vector<ReplacedOccurrence>& replaced) {
+    replaced.clear();
+    const int count = LineCount();
+    if (searched.empty() || HasLineBreak(replacement) || count == 0 || LineOf(from) < 0 || LineOf(from) >= count)
+        return false;
+    std::string upper = searched;
+    std::string lower = searched;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const int length = static_cast<int>(searched.size());
+    const int grown = static_cast<int>(replacement.size()) - length;
+    const int lastLine = LineOf(to) < 0 || LineOf(to) >= count ? count - 1 : LineOf(to);
+
+    // First every new line, so that nothing changes when one cannot be had.
+    std::vector<ChangedLine> changed;
+    bool fits = true;
+    bool passedTo = false;
+    for (int line = LineOf(from); line <= lastLine && fits && !passedTo; ++line) {
+        const char* text = buffer_->LockLine(line);
+        if (!text) {
+            buffer_->UnlockLine(line, false);
+            continue;
+        }
+        const int lineLength = static_cast<int>(std::strlen(text));
+        int i = line == LineOf(from) ? std::min(IndexOf(from), lineLength) : 0;
+        int copied = 0;
+        int shift = 0;
+        std::string result;
+        while (text[i]) {
+            if (!MatchesAt(text, i, searched, upper, lower, flags)) {
+                i += CharLength(text + i);
+                continue;
+            }
+            if (LineOf(to) >= 0 && line == LineOf(to) && i + length > IndexOf(to)) {
+                passedTo = true;
+                break;
+            }
+            result.append(text + copied, static_cast<std::size_t>(i - copied));
+            result += replacement;
+            const int at = i + shift;
+            replaced.push_back({PackPosition(line, at), PackPosition(line, at + length),
+                                PackPosition(line, at + static_cast<int>(replacement.size()))});
+            shift += grown;
+            i += length;
+            copied = i;
+        }
+        if (copied > 0) {
+            result.append(text + copied);
+            fits = std::max(lineLength, static_cast<int>(result.size())) <= kMaxLineLength;
+            changed.push_back({line, std::move(result)});
+        }
+        buffer_->UnlockLine(line, false);
+    }
+    if (!fits || changed.empty()) {
+        replaced.clear();
+        return false;
+    }
+
+    // Each run of consecutive changed lines is one change of the buffer: its
+    // undo records hold two cells a line, where a change a line may take six.
+    ClearSelection();
+    for (std::size_t run = 0; run < changed.size();) {
+        std::size_t end = run + 1;
+        while (end < changed.size() && changed[end].line == changed[end - 1].line + 1) ++end;
+        buffer_->BeginChange(changed[run].line, changed[end - 1].line);
+        for (std::size_t i = run; i < end; ++i) buffer_->SetLine(changed[i].line, changed[i].text.c_str(), false);
+        buffer_->EndChange(changed[end - 1].line);
+        run = end;
+    }
+    SetCaret(replaced.back().newEnd);
+    return true;
+}
+
 int32_t cTextViewerCore::SearchLines(const std::string& text, uint16_t flags, int firstLine, int lastLine) {
     const int count = LineCount();
     const int32_t from = firstLine > 0 && firstLine < count ? PackPosition(firstLine, 0) : 0;

@@ -7,6 +7,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bufline.h"
 #include "msgbox.h"
@@ -20,6 +21,15 @@ public:
     virtual bool RunFind(TextWindowsState& state) = 0;
     // The line number typed, or nothing when cancelled.
     virtual std::optional<std::string> RunGoto() = 0;
+};
+
+// One occurrence a Replace All changed: where it stood when it was replaced
+// (the occurrences before it on its line already replaced), its end then and
+// the end of its replacement.
+struct ReplacedOccurrence {
+    int32_t start = 0;
+    int32_t oldEnd = 0;
+    int32_t newEnd = 0;
 };
 
 class cTextViewerCore : public cTextDisplayCore {
@@ -61,6 +71,18 @@ public:
     void CmEditFindNext();
     void CmGotoLine(ViewerDialogs& dialogs);
     int32_t EndOfText();
+
+    // Replace All without prompts in one pass over the lines: every
+    // occurrence from `from` on that a forward search from the end of each
+    // replacement would find, up to one that ends after `to` (-1: the end of
+    // the text), is replaced, each changed line as one change of the buffer;
+    // the caret ends after the last replacement, nothing selected. The
+    // occurrences go to `replaced` in order; reporting the change is the
+    // caller's. Nothing changes, and the answer is false, when the
+    // replacement holds a line break or a changed line would outgrow a line
+    // (single replacements split such lines).
+    bool ReplaceEveryOccurrence(const std::string& searched, const std::string& replacement, uint16_t flags,
+                                int32_t from, int32_t to, std::vector<ReplacedOccurrence>& replaced);
 
     int32_t FoundStart() const { return foundStart_; }
     int32_t FoundEnd() const { return foundEnd_; }

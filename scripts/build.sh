@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration: build.sh [normal|sanitize|tsan|release]
 # tsan builds only the link tests (label "link") and what they link or start.
-# release builds only the tools the benchmarks time (vlwcc, vlwasm), fully
-# optimised from a training run's profile and without tests; CI does not
-# build it.
+# release builds only the tools the benchmarks time (vlwcc, vlwasm, vlwdis,
+# vlwpp), fully optimised from a training run's profile and without tests;
+# CI does not build it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-normal}
@@ -14,7 +14,7 @@ case "$kind" in
   tsan)     dir=build-tsan; flags=(-DCMAKE_BUILD_TYPE=Debug -DVLW_TSAN=ON); targets=(--target link_checks) ;;
   release)  dir=build-release
             flags=(-DCMAKE_BUILD_TYPE=Release -DVLW_IPO=ON -DVLW_BUILD_TESTS=OFF)
-            targets=(--target vlwcc vlwasm) ;;
+            targets=(--target vlwcc vlwasm vlwdis vlwpp) ;;
   *) echo "usage: build.sh [normal|sanitize|tsan|release]" >&2; exit 2 ;;
 esac
 # A new build folder is compiled with clang when it is installed: it needs

@@ -6,11 +6,11 @@
 //   vlwdis --cpu z180|tarvex [--org HEX] FILE
 //
 // Exit status: 0, 1 for a bad option or origin, 2 for a FILE that is not a
-// readable regular file.
+// readable regular file, 3 when the listing could not be written.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,69 @@
 #include "tool_input.h"
 
 namespace {
+
+// The whole file; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return false;
+    uint8_t block[1 << 16];
+    std::size_t count = 0;
+    while ((count = std::fread(block, 1, sizeof block, in)) > 0) bytes.insert(bytes.end(), block, block + count);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    return !failed;
+}
+
+// The listing's rows gathered in a block of text and written a block at a
+// time: formatted by hand, since a formatted print per address and per byte
+// cost more than the disassembly itself.
+class ListingOutput {
+public:
+    ListingOutput() { block_.reserve(kBlock + kLongestRow); }
+
+    void Row(uint32_t address, const uint8_t* bytes, int length, const std::string& text) {
+        char* row = Grow(8 + 3 * static_cast<std::size_t>(length) + text.size());
+        for (int shift = 12; shift >= 0; shift -= 4) *row++ = kLowerDigits[(address >> shift) & 0xF];
+        *row++ = ' ';
+        for (int i = 0; i < length; ++i) {
+            *row++ = ' ';
+            *row++ = kUpperDigits[bytes[i] >> 4];
+            *row++ = kUpperDigits[bytes[i] & 0xF];
+        }
+        *row++ = '\t';
+        std::memcpy(row, text.data(), text.size());
+        row += text.size();
+        *row++ = '\n';
+        used_ = static_cast<std::size_t>(row - block_.data());
+        if (used_ >= kBlock) Flush();
+    }
+
+    // Writes what is left; false when a write failed.
+    bool Finish() {
+        Flush();
+        return std::fflush(stdout) == 0 && !failed_;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 16;
+    static constexpr std::size_t kLongestRow = 256;
+    static constexpr char kLowerDigits[] = "0123456789abcdef";
+    static constexpr char kUpperDigits[] = "0123456789ABCDEF";
+
+    char* Grow(std::size_t bytes) {
+        if (block_.size() < used_ + bytes) block_.resize(std::max(used_ + bytes, kBlock + kLongestRow));
+        return block_.data() + used_;
+    }
+
+    void Flush() {
+        if (used_ && std::fwrite(block_.data(), 1, used_, stdout) != used_) failed_ = true;
+        used_ = 0;
+    }
+
+    std::vector<char> block_;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};
 
 int Usage(const char* problem) {
     std::fprintf(stderr, "vlwdis: %s\nusage: vlwdis --cpu z180|tarvex [--org HEX] FILE\n", problem);
@@ -53,30 +116,23 @@ int main(int argc, char** argv) {
     if (cpu < 0) return Usage("--cpu is required");
     if (file.empty()) return Usage("no file");
     if (tool::RefuseInput("vlwdis", file)) return 2;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return Usage(("cannot read " + file).c_str());
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(file, bytes)) return Usage(("cannot read " + file).c_str());
 
     Disassembler disassembler;
     disassembler.SelectDisassemblerTables(cpu);
     disassembler.SelectInstructionLengthTables(cpu);
-    std::string line;
+    ListingOutput out;
     std::string text;
     for (std::size_t at = 0; at < bytes.size();) {
         int length = 0;
         const uint32_t address = static_cast<uint32_t>((origin + at) & 0xFFFF);
         disassembler.DisassembleInstruction(address, bytes.data() + at, bytes.size() - at, length, text);
         if (length <= 0) length = 1;
-        char field[8];
-        std::snprintf(field, sizeof field, "%04x ", address);
-        line = field;
-        for (int i = 0; i < length; ++i) {
-            std::snprintf(field, sizeof field, " %02X", bytes[at + i]);
-            line += field;
-        }
-        line += '\t' + text + '\n';
-        std::fputs(line.c_str(), stdout);
+        out.Row(address, bytes.data() + at, length, text);
         at += static_cast<std::size_t>(length);
     }
-    return 0;
+    if (out.Finish()) return 0;
+    std::fprintf(stderr, "vlwdis: the listing could not be written\n");
+    return 3;
 }

@@ -127,14 +127,18 @@ void PrintParserLine(CompilerFrontEnd& frontEnd, bool positions) {
                std::to_string(scan.CurrentColumn()) + ": ";
         scan.MoveCursor(cursor);
     }
+    // The runs between expansion marks, each copied whole.
     for (const char* p = first; *p;) {
-        if (IsMarkAt(p))
+        if (IsMarkAt(p)) {
             p += 4;
-        else
-            text.push_back(*p++);
+            continue;
+        }
+        const char* run = p++;
+        while (*p && *p != kMarkBytes[0]) ++p;
+        text.append(run, static_cast<std::size_t>(p - run));
     }
     text.push_back('\n');
-    std::fputs(text.c_str(), stdout);
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 int Preprocess(const Options& options) {

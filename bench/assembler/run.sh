@@ -2,8 +2,9 @@
 # Assembler speed against binutils: generates 100,000 lines of mixed Z180
 # assembly in files that fit the root region, checks that vlwasm and
 # z80-unknown-coff-as + objcopy give the same bytes for every file, then
-# assembles all files several times with each and prints the median wall and
-# processor times of both and the ratios ours/binutils (goal: at most 0.5).
+# assembles all files with each in turn, several times, and prints the median
+# processor and wall times of both and the median of the ratios ours/binutils
+# taken pair by pair (goal: at most 0.4).
 #
 #   bench/assembler/run.sh [RUNS]     (default 7; VLWASM=path overrides the tool)
 #
@@ -50,11 +51,8 @@ for f in "${files[@]}"; do
   echo "z80-unknown-coff-as -march=z180 -o ${f%.asm}.o $f"
   echo "z80-unknown-coff-objcopy -O binary ${f%.asm}.o ${f%.asm}.theirs"
 done >"$work/theirs.cmd"
-read -r _ ours_wall ours_cpu < <(python3 bench/assembler/measure.py "$runs" ours "$work/ours.cmd")
-read -r _ theirs_wall theirs_cpu < <(python3 bench/assembler/measure.py "$runs" theirs "$work/theirs.cmd")
 echo "timed: $timed"
-echo "input: $(cat "${files[@]}" | wc -l) lines in ${#files[@]} files, $runs runs each (medians)"
-echo "vlwasm:        wall ${ours_wall} ms, processor ${ours_cpu} ms"
-echo "as + objcopy:  wall ${theirs_wall} ms, processor ${theirs_cpu} ms"
-awk -v a="$ours_cpu" -v b="$theirs_cpu" -v c="$ours_wall" -v d="$theirs_wall" \
-  'BEGIN { printf "ratio ours/binutils: processor %.2f, wall %.2f\n", (b > 0 ? a / b : 0), (d > 0 ? c / d : 0) }'
+echo "input: $(cat "${files[@]}" | wc -l) lines in ${#files[@]} files, $runs pairs (ours, then binutils)"
+python3 bench/paired.py "$runs" "$work/ours.cmd" "$work/theirs.cmd" |
+  sed -e 's/^ours:/vlwasm:       /' -e 's/^peer:/as + objcopy: /' -e 's/^ratio ours\/peer/ratio ours\/binutils/'
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -7,7 +7,7 @@
 # window listing 1,000 diagnostics.
 #
 # Expected: first paint well under 50 ms; a line or page scroll under 5 ms;
-# the jump under 10 ms; the search under 20 ms; Replace All well under 1 s;
+# the jump under 10 ms; the search under 20 ms; Replace All under 30 ms;
 # the listing under 50 ms.
 #
 #   bench/text/run.sh [benchmark options]     (VLW_BUILD_DIR names the build folder)

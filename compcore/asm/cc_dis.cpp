@@ -15,15 +15,41 @@ const char* const kTarvexConditionNames[8] = {"nz", "z", "nc", "c", "lz", "lo", 
 const char* const kRestarts[8] = {"00h", "08h", "10h", "18h", "20h", "28h", "30h", "38h"};
 const char* const kInterruptModes[4] = {"0", "", "1", "2"};
 
-std::string Hex(unsigned value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
+// Upper-case hexadecimal with at least `digits` digits, appended.
+void AppendHex(std::string& text, unsigned value, int digits) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char field[8];
+    int count = 0;
+    do {
+        field[count++] = kDigits[value & 0xF];
+        value >>= 4;
+    } while (value != 0 || count < digits);
+    while (count > 0) text += field[--count];
+}
+
+// A decimal number with its sign always written ("+5", "-3", "+0").
+void AppendSigned(std::string& text, int value) {
+    text += value < 0 ? '-' : '+';
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    char field[12];
+    int count = 0;
+    do {
+        field[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (count > 0) text += field[--count];
 }
 
 bool IsTarvexPrefix(uint8_t byte) { return byte == 0x76 || byte == 0xD3 || byte == 0xDB; }
 
 std::string Padded(const char* mnemonic) { return std::string(mnemonic, 6); }
+
+// "(" name ")" appended.
+void AppendParenthesised(std::string& text, const char* name) {
+    text += '(';
+    text += name;
+    text += ')';
+}
 
 }  // namespace
 
@@ -140,7 +166,7 @@ bool Disassembler::DecodeOne(uint32_t address, const uint8_t* bytes, std::size_t
         return false;
     }
 
-    text = Padded(tables_->mnemonics[entry.mnemonic]);
+    text.assign(tables_->mnemonics[entry.mnemonic], 6);
     if (tarvex && decoding.alternate && entry.mnemonic != kMnEx && entry.mnemonic != kMnLd) {
         text[text.find(' ')] = '`';
         decoding.alternate = false;
@@ -164,10 +190,11 @@ bool Disassembler::DecodeOne(uint32_t address, const uint8_t* bytes, std::size_t
     return result;
 }
 
-std::string Disassembler::IndexedText(const Decoding& decoding, int prefix) const {
-    char text[24];
-    std::snprintf(text, sizeof text, "(%s%+d)", kIndexRegisters[prefix], decoding.displacement);
-    return text;
+void Disassembler::AppendIndexed(const Decoding& decoding, int prefix, std::string& text) const {
+    text += '(';
+    text += kIndexRegisters[prefix];
+    AppendSigned(text, decoding.displacement);
+    text += ')';
 }
 
 // Appends one operand; answers its own result. at points at the opcode byte.
@@ -183,7 +210,7 @@ bool Disassembler::FormatOperand(uint16_t descriptor, uint32_t address, const ui
     auto word = [&](int offset) { return static_cast<unsigned>(at[offset] | at[offset + 1] << 8); };
     auto reg8 = [&](int field) {
         if (prefix && (descriptor & kOpIndexedForm)) {
-            text += IndexedText(decoding, prefix);
+            AppendIndexed(decoding, prefix, text);
             result = false;
             return;
         }
@@ -209,27 +236,35 @@ bool Disassembler::FormatOperand(uint16_t descriptor, uint32_t address, const ui
             break;
         case kOpSpIndirect: text += "(sp)"; result = false; break;
         case kOpCIndirect: text += "(c)"; result = false; break;
-        case kOpByte: text += Hex(at[immediate], 2); break;
+        case kOpByte: AppendHex(text, at[immediate], 2); break;
         case kOpPort:
-            text += "(" + Hex(at[1], 2) + ")";
+            text += '(';
+            AppendHex(text, at[1], 2);
+            text += ')';
             result = false;
             break;
-        case kOpRelative: text += Hex((address + static_cast<int8_t>(at[1]) + 2) & 0xFFFF, 4); break;
+        case kOpRelative: AppendHex(text, (address + static_cast<int8_t>(at[1]) + 2) & 0xFFFF, 4); break;
         case kOpWord: {
             const unsigned value = word(1);
             uint32_t target = host_->RootAddressToAddr24(static_cast<uint16_t>(value));
-            std::string page;
-            if (tarvex && (code == 0xC7 || code == 0xCF)) {
+            const bool paged = tarvex && (code == 0xC7 || code == 0xCF);
+            if (paged) {
                 result = false;
                 target = static_cast<uint32_t>(at[3]) << 16 | value;
-                page = Hex(at[3], 2);
             }
             const std::string name = (descriptor & kOpSymbol) ? SymbolNameAt(target) : std::string();
-            text += name.empty() ? page + Hex(value, 4) : name;
+            if (!name.empty()) {
+                text += name;
+                break;
+            }
+            if (paged) AppendHex(text, at[3], 2);
+            AppendHex(text, value, 4);
             break;
         }
         case kOpWordIndirect:
-            text += "(" + Hex(word(1), 4) + ")";
+            text += '(';
+            AppendHex(text, word(1), 4);
+            text += ')';
             result = false;
             break;
         case kOpSpecialRegister:
@@ -248,8 +283,8 @@ bool Disassembler::FormatOperand(uint16_t descriptor, uint32_t address, const ui
             markable = !prefix;
             break;
         case kOpPairIndirect:
-            if (prefix && (descriptor & kOpIndexedForm)) text += IndexedText(decoding, prefix);
-            else text += std::string("(") + kPairs[prefix][(code >> 4) & 3] + ")";
+            if (prefix && (descriptor & kOpIndexedForm)) AppendIndexed(decoding, prefix, text);
+            else AppendParenthesised(text, kPairs[prefix][(code >> 4) & 3]);
             result = false;
             break;
         case kOpRestart: text += kRestarts[(code >> 3) & 7]; break;
@@ -257,7 +292,11 @@ bool Disassembler::FormatOperand(uint16_t descriptor, uint32_t address, const ui
         case kOpShortCondition: text += kZ180ConditionNames[(code >> 3) & 3]; break;
         case kOpBitNumber: text += static_cast<char>('0' + ((code >> 3) & 7)); break;
         case kOpInterruptMode: text += kInterruptModes[(code >> 3) & 3]; break;
-        case kOpPageAddress: text += Hex(at[1], 2) + ":" + Hex(word(2), 4); break;
+        case kOpPageAddress:
+            AppendHex(text, at[1], 2);
+            text += ':';
+            AppendHex(text, word(2), 4);
+            break;
         case kOpSp: text += "sp"; break;
         case kOpDeAlt:
             if (prefix) {
@@ -272,25 +311,25 @@ bool Disassembler::FormatOperand(uint16_t descriptor, uint32_t address, const ui
             break;
         case kOpIp: text += "ip"; break;
         case kOpXpc: text += "xpc"; break;
-        case kOpIndexed: text += IndexedText(decoding, prefix); result = false; break;
-        case kOpSpOffset: {
-            char offset[16];
-            std::snprintf(offset, sizeof offset, "(sp%+d)", decoding.displacement);
-            text += offset;
+        case kOpIndexed: AppendIndexed(decoding, prefix, text); result = false; break;
+        case kOpSpOffset:
+            text += "(sp";
+            AppendSigned(text, decoding.displacement);
+            text += ')';
             result = false;
             break;
-        }
         case kOpHl:
             text += "hl";
             result = false;
             markable = true;
             break;
         case kOpIndexIndirect:
-            text += std::string("(") + kIndexRegisters[prefix] + ")";
+            AppendParenthesised(text, kIndexRegisters[prefix]);
             result = false;
             break;
         case kOpPairAlt:
-            text += std::string(kPairs[prefix][(code >> 4) & 3]) + "'";
+            text += kPairs[prefix][(code >> 4) & 3];
+            text += '\'';
             markable = !prefix;
             break;
         case kOpBc:
@@ -298,7 +337,7 @@ bool Disassembler::FormatOperand(uint16_t descriptor, uint32_t address, const ui
             markable = true;
             break;
         case kOpSwappedIndexed:
-            text += IndexedText(decoding, prefix == 0 ? 1 : prefix == 1 ? 0 : 2);
+            AppendIndexed(decoding, prefix == 0 ? 1 : prefix == 1 ? 0 : 2, text);
             result = false;
             break;
         default: break;

@@ -58,7 +58,7 @@ private:
                    std::string& text) const;
     bool FormatOperand(uint16_t descriptor, uint32_t address, const uint8_t* at, Decoding& decoding,
                        bool firstOfTwo, std::string& text) const;
-    std::string IndexedText(const Decoding& decoding, int prefix) const;
+    void AppendIndexed(const Decoding& decoding, int prefix, std::string& text) const;
     bool Addr24Equal(uint32_t a, uint32_t b) const;
 
     const SymbolTables* symbols_;

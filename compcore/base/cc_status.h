@@ -18,6 +18,8 @@ public:
     // box captioned by string 16, else the progress box's text. Nothing while
     // suppressed.
     void ShowCompileStatus(uint8_t boxFlag, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Whether a progress line would show anywhere (so that it is worth making).
+    bool ShowsProgress() const { return !CompileStatusSuppressed && progress_; }
     void SuppressCompileStatus() { CompileStatusSuppressed = 1; }
     void ResumeCompileStatus() { CompileStatusSuppressed = 0; }
 

@@ -27,6 +27,26 @@ void CopyMapEntries(const ExpandableBuffer<unsigned short>& map, unsigned start,
     if (inside < count) out.AppendRepeated(length == 0 ? 0 : map[static_cast<uint16_t>(length - 1)], count - inside);
 }
 
+// The entries of `map` at `count` positions from `first`, each position
+// taken into the map as PointAt takes it (the first entry before the map,
+// the last after it, 0 for an empty map).
+void AppendEntriesAt(const ExpandableBuffer<unsigned short>& map, int first, int count,
+                     ExpandableBuffer<unsigned short>& out) {
+    unsigned short* to = out.Extend(static_cast<unsigned>(count));
+    const int length = map.Length();
+    if (length == 0) {
+        std::fill_n(to, count, 0);
+        return;
+    }
+    int k = 0;
+    for (; k < count && first + k < 0; ++k) to[k] = map[0];
+    if (const int inside = std::min(count - k, length - (first + k)); inside > 0) {
+        std::copy_n(map.Data() + first + k, inside, to + k);
+        k += inside;
+    }
+    for (; k < count; ++k) to[k] = map[static_cast<uint16_t>(length - 1)];
+}
+
 int8_t SlotByteOfMark(const char* mark) { return static_cast<int8_t>(mark[3]); }
 
 // An argument that holds nothing but expansion marks is empty.
@@ -471,9 +491,10 @@ void MacroExpander::RescanFrom(Rescan& rescan, uint16_t rescanned, SourcePoint n
     columns.Clear();
     lines.AppendRepeated(named.line, rescanned);
     columns.AppendRepeated(named.column, rescanned);
-    for (int i = std::max(restStart, 0); i < rescan.lines->Length(); ++i) {
-        lines.Append((*rescan.lines)[static_cast<uint16_t>(i)]);
-        columns.Append((*rescan.columns)[static_cast<uint16_t>(i)]);
+    const int restFrom = std::max(restStart, 0);
+    if (const int rest = rescan.lines->Length() - restFrom; rest > 0) {
+        std::copy_n(rescan.lines->Data() + restFrom, rest, lines.Extend(static_cast<unsigned>(rest)));
+        std::copy_n(rescan.columns->Data() + restFrom, rest, columns.Extend(static_cast<unsigned>(rest)));
     }
     rescan.lines = &lines;
     rescan.columns = &columns;
@@ -496,12 +517,10 @@ void MacroExpander::SyncOutputMaps(Rescan& rescan) {
     if (!rescan.topLevel) return;
     const uint16_t produced = rescan.output->Length();
     if (rescan.synced >= produced) return;
-    const int first = Delivered(*rescan.reader) - (produced - rescan.synced);
-    for (int k = 0; k < produced - rescan.synced; ++k) {
-        const SourcePoint point = PointAt(rescan, first + k);
-        ExpandedLineMap->Append(point.line);
-        ExpandedColumnMap->Append(point.column);
-    }
+    const int count = produced - rescan.synced;
+    const int first = Delivered(*rescan.reader) - count;
+    AppendEntriesAt(*rescan.lines, first, count, *ExpandedLineMap);
+    AppendEntriesAt(*rescan.columns, first, count, *ExpandedColumnMap);
     rescan.synced = produced;
 }
 

@@ -370,6 +370,7 @@ void LineSources::ShowProgress() {
     if (!ProgressReporting || LineSourceState != kReadingProgram) return;
     if (ProgressCountdown == 0) {
         ProgressCountdown = 9;
+        if (!status_.ShowsProgress()) return;
         status_.ShowCompileStatus(0, "%s",
                                   FormatNumbered(kMsgCompilingLine, static_cast<int>(InputPosition.line)).c_str());
     } else {
