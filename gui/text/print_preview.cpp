@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QPainter>
@@ -23,7 +24,7 @@ void CopySetup(QPrinter& target, const QPrinter& source) {
 
 }  // namespace
 
-PrintPreviewWindow::PrintPreviewWindow(cTextDisplay& window, const QPrinter& printer, std::function<void()> print,
+PrintPreviewWindow::PrintPreviewWindow(cTextDisplay& window, const QPrinter& printer, std::function<void(QWidget& owner)> print,
                                        QWidget* parent)
     : QWidget(parent, Qt::Window),
       window_(window),
@@ -142,11 +143,11 @@ void PrintPreviewWindow::Command(int id) {
     case vl::kCmPreviewOnePage: pager_.OnePage(); break;
     case vl::kCmPreviewTwoPages: pager_.ShowTwoPages(); break;
     case vl::kCmPreviewPrint:
-        print_();
+        Print();
         return;
     case vl::kCmPreviewDone:
     case vl::kCmPreviewClose:
-        if (loop_) loop_->quit();
+        EndLoop();
         hide();
         return;
     default: return;
@@ -163,9 +164,31 @@ QAction* PrintPreviewWindow::Action(int id) const {
 
 QString PrintPreviewWindow::PageText() const { return pageText_->text(); }
 
+// The print dialogs belong to the preview, and the preview comes to the
+// front again afterwards: it is modal, and a main window in front of it
+// would take no input.
+void PrintPreviewWindow::Print() {
+    print_(*this);
+    if (!isVisible()) return;
+    raise();
+    activateWindow();
+}
+
+void PrintPreviewWindow::EndLoop() {
+    if (loop_) loop_->quit();
+}
+
+// Closed from outside (title bar, window menu, Alt+F4): as Done.
+void PrintPreviewWindow::closeEvent(QCloseEvent* event) {
+    EndLoop();
+    QWidget::closeEvent(event);
+}
+
 void PrintPreviewWindow::RunModal() {
     setWindowModality(Qt::WindowModal);
     show();
+    raise();
+    activateWindow();
     QEventLoop loop;
     loop_ = &loop;
     loop.exec();
