@@ -297,6 +297,12 @@ void TargetComm::RaiseTargetError(int code) {
     case 253: ShowBox(GetResourceString(kMsgWatchesNotEnabled)); return;
     case 254: ShowBox(GetResourceString(kMsgSteppingNotEnabled)); return;
     case 255: ShowBox(GetResourceString(kMsgBreakpointsNotEnabled)); return;
+    case kLinkPortOpenFailed: {
+        const LinkContext::PortFailure& failure = context_.LastPortFailure();
+        throw xTCErr(kMsgSerialOpenFailed,
+                     FormatNumbered(kMsgSerialOpenFailed, failure.device, std::strerror(failure.systemError)),
+                     kModuleName, kModuleLine);
+    }
     default: break;
     }
     throw xTCErr(MessageNumberOf(code), kModuleName, kModuleLine);
