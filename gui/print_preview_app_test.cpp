@@ -6,8 +6,6 @@
 #include <QPrintDialog>
 #include <QTest>
 #include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "action_keys.h"
@@ -61,10 +59,10 @@ protected:
     std::unique_ptr<vlwApp> app_;
 };
 
-// Print in the preview: the print dialog belongs to the preview, and after it
-// the preview is the active window again, not the blocked main window. Then
-// the preview closed by the window manager ends its loop: the command
-// returns, and a second preview does the same.
+// Print in the preview (Ctrl+P): the print dialog belongs to the preview,
+// and after it the preview is the active window again, not the blocked main
+// window. Then the preview closed by the window manager ends its loop: the
+// command returns; a second preview ends with Escape (Done).
 TEST_F(PreviewInTheApp, PrintKeepsThePreviewInFrontAndClosingItEndsIt) {
     bool dialogInPreview = false;
     bool activeAfterPrint = false;
@@ -84,14 +82,16 @@ TEST_F(PreviewInTheApp, PrintKeepsThePreviewInFrontAndClosingItEndsIt) {
                                                 qobject_cast<PrintPreviewWindow*>(dialog->parentWidget()->window());
                               dialog->reject();
                           });
-                auto* bar = preview->findChild<QToolBar*>();
-                ASSERT_NE(bar, nullptr);
-                auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(preview->Action(vl::kCmPreviewPrint)));
-                ASSERT_NE(button, nullptr);
-                QTest::mouseClick(button, Qt::LeftButton);
+                // Print by its key in the preview, through the shortcut map.
+                QApplication::setActiveWindow(preview);
+                QTest::keyClick(preview, Qt::Key_P, Qt::ControlModifier);
                 activeAfterPrint = QTest::qWaitFor([preview] { return QApplication::activeWindow() == preview; });
+                preview->close();
+                return;
             }
-            preview->close();
+            // Done by its key.
+            QApplication::setActiveWindow(preview);
+            QTest::keyClick(preview, Qt::Key_Escape);
         });
         TriggerEnabledAction(*app_->GetMainFrame(), vl::kCmFilePrintPreview);
         EXPECT_EQ(previews, round + 1) << "the command returned once its preview closed";

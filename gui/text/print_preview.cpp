@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintPreviewWidget>
@@ -61,15 +62,18 @@ PrintPreviewWindow::PrintPreviewWindow(cTextDisplay& window, const QPrinter& pri
         group->addAction(action);
     }
     actions_[vl::kCmPreviewOnePage]->setChecked(true);
+    // The preview's own keys: it is modal, so the main window's are not heard.
+    actions_[vl::kCmPreviewPrevious]->setShortcut(QKeySequence(Qt::Key_PageUp));
+    actions_[vl::kCmPreviewNext]->setShortcut(QKeySequence(Qt::Key_PageDown));
     bar->addSeparator();
     pageText_ = new QLabel(this);
     pageText_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pageText_->setMinimumWidth(pageText_->fontMetrics().averageCharWidth() * 10);
     bar->addWidget(pageText_);
     bar->addSeparator();
-    add(vl::kCmPreviewPrint, QStringLiteral("Print"));
+    add(vl::kCmPreviewPrint, QStringLiteral("Print"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     bar->addSeparator();
-    add(vl::kCmPreviewDone, QStringLiteral("Done"));
+    add(vl::kCmPreviewDone, QStringLiteral("Done"))->setShortcut(QKeySequence(Qt::Key_Escape));
     layout->addWidget(bar);
 
     client_ = new QWidget(this);
