@@ -90,17 +90,28 @@ DebuggerWindows::~DebuggerWindows() {
         cMainWindow::RegisterWindowFactory(window, {});
 }
 
+// Only an open register window is refilled: with none, showing the
+// execution point would ask a board that may not be stopped (or not there).
 void DebuggerWindows::RefillRegisterWindow() {
-    links_.main.Run([this] { links_.debugger.Run().ShowExecutionPoint(false); });
+    if (!links_.main.Frame(FamilyWindow::Register)) return;
+    RefillWithPollPaused([this] { links_.debugger.Run().ShowExecutionPoint(false); });
 }
 
 void DebuggerWindows::RefillAssemblyWindow() {
     auto* window = dynamic_cast<DebugTextWindow*>(links_.main.ShowFamily(FamilyWindow::Assembly, 0));
     if (!window) return;
-    links_.main.Run([this, window] {
+    RefillWithPollPaused([this, window] {
         DebugViews& views = links_.debugger.Views();
         views.FillAssemblyWindow(views.RowAddress(0), DebugViews::kRefill, *window);
     });
+}
+
+// No poll of the board runs between the requests of a refill.
+void DebuggerWindows::RefillWithPollPaused(const std::function<void()>& refill) {
+    const bool polling = links_.main.PollTimer().isActive();
+    if (polling) links_.main.StopPollTimer();
+    links_.main.Run(refill);
+    if (polling) links_.main.StartPollTimer();
 }
 
 DebugWindowParts DebuggerWindows::Parts(const SettingsTextLook& look) {

@@ -109,6 +109,9 @@ private:
     int Mode() { return links_.main.Mode(); }
     // Runs the step under the guard with the polling timer stopped.
     void WithTimerStopped(const std::function<void()>& step);
+    // Runs a window's refill under the guard; a running polling timer is
+    // stopped meanwhile and started again after it.
+    void RefillWithPollPaused(const std::function<void()>& refill);
     void RaiseAndFocus(FamilyWindow window);
     // Closes a family window's frame (its close step runs).
     void CloseWindow(FamilyWindow window);

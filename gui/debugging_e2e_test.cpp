@@ -22,6 +22,7 @@
 #include "compile_session_probe.h"
 #include "command_table.h"
 #include "debug_text_window.h"
+#include "debug_windows.h"
 #include "debugger_setup.h"
 #include "frames.h"
 #include "gui/pass_phrase_test_support.h"
@@ -312,6 +313,48 @@ TEST_P(DebuggingEndToEnd, ALostLinkIsReportedOnce) {
     ASSERT_EQ(BoxTexts().size(), 1u) << testing::PrintToString(BoxTexts());
     EXPECT_TRUE(BoxTexts()[0].starts_with("While debugging the stopped program:")) << BoxTexts()[0];
     EXPECT_EQ(Main().Mode(), 0);
+}
+
+}  // namespace debugging_e2e
+
+namespace debugging_e2e {
+
+// Options > Show 32-bit Registers refills the register window only when it
+// is open. With it closed (in edit mode after the start-up, and stopped after
+// a compile) the board is not asked: nothing is reported, the link stays as
+// it was and the BIOS needs no reload. With it open, the rows take the other
+// register width and the link stays open.
+TEST_P(DebuggingEndToEnd, Show32BitRegistersRefillsOnlyAnOpenRegisterWindow) {
+    Main().OpenFile(source_.c_str());
+    for (bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "edit mode");
+        if (stopped) {
+            Trigger(vl::kCmCompileToTarget);
+            ASSERT_EQ(Main().Mode(), 1);
+        }
+        ASSERT_EQ(Main().Frame(FamilyWindow::Register), nullptr);
+        const bool linkOpen = app_->Link().IsTargetConnectionOpen();
+        const bool reload = app_->Session().IsBiosReloadNeeded();
+        Trigger(vl::kCmToggleShow32BitRegs);
+        EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+        EXPECT_EQ(app_->Link().IsTargetConnectionOpen(), linkOpen);
+        EXPECT_EQ(app_->Session().IsBiosReloadNeeded(), reload);
+        EXPECT_EQ(Main().Frame(FamilyWindow::Register), nullptr) << "the toggle opens no window";
+    }
+    Trigger(vl::kCmRegisterWindow);
+    auto* registers = dynamic_cast<cDebugTextWindow*>(Main().TextWindow(FamilyWindow::Register));
+    ASSERT_NE(registers, nullptr);
+    const auto rows = [registers] {
+        std::vector<std::string> texts;
+        for (int row = 0; row < cTextRegister::kRows; ++row) texts.push_back(registers->RowText(row));
+        return texts;
+    };
+    const std::vector<std::string> before = rows();
+    Trigger(vl::kCmToggleShow32BitRegs);
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    EXPECT_NE(rows(), before) << testing::PrintToString(before);
+    EXPECT_TRUE(app_->Link().IsTargetConnectionOpen());
+    EXPECT_EQ(Main().Mode(), 1);
 }
 
 }  // namespace debugging_e2e

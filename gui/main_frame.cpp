@@ -271,8 +271,8 @@ void cMainFrame::CmFilePrintPreview() {
     const QString title = ActiveChildTitle(*client_);
     // The window may close while the preview runs; its print button then does nothing.
     QPointer<cTextDisplay> previewed(window);
-    PrintPreviewWindow preview(*window, printer_->Get(), [this, previewed, title] {
-        if (previewed) printCommands_->Print(*previewed, title);
+    PrintPreviewWindow preview(*window, printer_->Get(), [this, previewed, title](QWidget& owner) {
+        if (previewed) printCommands_->Print(*previewed, title, owner);
     }, client_);
     preview.setObjectName("PrintPreview");
     modals_.RunPreview(preview);

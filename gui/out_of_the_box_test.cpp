@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -180,6 +183,55 @@ TEST_F(OutOfTheBox, MissingColdLoaderIsNamed) {
     StartApplication();
     ASSERT_EQ(BoxTexts().size(), 1u) << testing::PrintToString(BoxTexts());
     EXPECT_NE(BoxTexts()[0].find(program_ + "bios/coldload.bin"), std::string::npos) << BoxTexts()[0];
+}
+
+// Start-up on serial port 1 with no board behind it: the main frame is drawn
+// before the BIOS load tries the port, and the one box names the device and
+// the system's reason.
+TEST_F(OutOfTheBox, StartWithoutABoardPaintsFirstAndNamesThePortAndTheReason) {
+    // Counts what the main frame paints, and notes it when a box shows.
+    struct PaintWatch final : QObject, vl::MessageBoxes {
+        bool eventFilter(QObject* object, QEvent* event) override {
+            auto* widget = qobject_cast<QWidget*>(object);
+            if (event->type() == QEvent::Paint && widget && qobject_cast<cMainFrame*>(widget->window())) ++paints;
+            return false;
+        }
+        int Show(const vl::MessageBoxRequest& request) override {
+            texts.push_back(request.text);
+            paintsAtBox.push_back(paints);
+            return vl::kAnswerOk;
+        }
+        int paints = 0;
+        std::vector<std::string> texts;
+        std::vector<int> paintsAtBox;
+    };
+    struct Case {
+        const char* name;
+        std::string device;
+        int reason;
+    };
+    const std::vector<Case> cases = {
+        {"no such device", folder_.Path() + "no-such-line", ENOENT},
+        {"not a terminal", folder_.AddFile("plain-file", "x"), ENOTTY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("VLW_COM1", c.device.c_str(), 1);
+        PaintWatch watch;
+        qApp->installEventFilter(&watch);
+        vl::AppStart start = AppStartIn(folder_, program_);
+        start.boxes = &watch;
+        start.pauses = kSimulatedBoardPauses;
+        app_ = std::make_unique<vlwApp>(start);
+        ASSERT_TRUE(app_->InitInstance());
+        qApp->removeEventFilter(&watch);
+        ASSERT_EQ(watch.texts.size(), 1u) << testing::PrintToString(watch.texts);
+        const std::string expected =
+            "The serial port " + c.device + " cannot be opened: " + std::strerror(c.reason) + ".";
+        EXPECT_NE(watch.texts[0].find(expected), std::string::npos) << watch.texts[0];
+        EXPECT_GT(watch.paintsAtBox[0], 0) << "the main frame was drawn before the box";
+        app_.reset();
+    }
 }
 
 // TCP/IP chosen in the communications options, nothing else changed. (The

@@ -3,6 +3,8 @@
 #include "option_commands.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
@@ -286,6 +288,7 @@ bool vlwApp::InitInstance() {
         frame_->showMaximized();
     else
         frame_->show();
+    PaintFrameNow();
     settings_->ReportFileProblems(boxes_);
 
     mainWindowMode_ = 0;
@@ -301,6 +304,9 @@ bool vlwApp::InitInstance() {
     OfferRecoveredTexts();
     if (ending_ || mainWindow_->Core().Ending()) throw xUserCancel("gui\\vlwapp", 960);
     UpdateMainCaption();
+    // What start-up left for the window system (activations after the
+    // progress box) is handled before the caller goes on.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return true;
 }
 
@@ -315,6 +321,24 @@ void vlwApp::OpenFileArgument() {
     std::string path = start_.fileArgument;
     if (path.front() != '/') path = start_.currentDirectory + path;
     steps_->OpenFile(*this, path);
+}
+
+// The frame is drawn before the slow steps of start-up (the BIOS load waits
+// on a board that may not answer): the window system maps it and it paints
+// now, rather than standing empty until the event loop runs. No user input
+// is taken meanwhile.
+void vlwApp::PaintFrameNow() {
+    constexpr int kExposeWaitMs = 1000;
+    constexpr int kPauseMs = 5;
+    QElapsedTimer waited;
+    waited.start();
+    QWindow* window = frame_->windowHandle();
+    while (window && !window->isExposed() && waited.elapsed() < kExposeWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!window->isExposed()) QThread::msleep(kPauseMs);
+    }
+    frame_->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void vlwApp::ShowStatusBarReady() {

@@ -257,6 +257,7 @@ private:
     // Where the tips file is read and written.
     vl::TipsFileChoice TipsFile() const;
     void ShowStatusBarReady();
+    void PaintFrameNow();
     void OpenFileArgument();
     vl::RecoveryCopies Recovery() const;
     void KeepUnsavedEdits();

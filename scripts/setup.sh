@@ -4,10 +4,14 @@
 # of clang's sanitizers (the address, undefined-behaviour and thread checks).
 # The IDE's toolbar and windows take their images from one icon theme
 # (adwaita-icon-theme, so that every machine shows the same) and render
-# their own drawings through Qt's SVG icon engine (libqt6svg6).
+# their own drawings through Qt's SVG icon engine (libqt6svg6). Two font
+# packages beyond what the tests need (fonts-noto-mono, fonts-urw-base35) make
+# "monospace" resolve to a face not flagged fixed pitch, as on many desktops,
+# so that the text windows' choice of font is tested there.
 set -euo pipefail
 packages=(g++ clang libclang-rt-dev lld poppler-utils cmake ninja-build libgtest-dev libbenchmark-dev pccts libmd-dev binutils-z80 libz80ex-dev
-          qt6-base-dev qt6-qpa-plugins libqt6svg6 adwaita-icon-theme fonts-dejavu-core)
+          qt6-base-dev qt6-qpa-plugins libqt6svg6 adwaita-icon-theme fonts-dejavu-core
+          fonts-noto-mono fonts-urw-base35)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

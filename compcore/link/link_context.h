@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 
 #include "dispatcher.h"
 #include "linkclock.h"
@@ -44,6 +45,15 @@ public:
     void TraceSend(const uint8_t* frame, size_t length);
     void TraceReceive(const uint8_t* header, const uint8_t* data, size_t length, const uint8_t* check);
 
+    // Why a serial port did not open, for the message that says so: the
+    // device's path and the system's error number (user-interface thread).
+    struct PortFailure {
+        std::string device;
+        int systemError = 0;
+    };
+    void NotePortFailure(PortFailure failure) { portFailure_ = std::move(failure); }
+    const PortFailure& LastPortFailure() const { return portFailure_; }
+
 private:
     vl::Dispatcher& dispatcher_;
     vl::LinkClock& clock_;
@@ -53,4 +63,5 @@ private:
     std::mutex hookMutex_;
     SendTraceHook sendTrace_;
     ReceiveTraceHook receiveTrace_;
+    PortFailure portFailure_;
 };

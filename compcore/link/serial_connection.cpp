@@ -99,9 +99,14 @@ bool TSerialConnection::IsOpen() const { return fd_.load() >= 0; }
 void TSerialConnection::OpenDevice() {
     std::string path = SerialDevicePath(Settings());
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw xConnectionErr{kLinkPortOpenFailed};
+    if (fd < 0) {
+        Context().NotePortFailure({path, errno});
+        throw xConnectionErr{kLinkPortOpenFailed};
+    }
     // TIOCEXCL keeps other users out; the lock also keeps root out.
     if (ioctl(fd, TIOCEXCL) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // A lock held elsewhere reads better as the busy device it is.
+        Context().NotePortFailure({path, errno == EWOULDBLOCK ? EBUSY : errno});
         ::close(fd);
         throw xConnectionErr{kLinkPortOpenFailed};
     }

@@ -304,6 +304,12 @@ void TargetComm::ShowLinkEvent(int kind, int type, int subtype) {
 
 void TargetComm::RaiseTargetError(int code) {
     SetStatusText("Communication error");
+    if (code == kLinkPortOpenFailed) {
+        const LinkContext::PortFailure& failure = context_.LastPortFailure();
+        throw xTCErr(kMsgSerialOpenFailed,
+                     FormatNumbered(kMsgSerialOpenFailed, failure.device, std::strerror(failure.systemError)),
+                     kModuleName, kModuleLine);
+    }
     if (const CodeText* boxed = FindCode(kBoxedTexts, code)) {
         ShowBox(GetResourceString(boxed->message));
         return;

@@ -174,12 +174,27 @@ void xFileOpen::GetText(char* buffer, int size) const {
 xTCErr::xTCErr(int32_t messageNumber, const char* sourceFile, int32_t line)
     : xErr(messageNumber, sourceFile, line), stage_(vl::CurrentTargetStage()) {}
 
+xTCErr::xTCErr(int32_t messageNumber, std::string text, const char* sourceFile, int32_t line)
+    : xErr(messageNumber, sourceFile, line), stage_(vl::CurrentTargetStage()), text_(std::move(text)) {}
+
+void xTCErr::GetText(char* buffer, int size) const {
+    if (text_.empty()) {
+        xErr::GetText(buffer, size);
+        return;
+    }
+    CopyCut(buffer, size, text_.c_str());
+    if (DebugInformation()) {
+        AppendLocation(buffer, size);
+        AppendTrace(buffer, size);
+    }
+}
+
 std::string xTCErr::FormatMessage() const {
     char text[512];
     LoadResourceString(StageStringNumber(stage_), text, sizeof text);
     std::size_t used = std::strlen(text);
     int room = static_cast<int>(sizeof text - used) - 1;
-    if (room > 0) xErr::GetText(text + used, room);
+    if (room > 0) GetText(text + used, room);
     return text;
 }
 

@@ -97,6 +97,9 @@ public:
     // Keeps the target stage in force now: the error shows it wherever it is
     // caught, after the stages of the operations it left have ended.
     xTCErr(int32_t messageNumber, const char* sourceFile, int32_t line);
+    // With the message's text already filled with its arguments.
+    xTCErr(int32_t messageNumber, std::string text, const char* sourceFile, int32_t line);
+    void GetText(char* buffer, int size) const override;
     void ShowError(vl::MessageBoxes& boxes, vl::WindowHandle owner = nullptr) override;
     void ShowWarning(vl::MessageBoxes& boxes, vl::WindowHandle owner = nullptr) override;
     // The stage prefix followed by the exception's own text.
@@ -104,6 +107,7 @@ public:
 
 private:
     vl::TargetStage stage_;
+    std::string text_;
 };
 
 class xCCErrOvflo : public xErr {

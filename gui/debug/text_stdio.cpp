@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "cell_font.h"
 #include "xerr.h"
 
 namespace {
@@ -23,10 +24,10 @@ cTextStdio::cTextStdio(const vl::StdioWindowOptions& options, vl::TerminalColour
     : QAbstractScrollArea(parent), options_(options), services_(services),
       terminal_(options, foreground, background, [] { QApplication::beep(); }) {
     setObjectName("cTextStdio");
-    QFont face = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (!font.faceName.empty() && font.faceName != "System") face.setFamily(QString::fromLatin1(font.faceName.c_str()));
-    if (font.height != 0) face.setPixelSize(font.height < 0 ? -font.height : font.height);
-    face.setStyleHint(QFont::TypeWriter);
+    QFont base = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (font.height != 0) base.setPixelSize(font.height < 0 ? -font.height : font.height);
+    base.setStyleHint(QFont::TypeWriter);
+    const QFont face = FirstCellFont(base, CellFontCandidates(font.faceName), viewport());
     setFont(face);
     viewport()->setFont(face);
     setFocusPolicy(Qt::StrongFocus);

@@ -118,6 +118,15 @@ void TextPrintCommands::RestoreSelection(cTextDisplay& window) {
 }
 
 int TextPrintCommands::Print(cTextDisplay& window, const QString& title) {
+    return PrintOver(window, title, &window, DialogOwner(window));
+}
+
+int TextPrintCommands::Print(cTextDisplay& window, const QString& title, QWidget& owner) {
+    return PrintOver(window, title, &owner, &owner);
+}
+
+int TextPrintCommands::PrintOver(cTextDisplay& window, const QString& title, QWidget* dialogParent,
+                                 QWidget* abortOwner) {
     SaveSelection(window);
     QPrinter& printer = printer_.Get();
     window.printerSetup = printer.pageLayout();
@@ -128,7 +137,7 @@ int TextPrintCommands::Print(cTextDisplay& window, const QString& title) {
     offer.selectionOffered = hasSelection;
     offer.maximumPage = std::max(1, window.PrintPages(PageFrameFor(printer, window)));
     offer.range = print_layout::ClampPageRange({0, 999}, 1, offer.maximumPage);
-    const std::optional<PrintChoice> choice = dialogs_.RunPrint(printer, offer, &window);
+    const std::optional<PrintChoice> choice = dialogs_.RunPrint(printer, offer, dialogParent);
     int printed = 0;
     if (choice) {
         // The dialog may have turned the page: measure again on its layout.
@@ -147,7 +156,7 @@ int TextPrintCommands::Print(cTextDisplay& window, const QString& title) {
         PrintAbortDialog abort(title, printer.printerName().isEmpty() ? QStringLiteral("PDF") : printer.printerName(),
                                printer.outputFileName().isEmpty() ? QStringLiteral("the printer")
                                                                   : printer.outputFileName(),
-                               DialogOwner(window));
+                               abortOwner);
         window.setEnabled(false);
         abort.show();
         printed = PrintTextPages(printer, window, pages, selection, [&](int page) {

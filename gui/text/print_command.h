@@ -90,13 +90,17 @@ public:
     // The enabler of print, printer set-up and preview: off without an
     // active child window; else the shared printer is made and they are on.
     bool Enabled(bool hasActiveChild);
-    // Prints the window (its file name for the abort dialog); answers the pages printed.
+    // Prints the window (its file name for the abort dialog); answers the
+    // pages printed. The dialogs belong to the window's top-level window, or
+    // to `owner` (a print preview).
     int Print(cTextDisplay& window, const QString& title);
+    int Print(cTextDisplay& window, const QString& title, QWidget& owner);
     void PrinterSetup(cTextDisplay& window, QWidget* dialogParent);
 
 private:
     void SaveSelection(cTextDisplay& window);
     void RestoreSelection(cTextDisplay& window);
+    int PrintOver(cTextDisplay& window, const QString& title, QWidget* dialogParent, QWidget* abortOwner);
 
     SharedPrinter& printer_;
     PrintDialogs& dialogs_;

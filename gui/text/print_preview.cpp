@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintPreviewWidget>
@@ -23,7 +25,7 @@ void CopySetup(QPrinter& target, const QPrinter& source) {
 
 }  // namespace
 
-PrintPreviewWindow::PrintPreviewWindow(cTextDisplay& window, const QPrinter& printer, std::function<void()> print,
+PrintPreviewWindow::PrintPreviewWindow(cTextDisplay& window, const QPrinter& printer, std::function<void(QWidget& owner)> print,
                                        QWidget* parent)
     : QWidget(parent, Qt::Window),
       window_(window),
@@ -60,15 +62,18 @@ PrintPreviewWindow::PrintPreviewWindow(cTextDisplay& window, const QPrinter& pri
         group->addAction(action);
     }
     actions_[vl::kCmPreviewOnePage]->setChecked(true);
+    // The preview's own keys: it is modal, so the main window's are not heard.
+    actions_[vl::kCmPreviewPrevious]->setShortcut(QKeySequence(Qt::Key_PageUp));
+    actions_[vl::kCmPreviewNext]->setShortcut(QKeySequence(Qt::Key_PageDown));
     bar->addSeparator();
     pageText_ = new QLabel(this);
     pageText_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pageText_->setMinimumWidth(pageText_->fontMetrics().averageCharWidth() * 10);
     bar->addWidget(pageText_);
     bar->addSeparator();
-    add(vl::kCmPreviewPrint, QStringLiteral("Print"));
+    add(vl::kCmPreviewPrint, QStringLiteral("Print"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     bar->addSeparator();
-    add(vl::kCmPreviewDone, QStringLiteral("Done"));
+    add(vl::kCmPreviewDone, QStringLiteral("Done"))->setShortcut(QKeySequence(Qt::Key_Escape));
     layout->addWidget(bar);
 
     client_ = new QWidget(this);
@@ -142,11 +147,11 @@ void PrintPreviewWindow::Command(int id) {
     case vl::kCmPreviewOnePage: pager_.OnePage(); break;
     case vl::kCmPreviewTwoPages: pager_.ShowTwoPages(); break;
     case vl::kCmPreviewPrint:
-        print_();
+        Print();
         return;
     case vl::kCmPreviewDone:
     case vl::kCmPreviewClose:
-        if (loop_) loop_->quit();
+        EndLoop();
         hide();
         return;
     default: return;
@@ -163,9 +168,31 @@ QAction* PrintPreviewWindow::Action(int id) const {
 
 QString PrintPreviewWindow::PageText() const { return pageText_->text(); }
 
+// The print dialogs belong to the preview, and the preview comes to the
+// front again afterwards: it is modal, and a main window in front of it
+// would take no input.
+void PrintPreviewWindow::Print() {
+    print_(*this);
+    if (!isVisible()) return;
+    raise();
+    activateWindow();
+}
+
+void PrintPreviewWindow::EndLoop() {
+    if (loop_) loop_->quit();
+}
+
+// Closed from outside (title bar, window menu, Alt+F4): as Done.
+void PrintPreviewWindow::closeEvent(QCloseEvent* event) {
+    EndLoop();
+    QWidget::closeEvent(event);
+}
+
 void PrintPreviewWindow::RunModal() {
     setWindowModality(Qt::WindowModal);
     show();
+    raise();
+    activateWindow();
     QEventLoop loop;
     loop_ = &loop;
     loop.exec();

@@ -20,11 +20,14 @@ class cTextDisplay;
 class PrintPreviewWindow final : public QWidget {
     Q_OBJECT
 public:
-    // `print` prints the previewed window (its print command).
-    PrintPreviewWindow(cTextDisplay& window, const QPrinter& printer, std::function<void()> print, QWidget* parent);
+    // `print` prints the previewed window (its print command), with its
+    // dialogs over the window it is given (the preview).
+    PrintPreviewWindow(cTextDisplay& window, const QPrinter& printer, std::function<void(QWidget& owner)> print,
+                       QWidget* parent);
     ~PrintPreviewWindow() override;
 
-    // Runs until Done, keeping the parent from input meanwhile.
+    // Runs until Done or until the window is closed (its title bar,
+    // Alt+F4), keeping the parent from input meanwhile.
     void RunModal();
     void Command(int id);
     QAction* Action(int id) const;
@@ -36,15 +39,18 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QPrintPreviewWidget* MakeView(int index);
     void RenderPage(QPrinter* target, int index);
     void LayOutViews();
     void UpdateState();
+    void Print();
+    void EndLoop();
 
     cTextDisplay& window_;
-    std::function<void()> print_;
+    std::function<void(QWidget& owner)> print_;
     QPrinter printer1_;
     QPrinter printer2_;
     print_layout::PreviewPager pager_;

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <new>
 
+#include "cell_font.h"
 #include "wait_cursor.h"
 #include "xerr.h"
 
@@ -104,30 +105,27 @@ void cTextDisplay::ApplySettings() {
 
 void cTextDisplay::SetFont(const TextFontSetting& setting) {
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    QFont font(QString::fromLatin1(setting.faceName.c_str()));
+    QFont base(fixed);
     // No height: the size of the desktop's fixed font, stated on the font
     // itself, so that measuring and drawing cannot resolve it differently.
     if (setting.height != 0)
-        font.setPixelSize(setting.height < 0 ? -setting.height : setting.height);
+        base.setPixelSize(setting.height < 0 ? -setting.height : setting.height);
     else
-        font.setPointSizeF(fixed.pointSizeF() > 0 ? fixed.pointSizeF() : 10.0);
-    font.setWeight(static_cast<QFont::Weight>(setting.weight == 0 ? 400 : std::clamp(setting.weight, 100, 900)));
-    font.setStyleHint(QFont::TypeWriter);
-    if (setting.faceName == "System" || !QFontInfo(font).fixedPitch()) {
-        QFont replacement = fixed;
-        if (font.pixelSize() > 0)
-            replacement.setPixelSize(font.pixelSize());
-        else
-            replacement.setPointSizeF(font.pointSizeF());
-        replacement.setWeight(font.weight());
-        font = replacement;
-    }
+        base.setPointSizeF(fixed.pointSizeF() > 0 ? fixed.pointSizeF() : 10.0);
+    base.setWeight(static_cast<QFont::Weight>(setting.weight == 0 ? 400 : std::clamp(setting.weight, 100, 900)));
+    base.setStyleHint(QFont::TypeWriter);
+    QFont font = FirstCellFont(base, CellFontCandidates(setting.faceName), viewport());
     // Measured on the window's own surface, with the font it draws with: the
     // cell is a whole number of pixels, and glyphs whose advance has a
-    // fraction are spaced to it, so that text keeps to the cell grid.
-    const int cellWidth = std::max(1, QFontMetrics(font, viewport()).horizontalAdvance(QStringLiteral("AAAA")) / 4);
-    const qreal advance = QFontMetricsF(font, viewport()).horizontalAdvance(QStringLiteral("AAAA")) / 4;
-    font.setLetterSpacing(QFont::AbsoluteSpacing, cellWidth - advance);
+    // fraction are spaced to it, so that text keeps to the cell grid. A font
+    // that does not keep the cells (no installed font does) is drawn cell by
+    // cell instead.
+    cellsKept_ = KeepsCells(font, viewport());
+    const int cellWidth = CellWidthOf(font, viewport());
+    if (cellsKept_) {
+        const qreal advance = QFontMetricsF(font, viewport()).horizontalAdvance(QStringLiteral("AAAA")) / 4;
+        font.setLetterSpacing(QFont::AbsoluteSpacing, cellWidth - advance);
+    }
     font_ = font;
     faceName_ = QString::fromLatin1(setting.faceName.c_str()).left(31);
     viewport()->setFont(font_);
@@ -220,8 +218,14 @@ void cTextDisplay::paintEvent(QPaintEvent* event) {
         const int width = Core().CellWidth() * static_cast<int>(op.text.size());
         painter.fillRect(QRect(op.x, op.y, width, op.height), ToQColor(op.background));
         painter.setPen(ToQColor(op.color));
-        painter.drawText(op.x, op.y + metrics.ascent(),
-                         QString::fromLatin1(op.text.data(), static_cast<qsizetype>(op.text.size())));
+        const QString text = QString::fromLatin1(op.text.data(), static_cast<qsizetype>(op.text.size()));
+        const int baseline = op.y + metrics.ascent();
+        if (cellsKept_ && CellSafeRun(op.text)) {
+            painter.drawText(op.x, baseline, text);
+            continue;
+        }
+        for (qsizetype i = 0; i < text.size(); ++i)
+            painter.drawText(op.x + Core().CellWidth() * static_cast<int>(i), baseline, QString(text[i]));
     }
     if (CaretVisible() && blinkOn_ && caretRect_.intersects(area)) {
         if (caretGrey_) {

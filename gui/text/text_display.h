@@ -170,6 +170,8 @@ private:
     Beeper& beeper_;
     FunctionLookup& lookup_;
     QFont font_;
+    // The font advances every printable ASCII character by one cell.
+    bool cellsKept_ = false;
     QString faceName_ = QStringLiteral("System");
     QTimer selectionTimer_;
     QTimer blinkTimer_;

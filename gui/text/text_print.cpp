@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cell_font.h"
 #include "text_display.h"
 
 namespace {
@@ -59,6 +60,8 @@ PrintPageFrame PageFrameFor(const QPrinter& printer, const QWidget& window) {
 
 QFont cTextDisplay::PrintFont() const {
     QFont font(font_);
+    // The screen's spacing fits its hinted advances; paper has none.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     if (font.pixelSize() <= 0 && font.pointSizeF() > 0)
         font.setPixelSize(static_cast<int>(std::lround(font.pointSizeF() * logicalDpiY() / 72.0)));
     return font;
@@ -89,6 +92,12 @@ int cTextDisplay::PrintPage(QPainter& painter, int page, const PrintPageFrame& f
     const int fitting = print_layout::CharsBeforeMargin(frame.width, frame.dpiX, frame.margins, Core().CellWidth());
     const QFont font = PrintFont();
     const int ascent = QFontMetrics(font, this).ascent();
+    // Paper gives a character the advance of the font's design, which may be
+    // wider than the window's cell: every character is drawn at its cell,
+    // narrowed to fit it, so that letters keep their cells as on the screen.
+    const int cell = Core().CellWidth();
+    const qreal advance = WidestDesignAdvance(font, painter.device());
+    const qreal narrowing = advance > cell ? cell / advance : 1.0;
 
     painter.save();
     painter.scale(frame.scaleX, frame.scaleY);
@@ -104,7 +113,14 @@ int cTextDisplay::PrintPage(QPainter& painter, int page, const PrintPageFrame& f
         core.UnlockLine(line);
         if (static_cast<int>(printed.size()) > fitting) printed.resize(static_cast<size_t>(fitting));
         const int top = print_layout::LineTop(frame.dpiY, frame.margins, drawn, lineHeight);
-        painter.drawText(QPoint(left, top + ascent), QString::fromLatin1(printed.data(), static_cast<int>(printed.size())));
+        painter.save();
+        painter.scale(narrowing, 1.0);
+        for (std::size_t i = 0; i < printed.size(); ++i) {
+            if (printed[i] == ' ') continue;
+            const qreal x = (left + cell * static_cast<qreal>(i)) / narrowing;
+            painter.drawText(QPointF(x, top + ascent), QString(QChar::fromLatin1(printed[i])));
+        }
+        painter.restore();
         ++drawn;
     }
     painter.restore();

@@ -209,6 +209,79 @@ TEST(TextPrint, PrintedWordsStayApartAndInsideTheMargins) {
     }
 }
 
+// The first page of a PDF as pdftoppm renders it, in grey, at `dpi`.
+QImage RenderedPage(const QString& path, int dpi) {
+    const QString prefix = path + QStringLiteral(".page");
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+                                              QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                              QStringLiteral("1"), QStringLiteral("-singlefile"), path, prefix});
+    if (!render.waitForFinished(20000)) return {};
+    return QImage(prefix + QStringLiteral(".pgm"));
+}
+
+// The columns of ink of the first printed line: the left and right edge of
+// every glyph, in the band of rows from the first ink downwards.
+std::vector<std::pair<int, int>> FirstLineGlyphSpans(const QImage& page) {
+    const auto ink = [&page](int x, int y) { return qGray(page.pixel(x, y)) < 160; };
+    const auto rowHasInk = [&](int y) {
+        for (int x = 0; x < page.width(); ++x)
+            if (ink(x, y)) return true;
+        return false;
+    };
+    int top = 0;
+    while (top < page.height() && !rowHasInk(top)) ++top;
+    int bottom = top;
+    while (bottom < page.height() && rowHasInk(bottom)) ++bottom;
+    std::vector<std::pair<int, int>> spans;
+    bool inside = false;
+    for (int x = 0; x < page.width(); ++x) {
+        bool any = false;
+        for (int y = top; y < bottom && !any; ++y) any = ink(x, y);
+        if (any && !inside) spans.push_back({x, x});
+        if (any) spans.back().second = x;
+        inside = any;
+    }
+    return spans;
+}
+
+// Printed in a fixed-pitch font, letters keep their cells on paper as on the
+// screen: rendered at 300 dpi, wide letters next to each other do not touch,
+// and each one lies in its own cell from the left margin.
+TEST(TextPrint, PrintedLettersKeepTheirCells) {
+    const std::string line = "#define LED mmmm MMMM blink";
+    for (const TextFontSetting& font : {TextFontSetting{"System", -14, 400}, TextFontSetting{"Courier New", 0, 400},
+                                        TextFontSetting{"DejaVu Sans Mono", -20, 700}}) {
+        SCOPED_TRACE(font.faceName + " " + std::to_string(font.height));
+        TextLook look = PrintLook();
+        look.font = font;
+        PrintedViewer viewer({line}, look);
+        SharedPrinter shared;
+        const QString path = PdfPath(QStringLiteral("cells_%1_%2").arg(font.height).arg(font.weight));
+        QPrinter& printer = LetterPdf(shared, path, QPageLayout::Portrait);
+        ASSERT_EQ(PrintTextPages(printer, *viewer.viewer, {1, 1}, nullptr, {}), 1);
+        constexpr int kDpi = 300;
+        const QImage page = RenderedPage(path, kDpi);
+        ASSERT_FALSE(page.isNull());
+        const std::vector<std::pair<int, int>> spans = FirstLineGlyphSpans(page);
+        // Every letter here is one span of ink ('i' with its dot).
+        std::vector<std::size_t> columns;
+        for (std::size_t i = 0; i < line.size(); ++i)
+            if (line[i] != ' ') columns.push_back(i);
+        ASSERT_EQ(spans.size(), columns.size()) << "letters that touch make one span";
+        const double cell = viewer.viewer->Core().CellWidth() * double(kDpi) / viewer.viewer->logicalDpiX();
+        const double left = 0.183 * kDpi;
+        // A glyph's ink may reach a little past its advance (the design of
+        // a W or an M); not into the middle of the next cell.
+        const double slack = cell / 6;
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            const double cellLeft = left + cell * double(columns[k]);
+            EXPECT_GE(spans[k].first, cellLeft - slack) << line[columns[k]] << " at " << columns[k];
+            EXPECT_LE(spans[k].second, cellLeft + cell + slack) << line[columns[k]] << " at " << columns[k];
+        }
+    }
+}
+
 TEST(TextPrint, ASelectionPrintsOnlyItsLinesFromTheTopOfEachPage) {
     const int L = LinesPerLetterPage(QPageLayout::Portrait);
     PrintedViewer text(PrintedViewer::Numbered(3 * L));
@@ -445,7 +518,7 @@ struct PreviewRig {
         main.resize(900, 640);
         main.show();
         LetterPdf(shared, PdfPath(QStringLiteral("preview")), orientation);
-        preview = std::make_unique<PrintPreviewWindow>(*text.viewer, shared.Get(), [this] { ++prints; }, &main);
+        preview = std::make_unique<PrintPreviewWindow>(*text.viewer, shared.Get(), [this](QWidget&) { ++prints; }, &main);
         preview->show();
         QApplication::processEvents();
     }

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "cell_font.h"
 #include "screenshot.h"
 #include "text_circular.h"
 #include "text_viewer.h"
@@ -112,6 +113,16 @@ std::vector<std::string> Numbered(int count) {
     return lines;
 }
 
+// Every printable ASCII character, repeated, spans as many cells as it has
+// characters in the font the window draws with, measured on its surface.
+void ExpectTextKeepsCells(cTextViewer& viewer) {
+    const QFontMetricsF metrics(viewer.TextFont(), viewer.viewport());
+    const int cell = viewer.Core().CellWidth();
+    for (char c = 0x20; c <= 0x7E; ++c)
+        EXPECT_NEAR(metrics.horizontalAdvance(QString(80, QLatin1Char(c))), 80.0 * cell, 1.0)
+            << "'" << c << "' in " << QFontInfo(viewer.TextFont()).family().toStdString();
+}
+
 TEST(TextViewerWidget, SetUpGivesAFixedCellAndTheBars) {
     ViewerWindow w(Numbered(100));
     const cTextDisplayCore& core = w.Core();
@@ -121,10 +132,7 @@ TEST(TextViewerWidget, SetUpGivesAFixedCellAndTheBars) {
     EXPECT_EQ(w.viewer->horizontalScrollBar()->maximum(), 1001);
     EXPECT_EQ(w.viewer->verticalScrollBar()->maximum(), 100);
     EXPECT_EQ(w.viewer->FaceName(), "System");
-    EXPECT_TRUE(QFontInfo(w.viewer->TextFont()).fixedPitch());
-    const QString eighty(80, QChar('m'));
-    EXPECT_NEAR(QFontMetricsF(w.viewer->TextFont()).horizontalAdvance(eighty), 80.0 * core.CellWidth(), 1.0)
-        << "glyphs keep to the cell grid";
+    ExpectTextKeepsCells(*w.viewer);
     const int lines = PositionLine(core.VisibleLimit());
     w.window.resize(480, 400);
     QApplication::processEvents();
@@ -163,8 +171,10 @@ TEST(TextViewerWidget, CaretAndClicksLandOnTheGlyphsForAnyFont) {
         {"a new user's settings", {"Courier New", 0, 400}},
         {"DejaVu Sans Mono 20 px", {"DejaVu Sans Mono", -20, 400}},
         {"DejaVu Sans Mono 11 px bold", {"DejaVu Sans Mono", -11, 700}},
-        {"a proportional font falls back to the fixed one", {"DejaVu Sans", -15, 400}},
+        {"a proportional font falls back to one that keeps the cells", {"DejaVu Sans", -15, 400}},
+        {"a face not installed", {"No Such Face Anywhere", -13, 400}},
         {"System 14 px", {"System", -14, 400}},
+        {"System at the desktop's size", {"System", 0, 400}},
     };
     std::string line;
     for (int i = 0; i < 30; ++i) line += "X ";
@@ -175,7 +185,7 @@ TEST(TextViewerWidget, CaretAndClicksLandOnTheGlyphsForAnyFont) {
         ViewerWindow w({line}, look);
         w.window.resize(1200, 200);
         QApplication::processEvents();
-        EXPECT_TRUE(QFontInfo(w.viewer->TextFont()).fixedPitch());
+        ExpectTextKeepsCells(*w.viewer);
         const std::vector<std::pair<int, int>> spans = GlyphSpans(*w.viewer);
         ASSERT_EQ(spans.size(), 30u);
         const int cell = w.Core().CellWidth();
@@ -192,6 +202,42 @@ TEST(TextViewerWidget, CaretAndClicksLandOnTheGlyphsForAnyFont) {
             EXPECT_TRUE(index == 2 * k || index == 2 * k + 1) << index;
         }
     }
+}
+
+// Letters beyond ASCII, whose advance the font check does not cover, are
+// drawn each in its own cell.
+TEST(TextViewerWidget, LettersBeyondAsciiKeepToTheirCells) {
+    std::string line;
+    for (int i = 0; i < 30; ++i) line += "\xE9 ";
+    ViewerWindow w({line});
+    w.window.resize(1200, 200);
+    QApplication::processEvents();
+    const std::vector<std::pair<int, int>> spans = GlyphSpans(*w.viewer);
+    ASSERT_EQ(spans.size(), 30u);
+    const int cell = w.Core().CellWidth();
+    for (int k = 0; k < 30; ++k) {
+        const int left = w.Core().OriginX() + 2 * k * cell;
+        EXPECT_GE(spans[static_cast<std::size_t>(k)].first, left - 1) << k;
+        EXPECT_LE(spans[static_cast<std::size_t>(k)].second, left + cell) << k;
+    }
+}
+
+// The choice among installed families takes the first that measures as
+// keeping the cells, whatever its fixed-pitch flag says, and keeps the size.
+TEST(CellFont, TheFirstFamilyThatKeepsTheCellsIsTaken) {
+    QWidget surface;
+    QFont base(QStringLiteral("DejaVu Sans"));
+    base.setPixelSize(15);
+    EXPECT_FALSE(KeepsCells(base, &surface));
+    const QFont none = FirstCellFont(base, {"DejaVu Sans", "DejaVu Serif"}, &surface);
+    EXPECT_EQ(none, base) << "no family keeps the cells: the base stays";
+    const QFont chosen = FirstCellFont(base, {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"}, &surface);
+    EXPECT_EQ(QFontInfo(chosen).family(), "DejaVu Sans Mono");
+    EXPECT_EQ(chosen.pixelSize(), 15);
+    EXPECT_TRUE(KeepsCells(chosen, &surface));
+    EXPECT_TRUE(CellSafeRun("int main() { return ~0; }"));
+    EXPECT_FALSE(CellSafeRun("caf\xE9"));
+    EXPECT_FALSE(CellSafeRun("a\tb"));
 }
 
 TEST(TextViewerWidget, ClicksPlaceTheCaretAndDoubleClicksSelectWords) {
