@@ -57,7 +57,8 @@ public:
         if (QMdiSubWindow* frame = main_.Frame(FamilyWindow::Message)) frame->hide();
     }
     void ShowMessageWindow(bool executionPoint) override {
-        main_.ShowMessageWindow(kWindowCreate | kWindowActivate | kWindowRestoreActive);
+        // A maximized editor stays so: the message window comes over it.
+        main_.ShowMessageWindow(kWindowCreate | kWindowActivate);
         cTextMessage* window = Messages();
         if (!window) return;
         window->Refresh();

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QComboBox>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -616,14 +617,17 @@ TEST_F(DebuggerWindowsTest, HelpOfTheWindowsAndDialogsOpensTheirPages) {
     DumpCommand({{"100"}});
     const FamilyWindow windows[] = {FamilyWindow::Register, FamilyWindow::Stack, FamilyWindow::Assembly,
                                     FamilyWindow::Dump, FamilyWindow::Stdio};
+    // F1 in the focused window: the Help command's key, which the active
+    // window answers with its own page (not the shell's contents).
+    app_->GetMainFrame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app_->GetMainFrame()));
     for (FamilyWindow kind : windows) {
         QWidget* window = Main().ShowFamily(kind, 0);
         ASSERT_NE(window, nullptr);
-        QKeyEvent f1(QEvent::ShortcutOverride, Qt::Key_F1, Qt::NoModifier);
-        QApplication::sendEvent(window, &f1);
-        EXPECT_TRUE(f1.isAccepted());  // the window's own help, not the shell's contents
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-        QApplication::sendEvent(window, &press);
+        Main().setActiveSubWindow(Main().Frame(kind));
+        window->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), window);
+        QTest::keyClick(window, Qt::Key_F1);
     }
     EXPECT_EQ(contexts, (std::vector<uint32_t>{0x2000600, 0x2000700, 0x2000500, 0x1001000, 0x2000400}));
     EXPECT_TRUE(Shown<cTextRegister>(FamilyWindow::Register)->Command(vl::kCmHelp));

@@ -1,6 +1,7 @@
 // What the MDI child frames need of the main window. The main window
 // implements this; the frames are given it at construction.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "envsettings.h"
@@ -33,6 +34,9 @@ public:
     virtual cStatBar* StatusBar() = 0;
     // The active editor's insert mode changed (true: insert).
     virtual void InsertModeChanged(bool insert) = 0;
+    // The focused text window's caret: line and column from 1 (line in the
+    // high, column in the low 16 bits); show false when it lost the focus.
+    virtual void CaretPositionChanged(bool show, int32_t packed) = 0;
 
     virtual vl::MessageBoxes& Boxes() = 0;
     virtual void Beep() = 0;

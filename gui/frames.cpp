@@ -1,11 +1,14 @@
 #include "frames.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QMdiArea>
+#include <QMenu>
 #include <cstdio>
 
 #include "icon_lookup.h"
@@ -94,6 +97,7 @@ cFrame::cFrame(FrameHost& host, QWidget* client, vl::WindowPlacementRecord* reco
     SetClient(client);
     host_.MdiArea().addSubWindow(this);
     setWindowTitle(QString());
+    LeaveCloseKeyToTheCommand();
     if (record) {
         record->open = 1;
         record_ = record;
@@ -107,13 +111,39 @@ cFrame::~cFrame() {
     }
 }
 
+// The system menu's Close keeps its item, but its key (the desktop's Close
+// key, Ctrl+W here) would be claimed by every frame at once beside the
+// command table's keys: the frames close with the table's Close command
+// (Ctrl+F4), which the item names.
+void cFrame::LeaveCloseKeyToTheCommand() {
+    QMenu* menu = systemMenu();
+    if (!menu) return;
+    const QString closeKey = QString::fromLatin1(vl::FindCommand(vl::kCmFileClose)->shortcut);
+    const QList<QKeySequence> desktopCloseKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    for (QAction* action : menu->actions()) {
+        const QList<QKeySequence> keys = action->shortcuts();
+        if (keys.isEmpty()) continue;
+        const bool closes = std::any_of(keys.begin(), keys.end(),
+                                        [&](const QKeySequence& key) { return desktopCloseKeys.contains(key); });
+        action->setShortcuts({});
+        if (closes) action->setText(action->text().section(QLatin1Char('\t'), 0, 0) + QLatin1Char('\t') + closeKey);
+    }
+}
+
 void cFrame::SetClient(QWidget* client) {
     client_ = client;
     clientAdapter_.reset();
+    // The frame passes the focus on to the window it shows: activated by its
+    // caption, its system menu or a command, the keys go to the text.
+    setFocusProxy(client && client->focusPolicy() != Qt::NoFocus ? client : nullptr);
     if (!client) return;
     clientOrigin_ = client->pos();
-    if (!dynamic_cast<vl::FrameClient*>(client)) {
-        if (auto* display = qobject_cast<cTextDisplay*>(client)) clientAdapter_ = std::make_unique<TextDisplayClient>(*display);
+    if (auto* display = qobject_cast<cTextDisplay*>(client)) {
+        if (!dynamic_cast<vl::FrameClient*>(client)) clientAdapter_ = std::make_unique<TextDisplayClient>(*display);
+        // The window's caret reports go to the status bar's line and column.
+        connect(display, &cTextDisplay::caretReport, this, [this](bool focused, int line, int column) {
+            host_.CaretPositionChanged(focused, focused ? PackPosition(line, column) : 0);
+        });
     }
     setWidget(client);
 }
@@ -148,12 +178,13 @@ bool cFrame::FocusInside() const {
 vl::WindowCommands* cFrame::ClientCommands() const { return dynamic_cast<vl::WindowCommands*>(client_.data()); }
 
 bool cFrame::HandlesCommand(int id) const {
-    if (id == vl::kCmAddWatch) return true;
+    if (id == vl::kCmAddWatch || id == vl::kCmFileClose) return true;
     const vl::WindowCommands* commands = ClientCommands();
     return commands && commands->HandlesCommand(id);
 }
 
 bool cFrame::CommandEnabled(int id) const {
+    if (id == vl::kCmFileClose) return true;
     if (id == vl::kCmAddWatch) return host_.Mode() != 0;
     const vl::WindowCommands* commands = ClientCommands();
     return commands && commands->CommandEnabled(id);
@@ -162,6 +193,10 @@ bool cFrame::CommandEnabled(int id) const {
 bool cFrame::Command(int id) {
     if (id == vl::kCmAddWatch) {
         CmAddWatch();
+        return true;
+    }
+    if (id == vl::kCmFileClose) {
+        close();
         return true;
     }
     vl::WindowCommands* commands = ClientCommands();
@@ -370,7 +405,6 @@ bool cEditFrame::HandlesCommand(int id) const {
     switch (id) {
     case vl::kCmFileSave:
     case vl::kCmFileSaveAs:
-    case vl::kCmFileClose:
     case vl::kCmEditFind:
     case vl::kCmEditUndo:
     case vl::kCmEditRedo: return true;
@@ -385,8 +419,7 @@ bool cEditFrame::CommandEnabled(int id) const {
     case vl::kCmEditFind: return FocusInside();
     case vl::kCmEditUndo: return editor && editor->CanUndo() && FocusInside();
     case vl::kCmEditRedo: return editor && editor->CanRedo() && FocusInside();
-    case vl::kCmFileSaveAs:
-    case vl::kCmFileClose: return true;
+    case vl::kCmFileSaveAs: return true;
     default: return cViewFrame::CommandEnabled(id);
     }
 }
@@ -404,7 +437,6 @@ bool cEditFrame::Command(int id) {
             ShowFileName();
         }
         return true;
-    case vl::kCmFileClose: close(); return true;
     case vl::kCmEditUndo:
     case vl::kCmEditRedo: UndoOrRedo(id == vl::kCmEditUndo); return true;
     default: return cViewFrame::Command(id);

@@ -93,6 +93,7 @@ protected:
 private:
     void FinishClose();
     void RememberNormalGeometry();
+    void LeaveCloseKeyToTheCommand();
 
     FrameHost& host_;
     QPointer<QWidget> client_;

@@ -132,6 +132,7 @@ public:
     int Mode() const override { return mode; }
     cStatBar* StatusBar() override { return bar; }
     void InsertModeChanged(bool insert) override { insertNotices.push_back(insert); }
+    void CaretPositionChanged(bool show, int32_t packed) override { caretNotices.push_back(show ? packed : -1); }
     vl::MessageBoxes& Boxes() override { return boxes; }
     void Beep() override { ++beeps; }
     int AddRecentFile(const std::string& path) override {
@@ -162,6 +163,7 @@ public:
     int mode = 0;
     cStatBar* bar = nullptr;
     std::vector<bool> insertNotices;
+    std::vector<int32_t> caretNotices;
     vl::RecordingMessageBoxes boxes;
     int beeps = 0;
     std::vector<FileWindowRecord> recent;

@@ -59,6 +59,7 @@ public:
     int Mode() const override { return main_.Core().CurrentMode(); }
     cStatBar* StatusBar() override { return main_.StatusBar(); }
     void InsertModeChanged(bool insert) override { main_.ShowInsertMode(insert); }
+    void CaretPositionChanged(bool show, int32_t packed) override { main_.ShowCaretPosition(show, packed); }
     vl::MessageBoxes& Boxes() override { return main_.Core().Boxes(); }
     void Beep() override { QApplication::beep(); }
     int AddRecentFile(const std::string& path) override {
@@ -357,7 +358,19 @@ void cMainWindow::ActivateFrame(QMdiSubWindow* frame, int flags) {
     if (frame->isMinimized())
         frame->showNormal();
     else
-        setActiveSubWindow(frame);
+        ActivateOverMaximized(frame, false);
+}
+
+// The area maximizes a child it shows or activates while the active one is
+// maximized. An output window comes forward at its own place instead, over
+// the maximized child, which stays maximized; editors follow the area's rule.
+void cMainWindow::ActivateOverMaximized(QMdiSubWindow* frame, bool showNormal) {
+    QMdiSubWindow* active = activeSubWindow();
+    const bool keep = active && active != frame && active->isMaximized() && !dynamic_cast<cEditFrame*>(frame);
+    if (keep) setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+    if (showNormal) frame->showNormal();
+    setActiveSubWindow(frame);
+    if (keep) setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
 }
 
 void cMainWindow::RefreshActiveChild(int flags) {
@@ -370,8 +383,7 @@ void cMainWindow::RefreshActiveChild(int flags) {
 void cMainWindow::ShowFrameWindow(QMdiSubWindow* frame, int flags) {
     if (!frame || (flags & vl::kWindowHidden)) return;
     if (flags & vl::kWindowActivate) {
-        frame->showNormal();
-        setActiveSubWindow(frame);
+        ActivateOverMaximized(frame, true);
     } else {
         frame->setAttribute(Qt::WA_ShowWithoutActivating);
         frame->show();

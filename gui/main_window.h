@@ -197,6 +197,8 @@ private:
         int directory, file, frame, text;
     };
     cEditFrame* OpenEditor(const char* path, const FileWindowRecord* entry, const OpenLines& lines);
+    void PlaceNewChild(QMdiSubWindow& frame);
+    void ActivateOverMaximized(QMdiSubWindow* frame, bool showNormal);
 
     vlwApp* application_;
     QString fileArgument_;

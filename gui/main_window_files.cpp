@@ -1,5 +1,6 @@
 // The main window's files: opening editors (new, from the recent-files list,
 // from a project's record) and the recent-file items of the File menu.
+#include <QStyle>
 #include <new>
 
 #include "diskpath.h"
@@ -66,13 +67,15 @@ cEditFrame* cMainWindow::OpenEditor(const char* path, const FileWindowRecord* en
         delete editor;
         throw xFileOpen(kMsgCannotOpen, path, kModule, lines.frame);
     }
+    const bool placed = entry && entry->W != 0;
+    if (!placed) PlaceNewChild(*frame);
     frame->setAttribute(Qt::WA_ShowWithoutActivating);
     frame->show();
     frame->setAttribute(Qt::WA_ShowWithoutActivating, false);
     setActiveSubWindow(frame);
     cTextEditCore& core = editor->Editor();
     if (entry) {
-        if (entry->W != 0) frame->setGeometry(entry->X, entry->Y, entry->W, entry->H);
+        if (placed) frame->setGeometry(entry->X, entry->Y, entry->W, entry->H);
         core.Scroll(kScrollThumbPosition, entry->TopRow);
         core.SetCaret(static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(entry->CursorRow)) << 16) |
                                            static_cast<uint16_t>(entry->CursorCol)));
@@ -83,6 +86,16 @@ cEditFrame* cMainWindow::OpenEditor(const char* path, const FileWindowRecord* en
     CapturePlacement(record, frame);
     record.open = 1;
     return frame;
+}
+
+// A child without a placement of its own takes its place in the cascade over
+// most of the area, as the desktop's MDI programs place a new document.
+void cMainWindow::PlaceNewChild(QMdiSubWindow& frame) {
+    const QRect area = viewport()->rect();
+    const int step = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &frame);
+    const int others = static_cast<int>(subWindowList().size()) - (subWindowList().contains(&frame) ? 1 : 0);
+    const vl::FrameRect place = vl::CascadedChildOf(area.width(), area.height(), others, step);
+    frame.setGeometry(place.x, place.y, place.width, place.height);
 }
 
 void cMainWindow::RebuildRecentFilesMenu() { Q_EMIT RecentFilesChanged(); }

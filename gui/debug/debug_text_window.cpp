@@ -71,16 +71,6 @@ bool cDebugTextWindow::CommandEnabled(int id) const {
     return cTextCircular::CommandEnabled(id);
 }
 
-bool cDebugTextWindow::event(QEvent* event) {
-    // F1 inside the window is the window's help, not the shell's contents.
-    if (event->type() == QEvent::ShortcutOverride && helpContext_ != 0 &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        event->accept();
-        return true;
-    }
-    return cTextCircular::event(event);
-}
-
 void cDebugTextWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1 && helpContext_ != 0) {
         CmHelp();

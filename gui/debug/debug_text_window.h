@@ -62,7 +62,6 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -124,14 +124,6 @@ void cTextStdio::CmHelp() {
     services_.help(this, kHelpStdioWindow);
 }
 
-bool cTextStdio::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        event->accept();
-        return true;
-    }
-    return QAbstractScrollArea::event(event);
-}
-
 void cTextStdio::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_F1: CmHelp(); return;

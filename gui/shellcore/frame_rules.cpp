@@ -21,6 +21,15 @@ FrameRect DefaultSizeOf(int left, int top, int rows, int columns, int characterW
     return {left, top, columns * characterWidth + 20, rows * lineHeight};
 }
 
+FrameRect CascadedChildOf(int width, int height, int children, int step) {
+    step = std::max(step, 1);
+    const int steps = std::max(height / (3 * step), 0);
+    const int offset = step * (std::max(children, 0) % (steps + 1));
+    const int childWidth = std::max(width - steps * step, std::min(width, 1));
+    const int childHeight = std::max(height - steps * step, std::min(height, 1));
+    return {offset, offset, childWidth, childHeight};
+}
+
 FrameRect NormalRectOf(const WindowPlacementRecord& record) {
     const PlacementRect& r = record.normalPosition;
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};

@@ -36,6 +36,14 @@ FrameRect BottomThirdOf(int width, int height);
 // recorded position: the width adds 20 pixels for border and scroll bar.
 FrameRect DefaultSizeOf(int left, int top, int rows, int columns, int characterWidth, int lineHeight);
 
+// Where a new child window goes without a placement of its own, in a
+// width x height MDI area that already holds `children` windows: the steps
+// of the cascade are `step` pixels (a caption's height), the area holds a
+// third of its height in steps, and the child takes what is left of the area
+// below and right of the last step, so that every place of the cascade shows
+// the same size. The n-th child starts at step n, counted round the cascade.
+FrameRect CascadedChildOf(int width, int height, int children, int step);
+
 // The normal-position rectangle of a record as x, y, width, height.
 FrameRect NormalRectOf(const WindowPlacementRecord& record);
 

@@ -25,6 +25,31 @@ TEST(FramePlacement, DefaultSizeCountsCellsAndAddsTwentyPixelsOfWidthOnly) {
     EXPECT_EQ(DefaultSizeOf(5, 9, 12, 14, 8, 16), (FrameRect{5, 9, 132, 192}));
 }
 
+TEST(FramePlacement, NewChildrenCascadeOverMostOfTheArea) {
+    struct Case {
+        int width, height, children, step;
+        FrameRect expected;
+    };
+    for (const Case& c : {
+             // 1000 x 600 with 24-pixel steps: eight steps, the child 808 x 408.
+             Case{1000, 600, 0, 24, {0, 0, 808, 408}},
+             Case{1000, 600, 1, 24, {24, 24, 808, 408}},
+             // The last step still fits the area; the next child starts over.
+             Case{1000, 600, 8, 24, {192, 192, 808, 408}},
+             Case{1000, 600, 9, 24, {0, 0, 808, 408}},
+             // Too low for a step: the whole area, every child at the origin.
+             Case{300, 50, 3, 24, {0, 0, 300, 50}},
+             Case{0, 0, 0, 24, {0, 0, 0, 0}},
+             // A step of 0 is taken as 1 pixel.
+             Case{30, 30, 2, 0, {2, 2, 20, 20}},
+         }) {
+        const FrameRect r = CascadedChildOf(c.width, c.height, c.children, c.step);
+        EXPECT_EQ(r, c.expected) << c.width << "x" << c.height << " child " << c.children;
+        EXPECT_LE(r.x + r.width, c.width);
+        EXPECT_LE(r.y + r.height, c.height);
+    }
+}
+
 TEST(FramePlacement, TheNormalRectangleGivesWidthAndHeightFromItsEdges) {
     WindowPlacementRecord record;
     record.normalPosition = {10, 20, 310, 220};

@@ -7,6 +7,10 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -404,8 +408,29 @@ QVariant cTextDisplay::inputMethodQuery(Qt::InputMethodQuery query) const {
     return QAbstractScrollArea::inputMethodQuery(query);
 }
 
+namespace {
+
+bool IsMenu(const QWidget* widget) { return qobject_cast<const QMenuBar*>(widget) || qobject_cast<const QMenu*>(widget); }
+
+// Where the user works while a menu has borrowed the focus (the menu bar
+// after Alt, an open menu, however it was opened): in the active child
+// window of the MDI area, or else in the window's own focus widget.
+const QWidget* FocusBehindMenus(const QWidget& widget) {
+    const QWidget* child = &widget;
+    while (child && !qobject_cast<const QMdiSubWindow*>(child)) child = child->parentWidget();
+    if (auto* frame = qobject_cast<const QMdiSubWindow*>(child)) {
+        const QMdiArea* area = frame->mdiArea();
+        if (!area || area->activeSubWindow() != frame) return nullptr;
+        return frame->widget() ? frame->widget() : frame;
+    }
+    const QWidget* focus = widget.window()->focusWidget();
+    return IsMenu(focus) ? nullptr : focus;
+}
+
+}  // namespace
+
 bool FocusInsideWidget(const QWidget& widget) {
-    const QWidget* focus =
-        QApplication::activePopupWidget() ? widget.window()->focusWidget() : QApplication::focusWidget();
+    const QWidget* focus = QApplication::focusWidget();
+    if (QApplication::activePopupWidget() || IsMenu(focus)) focus = FocusBehindMenus(widget);
     return focus && (focus == &widget || widget.isAncestorOf(focus));
 }

@@ -185,6 +185,7 @@ private:
 };
 
 // Whether the keyboard focus is in the widget or one of its children, as the
-// user sees it: while a menu is open over its window, the focus that window
-// had before the menu opened counts.
+// user sees it: while a menu holds the focus (opened by the mouse or by Alt
+// and a letter), a widget inside the active MDI child window counts as
+// focused; outside an MDI area, the focus its window had counts.
 bool FocusInsideWidget(const QWidget& widget);

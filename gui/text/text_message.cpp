@@ -188,15 +188,6 @@ void cTextMessage::focusOutEvent(QFocusEvent* event) {
     TakeAsPreviousEditor();
 }
 
-bool cTextMessage::event(QEvent* event) {
-    // F1 here is the help of the selected message, not the shell's contents.
-    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        event->accept();
-        return true;
-    }
-    return cTextCircular::event(event);
-}
-
 void cTextMessage::keyPressEvent(QKeyEvent* event) {
     // The window does not move its caret by keyboard; F1 shows the help and
     // Enter goes to the line, as a double-click does.
