@@ -143,16 +143,16 @@ bool SourceDisk::Replace(const std::string& path, std::string_view content) {
     return vl::ReplaceFileAtomically(path, content);
 }
 
-int SaveFailureMessage(SaveFailure failure) {
+MessageId SaveFailureMessage(SaveFailure failure) {
     switch (failure) {
-    case SaveFailure::None: return 0;
+    case SaveFailure::None: return kNoMessage;
     case SaveFailure::NoSpace: return kMsgSaveNoSpace;
     case SaveFailure::CannotCreate: return kMsgSaveCannotCreate;
     case SaveFailure::WriteFailed: return kMsgSaveWriteFailed;
     case SaveFailure::Incomplete: return kMsgSaveIncomplete;
     case SaveFailure::Damaged: return kMsgSaveDamaged;
     }
-    return 0;
+    return kNoMessage;
 }
 
 std::string ResolveSourcePath(std::string_view path) {

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "bufline.h"
+#include "message_ids.h"
 
 // The debug information of one source file (watch lists); its real form
 // belongs to the debugger. A store makes, reads, writes and copies it.
@@ -73,8 +74,8 @@ public:
 
 // Why the last SaveToFile failed.
 enum class SaveFailure { None, NoSpace, CannotCreate, WriteFailed, Incomplete, Damaged };
-// The number of the text that tells the reason (0 for None).
-int SaveFailureMessage(SaveFailure failure);
+// The number of the text that tells the reason (kNoMessage for None).
+MessageId SaveFailureMessage(SaveFailure failure);
 
 // The path a buffer of the given file has: the name on disk of an existing
 // file, else the name for a new one; absolute, with '/' separators.

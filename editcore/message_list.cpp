@@ -25,7 +25,7 @@ std::string WithoutFolder(const std::string& path) {
 bool IsWithoutSource(const sError& entry) { return entry.file == NumberedText(kMsgNoFileName); }
 
 std::string RowWithoutSource(const sError& entry, const std::string& compiledFile) {
-    const int format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
+    const MessageId format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
     const std::string composed = FormatNumbered(format, entry.file, "");
     std::string text = entry.message;
     if (text.rfind(composed, 0) == 0) text.erase(0, composed.size());
@@ -36,7 +36,7 @@ std::string RowWithoutSource(const sError& entry, const std::string& compiledFil
 // The severity word and number the compiler puts before its message: the
 // beginning of its compose format ("%s: error %s") with the file's name.
 std::string CompilerPrefix(const sError& entry) {
-    const int format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
+    const MessageId format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
     return FormatNumbered(format, WithoutFolder(entry.file), "");
 }
 

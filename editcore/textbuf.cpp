@@ -62,7 +62,7 @@ cTextBuf::~cTextBuf() {
 void cTextBuf::OpenPageFile() {
     fileName_ = TemporaryDirectory() + "TBXXXXXX";
     file_ = mkostemp(fileName_.data(), O_CLOEXEC);
-    if (file_ < 0) throw xFileOpen(5022, fileName_.c_str(), kModule, 90);
+    if (file_ < 0) throw xFileOpen(kMsgPageFileCreate, fileName_.c_str(), kModule, 90);
     fchmod(file_, S_IRUSR | S_IWUSR);
     unlink(fileName_.c_str());
 }

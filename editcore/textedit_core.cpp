@@ -389,7 +389,7 @@ void cTextEditCore::ShowChangeInRing(int32_t start, int32_t oldEnd, int32_t newE
 
 void cTextEditCore::ShowSaveError(const std::string& path) {
     std::string text = FormatNumbered(kMsgCannotSave, path);
-    if (const int reason = SaveFailureMessage(file_->LastSaveFailure())) text += "\n" + NumberedText(reason);
+    if (const MessageId reason = SaveFailureMessage(file_->LastSaveFailure())) text += "\n" + NumberedText(reason);
     Boxes().Show({nullptr, text, NumberedText(kMsgCompilerCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
 }
 

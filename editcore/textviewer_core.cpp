@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kCaptionNumber = 16;
-
 int LineOf(int32_t p) { return PositionLine(p); }
 int IndexOf(int32_t p) { return PositionIndex(p); }
 
@@ -394,7 +392,7 @@ int32_t cTextViewerCore::SearchAgain() {
 }
 
 void cTextViewerCore::ShowNotFound(const std::string& text) {
-    Boxes().Show({nullptr, FormatNumbered(kMsgTextNotFound, text), NumberedText(kCaptionNumber), vl::BoxKind::Warning,
+    Boxes().Show({nullptr, FormatNumbered(kMsgTextNotFound, text), NumberedText(kMsgCompilerCaption), vl::BoxKind::Warning,
                   vl::BoxButtons::Ok});
 }
 
@@ -424,7 +422,7 @@ void cTextViewerCore::CmEditFindNext() {
         }
         if (!state.LastWasReplace) return;
         keepSelection = true;
-        const int answer = Boxes().Show({nullptr, NumberedText(kMsgReplaceThis), NumberedText(kCaptionNumber), vl::BoxKind::Question,
+        const int answer = Boxes().Show({nullptr, NumberedText(kMsgReplaceThis), NumberedText(kMsgCompilerCaption), vl::BoxKind::Question,
                                         vl::BoxButtons::OkCancel});
         if (answer == vl::kAnswerOk) ReplaceSelection(state.ReplaceText);
         keepSelection = false;

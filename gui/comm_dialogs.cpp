@@ -107,7 +107,7 @@ void cDiscovery::Tick() {
     try {
         if (++ticks_ >= kMaxTicks) {
             EndPolling();
-            if (count_ == 0) throw xTCErr(5149, "gui\\vlwopt", 1677);
+            if (count_ == 0) throw xTCErr(kMsgNoLoaderAnswered, "gui\\vlwopt", 1677);
             return;
         }
         timer_.stop();

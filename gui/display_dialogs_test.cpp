@@ -168,11 +168,12 @@ TEST(DownloadParameters, DlcFilesSaveAndLoad) {
 
     struct Case {
         std::string content;
-        int message;
+        MessageId message;
     };
-    const Case cases[] = {{std::string(20, '0'), 902},
-                          {std::string("00:e000\0\0" "800000000" "00:c000\0\0" "c0000\0\0\0\0", 36), 902},
-                          {std::string("0:e000\0\0\0" "80000\0\0\0\0" "00:c000\0\0" "c0000\0\0\0\0", 36), 902}};
+    const Case cases[] = {
+        {std::string(20, '0'), kMsgAddressForm},
+        {std::string("00:e000\0\0" "800000000" "00:c000\0\0" "c0000\0\0\0\0", 36), kMsgAddressForm},
+        {std::string("0:e000\0\0\0" "80000\0\0\0\0" "00:c000\0\0" "c0000\0\0\0\0", 36), kMsgAddressForm}};
     for (const Case& c : cases) {
         rig.boxes.shown.clear();
         const std::string bad = rig.folder.AddFile("bad.dlc", c.content);

@@ -49,7 +49,7 @@ private:
     QPointer<cTextDisplay> window_;
 };
 
-QString Caption(int number, int limit) {
+QString Caption(MessageId number, int limit) {
     QByteArray text(GetResourceString(number));
     if (limit > 0 && text.size() > limit) text.truncate(limit);
     return QString::fromLocal8Bit(text);

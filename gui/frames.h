@@ -17,6 +17,7 @@
 #include "command_table.h"
 #include "frame_client.h"
 #include "frame_editor.h"
+#include "message_ids.h"
 #include "frame_host.h"
 #include "frame_rules.h"
 #include "message_ids.h"
@@ -118,7 +119,7 @@ public:
 
 // Caption, icon and default placement of one kind of output frame.
 struct OutputFrameKind {
-    int caption;        // text number
+    MessageId caption;  // text number
     int captionLimit;   // characters kept of it (0: all)
     const char* icon;
     bool bottomThird;   // else rows x columns

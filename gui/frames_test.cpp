@@ -202,7 +202,7 @@ TEST(OutputFrames, TheOtherWindowsTakeRowsAndColumnsOfTheClientsCell) {
     TestHost host;
     struct Case {
         std::function<cFrame*(WindowPlacementRecord*)> make;
-        int caption;
+        MessageId caption;
         QSize size;
     };
     const Case cases[] = {

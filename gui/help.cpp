@@ -48,7 +48,7 @@ void ShowBox(MessageBoxes& boxes, QWidget* owner, const std::string& text, const
 
 // "The help page <name> ... in the folder <folder>": the page named apart
 // from where it was looked for.
-std::string PageText(int number, const std::string& path) {
+std::string PageText(MessageId number, const std::string& path) {
     const std::filesystem::path page(path);
     return FormatNumbered(number, page.filename().string(), page.parent_path().string());
 }

@@ -14,7 +14,7 @@ namespace vl {
 
 namespace {
 
-QString Text(int number) { return QString::fromLocal8Bit(GetResourceString(number)); }
+QString Text(MessageId number) { return QString::fromLocal8Bit(GetResourceString(number)); }
 
 bool Readable(const QString& path) {
     QFile file(path);

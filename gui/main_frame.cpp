@@ -29,7 +29,7 @@
 
 namespace {
 
-QString Formatted(int number, const std::string& argument, size_t limit = 511) {
+QString Formatted(MessageId number, const std::string& argument, size_t limit = 511) {
     const std::string text = FormatNumbered(number, argument);
     return QString::fromLocal8Bit(text.c_str(), static_cast<int>(std::min(limit, text.size())));
 }

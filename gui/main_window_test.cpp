@@ -14,7 +14,7 @@ namespace {
 using vl::FamilyWindow;
 
 std::string PaneText(cStatBar& bar, int pane) { return bar.Pane(pane)->Text(); }
-std::string Numbered(int number) { return GetResourceString(number); }
+std::string Numbered(MessageId number) { return GetResourceString(number); }
 
 // An editor that records what the main window asks of it.
 class ShellEditor final : public QLabel, public vl::FrameEditor {
@@ -136,12 +136,12 @@ TEST(WindowFamily, LeavingDebugModeClosesTheDebuggerWindowsAndEnteringReopensThe
     QApplication::processEvents();
     EXPECT_EQ(rig.client->Frame(FamilyWindow::Assembly), nullptr);
     EXPECT_EQ(PaneText(rig.status, vl::kPaneInterrupt), "");
-    EXPECT_EQ(PaneText(rig.status, vl::kPaneRunState), Numbered(721));
+    EXPECT_EQ(PaneText(rig.status, vl::kPaneRunState), Numbered(kMsgRunEdit));
     rig.client->SetDebugMode(2);
     EXPECT_NE(rig.client->Frame(FamilyWindow::Assembly), nullptr);
     EXPECT_TRUE(rig.client->PollTimer().isActive());
     EXPECT_EQ(rig.client->PollTimer().interval(), 70);
-    EXPECT_EQ(PaneText(rig.status, vl::kPaneRunState), Numbered(735));
+    EXPECT_EQ(PaneText(rig.status, vl::kPaneRunState), Numbered(kMsgRunPolling));
     rig.client->SetDebugMode(0);
     EXPECT_FALSE(rig.client->PollTimer().isActive());
 }
@@ -210,9 +210,9 @@ TEST(MainWindow, ChildMessagesReachTheStatusBar) {
     EXPECT_EQ(PaneText(rig.status, vl::kPaneLine), "");
     EXPECT_EQ(PaneText(rig.status, vl::kPaneColumn), "");
     rig.client->ShowModified(true);
-    EXPECT_EQ(PaneText(rig.status, vl::kPaneModified), Numbered(719));
+    EXPECT_EQ(PaneText(rig.status, vl::kPaneModified), Numbered(kMsgModified));
     rig.client->ShowInsertMode(false);
-    EXPECT_EQ(PaneText(rig.status, vl::kPaneInsertMode), Numbered(718));
+    EXPECT_EQ(PaneText(rig.status, vl::kPaneInsertMode), Numbered(kMsgOverwriteMode));
 }
 
 TEST(MainWindow, TabSizeChangeRelaysOutTheEditorsOnlyWhenItDiffers) {

@@ -59,7 +59,7 @@ private:
 
 std::string InstallTree() { return VLW_INSTALL_TREE; }
 
-std::string Formatted(int number, const std::string& argument) { return FormatNumbered(number, argument); }
+std::string Formatted(MessageId number, const std::string& argument) { return FormatNumbered(number, argument); }
 
 struct CommandRig {
     ProjectFixture project;
@@ -218,14 +218,14 @@ TEST(RecentFiles, MissingFilesAndFoldersAreToldByName) {
     rig.Trigger(vl::kCmOpenRecentFirst);
     ASSERT_EQ(rig.Boxes().size(), 1u);
     EXPECT_NE(rig.Boxes()[0].text.find(path), std::string::npos) << rig.Boxes()[0].text;
-    EXPECT_EQ(rig.Boxes()[0].text, Formatted(5023, path));
+    EXPECT_EQ(rig.Boxes()[0].text, Formatted(kMsgCannotOpen, path));
 
     rig.Boxes().clear();
     const std::string folder = rig.editors.At("nowhere/");
     rig.client->Run([&] { rig.client->OpenFile((folder + "x.c").c_str()); });
     ASSERT_EQ(rig.Boxes().size(), 1u);
     EXPECT_NE(rig.Boxes()[0].text.find(folder), std::string::npos) << rig.Boxes()[0].text;
-    EXPECT_EQ(rig.Boxes()[0].text, Formatted(5148, folder));
+    EXPECT_EQ(rig.Boxes()[0].text, Formatted(kMsgFileUnreadable, folder));
     EXPECT_TRUE(rig.client->subWindowList().isEmpty());
 }
 

@@ -419,7 +419,7 @@ void vlwApp::StartProjectsGuarded() {
                                         ? files_.LibraryDirectoryFileName
                                         : start_.programDirectory + frontEnd_.DefaultLibDir;
             if (!std::filesystem::exists(libraryDirectoryFile_) || session_->PrepareCompilerEnvironment() != 0)
-                throw xFileOpen(4028, libraryDirectoryFile_.c_str(), "gui\\vlwapp", 1020);
+                throw xFileOpen(kMsgNoLibraryDirectory, libraryDirectoryFile_.c_str(), "gui\\vlwapp", 1020);
             steps_->RebuildRecentMenu(*this);
             if (frame_) frame_->Actions().Refresh();  // the project's option checks
             if (editors_) editors_->ApplySettings();     // the project's message limits

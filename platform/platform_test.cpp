@@ -20,9 +20,11 @@ TEST(Catalogue, LoadCutsToTheBufferAndMissingIsEmpty) {
     EXPECT_EQ(std::string(buffer), std::string(GetResourceString(kMsgErrorCaption)).substr(0, 3));
     EXPECT_EQ(buffer[4], 'x');
 
-    EXPECT_EQ(LoadResourceString(999999, buffer, sizeof buffer), 0);
+    // A number the catalogue does not hold (a module may lack any text).
+    const auto missing = static_cast<MessageId>(999999);
+    EXPECT_EQ(LoadResourceString(missing, buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "");
-    EXPECT_STREQ(GetResourceString(999999), "");
+    EXPECT_STREQ(GetResourceString(missing), "");
 }
 
 class OneText : public vl::StringSource {

@@ -57,7 +57,7 @@ void InstallStrings(const StringSource* source) { installedStrings = source; }
 
 }  // namespace vl
 
-int LoadResourceString(int number, char* buffer, int size) {
+int LoadResourceString(MessageId number, char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
     const char* text = vl::CurrentStrings().Find(number);
     if (!text) {
@@ -70,7 +70,7 @@ int LoadResourceString(int number, char* buffer, int size) {
     return static_cast<int>(length);
 }
 
-const char* GetResourceString(int number) {
+const char* GetResourceString(MessageId number) {
     const char* text = vl::CurrentStrings().Find(number);
     return text ? text : "";
 }

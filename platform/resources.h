@@ -36,20 +36,20 @@ void InstallStrings(const StringSource* source);
 
 // Copies string `number` into buffer, at most size - 1 characters plus a zero,
 // and returns how long it is. An unknown number gives an empty text and 0.
-int LoadResourceString(int number, char* buffer, int size);
+int LoadResourceString(MessageId number, char* buffer, int size);
 
 // The text of string `number` (empty when missing), straight from the
 // language module: no buffer is shared between calls or threads, and the
 // text stays valid while the module stays installed.
-const char* GetResourceString(int number);
+const char* GetResourceString(MessageId number);
 
 // The text of string `number` as an owned string (empty when missing).
-inline std::string NumberedText(int number) { return GetResourceString(number); }
+inline std::string NumberedText(MessageId number) { return GetResourceString(number); }
 
 // The text of string `number` with its % directives filled from the
 // arguments, each checked against its directive (see text_format.h). With no
 // arguments only "%%" changes.
 template <class... Arguments>
-std::string FormatNumbered(int number, const Arguments&... arguments) {
+std::string FormatNumbered(MessageId number, const Arguments&... arguments) {
     return vl::FormatText(GetResourceString(number), {vl::TextArgument(arguments)...});
 }

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 status=0
 bash scripts/check_makefile_deps.sh || status=1
+bash scripts/check_message_ids.sh || status=1
 for kind in normal sanitize; do
   bash scripts/build.sh "$kind"
   dir=build; [ "$kind" = sanitize ] && dir=build-asan

@@ -29,9 +29,9 @@ public:
     int16_t DeclaredSize(const symbol&) const override { return 2; }
 
 protected:
-    void VReportError(int, const std::string& text) override { Report(text); }
-    void VReportSeriousWarning(int, const std::string& text) override { Report(text); }
-    void VShowStatusBox(int, const std::string& text) override { Report(text); }
+    void VReportError(MessageId, const std::string& text) override { Report(text); }
+    void VReportSeriousWarning(MessageId, const std::string& text) override { Report(text); }
+    void VShowStatusBox(MessageId, const std::string& text) override { Report(text); }
 
 private:
     void Report(const std::string& text) { reporter_.ReportError("%s", text.c_str()); }

@@ -77,7 +77,7 @@ struct LibraryTestRig {
 
 // The numbered message formatted with the arguments, as the status shows it.
 template <class... Arguments>
-std::string MessageText(int number, Arguments... arguments) {
+std::string MessageText(MessageId number, Arguments... arguments) {
     if constexpr (sizeof...(Arguments) == 0) {
         return ResourceText(number);
     } else {

@@ -24,9 +24,9 @@ struct FakeWindowHost : ProjectWindowHost {
 
     std::vector<EditorFrameInfo> EditorFrames() override { return frames; }
     void ReopenFile(const FileWindowRecord& record) override {
-        if (missingFiles.count(record.Path)) THROW_AT(xFileOpen, 5023, record.Path.c_str());
+        if (missingFiles.count(record.Path)) THROW_AT(xFileOpen, kMsgCannotOpen, record.Path.c_str());
         const std::string folder = record.Path.substr(0, record.Path.find_last_of('/') + 1);
-        if (missingFolders.count(folder)) THROW_AT(xFileOpen, 5148, folder.c_str());
+        if (missingFolders.count(folder)) THROW_AT(xFileOpen, kMsgFileUnreadable, folder.c_str());
         reopened.push_back(record);
     }
 };

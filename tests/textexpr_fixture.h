@@ -92,7 +92,7 @@ public:
 
     void CheckCallPlace(object& function) override {
         ExprRig::CheckCallPlace(function);
-        if (function.cofunctionField != 0 && outsideWaitfordone) ReportCodeError(w.reporter, 2049);
+        if (function.cofunctionField != 0 && outsideWaitfordone) ReportCodeError(w.reporter, kMsgCofunctionOutsideWait);
     }
 
     // No code, no pooled literal, no fixup, no line-table entry since the rig was made.

@@ -26,7 +26,7 @@ inline const char* KindName(int16_t kind) {
 
 // The entry's text without the file name and kind that the list composed in.
 inline std::string EntryText(const sError& entry) {
-    const int format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
+    const MessageId format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
     const std::string prefix = FormatNumbered(format, WithoutDirectory(entry.file), "");
     if (entry.message.rfind(prefix, 0) == 0) return entry.message.substr(prefix.size());
     return entry.message;

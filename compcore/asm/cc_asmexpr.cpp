@@ -46,7 +46,7 @@ bool AsmOperandEvaluator::CheckByteRange(int32_t value, int32_t low, int32_t hig
     return false;
 }
 
-bool AsmOperandEvaluator::Expect(int code, int message) {
+bool AsmOperandEvaluator::Expect(int code, MessageId message) {
     if (Token().code != code) {
         lexer_.ReportError(message);
         return false;

@@ -49,7 +49,7 @@ public:
 
     // ---- tokens ----
     // Takes the token when it is code, else reports the message.
-    bool Expect(int code, int message);
+    bool Expect(int code, MessageId message);
     // Whether the token after the current one is ",", without moving on.
     bool NextIsComma();
 

@@ -72,11 +72,11 @@ public:
     // Numbered message `number` of the catalogue, its directives filled from
     // the arguments.
     template <class... Arguments>
-    void ReportError(int number, const Arguments&... arguments) {
+    void ReportError(MessageId number, const Arguments&... arguments) {
         ReportErrorText(FormatNumbered(number, arguments...));
     }
     template <class... Arguments>
-    void ReportWarning(bool serious, int number, const Arguments&... arguments) {
+    void ReportWarning(bool serious, MessageId number, const Arguments&... arguments) {
         ReportWarningText(serious, FormatNumbered(number, arguments...));
     }
     void ReportErrorText(const std::string& text);

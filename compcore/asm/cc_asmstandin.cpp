@@ -192,13 +192,13 @@ int NoParserServices::ParseCharEscape(const char*& cursor) {
 
 // ---- the symbol tables' reports ----
 
-void AsmSymbolServices::VReportError(int, const std::string& text) { reporter_.ReportError("%s", text.c_str()); }
+void AsmSymbolServices::VReportError(MessageId, const std::string& text) { reporter_.ReportError("%s", text.c_str()); }
 
-void AsmSymbolServices::VReportSeriousWarning(int, const std::string& text) {
+void AsmSymbolServices::VReportSeriousWarning(MessageId, const std::string& text) {
     reporter_.ReportSeriousWarning("%s", text.c_str());
 }
 
-void AsmSymbolServices::VShowStatusBox(int, const std::string& text) { reporter_.ReportError("%s", text.c_str()); }
+void AsmSymbolServices::VShowStatusBox(MessageId, const std::string& text) { reporter_.ReportError("%s", text.c_str()); }
 
 // ---- wired together ----
 

@@ -137,9 +137,9 @@ public:
     int16_t DeclaredSize(const symbol&) const override { return 0; }
 
 protected:
-    void VReportError(int number, const std::string& text) override;
-    void VReportSeriousWarning(int number, const std::string& text) override;
-    void VShowStatusBox(int number, const std::string& text) override;
+    void VReportError(MessageId number, const std::string& text) override;
+    void VReportSeriousWarning(MessageId number, const std::string& text) override;
+    void VShowStatusBox(MessageId number, const std::string& text) override;
 
 private:
     MessageReporter& reporter_;

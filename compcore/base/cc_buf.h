@@ -48,7 +48,7 @@ public:
 class FatalErrorReporter {
 public:
     virtual ~FatalErrorReporter() = default;
-    virtual void ReportFatalError(int messageNumber) = 0;
+    virtual void ReportFatalError(MessageId messageNumber) = 0;
 };
 
 // The collaborators of a family of buffers; any may be absent: then a reader

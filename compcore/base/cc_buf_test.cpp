@@ -46,7 +46,7 @@ struct FakeLineReader : ReaderRefill {
 };
 
 struct FakeReporter : FatalErrorReporter {
-    void ReportFatalError(int messageNumber) override {
+    void ReportFatalError(MessageId messageNumber) override {
         reported = messageNumber;
         if (throws) THROW_AT(xCCErrOvflo);
     }

@@ -34,7 +34,7 @@ std::string WithoutDirectory(const std::string& path) {
     return parts.name + parts.extension;
 }
 
-std::string ResourceText(int number) {
+std::string ResourceText(MessageId number) {
     char text[kTextSize];
     LoadResourceString(number, text, sizeof text);
     return text;
@@ -109,13 +109,13 @@ int Diagnostics::AddDiagnostic(int16_t kind, int16_t line, int16_t column, const
     return 0;
 }
 
-std::string Diagnostics::ComposeWithFileName(int formatNumber, const std::string& message) const {
+std::string Diagnostics::ComposeWithFileName(MessageId formatNumber, const std::string& message) const {
     return FormatNumbered(formatNumber, WithoutDirectory(list.currentFileName), message).substr(0, kTextSize - 1);
 }
 
 // Composes the message with the file name and lists it; in watch mode the
 // message part becomes an xWatch instead.
-void Diagnostics::ListOrRaise(int formatNumber, int16_t kind, int16_t line, int16_t column,
+void Diagnostics::ListOrRaise(MessageId formatNumber, int16_t kind, int16_t line, int16_t column,
                               const std::string& message) {
     std::string composed = ComposeWithFileName(formatNumber, message);
     if (WatchExpressionMode) {

@@ -149,8 +149,8 @@ public:
     int16_t WatchExpressionMode = 0;  // diagnostics raise xWatch instead of listing
 
 private:
-    std::string ComposeWithFileName(int formatNumber, const std::string& message) const;
-    void ListOrRaise(int formatNumber, int16_t kind, int16_t line, int16_t column, const std::string& message);
+    std::string ComposeWithFileName(MessageId formatNumber, const std::string& message) const;
+    void ListOrRaise(MessageId formatNumber, int16_t kind, int16_t line, int16_t column, const std::string& message);
     void ListText(int16_t kind, int16_t line, int16_t column, const std::string& text);
     bool IsFull() const { return list.entryCount >= kDiagnosticListLimit; }
     bool IsInCurrentFile(const sError& entry) const;

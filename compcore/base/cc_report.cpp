@@ -98,4 +98,4 @@ void MessageReporter::ReportFatalError(const char* format, ...) {
     ListFatal(position_.CurrentLine(), position_.CurrentColumn());
 }
 
-void MessageReporter::ReportFatalError(int messageNumber) { ReportFatalError("%s", GetResourceString(messageNumber)); }
+void MessageReporter::ReportFatalError(MessageId messageNumber) { ReportFatalError("%s", GetResourceString(messageNumber)); }

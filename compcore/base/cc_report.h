@@ -38,7 +38,7 @@ public:
     void Reset() { ReportingEnabled = 1; }
 
     // The buffers' fatal error: the numbered message at the current position.
-    void ReportFatalError(int messageNumber) override;
+    void ReportFatalError(MessageId messageNumber) override;
 
     uint8_t ReportingEnabled = 1;  // cleared around tentative compilations
     int16_t SeriousWarningsEnabled = 1;

@@ -83,7 +83,7 @@ TEST_F(MessageReporterTest, FatalErrorIsListedOnceAndEndsTheCompilation) {
     EXPECT_THROW(fe.reporter.ReportFatalErrorAt(4, 2, "463: %s", "too big"), xCCErrOvflo);
     EXPECT_EQ(fe.diagnostics.FatalStop, 1);
     fe.reporter.ReportFatalErrorAt(5, 1, "463: again");
-    fe.reporter.ReportFatalError(463);
+    fe.reporter.ReportFatalError(kMsgBufferLimit);
     EXPECT_EQ(fe.Listed(), (Lines{"4:2 MAIN.C: error 463: too big"}));
 }
 

@@ -24,7 +24,7 @@ uint8_t JpOpcode(int condition) { return static_cast<uint8_t>(kOpcodeJpCc | cond
 uint8_t JrOpcode(int condition) { return static_cast<uint8_t>(kOpcodeJrCc | condition << 3); }
 
 template <class... Arguments>
-void ReportCodeWarning(MessageReporter& reporter, int number, const Arguments&... arguments) {
+void ReportCodeWarning(MessageReporter& reporter, MessageId number, const Arguments&... arguments) {
     reporter.ReportSeriousWarning("%s", FormatNumbered(number, arguments...).c_str());
 }
 

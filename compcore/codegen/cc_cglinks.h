@@ -163,6 +163,6 @@ void ReportCodeErrorText(MessageReporter& reporter, const std::string& text);
 // Reports numbered message `number` of the catalogue with its directives
 // filled from the arguments.
 template <class... Arguments>
-void ReportCodeError(MessageReporter& reporter, int number, const Arguments&... arguments) {
+void ReportCodeError(MessageReporter& reporter, MessageId number, const Arguments&... arguments) {
     ReportCodeErrorText(reporter, FormatNumbered(number, arguments...));
 }

@@ -64,11 +64,11 @@ void ReportCodeTrivialWarningText(MessageReporter& reporter, const std::string& 
 // Reports numbered message `number`, its directives filled from the
 // arguments, as a serious or a trivial warning.
 template <class... Arguments>
-void ReportCodeSeriousWarning(MessageReporter& reporter, int number, const Arguments&... arguments) {
+void ReportCodeSeriousWarning(MessageReporter& reporter, MessageId number, const Arguments&... arguments) {
     ReportCodeSeriousWarningText(reporter, FormatNumbered(number, arguments...));
 }
 template <class... Arguments>
-void ReportCodeTrivialWarning(MessageReporter& reporter, int number, const Arguments&... arguments) {
+void ReportCodeTrivialWarning(MessageReporter& reporter, MessageId number, const Arguments&... arguments) {
     ReportCodeTrivialWarningText(reporter, FormatNumbered(number, arguments...));
 }
 

@@ -1,6 +1,7 @@
 #include "breakpoints.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "message_ids.h"
 #include "resources.h"
@@ -23,22 +24,20 @@ const char* NameAndExtension(const char* path) {
 
 }  // namespace
 
-int RunTimeErrorMessage(uint8_t code) {
-    if (code < kFirstRunTimeErrorCode || code > kLastRunTimeErrorCode) return 0;
-    switch (code) {
-        case 228: return 788;
-        case 229: return 2093;
-        // The text for code 235 has a number of its own: 794 is a compiler
-        // diagnostic.
-        case 235: return 804;
-        case 250: return 822;
-        case 251: return 823;
-        case 252: return 824;
-        case 253: return 825;
-        default: break;
-    }
-    if (code <= 244) return 789 + (code - 230);
-    return 816 + (code - 245);
+MessageId RunTimeErrorMessage(uint8_t code) {
+    // The texts of the codes 228 to 253, in code order. Their numbers are not
+    // consecutive: 229, 235 and 245 onward were numbered apart.
+    static constexpr MessageId kTexts[] = {
+        kMsgRunTimeError228, kMsgRunTimeError229, kMsgRunTimeError230, kMsgRunTimeError231, kMsgRunTimeError232,
+        kMsgRunTimeError233, kMsgRunTimeError234, kMsgRunTimeError235, kMsgRunTimeError236, kMsgRunTimeError237,
+        kMsgRunTimeError238, kMsgRunTimeError239, kMsgRunTimeError240, kMsgRunTimeError241, kMsgRunTimeError242,
+        kMsgRunTimeError243, kMsgRunTimeError244, kMsgRunTimeError245, kMsgRunTimeError246, kMsgRunTimeError247,
+        kMsgRunTimeError248, kMsgRunTimeError249, kMsgRunTimeError250, kMsgRunTimeError251, kMsgRunTimeError252,
+        kMsgRunTimeError253,
+    };
+    static_assert(std::size(kTexts) == kLastRunTimeErrorCode - kFirstRunTimeErrorCode + 1);
+    if (code < kFirstRunTimeErrorCode || code > kLastRunTimeErrorCode) return kNoMessage;
+    return kTexts[code - kFirstRunTimeErrorCode];
 }
 
 BreakpointList::BreakpointList(const LineTable& lineTable, BreakpointMainWindow& mainWindow,
@@ -194,8 +193,8 @@ void BreakpointList::ReportRunTimeError(uint16_t hl, uint16_t alternateHl) {
     const auto code = static_cast<uint8_t>(hl);
     const auto page = static_cast<uint8_t>(alternateHl >= kErrorPageBound ? hl >> 8 : 0);
     const ADDR24 errorAddress = MakeAddr24(page, alternateHl);
-    const int textNumber = RunTimeErrorMessage(code);
-    if (textNumber == 0) {
+    const MessageId textNumber = RunTimeErrorMessage(code);
+    if (textNumber == kNoMessage) {
         status_.ShowCompileStatus(1, "%s", FormatNumbered(kMsgUnknownRunTimeError, unsigned{code}).c_str());
         return;
     }

@@ -16,6 +16,7 @@
 
 #include "cc_addr24.h"
 #include "cc_status.h"
+#include "message_ids.h"
 #include "line_table.h"
 #include "mvstring.h"
 #include "target_registers.h"
@@ -118,9 +119,9 @@ inline constexpr const char* kBreakpointListFullText =
     "Cannot add any more breakpoints.  Remove a breakpoint, or increase the number of breakpoints supported in "
     "the debugger options";
 
-// The message number of a run-time error code's text; 0 for a code without
-// one.
-int RunTimeErrorMessage(uint8_t code);
+// The message number of a run-time error code's text; kNoMessage for a code
+// without one.
+MessageId RunTimeErrorMessage(uint8_t code);
 
 class BreakpointList {
 public:

@@ -58,7 +58,7 @@ public:
     bool Starting() override { return starting; }
     bool StartProgram() override {
         ++starts;
-        if (startFails) throw xTCErr(5037, __FILE__, __LINE__);
+        if (startFails) throw xTCErr(kMsgLinkFailedInCompile, __FILE__, __LINE__);
         return true;
     }
     bool BreakpointsEnabled() override { return enabled; }
@@ -83,7 +83,7 @@ class RecordingBreakpointTarget : public BreakpointTarget {
 public:
     void ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint16_t value) override {
         requests.push_back({address, mode, value});
-        if (failing) throw xTCErr(5037, __FILE__, __LINE__);
+        if (failing) throw xTCErr(kMsgLinkFailedInCompile, __FILE__, __LINE__);
     }
     void RemoveAllTargetBreakpoints() override { ++removeAll; }
 
@@ -327,7 +327,8 @@ TEST_F(BreakpointsTest, EachRunTimeErrorCodeHasItsText) {
     for (const auto& [code, message] : expected) {
         EXPECT_EQ(RunTimeErrorMessage(static_cast<uint8_t>(code)), message) << code;
         if (message) {
-            EXPECT_EQ(std::string(GetResourceString(message)), "Run-time error code " + std::to_string(code));
+            const MessageId text = RunTimeErrorMessage(static_cast<uint8_t>(code));
+            EXPECT_EQ(std::string(GetResourceString(text)), "Run-time error code " + std::to_string(code));
         }
     }
     breakpoints.ReportRunTimeError(0x00FE, 0x4000);

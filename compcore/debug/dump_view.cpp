@@ -187,7 +187,7 @@ ParsedDumpAddress ParseDumpAddress(const std::string& text, bool physical, const
         if (at != text.size() || value >= 0xE000) return parsed;
         parsed.address = {value, value, false};
     }
-    parsed.refusal = 0;
+    parsed.refusal = kNoMessage;
     return parsed;
 }
 

@@ -63,7 +63,7 @@ struct DumpAddress {
 // root address below 0xE000. The text number of the refusal (4016, 4017)
 // when the text is neither.
 struct ParsedDumpAddress {
-    int refusal = 0;
+    MessageId refusal = kNoMessage;
     DumpAddress address;
 };
 ParsedDumpAddress ParseDumpAddress(const std::string& text, bool physical, const Addr24Window& window);

@@ -225,7 +225,7 @@ TEST(FlashImage, ChunksWithTheirStatusAndTheirFailures) {
     FlashImageSteps steps;
     steps.read = [&](uint32_t address, uint32_t count, uint8_t* bytes) {
         reads.push_back(address);
-        if (address == 0x2000 && status.size() == 2 && reads.size() > 3) throw xErr(0, "test", 1);
+        if (address == 0x2000 && status.size() == 2 && reads.size() > 3) throw xErr(kNoMessage, "test", 1);
         for (uint32_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>((address + i) >> 4);
     };
     steps.status = [&](const std::string& text) { status.push_back(text); };

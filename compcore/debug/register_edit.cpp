@@ -67,13 +67,13 @@ std::optional<uint32_t> ParseRegisterValue(const std::string& text) {
     return value;
 }
 
-int StoreRegisterValue(const std::string& dialogName, uint32_t value, TargetRegisterSet& registers) {
+MessageId StoreRegisterValue(const std::string& dialogName, uint32_t value, TargetRegisterSet& registers) {
     const bool byteRegister = dialogName == "A";
     if (value > (byteRegister ? 0xFFu : 0xFFFFu)) return kMsgRegisterValueTooLarge;
     const auto word = static_cast<uint16_t>(value);
     if (byteRegister) {
         registers.AF = static_cast<uint16_t>((value << 8) | (registers.AF & 0xFF));
-        return 0;
+        return kNoMessage;
     }
     struct Field {
         const char* name;
@@ -87,7 +87,7 @@ int StoreRegisterValue(const std::string& dialogName, uint32_t value, TargetRegi
     for (const Field& field : kFields)
         if (dialogName == field.name) {
             registers.*field.field = word;
-            return 0;
+            return kNoMessage;
         }
     return kMsgUnknownRegister;
 }

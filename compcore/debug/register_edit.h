@@ -25,7 +25,7 @@ inline std::string RegisterPrompt(const std::string& dialogName) {
 // another character is there.
 std::optional<uint32_t> ParseRegisterValue(const std::string& text);
 
-// Stores the value into the named register of the set. 0 when stored, else
-// the number of the text to show: 2084 for a value too large for the
-// register, 2083 for a name the dialog does not change (the set is kept).
-int StoreRegisterValue(const std::string& dialogName, uint32_t value, TargetRegisterSet& registers);
+// Stores the value into the named register of the set. kNoMessage when
+// stored, else the number of the text to show: 2084 for a value too large for
+// the register, 2083 for a name the dialog does not change (the set is kept).
+MessageId StoreRegisterValue(const std::string& dialogName, uint32_t value, TargetRegisterSet& registers);

@@ -46,7 +46,7 @@ public:
     std::map<std::string, uint32_t> sizes;
     std::map<std::string, int> results;
     std::map<std::string, ADDR24> scopes;
-    std::map<std::string, int> failing;
+    std::map<std::string, MessageId> failing;
     bool mainStandsIn = false;
     std::vector<std::string> compiled;
     std::vector<ADDR24> moves;
@@ -263,7 +263,7 @@ TEST(Watches, CodeBeyondItsSizeByteIsRefused) {
 
 TEST(Watches, AFailedCompileIsNotAddedAndIsDroppedFromTheList) {
     WatchRig rig;
-    rig.compiler.failing["nosuch"] = 1234;
+    rig.compiler.failing["nosuch"] = static_cast<MessageId>(1234);
     rig.lists.watches.Insert(-1, "nosuch");
     rig.lists.watches.Insert(-1, "fine");
     cTextWatch watch(rig.window, rig.environment, rig.run, rig.views, rig.lists);
@@ -303,7 +303,7 @@ TEST(Watches, TheListsComeFromTheSourcesDebugInformationAndEveryChangeGoesBack) 
     rig.lists.watches.Insert(-1, "stale");  // what another source left in memory
     RecordingWatchStore store;
     store.texts = {{"a", "bad", "c", "d"}, {"h"}};
-    rig.compiler.failing["bad"] = 491;
+    rig.compiler.failing["bad"] = kMsgRedefinition;
 
     cTextWatch watch(rig.window, rig.environment, rig.run, rig.views, rig.lists, &store);
     // Three allowed: "d" goes; "bad" does not compile and is dropped.

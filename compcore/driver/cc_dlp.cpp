@@ -90,7 +90,7 @@ SegmentCopy CopySegment(std::FILE* image, uint32_t imageBase, const DLSegment& s
 }  // namespace
 
 bool WriteDownloadPackage(const DownloadPackageInputs& in, CompileStatus& status) {
-    auto box = [&](int number) { status.ShowCompileStatus(1, "%s", GetResourceString(number)); };
+    auto box = [&](MessageId number) { status.ShowCompileStatus(1, "%s", GetResourceString(number)); };
     PendingOutputFile package;
     if (!package.Open(OutputFilePath(in.sourcePath, "DLP"))) {
         box(kMsgPackageNotCreated);

@@ -191,7 +191,7 @@ void ProgramDownload::ReportNotOpened(const std::string& path) {
     links_.reporter.ReportError("%s", text.c_str());
 }
 
-void ProgramDownload::ShowBox(int number) { links_.status.ShowCompileStatus(1, "%s", GetResourceString(number)); }
+void ProgramDownload::ShowBox(MessageId number) { links_.status.ShowCompileStatus(1, "%s", GetResourceString(number)); }
 
 DownloadResult ProgramDownload::DownloadProgram(const DownloadInputs& in) {
     const DownloadSettings& s = in.settings;

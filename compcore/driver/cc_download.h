@@ -167,7 +167,7 @@ private:
     void FinishLink(const DownloadInputs& in, Run& run);
     bool FinishTargetlessImage(const DownloadInputs& in, TargetlessImage& image);
     void ReportNotOpened(const std::string& path);
-    void ShowBox(int number);
+    void ShowBox(MessageId number);
 
     DownloadLinks links_;
 };

@@ -144,7 +144,7 @@ struct DownloadWorld {
                               .reporter = reporter}};
 };
 
-std::string Box(int number) { return GetResourceString(number); }
+std::string Box(MessageId number) { return GetResourceString(number); }
 
 TEST(DownloadApplies, TheBoardBitAndTheBiosRule) {
     struct Case {
@@ -247,7 +247,7 @@ TEST(ProgramDownload, AThrowingEraseRestoresTheLinkValuesAndPassesOn) {
     w.Bdl(0, 0x2100);
     w.Mark(0x2000);
     w.link.script = [](const LinkCall& call) {
-        if (call.name == "EraseTargetFlash") throw xTCErr(5033, "test", 1);
+        if (call.name == "EraseTargetFlash") throw xTCErr(kMsgLinkFailed, "test", 1);
     };
     EXPECT_THROW(w.Run(), xTCErr);
     EXPECT_EQ(w.link.retryCount, 3);
@@ -282,7 +282,7 @@ TEST(ProgramDownload, AThrowingTransferRestoresTheResendCountAndPassesOn) {
     w.Bdl(0, 0x500);
     w.Mark(0x100);
     w.link.script = [](const LinkCall& call) {
-        if (call.name == "DownloadFileToTarget") throw xTCErr(5033, "test", 1);
+        if (call.name == "DownloadFileToTarget") throw xTCErr(kMsgLinkFailed, "test", 1);
     };
     EXPECT_THROW(w.Run(), xTCErr);
     EXPECT_EQ(w.link.retryCount, 3);

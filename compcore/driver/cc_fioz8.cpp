@@ -81,7 +81,7 @@ const uint8_t* CompileDriver::ParameterBlock() {
     return parameterBlock_.data();
 }
 
-void CompileDriver::ShowBox(int number) { Status().ShowCompileStatus(1, "%s", GetResourceString(number)); }
+void CompileDriver::ShowBox(MessageId number) { Status().ShowCompileStatus(1, "%s", GetResourceString(number)); }
 
 void CompileDriver::RestoreRamSettings(uint16_t mode) {
     if (mode != kCompileToTarget) return;

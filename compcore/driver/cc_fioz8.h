@@ -83,7 +83,7 @@ private:
     uint16_t OutputPhase(const std::string& path, uint16_t mode, uint16_t result);
     void RestoreRamSettings(uint16_t mode);
     void AfterFailure(uint16_t mode, PendingOutputFile& brk);
-    void ShowBox(int number);
+    void ShowBox(MessageId number);
 
     // ---- RomOutputContext ----
     uint16_t OutputFileFlags() const override { return input_.outputFileFlags; }

@@ -127,9 +127,9 @@ struct NumberReporter : SymbolReporter {
     std::vector<int> numbers;
 
 protected:
-    void VReportError(int number, const std::string&) override { numbers.push_back(number); }
-    void VReportSeriousWarning(int number, const std::string&) override { numbers.push_back(number); }
-    void VShowStatusBox(int number, const std::string&) override { numbers.push_back(number); }
+    void VReportError(MessageId number, const std::string&) override { numbers.push_back(number); }
+    void VReportSeriousWarning(MessageId number, const std::string&) override { numbers.push_back(number); }
+    void VShowStatusBox(MessageId number, const std::string&) override { numbers.push_back(number); }
 };
 
 struct NoFileEnvironment : SymbolEnvironment {

@@ -30,9 +30,9 @@ public:
     std::vector<std::pair<int, std::string>> warnings;
 
 protected:
-    void VReportError(int, const std::string&) override { ADD_FAILURE() << "no error expected"; }
-    void VReportSeriousWarning(int number, const std::string& text) override { warnings.emplace_back(number, text); }
-    void VShowStatusBox(int, const std::string&) override { ADD_FAILURE() << "no box expected"; }
+    void VReportError(MessageId, const std::string&) override { ADD_FAILURE() << "no error expected"; }
+    void VReportSeriousWarning(MessageId number, const std::string& text) override { warnings.emplace_back(number, text); }
+    void VShowStatusBox(MessageId, const std::string&) override { ADD_FAILURE() << "no box expected"; }
 };
 
 std::array<int, 3> Bytes(const DeclarationAttributes& a) { return {a.first, a.second, a.third}; }

@@ -67,7 +67,7 @@ void CacheBuffer::CopyUsedBuffer(const CacheBuffer& other) {
 // ---- the cache ----
 
 EmitCache::EmitCache(EmissionContext& context, int32_t direction, int16_t capacity, int kindIndex,
-                     int overflowMessage)
+                     MessageId overflowMessage)
     : CacheBuffer(direction, capacity), context_(context), overflowMessage_(overflowMessage), kindIndex_(kindIndex) {
     context_.RegisterCache(this);
 }
@@ -255,7 +255,7 @@ bool EmitCache::AtRegionStart() const { return context_.window.Addr24Equal(Curre
 
 void EmitCache::NoteOpcodeByte(ADDR24 address, uint8_t byte) { context_.links.opcodeHook.NoteOpcodeByte(address, byte); }
 
-void EmitCache::FatalError(int messageNumber) {
+void EmitCache::FatalError(MessageId messageNumber) {
     context_.links.reporter.ReportFatalError("%s", GetResourceString(messageNumber));
 }
 

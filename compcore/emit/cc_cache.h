@@ -80,7 +80,7 @@ protected:
 
 class EmitCache : public CacheBuffer {
 public:
-    EmitCache(EmissionContext& context, int32_t direction, int16_t capacity, int kindIndex, int overflowMessage);
+    EmitCache(EmissionContext& context, int32_t direction, int16_t capacity, int kindIndex, MessageId overflowMessage);
     ~EmitCache() override;
 
     void Reset() override;
@@ -157,7 +157,7 @@ public:
     ADDR24 WindowStart() const { return windowStart_; }
     ADDR24 CurrentAddress() const { return currentAddress_; }
     int KindIndex() const { return kindIndex_; }
-    int OverflowMessage() const { return overflowMessage_; }
+    MessageId OverflowMessage() const { return overflowMessage_; }
     bool Started() const { return started_; }
     bool WarningArmed() const { return warningArmed_; }
     EmissionContext& Context() const { return context_; }
@@ -166,14 +166,14 @@ protected:
     // The logical part moves by the direction within 16 bits; the page stays.
     void AdvanceCurrentAddress();
     // Ends the compilation (unless it was already stopped).
-    void FatalError(int messageNumber);
+    void FatalError(MessageId messageNumber);
     // What both copies take over besides the buffer.
     void CopyPlaceFrom(const EmitCache& other);
 
     EmissionContext& context_;
     ADDR24 windowStart_ = 0;
     ADDR24 currentAddress_ = 0;
-    int32_t overflowMessage_;
+    MessageId overflowMessage_;
     int32_t kindIndex_;
     bool warningArmed_ = true;
     OriginDirective* region_ = nullptr;
@@ -182,7 +182,7 @@ protected:
 
 class EmitCacheForCode : public EmitCache {
 public:
-    EmitCacheForCode(EmissionContext& context, int16_t capacity, int kindIndex, int overflowMessage = kMsgCodeFull)
+    EmitCacheForCode(EmissionContext& context, int16_t capacity, int kindIndex, MessageId overflowMessage = kMsgCodeFull)
         : EmitCache(context, +1, capacity, kindIndex, overflowMessage) {}
     // A reset code cache also forgets the addresses of its unflushed bytes.
     void Reset() override;

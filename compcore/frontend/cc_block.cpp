@@ -5,7 +5,7 @@
 
 namespace {
 
-int StrayMessageOf(int32_t type) {
+MessageId StrayMessageOf(int32_t type) {
     switch (type) {
         case kBlockBrace: return kMsgUnclosedBrace;
         case kBlockBraceEnd: return kMsgStrayBraceEnd;
@@ -17,7 +17,7 @@ int StrayMessageOf(int32_t type) {
         case kBlockCommentEnd: return kMsgStrayCommentEnd;
         case kBlockAsm: return kMsgUnclosedAsm;
         case kBlockEndAsm: return kMsgStrayEndAsm;
-        default: return 0;
+        default: return kNoMessage;
     }
 }
 
@@ -40,7 +40,7 @@ int16_t BracketType(char c) {
         case ']': return kBlockBracketEnd;
         case '{': return kBlockBrace;
         case '}': return kBlockBraceEnd;
-        default: return 0;
+        default: return kNoMessage;
     }
 }
 
@@ -77,7 +77,7 @@ void BlockBalance::TrackBlock(int16_t type, int32_t line, int32_t column) {
 
 void BlockBalance::ReportStrayBlock(const MatchBlockInfo& entry) {
     ScopedSwitch bypass([this](bool on) { diagnostics_.SetListLimitBypass(on); });
-    if (int message = StrayMessageOf(entry.type))
+    if (const MessageId message = StrayMessageOf(entry.type))
         diagnostics_.AddError(Narrow(entry.line), Narrow(entry.column), "%s", GetResourceString(message));
     else
         reporter_.ReportError("%s", GetResourceString(kMsgUnknownBlock));

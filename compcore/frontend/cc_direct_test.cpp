@@ -196,7 +196,7 @@ protected:
     }
 
     // The expected listing of a numbered message.
-    static std::string Listed(const char* kind, int number) { return std::string(kind) + " " + GetResourceString(number); }
+    static std::string Listed(const char* kind, MessageId number) { return std::string(kind) + " " + GetResourceString(number); }
 
     FrontEnd fe;
     Events events;

@@ -45,14 +45,14 @@ public:
 // Message `number` of the catalogue with its directives filled from the
 // arguments, at most 1023 characters.
 template <class... Arguments>
-std::string FormatMacroMessage(int number, const Arguments&... arguments) {
+std::string FormatMacroMessage(MessageId number, const Arguments&... arguments) {
     return FormatNumbered(number, arguments...).substr(0, 1023);
 }
 // Reports a message as an error.
 void ReportMacroErrorText(PreprocessorReports& reports, const std::string& text);
 // Reports that message as an error.
 template <class... Arguments>
-void ReportMacroError(PreprocessorReports& reports, int number, const Arguments&... arguments) {
+void ReportMacroError(PreprocessorReports& reports, MessageId number, const Arguments&... arguments) {
     ReportMacroErrorText(reports, FormatMacroMessage(number, arguments...));
 }
 

@@ -17,9 +17,9 @@ public:
     int reports = 0;
 
 protected:
-    void VReportError(int, const std::string&) override { ++reports; }
-    void VReportSeriousWarning(int, const std::string&) override { ++reports; }
-    void VShowStatusBox(int, const std::string&) override { ++reports; }
+    void VReportError(MessageId, const std::string&) override { ++reports; }
+    void VReportSeriousWarning(MessageId, const std::string&) override { ++reports; }
+    void VShowStatusBox(MessageId, const std::string&) override { ++reports; }
 };
 
 class NoFileEnvironment : public SymbolEnvironment {

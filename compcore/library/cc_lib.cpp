@@ -17,7 +17,7 @@ constexpr std::size_t kNoLibraryTextLength = 32;
 
 }  // namespace
 
-std::string ResourceText(int number, std::size_t maxLength) {
+std::string ResourceText(MessageId number, std::size_t maxLength) {
     char text[1024];
     LoadResourceString(number, text, sizeof text);
     return std::string(text).substr(0, maxLength);

@@ -157,7 +157,7 @@ std::string UpperCased(std::string text);
 std::string FileNameOf(const std::string& path);
 
 // The numbered text, cut to at most maxLength characters.
-std::string ResourceText(int number, std::size_t maxLength = 1023);
+std::string ResourceText(MessageId number, std::size_t maxLength = 1023);
 
 // The library directory file beside the program: the program directory and
 // the upper-cased DefaultLibDir setting.

@@ -80,7 +80,7 @@ private:
     void ScanHeaderNames(MModEntry& module);
     MModEntry* ScanDescription(MLibEntry& descriptionEntry);
     void SkipToCommentEnd(std::size_t cursor);
-    [[noreturn]] void NestingError(int number, int lineIndex);
+    [[noreturn]] void NestingError(MessageId number, int lineIndex);
     [[noreturn]] void TooManyLines();
     [[noreturn]] void StopAt(int line, const char* text);
 
@@ -187,7 +187,7 @@ void LibraryScan::SkipToCommentEnd(std::size_t cursor) {
     }
 }
 
-void LibraryScan::NestingError(int number, int lineIndex) { StopAt(lineIndex + 1, ResourceText(number).c_str()); }
+void LibraryScan::NestingError(MessageId number, int lineIndex) { StopAt(lineIndex + 1, ResourceText(number).c_str()); }
 
 // The module records and the line table keep 16-bit line numbers: a library
 // longer than they count stops the compilation as a long program file does,

@@ -121,7 +121,7 @@ void LoaderTransfers::SendPilotBios(const std::string& path, uint32_t baud) {
 
 // A loader file that cannot be read is named: the user learns which file
 // the settings point at.
-void LoaderTransfers::RaiseUnreadable(int messageNumber, const std::string& path) {
+void LoaderTransfers::RaiseUnreadable(MessageId messageNumber, const std::string& path) {
     comm_.SetStatusText("Communication error");
     throw xFileOpen(messageNumber, path.c_str(), __FILE__, __LINE__);
 }

@@ -53,7 +53,7 @@ public:
     int DrivePilotBios(const std::string& path, uint32_t baud);
 
 private:
-    [[noreturn]] void RaiseUnreadable(int messageNumber, const std::string& path);
+    [[noreturn]] void RaiseUnreadable(MessageId messageNumber, const std::string& path);
     int ColdLoaderOverTcp(const std::string& path);
     int ColdLoaderOverSerial(const std::string& path, uint32_t baud);
     int PilotBiosOverTcp(const std::string& path, uint32_t baud);

@@ -37,7 +37,7 @@ TEST(TargetComm, ErrorTableGivesTheMessageNumbers) {
 
 TEST(TargetComm, CodesWithOnlyABoxReturn) {
     FacadeRig rig;
-    const int numbers[] = {5166, 5165, 5164};
+    const MessageId numbers[] = {kMsgWatchesNotEnabled, kMsgSteppingNotEnabled, kMsgBreakpointsNotEnabled};
     for (int code = 253; code <= 255; ++code) {
         EXPECT_NO_THROW(rig.comm.RaiseTargetError(code));
         ASSERT_EQ(rig.boxes.shown.size(), static_cast<size_t>(code - 252));

@@ -66,11 +66,13 @@ ExceptionTrace& GlobalExceptionTrace() {
     return trace;
 }
 
-int StageStringNumber(vl::TargetStage stage) {
+MessageId StageStringNumber(vl::TargetStage stage) {
     // Stages 4..7 do not map in order: the strings were numbered as they were added.
-    static const int kStageStrings[] = {11040, 11041, 11042, 11043, 11045, 11044, 11047, 11046};
+    static const MessageId kStageStrings[] = {kMsgStageLink,         kMsgStageConnect,        kMsgStagePilotBios,
+                                              kMsgStageCompileBios,  kMsgStageLoadProgram,    kMsgStageCompileProgram,
+                                              kMsgStageRunning,      kMsgStageDebugStopped};
     const int index = static_cast<int>(stage);
-    if (index < 0 || index > 7) return 11040;
+    if (index < 0 || index > 7) return kMsgStageLink;
     return kStageStrings[index];
 }
 
@@ -81,7 +83,7 @@ std::string WatchErrorText() {
 
 // ---- xErr ----
 
-xErr::xErr(int32_t messageNumber, const char* sourceFile, int32_t line)
+xErr::xErr(MessageId messageNumber, const char* sourceFile, int32_t line)
     : messageNumber_(messageNumber), sourceFile_(sourceFile ? sourceFile : ""), line_(line),
       tick_(CurrentMilliseconds()) {
     GlobalExceptionTrace().Record(sourceFile_, line_, tick_);
@@ -119,7 +121,7 @@ void xErr::AppendTrace(char* text, int size) const {
     }
 }
 
-void xErr::ShowBox(vl::MessageBoxes& boxes, int captionNumber, vl::BoxKind kind, vl::WindowHandle owner) const {
+void xErr::ShowBox(vl::MessageBoxes& boxes, MessageId captionNumber, vl::BoxKind kind, vl::WindowHandle owner) const {
     char caption[40];
     LoadResourceString(captionNumber, caption, sizeof caption);
     vl::MessageBoxRequest request;
@@ -151,12 +153,12 @@ void xInternal::GetText(char* buffer, int size) const {
     AppendLocation(buffer, size);
 }
 
-xSystem::xSystem(int32_t messageNumber, const char* sourceFile, int32_t line)
+xSystem::xSystem(MessageId messageNumber, const char* sourceFile, int32_t line)
     : xErr(messageNumber, sourceFile, line) {}
 
 xNoMem::xNoMem(const char* sourceFile, int32_t line) : xSystem(kMsgNoMemory, sourceFile, line) {}
 
-xFileOpen::xFileOpen(int32_t messageNumber, const char* fileName, const char* sourceFile, int32_t line)
+xFileOpen::xFileOpen(MessageId messageNumber, const char* fileName, const char* sourceFile, int32_t line)
     : xSystem(messageNumber, sourceFile, line), fileName_(fileName ? fileName : "") {}
 
 void xFileOpen::GetText(char* buffer, int size) const {
@@ -171,10 +173,10 @@ void xFileOpen::GetText(char* buffer, int size) const {
     if (DebugInformation()) AppendLocation(buffer, size);
 }
 
-xTCErr::xTCErr(int32_t messageNumber, const char* sourceFile, int32_t line)
+xTCErr::xTCErr(MessageId messageNumber, const char* sourceFile, int32_t line)
     : xErr(messageNumber, sourceFile, line), stage_(vl::CurrentTargetStage()) {}
 
-xTCErr::xTCErr(int32_t messageNumber, std::string text, const char* sourceFile, int32_t line)
+xTCErr::xTCErr(MessageId messageNumber, std::string text, const char* sourceFile, int32_t line)
     : xErr(messageNumber, sourceFile, line), stage_(vl::CurrentTargetStage()), text_(std::move(text)) {}
 
 void xTCErr::GetText(char* buffer, int size) const {
@@ -212,18 +214,18 @@ void xTCErr::ShowWarning(vl::MessageBoxes& boxes, vl::WindowHandle owner) {
 
 xCCErrOvflo::xCCErrOvflo(const char* sourceFile, int32_t line) : xErr(kMsgCompilerLimit, sourceFile, line) {}
 
-xWatch::xWatch(int32_t messageNumber, const char* sourceFile, int32_t line) : xErr(messageNumber, sourceFile, line) {
+xWatch::xWatch(MessageId messageNumber, const char* sourceFile, int32_t line) : xErr(messageNumber, sourceFile, line) {
     text_[0] = '\0';
 }
 
-xWatch::xWatch(const char* text, const char* sourceFile, int32_t line) : xErr(0, sourceFile, line) {
+xWatch::xWatch(const char* text, const char* sourceFile, int32_t line) : xErr(kNoMessage, sourceFile, line) {
     CopyCut(text_, kTextSize, text);
     std::lock_guard lock(watchTextMutex);
     CopyCut(watchErrorText, kTextSize, text);
 }
 
 void xWatch::GetText(char* buffer, int size) const {
-    if (text_[0] == '\0' && MessageNumber() != 0)
+    if (text_[0] == '\0' && MessageNumber() != kNoMessage)
         LoadResourceString(MessageNumber(), buffer, size);
     else
         CopyCut(buffer, size, text_);

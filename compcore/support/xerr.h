@@ -31,7 +31,7 @@ ExceptionTrace& GlobalExceptionTrace();
 
 class xErr {
 public:
-    xErr(int32_t messageNumber, const char* sourceFile, int32_t line);
+    xErr(MessageId messageNumber, const char* sourceFile, int32_t line);
     virtual ~xErr() = default;
     xErr(const xErr&) = default;  // a copy adds nothing to the trace
     xErr& operator=(const xErr&) = default;
@@ -43,7 +43,7 @@ public:
     virtual void GetText(char* buffer, int size) const;
 
     std::string Text() const;  // GetText into a 512-character buffer
-    int32_t MessageNumber() const { return messageNumber_; }
+    MessageId MessageNumber() const { return messageNumber_; }
     const char* SourceFile() const { return sourceFile_; }
     int32_t Line() const { return line_; }
     uint32_t Tick() const { return tick_; }
@@ -51,10 +51,10 @@ public:
 protected:
     void AppendLocation(char* text, int size) const;
     void AppendTrace(char* text, int size) const;
-    void ShowBox(vl::MessageBoxes& boxes, int captionNumber, vl::BoxKind kind, vl::WindowHandle owner) const;
+    void ShowBox(vl::MessageBoxes& boxes, MessageId captionNumber, vl::BoxKind kind, vl::WindowHandle owner) const;
 
 private:
-    int32_t messageNumber_;
+    MessageId messageNumber_;
     const char* sourceFile_;
     int32_t line_;
     uint32_t tick_;
@@ -73,7 +73,7 @@ public:
 
 class xSystem : public xErr {
 public:
-    xSystem(int32_t messageNumber, const char* sourceFile, int32_t line);
+    xSystem(MessageId messageNumber, const char* sourceFile, int32_t line);
 };
 
 class xNoMem : public xSystem {
@@ -84,7 +84,7 @@ public:
 class xFileOpen : public xSystem {
 public:
     // The file name is copied; null stands for an unnamed file.
-    xFileOpen(int32_t messageNumber, const char* fileName, const char* sourceFile, int32_t line);
+    xFileOpen(MessageId messageNumber, const char* fileName, const char* sourceFile, int32_t line);
     void GetText(char* buffer, int size) const override;
     const std::string& FileName() const { return fileName_; }
 
@@ -96,9 +96,9 @@ class xTCErr : public xErr {
 public:
     // Keeps the target stage in force now: the error shows it wherever it is
     // caught, after the stages of the operations it left have ended.
-    xTCErr(int32_t messageNumber, const char* sourceFile, int32_t line);
+    xTCErr(MessageId messageNumber, const char* sourceFile, int32_t line);
     // With the message's text already filled with its arguments.
-    xTCErr(int32_t messageNumber, std::string text, const char* sourceFile, int32_t line);
+    xTCErr(MessageId messageNumber, std::string text, const char* sourceFile, int32_t line);
     void GetText(char* buffer, int size) const override;
     void ShowError(vl::MessageBoxes& boxes, vl::WindowHandle owner = nullptr) override;
     void ShowWarning(vl::MessageBoxes& boxes, vl::WindowHandle owner = nullptr) override;
@@ -117,7 +117,7 @@ public:
 
 class xWatch : public xErr {
 public:
-    xWatch(int32_t messageNumber, const char* sourceFile, int32_t line);
+    xWatch(MessageId messageNumber, const char* sourceFile, int32_t line);
     xWatch(const char* text, const char* sourceFile, int32_t line);
     void ShowError(vl::MessageBoxes& boxes, vl::WindowHandle owner = nullptr) override;
     void GetText(char* buffer, int size) const override;
@@ -134,7 +134,7 @@ private:
 std::string WatchErrorText();
 
 // The string number that prefixes a target link error in the given stage.
-int StageStringNumber(vl::TargetStage stage);
+MessageId StageStringNumber(vl::TargetStage stage);
 
 // Raise with the position of the throw.
 #define THROW_AT(ExceptionType, ...) throw ExceptionType(__VA_ARGS__ __VA_OPT__(,) __FILE__, __LINE__)

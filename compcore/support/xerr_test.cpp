@@ -20,7 +20,7 @@ protected:
     }
     void TearDown() override { vl::ResetGlobals(); }
 
-    static std::string Str(int n) { return GetResourceString(n); }
+    static std::string Str(MessageId n) { return GetResourceString(n); }
     static int CountLines(const std::string& text) {
         int lines = 0;
         for (char c : text) lines += c == '\n';
@@ -35,28 +35,28 @@ TEST_F(Exceptions, TextIsTheMessageStringWithoutDebugInformation) {
         int number;
     };
     const Case cases[] = {
-        {xErr(5023, "a.cpp", 1), 5023},
+        {xErr(kMsgCannotOpen, "a.cpp", 1), 5023},
         {xUserCancel("a.cpp", 2), 5016},
         {xNoMem("a.cpp", 3), 5018},
-        {xSystem(5020, "a.cpp", 4), 5020},
+        {xSystem(kMsgNoTextBuffer, "a.cpp", 4), 5020},
         {xCCErrOvflo("a.cpp", 5), 616},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.error.MessageNumber(), c.number);
-        EXPECT_EQ(c.error.Text(), Str(c.number));
+        EXPECT_EQ(c.error.Text(), Str(c.error.MessageNumber()));
         EXPECT_FALSE(c.error.Text().empty());
     }
 }
 
 TEST_F(Exceptions, DebugInformationAddsLocationAndOlderTraceEntries) {
     vl::Globals().debugInformation = true;
-    xErr first(5016, "first.cpp", 10);
-    EXPECT_EQ(first.Text(), Str(5016) + "\nFile: first.cpp, Line: 10");
+    xErr first(kMsgUserCancel, "first.cpp", 10);
+    EXPECT_EQ(first.Text(), Str(kMsgUserCancel) + "\nFile: first.cpp, Line: 10");
 
     GlobalExceptionTrace().Reset();
-    xErr a(5016, "one.cpp", 1), b(5016, "two.cpp", 2), c(5018, "three.cpp", 3);
+    xErr a(kMsgUserCancel, "one.cpp", 1), b(kMsgUserCancel, "two.cpp", 2), c(kMsgNoMemory, "three.cpp", 3);
     std::string text = c.Text();
-    std::string expectedStart = Str(5018) + "\nFile: three.cpp, Line: 3\ntwo.cpp,2,";
+    std::string expectedStart = Str(kMsgNoMemory) + "\nFile: three.cpp, Line: 3\ntwo.cpp,2,";
     ASSERT_EQ(text.substr(0, expectedStart.size()), expectedStart);
     EXPECT_NE(text.find("\none.cpp,1,"), std::string::npos);
     EXPECT_LT(text.find("two.cpp,2,"), text.find("one.cpp,1,"));
@@ -71,25 +71,25 @@ TEST_F(Exceptions, DebugInformationAddsLocationAndOlderTraceEntries) {
 }
 
 TEST_F(Exceptions, TraceKeepsTheFirstTwentyAndABoxResetsIt) {
-    for (int i = 0; i < 21; ++i) xErr(5016, "loop.cpp", i);
+    for (int i = 0; i < 21; ++i) xErr(kMsgUserCancel, "loop.cpp", i);
     EXPECT_EQ(GlobalExceptionTrace().Count(), 20);
     EXPECT_EQ(GlobalExceptionTrace().Entry(19).line, 19);
 
-    xErr shown(5018, "shown.cpp", 1);
+    xErr shown(kMsgNoMemory, "shown.cpp", 1);
     shown.ShowError(boxes);
     EXPECT_EQ(GlobalExceptionTrace().Count(), 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].caption, Str(5000));
-    EXPECT_EQ(boxes.shown[0].text, Str(5018));
+    EXPECT_EQ(boxes.shown[0].caption, Str(kMsgErrorCaption));
+    EXPECT_EQ(boxes.shown[0].text, Str(kMsgNoMemory));
 
-    xErr warned(5016, "w.cpp", 1);
+    xErr warned(kMsgUserCancel, "w.cpp", 1);
     warned.ShowWarning(boxes);
-    EXPECT_EQ(boxes.shown[1].caption, Str(5001));
+    EXPECT_EQ(boxes.shown[1].caption, Str(kMsgWarningCaption));
     EXPECT_EQ(GlobalExceptionTrace().Count(), 0);
 }
 
 TEST_F(Exceptions, CopiesAddNothingToTheTrace) {
-    xErr original(5016, "x.cpp", 1);
+    xErr original(kMsgUserCancel, "x.cpp", 1);
     xErr copy = original;
     EXPECT_EQ(GlobalExceptionTrace().Count(), 1);
     EXPECT_EQ(copy.Line(), 1);
@@ -98,19 +98,20 @@ TEST_F(Exceptions, CopiesAddNothingToTheTrace) {
 TEST_F(Exceptions, TargetErrorsBeginWithTheStageString) {
     struct Case {
         int stage;
-        int stageString;
+        MessageId stageString;
     };
-    const Case cases[] = {{0, 11040}, {1, 11041}, {3, 11043}, {4, 11045}, {5, 11044},
-                          {6, 11047}, {7, 11046}, {9, 11040}, {-1, 11040}};
+    const Case cases[] = {{0, kMsgStageLink},           {1, kMsgStageConnect},       {3, kMsgStageCompileBios},
+                          {4, kMsgStageLoadProgram},    {5, kMsgStageCompileProgram}, {6, kMsgStageRunning},
+                          {7, kMsgStageDebugStopped},   {9, kMsgStageLink},          {-1, kMsgStageLink}};
     for (const Case& c : cases) {
         vl::TargetStageScope stage(static_cast<vl::TargetStage>(c.stage));
-        xTCErr error(5033, "tc.cpp", 1);
-        EXPECT_EQ(error.FormatMessage(), Str(c.stageString) + Str(5033)) << c.stage;
+        xTCErr error(kMsgLinkFailed, "tc.cpp", 1);
+        EXPECT_EQ(error.FormatMessage(), Str(c.stageString) + Str(kMsgLinkFailed)) << c.stage;
     }
     vl::TargetStageScope downloading(vl::TargetStage::Download);
-    xTCErr error(5033, "tc.cpp", 1);
+    xTCErr error(kMsgLinkFailed, "tc.cpp", 1);
     error.ShowError(boxes);
-    EXPECT_EQ(boxes.shown.back().text.rfind(Str(11045), 0), 0u);
+    EXPECT_EQ(boxes.shown.back().text.rfind(Str(kMsgStageLoadProgram), 0), 0u);
     EXPECT_NE(GlobalExceptionTrace().Count(), 0);  // the link's box keeps the trace
 }
 
@@ -120,10 +121,10 @@ TEST_F(Exceptions, TargetErrorsKeepTheStageTheyWereRaisedIn) {
     vl::TargetStageScope compiling(vl::TargetStage::ProgramCompile);
     try {
         vl::TargetStageScope downloading(vl::TargetStage::Download);
-        throw xTCErr(5033, "tc.cpp", 1);
+        throw xTCErr(kMsgLinkFailed, "tc.cpp", 1);
     } catch (const xTCErr& error) {
         EXPECT_EQ(vl::CurrentTargetStage(), vl::TargetStage::ProgramCompile);
-        EXPECT_EQ(error.FormatMessage(), Str(11045) + Str(5033));
+        EXPECT_EQ(error.FormatMessage(), Str(kMsgStageLoadProgram) + Str(kMsgLinkFailed));
     }
 }
 
@@ -135,22 +136,22 @@ TEST_F(Exceptions, WatchTextIsCutAndNumberMadeWatchShowsItsOwnText) {
     EXPECT_EQ(WatchErrorText(), std::string(159, 'w'));
 
     // A watch error made from a number after one made from a text shows its own number's text.
-    xWatch fromNumber(5064, "w.cpp", 2);
-    EXPECT_EQ(fromNumber.Text(), Str(5064));
+    xWatch fromNumber(kMsgNoHostFunction, "w.cpp", 2);
+    EXPECT_EQ(fromNumber.Text(), Str(kMsgNoHostFunction));
 
     fromText.ShowError(boxes);
-    EXPECT_EQ(boxes.shown.back().caption, Str(5000));
+    EXPECT_EQ(boxes.shown.back().caption, Str(kMsgErrorCaption));
     EXPECT_EQ(boxes.shown.back().text, std::string(159, 'w'));
     EXPECT_NE(GlobalExceptionTrace().Count(), 0);
 }
 
 TEST_F(Exceptions, FileOpenFillsInTheFileName) {
-    xFileOpen named(5023, "/tmp/prog.c", "f.cpp", 1);
-    std::string expected = Str(5023);
+    xFileOpen named(kMsgCannotOpen, "/tmp/prog.c", "f.cpp", 1);
+    std::string expected = Str(kMsgCannotOpen);
     expected.replace(expected.find("%s"), 2, "/tmp/prog.c");
     EXPECT_EQ(named.Text(), expected);
 
-    xFileOpen unnamed(5021, nullptr, "f.cpp", 2);
+    xFileOpen unnamed(kMsgProgramFileLocked, nullptr, "f.cpp", 2);
     std::string text = unnamed.Text();
     EXPECT_EQ(text.find("%s"), std::string::npos);
     EXPECT_FALSE(text.empty());
@@ -161,12 +162,12 @@ TEST_F(Exceptions, FileOpenFillsInTheFileName) {
 
 TEST_F(Exceptions, InternalErrorsAlwaysNameTheirLocation) {
     xInternal error("core.cpp", 42);
-    EXPECT_EQ(error.Text(), Str(5017) + "\nFile: core.cpp, Line: 42");
+    EXPECT_EQ(error.Text(), Str(kMsgInternal) + "\nFile: core.cpp, Line: 42");
 }
 
 TEST_F(Exceptions, TextsAreCutToTheCallersBuffer) {
     vl::Globals().debugInformation = true;
-    xErr a(5016, "a_rather_long_source_file_name.cpp", 1), b(5016, "b.cpp", 2);
+    xErr a(kMsgUserCancel, "a_rather_long_source_file_name.cpp", 1), b(kMsgUserCancel, "b.cpp", 2);
     char buffer[24];
     std::memset(buffer, 'x', sizeof buffer);
     b.GetText(buffer, 16);

@@ -182,23 +182,23 @@ class SymbolReporter {
 public:
     virtual ~SymbolReporter() = default;
     template <class... Arguments>
-    void ReportError(int number, const Arguments&... arguments) {
+    void ReportError(MessageId number, const Arguments&... arguments) {
         VReportError(number, FormatNumbered(number, arguments...));
     }
     template <class... Arguments>
-    void ReportSeriousWarning(int number, const Arguments&... arguments) {
+    void ReportSeriousWarning(MessageId number, const Arguments&... arguments) {
         VReportSeriousWarning(number, FormatNumbered(number, arguments...));
     }
     // A compile-status text the user must acknowledge (a message box).
     template <class... Arguments>
-    void ShowStatusBox(int number, const Arguments&... arguments) {
+    void ShowStatusBox(MessageId number, const Arguments&... arguments) {
         VShowStatusBox(number, FormatNumbered(number, arguments...));
     }
 
 protected:
-    virtual void VReportError(int number, const std::string& text) = 0;
-    virtual void VReportSeriousWarning(int number, const std::string& text) = 0;
-    virtual void VShowStatusBox(int number, const std::string& text) = 0;
+    virtual void VReportError(MessageId number, const std::string& text) = 0;
+    virtual void VReportSeriousWarning(MessageId number, const std::string& text) = 0;
+    virtual void VShowStatusBox(MessageId number, const std::string& text) = 0;
 };
 
 // What a declaration takes from the rest of the compiler.

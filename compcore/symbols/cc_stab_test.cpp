@@ -35,9 +35,9 @@ public:
     }
 
 protected:
-    void VReportError(int number, const std::string& text) override { reports.push_back({'E', number, text}); }
-    void VReportSeriousWarning(int number, const std::string& text) override { reports.push_back({'W', number, text}); }
-    void VShowStatusBox(int number, const std::string& text) override { reports.push_back({'B', number, text}); }
+    void VReportError(MessageId number, const std::string& text) override { reports.push_back({'E', number, text}); }
+    void VReportSeriousWarning(MessageId number, const std::string& text) override { reports.push_back({'W', number, text}); }
+    void VShowStatusBox(MessageId number, const std::string& text) override { reports.push_back({'B', number, text}); }
 };
 
 class FakeEnvironment : public SymbolEnvironment {

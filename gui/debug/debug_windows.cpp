@@ -14,7 +14,7 @@
 
 namespace {
 
-void ShowText(const DebugWindowServices& services, int text, const char* caption) {
+void ShowText(const DebugWindowServices& services, MessageId text, const char* caption) {
     QWidget* owner = services.mainWindow();
     services.boxes.Show({owner, GetResourceString(text), caption, vl::BoxKind::Error, vl::BoxButtons::Ok});
 }
@@ -114,7 +114,7 @@ cDlgRegChange::~cDlgRegChange() = default;
 
 QString cDlgRegChange::Prompt() const { return ui_->prompt->text(); }
 
-void cDlgRegChange::Error(int text) {
+void cDlgRegChange::Error(MessageId text) {
     ShowText(services_, text, "Error");
     ui_->value109->setFocus();
 }
@@ -127,12 +127,12 @@ bool cDlgRegChange::CanClose() {
     }
     services_.requests.ReadTargetRegisters();
     TargetRegisterSet registers = services_.requests.Registers();
-    const int refusal = StoreRegisterValue(name_, *value, registers);
+    const MessageId refusal = StoreRegisterValue(name_, *value, registers);
     if (refusal == kMsgRegisterValueTooLarge) {
         Error(refusal);
         return false;
     }
-    if (refusal != 0) Error(refusal);  // the set goes back unchanged
+    if (refusal != kNoMessage) Error(refusal);  // the set goes back unchanged
     services_.requests.WriteTargetRegisters(registers);
     services_.requests.ReadTargetRegisters();
     if (DebugTextWindow* window = services_.registerWindow())

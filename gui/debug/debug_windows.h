@@ -146,7 +146,7 @@ public:
 private:
     // False keeps the dialog open.
     bool CanClose();
-    void Error(int text);
+    void Error(MessageId text);
 
     const DebugWindowServices& services_;
     std::unique_ptr<Ui::RegChangeDialog> ui_;

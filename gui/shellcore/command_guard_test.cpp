@@ -19,7 +19,7 @@ public:
     void CancelTargetRequest() override { calls.push_back("cancel request"); }
     void CloseTargetConnection() override {
         calls.push_back("close link");
-        if (failClosing) throw xTCErr(5033, "test", 2);
+        if (failClosing) throw xTCErr(kMsgLinkFailed, "test", 2);
     }
     void ForceBiosReload() override { calls.push_back("reload bios"); }
     int Mode() override { return mode; }
@@ -55,7 +55,7 @@ TEST(CommandGuard, LinkFailureInDebugModeShowsOneBoxWithTheStageAndReturnsToEdit
     GuardRig rig;
     rig.services.mode = 1;
     TargetStageScope stopped(TargetStage::Stopped);
-    rig.guard.Run([] { throw xTCErr(5033, "test", 1); });
+    rig.guard.Run([] { throw xTCErr(kMsgLinkFailed, "test", 1); });
     ASSERT_EQ(rig.boxes.shown.size(), 1u);
     char stage[128];
     LoadResourceString(StageStringNumber(TargetStage::Stopped), stage, sizeof stage);
@@ -67,7 +67,7 @@ TEST(CommandGuard, LinkFailureInDebugModeShowsOneBoxWithTheStageAndReturnsToEdit
 TEST(CommandGuard, FailureWhileHandlingAFailureEndsInTwoBoxes) {
     GuardRig rig;
     rig.services.failClosing = true;
-    rig.guard.Run([] { throw xTCErr(5033, "test", 1); });
+    rig.guard.Run([] { throw xTCErr(kMsgLinkFailed, "test", 1); });
     ASSERT_EQ(rig.boxes.shown.size(), 2u);
     EXPECT_NE(rig.boxes.shown[1].text.find("gui\\vlwmainw"), std::string::npos) << rig.boxes.shown[1].text;
     EXPECT_NE(rig.boxes.shown[1].text.find("169"), std::string::npos);
@@ -76,7 +76,7 @@ TEST(CommandGuard, FailureWhileHandlingAFailureEndsInTwoBoxes) {
 TEST(CommandGuard, PendingCloseHidesTheBoxAndClosesTheMainWindowAfterwards) {
     GuardRig rig;
     rig.guard.PendingClose = true;
-    rig.guard.Run([] { throw xTCErr(5033, "test", 1); });
+    rig.guard.Run([] { throw xTCErr(kMsgLinkFailed, "test", 1); });
     EXPECT_TRUE(rig.boxes.shown.empty());
     EXPECT_FALSE(rig.guard.PendingClose);
     EXPECT_EQ(rig.services.calls.back(), "close main window");

@@ -69,7 +69,7 @@ void CompileCommands::SetBiosLoaded(bool loaded) { environment_.SetBiosLoaded(lo
 
 void CompileCommands::SetDebugMode(int mode) { main_.SetDebugMode(mode); }
 
-void CompileCommands::ShowBox(int number) {
+void CompileCommands::ShowBox(MessageId number) {
     boxes_.Show(MessageBoxRequest{views_.Owner(), GetResourceString(number),
                                   GetResourceString(kMsgCompilerCaption), BoxKind::Plain, BoxButtons::Ok});
 }
@@ -272,11 +272,11 @@ int CompileCommands::CompileSucceeded(uint16_t mode, uint16_t result, bool bios,
     if (CompileState == 1 && !bios && !targetless) {
         if (mode == kCompileModeTarget) {
             progress_.Hide();
-            ShowBox(options.inRam ? 4024 : 4001);
+            ShowBox(options.inRam ? kMsgLoadedIntoRam : kMsgLoadedIntoFlash);
             CompileState = 2;
         }
     } else if ((mode != kCompileModeTarget || targetless) && options.inRam && !bios) {
-        ShowBox(4025);
+        ShowBox(kMsgCompiledForRam);
     }
 
     const bool debugThis = CompileState == 0 && mode == kCompileModeTarget && !bios && !targetless;
@@ -324,7 +324,8 @@ void CompileCommands::ShowCompileProgress() {
     const CompileCommandOptions options = options_();
     if (progress_.IsShown()) progress_.Hide();
     const bool targetless = environment_.State().TargetlessBuildActive;
-    const int caption = (targetless ? 830 : 832) + (options.inRam ? 1 : 0);
+    const MessageId caption = targetless ? (options.inRam ? kMsgCompilingToFilesRam : kMsgCompilingToFilesFlash)
+                                         : (options.inRam ? kMsgCompilingToBoardRam : kMsgCompilingToBoardFlash);
     std::string text;
     if (targetless) {
         const EnvironmentState::TargetlessBoard& described = environment_.State().targetless;
@@ -432,7 +433,7 @@ uint16_t CompileCommands::CompileBios() {
     environment_.SetCompilingBios(coldLoaderSent);
     if (!coldLoaderSent) {
         progress_.Hide();
-        ShowBox(4000);
+        ShowBox(kMsgColdLoaderNoDsr);
         progress_.Hide();
         compiler_.SetBiosReloadNeeded(true);
         environment_.SetCompilingBios(false);

@@ -234,7 +234,7 @@ private:
     const LoaderBaudRates& Rates() const;
     bool NeedsBiosLoad(const CompileCommandOptions& options, bool biosChanged);
     void RunProgramCompile();
-    void ShowBox(int number);
+    void ShowBox(MessageId number);
     void SetDebugMode(int mode);
     int CompileCancelled(bool bios);
     bool CancelledByUser();

@@ -344,7 +344,7 @@ TEST(CompileAndLoad, WithoutDebugCodeTheProgramIsLoadedAndNotStarted) {
         rig.options.inRam = inRam;
         rig.commands.CmCompileToTarget();
         EXPECT_TRUE(rig.ProgramCompiled());
-        EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{GetResourceString(inRam ? 4024 : 4001)});
+        EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{GetResourceString(inRam ? kMsgLoadedIntoRam : kMsgLoadedIntoFlash)});
         EXPECT_EQ(rig.main.CurrentMode(), 0);
         EXPECT_EQ(rig.commands.CompileState, 2);
         EXPECT_FALSE(Has(rig.run.log, "start program"));

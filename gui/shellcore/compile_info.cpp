@@ -18,7 +18,7 @@ std::string Hex(const char* format, uint32_t value) {
 }
 
 // A numbered text with the number put in its place.
-std::string Counted(int number, uint64_t value) {
+std::string Counted(MessageId number, uint64_t value) {
     return FormatNumbered(number, std::to_string(value));
 }
 
@@ -50,13 +50,13 @@ std::map<int, std::string> CompileInfoTexts(const CompileInfoSource& source) {
     const uint16_t dataTop = Addr24Offset(mmu.rootDataStart);
     Row16(texts, 113, dataLowest, dataTop);
 
-    texts[125] = Counted(1000, static_cast<uint32_t>((xmemEnd - xmemStart) + (rootEnd - rootStart) + 2u));
-    texts[126] = Counted(1001, static_cast<uint16_t>(dataTop - dataLowest + 1));
-    texts[128] = Counted(1002, mmu.lineCount);
+    texts[125] = Counted(kMsgCodeBytes, static_cast<uint32_t>((xmemEnd - xmemStart) + (rootEnd - rootStart) + 2u));
+    texts[126] = Counted(kMsgRootDataBytes, static_cast<uint16_t>(dataTop - dataLowest + 1));
+    texts[128] = Counted(kMsgLinesCompiled, mmu.lineCount);
     const uint32_t elapsed = mmu.endTick - mmu.startTick;
-    texts[129] = Counted(1003, elapsed / 1000);
+    texts[129] = Counted(kMsgSeconds, elapsed / 1000);
     // 64 bits: lines times 60000 overflows 32 bits from 71,583 lines.
-    texts[130] = elapsed == 0 ? GetResourceString(kMsgNoCompileYet) : Counted(1004, uint64_t{mmu.lineCount} * 60000u / elapsed);
+    texts[130] = elapsed == 0 ? GetResourceString(kMsgNoCompileYet) : Counted(kMsgLinesPerMinute, uint64_t{mmu.lineCount} * 60000u / elapsed);
     texts[134] = "0";
     texts[135] = "0";
     texts[136] = Hex("0x%04X", source.boardType);

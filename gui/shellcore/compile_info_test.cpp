@@ -7,12 +7,12 @@
 namespace vl {
 namespace {
 
-std::string With(int number, const std::string& value) { return FormatNumbered(number, value); }
+std::string With(MessageId number, const std::string& value) { return FormatNumbered(number, value); }
 
 TEST(CompileInfo, BeforeAnyCompileTheSpeedHasNoValue) {
     const auto texts = CompileInfoTexts({});
     EXPECT_EQ(texts.at(130), GetResourceString(kMsgNoCompileYet));
-    EXPECT_EQ(texts.at(129), With(1003, "0"));
+    EXPECT_EQ(texts.at(129), With(kMsgSeconds, "0"));
     EXPECT_EQ(texts.at(134), "0");
     EXPECT_EQ(texts.at(135), "0");
 }
@@ -34,9 +34,9 @@ TEST(CompileInfo, SecondsAndLinesPerMinute) {
         source.mmu.startTick = 5000;
         source.mmu.endTick = 5000 + c.milliseconds;
         const auto texts = CompileInfoTexts(source);
-        EXPECT_EQ(texts.at(128), With(1002, std::to_string(c.lines)));
-        EXPECT_EQ(texts.at(129), With(1003, c.seconds)) << c.lines;
-        EXPECT_EQ(texts.at(130), With(1004, c.perMinute)) << c.lines;
+        EXPECT_EQ(texts.at(128), With(kMsgLinesCompiled, std::to_string(c.lines)));
+        EXPECT_EQ(texts.at(129), With(kMsgSeconds, c.seconds)) << c.lines;
+        EXPECT_EQ(texts.at(130), With(kMsgLinesPerMinute, c.perMinute)) << c.lines;
     }
 }
 
@@ -59,8 +59,8 @@ TEST(CompileInfo, MemoryRowsAndSizes) {
         {113, "B000"},  {114, "BFFF"},  {115, "1000"},  {136, "0x02A1"},
     };
     for (const auto& [id, text] : expected) EXPECT_EQ(texts.at(id), text) << id;
-    EXPECT_EQ(texts.at(125), With(1000, std::to_string(0x400 + 0x1FFF + 2)));
-    EXPECT_EQ(texts.at(126), With(1001, "4096"));
+    EXPECT_EQ(texts.at(125), With(kMsgCodeBytes, std::to_string(0x400 + 0x1FFF + 2)));
+    EXPECT_EQ(texts.at(126), With(kMsgRootDataBytes, "4096"));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ int AcquireExecutableLock(int& slot, const std::string& programPath) {
         ::close(fd);
         fd = -1;
     }
-    if (fd < 0) throw xFileOpen(5021, nullptr, "gui\\common\\vlwsafe", 139);
+    if (fd < 0) throw xFileOpen(kMsgProgramFileLocked, nullptr, "gui\\common\\vlwsafe", 139);
     slot = fd;
     return slot;
 }

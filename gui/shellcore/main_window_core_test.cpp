@@ -388,7 +388,7 @@ TEST(MainWindowClose, DeferredCloseRefusedByAnEditorLeavesTheNextCommandsErrorsS
     rig.core.Run([] {});
     EXPECT_EQ(rig.views.Count("close main window"), 1);
     // The editor refused that close: the environment runs on.
-    rig.core.Run([] { throw xTCErr(5033, "test", 1); });
+    rig.core.Run([] { throw xTCErr(kMsgLinkFailed, "test", 1); });
     EXPECT_EQ(rig.link.boxes.shown.size(), 1u);
     EXPECT_EQ(rig.views.Count("close main window"), 1);
 }

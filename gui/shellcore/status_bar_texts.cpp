@@ -10,7 +10,7 @@ namespace vl {
 namespace {
 
 // Every text of the bar is kept to 39 characters.
-std::string BarString(int number) {
+std::string BarString(MessageId number) {
     char text[40];
     LoadResourceString(number, text, sizeof text);
     return text;

@@ -16,7 +16,7 @@ public:
     std::vector<std::pair<int, std::string>> changes;
 };
 
-std::string Text(int number) { return GetResourceString(number); }
+std::string Text(MessageId number) { return GetResourceString(number); }
 
 class StatusTexts : public ::testing::Test {
 protected:
@@ -68,7 +68,7 @@ TEST_F(StatusTexts, FlagsAndRunStatesShowTheirStrings) {
     EXPECT_EQ(texts.Text(kPaneInsertMode), Text(kMsgInsertMode));
     texts.ShowInsertMode(false);
     EXPECT_EQ(texts.Text(kPaneInsertMode), Text(kMsgOverwriteMode));
-    const int states[] = {kMsgRunEdit, kMsgRunStopped, kMsgRunPolling, kMsgRunNoPolling};
+    const MessageId states[] = {kMsgRunEdit, kMsgRunStopped, kMsgRunPolling, kMsgRunNoPolling};
     for (int value = 0; value < 4; ++value) {
         texts.ShowRunState(value);
         EXPECT_EQ(texts.Text(kPaneRunState), Text(states[value])) << value;

@@ -20,7 +20,7 @@
 // Reports numbered message `number` of the catalogue as an error, its
 // directives filled from the arguments.
 template <class... Arguments>
-void ReportParseError(MessageReporter& reporter, int number, const Arguments&... arguments) {
+void ReportParseError(MessageReporter& reporter, MessageId number, const Arguments&... arguments) {
     reporter.ReportError("%s", FormatNumbered(number, arguments...).c_str());
 }
 

@@ -66,7 +66,7 @@ bool CofunctionCompiler::TrySection() {
 
 // A section without its '{' is reported and nothing of it is compiled: the
 // text after the word is left to the body.
-void CofunctionCompiler::CompileSection(uint32_t& address, int secondMessage, bool everytime) {
+void CofunctionCompiler::CompileSection(uint32_t& address, MessageId secondMessage, bool everytime) {
     ParseUtilities& u = links_.util;
     u.SkipBlanks();
     if (!AtChar('{')) {
@@ -232,7 +232,7 @@ void CofunctionCompiler::EmitSingleUserSegments(bool xmem) {
 
 // ---- slice ----
 
-bool CofunctionCompiler::ExpectSliceChar(char c, int message) {
+bool CofunctionCompiler::ExpectSliceChar(char c, MessageId message) {
     links_.util.SkipBlanks();
     if (!AtChar(c)) {
         ReportParseError(links_.reporter, message);

@@ -164,7 +164,7 @@ private:
     };
 
     // One "everytime" or "abandon" section; `address` is the function's field for it.
-    void CompileSection(uint32_t& address, int secondMessage, bool everytime);
+    void CompileSection(uint32_t& address, MessageId secondMessage, bool everytime);
     void EmitFrameReservation();
     void EmitWordBytes(uint8_t opcode, uint16_t value);
     void EmitFrameRelease(bool xmem);
@@ -175,7 +175,7 @@ private:
     bool AtChar(char c) const;
     // Reads the size or buffer argument; false when the statement ends.
     bool PushBufferAndSize(uint32_t& dataAddress);
-    bool ExpectSliceChar(char c, int message);
+    bool ExpectSliceChar(char c, MessageId message);
 
     CofunctionLinks links_;
     SliceHandler slice_{*this};

@@ -44,7 +44,7 @@ void ReportParseWarningText(MessageReporter& reporter, const std::string& text);
 // A numbered message of the catalogue, its directives filled from the
 // arguments, as a trivial warning.
 template <class... Arguments>
-void ReportParseWarning(MessageReporter& reporter, int number, const Arguments&... arguments) {
+void ReportParseWarning(MessageReporter& reporter, MessageId number, const Arguments&... arguments) {
     ReportParseWarningText(reporter, FormatNumbered(number, arguments...));
 }
 
@@ -265,7 +265,7 @@ private:
     bool ReachedThroughPointer(int32_t baseType) const;
     void AddMember(int tag, symbol* member, int kind, int32_t& offset, int32_t& size);
     bool AtChar(char c);
-    void ExpectChar(char c, int message);
+    void ExpectChar(char c, MessageId message);
     static const char* TagKindWord(int kind);
 
     DeclarationLinks links_;

@@ -30,7 +30,7 @@ bool DeclarationCompiler::AtChar(char c) {
     return cursor && *cursor == c;
 }
 
-void DeclarationCompiler::ExpectChar(char c, int message) {
+void DeclarationCompiler::ExpectChar(char c, MessageId message) {
     links_.util.SkipBlanks();
     if (AtChar(c))
         links_.util.ConsumeTracked();

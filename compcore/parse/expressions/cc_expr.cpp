@@ -780,7 +780,7 @@ void ExpressionCompiler::CompilePrimaryExpression(object& operand, bool parenthe
     links_.blocks.InLiteral = 0;
 }
 
-void ExpressionCompiler::MakeErrorConstant(object& operand, int message, const char* name) {
+void ExpressionCompiler::MakeErrorConstant(object& operand, MessageId message, const char* name) {
     if (name)
         ReportCodeError(links_.reporter, message, name);
     else

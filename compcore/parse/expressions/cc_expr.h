@@ -366,7 +366,7 @@ private:
     // ---- ArgumentExpressions ----
     void CompileArgument(object& argument) override { CompileAssignmentExpression(argument, 1); }
     void CompileFoundName(object& operand, symbol& found);
-    void MakeErrorConstant(object& operand, int message, const char* name = nullptr);
+    void MakeErrorConstant(object& operand, MessageId message, const char* name = nullptr);
     void ForgetConditionFlags();
     ADDR24 CodeAddress();
     unsigned char Peek(std::size_t ahead = 0) const;

@@ -14,18 +14,6 @@
 
 namespace {
 
-// Messages of the text-level compiler and of sizeof.
-namespace msg {
-enum : int {
-    kNotAFunction = 445,
-    kXmemFunctionAddress = 446,
-    kNotIndexable = 447,
-    kBadMember = 449,
-    kSingleInstanceIndexed = 2017,
-    kIndexMissing = 2018,
-};
-}  // namespace msg
-
 constexpr int kTooManyCastDimensions = 7;
 
 // char is raised to int by every operator but "+" and "-".
@@ -513,13 +501,13 @@ void TextExpressionCompiler::CompilePostfixLevel(object& operand, bool parenthes
             const int instances = operand.cofunctionField;
             if (Peek() == '[') {
                 Consume();
-                if (instances == 1) ReportCodeError(links_.reporter, msg::kSingleInstanceIndexed);
+                if (instances == 1) ReportCodeError(links_.reporter, kMsgSingleInstanceIndexed);
                 object index{};
                 CompileTextExpression(index, 0);
                 ExpectCharacter(']');
                 SkipBlanks();
             } else if (instances != 1) {
-                ReportCodeError(links_.reporter, msg::kIndexMissing);
+                ReportCodeError(links_.reporter, kMsgIndexedWithoutIndex);
             }
         }
         const unsigned char c = Peek();
@@ -556,7 +544,7 @@ void TextExpressionCompiler::CompilePostfixLevel(object& operand, bool parenthes
 void TextExpressionCompiler::MakeFunctionDesignator(object& operand) {
     if (operand.sym && !links_.switches.NoBouncers() &&
         (operand.sym->address & 0xFFFF) >= links_.emission.XmemWindowStart())
-        ReportCodeError(links_.reporter, msg::kXmemFunctionAddress, operand.sym->name);
+        ReportCodeError(links_.reporter, kMsgFunctionInXmem, operand.sym->name);
     static constexpr int16_t kOneElement[] = {1};
     operand.typeChain = PushLevel(operand.typeChain, kLevelArray);
     operand.dimensions = StoreDimensions(kOneElement, 1);
@@ -565,7 +553,7 @@ void TextExpressionCompiler::MakeFunctionDesignator(object& operand) {
 void TextExpressionCompiler::CompileIndex(object& operand) {
     if (!IsPointerLike(operand)) {
         const char* name = NameOf(operand);
-        ReportCodeError(links_.reporter, msg::kNotIndexable, name ? name : "unknown", FormatTypeText(operand).c_str());
+        ReportCodeError(links_.reporter, kMsgNotIndexable, name ? name : "unknown", FormatTypeText(operand).c_str());
     }
     object index{};
     CompileTextExpression(index, 0);
@@ -578,13 +566,13 @@ void TextExpressionCompiler::CompileMember(object& operand, bool throughPointer)
     const uint32_t top = OutermostLevel(operand.typeChain);
     const bool suits = throughPointer ? top == kLevelArray || top == kLevelPointer : IsStructValue(operand);
     if (!suits) {
-        ReportCodeError(reporter, msg::kBadMember);
+        ReportCodeError(reporter, kMsgBadMember);
         links_.util.SkipIdentifier();
         return;
     }
     char name[kNameBufferSize];
     if (!ReadIdentifier(links_.cursor, name, true)) {
-        ReportCodeError(reporter, msg::kBadMember);
+        ReportCodeError(reporter, kMsgBadMember);
         links_.util.SkipIdentifier();
         return;
     }
@@ -593,7 +581,7 @@ void TextExpressionCompiler::CompileMember(object& operand, bool throughPointer)
     symbol* member = symbols.LookupSymbol(name, true, symbols.local);
     if (!member) member = symbols.LookupSymbol(name, true, symbols.global);
     if (!member) {
-        ReportCodeError(reporter, msg::kBadMember);
+        ReportCodeError(reporter, kMsgBadMember);
         return;
     }
     if (throughPointer) operand.location = kLocPrimary;
@@ -636,7 +624,7 @@ void TextExpressionCompiler::CompileCall(object& operand) {
         OutermostLevel(operand.typeChain) == kLevelPointer && SecondLevel(operand.typeChain) == kLevelFunction;
     if (throughPointer) operand.typeChain >>= 4;
     if (OutermostLevel(operand.typeChain) != kLevelFunction) {
-        ReportCodeError(reporter, msg::kNotAFunction);
+        ReportCodeError(reporter, kMsgNotAFunction);
         ReverseFunctionArguments(links_.expressions.Reversal()).PassOver();
         MakeValue(operand, kTypeInt, 0);
         operand.dimensions = nullptr;
