@@ -395,13 +395,21 @@ void ControlTransfers::EmitSwitchTable(const SwitchCase* cases, int count) {
     }
 }
 
+// Whichever operand holds its address in HL stays pending while the
+// destination's address is loaded into DE: a load that goes through HL (a
+// local's address, a pointer fetched through HL) pushes it first, and the
+// source's address is then popped from there.
 void ControlTransfers::EmitStructCopy(object& source, object& destination, int size) {
-    if (destination.location != kLocStack) mover_.SetPendingPrimary(destination, true);
+    if (source.location == kLocPrimary)
+        mover_.SetPendingPrimary(source, true);
+    else if (destination.location != kLocStack)
+        mover_.SetPendingPrimary(destination, true);
     if (OutermostLevel(destination.typeChain) == kLevelPointer)
         MoveObject(mover_, destination).Load(Reg::DE, false, false);
     else
         MoveObject(mover_, destination).LoadAddress(Reg::DE);
     mover_.TakePendingPrimary(destination);
+    mover_.TakePendingPrimary(source);
     MoveObject(mover_, source).LoadAddress(Reg::HL);
     mover_.Emitters().EmitPush(Reg::DE);
     mover_.LoadBcConstant(static_cast<int16_t>(size));

@@ -343,10 +343,11 @@ int FunctionCallCompiler::PassArgument(object& argument, const ParameterEntry* p
     }
     if (!code) return 0;
     // A structure passed by value: copied into bytes reserved on the stack.
+    // Reached through its address in HL, that address survives the reserve.
     const int size = mover.Queries().TypeSize(argument.type);
     if (argument.location != kLocStack) {
         int16_t& runningOffset = links_.trial.codegen.RunningStackOffset;
-        mover.Emitters().AdjustStackPointer(-size, false);
+        AdjustStackAround(mover, argument, -size);
         runningOffset = static_cast<int16_t>(runningOffset - size);
         const CodeGenLinks& codeLinks = mover.Links();
         object destination = MakeObject::FromTypeAndLocation(argument.type, 0, kLocFrame, true);
