@@ -10,12 +10,6 @@
 
 namespace {
 
-enum : uint8_t {
-    kPilotHeaderMessage = 54,
-    kPilotImageMessage = 60,
-    kColdLoaderMessage = 61,
-};
-
 constexpr uint8_t kPastEnd = 0xFF;
 constexpr uint8_t kBootstrapMode[] = {0x80, 0x50, 0x40};
 constexpr uint8_t kLoaderBegins[] = {0x80, 0x0E, 0x20};
@@ -111,7 +105,7 @@ bool BuildPilotBiosImage(const std::vector<uint8_t>& file, uint32_t loadAddress,
 
 bool LoaderTransfers::SendColdLoader(const std::string& path, uint32_t baud) {
     int code = DriveColdLoader(path, baud);
-    if (code == kColdLoaderFile || code == kLinkTransferFile) RaiseUnreadable(kMsgColdLoaderUnreadable, path);
+    if (code == kColdLoaderFile || code == kLinkFileMissing) RaiseUnreadable(kMsgColdLoaderUnreadable, path);
     if (code != 0) comm_.RaiseTargetError(code);
     return true;
 }
@@ -119,7 +113,7 @@ bool LoaderTransfers::SendColdLoader(const std::string& path, uint32_t baud) {
 void LoaderTransfers::SendPilotBios(const std::string& path, uint32_t baud) {
     comm_.SetStatusText("Sending pilot bios");
     int code = DrivePilotBios(path, baud);
-    if (code == kLinkTransferFile || (code == kPilotBiosFile && !Readable(path)))
+    if (code == kLinkFileMissing || (code == kPilotBiosFile && !Readable(path)))
         RaiseUnreadable(kMsgPilotBiosUnreadable, path);
     if (code != 0) comm_.RaiseTargetError(code);
     comm_.SetStatusText("");
@@ -154,13 +148,13 @@ int LoaderTransfers::DrivePilotBios(const std::string& path, uint32_t baud) {
     }
 }
 
-void LoaderTransfers::RequestOnce(uint8_t subtype, std::vector<uint8_t>& data) {
+void LoaderTransfers::RequestOnce(BoardMessage message, std::vector<uint8_t>& data) {
     TConnection* link = comm_.CurrentLink();
     if (!link) throw xConnectionErr{kLinkClosed};
     const int retries = comm_.GetLinkRetryCount();
     comm_.SetLinkRetryCount(0);
     try {
-        link->Request(1, subtype, data.data(), static_cast<uint32_t>(data.size()));
+        link->Request(message, data.data(), static_cast<uint32_t>(data.size()));
     } catch (...) {
         comm_.SetLinkRetryCount(retries);
         throw;
@@ -170,11 +164,11 @@ void LoaderTransfers::RequestOnce(uint8_t subtype, std::vector<uint8_t>& data) {
 
 int LoaderTransfers::ColdLoaderOverTcp(const std::string& path) {
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, file)) return kLinkTransferFile;
+    if (!ReadWholeFile(path, file)) return kLinkFileMissing;
     std::vector<uint8_t> data;
     PutU16(data, static_cast<uint32_t>(file.size()));
     data.insert(data.end(), file.begin(), file.end());
-    RequestOnce(kColdLoaderMessage, data);
+    RequestOnce(board::kColdLoader, data);
     return 0;
 }
 
@@ -221,7 +215,7 @@ int LoaderTransfers::ColdLoaderOverSerial(const std::string& path, uint32_t baud
 
 int LoaderTransfers::PilotBiosOverTcp(const std::string& path, uint32_t baud) {
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, file)) return kLinkTransferFile;
+    if (!ReadWholeFile(path, file)) return kLinkFileMissing;
     PilotBiosImage pilot;
     if (!BuildPilotBiosImage(file, comm_.GetPilotBiosAddress(), pilot)) return kPilotBiosFile;
 
@@ -230,14 +224,14 @@ int LoaderTransfers::PilotBiosOverTcp(const std::string& path, uint32_t baud) {
     PutU16(header, PilotBiosImage::kHeaderSize);
     header.insert(header.end(), pilot.header, pilot.header + PilotBiosImage::kHeaderSize);
     header.push_back(0);
-    RequestOnce(kPilotHeaderMessage, header);
+    RequestOnce(board::kPilotHeader, header);
 
     // The message carries its 6-byte head and the whole image.
     std::vector<uint8_t> image;
     PutU32(image, baud);
     PutU16(image, static_cast<uint32_t>(pilot.image.size()));
     image.insert(image.end(), pilot.image.begin(), pilot.image.end());
-    RequestOnce(kPilotImageMessage, image);
+    RequestOnce(board::kPilotImage, image);
     return 0;
 }
 

@@ -59,7 +59,7 @@ private:
     int PilotBiosOverTcp(const std::string& path, uint32_t baud);
     int PilotBiosOverSerial(const std::string& path, uint32_t baud);
     // One request with the link's retry count at 0, put back after.
-    void RequestOnce(uint8_t subtype, std::vector<uint8_t>& data);
+    void RequestOnce(BoardMessage message, std::vector<uint8_t>& data);
 
     TargetComm& comm_;
     ColdLoadPauses pauses_;

@@ -299,7 +299,7 @@ TEST(TcpLoaderTransfers, PilotBiosHeaderThenWholeImage) {
 
 TEST(TcpLoaderTransfers, PilotBiosFailures) {
     TcpLoaderRig rig;
-    EXPECT_EQ(rig.transfers.DrivePilotBios(rig.folder.Path() + "none.bin", 57600), kLinkTransferFile);
+    EXPECT_EQ(rig.transfers.DrivePilotBios(rig.folder.Path() + "none.bin", 57600), kLinkFileMissing);
     EXPECT_EQ(rig.transfers.DrivePilotBios(WriteFile(rig.folder, {0x01}), 57600), kPilotBiosFile);
     // The loader refuses the header: the image is not sent, the retry count is back.
     rig.board.OverrideReply(1, 54, Frame{1, 54 | 0x40, {}});
@@ -315,7 +315,7 @@ TEST(TcpLoaderTransfers, ColdLoaderIsOneMessage) {
     EXPECT_EQ(rig.received[0], (Frame{1, 61, {0x06, 0x00, 0x11, 0x22, 0x33, 0x80, 0x24, 0x80}}));
     EXPECT_EQ(rig.retriesSeen, (std::vector<int>{0}));
     EXPECT_EQ(rig.comm.GetLinkRetryCount(), 3);
-    EXPECT_EQ(rig.transfers.DriveColdLoader(rig.folder.Path() + "none.bin", 2400), kLinkTransferFile);
+    EXPECT_EQ(rig.transfers.DriveColdLoader(rig.folder.Path() + "none.bin", 2400), kLinkFileMissing);
 }
 
 }  // namespace

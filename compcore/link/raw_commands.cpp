@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint8_t kBiosFileMessage = 58;
-constexpr int kBiosFileMissing = 4003;
 constexpr uint8_t kIdBlockPage = 0xF1;
 constexpr uint16_t kIdBlockTailAddress = 0xEFF0;
 constexpr size_t kIdBlockTail = 116;
@@ -247,14 +245,14 @@ int RawLoaderCommands::DriveReadIdBlock(uint8_t (&block)[132]) {
 
 int RawLoaderCommands::DriveSendBiosFile(const std::string& path, const std::string& newExtension, uint16_t count) {
     std::vector<uint8_t> bytes;
-    if (!ReadFilePrefix(WithExtension(path, newExtension), count, bytes)) return kBiosFileMissing;
+    if (!ReadFilePrefix(WithExtension(path, newExtension), count, bytes)) return kLinkFileMissing;
     std::vector<uint8_t> message = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)};
     message.insert(message.end(), bytes.begin(), bytes.end());
     RequestScope scope(comm_);
     TConnection* link = comm_.CurrentLink();
     if (!link) return 0;
     try {
-        link->Request(1, kBiosFileMessage, message.data(), static_cast<uint32_t>(message.size()));
+        link->Request(board::kBiosFile, message.data(), static_cast<uint32_t>(message.size()));
     } catch (const xConnectionErr& e) {
         return e.code;
     }

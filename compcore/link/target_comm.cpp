@@ -16,36 +16,47 @@
 
 namespace {
 
-constexpr int kCloseDuringRequest = 4004;
 constexpr int kMaxPollPauseMs = 10;
 constexpr uint8_t kSessionStart = 3;
 constexpr size_t kChallengeSize = 16;
-enum : uint8_t {
-    kLoginAnswer = 62,
-    kLoginChallenge = 63,
-    kLoginSession = 56,
-};
 enum : uint8_t { kChallengeOpen = 0, kChallengePhrase = 1 };
 
-// The message number of a link code; 0 for the codes that only show a box.
-int MessageNumberOf(int code) {
-    switch (code) {
-    case 6000: return 5153;
-    case 6001: return 5154;
-    case 6002: return 5155;
-    case 6003: return 5156;
-    case 6004: return 5157;
-    case 6005: return 5158;
-    case 6006: return 5159;
-    case 6007: return 5152;
-    case 5001: return 5151;
-    case 5000: return 4000;
-    case 4105: return 5160;
-    case 4124: return 5163;
-    case 2001: return 5161;
-    case 2000: return 5162;
-    default: return kMsgLinkFailed;
-    }
+struct CodeText {
+    int code;
+    MessageId message;
+};
+
+// The message of each link code that has its own; every other code raises
+// the general link failure.
+constexpr CodeText kRaisedTexts[] = {
+    {kRawIdBlockMissing, kMsgIdBlockNoMarkers},
+    {kRawIdBlockCrc, kMsgIdBlockCrc},
+    {kRawWriteUnanswered, kMsgLoaderWriteRefused},
+    {kRawHeadRefused, kMsgLoaderNoAck},
+    {kRawReadCheck, kMsgLoaderReadCheck},
+    {kRawWordReply, kMsgLoaderWordReadInvalid},
+    {kRawByteReply, kMsgLoaderByteReadInvalid},
+    {kPilotBiosFile, kMsgPilotBiosNotOpened},
+    {kColdLoaderFile, kMsgColdLoaderNotOpened},
+    {kColdLoaderNoDsr, kMsgColdLoaderNoDsr},
+    {kLinkTimedOut, kMsgTargetTimeout},
+    {kLinkCancelled, kMsgRequestCancelled},
+    {kLinkPortSettingsFailed, kMsgSerialSettingsFailed},
+    {kLinkPortOpenFailed, kMsgSerialOpenFailed},
+};
+
+// The codes of a board without a debug feature: only a box, no exception.
+constexpr CodeText kBoxedTexts[] = {
+    {kBoardWatchesOff, kMsgWatchesNotEnabled},
+    {kBoardSteppingOff, kMsgSteppingNotEnabled},
+    {kBoardBreakpointsOff, kMsgBreakpointsNotEnabled},
+};
+
+template <std::size_t N>
+const CodeText* FindCode(const CodeText (&table)[N], int code) {
+    for (const CodeText& entry : table)
+        if (entry.code == code) return &entry;
+    return nullptr;
 }
 
 }  // namespace
@@ -166,16 +177,16 @@ void TargetComm::OpenTcpLink(vl::WindowHandle, const CommSettings& settings, int
     current_ = tcp_.get();
     TConnection& link = *tcp_;
     loginProvider_ = provider;
-    link.RegisterHandler(1, kLoginChallenge, OnLoginChallenge, reinterpret_cast<uintptr_t>(this), true, false);
-    link.RegisterHandler(1, kLoginAnswer, nullptr, 0, false, false);
-    link.RegisterHandler(1, kLoginSession, nullptr, 0, true, true);
+    link.RegisterHandler(board::kLoginChallenge, OnLoginChallenge, reinterpret_cast<uintptr_t>(this), true, false);
+    link.RegisterHandler(board::kLoginAnswer, nullptr, 0, false, false);
+    link.RegisterHandler(board::kLoginSession, nullptr, 0, true, true);
     link.SetSettings(settings);
     factory_.ConnectTcp(link, mode);
     // Nothing is sent: the wait ends when the loader's challenge was answered.
-    link.SendAndWait(1, kLoginChallenge, nullptr, 0, true);
+    link.SendAndWait(board::kLoginChallenge, nullptr, 0, true);
     uint8_t session = kSessionStart;
     try {
-        link.Request(1, kLoginSession, &session, 1, 1);
+        link.Request(board::kLoginSession, &session, 1, 1);
     } catch (const xConnectionErr&) {
         // A loader that does not confirm the session is still usable.
     }
@@ -210,7 +221,7 @@ void TargetComm::AnswerChallenge(const uint8_t* data, uint16_t length) {
     }
     if (TConnection* link = current_) {
         try {
-            link->Request(1, kLoginAnswer, answer, sizeof answer, sizeof answer);
+            link->Request(board::kLoginAnswer, answer, sizeof answer, sizeof answer);
         } catch (const xConnectionErr&) {
             // The open's wait meets the same failure.
         }
@@ -237,7 +248,7 @@ int TargetComm::ReopenLink() {
 
 void TargetComm::CloseTargetConnection() {
     SetStatusText("Closing Connection");
-    if (DriverClose() == kCloseDuringRequest) {
+    if (DriverClose() == kLinkClosedInRequest) {
         CancelTargetRequest();
         return;
     }
@@ -251,7 +262,7 @@ int TargetComm::DriverClose() {
     // a receive thread running after the close.
     if (serial_) serial_->Close();
     if (tcp_) tcp_->Close();
-    if (nesting_ > 0) return kCloseDuringRequest;
+    if (nesting_ > 0) return kLinkClosedInRequest;
     DestroyLinks();
     return 0;
 }
@@ -293,13 +304,12 @@ void TargetComm::ShowLinkEvent(int kind, int type, int subtype) {
 
 void TargetComm::RaiseTargetError(int code) {
     SetStatusText("Communication error");
-    switch (code) {
-    case 253: ShowBox(GetResourceString(kMsgWatchesNotEnabled)); return;
-    case 254: ShowBox(GetResourceString(kMsgSteppingNotEnabled)); return;
-    case 255: ShowBox(GetResourceString(kMsgBreakpointsNotEnabled)); return;
-    default: break;
+    if (const CodeText* boxed = FindCode(kBoxedTexts, code)) {
+        ShowBox(GetResourceString(boxed->message));
+        return;
     }
-    throw xTCErr(MessageNumberOf(code), kModuleName, kModuleLine);
+    const CodeText* raised = FindCode(kRaisedTexts, code);
+    throw xTCErr(raised ? raised->message : kMsgLinkFailed, kModuleName, kModuleLine);
 }
 
 void TargetComm::SetLinkRetryCount(int count) {

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kResetWithoutLink = 4000;
-constexpr int kDownloadFileMissing = 4003;
 constexpr uint32_t kNoReply = UINT32_MAX;
 
 constexpr uint32_t kMemoryHead = 7;
@@ -92,41 +90,49 @@ void TargetRequests::RegisterTargetHandlers() {
     TConnection* link = comm_.CurrentLink();
     if (!link) return;
     const uintptr_t self = reinterpret_cast<uintptr_t>(this);
-    auto waits = [&](uint8_t type, uint8_t subtype) { link->RegisterHandler(type, subtype, nullptr, 0, true, true); };
-    auto sendOnly = [&](uint8_t type, uint8_t subtype) {
-        link->RegisterHandler(type, subtype, nullptr, 0, false, true);
+    auto waits = [&](BoardMessage message) {
+        link->RegisterHandler(message, nullptr, 0, true, true);
     };
-    auto handler = [&](uint8_t type, uint8_t subtype, PacketCallback callback, bool wait) {
-        link->RegisterHandler(type, subtype, callback, self, wait, false);
+    auto sendOnly = [&](BoardMessage message) {
+        link->RegisterHandler(message, nullptr, 0, false, true);
     };
-    for (uint8_t subtype : {1, 2, 3, 4, 6, 9}) waits(0, subtype);
-    sendOnly(0, 5);
-    handler(0, 0, OnSystemNak, false);
-    handler(0, 63, OnErrorText, false);
-    for (uint8_t subtype : {1, 2, 3, 7, 8, 9, 10, 11, 12, 13, 15, 16, 22, 23, 24, 25, 26, 27, 53, 54, 55, 58, 59, 60})
-        waits(1, subtype);
-    sendOnly(1, 61);
-    sendOnly(1, 62);
-    handler(1, 6, OnStartReport, true);
-    handler(1, 17, OnRegisters, true);
-    handler(1, 5, OnStopReport, false);
-    handler(1, 14, OnInputRequest, false);
-    handler(1, 18, OnWatchResults, false);
-    handler(1, 19, OnStopContext, false);
-    handler(1, 20, OnStackWords, false);
-    handler(1, 21, OnStdioText, false);
-    handler(1, 57, OnLoaderDropped, false);
+    auto handler = [&](BoardMessage message, PacketCallback callback, bool wait) {
+        link->RegisterHandler(message, callback, self, wait, false);
+    };
+    using namespace board;
+    for (BoardMessage message : {kSystemPoll, kReadMemory, kWriteMemory, kBoardInfo, kSetBaudRate, kEraseFlash})
+        waits(message);
+    sendOnly(kStartBios);
+    handler(kSystemNak, OnSystemNak, false);
+    handler(kErrorText, OnErrorText, false);
+    for (BoardMessage message :
+         {kSingleStep,     kToggleBreakpoint, kRemoveBreakpoints, kRunProgram,    kStopProgram, kAddWatch,
+          kDeleteWatch,    kDeleteWatches,    kReservedDebug,     kRunWatches,    kReset,       kSetSendFlags,
+          kWriteRegisters, kStdioCharCount,   kDebugPoll,         kDebugOptions,  kSetDebugTag, kGetDebugTag,
+          kLoaderBaudRate, kPilotHeader,      kLoaderReset,       kBiosFile,      kReservedLoader, kPilotImage})
+        waits(message);
+    sendOnly(kColdLoader);
+    sendOnly(kLoginAnswer);
+    handler(kStartProgram, OnStartReport, true);
+    handler(kRegisters, OnRegisters, true);
+    handler(kStopReport, OnStopReport, false);
+    handler(kStdioInput, OnInputRequest, false);
+    handler(kWatchResults, OnWatchResults, false);
+    handler(kStopContext, OnStopContext, false);
+    handler(kStackWords, OnStackWords, false);
+    handler(kStdioText, OnStdioText, false);
+    handler(kLoaderDropped, OnLoaderDropped, false);
 }
 
 // ---- driver routines ----
 
-int TargetRequests::DriveRequest(uint8_t type, uint8_t subtype, uint8_t* data, uint32_t length, uint32_t capacity,
+int TargetRequests::DriveRequest(BoardMessage message, uint8_t* data, uint32_t length, uint32_t capacity,
                                  uint32_t* replyLength) {
     RequestScope scope(comm_);
     TConnection* link = comm_.CurrentLink();
     if (!link) return 0;
     try {
-        uint32_t got = link->Request(type, subtype, data, length, capacity);
+        uint32_t got = link->Request(message, data, length, capacity);
         if (replyLength) *replyLength = got;
     } catch (const xConnectionErr& e) {
         return e.code;
@@ -153,7 +159,7 @@ int TargetRequests::DriveReadMemory(uint32_t address, uint32_t count, uint8_t* b
                 PutU16(&chunk[3], logical);
                 chunk[5] = chunk[6] = page;
             }
-            uint32_t got = link->Request(0, 2, chunk, kMemoryHead, sizeof chunk);
+            uint32_t got = link->Request(board::kReadMemory, chunk, kMemoryHead, sizeof chunk);
             if (got < kReadReplyHead + size) return kLinkReplyLength;
             std::memcpy(buffer + done, chunk + kReadReplyHead, size);
             if (!physical) {
@@ -183,14 +189,14 @@ int TargetRequests::DriveWriteMemory(uint32_t address, uint32_t count, const uin
         message[5] = message[6] = page;
     }
     if (count) std::memcpy(&message[kMemoryHead], data, count);
-    return DriveRequest(0, 3, message.data(), static_cast<uint32_t>(message.size()),
+    return DriveRequest(board::kWriteMemory, message.data(), static_cast<uint32_t>(message.size()),
                         static_cast<uint32_t>(message.size()));
 }
 
 // ---- public operations ----
 
 void TargetRequests::SendSystemPoll() {
-    Run("Sending Poll", [&] { return DriveRequest(0, 1, nullptr, 0, 0); });
+    Run("Sending Poll", [&] { return DriveRequest(board::kSystemPoll, nullptr, 0, 0); });
 }
 
 void TargetRequests::ReadTargetMemory(uint32_t address, uint32_t count, uint8_t* buffer) {
@@ -214,7 +220,7 @@ BoardInfo TargetRequests::ReadBoardInfo() {
     Run("Reading board info", [&] {
         uint8_t reply[kBoardInfoLength] = {};
         uint32_t got = kNoReply;
-        int code = DriveRequest(0, 4, reply, 0, sizeof reply, &got);
+        int code = DriveRequest(board::kBoardInfo, reply, 0, sizeof reply, &got);
         if (code != 0 || got == kNoReply) return code;
         if (got < kBoardInfoLength) return static_cast<int>(kLinkReplyLength);
         info.flashId = U16At(reply, sizeof reply, 0);
@@ -228,7 +234,7 @@ BoardInfo TargetRequests::ReadBoardInfo() {
 }
 
 void TargetRequests::StartTargetBios(uint8_t mode) {
-    Run(nullptr, [&] { return DriveRequest(0, 5, &mode, 1, 1); });
+    Run(nullptr, [&] { return DriveRequest(board::kStartBios, &mode, 1, 1); });
 }
 
 bool TargetRequests::SetTargetBaudRate(uint32_t baud) {
@@ -236,7 +242,7 @@ bool TargetRequests::SetTargetBaudRate(uint32_t baud) {
     Run("Setting baud rate", [&] {
         uint8_t data[4];
         PutU32(data, baud);
-        int code = DriveRequest(0, 6, data, 4, 4);
+        int code = DriveRequest(board::kSetBaudRate, data, 4, 4);
         if (code == kLinkNegativeReply) {
             accepted = false;
             return 0;
@@ -249,13 +255,13 @@ bool TargetRequests::SetTargetBaudRate(uint32_t baud) {
 bool TargetRequests::EraseTargetFlash(uint32_t physical) {
     uint8_t data[4];
     PutU32(data, physical);
-    return DriveRequest(0, 9, data, 4, 4) != 0;
+    return DriveRequest(board::kEraseFlash, data, 4, 4) != 0;
 }
 
 void TargetRequests::SingleStepTarget(int mode, int variant) {
     comm_.Board().stopAwaited = true;
     uint8_t data = static_cast<uint8_t>((1u << mode) | (1u << variant));
-    Run("Sending Singlestep", [&] { return DriveRequest(1, 1, &data, 1, 1); });
+    Run("Sending Singlestep", [&] { return DriveRequest(board::kSingleStep, &data, 1, 1); });
 }
 
 bool TargetRequests::ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint16_t value) {
@@ -265,7 +271,7 @@ bool TargetRequests::ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint
     PutU16(&data[5], value);
     bool accepted = true;
     Run("Toggling breakpoint", [&] {
-        const int code = DriveRequest(1, 2, data, sizeof data, sizeof data);
+        const int code = DriveRequest(board::kToggleBreakpoint, data, sizeof data, sizeof data);
         if (code == kLinkNegativeReply) {
             accepted = false;
             return 0;
@@ -276,29 +282,29 @@ bool TargetRequests::ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint
 }
 
 void TargetRequests::RemoveAllTargetBreakpoints() {
-    Run("Removing all breakpoints", [&] { return DriveRequest(1, 3, nullptr, 0, 0); });
+    Run("Removing all breakpoints", [&] { return DriveRequest(board::kRemoveBreakpoints, nullptr, 0, 0); });
 }
 
 void TargetRequests::StartTargetProgram() {
     comm_.Board().stopAwaited = true;
     comm_.Board().programStarted = true;
-    Run("Starting program", [&] { return DriveRequest(1, 6, nullptr, 0, 0); });
+    Run("Starting program", [&] { return DriveRequest(board::kStartProgram, nullptr, 0, 0); });
 }
 
 void TargetRequests::RunTargetProgram() {
-    Run("Running program", [&] { return DriveRequest(1, 7, nullptr, 0, 0); });
+    Run("Running program", [&] { return DriveRequest(board::kRunProgram, nullptr, 0, 0); });
 }
 
 void TargetRequests::StopTargetProgram() {
     comm_.Board().stopAwaited = true;
-    Run("Stopping program", [&] { return DriveRequest(1, 8, nullptr, 0, 0); });
+    Run("Stopping program", [&] { return DriveRequest(board::kStopProgram, nullptr, 0, 0); });
 }
 
 void TargetRequests::AddTargetWatch(uint8_t page, uint16_t logical, uint32_t codeSize) {
     uint8_t data[5];
     PutU32(data, uint32_t{page} << 16 | logical);
     data[4] = static_cast<uint8_t>(codeSize);
-    Run("Adding watch", [&] { return DriveRequest(1, 9, data, sizeof data, sizeof data); });
+    Run("Adding watch", [&] { return DriveRequest(board::kAddWatch, data, sizeof data, sizeof data); });
 }
 
 void TargetRequests::DeleteTargetWatch(uint16_t index) {
@@ -306,14 +312,14 @@ void TargetRequests::DeleteTargetWatch(uint16_t index) {
     PutU16(data, index);
     comm_.Board().deletingWatch = true;
     Run("Deleting watch", [&] {
-        int code = DriveRequest(1, 10, data, sizeof data, sizeof data);
+        int code = DriveRequest(board::kDeleteWatch, data, sizeof data, sizeof data);
         comm_.Board().deletingWatch = false;
         return code;
     });
 }
 
 void TargetRequests::DeleteAllTargetWatches() {
-    Run("Deleting watches", [&] { return DriveRequest(1, 11, nullptr, 0, 0); });
+    Run("Deleting watches", [&] { return DriveRequest(board::kDeleteWatches, nullptr, 0, 0); });
 }
 
 void TargetRequests::RunTargetWatches() {
@@ -321,20 +327,20 @@ void TargetRequests::RunTargetWatches() {
     if (board.runningWatches) return;
     board.runningWatches = true;
     Run("Running watches", [&] {
-        int code = DriveRequest(1, 13, nullptr, 0, 0);
+        int code = DriveRequest(board::kRunWatches, nullptr, 0, 0);
         if (code != 0) board.runningWatches = false;
         return code;
     });
 }
 
 void TargetRequests::SendTargetStdioChar(uint8_t character) {
-    Run("Sending stdio char", [&] { return DriveRequest(1, 14, &character, 1, 1); });
+    Run("Sending stdio char", [&] { return DriveRequest(board::kStdioInput, &character, 1, 1); });
 }
 
 void TargetRequests::ResetTarget() {
     Run("Reseting target", [&] {
-        if (!comm_.CurrentLink()) return kResetWithoutLink;
-        return DriveRequest(1, 15, nullptr, 0, 0);
+        if (!comm_.CurrentLink()) return static_cast<int>(kLinkResetWithoutLink);
+        return DriveRequest(board::kReset, nullptr, 0, 0);
     });
 }
 
@@ -343,11 +349,11 @@ void TargetRequests::SetTargetSendFlag(int bit, bool on) {
     const uint8_t mask = static_cast<uint8_t>(1u << bit);
     flags = on ? static_cast<uint8_t>(flags | mask) : static_cast<uint8_t>(flags & ~mask);
     uint8_t data = flags;
-    Run("Setting send flags", [&] { return DriveRequest(1, 16, &data, 1, 1); });
+    Run("Setting send flags", [&] { return DriveRequest(board::kSetSendFlags, &data, 1, 1); });
 }
 
 void TargetRequests::ReadTargetRegisters() {
-    Run("Reading registers", [&] { return DriveRequest(1, 17, nullptr, 0, 0); });
+    Run("Reading registers", [&] { return DriveRequest(board::kRegisters, nullptr, 0, 0); });
 }
 
 void TargetRequests::WriteTargetRegisters(const TargetRegisterSet& registers) {
@@ -367,15 +373,15 @@ void TargetRequests::WriteTargetRegisters(const TargetRegisterSet& registers) {
     PutU16(&data[22], registers.IY);
     data[24] = static_cast<uint8_t>(board.TargetStatusWord);
     PutU16(&data[25], static_cast<uint16_t>(board.TargetRegisters.PC));
-    Run("Writing registers", [&] { return DriveRequest(1, 22, data, sizeof data, sizeof data); });
+    Run("Writing registers", [&] { return DriveRequest(board::kWriteRegisters, data, sizeof data, sizeof data); });
 }
 
 void TargetRequests::SendTargetStdioCharCount(uint8_t count) {
-    Run("Sending stdio char count", [&] { return DriveRequest(1, 23, &count, 1, 1); });
+    Run("Sending stdio char count", [&] { return DriveRequest(board::kStdioCharCount, &count, 1, 1); });
 }
 
 void TargetRequests::SendDebugPoll() {
-    Run("Sending Poll", [&] { return DriveRequest(1, 24, nullptr, 0, 0); });
+    Run("Sending Poll", [&] { return DriveRequest(board::kDebugPoll, nullptr, 0, 0); });
 }
 
 DebugOptions TargetRequests::GetTargetDebugOptions() {
@@ -383,7 +389,7 @@ DebugOptions TargetRequests::GetTargetDebugOptions() {
     Run("Getting enabled options", [&] {
         uint8_t data[kOptionsLength] = {};
         uint32_t got = kNoReply;
-        int code = DriveRequest(1, 25, data, sizeof data, sizeof data, &got);
+        int code = DriveRequest(board::kDebugOptions, data, sizeof data, sizeof data, &got);
         if (code != 0 || got == kNoReply) return code;
         if (got < kOptionsLength) return static_cast<int>(kLinkReplyLength);
         options = DebugOptions{data[0], data[1], data[2]};
@@ -395,33 +401,33 @@ DebugOptions TargetRequests::GetTargetDebugOptions() {
 void TargetRequests::SetTargetDebugTag(uint16_t tag) {
     uint8_t data[2];
     PutU16(data, tag);
-    Run("Setting debug tag", [&] { return DriveRequest(1, 26, data, sizeof data, sizeof data); });
+    Run("Setting debug tag", [&] { return DriveRequest(board::kSetDebugTag, data, sizeof data, sizeof data); });
 }
 
 void TargetRequests::GetTargetDebugTag(uint16_t& tag) {
     comm_.SetStatusText("Getting debug tag");
     uint8_t data[kTagLength] = {};
     uint32_t got = kNoReply;
-    if (DriveRequest(1, 27, data, sizeof data, sizeof data, &got) == 0 && got != kNoReply && got >= kTagLength)
+    if (DriveRequest(board::kGetDebugTag, data, sizeof data, sizeof data, &got) == 0 && got != kNoReply && got >= kTagLength)
         tag = U16At(data, sizeof data, 0);
     comm_.SetStatusText("");
 }
 
 void TargetRequests::ResetTargetViaLoader() {
     uint8_t data = 4;
-    Run("Reseting target", [&] { return DriveRequest(1, 55, &data, 1, 1); });
+    Run("Reseting target", [&] { return DriveRequest(board::kLoaderReset, &data, 1, 1); });
 }
 
 void TargetRequests::SetBaudRateViaLoader(uint32_t baud) {
     uint8_t data[4];
     PutU32(data, baud);
-    Run(nullptr, [&] { return DriveRequest(1, 53, data, 4, 4); });
+    Run(nullptr, [&] { return DriveRequest(board::kLoaderBaudRate, data, 4, 4); });
 }
 
 void TargetRequests::SendTargetMessage(uint8_t type, uint8_t subtype, const uint8_t* data, uint32_t length) {
     std::vector<uint8_t> copy(data ? data : nullptr, data ? data + length : nullptr);
     Run(nullptr, [&] {
-        return DriveRequest(type, subtype, copy.empty() ? nullptr : copy.data(), length,
+        return DriveRequest({type, subtype}, copy.empty() ? nullptr : copy.data(), length,
                             static_cast<uint32_t>(copy.size()));
     });
 }
@@ -530,14 +536,15 @@ void TargetRequests::OnStdioText(const uint8_t* data, uint16_t length, uintptr_t
     me.debugger_.OnStdioText(reinterpret_cast<const char*>(data), length);
     me.ReleaseReceiveThread();
     try {
-        me.SendTargetMessage(1, 21 | kSubtypeAcknowledge, nullptr, 0);
+        me.SendTargetMessage(board::kStdioTextTaken.type, board::kStdioTextTaken.subtype, nullptr, 0);
     } catch (const xErr&) {
         // The next request or poll meets the same link failure.
     }
 }
 
 void TargetRequests::OnLoaderDropped(const uint8_t*, uint16_t, uintptr_t self) {
-    reinterpret_cast<TargetRequests*>(self)->comm_.RecordLinkEvent(kEventLoaderDropped, 1, 57);
+    reinterpret_cast<TargetRequests*>(self)->comm_.RecordLinkEvent(kEventLoaderDropped, board::kLoaderDropped.type,
+                                                                   board::kLoaderDropped.subtype);
 }
 
 // ---- download ----
@@ -546,7 +553,8 @@ void TargetRequests::OnDownloadReply(const uint8_t*, uint16_t, uintptr_t passVal
     auto& pass = *reinterpret_cast<DownloadPass*>(passValue);
     LinkEvent event;
     if (pass.link->TakeLinkEvent(event)) {
-        if (event.kind == kEventNegativeReply && event.type == 0 && (event.subtype & kSubtypeEntryMask) == 3) {
+        if (event.kind == kEventNegativeReply && event.type == board::kWriteMemory.type &&
+            (event.subtype & kSubtypeEntryMask) == board::kWriteMemory.subtype) {
             ++pass.refused;
             return;
         }
@@ -574,7 +582,7 @@ int TargetRequests::DriveDownload(const std::string& path, const std::string& ne
     std::vector<DownloadBlock> accepted;
     int code = DrivePass(WithExtension(path, newExtension), startOffset, baseAddress, byteCount, filter,
                          filterArgument, fileOffset, accepted);
-    if (code == 0 || code == kDownloadFileMissing || code == kLinkCancelled || code == kLinkQuit ||
+    if (code == 0 || code == kLinkFileMissing || code == kLinkCancelled || code == kLinkQuit ||
         code == kLinkClosed)
         return code;
     return RepairBlocks(baseAddress, accepted);
@@ -584,7 +592,7 @@ int TargetRequests::DrivePass(const std::string& fileName, uint32_t startOffset,
                               uint32_t byteCount, const DownloadFilter& filter, uint16_t filterArgument,
                               uint32_t fileOffset, std::vector<DownloadBlock>& accepted) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
-    if (!file) return kDownloadFileMissing;
+    if (!file) return kLinkFileMissing;
     std::fseek(file.get(), static_cast<long>(fileOffset), SEEK_SET);
     // Every block is read; the filter picks those that go to the board.
     for (uint32_t done = 0; done < byteCount; done += kChunk) {
@@ -598,10 +606,10 @@ int TargetRequests::DrivePass(const std::string& fileName, uint32_t startOffset,
     file.reset();
 
     TConnection& link = *comm_.CurrentLink();
-    const PacketHandlerEntry saved = link.GetHandlerEntry(0, 3);
+    const PacketHandlerEntry saved = link.GetHandlerEntry(board::kWriteMemory);
     DownloadPass pass;
     pass.link = &link;
-    link.RegisterHandler(0, 3, OnDownloadReply, reinterpret_cast<uintptr_t>(&pass), false, false);
+    link.RegisterHandler(board::kWriteMemory, OnDownloadReply, reinterpret_cast<uintptr_t>(&pass), false, false);
     int code = 0;
     try {
         uint8_t message[kMemoryHead + kChunk];
@@ -612,7 +620,7 @@ int TargetRequests::DrivePass(const std::string& fileName, uint32_t startOffset,
             PutU16(&message[1], static_cast<uint16_t>(size));
             PutU32(&message[3], baseAddress + block.offset);
             std::memcpy(&message[kMemoryHead], block.bytes.data(), size);
-            link.Request(0, 3, message, kMemoryHead + size, kMemoryHead + size);
+            link.Request(board::kWriteMemory, message, kMemoryHead + size, kMemoryHead + size);
             ++pass.sent;
             // Acknowledgements that arrived meanwhile are counted now, so the
             // receive thread never waits long for the user-interface thread.
@@ -623,7 +631,7 @@ int TargetRequests::DrivePass(const std::string& fileName, uint32_t startOffset,
     } catch (const xConnectionErr& e) {
         code = e.code;
     }
-    link.RegisterHandler(0, 3, saved.callback, saved.userValue, saved.sendAndWait, saved.expectsReply);
+    link.RegisterHandler(board::kWriteMemory, saved.callback, saved.userValue, saved.sendAndWait, saved.expectsReply);
     if (comm_.DriverCancelled()) {
         comm_.ClearDriverCancel();
         code = kLinkCancelled;

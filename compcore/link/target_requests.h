@@ -101,7 +101,7 @@ public:
                               uint16_t filterArgument, uint32_t fileOffset);
 
     // ---- driver routines (0 or the link code) ----
-    int DriveRequest(uint8_t type, uint8_t subtype, uint8_t* data, uint32_t length, uint32_t capacity,
+    int DriveRequest(BoardMessage message, uint8_t* data, uint32_t length, uint32_t capacity,
                      uint32_t* replyLength = nullptr);
     int DriveReadMemory(uint32_t address, uint32_t count, uint8_t* buffer, bool physical);
     int DriveWriteMemory(uint32_t address, uint32_t count, const uint8_t* data, bool physical);

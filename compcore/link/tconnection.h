@@ -48,6 +48,16 @@ public:
     uint32_t Request(uint8_t type, uint8_t subtype, uint8_t* data, uint32_t length) {
         return Request(type, subtype, data, length, length);
     }
+    // The same, by the message's name (board_protocol.h).
+    uint32_t Request(BoardMessage message, uint8_t* data, uint32_t length, uint32_t replyCapacity) {
+        return Request(message.type, message.subtype, data, length, replyCapacity);
+    }
+    uint32_t Request(BoardMessage message, uint8_t* data, uint32_t length) {
+        return Request(message.type, message.subtype, data, length, length);
+    }
+    uint32_t SendAndWait(BoardMessage message, const uint8_t* data, uint32_t length, bool alreadySent) {
+        return SendAndWait(message.type, message.subtype, data, length, alreadySent);
+    }
     virtual PacketHandlerEntry ExpectReply(uint8_t type, uint8_t subtype, bool expects,
                                            uint8_t* replyBuffer);
     virtual void SetLinkMode(int mode) = 0;
@@ -67,6 +77,13 @@ public:
     void RegisterHandler(uint8_t type, uint8_t subtype, PacketCallback callback, uintptr_t userValue,
                          bool sendAndWait, bool expectsReply);
     PacketHandlerEntry GetHandlerEntry(uint8_t type, uint8_t subtype) const;
+    void RegisterHandler(BoardMessage message, PacketCallback callback, uintptr_t userValue, bool sendAndWait,
+                         bool expectsReply) {
+        RegisterHandler(message.type, message.subtype, callback, userValue, sendAndWait, expectsReply);
+    }
+    PacketHandlerEntry GetHandlerEntry(BoardMessage message) const {
+        return GetHandlerEntry(message.type, message.subtype);
+    }
     void RecordLinkEvent(int kind, int type, int subtype);
     // Copies the event out; clears it when present. Returns its present flag.
     bool TakeLinkEvent(LinkEvent& event);

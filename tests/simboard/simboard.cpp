@@ -15,6 +15,7 @@
 #include <chrono>
 #include <utility>
 
+#include "board_protocol.h"
 #include "z180_execution.h"
 
 namespace simboard {
@@ -28,6 +29,10 @@ constexpr uint8_t kEscape = 0x7D;
 constexpr uint32_t kAddressMask = 0xFFFFF;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+bool Is(const Frame& frame, BoardMessage message) {
+    return frame.type == message.type && frame.subtype == message.subtype;
+}
 
 void PutU16(Bytes& out, uint16_t value) {
     out.push_back(static_cast<uint8_t>(value));
@@ -492,7 +497,7 @@ void SimBoard::TakeRawByte(uint8_t byte, Bytes& answer) {
 }
 
 std::vector<Frame> SimBoard::Answer(const Frame& in) {
-    if (networkLoader_ && in.type == 1 && in.subtype == 62) {
+    if (networkLoader_ && Is(in, board::kLoginAnswer)) {
         Frame reply = CheckLoginAnswer(in);
         if (reply.type == 0xFF) return {};
         return {reply};
@@ -505,26 +510,26 @@ std::vector<Frame> SimBoard::Answer(const Frame& in) {
     // Starting the BIOS: the loader first puts what was staged in place.
     if (in.type == 0 && in.subtype == 5) PlaceStaged();
     if (Unanswered(in.type, in.subtype)) return {};
-    if (in.type == 0 && in.subtype == 2) return {Read(in)};
-    if (in.type == 0 && in.subtype == 3) return {Write(in)};
-    if (in.type == 0 && in.subtype == 4) {
+    if (Is(in, board::kReadMemory)) return {Read(in)};
+    if (Is(in, board::kWriteMemory)) return {Write(in)};
+    if (Is(in, board::kBoardInfo)) {
         Bytes info = {flashId_, 0x00, 0x08, 0x0C, 0, 0, 0, 0};  // flash ID, RAM size, clock code
         info.insert(info.end(), idBlock_.begin(), idBlock_.end());
-        return {Frame{0, 4, info}};
+        return {Frame{board::kBoardInfo.type, board::kBoardInfo.subtype, info}};
     }
     if (in.type == 1) {
         bool handled = false;
         std::vector<Frame> replies = AnswerDebug(in, handled);
         if (handled) return replies;
     }
-    if (in.type == 1 && in.subtype == 26 && in.data.size() >= 2) tag_ = U16(in.data.data());
-    if (in.type == 1 && in.subtype == 27) {
+    if (Is(in, board::kSetDebugTag) && in.data.size() >= 2) tag_ = U16(in.data.data());
+    if (Is(in, board::kGetDebugTag)) {
         Bytes tag;
         PutU16(tag, tag_);
-        return {Frame{1, 27, tag}};
+        return {Frame{board::kGetDebugTag.type, board::kGetDebugTag.subtype, tag}};
     }
     if (in.type <= 1 && AnsweredEmpty(in.type, in.subtype)) return {Frame{in.type, in.subtype, {}}};
-    return {Frame{0, 0, {0x01, in.type, in.subtype}}};
+    return {Frame{board::kSystemNak.type, board::kSystemNak.subtype, {0x01, in.type, in.subtype}}};
 }
 
 // ---- the debug kernel ----
