@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -841,6 +842,13 @@ public:
     }
 };
 
+// A pseudo-terminal master whose slave nobody holds.
+bool LineHungUp(int masterFd) {
+    pollfd fd = {masterFd, 0, 0};
+    poll(&fd, 1, 0);
+    return fd.revents & POLLHUP;
+}
+
 }  // namespace
 
 const ServerClock& ServerClock::Steady() {
@@ -861,6 +869,8 @@ BoardServer::~BoardServer() {
 void BoardServer::ServePty(int masterFd) {
     masterFd_ = masterFd;
     fcntl(masterFd_, F_SETFL, fcntl(masterFd_, F_GETFL) | O_NONBLOCK);
+    watchFd_ = fcntl(masterFd_, F_DUPFD_CLOEXEC, 0);
+    hangUpWatch_ = std::thread([this] { WatchHangUps(); });
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -873,6 +883,9 @@ void BoardServer::Stop() {
     stop_ = true;
     Wake();
     if (thread_.joinable()) thread_.join();
+    if (hangUpWatch_.joinable()) hangUpWatch_.join();
+    if (watchFd_ >= 0) close(watchFd_);
+    watchFd_ = -1;
     if (connFd_ >= 0 && connFd_ != masterFd_) close(connFd_);
     if (masterFd_ >= 0) close(masterFd_);
     if (listenFd_ >= 0) close(listenFd_);
@@ -1036,12 +1049,15 @@ bool BoardServer::WaitForPeer() {
             continue;
         }
         // A master whose slave nobody holds reports a hang-up; once someone
-        // opens the slave again the hang-up is gone.
-        pollfd fd = {masterFd_, 0, 0};
-        poll(&fd, 1, 0);
-        if (!(fd.revents & POLLHUP)) {
-            connFd_ = masterFd_;
-            return true;
+        // opens the slave again the hang-up is gone. The hang-ups the watcher
+        // counts from here on end this client's turn.
+        {
+            std::lock_guard<std::mutex> line(lineMutex_);
+            if (!LineHungUp(masterFd_)) {
+                hangUpsAtConnect_ = lineHangUps_;
+                connFd_ = masterFd_;
+                return true;
+            }
         }
         pollfd wake = {wakeFd_, POLLIN, 0};
         poll(&wake, 1, 10);
@@ -1057,6 +1073,30 @@ void BoardServer::DropConnection(bool countHangUp) {
     receivedThisLine_ = 0;
     ReleaseQueue();
     if (countHangUp) ++hangUps_;
+}
+
+// The watcher waits in poll, so it sees a hang-up even when the next client
+// opens the line right after; the bytes the line holds then are all the
+// departed client's, and go.
+void BoardServer::WatchHangUps() {
+    bool hungUp = false;
+    while (!stop_) {
+        pollfd fd = {watchFd_, 0, 0};
+        poll(&fd, 1, 100);
+        if (!(fd.revents & POLLHUP)) {
+            hungUp = false;
+            continue;
+        }
+        if (!hungUp) {
+            std::lock_guard<std::mutex> line(lineMutex_);
+            if (LineHungUp(watchFd_)) {
+                tcflush(watchFd_, TCIFLUSH);
+                ++lineHangUps_;
+                hungUp = true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void BoardServer::ReleaseQueue() {
@@ -1077,7 +1117,10 @@ bool BoardServer::IdleTooLong(int64_t now, int64_t lastInput, int64_t frameStart
     return decoder_.InFrame() && now - frameStart >= limits_.frameMs;
 }
 
+bool BoardServer::LineChangedHands() const { return listenFd_ < 0 && lineHangUps_ != hangUpsAtConnect_; }
+
 bool BoardServer::PeerGone() const {
+    if (LineChangedHands()) return true;
     pollfd fd = {connFd_.load(), static_cast<short>(listenFd_ >= 0 ? POLLRDHUP : 0), 0};
     if (fd.fd < 0 || poll(&fd, 1, 0) <= 0) return false;
     return fd.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL);
@@ -1131,7 +1174,18 @@ void BoardServer::ServeConnection() {
         lastPace = now;
         std::unique_lock<std::mutex> work(workMutex_);
         if (got & POLLIN) {
-            ssize_t n = read(connFd_, buffer, budget);
+            ssize_t n = 0;
+            {
+                // On a pty a hang-up is counted, and what was left flushed,
+                // either before this read or after it.
+                std::unique_lock<std::mutex> line(lineMutex_, std::defer_lock);
+                if (listenFd_ < 0) line.lock();
+                if (LineChangedHands()) {
+                    DropConnection(true);
+                    return;
+                }
+                n = read(connFd_, buffer, budget);
+            }
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
                 DropConnection(true);
                 return;
@@ -1142,6 +1196,10 @@ void BoardServer::ServeConnection() {
                 TakeInput(buffer, static_cast<size_t>(n));
                 // A frame's clock starts with its first byte.
                 if (!wasInFrame || !decoder_.InFrame()) frameStart = lastInput;
+                if (PeerGone()) {
+                    DropConnection(true);
+                    return;
+                }
             }
             if (TakeOverflow()) {
                 ++queueDrops_;

@@ -395,6 +395,13 @@ private:
     bool IdleTooLong(int64_t now, int64_t lastInput, int64_t frameStart) const;
     // The client has closed its end (what it sent is still unread).
     bool PeerGone() const;
+    // The pty's client hung up since this connection began (another may
+    // hold the line again already).
+    bool LineChangedHands() const;
+    // Counts the pseudo-terminal line's hang-ups as they happen and drops
+    // what the departed client left unread, so that a client that opens the
+    // line at once after another is not served the other's requests.
+    void WatchHangUps();
     void TakeInput(const uint8_t* bytes, size_t count);
     void Queue(const Frame& frame, bool isReply);
     void FlushDue();
@@ -417,6 +424,11 @@ private:
     bool inSession_ = false;   // logged in, or a first frame to a board without login
     int wakeFd_ = -1;
     std::thread thread_;
+    std::thread hangUpWatch_;
+    int watchFd_ = -1;  // the watcher's own descriptor of the pty master
+    std::mutex lineMutex_;  // a hang-up is counted, or a client taken, at a time
+    std::atomic<int> lineHangUps_{0};
+    int hangUpsAtConnect_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> reading_{true};

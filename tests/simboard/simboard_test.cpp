@@ -1,6 +1,9 @@
 #include "simboard.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -580,6 +583,52 @@ TEST(BoardServerBursts, ADepartedClientsRequestsAreDropped) {
         const std::vector<Frame> greeting = FramesWithin(next, 10000);
         ASSERT_EQ(greeting.size(), 1u);
         EXPECT_EQ(greeting[0].subtype, 63);
+        EXPECT_LT(CountArrived(slow.board, c.subtype), 20);
+        close(next);
+        server.Stop();
+    }
+}
+
+// On a pseudo-terminal the client that goes is the one that closes the
+// line: what it left is dropped, and the next one to open it is answered.
+TEST(BoardServerBursts, ADepartedPtyClientsRequestsAreDropped) {
+    for (const BurstCase& c : kBursts) {
+        SCOPED_TRACE(c.name);
+        SlowBoard slow(c.stopped);
+        int master = -1, slave = -1;
+        char name[128] = {};
+        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        termios raw{};
+        tcgetattr(slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        BoardServer server(slow.board, true);
+        server.ServePty(master);
+        const Bytes one = Encode(true, Frame{1, c.subtype, {}});
+        Bytes burst;
+        for (int i = 0; i < 400; ++i) burst.insert(burst.end(), one.begin(), one.end());
+        ASSERT_EQ(write(slave, burst.data(), burst.size()), ssize_t(burst.size()));
+        for (int i = 0; i < 500 && server.Received() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        close(slave);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+        const int next = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(next, 0);
+        const Bytes poll = Encode(true, Frame{0, 4, {}});
+        ASSERT_EQ(write(next, poll.data(), poll.size()), ssize_t(poll.size()));
+        Decoder decoder(true);
+        std::vector<Frame> answers;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (answers.empty() && std::chrono::steady_clock::now() < end) {
+            pollfd ready = {next, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0) continue;
+            uint8_t bytes[4096];
+            const ssize_t n = read(next, bytes, sizeof bytes);
+            if (n > 0) decoder.Feed(bytes, static_cast<size_t>(n), answers);
+        }
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].subtype, 4);
         EXPECT_LT(CountArrived(slow.board, c.subtype), 20);
         close(next);
         server.Stop();
