@@ -96,6 +96,11 @@ int32_t OperandMover::OperandRegisterType(const object& operand) {
     return operand.HasDeclaratorLevel() ? kTypeUnsigned : operand.type;
 }
 
+void OperandMover::ReachStackSlot(object& slot) {
+    if (slot.location != kLocFrame || links_.switches.TargetIsTarvex() || links_.parsing.FunctionHasIxFrame()) return;
+    LoadAddressIntoHl(slot);
+}
+
 void OperandMover::SetPendingPrimary(object& operand, bool addressFlag) {
     if (operand.location != kLocPrimary) return;
     PendingPrimary& pending = links_.state.pending;

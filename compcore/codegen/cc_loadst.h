@@ -49,6 +49,11 @@ public:
     // Pushes a 16-bit constant: loaded into HL, then pushed.
     void PushIntConstant(int16_t value);
     static int32_t OperandRegisterType(const object& operand);
+    // A slot the expression pushed (a frame operand at the running stack)
+    // made reachable by the moves: on the Z180 in a function without an IX
+    // frame no template reaches it, so its address goes into HL and the
+    // operand then stands for what lies there.
+    void ReachStackSlot(object& slot);
 
     // The pending primary operand.
     void SetPendingPrimary(object& operand, bool addressFlag);

@@ -53,6 +53,34 @@ TEST_F(LoadStoreTest, LongRoutineNamesAreCut) {
     EXPECT_EQ(rig.emission.references[0].name.size(), 35u);
 }
 
+// A pushed word four bytes above SP, fetched into HL: only the Z180 without
+// an IX frame needs its address first; then it is read through HL.
+TEST(StackSlot, TheZ180WithoutIxFrameReachesItThroughHl) {
+    struct Case {
+        bool tarvex;
+        bool ixFrame;
+        bool throughHl;
+    };
+    for (const Case c : {Case{false, false, true}, Case{false, true, false}, Case{true, false, false}}) {
+        CodeGenRig rig;
+        rig.switches.tarvex = c.tarvex;
+        rig.parsing.ixFrame = c.ixFrame;
+        OperandMover mover(rig.links);
+        object slot = MakeObject::FromTypeAndLocation(kTypeVoid, kLevelPointer, kLocFrame, true);
+        slot.value = 4;
+        mover.ReachStackSlot(slot);
+        EXPECT_EQ(slot.location, c.throughHl ? kLocPrimary : kLocFrame);
+        if (!c.throughHl) {
+            EXPECT_TRUE(rig.output.bytes.empty());
+            continue;
+        }
+        mover.LoadPrimary(slot);
+        EXPECT_FALSE(rig.Reported(kMsgNotAddressableHere));
+        // Template bytes beside assembly lines: ld hl, 4 / add hl, sp / ld a, (hl) / inc hl / ld h, (hl) / ld l, a.
+        EXPECT_EQ(rig.output.log, (Log{"21 04 00", "add hl, sp", "7E 23 66", "ld l, a"}));
+    }
+}
+
 TEST_F(LoadStoreTest, JumpToRuntimeRoutine) {
     rig.bios.values["rspixf_"] = 0x0300;
     mover.JumpToRuntimeRoutine("rspixf_");

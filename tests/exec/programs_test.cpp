@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "exec_harness.h"
 
@@ -32,5 +34,33 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ExecProgram, testing::ValuesIn(Programs()), TestName);
+
+// The Tarvex has no model: programs whose code both processors share compile
+// for it without a message. Exec.lib's checks write Z180 ports, so there a
+// failed check only counts.
+std::string WithCountingChecks(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string program = text.str();
+    const std::string use = "#use \"Exec.lib\"";
+    program.replace(program.find(use), use.size(),
+                    "int exec_failures;\n#define ASSERT(c) do { if (!(c)) ++exec_failures; } while (0)");
+    return program;
+}
+
+class TarvexProgram : public testing::TestWithParam<std::string> {};
+
+TEST_P(TarvexProgram, CompilesWithoutAMessage) {
+    ExecHarness harness;
+    harness.CompileForTarvex();
+    const CompiledProgram compiled = harness.CompileText(GetParam(), WithCountingChecks(ExecProgramPath(GetParam())));
+    EXPECT_TRUE(compiled.compiled) << compiled.diagnostics;
+    EXPECT_EQ(compiled.diagnostics.find("error"), std::string::npos) << compiled.diagnostics;
+    EXPECT_EQ(compiled.diagnostics.find("warning"), std::string::npos) << compiled.diagnostics;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, TarvexProgram,
+                         testing::Values("structs.c", "struct_from_address.c", "calls_without_frame.c"), TestName);
 
 }  // namespace

@@ -184,6 +184,7 @@ void FunctionCallCompiler::CallThroughStackedPointer(object& function, int& push
         if (!code.parsing.InCofunction()) value -= std::abs(runningOffset);
         pointer = MakeObject::FromTypeAndLocation(kTypeVoid, kLevelPointer, kLocFrame, true);
         pointer.value = value;
+        mover.ReachStackSlot(pointer);
         mover.LoadPrimary(pointer);
         mover.PushPrimary(pointer);
     } else {

@@ -511,6 +511,7 @@ void ExpressionCompiler::CopyStructureFromStack(object& left, object& right, int
     };
     handOver(source, right);
     handOver(destination, left);
+    links_.mover.ReachStackSlot(destination);
     links_.transfers.EmitStructCopy(source, destination, size);
     links_.mover.DiscardStackBytes(size + 2);
 }
