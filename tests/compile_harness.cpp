@@ -217,6 +217,7 @@ CompileResult CompileHarness::World::Collect() {
 
 CompileResult CompileHarness::World::Compile(const std::string& text, const CompileOptions& options, bool bios) {
     if (options.settings) options.settings(settings);
+    config.free = static_cast<int16_t>(options.freeSize);
     if (options.config) options.config(config);
     environment_.SetCompilingBios(bios);
     lines_.clear();
@@ -225,9 +226,10 @@ CompileResult CompileHarness::World::Compile(const std::string& text, const Comp
     const CompileInput input{.mainFile = folder.AddFile(bios ? "bios.c" : "main.c", text),
                              .outputFileFlags = options.outputFlags,
                              .request = {.projectDefines = options.projectDefines,
-                                         .dataTop = options.dataTop,
-                                         .freeSize = options.freeSize,
                                          .referenceProgramEntry = false}};
+    // The harness lays out no memory map: the common area takes its data
+    // top from the options (and the free area's size, set above).
+    compiler.memoryMap.DataTop = options.dataTop;
     // The BIOS is compiled again before each program: its file start also
     // starts afresh what the debugger keeps of functions.
     compiler.BeginFile(options.cpu == kCpuTarvex);

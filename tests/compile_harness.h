@@ -58,7 +58,8 @@ struct CompileOptions {
     std::function<void(FrontEndSettings&)> settings;
     // Changes to the settings file's values before the compile.
     std::function<void(CompilerSettings&)> config;
-    // The data top and the compiler setting "free" (the common area's size).
+    // The memory map's data top (also where a BIOS's root variables start)
+    // and the compiler setting "free" (the common area's size).
     uint16_t dataTop = 0xDFFF;
     uint16_t freeSize = 0x100;
 };

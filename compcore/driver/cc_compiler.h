@@ -20,6 +20,7 @@
 #include <istream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -199,6 +200,9 @@ public:
     uint32_t PrototypePoolEntries = 0;
     // The BIOS's root code end (logical), for the listing's trailer.
     uint16_t BiosRootCodeEnd = 0;
+    // The processor the BIOS was last compiled for (none before any BIOS):
+    // a program is compiled against that BIOS's symbols and regions only.
+    std::optional<int32_t> BiosTargetCpu;
     // Where "prog_param"'s 84 bytes end, after a compile defined it.
     ADDR24 ProgramParamEnd = 0;
 
@@ -462,7 +466,7 @@ private:
     AssemblerInstructionSet instructionSet_{assembler};
     StatementRollback rollback_{symbols, statementLines_, links_.driver, hooks_, functions};
     ParseCodeEmission parseEmission_{
-        emission, biosSwitch, emissionServices, stubs, fixups, input_,
+        emission, biosSwitch, emissionServices, stubs, fixups, memoryMap, links_.config,
         chains, symbols, mapFile};
     ParseSourceControl parseSources_{frontEnd, symbols, input_, program_};
     ScanLineAssembler lineAssembler_{assembler, frontEnd};

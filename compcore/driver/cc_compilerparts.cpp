@@ -475,14 +475,15 @@ void ParseSourceControl::ApplyProjectDefines() {
 
 ParseCodeEmission::ParseCodeEmission(EmissionContext& emission, BiosCodeSwitch& biosSwitch,
                                      CacheEmissionServices& services, StubsAndLiterals& stubs, FixupTables& fixups,
-                                     const CompileInput& input, FunctionChains& chains, SymbolTables& symbols,
-                                     MapFile& map)
+                                     const MemoryMap& memoryMap, const CompilerSettings& config,
+                                     FunctionChains& chains, SymbolTables& symbols, MapFile& map)
     : emission_(emission),
       biosSwitch_(biosSwitch),
       services_(services),
       stubs_(stubs),
       fixups_(fixups),
-      input_(input),
+      memoryMap_(memoryMap),
+      config_(config),
       chains_(chains),
       symbols_(symbols),
       map_(map) {}
@@ -508,9 +509,10 @@ uint32_t ParseCodeEmission::RootVariableAddress() { return emission_.slots.RootV
 
 void ParseCodeEmission::SetRootVariableAddress(uint32_t address) { services_.SetRootVariableAddress(address); }
 
-uint32_t ParseCodeEmission::DataTopAddress() { return emission_.Regions().RootAddressToAddr24(input_.request.dataTop); }
+uint32_t ParseCodeEmission::DataTopAddress() { return emission_.Regions().RootAddressToAddr24(memoryMap_.DataTop); }
 
-uint16_t ParseCodeEmission::CommonAreaBottom() { return static_cast<uint16_t>(input_.request.dataTop - input_.request.freeSize + 1);
+uint16_t ParseCodeEmission::CommonAreaBottom() {
+    return static_cast<uint16_t>(memoryMap_.DataTop - static_cast<uint16_t>(config_.free) + 1);
 }
 
 void ParseCodeEmission::FlushPendingStubsAndStrings(int) { stubs_.FlushPendingStubsAndStrings(); }

@@ -509,10 +509,11 @@ private:
 // caches, the common area, the pending stubs, the function chains.
 class ParseCodeEmission final : public ParseEmission {
 public:
-    // The common area comes from the running compile's input.
+    // The common area lies below the memory map's data top; its room is the
+    // settings file's "free".
     ParseCodeEmission(EmissionContext& emission, BiosCodeSwitch& biosSwitch, CacheEmissionServices& services,
-                      StubsAndLiterals& stubs, FixupTables& fixups, const CompileInput& input, FunctionChains& chains,
-                      SymbolTables& symbols, MapFile& map);
+                      StubsAndLiterals& stubs, FixupTables& fixups, const MemoryMap& memoryMap,
+                      const CompilerSettings& config, FunctionChains& chains, SymbolTables& symbols, MapFile& map);
     bool BiosCodeMode() override;
     uint32_t RootCodeAddress() override;
     int32_t RootCodeRegionSize() override;
@@ -537,7 +538,8 @@ private:
     CacheEmissionServices& services_;
     StubsAndLiterals& stubs_;
     FixupTables& fixups_;
-    const CompileInput& input_;
+    const MemoryMap& memoryMap_;
+    const CompilerSettings& config_;
     FunctionChains& chains_;
     SymbolTables& symbols_;
     MapFile& map_;

@@ -259,6 +259,28 @@ void CompileDriver::AfterFailure(uint16_t mode, PendingOutputFile& brk) {
     RestoreRamSettings(mode);
 }
 
+namespace {
+
+const char* ProcessorName(int32_t cpuWord) { return cpuWord == kCpuTarvex ? "Tarvex" : "Z180"; }
+
+}  // namespace
+
+// A program takes the symbols, regions and run-time routines its BIOS left;
+// those of a BIOS built for the other processor would give it code that
+// cannot run, so nothing is compiled until the BIOS is built again.
+bool CompileDriver::BiosMatchesProcessor() {
+    const int32_t cpu = compiler_.emission.TargetCpuWord;
+    if (environment().CompilingBios) {
+        compiler_.BiosTargetCpu = cpu;
+        return true;
+    }
+    if (!compiler_.BiosTargetCpu || *compiler_.BiosTargetCpu == cpu) return true;
+    const char* bios = ProcessorName(*compiler_.BiosTargetCpu);
+    compiler_.frontEnd.diagnostics.AddError(
+        1, 1, "%s", FormatNumbered(kMsgBiosForOtherProcessor, bios, ProcessorName(cpu), ProcessorName(cpu)).c_str());
+    return false;
+}
+
 uint16_t CompileDriver::CompileFile(const std::string& path, uint16_t mode, const CompileRequest& request) {
     CompilerSettings& c = config();
     savedRam_ = {c.rams, c.rame, c.ramg, c.rome};
@@ -270,6 +292,7 @@ uint16_t CompileDriver::CompileFile(const std::string& path, uint16_t mode, cons
     compiler_.BeginFile(compiler_.Links().settings.AssumeTarvexCpu);
     if (preparation_ && preparation_->PrepareCompile() != 0)
         return static_cast<uint16_t>(compiler_.frontEnd.diagnostics.GetDiagnosticStatus() | 2);
+    if (!BiosMatchesProcessor()) return static_cast<uint16_t>(compiler_.frontEnd.diagnostics.GetDiagnosticStatus() | 2);
 
     mapBuilder_.InitMemoryMap(0);
     mapBuilder_.ComputeMemoryMap(0);

@@ -71,6 +71,9 @@ public:
     bool WroteBin() const { return wroteBin_; }
 
 private:
+    // Records the processor of a BIOS compile; for a program, reports a BIOS
+    // compiled for the other processor (6701) and answers false.
+    bool BiosMatchesProcessor();
     // The main file's path as the output files are named from it.
     std::string OutputSource() const { return OutputSourcePath(input_.mainFile, compiler_.outputFolder); }
     uint16_t RunFile(const std::string& path, uint16_t mode, uint16_t runFlags, PendingOutputFile& brk);

@@ -552,3 +552,67 @@ INSTANTIATE_TEST_SUITE_P(Processors, RecompileTest, ::testing::Values(true, fals
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tarvex" : "Z180"; });
 
 }  // namespace
+
+namespace {
+
+// The common area lies at the top of the data the memory map lays out (below
+// the BIOS's own variables, above the stack and the program's variables)
+// and holds what the settings file's "free" gives it, on both processors.
+TEST_F(CompileFileTest, TheCommonAreaFollowsTheMemoryMapAndTheFreeSetting) {
+    const std::string program = "#begincommon\nint kept[8];\n#endcommon\nint plain;\n";
+    for (bool tarvex : {false, true}) {
+        settings.AssumeTarvexCpu = tarvex;
+        config.free = 0x20;
+        ASSERT_EQ(CompileBios() & 2, 0) << Messages();
+        EXPECT_EQ(CompileProgram("common.c", program), 0) << Messages();
+        const MemoryMap& map = driver.Map();
+        const symbol* kept = compiler.symbols.PeekSymbol(compiler.symbols.global, "kept");
+        const symbol* plain = compiler.symbols.PeekSymbol(compiler.symbols.global, "plain");
+        ASSERT_TRUE(kept && plain);
+        EXPECT_EQ(Addr24Offset(kept->address), map.DataTop - 16) << tarvex;
+        EXPECT_EQ(map.FreeAreaStart, map.DataTop - 0x1F) << tarvex;
+        EXPECT_LT(Addr24Offset(plain->address), map.FreeAreaStart) << tarvex;
+        if (!tarvex) EXPECT_LT(Addr24Offset(kept->address), 0xD000) << "the Z180's root data lies below its stack";
+
+        config.free = 0;
+        EXPECT_EQ(CompileProgram("common.c", program), 3) << tarvex;
+        EXPECT_NE(Messages().find("407:"), std::string::npos) << Messages();
+        config.free = 0x400;
+        EXPECT_EQ(CompileProgram("common.c", "#begincommon\nchar big[512];\n#endcommon\n"), 0) << Messages();
+    }
+}
+
+// A caller of its own (not the environment, which builds the BIOS again
+// after a change of processor) compiles a program for the other processor
+// than the BIOS it compiled: one error names both, nothing is compiled, and
+// the BIOS built again for the program's processor lets it compile.
+struct ProcessorPair {
+    bool biosTarvex;
+    const char* text;
+};
+
+TEST_F(CompileFileTest, AProgramForTheOtherProcessorThanItsBiosIsRefusedByName) {
+    const ProcessorPair cases[] = {
+        {true, "6701: The BIOS was compiled for the Tarvex, this program for the Z180: compile the BIOS for the Z180 first."},
+        {false, "6701: The BIOS was compiled for the Z180, this program for the Tarvex: compile the BIOS for the Tarvex first."},
+    };
+    request.referenceProgramEntry = true;
+    const std::string program = "int x;\nmain() { x = 1; }\n";
+    for (const ProcessorPair& c : cases) {
+        for (uint16_t mode : {kCompileToTarget, kCompileToFiles}) {
+            std::filesystem::remove(folder.Path() + "other.map");
+            settings.AssumeTarvexCpu = c.biosTarvex;
+            ASSERT_EQ(CompileBios(mode) & 2, 0) << Messages();
+            settings.AssumeTarvexCpu = !c.biosTarvex;
+            EXPECT_EQ(CompileProgram("other.c", program, mode), 3) << c.text;
+            EXPECT_EQ(compiler.frontEnd.diagnostics.list.entryCount, 1) << Messages();
+            EXPECT_NE(Messages().find(c.text), std::string::npos) << Messages();
+            EXPECT_FALSE(Exists(folder.Path() + "other.map")) << "the program was compiled";
+
+            ASSERT_EQ(CompileBios(mode) & 2, 0) << Messages();
+            EXPECT_EQ(CompileProgram("other.c", program, mode), 0) << Messages();
+        }
+    }
+}
+
+}  // namespace

@@ -46,9 +46,6 @@ struct CompileRequest {
     SourceEditBuffer* editor = nullptr;
     // The project's own macros, defined before the main file is read.
     std::map<std::string, std::string> projectDefines{};
-    // The memory map's data top and the setting "free": the common area.
-    uint16_t dataTop = 0xDFFF;
-    uint16_t freeSize = 0x100;
     // A program's compile takes its entry ("main") and reports it when it
     // is missing; off, a program without an entry compiles quietly.
     bool referenceProgramEntry = true;

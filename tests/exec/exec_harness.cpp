@@ -187,6 +187,16 @@ void ExecHarness::UseSettings(const std::string& lines) {
     ownSettings_ = true;
 }
 
+// A program that needs settings of its own has them beside it, in a
+// settings file named after it (NAME.cfg); its compile runs where a copy of
+// them lies.
+bool ExecHarness::UseSettingsBeside(const std::string& sourcePath, const std::string& compileFolder) {
+    const fs::path settings = fs::path(sourcePath).replace_extension(".cfg");
+    if (!fs::exists(settings)) return false;
+    fs::copy_file(settings, compileFolder + "vlw.cfg", fs::copy_options::overwrite_existing);
+    return true;
+}
+
 ExecHarness::~ExecHarness() {
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
@@ -206,7 +216,8 @@ CompiledProgram ExecHarness::Compile(const std::string& sourcePath) {
     const std::string log = out + "vlwcc.log";
     fs::create_directories(out);
     // The settings file is looked for in the current folder.
-    const std::string enter = ownSettings_ ? "cd '" + folder_ + "' && " : "";
+    const bool ownSettings = ownSettings_ || UseSettingsBeside(sourcePath, out);
+    const std::string enter = ownSettings ? "cd '" + (ownSettings_ ? folder_ : out) + "' && " : "";
     const std::string command = enter + "VLW_PROGRAM_DIR='" + folder_ + "program/' '" + VLWCC_PATH +
                                 "' --cpu " + cpu_ + " --out '" + out + "' '" + sourcePath + "' >'" + out + "stdout.log' 2>'" +
                                 log + "'";

@@ -83,6 +83,8 @@ public:
     ExecHarness(const ExecHarness&) = delete;
     ExecHarness& operator=(const ExecHarness&) = delete;
 
+    // Settings beside the program (NAME.cfg for NAME.c) are read by its
+    // compile, unless UseSettings gave some.
     CompiledProgram Compile(const std::string& sourcePath);
     // A program given as text, written to a file of that name first.
     CompiledProgram CompileText(const std::string& fileName, const std::string& text);
@@ -110,6 +112,8 @@ public:
     static constexpr long kDefaultStepLimit = 20'000'000;
 
 private:
+    static bool UseSettingsBeside(const std::string& sourcePath, const std::string& compileFolder);
+
     std::string folder_;  // the program directory's copy and the outputs
     int compiles_ = 0;
     bool ownSettings_ = false;  // vlwcc runs in folder_, where vlw.cfg lies

@@ -64,3 +64,24 @@ INSTANTIATE_TEST_SUITE_P(Programs, TarvexProgram,
                          testing::Values("structs.c", "struct_from_address.c", "calls_without_frame.c"), TestName);
 
 }  // namespace
+
+namespace {
+
+// These two need what the others do not: escapes.c initialises a global (a
+// trivial warning), common_area.c its settings file. Both compile for the
+// Tarvex without an error.
+TEST(TarvexProgramWithSettings, CompilesWithoutAnError) {
+    for (const char* name : {"escapes.c", "common_area.c"}) {
+        ExecHarness harness;
+        harness.CompileForTarvex();
+        std::ifstream settings(std::filesystem::path(ExecProgramPath(name)).replace_extension(".cfg"));
+        std::ostringstream lines;
+        lines << settings.rdbuf();
+        if (!lines.str().empty()) harness.UseSettings(lines.str());
+        const CompiledProgram program = harness.CompileText(name, WithCountingChecks(ExecProgramPath(name)));
+        EXPECT_TRUE(program.compiled) << name << ":\n" << program.diagnostics;
+        EXPECT_EQ(program.diagnostics.find("error"), std::string::npos) << name << ":\n" << program.diagnostics;
+    }
+}
+
+}  // namespace

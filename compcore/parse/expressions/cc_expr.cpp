@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <exception>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "cc_assigntypes.h"
 #include "cc_block.h"
@@ -109,54 +106,6 @@ void ExpressionCompiler::DiscardStackedStruct(object& operand) {
 
 // ---- entry points ----
 
-namespace {
-
-// The passed-over text with every byte that is not printable ASCII written
-// as \xNN, so that the message shows what stands in the file.
-std::string EscapedBytes(const std::string& text) {
-    std::string shown;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            shown += static_cast<char>(c);
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", c);
-            shown += escape;
-        }
-    }
-    return shown;
-}
-
-}  // namespace
-
-void ExpressionCompiler::ReportLexicalErrors(const ExpressionParser& parser, char* text) {
-    const std::vector<ExpressionParser::LexicalError> errors = parser.LexicalErrors();
-    if (errors.empty()) return;
-    ScanState& scan = links_.scan;
-    char* const cursor = scan.ScanCursor;
-    for (const ExpressionParser::LexicalError& error : errors) {
-        // The lexer counts no columns: the error stands at the first place
-        // its text occurs on its line of the parsed text.
-        char* at = text;
-        for (int line = 1; line < error.line && at; ++line) {
-            at = std::strchr(at, '\n');
-            if (at) ++at;
-        }
-        if (!error.text.empty()) {
-            char* found = at ? std::strstr(at, error.text.c_str()) : nullptr;
-            if (!found) found = std::strstr(text, error.text.c_str());
-            if (found) at = found;
-        }
-        scan.MoveCursor(at ? at : cursor);
-        const uint16_t sourceLine = scan.CurrentLine();
-        if (sourceLine != state_.LexicalErrorLine) {
-            state_.LexicalErrorLine = sourceLine;
-            ReportCodeError(links_.reporter, kMsgCharacterNotTaken, EscapedBytes(error.text).c_str());
-        }
-        scan.MoveCursor(cursor);
-    }
-}
-
 template <typename Compile>
 void ExpressionCompiler::WithParser(Compile&& compile) {
     // The parser of this nesting depth is current for this expression; the
@@ -171,8 +120,10 @@ void ExpressionCompiler::WithParser(Compile&& compile) {
     } depth(parserDepth_);
     CurrentParserScope current(parser);
     const char* text = links_.scan.ScanCursor ? links_.scan.ScanCursor : "";
+    // A text the parser cannot take (an escape its lexer does not know, a
+    // stray byte) only withholds the tree: the compile below reports what
+    // is wrong with the source itself.
     TreePtr tree(ParseCText(text));
-    if (links_.scan.ScanCursor) ReportLexicalErrors(parser, links_.scan.ScanCursor);
     state_.TopIsComparison = 0;
     compile(tree.get());
     state_.ConstantAssignHint = 0;

@@ -58,7 +58,6 @@ struct ExpressionState {
     int32_t ConstantValue = 0;
     int16_t AssignmentDepth = 0;
     int16_t AutoReferenced = 0;      // an automatic variable was referred to
-    uint16_t LexicalErrorLine = 0;   // the source line whose stray character was last reported
 
     void Reset() { *this = ExpressionState{}; }
 };
@@ -331,9 +330,6 @@ public:
 private:
     template <typename Compile>
     void WithParser(Compile&& compile);
-    // Reports the first character of a source line the expression lexer
-    // could not take (6601), once a line however often the line is parsed.
-    void ReportLexicalErrors(const ExpressionParser& parser, char* text);
     // Compiles one assignment expression; false (after 427) when not constant.
     bool CompileConstant(object& result);
     void FinishOutermostAssignment(const object& operand);

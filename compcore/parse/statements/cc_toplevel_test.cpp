@@ -122,6 +122,34 @@ TEST_F(TopLevelTest, CommonAreaHoldsItsVariablesBelowTheDataTop) {
     EXPECT_EQ(harness.Global("c"), options.dataTop - 1u);
 }
 
+// The common area runs from the data top down to data top - free + 1; the
+// byte at the data top itself is the cache's (the last variable placed
+// before), so a common area of `free` bytes holds free - 1 bytes.
+struct CommonAreaCase {
+    int16_t free;
+    const char* variables;
+    int reports;
+};
+
+TEST_F(TopLevelTest, CommonAreaIsCheckedAgainstTheFreeSetting) {
+    const CommonAreaCase cases[] = {
+        {0, "char c;", 1},
+        {1, "char c;", 1},
+        {2, "char c;", 0},
+        {0x21, "int a[16];", 0},
+        {0x20, "int a[16];", 1},
+        {0x400, "char big[512];", 0},
+        {0x400, "char big[1023];", 0},
+        {0x400, "char big[1024];", 1},
+        {0x100, "char big[512];", 1},
+    };
+    for (const CommonAreaCase& c : cases) {
+        options.freeSize = static_cast<uint16_t>(c.free);
+        const CompileResult r = Bios(std::string("#begincommon\n") + c.variables + "\n#endcommon\n");
+        EXPECT_EQ(r.Count(407), c.reports) << c.free << " " << c.variables << "\n" << r.Messages();
+    }
+}
+
 TEST_F(TopLevelTest, CommonAreaOutOfOrderIsRefused) {
     const uint32_t start = (Bios(""), harness.RootVariableAddress());
     CompileResult r = Bios("#endcommon\n");
