@@ -18,6 +18,7 @@
 
 #include "message_ids.h"
 #include "msgbox.h"
+#include "small_disk.h"
 #include "temp_folder.h"
 #include "xerr.h"
 
@@ -495,7 +496,7 @@ TEST_F(BufFileTest, ModifiedBuffersLeaveRecoveryCopiesAndTheFilesStayAsTheyWere)
     untitled.SetLine(0, "scratch", false);
 
     vl::RecoveryCopies copies(At("config/recovery/"));
-    EXPECT_EQ(copies.KeepModified(list), 2);
+    EXPECT_EQ(copies.KeepModified(list).written, 2);
     EXPECT_EQ(ReadWholeFile(At("main.c")), "int x;\nint y;\n");
     const std::vector<vl::RecoveredText> pending = copies.Pending();
     ASSERT_EQ(pending.size(), 2u);
@@ -507,7 +508,7 @@ TEST_F(BufFileTest, ModifiedBuffersLeaveRecoveryCopiesAndTheFilesStayAsTheyWere)
     EXPECT_EQ(copies.Text(pending[1]), "int changed;\nint y;\n");
 
     // A second session's copy of the same file keeps the first one.
-    EXPECT_EQ(copies.KeepModified(list), 2);
+    EXPECT_EQ(copies.KeepModified(list).written, 2);
     EXPECT_EQ(copies.Pending().size(), 4u);
     EXPECT_TRUE(fs::exists(At("config/recovery/main.c.2.recovered")));
     for (const vl::RecoveredText& copy : copies.Pending()) copies.Discard(copy);
@@ -521,9 +522,68 @@ TEST_F(BufFileTest, AFolderThatCannotBeMadeKeepsNothingAndTouchesNoFile) {
     cBufFile edited(list, At("main.c").c_str(), false);
     edited.SetLine(0, "int changed;", false);
     vl::RecoveryCopies copies(At("blocked/recovery/"));
-    EXPECT_EQ(copies.KeepModified(list), 0);
+    const vl::RecoveryCopies::Kept kept = copies.KeepModified(list);
+    EXPECT_EQ(kept.written, 0);
+    EXPECT_EQ(kept.lost, std::vector<std::string>{At("main.c")});
     EXPECT_TRUE(copies.Pending().empty());
     EXPECT_EQ(ReadWholeFile(At("main.c")), "int x;\n");
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// On a full disk a text whose copy cannot be written leaves no half pair:
+// its origin note becomes the note of a lost text (named to the caller and
+// listed for the next start), and a text that fits is kept as usual.
+TEST_F(BufFileTest, ATextThatDoesNotFitLeavesTheNoteOfALostTextAndNoHalfPair) {
+    std::string lines;
+    while (lines.size() < 2 * SmallDisk::kRoom) lines += std::string(79, 'b') + "\n";
+    WriteWholeFile(At("big.c"), lines);
+    WriteWholeFile(At("small.c"), "int y;\n");
+    cBufFile big(list, At("big.c").c_str(), false);
+    cBufFile small(list, At("small.c").c_str(), false);
+    small.SetLine(0, "int changed;", false);
+    big.SetLine(0, "int changed;", false);
+
+    vl::RecoveryCopies copies(At("config/recovery/"));
+    vl::RecoveryCopies::Kept kept;
+    {
+        const SmallDisk disk(At("config/recovery"));
+        kept = copies.KeepModified(list);
+        EXPECT_EQ(kept.lost, std::vector<std::string>{At("big.c")});
+        EXPECT_EQ(NamesIn(At("config/recovery")),
+                  (std::vector<std::string>{"big.c.recovered.lost", "small.c.recovered", "small.c.recovered.origin"}))
+            << (disk.Mounted() ? "on a small tmpfs" : "under a file size limit");
+        const std::vector<vl::RecoveredText> lost = copies.Lost();
+        ASSERT_EQ(lost.size(), 1u);
+        EXPECT_EQ(lost[0].originalPath, At("big.c"));
+        const std::vector<vl::RecoveredText> pending = copies.Pending();
+        ASSERT_EQ(pending.size(), 1u);
+        EXPECT_EQ(copies.Text(pending[0]), "int changed;\n");
+        for (const vl::RecoveredText& note : lost) copies.Discard(note);
+        for (const vl::RecoveredText& copy : pending) copies.Discard(copy);
+        EXPECT_TRUE(NamesIn(At("config/recovery")).empty());
+    }
+    EXPECT_EQ(kept.written, 1);
+}
+
+// What an interrupted write leaves (an origin note without its text, the
+// temporary files of a replacement) goes; copies and notes stay.
+TEST_F(BufFileTest, OrphansOfAnInterruptedWriteAreRemoved) {
+    vl::RecoveryCopies copies(At("recovery/"));
+    ASSERT_TRUE(copies.Keep(At("kept.c"), "text"));
+    WriteWholeFile(At("recovery/orphan.c.recovered.origin"), At("orphan.c"));
+    WriteWholeFile(At("recovery/lost.c.recovered.lost"), At("lost.c"));
+    WriteWholeFile(At("recovery/half.c.recovered.Ab12Cd"), "half a text");
+    WriteWholeFile(At("recovery/half.c.recovered.origin.xY34zW"), "half a note");
+    WriteWholeFile(At("recovery/notes.txt"), "the user's own");
+    copies.RemoveOrphans();
+    EXPECT_EQ(NamesIn(At("recovery")), (std::vector<std::string>{"kept.c.recovered", "kept.c.recovered.origin",
+                                                                 "lost.c.recovered.lost", "notes.txt"}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* kCopySuffix = ".recovered";
 constexpr const char* kOriginSuffix = ".origin";
+constexpr const char* kLostSuffix = ".lost";
 
 std::string BaseNameOf(const std::string& originalPath) {
     const std::string name = std::filesystem::path(originalPath).filename().string();
@@ -22,6 +23,27 @@ std::string BaseNameOf(const std::string& originalPath) {
 bool Exists(const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
+}
+
+// The paths of the folder's regular files, in name order.
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.is_regular_file(error)) files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool IsOurs(const std::string& path) {
+    return path.ends_with(kCopySuffix) || path.ends_with(kOriginSuffix) || path.ends_with(kLostSuffix);
+}
+
+// A temporary file of an atomic replacement of a copy or a note: its name
+// with six random characters after one more dot.
+bool IsTemporary(const std::string& path) {
+    const std::size_t dot = path.rfind('.');
+    return dot != std::string::npos && path.size() - dot == 7 && !IsOurs(path) && IsOurs(path.substr(0, dot));
 }
 
 }  // namespace
@@ -38,12 +60,15 @@ std::string BufferText(cBufFile& buffer) {
     return text;
 }
 
-int RecoveryCopies::KeepModified(cBufferList& buffers) {
-    int kept = 0;
+RecoveryCopies::Kept RecoveryCopies::KeepModified(cBufferList& buffers) {
+    Kept kept;
     for (cBufFile* buffer = buffers.Head(); buffer; buffer = buffer->Next()) {
         if (!buffer->IsModified()) continue;
         const std::string origin = buffer->IsUntitled() ? std::string() : buffer->GetPath();
-        if (Keep(origin, BufferText(*buffer))) ++kept;
+        if (Keep(origin, BufferText(*buffer)))
+            ++kept.written;
+        else
+            kept.lost.push_back(origin);
     }
     return kept;
 }
@@ -52,25 +77,45 @@ bool RecoveryCopies::Keep(const std::string& originalPath, const std::string& te
     if (!MakeDirectories(folder_)) return false;
     const std::string base = folder_ + BaseNameOf(originalPath);
     std::string copy = base + kCopySuffix;
-    for (int n = 2; Exists(copy) || Exists(copy + kOriginSuffix); ++n)
+    for (int n = 2; Exists(copy) || Exists(copy + kOriginSuffix) || Exists(copy + kLostSuffix); ++n)
         copy = base + "." + std::to_string(n) + kCopySuffix;
     // The origin first: a copy without it would not be offered.
-    return ReplaceFileAtomically(copy + kOriginSuffix, originalPath) && ReplaceFileAtomically(copy, text);
+    const std::string origin = copy + kOriginSuffix;
+    if (!ReplaceFileAtomically(origin, originalPath)) return false;
+    if (ReplaceFileAtomically(copy, text)) return true;
+    std::error_code error;
+    std::filesystem::rename(origin, copy + kLostSuffix, error);
+    if (error) std::filesystem::remove(origin, error);
+    return false;
 }
 
 std::vector<RecoveredText> RecoveryCopies::Pending() const {
     std::vector<RecoveredText> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
-        const std::string path = entry.path().string();
-        if (!path.ends_with(kCopySuffix) || !entry.is_regular_file(error)) continue;
+    for (const std::string& path : FilesIn(folder_)) {
+        if (!path.ends_with(kCopySuffix)) continue;
         const std::optional<std::string> origin = ReadWholeFile(path + kOriginSuffix);
         if (!origin) continue;
         found.push_back({path, *origin});
     }
-    std::sort(found.begin(), found.end(),
-              [](const RecoveredText& a, const RecoveredText& b) { return a.copyPath < b.copyPath; });
     return found;
+}
+
+std::vector<RecoveredText> RecoveryCopies::Lost() const {
+    std::vector<RecoveredText> lost;
+    for (const std::string& path : FilesIn(folder_)) {
+        if (!path.ends_with(kLostSuffix)) continue;
+        if (const std::optional<std::string> origin = ReadWholeFile(path)) lost.push_back({path, *origin});
+    }
+    return lost;
+}
+
+void RecoveryCopies::RemoveOrphans() const {
+    std::error_code error;
+    for (const std::string& path : FilesIn(folder_)) {
+        const bool orphan =
+            path.ends_with(kOriginSuffix) && !Exists(path.substr(0, path.size() - std::string(kOriginSuffix).size()));
+        if (orphan || IsTemporary(path)) std::filesystem::remove(path, error);
+    }
 }
 
 std::optional<std::string> RecoveryCopies::Text(const RecoveredText& copy) const {

@@ -5,7 +5,10 @@
 //
 // A copy is "<file name>.recovered" (a number before ".recovered" when that
 // name is taken) beside "<copy>.origin", which holds the path of the file the
-// text belongs to; an untitled buffer's origin is empty.
+// text belongs to; an untitled buffer's origin is empty. The two are one
+// pair: when the text cannot be written (a full disk), its origin note is
+// renamed "<copy>.lost" (a rename needs no room), so that the next start can
+// tell which text was lost; no origin stays without its text.
 #pragma once
 #include <optional>
 #include <string>
@@ -17,7 +20,7 @@ class cBufFile;
 namespace vl {
 
 struct RecoveredText {
-    std::string copyPath;      // the kept text
+    std::string copyPath;      // the kept text (or the note of a lost one)
     std::string originalPath;  // empty: the buffer had no file
 };
 
@@ -26,8 +29,12 @@ public:
     // `folder` ends with '/' (made when the first copy is written).
     explicit RecoveryCopies(std::string folder) : folder_(std::move(folder)) {}
 
-    // Writes a copy of every modified buffer; returns how many were written.
-    int KeepModified(cBufferList& buffers);
+    struct Kept {
+        int written = 0;
+        std::vector<std::string> lost;  // the origins of the texts not kept
+    };
+    // Writes a copy of every modified buffer.
+    Kept KeepModified(cBufferList& buffers);
     // Writes the copy of one text; false when it could not be written.
     bool Keep(const std::string& originalPath, const std::string& text);
     // The copies a previous session left, oldest name first.
@@ -35,6 +42,12 @@ public:
     std::optional<std::string> Text(const RecoveredText& copy) const;
     // Removes the copy and its origin note.
     void Discard(const RecoveredText& copy) const;
+    // The notes of the texts a previous session could not keep (copyPath is
+    // the note); Discard removes one once it has been told.
+    std::vector<RecoveredText> Lost() const;
+    // Removes what an interrupted write left: an origin note without its
+    // text, and temporary files.
+    void RemoveOrphans() const;
 
     const std::string& Folder() const { return folder_; }
 

@@ -261,6 +261,7 @@ private:
     vl::RecoveryCopies Recovery() const;
     void KeepUnsavedEdits();
     void OfferRecoveredTexts();
+    void TellLostTexts(const vl::RecoveryCopies& copies);
     bool PlaceRecoveredText(const std::string& originalPath, const std::string& text);
     void StartProjectsGuarded();
     ProjectEnvironment ProjectSettings();

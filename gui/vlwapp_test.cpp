@@ -31,6 +31,11 @@
 #include "text_edit.h"
 #include "textpos.h"
 #include "recovery.h"
+#include "qt_message_boxes.h"
+#include "screenshot.h"
+#include "small_disk.h"
+#include <QTest>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -72,6 +77,23 @@ TEST_F(Startup, TheSavedRectangleIsUsedWhenNotZoomed) {
     application.InitInstance();
     EXPECT_FALSE(application.GetMainFrame()->isMaximized());
     EXPECT_EQ(application.GetMainFrame()->geometry(), QRect(30, 40, 500, 400));
+}
+
+// A settings file with one key a million levels deep is damaged: the start
+// tells it in one box, keeps the file as it was, and the rest of the file
+// still counts.
+TEST_F(Startup, ASettingsKeyAMillionLevelsDeepIsToldAsDamage) {
+    StoreNumber("Velmora", "Zoomed", 0);
+    std::string deep = "[a";
+    for (int i = 1; i < 1000000; ++i) deep += "\\a";
+    const std::string content = WholeFile(SettingsFile()) + deep + "]\n\"Value\"=\"bottom\"\n";
+    folder_.AddFile("settings.reg", content);
+    vlwApp application(Start(), NoBoardSeams());
+    ASSERT_TRUE(application.InitInstance());
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].text, FormatNumbered(kMsgSettingsDamagedKept, SettingsFile(), 1, SettingsFile() + ".bad"));
+    EXPECT_EQ(WholeFile(SettingsFile() + ".bad"), content);
+    EXPECT_FALSE(application.GetMainFrame()->isMaximized());
 }
 
 TEST_F(Startup, AnUnloadableProjectFallsBackToTheDefaultWhichIsSaved) {
@@ -541,6 +563,122 @@ TEST_F(Startup, ARecoveryCopyDeclinedIsDeleted) {
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(application.MainWindow()->EditFrames().Head(), nullptr);
     EXPECT_TRUE(vl::RecoveryCopies(folder_.Path() + "config/recovery/").Pending().empty());
+}
+
+// Only an explicit No deletes a copy: Cancel, which is also what Escape and
+// the title bar's close give on the box as the program shows it, keeps the
+// copy for the next start, which offers it again.
+TEST_F(Startup, ClosingTheRecoveryOfferKeepsTheCopyForTheNextStart) {
+    vl::RecoveryCopies(folder_.Path() + "config/recovery/").Keep("", "scratch");
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        boxes_.shown.clear();
+        boxes_.answers.push_back(vl::kAnswerCancel);
+        vlwApp application(Start(), NoBoardSeams());
+        ASSERT_TRUE(application.InitInstance());
+        ASSERT_EQ(boxes_.shown.size(), 1u);
+        EXPECT_EQ(boxes_.shown[0].buttons, vl::BoxButtons::YesNoCancel);
+        EXPECT_EQ(application.MainWindow()->EditFrames().Head(), nullptr);
+        EXPECT_EQ(vl::RecoveryCopies(folder_.Path() + "config/recovery/").Pending().size(), 1u);
+    }
+
+    for (const bool byKey : {true, false}) {
+        const std::unique_ptr<QMessageBox> box = vl::MakeMessageBox(boxes_.shown[0]);
+        box->show();
+        QApplication::processEvents();
+        if (byKey) {
+            EXPECT_SCREENSHOT(*box, "recovery_offer");
+            QTest::keyClick(box.get(), Qt::Key_Escape);
+        } else {
+            box->close();
+        }
+        ASSERT_NE(box->clickedButton(), nullptr) << (byKey ? "Escape" : "close");
+        EXPECT_EQ(box->standardButton(box->clickedButton()), QMessageBox::Cancel) << (byKey ? "Escape" : "close");
+    }
+}
+
+// Yes for a text whose file has become a folder, or is gone: the text opens
+// in a new untitled editor, modified, the user is told why, and the copy
+// has done its work.
+TEST_F(Startup, YesForATextWhoseFileCannotBeOpenedPlacesItInAnUntitledEditor) {
+    struct Case {
+        const char* name;
+        bool folder;  // else the file is gone
+        const char* why;
+    };
+    const Case cases[] = {{"a folder", true, std::strerror(EISDIR)}, {"gone", false, std::strerror(ENOENT)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder_.Path() + "work/" + c.name + ".c";
+        ASSERT_TRUE(vl::RecoveryCopies(folder_.Path() + "config/recovery/").Keep(file, "int led = 1;"));
+        if (c.folder) std::filesystem::create_directories(file);
+        boxes_.shown.clear();
+        boxes_.answers.push_back(vl::kAnswerYes);
+        vlwApp application(Start(), NoBoardSeams());
+        ASSERT_TRUE(application.InitInstance());
+        ASSERT_EQ(boxes_.shown.size(), 2u);
+        const vl::MessageBoxRequest& told = boxes_.shown[1];
+        EXPECT_NE(told.text.find(file), std::string::npos) << told.text;
+        EXPECT_NE(told.text.find(c.why), std::string::npos) << told.text;
+        EXPECT_EQ(told.kind, vl::BoxKind::Warning);
+        cEditFrame* frame = application.MainWindow()->EditFrames().Head();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->Editor()->IsUntitled());
+        EXPECT_TRUE(frame->Editor()->IsModified());
+        auto* edit = dynamic_cast<cTextEdit*>(frame->Editor());
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(vl::BufferText(static_cast<cBufFile&>(edit->Editor().Buffer())), "int led = 1;");
+        EXPECT_TRUE(vl::RecoveryCopies(folder_.Path() + "config/recovery/").Pending().empty());
+    }
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// SIGTERM with no room left for a text's copy: the text is named on
+// standard error, no half of a copy stays, and the next start tells which
+// text was lost (once) instead of offering nothing.
+TEST_F(Startup, SigtermOnAFullDiskNamesTheTextNotKeptThenAndAtTheNextStart) {
+    const std::string file = folder_.AddFile("work/blink.c", "int led;\n");
+    const std::string recovery = folder_.Path() + "config/recovery/";
+    SmallDisk disk(recovery);
+    {
+        const SavedSignalHandlers saved;
+        vlwApp application(Start(), NoBoardSeams());
+        ASSERT_TRUE(application.InitInstance());
+        application.MainWindow()->OpenFile(file.c_str());
+        auto* edit = dynamic_cast<cTextEdit*>(application.MainWindow()->EditFrames().Head()->Editor());
+        ASSERT_NE(edit, nullptr);
+        std::string lines;
+        while (lines.size() < 2 * SmallDisk::kRoom) lines += std::string(79, 'x') + "\n";
+        edit->Editor().InsertText(lines);
+        vl::InstallSessionEndSignals();
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        watchdog.start(5000);
+        testing::internal::CaptureStderr();
+        const int code = QCoreApplication::exec();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 0);
+        EXPECT_NE(said.find(FormatNumbered(kMsgRecoveryNotKept, file, recovery)), std::string::npos) << said;
+    }
+    EXPECT_EQ(NamesIn(recovery), std::vector<std::string>{"blink.c.recovered.lost"})
+        << (disk.Mounted() ? "on a small tmpfs" : "under a file size limit");
+    disk.Widen();
+
+    boxes_.shown.clear();
+    for (int start = 1; start <= 2; ++start) {
+        vlwApp again(Start(), NoBoardSeams());
+        ASSERT_TRUE(again.InitInstance());
+    }
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].text, FormatNumbered(kMsgRecoveryLost, file));
+    EXPECT_TRUE(NamesIn(recovery).empty());
 }
 
 }  // namespace

@@ -18,17 +18,26 @@ namespace {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The path with empty names dropped; nothing when a name holds a control byte.
+// As deep and as long as a registry holds keys: a file asking for more is
+// damaged, not a tree of a million levels to build at every start.
+constexpr std::size_t kDeepestKey = 512;
+constexpr std::size_t kLongestKeyName = 255;
+
+// The path with empty names dropped; nothing when a name holds a control
+// byte, a name is too long or the path too deep.
 std::optional<std::string> NormalPath(std::string_view path) {
     std::string normal;
+    std::size_t depth = 0;
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find('\\', start);
         if (end == std::string_view::npos) end = path.size();
         std::string_view name = path.substr(start, end - start);
+        if (name.size() > kLongestKeyName) return std::nullopt;
         for (unsigned char c : name)
             if (c < 0x20 || c == 0x7F) return std::nullopt;
         if (!name.empty()) {
+            if (++depth > kDeepestKey) return std::nullopt;
             if (!normal.empty()) normal += '\\';
             normal += name;
         }

@@ -7,7 +7,8 @@
 // empty names between separators are ignored, and the empty path is the root
 // key, which always exists. Key and value names compare without regard to
 // ASCII case and keep the case they were first made with. A key name may not
-// hold a control character.
+// hold a control character nor be longer than 255 characters, and a key lies
+// at most 512 names below the root; a file line naming such a key is damaged.
 //
 // The file is read once, when the store is made; reads and writes then work
 // in memory. `Flush` writes this store's changes: under an advisory lock on
@@ -92,7 +93,7 @@ public:
     // The key at the path when it exists.
     std::optional<Key> OpenKey(std::string_view path) const;
     // The key at the path, made with every missing key above it; nothing when
-    // a name holds a control character.
+    // a name holds a control character or the path breaks the limits above.
     std::optional<Key> CreateKey(std::string_view path);
     // The key below `parent` at the relative path, when it exists / made.
     std::optional<Key> OpenKey(const Key& parent, std::string_view path) const;

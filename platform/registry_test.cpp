@@ -308,16 +308,61 @@ TEST_F(Registry, OnlyARegularFileIsReadAndAnythingElseIsLeftAlone) {
     EXPECT_EQ(RegistryStore(File()).LoadState(), vl::FileState::Missing);
 }
 
-// Many keys side by side, or one key very deep, load (and save again) in
-// time and memory in proportion to the file. The bounds are generous (a
-// sanitizer build is slow); bench/startup/run.sh times vlwd's start with such files. Each
-// runs in a child process, so that its peak memory is its own.
+// A path of `depth` names, each `name`.
+std::string DeepPath(int depth, const std::string& name = "a") {
+    std::string path;
+    for (int i = 0; i < depth; ++i) path += i ? "\\" + name : name;
+    return path;
+}
+
+// A key deeper or a name longer than a registry holds makes its line damaged:
+// the key and its values are skipped (the rest loads) and the file is kept as
+// it was before it is replaced. Such a key cannot be made either.
+TEST_F(Registry, KeysDeeperOrNamesLongerThanARegistryHoldsAreDamaged) {
+    struct Case {
+        const char* name;
+        std::string path;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"512 levels", DeepPath(512), true},
+        {"513 levels", DeepPath(513), false},
+        {"a name of 255", "Software\\" + std::string(255, 'n'), true},
+        {"a name of 256", "Software\\" + std::string(256, 'n'), false},
+        {"empty names do not count", DeepPath(512) + std::string(600, '\\'), true},
+        {"a million levels", DeepPath(1000000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content = "[Software\\Good]\n\"Kept\"=\"yes\"\n[" + c.path + "]\n\"Deep\"=\"bottom\"\n";
+        folder_.AddFile("settings.reg", content);
+        std::filesystem::remove(File() + ".bad");
+        RegistryStore store(File());
+        EXPECT_EQ(store.DamagedLineCount(), c.holds ? 0 : 1);
+        EXPECT_EQ(store.ReadText(*store.OpenKey("Software\\Good"), "Kept"), "yes");
+        const std::optional<RegistryStore::Key> deep = store.OpenKey(c.path);
+        EXPECT_EQ(deep && store.ReadText(*deep, "Deep") == "bottom", c.holds);
+        EXPECT_EQ(RegistryStore(folder_.Path() + "other.reg").CreateKey(c.path).has_value(), c.holds);
+
+        store.WriteText(*store.OpenKey("Software\\Good"), "New", "value");
+        ASSERT_TRUE(store.Flush());
+        EXPECT_EQ(std::filesystem::exists(File() + ".bad"), !c.holds);
+        if (!c.holds) EXPECT_EQ(ReadWholeFile(File() + ".bad"), content);
+        EXPECT_EQ(RegistryStore(File()).DamagedLineCount(), 0);
+    }
+}
+
+// Many keys side by side, one key as deep as a key may be, or one far
+// deeper (damaged), load (and save again) in time and memory in proportion
+// to the file. The bounds are generous (a sanitizer build is slow);
+// bench/startup/run.sh times vlwd's start with such files. Each runs in a
+// child process, so that its peak memory is its own.
 TEST_F(Registry, WideAndDeepFilesLoadWithinGenerousBounds) {
     constexpr int kKeys = 100000;
-    std::string wide, deepPath;
+    std::string wide;
     for (int i = 0; i < kKeys; ++i)
         wide += "[Software\\Mervane\\Key " + std::to_string(i) + "]\n\"Value\"=\"" + std::to_string(i) + "\"\n";
-    for (int i = 0; i < kKeys; ++i) deepPath += i ? "\\a" : "a";
+    const std::string deepest = DeepPath(512, std::string(255, 'a'));
     struct Case {
         const char* name;
         std::string content;
@@ -326,7 +371,8 @@ TEST_F(Registry, WideAndDeepFilesLoadWithinGenerousBounds) {
     };
     const Case cases[] = {
         {"wide", wide, "software\\mervane\\key 77777", "77777"},
-        {"deep", "[" + deepPath + "]\n\"Value\"=\"bottom\"\n", deepPath, "bottom"},
+        {"deepest", "[" + deepest + "]\n\"Value\"=\"bottom\"\n", deepest, "bottom"},
+        {"too deep", "[" + DeepPath(1000000) + "]\n\"Value\"=\"lost\"\n[Good]\n\"Value\"=\"kept\"\n", "good", "kept"},
     };
     constexpr long kMostKilobytes = 768 * 1024;
     constexpr double kMostSeconds = 60;

@@ -14,18 +14,33 @@ struct Directive {
     char conversion = 0;
 };
 
+// No message needs a field wider or a precision longer than this; a text
+// that asks for more (a damaged or hostile language module) is not filled,
+// so that it cannot make one message take gigabytes.
+constexpr std::size_t kLargestField = 1024;
+
 bool IsFlag(char c) { return std::strchr("-+ #0", c) != nullptr; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Skips the digits at text[i]; false when their number exceeds kLargestField.
+bool SkipFieldNumber(std::string_view text, std::size_t& i) {
+    std::size_t value = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        value = value * 10 + static_cast<std::size_t>(text[i] - '0');
+        if (value > kLargestField) return false;
+    }
+    return true;
+}
 
 // Reads the directive that starts at text[at] ('%'); false when it is not one
 // this formatter fills.
 bool ReadDirective(std::string_view text, std::size_t at, Directive& directive) {
     std::size_t i = at + 1;
     while (i < text.size() && IsFlag(text[i])) ++i;
-    while (i < text.size() && IsDigit(text[i])) ++i;
+    if (!SkipFieldNumber(text, i)) return false;
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && IsDigit(text[i])) ++i;
+        if (!SkipFieldNumber(text, i)) return false;
     }
     std::size_t modifier_start = i;
     while (i < text.size() && std::strchr("hljztL", text[i]) && i - modifier_start < 2) ++i;

@@ -45,7 +45,8 @@ private:
 
 // The argument kinds the directives of `text` take, in order ("%%" takes
 // none). Empty when the text holds a directive this formatter does not fill:
-// %n, %p, a '*' width or precision, an unknown conversion or a lone '%'.
+// %n, %p, a '*' width or precision, a width or precision above 1,024, an
+// unknown conversion or a lone '%'.
 std::optional<std::vector<ArgumentKind>> DirectiveKinds(std::string_view text);
 
 // Whether the arguments fill the text's directives: one argument of the

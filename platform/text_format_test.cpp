@@ -41,6 +41,9 @@ TEST(TextFormat, FillsLikePrintfWithTheDirectivesOwnTypes) {
         {"%s", {"only the first"}, "only the first"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatText(c.text, c.arguments), c.expected) << c.text;
+    // The largest field a text may ask for still fills.
+    EXPECT_EQ(FormatText("[%1024d]", {7}), "[" + std::string(1023, ' ') + "7]");
+    EXPECT_EQ(FormatText("[%.1024s]", {"x"}), "[x]");
 }
 
 TEST(TextFormat, ArgumentsThatDoNotFitLeaveTheTextAsItStands) {
@@ -58,6 +61,12 @@ TEST(TextFormat, ArgumentsThatDoNotFitLeaveTheTextAsItStands) {
         {"50%", {1}},                         // a lone percent sign
         {"%ls", {"wide"}},                    // a wide text
         {"%f", {1}},                          // an integer where a real goes
+        {"[%999999999d]", {7}},               // a field wider than any message needs
+        {"[%2147483648d]", {7}},              // ... wider than an int holds
+        {"[%1025s]", {"x"}},                  // just past the largest field
+        {"[%.1025f]", {1.5}},                 // a precision past the largest
+        {"[%.99999999999999999999s]", {"x"}}, // a precision past any integer
+        {"%s %d %999999999d", {"a", 1, 2}},   // one such directive among others
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(vl::ArgumentsFit(c.text, c.arguments)) << c.text;
@@ -77,15 +86,28 @@ TEST(TextFormat, DirectiveKindsListWhatEachDirectiveTakes) {
 // English one.
 class MismatchedModule : public vl::StringSource {
 public:
-    const char* Find(int number) const override { return number == kMsgCannotOpen ? "%d ist nicht offen" : nullptr; }
+    explicit MismatchedModule(const char* text) : text_(text) {}
+    const char* Find(int number) const override { return number == kMsgCannotOpen ? text_ : nullptr; }
+
+private:
+    const char* text_;
 };
 
 TEST(TextFormat, FormatNumberedFillsTheInstalledModulesTextOnlyWhenItFits) {
     EXPECT_EQ(FormatNumbered(kMsgCannotOpen, "a.c"), "Cannot open the file a.c.");
-    MismatchedModule module;
+    MismatchedModule module("%d ist nicht offen");
     vl::InstallStrings(&module);
     EXPECT_EQ(FormatNumbered(kMsgCannotOpen, "a.c"), "%d ist nicht offen");
     EXPECT_EQ(FormatNumbered(kMsgCannotOpen, 5), "5 ist nicht offen");
+    vl::InstallStrings(nullptr);
+}
+
+// A module asking for a field of a gigabyte gets its text back unfilled,
+// at once, instead of the memory.
+TEST(TextFormat, AModulesHugeFieldIsNotFilled) {
+    MismatchedModule module("%999999999s ist nicht offen");
+    vl::InstallStrings(&module);
+    EXPECT_EQ(FormatNumbered(kMsgCannotOpen, "a.c"), "%999999999s ist nicht offen");
     vl::InstallStrings(nullptr);
 }
 

@@ -3,11 +3,13 @@
 # from starting the program until its start-up is done, median of RUNS runs.
 #   fresh       an empty configuration (the reference)
 #   wide        a settings file with 100,000 keys more (about 4.5 MB)
-#   deep        a settings file with one key 100,000 levels deep (200 KB)
+#   deep        a settings file with one key 1,000,000 levels deep (2 MB),
+#               which is damaged (deeper than a key may be)
 #   project     a project with 3,000 open files in a folder that is gone
-# "Done" is the main window's final caption for the settings cases, and the
-# one box that lists the files not reopened for the project case (it comes
-# at the end of the project load). Each case must stay under 2 s.
+# "Done" is the main window's final caption for the fresh and wide cases, the
+# box that tells of the damaged settings file for the deep case, and the one
+# box that lists the files not reopened for the project case (it comes at the
+# end of the project load). Each case must stay under 2 s.
 #
 #   bench/startup/run.sh [RUNS]   (default 3; VLW_BUILD_DIR names the build folder)
 set -euo pipefail
@@ -50,7 +52,7 @@ make_wide() {
     printf "[Software\\Extra\\Key %d]\n\"Value\"=\"%d\"\n", i, i }' >"$1"
 }
 make_deep() {
-  awk 'BEGIN { printf "[a"; for (i = 1; i < 100000; i++) printf "\\a"; printf "]\n\"Value\"=\"bottom\"\n" }' >"$1"
+  awk 'BEGIN { printf "[a"; for (i = 1; i < 1000000; i++) printf "\\a"; printf "]\n\"Value\"=\"bottom\"\n" }' >"$1"
 }
 make_project() {
   local project=$work/big.vlp
@@ -91,7 +93,7 @@ for case in fresh wide deep project; do
     case $case in
       fresh) : ;;
       wide) make_wide "$work/settings.reg" ;;
-      deep) make_deep "$work/settings.reg" ;;
+      deep) make_deep "$work/settings.reg"; pattern='^Velmora$' ;;
       project) make_project "$work/settings.reg"; pattern='^Warning$' ;;
     esac
     time_start "$work/settings.reg" "$pattern"

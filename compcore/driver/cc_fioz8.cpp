@@ -292,7 +292,8 @@ uint16_t CompileDriver::CompileFile(const std::string& path, uint16_t mode, cons
     compiler_.BeginFile(compiler_.Links().settings.AssumeTarvexCpu);
     if (preparation_ && preparation_->PrepareCompile() != 0)
         return static_cast<uint16_t>(compiler_.frontEnd.diagnostics.GetDiagnosticStatus() | 2);
-    if (!BiosMatchesProcessor()) return static_cast<uint16_t>(compiler_.frontEnd.diagnostics.GetDiagnosticStatus() | 2);
+    if (!BiosMatchesProcessor())
+        return static_cast<uint16_t>(compiler_.frontEnd.diagnostics.GetDiagnosticStatus() | 2);
 
     mapBuilder_.InitMemoryMap(0);
     mapBuilder_.ComputeMemoryMap(0);

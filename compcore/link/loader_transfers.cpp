@@ -247,7 +247,11 @@ int LoaderTransfers::PilotBiosOverSerial(const std::string& path, uint32_t baud)
     if (!ReadWholeFile(path, file) || !BuildPilotBiosImage(file, comm_.GetPilotBiosAddress(), pilot))
         return kPilotBiosFile;
 
+    // A raw read looks for the board's answer only briefly, so each one
+    // starts once the line has sent everything written before it: on a
+    // slow line that takes far longer than the write.
     WriteRawBytes(link, pilot.header, PilotBiosImage::kHeaderSize);
+    link.WaitOutputEmpty();
     uint8_t echo = 0;
     link.ReadRaw(&echo, 1);
     if (echo != pilot.header[PilotBiosImage::kHeaderSize - 1]) return kPilotBiosCheck;
@@ -256,6 +260,7 @@ int LoaderTransfers::PilotBiosOverSerial(const std::string& path, uint32_t baud)
         WriteRawBytes(link, pilot.image.data(), 1);
         const uint32_t rest = static_cast<uint32_t>(pilot.image.size() - 1);
         if (rest > 0) link.WriteRaw(pilot.image.data() + 1, rest);
+        link.WaitOutputEmpty();
         uint8_t answer[2] = {};
         link.ReadRaw(answer, 2);
         // The sums of the leading 0xCC alone make 0xCCCC.
@@ -265,6 +270,5 @@ int LoaderTransfers::PilotBiosOverSerial(const std::string& path, uint32_t baud)
     } catch (const xConnectionErr&) {
         return kPilotBiosCheck;
     }
-    link.WaitOutputEmpty();
     return 0;
 }

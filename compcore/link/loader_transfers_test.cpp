@@ -3,6 +3,9 @@
 #include "loader_transfers.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 
 #include "board_rig.h"
 #include "compcore/link/recording_status_pane.h"
+#include "link_checksum.h"
 #include "target_comm_rig.h"
 #include "temp_folder.h"
 
@@ -159,6 +163,133 @@ TEST(SerialPilotBios, MissingFileOrNo0xCC) {
     EXPECT_EQ(RaisedNumber([&] { rig.transfers.SendPilotBios(rig.folder.Path() + "none.bin", 57600); }),
               kMsgPilotBiosUnreadable);
     EXPECT_TRUE(rig.BoardGot().empty());
+}
+
+// A serial line at a low rate to a board that takes the pilot BIOS. What
+// the link writes stays in the port's output queue and leaves it one byte
+// every kPaceMs of the link clock; once the bytes of a step have all reached
+// the board, the board's answer comes back. The link clock moves only when
+// the link sleeps, and each sleep lets the line send what has come due, so
+// a read that looks for the answer before the queue has drained finds
+// nothing, however fast the machine.
+class SlowLine final : public OutputQueue, public vl::LinkClock {
+public:
+    static constexpr int64_t kPaceMs = 10;  // about 1,000 baud
+    static constexpr int kCrossingMs = 200;  // real time, the longest a byte takes to cross
+    struct Step {
+        size_t bytes;  // what the board waits for
+        Bytes answer;
+    };
+
+    SlowLine(int master, std::vector<Step> steps) : master_(master), steps_(std::move(steps)) {
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    ~SlowLine() override { ::close(master_); }
+
+    // Bytes not yet sent. While the board still waits for bytes, some may
+    // be on their way across the pseudo-terminal (a port would count them
+    // at once): they are given a while to arrive before the queue reads as
+    // empty.
+    int Queued(int fd) override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        linkFd_ = fd;
+        Take();
+        if (queue_.empty() && step_ < steps_.size()) {
+            pollfd in = {master_, POLLIN, 0};
+            ::poll(&in, 1, kCrossingMs);
+            Take();
+        }
+        return static_cast<int>(queue_.size());
+    }
+    int64_t Now() const override { return now_.load(); }
+    void WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int64_t deadline) override {
+        if (deadline < 0) {
+            cv.wait_for(lock, std::chrono::milliseconds(1));
+            return;
+        }
+        lock.unlock();
+        SleepUntil(deadline);
+        lock.lock();
+    }
+    void SleepUntil(int64_t deadline) override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        Take();
+        if (deadline > now_.load()) now_ = deadline;
+        // Nothing has come yet: the link's bytes may still be crossing the
+        // pseudo-terminal; a little real time lets them.
+        if (queue_.empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        SendDue();
+    }
+    Bytes Arrived() const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return arrived_;
+    }
+
+private:
+    // What the link wrote and the line has not taken yet.
+    void Take() {
+        uint8_t bytes[256];
+        ssize_t got;
+        while ((got = ::read(master_, bytes, sizeof bytes)) > 0) {
+            if (queue_.empty()) nextSendAt_ = std::max(nextSendAt_, now_.load() + kPaceMs);
+            queue_.insert(queue_.end(), bytes, bytes + got);
+        }
+    }
+    void SendDue() {
+        while (!queue_.empty() && nextSendAt_ <= now_.load()) {
+            arrived_.push_back(queue_.front());
+            queue_.erase(queue_.begin());
+            nextSendAt_ += kPaceMs;
+            if (step_ < steps_.size() && ++sentInStep_ == steps_[step_].bytes) Answer(steps_[step_++].answer);
+        }
+    }
+    // The answer is written back and waited for until the link can read it.
+    void Answer(const Bytes& answer) {
+        sentInStep_ = 0;
+        ASSERT_EQ(::write(master_, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        int readable = 0;
+        while (linkFd_ >= 0 && std::chrono::steady_clock::now() < giveUp &&
+               (::ioctl(linkFd_, FIONREAD, &readable) != 0 || readable < static_cast<int>(answer.size())))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+
+    mutable std::mutex mutex_;
+    int master_;
+    int linkFd_ = -1;
+    std::vector<Step> steps_;
+    size_t step_ = 0;
+    size_t sentInStep_ = 0;
+    Bytes queue_;
+    Bytes arrived_;
+    int64_t nextSendAt_ = 0;
+    std::atomic<int64_t> now_{0};
+};
+
+// The pilot BIOS over a line that sends slower than the link writes: each
+// raw read waits until the port's output queue has drained, so the board's
+// echo and check are there when the reads look for them.
+TEST(SerialPilotBios, ReadsWaitForASlowLineToSendWhatWasWritten) {
+    uint16_t check = 0xCCCC;
+    LinkChecksum(kPilotOnWire.data() + 8, 2, check);
+    PtyPair pty;
+    SlowLine line(pty.Release(), {{7, {0x6C}}, {3, {static_cast<uint8_t>(check), static_cast<uint8_t>(check >> 8)}}});
+    vl::QueueDispatcher dispatcher{line};
+    LinkContext context{dispatcher, line};
+    FakeModemLines lines;
+    DefaultLinkFactory factory{&lines, &line};
+    vl::RecordingMessageBoxes boxes;
+    vl::PlainProgressBox progress;
+    TargetComm comm{context, factory, boxes, progress};
+    LoaderTransfers transfers{comm};
+    TempFolder folder;
+    comm.OpenTargetConnection(nullptr, LinkSettings(PtyPair::kPort), kModeRaw);
+    comm.SetPilotBiosAddress(0x12345);
+
+    EXPECT_EQ(transfers.DrivePilotBios(WriteFile(folder, kPilotFile), 57600), 0);
+    EXPECT_EQ(line.Arrived(), kPilotOnWire);
+    EXPECT_EQ(line.Queued(-1), 0);
+    comm.CloseTargetConnection();
 }
 
 const Bytes kColdLoaderFile = {0x11, 0x22, 0x33, 0x80, 0x24, 0x80};

@@ -82,8 +82,10 @@ std::vector<SerialDevice> ListSerialDevices(const std::string& deviceFolder) {
     return devices;
 }
 
-TSerialConnection::TSerialConnection(LinkContext& context, ModemLines* modemLines)
-    : TSerialFraming(context), modemLines_(modemLines ? *modemLines : ttyLines_) {
+TSerialConnection::TSerialConnection(LinkContext& context, ModemLines* modemLines, OutputQueue* outputQueue)
+    : TSerialFraming(context),
+      modemLines_(modemLines ? *modemLines : ttyLines_),
+      outputQueue_(outputQueue ? *outputQueue : ttyQueue_) {
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
@@ -318,13 +320,11 @@ void TSerialConnection::PurgeInput() {
 }
 
 void TSerialConnection::WaitOutputEmpty() {
-    int queued = 0;
-    while (IsOpen() && ioctl(fd_.load(), TIOCOUTQ, &queued) == 0 && queued > 0) BusyWait(1);
+    while (IsOpen() && outputQueue_.Queued(fd_.load()) > 0) BusyWait(1);
 }
 
 void TSerialConnection::WaitOutputRoom() {
-    int queued = 0;
-    while (IsOpen() && ioctl(fd_.load(), TIOCOUTQ, &queued) == 0 && queued >= kOutputRoom) BusyWait(1);
+    while (IsOpen() && outputQueue_.Queued(fd_.load()) >= kOutputRoom) BusyWait(1);
 }
 
 void TSerialConnection::BusyWait(int milliseconds) {

@@ -10,6 +10,7 @@
 
 #include "link_framing.h"
 #include "modem_lines.h"
+#include "output_queue.h"
 
 #include <vector>
 
@@ -32,8 +33,10 @@ class TSerialConnection final : public TSerialFraming {
 public:
     static constexpr int64_t kStallLimitMs = 5000;  // no progress on a read or write
 
-    // modemLines is optional: null uses the terminal driver's lines.
-    explicit TSerialConnection(LinkContext& context, ModemLines* modemLines = nullptr);
+    // modemLines and outputQueue are optional: null uses the terminal
+    // driver's.
+    explicit TSerialConnection(LinkContext& context, ModemLines* modemLines = nullptr,
+                               OutputQueue* outputQueue = nullptr);
     ~TSerialConnection() override;
 
     // Opens the port unless it is open, applies the settings, then the mode.
@@ -69,6 +72,8 @@ private:
 
     TtyModemLines ttyLines_;
     ModemLines& modemLines_;
+    TtyOutputQueue ttyQueue_;
+    OutputQueue& outputQueue_;
     std::atomic<int> fd_{-1};
     int wakeFd_ = -1;
     uint32_t rawReadCount_ = 0;

@@ -64,7 +64,7 @@ const CodeText* FindCode(const CodeText (&table)[N], int code) {
 // ---- the default transports ----
 
 std::unique_ptr<TConnection> DefaultLinkFactory::MakeSerial(LinkContext& context) {
-    return std::make_unique<TSerialConnection>(context, modemLines_);
+    return std::make_unique<TSerialConnection>(context, modemLines_, outputQueue_);
 }
 
 void DefaultLinkFactory::OpenSerial(TConnection& link, int mode) {

@@ -20,6 +20,7 @@
 #include "link_context.h"
 #include "modem_lines.h"
 #include "msgbox.h"
+#include "output_queue.h"
 #include "packet_log.h"
 #include "progress.h"
 #include "status_text.h"
@@ -40,8 +41,10 @@ public:
 
 class DefaultLinkFactory final : public LinkFactory {
 public:
-    // modemLines is optional: null uses the terminal driver's lines.
-    explicit DefaultLinkFactory(ModemLines* modemLines = nullptr) : modemLines_(modemLines) {}
+    // modemLines and outputQueue are optional: null uses the terminal
+    // driver's.
+    explicit DefaultLinkFactory(ModemLines* modemLines = nullptr, OutputQueue* outputQueue = nullptr)
+        : modemLines_(modemLines), outputQueue_(outputQueue) {}
     std::unique_ptr<TConnection> MakeSerial(LinkContext& context) override;
     void OpenSerial(TConnection& link, int mode) override;
     std::unique_ptr<TConnection> MakeTcp(LinkContext& context) override;
@@ -49,6 +52,7 @@ public:
 
 private:
     ModemLines* modemLines_;
+    OutputQueue* outputQueue_;
 };
 
 // Gives the network login the key that stands for the user's pass phrase:
