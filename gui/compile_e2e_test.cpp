@@ -245,7 +245,8 @@ TEST_F(CompileEndToEnd, TcpAsksThePassPhraseOnceWhenRemembered) {
         EXPECT_EQ(Arrived(1, 6).size(), static_cast<size_t>(compile));
         EXPECT_TRUE(app_->Link().IsTargetConnectionOpen());
     }
-    // The network loader keeps the streamed image in the upper half.
+    // The streamed image arrives in the upper half (the loader copies it
+    // into place when it starts the BIOS).
     Compiler& compiler = CompileSessionProbe::CompilerOf(app_->Session());
     const ADDR24 first = app_->Session().Lines().LookupCodeAddress(source_.c_str(), 4, 5);
     const uint32_t physical = compiler.emission.window.Addr24ToPhysical(first);

@@ -18,8 +18,6 @@
 #include "board_app_rig.h"
 #include "board_rig.h"
 #include "cc_cpuword.h"
-#include "cc_download.h"
-#include "compile_session_probe.h"
 #include "command_table.h"
 #include "debug_text_window.h"
 #include "debug_windows.h"
@@ -79,7 +77,7 @@ protected:
         const bool tcp = GetParam().tcp;
         uint16_t port = 0;
         if (tcp) board_.SetNetworkLoader(kPhrase, 1, Bytes(16, 0x5A));
-        server_ = ServeBoard(board_, pty_, tcp, port);
+        server_ = ServeBoard(board_, pty_, tcp, port, boardClock_);
         WriteWholeFile(program_ + "default.vlp", BoardProject(tcp, port));
         vl::AppStart start = AppStartIn(folder_, program_);
         start.linkFactory = &factory_;
@@ -162,6 +160,7 @@ protected:
     std::string source_;
     PtyPair pty_;
     simboard::SimBoard board_;
+    simboard::ManualClock boardClock_;
     std::unique_ptr<simboard::BoardServer> server_;
     FakeModemLines modemLines_;
     DefaultLinkFactory factory_{&modemLines_};
@@ -255,9 +254,16 @@ TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
     EXPECT_FALSE(ColoursAt(9, 5).has_value());
 
     // Recompile with the assembly window open: at the first stop it shows
-    // the new code, and the call names its function.
+    // the new code, and the call names its function. The window already
+    // shows the code where that stop lands (main's first statement, after a
+    // reset of the program), so only the compile's reset of what the window
+    // read makes it read the new code.
     Trigger(vl::kCmAssemblyWindow);
     ASSERT_NE(Main().Frame(FamilyWindow::Assembly), nullptr);
+    Trigger(vl::kCmResetProgram);
+    for (int i = 0; i < 200 && Main().Mode() != 1; ++i) QTest::qWait(10);
+    ASSERT_EQ(app_->DebuggerCore()->Run().ExecutionPoint().line, 7);
+    ASSERT_TRUE(AnyContains(AssemblyRows(), "call  bump")) << testing::PrintToString(AssemblyRows());
     Trigger(vl::kCmEditMode);
     Main().setActiveSubWindow(Frame());
     Editor().SetCaret(8, 11);  // the end of "    bump();"
@@ -265,19 +271,6 @@ TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
     Trigger(vl::kCmCompileToTarget);
     ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
     ASSERT_EQ(Main().Mode(), 1);
-    if (GetParam().tcp) {
-        // The simulated network loader keeps the streamed image in the upper
-        // half of its memory and does not move it into place as a board's
-        // loader does: the test moves it, forgets the code read so far and
-        // opens the window again.
-        Compiler& compiler = CompileSessionProbe::CompilerOf(app_->Session());
-        const uint32_t main = compiler.emission.window.Addr24ToPhysical(LineAddress(8));
-        board_.SetMemory(main, board_.Memory(ProgramDownload::kSecondHalf + main, 64));
-        app_->DebuggerCore()->ClearAssemblyCaches();
-        Trigger(vl::kCmAssemblyWindow);
-        Trigger(vl::kCmAssemblyWindow);
-        ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
-    }
     const std::vector<std::string> rows = AssemblyRows();
     EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
                             [](const std::string& row) { return row.find("call  bump") != std::string::npos; }),
@@ -356,5 +349,58 @@ TEST_P(DebuggingEndToEnd, Show32BitRegistersRefillsOnlyAnOpenRegisterWindow) {
     EXPECT_TRUE(app_->Link().IsTargetConnectionOpen());
     EXPECT_EQ(Main().Mode(), 1);
 }
+
+// A board whose own table is already full (breakpoints the environment does
+// not know of) refuses the next one: the toggle says so as for a full list,
+// and nothing is listed or marked.
+TEST_P(DebuggingEndToEnd, ABreakpointTheBoardRefusesIsReportedAsAFullList) {
+    Main().OpenFile(source_.c_str());
+    Trigger(vl::kCmCompileToTarget);
+    ASSERT_EQ(Main().Mode(), 1);
+    boxes_.shown.clear();
+    for (uint8_t i = 0; i < 10; ++i) board_.Handle({1, 2, {i, 0x70, 0, 0, 2, 0, 0}});
+    ASSERT_EQ(board_.Breakpoints().size(), 10u);
+    Main().setActiveSubWindow(Frame());
+    CaretTo(9);
+    PressKeyOf(vl::kCmToggleBreakpoint);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kBreakpointListFullText});
+    EXPECT_EQ(app_->DebuggerCore()->BreakpointCount(), 0);
+    EXPECT_FALSE(ColoursAt(9, 5).has_value());
+    EXPECT_EQ(board_.Breakpoints().size(), 10u);
+    EXPECT_EQ(Main().Mode(), 1);
+}
+
+class DebuggingOverTcp : public DebuggingEndToEnd {};
+
+// The environment sends nothing while the program is stopped: a stop
+// longer than the board's idle limit (on the board's clock) keeps the
+// logged-in connection, and F9 runs on to the next breakpoint over it.
+TEST_P(DebuggingOverTcp, AStopLongerThanTheIdleLimitKeepsTheLink) {
+    Main().OpenFile(source_.c_str());
+    Trigger(vl::kCmCompileToTarget);
+    ASSERT_EQ(Main().Mode(), 1);
+    ScriptThePath();
+    Trigger(vl::kCmEditMode);
+    Trigger(vl::kCmCompileToTarget);
+    ASSERT_EQ(Main().Mode(), 1);
+    Main().setActiveSubWindow(Frame());
+    CaretTo(10);
+    Trigger(vl::kCmToggleBreakpoint);
+    ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+
+    boardClock_.Advance(3 * simboard::ServerLimits{}.idleMs);
+    QTest::qWait(200);  // the board's passes see the time that went by
+    EXPECT_EQ(server_->IdleDrops(), 0);
+    PressKeyOf(vl::kCmRun);
+    for (int i = 0; i < 200 && (Main().Mode() != 1 || app_->DebuggerCore()->Run().ExecutionPoint().line != 9); ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(Main().Mode(), 1);
+    EXPECT_EQ(app_->DebuggerCore()->Run().ExecutionPoint().line, 9);
+    EXPECT_TRUE(app_->Link().IsTargetConnectionOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, DebuggingOverTcp, testing::Values(Case{true, kCpuZ180}),
+                         [](const testing::TestParamInfo<Case>&) { return std::string("TcpZ180"); });
 
 }  // namespace debugging_e2e

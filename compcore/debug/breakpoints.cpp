@@ -83,24 +83,31 @@ bool BreakpointList::SetBreakpoint(ADDR24 address, uint8_t kind, uint16_t& line,
         }
     }
     if (count_ >= runControl_.MaxBreakpoints()) return false;
-    InsertInAddressOrder(bp{address, line, column, file});
+    const auto added = InsertInAddressOrder(bp{address, line, column, file});
     ++count_;
-    target_.ToggleTargetBreakpoint(TargetAddress(address),
-                                   kind == kBreakpointKindRst20 ? kBreakpointModeSetRst20 : kBreakpointModeSet, 0);
+    // A board whose table is full refuses the request: the breakpoint goes
+    // again and the caller reports a full list.
+    if (!target_.ToggleTargetBreakpoint(TargetAddress(address),
+                                        kind == kBreakpointKindRst20 ? kBreakpointModeSetRst20 : kBreakpointModeSet, 0)) {
+        list_.erase(added);
+        --count_;
+        return false;
+    }
     MarkBreakpoint(line - 1, column - 1, true, file);
     return true;
 }
 
-void BreakpointList::InsertInAddressOrder(bp breakpoint) {
+std::list<bp>::iterator BreakpointList::InsertInAddressOrder(bp breakpoint) {
     auto position = list_.begin();
     while (position != list_.end() && Window().Addr24Less(position->address, breakpoint.address)) ++position;
-    list_.insert(position, std::move(breakpoint));
+    return list_.insert(position, std::move(breakpoint));
 }
 
 void BreakpointList::ClearBreakpoint(ADDR24 address) {
     for (auto it = list_.begin(); it != list_.end(); ++it) {
         if (Window().Addr24Equal(it->address, address)) {
-            // The request comes first: when it fails the breakpoint stays.
+            // The request comes first: when it fails the breakpoint stays. A
+            // board that refuses it holds no such breakpoint, so it goes.
             target_.ToggleTargetBreakpoint(TargetAddress(address), kBreakpointModeClear, 0);
             --count_;
             const bp removed = *it;

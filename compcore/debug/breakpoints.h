@@ -70,8 +70,9 @@ public:
 class BreakpointTarget {
 public:
     virtual ~BreakpointTarget() = default;
-    // Address: the byte before the statement, page in bits 16-23.
-    virtual void ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint16_t value) = 0;
+    // Address: the byte before the statement, page in bits 16-23. False when
+    // the board refused it (its table is full).
+    virtual bool ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint16_t value) = 0;
     virtual void RemoveAllTargetBreakpoints() = 0;
 };
 
@@ -79,8 +80,8 @@ public:
 class TargetBreakpoints final : public BreakpointTarget {
 public:
     explicit TargetBreakpoints(TargetRequests& requests) : requests_(requests) {}
-    void ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint16_t value) override {
-        requests_.ToggleTargetBreakpoint(address, mode, value);
+    bool ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint16_t value) override {
+        return requests_.ToggleTargetBreakpoint(address, mode, value);
     }
     void RemoveAllTargetBreakpoints() override { requests_.RemoveAllTargetBreakpoints(); }
 
@@ -137,7 +138,7 @@ public:
     // False without an editor or its window, or when the list is full.
     bool ToggleBreakpointAtCaret(uint8_t kind, BreakpointEditor* editor);
     // Sets the breakpoint of the statement at the address, or removes it when
-    // it is set; false only when the list is full.
+    // it is set; false only when the list, or the board's table, is full.
     bool SetBreakpoint(ADDR24 address, uint8_t kind, uint16_t& line, uint16_t& column, MVString& file);
     void ClearBreakpoint(ADDR24 address);
     void RemoveAllBreakpoints();
@@ -168,7 +169,7 @@ public:
 private:
     const Addr24Window& Window() const { return lineTable_.Window(); }
     static uint32_t TargetAddress(ADDR24 address);
-    void InsertInAddressOrder(bp breakpoint);
+    std::list<bp>::iterator InsertInAddressOrder(bp breakpoint);
     // The code address of the nearest statement at or below the error
     // address within its function; false when there is none.
     bool FindStatementOfError(ADDR24 errorAddress, int function, ADDR24& statement) const;

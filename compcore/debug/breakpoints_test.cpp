@@ -81,15 +81,17 @@ struct BreakpointRequest {
 
 class RecordingBreakpointTarget : public BreakpointTarget {
 public:
-    void ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint16_t value) override {
+    bool ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint16_t value) override {
         requests.push_back({address, mode, value});
         if (failing) throw xTCErr(kMsgLinkFailedInCompile, __FILE__, __LINE__);
+        return !refusing;
     }
     void RemoveAllTargetBreakpoints() override { ++removeAll; }
 
     std::vector<BreakpointRequest> requests;
     int removeAll = 0;
     bool failing = false;
+    bool refusing = false;  // the board's table is full
 };
 
 class FakeCompiledProgram : public CompiledProgram {
@@ -190,6 +192,16 @@ TEST_F(BreakpointsTest, RequestsReachTheBoardOverTheLink) {
         if (frame.type == 1 && frame.subtype == 2) breakpointData.push_back(frame.data);
     EXPECT_EQ(breakpointData, (std::vector<simboard::Bytes>{{0x0F, 0x40, 0x00, 0x00, 0x02, 0x00, 0x00},
                                                             {0x0F, 0x40, 0x00, 0x00, 0x04, 0x00, 0x00}}));
+
+    // A board whose table holds one refuses the second, which is not listed.
+    rig.board.SetDebugOptions(0x07, 8, 1);
+    EXPECT_TRUE(overLink.ToggleBreakpointAtCaret(kBreakpointKindRst18, &editorA));
+    editorA.caretLine = 0;
+    EXPECT_FALSE(overLink.ToggleBreakpointAtCaret(kBreakpointKindRst18, &editorA));
+    EXPECT_EQ(overLink.Count(), 1);
+    ASSERT_EQ(overLink.Entries().size(), 1u);
+    EXPECT_EQ(overLink.Entries().front().line, 8);
+    EXPECT_EQ(rig.board.Breakpoints().size(), 1u);
 }
 
 TEST_F(BreakpointsTest, SetRequestCarriesTheModeOfTheKindAndThePageOfTheAddress) {
@@ -216,6 +228,22 @@ TEST_F(BreakpointsTest, RefusedToggles) {
     EXPECT_TRUE(target.requests.empty());
     EXPECT_TRUE(breakpoints.Entries().empty());
     EXPECT_TRUE(events.empty());
+}
+
+// The board refuses a set when its own table is full: the toggle fails as
+// for a full list, and the breakpoint is neither listed nor coloured.
+TEST_F(BreakpointsTest, ASetTheBoardRefusesIsNotListed) {
+    CompileA();
+    target.refusing = true;
+    EXPECT_FALSE(ToggleAt(editorA, 7, 0));
+    EXPECT_EQ(target.requests, (std::vector<BreakpointRequest>{{0x400F, 2, 0}}));
+    EXPECT_TRUE(breakpoints.Entries().empty());
+    EXPECT_EQ(breakpoints.Count(), 0);
+    EXPECT_FALSE(breakpoints.IsBreakpointAt(8, 3, MVString("a.c")));
+    EXPECT_TRUE(events.empty());
+    target.refusing = false;
+    EXPECT_TRUE(ToggleAt(editorA, 7, 0));
+    EXPECT_EQ(breakpoints.Count(), 1);
 }
 
 TEST_F(BreakpointsTest, ABreakpointOfAnXmemFunctionBeforeARootOneIsFoundAgain) {

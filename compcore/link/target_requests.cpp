@@ -264,12 +264,21 @@ void TargetRequests::SingleStepTarget(int mode, int variant) {
     Run("Sending Singlestep", [&] { return DriveRequest(board::kSingleStep, &data, 1, 1); });
 }
 
-void TargetRequests::ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint16_t value) {
+bool TargetRequests::ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint16_t value) {
     uint8_t data[7];
     PutU32(data, address);
     data[4] = mode;
     PutU16(&data[5], value);
-    Run("Toggling breakpoint", [&] { return DriveRequest(board::kToggleBreakpoint, data, sizeof data, sizeof data); });
+    bool accepted = true;
+    Run("Toggling breakpoint", [&] {
+        const int code = DriveRequest(board::kToggleBreakpoint, data, sizeof data, sizeof data);
+        if (code == kLinkNegativeReply) {
+            accepted = false;
+            return 0;
+        }
+        return code;
+    });
+    return accepted;
 }
 
 void TargetRequests::RemoveAllTargetBreakpoints() {

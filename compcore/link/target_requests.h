@@ -72,7 +72,8 @@ public:
     // True when it failed; never raises.
     bool EraseTargetFlash(uint32_t physical);
     void SingleStepTarget(int mode, int variant);
-    void ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint16_t value);
+    // False when the board refused the request (its table is full).
+    bool ToggleTargetBreakpoint(uint32_t address, uint8_t mode, uint16_t value);
     void RemoveAllTargetBreakpoints();
     void StartTargetProgram();
     void RunTargetProgram();

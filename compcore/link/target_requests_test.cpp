@@ -112,6 +112,20 @@ TEST(TargetRequests, BreakpointAndSendFlagFrames) {
     EXPECT_EQ(rig.comm.Board().TargetSendFlags, 9);
 }
 
+// A board whose table is full refuses a new breakpoint: the request says so
+// instead of raising.
+TEST(TargetRequests, ARefusedBreakpointIsFalse) {
+    FacadeRig rig;
+    rig.Open();
+    rig.board.SetDebugOptions(0x07, 8, 1);
+    EXPECT_TRUE(rig.requests.ToggleTargetBreakpoint(0x400F, 2, 0));
+    EXPECT_FALSE(rig.requests.ToggleTargetBreakpoint(0x401F, 2, 0));
+    EXPECT_TRUE(rig.requests.ToggleTargetBreakpoint(0x400F, 4, 0));
+    EXPECT_TRUE(rig.requests.ToggleTargetBreakpoint(0x401F, 2, 0));
+    EXPECT_EQ(rig.board.Breakpoints(), std::vector<uint32_t>{0x401F});
+    EXPECT_TRUE(rig.boxes.shown.empty());
+}
+
 TEST(TargetRequests, NegativeBaudReplyIsFalseAndFailedEraseIsTrue) {
     FacadeRig rig;
     rig.board.OverrideReply(0, 6, Frame{0, 0x46, {}});

@@ -65,8 +65,8 @@ TEST_P(DebugAfterDownload, StartBreakWatchAndStep) {
     EXPECT_EQ(rig.main.Mode(), 1);
     EXPECT_EQ(rig.Arrived(6).size(), 1u);
     // The program's bytes where the download put them: in place over a
-    // serial link; over TCP the network loader keeps the streamed image in
-    // the upper half.
+    // serial link; over TCP the streamed image arrives in the upper half
+    // (the loader copies it into place when it starts the BIOS).
     const uint32_t firstPhysical = rig.compiler.emission.window.Addr24ToPhysical(first);
     const uint32_t landed = (rig.tcp_ ? ProgramDownload::kSecondHalf : 0) + firstPhysical;
     EXPECT_EQ(rig.board.Memory(landed, 3), (Bytes{rig.compiler.image.ByteAt(firstPhysical),

@@ -11,10 +11,12 @@
 #include "temp_folder.h"
 
 // Serves the board behind the pseudo-terminal (serial framing) or on a new
-// TCP port, whose number goes to tcpPort.
-inline std::unique_ptr<simboard::BoardServer> ServeBoard(simboard::SimBoard& board, PtyPair& pty, bool tcp,
-                                                         uint16_t& tcpPort) {
-    auto server = std::make_unique<simboard::BoardServer>(board, !tcp);
+// TCP port, whose number goes to tcpPort; the TCP line's time-outs follow
+// the clock.
+inline std::unique_ptr<simboard::BoardServer> ServeBoard(
+    simboard::SimBoard& board, PtyPair& pty, bool tcp, uint16_t& tcpPort,
+    const simboard::ServerClock& clock = simboard::ServerClock::Steady()) {
+    auto server = std::make_unique<simboard::BoardServer>(board, !tcp, simboard::ServerLimits{}, clock);
     if (tcp) {
         server->ServeTcp(Listen(tcpPort));
     } else {

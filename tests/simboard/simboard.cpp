@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -162,8 +163,8 @@ void Decoder::Finish(std::vector<Frame>& frames) {
 
 // ---- SimBoard ----
 
-SimBoard::SimBoard(BoardKind kind)
-    : exec_(kind == BoardKind::Z180 ? std::make_unique<Z180Execution>() : nullptr),
+SimBoard::SimBoard(BoardKind kind, const ExecutionLimits& limits)
+    : exec_(kind == BoardKind::Z180 ? std::make_unique<Z180Execution>(limits) : nullptr),
       ownMemory_(exec_ ? 0 : kMemorySize, 0),
       memory_(exec_ ? exec_->Memory() : ownMemory_),
       idBlock_(MakeIdBlock(0x1234)),
@@ -270,8 +271,26 @@ Frame SimBoard::Write(const Frame& in) {
     if (in.data.size() < 7 || U16(&in.data[1]) != in.data.size() - 7)
         return Frame{in.type, static_cast<uint8_t>(in.subtype | 0x40), {}};
     for (size_t i = 7; i < in.data.size(); ++i) memory_[AddressAt(in.data, static_cast<uint32_t>(i - 7))] = in.data[i];
-    if (exec_ && in.data[0] == 0) exec_->StageWrite(Address(in.data), in.data.size() - 7);
+    if (in.data[0] == 0) StageWrite(Address(in.data), in.data.size() - 7);
     return Frame{in.type, in.subtype, {}};
+}
+
+// With mutex_ held. A download into the upper half of memory (the network
+// loader's streamed image, a BIOS sent to be put in place) waits there until
+// the loader starts the BIOS, which moves it down into place.
+void SimBoard::StageWrite(uint32_t physical, size_t count) {
+    constexpr uint32_t kUpperHalf = kMemorySize / 2;
+    if (physical >= kUpperHalf) staged_.emplace_back(physical, count);
+}
+
+void SimBoard::PlaceStaged() {
+    constexpr uint32_t kUpperHalf = kMemorySize / 2;
+    for (const auto& [physical, count] : staged_)
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t from = (physical + static_cast<uint32_t>(i)) & kAddressMask;
+            if (from >= kUpperHalf) memory_[from - kUpperHalf] = memory_[from];
+        }
+    staged_.clear();
 }
 
 // ---- the loaders ----
@@ -298,12 +317,19 @@ bool SimBoard::TakeHangUp() {
     return std::exchange(hangUp_, false);
 }
 
+bool SimBoard::TakeLogin() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return std::exchange(loggedIn_, false);
+}
+
 // With mutex_ held. An empty frame (type 0xFF) means no answer.
 Frame SimBoard::CheckLoginAnswer(const Frame& in) {
-    if (challengeKind_ != 1) return Frame{0xFF, 0, {}};
     Bytes expected = challenge_;
     expected.insert(expected.end(), phraseDigest_.begin(), phraseDigest_.end());
-    if (in.data == Md5(expected)) return Frame{0xFF, 0, {}};
+    if (challengeKind_ != 1 || in.data == Md5(expected)) {
+        loggedIn_ = true;
+        return Frame{0xFF, 0, {}};
+    }
     hangUp_ = true;
     return Frame{1, 57, {}};
 }
@@ -482,6 +508,8 @@ std::vector<Frame> SimBoard::Answer(const Frame& in) {
         std::vector<Frame> replies = AnswerExecuting(in, handled);
         if (handled) return replies;
     }
+    // Starting the BIOS: the loader first puts what was staged in place.
+    if (in.type == 0 && in.subtype == 5) PlaceStaged();
     if (Unanswered(in.type, in.subtype)) return {};
     if (Is(in, board::kReadMemory)) return {Read(in)};
     if (Is(in, board::kWriteMemory)) return {Write(in)};
@@ -646,14 +674,17 @@ Frame SimBoard::WatchResults() const {
     return Frame{1, 18, entries};
 }
 
-void SimBoard::ToggleBreakpoint(const Bytes& data) {
+// The table holds at most the number the debug options report.
+bool SimBoard::ToggleBreakpoint(const Bytes& data) {
     const uint32_t address = U32(data.data()) & 0xFFFFFF;
     auto it = std::find(breakpoints_.begin(), breakpoints_.end(), address);
     if (data[4] == 4) {
         if (it != breakpoints_.end()) breakpoints_.erase(it);
     } else if (it == breakpoints_.end()) {
+        if (breakpoints_.size() >= debugOptions_[2]) return false;
         breakpoints_.push_back(address);
     }
+    return true;
 }
 
 void SimBoard::AddWatch(const Bytes& data) { watches_.emplace_back(U32(data.data()) & 0xFFFFFF, data[4]); }
@@ -676,6 +707,7 @@ std::vector<Frame> SimBoard::AnswerExecuting(const Frame& in, bool& handled) {
         lastStep_ = in.data[0];
         return {empty};
     case 6:
+        PlaceStaged();
         return exec_->Start(tables);
     case 7:
         exec_->Run();
@@ -740,8 +772,7 @@ std::vector<Frame> SimBoard::AnswerDebug(const Frame& in, bool& handled) {
         StopAt(place_ + 1, kStopReport, out);
         return out;
     case 2:
-        if (in.data.size() < 7) return {refused};
-        ToggleBreakpoint(in.data);
+        if (in.data.size() < 7 || !ToggleBreakpoint(in.data)) return {refused};
         return {empty};
     case 3:
         breakpoints_.clear();
@@ -801,8 +832,32 @@ std::vector<Frame> SimBoard::AnswerDebug(const Frame& in, bool& handled) {
 
 // ---- BoardServer ----
 
-BoardServer::BoardServer(SimBoard& board, bool serialFraming)
-    : board_(board), serial_(serialFraming), decoder_(serialFraming) {
+namespace {
+
+class SteadyServerClock final : public ServerClock {
+public:
+    int64_t NowMs() const override {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+};
+
+// A pseudo-terminal master whose slave nobody holds.
+bool LineHungUp(int masterFd) {
+    pollfd fd = {masterFd, 0, 0};
+    poll(&fd, 1, 0);
+    return fd.revents & POLLHUP;
+}
+
+}  // namespace
+
+const ServerClock& ServerClock::Steady() {
+    static const SteadyServerClock clock;
+    return clock;
+}
+
+BoardServer::BoardServer(SimBoard& board, bool serialFraming, const ServerLimits& limits, const ServerClock& clock)
+    : board_(board), serial_(serialFraming), limits_(limits), clock_(clock), decoder_(serialFraming) {
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
@@ -814,6 +869,8 @@ BoardServer::~BoardServer() {
 void BoardServer::ServePty(int masterFd) {
     masterFd_ = masterFd;
     fcntl(masterFd_, F_SETFL, fcntl(masterFd_, F_GETFL) | O_NONBLOCK);
+    watchFd_ = fcntl(masterFd_, F_DUPFD_CLOEXEC, 0);
+    hangUpWatch_ = std::thread([this] { WatchHangUps(); });
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -826,6 +883,9 @@ void BoardServer::Stop() {
     stop_ = true;
     Wake();
     if (thread_.joinable()) thread_.join();
+    if (hangUpWatch_.joinable()) hangUpWatch_.join();
+    if (watchFd_ >= 0) close(watchFd_);
+    watchFd_ = -1;
     if (connFd_ >= 0 && connFd_ != masterFd_) close(connFd_);
     if (masterFd_ >= 0) close(masterFd_);
     if (listenFd_ >= 0) close(listenFd_);
@@ -856,10 +916,9 @@ void BoardServer::SendUnprompted(const Frame& frame) {
     Wake();
 }
 
-int64_t BoardServer::NowMs() const {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+// Pacing and held-back replies follow real time; the time-outs of a TCP
+// line follow the server's clock.
+int64_t BoardServer::NowMs() const { return ServerClock::Steady().NowMs(); }
 
 bool BoardServer::Chance(double percent) {
     if (percent <= 0) return false;
@@ -929,7 +988,12 @@ void BoardServer::TakeInput(const uint8_t* bytes, size_t count) {
         }
         decoder_.Feed(bytes + i, 1, frames);
     }
-    for (const Frame& frame : frames) {
+    for (size_t at = 0; at < frames.size(); ++at) {
+        // A client that has gone, or a server that is stopping, leaves the
+        // rest unanswered: each request's work is bounded, so the next
+        // client or the stop waits for one request at most.
+        if (stop_ || PeerGone()) return;
+        const Frame& frame = frames[at];
         ++received_;
         ++receivedThisLine_;
         bool drop;
@@ -945,6 +1009,7 @@ void BoardServer::TakeInput(const uint8_t* bytes, size_t count) {
             for (const Frame& reply : replies) Queue(reply, true);
         }
         if (board_.TakeHangUp()) closeAfterFlush_ = true;
+        if (board_.TakeLogin() || !loginAsked_) inSession_ = true;
     }
     if (reset) {
         board_.EnterLoaderByReset();
@@ -971,7 +1036,11 @@ bool BoardServer::WaitForPeer() {
             int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd >= 0) {
                 connFd_ = fd;
-                if (std::optional<Frame> greeting = board_.Greeting()) {
+                board_.TakeLogin();  // a login of an earlier connection counts no more
+                std::optional<Frame> greeting = board_.Greeting();
+                loginAsked_ = greeting.has_value();
+                inSession_ = false;
+                if (greeting) {
                     std::lock_guard<std::mutex> guard(mutex_);
                     Queue(*greeting, false);
                 }
@@ -980,12 +1049,15 @@ bool BoardServer::WaitForPeer() {
             continue;
         }
         // A master whose slave nobody holds reports a hang-up; once someone
-        // opens the slave again the hang-up is gone.
-        pollfd fd = {masterFd_, 0, 0};
-        poll(&fd, 1, 0);
-        if (!(fd.revents & POLLHUP)) {
-            connFd_ = masterFd_;
-            return true;
+        // opens the slave again the hang-up is gone. The hang-ups the watcher
+        // counts from here on end this client's turn.
+        {
+            std::lock_guard<std::mutex> line(lineMutex_);
+            if (!LineHungUp(masterFd_)) {
+                hangUpsAtConnect_ = lineHangUps_;
+                connFd_ = masterFd_;
+                return true;
+            }
         }
         pollfd wake = {wakeFd_, POLLIN, 0};
         poll(&wake, 1, 10);
@@ -1003,6 +1075,30 @@ void BoardServer::DropConnection(bool countHangUp) {
     if (countHangUp) ++hangUps_;
 }
 
+// The watcher waits in poll, so it sees a hang-up even when the next client
+// opens the line right after; the bytes the line holds then are all the
+// departed client's, and go.
+void BoardServer::WatchHangUps() {
+    bool hungUp = false;
+    while (!stop_) {
+        pollfd fd = {watchFd_, 0, 0};
+        poll(&fd, 1, 100);
+        if (!(fd.revents & POLLHUP)) {
+            hungUp = false;
+            continue;
+        }
+        if (!hungUp) {
+            std::lock_guard<std::mutex> line(lineMutex_);
+            if (LineHungUp(watchFd_)) {
+                tcflush(watchFd_, TCIFLUSH);
+                ++lineHangUps_;
+                hungUp = true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 void BoardServer::ReleaseQueue() {
     std::lock_guard<std::mutex> guard(mutex_);
     Bytes().swap(output_);
@@ -1017,18 +1113,27 @@ bool BoardServer::TakeOverflow() {
 
 bool BoardServer::IdleTooLong(int64_t now, int64_t lastInput, int64_t frameStart) const {
     if (listenFd_ < 0) return false;  // a pty line stays
-    if (now - lastInput >= idleLimitMs_) return true;
-    return decoder_.InFrame() && now - frameStart >= frameLimitMs_;
+    if (!inSession_ && now - lastInput >= limits_.idleMs) return true;
+    return decoder_.InFrame() && now - frameStart >= limits_.frameMs;
+}
+
+bool BoardServer::LineChangedHands() const { return listenFd_ < 0 && lineHangUps_ != hangUpsAtConnect_; }
+
+bool BoardServer::PeerGone() const {
+    if (LineChangedHands()) return true;
+    pollfd fd = {connFd_.load(), static_cast<short>(listenFd_ >= 0 ? POLLRDHUP : 0), 0};
+    if (fd.fd < 0 || poll(&fd, 1, 0) <= 0) return false;
+    return fd.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL);
 }
 
 void BoardServer::ServeConnection() {
     decoder_.Reset();
     int64_t lastPace = NowMs();
-    int64_t lastInput = lastPace;
-    int64_t frameStart = lastPace;
+    int64_t lastInput = clock_.NowMs();
+    int64_t frameStart = lastInput;
     uint8_t buffer[4096];
     while (!stop_) {
-        if (IdleTooLong(NowMs(), lastInput, frameStart)) {
+        if (IdleTooLong(clock_.NowMs(), lastInput, frameStart)) {
             ++idleDrops_;
             DropConnection(false);
             return;
@@ -1044,7 +1149,9 @@ void BoardServer::ServeConnection() {
             baud = faults_.baud;
             closeAfter = faults_.closeAfter;
         }
-        short events = static_cast<short>((reading_ ? POLLIN : 0) | (wantWrite ? POLLOUT : 0));
+        // A TCP client that has closed its end is gone with what it sent.
+        const short hangUp = listenFd_ >= 0 ? POLLRDHUP : 0;
+        short events = static_cast<short>((reading_ ? POLLIN : 0) | (wantWrite ? POLLOUT : 0) | hangUp);
         pollfd fds[2] = {{connFd_, events, 0}, {wakeFd_, POLLIN, 0}};
         poll(fds, 2, board_.Busy() ? 0 : 5);
         if (fds[1].revents & POLLIN) {
@@ -1053,7 +1160,7 @@ void BoardServer::ServeConnection() {
             }
         }
         short got = fds[0].revents;
-        if (got & (POLLHUP | POLLERR | POLLNVAL)) {
+        if (got & (POLLHUP | POLLERR | POLLNVAL | hangUp)) {
             DropConnection(true);
             return;
         }
@@ -1067,17 +1174,32 @@ void BoardServer::ServeConnection() {
         lastPace = now;
         std::unique_lock<std::mutex> work(workMutex_);
         if (got & POLLIN) {
-            ssize_t n = read(connFd_, buffer, budget);
+            ssize_t n = 0;
+            {
+                // On a pty a hang-up is counted, and what was left flushed,
+                // either before this read or after it.
+                std::unique_lock<std::mutex> line(lineMutex_, std::defer_lock);
+                if (listenFd_ < 0) line.lock();
+                if (LineChangedHands()) {
+                    DropConnection(true);
+                    return;
+                }
+                n = read(connFd_, buffer, budget);
+            }
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
                 DropConnection(true);
                 return;
             }
             if (n > 0) {
-                lastInput = NowMs();
+                lastInput = clock_.NowMs();
                 const bool wasInFrame = decoder_.InFrame();
                 TakeInput(buffer, static_cast<size_t>(n));
                 // A frame's clock starts with its first byte.
                 if (!wasInFrame || !decoder_.InFrame()) frameStart = lastInput;
+                if (PeerGone()) {
+                    DropConnection(true);
+                    return;
+                }
             }
             if (TakeOverflow()) {
                 ++queueDrops_;

@@ -7,6 +7,7 @@
 // a UDP responder to the loader discovery.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -123,6 +124,27 @@ private:
 // (z180_execution.h).
 enum class BoardKind { Scripted, Z180 };
 
+// How much a Z180 board's program may do for one request or one turn, in
+// model steps (a prefix byte is a step of its own) and in time, whichever
+// ends first. Tests make them small.
+struct ExecutionLimits {
+    // The program's share of the processor at each turn of the line.
+    long sliceSteps = 2'000'000;
+    std::chrono::milliseconds sliceTime{3};
+    // The run from a start to the program's first statement (the link waits
+    // 500 ms for the start report).
+    long startSteps = 50'000'000;
+    std::chrono::milliseconds startTime{300};
+    // A stop request that meets no statement restart (code without
+    // debugging, a loop in the BIOS, a chain of prefixes) stops the program
+    // where it is after this much.
+    long stopFallbackSteps = 2'000'000;
+    std::chrono::milliseconds stopFallbackTime{200};
+    // One watch's code, and all the watches of one report together.
+    long watchSteps = 200'000;
+    std::chrono::milliseconds watchesTime{300};
+};
+
 class SimBoard {
 public:
     static constexpr uint32_t kMemorySize = 1 << 20;
@@ -132,7 +154,7 @@ public:
     // and a frame at most 32768.
     static constexpr uint16_t kMaxReadCount = 32768 - 6;
 
-    explicit SimBoard(BoardKind kind = BoardKind::Scripted);
+    explicit SimBoard(BoardKind kind = BoardKind::Scripted, const ExecutionLimits& limits = {});
     ~SimBoard();
 
     // The replies to one received frame, in order (often one, maybe none).
@@ -183,6 +205,8 @@ public:
     std::optional<Frame> Greeting() const;
     // True once after an answer that ends the connection.
     bool TakeHangUp();
+    // True once after a login answer the loader accepted.
+    bool TakeLogin();
 
     // Serial loader mode: raw bytes instead of frames, from the stage given.
     // wrongEcho and wrongCheck make the board answer the pilot header and
@@ -215,7 +239,8 @@ private:
     std::vector<Frame> AnswerDebug(const Frame& in, bool& handled);
     void StopAt(size_t place, uint8_t reportSubtype, std::vector<Frame>& out);
     Bytes RegistersAt(size_t place) const;
-    void ToggleBreakpoint(const Bytes& data);
+    // False when a new breakpoint would pass the board's limit.
+    bool ToggleBreakpoint(const Bytes& data);
     void AddWatch(const Bytes& data);
     void DeleteWatch(const Bytes& data);
     Frame WatchResults() const;
@@ -226,6 +251,8 @@ private:
     // writes logical addresses through its MMU as the program sees them.
     uint32_t AddressAt(const Bytes& head, uint32_t offset) const;
     std::vector<Frame> AnswerExecuting(const Frame& in, bool& handled);
+    void StageWrite(uint32_t physical, size_t count);
+    void PlaceStaged();
 
     mutable std::mutex mutex_;
     std::unique_ptr<Z180Execution> exec_;
@@ -246,6 +273,9 @@ private:
     uint8_t challengeKind_ = 0;
     Bytes challenge_;
     bool hangUp_ = false;
+    bool loggedIn_ = false;
+    // Writes into the upper half of memory that a start moves into place.
+    std::vector<std::pair<uint32_t, size_t>> staged_;
 
     SerialLoaderStage stage_ = SerialLoaderStage::Off;
     bool wrongEcho_ = false;
@@ -286,13 +316,44 @@ struct Faults {
     int duplicateNext = 0;
 };
 
+// The clock of a TCP line's time-outs (milliseconds); tests move their own.
+class ServerClock {
+public:
+    virtual ~ServerClock() = default;
+    virtual int64_t NowMs() const = 0;
+    // The steady clock, for every server that is given none.
+    static const ServerClock& Steady();
+};
+
+// A clock that moves only when told.
+class ManualClock final : public ServerClock {
+public:
+    int64_t NowMs() const override { return now_.load(); }
+    void Advance(int64_t milliseconds) { now_ += milliseconds; }
+
+private:
+    std::atomic<int64_t> now_{0};
+};
+
+// A TCP connection that has not logged in (a board that asks no login: that
+// has sent no whole frame) and sends nothing for the idle limit, or any
+// connection that leaves a frame unfinished for the frame limit, is closed
+// so that the next client is served. A logged-in connection stays however
+// long it is silent: the debugger sends nothing while a program is stopped.
+struct ServerLimits {
+    int idleMs = 10000;
+    int frameMs = 2000;
+};
+
 // Runs a board on one descriptor at a time, reading and writing
 // independently. A pseudo-terminal master is watched until its slave is
 // opened again after a hang-up; a TCP listener accepts the next connection.
-// Half frames and queued replies die with a connection; memory stays.
+// Half frames and queued replies die with a connection, and so do the
+// requests a departed client left unanswered; memory stays.
 class BoardServer {
 public:
-    BoardServer(SimBoard& board, bool serialFraming);
+    BoardServer(SimBoard& board, bool serialFraming, const ServerLimits& limits = {},
+                const ServerClock& clock = ServerClock::Steady());
     ~BoardServer();
 
     void ServePty(int masterFd);        // takes the descriptor
@@ -301,15 +362,6 @@ public:
     bool Finished() const { return finished_.load(); }  // closed after --close-after on a pty
 
     void SetFaults(const Faults& faults);
-    // A TCP connection that sends nothing for the idle limit, or leaves a
-    // frame unfinished for the frame limit, is closed so that the next
-    // client is served (milliseconds; set before serving).
-    void SetIdleLimits(int idleMs, int frameMs) {
-        idleLimitMs_ = idleMs;
-        frameLimitMs_ = frameMs;
-    }
-    static constexpr int kIdleLimitMs = 10000;
-    static constexpr int kFrameLimitMs = 2000;
     // TCP connections closed for one of the limits.
     int IdleDrops() const { return idleDrops_.load(); }
     // Unread output one client may leave queued; beyond it a TCP connection
@@ -341,6 +393,15 @@ private:
     void ReleaseQueue();   // empties the output queues and gives their memory back
     bool TakeOverflow();   // true once after the queue limit was passed
     bool IdleTooLong(int64_t now, int64_t lastInput, int64_t frameStart) const;
+    // The client has closed its end (what it sent is still unread).
+    bool PeerGone() const;
+    // The pty's client hung up since this connection began (another may
+    // hold the line again already).
+    bool LineChangedHands() const;
+    // Counts the pseudo-terminal line's hang-ups as they happen and drops
+    // what the departed client left unread, so that a client that opens the
+    // line at once after another is not served the other's requests.
+    void WatchHangUps();
     void TakeInput(const uint8_t* bytes, size_t count);
     void Queue(const Frame& frame, bool isReply);
     void FlushDue();
@@ -350,6 +411,8 @@ private:
 
     SimBoard& board_;
     bool serial_;
+    const ServerLimits limits_;
+    const ServerClock& clock_;
     Decoder decoder_;
     Bytes outsideFrames_;  // the last bytes seen outside a frame (the reset bytes)
     int listenFd_ = -1;
@@ -357,8 +420,15 @@ private:
     std::atomic<int> connFd_{-1};
     std::mutex workMutex_;  // held while input is read and handled, and output written
     bool closeAfterFlush_ = false;
+    bool loginAsked_ = false;  // the board greeted this connection with a challenge
+    bool inSession_ = false;   // logged in, or a first frame to a board without login
     int wakeFd_ = -1;
     std::thread thread_;
+    std::thread hangUpWatch_;
+    int watchFd_ = -1;  // the watcher's own descriptor of the pty master
+    std::mutex lineMutex_;  // a hang-up is counted, or a client taken, at a time
+    std::atomic<int> lineHangUps_{0};
+    int hangUpsAtConnect_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> reading_{true};
@@ -372,8 +442,6 @@ private:
     std::vector<Pending> delayed_;
     Bytes output_;
     int receivedThisLine_ = 0;
-    int idleLimitMs_ = kIdleLimitMs;
-    int frameLimitMs_ = kFrameLimitMs;
     std::atomic<int> idleDrops_{0};
     std::atomic<int> queueDrops_{0};
     bool overflowed_ = false;  // guarded by mutex_

@@ -1,11 +1,15 @@
 #include "simboard.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -212,6 +216,59 @@ TEST(SimBoardDebug, OutputRegistersAndWatchLimits) {
     EXPECT_EQ(board.Handle({1, 25, {0, 0, 0}})[0].data, (Bytes{0x07, 2, 0x10}));
 }
 
+// The board's table holds as many breakpoints as its debug options say;
+// past that a new one is refused, while clearing one and setting one that
+// is already there still work.
+TEST(SimBoardDebug, BreakpointsPastTheLimitAreRefused) {
+    for (const uint8_t limit : {uint8_t{0}, uint8_t{3}, uint8_t{10}}) {
+        SCOPED_TRACE(int{limit});
+        SimBoard board;
+        board.SetDebugOptions(0x07, 8, limit);
+        int accepted = 0;
+        for (uint32_t i = 0; i < 1000; ++i) {
+            const std::vector<Frame> reply = board.Handle({1, 2, Breakpoint(0x4000 + i, 2)});
+            ASSERT_EQ(reply.size(), 1u);
+            if (reply[0].subtype == 2) {
+                ++accepted;
+            } else {
+                EXPECT_EQ(reply[0], (Frame{1, 2 | 0x40, {}}));
+            }
+        }
+        EXPECT_EQ(accepted, limit);
+        EXPECT_EQ(board.Breakpoints().size(), limit);
+        if (limit == 0) continue;
+        EXPECT_EQ(board.Handle({1, 2, Breakpoint(0x4000, 18)})[0].subtype, 2);  // already set
+        EXPECT_EQ(board.Handle({1, 2, Breakpoint(0x4000, 4)})[0].subtype, 2);
+        EXPECT_EQ(board.Handle({1, 2, Breakpoint(0x9000, 2)})[0].subtype, 2);
+        EXPECT_EQ(board.Handle({1, 2, Breakpoint(0x9001, 2)})[0].subtype, 2 | 0x40);
+        EXPECT_EQ(board.Breakpoints().size(), limit);
+    }
+}
+
+// A download into the upper half waits there until the loader starts the
+// BIOS, which copies it down into place; writes below stay where they are.
+TEST(SimBoard, StartingTheBiosPutsTheStreamedImageInPlace) {
+    for (const BoardKind kind : {BoardKind::Scripted, BoardKind::Z180}) {
+        SimBoard board(kind);
+        Bytes streamed = Head(0, 3, 0x80000 + 0x1234);
+        streamed.insert(streamed.end(), {0x11, 0x22, 0x33});
+        Bytes below = Head(0, 1, 0x2000);
+        below.push_back(0x44);
+        ASSERT_EQ(board.Handle({0, 3, streamed}), (std::vector<Frame>{{0, 3, {}}}));
+        ASSERT_EQ(board.Handle({0, 3, below}), (std::vector<Frame>{{0, 3, {}}}));
+        EXPECT_EQ(board.Memory(0x1234, 3), (Bytes{0, 0, 0}));
+        EXPECT_TRUE(board.Handle({0, 5, {1}}).empty());
+        EXPECT_EQ(board.Memory(0x1234, 3), (Bytes{0x11, 0x22, 0x33}));
+        EXPECT_EQ(board.Memory(0x81234, 3), (Bytes{0x11, 0x22, 0x33}));
+        EXPECT_EQ(board.Memory(0x2000, 1), Bytes{0x44});
+        EXPECT_EQ(board.Memory(0x82000, 1), Bytes{0});
+        // Placed once: a later change below is not undone by the next start.
+        board.SetMemory(0x1234, {0x55});
+        board.Handle({0, 5, {1}});
+        EXPECT_EQ(board.Memory(0x1234, 1), Bytes{0x55});
+    }
+}
+
 TEST(SimBoardDebug, WithoutAScriptAStartStopsAtTheRegistersPc) {
     SimBoard board;
     Bytes registers(27, 0);
@@ -305,8 +362,7 @@ TEST(BoardServerTcp, StalledClientsAreDroppedAndTheNextIsServed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SimBoard board;
-        BoardServer server(board, false);
-        server.SetIdleLimits(c.idleMs, c.frameMs);
+        BoardServer server(board, false, ServerLimits{.idleMs = c.idleMs, .frameMs = c.frameMs});
         uint16_t port = 0;
         const int listener = ListenLoopback(port);
         ASSERT_GE(listener, 0);
@@ -379,4 +435,291 @@ TEST(BoardServerTcp, AClientThatNeverReadsIsDroppedAtTheQueueLimit) {
     server.Stop();
 }
 
+}  // namespace simboard
+
+namespace simboard {
+namespace {
+
+// ---- a Z180 board under hostile programs ----
+
+// The smallest program a Z180 board starts: the BIOS's reset code jumps
+// through its program word, the start-up code points I at its table, and
+// the program's first statement (a statement restart) follows at
+// kFirstStatement, then the program's code.
+constexpr uint16_t kFirstStatement = 0x0208;
+constexpr uint16_t kEndlessLoop = 0x0300;  // jr $
+
+void LoadSmallestProgram(SimBoard& board, bool withStatement) {
+    board.SetMemory(0x0000, {0xC3, 0x40, 0x00});        // jp 0x0040
+    board.SetMemory(0x0040, {0x2A, 0x00, 0x01, 0xE9});  // ld hl, (0x0100); jp (hl)
+    board.SetMemory(0x0200, {0x3E, 0x01, 0xED, 0x47, 0x21, 0x00, 0x00, 0xE5});  // ld a, 1; ld i, a; ld hl, 0; push hl
+    board.SetMemory(kFirstStatement, withStatement ? Bytes{0xEF, 0x18, 0xFE} : Bytes{0x18, 0xFE});
+    board.SetMemory(kEndlessLoop, {0x18, 0xFE});
+}
+
+uint16_t ProgramCounter(SimBoard& board) {
+    const Bytes registers = board.Handle({1, 17, {}}).at(0).data;
+    return static_cast<uint16_t>(registers[25] | registers[26] << 8);
+}
+
+// Runs the board's turns until it sends the report; the number of turns
+// taken, or -1 when it has not come after the given number.
+int TurnsUntil(SimBoard& board, uint8_t report, int turns) {
+    for (int turn = 1; turn <= turns; ++turn)
+        for (const Frame& frame : board.Advance())
+            if (frame.type == 1 && frame.subtype == report) return turn;
+    return -1;
+}
+
+// Memory full of DD or FD prefixes (a program's store loop can write them,
+// since the model keeps flash writable): every prefix byte is a step of the
+// run's budget, a stop request ends the run, and a watch whose code is such
+// a chain comes back.
+TEST(Z180BoardPrefixes, AChainOfPrefixesAsLongAsMemoryCountsAgainstEveryBudget) {
+    ExecutionLimits limits;
+    limits.sliceSteps = 1000;
+    limits.sliceTime = std::chrono::hours(1);
+    limits.stopFallbackSteps = 5000;
+    limits.stopFallbackTime = std::chrono::hours(1);
+    limits.watchSteps = 1000;
+    for (const uint8_t prefix : {uint8_t{0xDD}, uint8_t{0xFD}}) {
+        SCOPED_TRACE(int{prefix});
+        SimBoard board(BoardKind::Z180, limits);
+        LoadSmallestProgram(board, true);
+        ASSERT_EQ(Kinds(board.Handle({1, 6, {}})).back(), (std::pair<int, int>{1, 6}));
+        ASSERT_EQ(ProgramCounter(board), kFirstStatement + 1);
+        board.SetMemory(0, Bytes(0x10000, prefix));
+
+        // One turn is the slice's steps, one prefix byte each.
+        ASSERT_EQ(board.Handle({1, 7, {}}), (std::vector<Frame>{{1, 7, {}}}));
+        EXPECT_TRUE(board.Advance().empty());
+        EXPECT_TRUE(board.Running());
+        EXPECT_EQ(ProgramCounter(board), kFirstStatement + 1 + 1000);
+
+        // The stop request meets no statement: the fallback stops it.
+        EXPECT_EQ(board.Handle({1, 8, {}}), (std::vector<Frame>{{1, 8, {}}}));
+        EXPECT_EQ(TurnsUntil(board, 5, 10), 6);
+        EXPECT_FALSE(board.Running());
+
+        // A watch whose code is the chain ends at its budget with zero bytes.
+        ASSERT_EQ(board.Handle({1, 9, {0x00, 0x40, 0x00, 0x00, 0x10}}), (std::vector<Frame>{{1, 9, {}}}));
+        const std::vector<Frame> watches = board.Handle({1, 13, {}});
+        ASSERT_EQ(Kinds(watches), (std::vector<std::pair<int, int>>{{1, 13}, {1, 18}}));
+        EXPECT_EQ(Bytes(watches[1].data.begin(), watches[1].data.begin() + 10), Bytes(10, 0));
+
+        // The program runs on from where it stood.
+        const uint16_t stoppedAt = ProgramCounter(board);
+        board.Handle({1, 7, {}});
+        board.Advance();
+        EXPECT_EQ(ProgramCounter(board), static_cast<uint16_t>(stoppedAt + 1000));
+    }
+}
+
+// ---- bursts ----
+
+int CountArrived(const SimBoard& board, uint8_t subtype) {
+    const std::vector<Frame> arrivals = board.Arrivals();
+    return static_cast<int>(std::count_if(arrivals.begin(), arrivals.end(),
+                                          [subtype](const Frame& f) { return f.type == 1 && f.subtype == subtype; }));
+}
+
+Bytes Burst(const Frame& frame, int count) {
+    const Bytes one = Encode(false, frame);
+    Bytes burst;
+    for (int i = 0; i < count; ++i) burst.insert(burst.end(), one.begin(), one.end());
+    return burst;
+}
+
+// A Z180 board whose starts and watch runs each take their whole time
+// budget: its start runs into a loop before any statement, or its program
+// stands at its first statement with eight watches whose code never returns.
+struct SlowBoard {
+    explicit SlowBoard(bool stopped) : board(BoardKind::Z180, Limits()) {
+        LoadSmallestProgram(board, stopped);
+        board.SetNetworkLoader("", 0, Bytes(16, 0x5A));
+        if (!stopped) return;
+        board.Handle({1, 6, {}});
+        for (int i = 0; i < 8; ++i)
+            board.Handle({1, 9, {static_cast<uint8_t>(kEndlessLoop), static_cast<uint8_t>(kEndlessLoop >> 8), 0, 0, 2}});
+    }
+    static ExecutionLimits Limits() {
+        ExecutionLimits limits;
+        limits.startTime = std::chrono::milliseconds(20);
+        limits.watchSteps = 1'000'000'000;
+        limits.watchesTime = std::chrono::milliseconds(20);
+        return limits;
+    }
+    SimBoard board;
+};
+
+struct BurstCase {
+    const char* name;
+    bool stopped;
+    uint8_t subtype;
+};
+const BurstCase kBursts[] = {{"starts", false, 6}, {"watch runs", true, 13}};
+
+// 400 requests that each take the board's whole budget, from a client that
+// then goes: what it left is dropped, and the next client is greeted.
+TEST(BoardServerBursts, ADepartedClientsRequestsAreDropped) {
+    for (const BurstCase& c : kBursts) {
+        SCOPED_TRACE(c.name);
+        SlowBoard slow(c.stopped);
+        BoardServer server(slow.board, false);
+        uint16_t port = 0;
+        const int listener = ListenLoopback(port);
+        ASSERT_GE(listener, 0);
+        server.ServeTcp(listener);
+
+        const int burster = ConnectLoopback(port);
+        ASSERT_GE(burster, 0);
+        ASSERT_EQ(FramesWithin(burster, 5000).size(), 1u);  // the greeting
+        const Bytes burst = Burst(Frame{1, c.subtype, {}}, 400);
+        ASSERT_EQ(send(burster, burst.data(), burst.size(), MSG_NOSIGNAL), ssize_t(burst.size()));
+        close(burster);
+
+        const int next = ConnectLoopback(port);
+        ASSERT_GE(next, 0);
+        const std::vector<Frame> greeting = FramesWithin(next, 10000);
+        ASSERT_EQ(greeting.size(), 1u);
+        EXPECT_EQ(greeting[0].subtype, 63);
+        EXPECT_LT(CountArrived(slow.board, c.subtype), 20);
+        close(next);
+        server.Stop();
+    }
+}
+
+// On a pseudo-terminal the client that goes is the one that closes the
+// line: what it left is dropped, and the next one to open it is answered.
+TEST(BoardServerBursts, ADepartedPtyClientsRequestsAreDropped) {
+    for (const BurstCase& c : kBursts) {
+        SCOPED_TRACE(c.name);
+        SlowBoard slow(c.stopped);
+        int master = -1, slave = -1;
+        char name[128] = {};
+        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        termios raw{};
+        tcgetattr(slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        BoardServer server(slow.board, true);
+        server.ServePty(master);
+        const Bytes one = Encode(true, Frame{1, c.subtype, {}});
+        Bytes burst;
+        for (int i = 0; i < 400; ++i) burst.insert(burst.end(), one.begin(), one.end());
+        ASSERT_EQ(write(slave, burst.data(), burst.size()), ssize_t(burst.size()));
+        for (int i = 0; i < 500 && server.Received() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        close(slave);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+        const int next = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(next, 0);
+        const Bytes poll = Encode(true, Frame{0, 4, {}});
+        ASSERT_EQ(write(next, poll.data(), poll.size()), ssize_t(poll.size()));
+        Decoder decoder(true);
+        std::vector<Frame> answers;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (answers.empty() && std::chrono::steady_clock::now() < end) {
+            pollfd ready = {next, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0) continue;
+            uint8_t bytes[4096];
+            const ssize_t n = read(next, bytes, sizeof bytes);
+            if (n > 0) decoder.Feed(bytes, static_cast<size_t>(n), answers);
+        }
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].subtype, 4);
+        EXPECT_LT(CountArrived(slow.board, c.subtype), 20);
+        close(next);
+        server.Stop();
+    }
+}
+
+// A stop (vlwsim's SIGTERM) ends the server in the middle of a burst from
+// a client that stays, after the request in hand.
+TEST(BoardServerBursts, AStopEndsTheServerInTheMiddleOfABurst) {
+    for (const BurstCase& c : kBursts) {
+        SCOPED_TRACE(c.name);
+        SlowBoard slow(c.stopped);
+        BoardServer server(slow.board, false);
+        uint16_t port = 0;
+        const int listener = ListenLoopback(port);
+        ASSERT_GE(listener, 0);
+        server.ServeTcp(listener);
+        const int client = ConnectLoopback(port);
+        ASSERT_GE(client, 0);
+        ASSERT_EQ(FramesWithin(client, 5000).size(), 1u);
+        const Bytes burst = Burst(Frame{1, c.subtype, {}}, 400);
+        ASSERT_EQ(send(client, burst.data(), burst.size(), MSG_NOSIGNAL), ssize_t(burst.size()));
+        // (The board's own lock is busy while it works; the server's count is not.)
+        for (int i = 0; i < 500 && server.Received() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        server.Stop();
+        EXPECT_LT(CountArrived(slow.board, c.subtype), 20);
+        close(client);
+    }
+}
+
+// ---- silence ----
+
+// The network loader's login: MD5 of the challenge and MD5 of the phrase.
+Bytes LoginAnswer(const Bytes& challenge, const std::string& phrase) {
+    Bytes both = challenge;
+    const Bytes key = Md5(Bytes(phrase.begin(), phrase.end()));
+    both.insert(both.end(), key.begin(), key.end());
+    return Md5(both);
+}
+
+// Silence longer than the idle limit (on the server's clock) closes only a
+// connection that has not logged in; a logged-in one, or one that spoke to
+// a board without a login, is answered after it.
+TEST(BoardServerTcp, SilenceEndsOnlyAConnectionThatHasNotLoggedIn) {
+    const Bytes challenge(16, 0x5A);
+    struct Case {
+        const char* name;
+        bool loader;
+        Bytes sent;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"logged in", true, Encode(false, Frame{1, 62, LoginAnswer(challenge, "phrase")}), true},
+        {"never logged in", true, {}, false},
+        {"spoke to a board without login", false, Encode(false, Frame{0, 4, {}}), true},
+        {"silent to a board without login", false, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimBoard board;
+        if (c.loader) board.SetNetworkLoader("phrase", 1, challenge);
+        ManualClock clock;
+        BoardServer server(board, false, ServerLimits{.idleMs = 10000, .frameMs = 2000}, clock);
+        uint16_t port = 0;
+        const int listener = ListenLoopback(port);
+        ASSERT_GE(listener, 0);
+        server.ServeTcp(listener);
+        const int client = ConnectLoopback(port);
+        ASSERT_GE(client, 0);
+        if (c.loader) ASSERT_EQ(FramesWithin(client, 5000).size(), 1u);
+        if (!c.sent.empty()) {
+            ASSERT_EQ(send(client, c.sent.data(), c.sent.size(), 0), ssize_t(c.sent.size()));
+            if (!c.loader) ASSERT_EQ(FramesWithin(client, 5000).size(), 1u);
+        }
+        for (int i = 0; i < 500 && server.Received() == 0 && !c.sent.empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+        // Time goes by on the server's clock while it serves the connection.
+        for (int i = 0; i < 50 && server.IdleDrops() == 0; ++i) {
+            clock.Advance(60'000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(server.IdleDrops(), c.stays ? 0 : 1);
+        const Bytes poll = Encode(false, Frame{0, 4, {}});
+        send(client, poll.data(), poll.size(), MSG_NOSIGNAL);
+        EXPECT_EQ(FramesWithin(client, c.stays ? 5000 : 200).size(), c.stays ? 1u : 0u);
+        close(client);
+        server.Stop();
+    }
+}
+
+}  // namespace
 }  // namespace simboard

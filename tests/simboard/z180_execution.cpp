@@ -13,23 +13,13 @@ using Clock = std::chrono::steady_clock;
 constexpr uint8_t kHook = 0xEF;  // rst 0x28, before every statement of debug code
 constexpr uint8_t kStopReport = 5;
 constexpr uint8_t kStartReport = 6;
-constexpr uint32_t kUpperHalf = 0x80000;
 constexpr size_t kStopContextSize = 260;
 constexpr size_t kStackWords = 16;
 constexpr size_t kWatchValueSize = 10;
 constexpr size_t kTextChunk = 128;
 
-// The program's share of the processor at each turn, and the longest a
-// start may run before its report goes out (the link waits 500 ms for it).
-constexpr long kSliceSteps = 2'000'000;
-constexpr auto kSliceTime = std::chrono::milliseconds(3);
-constexpr long kStartSteps = 50'000'000;
-constexpr auto kStartTime = std::chrono::milliseconds(300);
-// A stop request meets no statement restart (code without debugging, a
-// loop in the BIOS): the board stops the program where it is after this.
-constexpr long kStopFallbackSteps = 2'000'000;
-constexpr long kWatchSteps = 200'000;
 constexpr uint16_t kWatchReturn = 0xFFFF;
+constexpr uint8_t kNop = 0x00;
 // Standard output waits for the link's acknowledgements once this many
 // texts are unanswered, at most for the hold time.
 constexpr int kMostUnackedTexts = 8;
@@ -94,7 +84,8 @@ void Restore(Z180Model& model, const SavedState& state) {
 
 }  // namespace
 
-Z180Execution::Z180Execution() : model_(std::make_unique<Z180Model>()) {
+Z180Execution::Z180Execution(const ExecutionLimits& limits)
+    : limits_(limits), model_(std::make_unique<Z180Model>()) {
     model_->testPort = [this](uint8_t port, uint8_t value) { OnPort(port, value); };
 }
 
@@ -103,10 +94,6 @@ Z180Execution::~Z180Execution() = default;
 std::vector<uint8_t>& Z180Execution::Memory() { return model_->PhysicalMemory(); }
 
 uint32_t Z180Execution::Physical(uint16_t logical) const { return model_->Physical(logical); }
-
-void Z180Execution::StageWrite(uint32_t physical, size_t count) {
-    if (physical >= kUpperHalf) staged_.emplace_back(physical, count);
-}
 
 void Z180Execution::OnPort(uint8_t port, uint8_t value) {
     switch (port) {
@@ -133,16 +120,6 @@ void Z180Execution::OnPort(uint8_t port, uint8_t value) {
 
 // ---- the start ----
 
-void Z180Execution::ApplyStaged() {
-    std::vector<uint8_t>& memory = Memory();
-    for (const auto& [physical, count] : staged_)
-        for (size_t i = 0; i < count; ++i) {
-            const uint32_t from = (physical + i) & 0xFFFFF;
-            if (from >= kUpperHalf) memory[from - kUpperHalf] = memory[from];
-        }
-    staged_.clear();
-}
-
 // The loader's part: the BIOS's reset code (at the jump at address 0) loads
 // its program word and jumps there; the program's start-up code follows the
 // 256 bytes of its interrupt vector table behind the BIOS and begins by
@@ -167,7 +144,6 @@ bool Z180Execution::PlaceProgram() {
 
 std::vector<Frame> Z180Execution::Start(const KernelTables& tables) {
     model_->Reset();
-    ApplyStaged();
     running_ = false;
     started_ = false;
     if (!PlaceProgram()) return {Frame{1, kStartReport | 0x40, {}}};
@@ -184,7 +160,7 @@ std::vector<Frame> Z180Execution::Start(const KernelTables& tables) {
     mode_ = Mode::StatementInto;
     stepsThisRun_ = 0;
     tables_ = &tables;
-    RunFor(kStartSteps, Clock::now() + kStartTime);
+    RunFor(limits_.startSteps, Clock::now() + limits_.startTime);
     std::vector<Frame> out = StopFrames(tables, kStartReport);
     tables_ = nullptr;
     return out;
@@ -226,6 +202,7 @@ std::vector<Frame> Z180Execution::Stop(const KernelTables& tables) {
     if (running_ && !inputWanted_) {
         stopRequested_ = true;
         stepsSinceStopRequest_ = 0;
+        stopRequestedAt_ = Clock::now();
         return {};
     }
     tables_ = &tables;
@@ -246,12 +223,20 @@ bool Z180Execution::StopsAtHook(uint16_t pc, const KernelTables& tables) const {
     }
 }
 
-// One instruction (a prefixed one whole). A statement restart that stops
-// the program is not executed: the program stands at its statement.
+// One step of the model: an instruction, or one prefix byte (DD, FD) of an
+// instruction, so that a chain of prefixes as long as memory still counts
+// against every budget. A statement restart that stops the program is not
+// executed: the program stands at its statement.
 Z180Execution::Halt Z180Execution::StepOnce() {
     Z180Model& m = *model_;
+    if (!m.AtInstruction()) {
+        m.Step();
+        return m.AtInstruction() ? InstructionDone() : Halt::None;
+    }
     const uint16_t pc = m.Get(regPC);
     const uint16_t sp = m.Get(regSP);
+    instructionPc_ = pc;
+    instructionSp_ = sp;
     const bool instructionStep = mode_ == Mode::InstructionInto || mode_ == Mode::InstructionOver;
     if (m.Peek(pc) == kHook) {
         if (stepsThisRun_ > 0 && StopsAtHook(pc, *tables_)) {
@@ -265,24 +250,46 @@ Z180Execution::Halt Z180Execution::StepOnce() {
         }
     }
     m.Step();
-    while (!m.AtInstruction()) m.Step();
+    return m.AtInstruction() ? InstructionDone() : Halt::None;
+}
+
+// The instruction that began at instructionPc_ has ended.
+Z180Execution::Halt Z180Execution::InstructionDone() {
+    Z180Model& m = *model_;
     ++stepsThisRun_;
     if (exitSignalled_) {
         exitSignalled_ = false;
         ++log_.exits;
         // The stop is at the exit routine's first instruction; an interrupt
         // taken right after it is undone.
-        if (m.Get(regSP) != sp) {
-            m.Set(regSP, sp);
+        if (m.Get(regSP) != instructionSp_) {
+            m.Set(regSP, instructionSp_);
             m.Set(regIFF1, 1);
             m.Set(regIFF2, 1);
         }
-        m.Set(regPC, pc);
+        m.Set(regPC, instructionPc_);
         return Halt::Exit;
     }
     if (mode_ == Mode::InstructionInto) return Halt::Instruction;
     if (mode_ == Mode::InstructionOver && m.Get(regSP) >= stepSp_) return Halt::Instruction;
     return Halt::None;
+}
+
+// A stop inside an endless chain of prefixes: the prefix taken so far is
+// dropped (a no-operation byte completes it), so the program stands before
+// its next byte as between instructions and runs on from there unchanged.
+void Z180Execution::DropPendingPrefix() {
+    Z180Model& m = *model_;
+    if (m.AtInstruction()) return;
+    const uint16_t pc = m.Get(regPC);
+    const uint8_t byte = m.Peek(pc);
+    const uint16_t iff1 = m.Get(regIFF1);
+    m.Set(regIFF1, 0);  // no interrupt is taken after the completing byte
+    m.Poke(pc, kNop);
+    m.Step();
+    m.Poke(pc, byte);
+    m.Set(regPC, pc);
+    m.Set(regIFF1, iff1);
 }
 
 Z180Execution::Halt Z180Execution::RunFor(long steps, Clock::time_point until) {
@@ -294,7 +301,9 @@ Z180Execution::Halt Z180Execution::RunFor(long steps, Clock::time_point until) {
             DeliverInput();
             if (inputWanted_) return Halt::Waiting;
         }
-        if (stopRequested_ && ++stepsSinceStopRequest_ > kStopFallbackSteps) return Halt::Fallback;
+        if (stopRequested_ && (++stepsSinceStopRequest_ > limits_.stopFallbackSteps ||
+                               ((i & 1023) == 1023 && Clock::now() - stopRequestedAt_ >= limits_.stopFallbackTime)))
+            return Halt::Fallback;
     }
     return Halt::Budget;
 }
@@ -305,7 +314,7 @@ std::vector<Frame> Z180Execution::Advance(const KernelTables& tables) {
     tables_ = &tables;
     DeliverInput();
     Halt halt = Halt::Waiting;
-    if (!inputWanted_ && !OutputHeld()) halt = RunFor(kSliceSteps, Clock::now() + kSliceTime);
+    if (!inputWanted_ && !OutputHeld()) halt = RunFor(limits_.sliceSteps, Clock::now() + limits_.sliceTime);
     FlushOutput(out);
     const auto now = Clock::now();
     if (inputWanted_ && (!inputRequestSent_ || now - inputAskedAt_ >= kInputRequestRepeat)) {
@@ -412,6 +421,7 @@ void Z180Execution::WriteRegisters(const Bytes& r) {
 std::vector<Frame> Z180Execution::StopFrames(const KernelTables& tables, uint8_t report) {
     std::vector<Frame> out;
     FlushOutput(out);
+    DropPendingPrefix();
     running_ = false;
     mode_ = Mode::Free;
     stopRequested_ = false;
@@ -429,7 +439,7 @@ std::vector<Frame> Z180Execution::StopFrames(const KernelTables& tables, uint8_t
 // Runs a watch's code as a subroutine of the stopped program, with
 // interrupts off; the BIOS's watch routine tells where the ten result bytes
 // lie. Registers, page and interrupt state are the program's again after.
-Bytes Z180Execution::RunWatch(uint32_t address) {
+Bytes Z180Execution::RunWatch(uint32_t address, Clock::time_point until) {
     Z180Model& m = *model_;
     const SavedState saved = Save(m);
     m.Set(regIFF1, 0);
@@ -441,11 +451,12 @@ Bytes Z180Execution::RunWatch(uint32_t address) {
     m.Set(regSP, sp);
     m.Set(regPC, logical);
     watchResultAt_.reset();
-    for (long i = 0; i < kWatchSteps && !exitSignalled_; ++i) {
+    for (long i = 0; i < limits_.watchSteps && !exitSignalled_; ++i) {
         if (m.AtInstruction() && m.Get(regPC) == kWatchReturn) break;
+        if ((i & 1023) == 1023 && Clock::now() >= until) break;
         m.Step();
     }
-    while (!m.AtInstruction()) m.Step();
+    DropPendingPrefix();  // a watch's unfinished prefix must not reach the program
     Bytes value(kWatchValueSize, 0);
     if (watchResultAt_ && !exitSignalled_) value = ReadLogical(*watchResultAt_, kWatchValueSize);
     exitSignalled_ = false;
@@ -453,10 +464,14 @@ Bytes Z180Execution::RunWatch(uint32_t address) {
     return value;
 }
 
+// All the watches of one report share one time budget; those it does not
+// reach report zero bytes.
 Frame Z180Execution::WatchResults(const KernelTables& tables) {
     Bytes entries;
+    const Clock::time_point until = Clock::now() + limits_.watchesTime;
     for (const auto& [address, size] : tables.watches) {
-        const Bytes value = started_ && !running_ ? RunWatch(address) : Bytes(kWatchValueSize, 0);
+        const bool runs = started_ && !running_ && Clock::now() < until;
+        const Bytes value = runs ? RunWatch(address, until) : Bytes(kWatchValueSize, 0);
         entries.insert(entries.end(), value.begin(), value.end());
         for (int b = 0; b < 4; ++b) entries.push_back(static_cast<uint8_t>(address >> 8 * b));
         entries.push_back(size);

@@ -51,7 +51,7 @@ struct KernelTables {
 
 class Z180Execution {
 public:
-    Z180Execution();
+    explicit Z180Execution(const ExecutionLimits& limits = {});
     ~Z180Execution();
     Z180Execution(const Z180Execution&) = delete;
     Z180Execution& operator=(const Z180Execution&) = delete;
@@ -59,11 +59,6 @@ public:
     std::vector<uint8_t>& Memory();
     // A logical address through the MMU as it stands.
     uint32_t Physical(uint16_t logical) const;
-    // A download's write into the upper half of memory (a network loader's
-    // streamed image, a BIOS sent to be put in place): the start moves it
-    // down into place.
-    void StageWrite(uint32_t physical, size_t count);
-
     // The debug kernel's messages; each answers the frames to send now.
     std::vector<Frame> Start(const KernelTables& tables);  // (1,6): ends in the start report, or refused
     void Reset();                                           // (1,15)
@@ -91,21 +86,23 @@ private:
     enum class Halt { None, Hook, Exit, Instruction, Fallback, Budget, Waiting };
 
     void OnPort(uint8_t port, uint8_t value);
-    void ApplyStaged();
     bool PlaceProgram();
     Halt RunFor(long steps, std::chrono::steady_clock::time_point until);
+    // One model step: an instruction, or one prefix byte of one.
     Halt StepOnce();
+    Halt InstructionDone();
+    void DropPendingPrefix();
     bool StopsAtHook(uint16_t pc, const KernelTables& tables) const;
     std::vector<Frame> StopFrames(const KernelTables& tables, uint8_t report);
-    Bytes RunWatch(uint32_t address);
+    Bytes RunWatch(uint32_t address, std::chrono::steady_clock::time_point until);
     void DeliverInput();
     void FlushOutput(std::vector<Frame>& out);
     bool OutputHeld() const;
     uint8_t PageOf(uint16_t logical) const;
     Bytes ReadLogical(uint16_t logical, size_t count) const;
 
+    const ExecutionLimits limits_;
     std::unique_ptr<Z180Model> model_;
-    std::vector<std::pair<uint32_t, size_t>> staged_;
     const KernelTables* tables_ = nullptr;  // during Advance and Start
 
     bool started_ = false;
@@ -113,8 +110,12 @@ private:
     Mode mode_ = Mode::Free;
     uint16_t stepSp_ = 0;
     long stepsThisRun_ = 0;
+    // Where the instruction being stepped began (its prefixes take steps).
+    uint16_t instructionPc_ = 0;
+    uint16_t instructionSp_ = 0;
     bool stopRequested_ = false;
     long stepsSinceStopRequest_ = 0;
+    std::chrono::steady_clock::time_point stopRequestedAt_{};
 
     bool exitSignalled_ = false;
     std::optional<uint16_t> watchResultAt_;
