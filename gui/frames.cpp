@@ -105,6 +105,7 @@ cFrame::cFrame(FrameHost& host, QWidget* client, vl::WindowPlacementRecord* reco
 }
 
 cFrame::~cFrame() {
+    disconnect(caretReports_);
     if (!finished_) {
         finished_ = true;
         host_.ChildFrameClosed();
@@ -131,6 +132,7 @@ void cFrame::LeaveCloseKeyToTheCommand() {
 }
 
 void cFrame::SetClient(QWidget* client) {
+    disconnect(caretReports_);
     client_ = client;
     clientAdapter_.reset();
     // The frame passes the focus on to the window it shows: activated by its
@@ -141,7 +143,7 @@ void cFrame::SetClient(QWidget* client) {
     if (auto* display = qobject_cast<cTextDisplay*>(client)) {
         if (!dynamic_cast<vl::FrameClient*>(client)) clientAdapter_ = std::make_unique<TextDisplayClient>(*display);
         // The window's caret reports go to the status bar's line and column.
-        connect(display, &cTextDisplay::caretReport, this, [this](bool focused, int line, int column) {
+        caretReports_ = connect(display, &cTextDisplay::caretReport, this, [this](bool focused, int line, int column) {
             host_.CaretPositionChanged(focused, focused ? PackPosition(line, column) : 0);
         });
     }

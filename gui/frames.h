@@ -101,6 +101,9 @@ private:
     QPoint clientOrigin_;
     vl::WindowPlacementRecord* record_ = nullptr;
     std::unique_ptr<vl::FrameClient> clientAdapter_;
+    // The client's caret reports; cut before the frame goes, since the client
+    // loses its focus while the frame's base class is taking it down.
+    QMetaObject::Connection caretReports_;
     QRect normalGeometry_;
     bool finished_ = false;
 };
