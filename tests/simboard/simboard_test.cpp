@@ -523,8 +523,8 @@ int CountArrived(const SimBoard& board, uint8_t subtype) {
                                           [subtype](const Frame& f) { return f.type == 1 && f.subtype == subtype; }));
 }
 
-Bytes Burst(const Frame& frame, int count) {
-    const Bytes one = Encode(false, frame);
+Bytes Burst(const Frame& frame, int count, bool serial = false) {
+    const Bytes one = Encode(serial, frame);
     Bytes burst;
     for (int i = 0; i < count; ++i) burst.insert(burst.end(), one.begin(), one.end());
     return burst;
@@ -604,9 +604,7 @@ TEST(BoardServerBursts, ADepartedPtyClientsRequestsAreDropped) {
         tcsetattr(slave, TCSANOW, &raw);
         BoardServer server(slow.board, true);
         server.ServePty(master);
-        const Bytes one = Encode(true, Frame{1, c.subtype, {}});
-        Bytes burst;
-        for (int i = 0; i < 400; ++i) burst.insert(burst.end(), one.begin(), one.end());
+        const Bytes burst = Burst(Frame{1, c.subtype, {}}, 400, true);
         ASSERT_EQ(write(slave, burst.data(), burst.size()), ssize_t(burst.size()));
         for (int i = 0; i < 500 && server.Received() == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
