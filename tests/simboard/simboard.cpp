@@ -8,7 +8,6 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -849,6 +848,21 @@ bool LineHungUp(int masterFd) {
     return fd.revents & POLLHUP;
 }
 
+// Everything the (non-blocking) master holds unread.
+Bytes ReadEverything(int masterFd) {
+    Bytes all;
+    uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t n = read(masterFd, buffer, sizeof buffer);
+        if (n > 0) {
+            all.insert(all.end(), buffer, buffer + n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return all;
+    }
+}
+
 }  // namespace
 
 const ServerClock& ServerClock::Steady() {
@@ -964,6 +978,7 @@ void BoardServer::FlushDue() {
 void BoardServer::TakeInput(const uint8_t* bytes, size_t count) {
     if (board_.SerialLoaderMode()) {
         Bytes answer = board_.TakeRaw(bytes, count);
+        if (departing_) return;
         std::lock_guard<std::mutex> guard(mutex_);
         output_.insert(output_.end(), answer.begin(), answer.end());
         return;
@@ -989,10 +1004,17 @@ void BoardServer::TakeInput(const uint8_t* bytes, size_t count) {
         decoder_.Feed(bytes + i, 1, frames);
     }
     for (size_t at = 0; at < frames.size(); ++at) {
-        // A client that has gone, or a server that is stopping, leaves the
-        // rest unanswered: each request's work is bounded, so the next
-        // client or the stop waits for one request at most.
-        if (stop_ || PeerGone()) return;
+        // A server that is stopping, or a TCP client that has gone, leaves
+        // the rest unanswered: each request's work is bounded, so the next
+        // client or the stop waits for one request at most. A pty client's
+        // requests reach the board up to a few, as those of a client that
+        // wrote them to a real line before closing it would.
+        if (stop_) return;
+        if (!departing_ && PeerGone()) {
+            if (listenFd_ >= 0) return;
+            Depart();
+        }
+        if (departing_ && ++departedRequests_ > kDepartedRequests) return;
         const Frame& frame = frames[at];
         ++received_;
         ++receivedThisLine_;
@@ -1006,7 +1028,8 @@ void BoardServer::TakeInput(const uint8_t* bytes, size_t count) {
         if (!drop) {
             std::vector<Frame> replies = board_.Handle(frame);
             std::lock_guard<std::mutex> guard(mutex_);
-            for (const Frame& reply : replies) Queue(reply, true);
+            if (!departing_)
+                for (const Frame& reply : replies) Queue(reply, true);
         }
         if (board_.TakeHangUp()) closeAfterFlush_ = true;
         if (board_.TakeLogin() || !loginAsked_) inSession_ = true;
@@ -1049,12 +1072,15 @@ bool BoardServer::WaitForPeer() {
             continue;
         }
         // A master whose slave nobody holds reports a hang-up; once someone
-        // opens the slave again the hang-up is gone. The hang-ups the watcher
-        // counts from here on end this client's turn.
+        // opens the slave again the hang-up is gone. The hang-ups noted from
+        // here on end this client's turn.
         {
             std::lock_guard<std::mutex> line(lineMutex_);
             if (!LineHungUp(masterFd_)) {
                 hangUpsAtConnect_ = lineHangUps_;
+                lineNoted_ = false;
+                leftBefore_ = std::exchange(departedInput_, {});
+                firstInput_ = std::exchange(carriedInput_, {});
                 connFd_ = masterFd_;
                 return true;
             }
@@ -1069,34 +1095,62 @@ void BoardServer::DropConnection(bool countHangUp) {
     if (connFd_ >= 0 && connFd_ != masterFd_) close(connFd_);
     connFd_ = -1;
     closeAfterFlush_ = false;
+    departing_ = false;
     decoder_.Reset();
     receivedThisLine_ = 0;
     ReleaseQueue();
     if (countHangUp) ++hangUps_;
 }
 
+void BoardServer::EndTurn() {
+    if (listenFd_ < 0) {
+        Bytes left;
+        {
+            std::lock_guard<std::mutex> line(lineMutex_);
+            NoteHangUp();
+            left.swap(departedInput_);
+        }
+        Depart();
+        if (!left.empty()) TakeInput(left.data(), left.size());
+    }
+    DropConnection(true);
+}
+
+void BoardServer::Depart() {
+    if (departing_) return;
+    departing_ = true;
+    departedRequests_ = 0;
+}
+
 // The watcher waits in poll, so it sees a hang-up even when the next client
-// opens the line right after; the bytes the line holds then are all the
-// departed client's, and go.
+// opens the line right after.
 void BoardServer::WatchHangUps() {
-    bool hungUp = false;
     while (!stop_) {
         pollfd fd = {watchFd_, 0, 0};
         poll(&fd, 1, 100);
-        if (!(fd.revents & POLLHUP)) {
-            hungUp = false;
-            continue;
-        }
-        if (!hungUp) {
+        if (!(fd.revents & POLLHUP)) continue;
+        bool noted;
+        {
             std::lock_guard<std::mutex> line(lineMutex_);
-            if (LineHungUp(watchFd_)) {
-                tcflush(watchFd_, TCIFLUSH);
-                ++lineHangUps_;
-                hungUp = true;
-            }
+            noted = NoteHangUp();
         }
+        if (noted) Wake();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+// While nobody holds the line, all the line holds is the departed client's.
+// A client that opens it between the first look and the read may have
+// written some of what was read: then the bytes are served to that client
+// rather than lost.
+bool BoardServer::NoteHangUp() {
+    if (lineNoted_ || !LineHungUp(watchFd_)) return false;
+    const Bytes left = ReadEverything(watchFd_);
+    Bytes& owner = LineHungUp(watchFd_) ? departedInput_ : carriedInput_;
+    owner.insert(owner.end(), left.begin(), left.end());
+    lineNoted_ = true;
+    ++lineHangUps_;
+    return true;
 }
 
 void BoardServer::ReleaseQueue() {
@@ -1132,7 +1186,29 @@ void BoardServer::ServeConnection() {
     int64_t lastInput = clock_.NowMs();
     int64_t frameStart = lastInput;
     uint8_t buffer[4096];
+    if (!leftBefore_.empty() || !firstInput_.empty()) {
+        std::lock_guard<std::mutex> work(workMutex_);
+        // Clients that came and went before this one was taken.
+        const Bytes left = std::exchange(leftBefore_, {});
+        if (!left.empty()) {
+            Depart();
+            TakeInput(left.data(), left.size());
+            departing_ = false;
+            decoder_.Reset();
+        }
+        const Bytes first = std::exchange(firstInput_, {});
+        TakeInput(first.data(), first.size());
+        if (departing_) {
+            EndTurn();
+            return;
+        }
+    }
     while (!stop_) {
+        if (LineChangedHands()) {
+            std::lock_guard<std::mutex> work(workMutex_);
+            EndTurn();
+            return;
+        }
         if (IdleTooLong(clock_.NowMs(), lastInput, frameStart)) {
             ++idleDrops_;
             DropConnection(false);
@@ -1161,7 +1237,8 @@ void BoardServer::ServeConnection() {
         }
         short got = fds[0].revents;
         if (got & (POLLHUP | POLLERR | POLLNVAL | hangUp)) {
-            DropConnection(true);
+            std::lock_guard<std::mutex> work(workMutex_);
+            EndTurn();
             return;
         }
         // Pacing: the bytes the line could have carried since the last pass.
@@ -1175,19 +1252,17 @@ void BoardServer::ServeConnection() {
         std::unique_lock<std::mutex> work(workMutex_);
         if (got & POLLIN) {
             ssize_t n = 0;
+            bool changedHands = false;
             {
-                // On a pty a hang-up is counted, and what was left flushed,
-                // either before this read or after it.
+                // On a pty a hang-up is noted, and what was left taken off
+                // the line, either before this read or after it.
                 std::unique_lock<std::mutex> line(lineMutex_, std::defer_lock);
                 if (listenFd_ < 0) line.lock();
-                if (LineChangedHands()) {
-                    DropConnection(true);
-                    return;
-                }
-                n = read(connFd_, buffer, budget);
+                changedHands = LineChangedHands();
+                if (!changedHands) n = read(connFd_, buffer, budget);
             }
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                DropConnection(true);
+            if (changedHands || n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                EndTurn();
                 return;
             }
             if (n > 0) {
@@ -1196,8 +1271,10 @@ void BoardServer::ServeConnection() {
                 TakeInput(buffer, static_cast<size_t>(n));
                 // A frame's clock starts with its first byte.
                 if (!wasInFrame || !decoder_.InFrame()) frameStart = lastInput;
-                if (PeerGone()) {
-                    DropConnection(true);
+                // A client found gone while its input was handled has gone,
+                // though another may hold the line already.
+                if (departing_ || PeerGone()) {
+                    EndTurn();
                     return;
                 }
             }
@@ -1248,6 +1325,11 @@ bool BoardServer::Quiet() {
     if (fd < 0) fd = masterFd_;
     int unread = 0;
     if (fd >= 0 && ioctl(fd, FIONREAD, &unread) != 0) unread = 0;
+    {
+        std::lock_guard<std::mutex> line(lineMutex_);
+        unread += static_cast<int>(departedInput_.size() + carriedInput_.size() + leftBefore_.size() +
+                                   firstInput_.size());
+    }
     std::lock_guard<std::mutex> guard(mutex_);
     return unread == 0 && output_.empty() && delayed_.empty();
 }

@@ -349,7 +349,11 @@ struct ServerLimits {
 // independently. A pseudo-terminal master is watched until its slave is
 // opened again after a hang-up; a TCP listener accepts the next connection.
 // Half frames and queued replies die with a connection, and so do the
-// requests a departed client left unanswered; memory stays.
+// requests a departed TCP client left unanswered; memory stays. What a
+// departed pty client wrote before it closed the line still reaches the
+// board, as on a real line, but its replies go nowhere and only its first
+// few requests are handled, so that a burst it left does not hold the next
+// client up.
 class BoardServer {
 public:
     BoardServer(SimBoard& board, bool serialFraming, const ServerLimits& limits = {},
@@ -367,6 +371,8 @@ public:
     // Unread output one client may leave queued; beyond it a TCP connection
     // is closed and a pty line's queue is emptied (counted by QueueDrops).
     static constexpr size_t kMaxQueuedBytes = 1 << 20;
+    // The requests of a departed pty client that are still handled.
+    static constexpr int kDepartedRequests = 4;
     int QueueDrops() const { return queueDrops_.load(); }
     void SendUnprompted(const Frame& frame);
     void SetReading(bool reading);
@@ -390,6 +396,11 @@ private:
     bool WaitForPeer();
     void ServeConnection();
     void DropConnection(bool countHangUp);
+    // Ends the turn of a client that has gone; on a pty what it left on the
+    // line is handled first. With workMutex_ held.
+    void EndTurn();
+    // Handles the rest of the input as a departed client's from here on.
+    void Depart();
     void ReleaseQueue();   // empties the output queues and gives their memory back
     bool TakeOverflow();   // true once after the queue limit was passed
     bool IdleTooLong(int64_t now, int64_t lastInput, int64_t frameStart) const;
@@ -398,10 +409,14 @@ private:
     // The pty's client hung up since this connection began (another may
     // hold the line again already).
     bool LineChangedHands() const;
-    // Counts the pseudo-terminal line's hang-ups as they happen and drops
-    // what the departed client left unread, so that a client that opens the
-    // line at once after another is not served the other's requests.
+    // Counts the pseudo-terminal line's hang-ups as they happen and takes
+    // what the departed client left unread off the line, so that a client
+    // that opens the line at once after another is not served the other's
+    // requests and the other's last message is not lost.
     void WatchHangUps();
+    // With lineMutex_ held: the first sight of a hang-up since the client
+    // was taken; true when it was noted now.
+    bool NoteHangUp();
     void TakeInput(const uint8_t* bytes, size_t count);
     void Queue(const Frame& frame, bool isReply);
     void FlushDue();
@@ -426,9 +441,22 @@ private:
     std::thread thread_;
     std::thread hangUpWatch_;
     int watchFd_ = -1;  // the watcher's own descriptor of the pty master
-    std::mutex lineMutex_;  // a hang-up is counted, or a client taken, at a time
+    // A hang-up is noted, or a client taken, at a time; guards the fields
+    // up to lineHangUps_ and the reads of the pty master.
+    std::mutex lineMutex_;
+    bool lineNoted_ = false;  // the line's hang-up since the client was taken is noted
+    Bytes departedInput_;     // what the departed client left on the line
+    // Bytes taken off the line while a new client opened it: whose they
+    // are cannot be told, so they are the new client's input.
+    Bytes carriedInput_;
     std::atomic<int> lineHangUps_{0};
     int hangUpsAtConnect_ = 0;
+    // What the client just taken is served first: the departed input of
+    // clients that came and went before it, then the bytes carried to it.
+    Bytes leftBefore_;
+    Bytes firstInput_;
+    bool departing_ = false;   // the input in hand is a departed client's
+    int departedRequests_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> reading_{true};

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -631,6 +632,98 @@ TEST(BoardServerBursts, ADepartedPtyClientsRequestsAreDropped) {
         close(next);
         server.Stop();
     }
+}
+
+// A pseudo-terminal board and the path of its line, raw as vlwsim leaves it.
+struct PtyLine {
+    explicit PtyLine(BoardServer& server) {
+        int slave = -1;
+        char name[128] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
+        termios raw{};
+        tcgetattr(slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        close(slave);
+        path = name;
+        server.ServePty(master);
+    }
+    int Open() const { return open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); }
+    int master = -1;
+    std::string path;
+};
+
+// A real line delivers what was written before the port closed: a client
+// that sends a message it wants no answer to and at once closes the line to
+// open it again (as the link does when it changes the baud rate) has the
+// message handled before its next request, and that request is answered.
+TEST(BoardServerPty, WhatAClientWroteJustBeforeClosingReachesTheBoard) {
+    SimBoard board;
+    BoardServer server(board, true);
+    PtyLine line(server);
+    ASSERT_FALSE(line.path.empty());
+    const Bytes request = Encode(true, Frame{0, 4, {}});
+    std::vector<int> expected;
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        const int before = line.Open();
+        ASSERT_GE(before, 0);
+        const Bytes message = Encode(true, Frame{0, 4, {static_cast<uint8_t>(i)}});
+        ASSERT_EQ(write(before, message.data(), message.size()), ssize_t(message.size()));
+        close(before);
+        const int after = line.Open();
+        ASSERT_GE(after, 0);
+        tcflush(after, TCIFLUSH);  // answers an earlier client left unread
+        ASSERT_EQ(write(after, request.data(), request.size()), ssize_t(request.size()));
+        for (int wait = 0; wait < 500 && server.Received() < 2 * (i + 1); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Decoder decoder(true);
+        std::vector<Frame> answers;
+        uint8_t bytes[256];
+        pollfd ready = {after, POLLIN, 0};
+        while (answers.empty() && poll(&ready, 1, 5000) == 1) {
+            const ssize_t n = read(after, bytes, sizeof bytes);
+            if (n <= 0) break;
+            decoder.Feed(bytes, static_cast<size_t>(n), answers);
+        }
+        EXPECT_FALSE(answers.empty());
+        close(after);
+        expected.push_back(i);
+        expected.push_back(-1);
+    }
+    server.Stop();
+    std::vector<int> arrived;
+    for (const Frame& frame : board.Arrivals()) arrived.push_back(frame.data.empty() ? -1 : frame.data[0]);
+    EXPECT_EQ(arrived, expected);
+}
+
+// The cold loader ends with its start triplet and the link opens the line
+// again at the pilot BIOS's rate at once: the pilot header is answered.
+TEST(BoardServerPty, TheColdLoadersLastTripletBeforeAReopenStartsThePilotStage) {
+    SimBoard board;
+    BoardServer server(board, true);
+    PtyLine line(server);
+    ASSERT_FALSE(line.path.empty());
+    const Bytes start = {0x80, 0x24, 0x80};
+    const Bytes header = {1, 2, 3, 4, 0, 0, 9};  // no image
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        SCOPED_TRACE(cycle);
+        board.SetSerialLoader(SerialLoaderStage::ColdLoader);
+        const int loader = line.Open();
+        ASSERT_GE(loader, 0);
+        ASSERT_EQ(write(loader, start.data(), start.size()), 3);
+        close(loader);
+        const int pilot = line.Open();
+        ASSERT_GE(pilot, 0);
+        ASSERT_EQ(write(pilot, header.data(), header.size()), 7);
+        uint8_t echo = 0;
+        pollfd ready = {pilot, POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, 5000), 1);
+        ASSERT_EQ(read(pilot, &echo, 1), 1);
+        EXPECT_EQ(echo, 10);
+        close(pilot);
+    }
+    server.Stop();
 }
 
 // A stop (vlwsim's SIGTERM) ends the server in the middle of a burst from
