@@ -7,17 +7,12 @@
 #include "diskpath.h"
 #include "fileaccess.h"
 #include "resources.h"
+#include "textcase.h"
 #include "xerr.h"
 
 namespace {
 
 constexpr std::size_t kCaptionLimit = 32;
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-    });
-}
 
 }  // namespace
 
@@ -186,8 +181,8 @@ uint16_t CompileEntryPoints::CompileMainProgram(const std::string& mainFile, uin
 }
 
 uint16_t CompileEntryPoints::CompileOneFile(const std::string& path, uint16_t mode, const CompileRequest& request) {
-    driver_.BeginFile(path, request);
+    compiler_.BeginFile(AssumesTarvex());
     if (PrepareCompile() != 0)
         return static_cast<uint16_t>(compiler_.frontEnd.diagnostics.GetDiagnosticStatus() | 2);
-    return driver_.CompileFile(mode);
+    return driver_.CompileFile(path, mode, request);
 }
