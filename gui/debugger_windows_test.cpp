@@ -80,6 +80,7 @@ protected:
         vl::AppStart start = AppStartIn(folder_, program_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
+        start.dialogHelp = &help_;
         return start;
     }
 
@@ -180,6 +181,11 @@ protected:
     simboard::SimBoard board_;
     std::unique_ptr<simboard::Decoder> decoder_;
     vl::RecordingMessageBoxes boxes_;
+    // The help the windows and their dialogs ask for.
+    struct RecordingHelp final : vl::DialogHelp {
+        void ShowHelp(QWidget*, uint32_t context) override { contexts.push_back(context); }
+        std::vector<uint32_t> contexts;
+    } help_;
     std::unique_ptr<vlwApp> app_;
     // Sees each frame the board gets; replies in the board's stead when it answers some.
     std::function<std::optional<std::vector<Frame>>(const Frame&)> onFrame_;
@@ -245,7 +251,7 @@ TEST_F(DebuggerWindowsTest, RegisterChangesNeedDebugMode) {
     Command(vl::kCmRegisterWindow);
     auto* window = Shown<cTextRegister>(FamilyWindow::Register);
     ASSERT_NE(window, nullptr);
-    app_->Debugger().HandleTargetStop(0);
+    app_->DebuggerCore()->Run().HandleTargetStop(0);
     Main().Core().SetRunState(2);  // running: no change
     window->ChangeRegisterAt(RowOf(*window, "BC  "), 5);
     ASSERT_EQ(boxes_.shown.size(), 1u);
@@ -264,7 +270,7 @@ TEST_F(DebuggerWindowsTest, StackWindowAsksForTheWordsWhileItIsOpen) {
     EXPECT_EQ(RowOf(*window, "E00E: 1F1E"), 17);
     // Each stop appends the words the board sent.
     const uint8_t words[] = {0x34, 0x12, 0x78, 0x56};
-    for (int stop = 0; stop < 40; ++stop) app_->Debugger().OnStackWords(words, sizeof words);
+    for (int stop = 0; stop < 40; ++stop) app_->DebuggerCore()->Run().OnStackWords(words, sizeof words);
     EXPECT_EQ(window->Ring().RowsInUse(), 128);
     EXPECT_EQ(Rows(*window).back(), "DFF2: 5678");
     EXPECT_EQ(RowOf(*window, "DFF0: 0100"), -1);  // the oldest rows went
@@ -421,7 +427,7 @@ TEST_F(DebuggerWindowsTest, StandardOutputReachesTheScreenAndTypedKeysTheBoard) 
     app_->StdioOutput().LogToFile = 0;
     // The first output of a start opens the window ("Auto open STDIO").
     const std::string output = "AB\nC\x1b[1;31mred\x1b[0m!";
-    app_->Debugger().OnStdioText(output.data(), static_cast<uint16_t>(output.size()));
+    app_->DebuggerCore()->Run().OnStdioText(output.data(), static_cast<uint16_t>(output.size()));
     auto* window = Shown<cTextStdio>(FamilyWindow::Stdio);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Terminal().RowText(0).substr(0, 3), "AB ");
@@ -438,7 +444,7 @@ TEST_F(DebuggerWindowsTest, StandardOutputReachesTheScreenAndTypedKeysTheBoard) 
         if (frame.type == 1 && frame.subtype == 23) counts.push_back(frame);
     ASSERT_EQ(counts.size(), 2u);
     EXPECT_EQ(counts[1].data, Bytes{2});
-    app_->Debugger().OnStdioInputRequest();
+    app_->DebuggerCore()->Run().OnStdioInputRequest();
     EXPECT_EQ(window->Terminal().QueuedCount(), 1);
     // The 81st key is dropped; the board still hears the count.
     for (int i = 0; i < 80; ++i) window->EvChar('k');
@@ -475,7 +481,7 @@ TEST_F(DebuggerWindowsTest, DumpWindowOpensAtTheTypedAddressAndScrollsThroughMem
 
     // A stop reads the rows again.
     board_.SetMemory(0x1230, Bytes{0x5A});
-    app_->Debugger().HandleTargetStop(0);
+    app_->DebuggerCore()->Run().HandleTargetStop(0);
     EXPECT_EQ(window->RowText(0).substr(0, 8), "1230 5A ");
     EXPECT_SCREENSHOT(*Main().Frame(FamilyWindow::Dump), "dump_window");
 
@@ -608,8 +614,7 @@ TEST_F(DebuggerWindowsTest, DumpDialogSavesTheWholeFlash) {
 
 TEST_F(DebuggerWindowsTest, HelpOfTheWindowsAndDialogsOpensTheirPages) {
     StartDebugging();
-    std::vector<uint32_t> contexts;
-    vl::InstallShellDialogHelp([&contexts](QWidget*, uint32_t context) { contexts.push_back(context); });
+    std::vector<uint32_t>& contexts = help_.contexts;
     Command(vl::kCmRegisterWindow);
     Command(vl::kCmStackWindow);
     Command(vl::kCmAssemblyWindow);
@@ -650,7 +655,6 @@ TEST_F(DebuggerWindowsTest, HelpOfTheWindowsAndDialogsOpensTheirPages) {
     });
     Shown<cTextWatchWindow>(FamilyWindow::Watch)->RunWatchDialog("");
     EXPECT_EQ(contexts, (std::vector<uint32_t>{0x1000600, 0x1000500}));
-    vl::InstallShellDialogHelp(nullptr);
 }
 
 TEST_F(DebuggerWindowsTest, RegisterWindowKeepsItsNewestBlockInView) {
@@ -658,7 +662,7 @@ TEST_F(DebuggerWindowsTest, RegisterWindowKeepsItsNewestBlockInView) {
     Command(vl::kCmRegisterWindow);
     auto* window = Shown<cTextRegister>(FamilyWindow::Register);
     ASSERT_NE(window, nullptr);
-    for (int stop = 0; stop < 5; ++stop) app_->Debugger().HandleTargetStop(0);
+    for (int stop = 0; stop < 5; ++stop) app_->DebuggerCore()->Run().HandleTargetStop(0);
     QApplication::processEvents();
     const int last = window->Ring().RowsInUse() - 1;
     EXPECT_EQ(window->RowText(last), "PC  4000  SP  DFF0");

@@ -8,27 +8,13 @@
 
 namespace vl {
 
-namespace {
-
-class ForwardingHelp final : public DialogHelp {
-public:
-    void ShowHelp(QWidget* owner, uint32_t context) override {
-        if (target) target(owner, context);
-    }
-    std::function<void(QWidget*, uint32_t)> target;
-};
-
-ForwardingHelp& Forwarding() {
-    static ForwardingHelp help;
+DialogHelp& NoDialogHelp() {
+    class NoHelp final : public DialogHelp {
+    public:
+        void ShowHelp(QWidget*, uint32_t) override {}
+    };
+    static NoHelp help;
     return help;
-}
-
-}  // namespace
-
-DialogHelp& ShellDialogHelp() { return Forwarding(); }
-
-void InstallShellDialogHelp(std::function<void(QWidget*, uint32_t)> target) {
-    Forwarding().target = std::move(target);
 }
 
 }  // namespace vl

@@ -70,8 +70,7 @@ struct FrameRig {
     vl::FrameCommandLinks links{.options = appOptions,
                                 .title = "Velmora 7.21P",
                                 .versionText = " 7.21P",
-                                .editorFrameExists = [this] { return editorFrame; },
-                                .targetCpuWord = [] { return 1; }};
+                                .editorFrameExists = [this] { return editorFrame; }};
     std::unique_ptr<cMainFrame> frame;
 
     explicit FrameRig(bool toolbarOn = true) {

@@ -2,7 +2,6 @@
 
 #include "main_window.h"
 #include "resources.h"
-#include "vlwapp.h"
 
 namespace {
 
@@ -49,6 +48,5 @@ bool MainWindowEditorHost::IsEncryptedFile(const std::string& file) {
 }
 
 std::string MainWindowEditorHost::ApplicationCaption() {
-    if (vlwApp* application = main_.Application()) return application->Title();
-    return GetResourceString(kMsgProductName);
+    return main_.Application().Caption();
 }

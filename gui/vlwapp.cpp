@@ -60,11 +60,6 @@ bool UsableRectangle(const IdeSettings& settings) {
 vlwApp* CurrentApplication() { return currentApplication; }
 cMainFrame* GetMainFrame() { return currentApplication ? currentApplication->GetMainFrame() : nullptr; }
 
-void SessionShellCompiler::ForceBiosReload() { session_.ForceBiosReload(); }
-void SessionShellCompiler::SetBiosReloadNeeded(bool needed) { session_.SetBiosReloadNeeded(needed); }
-bool SessionShellCompiler::IsBiosReloadNeeded() const { return session_.IsBiosReloadNeeded(); }
-void SessionShellCompiler::CloseRomListing() { session_.CloseOpenListing(); }
-
 }  // namespace vl
 
 vlwApp::vlwApp(vl::AppStart start, std::unique_ptr<vl::StartupSteps> steps)
@@ -89,8 +84,8 @@ vlwApp::vlwApp(vl::AppStart start, std::unique_ptr<vl::StartupSteps> steps)
         factory = ownFactory_.get();
     }
     targetComm_ = std::make_unique<TargetComm>(linkContext_, *factory, boxes_, progress_,
-                                               &statusPane_);
-    targetRequests_ = std::make_unique<TargetRequests>(*targetComm_, debugger_);
+                                               &statusPanes_);
+    targetRequests_ = std::make_unique<TargetRequests>(*targetComm_);
     linkSettings_ = std::make_unique<vl::TargetCommSettings>(*targetComm_);
     settings_ = std::make_unique<vl::IdeSettings>(
         vl::SettingsTargets{
@@ -158,7 +153,7 @@ struct vlwApp::FunctionHelpParts {
               .boxes = app.Boxes(),
               .mainWindow = [&app] { return static_cast<QWidget*>(app.MainWindow()); },
               .browserSelection = app.MainWindow()->BrowserSelection,
-              .showHelp = [&app](uint32_t context) { ::ShowHelp(app.Boxes(), app.MainWindow(), context); },
+              .showHelp = [&app](uint32_t context) { app.ShowHelp(context); },
               .print =
                   [&app](cTextDisplay& pane, const QString& title) {
                       if (app.GetMainFrame()) app.GetMainFrame()->PrintCommands().Print(pane, title);
@@ -182,21 +177,23 @@ vlwApp::~vlwApp() {
     if (mainWindow_) DeleteFrames(*mainWindow_);
     mainWindowSlot_.Enter(nullptr);
     compileCommands_.reset();
-    statusPane_.Attach(nullptr);
-    debugger_.Install(nullptr);
+    boardEvents_.reset();
     debuggerWindows_.reset();
     debuggerProgramRun_.reset();
     appDebugger_.reset();
     commands_.reset();
-    if (editors_) cMainWindow::RegisterWindowFactory(vl::FamilyWindow::Message, {});
+    windowFactories_.Set(vl::FamilyWindow::Message, {});
     delete frame_;
     frame_ = nullptr;
     mainWindow_ = nullptr;
     if (vl::currentApplication == this) vl::currentApplication = nullptr;
 }
 
+vl::DialogHelp& vlwApp::HelpOfDialogs() { return start_.dialogHelp ? *start_.dialogHelp : *help_; }
+
 void vlwApp::InitMainWindow() {
     title_ += versionText_;
+    help_ = std::make_unique<vl::ShellHelp>(boxes_, vl::HelpFilesOf(*settings_));
     editors_ = std::make_unique<vl::ShellEditors>(
         vl::ShellEditorLinks{.settings = *settings_,
                              .frontEnd = frontEnd_,
@@ -207,6 +204,7 @@ void vlwApp::InitMainWindow() {
                              .mainWindow = [this] { return mainWindow_; },
                              .functionLookup = [this]() -> WindowFunctionLookup* { return GetFunctionHelp(); },
                              .boxes = boxes_,
+                             .help = *help_,
                              .dialogs = start_.editorDialogs});
     // The debugger before the windows: the main window and its editors are
     // handed its breakpoints and execution point.
@@ -215,37 +213,54 @@ void vlwApp::InitMainWindow() {
                                                                           .requests = *targetRequests_,
                                                                           .comm = *targetComm_,
                                                                           .boxes = boxes_});
-    mainWindow_ = new cMainWindow(this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
+    boardEvents_ = std::make_unique<BoardEvents>(*targetComm_, *targetRequests_, appDebugger_->Run());
+    mainWindow_ = new cMainWindow(static_cast<vl::MainWindowOwner&>(*this), start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
                                   vl::MainWindowServices{.comm = *targetComm_,
                                                          .requests = *targetRequests_,
                                                          .communication = communication_,
                                                          .compiler = *shellCompiler_,
                                                          .progress = progress_,
                                                          .boxes = boxes_,
+                                                         .windows = windowFactories_,
+                                                         .statusPanes = statusPanes_,
                                                          .ports = Ports(),
                                                          .settings = settings_.get(),
                                                          .editors = &editors_->Parts(),
                                                          .recentFiles = &recentFiles_});
     mainWindowSlot_.Enter(mainWindow_);
-    editors_->RegisterMessageWindow(*mainWindow_);
-    debugger_.Install(&appDebugger_->Run());
+    editors_->RegisterMessageWindow(*mainWindow_, windowFactories_);
     debuggerProgramRun_ = std::make_unique<vl::DebuggerProgramRun>(
         appDebugger_->Run(), appDebugger_->BreakpointTable(), appDebugger_->Host().keepCaret);
     frameLinks_.reset(
         new vl::FrameCommandLinks{.options = *appOptions_,
                                   .title = title_,
                                   .versionText = versionText_,
-                                  .editorFrameExists = [this] { return mainWindow_->EditFrames().Head() != nullptr; },
-                                  .targetCpuWord = [this] { return session_->TargetCpuWord(); }});
+                                  .editorFrameExists = [this] { return mainWindow_->EditFrames().Head() != nullptr; }});
     frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
-    statusPane_.Attach(frame_->StatBar());
     mainWindow_->Core().SetPassPhrasePrompt(&passControl_);
-    compileCommands_ = std::make_unique<vl::ShellCompileCommands>(*this, *mainWindow_, *frame_, *debuggerProgramRun_);
+    compileCommands_ = std::make_unique<vl::ShellCompileCommands>(
+        vl::ShellCompileLinks{.session = *session_,
+                              .compiler = *shellCompiler_,
+                              .communication = communication_,
+                              .project = options_,
+                              .files = files_,
+                              .settings = *settings_,
+                              .environment = environmentState_,
+                              .comm = *targetComm_,
+                              .requests = *targetRequests_,
+                              .execution = *appDebugger_,
+                              .progress = progress_,
+                              .boxes = boxes_,
+                              .help = HelpOfDialogs(),
+                              .programDirectory = start_.programDirectory,
+                              .pauses = start_.pauses,
+                              .compiledFileName = compiledFileName_},
+        *mainWindow_, *frame_, *debuggerProgramRun_);
     functionHelp_ = std::make_unique<FunctionHelpParts>(
         *this, *settings_, start_.functionHelpModals ? *start_.functionHelpModals : FunctionHelpModals::Program());
     frame_->InstallFunctionHelp(functionHelp_->help);
     commands_ =
-        std::make_unique<vl::ShellCommands>(*frame_, editors_->Dialogs(),
+        std::make_unique<vl::ShellCommands>(*frame_, editors_->Dialogs(), *help_,
                                             vl::ProjectParts{.module = projectModule_,
                                                              .environment = ProjectSettings(),
                                                              .current = project_,
@@ -258,6 +273,8 @@ void vlwApp::InitMainWindow() {
         .main = *mainWindow_,
         .comm = *targetComm_,
         .compiler = *shellCompiler_,
+        .help = HelpOfDialogs(),
+        .windows = windowFactories_,
         .settings = settings_.get(),
         .stdioOptions = &stdioOptions_,
         .stdioOutput = &stdio_,
@@ -359,7 +376,7 @@ void vlwApp::RegisterApplicationCommands() {
     frame_->Commands().SetHandler(vl::kCmCompileTargetless, [this] { mainWindow_->Run([this] { CmCompileTargetless(); }); });
     frame_->Actions().Refresh();  // the option checks from the settings
     optionHost_ = std::make_unique<vl::ShellOptionHost>(
-        *mainWindow_, *appOptions_, start_.programDirectory,
+        *mainWindow_, *appOptions_, HelpOfDialogs(), start_.programDirectory,
         [this](const std::string& path) { libraryDirectoryFile_ = path; });
     optionChoosers_ = std::make_unique<vl::QtOptionChoosers>();
     optionCommands_ = std::make_unique<vl::OptionCommands>(
@@ -381,8 +398,6 @@ void vlwApp::RegisterApplicationCommands() {
                                .settingsChanged = [this] { editors_->ApplySettings(); }},
         vl::OptionDialogRunner::Program());
     optionCommands_->Register(frame_->Commands());
-    // Every option dialog's Help button opens the page of its context.
-    vl::InstallShellDialogHelp([this](QWidget* owner, uint32_t context) { ::ShowHelp(boxes_, owner, context); });
     if (!start_.showTC) return;  // command 59 stays disabled without the library
     frame_->Commands().SetHandler(vl::kCmTargetlessSetup, [this] {
         mainWindow_->Run([this] {
@@ -501,7 +516,7 @@ vl::IdePorts vlwApp::Ports() {
             .libraries = libraryFiles_};
 }
 
-void vlwApp::ShowHelp(uint32_t context) { ::ShowHelp(boxes_, mainWindow_, context); }
+void vlwApp::ShowHelp(uint32_t context) { help_->ShowHelp(mainWindow_, context); }
 
 // Exit saves the project before the editors close; a project that cannot be
 // written is told, and closing goes on.

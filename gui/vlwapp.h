@@ -22,7 +22,7 @@
 #include "recovery.h"
 #include "qt_dispatcher.h"
 #include "registry.h"
-#include "status_bar_texts.h"
+#include "status_panes.h"
 #include "stdio_options.h"
 #include "app_options.h"
 #include "compile_session.h"
@@ -34,9 +34,11 @@
 #include "targetless_setup.h"
 #include "tip_file.h"
 #include "main_window_core.h"
+#include "main_window.h"
 #include "debugger_setup.h"
 #include "ide_ports.h"
 #include "target_comm.h"
+#include "board_events.h"
 #include "target_requests.h"
 
 class cMainFrame;
@@ -50,62 +52,15 @@ class AppDebugger;
 class DebuggerWindows;
 class OptionCommands;
 class ShellOptionHost;
+class ShellHelp;
+class DialogHelp;
 class QtOptionChoosers;
 
 struct FrameCommandLinks;
 class ShellCommands;
 class ShellEditors;
 
-// The compiler as the main window and the application's commands see it:
-// the compile session's reload flag, listing and settings file, and the
-// "Include RST 28" value of the last BIOS build.
 class EditorDialogs;
-
-class SessionShellCompiler final : public ShellCompiler {
-public:
-    SessionShellCompiler(CompileSession& session, CompilerEntry& entry) : session_(session), entry_(entry) {}
-    void ForceBiosReload() override;
-    void SetBiosReloadNeeded(bool needed) override;
-    bool IsBiosReloadNeeded() const override;
-    void CloseRomListing() override;
-    void SaveCompilerConfig() override { entry_.SaveCompilerConfig(); }
-    std::optional<bool> LastBiosIncludeRst() const override { return lastBiosIncludeRst_; }
-    // The BIOS compile records the value it was built with.
-    void RecordBiosBuild(bool includeRst) { lastBiosIncludeRst_ = includeRst; }
-
-private:
-    CompileSession& session_;
-    CompilerEntry& entry_;
-    std::optional<bool> lastBiosIncludeRst_;
-};
-
-// The link's debugger until the debugger windows install theirs: the
-// board's own messages go nowhere before that.
-class DeferredDebugger final : public TargetDebugger {
-public:
-    void Install(TargetDebugger* debugger) { debugger_ = debugger; }
-    void HandleTargetStop(uint16_t statusWord) override {
-        if (debugger_) debugger_->HandleTargetStop(statusWord);
-    }
-    void OnStdioInputRequest() override {
-        if (debugger_) debugger_->OnStdioInputRequest();
-    }
-    void RefreshWatchWindow() override {
-        if (debugger_) debugger_->RefreshWatchWindow();
-    }
-    void StoreStopContext(const uint8_t* data, uint16_t length) override {
-        if (debugger_) debugger_->StoreStopContext(data, length);
-    }
-    void OnStackWords(const uint8_t* data, uint16_t length) override {
-        if (debugger_) debugger_->OnStackWords(data, length);
-    }
-    void OnStdioText(const char* text, uint16_t length) override {
-        if (debugger_) debugger_->OnStdioText(text, length);
-    }
-
-private:
-    TargetDebugger* debugger_ = nullptr;
-};
 
 }  // namespace vl
 
@@ -148,12 +103,14 @@ struct AppStart {
     EditorDialogs* editorDialogs = nullptr;  // null: Qt's file, find, replace and go-to dialogs
     PassPhraseDialogWatcher* passPhraseWatcher = nullptr;  // null: nothing watches the pass-phrase dialog
     FunctionHelpModals* functionHelpModals = nullptr;      // null: the browser runs its own loop
+    DialogHelp* dialogHelp = nullptr;  // null: the dialogs' and windows' help opens the help pages
     CompilePauses pauses;  // those a real board needs
 };
 
 }  // namespace vl
 
 class vlwApp : private ProjectWindowHost,
+               private vl::MainWindowOwner,
                private vl::HelpPort,
                private vl::ProjectPort,
                private vl::OptionViews {
@@ -179,7 +136,8 @@ public:
     FunctionHelp* GetFunctionHelp() const;
     cMainWindow* MainWindow() const { return mainWindow_; }
     void UpdateMainCaption();
-    void SaveSettings();
+    // MainWindowOwner: the settings with the frame's state and the search state.
+    void SaveSettings() override;
 
     // The boxes every part of the application shows its messages in.
     vl::MessageBoxes& Boxes() { return boxes_; }
@@ -187,7 +145,6 @@ public:
     vl::QtDispatcher& Dispatcher() { return dispatcher_; }
     TargetComm& Link() { return *targetComm_; }
     TargetRequests& Requests() { return *targetRequests_; }
-    vl::DeferredDebugger& Debugger() { return debugger_; }
     // Where the debugger installs its run control for the compile commands.
     vl::ShellCompileCommands* CompileCommands() const { return compileCommands_.get(); }
     EnvironmentOwner& Environment() { return environmentState_; }
@@ -209,9 +166,8 @@ public:
     ProjectOptions& ProjectSwitches() { return options_; }
     TargetlessBoardConfig& Targetless() { return targetless_; }
     const std::string& VersionText() const { return versionText_; }
-    // The pane the link writes its status texts to: the status bar once the
-    // main frame attaches it.
-    vl::StatusPaneSlot& StatusPane() { return statusPane_; }
+    // The status bar's texts, which the link writes its status texts to.
+    vl::StatusPanes& StatusPanes() { return statusPanes_; }
     CommunicationSettings& Communication() { return communication_; }
     vl::StdioWindowOptions& StdioOptions() { return stdioOptions_; }
     StdioSettings& StdioOutput() { return stdio_; }
@@ -244,6 +200,8 @@ private:
     private:
         std::unique_ptr<CompileSession>& session_;
     };
+    // MainWindowOwner
+    std::string Caption() override { return title_; }
     // HelpPort, ProjectPort
     void ShowHelp(uint32_t context) override;
     void SaveProject() override;
@@ -254,6 +212,8 @@ private:
     std::vector<EditorFrameInfo> EditorFrames() override;
     void ReopenFile(const FileWindowRecord& record) override;
     void RegisterApplicationCommands();
+    // The help the dialogs and the debugger windows ask.
+    vl::DialogHelp& HelpOfDialogs();
     // Where the tips file is read and written.
     vl::TipsFileChoice TipsFile() const;
     void ShowStatusBarReady();
@@ -292,9 +252,8 @@ private:
     vl::cTCPPassPhraseControl passControl_{passDialog_};
     LinkContext linkContext_;
     std::unique_ptr<LinkFactory> ownFactory_;
-    vl::StatusPaneSlot statusPane_;
+    vl::StatusPanes statusPanes_;
     std::unique_ptr<TargetComm> targetComm_;
-    vl::DeferredDebugger debugger_;
     std::unique_ptr<TargetRequests> targetRequests_;
     EnvironmentOwner environmentState_{communication_, options_};
     std::unique_ptr<LinkTarget> linkTarget_;
@@ -307,6 +266,8 @@ private:
     std::unique_ptr<vl::FrameCommandLinks> frameLinks_;
     std::unique_ptr<vl::LinkSettingsPort> linkSettings_;
     std::unique_ptr<vl::IdeSettings> settings_;
+    std::unique_ptr<vl::ShellHelp> help_;
+    vl::FamilyWindowFactories windowFactories_;
     std::unique_ptr<vl::ShellEditors> editors_;
     std::unique_ptr<vl::ShellCommands> commands_;
     struct FunctionHelpParts;
@@ -319,6 +280,8 @@ private:
     vl::MainWindowSlot mainWindowSlot_;
     SessionLibraryFiles libraryFiles_{session_};
     std::unique_ptr<vl::AppDebugger> appDebugger_;
+    // The board's own messages, to the debugger.
+    std::unique_ptr<BoardEvents> boardEvents_;
     std::unique_ptr<vl::DebuggerProgramRun> debuggerProgramRun_;
     std::unique_ptr<vl::DebuggerWindows> debuggerWindows_;
     std::string title_;

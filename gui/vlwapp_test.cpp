@@ -378,7 +378,7 @@ TEST_F(Startup, TheBoardsStopReachesTheInstalledRunControl) {
     const std::string before = bar.Pane(vl::kPaneRunState)->Text();
 
     // The link delivers the board's stop to the deferred debugger.
-    application.Debugger().HandleTargetStop(0x0A03);
+    application.DebuggerCore()->Run().HandleTargetStop(0x0A03);
     EXPECT_EQ(debugger->Host().InterruptPriorityShown(), 0x0A03);
     EXPECT_NE(bar.Pane(vl::kPaneRunState)->Text(), before);  // the stopped state shows
     // The main window's mode changes reach the breakpoints and the run control.
@@ -387,7 +387,7 @@ TEST_F(Startup, TheBoardsStopReachesTheInstalledRunControl) {
     EXPECT_FALSE(application.MainWindow()->Ports().execution.WatchExpressionsEnabled());
     // No debugger window is open: stack words go nowhere.
     const uint8_t words[] = {1, 2, 3, 4};
-    application.Debugger().OnStackWords(words, sizeof words);
+    application.DebuggerCore()->Run().OnStackWords(words, sizeof words);
 }
 
 TEST_F(Startup, TheEndOfTheSessionSavesWithoutAskingAnyone) {
