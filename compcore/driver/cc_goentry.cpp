@@ -175,7 +175,7 @@ uint16_t CompileEntryPoints::CompileMainProgram(const std::string& mainFile, uin
             bios.editor = request.biosEditor;
             const std::string& source = request.biosSourcePath.empty() ? biosSourcePath : request.biosSourcePath;
             BiosOutputs outputs(compiler_.outputFolder, source, request.biosOutputFolder);
-            result = driver_.CompileFile(source, mode, bios);
+            result = CompileOneFile(source, mode, bios);
         }
         // The program's own text is kept beside it, whatever the BIOS gave.
         if (request.editor) request.editor->WriteBackup();
@@ -187,5 +187,12 @@ uint16_t CompileEntryPoints::CompileMainProgram(const std::string& mainFile, uin
     status.ResumeCompileStatus();
     BiosOutputs outputs(compiler_.outputFolder, mainFile,
                         environment.State().CompilingBios ? request.biosOutputFolder : std::string());
-    return driver_.CompileFile(mainFile, mode, request);
+    return CompileOneFile(mainFile, mode, request);
+}
+
+uint16_t CompileEntryPoints::CompileOneFile(const std::string& path, uint16_t mode, const CompileRequest& request) {
+    driver_.BeginFile(path, request);
+    if (PrepareCompile() != 0)
+        return static_cast<uint16_t>(compiler_.frontEnd.diagnostics.GetDiagnosticStatus() | 2);
+    return driver_.CompileFile(mode);
 }
