@@ -27,9 +27,7 @@ CompileEntryPoints::CompileEntryPoints(const CompileEntryLinks& links)
       BiosLibraryList(links.driver.TheCompiler().directiveRecord.biosLibraries),
       driver_(links.driver),
       compiler_(links.driver.TheCompiler()),
-      boxes_(links.boxes),
-      progressBox_(links.progressBox) {
-}
+      boxes_(links.boxes) {}
 
 std::string CompileEntryPoints::LibraryDirectoryFile() const {
     return DefaultLibraryDirectoryFile(programDirectory, compiler_.Links().settings);
@@ -65,7 +63,6 @@ void CompileEntryPoints::ForceBiosReload() {
     EnvironmentOwner& environment = compiler_.Links().environment;
     environment.SetCompilingBios(false);
     environment.SetCompileBiosFirst(false);
-    if (progressBox_ && progressBox_->IsShown()) progressBox_->Hide();
 }
 
 uint16_t CompileEntryPoints::CheckBits() const {
@@ -113,7 +110,6 @@ uint8_t CompileEntryPoints::HaveLibrariesChanged() {
 void CompileEntryPoints::ReportNoLibraryDirectory(const std::string& file) {
     const std::string text = FormatNumbered(kMsgNoLibraryDirectory, file);
     compiler_.frontEnd.diagnostics.ClearDiagnostics();
-    if (progressBox_ && progressBox_->IsShown()) progressBox_->Hide();
     boxes_.Show({nullptr, text, ResourceText(kMsgErrorCaption, kCaptionLimit), vl::BoxKind::Error, vl::BoxButtons::Ok});
 }
 
@@ -181,7 +177,6 @@ uint16_t CompileEntryPoints::CompileMainProgram(const std::string& mainFile, uin
         if (request.editor) request.editor->WriteBackup();
         if (result & 2) return result;
     }
-    if (progressBox_ && !progressBox_->IsShown()) progressBox_->Show(true, "", "");
     if (environment.State().CompilingBios) BiosLibraryList.clear();
     environment.SetCompileBiosFirst(false);
     status.ResumeCompileStatus();

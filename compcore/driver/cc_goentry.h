@@ -27,7 +27,6 @@ struct BiosBuildSnapshot {
 struct CompileEntryLinks {
     CompileDriver& driver;
     vl::MessageBoxes& boxes;
-    vl::ProgressBox* progressBox = nullptr;  // optional: shown around the program's compile
     // The environment's paths: the program directory (with the library
     // directory file) and the BIOS source of the main window.
     std::string programDirectory{};
@@ -85,6 +84,5 @@ private:
     CompileDriver& driver_;
     Compiler& compiler_;
     vl::MessageBoxes& boxes_;
-    vl::ProgressBox* progressBox_;
     SetupState CompilerSetupState = SetupState::SettingsRead;
 };
