@@ -3,8 +3,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "main_frame.h"
-#include "vlwapp.h"
+#include "window_centre.h"
 
 namespace vl {
 
@@ -40,6 +39,6 @@ void cDialogOpt::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (centred_) return;
     centred_ = true;
-    QWidget* over = vl::GetMainFrame() ? static_cast<QWidget*>(vl::GetMainFrame()) : parentWidget();
+    QWidget* over = vl::EnvironmentFrame() ? vl::EnvironmentFrame() : parentWidget();
     if (over) CenterWindowOver(over->window(), this);
 }

@@ -24,7 +24,7 @@
 #include "text_display.h"
 #include "text_print.h"
 #include "ui_about_dialog.h"
-#include "vlwapp.h"
+#include "window_centre.h"
 #include "xerr.h"
 
 namespace {

@@ -381,7 +381,7 @@ struct LookupRig {
                                            .look = look,
                                            .beeper = beeper,
                                            .boxes = shell.link.boxes,
-                                           .mainWindow = [this] { return frame->Client(); },
+                                           .mainWindow = *frame->Client(),
                                            .browserSelection = frame->Client()->BrowserSelection,
                                            .showHelp = [](uint32_t) {},
                                            .print = [](cTextDisplay&, const QString&) {}},

@@ -58,7 +58,6 @@ bool UsableRectangle(const IdeSettings& settings) {
 }  // namespace
 
 vlwApp* CurrentApplication() { return currentApplication; }
-cMainFrame* GetMainFrame() { return currentApplication ? currentApplication->GetMainFrame() : nullptr; }
 
 }  // namespace vl
 
@@ -145,18 +144,18 @@ struct vlwApp::FunctionHelpParts {
     FunctionHelpParts(vlwApp& app, vl::IdeSettings& settings, FunctionHelpModals& modals)
         : look(settings),
           help(FunctionHelpServices{
-              .descriptions = [&app] { return app.Session().LibraryDescriptions(); },
-              .libraryKey = [&app] { return app.Session().LibraryKey(); },
+              .descriptions = [&app] { return app.session_->LibraryDescriptions(); },
+              .libraryKey = [&app] { return app.session_->LibraryKey(); },
               .shared = state,
               .look = look,
               .beeper = beeper,
-              .boxes = app.Boxes(),
-              .mainWindow = [&app] { return static_cast<QWidget*>(app.MainWindow()); },
-              .browserSelection = app.MainWindow()->BrowserSelection,
+              .boxes = app.boxes_,
+              .mainWindow = *app.mainWindow_,
+              .browserSelection = app.mainWindow_->BrowserSelection,
               .showHelp = [&app](uint32_t context) { app.ShowHelp(context); },
               .print =
                   [&app](cTextDisplay& pane, const QString& title) {
-                      if (app.GetMainFrame()) app.GetMainFrame()->PrintCommands().Print(pane, title);
+                      if (app.frame_) app.frame_->PrintCommands().Print(pane, title);
                   }},
                modals) {}
 
@@ -165,6 +164,47 @@ struct vlwApp::FunctionHelpParts {
     QtBeeper beeper;
     FunctionHelp help;
 };
+
+vl::AppParts vlwApp::Parts() {
+    return {.boxes = boxes_,
+            .settings = *settings_,
+            .dispatcher = dispatcher_,
+            .link = *targetComm_,
+            .requests = *targetRequests_,
+            .session = *session_,
+            .compiler = *shellCompiler_,
+            .environment = environmentState_,
+            .progress = progress_,
+            .passPhrase = passControl_,
+            .passPhraseDialog = passDialog_,
+            .debugInfo = debugInfoStore_,
+            .options = *appOptions_,
+            .frontEnd = frontEnd_,
+            .project = options_,
+            .targetless = targetless_,
+            .statusPanes = statusPanes_,
+            .communication = communication_,
+            .stdioOptions = stdioOptions_,
+            .stdioOutput = stdio_,
+            .files = files_,
+            .title = title_,
+            .versionText = versionText_,
+            .libraryDirectoryFile = libraryDirectoryFile_,
+            .compiledFileName = compiledFileName_,
+            .mainWindowMode = mainWindowMode_,
+            .currentProject = project_.get(),
+            .frame = frame_,
+            .main = mainWindow_,
+            .functionHelp = GetFunctionHelp(),
+            .debugger = appDebugger_.get(),
+            .debuggerWindows = debuggerWindows_.get(),
+            .compileCommands = compileCommands_.get(),
+            .editors = editors_.get()};
+}
+
+void vlwApp::TakeProjectArgument(const std::string& argument) {
+    vl::TakeProjectArgument(argument, start_.currentDirectory, files_.ProjectPath);
+}
 
 FunctionHelp* vlwApp::GetFunctionHelp() const { return functionHelp_ ? &functionHelp_->help : nullptr; }
 
@@ -312,7 +352,7 @@ bool vlwApp::InitInstance() {
     compiledFileName_.clear();
     const std::string tips = vl::TipsFileToRead(TipsFile());
     if (vl::GetPrivateProfileInt("TipOfTheDay", "Startup", 0, tips) != 0) {
-        steps_->ShowTipOfTheDay(*this);
+        steps_->ShowTipOfTheDay(Parts());
     }
 
     StartProjectsGuarded();
@@ -337,7 +377,7 @@ void vlwApp::OpenFileArgument() {
     if (start_.fileArgument.empty() || vl::ProjectArgumentPath(start_.fileArgument, start_.currentDirectory)) return;
     std::string path = start_.fileArgument;
     if (path.front() != '/') path = start_.currentDirectory + path;
-    steps_->OpenFile(*this, path);
+    steps_->OpenFile(Parts(), path);
 }
 
 // The frame is drawn before the slow steps of start-up (the BIOS load waits
@@ -435,7 +475,7 @@ void vlwApp::StartProjectsGuarded() {
                                         : start_.programDirectory + frontEnd_.DefaultLibDir;
             if (!std::filesystem::exists(libraryDirectoryFile_) || session_->PrepareCompilerEnvironment() != 0)
                 throw xFileOpen(kMsgNoLibraryDirectory, libraryDirectoryFile_.c_str(), "gui\\vlwapp", 1020);
-            steps_->RebuildRecentMenu(*this);
+            steps_->RebuildRecentMenu(Parts());
             if (frame_) frame_->Actions().Refresh();  // the project's option checks
             if (editors_) editors_->ApplySettings();     // the project's message limits
             if (!communication_.GetCommSettings().UseTcp) LoadBiosAtStart();
@@ -448,7 +488,7 @@ void vlwApp::StartProjectsGuarded() {
         error.ShowError(boxes_, frame_);
     } catch (xErr& error) {
         progress_.Hide();
-        steps_->ShowStartupFailure(*this, error.Text());
+        steps_->ShowStartupFailure(Parts(), error.Text());
     } catch (...) {
         progress_.Hide();
         throw;
@@ -457,38 +497,38 @@ void vlwApp::StartProjectsGuarded() {
 
 // On a serial link start-up puts the BIOS into the board as command 55
 // does; the command's guard reports its own failures.
-void vlwApp::LoadBiosAtStart() { steps_->LoadBios(*this); }
+void vlwApp::LoadBiosAtStart() { steps_->LoadBios(Parts()); }
 
 std::vector<EditorFrameInfo> vlwApp::EditorFrames() {
     return mainWindow_ ? mainWindow_->EditorFrames() : std::vector<EditorFrameInfo>{};
 }
 
-void vlwApp::ReopenFile(const FileWindowRecord& record) { steps_->ReopenFile(*this, record); }
+void vlwApp::ReopenFile(const FileWindowRecord& record) { steps_->ReopenFile(Parts(), record); }
 
 namespace vl {
 
-void StartupSteps::OpenFile(vlwApp& app, const std::string& path) {
-    cMainWindow& main = *app.MainWindow();
+void StartupSteps::OpenFile(const AppParts& parts, const std::string& path) {
+    cMainWindow& main = *parts.main;
     main.Run([&main, &path] { main.GetEditor(path.c_str(), kWindowActivate); });
 }
 
-void StartupSteps::ShowTipOfTheDay(vlwApp& app) { app.GetMainFrame()->Commands().Execute(kCmTipOfTheDay); }
+void StartupSteps::ShowTipOfTheDay(const AppParts& parts) { parts.frame->Commands().Execute(kCmTipOfTheDay); }
 
-void StartupSteps::RebuildRecentMenu(vlwApp& app) {
-    if (cMainWindow* main = app.MainWindow()) main->RebuildRecentFilesMenu();
+void StartupSteps::RebuildRecentMenu(const AppParts& parts) {
+    if (cMainWindow* main = parts.main) main->RebuildRecentFilesMenu();
 }
 
-void StartupSteps::LoadBios(vlwApp& app) {
-    ShellCompileCommands* commands = app.CompileCommands();
-    if (commands) app.MainWindow()->Run([commands] { commands->Commands().CmLoadBios(); });
+void StartupSteps::LoadBios(const AppParts& parts) {
+    ShellCompileCommands* commands = parts.compileCommands;
+    if (commands) parts.main->Run([commands] { commands->Commands().CmLoadBios(); });
 }
 
-void StartupSteps::ReopenFile(vlwApp& app, const FileWindowRecord& record) {
-    if (cMainWindow* main = app.MainWindow()) main->ReopenFile(record);
+void StartupSteps::ReopenFile(const AppParts& parts, const FileWindowRecord& record) {
+    if (cMainWindow* main = parts.main) main->ReopenFile(record);
 }
 
-void StartupSteps::ShowStartupFailure(vlwApp& app, const std::string& text) {
-    cMainWindow* main = app.MainWindow();
+void StartupSteps::ShowStartupFailure(const AppParts& parts, const std::string& text) {
+    cMainWindow* main = parts.main;
     if (!main) return;
     if (auto* window = qobject_cast<cTextMessage*>(main->ShowMessageWindow(kWindowCreate | kWindowActivate)))
         window->AppendLine(text.c_str());
@@ -600,26 +640,4 @@ void vlwApp::TermInstance() {
     } catch (xErr&) {
     }
     vl::ReleaseExecutableLock(vl::ExecutableLockSlot());
-}
-
-void CenterWindowOver(QWidget* reference, QWidget* window) {
-    if (!reference || !window) return;
-    const QSize size = window->frameGeometry().size();
-    int x = 0, y = 0;
-    if (reference->isMaximized()) {
-        const QRect screen = reference->screen() ? reference->screen()->geometry() : QRect(0, 0, 640, 480);
-        x = (screen.width() - size.width()) / 2;
-        y = (screen.height() - size.height()) / 2;
-    } else {
-        const QRect outer = reference->frameGeometry();
-        x = (outer.width() - size.width()) / 2;
-        y = (outer.height() - size.height()) / 2;
-        // A window inside the MDI client keeps the client's origin.
-        if (window->isWindow()) x += outer.left(), y += outer.top();
-    }
-    window->move(x, y);
-}
-
-void UpdateMainCaption() {
-    if (vlwApp* application = vl::CurrentApplication()) application->UpdateMainCaption();
 }

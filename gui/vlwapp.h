@@ -71,20 +71,22 @@ namespace vl {
 // The steps of start-up that reach the windows, the dialogs and the board.
 // Each does what the program does; a test derives and replaces a step it
 // must (no board to load, a dialog it cannot answer).
+struct AppParts;
+
 class StartupSteps {
 public:
     virtual ~StartupSteps() = default;
     // A file argument that is no project: its editor, opened when needed, comes to the front.
-    virtual void OpenFile(vlwApp& app, const std::string& path);
+    virtual void OpenFile(const AppParts& parts, const std::string& path);
     // "Startup" of the tips file is set: command 2010.
-    virtual void ShowTipOfTheDay(vlwApp& app);
-    virtual void RebuildRecentMenu(vlwApp& app);
+    virtual void ShowTipOfTheDay(const AppParts& parts);
+    virtual void RebuildRecentMenu(const AppParts& parts);
     // The serial link is selected: command 55.
-    virtual void LoadBios(vlwApp& app);
+    virtual void LoadBios(const AppParts& parts);
     // A project's open file, with its window state.
-    virtual void ReopenFile(vlwApp& app, const FileWindowRecord& record);
+    virtual void ReopenFile(const AppParts& parts, const FileWindowRecord& record);
     // A start-up failure other than the board's: the message window shows it.
-    virtual void ShowStartupFailure(vlwApp& app, const std::string& text);
+    virtual void ShowStartupFailure(const AppParts& parts, const std::string& text);
 };
 
 // What the application is started with.
@@ -105,6 +107,58 @@ struct AppStart {
     FunctionHelpModals* functionHelpModals = nullptr;      // null: the browser runs its own loop
     DialogHelp* dialogHelp = nullptr;  // null: the dialogs' and windows' help opens the help pages
     CompilePauses pauses;  // those a real board needs
+};
+
+}  // namespace vl
+
+class cDialogControl;
+class QtPassPhraseDialog;
+
+namespace vl {
+
+class AppDebugger;
+class DebuggerWindows;
+class ShellCompileCommands;
+class ShellEditors;
+class SessionShellCompiler;
+
+// The parts of the running environment. The windows, the debugger, the
+// commands and the editors are null until InitMainWindow has made them.
+struct AppParts {
+    MessageBoxes& boxes;
+    IdeSettings& settings;
+    QtDispatcher& dispatcher;
+    TargetComm& link;
+    TargetRequests& requests;
+    CompileSession& session;
+    SessionShellCompiler& compiler;
+    EnvironmentOwner& environment;
+    cDialogControl& progress;
+    cTCPPassPhraseControl& passPhrase;
+    QtPassPhraseDialog& passPhraseDialog;
+    DebugInfoFiles& debugInfo;
+    ApplicationOptions& options;
+    FrontEndSettings& frontEnd;
+    ProjectOptions& project;
+    TargetlessBoardConfig& targetless;
+    StatusPanes& statusPanes;
+    CommunicationSettings& communication;
+    StdioWindowOptions& stdioOptions;
+    StdioSettings& stdioOutput;
+    EnvironmentFileSettings& files;
+    const std::string& title;
+    const std::string& versionText;
+    const std::string& libraryDirectoryFile;
+    const std::string& compiledFileName;
+    int mainWindowMode;
+    TVLProject* currentProject;
+    cMainFrame* frame;
+    cMainWindow* main;
+    FunctionHelp* functionHelp;
+    AppDebugger* debugger;
+    DebuggerWindows* debuggerWindows;
+    ShellCompileCommands* compileCommands;
+    ShellEditors* editors;
 };
 
 }  // namespace vl
@@ -131,64 +185,19 @@ public:
     // asks it to cancel the end (the user refused to close an editor).
     bool CommitData(bool interactionAllowed);
 
-    cMainFrame* GetMainFrame() const { return frame_; }
-    // The function dialogs and the library browser (after InitMainWindow).
-    FunctionHelp* GetFunctionHelp() const;
-    cMainWindow* MainWindow() const { return mainWindow_; }
     void UpdateMainCaption();
     // MainWindowOwner: the settings with the frame's state and the search state.
     void SaveSettings() override;
-
-    // The boxes every part of the application shows its messages in.
-    vl::MessageBoxes& Boxes() { return boxes_; }
-    vl::IdeSettings& Settings() { return *settings_; }
-    vl::QtDispatcher& Dispatcher() { return dispatcher_; }
-    TargetComm& Link() { return *targetComm_; }
-    TargetRequests& Requests() { return *targetRequests_; }
-    // Where the debugger installs its run control for the compile commands.
-    vl::ShellCompileCommands* CompileCommands() const { return compileCommands_.get(); }
-    EnvironmentOwner& Environment() { return environmentState_; }
-    cDialogControl& Progress() { return progress_; }
-    vl::cTCPPassPhraseControl& PassPhrase() { return passControl_; }
-    QtPassPhraseDialog& PassPhraseDialog() { return passDialog_; }
-    // The real debugger (run control, breakpoints, views), installed as the
-    // link's debugger once the main window exists; null before that.
-    vl::AppDebugger* DebuggerCore() const { return appDebugger_.get(); }
-    // The debugger windows and commands; null before the main window exists.
-    vl::DebuggerWindows* DebuggerWindowSet() const { return debuggerWindows_.get(); }
-    vl::SessionShellCompiler& CompilerPort() { return *shellCompiler_; }
-    CompileSession& Session() { return *session_; }
-    // The ".DBG" store the editors' buffers use.
-    vl::DebugInfoFiles& DebugInfoStore() { return debugInfoStore_; }
-    vl::ApplicationOptions& Options() { return *appOptions_; }
-    FrontEndSettings& FrontEnd() { return frontEnd_; }
-    vl::ShellEditors& Editors() { return *editors_; }
-    ProjectOptions& ProjectSwitches() { return options_; }
-    TargetlessBoardConfig& Targetless() { return targetless_; }
-    const std::string& VersionText() const { return versionText_; }
-    // The status bar's texts, which the link writes its status texts to.
-    vl::StatusPanes& StatusPanes() { return statusPanes_; }
-    CommunicationSettings& Communication() { return communication_; }
-    vl::StdioWindowOptions& StdioOptions() { return stdioOptions_; }
-    StdioSettings& StdioOutput() { return stdio_; }
-    EnvironmentFileSettings& Files() { return files_; }
-    TVLProject* Project() const { return project_.get(); }
-    const std::string& Title() const { return title_; }
-    // The folder of the program's own files (BIOS, libraries, loaders).
-    const std::string& ProgramDirectory() const { return start_.programDirectory; }
-    const vl::CompilePauses& Pauses() const { return start_.pauses; }
-    const std::string& LibraryDirectoryFile() const { return libraryDirectoryFile_; }
-    const std::string& CompiledFileName() const { return compiledFileName_; }
-    // The compile commands name the file they compile.
-    void SetCompiledFileName(const std::string& path) { compiledFileName_ = path; }
+    // A project named on the command line becomes the project to open.
+    void TakeProjectArgument(const std::string& argument);
+    // Asks the event loop to end the session (from a signal's hand-over).
+    void PostEndSession() { dispatcher_.PostEndSession(); }
     // The session ended (a signal, the platform) while start-up still ran.
     bool SessionEnded() const { return sessionEnded_; }
-    int MainWindowMode() const { return mainWindowMode_; }
-    void SetEnding() { ending_ = true; }
 
-    // The debugger, help, the project and the library files as the windows
-    // are handed them (after InitMainWindow has made the debugger).
-    vl::IdePorts Ports();
+    // What the application is made of, as the start-up steps and tests
+    // reach it.
+    vl::AppParts Parts();
 
 private:
     // The compiler's library files.
@@ -212,6 +221,10 @@ private:
     std::vector<EditorFrameInfo> EditorFrames() override;
     void ReopenFile(const FileWindowRecord& record) override;
     void RegisterApplicationCommands();
+    // The debugger, help, the project and the library files as the windows
+    // are handed them (after InitMainWindow has made the debugger).
+    vl::IdePorts Ports();
+    FunctionHelp* GetFunctionHelp() const;
     // The help the dialogs and the debugger windows ask.
     vl::DialogHelp& HelpOfDialogs();
     // Where the tips file is read and written.
@@ -301,11 +314,4 @@ private:
 namespace vl {
 // The application object while one exists (null otherwise).
 vlwApp* CurrentApplication();
-// The main frame of the current application (null when none).
-cMainFrame* GetMainFrame();
 }  // namespace vl
-
-// Centres the window over the reference window, keeping its size.
-void CenterWindowOver(QWidget* reference, QWidget* window);
-// Shows the current project in the caption of the main frame.
-void UpdateMainCaption();

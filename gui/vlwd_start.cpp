@@ -150,7 +150,7 @@ void InstallSessionEndSignals() {
         char bytes[16];
         while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
         }
-        if (vlwApp* application = CurrentApplication()) application->Dispatcher().PostEndSession();
+        if (vlwApp* application = CurrentApplication()) application->PostEndSession();
     });
     struct sigaction action {};
     action.sa_handler = OnSessionEndSignal;
@@ -183,7 +183,7 @@ int RunApplication(vl::MessageBoxes& boxes, const vl::CommandLine& line, const s
     start.boxes = &boxes;
     vlwApp application(start);
     if (!line.fileToOpen.empty())
-        vl::TakeProjectArgument(line.fileToOpen, globals.currentDirectory, application.Files().ProjectPath);
+        application.TakeProjectArgument(line.fileToOpen);
     // Installed before start-up so that an end of session asked for while the
     // windows are still being made waits in the pipe for the event loop
     // instead of killing the program.
