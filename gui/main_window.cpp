@@ -9,7 +9,6 @@
 
 #include "help.h"
 #include "ide_settings.h"
-#include "main_window_hosts.h"
 #include "resources.h"
 
 namespace {
@@ -81,6 +80,88 @@ private:
 };
 
 }  // namespace
+
+// The main window as the editors and the message window see it: the
+// debugger's mode, the poll timer, and the editors of the edit frames
+// (found, opened, activated). The execution point and the library files are
+// the main window's ports.
+class MainWindowEditorHost final : public EditorHost, public MessageWindowHost {
+public:
+    explicit MainWindowEditorHost(cMainWindow& main) : main_(main) {}
+
+    // EditorHost and MessageWindowHost
+    int Mode() override;
+    // EditorHost
+    void StopPollTimer() override;
+    void StartPollTimer() override;
+    void SetDebugMode(int mode) override;
+    void ForceBiosReload() override;
+    void HideProgressBox() override;
+    vl::WindowHandle MainWindowHandle() override;
+    // MessageWindowHost
+    ExecutionPointView ExecutionPoint() override;
+    cTextEdit* GetEditor(const std::string& file, int flags) override;
+    cTextEdit* FindByFileName(const std::string& file) override;
+    void OpenFile(const std::string& file, int flags) override;
+    cTextEdit* GetDebugEditor() override;
+    void ActivateFrame(cTextEdit& editor) override;
+    bool IsEncryptedFile(const std::string& file) override;
+    std::string ApplicationCaption() override;
+
+private:
+    cMainWindow& main_;
+};
+
+namespace {
+
+cTextEdit* TextEditOf(vl::FrameEditor* editor) { return dynamic_cast<cTextEdit*>(editor); }
+
+}  // namespace
+
+int MainWindowEditorHost::Mode() { return main_.Core().CurrentMode(); }
+
+void MainWindowEditorHost::StopPollTimer() { main_.StopPollTimer(); }
+void MainWindowEditorHost::StartPollTimer() { main_.StartPollTimer(); }
+void MainWindowEditorHost::SetDebugMode(int mode) { main_.SetDebugMode(mode); }
+void MainWindowEditorHost::ForceBiosReload() { main_.Compiler().ForceBiosReload(); }
+void MainWindowEditorHost::HideProgressBox() { main_.Progress().Hide(); }
+vl::WindowHandle MainWindowEditorHost::MainWindowHandle() { return static_cast<QWidget*>(&main_); }
+
+ExecutionPointView MainWindowEditorHost::ExecutionPoint() { return main_.Ports().execution.ExecutionPoint(); }
+
+cTextEdit* MainWindowEditorHost::GetEditor(const std::string& file, int flags) {
+    return TextEditOf(main_.GetEditor(file.empty() ? nullptr : file.c_str(), flags));
+}
+
+cTextEdit* MainWindowEditorHost::FindByFileName(const std::string& file) {
+    cEditFrame* frame = main_.EditFrames().FindByFileName(file);
+    return frame ? TextEditOf(frame->Editor()) : nullptr;
+}
+
+void MainWindowEditorHost::OpenFile(const std::string& file, int flags) { main_.OpenFile(file.c_str(), flags); }
+
+cTextEdit* MainWindowEditorHost::GetDebugEditor() { return TextEditOf(main_.GetDebugEditor(0)); }
+
+void MainWindowEditorHost::ActivateFrame(cTextEdit& editor) {
+    for (cEditFrame* frame : main_.EditFrames().InOrder()) {
+        if (frame->EditorWindow() != &editor) continue;
+        main_.setActiveSubWindow(frame);
+        frame->raise();
+        editor.setFocus();
+        return;
+    }
+}
+
+bool MainWindowEditorHost::IsEncryptedFile(const std::string& file) {
+    return main_.Ports().libraries.IsEncryptedFile(file);
+}
+
+std::string MainWindowEditorHost::ApplicationCaption() {
+    return main_.Application().Caption();
+}
+
+EditorHost& cMainWindow::EditorHostView() { return *editorHost_; }
+MessageWindowHost& cMainWindow::MessageHostView() { return *editorHost_; }
 
 namespace vl {
 

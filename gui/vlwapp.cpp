@@ -30,7 +30,7 @@
 #include "shell_commands.h"
 #include "shell_editors.h"
 #include "stat_bar.h"
-#include "vlwd_start.h"
+#include "project_argument.h"
 #include "xerr.h"
 
 namespace vl {
