@@ -8,13 +8,12 @@
 #include "cc_dlseg.h"
 #include "clock.h"
 #include "diskpath.h"
+#include "error_sites.h"
 #include "fileaccess.h"
 #include "resources.h"
 #include "xerr.h"
 
 namespace {
-
-constexpr const char* kModule = "compcore/cc_fioz8";
 
 // The folder part of a path, with its trailing separator ("./" for none).
 std::string FolderOf(const std::string& path) {
@@ -62,7 +61,7 @@ CompileDriver::CompileDriver(const CompileDriverLinks& links)
                 .status = compiler_.frontEnd.status}),
       images_({.context = *this, .inputs = *this, .flashBlocks = flashBlocks, .status = compiler_.frontEnd.status}) {
     // A compiler that names no driver, or another one, would compile without this listing.
-    if (&compiler_.Links().driver != static_cast<CompileDriverServices*>(this)) throw xInternal(kModule, __LINE__);
+    if (&compiler_.Links().driver != static_cast<CompileDriverServices*>(this)) THROW_AT(xInternal);
 }
 
 ADDR24 CompileDriver::XmemCodeRegionStart() const {
@@ -95,8 +94,10 @@ void CompileDriver::RestoreRamSettings(uint16_t mode) {
 // compile that never gets there leaves the earlier table as it was.
 void CompileDriver::OpenLineTableFile(PendingOutputFile& brk) {
     const std::string brkPath = OutputFilePath(OutputSource(), "brk");
-    if (ExistsReadOnly(brkPath)) THROW_AT(xFileOpen, kMsgBrkReadOnly, brkPath.c_str());
-    if (!brk.Open(brkPath)) THROW_AT(xFileOpen, kMsgBrkFolder, FolderOf(brkPath).c_str());
+    if (ExistsReadOnly(brkPath))
+        throw AtSite<xFileOpen>(error_site::kBrkFileReadOnly, kMsgBrkReadOnly, brkPath.c_str());
+    if (!brk.Open(brkPath))
+        throw AtSite<xFileOpen>(error_site::kBrkFolder, kMsgBrkFolder, FolderOf(brkPath).c_str());
 }
 
 void CompileDriver::FinishLineTableFile(PendingOutputFile& brk) {
