@@ -10,6 +10,7 @@
 #include "help.h"
 #include "ide_settings.h"
 #include "resources.h"
+#include "text_message.h"
 
 namespace {
 
