@@ -129,9 +129,9 @@ protected:
         ASSERT_TRUE(app_->InitInstance());
         Frame().resize(1000, 700);
         Frame().show();
-        if (app_->Options().AssumeTarvexCpu()) {
-            app_->GetMainFrame()->Actions().Action(vl::kCmToggleAssumeTarvexCpu)->trigger();
-            app_->GetMainFrame()->Actions().Action(vl::kCmLoadBios)->trigger();
+        if (app_->Parts().options.AssumeTarvexCpu()) {
+            app_->Parts().frame->Actions().Action(vl::kCmToggleAssumeTarvexCpu)->trigger();
+            app_->Parts().frame->Actions().Action(vl::kCmLoadBios)->trigger();
         }
         Frame().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
@@ -148,13 +148,13 @@ protected:
     }
     void TearDown() override {
         modals_.stop();
-        if (app_) app_->Link().CloseTargetConnection();
+        if (app_) app_->Parts().link.CloseTargetConnection();
         app_.reset();
         if (server_) server_->Stop();
     }
 
-    cMainFrame& Frame() { return *app_->GetMainFrame(); }
-    cMainWindow& Main() { return *app_->MainWindow(); }
+    cMainFrame& Frame() { return *app_->Parts().frame; }
+    cMainWindow& Main() { return *app_->Parts().main; }
     cEditFrame* EditFrame() { return dynamic_cast<cEditFrame*>(Main().activeSubWindow()); }
     cTextEdit& Editor() { return *dynamic_cast<cTextEdit*>(Main().EditFrames().Head()->EditorWindow()); }
     std::string Line(int line) {
@@ -171,7 +171,7 @@ protected:
     }
     std::string Pane(int pane) { return Frame().StatBar()->Pane(pane)->Text(); }
     int EditFrameCount() { return static_cast<int>(Main().EditFrames().InOrder().size()); }
-    uint32_t ProgramCounter() { return app_->DebuggerCore()->Run().TargetRegisters().PC; }
+    uint32_t ProgramCounter() { return app_->Parts().debugger->Run().TargetRegisters().PC; }
     void WaitUntil(const std::function<bool()>& done) {
         for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(10);
     }
@@ -268,11 +268,11 @@ TEST_F(CommandKeys, EveryKeyOfTheTableRunsItsCommand) {
     Editor().SetCaret(10, 6);
     Press(vl::kCmToggleBreakpoint, [&] { return board_.Breakpoints().size() == 1; }, editor);
     Editor().SetCaret(9, 6);
-    Press(vl::kCmToggleRst20Breakpoint, [&] { return app_->DebuggerCore()->BreakpointCount() == 2; }, editor);
-    Press(vl::kCmClearBreakpoints, [&] { return app_->DebuggerCore()->BreakpointCount() == 0; }, editor);
+    Press(vl::kCmToggleRst20Breakpoint, [&] { return app_->Parts().debugger->BreakpointCount() == 2; }, editor);
+    Press(vl::kCmClearBreakpoints, [&] { return app_->Parts().debugger->BreakpointCount() == 0; }, editor);
     Editor().SetCaret(10, 6);
     Press(vl::kCmToggleBreakpoint, [&] { return board_.Breakpoints().size() == 1; }, editor);
-    Press(vl::kCmRun, [&] { return Main().Mode() == 1 && app_->DebuggerCore()->Run().ExecutionPoint().line == 10; },
+    Press(vl::kCmRun, [&] { return Main().Mode() == 1 && app_->Parts().debugger->Run().ExecutionPoint().line == 10; },
           editor);
     EXPECT_EQ(QApplication::focusWidget(), editor) << "after the stop";
     EXPECT_EQ(Pane(vl::kPaneRunState), "Stopped");
@@ -282,7 +282,7 @@ TEST_F(CommandKeys, EveryKeyOfTheTableRunsItsCommand) {
     // bump, out of it, then single instructions in the loop).
     for (int id : {vl::kCmTraceIntoSource, vl::kCmStepOverSource, vl::kCmStepOver, vl::kCmTraceInto}) {
         const auto where = [&] {
-            return std::make_pair(ProgramCounter(), app_->DebuggerCore()->Run().ExecutionPoint().line);
+            return std::make_pair(ProgramCounter(), app_->Parts().debugger->Run().ExecutionPoint().line);
         };
         const auto before = where();
         Press(id, [&] { return Main().Mode() == 1 && where() != before; });

@@ -107,7 +107,7 @@ protected:
         ASSERT_TRUE(app_->InitInstance());
     }
     ~CompileEndToEnd() override {
-        if (app_) app_->Link().CloseTargetConnection();
+        if (app_) app_->Parts().link.CloseTargetConnection();
         app_.reset();
         if (server_) server_->Stop();
     }
@@ -119,13 +119,13 @@ protected:
         dialog.Form().ok->click();
     }
 
-    cMainWindow& Main() { return *app_->MainWindow(); }
-    vl::CompileCommands& Commands() { return app_->CompileCommands()->Commands(); }
+    cMainWindow& Main() { return *app_->Parts().main; }
+    vl::CompileCommands& Commands() { return app_->Parts().compileCommands->Commands(); }
     void OpenProgram() {
         Main().OpenFile(source_.c_str());
         ASSERT_NE(Main().EditFrames().Head(), nullptr);
     }
-    void Command(int id) { app_->GetMainFrame()->Commands().Execute(id); }
+    void Command(int id) { app_->Parts().frame->Commands().Execute(id); }
     std::vector<Frame> Arrived(uint8_t type, uint8_t subtype) const {
         std::vector<Frame> frames;
         for (const Frame& frame : board_.Arrivals())
@@ -134,9 +134,9 @@ protected:
     }
     // The program's statements hold the image's bytes in the board's memory.
     void ExpectProgramInBoard() {
-        Compiler& compiler = CompileSessionProbe::CompilerOf(app_->Session());
+        Compiler& compiler = CompileSessionProbe::CompilerOf(app_->Parts().session);
         for (uint16_t line : {4, 5}) {
-            const ADDR24 address = app_->Session().Lines().LookupCodeAddress(source_.c_str(), line, 5);
+            const ADDR24 address = app_->Parts().session.Lines().LookupCodeAddress(source_.c_str(), line, 5);
             ASSERT_NE(address, 0u) << line;
             const uint32_t physical = compiler.emission.window.Addr24ToPhysical(address);
             for (uint32_t at = physical; at < physical + 3; ++at)
@@ -178,8 +178,8 @@ TEST_F(CompileEndToEnd, PseudoTerminalStartUpLoadsTheBiosThenCompileAndRun) {
     const Bytes raw = board_.RawArrivals();
     EXPECT_NE(std::search(raw.begin(), raw.end(), kColdLoader.begin(), kColdLoader.begin() + 3), raw.end());
     EXPECT_NE(std::search(raw.begin(), raw.end(), kPilotBios.begin() + 2, kPilotBios.end()), raw.end());
-    EXPECT_TRUE(app_->Environment().State().IsBiosLoaded);
-    EXPECT_FALSE(app_->Session().IsBiosReloadNeeded());
+    EXPECT_TRUE(app_->Parts().environment.State().IsBiosLoaded);
+    EXPECT_FALSE(app_->Parts().session.IsBiosReloadNeeded());
 
     OpenProgram();
     Command(vl::kCmCompileToTarget);
@@ -189,10 +189,10 @@ TEST_F(CompileEndToEnd, PseudoTerminalStartUpLoadsTheBiosThenCompileAndRun) {
     EXPECT_EQ(Main().Mode(), 1);
     EXPECT_EQ(Arrived(1, 6).size(), 1u);  // started
     ExpectProgramInBoard();
-    EXPECT_EQ(app_->CompiledFileName(), source_);
+    EXPECT_EQ(app_->Parts().compiledFileName, source_);
     EXPECT_FALSE(Commands().TargetCompileBusy);
-    EXPECT_TRUE(app_->GetMainFrame()->Actions().Action(vl::kCmCompileToTarget)->isEnabled());
-    EXPECT_FALSE(app_->Progress().IsShown());
+    EXPECT_TRUE(app_->Parts().frame->Actions().Action(vl::kCmCompileToTarget)->isEnabled());
+    EXPECT_FALSE(app_->Parts().progress.IsShown());
 
     // Run from edit mode: compile first (the BIOS stays), then run.
     Command(vl::kCmEditMode);
@@ -219,7 +219,7 @@ TEST_F(CompileEndToEnd, AModifiedUnsavedEditorIsCompiledFromItsBuffer) {
     Command(vl::kCmCompileToTarget);
     EXPECT_EQ(Main().Mode(), 0);
     EXPECT_TRUE(Arrived(1, 6).empty()) << "nothing started";
-    const DiagnosticList& list = app_->Session().CompileDiagnostics().list;
+    const DiagnosticList& list = app_->Parts().session.CompileDiagnostics().list;
     ASSERT_GT(list.entryCount, 0);
     ASSERT_TRUE(list.head);
     EXPECT_EQ(list.head->line, 4) << list.head->message;
@@ -242,12 +242,12 @@ TEST_F(CompileEndToEnd, TcpAsksThePassPhraseOnceWhenRemembered) {
         EXPECT_EQ(prompts_, 1);
         EXPECT_EQ(Main().Mode(), 1);
         EXPECT_EQ(Arrived(1, 6).size(), static_cast<size_t>(compile));
-        EXPECT_TRUE(app_->Link().IsTargetConnectionOpen());
+        EXPECT_TRUE(app_->Parts().link.IsTargetConnectionOpen());
     }
     // The streamed image arrives in the upper half (the loader copies it
     // into place when it starts the BIOS).
-    Compiler& compiler = CompileSessionProbe::CompilerOf(app_->Session());
-    const ADDR24 first = app_->Session().Lines().LookupCodeAddress(source_.c_str(), 4, 5);
+    Compiler& compiler = CompileSessionProbe::CompilerOf(app_->Parts().session);
+    const ADDR24 first = app_->Parts().session.Lines().LookupCodeAddress(source_.c_str(), 4, 5);
     const uint32_t physical = compiler.emission.window.Addr24ToPhysical(first);
     EXPECT_EQ(board_.Memory(CompileSessionProbe::kDownloadSecondHalf + physical, 1)[0], compiler.image.ByteAt(physical));
 }
@@ -269,10 +269,10 @@ TEST_F(CompileEndToEnd, TcpWrongPassPhraseRefusesTheLoad) {
     EXPECT_NE(boxes_.shown[0].caption, "Success");
     EXPECT_NE(BoxTexts()[0].find("target"), std::string::npos) << BoxTexts()[0];
     EXPECT_EQ(Main().Mode(), 0);
-    EXPECT_FALSE(app_->Link().IsTargetConnectionOpen());
+    EXPECT_FALSE(app_->Parts().link.IsTargetConnectionOpen());
     EXPECT_TRUE(Arrived(1, 6).empty());
-    EXPECT_TRUE(app_->Session().IsBiosReloadNeeded());
-    EXPECT_FALSE(app_->Progress().IsShown());
+    EXPECT_TRUE(app_->Parts().session.IsBiosReloadNeeded());
+    EXPECT_FALSE(app_->Parts().progress.IsShown());
     EXPECT_FALSE(Commands().TargetCompileBusy);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -284,7 +284,7 @@ TEST_F(CompileEndToEnd, CancelDuringTheCompileLeavesTheLinkUsable) {
     OpenProgram();
     const std::string compiling = Format730();
     Watcher cancel([&] {
-        cDlgMsg* box = app_->Progress().Box();
+        cDlgMsg* box = app_->Parts().progress.Box();
         if (!box || !box->StaticText().toStdString().ends_with(compiling)) return false;
         box->findChild<QPushButton*>("cancel2")->click();
         return true;
@@ -294,10 +294,10 @@ TEST_F(CompileEndToEnd, CancelDuringTheCompileLeavesTheLinkUsable) {
     EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
     EXPECT_EQ(Main().Mode(), 0);
     EXPECT_TRUE(Arrived(1, 6).empty());
-    EXPECT_FALSE(app_->Progress().IsShown());
+    EXPECT_FALSE(app_->Parts().progress.IsShown());
     EXPECT_FALSE(Commands().TargetCompileBusy);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(app_->GetMainFrame()->Actions().Action(vl::kCmCompileToTarget)->isEnabled());
+    EXPECT_TRUE(app_->Parts().frame->Actions().Action(vl::kCmCompileToTarget)->isEnabled());
 
     Command(vl::kCmCompileToTarget);
     EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
@@ -316,7 +316,7 @@ TEST_F(CompileEndToEnd, CancelDuringASlowDownloadLeavesTheLinkUsable) {
     server_->SetFaults(slow);
     bool shot = false;
     Watcher cancel([&] {
-        cDlgMsg* box = app_->Progress().Box();
+        cDlgMsg* box = app_->Parts().progress.Box();
         static const QRegularExpression counts("(^|\\n)\\d+/\\d+$");  // "sent/total"
         if (!box || !counts.match(box->StaticText()).hasMatch()) return false;
         if (!shot) {
@@ -333,7 +333,7 @@ TEST_F(CompileEndToEnd, CancelDuringASlowDownloadLeavesTheLinkUsable) {
     EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
     EXPECT_EQ(Main().Mode(), 0);
     EXPECT_TRUE(Arrived(1, 6).empty());
-    EXPECT_FALSE(app_->Progress().IsShown());
+    EXPECT_FALSE(app_->Parts().progress.IsShown());
     EXPECT_FALSE(Commands().TargetCompileBusy);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 

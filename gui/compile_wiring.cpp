@@ -16,7 +16,8 @@
 #include "main_window.h"
 #include "text_edit.h"
 #include "text_message.h"
-#include "vlwapp.h"
+#include "cc_go.h"
+#include "dialog_opt.h"
 
 namespace vl {
 
@@ -29,7 +30,8 @@ SourceEditBuffer* BufferOf(FrameEditor* editor) {
 
 class MainWindowViewPort final : public CompileViewPort {
 public:
-    MainWindowViewPort(vlwApp& app, cMainWindow& main, cMainFrame& frame) : app_(app), main_(main), frame_(frame) {}
+    MainWindowViewPort(std::string& compiledFileName, cMainWindow& main, cMainFrame& frame)
+        : compiledFileName_(compiledFileName), main_(main), frame_(frame) {}
     bool HasEditorWindow() override { return main_.EditFrames().Head() != nullptr; }
     FrameEditor* RecentEditor() override {
         cEditFrame* head = main_.EditFrames().Head();
@@ -84,7 +86,7 @@ public:
         else if (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
     }
-    void SetCurrentFileName(const std::string& path) override { app_.SetCompiledFileName(path); }
+    void SetCurrentFileName(const std::string& path) override { compiledFileName_ = path; }
     std::optional<std::time_t> FileTime(const std::string& path) override {
         std::error_code failed;
         const auto time = std::filesystem::last_write_time(path, failed);
@@ -102,7 +104,7 @@ private:
         return nullptr;
     }
 
-    vlwApp& app_;
+    std::string& compiledFileName_;
     cMainWindow& main_;
     cMainFrame& frame_;
 };
@@ -117,66 +119,73 @@ struct ShellCompileCommands::Ports {
 
 namespace {
 
-SessionCompilerLinks CompilerLinks(vlwApp& app) {
-    return {.session = app.Session(),
-            .communication = app.Communication(),
-            .project = app.ProjectSwitches(),
-            .biosFile = app.Files().BiosFileName,
-            .settings = app.Settings(),
-            .clearAssemblyCaches = [&app] { app.DebuggerCore()->ClearAssemblyCaches(); },
-            .recordBiosBuild = [&app](bool includeRst) { app.CompilerPort().RecordBiosBuild(includeRst); },
+SessionCompilerLinks CompilerLinks(const ShellCompileLinks& links) {
+    return {.session = links.session,
+            .communication = links.communication,
+            .project = links.project,
+            .biosFile = links.files.BiosFileName,
+            .settings = links.settings,
+            .clearAssemblyCaches = [&execution = links.execution] { execution.ClearAssemblyCaches(); },
+            .recordBiosBuild = [&compiler = links.compiler](bool includeRst) { compiler.RecordBiosBuild(includeRst); },
             .bufferOf = &BufferOf};
 }
 
-LinkPortLinks TargetLinks(vlwApp& app, cMainWindow& main) {
-    return {.comm = app.Link(),
-            .requests = app.Requests(),
-            .communication = app.Communication(),
+LinkPortLinks TargetLinks(const ShellCompileLinks& links, cMainWindow& main) {
+    return {.comm = links.comm,
+            .requests = links.requests,
+            .communication = links.communication,
             .owner = [&main] { return static_cast<QWidget*>(&main); },
             .passPhrase = &main.Core(),
-            .coldLoad = app.Pauses().coldLoad};
+            .coldLoad = links.pauses.coldLoad};
+}
+
+// The options a compile takes from the project, the files and the settings, as they stand now.
+CompileCommandOptions OptionsNow(const ShellCompileLinks& links) {
+    const ProjectOptions& project = links.project;
+    const IdeSettings& settings = links.settings;
+    CompileCommandOptions options;
+    options.includeRst = project.IncludeRst != 0;
+    options.includeBios = project.IncludeBios != 0;
+    options.inRam = project.InRam != 0;
+    options.useBiosFile = project.UseBiosFile != 0;
+    options.biosFile = links.files.BiosFileName;
+    options.defaultBios = links.files.DefaultBiosName;
+    options.coldLoader = links.files.ColdLoaderFileName;
+    options.pilotBios = links.files.PilotBiosFileName;
+    options.ndm = settings.ndm != 0;
+    options.tcpDownloadOnly = settings.tcpDownloadOnly != 0;
+    return options;
 }
 
 }  // namespace
 
-ShellCompileCommands::ShellCompileCommands(vlwApp& app, cMainWindow& main, cMainFrame& frame, ProgramRunPort& run)
-    : app_(app),
+void SessionShellCompiler::ForceBiosReload() { session_.ForceBiosReload(); }
+void SessionShellCompiler::SetBiosReloadNeeded(bool needed) { session_.SetBiosReloadNeeded(needed); }
+bool SessionShellCompiler::IsBiosReloadNeeded() const { return session_.IsBiosReloadNeeded(); }
+void SessionShellCompiler::CloseRomListing() { session_.CloseOpenListing(); }
+void SessionShellCompiler::SaveCompilerConfig() { entry_.SaveCompilerConfig(); }
+
+ShellCompileCommands::ShellCompileCommands(const ShellCompileLinks& links, cMainWindow& main, cMainFrame& frame,
+                                           ProgramRunPort& run)
+    : links_(links),
       main_(main),
-      ports_(new Ports{SessionCompilerPort(CompilerLinks(app)), LinkTargetPort(TargetLinks(app, main)),
-                       MainWindowViewPort(app, main, frame)}) {
+      ports_(new Ports{SessionCompilerPort(CompilerLinks(links_)), LinkTargetPort(TargetLinks(links_, main)),
+                       MainWindowViewPort(links_.compiledFileName, main, frame)}) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    vlwApp* application = &app;
     commands_ = std::make_unique<CompileCommands>(
         CompileCommandLinks{.compiler = ports_->compiler,
                             .target = ports_->target,
                             .views = ports_->views,
                             .run = run,
                             .main = main.Core(),
-                            .communication = app.Communication(),
-                            .environment = app.Environment(),
-                            .progress = app.Progress(),
-                            .boxes = app.Boxes(),
-                            .options =
-                                [application] {
-                                    const ProjectOptions& project = application->ProjectSwitches();
-                                    const IdeSettings& settings = application->Settings();
-                                    const std::string& biosFile = application->Files().BiosFileName;
-                                    CompileCommandOptions options;
-                                    options.includeRst = project.IncludeRst != 0;
-                                    options.includeBios = project.IncludeBios != 0;
-                                    options.inRam = project.InRam != 0;
-                                    options.useBiosFile = project.UseBiosFile != 0;
-                                    options.biosFile = biosFile;
-                                    options.defaultBios = application->Files().DefaultBiosName;
-                                    options.coldLoader = application->Files().ColdLoaderFileName;
-                                    options.pilotBios = application->Files().PilotBiosFileName;
-                                    options.ndm = settings.ndm != 0;
-                                    options.tcpDownloadOnly = settings.tcpDownloadOnly != 0;
-                                    return options;
-                                },
-                            .programDirectory = app.ProgramDirectory(),
+                            .communication = links_.communication,
+                            .environment = links_.environment,
+                            .progress = links_.progress,
+                            .boxes = links_.boxes,
+                            .options = [this] { return OptionsNow(links_); },
+                            .programDirectory = links_.programDirectory,
                             .random = [] { return static_cast<uint16_t>(std::rand()); },
-                            .pauses = app.Pauses()});
+                            .pauses = links_.pauses});
 }
 
 ShellCompileCommands::~ShellCompileCommands() = default;
@@ -190,15 +199,15 @@ void ShellCompileCommands::Register(CommandRegistry& registry) {
         registry.SetHandler(id, [&] { main.Run([&] { commands.CmLoadBios(); }); });
         registry.SetEnabler(id, [&commands] { return commands.CanLoadBios(); });
     }
-    vlwApp& app = app_;
+    ShellCompileLinks& links = links_;
     registry.SetHandler(kCmInformation, [&] {
         main.Run([&] {
-            const CompileInformation information = app.Session().Information();
+            const CompileInformation information = links.session.Information();
             CompileInfoSource source;
             source.mmu = information.mmu;
             source.window = information.window;
             source.boardType = information.boardType;
-            cDlgInfo dialog(main.window(), ShellDialogHelp(), source);
+            cDlgInfo dialog(main.window(), links.help, source);
             dialog.exec();
         });
     });

@@ -5,21 +5,71 @@
 // and runs the application's targetless compile (57).
 #pragma once
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "compile_commands.h"
 #include "compile_ports.h"
+#include "compile_session.h"
+#include "ide_ports.h"
+#include "main_window_core.h"
 
-class vlwApp;
 class cMainWindow;
 class cMainFrame;
+class CompilerEntry;
 
 namespace vl {
 
 class CommandRegistry;
+class DialogHelp;
+
+// The compiler as the main window and the application's commands see it:
+// the compile session's reload flag, listing and settings file, and the
+// "Include RST 28" value of the last BIOS build.
+class SessionShellCompiler final : public ShellCompiler {
+public:
+    SessionShellCompiler(CompileSession& session, CompilerEntry& entry) : session_(session), entry_(entry) {}
+    void ForceBiosReload() override;
+    void SetBiosReloadNeeded(bool needed) override;
+    bool IsBiosReloadNeeded() const override;
+    void CloseRomListing() override;
+    void SaveCompilerConfig() override;
+    std::optional<bool> LastBiosIncludeRst() const override { return lastBiosIncludeRst_; }
+    int32_t TargetCpuWord() const override { return session_.TargetCpuWord(); }
+    // The BIOS compile records the value it was built with.
+    void RecordBiosBuild(bool includeRst) { lastBiosIncludeRst_ = includeRst; }
+
+private:
+    CompileSession& session_;
+    CompilerEntry& entry_;
+    std::optional<bool> lastBiosIncludeRst_;
+};
+
+// What the compile commands are joined to.
+struct ShellCompileLinks {
+    CompileSession& session;
+    SessionShellCompiler& compiler;
+    CommunicationSettings& communication;
+    const ProjectOptions& project;
+    const EnvironmentFileSettings& files;
+    const IdeSettings& settings;
+    EnvironmentOwner& environment;
+    TargetComm& comm;
+    TargetRequests& requests;
+    // The debugger's assembly caches go with a new compile.
+    ExecutionPointPort& execution;
+    ProgressBox& progress;
+    MessageBoxes& boxes;
+    DialogHelp& help;
+    const std::string& programDirectory;
+    const CompilePauses& pauses;
+    // Where the commands name the file they compile.
+    std::string& compiledFileName;
+};
 
 class ShellCompileCommands {
 public:
-    ShellCompileCommands(vlwApp& app, cMainWindow& main, cMainFrame& frame, ProgramRunPort& run);
+    ShellCompileCommands(const ShellCompileLinks& links, cMainWindow& main, cMainFrame& frame, ProgramRunPort& run);
     ~ShellCompileCommands();
 
     CompileCommands& Commands() { return *commands_; }
@@ -27,7 +77,7 @@ public:
 
 private:
     struct Ports;
-    vlwApp& app_;
+    ShellCompileLinks links_;
     cMainWindow& main_;
     std::unique_ptr<Ports> ports_;
     std::unique_ptr<CompileCommands> commands_;

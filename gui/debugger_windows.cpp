@@ -51,7 +51,7 @@ DebuggerWindows::DebuggerWindows(DebuggerWindowLinks links)
           .guard = [this](const std::function<void()>& step) { links_.main.Run(step); },
           .stopPollTimer = [this] { links_.main.StopPollTimer(); },
           .startPollTimer = [this] { links_.main.StartPollTimer(); },
-          .help = [](QWidget* owner, uint32_t context) { ShellDialogHelp().ShowHelp(owner, context); }},
+          .help = [this](QWidget* owner, uint32_t context) { links_.help.ShowHelp(owner, context); }},
       registerLook_(links_.settings, WindowKind::Register), stackLook_(links_.settings, WindowKind::Stack),
       assemblyLook_(links_.settings, WindowKind::Assembly), watchLook_(links_.settings, WindowKind::Watch),
       dumpLook_(links_.settings, WindowKind::Dump) {
@@ -87,7 +87,7 @@ DebuggerWindows::~DebuggerWindows() {
     for (FamilyWindow window :
          {FamilyWindow::Register, FamilyWindow::Stack, FamilyWindow::Assembly, FamilyWindow::Stdio,
           FamilyWindow::Watch, FamilyWindow::Dump})
-        cMainWindow::RegisterWindowFactory(window, {});
+        links_.windows.Set(window, {});
 }
 
 // Only an open register window is refilled: with none, showing the
@@ -129,7 +129,7 @@ DebugWindowParts DebuggerWindows::Parts(const SettingsTextLook& look) {
 }
 
 void DebuggerWindows::RegisterFactories() {
-    cMainWindow::RegisterWindowFactory(FamilyWindow::Register, [this](cMainWindow& main, WindowPlacementRecord& record) {
+    links_.windows.Set(FamilyWindow::Register, [this](cMainWindow& main, WindowPlacementRecord& record) {
         auto* window = new cTextRegister(Parts(registerLook_), services_);
         auto* frame = new cRegisterFrame(main.Host(), window, &record);
         frame->SetupWindow();
@@ -141,13 +141,13 @@ void DebuggerWindows::RegisterFactories() {
         }
         return FamilyWindowParts{.frame = frame, .text = window};
     });
-    cMainWindow::RegisterWindowFactory(FamilyWindow::Stack, [this](cMainWindow& main, WindowPlacementRecord& record) {
+    links_.windows.Set(FamilyWindow::Stack, [this](cMainWindow& main, WindowPlacementRecord& record) {
         auto* window = new cTextStack(Parts(stackLook_), services_);
         auto* frame = new cStackFrame(main.Host(), window, &record);
         frame->SetupWindow();
         return FamilyWindowParts{.frame = frame, .text = window};
     });
-    cMainWindow::RegisterWindowFactory(FamilyWindow::Watch, [this](cMainWindow& main, WindowPlacementRecord& record) {
+    links_.windows.Set(FamilyWindow::Watch, [this](cMainWindow& main, WindowPlacementRecord& record) {
         AppDebugger& debugger = links_.debugger;
         DebugEditor* editor = debugger.Host().GetDebugEditor();
         auto* window = new ShellWatchWindow(Parts(watchLook_), debugger.Watches(), debugger.Run(), debugger.Views(),
@@ -157,7 +157,7 @@ void DebuggerWindows::RegisterFactories() {
         frame->SetupWindow();
         return FamilyWindowParts{.frame = frame, .text = window};
     });
-    cMainWindow::RegisterWindowFactory(FamilyWindow::Stdio, [this](cMainWindow& main, WindowPlacementRecord& record) {
+    links_.windows.Set(FamilyWindow::Stdio, [this](cMainWindow& main, WindowPlacementRecord& record) {
         const StdioWindowOptions& options = links_.stdioOptions ? *links_.stdioOptions : ownStdioOptions_;
         TerminalColour foreground = 0x000000, background = 0xFFFFFF;
         TextFontSetting font;
@@ -173,13 +173,13 @@ void DebuggerWindows::RegisterFactories() {
         frame->SetupWindow();
         return FamilyWindowParts{.frame = frame, .text = window};
     });
-    cMainWindow::RegisterWindowFactory(FamilyWindow::Dump, [this](cMainWindow& main, WindowPlacementRecord& record) {
+    links_.windows.Set(FamilyWindow::Dump, [this](cMainWindow& main, WindowPlacementRecord& record) {
         auto* window = new cTextDump(Parts(dumpLook_), services_);
         auto* frame = new cDumpFrame(main.Host(), window, &record);
         frame->SetupWindow();
         return FamilyWindowParts{.frame = frame, .text = window};
     });
-    cMainWindow::RegisterWindowFactory(FamilyWindow::Assembly, [this](cMainWindow& main, WindowPlacementRecord& record) {
+    links_.windows.Set(FamilyWindow::Assembly, [this](cMainWindow& main, WindowPlacementRecord& record) {
         const bool wide = links_.assumeTarvexCpu();
         auto* window = new cTextAssembly(wide, Parts(assemblyLook_), services_);
         auto* frame = new cAssemblyFrame(main.Host(), window, &record);

@@ -21,6 +21,7 @@
 
 namespace vl {
 
+class DialogHelp;
 
 // A window's font and colours from its settings section (the built-in look
 // without settings).
@@ -40,6 +41,10 @@ struct DebuggerWindowLinks {
     cMainWindow& main;
     TargetComm& comm;
     ShellCompiler& compiler;
+    // The windows' and their dialogs' help.
+    DialogHelp& help;
+    // Where the debugger windows' factories go (removed again with these windows).
+    FamilyWindowFactories& windows;
     IdeSettings* settings = nullptr;           // looks and histories (optional)
     StdioWindowOptions* stdioOptions = nullptr;  // the standard-output window's options (optional)
     StdioSettings* stdioOutput = nullptr;        // the project's "Output File" values (optional)

@@ -80,6 +80,7 @@ protected:
         vl::AppStart start = AppStartIn(folder_, program_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
+        start.dialogHelp = &help_;
         return start;
     }
 
@@ -101,15 +102,15 @@ protected:
         // The memory link plays no serial loader: start-up loads no BIOS.
         app_ = std::make_unique<vlwApp>(Start(), std::make_unique<NoBoardStartup>());
         ASSERT_TRUE(app_->InitInstance());
-        app_->Link().OpenTargetConnection(nullptr, MemorySettings(), kModePackets);
-        app_->Requests().RegisterTargetHandlers();
-        app_->Requests().ReadTargetRegisters();
+        app_->Parts().link.OpenTargetConnection(nullptr, MemorySettings(), kModePackets);
+        app_->Parts().requests.RegisterTargetHandlers();
+        app_->Parts().requests.ReadTargetRegisters();
         Main().SetDebugMode(1);
         ASSERT_EQ(Main().Mode(), 1);
     }
 
-    cMainWindow& Main() { return *app_->MainWindow(); }
-    vl::CommandRegistry& Commands() { return app_->GetMainFrame()->Commands(); }
+    cMainWindow& Main() { return *app_->Parts().main; }
+    vl::CommandRegistry& Commands() { return app_->Parts().frame->Commands(); }
     void Command(int id) { EXPECT_TRUE(Commands().Execute(id)) << "command " << id; }
     template <class Window>
     Window* Shown(FamilyWindow window) {
@@ -180,6 +181,11 @@ protected:
     simboard::SimBoard board_;
     std::unique_ptr<simboard::Decoder> decoder_;
     vl::RecordingMessageBoxes boxes_;
+    // The help the windows and their dialogs ask for.
+    struct RecordingHelp final : vl::DialogHelp {
+        void ShowHelp(QWidget*, uint32_t context) override { contexts.push_back(context); }
+        std::vector<uint32_t> contexts;
+    } help_;
     std::unique_ptr<vlwApp> app_;
     // Sees each frame the board gets; replies in the board's stead when it answers some.
     std::function<std::optional<std::vector<Frame>>(const Frame&)> onFrame_;
@@ -208,8 +214,8 @@ TEST_F(DebuggerWindowsTest, RegisterWindowListsChangesAndToggles) {
     });
     window->ChangeRegisterAt(bcRow, 15);
     EXPECT_EQ(prompt, "Enter new hex value for BC'");
-    EXPECT_EQ(app_->Requests().Registers().AltBC, 0x1A2B);
-    EXPECT_EQ(app_->Requests().Registers().BC, 0x1111);
+    EXPECT_EQ(app_->Parts().requests.Registers().AltBC, 0x1A2B);
+    EXPECT_EQ(app_->Parts().requests.Registers().BC, 0x1111);
     EXPECT_EQ(Rows(*window).back(), "PC  4000  SP  DFF0");
     EXPECT_EQ(RowOf(*window, "BC  1111  BC' 1A2B"), static_cast<int>(Rows(*window).size()) - 5);
 
@@ -228,7 +234,7 @@ TEST_F(DebuggerWindowsTest, RegisterWindowListsChangesAndToggles) {
     EXPECT_EQ(boxes_.shown[0].text, GetResourceString(kMsgRegisterValueTooLarge));
     EXPECT_EQ(boxes_.shown[1].text, GetResourceString(kMsgHexDigitExpected));
     EXPECT_EQ(boxes_.shown[1].caption, "Error");
-    EXPECT_EQ(app_->Requests().Registers().AF, 0xFFC5);
+    EXPECT_EQ(app_->Parts().requests.Registers().AF, 0xFFC5);
 
     // PC and SP cannot be changed: nothing opens.
     window->ChangeRegisterAt(RowOf(*window, "PC  "), 5);
@@ -245,7 +251,7 @@ TEST_F(DebuggerWindowsTest, RegisterChangesNeedDebugMode) {
     Command(vl::kCmRegisterWindow);
     auto* window = Shown<cTextRegister>(FamilyWindow::Register);
     ASSERT_NE(window, nullptr);
-    app_->Debugger().HandleTargetStop(0);
+    app_->Parts().debugger->Run().HandleTargetStop(0);
     Main().Core().SetRunState(2);  // running: no change
     window->ChangeRegisterAt(RowOf(*window, "BC  "), 5);
     ASSERT_EQ(boxes_.shown.size(), 1u);
@@ -255,7 +261,7 @@ TEST_F(DebuggerWindowsTest, RegisterChangesNeedDebugMode) {
 
 TEST_F(DebuggerWindowsTest, StackWindowAsksForTheWordsWhileItIsOpen) {
     StartDebugging();
-    const uint8_t before = app_->Link().Board().TargetSendFlags;
+    const uint8_t before = app_->Parts().link.Board().TargetSendFlags;
     Command(vl::kCmStackWindow);
     auto* window = Shown<cTextStack>(FamilyWindow::Stack);
     ASSERT_NE(window, nullptr);
@@ -264,7 +270,7 @@ TEST_F(DebuggerWindowsTest, StackWindowAsksForTheWordsWhileItIsOpen) {
     EXPECT_EQ(RowOf(*window, "E00E: 1F1E"), 17);
     // Each stop appends the words the board sent.
     const uint8_t words[] = {0x34, 0x12, 0x78, 0x56};
-    for (int stop = 0; stop < 40; ++stop) app_->Debugger().OnStackWords(words, sizeof words);
+    for (int stop = 0; stop < 40; ++stop) app_->Parts().debugger->Run().OnStackWords(words, sizeof words);
     EXPECT_EQ(window->Ring().RowsInUse(), 128);
     EXPECT_EQ(Rows(*window).back(), "DFF2: 5678");
     EXPECT_EQ(RowOf(*window, "DFF0: 0100"), -1);  // the oldest rows went
@@ -277,7 +283,7 @@ TEST_F(DebuggerWindowsTest, StackWindowAsksForTheWordsWhileItIsOpen) {
 
 TEST_F(DebuggerWindowsTest, AssemblyWindowShowsTheCodeAtThePcAndSumsDraggedRows) {
     StartDebugging();
-    app_->Options().SetAssumeTarvexCpu(true);  // the wide window with the clock column
+    app_->Parts().options.SetAssumeTarvexCpu(true);  // the wide window with the clock column
     Command(vl::kCmAssemblyWindow);
     auto* window = Shown<cTextAssembly>(FamilyWindow::Assembly);
     ASSERT_NE(window, nullptr);
@@ -307,7 +313,7 @@ TEST_F(DebuggerWindowsTest, AssemblyWindowShowsTheCodeAtThePcAndSumsDraggedRows)
 
 TEST_F(DebuggerWindowsTest, DisassembleAtKeepsItsHistoryAndRefusesNonAddresses) {
     StartDebugging();
-    vl::DebuggerWindows& windows = *app_->DebuggerWindowSet();
+    vl::DebuggerWindows& windows = *app_->Parts().debuggerWindows;
     auto run = [&](const std::vector<std::string>& texts) {
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<cDlgDasm*>(QApplication::activeModalWidget());
@@ -381,7 +387,7 @@ TEST_F(DebuggerWindowsTest, CloseConnectionLeavesDebugModeWithoutResettingTheBoa
     StartDebugging();
     Command(vl::kCmCloseConnection);
     EXPECT_EQ(Main().Mode(), 0);
-    EXPECT_FALSE(app_->Link().IsTargetConnectionOpen());
+    EXPECT_FALSE(app_->Parts().link.IsTargetConnectionOpen());
     for (const Frame& frame : board_.Arrivals()) EXPECT_FALSE(frame.type == 1 && frame.subtype == 15);
 }
 
@@ -389,7 +395,7 @@ TEST_F(DebuggerWindowsTest, WatchWindowAndItsDialog) {
     StartDebugging();
     // Watches off on the board (no program is compiled here): no room for any.
     board_.SetDebugOptions(0, 0, 10);
-    app_->DebuggerCore()->Run().ReadEnabledDebugOptions();
+    app_->Parts().debugger->Run().ReadEnabledDebugOptions();
     Command(vl::kCmWatchWindow);
     auto* window = Shown<cTextWatchWindow>(FamilyWindow::Watch);
     ASSERT_NE(window, nullptr);
@@ -418,10 +424,10 @@ TEST_F(DebuggerWindowsTest, WatchWindowAndItsDialog) {
 
 TEST_F(DebuggerWindowsTest, StandardOutputReachesTheScreenAndTypedKeysTheBoard) {
     StartDebugging();
-    app_->StdioOutput().LogToFile = 0;
+    app_->Parts().stdioOutput.LogToFile = 0;
     // The first output of a start opens the window ("Auto open STDIO").
     const std::string output = "AB\nC\x1b[1;31mred\x1b[0m!";
-    app_->Debugger().OnStdioText(output.data(), static_cast<uint16_t>(output.size()));
+    app_->Parts().debugger->Run().OnStdioText(output.data(), static_cast<uint16_t>(output.size()));
     auto* window = Shown<cTextStdio>(FamilyWindow::Stdio);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Terminal().RowText(0).substr(0, 3), "AB ");
@@ -438,7 +444,7 @@ TEST_F(DebuggerWindowsTest, StandardOutputReachesTheScreenAndTypedKeysTheBoard) 
         if (frame.type == 1 && frame.subtype == 23) counts.push_back(frame);
     ASSERT_EQ(counts.size(), 2u);
     EXPECT_EQ(counts[1].data, Bytes{2});
-    app_->Debugger().OnStdioInputRequest();
+    app_->Parts().debugger->Run().OnStdioInputRequest();
     EXPECT_EQ(window->Terminal().QueuedCount(), 1);
     // The 81st key is dropped; the board still hears the count.
     for (int i = 0; i < 80; ++i) window->EvChar('k');
@@ -457,7 +463,7 @@ TEST_F(DebuggerWindowsTest, DumpWindowOpensAtTheTypedAddressAndScrollsThroughMem
     EXPECT_EQ(window->RowText(7).substr(0, 5), "12a0 ");
     EXPECT_EQ(window->verticalScrollBar()->value(), 0x123);
     EXPECT_EQ(window->verticalScrollBar()->maximum(), 0xFF8);
-    EXPECT_EQ(app_->DebuggerWindowSet()->DumpMemory().addresses.entries.front(), "1234");
+    EXPECT_EQ(app_->Parts().debuggerWindows->DumpMemory().addresses.entries.front(), "1234");
 
     // The scroll bar's actions move through memory a line or a page.
     window->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
@@ -475,7 +481,7 @@ TEST_F(DebuggerWindowsTest, DumpWindowOpensAtTheTypedAddressAndScrollsThroughMem
 
     // A stop reads the rows again.
     board_.SetMemory(0x1230, Bytes{0x5A});
-    app_->Debugger().HandleTargetStop(0);
+    app_->Parts().debugger->Run().HandleTargetStop(0);
     EXPECT_EQ(window->RowText(0).substr(0, 8), "1230 5A ");
     EXPECT_SCREENSHOT(*Main().Frame(FamilyWindow::Dump), "dump_window");
 
@@ -546,7 +552,7 @@ TEST_F(DebuggerWindowsTest, DumpDialogWritesBytesAsTextIntoAFile) {
 
 TEST_F(DebuggerWindowsTest, DumpDialogSavesTheWholeFlash) {
     StartDebugging();
-    CompileSessionProbe::CompilerOf(app_->Session()).frontEnd.macros.DefineMacro("FLASH_SIZE", "64");
+    CompileSessionProbe::CompilerOf(app_->Parts().session).frontEnd.macros.DefineMacro("FLASH_SIZE", "64");
     Bytes flash(0x40000);
     for (size_t i = 0; i < flash.size(); ++i) flash[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
     board_.SetMemory(0, flash);
@@ -556,7 +562,7 @@ TEST_F(DebuggerWindowsTest, DumpDialogSavesTheWholeFlash) {
     onFrame_ = [&](const Frame& frame) -> std::optional<std::vector<Frame>> {
         if (frame.type != 0 || frame.subtype != 2) return std::nullopt;
         ++reads;
-        if (firstStatus.empty() && app_->Progress().Box()) firstStatus = app_->Progress().Box()->StaticText().toStdString();
+        if (firstStatus.empty() && app_->Parts().progress.Box()) firstStatus = app_->Parts().progress.Box()->StaticText().toStdString();
         if (refuseAfter && reads > *refuseAfter) return std::vector<Frame>{Frame{0, 2, {}}};
         return std::nullopt;
     };
@@ -579,7 +585,7 @@ TEST_F(DebuggerWindowsTest, DumpDialogSavesTheWholeFlash) {
     EXPECT_EQ(image.size(), 262144u);
     EXPECT_TRUE(image == flash);
     EXPECT_EQ(firstStatus, "Writing 4096 of 262144 to " + path);
-    EXPECT_FALSE(app_->Progress().IsShown());
+    EXPECT_FALSE(app_->Parts().progress.IsShown());
 
     // An existing file: Cancel writes nothing.
     std::ofstream(path, std::ios::trunc) << "kept";
@@ -595,7 +601,7 @@ TEST_F(DebuggerWindowsTest, DumpDialogSavesTheWholeFlash) {
     reads = 0;
     refuseAfter = 40;
     EXPECT_TRUE(DumpCommand({{"", "flash111", true, path}}));
-    EXPECT_FALSE(app_->Progress().IsShown());
+    EXPECT_FALSE(app_->Parts().progress.IsShown());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(boxes_.shown.size(), 3u);
     EXPECT_EQ(boxes_.shown[1].text, path + " Exists. Overwrite?");
@@ -608,8 +614,7 @@ TEST_F(DebuggerWindowsTest, DumpDialogSavesTheWholeFlash) {
 
 TEST_F(DebuggerWindowsTest, HelpOfTheWindowsAndDialogsOpensTheirPages) {
     StartDebugging();
-    std::vector<uint32_t> contexts;
-    vl::InstallShellDialogHelp([&contexts](QWidget*, uint32_t context) { contexts.push_back(context); });
+    std::vector<uint32_t>& contexts = help_.contexts;
     Command(vl::kCmRegisterWindow);
     Command(vl::kCmStackWindow);
     Command(vl::kCmAssemblyWindow);
@@ -619,8 +624,8 @@ TEST_F(DebuggerWindowsTest, HelpOfTheWindowsAndDialogsOpensTheirPages) {
                                     FamilyWindow::Dump, FamilyWindow::Stdio};
     // F1 in the focused window: the Help command's key, which the active
     // window answers with its own page (not the shell's contents).
-    app_->GetMainFrame()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app_->GetMainFrame()));
+    app_->Parts().frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app_->Parts().frame));
     for (FamilyWindow kind : windows) {
         QWidget* window = Main().ShowFamily(kind, 0);
         ASSERT_NE(window, nullptr);
@@ -650,7 +655,6 @@ TEST_F(DebuggerWindowsTest, HelpOfTheWindowsAndDialogsOpensTheirPages) {
     });
     Shown<cTextWatchWindow>(FamilyWindow::Watch)->RunWatchDialog("");
     EXPECT_EQ(contexts, (std::vector<uint32_t>{0x1000600, 0x1000500}));
-    vl::InstallShellDialogHelp(nullptr);
 }
 
 TEST_F(DebuggerWindowsTest, RegisterWindowKeepsItsNewestBlockInView) {
@@ -658,7 +662,7 @@ TEST_F(DebuggerWindowsTest, RegisterWindowKeepsItsNewestBlockInView) {
     Command(vl::kCmRegisterWindow);
     auto* window = Shown<cTextRegister>(FamilyWindow::Register);
     ASSERT_NE(window, nullptr);
-    for (int stop = 0; stop < 5; ++stop) app_->Debugger().HandleTargetStop(0);
+    for (int stop = 0; stop < 5; ++stop) app_->Parts().debugger->Run().HandleTargetStop(0);
     QApplication::processEvents();
     const int last = window->Ring().RowsInUse() - 1;
     EXPECT_EQ(window->RowText(last), "PC  4000  SP  DFF0");
@@ -678,8 +682,8 @@ TEST_F(DebuggerWindowsTest, AssemblyWindowUsesTheTablesOfTheProgramsCpu) {
     ASSERT_NE(window, nullptr);
     EXPECT_NE(window->RowText(0).find("halt"), std::string::npos) << window->RowText(0);
     // The compile for the other CPU: the next fill reads the code with its tables.
-    CompileSessionProbe::CompilerOf(app_->Session()).emission.TargetCpuWord = kCpuTarvex;
-    app_->DebuggerCore()->Run().DisassembleAt(0x4000);
+    CompileSessionProbe::CompilerOf(app_->Parts().session).emission.TargetCpuWord = kCpuTarvex;
+    app_->Parts().debugger->Run().DisassembleAt(0x4000);
     EXPECT_EQ(window->RowText(0).find("halt"), std::string::npos) << window->RowText(0);
     EXPECT_NE(window->RowText(0).find("7600"), std::string::npos) << window->RowText(0);
 }
@@ -691,7 +695,7 @@ TEST_F(DebuggerWindowsTest, WatchWindowTakesItsListsFromTheDebugEditorsFile) {
     cEditFrame* frame = Main().EditFrames().FindByFileName(source);
     ASSERT_NE(frame, nullptr);
     Main().EditFrames().debugEditorFrame = frame;
-    DebugEditor* editor = app_->DebuggerCore()->Host().GetDebugEditor();
+    DebugEditor* editor = app_->Parts().debugger->Host().GetDebugEditor();
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(editor->GetDebugInfo(), nullptr);
     editor->GetDebugInfo()->StoreWatchTexts({{"alpha", "beta"}, {}});
@@ -705,14 +709,14 @@ TEST_F(DebuggerWindowsTest, RunWaitsForTheCompileCommandsState) {
     StartDebugging();
     const std::string source = folder_.AddFile("prog.c", "main() {}\n");
     Main().Run([&] { Main().OpenFile(source.c_str()); });
-    app_->Options().SetIncludeRst(true);
-    vl::CompileCommands& compile = app_->CompileCommands()->Commands();
+    app_->Parts().options.SetIncludeRst(true);
+    vl::CompileCommands& compile = app_->Parts().compileCommands->Commands();
     compile.CompileState = 0;
     EXPECT_TRUE(Commands().StateOf(vl::kCmRun).enabled);
     compile.CompileState = 2;  // loaded without a compile
     EXPECT_FALSE(Commands().StateOf(vl::kCmRun).enabled);
     compile.CompileState = 0;
-    app_->Options().SetIncludeRst(false);
+    app_->Parts().options.SetIncludeRst(false);
     EXPECT_FALSE(Commands().StateOf(vl::kCmRun).enabled);
 }
 

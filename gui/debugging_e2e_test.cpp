@@ -91,31 +91,31 @@ protected:
             dialog.Form().ok->click();
         };
         ASSERT_TRUE(app_->InitInstance());
-        app_->GetMainFrame()->resize(1000, 700);
-        app_->GetMainFrame()->show();
+        app_->Parts().frame->resize(1000, 700);
+        app_->Parts().frame->show();
         // The processor the compiler assumes: the Options menu's toggle; on
         // a serial link the BIOS of the start-up is then loaded again
         // (Compile > Load BIOS), as a user does after changing it.
-        if (app_->Options().AssumeTarvexCpu() != (GetParam().cpu == kCpuTarvex)) {
+        if (app_->Parts().options.AssumeTarvexCpu() != (GetParam().cpu == kCpuTarvex)) {
             Trigger(vl::kCmToggleAssumeTarvexCpu);
             if (!tcp) Trigger(vl::kCmLoadBios);
         }
         boxes_.shown.clear();
     }
     void TearDown() override {
-        if (app_) app_->Link().CloseTargetConnection();
+        if (app_) app_->Parts().link.CloseTargetConnection();
         app_.reset();
         if (server_) server_->Stop();
     }
 
-    cMainWindow& Main() { return *app_->MainWindow(); }
-    QAction* Action(int id) { return app_->GetMainFrame()->Actions().Action(id); }
-    void Trigger(int id) { TriggerEnabledAction(*app_->GetMainFrame(), id); }
-    void PressKeyOf(int id) { PressKeyOfAction(*app_->GetMainFrame(), *Frame()->EditorWindow(), id); }
+    cMainWindow& Main() { return *app_->Parts().main; }
+    QAction* Action(int id) { return app_->Parts().frame->Actions().Action(id); }
+    void Trigger(int id) { TriggerEnabledAction(*app_->Parts().frame, id); }
+    void PressKeyOf(int id) { PressKeyOfAction(*app_->Parts().frame, *Frame()->EditorWindow(), id); }
     cEditFrame* Frame() { return Main().EditFrames().Head(); }
     cTextEdit& Editor() { return *dynamic_cast<cTextEdit*>(Frame()->Editor()); }
     void CaretTo(int line) { Editor().SetCaret(line - 1, 9); }  // inside the statement
-    ADDR24 LineAddress(int line) { return app_->Session().Lines().LookupCodeAddress(source_.c_str(), line, 5); }
+    ADDR24 LineAddress(int line) { return app_->Parts().session.Lines().LookupCodeAddress(source_.c_str(), line, 5); }
     // The board's path: the statements of lines 8, 9 and 10 of main.
     void ScriptThePath() {
         simboard::BoardScript script;
@@ -175,7 +175,7 @@ TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
     Trigger(vl::kCmCompileToTarget);
     ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
     ASSERT_EQ(Main().Mode(), 1);
-    EXPECT_EQ(app_->Session().TargetCpuWord(), GetParam().cpu);
+    EXPECT_EQ(app_->Parts().session.TargetCpuWord(), GetParam().cpu);
     ScriptThePath();
     Trigger(vl::kCmEditMode);
     Trigger(vl::kCmCompileToTarget);
@@ -194,7 +194,7 @@ TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
     EXPECT_EQ(board_.Breakpoints(), (std::vector<uint32_t>{at9, at10}));
     const auto mark = ColoursAt(10, 5);
     ASSERT_TRUE(mark.has_value());
-    app_->GetMainFrame()->Actions().Refresh();
+    app_->Parts().frame->Actions().Refresh();
     EXPECT_TRUE(Action(vl::kCmClearBreakpoints)->isEnabled());
 
     // Run: the board stops at line 9's statement; the execution point is
@@ -202,7 +202,7 @@ TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
     Trigger(vl::kCmRun);
     for (int i = 0; i < 200 && Main().Mode() != 1; ++i) QTest::qWait(10);
     ASSERT_EQ(Main().Mode(), 1);
-    EXPECT_EQ(app_->DebuggerCore()->Run().ExecutionPoint().line, 8);
+    EXPECT_EQ(app_->Parts().debugger->Run().ExecutionPoint().line, 8);
     int line = 0, index = 0;
     Editor().GetCaret(line, index);
     EXPECT_EQ(line, 8);
@@ -215,7 +215,7 @@ TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
     // Step: the execution point moves on, line 9's mark comes back.
     Trigger(vl::kCmStepOver);
     for (int i = 0; i < 200 && Main().Mode() != 1; ++i) QTest::qWait(10);
-    EXPECT_EQ(app_->DebuggerCore()->Run().ExecutionPoint().line, 9);
+    EXPECT_EQ(app_->Parts().debugger->Run().ExecutionPoint().line, 9);
     EXPECT_EQ(ColoursAt(9, 5), mark);
 
     // Add Watch: the dialog's Add and OK; the value comes back at the stop.
@@ -250,7 +250,7 @@ TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
     Main().setActiveSubWindow(Frame());
     Trigger(vl::kCmClearBreakpoints);
     EXPECT_TRUE(board_.Breakpoints().empty());
-    EXPECT_EQ(app_->DebuggerCore()->BreakpointCount(), 0);
+    EXPECT_EQ(app_->Parts().debugger->BreakpointCount(), 0);
     EXPECT_FALSE(ColoursAt(9, 5).has_value());
 
     // Recompile with the assembly window open: at the first stop it shows
@@ -262,7 +262,7 @@ TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
     ASSERT_NE(Main().Frame(FamilyWindow::Assembly), nullptr);
     Trigger(vl::kCmResetProgram);
     for (int i = 0; i < 200 && Main().Mode() != 1; ++i) QTest::qWait(10);
-    ASSERT_EQ(app_->DebuggerCore()->Run().ExecutionPoint().line, 7);
+    ASSERT_EQ(app_->Parts().debugger->Run().ExecutionPoint().line, 7);
     ASSERT_TRUE(AnyContains(AssemblyRows(), "call  bump")) << testing::PrintToString(AssemblyRows());
     Trigger(vl::kCmEditMode);
     Main().setActiveSubWindow(Frame());
@@ -277,7 +277,7 @@ TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
               2)
         << testing::PrintToString(rows);
     EXPECT_SCREENSHOT(*Main().Frame(FamilyWindow::Assembly), QString::fromStdString(Shot("assembly_window_named_calls")));
-    EXPECT_FALSE(app_->Progress().IsShown());
+    EXPECT_FALSE(app_->Parts().progress.IsShown());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -326,12 +326,12 @@ TEST_P(DebuggingEndToEnd, Show32BitRegistersRefillsOnlyAnOpenRegisterWindow) {
             ASSERT_EQ(Main().Mode(), 1);
         }
         ASSERT_EQ(Main().Frame(FamilyWindow::Register), nullptr);
-        const bool linkOpen = app_->Link().IsTargetConnectionOpen();
-        const bool reload = app_->Session().IsBiosReloadNeeded();
+        const bool linkOpen = app_->Parts().link.IsTargetConnectionOpen();
+        const bool reload = app_->Parts().session.IsBiosReloadNeeded();
         Trigger(vl::kCmToggleShow32BitRegs);
         EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
-        EXPECT_EQ(app_->Link().IsTargetConnectionOpen(), linkOpen);
-        EXPECT_EQ(app_->Session().IsBiosReloadNeeded(), reload);
+        EXPECT_EQ(app_->Parts().link.IsTargetConnectionOpen(), linkOpen);
+        EXPECT_EQ(app_->Parts().session.IsBiosReloadNeeded(), reload);
         EXPECT_EQ(Main().Frame(FamilyWindow::Register), nullptr) << "the toggle opens no window";
     }
     Trigger(vl::kCmRegisterWindow);
@@ -346,7 +346,7 @@ TEST_P(DebuggingEndToEnd, Show32BitRegistersRefillsOnlyAnOpenRegisterWindow) {
     Trigger(vl::kCmToggleShow32BitRegs);
     EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
     EXPECT_NE(rows(), before) << testing::PrintToString(before);
-    EXPECT_TRUE(app_->Link().IsTargetConnectionOpen());
+    EXPECT_TRUE(app_->Parts().link.IsTargetConnectionOpen());
     EXPECT_EQ(Main().Mode(), 1);
 }
 
@@ -364,7 +364,7 @@ TEST_P(DebuggingEndToEnd, ABreakpointTheBoardRefusesIsReportedAsAFullList) {
     CaretTo(9);
     PressKeyOf(vl::kCmToggleBreakpoint);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{kBreakpointListFullText});
-    EXPECT_EQ(app_->DebuggerCore()->BreakpointCount(), 0);
+    EXPECT_EQ(app_->Parts().debugger->BreakpointCount(), 0);
     EXPECT_FALSE(ColoursAt(9, 5).has_value());
     EXPECT_EQ(board_.Breakpoints().size(), 10u);
     EXPECT_EQ(Main().Mode(), 1);
@@ -392,12 +392,12 @@ TEST_P(DebuggingOverTcp, AStopLongerThanTheIdleLimitKeepsTheLink) {
     QTest::qWait(200);  // the board's passes see the time that went by
     EXPECT_EQ(server_->IdleDrops(), 0);
     PressKeyOf(vl::kCmRun);
-    for (int i = 0; i < 200 && (Main().Mode() != 1 || app_->DebuggerCore()->Run().ExecutionPoint().line != 9); ++i)
+    for (int i = 0; i < 200 && (Main().Mode() != 1 || app_->Parts().debugger->Run().ExecutionPoint().line != 9); ++i)
         QTest::qWait(10);
     EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
     EXPECT_EQ(Main().Mode(), 1);
-    EXPECT_EQ(app_->DebuggerCore()->Run().ExecutionPoint().line, 9);
-    EXPECT_TRUE(app_->Link().IsTargetConnectionOpen());
+    EXPECT_EQ(app_->Parts().debugger->Run().ExecutionPoint().line, 9);
+    EXPECT_TRUE(app_->Parts().link.IsTargetConnectionOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DebuggingOverTcp, testing::Values(Case{true, kCpuZ180}),

@@ -3,32 +3,17 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "main_frame.h"
-#include "vlwapp.h"
+#include "window_centre.h"
 
 namespace vl {
 
-namespace {
-
-class ForwardingHelp final : public DialogHelp {
-public:
-    void ShowHelp(QWidget* owner, uint32_t context) override {
-        if (target) target(owner, context);
-    }
-    std::function<void(QWidget*, uint32_t)> target;
-};
-
-ForwardingHelp& Forwarding() {
-    static ForwardingHelp help;
+DialogHelp& NoDialogHelp() {
+    class NoHelp final : public DialogHelp {
+    public:
+        void ShowHelp(QWidget*, uint32_t) override {}
+    };
+    static NoHelp help;
     return help;
-}
-
-}  // namespace
-
-DialogHelp& ShellDialogHelp() { return Forwarding(); }
-
-void InstallShellDialogHelp(std::function<void(QWidget*, uint32_t)> target) {
-    Forwarding().target = std::move(target);
 }
 
 }  // namespace vl
@@ -54,6 +39,6 @@ void cDialogOpt::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (centred_) return;
     centred_ = true;
-    QWidget* over = vl::GetMainFrame() ? static_cast<QWidget*>(vl::GetMainFrame()) : parentWidget();
+    QWidget* over = vl::EnvironmentFrame() ? vl::EnvironmentFrame() : parentWidget();
     if (over) CenterWindowOver(over->window(), this);
 }

@@ -20,12 +20,9 @@ public:
     virtual void ShowHelp(QWidget* owner, uint32_t context) = 0;
 };
 
-// The shell's help for dialogs made where no other help is at hand: it
-// forwards to the main window's help once the shell has installed it, and
-// does nothing before.
-DialogHelp& ShellDialogHelp();
-// The shell installs where that help goes (null: nowhere).
-void InstallShellDialogHelp(std::function<void(QWidget* owner, uint32_t context)> target);
+// The help of a configuration without help pages: nothing opens.
+DialogHelp& NoDialogHelp();
+
 
 }  // namespace vl
 

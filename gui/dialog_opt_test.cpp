@@ -63,16 +63,6 @@ TEST(DialogOpt, HelpShowsTheDialogsContextWithTheDialogAsOwner) {
     EXPECT_EQ(help.owners[0], &dialog);
 }
 
-TEST(DialogOpt, TheShellsHelpForwardsOnceInstalled) {
-    TestDialog before(nullptr, vl::ShellDialogHelp());
-    before.CmHelp();  // nothing installed: nothing happens
-    uint32_t seen = 0;
-    vl::InstallShellDialogHelp([&seen](QWidget*, uint32_t context) { seen = context; });
-    before.CmHelp();
-    vl::InstallShellDialogHelp(nullptr);
-    EXPECT_EQ(seen, 0x1000700u);
-}
-
 TEST(DialogOpt, ShowsCentredOverItsParentWindow) {
     RecordingHelp help;
     QWidget frame;

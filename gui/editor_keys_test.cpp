@@ -62,9 +62,9 @@ protected:
         start.boxes = &boxes_;
         app_ = std::make_unique<vlwApp>(start, std::make_unique<NoBoardStartup>());
         app_->InitInstance();
-        app_->MainWindow()->OpenFile(file_.c_str());
-        edit_ = dynamic_cast<cTextEdit*>(app_->MainWindow()->EditFrames().Head()->Editor());
-        cMainFrame& frame = *app_->GetMainFrame();
+        app_->Parts().main->OpenFile(file_.c_str());
+        edit_ = dynamic_cast<cTextEdit*>(app_->Parts().main->EditFrames().Head()->Editor());
+        cMainFrame& frame = *app_->Parts().frame;
         frame.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
         edit_->setFocus();
@@ -155,8 +155,8 @@ TEST_F(EditorKeys, EachKeyDoesItsWorkInTheFocusedEditor) {
         // The offscreen platform gives the activation back to no window after
         // a modal dialog; a desktop gives it back to the main frame.
         if (!QApplication::activeWindow()) {
-            app_->GetMainFrame()->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(app_->GetMainFrame()));
+            app_->Parts().frame->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(app_->Parts().frame));
         }
         EXPECT_EQ(QApplication::focusWidget(), edit_);
     }
@@ -165,9 +165,9 @@ TEST_F(EditorKeys, EachKeyDoesItsWorkInTheFocusedEditor) {
     // The Edit menu over a modified editor with a selection.
     QTest::keyClicks(edit_, "x");
     Select(1, 0, 5);
-    QMenu* menu = app_->GetMainFrame()->Actions().MainMenu(1);
+    QMenu* menu = app_->Parts().frame->Actions().MainMenu(1);
     ASSERT_NE(menu, nullptr);
-    menu->popup(app_->GetMainFrame()->mapToGlobal(QPoint(40, 30)));
+    menu->popup(app_->Parts().frame->mapToGlobal(QPoint(40, 30)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     for (QAction* action : menu->actions())
         if (action->data().toInt() == vl::kCmEditCopy || action->data().toInt() == vl::kCmEditUndo)
@@ -199,8 +199,8 @@ TEST_F(EditorKeys, ReplaceAllIsOneUndoStep) {
     EXPECT_EQ(Line(0), "olpho");
     EXPECT_EQ(Line(1), "beto");
     EXPECT_EQ(Line(3), "delto");
-    app_->GetMainFrame()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app_->GetMainFrame()));
+    app_->Parts().frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app_->Parts().frame));
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Line(0), "alpha");
     EXPECT_EQ(Line(1), "beta");
@@ -211,10 +211,10 @@ TEST_F(EditorKeys, ReplaceAllIsOneUndoStep) {
 // The Window menu lists the open windows by caption, the active one checked.
 TEST_F(EditorKeys, TheWindowMenuListsTheOpenWindows) {
     const std::string other = folder_.AddFile("work/other.c", "int other;\n");
-    app_->MainWindow()->OpenFile(other.c_str());
-    QMenu* menu = app_->GetMainFrame()->Actions().WindowMenu();
+    app_->Parts().main->OpenFile(other.c_str());
+    QMenu* menu = app_->Parts().frame->Actions().WindowMenu();
     ASSERT_NE(menu, nullptr);
-    menu->popup(app_->GetMainFrame()->mapToGlobal(QPoint(300, 30)));
+    menu->popup(app_->Parts().frame->mapToGlobal(QPoint(300, 30)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     QStringList listed;
     for (QAction* action : menu->actions())

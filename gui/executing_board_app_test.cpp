@@ -68,27 +68,27 @@ protected:
         start.pauses = kSimulatedBoardPauses;
         app_ = std::make_unique<vlwApp>(start);
         ASSERT_TRUE(app_->InitInstance());
-        app_->GetMainFrame()->resize(1000, 700);
-        app_->GetMainFrame()->show();
+        app_->Parts().frame->resize(1000, 700);
+        app_->Parts().frame->show();
         // The board is a Z180: the Options menu's toggle, then (on a serial
         // link) the BIOS loaded again, as a user does.
-        if (app_->Options().AssumeTarvexCpu()) {
+        if (app_->Parts().options.AssumeTarvexCpu()) {
             Trigger(vl::kCmToggleAssumeTarvexCpu);
             if (!tcp && LoadsBiosAfterTheToggle()) Trigger(vl::kCmLoadBios);
         }
         boxes_.shown.clear();
     }
     void TearDown() override {
-        if (app_) app_->Link().CloseTargetConnection();
+        if (app_) app_->Parts().link.CloseTargetConnection();
         app_.reset();
         if (server_) server_->Stop();
     }
 
     virtual bool LoadsBiosAfterTheToggle() const { return true; }
-    cMainWindow& Main() { return *app_->MainWindow(); }
-    QAction* Action(int id) { return app_->GetMainFrame()->Actions().Action(id); }
-    void Trigger(int id) { TriggerEnabledAction(*app_->GetMainFrame(), id); }
-    void PressKeyOf(int id) { PressKeyOfAction(*app_->GetMainFrame(), *Frame()->EditorWindow(), id); }
+    cMainWindow& Main() { return *app_->Parts().main; }
+    QAction* Action(int id) { return app_->Parts().frame->Actions().Action(id); }
+    void Trigger(int id) { TriggerEnabledAction(*app_->Parts().frame, id); }
+    void PressKeyOf(int id) { PressKeyOfAction(*app_->Parts().frame, *Frame()->EditorWindow(), id); }
     // Runs or steps with the action and waits for the stop.
     void UntilStopped(int id) {
         Trigger(id);
@@ -102,10 +102,10 @@ protected:
         return static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<long>(text_.find(text)), '\n')) + 1;
     }
     ADDR24 LineAddress(const std::string& text) {
-        return app_->Session().Lines().LookupCodeAddress(source_.c_str(), static_cast<uint16_t>(LineOf(text)), 1);
+        return app_->Parts().session.Lines().LookupCodeAddress(source_.c_str(), static_cast<uint16_t>(LineOf(text)), 1);
     }
-    int PointLine() { return app_->DebuggerCore()->Run().ExecutionPoint().line + 1; }
-    ADDR24 ProgramCounter() { return app_->DebuggerCore()->Run().TargetRegisters().PC; }
+    int PointLine() { return app_->Parts().debugger->Run().ExecutionPoint().line + 1; }
+    ADDR24 ProgramCounter() { return app_->Parts().debugger->Run().TargetRegisters().PC; }
     std::vector<std::string> Rows(FamilyWindow kind) {
         auto* window = dynamic_cast<cDebugTextWindow*>(Main().TextWindow(kind));
         std::vector<std::string> rows;
@@ -203,7 +203,7 @@ TEST_P(ExecutingBoardApp, BreakWatchStepAndRunToTheEnd) {
     UntilStopped(vl::kCmTraceIntoSource);
     EXPECT_EQ(PointLine(), LineOf("sum = a + b"));
     EXPECT_EQ(ProgramCounter(), LineAddress("sum = a + b"));
-    EXPECT_SCREENSHOT(*app_->GetMainFrame(), QString::fromStdString(std::string("executing_board_step_into_") +
+    EXPECT_SCREENSHOT(*app_->Parts().frame, QString::fromStdString(std::string("executing_board_step_into_") +
                                                                       (GetParam() ? "tcp" : "pty")));
 
     // Without the breakpoint the program runs to its end: its line in the
@@ -243,7 +243,7 @@ TEST_P(ProcessorChangedThenCompiled, TheBiosIsLoadedAgainBeforeTheProgram) {
     ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
     ASSERT_EQ(Main().Mode(), 1);
     EXPECT_EQ(PointLine(), LineOf("for (i = 0"));
-    EXPECT_FALSE(app_->CompilerPort().IsBiosReloadNeeded());
+    EXPECT_FALSE(app_->Parts().compiler.IsBiosReloadNeeded());
 
     // The next compile keeps that BIOS and brings the program down again.
     PressKeyOf(vl::kCmCompileToTarget);

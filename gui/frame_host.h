@@ -9,7 +9,9 @@
 #include "msgbox.h"
 
 class QMdiArea;
-class cStatBar;
+namespace vl {
+class StatusPanes;
+}
 
 // The watch window as the add-watch command uses it: its dialog, run with
 // the text to watch.
@@ -30,8 +32,8 @@ public:
     virtual void ChildFrameClosed() = 0;
     // 0 edit, 1 debug, 2 running.
     virtual int Mode() const = 0;
-    // The status bar, or null while it does not exist.
-    virtual cStatBar* StatusBar() = 0;
+    // The status bar's texts.
+    virtual vl::StatusPanes& StatusPanes() = 0;
     // The active editor's insert mode changed (true: insert).
     virtual void InsertModeChanged(bool insert) = 0;
     // The focused text window's caret: line and column from 1 (line in the

@@ -13,7 +13,7 @@
 
 #include "icon_lookup.h"
 #include "resources.h"
-#include "stat_bar.h"
+#include "status_panes.h"
 // The text windows' header uses Qt's keyword macros, which the shell turns off.
 #define signals Q_SIGNALS
 #define emit Q_EMIT
@@ -397,10 +397,9 @@ void cEditFrame::Activated() {
     const bool insert = !editor->IsOverwrite();
     Host().InsertModeChanged(insert);
     editorWindow_->setFocus();
-    if (cStatBar* bar = Host().StatusBar()) {
-        bar->ShowInsertMode(insert);
-        bar->ShowModified(editor->IsModified());
-    }
+    vl::StatusPanes& panes = Host().StatusPanes();
+    panes.ShowInsertMode(insert);
+    panes.ShowModified(editor->IsModified());
 }
 
 bool cEditFrame::HandlesCommand(int id) const {

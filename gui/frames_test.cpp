@@ -130,7 +130,7 @@ public:
         if (onClosed) onClosed();
     }
     int Mode() const override { return mode; }
-    cStatBar* StatusBar() override { return bar; }
+    vl::StatusPanes& StatusPanes() override { return panes; }
     void InsertModeChanged(bool insert) override { insertNotices.push_back(insert); }
     void CaretPositionChanged(bool show, int32_t packed) override { caretNotices.push_back(show ? packed : -1); }
     vl::MessageBoxes& Boxes() override { return boxes; }
@@ -161,7 +161,7 @@ public:
     int closedNotices = 0;
     std::function<void()> onClosed;
     int mode = 0;
-    cStatBar* bar = nullptr;
+    vl::StatusPanes panes;
     std::vector<bool> insertNotices;
     std::vector<int32_t> caretNotices;
     vl::RecordingMessageBoxes boxes;
@@ -552,9 +552,8 @@ TEST_F(EditFrames, NamesDifferingInCaseAreTwoFramesWhenBothFilesExist) {
 }
 
 TEST_F(EditFrames, ActivationLeadsTheListAndShowsModeAndModifiedFlag) {
-    cStatBar bar([] { return 0; });
+    cStatBar bar(host.panes);
     bar.SetReady(true);
-    host.bar = &bar;
     auto* editor = new FakeEditor("/x/a.c");
     editor->overwrite = true;
     editor->modified = true;
@@ -567,7 +566,6 @@ TEST_F(EditFrames, ActivationLeadsTheListAndShowsModeAndModifiedFlag) {
     EXPECT_EQ(bar.Pane(vl::kPaneInsertMode)->Text(), GetResourceString(kMsgOverwriteMode));
     EXPECT_EQ(bar.Pane(vl::kPaneModified)->Text(), GetResourceString(kMsgModified));
     EXPECT_EQ(QApplication::focusWidget(), editor);
-    host.bar = nullptr;
 }
 
 TEST_F(EditFrames, CommandsGoToTheEditorAndUndoInALockedEditorOnlyBeeps) {

@@ -68,7 +68,7 @@ protected:
         app_->TermInstance();
     }
 
-    cMainFrame& Frame() { return *app_->GetMainFrame(); }
+    cMainFrame& Frame() { return *app_->Parts().frame; }
     void Trigger(int id) { Frame().Actions().Trigger(id); }
     cTextEdit* Editor() {
         for (cTextEdit* editor : Frame().findChildren<cTextEdit*>())
@@ -76,7 +76,7 @@ protected:
         return nullptr;
     }
     cTextEdit& OpenProgram() {
-        app_->MainWindow()->OpenFile(source_.c_str());
+        app_->Parts().main->OpenFile(source_.c_str());
         QApplication::processEvents();
         cTextEdit* editor = Editor();
         EXPECT_NE(editor, nullptr);
@@ -143,8 +143,8 @@ TEST_F(ApplicationRig, TheCompileReadsTheLinksBiosRateAndTheProjectsWatchRestric
     } cases[] = {{115200, 0, true, false}, {57600, 1, false, true}};
     OpenProgram();
     for (const Case& c : cases) {
-        app_->Communication().SetLoaderBaudRates(2400, 57600, c.biosBaud);
-        app_->ProjectSwitches().RestrictWatchExpressions = c.restrictWatch;
+        app_->Parts().communication.SetLoaderBaudRates(2400, 57600, c.biosBaud);
+        app_->Parts().project.RestrictWatchExpressions = c.restrictWatch;
         Trigger(vl::kCmCompileTargetless);
         QApplication::processEvents();
         ASSERT_NE(Messages(), nullptr);

@@ -23,8 +23,6 @@ constexpr const char* kPersonalitySection = "Velmora Personality";
 constexpr std::size_t kSettingSize = 260;
 
 struct HelpState {
-    bool installed = false;
-    HelpFiles files;
     QPointer<HelpViewer> viewer;  // the environment's own viewer while it is open
 };
 
@@ -62,50 +60,50 @@ QWidget* ViewerOwner(QWidget* window) {
 }
 
 // The environment's own viewer, made when first needed and kept while open.
-bool ShowInViewer(QWidget* window, const std::string& path) {
+bool ShowInViewer(QWidget* window, const std::string& path, const std::string& contents) {
     QPointer<HelpViewer>& viewer = State().viewer;
     if (!viewer) viewer = new HelpViewer(ViewerOwner(window));
-    return viewer->ShowPage(path, CurrentHelpFiles().contents);
+    return viewer->ShowPage(path, contents);
 }
 
 // A local page goes to the desktop's viewer, else to our own. Why neither
 // could show it is told, naming the page and its folder.
-void OpenLocalPage(MessageBoxes& boxes, QWidget* window, const std::string& path, const std::string& caption) {
+void OpenLocalPage(MessageBoxes& boxes, QWidget* window, const std::string& path, const std::string& caption,
+                   const std::string& contents) {
     if (!IsFile(path)) {
         ShowBox(boxes, window, PageText(kMsgHelpPageMissing, path), caption);
         return;
     }
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)))) return;
-    if (!ShowInViewer(window, path)) ShowBox(boxes, window, PageText(kMsgHelpPageUnreadable, path), caption);
+    if (!ShowInViewer(window, path, contents))
+        ShowBox(boxes, window, PageText(kMsgHelpPageUnreadable, path), caption);
 }
 
-void OpenHelpTarget(MessageBoxes& boxes, QWidget* window, const HelpTarget& target) {
+void OpenHelpTarget(MessageBoxes& boxes, QWidget* window, const HelpTarget& target, const std::string& contents) {
     if (target.kind == HelpTarget::Kind::Nothing) return;
-    OpenLocalPage(boxes, window, target.path, GetResourceString(kMsgProductName));
+    OpenLocalPage(boxes, window, target.path, GetResourceString(kMsgProductName), contents);
 }
 
 }  // namespace
 
-void InstallHelpFiles(const HelpFiles& files) {
-    State().files = files;
-    State().installed = true;
+HelpFiles HelpFilesOf(const IdeSettings& settings) {
+    const std::string& folder = settings.Context().programDirectory;
+    return {HelpFilePath(folder, settings.helpFile), HelpFilePath(folder, settings.helpIRFile)};
 }
 
-HelpFiles CurrentHelpFiles() {
-    if (State().installed) return State().files;
-    const std::string& folder = Globals().programDirectory;
-    return {HelpFilePath(folder, "help/vlw.html"), HelpFilePath(folder, "help/vl_asm.html")};
+HelpFiles DefaultHelpFiles(const std::string& programDirectory) {
+    return {HelpFilePath(programDirectory, "help/vlw.html"), HelpFilePath(programDirectory, "help/vl_asm.html")};
+}
+
+void ShellHelp::ShowHelp(QWidget* window, uint32_t topic) {
+    OpenHelpTarget(boxes_, window, ResolveHelp(files_.contents, topic, IsFile), files_.contents);
+}
+
+void ShellHelp::ShowInstructionHelp(QWidget* window) {
+    OpenHelpTarget(boxes_, window, ResolveHelp(files_.instructions, kHelpContents, IsFile), files_.contents);
 }
 
 }  // namespace vl
-
-void ShowHelp(vl::MessageBoxes& boxes, QWidget* window, uint32_t topic) {
-    vl::OpenHelpTarget(boxes, window, vl::ResolveHelp(vl::CurrentHelpFiles().contents, topic, vl::IsFile));
-}
-
-void ShowInstructionHelp(vl::MessageBoxes& boxes, QWidget* window) {
-    vl::OpenHelpTarget(boxes, window, vl::ResolveHelp(vl::CurrentHelpFiles().instructions, vl::kHelpContents, vl::IsFile));
-}
 
 bool OpenDocumentUrl(vl::MessageBoxes& boxes, vl::IdeSettings& settings, const char* settingName,
                      const std::string& defaultText) {
@@ -119,7 +117,7 @@ bool OpenDocumentUrl(vl::MessageBoxes& boxes, vl::IdeSettings& settings, const c
     case vl::DocumentTarget::Kind::LocalFile:
         // A page of our own shows in our viewer when the desktop has none.
         if (QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(target.text)))) return true;
-        if (vl::ShowInViewer(nullptr, target.text)) return true;
+        if (vl::ShowInViewer(nullptr, target.text, vl::HelpFilesOf(settings).contents)) return true;
         break;
     case vl::DocumentTarget::Kind::MissingFile: {
         vl::ShowBox(boxes, nullptr, FormatNumbered(kMsgDocumentMissing, target.text), vl::kDocumentsCaption);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dialog_opt.h"
 #include "help_pages.h"
 #include "msgbox.h"
 
@@ -22,20 +23,31 @@ struct HelpFiles {
     std::string contents;
     std::string instructions;
 };
-// The main window installs the files of its settings; before that the
-// default names under the program directory are used.
-void InstallHelpFiles(const HelpFiles& files);
-HelpFiles CurrentHelpFiles();
+// The files the settings name, under the program directory.
+HelpFiles HelpFilesOf(const IdeSettings& settings);
+// The default names under the program directory.
+HelpFiles DefaultHelpFiles(const std::string& programDirectory);
+
+// The environment's help over its help files; every dialog's Help button
+// and every window's help command come here.
+class ShellHelp final : public DialogHelp {
+public:
+    ShellHelp(MessageBoxes& boxes, HelpFiles files) : boxes_(boxes), files_(std::move(files)) {}
+    // Topic 0 does nothing, 1 opens the contents page, any other value the
+    // page of that help context (the contents when it has none). A page that
+    // is missing or cannot be read is told in a box over the window, naming
+    // the page and its folder.
+    void ShowHelp(QWidget* window, uint32_t topic) override;
+    // The alphabetical list of the instructions of both processors.
+    void ShowInstructionHelp(QWidget* window);
+    const HelpFiles& Files() const { return files_; }
+
+private:
+    MessageBoxes& boxes_;
+    HelpFiles files_;
+};
 
 }  // namespace vl
-
-// Topic 0 does nothing, 1 opens the contents page, any other value the page
-// of that help context (the contents when it has none). A page that is
-// missing or cannot be read is told in one of `boxes` over the window,
-// naming the page and its folder.
-void ShowHelp(vl::MessageBoxes& boxes, QWidget* window, uint32_t topic);
-// The alphabetical list of the instructions of both processors.
-void ShowInstructionHelp(vl::MessageBoxes& boxes, QWidget* window);
 // Opens the document the named setting of the settings' "Velmora
 // Personality" section gives (the default when it is missing). A value
 // that names nothing, a missing file or a refused open is told in the

@@ -18,18 +18,17 @@ std::string InstallTree() { return VLW_INSTALL_TREE; }
 // The help files of the install tree while a case runs (no desktop viewer:
 // the offscreen platform opens nothing).
 struct HelpRig {
-    HelpRig() { vl::InstallHelpFiles({InstallTree() + "help/vlw.html", InstallTree() + "help/vl_asm.html"}); }
-    ~HelpRig() {
-        delete OpenHelpViewer();
-        vl::InstallHelpFiles({InstallTree() + "help/vlw.html", InstallTree() + "help/vl_asm.html"});
-    }
+    explicit HelpRig(vl::HelpFiles files = {InstallTree() + "help/vlw.html", InstallTree() + "help/vl_asm.html"})
+        : help(boxes, std::move(files)) {}
+    ~HelpRig() { delete OpenHelpViewer(); }
     vl::RecordingMessageBoxes boxes;
+    vl::ShellHelp help;
     QWidget owner;
 };
 
 TEST(HelpViewer, WithoutADesktopViewerThePagesOpenInOurOwn) {
     HelpRig rig;
-    ShowHelp(rig.boxes, &rig.owner, vl::kHelpContents);
+    rig.help.ShowHelp(&rig.owner, vl::kHelpContents);
     vl::HelpViewer* viewer = OpenHelpViewer();
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(rig.boxes.shown.empty());
@@ -49,20 +48,19 @@ TEST(HelpViewer, WithoutADesktopViewerThePagesOpenInOurOwn) {
     EXPECT_EQ(viewer->CurrentPage().toStdString(), InstallTree() + "help/vlw.html");
 
     // A window's own context, and the instruction list, reuse the window.
-    ShowHelp(rig.boxes, &rig.owner, 0x2000100);
+    rig.help.ShowHelp(&rig.owner, 0x2000100);
     EXPECT_EQ(OpenHelpViewer(), viewer);
     EXPECT_EQ(viewer->CurrentPage().toStdString(), InstallTree() + "help/2000100.html");
-    ShowInstructionHelp(rig.boxes, &rig.owner);
+    rig.help.ShowInstructionHelp(&rig.owner);
     EXPECT_EQ(viewer->CurrentPage().toStdString(), InstallTree() + "help/vl_asm.html");
     EXPECT_TRUE(viewer->windowTitle().startsWith("Velmora Help"));
     EXPECT_TRUE(rig.boxes.shown.empty());
 }
 
 TEST(HelpViewer, AMissingPageIsNamedWithItsFolder) {
-    HelpRig rig;
-    vl::InstallHelpFiles({"/nowhere/help/vlw.html", "/nowhere/help/vl_asm.html"});
-    ShowHelp(rig.boxes, &rig.owner, 0x2000100);
-    ShowInstructionHelp(rig.boxes, &rig.owner);
+    HelpRig rig({"/nowhere/help/vlw.html", "/nowhere/help/vl_asm.html"});
+    rig.help.ShowHelp(&rig.owner, 0x2000100);
+    rig.help.ShowInstructionHelp(&rig.owner);
     ASSERT_EQ(rig.boxes.shown.size(), 2u);
     EXPECT_EQ(rig.boxes.shown[0].text, "The help page vlw.html cannot be found in the folder /nowhere/help.");
     EXPECT_EQ(rig.boxes.shown[1].text, "The help page vl_asm.html cannot be found in the folder /nowhere/help.");

@@ -205,7 +205,7 @@ TEST(Icons, TheAssembledApplicationShowsAnImageOnEveryToolbarButton) {
     start.fileArgument = "blink.c";
     vlwApp application(start, std::make_unique<NoBoardStartup>());
     ASSERT_TRUE(application.InitInstance());
-    cMainFrame& frame = *application.GetMainFrame();
+    cMainFrame& frame = *application.Parts().frame;
     frame.showNormal();
     frame.resize(900, 520);
     QApplication::processEvents();
@@ -221,12 +221,12 @@ TEST(Icons, TheAssembledApplicationShowsAnImageOnEveryToolbarButton) {
     }
     EXPECT_EQ(buttons.size(), ToolbarCommands().size());
     EXPECT_EQ(SameImages(buttons), "");
-    cEditFrame* editor = application.MainWindow()->EditFrames().Head();
+    cEditFrame* editor = application.Parts().main->EditFrames().Head();
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->windowIcon().isNull());
     // The editor in focus, so that the picture shows its buttons enabled.
     frame.activateWindow();
-    application.MainWindow()->setActiveSubWindow(editor);
+    application.Parts().main->setActiveSubWindow(editor);
     editor->EditorWindow()->setFocus();
     QApplication::processEvents();
     frame.Actions().Refresh();

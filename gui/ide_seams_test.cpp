@@ -71,8 +71,8 @@ public:
         app = std::make_unique<vlwApp>(start, NoBoardSeams());
         app->InitInstance();
         path = folder_.AddFile("work/main.c", kSource);
-        app->MainWindow()->OpenFile(path.c_str());
-        frame = app->MainWindow()->EditFrames().Head();
+        app->Parts().main->OpenFile(path.c_str());
+        frame = app->Parts().main->EditFrames().Head();
         edit = frame ? dynamic_cast<cTextEdit*>(frame->EditorWindow()) : nullptr;
         Frame().activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&Frame()));
@@ -80,7 +80,7 @@ public:
         QApplication::processEvents();
     }
 
-    cMainFrame& Frame() { return *app->GetMainFrame(); }
+    cMainFrame& Frame() { return *app->Parts().frame; }
     vl::RecordingMessageBoxes& Boxes() { return boxes_; }
     std::string AddFile(const std::string& name, const std::string& content) { return folder_.AddFile(name, content); }
     QAction& Action(int id) { return *Frame().Actions().Action(id); }
@@ -284,7 +284,7 @@ TEST(DebugCommandsFromTheEditor, BreakpointsAndWatchesAreForDebugModeAndSayWhenT
     EXPECT_FALSE(rig.Action(vl::kCmToggleBreakpoint).isEnabled()) << "edit mode";
     EXPECT_FALSE(rig.Action(vl::kCmAddWatch).isEnabled()) << "edit mode";
 
-    cMainWindow& main = *rig.app->MainWindow();
+    cMainWindow& main = *rig.app->Parts().main;
     main.EditFrames().debugEditorFrame = rig.frame;
     main.SetDebugMode(1);
     rig.edit->setFocus();
@@ -302,7 +302,7 @@ TEST(ExitCommand, WritesTheProjectWithTheOpenFile) {
     for (Trigger trigger : {Trigger::Action, Trigger::Key}) {
         IdeRig rig;
         ASSERT_NE(rig.edit, nullptr);
-        const std::string project = rig.app->Files().ProjectPath;
+        const std::string project = rig.app->Parts().files.ProjectPath;
         ASSERT_FALSE(project.empty());
         rig.Run(vl::kCmExit, trigger);
         QApplication::processEvents();
@@ -317,7 +317,7 @@ TEST(WindowMenu, ListsTheOpenWindowsAndActivatesTheChosenOne) {
     IdeRig rig;
     ASSERT_NE(rig.frame, nullptr);
     const std::string second = rig.AddFile("work/second.c", "int x;\n");
-    rig.app->MainWindow()->OpenFile(second.c_str());
+    rig.app->Parts().main->OpenFile(second.c_str());
     QApplication::processEvents();
     QMenu* menu = rig.Frame().Actions().WindowMenu();
     ASSERT_NE(menu, nullptr);
@@ -334,7 +334,7 @@ TEST(WindowMenu, ListsTheOpenWindowsAndActivatesTheChosenOne) {
     menu->hide();
     items[0]->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(rig.app->MainWindow()->activeSubWindow(), rig.frame);
+    EXPECT_EQ(rig.app->Parts().main->activeSubWindow(), rig.frame);
 }
 
 // ---------------------------------------------------------------- the command table
@@ -356,7 +356,7 @@ TEST(CommandTable, EveryIdAWindowAnswersIsInTheTableAndReachable) {
     const std::set<int> reachedOtherwise = {};
     IdeRig rig;
     ASSERT_NE(rig.frame, nullptr);
-    cMainWindow& main = *rig.app->MainWindow();
+    cMainWindow& main = *rig.app->Parts().main;
     main.ShowMessageWindow(vl::kWindowCreate);
     for (int window = 1; window < vl::kFamilyWindowCount; ++window)
         main.ShowFamily(static_cast<vl::FamilyWindow>(window), vl::kWindowCreate);

@@ -77,14 +77,14 @@ protected:
     void SetUp() override {
         app_ = std::make_unique<vlwApp>(Start(), NoBoardSeams());
         ASSERT_TRUE(app_->InitInstance());
-        cMainWindow& main = *app_->MainWindow();
+        cMainWindow& main = *app_->Parts().main;
         main.OpenFile(folder_.AddFile("work/a.c", "int a;\n").c_str());
         main.OpenFile(nullptr);
         main.ShowMessageWindow(vl::kWindowCreate | vl::kWindowActivate);
         for (vl::FamilyWindow window : {vl::FamilyWindow::Watch, vl::FamilyWindow::Stdio, vl::FamilyWindow::Assembly,
                                         vl::FamilyWindow::Dump, vl::FamilyWindow::Register, vl::FamilyWindow::Stack})
             main.ShowFamily(window, vl::kWindowCreate | vl::kWindowActivate);
-        app_->GetMainFrame()->Actions().Refresh();
+        app_->Parts().frame->Actions().Refresh();
         QApplication::processEvents();
     }
 
@@ -92,17 +92,17 @@ protected:
 };
 
 TEST_F(MainFrameKeyClaims, EachKeyAndLetterOfTheMainFrameHasOneClaimant) {
-    cMainFrame& frame = *app_->GetMainFrame();
-    EXPECT_GE(app_->MainWindow()->subWindowList().size(), 3);
+    cMainFrame& frame = *app_->Parts().frame;
+    EXPECT_GE(app_->Parts().main->subWindowList().size(), 3);
     std::vector<std::string> clashes = key_claims::ClashesIn(frame);
     EXPECT_TRUE(clashes.empty()) << testing::PrintToString(clashes);
     // A maximized child puts its system menu into the menu bar.
-    app_->MainWindow()->EditFrames().Head()->showMaximized();
+    app_->Parts().main->EditFrames().Head()->showMaximized();
     QApplication::processEvents();
     clashes = key_claims::ClashesIn(frame);
     EXPECT_TRUE(clashes.empty()) << testing::PrintToString(clashes);
     // The system menu names the key that closes the child.
-    QMenu* system = app_->MainWindow()->EditFrames().Head()->systemMenu();
+    QMenu* system = app_->Parts().main->EditFrames().Head()->systemMenu();
     ASSERT_NE(system, nullptr);
     bool named = false;
     for (QAction* action : system->actions()) named = named || action->text().endsWith("\tCtrl+F4");

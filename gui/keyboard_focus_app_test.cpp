@@ -54,8 +54,8 @@ protected:
     }
     void SetUp() override { StartWith("first.c"); }
 
-    cMainFrame& Frame() { return *app_->GetMainFrame(); }
-    cMainWindow& Main() { return *app_->MainWindow(); }
+    cMainFrame& Frame() { return *app_->Parts().frame; }
+    cMainWindow& Main() { return *app_->Parts().main; }
     cEditFrame* ActiveEditFrame() { return dynamic_cast<cEditFrame*>(Main().activeSubWindow()); }
     // A key as the user presses it: to whatever has the focus.
     void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

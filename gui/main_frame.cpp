@@ -24,7 +24,7 @@
 #include "text_display.h"
 #include "text_print.h"
 #include "ui_about_dialog.h"
-#include "vlwapp.h"
+#include "window_centre.h"
 #include "xerr.h"
 
 namespace {
@@ -53,7 +53,6 @@ cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCom
     : client_(client), links_(links),
       registry_([this] { return dynamic_cast<vl::ChildCommands*>(client_->currentSubWindow()); }),
       printer_(std::make_unique<SharedPrinter>()), modals_(modals ? *modals : ownModals_) {
-    if (links_) vl::RequireLink(links_->targetCpuWord, "cMainFrame", "targetCpuWord");
     if (!printDialogs) {
         qtPrintDialogs_ = std::make_unique<QtPrintDialogs>();
         printDialogs = qtPrintDialogs_.get();
@@ -66,14 +65,12 @@ cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCom
     setCentralWidget(client_);
     actions_ = new vl::CommandActions(registry_, this);
     BuildToolbar();
-    // The status bar at the bottom; the main window fills its panes.
-    auto cpuWord = links_ ? links_->targetCpuWord : std::function<int32_t()>([] { return 1; });
-    statBar_ = new cStatBar(cpuWord);
+    // The status bar at the bottom draws the panes the main window fills.
+    statBar_ = new cStatBar(client_->StatusPanes());
     auto* bottom = new QStatusBar(this);
     bottom->setSizeGripEnabled(false);
     bottom->addWidget(statBar_, 1);
     setStatusBar(bottom);
-    client_->SetStatusBar(statBar_);
     RegisterCommands();
     SetupWindow();
     if (links_) {
@@ -93,10 +90,9 @@ cMainFrame::~cMainFrame() {
     disconnect(qApp, nullptr, actions_, nullptr);
     disconnect(QGuiApplication::clipboard(), nullptr, actions_, nullptr);
     // The client outlives this body (Qt deletes children later): it must no
-    // longer reach the frame's commands or its status bar.
+    // longer reach the frame's commands.
     client_->disconnect(actions_);
     client_->disconnect(this);
-    client_->SetStatusBar(nullptr);
 }
 
 void cMainFrame::BuildToolbar() {
@@ -193,7 +189,6 @@ bool cMainFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void cMainFrame::CleanupWindow() {
-    client_->SetStatusBar(nullptr);
     statBar_ = nullptr;
     setStatusBar(nullptr);  // deletes the bar with its panes
     delete toolbar_;

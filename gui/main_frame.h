@@ -43,9 +43,6 @@ struct FrameCommandLinks {
     std::string versionText;  // " 7.21P"
     // Whether an editor frame exists (the compile to a board image needs one).
     std::function<bool()> editorFrameExists;
-    // The processor compiles are made for (0 Z180, 1 Tarvex), for the
-    // status bar's interrupt pane (required, checked at construction).
-    std::function<int32_t()> targetCpuWord;
 };
 
 }  // namespace vl

@@ -70,8 +70,7 @@ struct FrameRig {
     vl::FrameCommandLinks links{.options = appOptions,
                                 .title = "Velmora 7.21P",
                                 .versionText = " 7.21P",
-                                .editorFrameExists = [this] { return editorFrame; },
-                                .targetCpuWord = [] { return 1; }};
+                                .editorFrameExists = [this] { return editorFrame; }};
     std::unique_ptr<cMainFrame> frame;
 
     explicit FrameRig(bool toolbarOn = true) {
@@ -382,7 +381,7 @@ struct LookupRig {
                                            .look = look,
                                            .beeper = beeper,
                                            .boxes = shell.link.boxes,
-                                           .mainWindow = [this] { return frame->Client(); },
+                                           .mainWindow = *frame->Client(),
                                            .browserSelection = frame->Client()->BrowserSelection,
                                            .showHelp = [](uint32_t) {},
                                            .print = [](cTextDisplay&, const QString&) {}},

@@ -6,23 +6,15 @@
 #include <QMdiSubWindow>
 #include <cstdlib>
 #include <ctime>
-#include <map>
 
 #include "help.h"
 #include "ide_settings.h"
-#include "main_window_hosts.h"
 #include "resources.h"
-#include "stat_bar.h"
-#include "vlwapp.h"
+#include "text_message.h"
 
 namespace {
 
 using vl::FamilyWindow;
-
-std::map<FamilyWindow, vl::FamilyWindowFactory>& Factories() {
-    static std::map<FamilyWindow, vl::FamilyWindowFactory> factories;
-    return factories;
-}
 
 constexpr FamilyWindow kDebuggerWindows[] = {FamilyWindow::Watch,    FamilyWindow::Stdio, FamilyWindow::Assembly,
                                              FamilyWindow::Dump,     FamilyWindow::Register,
@@ -57,7 +49,7 @@ public:
     QMdiArea& MdiArea() override { return main_; }
     void ChildFrameClosed() override { main_.ChildClosed(); }
     int Mode() const override { return main_.Core().CurrentMode(); }
-    cStatBar* StatusBar() override { return main_.StatusBar(); }
+    vl::StatusPanes& StatusPanes() override { return main_.StatusPanes(); }
     void InsertModeChanged(bool insert) override { main_.ShowInsertMode(insert); }
     void CaretPositionChanged(bool show, int32_t packed) override { main_.ShowCaretPosition(show, packed); }
     vl::MessageBoxes& Boxes() override { return main_.Core().Boxes(); }
@@ -90,11 +82,104 @@ private:
 
 }  // namespace
 
-cMainWindow::cMainWindow(vlwApp* application, const char* fileArgument, const vl::MainWindowServices& services,
+// The main window as the editors and the message window see it: the
+// debugger's mode, the poll timer, and the editors of the edit frames
+// (found, opened, activated). The execution point and the library files are
+// the main window's ports.
+class MainWindowEditorHost final : public EditorHost, public MessageWindowHost {
+public:
+    explicit MainWindowEditorHost(cMainWindow& main) : main_(main) {}
+
+    // EditorHost and MessageWindowHost
+    int Mode() override;
+    // EditorHost
+    void StopPollTimer() override;
+    void StartPollTimer() override;
+    void SetDebugMode(int mode) override;
+    void ForceBiosReload() override;
+    void HideProgressBox() override;
+    vl::WindowHandle MainWindowHandle() override;
+    // MessageWindowHost
+    ExecutionPointView ExecutionPoint() override;
+    cTextEdit* GetEditor(const std::string& file, int flags) override;
+    cTextEdit* FindByFileName(const std::string& file) override;
+    void OpenFile(const std::string& file, int flags) override;
+    cTextEdit* GetDebugEditor() override;
+    void ActivateFrame(cTextEdit& editor) override;
+    bool IsEncryptedFile(const std::string& file) override;
+    std::string ApplicationCaption() override;
+
+private:
+    cMainWindow& main_;
+};
+
+namespace {
+
+cTextEdit* TextEditOf(vl::FrameEditor* editor) { return dynamic_cast<cTextEdit*>(editor); }
+
+}  // namespace
+
+int MainWindowEditorHost::Mode() { return main_.Core().CurrentMode(); }
+
+void MainWindowEditorHost::StopPollTimer() { main_.StopPollTimer(); }
+void MainWindowEditorHost::StartPollTimer() { main_.StartPollTimer(); }
+void MainWindowEditorHost::SetDebugMode(int mode) { main_.SetDebugMode(mode); }
+void MainWindowEditorHost::ForceBiosReload() { main_.Compiler().ForceBiosReload(); }
+void MainWindowEditorHost::HideProgressBox() { main_.Progress().Hide(); }
+vl::WindowHandle MainWindowEditorHost::MainWindowHandle() { return static_cast<QWidget*>(&main_); }
+
+ExecutionPointView MainWindowEditorHost::ExecutionPoint() { return main_.Ports().execution.ExecutionPoint(); }
+
+cTextEdit* MainWindowEditorHost::GetEditor(const std::string& file, int flags) {
+    return TextEditOf(main_.GetEditor(file.empty() ? nullptr : file.c_str(), flags));
+}
+
+cTextEdit* MainWindowEditorHost::FindByFileName(const std::string& file) {
+    cEditFrame* frame = main_.EditFrames().FindByFileName(file);
+    return frame ? TextEditOf(frame->Editor()) : nullptr;
+}
+
+void MainWindowEditorHost::OpenFile(const std::string& file, int flags) { main_.OpenFile(file.c_str(), flags); }
+
+cTextEdit* MainWindowEditorHost::GetDebugEditor() { return TextEditOf(main_.GetDebugEditor(0)); }
+
+void MainWindowEditorHost::ActivateFrame(cTextEdit& editor) {
+    for (cEditFrame* frame : main_.EditFrames().InOrder()) {
+        if (frame->EditorWindow() != &editor) continue;
+        main_.setActiveSubWindow(frame);
+        frame->raise();
+        editor.setFocus();
+        return;
+    }
+}
+
+bool MainWindowEditorHost::IsEncryptedFile(const std::string& file) {
+    return main_.Ports().libraries.IsEncryptedFile(file);
+}
+
+std::string MainWindowEditorHost::ApplicationCaption() {
+    return main_.Application().Caption();
+}
+
+EditorHost& cMainWindow::EditorHostView() { return *editorHost_; }
+MessageWindowHost& cMainWindow::MessageHostView() { return *editorHost_; }
+
+namespace vl {
+
+void StandaloneOwner::SaveSettings() {
+    if (settings_) settings_->SaveSettings(std::nullopt);
+}
+
+std::string StandaloneOwner::Caption() { return GetResourceString(kMsgProductName); }
+
+}  // namespace vl
+
+cMainWindow::cMainWindow(vl::MainWindowOwner& owner, const char* fileArgument, const vl::MainWindowServices& services,
                          QWidget* parent)
-    : QMdiArea(parent), application_(application),
+    : QMdiArea(parent), owner_(owner),
       fileArgument_(fileArgument ? QString::fromLocal8Bit(fileArgument) : QString()), settings_(services.settings),
-      compiler_(services.compiler), progress_(services.progress), ports_(services.ports),
+      compiler_(services.compiler), progress_(services.progress), windowFactories_(services.windows),
+      ports_(services.ports),
       core_({.comm = services.comm,
              .requests = services.requests,
              .communication = services.communication,
@@ -103,7 +188,7 @@ cMainWindow::cMainWindow(vlwApp* application, const char* fileArgument, const vl
              .views = *this,
              .boxes = services.boxes}),
       editorParts_(services.editors), recentFiles_(services.recentFiles),
-      editorHost_(std::make_unique<MainWindowEditorHost>(*this)),
+      editorHost_(std::make_unique<MainWindowEditorHost>(*this)), statusPanes_(services.statusPanes),
       host_(std::make_unique<MainWindowFrameHost>(*this)), BrowserSelection(128, '\0') {
     if (editorParts_) {
         editorServices_.reset(new EditorServices{*editorParts_, *editorHost_, ports_.breakpoints, ports_.help});
@@ -122,8 +207,6 @@ cMainWindow::cMainWindow(vlwApp* application, const char* fileArgument, const vl
         const std::string& folder = settings_->Context().programDirectory;
         helpFile_ = HelpPath(folder, settings_->helpFile);
         helpIRFile_ = HelpPath(folder, settings_->helpIRFile);
-        vl::InstallHelpFiles({vl::HelpFilePath(folder, settings_->helpFile),
-                              vl::HelpFilePath(folder, settings_->helpIRFile)});
         core_.tabSize = static_cast<uint16_t>(settings_->tabs);
     }
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -161,10 +244,7 @@ void cMainWindow::SaveAllSettings() {
     if (cEditFrame* debugFrame = editFrames_.debugEditorFrame)
         CapturePlacement(settings_->Placement(vl::PlacementKind::DebugEditor), debugFrame);
     for (int i = 0; i < vl::kFamilyWindowCount; ++i) settings_->placements[i] = core_.Placements()[i];
-    if (application_)
-        application_->SaveSettings();
-    else
-        settings_->SaveSettings(std::nullopt);
+    owner_.SaveSettings();
 }
 
 // ---- messages of the child windows ----
@@ -197,16 +277,12 @@ void cMainWindow::ChildClosed() {
     }
 }
 
-void cMainWindow::ShowCaretPosition(bool show, int32_t packed) {
-    if (statusBar_) statusBar_->ShowCaretPosition(show ? packed : -1);
-}
+void cMainWindow::ShowCaretPosition(bool show, int32_t packed) { statusPanes_.ShowCaretPosition(show ? packed : -1); }
 void cMainWindow::ShowModified(bool modified) {
-    if (statusBar_) statusBar_->ShowModified(modified);
+    statusPanes_.ShowModified(modified);
     Q_EMIT CommandStateChanged();
 }
-void cMainWindow::ShowInsertMode(bool insert) {
-    if (statusBar_) statusBar_->ShowInsertMode(insert);
-}
+void cMainWindow::ShowInsertMode(bool insert) { statusPanes_.ShowInsertMode(insert); }
 
 void cMainWindow::changeEvent(QEvent* event) {
     QMdiArea::changeEvent(event);
@@ -221,12 +297,8 @@ void cMainWindow::changeEvent(QEvent* event) {
 
 // ---- the views of the core ----
 
-void cMainWindow::ShowRunState(int pane) {
-    if (statusBar_) statusBar_->ShowRunState(pane);
-}
-void cMainWindow::ShowPriorityPane(int value) {
-    if (statusBar_) statusBar_->ShowInterruptPriority(value);
-}
+void cMainWindow::ShowRunState(int pane) { statusPanes_.ShowRunState(pane); }
+void cMainWindow::ShowPriorityPane(int value) { statusPanes_.ShowInterruptPriority(value, compiler_.TargetCpuWord()); }
 void cMainWindow::ClearExecutionPointFlag() {
     if (auto* text = qobject_cast<cTextMessage*>(TextWindow(FamilyWindow::Message))) text->executionPointFlag = false;
 }
@@ -318,13 +390,6 @@ void cMainWindow::CloseFamilyWindow(FamilyWindow window) {
 
 // ---- the window family ----
 
-void cMainWindow::RegisterWindowFactory(FamilyWindow window, vl::FamilyWindowFactory factory) {
-    if (factory)
-        Factories()[window] = std::move(factory);
-    else
-        Factories().erase(window);
-}
-
 QWidget* cMainWindow::ShowFamily(FamilyWindow window, int flags) {
     const int index = static_cast<int>(window);
     if (FamilyWindowExists(window)) {
@@ -332,9 +397,9 @@ QWidget* cMainWindow::ShowFamily(FamilyWindow window, int flags) {
             if (auto* text = qobject_cast<cTextMessage*>(TextWindow(window))) text->ForgetEditors();
         ActivateFrame(Frame(window), flags);
     } else if (flags & vl::kWindowCreate) {
-        auto factory = Factories().find(window);
-        if (factory == Factories().end()) return nullptr;
-        vl::FamilyWindowParts parts = factory->second(*this, core_.Placement(window));
+        const vl::FamilyWindowFactory& factory = windowFactories_.Of(window);
+        if (!factory) return nullptr;
+        vl::FamilyWindowParts parts = factory(*this, core_.Placement(window));
         if (!parts.frame) return nullptr;
         if (parts.frame->mdiArea() != this) addSubWindow(parts.frame);
         frames_[index] = parts.frame;

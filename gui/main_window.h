@@ -20,17 +20,61 @@
 #include "projects.h"
 #include "ide_ports.h"
 #include "main_window_core.h"
+#include "status_panes.h"
 #include "text_edit.h"
 
 class cMainWindow;
 class MainWindowEditorHost;
 class MessageWindowHost;
 class cStatBar;
-class vlwApp;
 
 namespace vl {
 
 class IdeSettings;
+
+// What the main window asks of the application that holds it.
+class MainWindowOwner {
+public:
+    virtual ~MainWindowOwner() = default;
+    // Every setting saved, with the frame's state (the main window has
+    // captured its placements into the settings first).
+    virtual void SaveSettings() = 0;
+    // The program's title as the editors' boxes show it.
+    virtual std::string Caption() = 0;
+};
+
+// The owner of a main window without an application around it: the
+// settings (when there are any) are saved alone, and the caption is the
+// product's name.
+class StandaloneOwner final : public MainWindowOwner {
+public:
+    explicit StandaloneOwner(IdeSettings* settings = nullptr) : settings_(settings) {}
+    void SaveSettings() override;
+    std::string Caption() override;
+
+private:
+    IdeSettings* settings_;
+};
+
+// A family window's frame and its text window, as a factory makes them.
+struct FamilyWindowParts {
+    QMdiSubWindow* frame = nullptr;
+    QWidget* text = nullptr;
+};
+using FamilyWindowFactory = std::function<FamilyWindowParts(::cMainWindow& main, WindowPlacementRecord& record)>;
+
+// The factories of the window family, one a window: the parts that make the
+// message window and the debugger windows enter theirs, and the main window
+// it is given makes its family windows from it.
+class FamilyWindowFactories {
+public:
+    // An empty factory removes the window's.
+    void Set(FamilyWindow window, FamilyWindowFactory factory) { factories_[static_cast<int>(window)] = std::move(factory); }
+    const FamilyWindowFactory& Of(FamilyWindow window) const { return factories_[static_cast<int>(window)]; }
+
+private:
+    std::array<FamilyWindowFactory, kFamilyWindowCount> factories_;
+};
 
 // What the main window needs of the environment.
 struct MainWindowServices {
@@ -40,6 +84,10 @@ struct MainWindowServices {
     ShellCompiler& compiler;
     ProgressBox& progress;
     MessageBoxes& boxes;
+    // Where the message window and the debugger windows are made.
+    const FamilyWindowFactories& windows;
+    // The status bar's texts.
+    StatusPanes& statusPanes;
     // The debugger, help, the project and the library files (NoIdePorts()
     // where a configuration has none of them).
     IdePorts ports;
@@ -51,29 +99,23 @@ struct MainWindowServices {
     RecentFileList* recentFiles = nullptr;
 };
 
-// A family window's frame and its text window, as a factory makes them.
-struct FamilyWindowParts {
-    QMdiSubWindow* frame = nullptr;
-    QWidget* text = nullptr;
-};
-using FamilyWindowFactory = std::function<FamilyWindowParts(::cMainWindow& main, WindowPlacementRecord& record)>;
 
 }  // namespace vl
 
 class cMainWindow : public QMdiArea, private vl::MainWindowViews {
     Q_OBJECT
 public:
-    cMainWindow(vlwApp* application, const char* fileArgument, const vl::MainWindowServices& services,
+    cMainWindow(vl::MainWindowOwner& owner, const char* fileArgument, const vl::MainWindowServices& services,
                 QWidget* parent = nullptr);
     ~cMainWindow() override;
 
-    vlwApp* Application() const { return application_; }
+    vl::MainWindowOwner& Application() const { return owner_; }
     const QString& FileArgument() const { return fileArgument_; }
     vl::MainWindowCore& Core() { return core_; }
     // The debugger, help, project and library files the main window was made with.
     const vl::IdePorts& Ports() const { return ports_; }
-    void SetStatusBar(cStatBar* statusBar) { statusBar_ = statusBar; }
-    cStatBar* StatusBar() const { return statusBar_; }
+    // The status bar's texts the main window and its children write.
+    vl::StatusPanes& StatusPanes() const { return statusPanes_; }
     // What the frames see of the main window.
     FrameHost& Host() { return *host_; }
     EditFrameList& EditFrames() { return editFrames_; }
@@ -157,8 +199,6 @@ public:
     void ActivateFrame(QMdiSubWindow* frame, int flags);
     void RefreshActiveChild(int flags);
     void ShowFrameWindow(QMdiSubWindow* frame, int flags);
-    // Where each window's issue plugs in its window; an empty factory removes it.
-    static void RegisterWindowFactory(vl::FamilyWindow window, vl::FamilyWindowFactory factory);
 
     // ---- shared values ----
     void GetTabSize(uint16_t& size) const { size = core_.tabSize; }
@@ -198,18 +238,19 @@ private:
     void PlaceNewChild(QMdiSubWindow& frame);
     void ActivateOverMaximized(QMdiSubWindow* frame, bool showNormal);
 
-    vlwApp* application_;
+    vl::MainWindowOwner& owner_;
     QString fileArgument_;
     vl::IdeSettings* settings_;
     vl::ShellCompiler& compiler_;
     vl::ProgressBox& progress_;
+    const vl::FamilyWindowFactories& windowFactories_;
     vl::IdePorts ports_;
     vl::MainWindowCore core_;
     EditorParts* editorParts_;
     RecentFileList* recentFiles_;
     std::unique_ptr<MainWindowEditorHost> editorHost_;
     std::unique_ptr<EditorServices> editorServices_;
-    cStatBar* statusBar_ = nullptr;
+    vl::StatusPanes& statusPanes_;
     EditFrameList editFrames_;
     std::unique_ptr<FrameHost> host_;
     QTimer pollTimer_;

@@ -6,7 +6,6 @@
 #include "diskpath.h"
 #include "error_sites.h"
 #include "main_window.h"
-#include "main_window_hosts.h"
 #include "message_ids.h"
 #include "projects.h"
 #include "xerr.h"
@@ -20,9 +19,6 @@ bool FolderExists(const std::string& folder) {
 }
 
 }  // namespace
-
-EditorHost& cMainWindow::EditorHostView() { return *editorHost_; }
-MessageWindowHost& cMainWindow::MessageHostView() { return *editorHost_; }
 
 void cMainWindow::OpenFile(const char* path, int) {
     if (!editorServices_) return;

@@ -61,25 +61,19 @@ struct TestFactory {
 struct WindowRig {
     ShellRig shell;
     cMainWindow* client;
-    cStatBar status{[] { return 0; }};
+    cStatBar status{shell.panes};
     std::shared_ptr<TestFactory> factory = std::make_shared<TestFactory>();
 
-    explicit WindowRig(vl::IdePorts ports = vl::NoIdePorts()) : client(new cMainWindow(nullptr, "f.c", shell.Services(ports))) {
+    explicit WindowRig(vl::IdePorts ports = vl::NoIdePorts()) : client(new cMainWindow(shell.owner, "f.c", shell.Services(ports))) {
         client->resize(640, 400);
         status.SetReady(true);
-        client->SetStatusBar(&status);
         for (int i = 0; i < vl::kFamilyWindowCount; ++i)
-            cMainWindow::RegisterWindowFactory(static_cast<FamilyWindow>(i),
-                                               [f = factory](cMainWindow& m, vl::WindowPlacementRecord& r) {
-                                                   return (*f)(m, r);
-                                               });
+            shell.windows.Set(static_cast<FamilyWindow>(i), [f = factory](cMainWindow& m, vl::WindowPlacementRecord& r) {
+                return (*f)(m, r);
+            });
         client->show();
     }
-    ~WindowRig() {
-        for (int i = 0; i < vl::kFamilyWindowCount; ++i)
-            cMainWindow::RegisterWindowFactory(static_cast<FamilyWindow>(i), {});
-        delete client;
-    }
+    ~WindowRig() { delete client; }
 };
 
 TEST(WindowFamily, FlagsZeroMakeNothingAndReturnNull) {
@@ -91,7 +85,7 @@ TEST(WindowFamily, FlagsZeroMakeNothingAndReturnNull) {
 
 TEST(WindowFamily, WithoutAFactoryFlagOneMakesNothing) {
     WindowRig rig;
-    cMainWindow::RegisterWindowFactory(FamilyWindow::Dump, {});
+    rig.shell.windows.Set(FamilyWindow::Dump, {});
     EXPECT_EQ(rig.client->ShowDumpWindow(vl::kWindowCreate | vl::kWindowActivate), nullptr);
     EXPECT_EQ(rig.client->Frame(FamilyWindow::Dump), nullptr);
 }

@@ -2,8 +2,8 @@
 
 #include "frames.h"
 
-void RegisterMessageWindow(MessageWindowSetup& setup) {
-    cMainWindow::RegisterWindowFactory(
+void RegisterMessageWindow(vl::FamilyWindowFactories& windows, MessageWindowSetup& setup) {
+    windows.Set(
         vl::FamilyWindow::Message, [&setup](cMainWindow& main, vl::WindowPlacementRecord& record) {
             auto* window = new cTextMessage(setup.list, setup.limits, setup.maxRows, setup.host, setup.look,
                                             setup.editorLooks, setup.shared, setup.beeper, setup.lookup, setup.boxes);

@@ -18,6 +18,6 @@ struct MessageWindowSetup {
     vl::MessageBoxes& boxes;
 };
 
-// The setup must outlive the registration; an empty registration (as
-// cMainWindow::RegisterWindowFactory takes it) removes it again.
-void RegisterMessageWindow(MessageWindowSetup& setup);
+// Enters the message window's factory in the table; the setup must outlive
+// the entry.
+void RegisterMessageWindow(vl::FamilyWindowFactories& windows, MessageWindowSetup& setup);

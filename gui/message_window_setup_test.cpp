@@ -60,7 +60,7 @@ TEST(MessageWindowSetup, ShowMessageWindowMakesItInItsFrameOnce) {
                              .beeper = beeper,
                              .lookup = lookup,
                              .boxes = boxes};
-    RegisterMessageWindow(setup);
+    RegisterMessageWindow(shell.windows, setup);
 
     auto* window = dynamic_cast<cTextMessage*>(client->ShowMessageWindow(vl::kWindowCreate | vl::kWindowActivate));
     ASSERT_NE(window, nullptr);
@@ -69,7 +69,6 @@ TEST(MessageWindowSetup, ShowMessageWindowMakesItInItsFrameOnce) {
     EXPECT_EQ(client->ShowMessageWindow(0), window) << "one message window";
 
     delete client;
-    cMainWindow::RegisterWindowFactory(vl::FamilyWindow::Message, {});
 }
 
 }  // namespace message_window_setup_test

@@ -5,6 +5,7 @@
 
 #include "app_options.h"
 #include "comm_dialogs.h"
+#include "dialog_opt.h"
 #include "display_dialogs.h"
 #include "main_window.h"
 #include "option_dialogs.h"
@@ -14,14 +15,15 @@ namespace vl {
 
 // ---- host ----
 
-ShellOptionHost::ShellOptionHost(cMainWindow& mainWindow, ApplicationOptions& options, std::string programDirectory,
+ShellOptionHost::ShellOptionHost(cMainWindow& mainWindow, ApplicationOptions& options, DialogHelp& help,
+                                 std::string programDirectory,
                                  std::function<void(const std::string&)> setLibraryDirectoryFile)
-    : mainWindow_(mainWindow), options_(options), programDirectory_(std::move(programDirectory)),
+    : mainWindow_(mainWindow), options_(options), help_(help), programDirectory_(std::move(programDirectory)),
       setLibraryDirectoryFile_(std::move(setLibraryDirectoryFile)) {
     RequireLink(setLibraryDirectoryFile_, "ShellOptionHost", "setLibraryDirectoryFile");
 }
 
-void ShellOptionHost::ShowHelp(QWidget* owner, uint32_t context) { ShellDialogHelp().ShowHelp(owner, context); }
+void ShellOptionHost::ShowHelp(QWidget* owner, uint32_t context) { help_.ShowHelp(owner, context); }
 
 uint16_t ShellOptionHost::GetTabSize() const {
     uint16_t size = 0;

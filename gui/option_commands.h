@@ -23,12 +23,13 @@ class cMainWindow;
 namespace vl {
 
 class ApplicationOptions;
+class DialogHelp;
 
 // The option dialogs' host over the main window and the application.
 class ShellOptionHost final : public OptionDialogsHost {
 public:
-    ShellOptionHost(cMainWindow& mainWindow, ApplicationOptions& options, std::string programDirectory,
-                    std::function<void(const std::string&)> setLibraryDirectoryFile);
+    ShellOptionHost(cMainWindow& mainWindow, ApplicationOptions& options, DialogHelp& help,
+                    std::string programDirectory, std::function<void(const std::string&)> setLibraryDirectoryFile);
     void ShowHelp(QWidget* owner, uint32_t context) override;
     uint16_t GetTabSize() const override;
     void SetTabSize(uint16_t size) override;
@@ -40,6 +41,7 @@ public:
 private:
     cMainWindow& mainWindow_;
     ApplicationOptions& options_;
+    DialogHelp& help_;
     std::string programDirectory_;
     std::function<void(const std::string&)> setLibraryDirectoryFile_;
 };

@@ -48,12 +48,11 @@ struct CommandRig {
     vl::FrameCommandLinks frameLinks{.options = appOptions,
                                      .title = "Velmora 7.21P",
                                      .versionText = " 7.21P",
-                                     .editorFrameExists = [] { return false; },
-                                     .targetCpuWord = [] { return 1; }};
+                                     .editorFrameExists = [] { return false; }};
     cMainWindow* client = shell.NewClient();
     std::unique_ptr<cMainFrame> frame = std::make_unique<cMainFrame>("Velmora", client, &frameLinks);
     std::vector<std::string> libraryFiles;
-    vl::ShellOptionHost host{*client, appOptions, "/prog/",
+    vl::ShellOptionHost host{*client, appOptions, vl::NoDialogHelp(), "/prog/",
                              [this](const std::string& path) { libraryFiles.push_back(path); }};
     vl::test::ScriptedChoosers choosers;
     AnsweringDialogs dialogs;

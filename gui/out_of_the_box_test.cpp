@@ -79,7 +79,7 @@ protected:
         source_ = folder_.AddFile("work/blink.c", ReadWholeFile(VLW_SOURCE_DIR "/examples/blink.c"));
     }
     ~OutOfTheBox() override {
-        if (app_) app_->Link().CloseTargetConnection();
+        if (app_) app_->Parts().link.CloseTargetConnection();
         app_.reset();
         unsetenv("VLW_COM1");
     }
@@ -94,16 +94,16 @@ protected:
     // What the communications dialog stores when the user picks TCP/IP with
     // the board's address and port; every other setting keeps its default.
     void ChooseTcp(const std::string& port) {
-        CommSettings settings = app_->Communication().GetCommSettings();
+        CommSettings settings = app_->Parts().communication.GetCommSettings();
         settings.UseTcp = 1;
         settings.TcpPort = static_cast<uint16_t>(std::stoi(port));
         std::snprintf(settings.NetworkAddress, sizeof settings.NetworkAddress, "127.0.0.1");
-        app_->Communication().SetCommSettings(settings);
+        app_->Parts().communication.SetCommSettings(settings);
     }
     void CompileBlink() {
-        app_->MainWindow()->OpenFile(source_.c_str());
-        ASSERT_NE(app_->MainWindow()->EditFrames().Head(), nullptr);
-        app_->GetMainFrame()->Commands().Execute(vl::kCmCompileToTarget);
+        app_->Parts().main->OpenFile(source_.c_str());
+        ASSERT_NE(app_->Parts().main->EditFrames().Head(), nullptr);
+        app_->Parts().frame->Commands().Execute(vl::kCmCompileToTarget);
     }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
@@ -112,9 +112,9 @@ protected:
     }
     void ExpectDebugging() {
         EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
-        EXPECT_EQ(app_->MainWindow()->Mode(), 1);
-        EXPECT_TRUE(app_->Environment().State().IsBiosLoaded);
-        EXPECT_FALSE(app_->Progress().IsShown());
+        EXPECT_EQ(app_->Parts().main->Mode(), 1);
+        EXPECT_TRUE(app_->Parts().environment.State().IsBiosLoaded);
+        EXPECT_FALSE(app_->Parts().progress.IsShown());
     }
 
     TempFolder folder_;
@@ -137,10 +137,10 @@ TEST_F(OutOfTheBox, BlinkCompilesToTheBoardBehindAPseudoTerminal) {
     CompileBlink();
     ExpectDebugging();
     // A breakpoint from inside "    led = 0;" (line 25) goes to the start of the statement.
-    auto* editor = dynamic_cast<cTextEdit*>(app_->MainWindow()->EditFrames().Head()->Editor());
+    auto* editor = dynamic_cast<cTextEdit*>(app_->Parts().main->EditFrames().Head()->Editor());
     editor->SetCaret(24, 6);
-    app_->GetMainFrame()->Commands().Execute(vl::kCmToggleBreakpoint);
-    const std::vector<bp> breakpoints = app_->DebuggerCore()->Breakpoints();
+    app_->Parts().frame->Commands().Execute(vl::kCmToggleBreakpoint);
+    const std::vector<bp> breakpoints = app_->Parts().debugger->Breakpoints();
     ASSERT_EQ(breakpoints.size(), 1u);
     EXPECT_EQ(breakpoints[0].line, 25);
     EXPECT_EQ(breakpoints[0].column, 5);

@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "ui_pass_phrase_dialog.h"
-#include "vlwapp.h"
+#include "window_centre.h"
 
 cDlgTCPPassPhrase::cDlgTCPPassPhrase(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::DIALOG_TCPPASS>()) {

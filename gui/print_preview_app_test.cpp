@@ -46,8 +46,8 @@ protected:
         const std::string file = folder_.AddFile("work/blink.c", "#define LED 1\nmain()\n{\n    blink(LED);\n}\n");
         app_ = std::make_unique<vlwApp>(Start(), NoBoardSeams());
         app_->InitInstance();
-        app_->MainWindow()->OpenFile(file.c_str());
-        cMainFrame& frame = *app_->GetMainFrame();
+        app_->Parts().main->OpenFile(file.c_str());
+        cMainFrame& frame = *app_->Parts().frame;
         frame.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
     }
@@ -93,13 +93,13 @@ TEST_F(PreviewInTheApp, PrintKeepsThePreviewInFrontAndClosingItEndsIt) {
             QApplication::setActiveWindow(preview);
             QTest::keyClick(preview, Qt::Key_Escape);
         });
-        TriggerEnabledAction(*app_->GetMainFrame(), vl::kCmFilePrintPreview);
+        TriggerEnabledAction(*app_->Parts().frame, vl::kCmFilePrintPreview);
         EXPECT_EQ(previews, round + 1) << "the command returned once its preview closed";
         EXPECT_EQ(OpenPreview(), nullptr);
     }
     EXPECT_TRUE(dialogInPreview) << "the print dialog belongs to the preview";
     EXPECT_TRUE(activeAfterPrint) << "the preview is in front after printing";
-    EXPECT_TRUE(app_->GetMainFrame()->isEnabled());
+    EXPECT_TRUE(app_->Parts().frame->isEnabled());
 }
 
 }  // namespace print_preview_app_test

@@ -29,8 +29,9 @@ constexpr DocumentCommand kDocumentCommands[] = {
 
 }  // namespace
 
-ShellCommands::ShellCommands(cMainFrame& frame, FileDialogs& dialogs, std::optional<ProjectParts> project)
-    : frame_(frame), main_(*frame.Client()), dialogs_(dialogs) {
+ShellCommands::ShellCommands(cMainFrame& frame, FileDialogs& dialogs, ShellHelp& help,
+                             std::optional<ProjectParts> project)
+    : frame_(frame), main_(*frame.Client()), dialogs_(dialogs), help_(help) {
     if (project) {
         RequireLink(project->settingsChanged, "ShellCommands", "settingsChanged");
         RequireLink(project->updateCaption, "ShellCommands", "updateCaption");
@@ -144,9 +145,9 @@ bool ShellCommands::CloseAllWindows() {
 MessageBoxes& ShellCommands::Boxes() { return main_.Core().Boxes(); }
 
 void ShellCommands::RegisterHelpCommands() {
-    for (int id : {kCmHelpContents, kCmHelp}) Guarded(id, [this] { ShowHelp(Boxes(), &main_, kHelpContents); });
-    Guarded(kCmHelpTopic, [this] { ShowHelp(Boxes(), &main_, kHelpTopicSearch); });
-    Guarded(kCmInstructionHelp, [this] { ShowInstructionHelp(Boxes(), &main_); });
+    for (int id : {kCmHelpContents, kCmHelp}) Guarded(id, [this] { help_.ShowHelp(&main_, kHelpContents); });
+    Guarded(kCmHelpTopic, [this] { help_.ShowHelp(&main_, kHelpTopicSearch); });
+    Guarded(kCmInstructionHelp, [this] { help_.ShowInstructionHelp(&main_); });
     for (const DocumentCommand& command : kDocumentCommands) {
         Guarded(command.id, [this, command] {
             if (IdeSettings* settings = main_.Settings())

@@ -13,6 +13,7 @@
 namespace vl {
 
 class IdeSettings;
+class ShellHelp;
 
 // The project as the commands see it (the posted reload, the window
 // closing and the box are the commands' own).
@@ -32,7 +33,8 @@ class ShellCommands {
 public:
     // `dialogs` asks for files (the Qt dialogs in the program); `project`
     // is optional.
-    ShellCommands(cMainFrame& frame, FileDialogs& dialogs, std::optional<ProjectParts> project = std::nullopt);
+    ShellCommands(cMainFrame& frame, FileDialogs& dialogs, ShellHelp& help,
+                  std::optional<ProjectParts> project = std::nullopt);
     ~ShellCommands();
 
     // Closes every child: an edit frame is asked (its save prompt), any
@@ -58,6 +60,7 @@ private:
     cMainFrame& frame_;
     cMainWindow& main_;
     FileDialogs& dialogs_;
+    ShellHelp& help_;
     std::unique_ptr<ProjectCommands> projects_;
 };
 

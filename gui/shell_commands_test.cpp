@@ -79,6 +79,8 @@ struct CommandRig {
     vl::IdeSettings settings{
         {.store = store, .frontEnd = project.frontEnd, .files = project.files, .stdio = stdio, .link = linkSettings},
         {InstallTree(), project.folder.Path(), "7.21P", 96}};
+    vl::StandaloneOwner owner{&settings};
+    vl::ShellHelp help{shell.link.boxes, vl::HelpFilesOf(settings)};
     std::unique_ptr<TVLProject> current;
     cMainWindow* client = nullptr;
     std::unique_ptr<cMainFrame> frame;
@@ -91,7 +93,7 @@ struct CommandRig {
         services.editors = &parts;
         services.recentFiles = &recent;
         services.settings = &settings;
-        client = new cMainWindow(nullptr, nullptr, services);
+        client = new cMainWindow(owner, nullptr, services);
         frame = std::make_unique<cMainFrame>("Velmora", client);
         frame->resize(800, 600);
         frame->show();
@@ -99,7 +101,7 @@ struct CommandRig {
         current = project.Project("first.vlp");
         current->Save();
         project.files.ProjectPath = project.PathOf("first.vlp");
-        commands = std::make_unique<vl::ShellCommands>(*frame, dialogs,
+        commands = std::make_unique<vl::ShellCommands>(*frame, dialogs, help,
                                                        vl::ProjectParts{.module = project.module,
                                                                         .environment = project.environment,
                                                                         .current = current,
@@ -309,11 +311,10 @@ TEST(HelpCommands, HelpOpensTheContextPagesOfTheInstallTree) {
     CommandRig rig;
     OpenedUrls opened;
     rig.Trigger(vl::kCmHelp);
-    vl::MessageBoxes& boxes = rig.client->Core().Boxes();
-    ShowHelp(boxes, rig.client, 0x1000300);  // a context without a page
-    ShowHelp(boxes, rig.client, 0);          // nothing
+    rig.help.ShowHelp(rig.client, 0x1000300);  // a context without a page
+    rig.help.ShowHelp(rig.client, 0);          // nothing
     TextWindowsState state;
-    cDlgFind find(state, [&](uint32_t context) { ShowHelp(boxes, &find, context); }, rig.client);
+    cDlgFind find(state, [&](uint32_t context) { rig.help.ShowHelp(&find, context); }, rig.client);
     find.findChild<QPushButton*>("help123")->click();
     rig.Trigger(vl::kCmInstructionHelp);
     ASSERT_EQ(opened.urls.size(), 4u);
@@ -415,7 +416,7 @@ TEST(WindowCommands, MessageCommandsNeedTheMessageWindow) {
                              .beeper = rig.editors.beeper,
                              .lookup = rig.editors.lookup,
                              .boxes = boxes};
-    RegisterMessageWindow(setup);
+    RegisterMessageWindow(rig.shell.windows, setup);
     EXPECT_FALSE(rig.Enabled(vl::kCmNextMessage));
     EXPECT_FALSE(rig.Enabled(vl::kCmPreviousMessage));
     rig.Trigger(vl::kCmMessageWindow);
@@ -429,7 +430,6 @@ TEST(WindowCommands, MessageCommandsNeedTheMessageWindow) {
     rig.Trigger(vl::kCmPreviousMessage);
     EXPECT_EQ(messages.Current(), first);
     delete rig.client->Frame(vl::FamilyWindow::Message);
-    cMainWindow::RegisterWindowFactory(vl::FamilyWindow::Message, {});
 }
 
 TEST(WindowCommands, SaveSettingsWritesTheSettings) {

@@ -86,7 +86,7 @@ public:
 private:
     QtSearchDialogs Dialogs() const {
         QWidget* parent = owner_.Owner();
-        return QtSearchDialogs(parent, [this, parent](uint32_t context) { ShowHelp(owner_.links_.boxes, parent, context); });
+        return QtSearchDialogs(parent, [this, parent](uint32_t context) { owner_.links_.help.ShowHelp(parent, context); });
     }
     const ShellEditors& owner_;
 };
@@ -170,7 +170,7 @@ FileDialogs& ShellEditors::Dialogs() { return dialogs_; }
 
 QWidget* ShellEditors::Owner() const { return links_.mainWindow(); }
 
-void ShellEditors::RegisterMessageWindow(cMainWindow& main) {
+void ShellEditors::RegisterMessageWindow(cMainWindow& main, FamilyWindowFactories& windows) {
     messageSetup_.reset(new MessageWindowSetup{.list = messages_,
                                                .limits = limits_,
                                                .maxRows = links_.settings.maxRows,
@@ -181,7 +181,7 @@ void ShellEditors::RegisterMessageWindow(cMainWindow& main) {
                                                .beeper = beeper_,
                                                .lookup = *lookup_,
                                                .boxes = links_.boxes});
-    ::RegisterMessageWindow(*messageSetup_);
+    ::RegisterMessageWindow(windows, *messageSetup_);
 }
 
 void ShellEditors::PostModified(bool modified) {

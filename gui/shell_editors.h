@@ -21,6 +21,8 @@
 
 namespace vl {
 
+class DialogHelp;
+
 // The colours of the debugger's and the message window's marks; those left
 // at Default take the desktop's highlight colours.
 EditorMarkColours MarkColoursOf(const IdeSettings& settings);
@@ -67,6 +69,8 @@ struct ShellEditorLinks {
     // it a lookup beeps.
     std::function<WindowFunctionLookup*()> functionLookup;
     MessageBoxes& boxes;
+    // The help of the find, replace and go-to dialogs.
+    DialogHelp& help;
     // Null: Qt's dialogs over the main window.
     EditorDialogs* dialogs = nullptr;
 };
@@ -82,8 +86,8 @@ public:
     cMessageList& Messages() { return messages_; }
     // The open and save dialogs over the main window.
     FileDialogs& Dialogs();
-    // The message window's factory; the main window is its host.
-    void RegisterMessageWindow(cMainWindow& main);
+    // The message window's factory enters the table; the main window is its host.
+    void RegisterMessageWindow(cMainWindow& main, FamilyWindowFactories& windows);
     // Reads the editor options and the message limits from the settings
     // again: open editors follow at once, a new message window takes the
     // new row count.

@@ -40,8 +40,7 @@ void cStatItem::paintEvent(QPaintEvent*) {
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromLocal8Bit(text_.c_str()));
 }
 
-cStatBar::cStatBar(std::function<int32_t()> targetCpuWord, QWidget* parent)
-    : QFrame(parent), texts_(*this, std::move(targetCpuWord)) {
+cStatBar::cStatBar(vl::StatusPanes& texts, QWidget* parent) : QFrame(parent), texts_(texts) {
     setObjectName("cStatBar");
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
@@ -65,6 +64,7 @@ cStatBar::cStatBar(std::function<int32_t()> targetCpuWord, QWidget* parent)
         x += widths_[static_cast<std::size_t>(pane)];
     }
     panes_[vl::kPaneMessage]->setGeometry(x, contentsRect().top(), std::max(contentsRect().right() + 1 - x, 0), height_);
+    connect(&texts_, &vl::StatusPanes::Changed, this, &cStatBar::PaneChanged);
 }
 
 QSize cStatBar::sizeHint() const {

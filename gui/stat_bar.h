@@ -6,11 +6,9 @@
 #include <QFrame>
 #include <QWidget>
 #include <array>
-#include <functional>
 #include <string>
 
-#include "status_bar_texts.h"
-#include "status_text.h"
+#include "status_panes.h"
 
 class cStatItem : public QWidget {
     Q_OBJECT
@@ -30,11 +28,11 @@ private:
     std::string text_;
 };
 
-class cStatBar : public QFrame, public StatusPane, private vl::StatusPaneSink {
+// Draws the panes' texts (vl::StatusPanes) as they change.
+class cStatBar : public QFrame {
     Q_OBJECT
 public:
-    // targetCpuWord: the processor compiles are made for (0 Z180, 1 Tarvex).
-    explicit cStatBar(std::function<int32_t()> targetCpuWord, QWidget* parent = nullptr);
+    explicit cStatBar(vl::StatusPanes& texts, QWidget* parent = nullptr);
 
     // Nothing shows until the bar is ready (the end of start-up).
     bool Ready() const { return texts_.Ready(); }
@@ -45,8 +43,10 @@ public:
     void ShowModified(bool modified) { texts_.ShowModified(modified); }
     void ShowInsertMode(bool insert) { texts_.ShowInsertMode(insert); }
     void ShowRunState(int32_t value) { texts_.ShowRunState(value); }
-    void ShowInterruptPriority(int32_t value) { texts_.ShowInterruptPriority(value); }
-    void ShowMessage(const std::string& text) override { texts_.ShowMessage(text); }
+    void ShowInterruptPriority(int32_t value, int32_t targetCpuWord) {
+        texts_.ShowInterruptPriority(value, targetCpuWord);
+    }
+    void ShowMessage(const std::string& text) { texts_.ShowMessage(text); }
 
     cStatItem* Pane(int index) const { return panes_.at(index); }
     QSize sizeHint() const override;
@@ -55,10 +55,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void PaneChanged(int pane, const std::string& text) override;
+    void PaneChanged(int pane, const std::string& text);
     void LayOutPanes();
 
-    vl::StatusBarTexts texts_;
+    vl::StatusPanes& texts_;
     std::array<cStatItem*, vl::kPaneCount> panes_{};
     std::array<int, vl::kPaneCount> widths_{};
     int height_ = 0;

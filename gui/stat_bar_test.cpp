@@ -19,7 +19,8 @@ std::array<int, kPaneMessage> FixedWidths(const cStatBar& bar) {
 }
 
 TEST(StatusBar, NothingShowsBeforeTheBarIsReady) {
-    cStatBar bar([] { return kCpuZ180; });
+    vl::StatusPanes panes;
+    cStatBar bar(panes);
     bar.ShowProjectName("blink");
     bar.ShowMessage("Opening Connection");
     for (int pane = 0; pane < kPaneCount; ++pane) EXPECT_EQ(bar.Pane(pane)->Text(), "") << pane;
@@ -29,7 +30,8 @@ TEST(StatusBar, NothingShowsBeforeTheBarIsReady) {
 }
 
 TEST(StatusBar, PanesLineUpFromTheLeftAndTheMessagePaneTakesTheRest) {
-    cStatBar bar([] { return kCpuZ180; });
+    vl::StatusPanes panes;
+    cStatBar bar(panes);
     bar.resize(900, bar.sizeHint().height());
     bar.show();
     const QRect client = bar.contentsRect();
@@ -46,7 +48,8 @@ TEST(StatusBar, PanesLineUpFromTheLeftAndTheMessagePaneTakesTheRest) {
 }
 
 TEST(StatusBar, ResizingKeepsTheSevenWidthsAndStretchesTheMessagePane) {
-    cStatBar bar([] { return kCpuZ180; });
+    vl::StatusPanes panes;
+    cStatBar bar(panes);
     bar.resize(900, 30);
     bar.show();
     const auto widths = FixedWidths(bar);
@@ -62,7 +65,8 @@ TEST(StatusBar, ResizingKeepsTheSevenWidthsAndStretchesTheMessagePane) {
 }
 
 TEST(StatusBar, APaneIsSunkenInThePalettesColours) {
-    cStatBar bar([] { return kCpuZ180; });
+    vl::StatusPanes panes;
+    cStatBar bar(panes);
     QPalette colours = bar.palette();
     colours.setColor(QPalette::Dark, QColor(10, 20, 30));
     colours.setColor(QPalette::Light, QColor(250, 240, 230));
@@ -81,21 +85,21 @@ TEST(StatusBar, APaneIsSunkenInThePalettesColours) {
 }
 
 TEST(StatusBar, ItIsThePaneTheLinkWritesItsStatusTo) {
-    cStatBar bar([] { return kCpuTarvex; });
+    vl::StatusPanes panes;
+    cStatBar bar(panes);
     bar.SetReady(true);
-    StatusPaneSlot slot;
-    slot.Attach(&bar);
-    SetStatusText(&slot, "Reseting target");
+    SetStatusText(&panes, "Reseting target");
     EXPECT_EQ(bar.Pane(kPaneMessage)->Text(), "Reseting target");
     CommSettings settings{};
     settings.Port = 2;
     settings.CurrentBaudRate = 115200;
-    ShowConnectionText(&slot, settings);
+    ShowConnectionText(&panes, settings);
     EXPECT_EQ(bar.Pane(kPaneMessage)->Text(), "COM2: 115200");
 }
 
 TEST(StatusBar, Screenshot) {
-    cStatBar bar([] { return kCpuTarvex; });
+    vl::StatusPanes panes;
+    cStatBar bar(panes);
     bar.SetReady(true);
     bar.resize(1000, bar.sizeHint().height());
     bar.show();
@@ -104,7 +108,7 @@ TEST(StatusBar, Screenshot) {
     bar.ShowModified(true);
     bar.ShowInsertMode(true);
     bar.ShowRunState(2);
-    bar.ShowInterruptPriority(1);
+    bar.ShowInterruptPriority(1, kCpuTarvex);
     bar.ShowMessage("COM1: 115200");
     QApplication::processEvents();
     EXPECT_SCREENSHOT(bar, "status_bar");

@@ -31,7 +31,7 @@
 #include "shell_commands.h"
 #include "shell_editors.h"
 #include "stat_bar.h"
-#include "vlwd_start.h"
+#include "project_argument.h"
 #include "xerr.h"
 
 namespace vl {
@@ -59,12 +59,6 @@ bool UsableRectangle(const IdeSettings& settings) {
 }  // namespace
 
 vlwApp* CurrentApplication() { return currentApplication; }
-cMainFrame* GetMainFrame() { return currentApplication ? currentApplication->GetMainFrame() : nullptr; }
-
-void SessionShellCompiler::ForceBiosReload() { session_.ForceBiosReload(); }
-void SessionShellCompiler::SetBiosReloadNeeded(bool needed) { session_.SetBiosReloadNeeded(needed); }
-bool SessionShellCompiler::IsBiosReloadNeeded() const { return session_.IsBiosReloadNeeded(); }
-void SessionShellCompiler::CloseRomListing() { session_.CloseOpenListing(); }
 
 }  // namespace vl
 
@@ -90,8 +84,8 @@ vlwApp::vlwApp(vl::AppStart start, std::unique_ptr<vl::StartupSteps> steps)
         factory = ownFactory_.get();
     }
     targetComm_ = std::make_unique<TargetComm>(linkContext_, *factory, boxes_, progress_,
-                                               &statusPane_);
-    targetRequests_ = std::make_unique<TargetRequests>(*targetComm_, debugger_);
+                                               &statusPanes_);
+    targetRequests_ = std::make_unique<TargetRequests>(*targetComm_);
     linkSettings_ = std::make_unique<vl::TargetCommSettings>(*targetComm_);
     settings_ = std::make_unique<vl::IdeSettings>(
         vl::SettingsTargets{
@@ -151,18 +145,18 @@ struct vlwApp::FunctionHelpParts {
     FunctionHelpParts(vlwApp& app, vl::IdeSettings& settings, FunctionHelpModals& modals)
         : look(settings),
           help(FunctionHelpServices{
-              .descriptions = [&app] { return app.Session().LibraryDescriptions(); },
-              .libraryKey = [&app] { return app.Session().LibraryKey(); },
+              .descriptions = [&app] { return app.session_->LibraryDescriptions(); },
+              .libraryKey = [&app] { return app.session_->LibraryKey(); },
               .shared = state,
               .look = look,
               .beeper = beeper,
-              .boxes = app.Boxes(),
-              .mainWindow = [&app] { return static_cast<QWidget*>(app.MainWindow()); },
-              .browserSelection = app.MainWindow()->BrowserSelection,
-              .showHelp = [&app](uint32_t context) { ::ShowHelp(app.Boxes(), app.MainWindow(), context); },
+              .boxes = app.boxes_,
+              .mainWindow = *app.mainWindow_,
+              .browserSelection = app.mainWindow_->BrowserSelection,
+              .showHelp = [&app](uint32_t context) { app.ShowHelp(context); },
               .print =
                   [&app](cTextDisplay& pane, const QString& title) {
-                      if (app.GetMainFrame()) app.GetMainFrame()->PrintCommands().Print(pane, title);
+                      if (app.frame_) app.frame_->PrintCommands().Print(pane, title);
                   }},
                modals) {}
 
@@ -171,6 +165,47 @@ struct vlwApp::FunctionHelpParts {
     QtBeeper beeper;
     FunctionHelp help;
 };
+
+vl::AppParts vlwApp::Parts() {
+    return {.boxes = boxes_,
+            .settings = *settings_,
+            .dispatcher = dispatcher_,
+            .link = *targetComm_,
+            .requests = *targetRequests_,
+            .session = *session_,
+            .compiler = *shellCompiler_,
+            .environment = environmentState_,
+            .progress = progress_,
+            .passPhrase = passControl_,
+            .passPhraseDialog = passDialog_,
+            .debugInfo = debugInfoStore_,
+            .options = *appOptions_,
+            .frontEnd = frontEnd_,
+            .project = options_,
+            .targetless = targetless_,
+            .statusPanes = statusPanes_,
+            .communication = communication_,
+            .stdioOptions = stdioOptions_,
+            .stdioOutput = stdio_,
+            .files = files_,
+            .title = title_,
+            .versionText = versionText_,
+            .libraryDirectoryFile = libraryDirectoryFile_,
+            .compiledFileName = compiledFileName_,
+            .mainWindowMode = mainWindowMode_,
+            .currentProject = project_.get(),
+            .frame = frame_,
+            .main = mainWindow_,
+            .functionHelp = GetFunctionHelp(),
+            .debugger = appDebugger_.get(),
+            .debuggerWindows = debuggerWindows_.get(),
+            .compileCommands = compileCommands_.get(),
+            .editors = editors_.get()};
+}
+
+void vlwApp::TakeProjectArgument(const std::string& argument) {
+    vl::TakeProjectArgument(argument, start_.currentDirectory, files_.ProjectPath);
+}
 
 FunctionHelp* vlwApp::GetFunctionHelp() const { return functionHelp_ ? &functionHelp_->help : nullptr; }
 
@@ -183,21 +218,23 @@ vlwApp::~vlwApp() {
     if (mainWindow_) DeleteFrames(*mainWindow_);
     mainWindowSlot_.Enter(nullptr);
     compileCommands_.reset();
-    statusPane_.Attach(nullptr);
-    debugger_.Install(nullptr);
+    boardEvents_.reset();
     debuggerWindows_.reset();
     debuggerProgramRun_.reset();
     appDebugger_.reset();
     commands_.reset();
-    if (editors_) cMainWindow::RegisterWindowFactory(vl::FamilyWindow::Message, {});
+    windowFactories_.Set(vl::FamilyWindow::Message, {});
     delete frame_;
     frame_ = nullptr;
     mainWindow_ = nullptr;
     if (vl::currentApplication == this) vl::currentApplication = nullptr;
 }
 
+vl::DialogHelp& vlwApp::HelpOfDialogs() { return start_.dialogHelp ? *start_.dialogHelp : *help_; }
+
 void vlwApp::InitMainWindow() {
     title_ += versionText_;
+    help_ = std::make_unique<vl::ShellHelp>(boxes_, vl::HelpFilesOf(*settings_));
     editors_ = std::make_unique<vl::ShellEditors>(
         vl::ShellEditorLinks{.settings = *settings_,
                              .frontEnd = frontEnd_,
@@ -208,6 +245,7 @@ void vlwApp::InitMainWindow() {
                              .mainWindow = [this] { return mainWindow_; },
                              .functionLookup = [this]() -> WindowFunctionLookup* { return GetFunctionHelp(); },
                              .boxes = boxes_,
+                             .help = *help_,
                              .dialogs = start_.editorDialogs});
     // The debugger before the windows: the main window and its editors are
     // handed its breakpoints and execution point.
@@ -216,37 +254,54 @@ void vlwApp::InitMainWindow() {
                                                                           .requests = *targetRequests_,
                                                                           .comm = *targetComm_,
                                                                           .boxes = boxes_});
-    mainWindow_ = new cMainWindow(this, start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
+    boardEvents_ = std::make_unique<BoardEvents>(*targetComm_, *targetRequests_, appDebugger_->Run());
+    mainWindow_ = new cMainWindow(static_cast<vl::MainWindowOwner&>(*this), start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
                                   vl::MainWindowServices{.comm = *targetComm_,
                                                          .requests = *targetRequests_,
                                                          .communication = communication_,
                                                          .compiler = *shellCompiler_,
                                                          .progress = progress_,
                                                          .boxes = boxes_,
+                                                         .windows = windowFactories_,
+                                                         .statusPanes = statusPanes_,
                                                          .ports = Ports(),
                                                          .settings = settings_.get(),
                                                          .editors = &editors_->Parts(),
                                                          .recentFiles = &recentFiles_});
     mainWindowSlot_.Enter(mainWindow_);
-    editors_->RegisterMessageWindow(*mainWindow_);
-    debugger_.Install(&appDebugger_->Run());
+    editors_->RegisterMessageWindow(*mainWindow_, windowFactories_);
     debuggerProgramRun_ = std::make_unique<vl::DebuggerProgramRun>(
         appDebugger_->Run(), appDebugger_->BreakpointTable(), appDebugger_->Host().keepCaret);
     frameLinks_.reset(
         new vl::FrameCommandLinks{.options = *appOptions_,
                                   .title = title_,
                                   .versionText = versionText_,
-                                  .editorFrameExists = [this] { return mainWindow_->EditFrames().Head() != nullptr; },
-                                  .targetCpuWord = [this] { return session_->TargetCpuWord(); }});
+                                  .editorFrameExists = [this] { return mainWindow_->EditFrames().Head() != nullptr; }});
     frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
-    statusPane_.Attach(frame_->StatBar());
     mainWindow_->Core().SetPassPhrasePrompt(&passControl_);
-    compileCommands_ = std::make_unique<vl::ShellCompileCommands>(*this, *mainWindow_, *frame_, *debuggerProgramRun_);
+    compileCommands_ = std::make_unique<vl::ShellCompileCommands>(
+        vl::ShellCompileLinks{.session = *session_,
+                              .compiler = *shellCompiler_,
+                              .communication = communication_,
+                              .project = options_,
+                              .files = files_,
+                              .settings = *settings_,
+                              .environment = environmentState_,
+                              .comm = *targetComm_,
+                              .requests = *targetRequests_,
+                              .execution = *appDebugger_,
+                              .progress = progress_,
+                              .boxes = boxes_,
+                              .help = HelpOfDialogs(),
+                              .programDirectory = start_.programDirectory,
+                              .pauses = start_.pauses,
+                              .compiledFileName = compiledFileName_},
+        *mainWindow_, *frame_, *debuggerProgramRun_);
     functionHelp_ = std::make_unique<FunctionHelpParts>(
         *this, *settings_, start_.functionHelpModals ? *start_.functionHelpModals : FunctionHelpModals::Program());
     frame_->InstallFunctionHelp(functionHelp_->help);
     commands_ =
-        std::make_unique<vl::ShellCommands>(*frame_, editors_->Dialogs(),
+        std::make_unique<vl::ShellCommands>(*frame_, editors_->Dialogs(), *help_,
                                             vl::ProjectParts{.module = projectModule_,
                                                              .environment = ProjectSettings(),
                                                              .current = project_,
@@ -259,6 +314,8 @@ void vlwApp::InitMainWindow() {
         .main = *mainWindow_,
         .comm = *targetComm_,
         .compiler = *shellCompiler_,
+        .help = HelpOfDialogs(),
+        .windows = windowFactories_,
         .settings = settings_.get(),
         .stdioOptions = &stdioOptions_,
         .stdioOutput = &stdio_,
@@ -296,7 +353,7 @@ bool vlwApp::InitInstance() {
     compiledFileName_.clear();
     const std::string tips = vl::TipsFileToRead(TipsFile());
     if (vl::GetPrivateProfileInt("TipOfTheDay", "Startup", 0, tips) != 0) {
-        steps_->ShowTipOfTheDay(*this);
+        steps_->ShowTipOfTheDay(Parts());
     }
 
     StartProjectsGuarded();
@@ -321,7 +378,7 @@ void vlwApp::OpenFileArgument() {
     if (start_.fileArgument.empty() || vl::ProjectArgumentPath(start_.fileArgument, start_.currentDirectory)) return;
     std::string path = start_.fileArgument;
     if (path.front() != '/') path = start_.currentDirectory + path;
-    steps_->OpenFile(*this, path);
+    steps_->OpenFile(Parts(), path);
 }
 
 // The frame is drawn before the slow steps of start-up (the BIOS load waits
@@ -360,7 +417,7 @@ void vlwApp::RegisterApplicationCommands() {
     frame_->Commands().SetHandler(vl::kCmCompileTargetless, [this] { mainWindow_->Run([this] { CmCompileTargetless(); }); });
     frame_->Actions().Refresh();  // the option checks from the settings
     optionHost_ = std::make_unique<vl::ShellOptionHost>(
-        *mainWindow_, *appOptions_, start_.programDirectory,
+        *mainWindow_, *appOptions_, HelpOfDialogs(), start_.programDirectory,
         [this](const std::string& path) { libraryDirectoryFile_ = path; });
     optionChoosers_ = std::make_unique<vl::QtOptionChoosers>();
     optionCommands_ = std::make_unique<vl::OptionCommands>(
@@ -382,8 +439,6 @@ void vlwApp::RegisterApplicationCommands() {
                                .settingsChanged = [this] { editors_->ApplySettings(); }},
         vl::OptionDialogRunner::Program());
     optionCommands_->Register(frame_->Commands());
-    // Every option dialog's Help button opens the page of its context.
-    vl::InstallShellDialogHelp([this](QWidget* owner, uint32_t context) { ::ShowHelp(boxes_, owner, context); });
     if (!start_.showTC) return;  // command 59 stays disabled without the library
     frame_->Commands().SetHandler(vl::kCmTargetlessSetup, [this] {
         mainWindow_->Run([this] {
@@ -422,7 +477,7 @@ void vlwApp::StartProjectsGuarded() {
             if (!std::filesystem::exists(libraryDirectoryFile_) || session_->PrepareCompilerEnvironment() != 0)
                 throw AtSite<xFileOpen>(error_site::kNoLibraryDirectory, kMsgNoLibraryDirectory,
                                         libraryDirectoryFile_.c_str());
-            steps_->RebuildRecentMenu(*this);
+            steps_->RebuildRecentMenu(Parts());
             if (frame_) frame_->Actions().Refresh();  // the project's option checks
             if (editors_) editors_->ApplySettings();     // the project's message limits
             if (!communication_.GetCommSettings().UseTcp) LoadBiosAtStart();
@@ -435,7 +490,7 @@ void vlwApp::StartProjectsGuarded() {
         error.ShowError(boxes_, frame_);
     } catch (xErr& error) {
         progress_.Hide();
-        steps_->ShowStartupFailure(*this, error.Text());
+        steps_->ShowStartupFailure(Parts(), error.Text());
     } catch (...) {
         progress_.Hide();
         throw;
@@ -444,38 +499,38 @@ void vlwApp::StartProjectsGuarded() {
 
 // On a serial link start-up puts the BIOS into the board as command 55
 // does; the command's guard reports its own failures.
-void vlwApp::LoadBiosAtStart() { steps_->LoadBios(*this); }
+void vlwApp::LoadBiosAtStart() { steps_->LoadBios(Parts()); }
 
 std::vector<EditorFrameInfo> vlwApp::EditorFrames() {
     return mainWindow_ ? mainWindow_->EditorFrames() : std::vector<EditorFrameInfo>{};
 }
 
-void vlwApp::ReopenFile(const FileWindowRecord& record) { steps_->ReopenFile(*this, record); }
+void vlwApp::ReopenFile(const FileWindowRecord& record) { steps_->ReopenFile(Parts(), record); }
 
 namespace vl {
 
-void StartupSteps::OpenFile(vlwApp& app, const std::string& path) {
-    cMainWindow& main = *app.MainWindow();
+void StartupSteps::OpenFile(const AppParts& parts, const std::string& path) {
+    cMainWindow& main = *parts.main;
     main.Run([&main, &path] { main.GetEditor(path.c_str(), kWindowActivate); });
 }
 
-void StartupSteps::ShowTipOfTheDay(vlwApp& app) { app.GetMainFrame()->Commands().Execute(kCmTipOfTheDay); }
+void StartupSteps::ShowTipOfTheDay(const AppParts& parts) { parts.frame->Commands().Execute(kCmTipOfTheDay); }
 
-void StartupSteps::RebuildRecentMenu(vlwApp& app) {
-    if (cMainWindow* main = app.MainWindow()) main->RebuildRecentFilesMenu();
+void StartupSteps::RebuildRecentMenu(const AppParts& parts) {
+    if (cMainWindow* main = parts.main) main->RebuildRecentFilesMenu();
 }
 
-void StartupSteps::LoadBios(vlwApp& app) {
-    ShellCompileCommands* commands = app.CompileCommands();
-    if (commands) app.MainWindow()->Run([commands] { commands->Commands().CmLoadBios(); });
+void StartupSteps::LoadBios(const AppParts& parts) {
+    ShellCompileCommands* commands = parts.compileCommands;
+    if (commands) parts.main->Run([commands] { commands->Commands().CmLoadBios(); });
 }
 
-void StartupSteps::ReopenFile(vlwApp& app, const FileWindowRecord& record) {
-    if (cMainWindow* main = app.MainWindow()) main->ReopenFile(record);
+void StartupSteps::ReopenFile(const AppParts& parts, const FileWindowRecord& record) {
+    if (cMainWindow* main = parts.main) main->ReopenFile(record);
 }
 
-void StartupSteps::ShowStartupFailure(vlwApp& app, const std::string& text) {
-    cMainWindow* main = app.MainWindow();
+void StartupSteps::ShowStartupFailure(const AppParts& parts, const std::string& text) {
+    cMainWindow* main = parts.main;
     if (!main) return;
     if (auto* window = qobject_cast<cTextMessage*>(main->ShowMessageWindow(kWindowCreate | kWindowActivate)))
         window->AppendLine(text.c_str());
@@ -503,7 +558,7 @@ vl::IdePorts vlwApp::Ports() {
             .libraries = libraryFiles_};
 }
 
-void vlwApp::ShowHelp(uint32_t context) { ::ShowHelp(boxes_, mainWindow_, context); }
+void vlwApp::ShowHelp(uint32_t context) { help_->ShowHelp(mainWindow_, context); }
 
 // Exit saves the project before the editors close; a project that cannot be
 // written is told, and closing goes on.
@@ -587,26 +642,4 @@ void vlwApp::TermInstance() {
     } catch (xErr&) {
     }
     vl::ReleaseExecutableLock(vl::ExecutableLockSlot());
-}
-
-void CenterWindowOver(QWidget* reference, QWidget* window) {
-    if (!reference || !window) return;
-    const QSize size = window->frameGeometry().size();
-    int x = 0, y = 0;
-    if (reference->isMaximized()) {
-        const QRect screen = reference->screen() ? reference->screen()->geometry() : QRect(0, 0, 640, 480);
-        x = (screen.width() - size.width()) / 2;
-        y = (screen.height() - size.height()) / 2;
-    } else {
-        const QRect outer = reference->frameGeometry();
-        x = (outer.width() - size.width()) / 2;
-        y = (outer.height() - size.height()) / 2;
-        // A window inside the MDI client keeps the client's origin.
-        if (window->isWindow()) x += outer.left(), y += outer.top();
-    }
-    window->move(x, y);
-}
-
-void UpdateMainCaption() {
-    if (vlwApp* application = vl::CurrentApplication()) application->UpdateMainCaption();
 }

@@ -22,7 +22,7 @@
 #include "recovery.h"
 #include "qt_dispatcher.h"
 #include "registry.h"
-#include "status_bar_texts.h"
+#include "status_panes.h"
 #include "stdio_options.h"
 #include "app_options.h"
 #include "compile_session.h"
@@ -34,9 +34,11 @@
 #include "targetless_setup.h"
 #include "tip_file.h"
 #include "main_window_core.h"
+#include "main_window.h"
 #include "debugger_setup.h"
 #include "ide_ports.h"
 #include "target_comm.h"
+#include "board_events.h"
 #include "target_requests.h"
 
 class cMainFrame;
@@ -50,62 +52,15 @@ class AppDebugger;
 class DebuggerWindows;
 class OptionCommands;
 class ShellOptionHost;
+class ShellHelp;
+class DialogHelp;
 class QtOptionChoosers;
 
 struct FrameCommandLinks;
 class ShellCommands;
 class ShellEditors;
 
-// The compiler as the main window and the application's commands see it:
-// the compile session's reload flag, listing and settings file, and the
-// "Include RST 28" value of the last BIOS build.
 class EditorDialogs;
-
-class SessionShellCompiler final : public ShellCompiler {
-public:
-    SessionShellCompiler(CompileSession& session, CompilerEntry& entry) : session_(session), entry_(entry) {}
-    void ForceBiosReload() override;
-    void SetBiosReloadNeeded(bool needed) override;
-    bool IsBiosReloadNeeded() const override;
-    void CloseRomListing() override;
-    void SaveCompilerConfig() override { entry_.SaveCompilerConfig(); }
-    std::optional<bool> LastBiosIncludeRst() const override { return lastBiosIncludeRst_; }
-    // The BIOS compile records the value it was built with.
-    void RecordBiosBuild(bool includeRst) { lastBiosIncludeRst_ = includeRst; }
-
-private:
-    CompileSession& session_;
-    CompilerEntry& entry_;
-    std::optional<bool> lastBiosIncludeRst_;
-};
-
-// The link's debugger until the debugger windows install theirs: the
-// board's own messages go nowhere before that.
-class DeferredDebugger final : public TargetDebugger {
-public:
-    void Install(TargetDebugger* debugger) { debugger_ = debugger; }
-    void HandleTargetStop(uint16_t statusWord) override {
-        if (debugger_) debugger_->HandleTargetStop(statusWord);
-    }
-    void OnStdioInputRequest() override {
-        if (debugger_) debugger_->OnStdioInputRequest();
-    }
-    void RefreshWatchWindow() override {
-        if (debugger_) debugger_->RefreshWatchWindow();
-    }
-    void StoreStopContext(const uint8_t* data, uint16_t length) override {
-        if (debugger_) debugger_->StoreStopContext(data, length);
-    }
-    void OnStackWords(const uint8_t* data, uint16_t length) override {
-        if (debugger_) debugger_->OnStackWords(data, length);
-    }
-    void OnStdioText(const char* text, uint16_t length) override {
-        if (debugger_) debugger_->OnStdioText(text, length);
-    }
-
-private:
-    TargetDebugger* debugger_ = nullptr;
-};
 
 }  // namespace vl
 
@@ -116,20 +71,22 @@ namespace vl {
 // The steps of start-up that reach the windows, the dialogs and the board.
 // Each does what the program does; a test derives and replaces a step it
 // must (no board to load, a dialog it cannot answer).
+struct AppParts;
+
 class StartupSteps {
 public:
     virtual ~StartupSteps() = default;
     // A file argument that is no project: its editor, opened when needed, comes to the front.
-    virtual void OpenFile(vlwApp& app, const std::string& path);
+    virtual void OpenFile(const AppParts& parts, const std::string& path);
     // "Startup" of the tips file is set: command 2010.
-    virtual void ShowTipOfTheDay(vlwApp& app);
-    virtual void RebuildRecentMenu(vlwApp& app);
+    virtual void ShowTipOfTheDay(const AppParts& parts);
+    virtual void RebuildRecentMenu(const AppParts& parts);
     // The serial link is selected: command 55.
-    virtual void LoadBios(vlwApp& app);
+    virtual void LoadBios(const AppParts& parts);
     // A project's open file, with its window state.
-    virtual void ReopenFile(vlwApp& app, const FileWindowRecord& record);
+    virtual void ReopenFile(const AppParts& parts, const FileWindowRecord& record);
     // A start-up failure other than the board's: the message window shows it.
-    virtual void ShowStartupFailure(vlwApp& app, const std::string& text);
+    virtual void ShowStartupFailure(const AppParts& parts, const std::string& text);
 };
 
 // What the application is started with.
@@ -148,12 +105,66 @@ struct AppStart {
     EditorDialogs* editorDialogs = nullptr;  // null: Qt's file, find, replace and go-to dialogs
     PassPhraseDialogWatcher* passPhraseWatcher = nullptr;  // null: nothing watches the pass-phrase dialog
     FunctionHelpModals* functionHelpModals = nullptr;      // null: the browser runs its own loop
+    DialogHelp* dialogHelp = nullptr;  // null: the dialogs' and windows' help opens the help pages
     CompilePauses pauses;  // those a real board needs
 };
 
 }  // namespace vl
 
+class cDialogControl;
+class QtPassPhraseDialog;
+
+namespace vl {
+
+class AppDebugger;
+class DebuggerWindows;
+class ShellCompileCommands;
+class ShellEditors;
+class SessionShellCompiler;
+
+// The parts of the running environment. The windows, the debugger, the
+// commands and the editors are null until InitMainWindow has made them.
+struct AppParts {
+    MessageBoxes& boxes;
+    IdeSettings& settings;
+    QtDispatcher& dispatcher;
+    TargetComm& link;
+    TargetRequests& requests;
+    CompileSession& session;
+    SessionShellCompiler& compiler;
+    EnvironmentOwner& environment;
+    cDialogControl& progress;
+    cTCPPassPhraseControl& passPhrase;
+    QtPassPhraseDialog& passPhraseDialog;
+    DebugInfoFiles& debugInfo;
+    ApplicationOptions& options;
+    FrontEndSettings& frontEnd;
+    ProjectOptions& project;
+    TargetlessBoardConfig& targetless;
+    StatusPanes& statusPanes;
+    CommunicationSettings& communication;
+    StdioWindowOptions& stdioOptions;
+    StdioSettings& stdioOutput;
+    EnvironmentFileSettings& files;
+    const std::string& title;
+    const std::string& versionText;
+    const std::string& libraryDirectoryFile;
+    const std::string& compiledFileName;
+    int mainWindowMode;
+    TVLProject* currentProject;
+    cMainFrame* frame;
+    cMainWindow* main;
+    FunctionHelp* functionHelp;
+    AppDebugger* debugger;
+    DebuggerWindows* debuggerWindows;
+    ShellCompileCommands* compileCommands;
+    ShellEditors* editors;
+};
+
+}  // namespace vl
+
 class vlwApp : private ProjectWindowHost,
+               private vl::MainWindowOwner,
                private vl::HelpPort,
                private vl::ProjectPort,
                private vl::OptionViews {
@@ -174,65 +185,19 @@ public:
     // asks it to cancel the end (the user refused to close an editor).
     bool CommitData(bool interactionAllowed);
 
-    cMainFrame* GetMainFrame() const { return frame_; }
-    // The function dialogs and the library browser (after InitMainWindow).
-    FunctionHelp* GetFunctionHelp() const;
-    cMainWindow* MainWindow() const { return mainWindow_; }
     void UpdateMainCaption();
-    void SaveSettings();
-
-    // The boxes every part of the application shows its messages in.
-    vl::MessageBoxes& Boxes() { return boxes_; }
-    vl::IdeSettings& Settings() { return *settings_; }
-    vl::QtDispatcher& Dispatcher() { return dispatcher_; }
-    TargetComm& Link() { return *targetComm_; }
-    TargetRequests& Requests() { return *targetRequests_; }
-    vl::DeferredDebugger& Debugger() { return debugger_; }
-    // Where the debugger installs its run control for the compile commands.
-    vl::ShellCompileCommands* CompileCommands() const { return compileCommands_.get(); }
-    EnvironmentOwner& Environment() { return environmentState_; }
-    cDialogControl& Progress() { return progress_; }
-    vl::cTCPPassPhraseControl& PassPhrase() { return passControl_; }
-    QtPassPhraseDialog& PassPhraseDialog() { return passDialog_; }
-    // The real debugger (run control, breakpoints, views), installed as the
-    // link's debugger once the main window exists; null before that.
-    vl::AppDebugger* DebuggerCore() const { return appDebugger_.get(); }
-    // The debugger windows and commands; null before the main window exists.
-    vl::DebuggerWindows* DebuggerWindowSet() const { return debuggerWindows_.get(); }
-    vl::SessionShellCompiler& CompilerPort() { return *shellCompiler_; }
-    CompileSession& Session() { return *session_; }
-    // The ".DBG" store the editors' buffers use.
-    vl::DebugInfoFiles& DebugInfoStore() { return debugInfoStore_; }
-    vl::ApplicationOptions& Options() { return *appOptions_; }
-    FrontEndSettings& FrontEnd() { return frontEnd_; }
-    vl::ShellEditors& Editors() { return *editors_; }
-    ProjectOptions& ProjectSwitches() { return options_; }
-    TargetlessBoardConfig& Targetless() { return targetless_; }
-    const std::string& VersionText() const { return versionText_; }
-    // The pane the link writes its status texts to: the status bar once the
-    // main frame attaches it.
-    vl::StatusPaneSlot& StatusPane() { return statusPane_; }
-    CommunicationSettings& Communication() { return communication_; }
-    vl::StdioWindowOptions& StdioOptions() { return stdioOptions_; }
-    StdioSettings& StdioOutput() { return stdio_; }
-    EnvironmentFileSettings& Files() { return files_; }
-    TVLProject* Project() const { return project_.get(); }
-    const std::string& Title() const { return title_; }
-    // The folder of the program's own files (BIOS, libraries, loaders).
-    const std::string& ProgramDirectory() const { return start_.programDirectory; }
-    const vl::CompilePauses& Pauses() const { return start_.pauses; }
-    const std::string& LibraryDirectoryFile() const { return libraryDirectoryFile_; }
-    const std::string& CompiledFileName() const { return compiledFileName_; }
-    // The compile commands name the file they compile.
-    void SetCompiledFileName(const std::string& path) { compiledFileName_ = path; }
+    // MainWindowOwner: the settings with the frame's state and the search state.
+    void SaveSettings() override;
+    // A project named on the command line becomes the project to open.
+    void TakeProjectArgument(const std::string& argument);
+    // Asks the event loop to end the session (from a signal's hand-over).
+    void PostEndSession() { dispatcher_.PostEndSession(); }
     // The session ended (a signal, the platform) while start-up still ran.
     bool SessionEnded() const { return sessionEnded_; }
-    int MainWindowMode() const { return mainWindowMode_; }
-    void SetEnding() { ending_ = true; }
 
-    // The debugger, help, the project and the library files as the windows
-    // are handed them (after InitMainWindow has made the debugger).
-    vl::IdePorts Ports();
+    // What the application is made of, as the start-up steps and tests
+    // reach it.
+    vl::AppParts Parts();
 
 private:
     // The compiler's library files.
@@ -244,6 +209,8 @@ private:
     private:
         std::unique_ptr<CompileSession>& session_;
     };
+    // MainWindowOwner
+    std::string Caption() override { return title_; }
     // HelpPort, ProjectPort
     void ShowHelp(uint32_t context) override;
     void SaveProject() override;
@@ -254,6 +221,12 @@ private:
     std::vector<EditorFrameInfo> EditorFrames() override;
     void ReopenFile(const FileWindowRecord& record) override;
     void RegisterApplicationCommands();
+    // The debugger, help, the project and the library files as the windows
+    // are handed them (after InitMainWindow has made the debugger).
+    vl::IdePorts Ports();
+    FunctionHelp* GetFunctionHelp() const;
+    // The help the dialogs and the debugger windows ask.
+    vl::DialogHelp& HelpOfDialogs();
     // Where the tips file is read and written.
     vl::TipsFileChoice TipsFile() const;
     void ShowStatusBarReady();
@@ -292,9 +265,8 @@ private:
     vl::cTCPPassPhraseControl passControl_{passDialog_};
     LinkContext linkContext_;
     std::unique_ptr<LinkFactory> ownFactory_;
-    vl::StatusPaneSlot statusPane_;
+    vl::StatusPanes statusPanes_;
     std::unique_ptr<TargetComm> targetComm_;
-    vl::DeferredDebugger debugger_;
     std::unique_ptr<TargetRequests> targetRequests_;
     EnvironmentOwner environmentState_{communication_, options_};
     std::unique_ptr<LinkTarget> linkTarget_;
@@ -307,6 +279,8 @@ private:
     std::unique_ptr<vl::FrameCommandLinks> frameLinks_;
     std::unique_ptr<vl::LinkSettingsPort> linkSettings_;
     std::unique_ptr<vl::IdeSettings> settings_;
+    std::unique_ptr<vl::ShellHelp> help_;
+    vl::FamilyWindowFactories windowFactories_;
     std::unique_ptr<vl::ShellEditors> editors_;
     std::unique_ptr<vl::ShellCommands> commands_;
     struct FunctionHelpParts;
@@ -319,6 +293,8 @@ private:
     vl::MainWindowSlot mainWindowSlot_;
     SessionLibraryFiles libraryFiles_{session_};
     std::unique_ptr<vl::AppDebugger> appDebugger_;
+    // The board's own messages, to the debugger.
+    std::unique_ptr<BoardEvents> boardEvents_;
     std::unique_ptr<vl::DebuggerProgramRun> debuggerProgramRun_;
     std::unique_ptr<vl::DebuggerWindows> debuggerWindows_;
     std::string title_;
@@ -338,11 +314,4 @@ private:
 namespace vl {
 // The application object while one exists (null otherwise).
 vlwApp* CurrentApplication();
-// The main frame of the current application (null when none).
-cMainFrame* GetMainFrame();
 }  // namespace vl
-
-// Centres the window over the reference window, keeping its size.
-void CenterWindowOver(QWidget* reference, QWidget* window);
-// Shows the current project in the caption of the main frame.
-void UpdateMainCaption();

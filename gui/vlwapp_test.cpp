@@ -53,17 +53,17 @@ TEST_F(Startup, AFreshStartMakesTheProjectsAndShowsTheMaximizedFrame) {
     ASSERT_TRUE(application.InitInstance());
     EXPECT_TRUE(std::filesystem::exists(program_ + "factory.vlp"));
     EXPECT_TRUE(std::filesystem::exists(program_ + "default.vlp"));
-    ASSERT_TRUE(application.GetMainFrame());
-    EXPECT_EQ(application.GetMainFrame()->windowTitle(), "Velmora Dist. 7.21P");
-    EXPECT_TRUE(application.GetMainFrame()->isMaximized());
-    EXPECT_EQ(application.MainWindowMode(), 0);
-    EXPECT_EQ(application.Title(), "Velmora 7.21P");
+    ASSERT_TRUE(application.Parts().frame);
+    EXPECT_EQ(application.Parts().frame->windowTitle(), "Velmora Dist. 7.21P");
+    EXPECT_TRUE(application.Parts().frame->isMaximized());
+    EXPECT_EQ(application.Parts().mainWindowMode, 0);
+    EXPECT_EQ(application.Parts().title, "Velmora 7.21P");
     EXPECT_NE(vl::ExecutableLockSlot(), vl::kNoLock);
     EXPECT_TRUE(boxes_.shown.empty());
 
     application.TermInstance();
     EXPECT_EQ(vl::ExecutableLockSlot(), vl::kNoLock);
-    EXPECT_FALSE(application.Link().IsTargetConnectionOpen());
+    EXPECT_FALSE(application.Parts().link.IsTargetConnectionOpen());
 }
 
 TEST_F(Startup, TheSavedRectangleIsUsedWhenNotZoomed) {
@@ -74,8 +74,8 @@ TEST_F(Startup, TheSavedRectangleIsUsedWhenNotZoomed) {
     StoreNumber("Velmora", "Bottom", 440);
     vlwApp application(Start(), NoBoardSeams());
     application.InitInstance();
-    EXPECT_FALSE(application.GetMainFrame()->isMaximized());
-    EXPECT_EQ(application.GetMainFrame()->geometry(), QRect(30, 40, 500, 400));
+    EXPECT_FALSE(application.Parts().frame->isMaximized());
+    EXPECT_EQ(application.Parts().frame->geometry(), QRect(30, 40, 500, 400));
 }
 
 // A settings file with one key a million levels deep is damaged: the start
@@ -92,7 +92,7 @@ TEST_F(Startup, ASettingsKeyAMillionLevelsDeepIsToldAsDamage) {
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].text, FormatNumbered(kMsgSettingsDamagedKept, SettingsFile(), 1, SettingsFile() + ".bad"));
     EXPECT_EQ(WholeFile(SettingsFile() + ".bad"), content);
-    EXPECT_FALSE(application.GetMainFrame()->isMaximized());
+    EXPECT_FALSE(application.Parts().frame->isMaximized());
 }
 
 TEST_F(Startup, AnUnloadableProjectFallsBackToTheDefaultWhichIsSaved) {
@@ -100,7 +100,7 @@ TEST_F(Startup, AnUnloadableProjectFallsBackToTheDefaultWhichIsSaved) {
     {
         vlwApp application(Start(), NoBoardSeams());
         application.InitInstance();
-        EXPECT_EQ(application.Files().ProjectPath, program_ + "default.vlp");
+        EXPECT_EQ(application.Parts().files.ProjectPath, program_ + "default.vlp");
         application.SaveSettings();
     }
     vl::RegistryStore store(SettingsFile());
@@ -118,11 +118,11 @@ TEST_F(Startup, AProjectArgumentInTheCurrentFolderBecomesTheProject) {
     vl::AppStart start = Start();
     start.fileArgument = "p";
     vlwApp application(start, NoBoardSeams());
-    vl::TakeProjectArgument("p", folder_.Path(), application.Files().ProjectPath);
-    vl::TakeProjectArgument("f.c", folder_.Path(), application.Files().ProjectPath);  // no project: ignored
+    vl::TakeProjectArgument("p", folder_.Path(), application.Parts().files.ProjectPath);
+    vl::TakeProjectArgument("f.c", folder_.Path(), application.Parts().files.ProjectPath);  // no project: ignored
     application.InitInstance();
-    EXPECT_EQ(application.Files().ProjectPath, folder_.Path() + "p.vlp");
-    EXPECT_EQ(application.GetMainFrame()->windowTitle(), "p - Velmora Dist. 7.21P");
+    EXPECT_EQ(application.Parts().files.ProjectPath, folder_.Path() + "p.vlp");
+    EXPECT_EQ(application.Parts().frame->windowTitle(), "p - Velmora Dist. 7.21P");
 }
 
 // Exit through the command (its action, as the menu and Alt+X reach it):
@@ -135,7 +135,7 @@ TEST_F(Startup, ExitKeepsTheRecentListAndTheOpenEditorsForTheNextStart) {
     {
         vlwApp application(Start(), NoBoardSeams());
         ASSERT_TRUE(application.InitInstance());
-        cMainWindow& main = *application.MainWindow();
+        cMainWindow& main = *application.Parts().main;
         main.OpenFile(first.c_str());
         cEditFrame* firstFrame = main.EditFrames().Head();
         main.OpenFile(second.c_str());
@@ -146,9 +146,9 @@ TEST_F(Startup, ExitKeepsTheRecentListAndTheOpenEditorsForTheNextStart) {
         QApplication::processEvents();
 
         boxes_.answers = {vl::kAnswerYes};  // save second.c
-        application.GetMainFrame()->Actions().Trigger(vl::kCmExit);
-        for (int i = 0; i < 50 && application.GetMainFrame()->isVisible(); ++i) QApplication::processEvents();
-        EXPECT_FALSE(application.GetMainFrame()->isVisible());
+        application.Parts().frame->Actions().Trigger(vl::kCmExit);
+        for (int i = 0; i < 50 && application.Parts().frame->isVisible(); ++i) QApplication::processEvents();
+        EXPECT_FALSE(application.Parts().frame->isVisible());
         ASSERT_EQ(boxes_.shown.size(), 1u) << "the save question only";
     }
     EXPECT_EQ(WholeFile(second), "int c;\nint b;\n");
@@ -162,9 +162,9 @@ TEST_F(Startup, ExitKeepsTheRecentListAndTheOpenEditorsForTheNextStart) {
     vlwApp again(Start(), NoBoardSeams());
     ASSERT_TRUE(again.InitInstance());
     EXPECT_TRUE(boxes_.shown.empty());
-    ASSERT_EQ(again.MainWindow()->RecentFiles()->GetRecentFileCount(), 1);
-    EXPECT_EQ(again.MainWindow()->RecentFiles()->GetRecentFilePath(0), first);
-    cEditFrame* open = again.MainWindow()->EditFrames().Head();
+    ASSERT_EQ(again.Parts().main->RecentFiles()->GetRecentFileCount(), 1);
+    EXPECT_EQ(again.Parts().main->RecentFiles()->GetRecentFilePath(0), first);
+    cEditFrame* open = again.Parts().main->EditFrames().Head();
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->Editor()->GetFileName(), second);
     EXPECT_FALSE(open->Editor()->IsModified());
@@ -174,12 +174,12 @@ TEST_F(Startup, ExitKeepsTheRecentListAndTheOpenEditorsForTheNextStart) {
 TEST_F(Startup, AProjectThatCannotBeWrittenAtExitIsTold) {
     vlwApp application(Start(), NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
-    const std::string project = application.Files().ProjectPath;
+    const std::string project = application.Parts().files.ProjectPath;
     std::filesystem::remove(project);
     std::filesystem::create_directory(project);  // nothing can replace it now
-    application.GetMainFrame()->Actions().Trigger(vl::kCmExit);
-    for (int i = 0; i < 50 && application.GetMainFrame()->isVisible(); ++i) QApplication::processEvents();
-    EXPECT_FALSE(application.GetMainFrame()->isVisible());
+    application.Parts().frame->Actions().Trigger(vl::kCmExit);
+    for (int i = 0; i < 50 && application.Parts().frame->isVisible(); ++i) QApplication::processEvents();
+    EXPECT_FALSE(application.Parts().frame->isVisible());
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_NE(boxes_.shown[0].text.find(project), std::string::npos) << boxes_.shown[0].text;
     EXPECT_NE(boxes_.shown[0].text.find("could not be written"), std::string::npos) << boxes_.shown[0].text;
@@ -195,8 +195,8 @@ TEST_F(Startup, TheFileArgumentOpensInAnEditorAfterTheProject) {
     start.fileArgument = "blink.c";
     vlwApp application(start, NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
-    EXPECT_EQ(application.Files().ProjectPath, program_ + "default.vlp");
-    cEditFrame* frame = application.MainWindow()->EditFrames().Head();
+    EXPECT_EQ(application.Parts().files.ProjectPath, program_ + "default.vlp");
+    cEditFrame* frame = application.Parts().main->EditFrames().Head();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->Editor()->GetFileName(), folder_.Path() + "blink.c");
     EXPECT_TRUE(boxes_.shown.empty());
@@ -207,10 +207,10 @@ TEST_F(Startup, AMissingFileArgumentIsToldAndStartGoesOn) {
     start.fileArgument = folder_.Path() + "gone.c";
     vlwApp application(start, NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
-    EXPECT_EQ(application.MainWindow()->EditFrames().Head(), nullptr);
+    EXPECT_EQ(application.Parts().main->EditFrames().Head(), nullptr);
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_NE(boxes_.shown[0].text.find(folder_.Path() + "gone.c"), std::string::npos) << boxes_.shown[0].text;
-    EXPECT_TRUE(application.GetMainFrame()->isVisible());
+    EXPECT_TRUE(application.Parts().frame->isVisible());
 }
 
 TEST_F(Startup, AProjectArgumentIsNotOpenedAsText) {
@@ -222,22 +222,22 @@ TEST_F(Startup, AProjectArgumentIsNotOpenedAsText) {
     vl::AppStart start = Start();
     start.fileArgument = "p.vlp";
     vlwApp application(start, NoBoardSeams());
-    vl::TakeProjectArgument(start.fileArgument, folder_.Path(), application.Files().ProjectPath);
+    vl::TakeProjectArgument(start.fileArgument, folder_.Path(), application.Parts().files.ProjectPath);
     ASSERT_TRUE(application.InitInstance());
-    EXPECT_EQ(application.Files().ProjectPath, folder_.Path() + "p.vlp");
-    EXPECT_EQ(application.MainWindow()->EditFrames().Head(), nullptr);
+    EXPECT_EQ(application.Parts().files.ProjectPath, folder_.Path() + "p.vlp");
+    EXPECT_EQ(application.Parts().main->EditFrames().Head(), nullptr);
 }
 
 TEST_F(Startup, AMissingLibraryDirectoryGoesToTheMessageWindowAndStartGoesOn) {
     std::filesystem::remove(program_ + "Lib.dir");
     vlwApp application(Start(), NoBoardSeams());
     EXPECT_TRUE(application.InitInstance());
-    auto* messages = qobject_cast<cTextMessage*>(application.MainWindow()->TextWindow(vl::FamilyWindow::Message));
+    auto* messages = qobject_cast<cTextMessage*>(application.Parts().main->TextWindow(vl::FamilyWindow::Message));
     ASSERT_NE(messages, nullptr) << "the message window shows the failure";
     const char* line = messages->Core().LockLine(0);
     EXPECT_NE(std::string(line ? line : "").find("Lib.dir"), std::string::npos);
     messages->Core().UnlockLine(0);
-    EXPECT_EQ(application.GetMainFrame()->windowTitle(), "Velmora Dist. 7.21P");
+    EXPECT_EQ(application.Parts().frame->windowTitle(), "Velmora Dist. 7.21P");
 }
 
 // A settings file that is a FIFO would block the start for good: it is
@@ -251,7 +251,7 @@ TEST_F(Startup, ASettingsFileThatIsNoRegularFileIsToldAndLeftAlone) {
         ASSERT_EQ(boxes_.shown.size(), 1u);
         EXPECT_NE(boxes_.shown[0].text.find(SettingsFile() + " is not a regular file"), std::string::npos)
             << boxes_.shown[0].text;
-        EXPECT_TRUE(application.GetMainFrame()->isMaximized());  // the default
+        EXPECT_TRUE(application.Parts().frame->isMaximized());  // the default
         application.SaveSettings();
         application.TermInstance();
     }
@@ -331,17 +331,17 @@ TEST_F(Startup, BoardSetupNeedsTheLibraryAndFillsTheBoardRecord) {
     {
         vlwApp application(Start(), NoBoardSeams());
         ASSERT_TRUE(application.InitInstance());
-        EXPECT_FALSE(application.GetMainFrame()->Actions().Action(vl::kCmTargetlessSetup)->isEnabled());
+        EXPECT_FALSE(application.Parts().frame->Actions().Action(vl::kCmTargetlessSetup)->isEnabled());
     }
     vl::AppStart start = Start();
     start.showTC = &AcceptingShowTC;
     vlwApp application(start, NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
-    cMainFrame& frame = *application.GetMainFrame();
+    cMainFrame& frame = *application.Parts().frame;
     ASSERT_TRUE(frame.Actions().Action(vl::kCmTargetlessSetup)->isEnabled());
     frame.Actions().Trigger(vl::kCmTargetlessSetup);
-    EXPECT_EQ(application.Targetless().BoardId, 0x0123);
-    EXPECT_NE(FileText(application.Files().ProjectPath).find("Board ID=0x0123"), std::string::npos);
+    EXPECT_EQ(application.Parts().targetless.BoardId, 0x0123);
+    EXPECT_NE(FileText(application.Parts().files.ProjectPath).find("Board ID=0x0123"), std::string::npos);
 }
 
 TEST_F(Startup, CancelledBoardSetupChangesNeitherRecordNorProject) {
@@ -349,51 +349,51 @@ TEST_F(Startup, CancelledBoardSetupChangesNeitherRecordNorProject) {
     start.showTC = &DecliningShowTC;
     vlwApp application(start, NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
-    const int32_t boardBefore = application.Targetless().BoardId;
-    const std::string projectBefore = FileText(application.Files().ProjectPath);
-    application.GetMainFrame()->Actions().Trigger(vl::kCmTargetlessSetup);
-    EXPECT_EQ(application.Targetless().BoardId, boardBefore);
-    EXPECT_EQ(FileText(application.Files().ProjectPath), projectBefore);
+    const int32_t boardBefore = application.Parts().targetless.BoardId;
+    const std::string projectBefore = FileText(application.Parts().files.ProjectPath);
+    application.Parts().frame->Actions().Trigger(vl::kCmTargetlessSetup);
+    EXPECT_EQ(application.Parts().targetless.BoardId, boardBefore);
+    EXPECT_EQ(FileText(application.Parts().files.ProjectPath), projectBefore);
 }
 
 TEST_F(Startup, TheStatusBarIsReadyInEditModeWithTheConnectionShown) {
     vlwApp application(Start(), NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
-    cStatBar& bar = *application.GetMainFrame()->StatBar();
+    cStatBar& bar = *application.Parts().frame->StatBar();
     EXPECT_TRUE(bar.Ready());
     EXPECT_EQ(bar.Pane(vl::kPaneRunState)->Text(), GetResourceString(kMsgRunEdit));
     EXPECT_EQ(bar.Pane(vl::kPaneInsertMode)->Text(), GetResourceString(kMsgInsertMode));
     EXPECT_EQ(bar.Pane(vl::kPaneMessage)->Text(),
-              ConnectionText(application.Communication().GetCommSettings()));
+              ConnectionText(application.Parts().communication.GetCommSettings()));
 }
 
 TEST_F(Startup, TheBoardsStopReachesTheInstalledRunControl) {
     vlwApp application(Start(), NoBoardSeams());
-    EXPECT_EQ(application.DebuggerCore(), nullptr);
+    EXPECT_EQ(application.Parts().debugger, nullptr);
     ASSERT_TRUE(application.InitInstance());
-    vl::AppDebugger* debugger = application.DebuggerCore();
+    vl::AppDebugger* debugger = application.Parts().debugger;
     ASSERT_NE(debugger, nullptr);
-    cStatBar& bar = *application.GetMainFrame()->StatBar();
+    cStatBar& bar = *application.Parts().frame->StatBar();
     const std::string before = bar.Pane(vl::kPaneRunState)->Text();
 
     // The link delivers the board's stop to the deferred debugger.
-    application.Debugger().HandleTargetStop(0x0A03);
+    application.Parts().debugger->Run().HandleTargetStop(0x0A03);
     EXPECT_EQ(debugger->Host().InterruptPriorityShown(), 0x0A03);
     EXPECT_NE(bar.Pane(vl::kPaneRunState)->Text(), before);  // the stopped state shows
     // The main window's mode changes reach the breakpoints and the run control.
-    EXPECT_EQ(&application.MainWindow()->Ports().breakpoints, static_cast<vl::BreakpointPort*>(debugger));
-    EXPECT_EQ(&application.MainWindow()->Ports().execution, static_cast<vl::ExecutionPointPort*>(debugger));
-    EXPECT_FALSE(application.MainWindow()->Ports().execution.WatchExpressionsEnabled());
+    EXPECT_EQ(&application.Parts().main->Ports().breakpoints, static_cast<vl::BreakpointPort*>(debugger));
+    EXPECT_EQ(&application.Parts().main->Ports().execution, static_cast<vl::ExecutionPointPort*>(debugger));
+    EXPECT_FALSE(application.Parts().main->Ports().execution.WatchExpressionsEnabled());
     // No debugger window is open: stack words go nowhere.
     const uint8_t words[] = {1, 2, 3, 4};
-    application.Debugger().OnStackWords(words, sizeof words);
+    application.Parts().debugger->Run().OnStackWords(words, sizeof words);
 }
 
 TEST_F(Startup, TheEndOfTheSessionSavesWithoutAskingAnyone) {
     vlwApp application(Start(), NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
     // A placement the main window keeps goes to the settings file.
-    application.MainWindow()->Core().Placement(vl::FamilyWindow::Stack).open = 1;
+    application.Parts().main->Core().Placement(vl::FamilyWindow::Stack).open = 1;
     application.EndSession();
     EXPECT_TRUE(boxes_.shown.empty());
     vl::RegistryStore store(SettingsFile());
@@ -446,7 +446,7 @@ TEST_F(Startup, SigtermWithAModifiedEditorSavesSettingsAndEndsWithoutAsking) {
     const SavedSignalHandlers saved;
     vlwApp application(Start(), NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
-    cMainWindow& main = *application.MainWindow();
+    cMainWindow& main = *application.Parts().main;
     auto* editor = new ModifiedEditor;
     auto* frame = new cEditFrame(main.Host(), main.EditFrames(), editor);
     frame->show();
@@ -480,8 +480,8 @@ TEST_F(Startup, SigtermKeepsUnsavedTextAsARecoveryCopyThatTheNextStartOffers) {
         const SavedSignalHandlers saved;
         vlwApp application(Start(), NoBoardSeams());
         ASSERT_TRUE(application.InitInstance());
-        application.MainWindow()->OpenFile(file.c_str());
-        auto* edit = dynamic_cast<cTextEdit*>(application.MainWindow()->EditFrames().Head()->Editor());
+        application.Parts().main->OpenFile(file.c_str());
+        auto* edit = dynamic_cast<cTextEdit*>(application.Parts().main->EditFrames().Head()->Editor());
         ASSERT_NE(edit, nullptr);
         edit->Editor().SetCaret(PackPosition(0, 7));
         edit->Editor().InsertText(" = 1");
@@ -504,7 +504,7 @@ TEST_F(Startup, SigtermKeepsUnsavedTextAsARecoveryCopyThatTheNextStartOffers) {
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_NE(boxes_.shown[0].text.find(file), std::string::npos) << boxes_.shown[0].text;
     EXPECT_NE(boxes_.shown[0].text.find(copy), std::string::npos) << boxes_.shown[0].text;
-    cEditFrame* frame = again.MainWindow()->EditFrames().Head();
+    cEditFrame* frame = again.Parts().main->EditFrames().Head();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->Editor()->GetFileName(), file);
     EXPECT_TRUE(frame->Editor()->IsModified());
@@ -522,8 +522,8 @@ TEST_F(Startup, TheSessionManagersRequestAsksOrKeepsTheText) {
     const std::string file = folder_.AddFile("work/blink.c", "int led;\n");
     vlwApp application(Start(), NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
-    application.MainWindow()->OpenFile(file.c_str());
-    auto* edit = dynamic_cast<cTextEdit*>(application.MainWindow()->EditFrames().Head()->Editor());
+    application.Parts().main->OpenFile(file.c_str());
+    auto* edit = dynamic_cast<cTextEdit*>(application.Parts().main->EditFrames().Head()->Editor());
     ASSERT_NE(edit, nullptr);
     edit->Editor().InsertText("x");
 
@@ -560,7 +560,7 @@ TEST_F(Startup, ARecoveryCopyDeclinedIsDeleted) {
     vlwApp application(Start(), NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
     ASSERT_EQ(boxes_.shown.size(), 1u);
-    EXPECT_EQ(application.MainWindow()->EditFrames().Head(), nullptr);
+    EXPECT_EQ(application.Parts().main->EditFrames().Head(), nullptr);
     EXPECT_TRUE(vl::RecoveryCopies(folder_.Path() + "config/recovery/").Pending().empty());
 }
 
@@ -577,7 +577,7 @@ TEST_F(Startup, ClosingTheRecoveryOfferKeepsTheCopyForTheNextStart) {
         ASSERT_TRUE(application.InitInstance());
         ASSERT_EQ(boxes_.shown.size(), 1u);
         EXPECT_EQ(boxes_.shown[0].buttons, vl::BoxButtons::YesNoCancel);
-        EXPECT_EQ(application.MainWindow()->EditFrames().Head(), nullptr);
+        EXPECT_EQ(application.Parts().main->EditFrames().Head(), nullptr);
         EXPECT_EQ(vl::RecoveryCopies(folder_.Path() + "config/recovery/").Pending().size(), 1u);
     }
 
@@ -620,7 +620,7 @@ TEST_F(Startup, YesForATextWhoseFileCannotBeOpenedPlacesItInAnUntitledEditor) {
         EXPECT_NE(told.text.find(file), std::string::npos) << told.text;
         EXPECT_NE(told.text.find(c.why), std::string::npos) << told.text;
         EXPECT_EQ(told.kind, vl::BoxKind::Warning);
-        cEditFrame* frame = application.MainWindow()->EditFrames().Head();
+        cEditFrame* frame = application.Parts().main->EditFrames().Head();
         ASSERT_NE(frame, nullptr);
         EXPECT_TRUE(frame->Editor()->IsUntitled());
         EXPECT_TRUE(frame->Editor()->IsModified());
@@ -648,8 +648,8 @@ TEST_F(Startup, SigtermOnAFullDiskNamesTheTextNotKeptThenAndAtTheNextStart) {
         const SavedSignalHandlers saved;
         vlwApp application(Start(), NoBoardSeams());
         ASSERT_TRUE(application.InitInstance());
-        application.MainWindow()->OpenFile(file.c_str());
-        auto* edit = dynamic_cast<cTextEdit*>(application.MainWindow()->EditFrames().Head()->Editor());
+        application.Parts().main->OpenFile(file.c_str());
+        auto* edit = dynamic_cast<cTextEdit*>(application.Parts().main->EditFrames().Head()->Editor());
         ASSERT_NE(edit, nullptr);
         std::string lines;
         while (lines.size() < 2 * SmallDisk::kRoom) lines += std::string(79, 'x') + "\n";
@@ -691,13 +691,13 @@ TEST_F(Startup, TheTipsShowAtStartUpOnlyWhenTheFileAsks) {
         int shown = 0;
         struct CountingTips final : NoBoardStartup {
             explicit CountingTips(int& shown) : shown_(shown) {}
-            void ShowTipOfTheDay(vlwApp&) override { ++shown_; }
+            void ShowTipOfTheDay(const vl::AppParts&) override { ++shown_; }
             int& shown_;
         };
         vlwApp application(Start(), std::make_unique<CountingTips>(shown));
         ASSERT_TRUE(application.InitInstance());
         EXPECT_EQ(shown, startup);
-        EXPECT_TRUE(application.GetMainFrame()->Actions().Action(vl::kCmTipOfTheDay)->isEnabled());
+        EXPECT_TRUE(application.Parts().frame->Actions().Action(vl::kCmTipOfTheDay)->isEnabled());
         application.TermInstance();
     }
 }
@@ -728,7 +728,7 @@ void AddErrors(DiagnosticList& list, int count) {
 TEST_F(Startup, AcceptedEditorAndCompilerOptionsReachTheOpenEditorsAndTheMessageList) {
     vlwApp application(Start(), NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
-    vl::ShellEditors& editors = application.Editors();
+    vl::ShellEditors& editors = *application.Parts().editors;
     ASSERT_TRUE(editors.Options().autoIndent);
     ASSERT_TRUE(editors.Options().removeTrailingWhitespace);
 
@@ -736,7 +736,7 @@ TEST_F(Startup, AcceptedEditorAndCompilerOptionsReachTheOpenEditorsAndTheMessage
         dialog.findChild<QCheckBox*>("check102")->setChecked(false);
         dialog.findChild<QCheckBox*>("check103")->setChecked(false);
     });
-    application.GetMainFrame()->Actions().Action(vl::kCmEditorOptions)->trigger();
+    application.Parts().frame->Actions().Action(vl::kCmEditorOptions)->trigger();
     EXPECT_FALSE(editors.Options().autoIndent);
     EXPECT_FALSE(editors.Options().removeTrailingWhitespace);
 
@@ -744,9 +744,9 @@ TEST_F(Startup, AcceptedEditorAndCompilerOptionsReachTheOpenEditorsAndTheMessage
         dialog.findChild<QLineEdit*>("edit116")->setText("3");
         dialog.findChild<QLineEdit*>("edit111")->setText("4");
     });
-    application.GetMainFrame()->Actions().Action(vl::kCmCompilerOptions)->trigger();
-    ASSERT_EQ(application.FrontEnd().MaxErrors, 3);
-    DiagnosticList& list = application.Session().CompileDiagnostics().list;
+    application.Parts().frame->Actions().Action(vl::kCmCompilerOptions)->trigger();
+    ASSERT_EQ(application.Parts().frontEnd.MaxErrors, 3);
+    DiagnosticList& list = application.Parts().session.CompileDiagnostics().list;
     AddErrors(list, 6);
     editors.Messages().Refresh();
     int errors = 0;
@@ -765,7 +765,7 @@ TEST_F(Startup, TheSearchHistoriesAndOptionsComeFromTheSettingsAndGoBack) {
     {
         vlwApp application(Start(), NoBoardSeams());
         ASSERT_TRUE(application.InitInstance());
-        TextWindowsState& shared = application.Editors().Shared();
+        TextWindowsState& shared = application.Parts().editors->Shared();
         EXPECT_EQ(shared.FindHistory.NewestFirst(), (std::vector<std::string>{"beta", "alpha"}));
         EXPECT_EQ(shared.ReplaceHistory.NewestFirst(), std::vector<std::string>{"gamma"});
         EXPECT_EQ(shared.FindCaseSensitive, 1);
@@ -777,9 +777,9 @@ TEST_F(Startup, TheSearchHistoriesAndOptionsComeFromTheSettingsAndGoBack) {
     }
     vlwApp again(Start(), NoBoardSeams());
     ASSERT_TRUE(again.InitInstance());
-    EXPECT_EQ(again.Editors().Shared().FindHistory.NewestFirst(),
+    EXPECT_EQ(again.Parts().editors->Shared().FindHistory.NewestFirst(),
               (std::vector<std::string>{"delta", "beta", "alpha"}));
-    EXPECT_EQ(again.Editors().Shared().NoPromptReplace, 1);
+    EXPECT_EQ(again.Parts().editors->Shared().NoPromptReplace, 1);
     again.TermInstance();
 }
 

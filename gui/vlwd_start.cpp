@@ -102,24 +102,6 @@ void BindModuleHooks(MessageBoxes& boxes, const LanguageModule& module) {
         ShowStartupBox(boxes, "Error assigning pzExtraAlpha");
 }
 
-std::optional<std::string> ProjectArgumentPath(const std::string& argument, const std::string& currentDirectory) {
-    if (argument.empty()) return std::nullopt;
-    std::filesystem::path path(argument);
-    if (!path.has_parent_path()) path = std::filesystem::path(currentDirectory) / path;
-    if (!path.has_extension()) path += ".vlp";
-    if (strcasecmp(path.extension().string().c_str(), ".vlp") != 0) return std::nullopt;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    ::close(fd);
-    if (!std::filesystem::is_regular_file(path)) return std::nullopt;
-    return path.string();
-}
-
-void TakeProjectArgument(const std::string& argument, const std::string& currentDirectory,
-                         std::string& projectPath) {
-    if (std::optional<std::string> project = ProjectArgumentPath(argument, currentDirectory)) projectPath = *project;
-}
-
 void* LoadBoardSetupLibrary(MessageBoxes& boxes, const std::string& programDirectory, void** showTC) {
     *showTC = nullptr;
     const std::string path = programDirectory + "libTethrel.so";
@@ -150,7 +132,7 @@ void InstallSessionEndSignals() {
         char bytes[16];
         while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
         }
-        if (vlwApp* application = CurrentApplication()) application->Dispatcher().PostEndSession();
+        if (vlwApp* application = CurrentApplication()) application->PostEndSession();
     });
     struct sigaction action {};
     action.sa_handler = OnSessionEndSignal;
@@ -183,7 +165,7 @@ int RunApplication(vl::MessageBoxes& boxes, const vl::CommandLine& line, const s
     start.boxes = &boxes;
     vlwApp application(start);
     if (!line.fileToOpen.empty())
-        vl::TakeProjectArgument(line.fileToOpen, globals.currentDirectory, application.Files().ProjectPath);
+        application.TakeProjectArgument(line.fileToOpen);
     // Installed before start-up so that an end of session asked for while the
     // windows are still being made waits in the pipe for the event loop
     // instead of killing the program.

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "project_argument.h"
+
 #include "langmodule.h"
 #include "msgbox.h"
 
@@ -33,14 +35,6 @@ std::unique_ptr<LanguageModule> LoadResourceModule(MessageBoxes& boxes, const st
 // When the module is not the English one, binds its extra-letter table to
 // the scanner ("Error assigning pzExtraAlpha" when it has none).
 void BindModuleHooks(MessageBoxes& boxes, const LanguageModule& module);
-
-// Makes a project file named on the command line the current project path:
-// a missing folder is the current directory's, a missing extension ".vlp";
-// only an existing, readable ".vlp" file counts.
-void TakeProjectArgument(const std::string& argument, const std::string& currentDirectory,
-                         std::string& projectPath);
-// The project file a command-line argument names by the rule above, if any.
-std::optional<std::string> ProjectArgumentPath(const std::string& argument, const std::string& currentDirectory);
 
 // Loads libTethrel.so from the program directory and binds ShowTC; a missing
 // library or export is told (message 6100) and start-up goes on. Null then.

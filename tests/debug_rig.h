@@ -34,12 +34,13 @@ struct DebugRig {
     CompileStatus status{link.boxes};
     FixedProgram program;
     RecordingWatchRefresh watches;
-    TargetRequests requests{link.comm, run};
+    TargetRequests requests{link.comm};
     TargetBreakpoints target{requests};
     DebugViews views{requests, lines, disassembler, host};
     HostBreakpointWindow breakpointWindow{host, run};
     BreakpointList breakpoints{lines, breakpointWindow, run, target, program, status};
     RunControl run{requests, link.comm, host, views, lines, breakpoints, watches, link.boxes};
+    BoardEvents events{link.comm, requests, run};
 
     DebugRig() {
         window.SetWindowPage(0xE);

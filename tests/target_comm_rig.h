@@ -21,6 +21,7 @@
 #include "msgbox.h"
 #include "progress.h"
 #include "simboard.h"
+#include "board_events.h"
 #include "target_requests.h"
 #include "xerr.h"
 
@@ -130,7 +131,8 @@ struct FacadeRig {
     RecordingStatusPane pane;
     TargetComm comm{context, factory, boxes, progress, &pane};
     RecordingDebugger debugger;
-    TargetRequests requests{comm, debugger};
+    TargetRequests requests{comm};
+    BoardEvents events{comm, requests, debugger};
     simboard::SimBoard board;
     // Frames the board received, decoded; the board answers while answering is set.
     std::vector<simboard::Frame> received;

@@ -20,6 +20,7 @@
 #include "raw_commands.h"
 #include "serial_connection.h"
 #include "target_comm.h"
+#include "board_events.h"
 #include "target_requests.h"
 #include "tcp_connection.h"
 #include "temp_folder.h"
@@ -334,7 +335,8 @@ struct Session {
     vl::PlainProgressBox progress;
     TargetComm comm{loop.context, factory, boxes, progress};
     StopCounter debugger;
-    TargetRequests requests{comm, debugger};
+    TargetRequests requests{comm};
+    BoardEvents events{comm, requests, debugger};
 
     Session(const std::string& line, int mode) {
         setenv("VLW_COM9", line.c_str(), 1);

@@ -18,6 +18,7 @@
 #include "linkclock.h"
 #include "msgbox.h"
 #include "progress.h"
+#include "board_events.h"
 #include "target_requests.h"
 #include "xerr.h"
 
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
     vl::PlainProgressBox progress;
     TargetComm comm{context, factory, boxes, progress};
     NoDebugger debugger;
-    TargetRequests requests{comm, debugger};
+    TargetRequests requests{comm};
+    BoardEvents events{comm, requests, debugger};
 
     CommSettings settings;
     settings.SerialResponseTimeout = 1000;

@@ -12,6 +12,7 @@
 #include "breakpoints.h"
 #include "debug_seams.h"
 #include "msgbox.h"
+#include "board_events.h"
 #include "target_requests.h"
 #include "view_texts.h"
 

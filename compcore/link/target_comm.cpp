@@ -242,9 +242,19 @@ int TargetComm::ReopenLink() {
     } catch (const xConnectionErr& e) {
         return e.code;
     }
-    if (registrationHook_) registrationHook_();
+    RegisterHandlers();
     InstallPacketLog();
     return 0;
+}
+
+void TargetComm::LeaveRegistration(LinkRegistration& part) {
+    registrations_.erase(std::remove(registrations_.begin(), registrations_.end(), &part), registrations_.end());
+}
+
+void TargetComm::RegisterHandlers() {
+    TConnection* link = CurrentLink();
+    if (!link) return;
+    for (LinkRegistration* part : registrations_) part->RegisterHandlers(*link);
 }
 
 void TargetComm::CloseTargetConnection() {

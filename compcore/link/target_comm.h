@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commsettings.h"
 #include "link_context.h"
@@ -92,6 +93,13 @@ public:
     uint16_t TargetStatusWord = 0;
 };
 
+// A part that registers its message handlers on each link the facade opens.
+class LinkRegistration {
+public:
+    virtual ~LinkRegistration() = default;
+    virtual void RegisterHandlers(TConnection& link) = 0;
+};
+
 class TargetComm {
 public:
     static constexpr const char* kDefaultDiscoveryAddress = "255.255.255.255";
@@ -163,9 +171,13 @@ public:
     // nesting count and the cancel state; then the hooks are installed and
     // the registration hook runs. Returns the link code (0 on success).
     int ReopenLink();
-    // Runs after ReopenLink has opened a link (the request layer registers
-    // its handlers there).
-    void SetRegistrationHook(std::function<void()> hook) { registrationHook_ = std::move(hook); }
+    // The parts that register handlers on every link (the request layer,
+    // the board's own messages) join while they exist; ReopenLink has each
+    // register on the new link.
+    void JoinRegistration(LinkRegistration& part) { registrations_.push_back(&part); }
+    void LeaveRegistration(LinkRegistration& part);
+    // Each part registers its handlers on the current link (none: nothing).
+    void RegisterHandlers();
     // Runs inside ReopenLink between closing the old link and opening the new
     // one (tests hold the reopen there until the board saw the hang-up).
     void SetReopenHook(std::function<void()> hook) { reopenHook_ = std::move(hook); }
@@ -213,7 +225,7 @@ private:
     std::string logPath_ = PacketLog::kDefaultFileName;
     PacketLog log_;
     TargetBoardState board_;
-    std::function<void()> registrationHook_;
+    std::vector<LinkRegistration*> registrations_;
     std::function<void()> reopenHook_;
     std::string discoveryAddress_ = kDefaultDiscoveryAddress;
 };

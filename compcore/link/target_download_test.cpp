@@ -145,7 +145,8 @@ struct PtyFacade {
     vl::PlainProgressBox progress;
     TargetComm comm{loop.context, factory, boxes, progress};
     RecordingDebugger debugger;
-    TargetRequests requests{comm, debugger};
+    TargetRequests requests{comm};
+    BoardEvents events{comm, requests, debugger};
     TempFolder folder;
     int hangUpsSeen = 0;
 

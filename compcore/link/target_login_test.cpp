@@ -195,7 +195,8 @@ struct LoopbackLoader {
     vl::PlainProgressBox progress;
     TargetComm comm{loop.context, factory, boxes, progress};
     RecordingDebugger debugger;
-    TargetRequests requests{comm, debugger};
+    TargetRequests requests{comm};
+    BoardEvents events{comm, requests, debugger};
     KeyProvider provider{requests};
     uint16_t port = 0;
 

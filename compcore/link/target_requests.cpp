@@ -69,11 +69,11 @@ struct TargetRequests::DownloadPass {
     int Answered() const { return acknowledged + refused; }
 };
 
-TargetRequests::TargetRequests(TargetComm& comm, TargetDebugger& debugger) : comm_(comm), debugger_(debugger) {
-    comm_.SetRegistrationHook([this] { RegisterTargetHandlers(); });
-}
+TargetRequests::TargetRequests(TargetComm& comm) : comm_(comm) { comm_.JoinRegistration(*this); }
 
-TargetRequests::~TargetRequests() { comm_.SetRegistrationHook({}); }
+TargetRequests::~TargetRequests() { comm_.LeaveRegistration(*this); }
+
+void TargetRequests::RegisterTargetHandlers() { comm_.RegisterHandlers(); }
 
 void TargetRequests::Run(const char* status, const std::function<int()>& driver) {
     if (status) comm_.SetStatusText(status);
@@ -82,22 +82,18 @@ void TargetRequests::Run(const char* status, const std::function<int()>& driver)
     if (status) comm_.SetStatusText("");
 }
 
-void TargetRequests::ReleaseReceiveThread() { comm_.Context().Dispatcher().ReleaseSender(); }
-
 // ---- registration ----
 
-void TargetRequests::RegisterTargetHandlers() {
-    TConnection* link = comm_.CurrentLink();
-    if (!link) return;
+void TargetRequests::RegisterHandlers(TConnection& link) {
     const uintptr_t self = reinterpret_cast<uintptr_t>(this);
     auto waits = [&](BoardMessage message) {
-        link->RegisterHandler(message, nullptr, 0, true, true);
+        link.RegisterHandler(message, nullptr, 0, true, true);
     };
     auto sendOnly = [&](BoardMessage message) {
-        link->RegisterHandler(message, nullptr, 0, false, true);
+        link.RegisterHandler(message, nullptr, 0, false, true);
     };
     auto handler = [&](BoardMessage message, PacketCallback callback, bool wait) {
-        link->RegisterHandler(message, callback, self, wait, false);
+        link.RegisterHandler(message, callback, self, wait, false);
     };
     using namespace board;
     for (BoardMessage message : {kSystemPoll, kReadMemory, kWriteMemory, kBoardInfo, kSetBaudRate, kEraseFlash})
@@ -113,14 +109,7 @@ void TargetRequests::RegisterTargetHandlers() {
         waits(message);
     sendOnly(kColdLoader);
     sendOnly(kLoginAnswer);
-    handler(kStartProgram, OnStartReport, true);
     handler(kRegisters, OnRegisters, true);
-    handler(kStopReport, OnStopReport, false);
-    handler(kStdioInput, OnInputRequest, false);
-    handler(kWatchResults, OnWatchResults, false);
-    handler(kStopContext, OnStopContext, false);
-    handler(kStackWords, OnStackWords, false);
-    handler(kStdioText, OnStdioText, false);
     handler(kLoaderDropped, OnLoaderDropped, false);
 }
 
@@ -475,25 +464,6 @@ void TargetRequests::OnErrorText(const uint8_t* data, uint16_t length, uintptr_t
     me.comm_.Boxes().Show({nullptr, message, "error", vl::BoxKind::Error, vl::BoxButtons::Ok});
 }
 
-void TargetRequests::OnStopReport(const uint8_t*, uint16_t, uintptr_t self) {
-    auto& me = *reinterpret_cast<TargetRequests*>(self);
-    me.comm_.Board().stopAwaited = false;
-    me.ReleaseReceiveThread();
-    me.debugger_.HandleTargetStop(me.comm_.Board().TargetStatusWord);
-}
-
-void TargetRequests::OnStartReport(const uint8_t*, uint16_t, uintptr_t self) {
-    auto& me = *reinterpret_cast<TargetRequests*>(self);
-    me.comm_.Board().stopAwaited = false;
-    me.comm_.Board().programStarted = false;
-    me.ReleaseReceiveThread();
-    me.debugger_.HandleTargetStop(me.comm_.Board().TargetStatusWord);
-}
-
-void TargetRequests::OnInputRequest(const uint8_t*, uint16_t, uintptr_t self) {
-    reinterpret_cast<TargetRequests*>(self)->debugger_.OnStdioInputRequest();
-}
-
 void TargetRequests::OnRegisters(const uint8_t* data, uint16_t length, uintptr_t self) {
     auto& board = reinterpret_cast<TargetRequests*>(self)->comm_.Board();
     auto word = [&](uint32_t at) { return U16At(data, length, at); };
@@ -511,35 +481,6 @@ void TargetRequests::OnRegisters(const uint8_t* data, uint16_t length, uintptr_t
     r.IY = word(22);
     board.TargetStatusWord = ByteAt(data, length, 24);
     r.PC = uint32_t{ByteAt(data, length, 2)} << 16 | word(25);
-}
-
-void TargetRequests::OnWatchResults(const uint8_t* data, uint16_t length, uintptr_t self) {
-    auto& me = *reinterpret_cast<TargetRequests*>(self);
-    TargetBoardState& board = me.comm_.Board();
-    std::memcpy(board.WatchResults.data(), data, std::min<size_t>(length, board.WatchResults.size()));
-    if (board.deletingWatch || board.programStarted || !board.runningWatches) return;
-    board.runningWatches = false;
-    me.ReleaseReceiveThread();
-    me.debugger_.RefreshWatchWindow();
-}
-
-void TargetRequests::OnStopContext(const uint8_t* data, uint16_t length, uintptr_t self) {
-    reinterpret_cast<TargetRequests*>(self)->debugger_.StoreStopContext(data, length);
-}
-
-void TargetRequests::OnStackWords(const uint8_t* data, uint16_t length, uintptr_t self) {
-    reinterpret_cast<TargetRequests*>(self)->debugger_.OnStackWords(data, length);
-}
-
-void TargetRequests::OnStdioText(const uint8_t* data, uint16_t length, uintptr_t self) {
-    auto& me = *reinterpret_cast<TargetRequests*>(self);
-    me.debugger_.OnStdioText(reinterpret_cast<const char*>(data), length);
-    me.ReleaseReceiveThread();
-    try {
-        me.SendTargetMessage(board::kStdioTextTaken.type, board::kStdioTextTaken.subtype, nullptr, 0);
-    } catch (const xErr&) {
-        // The next request or poll meets the same link failure.
-    }
 }
 
 void TargetRequests::OnLoaderDropped(const uint8_t*, uint16_t, uintptr_t self) {

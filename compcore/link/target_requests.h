@@ -1,9 +1,9 @@
 // The message catalogue of the link: one routine per message the environment
 // sends to the board, each in two layers (a driver routine that builds the
 // data and makes one request, returning 0 or the link code; and the public
-// operation that shows its status text and raises through the facade), the
-// registration of every handler entry, and the handlers of the messages the
-// board starts by itself, which hand their data on to the debugger.
+// operation that shows its status text and raises through the facade), and
+// the registration of the request entries and of the replies' handlers. The
+// messages the board starts by itself are BoardEvents'.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -11,19 +11,6 @@
 #include <vector>
 
 #include "target_comm.h"
-
-// The debugger's side of the board's own messages. Runs on the
-// user-interface thread inside the link's hand-over.
-class TargetDebugger {
-public:
-    virtual ~TargetDebugger() = default;
-    virtual void HandleTargetStop(uint16_t statusWord) = 0;
-    virtual void OnStdioInputRequest() = 0;
-    virtual void RefreshWatchWindow() = 0;
-    virtual void StoreStopContext(const uint8_t* data, uint16_t length) = 0;
-    virtual void OnStackWords(const uint8_t* data, uint16_t length) = 0;
-    virtual void OnStdioText(const char* text, uint16_t length) = 0;
-};
 
 // The path with its extension replaced (a leading dot of the new one is
 // optional; an empty one keeps the path).
@@ -46,17 +33,20 @@ struct DebugOptions {
     uint8_t maxBreakpoints = 0;
 };
 
-class TargetRequests {
+class TargetRequests final : private LinkRegistration {
 public:
     static constexpr uint32_t kChunk = 128;
     static constexpr int kDownloadTimerId = 2000;
     static constexpr int kRepairAttempts = 5;
 
-    TargetRequests(TargetComm& comm, TargetDebugger& debugger);
-    ~TargetRequests();
+    // Joins the link's registration until it goes.
+    explicit TargetRequests(TargetComm& comm);
+    ~TargetRequests() override;
     TargetRequests(const TargetRequests&) = delete;
     TargetRequests& operator=(const TargetRequests&) = delete;
 
+    // Every part's handlers (these requests' and the board's own messages')
+    // on the current link.
     void RegisterTargetHandlers();
 
     // ---- public operations (raise xTCErr through the facade) ----
@@ -133,19 +123,12 @@ private:
 
     static void OnSystemNak(const uint8_t* data, uint16_t length, uintptr_t self);
     static void OnErrorText(const uint8_t* data, uint16_t length, uintptr_t self);
-    static void OnStopReport(const uint8_t* data, uint16_t length, uintptr_t self);
-    static void OnStartReport(const uint8_t* data, uint16_t length, uintptr_t self);
-    static void OnInputRequest(const uint8_t* data, uint16_t length, uintptr_t self);
     static void OnRegisters(const uint8_t* data, uint16_t length, uintptr_t self);
-    static void OnWatchResults(const uint8_t* data, uint16_t length, uintptr_t self);
-    static void OnStopContext(const uint8_t* data, uint16_t length, uintptr_t self);
-    static void OnStackWords(const uint8_t* data, uint16_t length, uintptr_t self);
-    static void OnStdioText(const uint8_t* data, uint16_t length, uintptr_t self);
     static void OnLoaderDropped(const uint8_t* data, uint16_t length, uintptr_t self);
     static void OnDownloadReply(const uint8_t* data, uint16_t length, uintptr_t pass);
 
-    void ReleaseReceiveThread();
+    // LinkRegistration: the request entries and the replies' handlers.
+    void RegisterHandlers(TConnection& link) override;
 
     TargetComm& comm_;
-    TargetDebugger& debugger_;
 };

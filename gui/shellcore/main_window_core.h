@@ -53,6 +53,8 @@ public:
     virtual void SaveCompilerConfig() = 0;
     // The "Include RST 28" value of the last BIOS build; nothing before the first.
     virtual std::optional<bool> LastBiosIncludeRst() const = 0;
+    // The processor compiles are made for (0 Z180, 1 Tarvex).
+    virtual int32_t TargetCpuWord() const = 0;
 };
 
 // A compiler port that only keeps the reload flag (before a compile session
@@ -65,7 +67,9 @@ public:
     void CloseRomListing() override { ++listingClosed; }
     void SaveCompilerConfig() override { ++configSaved; }
     std::optional<bool> LastBiosIncludeRst() const override { return lastBiosIncludeRst; }
+    int32_t TargetCpuWord() const override { return cpuWord; }
     bool reload = false;
+    int32_t cpuWord = 0;
     std::optional<bool> lastBiosIncludeRst;
     int listingClosed = 0;
     int configSaved = 0;

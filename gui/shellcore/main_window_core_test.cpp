@@ -218,7 +218,8 @@ TEST(MainWindowPoll, SerialPollsOverAPtyAreAnsweredByTheSimulatedBoard) {
     RecordingStatusPane pane;
     TargetComm comm{context, factory, boxes, progress, &pane};
     RecordingDebugger debugger;
-    TargetRequests requests{comm, debugger};
+    TargetRequests requests{comm};
+    BoardEvents events{comm, requests, debugger};
     CommunicationSettings communication;
     PlainShellCompiler compiler;
     RecordingViews views;

@@ -18,8 +18,7 @@ std::string BarString(MessageId number) {
 
 }  // namespace
 
-StatusBarTexts::StatusBarTexts(StatusPaneSink& sink, std::function<int32_t()> targetCpuWord)
-    : sink_(sink), targetCpuWord_(std::move(targetCpuWord)) {
+StatusBarTexts::StatusBarTexts(StatusPaneSink& sink) : sink_(sink) {
     lineFormat_ = BarString(kMsgLineFormat);
     columnFormat_ = BarString(kMsgColumnFormat);
     modified_ = BarString(kMsgModified);
@@ -78,8 +77,8 @@ void StatusBarTexts::ShowRunState(int32_t value) {
     SetText(kPaneRunState, value >= 0 && value <= 3 ? runStates_[static_cast<std::size_t>(value)] : "");
 }
 
-void StatusBarTexts::ShowInterruptPriority(int32_t value) {
-    if (targetCpuWord_ && targetCpuWord_() == kCpuTarvex) {
+void StatusBarTexts::ShowInterruptPriority(int32_t value, int32_t targetCpuWord) {
+    if (targetCpuWord == kCpuTarvex) {
         char text[16];
         std::snprintf(text, sizeof text, "IP=%02x", static_cast<unsigned>(value & 0xFF));
         SetText(kPaneInterrupt, text);

@@ -4,7 +4,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,9 +35,8 @@ public:
 
 class StatusBarTexts {
 public:
-    // The texts are loaded here, once. targetCpuWord tells which processor
-    // compiles are made for (0 Z180, 1 Tarvex).
-    StatusBarTexts(StatusPaneSink& sink, std::function<int32_t()> targetCpuWord);
+    // The texts are loaded here, once.
+    explicit StatusBarTexts(StatusPaneSink& sink);
 
     bool Ready() const { return ready_; }
     void SetReady(bool ready) { ready_ = ready; }
@@ -55,7 +53,8 @@ public:
     // Run-state codes as the main window keeps them (edit, stopped, running
     // polled, running unpolled); an unknown code clears the pane.
     void ShowRunState(int32_t value);
-    void ShowInterruptPriority(int32_t value);
+    // targetCpuWord tells which processor compiles are made for (0 Z180, 1 Tarvex).
+    void ShowInterruptPriority(int32_t value, int32_t targetCpuWord);
     void ShowMessage(const std::string& text);
 
 private:
@@ -63,31 +62,10 @@ private:
     std::string Formatted(const std::string& format, int value) const;
 
     StatusPaneSink& sink_;
-    std::function<int32_t()> targetCpuWord_;
     bool ready_ = false;
     std::array<std::string, kPaneCount> texts_;
     std::string lineFormat_, columnFormat_, modified_, interruptsMasked_, interruptsOpen_, insert_, overwrite_;
     std::array<std::string, 4> runStates_;
-};
-
-}  // namespace vl
-
-#include "status_text.h"
-
-namespace vl {
-
-// The status pane the target link is given before the status bar exists:
-// texts reach the bar once one is attached, and nothing happens without.
-class StatusPaneSlot final : public StatusPane {
-public:
-    void Attach(StatusPane* pane) { pane_ = pane; }
-    StatusPane* Attached() const { return pane_; }
-    void ShowMessage(const std::string& text) override {
-        if (pane_) pane_->ShowMessage(text);
-    }
-
-private:
-    StatusPane* pane_ = nullptr;
 };
 
 }  // namespace vl

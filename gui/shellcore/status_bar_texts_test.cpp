@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "cc_cpuword.h"
-#include "compcore/link/recording_status_pane.h"
 #include "resources.h"
 
 namespace {
@@ -23,13 +22,12 @@ protected:
     StatusTexts() { texts.SetReady(true); }
 
     RecordingSink sink;
-    int32_t cpu = kCpuZ180;
-    StatusBarTexts texts{sink, [this] { return cpu; }};
+    StatusBarTexts texts{sink};
 };
 
 TEST(StatusBarTextsBeforeReady, UpdatesAreLost) {
     RecordingSink sink;
-    StatusBarTexts texts(sink, [] { return kCpuZ180; });
+    StatusBarTexts texts(sink);
     texts.ShowProjectName("blink");
     texts.ShowMessage("Opening Connection");
     texts.ShowRunState(0);
@@ -94,8 +92,7 @@ TEST_F(StatusTexts, TheInterruptPaneFollowsTheTargetProcessor) {
         {kCpuTarvex, 0x103, "IP=03"},
     };
     for (const Case& c : cases) {
-        cpu = c.cpu;
-        texts.ShowInterruptPriority(c.value);
+        texts.ShowInterruptPriority(c.value, c.cpu);
         EXPECT_EQ(texts.Text(kPaneInterrupt), c.expected) << c.cpu << " " << c.value;
     }
 }
@@ -105,17 +102,6 @@ TEST_F(StatusTexts, TheSampleTextsMeasureTheWidestValue) {
     EXPECT_EQ(texts.SampleTexts(kPaneRunState).size(), 4u);
     EXPECT_EQ(texts.SampleTexts(kPaneInterrupt).back(), "IP=0xff");
     EXPECT_TRUE(texts.SampleTexts(kPaneMessage).empty());
-}
-
-TEST(StatusPaneSlot, TextsReachTheAttachedPaneOnly) {
-    StatusPaneSlot slot;
-    slot.ShowMessage("lost");
-    RecordingStatusPane pane;
-    slot.Attach(&pane);
-    SetStatusText(&slot, "Opening Connection");
-    slot.Attach(nullptr);
-    slot.ShowMessage("lost too");
-    EXPECT_EQ(pane.shown, (std::vector<std::string>{"Opening Connection"}));
 }
 
 }  // namespace

@@ -52,7 +52,6 @@ FunctionHelp::FunctionHelp(FunctionHelpServices services, FunctionHelpModals& mo
     : services_(std::move(services)), modals_(modals) {
     vl::RequireLink(services_.descriptions, "FunctionHelp", "descriptions");
     vl::RequireLink(services_.libraryKey, "FunctionHelp", "libraryKey");
-    vl::RequireLink(services_.mainWindow, "FunctionHelp", "mainWindow");
     vl::RequireLink(services_.showHelp, "FunctionHelp", "showHelp");
     vl::RequireLink(services_.print, "FunctionHelp", "print");
 }
@@ -67,7 +66,7 @@ const MModEntry* FunctionHelp::FindDescription(const std::string& text) const {
 }
 
 void FunctionHelp::Lookup(const std::string* word, int lookupOnly, int32_t caret) {
-    QWidget* owner = services_.mainWindow();
+    QWidget* owner = &services_.mainWindow;
     if (const MModEntry* entry = word ? FindDescription(*word) : nullptr) {
         Open(owner, entry, *word, 1, std::nullopt);
         return;
@@ -86,12 +85,12 @@ void FunctionHelp::LookupIn(cTextDisplay& window, const std::string* word, int l
 }
 
 void FunctionHelp::CmFunctionLookup() {
-    BrowseAndOpen(services_.mainWindow(), 1, std::nullopt);
+    BrowseAndOpen(&services_.mainWindow, 1, std::nullopt);
 }
 
 cDlgFuncIns* FunctionHelp::BrowseAndOpen(QWidget* parent, int lookupOnly, std::optional<int32_t> caret) {
     const MLibMaster* index = services_.descriptions();
-    QWidget* owner = services_.mainWindow();
+    QWidget* owner = &services_.mainWindow;
     std::string selection;
     {
         cDlgBrowse browser(index, services_.browserSelection, services_.showHelp, owner);

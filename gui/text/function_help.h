@@ -44,7 +44,7 @@ struct FunctionHelpServices {
     Beeper& beeper;
     vl::MessageBoxes& boxes;
     // The main window: the browser's owner and the parent of the dialogs it opens.
-    std::function<QWidget*()> mainWindow;
+    QWidget& mainWindow;
     // The main window's browser selection.
     std::string& browserSelection;
     // Help pages at a context.

@@ -92,7 +92,7 @@ struct Help {
                                     .look = look,
                                     .beeper = editors.beeper,
                                     .boxes = editors.boxes,
-                                    .mainWindow = [this] { return &mainWindow; },
+                                    .mainWindow = mainWindow,
                                     .browserSelection = selection,
                                     .showHelp = [this](uint32_t context) { helpContexts.push_back(context); },
                                     .print =

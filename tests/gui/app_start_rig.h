@@ -40,7 +40,7 @@ inline void CopyInstallTree(const std::filesystem::path& tree, const std::string
 // BIOS is loaded (the start-up load has its own case over a pseudo-terminal).
 class NoBoardStartup : public vl::StartupSteps {
 public:
-    void LoadBios(vlwApp&) override {}
+    void LoadBios(const vl::AppParts&) override {}
 };
 
 class AppStartRig {

@@ -23,6 +23,9 @@ struct ShellRig {
     CommunicationSettings communication;
     vl::PlainShellCompiler compiler;
     vl::PlainProgressBox progress;
+    vl::StandaloneOwner owner;
+    vl::FamilyWindowFactories windows;
+    vl::StatusPanes panes;
 
     ShellRig() { communication.SetCommSettings(MemorySettings()); }
     vl::MainWindowServices Services(vl::IdePorts ports = vl::NoIdePorts()) {
@@ -32,7 +35,9 @@ struct ShellRig {
                 .compiler = compiler,
                 .progress = progress,
                 .boxes = link.boxes,
+                .windows = windows,
+                .statusPanes = panes,
                 .ports = ports};
     }
-    cMainWindow* NewClient() { return new cMainWindow(nullptr, "f.c", Services()); }
+    cMainWindow* NewClient() { return new cMainWindow(owner, "f.c", Services()); }
 };

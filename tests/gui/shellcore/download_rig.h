@@ -149,7 +149,7 @@ struct DownloadRig {
     CompilerSettings config;
     ProjectOptions project;
     EnvironmentOwner environment{communication, project};
-    TargetRequests requests{comm, run};
+    TargetRequests requests{comm};
     LinkTarget target{requests, comm, [this] { commands.ReconnectAtBiosBaudRate(); }};
     LinkBoardInfo boardInfo{requests};
     CompileSession session{{.settings = settings,
@@ -175,6 +175,7 @@ struct DownloadRig {
     HostBreakpointWindow breakpointWindow{host, run};
     BreakpointList breakpoints{lineTable, breakpointWindow, run, boardBreakpoints, compiled, status};
     RunControl run{requests, comm, host, views, lineTable, breakpoints, watchSlot, boxes};
+    BoardEvents events{comm, requests, run};
     DriverWatchCompiler watchCompiler{session.WatchCompile(), requests, [this] { return std::string(run.ExecutionPoint().file.Text()); }};
     WatchEnvironment watchEnvironment{requests, watchCompiler, boxes};
     WatchLists lists{watchEnvironment};
