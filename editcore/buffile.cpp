@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "diskpath.h"
+#include "error_sites.h"
 #include "fileaccess.h"
 #include "message_ids.h"
 #include "msgbox.h"
@@ -17,9 +18,6 @@
 #include "xerr.h"
 
 namespace {
-
-constexpr const char* kModule = "gui\\common\\vlwfile";
-constexpr int kLoadErrorLine = 169;
 
 std::string DirectoryOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -268,7 +266,8 @@ void cBufFile::Load() {
     const int descriptor = list_.disk_.OpenForReading(path_);
     if (descriptor < 0) {
         // Only a missing file may be probed: an existing one stays untouched.
-        if (exists || !list_.disk_.ProbeCreate(path_)) throw xFileOpen(kMsgCannotOpen, path_.c_str(), kModule, kLoadErrorLine);
+        if (exists || !list_.disk_.ProbeCreate(path_))
+            throw AtSite<xFileOpen>(error_site::kBufferFileLoad, kMsgCannotOpen, path_.c_str());
         return;
     }
 
@@ -294,7 +293,7 @@ void cBufFile::Load() {
     }
     WarnOfLongLines(longLines);
     close(descriptor);
-    if (reader.Failed()) throw xFileOpen(kMsgCannotOpen, path_.c_str(), kModule, kLoadErrorLine);
+    if (reader.Failed()) throw AtSite<xFileOpen>(error_site::kBufferFileLoad, kMsgCannotOpen, path_.c_str());
     if (!reader.FirstLineEnd().empty()) lineEnd_ = reader.FirstLineEnd();
 }
 

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr const char* kLineModule = "gui\\common\\vlwline";
 constexpr int kCells = uAlloc::kCellsPerBlock;
 constexpr uint32_t kNarrowOffsetLimit = 0x1000000;  // offsets a block entry keeps exactly
 constexpr int kMaxMarkerIndex = 0xFFF;
@@ -43,7 +42,7 @@ cBufLine::cBufLine(uAlloc& alloc, BufferNotices& notices, vl::MessageBoxes& boxe
     try {
         table_.reserve(static_cast<std::size_t>(tableCapacity_));
     } catch (const std::bad_alloc&) {
-        throw xSystem(kMsgNoLineTable, kLineModule, __LINE__);
+        THROW_AT(xSystem, kMsgNoLineTable);
     }
     LineEntry first;
     first.offset = StoreLine("", false, &first.capacity);

@@ -7,12 +7,15 @@
 #include "cc_lib.h"
 #include "cc_libscan.h"
 #include "diskpath.h"
+#include "error_sites.h"
 #include "message_ids.h"
 #include "xerr.h"
 
 namespace {
 
-[[noreturn]] void CannotOpen(const std::string& path) { throw xFileOpen(kMsgCannotOpen, path.c_str(), "vlwfnins", 1005); }
+[[noreturn]] void CannotOpen(const std::string& path) {
+    throw AtSite<xFileOpen>(error_site::kFunctionBlockOpen, kMsgCannotOpen, path.c_str());
+}
 
 // The line without its line end (CR LF, or LF alone, or none on the last line).
 std::string WithoutLineEnd(const std::string& line) {

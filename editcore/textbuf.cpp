@@ -9,14 +9,13 @@
 #include <cstring>
 #include <new>
 
+#include "error_sites.h"
 #include "message_ids.h"
 #include "msgbox.h"
 #include "resources.h"
 #include "xerr.h"
 
 namespace {
-
-constexpr const char* kModule = "gui\\common\\vlwbuf";
 
 std::string TemporaryDirectory() {
     const char* dir = std::getenv("TMPDIR");
@@ -49,7 +48,7 @@ cTextBuf::cTextBuf(int pages, vl::MessageBoxes& boxes) : mask_(MaskFor(pages)), 
         cache_.assign(static_cast<std::size_t>(slotCount_) * kPageSize + 1, '\0');
     } catch (const std::bad_alloc&) {
         close(file_);
-        throw xNoMem(kModule, __LINE__);
+        THROW_AT(xNoMem);
     }
 }
 
@@ -62,7 +61,7 @@ cTextBuf::~cTextBuf() {
 void cTextBuf::OpenPageFile() {
     fileName_ = TemporaryDirectory() + "TBXXXXXX";
     file_ = mkostemp(fileName_.data(), O_CLOEXEC);
-    if (file_ < 0) throw xFileOpen(kMsgPageFileCreate, fileName_.c_str(), kModule, 90);
+    if (file_ < 0) throw AtSite<xFileOpen>(error_site::kPageFileCreate, kMsgPageFileCreate, fileName_.c_str());
     fchmod(file_, S_IRUSR | S_IWUSR);
     unlink(fileName_.c_str());
 }
@@ -89,7 +88,7 @@ void cTextBuf::SkipPagesForTest(uint32_t pages) {
 
 uint32_t cTextBuf::StoreLine(const char* text, bool keepFull, uint16_t* capacity) {
     // Storing needs the lock; a caller holding one has broken the contract.
-    if (lockedOffset_ >= 0) throw xInternal(kModule, __LINE__);
+    if (lockedOffset_ >= 0) THROW_AT(xInternal);
     // Copied first: the text may point into the cache, which the store reuses.
     char line[kMaxLineLength + 1];
     int copied = 0;

@@ -4,10 +4,6 @@
 
 #include "xerr.h"
 
-namespace {
-constexpr const char* kUndoModule = "gui\\common\\vlwline";
-}
-
 uAlloc::uAlloc() {
     for (int16_t i = kFirst; i <= kLast; ++i) {
         slots_[i].next = static_cast<int16_t>(i + 1);
@@ -37,7 +33,7 @@ bool uAlloc::TakeBlock(UndoChain& chain) {
     Slot& slot = slots_[block];
     if (!slot.memory) {
         slot.memory.reset(new (std::nothrow) uint32_t[kCellsPerBlock]);
-        if (!slot.memory) throw xNoMem(kUndoModule, __LINE__);
+        if (!slot.memory) THROW_AT(xNoMem);
     }
     ++generation_;
     const bool ownOnlyBlock = slot.pPrevNext == &chain.block;

@@ -13,6 +13,7 @@
 
 #include "dialog_text.h"
 #include "dsr_check_button.h"
+#include "error_sites.h"
 #include "msgbox.h"
 #include "option_rules.h"
 #include "serial_connection.h"
@@ -107,7 +108,7 @@ void cDiscovery::Tick() {
     try {
         if (++ticks_ >= kMaxTicks) {
             EndPolling();
-            if (count_ == 0) throw xTCErr(kMsgNoLoaderAnswered, "gui\\vlwopt", 1677);
+            if (count_ == 0) throw AtSite<xTCErr>(error_site::kNoLoaderAnswered, kMsgNoLoaderAnswered);
             return;
         }
         timer_.stop();

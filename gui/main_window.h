@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "error_sites.h"
 #include "frames.h"
 #include "projects.h"
 #include "ide_ports.h"
@@ -193,10 +194,7 @@ private:
 
     // Steps 2 to 8 of opening: the editor and its frame, placed as the entry
     // says (when there is one), the caret, focus; the frame.
-    struct OpenLines {
-        int directory, file, frame, text;
-    };
-    cEditFrame* OpenEditor(const char* path, const FileWindowRecord* entry, const OpenLines& lines);
+    cEditFrame* OpenEditor(const char* path, const FileWindowRecord* entry, const OpenFileSites& sites);
     void PlaceNewChild(QMdiSubWindow& frame);
     void ActivateOverMaximized(QMdiSubWindow* frame, bool showNormal);
 

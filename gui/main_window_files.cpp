@@ -4,6 +4,7 @@
 #include <new>
 
 #include "diskpath.h"
+#include "error_sites.h"
 #include "main_window.h"
 #include "main_window_hosts.h"
 #include "message_ids.h"
@@ -11,8 +12,6 @@
 #include "xerr.h"
 
 namespace {
-
-constexpr const char* kModule = "gui\\vlwmainw";
 
 bool FolderExists(const std::string& folder) {
     std::string name = vl::WithForwardSlashes(folder);
@@ -32,7 +31,7 @@ void cMainWindow::OpenFile(const char* path, int) {
     int position = -1;
     if (path && recentFiles_) position = recentFiles_->FindRecentFile(path);
     const FileWindowRecord* entry = position >= 0 ? &recentFiles_->GetRecentFile(position) : nullptr;
-    cEditFrame* frame = OpenEditor(path, entry, {2974, 2979, 3016, 3018});
+    cEditFrame* frame = OpenEditor(path, entry, error_site::kOpenFile);
     if (entry) {
         recentFiles_->RemoveRecentFile(position);
         RebuildRecentFilesMenu();
@@ -43,29 +42,29 @@ void cMainWindow::OpenFile(const char* path, int) {
 
 void cMainWindow::ReopenFile(const FileWindowRecord& record) {
     if (!editorServices_) return;
-    cEditFrame* frame = OpenEditor(record.Path.c_str(), &record, {3042, 3047, 3072, 3074});
+    cEditFrame* frame = OpenEditor(record.Path.c_str(), &record, error_site::kReopenFile);
     frame->EditorWindow()->setFocus();
 }
 
-cEditFrame* cMainWindow::OpenEditor(const char* path, const FileWindowRecord* entry, const OpenLines& lines) {
+cEditFrame* cMainWindow::OpenEditor(const char* path, const FileWindowRecord* entry, const OpenFileSites& sites) {
     if (path) {
         const std::string folder = GetPathDirectory(path);
         if (!folder.empty() && !FolderExists(folder))
-            throw xFileOpen(kMsgFileUnreadable, folder.c_str(), kModule, lines.directory);
-        if (!vl::FindOnDisk(path)) throw xFileOpen(kMsgCannotOpen, path, kModule, lines.file);
+            throw AtSite<xFileOpen>(sites.directory, kMsgFileUnreadable, folder.c_str());
+        if (!vl::FindOnDisk(path)) throw AtSite<xFileOpen>(sites.file, kMsgCannotOpen, path);
     }
     cTextEdit* editor = nullptr;
     try {
         editor = new cTextEdit(*editorServices_, path);
     } catch (const std::bad_alloc&) {
-        throw xFileOpen(kMsgCannotOpen, path, kModule, lines.text);
+        throw AtSite<xFileOpen>(sites.text, kMsgCannotOpen, path);
     }
     cEditFrame* frame = nullptr;
     try {
         frame = new cEditFrame(Host(), editFrames_, editor);
     } catch (const std::bad_alloc&) {
         delete editor;
-        throw xFileOpen(kMsgCannotOpen, path, kModule, lines.frame);
+        throw AtSite<xFileOpen>(sites.frame, kMsgCannotOpen, path);
     }
     const bool placed = entry && entry->W != 0;
     if (!placed) PlaceNewChild(*frame);

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "error_sites.h"
 #include "required_link.h"
 #include "resources.h"
 #include "ui_progress_box.h"
@@ -135,7 +136,7 @@ void cDialogControl::Poll() {
             AltReleaseFilter filter;
             QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMilliseconds);
         }
-        if (box_ && box_->Cancelled()) throw xUserCancel(kModule, kCancelLine);
+        if (box_ && box_->Cancelled()) throw AtSite<xUserCancel>(error_site::kProgressCancelled);
     } catch (...) {
         DeleteBox();
         throw;

@@ -49,9 +49,6 @@ private:
 
 class cDialogControl final : public vl::ProgressBox {
 public:
-    static constexpr const char* kModule = "gui\\common\\vlwcdlg";
-    static constexpr int kCancelLine = 412;
-
     struct Links {
         // The main window (disabled while the box is shown) and its frame
         // (the box's parent); every link must be given, though either window

@@ -72,7 +72,8 @@ TEST(ProgressBox, CancelStopsTheRequestAtOnceAndTheNextPollRaises) {
         rig.control.Poll();
         FAIL() << "no cancel raised";
     } catch (xUserCancel& cancel) {
-        EXPECT_EQ(cancel.Line(), cDialogControl::kCancelLine);
+        EXPECT_STREQ(cancel.SourceFile(), "gui\\common\\vlwcdlg");
+        EXPECT_EQ(cancel.Line(), 412);
     }
     EXPECT_EQ(rig.control.Box(), nullptr);
     EXPECT_FALSE(rig.client->isEnabled()) << "the guard's Hide enables the main window";

@@ -1,5 +1,6 @@
 #include "vlwapp.h"
 
+#include "error_sites.h"
 #include "option_commands.h"
 
 #include <QApplication>
@@ -302,7 +303,7 @@ bool vlwApp::InitInstance() {
     OpenFileArgument();
     ShowStatusBarReady();
     OfferRecoveredTexts();
-    if (ending_ || mainWindow_->Core().Ending()) throw xUserCancel("gui\\vlwapp", 960);
+    if (ending_ || mainWindow_->Core().Ending()) throw AtSite<xUserCancel>(error_site::kStartupEnded);
     UpdateMainCaption();
     // What start-up left for the window system (activations after the
     // progress box) is handled before the caller goes on.
@@ -419,14 +420,15 @@ void vlwApp::StartProjectsGuarded() {
                                         ? files_.LibraryDirectoryFileName
                                         : start_.programDirectory + frontEnd_.DefaultLibDir;
             if (!std::filesystem::exists(libraryDirectoryFile_) || session_->PrepareCompilerEnvironment() != 0)
-                throw xFileOpen(kMsgNoLibraryDirectory, libraryDirectoryFile_.c_str(), "gui\\vlwapp", 1020);
+                throw AtSite<xFileOpen>(error_site::kNoLibraryDirectory, kMsgNoLibraryDirectory,
+                                        libraryDirectoryFile_.c_str());
             steps_->RebuildRecentMenu(*this);
             if (frame_) frame_->Actions().Refresh();  // the project's option checks
             if (editors_) editors_->ApplySettings();     // the project's message limits
             if (!communication_.GetCommSettings().UseTcp) LoadBiosAtStart();
             progress_.Hide();
         } catch (const std::bad_alloc&) {
-            throw xNoMem("gui\\vlwapp", 1050);
+            throw AtSite<xNoMem>(error_site::kStartupOutOfMemory);
         }
     } catch (xTCErr& error) {
         progress_.Hide();

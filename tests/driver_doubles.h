@@ -1,6 +1,6 @@
 // Stand-ins shared by the tests that compile through the driver: no board,
-// no progress box, the fixture set's folder, and a compile's diagnostics as
-// one text for failure messages.
+// no progress box, no driver for a compiler tested alone, the fixture set's
+// folder, and a compile's diagnostics as one text for failure messages.
 #pragma once
 
 #include <cstdlib>
@@ -11,6 +11,30 @@
 
 using NoBoard = NoBoardInfo;
 using NoProgress = vl::SilentProgressText;
+
+// The compile driver's place beside a compiler tested alone: no listing, no
+// flushed bytes kept, no page map reserved (the compiler's stays), and the
+// parameter block where the compiler's memory map puts it. Only the
+// reference is kept: the compiler may be made after it.
+class NoCompileDriver final : public CompileDriverServices {
+public:
+    explicit NoCompileDriver(const Compiler& compiler) : compiler_(compiler) {}
+    int OpenRomListing(const std::string&) override { return 0; }
+    void CloseRomListing() override {}
+    void CheckpointRomOutput() override {}
+    void RollbackRomOutput() override {}
+    ADDR24 ReserveZ180PageMap() override { return compiler_.PageMapAddress; }
+    uint16_t ParameterBlockOffset() override { return compiler_.memoryMap.ParameterBlockOffset; }
+    ImageSink& FlushedBytesOutput() override { return nothing_; }
+
+private:
+    class NoBytes final : public ImageSink {
+    public:
+        void EmitImageBytes(uint16_t, ADDR24, const uint8_t*) override {}
+    };
+    const Compiler& compiler_;
+    NoBytes nothing_;
+};
 
 inline std::string FixtureDirectory() {
     const char* data = std::getenv("VLW_TEST_DATA");

@@ -29,9 +29,9 @@ struct DriverRig {
                        .board = board,
                        .lineTable = lineTable,
                        .boxes = boxes,
-                       .programDirectory = folder.Path(),
-                       .driver = &driver}};
-    CompileDriver driver{{.compiler = compiler, .link = link, .progress = progress, .preparation = &entry}};
+                       .driver = driver,
+                       .programDirectory = folder.Path()}};
+    CompileDriver driver{{.compiler = compiler, .link = link, .progress = progress}};
     CompileEntryPoints entry{{.driver = driver,
                               .boxes = boxes,
                               .programDirectory = folder.Path(),

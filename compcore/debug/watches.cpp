@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kModuleName = "compcore\\watch";
 constexpr uint16_t kStructIndex = 16;
 constexpr uint16_t kCharIndex = 1;
 constexpr uint16_t kLabelIndex = 11;
@@ -108,14 +107,14 @@ void cWatchList::cWatch::Compile() {
     const int result = compiler.CompileWatchExpression(expression, environment_.ProgramCounter(), scope, usedMain);
     if (result == 0) {
         compiler.MoveWatchCodeCache(codeStart);
-        throw xWatch(kMsgWatchNotCompiled, kModuleName, __LINE__);
+        THROW_AT(xWatch, kMsgWatchNotCompiled);
     }
     codeSize = PhysicalOf(compiler.WatchCodeAddress()) - PhysicalOf(codeStart);
     // The board takes the size in one byte and reads it back signed: longer
     // code would misplace every watch after it.
     if (codeSize > kMaxCodeSize) {
         compiler.MoveWatchCodeCache(codeStart);
-        throw xWatch(kMsgWatchCodeTooLong, kModuleName, __LINE__);
+        THROW_AT(xWatch, kMsgWatchCodeTooLong);
     }
     try {
         environment_.Requests().AddTargetWatch(Addr24Page(codeStart), codeAddress, codeSize);

@@ -113,8 +113,8 @@ void Compiler::ImageOutput::EmitImageBytes(uint16_t count, ADDR24 address, const
     image_.EmitImageBytes(count, address, bytes);
     if (redirect_)
         redirect_->EmitImageBytes(count, address, bytes);
-    else if (links_.driver)
-        links_.driver->FlushedBytesOutput().EmitImageBytes(count, address, bytes);
+    else
+        links_.driver.FlushedBytesOutput().EmitImageBytes(count, address, bytes);
 }
 
 // ---- the tables ----
@@ -365,8 +365,7 @@ void Compiler::TakeProgramEntry() {
 ParameterBlockPlace Compiler::PlaceAfterBiosRootCode() {
     const uint16_t rootEnd = Addr24Offset(emission.slots.RootCodeCache->CurrentAddress());
     const uint16_t start = StartupAreaStartFor(emission.IsTarvex(), rootEnd, emission.window);
-    const uint16_t offset = links_.driver ? links_.driver->ParameterBlockOffset() : memoryMap.ParameterBlockOffset;
-    return ParameterBlockPlaceIn(start, offset);
+    return ParameterBlockPlaceIn(start, links_.driver.ParameterBlockOffset());
 }
 
 void Compiler::PlaceParameterBlockSymbol(const char* name, uint16_t address, bool patchReferences) {
@@ -397,7 +396,7 @@ void Compiler::CleanUpAfterFailure(bool watch) {
     }
     frontEnd.diagnostics.SetDiagnosticFileName(GetResourceString(kMsgNoFileName), 0);
     fixups.CloseFixupScope(7);
-    if (links_.driver && (input_.outputFileFlags & kOutputListing)) links_.driver->CloseRomListing();
+    if (input_.outputFileFlags & kOutputListing) links_.driver.CloseRomListing();
     if (watch) symbols.ResetGlobalSymbolsToMark();
 }
 
@@ -428,8 +427,7 @@ uint16_t Compiler::RunCompilation(const CompileInput& input, ADDR24 rootCodeOrig
     SetRegionWarnings(biosCode);
     if (!watch) {
         RecordStartOfRun();
-        listingFailed_ =
-            links_.driver && (input_.outputFileFlags & kOutputListing) && links_.driver->OpenRomListing(OutputSource()) != 0;
+        listingFailed_ = (input_.outputFileFlags & kOutputListing) && links_.driver.OpenRomListing(OutputSource()) != 0;
         if (listingFailed_) return 1;
         classes.ResetDeclarationDefaults();
     }
@@ -500,9 +498,8 @@ void Compiler::BindImplicitRegions() {
                                      : window.Addr24ToPhysical(s.XmemCodeCache->CurrentAddress());
     BindImplicitXmemRegions(xmemStart, flash);
 
-    if (links_.driver && (parseState.DefaultAttributes.first & kCodePointerCheck) &&
-        links_.environment.State().IncludeBiosFlag != 0)
-        PageMapAddress = links_.driver->ReserveZ180PageMap();
+    if ((parseState.DefaultAttributes.first & kCodePointerCheck) && links_.environment.State().IncludeBiosFlag != 0)
+        PageMapAddress = links_.driver.ReserveZ180PageMap();
 }
 
 // Code in flash never runs over the RAM pages of the settings: the xmem code

@@ -10,7 +10,8 @@
 // place (AllocateCompilerTables, ResetCompilerTables) before it.
 //
 //   Compiler compiler({.settings = settings, .config = config, .environment = environment, .board = board,
-//                      .lineTable = lineTable, .boxes = boxes, .programDirectory = programDirectory});
+//                      .lineTable = lineTable, .boxes = boxes, .driver = driver,
+//                      .programDirectory = programDirectory});
 //   compiler.BeginFile(tarvex);
 //   compiler.RunCompilation({.mainFile = "/w/blink.c"}, rootCode, rootData, 0, runFlags);
 #pragma once
@@ -78,17 +79,16 @@ struct CompilerLinks {
     BoardInfoSource& board;
     CompileLineTable& lineTable;
     vl::MessageBoxes& boxes;  // the compile's status boxes
+    // The compile driver made beside the compiler: it is made after it and
+    // only reached while a run compiles (the listing, the Z180 page map,
+    // where the parameter block of the programs after a BIOS goes).
+    CompileDriverServices& driver;
     // The folder whose library directory file names the libraries.
     std::string programDirectory;
     CompileHooks* hooks = nullptr;  // optional
     EditorLinesLookup* editors = nullptr;  // optional: without it no editor is found
     // Where the outputs go: empty for the main file's folder.
     std::string outputFolder{};
-    // Optional: the compile driver made beside the compiler (it is made
-    // after it and only reached while a run compiles). Without one a run
-    // writes no listing, reserves no page map and keeps the memory map's
-    // parameter block offset.
-    CompileDriverServices* driver = nullptr;
 };
 
 // The settings file's type checks as they stand when each call is compiled.

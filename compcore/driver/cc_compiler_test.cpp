@@ -81,7 +81,9 @@ protected:
                        .board = board,
                        .lineTable = lineTable,
                        .boxes = boxes,
+                       .driver = noDriver,
                        .programDirectory = folder.Path()}};
+    NoCompileDriver noDriver{compiler};
     CompileInput input{
         .mainFile = {}, .outputFileFlags = kOutputFlashLayout, .request = {.referenceProgramEntry = false}};
     ADDR24 programRootCode_ = 0;
@@ -247,9 +249,15 @@ public:
     std::vector<std::string> ends;
 };
 
-TEST(CompilerLineTableTest, SourcesBeginOneBasedAndEndAsTheScannerCounts) {
+// The compiler alone over a copy of the fixture's program directory, its
+// line table a recorder.
+class CompilerLineTableTest : public ::testing::Test {
+protected:
+    CompilerLineTableTest() {
+        std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
+    }
+
     TempFolder folder;
-    std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
     FrontEndSettings settings;
     CompilerSettings config;
     CommunicationSettings communication;
@@ -258,13 +266,18 @@ TEST(CompilerLineTableTest, SourcesBeginOneBasedAndEndAsTheScannerCounts) {
     NoBoard board;
     BeginRecorder table;
     vl::RecordingMessageBoxes boxes;
-    Compiler compiler({.settings = settings,
+    Compiler compiler{{.settings = settings,
                        .config = config,
                        .environment = environment,
                        .board = board,
                        .lineTable = table,
                        .boxes = boxes,
-                       .programDirectory = folder.Path()});
+                       .driver = noDriver,
+                       .programDirectory = folder.Path()}};
+    NoCompileDriver noDriver{compiler};
+};
+
+TEST_F(CompilerLineTableTest, SourcesBeginOneBasedAndEndAsTheScannerCounts) {
     compiler.frontEnd.ReadLibraryDirectory(folder.Path());
     environment.SetCompilingBios(true);
     const CompileInput input{.mainFile = folder.Path() + "bios/TarvexBios.c", .outputFileFlags = kOutputFlashLayout};

@@ -73,12 +73,12 @@ void ProgramRecords::MapFileAddFunction(const char* name, uint32_t address) {
 }
 
 void StatementRollback::CheckpointRomOutput() {
-    if (driver_) driver_->CheckpointRomOutput();
+    driver_.CheckpointRomOutput();
     hooks_.CheckpointGeneratedLines();
 }
 
 void StatementRollback::RollbackRomOutput() {
-    if (driver_) driver_->RollbackRomOutput();
+    driver_.RollbackRomOutput();
     hooks_.RollbackGeneratedLines();
 }
 
@@ -344,7 +344,7 @@ void ProgramRecords::AddChainSegment(const std::string& chain, uint32_t start) {
     chains_.AddChainSegment(chain, start);
 }
 
-StatementRollback::StatementRollback(SymbolTables& symbols, CompileLineTable& lines, CompileDriverServices* driver,
+StatementRollback::StatementRollback(SymbolTables& symbols, CompileLineTable& lines, CompileDriverServices& driver,
                                      CompileHooks& hooks, FunctionCompilers& functions)
     : symbols_(symbols), lines_(lines), driver_(driver), hooks_(hooks), functions_(functions) {}
 

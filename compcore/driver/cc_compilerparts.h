@@ -95,7 +95,7 @@ public:
 };
 
 // The listing file as a run opens and closes it (the compile driver's
-// RomListing); a run without one writes no listing.
+// RomListing).
 class ListingControl {
 public:
     virtual ~ListingControl() = default;
@@ -354,8 +354,7 @@ private:
 // statement compiler's own state.
 class StatementRollback final : public RetryNeighbours, public TrialRecords {
 public:
-    // The driver is optional: a compile without one writes no listing.
-    StatementRollback(SymbolTables& symbols, CompileLineTable& lines, CompileDriverServices* driver,
+    StatementRollback(SymbolTables& symbols, CompileLineTable& lines, CompileDriverServices& driver,
                       CompileHooks& hooks, FunctionCompilers& functions);
 
     // ---- RetryNeighbours ----
@@ -377,7 +376,7 @@ public:
 private:
     SymbolTables& symbols_;
     CompileLineTable& lines_;
-    CompileDriverServices* driver_;
+    CompileDriverServices& driver_;
     CompileHooks& hooks_;
     FunctionCompilers& functions_;
 };

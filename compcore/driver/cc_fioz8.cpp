@@ -8,13 +8,12 @@
 #include "cc_dlseg.h"
 #include "clock.h"
 #include "diskpath.h"
+#include "error_sites.h"
 #include "fileaccess.h"
 #include "resources.h"
 #include "xerr.h"
 
 namespace {
-
-constexpr const char* kModule = "compcore/cc_fioz8";
 
 // The folder part of a path, with its trailing separator ("./" for none).
 std::string FolderOf(const std::string& path) {
@@ -52,7 +51,6 @@ CompileDriver::CompileDriver(const CompileDriverLinks& links)
     : compiler_(links.compiler),
       link_(links.link),
       progress_(links.progress),
-      preparation_(links.preparation),
       layout_(links.compiler.Links().config),
       startup_({.emission = compiler_.emission, .symbols = compiler_.symbols, .bios = compiler_.BiosSymbols(),
                 .reporter = compiler_.frontEnd.reporter, .map = compiler_.memoryMap, .settings = layout_,
@@ -63,7 +61,7 @@ CompileDriver::CompileDriver(const CompileDriverLinks& links)
                 .status = compiler_.frontEnd.status}),
       images_({.context = *this, .inputs = *this, .flashBlocks = flashBlocks, .status = compiler_.frontEnd.status}) {
     // A compiler that names no driver, or another one, would compile without this listing.
-    if (compiler_.Links().driver != static_cast<CompileDriverServices*>(this)) throw xInternal(kModule, __LINE__);
+    if (&compiler_.Links().driver != static_cast<CompileDriverServices*>(this)) THROW_AT(xInternal);
 }
 
 ADDR24 CompileDriver::XmemCodeRegionStart() const {
@@ -94,11 +92,12 @@ void CompileDriver::RestoreRamSettings(uint16_t mode) {
 
 // The ".brk" goes to a temporary first and takes its name at the end, so a
 // compile that never gets there leaves the earlier table as it was.
-void CompileDriver::OpenLineTableFile(const std::string& path, PendingOutputFile& brk) {
+void CompileDriver::OpenLineTableFile(PendingOutputFile& brk) {
     const std::string brkPath = OutputFilePath(OutputSource(), "brk");
-    if (ExistsReadOnly(brkPath)) THROW_AT(xFileOpen, kMsgBrkReadOnly, brkPath.c_str());
-    if (!brk.Open(brkPath)) THROW_AT(xFileOpen, kMsgBrkFolder, FolderOf(brkPath).c_str());
-    (void)path;
+    if (ExistsReadOnly(brkPath))
+        throw AtSite<xFileOpen>(error_site::kBrkFileReadOnly, kMsgBrkReadOnly, brkPath.c_str());
+    if (!brk.Open(brkPath))
+        throw AtSite<xFileOpen>(error_site::kBrkFolder, kMsgBrkFolder, FolderOf(brkPath).c_str());
 }
 
 void CompileDriver::FinishLineTableFile(PendingOutputFile& brk) {
@@ -142,7 +141,7 @@ void CompileDriver::CompleteMemoryPicture() {
     }
 }
 
-uint16_t CompileDriver::RunFile(const std::string& path, uint16_t mode, uint16_t runFlags, PendingOutputFile& brk) {
+uint16_t CompileDriver::RunFile(uint16_t mode, uint16_t runFlags, PendingOutputFile& brk) {
     const bool bios = environment().CompilingBios;
     const OriginRegions& regions = compiler_.emission.Regions();
     const ADDR24 rootCode = bios ? compiler_.BiosRootCodeOrigin() : regions.RootAddressToAddr24(Map().AfterStartupArea);
@@ -156,8 +155,8 @@ uint16_t CompileDriver::RunFile(const std::string& path, uint16_t mode, uint16_t
     uint16_t run = 0;
     try {
         // A main file that cannot be read would compile as an empty text.
-        if (!compiler_.MainInputReadable(input_)) THROW_AT(xFileOpen, kMsgCannotOpen, path.c_str());
-        OpenLineTableFile(path, brk);
+        if (!compiler_.MainInputReadable(input_)) THROW_AT(xFileOpen, kMsgCannotOpen, input_.mainFile.c_str());
+        OpenLineTableFile(brk);
         run = compiler_.RunCompilation(input_, rootCode, rootData, 0, runFlags);
     } catch (...) {
         AfterFailure(mode, brk);
@@ -183,11 +182,11 @@ uint16_t CompileDriver::RunFile(const std::string& path, uint16_t mode, uint16_t
                 .c_str());
         result |= 2;
     }
-    if (mode == kCompileToFiles || (input_.outputFileFlags & kOutputListing)) result = OutputPhase(path, mode, result);
+    if (mode == kCompileToFiles || (input_.outputFileFlags & kOutputListing)) result = OutputPhase(mode, result);
     return result;
 }
 
-uint16_t CompileDriver::OutputPhase(const std::string& path, uint16_t mode, uint16_t result) {
+uint16_t CompileDriver::OutputPhase(uint16_t mode, uint16_t result) {
     const uint8_t flags = input_.outputFileFlags;
     const bool bios = environment().CompilingBios;
     const std::string source = OutputSource();
@@ -242,7 +241,6 @@ uint16_t CompileDriver::OutputPhase(const std::string& path, uint16_t mode, uint
         const OriginRegions& regions = compiler_.emission.Regions();
         images_.WriteSplitImages(source, SplitRegionsOf(regions), regions.SplitCount());
     }
-    (void)path;
     return result;
 }
 
@@ -281,20 +279,22 @@ bool CompileDriver::BiosMatchesProcessor() {
     return false;
 }
 
-uint16_t CompileDriver::CompileFile(const std::string& path, uint16_t mode, const CompileRequest& request) {
-    CompilerSettings& c = config();
+void CompileDriver::BeginFile(const std::string& path, const CompileRequest& request) {
+    const CompilerSettings& c = config();
     savedRam_ = {c.rams, c.rame, c.ramg, c.rome};
     wroteBin_ = false;
     // The output flags stay the previous compile's until the mode picks
-    // this compile's below.
+    // this compile's in CompileFile.
     input_.mainFile = path;
     input_.request = request;
     compiler_.BeginFile(compiler_.Links().settings.AssumeTarvexCpu);
-    if (preparation_ && preparation_->PrepareCompile() != 0)
-        return static_cast<uint16_t>(compiler_.frontEnd.diagnostics.GetDiagnosticStatus() | 2);
+}
+
+uint16_t CompileDriver::CompileFile(uint16_t mode) {
     if (!BiosMatchesProcessor())
         return static_cast<uint16_t>(compiler_.frontEnd.diagnostics.GetDiagnosticStatus() | 2);
 
+    CompilerSettings& c = config();
     mapBuilder_.InitMemoryMap(0);
     mapBuilder_.ComputeMemoryMap(0);
     input_.outputFileFlags = ChooseOutputFileFlags(mode, c.romc);
@@ -305,7 +305,7 @@ uint16_t CompileDriver::CompileFile(const std::string& path, uint16_t mode, cons
     compiler_.mmu.startTick = compiler_.mmu.endTick = tick;
 
     PendingOutputFile brk;
-    const uint16_t result = RunFile(path, mode, runFlags, brk);
+    const uint16_t result = RunFile(mode, runFlags, brk);
     RestoreRamSettings(mode);
     return result;
 }

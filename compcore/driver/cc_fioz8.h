@@ -6,9 +6,8 @@
 //
 // One CompileDriver lives beside its Compiler for the life of the process:
 // the image writer keeps the BIOS's bytes from one compile to the next. The
-// compiler is made first with the driver's address in its links
-// (`.driver = &driver`), and the driver refuses a compiler that names
-// another one.
+// compiler is made first with the driver in its links (`.driver = driver`),
+// and the driver refuses a compiler that names another one.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -29,19 +28,10 @@ uint8_t ChooseOutputFileFlags(uint16_t mode, int16_t romc);
 // The run flags that the settings ask for.
 uint16_t BuildRunFlags(const CompilerSettings& settings);
 
-// Run before every compile (the compiler entry's PrepareCompile); nonzero
-// stops it.
-class CompilePreparation {
-public:
-    virtual ~CompilePreparation() = default;
-    virtual uint16_t PrepareCompile() = 0;
-};
-
 struct CompileDriverLinks {
     Compiler& compiler;
     TargetLink& link;
     vl::ProgressText& progress;
-    CompilePreparation* preparation = nullptr;  // optional: without it a compile is always ready
 };
 
 class CompileDriver final : private RomOutputContext,
@@ -53,12 +43,24 @@ public:
     CompileDriver(const CompileDriver&) = delete;
     CompileDriver& operator=(const CompileDriver&) = delete;
 
-    // The result word: the diagnostics status with 2 added on failure.
-    // xFileOpen 5146 or 5147 when the line-table file cannot be made,
-    // 5023 when the main file cannot be opened; other failures of the
-    // compile pass on after the clean-up. The request's editor, when given,
-    // shows the file: its modified buffer is compiled in the file's place.
-    uint16_t CompileFile(const std::string& path, uint16_t mode, const CompileRequest& request = {});
+    // A compile of one file comes in two calls, with the caller's own
+    // preparation between them (it needs the file begun, and the compile
+    // needs it done):
+    //
+    //   driver.BeginFile(path, request);
+    //   if (ready) result = driver.CompileFile(mode);
+    //
+    // BeginFile keeps the RAM settings, takes the file and the request, and
+    // begins the file in the compiler (processor, diagnostics emptied, line
+    // sources and line table at their start). The request's editor, when
+    // given, shows the file: its modified buffer is compiled in the file's
+    // place.
+    void BeginFile(const std::string& path, const CompileRequest& request = {});
+    // Compiles the file begun last. The result word: the diagnostics status
+    // with 2 added on failure. xFileOpen 5146 or 5147 when the line-table
+    // file cannot be made, 5023 when the main file cannot be opened; other
+    // failures of the compile pass on after the clean-up.
+    uint16_t CompileFile(uint16_t mode);
     // Closes and forgets a listing a failed or cancelled compile left open.
     void CloseOpenListing() { CloseRomListing(); }
 
@@ -76,11 +78,11 @@ private:
     bool BiosMatchesProcessor();
     // The main file's path as the output files are named from it.
     std::string OutputSource() const { return OutputSourcePath(input_.mainFile, compiler_.outputFolder); }
-    uint16_t RunFile(const std::string& path, uint16_t mode, uint16_t runFlags, PendingOutputFile& brk);
-    void OpenLineTableFile(const std::string& path, PendingOutputFile& brk);
+    uint16_t RunFile(uint16_t mode, uint16_t runFlags, PendingOutputFile& brk);
+    void OpenLineTableFile(PendingOutputFile& brk);
     void FinishLineTableFile(PendingOutputFile& brk);
     void CompleteMemoryPicture();
-    uint16_t OutputPhase(const std::string& path, uint16_t mode, uint16_t result);
+    uint16_t OutputPhase(uint16_t mode, uint16_t result);
     void RestoreRamSettings(uint16_t mode);
     void AfterFailure(uint16_t mode, PendingOutputFile& brk);
     void ShowBox(MessageId number);
@@ -133,7 +135,6 @@ private:
     Compiler& compiler_;
     TargetLink& link_;
     vl::ProgressText& progress_;
-    CompilePreparation* const preparation_;
     RecordLayoutSettings<CompilerSettings> layout_;
     FixedBoardLinkFlags boardFlags_;
     SystemUtcClock clock_;

@@ -97,6 +97,8 @@ TEST_F(CompileFileTest, AReadOnlyLineTableFileIsNamedAndNothingIsCompiled) {
     } catch (const xFileOpen& e) {
         EXPECT_EQ(e.MessageNumber(), kMsgBrkReadOnly);
         EXPECT_EQ(e.FileName(), brk);
+        EXPECT_STREQ(e.SourceFile(), "compcore\\cc_fioz8");
+        EXPECT_EQ(e.Line(), 387);
     }
     EXPECT_FALSE(Exists(folder.Path() + "prog.map"));
     EXPECT_EQ(ReadWholeFile(brk), "old");
@@ -111,6 +113,8 @@ TEST_F(CompileFileTest, AFolderThatTakesNoFilesIsNamed) {
     } catch (const xFileOpen& e) {
         EXPECT_EQ(e.MessageNumber(), kMsgBrkFolder);
         EXPECT_EQ(e.FileName(), folder.Path() + "ro/");
+        EXPECT_STREQ(e.SourceFile(), "compcore\\cc_fioz8");
+        EXPECT_EQ(e.Line(), 392);
     }
     chmod((folder.Path() + "ro").c_str(), 0755);
 }

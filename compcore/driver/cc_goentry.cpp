@@ -27,9 +27,7 @@ CompileEntryPoints::CompileEntryPoints(const CompileEntryLinks& links)
       BiosLibraryList(links.driver.TheCompiler().directiveRecord.biosLibraries),
       driver_(links.driver),
       compiler_(links.driver.TheCompiler()),
-      boxes_(links.boxes),
-      progressBox_(links.progressBox) {
-}
+      boxes_(links.boxes) {}
 
 std::string CompileEntryPoints::LibraryDirectoryFile() const {
     return DefaultLibraryDirectoryFile(programDirectory, compiler_.Links().settings);
@@ -65,7 +63,6 @@ void CompileEntryPoints::ForceBiosReload() {
     EnvironmentOwner& environment = compiler_.Links().environment;
     environment.SetCompilingBios(false);
     environment.SetCompileBiosFirst(false);
-    if (progressBox_ && progressBox_->IsShown()) progressBox_->Hide();
 }
 
 uint16_t CompileEntryPoints::CheckBits() const {
@@ -113,7 +110,6 @@ uint8_t CompileEntryPoints::HaveLibrariesChanged() {
 void CompileEntryPoints::ReportNoLibraryDirectory(const std::string& file) {
     const std::string text = FormatNumbered(kMsgNoLibraryDirectory, file);
     compiler_.frontEnd.diagnostics.ClearDiagnostics();
-    if (progressBox_ && progressBox_->IsShown()) progressBox_->Hide();
     boxes_.Show({nullptr, text, ResourceText(kMsgErrorCaption, kCaptionLimit), vl::BoxKind::Error, vl::BoxButtons::Ok});
 }
 
@@ -175,17 +171,23 @@ uint16_t CompileEntryPoints::CompileMainProgram(const std::string& mainFile, uin
             bios.editor = request.biosEditor;
             const std::string& source = request.biosSourcePath.empty() ? biosSourcePath : request.biosSourcePath;
             BiosOutputs outputs(compiler_.outputFolder, source, request.biosOutputFolder);
-            result = driver_.CompileFile(source, mode, bios);
+            result = CompileOneFile(source, mode, bios);
         }
         // The program's own text is kept beside it, whatever the BIOS gave.
         if (request.editor) request.editor->WriteBackup();
         if (result & 2) return result;
     }
-    if (progressBox_ && !progressBox_->IsShown()) progressBox_->Show(true, "", "");
     if (environment.State().CompilingBios) BiosLibraryList.clear();
     environment.SetCompileBiosFirst(false);
     status.ResumeCompileStatus();
     BiosOutputs outputs(compiler_.outputFolder, mainFile,
                         environment.State().CompilingBios ? request.biosOutputFolder : std::string());
-    return driver_.CompileFile(mainFile, mode, request);
+    return CompileOneFile(mainFile, mode, request);
+}
+
+uint16_t CompileEntryPoints::CompileOneFile(const std::string& path, uint16_t mode, const CompileRequest& request) {
+    driver_.BeginFile(path, request);
+    if (PrepareCompile() != 0)
+        return static_cast<uint16_t>(compiler_.frontEnd.diagnostics.GetDiagnosticStatus() | 2);
+    return driver_.CompileFile(mode);
 }

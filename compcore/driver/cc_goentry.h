@@ -27,27 +27,25 @@ struct BiosBuildSnapshot {
 struct CompileEntryLinks {
     CompileDriver& driver;
     vl::MessageBoxes& boxes;
-    vl::ProgressBox* progressBox = nullptr;  // optional: shown around the program's compile
     // The environment's paths: the program directory (with the library
     // directory file) and the BIOS source of the main window.
     std::string programDirectory{};
     std::string biosSourcePath{};
 };
 
-class CompileEntryPoints : public CompilePreparation {
+class CompileEntryPoints {
 public:
     explicit CompileEntryPoints(const CompileEntryLinks& links);
 
     // Reads the library directory when it has not been read yet (and again
     // for a BIOS compile); 0 ready, 1 no directory file or a failure.
     uint16_t PrepareCompilerEnvironment();
-    uint16_t PrepareCompile() override;
 
     // The BIOS first when CompileBiosFirst is set, then the main file.
     // 2 (after message 4028) when the library directory file is missing.
-    // The request's editor, when given, shows the main file (see
-    // CompileFile); its BIOS source and editor are the BIOS's, compiled
-    // first.
+    // The request's editor, when given, shows the main file (see the
+    // driver's BeginFile); its BIOS source and editor are the BIOS's,
+    // compiled first.
     uint16_t CompileMainProgram(const std::string& mainFile, uint16_t mode, const CompileRequest& request = {});
 
     // The reload flag is the compiler's own: the end of a BIOS compile
@@ -72,6 +70,12 @@ public:
 
 private:
     enum class SetupState { NotStarted, SettingsRead, Ready };
+    // One file through the driver: the file begun, the compiler prepared
+    // (after the begin, which empties the diagnostics its messages go to),
+    // then compiled; a failed preparation ends it with its diagnostics.
+    uint16_t CompileOneFile(const std::string& path, uint16_t mode, const CompileRequest& request);
+    // Before every compile; nonzero stops it.
+    uint16_t PrepareCompile();
     std::string LibraryDirectoryFile() const;
     uint16_t CheckBits() const;
     bool AssumesTarvex() const;
@@ -80,6 +84,5 @@ private:
     CompileDriver& driver_;
     Compiler& compiler_;
     vl::MessageBoxes& boxes_;
-    vl::ProgressBox* progressBox_;
     SetupState CompilerSetupState = SetupState::SettingsRead;
 };

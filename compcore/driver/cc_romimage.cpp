@@ -19,7 +19,6 @@ constexpr uint32_t kOneMegabyte = 0x100000;
 constexpr uint16_t kTopKb = 1024;
 constexpr uint16_t kKbMargin = 4;
 constexpr Crc16Table kCrcTable = MakeCrc16Table(0x1021);
-constexpr const char* kModuleName = "compcore\\cc_rom";
 
 uint32_t RecordPhysical(const ListingRecord& record) {
     return (uint32_t{record.page} * kPageSize + record.logical) & kPhysicalMask;
@@ -54,7 +53,7 @@ OutputNames MakeOutputNames(std::string_view sourcePath, std::string_view listin
                             std::string_view imageExtension, std::string_view hexExtension) {
     OutputNames names{OutputFilePath(sourcePath, listingExtension), OutputFilePath(sourcePath, imageExtension),
                       OutputFilePath(sourcePath, hexExtension)};
-    if (names.listing.empty() || names.image.empty() || names.hex.empty()) throw xInternal(kModuleName, __LINE__);
+    if (names.listing.empty() || names.image.empty() || names.hex.empty()) THROW_AT(xInternal);
     return names;
 }
 

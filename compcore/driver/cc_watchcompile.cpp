@@ -68,7 +68,7 @@ void Compiler::WatchCodePlacement() {
     if (cache.Region()) return;
     const uint16_t floor = WatchCodeFloor(mmu, memoryMap);
     const int32_t top = static_cast<int32_t>(mmu.stackEnd) - static_cast<uint16_t>(links_.config.ustk);
-    if (top < floor) throw xWatch(kMsgNoRoomForWatchCode, "compcore\\watchcompile", __LINE__);
+    if (top < floor) THROW_AT(xWatch, kMsgNoRoomForWatchCode);
     OriginRegions& regions = emission.Regions();
     OriginDirective& region =
         regions.DeclareRegion(kImplicitWatchRegion, kKindWatchCode, MakeAddr24(0, floor), top - floor + 1, cache);

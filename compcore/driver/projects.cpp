@@ -196,7 +196,7 @@ void TVLProject::SaveAs(const std::string& fileName) {
     // The file is replaced whole or not at all; a project that could not be
     // written is told, not lost without a word (one the user keeps
     // read-only stays as it is without a word).
-    if (writeFailed_ && !IsReadOnly(FileName)) throw xFileOpen(kMsgProjectNotWritten, FileName.c_str(), "compcore\\driver\\projects", __LINE__);
+    if (writeFailed_ && !IsReadOnly(FileName)) THROW_AT(xFileOpen, kMsgProjectNotWritten, FileName.c_str());
 }
 
 bool TVLProject::ApplySettings() {

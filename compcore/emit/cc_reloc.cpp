@@ -9,6 +9,7 @@
 #include "cc_er.h"
 #include "cc_report.h"
 #include "cc_stab.h"
+#include "error_sites.h"
 #include "message_ids.h"
 #include "resources.h"
 #include "xerr.h"
@@ -319,7 +320,8 @@ void FixupTables::CloseFixupScope(int flags) {
     silent_ = flags == 7;
     if (flags & 1) CloseLocalScope();
     if (flags & 2) CloseGlobalScope();
-    if (!silent_ && unresolvedSeen_ && reporter_.WatchCompileMode) throw xWatch(watchText_.c_str(), "cc_reloc", 418);
+    if (!silent_ && unresolvedSeen_ && reporter_.WatchCompileMode)
+        throw AtSite<xWatch>(error_site::kWatchNameUnresolved, watchText_.c_str());
 }
 
 // Sites that may also name a global move to the global table (or are

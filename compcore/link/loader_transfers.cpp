@@ -123,7 +123,7 @@ void LoaderTransfers::SendPilotBios(const std::string& path, uint32_t baud) {
 // the settings point at.
 void LoaderTransfers::RaiseUnreadable(MessageId messageNumber, const std::string& path) {
     comm_.SetStatusText("Communication error");
-    throw xFileOpen(messageNumber, path.c_str(), __FILE__, __LINE__);
+    THROW_AT(xFileOpen, messageNumber, path.c_str());
 }
 
 // ---- driver routines ----

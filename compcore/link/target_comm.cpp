@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "clock.h"
+#include "error_sites.h"
 #include "message_ids.h"
 #include "resources.h"
 #include "serial_connection.h"
@@ -306,16 +307,15 @@ void TargetComm::RaiseTargetError(int code) {
     SetStatusText("Communication error");
     if (code == kLinkPortOpenFailed) {
         const LinkContext::PortFailure& failure = context_.LastPortFailure();
-        throw xTCErr(kMsgSerialOpenFailed,
-                     FormatNumbered(kMsgSerialOpenFailed, failure.device, std::strerror(failure.systemError)),
-                     kModuleName, kModuleLine);
+        throw AtSite<xTCErr>(error_site::kTargetLinkFailure, kMsgSerialOpenFailed,
+                             FormatNumbered(kMsgSerialOpenFailed, failure.device, std::strerror(failure.systemError)));
     }
     if (const CodeText* boxed = FindCode(kBoxedTexts, code)) {
         ShowBox(GetResourceString(boxed->message));
         return;
     }
     const CodeText* raised = FindCode(kRaisedTexts, code);
-    throw xTCErr(raised ? raised->message : kMsgLinkFailed, kModuleName, kModuleLine);
+    throw AtSite<xTCErr>(error_site::kTargetLinkFailure, raised ? raised->message : kMsgLinkFailed);
 }
 
 void TargetComm::SetLinkRetryCount(int count) {

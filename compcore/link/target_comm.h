@@ -94,8 +94,6 @@ public:
 
 class TargetComm {
 public:
-    static constexpr int kModuleLine = 1219;
-    static constexpr const char* kModuleName = "compcore\\tc";
     static constexpr const char* kDefaultDiscoveryAddress = "255.255.255.255";
 
     // pane is optional (no status bar yet).

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr const char* kWatchCompilerModule = "compcore\\watchcompile";
-
 // Puts the caches back where the program compile left them when the scope
 // ends: the watch compile moves the root caches to the function's origins.
 class CachePositions {
@@ -58,7 +56,7 @@ int WatchCompilePort::Compile(const std::string& text, ADDR24 programCounter, co
     if (usedMain) {
         host = map.FindFunctionStart("main");
         if (host == 0 || !map.GetFunctionKindAt(host, request.line, request.column))
-            throw xWatch(kMsgNoHostFunction, kWatchCompilerModule, __LINE__);
+            THROW_AT(xWatch, kMsgNoHostFunction);
     }
     ADDR24 rootEntry = 0;
     DeclarationAttributes attributes;

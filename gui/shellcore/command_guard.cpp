@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "error_sites.h"
 #include "xerr.h"
 
 namespace vl {
@@ -22,7 +23,7 @@ void CommandHandler::Run(const std::function<void()>& callback) {
         try {
             callback();
         } catch (const std::bad_alloc&) {
-            throw xNoMem(kModule, kNestedFailureLine);
+            throw AtSite<xNoMem>(error_site::kNestedCommandFailure);
         }
     } catch (xUserCancel&) {
         try {
@@ -30,7 +31,7 @@ void CommandHandler::Run(const std::function<void()>& callback) {
             services_.CloseListing();
         } catch (xErr& nested) {
             ShowQuietly(nested, services_);
-            xInternal internal(kModule, kNestedFailureLine);
+            xInternal internal = AtSite<xInternal>(error_site::kNestedCommandFailure);
             ShowQuietly(internal, services_);
         }
     } catch (xErr& error) {
@@ -52,7 +53,7 @@ void CommandHandler::HandleFailure(xErr& error) {
         if (services_.Mode() != 0) services_.ReturnToEditMode();
     } catch (xErr& nested) {
         ShowQuietly(nested, services_);
-        xInternal internal(kModule, kNestedFailureLine);
+        xInternal internal = AtSite<xInternal>(error_site::kNestedCommandFailure);
         ShowQuietly(internal, services_);
     }
 }

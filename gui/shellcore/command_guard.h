@@ -36,9 +36,6 @@ public:
 
 class CommandHandler {
 public:
-    static constexpr const char* kModule = "gui\\vlwmainw";
-    static constexpr int kNestedFailureLine = 169;
-
     explicit CommandHandler(GuardServices& services) : services_(services) {}
 
     // Runs the callback under the guard. Exceptions outside the

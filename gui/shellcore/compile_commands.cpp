@@ -206,9 +206,13 @@ int CompileCommands::CompileAndLoad(uint16_t mode) {
     uint16_t result = 0;
     bool errorLeftNoDiagnostics = false;
     try {
-        compiler_.SetBiosSource(main_.biosSourcePath, FindBiosEditFrame());
-        compiler_.SetProgramEditor(bios ? nullptr : views_.FindEditorByFileName(currentFile_));
-        result = compiler_.CompileMainProgram(currentFile_, bios, mode);
+        result = compiler_.CompileMainProgram(
+            {.path = currentFile_,
+             .bios = bios,
+             .mode = mode,
+             .biosSourcePath = main_.biosSourcePath,
+             .biosEditor = FindBiosEditFrame(),
+             .programEditor = bios ? nullptr : views_.FindEditorByFileName(currentFile_)});
     } catch (xUserCancel&) {
         return CompileCancelled(bios);
     } catch (xErr& error) {

@@ -36,6 +36,19 @@ inline constexpr int kLinkPacket = 1;
 inline constexpr uint16_t kCompileModeTarget = 0;
 inline constexpr uint16_t kCompileModeFiles = 1;
 
+// One compile the commands start: the file (the BIOS when `bios`) and its
+// mode, the BIOS source compiled first, and the editors that show the two
+// (null: the file on disk). A modified editor buffer is compiled in place of
+// its file.
+struct ShellCompileRequest {
+    std::string path;
+    bool bios = false;
+    uint16_t mode = kCompileModeTarget;
+    std::string biosSourcePath{};
+    FrameEditor* biosEditor = nullptr;
+    FrameEditor* programEditor = nullptr;
+};
+
 // What the compile commands ask of the compiler and its driver.
 class CompileCompilerPort {
 public:
@@ -54,20 +67,14 @@ public:
     // Empties what the debugger kept of the last compile: the assembly
     // window's line table and code cache, and the function start list.
     virtual void ClearDebugCaches() = 0;
-    // Compiles the file (the BIOS when `bios`): bit 0 set when diagnostics
-    // were left, bit 1 when the compile failed.
-    virtual uint16_t CompileMainProgram(const std::string& path, bool bios, uint16_t mode) = 0;
+    // Compiles the request's file: bit 0 set when diagnostics were left,
+    // bit 1 when the compile failed.
+    virtual uint16_t CompileMainProgram(const ShellCompileRequest& request) = 0;
     // The diagnostics list's entries and warnings.
     virtual int DiagnosticCount() const = 0;
     virtual int WarningCount() const = 0;
     // Closes an output file the compile left open.
     virtual void CloseOutputFile() = 0;
-    // The BIOS source the compile compiles first, and its editor buffer
-    // (null: the file on disk).
-    virtual void SetBiosSource(const std::string& path, FrameEditor* editor) = 0;
-    // The editor that shows the program's main file (null: none open): a
-    // modified buffer is compiled in place of the file.
-    virtual void SetProgramEditor(FrameEditor* editor) = 0;
     // The "Include RST 28" value of this BIOS build.
     virtual void RecordBiosBuild(bool includeRst) = 0;
 };

@@ -40,9 +40,12 @@ public:
     void InitProgramSymbols() override {}
     void ResetProgramSymbols() override { log.push_back("reset program symbols"); }
     void ClearDebugCaches() override { log.push_back("clear caches"); }
-    uint16_t CompileMainProgram(const std::string& path, bool bios, uint16_t mode) override {
-        log.push_back((bios ? "compile bios " : "compile ") + path + " " + std::to_string(mode));
+    uint16_t CompileMainProgram(const ShellCompileRequest& request) override {
+        const bool bios = request.bios;
+        log.push_back((bios ? "compile bios " : "compile ") + request.path + " " + std::to_string(request.mode));
         (bios ? biosStage : programStage) = CurrentTargetStage();
+        biosEditor = request.biosEditor;
+        programEditor = request.programEditor;
         if (bios) {
             // A BIOS compiled to its end leaves the reload flag clear.
             if (!(biosResult & 2) && !environment.CompileBiosFirst) shell_.reload = false;
@@ -54,8 +57,6 @@ public:
     int DiagnosticCount() const override { return diagnostics; }
     int WarningCount() const override { return warnings; }
     void CloseOutputFile() override { log.push_back("close output"); }
-    void SetBiosSource(const std::string&, FrameEditor* editor) override { biosEditor = editor; }
-    void SetProgramEditor(FrameEditor* editor) override { programEditor = editor; }
     void RecordBiosBuild(bool includeRst) override { lastBiosIncludeRst = includeRst; }
 
     const EnvironmentState& environment;

@@ -45,16 +45,17 @@ BiosProjectOptions SessionCompilerPort::BiosOptions() const {
             .biosFile = links_.biosFile};
 }
 
-uint16_t SessionCompilerPort::CompileMainProgram(const std::string& path, bool bios, uint16_t mode) {
-    if (bios) biosSourcePath_ = path;
-    const CompileRequest request{.editor = bios ? nullptr : programEditor_,
+// A BIOS compiled on its own is also the BIOS source of the request.
+uint16_t SessionCompilerPort::CompileMainProgram(const ShellCompileRequest& compile) {
+    const CompileRequest request{.editor = compile.bios ? nullptr : BufferOf(compile.programEditor),
                                  .useTcp = links_.communication.GetCommSettings().UseTcp != 0,
                                  .zeroPadBinFile = links_.settings.zeroPadBinFile,
                                  .inRam = static_cast<uint16_t>(links_.project.InRam),
-                                 .biosSourcePath = biosSourcePath_,
-                                 .biosEditor = biosEditor_,
+                                 .biosSourcePath = compile.bios ? compile.path : compile.biosSourcePath,
+                                 .biosEditor = BufferOf(compile.biosEditor),
                                  .biosOutputFolder = DataDirectory() + "bios/"};
-    return bios ? links_.session.CompileBios(mode, request) : links_.session.CompileProgram(path, mode, request);
+    return compile.bios ? links_.session.CompileBios(compile.mode, request)
+                        : links_.session.CompileProgram(compile.path, compile.mode, request);
 }
 
 int SessionCompilerPort::DiagnosticCount() const { return links_.session.CompileDiagnostics().list.entryCount; }
@@ -62,15 +63,6 @@ int SessionCompilerPort::DiagnosticCount() const { return links_.session.Compile
 int SessionCompilerPort::WarningCount() const { return links_.session.CompileDiagnostics().list.warningCount; }
 
 void SessionCompilerPort::CloseOutputFile() { links_.session.CloseOpenListing(); }
-
-void SessionCompilerPort::SetBiosSource(const std::string& path, FrameEditor* editor) {
-    biosSourcePath_ = path;
-    biosEditor_ = editor ? links_.bufferOf(editor) : nullptr;
-}
-
-void SessionCompilerPort::SetProgramEditor(FrameEditor* editor) {
-    programEditor_ = editor ? links_.bufferOf(editor) : nullptr;
-}
 
 void SessionCompilerPort::RecordBiosBuild(bool includeRst) {
     links_.recordBiosBuild(includeRst);

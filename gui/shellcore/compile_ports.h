@@ -49,23 +49,18 @@ public:
     void InitProgramSymbols() override {}
     void ResetProgramSymbols() override;
     void ClearDebugCaches() override;
-    uint16_t CompileMainProgram(const std::string& path, bool bios, uint16_t mode) override;
+    uint16_t CompileMainProgram(const ShellCompileRequest& request) override;
     int DiagnosticCount() const override;
     int WarningCount() const override;
     void CloseOutputFile() override;
-    void SetBiosSource(const std::string& path, FrameEditor* editor) override;
-    void SetProgramEditor(FrameEditor* editor) override;
     void RecordBiosBuild(bool includeRst) override;
 
 private:
     // The project's options a BIOS build depends on, as they stand now.
     BiosProjectOptions BiosOptions() const;
+    // The editor's text as the compile reads it (null: the file on disk).
+    SourceEditBuffer* BufferOf(FrameEditor* editor) const { return editor ? links_.bufferOf(editor) : nullptr; }
     SessionCompilerLinks links_;
-    // The BIOS source the commands named last and the editor that shows it
-    // (empty and null: the session's own and the file on disk).
-    std::string biosSourcePath_;
-    SourceEditBuffer* biosEditor_ = nullptr;
-    SourceEditBuffer* programEditor_ = nullptr;
 };
 
 struct LinkPortLinks {

@@ -26,7 +26,7 @@ protected:
     }
 
     uint16_t Compile(const std::string& path, bool bios) {
-        return port.CompileMainProgram(path, bios, kCompileToFiles);
+        return port.CompileMainProgram({.path = path, .bios = bios, .mode = kCompileToFiles});
     }
     std::string Messages() { return DiagnosticMessages(session.CompileDiagnostics()); }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "error_sites.h"
 #include "xerr.h"
 
 namespace vl {
@@ -29,7 +30,7 @@ int AcquireExecutableLock(int& slot, const std::string& programPath) {
         ::close(fd);
         fd = -1;
     }
-    if (fd < 0) throw xFileOpen(kMsgProgramFileLocked, nullptr, "gui\\common\\vlwsafe", 139);
+    if (fd < 0) throw AtSite<xFileOpen>(error_site::kExecutableLocked, kMsgProgramFileLocked, nullptr);
     slot = fd;
     return slot;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "appglobals.h"
+#include "error_sites.h"
 #include "pass_phrase.h"
 #include "xerr.h"
 
@@ -31,9 +32,9 @@ MainWindowCore::MainWindowCore(const MainWindowLinks& links)
     : comm_(links.comm), requests_(links.requests), communication_(links.communication),
       compiler_(links.compiler), progress_(links.progress), views_(links.views), boxes_(links.boxes) {}
 
-void MainWindowCore::ShowWithInternal(xErr& error, int line) {
+void MainWindowCore::ShowWithInternal(xErr& error, const ErrorSite& site) {
     ShowQuietly(error, boxes_, views_.Owner());
-    xInternal internal(kModule, line);
+    xInternal internal = AtSite<xInternal>(site);
     ShowQuietly(internal, boxes_, views_.Owner());
 }
 
@@ -43,7 +44,7 @@ void MainWindowCore::SetDebugMode(int mode) {
     try {
         ChangeDebugMode(mode);
     } catch (xErr& error) {
-        ShowWithInternal(error, kModeFailureLine);
+        ShowWithInternal(error, error_site::kModeChangeFailure);
     }
 }
 
@@ -114,7 +115,7 @@ void MainWindowCore::SetRunState(int mode) {
         }
         views_.ShowRunState(pane);
     } catch (xErr& error) {
-        ShowWithInternal(error, kRunStateFailureLine);
+        ShowWithInternal(error, error_site::kRunStateFailure);
     }
 }
 
@@ -167,7 +168,7 @@ void MainWindowCore::PollTick() {
             pollTimer_ = false;
             comm_.ShowLinkEvent(event.kind, event.type, event.subtype);
             alreadyShown = true;
-            throw xTCErr(kMsgLinkFailed, kModule, kPollEventLine);
+            throw AtSite<xTCErr>(error_site::kPollEvent, kMsgLinkFailed);
         }
         ++pollCounter;
         if (pollCounter == PollPeriodTicks() && !pollSending_) SendPoll();
@@ -185,7 +186,7 @@ void MainWindowCore::PollTick() {
             comm_.CancelTargetRequest();
             comm_.CloseTargetConnection();
         } catch (xErr& nested) {
-            ShowWithInternal(nested, kPollFailureLine);
+            ShowWithInternal(nested, error_site::kPollFailure);
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "appglobals.h"
 #include "command_guard.h"
 #include "commsettings.h"
+#include "error_sites.h"
 #include "message_ids.h"
 #include "progress.h"
 #include "target_requests.h"
@@ -131,12 +132,7 @@ struct MainWindowLinks {
 
 class MainWindowCore final : public GuardServices, public PassPhraseProvider {
 public:
-    static constexpr const char* kModule = "gui\\vlwmainw";
     static constexpr int kPollPeriodMs = 70;
-    static constexpr int kPollEventLine = 3444;
-    static constexpr int kPollFailureLine = 3490;
-    static constexpr int kModeFailureLine = 3255;
-    static constexpr int kRunStateFailureLine = 3306;
 
     explicit MainWindowCore(const MainWindowLinks& links);
 
@@ -198,7 +194,7 @@ private:
 
     void ChangeDebugMode(int mode);
     void LeaveTargetForEdit();
-    void ShowWithInternal(xErr& error, int line);
+    void ShowWithInternal(xErr& error, const ErrorSite& site);
     unsigned PollPeriodTicks() const;
     void SendPoll();
 

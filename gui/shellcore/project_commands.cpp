@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "error_sites.h"
 #include "required_link.h"
 #include "resources.h"
 #include "xerr.h"
@@ -10,8 +11,6 @@ namespace vl {
 
 namespace {
 
-constexpr const char* kModule = "gui\\vlwmainw";
-constexpr int kReloadFailureLine = 2783;
 
 }  // namespace
 
@@ -98,7 +97,8 @@ void ProjectCommands::ReloadProject() {
         // save would write its defaults over that file.
         loaded.reset();
         links_.module.CurrentProjectFile = kept;
-        xFileOpen failure(kMsgFileUnreadable, links_.files.ProjectPath.c_str(), kModule, kReloadFailureLine);
+        xFileOpen failure = AtSite<xFileOpen>(error_site::kProjectReloadFailure, kMsgFileUnreadable,
+                                              links_.files.ProjectPath.c_str());
         links_.files.ProjectPath = kept;
         links_.report(failure);
     }

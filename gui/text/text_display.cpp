@@ -198,7 +198,7 @@ void cTextDisplay::PutOnClipboard(const std::function<std::string()>& text) {
         const std::string copy = text();
         QApplication::clipboard()->setText(QString::fromLatin1(copy.data(), static_cast<qsizetype>(copy.size())));
     } catch (const std::bad_alloc&) {
-        throw xNoMem(__FILE__, __LINE__);
+        THROW_AT(xNoMem);
     }
 }
 

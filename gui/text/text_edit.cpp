@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "debug_info_store.h"
+#include "error_sites.h"
 #include "message_ids.h"
 #include "resources.h"
 #include "wait_cursor.h"
@@ -12,9 +13,6 @@
 namespace {
 
 constexpr const char* kErrorCaption = "error";
-constexpr const char* kSourceModule = "gui\\vlwedit";
-constexpr int kToggleFailureLine = 1199;
-constexpr int kToggleRst20FailureLine = 1227;
 
 // The character code of a key the editor types: Backspace 8, Enter 13,
 // Tab 9, Escape 27, Latin-1 characters from 32 on; -1 for others.
@@ -202,7 +200,7 @@ void cTextEdit::CmToggleBreakpoint() {
                 {nullptr, kBreakpointListFullText, kErrorCaption, vl::BoxKind::Plain, vl::BoxButtons::Ok});
         host.StartPollTimer();
     } catch (xErr& error) {
-        RecoverFromFailure(error, kToggleFailureLine);
+        RecoverFromFailure(error, error_site::kToggleBreakpointFailure);
     }
     busy = false;
 }
@@ -212,13 +210,13 @@ void cTextEdit::CmToggleRst20Breakpoint() {
         services_.breakpoints.ToggleBreakpoint(kBreakpointKindRst20, *this);
         services_.host.StartPollTimer();
     } catch (xErr& error) {
-        RecoverFromFailure(error, kToggleRst20FailureLine);
+        RecoverFromFailure(error, error_site::kToggleRst20BreakpointFailure);
     }
 }
 
 // As the main window's command guard: the board is reloaded next time and
 // the environment goes back to edit mode.
-void cTextEdit::RecoverFromFailure(xErr& error, int sourceLine) {
+void cTextEdit::RecoverFromFailure(xErr& error, const ErrorSite& site) {
     EditorHost& host = services_.host;
     services_.views.busy = false;
     host.ForceBiosReload();
@@ -229,7 +227,7 @@ void cTextEdit::RecoverFromFailure(xErr& error, int sourceLine) {
         host.SetDebugMode(0);
     } catch (xErr& nested) {
         nested.ShowError(services_.views.Boxes(), host.MainWindowHandle());
-        xInternal(kSourceModule, sourceLine).ShowError(services_.views.Boxes(), host.MainWindowHandle());
+        AtSite<xInternal>(site).ShowError(services_.views.Boxes(), host.MainWindowHandle());
     }
 }
 

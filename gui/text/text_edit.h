@@ -11,6 +11,7 @@
 #include "cc_in.h"
 #include "cc_request.h"
 #include "debug_seams.h"
+#include "error_sites.h"
 #include "frame_editor.h"
 #include "ide_ports.h"
 #include "text_viewer.h"
@@ -141,7 +142,7 @@ private:
     cTextEdit(EditorServices& services, const MakeCore& make, QWidget* parent);
     void CmToggleBreakpoint();
     void CmToggleRst20Breakpoint();
-    void RecoverFromFailure(xErr& error, int sourceLine);
+    void RecoverFromFailure(xErr& error, const ErrorSite& site);
 
     EditorServices& services_;
     cTextEditCore* editor_;

@@ -2,6 +2,7 @@
 
 #include "cc_codegen.h"
 #include "cc_parseutil.h"
+#include "error_sites.h"
 #include "resources.h"
 #include "xerr.h"
 
@@ -69,7 +70,7 @@ void TextDirectives::HandleMessageDirective(int kind) {
         default: reporter.ReportError("%s", text); break;
     }
     scan.MoveCursor(end);
-    if (kind == kMessageFatal) throw xCCErrOvflo("compcore\\cc_parse", __LINE__);
+    if (kind == kMessageFatal) throw xCCErrOvflo(error_module::kParser, __LINE__);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "cc_parsestate.h"
 #include "cc_parseutil.h"
 #include "cc_stab.h"
+#include "error_sites.h"
 #include "xerr.h"
 
 namespace {
@@ -85,7 +86,7 @@ uint8_t ParameterFrames::ClassOf(const symbol& parameter) const {
 void ParameterFrames::RequireRoom(uint16_t index) {
     if (pool_.HasRoomAt(index)) return;
     ReportParseError(links_.reporter, kMsgPrototypePoolFull);
-    throw xCCErrOvflo("compcore\\cc_parse", __LINE__);
+    throw xCCErrOvflo(error_module::kParser, __LINE__);
 }
 
 int ParameterFrames::CheckAgainst(const std::vector<symbol*>& parameters, uint16_t& index, bool hasBody) {
