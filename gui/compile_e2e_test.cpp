@@ -17,7 +17,6 @@
 #include "app_start_rig.h"
 #include "board_app_rig.h"
 #include "board_rig.h"
-#include "cc_download.h"
 #include "compile_session_probe.h"
 #include "command_table.h"
 #include "debugger_windows.h"
@@ -250,7 +249,7 @@ TEST_F(CompileEndToEnd, TcpAsksThePassPhraseOnceWhenRemembered) {
     Compiler& compiler = CompileSessionProbe::CompilerOf(app_->Session());
     const ADDR24 first = app_->Session().Lines().LookupCodeAddress(source_.c_str(), 4, 5);
     const uint32_t physical = compiler.emission.window.Addr24ToPhysical(first);
-    EXPECT_EQ(board_.Memory(ProgramDownload::kSecondHalf + physical, 1)[0], compiler.image.ByteAt(physical));
+    EXPECT_EQ(board_.Memory(CompileSessionProbe::kDownloadSecondHalf + physical, 1)[0], compiler.image.ByteAt(physical));
 }
 
 // A wrong phrase: the loader refuses the login; one box says so, nothing is

@@ -106,9 +106,9 @@ vlwApp::vlwApp(vl::AppStart start, std::unique_ptr<vl::StartupSteps> steps)
                                                                     .environment = environmentState_,
                                                                     .boxes = boxes_,
                                                                     .programDirectory = start_.programDirectory,
-                                                                    .board = boardInfo_.get(),
+                                                                    .board = &boardInfo_->Source(),
                                                                     .progress = &progress_,
-                                                                    .link = linkTarget_.get()});
+                                                                    .link = &linkTarget_->Link()});
     shellCompiler_ = std::make_unique<vl::SessionShellCompiler>(*session_, compiler_);
     appOptions_ =
         std::make_unique<vl::ApplicationOptions>(vl::AppOptionLinks{.settings = *settings_,

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "cc_scan.h"
-#include "cc_goentry.h"
 #include "shell_editors.h"
 #include "debugger_setup.h"
 #include "exe_lock.h"

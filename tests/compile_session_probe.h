@@ -4,7 +4,12 @@
 // a compile through the session's own members only.
 //
 //   Compiler& compiler = CompileSessionProbe::CompilerOf(app.Session());
+//
+// The environment's test programs reach the compiler's own headers through
+// here and the rigs under tests/ only: a file under gui/ includes no driver
+// header, a test's no more than the product's.
 #pragma once
+#include "cc_download.h"
 #include "cc_goentry.h"
 #include "compile_session.h"
 
@@ -12,4 +17,6 @@ class CompileSessionProbe {
 public:
     static Compiler& CompilerOf(CompileSession& session) { return session.TheCompiler(); }
     static CompileDriver& DriverOf(CompileSession& session) { return session.Driver(); }
+    // Where a download streams the image (the loader copies it into place).
+    static constexpr uint32_t kDownloadSecondHalf = ProgramDownload::kSecondHalf;
 };

@@ -33,7 +33,7 @@
 
 #include "appglobals.h"
 #include "cc_go.h"
-#include "cc_goentry.h"
+#include "cc_lib.h"
 #include "compile_session.h"
 #include "diskpath.h"
 #include "envsettings.h"

@@ -13,6 +13,7 @@
 #include "fileaccess.h"
 #include "message_ids.h"
 #include "resources.h"
+#include "textcase.h"
 #include "xerr.h"
 
 namespace {
@@ -42,12 +43,6 @@ private:
     Action action_;
     bool armed_ = true;
 };
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-    });
-}
 
 }  // namespace
 

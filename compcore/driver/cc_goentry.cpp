@@ -7,17 +7,12 @@
 #include "diskpath.h"
 #include "fileaccess.h"
 #include "resources.h"
+#include "textcase.h"
 #include "xerr.h"
 
 namespace {
 
 constexpr std::size_t kCaptionLimit = 32;
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-    });
-}
 
 }  // namespace
 

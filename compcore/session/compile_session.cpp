@@ -31,7 +31,7 @@ struct CompileSession::Parts {
                     .config = links.config,
                     .environment = links.environment,
                     .board = GivenOr<BoardInfoSource>(links.board, noBoard),
-                    .lineTable = GivenOr<CompileLineTable>(links.lineTable, lineSink),
+                    .lineTable = GivenOr<CompileLineTable>(links.lineTable, *lineSink),
                     .boxes = links.boxes,
                     .driver = driver,
                     .programDirectory = links.programDirectory,
@@ -51,7 +51,7 @@ struct CompileSession::Parts {
     // The adapter refers to the table made just after the compiler (the
     // table reads the compiler's address window); it is used only while a
     // compile runs.
-    SessionLineTable lineSink{lineTable};
+    std::unique_ptr<CompileLineTable> lineSink = MakeSessionLineTable(lineTable);
     Compiler compiler;
     LineTable lineTable{compiler.emission.window};
     CompileDriver driver;
@@ -88,6 +88,7 @@ CompileStatus& CompileSession::Status() { return parts_->compiler.frontEnd.statu
 LineTable& CompileSession::Lines() { return parts_->lineTable; }
 const MapFile& CompileSession::Map() const { return parts_->compiler.mapFile; }
 ProgramSymbolMap& CompileSession::ProgramSymbols() { return parts_->compiler.programSymbols; }
+void CompileSession::ResetProgramSymbols() { parts_->compiler.programSymbols.ResetProgramSymbols(); }
 const SymbolTables& CompileSession::Symbols() const { return parts_->compiler.symbols; }
 DisassemblerHost& CompileSession::DisassemblerSymbolHost() { return parts_->disassemblerHost; }
 int32_t CompileSession::TargetCpuWord() const { return parts_->compiler.emission.TargetCpuWord; }

@@ -129,6 +129,9 @@ public:
     LineTable& Lines();
     const MapFile& Map() const;
     ProgramSymbolMap& ProgramSymbols();
+    // Takes the program's exit address from the last compile's symbols (the
+    // program symbol map's ResetProgramSymbols).
+    void ResetProgramSymbols();
     // The compiler's symbol table and the names the disassembler reads
     // from the last compile (its window, xmem entry stubs, root data page).
     const SymbolTables& Symbols() const;

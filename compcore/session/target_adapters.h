@@ -4,62 +4,52 @@
 //
 //   LinkTarget link(requests, comm, [&] { ReconnectAfterBios(); });
 //   LinkBoardInfo board(requests);
-//   CompileSession session({..., .board = &board, .link = &link});
+//   CompileSession session({..., .board = &board.Source(), .link = &link.Link()});
 //   Disassembler disassembler(&session.Symbols(), &session.DisassemblerSymbolHost());
+//
+// The driver's seams the two adapters fill stay behind this header (the
+// session's callers do not see the driver's headers): a caller hands the
+// session the seam each adapter gives.
 #pragma once
 #include <functional>
+#include <memory>
 
 #include "cc_dis.h"
-#include "cc_parseglue.h"
-#include "cc_targetlink.h"
 #include "target_comm.h"
 #include "target_requests.h"
 
+class BoardInfoSource;
 class Compiler;
+class TargetLink;
 
-class LinkTarget final : public TargetLink {
+class LinkTarget {
 public:
     // `reconnect` runs once the BIOS is in the board: it lets the BIOS run
     // and opens the link again at the BIOS's speed.
-    LinkTarget(TargetRequests& requests, TargetComm& comm, std::function<void()> reconnect)
-        : requests_(requests), comm_(comm), reconnect_(std::move(reconnect)) {}
+    LinkTarget(TargetRequests& requests, TargetComm& comm, std::function<void()> reconnect);
+    ~LinkTarget();
+    LinkTarget(const LinkTarget&) = delete;
+    LinkTarget& operator=(const LinkTarget&) = delete;
 
-    void ReadTargetMemory(ADDR24 address, uint16_t count, uint8_t* buffer) override {
-        requests_.ReadTargetMemory(address, count, buffer);
-    }
-    void WriteTargetMemory(ADDR24 address, uint16_t count, const uint8_t* bytes) override {
-        requests_.WriteTargetMemory(address, count, bytes);
-    }
-    void WriteTargetPhysicalMemory(uint32_t physical, uint16_t count, const uint8_t* data) override {
-        requests_.WriteTargetPhysicalMemory(physical, count, data);
-    }
-    int EraseTargetFlash(uint32_t physical) override { return requests_.EraseTargetFlash(physical) ? 1 : 0; }
-    void DownloadFileToTarget(std::string_view path, std::string_view newExtension, uint32_t addressOffset,
-                              uint32_t baseAddress, uint32_t size, const PacketFilter& filter,
-                              uint16_t filterArgument, uint32_t fileOffset) override;
-    int GetLinkRetryCount() const override { return comm_.GetLinkRetryCount(); }
-    void SetLinkRetryCount(int count) override { comm_.SetLinkRetryCount(count); }
-    int GetLinkTimeout() const override { return comm_.GetLinkTimeout(); }
-    void SetLinkTimeout(int milliseconds) override { comm_.SetLinkTimeout(milliseconds); }
-    void ReconnectAtBiosBaudRate() override {
-        if (reconnect_) reconnect_();
-    }
+    // The compile driver's target link over the requests and the link.
+    TargetLink& Link();
 
 private:
-    TargetRequests& requests_;
-    TargetComm& comm_;
-    std::function<void()> reconnect_;
+    std::unique_ptr<TargetLink> link_;
 };
 
 // The board's identity as the BIOS compile asks for it.
-class LinkBoardInfo final : public BoardInfoSource {
+class LinkBoardInfo {
 public:
-    explicit LinkBoardInfo(TargetRequests& requests) : requests_(requests) {}
-    BoardIdentity ReadBoardInfo() override;
-    bool CheckIdBlock(const IdBlock& block) override;
+    explicit LinkBoardInfo(TargetRequests& requests);
+    ~LinkBoardInfo();
+    LinkBoardInfo(const LinkBoardInfo&) = delete;
+    LinkBoardInfo& operator=(const LinkBoardInfo&) = delete;
+
+    BoardInfoSource& Source();
 
 private:
-    TargetRequests& requests_;
+    std::unique_ptr<BoardInfoSource> source_;
 };
 
 // The last compile as the disassembler sees it: the window start of its

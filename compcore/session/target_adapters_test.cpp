@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "cc_compiler.h"
+#include "cc_parseglue.h"
+#include "cc_targetlink.h"
 #include "compile_harness.h"
 #include "compile_session.h"
 #include "target_comm_rig.h"
@@ -16,8 +18,10 @@ using simboard::Frame;
 
 struct AdapterRig : FacadeRig {
     int reconnects = 0;
-    LinkTarget target{requests, comm, [this] { ++reconnects; }};
-    LinkBoardInfo identity{requests};
+    LinkTarget linkTarget{requests, comm, [this] { ++reconnects; }};
+    LinkBoardInfo boardInfo{requests};
+    TargetLink& target = linkTarget.Link();
+    BoardInfoSource& identity = boardInfo.Source();
 
     AdapterRig() { Open(); }
 };

@@ -5,7 +5,6 @@
 
 #include "appglobals.h"
 #include "cc_er.h"
-#include "cc_progsym.h"
 #include "required_link.h"
 
 namespace vl {
@@ -32,7 +31,7 @@ void SessionCompilerPort::SaveBiosBuildSettings() { links_.session.SaveBiosBuild
 
 void SessionCompilerPort::ClearFlashBlockMap() { links_.session.ClearFlashBlockMap(); }
 
-void SessionCompilerPort::ResetProgramSymbols() { links_.session.ProgramSymbols().ResetProgramSymbols(); }
+void SessionCompilerPort::ResetProgramSymbols() { links_.session.ResetProgramSymbols(); }
 
 void SessionCompilerPort::ClearDebugCaches() {
     links_.session.ClearFunctionStarts();

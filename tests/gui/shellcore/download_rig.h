@@ -157,9 +157,9 @@ struct DownloadRig {
                             .environment = environment,
                             .boxes = boxes,
                             .programDirectory = program,
-                            .board = &boardInfo,
+                            .board = &boardInfo.Source(),
                             .progress = &progress,
-                            .link = &target}};
+                            .link = &target.Link()}};
     Compiler& compiler = CompileSessionProbe::CompilerOf(session);
     LineTable& lineTable = session.Lines();
 
