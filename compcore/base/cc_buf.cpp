@@ -134,13 +134,6 @@ bool ExpandableBuffer<T>::IsMarkAhead(char c) const requires std::same_as<T, cha
            PeekChar(2) != 0;
 }
 
-// A whole mark starts at data[i].
-template <typename T>
-bool ExpandableBuffer<T>::IsMarkAt(uint16_t i) const requires std::same_as<T, char> {
-    return length_ - i >= kMarkLength && data_[i] == kMarkBytes[0] && data_[i + 1] == kMarkBytes[1] &&
-           data_[i + 2] == kMarkBytes[2] && data_[i + 3] != 0;
-}
-
 // Adjusts the count of the slot's macro: forwards (direction +1) a start
 // mark raises it and an end mark lowers it; backwards the reverse. The slot
 // byte comes from the text, which may hold mark bytes the expander never

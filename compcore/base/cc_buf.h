@@ -114,6 +114,9 @@ public:
         cursor_ = length_;
         WriteTerminator();
     }
+    // Appends n elements from `values` (which must not lie in this buffer),
+    // growing as n single Appends would.
+    void AppendEach(const T* values, unsigned n) { std::copy_n(values, n, Extend(n)); }
     // Appends the unread rest of `source` (a pushed-back character first,
     // with the marks read with it) and leaves source read to its end.
     void Append(ExpandableBuffer& source);
@@ -151,6 +154,46 @@ public:
         if (echo) echo->Append(ch);
         return ch;
     }
+    // Delivers at once, as as many ReadChar calls would one by one, the
+    // characters from the cursor on for which `plain` holds. A mark, the end
+    // of the text or a character taken back ends the run before it. Answers
+    // how many were delivered; they are the last ones before the cursor.
+    // With `copy`, the characters are appended there too.
+    template <typename Plain>
+    uint16_t ReadRun(Plain plain, ExpandableBuffer* copy = nullptr) requires std::same_as<T, char> {
+        if (pushedBack) return 0;
+        uint16_t end = cursor_;
+        for (char c; (c = data_[end]) != 0 && c != kMarkBytes[0] && plain(c);) ++end;
+        const auto count = static_cast<uint16_t>(end - cursor_);
+        if (count > 0) DeliverRun(count, copy);
+        return count;
+    }
+    // ReadRun that also passes the marks before each such character,
+    // consuming them as ReadChar does; marks that no such character follows
+    // stay unread. Answers whether it delivered a character.
+    template <typename Plain>
+    bool ReadRunAcrossMarks(Plain plain, ExpandableBuffer* copy = nullptr) requires std::same_as<T, char> {
+        bool delivered = false;
+        for (;;) {
+            if (ReadRun(plain, copy) > 0) delivered = true;
+            if (pushedBack || !IsMarkAt(cursor_)) return delivered;
+            const uint16_t after = AfterMarks(cursor_);
+            const char next = data_[after];
+            if (next == 0 || next == kMarkBytes[0] || !plain(next)) return delivered;
+            recordedMarks_.clear();
+            while (cursor_ < after) {
+                ++cursor_;
+                ConsumeMark();
+            }
+            DeliverMarkedChar(copy);
+            delivered = true;
+        }
+    }
+    // The character at the cursor is an ordinary one: neither the end of the
+    // text nor the start of a mark, and nothing is taken back.
+    bool AtPlainChar() const requires std::same_as<T, char> {
+        return !pushedBack && data_[cursor_] != 0 && data_[cursor_] != kMarkBytes[0];
+    }
     // Takes the last character back; the next ReadChar returns it again.
     void UnreadChar() requires std::same_as<T, char>;
     // ReadChar, refilling at the end; with `skip`, blanks are passed over
@@ -183,12 +226,35 @@ public:
 
 private:
     void WriteTerminator() { data_[length_] = fill_; }
+    void DeliverRun(uint16_t count, ExpandableBuffer* copy) requires std::same_as<T, char> {
+        recordedMarks_.clear();
+        if (echo) echo->AppendEach(data_ + cursor_, count);
+        if (copy) copy->AppendEach(data_ + cursor_, count);
+        cursor_ = static_cast<uint16_t>(cursor_ + count);
+        lastChar = data_[cursor_ - 1];
+    }
+    // The character at the cursor, whose marks were just consumed (and stay
+    // recorded with it).
+    void DeliverMarkedChar(ExpandableBuffer* copy) requires std::same_as<T, char> {
+        lastChar = data_[cursor_++];
+        if (echo) echo->Append(lastChar);
+        if (copy) copy->Append(lastChar);
+    }
+    // Just after the whole marks that follow each other from data[i] on.
+    uint16_t AfterMarks(uint16_t i) const requires std::same_as<T, char> {
+        while (IsMarkAt(i)) i = static_cast<uint16_t>(i + kMarkLength);
+        return i;
+    }
     bool CanRefill() const;
     [[noreturn]] void ReportLimit();
     bool IsMarkAhead(char c) const requires std::same_as<T, char>;
     char RefillAndReadRaw() requires std::same_as<T, char>;
     char ReadCharSlowly() requires std::same_as<T, char>;
-    bool IsMarkAt(uint16_t i) const requires std::same_as<T, char>;
+    // A whole mark starts at data[i].
+    bool IsMarkAt(uint16_t i) const requires std::same_as<T, char> {
+        return length_ - i >= kMarkLength && data_[i] == kMarkBytes[0] && data_[i + 1] == kMarkBytes[1] &&
+               data_[i + 2] == kMarkBytes[2] && data_[i + 3] != 0;
+    }
     void ConsumeMark() requires std::same_as<T, char>;
     bool ApplyMark(int8_t slotByte, int direction);
     void AppendMark(int8_t slotByte) requires std::same_as<T, char>;

@@ -279,22 +279,17 @@ bool CompileDriver::BiosMatchesProcessor() {
     return false;
 }
 
-void CompileDriver::BeginFile(const std::string& path, const CompileRequest& request) {
-    const CompilerSettings& c = config();
+uint16_t CompileDriver::CompileFile(const std::string& path, uint16_t mode, const CompileRequest& request) {
+    CompilerSettings& c = config();
     savedRam_ = {c.rams, c.rame, c.ramg, c.rome};
     wroteBin_ = false;
     // The output flags stay the previous compile's until the mode picks
-    // this compile's in CompileFile.
+    // this compile's below.
     input_.mainFile = path;
     input_.request = request;
-    compiler_.BeginFile(compiler_.Links().settings.AssumeTarvexCpu);
-}
-
-uint16_t CompileDriver::CompileFile(uint16_t mode) {
     if (!BiosMatchesProcessor())
         return static_cast<uint16_t>(compiler_.frontEnd.diagnostics.GetDiagnosticStatus() | 2);
 
-    CompilerSettings& c = config();
     mapBuilder_.InitMemoryMap(0);
     mapBuilder_.ComputeMemoryMap(0);
     input_.outputFileFlags = ChooseOutputFileFlags(mode, c.romc);

@@ -43,24 +43,15 @@ public:
     CompileDriver(const CompileDriver&) = delete;
     CompileDriver& operator=(const CompileDriver&) = delete;
 
-    // A compile of one file comes in two calls, with the caller's own
-    // preparation between them (it needs the file begun, and the compile
-    // needs it done):
-    //
-    //   driver.BeginFile(path, request);
-    //   if (ready) result = driver.CompileFile(mode);
-    //
-    // BeginFile keeps the RAM settings, takes the file and the request, and
-    // begins the file in the compiler (processor, diagnostics emptied, line
-    // sources and line table at their start). The request's editor, when
-    // given, shows the file: its modified buffer is compiled in the file's
-    // place.
-    void BeginFile(const std::string& path, const CompileRequest& request = {});
-    // Compiles the file begun last. The result word: the diagnostics status
+    // Compiles one file. Its caller has begun the file in the compiler and
+    // prepared the compiler (the library directory read) before: nothing
+    // here reaches back for either. The result word: the diagnostics status
     // with 2 added on failure. xFileOpen 5146 or 5147 when the line-table
     // file cannot be made, 5023 when the main file cannot be opened; other
-    // failures of the compile pass on after the clean-up.
-    uint16_t CompileFile(uint16_t mode);
+    // failures of the compile pass on after the clean-up. The request's
+    // editor, when given, shows the file: its modified buffer is compiled in
+    // the file's place.
+    uint16_t CompileFile(const std::string& path, uint16_t mode, const CompileRequest& request = {});
     // Closes and forgets a listing a failed or cancelled compile left open.
     void CloseOpenListing() { CloseRomListing(); }
 

@@ -181,8 +181,8 @@ uint16_t CompileEntryPoints::CompileMainProgram(const std::string& mainFile, uin
 }
 
 uint16_t CompileEntryPoints::CompileOneFile(const std::string& path, uint16_t mode, const CompileRequest& request) {
-    driver_.BeginFile(path, request);
+    compiler_.BeginFile(AssumesTarvex());
     if (PrepareCompile() != 0)
         return static_cast<uint16_t>(compiler_.frontEnd.diagnostics.GetDiagnosticStatus() | 2);
-    return driver_.CompileFile(mode);
+    return driver_.CompileFile(path, mode, request);
 }

@@ -44,7 +44,7 @@ public:
     // The BIOS first when CompileBiosFirst is set, then the main file.
     // 2 (after message 4028) when the library directory file is missing.
     // The request's editor, when given, shows the main file (see the
-    // driver's BeginFile); its BIOS source and editor are the BIOS's,
+    // driver's CompileFile); its BIOS source and editor are the BIOS's,
     // compiled first.
     uint16_t CompileMainProgram(const std::string& mainFile, uint16_t mode, const CompileRequest& request = {});
 
@@ -70,9 +70,10 @@ public:
 
 private:
     enum class SetupState { NotStarted, SettingsRead, Ready };
-    // One file through the driver: the file begun, the compiler prepared
-    // (after the begin, which empties the diagnostics its messages go to),
-    // then compiled; a failed preparation ends it with its diagnostics.
+    // One file: begun in the compiler, the compiler prepared (after the
+    // begin, which empties the diagnostics the preparation reports to), then
+    // compiled by the driver; a failed preparation ends it with its
+    // diagnostics.
     uint16_t CompileOneFile(const std::string& path, uint16_t mode, const CompileRequest& request);
     // Before every compile; nonzero stops it.
     uint16_t PrepareCompile();

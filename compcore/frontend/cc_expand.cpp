@@ -108,8 +108,8 @@ void CutBackKeepingMarks(ExpandableBuffer<char>& output, uint16_t length, int pe
 }  // namespace
 
 void AppendExpansionMark(ExpandableBuffer<char>& out, int slotByte) {
-    for (char byte : kMarkBytes) out.Append(byte);
-    out.Append(static_cast<char>(slotByte));
+    const char mark[kMarkLength] = {kMarkBytes[0], kMarkBytes[1], kMarkBytes[2], static_cast<char>(slotByte)};
+    out.AppendEach(mark, kMarkLength);
 }
 
 bool IsExpansionMarkAt(const char* text) {
@@ -351,7 +351,10 @@ void MacroExpander::EndRescan(Rescan& rescan, TextBuffer& callers) {
 // followed by the rest of the text.
 void MacroExpander::Scan(Rescan& rescan) {
     char previous = ' ';
+    // Characters that start nothing are passed in runs.
+    auto passedOver = [this](char c) { return c != '0' && c != '"' && c != '\'' && !Has(c, kIdentifierStart); };
     for (;;) {
+        if (rescan.reader->ReadRunAcrossMarks(passedOver)) previous = rescan.reader->lastChar;
         const char c = rescan.reader->ReadChar();
         if (!c) break;
         if (c == '0') {
@@ -401,10 +404,7 @@ bool MacroExpander::Identifier(Rescan& rescan, char first) {
     const uint16_t nameStart = static_cast<uint16_t>(rescan.output->Length() - 1);
     const SourcePoint named = rescan.topLevel ? PointAt(rescan, Delivered(reader) - 1) : SourcePoint{};
 
-    IdentifierBuffer.assign(1, first);
-    for (char c; Has(c = reader.ReadChar(), kIdentifierChar);) IdentifierBuffer.push_back(c);
-    reader.UnreadChar();
-    if (IdentifierBuffer.size() > kMaxNameLength) IdentifierBuffer.resize(kMaxNameLength);
+    ReadName(reader, first);
 
     macroinfo* macro = macros_.LookupMacro(IdentifierBuffer.c_str());
     if (!macro || macro->inUse >= 1) return true;
@@ -419,6 +419,21 @@ bool MacroExpander::Identifier(Rescan& rescan, char first) {
     }
     Invoke(rescan, *macro, nameStart, named);
     return true;
+}
+
+// The name whose first character was just read, into IdentifierBuffer. The
+// reader stops before the character after it: a run of name characters that
+// ends at an ordinary character needs no reading of that character, anything
+// else (a mark, the end of the text) is read and taken back.
+void MacroExpander::ReadName(TextBuffer& reader, char first) {
+    const uint16_t run = reader.ReadRun([this](char c) { return Has(c, kIdentifierChar); });
+    IdentifierBuffer.assign(1, first);
+    IdentifierBuffer.append(reader.Data() + reader.Cursor() - run, run);
+    if (!reader.AtPlainChar()) {
+        for (char c; Has(c = reader.ReadChar(), kIdentifierChar);) IdentifierBuffer.push_back(c);
+        reader.UnreadChar();
+    }
+    if (IdentifierBuffer.size() > kMaxNameLength) IdentifierBuffer.resize(kMaxNameLength);
 }
 
 // The next character other than a blank. At depth 1 the search goes on into
@@ -642,7 +657,7 @@ void MacroExpander::CollectArguments(TextBuffer& reader, ArgumentList& arguments
 // One argument, up to the ',' that ends it or the ')' that ends the list.
 void MacroExpander::ReadArgument(TextBuffer& reader, TextBuffer& argument, int& depth) {
     char previous = 0;
-    for (char c = reader.ReadNonBlank(true);; c = reader.ReadChar()) {
+    for (char c = reader.ReadNonBlank(true);; c = NextArgumentChar(reader, argument, previous)) {
         if (c == '(') {
             ++depth;
         } else if (c == ')') {
@@ -659,6 +674,17 @@ void MacroExpander::ReadArgument(TextBuffer& reader, TextBuffer& argument, int& 
         argument.Append(c);
         previous = c;
     }
+}
+
+// The next character of an argument. The characters before it that ReadArgument
+// would append as they are go into the argument in runs, with the marks
+// between them.
+char MacroExpander::NextArgumentChar(TextBuffer& reader, TextBuffer& argument, char& previous) {
+    auto copied = [this](char c) {
+        return c == ' ' || (c != '(' && c != ')' && c != ',' && c != '"' && c != '\'' && !Has(c, kClassBlank));
+    };
+    if (reader.ReadRunAcrossMarks(copied, &argument)) previous = reader.lastChar;
+    return reader.ReadChar();
 }
 
 // Marks met inside a constant are not copied into the argument.
@@ -728,11 +754,21 @@ void MacroExpander::CopyBody(const std::string& body, ArgumentList& arguments, T
                 out.Append(blanks[0]);
                 p = blanksStart + 1;
             } else {
-                out.Append(body[p++]);
+                p = CopyPlainBodyRun(body, p, out);
             }
             pasteRight = false;
         }
     }
+}
+
+// The body's characters from `at` up to a blank, a parameter, a '#' or the
+// end, which the loop of CopyBody would copy one by one; answers where they end.
+std::size_t MacroExpander::CopyPlainBodyRun(const std::string& body, std::size_t at, TextBuffer& out) {
+    std::size_t end = at + 1;
+    while (end < body.size() && body[end] != '#' && body[end] != kParameterMarkByte && !IsPlainBlank(body[end]))
+        ++end;
+    out.AppendEach(body.data() + at, static_cast<unsigned>(end - at));
+    return end;
 }
 
 void MacroExpander::InsertRaw(TextBuffer& argument, TextBuffer& out) {
@@ -749,6 +785,10 @@ void MacroExpander::InsertExpanded(TextBuffer& argument, TextBuffer& out) {
         InsertRaw(argument, out);
         return;
     }
+    if (ExpandsToItself(argument)) {
+        InsertRaw(argument, out);
+        return;
+    }
     std::unique_ptr<TextBuffer> expanded = pools_.CharBufferPool.Take();
     TextBuffer* const savedOutput = ExpansionOutput;
     ExpansionOutput = expanded.get();
@@ -758,6 +798,21 @@ void MacroExpander::InsertExpanded(TextBuffer& argument, TextBuffer& out) {
     expanded->Rewind();
     out.Append(*expanded);
     pools_.CharBufferPool.GiveBack(std::move(expanded));
+}
+
+// An argument without a name or a constant in it expands to itself: the
+// scan would pass every character and copy every mark, and the marks, which
+// add up to nothing in an argument, would leave no macro busy.
+bool MacroExpander::ExpandsToItself(const TextBuffer& argument) const {
+    const char* text = argument.Data();
+    for (uint16_t i = 0; i < argument.Length(); ++i) {
+        if (IsExpansionMarkAt(text + i)) {
+            i = static_cast<uint16_t>(i + kMarkLength - 1);
+            continue;
+        }
+        if (text[i] == '"' || text[i] == '\'' || Has(text[i], kIdentifierStart)) return false;
+    }
+    return true;
 }
 
 // The argument as a string literal; expansion marks in it pass unchanged.

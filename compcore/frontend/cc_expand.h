@@ -105,6 +105,7 @@ private:
     void PassNumber(TextBuffer& reader);
     void PassConstant(Rescan& rescan, char quote);
     bool Identifier(Rescan& rescan, char first);
+    void ReadName(TextBuffer& reader, char first);
     char ReadNonBlankAcrossLines(Rescan& rescan, bool& refilled);
     bool NoteRefill(Rescan& rescan);
     void EndAtPreparedLine(Rescan& rescan, SourcePoint named);
@@ -119,10 +120,13 @@ private:
     using ArgumentList = std::vector<std::unique_ptr<TextBuffer>>;
     void CollectArguments(TextBuffer& reader, ArgumentList& arguments);
     void ReadArgument(TextBuffer& reader, TextBuffer& argument, int& depth);
+    char NextArgumentChar(TextBuffer& reader, TextBuffer& argument, char& previous);
     void CopyArgumentConstant(TextBuffer& reader, TextBuffer& argument, char quote);
     int ClaimSlot(macroinfo& macro);
     void CopyBody(const std::string& body, ArgumentList& arguments, TextBuffer& out);
+    static std::size_t CopyPlainBodyRun(const std::string& body, std::size_t at, TextBuffer& out);
     void InsertExpanded(TextBuffer& argument, TextBuffer& out);
+    bool ExpandsToItself(const TextBuffer& argument) const;
     static void InsertRaw(TextBuffer& argument, TextBuffer& out);
     static void InsertStringized(const TextBuffer& argument, TextBuffer& out);
     void GiveBack(ArgumentList& arguments);
