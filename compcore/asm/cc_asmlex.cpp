@@ -27,13 +27,12 @@ bool SameIgnoringCase(const char* a, const char* b) {
 // optionally lowered as SameIgnoringCase compares.
 uint64_t PackName(const char* name, bool lower) {
     uint64_t packed = 0;
-    int length = 0;
-    for (; name[length]; ++length) {
-        if (length == 8) return 0;
-        const char c = lower ? Lower(name[length]) : name[length];
-        packed |= static_cast<uint64_t>(static_cast<unsigned char>(c)) << (8 * length);
+    for (int i = 0; i < 8; ++i) {
+        const char c = lower ? Lower(name[i]) : name[i];
+        if (!c) return packed;
+        packed |= static_cast<uint64_t>(static_cast<unsigned char>(c)) << (8 * i);
     }
-    return packed;
+    return name[8] ? 0 : packed;
 }
 
 // Packed names to small numbers in an open table of 256 cells; the first
@@ -100,7 +99,23 @@ const PackedNameMap& RegisterMap() {
     return map;
 }
 
-bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+// The ASCII hexadecimal digits (std::isxdigit answers just these in any locale).
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+// Copies a name of `length` bytes (at most kMaxNameLength) and ends it: short
+// names, the most, in a few fixed-size moves instead of a call.
+void CopyName(char* to, const char* from, std::size_t length) {
+    if (length >= 4 && length <= 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + length - 4, from + length - 4, 4);
+    } else if (length >= 2 && length < 4) {
+        std::memcpy(to, from, 2);
+        std::memcpy(to + length - 2, from + length - 2, 2);
+    } else {
+        std::memcpy(to, from, length);
+    }
+    to[length] = 0;
+}
 
 // A C reading of the text (base by prefix), 32 bits; the characters used.
 std::size_t ReadCNumber(const char* text, uint32_t& value) {
@@ -213,8 +228,7 @@ void AsmLexer::ReadIdentifier() {
     while ((classes = scan.ClassOf(*end)) & kIdentifierChar && !(classes & kClassLeadByte) && *end) ++end;
     if (!*end || !(classes & kIdentifierChar)) {
         const auto length = std::min(static_cast<std::size_t>(end - cursor_), static_cast<std::size_t>(kMaxNameLength));
-        std::memcpy(token_.text, cursor_, length);
-        token_.text[length] = 0;
+        CopyName(token_.text, cursor_, length);
         token_.code = kTokIdentifier;
         cursor_ = end;
         return;

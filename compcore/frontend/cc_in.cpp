@@ -115,23 +115,25 @@ void ProgThread::ReadStreamLine(char* buffer, int size) {
 // next character from the start of the text, which its pointers tell without
 // the virtual call (about a tenth of a short line's reading). That is checked
 // once for each buffer and text by asking; any other kind of buffer is always
-// asked.
+// asked. The buffer's type is then known by its type_info object alone (the
+// same object is the same type; comparing type names costs more).
 namespace {
 
 bool HoldsWholeText(const std::streambuf& chars) {
-    return typeid(chars) == typeid(std::stringbuf) || typeid(chars) == typeid(TextViewBuffer);
+    return typeid(chars) == typeid(TextViewBuffer) || typeid(chars) == typeid(std::stringbuf);
 }
 
 }  // namespace
 
 std::streamoff ProgThread::NextCharOffset(std::streambuf& chars) {
     const char* start = StreamBlock::Start(chars);
-    if (&chars == countedBuffer_ && start == countedStart_ && HoldsWholeText(chars))
+    if (&chars == countedBuffer_ && start == countedStart_ && &typeid(chars) == countedType_)
         return StreamBlock::Next(chars) - start;
     const std::streamoff asked = chars.pubseekoff(0, std::ios::cur, std::ios::in);
     const bool counted = HoldsWholeText(chars) && start && asked == StreamBlock::Next(chars) - start;
     countedBuffer_ = counted ? &chars : nullptr;
     countedStart_ = counted ? start : nullptr;
+    countedType_ = counted ? &typeid(chars) : nullptr;
     return asked;
 }
 

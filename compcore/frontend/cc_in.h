@@ -14,6 +14,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "cc_block.h"
@@ -212,6 +213,7 @@ private:
     // counted from the pointers instead of being asked for.
     const std::streambuf* countedBuffer_ = nullptr;
     const char* countedStart_ = nullptr;
+    const std::type_info* countedType_ = nullptr;  // the counted buffer's type, as first asked
 };
 
 class LineSources {

@@ -94,20 +94,22 @@ void LineReader::TakePlainRun() {
     if (hasPending_ || !sourceText_) return;
     const auto line = static_cast<uint16_t>(sources_.SourceLineCounter);
     const char* const text = sourceText_;
-    auto stops = [&](char c) { return kRunStops[static_cast<unsigned char>(c)] || scan_.IsLeadByte(c); };
+    const uint32_t* const classes = scan_.CharClassTable;
     std::size_t i = sourceIndex_;
+    std::size_t start = i;
     bool afterBlank = scan_.IsBlank(PreviousChar());
-    for (;;) {
-        const std::size_t start = i;
-        for (char c; !stops(c = text[i]); ++i) {
-            const bool blank = scan_.IsBlank(c);
-            if (blank && afterBlank) break;
-            afterBlank = blank;
+    for (;; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (kRunStops[c] || (classes[c] & kClassLeadByte)) break;
+        const bool blank = (classes[c] & kClassBlank) != 0;
+        if (blank && afterBlank) {
+            // A blank after a blank is dropped: the run so far goes in, the next starts after it.
+            if (i > start) AppendRun(text + start, i - start, line, start + 1);
+            start = i + 1;
         }
-        AppendRun(text + start, i - start, line, start + 1);
-        while (!stops(text[i]) && scan_.IsBlank(text[i])) ++i;  // blanks after a blank are dropped
-        if (stops(text[i])) break;
+        afterBlank = blank;
     }
+    AppendRun(text + start, i - start, line, start + 1);
     sourceIndex_ = i;
 }
 
