@@ -553,7 +553,7 @@ TEST_F(EditFrames, NamesDifferingInCaseAreTwoFramesWhenBothFilesExist) {
 
 TEST_F(EditFrames, ActivationLeadsTheListAndShowsModeAndModifiedFlag) {
     cStatBar bar(host.panes);
-    bar.SetReady(true);
+    host.panes.SetReady(true);
     auto* editor = new FakeEditor("/x/a.c");
     editor->overwrite = true;
     editor->modified = true;

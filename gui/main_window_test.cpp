@@ -66,7 +66,7 @@ struct WindowRig {
 
     explicit WindowRig(vl::IdePorts ports = vl::NoIdePorts()) : client(new cMainWindow(shell.owner, "f.c", shell.Services(ports))) {
         client->resize(640, 400);
-        status.SetReady(true);
+        shell.panes.SetReady(true);
         for (int i = 0; i < vl::kFamilyWindowCount; ++i)
             shell.windows.Set(static_cast<FamilyWindow>(i), [f = factory](cMainWindow& m, vl::WindowPlacementRecord& r) {
                 return (*f)(m, r);

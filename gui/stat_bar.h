@@ -34,20 +34,6 @@ class cStatBar : public QFrame {
 public:
     explicit cStatBar(vl::StatusPanes& texts, QWidget* parent = nullptr);
 
-    // Nothing shows until the bar is ready (the end of start-up).
-    bool Ready() const { return texts_.Ready(); }
-    void SetReady(bool ready) { texts_.SetReady(ready); }
-
-    void ShowProjectName(const std::string& name) { texts_.ShowProjectName(name); }
-    void ShowCaretPosition(int32_t position) { texts_.ShowCaretPosition(position); }
-    void ShowModified(bool modified) { texts_.ShowModified(modified); }
-    void ShowInsertMode(bool insert) { texts_.ShowInsertMode(insert); }
-    void ShowRunState(int32_t value) { texts_.ShowRunState(value); }
-    void ShowInterruptPriority(int32_t value, int32_t targetCpuWord) {
-        texts_.ShowInterruptPriority(value, targetCpuWord);
-    }
-    void ShowMessage(const std::string& text) { texts_.ShowMessage(text); }
-
     cStatItem* Pane(int index) const { return panes_.at(index); }
     QSize sizeHint() const override;
 

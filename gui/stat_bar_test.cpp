@@ -21,11 +21,11 @@ std::array<int, kPaneMessage> FixedWidths(const cStatBar& bar) {
 TEST(StatusBar, NothingShowsBeforeTheBarIsReady) {
     vl::StatusPanes panes;
     cStatBar bar(panes);
-    bar.ShowProjectName("blink");
-    bar.ShowMessage("Opening Connection");
+    panes.ShowProjectName("blink");
+    panes.ShowMessage("Opening Connection");
     for (int pane = 0; pane < kPaneCount; ++pane) EXPECT_EQ(bar.Pane(pane)->Text(), "") << pane;
-    bar.SetReady(true);
-    bar.ShowMessage("Opening Connection");
+    panes.SetReady(true);
+    panes.ShowMessage("Opening Connection");
     EXPECT_EQ(bar.Pane(kPaneMessage)->Text(), "Opening Connection");
 }
 
@@ -87,7 +87,7 @@ TEST(StatusBar, APaneIsSunkenInThePalettesColours) {
 TEST(StatusBar, ItIsThePaneTheLinkWritesItsStatusTo) {
     vl::StatusPanes panes;
     cStatBar bar(panes);
-    bar.SetReady(true);
+    panes.SetReady(true);
     SetStatusText(&panes, "Reseting target");
     EXPECT_EQ(bar.Pane(kPaneMessage)->Text(), "Reseting target");
     CommSettings settings{};
@@ -100,16 +100,16 @@ TEST(StatusBar, ItIsThePaneTheLinkWritesItsStatusTo) {
 TEST(StatusBar, Screenshot) {
     vl::StatusPanes panes;
     cStatBar bar(panes);
-    bar.SetReady(true);
+    panes.SetReady(true);
     bar.resize(1000, bar.sizeHint().height());
     bar.show();
-    bar.ShowProjectName("blink");
-    bar.ShowCaretPosition((12 << 16) | 5);
-    bar.ShowModified(true);
-    bar.ShowInsertMode(true);
-    bar.ShowRunState(2);
-    bar.ShowInterruptPriority(1, kCpuTarvex);
-    bar.ShowMessage("COM1: 115200");
+    panes.ShowProjectName("blink");
+    panes.ShowCaretPosition((12 << 16) | 5);
+    panes.ShowModified(true);
+    panes.ShowInsertMode(true);
+    panes.ShowRunState(2);
+    panes.ShowInterruptPriority(1, kCpuTarvex);
+    panes.ShowMessage("COM1: 115200");
     QApplication::processEvents();
     EXPECT_SCREENSHOT(bar, "status_bar");
 }

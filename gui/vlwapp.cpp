@@ -400,11 +400,10 @@ void vlwApp::PaintFrameNow() {
 }
 
 void vlwApp::ShowStatusBarReady() {
-    cStatBar* bar = frame_->StatBar();
-    if (!bar) return;
-    bar->SetReady(true);
+    if (!frame_->StatBar()) return;
+    statusPanes_.SetReady(true);
     mainWindow_->SetRunState(0);
-    bar->ShowInsertMode(true);
+    statusPanes_.ShowInsertMode(true);
     targetComm_->ShowConnectionText(communication_.GetCommSettings());
 }
 
@@ -594,7 +593,7 @@ void vlwApp::UpdateMainCaption() {
     const std::string name = GetPathBaseName(files_.ProjectPath);
     const bool isDefault = !project_ || project_->IsDefaultProject();
     const std::string caption = isDefault ? settings_->distribution : name + " - " + settings_->distribution;
-    if (cStatBar* bar = frame_->StatBar()) bar->ShowProjectName(name);
+    statusPanes_.ShowProjectName(name);
     frame_->setWindowTitle(QString::fromStdString(caption));
 }
 

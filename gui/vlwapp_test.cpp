@@ -360,7 +360,7 @@ TEST_F(Startup, TheStatusBarIsReadyInEditModeWithTheConnectionShown) {
     vlwApp application(Start(), NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
     cStatBar& bar = *application.Parts().frame->StatBar();
-    EXPECT_TRUE(bar.Ready());
+    EXPECT_TRUE(application.Parts().statusPanes.Ready());
     EXPECT_EQ(bar.Pane(vl::kPaneRunState)->Text(), GetResourceString(kMsgRunEdit));
     EXPECT_EQ(bar.Pane(vl::kPaneInsertMode)->Text(), GetResourceString(kMsgInsertMode));
     EXPECT_EQ(bar.Pane(vl::kPaneMessage)->Text(),
