@@ -434,8 +434,8 @@ symbol* Assembler::FindLocalThenGlobal(const char* name, bool global) {
 }
 
 symbol* Assembler::DeclareLabelSymbol(const char* name, bool global) {
-    if (global) return links_.symbols.DeclareSymbol(name, 3, 2, 0, kKindStatic, nullptr, 0);
-    return links_.symbols.DeclareSymbol(name, 2, 11, 0, kKindAsmLabel, nullptr, 0);
+    if (global) return links_.symbols.DeclareNewSymbol(name, 3, 2, 0, kKindStatic);
+    return links_.symbols.DeclareNewSymbol(name, 2, 11, 0, kKindAsmLabel);
 }
 
 void Assembler::ReportRedefinition(const char* name) { lexer_.ReportError(kMsgRedefinition, name); }

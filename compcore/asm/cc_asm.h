@@ -116,6 +116,7 @@ private:
     void EncodeInstruction(Assemble& record);
     void CompileCStatement();
     symbol* FindLocalThenGlobal(const char* name, bool global);
+    // The symbol of a label that FindLocalThenGlobal did not find.
     symbol* DeclareLabelSymbol(const char* name, bool global);
     void ReportRedefinition(const char* name);
 

@@ -57,6 +57,8 @@ bool AsmOperandEvaluator::Expect(int code, MessageId message) {
 
 // Whether the token after the current one is ",", without moving on.
 bool AsmOperandEvaluator::NextIsComma() {
+    int next = 0;
+    if (lexer_.PeekQuietly(next)) return next == ',';
     const AsmTokenPosition saved = lexer_.Save();
     lexer_.NextAsmToken();
     const bool comma = Token().code == ',';
@@ -72,6 +74,9 @@ int AsmOperandEvaluator::ParseRegisterAlternate(Assemble& record, bool allowed) 
     record.alternate = false;
     statement_.lastAltdIndex = -1;
     if (code < 0 || !allowed) return code;
+    // Without a mark and an altd prefix there is nothing to judge.
+    int next = 0;
+    if (statement_.altdCount == 0 && lexer_.PeekQuietly(next) && next != kTokApostrophe) return code;
     const AsmTokenPosition saved = lexer_.Save();
     lexer_.NextAsmToken();
     const bool apostrophe = Token().code == kTokApostrophe;

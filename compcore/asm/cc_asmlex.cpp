@@ -165,17 +165,40 @@ bool IsPunctuation(char c) {
 
 }  // namespace
 
-int AsmLexer::NextAsmToken() {
+const char* AsmLexer::SkipSpacing(const char* p) const {
     const ScanState& scan = links_.scan;
-    const char* p = cursor_;
     for (;;) {
         if (*p && scan.IsBlank(*p))
             ++p;
         else if (*p == kMarkBytes[0] && IsExpansionMarkAt(p))
             p += kMarkLength;
         else
-            break;
+            return p;
     }
+}
+
+bool AsmLexer::PeekQuietly(int& code) const {
+    const char* p = SkipSpacing(cursor_);
+    const char c = *p;
+    const uint32_t classes = links_.scan.ClassOf(c);
+    // The same order of tests as NextAsmToken.
+    if (!c || c == ';' || (c == '/' && p[1] == '/') || (classes & kClassLineEnd)) {
+        code = kTokEnd;
+        return true;
+    }
+    if (c == 's' && std::strncmp(p, "sizeof", 6) == 0) return false;
+    if (c == '@' || (classes & kIdentifierStart)) {
+        code = kTokIdentifier;
+        return true;
+    }
+    if (c == '"' || (c >= '0' && c <= '9') || !IsPunctuation(c)) return false;
+    code = static_cast<unsigned char>(c);
+    return true;
+}
+
+int AsmLexer::NextAsmToken() {
+    const ScanState& scan = links_.scan;
+    const char* p = SkipSpacing(cursor_);
     cursor_ = p;
     // Only the text's first byte is cleared: every reader of the name stops at its end.
     token_.code = kTokEnd;
@@ -378,7 +401,6 @@ void AsmLexer::ReportErrorText(const std::string& text) {
 }
 
 void AsmLexer::ReportWarningText(bool serious, const std::string& text) {
-    NoteContextRead();
     if (serious)
         links_.reporter.ReportSeriousWarning("%s", text.c_str());
     else

@@ -59,7 +59,7 @@ uint32_t StandaloneAsmTarget::ReferenceSymbol(const char* name, uint32_t site, u
 }
 
 void StandaloneAsmTarget::DefineIn(Table& table, const char* name, uint32_t address) {
-    Record& record = table[name];
+    Record& record = table.try_emplace(name).first->second;
     record.resolved = true;
     record.address = address;
     for (const Site& site : record.sites) Patch(site, address);
@@ -69,6 +69,8 @@ void StandaloneAsmTarget::DefineIn(Table& table, const char* name, uint32_t addr
 void StandaloneAsmTarget::DefineSymbol(const char* name, uint32_t address, uint16_t flags) {
     DefineIn((flags & kFixLocal) ? local_ : global_, name, address);
 }
+
+void StandaloneAsmTarget::DefineLocalLabel(const char* name, uint32_t address) { DefineIn(local_, name, address); }
 
 void StandaloneAsmTarget::DefineAndReleaseSymbol(const char* name, uint32_t address, uint16_t flags) {
     Table& table = (flags & kFixLocal) ? local_ : global_;

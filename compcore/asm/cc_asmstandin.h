@@ -65,6 +65,8 @@ public:
                              const LcallFixup* attachment) override;
     void DefineSymbol(const char* name, uint32_t address, uint16_t flags) override;
     void DefineAndReleaseSymbol(const char* name, uint32_t address, uint16_t flags) override;
+    // In one step: the sites waiting for the name are patched and the name stays defined.
+    void DefineLocalLabel(const char* name, uint32_t address) override;
 
     // ---- AsmDriverServices ----
     int32_t LookupBiosSymbol(const char*, int32_t defaultValue) override { return defaultValue; }
