@@ -190,7 +190,7 @@ void DebuggerWindows::RegisterFactories() {
 
 // ---- enabling ----
 
-bool DebuggerWindows::EditorExists() { return links_.main.EditFrames().Head() != nullptr; }
+bool DebuggerWindows::EditorExists() { return links_.documents.AnyEditFrame(); }
 
 bool DebuggerWindows::BoardCommandsEnabled() {
     const int state = links_.compileState();
@@ -207,7 +207,7 @@ void DebuggerWindows::RegisterCommands(CommandRegistry& registry) {
     };
     const Entry entries[] = {
         {kCmEditMode, [this] { CmEditMode(); },
-         [this] { return links_.main.EditFrames().debugEditorFrame != nullptr; }},
+         [this] { return links_.documents.DebugEditorFrame() != nullptr; }},
         {kCmRun, [this] { CmRun(); },
          [this] {
              const int state = links_.compileState();

@@ -39,6 +39,8 @@ private:
 struct DebuggerWindowLinks {
     AppDebugger& debugger;
     cMainWindow& main;
+    // The edit frames and the debug editor's.
+    Documents& documents;
     TargetComm& comm;
     ShellCompiler& compiler;
     // The windows' and their dialogs' help.

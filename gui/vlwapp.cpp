@@ -184,6 +184,7 @@ vl::AppParts vlwApp::Parts() {
             .project = options_,
             .targetless = targetless_,
             .statusPanes = statusPanes_,
+            .documents = documents_,
             .communication = communication_,
             .stdioOptions = stdioOptions_,
             .stdioOutput = stdio_,
@@ -249,14 +250,16 @@ void vlwApp::InitMainWindow() {
                              .dialogs = start_.editorDialogs});
     // The debugger before the windows: the main window and its editors are
     // handed its breakpoints and execution point.
-    appDebugger_ = std::make_unique<vl::AppDebugger>(vl::AppDebuggerLinks{.main = mainWindowSlot_,
+    appDebugger_ = std::make_unique<vl::AppDebugger>(vl::AppDebuggerLinks{.documents = documents_,
+                                                                          .main = mainWindowSlot_,
                                                                           .session = *session_,
                                                                           .requests = *targetRequests_,
                                                                           .comm = *targetComm_,
                                                                           .boxes = boxes_});
     boardEvents_ = std::make_unique<BoardEvents>(*targetComm_, *targetRequests_, appDebugger_->Run());
     mainWindow_ = new cMainWindow(static_cast<vl::MainWindowOwner&>(*this), start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
-                                  vl::MainWindowServices{.comm = *targetComm_,
+                                  vl::MainWindowServices{.documents = documents_,
+                                                         .comm = *targetComm_,
                                                          .requests = *targetRequests_,
                                                          .communication = communication_,
                                                          .compiler = *shellCompiler_,
@@ -276,11 +279,12 @@ void vlwApp::InitMainWindow() {
         new vl::FrameCommandLinks{.options = *appOptions_,
                                   .title = title_,
                                   .versionText = versionText_,
-                                  .editorFrameExists = [this] { return mainWindow_->EditFrames().Head() != nullptr; }});
+                                  .documents = documents_});
     frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
     mainWindow_->Core().SetPassPhrasePrompt(&passControl_);
     compileCommands_ = std::make_unique<vl::ShellCompileCommands>(
-        vl::ShellCompileLinks{.session = *session_,
+        vl::ShellCompileLinks{.documents = documents_,
+                              .session = *session_,
                               .compiler = *shellCompiler_,
                               .communication = communication_,
                               .project = options_,
@@ -312,6 +316,7 @@ void vlwApp::InitMainWindow() {
     debuggerWindows_ = std::make_unique<vl::DebuggerWindows>(vl::DebuggerWindowLinks{
         .debugger = *appDebugger_,
         .main = *mainWindow_,
+        .documents = documents_,
         .comm = *targetComm_,
         .compiler = *shellCompiler_,
         .help = HelpOfDialogs(),
