@@ -353,4 +353,29 @@ TEST(Assembler, InstructionSetSelection) {
     EXPECT_EQ(run.Assemble("bool hl"), "CC");
 }
 
+// Reading one token ahead (a comma after a register, an alternate mark)
+// changes nothing: a token the text settles is not read, and one that must be
+// read (a string, a number, sizeof, a bad character) reports as it did.
+TEST(Assembler, TokenAfterARegisterIsSeenAsReadingItWould) {
+    const std::vector<Case> cases = {
+        {Z, "add a , 5", "C6 05", {}},
+        {Z, "cp b ; note", "B8", {}},
+        {Z, "and a // note", "A7", {}},
+        {Z, "jp z ,5", "CA 05 00", {}},
+        {Z, "sub a #", "97", {"E408"}},
+        {Z, "add a \"x", "", {"E763", "E763"}},
+        {Z, "add a 5l", "87", {"W807", "E408", "W807"}},
+        {Z, "add a sizeof(int)", "", {"E780", "E780"}},
+        {Z, "ld a 5l", "", {"W807", "E756", "W807"}},
+        {T, "ld a',b", "76 78", {}},
+        {T, "ld a' ,b", "76 78", {}},
+        {T, "ld hl', de", "ED 61", {}},
+        {T, "ex af, af'", "08", {}},
+        {T, "altd ld a,b", "76 78", {}},
+        {T, "altd ld a, b'", "76 78", {"E408"}},
+        {T, "ld sp', hl", "", {"E761"}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 }  // namespace

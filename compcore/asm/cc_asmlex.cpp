@@ -2,6 +2,7 @@
 #include "cc_asmlex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,17 @@ uint64_t PackName(const char* name, bool lower) {
         packed |= static_cast<uint64_t>(static_cast<unsigned char>(c)) << (8 * i);
     }
     return name[8] ? 0 : packed;
+}
+
+// PackName(name, true) of a name packed with PackName(name, false): the
+// ASCII capitals of all eight bytes lowered at once.
+uint64_t LowerPacked(uint64_t packed) {
+    constexpr uint64_t kEach = 0x0101010101010101ull;
+    const uint64_t low7 = packed & (0x7F * kEach);
+    const uint64_t atLeastA = low7 + (0x80 - 'A') * kEach;  // top bit: 'A' or above
+    const uint64_t aboveZ = low7 + (0x7F - 'Z') * kEach;    // top bit: above 'Z'
+    const uint64_t capitals = (atLeastA ^ aboveZ) & ~packed & (0x80 * kEach);
+    return packed | capitals >> 2;
 }
 
 // Packed names to small numbers in an open table of 256 cells; the first
@@ -155,6 +167,11 @@ void AsmLexer::StartTokens(const char* text) {
 
 namespace {
 
+// "sizeof" at p (which holds an "s"), read no further than the text goes.
+bool IsSizeofAt(const char* p) {
+    return p[1] == 'i' && p[2] == 'z' && p[3] == 'e' && p[4] == 'o' && p[5] == 'f';
+}
+
 // Punctuation as std::ispunct tells it: the ASCII marks in any locale, the
 // locale's answer for the other bytes.
 bool IsPunctuation(char c) {
@@ -186,7 +203,7 @@ bool AsmLexer::PeekQuietly(int& code) const {
         code = kTokEnd;
         return true;
     }
-    if (c == 's' && std::strncmp(p, "sizeof", 6) == 0) return false;
+    if (c == 's' && IsSizeofAt(p)) return false;
     if (c == '@' || (classes & kIdentifierStart)) {
         code = kTokIdentifier;
         return true;
@@ -210,8 +227,7 @@ int AsmLexer::NextAsmToken() {
     const char c = *p;
     const uint32_t classes = scan.ClassOf(c);
     if (!c || c == ';' || (c == '/' && p[1] == '/') || (classes & kClassLineEnd)) return kTokEnd;
-    if (c == 's' && std::strncmp(p, "sizeof", 6) == 0 && !scan.HasClass(p[6], kIdentifierChar) && ReadSizeof())
-        return token_.code;
+    if (c == 's' && IsSizeofAt(p) && !scan.HasClass(p[6], kIdentifierChar) && ReadSizeof()) return token_.code;
     if (c == '@' || (classes & kIdentifierStart)) {
         ReadIdentifier();
     } else if (c == '"') {
@@ -252,6 +268,7 @@ void AsmLexer::ReadIdentifier() {
     if (!*end || !(classes & kIdentifierChar)) {
         const auto length = std::min(static_cast<std::size_t>(end - cursor_), static_cast<std::size_t>(kMaxNameLength));
         CopyName(token_.text, cursor_, length);
+        token_.packed = PackCopiedName(length);
         token_.code = kTokIdentifier;
         cursor_ = end;
         return;
@@ -266,7 +283,20 @@ void AsmLexer::ReadIdentifier() {
         keep(*cursor_++);
     }
     token_.text[kept] = 0;
+    token_.packed = PackName(token_.text, false);
     token_.code = kTokIdentifier;
+}
+
+// PackName of the token's name, just copied with its length.
+uint64_t AsmLexer::PackCopiedName(std::size_t length) const {
+    if (length > 8) return 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t packed = 0;
+        std::memcpy(&packed, token_.text, sizeof packed);  // the buffer holds 33 bytes
+        return length == 8 ? packed : packed & ((uint64_t{1} << (8 * length)) - 1);
+    } else {
+        return PackName(token_.text, false);
+    }
 }
 
 void AsmLexer::ReadString() {
@@ -319,7 +349,7 @@ void AsmLexer::ReadNumber() {
 
 const InstructionRow* AsmLexer::LookupMnemonic(const InstructionSet& set) {
     if (token_.code != kTokIdentifier) return nullptr;
-    const int row = MnemonicMap(set).Find(PackName(token_.text, true), -1);
+    const int row = MnemonicMap(set).Find(LowerPacked(token_.packed), -1);
     if (row < 0) return nullptr;
     token_.code = set.rows[row].token;
     return &set.rows[row];
@@ -327,8 +357,8 @@ const InstructionRow* AsmLexer::LookupMnemonic(const InstructionSet& set) {
 
 int AsmLexer::LookupRegisterToken() {
     // Register names have at most three characters.
-    if (token_.code != kTokIdentifier || (token_.text[1] && token_.text[2] && token_.text[3])) return kRegNone;
-    return RegisterMap().Find(PackName(token_.text, false), kRegNone);
+    if (token_.code != kTokIdentifier || token_.packed >> 24) return kRegNone;
+    return RegisterMap().Find(token_.packed, kRegNone);
 }
 
 int AsmLexer::RegisterCode(const char* name) { return RegisterMap().Find(PackName(name, false), kRegNone); }

@@ -19,6 +19,7 @@
 struct AsmToken {
     int code = kTokEnd;
     char text[kNameBufferSize] = {};  // an identifier's first 32 characters
+    uint64_t packed = 0;              // an identifier of at most 8 bytes, packed (0: longer)
     int32_t value = 0;
     int column = 0;               // offset of the token from the statement start
     const char* start = nullptr;  // a string's characters (without the quotes)
@@ -101,6 +102,7 @@ private:
     void ReportWarningText(bool serious, const std::string& text);
     void ReadNumber();
     void ReadIdentifier();
+    uint64_t PackCopiedName(std::size_t length) const;
     bool ReadSizeof();
     void ReadString();
 
