@@ -323,10 +323,8 @@ void vlwApp::InitMainWindow() {
         .settings = settings_.get(),
         .stdioOptions = &stdioOptions_,
         .stdioOutput = &stdio_,
-        .assumeTarvexCpu = [this] { return appOptions_->AssumeTarvexCpu(); },
-        .includeRst = [this] { return appOptions_->IncludeRst(); },
-        .compileToTarget = [this] { compileCommands_->Commands().CmCompileToTarget(); },
-        .compileState = [this] { return static_cast<int>(compileCommands_->Commands().CompileState); },
+        .options = *appOptions_,
+        .compile = compileCommands_->Commands(),
         .flashSizeBytes = [this] { return session_->FlashSizeBytes(); }});
     debuggerWindows_->RegisterCommands(frame_->Commands());
     frame_->Actions().Refresh();
