@@ -98,7 +98,7 @@ bool Assembler::AssembleLine(const char*& cursor, bool debug) {
                 capture_->count = length;
             }
         }
-        for (int i = 0; i < length; ++i) links_.emission.EmitCodeByte(buffer[i]);
+        links_.emission.EmitCodeBytes(buffer, length);
     }
     if (ioSeen_) {
         ioSeen_ = false;
@@ -174,7 +174,7 @@ void Assembler::AssembleGeneratedLine(const char* line, bool fits) {
         const auto kept = fixedLines_.find(std::string_view(line));
         if (kept != fixedLines_.end()) {
             const FixedLine& fixed = kept->second;
-            for (int i = 0; i < fixed.count; ++i) links_.emission.EmitCodeByte(fixed.bytes[i]);
+            links_.emission.EmitCodeBytes(fixed.bytes, fixed.count);
             return;
         }
         if (HasOnlyRegisterAndNumberOperands(line)) {

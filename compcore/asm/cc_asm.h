@@ -48,7 +48,7 @@ struct AssemblerLinks {
     AsmDriverServices& driver;
 };
 
-class Assembler : public AsmTokenizer, private AsmLineContext {
+class Assembler final : public AsmTokenizer, private AsmLineContext {
 public:
     static constexpr int kBufferSize = 128;
     static constexpr std::size_t kAsmLineLimit = 1023;

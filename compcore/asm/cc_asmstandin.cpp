@@ -35,6 +35,10 @@ void StandaloneAsmTarget::EmitCodeByte(uint8_t byte) {
     PutByte(byte);
 }
 
+void StandaloneAsmTarget::EmitCodeBytes(const uint8_t* bytes, int count) {
+    for (int i = 0; i < count; ++i) EmitCodeByte(bytes[i]);  // the class is final: no dispatch a byte
+}
+
 uint32_t StandaloneAsmTarget::Addr24Add(uint32_t address, int32_t offset) {
     return (address & 0xFF0000) | ((address + static_cast<uint32_t>(offset)) & 0xFFFF);
 }

@@ -53,6 +53,7 @@ public:
     // ---- AsmEmission ----
     uint32_t CurrentCodeAddress() override { return address_; }
     void EmitCodeByte(uint8_t byte) override;
+    void EmitCodeBytes(const uint8_t* bytes, int count) override;
     uint16_t XmemWindowStart() override { return kWindowStart; }
     uint32_t Addr24Add(uint32_t address, int32_t offset) override;
     uint32_t MakeAddr24(uint8_t page, uint16_t logical) override {
