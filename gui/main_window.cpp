@@ -186,7 +186,8 @@ cMainWindow::cMainWindow(vl::MainWindowOwner& owner, const char* fileArgument, c
              .compiler = services.compiler,
              .progress = services.progress,
              .views = *this,
-             .boxes = services.boxes}),
+             .boxes = services.boxes,
+             .passPhrase = services.passPhrase}),
       editorParts_(services.editors), recentFiles_(services.recentFiles),
       editorHost_(std::make_unique<MainWindowEditorHost>(*this)), statusPanes_(services.statusPanes), documents_(services.documents),
       host_(std::make_unique<MainWindowFrameHost>(*this)), BrowserSelection(128, '\0') {

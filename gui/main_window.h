@@ -87,6 +87,8 @@ struct MainWindowServices {
     ShellCompiler& compiler;
     ProgressBox& progress;
     MessageBoxes& boxes;
+    // Asked for the network loader's pass phrase (NoPassPhrasePrompt(): none).
+    PassPhrasePrompt& passPhrase;
     // Where the message window and the debugger windows are made.
     const FamilyWindowFactories& windows;
     // The status bar's texts.

@@ -73,8 +73,7 @@ vlwApp::vlwApp(vl::AppStart start, std::unique_ptr<vl::StartupSteps> steps)
                          if (targetComm_) targetComm_->CancelTargetRequest();
                      },
                  .targetless = [this] { return environmentState_.State().TargetlessBuildActive; }}),
-      passDialog_([this] { return static_cast<QWidget*>(mainWindow_); },
-                  start_.passPhraseWatcher ? *start_.passPhraseWatcher : PassPhraseDialogWatcher::None()),
+      passDialog_(start_.passPhraseWatcher ? *start_.passPhraseWatcher : PassPhraseDialogWatcher::None()),
       linkContext_(dispatcher_, clock_) {
     store_ = start_.settingsFile.empty() ? std::make_unique<vl::RegistryStore>()
                                          : std::make_unique<vl::RegistryStore>(start_.settingsFile);
@@ -265,6 +264,7 @@ void vlwApp::InitMainWindow() {
                                                          .compiler = *shellCompiler_,
                                                          .progress = progress_,
                                                          .boxes = boxes_,
+                                                         .passPhrase = passControl_,
                                                          .windows = windowFactories_,
                                                          .statusPanes = statusPanes_,
                                                          .ports = Ports(),
@@ -281,7 +281,6 @@ void vlwApp::InitMainWindow() {
                                   .versionText = versionText_,
                                   .documents = documents_});
     frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
-    mainWindow_->Core().SetPassPhrasePrompt(&passControl_);
     compileCommands_ = std::make_unique<vl::ShellCompileCommands>(
         vl::ShellCompileLinks{.documents = documents_,
                               .session = *session_,
@@ -324,10 +323,8 @@ void vlwApp::InitMainWindow() {
         .settings = settings_.get(),
         .stdioOptions = &stdioOptions_,
         .stdioOutput = &stdio_,
-        .assumeTarvexCpu = [this] { return appOptions_->AssumeTarvexCpu(); },
-        .includeRst = [this] { return appOptions_->IncludeRst(); },
-        .compileToTarget = [this] { compileCommands_->Commands().CmCompileToTarget(); },
-        .compileState = [this] { return static_cast<int>(compileCommands_->Commands().CompileState); },
+        .options = *appOptions_,
+        .compile = compileCommands_->Commands(),
         .flashSizeBytes = [this] { return session_->FlashSizeBytes(); }});
     debuggerWindows_->RegisterCommands(frame_->Commands());
     frame_->Actions().Refresh();

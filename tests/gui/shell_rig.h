@@ -69,6 +69,7 @@ struct ShellRig {
                 .compiler = compiler,
                 .progress = progress,
                 .boxes = link.boxes,
+                .passPhrase = vl::NoPassPhrasePrompt(),
                 .windows = windows,
                 .statusPanes = panes,
                 .ports = ports};
