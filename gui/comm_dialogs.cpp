@@ -154,6 +154,7 @@ cDlgTargetOpt::cDlgTargetOpt(QWidget* parent, vl::OptionDialogsHost& host, Commu
     FillPorts();
     FillCombo(ui_->combo102, vl::BaudRateChoices(), rates_.Bios);
     FillCombo(ui_->combo103, vl::StopBitChoices(), working_.StopBits);
+    connect(ui_->check104, &TDSRCheckButton::StateShown, this, &cDlgTargetOpt::ShowDetection);
     ui_->check104->setChecked(working_.VerifyDsr != 0);
     ui_->check104->ShowState();
     // The TCP values are shown even while TCP is not offered, so that OK

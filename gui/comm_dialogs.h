@@ -106,7 +106,6 @@ public:
     void CmDiscovery();
 
 private:
-    friend class TDSRCheckButton;
     void EnableLinkControls();
     void ShowDetection(bool on);
     // The port list: COM1: to COM8: (by number), then the serial devices

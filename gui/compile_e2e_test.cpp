@@ -55,14 +55,16 @@ constexpr const char* kPhrase = "board secret";
 
 // Runs `act` from the event loop each time it is polled until it says it is
 // done: it runs inside whatever the command under test is doing (the progress
-// box's polls, a modal dialog's loop).
+// box's polls, a modal dialog's loop). A zero-interval timer fires at every
+// pass of the loop, so a short phase that is polled only once or twice is
+// still seen on a loaded machine.
 class Watcher {
 public:
     explicit Watcher(std::function<bool()> act) : act_(std::move(act)) {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (!done_ && act_()) done_ = true;
         });
-        timer_.start(2);
+        timer_.start(0);
     }
     bool Done() const { return done_; }
 

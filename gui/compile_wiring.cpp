@@ -10,6 +10,7 @@
 #include "command_actions.h"
 #include "command_table.h"
 #include "diskpath.h"
+#include "documents.h"
 #include "frames.h"
 #include "info_dialog.h"
 #include "main_frame.h"
@@ -30,21 +31,21 @@ SourceEditBuffer* BufferOf(FrameEditor* editor) {
 
 class MainWindowViewPort final : public CompileViewPort {
 public:
-    MainWindowViewPort(std::string& compiledFileName, cMainWindow& main, cMainFrame& frame)
-        : compiledFileName_(compiledFileName), main_(main), frame_(frame) {}
-    bool HasEditorWindow() override { return main_.EditFrames().Head() != nullptr; }
+    MainWindowViewPort(std::string& compiledFileName, Documents& documents, cMainWindow& main, cMainFrame& frame)
+        : compiledFileName_(compiledFileName), documents_(documents), main_(main), frame_(frame) {}
+    bool HasEditorWindow() override { return documents_.AnyEditFrame(); }
     FrameEditor* RecentEditor() override {
-        cEditFrame* head = main_.EditFrames().Head();
+        cEditFrame* head = documents_.EditFrames().Head();
         return head ? head->Editor() : nullptr;
     }
     FrameEditor* FindEditorByFileName(const std::string& path) override {
-        cEditFrame* frame = main_.EditFrames().FindByFileName(path);
+        cEditFrame* frame = documents_.FindByFileName(path);
         return frame ? frame->Editor() : nullptr;
     }
     void FocusEditor(FrameEditor& editor) override {
         if (cEditFrame* frame = FrameOf(&editor)) main_.ActivateFrame(frame, kWindowActivate);
     }
-    void SetDebugEditor(FrameEditor* editor) override { main_.EditFrames().debugEditorFrame = FrameOf(editor); }
+    void SetDebugEditor(FrameEditor* editor) override { documents_.SetDebugEditorFrame(FrameOf(editor)); }
     void ActiveChildToOrdinaryEditor() override {
         auto* frame = dynamic_cast<cEditFrame*>(main_.activeSubWindow());
         if (!frame || !frame->Editor()) return;
@@ -99,12 +100,13 @@ private:
     cTextMessage* Messages() { return dynamic_cast<cTextMessage*>(main_.TextWindow(FamilyWindow::Message)); }
     cEditFrame* FrameOf(FrameEditor* editor) {
         if (!editor) return nullptr;
-        for (cEditFrame* frame : main_.EditFrames().InOrder())
+        for (cEditFrame* frame : documents_.EditFrames().InOrder())
             if (frame->Editor() == editor) return frame;
         return nullptr;
     }
 
     std::string& compiledFileName_;
+    Documents& documents_;
     cMainWindow& main_;
     cMainFrame& frame_;
 };
@@ -170,7 +172,7 @@ ShellCompileCommands::ShellCompileCommands(const ShellCompileLinks& links, cMain
     : links_(links),
       main_(main),
       ports_(new Ports{SessionCompilerPort(CompilerLinks(links_)), LinkTargetPort(TargetLinks(links_, main)),
-                       MainWindowViewPort(links_.compiledFileName, main, frame)}) {
+                       MainWindowViewPort(links_.compiledFileName, links_.documents, main, frame)}) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     commands_ = std::make_unique<CompileCommands>(
         CompileCommandLinks{.compiler = ports_->compiler,

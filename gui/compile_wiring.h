@@ -21,6 +21,7 @@ class CompilerEntry;
 namespace vl {
 
 class CommandRegistry;
+class Documents;
 class DialogHelp;
 
 // The compiler as the main window and the application's commands see it:
@@ -47,6 +48,8 @@ private:
 
 // What the compile commands are joined to.
 struct ShellCompileLinks {
+    // The editors the commands compile, save and mark.
+    Documents& documents;
     CompileSession& session;
     SessionShellCompiler& compiler;
     CommunicationSettings& communication;

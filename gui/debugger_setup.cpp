@@ -1,5 +1,6 @@
 #include "debugger_setup.h"
 
+#include "documents.h"
 #include "frames.h"
 #include "main_window.h"
 
@@ -22,9 +23,9 @@ DebugEditor* EditorOf(cEditFrame* frame) {
     return frame ? dynamic_cast<DebugEditor*>(frame->EditorWindow()) : nullptr;
 }
 
-cEditFrame* FrameOfEditor(EditFrameList& frames, const FrameEditor* editor) {
+cEditFrame* FrameOfEditor(const Documents& documents, const FrameEditor* editor) {
     if (!editor) return nullptr;
-    for (cEditFrame* frame : frames.InOrder())
+    for (cEditFrame* frame : documents.EditFrames().InOrder())
         if (frame->Editor() == editor) return frame;
     return nullptr;
 }
@@ -35,13 +36,10 @@ DebugEditor* MainWindowDebuggerHost::GetEditor(const std::string& file, int flag
     cMainWindow* main = slot_.Get();
     if (!main) return nullptr;
     FrameEditor* editor = main->GetEditor(file.empty() ? nullptr : file.c_str(), flags);
-    return EditorOf(FrameOfEditor(main->EditFrames(), editor));
+    return EditorOf(FrameOfEditor(documents_, editor));
 }
 
-DebugEditor* MainWindowDebuggerHost::GetDebugEditor() {
-    cMainWindow* main = slot_.Get();
-    return main ? EditorOf(main->EditFrames().debugEditorFrame) : nullptr;
-}
+DebugEditor* MainWindowDebuggerHost::GetDebugEditor() { return EditorOf(documents_.DebugEditorFrame()); }
 
 DebugEditor* MainWindowDebuggerHost::ActiveEditor() {
     cMainWindow* main = slot_.Get();
@@ -50,7 +48,7 @@ DebugEditor* MainWindowDebuggerHost::ActiveEditor() {
 
 void MainWindowDebuggerHost::RaiseEditFrame(const std::string& file) {
     cMainWindow* main = slot_.Get();
-    cEditFrame* frame = main ? main->EditFrames().FindByFileName(file) : nullptr;
+    cEditFrame* frame = main ? documents_.FindByFileName(file) : nullptr;
     if (!frame) return;
     main->setActiveSubWindow(frame);
     frame->raise();
@@ -85,7 +83,7 @@ DebugTextWindow* MainWindowDebuggerHost::ShowWindow(DebugWindowKind kind) {
 }
 
 AppDebugger::AppDebugger(const AppDebuggerLinks& links)
-    : requests_(links.requests), boxes_(links.boxes), host_(links.main),
+    : requests_(links.requests), boxes_(links.boxes), host_(links.documents, links.main),
       disassembler_(&links.session.Symbols(), &links.session.DisassemblerSymbolHost()),
       program_(links.session), boardBreakpoints_(links.requests),
       views_(links.requests, links.session.Lines(), disassembler_, host_,

@@ -25,6 +25,8 @@ class cMainWindow;
 
 namespace vl {
 
+class Documents;
+
 // The main window as the debugger reaches it. The debugger is made first;
 // the application enters the main window here as soon as it is made and
 // takes it out before it goes. Without it the debugger finds no editor and
@@ -42,7 +44,7 @@ private:
 // the debugger windows from the window family, the status bar's panes.
 class MainWindowDebuggerHost final : public DebuggerHost {
 public:
-    explicit MainWindowDebuggerHost(MainWindowSlot& slot) : slot_(slot) {}
+    MainWindowDebuggerHost(Documents& documents, MainWindowSlot& slot) : documents_(documents), slot_(slot) {}
 
     DebugEditor* GetEditor(const std::string& file, int flags) override;
     DebugEditor* GetDebugEditor() override;
@@ -63,12 +65,14 @@ public:
     StdioSink* stdio = nullptr;
 
 private:
+    Documents& documents_;
     MainWindowSlot& slot_;
     uint16_t priorityShown_ = 0;
 };
 
 // What the debugger is built on.
 struct AppDebuggerLinks {
+    Documents& documents;
     MainWindowSlot& main;
     CompileSession& session;
     TargetRequests& requests;

@@ -1,5 +1,6 @@
 #include "debugger_windows.h"
 
+#include "compile_commands.h"
 #include "dialog_opt.h"
 #include "shell_editors.h"
 #include "frame_host.h"
@@ -56,10 +57,6 @@ DebuggerWindows::DebuggerWindows(DebuggerWindowLinks links)
       assemblyLook_(links_.settings, WindowKind::Assembly), watchLook_(links_.settings, WindowKind::Watch),
       dumpLook_(links_.settings, WindowKind::Dump) {
     constexpr const char* kOwner = "DebuggerWindows";
-    vl::RequireLink(links_.assumeTarvexCpu, kOwner, "assumeTarvexCpu");
-    vl::RequireLink(links_.includeRst, kOwner, "includeRst");
-    vl::RequireLink(links_.compileToTarget, kOwner, "compileToTarget");
-    vl::RequireLink(links_.compileState, kOwner, "compileState");
     vl::RequireLink(links_.flashSizeBytes, kOwner, "flashSizeBytes");
     vl::RequireLink(links_.browseDumpFile, kOwner, "browseDumpFile");
     RequireDebugWindowServices(services_);
@@ -180,7 +177,7 @@ void DebuggerWindows::RegisterFactories() {
         return FamilyWindowParts{.frame = frame, .text = window};
     });
     links_.windows.Set(FamilyWindow::Assembly, [this](cMainWindow& main, WindowPlacementRecord& record) {
-        const bool wide = links_.assumeTarvexCpu();
+        const bool wide = links_.options.AssumeTarvexCpu();
         auto* window = new cTextAssembly(wide, Parts(assemblyLook_), services_);
         auto* frame = new cAssemblyFrame(main.Host(), window, &record);
         frame->SetupWindow();
@@ -190,10 +187,10 @@ void DebuggerWindows::RegisterFactories() {
 
 // ---- enabling ----
 
-bool DebuggerWindows::EditorExists() { return links_.main.EditFrames().Head() != nullptr; }
+bool DebuggerWindows::EditorExists() { return links_.documents.AnyEditFrame(); }
 
 bool DebuggerWindows::BoardCommandsEnabled() {
-    const int state = links_.compileState();
+    const int state = static_cast<int>(links_.compile.CompileState);
     return links_.comm.IsTargetConnectionOpen() && (!links_.compiler.IsBiosReloadNeeded() || state == 2);
 }
 
@@ -207,11 +204,11 @@ void DebuggerWindows::RegisterCommands(CommandRegistry& registry) {
     };
     const Entry entries[] = {
         {kCmEditMode, [this] { CmEditMode(); },
-         [this] { return links_.main.EditFrames().debugEditorFrame != nullptr; }},
+         [this] { return links_.documents.DebugEditorFrame() != nullptr; }},
         {kCmRun, [this] { CmRun(); },
          [this] {
-             const int state = links_.compileState();
-             return EditorExists() && state == 0 && links_.includeRst();
+             const int state = static_cast<int>(links_.compile.CompileState);
+             return EditorExists() && state == 0 && links_.options.IncludeRst();
          }},
         {kCmRunChecked, [this] { CmRunChecked(); }, nullptr},
         {kCmRunNoPolling, [this] { CmRunNoPolling(); }, [this] { return EditorExists() && Mode() == 1; }},
@@ -275,7 +272,7 @@ void DebuggerWindows::CmEditMode() {
 
 void DebuggerWindows::RunAfterEdit() {
     if (Mode() == 0) {
-        links_.compileToTarget();
+        links_.compile.CmCompileToTarget();
     }
     if (Mode() == 1) {
         links_.main.StartPollTimer();
@@ -289,7 +286,7 @@ void DebuggerWindows::CmRun() {
 
 void DebuggerWindows::CmRunChecked() {
     if (!EditorExists()) return;
-    if (!links_.includeRst()) {
+    if (!links_.options.IncludeRst()) {
         links_.debugger.Boxes().Show({static_cast<QWidget*>(&links_.main),
                                       std::string(GetResourceString(kMsgRunNeedsRst)).substr(0, 64),
                                       std::string(GetResourceString(kMsgCompilerCaption)).substr(0, 40),

@@ -21,6 +21,7 @@
 
 namespace vl {
 
+class CompileCommands;
 class DialogHelp;
 
 // A window's font and colours from its settings section (the built-in look
@@ -39,6 +40,8 @@ private:
 struct DebuggerWindowLinks {
     AppDebugger& debugger;
     cMainWindow& main;
+    // The edit frames and the debug editor's.
+    Documents& documents;
     TargetComm& comm;
     ShellCompiler& compiler;
     // The windows' and their dialogs' help.
@@ -48,12 +51,11 @@ struct DebuggerWindowLinks {
     IdeSettings* settings = nullptr;           // looks and histories (optional)
     StdioWindowOptions* stdioOptions = nullptr;  // the standard-output window's options (optional)
     StdioSettings* stdioOutput = nullptr;        // the project's "Output File" values (optional)
-    std::function<bool()> assumeTarvexCpu;     // the assembly window's width
-    std::function<bool()> includeRst;          // "Include RST 28"
+    // "Assume Tarvex CPU" (the assembly window's width) and "Include RST 28".
+    const ApplicationOptions& options;
     // The compile-to-target command and its state (0: ready to run; 2:
     // loaded without a compile).
-    std::function<void()> compileToTarget;
-    std::function<int()> compileState;
+    CompileCommands& compile;
     // The compiled program's flash size in bytes (the dump dialog's whole-flash save).
     std::function<uint32_t()> flashSizeBytes;
     // The dump dialog's save-file dialog.

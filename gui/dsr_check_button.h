@@ -1,6 +1,6 @@
 // The processor-detection box of the communications options: its own click
-// (and the dialog's set-up) sets the caption of the group around it and the
-// description beside it.
+// (and the dialog's set-up) announces the state, and the dialog around it
+// shows it in the group's caption and the description beside it.
 #pragma once
 #include <QCheckBox>
 
@@ -8,7 +8,9 @@ class TDSRCheckButton : public QCheckBox {
     Q_OBJECT
 public:
     explicit TDSRCheckButton(QWidget* parent = nullptr);
-    // Shows the state in the group's caption and the description, when the
-    // box sits in a communications options dialog.
+    // Announces the box's state to whoever shows it.
     void ShowState();
+
+Q_SIGNALS:
+    void StateShown(bool on);
 };

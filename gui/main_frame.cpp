@@ -226,7 +226,7 @@ void cMainFrame::RegisterCommands() {
     }
     registry_.SetEnabler(vl::kCmToggleIncludeRst, [&options] { return options.IncludeRstEnabled(); });
     registry_.SetEnabler(vl::kCmCompileTargetless, [this] {
-        return links_->options.TargetlessCompileEnabled(links_->editorFrameExists && links_->editorFrameExists());
+        return links_->options.TargetlessCompileEnabled(links_->documents.AnyEditFrame());
     });
 }
 

@@ -33,6 +33,7 @@ class DIALOG_ABOUT;
 
 namespace vl {
 
+class Documents;
 class MessageBoxes;
 
 // What the frame's application commands work on; without it only the
@@ -41,8 +42,8 @@ struct FrameCommandLinks {
     ApplicationOptions& options;
     std::string title;        // the program's title
     std::string versionText;  // " 7.21P"
-    // Whether an editor frame exists (the compile to a board image needs one).
-    std::function<bool()> editorFrameExists;
+    // The edit frames (the compile for the targetless board needs one).
+    const Documents& documents;
 };
 
 }  // namespace vl

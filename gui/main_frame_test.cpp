@@ -57,7 +57,6 @@ struct FrameRig {
     FrontEndSettings& frontEnd = ide.frontEnd;
     ProjectOptions options;
     TargetlessBoardConfig targetless{};
-    bool editorFrame = true;
     FrameOptionViews views;
     vl::ApplicationOptions appOptions{{.settings = settings,
                                        .frontEnd = frontEnd,
@@ -70,7 +69,7 @@ struct FrameRig {
     vl::FrameCommandLinks links{.options = appOptions,
                                 .title = "Velmora 7.21P",
                                 .versionText = " 7.21P",
-                                .editorFrameExists = [this] { return editorFrame; }};
+                                .documents = shell.documents};
     std::unique_ptr<cMainFrame> frame;
 
     explicit FrameRig(bool toolbarOn = true) {
@@ -133,11 +132,13 @@ TEST(MainFrame, IncludeRstOnlyOverSerialAndTheReloadFlagFollowsTheLastBiosBuild)
 
 TEST(MainFrame, TargetlessCompileWaitsForABoardIdAndAnEditor) {
     FrameRig rig;
+    cMainWindow& client = *rig.frame->Client();
+    auto* frame = new cEditFrame(client.Host(), rig.shell.documents.EditFrames(), new TestFrameEditor("/x/main.c"));
     rig.frame->Commands().SetHandler(vl::kCmCompileTargetless, [] {});
     EXPECT_FALSE(rig.State(vl::kCmCompileTargetless).enabled);
     rig.targetless.BoardId = 0x0101;
     EXPECT_TRUE(rig.State(vl::kCmCompileTargetless).enabled);
-    rig.editorFrame = false;
+    delete frame;
     EXPECT_FALSE(rig.State(vl::kCmCompileTargetless).enabled);
 }
 

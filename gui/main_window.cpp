@@ -135,7 +135,7 @@ cTextEdit* MainWindowEditorHost::GetEditor(const std::string& file, int flags) {
 }
 
 cTextEdit* MainWindowEditorHost::FindByFileName(const std::string& file) {
-    cEditFrame* frame = main_.EditFrames().FindByFileName(file);
+    cEditFrame* frame = main_.Documents().FindByFileName(file);
     return frame ? TextEditOf(frame->Editor()) : nullptr;
 }
 
@@ -186,9 +186,10 @@ cMainWindow::cMainWindow(vl::MainWindowOwner& owner, const char* fileArgument, c
              .compiler = services.compiler,
              .progress = services.progress,
              .views = *this,
-             .boxes = services.boxes}),
+             .boxes = services.boxes,
+             .passPhrase = services.passPhrase}),
       editorParts_(services.editors), recentFiles_(services.recentFiles),
-      editorHost_(std::make_unique<MainWindowEditorHost>(*this)), statusPanes_(services.statusPanes),
+      editorHost_(std::make_unique<MainWindowEditorHost>(*this)), statusPanes_(services.statusPanes), documents_(services.documents),
       host_(std::make_unique<MainWindowFrameHost>(*this)), BrowserSelection(128, '\0') {
     if (editorParts_) {
         editorServices_.reset(new EditorServices{*editorParts_, *editorHost_, ports_.breakpoints, ports_.help});
@@ -229,7 +230,7 @@ void cMainWindow::CmExit() {
 void cMainWindow::CloseMainWindow() { QMetaObject::invokeMethod(window(), "close", Qt::QueuedConnection); }
 
 bool cMainWindow::EditorsAcceptEndSession() {
-    for (cEditFrame* frame : editFrames_.InOrder())
+    for (cEditFrame* frame : documents_.EditFrames().InOrder())
         if (frame->EditorWindow() && !frame->CanClose()) return false;
     return true;
 }
@@ -241,7 +242,7 @@ void cMainWindow::SaveAllSettings() {
     for (int i = 0; i < vl::kFamilyWindowCount; ++i)
         if (auto* frame = dynamic_cast<cFrame*>(frames_[i].data())) CapturePlacement(core_.Placements()[i], frame);
     if (!settings_) return;
-    if (cEditFrame* debugFrame = editFrames_.debugEditorFrame)
+    if (cEditFrame* debugFrame = documents_.DebugEditorFrame())
         CapturePlacement(settings_->Placement(vl::PlacementKind::DebugEditor), debugFrame);
     for (int i = 0; i < vl::kFamilyWindowCount; ++i) settings_->placements[i] = core_.Placements()[i];
     owner_.SaveSettings();
@@ -254,7 +255,7 @@ void cMainWindow::ChildClosed() {
     if (!core_.Placement(FamilyWindow::Message).open) {
         frames_[0] = nullptr;
         texts_[0] = nullptr;
-        cEditFrame* debugFrame = editFrames_.debugEditorFrame;
+        cEditFrame* debugFrame = documents_.DebugEditorFrame();
         if (editMode && debugFrame && debugFrame->Editor()) {
             debugFrame->Editor()->SetKind(0);
             if (debugFrame->PlacementRecord()) CapturePlacement(*debugFrame->PlacementRecord(), debugFrame);
@@ -265,7 +266,7 @@ void cMainWindow::ChildClosed() {
         frames_[static_cast<int>(window)] = nullptr;
         texts_[static_cast<int>(window)] = nullptr;
     }
-    const cEditFrame* debugFrame = editFrames_.debugEditorFrame;
+    const cEditFrame* debugFrame = documents_.DebugEditorFrame();
     if ((debugFrame && debugFrame->EditorWindow()) || core_.Closing()) return;
     if (core_.Mode() != 0) SetDebugMode(0);
     if (QMdiSubWindow* message = Frame(FamilyWindow::Message)) {
@@ -303,7 +304,7 @@ void cMainWindow::ClearExecutionPointFlag() {
     if (auto* text = qobject_cast<cTextMessage*>(TextWindow(FamilyWindow::Message))) text->executionPointFlag = false;
 }
 void cMainWindow::EnterDebugEditor() {
-    cEditFrame* frame = editFrames_.debugEditorFrame;
+    cEditFrame* frame = documents_.DebugEditorFrame();
     if (!frame) return;
     if (vl::FrameEditor* editor = frame->Editor()) editor->SetKind(2);
     setActiveSubWindow(frame);
@@ -312,7 +313,7 @@ void cMainWindow::EnterDebugEditor() {
 }
 
 void cMainWindow::LeaveDebugEditor() {
-    cEditFrame* frame = editFrames_.debugEditorFrame;
+    cEditFrame* frame = documents_.DebugEditorFrame();
     if (!frame) return;
     setActiveSubWindow(frame);
     if (vl::FrameEditor* editor = frame->Editor()) {
@@ -322,25 +323,11 @@ void cMainWindow::LeaveDebugEditor() {
     if (frame->PlacementRecord()) CapturePlacement(*frame->PlacementRecord(), frame);
     frame->raise();
     frame->setFocus();
-    editFrames_.debugEditorFrame = nullptr;
+    documents_.SetDebugEditorFrame(nullptr);
 }
 
 vl::FrameEditor* cMainWindow::GetEditor(const char* fileName, int flags) {
-    if (fileName && *fileName) {
-        if (cEditFrame* frame = editFrames_.FindByFileName(fileName)) {
-            if (flags & vl::kWindowActivate) {
-                setActiveSubWindow(frame);
-                frame->setFocus();
-            }
-            return frame->Editor();
-        }
-        if (!(flags & (vl::kWindowCreate | vl::kWindowActivate))) return nullptr;
-        OpenFile(fileName);
-    }
-    if (!editFrames_.Head()) return nullptr;
-    cEditFrame* debugFrame = editFrames_.debugEditorFrame;
-    if (debugFrame && !ports_.execution.CompilingWatch()) return debugFrame->Editor();
-    return editFrames_.Head()->Editor();
+    return documents_.GetEditor(fileName, flags, *this, ports_.execution.CompilingWatch());
 }
 
 std::vector<EditorFrameInfo> cMainWindow::EditorFrames() {
@@ -367,7 +354,7 @@ std::vector<EditorFrameInfo> cMainWindow::EditorFrames() {
 }
 
 vl::FrameEditor* cMainWindow::GetDebugEditor(int flags) {
-    cEditFrame* frame = editFrames_.debugEditorFrame;
+    cEditFrame* frame = documents_.DebugEditorFrame();
     if (!frame || !frame->Editor()) return nullptr;
     ActivateFrame(frame, flags);
     return frame->Editor();
@@ -461,5 +448,5 @@ void cMainWindow::SetTabSize(uint16_t size) {
     if (size == core_.tabSize) return;
     core_.tabSize = size;
     if (settings_) settings_->tabs = size;
-    for (vl::FrameEditor* editor : editFrames_.Editors()) editor->Relayout();
+    for (vl::FrameEditor* editor : documents_.EditFrames().Editors()) editor->Relayout();
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "documents.h"
 #include "error_sites.h"
 #include "frames.h"
 #include "projects.h"
@@ -78,12 +79,16 @@ private:
 
 // What the main window needs of the environment.
 struct MainWindowServices {
+    // The edit frames and the choice of the debug editor.
+    Documents& documents;
     TargetComm& comm;
     TargetRequests& requests;
     CommunicationSettings& communication;
     ShellCompiler& compiler;
     ProgressBox& progress;
     MessageBoxes& boxes;
+    // Asked for the network loader's pass phrase (NoPassPhrasePrompt(): none).
+    PassPhrasePrompt& passPhrase;
     // Where the message window and the debugger windows are made.
     const FamilyWindowFactories& windows;
     // The status bar's texts.
@@ -102,7 +107,7 @@ struct MainWindowServices {
 
 }  // namespace vl
 
-class cMainWindow : public QMdiArea, private vl::MainWindowViews {
+class cMainWindow : public QMdiArea, private vl::MainWindowViews, private vl::DocumentOpener {
     Q_OBJECT
 public:
     cMainWindow(vl::MainWindowOwner& owner, const char* fileArgument, const vl::MainWindowServices& services,
@@ -118,11 +123,12 @@ public:
     vl::StatusPanes& StatusPanes() const { return statusPanes_; }
     // What the frames see of the main window.
     FrameHost& Host() { return *host_; }
-    EditFrameList& EditFrames() { return editFrames_; }
+    vl::Documents& Documents() { return documents_; }
+    EditFrameList& EditFrames() { return documents_.EditFrames(); }
 
     // The editor of the named file (flag 1 opens it when none shows it,
-    // flag 2 also activates its frame), or without a name the debug editor
-    // (unless a watch is being compiled) or else the most recent one.
+    // flag 2 also activates its frame), or without a name the documents'
+    // choice (the debug editor unless a watch is being compiled).
     vl::FrameEditor* GetEditor(const char* fileName, int flags);
     // The debug editor, its frame activated with the flags; null when none.
     vl::FrameEditor* GetDebugEditor(int flags);
@@ -221,7 +227,7 @@ private:
     bool FamilyWindowExists(vl::FamilyWindow window) override;
     void CloseFamilyWindow(vl::FamilyWindow window) override;
     void ShowFamilyWindow(vl::FamilyWindow window, int flags) override { ShowFamily(window, flags); }
-    bool HasDebugEditor() override { return editFrames_.debugEditorFrame != nullptr; }
+    bool HasDebugEditor() override { return documents_.DebugEditorFrame() != nullptr; }
     void EnterDebugEditor() override;
     void LeaveDebugEditor() override;
     void RemoveExecutionHighlights() override;
@@ -231,6 +237,8 @@ private:
     void SaveSettings() override { SaveAllSettings(); }
     void CloseMainWindow() override;
     vl::WindowHandle Owner() override { return static_cast<QWidget*>(this); }
+    // DocumentOpener
+    void OpenDocument(const char* path) override { OpenFile(path); }
 
     // Steps 2 to 8 of opening: the editor and its frame, placed as the entry
     // says (when there is one), the caret, focus; the frame.
@@ -251,7 +259,7 @@ private:
     std::unique_ptr<MainWindowEditorHost> editorHost_;
     std::unique_ptr<EditorServices> editorServices_;
     vl::StatusPanes& statusPanes_;
-    EditFrameList editFrames_;
+    vl::Documents& documents_;
     std::unique_ptr<FrameHost> host_;
     QTimer pollTimer_;
     std::array<QPointer<QMdiSubWindow>, vl::kFamilyWindowCount> frames_;

@@ -57,7 +57,7 @@ cEditFrame* cMainWindow::OpenEditor(const char* path, const FileWindowRecord* en
     }
     cEditFrame* frame = nullptr;
     try {
-        frame = new cEditFrame(Host(), editFrames_, editor);
+        frame = new cEditFrame(Host(), documents_.EditFrames(), editor);
     } catch (const std::bad_alloc&) {
         delete editor;
         throw AtSite<xFileOpen>(sites.frame, kMsgCannotOpen, path);

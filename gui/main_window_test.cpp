@@ -16,33 +16,7 @@ using vl::FamilyWindow;
 std::string PaneText(cStatBar& bar, int pane) { return bar.Pane(pane)->Text(); }
 std::string Numbered(MessageId number) { return GetResourceString(number); }
 
-// An editor that records what the main window asks of it.
-class ShellEditor final : public QLabel, public vl::FrameEditor {
-public:
-    explicit ShellEditor(std::string name) : QLabel(QString::fromStdString(name)), name(std::move(name)) {}
-    std::string GetFileName() const override { return name; }
-    bool IsUntitled() const override { return false; }
-    bool IsModified() const override { return modified; }
-    bool IsOverwrite() const override { return false; }
-    bool IsLocked() const override { return kind == 2; }
-    bool Save() override { return true; }
-    bool SaveAs() override { return true; }
-    void Undo() override {}
-    void Redo() override {}
-    bool CanUndo() const override { return false; }
-    bool CanRedo() const override { return false; }
-    void RemoveHighlights() override {}
-    void SearchWithDialog() override {}
-    int TopRow() const override { return 0; }
-    int32_t GetCaret() const override { return 0; }
-    void SetKind(int newKind) override { kind = newKind; }
-    void Relayout() override { ++relayouts; }
-
-    std::string name;
-    bool modified = false;
-    int kind = 0;
-    int relayouts = 0;
-};
+using ShellEditor = TestFrameEditor;
 
 // A test text window in a plain frame; counts what it made.
 struct TestFactory {

@@ -48,7 +48,7 @@ struct CommandRig {
     vl::FrameCommandLinks frameLinks{.options = appOptions,
                                      .title = "Velmora 7.21P",
                                      .versionText = " 7.21P",
-                                     .editorFrameExists = [] { return false; }};
+                                     .documents = shell.documents};
     cMainWindow* client = shell.NewClient();
     std::unique_ptr<cMainFrame> frame = std::make_unique<cMainFrame>("Velmora", client, &frameLinks);
     std::vector<std::string> libraryFiles;

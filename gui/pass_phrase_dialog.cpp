@@ -28,8 +28,8 @@ PassPhraseDialogWatcher& PassPhraseDialogWatcher::None() {
     return none;
 }
 
-bool QtPassPhraseDialog::Ask(std::string& phrase, bool& remember) {
-    QWidget* main = mainWindow_();
+bool QtPassPhraseDialog::Ask(vl::WindowHandle owner, std::string& phrase, bool& remember) {
+    auto* main = static_cast<QWidget*>(owner);
     cDlgTCPPassPhrase dialog(main ? main->window() : nullptr);
     dialog.adjustSize();
     CenterWindowOver(main ? main->window() : nullptr, &dialog);

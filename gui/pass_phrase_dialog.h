@@ -38,16 +38,13 @@ public:
     static PassPhraseDialogWatcher& None();
 };
 
-// Runs the dialog modally over the main window; `watcher` sees it once it is up.
+// Runs the dialog modally over the window that asks (the main window);
+// `watcher` sees it once it is up.
 class QtPassPhraseDialog final : public vl::PassPhraseDialog {
 public:
-    QtPassPhraseDialog(std::function<QWidget*()> mainWindow, PassPhraseDialogWatcher& watcher)
-        : mainWindow_(std::move(mainWindow)), watcher_(watcher) {
-        vl::RequireLink(mainWindow_, "QtPassPhraseDialog", "mainWindow");
-    }
-    bool Ask(std::string& phrase, bool& remember) override;
+    explicit QtPassPhraseDialog(PassPhraseDialogWatcher& watcher) : watcher_(watcher) {}
+    bool Ask(vl::WindowHandle owner, std::string& phrase, bool& remember) override;
 
 private:
-    std::function<QWidget*()> mainWindow_;
     PassPhraseDialogWatcher& watcher_;
 };

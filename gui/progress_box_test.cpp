@@ -141,7 +141,7 @@ TEST(PassPhraseDialog, TypedPhraseAndRememberComeBackOnOk) {
     main.resize(640, 480);
     main.show();
     ScriptedPassPhrase answers;
-    QtPassPhraseDialog dialog([&] { return static_cast<QWidget*>(&main); }, answers);
+    QtPassPhraseDialog dialog(answers);
     answers.answer = [](cDlgTCPPassPhrase& shown) {
         EXPECT_EQ(shown.Form().phrase103->echoMode(), QLineEdit::Password);
         EXPECT_EQ(shown.Form().phrase103->maxLength(), 255);
@@ -152,7 +152,7 @@ TEST(PassPhraseDialog, TypedPhraseAndRememberComeBackOnOk) {
     };
     std::string phrase;
     bool remember = false;
-    EXPECT_TRUE(dialog.Ask(phrase, remember));
+    EXPECT_TRUE(dialog.Ask(&main, phrase, remember));
     EXPECT_EQ(phrase, "open sesame");
     EXPECT_TRUE(remember);
 
@@ -161,7 +161,7 @@ TEST(PassPhraseDialog, TypedPhraseAndRememberComeBackOnOk) {
         shown.Form().cancel->click();
     };
     phrase = "kept";
-    EXPECT_FALSE(dialog.Ask(phrase, remember));
+    EXPECT_FALSE(dialog.Ask(&main, phrase, remember));
     EXPECT_EQ(phrase, "kept");
 }
 

@@ -73,8 +73,7 @@ vlwApp::vlwApp(vl::AppStart start, std::unique_ptr<vl::StartupSteps> steps)
                          if (targetComm_) targetComm_->CancelTargetRequest();
                      },
                  .targetless = [this] { return environmentState_.State().TargetlessBuildActive; }}),
-      passDialog_([this] { return static_cast<QWidget*>(mainWindow_); },
-                  start_.passPhraseWatcher ? *start_.passPhraseWatcher : PassPhraseDialogWatcher::None()),
+      passDialog_(start_.passPhraseWatcher ? *start_.passPhraseWatcher : PassPhraseDialogWatcher::None()),
       linkContext_(dispatcher_, clock_) {
     store_ = start_.settingsFile.empty() ? std::make_unique<vl::RegistryStore>()
                                          : std::make_unique<vl::RegistryStore>(start_.settingsFile);
@@ -184,6 +183,7 @@ vl::AppParts vlwApp::Parts() {
             .project = options_,
             .targetless = targetless_,
             .statusPanes = statusPanes_,
+            .documents = documents_,
             .communication = communication_,
             .stdioOptions = stdioOptions_,
             .stdioOutput = stdio_,
@@ -249,19 +249,22 @@ void vlwApp::InitMainWindow() {
                              .dialogs = start_.editorDialogs});
     // The debugger before the windows: the main window and its editors are
     // handed its breakpoints and execution point.
-    appDebugger_ = std::make_unique<vl::AppDebugger>(vl::AppDebuggerLinks{.main = mainWindowSlot_,
+    appDebugger_ = std::make_unique<vl::AppDebugger>(vl::AppDebuggerLinks{.documents = documents_,
+                                                                          .main = mainWindowSlot_,
                                                                           .session = *session_,
                                                                           .requests = *targetRequests_,
                                                                           .comm = *targetComm_,
                                                                           .boxes = boxes_});
     boardEvents_ = std::make_unique<BoardEvents>(*targetComm_, *targetRequests_, appDebugger_->Run());
     mainWindow_ = new cMainWindow(static_cast<vl::MainWindowOwner&>(*this), start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
-                                  vl::MainWindowServices{.comm = *targetComm_,
+                                  vl::MainWindowServices{.documents = documents_,
+                                                         .comm = *targetComm_,
                                                          .requests = *targetRequests_,
                                                          .communication = communication_,
                                                          .compiler = *shellCompiler_,
                                                          .progress = progress_,
                                                          .boxes = boxes_,
+                                                         .passPhrase = passControl_,
                                                          .windows = windowFactories_,
                                                          .statusPanes = statusPanes_,
                                                          .ports = Ports(),
@@ -276,11 +279,11 @@ void vlwApp::InitMainWindow() {
         new vl::FrameCommandLinks{.options = *appOptions_,
                                   .title = title_,
                                   .versionText = versionText_,
-                                  .editorFrameExists = [this] { return mainWindow_->EditFrames().Head() != nullptr; }});
+                                  .documents = documents_});
     frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
-    mainWindow_->Core().SetPassPhrasePrompt(&passControl_);
     compileCommands_ = std::make_unique<vl::ShellCompileCommands>(
-        vl::ShellCompileLinks{.session = *session_,
+        vl::ShellCompileLinks{.documents = documents_,
+                              .session = *session_,
                               .compiler = *shellCompiler_,
                               .communication = communication_,
                               .project = options_,
@@ -312,6 +315,7 @@ void vlwApp::InitMainWindow() {
     debuggerWindows_ = std::make_unique<vl::DebuggerWindows>(vl::DebuggerWindowLinks{
         .debugger = *appDebugger_,
         .main = *mainWindow_,
+        .documents = documents_,
         .comm = *targetComm_,
         .compiler = *shellCompiler_,
         .help = HelpOfDialogs(),
@@ -319,10 +323,8 @@ void vlwApp::InitMainWindow() {
         .settings = settings_.get(),
         .stdioOptions = &stdioOptions_,
         .stdioOutput = &stdio_,
-        .assumeTarvexCpu = [this] { return appOptions_->AssumeTarvexCpu(); },
-        .includeRst = [this] { return appOptions_->IncludeRst(); },
-        .compileToTarget = [this] { compileCommands_->Commands().CmCompileToTarget(); },
-        .compileState = [this] { return static_cast<int>(compileCommands_->Commands().CompileState); },
+        .options = *appOptions_,
+        .compile = compileCommands_->Commands(),
         .flashSizeBytes = [this] { return session_->FlashSizeBytes(); }});
     debuggerWindows_->RegisterCommands(frame_->Commands());
     frame_->Actions().Refresh();

@@ -34,6 +34,7 @@
 #include "targetless_setup.h"
 #include "tip_file.h"
 #include "main_window_core.h"
+#include "documents.h"
 #include "main_window.h"
 #include "debugger_setup.h"
 #include "ide_ports.h"
@@ -142,6 +143,7 @@ struct AppParts {
     ProjectOptions& project;
     TargetlessBoardConfig& targetless;
     StatusPanes& statusPanes;
+    Documents& documents;
     CommunicationSettings& communication;
     StdioWindowOptions& stdioOptions;
     StdioSettings& stdioOutput;
@@ -243,6 +245,8 @@ private:
     void LoadBiosAtStart();
 
     vl::AppStart start_;
+    // The open documents, before every part that shows or reads them.
+    vl::Documents documents_;
     vl::SessionMessageBoxes boxes_{start_.boxes};
     std::unique_ptr<vl::StartupSteps> steps_;
     vl::SteadyLinkClock clock_;

@@ -186,7 +186,8 @@ struct Rig {
                          .compiler = shell,
                          .progress = progress,
                          .views = mainViews,
-                         .boxes = boxes}};
+                         .boxes = boxes,
+                         .passPhrase = NoPassPhrasePrompt()}};
     ProjectOptions project;
     EnvironmentOwner environment{communication, project};
     FakeCompiler compiler{shell, environment.State()};

@@ -28,9 +28,21 @@ void ShowQuietly(xErr& error, MessageBoxes& boxes, WindowHandle owner) {
 
 }  // namespace
 
+PassPhrasePrompt& NoPassPhrasePrompt() {
+    class NoPrompt final : public PassPhrasePrompt {
+    public:
+        std::optional<std::string> Prompt(WindowHandle) override { return std::nullopt; }
+        void Release() override {}
+    };
+    // It keeps no state, so one serves every configuration without a prompt.
+    static NoPrompt none;
+    return none;
+}
+
 MainWindowCore::MainWindowCore(const MainWindowLinks& links)
     : comm_(links.comm), requests_(links.requests), communication_(links.communication),
-      compiler_(links.compiler), progress_(links.progress), views_(links.views), boxes_(links.boxes) {}
+      compiler_(links.compiler), progress_(links.progress), views_(links.views), boxes_(links.boxes),
+      prompt_(links.passPhrase) {}
 
 void MainWindowCore::ShowWithInternal(xErr& error, const ErrorSite& site) {
     ShowQuietly(error, boxes_, views_.Owner());
@@ -214,7 +226,7 @@ bool MainWindowCore::QueryEndSession() {
 // ---- the pass phrase ----
 
 bool MainWindowCore::ProvidePassPhraseDigest(uint8_t key[kKeySize]) {
-    std::optional<std::string> phrase = prompt_ ? prompt_->Prompt() : std::nullopt;
+    std::optional<std::string> phrase = prompt_.Prompt(views_.Owner());
     requests_.RegisterTargetHandlers();
     bool entered = phrase.has_value();
     if (entered) {
@@ -226,7 +238,7 @@ bool MainWindowCore::ProvidePassPhraseDigest(uint8_t key[kKeySize]) {
     } else {
         comm_.CancelTargetRequest();
     }
-    if (prompt_) prompt_->Release();
+    prompt_.Release();
     return entered;
 }
 

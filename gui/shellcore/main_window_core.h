@@ -119,10 +119,14 @@ public:
 class PassPhrasePrompt {
 public:
     virtual ~PassPhrasePrompt() = default;
-    // The phrase confirmed, or nothing when the user cancelled.
-    virtual std::optional<std::string> Prompt() = 0;
+    // The phrase confirmed, or nothing when the user cancelled; the dialog
+    // stands over `owner`.
+    virtual std::optional<std::string> Prompt(WindowHandle owner) = 0;
     virtual void Release() = 0;
 };
+
+// The prompt of a configuration without one: every request is cancelled.
+PassPhrasePrompt& NoPassPhrasePrompt();
 
 struct MainWindowLinks {
     TargetComm& comm;
@@ -132,6 +136,8 @@ struct MainWindowLinks {
     ProgressBox& progress;
     MainWindowViews& views;
     MessageBoxes& boxes;
+    // Asked for the network loader's pass phrase (NoPassPhrasePrompt(): none).
+    PassPhrasePrompt& passPhrase;
 };
 
 class MainWindowCore final : public GuardServices, public PassPhraseProvider {
@@ -170,8 +176,6 @@ public:
     void Run(const std::function<void()>& callback) { guard_.Run(callback); }
 
     // ---- the pass phrase ----
-    // The prompt is optional: without one the request is cancelled.
-    void SetPassPhrasePrompt(PassPhrasePrompt* prompt) { prompt_ = prompt; }
     bool ProvidePassPhraseDigest(uint8_t key[kKeySize]) override;
 
     // ---- state ----
@@ -210,7 +214,7 @@ private:
     MainWindowViews& views_;
     MessageBoxes& boxes_;
     CommandHandler guard_{*this};
-    PassPhrasePrompt* prompt_ = nullptr;
+    PassPhrasePrompt& prompt_;
 
     std::array<WindowPlacementRecord, kFamilyWindowCount> placements_;
     int mode_ = 0;

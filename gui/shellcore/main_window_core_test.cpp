@@ -65,19 +65,30 @@ public:
     int interruptPriority = 0;
 };
 
+// A prompt that answers as told (no answer: the user cancelled).
+class ScriptedPrompt final : public PassPhrasePrompt {
+public:
+    std::optional<std::string> answer;
+    int released = 0;
+    std::optional<std::string> Prompt(WindowHandle) override { return answer; }
+    void Release() override { ++released; }
+};
+
 struct CoreRig {
     FacadeRig link;
     CommunicationSettings communication;
     PlainShellCompiler compiler;
     PlainProgressBox progress;
     RecordingViews views;
+    ScriptedPrompt prompt;
     MainWindowCore core{{.comm = link.comm,
                          .requests = link.requests,
                          .communication = communication,
                          .compiler = compiler,
                          .progress = progress,
                          .views = views,
-                         .boxes = link.boxes}};
+                         .boxes = link.boxes,
+                         .passPhrase = prompt}};
 
     explicit CoreRig(bool tcp = false, int pollInterval = 3000) {
         ResetGlobals();
@@ -229,7 +240,8 @@ TEST(MainWindowPoll, SerialPollsOverAPtyAreAnsweredByTheSimulatedBoard) {
                          .compiler = compiler,
                          .progress = progress,
                          .views = views,
-                         .boxes = boxes}};
+                         .boxes = boxes,
+                         .passPhrase = NoPassPhrasePrompt()}};
 
     CommSettings settings = MemorySettings(false);
     settings.Port = 9;
@@ -394,13 +406,6 @@ TEST(MainWindowClose, DeferredCloseRefusedByAnEditorLeavesTheNextCommandsErrorsS
     EXPECT_EQ(rig.views.Count("close main window"), 1);
 }
 
-class ScriptedPrompt final : public PassPhrasePrompt {
-public:
-    std::optional<std::string> answer;
-    int released = 0;
-    std::optional<std::string> Prompt() override { return answer; }
-    void Release() override { ++released; }
-};
 
 std::string Hex(const uint8_t* bytes, size_t count) {
     std::string text;
@@ -414,9 +419,8 @@ std::string Hex(const uint8_t* bytes, size_t count) {
 
 TEST(MainWindowPassPhrase, EmptyPhraseIsHashedIntoTheCallersKey) {
     CoreRig rig;
-    ScriptedPrompt prompt;
+    ScriptedPrompt& prompt = rig.prompt;
     prompt.answer = "";
-    rig.core.SetPassPhrasePrompt(&prompt);
     uint8_t key[16] = {};
     EXPECT_TRUE(rig.core.ProvidePassPhraseDigest(key));
     EXPECT_EQ(Hex(key, 16), "d41d8cd98f00b204e9800998ecf8427e");
@@ -426,8 +430,7 @@ TEST(MainWindowPassPhrase, EmptyPhraseIsHashedIntoTheCallersKey) {
 TEST(MainWindowPassPhrase, CancelledPromptCancelsTheRequest) {
     CoreRig rig;
     rig.Open();
-    ScriptedPrompt prompt;
-    rig.core.SetPassPhrasePrompt(&prompt);
+    ScriptedPrompt& prompt = rig.prompt;
     uint8_t key[16] = {};
     rig.link.comm.BeginRequest();
     EXPECT_FALSE(rig.core.ProvidePassPhraseDigest(key));

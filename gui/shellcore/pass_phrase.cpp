@@ -11,14 +11,14 @@ void WipeText(std::string& text) {
     text.clear();
 }
 
-std::optional<std::string> cTCPPassPhraseControl::Prompt() {
+std::optional<std::string> cTCPPassPhraseControl::Prompt(WindowHandle owner) {
     if (!dialogUp_ && !remember_) {
         entered_ = false;
         dialogUp_ = true;
         dialogRemember_ = false;
         std::string typed;
         bool remember = false;
-        if (dialog_.Ask(typed, remember)) {
+        if (dialog_.Ask(owner, typed, remember)) {
             Wipe();
             phrase_ = typed.substr(0, PassPhraseDialog::kMaxPhrase);
             entered_ = true;

@@ -15,8 +15,8 @@ public:
     static constexpr std::size_t kMaxPhrase = 255;
     virtual ~PassPhraseDialog() = default;
     // True when the user confirmed with OK; then `phrase` holds the typed
-    // text and `remember` the check box.
-    virtual bool Ask(std::string& phrase, bool& remember) = 0;
+    // text and `remember` the check box. The dialog stands over `owner`.
+    virtual bool Ask(WindowHandle owner, std::string& phrase, bool& remember) = 0;
 };
 
 class cTCPPassPhraseControl final : public PassPhrasePrompt {
@@ -25,7 +25,7 @@ public:
     ~cTCPPassPhraseControl() override { Wipe(); }
 
     // Asks unless a dialog is already up or the phrase is remembered.
-    std::optional<std::string> Prompt() override;
+    std::optional<std::string> Prompt(WindowHandle owner) override;
     // Takes the last dialog's remember state; a phrase not to be remembered
     // is wiped.
     void Release() override;

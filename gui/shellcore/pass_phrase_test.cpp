@@ -20,8 +20,9 @@ struct Answer {
 
 class ScriptedDialog final : public PassPhraseDialog {
 public:
-    bool Ask(std::string& phrase, bool& remember) override {
+    bool Ask(WindowHandle over, std::string& phrase, bool& remember) override {
         ++asked;
+        owner = over;
         const Answer answer = answers.front();
         answers.pop_front();
         if (answer.ok) phrase = answer.phrase, remember = answer.remember;
@@ -29,6 +30,7 @@ public:
     }
     std::deque<Answer> answers;
     int asked = 0;
+    WindowHandle owner = nullptr;
 };
 
 struct Rig {
@@ -37,16 +39,16 @@ struct Rig {
     PlainShellCompiler shell;
     PlainProgressBox progress;
     QuietMainViews views;
+    ScriptedDialog dialog;
+    cTCPPassPhraseControl control{dialog};
     MainWindowCore main{{.comm = link.comm,
                          .requests = link.requests,
                          .communication = communication,
                          .compiler = shell,
                          .progress = progress,
                          .views = views,
-                         .boxes = link.boxes}};
-    ScriptedDialog dialog;
-    cTCPPassPhraseControl control{dialog};
-    Rig() { main.SetPassPhrasePrompt(&control); }
+                         .boxes = link.boxes,
+                         .passPhrase = control}};
 
     // The digest as hex, or "none" when the provider refused.
     std::string Login() {
@@ -66,6 +68,15 @@ TEST(PassPhrase, EmptyPhraseConfirmedIsHashed) {
     Rig rig;
     rig.dialog.answers = {{true, "", false}};
     EXPECT_EQ(rig.Login(), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST(PassPhrase, TheDialogStandsOverTheMainWindow) {
+    Rig rig;
+    int mainWindow = 0;
+    rig.views.owner = &mainWindow;
+    rig.dialog.answers = {{true, "abc", false}};
+    rig.Login();
+    EXPECT_EQ(rig.dialog.owner, &mainWindow);
 }
 
 TEST(PassPhrase, CancelRefusesTheLogin) {

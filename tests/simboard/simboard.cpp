@@ -343,6 +343,26 @@ void SimBoard::SetSerialLoader(SerialLoaderStage stage, bool wrongEcho, bool wro
     rawHead_.clear();
 }
 
+namespace {
+bool PastColdLoader(SerialLoaderStage stage) {
+    return stage == SerialLoaderStage::PilotHeader || stage == SerialLoaderStage::PilotImage ||
+           stage == SerialLoaderStage::Done;
+}
+}  // namespace
+
+bool SimBoard::LoaderPastColdLoader() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return PastColdLoader(stage_);
+}
+
+void SimBoard::RestartLoader() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!PastColdLoader(stage_)) return;
+    stage_ = SerialLoaderStage::ColdLoader;
+    pending_.clear();
+    rawHead_.clear();
+}
+
 void SimBoard::EnterLoaderByReset() {
     SetSerialLoader(SerialLoaderStage::ColdLoader);
     std::lock_guard<std::mutex> guard(mutex_);
@@ -975,14 +995,44 @@ void BoardServer::FlushDue() {
     delayed_.erase(delayed_.begin(), due);
 }
 
+void BoardServer::TakeRawInput(const uint8_t* bytes, size_t count) {
+    Bytes answer = board_.TakeRaw(bytes, count);
+    if (departing_) return;
+    std::lock_guard<std::mutex> guard(mutex_);
+    output_.insert(output_.end(), answer.begin(), answer.end());
+}
+
+// A board whose loader was left half-way through a transfer takes every
+// later byte as the transfer's, so the reset bytes that start the next
+// attempt would never be seen. A real line resets it by the modem lines as
+// the next client opens it; on a pseudo-terminal the reset bytes do, but
+// only as a new client's very first bytes, where no transfer can be under
+// way.
+bool BoardServer::TakeClientStart(const uint8_t*& bytes, size_t& count) {
+    if (!watchClientStart_ || departing_) return false;
+    if (!board_.LoaderPastColdLoader()) {
+        watchClientStart_ = false;  // raw commands and cold loaders are answered byte by byte as they come
+        return false;
+    }
+    while (count > 0 && clientStart_.size() < 3) {
+        clientStart_.push_back(*bytes++);
+        --count;
+    }
+    if (clientStart_.size() < 3) return true;
+    watchClientStart_ = false;
+    const Bytes start = std::exchange(clientStart_, {});
+    if (start == Bytes{0x80, 0x50, 0x40}) board_.RestartLoader();
+    TakeRawInput(start.data(), start.size());
+    return false;
+}
+
 void BoardServer::TakeInput(const uint8_t* bytes, size_t count) {
     if (board_.SerialLoaderMode()) {
-        Bytes answer = board_.TakeRaw(bytes, count);
-        if (departing_) return;
-        std::lock_guard<std::mutex> guard(mutex_);
-        output_.insert(output_.end(), answer.begin(), answer.end());
+        if (TakeClientStart(bytes, count)) return;
+        if (count > 0) TakeRawInput(bytes, count);
         return;
     }
+    if (count > 0 && !departing_) watchClientStart_ = false;
     std::vector<Frame> frames;
     bool reset = false;
     size_t resetAt = count;  // where the loader's bytes begin
@@ -1180,8 +1230,14 @@ bool BoardServer::PeerGone() const {
     return fd.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL);
 }
 
+void BoardServer::StartClient() {
+    watchClientStart_ = serial_;
+    clientStart_.clear();
+}
+
 void BoardServer::ServeConnection() {
     decoder_.Reset();
+    StartClient();
     int64_t lastPace = NowMs();
     int64_t lastInput = clock_.NowMs();
     int64_t frameStart = lastInput;

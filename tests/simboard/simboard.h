@@ -216,6 +216,10 @@ public:
     // a frame: it takes the cold loader from here on, and once the pilot
     // image has arrived it answers frames again, as the pilot BIOS would.
     void EnterLoaderByReset();
+    // A board in its loader past the cold loader goes back to it, as reset
+    // by the modem lines; it keeps how it was set to answer.
+    void RestartLoader();
+    bool LoaderPastColdLoader() const;
     // The flash ID of the board information (0 for a board whose program
     // runs in RAM).
     void SetFlashId(uint8_t flashId);
@@ -418,6 +422,11 @@ private:
     // was taken; true when it was noted now.
     bool NoteHangUp();
     void TakeInput(const uint8_t* bytes, size_t count);
+    // True when a new client's first bytes are the reset bytes and reset a
+    // board left in its loader; holds them until three are known.
+    void StartClient();
+    bool TakeClientStart(const uint8_t*& bytes, size_t& count);
+    void TakeRawInput(const uint8_t* bytes, size_t count);
     void Queue(const Frame& frame, bool isReply);
     void FlushDue();
     bool Chance(double percent);
@@ -456,6 +465,10 @@ private:
     Bytes leftBefore_;
     Bytes firstInput_;
     bool departing_ = false;   // the input in hand is a departed client's
+    // The first bytes of the client in hand, while they may still be the
+    // reset bytes.
+    bool watchClientStart_ = false;
+    Bytes clientStart_;
     int departedRequests_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};

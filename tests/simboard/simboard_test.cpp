@@ -726,6 +726,51 @@ TEST(BoardServerPty, TheColdLoadersLastTripletBeforeAReopenStartsThePilotStage) 
     server.Stop();
 }
 
+// A transfer that failed half-way leaves the board in its loader; the next
+// client's reset bytes start the cold loader again (a real line's modem
+// lines would), while the same bytes inside a transfer are its data.
+TEST(BoardServerPty, ANewClientsResetBytesRestartABoardLeftInItsLoader) {
+    SimBoard board;
+    BoardServer server(board, true);
+    PtyLine line(server);
+    ASSERT_FALSE(line.path.empty());
+    const Bytes reset = {0x80, 0x50, 0x40};
+    const Bytes start = {0x80, 0x24, 0x80};
+    const Bytes header = {1, 2, 3, 4, 0, 0, 9};  // no image
+    const Bytes longImage = {1, 2, 3, 4, 0x00, 0x10, 0};  // 4096 bytes to come
+    board.SetSerialLoader(SerialLoaderStage::PilotHeader);
+    const int failed = line.Open();
+    ASSERT_GE(failed, 0);
+    ASSERT_EQ(write(failed, longImage.data(), longImage.size()), 7);
+    uint8_t echo = 0;
+    pollfd ready = {failed, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 5000), 1);
+    ASSERT_EQ(read(failed, &echo, 1), 1);
+    // Reset bytes in the middle of the image are image bytes.
+    ASSERT_EQ(write(failed, reset.data(), reset.size()), 3);
+    for (int wait = 0; wait < 500 && board.RawArrivals().size() < 10; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(board.LoaderStage(), SerialLoaderStage::PilotImage);
+    close(failed);
+    // The next attempt comes after the failed client's turn has ended.
+    for (int wait = 0; wait < 500 && server.HangUps() == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.HangUps(), 1);
+
+    const int next = line.Open();
+    ASSERT_GE(next, 0);
+    Bytes attempt = reset;
+    attempt.insert(attempt.end(), start.begin(), start.end());
+    attempt.insert(attempt.end(), header.begin(), header.end());
+    ASSERT_EQ(write(next, attempt.data(), attempt.size()), ssize_t(attempt.size()));
+    ready = {next, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 5000), 1);
+    ASSERT_EQ(read(next, &echo, 1), 1);
+    EXPECT_EQ(echo, 10);
+    close(next);
+    server.Stop();
+}
+
 // A stop (vlwsim's SIGTERM) ends the server in the middle of a burst from
 // a client that stays, after the request in hand.
 TEST(BoardServerBursts, AStopEndsTheServerInTheMiddleOfABurst) {

@@ -10,6 +10,9 @@ namespace {
 constexpr int kChainLevels = 8;
 
 uint32_t LevelAt(uint32_t chain, int index) { return (chain >> (4 * index)) & 0xF; }
+// A const base type is marked on the chain's closing level, which is no
+// declarator: only an array, pointer or function level is one.
+bool HasDeclaratorLevel(uint32_t chain) { return (LevelAt(chain, 0) & kLevelKindMask) != kLevelNone; }
 bool IsArrayOrPointer(uint32_t level) {
     const uint32_t kind = level & kLevelKindMask;
     return kind == kLevelArray || kind == kLevelPointer;
@@ -60,11 +63,13 @@ int CompareAssignmentTypes(int32_t leftType, int32_t rightType, uint32_t leftCha
     if (IsArrayOrPointer(LevelAt(leftChain, 0)) && IsArrayOrPointer(LevelAt(rightChain, 0))) {
         if (leftType == kTypeVoid || rightType == kTypeVoid || !pointerChecks) return kTypesCompatible;
     }
-    if ((leftChain == 0 && leftType == kTypeVoid) || (rightChain == 0 && rightType == kTypeVoid))
+    if ((!HasDeclaratorLevel(leftChain) && leftType == kTypeVoid) ||
+        (!HasDeclaratorLevel(rightChain) && rightType == kTypeVoid))
         return kTypesVoidValue;
     if (leftType != rightType) {
         if (leftType >= kTypeFirstTag || rightType >= kTypeFirstTag) return kTypesStructMismatch;
-        return (leftChain != 0 || rightChain != 0) ? kTypesPointerInteger : kTypesCompatible;
+        return HasDeclaratorLevel(leftChain) || HasDeclaratorLevel(rightChain) ? kTypesPointerInteger
+                                                                                : kTypesCompatible;
     }
     if (leftChain == rightChain) return kTypesCompatible;
     for (int i = 0; i < kChainLevels; ++i) {

@@ -189,7 +189,8 @@ struct DownloadRig {
                          .compiler = shell,
                          .progress = progress,
                          .views = mainViews,
-                         .boxes = boxes}};
+                         .boxes = boxes,
+                         .passPhrase = NoPassPhrasePrompt()}};
     std::string biosFile;
     test::IdeSettingsRig ide{"download_e2e_settings.reg"};
     SessionCompilerPort compilerPort{{.session = session,

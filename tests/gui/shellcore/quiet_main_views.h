@@ -23,7 +23,9 @@ public:
     void SaveProject() override {}
     void SaveSettings() override {}
     void CloseMainWindow() override {}
-    WindowHandle Owner() override { return nullptr; }
+    WindowHandle Owner() override { return owner; }
+
+    WindowHandle owner = nullptr;
 };
 
 }  // namespace vl
