@@ -16,6 +16,7 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "message_ids.h"
@@ -193,6 +194,26 @@ public:
     // text nor the start of a mark, and nothing is taken back.
     bool AtPlainChar() const requires std::same_as<T, char> {
         return !pushedBack && data_[cursor_] != 0 && data_[cursor_] != kMarkBytes[0];
+    }
+    // Trades the elements, the length, the cursor and the storage with
+    // another buffer; the wiring and the reading state stay with each.
+    void SwapStorage(ExpandableBuffer& other) {
+        std::swap(storage_, other.storage_);
+        std::swap(data_, other.data_);
+        if (data_ == &other.fill_) data_ = &fill_;  // a buffer that never grew holds only its terminator
+        if (other.data_ == &fill_) other.data_ = &other.fill_;
+        std::swap(allocatedBytes_, other.allocatedBytes_);
+        std::swap(capacity_, other.capacity_);
+        std::swap(length_, other.length_);
+        std::swap(cursor_, other.cursor_);
+    }
+    // Leaves the reader as reading the rest of a text without marks, with
+    // nothing wired, would: at the end, nothing taken back, 0 read last.
+    void ReadToEnd() requires std::same_as<T, char> {
+        cursor_ = length_;
+        recordedMarks_.clear();
+        lastChar = 0;
+        pushedBack = false;
     }
     // Takes the last character back; the next ReadChar returns it again.
     void UnreadChar() requires std::same_as<T, char>;

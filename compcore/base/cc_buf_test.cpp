@@ -132,6 +132,32 @@ TEST(BufferStorage, AppendRepeatedGrowsOnceByTheWholeRun) {
     EXPECT_EQ(text.Length(), 1000);
 }
 
+// Trading storage with a buffer that never grew must leave each pointing at
+// its own terminator, not at the other's; both stay usable afterwards.
+TEST(BufferStorage, SwapStorageTradesTextsAndKeepsBothUsable) {
+    auto grown = std::make_unique<TextBuffer>();
+    for (char c : std::string("abc")) grown->Append(c);
+    grown->SetCursor(1);
+    TextBuffer fresh;
+    fresh.SwapStorage(*grown);
+    EXPECT_EQ(Text(fresh), "abc");
+    EXPECT_EQ(fresh.Cursor(), 1);
+    EXPECT_EQ(fresh.Capacity(), 512);
+    EXPECT_EQ(grown->Length(), 0);
+    EXPECT_EQ(grown->Data()[0], '\0');
+    EXPECT_EQ(grown->AllocatedBytes(), 1);
+    grown.reset();  // the fresh buffer must not point into it
+    fresh.Append('d');
+    EXPECT_EQ(Text(fresh), "abcd");
+
+    TextBuffer other;
+    other.SwapStorage(fresh);
+    other.SwapStorage(fresh);
+    EXPECT_EQ(Text(fresh), "abcd");
+    other.Append('x');
+    EXPECT_EQ(Text(other), "x");
+}
+
 TEST_F(Buffers, GrowingToTheLimitReportsMessage463AndChangesNothing) {
     struct Case {
         bool map;

@@ -243,6 +243,7 @@ void MacroExpander::ExpandLine(TextBuffer& reader) {
     reader.SetCursor(start);
     lineIsAsmStatement_ = StartsWithAsmWord(reader.Data() + start);
     if (int literals = 0; NothingToExpand(reader, start, literals)) {
+        if (start == 0 && literals < 2 && PassUnexpanded(reader, lineMap, columnMap)) return;
         CopyUnexpanded(reader, start);
         EmptySlots();
         if (literals >= 2) MergeStringLiterals();
@@ -312,6 +313,27 @@ bool MacroExpander::NothingToExpand(const TextBuffer& reader, uint16_t start, in
         }
     }
     return i == length;
+}
+
+// The whole logical line becomes ExpandedLine as it stands: the reader's
+// text and maps trade their storage with the (empty) expanded ones instead of
+// being copied, and the maps are cut to the text's length as a copy would be.
+// False (nothing changed) when a map is shorter than the text.
+bool MacroExpander::PassUnexpanded(TextBuffer& reader, MapBuffer& lineMap, MapBuffer& columnMap) {
+    const uint16_t length = reader.Length();
+    if (lineMap.Length() < length || columnMap.Length() < length) return false;
+    ExpandedLine->SwapStorage(reader);
+    ExpandedLineMap->SwapStorage(lineMap);
+    ExpandedColumnMap->SwapStorage(columnMap);
+    ExpandedLine->SetCursor(length);
+    ExpandedLineMap->Truncate(length);
+    ExpandedColumnMap->Truncate(length);
+    Unwire(reader);
+    reader.ReadToEnd();
+    EmptySlots();
+    scan_.SetActiveMaps(ExpandedLineMap.get(), ExpandedColumnMap.get());
+    scan_.SetScanLine(const_cast<char*>(ExpandedLine->Data()));
+    return true;
 }
 
 // The text from `start` goes to ExpandedLine unchanged, each character with

@@ -92,6 +92,7 @@ private:
 
     void ExpandLine(TextBuffer& reader);
     bool NothingToExpand(const TextBuffer& reader, uint16_t start, int& literals);
+    bool PassUnexpanded(TextBuffer& reader, MapBuffer& lineMap, MapBuffer& columnMap);
     void CopyUnexpanded(TextBuffer& reader, uint16_t start);
     void ExpandText(TextBuffer& reader);
     void ReleaseReader(Rescan& rescan);

@@ -74,22 +74,33 @@ bool MacroDefinitions::RedefineMacro(const char* name, const char* text, int par
 }
 
 void MacroDefinitions::SetNumberMacro(const macrotable::Key& name, int value) {
-    char digits[16];
-    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    if (MacroSymbol<macroinfo>* entry = MacroTable.Find(name)) {
-        macroinfo* macro = entry->value.get();
-        // As RedefineMacro: digits hold nothing that could read as a mark.
-        macro->inUse = 0;
-        macro->parameterCount = 0;
-        macro->functionLike = false;
-        const auto length = static_cast<std::size_t>(end - digits);
-        if (macro->text.size() == length)
-            std::memcpy(macro->text.data(), digits, length);  // same length: the digits written over
-        else
-            macro->text.assign(digits, end);
+    MacroSymbol<macroinfo>* entry = MacroTable.Find(name);
+    if (!entry) {
+        char digits[16];
+        char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        AddMacro(name.name, std::string(digits, end).c_str(), 0, false);
         return;
     }
-    AddMacro(name.name, std::string(digits, end).c_str(), 0, false);
+    macroinfo* macro = entry->value.get();
+    // As RedefineMacro: digits hold nothing that could read as a mark.
+    macro->inUse = 0;
+    macro->parameterCount = 0;
+    macro->functionLike = false;
+    if (pendingNumber_ && pendingNumber_ != macro) WritePendingNumber();
+    pendingNumber_ = macro;
+    pendingValue_ = value;
+}
+
+void MacroDefinitions::WritePendingNumber() {
+    macroinfo* macro = pendingNumber_;
+    pendingNumber_ = nullptr;
+    char digits[16];
+    char* end = std::to_chars(digits, digits + sizeof digits, pendingValue_).ptr;
+    const auto length = static_cast<std::size_t>(end - digits);
+    if (macro->text.size() == length)
+        std::memcpy(macro->text.data(), digits, length);  // same length: the digits written over
+    else
+        macro->text.assign(digits, end);
 }
 
 void MacroDefinitions::SetMacro(const char* name, const char* text) {
@@ -104,7 +115,11 @@ void MacroDefinitions::RemoveMacro(const char* name) {
         ReportMacroError(reports_, kMsgPositionMacroRemoved, name);
         return;
     }
+    if (pendingNumber_ && MacroTable.Lookup(name) == pendingNumber_) pendingNumber_ = nullptr;
     MacroTable.Remove(name);
 }
 
-void MacroDefinitions::ClearMacroTable(int /*mode*/) { MacroTable.Clear(); }
+void MacroDefinitions::ClearMacroTable(int /*mode*/) {
+    pendingNumber_ = nullptr;
+    MacroTable.Clear();
+}

@@ -210,7 +210,11 @@ public:
     explicit MacroDefinitions(PreprocessorReports& reports, MacroDefinitionLog* log = nullptr)
         : reports_(reports), log_(log) {}
 
-    macroinfo* LookupMacro(const char* name) { return MacroTable.Lookup(name); }
+    macroinfo* LookupMacro(const char* name) {
+        macroinfo* macro = MacroTable.Lookup(name);
+        if (macro && macro == pendingNumber_) WritePendingNumber();
+        return macro;
+    }
     // Body of the macro, or null when the name is not defined.
     const char* GetMacroText(const char* name);
     // Defines a macro; an existing name keeps its definition (a different text
@@ -220,8 +224,9 @@ public:
     bool RedefineMacro(const char* name, const char* text, int parameterCount, bool functionLike);
     // RedefineMacro or AddMacro, object-like.
     void SetMacro(const char* name, const char* text);
-    // SetMacro with the decimal digits of the value, without building a text
-    // first (the line macro changes on every line).
+    // SetMacro with the decimal digits of the value. The line macro changes
+    // on every line but is seldom read: the digits of a defined name are only
+    // written when LookupMacro next finds it.
     void SetNumberMacro(const char* name, int value) { SetNumberMacro(MacroTable.KeyOf(name), value); }
     void SetNumberMacro(const macrotable::Key& name, int value);
     bool DefineMacro(const char* name, const char* text) { return AddMacro(name, text, 0, false); }
@@ -235,6 +240,11 @@ public:
     macrotable MacroTable{kBucketCount};
 
 private:
+    void WritePendingNumber();
+
     PreprocessorReports& reports_;
     MacroDefinitionLog* log_;
+    // The macro whose text is still to become the digits of pendingValue_.
+    macroinfo* pendingNumber_ = nullptr;
+    int pendingValue_ = 0;
 };

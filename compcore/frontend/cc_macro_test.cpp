@@ -142,6 +142,30 @@ TEST_F(MacroTableTest, NumberMacroIsSetAsItsDigitsWouldBe) {
     EXPECT_TRUE(reports.texts.empty());
 }
 
+// The digits of a number macro are written when it is next looked up; a
+// second number macro set meanwhile, a removal or a cleared table must not
+// lose them or write them over another definition.
+TEST_F(MacroTableTest, NumberMacroDigitsSurviveLaterChanges) {
+    macros.DefineMacro("A", "0");
+    macros.DefineMacro("B", "0");
+    macros.SetNumberMacro("A", 12);
+    macros.SetNumberMacro("B", 345);
+    macros.SetNumberMacro("B", 6);
+    EXPECT_STREQ(macros.GetMacroText("A"), "12");
+    EXPECT_STREQ(macros.GetMacroText("B"), "6");
+
+    macros.SetNumberMacro("A", 77);
+    macros.RemoveMacro("A");
+    macros.DefineMacro("A", "text");  // takes the freed entry back
+    EXPECT_STREQ(macros.GetMacroText("A"), "text");
+
+    macros.SetNumberMacro("B", 88);
+    macros.ClearMacroTable(0);
+    macros.DefineMacro("B", "after");
+    EXPECT_STREQ(macros.GetMacroText("B"), "after");
+    EXPECT_TRUE(reports.texts.empty());
+}
+
 TEST_F(MacroTableTest, ClearEmptiesEveryBucketAndChain) {
     std::vector<std::string> names = CollidingNames(MacroDefinitions::kBucketCount, 4);
     for (const std::string& name : names) macros.DefineMacro(name.c_str(), "1");
