@@ -378,4 +378,18 @@ TEST(Assembler, TokenAfterARegisterIsSeenAsReadingItWould) {
     for (const Case& c : cases) Check(c);
 }
 
+// Plain decimal and "0x" numbers are read at once; a suffix, a prefix
+// without digits or a run too long for that takes the general reading, and
+// both give the same values.
+TEST(Assembler, NumbersReadAtOnceMatchTheGeneralReading) {
+    const std::vector<Case> cases = {
+        {Z, "ld hl, 0x1Fh\nld hl, 0X1f\nld hl, 0x00000000000001F", "21 1F 00 21 1F 00 21 1F 00", {}},
+        {Z, "ld hl, 123456789012345\nld hl, 1234567890123456", "21 79 DF 21 C0 BA", {}},
+        {Z, "ld hl, 0x1FFFF\nld a, 9h\nld a, 0x1b", "21 FF FF 3E 09 3E 1B", {}},
+        {Z, "ld hl, 0x12L", "21 12 00", {"W807"}},
+        {Z, "ld a, 7x", "", {"E452"}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 }  // namespace

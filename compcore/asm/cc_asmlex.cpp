@@ -320,6 +320,7 @@ void AsmLexer::ReadString() {
 // final "b" after binary digits as binary; anything else is the C reading,
 // and what it leaves unread is given back.
 void AsmLexer::ReadNumber() {
+    if (ReadPlainNumber()) return;
     const char* begin = cursor_;
     const char* p = cursor_;
     const bool hexPrefix = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
@@ -345,6 +346,29 @@ void AsmLexer::ReadNumber() {
     }
     token_.code = kTokNumber;
     token_.value = static_cast<int32_t>(value);
+}
+
+// The common numbers, decimal digits or "0x" and hexadecimal digits, with
+// nothing after them that makes them hexadecimal, long or binary: read at
+// once, as ReadNumber reads them.
+bool AsmLexer::ReadPlainNumber() {
+    const char* p = cursor_;
+    uint64_t number = 0;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && IsHexDigit(p[2])) {
+        for (p += 2; IsHexDigit(*p); ++p)
+            number = number * 16 + static_cast<unsigned>(*p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10);
+    } else if (*p != '0') {
+        for (; *p >= '0' && *p <= '9'; ++p) number = number * 10 + static_cast<unsigned>(*p - '0');
+        if (IsHexDigit(*p)) return false;
+    } else {
+        return false;  // octal, or "0x" without digits
+    }
+    const char after = *p;
+    if (p - cursor_ > 15 || after == 'h' || after == 'H' || after == 'l' || after == 'L') return false;
+    cursor_ = p;
+    token_.code = kTokNumber;
+    token_.value = static_cast<int32_t>(static_cast<uint32_t>(number));
+    return true;
 }
 
 const InstructionRow* AsmLexer::LookupMnemonic(const InstructionSet& set) {

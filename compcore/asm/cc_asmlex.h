@@ -101,6 +101,7 @@ private:
     const char* SkipSpacing(const char* p) const;
     void ReportWarningText(bool serious, const std::string& text);
     void ReadNumber();
+    bool ReadPlainNumber();
     void ReadIdentifier();
     uint64_t PackCopiedName(std::size_t length) const;
     bool ReadSizeof();
