@@ -244,6 +244,10 @@ int16_t ExpandableBuffer<T>::CountRemainingChars() requires std::same_as<T, char
 // the last character and the marks after it go as well; the marks stay.
 template <typename T>
 void ExpandableBuffer<T>::TrimTrailingBlanks() requires std::same_as<T, char> {
+    // Most texts end in a character that is neither a blank nor the end of a
+    // mark (a mark that ends the text starts four bytes before its end).
+    const bool markAtEnd = length_ >= kMarkLength && data_[length_ - kMarkLength] == kMarkBytes[0];
+    if (length_ > 0 && !IsBlankCharacter(data_[length_ - 1]) && !markAtEnd) return;
     if (!std::memchr(data_, kMarkBytes[0], length_)) {
         // No mark anywhere: the blanks at the end are all there is to drop.
         while (length_ > 0 && IsBlankCharacter(data_[length_ - 1])) --length_;

@@ -419,6 +419,8 @@ TEST(BufferReading, TrimTrailingBlanks) {
         {"a \t" + Mark(12) + " " + Mark(32) + " ", "a" + Mark(12) + Mark(32)},
         {" " + Mark(-9 & 0xFF) + "  ", Mark(-9 & 0xFF)},
         {"a " + Mark(9) + "b ", "a " + Mark(9) + "b"},
+        // A mark at the end whose slot byte is no blank: the blanks before it still go.
+        {"a  " + Mark(65), "a" + Mark(65)},
         // An escape byte that begins no mark is an ordinary character.
         {"a \x1b  ", "a \x1b"}, {"ab\x1b\x1a\t", "ab\x1b\x1a"},
     };

@@ -74,7 +74,11 @@ bool MacroDefinitions::RedefineMacro(const char* name, const char* text, int par
 }
 
 void MacroDefinitions::SetNumberMacro(const macrotable::Key& name, int value) {
-    MacroSymbol<macroinfo>* entry = MacroTable.Find(name);
+    // The macro set last is usually set again (the line macro, line after
+    // line); while its digits wait, its entry needs no search.
+    const bool sameAsPending = pendingEntry_ && pendingEntry_->name.size() == name.length &&
+                               std::memcmp(pendingEntry_->name.data(), name.name, name.length) == 0;
+    MacroSymbol<macroinfo>* entry = sameAsPending ? pendingEntry_ : MacroTable.Find(name);
     if (!entry) {
         char digits[16];
         char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -87,6 +91,7 @@ void MacroDefinitions::SetNumberMacro(const macrotable::Key& name, int value) {
     macro->parameterCount = 0;
     macro->functionLike = false;
     if (pendingNumber_ && pendingNumber_ != macro) WritePendingNumber();
+    pendingEntry_ = entry;
     pendingNumber_ = macro;
     pendingValue_ = value;
 }
@@ -94,6 +99,7 @@ void MacroDefinitions::SetNumberMacro(const macrotable::Key& name, int value) {
 void MacroDefinitions::WritePendingNumber() {
     macroinfo* macro = pendingNumber_;
     pendingNumber_ = nullptr;
+    pendingEntry_ = nullptr;
     char digits[16];
     char* end = std::to_chars(digits, digits + sizeof digits, pendingValue_).ptr;
     const auto length = static_cast<std::size_t>(end - digits);
@@ -115,11 +121,15 @@ void MacroDefinitions::RemoveMacro(const char* name) {
         ReportMacroError(reports_, kMsgPositionMacroRemoved, name);
         return;
     }
-    if (pendingNumber_ && MacroTable.Lookup(name) == pendingNumber_) pendingNumber_ = nullptr;
+    if (pendingNumber_ && MacroTable.Lookup(name) == pendingNumber_) {
+        pendingNumber_ = nullptr;
+        pendingEntry_ = nullptr;
+    }
     MacroTable.Remove(name);
 }
 
 void MacroDefinitions::ClearMacroTable(int /*mode*/) {
     pendingNumber_ = nullptr;
+    pendingEntry_ = nullptr;
     MacroTable.Clear();
 }

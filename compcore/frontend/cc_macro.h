@@ -244,7 +244,9 @@ private:
 
     PreprocessorReports& reports_;
     MacroDefinitionLog* log_;
-    // The macro whose text is still to become the digits of pendingValue_.
+    // The macro whose text is still to become the digits of pendingValue_,
+    // and its entry.
     macroinfo* pendingNumber_ = nullptr;
+    MacroSymbol<macroinfo>* pendingEntry_ = nullptr;
     int pendingValue_ = 0;
 };

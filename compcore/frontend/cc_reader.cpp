@@ -96,8 +96,10 @@ void LineReader::TakePlainRun() {
     const char* const text = sourceText_;
     const uint32_t* const classes = scan_.CharClassTable;
     std::size_t i = sourceIndex_;
-    std::size_t start = i;
     bool afterBlank = scan_.IsBlank(PreviousChar());
+    if (afterBlank)
+        while (classes[static_cast<unsigned char>(text[i])] & kClassBlank) ++i;  // each one dropped
+    std::size_t start = i;
     for (;; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (kRunStops[c] || (classes[c] & kClassLeadByte)) break;
@@ -270,10 +272,16 @@ void LineReader::ReadLogicalLine() {
     LineMap.Clear();
     ColumnMap.Clear();
     hasPending_ = false;
-    for (;;) {
-        TakePlainRun();
-        SourceChar ch = TakeChar();
-        if (!ch.c || !HandleChar(ch)) break;
+    // The source line is started here, so that its first characters are
+    // taken in a run too; at the end of the input nothing is left to take.
+    if (sourceText_ || StartSourceLine()) {
+        for (;;) {
+            TakePlainRun();
+            SourceChar ch = TakeChar();
+            if (!ch.c || !HandleChar(ch)) break;
+        }
+    } else {
+        lastRecord_.c = 0;
     }
     LogicalLine.SetCursor(0);
     LineMap.SetCursor(0);
