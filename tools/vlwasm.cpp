@@ -114,9 +114,11 @@ private:
 
 // Text for standard output, gathered in a block that is written whenever it
 // fills (one text of the whole listing would cost a page fault every 4 KB).
+// The block is small: each of its pages costs a fault when first written,
+// far more than the few more writes a smaller block takes.
 class BlockWriter {
 public:
-    static constexpr std::size_t kBlock = 1 << 16;
+    static constexpr std::size_t kBlock = 1 << 14;
 
     BlockWriter() : block_(std::make_unique_for_overwrite<char[]>(kBlock)) {}
     ~BlockWriter() { Flush(); }
