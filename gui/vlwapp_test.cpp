@@ -26,6 +26,7 @@
 #include "app_start_rig.h"
 #include "target_comm_rig.h"
 #include "temp_folder.h"
+#include "test_frame_editor.h"
 #include "vlwd_start.h"
 #include "text_edit.h"
 #include "textpos.h"
@@ -402,29 +403,6 @@ TEST_F(Startup, TheEndOfTheSessionSavesWithoutAskingAnyone) {
     EXPECT_EQ(store.ReadNumber(*key, "Open"), 1u);
 }
 
-// An editor holding unsaved changes; it counts the saves it is asked for.
-class ModifiedEditor final : public QWidget, public vl::FrameEditor {
-public:
-    std::string GetFileName() const override { return "/x/main.c"; }
-    bool IsUntitled() const override { return false; }
-    bool IsModified() const override { return true; }
-    bool IsOverwrite() const override { return false; }
-    bool IsLocked() const override { return false; }
-    bool Save() override { return ++saves, true; }
-    bool SaveAs() override { return ++saves, true; }
-    void Undo() override {}
-    void Redo() override {}
-    bool CanUndo() const override { return false; }
-    bool CanRedo() const override { return false; }
-    void RemoveHighlights() override {}
-    void SearchWithDialog() override {}
-    int TopRow() const override { return 0; }
-    int32_t GetCaret() const override { return 0; }
-    void SetKind(int) override {}
-    void Relayout() override {}
-    int saves = 0;
-};
-
 // Puts back the handlers of SIGTERM and SIGHUP the test found.
 class SavedSignalHandlers {
 public:
@@ -447,7 +425,8 @@ TEST_F(Startup, SigtermWithAModifiedEditorSavesSettingsAndEndsWithoutAsking) {
     vlwApp application(Start(), NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
     cMainWindow& main = *application.Parts().main;
-    auto* editor = new ModifiedEditor;
+    auto* editor = new TestFrameEditor("/x/main.c");
+    editor->modified = true;
     auto* frame = new cEditFrame(main.Host(), main.EditFrames(), editor);
     frame->show();
     main.Core().Placement(vl::FamilyWindow::Stack).open = 1;

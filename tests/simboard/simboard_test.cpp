@@ -653,6 +653,16 @@ struct PtyLine {
     std::string path;
 };
 
+// Writes `bytes` to a loader on the line and returns its one-byte answer;
+// -1 when it does not come within five seconds.
+int LoaderAnswer(int fd, const Bytes& bytes) {
+    if (write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) return -1;
+    pollfd ready = {fd, POLLIN, 0};
+    uint8_t answer = 0;
+    if (poll(&ready, 1, 5000) != 1 || read(fd, &answer, 1) != 1) return -1;
+    return answer;
+}
+
 // A real line delivers what was written before the port closed: a client
 // that sends a message it wants no answer to and at once closes the line to
 // open it again (as the link does when it changes the baud rate) has the
@@ -715,12 +725,7 @@ TEST(BoardServerPty, TheColdLoadersLastTripletBeforeAReopenStartsThePilotStage) 
         close(loader);
         const int pilot = line.Open();
         ASSERT_GE(pilot, 0);
-        ASSERT_EQ(write(pilot, header.data(), header.size()), 7);
-        uint8_t echo = 0;
-        pollfd ready = {pilot, POLLIN, 0};
-        ASSERT_EQ(poll(&ready, 1, 5000), 1);
-        ASSERT_EQ(read(pilot, &echo, 1), 1);
-        EXPECT_EQ(echo, 10);
+        EXPECT_EQ(LoaderAnswer(pilot, header), 10);
         close(pilot);
     }
     server.Stop();
@@ -741,11 +746,7 @@ TEST(BoardServerPty, ANewClientsResetBytesRestartABoardLeftInItsLoader) {
     board.SetSerialLoader(SerialLoaderStage::PilotHeader);
     const int failed = line.Open();
     ASSERT_GE(failed, 0);
-    ASSERT_EQ(write(failed, longImage.data(), longImage.size()), 7);
-    uint8_t echo = 0;
-    pollfd ready = {failed, POLLIN, 0};
-    ASSERT_EQ(poll(&ready, 1, 5000), 1);
-    ASSERT_EQ(read(failed, &echo, 1), 1);
+    ASSERT_GE(LoaderAnswer(failed, longImage), 0);
     // Reset bytes in the middle of the image are image bytes.
     ASSERT_EQ(write(failed, reset.data(), reset.size()), 3);
     for (int wait = 0; wait < 500 && board.RawArrivals().size() < 10; ++wait)
@@ -762,11 +763,7 @@ TEST(BoardServerPty, ANewClientsResetBytesRestartABoardLeftInItsLoader) {
     Bytes attempt = reset;
     attempt.insert(attempt.end(), start.begin(), start.end());
     attempt.insert(attempt.end(), header.begin(), header.end());
-    ASSERT_EQ(write(next, attempt.data(), attempt.size()), ssize_t(attempt.size()));
-    ready = {next, POLLIN, 0};
-    ASSERT_EQ(poll(&ready, 1, 5000), 1);
-    ASSERT_EQ(read(next, &echo, 1), 1);
-    EXPECT_EQ(echo, 10);
+    EXPECT_EQ(LoaderAnswer(next, attempt), 10);
     close(next);
     server.Stop();
 }
