@@ -14,6 +14,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,9 +114,11 @@ private:
 
 // Text for standard output, gathered in a block that is written whenever it
 // fills (one text of the whole listing would cost a page fault every 4 KB).
+// The block is small: each of its pages costs a fault when first written,
+// far more than the few more writes a smaller block takes.
 class BlockWriter {
 public:
-    static constexpr std::size_t kBlock = 1 << 16;
+    static constexpr std::size_t kBlock = 1 << 14;
 
     BlockWriter() : block_(std::make_unique_for_overwrite<char[]>(kBlock)) {}
     ~BlockWriter() { Flush(); }
@@ -149,6 +152,71 @@ private:
     std::size_t used_ = 0;
 };
 
+// Where a source line's bytes begin and end. Code addresses stay below the
+// window at E000, so 16 bits hold them (a listing of many lines then touches
+// fewer fresh pages).
+struct Span {
+    uint16_t start = 0;
+    uint16_t end = 0;
+};
+
+// The two hexadecimal digits of every byte.
+constexpr std::array<std::array<char, 2>, 256> kHexDigits = [] {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> digits{};
+    for (int byte = 0; byte < 256; ++byte) digits[byte] = {kHex[byte >> 4], kHex[byte & 0xF]};
+    return digits;
+}();
+
+// " 3E 05": the bytes from `from` to `to`, each after a blank.
+char* ByteText(char* out, const StandaloneAsmTarget& target, uint32_t from, uint32_t to) {
+    for (uint32_t a = from; a < to; ++a) {
+        out[0] = ' ';
+        std::memcpy(out + 1, kHexDigits[target.ByteAt(static_cast<uint16_t>(a))].data(), 2);
+        out += 3;
+    }
+    return out;
+}
+
+// One row a source line: its address (and a blank when bytes follow), its
+// bytes, a tab and the line as written.
+void WriteListing(std::string_view text, const std::vector<Span>& spans, const StandaloneAsmTarget& target) {
+    BlockWriter listing;
+    LineWalk source(text);
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        const uint32_t start = spans[i].start;
+        const uint32_t count = spans[i].end > start ? spans[i].end - start : 0;
+        const std::string_view line = source.Next();
+        char head[5];
+        std::memcpy(head, kHexDigits[start >> 8].data(), 2);
+        std::memcpy(head + 2, kHexDigits[start & 0xFF].data(), 2);
+        head[4] = ' ';
+        const std::size_t headLength = count ? 5 : 4;
+        const std::size_t rowLength = headLength + 3 * std::size_t{count} + 1 + line.size() + 1;
+        if (rowLength <= BlockWriter::kBlock) {
+            char* out = listing.Room(rowLength);
+            std::memcpy(out, head, 5);  // the blank is overwritten when no bytes follow
+            out = ByteText(out + headLength, target, start, start + count);
+            *out++ = '\t';
+            std::memcpy(out, line.data(), line.size());
+            out += line.size();
+            *out++ = '\n';
+            listing.Commit(out);
+            continue;
+        }
+        // A row longer than the block goes out in pieces.
+        listing.Append(std::string_view(head, headLength));
+        constexpr uint32_t kBytesAtOnce = BlockWriter::kBlock / 3;
+        for (uint32_t a = start; a < start + count; a += kBytesAtOnce) {
+            const uint32_t to = std::min(start + count, a + kBytesAtOnce);
+            listing.Commit(ByteText(listing.Room(3 * (to - a)), target, a, to));
+        }
+        listing.Append("\t");
+        listing.Append(line);
+        listing.Append("\n");
+    }
+}
+
 int AssembleFile(const Options& options) {
     if (tool::RefuseInput("vlwasm", options.file)) return 2;
     StandaloneAssembler bench(MakeDirectiveValueCompiler, options.cpu, static_cast<uint16_t>(options.origin),
@@ -160,12 +228,7 @@ int AssembleFile(const Options& options) {
     const std::size_t lineCount = CountLines(text);
 
     // Where each source line's bytes begin and end, and whether the assembler
-    // saw the line. Code addresses stay below the window at E000, so 16 bits
-    // hold them (a listing of many lines then touches fewer fresh pages).
-    struct Span {
-        uint16_t start = 0;
-        uint16_t end = 0;
-    };
+    // saw the line.
     std::vector<Span> spans(lineCount + 1);
     std::vector<bool> seen(lineCount + 1);
     int status = 0;
@@ -200,51 +263,7 @@ int AssembleFile(const Options& options) {
         else
             spans[i] = {next, next};
     }
-    // One row a line: address, bytes, the line as written.
-    static const char kHex[] = "0123456789ABCDEF";
-    {
-        BlockWriter listing;
-        LineWalk source(text);
-        for (std::size_t i = 1; i <= lineCount; ++i) {
-            const uint32_t start = spans[i].start;
-            const uint32_t count = spans[i].end > start ? spans[i].end - start : 0;
-            const std::string_view line = source.Next();
-            const auto byteText = [&](char* out, uint32_t from, uint32_t to) {
-                for (uint32_t a = from; a < to; ++a) {
-                    const uint8_t byte = bench.target.ByteAt(static_cast<uint16_t>(a));
-                    *out++ = ' ';
-                    *out++ = kHex[byte >> 4];
-                    *out++ = kHex[byte & 0xF];
-                }
-                return out;
-            };
-            const uint32_t address = start & 0xFFFF;
-            char head[5];
-            for (int digit = 0; digit < 4; ++digit) head[digit] = kHex[(address >> (12 - 4 * digit)) & 0xF];
-            head[4] = ' ';
-            const std::string_view addressText(head, count ? 5 : 4);
-            if (5 + 3 * std::size_t{count} + line.size() + 2 <= BlockWriter::kBlock) {
-                char* out = listing.Room(5 + 3 * std::size_t{count} + line.size() + 2);
-                out = std::copy(addressText.begin(), addressText.end(), out);
-                out = byteText(out, start, start + count);
-                *out++ = '\t';
-                out = std::copy(line.begin(), line.end(), out);
-                *out++ = '\n';
-                listing.Commit(out);
-                continue;
-            }
-            // A row longer than the block goes out in pieces.
-            listing.Append(addressText);
-            constexpr uint32_t kBytesAtOnce = BlockWriter::kBlock / 3;
-            for (uint32_t a = start; a < start + count; a += kBytesAtOnce) {
-                const uint32_t to = std::min(start + count, a + kBytesAtOnce);
-                listing.Commit(byteText(listing.Room(3 * (to - a)), a, to));
-            }
-            listing.Append("\t");
-            listing.Append(line);
-            listing.Append("\n");
-        }
-    }
+    WriteListing(text, spans, bench.target);
     std::fflush(stdout);
 
     for (const sError* e : bench.DiagnosticEntries())

@@ -98,7 +98,7 @@ bool Assembler::AssembleLine(const char*& cursor, bool debug) {
                 capture_->count = length;
             }
         }
-        for (int i = 0; i < length; ++i) links_.emission.EmitCodeByte(buffer[i]);
+        links_.emission.EmitCodeBytes(buffer, length);
     }
     if (ioSeen_) {
         ioSeen_ = false;
@@ -174,7 +174,7 @@ void Assembler::AssembleGeneratedLine(const char* line, bool fits) {
         const auto kept = fixedLines_.find(std::string_view(line));
         if (kept != fixedLines_.end()) {
             const FixedLine& fixed = kept->second;
-            for (int i = 0; i < fixed.count; ++i) links_.emission.EmitCodeByte(fixed.bytes[i]);
+            links_.emission.EmitCodeBytes(fixed.bytes, fixed.count);
             return;
         }
         if (HasOnlyRegisterAndNumberOperands(line)) {
@@ -434,8 +434,8 @@ symbol* Assembler::FindLocalThenGlobal(const char* name, bool global) {
 }
 
 symbol* Assembler::DeclareLabelSymbol(const char* name, bool global) {
-    if (global) return links_.symbols.DeclareSymbol(name, 3, 2, 0, kKindStatic, nullptr, 0);
-    return links_.symbols.DeclareSymbol(name, 2, 11, 0, kKindAsmLabel, nullptr, 0);
+    if (global) return links_.symbols.DeclareNewSymbol(name, 3, 2, 0, kKindStatic);
+    return links_.symbols.DeclareNewSymbol(name, 2, 11, 0, kKindAsmLabel);
 }
 
 void Assembler::ReportRedefinition(const char* name) { lexer_.ReportError(kMsgRedefinition, name); }

@@ -48,7 +48,7 @@ struct AssemblerLinks {
     AsmDriverServices& driver;
 };
 
-class Assembler : public AsmTokenizer, private AsmLineContext {
+class Assembler final : public AsmTokenizer, private AsmLineContext {
 public:
     static constexpr int kBufferSize = 128;
     static constexpr std::size_t kAsmLineLimit = 1023;
@@ -116,6 +116,7 @@ private:
     void EncodeInstruction(Assemble& record);
     void CompileCStatement();
     symbol* FindLocalThenGlobal(const char* name, bool global);
+    // The symbol of a label that FindLocalThenGlobal did not find.
     symbol* DeclareLabelSymbol(const char* name, bool global);
     void ReportRedefinition(const char* name);
 

@@ -353,4 +353,43 @@ TEST(Assembler, InstructionSetSelection) {
     EXPECT_EQ(run.Assemble("bool hl"), "CC");
 }
 
+// Reading one token ahead (a comma after a register, an alternate mark)
+// changes nothing: a token the text settles is not read, and one that must be
+// read (a string, a number, sizeof, a bad character) reports as it did.
+TEST(Assembler, TokenAfterARegisterIsSeenAsReadingItWould) {
+    const std::vector<Case> cases = {
+        {Z, "add a , 5", "C6 05", {}},
+        {Z, "cp b ; note", "B8", {}},
+        {Z, "and a // note", "A7", {}},
+        {Z, "jp z ,5", "CA 05 00", {}},
+        {Z, "sub a #", "97", {"E408"}},
+        {Z, "add a \"x", "", {"E763", "E763"}},
+        {Z, "add a 5l", "87", {"W807", "W807", "E408"}},
+        {Z, "add a sizeof(int)", "", {"E780", "E780"}},
+        {Z, "ld a 5l", "", {"W807", "W807", "E756"}},
+        {T, "ld a',b", "76 78", {}},
+        {T, "ld a' ,b", "76 78", {}},
+        {T, "ld hl', de", "ED 61", {}},
+        {T, "ex af, af'", "08", {}},
+        {T, "altd ld a,b", "76 78", {}},
+        {T, "altd ld a, b'", "76 78", {"E408"}},
+        {T, "ld sp', hl", "", {"E761"}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+// Plain decimal and "0x" numbers are read at once; a suffix, a prefix
+// without digits or a run too long for that takes the general reading, and
+// both give the same values.
+TEST(Assembler, NumbersReadAtOnceMatchTheGeneralReading) {
+    const std::vector<Case> cases = {
+        {Z, "ld hl, 0x1Fh\nld hl, 0X1f\nld hl, 0x00000000000001F", "21 1F 00 21 1F 00 21 1F 00", {}},
+        {Z, "ld hl, 123456789012345\nld hl, 1234567890123456", "21 79 DF 21 C0 BA", {}},
+        {Z, "ld hl, 0x1FFFF\nld a, 9h\nld a, 0x1b", "21 FF FF 3E 09 3E 1B", {}},
+        {Z, "ld hl, 0x12L", "21 12 00", {"W807"}},
+        {Z, "ld a, 7x", "", {"E452"}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 }  // namespace

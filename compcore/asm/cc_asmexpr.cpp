@@ -57,6 +57,8 @@ bool AsmOperandEvaluator::Expect(int code, MessageId message) {
 
 // Whether the token after the current one is ",", without moving on.
 bool AsmOperandEvaluator::NextIsComma() {
+    int next = 0;
+    if (lexer_.PeekQuietly(next)) return next == ',';
     const AsmTokenPosition saved = lexer_.Save();
     lexer_.NextAsmToken();
     const bool comma = Token().code == ',';
@@ -72,6 +74,9 @@ int AsmOperandEvaluator::ParseRegisterAlternate(Assemble& record, bool allowed) 
     record.alternate = false;
     statement_.lastAltdIndex = -1;
     if (code < 0 || !allowed) return code;
+    // Without a mark and an altd prefix there is nothing to judge.
+    int next = 0;
+    if (statement_.altdCount == 0 && lexer_.PeekQuietly(next) && next != kTokApostrophe) return code;
     const AsmTokenPosition saved = lexer_.Save();
     lexer_.NextAsmToken();
     const bool apostrophe = Token().code == kTokApostrophe;
@@ -365,7 +370,15 @@ int32_t AsmOperandEvaluator::EvaluateOperand(uint32_t field, uint16_t flags, uin
     bool afterSign = false;
     bool ended = false;
     bool secondReported = false;
-    if (Token().code == '-') {
+    if (Token().code == kTokNumber) {
+        // A lone number, the most common operand, is its own value.
+        const int32_t value = Token().value;
+        lexer_.NextAsmToken();
+        const int next = Token().code;
+        if (next == ',' || next == ')' || next == kTokEnd || next == kTokDollar) return FinalValue(value, flags);
+        PushValue(e, value, false);
+        lastOperand = true;
+    } else if (Token().code == '-') {
         PushValue(e, 0, false);
         PushOperator(e, '-', 2);
         afterSign = true;
@@ -501,6 +514,10 @@ int32_t AsmOperandEvaluator::EvaluateOperand(uint32_t field, uint16_t flags, uin
             forwardQueued_ = true;
         }
     }
+    return FinalValue(result, flags);
+}
+
+int32_t AsmOperandEvaluator::FinalValue(int32_t result, uint16_t flags) {
     if (flags & (kFixPageWord | kFixPageByte | kFixLongAddress | kFixRemap)) {
         lexer_.NoteContextRead();
         return static_cast<int32_t>(links_.emission.RemapAddress(static_cast<uint32_t>(result)));

@@ -104,6 +104,9 @@ private:
     void ParseTypeSelector();
     int32_t AtNameValue(uint32_t field);
     int OperatorPrecedence(int code);
+    // The value of a finished expression for fields of the flags (a page or
+    // long address is remapped).
+    int32_t FinalValue(int32_t result, uint16_t flags);
     // The stacks hold only what their counts say.
     struct Evaluation {
         int32_t values[kStackDepth];

@@ -24,6 +24,10 @@ public:
     // One code byte into the current code cache; the cache first asks the
     // assembler whether an I/O prefix wants a padding byte in front of it.
     virtual void EmitCodeByte(uint8_t byte) = 0;
+    // A statement's bytes in order, each as EmitCodeByte emits it.
+    virtual void EmitCodeBytes(const uint8_t* bytes, int count) {
+        for (int i = 0; i < count; ++i) EmitCodeByte(bytes[i]);
+    }
     virtual uint16_t XmemWindowStart() = 0;
     // An address along in the code, under the page the code runs in.
     virtual uint32_t Addr24Add(uint32_t address, int32_t offset) = 0;

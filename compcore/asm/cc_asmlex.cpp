@@ -2,6 +2,7 @@
 #include "cc_asmlex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,17 @@ uint64_t PackName(const char* name, bool lower) {
         packed |= static_cast<uint64_t>(static_cast<unsigned char>(c)) << (8 * i);
     }
     return name[8] ? 0 : packed;
+}
+
+// PackName(name, true) of a name packed with PackName(name, false): the
+// ASCII capitals of all eight bytes lowered at once.
+uint64_t LowerPacked(uint64_t packed) {
+    constexpr uint64_t kEach = 0x0101010101010101ull;
+    const uint64_t low7 = packed & (0x7F * kEach);
+    const uint64_t atLeastA = low7 + (0x80 - 'A') * kEach;  // top bit: 'A' or above
+    const uint64_t aboveZ = low7 + (0x7F - 'Z') * kEach;    // top bit: above 'Z'
+    const uint64_t capitals = (atLeastA ^ aboveZ) & ~packed & (0x80 * kEach);
+    return packed | capitals >> 2;
 }
 
 // Packed names to small numbers in an open table of 256 cells; the first
@@ -155,6 +167,11 @@ void AsmLexer::StartTokens(const char* text) {
 
 namespace {
 
+// "sizeof" at p (which holds an "s"), read no further than the text goes.
+bool IsSizeofAt(const char* p) {
+    return p[1] == 'i' && p[2] == 'z' && p[3] == 'e' && p[4] == 'o' && p[5] == 'f';
+}
+
 // Punctuation as std::ispunct tells it: the ASCII marks in any locale, the
 // locale's answer for the other bytes.
 bool IsPunctuation(char c) {
@@ -165,17 +182,40 @@ bool IsPunctuation(char c) {
 
 }  // namespace
 
-int AsmLexer::NextAsmToken() {
+const char* AsmLexer::SkipSpacing(const char* p) const {
     const ScanState& scan = links_.scan;
-    const char* p = cursor_;
     for (;;) {
         if (*p && scan.IsBlank(*p))
             ++p;
         else if (*p == kMarkBytes[0] && IsExpansionMarkAt(p))
             p += kMarkLength;
         else
-            break;
+            return p;
     }
+}
+
+bool AsmLexer::PeekQuietly(int& code) const {
+    const char* p = SkipSpacing(cursor_);
+    const char c = *p;
+    const uint32_t classes = links_.scan.ClassOf(c);
+    // The same order of tests as NextAsmToken.
+    if (!c || c == ';' || (c == '/' && p[1] == '/') || (classes & kClassLineEnd)) {
+        code = kTokEnd;
+        return true;
+    }
+    if (c == 's' && IsSizeofAt(p)) return false;
+    if (c == '@' || (classes & kIdentifierStart)) {
+        code = kTokIdentifier;
+        return true;
+    }
+    if (c == '"' || (c >= '0' && c <= '9') || !IsPunctuation(c)) return false;
+    code = static_cast<unsigned char>(c);
+    return true;
+}
+
+int AsmLexer::NextAsmToken() {
+    const ScanState& scan = links_.scan;
+    const char* p = SkipSpacing(cursor_);
     cursor_ = p;
     // Only the text's first byte is cleared: every reader of the name stops at its end.
     token_.code = kTokEnd;
@@ -187,8 +227,7 @@ int AsmLexer::NextAsmToken() {
     const char c = *p;
     const uint32_t classes = scan.ClassOf(c);
     if (!c || c == ';' || (c == '/' && p[1] == '/') || (classes & kClassLineEnd)) return kTokEnd;
-    if (c == 's' && std::strncmp(p, "sizeof", 6) == 0 && !scan.HasClass(p[6], kIdentifierChar) && ReadSizeof())
-        return token_.code;
+    if (c == 's' && IsSizeofAt(p) && !scan.HasClass(p[6], kIdentifierChar) && ReadSizeof()) return token_.code;
     if (c == '@' || (classes & kIdentifierStart)) {
         ReadIdentifier();
     } else if (c == '"') {
@@ -229,6 +268,7 @@ void AsmLexer::ReadIdentifier() {
     if (!*end || !(classes & kIdentifierChar)) {
         const auto length = std::min(static_cast<std::size_t>(end - cursor_), static_cast<std::size_t>(kMaxNameLength));
         CopyName(token_.text, cursor_, length);
+        token_.packed = PackCopiedName(length);
         token_.code = kTokIdentifier;
         cursor_ = end;
         return;
@@ -243,7 +283,20 @@ void AsmLexer::ReadIdentifier() {
         keep(*cursor_++);
     }
     token_.text[kept] = 0;
+    token_.packed = PackName(token_.text, false);
     token_.code = kTokIdentifier;
+}
+
+// PackName of the token's name, just copied with its length.
+uint64_t AsmLexer::PackCopiedName(std::size_t length) const {
+    if (length > 8) return 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t packed = 0;
+        std::memcpy(&packed, token_.text, sizeof packed);  // the buffer holds 33 bytes
+        return length == 8 ? packed : packed & ((uint64_t{1} << (8 * length)) - 1);
+    } else {
+        return PackName(token_.text, false);
+    }
 }
 
 void AsmLexer::ReadString() {
@@ -267,6 +320,7 @@ void AsmLexer::ReadString() {
 // final "b" after binary digits as binary; anything else is the C reading,
 // and what it leaves unread is given back.
 void AsmLexer::ReadNumber() {
+    if (ReadPlainNumber()) return;
     const char* begin = cursor_;
     const char* p = cursor_;
     const bool hexPrefix = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
@@ -294,9 +348,32 @@ void AsmLexer::ReadNumber() {
     token_.value = static_cast<int32_t>(value);
 }
 
+// The common numbers, decimal digits or "0x" and hexadecimal digits, with
+// nothing after them that makes them hexadecimal, long or binary: read at
+// once, as ReadNumber reads them.
+bool AsmLexer::ReadPlainNumber() {
+    const char* p = cursor_;
+    uint64_t number = 0;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && IsHexDigit(p[2])) {
+        for (p += 2; IsHexDigit(*p); ++p)
+            number = number * 16 + static_cast<unsigned>(*p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10);
+    } else if (*p != '0') {
+        for (; *p >= '0' && *p <= '9'; ++p) number = number * 10 + static_cast<unsigned>(*p - '0');
+        if (IsHexDigit(*p)) return false;
+    } else {
+        return false;  // octal, or "0x" without digits
+    }
+    const char after = *p;
+    if (p - cursor_ > 15 || after == 'h' || after == 'H' || after == 'l' || after == 'L') return false;
+    cursor_ = p;
+    token_.code = kTokNumber;
+    token_.value = static_cast<int32_t>(static_cast<uint32_t>(number));
+    return true;
+}
+
 const InstructionRow* AsmLexer::LookupMnemonic(const InstructionSet& set) {
     if (token_.code != kTokIdentifier) return nullptr;
-    const int row = MnemonicMap(set).Find(PackName(token_.text, true), -1);
+    const int row = MnemonicMap(set).Find(LowerPacked(token_.packed), -1);
     if (row < 0) return nullptr;
     token_.code = set.rows[row].token;
     return &set.rows[row];
@@ -304,8 +381,8 @@ const InstructionRow* AsmLexer::LookupMnemonic(const InstructionSet& set) {
 
 int AsmLexer::LookupRegisterToken() {
     // Register names have at most three characters.
-    if (token_.code != kTokIdentifier || (token_.text[1] && token_.text[2] && token_.text[3])) return kRegNone;
-    return RegisterMap().Find(PackName(token_.text, false), kRegNone);
+    if (token_.code != kTokIdentifier || token_.packed >> 24) return kRegNone;
+    return RegisterMap().Find(token_.packed, kRegNone);
 }
 
 int AsmLexer::RegisterCode(const char* name) { return RegisterMap().Find(PackName(name, false), kRegNone); }
@@ -378,7 +455,6 @@ void AsmLexer::ReportErrorText(const std::string& text) {
 }
 
 void AsmLexer::ReportWarningText(bool serious, const std::string& text) {
-    NoteContextRead();
     if (serious)
         links_.reporter.ReportSeriousWarning("%s", text.c_str());
     else

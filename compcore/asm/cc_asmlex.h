@@ -19,6 +19,7 @@
 struct AsmToken {
     int code = kTokEnd;
     char text[kNameBufferSize] = {};  // an identifier's first 32 characters
+    uint64_t packed = 0;              // an identifier of at most 8 bytes, packed (0: longer)
     int32_t value = 0;
     int column = 0;               // offset of the token from the statement start
     const char* start = nullptr;  // a string's characters (without the quotes)
@@ -60,6 +61,10 @@ public:
         cursor_ = position.cursor;
         token_ = position.token;
     }
+    // The code of the next token when the text tells it without reading the
+    // token (reading some tokens reports, warns or asks the compiler): an
+    // end, a name or a punctuation mark. False when it must be read.
+    bool PeekQuietly(int& code) const;
     // Takes the character at the cursor when it is c (the second "<" of "<<").
     bool TakeRepeated(char c);
     // A character constant after its apostrophe: two characters give
@@ -75,12 +80,13 @@ public:
     void ReportError(MessageId number, const Arguments&... arguments) {
         ReportErrorText(FormatNumbered(number, arguments...));
     }
+    // A warning that would not be listed is not composed.
     template <class... Arguments>
     void ReportWarning(bool serious, MessageId number, const Arguments&... arguments) {
-        ReportWarningText(serious, FormatNumbered(number, arguments...));
+        NoteContextRead();
+        if (links_.reporter.WarningWouldCount(serious)) ReportWarningText(serious, FormatNumbered(number, arguments...));
     }
     void ReportErrorText(const std::string& text);
-    void ReportWarningText(bool serious, const std::string& text);
     // Errors reported so far; a caller compares two readings.
     int ErrorCount() const { return errors_; }
     // The source position of a character of the line being assembled.
@@ -91,8 +97,13 @@ public:
     int ContextReads() const { return contextReads_; }
 
 private:
+    // Past the blanks and expansion marks in front of a token.
+    const char* SkipSpacing(const char* p) const;
+    void ReportWarningText(bool serious, const std::string& text);
     void ReadNumber();
+    bool ReadPlainNumber();
     void ReadIdentifier();
+    uint64_t PackCopiedName(std::size_t length) const;
     bool ReadSizeof();
     void ReadString();
 

@@ -35,6 +35,10 @@ void StandaloneAsmTarget::EmitCodeByte(uint8_t byte) {
     PutByte(byte);
 }
 
+void StandaloneAsmTarget::EmitCodeBytes(const uint8_t* bytes, int count) {
+    for (int i = 0; i < count; ++i) EmitCodeByte(bytes[i]);  // the class is final: no dispatch a byte
+}
+
 uint32_t StandaloneAsmTarget::Addr24Add(uint32_t address, int32_t offset) {
     return (address & 0xFF0000) | ((address + static_cast<uint32_t>(offset)) & 0xFFFF);
 }
@@ -59,7 +63,7 @@ uint32_t StandaloneAsmTarget::ReferenceSymbol(const char* name, uint32_t site, u
 }
 
 void StandaloneAsmTarget::DefineIn(Table& table, const char* name, uint32_t address) {
-    Record& record = table[name];
+    Record& record = table.try_emplace(name).first->second;
     record.resolved = true;
     record.address = address;
     for (const Site& site : record.sites) Patch(site, address);
@@ -69,6 +73,8 @@ void StandaloneAsmTarget::DefineIn(Table& table, const char* name, uint32_t addr
 void StandaloneAsmTarget::DefineSymbol(const char* name, uint32_t address, uint16_t flags) {
     DefineIn((flags & kFixLocal) ? local_ : global_, name, address);
 }
+
+void StandaloneAsmTarget::DefineLocalLabel(const char* name, uint32_t address) { DefineIn(local_, name, address); }
 
 void StandaloneAsmTarget::DefineAndReleaseSymbol(const char* name, uint32_t address, uint16_t flags) {
     Table& table = (flags & kFixLocal) ? local_ : global_;

@@ -53,6 +53,7 @@ public:
     // ---- AsmEmission ----
     uint32_t CurrentCodeAddress() override { return address_; }
     void EmitCodeByte(uint8_t byte) override;
+    void EmitCodeBytes(const uint8_t* bytes, int count) override;
     uint16_t XmemWindowStart() override { return kWindowStart; }
     uint32_t Addr24Add(uint32_t address, int32_t offset) override;
     uint32_t MakeAddr24(uint8_t page, uint16_t logical) override {
@@ -65,6 +66,8 @@ public:
                              const LcallFixup* attachment) override;
     void DefineSymbol(const char* name, uint32_t address, uint16_t flags) override;
     void DefineAndReleaseSymbol(const char* name, uint32_t address, uint16_t flags) override;
+    // In one step: the sites waiting for the name are patched and the name stays defined.
+    void DefineLocalLabel(const char* name, uint32_t address) override;
 
     // ---- AsmDriverServices ----
     int32_t LookupBiosSymbol(const char*, int32_t defaultValue) override { return defaultValue; }

@@ -100,6 +100,11 @@ int Diagnostics::AddWarning(int serious, int16_t line, int16_t column, const cha
     return 0;
 }
 
+bool Diagnostics::WarningWouldList() const {
+    return !IsFull() && !FatalStop &&
+           list.warningCount < settings_.MaxSeriousWarnings + settings_.MaxTrivialWarnings + 1;
+}
+
 int Diagnostics::AddDiagnostic(int16_t kind, int16_t line, int16_t column, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);

@@ -118,6 +118,8 @@ public:
     // Answers 1 for a refused warning, 0 for one listed or one the limit dropped.
     int AddWarning(int serious, int16_t line, int16_t column, const char* format, ...)
         __attribute__((format(printf, 5, 6)));
+    // Whether AddWarning would list a warning now (neither refused nor dropped).
+    bool WarningWouldList() const;
     // Lists one entry of the kind, with no limit; 0.
     int AddDiagnostic(int16_t kind, int16_t line, int16_t column, const char* format, ...)
         __attribute__((format(printf, 5, 6)));

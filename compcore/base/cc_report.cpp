@@ -70,6 +70,11 @@ void MessageReporter::ReportTrivialWarning(const char* format, ...) {
     if (TrivialWarningsEnabled) ListWarning(0);
 }
 
+bool MessageReporter::WarningWouldCount(bool serious) const {
+    if (!ReportingEnabled || !(serious ? SeriousWarningsEnabled : TrivialWarningsEnabled)) return false;
+    return WatchCompileMode || diagnostics_.WarningWouldList();
+}
+
 void MessageReporter::ListFatal(uint16_t line, uint16_t column) {
     if (WatchCompileMode) {
         ++diagnostics_.FatalStop;

@@ -24,6 +24,9 @@ public:
     void ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void ReportSeriousWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void ReportTrivialWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Whether a warning reported now would be listed (or end a watch
+    // compile): when not, a caller need not compose its text.
+    bool WarningWouldCount(bool serious) const;
     // At the current position; ends the compilation unless a fatal stop was
     // already made (then it does nothing).
     void ReportFatalError(const char* format, ...) __attribute__((format(printf, 2, 3)));

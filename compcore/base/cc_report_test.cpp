@@ -110,4 +110,44 @@ TEST_F(MessageReporterTest, WatchModeTurnsEnabledDiagnosticsIntoxWatch) {
     EXPECT_TRUE(fe.Listed().empty());
 }
 
+// WarningWouldCount answers whether reporting the warning now lists it (or
+// ends a watch compile), in every state of the switches and the list.
+TEST_F(MessageReporterTest, WarningWouldCountAnswersWhetherTheWarningCounts) {
+    struct State {
+        bool reporting, serious, trivial, watch, atLimit, fatalStop;
+    };
+    std::vector<State> states;
+    for (int bits = 0; bits < 64; ++bits)
+        states.push_back({(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0,
+                          (bits & 32) != 0});
+    for (const State& s : states) {
+        for (bool serious : {false, true}) {
+            Reporting r;
+            r.diagnostics.ResetDiagnostics();
+            r.diagnostics.SetDiagnosticFileName("/SRC/MAIN.C", 1);
+            if (s.atLimit)
+                for (int i = 0; i <= r.settings.MaxSeriousWarnings + r.settings.MaxTrivialWarnings; ++i)
+                    r.reporter.ReportSeriousWarning("9: filler");
+            r.reporter.ReportingEnabled = s.reporting;
+            r.reporter.SeriousWarningsEnabled = s.serious;
+            r.reporter.TrivialWarningsEnabled = s.trivial;
+            r.reporter.WatchCompileMode = s.watch;
+            r.diagnostics.FatalStop = s.fatalStop;
+            const bool predicted = r.reporter.WarningWouldCount(serious);
+            const std::size_t before = r.Listed().size();
+            bool counted = false;
+            try {
+                if (serious)
+                    r.reporter.ReportSeriousWarning("1: warning");
+                else
+                    r.reporter.ReportTrivialWarning("2: warning");
+                counted = r.Listed().size() != before;
+            } catch (const xWatch&) {
+                counted = true;
+            }
+            EXPECT_EQ(predicted, counted) << "state " << (&s - states.data()) << (serious ? " serious" : " trivial");
+        }
+    }
+}
+
 }  // namespace

@@ -267,6 +267,19 @@ symbol* SymbolTables::DeclareSymbol(const char* name, uint32_t chain, int16_t ty
     return MakeEntry(table, name, chain, type, value, kind, values, count);
 }
 
+symbol* SymbolTables::DeclareNewSymbol(const char* name, uint32_t chain, int16_t type, int16_t value,
+                                       uint16_t kind) {
+    SymbolTable& table = InGlobalTable(kind) ? global : local;
+    // A full table, or one searched slot by slot, reports from its search:
+    // that search is made as DeclareSymbol makes it.
+    if (!table.index.InUse() || table.index.Filled() >= table.HashSize())
+        return DeclareSymbol(name, chain, type, value, kind, nullptr, 0);
+    IsReservedWord(name);
+    if (kind == kKindStaticGlobal) kind = kKindLocalStatic;
+    lastLookup = nullptr;  // as the search that found nothing leaves it
+    return MakeEntry(table, name, chain, type, value, kind, nullptr, 0);
+}
+
 symbol* SymbolTables::Redeclare(symbol* entry, SymbolTable& table, uint32_t chain, int16_t type,
                                 int16_t value, uint16_t kind, const int16_t* values, int count) {
     const char* name = entry->name;

@@ -238,6 +238,9 @@ public:
 
     symbol* DeclareSymbol(const char* name, uint32_t chain, int16_t type, int16_t value,
                           uint16_t kind, const int16_t* values, int count);
+    // DeclareSymbol for a name that the caller has just looked up, and not
+    // found, in the table the kind puts it in: the name is not searched again.
+    symbol* DeclareNewSymbol(const char* name, uint32_t chain, int16_t type, int16_t value, uint16_t kind);
     symbol* LookupSymbol(const char* name, bool membersOnly, SymbolTable& table);
     symbol* FindSymbol(SymbolTable& table, const char* name);
     // FindSymbol without its table-full report, for callers that only ask.

@@ -622,3 +622,63 @@ TEST_F(SymbolTablesTest, LookupsAnswerAsTheWalkOverTheSlots) {
         }
     }
 }
+
+// A name the caller has looked up and not found is declared without a second
+// search: the entry, where it is found and the reports are DeclareSymbol's,
+// also for reserved words and for tables searched slot by slot.
+TEST(DeclareNewSymbolTest, MakesTheEntryDeclareSymbolMakes) {
+    struct Declaration {
+        const char* name;
+        uint16_t kind;
+        bool global;  // the table the kind puts it in
+        uint32_t chain;
+        int16_t type;
+    };
+    const std::vector<Declaration> declarations = {
+        {"label", kKindAsmLabel, false, 2, 11}, {"entry", kKindStatic, true, 3, 2},
+        {"while", kKindAsmLabel, false, 2, 11}, {"static", kKindStatic, true, 3, 2},
+        {"cell", kKindStaticGlobal, true, 0, 2}, {"x_1", kKindAuto, false, 0, 4},
+    };
+    for (bool slotBySlot : {false, true}) {
+        RecordingReporter reporters[2];
+        FakeEnvironment environment;
+        environment.line = 4;
+        environment.column = 9;
+        environment.file = 1;
+        SymbolTables searched{reporters[0], environment, kClasses};
+        SymbolTables direct{reporters[1], environment, kClasses};
+        for (SymbolTables* tables : {&searched, &direct}) {
+            tables->SetUp(64, true);
+            if (!slotBySlot) continue;
+            // An entry placed away from its home slot switches the table's index off.
+            tables->InsertSymbolSlot(0, tables->global, tables->DeclareSymbol("g", 0, 2, 0, kKindStatic, nullptr, 0));
+            tables->InsertSymbolSlot(0, tables->local, tables->DeclareSymbol("l", 0, 2, 0, kKindAuto, nullptr, 0));
+        }
+        for (const Declaration& d : declarations) {
+            SCOPED_TRACE(std::string(d.name) + (slotBySlot ? ", slot by slot" : ""));
+            SymbolTable& searchedTable = d.global ? searched.global : searched.local;
+            SymbolTable& directTable = d.global ? direct.global : direct.local;
+            ASSERT_EQ(direct.LookupSymbol(d.name, false, directTable), nullptr);
+            const symbol* expected = searched.DeclareSymbol(d.name, d.chain, d.type, 0, d.kind, nullptr, 0);
+            const symbol* made = direct.DeclareNewSymbol(d.name, d.chain, d.type, 0, d.kind);
+            ASSERT_NE(made, nullptr);
+            EXPECT_STREQ(made->name, expected->name);
+            EXPECT_EQ(made->kind, expected->kind);
+            EXPECT_EQ(made->chain, expected->chain);
+            EXPECT_EQ(made->type, expected->type);
+            EXPECT_EQ(made->declLine, expected->declLine);
+            EXPECT_EQ(made->declColumn, expected->declColumn);
+            EXPECT_EQ(made->declFile, expected->declFile);
+            EXPECT_EQ(made->size, expected->size);
+            EXPECT_EQ(direct.lastLookup, nullptr);
+            EXPECT_EQ(searched.LookupSymbol(d.name, false, searchedTable), expected);
+            EXPECT_EQ(direct.LookupSymbol(d.name, false, directTable), made);
+        }
+        ASSERT_EQ(reporters[1].reports.size(), reporters[0].reports.size());
+        for (std::size_t i = 0; i < reporters[0].reports.size(); ++i) {
+            EXPECT_EQ(reporters[1].reports[i].kind, reporters[0].reports[i].kind);
+            EXPECT_EQ(reporters[1].reports[i].number, reporters[0].reports[i].number);
+        }
+        EXPECT_TRUE(reporters[1].Has('W', 2096));  // the reserved words were warned about
+    }
+}
