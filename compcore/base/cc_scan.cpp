@@ -93,7 +93,11 @@ std::size_t LengthWalkedFromTheStart(const ScanState& scan, const char* text) {
 }  // namespace
 
 std::size_t ScanState::LengthWithoutTrailingBlanks(const char* text) const {
-    std::size_t keep = std::strlen(text);
+    return LengthWithoutTrailingBlanks(text, std::strlen(text));
+}
+
+std::size_t ScanState::LengthWithoutTrailingBlanks(const char* text, std::size_t length) const {
+    std::size_t keep = length;
     while (keep && IsBlank(text[keep - 1])) --keep;
     // A lead byte from the last kept character on may take a blank as its
     // trail byte: only a walk from the start tells which bytes pair up.

@@ -79,6 +79,8 @@ public:
     std::string CopyWithoutTrailingBlanks(const char* text) const;
     // The length of the text without its trailing blanks.
     std::size_t LengthWithoutTrailingBlanks(const char* text) const;
+    // The same for a text whose length (its strlen) is known.
+    std::size_t LengthWithoutTrailingBlanks(const char* text, std::size_t length) const;
 
     // The source position of the character at the cursor: 1 before any map;
     // past the end of the map, the map's last entry.

@@ -1,6 +1,7 @@
 #include "cc_in.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -16,13 +17,14 @@ namespace {
 
 std::string BaseNameOf(const std::string& path) { return UpperCased(SplitPath(path).name); }
 
-void CopyCut(char* buffer, int size, std::string_view text, bool& cut) {
+std::size_t CopyCut(char* buffer, int size, std::string_view text, bool& cut) {
     std::size_t length = text.size();
     std::size_t room = static_cast<std::size_t>(size - 1);
     cut = length > room;
     length = std::min(length, room);
     std::memcpy(buffer, text.data(), length);
     buffer[length] = 0;
+    return length;
 }
 
 // The characters a stream buffer holds ready, read in place. The get area is
@@ -93,22 +95,24 @@ bool ProgThread::HasMoreLines() {
     return false;
 }
 
-void ProgThread::CopyEditorLine(char* buffer, int size) {
+std::size_t ProgThread::CopyEditorLine(char* buffer, int size) {
     EditorLines* editor = WatchEditor();
     const char* text = editor->LockLine(lineCounter);
     bool cut = false;
-    CopyCut(buffer, size, text ? text : "", cut);
+    const std::size_t length = CopyCut(buffer, size, text ? text : "", cut);
     editor->UnlockLine(lineCounter);
     if (cut) owner_.ReportLongLine(static_cast<uint16_t>(lineCounter + 1));
+    return length;
 }
 
-void ProgThread::ReadStreamLine(char* buffer, int size) {
+std::size_t ProgThread::ReadStreamLine(char* buffer, int size) {
     std::istream& in = *owner_.services_.ProgramStream();
     // tellg() without its sentry: HasMoreLines has just found the stream good.
     owner_.NoteProgramLineOffset(static_cast<int32_t>(NextCharOffset(*in.rdbuf())));
     bool cut = false;
-    owner_.ReadCutLine(in, buffer, size, cut);
+    const std::size_t length = owner_.ReadCutLine(in, buffer, size, cut);
     if (cut) owner_.ReportLongLine(static_cast<uint16_t>(lineCounter + 1));
+    return length;
 }
 
 // A string buffer or a text view reading its text answers the distance of the
@@ -143,13 +147,12 @@ int16_t ProgThread::GetLine(char* buffer, int size) {
     return 0;
 }
 
-void ProgThread::TakeLine(char* buffer, int size) {
-    if (owner_.reporter_.WatchCompileMode)
-        CopyEditorLine(buffer, size);
-    else
-        ReadStreamLine(buffer, size);
+std::size_t ProgThread::TakeLine(char* buffer, int size) {
+    const std::size_t length =
+        owner_.reporter_.WatchCompileMode ? CopyEditorLine(buffer, size) : ReadStreamLine(buffer, size);
     ++lineCounter;
     column = 0;
+    return length;
 }
 
 // ---- the state machine ----
@@ -172,12 +175,39 @@ LineSources::~LineSources() {
     while (UseStackTop) UseStackTop = std::move(UseStackTop->below);
 }
 
+namespace {
+
+// The offset of the first line feed or NUL byte of the text, or its size when
+// it holds neither: one pass, eight bytes at a time, instead of a search for
+// each of the two.
+std::size_t LineEndOrNul(const char* text, std::size_t size) {
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kOnes = 0x0101010101010101u;
+        constexpr uint64_t kHighBits = 0x8080808080808080u;
+        constexpr uint64_t kFeeds = kOnes * '\n';
+        for (; i + 8 <= size; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, text + i, 8);
+            const uint64_t feeds = word ^ kFeeds;
+            // A byte's high bit is set at a zero byte (or a line feed); bits
+            // above the first such byte may be set by the borrow, bits below never.
+            const uint64_t found = (((word - kOnes) & ~word) | ((feeds - kOnes) & ~feeds)) & kHighBits;
+            if (found) return i + static_cast<std::size_t>(std::countr_zero(found) / 8);
+        }
+    }
+    while (i < size && text[i] != '\n' && text[i] != 0) ++i;
+    return i;
+}
+
+}  // namespace
+
 // Only what the buffer can take (and a CR after it) is kept: the rest of an
 // overlong line is skipped up to its end, so that a file without line ends
 // (a device, say) cannot fill memory. The characters are taken from the
 // stream's buffer a block at a time (a character at a time cost more than the
 // rest of the line's reading); the stream's state ends as get() would leave it.
-void LineSources::ReadCutLine(std::istream& in, char* buffer, int size, bool& cut) {
+std::size_t LineSources::ReadCutLine(std::istream& in, char* buffer, int size, bool& cut) {
     const std::size_t room = static_cast<std::size_t>(size - 1);
     std::size_t length = 0;  // of the whole line
     char last = 0;
@@ -189,13 +219,18 @@ void LineSources::ReadCutLine(std::istream& in, char* buffer, int size, bool& cu
                 if (chars->sgetc() == std::char_traits<char>::eof()) break;
                 continue;
             }
-            const void* end = std::memchr(block.data(), '\n', block.size());
-            const std::size_t taken =
-                end ? static_cast<std::size_t>(static_cast<const char*>(end) - block.data()) : block.size();
+            const std::size_t stop = LineEndOrNul(block.data(), block.size());
+            const bool nul = stop < block.size() && block[stop] == 0;
+            // A NUL is kept as a blank and the line goes on after it.
+            const std::size_t taken = nul ? stop + 1 : stop;
             if (length < room) std::memcpy(buffer + length, block.data(), std::min(taken, room - length));
-            if (taken) last = block[taken - 1];
+            if (nul && length + stop < room) {
+                buffer[length + stop] = ' ';
+                NulColumns.push_back(static_cast<uint16_t>(length + stop + 1));
+            }
+            if (taken) last = nul ? ' ' : block[taken - 1];
             length += taken;
-            ended = end != nullptr;
+            ended = !nul && stop < block.size();
             StreamBlock::Consume(*chars, taken + (ended ? 1 : 0));
         }
     }
@@ -205,7 +240,7 @@ void LineSources::ReadCutLine(std::istream& in, char* buffer, int size, bool& cu
     cut = length > room;
     length = std::min(length, room);
     buffer[length] = 0;
-    BlankNulBytes(buffer, length);
+    return length;
 }
 
 void LineSources::BlankNulBytes(char* text, std::size_t length) {
@@ -317,8 +352,11 @@ const char* LineSources::NextProgramLine() {
         return nullptr;
     }
     RestoreInputPosition(ProgramSource);
-    ProgramSource.TakeLine(LineBuffer, kLineBufferSize);  // HasMoreLines has just said there is one
-    const char* result = TextFromColumn(LineBuffer);
+    // HasMoreLines has just said there is one.
+    const std::size_t length = ProgramSource.TakeLine(LineBuffer, kLineBufferSize);
+    const std::size_t skipped = std::min<std::size_t>(InputPosition.column, length);
+    const char* result = LineBuffer + skipped;
+    LastLineLength = length - skipped;
     InputPosition.column = 0;
     SourceLineCounter = static_cast<int16_t>(InputPosition.line);
     return result;
@@ -382,6 +420,7 @@ void LineSources::ShowProgress() {
 
 const char* LineSources::GetNextLine() {
     NulColumns.clear();
+    LastLineLength = kUnknownLength;
     for (;;) {
         ++LinesRead;
         if (LineSourceState == kReadingPrologue) {

@@ -197,13 +197,13 @@ public:
     void Rewind() override;
     bool HasMoreLines() override;
     int16_t GetLine(char* buffer, int size) override;
-    // GetLine once HasMoreLines has said there is a line.
-    void TakeLine(char* buffer, int size);
+    // GetLine once HasMoreLines has said there is a line; the length of the line.
+    std::size_t TakeLine(char* buffer, int size);
 
 private:
     EditorLines* WatchEditor();
-    void CopyEditorLine(char* buffer, int size);
-    void ReadStreamLine(char* buffer, int size);
+    std::size_t CopyEditorLine(char* buffer, int size);
+    std::size_t ReadStreamLine(char* buffer, int size);
     // The stream's offset of its next character, as pubseekoff(0, cur, in) answers.
     std::streamoff NextCharOffset(std::streambuf& chars);
 
@@ -276,8 +276,9 @@ public:
     // Reads one line (up to a line feed) into the buffer, dropping a carriage
     // return before the line feed. A longer line is cut to size - 1
     // characters; the rest is dropped and `cut` is set.
-    // A NUL byte in it becomes a blank (see BlankNulBytes).
-    void ReadCutLine(std::istream& in, char* buffer, int size, bool& cut);
+    // A NUL byte in it becomes a blank (see BlankNulBytes). The length of
+    // the text kept.
+    std::size_t ReadCutLine(std::istream& in, char* buffer, int size, bool& cut);
     // A NUL byte would end the line at it and drop the rest unseen: each
     // becomes a blank, and its 1-based column is kept in NulColumns until the
     // next line is asked for, so that the reader reports it.
@@ -293,6 +294,10 @@ public:
     InputPositionRecord InputPosition;
     int16_t SourceLineCounter = 0;  // the reader adds 1 as it takes each line
     std::vector<uint16_t> NulColumns;  // of the line GetNextLine gave last
+    // The length of the text GetNextLine gave last, when its source tells it
+    // (a program line); else kUnknownLength.
+    static constexpr std::size_t kUnknownLength = static_cast<std::size_t>(-1);
+    std::size_t LastLineLength = kUnknownLength;
     SourceFileRecord CurrentSourceFile;
     ProgThread ProgramSource{*this};
     std::vector<std::string> MemoryLines;  // the lines of state 1; the end of the vector ends them

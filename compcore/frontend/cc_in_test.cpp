@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -160,7 +161,7 @@ TEST_F(LineSourcesTest, LinesReadTheSameWhereverTheStreamsBlocksEnd) {
             char buffer[6];
             bool cut = false;
             fe.sources.NulColumns.clear();
-            fe.sources.ReadCutLine(in, buffer, sizeof buffer, cut);
+            EXPECT_EQ(fe.sources.ReadCutLine(in, buffer, sizeof buffer, cut), line.text.size());
             EXPECT_EQ(buffer, line.text) << "chunk " << chunk;
             EXPECT_EQ(cut, line.cut) << line.text << ", chunk " << chunk;
             EXPECT_EQ(fe.sources.NulColumns, line.nulColumns) << line.text << ", chunk " << chunk;
@@ -171,6 +172,28 @@ TEST_F(LineSourcesTest, LinesReadTheSameWhereverTheStreamsBlocksEnd) {
         bool cut = true;
         fe.sources.ReadCutLine(in, buffer, sizeof buffer, cut);
         EXPECT_STREQ(buffer, "");
+        EXPECT_FALSE(cut);
+    }
+}
+
+// The line end and a NUL are found at every offset within a block read eight
+// bytes at a time, among bytes one bit away from either (0x01, 0x0b, 0x08,
+// 0x80, 0x8a, 0xff); the length given back is the text's.
+TEST_F(LineSourcesTest, LineEndsAndNulBytesAreFoundAtEveryOffsetAmongNearbyBytes) {
+    const std::string filler = "\x01\x0b\x08\x80\x8a\xff" "abcdefghijklmnopqrstuvwxyz";
+    for (std::size_t at = 0; at < 20; ++at) {
+        const std::string before = filler.substr(0, at);
+        std::string text = before + '\n' + before + std::string(1, '\0') + filler.substr(0, 9) + "\r\n";
+        std::istringstream in(text);
+        char buffer[64];
+        bool cut = true;
+        fe.sources.NulColumns.clear();
+        EXPECT_EQ(fe.sources.ReadCutLine(in, buffer, sizeof buffer, cut), at) << at;
+        EXPECT_EQ(std::string(buffer), before);
+        EXPECT_TRUE(fe.sources.NulColumns.empty());
+        EXPECT_EQ(fe.sources.ReadCutLine(in, buffer, sizeof buffer, cut), at + 10) << at;
+        EXPECT_EQ(std::string(buffer), before + ' ' + filler.substr(0, 9)) << at;
+        EXPECT_EQ(fe.sources.NulColumns, std::vector<uint16_t>{static_cast<uint16_t>(at + 1)}) << at;
         EXPECT_FALSE(cut);
     }
 }

@@ -12,6 +12,8 @@
 // add, find and drop macros. Redefinition is never silent: defining a known
 // name with a different text draws a warning and keeps the old definition.
 #pragma once
+#include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstdarg>
 #include <cstdint>
@@ -117,8 +119,14 @@ public:
     }
     // False when no entry can hold the name: a quick answer for the many
     // names that are no macro. It looks at the length and the first and last
-    // characters of the names inserted since the table was last cleared.
-    bool MayHold(std::string_view name) const { return names_.test(FilterBit(name)); }
+    // characters of the names inserted since the table was last cleared: first
+    // at the lengths of the names with the same first character, which most
+    // names fail at a shift and a test.
+    bool MayHold(std::string_view name) const {
+        if (name.empty()) return names_.test(0);
+        const uint64_t lengths = lengthsByFirst_[static_cast<unsigned char>(name.front())];
+        return ((lengths >> LengthBit(name.size())) & 1) != 0 && names_.test(FilterBit(name));
+    }
     V* Lookup(const char* name) {
         MacroSymbol<V>* entry = Find(name);
         return entry ? entry->value.get() : nullptr;
@@ -140,6 +148,8 @@ public:
         e->name = name;
         e->value = std::move(value);
         names_.set(FilterBit(e->name));
+        if (!e->name.empty())
+            lengthsByFirst_[static_cast<unsigned char>(e->name.front())] |= uint64_t{1} << LengthBit(e->name.size());
         return e->value.get();
     }
     // Frees the entry's name and value; the entry stays in its chain for reuse.
@@ -152,6 +162,7 @@ public:
     // Frees every entry, values and chains.
     void Clear() {
         names_.reset();
+        lengthsByFirst_.fill(0);
         for (uint16_t bucket : usedBuckets_) {
             MacroSymbol<V>* head = buckets_[bucket];
             // Cut the chain one entry at a time: a long chain must not recurse.
@@ -183,6 +194,8 @@ private:
         const auto last = static_cast<unsigned char>(name.back());
         return (name.size() * 0x9E5u + first * 0x41u + last) % kFilterBits;
     }
+    // Lengths from 63 up share the last bit.
+    static unsigned LengthBit(std::size_t length) { return static_cast<unsigned>(std::min<std::size_t>(length, 63)); }
     static void Free(MacroSymbol<V>& entry) {
         entry.value.reset();
         std::string().swap(entry.name);
@@ -194,6 +207,8 @@ private:
     std::vector<MacroSymbol<V>*, ZeroPageAllocator<MacroSymbol<V>*>> buckets_;
     std::vector<uint16_t> usedBuckets_;  // the buckets that hold a chain, in the order they got it
     std::bitset<kFilterBits> names_;     // see MayHold
+    // Bit n of the entry for a first character: a name of length n (see LengthBit) starts with it.
+    std::array<uint64_t, 256> lengthsByFirst_{};
 };
 
 using macrotable = MacroSymbolTable<macroinfo>;

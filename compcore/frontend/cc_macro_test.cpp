@@ -223,6 +223,9 @@ TEST(MacroSymbolTableTest, QuickAnswerNeverRefusesANameItHolds) {
     std::vector<std::string> names = CollidingNames(4001, 40);
     for (const char* name : {"_", "__LINE__", "x1", "L833", "\x81\xFF", "a_very_long_name_of_a_macro"})
         names.push_back(name);
+    names.push_back(std::string(63, 'q'));
+    names.push_back(std::string(64, 'r'));
+    names.push_back(std::string(300, 's'));
     for (const std::string& name : names) EXPECT_FALSE(table.MayHold(name)) << name;
     for (const std::string& name : names) table.Insert(name.c_str(), std::make_unique<macroinfo>());
     for (const std::string& name : names) EXPECT_TRUE(table.MayHold(name)) << name;

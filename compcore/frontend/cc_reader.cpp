@@ -30,8 +30,10 @@ bool LineReader::StartSourceLine() {
         return false;
     }
     // Only a line that ends in blanks is copied.
-    std::size_t keep = scan_.LengthWithoutTrailingBlanks(line);
-    if (line[keep]) {
+    const std::size_t length =
+        sources_.LastLineLength != LineSources::kUnknownLength ? sources_.LastLineLength : std::strlen(line);
+    std::size_t keep = scan_.LengthWithoutTrailingBlanks(line, length);
+    if (keep != length) {
         sourceCopy_.assign(line, keep);
         sourceText_ = sourceCopy_.c_str();
     } else {
