@@ -663,6 +663,11 @@ int LoaderAnswer(int fd, const Bytes& bytes) {
     return answer;
 }
 
+// The cold loader's last triplet, and a pilot header for no image (its
+// bytes add up to 10, the board's echo).
+const Bytes kColdLoaderStart = {0x80, 0x24, 0x80};
+const Bytes kHeaderWithoutImage = {1, 2, 3, 4, 0, 0, 9};
+
 // A real line delivers what was written before the port closed: a client
 // that sends a message it wants no answer to and at once closes the line to
 // open it again (as the link does when it changes the baud rate) has the
@@ -714,18 +719,16 @@ TEST(BoardServerPty, TheColdLoadersLastTripletBeforeAReopenStartsThePilotStage) 
     BoardServer server(board, true);
     PtyLine line(server);
     ASSERT_FALSE(line.path.empty());
-    const Bytes start = {0x80, 0x24, 0x80};
-    const Bytes header = {1, 2, 3, 4, 0, 0, 9};  // no image
     for (int cycle = 0; cycle < 100; ++cycle) {
         SCOPED_TRACE(cycle);
         board.SetSerialLoader(SerialLoaderStage::ColdLoader);
         const int loader = line.Open();
         ASSERT_GE(loader, 0);
-        ASSERT_EQ(write(loader, start.data(), start.size()), 3);
+        ASSERT_EQ(write(loader, kColdLoaderStart.data(), kColdLoaderStart.size()), 3);
         close(loader);
         const int pilot = line.Open();
         ASSERT_GE(pilot, 0);
-        EXPECT_EQ(LoaderAnswer(pilot, header), 10);
+        EXPECT_EQ(LoaderAnswer(pilot, kHeaderWithoutImage), 10);
         close(pilot);
     }
     server.Stop();
@@ -740,8 +743,6 @@ TEST(BoardServerPty, ANewClientsResetBytesRestartABoardLeftInItsLoader) {
     PtyLine line(server);
     ASSERT_FALSE(line.path.empty());
     const Bytes reset = {0x80, 0x50, 0x40};
-    const Bytes start = {0x80, 0x24, 0x80};
-    const Bytes header = {1, 2, 3, 4, 0, 0, 9};  // no image
     const Bytes longImage = {1, 2, 3, 4, 0x00, 0x10, 0};  // 4096 bytes to come
     board.SetSerialLoader(SerialLoaderStage::PilotHeader);
     const int failed = line.Open();
@@ -761,8 +762,8 @@ TEST(BoardServerPty, ANewClientsResetBytesRestartABoardLeftInItsLoader) {
     const int next = line.Open();
     ASSERT_GE(next, 0);
     Bytes attempt = reset;
-    attempt.insert(attempt.end(), start.begin(), start.end());
-    attempt.insert(attempt.end(), header.begin(), header.end());
+    attempt.insert(attempt.end(), kColdLoaderStart.begin(), kColdLoaderStart.end());
+    attempt.insert(attempt.end(), kHeaderWithoutImage.begin(), kHeaderWithoutImage.end());
     EXPECT_EQ(LoaderAnswer(next, attempt), 10);
     close(next);
     server.Stop();
