@@ -190,7 +190,7 @@ cMainWindow::cMainWindow(vl::MainWindowOwner& owner, const char* fileArgument, c
              .passPhrase = services.passPhrase}),
       editorParts_(services.editors), recentFiles_(services.recentFiles),
       editorHost_(std::make_unique<MainWindowEditorHost>(*this)), statusPanes_(services.statusPanes), documents_(services.documents),
-      host_(std::make_unique<MainWindowFrameHost>(*this)), BrowserSelection(128, '\0') {
+      host_(std::make_unique<MainWindowFrameHost>(*this)) {
     if (editorParts_) {
         editorServices_.reset(new EditorServices{*editorParts_, *editorHost_, ports_.breakpoints, ports_.help});
     }
