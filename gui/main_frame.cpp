@@ -49,7 +49,7 @@ cDialog::cDialog(QWidget* parent, const QString& title, const QString& versionTe
 cDialog::~cDialog() = default;
 
 cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCommandLinks* links,
-                       PrintDialogs* printDialogs, FrameModals* modals)
+                       PrintDialogs* printDialogs, FrameModals* modals, FunctionHelp* functionHelp)
     : client_(client), links_(links),
       registry_([this] { return dynamic_cast<vl::ChildCommands*>(client_->currentSubWindow()); }),
       printer_(std::make_unique<SharedPrinter>()), modals_(modals ? *modals : ownModals_) {
@@ -72,6 +72,7 @@ cMainFrame::cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCom
     bottom->addWidget(statBar_, 1);
     setStatusBar(bottom);
     RegisterCommands();
+    if (functionHelp) RegisterFunctionLookup(*functionHelp);
     SetupWindow();
     if (links_) {
         ShowToolbar(links_->options.ToolbarVisible());
@@ -273,8 +274,8 @@ void cMainFrame::CmFilePrintPreview() {
     modals_.RunPreview(preview);
 }
 
-void cMainFrame::InstallFunctionHelp(FunctionHelp& help) {
-    registry_.SetHandler(vl::kCmFunctionLookup, [this, &help] { client_->Run([&help] { help.CmFunctionLookup(); }); });
+void cMainFrame::RegisterFunctionLookup(FunctionHelp& help) {
+    registry_.SetHandler(vl::kCmFunctionLookup, [this, &help] { client_->Run([this, &help] { help.CmFunctionLookup(*client_); }); });
     connect(client_, &cMainWindow::SystemColorsChanged, this, [&help] { help.SystemColorsChanged(); });
 }
 

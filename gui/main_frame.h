@@ -77,9 +77,12 @@ public:
 
     // `links` is optional (the bare frame of tests); without `printDialogs`
     // the print commands ask through Qt's dialogs, without `modals` the About
-    // box and the preview run their own loops.
+    // box and the preview run their own loops. With `functionHelp` the frame
+    // runs the function lookup (the library browser, then the function
+    // dialog) under the command guard and passes colour changes on to it.
     cMainFrame(const QString& caption, cMainWindow* client, vl::FrameCommandLinks* links = nullptr,
-               PrintDialogs* printDialogs = nullptr, FrameModals* modals = nullptr);
+               PrintDialogs* printDialogs = nullptr, FrameModals* modals = nullptr,
+               FunctionHelp* functionHelp = nullptr);
     ~cMainFrame() override;
 
     cMainWindow* Client() const { return client_; }
@@ -120,9 +123,6 @@ public:
     // The print commands (the function dialog prints its description through them).
     TextPrintCommands& PrintCommands() { return *printCommands_; }
 
-    // The function lookup (the library browser, then the function dialog) under the
-    // command guard, and the colour changes of the function dialog.
-    void InstallFunctionHelp(FunctionHelp& help);
 
     // The window menu's list of the open child windows, rebuilt when the
     // menu is about to show; choosing one activates it.
@@ -139,6 +139,7 @@ private:
     void BuildToolbar();
     void RegisterCommands();
     void RegisterPrintCommands();
+    void RegisterFunctionLookup(FunctionHelp& help);
 
     cMainWindow* client_;
     vl::FrameCommandLinks* links_;

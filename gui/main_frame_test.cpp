@@ -347,7 +347,6 @@ struct LookupRig {
         libraries.host.directoryFile = DefaultLibraryDirectoryFile(program.Path(), libraries.settings);
         indexes.CreateLibraryIndexes();
         EXPECT_EQ(indexes.ReadLibraryDirectory(program.Path()), 0);
-        frame->InstallFunctionHelp(help);
         frame->resize(640, 480);
         frame->show();
         modals.browse = [this](cDlgBrowse& browser) {
@@ -374,19 +373,20 @@ struct LookupRig {
     TextWindowsState state;
     FixedTextLook look;
     SilentBeeper beeper;
-    std::unique_ptr<cMainFrame> frame{std::make_unique<cMainFrame>("Velmora", shell.NewClient())};
     ScriptedFunctionHelpModals modals;
+    std::string browserSelection = std::string(128, '\0');
     FunctionHelp help{FunctionHelpServices{.descriptions = [this] { return indexes.DescriptionIndex.get(); },
                                            .libraryKey = [this] { return libraries.links.libraryKey; },
                                            .shared = state,
                                            .look = look,
                                            .beeper = beeper,
                                            .boxes = shell.link.boxes,
-                                           .mainWindow = *frame->Client(),
-                                           .browserSelection = frame->Client()->BrowserSelection,
+                                           .browserSelection = browserSelection,
                                            .showHelp = [](uint32_t) {},
                                            .print = [](cTextDisplay&, const QString&) {}},
                       modals};
+    std::unique_ptr<cMainFrame> frame{
+        std::make_unique<cMainFrame>("Velmora", shell.NewClient(), nullptr, nullptr, nullptr, &help)};
     std::string choice = "labs in";
     int browsers = 0;
 };

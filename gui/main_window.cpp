@@ -200,7 +200,7 @@ cMainWindow::cMainWindow(vl::MainWindowOwner& owner, const char* fileArgument, c
       editorParts_(services.editors), recentFiles_(services.recentFiles),
       editorHost_(std::make_unique<MainWindowEditorHost>(*this, services.debugMarks)),
       statusPanes_(services.statusPanes), documents_(services.documents),
-      host_(std::make_unique<MainWindowFrameHost>(*this, services.debugMarks)), BrowserSelection(128, '\0') {
+      host_(std::make_unique<MainWindowFrameHost>(*this, services.debugMarks)) {
     if (editorParts_) editorServices_.reset(new EditorServices{*editorParts_, debugMarks_.breakpoints, ports_.help});
     setObjectName("cMainWindow");
     pollTimer_.setInterval(vl::MainWindowCore::kPollPeriodMs);

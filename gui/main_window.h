@@ -280,8 +280,4 @@ private:
     QString untitledName_;
     QString helpFile_;
     QString helpIRFile_;
-
-public:
-    // The library browser's selection (128 characters).
-    std::string BrowserSelection;
 };

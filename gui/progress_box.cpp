@@ -11,6 +11,7 @@
 #include "required_link.h"
 #include "resources.h"
 #include "ui_progress_box.h"
+#include "window_centre.h"
 #include "xerr.h"
 
 namespace {
@@ -103,8 +104,6 @@ void cDlgMsg::done(int result) {
 
 cDialogControl::cDialogControl(Links links) : links_(std::move(links)) {
     constexpr const char* kOwner = "cDialogControl";
-    vl::RequireLink(links_.mainWindow, kOwner, "mainWindow");
-    vl::RequireLink(links_.mainFrame, kOwner, "mainFrame");
     vl::RequireLink(links_.cancelRequest, kOwner, "cancelRequest");
     vl::RequireLink(links_.targetless, kOwner, "targetless");
 }
@@ -112,11 +111,11 @@ cDialogControl::cDialogControl(Links links) : links_(std::move(links)) {
 cDialogControl::~cDialogControl() { DeleteBox(); }
 
 void cDialogControl::Show(bool withCancel, const std::string& caption, const std::string& text) {
-    if (QWidget* main = links_.mainWindow()) main->setEnabled(false);
+    if (QWidget* main = vl::EnvironmentClient()) main->setEnabled(false);
     busy_ = true;
     text_ = text;
     if (box_) return;
-    QWidget* frame = links_.mainFrame();
+    QWidget* frame = vl::EnvironmentFrame();
     const bool wide = links_.targetless();
     box_ = new cDlgMsg(frame, caption, withCancel, wide, links_.cancelRequest);
     box_->SetStaticText(QString::fromStdString(text));
@@ -144,7 +143,7 @@ void cDialogControl::Poll() {
 }
 
 void cDialogControl::Hide() {
-    if (QWidget* main = links_.mainWindow()) main->setEnabled(true);
+    if (QWidget* main = vl::EnvironmentClient()) main->setEnabled(true);
     busy_ = false;
     DeleteBox();
 }

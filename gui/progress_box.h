@@ -47,14 +47,11 @@ private:
     bool cancelled_ = false;
 };
 
+// The box stands over the environment's frame and disables its client (the
+// main window) while shown; without a frame it stands alone on the screen.
 class cDialogControl final : public vl::ProgressBox {
 public:
     struct Links {
-        // The main window (disabled while the box is shown) and its frame
-        // (the box's parent); every link must be given, though either window
-        // it returns may be null.
-        std::function<QWidget*()> mainWindow;
-        std::function<QWidget*()> mainFrame;
         std::function<void()> cancelRequest;
         // A compile without a board runs (the wider box).
         std::function<bool()> targetless;

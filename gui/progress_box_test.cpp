@@ -26,11 +26,10 @@ struct BoxRig {
     QWidget* client = new QWidget;
     int cancels = 0;
     bool targetless = false;
-    cDialogControl control{{.mainWindow = [this] { return client; },
-                            .mainFrame = [this] { return static_cast<QWidget*>(&frame); },
-                            .cancelRequest = [this] { ++cancels; },
+    cDialogControl control{{.cancelRequest = [this] { ++cancels; },
                             .targetless = [this] { return targetless; }}};
     BoxRig() {
+        frame.setObjectName("cMainFrame");
         frame.setCentralWidget(client);
         frame.setGeometry(100, 100, 800, 600);
         frame.show();

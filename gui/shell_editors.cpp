@@ -1,14 +1,13 @@
 #include "shell_editors.h"
 
 #include <QGuiApplication>
-#include <QMetaObject>
 #include <QPalette>
 
 #include "exe_lock.h"
 #include "help.h"
 #include "qt_file_dialogs.h"
-#include "required_link.h"
 #include "search_dialogs.h"
+#include "window_centre.h"
 
 namespace vl {
 
@@ -91,29 +90,6 @@ private:
     const ShellEditors& owner_;
 };
 
-// The function lookup of the editors: function help once it exists, else a beep.
-class ShellEditors::ForwardedLookup final : public WindowFunctionLookup {
-public:
-    ForwardedLookup(std::function<WindowFunctionLookup*()> help, Beeper& beeper)
-        : help_(std::move(help)), beeper_(beeper) {}
-    void Lookup(const std::string* word, int lookupOnly, int32_t caret) override {
-        if (WindowFunctionLookup* help = help_())
-            help->Lookup(word, lookupOnly, caret);
-        else
-            beeper_.Beep();
-    }
-    void LookupIn(cTextDisplay& window, const std::string* word, int lookupOnly, int32_t caret) override {
-        if (WindowFunctionLookup* help = help_())
-            help->LookupIn(window, word, lookupOnly, caret);
-        else
-            beeper_.Beep();
-    }
-
-private:
-    std::function<WindowFunctionLookup*()> help_;
-    Beeper& beeper_;
-};
-
 ShellEditors::ShellEditors(const ShellEditorLinks& links)
     : links_(links),
       buffers_(alloc_, *this, links_.debugInfo, links_.boxes),
@@ -122,17 +98,14 @@ ShellEditors::ShellEditors(const ShellEditorLinks& links)
       views_(buffers_, links_.boxes, dialogs_, *this, *this, options_),
       looks_(links_.settings),
       messageLook_(links_.settings, WindowKind::Message),
-      lookup_(std::make_unique<ForwardedLookup>(links_.functionLookup, beeper_)),
       parts_{.views = views_,
              .shared = shared_,
              .looks = looks_,
              .beeper = beeper_,
-             .lookup = *lookup_,
+             .lookup = links_.functionLookup,
              .dialogs = dialogs_,
              .replace = dialogs_},
       messages_(links_.diagnostics, limits_, links_.compiledFile) {
-    RequireLink(links_.mainWindow, "ShellEditors", "mainWindow");
-    RequireLink(links_.functionLookup, "ShellEditors", "functionLookup");
     shared_.TabSize = static_cast<int16_t>(links_.settings.tabs);
     ApplySettings();
     LoadSearchState();
@@ -168,7 +141,7 @@ ShellEditors::~ShellEditors() = default;
 
 FileDialogs& ShellEditors::Dialogs() { return dialogs_; }
 
-QWidget* ShellEditors::Owner() const { return links_.mainWindow(); }
+QWidget* ShellEditors::Owner() const { return EnvironmentClient(); }
 
 void ShellEditors::RegisterMessageWindow(cMainWindow& main, FamilyWindowFactories& windows) {
     messageSetup_.reset(new MessageWindowSetup{.list = messages_,
@@ -179,25 +152,18 @@ void ShellEditors::RegisterMessageWindow(cMainWindow& main, FamilyWindowFactorie
                                                .editorLooks = looks_,
                                                .shared = shared_,
                                                .beeper = beeper_,
-                                               .lookup = *lookup_,
+                                               .lookup = links_.functionLookup,
                                                .boxes = links_.boxes});
     ::RegisterMessageWindow(windows, *messageSetup_);
 }
 
-void ShellEditors::PostModified(bool modified) {
-    QPointer<cMainWindow> main = links_.mainWindow();
-    if (!main) return;
-    QMetaObject::invokeMethod(
-        main, [main, modified] { if (main) main->ShowModified(modified); }, Qt::QueuedConnection);
-}
+void ShellEditors::PostModified(bool modified) { Q_EMIT ModifiedShown(modified); }
 
 void ShellEditors::ShiftDiagnostics(const std::string& file, int32_t start, int32_t oldEnd, int32_t newEnd) {
     messages_.ShiftDiagnostics(file, start, oldEnd, newEnd);
 }
 
-void ShellEditors::InsertModeChanged(bool insert) {
-    if (cMainWindow* main = links_.mainWindow()) main->ShowInsertMode(insert);
-}
+void ShellEditors::InsertModeChanged(bool insert) { Q_EMIT InsertModeShown(insert); }
 
 void ShellEditors::Release() { ReleaseExecutableLock(ExecutableLockSlot()); }
 

@@ -4,7 +4,7 @@
 // the executable lock, and the compiler message list. The application owns
 // one; the main window opens its editors from it.
 #pragma once
-#include <QPointer>
+#include <QObject>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,11 +63,8 @@ struct ShellEditorLinks {
     DiagnosticList& diagnostics;    // the compiler's messages
     const std::string& compiledFile;  // the main file of the last compile
     std::string programPath;        // the file the executable lock holds
-    // The main window, once it exists (the link returns null before and after).
-    std::function<cMainWindow*()> mainWindow;
-    // Function help, once it exists (the link returns null before); without
-    // it a lookup beeps.
-    std::function<WindowFunctionLookup*()> functionLookup;
+    // Function help: the editors' function lookup.
+    WindowFunctionLookup& functionLookup;
     MessageBoxes& boxes;
     // The help of the find, replace and go-to dialogs.
     DialogHelp& help;
@@ -75,7 +72,11 @@ struct ShellEditorLinks {
     EditorDialogs* dialogs = nullptr;
 };
 
-class ShellEditors final : private BufferNotices, private EditReports, private ExecutableLockControl {
+// The editors' dialogs stand over the environment's main window; what the
+// status bar shows of them (the modified mark, the insert mode) is announced
+// by signals.
+class ShellEditors final : public QObject, private BufferNotices, private EditReports, private ExecutableLockControl {
+    Q_OBJECT
 public:
     explicit ShellEditors(const ShellEditorLinks& links);
     ~ShellEditors() override;
@@ -95,6 +96,12 @@ public:
     // The find and replace dialogs' histories and options go back into the
     // settings (they were read from there when the editors were made).
     void StoreSearchState();
+
+Q_SIGNALS:
+    // A buffer's modified mark changed; sent while the buffer is changing, so
+    // a receiver takes it by a queued connection.
+    void ModifiedShown(bool modified);
+    void InsertModeShown(bool insert);
 
 private:
     // BufferNotices
@@ -121,8 +128,6 @@ private:
     SettingsEditorLooks looks_;
     SettingsWindowLook messageLook_;
     QtBeeper beeper_;
-    class ForwardedLookup;
-    std::unique_ptr<ForwardedLookup> lookup_;
     EditorParts parts_;
     MessageLimits limits_;
     cMessageList messages_;

@@ -1,4 +1,5 @@
 #include "vlwapp.h"
+#include "window_centre.h"
 
 #include "error_sites.h"
 #include "option_commands.h"
@@ -66,9 +67,7 @@ vlwApp::vlwApp(vl::AppStart start, std::unique_ptr<vl::StartupSteps> steps)
     : start_(std::move(start)),
       steps_(std::move(steps)),
       dispatcher_(clock_),
-      progress_({.mainWindow = [this] { return static_cast<QWidget*>(mainWindow_); },
-                 .mainFrame = [this] { return static_cast<QWidget*>(frame_); },
-                 .cancelRequest =
+      progress_({.cancelRequest =
                      [this] {
                          if (targetComm_) targetComm_->CancelTargetRequest();
                      },
@@ -150,18 +149,20 @@ struct vlwApp::FunctionHelpParts {
               .look = look,
               .beeper = beeper,
               .boxes = app.boxes_,
-              .mainWindow = *app.mainWindow_,
-              .browserSelection = app.mainWindow_->BrowserSelection,
+              .browserSelection = browserSelection,
               .showHelp = [&app](uint32_t context) { app.ShowHelp(context); },
               .print =
-                  [&app](cTextDisplay& pane, const QString& title) {
-                      if (app.frame_) app.frame_->PrintCommands().Print(pane, title);
+                  [](cTextDisplay& pane, const QString& title) {
+                      if (auto* frame = qobject_cast<cMainFrame*>(vl::EnvironmentFrame()))
+                          frame->PrintCommands().Print(pane, title);
                   }},
                modals) {}
 
     TextWindowsState state;
     SettingsLook look;
     QtBeeper beeper;
+    // The library browser's selection (128 characters).
+    std::string browserSelection = std::string(128, '\0');
     FunctionHelp help;
 };
 
@@ -234,6 +235,8 @@ vl::DialogHelp& vlwApp::HelpOfDialogs() { return start_.dialogHelp ? *start_.dia
 void vlwApp::InitMainWindow() {
     title_ += versionText_;
     help_ = std::make_unique<vl::ShellHelp>(boxes_, vl::HelpFilesOf(*settings_));
+    functionHelp_ = std::make_unique<FunctionHelpParts>(
+        *this, *settings_, start_.functionHelpModals ? *start_.functionHelpModals : FunctionHelpModals::Program());
     editors_ = std::make_unique<vl::ShellEditors>(
         vl::ShellEditorLinks{.settings = *settings_,
                              .frontEnd = frontEnd_,
@@ -241,8 +244,7 @@ void vlwApp::InitMainWindow() {
                              .diagnostics = session_->CompileDiagnostics().list,
                              .compiledFile = compiledFileName_,
                              .programPath = start_.programPath,
-                             .mainWindow = [this] { return mainWindow_; },
-                             .functionLookup = [this]() -> WindowFunctionLookup* { return GetFunctionHelp(); },
+                             .functionLookup = functionHelp_->help,
                              .boxes = boxes_,
                              .help = *help_,
                              .dialogs = start_.editorDialogs});
@@ -262,13 +264,17 @@ void vlwApp::InitMainWindow() {
                                                          .settings = settings_.get(),
                                                          .editors = &editors_->Parts(),
                                                          .recentFiles = &recentFiles_});
+    QObject::connect(editors_.get(), &vl::ShellEditors::ModifiedShown, mainWindow_, &cMainWindow::ShowModified,
+                     Qt::QueuedConnection);
+    QObject::connect(editors_.get(), &vl::ShellEditors::InsertModeShown, mainWindow_, &cMainWindow::ShowInsertMode);
     editors_->RegisterMessageWindow(*mainWindow_, windowFactories_);
     frameLinks_.reset(
         new vl::FrameCommandLinks{.options = *appOptions_,
                                   .title = title_,
                                   .versionText = versionText_,
                                   .documents = documents_});
-    frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get());
+    frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get(), nullptr,
+                            nullptr, &functionHelp_->help);
     // The debugger over the main window it drives; the windows only read its
     // marks.
     appDebugger_ = std::make_unique<vl::AppDebugger>(vl::AppDebuggerLinks{.documents = documents_,
@@ -301,9 +307,6 @@ void vlwApp::InitMainWindow() {
                               .pauses = start_.pauses,
                               .compiledFileName = compiledFileName_},
         *mainWindow_, *frame_, *debuggerProgramRun_);
-    functionHelp_ = std::make_unique<FunctionHelpParts>(
-        *this, *settings_, start_.functionHelpModals ? *start_.functionHelpModals : FunctionHelpModals::Program());
-    frame_->InstallFunctionHelp(functionHelp_->help);
     commands_ =
         std::make_unique<vl::ShellCommands>(*frame_, editors_->Dialogs(), *help_,
                                             vl::ProjectParts{.module = projectModule_,

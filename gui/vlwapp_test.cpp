@@ -492,6 +492,30 @@ TEST_F(Startup, SigtermKeepsUnsavedTextAsARecoveryCopyThatTheNextStartOffers) {
     EXPECT_EQ(FileText(file), "int led;\nmain() {}\n");
 }
 
+// What an editor shows of itself in the status bar reaches it through the
+// application: the modified mark (with the commands that depend on it) and
+// the insert mode.
+TEST_F(Startup, AnEditorsModifiedMarkAndInsertModeReachTheStatusBar) {
+    const std::string file = folder_.AddFile("work/marks.c", "int led;\n");
+    vlwApp application(Start(), NoBoardSeams());
+    ASSERT_TRUE(application.InitInstance());
+    application.Parts().main->OpenFile(file.c_str());
+    auto* edit = dynamic_cast<cTextEdit*>(application.Parts().main->EditFrames().Head()->Editor());
+    ASSERT_NE(edit, nullptr);
+    cStatBar& bar = *application.Parts().frame->StatBar();
+    QApplication::processEvents();
+    EXPECT_EQ(bar.Pane(vl::kPaneModified)->Text(), "");
+
+    edit->Editor().InsertText("x");
+    QApplication::processEvents();
+    EXPECT_EQ(bar.Pane(vl::kPaneModified)->Text(), GetResourceString(kMsgModified));
+
+    QTest::keyClick(edit, Qt::Key_Insert);
+    EXPECT_EQ(bar.Pane(vl::kPaneInsertMode)->Text(), GetResourceString(kMsgOverwriteMode));
+    QTest::keyClick(edit, Qt::Key_Insert);
+    EXPECT_EQ(bar.Pane(vl::kPaneInsertMode)->Text(), GetResourceString(kMsgInsertMode));
+}
+
 // The session manager's request: where the user may answer, each modified
 // editor asks as at exit and Cancel keeps the session; where not, the text
 // is kept as a recovery copy without a question.

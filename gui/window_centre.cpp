@@ -1,6 +1,7 @@
 #include "window_centre.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QScreen>
 
 void CenterWindowOver(QWidget* reference, QWidget* window) {
@@ -27,6 +28,11 @@ QWidget* EnvironmentFrame() {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->objectName() == "cMainFrame") return window;
     return nullptr;
+}
+
+QWidget* EnvironmentClient() {
+    auto* frame = qobject_cast<QMainWindow*>(EnvironmentFrame());
+    return frame ? frame->centralWidget() : nullptr;
 }
 
 }  // namespace vl

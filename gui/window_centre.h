@@ -11,5 +11,8 @@ namespace vl {
 // The environment's main frame among the top-level windows (null when there
 // is none).
 QWidget* EnvironmentFrame();
+// The frame's client (the main window that holds the child windows); null
+// without a frame.
+QWidget* EnvironmentClient();
 
 }  // namespace vl

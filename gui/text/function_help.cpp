@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -65,8 +66,21 @@ const MModEntry* FunctionHelp::FindDescription(const std::string& text) const {
     return entry;
 }
 
+namespace {
+
+QWidget* BrowserOwnerOf(QWidget* parent) {
+    QWidget* outermost = parent;
+    for (QWidget* widget = parent; widget; widget = widget->parentWidget()) {
+        if (auto* area = qobject_cast<QMdiArea*>(widget)) return area;
+        outermost = widget;
+    }
+    return outermost;
+}
+
+}  // namespace
+
 void FunctionHelp::Lookup(const std::string* word, int lookupOnly, int32_t caret) {
-    QWidget* owner = &services_.mainWindow;
+    QWidget* owner = QApplication::activeWindow();
     if (const MModEntry* entry = word ? FindDescription(*word) : nullptr) {
         Open(owner, entry, *word, 1, std::nullopt);
         return;
@@ -84,13 +98,13 @@ void FunctionHelp::LookupIn(cTextDisplay& window, const std::string* word, int l
     BrowseAndOpen(&window, lookupOnly, caret);
 }
 
-void FunctionHelp::CmFunctionLookup() {
-    BrowseAndOpen(&services_.mainWindow, 1, std::nullopt);
+void FunctionHelp::CmFunctionLookup(QWidget& mainWindow) {
+    BrowseAndOpen(&mainWindow, 1, std::nullopt);
 }
 
 cDlgFuncIns* FunctionHelp::BrowseAndOpen(QWidget* parent, int lookupOnly, std::optional<int32_t> caret) {
     const MLibMaster* index = services_.descriptions();
-    QWidget* owner = &services_.mainWindow;
+    QWidget* owner = BrowserOwnerOf(parent);
     std::string selection;
     {
         cDlgBrowse browser(index, services_.browserSelection, services_.showHelp, owner);

@@ -43,9 +43,7 @@ struct FunctionHelpServices {
     const TextLookSource& look;  // the library lookup window's section
     Beeper& beeper;
     vl::MessageBoxes& boxes;
-    // The main window: the browser's owner and the parent of the dialogs it opens.
-    QWidget& mainWindow;
-    // The main window's browser selection.
+    // The browser's selection, kept from one browse to the next.
     std::string& browserSelection;
     // Help pages at a context.
     std::function<void(uint32_t context)> showHelp;
@@ -71,15 +69,17 @@ public:
     FunctionHelp(FunctionHelpServices services, FunctionHelpModals& modals);
     ~FunctionHelp() override;
 
-    // The function lookup (kCmFunctionLookup) of a text window.
+    // The function lookup (kCmFunctionLookup) of a text window; without a
+    // window the dialogs stand over the active window.
     void Lookup(const std::string* word, int lookupOnly, int32_t caret) override;
     void LookupIn(cTextDisplay& window, const std::string* word, int lookupOnly, int32_t caret) override;
-    // The function lookup of the main window: the browser, then the dialog for its
-    // choice (lookup only, no editor). Failures pass to the caller.
-    void CmFunctionLookup();
+    // The function lookup of the main window: the browser over it, then the
+    // dialog for its choice (lookup only, no editor). Failures pass to the caller.
+    void CmFunctionLookup(QWidget& mainWindow);
 
-    // The browser over `owner`; when it ends with a function that has
-    // exactly one description, the dialog for it under `parent`.
+    // The browser over the main window that holds `parent` (the MDI area it
+    // stands in, else its outermost window); when it ends with a function
+    // that has exactly one description, the dialog for it under `parent`.
     cDlgFuncIns* BrowseAndOpen(QWidget* parent, int lookupOnly, std::optional<int32_t> caret);
     // A new dialog, set up and shown. Failures (5023) pass to the caller.
     cDlgFuncIns* Open(QWidget* parent, const MModEntry* entry, const std::string& name, int lookupOnly,

@@ -92,7 +92,6 @@ struct Help {
                                     .look = look,
                                     .beeper = editors.beeper,
                                     .boxes = editors.boxes,
-                                    .mainWindow = mainWindow,
                                     .browserSelection = selection,
                                     .showHelp = [this](uint32_t context) { helpContexts.push_back(context); },
                                     .print =
@@ -393,7 +392,7 @@ TEST(FunctionBrowser, ListsEveryDescribedFunctionOfTheLibraryDirectory) {
         return static_cast<int>(QDialog::Rejected);
     };
     h.selection = "before";
-    h.help.CmFunctionLookup();
+    h.help.CmFunctionLookup(h.mainWindow);
     EXPECT_EQ(h.browsers, 1);
     EXPECT_EQ(h.selection, "before") << "Cancel leaves the selection";
     EXPECT_FALSE(h.help.FunctionDialog);
@@ -419,7 +418,7 @@ TEST(FunctionBrowser, DoubleClickOpensTheDialogForTheEntry) {
         QApplication::processEvents();
         return browser.result();
     };
-    h.help.CmFunctionLookup();
+    h.help.CmFunctionLookup(h.mainWindow);
     ASSERT_TRUE(h.help.FunctionDialog);
     EXPECT_EQ(h.Dialog().windowTitle().toStdString(), Caption("labs"));
     EXPECT_EQ(h.selection.rfind("labs in ", 0), 0u);
