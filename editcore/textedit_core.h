@@ -105,9 +105,6 @@ public:
     FileDialogRecord& DialogRecord() { return dialogRecord_; }
     void SetUntitledFileName(std::string name) { buffers_.SetUntitledFileName(std::move(name)); }
 
-    // Set while a breakpoint toggle runs, so that a second one does nothing.
-    bool busy = false;
-
 private:
     friend class cTextEditCore;
     void Link(cTextEditCore* view);

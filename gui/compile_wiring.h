@@ -11,8 +11,8 @@
 #include "compile_commands.h"
 #include "compile_ports.h"
 #include "compile_session.h"
-#include "ide_ports.h"
 #include "main_window_core.h"
+#include "view_texts.h"
 
 class cMainWindow;
 class cMainFrame;
@@ -60,7 +60,7 @@ struct ShellCompileLinks {
     TargetComm& comm;
     TargetRequests& requests;
     // The debugger's assembly caches go with a new compile.
-    ExecutionPointPort& execution;
+    DebugViews& debugViews;
     ProgressBox& progress;
     MessageBoxes& boxes;
     DialogHelp& help;

@@ -33,53 +33,42 @@ cEditFrame* FrameOfEditor(const Documents& documents, const FrameEditor* editor)
 }  // namespace
 
 DebugEditor* MainWindowDebuggerHost::GetEditor(const std::string& file, int flags) {
-    cMainWindow* main = slot_.Get();
-    if (!main) return nullptr;
-    FrameEditor* editor = main->GetEditor(file.empty() ? nullptr : file.c_str(), flags);
+    FrameEditor* editor = main_.GetEditor(file.empty() ? nullptr : file.c_str(), flags);
     return EditorOf(FrameOfEditor(documents_, editor));
 }
 
 DebugEditor* MainWindowDebuggerHost::GetDebugEditor() { return EditorOf(documents_.DebugEditorFrame()); }
 
 DebugEditor* MainWindowDebuggerHost::ActiveEditor() {
-    cMainWindow* main = slot_.Get();
-    return main ? EditorOf(dynamic_cast<cEditFrame*>(main->activeSubWindow())) : nullptr;
+    return EditorOf(dynamic_cast<cEditFrame*>(main_.activeSubWindow()));
 }
 
 void MainWindowDebuggerHost::RaiseEditFrame(const std::string& file) {
-    cMainWindow* main = slot_.Get();
-    cEditFrame* frame = main ? documents_.FindByFileName(file) : nullptr;
+    cEditFrame* frame = documents_.FindByFileName(file);
     if (!frame) return;
-    main->setActiveSubWindow(frame);
+    main_.setActiveSubWindow(frame);
     frame->raise();
     if (frame->EditorWindow()) frame->EditorWindow()->setFocus();
 }
 
 void MainWindowDebuggerHost::SetRunState(int state) {
-    cMainWindow* main = slot_.Get();
-    if (!main) return;
-    main->SetRunState(state);
-    Q_EMIT main->CommandStateChanged();
+    main_.SetRunState(state);
+    Q_EMIT main_.CommandStateChanged();
 }
 
-void MainWindowDebuggerHost::RefreshRunState() {
-    if (cMainWindow* main = slot_.Get()) main->RefreshRunState();
-}
+void MainWindowDebuggerHost::RefreshRunState() { main_.RefreshRunState(); }
 
 void MainWindowDebuggerHost::ShowInterruptPriority(uint16_t value) {
     priorityShown_ = value;
-    if (cMainWindow* main = slot_.Get()) main->ShowInterruptPriority(value);
+    main_.ShowInterruptPriority(value);
 }
 
 DebugTextWindow* MainWindowDebuggerHost::Window(DebugWindowKind kind) {
-    cMainWindow* main = slot_.Get();
-    return main ? dynamic_cast<DebugTextWindow*>(main->ShowFamily(FamilyOf(kind), 0)) : nullptr;
+    return dynamic_cast<DebugTextWindow*>(main_.ShowFamily(FamilyOf(kind), 0));
 }
 
 DebugTextWindow* MainWindowDebuggerHost::ShowWindow(DebugWindowKind kind) {
-    cMainWindow* main = slot_.Get();
-    return main ? dynamic_cast<DebugTextWindow*>(main->ShowFamily(FamilyOf(kind), kWindowCreate | kWindowActivate))
-                : nullptr;
+    return dynamic_cast<DebugTextWindow*>(main_.ShowFamily(FamilyOf(kind), kWindowCreate | kWindowActivate));
 }
 
 AppDebugger::AppDebugger(const AppDebuggerLinks& links)
@@ -90,11 +79,20 @@ AppDebugger::AppDebugger(const AppDebuggerLinks& links)
              [&session = links.session] { return static_cast<int>(session.TargetCpuWord()); }),
       breakpointWindow_(host_, run_),
       breakpoints_(links.session.Lines(), breakpointWindow_, run_, boardBreakpoints_, program_,
-                   links.session.Status()),
-      run_(links.requests, links.comm, host_, views_, links.session.Lines(), breakpoints_, watchSlot_, links.boxes),
+                   links.session.Status(), links.marks.breakpoints),
+      run_(links.requests, links.comm, host_, views_, links.session.Lines(), breakpoints_, watchSlot_, links.boxes,
+           links.marks),
       watchCompiler_(links.session.WatchCompile(), links.requests,
-                     [this] { return std::string(run_.ExecutionPoint().file.Text()); }),
-      environment_(links.requests, watchCompiler_, links.boxes), lists_(environment_) {}
+                     [this] { return std::string(run_.ExecutionPoint().file.Text()); }, links.marks.compilingWatch),
+      environment_(links.requests, watchCompiler_, links.boxes), lists_(environment_),
+      commands_(*this, links.main.BreakpointHostView(), links.boxes, links.commands) {
+    // Leaving debug mode the breakpoints go without the board being told, and
+    // the execution point's colour leaves its editor.
+    QObject::connect(&links.main, &cMainWindow::DiscardBreakpointsRequested, &listening_,
+                     [this] { breakpoints_.DiscardBreakpoints(); });
+    QObject::connect(&links.main, &cMainWindow::RemoveExecutionHighlightsRequested, &listening_,
+                     [this] { run_.RemoveExecutionHighlight(); });
+}
 
 AppDebugger::~AppDebugger() = default;
 
@@ -107,15 +105,8 @@ bool AppDebugger::ToggleBreakpoint(uint8_t kind, BreakpointEditor& editor) {
 int AppDebugger::BreakpointCount() { return breakpoints_.Count(); }
 void AppDebugger::RemoveAllBreakpoints() { breakpoints_.RemoveAllBreakpoints(); }
 
-std::vector<bp> AppDebugger::Breakpoints() {
+std::vector<bp> AppDebugger::Breakpoints() const {
     return std::vector<bp>(breakpoints_.Entries().begin(), breakpoints_.Entries().end());
 }
-
-void AppDebugger::DiscardBreakpoints() { breakpoints_.DiscardBreakpoints(); }
-ExecutionPointView AppDebugger::ExecutionPoint() { return run_.ExecutionPoint(); }
-void AppDebugger::RemoveExecutionHighlights() { run_.RemoveExecutionHighlight(); }
-bool AppDebugger::WatchExpressionsEnabled() { return run_.WatchExpressionsEnabled(); }
-bool AppDebugger::CompilingWatch() { return watchCompiler_.Compiling(); }
-void AppDebugger::ClearAssemblyCaches() { views_.ResetCodeCache(); }
 
 }  // namespace vl

@@ -1,19 +1,22 @@
 // The debugger inside the application: run control, the breakpoints, the
 // debug views and the watch environment, over the main window as their host.
-// The application makes it before the main window, which is handed its
-// breakpoints and execution point (vl::BreakpointPort, vl::ExecutionPointPort),
-// and installs its run control as the link's debugger, so the board's own
-// messages reach it.
+// The application makes it after the main window, which it takes in its
+// constructor: it registers its breakpoint commands in the frame's registry
+// and listens to the main window leaving debug mode. What the windows show
+// of it (breakpoints, execution point, debug options) it keeps in the marks
+// the windows were handed; its run control becomes the link's debugger, so
+// the board's own messages reach it.
 #pragma once
-#include <QPointer>
+#include <QObject>
 #include <memory>
 #include <string>
 
+#include "breakpoint_commands.h"
 #include "breakpoints.h"
 #include "cc_dis.h"
 #include "compile_session.h"
+#include "debug_marks.h"
 #include "debug_seams.h"
-#include "ide_ports.h"
 #include "msgbox.h"
 #include "run_control.h"
 #include "session_program.h"
@@ -27,24 +30,11 @@ namespace vl {
 
 class Documents;
 
-// The main window as the debugger reaches it. The debugger is made first;
-// the application enters the main window here as soon as it is made and
-// takes it out before it goes. Without it the debugger finds no editor and
-// no window.
-class MainWindowSlot {
-public:
-    void Enter(cMainWindow* main) { main_ = main; }
-    cMainWindow* Get() const { return main_; }
-
-private:
-    cMainWindow* main_ = nullptr;
-};
-
 // The main window as the debugger sees it: editors from the edit frames,
 // the debugger windows from the window family, the status bar's panes.
 class MainWindowDebuggerHost final : public DebuggerHost {
 public:
-    MainWindowDebuggerHost(Documents& documents, MainWindowSlot& slot) : documents_(documents), slot_(slot) {}
+    MainWindowDebuggerHost(Documents& documents, cMainWindow& main) : documents_(documents), main_(main) {}
 
     DebugEditor* GetEditor(const std::string& file, int flags) override;
     DebugEditor* GetDebugEditor() override;
@@ -66,21 +56,25 @@ public:
 
 private:
     Documents& documents_;
-    MainWindowSlot& slot_;
+    cMainWindow& main_;
     uint16_t priorityShown_ = 0;
 };
 
 // What the debugger is built on.
 struct AppDebuggerLinks {
     Documents& documents;
-    MainWindowSlot& main;
+    cMainWindow& main;
+    // Where the breakpoint commands are registered (the frame's).
+    CommandRegistry& commands;
+    // Where the debugger keeps what the windows show of it.
+    DebugMarks& marks;
     CompileSession& session;
     TargetRequests& requests;
     TargetComm& comm;
     MessageBoxes& boxes;
 };
 
-class AppDebugger final : public BreakpointPort, public ExecutionPointPort {
+class AppDebugger final : public BreakpointPort {
 public:
     explicit AppDebugger(const AppDebuggerLinks& links);
     ~AppDebugger() override;
@@ -104,14 +98,8 @@ public:
     bool ToggleBreakpoint(uint8_t kind, BreakpointEditor& editor) override;
     int BreakpointCount() override;
     void RemoveAllBreakpoints() override;
-    std::vector<bp> Breakpoints() override;
-    void DiscardBreakpoints() override;
-    // ExecutionPointPort
-    ExecutionPointView ExecutionPoint() override;
-    void RemoveExecutionHighlights() override;
-    bool WatchExpressionsEnabled() override;
-    bool CompilingWatch() override;
-    void ClearAssemblyCaches() override;
+
+    std::vector<bp> Breakpoints() const;
 
 private:
     TargetRequests& requests_;
@@ -128,6 +116,9 @@ private:
     DriverWatchCompiler watchCompiler_;
     WatchEnvironment environment_;
     WatchLists lists_;
+    BreakpointCommands commands_;
+    // Ties the main window's signals to this object's lifetime.
+    QObject listening_;
 };
 
 }  // namespace vl

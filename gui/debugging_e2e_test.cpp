@@ -370,6 +370,31 @@ TEST_P(DebuggingEndToEnd, ABreakpointTheBoardRefusesIsReportedAsAFullList) {
     EXPECT_EQ(Main().Mode(), 1);
 }
 
+// Edit mode reaches the debugger: its breakpoints are forgotten and the
+// execution point is no longer shown.
+TEST_P(DebuggingEndToEnd, LeavingDebugModeForgetsTheBreakpointsAndTheExecutionPoint) {
+    Main().OpenFile(source_.c_str());
+    Trigger(vl::kCmCompileToTarget);
+    ASSERT_EQ(Main().Mode(), 1);
+    ScriptThePath();
+    Trigger(vl::kCmEditMode);
+    Trigger(vl::kCmCompileToTarget);
+    ASSERT_EQ(Main().Mode(), 1);
+    Main().setActiveSubWindow(Frame());
+    CaretTo(9);
+    PressKeyOf(vl::kCmToggleBreakpoint);
+    Trigger(vl::kCmRun);
+    for (int i = 0; i < 200 && Main().Mode() != 1; ++i) QTest::qWait(10);
+    vl::AppDebugger& debugger = *app_->Parts().debugger;
+    ASSERT_TRUE(debugger.Run().ExecutionPoint().shown);
+    ASSERT_EQ(debugger.Breakpoints().size(), 1u);
+
+    Trigger(vl::kCmEditMode);
+    EXPECT_EQ(Main().Mode(), 0);
+    EXPECT_TRUE(debugger.Breakpoints().empty());
+    EXPECT_FALSE(debugger.Run().ExecutionPoint().shown);
+}
+
 class DebuggingOverTcp : public DebuggingEndToEnd {};
 
 // The environment sends nothing while the program is stopped: a stop

@@ -44,7 +44,7 @@ QString HelpPath(const std::string& programDirectory, const std::string& name) {
 // What the frames see of the main window.
 class MainWindowFrameHost final : public FrameHost {
 public:
-    explicit MainWindowFrameHost(cMainWindow& main) : main_(main) {}
+    MainWindowFrameHost(cMainWindow& main, const DebugMarks& marks) : main_(main), marks_(marks) {}
 
     QMdiArea& MdiArea() override { return main_; }
     void ChildFrameClosed() override { main_.ChildClosed(); }
@@ -64,7 +64,7 @@ public:
         return spareRecord_;  // without a list the record goes nowhere
     }
     void RebuildRecentFilesMenu() override { main_.RebuildRecentFilesMenu(); }
-    bool WatchExpressionsEnabled() override { return main_.Ports().execution.WatchExpressionsEnabled(); }
+    bool WatchExpressionsEnabled() override { return marks_.WatchExpressionsEnabled(); }
     std::string ExecutionFileName() const override { return main_.Core().executionFile; }
     vl::FrameEditor* GetEditor(const std::string& fileName, int flags) override {
         return main_.GetEditor(fileName.empty() ? nullptr : fileName.c_str(), flags);
@@ -77,22 +77,24 @@ public:
 
 private:
     cMainWindow& main_;
+    const DebugMarks& marks_;
     FileWindowRecord spareRecord_;
 };
 
 }  // namespace
 
-// The main window as the editors and the message window see it: the
-// debugger's mode, the poll timer, and the editors of the edit frames
-// (found, opened, activated). The execution point and the library files are
-// the main window's ports.
-class MainWindowEditorHost final : public EditorHost, public MessageWindowHost {
+// The main window as the breakpoint commands and the message window see it:
+// the debugger's mode, the poll timer, and the editors of the edit frames
+// (found, opened, activated). The execution point comes from the debugger's
+// marks, the library files from the main window's ports.
+class MainWindowEditorHost final : public vl::BreakpointCommandHost, public MessageWindowHost {
 public:
-    explicit MainWindowEditorHost(cMainWindow& main) : main_(main) {}
+    MainWindowEditorHost(cMainWindow& main, const DebugMarks& marks) : main_(main), marks_(marks) {}
 
-    // EditorHost and MessageWindowHost
+    // BreakpointCommandHost and MessageWindowHost
     int Mode() override;
-    // EditorHost
+    // BreakpointCommandHost
+    BreakpointEditor* ActiveEditor() override;
     void StopPollTimer() override;
     void StartPollTimer() override;
     void SetDebugMode(int mode) override;
@@ -111,6 +113,7 @@ public:
 
 private:
     cMainWindow& main_;
+    const DebugMarks& marks_;
 };
 
 namespace {
@@ -121,6 +124,12 @@ cTextEdit* TextEditOf(vl::FrameEditor* editor) { return dynamic_cast<cTextEdit*>
 
 int MainWindowEditorHost::Mode() { return main_.Core().CurrentMode(); }
 
+// The child the frame's commands go to.
+BreakpointEditor* MainWindowEditorHost::ActiveEditor() {
+    auto* frame = dynamic_cast<cEditFrame*>(main_.currentSubWindow());
+    return frame ? TextEditOf(frame->Editor()) : nullptr;
+}
+
 void MainWindowEditorHost::StopPollTimer() { main_.StopPollTimer(); }
 void MainWindowEditorHost::StartPollTimer() { main_.StartPollTimer(); }
 void MainWindowEditorHost::SetDebugMode(int mode) { main_.SetDebugMode(mode); }
@@ -128,7 +137,7 @@ void MainWindowEditorHost::ForceBiosReload() { main_.Compiler().ForceBiosReload(
 void MainWindowEditorHost::HideProgressBox() { main_.Progress().Hide(); }
 vl::WindowHandle MainWindowEditorHost::MainWindowHandle() { return static_cast<QWidget*>(&main_); }
 
-ExecutionPointView MainWindowEditorHost::ExecutionPoint() { return main_.Ports().execution.ExecutionPoint(); }
+ExecutionPointView MainWindowEditorHost::ExecutionPoint() { return marks_.executionPoint; }
 
 cTextEdit* MainWindowEditorHost::GetEditor(const std::string& file, int flags) {
     return TextEditOf(main_.GetEditor(file.empty() ? nullptr : file.c_str(), flags));
@@ -161,7 +170,7 @@ std::string MainWindowEditorHost::ApplicationCaption() {
     return main_.Application().Caption();
 }
 
-EditorHost& cMainWindow::EditorHostView() { return *editorHost_; }
+vl::BreakpointCommandHost& cMainWindow::BreakpointHostView() { return *editorHost_; }
 MessageWindowHost& cMainWindow::MessageHostView() { return *editorHost_; }
 
 namespace vl {
@@ -179,7 +188,7 @@ cMainWindow::cMainWindow(vl::MainWindowOwner& owner, const char* fileArgument, c
     : QMdiArea(parent), owner_(owner),
       fileArgument_(fileArgument ? QString::fromLocal8Bit(fileArgument) : QString()), settings_(services.settings),
       compiler_(services.compiler), progress_(services.progress), windowFactories_(services.windows),
-      ports_(services.ports),
+      debugMarks_(services.debugMarks), ports_(services.ports),
       core_({.comm = services.comm,
              .requests = services.requests,
              .communication = services.communication,
@@ -189,11 +198,10 @@ cMainWindow::cMainWindow(vl::MainWindowOwner& owner, const char* fileArgument, c
              .boxes = services.boxes,
              .passPhrase = services.passPhrase}),
       editorParts_(services.editors), recentFiles_(services.recentFiles),
-      editorHost_(std::make_unique<MainWindowEditorHost>(*this)), statusPanes_(services.statusPanes), documents_(services.documents),
-      host_(std::make_unique<MainWindowFrameHost>(*this)) {
-    if (editorParts_) {
-        editorServices_.reset(new EditorServices{*editorParts_, *editorHost_, ports_.breakpoints, ports_.help});
-    }
+      editorHost_(std::make_unique<MainWindowEditorHost>(*this, services.debugMarks)),
+      statusPanes_(services.statusPanes), documents_(services.documents),
+      host_(std::make_unique<MainWindowFrameHost>(*this, services.debugMarks)) {
+    if (editorParts_) editorServices_.reset(new EditorServices{*editorParts_, debugMarks_.breakpoints, ports_.help});
     setObjectName("cMainWindow");
     pollTimer_.setInterval(vl::MainWindowCore::kPollPeriodMs);
     connect(&pollTimer_, &QTimer::timeout, this, [this] {
@@ -327,7 +335,7 @@ void cMainWindow::LeaveDebugEditor() {
 }
 
 vl::FrameEditor* cMainWindow::GetEditor(const char* fileName, int flags) {
-    return documents_.GetEditor(fileName, flags, *this, ports_.execution.CompilingWatch());
+    return documents_.GetEditor(fileName, flags, *this, debugMarks_.compilingWatch);
 }
 
 std::vector<EditorFrameInfo> cMainWindow::EditorFrames() {
@@ -359,8 +367,8 @@ vl::FrameEditor* cMainWindow::GetDebugEditor(int flags) {
     ActivateFrame(frame, flags);
     return frame->Editor();
 }
-void cMainWindow::RemoveExecutionHighlights() { ports_.execution.RemoveExecutionHighlights(); }
-void cMainWindow::DiscardBreakpoints() { ports_.breakpoints.DiscardBreakpoints(); }
+void cMainWindow::RemoveExecutionHighlights() { Q_EMIT RemoveExecutionHighlightsRequested(); }
+void cMainWindow::DiscardBreakpoints() { Q_EMIT DiscardBreakpointsRequested(); }
 
 bool cMainWindow::FamilyWindowExists(FamilyWindow window) {
     return Frame(window) && (window == FamilyWindow::Message || TextWindow(window));

@@ -2,9 +2,11 @@
 // logic (modes, polling, closing, the command guard) is MainWindowCore; this
 // widget adds the polling QTimer, the message and debugger windows (the
 // window family, made by factories their windows register), the status
-// bar's panes. The debugger, help, the project and the library files come
-// in through the constructor (vl::IdePorts); the mode changes reach the
-// message window through the window family.
+// bar's panes. Help, the project and the library files come in through the
+// constructor (vl::IdePorts), and so do the debugger's marks, which it and
+// its editors read; the debugger, made after it, hears of leaving debug mode
+// through the main window's signals. The mode changes reach the message
+// window through the window family.
 #pragma once
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+#include "breakpoint_commands.h"
+#include "debug_marks.h"
 #include "documents.h"
 #include "error_sites.h"
 #include "frames.h"
@@ -93,8 +97,10 @@ struct MainWindowServices {
     const FamilyWindowFactories& windows;
     // The status bar's texts.
     StatusPanes& statusPanes;
-    // The debugger, help, the project and the library files (NoIdePorts()
-    // where a configuration has none of them).
+    // What the debugger shows in the editors and the message window.
+    const DebugMarks& debugMarks;
+    // Help, the project and the library files (NoIdePorts() where a
+    // configuration has none of them).
     IdePorts ports;
     IdeSettings* settings = nullptr;  // optional: the placements and help files come from it
     // Optional: without them no editor is opened and no file is recorded.
@@ -117,7 +123,7 @@ public:
     vl::MainWindowOwner& Application() const { return owner_; }
     const QString& FileArgument() const { return fileArgument_; }
     vl::MainWindowCore& Core() { return core_; }
-    // The debugger, help, project and library files the main window was made with.
+    // The help, project and library files the main window was made with.
     const vl::IdePorts& Ports() const { return ports_; }
     // The status bar's texts the main window and its children write.
     vl::StatusPanes& StatusPanes() const { return statusPanes_; }
@@ -149,8 +155,8 @@ public:
     cEditViews* EditorViews() const { return editorParts_ ? &editorParts_->views : nullptr; }
     // The recent-file items of the File menu (the main frame rebuilds them).
     void RebuildRecentFilesMenu();
-    // The editors' and the message window's view of the main window.
-    EditorHost& EditorHostView();
+    // The breakpoint commands' and the message window's view of the main window.
+    vl::BreakpointCommandHost& BreakpointHostView();
     MessageWindowHost& MessageHostView();
     vl::IdeSettings* Settings() const { return settings_; }
     vl::ShellCompiler& Compiler() { return compiler_; }
@@ -163,6 +169,12 @@ Q_SIGNALS:
     void RecentFilesChanged();
     // The desktop's colours changed (the function dialog follows them).
     void SystemColorsChanged();
+    // Leaving debug mode: the breakpoints are to be forgotten without telling
+    // the board.
+    void DiscardBreakpointsRequested();
+    // The execution point's colour is to leave its editor (leaving debug
+    // mode, and again once in edit mode).
+    void RemoveExecutionHighlightsRequested();
 
 public:
 
@@ -252,6 +264,7 @@ private:
     vl::ShellCompiler& compiler_;
     vl::ProgressBox& progress_;
     const vl::FamilyWindowFactories& windowFactories_;
+    const DebugMarks& debugMarks_;
     vl::IdePorts ports_;
     vl::MainWindowCore core_;
     EditorParts* editorParts_;

@@ -135,21 +135,8 @@ TEST(MainWindow, ClosingTheDebugEditorWhileRunningReturnsToEditModeAndClosesTheM
     EXPECT_EQ(rig.client->Frame(FamilyWindow::Message), nullptr);
 }
 
-// The debugger's answer to "is a watch expression being compiled".
-class CompilingWatchPort final : public vl::ExecutionPointPort {
-public:
-    ExecutionPointView ExecutionPoint() override { return {}; }
-    void RemoveExecutionHighlights() override {}
-    bool WatchExpressionsEnabled() override { return false; }
-    bool CompilingWatch() override { return compiling; }
-    void ClearAssemblyCaches() override {}
-    bool compiling = false;
-};
-
 TEST(MainWindow, GetEditorFindsOrFallsBackToTheDebugEditor) {
-    CompilingWatchPort watch;
-    vl::IdePorts none = vl::NoIdePorts();
-    WindowRig rig({none.breakpoints, watch, none.help, none.project, none.libraries});
+    WindowRig rig;
     auto* a = new ShellEditor("/x/a.c");
     auto* b = new ShellEditor("/x/b.c");
     auto* frameA = new cEditFrame(rig.client->Host(), rig.client->EditFrames(), a);
@@ -162,7 +149,7 @@ TEST(MainWindow, GetEditorFindsOrFallsBackToTheDebugEditor) {
     EXPECT_EQ(rig.client->GetEditor("/x/c.c", vl::kWindowCreate), b);
     rig.client->EditFrames().debugEditorFrame = frameA;
     EXPECT_EQ(rig.client->GetEditor(nullptr, 0), a);
-    watch.compiling = true;
+    rig.shell.debugMarks.compilingWatch = true;
     EXPECT_EQ(rig.client->GetEditor(nullptr, 0), b);
     EXPECT_EQ(rig.client->GetDebugEditor(vl::kWindowActivate), a);
     EXPECT_EQ(rig.client->activeSubWindow(), frameA);

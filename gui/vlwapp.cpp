@@ -217,7 +217,6 @@ vlwApp::~vlwApp() {
     // The child windows go while the debugger, the commands and the editors'
     // parts they point at still exist.
     if (mainWindow_) DeleteFrames(*mainWindow_);
-    mainWindowSlot_.Enter(nullptr);
     compileCommands_.reset();
     boardEvents_.reset();
     debuggerWindows_.reset();
@@ -249,15 +248,6 @@ void vlwApp::InitMainWindow() {
                              .boxes = boxes_,
                              .help = *help_,
                              .dialogs = start_.editorDialogs});
-    // The debugger before the windows: the main window and its editors are
-    // handed its breakpoints and execution point.
-    appDebugger_ = std::make_unique<vl::AppDebugger>(vl::AppDebuggerLinks{.documents = documents_,
-                                                                          .main = mainWindowSlot_,
-                                                                          .session = *session_,
-                                                                          .requests = *targetRequests_,
-                                                                          .comm = *targetComm_,
-                                                                          .boxes = boxes_});
-    boardEvents_ = std::make_unique<BoardEvents>(*targetComm_, *targetRequests_, appDebugger_->Run());
     mainWindow_ = new cMainWindow(static_cast<vl::MainWindowOwner&>(*this), start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
                                   vl::MainWindowServices{.documents = documents_,
                                                          .comm = *targetComm_,
@@ -269,17 +259,15 @@ void vlwApp::InitMainWindow() {
                                                          .passPhrase = passControl_,
                                                          .windows = windowFactories_,
                                                          .statusPanes = statusPanes_,
+                                                         .debugMarks = debugMarks_,
                                                          .ports = Ports(),
                                                          .settings = settings_.get(),
                                                          .editors = &editors_->Parts(),
                                                          .recentFiles = &recentFiles_});
-    mainWindowSlot_.Enter(mainWindow_);
     QObject::connect(editors_.get(), &vl::ShellEditors::ModifiedShown, mainWindow_, &cMainWindow::ShowModified,
                      Qt::QueuedConnection);
     QObject::connect(editors_.get(), &vl::ShellEditors::InsertModeShown, mainWindow_, &cMainWindow::ShowInsertMode);
     editors_->RegisterMessageWindow(*mainWindow_, windowFactories_);
-    debuggerProgramRun_ = std::make_unique<vl::DebuggerProgramRun>(
-        appDebugger_->Run(), appDebugger_->BreakpointTable(), appDebugger_->Host().keepCaret);
     frameLinks_.reset(
         new vl::FrameCommandLinks{.options = *appOptions_,
                                   .title = title_,
@@ -287,6 +275,19 @@ void vlwApp::InitMainWindow() {
                                   .documents = documents_});
     frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get(), nullptr,
                             nullptr, &functionHelp_->help);
+    // The debugger over the main window it drives; the windows only read its
+    // marks.
+    appDebugger_ = std::make_unique<vl::AppDebugger>(vl::AppDebuggerLinks{.documents = documents_,
+                                                                          .main = *mainWindow_,
+                                                                          .commands = frame_->Commands(),
+                                                                          .marks = debugMarks_,
+                                                                          .session = *session_,
+                                                                          .requests = *targetRequests_,
+                                                                          .comm = *targetComm_,
+                                                                          .boxes = boxes_});
+    boardEvents_ = std::make_unique<BoardEvents>(*targetComm_, *targetRequests_, appDebugger_->Run());
+    debuggerProgramRun_ = std::make_unique<vl::DebuggerProgramRun>(
+        appDebugger_->Run(), appDebugger_->BreakpointTable(), appDebugger_->Host().keepCaret);
     compileCommands_ = std::make_unique<vl::ShellCompileCommands>(
         vl::ShellCompileLinks{.documents = documents_,
                               .session = *session_,
@@ -298,7 +299,7 @@ void vlwApp::InitMainWindow() {
                               .environment = environmentState_,
                               .comm = *targetComm_,
                               .requests = *targetRequests_,
-                              .execution = *appDebugger_,
+                              .debugViews = appDebugger_->Views(),
                               .progress = progress_,
                               .boxes = boxes_,
                               .help = HelpOfDialogs(),
@@ -555,9 +556,7 @@ void vlwApp::RefillAssemblyWindow() {
 }
 
 vl::IdePorts vlwApp::Ports() {
-    return {.breakpoints = *appDebugger_,
-            .execution = *appDebugger_,
-            .help = *this,
+    return {.help = *this,
             .project = *this,
             .libraries = libraryFiles_};
 }

@@ -223,8 +223,7 @@ private:
     std::vector<EditorFrameInfo> EditorFrames() override;
     void ReopenFile(const FileWindowRecord& record) override;
     void RegisterApplicationCommands();
-    // The debugger, help, the project and the library files as the windows
-    // are handed them (after InitMainWindow has made the debugger).
+    // Help, the project and the library files as the windows are handed them.
     vl::IdePorts Ports();
     FunctionHelp* GetFunctionHelp() const;
     // The help the dialogs and the debugger windows ask.
@@ -294,8 +293,10 @@ private:
     std::unique_ptr<vl::OptionCommands> optionCommands_;
     cMainFrame* frame_ = nullptr;
     cMainWindow* mainWindow_ = nullptr;
-    vl::MainWindowSlot mainWindowSlot_;
     SessionLibraryFiles libraryFiles_{session_};
+    // What the debugger shows in the windows: made before them, written by
+    // the debugger made after them.
+    DebugMarks debugMarks_;
     std::unique_ptr<vl::AppDebugger> appDebugger_;
     // The board's own messages, to the debugger.
     std::unique_ptr<BoardEvents> boardEvents_;

@@ -381,10 +381,8 @@ TEST_F(Startup, TheBoardsStopReachesTheInstalledRunControl) {
     application.Parts().debugger->Run().HandleTargetStop(0x0A03);
     EXPECT_EQ(debugger->Host().InterruptPriorityShown(), 0x0A03);
     EXPECT_NE(bar.Pane(vl::kPaneRunState)->Text(), before);  // the stopped state shows
-    // The main window's mode changes reach the breakpoints and the run control.
-    EXPECT_EQ(&application.Parts().main->Ports().breakpoints, static_cast<vl::BreakpointPort*>(debugger));
-    EXPECT_EQ(&application.Parts().main->Ports().execution, static_cast<vl::ExecutionPointPort*>(debugger));
-    EXPECT_FALSE(application.Parts().main->Ports().execution.WatchExpressionsEnabled());
+    // The main window reads the debugger's own state: no watches are enabled.
+    EXPECT_FALSE(application.Parts().main->Host().WatchExpressionsEnabled());
     // No debugger window is open: stack words go nowhere.
     const uint8_t words[] = {1, 2, 3, 4};
     application.Parts().debugger->Run().OnStackWords(words, sizeof words);

@@ -38,8 +38,9 @@ struct DebugRig {
     TargetBreakpoints target{requests};
     DebugViews views{requests, lines, disassembler, host};
     HostBreakpointWindow breakpointWindow{host, run};
-    BreakpointList breakpoints{lines, breakpointWindow, run, target, program, status};
-    RunControl run{requests, link.comm, host, views, lines, breakpoints, watches, link.boxes};
+    DebugMarks marks;
+    BreakpointList breakpoints{lines, breakpointWindow, run, target, program, status, marks.breakpoints};
+    RunControl run{requests, link.comm, host, views, lines, breakpoints, watches, link.boxes, marks};
     BoardEvents events{link.comm, requests, run};
 
     DebugRig() {

@@ -54,15 +54,9 @@ public:
     EditorMarkColours MarkColours() const override { return {}; }
 };
 
-class IdleHost final : public EditorHost, public MessageWindowHost {
+class IdleHost final : public MessageWindowHost {
 public:
     int Mode() override { return 0; }
-    void StopPollTimer() override {}
-    void StartPollTimer() override {}
-    void SetDebugMode(int) override {}
-    void ForceBiosReload() override {}
-    void HideProgressBox() override {}
-    vl::WindowHandle MainWindowHandle() override { return nullptr; }
     ExecutionPointView ExecutionPoint() override { return {}; }
     cTextEdit* GetEditor(const std::string&, int) override { return nullptr; }
     cTextEdit* FindByFileName(const std::string&) override { return nullptr; }
@@ -91,6 +85,7 @@ struct Shared {
     NoDialogs dialogs;
     ReplaceEverything replace;
     IdleHost host;
+    const std::list<bp> noBreakpoints{};
     EditorServices services{{.views = views,
                               .shared = state,
                               .looks = looks,
@@ -98,8 +93,7 @@ struct Shared {
                               .lookup = lookup,
                               .dialogs = dialogs,
                               .replace = replace},
-                             host,
-                             vl::NoIdePorts().breakpoints,
+                             noBreakpoints,
                              vl::NoIdePorts().help};
 };
 

@@ -42,13 +42,14 @@ MessageId RunTimeErrorMessage(uint8_t code) {
 
 BreakpointList::BreakpointList(const LineTable& lineTable, BreakpointMainWindow& mainWindow,
                                BreakpointRunControl& runControl, BreakpointTarget& target, CompiledProgram& program,
-                               CompileStatus& status)
+                               CompileStatus& status, std::list<bp>& entries)
     : lineTable_(lineTable),
       mainWindow_(mainWindow),
       runControl_(runControl),
       target_(target),
       program_(program),
-      status_(status) {}
+      status_(status),
+      list_(entries) {}
 
 bool BreakpointList::ToggleBreakpointAtCaret(uint8_t kind, BreakpointEditor* editor) {
     if (!editor || !editor->HasWindow()) return false;

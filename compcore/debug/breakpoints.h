@@ -126,8 +126,9 @@ MessageId RunTimeErrorMessage(uint8_t code);
 
 class BreakpointList {
 public:
+    // The list itself is kept in `entries` (the debugger's marks the windows read).
     BreakpointList(const LineTable& lineTable, BreakpointMainWindow& mainWindow, BreakpointRunControl& runControl,
-                   BreakpointTarget& target, CompiledProgram& program, CompileStatus& status);
+                   BreakpointTarget& target, CompiledProgram& program, CompileStatus& status, std::list<bp>& entries);
 
     bool ToggleRst18BreakpointAtCaret(BreakpointEditor* editor) {
         return ToggleBreakpointAtCaret(kBreakpointKindRst18, editor);
@@ -180,6 +181,6 @@ private:
     BreakpointTarget& target_;
     CompiledProgram& program_;
     CompileStatus& status_;
-    std::list<bp> list_;
+    std::list<bp>& list_;
     int count_ = 0;
 };

@@ -148,7 +148,8 @@ protected:
     FakeCompiledProgram program;
     vl::RecordingMessageBoxes boxes;
     CompileStatus status{boxes};
-    BreakpointList breakpoints{table, mainWindow, runControl, target, program, status};
+    std::list<bp> entries;
+    BreakpointList breakpoints{table, mainWindow, runControl, target, program, status, entries};
 };
 
 TEST_F(BreakpointsTest, TogglingAStatementSetsThenRemovesItsBreakpoint) {
@@ -178,7 +179,8 @@ TEST_F(BreakpointsTest, RequestsReachTheBoardOverTheLink) {
     FacadeRig rig;
     rig.Open();
     TargetBreakpoints linkTarget{rig.requests};
-    BreakpointList overLink{table, mainWindow, runControl, linkTarget, program, status};
+    std::list<bp> overLinkEntries;
+    BreakpointList overLink{table, mainWindow, runControl, linkTarget, program, status, overLinkEntries};
     CompileA();
     editorA.caretLine = 8;
     editorA.caretIndex = 0;

@@ -46,7 +46,7 @@ constexpr int kDumpRows = DebugViews::kDumpRows;
 
 RunControl::RunControl(TargetRequests& requests, TargetComm& comm, DebuggerHost& host, DebugViews& views,
                        const LineTable& lineTable, BreakpointList& breakpoints, WatchRefresh& watches,
-                       vl::MessageBoxes& boxes)
+                       vl::MessageBoxes& boxes, DebugMarks& marks)
     : requests_(requests),
       comm_(comm),
       host_(host),
@@ -54,7 +54,9 @@ RunControl::RunControl(TargetRequests& requests, TargetComm& comm, DebuggerHost&
       lineTable_(lineTable),
       breakpoints_(breakpoints),
       watches_(watches),
-      boxes_(boxes) {}
+      boxes_(boxes),
+      marks_(marks),
+      point_(marks.executionPoint) {}
 
 // ---- run control ----
 
@@ -102,7 +104,7 @@ int RunControl::StepByCommand(StepCommand command) {
     return StepProgram(mode, variant);
 }
 
-void RunControl::ReadEnabledDebugOptions() { options_ = requests_.GetTargetDebugOptions(); }
+void RunControl::ReadEnabledDebugOptions() { marks_.options = requests_.GetTargetDebugOptions(); }
 
 void RunControl::ToggleInterruptPriorityPane(uint16_t value) {
     host_.ShowInterruptPriority(static_cast<uint16_t>(value & 3 ? value & ~3u : value | 3u));

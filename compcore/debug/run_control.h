@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "breakpoints.h"
+#include "debug_marks.h"
 #include "debug_seams.h"
 #include "msgbox.h"
 #include "board_events.h"
@@ -38,9 +39,10 @@ public:
     static constexpr int kStartTimeoutMs = 500;
     static constexpr int kStartSendFlag = 3;
 
+    // The execution point and the board's debug options are kept in `marks`.
     RunControl(TargetRequests& requests, TargetComm& comm, DebuggerHost& host, DebugViews& views,
                const LineTable& lineTable, BreakpointList& breakpoints, WatchRefresh& watches,
-               vl::MessageBoxes& boxes);
+               vl::MessageBoxes& boxes, DebugMarks& marks);
 
     // ---- run control ----
     bool StartProgram() override;
@@ -50,11 +52,11 @@ public:
     // The step of one of the four step commands.
     int StepByCommand(StepCommand command);
     void ReadEnabledDebugOptions();
-    bool BreakpointsEnabled() override { return options_.options & 1; }
-    bool InstructionStepEnabled() const { return options_.options & 2; }
-    bool WatchExpressionsEnabled() const { return options_.options & 4; }
-    int MaxBreakpoints() override { return options_.maxBreakpoints; }
-    int MaxWatchExpressions() const { return options_.maxWatches; }
+    bool BreakpointsEnabled() override { return marks_.BreakpointsEnabled(); }
+    bool InstructionStepEnabled() const { return marks_.InstructionStepEnabled(); }
+    bool WatchExpressionsEnabled() const { return marks_.WatchExpressionsEnabled(); }
+    int MaxBreakpoints() override { return marks_.options.maxBreakpoints; }
+    int MaxWatchExpressions() const { return marks_.options.maxWatches; }
     void ToggleInterruptPriorityPane(uint16_t value);
     // From the value the pane shows now.
     void ToggleInterruptPriorityPane();
@@ -95,9 +97,8 @@ private:
     BreakpointList& breakpoints_;
     WatchRefresh& watches_;
     vl::MessageBoxes& boxes_;
-
-    DebugOptions options_;
-    ExecutionPointView point_;
+    DebugMarks& marks_;
+    ExecutionPointView& point_;
     std::array<uint8_t, kStopContextSize> stopContext_{};
     size_t stopContextCount_ = 0;
     bool starting_ = false;

@@ -2,7 +2,7 @@
 // and the code start of every function compiled.
 //
 //   SessionProgram program(session);
-//   BreakpointList breakpoints(lines, window, run, target, program, status);
+//   BreakpointList breakpoints(lines, window, run, target, program, status, marks.breakpoints);
 #pragma once
 #include "breakpoints.h"
 #include "compile_session.h"

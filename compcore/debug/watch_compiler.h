@@ -2,7 +2,8 @@
 // port compiles in the scope of the function the program stopped in, and
 // the watch code goes straight to the board's memory as it is flushed.
 //
-//   DriverWatchCompiler compiler(session.WatchCompile(), requests, [&] { return run.ExecutionPoint().file; });
+//   DriverWatchCompiler compiler(session.WatchCompile(), requests, [&] { return run.ExecutionPoint().file; },
+//                                marks.compilingWatch);
 //   WatchEnvironment environment(requests, compiler, boxes);
 #pragma once
 #include <functional>
@@ -17,8 +18,10 @@ class DriverWatchCompiler final : public WatchCompiler {
 public:
     // `executionFile` names the source of the execution point: the file a
     // watch compile reads when no editor lookup is set on the compiler.
-    DriverWatchCompiler(WatchCompilePort& port, TargetRequests& requests, std::function<std::string()> executionFile)
-        : port_(port), board_(requests), executionFile_(std::move(executionFile)) {}
+    // `compiling` is set for as long as an expression is being compiled.
+    DriverWatchCompiler(WatchCompilePort& port, TargetRequests& requests, std::function<std::string()> executionFile,
+                        bool& compiling)
+        : port_(port), board_(requests), executionFile_(std::move(executionFile)), compiling_(compiling) {}
 
     ADDR24 WatchCodeAddress() override { return port_.CodeAddress(); }
     int CompileWatchExpression(const std::string& text, ADDR24 programCounter, ADDR24& scope,
@@ -47,5 +50,5 @@ private:
     WatchCompilePort& port_;
     BoardImage board_;
     std::function<std::string()> executionFile_;
-    bool compiling_ = false;
+    bool& compiling_;
 };

@@ -45,7 +45,8 @@ struct CompiledWatchRig : DebugRig {
     CompileHarness harness;
     CompileResult program = harness.Compile(kWatchedProgram, CpuOptions(cpu));
     Compiler& compiler = CompileSessionProbe::CompilerOf(harness.Session());
-    DriverWatchCompiler watchCompiler{harness.Session().WatchCompile(), requests, [this] { return compiler.Input().mainFile; }};
+    DriverWatchCompiler watchCompiler{harness.Session().WatchCompile(), requests,
+                                      [this] { return compiler.Input().mainFile; }, marks.compilingWatch};
     WatchEnvironment environment{requests, watchCompiler, link.boxes};
     cWatchList watches{environment, cWatchList::kWatchKind};
 
@@ -203,7 +204,8 @@ TEST(CompiledWatch, WithoutMainNoFunctionCanHostTheExpression) {
     CompileHarness harness;
     harness.Compile("int g;\n", TarvexOptions());
     DebugRig rig;
-    DriverWatchCompiler compiler(harness.Session().WatchCompile(), rig.requests, [] { return std::string(); });
+    bool compiling = false;
+    DriverWatchCompiler compiler(harness.Session().WatchCompile(), rig.requests, [] { return std::string(); }, compiling);
     ADDR24 scope = 0;
     bool usedMain = false;
     try {

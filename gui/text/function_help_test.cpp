@@ -106,8 +106,7 @@ struct Help {
                     .lookup = help,
                     .dialogs = editors.viewerDialogs,
                     .replace = editors.replace},
-                   editors.host,
-                   editors.host,
+                   editors.host.breakpoints,
                    editors.host} {
         look.Look().font.faceName = "System";
         look.Look().font.height = -14;

@@ -104,22 +104,15 @@ private:
     const TextLookSource& look_;
 };
 
-// The argument editor is never debugged; help goes to the dialog's host.
-class ArgumentEditorHost final : public EditorHost, public vl::HelpPort {
+// The argument editor's help goes to the dialog's host.
+class ArgumentEditorHost final : public vl::HelpPort {
 public:
     explicit ArgumentEditorHost(std::function<void(uint32_t)> showHelp) : showHelp_(std::move(showHelp)) {
         vl::RequireLink(showHelp_, "ArgumentEditorHost", "showHelp");
     }
-    int Mode() override { return 0; }
-    void StopPollTimer() override {}
-    void StartPollTimer() override {}
-    void SetDebugMode(int) override {}
-    void ForceBiosReload() override {}
-    void HideProgressBox() override {}
     void ShowHelp(uint32_t context) override {
         showHelp_(context);
     }
-    vl::WindowHandle MainWindowHandle() override { return nullptr; }
 
 private:
     std::function<void(uint32_t)> showHelp_;
@@ -143,6 +136,8 @@ struct HelpViewServices::Parts {
     LookupLooks looks;
     NoSearch search;
     ArgumentEditorHost host;
+    // The argument editor is never debugged: it paints no breakpoints.
+    const std::list<bp> noBreakpoints{};
 };
 
 HelpViewServices::HelpViewServices(TextWindowsState& shared, const TextLookSource& look, Beeper& beeper,
@@ -157,8 +152,7 @@ HelpViewServices::HelpViewServices(TextWindowsState& shared, const TextLookSourc
                                                                  .lookup = lookup,
                                                                  .dialogs = p.search,
                                                                  .replace = p.search},
-                                                                p.host,
-                                                                vl::NoIdePorts().breakpoints,
+                                                                p.noBreakpoints,
                                                                 p.host});
 }
 

@@ -4,15 +4,10 @@
 #include <QKeyEvent>
 
 #include "debug_info_store.h"
-#include "error_sites.h"
-#include "message_ids.h"
-#include "resources.h"
 #include "wait_cursor.h"
 #include "xerr.h"
 
 namespace {
-
-constexpr const char* kErrorCaption = "error";
 
 // The character code of a key the editor types: Backspace 8, Enter 13,
 // Tab 9, Escape 27, Latin-1 characters from 32 on; -1 for others.
@@ -148,9 +143,6 @@ bool cTextEdit::Command(int id) {
         switch (id) {
         case vl::kCmEditReplace: editor_->CmEditReplace(services_.replace); return true;
         case vl::kCmHelp: services_.help.ShowHelp(kEditorHelpContext); return true;
-        case vl::kCmToggleBreakpoint: CmToggleBreakpoint(); return true;
-        case vl::kCmToggleRst20Breakpoint: CmToggleRst20Breakpoint(); return true;
-        case vl::kCmClearBreakpoints: services_.breakpoints.RemoveAllBreakpoints(); return true;
         default: break;
         }
     } catch (xErr& error) {
@@ -163,10 +155,7 @@ bool cTextEdit::Command(int id) {
 bool cTextEdit::HandlesCommand(int id) const {
     switch (id) {
     case vl::kCmEditReplace:
-    case vl::kCmHelp:
-    case vl::kCmToggleBreakpoint:
-    case vl::kCmToggleRst20Breakpoint:
-    case vl::kCmClearBreakpoints: return true;
+    case vl::kCmHelp: return true;
     default: return cTextViewer::HandlesCommand(id);
     }
 }
@@ -175,59 +164,7 @@ bool cTextEdit::CommandEnabled(int id) const {
     switch (id) {
     case vl::kCmEditReplace:
     case vl::kCmHelp: return true;
-    case vl::kCmToggleBreakpoint:
-    case vl::kCmToggleRst20Breakpoint: return services_.host.Mode() != 0;
-    case vl::kCmClearBreakpoints: return services_.host.Mode() != 0 && services_.breakpoints.BreakpointCount() > 0;
     default: return cTextViewer::CommandEnabled(id);
-    }
-}
-
-void cTextEdit::CmToggleBreakpoint() {
-    EditorHost& host = services_.host;
-    vl::BreakpointPort& breakpoints = services_.breakpoints;
-    if (!breakpoints.BreakpointsEnabled()) {
-        services_.views.Boxes().Show(
-            {nullptr, NumberedText(kMsgBreakpointsNotEnabled), kErrorCaption, vl::BoxKind::Plain, vl::BoxButtons::Ok});
-        return;
-    }
-    bool& busy = services_.views.busy;
-    if (busy) return;
-    busy = true;
-    try {
-        host.StopPollTimer();
-        if (!breakpoints.ToggleBreakpoint(kBreakpointKindRst18, *this))
-            services_.views.Boxes().Show(
-                {nullptr, kBreakpointListFullText, kErrorCaption, vl::BoxKind::Plain, vl::BoxButtons::Ok});
-        host.StartPollTimer();
-    } catch (xErr& error) {
-        RecoverFromFailure(error, error_site::kToggleBreakpointFailure);
-    }
-    busy = false;
-}
-
-void cTextEdit::CmToggleRst20Breakpoint() {
-    try {
-        services_.breakpoints.ToggleBreakpoint(kBreakpointKindRst20, *this);
-        services_.host.StartPollTimer();
-    } catch (xErr& error) {
-        RecoverFromFailure(error, error_site::kToggleRst20BreakpointFailure);
-    }
-}
-
-// As the main window's command guard: the board is reloaded next time and
-// the environment goes back to edit mode.
-void cTextEdit::RecoverFromFailure(xErr& error, const ErrorSite& site) {
-    EditorHost& host = services_.host;
-    services_.views.busy = false;
-    host.ForceBiosReload();
-    host.HideProgressBox();
-    error.ShowError(services_.views.Boxes(), host.MainWindowHandle());
-    if (host.Mode() == 0) return;
-    try {
-        host.SetDebugMode(0);
-    } catch (xErr& nested) {
-        nested.ShowError(services_.views.Boxes(), host.MainWindowHandle());
-        AtSite<xInternal>(site).ShowError(services_.views.Boxes(), host.MainWindowHandle());
     }
 }
 
@@ -271,7 +208,7 @@ WatchListStore* cTextEdit::GetDebugInfo() { return dynamic_cast<vl::DebugInfoLis
 
 void cTextEdit::HighlightBreakpoints() {
     const std::string name = editor_->GetFileName();
-    for (const bp& breakpoint : services_.breakpoints.Breakpoints())
+    for (const bp& breakpoint : services_.breakpoints)
         if (breakpoint.fileName.Text() == name && breakpoint.line > 0 && breakpoint.column > 0)
             ColourBreakpointCharacter(breakpoint.line - 1, breakpoint.column - 1);
 }

@@ -1,37 +1,21 @@
 // cTextEdit: the source editor window. Its logic is cTextEditCore (editcore);
 // the widget maps Qt's keys onto the editor's character and key codes, runs
-// the clipboard, the replace, help and breakpoint commands, and gives the
-// debugger and the compile driver their views of it.
+// the clipboard, the replace and help commands, paints the debugger's
+// breakpoints, and gives the debugger and the compile driver their views of
+// it.
 #pragma once
 #include <QPointer>
 #include <cstdint>
-#include <vector>
+#include <list>
 
 #include "breakpoints.h"
 #include "cc_in.h"
 #include "cc_request.h"
 #include "debug_seams.h"
-#include "error_sites.h"
 #include "frame_editor.h"
 #include "ide_ports.h"
 #include "text_viewer.h"
 #include "textedit_core.h"
-
-// What the editor needs of the main window: the debugger's mode, the poll
-// timer and the way back to edit mode after a failed board request.
-class EditorHost {
-public:
-    virtual ~EditorHost() = default;
-    // 0 edit, 1 debugging and stopped, 2 debugging and running.
-    virtual int Mode() = 0;
-    virtual void StopPollTimer() = 0;
-    virtual void StartPollTimer() = 0;
-    virtual void SetDebugMode(int mode) = 0;
-    virtual void ForceBiosReload() = 0;
-    virtual void HideProgressBox() = 0;
-    // The owner of the boxes a failed command shows.
-    virtual vl::WindowHandle MainWindowHandle() = 0;
-};
 
 inline constexpr uint32_t kEditorHelpContext = 0x2000000;
 
@@ -46,11 +30,10 @@ struct EditorParts {
     ReplaceDialog& replace;
 };
 
-// Everything an editor is made with: the shared parts, its host, the
-// debugger's breakpoints and help.
+// Everything an editor is made with: the shared parts, the debugger's
+// breakpoints (to paint those of its file) and help.
 struct EditorServices : EditorParts {
-    EditorHost& host;
-    vl::BreakpointPort& breakpoints;
+    const std::list<bp>& breakpoints;
     vl::HelpPort& help;
 };
 
@@ -140,10 +123,6 @@ protected:
 private:
     class Logic;
     cTextEdit(EditorServices& services, const MakeCore& make, QWidget* parent);
-    void CmToggleBreakpoint();
-    void CmToggleRst20Breakpoint();
-    void RecoverFromFailure(xErr& error, const ErrorSite& site);
-
     EditorServices& services_;
     cTextEditCore* editor_;
     EditorBufferSeam seam_;

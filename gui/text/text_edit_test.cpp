@@ -70,63 +70,11 @@ TEST(TextEditWidget, CutAndPasteGoThroughTheClipboard) {
     EXPECT_EQ(BufferLines(edit.Editor().File())[0], "worldhello ");
 }
 
-TEST(TextEditWidget, BreakpointCommands) {
+TEST(TextEditWidget, HelpOpensTheEditorsPage) {
     EditorFixture fixture;
-    cTextEdit& edit = fixture.Open("bp.c", "int x;\n");
-    EXPECT_FALSE(edit.CommandEnabled(vl::kCmToggleBreakpoint)) << "edit mode";
-    fixture.host.mode = 1;
-    EXPECT_TRUE(edit.CommandEnabled(vl::kCmToggleBreakpoint));
-    EXPECT_FALSE(edit.CommandEnabled(vl::kCmClearBreakpoints)) << "no breakpoints yet";
-
-    fixture.host.enabled = false;
-    edit.Command(vl::kCmToggleBreakpoint);
-    ASSERT_EQ(fixture.boxes.shown.size(), 1u);
-    EXPECT_NE(fixture.boxes.shown[0].text.find("not enabled"), std::string::npos);
-    EXPECT_EQ(fixture.boxes.shown[0].caption, "error");
-    EXPECT_EQ(fixture.host.events, "");
-
-    fixture.host.enabled = true;
-    edit.Command(vl::kCmToggleBreakpoint);
-    EXPECT_EQ(fixture.host.events, "stop toggle(df) start ");
-    EXPECT_TRUE(edit.CommandEnabled(vl::kCmClearBreakpoints));
-
-    fixture.host.full = true;
-    fixture.host.events.clear();
-    edit.Command(vl::kCmToggleBreakpoint);
-    ASSERT_EQ(fixture.boxes.shown.size(), 2u);
-    EXPECT_EQ(fixture.boxes.shown[1].text, kBreakpointListFullText);
-    EXPECT_EQ(fixture.host.events, "stop toggle(df) start ");
-
-    fixture.host.events.clear();
-    edit.Command(vl::kCmToggleRst20Breakpoint);
-    EXPECT_EQ(fixture.host.events, "toggle(e7) start ");
-
-    fixture.host.events.clear();
-    edit.Command(vl::kCmClearBreakpoints);
-    EXPECT_EQ(fixture.host.events, "clear ");
+    cTextEdit& edit = fixture.Open("help.c", "int x;\n");
     edit.Command(vl::kCmHelp);
     EXPECT_EQ(fixture.host.helpContexts, std::vector<uint32_t>{kEditorHelpContext});
-}
-
-TEST(TextEditWidget, AFailedToggleGoesBackToEditModeAndReloadsTheBios) {
-    EditorFixture fixture;
-    cTextEdit& edit = fixture.Open("fail.c", "int x;\n");
-    fixture.host.mode = 1;
-    fixture.host.failToggle = true;
-    edit.Command(vl::kCmToggleBreakpoint);
-    EXPECT_EQ(fixture.host.events, "stop toggle(df) reload hide mode(0) ");
-    EXPECT_EQ(fixture.host.mode, 0);
-    EXPECT_FALSE(fixture.views.busy);
-    EXPECT_EQ(fixture.boxes.shown.size(), 1u) << "the failure is shown";
-
-    fixture.host.mode = 1;
-    fixture.host.failModeChange = true;
-    fixture.host.events.clear();
-    fixture.boxes.shown.clear();
-    edit.Command(vl::kCmToggleRst20Breakpoint);
-    EXPECT_EQ(fixture.host.events, "toggle(e7) reload hide mode(0) ");
-    ASSERT_EQ(fixture.boxes.shown.size(), 3u) << "the failure, the nested one, then the internal error";
-    EXPECT_NE(fixture.boxes.shown[2].text.find("1227"), std::string::npos) << fixture.boxes.shown[2].text;
 }
 
 TEST(TextEditWidget, BreakpointsArePaintedOnTheirFile) {

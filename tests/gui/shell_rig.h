@@ -31,6 +31,7 @@ struct ShellRig {
     vl::FamilyWindowFactories windows;
     vl::StatusPanes panes;
     vl::Documents documents;
+    DebugMarks debugMarks;
 
     ShellRig() { communication.SetCommSettings(MemorySettings()); }
     vl::MainWindowServices Services(vl::IdePorts ports = vl::NoIdePorts()) {
@@ -44,6 +45,7 @@ struct ShellRig {
                 .passPhrase = vl::NoPassPhrasePrompt(),
                 .windows = windows,
                 .statusPanes = panes,
+                .debugMarks = debugMarks,
                 .ports = ports};
     }
     cMainWindow* NewClient() { return new cMainWindow(owner, "f.c", Services()); }

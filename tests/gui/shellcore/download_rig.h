@@ -173,10 +173,13 @@ struct DownloadRig {
     TargetBreakpoints boardBreakpoints{requests};
     DebugViews views{requests, lineTable, disassembler, host};
     HostBreakpointWindow breakpointWindow{host, run};
-    BreakpointList breakpoints{lineTable, breakpointWindow, run, boardBreakpoints, compiled, status};
-    RunControl run{requests, comm, host, views, lineTable, breakpoints, watchSlot, boxes};
+    DebugMarks marks;
+    BreakpointList breakpoints{lineTable, breakpointWindow, run, boardBreakpoints, compiled, status, marks.breakpoints};
+    RunControl run{requests, comm, host, views, lineTable, breakpoints, watchSlot, boxes, marks};
     BoardEvents events{comm, requests, run};
-    DriverWatchCompiler watchCompiler{session.WatchCompile(), requests, [this] { return std::string(run.ExecutionPoint().file.Text()); }};
+    DriverWatchCompiler watchCompiler{session.WatchCompile(), requests,
+                                      [this] { return std::string(run.ExecutionPoint().file.Text()); },
+                                      marks.compilingWatch};
     WatchEnvironment watchEnvironment{requests, watchCompiler, boxes};
     WatchLists lists{watchEnvironment};
 

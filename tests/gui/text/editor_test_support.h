@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <memory>
+#include <vector>
 
 #include "debug_info_store.h"
 #include "text_edit.h"
@@ -62,44 +64,13 @@ public:
     EditReports* forward = nullptr;
 };
 
-// The main window as the editor sees it; every call leaves a word in events.
-class RecordingHost final : public EditorHost, public vl::BreakpointPort, public vl::HelpPort {
+// What the editors are given of the debugger and of help: the breakpoints
+// they paint, and the help pages they ask for (recorded).
+class RecordingHost final : public vl::HelpPort {
 public:
-    int Mode() override { return mode; }
-    bool BreakpointsEnabled() override { return enabled; }
-    bool ToggleBreakpoint(uint8_t kind, BreakpointEditor&) override {
-        char word[16];
-        std::snprintf(word, sizeof word, "toggle(%x) ", kind);
-        events += word;
-        if (failToggle) throw xInternal("toggle", 1);
-        if (full) return false;
-        ++count;
-        return true;
-    }
-    int BreakpointCount() override { return count; }
-    void RemoveAllBreakpoints() override {
-        events += "clear ";
-        count = 0;
-    }
-    std::vector<bp> Breakpoints() override { return breakpoints; }
-    void DiscardBreakpoints() override { events += "discard "; count = 0; }
-    void StopPollTimer() override { events += "stop "; }
-    void StartPollTimer() override { events += "start "; }
-    void SetDebugMode(int newMode) override {
-        events += "mode(" + std::to_string(newMode) + ") ";
-        if (failModeChange) throw xInternal("mode", 2);
-        mode = newMode;
-    }
-    void ForceBiosReload() override { events += "reload "; }
-    void HideProgressBox() override { events += "hide "; }
     void ShowHelp(uint32_t context) override { helpContexts.push_back(context); }
-    vl::WindowHandle MainWindowHandle() override { return nullptr; }
 
-    int mode = 0;
-    bool enabled = true, full = false, failToggle = false, failModeChange = false;
-    int count = 0;
-    std::string events;
-    std::vector<bp> breakpoints;
+    std::list<bp> breakpoints;
     std::vector<uint32_t> helpContexts;
 };
 
@@ -158,8 +129,7 @@ struct EditorFixture {
                               .lookup = lookup,
                               .dialogs = viewerDialogs,
                               .replace = replace},
-                             host,
-                             host,
+                             host.breakpoints,
                              host};
     std::vector<std::unique_ptr<cTextEdit>> editors;
 };
