@@ -354,8 +354,9 @@ TEST(Assembler, InstructionSetSelection) {
 }
 
 // Reading one token ahead (a comma after a register, an alternate mark)
-// changes nothing: a token the text settles is not read, and one that must be
-// read (a string, a number, sizeof, a bad character) reports as it did.
+// changes nothing: the next token's kind is told from the text, so what
+// reading it reports (a string, a number, sizeof, a bad character) comes
+// once, when it is read.
 TEST(Assembler, TokenAfterARegisterIsSeenAsReadingItWould) {
     const std::vector<Case> cases = {
         {Z, "add a , 5", "C6 05", {}},
@@ -363,10 +364,12 @@ TEST(Assembler, TokenAfterARegisterIsSeenAsReadingItWould) {
         {Z, "and a // note", "A7", {}},
         {Z, "jp z ,5", "CA 05 00", {}},
         {Z, "sub a #", "97", {"E408"}},
-        {Z, "add a \"x", "", {"E763", "E763"}},
-        {Z, "add a 5l", "87", {"W807", "W807", "E408"}},
-        {Z, "add a sizeof(int)", "", {"E780", "E780"}},
-        {Z, "ld a 5l", "", {"W807", "W807", "E756"}},
+        {Z, "add a \"x", "", {"E763"}},
+        {Z, "add a 5l", "87", {"W807", "E408"}},
+        {Z, "add a sizeof(int)", "", {"E780"}},
+        {Z, "ld a 5l", "", {"W807", "E756"}},
+        {T, "altd ld a, 5l", "76 3E 05", {"W807"}},
+        {T, "altd ld sp \"x", "76", {"E761", "E763", "E756"}},
         {T, "ld a',b", "76 78", {}},
         {T, "ld a' ,b", "76 78", {}},
         {T, "ld hl', de", "ED 61", {}},

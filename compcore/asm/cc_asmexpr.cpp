@@ -56,15 +56,7 @@ bool AsmOperandEvaluator::Expect(int code, MessageId message) {
 }
 
 // Whether the token after the current one is ",", without moving on.
-bool AsmOperandEvaluator::NextIsComma() {
-    int next = 0;
-    if (lexer_.PeekQuietly(next)) return next == ',';
-    const AsmTokenPosition saved = lexer_.Save();
-    lexer_.NextAsmToken();
-    const bool comma = Token().code == ',';
-    lexer_.Restore(saved);
-    return comma;
-}
+bool AsmOperandEvaluator::NextIsComma() { return lexer_.PeekQuietly() == ','; }
 
 // ---- registers ----
 
@@ -75,15 +67,16 @@ int AsmOperandEvaluator::ParseRegisterAlternate(Assemble& record, bool allowed) 
     statement_.lastAltdIndex = -1;
     if (code < 0 || !allowed) return code;
     // Without a mark and an altd prefix there is nothing to judge.
-    int next = 0;
-    if (statement_.altdCount == 0 && lexer_.PeekQuietly(next) && next != kTokApostrophe) return code;
-    const AsmTokenPosition saved = lexer_.Save();
-    lexer_.NextAsmToken();
-    const bool apostrophe = Token().code == kTokApostrophe;
+    const bool apostrophe = lexer_.PeekQuietly() == kTokApostrophe;
+    if (statement_.altdCount == 0 && !apostrophe) return code;
+    if (apostrophe) lexer_.NextAsmToken();
     if (apostrophe || statement_.altdCount > 0) {
         const bool indexRefused = (code == kRegIx || code == kRegIy) && !(statement_.row->flags & kRowAltdIndex);
         if (code == kRegI || code == kRegR || code == kRegSp || indexRefused) {
-            lexer_.ReportError(kMsgAsmRegisterNotAllowed);
+            if (apostrophe)
+                lexer_.ReportError(kMsgAsmRegisterNotAllowed);
+            else
+                lexer_.ReportErrorAtNextToken(kMsgAsmRegisterNotAllowed);
         } else {
             record.alternate = true;
             if (apostrophe && statement_.Tarvex()) {
@@ -93,7 +86,6 @@ int AsmOperandEvaluator::ParseRegisterAlternate(Assemble& record, bool allowed) 
             }
         }
     }
-    if (!apostrophe) lexer_.Restore(saved);
     return code;
 }
 

@@ -194,23 +194,19 @@ const char* AsmLexer::SkipSpacing(const char* p) const {
     }
 }
 
-bool AsmLexer::PeekQuietly(int& code) const {
+int AsmLexer::PeekQuietly() const {
+    const ScanState& scan = links_.scan;
     const char* p = SkipSpacing(cursor_);
     const char c = *p;
-    const uint32_t classes = links_.scan.ClassOf(c);
+    const uint32_t classes = scan.ClassOf(c);
     // The same order of tests as NextAsmToken.
-    if (!c || c == ';' || (c == '/' && p[1] == '/') || (classes & kClassLineEnd)) {
-        code = kTokEnd;
-        return true;
-    }
-    if (c == 's' && IsSizeofAt(p)) return false;
-    if (c == '@' || (classes & kIdentifierStart)) {
-        code = kTokIdentifier;
-        return true;
-    }
-    if (c == '"' || (c >= '0' && c <= '9') || !IsPunctuation(c)) return false;
-    code = static_cast<unsigned char>(c);
-    return true;
+    if (!c || c == ';' || (c == '/' && p[1] == '/') || (classes & kClassLineEnd)) return kTokEnd;
+    if (c == 's' && IsSizeofAt(p) && !scan.HasClass(p[6], kIdentifierChar)) return kTokNumber;
+    if (c == '@' || (classes & kIdentifierStart)) return kTokIdentifier;
+    if (c == '"') return kTokString;
+    if (c >= '0' && c <= '9') return kTokNumber;
+    if (IsPunctuation(c)) return static_cast<unsigned char>(c);
+    return kTokBad;
 }
 
 int AsmLexer::NextAsmToken() {
@@ -452,6 +448,13 @@ void AsmLexer::ReportErrorText(const std::string& text) {
     PositionOf(statementStart_, line, column);
     ++errors_;
     links_.reporter.ReportErrorAt(line, static_cast<uint16_t>(token_.column + 1), "%s", text.c_str());
+}
+
+void AsmLexer::ReportErrorAtNextToken(MessageId number) {
+    const int current = token_.column;
+    token_.column = static_cast<int>(SkipSpacing(cursor_) - statementStart_);
+    ReportError(number);
+    token_.column = current;
 }
 
 void AsmLexer::ReportWarningText(bool serious, const std::string& text) {

@@ -61,10 +61,10 @@ public:
         cursor_ = position.cursor;
         token_ = position.token;
     }
-    // The code of the next token when the text tells it without reading the
-    // token (reading some tokens reports, warns or asks the compiler): an
-    // end, a name or a punctuation mark. False when it must be read.
-    bool PeekQuietly(int& code) const;
+    // The code the next token will have, told from the text without reading
+    // the token: reading a string, a number or sizeof may report, warn or ask
+    // the compiler, and that must happen once, when the token is read.
+    int PeekQuietly() const;
     // Takes the character at the cursor when it is c (the second "<" of "<<").
     bool TakeRepeated(char c);
     // A character constant after its apostrophe: two characters give
@@ -87,6 +87,8 @@ public:
         if (links_.reporter.WarningWouldCount(serious)) ReportWarningText(serious, FormatNumbered(number, arguments...));
     }
     void ReportErrorText(const std::string& text);
+    // An error at the token after the current one, which is not read.
+    void ReportErrorAtNextToken(MessageId number);
     // Errors reported so far; a caller compares two readings.
     int ErrorCount() const { return errors_; }
     // The source position of a character of the line being assembled.
