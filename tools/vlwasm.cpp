@@ -217,9 +217,29 @@ void WriteListing(std::string_view text, const std::vector<Span>& spans, const S
     }
 }
 
+// The values of #if lines and of the directives that take a number come from
+// the expression compiler, which takes longer to set up than a short file
+// takes to assemble; it is made when a file first asks for a value.
+class EvaluatorOnFirstUse final : public DirectiveExpressionEvaluator {
+public:
+    explicit EvaluatorOnFirstUse(CompilerFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
+    int32_t EvaluateConstantExpression() override {
+        if (!compiler_) compiler_ = MakeDirectiveValueCompiler(frontEnd_);
+        return compiler_->EvaluateConstantExpression();
+    }
+
+private:
+    CompilerFrontEnd& frontEnd_;
+    std::unique_ptr<DirectiveExpressionEvaluator> compiler_;
+};
+
+std::unique_ptr<DirectiveExpressionEvaluator> MakeEvaluatorOnFirstUse(CompilerFrontEnd& frontEnd) {
+    return std::make_unique<EvaluatorOnFirstUse>(frontEnd);
+}
+
 int AssembleFile(const Options& options) {
     if (tool::RefuseInput("vlwasm", options.file)) return 2;
-    StandaloneAssembler bench(MakeDirectiveValueCompiler, options.cpu, static_cast<uint16_t>(options.origin),
+    StandaloneAssembler bench(MakeEvaluatorOnFirstUse, options.cpu, static_cast<uint16_t>(options.origin),
                               MakeTextDirectives);
     if (!bench.neighbours.OpenProgram(options.file)) return Usage(("cannot read " + options.file).c_str());
     bench.target.fileName = WithoutDirectory(options.file);
