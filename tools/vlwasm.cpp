@@ -239,8 +239,10 @@ std::unique_ptr<DirectiveExpressionEvaluator> MakeEvaluatorOnFirstUse(CompilerFr
 
 int AssembleFile(const Options& options) {
     if (tool::RefuseInput("vlwasm", options.file)) return 2;
-    StandaloneAssembler bench(MakeEvaluatorOnFirstUse, options.cpu, static_cast<uint16_t>(options.origin),
-                              MakeTextDirectives);
+    // Never taken apart: the process ends when the outputs are written, and
+    // its end frees everything at once (see main).
+    StandaloneAssembler& bench = *new StandaloneAssembler(MakeEvaluatorOnFirstUse, options.cpu,
+                                                          static_cast<uint16_t>(options.origin), MakeTextDirectives);
     if (!bench.neighbours.OpenProgram(options.file)) return Usage(("cannot read " + options.file).c_str());
     bench.target.fileName = WithoutDirectory(options.file);
     // The text the assembler reads is the one listed.
@@ -311,6 +313,9 @@ int main(int argc, char** argv) {
     if (const char* problem = ParseOptions(argc, argv, options)) return Usage(problem);
     MVString::InitPool();
     const int status = AssembleFile(options);
-    MVString::ShutdownPool();
-    return status;
+    // Taking apart the tables of a run piece by piece costs more than many
+    // files take to assemble; the outputs are written and closed, so the
+    // process ends here without it.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
