@@ -117,6 +117,17 @@ protected:
     void CaretTo(int line) { Editor().SetCaret(line - 1, 9); }  // inside the statement
     ADDR24 LineAddress(int line) { return app_->Parts().session.Lines().LookupCodeAddress(source_.c_str(), line, 5); }
     // The board's path: the statements of lines 8, 9 and 10 of main.
+    // The source compiled once to learn its line addresses, the board's path
+    // scripted from them, then compiled again: the program stopped at its start.
+    void DebugWithTheScriptedPath() {
+        Main().OpenFile(source_.c_str());
+        Trigger(vl::kCmCompileToTarget);
+        ASSERT_EQ(Main().Mode(), 1);
+        ScriptThePath();
+        Trigger(vl::kCmEditMode);
+        Trigger(vl::kCmCompileToTarget);
+        ASSERT_EQ(Main().Mode(), 1);
+    }
     void ScriptThePath() {
         simboard::BoardScript script;
         for (int line : {8, 9, 10, 10}) script.path.push_back({.address = LineAddress(line) & 0xFFFFFF});
@@ -373,13 +384,7 @@ TEST_P(DebuggingEndToEnd, ABreakpointTheBoardRefusesIsReportedAsAFullList) {
 // Edit mode reaches the debugger: its breakpoints are forgotten and the
 // execution point is no longer shown.
 TEST_P(DebuggingEndToEnd, LeavingDebugModeForgetsTheBreakpointsAndTheExecutionPoint) {
-    Main().OpenFile(source_.c_str());
-    Trigger(vl::kCmCompileToTarget);
-    ASSERT_EQ(Main().Mode(), 1);
-    ScriptThePath();
-    Trigger(vl::kCmEditMode);
-    Trigger(vl::kCmCompileToTarget);
-    ASSERT_EQ(Main().Mode(), 1);
+    ASSERT_NO_FATAL_FAILURE(DebugWithTheScriptedPath());
     Main().setActiveSubWindow(Frame());
     CaretTo(9);
     PressKeyOf(vl::kCmToggleBreakpoint);
@@ -401,13 +406,7 @@ class DebuggingOverTcp : public DebuggingEndToEnd {};
 // longer than the board's idle limit (on the board's clock) keeps the
 // logged-in connection, and F9 runs on to the next breakpoint over it.
 TEST_P(DebuggingOverTcp, AStopLongerThanTheIdleLimitKeepsTheLink) {
-    Main().OpenFile(source_.c_str());
-    Trigger(vl::kCmCompileToTarget);
-    ASSERT_EQ(Main().Mode(), 1);
-    ScriptThePath();
-    Trigger(vl::kCmEditMode);
-    Trigger(vl::kCmCompileToTarget);
-    ASSERT_EQ(Main().Mode(), 1);
+    ASSERT_NO_FATAL_FAILURE(DebugWithTheScriptedPath());
     Main().setActiveSubWindow(Frame());
     CaretTo(10);
     Trigger(vl::kCmToggleBreakpoint);
