@@ -33,13 +33,30 @@ TextViewBuffer::pos_type TextViewBuffer::seekpos(pos_type position, std::ios::op
     return seekoff(off_type(position), std::ios::beg, which);
 }
 
-bool FileText::Open(const std::string& path) {
+bool FileText::Open(const std::string& path, FileTextMode mode) {
     Release();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
         const auto size = static_cast<std::size_t>(status.st_size);
+        if (mode == FileTextMode::kCopied) {
+            // In one block of the file's size; a file that shrank meanwhile
+            // keeps what it still holds.
+            copy_.resize(size);
+            std::size_t got = 0;
+            while (got < size) {
+                const ssize_t part = ::read(fd, copy_.data() + got, size - got);
+                if (part > 0)
+                    got += static_cast<std::size_t>(part);
+                else if (part == 0 || errno != EINTR)
+                    break;
+            }
+            copy_.resize(got);
+            ::close(fd);
+            text_ = copy_;
+            return true;
+        }
         void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (mapped != MAP_FAILED) {
             mapped_ = mapped;

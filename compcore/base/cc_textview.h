@@ -25,6 +25,12 @@ protected:
     pos_type seekpos(pos_type position, std::ios::openmode which) override;
 };
 
+// How a regular file's text is taken: mapped, or copied into memory. A
+// program whose memory is one block it has touched already (the assembler
+// driver) copies: that costs it less than setting up the mapping's pages and
+// taking them down again.
+enum class FileTextMode { kMapped, kCopied };
+
 class FileText {
 public:
     FileText() = default;
@@ -33,7 +39,7 @@ public:
     FileText& operator=(const FileText&) = delete;
 
     // False when the file cannot be opened for reading; the text is then empty.
-    bool Open(const std::string& path);
+    bool Open(const std::string& path, FileTextMode mode = FileTextMode::kMapped);
     std::string_view Text() const { return text_; }
 
 private:
