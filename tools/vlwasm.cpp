@@ -11,10 +11,14 @@
 //
 // Diagnostics go to standard error. Exit status: 0, or 1 after any error
 // (usage and unreadable files included).
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -217,6 +221,30 @@ void WriteListing(std::string_view text, const std::vector<Span>& spans, const S
     }
 }
 
+// Writes the bytes over what the file held and cuts it to their length. A
+// binary written again on every run keeps the pages the system caches for it,
+// where emptying the file first would free them all and take fresh ones for
+// the same bytes. False when the file cannot be opened or a write, the cut or
+// the close fails.
+bool WriteOverFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool written = true;
+    for (std::size_t done = 0; written && done < bytes.size();) {
+        const ssize_t part = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (part > 0)
+            done += static_cast<std::size_t>(part);
+        else if (part == 0 || errno != EINTR)
+            written = false;
+    }
+    // Only a regular file has a length to cut; a device or a pipe takes the bytes as they come.
+    struct stat status {};
+    if (written && ::fstat(fd, &status) != 0) written = false;
+    if (written && S_ISREG(status.st_mode) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) written = false;
+    const bool closed = ::close(fd) == 0;
+    return written && closed;
+}
+
 // The values of #if lines and of the directives that take a number come from
 // the expression compiler, which takes longer to set up than a short file
 // takes to assemble; it is made when a file first asks for a value.
@@ -243,7 +271,9 @@ int AssembleFile(const Options& options) {
     // its end frees everything at once (see main).
     StandaloneAssembler& bench = *new StandaloneAssembler(MakeEvaluatorOnFirstUse, options.cpu,
                                                           static_cast<uint16_t>(options.origin), MakeTextDirectives);
-    if (!bench.neighbours.OpenProgram(options.file)) return Usage(("cannot read " + options.file).c_str());
+    // Copied into the run's memory, which is touched already: cheaper than a mapping.
+    if (!bench.neighbours.OpenProgram(options.file, FileTextMode::kCopied))
+        return Usage(("cannot read " + options.file).c_str());
     bench.target.fileName = WithoutDirectory(options.file);
     // The text the assembler reads is the one listed.
     const std::string_view text = bench.neighbours.ProgramText();
@@ -294,7 +324,7 @@ int AssembleFile(const Options& options) {
 
     if (!options.binary.empty() && status == 0) {
         const std::vector<uint8_t> bytes = bench.target.Bytes(bench.target.Origin(), bench.target.End());
-        if (!tool::WriteWholeFile(options.binary, std::string(bytes.begin(), bytes.end()))) {
+        if (!WriteOverFile(options.binary, bytes)) {
             std::fprintf(stderr, "vlwasm: cannot write %s\n", options.binary.c_str());
             status = 1;
         }
