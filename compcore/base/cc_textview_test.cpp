@@ -42,7 +42,8 @@ TEST(TextViewBufferTest, SeeksAndReadsAsAStringBuffer) {
     }
 }
 
-// Mapped, read into memory, or not there at all.
+// Mapped or copied, read into memory when it cannot be mapped, or not there
+// at all.
 TEST(FileTextTest, ReadsWhatTheFileHolds) {
     TempFolder folder;
     struct Case {
@@ -51,15 +52,21 @@ TEST(FileTextTest, ReadsWhatTheFileHolds) {
         std::string text;
     };
     const std::string lines = "ld a,1\nL1: jr L1\n";
+    // Larger than one read of the copying path takes at a time on some systems.
+    std::string large;
+    for (int i = 0; large.size() < 300000; ++i) large += "        ld a," + std::to_string(i % 256) + "\n";
     for (const Case& c : {Case{folder.AddFile("lines.asm", lines), true, lines},
                           Case{folder.AddFile("empty.asm"), true, ""},
                           Case{folder.AddFile("nul.asm", std::string("a\0b", 3)), true, std::string("a\0b", 3)},
+                          Case{folder.AddFile("large.asm", large), true, large},
                           Case{folder.Path(), true, ""},
                           Case{folder.Path() + "missing.asm", false, ""}}) {
-        SCOPED_TRACE(c.path);
-        FileText file;
-        EXPECT_EQ(file.Open(c.path), c.opens);
-        EXPECT_EQ(file.Text(), c.text);
+        for (const FileTextMode mode : {FileTextMode::kMapped, FileTextMode::kCopied}) {
+            SCOPED_TRACE(c.path + (mode == FileTextMode::kCopied ? " copied" : " mapped"));
+            FileText file;
+            EXPECT_EQ(file.Open(c.path, mode), c.opens);
+            EXPECT_EQ(file.Text(), c.text);
+        }
     }
 
     // Opening another file lets the first go.
