@@ -116,13 +116,12 @@ private:
     std::size_t start_ = 0;
 };
 
-// Text for standard output, gathered in a block that is written whenever it
-// fills (one text of the whole listing would cost a page fault every 4 KB).
-// The block is small: each of its pages costs a fault when first written,
-// far more than the few more writes a smaller block takes.
+// Text for standard output, gathered in a block that goes out in one write
+// whenever it fills. The run's memory is touched already, so a larger block
+// costs no page faults, only fewer system calls.
 class BlockWriter {
 public:
-    static constexpr std::size_t kBlock = 1 << 14;
+    static constexpr std::size_t kBlock = 1 << 16;
 
     BlockWriter() : block_(std::make_unique_for_overwrite<char[]>(kBlock)) {}
     ~BlockWriter() { Flush(); }
@@ -139,7 +138,7 @@ public:
     void Append(std::string_view text) {
         if (text.size() > kBlock) {
             Flush();
-            std::fwrite(text.data(), 1, text.size(), stdout);
+            WriteOut(text.data(), text.size());
             return;
         }
         char* out = Room(text.size());
@@ -147,11 +146,26 @@ public:
         Commit(out + text.size());
     }
     void Flush() {
-        std::fwrite(block_.get(), 1, used_, stdout);
+        WriteOut(block_.get(), used_);
         used_ = 0;
     }
 
 private:
+    // Straight to the standard output's file, past stdio's own smaller
+    // buffer; the listing is all that goes there. A failed write loses the
+    // listing's rest, as a full disk did through stdio.
+    static void WriteOut(const char* text, std::size_t size) {
+        while (size > 0) {
+            const ssize_t part = ::write(STDOUT_FILENO, text, size);
+            if (part > 0) {
+                text += part;
+                size -= static_cast<std::size_t>(part);
+            } else if (part == 0 || errno != EINTR) {
+                return;
+            }
+        }
+    }
+
     std::unique_ptr<char[]> block_;
     std::size_t used_ = 0;
 };
