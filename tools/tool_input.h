@@ -2,24 +2,27 @@
 // real entry points read them: a directory, a device or a pipe is refused
 // by name, and a write is only reported done once the file is closed.
 #pragma once
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 
 namespace tool {
 
 // Empty when the path names a regular file that can be opened for reading;
-// otherwise what is wrong with it.
+// otherwise what is wrong with it. Asked of the system directly: a tool that
+// is started once per file spends less on it than on setting up a stream.
 inline std::string InputFileProblem(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(status)) return "no such file";
-    if (std::filesystem::is_directory(status)) return "is a directory";
-    if (!std::filesystem::is_regular_file(status)) return "is not a regular file";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot be read";
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return "no such file";
+    if (S_ISDIR(status.st_mode)) return "is a directory";
+    if (!S_ISREG(status.st_mode)) return "is not a regular file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "cannot be read";
+    ::close(fd);
     return {};
 }
 
