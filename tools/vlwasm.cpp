@@ -349,9 +349,10 @@ int AssembleFile(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The tables the assembler sets up at start are large blocks; taken from
-    // the heap instead of mappings of their own, they are not mapped and
-    // unmapped once per run (the tool is started once per file).
+    // What the run's block (run_arena.cpp) cannot hold, and all of it in a
+    // build without the block, comes from malloc: its large blocks are taken
+    // from the heap instead of mappings of their own, which would be mapped
+    // and unmapped once per run (the tool is started once per file).
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     Options options;
     if (const char* problem = ParseOptions(argc, argv, options)) return Usage(problem);
