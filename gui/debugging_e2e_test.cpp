@@ -263,6 +263,12 @@ TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
     EXPECT_TRUE(board_.Breakpoints().empty());
     EXPECT_EQ(app_->Parts().debugger->BreakpointCount(), 0);
     EXPECT_FALSE(ColoursAt(9, 5).has_value());
+    // The RST 20 breakpoint through the menu's action, cleared again.
+    CaretTo(10);
+    Trigger(vl::kCmToggleRst20Breakpoint);
+    EXPECT_EQ(app_->Parts().debugger->BreakpointCount(), 1);
+    Trigger(vl::kCmClearBreakpoints);
+    EXPECT_EQ(app_->Parts().debugger->BreakpointCount(), 0);
 
     // Recompile with the assembly window open: at the first stop it shows
     // the new code, and the call names its function. The window already
