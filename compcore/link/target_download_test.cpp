@@ -202,15 +202,16 @@ TEST(TargetDownloadPty, BoardInfoDownloadAndReadBack) {
 // in the repair that reads blocks back; the image still lands whole. Each
 // fault costs a reply time-out, so the time-outs are short and the image
 // small, and the fault rates high enough that the faults stay many. A reply
-// the short time-out misses on a loaded machine costs a retry like a fault
-// does, so the retries are many too.
+// the time-out misses on a loaded machine costs a retry like a fault does,
+// so the retries are many too, and the time-out is long enough that a busy
+// machine does not miss a frame's every try.
 TEST(TargetDownloadPty, CorruptedAndDroppedFramesAreRepaired) {
     simboard::Faults faults;
     faults.corruptPercent = 8;
     faults.dropPercent = 8;
     faults.seed = 45;
     PtyFacade rig(faults);
-    rig.Open(10, 100, 8);
+    rig.Open(25, 100, 8);
     Bytes image = RandomBytes(32 * 1024, 11);
     std::string source = rig.AddImage(image);
     rig.requests.DownloadFileToTarget(source, "bdl", 0, 0x10000, static_cast<uint32_t>(image.size()), {}, 128, 0);
