@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "text_pattern.h"
@@ -34,12 +35,15 @@ std::string Hex(unsigned value, int digits) {
 }
 
 // The listing: "PP:AAAA[ n] -> bytes" with continuation lines of bytes;
-// the trailer's "*XXXXivec_base" gives the interrupt vector base.
-void ReadListing(const std::string& path, std::vector<RomRecord>& records, uint16_t* vectorBase) {
+// the trailer's "*XXXXivec_base" gives the interrupt vector base and
+// "*XXXXscod_base" where the start-up code begins.
+void ReadListing(const std::string& path, std::vector<RomRecord>& records, uint16_t* vectorBase,
+                 uint16_t* startupBase = nullptr) {
     std::istringstream in(ReadText(path));
     std::string line;
     static const text_pattern::Pattern head(R"(^([0-9a-fA-F]{2}):([0-9a-fA-F]{4})\[\s*[0-9a-fA-F]+\] ->(.*)$)");
     static const text_pattern::Pattern vectors(R"(^\*([0-9A-Fa-f]{4})ivec_base)");
+    static const text_pattern::Pattern startup(R"(^\*([0-9A-Fa-f]{4})scod_base)");
     text_pattern::Captures match;
     const auto addBytes = [&](const std::string& text) {
         std::istringstream bytes(text);
@@ -59,6 +63,8 @@ void ReadListing(const std::string& path, std::vector<RomRecord>& records, uint1
             inRecord = false;
             if (vectorBase && vectors.Finds(line, &match))
                 *vectorBase = static_cast<uint16_t>(std::stoul(match[1], nullptr, 16));
+            if (startupBase && startup.Finds(line, &match))
+                *startupBase = static_cast<uint16_t>(std::stoul(match[1], nullptr, 16));
         } else if (inRecord && !line.empty() && line[0] == ' ') {
             addBytes(line);
         }
@@ -106,13 +112,15 @@ uint32_t PhysicalOf(uint8_t page, uint16_t address) {
     return (address + (static_cast<uint32_t>(page) << 12)) & 0xFFFFF;
 }
 
-void LoadRecords(Z180Model& model, const CompiledProgram& program) {
+template <class Model>
+void LoadRecords(Model& model, const CompiledProgram& program) {
     for (const RomRecord& record : program.records)
         model.LoadPhysical(PhysicalOf(record.page, record.address), record.bytes);
 }
 
 // ld sp, hl / ix / iy / nn and ld sp, (nn).
-bool LoadsStackPointer(const Z180Model& model, uint16_t pc) {
+template <class Model>
+bool LoadsStackPointer(const Model& model, uint16_t pc) {
     const uint8_t op = model.Peek(pc);
     const uint8_t next = model.Peek(static_cast<uint16_t>(pc + 1));
     if (op == 0xF9 || op == 0x31) return true;
@@ -128,6 +136,104 @@ const char* TrapName(int trap) {
         case kTrapStrayInterrupt: return "an interrupt the board does not use came";
         default: return "an unknown trap";
     }
+}
+
+
+// What a run needs of each model.
+struct Z180Run {
+    Z180Model& model;
+    uint16_t Sp() const { return model.Get(regSP); }
+    uint16_t Pc() const { return model.Get(regPC); }
+    void SetPc(uint16_t pc) { model.Set(regPC, pc); }
+    bool AtInstruction() const { return model.AtInstruction(); }
+    bool Halted() const { return model.Halted(); }
+    // The stack's floor: the bank area's start.
+    int StackFloor() const { return (model.cbar & 0x0F) << 12; }
+    uint8_t Page(uint16_t pc) const { return pc >= kWindowStart ? model.cbr : 0; }
+    bool Step() {
+        model.Step();
+        return true;
+    }
+    // The Z180 start-up code begins by setting the MMU: ld a, n / out0.
+    bool StartupAt(uint16_t address) const {
+        return model.Peek(address) == 0x3E && model.Peek(static_cast<uint16_t>(address + 2)) == 0xED;
+    }
+};
+
+struct TarvexRun {
+    TarvexModel& model;
+    uint16_t Sp() const { return model.Regs().sp; }
+    uint16_t Pc() const { return model.Regs().pc; }
+    void SetPc(uint16_t pc) { model.Regs().pc = pc; }
+    bool AtInstruction() const { return true; }
+    bool Halted() const { return false; }
+    // The stack segment's start, once the BIOS has set one.
+    int StackFloor() const { return model.StackSegmentStart() < kWindowStart ? model.StackSegmentStart() : 0; }
+    uint8_t Page(uint16_t) const { return model.Regs().xpc; }
+    bool Step() { return model.Step() == TarvexModel::StepResult::Ran; }
+    // The Tarvex start-up code begins with a call of the BIOS's dkStartup.
+    bool StartupAt(uint16_t address) const { return model.Peek(address) == 0xCD; }
+};
+
+template <class Model, class Adapter>
+void RunModel(Model& model, Adapter machine, const CompiledProgram& program, long stepLimit, ExecRun& run) {
+    LoadRecords(model, program);
+    if (!machine.StartupAt(program.startup)) {
+        run.diagnostics += "no start-up code at " + Hex(program.startup, 4) + "\n";
+        return;
+    }
+    // The loader's part: the BIOS finds the program's start-up code here.
+    model.PokeWord(*program.Symbol("bios_program"), program.startup);
+
+    bool ended = false;
+    uint16_t low = 0;
+    model.testPort = [&](uint8_t port, uint8_t value) {
+        switch (port) {
+            case kPortLineLow: case kPortRecordLow: low = value; break;
+            case kPortLineHigh: run.failedLines.push_back(low | value << 8); break;
+            case kPortRecordHigh: run.records.push_back(static_cast<uint16_t>(low | value << 8)); break;
+            case kPortTrap:
+                run.end = ExecRun::End::Trap;
+                run.trap = value;
+                run.trapCaller = model.PeekWord(machine.Sp());
+                ended = true;
+                break;
+            case kPortExit:
+                run.end = ExecRun::End::Exit;
+                ended = true;
+                break;
+            default: break;
+        }
+    };
+    machine.SetPc(0);
+    run.end = ExecRun::End::StepLimit;
+    // The stack runs into the data when pushes and calls take it below its
+    // floor; a stack pointer loaded there (a slice's own stack in its
+    // buffer) is the program's choice.
+    uint16_t lastSp = machine.Sp();
+    bool stackLoaded = true;
+    for (; run.steps < stepLimit && !ended; ++run.steps) {
+        if (machine.AtInstruction()) {
+            const int floor = machine.StackFloor();
+            if (machine.Halted()) {
+                run.end = ExecRun::End::Halt;
+                break;
+            }
+            const uint16_t sp = machine.Sp();
+            if (floor != 0 && sp < floor && lastSp >= floor && !stackLoaded) {
+                run.end = ExecRun::End::StackIntoData;
+                break;
+            }
+            lastSp = sp;
+            stackLoaded = LoadsStackPointer(model, machine.Pc());
+        }
+        if (!machine.Step()) {
+            run.end = ExecRun::End::UnknownInstruction;
+            break;
+        }
+    }
+    run.pc = machine.Pc();
+    run.page = machine.Page(run.pc);
 }
 
 }  // namespace
@@ -162,6 +268,7 @@ std::string ExecRun::Describe() const {
         case End::StepLimit: text += "ran away: stopped at the step limit (" + std::to_string(steps) + " steps)"; break;
         case End::StackIntoData: text += "its stack ran into the data"; break;
         case End::Halt: text += "halted"; break;
+        case End::UnknownInstruction: text += "stopped at an instruction the processor does not have"; break;
     }
     text += " at " + Hex(page, 2) + ":" + Hex(pc, 4);
     for (int line : failedLines) text += "\n  " + program + ":" + std::to_string(line) + ": check failed";
@@ -172,7 +279,7 @@ std::string ExecRun::Describe() const {
     return text;
 }
 
-ExecHarness::ExecHarness() {
+ExecHarness::ExecHarness(ExecCpu cpu) : cpu_(cpu) {
     std::string pattern = (fs::temp_directory_path() / "vlw-exec-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     folder_ = pattern + "/";
@@ -219,31 +326,44 @@ CompiledProgram ExecHarness::Compile(const std::string& sourcePath) {
     const bool ownSettings = ownSettings_ || UseSettingsBeside(sourcePath, out);
     const std::string enter = ownSettings ? "cd '" + (ownSettings_ ? folder_ : out) + "' && " : "";
     const std::string command = enter + "VLW_PROGRAM_DIR='" + folder_ + "program/' '" + VLWCC_PATH +
-                                "' --cpu " + cpu_ + " --out '" + out + "' '" + sourcePath + "' >'" + out + "stdout.log' 2>'" +
+                                "' --cpu " + (cpu_ == ExecCpu::Tarvex ? "tarvex" : "z180") + " --out '" + out + "' '" + sourcePath + "' >'" + out + "stdout.log' 2>'" +
                                 log + "'";
     const int status = std::system(command.c_str());
     program.diagnostics = ReadText(log);
     const std::string stem = fs::path(sourcePath).stem().string();
     if (status != 0 || !fs::exists(out + stem + ".rom")) return program;
     ReadListing(out + "TarvexBios.rom", program.records, nullptr);
-    uint16_t vectorBase = 0;
-    ReadListing(out + stem + ".rom", program.records, &vectorBase);
+    uint16_t vectorBase = 0, startupBase = 0;
+    ReadListing(out + stem + ".rom", program.records, &vectorBase, &startupBase);
     ReadMap(out + "TarvexBios.map", program.symbols, program.data);
     ReadMap(out + stem + ".map", program.symbols, program.data);
     ReadLineTable(out + stem + ".brk", program.statements);
-    // The Z180 start-up code follows the 256 bytes of the interrupt vector table.
-    program.startup = static_cast<uint16_t>(vectorBase + 0x100);
-    if (cpu_ == "tarvex") {
-        program.compiled = true;
-        return program;
-    }
+    // The Z180 start-up code follows the 256 bytes of the interrupt vector
+    // table; the Tarvex's follows the BIOS.
+    program.startup = cpu_ == ExecCpu::Tarvex ? startupBase : static_cast<uint16_t>(vectorBase + 0x100);
     program.compiled = program.Symbol("bios_program").has_value();
     if (!program.compiled) program.diagnostics += "the BIOS has no bios_program\n";
     return program;
 }
 
+CompiledProgram ExecHarness::CompileVariant(const std::string& sourcePath, ExecFrame frame) {
+    const fs::path source(sourcePath);
+    const std::string folder = folder_ + "variant" + std::to_string(compiles_) + "/";
+    fs::create_directories(folder);
+    std::ofstream(folder + source.filename().string(), std::ios::binary) << ExecFrameVariant(ReadText(sourcePath), frame);
+    const fs::path settings = fs::path(sourcePath).replace_extension(".cfg");
+    if (fs::exists(settings)) fs::copy_file(settings, folder + settings.filename().string());
+    return Compile(folder + source.filename().string());
+}
+
 std::unique_ptr<Z180Model> ExecHarness::Load(const CompiledProgram& program) {
     auto model = std::make_unique<Z180Model>();
+    LoadRecords(*model, program);
+    return model;
+}
+
+std::unique_ptr<TarvexModel> ExecHarness::LoadTarvex(const CompiledProgram& program) {
+    auto model = std::make_unique<TarvexModel>();
     LoadRecords(*model, program);
     return model;
 }
@@ -253,61 +373,13 @@ ExecRun ExecHarness::Run(const CompiledProgram& program, long stepLimit) {
     run.program = program.name;
     run.diagnostics = program.diagnostics;
     if (!program.compiled) return run;
-    Z180Model model;
-    LoadRecords(model, program);
-    if (model.Peek(program.startup) != 0x3E || model.Peek(program.startup + 2) != 0xED) {
-        run.diagnostics += "no start-up code at " + Hex(program.startup, 4) + "\n";
-        return run;
+    if (cpu_ == ExecCpu::Tarvex) {
+        TarvexModel model;
+        RunModel(model, TarvexRun{model}, program, stepLimit, run);
+    } else {
+        Z180Model model;
+        RunModel(model, Z180Run{model}, program, stepLimit, run);
     }
-    // The loader's part: the BIOS finds the program's start-up code here.
-    model.PokeWord(*program.Symbol("bios_program"), program.startup);
-
-    bool ended = false;
-    uint16_t low = 0;
-    model.testPort = [&](uint8_t port, uint8_t value) {
-        switch (port) {
-            case kPortLineLow: case kPortRecordLow: low = value; break;
-            case kPortLineHigh: run.failedLines.push_back(low | value << 8); break;
-            case kPortRecordHigh: run.records.push_back(static_cast<uint16_t>(low | value << 8)); break;
-            case kPortTrap:
-                run.end = ExecRun::End::Trap;
-                run.trap = value;
-                run.trapCaller = model.PeekWord(model.Get(regSP));
-                ended = true;
-                break;
-            case kPortExit:
-                run.end = ExecRun::End::Exit;
-                ended = true;
-                break;
-            default: break;
-        }
-    };
-    model.Set(regPC, 0);
-    run.end = ExecRun::End::StepLimit;
-    // The stack runs into the data when pushes and calls take it below the
-    // bank area; a stack pointer loaded there (a slice's own stack in its
-    // buffer) is the program's choice.
-    uint16_t lastSp = model.Get(regSP);
-    bool stackLoaded = true;
-    for (; run.steps < stepLimit && !ended; ++run.steps) {
-        if (model.AtInstruction()) {
-            const int floor = (model.cbar & 0x0F) << 12;
-            if (model.Halted()) {
-                run.end = ExecRun::End::Halt;
-                break;
-            }
-            const uint16_t sp = model.Get(regSP);
-            if (floor != 0 && sp < floor && lastSp >= floor && !stackLoaded) {
-                run.end = ExecRun::End::StackIntoData;
-                break;
-            }
-            lastSp = sp;
-            stackLoaded = LoadsStackPointer(model, model.Get(regPC));
-        }
-        model.Step();
-    }
-    run.pc = model.Get(regPC);
-    run.page = run.pc >= kWindowStart ? model.cbr : 0;
     return run;
 }
 
@@ -315,7 +387,12 @@ std::string ExecProgramPath(const std::string& fileName) {
     return std::string(VLW_SOURCE_DIR) + "/tests/exec/programs/" + fileName;
 }
 
-RoutineResult CallRoutine(Z180Model& model, uint16_t address, const RoutineCall& call, long stepLimit) {
+namespace {
+
+template <class Model, class Adapter>
+RoutineResult CallOn(Model& model, Adapter machine, uint16_t address, const RoutineCall& call, long stepLimit,
+                     const std::function<void(uint16_t hl, uint16_t de, uint16_t bc, uint16_t af, uint16_t sp)>& set,
+                     const std::function<void(RoutineResult&)>& get) {
     constexpr uint16_t kReturn = 0xFFF0;
     constexpr uint16_t kStackTop = 0xDF00;
     uint16_t sp = kStackTop;
@@ -327,25 +404,88 @@ RoutineResult CallRoutine(Z180Model& model, uint16_t address, const RoutineCall&
     model.PokeWord(sp, kReturn);
     RoutineResult result;
     result.spBefore = static_cast<uint16_t>(sp + 2);
-    model.Set(regSP, sp);
-    model.Set(regHL, call.hl);
-    model.Set(regDE, call.de);
-    model.Set(regBC, call.bc);
-    model.Set(regAF, call.af);
-    model.Set(regPC, address);
+    set(call.hl, call.de, call.bc, call.af, sp);
+    machine.SetPc(address);
     for (std::size_t i = 0; i < call.inlineBytes.size(); ++i) model.Poke(static_cast<uint16_t>(kReturn + i), call.inlineBytes[i]);
     const uint16_t stop = static_cast<uint16_t>(kReturn + call.inlineBytes.size());
     for (long step = 0; step < stepLimit; ++step) {
-        if (model.Get(regPC) == stop && model.AtInstruction()) {
+        if (machine.Pc() == stop && machine.AtInstruction()) {
             result.returned = true;
             break;
         }
-        model.Step();
+        if (!machine.Step()) break;
     }
-    result.hl = model.Get(regHL);
-    result.de = model.Get(regDE);
-    result.bc = model.Get(regBC);
-    result.af = model.Get(regAF);
-    result.sp = model.Get(regSP);
+    get(result);
+    return result;
+}
+
+}  // namespace
+
+RoutineResult CallRoutine(Z180Model& model, uint16_t address, const RoutineCall& call, long stepLimit) {
+    return CallOn(
+        model, Z180Run{model}, address, call, stepLimit,
+        [&](uint16_t hl, uint16_t de, uint16_t bc, uint16_t af, uint16_t sp) {
+            model.Set(regSP, sp);
+            model.Set(regHL, hl);
+            model.Set(regDE, de);
+            model.Set(regBC, bc);
+            model.Set(regAF, af);
+        },
+        [&](RoutineResult& r) {
+            r.hl = model.Get(regHL);
+            r.de = model.Get(regDE);
+            r.bc = model.Get(regBC);
+            r.af = model.Get(regAF);
+            r.sp = model.Get(regSP);
+        });
+}
+
+// The routine runs with the BIOS's mapping: the stack and the root data in
+// the RAM, as in a program.
+RoutineResult CallRoutine(TarvexModel& model, uint16_t address, const RoutineCall& call, long stepLimit) {
+    model.SetInternalIo(TarvexModel::kStackSegPort, 0x90 - 0x0A);
+    model.SetInternalIo(TarvexModel::kDataSegPort, 0x80 - 0x0C);
+    model.SetInternalIo(TarvexModel::kSegSizePort, 0xCA);
+    return CallOn(
+        model, TarvexRun{model}, address, call, stepLimit,
+        [&](uint16_t hl, uint16_t de, uint16_t bc, uint16_t af, uint16_t sp) {
+            TarvexModel::Registers& r = model.Regs();
+            r.sp = sp;
+            r.hl = hl;
+            r.de = de;
+            r.bc = bc;
+            r.af = af;
+        },
+        [&](RoutineResult& result) {
+            const TarvexModel::Registers& r = model.Regs();
+            result.hl = r.hl;
+            result.de = r.de;
+            result.bc = r.bc;
+            result.af = r.af;
+            result.sp = r.sp;
+        });
+}
+
+// The #useix line of a program taken out, or a large array declared first
+// in every function: a line "{" that follows a line ending in ")".
+std::string ExecFrameVariant(const std::string& text, ExecFrame frame) {
+    if (frame == ExecFrame::AsWritten) return text;
+    std::istringstream in(text);
+    std::string result, line, previous;
+    while (std::getline(in, line)) {
+        std::string trimmed = line;
+        while (!trimmed.empty() && (trimmed.back() == '\r' || trimmed.back() == ' ' || trimmed.back() == '\t'))
+            trimmed.pop_back();
+        if (frame == ExecFrame::StackPointer && trimmed == "#useix") {
+            result += "\n";  // the lines keep their numbers
+            previous = trimmed;
+            continue;
+        }
+        result += line;
+        if (frame == ExecFrame::Large && trimmed == "{" && !previous.empty() && previous.back() == ')')
+            result += " char exec_large_frame[200];";
+        result += "\n";
+        if (!trimmed.empty()) previous = trimmed;
+    }
     return result;
 }

@@ -1,6 +1,6 @@
-// Runs compiled programs on the Z180 model. A program is compiled by vlwcc
-// (the real compile driver: the fixture BIOS, then the program) for the Z180
-// into a folder of its own, against a private copy of the fixture's program
+// Runs compiled programs on the Z180 model or the Tarvex model, chosen per
+// harness. A program is compiled by vlwcc (the real compile driver: the
+// fixture BIOS, then the program) for that processor into a folder of its own, against a private copy of the fixture's program
 // directory with Exec.lib added; the BIOS's and the program's listings are
 // laid into the model's physical memory; the run starts at reset and ends
 // when the program calls __xexit, hits a trap, runs its stack into the data,
@@ -21,7 +21,17 @@
 #include <string>
 #include <vector>
 
+#include "tarvex_model.h"
 #include "z180_model.h"
+
+enum class ExecCpu { Z180, Tarvex };
+
+// How a program's functions keep their locals, as a compile of a variant
+// of its text gives them: as the program is written (its #useix line: an
+// IX frame), in a frame reached from SP (the #useix line taken out), or in
+// an IX frame with a 200-byte array declared first in every function, so
+// that the other locals lie beyond the reach of IX's displacement.
+enum class ExecFrame { AsWritten, StackPointer, Large };
 
 struct RomRecord {
     uint8_t page = 0;
@@ -56,11 +66,11 @@ struct CompiledProgram {
 };
 
 struct ExecRun {
-    enum class End { Exit, Trap, StepLimit, StackIntoData, Halt, NotCompiled };
+    enum class End { Exit, Trap, StepLimit, StackIntoData, Halt, UnknownInstruction, NotCompiled };
     std::string program;
     End end = End::NotCompiled;
     uint16_t pc = 0;            // where the run stopped
-    uint8_t page = 0;           // the CBR page then
+    uint8_t page = 0;           // the CBR (Z180) or XPC (Tarvex) page then
     int trap = 0;               // the trap's number (End::Trap)
     uint16_t trapCaller = 0;    // the return address on the stack at the trap
     long steps = 0;
@@ -78,7 +88,7 @@ enum : int { kTrapBound = 1, kTrapArrayBound = 2, kTrapNoRoutine = 3, kTrapStray
 
 class ExecHarness {
 public:
-    ExecHarness();
+    explicit ExecHarness(ExecCpu cpu = ExecCpu::Z180);
     ~ExecHarness();
     ExecHarness(const ExecHarness&) = delete;
     ExecHarness& operator=(const ExecHarness&) = delete;
@@ -88,6 +98,9 @@ public:
     CompiledProgram Compile(const std::string& sourcePath);
     // A program given as text, written to a file of that name first.
     CompiledProgram CompileText(const std::string& fileName, const std::string& text);
+    // A program of its own file, its text changed for the frame (with its
+    // settings file, if any).
+    CompiledProgram CompileVariant(const std::string& sourcePath, ExecFrame frame);
 
     ExecRun Run(const CompiledProgram& program, long stepLimit = kDefaultStepLimit);
     ExecRun RunFile(const std::string& sourcePath, long stepLimit = kDefaultStepLimit) {
@@ -100,14 +113,13 @@ public:
     // A model with the program loaded and the MMU at its reset state, for
     // calling routines directly.
     std::unique_ptr<Z180Model> Load(const CompiledProgram& program);
+    std::unique_ptr<TarvexModel> LoadTarvex(const CompiledProgram& program);
+
+    ExecCpu Cpu() const { return cpu_; }
 
     // Lines of the compiler settings file ("rams  = 14") that the later
     // compiles read in place of the factory settings.
     void UseSettings(const std::string& lines);
-
-    // Later compiles are for the Tarvex, which has no model: they can be
-    // compiled (and their listings read) but not run.
-    void CompileForTarvex() { cpu_ = "tarvex"; }
 
     static constexpr long kDefaultStepLimit = 20'000'000;
 
@@ -117,7 +129,7 @@ private:
     std::string folder_;  // the program directory's copy and the outputs
     int compiles_ = 0;
     bool ownSettings_ = false;  // vlwcc runs in folder_, where vlw.cfg lies
-    std::string cpu_ = "z180";
+    ExecCpu cpu_;
 };
 
 // A program of tests/exec/programs.
@@ -141,3 +153,7 @@ struct RoutineResult {
     int StackBytesTaken() const { return sp - spBefore; }
 };
 RoutineResult CallRoutine(Z180Model& model, uint16_t address, const RoutineCall& call, long stepLimit = 200'000);
+RoutineResult CallRoutine(TarvexModel& model, uint16_t address, const RoutineCall& call, long stepLimit = 200'000);
+
+// A program's text for a frame (ExecFrame).
+std::string ExecFrameVariant(const std::string& text, ExecFrame frame);

@@ -1,11 +1,16 @@
-// Every program of tests/exec/programs runs on the Z180 model to its end
-// with all its checks holding.
+// Every program of tests/exec/programs runs to its end with all its checks
+// holding: on the Z180 model as written and with a frame larger than IX's
+// displacement reaches, and on the Tarvex model with an IX frame (as
+// written) and with a frame reached from SP.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <map>
+#include <string>
+#include <tuple>
 
 #include "exec_harness.h"
 
@@ -19,6 +24,12 @@ std::vector<std::string> Programs() {
     return names;
 }
 
+std::string ProgramName(const std::string& file) {
+    std::string name = file.substr(0, file.size() - 2);
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
 class ExecProgram : public testing::TestWithParam<std::string> {};
 
 TEST_P(ExecProgram, RunsWithEveryCheckHolding) {
@@ -27,17 +38,117 @@ TEST_P(ExecProgram, RunsWithEveryCheckHolding) {
     EXPECT_TRUE(run.Passed()) << run.Describe();
 }
 
-std::string TestName(const testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param.substr(0, info.param.size() - 2);
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
-}
+std::string TestName(const testing::TestParamInfo<std::string>& info) { return ProgramName(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ExecProgram, testing::ValuesIn(Programs()), TestName);
 
-// The Tarvex has no model: programs whose code both processors share compile
-// for it without a message. Exec.lib's checks write Z180 ports, so there a
-// failed check only counts.
+using Variant = std::tuple<std::string, ExecCpu, ExecFrame>;
+
+// Programs a processor cannot run, each with the reason.
+const std::map<std::pair<std::string, ExecCpu>, std::string>& Unrunnable() {
+    static const std::map<std::pair<std::string, ExecCpu>, std::string> cases = {
+        {{"interrupts.c", ExecCpu::Tarvex}, "it tests the Z180's interrupt returns (an interrupt retn function)"},
+        {{"io_bits.c", ExecCpu::Tarvex}, "its #asm reads ports with the Z180's in0 and in (c)"},
+    };
+    return cases;
+}
+
+// The cases that do not pass yet, each with its fault's cause.
+const std::map<Variant, std::string>& NotYetPassing() {
+    static const std::string cofunctionRoutines =
+        "the fixture library's cofunction routines (cofprolog_, cofepilog_, __scofabandon) only return on the Tarvex";
+    static const std::string sliceRoutines = "the fixture library's slice routines (__slice_*) only return on the Tarvex";
+    static const std::string largeCofunctionFrame =
+        "checks fail around cofunction calls with a 200-byte array in every frame; cause not found yet";
+    static const std::map<Variant, std::string> cases = {
+        {{"cofunc_abandon.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, cofunctionRoutines},
+        {{"cofunc_abandon.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, cofunctionRoutines},
+        {{"cofunc_abort_first.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, cofunctionRoutines},
+        {{"cofunc_abort_first.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, cofunctionRoutines},
+        {{"cofunc_indexed.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, cofunctionRoutines},
+        {{"cofunc_indexed.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, cofunctionRoutines},
+        {{"cofunc_single_user.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, cofunctionRoutines},
+        {{"cofunc_single_user.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, cofunctionRoutines},
+        {{"cofunc_single_user_twice.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, cofunctionRoutines},
+        {{"cofunc_single_user_twice.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, cofunctionRoutines},
+        {{"cofunc_xmem.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, cofunctionRoutines},
+        {{"cofunc_xmem.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, cofunctionRoutines},
+        {{"cofunctions.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, cofunctionRoutines},
+        {{"cofunctions.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, cofunctionRoutines},
+        {{"xmem_tasks.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, cofunctionRoutines},
+        {{"xmem_tasks.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, cofunctionRoutines},
+        {{"slice_time.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, sliceRoutines},
+        {{"slice_time.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, sliceRoutines},
+        {{"slices.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, sliceRoutines},
+        {{"slices.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, sliceRoutines},
+        {{"costate.c", ExecCpu::Tarvex, ExecFrame::AsWritten},
+         "funcblk_init reads its data from behind its call, but the Tarvex call of a routine not yet placed has a "
+         "fourth byte (0, room for an lcall's page), so the data is read one byte early and code is overwritten"},
+        {{"costate.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, "as in the IX frame: funcblk_init's data"},
+        {{"pointers_arrays.c", ExecCpu::Tarvex, ExecFrame::StackPointer},
+         "a store into an SP frame leaves the local's address in HL, not the value (s += *a++)"},
+        {{"control.c", ExecCpu::Z180, ExecFrame::Large},
+         "a store to a local beyond IX's reach leaves its address in HL, not the value (while (--i > 0))"},
+        {{"cofunc_abort_first.c", ExecCpu::Z180, ExecFrame::Large}, largeCofunctionFrame},
+        {{"cofunc_indexed.c", ExecCpu::Z180, ExecFrame::Large}, largeCofunctionFrame},
+        {{"cofunc_single_user.c", ExecCpu::Z180, ExecFrame::Large}, largeCofunctionFrame},
+        {{"cofunc_single_user_twice.c", ExecCpu::Z180, ExecFrame::Large}, largeCofunctionFrame},
+        {{"cofunc_xmem.c", ExecCpu::Z180, ExecFrame::Large}, largeCofunctionFrame},
+        {{"cofunctions.c", ExecCpu::Z180, ExecFrame::Large}, largeCofunctionFrame},
+        {{"xmem_tasks.c", ExecCpu::Z180, ExecFrame::Large}, largeCofunctionFrame},
+        {{"slice_time.c", ExecCpu::Z180, ExecFrame::Large},
+         "runs away with a 200-byte array in every frame (a slice's body runs on a stack in its own buffer); "
+         "cause not found yet"},
+    };
+    return cases;
+}
+
+class ExecProgramVariant : public testing::TestWithParam<Variant> {};
+
+TEST_P(ExecProgramVariant, RunsWithEveryCheckHolding) {
+    const auto& [program, cpu, frame] = GetParam();
+    if (const auto reason = Unrunnable().find({program, cpu}); reason != Unrunnable().end())
+        GTEST_SKIP() << reason->second;
+    if (const auto fault = NotYetPassing().find(GetParam()); fault != NotYetPassing().end())
+        GTEST_SKIP() << "not yet passing: " << fault->second;
+    ExecHarness harness(cpu);
+    const ExecRun run = harness.Run(harness.CompileVariant(ExecProgramPath(program), frame));
+    EXPECT_TRUE(run.Passed()) << run.Describe();
+}
+
+std::string VariantName(const testing::TestParamInfo<Variant>& info) {
+    const auto& [program, cpu, frame] = info.param;
+    const char* variant = cpu == ExecCpu::Z180 ? "Z180LargeFrame"
+                          : frame == ExecFrame::AsWritten ? "TarvexIxFrame"
+                                                          : "TarvexSpFrame";
+    return ProgramName(program) + "_" + variant;
+}
+
+std::vector<Variant> Variants() {
+    std::vector<Variant> variants;
+    for (const std::string& program : Programs()) {
+        variants.emplace_back(program, ExecCpu::Z180, ExecFrame::Large);
+        variants.emplace_back(program, ExecCpu::Tarvex, ExecFrame::AsWritten);
+        variants.emplace_back(program, ExecCpu::Tarvex, ExecFrame::StackPointer);
+    }
+    return variants;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ExecProgramVariant, testing::ValuesIn(Variants()), VariantName);
+
+// The variants' texts: the #useix line goes, keeping the lines' numbers;
+// a function's body begins with the large array.
+TEST(ExecFrameVariant, ChangesOnlyTheFrame) {
+    const std::string text = "#use \"Exec.lib\"\n#useix\nint f(int a)\n{\n\tint b;\n\tif (a)\n\t{\n\t}\n}\n";
+    EXPECT_EQ(ExecFrameVariant(text, ExecFrame::AsWritten), text);
+    EXPECT_EQ(ExecFrameVariant(text, ExecFrame::StackPointer),
+              "#use \"Exec.lib\"\n\nint f(int a)\n{\n\tint b;\n\tif (a)\n\t{\n\t}\n}\n");
+    EXPECT_EQ(ExecFrameVariant(text, ExecFrame::Large),
+              "#use \"Exec.lib\"\n#useix\nint f(int a)\n{ char exec_large_frame[200];\n\tint b;\n\tif (a)\n\t{\n\t}\n}\n");
+}
+
+// Programs whose code both processors share compile for the Tarvex without
+// a message, also with checks that only count their failures.
 std::string WithCountingChecks(const std::string& path) {
     std::ifstream file(path);
     std::stringstream text;
@@ -52,8 +163,7 @@ std::string WithCountingChecks(const std::string& path) {
 class TarvexProgram : public testing::TestWithParam<std::string> {};
 
 TEST_P(TarvexProgram, CompilesWithoutAMessage) {
-    ExecHarness harness;
-    harness.CompileForTarvex();
+    ExecHarness harness(ExecCpu::Tarvex);
     const CompiledProgram compiled = harness.CompileText(GetParam(), WithCountingChecks(ExecProgramPath(GetParam())));
     EXPECT_TRUE(compiled.compiled) << compiled.diagnostics;
     EXPECT_EQ(compiled.diagnostics.find("error"), std::string::npos) << compiled.diagnostics;
@@ -72,8 +182,7 @@ namespace {
 // Tarvex without an error.
 TEST(TarvexProgramWithSettings, CompilesWithoutAnError) {
     for (const char* name : {"escapes.c", "common_area.c"}) {
-        ExecHarness harness;
-        harness.CompileForTarvex();
+        ExecHarness harness(ExecCpu::Tarvex);
         std::ifstream settings(std::filesystem::path(ExecProgramPath(name)).replace_extension(".cfg"));
         std::ostringstream lines;
         lines << settings.rdbuf();

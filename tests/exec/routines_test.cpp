@@ -464,8 +464,7 @@ TEST(TarvexRoutines, EveryRoutineAssembles) {
     }
     program += "routines_end:\n#endasm\n}\n";
     EXPECT_GT(routines, 100);
-    ExecHarness harness;
-    harness.CompileForTarvex();
+    ExecHarness harness(ExecCpu::Tarvex);
     const CompiledProgram compiled = harness.CompileText("tarvex_routines.c", program);
     EXPECT_TRUE(compiled.compiled);
     EXPECT_EQ(compiled.diagnostics.find("error"), std::string::npos) << compiled.diagnostics;

@@ -21,13 +21,35 @@ TEST(CompileHarnessTest, FixtureBiosCompilesOnBothProcessors) {
         EXPECT_TRUE(r.diagnostics.empty()) << cpu << "\n" << r.Messages();
         const bool tarvex = cpu == kCpuTarvex;
         if (tarvex) {
-            // ld a, 0; jp bios_main; ret (bios_main and the start-up routines); vrst30: jp _b_all;
-            // bios_init: call _GLOBAL_INIT; ret; the jump into the program (patched to the end);
-            // the chain, empty: the bank register saved and restored.
-            EXPECT_EQ(r.Code("rootcode"), "3E 00 C3 05 00 C9 C3 05 00 CD 10 00 C9 C3 17 00 ED 77 F5 F1 ED 67 C9");
-            EXPECT_EQ(harness.Global("bios_main"), 5u);
-            EXPECT_EQ(harness.Global("bios_init"), 9u);
-            EXPECT_EQ(harness.Global("_GLOBAL_INIT"), 0x10u);
+            // The reset jump; dkDoWatchExpression (the watch's address to
+            // the test port through ioe); bios_program; __xexit on the test
+            // port and its park; ret (bios_main and the start-up routines),
+            // padded so that the statement restart (ret) lies at 0x28; the
+            // trap on the test port and its exit; at 0x40 the timer's
+            // vector; the reset code (the segments onto the RAM through
+            // ioi, the stack, the jump into the program); dkStartup (the
+            // tick's hook and count, IIR, the timer's period and priority,
+            // ipset 0); the stray-interrupt trap; the tick with its count
+            // and hook, ending in reti; vrst30; bios_init; the jump into
+            // the program (patched to the end); the chain, empty: the bank
+            // register saved and restored.
+            EXPECT_EQ(r.Code("rootcode"),
+                      "C3 43 00 "
+                      "21 02 00 39 7D DB 32 F8 00 7C DB 32 F9 00 C9 00 00 "
+                      "DB 32 FF 00 3E 00 18 FE C9 00 00 00 00 00 00 00 00 00 00 00 C9 "
+                      "DB 32 FE 00 C6 E3 6F D9 E1 7C D9 26 00 FE E0 38 03 ED 77 67 C3 14 00 "
+                      "C3 86 00 "
+                      "3E 86 D3 32 11 00 3E 74 D3 32 12 00 3E CA D3 32 13 00 31 00 C0 2A 12 00 E9 "
+                      "21 97 00 22 9D 00 21 00 00 22 9B 00 AF ED 4F 21 00 08 7D D3 32 21 00 7C D3 32 22 00 "
+                      "3E 01 D3 32 20 00 ED 46 C9 "
+                      "3E 04 C3 29 00 "
+                      "F5 E5 D3 3A 23 00 2A 9B 00 23 22 9B 00 2A 9D 00 E9 E1 F1 ED 4D 00 00 97 00 "
+                      "C3 1C 00 CD A9 00 C9 C3 B0 00 ED 77 F5 F1 ED 67 C9");
+            EXPECT_EQ(harness.Global("bios_rst28"), 0x28u);
+            EXPECT_EQ(harness.Global("bios_timer_vector"), 0x40u);
+            EXPECT_EQ(harness.Global("bios_main"), 0x1Cu);
+            EXPECT_EQ(harness.Global("bios_init"), 0xA2u);
+            EXPECT_EQ(harness.Global("_GLOBAL_INIT"), 0xA9u);
             continue;
         }
         // The Z180's BIOS runs: the reset jump, the statement restart at 0x28
@@ -75,7 +97,7 @@ TEST(CompileHarnessTest, ProgramFollowsTheBios) {
         EXPECT_TRUE(r.diagnostics.empty()) << cpu << "\n" << r.Messages();
         ASSERT_NE(r.Region("programcode"), nullptr) << cpu;
         // Behind the BIOS's initialisation chain.
-        const uint32_t start = cpu == kCpuTarvex ? 0x17 : 0xFF;
+        const uint32_t start = cpu == kCpuTarvex ? 0xB0 : 0xFF;
         EXPECT_EQ(r.Region("programcode")->start, start) << cpu;
         EXPECT_EQ(r.Code("programcode"), AtRegion("00 C3 @00", start)) << cpu;
     }

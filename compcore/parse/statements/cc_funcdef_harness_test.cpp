@@ -149,11 +149,12 @@ TEST(FunctionCompile, AsmStatementsAndTheirOptions) {
         int entries;
     } cases[] = {
         // Prolog, the nop, the implicit return's restart, epilog; then the
-        // two frame routines the library links (tear-down, then set-up).
+        // two frame routines the library links (tear-down, which comes back
+        // to the function's own return, then set-up).
         {"debug", "#asm\n nop\n#endasm\n",
-         "D9 21 00 00 CD @15 00 EF D9 21 00 00 CD @11 C9 39 F9 D9 C9 D1 39 F9 D5 D9 C9", 1},
+         "D9 21 00 00 CD @17 00 EF D9 21 00 00 CD @11 C9 D1 39 F9 D5 D9 C9 D1 39 F9 D5 D9 C9", 1},
         {"debug", "#asm nodebug\n nop\n#endasm\n",
-         "D9 21 00 00 CD @15 00 EF D9 21 00 00 CD @11 C9 39 F9 D9 C9 D1 39 F9 D5 D9 C9", 1},
+         "D9 21 00 00 CD @17 00 EF D9 21 00 00 CD @11 C9 D1 39 F9 D5 D9 C9 D1 39 F9 D5 D9 C9", 1},
         // An entry per instruction and one after the block.
         {"nodebug", "#asm debug\n nop\n nop\n#endasm\n", "EF 00 EF 00 C9", 3},
         {"nodebug", "asm debug nop\n", "EF 00 C9", 2},

@@ -10,7 +10,10 @@
  * model of the board that the program ended (0xFF) or hit a trap (0xFE, the
  * trap's number in A; the program then ends as after a run-time error), and
  * where a watch's value lies (0xF8, 0xF9). Timer 0 gives the board's periodic tick (see
- * bios_tick). On the Tarvex the routines only return (no model yet).
+ * bios_tick). The Tarvex's BIOS does the same with its own instructions:
+ * the test port through external I/O (ioe), the MMU's segments and the
+ * board's timer through internal I/O (ioi); its xmem calls need no
+ * bouncer.
  *
  * The board has 1 MB of flash and 128 KB of RAM; the RAM answers at physical
  * 0x80000 to 0x9FFFF (the settings' RAM pages), over the flash there. Root
@@ -191,17 +194,117 @@ _b_all_back:
 #else
 #asm
 bios_entry::
-	ld a, 0
-	jp bios_main
-bios_main::
-bios_idle::
-dkStartup::
-dkInitDebug::
+	jp bios_reset
+; The watch routine, as on the Z180: the address of the ten bytes of the
+; watch result to the test port 0xF8 (low byte) and 0xF9 (high byte).
 dkDoWatchExpression::
+	ld hl, 2
+	add hl, sp
+	ld a, l
+	ioe ld (0xF8), a
+	ld a, h
+	ioe ld (0xF9), a
+	ret
+bios_program::
+	dw 0
+; The exit routine's first instruction tells the board that the program
+; ended.
 __xexit::
 __xexit__::
+	ioe ld (0xFF), a
+	ld a, 0
+bios_park::
+	jr bios_park
+bios_main::
+bios_idle::
+dkInitDebug::
+_b_none::
 _b_all::
 	ret
+	db 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+; The statement restart of debug code.
+bios_rst28::
+	ret
+; A trap: its number in A, the caller's return address on the stack. A
+; model that watches the port ends the run there; otherwise the program
+; ends through the exit routine as after a run-time error: 227 + the
+; trap's number in L, the caller's address in HL' and, for an address in
+; the xmem window, the page in H.
+bios_trap::
+	ioe ld (0xFE), a
+	add a, 227
+	ld l, a
+	exx
+	pop hl
+	ld a, h
+	exx
+	ld h, 0
+	cp 0xE0
+	jr c, bios_trap_to_exit
+	ld a, xpc
+	ld h, a
+bios_trap_to_exit:
+	jp __xexit__
+; The board's timer interrupts through IIR * 256 + 0x40; IIR stays 0.
+bios_timer_vector::
+	jp bios_tick
+; The stack segment (logical 0xA000 to 0xBFFF) goes onto the RAM at
+; physical 0x90000 and the data segment (0xC000 to the window) onto its
+; first page, before anything is pushed; then the program's start-up code.
+bios_reset::
+	ld a, 0x90 - 0x0A
+	ioi ld (0x11), a
+	ld a, 0x80 - 0x0C
+	ioi ld (0x12), a
+	ld a, 0xCA
+	ioi ld (0x13), a
+	ld sp, 0xC000
+	ld hl, (bios_program)
+	jp (hl)
+; The start-up code calls dkStartup first: the tick starts afresh, and the
+; priority drops to 0 so that it comes.
+dkStartup::
+	ld hl, bios_tick_end
+	ld (bios_tick_hook), hl
+	ld hl, 0
+	ld (bios_ticks), hl
+	xor a
+	ld iir, a
+	ld hl, 2048
+	ld a, l
+	ioi ld (0x21), a
+	ld a, h
+	ioi ld (0x22), a
+	ld a, 1
+	ioi ld (0x20), a
+	ipset 0
+	ret
+; An interrupt the board does not use came: the interrupted address is on
+; the stack.
+bios_stray_interrupt::
+	ld a, 4
+	jp bios_trap
+; The periodic tick, every 2048 instructions at priority 1: the timer's
+; flag is cleared and the tick counted, then the routine goes on to
+; bios_tick_hook with the interrupted code's AF and HL pushed and the
+; priority raised. The hook ends by jumping to bios_tick_end.
+bios_tick::
+	push af
+	push hl
+	ioi ld a, (0x23)
+	ld hl, (bios_ticks)
+	inc hl
+	ld (bios_ticks), hl
+	ld hl, (bios_tick_hook)
+	jp (hl)
+bios_tick_end::
+	pop hl
+	pop af
+	reti
+bios_ticks::
+	dw 0
+bios_tick_hook::
+	dw bios_tick_end
 vrst30::
 	jp _b_all
 #endasm

@@ -264,19 +264,46 @@ c_usr_loop:
 
 /*** BeginHeader c_divt */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
-; No body on this board yet: the board's trap.
+; HL / 2^A, truncating toward 0 (A from 0 to 15): the quotient of a signed
+; int by a power of two; negated when bit 7 of B is set (a negative
+; divisor). The magnitude is shifted, so that -7 / 2 gives -3.
 c_divt::
-	ld a, 3
-	jp bios_trap
-#endasm
-#else
-#asm
-c_divt::
+	push bc
+	push de
+	ld c, a
+	ld d, h
+	bit 7, h
+	jr z, c_divt_magnitude
+	call c_divt_negate
+c_divt_magnitude:
+	ld a, c
+	or a
+	jr z, c_divt_sign
+c_divt_shift:
+	srl h
+	rr l
+	dec c
+	jr nz, c_divt_shift
+c_divt_sign:
+	ld a, d
+	xor b
+	jp p, c_divt_done
+	call c_divt_negate
+c_divt_done:
+	pop de
+	pop bc
+	ret
+c_divt_negate:
+	ld a, h
+	cpl
+	ld h, a
+	ld a, l
+	cpl
+	ld l, a
+	inc hl
 	ret
 #endasm
-#endif
 
 
 /* Integer comparisons and logic. */
@@ -2939,6 +2966,7 @@ sspixrff_::
 
 /*** BeginHeader rspixffn_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
 #asm
 ; Jumped to at the end of a function: HL = frame size; the return value
 ; waits in the other register set.
@@ -2948,9 +2976,23 @@ rspixffn_::
 	exx
 	ret
 #endasm
+#else
+#asm
+; The Tarvex calls the frame's release and returns itself afterwards
+; (with lret from xmem): the routine comes back to it.
+rspixffn_::
+	pop de
+	add hl, sp
+	ld sp, hl
+	push de
+	exx
+	ret
+#endasm
+#endif
 
 /*** BeginHeader rspixff_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
 #asm
 rspixff_::
 	ld sp, ix
@@ -2958,9 +3000,21 @@ rspixff_::
 	exx
 	ret
 #endasm
+#else
+#asm
+rspixff_::
+	pop de
+	ld sp, ix
+	pop ix
+	push de
+	exx
+	ret
+#endasm
+#endif
 
 /*** BeginHeader rspixfn_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
 #asm
 ; Called, not jumped to: its own return address is dropped.
 rspixfn_::
@@ -2970,9 +3024,21 @@ rspixfn_::
 	exx
 	ret
 #endasm
+#else
+#asm
+rspixfn_::
+	pop de
+	add hl, sp
+	ld sp, hl
+	push de
+	exx
+	ret
+#endasm
+#endif
 
 /*** BeginHeader rspixf_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
 #asm
 rspixf_::
 	ld sp, ix
@@ -2980,9 +3046,21 @@ rspixf_::
 	exx
 	ret
 #endasm
+#else
+#asm
+rspixf_::
+	pop de
+	ld sp, ix
+	pop ix
+	push de
+	exx
+	ret
+#endasm
+#endif
 
 /*** BeginHeader rspixrff_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
 #asm
 ; The end of a function with register variables: HL = frame size, DE =
 ; their home, BC = their size; the copy saved at IX - frame size goes back
@@ -3002,9 +3080,28 @@ rspixrff_::
 	exx
 	ret
 #endasm
+#else
+#asm
+rspixrff_::
+	pop iy
+	ex de, hl
+	push hl
+	push ix
+	pop hl
+	or a
+	sbc hl, de
+	pop de
+	ldir
+	ld sp, ix
+	pop ix
+	exx
+	jp (iy)
+#endasm
+#endif
 
 /*** BeginHeader rspixrf_ */
 /*** EndHeader */
+#if TARGETCPU == Z180
 #asm
 ; As rspixrff_.
 rspixrf_::
@@ -3021,6 +3118,24 @@ rspixrf_::
 	exx
 	ret
 #endasm
+#else
+#asm
+rspixrf_::
+	pop iy
+	ex de, hl
+	push hl
+	push ix
+	pop hl
+	or a
+	sbc hl, de
+	pop de
+	ldir
+	ld sp, ix
+	pop ix
+	exx
+	jp (iy)
+#endasm
+#endif
 
 /*** BeginHeader entint_ */
 /*** EndHeader */
