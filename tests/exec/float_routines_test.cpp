@@ -1,4 +1,5 @@
-// The fixture's float routines called directly on the Z180 model, each
+// The fixture's float routines called directly on the Z180 and the Tarvex
+// models, each
 // result compared bit for bit with the same operation in C++ (IEEE single,
 // rounded to nearest even; NaN compared as any NaN).
 #include <gtest/gtest.h>
@@ -31,17 +32,23 @@ struct FloatRoutineList {
     static constexpr const char* kFile = "float_routines.c";
     static constexpr auto& kNames = kFloatRoutines;
     static constexpr long kStepLimit = 2'000'000;
+    static constexpr ExecCpu kCpu = ExecCpu::Z180;
 };
 
-class FloatRoutines : public RoutineSuite<FloatRoutineList> {
+struct TarvexFloatRoutineList : FloatRoutineList {
+    static constexpr ExecCpu kCpu = ExecCpu::Tarvex;
+};
+
+template <class List>
+class FloatRoutines : public RoutineSuite<List> {
 protected:
     // The pushed left operand (high word deepest) and the right one in BC:DE.
     RoutineResult CallPair(const std::string& name, float a, float b) {
-        return Call(name, {.de = Low(Bits(b)), .bc = High(Bits(b)), .stack = {High(Bits(a)), Low(Bits(a))}});
+        return this->Call(name, {.de = Low(Bits(b)), .bc = High(Bits(b)), .stack = {High(Bits(a)), Low(Bits(a))}});
     }
-    RoutineResult CallBcDe(const std::string& name, uint32_t v) { return Call(name, {.de = Low(v), .bc = High(v)}); }
+    RoutineResult CallBcDe(const std::string& name, uint32_t v) { return this->Call(name, {.de = Low(v), .bc = High(v)}); }
     uint32_t StackLong(const RoutineResult& r) const {
-        return static_cast<uint32_t>(model_->PeekWord(r.sp + 2)) << 16 | model_->PeekWord(r.sp);
+        return static_cast<uint32_t>(this->model_->PeekWord(r.sp + 2)) << 16 | this->model_->PeekWord(r.sp);
     }
 };
 
@@ -50,6 +57,9 @@ const std::vector<float> kFloats = {0.0f,     -0.0f,     1.0f,      -1.0f,      
                                     1.0f / 3, -2.5e10f,  123456.79f, 16777215.0f, 1e-3f,    3.4e38f,   -3.4e38f,
                                     1.2e-38f, 1.4e-45f,  -7.5e-40f, kInf,         -kInf,    std::nanf("")};
 
+using FloatRoutineLists = testing::Types<FloatRoutineList, TarvexFloatRoutineList>;
+TYPED_TEST_SUITE(FloatRoutines, FloatRoutineLists, RoutineCpuName);
+
 void ExpectSameFloat(uint32_t got, float expected) {
     if (std::isnan(expected))
         EXPECT_TRUE(std::isnan(FloatOf(got))) << std::hex << got;
@@ -57,7 +67,7 @@ void ExpectSameFloat(uint32_t got, float expected) {
         EXPECT_EQ(got, Bits(expected)) << FloatOf(got) << " for " << expected;
 }
 
-TEST_F(FloatRoutines, ArithmeticRoundsLikeIeeeSingle) {
+TYPED_TEST(FloatRoutines, ArithmeticRoundsLikeIeeeSingle) {
     struct Case {
         const char* routine;
         std::function<float(float, float)> op;
@@ -72,15 +82,15 @@ TEST_F(FloatRoutines, ArithmeticRoundsLikeIeeeSingle) {
         for (float a : kFloats) {
             for (float b : kFloats) {
                 SCOPED_TRACE(std::string(c.routine) + " " + std::to_string(a) + ", " + std::to_string(b));
-                const RoutineResult r = CallPair(c.routine, a, b);
-                ExpectSameFloat(BcDe(r), c.op(a, b));
+                const RoutineResult r = this->CallPair(c.routine, a, b);
+                ExpectSameFloat(this->BcDe(r), c.op(a, b));
                 EXPECT_EQ(r.StackBytesTaken(), 0);  // the caller removes the operand
             }
         }
     }
 }
 
-TEST_F(FloatRoutines, ComparisonsTakeTheOperandAndSetTheZeroFlag) {
+TYPED_TEST(FloatRoutines, ComparisonsTakeTheOperandAndSetTheZeroFlag) {
     struct Case {
         const char* routine;
         std::function<bool(float, float)> holds;
@@ -94,41 +104,41 @@ TEST_F(FloatRoutines, ComparisonsTakeTheOperandAndSetTheZeroFlag) {
         for (float a : kFloats) {
             for (float b : kFloats) {
                 SCOPED_TRACE(std::string(c.routine) + " " + std::to_string(a) + ", " + std::to_string(b));
-                const RoutineResult r = CallPair(c.routine, a, b);
+                const RoutineResult r = this->CallPair(c.routine, a, b);
                 EXPECT_EQ(r.hl, c.holds(a, b) ? 1 : 0);
-                EXPECT_EQ(ZeroFlag(r), !c.holds(a, b));
+                EXPECT_EQ(this->ZeroFlag(r), !c.holds(a, b));
                 EXPECT_EQ(r.StackBytesTaken(), 4);
             }
         }
     }
 }
 
-TEST_F(FloatRoutines, ConversionsInRegisters) {
+TYPED_TEST(FloatRoutines, ConversionsInRegisters) {
     const std::vector<int32_t> longs = {0, 1, -1, 7, -32768, 32767, 65535, 16777217, -123456789, INT32_MIN,
                                         INT32_MAX};
     for (int32_t v : longs) {
         SCOPED_TRACE(v);
         const uint32_t u = static_cast<uint32_t>(v);
-        ExpectSameFloat(BcDe(CallBcDe("Bl_Bf", u)), static_cast<float>(v));
-        ExpectSameFloat(BcDe(CallBcDe("Bg_Bf", u)), static_cast<float>(u));
+        ExpectSameFloat(this->BcDe(this->CallBcDe("Bl_Bf", u)), static_cast<float>(v));
+        ExpectSameFloat(this->BcDe(this->CallBcDe("Bg_Bf", u)), static_cast<float>(u));
         const int16_t word = static_cast<int16_t>(v);
-        ExpectSameFloat(BcDe(Call("Hi_Bf", {.hl = Low(u)})), static_cast<float>(word));
-        ExpectSameFloat(BcDe(Call("Hu_Bf", {.hl = Low(u)})), static_cast<float>(Low(u)));
-        ExpectSameFloat(BcDe(Call("Hc_Bf", {.hl = Low(u)})), static_cast<float>(u & 0xFF));
+        ExpectSameFloat(this->BcDe(this->Call("Hi_Bf", {.hl = Low(u)})), static_cast<float>(word));
+        ExpectSameFloat(this->BcDe(this->Call("Hu_Bf", {.hl = Low(u)})), static_cast<float>(Low(u)));
+        ExpectSameFloat(this->BcDe(this->Call("Hc_Bf", {.hl = Low(u)})), static_cast<float>(u & 0xFF));
     }
     const std::vector<float> inRange = {0.0f, -0.0f, 0.99f, -0.99f, 1.5f, -1.5f, 255.9f, 32767.0f, -32768.0f,
                                         1e9f, -2147483648.0f, 16777217.0f, 1e-30f};
     for (float f : inRange) {
         SCOPED_TRACE(f);
-        EXPECT_EQ(static_cast<int32_t>(BcDe(CallBcDe("Bf_Bl", Bits(f)))), static_cast<int32_t>(f));
-        if (std::fabs(f) < 32768.0f) EXPECT_EQ(static_cast<int16_t>(CallBcDe("Bf_Hi", Bits(f)).hl), static_cast<int16_t>(f));
-        if (f >= 0 && f < 256.0f) EXPECT_EQ(CallBcDe("Bf_Hc", Bits(f)).hl, static_cast<uint8_t>(f));
+        EXPECT_EQ(static_cast<int32_t>(this->BcDe(this->CallBcDe("Bf_Bl", Bits(f)))), static_cast<int32_t>(f));
+        if (std::fabs(f) < 32768.0f) EXPECT_EQ(static_cast<int16_t>(this->CallBcDe("Bf_Hi", Bits(f)).hl), static_cast<int16_t>(f));
+        if (f >= 0 && f < 256.0f) EXPECT_EQ(this->CallBcDe("Bf_Hc", Bits(f)).hl, static_cast<uint8_t>(f));
     }
-    EXPECT_EQ(BcDe(CallBcDe("Bf_Bg", Bits(3e9f))), 3000000000u);
-    EXPECT_EQ(CallBcDe("Bf_Hu", Bits(65535.0f)).hl, 65535);
+    EXPECT_EQ(this->BcDe(this->CallBcDe("Bf_Bg", Bits(3e9f))), 3000000000u);
+    EXPECT_EQ(this->CallBcDe("Bf_Hu", Bits(65535.0f)).hl, 65535);
 }
 
-TEST_F(FloatRoutines, ConversionsOnTheStackKeepEveryRegister) {
+TYPED_TEST(FloatRoutines, ConversionsOnTheStackKeepEveryRegister) {
     struct Case {
         const char* routine;
         std::vector<uint16_t> pushed;
@@ -150,27 +160,27 @@ TEST_F(FloatRoutines, ConversionsOnTheStackKeepEveryRegister) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.routine);
         const RoutineResult r =
-            Call(c.routine, {.hl = 0x1111, .de = 0x2222, .bc = 0x3333, .af = 0x4455, .stack = c.pushed});
+            this->Call(c.routine, {.hl = 0x1111, .de = 0x2222, .bc = 0x3333, .af = 0x4455, .stack = c.pushed});
         EXPECT_EQ(r.StackBytesTaken(), c.bytesTaken);
         EXPECT_EQ(r.hl, 0x1111);
         EXPECT_EQ(r.de, 0x2222);
         EXPECT_EQ(r.bc, 0x3333);
         EXPECT_EQ(r.af, 0x4455);
         if (c.bytesTaken == 2)
-            EXPECT_EQ(model_->PeekWord(r.sp), c.expected);
+            EXPECT_EQ(this->model_->PeekWord(r.sp), c.expected);
         else
-            EXPECT_EQ(StackLong(r), c.expected);
+            EXPECT_EQ(this->StackLong(r), c.expected);
     }
 }
 
-TEST_F(FloatRoutines, NegationNotAndZeroTest) {
+TYPED_TEST(FloatRoutines, NegationNotAndZeroTest) {
     for (float f : kFloats) {
         SCOPED_TRACE(f);
-        ExpectSameFloat(BcDe(CallBcDe("F_neg", Bits(f))), -f);
-        const RoutineResult notted = CallBcDe("F_not", Bits(f));
+        ExpectSameFloat(this->BcDe(this->CallBcDe("F_neg", Bits(f))), -f);
+        const RoutineResult notted = this->CallBcDe("F_not", Bits(f));
         EXPECT_EQ(notted.hl, f == 0.0f ? 1 : 0);
-        EXPECT_EQ(ZeroFlag(notted), f != 0.0f);
-        EXPECT_EQ(ZeroFlag(CallBcDe("flt_0", Bits(f))), f == 0.0f);
+        EXPECT_EQ(this->ZeroFlag(notted), f != 0.0f);
+        EXPECT_EQ(this->ZeroFlag(this->CallBcDe("flt_0", Bits(f))), f == 0.0f);
     }
 }
 

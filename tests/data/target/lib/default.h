@@ -3306,7 +3306,37 @@ IBIT_count:
 #endasm
 #else
 #asm
+; The same on the Tarvex: the port pushed over the bit number, read and
+; written through the I/O prefixes (internal I/O with the high byte 0).
 IBIT::
+	ld hl, (sp+4)
+	ld a, l
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	ld hl, (sp+2)
+	add hl, bc
+	ld h, 0
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr IBIT_count
+IBIT_shift:
+	add a, a
+IBIT_count:
+	dec e
+	jr nz, IBIT_shift
+	ld e, a
+	ioi ld a, (hl)
+	and e
+	ld hl, 0
+	ret z
+	inc hl
 	ret
 #endasm
 #endif
@@ -3353,6 +3383,33 @@ EBIT_count:
 #else
 #asm
 EBIT::
+	ld hl, (sp+4)
+	ld a, l
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	ld hl, (sp+2)
+	add hl, bc
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr EBIT_count
+EBIT_shift:
+	add a, a
+EBIT_count:
+	dec e
+	jr nz, EBIT_shift
+	ld e, a
+	ioe ld a, (hl)
+	and e
+	ld hl, 0
+	ret z
+	inc hl
 	ret
 #endasm
 #endif
@@ -3400,6 +3457,34 @@ IRES_count:
 #else
 #asm
 IRES::
+	ld hl, (sp+4)
+	ld a, l
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	ld hl, (sp+2)
+	add hl, bc
+	ld h, 0
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr IRES_count
+IRES_shift:
+	add a, a
+IRES_count:
+	dec e
+	jr nz, IRES_shift
+	ld e, a
+	cpl
+	ld e, a
+	ioi ld a, (hl)
+	and e
+	ioi ld (hl), a
 	ret
 #endasm
 #endif
@@ -3447,6 +3532,33 @@ ERES_count:
 #else
 #asm
 ERES::
+	ld hl, (sp+4)
+	ld a, l
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	ld hl, (sp+2)
+	add hl, bc
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr ERES_count
+ERES_shift:
+	add a, a
+ERES_count:
+	dec e
+	jr nz, ERES_shift
+	ld e, a
+	cpl
+	ld e, a
+	ioe ld a, (hl)
+	and e
+	ioe ld (hl), a
 	ret
 #endasm
 #endif
@@ -3491,6 +3603,32 @@ ISET_count:
 #else
 #asm
 ISET::
+	ld hl, (sp+4)
+	ld a, l
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	ld hl, (sp+2)
+	add hl, bc
+	ld h, 0
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr ISET_count
+ISET_shift:
+	add a, a
+ISET_count:
+	dec e
+	jr nz, ISET_shift
+	ld e, a
+	ioi ld a, (hl)
+	or e
+	ioi ld (hl), a
 	ret
 #endasm
 #endif
@@ -3535,6 +3673,31 @@ ESET_count:
 #else
 #asm
 ESET::
+	ld hl, (sp+4)
+	ld a, l
+	ld e, a
+	srl a
+	srl a
+	srl a
+	ld c, a
+	ld b, 0
+	ld hl, (sp+2)
+	add hl, bc
+	ld a, e
+	and 7
+	inc a
+	ld e, a
+	ld a, 1
+	jr ESET_count
+ESET_shift:
+	add a, a
+ESET_count:
+	dec e
+	jr nz, ESET_shift
+	ld e, a
+	ioe ld a, (hl)
+	or e
+	ioe ld (hl), a
 	ret
 #endasm
 #endif
