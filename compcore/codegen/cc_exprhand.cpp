@@ -1,6 +1,7 @@
 #include "cc_exprhand.h"
 
 #include "cc_cgstate.h"
+#include "cc_move.h"
 #include "cc_report.h"
 
 void ParsingServices::CheckNotVoid(const object& operand, MessageReporter& reporter) {
@@ -190,6 +191,7 @@ void IMDExpressionHandling::Multiply() {
     if (FoldConstants(*left, *right, "*")) return;
     if (left->location == kLocConstant) Swap();
     if (OperandQueries::ConstantEquals(*right, 0)) {
+        DropLeftOperand();
         *left = *right;
         state = kStateConvertResult;
     } else if (OperandQueries::ConstantEquals(*right, 1)) {
@@ -218,11 +220,20 @@ void IMDExpressionHandling::Remainder() {
     if (OperandQueries::ConstantEquals(*left, 0)) {
         state = kStateConvertResult;
     } else if (OperandQueries::ConstantEquals(*right, 1)) {
+        DropLeftOperand();
         MakeObject::SetConstant(*left, left->type, 0);
         state = kStateConvertResult;
     } else {
         state = kStateCodeNeeded;
     }
+}
+
+void IMDExpressionHandling::DropLeftOperand() { DropIfPushed(*left); }
+
+// A pushed address takes two bytes, a pushed value those of its type.
+void IMDExpressionHandling::DropIfPushed(const object& record) {
+    if (record.location != kLocStack) return;
+    droppedStackBytes_ += record.lvalue ? 2 : context_.mover.Queries().OperandSize(record, 0);
 }
 
 void IMDExpressionHandling::FoldOrCode(bool (IMDExpressionHandling::*check)(), const char* operatorText) {
@@ -291,18 +302,21 @@ void IMDExpressionHandling::Commit() {
         ReportCodeError(Reporter(), kMsgDivisionByZero);
         return;
     }
-    if (state == kStateConvertResult && left->type != resultType)
-        context_.converter.ConvertOperand(*left, resultType, IsPointerLike(*left), kConvertForOperators);
-    // A pushed operand has been taken off the stack by the code.
-    int16_t& offset = context_.mover.Links().state.RunningStackOffset;
-    for (const object* record : {left, right})
-        if (record->location == kLocStack)
-            offset = static_cast<int16_t>(offset + context_.mover.Queries().OperandSize(*record, 0));
-    if (right->location == kLocPrimary && left->location != kLocPrimary) {
-        left->location = kLocPrimary;
-        left->noLoad = right->noLoad;
-        left->skipStore = right->skipStore;
-        left->charInA = right->charInA;
+    if (state == kStateConvertResult) {
+        // No code ran. A pushed operand that the identity dropped is taken off
+        // the stack; a pushed left operand that is the result is popped, as
+        // code would have left it in the primary register, unless another
+        // operand holds that register (it is then the enclosing operator's
+        // operand, which pops it).
+        DropIfPushed(*right);
+        if (droppedStackBytes_ != 0) context_.mover.DiscardStackBytes(droppedStackBytes_);
+        if (left->location == kLocStack && !context_.mover.Links().state.pending.operand)
+            MoveObject(context_.mover, *left).Load(Reg::None, left->lvalue, false);
+        if (left->type != resultType)
+            context_.converter.ConvertOperand(*left, resultType, IsPointerLike(*left), kConvertForOperators);
+    } else {
+        CountOperandsTakenOff();
+        MoveResultToLeft();
     }
     if (truthValue) {
         left->type = kTypeInt;
@@ -310,6 +324,25 @@ void IMDExpressionHandling::Commit() {
         left->charInA = false;
     }
     if (swapped) *right = *left;
+}
+
+// The code has taken each operand still pushed off the stack.
+void IMDExpressionHandling::CountOperandsTakenOff() {
+    int16_t& offset = context_.mover.Links().state.RunningStackOffset;
+    for (const object* record : {left, right})
+        if (record->location == kLocStack)
+            offset = static_cast<int16_t>(offset + context_.mover.Queries().OperandSize(*record, 0));
+}
+
+// The value computed by code ends in the primary register, also when the
+// code left the right record describing it. (An identity's result is the left
+// operand as it stands: a right operand in the register is no part of it.)
+void IMDExpressionHandling::MoveResultToLeft() {
+    if (right->location != kLocPrimary || left->location == kLocPrimary) return;
+    left->location = kLocPrimary;
+    left->noLoad = right->noLoad;
+    left->skipStore = right->skipStore;
+    left->charInA = right->charInA;
 }
 
 // ---- target layer ----------------------------------------------------------

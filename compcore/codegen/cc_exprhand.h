@@ -122,8 +122,16 @@ protected:
     void WarnFunctionPointer();
     void WarnPointer();
     MessageReporter& Reporter() const;
+    // An identity replaces the left operand by a constant: a pushed left
+    // value is then dropped from the stack at the commit.
+    void DropLeftOperand();
+    void DropIfPushed(const object& record);
+    void CountOperandsTakenOff();
+    void MoveResultToLeft();
 
     OperatorContext& context_;
+    // Bytes of pushed operands that an identity dropped.
+    int droppedStackBytes_ = 0;
 };
 
 class TargetExpressionHandling : public IMDExpressionHandling {

@@ -289,6 +289,70 @@ TEST_F(OperatorTest, ResultInRightRecordMovesToTheLeft) {
     EXPECT_TRUE(x.noLoad);
 }
 
+// An identity emits no code of its own. A pushed operand it keeps as the
+// result is popped into the primary register; one it drops (x * 0, x % 1,
+// 0 / x) is taken off the stack. Either way the stack count ends where it was
+// before the push.
+TEST_F(OperatorTest, AnIdentityTakesAPushedOperandOffTheStackOnce) {
+    struct Case {
+        const char* text;
+        int32_t pushedType;
+        bool pushedOnTheLeft;
+        object constant;
+        std::vector<std::string> lines;
+        uint8_t resultLocation;
+    };
+    const object longZero = MakeObject::FromLong(0);
+    const Case cases[] = {
+        {"+", kTypeInt, true, MakeObject::FromInt(0), {"pop hl"}, kLocPrimary},
+        {"-", kTypeLong, true, longZero, {"pop de", "pop bc"}, kLocPrimary},
+        {"*", kTypeInt, true, MakeObject::FromInt(1), {"pop hl"}, kLocPrimary},
+        {"*", kTypeLong, true, MakeObject::FromInt(0), {"add sp, 4"}, kLocConstant},
+        {"%", kTypeInt, true, MakeObject::FromInt(1), {"add sp, 2"}, kLocConstant},
+        {"/", kTypeInt, false, MakeObject::FromInt(0), {"add sp, 2"}, kLocConstant},
+    };
+    for (const Case& c : cases) {
+        rig.output.log.clear();
+        const int pushedBytes = c.pushedType == kTypeLong ? 4 : 2;
+        rig.state.RunningStackOffset = static_cast<int16_t>(-pushedBytes);
+        object pushed = MakeObject::FromTypeAndLocation(c.pushedType, 0, kLocStack, false);
+        object constant = c.constant;
+        object& left = c.pushedOnTheLeft ? pushed : constant;
+        object& right = c.pushedOnTheLeft ? constant : pushed;
+        Apply(c.text, left, right);
+        EXPECT_TRUE(entry.calls.empty()) << c.text;
+        EXPECT_EQ(rig.output.log, c.lines) << c.text;
+        EXPECT_EQ(rig.state.RunningStackOffset, 0) << c.text;
+        EXPECT_EQ(left.location, c.resultLocation) << c.text;
+    }
+    EXPECT_TRUE(Quiet());
+}
+
+// While another value holds the primary register, a pushed left operand
+// that an identity keeps stays pushed: the enclosing operator pops it.
+TEST_F(OperatorTest, AnIdentityLeavesAPushedOperandBesideAPendingValue) {
+    rig.state.RunningStackOffset = -2;
+    object pending = InPrimary(kTypeInt, kLevelPointer);
+    mover.SetPendingPrimary(pending, false);
+    object pushed = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocStack, false);
+    object one = MakeObject::FromInt(1);
+    Apply("*", pushed, one);
+    EXPECT_TRUE(rig.output.log.empty());
+    EXPECT_EQ(pushed.location, kLocStack);
+    EXPECT_EQ(rig.state.RunningStackOffset, -2);
+    mover.TakePendingPrimary(pending);
+}
+
+// 0 / x is the constant 0, though x is in the primary register.
+TEST_F(OperatorTest, AnIdentityResultIsNotTheRightOperandInTheRegister) {
+    object zero = MakeObject::FromInt(0);
+    object x = InPrimary(kTypeInt);
+    Apply("/", zero, x);
+    EXPECT_EQ(zero.location, kLocConstant);
+    EXPECT_EQ(zero.value, 0);
+    EXPECT_TRUE(entry.calls.empty());
+}
+
 TEST(InterceptTest, NeverTakesAnOperatorOver) {
     object a = MakeObject::FromInt(1);
     object b = MakeObject::FromInt(2);

@@ -1,6 +1,7 @@
 #include "cc_move.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "cc_cgstate.h"
 #include "cc_report.h"
@@ -485,10 +486,7 @@ void MoveObject::StoreThroughAddress(int size) {
     }
     kind_ = kModeThroughHl;
     if (operand_.type == kTypeChar && !operand_.HasDeclaratorLevel()) {
-        if (!operand_.charInA) emit.EmitLdAL();
-        emit.EmitPop(Reg::HL);
-        registers_.SetRegister(Reg::A);
-        TemplateMove(Direction::Store, 1);
+        StoreByteFromA([&] { emit.EmitPop(Reg::HL); });
         return;
     }
     if (size == 4) {
@@ -502,11 +500,7 @@ void MoveObject::StoreThroughAddress(int size) {
         return;
     }
     if (links_.parsing.CompiledForSize()) {
-        w.Line("ld b, h");
-        w.Line("ld c, l");
-        emit.EmitPop(Reg::HL);
-        registers_.SetRegister(Reg::BC);
-        TemplateMove(Direction::Store, 2);
+        StoreWordFromBc([&] { emit.EmitPop(Reg::HL); });
         return;
     }
     if (operand_.InIoSpace()) {
@@ -535,16 +529,30 @@ void MoveObject::StoreIntoFrame(int size) {
         TemplateMove(Direction::Store, 4);
         return;
     }
-    if (size == 1) {
-        if (!operand_.charInA) mover_.Emitters().EmitLdAL();
-        registers_.SetRegister(Reg::A);
-    } else {
-        mover_.Writer().Line("ld b, h");
-        mover_.Writer().Line("ld c, l");
-        registers_.SetRegister(Reg::BC);
-    }
-    LoadAddress(Reg::HL);
-    TemplateMove(Direction::Store, size);
+    if (size == 1) StoreByteFromA([&] { LoadAddress(Reg::HL); });
+    else StoreWordFromBc([&] { LoadAddress(Reg::HL); });
+}
+
+// A char stored through HL goes from A, and stays there: the record says so.
+void MoveObject::StoreByteFromA(const std::function<void()>& addressIntoHl) {
+    if (!operand_.charInA) mover_.Emitters().EmitLdAL();
+    operand_.charInA = true;
+    addressIntoHl();
+    registers_.SetRegister(Reg::A);
+    TemplateMove(Direction::Store, 1);
+}
+
+// A word stored through HL goes from BC while HL holds the address; the value
+// comes back into HL, where the record says it is.
+void MoveObject::StoreWordFromBc(const std::function<void()>& addressIntoHl) {
+    CodeWriter& w = mover_.Writer();
+    w.Line("ld b, h");
+    w.Line("ld c, l");
+    addressIntoHl();
+    registers_.SetRegister(Reg::BC);
+    if (!TemplateMove(Direction::Store, 2)) return;
+    w.Line("ld h, b");
+    w.Line("ld l, c");
 }
 
 void MoveObject::StoreFromPrimary() {

@@ -5,6 +5,7 @@
 // step; a few sequences are assembly lines.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "cc_loadst.h"
 #include "cc_object.h"
@@ -70,6 +71,8 @@ private:
     void RememberHlStore();
     void StoreThroughAddress(int size);
     void StoreIntoFrame(int size);
+    void StoreByteFromA(const std::function<void()>& addressIntoHl);
+    void StoreWordFromBc(const std::function<void()>& addressIntoHl);
     const char* LongStoreRoutine() const;
     bool StoreConstant(object& value, int size);
 

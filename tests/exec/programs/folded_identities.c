@@ -1,0 +1,142 @@
+/* An operator whose constant operand makes it an identity (x + 0, x - 0L,
+ * x * 1, x * 0, x % 1, 0 / x) emits no code of its own. The other operand
+ * may have been pushed while the constant was computed: it is still popped
+ * (or dropped) once, whatever its width, and the locals after it are still
+ * found where they are. The locals lie beyond the reach of an IX
+ * displacement, so that their addresses depend on the stack's depth. */
+#use "Exec.lib"
+#useix
+
+long lv[4];
+int ia[4];
+int arr[4];
+char ca[4];
+
+long remainder_by_one(void)
+{
+	char buf[200];
+	int i;
+	int k;
+	long v;
+	buf[0] = 0;
+	i = 0;
+	v = 7L;
+	k = ia[i] % (arr[i] * 0 + 1);
+	v = k + v;
+	return v;
+}
+
+long plus_folded_zero(void)
+{
+	char buf[200];
+	int i;
+	long v;
+	buf[0] = 0;
+	i = 0;
+	v = 7L;
+	v = v + (ia[i] + arr[i] * 0);
+	return v;
+}
+
+long minus_folded_zero(void)
+{
+	char buf[200];
+	int i;
+	long v;
+	buf[0] = 0;
+	i = 0;
+	v = 7L;
+	v = v + (lv[i] - arr[i] * 0L);
+	return v;
+}
+
+long times_folded_one(void)
+{
+	char buf[200];
+	int i;
+	long v;
+	buf[0] = 0;
+	i = 0;
+	v = 7L;
+	v = v + (ia[i] * (arr[i] * 0 + 1));
+	return v;
+}
+
+long returned_sum(long v, int u)
+{
+	char buf[200];
+	int i;
+	buf[0] = 0;
+	i = 0;
+	if (u)
+		return lv[i] + arr[i] * 0L;
+	i++;
+	return v * 10L + i;
+}
+
+/* Each value read after an identity, with the operand pushed before it of
+ * one, two or four bytes. */
+int widths(void)
+{
+	char buf[200];
+	int i;
+	int k;
+	long v;
+	int after;
+	buf[0] = 0;
+	i = 1;
+	after = 5;
+	k = ia[i] * (arr[i] * 0);
+	ASSERT(k == 0);
+	ASSERT(after == 5);
+	v = lv[i] * (arr[i] * 0);
+	ASSERT(v == 0L);
+	ASSERT(after == 5);
+	v = lv[i] % (arr[i] * 0 + 1);
+	ASSERT(v == 0L);
+	ASSERT(after == 5);
+	k = ca[i] + (arr[i] * 0);
+	ASSERT(k == 'b');
+	ASSERT(after == 5);
+	k = 0 / ia[i];
+	ASSERT(k == 0);
+	k = 0 % ia[i];
+	ASSERT(k == 0);
+	v = (lv[i] + arr[i] * 0) * 2L;
+	ASSERT(v == 80L);
+	ASSERT(after == 5);
+	return after;
+}
+
+/* A char pointer scales its offset by 1: no code, the pushed offset is popped
+ * by the addition once. */
+int char_pointer_offset(void)
+{
+	char buf[200];
+	int i;
+	char *cp;
+	int after;
+	buf[0] = 0;
+	i = 1;
+	after = 6;
+	cp = ca;
+	ASSERT(*(ia[i] + cp) == 'c');
+	ASSERT(after == 6);
+	return after;
+}
+
+main()
+{
+	ia[0] = 30; ia[1] = 2;
+	arr[0] = 3; arr[1] = 4;
+	lv[0] = 1000L; lv[1] = 40L;
+	ca[0] = 'a'; ca[1] = 'b'; ca[2] = 'c'; ca[3] = 'd';
+	ASSERT(remainder_by_one() == 7L);
+	ASSERT(plus_folded_zero() == 37L);
+	ASSERT(minus_folded_zero() == 1007L);
+	ASSERT(times_folded_one() == 37L);
+	ASSERT(returned_sum(100L, 0) == 1001L);
+	ASSERT(returned_sum(100L, 1) == 1000L);
+	ASSERT(widths() == 5);
+	ASSERT(char_pointer_offset() == 6);
+}
