@@ -175,6 +175,7 @@ public:
 
     // ---- CofunctionCallSteps (each step leaves a mark in the log) ----
     void CheckCallPlace(object&) override { cofunctionSteps.push_back("place"); }
+    void KeepCofunctionIndex(object&) override { cofunctionSteps.push_back("index"); }
     void TestSingleUserLock(object&) override { cofunctionSteps.push_back("lock"); }
     void BeginArgumentGuard(object&) override { cofunctionSteps.push_back("guard"); }
     void EndArgumentGuard(object&) override { cofunctionSteps.push_back("end guard"); }

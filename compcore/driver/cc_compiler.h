@@ -316,6 +316,7 @@ private:
     public:
         explicit CofunctionStepsForwarder(WaitfordoneCompiler& waitfordone) : waitfordone_(waitfordone) {}
         void CheckCallPlace(object& function) override { waitfordone_.CheckCallPlace(function); }
+        void KeepCofunctionIndex(object& function) override { waitfordone_.KeepCofunctionIndex(function); }
         void TestSingleUserLock(object& function) override { waitfordone_.TestSingleUserLock(function); }
         void BeginArgumentGuard(object& function) override { waitfordone_.BeginArgumentGuard(function); }
         void EndArgumentGuard(object& function) override { waitfordone_.EndArgumentGuard(function); }

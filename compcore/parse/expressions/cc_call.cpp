@@ -114,7 +114,10 @@ void FunctionCallCompiler::CompileFunctionCall(object& function) {
     const bool cofunction = IsCofunctionCall(function);
     if (cofunction) steps.CheckCallPlace(function);
     mover.SpillPendingPrimary();
-    if (cofunction) steps.TestSingleUserLock(function);
+    if (cofunction) {
+        steps.KeepCofunctionIndex(function);
+        steps.TestSingleUserLock(function);
+    }
 
     const bool structResult = ReturnsStructure(function);
     if (structResult) {

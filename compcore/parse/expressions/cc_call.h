@@ -166,6 +166,10 @@ public:
     // Before anything is pushed: the call stands where a cofunction may be
     // called; then (after a pending value is spilled) the single-user lock test.
     virtual void CheckCallPlace(object& function) = 0;
+    // An indexed cofunction's index, computed out of line where the index was
+    // written, is computed here, where the stack is as deep as there, and
+    // kept on the stack until the frame takes it.
+    virtual void KeepCofunctionIndex(object& function) = 0;
     virtual void TestSingleUserLock(object& function) = 0;
     // Around the compiled arguments: they are evaluated only while the
     // block's guard bit is set.
@@ -183,6 +187,7 @@ public:
 class NoCofunctionCallSteps final : public CofunctionCallSteps {
 public:
     void CheckCallPlace(object&) override {}
+    void KeepCofunctionIndex(object&) override {}
     void TestSingleUserLock(object&) override {}
     void BeginArgumentGuard(object&) override {}
     void EndArgumentGuard(object&) override {}

@@ -449,7 +449,7 @@ TEST(Calls, CofunctionCallsRunTheirSteps) {
     r.Global("cf", kTypeInt, kLevelFunction, 0x5700)->flags |= 1 << 7;
     r.Compile("cf(a)");
     EXPECT_EQ(r.cofunctionSteps,
-              (std::vector<std::string>{"place", "lock", "guard", "end guard", "frame", "finish 2"}));
+              (std::vector<std::string>{"place", "index", "lock", "guard", "end guard", "frame", "finish 2"}));
 }
 
 TEST(Calls, SomethingElseCannotBeCalled) {

@@ -111,6 +111,9 @@ void ExpressionCompiler::CompileCofunctionIndex(object& operand) {
     }
     Consume();
     if (operand.cofunctionField == 1) ReportCodeError(links_.reporter, kMsgSingleInstanceIndexed);
+    // The index code runs where the call keeps the index, with the stack as
+    // deep as here: a pending value goes to the stack now, not inside it.
+    links_.mover.SpillPendingPrimary();
     CodeWriter& writer = links_.mover.Writer();
     const std::string skip = links_.util.MakeUniqueLabel("__VL_GEN_LAB");
     writer.Line("jp %s", skip.c_str());

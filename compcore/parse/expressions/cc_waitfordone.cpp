@@ -94,6 +94,7 @@ void WaitfordoneCompiler::CompileWaitfordone(object& result, int firstOnly) {
     state.LockAddress = 0;
     state.LockCount = 0;
     state.LockJumpPending = false;
+    keptIndexes_.clear();
     if (!links_.costate.HasCostateContext()) {
         ReportCodeError(links_.reporter, kMsgNoCostatement, "waitfordone");
         return;
@@ -352,6 +353,35 @@ void WaitfordoneCompiler::TestSingleUserLock(object& function) {
     DefineLabel(owned);
 }
 
+// The index is computed before the arguments: the guard skips them on the
+// later passes of a block, so after them the stack's depth depends on the
+// pass, but here it is what it was where the index was written.
+void WaitfordoneCompiler::KeepCofunctionIndex(object& function) {
+    if (function.cofunctionField < 2) return;
+    KeptIndex kept;
+    kept.function = &function;
+    kept.callNumber = links_.state.IndexedCallNumber;
+    Line("jp cofif_%04x_1", kept.callNumber);
+    char back[24];
+    std::snprintf(back, sizeof back, "cofif_%04x_2", kept.callNumber);
+    DefineLabel(back);
+    links_.mover.Emitters().EmitPush(Reg::HL);
+    kept.offsetAfterPush = links_.mover.Links().state.RunningStackOffset;
+    keptIndexes_.push_back(kept);
+}
+
+WaitfordoneCompiler::KeptIndex* WaitfordoneCompiler::KeptIndexOf(const object& function) {
+    if (keptIndexes_.empty() || keptIndexes_.back().function != &function) return nullptr;
+    return &keptIndexes_.back();
+}
+
+// B = the index's low byte, in the word that stands the given bytes above SP.
+void WaitfordoneCompiler::ReadKeptIndex(int bytesAbove) {
+    Line("ld hl, %d", bytesAbove);
+    Line("add hl, sp");
+    Line("ld b, (hl)");
+}
+
 void WaitfordoneCompiler::BeginArgumentGuard(object& function) {
     JumpFixup guard{};
     if (IsSingleUser(function)) {
@@ -365,20 +395,49 @@ void WaitfordoneCompiler::BeginArgumentGuard(object& function) {
         guard = EmitPatchableJump(kOpcodeJpZ);
     }
     guards_.push_back(guard);
+    if (KeptIndex* kept = KeptIndexOf(function); kept && guard.opcode != 0) {
+        kept->guarded = true;
+        kept->offsetAtGuard = links_.mover.Links().state.RunningStackOffset;
+    }
 }
 
-void WaitfordoneCompiler::EndArgumentGuard(object&) {
+void WaitfordoneCompiler::EndArgumentGuard(object& function) {
     if (guards_.empty()) return;
     const JumpFixup guard = guards_.back();
     guards_.pop_back();
-    if (guard.opcode != 0) PatchHere(guard);
+    if (guard.opcode == 0) return;
+    // With a kept index the skipped arguments land where the frame reads it.
+    if (KeptIndex* kept = KeptIndexOf(function)) kept->guard = guard;
+    else PatchHere(guard);
 }
 
 // B holds the instance (an indexed cofunction: the index in L), C the item.
 void WaitfordoneCompiler::EmitCallFrame(object& function) {
     CofunctionCallState& state = links_.state;
     const bool singleUser = IsSingleUser(function);
-    if (function.cofunctionField >= 2) {
+    if (KeptIndex* kept = KeptIndexOf(function)) {
+        int16_t& offset = links_.mover.Links().state.RunningStackOffset;
+        const int aboveWithArguments = kept->offsetAfterPush - offset;
+        const int aboveWithout = kept->guarded ? kept->offsetAfterPush - kept->offsetAtGuard : aboveWithArguments;
+        if (aboveWithArguments == 0 && aboveWithout == 0) {
+            // Nothing was pushed above it: it comes straight back.
+            if (kept->guarded) PatchHere(kept->guard);
+            Line("pop hl");
+            Line("ld b, l");
+            offset = static_cast<int16_t>(offset + 2);
+            kept->popped = true;
+        } else if (aboveWithout == aboveWithArguments) {
+            if (kept->guarded) PatchHere(kept->guard);
+            ReadKeptIndex(aboveWithArguments);
+        } else {
+            const std::string read = links_.util.MakeUniqueLabel(kUniqueLabelBase);
+            ReadKeptIndex(aboveWithArguments);
+            Line("jr %s", read.c_str());
+            PatchHere(kept->guard);
+            ReadKeptIndex(aboveWithout);
+            DefineLabel(read);
+        }
+    } else if (function.cofunctionField >= 2) {
         Line("jp cofif_%04x_1", state.IndexedCallNumber);
         char back[24];
         std::snprintf(back, sizeof back, "cofif_%04x_2", state.IndexedCallNumber);
@@ -414,7 +473,17 @@ bool WaitfordoneCompiler::FinishCall(object& function, int pushedBytes) {
     }
     ReleaseStackBytes(pushedBytes);
     if (skipDrop) DefineLabel(kept);
-    ReleaseStackBytes(singleUser ? kSingleUserFrameBytes : kFrameBytes);
+    int frameBytes = singleUser ? kSingleUserFrameBytes : kFrameBytes;
+    // A kept index that the frame did not pop lies under the arguments and the frame.
+    if (const KeptIndex* index = KeptIndexOf(function)) {
+        if (!index->popped) {
+            frameBytes += 2;
+            int16_t& offset = links_.mover.Links().state.RunningStackOffset;
+            offset = static_cast<int16_t>(offset + 2);
+        }
+        keptIndexes_.pop_back();
+    }
+    ReleaseStackBytes(frameBytes);
     return true;
 }
 

@@ -82,6 +82,7 @@ public:
 
     // ---- CofunctionCallSteps ----
     void CheckCallPlace(object& function) override;
+    void KeepCofunctionIndex(object& function) override;
     void TestSingleUserLock(object& function) override;
     void BeginArgumentGuard(object& function) override;
     void EndArgumentGuard(object& function) override;
@@ -108,9 +109,25 @@ private:
     JumpFixup EmitPatchableJump(uint8_t opcode);
     void PatchHere(const JumpFixup& jump);
     void ReleaseStackBytes(int bytes);
+    void ReadKeptIndex(int bytesAbove);
+    struct KeptIndex;
+    KeptIndex* KeptIndexOf(const object& function);
 
     WaitfordoneLinks links_;
     // The guard jumps of the argument lists being compiled (none for a call
     // without a guard), innermost last.
     std::vector<JumpFixup> guards_;
+    // The indexes of the indexed cofunction calls being compiled, innermost
+    // last: each pushed before the call's arguments, which are pushed only on
+    // a block's first pass.
+    struct KeptIndex {
+        const object* function = nullptr;
+        unsigned callNumber = 0;
+        int16_t offsetAfterPush = 0;  // the running stack offset once it is pushed
+        bool guarded = false;         // an argument guard jumps past the arguments
+        int16_t offsetAtGuard = 0;
+        JumpFixup guard{};            // patched where the frame reads the index
+        bool popped = false;          // the frame popped it: nothing stood above it
+    };
+    std::vector<KeptIndex> keptIndexes_;
 };

@@ -231,7 +231,28 @@ TEST(WaitfordoneCompile, IndexedCallJumpsThroughItsIndexCode) {
     std::map<std::string, uint16_t> names = CostateBlock(code);
     names["g"] = Address(harness, "g");
     const auto call = code.Find(
-        "C3 $W @one ?? ?? ?? C3 $two @W C3 $one @two 45 0E 01 C5 21 $D E5 CD $g 08 17 27 04 B7 FA", names);
+        "C3 $W @one ?? ?? ?? C3 $two @W C3 $one @two E5 E1 45 0E 01 C5 21 $D E5 CD $g 08 17 27 04 B7 FA", names);
+    EXPECT_TRUE(call) << r.Code("programcode") << "\n" << r.Messages();
+}
+
+// With arguments, which only the block's first pass pushes, the index is
+// computed before them, where the stack is as deep as where it was written,
+// and kept under them: the frame reads it 2 bytes up after the pushed
+// argument, at the top when the guard skipped it, and the word goes with the
+// frame after the call.
+TEST(WaitfordoneCompile, IndexedCallKeepsItsIndexUnderTheArguments) {
+    CompileHarness harness;
+    const CompileResult r = harness.Compile(
+        InCostate("cofunc int g[2](int v) { }\nint k;\n", "waitfordone { g[k](5); };"), Target(kCpuTarvex));
+    const CodePattern code(r, "programcode");
+    std::map<std::string, uint16_t> names = CostateBlock(code);
+    names["g"] = Address(harness, "g");
+    const auto call = code.Find(
+        "C3 $W @one ?? ?? ?? C3 $two @W C3 $one @two E5 "
+        "21 $D CB 7E CA $skip 21 05 00 E5 "
+        "21 02 00 39 46 18 ?? @skip 21 00 00 39 46 0E 01 C5 21 $D E5 CD $g "
+        "08 17 DA ?? ?? 27 02 27 06 B7 FA",
+        names);
     EXPECT_TRUE(call) << r.Code("programcode") << "\n" << r.Messages();
 }
 
