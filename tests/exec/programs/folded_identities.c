@@ -11,6 +11,8 @@ long lv[4];
 int ia[4];
 int arr[4];
 char ca[4];
+float fv[4];
+int *pa[2];
 
 long remainder_by_one(void)
 {
@@ -125,6 +127,59 @@ int char_pointer_offset(void)
 	return after;
 }
 
+/* The identities of the other operators and types, and in a function
+ * compiled for size. */
+int more_identities(void)
+{
+	char buf[200];
+	int i;
+	int k;
+	long v;
+	float f;
+	int after;
+	int *p;
+	buf[0] = 0;
+	i = 1;
+	after = 9;
+	k = ia[i] / (arr[i] * 0 + 1);
+	ASSERT(k == 2);
+	k = 0 * ia[i] + (arr[i] * 0);
+	ASSERT(k == 0);
+	k = (ia[i] - (arr[i] * 0)) * 3;
+	ASSERT(k == 6);
+	v = (lv[i] * (arr[i] * 0 + 1)) + (ia[i] + arr[i] * 0);
+	ASSERT(v == 42L);
+	f = fv[i] * (arr[i] * 0 + 1);
+	ASSERT(f == 2.5);
+	f = fv[i] + (arr[i] * 0);
+	ASSERT(f == 2.5);
+	p = pa[i] + (arr[i] * 0);
+	ASSERT(p == ia + 2);
+	k = *(pa[i] + (arr[i] * 0));
+	ASSERT(k == 5);
+	k = (ia[i] + arr[i] * 0) < (ia[i] + arr[i] * 0 + 1);
+	ASSERT(k == 1);
+	ASSERT(after == 9);
+	return after;
+}
+
+size int sized(void)
+{
+	char buf[200];
+	int i;
+	int k;
+	int after;
+	buf[0] = 0;
+	i = 1;
+	after = 4;
+	k = ia[i] % (arr[i] * 0 + 1);
+	ASSERT(k == 0);
+	k = ia[i] + arr[i] * 0;
+	ASSERT(k == 2);
+	ASSERT(after == 4);
+	return after;
+}
+
 main()
 {
 	ia[0] = 30; ia[1] = 2;
@@ -139,4 +194,10 @@ main()
 	ASSERT(returned_sum(100L, 1) == 1000L);
 	ASSERT(widths() == 5);
 	ASSERT(char_pointer_offset() == 6);
+	ia[2] = 5;
+	arr[1] = 7;
+	fv[1] = 2.5;
+	pa[1] = ia + 2;
+	ASSERT(more_identities() == 9);
+	ASSERT(sized() == 4);
 }
