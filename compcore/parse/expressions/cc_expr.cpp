@@ -274,6 +274,16 @@ void ExpressionCompiler::FinishOutermostAssignment(const object& operand) {
     int expected = links_.context.ReadingMemoryLines() ? 2 : 0;
     if (IsStackedStruct(operand)) expected += links_.mover.Queries().OperandValueSize(operand);
     if (std::abs(offset) != expected) {
+        // Bytes still pushed above what the expression leaves are taken off,
+        // keeping the registers and flags that hold its value.
+        const int surplus = -offset - expected;
+        if (surplus > 0 && surplus % 2 == 0 && operand.location != kLocStack) {
+            CodeWriter& writer = links_.mover.Writer();
+            for (int i = 0; i < surplus / 2; ++i) {
+                writer.Line("ex (sp), hl");
+                writer.Line("pop hl");
+            }
+        }
         offset = static_cast<int16_t>(-expected);
         ReportCodeTrivialWarning(links_.reporter, kMsgStackUnbalanced);
     }

@@ -182,6 +182,22 @@ TEST(ShortCircuit, DroppedCodeLeavesNoPatchSiteAndKeptCodeKeepsIt) {
     EXPECT_EQ(site->pending.size(), 1u);
 }
 
+// Bytes an expression leaves pushed, beyond what the count expects, are
+// taken off at its end with its value kept: HL, A and the flags stay.
+TEST(StackBalance, SurplusBytesLeaveTheStackWithTheValueKept) {
+    for (int cpu : {kCpuZ180, kCpuTarvex}) {
+        ExprRig r(cpu);
+        r.Global("a", kTypeInt, 0, 0x8000);
+        r.w.state.RunningStackOffset = -4;
+        r.Compile("a");
+        EXPECT_EQ(r.w.Count(kMsgStackUnbalanced), 1);
+        EXPECT_EQ(r.w.state.RunningStackOffset, 0);
+        ASSERT_GE(r.w.lines.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(r.w.lines.end() - 4, r.w.lines.end()),
+                  (std::vector<std::string>{"ex (sp), hl", "pop hl", "ex (sp), hl", "pop hl"}));
+    }
+}
+
 TEST(ShortCircuit, APendingOperandSpilledByDroppedCodeIsNotPoppedWithoutItsPush) {
     for (int cpu : {kCpuZ180, kCpuTarvex}) {
         ExprRig r(cpu);
