@@ -180,6 +180,52 @@ size int sized(void)
 	return after;
 }
 
+/* An identity's result used by unary operators, casts, the conditional
+ * operator, arguments and tests. */
+int add3(int a, int b, int c)
+{
+	return a + b * 10 + c * 100;
+}
+
+int unary_and_casts(void)
+{
+	char buf[200];
+	int i;
+	int k;
+	long v;
+	char c;
+	int after;
+	buf[0] = 0;
+	i = 1;
+	after = 3;
+	k = -(ia[i] + arr[i] * 0);
+	ASSERT(k == -2);
+	k = ~(ia[i] + arr[i] * 0);
+	ASSERT(k == ~2);
+	k = !(ia[i] + arr[i] * 0);
+	ASSERT(k == 0);
+	c = (char)(ia[i] + arr[i] * 0);
+	ASSERT(c == 2);
+	v = (long)(ia[i] + arr[i] * 0);
+	ASSERT(v == 2L);
+	k = i ? ia[i] + arr[i] * 0 : after;
+	ASSERT(k == 2);
+	k = i ? after : ia[i] + arr[i] * 0;
+	ASSERT(k == 3);
+	k = add3(ia[i] + arr[i] * 0, after, ia[i] * 1);
+	ASSERT(k == 2 + 30 + 200);
+	k = (ia[i] + arr[i] * 0) == 2 && (lv[i] * 1L) == 40L;
+	ASSERT(k == 1);
+	if ((ia[i] + arr[i] * 0) != 2)
+		ASSERT(0);
+	v = lv[i] + (ia[i] + arr[i] * 0L);
+	ASSERT(v == 42L);
+	k = ia[ia[i] * 1 - 1] + 0;
+	ASSERT(k == 2);
+	ASSERT(after == 3);
+	return after;
+}
+
 main()
 {
 	ia[0] = 30; ia[1] = 2;
@@ -200,4 +246,5 @@ main()
 	pa[1] = ia + 2;
 	ASSERT(more_identities() == 9);
 	ASSERT(sized() == 4);
+	ASSERT(unary_and_casts() == 3);
 }
