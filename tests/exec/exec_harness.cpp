@@ -200,6 +200,8 @@ void RunModel(Model& model, Adapter machine, const CompiledProgram& program, lon
                 break;
             case kPortExit:
                 run.end = ExecRun::End::Exit;
+                run.exitCaller = model.PeekWord(machine.Sp());
+                run.exitFromStartup = run.exitCaller > program.startup && run.exitCaller - program.startup < 0x100;
                 ended = true;
                 break;
             default: break;
@@ -263,7 +265,10 @@ std::string ExecRun::Describe() const {
     std::string text = program + ": ";
     switch (end) {
         case End::NotCompiled: return text + "did not compile:\n" + diagnostics;
-        case End::Exit: text += "ran to its end"; break;
+        case End::Exit:
+            text += exitFromStartup ? "ran to its end"
+                                    : "reached the exit from " + Hex(exitCaller, 4) + ", not from the start-up code";
+            break;
         case End::Trap: text += TrapName(trap) + std::string(", called from ") + Hex(trapCaller, 4); break;
         case End::StepLimit: text += "ran away: stopped at the step limit (" + std::to_string(steps) + " steps)"; break;
         case End::StackIntoData: text += "its stack ran into the data"; break;

@@ -73,12 +73,16 @@ struct ExecRun {
     uint8_t page = 0;           // the CBR (Z180) or XPC (Tarvex) page then
     int trap = 0;               // the trap's number (End::Trap)
     uint16_t trapCaller = 0;    // the return address on the stack at the trap
+    // At the exit: whether __xexit was called from the start-up code (after
+    // main returned) rather than reached some other way.
+    bool exitFromStartup = false;
+    uint16_t exitCaller = 0;
     long steps = 0;
     std::vector<int> failedLines;
     std::vector<uint16_t> records;
     std::string diagnostics;
 
-    bool Passed() const { return end == End::Exit && failedLines.empty(); }
+    bool Passed() const { return end == End::Exit && exitFromStartup && failedLines.empty(); }
     // One line for a test failure: how the run ended, where, and the failed checks.
     std::string Describe() const;
 };

@@ -47,8 +47,15 @@ TEST(ExecHarness, AProgramThatDoesNotCompileSaysSo) {
     EXPECT_NE(run.Describe().find("did not compile"), std::string::npos);
 }
 
-TEST(ExecHarness, AStackRunningIntoTheDataStopsTheRun) {
-    ExecHarness harness;
+
+// With index checks on, an index outside its array ends the run in the
+// array bound trap, called from the function that indexed, on either
+// processor.
+class ExecHarnessOnEachCpu : public testing::TestWithParam<ExecCpu> {};
+
+// On the Tarvex the floor is the stack segment's first page.
+TEST_P(ExecHarnessOnEachCpu, AStackRunningIntoTheDataStopsTheRun) {
+    ExecHarness harness(GetParam());
     const ExecRun run = harness.RunText("deep.c",
                                         "#useix\n"
                                         "int down(int n) { return down(n + 1) + 1; }\n"
@@ -56,10 +63,8 @@ TEST(ExecHarness, AStackRunningIntoTheDataStopsTheRun) {
     EXPECT_EQ(run.end, ExecRun::End::StackIntoData) << run.Describe();
 }
 
-// With index checks on, an index outside its array ends the run in the
-// array bound trap, called from the function that indexed.
-TEST(ExecHarness, AnIndexOutsideItsArrayEndsInTheBoundTrap) {
-    ExecHarness harness;
+TEST_P(ExecHarnessOnEachCpu, AnIndexOutsideItsArrayEndsInTheBoundTrap) {
+    ExecHarness harness(GetParam());
     harness.UseSettings("index = 1\n");
     const CompiledProgram program = harness.CompileText("bounds.c",
                                                         "#use \"Exec.lib\"\n"
@@ -84,6 +89,28 @@ TEST(ExecHarness, AnIndexOutsideItsArrayEndsInTheBoundTrap) {
     EXPECT_GT(run.trapCaller, *put);
     EXPECT_LT(run.trapCaller, *main);
     EXPECT_NE(run.Describe().find("array bound"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cpus, ExecHarnessOnEachCpu, testing::Values(ExecCpu::Z180, ExecCpu::Tarvex),
+                         [](const testing::TestParamInfo<ExecCpu>& info) {
+                             return info.param == ExecCpu::Tarvex ? "Tarvex" : "Z180";
+                         });
+
+// The Tarvex model stops at an instruction it does not have, and the run
+// says where.
+TEST(ExecHarness, AnUnknownTarvexInstructionStopsTheRunAtItsAddress) {
+    ExecHarness harness(ExecCpu::Tarvex);
+    const CompiledProgram program = harness.CompileText("unknown.c",
+                                                        "main() {\n"
+                                                        "#asm\n"
+                                                        "unknown_here::\n"
+                                                        "  db 0xED, 0x00\n"
+                                                        "#endasm\n"
+                                                        "}\n");
+    const ExecRun run = harness.Run(program);
+    ASSERT_EQ(run.end, ExecRun::End::UnknownInstruction) << run.Describe();
+    EXPECT_EQ(run.pc, program.Symbol("unknown_here"));
+    EXPECT_NE(run.Describe().find("an instruction the processor does not have"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,61 +45,49 @@ INSTANTIATE_TEST_SUITE_P(Programs, ExecProgram, testing::ValuesIn(Programs()), T
 
 using Variant = std::tuple<std::string, ExecCpu, ExecFrame>;
 
-// Programs a processor cannot run, each with the reason.
-const std::map<std::pair<std::string, ExecCpu>, std::string>& Unrunnable() {
-    static const std::map<std::pair<std::string, ExecCpu>, std::string> cases = {
-        {{"interrupts.c", ExecCpu::Tarvex}, "it tests the Z180's interrupt returns (an interrupt retn function)"},
-        {{"io_bits.c", ExecCpu::Tarvex}, "its #asm reads ports with the Z180's in0 and in (c)"},
+// Variants a program cannot run, each with the reason.
+const std::map<Variant, std::string>& Unrunnable() {
+    static const std::string z180Interrupts = "it tests the Z180's interrupt returns (an interrupt retn function)";
+    static const std::string z180Ports = "its #asm reads ports with the Z180's in0 and in (c)";
+    static const std::string sliceStacks =
+        "its slices' bodies recurse on stacks of their own of 200 bytes or less, which a 200-byte array in "
+        "every frame overruns";
+    static const std::map<Variant, std::string> cases = {
+        {{"interrupts.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, z180Interrupts},
+        {{"interrupts.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, z180Interrupts},
+        {{"io_bits.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, z180Ports},
+        {{"io_bits.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, z180Ports},
+        {{"slice_time.c", ExecCpu::Z180, ExecFrame::Large}, sliceStacks},
+        {{"xmem_tasks.c", ExecCpu::Z180, ExecFrame::Large}, sliceStacks},
     };
     return cases;
 }
 
-// The cases that do not pass yet, each with its fault's cause.
+// The cases that do not pass yet, each with its fault's cause; with
+// EXEC_RUN_ALL=1 in the environment they run as well.
 const std::map<Variant, std::string>& NotYetPassing() {
-    static const std::string cofunctionRoutines =
-        "the fixture library's cofunction routines (cofprolog_, cofepilog_, __scofabandon) only return on the Tarvex";
-    static const std::string sliceRoutines = "the fixture library's slice routines (__slice_*) only return on the Tarvex";
-    static const std::string largeCofunctionFrame =
-        "checks fail around cofunction calls with a 200-byte array in every frame; cause not found yet";
+    static const std::string storeLeavesAddress =
+        "a store to a local beyond IX's reach leaves the local's address in HL, not the value, and a chained "
+        "assignment (a = b = 0) or a test of the stored value uses it";
+    static const std::string xmemCofunctions =
+        "cofprolog_ and cofepilog_ treat an xmem cofunction's frame as the Z180's bouncer leaves it; the Tarvex's "
+        "lcall leaves 2 bytes, IX, the return and the page";
     static const std::map<Variant, std::string> cases = {
-        {{"cofunc_abandon.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, cofunctionRoutines},
-        {{"cofunc_abandon.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, cofunctionRoutines},
-        {{"cofunc_abort_first.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, cofunctionRoutines},
-        {{"cofunc_abort_first.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, cofunctionRoutines},
-        {{"cofunc_indexed.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, cofunctionRoutines},
-        {{"cofunc_indexed.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, cofunctionRoutines},
-        {{"cofunc_single_user.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, cofunctionRoutines},
-        {{"cofunc_single_user.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, cofunctionRoutines},
-        {{"cofunc_single_user_twice.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, cofunctionRoutines},
-        {{"cofunc_single_user_twice.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, cofunctionRoutines},
-        {{"cofunc_xmem.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, cofunctionRoutines},
-        {{"cofunc_xmem.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, cofunctionRoutines},
-        {{"cofunctions.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, cofunctionRoutines},
-        {{"cofunctions.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, cofunctionRoutines},
-        {{"xmem_tasks.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, cofunctionRoutines},
-        {{"xmem_tasks.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, cofunctionRoutines},
-        {{"slice_time.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, sliceRoutines},
-        {{"slice_time.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, sliceRoutines},
-        {{"slices.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, sliceRoutines},
-        {{"slices.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, sliceRoutines},
-        {{"costate.c", ExecCpu::Tarvex, ExecFrame::AsWritten},
-         "funcblk_init reads its data from behind its call, but the Tarvex call of a routine not yet placed has a "
-         "fourth byte (0, room for an lcall's page), so the data is read one byte early and code is overwritten"},
-        {{"costate.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, "as in the IX frame: funcblk_init's data"},
         {{"pointers_arrays.c", ExecCpu::Tarvex, ExecFrame::StackPointer},
          "a store into an SP frame leaves the local's address in HL, not the value (s += *a++)"},
-        {{"control.c", ExecCpu::Z180, ExecFrame::Large},
-         "a store to a local beyond IX's reach leaves its address in HL, not the value (while (--i > 0))"},
-        {{"cofunc_abort_first.c", ExecCpu::Z180, ExecFrame::Large}, largeCofunctionFrame},
-        {{"cofunc_indexed.c", ExecCpu::Z180, ExecFrame::Large}, largeCofunctionFrame},
-        {{"cofunc_single_user.c", ExecCpu::Z180, ExecFrame::Large}, largeCofunctionFrame},
-        {{"cofunc_single_user_twice.c", ExecCpu::Z180, ExecFrame::Large}, largeCofunctionFrame},
-        {{"cofunc_xmem.c", ExecCpu::Z180, ExecFrame::Large}, largeCofunctionFrame},
-        {{"cofunctions.c", ExecCpu::Z180, ExecFrame::Large}, largeCofunctionFrame},
-        {{"xmem_tasks.c", ExecCpu::Z180, ExecFrame::Large}, largeCofunctionFrame},
-        {{"slice_time.c", ExecCpu::Z180, ExecFrame::Large},
-         "runs away with a 200-byte array in every frame (a slice's body runs on a stack in its own buffer); "
-         "cause not found yet"},
+        {{"control.c", ExecCpu::Z180, ExecFrame::Large}, storeLeavesAddress},
+        {{"cofunc_abort_first.c", ExecCpu::Z180, ExecFrame::Large}, storeLeavesAddress},
+        {{"cofunc_indexed.c", ExecCpu::Z180, ExecFrame::Large}, storeLeavesAddress},
+        {{"cofunc_single_user.c", ExecCpu::Z180, ExecFrame::Large}, storeLeavesAddress},
+        {{"cofunc_single_user_twice.c", ExecCpu::Z180, ExecFrame::Large}, storeLeavesAddress},
+        {{"cofunctions.c", ExecCpu::Z180, ExecFrame::Large}, storeLeavesAddress},
+        {{"cofunc_xmem.c", ExecCpu::Z180, ExecFrame::Large},
+         "the xmem caller's waitfordone result (v1 == 1) fails with a 200-byte array in every frame; cause not found "
+         "yet"},
+        {{"cofunc_xmem.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, xmemCofunctions},
+        {{"cofunc_xmem.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, xmemCofunctions},
+        {{"xmem_tasks.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, xmemCofunctions},
+        {{"xmem_tasks.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, xmemCofunctions},
     };
     return cases;
 }
@@ -107,9 +96,9 @@ class ExecProgramVariant : public testing::TestWithParam<Variant> {};
 
 TEST_P(ExecProgramVariant, RunsWithEveryCheckHolding) {
     const auto& [program, cpu, frame] = GetParam();
-    if (const auto reason = Unrunnable().find({program, cpu}); reason != Unrunnable().end())
+    if (const auto reason = Unrunnable().find(GetParam()); reason != Unrunnable().end())
         GTEST_SKIP() << reason->second;
-    if (const auto fault = NotYetPassing().find(GetParam()); fault != NotYetPassing().end())
+    if (const auto fault = NotYetPassing().find(GetParam()); fault != NotYetPassing().end() && !std::getenv("EXEC_RUN_ALL"))
         GTEST_SKIP() << "not yet passing: " << fault->second;
     ExecHarness harness(cpu);
     const ExecRun run = harness.Run(harness.CompileVariant(ExecProgramPath(program), frame));

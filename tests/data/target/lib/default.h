@@ -4,11 +4,15 @@
  * block and NULL. The modules after it are pulled in by name: a few small C
  * functions, then the run-time routines generated code calls.
  *
- * On the Z180 the routines run, with the register conventions the compiled
- * code relies on (a board model runs programs with them). The Tarvex, of
- * which there is no model yet, shares each body whose instructions it has;
- * the routines that need the Z180's own instructions (in0, out0, mlt, the
- * I/O forms), its interrupt returns or the BIOS's trap only return there.
+ * The routines run on both processors, with the register conventions the
+ * compiled code relies on (board models run programs with them). The
+ * Tarvex shares each body whose instructions it has and has its own where
+ * the Z180's are needed (in0, out0, mlt, the I/O forms: the Tarvex uses
+ * XPC, mul and its I/O prefixes). A routine that finds data behind its call
+ * skips the byte of room a Tarvex call of a routine not yet placed keeps
+ * for a far call's page. The Z180's interrupt entries and returns, BIT, RES
+ * and SET, putchar and getchar, and the write check's bound_e only return
+ * on the Tarvex yet.
  */
 
 /*** BeginHeader */
@@ -3706,18 +3710,11 @@ ESET_count:
 /* Bounds checks. */
 /*** BeginHeader abound_e */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 abound_e::
 	ld a, 2
 	jp bios_trap
 #endasm
-#else
-#asm
-abound_e::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader bound_e */
 /*** EndHeader */
@@ -3730,6 +3727,10 @@ bound_e::
 #endasm
 #else
 #asm
+; On the Tarvex the stores' write check calls it when the page map at the
+; start of xmem code has no bit for the page written, and no compile writes
+; that map yet (on a board the erased flash lets every store through): it
+; only returns.
 bound_e::
 	ret
 #endasm
@@ -3747,7 +3748,6 @@ bound_e::
 __cof_loopinit::
 	jp _loopinit
 #endasm
-#if TARGETCPU == Z180
 #asm
 ; The entry of a cofunction, called from the function's own entry with,
 ; above its return address: the instance table, the everytime address, 3
@@ -3771,8 +3771,13 @@ __cof_loopinit::
 ; set: in place) 2 bytes before the data block.
 ; A first round restarts the instance with the arguments; a later one
 ; resumes it where it yielded, or, when it has finished, returns at once.
+; On the Tarvex the call keeps a byte of room for a far call's page: the
+; function goes on behind it.
 cofprolog_::
 	pop hl
+#if TARGETCPU != Z180
+	inc hl
+#endif
 	ld a, h
 	cp 0xE0
 	jr nc, cofprolog_far
@@ -3806,6 +3811,9 @@ cofprolog_far:
 scofprolog_::
 	ld c, a
 	pop hl
+#if TARGETCPU != Z180
+	inc hl
+#endif
 	ld a, h
 	cp 0xE0
 	jr nc, scofprolog_far
@@ -4085,7 +4093,11 @@ cofprolog_caller_page:
 	cp 0xE0
 	ret c
 	ld a, (iy-1)
+#if TARGETCPU == Z180
 	out0 (0x38), a
+#else
+	ld xpc, a
+#endif
 	ret
 
 ; An indexed cofunction: B of the caller's word = the instance, checked
@@ -4168,17 +4180,9 @@ cofprolog_indexed_run:
 	ld h, (iy+5)
 	jp (hl)
 #endasm
-#else
-#asm
-cofprolog_::
-scofprolog_::
-	ret
-#endasm
-#endif
 
 /*** BeginHeader cofepilog_, scofepilog_ */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
 ; The exit of a cofunction: HL = its data block, A = 0 when it yielded,
 ; 0x18 when it returned (its value in the other register set), 0x10 when it
@@ -4360,16 +4364,14 @@ cofepilog_leave:
 ; change, which hold nothing for the caller of a cofunction.
 cofepilog_xmem_back:
 	pop bc
+#if TARGETCPU == Z180
 	out0 (0x38), c
-	ret
-#endasm
 #else
-#asm
-cofepilog_::
-scofepilog_::
+	ld a, c
+	ld xpc, a
+#endif
 	ret
 #endasm
-#endif
 
 /*** BeginHeader __scofabandon */
 /*** EndHeader */
@@ -4426,8 +4428,53 @@ __scofabandon_back:
 #endasm
 #else
 #asm
+; The same on the Tarvex, where the loop-head chain reaches it with lcall:
+; the arguments lie above the saved page as well, and it returns with lret.
+; An abandon section returns into it with ret.
 __scofabandon::
-	ret
+	ld iy, 3
+	add iy, sp
+	ld l, (iy+0)
+	ld h, (iy+1)
+	dec hl
+	ld a, (hl)
+	cp 0xFF
+	jr z, __scofabandon_done
+	or a
+	jr nz, __scofabandon_left
+	ld (hl), 1
+__scofabandon_done:
+	lret
+__scofabandon_left:
+	ld (hl), 0xFF
+	dec hl
+	dec hl
+	ld d, (hl)
+	dec hl
+	ld e, (hl)
+	ld a, 0xFF
+	ld (de), a
+	ld l, (iy+4)
+	ld h, (iy+5)
+	ld a, h
+	or l
+	jr z, __scofabandon_done
+	ld a, xpc
+	ld e, a
+	push de
+	ld a, (iy+2)
+	or a
+	jr z, __scofabandon_run
+	ld xpc, a
+__scofabandon_run:
+	ld de, __scofabandon_back
+	push de
+	jp (hl)
+__scofabandon_back:
+	pop de
+	ld a, e
+	ld xpc, a
+	lret
 #endasm
 #endif
 
@@ -4499,9 +4546,13 @@ funcblk_exit::
 #asm
 ; Behind the call, records of a block address and its first state, ended
 ; by a zero address and a zero byte; every block gets its state and no
-; resume record.
+; resume record. On the Tarvex the call keeps a byte of room for a far
+; call's page before the records.
 funcblk_init::
 	pop hl
+#if TARGETCPU != Z180
+	inc hl
+#endif
 funcblk_init_next:
 	ld e, (hl)
 	inc hl
@@ -4552,7 +4603,8 @@ int __slice_left;
 #funcchain _GLOBAL_INIT __slice_init
 #asm
 ; Called with the buffer, its size and the time slice pushed, and followed
-; by the jump past the slice, whose operand is where the program goes on.
+; by the jump past the slice, whose operand is where the program goes on
+; (on the Tarvex behind the byte of room the call keeps for a far call).
 ; The three words leave the stack here and the program's IX goes onto it.
 ; A block that is off goes on there at once; a body the tick stopped goes
 ; on where it was stopped; one with a resume record continues where it
@@ -4560,6 +4612,9 @@ int __slice_left;
 ; top on an empty stack.
 __slice_entry::
 	pop de
+#if TARGETCPU != Z180
+	inc de
+#endif
 	pop hl
 	ld (__slice_left), hl
 	pop bc
@@ -4737,18 +4792,85 @@ __slice_resume::
 #endasm
 #else
 #asm
-; The Tarvex board has no tick yet: a body runs until it yields, waits or
-; ends, and nothing stops it.
+; The same on the Tarvex: its page is XPC, and the tick's interrupt raised
+; the priority, which goes back down (ipres) where the Z180 enables
+; interrupts again.
 __slice_init::
 	ld hl, 0
 	ld (__slice_run), hl
+	ld hl, __slice_tick
+	ld (bios_tick_hook), hl
 	ret
 
 __slice_page::
 	ld a, xpc
 	ret
 
+__slice_tick::
+	ld hl, (__slice_run)
+	ld a, h
+	or l
+	jp z, bios_tick_end
+	ld hl, (__slice_left)
+	dec hl
+	ld (__slice_left), hl
+	bit 7, h
+	jr nz, __slice_tick_stop
+	ld a, h
+	or l
+	jp nz, bios_tick_end
+__slice_tick_stop:
+	push bc
+	push de
+	push ix
+	push iy
+	exx
+	ex af, af'
+	push af
+	push bc
+	push de
+	push hl
+	ex af, af'
+	exx
+	ld a, xpc
+	push af
+	ld iy, (__slice_run)
+	ld hl, 0
+	ld (__slice_run), hl
+	ld (iy+12), 1
+	ld a, (iy+13)
+	ld xpc, a
+	add hl, sp
+	ld (iy+4), l
+	ld (iy+5), h
+	ld l, (iy+0)
+	ld h, (iy+1)
+	ld sp, hl
+	pop ix
+	ld l, (iy+2)
+	ld h, (iy+3)
+	ipres
+	jp (hl)
+
+; The next entry of a body the tick stopped: SP at what __slice_tick kept.
+; The priority is already back where the body ran: a plain return.
 __slice_resume::
+	pop af
+	ld xpc, a
+	exx
+	ex af, af'
+	pop hl
+	pop de
+	pop bc
+	pop af
+	ex af, af'
+	exx
+	pop iy
+	pop ix
+	pop de
+	pop bc
+	pop hl
+	pop af
 	ret
 #endasm
 #endif
