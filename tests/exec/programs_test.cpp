@@ -66,28 +66,16 @@ const std::map<Variant, std::string>& Unrunnable() {
 // The cases that do not pass yet, each with its fault's cause; with
 // EXEC_RUN_ALL=1 in the environment they run as well.
 const std::map<Variant, std::string>& NotYetPassing() {
-    static const std::string storeLeavesAddress =
-        "a store to a local beyond IX's reach leaves the local's address in HL, not the value, and a chained "
-        "assignment (a = b = 0) or a test of the stored value uses it";
-    static const std::string xmemCofunctions =
-        "cofprolog_ and cofepilog_ treat an xmem cofunction's frame as the Z180's bouncer leaves it; the Tarvex's "
-        "lcall leaves 2 bytes, IX, the return and the page";
+    static const std::string farCofunctionLocal =
+        "in a cofunction, a local beyond IX's reach is addressed as its SP offset plus the word stored at IX "
+        "(ld hl, 0 / ld e, (ix+0) / ld d, (ix+1) / add hl, de), not from the frame: its loop counter is lost";
     static const std::map<Variant, std::string> cases = {
-        {{"pointers_arrays.c", ExecCpu::Tarvex, ExecFrame::StackPointer},
-         "a store into an SP frame leaves the local's address in HL, not the value (s += *a++)"},
-        {{"control.c", ExecCpu::Z180, ExecFrame::Large}, storeLeavesAddress},
-        {{"cofunc_abort_first.c", ExecCpu::Z180, ExecFrame::Large}, storeLeavesAddress},
-        {{"cofunc_indexed.c", ExecCpu::Z180, ExecFrame::Large}, storeLeavesAddress},
-        {{"cofunc_single_user.c", ExecCpu::Z180, ExecFrame::Large}, storeLeavesAddress},
-        {{"cofunc_single_user_twice.c", ExecCpu::Z180, ExecFrame::Large}, storeLeavesAddress},
-        {{"cofunctions.c", ExecCpu::Z180, ExecFrame::Large}, storeLeavesAddress},
-        {{"cofunc_xmem.c", ExecCpu::Z180, ExecFrame::Large},
-         "the xmem caller's waitfordone result (v1 == 1) fails with a 200-byte array in every frame; cause not found "
-         "yet"},
-        {{"cofunc_xmem.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, xmemCofunctions},
-        {{"cofunc_xmem.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, xmemCofunctions},
-        {{"xmem_tasks.c", ExecCpu::Tarvex, ExecFrame::AsWritten}, xmemCofunctions},
-        {{"xmem_tasks.c", ExecCpu::Tarvex, ExecFrame::StackPointer}, xmemCofunctions},
+        {{"cofunc_abort_first.c", ExecCpu::Z180, ExecFrame::Large}, farCofunctionLocal},
+        {{"cofunc_indexed.c", ExecCpu::Z180, ExecFrame::Large}, farCofunctionLocal},
+        {{"cofunc_single_user.c", ExecCpu::Z180, ExecFrame::Large}, farCofunctionLocal},
+        {{"cofunc_single_user_twice.c", ExecCpu::Z180, ExecFrame::Large}, farCofunctionLocal},
+        {{"cofunc_xmem.c", ExecCpu::Z180, ExecFrame::Large}, farCofunctionLocal},
+        {{"cofunctions.c", ExecCpu::Z180, ExecFrame::Large}, farCofunctionLocal},
     };
     return cases;
 }

@@ -3772,7 +3772,8 @@ __cof_loopinit::
 ; A first round restarts the instance with the arguments; a later one
 ; resumes it where it yielded, or, when it has finished, returns at once.
 ; On the Tarvex the call keeps a byte of room for a far call's page: the
-; function goes on behind it.
+; function goes on behind it; an xmem cofunction is reached with lcall
+; instead of the Z180's bouncer (cofprolog_xmem).
 cofprolog_::
 	pop hl
 #if TARGETCPU != Z180
@@ -4057,6 +4058,7 @@ cofprolog_top:
 	ld (iy+5), h
 	ret
 
+#if TARGETCPU == Z180
 ; An xmem cofunction, called through the bouncer: between its IX and the
 ; caller's return lie the bouncer's return and the page word it saved, and
 ; no 3 bytes. The frame is made root-shaped one byte higher (table,
@@ -4086,6 +4088,32 @@ cofprolog_xmem:
 	exx
 	jp (ix)
 
+#else
+; On the Tarvex an xmem cofunction is reached with lcall and keeps 2 bytes
+; where a root one keeps 3: table, everytime, 2 bytes, IX, the caller's
+; return and page, then the caller's words. The frame is made root-shaped
+; in place (the 3 bytes, IX and the return one byte higher), IY = it, the
+; caller's page in the byte below, SP on that byte, as on the Z180. HL and
+; C are kept; on to IX.
+cofprolog_xmem:
+	exx
+	ld iy, 0
+	add iy, sp
+	ld a, (iy+10)
+	ld e, (iy+8)
+	ld d, (iy+9)
+	ld (iy+10), d
+	ld (iy+9), e
+	ld e, (iy+6)
+	ld d, (iy+7)
+	ld (iy+8), d
+	ld (iy+7), e
+	dec sp
+	ld (iy-1), a
+	exx
+	jp (ix)
+
+#endif
 ; Before going straight back to the caller: an xmem cofunction's caller
 ; gets its page back (the bouncer is left out). A is lost.
 cofprolog_caller_page:
@@ -4342,6 +4370,7 @@ cofepilog_back:
 	ld a, d
 	cp 0xE0
 	jr c, cofepilog_leave
+#if TARGETCPU == Z180
 	; An xmem cofunction: the frame as the bouncer left it, one byte
 	; lower (IX, a return address, the caller's page), but the return goes
 	; to cofepilog_xmem_back: the bouncer's own way back works in the
@@ -4357,6 +4386,22 @@ cofepilog_back:
 	ld (ix+6), b
 	dec hl
 	ld sp, hl
+#else
+	; An xmem cofunction: the lcall's frame back as the entry found it
+	; (IX and the return one byte lower, the caller's page, which the
+	; entry keeps in the last of the 3 bytes, above them), for the
+	; function's own add sp and lret.
+	ld a, (ix+6)
+	ld c, (ix+9)
+	ld b, (ix+10)
+	ld e, (ix+7)
+	ld d, (ix+8)
+	ld (ix+10), a
+	ld (ix+8), c
+	ld (ix+9), b
+	ld (ix+6), e
+	ld (ix+7), d
+#endif
 cofepilog_leave:
 	jp (iy)
 
