@@ -204,6 +204,17 @@ void cTextEditCore::StartGroup(GroupKind group) {
     action_ = group;
 }
 
+// A save forgets the undo history, so a run of typing or deleting that went
+// on after it would have no marker to go back to: every editor of the file
+// starts its next change as a step of its own.
+void cTextEditCore::EndGroupsOfRing() {
+    cTextEditCore* view = this;
+    do {
+        view->action_ = kNothing;
+        view = view->ringNext_;
+    } while (view != this);
+}
+
 void cTextEditCore::CaretLineChanged() {
     const int line = PositionLine(GetCaret());
     if (line == caretLine_) return;
@@ -397,7 +408,10 @@ bool cTextEditCore::SaveUnderName(const std::string& path) {
     views_.Lock().Release();
     const bool saved = file_->SaveToFile(path.c_str(), true);
     views_.Lock().Retake();
-    if (!saved) ShowSaveError(path);
+    if (saved)
+        EndGroupsOfRing();
+    else
+        ShowSaveError(path);
     return saved;
 }
 
@@ -454,7 +468,10 @@ bool cTextEditCore::SaveAs() {
     views_.Lock().Release();
     const bool saved = file_->SaveToFile(path.c_str(), true);
     views_.Lock().Retake();
-    if (!saved) ShowSaveError(path);
+    if (saved)
+        EndGroupsOfRing();
+    else
+        ShowSaveError(path);
     TextChanged(0, 0, 0, -1);
     return saved;
 }

@@ -226,6 +226,7 @@ private:
     void SetLocked(bool locked);
     void ApplyCaretShape();
     void StartGroup(GroupKind group);
+    void EndGroupsOfRing();
     void TypeCharacter(const std::string& character);
     void Backspace();
     void Enter();

@@ -289,6 +289,45 @@ TEST_F(TextEditTest, UndoStepsFollowTheKindOfKeyAndTheLine) {
     EXPECT_EQ(BufferLines(other->core.File())[0], "");
 }
 
+// A save forgets the history but ends the run of keys that was going on, in
+// every editor of the file: the first change after it is undone alone, and
+// the buffer is then unmodified again; what came before the save stays.
+TEST_F(TextEditTest, TheFirstChangeAfterASaveIsAStepOfItsOwn) {
+    struct Case {
+        const char* name;
+        const char* before;  // keys before the save, at the end of "ab"
+        bool saveAs;
+        bool inOther;        // the keys go to a second editor of the file
+        const char* after;   // keys after it
+    };
+    const Case cases[] = {
+        {"typing goes on", "A", false, false, "B"},
+        {"deleting goes on", "\b", false, false, "\b"},
+        {"after Save As", "A", true, false, "B"},
+        {"in the other editor of the file", "A", false, true, "B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = Open("g.c", "ab");
+        auto second = std::make_unique<View>(views, state, At("g.c").c_str());
+        View& editing = c.inOther ? *second : *first;
+        editing.core.SetCaret(PackPosition(0, 2));
+        Type(editing.core, c.before);
+        dialogs.saveName = At("h.c");
+        ASSERT_TRUE(c.saveAs ? first->core.SaveAs() : first->core.Save());
+        const std::string saved = BufferLines(editing.core.File())[0];
+        Type(editing.core, c.after);
+        ASSERT_NE(BufferLines(editing.core.File())[0], saved);
+        editing.core.Undo();
+        EXPECT_EQ(BufferLines(editing.core.File())[0], saved);
+        EXPECT_FALSE(editing.core.File().IsModified());
+        editing.core.Undo();
+        EXPECT_EQ(BufferLines(editing.core.File())[0], saved) << "the history before the save is forgotten";
+        second.reset();
+        first.reset();
+    }
+}
+
 TEST_F(TextEditTest, InsertTogglesOverwriteAndReportsTheMode) {
     auto view = Untitled({"abc"});
     view->core.EvKeyDown(EditKey::Insert);

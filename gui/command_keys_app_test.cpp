@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -247,6 +248,12 @@ TEST_F(CommandKeys, EveryKeyOfTheTableRunsItsCommand) {
     int asked = dialogs_.asked;
     Press(vl::kCmEditReplace, [&] { return dialogs_.asked == asked + 1; }, editor);
     Press(vl::kCmGotoLine, [&] { return PositionLine(Editor().Editor().GetCaret()) == 8; }, editor);
+    Press(vl::kCmMaximizeChild, [&] { return EditFrame() && EditFrame()->isMaximized(); }, editor);
+    Press(vl::kCmMaximizeChild, [&] { return EditFrame() && !EditFrame()->isMaximized(); }, editor);
+    Press(vl::kCmChildWindowMenu, [&] { return QApplication::activePopupWidget() == EditFrame()->systemMenu(); },
+          editor);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_EQ(QApplication::focusWidget(), editor);
     int modals = modalsSeen_;
     Press(vl::kCmFilePrint, [&] { return modalsSeen_ > modals; }, editor);
     modals = modalsSeen_;
@@ -346,6 +353,40 @@ TEST_F(CommandKeys, EveryKeyOfTheTableRunsItsCommand) {
     for (const vl::CommandInfo& info : vl::CommandTable())
         if (*info.shortcut) withKeys.insert(info.id);
     EXPECT_EQ(pressed_, withKeys);
+}
+
+// Clearing all breakpoints needs no caret: its key works in every window of
+// debug mode, as its menu item there does.
+TEST_F(CommandKeys, ClearAllBreakpointsFromEveryWindow) {
+    Main().OpenFile(source_.c_str());
+    Press(vl::kCmCompileToTarget, [&] { return Main().Mode() == 1; });
+    ASSERT_TRUE(boxes_.shown.empty()) << boxes_.shown.front().text;
+    using vl::FamilyWindow;
+    const std::pair<FamilyWindow, const char*> windows[] = {
+        {FamilyWindow::Register, "registers"}, {FamilyWindow::Stack, "stack"}, {FamilyWindow::Assembly, "assembly"},
+        {FamilyWindow::Dump, "dump"},          {FamilyWindow::Watch, "watches"}, {FamilyWindow::Stdio, "stdio"},
+        {FamilyWindow::Message, "messages"}};
+    for (auto [window, name] : windows) {
+        SCOPED_TRACE(name);
+        FocusEditor();
+        Editor().SetCaret(10, 6);
+        Press(vl::kCmToggleBreakpoint, [&] { return board_.Breakpoints().size() == 1; });
+        Main().ShowFamily(window, vl::kWindowCreate | vl::kWindowActivate);
+        QWidget* text = Main().TextWindow(window);
+        ASSERT_NE(text, nullptr);
+        Main().setActiveSubWindow(Main().Frame(window));
+        text->setFocus();
+        QApplication::processEvents();
+        QMenu* run = Frame().Actions().MainMenu(3);
+        run->popup(Frame().mapToGlobal(QPoint(40, 30)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(run));
+        EXPECT_TRUE(Frame().Actions().Action(vl::kCmClearBreakpoints)->isEnabled()) << "the menu item";
+        run->hide();
+        QApplication::processEvents();
+        Press(vl::kCmClearBreakpoints, [&] { return board_.Breakpoints().empty(); }, text);
+        EXPECT_EQ(app_->Parts().debugger->BreakpointCount(), 0);
+    }
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.shown.front().text;
 }
 
 }  // namespace command_keys_app

@@ -97,7 +97,7 @@ cFrame::cFrame(FrameHost& host, QWidget* client, vl::WindowPlacementRecord* reco
     SetClient(client);
     host_.MdiArea().addSubWindow(this);
     setWindowTitle(QString());
-    LeaveCloseKeyToTheCommand();
+    LeaveKeysToTheCommands();
     if (record) {
         record->open = 1;
         record_ = record;
@@ -115,19 +115,25 @@ cFrame::~cFrame() {
 // The system menu's Close keeps its item, but its key (the desktop's Close
 // key, Ctrl+W here) would be claimed by every frame at once beside the
 // command table's keys: the frames close with the table's Close command
-// (Ctrl+F4), which the item names.
-void cFrame::LeaveCloseKeyToTheCommand() {
+// (Ctrl+F4), which the item names. Maximize and Restore name the table's key
+// that does either.
+void cFrame::LeaveKeysToTheCommands() {
     QMenu* menu = systemMenu();
     if (!menu) return;
-    const QString closeKey = QString::fromLatin1(vl::FindCommand(vl::kCmFileClose)->shortcut);
+    auto tableKey = [](int id) { return QString::fromLatin1(vl::FindCommand(id)->shortcut); };
+    auto named = [](const QString& text, const QString& key) {
+        return text.section(QLatin1Char('\t'), 0, 0) + QLatin1Char('\t') + key;
+    };
     const QList<QKeySequence> desktopCloseKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    const QStringList zooms = {QMdiSubWindow::tr("&Restore"), QMdiSubWindow::tr("Ma&ximize")};
     for (QAction* action : menu->actions()) {
+        if (zooms.contains(action->text())) action->setText(named(action->text(), tableKey(vl::kCmMaximizeChild)));
         const QList<QKeySequence> keys = action->shortcuts();
         if (keys.isEmpty()) continue;
         const bool closes = std::any_of(keys.begin(), keys.end(),
                                         [&](const QKeySequence& key) { return desktopCloseKeys.contains(key); });
         action->setShortcuts({});
-        if (closes) action->setText(action->text().section(QLatin1Char('\t'), 0, 0) + QLatin1Char('\t') + closeKey);
+        if (closes) action->setText(named(action->text(), tableKey(vl::kCmFileClose)));
     }
 }
 
@@ -180,13 +186,13 @@ bool cFrame::FocusInside() const {
 vl::WindowCommands* cFrame::ClientCommands() const { return dynamic_cast<vl::WindowCommands*>(client_.data()); }
 
 bool cFrame::HandlesCommand(int id) const {
-    if (id == vl::kCmAddWatch || id == vl::kCmFileClose) return true;
+    if (IsWindowCommand(id) || id == vl::kCmAddWatch) return true;
     const vl::WindowCommands* commands = ClientCommands();
     return commands && commands->HandlesCommand(id);
 }
 
 bool cFrame::CommandEnabled(int id) const {
-    if (id == vl::kCmFileClose) return true;
+    if (IsWindowCommand(id)) return true;
     if (id == vl::kCmAddWatch) return host_.Mode() != 0;
     const vl::WindowCommands* commands = ClientCommands();
     return commands && commands->CommandEnabled(id);
@@ -201,8 +207,24 @@ bool cFrame::Command(int id) {
         close();
         return true;
     }
+    if (id == vl::kCmMaximizeChild) {
+        if (isMaximized())
+            showNormal();
+        else
+            showMaximized();
+        return true;
+    }
+    if (id == vl::kCmChildWindowMenu) {
+        showSystemMenu();
+        return true;
+    }
     vl::WindowCommands* commands = ClientCommands();
     return commands && commands->Command(id);
+}
+
+// What every frame does with itself, whatever it shows.
+bool cFrame::IsWindowCommand(int id) {
+    return id == vl::kCmFileClose || id == vl::kCmMaximizeChild || id == vl::kCmChildWindowMenu;
 }
 
 void cFrame::CmAddWatch() {

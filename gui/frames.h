@@ -92,9 +92,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static bool IsWindowCommand(int id);
     void FinishClose();
     void RememberNormalGeometry();
-    void LeaveCloseKeyToTheCommand();
+    void LeaveKeysToTheCommands();
 
     FrameHost& host_;
     QPointer<QWidget> client_;

@@ -609,17 +609,4 @@ TEST_F(EditFrames, SaveFindUndoAndRedoNeedTheFocusInTheFrame) {
     EXPECT_TRUE(frame->CommandEnabled(vl::kCmFileSaveAs));
 }
 
-TEST_F(EditFrames, ANewTabSizeLaysOutEveryEditorOfTheList) {
-    auto* first = new FakeEditor("/x/a.c");
-    auto* second = new FakeEditor("/x/b.c");
-    Open(first);
-    Open(second);
-    uint16_t tabSize = 3;
-    vl::ChangeTabSize(tabSize, 3, list.Editors());
-    EXPECT_EQ(first->relayouts + second->relayouts, 0);
-    vl::ChangeTabSize(tabSize, 4, list.Editors());
-    EXPECT_EQ(first->relayouts, 1);
-    EXPECT_EQ(second->relayouts, 1);
-}
-
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 
 #include "app_start_rig.h"
 #include "frames.h"
@@ -101,12 +102,16 @@ TEST_F(MainFrameKeyClaims, EachKeyAndLetterOfTheMainFrameHasOneClaimant) {
     QApplication::processEvents();
     clashes = key_claims::ClashesIn(frame);
     EXPECT_TRUE(clashes.empty()) << testing::PrintToString(clashes);
-    // The system menu names the key that closes the child.
+    // The system menu names the table's keys that close, maximize and restore
+    // the child, and claims none itself.
     QMenu* system = app_->Parts().main->EditFrames().Head()->systemMenu();
     ASSERT_NE(system, nullptr);
-    bool named = false;
-    for (QAction* action : system->actions()) named = named || action->text().endsWith("\tCtrl+F4");
-    EXPECT_TRUE(named);
+    std::multiset<std::string> named;
+    for (QAction* action : system->actions()) {
+        EXPECT_TRUE(action->shortcuts().isEmpty()) << action->text().toStdString();
+        if (action->text().contains('\t')) named.insert(action->text().section('\t', 1).toStdString());
+    }
+    EXPECT_EQ(named, (std::multiset<std::string>{"Ctrl+F10", "Ctrl+F10", "Ctrl+F4"}));
 }
 
 }  // namespace key_claims_app

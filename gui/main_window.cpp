@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMdiSubWindow>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -452,9 +454,12 @@ void cMainWindow::ShowFrameWindow(QMdiSubWindow* frame, int flags) {
 
 // ---- shared values ----
 
+// The editors lay their tabs out by the width the text windows share: the
+// new width goes there before each editor is laid out again.
 void cMainWindow::SetTabSize(uint16_t size) {
     if (size == core_.tabSize) return;
     core_.tabSize = size;
     if (settings_) settings_->tabs = size;
+    if (editorParts_) editorParts_->shared.TabSize = static_cast<int16_t>(std::min<int>(size, INT16_MAX));
     for (vl::FrameEditor* editor : documents_.EditFrames().Editors()) editor->Relayout();
 }

@@ -23,10 +23,11 @@ BreakpointCommands::BreakpointCommands(BreakpointPort& breakpoints, BreakpointCo
     registry.SetEnabler(kCmClearBreakpoints, [this] { return ClearEnabled(); });
 }
 
-// The commands act on a source editor, in debug mode only.
+// In debug mode only. A toggle acts at the caret of the active source
+// editor; clearing them all needs no caret, so it works from any window.
 bool BreakpointCommands::ToggleEnabled() { return host_.Mode() != 0 && host_.ActiveEditor() != nullptr; }
 
-bool BreakpointCommands::ClearEnabled() { return ToggleEnabled() && breakpoints_.BreakpointCount() > 0; }
+bool BreakpointCommands::ClearEnabled() { return host_.Mode() != 0 && breakpoints_.BreakpointCount() > 0; }
 
 void BreakpointCommands::CmToggleBreakpoint() {
     BreakpointEditor* editor = host_.ActiveEditor();

@@ -83,7 +83,7 @@ struct BreakpointCommandsRig {
     }
 };
 
-TEST(BreakpointCommands, AreForASourceEditorInDebugMode) {
+TEST(BreakpointCommands, AreForDebugModeAndTheTogglesForASourceEditor) {
     BreakpointCommandsRig rig;
     rig.debugger.mode = 0;
     EXPECT_FALSE(rig.Enabled(kCmToggleBreakpoint)) << "edit mode";
@@ -96,8 +96,11 @@ TEST(BreakpointCommands, AreForASourceEditorInDebugMode) {
     EXPECT_TRUE(rig.Enabled(kCmClearBreakpoints));
 
     rig.debugger.active = nullptr;
-    for (int id : {kCmToggleBreakpoint, kCmToggleRst20Breakpoint, kCmClearBreakpoints})
+    for (int id : {kCmToggleBreakpoint, kCmToggleRst20Breakpoint})
         EXPECT_FALSE(rig.Enabled(id)) << "no source editor is active: " << id;
+    EXPECT_TRUE(rig.Enabled(kCmClearBreakpoints)) << "clearing them all needs no caret";
+    rig.debugger.mode = 0;
+    EXPECT_FALSE(rig.Enabled(kCmClearBreakpoints)) << "edit mode";
 }
 
 TEST(BreakpointCommands, ToggleAndClearOnTheActiveEditorWithThePollTimerStopped) {

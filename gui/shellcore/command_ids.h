@@ -94,6 +94,10 @@ enum CommandId : int {
     kCmStackWindow = 108,
     kCmInformation = 109,
     kCmCascadeChildren = 24361,
+    // The active child window by keys, as desktops give them: maximize or
+    // restore it, open its window menu.
+    kCmMaximizeChild = 24366,
+    kCmChildWindowMenu = 24367,
     // Help.
     kCmInstructionHelp = 47,
     kCmHelpContents = 120,

@@ -107,6 +107,8 @@ const std::vector<CommandInfo> kTable = {
     {kCmTileHorizontal, "CmTileHorizontal", "Tile &Horizontally", "", false, T::MainWindow, A::HelpWindows},
     {kCmTileVertical, "CmTileVertical", "Tile &Vertically", "", false, T::MainWindow, A::HelpWindows},
     {kCmArrangeIcons, "CmArrangeIcons", "Arrange Ic&ons", "", false, T::MainWindow, A::HelpWindows},
+    {kCmMaximizeChild, "CmMaximizeChild", "Ma&ximize / Restore", "Ctrl+F10", false, T::ActiveChild, A::Frames},
+    {kCmChildWindowMenu, "CmChildWindowMenu", "Window Men&u", "Alt+-", false, T::ActiveChild, A::Frames},
     // Help.
     {kCmHelpContents, "CmHelpContents", "&Contents", "", true, T::MainWindow, A::HelpWindows},
     {kCmHelp, "CmHelpContents", "&Help", "F1", false, T::MainWindow, A::HelpWindows},
@@ -135,7 +137,7 @@ const std::vector<MenuBlueprint> kMenus = {
     {"&Help", {kCmHelpContents, kCmHelp, kCmHelpTopic, kCmInstructionHelp, 0, kCmOnlineDocs, kCmKeywordDocs, kCmOperatorDocs, kCmFunctionDocs, 0, kCmTechSupport, kCmTipOfTheDay, 0, kCmHelpAbout}},
 };
 
-const std::vector<int> kWindowMenu = {kCmMessageWindow, kCmPreviousMessage, kCmNextMessage, 0, kCmWatchWindow, kCmStdioWindow, kCmAssemblyWindow, kCmRegisterWindow, kCmStackWindow, 0, kCmInformation, 0, kCmCascadeChildren, kCmTileHorizontal, kCmTileVertical, kCmArrangeIcons};
+const std::vector<int> kWindowMenu = {kCmMessageWindow, kCmPreviousMessage, kCmNextMessage, 0, kCmWatchWindow, kCmStdioWindow, kCmAssemblyWindow, kCmRegisterWindow, kCmStackWindow, 0, kCmInformation, 0, kCmCascadeChildren, kCmTileHorizontal, kCmTileVertical, kCmArrangeIcons, 0, kCmMaximizeChild, kCmChildWindowMenu};
 
 const std::vector<int> kToolbar = {kCmFileNew, kCmFileOpen, kCmFileSave, 0,  kCmFilePrint, kCmFilePrintPreview, 0,   kCmEditCut,  kCmEditCopy,  kCmEditPaste, 0,  kCmEditFind,
                                    kCmEditReplace,    kCmEditFindNext,    0,     kCmEditMode, kCmCompileToTarget,  0,     kCmAssemblyWindow, kCmRegisterWindow, kCmStackWindow, 0,  kCmHelpContents};

@@ -68,15 +68,6 @@ void FillRecentRecord(FileWindowRecord& record, const WindowPlacementRecord& pla
     record.CursorCol = static_cast<int16_t>(IndexOf(caret));
 }
 
-bool ChangeTabSize(uint16_t& tabSize, uint16_t value, const std::vector<FrameEditor*>& editors) {
-    if (value == tabSize) return false;
-    tabSize = value;
-    for (FrameEditor* editor : editors) {
-        if (editor) editor->Relayout();
-    }
-    return true;
-}
-
 std::optional<std::string> WatchTextOfSelection(int32_t anchor, int32_t caret,
                                                 const std::function<std::string(int line)>& lineText) {
     if (anchor == caret) return std::nullopt;

@@ -91,11 +91,6 @@ std::optional<std::size_t> FindEditorByFileName(const std::vector<const FrameEdi
 void FillRecentRecord(FileWindowRecord& record, const WindowPlacementRecord& placement, bool maximized,
                       const FrameEditor& editor);
 
-// Sets the tab size shared by the editors. A different value is stored and
-// every editor is laid out again; the same value changes nothing. True when
-// it changed.
-bool ChangeTabSize(uint16_t& tabSize, uint16_t value, const std::vector<FrameEditor*>& editors);
-
 // ---------------------------------------------------------------- add watch
 
 // The watch text a selection gives: from the start to the end of the

@@ -118,17 +118,6 @@ TEST(RecentRecord, ACloseFillsPlacementTopRowAndCaret) {
     EXPECT_EQ(record, (FileWindowRecord{"/x/f.c", 30, 40, 300, 200, 1, 12, 7, 5}));
 }
 
-TEST(TabSize, OnlyANewValueLaysTheEditorsOutAgain) {
-    FakeFrameEditor first("/a.c"), second("/b.c");
-    uint16_t tabSize = 3;
-    EXPECT_FALSE(ChangeTabSize(tabSize, 3, {&first, &second}));
-    EXPECT_EQ(first.relayouts + second.relayouts, 0);
-    EXPECT_TRUE(ChangeTabSize(tabSize, 8, {&first, &second}));
-    EXPECT_EQ(tabSize, 8);
-    EXPECT_EQ(first.relayouts, 1);
-    EXPECT_EQ(second.relayouts, 1);
-}
-
 TEST(WatchText, ASelectionGivesItsPartOfTheStartLine) {
     const std::vector<std::string> lines{"int count = total;", "x = y;"};
     auto lineText = [&](int line) { return line < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(line)] : ""; };
