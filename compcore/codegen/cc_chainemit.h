@@ -49,7 +49,7 @@ public:
     void EmitCall(uint32_t target, uint8_t opcode) override { transfers_.EmitCall(target, opcode, nullptr); }
     void CallRuntimeRoutine(const char* name) override { transfers_.CallRuntimeRoutine(name); }
     void ReferenceRoutine(const char* name, uint16_t flags) override {
-        fixups_.ReferenceSymbol(name, emission_.CurrentCodeAddress(), flags);
+        transfers_.Mover().RuntimeRoutineReference(name, flags, 0);
     }
     void DefineSymbol(const char* name, uint32_t address) override { fixups_.DefineSymbol(name, address, kFixGlobal); }
     uint32_t RootAddressToAddr24(uint16_t logical) override { return emission_.Regions().RootAddressToAddr24(logical); }

@@ -206,12 +206,20 @@ void Compiler::ApplyRunFlags(uint16_t runFlags) {
 void Compiler::PlaceXmemCode() {
     const CompilerSettings& c = links_.config;
     selection.inputs.OutputKind = input_.outputFileFlags;
-    if (input_.outputFileFlags & kOutputFlashLayout) {
+    const bool flash = (input_.outputFileFlags & kOutputFlashLayout) != 0;
+    if (flash) {
         selection.inputs.RootCodeBound = static_cast<uint16_t>((c.roms + c.romx) * 4096);
         XdataSegmentBase = static_cast<uint32_t>(static_cast<uint16_t>(c.rams + c.logx - c.logr)) * 4096;
-    } else if (links_.environment.State().CompilingBios || !emission.slots.XmemCodeCache->Region()) {
-        // A program's xmem code goes on where the BIOS left its region: the
-        // RAM page would lie outside that region, or over the BIOS's own code.
+    }
+    // A program's xmem code goes on where the BIOS left its region: the RAM
+    // page would lie outside that region, or over the BIOS's own code. A
+    // program whose BIOS left no region has its cache start in the window in
+    // a flash layout too: at the address 0 it was left at, xmem code would be
+    // taken for root code and laid over the BIOS's entry, out of reach of the
+    // warning about the missing region.
+    const bool bios = links_.environment.State().CompilingBios;
+    const bool unbound = !emission.slots.XmemCodeCache->Region();
+    if (flash ? unbound && !bios : bios || unbound) {
         const auto page = static_cast<uint8_t>(c.rams - c.logr);
         emission.slots.XmemCodeCache->SetAddress(static_cast<ADDR24>(page) << 16 |
                                                  emission.window.XmemWindowStart);
@@ -220,15 +228,24 @@ void Compiler::PlaceXmemCode() {
                              XdataSegmentBase);
 }
 
-// Only a BIOS compile on the Tarvex warns about a cache used without a
-// region: the Z180 places its caches in implicit regions, and a program
-// fills the regions its BIOS declared.
-void Compiler::SetRegionWarnings(bool bios) {
+// Code or data put into a cache that no region holds would be laid over
+// whatever lies there (in a program, the BIOS's own code), so a compile
+// warns about it: a BIOS compile on the Tarvex for each of its caches, a
+// program compile on either processor for the caches its code and variables
+// go to; a watch expression never. The Z180 places its BIOS's caches, and a
+// program's that its BIOS did not, in implicit regions.
+void Compiler::SetRegionWarnings(bool bios, bool watch) {
     const CacheSlots& s = emission.slots;
-    const bool arm = bios && emission.IsTarvex();
-    for (EmitCache* cache : {s.RootCodeCache, s.XmemCodeCache, s.WatchCodeCache, s.WatchVarCache, s.RootVarCache})
+    const bool biosArmed = bios && emission.IsTarvex() && !watch;
+    for (EmitCache* cache : {s.WatchCodeCache, s.WatchVarCache})
         if (cache) {
-            if (arm) cache->ArmRegionWarning();
+            if (biosArmed) cache->ArmRegionWarning();
+            else cache->DisarmRegionWarning();
+        }
+    const bool armed = biosArmed || (!bios && !watch);
+    for (EmitCache* cache : {s.RootCodeCache, s.XmemCodeCache, s.RootVarCache})
+        if (cache) {
+            if (armed) cache->ArmRegionWarning();
             else cache->DisarmRegionWarning();
         }
     if (s.ConstantsCache) s.ConstantsCache->DisarmRegionWarning();
@@ -419,7 +436,7 @@ uint16_t Compiler::RunCompilation(const CompileInput& input, ADDR24 rootCodeOrig
     if (!watch && !bios) DefineParameterBlockSymbols(ParameterBlockPlaceOf(memoryMap), false);
     const bool biosCode = biosSwitch.BiosCodeMode != 0;
     emission.SelectCacheSet(biosCode ? 0 : 1);
-    SetRegionWarnings(biosCode);
+    SetRegionWarnings(biosCode, watch);
     if (!watch) {
         RecordStartOfRun();
         listingFailed_ = (input_.outputFileFlags & kOutputListing) && links_.driver.OpenRomListing(OutputSource()) != 0;
@@ -522,4 +539,10 @@ void Compiler::BindImplicitXmemRegions(uint32_t xmemStart, bool flash) {
         first.followOn = &above;
     }
     regions.SelectOriginRegion(first);
+}
+
+// "sizeof" in assembly is the C operator, read by the expression compiler
+// without code.
+bool Compiler::AsmParser::CompileSizeof(const char* text, std::size_t& consumed, int32_t& value) {
+    return compilers_.expressions.CompileAssemblerSizeof(text, consumed, value);
 }

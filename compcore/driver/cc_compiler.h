@@ -281,7 +281,7 @@ private:
     // ---- RunCompilation's parts ----
     void ApplyRunFlags(uint16_t runFlags);
     void PlaceXmemCode();
-    void SetRegionWarnings(bool bios);
+    void SetRegionWarnings(bool bios, bool watch);
     void RecordStartOfRun();
     void OpenProgramInput();
     void FinishCaches(bool watch);
@@ -331,10 +331,9 @@ private:
     // A "c" line inside assembly goes to the statement compiler.
     class AsmParser final : public AsmParserServices {
     public:
-        explicit AsmParser(FunctionCompilers& functions) : functions_(functions) {}
-        bool CompileSizeof(const char* text, std::size_t& consumed, int32_t& value) override {
-            return plain_.CompileSizeof(text, consumed, value);
-        }
+        AsmParser(FunctionCompilers& functions, ParserCompilers& compilers)
+            : functions_(functions), compilers_(compilers) {}
+        bool CompileSizeof(const char* text, std::size_t& consumed, int32_t& value) override;
         bool CompileCStatement(const char* cursor) override {
             return functions_.statements.CompileCStatementInAsm(cursor);
         }
@@ -346,6 +345,7 @@ private:
 
     private:
         FunctionCompilers& functions_;
+        ParserCompilers& compilers_;
         NoParserServices plain_;
     };
 
@@ -469,7 +469,7 @@ private:
     ParseCodeEmission parseEmission_{
         emission, biosSwitch, emissionServices, stubs, fixups, memoryMap, links_.config,
         chains, symbols, mapFile};
-    ParseSourceControl parseSources_{frontEnd, symbols, input_, program_};
+    ParseSourceControl parseSources_{frontEnd, symbols, input_};
     ScanLineAssembler lineAssembler_{assembler, frontEnd};
     TargetSwitches switches_{links_.settings, emission, frontEnd};
     CompiledFunctionContext functionContext_{function, parseState, links_.config, links_.environment.State(),
@@ -521,7 +521,7 @@ public:
     FixupTables fixups{emission, directories, frontEnd.diagnostics, frontEnd.reporter, fixupQuestions_};
     StubsAndLiterals stubs{emission, fixups, fixupQuestions_};
     EmissionAsmHost host{emission, fixups, directories};
-    AsmParser asmParser{functions};
+    AsmParser asmParser{functions, compilers};
     PlainControlTransfer transfer{host, host};
     Assembler assembler{{.scan = frontEnd.scan, .diagnostics = frontEnd.diagnostics, .reporter = frontEnd.reporter,
                          .symbols = symbols, .tags = tags, .macros = frontEnd.macros, .emission = host,

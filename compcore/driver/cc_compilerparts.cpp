@@ -89,14 +89,9 @@ bool ScanLineAssembler::AssembleLine(bool debug) {
     return more;
 }
 
-void ParseSourceControl::RewindToLastProgramLine() {
-    LineSources& sources = frontEnd_.sources;
-    if (sources.LineSourceState != kReadingProgram || !program_) return;
-    program_->clear();
-    program_->seekg(sources.ProgramLineOffset);
-    // The line is read again: it keeps its number.
-    if (sources.InputPosition.line > 0) --sources.InputPosition.line;
-}
+bool ParseSourceControl::RewindToLastProgramLine() { return frontEnd_.sources.RewindToLastProgramLine(); }
+
+bool ParseSourceControl::LinkingEarly() { return frontEnd_.sources.LineSourceState == kLinkingEarly; }
 
 // The chains this compile places are code the map lists like a global
 // label, so that a call of a chain shows in the call graph.
@@ -441,9 +436,8 @@ bool AssemblerDriverAnswers::DataWaitsUsed() { return frontEnd_.dispatch.DataWai
 
 std::string AssemblerDriverAnswers::CurrentFileName() { return frontEnd_.diagnostics.GetDiagnosticFileName(); }
 
-ParseSourceControl::ParseSourceControl(CompilerFrontEnd& frontEnd, SymbolTables& symbols, const CompileInput& input,
-                                       std::unique_ptr<std::istream>& program)
-    : frontEnd_(frontEnd), symbols_(symbols), input_(input), program_(program) {}
+ParseSourceControl::ParseSourceControl(CompilerFrontEnd& frontEnd, SymbolTables& symbols, const CompileInput& input)
+    : frontEnd_(frontEnd), symbols_(symbols), input_(input) {}
 
 bool ParseSourceControl::EndOfSource() { return frontEnd_.scan.EndOfInput != 0; }
 

@@ -480,16 +480,15 @@ private:
 // macros.
 class ParseSourceControl final : public ParseSources {
 public:
-    // The program stream is the compiler's: it is opened for each run.
-    ParseSourceControl(CompilerFrontEnd& frontEnd, SymbolTables& symbols, const CompileInput& input,
-                       std::unique_ptr<std::istream>& program);
+    ParseSourceControl(CompilerFrontEnd& frontEnd, SymbolTables& symbols, const CompileInput& input);
     bool EndOfSource() override;
     void ReadActiveLine() override;
     void ProcessDirectives() override;
     void DiscardLine() override;
     void LinkPendingLibraries(bool force) override;
     bool LinkLibrariesAgain() override;
-    void RewindToLastProgramLine() override;
+    bool RewindToLastProgramLine() override;
+    bool LinkingEarly() override;
     bool ReadingMainProgram() override;
     void SplitSymbolSpace() override;
     void ClearLocalSymbols() override;
@@ -501,7 +500,6 @@ private:
     CompilerFrontEnd& frontEnd_;
     SymbolTables& symbols_;
     const CompileInput& input_;
-    std::unique_ptr<std::istream>& program_;
 };
 
 // The emission as the parser's top level and declarations drive it: the

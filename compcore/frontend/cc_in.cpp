@@ -548,6 +548,16 @@ void LineSources::LinkPendingLibraries(bool force) {
         FinishEarlyLinking();
 }
 
+bool LineSources::RewindToLastProgramLine() {
+    std::istream* in = services_.ProgramStream();
+    if (LineSourceState != kReadingProgram || reporter_.WatchCompileMode || !in) return false;
+    in->clear();
+    // The line keeps its number: the input position still holds the line
+    // just read, which the early link saves for the program's resumption.
+    in->seekg(ProgramLineOffset);
+    return true;
+}
+
 bool LineSources::LinkLibrariesAgain() {
     if (LineSourceState != kReadingLibraryBodies) return false;
     BeginLinking();

@@ -262,6 +262,10 @@ public:
     void ForgetUsesSince(std::size_t count);
     // Reads the library bodies that pending names need at once, mid-program.
     void LinkPendingLibraries(bool force);
+    // The program's input goes back to the start of the line read last, so
+    // that an early link resumes with it; false when no program line is
+    // being read from the program's stream.
+    bool RewindToLastProgramLine();
     // After the source and its library bodies have ended: starts reading the
     // bodies that names referenced since then need (the calls the function
     // chains make). False, with the source still ended, when none is needed.

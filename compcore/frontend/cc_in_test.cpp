@@ -380,8 +380,7 @@ protected:
             if (line == "#flushlib") break;
             ASSERT_FALSE(fe.scan.EndOfInput);
         }
-        fe.services.program.clear();
-        fe.services.program.seekg(fe.sources.ProgramLineOffset);
+        ASSERT_TRUE(fe.sources.RewindToLastProgramLine());
         fe.sources.LinkPendingLibraries(true);
     }
     std::string Current() const { return fe.reader.LogicalLine.Data(); }

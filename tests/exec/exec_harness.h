@@ -125,6 +125,10 @@ public:
     // compiles read in place of the factory settings.
     void UseSettings(const std::string& lines);
 
+    // The harness's own copy of the program directory (bios/, lib/,
+    // Lib.dir), which a test may change before its compiles.
+    std::string ProgramDirectory() const { return folder_ + "program/"; }
+
     static constexpr long kDefaultStepLimit = 20'000'000;
 
 private:

@@ -175,7 +175,9 @@ void ParseTimeDirectives::PrecompileName(const char* name) {
         ReportParseError(links_.reporter, kMsgPrecompileUnknown, name);
         return;
     }
-    entry->defined = 1;
+    // A name whose body is still to be compiled is marked by its definition:
+    // marked now, that definition would be taken for a second one.
+    if (entry->address) entry->defined = 1;
     if (entry->memoryClass != 0) entry->memoryClass = kMemXmem;
     links_.services.RequestRoutine(name);
     links_.status.ShowCompileStatus(0, "%s", FormatNumbered(kMsgPrecompiling, name).c_str());

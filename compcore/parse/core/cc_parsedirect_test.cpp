@@ -141,15 +141,18 @@ TEST(ParseTimeDirectives, AChainInABiosThatIsNeitherLoadedNorCompiledFirstIsRepo
     }
 }
 
+// f is compiled already; g's body is still to come, and its definition will
+// mark it: marked now, the definition would be a second one.
 TEST(ParseTimeDirectives, PrecompileDefinesAndRequestsEachNamedFunction) {
     DirectiveRig rig;
     symbol* f = rig.Function("f", kMemAnymem);
+    f->address = 0x1234;
     symbol* g = rig.Function("g", kMemRoot);
     rig.SetLine(" f, g");
     rig.directives.HandlePrecompileDirective();
     EXPECT_EQ(rig.done, (Texts{"precompile on", "request f", "request g", "forget last reference"}));
     EXPECT_EQ(f->defined, 1);
-    EXPECT_EQ(g->defined, 1);
+    EXPECT_EQ(g->defined, 0);
     EXPECT_EQ(f->memoryClass, kMemXmem);
     EXPECT_EQ(g->memoryClass, kMemRoot) << "a zero placement stays";
     EXPECT_EQ(rig.status, (Texts{"Precompiling f", "Precompiling g"}));

@@ -91,8 +91,11 @@ public:
     // Once the source has ended: reads on from the library bodies that names
     // referenced since need; false when none is needed.
     virtual bool LinkLibrariesAgain() = 0;
-    // The main program's input goes back to the start of the program line read last.
-    virtual void RewindToLastProgramLine() = 0;
+    // The main program's input goes back to the start of the program line
+    // read last; false when no program line is being read.
+    virtual bool RewindToLastProgramLine() = 0;
+    // Library bodies are being read in the middle of the program.
+    virtual bool LinkingEarly() = 0;
     // The line being read belongs to the main program (not to a library).
     virtual bool ReadingMainProgram() = 0;
     // A fresh, empty local symbol table for the next item; its labels are dropped.

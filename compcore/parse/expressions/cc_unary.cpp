@@ -13,6 +13,7 @@
 #include "cc_report.h"
 #include "cc_scan.h"
 #include "cc_textexpr.h"  // the reports of sizeof
+#include "scoped_switch.h"
 
 namespace {
 
@@ -171,6 +172,9 @@ bool ExpressionCompiler::CompileAssemblerSizeof(const char* text, std::size_t& c
     scan.MoveCursor(const_cast<char*>(text));
     object result{};
     {
+        // The operand ends with the assembly line: the scanners read no further.
+        ScopedSwitch lineOnly(
+            [&scan, saved = scan.DirectiveExprMode](bool on) { scan.DirectiveExprMode = on ? int16_t{1} : saved; });
         CodeTrial trial(links_.trial);
         CompileUnaryExpression(result, nullptr);
         trial.Drop();

@@ -159,19 +159,20 @@ CompileResult CompileBios(CompileHarness& harness, const std::string& text) {
         options);
 }
 
-// The routine's module is compiled when the directive links the libraries
-// again; the request holds no patch site, so the routine's own first bytes
-// (where the code address stood at the request) stay as they are. Until
-// the top level ends, functions not placed in root go to xmem.
+// The directive links the bodies needed so far, then requests its routines:
+// blink, needed by nothing before, is compiled when the libraries are linked
+// at the end. The request holds no patch site, so f's code (where the code
+// address stood at the request) stays as it is. Until the top level ends,
+// functions not placed in root go to xmem.
 TEST(CompilerWiring, PrecompileRequestsItsRoutinesAndPlacesLaterFunctionsInXmem) {
     CompileHarness harness;
     const CompileResult r = CompileBios(harness,
                                         "#use Routines.lib\n#nodebug\nvoid blink();\nvoid before(void) { }\n"
                                         "#precompile blink\nroot void f(void) { }\nvoid after(void) { }\n");
     EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
-    // before, blink (requested at its own address), f
-    EXPECT_EQ(r.Code("rootcode"), "C9 3E 5A C9 C9");
-    EXPECT_EQ(harness.Global("blink"), 1u);
+    // before, f (at the request's address), blink
+    EXPECT_EQ(r.Code("rootcode"), "C9 C9 3E 5A C9");
+    EXPECT_EQ(harness.Global("blink"), 2u);
     EXPECT_EQ(harness.Global("after"), 0x10E000u);
     EXPECT_EQ(r.Code("xmemcode"), "ED 45");
 }

@@ -76,9 +76,9 @@ bool TopLevelCompiler::CompileDirective() {
     } else if (util.MatchKeyword("#nointerleave")) {
         links_.state.InterleaveLibraries = false;
     } else if (util.MatchKeyword("#precompile")) {
-        LinkEarly(true);
+        return Precompile();
     } else if (util.MatchKeyword("#flushlib")) {
-        LinkEarly(false);
+        LinkEarly();
         return false;
     } else if (util.MatchKeyword("#ximport")) {
         links_.later.HandleXimportDirective();
@@ -99,16 +99,37 @@ bool TopLevelCompiler::CompileDirective() {
     return true;
 }
 
-// The names of "#precompile" are read from its own line first; then the
-// program line after the directive is given back to the program, so that
-// reading resumes with it once the library bodies are compiled.
-void TopLevelCompiler::LinkEarly(bool precompile) {
-    if (precompile) links_.later.HandlePrecompileDirective();
+// The library bodies that names referenced so far need are compiled now.
+// The program's input goes back to the start of the line read last, so that
+// reading resumes with it once the bodies are compiled.
+void TopLevelCompiler::LinkEarly() {
     links_.sources.DiscardLine();
     links_.util.SkipBlanks();
     links_.emission.FlushPendingStubsAndStrings(0);
     links_.sources.RewindToLastProgramLine();
     links_.sources.LinkPendingLibraries(true);
+}
+
+// The bodies already needed are compiled before the names are taken, so that
+// a library function named here is compiled before it is marked as defined.
+// The program goes back to the directive's own line: when bodies were
+// needed, the line comes back once they are compiled and the directive runs
+// again, finding none needed; then the line has been read again and its
+// names follow the keyword. Only then are the names read, once.
+bool TopLevelCompiler::Precompile() {
+    ParseUtilities& util = links_.util;
+    util.SkipSpacesAndTabs();
+    links_.emission.FlushPendingStubsAndStrings(0);
+    const bool readAgain = links_.sources.RewindToLastProgramLine();
+    links_.sources.LinkPendingLibraries(true);
+    if (links_.sources.LinkingEarly()) return false;
+    if (readAgain) {
+        util.SkipBlanks();
+        util.MatchKeyword("#precompile");
+    }
+    links_.later.HandlePrecompileDirective();
+    links_.sources.DiscardLine();
+    return true;
 }
 
 // The rest of the directive's line is dropped; the next line is read, with

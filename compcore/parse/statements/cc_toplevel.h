@@ -60,7 +60,8 @@ private:
     void CompileUntilEndOfSource();
     bool CompileDirective();
     void CompileDeclarationOrSkip();
-    void LinkEarly(bool precompile);
+    void LinkEarly();
+    bool Precompile();
     void CompileAsmBlock(uint16_t line, uint16_t column);
     void ReadAsmOptions(bool& xmem);
     void BeginCommonArea();

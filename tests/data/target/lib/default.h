@@ -5022,128 +5022,33 @@ __wfdheader_lock:
 #endasm
 
 /* Bit operations in memory; declared as functions so that a call of them
- * is taken for the built-in. */
+ * is taken for the built-in. A bit number that is no constant calls the
+ * function of that name, the address on the top of the stack and the bit
+ * number below it, as a C call passes them. They are C functions: the
+ * assembler reads these names as its own instructions, never as labels. */
 /*** BeginHeader BIT */
-unsigned int BIT(void* address, int bit);
+root unsigned int BIT(void* address, int bit);
 /*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-; The address on the stack, the bit number below it: HL = the bit, the
-; zero flag to match.
-BIT::
-	ld iy, 2
-	add iy, sp
-	ld l, (iy+0)
-	ld h, (iy+1)
-	ld a, (iy+2)
-	ld e, a
-	srl a
-	srl a
-	srl a
-	ld c, a
-	ld b, 0
-	add hl, bc
-	ld a, e
-	and 7
-	ld b, a
-	ld a, 1
-	inc b
-	jr BIT_count
-BIT_shift:
-	add a, a
-BIT_count:
-	djnz BIT_shift
-	and (hl)
-	ld hl, 0
-	ret z
-	inc hl
-	ret
-#endasm
-#else
-#asm
-BIT::
-	ret
-#endasm
-#endif
+root useix unsigned int BIT(void* address, int bit)
+{
+	return (((unsigned char*)address)[bit >> 3] >> (bit & 7)) & 1;
+}
 
 /*** BeginHeader RES */
-void RES(void* address, int bit);
+root void RES(void* address, int bit);
 /*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-RES::
-	ld iy, 2
-	add iy, sp
-	ld l, (iy+0)
-	ld h, (iy+1)
-	ld a, (iy+2)
-	ld e, a
-	srl a
-	srl a
-	srl a
-	ld c, a
-	ld b, 0
-	add hl, bc
-	ld a, e
-	and 7
-	ld b, a
-	ld a, 1
-	inc b
-	jr RES_count
-RES_shift:
-	add a, a
-RES_count:
-	djnz RES_shift
-	cpl
-	and (hl)
-	ld (hl), a
-	ret
-#endasm
-#else
-#asm
-RES::
-	ret
-#endasm
-#endif
+root useix void RES(void* address, int bit)
+{
+	((unsigned char*)address)[bit >> 3] &= ~(1 << (bit & 7));
+}
 
 /*** BeginHeader SET */
-void SET(void* address, int bit);
+root void SET(void* address, int bit);
 /*** EndHeader */
-#if TARGETCPU == Z180
-#asm
-SET::
-	ld iy, 2
-	add iy, sp
-	ld l, (iy+0)
-	ld h, (iy+1)
-	ld a, (iy+2)
-	ld e, a
-	srl a
-	srl a
-	srl a
-	ld c, a
-	ld b, 0
-	add hl, bc
-	ld a, e
-	and 7
-	ld b, a
-	ld a, 1
-	inc b
-	jr SET_count
-SET_shift:
-	add a, a
-SET_count:
-	djnz SET_shift
-	or (hl)
-	ld (hl), a
-	ret
-#endasm
-#else
-#asm
-SET::
-	ret
-#endasm
-#endif
+root useix void SET(void* address, int bit)
+{
+	((unsigned char*)address)[bit >> 3] |= 1 << (bit & 7);
+}
 
 /*
  * Standard output and input through the board's console ports. A board
