@@ -9,8 +9,9 @@
 // Loader modes: --loader PHRASE makes the TCP board a network loader that
 // asks for the phrase (challenge kind from --challenge-kind, default 1); --serial-loader makes the pty board take the raw cold loader
 // and pilot BIOS (--wrong-echo, --wrong-check answer them wrongly);
-// --discovery P answers discovery requests on 127.0.0.1 port P (0: chosen,
-// printed on a line of its own); --raw-commands makes the pty board answer
+// --discovery P answers the discovery requests that programs on this
+// machine send to port P, the IDE's broadcast included (0: chosen, printed on
+// a line of its own); --raw-commands makes the pty board answer
 // the pilot BIOS's raw memory and value commands (its identification block
 // at the top of memory). A pty board that receives the bootstrap bytes after
 // a reset (80 50 40) outside a frame takes the loaders and then answers

@@ -429,4 +429,28 @@ TEST(Vlwsim, AnswersDiscovery) {
     EXPECT_EQ(loader.status, "Running");
 }
 
+// The IDE's discovery dialog broadcasts its request to 255.255.255.255; the
+// board on the same machine hears it and is listed.
+TEST(Vlwsim, AnswersTheIdesBroadcast) {
+    Simulator sim({"--discovery", "0"});
+    Loop loop;
+    TEthernetConnection link(loop.context);
+    try {
+        link.StartLoaderDiscovery(static_cast<uint16_t>(std::stoi(sim.firstLine)),
+                                  TargetComm::kDefaultDiscoveryAddress);
+    } catch (const xConnectionErr& error) {
+        if (error.code == kLinkDiscoverySend) GTEST_SKIP() << "this machine has no route for a broadcast";
+        throw;
+    }
+    DiscoveredLoader loader;
+    bool found = false;
+    for (int i = 0; i < 5000 && !found; ++i) {
+        found = link.ReadLoaderDiscoveryReply(loader);
+        if (!found) usleep(1000);
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(loader.name, "vlwsim");
+    EXPECT_EQ(loader.address, "127.0.0.1");
+}
+
 }  // namespace

@@ -367,6 +367,7 @@ void SimBoard::EnterLoaderByReset() {
     SetSerialLoader(SerialLoaderStage::ColdLoader);
     std::lock_guard<std::mutex> guard(mutex_);
     framesAfterPilot_ = true;
+    if (exec_) exec_->Reset();
 }
 
 void SimBoard::SetFlashId(uint8_t flashId) {
@@ -528,7 +529,14 @@ std::vector<Frame> SimBoard::Answer(const Frame& in) {
         if (handled) return replies;
     }
     // Starting the BIOS: the loader first puts what was staged in place.
-    if (in.type == 0 && in.subtype == 5) PlaceStaged();
+    // The BIOS begins afresh from its reset: whatever ran before is gone,
+    // and the program waits for the debugger's start.
+    if (in.type == 0 && in.subtype == 5) {
+        PlaceStaged();
+        if (exec_) exec_->Reset();
+    }
+    // The cold loader comes after the processor was reset into its bootstrap.
+    if (exec_ && Is(in, board::kColdLoader)) exec_->Reset();
     if (Unanswered(in.type, in.subtype)) return {};
     if (Is(in, board::kReadMemory)) return {Read(in)};
     if (Is(in, board::kWriteMemory)) return {Write(in)};
@@ -727,7 +735,7 @@ std::vector<Frame> SimBoard::AnswerExecuting(const Frame& in, bool& handled) {
         return {empty};
     case 6:
         PlaceStaged();
-        return exec_->Start(tables);
+        return exec_->Start();
     case 7:
         exec_->Run();
         return {empty};
@@ -769,6 +777,16 @@ std::vector<Frame> SimBoard::Advance() {
 bool SimBoard::Busy() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return exec_ && exec_->Busy();
+}
+
+bool SimBoard::Starting() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return exec_ && exec_->Starting();
+}
+
+void SimBoard::AbandonStart() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (exec_) exec_->AbandonStart();
 }
 
 ExecutionLog SimBoard::ExecutionResults() const {
@@ -1026,7 +1044,13 @@ bool BoardServer::TakeClientStart(const uint8_t*& bytes, size_t& count) {
     return false;
 }
 
+// Decodes what the client sent. Frames wait in the backlog for the board's
+// turns, in order; raw loader bytes are answered at once, byte by byte.
 void BoardServer::TakeInput(const uint8_t* bytes, size_t count) {
+    if (resetPending_) {
+        resetInput_.insert(resetInput_.end(), bytes, bytes + count);
+        return;
+    }
     if (board_.SerialLoaderMode()) {
         if (TakeClientStart(bytes, count)) return;
         if (count > 0) TakeRawInput(bytes, count);
@@ -1034,26 +1058,45 @@ void BoardServer::TakeInput(const uint8_t* bytes, size_t count) {
     }
     if (count > 0 && !departing_) watchClientStart_ = false;
     std::vector<Frame> frames;
-    bool reset = false;
-    size_t resetAt = count;  // where the loader's bytes begin
-    for (size_t i = 0; i < count && !reset; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         // A serial board is reset into its loader by the modem lines; a
         // pseudo-terminal has none, so the bootstrap bytes that follow the
-        // reset do it here.
+        // reset do it here, once the requests before them are handled.
         if (serial_ && !decoder_.InFrame() && bytes[i] != kFlag) {
             outsideFrames_.push_back(bytes[i]);
             if (outsideFrames_.size() > 3) outsideFrames_.erase(outsideFrames_.begin());
             if (outsideFrames_ == Bytes{0x80, 0x50, 0x40}) {
                 outsideFrames_.clear();
                 decoder_.Reset();
-                reset = true;
-                resetAt = i + 1;
+                resetPending_ = true;
+                resetInput_.assign(bytes + i + 1, bytes + count);
+                break;
             }
             continue;
         }
         decoder_.Feed(bytes + i, 1, frames);
     }
-    for (size_t at = 0; at < frames.size(); ++at) {
+    for (Frame& frame : frames) backlog_.push_back(std::move(frame));
+}
+
+bool BoardServer::WorkPending() const { return !backlog_.empty() || resetPending_; }
+
+void BoardServer::DropBacklog() {
+    std::deque<Frame>().swap(backlog_);
+    resetPending_ = false;
+    Bytes().swap(resetInput_);
+}
+
+void BoardServer::HandleBacklog(size_t most) {
+    for (size_t handled = 0; WorkPending();) {
+        if (backlog_.empty()) {
+            resetPending_ = false;
+            board_.EnterLoaderByReset();
+            const Bytes rest = std::exchange(resetInput_, {});
+            TakeInput(rest.data(), rest.size());
+            continue;
+        }
+        if (most != 0 && handled == most) return;
         // A server that is stopping, or a TCP client that has gone, leaves
         // the rest unanswered: each request's work is bounded, so the next
         // client or the stop waits for one request at most. A pty client's
@@ -1064,8 +1107,13 @@ void BoardServer::TakeInput(const uint8_t* bytes, size_t count) {
             if (listenFd_ >= 0) return;
             Depart();
         }
-        if (departing_ && ++departedRequests_ > kDepartedRequests) return;
-        const Frame& frame = frames[at];
+        if (departing_ && ++departedRequests_ > kDepartedRequests) {
+            DropBacklog();
+            return;
+        }
+        const Frame frame = std::move(backlog_.front());
+        backlog_.pop_front();
+        ++handled;
         ++received_;
         ++receivedThisLine_;
         bool drop;
@@ -1083,10 +1131,6 @@ void BoardServer::TakeInput(const uint8_t* bytes, size_t count) {
         }
         if (board_.TakeHangUp()) closeAfterFlush_ = true;
         if (board_.TakeLogin() || !loginAsked_) inSession_ = true;
-    }
-    if (reset) {
-        board_.EnterLoaderByReset();
-        if (resetAt < count) TakeInput(bytes + resetAt, count - resetAt);
     }
 }
 
@@ -1147,6 +1191,8 @@ void BoardServer::DropConnection(bool countHangUp) {
     closeAfterFlush_ = false;
     departing_ = false;
     decoder_.Reset();
+    DropBacklog();
+    board_.AbandonStart();
     receivedThisLine_ = 0;
     ReleaseQueue();
     if (countHangUp) ++hangUps_;
@@ -1161,7 +1207,11 @@ void BoardServer::EndTurn() {
             left.swap(departedInput_);
         }
         Depart();
-        if (!left.empty()) TakeInput(left.data(), left.size());
+        HandleBacklog(0);  // what it sent before it went comes first
+        if (!left.empty()) {
+            TakeInput(left.data(), left.size());
+            HandleBacklog(0);
+        }
     }
     DropConnection(true);
 }
@@ -1215,10 +1265,13 @@ bool BoardServer::TakeOverflow() {
     return std::exchange(overflowed_, false);
 }
 
-bool BoardServer::IdleTooLong(int64_t now, int64_t lastInput, int64_t frameStart) const {
+// The clocks run only while the board waits for the client: while requests
+// wait in the backlog, or the board works on them, the delay is the board's.
+bool BoardServer::IdleTooLong(int64_t now, int64_t lastInput, int64_t frameStart, int64_t workEnd) const {
     if (listenFd_ < 0) return false;  // a pty line stays
-    if (!inSession_ && now - lastInput >= limits_.idleMs) return true;
-    return decoder_.InFrame() && now - frameStart >= limits_.frameMs;
+    if (WorkPending()) return false;
+    if (!inSession_ && now - std::max(lastInput, workEnd) >= limits_.idleMs) return true;
+    return decoder_.InFrame() && now - std::max(frameStart, workEnd) >= limits_.frameMs;
 }
 
 bool BoardServer::LineChangedHands() const { return listenFd_ < 0 && lineHangUps_ != hangUpsAtConnect_; }
@@ -1235,12 +1288,17 @@ void BoardServer::StartClient() {
     clientStart_.clear();
 }
 
+// Each pass of the loop is one turn: the program's slice, the line's
+// output and input, and at most one request, so that replies go out between
+// requests and a burst holds nobody up. No input is read while requests of
+// an earlier read wait: the client's own line holds the rest.
 void BoardServer::ServeConnection() {
     decoder_.Reset();
     StartClient();
     int64_t lastPace = NowMs();
     int64_t lastInput = clock_.NowMs();
     int64_t frameStart = lastInput;
+    int64_t workEnd = lastInput;
     uint8_t buffer[4096];
     if (!leftBefore_.empty() || !firstInput_.empty()) {
         std::lock_guard<std::mutex> work(workMutex_);
@@ -1249,15 +1307,13 @@ void BoardServer::ServeConnection() {
         if (!left.empty()) {
             Depart();
             TakeInput(left.data(), left.size());
+            HandleBacklog(0);
+            DropBacklog();
             departing_ = false;
             decoder_.Reset();
         }
         const Bytes first = std::exchange(firstInput_, {});
         TakeInput(first.data(), first.size());
-        if (departing_) {
-            EndTurn();
-            return;
-        }
     }
     while (!stop_) {
         if (LineChangedHands()) {
@@ -1265,7 +1321,8 @@ void BoardServer::ServeConnection() {
             EndTurn();
             return;
         }
-        if (IdleTooLong(clock_.NowMs(), lastInput, frameStart)) {
+        if (IdleTooLong(clock_.NowMs(), lastInput, frameStart, workEnd)) {
+            std::lock_guard<std::mutex> work(workMutex_);
             ++idleDrops_;
             DropConnection(false);
             return;
@@ -1281,11 +1338,12 @@ void BoardServer::ServeConnection() {
             baud = faults_.baud;
             closeAfter = faults_.closeAfter;
         }
+        const bool working = WorkPending();
         // A TCP client that has closed its end is gone with what it sent.
         const short hangUp = listenFd_ >= 0 ? POLLRDHUP : 0;
-        short events = static_cast<short>((reading_ ? POLLIN : 0) | (wantWrite ? POLLOUT : 0) | hangUp);
+        short events = static_cast<short>((reading_ && !working ? POLLIN : 0) | (wantWrite ? POLLOUT : 0) | hangUp);
         pollfd fds[2] = {{connFd_, events, 0}, {wakeFd_, POLLIN, 0}};
-        poll(fds, 2, board_.Busy() ? 0 : 5);
+        poll(fds, 2, working || board_.Busy() ? 0 : 5);
         if (fds[1].revents & POLLIN) {
             uint64_t drained;
             while (read(wakeFd_, &drained, sizeof drained) > 0) {
@@ -1300,13 +1358,11 @@ void BoardServer::ServeConnection() {
         // Pacing: the bytes the line could have carried since the last pass.
         int64_t now = NowMs();
         size_t budget = sizeof buffer;
-        if (baud > 0) {
-            budget = std::clamp<size_t>(static_cast<size_t>((now - lastPace) * baud / 10000), 0, sizeof buffer);
-            if (budget == 0) continue;
-        }
-        lastPace = now;
+        if (baud > 0) budget = std::clamp<size_t>(static_cast<size_t>((now - lastPace) * baud / 10000), 0, sizeof buffer);
+        const bool lineMoves = budget > 0;
+        if (lineMoves) lastPace = now;
         std::unique_lock<std::mutex> work(workMutex_);
-        if (got & POLLIN) {
+        if (lineMoves && (got & POLLIN)) {
             ssize_t n = 0;
             bool changedHands = false;
             {
@@ -1334,27 +1390,35 @@ void BoardServer::ServeConnection() {
                     return;
                 }
             }
-            if (TakeOverflow()) {
-                ++queueDrops_;
-                if (listenFd_ >= 0) {
-                    DropConnection(false);
-                    return;
-                }
-                ReleaseQueue();
-            }
-            if (closeAfter > 0 && receivedThisLine_ >= closeAfter) {
-                if (listenFd_ >= 0) {
-                    DropConnection(false);
-                    return;
-                }
-                close(masterFd_);
-                masterFd_ = connFd_ = -1;
-                finished_ = true;
-                stop_ = true;
+        }
+        if (WorkPending()) {
+            HandleBacklog(1);
+            workEnd = clock_.NowMs();
+            if (departing_ || PeerGone()) {
+                EndTurn();
                 return;
             }
         }
-        if (got & POLLOUT) {
+        if (TakeOverflow()) {
+            ++queueDrops_;
+            if (listenFd_ >= 0) {
+                DropConnection(false);
+                return;
+            }
+            ReleaseQueue();
+        }
+        if (closeAfter > 0 && receivedThisLine_ >= closeAfter) {
+            if (listenFd_ >= 0) {
+                DropConnection(false);
+                return;
+            }
+            close(masterFd_);
+            masterFd_ = connFd_ = -1;
+            finished_ = true;
+            stop_ = true;
+            return;
+        }
+        if (lineMoves && (got & POLLOUT)) {
             std::lock_guard<std::mutex> guard(mutex_);
             size_t size = std::min(output_.size(), budget);
             ssize_t n = write(connFd_, output_.data(), size);
@@ -1386,6 +1450,7 @@ bool BoardServer::Quiet() {
         unread += static_cast<int>(departedInput_.size() + carriedInput_.size() + leftBefore_.size() +
                                    firstInput_.size());
     }
+    if (WorkPending() || board_.Starting()) return false;
     std::lock_guard<std::mutex> guard(mutex_);
     return unread == 0 && output_.empty() && delayed_.empty();
 }
@@ -1435,6 +1500,14 @@ uint16_t BoundPort(int fd) {
     return ntohs(at.sin_port);
 }
 
+// One of this machine's own addresses: only those can be bound.
+bool OwnAddress(in_addr address) {
+    const int fd = BindUdp(ntohl(address.s_addr), 0);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
 }  // namespace
 
 DiscoveryResponder::DiscoveryResponder() { wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
@@ -1447,7 +1520,9 @@ DiscoveryResponder::~DiscoveryResponder() {
 uint16_t DiscoveryResponder::Start(uint16_t port) {
     constexpr int kTries = 50;
     for (int attempt = 0; attempt < kTries && fd_ < 0; ++attempt) {
-        int fd = BindUdp(INADDR_LOOPBACK, port);
+        // Every address of the machine: a broadcast to 255.255.255.255
+        // reaches only sockets bound to the wildcard address.
+        int fd = BindUdp(INADDR_ANY, port);
         if (fd < 0) return 0;
         uint16_t bound = BoundPort(fd);
         // The asker listens on the next port: it must be free as well.
@@ -1497,7 +1572,9 @@ void DiscoveryResponder::Run() {
         sockaddr_in from{};
         socklen_t size = sizeof from;
         ssize_t got = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
-        if (got < 0) continue;
+        // The board is this machine's: an asker elsewhere could not reach it
+        // at the address the reply names.
+        if (got < 0 || !OwnAddress(from.sin_addr)) continue;
         Bytes reply;
         {
             std::lock_guard<std::mutex> guard(mutex_);

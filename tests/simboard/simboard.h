@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -181,6 +182,10 @@ public:
     std::vector<Frame> Advance();
     // The program runs and wants the processor again soon.
     bool Busy() const;
+    // A start runs and its report is still to come.
+    bool Starting() const;
+    // The client that asked for a start still running has gone.
+    void AbandonStart();
     // What the program sent to the board's test ports.
     ExecutionLog ExecutionResults() const;
 
@@ -407,7 +412,7 @@ private:
     void Depart();
     void ReleaseQueue();   // empties the output queues and gives their memory back
     bool TakeOverflow();   // true once after the queue limit was passed
-    bool IdleTooLong(int64_t now, int64_t lastInput, int64_t frameStart) const;
+    bool IdleTooLong(int64_t now, int64_t lastInput, int64_t frameStart, int64_t workEnd) const;
     // The client has closed its end (what it sent is still unread).
     bool PeerGone() const;
     // The pty's client hung up since this connection began (another may
@@ -422,6 +427,11 @@ private:
     // was taken; true when it was noted now.
     bool NoteHangUp();
     void TakeInput(const uint8_t* bytes, size_t count);
+    // With workMutex_ held: handles the requests waiting, at most `most`
+    // (0: all), and a reset that follows them.
+    void HandleBacklog(size_t most);
+    bool WorkPending() const;
+    void DropBacklog();
     // True when a new client's first bytes are the reset bytes and reset a
     // board left in its loader; holds them until three are known.
     void StartClient();
@@ -438,6 +448,11 @@ private:
     const ServerLimits limits_;
     const ServerClock& clock_;
     Decoder decoder_;
+    // Requests read and not handled yet, and the reset bytes' loader input
+    // that waits behind them (guarded by workMutex_).
+    std::deque<Frame> backlog_;
+    bool resetPending_ = false;
+    Bytes resetInput_;
     Bytes outsideFrames_;  // the last bytes seen outside a frame (the reset bytes)
     int listenFd_ = -1;
     int masterFd_ = -1;
@@ -501,7 +516,8 @@ struct DiscoveryReply {
 };
 Bytes EncodeDiscoveryReply(const DiscoveryReply& reply);
 
-// Answers each discovery request arriving on 127.0.0.1 port P with one
+// Answers each discovery request that arrives on port P from this machine
+// (sent to one of its addresses or broadcast, as the IDE does) with one
 // reply to the sender's address at port P + 1.
 class DiscoveryResponder {
 public:

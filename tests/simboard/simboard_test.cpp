@@ -487,7 +487,8 @@ TEST(Z180BoardPrefixes, AChainOfPrefixesAsLongAsMemoryCountsAgainstEveryBudget) 
         SCOPED_TRACE(int{prefix});
         SimBoard board(BoardKind::Z180, limits);
         LoadSmallestProgram(board, true);
-        ASSERT_EQ(Kinds(board.Handle({1, 6, {}})).back(), (std::pair<int, int>{1, 6}));
+        ASSERT_TRUE(board.Handle({1, 6, {}}).empty());
+        ASSERT_GE(TurnsUntil(board, 6, 100), 1);
         ASSERT_EQ(ProgramCounter(board), kFirstStatement + 1);
         board.SetMemory(0, Bytes(0x10000, prefix));
 
@@ -540,6 +541,7 @@ struct SlowBoard {
         board.SetNetworkLoader("", 0, Bytes(16, 0x5A));
         if (!stopped) return;
         board.Handle({1, 6, {}});
+        TurnsUntil(board, 6, 1000);
         for (int i = 0; i < 8; ++i)
             board.Handle({1, 9, {static_cast<uint8_t>(kEndlessLoop), static_cast<uint8_t>(kEndlessLoop >> 8), 0, 0, 2}});
     }
@@ -853,6 +855,179 @@ TEST(BoardServerTcp, SilenceEndsOnlyAConnectionThatHasNotLoggedIn) {
         close(client);
         server.Stop();
     }
+}
+
+// ---- a busy client ----
+
+// A logged-in client of a board over TCP that takes the frames as they come.
+class BusyClient {
+public:
+    explicit BusyClient(uint16_t port) : fd_(ConnectLoopback(port)) {}
+    ~BusyClient() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool Connected() const { return fd_ >= 0; }
+    // The greeting taken and the login (kind 0: any answer) given.
+    bool LogIn() {
+        Frame greeting;
+        return Next(greeting) && greeting.subtype == 63 && Send(Encode(false, Frame{1, 62, Bytes(16, 0)}));
+    }
+    bool Send(const Bytes& bytes) {
+        return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // The next frame; false when the board closed the connection or sent
+    // nothing for a minute.
+    bool Next(Frame& frame) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (frames_.empty() && std::chrono::steady_clock::now() < giveUp) {
+            pollfd ready = {fd_, POLLIN, 0};
+            if (poll(&ready, 1, 50) <= 0) continue;
+            uint8_t bytes[4096];
+            const ssize_t n = recv(fd_, bytes, sizeof bytes, 0);
+            if (n <= 0) return false;
+            std::vector<Frame> got;
+            decoder_.Feed(bytes, static_cast<size_t>(n), got);
+            frames_.insert(frames_.end(), got.begin(), got.end());
+        }
+        if (frames_.empty()) return false;
+        frame = frames_.front();
+        frames_.erase(frames_.begin());
+        return true;
+    }
+    // Frames up to the first of (type, subtype), which is kept in `found`.
+    bool Until(uint8_t type, uint8_t subtype, std::vector<Frame>& before, Frame& found) {
+        while (Next(found)) {
+            if (found.type == type && found.subtype == subtype) return true;
+            before.push_back(found);
+        }
+        return false;
+    }
+
+private:
+    int fd_;
+    Decoder decoder_{false};
+    std::vector<Frame> frames_;
+};
+
+struct TcpBoard {
+    explicit TcpBoard(SimBoard& board, const ServerLimits& limits = {}) : server(board, false, limits) {
+        const int listener = ListenLoopback(port);
+        if (listener >= 0) server.ServeTcp(listener);
+    }
+    ~TcpBoard() { server.Stop(); }
+    BoardServer server;
+    uint16_t port = 0;
+};
+
+// Watch runs that take the board 20 ms each, then a 4 KB write, in one
+// write: the board's time on the watches is not the client's delay in the
+// middle of the write's frame, so every request is answered.
+TEST(BoardServerBusyClient, TheFrameClockDoesNotCountTheBoardsOwnWork) {
+    SlowBoard slow(true);
+    TcpBoard tcp(slow.board, ServerLimits{.idleMs = 10000, .frameMs = 300});
+    BusyClient client(tcp.port);
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(client.LogIn());
+    Bytes burst = Burst(Frame{1, 13, {}}, 100);
+    Bytes write = Head(0, 4096, 0x40000);
+    write.insert(write.end(), 4096, 0xA5);
+    const Bytes writeFrame = Encode(false, Frame{0, 3, write});
+    burst.insert(burst.end(), writeFrame.begin(), writeFrame.end());
+    ASSERT_TRUE(client.Send(burst));
+
+    std::vector<Frame> before;
+    Frame written;
+    ASSERT_TRUE(client.Until(0, 3, before, written)) << before.size() << " frames before the connection ended";
+    EXPECT_EQ(written, (Frame{0, 3, {}}));
+    EXPECT_EQ(std::count_if(before.begin(), before.end(), [](const Frame& f) { return f.subtype == 13; }), 100);
+    EXPECT_EQ(slow.board.Memory(0x40000 + 4095, 1), Bytes{0xA5});
+    EXPECT_EQ(tcp.server.IdleDrops(), 0);
+}
+
+// 400 watch runs of 20 ms each in one write: the first reply goes out while
+// most of them still wait, not after the whole read.
+TEST(BoardServerBusyClient, RepliesGoOutBetweenRequests) {
+    SlowBoard slow(true);
+    TcpBoard tcp(slow.board);
+    BusyClient client(tcp.port);
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(client.LogIn());
+    ASSERT_TRUE(client.Send(Burst(Frame{1, 13, {}}, 400)));
+    Frame first;
+    ASSERT_TRUE(client.Next(first));
+    EXPECT_EQ(first, (Frame{1, 13, {}}));
+    EXPECT_LT(CountArrived(slow.board, 13), 200);
+}
+
+// 2,000 starts of a program that never reaches a statement, each allowed a
+// second, then a stop and a register read: the starts do not hold the stop
+// and the read up, since the program runs between the board's turns and a
+// start gives way to the next request.
+TEST(BoardServerBusyClient, AStopAndARegisterReadAfterTwoThousandStartsAreAnswered) {
+    ExecutionLimits limits;
+    limits.startTime = std::chrono::seconds(1);
+    SimBoard board(BoardKind::Z180, limits);
+    LoadSmallestProgram(board, false);
+    board.SetNetworkLoader("", 0, Bytes(16, 0x5A));
+    TcpBoard tcp(board);
+    BusyClient client(tcp.port);
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(client.LogIn());
+    Bytes burst = Burst(Frame{1, 6, {}}, 2000);
+    for (const Frame& last : {Frame{1, 8, {}}, Frame{1, 17, {}}}) {
+        const Bytes bytes = Encode(false, last);
+        burst.insert(burst.end(), bytes.begin(), bytes.end());
+    }
+    ASSERT_TRUE(client.Send(burst));
+    std::vector<Frame> before;
+    Frame stopped, registers;
+    ASSERT_TRUE(client.Until(1, 8, before, stopped));
+    ASSERT_TRUE(client.Until(1, 17, before, registers));
+    EXPECT_EQ(registers.data.size(), SimBoard::kRegisterSize);
+    // The program, caught in its loop before any statement, stops there.
+    ASSERT_TRUE(client.Until(1, 5, before, stopped));
+    EXPECT_EQ(ProgramCounter(board), kFirstStatement);
+}
+
+// A program left running by an earlier session: once the BIOS is started
+// it stands still, however long the debugger takes to start it, and the
+// debugger's start runs it to its first statement.
+TEST(BoardServerBusyClient, AfterTheBiosStartTheProgramWaitsForTheDebuggersStart) {
+    SimBoard board(BoardKind::Z180);
+    LoadSmallestProgram(board, true);
+    // Behind its first statement the program counts in 0x8000 for ever.
+    board.SetMemory(kFirstStatement + 1, {0x21, 0x00, 0x80, 0x34, 0x18, 0xFD});  // ld hl, 0x8000; inc (hl); jr
+    board.SetNetworkLoader("", 0, Bytes(16, 0x5A));
+    TcpBoard tcp(board);
+    BusyClient client(tcp.port);
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(client.LogIn());
+    std::vector<Frame> before;
+    Frame report;
+    ASSERT_TRUE(client.Send(Encode(false, Frame{1, 6, {}})));
+    ASSERT_TRUE(client.Until(1, 6, before, report));
+    ASSERT_TRUE(client.Send(Encode(false, Frame{1, 7, {}})));
+    ASSERT_TRUE(client.Until(1, 7, before, report));
+    const auto counter = [&client, &before] {
+        Frame read;
+        if (!client.Send(Encode(false, Frame{0, 2, Head(0, 1, 0x8000)})) || !client.Until(0, 2, before, read))
+            return -1;
+        return int{read.data.back()};
+    };
+    // Running: the count moves from one read to another.
+    const int running = counter();
+    int moved = running;
+    for (int i = 0; i < 1000 && moved == running; ++i) moved = counter();
+    ASSERT_NE(moved, running);
+
+    ASSERT_TRUE(client.Send(Encode(false, Frame{0, 5, {1}})));
+    const int atBiosStart = counter();
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(counter(), atBiosStart) << "read " << i;
+    EXPECT_FALSE(board.Running());
+
+    ASSERT_TRUE(client.Send(Encode(false, Frame{1, 6, {}})));
+    ASSERT_TRUE(client.Until(1, 6, before, report));
+    EXPECT_EQ(ProgramCounter(board), kFirstStatement + 1);
 }
 
 }  // namespace

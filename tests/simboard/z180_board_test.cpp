@@ -104,11 +104,10 @@ protected:
             if (it->type == 1 && it->subtype == 17) return ReadRegisters(it->data);
         return {};
     }
+    // The start runs in the board's turns; its report ends it.
     Registers Start() {
-        const std::vector<Frame> frames = Ask(6);
-        sent.insert(sent.end(), frames.begin(), frames.end());
-        EXPECT_EQ(frames.back(), Frame({1, kStartReport, {}}));
-        return LastRegisters();
+        EXPECT_TRUE(Ask(6).empty());
+        return Until(kStartReport);
     }
     // Mode 2 for the ordinary kind, 18 for the second kind; 4 clears.
     void SetBreakpoint(uint32_t statement, uint8_t mode = 2) {

@@ -142,10 +142,11 @@ bool Z180Execution::PlaceProgram() {
     return true;
 }
 
-std::vector<Frame> Z180Execution::Start(const KernelTables& tables) {
+std::vector<Frame> Z180Execution::Start() {
     model_->Reset();
     running_ = false;
     started_ = false;
+    startPending_ = false;
     if (!PlaceProgram()) return {Frame{1, kStartReport | 0x40, {}}};
     started_ = true;
     input_.clear();
@@ -155,28 +156,39 @@ std::vector<Frame> Z180Execution::Start(const KernelTables& tables) {
     textsUnacked_ = 0;
     stopRequested_ = false;
     exitSignalled_ = false;
-    // The start runs to the program's first statement.
+    // The start runs to the program's first statement, a slice at each of
+    // the board's turns, so that the requests that follow are answered
+    // meanwhile as a board's kernel answers them while its program runs.
     running_ = true;
     mode_ = Mode::StatementInto;
     stepsThisRun_ = 0;
-    tables_ = &tables;
-    RunFor(limits_.startSteps, Clock::now() + limits_.startTime);
-    std::vector<Frame> out = StopFrames(tables, kStartReport);
-    tables_ = nullptr;
-    return out;
+    startPending_ = true;
+    startDeadline_ = Clock::now() + limits_.startTime;
+    startStepsLeft_ = limits_.startSteps;
+    return {};
 }
 
 void Z180Execution::Reset() {
     model_->Reset();
     running_ = false;
     started_ = false;
+    startPending_ = false;
     inputWanted_ = false;
+}
+
+void Z180Execution::AbandonStart() {
+    if (!startPending_) return;
+    DropPendingPrefix();
+    startPending_ = false;
+    running_ = false;
+    mode_ = Mode::Free;
 }
 
 // ---- running ----
 
 void Z180Execution::Run() {
     if (!started_) return;
+    startPending_ = false;
     running_ = true;
     mode_ = Mode::Free;
     stepsThisRun_ = 0;
@@ -192,6 +204,7 @@ bool Z180Execution::Step(uint8_t bits) {
         return false;
     }
     if (!started_) return true;
+    startPending_ = false;
     stepSp_ = model_->Get(regSP);
     stepsThisRun_ = 0;
     running_ = true;
@@ -292,20 +305,26 @@ void Z180Execution::DropPendingPrefix() {
     m.Set(regIFF1, iff1);
 }
 
-Z180Execution::Halt Z180Execution::RunFor(long steps, Clock::time_point until) {
-    for (long i = 0; i < steps; ++i) {
-        if ((i & 1023) == 1023 && Clock::now() >= until) return Halt::Budget;
+Z180Execution::Halt Z180Execution::RunFor(long steps, Clock::time_point until, long* taken) {
+    long i = 0;
+    const auto ran = [&i, taken](Halt halt) {
+        if (taken) *taken = i;
+        return halt;
+    };
+    for (; i < steps;) {
+        if ((i & 1023) == 1023 && Clock::now() >= until) return ran(Halt::Budget);
         const Halt halt = StepOnce();
-        if (halt != Halt::None) return halt;
+        ++i;
+        if (halt != Halt::None) return ran(halt);
         if (inputWanted_) {
             DeliverInput();
-            if (inputWanted_) return Halt::Waiting;
+            if (inputWanted_) return ran(Halt::Waiting);
         }
         if (stopRequested_ && (++stepsSinceStopRequest_ > limits_.stopFallbackSteps ||
-                               ((i & 1023) == 1023 && Clock::now() - stopRequestedAt_ >= limits_.stopFallbackTime)))
-            return Halt::Fallback;
+                               ((i & 1023) == 0 && Clock::now() - stopRequestedAt_ >= limits_.stopFallbackTime)))
+            return ran(Halt::Fallback);
     }
-    return Halt::Budget;
+    return ran(Halt::Budget);
 }
 
 std::vector<Frame> Z180Execution::Advance(const KernelTables& tables) {
@@ -314,7 +333,15 @@ std::vector<Frame> Z180Execution::Advance(const KernelTables& tables) {
     tables_ = &tables;
     DeliverInput();
     Halt halt = Halt::Waiting;
-    if (!inputWanted_ && !OutputHeld()) halt = RunFor(limits_.sliceSteps, Clock::now() + limits_.sliceTime);
+    long steps = limits_.sliceSteps;
+    Clock::time_point until = Clock::now() + limits_.sliceTime;
+    if (startPending_) {
+        steps = std::min(steps, startStepsLeft_);
+        until = std::min(until, startDeadline_);
+    }
+    long taken = 0;
+    if (!inputWanted_ && !OutputHeld()) halt = RunFor(steps, until, &taken);
+    startStepsLeft_ -= taken;
     FlushOutput(out);
     const auto now = Clock::now();
     if (inputWanted_ && (!inputRequestSent_ || now - inputAskedAt_ >= kInputRequestRepeat)) {
@@ -322,8 +349,12 @@ std::vector<Frame> Z180Execution::Advance(const KernelTables& tables) {
         inputRequestSent_ = true;
         inputAskedAt_ = now;
     }
-    if (halt != Halt::None && halt != Halt::Waiting && halt != Halt::Budget) {
-        std::vector<Frame> stop = StopFrames(tables, kStopReport);
+    // A start that has used its budget reports where the program stands.
+    const bool startSpent =
+        startPending_ && (startStepsLeft_ <= 0 || Clock::now() >= startDeadline_);
+    if ((halt != Halt::None && halt != Halt::Waiting && halt != Halt::Budget) || startSpent) {
+        const uint8_t report = startPending_ && !stopRequested_ ? kStartReport : kStopReport;
+        std::vector<Frame> stop = StopFrames(tables, report);
         out.insert(out.end(), stop.begin(), stop.end());
     }
     tables_ = nullptr;
@@ -423,6 +454,7 @@ std::vector<Frame> Z180Execution::StopFrames(const KernelTables& tables, uint8_t
     FlushOutput(out);
     DropPendingPrefix();
     running_ = false;
+    startPending_ = false;
     mode_ = Mode::Free;
     stopRequested_ = false;
     out.push_back(Frame{1, 17, Registers()});

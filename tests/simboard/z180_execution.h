@@ -60,8 +60,14 @@ public:
     // A logical address through the MMU as it stands.
     uint32_t Physical(uint16_t logical) const;
     // The debug kernel's messages; each answers the frames to send now.
-    std::vector<Frame> Start(const KernelTables& tables);  // (1,6): ends in the start report, or refused
+    // (1,6): refused at once without a program; otherwise the program runs
+    // from the reset in the board's turns (Advance) and the start report
+    // comes when it meets its first statement or the start's budget ends.
+    std::vector<Frame> Start();
     void Reset();                                           // (1,15)
+    // The client that asked for the start has gone: its report is not
+    // sent, and the program stands where the start got it to.
+    void AbandonStart();
     void Run();                                             // (1,7)
     bool Step(uint8_t bits);                                // (1,1): false when the bits ask for no step
     std::vector<Frame> Stop(const KernelTables& tables);    // (1,8)
@@ -77,6 +83,8 @@ public:
     // The program runs and wants the processor (a caller comes back soon).
     bool Busy() const;
     bool Running() const { return running_; }
+    // A start runs and its report is still to come.
+    bool Starting() const { return startPending_; }
     const ExecutionLog& Log() const { return log_; }
 
     static constexpr uint16_t kWindowStart = 0xE000;
@@ -87,7 +95,8 @@ private:
 
     void OnPort(uint8_t port, uint8_t value);
     bool PlaceProgram();
-    Halt RunFor(long steps, std::chrono::steady_clock::time_point until);
+    // Runs at most steps model steps; taken tells how many ran.
+    Halt RunFor(long steps, std::chrono::steady_clock::time_point until, long* taken = nullptr);
     // One model step: an instruction, or one prefix byte of one.
     Halt StepOnce();
     Halt InstructionDone();
@@ -107,6 +116,9 @@ private:
 
     bool started_ = false;
     bool running_ = false;
+    bool startPending_ = false;
+    std::chrono::steady_clock::time_point startDeadline_{};
+    long startStepsLeft_ = 0;  // model steps
     Mode mode_ = Mode::Free;
     uint16_t stepSp_ = 0;
     long stepsThisRun_ = 0;
