@@ -7,7 +7,8 @@
 
 namespace vl {
 
-// The box a request shows, ready to run (or to look at).
+// The box a request shows, ready to run (or to look at). It answers only
+// keys pressed while it is up.
 std::unique_ptr<QMessageBox> MakeMessageBox(const MessageBoxRequest& request);
 
 class QtMessageBoxes final : public MessageBoxes {

@@ -4,9 +4,11 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -630,6 +632,59 @@ TEST_F(Startup, YesForATextWhoseFileCannotBeOpenedPlacesItInAnUntitledEditor) {
         EXPECT_EQ(vl::BufferText(static_cast<cBufFile&>(edit->Editor().Buffer())), "int led = 1;");
         EXPECT_TRUE(vl::RecoveryCopies(folder_.Path() + "config/recovery/").Pending().empty());
     }
+}
+
+// The program's own boxes take only the keys pressed while they are up:
+// Return answers the first recovery offer (Yes: its text opens), and the
+// same key's autorepeat and release, which reach the second offer once it
+// is up, leave that one standing; a press made after it showed answers it
+// (N: No, its copy is deleted).
+TEST_F(Startup, AKeyPressedBeforeABoxShowedDoesNotAnswerIt) {
+    const std::string folder = folder_.Path() + "config/recovery/";
+    ASSERT_TRUE(vl::RecoveryCopies(folder).Keep("", "int first;"));
+    ASSERT_TRUE(vl::RecoveryCopies(folder).Keep("", "int second;"));
+    vl::QtMessageBoxes shownBoxes;
+    vl::AppStart start = Start();
+    start.boxes = &shownBoxes;
+
+    int boxesSeen = 0;
+    bool secondStood = false;
+    QPointer<QMessageBox> current;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    QTimer keys;
+    QObject::connect(&keys, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && std::chrono::steady_clock::now() > giveUp) {
+            ADD_FAILURE() << "a box was not answered";
+            box->reject();
+            return;
+        }
+        if (!box || box == current || !box->isVisible()) return;
+        current = box;
+        QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
+        if (++boxesSeen == 1) {
+            QTest::simulateEvent(focus, true, Qt::Key_Return, Qt::NoModifier, "\r", false);
+            return;
+        }
+        QTest::simulateEvent(focus, true, Qt::Key_Return, Qt::NoModifier, "\r", true);
+        QTest::simulateEvent(focus, false, Qt::Key_Return, Qt::NoModifier, "\r", false);
+        secondStood = !current.isNull() && box->isVisible() && box->clickedButton() == nullptr;
+        if (secondStood) QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_N);
+    });
+    keys.start(5);
+    vlwApp application(start, NoBoardSeams());
+    ASSERT_TRUE(application.InitInstance());
+    keys.stop();
+
+    EXPECT_EQ(boxesSeen, 2);
+    EXPECT_TRUE(secondStood);
+    const std::vector<cEditFrame*> editors = application.Parts().main->EditFrames().InOrder();
+    ASSERT_EQ(editors.size(), 1u);
+    auto* edit = dynamic_cast<cTextEdit*>(editors[0]->Editor());
+    ASSERT_NE(edit, nullptr);
+    const std::string opened = vl::BufferText(static_cast<cBufFile&>(edit->Editor().Buffer()));
+    EXPECT_TRUE(opened == "int first;" || opened == "int second;") << opened;
+    EXPECT_TRUE(vl::RecoveryCopies(folder).Pending().empty());
 }
 
 std::vector<std::string> NamesIn(const std::string& folder) {
