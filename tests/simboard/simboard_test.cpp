@@ -876,9 +876,10 @@ public:
         return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
     }
     // The next frame; false when the board closed the connection or sent
-    // nothing for a minute.
+    // nothing for three minutes (a sanitizer build on a loaded machine takes
+    // half a minute over the longest wait here).
     bool Next(Frame& frame) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while (frames_.empty() && std::chrono::steady_clock::now() < giveUp) {
             pollfd ready = {fd_, POLLIN, 0};
             if (poll(&ready, 1, 50) <= 0) continue;
