@@ -63,20 +63,10 @@ const std::map<Variant, std::string>& Unrunnable() {
     return cases;
 }
 
-// The cases that do not pass yet, each with its fault's cause; with
-// EXEC_RUN_ALL=1 in the environment they run as well.
+// The cases that do not pass yet, each with its fault's cause (none now);
+// with EXEC_RUN_ALL=1 in the environment they run as well.
 const std::map<Variant, std::string>& NotYetPassing() {
-    static const std::string farCofunctionLocal =
-        "in a cofunction, a local beyond IX's reach is addressed as its SP offset plus the word stored at IX "
-        "(ld hl, 0 / ld e, (ix+0) / ld d, (ix+1) / add hl, de), not from the frame: its loop counter is lost";
-    static const std::map<Variant, std::string> cases = {
-        {{"cofunc_abort_first.c", ExecCpu::Z180, ExecFrame::Large}, farCofunctionLocal},
-        {{"cofunc_indexed.c", ExecCpu::Z180, ExecFrame::Large}, farCofunctionLocal},
-        {{"cofunc_single_user.c", ExecCpu::Z180, ExecFrame::Large}, farCofunctionLocal},
-        {{"cofunc_single_user_twice.c", ExecCpu::Z180, ExecFrame::Large}, farCofunctionLocal},
-        {{"cofunc_xmem.c", ExecCpu::Z180, ExecFrame::Large}, farCofunctionLocal},
-        {{"cofunctions.c", ExecCpu::Z180, ExecFrame::Large}, farCofunctionLocal},
-    };
+    static const std::map<Variant, std::string> cases = {};
     return cases;
 }
 

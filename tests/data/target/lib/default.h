@@ -3766,9 +3766,11 @@ __cof_loopinit::
 ; whether an owner holds it (1: 0xFF free, 0 called since the last loop
 ; head, 1 not).
 ; An instance of an indexed cofunction runs in place with IX at its
-; address: its parameters lie 4 bytes on (as in an IX frame), the stack
-; pointer to come back to in its first 2 bytes, the arguments flag (bit 1
-; set: in place) 2 bytes before the data block.
+; address: its parameters lie 4 bytes on (as in an IX frame), the frame's
+; base in its first 2 bytes and the stack pointer to come back to in the
+; next 2, the arguments flag (bit 1 set: in place) 2 bytes before the data
+; block. Every frame keeps its base (the bottom of its locals) at IX+0,
+; where the body finds a local beyond IX's displacement.
 ; A first round restarts the instance with the arguments; a later one
 ; resumes it where it yielded, or, when it has finished, returns at once.
 ; On the Tarvex the call keeps a byte of room for a far call's page: the
@@ -4025,6 +4027,12 @@ cofprolog_noparams:
 	ldir
 cofprolog_nolocals:
 	pop ix
+	; The frame's base, which the body reads from IX+0 to reach a local
+	; beyond IX's displacement: the stack pointer now, under the locals.
+	ld hl, 0
+	add hl, sp
+	ld (ix+0), l
+	ld (ix+1), h
 	ld l, (iy+4)
 	ld h, (iy+5)
 	jp (hl)
@@ -4150,8 +4158,8 @@ cofprolog_inrange:
 	pop ix
 	push iy
 	pop de
-	ld (ix+0), e
-	ld (ix+1), d
+	ld (ix+2), e
+	ld (ix+3), d
 	add hl, bc
 	inc hl
 	inc hl
@@ -4198,6 +4206,22 @@ cofprolog_indexed_again:
 	pop hl
 	jp cofprolog_finished
 cofprolog_indexed_run:
+	; The frame's base, which the body reads from IX+0 to reach a local
+	; beyond IX's displacement: under the instance's locals.
+	ld l, (iy+0)
+	ld h, (iy+1)
+	inc hl
+	inc hl
+	inc hl
+	ld e, (hl)
+	inc hl
+	ld d, (hl)
+	push ix
+	pop hl
+	or a
+	sbc hl, de
+	ld (ix+0), l
+	ld (ix+1), h
 	ld a, (iy-1)
 	ld (iy+6), a
 	pop hl
@@ -4293,6 +4317,8 @@ cofepilog_nolocals:
 cofepilog_inplace:
 	push ix
 	pop hl
+	inc hl
+	inc hl
 cofepilog_state:
 	; HL = the saved stack pointer; IX takes it (the caller's words).
 	ld e, (hl)
