@@ -21,6 +21,9 @@ trap cleanup EXIT
 # prints (in $work/out): on a loaded machine a sanitizer build can take
 # seconds to get there, so the wait is long and an empty answer is an error.
 start_sim() {
+  # The last run's line must not be taken for this one's before the new
+  # process has emptied the file.
+  rm -f "$work/out"
   "$build/tools/vlwsim" "$@" >"$work/out" 2>"$work/err" &
   sim=$!
   for _ in $(seq 1200); do
