@@ -151,11 +151,6 @@ int32_t cTextViewerCore::ReplaceRange(int32_t a, int32_t b, const std::string& t
     return result;
 }
 
-int32_t cTextViewerCore::InsertCharAt(int32_t position, const std::string& character) {
-    if (!IsCharBoundary(position)) return position;
-    return ReplaceRange(position, position, character);
-}
-
 void cTextViewerCore::OverwriteChar(const std::string& character) {
     const int32_t caret = GetCaret();
     const int k = static_cast<int>(character.size());

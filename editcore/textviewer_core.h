@@ -51,7 +51,6 @@ public:
     int32_t ReplaceRange(int32_t from, int32_t to, const std::string& text);
     int32_t InsertText(const std::string& text) { return ReplaceRange(GetCaret(), GetCaret(), text); }
     int32_t InsertChar(const std::string& character) { return InsertText(character); }
-    int32_t InsertCharAt(int32_t position, const std::string& character);
     void OverwriteChar(const std::string& character);
     int32_t DeleteRange(int32_t from, int32_t to);
     int32_t ReplaceSelection(const std::string& text);

@@ -91,10 +91,6 @@ HelpFiles HelpFilesOf(const IdeSettings& settings) {
     return {HelpFilePath(folder, settings.helpFile), HelpFilePath(folder, settings.helpIRFile)};
 }
 
-HelpFiles DefaultHelpFiles(const std::string& programDirectory) {
-    return {HelpFilePath(programDirectory, "help/vlw.html"), HelpFilePath(programDirectory, "help/vl_asm.html")};
-}
-
 void ShellHelp::ShowHelp(QWidget* window, uint32_t topic) {
     OpenHelpTarget(boxes_, window, ResolveHelp(files_.contents, topic, IsFile), files_.contents);
 }

@@ -25,8 +25,6 @@ struct HelpFiles {
 };
 // The files the settings name, under the program directory.
 HelpFiles HelpFilesOf(const IdeSettings& settings);
-// The default names under the program directory.
-HelpFiles DefaultHelpFiles(const std::string& programDirectory);
 
 // The environment's help over its help files; every dialog's Help button
 // and every window's help command come here.

@@ -169,7 +169,6 @@ QIcon CommandIcon(int commandId) { return ResolveOrNone(CommandLookOf(commandId)
 IconSource CommandIconSource(int commandId) { return ResolveOrNone(CommandLookOf(commandId)).second; }
 
 QIcon FrameIcon(const QString& kind) { return ResolveOrNone(FrameLookOf(kind)).first; }
-IconSource FrameIconSource(const QString& kind) { return ResolveOrNone(FrameLookOf(kind)).second; }
 
 QIcon ApplicationIcon(const QString& name) {
     return name == QLatin1String("ICON_AAA") ? OwnIcon("velmora") : QIcon();

@@ -28,7 +28,6 @@ QIcon ApplicationIcon(const QString& name);
 // Where an image was found.
 enum class IconSource { None, Theme, Standard, Own };
 IconSource CommandIconSource(int commandId);
-IconSource FrameIconSource(const QString& kind);
 
 // Adds the data folders' icon folders to the theme search path and makes the
 // stand-in theme the fallback (and the theme, when the desktop names none).

@@ -189,15 +189,6 @@ bool cMainFrame::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void cMainFrame::CleanupWindow() {
-    statBar_ = nullptr;
-    setStatusBar(nullptr);  // deletes the bar with its panes
-    delete toolbar_;
-    toolbar_ = nullptr;
-    childWindowItems_.clear();  // they go with their menu
-    menuBar()->clear();
-}
-
 void cMainFrame::RegisterCommands() {
     registry_.SetHandler(vl::kCmExit, [this] { client_->CmExit(); });
     registry_.SetHandler(vl::kCmHelpAbout, [this] { CmHelpAbout(); });
@@ -279,32 +270,10 @@ void cMainFrame::RegisterFunctionLookup(FunctionHelp& help) {
     connect(client_, &cMainWindow::SystemColorsChanged, this, [&help] { help.SystemColorsChanged(); });
 }
 
-void cMainFrame::SetToolbarVisible(bool on) {
-    if (links_)
-        links_->options.SetToolbarVisible(on);  // the application shows it in this frame
-    else
-        ShowToolbar(on);
-}
-
 void cMainFrame::ShowToolbar(bool on) {
     if (!toolbar_) return;
     addToolBar(Qt::TopToolBarArea, toolbar_);
     toolbar_->setVisible(on);
-    actions_->Refresh();
-}
-
-void cMainFrame::SetAssumeTarvexCpu(bool on) {
-    if (links_) links_->options.SetAssumeTarvexCpu(on);
-    actions_->Refresh();
-}
-
-void cMainFrame::SetShow32BitRegs(bool on) {
-    if (links_) links_->options.SetShow32BitRegs(on);
-    actions_->Refresh();
-}
-
-void cMainFrame::SetVerboseDisassembly(bool on) {
-    if (links_) links_->options.SetVerboseDisassembly(on);
     actions_->Refresh();
 }
 

@@ -92,18 +92,10 @@ public:
 
     // Menus and accelerators.
     void SetupWindow();
-    // The status bar and the toolbar go.
-    void CleanupWindow();
-    // The status bar (null after CleanupWindow).
     cStatBar* StatBar() const { return statBar_; }
 
-    // Setters of the option switches (flag and check mark).
-    void SetToolbarVisible(bool on);
     // The toolbar shown or hidden (the flag is the options').
     void ShowToolbar(bool on);
-    void SetAssumeTarvexCpu(bool on);
-    void SetShow32BitRegs(bool on);
-    void SetVerboseDisassembly(bool on);
 
     // The File menu's recent-file items from the main window's list: the
     // old ones and their separator go; when the list has entries, a

@@ -17,7 +17,6 @@
 #include "dispatcher.h"
 #include "link_context.h"
 #include "linkclock.h"
-#include "raw_commands.h"
 #include "serial_connection.h"
 #include "target_comm.h"
 #include "board_events.h"
@@ -372,44 +371,6 @@ TEST(Vlwsim, ScriptedStartRunAndStop) {
     EXPECT_EQ(session.requests.StatusWord(), 0x05);
     EXPECT_EQ(session.debugger.output, "hi\n");
     EXPECT_EQ(sim.Terminate(), 0);
-}
-
-// Link time that runs ten times slower than real time: the raw reads' short
-// looks for an answer then hold even on a loaded machine.
-class PatientClock final : public vl::LinkClock {
-public:
-    int64_t Now() const override { return real_.Now() / kSlower; }
-    void WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int64_t deadline) override {
-        if (deadline < 0) {
-            cv.wait(lock);
-            return;
-        }
-        cv.wait_for(lock, std::chrono::milliseconds((deadline - Now()) * kSlower));
-    }
-    void SleepUntil(int64_t deadline) override { real_.SleepUntil(deadline * kSlower); }
-
-private:
-    static constexpr int64_t kSlower = 10;
-    vl::SteadyLinkClock real_;
-};
-
-TEST(Vlwsim, RawCommandsGiveTheIdBlock) {
-    Simulator sim({"--pty", "--raw-commands"});
-    PatientClock clock;
-    vl::QueueDispatcher dispatcher{clock};
-    LinkContext context{dispatcher, clock};
-    DefaultLinkFactory factory;
-    vl::RecordingMessageBoxes boxes;
-    vl::PlainProgressBox progress;
-    TargetComm comm{context, factory, boxes, progress};
-    setenv("VLW_COM9", sim.firstLine.c_str(), 1);
-    comm.OpenTargetConnection(nullptr, Settings(), kModeRaw);
-    RawLoaderCommands raw(comm);
-    uint8_t block[132];
-    ASSERT_TRUE(raw.ReadIdBlockRaw(block));
-    EXPECT_EQ(block[2] | block[3] << 8, 0x1234);
-    EXPECT_TRUE(boxes.shown.empty());
-    comm.CloseTargetConnection();
 }
 
 TEST(Vlwsim, AnswersDiscovery) {

@@ -76,40 +76,4 @@ vl::FilePtr FindAndOpenFile(std::string_view path, std::string_view referencePat
     return file;
 }
 
-// Completes the name with the flags; true, with the path on disk in outPath,
-// when such a file exists.
-static bool ExistsCompleted(std::string& outPath, std::string_view referencePath,
-                            std::string_view name, std::string_view extension, unsigned flags) {
-    outPath = std::string(name);
-    CompletePath(outPath, referencePath, extension, flags);
-    auto found = vl::FindOnDisk(outPath);
-    if (found) outPath = *found;
-    return found.has_value();
-}
-
-int LocateFile(std::string& outPath, std::string_view referencePath, std::string_view name,
-               std::string_view extension, unsigned flags) {
-    if (ExistsCompleted(outPath, referencePath, name, extension, flags)) return 0;
-    if (ExistsCompleted(outPath, referencePath, name, extension, flags | kPathBesideReference))
-        return 0;
-    return -1;
-}
-
 bool FileExists(std::string_view path) { return vl::FindOnDisk(path).has_value(); }
-
-void* CompilerAlloc(std::size_t size) {
-    try {
-        return ::operator new(size == 0 ? 1 : size);
-    } catch (const std::bad_alloc&) {
-        THROW_AT(xNoMem);
-    }
-}
-
-void CompilerFree(void* memory) { ::operator delete(memory); }
-
-char* CompilerStrDup(const char* text) {
-    std::size_t size = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(CompilerAlloc(size));
-    std::memcpy(copy, text, size);
-    return copy;
-}

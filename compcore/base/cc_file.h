@@ -51,17 +51,5 @@ vl::FilePtr FindAndOpenFile(std::string_view path, std::string_view referencePat
                             std::string_view extension, const char* mode, unsigned flags,
                             std::string* outPath = nullptr);
 
-// 0 when the file exists as named (completed with the flags) or, failing
-// that, beside the reference path; outPath then holds its path on disk.
-// -1 when neither exists; outPath then holds the second path tried.
-int LocateFile(std::string& outPath, std::string_view referencePath, std::string_view name,
-               std::string_view extension, unsigned flags);
-
 // Whether a file or directory of that name (in any case) exists.
 bool FileExists(std::string_view path);
-
-// Memory for the compiler's tables and texts; xNoMem when there is none.
-void* CompilerAlloc(std::size_t size);
-void CompilerFree(void* memory);
-// A copy of the text and its terminator in memory from CompilerAlloc.
-char* CompilerStrDup(const char* text);

@@ -74,7 +74,7 @@ TEST_F(CompilerFiles, ADriveLetterPathIsNeverCompletedNorFound) {
     EXPECT_EQ(bare, "MATH.LIB");
 
     std::string located;
-    EXPECT_EQ(LocateFile(located, program, "C:\\LIB\\MATH.LIB", "lib", 0), -1);
+    EXPECT_FALSE(FindAndOpenFile("C:\\LIB\\MATH.LIB", program, "lib", "r", 0, &located));
     EXPECT_EQ(located, "C:\\LIB\\MATH.LIB");
     std::string opened;
     EXPECT_FALSE(FindAndOpenFile("c:lib.dir", program, "", "r", 0, &opened));
@@ -84,17 +84,13 @@ TEST_F(CompilerFiles, ADriveLetterPathIsNeverCompletedNorFound) {
 
 TEST_F(CompilerFiles, AnUpperCaseLibraryLineFindsTheLibraryBesideTheProgram) {
     std::string located;
-    EXPECT_EQ(LocateFile(located, program, "LIB\\MATH.LIB", "lib", 0), 0);
+    EXPECT_TRUE(FindAndOpenFile("LIB\\MATH.LIB", program, "lib", "r", 0, &located));
     EXPECT_EQ(located, program + "lib/math.lib");
-    EXPECT_EQ(LocateFile(located, program, "LIB\\MATH", "lib", 0), 0);
+    EXPECT_TRUE(FindAndOpenFile("LIB\\MATH", program, "lib", "r", 0, &located));
     EXPECT_EQ(located, program + "lib/math.lib");
 }
 
 TEST_F(CompilerFiles, TheFileAsNamedComesBeforeTheOneBesideTheReference) {
-    std::string located;
-    EXPECT_EQ(LocateFile(located, program, "BOTH.TXT", "", 0), 0);
-    EXPECT_EQ(located, work + "Both.TXT");
-
     std::string opened;
     vl::FilePtr file = FindAndOpenFile("both.txt", program, "", "r", 0, &opened);
     ASSERT_TRUE(file);
@@ -112,7 +108,7 @@ TEST_F(CompilerFiles, AFileOnlyBesideTheReferenceIsFoundThere) {
 
 TEST_F(CompilerFiles, AMissingFileLeavesTheSecondPathTried) {
     std::string located;
-    EXPECT_EQ(LocateFile(located, program, "NONE", "lib", 0), -1);
+    EXPECT_FALSE(FindAndOpenFile("NONE", program, "lib", "r", 0, &located));
     EXPECT_EQ(located, program + "NONE.lib");
 
     std::string opened;
@@ -123,9 +119,9 @@ TEST_F(CompilerFiles, AMissingFileLeavesTheSecondPathTried) {
 TEST_F(CompilerFiles, IndexFilesAreLocatedWithTheirOwnExtension) {
     folder.AddFile("prog/lib/MATH.MD1", "index");
     std::string located;
-    EXPECT_EQ(LocateFile(located, "", program + "lib/math.lib", "MD1", kPathForceExtension), 0);
+    EXPECT_TRUE(FindAndOpenFile(program + "lib/math.lib", "", "MD1", "r", kPathForceExtension, &located));
     EXPECT_EQ(located, program + "lib/MATH.MD1");
-    EXPECT_EQ(LocateFile(located, "", program + "lib/math.lib", "HX1", kPathForceExtension), -1);
+    EXPECT_FALSE(FindAndOpenFile(program + "lib/math.lib", "", "HX1", "r", kPathForceExtension, &located));
 }
 
 TEST_F(CompilerFiles, WritingBesideTheReferenceKeepsTheNameOnDisk) {
@@ -153,15 +149,6 @@ TEST(CompilerFileHelpers, SplitAndMergePath) {
     EXPECT_EQ(parts.name, "name.tar");
     EXPECT_EQ(parts.extension, ".gz");
     EXPECT_EQ(MergePath({"", "/dir", "name", "lib"}), "/dir/name.lib");
-}
-
-TEST(CompilerFileHelpers, StrDupCopiesTheTextAndItsTerminator) {
-    char* copy = CompilerStrDup("#use math.lib");
-    EXPECT_STREQ(copy, "#use math.lib");
-    CompilerFree(copy);
-    char* empty = CompilerStrDup("");
-    EXPECT_EQ(empty[0], '\0');
-    CompilerFree(empty);
 }
 
 }  // namespace

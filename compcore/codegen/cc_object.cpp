@@ -42,12 +42,6 @@ void object::Init(uint8_t locationClass, int32_t typeCode, uint32_t chain, symbo
     assignable = locationClass != kLocConstant && named != StringLiteralMarker();
 }
 
-void object::InitValue(uint8_t locationClass, int32_t typeCode, uint32_t chain, symbol* named, int32_t val,
-                       const int16_t* dims, bool isLvalue, bool inA) {
-    Init(locationClass, typeCode, chain, named, 0, dims, isLvalue, inA);
-    value = val;
-}
-
 namespace {
 
 object Constant(int32_t type, uint32_t chain, int32_t value) {

@@ -86,9 +86,6 @@ struct object {
     // class, the cofunction field, the function flags and the I/O space.
     void Init(uint8_t locationClass, int32_t typeCode, uint32_t chain, symbol* named, int32_t val,
               const int16_t* dims, bool isLvalue, bool inA);
-    // The same, the value stored after the other fields.
-    void InitValue(uint8_t locationClass, int32_t typeCode, uint32_t chain, symbol* named, int32_t val,
-                   const int16_t* dims, bool isLvalue, bool inA);
 
     bool IsStringLiteral() const { return sym == StringLiteralMarker(); }
     // A level is a nibble with a kind (array, pointer, function); a nibble

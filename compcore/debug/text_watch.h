@@ -23,10 +23,6 @@ struct WatchLists {
         watches.Clear();
         history.Clear();
     }
-    void MarkUncompiled() {
-        watches.MarkUncompiled();
-        history.MarkUncompiled();
-    }
     cWatchList watches;
     cWatchList history;
 };

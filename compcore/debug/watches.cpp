@@ -262,11 +262,6 @@ void cWatchList::CompileAll() {
     environment_.Compiler().FlushWatchCaches();
 }
 
-void cWatchList::MarkUncompiled() {
-    for (auto& entry : entries_) entry->compiled = 0;
-    active_ = 0;
-}
-
 void cWatchList::Assign(const cWatchList& other) {
     entries_.clear();
     for (const auto& entry : other.entries_) entries_.push_back(std::make_unique<cWatch>(environment_, entry->expression, kind_));

@@ -155,10 +155,6 @@ void FixupTables::DefineSymbol(const char* name, ADDR24 address, uint16_t flags)
     DestroyItems(record->pending);
 }
 
-void FixupTables::DefineSymbolHere(const char* name, uint16_t flags) {
-    DefineSymbol(name, emission_.CurrentCodeAddress(), flags);
-}
-
 void FixupTables::DefineAndReleaseSymbol(const char* name, ADDR24 address, uint16_t flags) {
     DefineSymbol(name, address, flags);
     if (flags & kFixLocal) {

@@ -117,7 +117,6 @@ public:
     ADDR24 ReferenceSymbol(const char* name, ADDR24 site, uint16_t flags, int16_t addend = 0, uint8_t opcode = 0,
                            const LcallFixup* attachment = nullptr);
     void DefineSymbol(const char* name, ADDR24 address, uint16_t flags);
-    void DefineSymbolHere(const char* name, uint16_t flags);
     // Defines, then drops the name's record.
     void DefineAndReleaseSymbol(const char* name, ADDR24 address, uint16_t flags);
     // A local label: what defining it, dropping its record and defining it

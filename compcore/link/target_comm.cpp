@@ -340,7 +340,6 @@ void TargetComm::SetLinkTimeout(int milliseconds) {
 
 int TargetComm::GetLinkTimeout() const { return current_ ? current_->GetReplyTimeout() : 0; }
 
-uint32_t TargetComm::CurrentMilliseconds() const { return ::CurrentMilliseconds(); }
 
 void TargetComm::WaitMilliseconds(int milliseconds) {
     vl::LinkClock& clock = context_.Clock();

@@ -131,7 +131,6 @@ public:
     void SetPilotBiosAddress(uint32_t address) { pilotBiosAddress_ = address; }
     uint32_t GetPilotBiosAddress() const { return pilotBiosAddress_; }
 
-    uint32_t CurrentMilliseconds() const;
     // Waits on the link clock, polling the progress box at least every 10 ms;
     // its xUserCancel ends the wait.
     void WaitMilliseconds(int milliseconds);

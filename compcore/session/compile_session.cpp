@@ -87,7 +87,6 @@ Diagnostics& CompileSession::CompileDiagnostics() { return parts_->compiler.fron
 CompileStatus& CompileSession::Status() { return parts_->compiler.frontEnd.status; }
 LineTable& CompileSession::Lines() { return parts_->lineTable; }
 const MapFile& CompileSession::Map() const { return parts_->compiler.mapFile; }
-ProgramSymbolMap& CompileSession::ProgramSymbols() { return parts_->compiler.programSymbols; }
 void CompileSession::ResetProgramSymbols() { parts_->compiler.programSymbols.ResetProgramSymbols(); }
 const SymbolTables& CompileSession::Symbols() const { return parts_->compiler.symbols; }
 DisassemblerHost& CompileSession::DisassemblerSymbolHost() { return parts_->disassemblerHost; }
@@ -149,15 +148,3 @@ uint16_t CompileSession::CompileProgram(const std::string& path, uint16_t mode, 
     return CompileMain(path, false, mode, request);
 }
 
-std::vector<std::string> CompileSession::OutputFiles() const {
-    namespace fs = std::filesystem;
-    const fs::path base = parts_->compiler.OutputSource();
-    std::vector<std::string> files;
-    std::error_code failed;
-    const fs::path folder = base.has_parent_path() ? base.parent_path() : fs::path(".");
-    for (const auto& entry : fs::directory_iterator(folder, failed)) {
-        if (entry.is_regular_file() && entry.path().stem() == base.stem()) files.push_back(entry.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}

@@ -13,8 +13,7 @@
 //   r = session.CompileProgram("/w/blink.c", kCompileToFiles, {.projectDefines = {{"LEDS", "4"}}});
 //   session.CompileDiagnostics();  // the last compile's diagnostics
 //   session.Lines();           // the statement line table (what the ".brk" file holds)
-//   session.Map();             // the map file's records; session.ProgramSymbols() the BIOS symbols
-//   session.OutputFiles();     // the files the last compile left beside its output name
+//   session.Map();             // the map file's records
 //   session.FunctionStarts();  // the code start of every function compiled, in order
 //   session.WatchCompile();    // the debugger's watch expressions compile through it
 //
@@ -128,7 +127,6 @@ public:
     CompileStatus& Status();
     LineTable& Lines();
     const MapFile& Map() const;
-    ProgramSymbolMap& ProgramSymbols();
     // Takes the program's exit address from the last compile's symbols (the
     // program symbol map's ResetProgramSymbols).
     void ResetProgramSymbols();
@@ -148,9 +146,6 @@ public:
     // The board's flash size in bytes as the compiler's "FLASH_SIZE" macro
     // gives it (in 4096-byte units), 0 when it gives none.
     uint32_t FlashSizeBytes();
-    // The files in the output folder named after the last compile's main
-    // file (any extension), sorted.
-    std::vector<std::string> OutputFiles() const;
 
     // The function descriptions of the libraries (null before the indexes
     // are read) and the key their encrypted files are read with.

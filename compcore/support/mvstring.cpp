@@ -117,8 +117,6 @@ void MVString::ShutdownPool() {
     poolTable = nullptr;
 }
 
-bool MVString::PoolIsOpen() { return poolTable != nullptr; }
-
 uint16_t MVString::PoolCount() { return poolTable ? poolTable->Count() : 0; }
 
 TaDUniqueHash<MVSZ, MVStrRec>* MVString::PoolTable() { return poolTable; }
@@ -134,12 +132,6 @@ void MVString::CollectGarbage() {
         delete unused.RemoveHead();
     }
     unused.Clear(false);
-}
-
-void MVString::CheckPoolSize() {
-    if (!poolTable) return;
-    uint16_t texts = poolTable->Count();
-    if (texts / 2 < poolTable->Threshold() || texts > poolTable->Threshold()) poolTable->Resize(texts);
 }
 
 // ---- stream forms ----

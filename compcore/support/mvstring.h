@@ -73,12 +73,10 @@ public:
 
     static void InitPool();
     static void ShutdownPool();
-    static bool PoolIsOpen();
     // Removes records that were left at count 0 (none in the normal course).
     static void CollectGarbage();
     // Resizes the pool table to the number of texts it holds when it is far
     // from its threshold; nothing calls it in normal running.
-    static void CheckPoolSize();
     static uint16_t PoolCount();
     static TaDUniqueHash<MVSZ, MVStrRec>* PoolTable();
 

@@ -70,7 +70,6 @@ std::string ProgramFile(const SettingsContext& context, const char* relative) {
 
 }  // namespace
 
-const char* WindowSection(WindowKind kind) { return kWindowSections[static_cast<int>(kind)].section; }
 
 std::string FormatColorSetting(const ColorSetting& setting) {
     if (setting.useDefault) return "Default";

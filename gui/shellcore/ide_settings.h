@@ -64,7 +64,6 @@ enum class WindowKind {
     ErrorEditor, DebugEditor,
 };
 inline constexpr int kWindowKindCount = 11;
-const char* WindowSection(WindowKind kind);
 
 // The windows whose placements are kept, in the order they are loaded and saved.
 enum class PlacementKind { Message, Watch, Stdio, Assembly, Dump, Register, Stack, ErrorEditor, DebugEditor };

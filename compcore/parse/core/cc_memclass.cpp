@@ -98,10 +98,6 @@ uint16_t MemoryClasses::CurrentStorageClass() const {
     return links_.state.StorageClassStack[static_cast<std::size_t>(links_.state.StorageClassTop)];
 }
 
-void MemoryClasses::SetStorageClass(uint16_t storageClass) {
-    links_.state.StorageClassStack[static_cast<std::size_t>(links_.state.StorageClassTop)] = storageClass;
-}
-
 void MemoryClasses::SelectDebugMode(DeclarationAttributes& attributes, bool on) {
     const bool debug = on && !links_.environment.NoDebugState;
     if (debug)

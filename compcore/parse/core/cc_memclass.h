@@ -44,7 +44,6 @@ public:
 
     uint16_t DefaultMemoryClass() const;
     uint16_t CurrentStorageClass() const;
-    void SetStorageClass(uint16_t storageClass);
 
     // Debug code on or off in the record, with the xmem cache of that mode.
     void SelectDebugMode(DeclarationAttributes& attributes, bool on);

@@ -49,7 +49,6 @@ std::string CostatementCompiler::CostateAfterLabel(uint32_t number) { return Num
 std::string CostatementCompiler::CofunctionReturnLabel(uint32_t number) { return NumberedLabel("cofr%04lx", number); }
 
 int CostatementCompiler::InstanceCount() const { return CofunctionInstanceCount(links_.parse.FunctionAttributes); }
-bool CostatementCompiler::SingleUser() const { return links_.parse.FunctionAttributes.third & kCodeSingleUser; }
 
 std::string CostatementCompiler::LeaveLabel() const {
     const CostateState& state = links_.parse.costate;

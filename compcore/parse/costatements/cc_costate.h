@@ -128,7 +128,6 @@ public:
     // The function being compiled: its instance count (0 for ordinary
     // functions) and whether it is a single-user cofunction.
     int InstanceCount() const;
-    bool SingleUser() const;
 
     // ---- FuncblkInitTable: the call of "funcblk_init" and its records ----
     void EmitFuncblkInitTable() override;
