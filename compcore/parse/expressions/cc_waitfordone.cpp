@@ -358,13 +358,13 @@ void WaitfordoneCompiler::TestSingleUserLock(object& function) {
 // pass, but here it is what it was where the index was written.
 void WaitfordoneCompiler::KeepCofunctionIndex(object& function) {
     if (function.cofunctionField < 2) return;
+    const unsigned number = links_.state.IndexedCallNumber;
+    Line("jp cofif_%04x_1", number);
+    char back[24];
+    std::snprintf(back, sizeof back, "cofif_%04x_2", number);
+    DefineLabel(back);
     KeptIndex kept;
     kept.function = &function;
-    kept.callNumber = links_.state.IndexedCallNumber;
-    Line("jp cofif_%04x_1", kept.callNumber);
-    char back[24];
-    std::snprintf(back, sizeof back, "cofif_%04x_2", kept.callNumber);
-    DefineLabel(back);
     links_.mover.Emitters().EmitPush(Reg::HL);
     kept.offsetAfterPush = links_.mover.Links().state.RunningStackOffset;
     keptIndexes_.push_back(kept);
@@ -411,7 +411,7 @@ void WaitfordoneCompiler::EndArgumentGuard(object& function) {
     else PatchHere(guard);
 }
 
-// B holds the instance (an indexed cofunction: the index in L), C the item.
+// B holds the instance (an indexed cofunction: its kept index), C the item.
 void WaitfordoneCompiler::EmitCallFrame(object& function) {
     CofunctionCallState& state = links_.state;
     const bool singleUser = IsSingleUser(function);
@@ -437,12 +437,6 @@ void WaitfordoneCompiler::EmitCallFrame(object& function) {
             ReadKeptIndex(aboveWithout);
             DefineLabel(read);
         }
-    } else if (function.cofunctionField >= 2) {
-        Line("jp cofif_%04x_1", state.IndexedCallNumber);
-        char back[24];
-        std::snprintf(back, sizeof back, "cofif_%04x_2", state.IndexedCallNumber);
-        DefineLabel(back);
-        Line("ld b, l");
     } else {
         Byte(0x06);  // ld b, 0
         Byte(0x00);

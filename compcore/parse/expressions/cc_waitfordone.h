@@ -7,9 +7,10 @@
 //   header   the lock address and count pushed, a call of "__wfdheader";
 //            a resumed block comes back here, then bit 5 of the data block
 //            is set
-//   items    for each item the call (a lock test first for a single-user
-//            cofunction, the arguments only while bit 7 is set, a frame
-//            telling the cofunction the item and the instance); "or a" and a
+//   items    for each item the call (an indexed cofunction's index first,
+//            kept on the stack; a lock test for a single-user cofunction;
+//            the arguments only while bit 7 is set; a frame telling the
+//            cofunction the item and the instance); "or a" and a
 //            jump on minus to the end; an item with a destination variable
 //            stores the value that waits in the alternate register set
 //   tail     bit 7 cleared; while bit 5 is still set the block is done;
@@ -122,7 +123,6 @@ private:
     // a block's first pass.
     struct KeptIndex {
         const object* function = nullptr;
-        unsigned callNumber = 0;
         int16_t offsetAfterPush = 0;  // the running stack offset once it is pushed
         bool guarded = false;         // an argument guard jumps past the arguments
         int16_t offsetAtGuard = 0;
