@@ -21,6 +21,7 @@
 #include "small_disk.h"
 #include "temp_folder.h"
 #include "xerr.h"
+#include "recording_message_boxes.h"
 
 namespace fs = std::filesystem;
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "library_fixture.h"
 #include "temp_folder.h"
 #include "xerr.h"
+#include "recording_message_boxes.h"
 
 namespace funcblock_test {
 

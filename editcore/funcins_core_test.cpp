@@ -8,6 +8,7 @@
 
 #include "resources.h"
 #include "textpos.h"
+#include "recording_message_boxes.h"
 
 namespace funcins_core_test {
 

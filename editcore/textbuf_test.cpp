@@ -13,6 +13,7 @@
 #include "message_ids.h"
 #include "msgbox.h"
 #include "xerr.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "editcore/textcore_test_support.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "editcore/textcore_test_support.h"
 #include "message_ids.h"
 #include "temp_folder.h"
+#include "recording_message_boxes.h"
 
 namespace fs = std::filesystem;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editcore/textcore_test_support.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "editcore/bufline_test_support.h"
 #include "editcore/textcore_test_support.h"
 #include "message_ids.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

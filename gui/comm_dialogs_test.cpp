@@ -34,6 +34,8 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include "fake_link_clock.h"
+#include "plain_progress_box.h"
 
 namespace comm_dialogs_test {
 

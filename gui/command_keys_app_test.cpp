@@ -34,6 +34,8 @@
 #include "text_message.h"
 #include "textpos.h"
 #include "vlwapp.h"
+#include "fake_modem_lines.h"
+#include "recording_message_boxes.h"
 
 // Records the addresses the desktop is asked to open (help pages).
 class HelpUrls : public QObject {

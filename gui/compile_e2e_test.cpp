@@ -33,6 +33,8 @@
 #include "text_edit.h"
 #include "ui_pass_phrase_dialog.h"
 #include "vlwapp.h"
+#include "fake_modem_lines.h"
+#include "recording_message_boxes.h"
 
 namespace fs = std::filesystem;
 

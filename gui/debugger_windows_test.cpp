@@ -34,6 +34,7 @@
 #include "compile_wiring.h"
 #include "dialog_opt.h"
 #include "dump_window.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -36,6 +36,8 @@
 #include "ui_pass_phrase_dialog.h"
 #include "vlwapp.h"
 #include "watch_window.h"
+#include "fake_modem_lines.h"
+#include "recording_message_boxes.h"
 
 namespace fs = std::filesystem;
 

@@ -22,6 +22,7 @@
 #include "resources.h"
 #include "screenshot.h"
 #include "temp_folder.h"
+#include "recording_message_boxes.h"
 
 namespace display_dialogs_test {
 

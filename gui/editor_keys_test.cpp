@@ -26,6 +26,7 @@
 #include "textpos.h"
 #include "app_start_rig.h"
 #include "vlwapp.h"
+#include "recording_message_boxes.h"
 
 namespace editor_keys_test {
 

@@ -33,6 +33,8 @@
 #include "vlwapp.h"
 #include "watch_window.h"
 #include "z180_execution.h"
+#include "fake_modem_lines.h"
+#include "recording_message_boxes.h"
 
 namespace fs = std::filesystem;
 

@@ -16,6 +16,7 @@
 #define signals Q_SIGNALS
 #define emit Q_EMIT
 #include "text_circular.h"
+#include "recording_message_boxes.h"
 #undef emit
 #undef signals
 

@@ -27,6 +27,7 @@
 #include "text_edit.h"
 #include "text_message.h"
 #include "vlwapp.h"
+#include "recording_message_boxes.h"
 
 namespace fs = std::filesystem;
 

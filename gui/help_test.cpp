@@ -10,6 +10,7 @@
 #include "help_viewer.h"
 #include "msgbox.h"
 #include "screenshot.h"
+#include "recording_message_boxes.h"
 
 namespace help_test {
 

@@ -24,6 +24,7 @@
 #include "target_comm_rig.h"
 #include "temp_folder.h"
 #include "vlwapp.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "shell_editors.h"
 #include "text_edit.h"
 #include "textpos.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "screenshot.h"
 #include "shell_rig.h"
 #include "text_viewer.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

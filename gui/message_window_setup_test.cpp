@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "shell_rig.h"
+#include "recording_message_boxes.h"
 
 namespace message_window_setup_test {
 

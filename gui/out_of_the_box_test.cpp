@@ -30,6 +30,7 @@
 #include "text_edit.h"
 #include "ui_pass_phrase_dialog.h"
 #include "vlwapp.h"
+#include "recording_message_boxes.h"
 
 namespace fs = std::filesystem;
 

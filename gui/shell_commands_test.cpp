@@ -18,6 +18,7 @@
 #include "screenshot.h"
 #include "search_dialogs.h"
 #include "shell_rig.h"
+#include "recording_message_boxes.h"
 
 // Records the addresses the desktop is asked to open.
 class OpenedUrls : public QObject {

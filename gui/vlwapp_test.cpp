@@ -39,6 +39,7 @@
 #include <QTest>
 #include <cstring>
 #include <sstream>
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "linkclock.h"
+#include "fake_link_clock.h"
 
 namespace {
 

@@ -25,31 +25,4 @@ void SteadyLinkClock::SleepUntil(int64_t deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(left));
 }
 
-void FakeLinkClock::SetIdleProbe(std::function<bool()> probe) {
-    std::lock_guard<std::mutex> guard(probeMutex_);
-    idleProbe_ = std::move(probe);
-}
-
-bool FakeLinkClock::Idle() {
-    std::lock_guard<std::mutex> guard(probeMutex_);
-    return !idleProbe_ || idleProbe_();
-}
-
-void FakeLinkClock::JumpTo(int64_t deadline) {
-    int64_t now = now_.load();
-    while (now < deadline && !now_.compare_exchange_weak(now, deadline)) {
-    }
-}
-
-void FakeLinkClock::WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
-                           int64_t deadline) {
-    if (deadline >= 0 && Idle()) {
-        JumpTo(deadline);
-        return;
-    }
-    cv.wait_for(lock, std::chrono::milliseconds(1));
-}
-
-void FakeLinkClock::SleepUntil(int64_t deadline) { JumpTo(deadline); }
-
 }  // namespace vl

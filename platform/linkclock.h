@@ -31,27 +31,4 @@ public:
     void SleepUntil(int64_t deadline) override;
 };
 
-// A clock that tests move. A wait with a deadline jumps the clock to that
-// deadline at once, but only while the idle probe (when one is set) says that
-// no other thread is still working on something that could end the wait;
-// until then it waits one real millisecond at a time.
-class FakeLinkClock final : public LinkClock {
-public:
-    explicit FakeLinkClock(int64_t start = 0) : now_(start) {}
-    int64_t Now() const override { return now_.load(); }
-    void Advance(int64_t milliseconds) { now_ += milliseconds; }
-    void SetIdleProbe(std::function<bool()> probe);
-    void WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
-                int64_t deadline) override;
-    void SleepUntil(int64_t deadline) override;
-
-private:
-    bool Idle();
-    void JumpTo(int64_t deadline);
-
-    std::atomic<int64_t> now_;
-    std::mutex probeMutex_;
-    std::function<bool()> idleProbe_;
-};
-
 }  // namespace vl

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 namespace vl {
-namespace {
+
 int UnansweredChoice(const MessageBoxRequest& request) {
     switch (request.buttons) {
     case BoxButtons::YesNo: return kAnswerNo;
@@ -13,16 +13,9 @@ int UnansweredChoice(const MessageBoxRequest& request) {
     }
     return kAnswerOk;
 }
-}  // namespace
 
 int ConsoleMessageBoxes::Show(const MessageBoxRequest& request) {
     std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
-    return UnansweredChoice(request);
-}
-
-int RecordingMessageBoxes::Show(const MessageBoxRequest& request) {
-    shown.push_back(request);
-    if (nextAnswer_ < answers.size()) return answers[nextAnswer_++];
     return UnansweredChoice(request);
 }
 

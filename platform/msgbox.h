@@ -35,24 +35,15 @@ public:
     virtual int Show(const MessageBoxRequest& request) = 0;
 };
 
+// The answer of a box nobody answers: No to a Yes/No question, Cancel where
+// there is a Cancel button, else OK.
+int UnansweredChoice(const MessageBoxRequest& request);
+
 // Writes "caption: text" to standard error. Nobody can answer there, so a
 // Yes/No question is answered No, and an OK/Cancel or Yes/No/Cancel one Cancel.
 class ConsoleMessageBoxes final : public MessageBoxes {
 public:
     int Show(const MessageBoxRequest& request) override;
-};
-
-// Keeps every box it is asked to show and gives the scripted answers in
-// turn; for tests. Without a scripted answer left, an OK box answers OK, a
-// Yes/No box No, and an OK/Cancel or a Yes/No/Cancel box Cancel.
-class RecordingMessageBoxes final : public MessageBoxes {
-public:
-    int Show(const MessageBoxRequest& request) override;
-    std::vector<MessageBoxRequest> shown;
-    std::vector<int> answers;
-
-private:
-    std::size_t nextAnswer_ = 0;
 };
 
 // The application's boxes: those it was given (the console when none) until

@@ -7,6 +7,7 @@
 #include "appglobals.h"
 #include "msgbox.h"
 #include "resources.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "driver_doubles.h"
 #include "msgbox.h"
 #include "temp_folder.h"
+#include "recording_message_boxes.h"
 
 struct DriverRig {
     TempFolder folder;

@@ -15,6 +15,7 @@
 #include "cc_readstate.h"
 #include "emit_fixture.h"
 #include "temp_folder.h"
+#include "recording_message_boxes.h"
 
 namespace fake {
 

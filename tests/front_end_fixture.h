@@ -22,6 +22,7 @@
 #include "cc_settings.h"
 #include "cc_status.h"
 #include "progress.h"
+#include "recording_message_boxes.h"
 
 namespace fake {
 

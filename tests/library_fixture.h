@@ -23,6 +23,7 @@
 #include "resources.h"
 #include "temp_folder.h"
 #include "xerr.h"
+#include "recording_message_boxes.h"
 
 struct RecordingProgress : vl::ProgressText {
     std::vector<std::string> texts;

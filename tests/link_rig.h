@@ -16,6 +16,7 @@
 #include "dispatcher.h"
 #include "link_context.h"
 #include "linkclock.h"
+#include "fake_link_clock.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -14,6 +14,8 @@
 #include "profile.h"
 #include "projects.h"
 #include "temp_folder.h"
+#include "plain_progress_box.h"
+#include "recording_message_boxes.h"
 
 struct FakeWindowHost : ProjectWindowHost {
     std::vector<EditorFrameInfo> frames;

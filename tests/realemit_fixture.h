@@ -51,6 +51,7 @@
 #include "codegen_fixture.h"
 #include "hex_text.h"
 #include "number_evaluator.h"
+#include "recording_message_boxes.h"
 
 namespace realemit {
 

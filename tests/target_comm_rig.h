@@ -24,6 +24,9 @@
 #include "board_events.h"
 #include "target_requests.h"
 #include "xerr.h"
+#include "fake_link_clock.h"
+#include "plain_progress_box.h"
+#include "recording_message_boxes.h"
 
 // Makes links over memory. Each new link gets the board as its peer.
 class MemoryLinkFactory final : public LinkFactory {

@@ -23,6 +23,8 @@
 #include "target_requests.h"
 #include "tcp_connection.h"
 #include "temp_folder.h"
+#include "plain_progress_box.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

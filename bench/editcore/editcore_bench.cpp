@@ -17,6 +17,7 @@
 
 #include "buffile.h"
 #include "msgbox.h"
+#include "recording_message_boxes.h"
 
 namespace fs = std::filesystem;
 

@@ -21,6 +21,7 @@
 #include "board_events.h"
 #include "target_requests.h"
 #include "xerr.h"
+#include "plain_progress_box.h"
 
 namespace {
 

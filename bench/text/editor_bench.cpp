@@ -7,6 +7,7 @@
 
 #include "text_edit.h"
 #include "text_message.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

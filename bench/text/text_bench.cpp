@@ -8,6 +8,7 @@
 
 #include "mvstring.h"
 #include "text_viewer.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "msgbox.h"
 #include "resources.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

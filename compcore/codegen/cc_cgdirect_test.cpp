@@ -4,6 +4,7 @@
 
 #include "emit_frontend_fixture.h"
 #include "layout_fixture.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

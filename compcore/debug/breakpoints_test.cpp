@@ -10,6 +10,7 @@
 #include "target_comm_rig.h"
 #include "resources.h"
 #include "xerr.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

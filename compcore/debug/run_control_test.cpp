@@ -9,6 +9,7 @@
 #include "cc_crypt.h"
 #include "debug_rig.h"
 #include "temp_folder.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "driver_doubles.h"
 #include "temp_folder.h"
 #include "xerr.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -31,6 +31,7 @@
 #include "temp_folder.h"
 #include "xerr.h"
 #include "counting_progress.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

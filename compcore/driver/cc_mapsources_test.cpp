@@ -8,6 +8,7 @@
 #include "library_fixture.h"
 #include "macro_reports.h"
 #include "temp_folder.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "xerr.h"
 #include "counting_progress.h"
 #include "image_fixture.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

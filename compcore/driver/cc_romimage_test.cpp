@@ -16,6 +16,7 @@
 #include "msgbox.h"
 #include "temp_folder.h"
 #include "xerr.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

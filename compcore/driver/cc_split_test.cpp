@@ -12,6 +12,7 @@
 #include "image_fixture.h"
 #include "msgbox.h"
 #include "temp_folder.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

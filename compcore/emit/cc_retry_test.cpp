@@ -15,6 +15,7 @@
 #include "cc_crypt.h"
 #include "cc_reloc.h"
 #include "emit_frontend_fixture.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "front_end_fixture.h"
 #include "temp_folder.h"
 #include "xerr.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

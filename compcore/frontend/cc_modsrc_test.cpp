@@ -15,6 +15,7 @@
 #include "front_end_fixture.h"
 #include "library_fixture.h"
 #include "text_pattern.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "cc_settings.h"
 #include "msgbox.h"
 #include "temp_folder.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

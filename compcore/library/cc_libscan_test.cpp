@@ -8,6 +8,7 @@
 #include "temp_folder.h"
 
 #include "library_fixture.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -14,6 +14,9 @@
 #include "simboard.h"
 #include "target_comm.h"
 #include "xerr.h"
+#include "fake_link_clock.h"
+#include "plain_progress_box.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -17,6 +17,9 @@
 #include "link_checksum.h"
 #include "target_comm_rig.h"
 #include "temp_folder.h"
+#include "fake_modem_lines.h"
+#include "plain_progress_box.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

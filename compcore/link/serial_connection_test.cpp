@@ -8,6 +8,8 @@
 #include "board_rig.h"
 #include "temp_folder.h"
 #include <filesystem>
+#include "fake_link_clock.h"
+#include "fake_modem_lines.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "target_comm_rig.h"
 #include "temp_folder.h"
 #include "text_pattern.h"
+#include "fake_link_clock.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "idblock.h"
 #include "target_comm_rig.h"
 #include "temp_folder.h"
+#include "plain_progress_box.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

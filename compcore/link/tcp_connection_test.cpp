@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "board_rig.h"
+#include "fake_link_clock.h"
 
 namespace {
 

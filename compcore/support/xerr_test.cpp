@@ -9,6 +9,7 @@
 
 #include "appglobals.h"
 #include "resources.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "message_ids.h"
 #include "resources.h"
 #include "xerr.h"
+#include "recording_message_boxes.h"
 
 namespace vl {
 namespace {

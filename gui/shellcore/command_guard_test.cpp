@@ -8,6 +8,7 @@
 #include "appglobals.h"
 #include "resources.h"
 #include "xerr.h"
+#include "recording_message_boxes.h"
 
 namespace vl {
 namespace {

@@ -16,6 +16,8 @@
 #include "resources.h"
 #include "target_comm_rig.h"
 #include "xerr.h"
+#include "plain_progress_box.h"
+#include "recording_message_boxes.h"
 
 namespace vl {
 namespace {

@@ -11,6 +11,7 @@
 #include "driver_doubles.h"
 #include "ide_settings_rig.h"
 #include "temp_folder.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

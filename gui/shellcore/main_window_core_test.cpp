@@ -18,6 +18,8 @@
 #include "compcore/link/recording_status_pane.h"
 #include "target_comm_rig.h"
 #include "xerr.h"
+#include "plain_progress_box.h"
+#include "recording_message_boxes.h"
 
 namespace vl {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "gui/shellcore/quiet_main_views.h"
 #include "target_comm_rig.h"
+#include "plain_progress_box.h"
 
 namespace vl {
 namespace {

@@ -15,6 +15,7 @@
 #include "text_print.h"
 #include "text_viewer.h"
 #include "textpos.h"
+#include "recording_message_boxes.h"
 
 namespace print_test {
 namespace {

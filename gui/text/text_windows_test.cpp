@@ -13,6 +13,7 @@
 #include "screenshot.h"
 #include "text_circular.h"
 #include "text_viewer.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "target_comm_rig.h"
 #include "temp_folder.h"
 #include "vlwapp.h"
+#include "recording_message_boxes.h"
 
 // What every test start of the application shares: the version key, the
 // program directory given (its program file "vlwd" is what the executable

@@ -9,6 +9,7 @@
 #include "main_frame.h"
 #include "main_window.h"
 #include "target_comm_rig.h"
+#include "plain_progress_box.h"
 
 // What the option switches change, as the application passes it on: the
 // frame's toolbar (once the frame is set), counted window refills.

@@ -10,6 +10,7 @@
 #include "compcore/frontend/preprocess_run.h"
 #include "compile_harness.h"
 #include "parse_fixture.h"
+#include "recording_message_boxes.h"
 
 namespace {
 

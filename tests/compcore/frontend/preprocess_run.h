@@ -13,6 +13,7 @@
 #include "number_evaluator.h"
 #include "temp_folder.h"
 #include "xerr.h"
+#include "recording_message_boxes.h"
 
 class FrontEndRun {
 public:

@@ -35,6 +35,9 @@
 #include "text_watch.h"
 #include "view_texts.h"
 #include "watch_compiler.h"
+#include "fake_modem_lines.h"
+#include "plain_progress_box.h"
+#include "recording_message_boxes.h"
 
 namespace download_rig {
 

@@ -15,6 +15,7 @@
 #include "debug_info_store.h"
 #include "text_edit.h"
 #include "xerr.h"
+#include "recording_message_boxes.h"
 
 namespace editor_test {
 
