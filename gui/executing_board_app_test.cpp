@@ -1,7 +1,8 @@
 // Debugging a running program through the assembled application's actions
-// and keys: the simulated Z180 board (a pseudo-terminal, or TCP) runs what
-// the compile command downloads on the processor's model, so every stop,
-// watch value, register and line of output is the program's own.
+// and keys: the simulated board (a pseudo-terminal, or TCP) runs what the
+// compile command downloads on the model of the processor it was built for
+// (the Tarvex of a new user's settings, or the Z180), so every stop, watch
+// value, register and line of output is the program's own.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -32,7 +33,7 @@
 #include "text_stdio.h"
 #include "vlwapp.h"
 #include "watch_window.h"
-#include "z180_execution.h"
+#include "board_execution.h"
 #include "fake_modem_lines.h"
 #include "recording_message_boxes.h"
 
@@ -46,7 +47,12 @@ using vl::FamilyWindow;
 const Bytes kColdLoader = {0x11, 0x22, 0x33, 0x80, 0x24, 0x80};
 const Bytes kPilotBios = {0xCC, 0x01, 0x02};
 
-class ExecutingBoardApp : public ::testing::TestWithParam<bool> {
+struct Case {
+    bool tcp;
+    int cpu;
+};
+
+class ExecutingBoardApp : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         program_ = folder_.Path() + "program/";
@@ -59,7 +65,7 @@ protected:
         text_ = ReadWholeFile(std::string(VLW_SOURCE_DIR) + "/tests/exec/programs/debug_loop.c");
         source_ = folder_.AddFile("work/debug_loop.c", text_);
 
-        const bool tcp = GetParam();
+        const bool tcp = GetParam().tcp;
         uint16_t port = 0;
         if (tcp) board_.SetNetworkLoader("", 0, Bytes(16, 0x5A));
         server_ = ServeBoard(board_, pty_, tcp, port);
@@ -72,9 +78,11 @@ protected:
         ASSERT_TRUE(app_->InitInstance());
         app_->Parts().frame->resize(1000, 700);
         app_->Parts().frame->show();
-        // The board is a Z180: the Options menu's toggle, then (on a serial
-        // link) the BIOS loaded again, as a user does.
-        if (app_->Parts().options.AssumeTarvexCpu()) {
+        // A new user's settings assume a Tarvex. For a Z180: the Options
+        // menu's toggle, then (on a serial link) the BIOS loaded again, as a
+        // user does.
+        EXPECT_TRUE(app_->Parts().options.AssumeTarvexCpu());
+        if (GetParam().cpu == kCpuZ180 && app_->Parts().options.AssumeTarvexCpu()) {
             Trigger(vl::kCmToggleAssumeTarvexCpu);
             if (!tcp && LoadsBiosAfterTheToggle()) Trigger(vl::kCmLoadBios);
         }
@@ -148,7 +156,8 @@ protected:
     std::string text_;
     std::string source_;
     PtyPair pty_;
-    simboard::SimBoard board_{simboard::BoardKind::Z180};
+    // As vlwsim --run: a Tarvex board until a Z180 download comes.
+    simboard::SimBoard board_{simboard::BoardKind::Tarvex};
     std::unique_ptr<simboard::BoardServer> server_;
     FakeModemLines modemLines_;
     DefaultLinkFactory factory_{&modemLines_};
@@ -206,7 +215,8 @@ TEST_P(ExecutingBoardApp, BreakWatchStepAndRunToTheEnd) {
     EXPECT_EQ(PointLine(), LineOf("sum = a + b"));
     EXPECT_EQ(ProgramCounter(), LineAddress("sum = a + b"));
     EXPECT_SCREENSHOT(*app_->Parts().frame, QString::fromStdString(std::string("executing_board_step_into_") +
-                                                                      (GetParam() ? "tcp" : "pty")));
+                                                                      (GetParam().tcp ? "tcp_" : "pty_") +
+                                                                      (GetParam().cpu == kCpuZ180 ? "z180" : "tarvex")));
 
     // Without the breakpoint the program runs to its end: its line in the
     // standard-output window, the exit routine reported as run-time error 0,
@@ -225,10 +235,18 @@ TEST_P(ExecutingBoardApp, BreakWatchStepAndRunToTheEnd) {
     EXPECT_EQ(log.exits, 1);
     EXPECT_TRUE(log.failedLines.empty());
     EXPECT_EQ(log.records, std::vector<uint16_t>{3});
+    EXPECT_EQ(board_.RunningProcessor(),
+              GetParam().cpu == kCpuZ180 ? simboard::Processor::Z180 : simboard::Processor::Tarvex);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, ExecutingBoardApp, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Pty"; });
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+    return std::string(info.param.tcp ? "Tcp" : "Pty") + (info.param.cpu == kCpuZ180 ? "Z180" : "Tarvex");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ExecutingBoardApp,
+                         testing::Values(Case{false, kCpuZ180}, Case{false, kCpuTarvex}, Case{true, kCpuZ180},
+                                         Case{true, kCpuTarvex}),
+                         CaseName);
 
 // The user only unticks "Assume Tarvex CPU" and presses F5: the BIOS the
 // start-up loaded was built for the Tarvex, so the compile builds and loads
@@ -254,7 +272,7 @@ TEST_P(ProcessorChangedThenCompiled, TheBiosIsLoadedAgainBeforeTheProgram) {
     EXPECT_EQ(PointLine(), LineOf("for (i = 0"));
 }
 
-INSTANTIATE_TEST_SUITE_P(SerialLink, ProcessorChangedThenCompiled, testing::Values(false),
-                         [](const testing::TestParamInfo<bool>&) { return std::string("pty"); });
+INSTANTIATE_TEST_SUITE_P(SerialLink, ProcessorChangedThenCompiled, testing::Values(Case{false, kCpuZ180}),
+                         [](const testing::TestParamInfo<Case>&) { return std::string("pty"); });
 
 }  // namespace executing_board_app

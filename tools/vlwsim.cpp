@@ -20,11 +20,11 @@
 //
 // --script FILE gives the simulated program's stops, registers, watch
 // values, output and input requests (format in tests/simboard/simboard.h).
-// --run makes the board a Z180 that runs what is downloaded on the
-// processor's model instead (tests/simboard/z180_execution.h): the program
-// stops at its statements for breakpoints, steps and stop requests, its
-// watches run on the model, and its standard output and input go through
-// the link.
+// --run makes the board run what is downloaded on the model of the
+// processor the download was built for, a Tarvex or a Z180
+// (tests/simboard/board_execution.h): the program stops at its statements
+// for breakpoints, steps and stop requests, its watches run on the model,
+// and its standard output and input go through the link.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pty.h>
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    simboard::SimBoard board(run ? simboard::BoardKind::Z180 : simboard::BoardKind::Scripted);
+    simboard::SimBoard board(run ? simboard::BoardKind::Tarvex : simboard::BoardKind::Scripted);
     if (tcp) {
         std::random_device random;
         simboard::Bytes challenge(16);

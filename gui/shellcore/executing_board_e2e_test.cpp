@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "gui/shellcore/download_rig.h"
-#include "z180_execution.h"
+#include "board_execution.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "board_protocol.h"
-#include "z180_execution.h"
+#include "board_execution.h"
 
 namespace simboard {
 
@@ -162,10 +162,19 @@ void Decoder::Finish(std::vector<Frame>& frames) {
 
 // ---- SimBoard ----
 
+namespace {
+std::unique_ptr<BoardExecution> ExecutionOf(BoardKind kind, const ExecutionLimits& limits) {
+    if (kind == BoardKind::Scripted) return nullptr;
+    return std::make_unique<BoardExecution>(kind == BoardKind::Z180 ? Processor::Z180 : Processor::Tarvex, limits);
+}
+}  // namespace
+
+uint8_t& SimBoard::MemoryAccess::operator[](size_t at) const { return exec_ ? exec_->Memory()[at] : own_[at]; }
+
 SimBoard::SimBoard(BoardKind kind, const ExecutionLimits& limits)
-    : exec_(kind == BoardKind::Z180 ? std::make_unique<Z180Execution>(limits) : nullptr),
+    : exec_(ExecutionOf(kind, limits)),
       ownMemory_(exec_ ? 0 : kMemorySize, 0),
-      memory_(exec_ ? exec_->Memory() : ownMemory_),
+      memory_(ownMemory_, exec_.get()),
       idBlock_(MakeIdBlock(0x1234)),
       registers_(kRegisterSize, 0) {}
 
@@ -262,7 +271,7 @@ Frame SimBoard::Read(const Frame& in) const {
 uint32_t SimBoard::AddressAt(const Bytes& head, uint32_t offset) const {
     if (!exec_ || head[0] == 0) return (Address(head) + offset) & kAddressMask;
     const uint16_t logical = static_cast<uint16_t>(U16(&head[3]) + offset);
-    if (head[0] == 1 && logical >= Z180Execution::kWindowStart) return (head[5] * 4096u + logical) & kAddressMask;
+    if (head[0] == 1 && logical >= BoardExecution::kWindowStart) return (head[5] * 4096u + logical) & kAddressMask;
     return exec_->Physical(logical);
 }
 
@@ -721,7 +730,7 @@ void SimBoard::DeleteWatch(const Bytes& data) {
     if (index < watches_.size()) watches_.erase(watches_.begin() + static_cast<long>(index));
 }
 
-// With mutex_ held. The messages a Z180 board answers by running its
+// With mutex_ held. The messages an executing board answers by running its
 // program; breakpoints, watches and the send flags stay the kernel's tables.
 std::vector<Frame> SimBoard::AnswerExecuting(const Frame& in, bool& handled) {
     handled = true;
@@ -792,6 +801,12 @@ void SimBoard::AbandonStart() {
 ExecutionLog SimBoard::ExecutionResults() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return exec_ ? exec_->Log() : ExecutionLog{};
+}
+
+std::optional<Processor> SimBoard::RunningProcessor() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!exec_) return std::nullopt;
+    return exec_->CurrentProcessor();
 }
 
 // With mutex_ held. The debug kernel's messages; handled is false for the
@@ -1134,7 +1149,7 @@ void BoardServer::HandleBacklog(size_t most) {
     }
 }
 
-// A Z180 board's program runs between the line's turns; what it sends
+// An executing board's program runs between the line's turns; what it sends
 // goes out as the board's own messages.
 void BoardServer::RunProgram() {
     if (!board_.Executing()) return;

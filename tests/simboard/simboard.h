@@ -24,8 +24,11 @@ namespace simboard {
 
 using Bytes = std::vector<uint8_t>;
 
-class Z180Execution;
+class BoardExecution;
 struct ExecutionLog;
+
+// The processors an executing board runs downloads on.
+enum class Processor { Z180, Tarvex };
 
 struct Frame {
     uint8_t type = 0;
@@ -120,12 +123,13 @@ private:
     int badFrames_ = 0;
 };
 
-// A scripted board answers the debug kernel's messages from a script; a
-// Z180 board runs what was downloaded on the processor's model
-// (z180_execution.h).
-enum class BoardKind { Scripted, Z180 };
+// A scripted board answers the debug kernel's messages from a script; an
+// executing board runs what was downloaded on a processor's model
+// (board_execution.h): it is a Z180 or a Tarvex board to begin with and
+// becomes the processor the download was built for.
+enum class BoardKind { Scripted, Z180, Tarvex };
 
-// How much a Z180 board's program may do for one request or one turn, in
+// How much an executing board's program may do for one request or one turn, in
 // model steps (a prefix byte is a step of its own) and in time, whichever
 // ends first. Tests make them small.
 struct ExecutionLimits {
@@ -177,8 +181,8 @@ public:
 
     // ---- the executing board ----
     bool Executing() const { return exec_ != nullptr; }
-    // Runs the program for a slice of time (a Z180 board whose program
-    // runs); the frames the board sends meanwhile.
+    // Runs the program for a slice of time (an executing board whose
+    // program runs); the frames the board sends meanwhile.
     std::vector<Frame> Advance();
     // The program runs and wants the processor again soon.
     bool Busy() const;
@@ -188,6 +192,8 @@ public:
     void AbandonStart();
     // What the program sent to the board's test ports.
     ExecutionLog ExecutionResults() const;
+    // The processor that runs the download (an executing board).
+    std::optional<Processor> RunningProcessor() const;
 
     // ---- the debug kernel ----
     void SetScript(const BoardScript& script);
@@ -256,17 +262,29 @@ private:
     Frame Read(const Frame& in) const;
     Frame Write(const Frame& in);
     static uint32_t Address(const Bytes& head);
-    // Where byte offset of a memory message lies; a Z180 board reads and
-    // writes logical addresses through its MMU as the program sees them.
+    // Where byte offset of a memory message lies; an executing board reads
+    // and writes logical addresses through its MMU as the program sees them.
     uint32_t AddressAt(const Bytes& head, uint32_t offset) const;
     std::vector<Frame> AnswerExecuting(const Frame& in, bool& handled);
     void StageWrite(uint32_t physical, size_t count);
     void PlaceStaged();
 
     mutable std::mutex mutex_;
-    std::unique_ptr<Z180Execution> exec_;
+    // The board's memory: its own, or on an executing board the memory of
+    // the processor that runs the download (which a start may change).
+    class MemoryAccess {
+    public:
+        MemoryAccess(Bytes& own, BoardExecution* exec) : own_(own), exec_(exec) {}
+        uint8_t& operator[](size_t at) const;
+
+    private:
+        Bytes& own_;
+        BoardExecution* exec_;
+    };
+
+    std::unique_ptr<BoardExecution> exec_;
     Bytes ownMemory_;
-    Bytes& memory_;  // the model's memory on a Z180 board
+    MemoryAccess memory_;
     Bytes idBlock_;
     Bytes registers_;
     uint16_t tag_ = 0;

@@ -11,7 +11,7 @@
  * XPC, mul and its I/O prefixes). A routine that finds data behind its call
  * skips the byte of room a Tarvex call of a routine not yet placed keeps
  * for a far call's page. The Z180's interrupt entries and returns, BIT, RES
- * and SET, putchar and getchar, and the write check's bound_e only return
+ * and SET, and the write check's bound_e only return
  * on the Tarvex yet.
  */
 
@@ -5099,6 +5099,9 @@ putchar::
 #else
 #asm
 putchar::
+	ld hl, (sp+2)
+	ld a, l
+	ioe ld (0xF4), a
 	ret
 #endasm
 #endif
@@ -5125,6 +5128,14 @@ getchar_wait:
 #else
 #asm
 getchar::
+	ioe ld (0xF5), a
+getchar_wait:
+	ioe ld a, (0xF6)
+	or a
+	jr z, getchar_wait
+	ioe ld a, (0xF7)
+	ld l, a
+	ld h, 0
 	ret
 #endasm
 #endif

@@ -1,23 +1,26 @@
-// The Z180 board runs what was written into its memory on the processor's
-// model: programs compiled by vlwcc (the execution tests' harness) are
-// written in place with the memory messages, started, stopped at their
-// statements and stepped through the debug kernel's messages; and every
-// program of the execution tests ends on the board as it ends under the
-// harness.
+// The executing board runs what was written into its memory on the model of
+// the processor it was compiled for, the Z180 or the Tarvex: programs
+// compiled by vlwcc (the execution tests' harness) are written in place with
+// the memory messages, started, stopped at their statements and stepped
+// through the debug kernel's messages; and every program of the execution
+// tests ends on the board as it ends under the harness.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <tuple>
 
 #include "exec_harness.h"
 #include "simboard.h"
-#include "z180_execution.h"
+#include "board_execution.h"
 
 namespace {
 
 using simboard::Bytes;
 using simboard::Frame;
+using simboard::Processor;
 
 constexpr uint8_t kStopReport = 5;
 constexpr uint8_t kStartReport = 6;
@@ -47,15 +50,16 @@ constexpr const char* kLoopProgram =
 struct Registers {
     uint16_t sp = 0, hl = 0, altHl = 0, ix = 0, pc = 0;
     uint8_t page = 0;
+    uint8_t status = 0;
 };
 
 Registers ReadRegisters(const Bytes& r) {
     const auto word = [&r](size_t at) { return static_cast<uint16_t>(r[at] | r[at + 1] << 8); };
-    return {word(0), word(18), word(10), word(20), word(25), r[2]};
+    return {word(0), word(18), word(10), word(20), word(25), r[2], r[24]};
 }
 
 uint32_t PhysicalOf(uint8_t page, uint16_t address) {
-    return address < simboard::Z180Execution::kWindowStart ? address : (address + page * 4096u) & 0xFFFFF;
+    return address < simboard::BoardExecution::kWindowStart ? address : (address + page * 4096u) & 0xFFFFF;
 }
 
 Bytes Head(uint8_t mode, uint32_t address, size_t count) {
@@ -64,10 +68,22 @@ Bytes Head(uint8_t mode, uint32_t address, size_t count) {
     return head;
 }
 
-class Z180Board : public testing::Test {
+ExecCpu CpuOf(Processor processor) { return processor == Processor::Z180 ? ExecCpu::Z180 : ExecCpu::Tarvex; }
+
+simboard::BoardKind KindOf(Processor processor) {
+    return processor == Processor::Z180 ? simboard::BoardKind::Z180 : simboard::BoardKind::Tarvex;
+}
+
+std::string NameOf(Processor processor) { return processor == Processor::Z180 ? "Z180" : "Tarvex"; }
+
+// A board and the harness that compiles for it; the board begins as the
+// processor given.
+class BoardRig {
 protected:
+    BoardRig(Processor compiledFor, Processor boardBegins) : harness(CpuOf(compiledFor)), board(KindOf(boardBegins)) {}
+
     ExecHarness harness;
-    simboard::SimBoard board{simboard::BoardKind::Z180};
+    simboard::SimBoard board;
     CompiledProgram program;
     std::vector<Frame> sent;  // every frame the board sent while it ran
 
@@ -117,7 +133,7 @@ protected:
                       .size(),
                   1u);
     }
-    Registers Run() {
+    Registers RunToStop() {
         EXPECT_EQ(Ask(7), std::vector<Frame>{Frame({1, 7, {}})});
         return Until(kStopReport);
     }
@@ -147,7 +163,12 @@ protected:
     }
 };
 
-TEST_F(Z180Board, StartStopsAtMainsFirstStatement) {
+class ExecutingBoard : public testing::TestWithParam<Processor>, protected BoardRig {
+protected:
+    ExecutingBoard() : BoardRig(GetParam(), GetParam()) {}
+};
+
+TEST_P(ExecutingBoard, StartStopsAtMainsFirstStatement) {
     Compile("loop.c", kLoopProgram);
     Load(program);
     const Registers at = Start();
@@ -155,17 +176,17 @@ TEST_F(Z180Board, StartStopsAtMainsFirstStatement) {
     EXPECT_EQ(at.page, 0);
 }
 
-TEST_F(Z180Board, StartWithoutAProgramIsRefused) {
+TEST_P(ExecutingBoard, StartWithoutAProgramIsRefused) {
     EXPECT_EQ(Ask(6), std::vector<Frame>{Frame({1, kStartReport | 0x40, {}})});
 }
 
-TEST_F(Z180Board, ABreakpointInALoopStopsThereAtEveryTurn) {
+TEST_P(ExecutingBoard, ABreakpointInALoopStopsThereAtEveryTurn) {
     Compile("loop.c", kLoopProgram);
     Load(program);
     Start();
     SetBreakpoint(StatementOn(14));
     for (int turn = 0; turn < 3; ++turn) {
-        const Registers at = Run();
+        const Registers at = RunToStop();
         ASSERT_EQ(at.pc, StatementOn(14)) << "turn " << turn;
         // i lies below the frame pointer.
         EXPECT_EQ(ReadWord(static_cast<uint16_t>(at.ix - 2)), turn);
@@ -173,29 +194,29 @@ TEST_F(Z180Board, ABreakpointInALoopStopsThereAtEveryTurn) {
     EXPECT_EQ(ReadWord(Variable("total")), 0 + 1);  // add(0, 0) and add(0, 1) have run
 }
 
-TEST_F(Z180Board, BothKindsOfBreakpointStopAndAClearedOneNoLonger) {
+TEST_P(ExecutingBoard, BothKindsOfBreakpointStopAndAClearedOneNoLonger) {
     Compile("loop.c", kLoopProgram);
     Load(program);
     Start();
     SetBreakpoint(StatementOn(15), 18);
-    EXPECT_EQ(Run().pc, StatementOn(15));
+    EXPECT_EQ(RunToStop().pc, StatementOn(15));
     SetBreakpoint(StatementOn(15), 4);
     SetBreakpoint(StatementOn(7), 2);
-    EXPECT_EQ(Run().pc, StatementOn(7));
+    EXPECT_EQ(RunToStop().pc, StatementOn(7));
     SetBreakpoint(StatementOn(7), 4);
-    EXPECT_EQ(Run().pc, *program.Symbol("__xexit__"));
+    EXPECT_EQ(RunToStop().pc, *program.Symbol("__xexit__"));
 }
 
-TEST_F(Z180Board, StepsOverAndIntoACall) {
+TEST_P(ExecutingBoard, StepsOverAndIntoACall) {
     Compile("loop.c", kLoopProgram);
     Load(program);
     Start();
     SetBreakpoint(StatementOn(14));
-    const Registers broken = Run();
+    const Registers broken = RunToStop();
     const Registers over = Step(kStepStatementOver);
     EXPECT_EQ(over.pc, StatementOn(15));
     EXPECT_EQ(over.sp, broken.sp);
-    Run();
+    RunToStop();
     const Registers into = Step(kStepStatementInto);
     EXPECT_EQ(into.pc, StatementOn(7));
     EXPECT_LT(into.sp, broken.sp);
@@ -205,11 +226,11 @@ TEST_F(Z180Board, StepsOverAndIntoACall) {
     EXPECT_LT(instruction.pc, StatementOn(8));
 }
 
-TEST_F(Z180Board, TheExitRoutineEndsTheRun) {
+TEST_P(ExecutingBoard, TheExitRoutineEndsTheRun) {
     Compile("loop.c", kLoopProgram);
     Load(program);
     Start();
-    const Registers end = Run();
+    const Registers end = RunToStop();
     EXPECT_EQ(end.pc, *program.Symbol("__xexit__"));
     EXPECT_EQ(end.hl & 0xFF, 0);
     EXPECT_FALSE(board.Running());
@@ -217,27 +238,29 @@ TEST_F(Z180Board, TheExitRoutineEndsTheRun) {
     EXPECT_EQ(board.ExecutionResults().exits, 1);
 }
 
-TEST_F(Z180Board, ATrapEndsTheRunAsARunTimeError) {
+TEST_P(ExecutingBoard, ATrapEndsTheRunAsARunTimeError) {
     Compile("trap.c",
             "int before;\n"
             "main()\n"
             "{\n"
             "    before = 1;\n"
-            "#asm\n"
-            "    call bound_e\n"
-            "after_bound::\n"
-            "#endasm\n"
-            "}\n");
+            "#asm\n" +
+                std::string(GetParam() == Processor::Z180 ? "    call bound_e\n"
+                                                          // the Tarvex's bound_e only returns
+                                                          : "    ld a, 1\n    call bios_trap\n") +
+                "after_bound::\n"
+                "#endasm\n"
+                "}\n");
     Load(program);
     Start();
-    const Registers end = Run();
+    const Registers end = RunToStop();
     EXPECT_EQ(end.pc, *program.Symbol("__xexit__"));
     EXPECT_EQ(end.hl, 228);  // 227 + the bound check's trap, page 0
     EXPECT_EQ(end.altHl, *program.Symbol("after_bound"));
     EXPECT_EQ(board.ExecutionResults().traps, std::vector<int>{kTrapBound});
 }
 
-TEST_F(Z180Board, AStopRequestStopsAtTheNextStatement) {
+TEST_P(ExecutingBoard, AStopRequestStopsAtTheNextStatement) {
     Compile("forever.c",
             "int counter;\n"
             "main()\n"
@@ -258,7 +281,7 @@ TEST_F(Z180Board, AStopRequestStopsAtTheNextStatement) {
     EXPECT_GT(ReadWord(Variable("counter")), 0);
 }
 
-TEST_F(Z180Board, StandardOutputAndInputGoThroughTheLink) {
+TEST_P(ExecutingBoard, StandardOutputAndInputGoThroughTheLink) {
     Compile("echo.c",
             "#useix\n"
             "main()\n"
@@ -288,6 +311,60 @@ TEST_F(Z180Board, StandardOutputAndInputGoThroughTheLink) {
     EXPECT_EQ(Output(), "type\nb");
 }
 
+TEST_P(ExecutingBoard, AStopInXmemCodeReportsItsPageAndTheOpenPriority) {
+    Compile("far.c",
+            "#useix\n"                  // 1
+            "int total;\n"              // 2
+            "xmem int twice(int v)\n"   // 3
+            "{\n"                       // 4
+            "    total = v * 2;\n"      // 5: in the window
+            "    return total;\n"       // 6
+            "}\n"                       // 7
+            "main()\n"                  // 8
+            "{\n"                       // 9
+            "    twice(21);\n"          // 10
+            "}\n");
+    Load(program);
+    const Registers first = Start();
+    EXPECT_EQ(first.status & 3, 0) << "the program runs at priority 0";
+    const uint32_t far = StatementOn(5);
+    ASSERT_GE(static_cast<uint16_t>(far), simboard::BoardExecution::kWindowStart);
+    SetBreakpoint(far);
+    const Registers at = RunToStop();
+    EXPECT_EQ(at.pc, static_cast<uint16_t>(far));
+    EXPECT_EQ(at.page, far >> 16);
+    EXPECT_EQ(RunToStop().pc, *program.Symbol("__xexit__"));
+    EXPECT_EQ(ReadWord(Variable("total")), 42);
+}
+
+// A board takes the processor of what was downloaded, whichever it began as.
+class OtherProcessorsBoard : public testing::TestWithParam<Processor>, protected BoardRig {
+protected:
+    static Processor Other(Processor processor) {
+        return processor == Processor::Z180 ? Processor::Tarvex : Processor::Z180;
+    }
+    OtherProcessorsBoard() : BoardRig(GetParam(), Other(GetParam())) {}
+};
+
+TEST_P(OtherProcessorsBoard, RunsTheDownloadOnItsProcessor) {
+    Compile("loop.c", kLoopProgram);
+    Load(program);
+    EXPECT_EQ(Start().pc, StatementOn(13));
+    EXPECT_EQ(board.RunningProcessor(), GetParam());
+    SetBreakpoint(StatementOn(7));
+    EXPECT_EQ(RunToStop().pc, StatementOn(7));
+    SetBreakpoint(StatementOn(7), 4);
+    EXPECT_EQ(RunToStop().pc, *program.Symbol("__xexit__"));
+    // Read through the processor's own mapping (the data segment on the Tarvex).
+    EXPECT_EQ(ReadWord(Variable("counter")), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, OtherProcessorsBoard, testing::Values(Processor::Z180, Processor::Tarvex),
+                         [](const testing::TestParamInfo<Processor>& info) { return NameOf(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Processors, ExecutingBoard, testing::Values(Processor::Z180, Processor::Tarvex),
+                         [](const testing::TestParamInfo<Processor>& info) { return NameOf(info.param); });
+
 // ---- the execution tests' programs, on the board and under the harness ----
 
 std::vector<std::string> Programs() {
@@ -298,16 +375,28 @@ std::vector<std::string> Programs() {
     return names;
 }
 
-class BoardAndHarness : public Z180Board, public testing::WithParamInterface<std::string> {};
+class BoardAndHarness : public testing::TestWithParam<std::tuple<Processor, std::string>>, protected BoardRig {
+protected:
+    BoardAndHarness() : BoardRig(std::get<0>(GetParam()), std::get<0>(GetParam())) {}
+};
+
+// The programs the Tarvex cannot run, each with the reason.
+std::optional<std::string> NotOnTheTarvex(const std::string& program) {
+    if (program == "interrupts.c") return "it tests the Z180's interrupt returns (an interrupt retn function)";
+    if (program == "io_bits.c") return "its #asm reads ports with the Z180's in0 and in (c)";
+    return std::nullopt;
+}
 
 TEST_P(BoardAndHarness, EndTheSameWay) {
-    program = harness.Compile(ExecProgramPath(GetParam()));
+    if (std::get<0>(GetParam()) == Processor::Tarvex)
+        if (const std::optional<std::string> reason = NotOnTheTarvex(std::get<1>(GetParam()))) GTEST_SKIP() << *reason;
+    program = harness.Compile(ExecProgramPath(std::get<1>(GetParam())));
     ASSERT_TRUE(program.compiled) << program.diagnostics;
     const ExecRun run = harness.Run(program);
     ASSERT_EQ(run.end, ExecRun::End::Exit) << run.Describe();
     Load(program);
     Start();
-    const Registers end = Run();
+    const Registers end = RunToStop();
     EXPECT_EQ(end.pc, *program.Symbol("__xexit__"));
     const simboard::ExecutionLog log = board.ExecutionResults();
     EXPECT_EQ(log.exits, 1);
@@ -316,12 +405,15 @@ TEST_P(BoardAndHarness, EndTheSameWay) {
     EXPECT_TRUE(log.traps.empty());
 }
 
-std::string TestName(const testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param.substr(0, info.param.size() - 2);
+std::string TestName(const testing::TestParamInfo<std::tuple<Processor, std::string>>& info) {
+    const std::string& file = std::get<1>(info.param);
+    std::string name = file.substr(0, file.size() - 2);
     std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
+    return NameOf(std::get<0>(info.param)) + "_" + name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, BoardAndHarness, testing::ValuesIn(Programs()), TestName);
+INSTANTIATE_TEST_SUITE_P(Programs, BoardAndHarness,
+                         testing::Combine(testing::Values(Processor::Z180, Processor::Tarvex), testing::ValuesIn(Programs())),
+                         TestName);
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "z180_execution.h"
+#include "board_execution.h"
 
 #include <algorithm>
 
-#include "z180_model.h"
+#include "execution_machine.h"
 
 namespace simboard {
 
@@ -19,7 +19,6 @@ constexpr size_t kWatchValueSize = 10;
 constexpr size_t kTextChunk = 128;
 
 constexpr uint16_t kWatchReturn = 0xFFFF;
-constexpr uint8_t kNop = 0x00;
 // Standard output waits for the link's acknowledgements once this many
 // texts are unanswered, at most for the hold time.
 constexpr int kMostUnackedTexts = 8;
@@ -35,67 +34,30 @@ enum : uint8_t {
 constexpr uint16_t kInputReady = 0x00F6;
 constexpr uint16_t kInputCharacter = 0x00F7;
 
-void PutWord(Bytes& bytes, size_t at, uint16_t value) {
-    bytes[at] = static_cast<uint8_t>(value);
-    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-uint16_t WordAt(const Bytes& bytes, size_t at) { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
-
-// Calls and restarts, which a step over runs to their return. The statement
-// restart is the debugger's own and steps as one instruction.
-bool IsCall(uint8_t op) {
-    if (op == 0xCD) return true;
-    if ((op & 0xC7) == 0xC4) return true;  // call cc, nn
-    return (op & 0xC7) == 0xC7 && op != kHook;  // rst n
-}
-
 // The physical address of a breakpoint's (or watch's) page and logical address.
 uint32_t PhysicalOf(uint32_t address) {
     const uint16_t logical = static_cast<uint16_t>(address);
-    if (logical < Z180Execution::kWindowStart) return logical;
+    if (logical < BoardExecution::kWindowStart) return logical;
     return (logical + ((address >> 16 & 0xFF) << 12)) & 0xFFFFF;
-}
-
-struct SavedState {
-    uint16_t regs[12];
-    uint16_t iff1, iff2;
-    uint8_t cbr;
-};
-
-constexpr Z80_REG_T kSavedRegs[12] = {regAF, regBC, regDE, regHL, regAF_, regBC_,
-                                      regDE_, regHL_, regIX, regIY, regPC, regSP};
-
-SavedState Save(const Z180Model& model) {
-    SavedState state{};
-    for (int i = 0; i < 12; ++i) state.regs[i] = model.Get(kSavedRegs[i]);
-    state.iff1 = model.Get(regIFF1);
-    state.iff2 = model.Get(regIFF2);
-    state.cbr = model.cbr;
-    return state;
-}
-
-void Restore(Z180Model& model, const SavedState& state) {
-    for (int i = 0; i < 12; ++i) model.Set(kSavedRegs[i], state.regs[i]);
-    model.Set(regIFF1, state.iff1);
-    model.Set(regIFF2, state.iff2);
-    model.cbr = state.cbr;
 }
 
 }  // namespace
 
-Z180Execution::Z180Execution(const ExecutionLimits& limits)
-    : limits_(limits), model_(std::make_unique<Z180Model>()) {
-    model_->testPort = [this](uint8_t port, uint8_t value) { OnPort(port, value); };
+BoardExecution::BoardExecution(Processor processor, const ExecutionLimits& limits)
+    : limits_(limits), machines_{MakeZ180Machine(), MakeTarvexMachine()} {
+    for (auto& machine : machines_) machine->OnTestPort([this](uint8_t port, uint8_t value) { OnPort(port, value); });
+    model_ = machines_[processor == Processor::Z180 ? 0 : 1].get();
 }
 
-Z180Execution::~Z180Execution() = default;
+BoardExecution::~BoardExecution() = default;
 
-std::vector<uint8_t>& Z180Execution::Memory() { return model_->PhysicalMemory(); }
+std::vector<uint8_t>& BoardExecution::Memory() { return model_->Memory(); }
 
-uint32_t Z180Execution::Physical(uint16_t logical) const { return model_->Physical(logical); }
+Processor BoardExecution::CurrentProcessor() const { return model_->Kind(); }
 
-void Z180Execution::OnPort(uint8_t port, uint8_t value) {
+uint32_t BoardExecution::Physical(uint16_t logical) const { return model_->Physical(logical); }
+
+void BoardExecution::OnPort(uint8_t port, uint8_t value) {
     switch (port) {
         case kPortLineLow:
         case kPortRecordLow: lineLow_ = value; break;
@@ -120,34 +82,28 @@ void Z180Execution::OnPort(uint8_t port, uint8_t value) {
 
 // ---- the start ----
 
-// The loader's part: the BIOS's reset code (at the jump at address 0) loads
-// its program word and jumps there; the program's start-up code follows the
-// 256 bytes of its interrupt vector table behind the BIOS and begins by
-// pointing I at that table (ld a, page; ld i, a; ld hl, nn; push hl).
-bool Z180Execution::PlaceProgram() {
-    std::vector<uint8_t>& m = Memory();
-    if (m[0] != 0xC3) return false;
-    const uint16_t reset = static_cast<uint16_t>(m[1] | m[2] << 8);
-    std::optional<uint16_t> word;
-    for (uint32_t at = reset; at + 3 < reset + 64u && !word; ++at)
-        if (m[at] == 0x2A && m[at + 3] == 0xE9) word = static_cast<uint16_t>(m[at + 1] | m[at + 2] << 8);
-    std::optional<uint16_t> startup;
-    for (uint32_t at = 0x100; at < kWindowStart - 8 && !startup; ++at)
-        if (m[at] == 0x3E && m[at + 1] == ((at >> 8) - 1) && m[at + 2] == 0xED && m[at + 3] == 0x47 &&
-            m[at + 4] == 0x21 && m[at + 7] == 0xE5)
-            startup = static_cast<uint16_t>(at);
-    if (!word || !startup) return false;
-    m[*word] = static_cast<uint8_t>(*startup);
-    m[*word + 1] = static_cast<uint8_t>(*startup >> 8);
-    return true;
+// The other processor takes the memory over only when the download is its.
+ExecutionMachine* BoardExecution::PlaceProgram() {
+    if (model_->PlaceProgram()) return model_;
+    ExecutionMachine* other = machines_[model_ == machines_[0].get() ? 1 : 0].get();
+    const std::vector<uint8_t> kept = other->Memory();
+    other->Memory() = model_->Memory();
+    if (other->PlaceProgram()) return other;
+    other->Memory() = kept;
+    return nullptr;
 }
 
-std::vector<Frame> Z180Execution::Start() {
-    model_->Reset();
+std::vector<Frame> BoardExecution::Start() {
     running_ = false;
     started_ = false;
     startPending_ = false;
-    if (!PlaceProgram()) return {Frame{1, kStartReport | 0x40, {}}};
+    ExecutionMachine* placed = PlaceProgram();
+    if (!placed) {
+        model_->Reset();
+        return {Frame{1, kStartReport | 0x40, {}}};
+    }
+    model_ = placed;
+    model_->Reset();
     started_ = true;
     input_.clear();
     inputWanted_ = false;
@@ -168,7 +124,7 @@ std::vector<Frame> Z180Execution::Start() {
     return {};
 }
 
-void Z180Execution::Reset() {
+void BoardExecution::Reset() {
     model_->Reset();
     running_ = false;
     started_ = false;
@@ -176,9 +132,9 @@ void Z180Execution::Reset() {
     inputWanted_ = false;
 }
 
-void Z180Execution::AbandonStart() {
+void BoardExecution::AbandonStart() {
     if (!startPending_) return;
-    DropPendingPrefix();
+    model_->DropPendingPrefix();
     startPending_ = false;
     running_ = false;
     mode_ = Mode::Free;
@@ -186,7 +142,7 @@ void Z180Execution::AbandonStart() {
 
 // ---- running ----
 
-void Z180Execution::Run() {
+void BoardExecution::Run() {
     if (!started_) return;
     startPending_ = false;
     running_ = true;
@@ -194,10 +150,10 @@ void Z180Execution::Run() {
     stepsThisRun_ = 0;
 }
 
-bool Z180Execution::Step(uint8_t bits) {
+bool BoardExecution::Step(uint8_t bits) {
     const bool over = bits & 0x01;
     if (bits & 0x04) {
-        mode_ = over && IsCall(model_->Peek(model_->Get(regPC))) ? Mode::InstructionOver : Mode::InstructionInto;
+        mode_ = over && model_->IsCall(model_->Pc()) ? Mode::InstructionOver : Mode::InstructionInto;
     } else if (bits & 0x08) {
         mode_ = over ? Mode::StatementOver : Mode::StatementInto;
     } else {
@@ -205,13 +161,13 @@ bool Z180Execution::Step(uint8_t bits) {
     }
     if (!started_) return true;
     startPending_ = false;
-    stepSp_ = model_->Get(regSP);
+    stepSp_ = model_->Sp();
     stepsThisRun_ = 0;
     running_ = true;
     return true;
 }
 
-std::vector<Frame> Z180Execution::Stop(const KernelTables& tables) {
+std::vector<Frame> BoardExecution::Stop(const KernelTables& tables) {
     if (running_ && !inputWanted_) {
         stopRequested_ = true;
         stepsSinceStopRequest_ = 0;
@@ -224,88 +180,67 @@ std::vector<Frame> Z180Execution::Stop(const KernelTables& tables) {
     return out;
 }
 
-bool Z180Execution::StopsAtHook(uint16_t pc, const KernelTables& tables) const {
+bool BoardExecution::StopsAtHook(uint16_t pc, const KernelTables& tables) const {
     if (stopRequested_) return true;
     const uint32_t here = model_->Physical(pc);
     for (uint32_t breakpoint : tables.breakpoints)
         if (PhysicalOf(breakpoint) == here) return true;
     switch (mode_) {
         case Mode::StatementInto: return true;
-        case Mode::StatementOver: return model_->Get(regSP) >= stepSp_;
+        case Mode::StatementOver: return model_->Sp() >= stepSp_;
         default: return false;
     }
 }
 
-// One step of the model: an instruction, or one prefix byte (DD, FD) of an
-// instruction, so that a chain of prefixes as long as memory still counts
-// against every budget. A statement restart that stops the program is not
-// executed: the program stands at its statement.
-Z180Execution::Halt Z180Execution::StepOnce() {
-    Z180Model& m = *model_;
+// One step of the model: an instruction, or one prefix byte (DD, FD) of a
+// Z180 instruction, so that a chain of prefixes as long as memory still
+// counts against every budget. A statement restart that stops the program is
+// not executed: the program stands at its statement. An instruction the
+// processor does not know stops the program before it.
+BoardExecution::Halt BoardExecution::StepOnce() {
+    ExecutionMachine& m = *model_;
     if (!m.AtInstruction()) {
-        m.Step();
+        if (!m.Step()) return Halt::Unknown;
         return m.AtInstruction() ? InstructionDone() : Halt::None;
     }
-    const uint16_t pc = m.Get(regPC);
-    const uint16_t sp = m.Get(regSP);
+    const uint16_t pc = m.Pc();
+    const uint16_t sp = m.Sp();
     instructionPc_ = pc;
     instructionSp_ = sp;
     const bool instructionStep = mode_ == Mode::InstructionInto || mode_ == Mode::InstructionOver;
     if (m.Peek(pc) == kHook) {
         if (stepsThisRun_ > 0 && StopsAtHook(pc, *tables_)) {
-            m.Set(regPC, static_cast<uint16_t>(pc + 1));
+            m.SetPc(static_cast<uint16_t>(pc + 1));
             return Halt::Hook;
         }
         if (instructionStep) {
-            m.Set(regPC, static_cast<uint16_t>(pc + 1));
+            m.SetPc(static_cast<uint16_t>(pc + 1));
             ++stepsThisRun_;
             return mode_ == Mode::InstructionInto || sp >= stepSp_ ? Halt::Instruction : Halt::None;
         }
     }
-    m.Step();
+    if (!m.Step()) return Halt::Unknown;
     return m.AtInstruction() ? InstructionDone() : Halt::None;
 }
 
 // The instruction that began at instructionPc_ has ended.
-Z180Execution::Halt Z180Execution::InstructionDone() {
-    Z180Model& m = *model_;
+BoardExecution::Halt BoardExecution::InstructionDone() {
+    ExecutionMachine& m = *model_;
     ++stepsThisRun_;
     if (exitSignalled_) {
         exitSignalled_ = false;
         ++log_.exits;
-        // The stop is at the exit routine's first instruction; an interrupt
-        // taken right after it is undone.
-        if (m.Get(regSP) != instructionSp_) {
-            m.Set(regSP, instructionSp_);
-            m.Set(regIFF1, 1);
-            m.Set(regIFF2, 1);
-        }
-        m.Set(regPC, instructionPc_);
+        // The stop is at the exit routine's first instruction.
+        if (m.Sp() != instructionSp_) m.UndoInterrupt(instructionSp_);
+        m.SetPc(instructionPc_);
         return Halt::Exit;
     }
     if (mode_ == Mode::InstructionInto) return Halt::Instruction;
-    if (mode_ == Mode::InstructionOver && m.Get(regSP) >= stepSp_) return Halt::Instruction;
+    if (mode_ == Mode::InstructionOver && m.Sp() >= stepSp_) return Halt::Instruction;
     return Halt::None;
 }
 
-// A stop inside an endless chain of prefixes: the prefix taken so far is
-// dropped (a no-operation byte completes it), so the program stands before
-// its next byte as between instructions and runs on from there unchanged.
-void Z180Execution::DropPendingPrefix() {
-    Z180Model& m = *model_;
-    if (m.AtInstruction()) return;
-    const uint16_t pc = m.Get(regPC);
-    const uint8_t byte = m.Peek(pc);
-    const uint16_t iff1 = m.Get(regIFF1);
-    m.Set(regIFF1, 0);  // no interrupt is taken after the completing byte
-    m.Poke(pc, kNop);
-    m.Step();
-    m.Poke(pc, byte);
-    m.Set(regPC, pc);
-    m.Set(regIFF1, iff1);
-}
-
-Z180Execution::Halt Z180Execution::RunFor(long steps, Clock::time_point until, long* taken) {
+BoardExecution::Halt BoardExecution::RunFor(long steps, Clock::time_point until, long* taken) {
     long i = 0;
     const auto ran = [&i, taken](Halt halt) {
         if (taken) *taken = i;
@@ -327,7 +262,7 @@ Z180Execution::Halt Z180Execution::RunFor(long steps, Clock::time_point until, l
     return ran(Halt::Budget);
 }
 
-std::vector<Frame> Z180Execution::Advance(const KernelTables& tables) {
+std::vector<Frame> BoardExecution::Advance(const KernelTables& tables) {
     std::vector<Frame> out;
     if (!running_) return out;
     tables_ = &tables;
@@ -361,11 +296,11 @@ std::vector<Frame> Z180Execution::Advance(const KernelTables& tables) {
     return out;
 }
 
-bool Z180Execution::Busy() const { return running_ && !inputWanted_ && !OutputHeld(); }
+bool BoardExecution::Busy() const { return running_ && !inputWanted_ && !OutputHeld(); }
 
 // ---- standard output and input ----
 
-void Z180Execution::DeliverInput() {
+void BoardExecution::DeliverInput() {
     if (!inputWanted_ || input_.empty()) return;
     model_->SetExternalIo(kInputCharacter, input_.front());
     model_->SetExternalIo(kInputReady, 1);
@@ -374,20 +309,20 @@ void Z180Execution::DeliverInput() {
     inputRequestSent_ = false;
 }
 
-void Z180Execution::TakeInput(uint8_t character) {
+void BoardExecution::TakeInput(uint8_t character) {
     input_.push_back(character);
     DeliverInput();
 }
 
-void Z180Execution::TakeOutputAck() {
+void BoardExecution::TakeOutputAck() {
     if (textsUnacked_ > 0) --textsUnacked_;
 }
 
-bool Z180Execution::OutputHeld() const {
+bool BoardExecution::OutputHeld() const {
     return textsUnacked_ >= kMostUnackedTexts && Clock::now() - lastTextAt_ < kOutputHoldTime;
 }
 
-void Z180Execution::FlushOutput(std::vector<Frame>& out) {
+void BoardExecution::FlushOutput(std::vector<Frame>& out) {
     for (size_t at = 0; at < output_.size(); at += kTextChunk) {
         const std::string chunk = output_.substr(at, kTextChunk);
         out.push_back(Frame{1, 21, Bytes(chunk.begin(), chunk.end())});
@@ -399,67 +334,27 @@ void Z180Execution::FlushOutput(std::vector<Frame>& out) {
 
 // ---- what a stop reports ----
 
-uint8_t Z180Execution::PageOf(uint16_t logical) const {
-    const uint16_t commonOne = static_cast<uint16_t>((model_->cbar >> 4) << 12);
-    return logical >= commonOne && commonOne != 0 ? model_->cbr : 0;
-}
-
-Bytes Z180Execution::ReadLogical(uint16_t logical, size_t count) const {
+Bytes BoardExecution::ReadLogical(uint16_t logical, size_t count) const {
     Bytes bytes(count);
     for (size_t i = 0; i < count; ++i) bytes[i] = model_->Peek(static_cast<uint16_t>(logical + i));
     return bytes;
 }
 
-Bytes Z180Execution::Registers() const {
-    const Z180Model& m = *model_;
-    Bytes r(SimBoard::kRegisterSize, 0);
-    const uint16_t pc = m.Get(regPC);
-    PutWord(r, 0, m.Get(regSP));
-    r[2] = PageOf(pc);
-    PutWord(r, 4, m.Get(regAF_));
-    PutWord(r, 6, m.Get(regBC_));
-    PutWord(r, 8, m.Get(regDE_));
-    PutWord(r, 10, m.Get(regHL_));
-    PutWord(r, 12, m.Get(regAF));
-    PutWord(r, 14, m.Get(regBC));
-    PutWord(r, 16, m.Get(regDE));
-    PutWord(r, 18, m.Get(regHL));
-    PutWord(r, 20, m.Get(regIX));
-    PutWord(r, 22, m.Get(regIY));
-    // The status byte: the interrupt priority the processor runs at, 0 with
-    // interrupts enabled and 3 with them off.
-    r[24] = m.Get(regIFF1) ? 0 : 3;
-    PutWord(r, 25, pc);
-    return r;
-}
+Bytes BoardExecution::Registers() const { return model_->Registers(); }
 
-void Z180Execution::WriteRegisters(const Bytes& r) {
-    Z180Model& m = *model_;
-    m.Set(regSP, WordAt(r, 0));
-    m.Set(regAF_, WordAt(r, 4));
-    m.Set(regBC_, WordAt(r, 6));
-    m.Set(regDE_, WordAt(r, 8));
-    m.Set(regHL_, WordAt(r, 10));
-    m.Set(regAF, WordAt(r, 12));
-    m.Set(regBC, WordAt(r, 14));
-    m.Set(regDE, WordAt(r, 16));
-    m.Set(regHL, WordAt(r, 18));
-    m.Set(regIX, WordAt(r, 20));
-    m.Set(regIY, WordAt(r, 22));
-    m.Set(regPC, WordAt(r, 25));
-}
+void BoardExecution::WriteRegisters(const Bytes& r) { model_->WriteRegisters(r); }
 
-std::vector<Frame> Z180Execution::StopFrames(const KernelTables& tables, uint8_t report) {
+std::vector<Frame> BoardExecution::StopFrames(const KernelTables& tables, uint8_t report) {
     std::vector<Frame> out;
     FlushOutput(out);
-    DropPendingPrefix();
+    model_->DropPendingPrefix();
     running_ = false;
     startPending_ = false;
     mode_ = Mode::Free;
     stopRequested_ = false;
     out.push_back(Frame{1, 17, Registers()});
-    if (tables.sendFlags & 4) out.push_back(Frame{1, 19, ReadLogical(model_->Get(regPC), kStopContextSize)});
-    if (tables.sendFlags & 1) out.push_back(Frame{1, 20, ReadLogical(model_->Get(regSP), kStackWords * 2)});
+    if (tables.sendFlags & 4) out.push_back(Frame{1, 19, ReadLogical(model_->Pc(), kStopContextSize)});
+    if (tables.sendFlags & 1) out.push_back(Frame{1, 20, ReadLogical(model_->Sp(), kStackWords * 2)});
     if (tables.sendFlags & 2) out.push_back(WatchResults(tables));
     FlushOutput(out);  // what the watches wrote
     out.push_back(Frame{1, report, {}});
@@ -471,34 +366,32 @@ std::vector<Frame> Z180Execution::StopFrames(const KernelTables& tables, uint8_t
 // Runs a watch's code as a subroutine of the stopped program, with
 // interrupts off; the BIOS's watch routine tells where the ten result bytes
 // lie. Registers, page and interrupt state are the program's again after.
-Bytes Z180Execution::RunWatch(uint32_t address, Clock::time_point until) {
-    Z180Model& m = *model_;
-    const SavedState saved = Save(m);
-    m.Set(regIFF1, 0);
-    m.Set(regIFF2, 0);
+Bytes BoardExecution::RunWatch(uint32_t address, Clock::time_point until) {
+    ExecutionMachine& m = *model_;
+    m.SaveState();
     const uint16_t logical = static_cast<uint16_t>(address);
-    if (logical >= kWindowStart) m.cbr = static_cast<uint8_t>(address >> 16);
-    const uint16_t sp = static_cast<uint16_t>(m.Get(regSP) - 2);
+    m.EnterWatch(static_cast<uint8_t>(address >> 16), logical >= kWindowStart);
+    const uint16_t sp = static_cast<uint16_t>(m.Sp() - 2);
     m.PokeWord(sp, kWatchReturn);
-    m.Set(regSP, sp);
-    m.Set(regPC, logical);
+    m.SetSp(sp);
+    m.SetPc(logical);
     watchResultAt_.reset();
     for (long i = 0; i < limits_.watchSteps && !exitSignalled_; ++i) {
-        if (m.AtInstruction() && m.Get(regPC) == kWatchReturn) break;
+        if (m.AtInstruction() && m.Pc() == kWatchReturn) break;
         if ((i & 1023) == 1023 && Clock::now() >= until) break;
-        m.Step();
+        if (!m.Step()) break;
     }
-    DropPendingPrefix();  // a watch's unfinished prefix must not reach the program
+    m.DropPendingPrefix();  // a watch's unfinished prefix must not reach the program
     Bytes value(kWatchValueSize, 0);
     if (watchResultAt_ && !exitSignalled_) value = ReadLogical(*watchResultAt_, kWatchValueSize);
     exitSignalled_ = false;
-    Restore(m, saved);
+    m.RestoreState();
     return value;
 }
 
 // All the watches of one report share one time budget; those it does not
 // reach report zero bytes.
-Frame Z180Execution::WatchResults(const KernelTables& tables) {
+Frame BoardExecution::WatchResults(const KernelTables& tables) {
     Bytes entries;
     const Clock::time_point until = Clock::now() + limits_.watchesTime;
     for (const auto& [address, size] : tables.watches) {

@@ -1,14 +1,20 @@
-// The simulated board's debug kernel when it runs what was downloaded on the
-// Z180 model (tests/exec/z180_model.h). The model's physical memory is the
-// board's memory. A start resets the processor and runs the BIOS from
-// address 0; the BIOS enters the program's start-up code at the address in
-// its program word, which the board fills as a loader does (the start-up
-// code is found behind the BIOS by its first instructions, the word by the
-// BIOS's reset code). The program stops where the compiler's statement
-// restarts (rst 0x28) meet a breakpoint, a step or a stop request, and when
-// its exit routine tells the board's port that it ended. Watches run their
-// code on the model at a stop; the program's console ports reach the
-// standard-output window and take what is typed there.
+// The simulated board's debug kernel when it runs what was downloaded on a
+// processor's model (tests/exec): the Z180's or the Tarvex's, whichever the
+// download was built for. The model's physical memory is the board's
+// memory. A start resets the processor and runs the BIOS from address 0;
+// the BIOS enters the program's start-up code at the address in its program
+// word, which the board fills as a loader does (the start-up code is found
+// behind the BIOS by its first instructions, the word by the BIOS's reset
+// code). Which processor the download is for shows there too: a start whose
+// download the board's processor cannot place is tried on the other one,
+// which takes over the memory and stays. The program stops where the
+// compiler's statement restarts (rst 0x28) meet a breakpoint, a step or a
+// stop request, and when its exit routine tells the board's port that it
+// ended. Watches run their code on the model at a stop; the program's
+// console ports reach the standard-output window and take what is typed
+// there. The control is the same for both processors; what differs (the
+// model, the register message, which instructions a step runs over, where
+// the program is placed) is the machine's (execution_machine.h).
 //
 // The board's test ports (external I/O, low address byte):
 //   0xF0/0xF1 a failed check's line, 0xF2/0xF3 a recorded value (Exec.lib)
@@ -29,9 +35,9 @@
 
 #include "simboard.h"
 
-class Z180Model;
-
 namespace simboard {
+
+class ExecutionMachine;
 
 // What the program sent to the test ports over its runs, for tests.
 struct ExecutionLog {
@@ -49,14 +55,17 @@ struct KernelTables {
     uint8_t sendFlags;
 };
 
-class Z180Execution {
+class BoardExecution {
 public:
-    explicit Z180Execution(const ExecutionLimits& limits = {});
-    ~Z180Execution();
-    Z180Execution(const Z180Execution&) = delete;
-    Z180Execution& operator=(const Z180Execution&) = delete;
+    explicit BoardExecution(Processor processor, const ExecutionLimits& limits = {});
+    ~BoardExecution();
+    BoardExecution(const BoardExecution&) = delete;
+    BoardExecution& operator=(const BoardExecution&) = delete;
 
+    // The memory of the processor that runs the download (it changes only
+    // at a start).
     std::vector<uint8_t>& Memory();
+    Processor CurrentProcessor() const;
     // A logical address through the MMU as it stands.
     uint32_t Physical(uint16_t logical) const;
     // The debug kernel's messages; each answers the frames to send now.
@@ -91,27 +100,29 @@ public:
 
 private:
     enum class Mode { Free, StatementInto, StatementOver, InstructionInto, InstructionOver };
-    enum class Halt { None, Hook, Exit, Instruction, Fallback, Budget, Waiting };
+    enum class Halt { None, Hook, Exit, Instruction, Unknown, Fallback, Budget, Waiting };
 
     void OnPort(uint8_t port, uint8_t value);
-    bool PlaceProgram();
+    // The start's machine: the board's processor, or the other one when
+    // only it can place the download; nullptr when neither can.
+    ExecutionMachine* PlaceProgram();
     // Runs at most steps model steps; taken tells how many ran.
     Halt RunFor(long steps, std::chrono::steady_clock::time_point until, long* taken = nullptr);
     // One model step: an instruction, or one prefix byte of one.
     Halt StepOnce();
     Halt InstructionDone();
-    void DropPendingPrefix();
     bool StopsAtHook(uint16_t pc, const KernelTables& tables) const;
     std::vector<Frame> StopFrames(const KernelTables& tables, uint8_t report);
     Bytes RunWatch(uint32_t address, std::chrono::steady_clock::time_point until);
     void DeliverInput();
     void FlushOutput(std::vector<Frame>& out);
     bool OutputHeld() const;
-    uint8_t PageOf(uint16_t logical) const;
     Bytes ReadLogical(uint16_t logical, size_t count) const;
 
     const ExecutionLimits limits_;
-    std::unique_ptr<Z180Model> model_;
+    // Both processors' machines; model_ is the one that runs the download.
+    std::unique_ptr<ExecutionMachine> machines_[2];
+    ExecutionMachine* model_;
     const KernelTables* tables_ = nullptr;  // during Advance and Start
 
     bool started_ = false;
