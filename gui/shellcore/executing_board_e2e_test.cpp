@@ -1,7 +1,7 @@
 // The debugger from end to end against a board that runs the program: the
 // compile commands load the fixture BIOS and a program of the execution
-// tests into the simulated Z180 board over a pseudo-terminal or TCP, and
-// the board runs it on the processor's model. Every stop, watch value,
+// tests into the simulated board over a pseudo-terminal or TCP, for the
+// Tarvex or the Z180, and the board runs it on that processor's model. Every stop, watch value,
 // register, memory byte and line of output comes from the program's run.
 #include <sstream>
 
@@ -44,10 +44,15 @@ std::optional<int> DumpedByte(const std::string& rows, uint16_t address) {
     return std::nullopt;
 }
 
-class ExecutingBoard : public testing::TestWithParam<bool> {
+// Over a TCP link or a pseudo-terminal, for a program on either processor;
+// the board, as vlwsim --run, is a Tarvex until a Z180 download comes.
+class ExecutingBoard : public testing::TestWithParam<std::tuple<bool, int>> {
 protected:
+    static bool Tcp() { return std::get<0>(GetParam()); }
+    static int Cpu() { return std::get<1>(GetParam()); }
+
     const std::string source = ReadSource(std::string(VLW_SOURCE_DIR) + "/tests/exec/programs/debug_loop.c");
-    DownloadRig rig{GetParam(), kCpuZ180, source, simboard::BoardKind::Z180};
+    DownloadRig rig{Tcp(), Cpu(), source, simboard::BoardKind::Tarvex};
 
     // The statement address of a line, from the compile's line table.
     ADDR24 StatementOn(const std::string& text) {
@@ -156,6 +161,7 @@ TEST_P(ExecutingBoard, BreakWatchStepAndRunToTheEnd) {
     EXPECT_EQ(log.exits, 1);
     EXPECT_TRUE(log.failedLines.empty());
     EXPECT_EQ(log.records, std::vector<uint16_t>{3});
+    EXPECT_EQ(rig.board.RunningProcessor(), Cpu() == kCpuZ180 ? simboard::Processor::Z180 : simboard::Processor::Tarvex);
     // The first start and the start after the end (a start the link sends
     // again when the board's report comes late starts the program again).
     EXPECT_GE(rig.Arrived(6).size(), 2u);
@@ -164,7 +170,7 @@ TEST_P(ExecutingBoard, BreakWatchStepAndRunToTheEnd) {
 // What is typed in the standard-output window reaches the program's
 // getchar, which waits on the board until it comes.
 TEST_P(ExecutingBoard, TypedInputReachesTheProgram) {
-    DownloadRig echo{GetParam(), kCpuZ180,
+    DownloadRig echo{Tcp(), Cpu(),
                      "#useix\n"
                      "main()\n"
                      "{\n"
@@ -174,7 +180,7 @@ TEST_P(ExecutingBoard, TypedInputReachesTheProgram) {
                      "    putchar(c + 1);\n"
                      "    putchar('\\n');\n"
                      "}\n",
-                     simboard::BoardKind::Z180};
+                     simboard::BoardKind::Tarvex};
     echo.UseLink();
     echo.host.AddEditor(echo.file, true);
     echo.commands.CmCompileToTarget();
@@ -192,17 +198,18 @@ TEST_P(ExecutingBoard, TypedInputReachesTheProgram) {
 // A bound check that fails ends the program through the exit routine with
 // its run-time error code; the debugger names the code and the statement.
 TEST_P(ExecutingBoard, ATrapIsReportedWithItsStatement) {
-    DownloadRig trap{GetParam(), kCpuZ180,
-                     "int reached;\n"
-                     "main()\n"
-                     "{\n"
-                     "    reached = 1;\n"
-                     "#asm\n"
-                     "    call bound_e\n"
-                     "#endasm\n"
-                     "    reached = 2;\n"
-                     "}\n",
-                     simboard::BoardKind::Z180};
+    DownloadRig trap{Tcp(), Cpu(),
+                     std::string("int reached;\n"
+                                 "main()\n"
+                                 "{\n"
+                                 "    reached = 1;\n"
+                                 "#asm\n") +
+                         // The Tarvex's bound_e only returns: its trap is called as bound_e's is.
+                         (Cpu() == kCpuZ180 ? "    call bound_e\n" : "    ld a, 1 $ call bios_trap\n") +
+                         "#endasm\n"
+                         "    reached = 2;\n"
+                         "}\n",
+                     simboard::BoardKind::Tarvex};
     trap.UseLink();
     trap.host.AddEditor(trap.file, true);
     trap.commands.CmCompileToTarget();
@@ -215,7 +222,10 @@ TEST_P(ExecutingBoard, ATrapIsReportedWithItsStatement) {
     EXPECT_EQ(trap.board.ExecutionResults().traps, std::vector<int>{1});
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, ExecutingBoard, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Pty"; });
+INSTANTIATE_TEST_SUITE_P(Links, ExecutingBoard, testing::Combine(testing::Bool(), testing::Values(kCpuTarvex, kCpuZ180)),
+                         [](const testing::TestParamInfo<std::tuple<bool, int>>& info) {
+                             return std::string(std::get<0>(info.param) ? "Tcp" : "Pty") +
+                                    (std::get<1>(info.param) == kCpuZ180 ? "Z180" : "Tarvex");
+                         });
 
 }  // namespace
