@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "recording_message_boxes.h"
+#include "textbuf_probe.h"
 
 namespace {
 
@@ -274,7 +275,7 @@ TEST_F(BufLineTest, ClearingUndoGivesTheBlocksBack) {
 TEST_F(BufLineTest, ChangesPastSixteenMegabytesUndoAndRedoExactly) {
     cBufLine buffer(alloc, notices, boxes);
     Fill(buffer, 6);
-    buffer.SkipPagesForTest((16u << 20) / 512 + 10);  // a sparse stretch
+    TextBufProbe::SkipPages(buffer, (16u << 20) / 512 + 10);  // a sparse stretch
     for (int i = 0; i < 6; ++i) buffer.SetLine(i, ("far " + std::to_string(i)).c_str(), false);
     buffer.ClearModified();
     ASSERT_GT(buffer.Entry(1).offset, 1u << 24);

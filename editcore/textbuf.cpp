@@ -79,13 +79,6 @@ uint32_t cTextBuf::Reserve(uint32_t bytes) {
     return start;
 }
 
-void cTextBuf::SkipPagesForTest(uint32_t pages) {
-    // Start at a page boundary so that no record straddles the skipped stretch.
-    const uint32_t aligned = (used_ + kPageSize - 1) / kPageSize * kPageSize;
-    used_ = aligned + pages * kPageSize;
-    if (reserved_ < used_) reserved_ = used_;
-}
-
 uint32_t cTextBuf::StoreLine(const char* text, bool keepFull, uint16_t* capacity) {
     // Storing needs the lock; a caller holding one has broken the contract.
     if (lockedOffset_ >= 0) THROW_AT(xInternal);

@@ -62,11 +62,9 @@ public:
     const std::string& PageFileName() const { return fileName_; }
     int PageFileDescriptor() const { return file_; }
     PageFileProbe& Probe() { return probe_; }
-    // Moves the end of the file on by whole pages that are never written (a
-    // sparse stretch), so tests reach large offsets cheaply.
-    void SkipPagesForTest(uint32_t pages);
-
 private:
+    friend class TextBufProbe;
+
     struct PageEntry {
         uint32_t page = 0;
         uint8_t flags = 0;

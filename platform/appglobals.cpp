@@ -33,8 +33,6 @@ AppGlobals& Globals() {
     return globals;
 }
 
-void ResetGlobals() { Globals() = AppGlobals{}; }
-
 namespace {
 
 bool IsRunState(TargetStage stage) { return stage == TargetStage::Polling || stage == TargetStage::Stopped; }

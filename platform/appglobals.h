@@ -78,8 +78,6 @@ struct AppGlobals {
 };
 
 AppGlobals& Globals();
-// Back to the start-up state (tests; the shell at exit).
-void ResetGlobals();
 // The stage of the globals' target operation.
 TargetStage CurrentTargetStage();
 

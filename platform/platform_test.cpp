@@ -8,6 +8,7 @@
 #include "msgbox.h"
 #include "resources.h"
 #include "recording_message_boxes.h"
+#include "reset_globals.h"
 
 namespace {
 

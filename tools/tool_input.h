@@ -46,13 +46,5 @@ inline bool RefuseInput(const char* tool, const std::string& path) {
     return true;
 }
 
-// Writes the bytes whole; false when a write or the close fails.
-inline bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
-}
 
 }  // namespace tool

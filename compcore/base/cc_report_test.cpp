@@ -102,7 +102,7 @@ TEST_F(MessageReporterTest, WatchModeTurnsEnabledDiagnosticsIntoxWatch) {
         fe.reporter.ReportTrivialWarning("2: ends it\a\ahelp text");
         FAIL() << "no xWatch";
     } catch (const xWatch& e) {
-        EXPECT_EQ(WatchErrorText(), "2: ends it");
+        EXPECT_EQ(e.Text(), "2: ends it");
     }
     EXPECT_EQ(fe.diagnostics.CompileErrorCount, 1);
     EXPECT_THROW(fe.reporter.ReportFatalError("3: fatal"), xWatch);

@@ -13,6 +13,7 @@
 #include "text_pattern.h"
 #include "fake_link_clock.h"
 #include "recording_message_boxes.h"
+#include "reset_globals.h"
 
 namespace {
 

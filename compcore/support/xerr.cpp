@@ -17,8 +17,6 @@ std::mutex traceMutex;
 ExceptionTraceEntry traceEntries[ExceptionTrace::kCapacity];
 int traceCount = 0;
 
-std::mutex watchTextMutex;
-char watchErrorText[xWatch::kTextSize] = "";
 
 bool DebugInformation() { return vl::Globals().debugInformation; }
 
@@ -74,11 +72,6 @@ MessageId StageStringNumber(vl::TargetStage stage) {
     const int index = static_cast<int>(stage);
     if (index < 0 || index > 7) return kMsgStageLink;
     return kStageStrings[index];
-}
-
-std::string WatchErrorText() {
-    std::lock_guard lock(watchTextMutex);
-    return watchErrorText;
 }
 
 // ---- xErr ----
@@ -220,8 +213,6 @@ xWatch::xWatch(MessageId messageNumber, const char* sourceFile, int32_t line) : 
 
 xWatch::xWatch(const char* text, const char* sourceFile, int32_t line) : xErr(kNoMessage, sourceFile, line) {
     CopyCut(text_, kTextSize, text);
-    std::lock_guard lock(watchTextMutex);
-    CopyCut(watchErrorText, kTextSize, text);
 }
 
 void xWatch::GetText(char* buffer, int size) const {

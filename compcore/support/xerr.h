@@ -130,9 +130,6 @@ private:
     char text_[kTextSize];
 };
 
-// What the newest xWatch built from a text said; the debugger reads it too.
-std::string WatchErrorText();
-
 // The string number that prefixes a target link error in the given stage.
 MessageId StageStringNumber(vl::TargetStage stage);
 

@@ -10,6 +10,7 @@
 #include "appglobals.h"
 #include "resources.h"
 #include "recording_message_boxes.h"
+#include "reset_globals.h"
 
 namespace {
 
@@ -134,7 +135,6 @@ TEST_F(Exceptions, WatchTextIsCutAndNumberMadeWatchShowsItsOwnText) {
     xWatch fromText(longText.c_str(), "w.cpp", 1);
     EXPECT_EQ(fromText.Text(), std::string(159, 'w'));
     EXPECT_EQ(fromText.MessageNumber(), 0);
-    EXPECT_EQ(WatchErrorText(), std::string(159, 'w'));
 
     // A watch error made from a number after one made from a text shows its own number's text.
     xWatch fromNumber(kMsgNoHostFunction, "w.cpp", 2);
@@ -187,7 +187,6 @@ TEST_F(Exceptions, ConstructionFromSeveralThreadsKeepsTheTraceSound) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(GlobalExceptionTrace().Count(), 20);
-    EXPECT_EQ(WatchErrorText(), "from a thread");
 }
 
 }  // namespace

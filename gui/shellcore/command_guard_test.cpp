@@ -9,6 +9,7 @@
 #include "resources.h"
 #include "xerr.h"
 #include "recording_message_boxes.h"
+#include "reset_globals.h"
 
 namespace vl {
 namespace {

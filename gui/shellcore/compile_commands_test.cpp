@@ -18,6 +18,7 @@
 #include "xerr.h"
 #include "plain_progress_box.h"
 #include "recording_message_boxes.h"
+#include "reset_globals.h"
 
 namespace vl {
 namespace {

@@ -38,6 +38,7 @@
 #include "fake_modem_lines.h"
 #include "plain_progress_box.h"
 #include "recording_message_boxes.h"
+#include "reset_globals.h"
 
 namespace download_rig {
 
