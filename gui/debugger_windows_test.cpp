@@ -613,6 +613,17 @@ TEST_F(DebuggerWindowsTest, DumpDialogSavesTheWholeFlash) {
     EXPECT_EQ(written % 4096, 0u);
 }
 
+// A program whose BIOS names no flash size: the save is refused with a
+// word to the user, and no file pretends to hold the flash.
+TEST_F(DebuggerWindowsTest, WithoutAFlashSizeTheWholeFlashIsNotSaved) {
+    StartDebugging();
+    const std::string path = folder_.Path() + "flash.bin";
+    EXPECT_FALSE(DumpCommand({{"", "flash111", true, path}}));
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].text, GetResourceString(kMsgFlashSizeUnknown));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST_F(DebuggerWindowsTest, HelpOfTheWindowsAndDialogsOpensTheirPages) {
     StartDebugging();
     std::vector<uint32_t>& contexts = help_.contexts;

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -274,5 +276,37 @@ TEST_P(ProcessorChangedThenCompiled, TheBiosIsLoadedAgainBeforeTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(SerialLink, ProcessorChangedThenCompiled, testing::Values(Case{false, kCpuZ180}),
                          [](const testing::TestParamInfo<Case>&) { return std::string("pty"); });
+
+// The fixture board's BIOS gives the flash size as a board's BIOS does:
+// after a compile to the board, Inspect > Dump at Address > "Save the whole
+// flash to a file" writes as many bytes as the board has flash.
+class WholeFlashSaved : public ExecutingBoardApp {};
+
+TEST_P(WholeFlashSaved, AfterACompileTheWholeFlashGoesIntoTheFile) {
+    Main().OpenFile(source_.c_str());
+    ASSERT_NE(Frame(), nullptr);
+    PressKeyOf(vl::kCmCompileToTarget);
+    ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    ASSERT_EQ(Main().Mode(), 1);
+    const std::string path = folder_.Path() + "work/flash.bin";
+    QString count;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QRadioButton*>("flash111")->click();
+        count = dialog->findChild<QLineEdit*>("count105")->text();
+        dialog->findChild<QComboBox*>("name104")->setEditText(QString::fromStdString(path));
+        dialog->findChild<QPushButton*>("ok")->click();
+    });
+    Trigger(vl::kCmDumpMemory);
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    // The simulated board's flash identifier is one the compiler sizes as 256 KB.
+    EXPECT_EQ(count, "262144");
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_EQ(fs::file_size(path), 262144u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialLink, WholeFlashSaved, testing::Values(false),
+                         [](const testing::TestParamInfo<bool>&) { return std::string("pty"); });
 
 }  // namespace executing_board_app

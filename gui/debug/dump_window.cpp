@@ -307,6 +307,12 @@ bool cDlgDump::CanClose() {
     memory_.physical = ui_->physical109->isChecked();
     dump.DumpPhysicalMode = memory_.physical;
     if (ui_->flash111->isChecked()) {
+        // Without a size there is nothing to read: an empty file would pass
+        // for a saved flash.
+        if (flashSize_ == 0) {
+            Show(GetResourceString(kMsgFlashSizeUnknown), "Error", vl::BoxKind::Error);
+            return false;
+        }
         SaveWholeFlash(name);
         return true;
     }

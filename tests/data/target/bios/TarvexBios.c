@@ -34,6 +34,10 @@
 #wvarorg watdata 0x0 0xCFFF 0x400 apply
 #endif
 
+/* The board's flash size in 4 KB pages, as the compiler reads it from the
+ * board: what the debugger's whole-flash save reads. */
+#define FLASH_SIZE _FLASH_SIZE_
+
 /* The compiler places the start-up code's copy of the program parameter
  * block and its time stamp, and names them so. */
 extern char prog_param[84];
