@@ -265,4 +265,26 @@ TEST_F(ApplicationRig, HelpAndOurDocumentsOpenInOurOwnViewerWithoutADesktopOne) 
     EXPECT_TRUE(boxes_.shown.empty());
 }
 
+// F1 in an editor opens the editor's page in our own viewer; Escape there
+// closes it, as it closes the other tool windows.
+TEST_F(ApplicationRig, EscapeClosesTheHelpViewer) {
+    cTextEdit& editor = OpenProgram();
+    Frame().show();
+    Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    editor.setFocus();
+    QTest::keyClick(&editor, Qt::Key_F1);
+    QPointer<vl::HelpViewer> viewer = OpenHelpViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(fs::path(viewer->CurrentPage().toStdString()).filename(), "2000000.html");
+    // The desktop brings the new window to the front.
+    QApplication::setActiveWindow(viewer);
+    ASSERT_EQ(QApplication::activeWindow(), viewer);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus, &viewer->Browser());
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_TRUE(viewer.isNull() || !viewer->isVisible());
+}
+
 }  // namespace function_help_app_test

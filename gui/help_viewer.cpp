@@ -39,6 +39,12 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window), browser_(
     bar->addAction(Text(kMsgContents), this, [this] {
         if (!contents_.isEmpty()) browser_->setSource(QUrl::fromLocalFile(contents_));
     });
+    // Escape closes the viewer, as it closes the environment's other tool windows.
+    auto* closeKey = new QAction(this);
+    closeKey->setShortcut(QKeySequence(Qt::Key_Escape));
+    closeKey->setShortcutContext(Qt::WindowShortcut);
+    connect(closeKey, &QAction::triggered, this, &QWidget::close);
+    addAction(closeKey);
     connect(browser_, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(browser_, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
     back->setEnabled(false);
@@ -62,6 +68,8 @@ bool HelpViewer::ShowPage(const std::string& path, const std::string& contents) 
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
+    // The keys go to the page: arrows and Page Down scroll it, Escape closes.
+    browser_->setFocus();
     return true;
 }
 

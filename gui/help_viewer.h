@@ -1,7 +1,7 @@
 // HelpViewer: the environment's own window over the help pages, used when
 // the desktop has no program that opens them. It shows one HTML page at a
 // time; links between the pages work, and Back, Forward and Contents move
-// through them. Links to web addresses go to the desktop.
+// through them. Links to web addresses go to the desktop; Escape closes it.
 #pragma once
 #include <QString>
 #include <QWidget>

@@ -1,4 +1,5 @@
 #include "help_pages.h"
+#include "command_table.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 
 namespace {
@@ -32,6 +34,33 @@ TEST(HelpPages, EveryContextHasItsPageAndEveryPageItsContext) {
         if (file.path().extension() != ".html" || ownPages.count(name)) continue;
         EXPECT_TRUE(listed.count(name)) << name << " belongs to no help context";
     }
+}
+
+// A key the help pages name is written <kbd data-command="Name">key</kbd>,
+// Name being the command's in the command table, and must be that command's
+// key there; a key written any other way is a key nobody checks.
+TEST(HelpPages, TheKeysThePagesNameAreTheCommandTables) {
+    const std::regex keyText(R"(\b(?:(?:Ctrl|Alt|Shift)\+)+(?:F[0-9]{1,2}|[A-Za-z0-9]+)\b|\bF[0-9]{1,2}\b)");
+    const std::regex marked(R"re(<kbd data-command="([A-Za-z0-9]+)">([^<]*)</kbd>)re");
+    auto keyOf = [](const std::string& name) -> std::string {
+        for (const vl::CommandInfo& command : vl::CommandTable())
+            if (name == command.name && *command.shortcut) return command.shortcut;
+        return "no key";
+    };
+    int checked = 0;
+    for (const auto& file : std::filesystem::directory_iterator(VLW_HELP_SOURCE_DIR)) {
+        if (file.path().extension() != ".html") continue;
+        const std::string page = file.path().filename().string();
+        const std::string text = ReadWholeFile(file.path());
+        for (std::sregex_iterator it(text.begin(), text.end(), marked), end; it != end; ++it) {
+            EXPECT_EQ((*it)[2].str(), keyOf((*it)[1].str())) << page << ": " << it->str();
+            ++checked;
+        }
+        const std::string rest = std::regex_replace(text, marked, "");
+        for (std::sregex_iterator it(rest.begin(), rest.end(), keyText), end; it != end; ++it)
+            ADD_FAILURE() << page << " names the key " << it->str() << " without its command";
+    }
+    EXPECT_GT(checked, 0) << "the pages name keys";
 }
 
 TEST(HelpPages, SettingsNameFilesUnderTheProgramDirectory) {
