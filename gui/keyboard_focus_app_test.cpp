@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <optional>
@@ -226,6 +227,50 @@ TEST_F(KeyboardFocus, TheStatusBarFollowsTheEditorAndTheLink) {
     EXPECT_EQ(Pane(vl::kPaneLine), "");
     EXPECT_EQ(Pane(vl::kPaneColumn), "");
     frame->Editor()->Save();
+}
+
+// The line, column and modified panes tell of the active editor: nothing
+// of it stays while another kind of window is active (a text window with
+// the focus shows its own caret) or once the last editor is closed.
+TEST_F(KeyboardFocus, TheEditorsPanesGoWithoutAnActiveEditor) {
+    cEditFrame* frame = ActiveEditFrame();
+    ASSERT_NE(frame, nullptr);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Semicolon);
+    ASSERT_EQ(Pane(vl::kPaneModified), "Modified");
+    ASSERT_EQ(Pane(vl::kPaneLine), "Line 2");
+
+    // Window > Message by its letters.
+    Press(Qt::Key_W, Qt::AltModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_M);
+    QApplication::processEvents();
+    ASSERT_NE(Main().Frame(vl::FamilyWindow::Message), nullptr);
+    ASSERT_EQ(Main().activeSubWindow(), Main().Frame(vl::FamilyWindow::Message));
+    EXPECT_EQ(Pane(vl::kPaneModified), "");
+    EXPECT_NE(Pane(vl::kPaneLine), "Line 2");
+    EXPECT_NE(Pane(vl::kPaneColumn), "Col 2");
+    EXPECT_SCREENSHOT(*Frame().StatBar(), "keyboard_focus_status_bar_messages_active");
+
+    // Back in the editor: its panes again.
+    Main().setActiveSubWindow(frame);
+    QApplication::processEvents();
+    EXPECT_EQ(Pane(vl::kPaneModified), "Modified");
+    EXPECT_EQ(Pane(vl::kPaneLine), "Line 2");
+
+    // The message window closed, then the editor by its key, its change
+    // dropped: no window is open, and nothing of the editor shows.
+    Main().Frame(vl::FamilyWindow::Message)->close();
+    QApplication::processEvents();
+    ASSERT_EQ(Main().activeSubWindow(), frame);
+    boxes_.answers = {vl::kAnswerNo};
+    Press(Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_TRUE(Main().subWindowList().isEmpty());
+    EXPECT_EQ(Pane(vl::kPaneModified), "");
+    EXPECT_EQ(Pane(vl::kPaneLine), "");
+    EXPECT_EQ(Pane(vl::kPaneColumn), "");
+    EXPECT_SCREENSHOT(Frame(), "keyboard_focus_no_window_open");
 }
 
 }  // namespace keyboard_focus_app

@@ -213,6 +213,15 @@ cMainWindow::cMainWindow(vl::MainWindowOwner& owner, const char* fileArgument, c
         if (mode != core_.CurrentMode() || open != core_.PollTimerRunning()) Q_EMIT CommandStateChanged();
     });
     untitledName_ = QString::fromLocal8Bit(GetResourceString(kMsgUntitled)).left(39);
+    // The line, column and modified panes tell of the active editor: with
+    // another kind of window active, or none, nothing of an editor stays
+    // there (a text window with the focus then shows its own caret); an
+    // editor's frame fills them again when it is activated.
+    connect(this, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+        if (dynamic_cast<cEditFrame*>(window)) return;
+        statusPanes_.ShowModified(false);
+        if (!window || !window->isAncestorOf(QApplication::focusWidget())) statusPanes_.ShowCaretPosition(-1);
+    });
     if (settings_) {
         for (int i = 0; i < vl::kFamilyWindowCount; ++i) core_.Placements()[i] = settings_->placements[i];
         const std::string& folder = settings_->Context().programDirectory;
