@@ -1,6 +1,7 @@
 // No key and no mnemonic is claimed twice in any window of the program: the
 // main frame with an editor, the message window and the debugger windows
-// open (a child maximized or not), its menus, and every dialog's form.
+// open (a child maximized or not), its menus, and every dialog's form; and
+// every menu item, labelled field and button has its letter.
 #include <QApplication>
 #include <QDialog>
 #include <QMdiSubWindow>
@@ -53,6 +54,14 @@ std::vector<std::string> ClashesOfForm() {
     return key_claims::ClashesIn(dialog);
 }
 
+template <class Form>
+std::vector<std::string> UnnamedOfForm() {
+    QDialog dialog;
+    Form form;
+    form.setupUi(&dialog);
+    return key_claims::UnnamedIn(dialog);
+}
+
 TEST(KeyClaims, EveryDialogClaimsEachMnemonicOnce) {
     const std::vector<std::vector<std::string>> forms = {
         ClashesOfForm<Ui::DIALOG_ABOUT>(),    ClashesOfForm<Ui::DIALOG_BROWSE>(),   ClashesOfForm<Ui::DIALOG_CCOPT>(),
@@ -68,6 +77,25 @@ TEST(KeyClaims, EveryDialogClaimsEachMnemonicOnce) {
     std::vector<std::string> clashes;
     for (const std::vector<std::string>& form : forms) clashes.insert(clashes.end(), form.begin(), form.end());
     EXPECT_TRUE(clashes.empty()) << testing::PrintToString(clashes);
+}
+
+// Each field a label names and each button (but OK, Cancel and Close, which
+// Enter and Escape press) has its Alt+letter.
+TEST(KeyClaims, EveryDialogNamesItsFieldsAndButtonsByALetter) {
+    const std::vector<std::vector<std::string>> forms = {
+        UnnamedOfForm<Ui::DIALOG_ABOUT>(),    UnnamedOfForm<Ui::DIALOG_BROWSE>(),   UnnamedOfForm<Ui::DIALOG_CCOPT>(),
+        UnnamedOfForm<Ui::DIALOG_COMMOPT>(),  UnnamedOfForm<Ui::DasmDialog>(),      UnnamedOfForm<Ui::DIALOG_DBGOPT>(),
+        UnnamedOfForm<Ui::DIALOG_DEFINES>(),  UnnamedOfForm<Ui::DIALOG_DISCOVERY>(), UnnamedOfForm<Ui::DIALOG_DISPOPT>(),
+        UnnamedOfForm<Ui::DIALOG_DOWNL>(),    UnnamedOfForm<Ui::DumpDialog>(),      UnnamedOfForm<Ui::DIALOG_EDOPT>(),
+        UnnamedOfForm<Ui::FindDialog>(),      UnnamedOfForm<Ui::DIALOG_FNCINS>(),   UnnamedOfForm<Ui::GotoDialog>(),
+        UnnamedOfForm<Ui::DIALOG_INFO>(),     UnnamedOfForm<Ui::DIALOG_TCPPASS>(),  UnnamedOfForm<Ui::DIALOG_EMPTY>(),
+        UnnamedOfForm<Ui::RegChangeDialog>(), UnnamedOfForm<Ui::ReplaceDialog>(),   UnnamedOfForm<Ui::DIALOG_ROOTMAP>(),
+        UnnamedOfForm<Ui::DIALOG_RSVOPT>(),   UnnamedOfForm<Ui::TTCDialog>(),       UnnamedOfForm<Ui::DIALOG_TIP>(),
+        UnnamedOfForm<Ui::TTTIForm>(),        UnnamedOfForm<Ui::WatchDialog>(),
+    };
+    std::vector<std::string> unnamed;
+    for (const std::vector<std::string>& form : forms) unnamed.insert(unnamed.end(), form.begin(), form.end());
+    EXPECT_TRUE(unnamed.empty()) << testing::PrintToString(unnamed);
 }
 
 // The main frame with every kind of child window open: the command table's
@@ -112,6 +140,11 @@ TEST_F(MainFrameKeyClaims, EachKeyAndLetterOfTheMainFrameHasOneClaimant) {
         if (action->text().contains('\t')) named.insert(action->text().section('\t', 1).toStdString());
     }
     EXPECT_EQ(named, (std::multiset<std::string>{"Ctrl+F10", "Ctrl+F10", "Ctrl+F4"}));
+}
+
+TEST_F(MainFrameKeyClaims, EveryMenuItemHasItsLetter) {
+    const std::vector<std::string> unnamed = key_claims::UnnamedMenuItemsIn(*app_->Parts().frame);
+    EXPECT_TRUE(unnamed.empty()) << testing::PrintToString(unnamed);
 }
 
 }  // namespace key_claims_app
