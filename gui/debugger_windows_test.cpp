@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QAbstractScrollArea>
 #include <QLineEdit>
 #include <QComboBox>
 #include <QMouseEvent>
@@ -35,6 +38,7 @@
 #include "dialog_opt.h"
 #include "dump_window.h"
 #include "recording_message_boxes.h"
+#include "text_stdio.h"
 
 namespace {
 
@@ -611,6 +615,71 @@ TEST_F(DebuggerWindowsTest, DumpDialogSavesTheWholeFlash) {
     EXPECT_GT(written, 0u);
     EXPECT_LT(written, 262144u);
     EXPECT_EQ(written % 4096, 0u);
+}
+
+// Window > Registers, Stack, Assembly and Stdio by their letters: each
+// opens with rows x columns of text in its own font (the stdio window's
+// 26 x 81, the assembly window's 25 x 35, the register window's 12 x 42 and
+// the stack window's 12 x 14), where it hides none of the others.
+TEST_F(DebuggerWindowsTest, DebuggerWindowsOpenAtTheirSizesBesideEachOther) {
+    StartDebugging();
+    cMainFrame& frame = *app_->Parts().frame;
+    frame.resize(1400, 1000);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    struct Case {
+        FamilyWindow window;
+        Qt::Key letter;
+        int rows, columns;
+    };
+    const Case cases[] = {
+        {FamilyWindow::Register, Qt::Key_R, 12, 42},
+        {FamilyWindow::Stack, Qt::Key_K, 12, 14},
+        {FamilyWindow::Assembly, Qt::Key_A, 25, 35},
+        {FamilyWindow::Stdio, Qt::Key_S, 26, 81},
+    };
+    std::vector<QRect> opened;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.window));
+        if (!QApplication::focusWidget()) Main().setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::AltModifier);
+        QApplication::processEvents();
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QTest::keyClick(menu, c.letter);
+        QApplication::processEvents();
+        QMdiSubWindow* window = Main().Frame(c.window);
+        ASSERT_NE(window, nullptr);
+        auto* text = qobject_cast<QAbstractScrollArea*>(Main().TextWindow(c.window));
+        ASSERT_NE(text, nullptr);
+        int width = 0, height = 0, margin = 0;
+        if (auto* debug = qobject_cast<cDebugTextWindow*>(text)) {
+            width = debug->Core().CellWidth();
+            height = debug->Core().CellHeight();
+            margin = debug->Core().OriginX();
+        } else if (auto* stdio = qobject_cast<cTextStdio*>(text)) {
+            width = stdio->CharacterWidth();
+            height = stdio->LineHeight();
+        }
+        ASSERT_GT(width, 0);
+        const QSize view = text->viewport()->size();
+        EXPECT_GE(view.width(), c.columns * width + margin);
+        EXPECT_LT(view.width(), (c.columns + 1) * width + margin);
+        EXPECT_GE(view.height(), c.rows * height);
+        EXPECT_LT(view.height(), (c.rows + 1) * height);
+        const QRect place = window->geometry();
+        EXPECT_TRUE(Main().viewport()->rect().contains(place));
+        for (const QRect& other : opened) EXPECT_FALSE(place.intersects(other)) << "hides another window";
+        opened.push_back(place);
+    }
+    EXPECT_SCREENSHOT(frame, "debugger_windows_at_their_default_sizes");
+
+    // The stack window keeps the location line that heads a stop whole.
+    auto* stack = Shown<cTextStack>(FamilyWindow::Stack);
+    ASSERT_NE(stack, nullptr);
+    stack->AppendLine(FormatNumbered(kMsgLineAndColumn, 20u, 15u));
+    EXPECT_EQ(stack->RowText(stack->Ring().RowsInUse() - 1), "line 20, col 15");
 }
 
 // A program whose BIOS names no flash size: the save is refused with a

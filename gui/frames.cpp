@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <utility>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
 #include <cstdio>
 
 #include "icon_lookup.h"
@@ -58,6 +61,18 @@ QString Caption(MessageId number, int limit) {
 vl::PlacementRect WindowsRect(const QRect& r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
 
 QRect QtRect(const vl::FrameRect& r) { return {r.x, r.y, r.width, r.height}; }
+vl::FrameRect FrameRectOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// What a scroll area adds around the text in its viewport: its frame and its
+// scroll bars (a vertical one that shows as needed is counted: a window of
+// many rows shows it).
+QSize ScrollAreaExtras(const QAbstractScrollArea& area) {
+    const int frame = 2 * area.frameWidth();
+    const int extent = area.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &area);
+    const int vertical = area.verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : extent;
+    const int horizontal = area.horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? extent : 0;
+    return {frame + vertical, frame + horizontal};
+}
 
 }  // namespace
 
@@ -145,7 +160,6 @@ void cFrame::SetClient(QWidget* client) {
     // caption, its system menu or a command, the keys go to the text.
     setFocusProxy(client && client->focusPolicy() != Qt::NoFocus ? client : nullptr);
     if (!client) return;
-    clientOrigin_ = client->pos();
     if (auto* display = qobject_cast<cTextDisplay*>(client)) {
         if (!dynamic_cast<vl::FrameClient*>(client)) clientAdapter_ = std::make_unique<TextDisplayClient>(*display);
         // The window's caret reports go to the status bar's line and column.
@@ -168,10 +182,29 @@ void cFrame::SetPlacementRecord(vl::WindowPlacementRecord* record) {
 }
 
 void cFrame::DefaultSize(int rows, int columns) {
-    const vl::FrameClient* client = ClientText();
-    if (!client) return;
-    setGeometry(QtRect(vl::DefaultSizeOf(clientOrigin_.x(), clientOrigin_.y(), rows, columns,
-                                         client->CharacterWidth(), client->LineHeight())));
+    const vl::TextCells* cells = dynamic_cast<vl::TextCells*>(client_.data());
+    if (!cells) cells = ClientText();
+    if (!cells) return;
+    // The text measured in the window's font, with everything around it:
+    // the window's frame, scroll bars and left margin, the frame's borders
+    // and caption.
+    vl::FrameExtras extras;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(client_.data())) {
+        const QSize around = ScrollAreaExtras(*area);
+        extras = {around.width(), around.height()};
+    }
+    if (auto* display = qobject_cast<cTextDisplay*>(client_.data())) extras.width += display->Core().OriginX();
+    const QMargins border = contentsMargins();
+    extras.width += border.left() + border.right();
+    extras.height += border.top() + border.bottom();
+    const vl::FrameRect size =
+        vl::DefaultSizeOf(0, 0, rows, columns, cells->CharacterWidth(), cells->LineHeight(), extras);
+    // No recorded place: where it hides least of the windows already open.
+    std::vector<vl::FrameRect> others;
+    for (QMdiSubWindow* other : host_.MdiArea().subWindowList())
+        if (other != this && !other->isHidden()) others.push_back(FrameRectOf(other->geometry()));
+    const QRect area = host_.MdiArea().viewport()->rect();
+    setGeometry(QtRect(vl::PlaceBesideOthers(area.width(), area.height(), size.width, size.height, others)));
 }
 
 bool cFrame::CanClose() {

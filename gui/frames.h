@@ -52,8 +52,9 @@ public:
     // the old one first.
     void SetPlacementRecord(vl::WindowPlacementRecord* record);
 
-    // rows x columns of the client's character cell, at the client's
-    // recorded position, without activating the frame.
+    // A size that shows rows x columns of the client's character cell,
+    // placed where it hides least of the other windows, without activating
+    // the frame.
     void DefaultSize(int rows, int columns);
 
     // Captures the placement into the current record; true.
@@ -99,7 +100,6 @@ private:
 
     FrameHost& host_;
     QPointer<QWidget> client_;
-    QPoint clientOrigin_;
     vl::WindowPlacementRecord* record_ = nullptr;
     std::unique_ptr<vl::FrameClient> clientAdapter_;
     // The client's caret reports; cut before the frame goes, since the client

@@ -204,24 +204,28 @@ TEST(OutputFrames, TheOtherWindowsTakeRowsAndColumnsOfTheClientsCell) {
     struct Case {
         std::function<cFrame*(WindowPlacementRecord*)> make;
         MessageId caption;
-        QSize size;
+        QSize size;  // of the text
     };
     const Case cases[] = {
         {[&](WindowPlacementRecord* r) { return new cStdioFrame(host, new TestClient, r); }, kMsgStdioCaption,
-         {81 * 7 + 20, 26 * 15}},
+         {81 * 7, 26 * 15}},
         {[&](WindowPlacementRecord* r) { return new cAssemblyFrame(host, new TestClient, r); }, kMsgAssemblyCaption,
-         {35 * 7 + 20, 25 * 15}},
+         {35 * 7, 25 * 15}},
         {[&](WindowPlacementRecord* r) { return new cDumpFrame(host, new TestClient, r); }, kMsgDumpCaption,
-         {74 * 7 + 20, 11 * 15}},
+         {74 * 7, 11 * 15}},
         {[&](WindowPlacementRecord* r) { return new cRegisterFrame(host, new TestClient, r); }, kMsgRegisterCaption,
-         {42 * 7 + 20, 12 * 15}},
+         {42 * 7, 12 * 15}},
         {[&](WindowPlacementRecord* r) { return new cStackFrame(host, new TestClient, r); }, kMsgStackCaption,
-         {14 * 7 + 20, 12 * 15}},
+         {14 * 7, 12 * 15}},
     };
     for (const Case& c : cases) {
         WindowPlacementRecord record;
         cFrame* frame = c.make(&record);
-        EXPECT_EQ(frame->geometry(), QRect(QPoint(0, 0), c.size)) << c.caption;
+        // The cells and the frame's borders and caption, at the top right
+        // of the empty area.
+        const QMargins border = frame->contentsMargins();
+        const QSize size = c.size + QSize(border.left() + border.right(), border.top() + border.bottom());
+        EXPECT_EQ(frame->geometry(), QRect(QPoint(600 - size.width(), 0), size)) << c.caption;
         EXPECT_EQ(frame->windowTitle().toStdString(), GetResourceString(c.caption));
         EXPECT_FALSE(frame->windowIcon().isNull());
         delete frame;
@@ -342,8 +346,16 @@ TEST(OutputFrames, ATextWindowGivesItsCellItsSelectionAndItsWord) {
     pane->Setup();
     for (const char* row : {"counter = limit;", "next"}) pane->AppendLine(row);
     auto* frame = new cStackFrame(host, pane, nullptr);
-    ASSERT_GT(pane->Core().CellWidth(), 0);
-    EXPECT_EQ(frame->size(), QSize(14 * pane->Core().CellWidth() + 20, 12 * pane->Core().CellHeight()));
+    frame->show();
+    QApplication::processEvents();
+    // The window shows 12 x 14 cells beside its margin.
+    const int width = pane->Core().CellWidth(), height = pane->Core().CellHeight();
+    ASSERT_GT(width, 0);
+    const QSize view = pane->viewport()->size() - QSize(pane->Core().OriginX(), 0);
+    EXPECT_GE(view.width(), 14 * width);
+    EXPECT_LT(view.width(), 15 * width);
+    EXPECT_GE(view.height(), 12 * height);
+    EXPECT_LT(view.height(), 13 * height);
 
     pane->Core().SetSelection(PackPosition(0, 10), PackPosition(0, 15));
     frame->Command(vl::kCmAddWatch);

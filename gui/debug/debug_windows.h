@@ -86,7 +86,9 @@ class cTextStack : public cDebugTextWindow, public vl::ClosingClient {
     Q_OBJECT
 public:
     static constexpr int kRows = 128;
-    static constexpr int kColumns = 12;
+    // A row keeps one character less than this: the location line that
+    // heads each stop's words ("line 65535, col 65535") is kept whole.
+    static constexpr int kColumns = 22;
     // Tells the board to send the stack words with every stop.
     cTextStack(const DebugWindowParts& parts, const DebugWindowServices& services, QWidget* parent = nullptr);
     // The close step: the board stops sending them.

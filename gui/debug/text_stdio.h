@@ -9,9 +9,10 @@
 
 #include "command_table.h"
 #include "debug_windows.h"
+#include "frame_client.h"
 #include "stdio_terminal.h"
 
-class cTextStdio : public QAbstractScrollArea, public vl::WindowCommands {
+class cTextStdio : public QAbstractScrollArea, public vl::WindowCommands, public vl::TextCells {
     Q_OBJECT
 public:
     // `foreground` and `background`: the window's colours from its settings.
@@ -32,6 +33,9 @@ public:
     bool HandlesCommand(int id) const override { return id == vl::kCmHelp; }
     bool CommandEnabled(int id) const override { return id == vl::kCmHelp; }
     bool Command(int id) override;
+    // The cell of the window's font.
+    int CharacterWidth() const override { return CellWidth(); }
+    int LineHeight() const override { return CellHeight(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

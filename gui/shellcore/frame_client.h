@@ -9,12 +9,17 @@
 
 namespace vl {
 
-class FrameClient {
+// The character cell a window draws its text in: a frame's default size
+// counts in these cells.
+class TextCells {
 public:
-    virtual ~FrameClient() = default;
-
+    virtual ~TextCells() = default;
     virtual int CharacterWidth() const = 0;
     virtual int LineHeight() const = 0;
+};
+
+class FrameClient : public TextCells {
+public:
 
     virtual int32_t SelectionAnchor() const = 0;
     virtual int32_t Caret() const = 0;

@@ -17,8 +17,49 @@ FrameRect BottomThirdOf(int width, int height) {
     return {0, y, width, height - y};
 }
 
-FrameRect DefaultSizeOf(int left, int top, int rows, int columns, int characterWidth, int lineHeight) {
-    return {left, top, columns * characterWidth + 20, rows * lineHeight};
+FrameRect DefaultSizeOf(int left, int top, int rows, int columns, int characterWidth, int lineHeight,
+                        FrameExtras extras) {
+    return {left, top, columns * characterWidth + extras.width, rows * lineHeight + extras.height};
+}
+
+namespace {
+
+long long Overlap(const FrameRect& a, const FrameRect& b) {
+    const long long width = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+    const long long height = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    return width > 0 && height > 0 ? width * height : 0;
+}
+
+}  // namespace
+
+FrameRect PlaceBesideOthers(int areaWidth, int areaHeight, int width, int height, const std::vector<FrameRect>& others) {
+    // A window wider or taller than the area starts at its left or top edge.
+    const int maxX = std::max(0, areaWidth - width);
+    const int maxY = std::max(0, areaHeight - height);
+    std::vector<int> xs = {0, maxX};
+    std::vector<int> ys = {0, maxY};
+    for (const FrameRect& other : others) {
+        xs.insert(xs.end(), {other.x + other.width, other.x - width});
+        ys.insert(ys.end(), {other.y + other.height, other.y - height});
+    }
+    std::optional<FrameRect> best;
+    long long bestOverlap = 0;
+    for (int x : xs) {
+        if (x < 0 || x > maxX) continue;
+        for (int y : ys) {
+            if (y < 0 || y > maxY) continue;
+            const FrameRect place{x, y, width, height};
+            long long overlap = 0;
+            for (const FrameRect& other : others) overlap += Overlap(place, other);
+            const bool better = !best || overlap < bestOverlap ||
+                                (overlap == bestOverlap && (x > best->x || (x == best->x && y < best->y)));
+            if (better) {
+                best = place;
+                bestOverlap = overlap;
+            }
+        }
+    }
+    return *best;
 }
 
 FrameRect CascadedChildOf(int width, int height, int children, int step) {

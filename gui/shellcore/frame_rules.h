@@ -32,9 +32,27 @@ struct FrameRect {
 // (in the area's own coordinates): y = height * 2 / 3 to the bottom.
 FrameRect BottomThirdOf(int width, int height);
 
-// A frame of rows x columns character cells of the client, at the client's
-// recorded position: the width adds 20 pixels for border and scroll bar.
-FrameRect DefaultSizeOf(int left, int top, int rows, int columns, int characterWidth, int lineHeight);
+// What a frame adds around the text it shows, in pixels: its own borders and
+// caption, and the text window's frame, scroll bars and margins.
+struct FrameExtras {
+    int width = 0;
+    int height = 0;
+};
+
+// A frame whose text shows rows x columns character cells of the client's
+// font, at left, top: the cells and what the frame adds around them.
+FrameRect DefaultSizeOf(int left, int top, int rows, int columns, int characterWidth, int lineHeight,
+                        FrameExtras extras);
+
+// Where a new width x height window goes in a width x height MDI area that
+// already shows the windows `others` (their frames' rectangles): at the
+// place where it hides least of them. The places tried lie against the
+// area's edges and the others' edges, with the window whole inside the area;
+// of equally good places the rightmost, then the topmost wins, so that new
+// windows line up along the right edge and leave the left of a large editor,
+// where its text starts, in view. A window wider (taller) than the area
+// starts at its left (top) edge.
+FrameRect PlaceBesideOthers(int areaWidth, int areaHeight, int width, int height, const std::vector<FrameRect>& others);
 
 // Where a new child window goes without a placement of its own, in a
 // width x height MDI area that already holds `children` windows: the steps

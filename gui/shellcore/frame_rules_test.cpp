@@ -20,9 +20,33 @@ TEST(FramePlacement, TheBottomThirdIsMeasuredInTheAreasOwnRectangle) {
     }
 }
 
-TEST(FramePlacement, DefaultSizeCountsCellsAndAddsTwentyPixelsOfWidthOnly) {
-    EXPECT_EQ(DefaultSizeOf(0, 0, 26, 81, 7, 15), (FrameRect{0, 0, 587, 390}));
-    EXPECT_EQ(DefaultSizeOf(5, 9, 12, 14, 8, 16), (FrameRect{5, 9, 132, 192}));
+TEST(FramePlacement, DefaultSizeCountsCellsAndAddsWhatTheFrameAddsAroundThem) {
+    EXPECT_EQ(DefaultSizeOf(0, 0, 26, 81, 7, 15, {0, 0}), (FrameRect{0, 0, 567, 390}));
+    // Borders, caption, scroll bar and margin of 30 x 40 pixels.
+    EXPECT_EQ(DefaultSizeOf(5, 9, 12, 14, 8, 16, {30, 40}), (FrameRect{5, 9, 142, 232}));
+}
+
+TEST(FramePlacement, ANewWindowGoesWhereItHidesLeastOfTheOthers) {
+    struct Case {
+        const char* what;
+        std::vector<FrameRect> others;
+        int width, height;
+        FrameRect expected;
+    };
+    const FrameRect editor{0, 0, 700, 500};  // most of an 800 x 600 area
+    const FrameRect registers{500, 0, 300, 200};
+    const Case cases[] = {
+        {"an empty area: its top right corner", {}, 300, 200, {500, 0, 300, 200}},
+        {"below the first along the right edge", {registers}, 120, 200, {680, 200, 120, 200}},
+        {"left of it when below is too short", {registers}, 200, 500, {300, 0, 200, 500}},
+        {"over a large editor: where it covers least of it", {editor}, 300, 200, {500, 400, 300, 200}},
+        {"the editor and a window at the right: below both", {editor, registers}, 120, 200, {680, 400, 120, 200}},
+        {"no free place: the least covered one", {FrameRect{0, 0, 800, 400}}, 300, 300, {500, 300, 300, 300}},
+        {"wider than the area: at its left edge", {}, 900, 100, {0, 0, 900, 100}},
+        {"taller than the area: at its top", {registers}, 100, 700, {400, 0, 100, 700}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceBesideOthers(800, 600, c.width, c.height, c.others), c.expected) << c.what;
 }
 
 TEST(FramePlacement, NewChildrenCascadeOverMostOfTheArea) {
