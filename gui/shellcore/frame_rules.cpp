@@ -24,10 +24,13 @@ FrameRect DefaultSizeOf(int left, int top, int rows, int columns, int characterW
 
 namespace {
 
-long long Overlap(const FrameRect& a, const FrameRect& b) {
-    const long long width = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
-    const long long height = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
-    return width > 0 && height > 0 ? width * height : 0;
+// The part of `other` that `place` covers, from 0 to 1.
+double HiddenPart(const FrameRect& place, const FrameRect& other) {
+    const long long width = std::min(place.x + place.width, other.x + other.width) - std::max(place.x, other.x);
+    const long long height = std::min(place.y + place.height, other.y + other.height) - std::max(place.y, other.y);
+    const long long area = static_cast<long long>(other.width) * other.height;
+    if (width <= 0 || height <= 0 || area <= 0) return 0;
+    return static_cast<double>(width * height) / static_cast<double>(area);
 }
 
 }  // namespace
@@ -42,20 +45,21 @@ FrameRect PlaceBesideOthers(int areaWidth, int areaHeight, int width, int height
         xs.insert(xs.end(), {other.x + other.width, other.x - width});
         ys.insert(ys.end(), {other.y + other.height, other.y - height});
     }
+    constexpr double kSame = 1e-9;
     std::optional<FrameRect> best;
-    long long bestOverlap = 0;
+    double bestHidden = 0;
     for (int x : xs) {
         if (x < 0 || x > maxX) continue;
         for (int y : ys) {
             if (y < 0 || y > maxY) continue;
             const FrameRect place{x, y, width, height};
-            long long overlap = 0;
-            for (const FrameRect& other : others) overlap += Overlap(place, other);
-            const bool better = !best || overlap < bestOverlap ||
-                                (overlap == bestOverlap && (x > best->x || (x == best->x && y < best->y)));
+            double hidden = 0;
+            for (const FrameRect& other : others) hidden += HiddenPart(place, other);
+            const bool better = !best || hidden < bestHidden - kSame ||
+                                (hidden < bestHidden + kSame && (x > best->x || (x == best->x && y < best->y)));
             if (better) {
                 best = place;
-                bestOverlap = overlap;
+                bestHidden = hidden;
             }
         }
     }

@@ -46,7 +46,9 @@ FrameRect DefaultSizeOf(int left, int top, int rows, int columns, int characterW
 
 // Where a new width x height window goes in a width x height MDI area that
 // already shows the windows `others` (their frames' rectangles): at the
-// place where it hides least of them. The places tried lie against the
+// place where it hides least of them, each counted by the part of it that is
+// hidden, so that a small window is not covered to spare a little of a large
+// editor. The places tried lie against the
 // area's edges and the others' edges, with the window whole inside the area;
 // of equally good places the rightmost, then the topmost wins, so that new
 // windows line up along the right edge and leave the left of a large editor,

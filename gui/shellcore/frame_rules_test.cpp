@@ -42,6 +42,8 @@ TEST(FramePlacement, ANewWindowGoesWhereItHidesLeastOfTheOthers) {
         {"over a large editor: where it covers least of it", {editor}, 300, 200, {500, 400, 300, 200}},
         {"the editor and a window at the right: below both", {editor, registers}, 120, 200, {680, 400, 120, 200}},
         {"no free place: the least covered one", {FrameRect{0, 0, 800, 400}}, 300, 300, {500, 300, 300, 300}},
+        {"a little of a large window rather than much of a small one",
+         {FrameRect{0, 0, 700, 600}, FrameRect{700, 0, 100, 300}}, 100, 400, {600, 0, 100, 400}},
         {"wider than the area: at its left edge", {}, 900, 100, {0, 0, 900, 100}},
         {"taller than the area: at its top", {registers}, 100, 700, {400, 0, 100, 700}},
     };
