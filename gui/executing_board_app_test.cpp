@@ -306,7 +306,7 @@ TEST_P(WholeFlashSaved, AfterACompileTheWholeFlashGoesIntoTheFile) {
     EXPECT_EQ(fs::file_size(path), 262144u);
 }
 
-INSTANTIATE_TEST_SUITE_P(SerialLink, WholeFlashSaved, testing::Values(false),
-                         [](const testing::TestParamInfo<bool>&) { return std::string("pty"); });
+INSTANTIATE_TEST_SUITE_P(SerialLink, WholeFlashSaved, testing::Values(Case{false, kCpuZ180}),
+                         [](const testing::TestParamInfo<Case>&) { return std::string("pty"); });
 
 }  // namespace executing_board_app
