@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "cc_file.h"
 #include "message_ids.h"
 #include "resources.h"
 #include "textpos.h"
@@ -12,12 +13,6 @@
 namespace {
 
 constexpr int kMaxColumn = 255;
-
-// The name the compiler gives a file in its messages: either separator.
-std::string WithoutFolder(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // An entry made while no source was being read carries the list's stand-in
 // file name and a made-up line 1. Its row names the compiled file instead
@@ -30,14 +25,14 @@ std::string RowWithoutSource(const sError& entry, const std::string& compiledFil
     std::string text = entry.message;
     if (text.rfind(composed, 0) == 0) text.erase(0, composed.size());
     if (compiledFile.empty()) return text;
-    return FormatNumbered(format, WithoutFolder(compiledFile), text);
+    return FormatNumbered(format, FileNameOf(compiledFile), text);
 }
 
 // The severity word and number the compiler puts before its message: the
 // beginning of its compose format ("%s: error %s") with the file's name.
 std::string CompilerPrefix(const sError& entry) {
     const MessageId format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
-    return FormatNumbered(format, WithoutFolder(entry.file), "");
+    return FormatNumbered(format, FileNameOf(entry.file), "");
 }
 
 bool StartsWithIgnoringCase(const std::string& text, const std::string& start) {

@@ -110,6 +110,7 @@ TEST(MessageListTest, RowsTheCompilerWroteNameTheirLine) {
         {kDiagnosticSeriousWarning, "/src/prog.c", "prog.c: warning 12: odd", "Line 4: prog.c: warning 12: odd"},
         {kDiagnosticTrivialWarning, "lib/Serial.lib", "Serial.lib: Warning 7: w", "Line 4: Serial.lib: Warning 7: w"},
         {kDiagnosticError, "C:\\src\\w.c", "w.c: error 1: e", "Line 4: w.c: error 1: e"},
+        {kDiagnosticError, "C:w.c", "w.c: error 1: e", "Line 4: w.c: error 1: e"},
         {kDiagnosticError, "/src/prog.c", "prog.c: warning 1: the wrong word", "prog.c: warning 1: the wrong word"},
         {kDiagnosticError, "/src/prog.c", "other.c: error 1: not this file", "other.c: error 1: not this file"},
         {kDiagnosticError, "/src/prog.c", "an error somewhere", "an error somewhere"},

@@ -1,40 +1,24 @@
 #include "option_host.h"
 
 #include <QColorDialog>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <algorithm>
 #include <cstdlib>
 
-namespace vl {
+#include "qt_file_dialogs.h"
 
-std::string QtFilterText(const std::string& filter) {
-    // Pairs of description and pattern between '|'.
-    QStringList parts = QString::fromLatin1(filter.c_str()).split('|');
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString description = parts[i];
-        QString patterns = parts[i + 1];
-        patterns.replace(';', ' ');
-        if (!description.contains('(')) description += " (" + patterns + ")";
-        filters << description;
-    }
-    return filters.join(";;").toStdString();
-}
+namespace vl {
 
 namespace {
 
-std::optional<std::string> RunFileDialog(QWidget* owner, const FileChoice& choice, bool save) {
-    QFileDialog dialog(owner, QString::fromLocal8Bit(choice.title.c_str()),
-                       QString::fromLocal8Bit(choice.initialDirectory.c_str()),
-                       QString::fromStdString(QtFilterText(choice.filter)));
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (!choice.initialName.empty() && choice.initialName.find('*') == std::string::npos)
-        dialog.selectFile(QString::fromLocal8Bit(choice.initialName.c_str()));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().front().toLocal8Bit().toStdString();
+// The record of the program's file dialogs for a choice: its filters, the
+// first of them preselected, its folder and title.
+FileDialogRecord RecordOf(const FileChoice& choice) {
+    FileDialogRecord record = InitFileDialog(choice.filter, choice.initialDirectory);
+    record.filterIndex = 1;
+    record.title = choice.title;
+    return record;
 }
 
 QColor ColorOf(uint32_t value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
@@ -43,11 +27,13 @@ uint32_t ValueOf(const QColor& color) { return Rgb(color.red(), color.green(), c
 }  // namespace
 
 std::optional<std::string> QtOptionChoosers::OpenFile(QWidget* owner, const FileChoice& choice) {
-    return RunFileDialog(owner, choice, false);
+    return QtFileDialogs(owner).AskOpenName(RecordOf(choice));
 }
 
 std::optional<std::string> QtOptionChoosers::SaveFile(QWidget* owner, const FileChoice& choice) {
-    return RunFileDialog(owner, choice, true);
+    // A pattern ("*.DLC") is no name to start from.
+    const bool pattern = choice.initialName.find('*') != std::string::npos;
+    return QtFileDialogs(owner).AskSaveName(RecordOf(choice), pattern ? std::string() : choice.initialName);
 }
 
 std::optional<FontSetting> QtOptionChoosers::ChooseFont(QWidget* owner, const FontSetting& start) {

@@ -38,7 +38,9 @@ struct FileChoice {
 class OptionChoosers {
 public:
     virtual ~OptionChoosers() = default;
-    // An existing file; nothing when cancelled.
+    // A file to read, as the program's open dialogs take it (the name as
+    // typed, else with the first filter's suffix when that file exists);
+    // nothing when cancelled.
     virtual std::optional<std::string> OpenFile(QWidget* owner, const FileChoice& choice) = 0;
     // A file to write (the chooser asks before replacing one).
     virtual std::optional<std::string> SaveFile(QWidget* owner, const FileChoice& choice) = 0;
@@ -59,8 +61,5 @@ public:
     std::optional<uint32_t> ChooseColor(QWidget* owner, std::optional<uint32_t> start,
                                         std::array<uint32_t, 16>& customColors) override;
 };
-
-// "Name (*.a)|*.a|Other (*.b)|*.b|" as Qt's filter text.
-std::string QtFilterText(const std::string& filter);
 
 }  // namespace vl

@@ -59,7 +59,9 @@ static std::optional<std::string> FindEntryIgnoringCase(const std::string& direc
     return best;
 }
 
-std::optional<std::string> FindOnDisk(std::string_view path) {
+std::optional<std::string> FindOnDisk(std::string_view path) { return FindOnDisk(path, FindEntryIgnoringCase); }
+
+std::optional<std::string> FindOnDisk(std::string_view path, const EntryMatcher& matchEntry) {
     if (path.empty() || HasDriveLetter(path)) return std::nullopt;
     std::string wanted = WithForwardSlashes(path);
     if (Exists(wanted)) return wanted;
@@ -74,7 +76,7 @@ std::optional<std::string> FindOnDisk(std::string_view path) {
         if (component.empty()) continue;
         std::string next = Join(found, component);
         if (!Exists(next)) {
-            auto match = FindEntryIgnoringCase(found, component);
+            auto match = matchEntry(found, component);
             if (!match) return std::nullopt;
             next = Join(found, *match);
         }

@@ -6,6 +6,7 @@
 // ("C:") has no meaning here: such a path is never found.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,15 @@ std::string CurrentDirectory();
 // regard to case in its directory. Nothing for a drive-letter path or when
 // no such file exists.
 std::optional<std::string> FindOnDisk(std::string_view path);
+
+// Finds the entry of a directory ("" for the current one) whose name equals
+// the given one without regard to case, the first in byte order when several
+// do; nothing when none does.
+using EntryMatcher = std::function<std::optional<std::string>(const std::string& directory, const std::string& name)>;
+
+// FindOnDisk with the entries of the directories matched by `matchEntry` (a
+// caller that walks one folder many times keeps its listings).
+std::optional<std::string> FindOnDisk(std::string_view path, const EntryMatcher& matchEntry);
 
 // The path under which a file is to be written: an existing file of that
 // name (in any case) keeps its own name; otherwise the directory is found as

@@ -13,6 +13,7 @@
 #include "xerr.h"
 #include "resources.h"
 #include "temp_folder.h"
+#include "test_data.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ constexpr ADDR24 kZ180XmemStart = 0x10E000;
 constexpr int32_t kZ180XmemSize = 0x40000 - 0x1E000;
 constexpr int32_t kRootDataSize = 0x1000;
 
-std::string FixtureDirectory() {
-    const char* data = std::getenv("VLW_TEST_DATA");
-    return std::string(data ? data : "tests/data") + "/target";
-}
+std::string FixtureDirectory() { return (TestDataDirectory() / "target").string(); }
 
 int NumberOf(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -8,6 +8,7 @@
 
 #include "cc_compiler.h"
 #include "progress.h"
+#include "test_data.h"
 
 using NoBoard = NoBoardInfo;
 using NoProgress = vl::SilentProgressText;
@@ -36,10 +37,7 @@ private:
     NoBytes nothing_;
 };
 
-inline std::string FixtureDirectory() {
-    const char* data = std::getenv("VLW_TEST_DATA");
-    return std::string(data ? data : "tests/data") + "/target";
-}
+inline std::string FixtureDirectory() { return (TestDataDirectory() / "target").string(); }
 
 inline std::string DiagnosticMessages(const Diagnostics& diagnostics) {
     std::string text;

@@ -22,6 +22,7 @@
 #include "progress.h"
 #include "resources.h"
 #include "temp_folder.h"
+#include "test_data.h"
 #include "xerr.h"
 #include "recording_message_boxes.h"
 
@@ -84,11 +85,6 @@ std::string MessageText(MessageId number, Arguments... arguments) {
     } else {
         return FormatNumbered(number, arguments...);
     }
-}
-
-inline std::filesystem::path TestDataDirectory() {
-    const char* data = std::getenv("VLW_TEST_DATA");
-    return data && *data ? data : "tests/data";
 }
 
 // Copies the test library set into the folder.

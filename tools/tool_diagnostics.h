@@ -6,14 +6,10 @@
 #include <string>
 
 #include "cc_er.h"
+#include "cc_file.h"
 #include "resources.h"
 
 namespace tool {
-
-inline std::string WithoutDirectory(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 inline const char* KindName(int16_t kind) {
     switch (kind) {
@@ -27,7 +23,7 @@ inline const char* KindName(int16_t kind) {
 // The entry's text without the file name and kind that the list composed in.
 inline std::string EntryText(const sError& entry) {
     const MessageId format = entry.kind == kDiagnosticError ? kMsgErrorFormat : kMsgWarningFormat;
-    const std::string prefix = FormatNumbered(format, WithoutDirectory(entry.file), "");
+    const std::string prefix = FormatNumbered(format, FileNameOf(entry.file), "");
     if (entry.message.rfind(prefix, 0) == 0) return entry.message.substr(prefix.size());
     return entry.message;
 }
@@ -56,7 +52,7 @@ inline void PrintDiagnostic(const sError& entry) {
         std::fprintf(stderr, "%s: %s\n", KindName(entry.kind), Printable(EntryText(entry)).c_str());
         return;
     }
-    std::fprintf(stderr, "%s %s:%d:%d: %s\n", KindName(entry.kind), WithoutDirectory(entry.file).c_str(), entry.line,
+    std::fprintf(stderr, "%s %s:%d:%d: %s\n", KindName(entry.kind), FileNameOf(entry.file).c_str(), entry.line,
                  entry.column, Printable(EntryText(entry)).c_str());
 }
 

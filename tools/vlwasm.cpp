@@ -36,7 +36,6 @@
 #include "tool_input.h"
 #include "xerr.h"
 
-using tool::WithoutDirectory;
 using tool::PrintDiagnostic;
 
 namespace {
@@ -288,7 +287,7 @@ int AssembleFile(const Options& options) {
     // Copied into the run's memory, which is touched already: cheaper than a mapping.
     if (!bench.neighbours.OpenProgram(options.file, FileTextMode::kCopied))
         return Usage(("cannot read " + options.file).c_str());
-    bench.target.fileName = WithoutDirectory(options.file);
+    bench.target.fileName = FileNameOf(options.file);
     // The text the assembler reads is the one listed.
     const std::string_view text = bench.neighbours.ProgramText();
     const std::size_t lineCount = CountLines(text);

@@ -44,7 +44,6 @@
 #include "tool_input.h"
 #include "xerr.h"
 
-using tool::WithoutDirectory;
 using tool::PrintDiagnostics;
 
 namespace {
@@ -124,7 +123,7 @@ void ListOutputs(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    std::printf("files in %s:\n", WithoutDirectory(folder.substr(0, folder.size() - 1)).c_str());
+    std::printf("files in %s:\n", FileNameOf(folder.substr(0, folder.size() - 1)).c_str());
     for (const std::string& name : names) std::printf("  %s\n", name.c_str());
 }
 
@@ -195,7 +194,7 @@ bool CompileRun::SetUp() {
                          options_.libdir.c_str());
             return false;
         }
-        settings_.DefaultLibDir = WithoutDirectory(libdir);
+        settings_.DefaultLibDir = FileNameOf(libdir);
         libraryDirectory_ = vl::WithForwardSlashes(std::filesystem::absolute(FolderOf(libdir)).string());
         if (libraryDirectory_.back() != '/') libraryDirectory_ += '/';
     } else {

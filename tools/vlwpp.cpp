@@ -31,7 +31,6 @@
 #include "tool_input.h"
 #include "xerr.h"
 
-using tool::WithoutDirectory;
 using tool::PrintDiagnostics;
 
 namespace {
@@ -123,7 +122,7 @@ void PrintParserLine(CompilerFrontEnd& frontEnd, bool positions) {
     if (positions) {
         char* cursor = scan.ScanCursor;
         scan.MoveCursor(first);
-        text = WithoutDirectory(frontEnd.CurrentFileName()) + ":" + std::to_string(scan.CurrentLine()) + ":" +
+        text = FileNameOf(frontEnd.CurrentFileName()) + ":" + std::to_string(scan.CurrentLine()) + ":" +
                std::to_string(scan.CurrentColumn()) + ": ";
         scan.MoveCursor(cursor);
     }

@@ -28,12 +28,6 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-// Name and extension of a path, either separator.
-std::string WithoutDirectory(const std::string& path) {
-    PathParts parts = SplitPath(path);
-    return parts.name + parts.extension;
-}
-
 std::string ResourceText(MessageId number) {
     char text[kTextSize];
     LoadResourceString(number, text, sizeof text);
@@ -115,7 +109,7 @@ int Diagnostics::AddDiagnostic(int16_t kind, int16_t line, int16_t column, const
 }
 
 std::string Diagnostics::ComposeWithFileName(MessageId formatNumber, const std::string& message) const {
-    return FormatNumbered(formatNumber, WithoutDirectory(list.currentFileName), message).substr(0, kTextSize - 1);
+    return FormatNumbered(formatNumber, FileNameOf(list.currentFileName), message).substr(0, kTextSize - 1);
 }
 
 // Composes the message with the file name and lists it; in watch mode the

@@ -148,6 +148,7 @@ TEST_F(DiagnosticsTest, ComposedTextNamesTheFileWithoutItsDirectory) {
         {"/home/u/src/main.c", true, "main.c: error 2128: #include"},
         {"C:\\VL\\LIB\\STRING.LIB", false, "STRING.LIB: warning 2128: #include"},
         {"plain.c", true, "plain.c: error 2128: #include"},
+        {"C:MAIN.C", true, "MAIN.C: error 2128: #include"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -26,6 +26,11 @@ PathParts SplitPath(std::string_view path) {
     return parts;
 }
 
+std::string FileNameOf(std::string_view path) {
+    const PathParts parts = SplitPath(path);
+    return parts.name + parts.extension;
+}
+
 std::string MergePath(const PathParts& parts) {
     std::string path = parts.drive + parts.directory;
     if (!parts.directory.empty() && parts.directory.back() != '/' && parts.directory.back() != '\\')

@@ -31,6 +31,9 @@ struct PathParts {
 // Splits a path (either separator) into its parts; the directory keeps the
 // separators as written.
 PathParts SplitPath(std::string_view path);
+// The name and extension of a path (either separator), without its directory
+// or drive: the name a file goes by in the compiler's messages.
+std::string FileNameOf(std::string_view path);
 // Joins the parts; a missing '/' after the directory and the dot before the
 // extension are put in.
 std::string MergePath(const PathParts& parts);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "driver_doubles.h"
+#include "driver_rig.h"
 #include "temp_folder.h"
 #include "xerr.h"
 #include "recording_message_boxes.h"
@@ -27,7 +28,7 @@ public:
 
 // A compiler over a copy of the fixture's program directory; the Tarvex
 // BIOS from there, then programs after it.
-class RunCompilationTest : public ::testing::Test {
+class RunCompilationTest : public ::testing::Test, protected DriverRig {
 protected:
     RunCompilationTest() {
         std::filesystem::copy(FixtureDirectory(), folder.Path(), std::filesystem::copy_options::recursive);
@@ -67,24 +68,6 @@ protected:
     std::string Messages() const { return DiagnosticMessages(compiler); }
     uint8_t ByteAt(ADDR24 address) { return compiler.image.ByteAt(compiler.emission.window.Addr24ToPhysical(address)); }
 
-    TempFolder folder;
-    FrontEndSettings settings;
-    CompilerSettings config;
-    CommunicationSettings communication;
-    ProjectOptions project;
-    EnvironmentOwner environment{communication, project};
-    NoBoard board;
-    NoLineTable lineTable;
-    vl::RecordingMessageBoxes boxes;
-    Compiler compiler{{.settings = settings,
-                       .config = config,
-                       .environment = environment,
-                       .board = board,
-                       .lineTable = lineTable,
-                       .boxes = boxes,
-                       .driver = noDriver,
-                       .programDirectory = folder.Path()}};
-    NoCompileDriver noDriver{compiler};
     CompileInput input{
         .mainFile = {}, .outputFileFlags = kOutputFlashLayout, .request = {.referenceProgramEntry = false}};
     ADDR24 programRootCode_ = 0;

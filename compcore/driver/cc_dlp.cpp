@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint16_t kCrcPolynomial = 0x1021;
 constexpr std::size_t kReadPiece = 256;
 constexpr std::size_t kHeaderCrcAt = 126;
 constexpr std::size_t kSegmentCountAt = 32;
@@ -24,11 +23,6 @@ void Put32(uint8_t* at, uint32_t value) {
 uint32_t Get32(std::span<const uint8_t, kMmuViewSize> view, std::size_t at) {
     return uint32_t{view[at]} | uint32_t{view[at + 1]} << 8 | uint32_t{view[at + 2]} << 16 |
            uint32_t{view[at + 3]} << 24;
-}
-
-uint16_t Crc16(const uint8_t* bytes, std::size_t count, uint16_t crc = 0) {
-    for (std::size_t i = 0; i < count; ++i) crc = Crc16Step(bytes[i], kCrcPolynomial, crc);
-    return crc;
 }
 
 // Offsets of the memory view's fields the header takes.

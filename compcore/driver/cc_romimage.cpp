@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t kOneMegabyte = 0x100000;
 constexpr uint16_t kTopKb = 1024;
 constexpr uint16_t kKbMargin = 4;
-constexpr Crc16Table kCrcTable = MakeCrc16Table(0x1021);
+constexpr Crc16Table kCrcTable = MakeCrc16Table(kCrc16Polynomial);
 
 uint32_t RecordPhysical(const ListingRecord& record) {
     return (uint32_t{record.page} * kPageSize + record.logical) & kPhysicalMask;

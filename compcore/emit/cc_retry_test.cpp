@@ -16,6 +16,7 @@
 #include "cc_reloc.h"
 #include "emit_frontend_fixture.h"
 #include "recording_message_boxes.h"
+#include "test_data.h"
 
 namespace {
 
@@ -420,11 +421,6 @@ protected:
                           "enciphered");
         std::filesystem::remove(plain);
         ASSERT_TRUE(isEncryptedFile(library.c_str()));
-    }
-
-    static std::filesystem::path TestDataDirectory() {
-        const char* data = std::getenv("VLW_TEST_DATA");
-        return data && *data ? data : "tests/data";
     }
 };
 

@@ -28,11 +28,6 @@ std::string UpperCased(std::string text) {
     return text;
 }
 
-std::string FileNameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string DefaultLibraryDirectoryFile(const std::string& programDirectory, const FrontEndSettings& settings) {
     return programDirectory + UpperCased(settings.DefaultLibDir);
 }

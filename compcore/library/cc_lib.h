@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cc_er.h"
+#include "cc_file.h"
 #include "cc_status.h"
 #include "charclass.h"
 #include "message_ids.h"
@@ -153,8 +154,6 @@ bool ReadFileTime(const char* path, int32_t& time);
 
 // The text with every letter in upper case (library paths are kept so).
 std::string UpperCased(std::string text);
-// The file name of a path without its folder (either separator).
-std::string FileNameOf(const std::string& path);
 
 // The numbered text, cut to at most maxLength characters.
 std::string ResourceText(MessageId number, std::size_t maxLength = 1023);

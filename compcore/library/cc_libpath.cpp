@@ -9,21 +9,10 @@
 
 namespace {
 
-bool Exists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
 std::string LowerCased(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lower;
-}
-
-std::string Join(const std::string& directory, std::string_view name) {
-    if (directory.empty()) return std::string(name);
-    if (directory.back() == '/') return directory + std::string(name);
-    return directory + '/' + std::string(name);
 }
 
 }  // namespace
@@ -48,27 +37,10 @@ const DiskNameCache::Listing& DiskNameCache::ListingOf(const std::string& direct
 }
 
 std::optional<std::string> DiskNameCache::Find(std::string_view path) {
-    if (path.empty() || vl::HasDriveLetter(path)) return std::nullopt;
-    std::string wanted = vl::WithForwardSlashes(path);
-    if (Exists(wanted)) return wanted;
-
-    std::string found = wanted.front() == '/' ? "/" : "";
-    std::size_t start = 0;
-    while (start < wanted.size()) {
-        std::size_t end = wanted.find('/', start);
-        if (end == std::string::npos) end = wanted.size();
-        std::string_view component = std::string_view(wanted).substr(start, end - start);
-        start = end + 1;
-        if (component.empty()) continue;
-        std::string next = Join(found, component);
-        if (!Exists(next)) {
-            const Listing& listing = ListingOf(found);
-            auto match = listing.find(LowerCased(component));
-            if (match == listing.end()) return std::nullopt;
-            next = Join(found, match->second);
-        }
-        found = std::move(next);
-    }
-    if (wanted.back() == '/' && found.back() != '/') found += '/';
-    return found;
+    return vl::FindOnDisk(path, [this](const std::string& directory, const std::string& name) {
+        const Listing& listing = ListingOf(directory);
+        auto match = listing.find(LowerCased(name));
+        if (match == listing.end()) return std::optional<std::string>();
+        return std::optional<std::string>(match->second);
+    });
 }

@@ -2,20 +2,13 @@
 
 #include <cstring>
 
+#include "cc_crc.h"
+
 namespace {
 constexpr size_t kCrcOffset = 124;
 constexpr size_t kMarkerOffset = 126;
 constexpr size_t kSkippedByte = 115;
 }  // namespace
-
-uint16_t IdBlockCrc(const uint8_t* bytes, size_t count, uint16_t crc) {
-    for (size_t i = 0; i < count; ++i) {
-        crc ^= static_cast<uint16_t>(bytes[i] << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
-    return crc;
-}
 
 bool CheckIdBlock(const uint8_t* block) {
     for (size_t at = kMarkerOffset; at < kIdBlockSize; at += 2)
@@ -24,8 +17,8 @@ bool CheckIdBlock(const uint8_t* block) {
     std::memcpy(copy, block, kIdBlockSize);
     uint16_t stored = static_cast<uint16_t>(copy[kCrcOffset] | copy[kCrcOffset + 1] << 8);
     copy[kCrcOffset] = copy[kCrcOffset + 1] = 0;
-    uint16_t crc = IdBlockCrc(copy, kSkippedByte);
-    crc = IdBlockCrc(copy + kSkippedByte + 1, kIdBlockSize - kSkippedByte - 1, crc);
+    uint16_t crc = Crc16(copy, kSkippedByte);
+    crc = Crc16(copy + kSkippedByte + 1, kIdBlockSize - kSkippedByte - 1, crc);
     return crc == stored;
 }
 

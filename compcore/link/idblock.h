@@ -6,8 +6,6 @@
 
 constexpr size_t kIdBlockSize = 132;
 
-// CRC-16 with the polynomial 0x1021 from the given start, high bit first.
-uint16_t IdBlockCrc(const uint8_t* bytes, size_t count, uint16_t crc = 0);
 // True when the markers are there and the stored CRC matches: the CRC runs
 // over the block with its CRC field zeroed, leaving out the byte at 115.
 bool CheckIdBlock(const uint8_t* block);

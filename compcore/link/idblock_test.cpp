@@ -1,5 +1,7 @@
 #include "idblock.h"
 
+#include "cc_crc.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,7 @@ namespace {
 
 TEST(IdBlock, CrcOfTheCheckString) {
     const char* text = "123456789";
-    EXPECT_EQ(IdBlockCrc(reinterpret_cast<const uint8_t*>(text), std::strlen(text)), 0x31C3);
+    EXPECT_EQ(Crc16(reinterpret_cast<const uint8_t*>(text), std::strlen(text)), 0x31C3);
 }
 
 TEST(IdBlock, MarkersAndStoredCrc) {

@@ -4,13 +4,11 @@
 
 #include "fixed_text.h"
 #include "project_fixture.h"
+#include "test_data.h"
 
 namespace {
 
-std::string TestData(const std::string& relative) {
-    const char* root = std::getenv("VLW_TEST_DATA");
-    return std::string(root ? root : "tests/data") + "/" + relative;
-}
+std::string TestData(const std::string& relative) { return (TestDataDirectory() / relative).string(); }
 
 TEST(ProjectFormat, FactoryDefaultsIntoANewFileEqualTheGoldenFile) {
     ProjectFixture fx;

@@ -1,5 +1,6 @@
 #include "qt_file_dialogs.h"
 
+#include <QFile>
 #include <QFileDialog>
 
 QStringList QtNameFilters(const FileDialogRecord& record) {
@@ -17,29 +18,32 @@ QStringList QtNameFilters(const FileDialogRecord& record) {
 
 namespace {
 
+// Paths cross to and from Qt in the encoding of the system's file names.
+QString QtPath(const std::string& path) { return QFile::decodeName(path.c_str()); }
+
 std::optional<std::string> Run(QFileDialog& dialog, const FileDialogRecord& record) {
     const QStringList filters = QtNameFilters(record);
-    if (!record.title.empty()) dialog.setWindowTitle(QString::fromStdString(record.title));
+    if (!record.title.empty()) dialog.setWindowTitle(QString::fromLocal8Bit(record.title.c_str()));
     dialog.setNameFilters(filters);
     if (record.filterIndex >= 1 && record.filterIndex <= filters.size())
         dialog.selectNameFilter(filters[record.filterIndex - 1]);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().front().toStdString();
+    return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }
 
 }  // namespace
 
 std::optional<std::string> QtFileDialogs::AskSaveName(const FileDialogRecord& record, const std::string& start) {
-    QFileDialog dialog(parent_, {}, QString::fromStdString(record.initialFolder));
+    QFileDialog dialog(parent_, {}, QtPath(record.initialFolder));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);  // no default suffix: the name is saved as typed
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !record.overwritePrompt);
-    if (!start.empty()) dialog.selectFile(QString::fromStdString(start));
+    if (!start.empty()) dialog.selectFile(QtPath(start));
     return Run(dialog, record);
 }
 
 std::optional<std::string> QtFileDialogs::AskOpenName(const FileDialogRecord& record) {
-    QFileDialog dialog(parent_, {}, QString::fromStdString(record.initialFolder));
+    QFileDialog dialog(parent_, {}, QtPath(record.initialFolder));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // Any name is taken as typed; the default suffix is tried only for a
     // name without an extension that does not exist as it is.

@@ -1,8 +1,11 @@
-// The CRC-16 of the image files and the download package, one byte at a time,
-// most significant bit first (with polynomial 0x1021 and start 0:
-// CRC-16/XMODEM).
+// The CRC-16 of the image files, the download package and the board's
+// identification block, one byte at a time, most significant bit first (with
+// polynomial 0x1021 and start 0: CRC-16/XMODEM).
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+constexpr uint16_t kCrc16Polynomial = 0x1021;
 
 constexpr uint16_t Crc16Step(uint8_t byte, uint16_t polynomial, uint16_t crc) {
     uint32_t value = crc;
@@ -29,4 +32,10 @@ constexpr Crc16Table MakeCrc16Table(uint16_t polynomial) {
 
 constexpr uint16_t Crc16TableStep(const Crc16Table& table, uint8_t byte, uint16_t crc) {
     return static_cast<uint16_t>((crc << 8) ^ table.entries[(crc >> 8) ^ byte]);
+}
+
+// The CRC of a run of bytes, going on from `crc`.
+constexpr uint16_t Crc16(const uint8_t* bytes, std::size_t count, uint16_t crc = 0) {
+    for (std::size_t i = 0; i < count; ++i) crc = Crc16Step(bytes[i], kCrc16Polynomial, crc);
+    return crc;
 }
