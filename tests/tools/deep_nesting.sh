@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Expressions nested deeper than the compiler can follow, in each shape that
-# makes it recurse: vlwcc stops with error 496 naming the file and the line,
-# exit status 1, where it used to run off its stack. A moderate nesting of
-# the same shapes still compiles. The inputs are made here.
+# Nesting deeper than the compiler can follow, in each shape that makes it
+# recurse: vlwcc stops with error 496 (an expression) or 497 (blocks) naming
+# the file and the line, exit status 1, where it used to run off its stack.
+# A moderate nesting of the same shapes still compiles. The inputs are made
+# here.
 #
 #   deep_nesting.sh VLWCC
 set -u
@@ -37,14 +38,17 @@ make() {
         echo 'int a;'; echo 'int main() { return'; lines '*&*&*&*&*&*&*&*&*&*&' "$n"; echo 'a; }' ;;
       sizeof)
         echo 'int main() { return'; lines 'sizeof(' "$n"; echo 1; lines ')' "$n"; echo '; }' ;;
+      blocks)
+        echo 'int main() {'; lines '{{{{{{{{{{' "$n"; lines '}}}}}}}}}}' "$n"; echo 'return 0; }' ;;
     esac
   } >"$work/$name.c"
 }
 
-# run NAME CPU DEPTH WANT: compiles NAME.c for CPU and wants the status WANT,
-# and with status 1 error 496 at a line of the file.
+# run NAME CPU DEPTH WANT [ERROR]: compiles NAME.c for CPU and wants the
+# status WANT, and with status 1 the error ERROR (496 when not given) at a
+# line of the file.
 run() {
-  local name=$1 cpu=$2 depth=$3 want=$4
+  local name=$1 cpu=$2 depth=$3 want=$4 error=${5:-496}
   make "$name" "$depth"
   timeout 120 "$vlwcc" --cpu "$cpu" --out "$work/out" "$work/$name.c" >"$work/stdout" 2>"$work/err"
   local status=$?
@@ -52,14 +56,14 @@ run() {
     echo "FAIL $name ($cpu, $depth): status $status (want $want), stderr:" >&2
     head -3 "$work/err" >&2
     failures=$((failures + 1))
-  elif [ "$want" = 1 ] && ! grep -Eq "^error $name\\.c:[0-9]+:[0-9]+: 496: " "$work/err"; then
-    echo "FAIL $name ($cpu, $depth): no error 496 at a line of $name.c, stderr:" >&2
+  elif [ "$want" = 1 ] && ! grep -Eq "^error $name\\.c:[0-9]+:[0-9]+: $error: " "$work/err"; then
+    echo "FAIL $name ($cpu, $depth): no error $error at a line of $name.c, stderr:" >&2
     head -3 "$work/err" >&2
     failures=$((failures + 1))
   fi
 }
 
-#   shape                   cpu     depth  status
+#   shape                   cpu     depth  status  error
 run parentheses             tarvex  16000  1
 run parentheses             z180    16000  1
 run parentheses_100_a_line  tarvex  160    1
@@ -70,11 +74,13 @@ run subscripts              tarvex  16000  1
 run conditionals            tarvex  16000  1
 run dereferences            tarvex  16000  1
 run sizeof                  tarvex  16000  1
+run blocks                  tarvex  16000  1       497
 # Nesting a program may well have is compiled.
 run parentheses             tarvex  200    0
 run casts                   tarvex  20     0
 run conditionals            tarvex  40     0
 run sizeof                  tarvex  100    0
+run blocks                  tarvex  20     0
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures case(s) failed" >&2
