@@ -21,7 +21,7 @@ class NoCompileDriver final : public CompileDriverServices {
 public:
     explicit NoCompileDriver(const Compiler& compiler) : compiler_(compiler) {}
     int OpenRomListing(const std::string&) override { return 0; }
-    void CloseRomListing() override {}
+    void AbandonRomListing() override {}
     void CheckpointRomOutput() override {}
     void RollbackRomOutput() override {}
     ADDR24 ReserveZ180PageMap() override { return compiler_.PageMapAddress; }

@@ -7,10 +7,11 @@
 //   vlwasm --cpu z180|tarvex [--org HEX] [--bin OUT] FILE
 //
 // --org   the region's origin (default 0), below the xmem window at E000
-// --bin   writes the bytes from the origin to the last byte, raw
+// --bin   writes the bytes from the origin to the last byte, raw; a file is
+//         replaced only once the new bytes are written whole
 //
-// Diagnostics go to standard error. Exit status: 0, or 1 after any error
-// (usage and unreadable files included).
+// Diagnostics go to standard error. Exit status: 0; 1 after any error (usage
+// and unreadable files included); 3 when the listing could not be written.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -29,6 +30,7 @@
 
 #include "cc_asmstandin.h"
 #include "cc_dirvalue.h"
+#include "cc_outfile.h"
 #include "cc_parsedirect.h"
 #include "mvstring.h"
 #include "resources.h"
@@ -148,25 +150,28 @@ public:
         WriteOut(block_.get(), used_);
         used_ = 0;
     }
+    // Whether a write failed: the listing's rest is lost.
+    bool Failed() const { return failed_; }
 
 private:
     // Straight to the standard output's file, past stdio's own smaller
-    // buffer; the listing is all that goes there. A failed write loses the
-    // listing's rest, as a full disk did through stdio.
-    static void WriteOut(const char* text, std::size_t size) {
-        while (size > 0) {
+    // buffer; the listing is all that goes there. After a failed write
+    // (a full disk) nothing more is tried.
+    void WriteOut(const char* text, std::size_t size) {
+        while (size > 0 && !failed_) {
             const ssize_t part = ::write(STDOUT_FILENO, text, size);
             if (part > 0) {
                 text += part;
                 size -= static_cast<std::size_t>(part);
             } else if (part == 0 || errno != EINTR) {
-                return;
+                failed_ = true;
             }
         }
     }
 
     std::unique_ptr<char[]> block_;
     std::size_t used_ = 0;
+    bool failed_ = false;
 };
 
 // Where a source line's bytes begin and end. Code addresses stay below the
@@ -196,8 +201,8 @@ char* ByteText(char* out, const StandaloneAsmTarget& target, uint32_t from, uint
 }
 
 // One row a source line: its address (and a blank when bytes follow), its
-// bytes, a tab and the line as written.
-void WriteListing(std::string_view text, const std::vector<Span>& spans, const StandaloneAsmTarget& target) {
+// bytes, a tab and the line as written. False when it could not be written.
+bool WriteListing(std::string_view text, const std::vector<Span>& spans, const StandaloneAsmTarget& target) {
     BlockWriter listing;
     LineWalk source(text);
     for (std::size_t i = 1; i < spans.size(); ++i) {
@@ -232,15 +237,14 @@ void WriteListing(std::string_view text, const std::vector<Span>& spans, const S
         listing.Append(line);
         listing.Append("\n");
     }
+    listing.Flush();
+    return !listing.Failed();
 }
 
-// Writes the bytes over what the file held and cuts it to their length. A
-// binary written again on every run keeps the pages the system caches for it,
-// where emptying the file first would free them all and take fresh ones for
-// the same bytes. False when the file cannot be opened or a write, the cut or
-// the close fails.
-bool WriteOverFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+// A device or a pipe takes the bytes as they come. False when it cannot be
+// opened or a write or the close fails.
+bool WriteToDevice(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bool written = true;
     for (std::size_t done = 0; written && done < bytes.size();) {
@@ -250,12 +254,20 @@ bool WriteOverFile(const std::string& path, const std::vector<uint8_t>& bytes) {
         else if (part == 0 || errno != EINTR)
             written = false;
     }
-    // Only a regular file has a length to cut; a device or a pipe takes the bytes as they come.
-    struct stat status {};
-    if (written && ::fstat(fd, &status) != 0) written = false;
-    if (written && S_ISREG(status.st_mode) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) written = false;
     const bool closed = ::close(fd) == 0;
     return written && closed;
+}
+
+// A file (a new one or one that is there) is written to a temporary beside
+// it and takes its place once whole: a run that cannot write all of it (a
+// full disk) leaves the file as it was. False when nothing could be written
+// or the file kept its old bytes.
+bool WriteBinary(const std::string& path, const std::vector<uint8_t>& bytes) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return WriteToDevice(path, bytes);
+    PendingOutputFile file;
+    return file.Open(path) && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
+           file.Commit();
 }
 
 // The values of #if lines and of the directives that take a number come from
@@ -328,8 +340,7 @@ int AssembleFile(const Options& options) {
         else
             spans[i] = {next, next};
     }
-    WriteListing(text, spans, bench.target);
-    std::fflush(stdout);
+    const bool listed = WriteListing(text, spans, bench.target);
 
     for (const sError* e : bench.DiagnosticEntries())
         PrintDiagnostic(*e);
@@ -337,10 +348,14 @@ int AssembleFile(const Options& options) {
 
     if (!options.binary.empty() && status == 0) {
         const std::vector<uint8_t> bytes = bench.target.Bytes(bench.target.Origin(), bench.target.End());
-        if (!WriteOverFile(options.binary, bytes)) {
+        if (!WriteBinary(options.binary, bytes)) {
             std::fprintf(stderr, "vlwasm: cannot write %s\n", options.binary.c_str());
             status = 1;
         }
+    }
+    if (!listed) {
+        std::fprintf(stderr, "vlwasm: the listing could not be written\n");
+        status = 3;
     }
     return status;
 }

@@ -12,7 +12,8 @@
 //              module that defines it is read after the program
 // --positions  prefixes each line with file:line:column of its first character
 //
-// Exit status: 0, or 1 when an error was listed; 2 when the run could not start.
+// Exit status: 0, or 1 when an error was listed; 2 when the run could not
+// start; 3 when the lines could not be written.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -186,8 +187,13 @@ int Preprocess(const Options& options) {
         status = 1;
     }
     frontEnd.EndCompilation();
-    std::fflush(stdout);
+    // A full disk shows when the lines still buffered are handed on, if not before.
+    const bool listed = std::fflush(stdout) == 0 && !std::ferror(stdout);
     PrintDiagnostics(frontEnd.diagnostics);
+    if (!listed) {
+        std::fprintf(stderr, "vlwpp: the listing could not be written\n");
+        return 3;
+    }
     return (frontEnd.diagnostics.GetDiagnosticStatus() & 2) ? 1 : status;
 }
 

@@ -408,7 +408,7 @@ void Compiler::CleanUpAfterFailure(bool watch) {
     }
     frontEnd.diagnostics.SetDiagnosticFileName(GetResourceString(kMsgNoFileName), 0);
     fixups.CloseFixupScope(7);
-    if (input_.outputFileFlags & kOutputListing) links_.driver.CloseRomListing();
+    if (input_.outputFileFlags & kOutputListing) links_.driver.AbandonRomListing();
     if (watch) symbols.ResetGlobalSymbolsToMark();
 }
 

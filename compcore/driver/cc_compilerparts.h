@@ -101,7 +101,8 @@ public:
     virtual ~ListingControl() = default;
     // 0, or nonzero (after its message) when the listing cannot be created.
     virtual int OpenRomListing(const std::string& mainSourcePath) = 0;
-    virtual void CloseRomListing() = 0;
+    // A run that fails drops the listing it was writing: the earlier one stays.
+    virtual void AbandonRomListing() = 0;
     // Before a statement, and when a statement is compiled again.
     virtual void CheckpointRomOutput() = 0;
     virtual void RollbackRomOutput() = 0;

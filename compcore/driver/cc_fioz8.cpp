@@ -172,7 +172,10 @@ uint16_t CompileDriver::RunFile(uint16_t mode, uint16_t runFlags, PendingOutputF
     uint16_t result = compiler_.frontEnd.diagnostics.GetDiagnosticStatus();
     const bool failed = run == 0 || compiler_.ListingFailed() || (result & 2) ||
                         (!bios && startup_.BuildStartupCode(mode, false) == 0);
-    if (failed) return static_cast<uint16_t>(result | 2);
+    if (failed) {
+        listing_.AbandonRomListing();
+        return static_cast<uint16_t>(result | 2);
+    }
 
     const MemoryMap& map = Map();
     if (map.LowestRootDataByte <= map.RootCodeLastByte) {
@@ -190,8 +193,12 @@ uint16_t CompileDriver::OutputPhase(uint16_t mode, uint16_t result) {
     const uint8_t flags = input_.outputFileFlags;
     const bool bios = environment().CompilingBios;
     const std::string source = OutputSource();
-    listing_.CloseRomListing();
+    const bool listingWhole = listing_.CloseRomListing();
     if (!(flags & (kOutputListing | kOutputToBoard))) return result;
+    if (!listingWhole) {
+        ShowBox(kMsgOutputFilesFailed);
+        return static_cast<uint16_t>(result | 2);
+    }
 
     const char* imageExtension = (flags & kOutputToBoard) ? "BDL" : config().romc == 1 ? "BPF" : "BIN";
     DLSegList segments;

@@ -52,8 +52,9 @@ public:
     // editor, when given, shows the file: its modified buffer is compiled in
     // the file's place.
     uint16_t CompileFile(const std::string& path, uint16_t mode, const CompileRequest& request = {});
-    // Closes and forgets a listing a failed or cancelled compile left open.
-    void CloseOpenListing() { CloseRomListing(); }
+    // Drops a listing a failed or cancelled compile left open: the listing
+    // of the last compile that got through stays.
+    void CloseOpenListing() { listing_.AbandonRomListing(); }
 
     CompileStatus& Status() { return compiler_.frontEnd.status; }
     Compiler& TheCompiler() { return compiler_; }
@@ -116,7 +117,7 @@ private:
     uint16_t ParameterBlockOffset() override { return startup_.ParameterBlockOffset(); }
     ImageSink& FlushedBytesOutput() override { return listing_; }
     int OpenRomListing(const std::string& mainSourcePath) override { return listing_.OpenRomListing(mainSourcePath); }
-    void CloseRomListing() override { listing_.CloseRomListing(); }
+    void AbandonRomListing() override { listing_.AbandonRomListing(); }
     void CheckpointRomOutput() override { listing_.CheckpointRomOutput(); }
     void RollbackRomOutput() override { listing_.RollbackRomOutput(); }
 

@@ -57,9 +57,11 @@ public:
     bool Commit();
     // The name the file gets on commit.
     const std::string& FinalPath() const { return target_; }
+    // Closes and removes the temporary: the file of the final name stays as
+    // it was. Nothing when no temporary is open.
+    void Discard();
 
 private:
-    void Discard();
 
     std::FILE* file_ = nullptr;
     std::string target_;

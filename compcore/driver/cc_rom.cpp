@@ -52,10 +52,6 @@ bool ListingRecords::DescribeFile(std::FILE* file) const {
     return info.st_dev == device && info.st_ino == inode && info.st_size == size;
 }
 
-RomListing::~RomListing() {
-    if (listing_) WritePendingText();
-}
-
 bool RomListing::AnyOutput() const {
     return (links_.context.OutputFileFlags() & (kOutputListing | kOutputToBoard)) != 0;
 }
@@ -67,15 +63,14 @@ int RomListing::OpenRomListing(std::string_view mainSourcePath) {
     keptTrusted_ = true;
     keptClosed_ = false;
     if (!AnyOutput()) return 0;
-    if (listing_) WritePendingText();
-    listing_.reset();
+    listing_.Discard();
     RomUndoStack.clear();
     RomCheckpointPosition = 0;
     listingSize_ = 0;
     pendingUsed_ = 0;
     rollbackFailed_ = false;
-    listing_ = FindAndOpenFile(mainSourcePath, mainSourcePath, "rom", "wb", kPathForceExtension);
-    if (!listing_) {
+    std::string path(mainSourcePath);
+    if (!CompletePath(path, mainSourcePath, "rom", kPathForceExtension) || !listing_.Open(path)) {
         keptTrusted_ = false;
         links_.status.ShowCompileStatus(1, "%s", GetResourceString(kMsgOutputFilesFailed));
         return 1;
@@ -131,7 +126,7 @@ void RomListing::EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* b
         links_.progress.Poll();
         const uint16_t chunk = std::min(count, kChunkSize);
         if (watch == kWatchNone && listing) {
-            if (listing_) WriteRecordLine(address, chunk, bytes);
+            if (IsOpen()) WriteRecordLine(address, chunk, bytes);
             MarkFlashBlocks(ListingPhysicalAddress(address), chunk);
         } else if (watch == kWatchNone || watch == kWatchSecondPhase) {
             links_.writer.WriteTargetMemory(address, chunk, bytes);
@@ -187,7 +182,7 @@ void RomListing::WritePendingText() {
 }
 
 void RomListing::FlushListing() {
-    if (!listing_) return;
+    if (!IsOpen()) return;
     WritePendingText();
     std::fflush(listing_.get());
 }
@@ -203,9 +198,10 @@ void RomListing::MarkFlashBlocks(uint32_t physicalAddress, uint32_t count) {
     }
 }
 
-void RomListing::CloseRomListing() {
-    if (!AnyOutput()) return;
-    if (listing_) {
+bool RomListing::CloseRomListing() {
+    if (!AnyOutput()) return true;
+    bool whole = true;
+    if (IsOpen()) {
         WritePendingText();
         std::FILE* file = listing_.get();
         const char* name = kCompilerVersion.name;
@@ -216,8 +212,20 @@ void RomListing::CloseRomListing() {
         std::fprintf(file, "*0000version=%s\r\n", name);
         std::fprintf(file, "*0000library=%s\r\n", name);
         NoteClosedFile(file);
-        listing_.reset();
+        // The rename keeps the file the records were noted from.
+        whole = listing_.Commit();
+        if (!whole) keptTrusted_ = false;
     }
+    RomUndoStack.clear();
+    links_.context.CloseBiosImageFile();
+    return whole;
+}
+
+void RomListing::AbandonRomListing() {
+    if (!AnyOutput()) return;
+    listing_.Discard();
+    pendingUsed_ = 0;
+    keptClosed_ = false;
     RomUndoStack.clear();
     links_.context.CloseBiosImageFile();
 }
@@ -240,7 +248,7 @@ const ListingRecords* RomListing::ClosedListingRecords() const {
 }
 
 void RomListing::CheckpointRomOutput() {
-    if (!listing_) return;
+    if (!IsOpen()) return;
     // The size is counted as the records are written: asking the stream for
     // its position would cost a system call at every statement.
     RomCheckpointPosition = listingSize_;
@@ -250,7 +258,7 @@ void RomListing::CheckpointRomOutput() {
 }
 
 void RomListing::RollbackRomOutput() {
-    if (!listing_) return;
+    if (!IsOpen()) return;
     const long inFile = listingSize_ - static_cast<long>(pendingUsed_);
     if (RomCheckpointPosition >= inFile) {
         // Only gathered text goes: the file holds nothing past the checkpoint.

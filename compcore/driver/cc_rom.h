@@ -7,7 +7,10 @@
 // taken back to a checkpoint made before the statement.
 //
 // The listing is written in binary with explicit CR LF, so file positions
-// are exact and a rollback can cut the file where the checkpoint was.
+// are exact and a rollback can cut the file where the checkpoint was. It is
+// written to a temporary beside "<main>.rom" and takes that name when it is
+// closed whole; a compile that fails or is given up drops the temporary, and
+// the listing of the last compile that got through stays.
 //
 // Besides the file, the listing keeps its records in memory, cut back with
 // the file, so that the image files can be made from them without reading
@@ -27,7 +30,7 @@
 #include "cc_config.h"
 #include "cc_emitseams.h"
 #include "cc_flashmap.h"
-#include "diskpath.h"
+#include "cc_outfile.h"
 #include "message_ids.h"
 
 class CompileStatus;
@@ -137,24 +140,27 @@ public:
     static constexpr std::size_t kLongestRecordText = 16 + 3 * kChunkSize + 18 * (kChunkSize / 16 + 1);
 
     explicit RomListing(const RomListingLinks& links) : links_(links) {}
-    // A listing left open keeps every record made, as when each went to the
-    // file at once.
-    ~RomListing();
     RomListing(const RomListing&) = delete;
     RomListing& operator=(const RomListing&) = delete;
 
-    // Creates "<main>.rom" (an existing one is found without regard to case);
-    // for a flash image compiled to files, copies the BIOS's root code from
-    // the board first when the BIOS is to be included. 0, or 1 (after the
-    // 617 box) when it cannot be created. Nothing unless the output flags
-    // ask for a listing or the board.
+    // Begins "<main>.rom" (an existing one is found without regard to case)
+    // as a temporary beside it, dropping a listing still open; for a flash
+    // image compiled to files, copies the BIOS's root code from the board
+    // first when the BIOS is to be included. 0, or 1 (after the 617 box) when
+    // it cannot be created. Nothing unless the output flags ask for a
+    // listing or the board.
     int OpenRomListing(std::string_view mainSourcePath);
     void EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) override;
     // Marks every 128-byte block the range touches, keeping each block's
     // byte as it was on the undo stack (also when already marked).
     void MarkFlashBlocks(uint32_t physicalAddress, uint32_t count);
-    // Writes the trailer and closes the listing; closes the BIOS image file.
-    void CloseRomListing();
+    // Writes the trailer and puts the listing in the place of "<main>.rom";
+    // closes the BIOS image file. False when the listing could not be written
+    // whole: the earlier "<main>.rom" then stays.
+    bool CloseRomListing();
+    // After a failed or given-up compile: drops the listing being written,
+    // so that the earlier "<main>.rom" stays; closes the BIOS image file.
+    void AbandonRomListing();
     // Before a statement: the listing's position becomes the checkpoint and
     // the undo stack empties.
     void CheckpointRomOutput();
@@ -162,7 +168,7 @@ public:
     // undone, newest first.
     void RollbackRomOutput();
 
-    bool IsOpen() const { return listing_ != nullptr; }
+    bool IsOpen() const { return listing_.get() != nullptr; }
     // Hands the record text gathered so far to the file and the file's
     // buffer to the system, for a reader of the file while it is open.
     void FlushListing();
@@ -187,7 +193,7 @@ private:
     void NoteClosedFile(std::FILE* file);
 
     RomListingLinks links_;
-    vl::FilePtr listing_;
+    PendingOutputFile listing_;
     std::vector<fbfpair> RomUndoStack;
     long RomCheckpointPosition = 0;
     long listingSize_ = 0;  // bytes of listing text made since it was opened, gathered ones too

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "msgbox.h"
 #include "progress.h"
 #include "resources.h"
+#include "small_disk.h"
 #include "temp_folder.h"
 #include "xerr.h"
 #include "counting_progress.h"
@@ -48,15 +51,31 @@ struct ListingWorld {
     void Emit(ADDR24 address, const std::vector<uint8_t>& bytes) {
         listing.EmitImageBytes(static_cast<uint16_t>(bytes.size()), address, bytes.data());
     }
+    // The names of the files in the folder (or in a folder inside it).
+    std::vector<std::string> Files(const std::string& inside = "") const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path() + inside))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The file the listing goes to: while it is open, the temporary beside
+    // "prog.rom" (the one file whose name begins so); then "prog.rom".
+    std::string ListingFile() const {
+        if (listing.IsOpen())
+            for (const std::string& name : Files())
+                if (name.rfind("prog.rom.", 0) == 0) return folder.Path() + name;
+        return folder.Path() + "prog.rom";
+    }
     std::string Text() {
         listing.FlushListing();
-        return ReadWholeFile(folder.Path() + "prog.rom");
+        return ReadWholeFile(ListingFile());
     }
     // Every record of the listing file as written so far.
     std::vector<ListingRecord> Records() {
         listing.FlushListing();
         std::vector<ListingRecord> records;
-        std::FILE* file = std::fopen((folder.Path() + "prog.rom").c_str(), "rb");
+        std::FILE* file = std::fopen(ListingFile().c_str(), "rb");
         ListingRecord record;
         ListingRead result;
         while ((result = ReadListingRecord(file, record)) == ListingRead::Record) records.push_back(record);
@@ -245,9 +264,56 @@ TEST(RomListing, ExistingListingIsFoundWithoutRegardToCase) {
     w.folder.AddFile("prog.ROM", "old text");
     ASSERT_EQ(w.Open(), 0);
     w.Emit(MakeAddr24(0, 0x100), {1});
-    w.listing.FlushListing();
-    EXPECT_EQ(ReadWholeFile(w.folder.Path() + "prog.ROM"), "00:0100[  1] -> 01 \r\n");
-    EXPECT_FALSE(std::filesystem::exists(w.folder.Path() + "prog.rom"));
+    ASSERT_TRUE(w.listing.CloseRomListing());
+    EXPECT_EQ(ReadWholeFile(w.folder.Path() + "prog.ROM").rfind("00:0100[  1] -> 01 \r\n*", 0), 0u);
+    EXPECT_EQ(w.Files(), std::vector<std::string>{"prog.ROM"});
+}
+
+// The listing of a compile takes the place of the earlier one only when it
+// is closed whole: one dropped after a failure, one left open by a compile
+// given up half-way and one that cannot be written whole all leave the
+// earlier listing as it was, and no temporary beside it.
+TEST(RomListing, OnlyAListingClosedWholeReplacesTheEarlierOne) {
+    const std::string earlier = "00:0100[  1] -> 01 \r\n*0000version=vlw\r\n";
+    {
+        ListingWorld w(kOutputListing);
+        w.folder.AddFile("prog.rom", earlier);
+        ASSERT_EQ(w.Open(), 0);
+        w.Emit(MakeAddr24(0, 0x1000), Counting(0x30));
+        w.listing.AbandonRomListing();
+        EXPECT_FALSE(w.listing.IsOpen());
+        EXPECT_EQ(w.values.biosImageFileCloses, 1);
+        EXPECT_EQ(w.listing.ClosedListingRecords(), nullptr);
+        EXPECT_EQ(ReadWholeFile(w.folder.Path() + "prog.rom"), earlier);
+        EXPECT_EQ(w.Files(), std::vector<std::string>{"prog.rom"});
+    }
+    {
+        ListingWorld w(kOutputListing);
+        w.folder.AddFile("prog.rom", earlier);
+        {
+            RomListing open{{.context = w.values, .settings = w.settings, .emission = w.emit.emission,
+                             .flashBlocks = w.flash, .reader = w.board, .writer = w.board, .progress = w.progress,
+                             .status = w.status}};
+            ASSERT_EQ(open.OpenRomListing(w.folder.Path() + "prog.c"), 0);
+            const std::vector<uint8_t> bytes = Counting(0x30);
+            open.EmitImageBytes(0x30, MakeAddr24(0, 0x1000), bytes.data());
+        }
+        EXPECT_EQ(ReadWholeFile(w.folder.Path() + "prog.rom"), earlier);
+        EXPECT_EQ(w.Files(), std::vector<std::string>{"prog.rom"});
+    }
+    {
+        // About 25 KB of listing text for a disk with room for 16 KB.
+        ListingWorld w(kOutputListing);
+        SmallDisk full(w.folder.Path() + "disk");
+        const std::string rom = w.folder.AddFile("disk/prog.rom", earlier);
+        ASSERT_EQ(w.listing.OpenRomListing(w.folder.Path() + "disk/prog.c"), 0);
+        w.Emit(MakeAddr24(0, 0x1000), Counting(8000));
+        EXPECT_FALSE(w.listing.CloseRomListing());
+        full.Widen();
+        EXPECT_EQ(w.listing.ClosedListingRecords(), nullptr);
+        EXPECT_EQ(ReadWholeFile(rom), earlier);
+        EXPECT_EQ(w.Files("disk"), std::vector<std::string>{"prog.rom"});
+    }
 }
 
 TEST(RomListing, RollbackTakesBackTheStatement) {
@@ -381,23 +447,6 @@ TEST(RomListing, ARollbackLeavesTheListingOfTheKeptRecordsWhereverTheTextStands)
         ASSERT_NE(kept, nullptr) << c.name;
         EXPECT_EQ(PlainRecords(*kept), PlainRecords(w.Records())) << c.name;
     }
-}
-
-// A listing that is never closed (a compile given up half-way) holds every
-// record made, as it did when each record went to the file at once.
-TEST(RomListing, AListingLeftOpenHoldsEveryRecordMade) {
-    ListingWorld w(kOutputListing);
-    {
-        RomListing open{{.context = w.values, .settings = w.settings, .emission = w.emit.emission,
-                         .flashBlocks = w.flash, .reader = w.board, .writer = w.board, .progress = w.progress,
-                         .status = w.status}};
-        ASSERT_EQ(open.OpenRomListing(w.folder.Path() + "prog.c"), 0);
-        const std::vector<uint8_t> bytes = Counting(0x30);
-        open.EmitImageBytes(0x30, MakeAddr24(0, 0x1000), bytes.data());
-    }
-    const auto records = w.Records();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].count, 0x30);
 }
 
 TEST(RomListing, WithoutAListingCheckpointAndRollbackDoNothing) {

@@ -94,8 +94,10 @@ int RomImageWriter::WriteSplitImages(std::string_view sourcePath, const std::vec
     std::size_t searched = 0;
     for (int k = 0; k <= splitCount && std::max(position, base) < inputEnd; ++k) {
         const std::string number = std::to_string(k);
-        vl::FilePtr piece = vl::OpenOnDisk(OutputFilePath(sourcePath, "bin", number), "w+b");
-        if (!piece) return 0;
+        // Each piece and its HEX file go to temporaries first: one that cannot
+        // be written whole leaves the earlier file of its name.
+        PendingOutputFile piece;
+        if (!piece.Open(OutputFilePath(sourcePath, "bin", number))) return 0;
 
         // The next region whose follower starts a new piece; the search goes
         // on after the region found last.
@@ -110,8 +112,10 @@ int RomImageWriter::WriteSplitImages(std::string_view sourcePath, const std::vec
         }
         if (!CopyPiece(input.get(), base, position, last, piece.get())) return 0;
 
-        vl::FilePtr hex = vl::OpenOnDisk(OutputFilePath(sourcePath, "hex", number), "wb");
-        if (!hex || !WriteIntelHex(piece.get(), hex.get())) return 0;
+        PendingOutputFile hex;
+        if (!hex.Open(OutputFilePath(sourcePath, "hex", number)) || !WriteIntelHex(piece.get(), hex.get()) ||
+            !piece.Commit() || !hex.Commit())
+            return 0;
         if (!follower) break;
         position = follower->LowByte();
     }

@@ -90,6 +90,16 @@ at_most "vlwcc garbage source: no raw lexer text" 'invalid token' 0
 case_ "vlwcc cut line of braces" 1 "braces.c:3:250: 2140: " "$tools/vlwcc" --out "$work/o" "$work/braces.c"
 at_most "vlwcc cut line of braces: one unclosed block a line" "braces.c:3:[0-9]+: 2087: " 1
 
+# A listing on standard output that cannot be written (a full disk).
+to_full=(bash -c '"$@" >/dev/full' to_full)
+printf '\x3e\x05\xc9' >"$work/code.bin"
+case_ "vlwasm listing on a full disk" 3 "^vlwasm: the listing could not be written$" \
+  "${to_full[@]}" "$tools/vlwasm" --cpu z180 "$work/nop.asm"
+case_ "vlwpp lines on a full disk" 3 "^vlwpp: the listing could not be written$" \
+  "${to_full[@]}" "$tools/vlwpp" --bare "$work/ok.c"
+case_ "vlwdis listing on a full disk" 3 "^vlwdis: the listing could not be written$" \
+  "${to_full[@]}" "$tools/vlwdis" --cpu z180 "$work/code.bin"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures case(s) failed" >&2
   exit 1

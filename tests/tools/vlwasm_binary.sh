@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # vlwasm --bin: the binary holds exactly the assembled bytes whatever the file
 # held before (longer, shorter, nothing), a device takes them as they come,
-# and a file that cannot be made is reported.
+# and a file that cannot be made is reported. On a full disk the file keeps
+# its old bytes, and nothing is left beside it.
 #
 #   vlwasm_binary.sh VLWASM
 set -u
@@ -41,6 +42,27 @@ fi
 status=$?
 if [ "$status" != 1 ] || ! grep -q "cannot write $work/missing/out.bin" "$work/err"; then
   echo "FAIL missing folder: status $status, $(head -1 "$work/err")" >&2
+  failures=$((failures + 1))
+fi
+
+# A disk that takes 8 KB more (a limit on the size of a file written) and a
+# binary of 40 KB over an old one of 100 bytes.
+mkdir "$work/full"
+head -c 100 /dev/urandom >"$work/full/out.bin"
+cp "$work/full/out.bin" "$work/old.bin"
+yes $'\tld hl,0x1234' | head -n 13000 >"$work/large.asm"
+(
+  ulimit -f 8
+  trap '' XFSZ
+  exec "$vlwasm" --cpu z180 --bin "$work/full/out.bin" "$work/large.asm"
+) >/dev/null 2>"$work/err"
+status=$?
+if [ "$status" != 1 ] || ! grep -q "cannot write $work/full/out.bin" "$work/err"; then
+  echo "FAIL full disk: status $status, $(head -1 "$work/err")" >&2
+  failures=$((failures + 1))
+fi
+if ! cmp -s "$work/full/out.bin" "$work/old.bin" || [ "$(ls "$work/full")" != out.bin ]; then
+  echo "FAIL full disk: the old binary was not kept alone: $(ls -l "$work/full" | tail -n +2 | tr '\n' ' ')" >&2
   failures=$((failures + 1))
 fi
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cc_nesting.h"
 #include "resources.h"
 
 // ---- labels and reports ----
@@ -47,6 +48,8 @@ void ParseUtilities::ExpectSemicolon() {
     else
         ReportExpectedCharacter(';');
 }
+
+void ParseUtilities::CheckNestingRoom(MessageId tooDeep) { ::CheckNestingRoom(links_.reporter, tooDeep); }
 
 // ---- jump targets ----
 

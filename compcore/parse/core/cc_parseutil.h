@@ -74,6 +74,9 @@ public:
     void ReportExpectedCharacter(char expected);
     // Skips blanks and consumes ';', else reports it missing.
     void ExpectSemicolon();
+    // Where a level of nesting begins: ends the compile with `tooDeep` when
+    // the stack has no room for another (cc_nesting.h).
+    void CheckNestingRoom(MessageId tooDeep);
 
     // ---- jump targets ----
     void PushJumpTargets(const JumpTargetPair& pair);

@@ -41,6 +41,7 @@ bool DeclarationCompiler::ReachedThroughPointer(int32_t baseType) const {
 int32_t DeclarationCompiler::CompileTagDefinition(int kind, const char* name, int existing) {
     DeclaratorState& d = state_.declarator;
     TagTables& tags = links_.tags;
+    links_.util.CheckNestingRoom(kMsgBlocksTooDeep);
     links_.util.ConsumeTracked();  // "{"
     // A tag defined again in its scope: the body is read, nothing is declared.
     int tag = TagTables::kNoTag;

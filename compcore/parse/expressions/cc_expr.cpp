@@ -11,6 +11,7 @@
 #include "cc_codegen.h"
 #include "cc_emit.h"
 #include "cc_literal.h"
+#include "cc_nesting.h"
 #include "cc_parseutil.h"
 #include "cc_report.h"
 #include "cc_scan.h"
@@ -228,6 +229,7 @@ void ExpressionCompiler::CompileCommaExpression(object& operand, int valueFlag, 
 }
 
 void ExpressionCompiler::CompileAssignmentLevel(object& operand, int valueFlag, AST* node) {
+    CheckNestingRoom(links_.reporter);
     // The depth comes back to its value however the level is left.
     struct DepthScope {
         ExpressionCompiler& compiler;
@@ -480,6 +482,7 @@ void ExpressionCompiler::CopyStructureFromStack(object& left, object& right, int
 // ---- the conditional operator ----
 
 void ExpressionCompiler::CompileConditionalExpression(object& operand, AST* node) {
+    CheckNestingRoom(links_.reporter);
     if (NodeType(node) == QUESTIONMARK) {
         SetNodeFlag(node, 0);
         node = NodeDown(node);

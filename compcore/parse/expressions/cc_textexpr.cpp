@@ -8,6 +8,7 @@
 #include "cc_decl.h"
 #include "cc_expr.h"
 #include "cc_literal.h"
+#include "cc_nesting.h"
 #include "cc_parseutil.h"
 #include "cc_scan.h"
 #include "cc_stab.h"
@@ -90,6 +91,7 @@ void TextExpressionCompiler::CompileTextExpression(object& operand, int mode) {
 // ---- assignment and conditional ----
 
 void TextExpressionCompiler::CompileAssignmentLevel(object& operand, int mode) {
+    CheckNestingRoom(links_.reporter);
     (void)mode;  // the levels below treat both modes alike
     CompileConditionalLevel(operand);
     char operatorText[3];
@@ -130,6 +132,7 @@ void TextExpressionCompiler::CompileAssignmentRight(object& left, const char* op
 }
 
 void TextExpressionCompiler::CompileConditionalLevel(object& operand) {
+    CheckNestingRoom(links_.reporter);
     CompileTableLevel(operand, 0);
     SkipBlanks();
     if (Peek() != '?') return;
@@ -308,6 +311,7 @@ void TextExpressionCompiler::ApplyAdditive(char operatorCharacter, object& left,
 // ---- unary ----
 
 void TextExpressionCompiler::CompileUnaryLevel(object& operand) {
+    CheckNestingRoom(links_.reporter);
     DeclaratorGuard guard(links_.typeNames);
     CompileUnaryOperand(operand);
 }

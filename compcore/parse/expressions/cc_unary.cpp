@@ -9,6 +9,7 @@
 #include "cc_unary.h"  // negation, complement and not of a loaded value
 #include "cc_expr.h"
 #include "cc_literal.h"
+#include "cc_nesting.h"
 #include "cc_parseutil.h"
 #include "cc_report.h"
 #include "cc_scan.h"
@@ -67,6 +68,7 @@ void ExpressionCompiler::ExpectCharacter(char expected) {
 // ---- the unary level ----
 
 void ExpressionCompiler::CompileUnaryExpression(object& operand, AST* node) {
+    CheckNestingRoom(links_.reporter);
     if (IsUnaryNode(NodeType(node))) {
         SetNodeFlag(node, 0);
         node = NodeDown(node);

@@ -30,6 +30,7 @@ int16_t StatementCompiler::CompileStatementWithRetry() {
 
 int16_t StatementCompiler::CompileStatement() {
     ParseUtilities& u = links_.util;
+    u.CheckNestingRoom(kMsgBlocksTooDeep);
     if (AtSourceEnd()) return kStatementSourceEnded;
     u.SkipBlanks();
     if (AtSourceEnd()) return kStatementSourceEnded;

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# A compile that fails leaves the outputs of the last good compile as they
+# were: the listing and the image files byte for byte, and no temporary
+# beside them. The map and the breakpoint file are written for a failed
+# compile too, each whole. Fails by an error in the source, by nesting
+# deeper than the compiler follows, and by a disk that fills up (a limit on
+# the size of a file the compile may write) while the outputs are written.
+#
+#   kept_outputs.sh VLWCC
+set -u
+vlwcc=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+printf 'int main() { return 1; }\n' >"$work/good.c"
+printf 'int main() { return 1 +; }\n' >"$work/error.c"
+{ echo 'int main() { return'; yes '(' | head -n 16000; echo 1; yes ')' | head -n 16000; echo '; }'; } >"$work/deep.c"
+# About 25 KB of listing: more than the full disk below takes.
+{
+  echo 'const char table[] = {'
+  yes '1, 2, 3, 4, 5, 6, 7, 8, 9, 10,' | head -n 600
+  echo '0 };'
+  echo 'int main() { return table[3]; }'
+} >"$work/large.c"
+
+mkdir "$work/good"
+cp "$work/good.c" "$work/good/p.c"
+if ! "$vlwcc" --out "$work/good/out" "$work/good/p.c" >/dev/null 2>"$work/err"; then
+  echo "FAIL the good compile: $(head -1 "$work/err")" >&2
+  exit 1
+fi
+
+# fail NAME SOURCE [FILE_SIZE_LIMIT_KB]: compiles SOURCE as p.c over a copy
+# of the good compile's outputs; it must fail and leave them.
+fail() {
+  local name=$1 source=$2 limit=${3:-unlimited}
+  local dir=$work/$name
+  rm -rf "$dir"
+  cp -r "$work/good" "$dir"
+  cp "$source" "$dir/p.c"
+  (
+    ulimit -f "$limit"
+    trap '' XFSZ
+    exec "$vlwcc" --out "$dir/out" "$dir/p.c"
+  ) >/dev/null 2>"$work/err"
+  local status=$?
+  if [ "$status" != 1 ]; then
+    echo "FAIL $name: status $status (want 1): $(head -1 "$work/err")" >&2
+    failures=$((failures + 1))
+  fi
+  if [ "$(ls "$dir/out")" != "$(ls "$work/good/out")" ]; then
+    echo "FAIL $name: files $(ls "$dir/out" | tr '\n' ' '), want $(ls "$work/good/out" | tr '\n' ' ')" >&2
+    failures=$((failures + 1))
+  fi
+  local file
+  for file in "$work/good/out"/*; do
+    case $file in *.map | *.brk) continue ;; esac
+    if ! cmp -s "$file" "$dir/out/$(basename "$file")"; then
+      echo "FAIL $name: $(basename "$file") changed" >&2
+      failures=$((failures + 1))
+    fi
+  done
+}
+
+fail "an error in the source" "$work/error.c"
+fail "nesting too deep" "$work/deep.c"
+fail "a full disk" "$work/large.c" 12
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "all cases passed"
