@@ -127,6 +127,7 @@ SessionCompilerLinks CompilerLinks(const ShellCompileLinks& links) {
             .project = links.project,
             .biosFile = links.files.BiosFileName,
             .settings = links.settings,
+            .projectDefines = links.projectDefines,
             .clearAssemblyCaches = [&views = links.debugViews] { views.ResetCodeCache(); },
             .recordBiosBuild = [&compiler = links.compiler](bool includeRst) { compiler.RecordBiosBuild(includeRst); },
             .bufferOf = &BufferOf};

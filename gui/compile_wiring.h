@@ -54,6 +54,8 @@ struct ShellCompileLinks {
     SessionShellCompiler& compiler;
     CommunicationSettings& communication;
     const ProjectOptions& project;
+    // The open project's macros, for the BIOS's compiles.
+    const ProjectDefines& projectDefines;
     const EnvironmentFileSettings& files;
     const IdeSettings& settings;
     EnvironmentOwner& environment;

@@ -190,7 +190,7 @@ void DebuggerWindows::RegisterFactories() {
 bool DebuggerWindows::EditorExists() { return links_.documents.AnyEditFrame(); }
 
 bool DebuggerWindows::BoardCommandsEnabled() {
-    const int state = static_cast<int>(links_.compile.CompileState);
+    const int state = static_cast<int>(links_.compile.CompileState());
     return links_.comm.IsTargetConnectionOpen() && (!links_.compiler.IsBiosReloadNeeded() || state == 2);
 }
 
@@ -207,7 +207,7 @@ void DebuggerWindows::RegisterCommands(CommandRegistry& registry) {
          [this] { return links_.documents.DebugEditorFrame() != nullptr; }},
         {kCmRun, [this] { CmRun(); },
          [this] {
-             const int state = static_cast<int>(links_.compile.CompileState);
+             const int state = static_cast<int>(links_.compile.CompileState());
              return EditorExists() && state == 0 && links_.options.IncludeRst();
          }},
         {kCmRunChecked, [this] { CmRunChecked(); }, nullptr},

@@ -791,12 +791,12 @@ TEST_F(DebuggerWindowsTest, RunWaitsForTheCompileCommandsState) {
     const std::string source = folder_.AddFile("prog.c", "main() {}\n");
     Main().Run([&] { Main().OpenFile(source.c_str()); });
     app_->Parts().options.SetIncludeRst(true);
-    vl::CompileCommands& compile = app_->Parts().compileCommands->Commands();
-    compile.CompileState = 0;
+    EnvironmentOwner& environment = app_->Parts().environment;
+    environment.SetCompileState(0);
     EXPECT_TRUE(Commands().StateOf(vl::kCmRun).enabled);
-    compile.CompileState = 2;  // loaded without a compile
+    environment.SetCompileState(2);  // loaded without a compile
     EXPECT_FALSE(Commands().StateOf(vl::kCmRun).enabled);
-    compile.CompileState = 0;
+    environment.SetCompileState(0);
     app_->Parts().options.SetIncludeRst(false);
     EXPECT_FALSE(Commands().StateOf(vl::kCmRun).enabled);
 }

@@ -33,6 +33,7 @@
 #include "screenshot.h"
 #include "temp_folder.h"
 #include "text_edit.h"
+#include "textpos.h"
 #include "ui_pass_phrase_dialog.h"
 #include "vlwapp.h"
 #include "watch_window.h"
@@ -434,5 +435,78 @@ TEST_P(DebuggingOverTcp, AStopLongerThanTheIdleLimitKeepsTheLink) {
 
 INSTANTIATE_TEST_SUITE_P(Links, DebuggingOverTcp, testing::Values(Case{true, kCpuZ180}),
                          [](const testing::TestParamInfo<Case>&) { return std::string("TcpZ180"); });
+
+}  // namespace debugging_e2e
+
+namespace debugging_e2e {
+
+class WatchFromTheEditor : public DebuggingEndToEnd {};
+
+// The program was compiled from its editor's unsaved text, and a watch
+// expression is compiled from that text too: the local variable the editor
+// declares is found, though the file on disk names it otherwise.
+TEST_P(WatchFromTheEditor, AWatchReadsTheModifiedEditorNotTheFile) {
+    WriteWholeFile(source_,
+                   "#useix\n"
+                   "int counter;\n"
+                   "main()\n"
+                   "{\n"
+                   "    int before;\n"
+                   "    before = 1;\n"
+                   "    counter = before;\n"
+                   "}\n");
+    Main().OpenFile(source_.c_str());
+    ASSERT_NE(Frame(), nullptr);
+    cTextEditCore& text = Editor().Editor();
+    const int last = text.LineCount() - 1;
+    text.ReplaceRange(PackPosition(0, 0), PackPosition(last, text.LineLength(last)),
+                      "#useix\n"
+                      "int counter;\n"
+                      "main()\n"
+                      "{\n"
+                      "    int edited;\n"
+                      "    edited = 1;\n"
+                      "    counter = edited;\n"
+                      "}\n");
+    ASSERT_TRUE(Editor().IsModified());
+    // Compiled once to learn where the statements are, then again with the
+    // board's path through them; run to the breakpoint on line 7, in main.
+    Trigger(vl::kCmCompileToTarget);
+    ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    ASSERT_EQ(Main().Mode(), 1);
+    simboard::BoardScript script;
+    for (int line : {6, 7, 7}) script.path.push_back({.address = LineAddress(line) & 0xFFFFFF});
+    board_.SetScript(script);
+    Trigger(vl::kCmEditMode);
+    Trigger(vl::kCmCompileToTarget);
+    ASSERT_EQ(Main().Mode(), 1);
+    Main().setActiveSubWindow(Frame());
+    CaretTo(7);
+    Trigger(vl::kCmToggleBreakpoint);
+    Trigger(vl::kCmRun);
+    for (int i = 0; i < 200 && Main().Mode() != 1; ++i) QTest::qWait(10);
+    ASSERT_EQ(Main().Mode(), 1);
+    ASSERT_EQ(app_->Parts().debugger->Run().ExecutionPoint().line, 6);
+    ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+
+    Trigger(vl::kCmWatchWindow);
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QComboBox*>("expression101")->setEditText("edited");
+        dialog->findChild<QPushButton*>("add103")->click();
+        dialog->findChild<QPushButton*>("ok")->click();
+    });
+    Main().setActiveSubWindow(Frame());
+    Trigger(vl::kCmAddWatch);
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(board_.Watches().size(), 1u);
+    EXPECT_TRUE(Editor().IsModified()) << "the editor's text stays unsaved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, WatchFromTheEditor, testing::Values(Case{false, kCpuZ180}, Case{false, kCpuTarvex}),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.cpu == kCpuZ180 ? "PtyZ180" : "PtyTarvex");
+                         });
 
 }  // namespace debugging_e2e

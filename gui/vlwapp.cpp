@@ -21,6 +21,7 @@
 #include "dialog_opt.h"
 #include "debugger_windows.h"
 #include "exe_lock.h"
+#include "extra_letters.h"
 #include "frames.h"
 #include "function_help.h"
 #include "print_command.h"
@@ -98,9 +99,11 @@ vlwApp::vlwApp(vl::AppStart start, std::unique_ptr<vl::StartupSteps> steps)
                                                                     .environment = environmentState_,
                                                                     .boxes = boxes_,
                                                                     .programDirectory = start_.programDirectory,
+                                                                    .letters = vl::ExtraLetterClasses(),
                                                                     .board = &boardInfo_->Source(),
                                                                     .progress = &progress_,
-                                                                    .link = &linkTarget_->Link()});
+                                                                    .link = &linkTarget_->Link(),
+                                                                    .editors = &compilerEditors_});
     shellCompiler_ = std::make_unique<vl::SessionShellCompiler>(*session_, compiler_);
     appOptions_ =
         std::make_unique<vl::ApplicationOptions>(vl::AppOptionLinks{.settings = *settings_,
@@ -264,6 +267,10 @@ void vlwApp::InitMainWindow() {
                                                          .settings = settings_.get(),
                                                          .editors = &editors_->Parts(),
                                                          .recentFiles = &recentFiles_});
+    editorLines_ = std::make_unique<EditorLinesFromViews>(
+        editors_->Parts().views,
+        [this](const std::string& path) { mainWindow_->GetEditor(path.c_str(), vl::kWindowActivate); },
+        [this] { return dynamic_cast<cTextEdit*>(mainWindow_->GetEditor(nullptr, 0)); });
     QObject::connect(editors_.get(), &vl::ShellEditors::ModifiedShown, mainWindow_, &cMainWindow::ShowModified,
                      Qt::QueuedConnection);
     QObject::connect(editors_.get(), &vl::ShellEditors::InsertModeShown, mainWindow_, &cMainWindow::ShowInsertMode);
@@ -294,6 +301,7 @@ void vlwApp::InitMainWindow() {
                               .compiler = *shellCompiler_,
                               .communication = communication_,
                               .project = options_,
+                              .projectDefines = projectDefines_,
                               .files = files_,
                               .settings = *settings_,
                               .environment = environmentState_,

@@ -27,6 +27,7 @@
 #include "app_options.h"
 #include "compile_session.h"
 #include "compile_wiring.h"
+#include "edit_lookup.h"
 #include "pass_phrase_dialog.h"
 #include "progress_box.h"
 #include "target_adapters.h"
@@ -211,6 +212,30 @@ private:
     private:
         std::unique_ptr<CompileSession>& session_;
     };
+    // The open project's macros, which the BIOS's compiles define; none
+    // before a project is loaded.
+    class OpenProjectDefines final : public ProjectDefines {
+    public:
+        explicit OpenProjectDefines(const std::unique_ptr<TVLProject>& project) : project_(project) {}
+        bool ApplyDefines(MacroDefinitions& macros) const override { return !project_ || project_->ApplyDefines(macros); }
+
+    private:
+        const std::unique_ptr<TVLProject>& project_;
+    };
+    // The editors the compiler reads: none until the main window's editors exist.
+    class CompilerEditors final : public EditorLinesLookup {
+    public:
+        explicit CompilerEditors(const std::unique_ptr<EditorLinesFromViews>& views) : views_(views) {}
+        EditorLines* GetEditor(const char* fileName, int flags) override {
+            return views_ ? views_->GetEditor(fileName, flags) : nullptr;
+        }
+        bool EditorTextModified(const char* fileName) override {
+            return views_ && views_->EditorTextModified(fileName);
+        }
+
+    private:
+        const std::unique_ptr<EditorLinesFromViews>& views_;
+    };
     // MainWindowOwner
     std::string Caption() override { return title_; }
     // HelpPort, ProjectPort
@@ -263,6 +288,7 @@ private:
     CompilerEntry compiler_{compilerSettings_};
     ProjectModuleState projectModule_;
     std::unique_ptr<TVLProject> project_;
+    OpenProjectDefines projectDefines_{project_};
     cDialogControl progress_;
     QtPassPhraseDialog passDialog_;
     vl::cTCPPassPhraseControl passControl_{passDialog_};
@@ -274,6 +300,9 @@ private:
     EnvironmentOwner environmentState_{communication_, options_};
     std::unique_ptr<LinkTarget> linkTarget_;
     std::unique_ptr<LinkBoardInfo> boardInfo_;
+    // Made with the main window, over its editors.
+    std::unique_ptr<EditorLinesFromViews> editorLines_;
+    CompilerEditors compilerEditors_{editorLines_};
     std::unique_ptr<CompileSession> session_;
     std::unique_ptr<vl::ShellCompileCommands> compileCommands_;
     std::unique_ptr<vl::SessionShellCompiler> shellCompiler_;

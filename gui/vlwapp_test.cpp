@@ -291,25 +291,28 @@ TEST_F(Startup, TheLanguageModuleAndItsFallBacks) {
     EXPECT_EQ(boxes_.shown[0].text, "Error assigning pzExtraAlpha");
 }
 
-TEST_F(Startup, AModulesLetterTableReachesTheScanner) {
+// The letters a module binds are what the environment's compiles take
+// (compile_handover_app_test compiles an identifier with one).
+TEST_F(Startup, AModulesLetterTableIsBoundUnlessTheModuleIsEnglish) {
     std::array<unsigned char, 256> letters{};
     letters['$'] = 1;
     ASSERT_TRUE(vl::WriteLanguageModule(program_ + "OTHER.DLL", {{1111, "other"}}, &letters));
     auto module = vl::LanguageModule::Load(program_ + "OTHER.DLL");
     ASSERT_TRUE(module);
     vl::BindModuleHooks(boxes_, *module);
-    ScanState scan;
-    scan.InitCharClasses(vl::ExtraLetterClasses());
-    EXPECT_TRUE(scan.HasClass('$', kClassLetter));
+    const CharClassHooks bound = vl::ExtraLetterClasses();
+    ASSERT_NE(bound.isExtraLetter, nullptr);
+    EXPECT_TRUE(bound.isExtraLetter('$'));
+    EXPECT_FALSE(bound.isExtraLetter('@'));
     vl::FreeApplicationGlobals();
     vl::FreeApplicationGlobals();  // twice is harmless
-    scan.InitCharClasses(vl::ExtraLetterClasses());
-    EXPECT_FALSE(scan.HasClass('$', kClassLetter));
+    EXPECT_EQ(vl::ExtraLetterClasses().isExtraLetter, nullptr);
 
     // The English marker binds nothing and says nothing.
-    ASSERT_TRUE(vl::WriteLanguageModule(program_ + "ENGLISH.DLL", {{1111, "_MV_VLW_English_"}}, nullptr));
+    ASSERT_TRUE(vl::WriteLanguageModule(program_ + "ENGLISH.DLL", {{1111, "_MV_VLW_English_"}}, &letters));
     vl::BindModuleHooks(boxes_, *vl::LanguageModule::Load(program_ + "ENGLISH.DLL"));
     EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_EQ(vl::ExtraLetterClasses().isExtraLetter, nullptr);
 }
 
 }  // namespace

@@ -221,10 +221,10 @@ CompileResult CompileHarness::World::Compile(const std::string& text, const Comp
     lines_.clear();
     entries_.clear();
     // The harness's programs need no "main".
+    const MacroDefineList defines(options.projectDefines);
     const CompileInput input{.mainFile = folder.AddFile(bios ? "bios.c" : "main.c", text),
                              .outputFileFlags = options.outputFlags,
-                             .request = {.projectDefines = options.projectDefines,
-                                         .referenceProgramEntry = false}};
+                             .request = {.projectDefines = &defines, .referenceProgramEntry = false}};
     // The harness lays out no memory map: the common area takes its data
     // top from the options (and the free area's size, set above).
     compiler.memoryMap.DataTop = options.dataTop;

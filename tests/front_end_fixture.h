@@ -86,6 +86,7 @@ public:
     }
     uint32_t CurrentCodeAddress() override { return 0; }
     EditorLines* GetEditor(const char*, int) override { return &editor; }
+    bool EditorTextModified(const char*) override { return false; }
     std::string ExecutionFile() override { return editor.fileName; }
 
     void SetProgram(const std::string& text) {

@@ -2,12 +2,14 @@
 // compile command does for a board that is not attached, but without a
 // link. A test aid over the real compile driver.
 //
-//   vlwcc [--cpu z180|tarvex] [--bios FILE] [--libdir FILE] [--out DIR] [-D NAME[=VALUE]]... FILE
+//   vlwcc [--cpu z180|tarvex] [--bios FILE] [--libdir FILE] [--out DIR] [--nodebug] [-D NAME[=VALUE]]... FILE
 //
 // --cpu     the processor ("Assume Tarvex CPU"); tarvex when not given
 // --bios    the BIOS source; else bios/TarvexBios.c in the program directory
 // --libdir  the library directory file; else the program directory's "Lib.dir"
 // --out     where every output goes (made when missing); else FILE's folder
+// --nodebug no debug code, as the environment compiles with "Include RST 28"
+//           off: "DEBUG_RST" is 0 and "#debug" acts as "#nodebug"
 // -D        a project define (value 1 when none is given)
 //
 // The settings file is read as the environment reads it and never written;
@@ -53,14 +55,15 @@ struct Options {
     std::string bios;
     std::string libdir;
     std::string out;
+    bool noDebug = false;
     std::vector<std::pair<std::string, std::string>> defines;
     std::string file;
 };
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: vlwcc [--cpu z180|tarvex] [--bios FILE] [--libdir FILE] [--out DIR] [-D NAME[=VALUE]]... "
-                 "FILE\n");
+                 "usage: vlwcc [--cpu z180|tarvex] [--bios FILE] [--libdir FILE] [--out DIR] [--nodebug] "
+                 "[-D NAME[=VALUE]]... FILE\n");
     return 2;
 }
 
@@ -93,6 +96,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             } else if (!AddDefine(options, value)) {
                 return false;
             }
+        } else if (argument == "--nodebug") {
+            options.noDebug = true;
         } else if (argument.rfind("-D", 0) == 0 && argument.size() > 2) {
             if (!AddDefine(options, argument.substr(2))) return false;
         } else if (argument.empty() || argument[0] == '-' || !options.file.empty()) {
@@ -236,6 +241,7 @@ bool CompileRun::SetUp() {
     environment_.SetIncludeBios(true);
     environment_.SetMemoryMode(0);
     environment_.SetTargetlessBuild(true);
+    environment_.SetCompileState(options_.noDebug ? 1 : 0);
     environment_.SetTargetlessBoard({0x0101, options_.tarvex ? 2100 : 2000, 29491200, 128, 1024, "factory"});
     return true;
 }
@@ -251,7 +257,8 @@ int CompileRun::Run() {
                             .programDirectory = libraryDirectory_,
                             .biosSourcePath = biosPath_,
                             .outputFolder = outFolder_});
-    const CompileRequest request{.projectDefines = defines};
+    const MacroDefineList projectDefines(std::move(defines));
+    const CompileRequest request{.projectDefines = &projectDefines};
     const Diagnostics& diagnostics = session.CompileDiagnostics();
 
     int status = 0;

@@ -81,8 +81,11 @@ struct ProjectOptions {
 struct EnvironmentState {
     // The BIOS goes into the images; also the pointer write-check switch.
     uint8_t IncludeBiosFlag = 1;
-    // Debug code is off for the whole compilation ("DEBUG_RST" is "0").
-    bool NoDebugState = false;
+    // What the compile commands do with a compile, set before it starts:
+    // 0 compile, load and debug; 1 compile and load only, without debug code
+    // (the project's "Include RST 28" is off: "DEBUG_RST" is "0" and "#debug"
+    // acts as "#nodebug"); 2 loaded by such a compile (no debug code either).
+    int32_t CompileState = 0;
     // The BIOS the environment compiled is loaded in the board.
     bool IsBiosLoaded = false;
 
@@ -120,7 +123,7 @@ public:
     const ProjectOptions& Project() const { return project_; }
 
     void SetIncludeBios(bool included) { state_.IncludeBiosFlag = included ? 1 : 0; }
-    void SetNoDebug(bool noDebug) { state_.NoDebugState = noDebug; }
+    void SetCompileState(int32_t state) { state_.CompileState = state; }
     void SetBiosLoaded(bool loaded) { state_.IsBiosLoaded = loaded; }
     void SetCompilingBios(bool compiling) { state_.CompilingBios = compiling; }
     void SetCompileBiosFirst(bool first) { state_.CompileBiosFirst = first; }

@@ -59,6 +59,7 @@ Compiler::Compiler(const CompilerLinks& links)
                 .pendingNames = fixups,
                 .predefinedSources = predefinedSources_, .biosSymbols = biosSymbols_},
                links.boxes, nullptr, &asmTokens_, &mapFile) {
+    frontEnd.scan.InitCharClasses(links.letters);
     tags.AllocateTagTables();
     emission.window.SetWindowPage(static_cast<uint16_t>(links.config.logx));
     configuration.Connect(selection);

@@ -86,9 +86,11 @@ struct CompilerLinks {
     // The folder whose library directory file names the libraries.
     std::string programDirectory;
     CompileHooks* hooks = nullptr;  // optional
-    EditorLinesLookup* editors = nullptr;  // optional: without it no editor is found
+    EditorLinesLookup* editors = nullptr;  // optional: without it the files are read
     // Where the outputs go: empty for the main file's folder.
     std::string outputFolder{};
+    // The language module's extra letters of identifiers.
+    CharClassHooks letters{};
 };
 
 // The settings file's type checks as they stand when each call is compiled.
@@ -130,7 +132,7 @@ public:
     bool CompilingBios() override { return environment_.CompilingBios; }
     bool IncludeBiosActive() override { return environment_.IncludeBiosFlag != 0; }
     bool TargetlessBuildActive() override { return environment_.TargetlessBuildActive; }
-    int CommandModeWord() override { return environment_.NoDebugState ? 1 : 0; }
+    int CommandModeWord() override { return environment_.CompileState; }
     int TargetCpuWord() override { return emission_.TargetCpuWord; }
     std::string MainSourcePath() override { return input_.mainFile; }
 

@@ -463,9 +463,7 @@ void ParseSourceControl::TrackBlock(int16_t type, int32_t line, int32_t column) 
     frontEnd_.blocks.TrackBlock(type, line, column);
 }
 
-void ParseSourceControl::ApplyProjectDefines() {
-    for (const auto& [name, text] : input_.request.projectDefines) frontEnd_.macros.DefineMacro(name.c_str(), text.c_str());
-}
+void ParseSourceControl::ApplyProjectDefines() { input_.request.projectDefines->ApplyDefines(frontEnd_.macros); }
 
 ParseCodeEmission::ParseCodeEmission(EmissionContext& emission, BiosCodeSwitch& biosSwitch,
                                      CacheEmissionServices& services, StubsAndLiterals& stubs, FixupTables& fixups,
@@ -604,6 +602,10 @@ uint32_t CompileLineSources::CurrentCodeAddress() { return parts_.emission.Curre
 
 EditorLines* CompileLineSources::GetEditor(const char* fileName, int flags) {
     return parts_.editors.GetEditor(fileName, flags);
+}
+
+bool CompileLineSources::EditorTextModified(const char* fileName) {
+    return parts_.editors.EditorTextModified(fileName);
 }
 
 std::string CompileLineSources::ExecutionFile() { return executionFile_; }

@@ -627,6 +627,7 @@ public:
     void LineTableEndSource(int line, int column, uint32_t address) override;
     uint32_t CurrentCodeAddress() override;
     EditorLines* GetEditor(const char* fileName, int flags) override;
+    bool EditorTextModified(const char* fileName) override;
     std::string ExecutionFile() override;
     // A BIOS compile notes each library "#use" names (upper case, once): the
     // entry points check them for changes before they compile the BIOS again.

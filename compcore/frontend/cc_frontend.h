@@ -122,7 +122,7 @@ public:
 
 private:
     // ---- LibraryHost ----
-    bool EditorTextModified(const char*) override { return false; }
+    bool EditorTextModified(const char* path) override { return neighbours_.services.EditorTextModified(path); }
     bool CompilingBios() override { return neighbours_.driver.CompilingBios(); }
     bool CompileBiosFirst() override { return neighbours_.driver.CompileBiosFirst(); }
     std::string LibraryDirectoryFile() override { return libraryDirectoryFile_; }
@@ -248,6 +248,7 @@ public:
     void LineTableEndSource(int, int, uint32_t) override {}
     uint32_t CurrentCodeAddress() override { return 0; }
     EditorLines* GetEditor(const char*, int) override { return nullptr; }
+    bool EditorTextModified(const char*) override { return false; }
     std::string ExecutionFile() override { return {}; }
 
     // ---- PredefinedMacroSources ----

@@ -154,6 +154,8 @@ public:
     // The editor showing the file (none: the program being debugged, else
     // the last active one); flag 2 opens and activates it when needed.
     virtual EditorLines* GetEditor(const char* fileName, int flags) = 0;
+    // An editor shows the file with changes not yet saved (no editor is opened).
+    virtual bool EditorTextModified(const char* fileName) = 0;
     // The source file of the execution point.
     virtual std::string ExecutionFile() = 0;
     // "#use" named a library that exists (the compile driver keeps the

@@ -41,9 +41,9 @@ bool ReadFileTime(const char* path, int32_t& time) {
 }
 
 bool FileTimestampChanged(const char* path, int32_t& storedTime, LibraryLinks& links, const char* diskPath) {
-    if (path && *path && links.host.EditorTextModified(path))
-        links.status.ShowCompileStatus(1, "%s", FormatNumbered(kMsgLibraryModifiedInEditor, path).c_str());
     if (!diskPath) diskPath = path;
+    if (path && *path && links.host.EditorTextModified(diskPath))
+        links.status.ShowCompileStatus(1, "%s", FormatNumbered(kMsgLibraryModifiedInEditor, path).c_str());
     int32_t time = 0;
     if (!diskPath || !*diskPath || !ReadFileTime(diskPath, time)) return true;
     bool changed = time != storedTime;

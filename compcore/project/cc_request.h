@@ -8,6 +8,9 @@
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <utility>
+
+class MacroDefinitions;
 
 // The project's options that a BIOS build depends on (as the project file loads them).
 struct BiosProjectOptions {
@@ -36,6 +39,28 @@ public:
     virtual void WriteBackup() = 0;
 };
 
+// The macros a project has its compiles define: its own definitions and
+// those of the debug kernel. They are entered into the compiler's macro
+// table when a BIOS's compile starts (the programs after it keep them).
+class ProjectDefines {
+public:
+    virtual ~ProjectDefines() = default;
+    // Defines (or removes) the macros; always true.
+    virtual bool ApplyDefines(MacroDefinitions& macros) const = 0;
+    // A compile without a project: it defines nothing.
+    static const ProjectDefines& None();
+};
+
+// Definitions given as names and values (the command-line compiler's "-D").
+class MacroDefineList final : public ProjectDefines {
+public:
+    explicit MacroDefineList(std::map<std::string, std::string> definitions) : definitions_(std::move(definitions)) {}
+    bool ApplyDefines(MacroDefinitions& macros) const override;
+
+private:
+    std::map<std::string, std::string> definitions_;
+};
+
 // What the caller of one compile asks of it besides the settings and the
 // main file: the values that may differ from one compile to the next. The
 // compiler, the compile driver and the entry points each read their own
@@ -44,8 +69,8 @@ public:
 struct CompileRequest {
     // The open editor that shows the main file; null: the file on disk.
     SourceEditBuffer* editor = nullptr;
-    // The project's own macros, defined before the main file is read.
-    std::map<std::string, std::string> projectDefines{};
+    // The project whose macros a BIOS's compile defines before its text is read.
+    const ProjectDefines* projectDefines = &ProjectDefines::None();
     // A program's compile takes its entry ("main") and reports it when it
     // is missing; off, a program without an entry compiles quietly.
     bool referenceProgramEntry = true;

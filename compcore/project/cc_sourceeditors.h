@@ -14,6 +14,9 @@ class EditorLinesLookup {
 public:
     virtual ~EditorLinesLookup() = default;
     virtual EditorLines* GetEditor(const char* fileName, int flags) = 0;
+    // An open editor shows the file, and its text has changed since it was
+    // loaded or saved. Opens nothing.
+    virtual bool EditorTextModified(const char* fileName) = 0;
 };
 
 // The files themselves as editors, for a compile without editor windows. A
@@ -23,6 +26,8 @@ public:
 class DiskSourceEditors final : public EditorLinesLookup {
 public:
     EditorLines* GetEditor(const char* fileName, int flags) override;
+    // A file is never modified against itself.
+    bool EditorTextModified(const char*) override { return false; }
     void Forget() { loadedPath_.clear(), lines_.lines.clear(); }
 
     std::string executionFile;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cc_go.h"
+#include "cc_request.h"
 #include "cc_settings.h"
 #include "commsettings.h"
 #include "envsettings.h"
@@ -109,11 +110,11 @@ inline constexpr const char* kDefaultPilotBiosFile = "bios\\pilot.bin";
 // The value that makes a definition remove its macro.
 inline constexpr const char* kUndefineMarker = "\x07\x08";
 
-class TVLProject {
+class TVLProject : public ProjectDefines {
 public:
     // Reads nothing; the project's file becomes CurrentProjectFile.
     TVLProject(std::string fileName, ProjectModuleState& module, const ProjectEnvironment& environment);
-    virtual ~TVLProject() = default;
+    ~TVLProject() override = default;
     TVLProject(const TVLProject&) = delete;
     TVLProject& operator=(const TVLProject&) = delete;
 
@@ -168,7 +169,8 @@ public:
     void RebuildDefineList();
     void SetDefinesText(const std::string& text);
     bool AskYesNo(const std::string& text);
-    bool ApplyDefines(MacroDefinitions& macros);
+    // The defines list's macros, then the debug kernel's from the project's options.
+    bool ApplyDefines(MacroDefinitions& macros) const override;
 
     // Files that ReadWindows could not reopen during the last Load, by
     // their full paths.

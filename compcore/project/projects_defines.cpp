@@ -149,7 +149,7 @@ bool TVLProject::AskYesNo(const std::string& text) {
     return !vl::AskYesNoQuestion(environment_.boxes, message, caption, vl::BoxKind::Error);
 }
 
-bool TVLProject::ApplyDefines(MacroDefinitions& macros) {
+bool TVLProject::ApplyDefines(MacroDefinitions& macros) const {
     for (std::size_t i = 0; i + 1 < DefineList.size(); i += 2) {
         const std::string& name = DefineList[i];
         const std::string& value = DefineList[i + 1];

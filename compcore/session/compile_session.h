@@ -9,8 +9,9 @@
 //   CompileSession session({.settings = settings, .config = config, .environment = environment,
 //                           .boxes = boxes, .programDirectory = "/opt/vlw/",
 //                           .biosSourcePath = "/opt/vlw/bios/TarvexBios.c", .outputFolder = "out/"});
-//   uint16_t r = session.CompileBios();                 // the result word: bit 2 set on failure
-//   r = session.CompileProgram("/w/blink.c", kCompileToFiles, {.projectDefines = {{"LEDS", "4"}}});
+//   const MacroDefineList defines({{"LEDS", "4"}});      // what the BIOS's compile defines
+//   uint16_t r = session.CompileBios(kCompileToFiles, {.projectDefines = &defines});  // bit 2 set on failure
+//   r = session.CompileProgram("/w/blink.c", kCompileToFiles);
 //   session.CompileDiagnostics();  // the last compile's diagnostics
 //   session.Lines();           // the statement line table (what the ".brk" file holds)
 //   session.Map();             // the map file's records
@@ -19,7 +20,8 @@
 //
 // The optional collaborators default to the session's own: no board (the
 // board's records read empty), no progress text, no link (compiling to the
-// board is then a fault), and the link room's line table. A test may put its
+// board is then a fault), the link room's line table, and no editors (a
+// watch expression's function is read from its file). A test may put its
 // own line table and compile hooks in their place.
 //
 // The compile objects live behind the session (made in its source file), so
@@ -35,6 +37,7 @@
 #include "cc_addr24.h"
 #include "cc_mmuview.h"
 #include "cc_request.h"
+#include "cc_scan.h"
 
 class BoardInfoSource;
 class CompileDriver;
@@ -45,6 +48,7 @@ class CompileStatus;
 class Compiler;
 class Diagnostics;
 class DisassemblerHost;
+class EditorLinesLookup;
 class EnvironmentOwner;
 class LineTable;
 class MapFile;
@@ -72,12 +76,18 @@ struct CompileSessionLinks {
     std::string biosSourcePath{};
     // Where the outputs go: empty for the main file's folder.
     std::string outputFolder{};
+    // The language module's extra letters, which the compiler's scanner
+    // takes as letters of identifiers (none: the plain letters only).
+    CharClassHooks letters{};
     // Optional: null for the session's own.
     BoardInfoSource* board = nullptr;
     vl::ProgressText* progress = nullptr;
     TargetLink* link = nullptr;
     CompileLineTable* lineTable = nullptr;
     CompileHooks* hooks = nullptr;
+    // The open editors: a library modified in one is told of, a watch
+    // expression's function is read from its editor.
+    EditorLinesLookup* editors = nullptr;
 };
 
 // What the compile information dialog shows of the last compile.

@@ -88,6 +88,8 @@ FrameEditor* CompileCommands::FindBiosEditFrame() {
     return views_.FindEditorByFileName(main_.biosSourcePath);
 }
 
+int32_t CompileCommands::CompileState() const { return environment_.State().CompileState; }
+
 bool CompileCommands::CanCompileToTarget() { return views_.HasEditorWindow() && !TargetCompileBusy; }
 
 // ---- the compile to the board ----
@@ -116,7 +118,7 @@ void CompileCommands::CmCompileToTarget() {
         views_.HideMessageWindow();
     }
     BiosLoadNote = false;
-    CompileState = options.includeRst ? 0 : 1;
+    TakeIncludeRst(options);
 
     // Failures outside the nested guards (the change checks, the loaders)
     // end here: the guard handles them and nothing is compiled.
@@ -163,7 +165,7 @@ void CompileCommands::RunProgramCompile() {
 int CompileCommands::CompileAndLoad(uint16_t mode) {
     const CompileCommandOptions options = options_();
     const bool bios = environment_.State().CompilingBios;
-    if (CompileState != 1) CompileState = 0;
+    if (CompileState() != 1) environment_.SetCompileState(0);
     FrameEditor* recent = views_.RecentEditor();
 
     // The compile's stage holds until its result is known (a cancel ends it
@@ -273,17 +275,17 @@ int CompileCommands::CompileFailed(bool bios, bool errorLeftNoDiagnostics) {
 int CompileCommands::CompileSucceeded(uint16_t mode, uint16_t result, bool bios,
                                       const CompileCommandOptions& options) {
     const bool targetless = environment_.State().TargetlessBuildActive;
-    if (CompileState == 1 && !bios && !targetless) {
+    if (CompileState() == 1 && !bios && !targetless) {
         if (mode == kCompileModeTarget) {
             progress_.Hide();
             ShowBox(options.inRam ? kMsgLoadedIntoRam : kMsgLoadedIntoFlash);
-            CompileState = 2;
+            environment_.SetCompileState(2);
         }
     } else if ((mode != kCompileModeTarget || targetless) && options.inRam && !bios) {
         ShowBox(kMsgCompiledForRam);
     }
 
-    const bool debugThis = CompileState == 0 && mode == kCompileModeTarget && !bios && !targetless;
+    const bool debugThis = CompileState() == 0 && mode == kCompileModeTarget && !bios && !targetless;
     const bool downloadOnly = Tcp() && options.tcpDownloadOnly;
     if (debugThis) {
         run_.ReadEnabledDebugOptions();
@@ -483,7 +485,15 @@ void CompileCommands::ReconnectAtBiosBaudRate() {
 
 // ---- the other commands ----
 
+// A compile the user starts follows the option as it stands: without debug
+// code while it is off, with it again once it is on (a compile state left
+// at 1 by an earlier compile would keep the debug code out).
+void CompileCommands::TakeIncludeRst(const CompileCommandOptions& options) {
+    environment_.SetCompileState(options.includeRst ? 0 : 1);
+}
+
 void CompileCommands::CmLoadBios() {
+    TakeIncludeRst(options_());
     BiosLoadNote = true;
     main_.Run([this] { LoadBios(); });
     SetBaudRate(Rates().Bios);
@@ -491,7 +501,7 @@ void CompileCommands::CmLoadBios() {
 
 void CompileCommands::CmCompileTargetless() {
     const CompileCommandOptions options = options_();
-    if (!options.includeRst) CompileState = 1;
+    TakeIncludeRst(options);
     BiosLoadNote = false;
     environment_.SetTargetlessBuild(true);
     main_.Run([this] { LoadBios(); });
@@ -504,7 +514,7 @@ void CompileCommands::CmCompileTargetless() {
 
 void CompileCommands::CmCompileAlternate() {
     const CompileCommandOptions options = options_();
-    if (!options.includeRst) CompileState = 1;
+    TakeIncludeRst(options);
     environment_.SetIncludeBios(options.includeBios);
     CompileAndLoad(kCompileModeFiles);
     environment_.SetIncludeBios(true);

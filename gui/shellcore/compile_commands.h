@@ -226,7 +226,10 @@ public:
 
     // ---- state ----
     bool TargetCompileBusy = false;
-    int32_t CompileState = 0;
+    // The environment's compile state (what the compiler reads as its
+    // command mode): 0 compile, load and debug; 1 without debug code; 2
+    // loaded by such a compile.
+    int32_t CompileState() const;
     bool BiosLoadNote = false;
     uint16_t DebugTag = 0;
     std::optional<std::time_t> BiosSourceTime;
@@ -239,6 +242,7 @@ private:
     bool Serial() const { return !Tcp(); }
     void SetBaudRate(int32_t baud);
     const LoaderBaudRates& Rates() const;
+    void TakeIncludeRst(const CompileCommandOptions& options);
     bool NeedsBiosLoad(const CompileCommandOptions& options, bool biosChanged);
     void RunProgramCompile();
     void ShowBox(MessageId number);

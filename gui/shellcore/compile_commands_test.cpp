@@ -46,6 +46,7 @@ public:
     uint16_t CompileMainProgram(const ShellCompileRequest& request) override {
         const bool bios = request.bios;
         log.push_back((bios ? "compile bios " : "compile ") + request.path + " " + std::to_string(request.mode));
+        compileStates.push_back(environment.CompileState);
         (bios ? biosStage : programStage) = CurrentTargetStage();
         biosEditor = request.biosEditor;
         programEditor = request.programEditor;
@@ -75,6 +76,7 @@ public:
     std::optional<TargetStage> biosStage, programStage;  // what each compile ran in
     FrameEditor* biosEditor = nullptr;
     std::optional<bool> lastBiosIncludeRst;
+    std::vector<int32_t> compileStates;  // what each compile found
 
 private:
     PlainShellCompiler& shell_;
@@ -351,7 +353,7 @@ TEST(CompileAndLoad, WithoutDebugCodeTheProgramIsLoadedAndNotStarted) {
         EXPECT_TRUE(rig.ProgramCompiled());
         EXPECT_EQ(rig.BoxTexts(), std::vector<std::string>{GetResourceString(inRam ? kMsgLoadedIntoRam : kMsgLoadedIntoFlash)});
         EXPECT_EQ(rig.main.CurrentMode(), 0);
-        EXPECT_EQ(rig.commands.CompileState, 2);
+        EXPECT_EQ(rig.environment.State().CompileState, 2);
         EXPECT_FALSE(Has(rig.run.log, "start program"));
     }
 }
@@ -498,6 +500,31 @@ TEST(Targetless, CompilesWithoutLinkOrLoaders) {
     EXPECT_FALSE(rig.environment.State().TargetlessBuildActive);
     EXPECT_EQ(rig.environment.State().IncludeBiosFlag, 1);
     EXPECT_EQ(rig.main.CurrentMode(), 0);
+}
+
+// Each command compiles as "Include RST 28" stands when it runs, whatever
+// state the compile before left (1 without debug code, 2 loaded so).
+TEST(CompileState, EveryCompilingCommandTakesTheOptionAsItStands) {
+    struct Command {
+        const char* name;
+        void (CompileCommands::*run)();
+    };
+    const Command commands[] = {{"compile to target", &CompileCommands::CmCompileToTarget},
+                                {"targetless", &CompileCommands::CmCompileTargetless},
+                                {"load bios", &CompileCommands::CmLoadBios}};
+    for (const Command& command : commands) {
+        for (const auto& [left, includeRst] : {std::pair{1, true}, std::pair{2, true}, std::pair{0, false}}) {
+            Rig rig;
+            rig.shell.reload = true;  // the BIOS goes first
+            rig.environment.SetTargetlessBoard({.boardId = 0x101});
+            rig.environment.SetCompileState(left);
+            rig.options.includeRst = includeRst;
+            (rig.commands.*command.run)();
+            ASSERT_FALSE(rig.compiler.compileStates.empty()) << command.name;
+            for (int32_t state : rig.compiler.compileStates)
+                EXPECT_EQ(state, includeRst ? 0 : 1) << command.name << " after " << left;
+        }
+    }
 }
 
 TEST(BiosSourcePath, BiosFileWinsOnlyWhenUsedAndNamed) {

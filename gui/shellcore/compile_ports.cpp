@@ -47,6 +47,7 @@ BiosProjectOptions SessionCompilerPort::BiosOptions() const {
 // A BIOS compiled on its own is also the BIOS source of the request.
 uint16_t SessionCompilerPort::CompileMainProgram(const ShellCompileRequest& compile) {
     const CompileRequest request{.editor = compile.bios ? nullptr : BufferOf(compile.programEditor),
+                                 .projectDefines = &links_.projectDefines,
                                  .useTcp = links_.communication.GetCommSettings().UseTcp != 0,
                                  .zeroPadBinFile = links_.settings.zeroPadBinFile,
                                  .inRam = static_cast<uint16_t>(links_.project.InRam),

@@ -25,6 +25,8 @@ struct SessionCompilerLinks {
     const ProjectOptions& project;
     const std::string& biosFile;  // the project's "BIOS File"
     const IdeSettings& settings;  // "Zero Pad Bin File" for the images
+    // The open project: its macros, which a BIOS's compile defines.
+    const ProjectDefines& projectDefines;
     // The links below are required (checked at construction).
     // Empties the assembly window's caches.
     std::function<void()> clearAssemblyCaches;

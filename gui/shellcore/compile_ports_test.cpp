@@ -51,6 +51,7 @@ protected:
                               .project = project,
                               .biosFile = biosFile,
                               .settings = ide.settings,
+                              .projectDefines = ProjectDefines::None(),
                               .clearAssemblyCaches = [] {},
                               .recordBiosBuild = [](bool) {},
                               .bufferOf = [](FrameEditor*) -> SourceEditBuffer* { return nullptr; }}};
@@ -63,6 +64,7 @@ TEST_F(SessionCompilerPortTest, AMissingLinkIsNamedWhenThePortIsMade) {
                                     .project = project,
                                     .biosFile = biosFile,
                                     .settings = ide.settings,
+                                    .projectDefines = ProjectDefines::None(),
                                     .clearAssemblyCaches = [] {},
                                     .recordBiosBuild = [](bool) {},
                                     .bufferOf = [](FrameEditor*) -> SourceEditBuffer* { return nullptr; }};

@@ -1,6 +1,6 @@
 // The open editors as the compile driver finds them (the compiler's
 // EditorLinesLookup): an editor is found by the on-disk path of its file;
-// flag 2 opens one when none shows the file.
+// flag 2 brings it to the front, opening one when none shows the file.
 #pragma once
 #include <functional>
 
@@ -9,9 +9,9 @@
 
 class EditorLinesFromViews final : public EditorLinesLookup {
 public:
-    // open: opens the file in an editor and activates it. fallback: the
-    // editor for a nameless request (the program being debugged, else the
-    // last active one), or null.
+    // open: shows the file in an editor, active (opened when none shows it).
+    // fallback: the editor for a nameless request (the program being
+    // debugged, else the last active one), or null.
     EditorLinesFromViews(cEditViews& views, std::function<void(const std::string&)> open,
                          std::function<cTextEdit*()> fallback)
         : views_(views), open_(std::move(open)), fallback_(std::move(fallback)) {}
@@ -22,12 +22,14 @@ public:
             return editor ? &editor->Seam() : nullptr;
         }
         const std::string path = ResolveSourcePath(fileName);
+        if ((flags & 2) && open_) open_(path);
         cTextEdit* editor = cTextEdit::Of(views_.FindByFile(path));
-        if (!editor && (flags & 2) && open_) {
-            open_(path);
-            editor = cTextEdit::Of(views_.FindByFile(path));
-        }
         return editor ? &editor->Seam() : nullptr;
+    }
+
+    bool EditorTextModified(const char* fileName) override {
+        cTextEditCore* editor = views_.FindByFile(ResolveSourcePath(fileName));
+        return editor && editor->File().IsModified();
     }
 
 private:

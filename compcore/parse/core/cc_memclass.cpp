@@ -99,7 +99,7 @@ uint16_t MemoryClasses::CurrentStorageClass() const {
 }
 
 void MemoryClasses::SelectDebugMode(DeclarationAttributes& attributes, bool on) {
-    const bool debug = on && !links_.environment.NoDebugState;
+    const bool debug = on && links_.environment.CompileState == 0;
     if (debug)
         attributes.first |= kCodeDebug;
     else

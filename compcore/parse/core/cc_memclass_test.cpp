@@ -132,13 +132,13 @@ TEST_F(MemoryClassTest, ResetGivesAnymemAutoAndNoIx) {
     EXPECT_EQ(rig.state.DefaultAttributes.second, kCodeForSize);
 }
 
-TEST_F(MemoryClassTest, DebugModeFollowsTheNoDebugState) {
+TEST_F(MemoryClassTest, DebugModeFollowsTheCompileState) {
     DeclarationAttributes attributes;
     rig.classes.SelectDebugMode(attributes, true);
     EXPECT_EQ(attributes.first, kCodeDebug);
     rig.classes.SelectDebugMode(attributes, false);
     EXPECT_EQ(attributes.first, 0);
-    rig.environment.SetNoDebug(true);
+    rig.environment.SetCompileState(1);
     attributes.first = kCodeDebug;
     rig.classes.SelectDebugMode(attributes, true);
     EXPECT_EQ(attributes.first, 0);

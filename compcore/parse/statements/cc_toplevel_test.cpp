@@ -162,10 +162,10 @@ TEST_F(TopLevelTest, CommonAreaOutOfOrderIsRefused) {
     EXPECT_EQ(harness.RootVariableAddress(), start);
 }
 
-TEST_F(TopLevelTest, DebugDirectiveFollowsTheNoDebugState) {
+TEST_F(TopLevelTest, DebugDirectiveFollowsTheCompileState) {
     Bios("#nodebug\n#debug\n");
     EXPECT_EQ(harness.Parser().DefaultAttributes.first & kCodeDebug, kCodeDebug);
-    harness.environment.SetNoDebug(true);
+    harness.environment.SetCompileState(1);
     Bios("#debug\n");
     EXPECT_EQ(harness.Parser().DefaultAttributes.first & kCodeDebug, 0);
 }

@@ -205,6 +205,7 @@ struct DownloadRig {
                                       .project = project,
                                       .biosFile = biosFile,
                                       .settings = ide.settings,
+                                      .projectDefines = ProjectDefines::None(),
                                       .clearAssemblyCaches = [] {},
                                       .recordBiosBuild = [](bool) {},
                                       .bufferOf = [](FrameEditor*) -> SourceEditBuffer* { return nullptr; }}};
