@@ -81,10 +81,11 @@ struct ProjectOptions {
 struct EnvironmentState {
     // The BIOS goes into the images; also the pointer write-check switch.
     uint8_t IncludeBiosFlag = 1;
-    // What the compile commands do with a compile, set before it starts:
-    // 0 compile, load and debug; 1 compile and load only, without debug code
-    // (the project's "Include RST 28" is off: "DEBUG_RST" is "0" and "#debug"
-    // acts as "#nodebug"); 2 loaded by such a compile (no debug code either).
+    // Set by the compile commands before each compile. 0: the program gets
+    // its debug code and is debugged after the download. 1: "Include RST 28"
+    // is unticked, so the program is built and downloaded with no debug code
+    // ("DEBUG_RST" reads "0", "#debug" behaves like "#nodebug"). 2: what such
+    // a build leaves once the program is on the board; still no debug code.
     int32_t CompileState = 0;
     // The BIOS the environment compiled is loaded in the board.
     bool IsBiosLoaded = false;

@@ -5047,11 +5047,11 @@ __wfdheader_lock:
 	jr __wfdheader_lock
 #endasm
 
-/* Bit operations in memory; declared as functions so that a call of them
- * is taken for the built-in. A bit number that is no constant calls the
- * function of that name, the address on the top of the stack and the bit
- * number below it, as a C call passes them. They are C functions: the
- * assembler reads these names as its own instructions, never as labels. */
+/* Bit operations in memory. The declarations make the compiler treat a call
+ * as its built-in; when the bit number is only known at run time, the
+ * compiler calls these bodies instead, with the arguments pushed as for any
+ * C call. They are written in C because an assembly label of these names
+ * would read as the BIT, RES and SET instructions. */
 /*** BeginHeader BIT */
 root unsigned int BIT(void* address, int bit);
 /*** EndHeader */
