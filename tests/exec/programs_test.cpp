@@ -63,21 +63,12 @@ const std::map<Variant, std::string>& Unrunnable() {
     return cases;
 }
 
-// The cases that do not pass yet, each with its fault's cause (none now);
-// with EXEC_RUN_ALL=1 in the environment they run as well.
-const std::map<Variant, std::string>& NotYetPassing() {
-    static const std::map<Variant, std::string> cases = {};
-    return cases;
-}
-
 class ExecProgramVariant : public testing::TestWithParam<Variant> {};
 
 TEST_P(ExecProgramVariant, RunsWithEveryCheckHolding) {
     const auto& [program, cpu, frame] = GetParam();
     if (const auto reason = Unrunnable().find(GetParam()); reason != Unrunnable().end())
         GTEST_SKIP() << reason->second;
-    if (const auto fault = NotYetPassing().find(GetParam()); fault != NotYetPassing().end() && !std::getenv("EXEC_RUN_ALL"))
-        GTEST_SKIP() << "not yet passing: " << fault->second;
     ExecHarness harness(cpu);
     const ExecRun run = harness.Run(harness.CompileVariant(ExecProgramPath(program), frame));
     EXPECT_TRUE(run.Passed()) << run.Describe();
