@@ -24,6 +24,8 @@ TEST(DiskPath, PrefersTheExactNameThenTheFirstInByteOrder) {
     EXPECT_EQ(vl::FindOnDisk(folder.Path() + "DATA.TXT"), folder.Path() + "Data.txt");
 }
 
+// A relative path is looked for in the process's current directory, so the
+// case makes a folder of known content the current one.
 TEST(DiskPath, FindsRelativePathsFromTheCurrentDirectory) {
     TempFolder folder;
     folder.AddFile("work/Sub/File.C");

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the normal and the sanitizer configuration and runs every test in
-# both, then the link tests under ThreadSanitizer. VLW_JOBS bounds the parallel
-# compile and test jobs (default: one per core).
+# both, the normal configuration's test programs once more from another
+# folder, then the link tests under ThreadSanitizer. VLW_JOBS bounds the
+# parallel compile and test jobs (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -16,6 +17,10 @@ for kind in normal sanitize; do
   echo "== tests ($kind) =="
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" --output-on-failure -j "${VLW_JOBS:-$(nproc)}" || status=1
+  if [ "$kind" = normal ]; then
+    echo "== test programs started from another folder ($kind) =="
+    bash scripts/check_tests_from_other_folder.sh "$dir" || status=1
+  fi
 done
 
 bash scripts/build.sh tsan

@@ -1,6 +1,7 @@
 // A temporary folder for tests that work with files: made empty under
 // $TMPDIR, filled with AddFile, removed with everything in it at the end.
-// It can also be made the current directory for the test's lifetime.
+// A test about the current directory can also make a subfolder of it the
+// current directory for the folder's lifetime (EnterSubfolder).
 #pragma once
 #include <unistd.h>
 
@@ -36,6 +37,11 @@ public:
     }
 
     // Makes a subfolder the current directory until the folder goes away.
+    // Only for a test about the current directory (the product reads it
+    // and takes no folder in its place): the current directory belongs to
+    // the whole process, so every other test hands the product full paths.
+    // Each case runs on its own, one after the other (or in a process of its
+    // own under ctest), and gets the directory it started in back.
     std::string EnterSubfolder(const std::string& relativePath) {
         std::filesystem::path full = root_ + relativePath;
         std::filesystem::create_directories(full);

@@ -11,9 +11,9 @@
 
 namespace {
 
-// A program directory with a library folder, and a separate working folder
-// made the current directory. Names differ in case from the way the
-// directory file and the #use lines write them.
+// A program directory with a library folder, and a separate working folder.
+// Names differ in case from the way the directory file and the #use lines
+// write them.
 class CompilerFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -22,7 +22,7 @@ protected:
         folder.AddFile("prog/Lib.dir", "LIB\\MATH.LIB\n");
         folder.AddFile("prog/both.txt", "beside the program");
         folder.AddFile("work/Both.TXT", "current directory");
-        work = folder.EnterSubfolder("work");
+        work = folder.Path() + "work/";
     }
 
     static std::string ReadAll(vl::FilePtr& file) {
@@ -34,6 +34,18 @@ protected:
     TempFolder folder;
     std::string program;
     std::string work;
+};
+
+// A file is looked for in the process's current directory before the place
+// beside the reference, and the compiler takes that directory from the
+// process: these cases are about it, so they make the working folder the
+// current one.
+class CompilerFilesFromTheWorkingFolder : public CompilerFiles {
+protected:
+    void SetUp() override {
+        CompilerFiles::SetUp();
+        folder.EnterSubfolder("work");
+    }
 };
 
 TEST_F(CompilerFiles, CompletePathCases) {
@@ -82,7 +94,7 @@ TEST_F(CompilerFiles, ADriveLetterPathIsNeverCompletedNorFound) {
     EXPECT_FALSE(FileExists("C:\\"));
 }
 
-TEST_F(CompilerFiles, AnUpperCaseLibraryLineFindsTheLibraryBesideTheProgram) {
+TEST_F(CompilerFilesFromTheWorkingFolder, AnUpperCaseLibraryLineFindsTheLibraryBesideTheProgram) {
     std::string located;
     EXPECT_TRUE(FindAndOpenFile("LIB\\MATH.LIB", program, "lib", "r", 0, &located));
     EXPECT_EQ(located, program + "lib/math.lib");
@@ -90,7 +102,7 @@ TEST_F(CompilerFiles, AnUpperCaseLibraryLineFindsTheLibraryBesideTheProgram) {
     EXPECT_EQ(located, program + "lib/math.lib");
 }
 
-TEST_F(CompilerFiles, TheFileAsNamedComesBeforeTheOneBesideTheReference) {
+TEST_F(CompilerFilesFromTheWorkingFolder, TheFileAsNamedComesBeforeTheOneBesideTheReference) {
     std::string opened;
     vl::FilePtr file = FindAndOpenFile("both.txt", program, "", "r", 0, &opened);
     ASSERT_TRUE(file);
@@ -98,7 +110,7 @@ TEST_F(CompilerFiles, TheFileAsNamedComesBeforeTheOneBesideTheReference) {
     EXPECT_EQ(ReadAll(file), "current directory");
 }
 
-TEST_F(CompilerFiles, AFileOnlyBesideTheReferenceIsFoundThere) {
+TEST_F(CompilerFilesFromTheWorkingFolder, AFileOnlyBesideTheReferenceIsFoundThere) {
     std::string opened;
     vl::FilePtr file = FindAndOpenFile("LIB.DIR", program, "", "r", 0, &opened);
     ASSERT_TRUE(file);
@@ -106,7 +118,7 @@ TEST_F(CompilerFiles, AFileOnlyBesideTheReferenceIsFoundThere) {
     EXPECT_EQ(ReadAll(file), "LIB\\MATH.LIB\n");
 }
 
-TEST_F(CompilerFiles, AMissingFileLeavesTheSecondPathTried) {
+TEST_F(CompilerFilesFromTheWorkingFolder, AMissingFileLeavesTheSecondPathTried) {
     std::string located;
     EXPECT_FALSE(FindAndOpenFile("NONE", program, "lib", "r", 0, &located));
     EXPECT_EQ(located, program + "NONE.lib");

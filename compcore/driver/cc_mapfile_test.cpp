@@ -380,6 +380,9 @@ TEST(MapFile, MapFileNames) {
     for (const auto& [source, map] : cases) EXPECT_EQ(MapFileName(source), map) << source;
 }
 
+// A map named after an empty path would be a relative name (".map"), written
+// into the current directory: the case makes an empty folder the current one
+// and finds it still empty.
 TEST(MapFile, EmptyMainPathWritesNoFile) {
     TempFolder folder;
     folder.EnterSubfolder("work");

@@ -268,6 +268,9 @@ TEST_F(LibraryDirectoryTest, EntriesPairWithLinesByPath) {
     EXPECT_EQ(puts->library->path.Text(), Key("lib/StdIo.lib"));
 }
 
+// The first read takes the process's current directory as the base of the
+// relative names and keeps it after the current directory changes: the case
+// is about that directory, so it moves between two folders of its own.
 TEST_F(LibraryDirectoryTest, RelativeNamesResolveFromTheBaseDirectoryWithoutChangingIt) {
     program.AddFile("work/Local.lib", "/*** BeginHeader local_fn */\n/*** EndHeader */\n");
     program.AddFile("Lib.dir", "local\n");

@@ -51,6 +51,8 @@ TEST(PacketLog, DataRunsSixteenBytesToALine) {
               "[F:002]: 12 34 \r\n");
 }
 
+// The log's default name is relative: the file lands in the current
+// directory, which the case makes an empty folder of its own.
 TEST(PacketLog, ClosedLogWritesNothing) {
     TempFolder folder;
     folder.EnterSubfolder("work");

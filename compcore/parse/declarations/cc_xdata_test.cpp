@@ -257,6 +257,8 @@ TEST_F(XimportTest, BackslashesAndCaseFindTheSameFile) {
     }
 }
 
+// The compiler looks for a relative name in the process's current directory
+// before the program's: the case makes the data folder the current one.
 TEST_F(XimportTest, NameRelativeToTheWorkingDirectoryFirst) {
     files.EnterSubfolder("data");
     EXPECT_EQ(Import("#ximport \"logo.bin\" LOGO"), "");
