@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPrinter>
@@ -25,6 +24,7 @@
 #include "print_command.h"
 #include "resources.h"
 #include "screenshot.h"
+#include "temp_folder.h"
 #include "text_print.h"
 #include "textpos.h"
 
@@ -329,10 +329,8 @@ TEST(FunctionDialog, HelpAndPrintOfTheDescription) {
     } dialogs;
     h.printCommands =
         std::make_unique<TextPrintCommands>(printer, dialogs, h.editors.boxes, PrintPageWatcher::None());
-    QDir folder(vl::test::ScreenshotFolder() + QStringLiteral("/../printouts"));
-    folder.mkpath(QStringLiteral("."));
-    const QString pdf = folder.absoluteFilePath(QStringLiteral("function_dialog_%1.pdf").arg(QCoreApplication::applicationPid()));
-    QFile::remove(pdf);
+    TempFolder folder;
+    const QString pdf = QString::fromStdString(folder.Path() + "function_dialog.pdf");
     QPrinter& shared = printer.Get();
     shared.setOutputFormat(QPrinter::PdfFormat);
     shared.setOutputFileName(pdf);

@@ -2,14 +2,18 @@
 #include <QApplication>
 #include <QTimer>
 #include <QPrintPreviewWidget>
-#include <QDir>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "screenshot.h"
+#include "temp_folder.h"
 #include "print_command.h"
 #include "print_preview.h"
 #include "text_print.h"
@@ -73,10 +77,35 @@ struct PrintedViewer {
     std::unique_ptr<cTextViewer> viewer;
 };
 
+// The printouts of this test process are printed and read in a folder of its
+// own, so that a second run of the suite beside this one never replaces or
+// removes a file this one reads. When the process ends they are copied into
+// <build>/printouts for review, each renamed into place whole.
+class Printouts {
+public:
+    ~Printouts() {
+        namespace fs = std::filesystem;
+        const fs::path review = (vl::test::ScreenshotFolder() + QStringLiteral("/../printouts")).toStdString();
+        std::error_code error;
+        fs::create_directories(review, error);
+        for (const fs::directory_entry& file : fs::directory_iterator(folder_.Path(), error)) {
+            const fs::path name = file.path().filename();
+            const fs::path incoming = review / (name.string() + ".incoming-" + std::to_string(getpid()));
+            if (fs::copy_file(file.path(), incoming, fs::copy_options::overwrite_existing, error))
+                fs::rename(incoming, review / name, error);
+        }
+    }
+    QString Path(const QString& name) const {
+        return QString::fromStdString(folder_.Path()) + name + QStringLiteral(".pdf");
+    }
+
+private:
+    TempFolder folder_;
+};
+
 QString PdfPath(const QString& name) {
-    QDir folder(vl::test::ScreenshotFolder() + QStringLiteral("/../printouts"));
-    folder.mkpath(QStringLiteral("."));
-    const QString path = folder.absoluteFilePath(name + QStringLiteral(".pdf"));
+    static Printouts printouts;
+    const QString path = printouts.Path(name);
     QFile::remove(path);
     return path;
 }

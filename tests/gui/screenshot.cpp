@@ -1,9 +1,11 @@
 #include "screenshot.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QWidget>
 
 namespace vl::test {
@@ -26,13 +28,20 @@ QString ScreenshotFolder() {
     return folder;
 }
 
+// The picture is written under a temporary name and renamed into place, so
+// that another run of the same test beside this one (a second copy of the
+// suite on one build folder) never sees a half-written or missing file, and
+// the picture judged is the one this run wrote.
 std::string SaveScreenshot(QWidget& widget, const QString& name) {
     const QString path = ScreenshotFolder() + "/" + name + ".png";
-    QFile::remove(path);
     const QImage image = widget.grab().toImage();
-    if (image.isNull() || !image.save(path, "PNG") || !QFile::exists(path))
+    QByteArray png;
+    QBuffer buffer(&png);
+    QSaveFile file(path);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") ||
+        !file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
         return "screenshot not written: " + path.toStdString();
-    if (IsOneColour(QImage(path))) return "screenshot is one flat colour: " + path.toStdString();
+    if (IsOneColour(QImage::fromData(png, "PNG"))) return "screenshot is one flat colour: " + path.toStdString();
     return {};
 }
 
