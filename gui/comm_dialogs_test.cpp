@@ -18,12 +18,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "board_rig.h"
 #include "compcore/link/recording_status_pane.h"
+#include "event_wait.h"
 #include "option_test_support.h"
 #include "project_fixture.h"
 #include "resources.h"
@@ -331,14 +330,11 @@ private:
     uint16_t port_ = 0;
 };
 
-// Ticks until the condition holds or the discovery stops (at most 5 s).
+// Runs Qt's loop, where the discovery's own timer ticks, until the condition
+// holds or the discovery stops polling (it gives up after its ticks).
 template <class Condition>
 bool TickUntil(cDiscovery& discovery, Condition condition) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition() && std::chrono::steady_clock::now() < giveUp) {
-        discovery.Tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    LoopUntil([&] { return condition() || !discovery.Polling(); });
     return condition();
 }
 
@@ -473,7 +469,7 @@ TEST(Discovery, TheRealTimerPollsUntilTheLoaderAnswers) {
     CommRig rig;
     cDiscovery discovery(nullptr, rig.comm, loader.Port());
     discovery.Start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return discovery.Count() == 1; }, 5000));
+    EXPECT_TRUE(LoopUntil([&] { return discovery.Count() == 1; }));
 }
 
 }  // namespace comm_dialogs_test

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
+#include "event_wait.h"
 #include "app_start_rig.h"
 #include "board_app_rig.h"
 #include "board_rig.h"
@@ -123,7 +124,7 @@ protected:
         uint16_t port = 0;
         server_ = ServeBoard(board_, pty_, false, port);
         WriteWholeFile(program_ + "default.vlp", BoardProject(false, port));
-        vl::AppStart start = AppStartIn(folder_, program_);
+        vl::AppStart start = AppStartIn(folder_, program_, clock_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.editorDialogs = &dialogs_;
@@ -175,9 +176,6 @@ protected:
     std::string Pane(int pane) { return Frame().StatBar()->Pane(pane)->Text(); }
     int EditFrameCount() { return static_cast<int>(Main().EditFrames().InOrder().size()); }
     uint32_t ProgramCounter() { return app_->Parts().debugger->Run().TargetRegisters().PC; }
-    void WaitUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(10);
-    }
     void FocusEditor() {
         Main().setActiveSubWindow(Main().EditFrames().Head());
         QApplication::processEvents();
@@ -199,8 +197,7 @@ protected:
         QTest::keyClick(focus, keys[0].key(), keys[0].keyboardModifiers());
         QApplication::processEvents();
         EXPECT_EQ(triggered.count(), 1) << "the key did not reach its command";
-        WaitUntil(ran);
-        EXPECT_TRUE(ran()) << "the command did not do its work; mode " << Main().Mode() << ", boxes "
+        EXPECT_TRUE(LoopUntil(ran)) << "the command did not do its work; mode " << Main().Mode() << ", boxes "
                            << testing::PrintToString(BoxTexts());
         if (!QApplication::activeWindow() && Frame().isVisible()) {
             Frame().activateWindow();
@@ -209,6 +206,8 @@ protected:
     }
 
     TempFolder folder_;
+    // The board answers in real time; the link's time-outs run on the machine's clock.
+    vl::SteadyLinkClock clock_;
     vl::RecordingMessageBoxes boxes_;
     ScriptedDialogs dialogs_;
     std::string program_, source_, other_;

@@ -101,7 +101,7 @@ protected:
         }
         WriteWholeFile(program_ + "default.vlp", BoardProject(link.tcp, tcpPort, link.replyTimeout));
 
-        vl::AppStart start = AppStartIn(folder_, program_);
+        vl::AppStart start = AppStartIn(folder_, program_, clock_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.passPhraseWatcher = &passPhrase_;
@@ -156,6 +156,8 @@ protected:
     }
 
     TempFolder folder_;
+    // The board answers in real time; the link's time-outs run on the machine's clock.
+    vl::SteadyLinkClock clock_;
     vl::RecordingMessageBoxes boxes_;
     std::string program_;
     std::string source_;

@@ -50,7 +50,7 @@ protected:
     // The application as the program starts it (after start-up has bound
     // the language module's hooks).
     void Start() {
-        vl::AppStart start = AppStartIn(folder_, program_);
+        vl::AppStart start = AppStartIn(folder_, program_, clock_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         // The memory link plays no loader: start-up loads no BIOS.
@@ -92,6 +92,8 @@ protected:
 
     TempFolder folder_;
     std::string program_;
+    // The memory link's replies time out only when a test advances it.
+    vl::FakeLinkClock clock_;
     MemoryLinkFactory factory_;
     vl::RecordingMessageBoxes boxes_;
     std::unique_ptr<vlwApp> app_;

@@ -82,7 +82,7 @@ protected:
     }
 
     vl::AppStart Start() {
-        vl::AppStart start = AppStartIn(folder_, program_);
+        vl::AppStart start = AppStartIn(folder_, program_, clock_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.dialogHelp = &help_;
@@ -182,6 +182,8 @@ protected:
 
     TempFolder folder_;
     std::string program_;
+    // The memory link's replies time out only when a test advances it.
+    vl::FakeLinkClock clock_;
     MemoryLinkFactory factory_;
     simboard::SimBoard board_;
     std::unique_ptr<simboard::Decoder> decoder_;

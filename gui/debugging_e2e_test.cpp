@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "event_wait.h"
 #include "action_keys.h"
 #include "app_start_rig.h"
 #include "board_app_rig.h"
@@ -68,6 +70,23 @@ struct Case {
     int cpu;
 };
 
+// The clock of the board's TCP limits: it moves when the test moves it, and
+// counts how often the board has read it, so that a test can wait until the
+// board's passes have seen a move.
+class CountingClock final : public simboard::ServerClock {
+public:
+    int64_t NowMs() const override {
+        ++reads_;
+        return now_.load();
+    }
+    void Advance(int64_t milliseconds) { now_ += milliseconds; }
+    int Reads() const { return reads_.load(); }
+
+private:
+    std::atomic<int64_t> now_{0};
+    mutable std::atomic<int> reads_{0};
+};
+
 class DebuggingEndToEnd : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
@@ -82,7 +101,7 @@ protected:
         if (tcp) board_.SetNetworkLoader(kPhrase, 1, Bytes(16, 0x5A));
         server_ = ServeBoard(board_, pty_, tcp, port, boardClock_);
         WriteWholeFile(program_ + "default.vlp", BoardProject(tcp, port));
-        vl::AppStart start = AppStartIn(folder_, program_);
+        vl::AppStart start = AppStartIn(folder_, program_, clock_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.passPhraseWatcher = &passPhrase_;
@@ -169,12 +188,14 @@ protected:
     }
 
     TempFolder folder_;
+    // The board answers in real time; the link's time-outs run on the machine's clock.
+    vl::SteadyLinkClock clock_;
     vl::RecordingMessageBoxes boxes_;
     std::string program_;
     std::string source_;
     PtyPair pty_;
     simboard::SimBoard board_;
-    simboard::ManualClock boardClock_;
+    CountingClock boardClock_;
     std::unique_ptr<simboard::BoardServer> server_;
     FakeModemLines modemLines_;
     DefaultLinkFactory factory_{&modemLines_};
@@ -214,7 +235,7 @@ TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
     // Run: the board stops at line 9's statement; the execution point is
     // there, the mark of line 10 stays.
     Trigger(vl::kCmRun);
-    for (int i = 0; i < 200 && Main().Mode() != 1; ++i) QTest::qWait(10);
+    LoopUntil([&] { return Main().Mode() == 1; });
     ASSERT_EQ(Main().Mode(), 1);
     EXPECT_EQ(app_->Parts().debugger->Run().ExecutionPoint().line, 8);
     int line = 0, index = 0;
@@ -228,7 +249,7 @@ TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
 
     // Step: the execution point moves on, line 9's mark comes back.
     Trigger(vl::kCmStepOver);
-    for (int i = 0; i < 200 && Main().Mode() != 1; ++i) QTest::qWait(10);
+    LoopUntil([&] { return Main().Mode() == 1; });
     EXPECT_EQ(app_->Parts().debugger->Run().ExecutionPoint().line, 9);
     EXPECT_EQ(ColoursAt(9, 5), mark);
 
@@ -250,7 +271,7 @@ TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
     ASSERT_NE(watches, nullptr);
     EXPECT_EQ(watches->Watch().Lists().watches.Count(), 1);
     Trigger(vl::kCmStepOver);
-    for (int i = 0; i < 200 && Main().Mode() != 1; ++i) QTest::qWait(10);
+    LoopUntil([&] { return Main().Mode() == 1; });
     std::vector<std::string> watchRows;
     for (int row = 0; row < 32; ++row) watchRows.push_back(watches->RowText(row));
     EXPECT_TRUE(AnyContains(watchRows, "41")) << testing::PrintToString(watchRows);
@@ -281,7 +302,7 @@ TEST_P(DebuggingEndToEnd, BreakpointsWatchesAndTheAssemblyWindow) {
     Trigger(vl::kCmAssemblyWindow);
     ASSERT_NE(Main().Frame(FamilyWindow::Assembly), nullptr);
     Trigger(vl::kCmResetProgram);
-    for (int i = 0; i < 200 && Main().Mode() != 1; ++i) QTest::qWait(10);
+    LoopUntil([&] { return Main().Mode() == 1; });
     ASSERT_EQ(app_->Parts().debugger->Run().ExecutionPoint().line, 7);
     ASSERT_TRUE(AnyContains(AssemblyRows(), "call  bump")) << testing::PrintToString(AssemblyRows());
     Trigger(vl::kCmEditMode);
@@ -322,7 +343,7 @@ TEST_P(DebuggingEndToEnd, ALostLinkIsReportedOnce) {
     boxes_.shown.clear();
     server_->Stop();
     Trigger(vl::kCmStepOver);
-    for (int i = 0; i < 100; ++i) QTest::qWait(10);
+    ASSERT_TRUE(LoopUntil([&] { return !BoxTexts().empty() && Main().Mode() == 0; }));
     ASSERT_EQ(BoxTexts().size(), 1u) << testing::PrintToString(BoxTexts());
     EXPECT_TRUE(BoxTexts()[0].starts_with("While debugging the stopped program:")) << BoxTexts()[0];
     EXPECT_EQ(Main().Mode(), 0);
@@ -398,7 +419,7 @@ TEST_P(DebuggingEndToEnd, LeavingDebugModeForgetsTheBreakpointsAndTheExecutionPo
     CaretTo(9);
     PressKeyOf(vl::kCmToggleBreakpoint);
     Trigger(vl::kCmRun);
-    for (int i = 0; i < 200 && Main().Mode() != 1; ++i) QTest::qWait(10);
+    LoopUntil([&] { return Main().Mode() == 1; });
     vl::AppDebugger& debugger = *app_->Parts().debugger;
     ASSERT_TRUE(debugger.Run().ExecutionPoint().shown);
     ASSERT_EQ(debugger.Breakpoints().size(), 1u);
@@ -422,11 +443,12 @@ TEST_P(DebuggingOverTcp, AStopLongerThanTheIdleLimitKeepsTheLink) {
     ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
 
     boardClock_.Advance(3 * simboard::ServerLimits{}.idleMs);
-    QTest::qWait(200);  // the board's passes see the time that went by
+    const int readsBefore = boardClock_.Reads();
+    ASSERT_TRUE(LoopUntil([&] { return boardClock_.Reads() >= readsBefore + 2; }))
+        << "the board's passes see the time that went by";
     EXPECT_EQ(server_->IdleDrops(), 0);
     PressKeyOf(vl::kCmRun);
-    for (int i = 0; i < 200 && (Main().Mode() != 1 || app_->Parts().debugger->Run().ExecutionPoint().line != 9); ++i)
-        QTest::qWait(10);
+    LoopUntil([&] { return Main().Mode() == 1 && app_->Parts().debugger->Run().ExecutionPoint().line == 9; });
     EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
     EXPECT_EQ(Main().Mode(), 1);
     EXPECT_EQ(app_->Parts().debugger->Run().ExecutionPoint().line, 9);
@@ -484,7 +506,7 @@ TEST_P(WatchFromTheEditor, AWatchReadsTheModifiedEditorNotTheFile) {
     CaretTo(7);
     Trigger(vl::kCmToggleBreakpoint);
     Trigger(vl::kCmRun);
-    for (int i = 0; i < 200 && Main().Mode() != 1; ++i) QTest::qWait(10);
+    LoopUntil([&] { return Main().Mode() == 1; });
     ASSERT_EQ(Main().Mode(), 1);
     ASSERT_EQ(app_->Parts().debugger->Run().ExecutionPoint().line, 6);
     ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());

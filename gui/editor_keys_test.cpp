@@ -58,7 +58,7 @@ protected:
         folder_.AddFile("program/Lib.dir", "");
         file_ = folder_.AddFile("work/keys.c", "alpha\nbeta\ngamma\ndelta\n");
         folder_.AddFile("program/vlwd", "program");
-        vl::AppStart start = AppStartIn(folder_, program_);
+        vl::AppStart start = AppStartIn(folder_, program_, clock_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         app_ = std::make_unique<vlwApp>(start, std::make_unique<NoBoardStartup>());
@@ -88,6 +88,8 @@ protected:
     TempFolder folder_;
     std::string program_;
     std::string file_;
+    // The memory link's replies time out only when a test advances it.
+    vl::FakeLinkClock clock_;
     MemoryLinkFactory factory_;
     vl::RecordingMessageBoxes boxes_;
     std::unique_ptr<vlwApp> app_;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "event_wait.h"
 #include "action_keys.h"
 #include "app_start_rig.h"
 #include "board_app_rig.h"
@@ -72,7 +73,7 @@ protected:
         if (tcp) board_.SetNetworkLoader("", 0, Bytes(16, 0x5A));
         server_ = ServeBoard(board_, pty_, tcp, port);
         WriteWholeFile(program_ + "default.vlp", BoardProject(tcp, port));
-        vl::AppStart start = AppStartIn(folder_, program_);
+        vl::AppStart start = AppStartIn(folder_, program_, clock_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.pauses = kSimulatedBoardPauses;
@@ -104,7 +105,7 @@ protected:
     // Runs or steps with the action and waits for the stop.
     void UntilStopped(int id) {
         Trigger(id);
-        for (int i = 0; i < 500 && Main().Mode() != 1; ++i) QTest::qWait(10);
+        LoopUntil([&] { return Main().Mode() == 1; });
         ASSERT_EQ(Main().Mode(), 1);
     }
     cEditFrame* Frame() { return Main().EditFrames().Head(); }
@@ -153,6 +154,8 @@ protected:
     }
 
     TempFolder folder_;
+    // The board answers in real time; the link's time-outs run on the machine's clock.
+    vl::SteadyLinkClock clock_;
     vl::RecordingMessageBoxes boxes_;
     std::string program_;
     std::string text_;
@@ -227,10 +230,10 @@ TEST_P(ExecutingBoardApp, BreakWatchStepAndRunToTheEnd) {
     Trigger(vl::kCmClearBreakpoints);
     EXPECT_TRUE(board_.Breakpoints().empty());
     Trigger(vl::kCmRun);
-    for (int i = 0; i < 500 && BoxTexts().empty(); ++i) QTest::qWait(10);
+    LoopUntil([&] { return !BoxTexts().empty(); });
     ASSERT_FALSE(BoxTexts().empty());
     EXPECT_NE(BoxTexts().front().find("code 0"), std::string::npos) << BoxTexts().front();
-    for (int i = 0; i < 500 && Main().Mode() != 1; ++i) QTest::qWait(10);
+    LoopUntil([&] { return Main().Mode() == 1; });
     EXPECT_EQ(PointLine(), LineOf("for (i = 0"));
     EXPECT_NE(StdioText().find("loop done"), std::string::npos) << StdioText();
     const simboard::ExecutionLog log = board_.ExecutionResults();

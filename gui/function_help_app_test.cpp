@@ -55,7 +55,7 @@ protected:
         source_ = folder_.AddFile("work/prog.c", kProgram);
 
         folder_.AddFile("program/vlwd", "program");
-        vl::AppStart start = AppStartIn(folder_, program_);
+        vl::AppStart start = AppStartIn(folder_, program_, clock_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.functionHelpModals = &functionHelp_;
@@ -92,6 +92,8 @@ protected:
     TempFolder folder_;
     std::string program_;
     std::string source_;
+    // The memory link's replies time out only when a test advances it.
+    vl::FakeLinkClock clock_;
     MemoryLinkFactory factory_;
     vl::RecordingMessageBoxes boxes_;
     ScriptedFunctionHelpModals functionHelp_;

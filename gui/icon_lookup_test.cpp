@@ -197,10 +197,11 @@ TEST(Icons, TheAssembledApplicationShowsAnImageOnEveryToolbarButton) {
     std::filesystem::create_directories(program);
     folder.AddFile("program/Lib.dir", "");
     folder.AddFile("blink.c", "main() {\n    int i;\n    for (;;) i++;\n}\n");
+    vl::FakeLinkClock clock;
     MemoryLinkFactory links;
     vl::RecordingMessageBoxes boxes;
     folder.AddFile("program/vlwd", "program");
-    vl::AppStart start = AppStartIn(folder, program);
+    vl::AppStart start = AppStartIn(folder, program, clock);
     start.linkFactory = &links;
     start.boxes = &boxes;
     start.fileArgument = "blink.c";

@@ -85,7 +85,7 @@ protected:
         unsetenv("VLW_COM1");
     }
     void StartApplication() {
-        vl::AppStart start = AppStartIn(folder_, program_);
+        vl::AppStart start = AppStartIn(folder_, program_, clock_);
         start.boxes = &boxes_;
         start.passPhraseWatcher = &passPhrase_;
         start.pauses = kSimulatedBoardPauses;
@@ -119,6 +119,8 @@ protected:
     }
 
     TempFolder folder_;
+    // The board answers in real time; the link's time-outs run on the machine's clock.
+    vl::SteadyLinkClock clock_;
     vl::RecordingMessageBoxes boxes_;
     std::string program_;
     std::string source_;
@@ -220,7 +222,7 @@ TEST_F(OutOfTheBox, StartWithoutABoardPaintsFirstAndNamesThePortAndTheReason) {
         setenv("VLW_COM1", c.device.c_str(), 1);
         PaintWatch watch;
         qApp->installEventFilter(&watch);
-        vl::AppStart start = AppStartIn(folder_, program_);
+        vl::AppStart start = AppStartIn(folder_, program_, clock_);
         start.boxes = &watch;
         start.pauses = kSimulatedBoardPauses;
         app_ = std::make_unique<vlwApp>(start);

@@ -2,29 +2,30 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <atomic>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
-#include "linkclock.h"
+#include "fake_link_clock.h"
 
 namespace {
 
 using vl::DispatchKind;
 
-// Runs Qt's loop until the condition holds or five seconds pass.
+// Runs Qt's loop until the condition holds; the bound only ends a failing case.
 template <typename Condition>
 bool PumpUntil(Condition condition) {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!condition() && timer.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return condition();
 }
 
+// The dispatcher's timers fall due when the test moves the clock.
 struct QtLoop {
-    vl::SteadyLinkClock clock;
+    vl::FakeLinkClock clock;
     vl::QtDispatcher dispatcher{clock};
 };
 
@@ -73,16 +74,19 @@ TEST(QtDispatcher, AnAbandonedSenderReturns) {
         result = loop.dispatcher.SendSync([&] { ran = true; }, abandon);
         done = true;
     });
-    // The user-interface thread is busy (does not pump): the sender waits
-    // until it is told to give up.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The user-interface thread has taken the hand-over but not run it: the
+    // sender waits until it is told to give up, and the work, dispatched
+    // afterwards, is dropped unrun.
+    vl::DispatchEvent event = loop.dispatcher.WaitNext();
+    ASSERT_EQ(event.kind, DispatchKind::HandOver);
     abandon = true;
     loop.dispatcher.WakeSenders();
     receiver.join();
     EXPECT_TRUE(done);
     EXPECT_EQ(result, vl::HandOverResult::Abandoned);
+    loop.dispatcher.Dispatch(event);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(ran);  // dropped unrun
+    EXPECT_FALSE(ran);
 }
 
 TEST(QtDispatcher, TimersAndSessionEndRunFromQtsLoop) {
@@ -91,16 +95,23 @@ TEST(QtDispatcher, TimersAndSessionEndRunFromQtsLoop) {
     bool ended = false;
     loop.dispatcher.SetTimer(4, 10, [&] { ++ticks; });
     loop.dispatcher.SetSessionEndHandler([&] { ended = true; });
-    EXPECT_TRUE(PumpUntil([&] { return ticks >= 3; }));
+    for (int period = 1; period <= 3; ++period) {
+        loop.clock.Advance(10);
+        EXPECT_TRUE(PumpUntil([&] { return ticks == period; }));
+    }
     loop.dispatcher.KillTimer(4);
     loop.dispatcher.PostEndSession();
     EXPECT_TRUE(PumpUntil([&] { return ended; }));
 }
 
+// A Qt event runs while WaitNext waits; it moves the clock to the timer.
 TEST(QtDispatcher, WaitNextKeepsQtEventsFlowing) {
     QtLoop loop;
     bool qtTimerFired = false;
-    QTimer::singleShot(5, [&] { qtTimerFired = true; });
+    QTimer::singleShot(0, [&] {
+        qtTimerFired = true;
+        loop.clock.Advance(40);
+    });
     loop.dispatcher.SetTimer(9, 40);
     vl::DispatchEvent event = loop.dispatcher.WaitNext();
     EXPECT_EQ(event.kind, DispatchKind::Timer);

@@ -67,14 +67,14 @@ vlwApp* CurrentApplication() { return currentApplication; }
 vlwApp::vlwApp(vl::AppStart start, std::unique_ptr<vl::StartupSteps> steps)
     : start_(std::move(start)),
       steps_(std::move(steps)),
-      dispatcher_(clock_),
+      dispatcher_(start_.linkClock),
       progress_({.cancelRequest =
                      [this] {
                          if (targetComm_) targetComm_->CancelTargetRequest();
                      },
                  .targetless = [this] { return environmentState_.State().TargetlessBuildActive; }}),
       passDialog_(start_.passPhraseWatcher ? *start_.passPhraseWatcher : PassPhraseDialogWatcher::None()),
-      linkContext_(dispatcher_, clock_) {
+      linkContext_(dispatcher_, start_.linkClock) {
     store_ = start_.settingsFile.empty() ? std::make_unique<vl::RegistryStore>()
                                          : std::make_unique<vl::RegistryStore>(start_.settingsFile);
     LinkFactory* factory = start_.linkFactory;

@@ -93,6 +93,9 @@ public:
 
 // What the application is started with.
 struct AppStart {
+    // Every wait, time-out and timer of the target link reads it: the
+    // program passes the machine's steady clock.
+    LinkClock& linkClock;
     std::string fileArgument;      // empty: none
     std::string versionKey;        // "7.21P"
     std::string programDirectory;  // with a trailing '/'
@@ -273,7 +276,6 @@ private:
     vl::Documents documents_;
     vl::SessionMessageBoxes boxes_{start_.boxes};
     std::unique_ptr<vl::StartupSteps> steps_;
-    vl::SteadyLinkClock clock_;
     vl::QtDispatcher dispatcher_;
     std::unique_ptr<vl::RegistryStore> store_;
     FrontEndSettings frontEnd_;

@@ -4,21 +4,13 @@
 set -u
 vlwd=$1
 suppressions=$2
+source "$(dirname "$0")/vlwd_run.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+make_program_directory "$vlwd"
 export QT_QPA_PLATFORM=offscreen VLW_SETTINGS_FILE="$work/settings.reg" XDG_CONFIG_HOME="$work/config"
 export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0"
-"$vlwd" >"$work/out" 2>&1 &
-pid=$!
-# Wait until start-up has written the document paths, then end the session.
-for _ in $(seq 100); do
-  grep -q DefaultURL "$work/settings.reg" 2>/dev/null && break
-  sleep 0.1
-done
-sleep 0.5
-kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-if [ "$status" -ne 0 ]; then echo "exit status $status"; cat "$work/out"; exit 1; fi
+start_vlwd "$vlwd"
+end_vlwd
 grep -q '"Zoomed"' "$work/settings.reg" || { echo "settings not saved"; cat "$work/settings.reg"; exit 1; }
 grep -q '"Project"' "$work/settings.reg" || { echo "project not saved"; exit 1; }

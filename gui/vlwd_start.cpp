@@ -10,7 +10,10 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +51,27 @@ std::string FileNameOf(const std::string& setting) {
 void OnSessionEndSignal(int) {
     const char byte = 1;
     [[maybe_unused]] ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// A program that starts vlwd may ask to hear when it is up (as service
+// supervisors do): VLW_READY_FD names a descriptor open for writing. Once
+// start-up is over and the event loop runs, and so a SIGTERM ends the session
+// as it should, vlwd writes the line "ready" to it and closes it. Programs
+// that vlwd starts in turn do not inherit it.
+void SayReadyOnceRunning() {
+    const char* named = std::getenv("VLW_READY_FD");
+    if (!named || !*named) return;
+    ::unsetenv("VLW_READY_FD");
+    char* end = nullptr;
+    errno = 0;
+    const long fd = std::strtol(named, &end, 10);
+    if (errno != 0 || *end != '\0' || fd < 0 || fd > INT_MAX) return;
+    if (::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) != 0) return;
+    QTimer::singleShot(0, qApp, [fd = static_cast<int>(fd)] {
+        static const char kLine[] = "ready\n";
+        [[maybe_unused]] ssize_t written = ::write(fd, kLine, sizeof kLine - 1);
+        ::close(fd);
+    });
 }
 
 std::string ReadResourceModuleName(const std::string& versionKey) {
@@ -147,7 +171,8 @@ namespace {
 
 int RunApplication(vl::MessageBoxes& boxes, const vl::CommandLine& line, const std::string& versionKey) {
     vl::AppGlobals& globals = vl::Globals();
-    vl::AppStart start;
+    vl::SteadyLinkClock linkClock;
+    vl::AppStart start{.linkClock = linkClock};
     start.fileArgument = line.fileToOpen;
     start.versionKey = versionKey;
     start.programDirectory = globals.programDirectory;
@@ -178,7 +203,11 @@ int RunApplication(vl::MessageBoxes& boxes, const vl::CommandLine& line, const s
     });
     application.InitInstance();
     // A session ended while start-up showed a box has left its loop already.
-    int code = application.SessionEnded() ? 0 : QApplication::exec();
+    int code = 0;
+    if (!application.SessionEnded()) {
+        vl::SayReadyOnceRunning();
+        code = QApplication::exec();
+    }
     application.TermInstance();
     return code;
 }

@@ -178,8 +178,10 @@ struct FacadeRig {
     // A frame from the board, unprompted.
     void Send(const simboard::Frame& frame) { factory.Push(simboard::Encode(factory.lastSerial, frame)); }
 
+    // Runs the user-interface side until the condition holds; the bound only
+    // ends a failing case.
     bool PumpUntil(const std::function<bool()>& done) {
-        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (std::chrono::steady_clock::now() > giveUp) return false;
             dispatcher.RunPending();

@@ -8,10 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "appglobals.h"
@@ -197,16 +196,14 @@ struct PtySimulator {
     }
     // Stops the board and waits until it really is stopped: kill() returns
     // before the signal takes effect, and a poll sent in between is answered.
-    void Stop() const {
-        kill(pid, SIGSTOP);
-        const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            std::ifstream stat(statPath);
-            std::string text((std::istreambuf_iterator<char>(stat)), {});
-            const std::size_t afterName = text.rfind(')');
-            if (afterName != std::string::npos && text.compare(afterName + 2, 1, "T") == 0) return;
-            usleep(1000);
-        }
+    // The board is this process's child, so its stop is reported to waitpid.
+    bool Stop() const {
+        if (kill(pid, SIGSTOP) != 0) return false;
+        int status = 0;
+        pid_t reported;
+        do reported = waitpid(pid, &status, WUNTRACED);
+        while (reported < 0 && errno == EINTR);
+        return reported == pid && WIFSTOPPED(status);
     }
     ~PtySimulator() {
         kill(pid, SIGCONT);
@@ -265,7 +262,7 @@ TEST(MainWindowPoll, SerialPollsOverAPtyAreAnsweredByTheSimulatedBoard) {
 
     // A stopped board answers nothing late, so the failing poll need not
     // wait the long time-out out.
-    sim.Stop();
+    ASSERT_TRUE(sim.Stop());
     comm.SetLinkTimeout(100);
     for (int tick = 0; tick < 42 && core.Mode() == 2; ++tick) core.PollTick();
     EXPECT_EQ(boxes.shown.size(), 1u);

@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -36,14 +38,29 @@ TextLook TestLook() {
     return look;
 }
 
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 3000) {
+// Runs the event loop until the condition holds; the bound only ends a
+// failing case.
+bool WaitFor(const std::function<bool()>& condition) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > milliseconds) return false;
+        if (timer.elapsed() > 60000) return false;
         QTest::qWait(10);
     }
     return true;
+}
+
+// Runs the event loop until a timer started now for the given time has fired.
+// Qt fires a thread's due timers in the order they fall due, so each timer
+// still running that was due before it has fired by then, however slowly the
+// loop ran.
+void RunTimersDueWithin(int milliseconds) {
+    QTimer later;
+    later.setSingleShot(true);
+    QEventLoop loop;
+    QObject::connect(&later, &QTimer::timeout, &loop, &QEventLoop::quit);
+    later.start(milliseconds);
+    loop.exec();
 }
 
 // A viewer over a buffer of the given lines in a window with a line edit to
@@ -275,7 +292,7 @@ TEST(TextViewerWidget, HoldingTheButtonBelowTheViewScrollsUntilRelease) {
     EXPECT_GT(w.Core().SelectionEnd(), PackPosition(5, 0));
     QTest::mouseRelease(port, Qt::LeftButton, {}, below);
     const int32_t first = w.Core().FirstVisible();
-    QTest::qWait(200);
+    RunTimersDueWithin(200);  // several periods of the scrolling timer
     EXPECT_EQ(w.Core().FirstVisible(), first) << "release stops the scrolling";
     EXPECT_EQ(w.viewer->verticalScrollBar()->value(), PositionLine(first));
 }

@@ -1,6 +1,7 @@
 // The assembled application over a temporary folder: a program directory
 // with an empty library directory file, settings in the folder, the memory
-// link and recording boxes. For the tests that start vlwApp.
+// link on a clock that moves only when the test moves it, and recording
+// boxes. For the tests that start vlwApp.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -12,12 +13,13 @@
 #include "vlwapp.h"
 #include "recording_message_boxes.h"
 
-// What every test start of the application shares: the version key, the
-// program directory given (its program file "vlwd" is what the executable
-// lock opens), and the temporary folder as the current directory, holding
-// the configuration directory and the settings file.
-inline vl::AppStart AppStartIn(const TempFolder& folder, const std::string& programDirectory) {
-    vl::AppStart start;
+// What every test start of the application shares: the link's clock, the
+// version key, the program directory given (its program file "vlwd" is what
+// the executable lock opens), and the temporary folder as the current
+// directory, holding the configuration directory and the settings file.
+inline vl::AppStart AppStartIn(const TempFolder& folder, const std::string& programDirectory,
+                               vl::LinkClock& linkClock) {
+    vl::AppStart start{.linkClock = linkClock};
     start.versionKey = "7.21P";
     start.programDirectory = programDirectory;
     start.currentDirectory = folder.Path();
@@ -54,7 +56,7 @@ protected:
     }
 
     vl::AppStart Start() {
-        vl::AppStart start = AppStartIn(folder_, program_);
+        vl::AppStart start = AppStartIn(folder_, program_, clock_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         return start;
@@ -75,6 +77,8 @@ protected:
 
     TempFolder folder_;
     std::string program_;
+    // The memory link's replies time out only when a test advances it.
+    vl::FakeLinkClock clock_;
     MemoryLinkFactory factory_;
     vl::RecordingMessageBoxes boxes_;
 };
