@@ -123,8 +123,9 @@ protected:
         dialogs_.saveName = folder_.Path() + "work/saved.c";
         uint16_t port = 0;
         server_ = ServeBoard(board_, pty_, false, port);
+        clock_ = std::make_unique<BoardPacedClock>(*server_);
         WriteWholeFile(program_ + "default.vlp", BoardProject(false, port));
-        vl::AppStart start = AppStartIn(folder_, program_, clock_);
+        vl::AppStart start = AppStartIn(folder_, program_, *clock_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.editorDialogs = &dialogs_;
@@ -206,14 +207,14 @@ protected:
     }
 
     TempFolder folder_;
-    // The board answers in real time; the link's time-outs run on the machine's clock.
-    vl::SteadyLinkClock clock_;
     vl::RecordingMessageBoxes boxes_;
     ScriptedDialogs dialogs_;
     std::string program_, source_, other_;
     PtyPair pty_;
     simboard::SimBoard board_{simboard::BoardKind::Z180};
     std::unique_ptr<simboard::BoardServer> server_;
+    // The link's clock moves only once the board has done what it was sent.
+    std::unique_ptr<BoardPacedClock> clock_;
     FakeModemLines modemLines_;
     DefaultLinkFactory factory_{&modemLines_};
     std::unique_ptr<vlwApp> app_;

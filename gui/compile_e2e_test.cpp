@@ -94,6 +94,7 @@ protected:
         uint16_t tcpPort = 0;
         if (link.tcp) board_.SetNetworkLoader(link.phrase, 1, Bytes(16, 0x5A));
         server_ = ServeBoard(board_, pty_, link.tcp, tcpPort);
+        clock_ = std::make_unique<BoardPacedClock>(*server_);
         if (link.baud) {
             simboard::Faults faults;
             faults.baud = link.baud;
@@ -101,7 +102,7 @@ protected:
         }
         WriteWholeFile(program_ + "default.vlp", BoardProject(link.tcp, tcpPort, link.replyTimeout));
 
-        vl::AppStart start = AppStartIn(folder_, program_, clock_);
+        vl::AppStart start = AppStartIn(folder_, program_, *clock_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.passPhraseWatcher = &passPhrase_;
@@ -156,14 +157,14 @@ protected:
     }
 
     TempFolder folder_;
-    // The board answers in real time; the link's time-outs run on the machine's clock.
-    vl::SteadyLinkClock clock_;
     vl::RecordingMessageBoxes boxes_;
     std::string program_;
     std::string source_;
     PtyPair pty_;
     simboard::SimBoard board_;
     std::unique_ptr<simboard::BoardServer> server_;
+    // The link's clock moves only once the board has done what it was sent.
+    std::unique_ptr<BoardPacedClock> clock_;
     FakeModemLines modemLines_;
     DefaultLinkFactory factory_{&modemLines_};
     ScriptedPassPhrase passPhrase_;

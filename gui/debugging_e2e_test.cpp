@@ -100,8 +100,9 @@ protected:
         uint16_t port = 0;
         if (tcp) board_.SetNetworkLoader(kPhrase, 1, Bytes(16, 0x5A));
         server_ = ServeBoard(board_, pty_, tcp, port, boardClock_);
+        clock_ = std::make_unique<BoardPacedClock>(*server_);
         WriteWholeFile(program_ + "default.vlp", BoardProject(tcp, port));
-        vl::AppStart start = AppStartIn(folder_, program_, clock_);
+        vl::AppStart start = AppStartIn(folder_, program_, *clock_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.passPhraseWatcher = &passPhrase_;
@@ -188,8 +189,6 @@ protected:
     }
 
     TempFolder folder_;
-    // The board answers in real time; the link's time-outs run on the machine's clock.
-    vl::SteadyLinkClock clock_;
     vl::RecordingMessageBoxes boxes_;
     std::string program_;
     std::string source_;
@@ -197,6 +196,8 @@ protected:
     simboard::SimBoard board_;
     CountingClock boardClock_;
     std::unique_ptr<simboard::BoardServer> server_;
+    // The link's clock moves only once the board has done what it was sent.
+    std::unique_ptr<BoardPacedClock> clock_;
     FakeModemLines modemLines_;
     DefaultLinkFactory factory_{&modemLines_};
     ScriptedPassPhrase passPhrase_;

@@ -72,8 +72,9 @@ protected:
         uint16_t port = 0;
         if (tcp) board_.SetNetworkLoader("", 0, Bytes(16, 0x5A));
         server_ = ServeBoard(board_, pty_, tcp, port);
+        clock_ = std::make_unique<BoardPacedClock>(*server_);
         WriteWholeFile(program_ + "default.vlp", BoardProject(tcp, port));
-        vl::AppStart start = AppStartIn(folder_, program_, clock_);
+        vl::AppStart start = AppStartIn(folder_, program_, *clock_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.pauses = kSimulatedBoardPauses;
@@ -154,8 +155,6 @@ protected:
     }
 
     TempFolder folder_;
-    // The board answers in real time; the link's time-outs run on the machine's clock.
-    vl::SteadyLinkClock clock_;
     vl::RecordingMessageBoxes boxes_;
     std::string program_;
     std::string text_;
@@ -164,6 +163,8 @@ protected:
     // As vlwsim --run: a Tarvex board until a Z180 download comes.
     simboard::SimBoard board_{simboard::BoardKind::Tarvex};
     std::unique_ptr<simboard::BoardServer> server_;
+    // The link's clock moves only once the board has done what it was sent.
+    std::unique_ptr<BoardPacedClock> clock_;
     FakeModemLines modemLines_;
     DefaultLinkFactory factory_{&modemLines_};
     std::unique_ptr<vlwApp> app_;

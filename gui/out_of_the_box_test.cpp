@@ -16,6 +16,8 @@
 #include <sstream>
 
 #include "app_start_rig.h"
+#include "board_app_rig.h"
+#include "board_rig.h"
 #include "command_table.h"
 #include "debugger_setup.h"
 #include "frames.h"
@@ -84,8 +86,9 @@ protected:
         app_.reset();
         unsetenv("VLW_COM1");
     }
-    void StartApplication() {
-        vl::AppStart start = AppStartIn(folder_, program_, clock_);
+    void StartApplication() { StartApplication(clock_); }
+    void StartApplication(vl::LinkClock& linkClock) {
+        vl::AppStart start = AppStartIn(folder_, program_, linkClock);
         start.boxes = &boxes_;
         start.passPhraseWatcher = &passPhrase_;
         start.pauses = kSimulatedBoardPauses;
@@ -155,7 +158,8 @@ TEST_F(OutOfTheBox, BlinkCompilesToTheBoardBehindAPseudoTerminal) {
 }
 
 // An installation the user cannot write to: the BIOS's outputs and the
-// default projects go to the user's data folder, and nothing is said.
+// default projects go to the user's data folder, and nothing is said. (The
+// board is served here, the link paced by it.)
 TEST_F(OutOfTheBox, ReadOnlyProgramDirectoryCompiles) {
     const std::string data = folder_.Path() + "data/";
     setenv("XDG_DATA_HOME", data.c_str(), 1);
@@ -164,12 +168,18 @@ TEST_F(OutOfTheBox, ReadOnlyProgramDirectoryCompiles) {
                         fs::perm_options::remove);
     fs::permissions(program_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    Simulator board({"--pty"});
-    setenv("VLW_COM1", board.FirstLine().c_str(), 1);
-    StartApplication();
+    PtyPair line;
+    setenv("VLW_COM1", line.slavePath.c_str(), 1);
+    simboard::SimBoard board;
+    uint16_t noTcpPort = 0;
+    const std::unique_ptr<simboard::BoardServer> server = ServeBoard(board, line, false, noTcpPort);
+    BoardPacedClock linkClock(*server);
+    StartApplication(linkClock);
     EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
     CompileBlink();
     ExpectDebugging();
+    app_->Parts().link.CloseTargetConnection();
+    app_.reset();
     EXPECT_TRUE(fs::exists(data + "vlwd/default.vlp"));
     EXPECT_TRUE(fs::exists(data + "vlwd/bios/TarvexBios.brk"));
     EXPECT_FALSE(fs::exists(program_ + "default.vlp"));

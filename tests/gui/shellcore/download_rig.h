@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 #include "appglobals.h"
@@ -105,6 +108,29 @@ private:
     std::function<void()> beforeStart_;
 };
 
+// The link's clock of the rig: it moves only when the link pauses (a raw
+// read's looks, the pauses of a load), and then once the board has done what
+// it was sent. A wait for a reply never moves it, so no reply is ever late.
+class PausePacedClock final : public vl::LinkClock {
+public:
+    explicit PausePacedClock(simboard::BoardServer& server) : paced_(server) {}
+    int64_t Now() const override { return paced_.Now(); }
+    void WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int64_t) override {
+        cv.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    void SleepUntil(int64_t deadline) override { paced_.SleepUntil(deadline); }
+
+private:
+    BoardPacedClock paced_;
+};
+
+struct PacedLoop {
+    explicit PacedLoop(simboard::BoardServer& server) : clock(server) {}
+    PausePacedClock clock;
+    vl::QueueDispatcher dispatcher{clock};
+    LinkContext context{dispatcher, clock};
+};
+
 struct DownloadRig {
     DownloadRig(bool tcp, int cpu, const std::string& programText,
                 simboard::BoardKind kind = simboard::BoardKind::Scripted)
@@ -139,7 +165,7 @@ struct DownloadRig {
     PtyPair pty;
     simboard::SimBoard board;
     simboard::BoardServer server{board, !tcp_};
-    LoopRig<> loop;
+    PacedLoop loop{server};
     FakeModemLines modemLines;
     DefaultLinkFactory factory{&modemLines};
     RecordingMessageBoxes boxes;
