@@ -17,12 +17,12 @@
 #include <gtest/gtest.h>
 #include <set>
 
-#include "event_wait.h"
 #include "app_start_rig.h"
 #include "board_app_rig.h"
 #include "board_rig.h"
 #include "command_table.h"
 #include "debugger_setup.h"
+#include "event_wait.h"
 #include "frames.h"
 #include "gui/simulated_board_pauses.h"
 #include "help.h"

@@ -14,7 +14,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-#include "event_wait.h"
 #include "action_keys.h"
 #include "app_start_rig.h"
 #include "board_app_rig.h"
@@ -24,6 +23,7 @@
 #include "debug_text_window.h"
 #include "debug_windows.h"
 #include "debugger_setup.h"
+#include "event_wait.h"
 #include "frames.h"
 #include "gui/pass_phrase_test_support.h"
 #include "gui/simulated_board_pauses.h"

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "event_wait.h"
 #include "action_keys.h"
 #include "app_start_rig.h"
 #include "board_app_rig.h"
@@ -25,6 +24,7 @@
 #include "command_table.h"
 #include "debug_text_window.h"
 #include "debugger_setup.h"
+#include "event_wait.h"
 #include "frames.h"
 #include "gui/simulated_board_pauses.h"
 #include "main_frame.h"
