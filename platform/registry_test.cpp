@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -356,7 +355,14 @@ TEST_F(Registry, KeysDeeperOrNamesLongerThanARegistryHoldsAreDamaged) {
 // deeper (damaged), load (and save again) in time and memory in proportion
 // to the file. The bounds are generous (a sanitizer build is slow);
 // bench/startup/run.sh times vlwd's start with such files. Each runs in a
-// child process, so that its peak memory is its own.
+// child process, so that its peak memory and its processor time are its own:
+// the time bound is on the processor time the load took, which a machine
+// busy with other work does not stretch as it stretches the wall clock.
+double ProcessorSeconds(const rusage& usage) {
+    const auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 TEST_F(Registry, WideAndDeepFilesLoadWithinGenerousBounds) {
     constexpr int kKeys = 100000;
     std::string wide;
@@ -385,7 +391,7 @@ TEST_F(Registry, WideAndDeepFilesLoadWithinGenerousBounds) {
             rusage usage{};
             getrusage(RUSAGE_SELF, &usage);
             const long before = usage.ru_maxrss;
-            const auto start = std::chrono::steady_clock::now();
+            const double start = ProcessorSeconds(usage);
             RegistryStore store(File());
             auto key = store.OpenKey(c.key);
             bool right = key && store.ReadText(*key, "Value") == c.expected;
@@ -393,9 +399,9 @@ TEST_F(Registry, WideAndDeepFilesLoadWithinGenerousBounds) {
             RegistryStore reread(File());
             key = reread.OpenKey(c.key);
             right = right && key && reread.ReadText(*key, "Saved") == "yes";
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             getrusage(RUSAGE_SELF, &usage);
-            std::fprintf(stderr, "%s: %.2f s, %ld KB more at the peak\n", c.name, seconds, usage.ru_maxrss - before);
+            const double seconds = ProcessorSeconds(usage) - start;
+            std::fprintf(stderr, "%s: %.2f s of processor time, %ld KB more at the peak\n", c.name, seconds, usage.ru_maxrss - before);
             _exit(!right ? 1 : seconds > kMostSeconds ? 2 : usage.ru_maxrss - before > kMostKilobytes ? 3 : 0);
         }
         int status = 0;
