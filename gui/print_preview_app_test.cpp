@@ -11,6 +11,7 @@
 #include "action_keys.h"
 #include "app_start_rig.h"
 #include "command_ids.h"
+#include "event_wait.h"
 #include "main_window.h"
 #include "print_preview.h"
 #include "screenshot.h"
@@ -23,14 +24,15 @@ PrintPreviewWindow* OpenPreview() {
     return nullptr;
 }
 
-// Runs `step` on the event loop as soon as `ready` holds; gives up after 10 s.
+// Runs `step` on the event loop as soon as `ready` holds; gives up after the
+// bound of a failing case.
 void WhenReady(std::function<bool()> ready, std::function<void()> step) {
     auto* timer = new QTimer;
     auto* waited = new QElapsedTimer;
     waited->start();
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, waited, ready, step] {
-        const bool timedOut = waited->elapsed() > 10000;
+        const bool timedOut = waited->elapsed() > kEventBoundMs;
         if (!timedOut && !ready()) return;
         timer->stop();
         timer->deleteLater();

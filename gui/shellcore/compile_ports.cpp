@@ -1,10 +1,8 @@
 #include "compile_ports.h"
 
-#include <chrono>
-#include <thread>
-
 #include "appglobals.h"
 #include "cc_er.h"
+#include "linkclock.h"
 #include "required_link.h"
 
 namespace vl {
@@ -85,6 +83,10 @@ void LinkTargetPort::GetTargetDebugTag(uint16_t& tag) {
     if (links_.comm.IsTargetConnectionOpen()) links_.requests.GetTargetDebugTag(tag);
 }
 
-void LinkTargetPort::Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+// A pause of the link (the board settles after its reset): on the link's clock.
+void LinkTargetPort::Sleep(int milliseconds) {
+    vl::LinkClock& clock = links_.comm.Context().Clock();
+    clock.SleepUntil(clock.Now() + milliseconds);
+}
 
 }  // namespace vl

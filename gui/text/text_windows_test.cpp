@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -12,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "cell_font.h"
+#include "event_wait.h"
 #include "screenshot.h"
 #include "text_circular.h"
 #include "text_viewer.h"
@@ -36,18 +36,6 @@ TextLook TestLook() {
     look.font.faceName = "System";
     look.font.height = -14;
     return look;
-}
-
-// Runs the event loop until the condition holds; the bound only ends a
-// failing case.
-bool WaitFor(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 60000) return false;
-        QTest::qWait(10);
-    }
-    return true;
 }
 
 // Runs the event loop until a timer started now for the given time has fired.
@@ -288,7 +276,7 @@ TEST(TextViewerWidget, HoldingTheButtonBelowTheViewScrollsUntilRelease) {
     QMouseEvent move(QEvent::MouseMove, below, port->mapToGlobal(below), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
     QApplication::sendEvent(port, &move);
-    EXPECT_TRUE(WaitFor([&] { return PositionLine(w.Core().FirstVisible()) > 5; }));
+    EXPECT_TRUE(LoopUntil([&] { return PositionLine(w.Core().FirstVisible()) > 5; }));
     EXPECT_GT(w.Core().SelectionEnd(), PackPosition(5, 0));
     QTest::mouseRelease(port, Qt::LeftButton, {}, below);
     const int32_t first = w.Core().FirstVisible();
