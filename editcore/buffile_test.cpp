@@ -1,4 +1,5 @@
 #include "buffile.h"
+#include "textbuf_probe.h"
 #include "recovery.h"
 
 #include <gtest/gtest.h>
@@ -270,7 +271,7 @@ TEST_F(BufFileTest, SavingKeepsTheFilesPermissions) {
 TEST_F(BufFileTest, ADamagedPageFileRefusesToSaveOverTheFile) {
     WriteWholeFile(At("page.c"), "text\n");
     cBufFile buffer(list, At("page.c").c_str(), false);
-    buffer.Probe().failWrites = true;
+    ASSERT_TRUE(TextBufProbe::FailWrites(buffer));
     for (int i = 0; i < 40; ++i) {  // enough pages to push some out of the cache
         buffer.OpenLines(1, 1);
         buffer.SetLine(1, std::string(400, 'd').c_str(), false);

@@ -1,4 +1,5 @@
 #include "bufline.h"
+#include "undo_cells.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,27 +15,9 @@ constexpr int kCells = uAlloc::kCellsPerBlock;
 constexpr uint32_t kNarrowOffsetLimit = 0x1000000;  // offsets a block entry keeps exactly
 constexpr int kMaxMarkerIndex = 0xFFF;
 
-// Byte 0 of a record's first cell is its id; ids below 16 keep the record's
-// length in cells in bytes 2-3.
-int IdOf(uint32_t cell) { return static_cast<int>(cell & 0xFF); }
-int Byte1(uint32_t cell) { return static_cast<int>((cell >> 8) & 0xFF); }
-int High16(uint32_t cell) { return static_cast<int>(cell >> 16); }
-uint32_t MakeCell(int id, int byte1, int high16) {
-    return (static_cast<uint32_t>(id) & 0xFF) | ((static_cast<uint32_t>(byte1) & 0xFF) << 8) |
-           (static_cast<uint32_t>(high16) << 16);
-}
-
-bool IsMarkerId(int id) { return id >= kUndoMarker && id < kUndoMarker + 16; }
-bool IsDelLineId(int id) { return id >= kUndoDelLine && id < kUndoDelLine + 16; }
-bool IsXorLineId(int id) { return id >= kUndoXorLine && id < kUndoXorLine + 16; }
-bool IsWideBlock(int id) { return id == kUndoDelBlockWide || id == kUndoInsBlockWide; }
-bool IsDelBlock(int id) { return id == kUndoDelBlock || id == kUndoDelBlockWide; }
-bool IsBlock(int id) { return id >= kUndoDelBlock && id <= kUndoInsBlockWide; }
-
-// A line number packed as 12 bits: high 4 in the id, low 8 in byte 1.
-int PackedLine(uint32_t cell) { return ((IdOf(cell) & 0x0F) << 8) | Byte1(cell); }
-
 }  // namespace
+
+using namespace undo_cells;
 
 cBufLine::cBufLine(uAlloc& alloc, BufferNotices& notices, vl::MessageBoxes& boxes, int tableCapacity)
     : cTextBuf(kCachePages, boxes), alloc_(alloc), notices_(notices) {
@@ -421,41 +404,4 @@ int32_t cBufLine::Redo() {
     replaying_ = false;
     lastEditedLine_ = -1;
     return result;
-}
-
-// ---- walker ----
-
-std::vector<UndoRecordView> cBufLine::UndoRecords() const {
-    std::vector<UndoRecordView> records;
-    for (int n = 0; RecordLength(n) > 0;) {
-        const uint32_t cell = *Cell(n);
-        UndoRecordView view;
-        view.id = IdOf(cell);
-        view.cells = RecordLength(n);
-        view.complete = IsComplete(n);
-        if (IsBlock(view.id)) {
-            view.kind = IsDelBlock(view.id) ? UndoRecordKind::DelBlock : UndoRecordKind::InsBlock;
-            view.wide = IsWideBlock(view.id);
-            if (view.complete) {
-                const uint32_t head = *Cell(n + 1);
-                view.line = static_cast<int16_t>(head & 0xFFFF);
-                view.count = static_cast<int16_t>(head >> 16);
-                for (int i = 0; i < view.count; ++i) view.entries.push_back(BlockEntry(n, i, view.wide));
-            }
-        } else if (IsMarkerId(view.id)) {
-            view.kind = UndoRecordKind::Marker;
-            view.position = MarkerPosition(n);
-            view.line = PositionLine(view.position);
-        } else if (view.id == kUndoCleanMark) {
-            view.kind = UndoRecordKind::CleanMark;
-        } else if (IsDelLineId(view.id) || IsXorLineId(view.id)) {
-            view.kind = IsDelLineId(view.id) ? UndoRecordKind::DelLine : UndoRecordKind::XorLine;
-            view.line = PackedLine(cell);
-            view.value = static_cast<uint32_t>(High16(cell));
-        }
-        records.push_back(view);
-        if (!view.complete) break;
-        n += view.cells;
-    }
-    return records;
 }

@@ -53,22 +53,6 @@ enum UndoRecordId : int {
     kUndoXorLine = 80,       // 80 + (line >> 8): one line's offset changed
 };
 
-enum class UndoRecordKind { DelBlock, InsBlock, Marker, CleanMark, DelLine, XorLine, Unknown };
-
-// One undo record as the read-only walker sees it.
-struct UndoRecordView {
-    UndoRecordKind kind = UndoRecordKind::Unknown;
-    int id = 0;
-    int cells = 0;
-    bool complete = false;
-    bool wide = false;               // block records in the wide form
-    int line = 0;                    // first line of a block, the line of the others
-    int count = 0;                   // lines of a block
-    std::vector<LineEntry> entries;  // a block's lines
-    int32_t position = -1;           // a marker's packed position
-    uint32_t value = 0;              // DelLine: offset; XorLine: the XOR value
-};
-
 class cBufLine : public cTextBuf {
 public:
     static constexpr int kMaxLines = 10000;
@@ -116,16 +100,14 @@ public:
     // with a lock; views compare it to learn that the text changed.
     uint32_t EditCount() const { return editCount_; }
 
-    // The undo history from the newest record, up to the first incomplete one.
-    std::vector<UndoRecordView> UndoRecords() const;
-    // The undo cursor: records before it are undone (the redo part).
-    int UndoTopPosition() const { return undoTop_; }
 
 protected:
     bool IsReplaying() const { return replaying_; }
     void SetReplaying(bool replaying) { replaying_ = replaying; }
 
 private:
+    friend class BufLineProbe;
+
     const uint32_t* Cell(int n) const;
     uint32_t* Cell(int n);
     void SetCell(int n, uint32_t value);

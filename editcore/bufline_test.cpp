@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "recording_message_boxes.h"
+#include "bufline_probe.h"
 #include "textbuf_probe.h"
 
 namespace {
@@ -116,7 +117,7 @@ TEST_F(BufLineTest, ChangesAreRecordedInTheirCompactForms) {
         const std::vector<std::string> before = Text(buffer);
         buffer.SetMarker(PackPosition(7, 7));
         c.change(buffer);
-        auto records = buffer.UndoRecords();
+        auto records = BufLineProbe::UndoRecords(buffer);
         ASSERT_EQ(records.size(), c.records.size() + 1) << c.name;
         EXPECT_EQ(records.back().kind, K::Marker);
         for (std::size_t i = 0; i < c.records.size(); ++i) {
@@ -136,7 +137,7 @@ TEST_F(BufLineTest, DelBlockKeepsTheLinesAsTheyWere) {
     Fill(buffer, 10);
     std::vector<LineEntry> old = {buffer.Entry(2), buffer.Entry(3), buffer.Entry(4)};
     Replace(buffer, 2, 4, {"x"});
-    const auto records = buffer.UndoRecords();
+    const auto records = BufLineProbe::UndoRecords(buffer);
     ASSERT_EQ(records.size(), 3u);  // insert, delete, clean mark
     EXPECT_EQ(records[2].kind, UndoRecordKind::CleanMark);
     EXPECT_EQ(records[1].line, 2);
@@ -151,7 +152,7 @@ TEST_F(BufLineTest, TypingOnOneLineUndoesToTheOldLineWithTheCaretAtTheMarker) {
     SetOneLine(buffer, 2, longLine);
     buffer.SetMarker(PackPosition(2, 0));
     buffer.SetMarker(PackPosition(2, 300));  // merges with the one before
-    ASSERT_EQ(buffer.UndoRecords()[1].kind, UndoRecordKind::XorLine);
+    ASSERT_EQ(BufLineProbe::UndoRecords(buffer)[1].kind, UndoRecordKind::XorLine);
     SetOneLine(buffer, 2, longLine + "a");  // first key: a full record
     for (const char* key : {"b", "c", "d"}) {
         ASSERT_TRUE(buffer.IsLastEditedLine(2));
@@ -263,12 +264,12 @@ TEST_F(BufLineTest, ClearingUndoGivesTheBlocksBack) {
         cBufLine buffer(alloc, notices, boxes);
         Fill(buffer, 600);
         Replace(buffer, 0, 499, std::vector<std::string>(500, "x"));
-        EXPECT_LT(alloc.FreeBlocks(), uAlloc::kBlocks);
+        EXPECT_LT(UndoPoolProbe::FreeBlocks(alloc), uAlloc::kBlocks);
         buffer.ClearModified();
-        EXPECT_EQ(alloc.FreeBlocks(), uAlloc::kBlocks);
+        EXPECT_EQ(UndoPoolProbe::FreeBlocks(alloc), uAlloc::kBlocks);
         Replace(buffer, 0, 499, std::vector<std::string>(500, "y"));
     }
-    EXPECT_EQ(alloc.FreeBlocks(), uAlloc::kBlocks);
+    EXPECT_EQ(UndoPoolProbe::FreeBlocks(alloc), uAlloc::kBlocks);
 }
 
 // Lines stored past 16 MB of page file keep their whole offsets in undo.
@@ -284,7 +285,7 @@ TEST_F(BufLineTest, ChangesPastSixteenMegabytesUndoAndRedoExactly) {
     buffer.SetMarker(PackPosition(1, 0));
     Replace(buffer, 1, 3, {"new 1", "new 2", "new 3"});
     const auto after = Text(buffer);
-    const auto records = buffer.UndoRecords();
+    const auto records = BufLineProbe::UndoRecords(buffer);
     ASSERT_GE(records.size(), 2u);
     EXPECT_TRUE(records[0].wide && records[1].wide);
 

@@ -1,5 +1,5 @@
 // cComboList: a bounded history of texts (the find and replace histories),
-// oldest first. The settings keep it as one comma-joined text.
+// oldest first. The settings keep it as a list of texts.
 #pragma once
 #include <deque>
 #include <string>
@@ -20,11 +20,6 @@ public:
     // Newest first, as a combo box lists them.
     std::vector<std::string> NewestFirst() const { return {entries_.rbegin(), entries_.rend()}; }
     std::vector<std::string> OldestFirst() const { return {entries_.begin(), entries_.end()}; }
-    // Oldest to newest joined with ",".
-    std::string Join() const;
-    // Adds up to count texts of the comma-separated text, in order; each is
-    // cut to kEntryLength characters.
-    void AddList(const std::string& text, int count);
 
     int Count() const { return static_cast<int>(entries_.size()); }
     int Capacity() const { return capacity_; }

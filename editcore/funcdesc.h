@@ -94,10 +94,10 @@ public:
 
     ParseFuncDesc(const std::string& text, FuncDescription& description);
 
-    // The raw token at the cursor, without moving the cursor (exposed for tests).
+private:
+    // The raw token at the cursor, without moving the cursor.
     Token ScanToken() const;
 
-private:
     struct declpac {
         std::string type;
         std::string name;

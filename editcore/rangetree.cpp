@@ -1,14 +1,7 @@
 #include "rangetree.h"
 
 #include <new>
-#include <typeinfo>
 #include <vector>
-
-bool cColorPair::Equals(const cRangeData& other) const {
-    if (typeid(other) != typeid(cColorPair)) return false;
-    const auto& pair = static_cast<const cColorPair&>(other);
-    return pair.background == background && pair.foreground == foreground;
-}
 
 cRangeTree::cRangeTree() : root_(new cRangeNode) {}
 
@@ -27,11 +20,6 @@ void cRangeTree::Destroy(cRangeNode* subtree) {
         delete node->data;
         delete node;
     }
-}
-
-bool cRangeTree::SameData(const cRangeData* stored, const cRangeData* added) {
-    if (!stored || !added) return stored == added;
-    return stored->Equals(*added);
 }
 
 cRangeTree::Found cRangeTree::Locate(uint32_t position) const {
@@ -104,103 +92,6 @@ void cRangeTree::Insert(uint32_t from, uint32_t to, cRangeData* data) {
         cRangeNode* rest = SplitLeaf(leaf, to);
         if (rest != leaf) finger_ = {rest, to, found.upper}, fingerValid_ = true;
     }
-}
-
-// The last step of Assign: the leaf (lower bound given) covers from; it gets
-// the data from `from` on, unless it already has equal data.
-void cRangeTree::StoreAt(cRangeNode* leaf, uint32_t lower, uint32_t from, cRangeData* data) {
-    if (SameData(leaf->data, data)) {
-        delete data;
-        return;
-    }
-    if (from > lower) leaf = SplitLeaf(leaf, from);
-    delete leaf->data;
-    leaf->data = data;
-}
-
-void cRangeTree::Assign(uint32_t from, uint32_t to, cRangeData* data) {
-    Forget();
-    if (from >= to) {
-        delete data;
-        return;
-    }
-    cRangeNode* node = root_;
-    uint32_t lower = 0, upper = kEnd;
-    while (!node->IsLeaf()) {
-        if (node->split > to) {
-            upper = node->split;
-            node = node->left;
-        } else if (node->split < from) {
-            lower = node->split;
-            node = node->right;
-        } else {
-            break;
-        }
-    }
-
-    if (node->IsLeaf()) {  // [from, to] lies inside one stretch
-        if (to < upper && !SameData(node->data, data)) {
-            cRangeNode* right = SplitLeaf(node, to);
-            if (right != node && node->data) right->data = node->data->Clone();
-        }
-        StoreAt(node, lower, from, data);
-        return;
-    }
-
-    // `straddling` has from <= split <= to. Trim its left side down to the
-    // leaf that holds from...
-    cRangeNode* straddling = node;
-    cRangeNode* left = straddling->left;
-    uint32_t leftLower = lower;
-    while (!left->IsLeaf()) {
-        if (left->split < from) {
-            leftLower = left->split;
-            left = left->right;
-        } else {
-            cRangeNode* keep = left->left;
-            Replace(left, keep);
-            Destroy(left->right);
-            delete left;
-            left = keep;
-        }
-    }
-    // ...and its right side down to the leaf that holds to.
-    cRangeNode* right = straddling->right;
-    uint32_t rightUpper = upper;
-    while (!right->IsLeaf()) {
-        if (right->split > to) {
-            rightUpper = right->split;
-            right = right->left;
-        } else {
-            cRangeNode* keep = right->right;
-            Replace(right, keep);
-            Destroy(right->left);
-            delete right;
-            right = keep;
-        }
-    }
-
-    if (to == rightUpper) {
-        // The right side is covered whole: the left leaf reaches on.
-        Replace(straddling, straddling->left);
-        Destroy(straddling->right);
-        delete straddling;
-    } else if (SameData(right->data, data)) {
-        if (right == straddling->right) {
-            Replace(straddling, straddling->left);
-            Destroy(right);
-            delete straddling;
-        } else {
-            cRangeNode* parent = right->parent;  // its split is rightUpper
-            Replace(parent, parent->right);
-            Destroy(right);
-            delete parent;
-            straddling->split = rightUpper;
-        }
-    } else {
-        straddling->split = to;
-    }
-    StoreAt(left, leftLower, from, data);
 }
 
 uint32_t cRangeTree::Remove(uint32_t start) {

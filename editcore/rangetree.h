@@ -5,16 +5,14 @@
 // data (it is coloured) or none. Leaves are stretches; an internal node's
 // split sends positions below it left and the rest right. The tree is not
 // rebalanced. Ownership: nodes and their data are the tree's. A caller that
-// passes data to Insert or Assign gives it away; if the tree does not keep it
-// (an empty or reversed range, for instance) the tree deletes it at once.
+// passes data to Insert gives it away; if the tree does not keep it (an
+// empty or reversed range, for instance) the tree deletes it at once.
 #pragma once
 #include <cstdint>
 
 class cRangeData {
 public:
     virtual ~cRangeData() = default;
-    virtual cRangeData* Clone() const = 0;  // a new copy, owned by the caller
-    virtual bool Equals(const cRangeData& other) const = 0;
 };
 
 using COLORREF = uint32_t;
@@ -23,9 +21,6 @@ using COLORREF = uint32_t;
 class cColorPair : public cRangeData {
 public:
     cColorPair(COLORREF background, COLORREF foreground) : background(background), foreground(foreground) {}
-    cRangeData* Clone() const override { return new cColorPair(background, foreground); }
-    // Only another cColorPair (exactly that type) with both colours equal.
-    bool Equals(const cRangeData& other) const override;
 
     COLORREF background;
     COLORREF foreground;
@@ -54,9 +49,6 @@ public:
     bool GetRange(uint32_t position, uint32_t* end, cRangeData** data) const;
     // Colours [from, to) only when it lies inside one uncoloured stretch.
     void Insert(uint32_t from, uint32_t to, cRangeData* data);
-    // Gives [from, to) the data whatever it held, merging with neighbours of
-    // equal data.
-    void Assign(uint32_t from, uint32_t to, cRangeData* data);
     // Uncolours the stretch that begins exactly at start; its old upper
     // bound, or 0 when nothing was removed.
     uint32_t Remove(uint32_t start);
@@ -76,8 +68,6 @@ private:
     cRangeNode** LinkTo(cRangeNode* node);
     void Replace(cRangeNode* node, cRangeNode* by);
     cRangeNode* SplitLeaf(cRangeNode* leaf, uint32_t at);
-    void StoreAt(cRangeNode* leaf, uint32_t lower, uint32_t from, cRangeData* data);
-    static bool SameData(const cRangeData* stored, const cRangeData* added);
     static void Destroy(cRangeNode* subtree);
 
     void Forget() const { fingerValid_ = false; }

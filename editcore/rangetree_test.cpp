@@ -17,13 +17,7 @@ int liveData = 0;
 class CountedColor : public cColorPair {
 public:
     explicit CountedColor(COLORREF colour) : cColorPair(0, colour) { ++liveData; }
-    CountedColor(const CountedColor& other) : cColorPair(other) { ++liveData; }
     ~CountedColor() override { --liveData; }
-    cRangeData* Clone() const override { return new CountedColor(*this); }
-    bool Equals(const cRangeData& other) const override {
-        auto* same = dynamic_cast<const CountedColor*>(&other);
-        return same && same->foreground == foreground;
-    }
 };
 
 cRangeData* Red() { return new CountedColor(1); }
@@ -107,45 +101,6 @@ TEST_F(RangeTreeTest, InsertColoursOnlyInsideOneUncolouredStretch) {
     EXPECT_EQ(liveData, 0);
 }
 
-TEST_F(RangeTreeTest, AssignOverTwoColouredStretchesShortensBoth) {
-    cRangeTree tree;
-    tree.Insert(At(1, 0), At(3, 0), Red());
-    tree.Insert(At(4, 0), At(6, 0), Blue());
-    tree.Assign(At(2, 0), At(5, 0), Green());
-    CheckShape(tree);
-    EXPECT_EQ(Stretches(tree), (std::vector<Stretch>{{0, At(1, 0), 0},
-                                                     {At(1, 0), At(2, 0), 1},
-                                                     {At(2, 0), At(5, 0), 3},
-                                                     {At(5, 0), At(6, 0), 2},
-                                                     {At(6, 0), cRangeTree::kEnd, 0}}));
-}
-
-TEST_F(RangeTreeTest, AssignOfANeighboursColourEndingWhereItBeginsMerges) {
-    cRangeTree tree;
-    tree.Insert(At(4, 0), At(6, 0), Red());
-    tree.Assign(At(2, 0), At(4, 0), Red());
-    CheckShape(tree);
-    EXPECT_EQ(Stretches(tree), (std::vector<Stretch>{
-                                   {0, At(2, 0), 0}, {At(2, 0), At(6, 0), 1}, {At(6, 0), cRangeTree::kEnd, 0}}));
-    EXPECT_EQ(liveData, 1);
-}
-
-TEST_F(RangeTreeTest, AssignInsideAnotherColourCutsItInThree) {
-    cRangeTree tree;
-    tree.Insert(At(1, 0), At(9, 0), Red());
-    tree.Assign(At(3, 0), At(4, 0), Blue());
-    CheckShape(tree);
-    EXPECT_EQ(Stretches(tree), (std::vector<Stretch>{{0, At(1, 0), 0},
-                                                     {At(1, 0), At(3, 0), 1},
-                                                     {At(3, 0), At(4, 0), 2},
-                                                     {At(4, 0), At(9, 0), 1},
-                                                     {At(9, 0), cRangeTree::kEnd, 0}}));
-    cRangeData *left = nullptr, *right = nullptr;
-    tree.GetRange(At(1, 0), nullptr, &left);
-    tree.GetRange(At(4, 0), nullptr, &right);
-    EXPECT_NE(left, right);  // the right part is a clone
-}
-
 TEST_F(RangeTreeTest, ShiftUpOneLineDropsWhatFallsOffTheTop) {
     cRangeTree tree;
     tree.Insert(At(0, 0), At(1, 0), Red());
@@ -166,18 +121,6 @@ TEST_F(RangeTreeTest, ShiftUpOneLineDropsWhatFallsOffTheTop) {
     EXPECT_EQ(Stretches(nearEnd), (std::vector<Stretch>{{0, cRangeTree::kEnd, 0}}));
 }
 
-TEST_F(RangeTreeTest, ColourPairsEqualOnlyTheirOwnExactType) {
-    struct Derived : cColorPair {
-        using cColorPair::cColorPair;
-    };
-    const cColorPair pair(1, 2);
-    EXPECT_TRUE(pair.Equals(cColorPair(1, 2)));
-    EXPECT_FALSE(pair.Equals(cColorPair(2, 1)));
-    EXPECT_FALSE(pair.Equals(Derived(1, 2)));
-    std::unique_ptr<cRangeData> copy(pair.Clone());
-    EXPECT_TRUE(copy->Equals(pair));
-}
-
 // Thousands of random operations against a naive colour-per-position model.
 TEST_F(RangeTreeTest, RandomOperationsAgreeWithANaiveModel) {
     constexpr int kSpace = 4000;
@@ -190,7 +133,7 @@ TEST_F(RangeTreeTest, RandomOperationsAgreeWithANaiveModel) {
         for (int op = 0; op < 2500; ++op) {
             const int from = pick(2000), to = from + 1 + pick(60);
             const COLORREF colour = 1 + static_cast<COLORREF>(pick(3));
-            switch (pick(5)) {
+            switch (pick(3)) {
             case 0: {  // insert: only into one uncoloured stretch
                 uint32_t end = 0;
                 const bool coloured = tree.GetRange(static_cast<uint32_t>(from), &end, nullptr);
@@ -199,12 +142,7 @@ TEST_F(RangeTreeTest, RandomOperationsAgreeWithANaiveModel) {
                 if (fits) std::fill(model.begin() + from, model.begin() + to, colour);
                 break;
             }
-            case 1:
-            case 2:
-                tree.Assign(static_cast<uint32_t>(from), static_cast<uint32_t>(to), new CountedColor(colour));
-                std::fill(model.begin() + from, model.begin() + to, colour);
-                break;
-            case 3: {  // remove a stretch by its start, or miss one
+            case 1: {  // remove a stretch by its start, or miss one
                 const auto all = Stretches(tree);
                 const Stretch& s = all[static_cast<std::size_t>(pick(static_cast<int>(all.size())))];
                 if (s.to - s.from > 1 && pick(4) == 0) {
@@ -253,8 +191,6 @@ TEST_F(RangeTreeTest, HundredThousandSequentialHighlightsShiftAndGo) {
         tree.Shift(1000);
         EXPECT_TRUE(tree.GetRange(1000 + 999990 - 11 + 1, nullptr, nullptr));
         EXPECT_EQ(liveData, 99999);
-        tree.Assign(0, 500000, Blue());
-        EXPECT_EQ(tree.Remove(0), 500000u);
     }
     EXPECT_EQ(liveData, 0);
 }

@@ -175,8 +175,7 @@ void cTextBuf::MovePage(int from, int to) {
 void cTextBuf::ReadPage(uint32_t page, int slot) {
     char* bytes = SlotBytes(slot);
     std::size_t done = 0;
-    bool failed = probe_.failReads;
-    ++probe_.reads;
+    bool failed = false;
     while (!failed && done < kPageSize) {
         const off_t at = static_cast<off_t>(page) * kPageSize + static_cast<off_t>(done);
         const ssize_t got = pread(file_, bytes + done, kPageSize - done, at);
@@ -205,8 +204,7 @@ void cTextBuf::FlushSlot(int slot) {
     const char* bytes = SlotBytes(slot);
     const std::size_t length = static_cast<std::size_t>(run) * kPageSize;
     std::size_t done = 0;
-    bool failed = probe_.failWrites;
-    ++probe_.writes;
+    bool failed = false;
     while (!failed && done < length) {
         const off_t at = static_cast<off_t>(first.page) * kPageSize + static_cast<off_t>(done);
         const ssize_t put = pwrite(file_, bytes + done, length - done, at);

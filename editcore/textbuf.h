@@ -17,14 +17,6 @@
 
 #include "msgbox.h"
 
-// Fault injection and counting for the page file; tests only.
-struct PageFileProbe {
-    uint32_t reads = 0;   // pread calls
-    uint32_t writes = 0;  // pwrite calls
-    bool failReads = false;
-    bool failWrites = false;
-};
-
 class cTextBuf {
 public:
     static constexpr uint32_t kPageSize = 512;
@@ -55,13 +47,7 @@ public:
     int UnlockText(uint32_t offset, const char* text, bool markChanged);
 
     bool IsDamaged() const { return damaged_; }
-    int SlotCount() const { return slotCount_; }
-    int Mask() const { return mask_; }
-    uint32_t UsedBytes() const { return used_; }
-    uint32_t ReservedBytes() const { return reserved_; }
-    const std::string& PageFileName() const { return fileName_; }
-    int PageFileDescriptor() const { return file_; }
-    PageFileProbe& Probe() { return probe_; }
+
 private:
     friend class TextBufProbe;
 
@@ -91,6 +77,5 @@ private:
     std::vector<char> cache_;  // slotCount_ pages and one guard NUL
     int mask_ = 0;
     bool damaged_ = false;
-    PageFileProbe probe_;
     vl::MessageBoxes& boxes_;
 };

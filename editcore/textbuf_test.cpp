@@ -1,4 +1,5 @@
 #include "textbuf.h"
+#include "textbuf_probe.h"
 
 #include <gtest/gtest.h>
 #include <dirent.h>
@@ -57,8 +58,8 @@ TEST(TextBuf, SlotCountFollowsTheCachePagesAsked) {
                    Case{128, 127, 129}, Case{300, 127, 129}}) {
         vl::RecordingMessageBoxes boxes;
         cTextBuf store(c.pages, boxes);
-        EXPECT_EQ(store.Mask(), c.mask) << c.pages;
-        EXPECT_EQ(store.SlotCount(), c.slots) << c.pages;
+        EXPECT_EQ(TextBufProbe::Mask(store), c.mask) << c.pages;
+        EXPECT_EQ(TextBufProbe::SlotCount(store), c.slots) << c.pages;
     }
 }
 
@@ -80,7 +81,7 @@ TEST(TextBuf, LongLinesAreCutAndShortOnesTakeTheirLength) {
 
     const uint32_t kept = store.StoreLine("abc", true, &capacity);
     EXPECT_EQ(capacity, 513);
-    EXPECT_EQ(store.UsedBytes(), kept + 513);
+    EXPECT_EQ(TextBufProbe::UsedBytes(store), kept + 513);
 }
 
 TEST(TextBuf, RecordCrossingTheLastSlotReadsWholeAndItsNextPageMovesWithoutARead) {
@@ -93,13 +94,12 @@ TEST(TextBuf, RecordCrossingTheLastSlotReadsWholeAndItsNextPageMovesWithoutARead
     const uint32_t inNextPage = store.StoreLine("in page eight", false, nullptr);
     ASSERT_EQ(inNextPage / 512, 8u);
     // Push pages 7 and 8 out of the cache onto the file.
-    while (store.ReservedBytes() < 17 * 512) store.StoreLine("filler", true, nullptr);
-    const uint32_t readsBefore = store.Probe().reads;
+    while (TextBufProbe::ReservedBytes(store) < 17 * 512) store.StoreLine("filler", true, nullptr);
 
-    EXPECT_EQ(Read(store, crossing), text);
-    EXPECT_EQ(store.Probe().reads, readsBefore + 2);  // page 7, and page 8 into the spare slot
+    EXPECT_EQ(Read(store, crossing), text);  // page 7, and page 8 into the spare slot
+    ASSERT_TRUE(TextBufProbe::FailReads(store));
     EXPECT_EQ(Read(store, inNextPage), "in page eight");
-    EXPECT_EQ(store.Probe().reads, readsBefore + 2);  // page 8 moved to slot 0
+    EXPECT_FALSE(store.IsDamaged()) << "page 8 moved to slot 0, not read again";
 }
 
 TEST(TextBuf, OneLockAtATime) {
@@ -154,7 +154,7 @@ TEST(TextBuf, AFullRecordFromTheLastByteOfAPageIsWrittenBackWhole) {
     for (int pages : {1, 8}) {
         vl::RecordingMessageBoxes boxes;
         cTextBuf store(pages, boxes);
-        const std::string pad((511 - 1 + cTextBuf::kPageSize - store.UsedBytes() % cTextBuf::kPageSize) %
+        const std::string pad((511 - 1 + cTextBuf::kPageSize - TextBufProbe::UsedBytes(store) % cTextBuf::kPageSize) %
                                   cTextBuf::kPageSize,
                               'p');
         store.StoreLine(pad.c_str(), false, nullptr);
@@ -170,9 +170,9 @@ TEST(TextBuf, PageFileLeavesNothingInTheTemporaryDirectory) {
     ScopedTempDir dir;
     vl::RecordingMessageBoxes boxes;
     cTextBuf store(8, boxes);
-    EXPECT_EQ(store.PageFileName().rfind(dir.Path() + "/TB", 0), 0u) << store.PageFileName();
+    EXPECT_EQ(TextBufProbe::PageFileName(store).rfind(dir.Path() + "/TB", 0), 0u) << TextBufProbe::PageFileName(store);
     EXPECT_EQ(dir.Entries(), 0);
-    EXPECT_TRUE(fcntl(store.PageFileDescriptor(), F_GETFD) & FD_CLOEXEC);  // no child inherits it
+    EXPECT_TRUE(fcntl(TextBufProbe::PageFileDescriptor(store), F_GETFD) & FD_CLOEXEC);  // no child inherits it
 }
 
 TEST(TextBuf, MissingTemporaryDirectoryThrowsWithTheName) {
@@ -193,11 +193,10 @@ TEST(TextBuf, FailedPageIoMarksTheStoreDamagedWithOneNotice) {
         vl::RecordingMessageBoxes boxes;
         cTextBuf store(1, boxes);
         const uint32_t first = store.StoreLine("first", false, nullptr);
-        if (failReads) store.Probe().failReads = true;
-        else store.Probe().failWrites = true;
+        ASSERT_TRUE(failReads ? TextBufProbe::FailReads(store) : TextBufProbe::FailWrites(store));
         for (int i = 0; i < 20; ++i) store.StoreLine(std::string(300, 'z').c_str(), false, nullptr);
         Read(store, first);
-        Read(store, store.UsedBytes() - 301);
+        Read(store, TextBufProbe::UsedBytes(store) - 301);
         Read(store, first);
         EXPECT_TRUE(store.IsDamaged()) << failReads;
         ASSERT_EQ(boxes.shown.size(), 1u) << failReads;

@@ -463,14 +463,6 @@ void cTextDisplayCore::AddHighlight(int32_t from, int32_t to, COLORREF backgroun
     if (redraw) InvalidateRange(from, to);
 }
 
-void cTextDisplayCore::AddNearestColorHighlight(int32_t from, int32_t to, COLORREF background,
-                                                COLORREF foreground, bool redraw) {
-    if (!ranges_) ranges_ = std::make_unique<cRangeTree>();
-    if (from < 0 || to < 0 || from == to) return;
-    ranges_->Assign(static_cast<uint32_t>(from), static_cast<uint32_t>(to), new cColorPair(background, foreground));
-    if (redraw) InvalidateRange(from, to);
-}
-
 void cTextDisplayCore::RemoveHighlight(int32_t start, bool redraw) {
     if (!ranges_) return;
     uint32_t end = 0;

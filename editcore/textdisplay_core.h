@@ -117,7 +117,6 @@ public:
 
     // --- coloured ranges
     void AddHighlight(int32_t from, int32_t to, COLORREF background, COLORREF foreground, bool redraw);
-    void AddNearestColorHighlight(int32_t from, int32_t to, COLORREF background, COLORREF foreground, bool redraw);
     void RemoveHighlight(int32_t start, bool redraw);
     void ClearHighlights(bool redraw);
     void ShiftHighlights(int lines);

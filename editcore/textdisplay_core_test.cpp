@@ -301,10 +301,6 @@ TEST(TextDisplayCore, HighlightsAddOnlyIntoUncolouredText) {
     EXPECT_EQ(static_cast<cColorPair*>(data)->background, 0xFFu);
     EXPECT_FALSE(p.pane.Highlights()->GetRange(PackPosition(1, 5), nullptr, nullptr)) << "the overlap is dropped";
 
-    p.pane.AddNearestColorHighlight(PackPosition(1, 2), PackPosition(2, 0), 0xFF00, 0, false);
-    p.pane.Highlights()->GetRange(PackPosition(1, 3), &end, &data);
-    EXPECT_EQ(static_cast<cColorPair*>(data)->background, 0xFF00u) << "recoloured whatever it held";
-
     p.surface.Forget();
     p.pane.ClearHighlights(false);
     EXPECT_EQ(p.pane.Highlights(), nullptr);

@@ -88,12 +88,6 @@ cTextEditCore* cEditViews::FindByFile(const std::string& path) const {
     return nullptr;
 }
 
-int cEditViews::Count() const {
-    int count = 0;
-    for (cTextEditCore* view = head_; view; view = view->ListNext()) ++count;
-    return count;
-}
-
 void cEditViews::Link(cTextEditCore* view) {
     view->listNext_ = head_;
     view->listPrevious_ = nullptr;

@@ -94,7 +94,6 @@ public:
     cTextEditCore* Head() const { return head_; }
     // The first listed editor whose buffer has the path (on-disk name, exact).
     cTextEditCore* FindByFile(const std::string& path) const;
-    int Count() const;
 
     cBufferList& Buffers() { return buffers_; }
     vl::MessageBoxes& Boxes() { return boxes_; }

@@ -649,22 +649,6 @@ TEST(ComboListTest, HistoriesKeepFifteenNewestAndNoRepeats) {
     EXPECT_EQ(list.NewestFirst().front(), "t16");
 }
 
-TEST(ComboListTest, TheStoredTextSplitsAtCommasAndEntriesAreCut) {
-    cComboList list;
-    list.AddList("", 3);
-    EXPECT_EQ(list.Count(), 0);
-    list.AddList("x," + std::string(81, 'e') + ",y", 2);
-    ASSERT_EQ(list.Count(), 2);
-    EXPECT_EQ(list.NewestFirst()[0], std::string(79, 'e'));
-    EXPECT_EQ(list.Join(), "x," + std::string(79, 'e'));
-
-    cComboList comma;
-    comma.Remember("a,b");
-    cComboList back;
-    back.AddList(comma.Join(), 2);
-    EXPECT_EQ(back.NewestFirst(), (std::vector<std::string>{"b", "a"})) << "a comma in a text comes back as two";
-}
-
 }  // namespace textedit_test
 
 namespace textedit_test {

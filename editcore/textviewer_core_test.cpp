@@ -1,4 +1,5 @@
 #include "textviewer_core.h"
+#include "textbuf_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -148,9 +149,9 @@ TEST(TextViewerCore, TypingIntoOneLineKeepsItsRecord) {
     Viewer v({"some text"});
     v.view->SetCaret(PackPosition(0, 4));
     v.view->InsertChar("x");
-    const uint32_t used = v.buffer.UsedBytes();
+    const uint32_t used = TextBufProbe::UsedBytes(v.buffer);
     for (char c : std::string("abcdefgh")) v.view->InsertChar(std::string(1, c));
-    EXPECT_EQ(v.buffer.UsedBytes(), used);
+    EXPECT_EQ(TextBufProbe::UsedBytes(v.buffer), used);
     EXPECT_EQ(v.Lines(), (std::vector<std::string>{"somexabcdefgh text"}));
     EXPECT_EQ(v.view->GetCaret(), PackPosition(0, 13));
 }
@@ -231,6 +232,9 @@ TEST(TextViewerCore, GotoLineMovesOrBeeps) {
     dialogs.gotoText = "5";
     v.view->CmGotoLine(dialogs);
     EXPECT_EQ(v.view->GetCaret(), PackPosition(4, 0));
+    dialogs.gotoText = " 7abc";  // read as the C library reads a number
+    v.view->CmGotoLine(dialogs);
+    EXPECT_EQ(v.view->GetCaret(), PackPosition(6, 0));
 }
 
 TEST(TextViewerCore, FindDialogAndFindNextWithReplace) {

@@ -63,10 +63,3 @@ void uAlloc::GiveBackHead(UndoChain& chain) {
     slot.pPrevNext = &dummyLink_;
     dummyLink_ = 0;
 }
-
-int uAlloc::FreeBlocks() const {
-    int count = 0;
-    for (int16_t i = slots_[kFirst].next; i != kLast; i = slots_[i].next)
-        if (slots_[i].pPrevNext == &dummyLink_) ++count;
-    return count;
-}

@@ -42,10 +42,9 @@ public:
     // Changes whenever any chain gains or loses a block.
     uint32_t Generation() const { return generation_; }
 
-    // Blocks not in any chain.
-    int FreeBlocks() const;
-
 private:
+    friend class UndoPoolProbe;
+
     static constexpr int16_t kFirst = 0;
     static constexpr int16_t kLast = kBlocks + 1;
 

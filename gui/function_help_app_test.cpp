@@ -203,7 +203,7 @@ TEST_F(ApplicationRig, LookupAtTheCaretShowsTheDescriptionAndInsertsTheCall) {
     EXPECT_EQ(browsed, 0);
     EXPECT_EQ(shown->parentWidget(), &editor);
     EXPECT_NE(shown->windowTitle().indexOf("serAputc"), -1);
-    EXPECT_NE(shown->FullDescription().Text().find("Sends one character on serial port A"), std::string::npos);
+    EXPECT_NE(PaneText(shown->FullDescription()).find("Sends one character on serial port A"), std::string::npos);
     // The pane draws in the font its cells were measured in (not in the
     // dialog's size), so its lines are whole.
     cHelpDisp& pane = shown->FullDescription();

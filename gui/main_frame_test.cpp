@@ -18,6 +18,7 @@
 #include "cc_lib.h"
 #include "function_help.h"
 #include "gui/text/function_help_test_support.h"
+#include "gui/text/print_test_support.h"
 #include "ide_settings.h"
 #include "library_fixture.h"
 #include "option_test_support.h"
@@ -26,7 +27,7 @@
 #include "resources.h"
 #include "screenshot.h"
 #include "shell_rig.h"
-#include "text_viewer.h"
+#include "gui/text/editor_test_support.h"
 #include "recording_message_boxes.h"
 
 namespace {
@@ -172,7 +173,7 @@ struct LookingModals final : FrameModals {
         for (QLabel* label : dialog.findChildren<QLabel*>()) texts += label->text() + "\n";
         EXPECT_SCREENSHOT(dialog, "about_box");
     }
-    void RunPreview(PrintPreviewWindow& preview) override { previewPage = preview.PageText(); }
+    void RunPreview(PrintPreviewWindow& preview) override { previewPage = PreviewPageText(preview); }
     QString texts;
     QString previewPage;
 };
@@ -223,36 +224,16 @@ public:
     int setupDialogs = 0;
 };
 
-class SilentBeeper final : public Beeper {
-public:
-    void Beep() override {}
-};
-
-struct NoViewerDialogs final : ViewerDialogs {
-    bool RunFind(TextWindowsState&) override { return false; }
-    std::optional<std::string> RunGoto() override { return std::nullopt; }
-};
-
-TextLook SystemLook() {
-    TextLook look;
-    look.font.faceName = "System";
-    look.font.height = -14;
-    return look;
-}
-
-// A frame without the application's commands, and a text viewer that can go
-// into a child window.
+// A frame without the application's commands, and editors that can go into
+// a child window.
 struct PrintingRig {
-    PrintingRig() : lookup(beeper) {
+    PrintingRig() {
         // One file per test and process: the tests of this rig may run at once.
         const std::string name = std::string("frame_print_") +
                                  testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
                                  std::to_string(QCoreApplication::applicationPid()) + ".pdf";
         pdf.pdfPath = QDir(QString::fromStdString(testing::TempDir())).filePath(QString::fromStdString(name));
         QFile::remove(pdf.pdfPath);
-        buffer.OpenLines(1, 2);
-        for (int line = 0; line < 3; ++line) buffer.SetLine(line, "int x;", false);
-        buffer.ClearModified();
         frame = std::make_unique<cMainFrame>("Velmora", shell.NewClient(), nullptr, &pdf, &modals);
         frame->resize(640, 480);
         frame->show();
@@ -267,22 +248,12 @@ struct PrintingRig {
         QApplication::processEvents();
         return child;
     }
-    cTextViewer* NewViewer() {
-        return new cTextViewer(buffer, state, fixedLook, beeper, lookup, boxes, dialogs);
-    }
+    cTextEdit* NewViewer() { return editors.NewEditor("f.c", {"int x;", "int x;", "int x;"}); }
     bool Enabled(int id) { return frame->Actions().Action(id)->isEnabled(); }
 
     ShellRig shell;
     ScriptedPrintDialogs pdf;
-    uAlloc alloc;
-    NoBufferNotices notices;
-    vl::RecordingMessageBoxes boxes;
-    cBufLine buffer{alloc, notices, boxes};
-    TextWindowsState state;
-    FixedTextLook fixedLook{SystemLook()};
-    SilentBeeper beeper;
-    BeepingFunctionLookup lookup;
-    NoViewerDialogs dialogs;
+    editor_test::EditorFixture editors;
     LookingModals modals;
     std::unique_ptr<cMainFrame> frame;
 };
@@ -352,7 +323,7 @@ struct LookupRig {
         frame->show();
         modals.browse = [this](cDlgBrowse& browser) {
             ++browsers;
-            auto* combo = qobject_cast<QComboBox*>(browser.Control("combo102"));
+            auto* combo = ChildNamed<QComboBox>(browser, "combo102");
             combo->setCurrentIndex(combo->findText(QString::fromStdString(choice), Qt::MatchStartsWith));
             browser.accept();
             return browser.result();

@@ -16,6 +16,8 @@
 #include <string>
 
 #include "buffile.h"
+#include "bufline_probe.h"
+#include "textbuf_probe.h"
 #include "msgbox.h"
 #include "recording_message_boxes.h"
 
@@ -52,7 +54,7 @@ double PeakResidentKilobytes() {
 
 double PageFileBytes(const cTextBuf& store) {
     struct stat info;
-    return fstat(store.PageFileDescriptor(), &info) == 0 ? static_cast<double>(info.st_size) : 0;
+    return fstat(TextBufProbe::PageFileDescriptor(store), &info) == 0 ? static_cast<double>(info.st_size) : 0;
 }
 
 struct Environment {
@@ -126,8 +128,8 @@ void ReportBuffer(benchmark::State& state, cBufFile& buffer, const uAlloc& alloc
     state.counters["lines"] = buffer.LinesUsed();
     state.counters["page_file_KB"] = PageFileBytes(buffer) / 1024;
     state.counters["line_table_KB"] = buffer.LinesUsed() * static_cast<double>(sizeof(LineEntry)) / 1024;
-    state.counters["undo_KB"] = (uAlloc::kBlocks - alloc.FreeBlocks()) * uAlloc::kCellsPerBlock * 4.0 / 1024;
-    state.counters["cache_KB"] = buffer.SlotCount() * 512.0 / 1024;
+    state.counters["undo_KB"] = (uAlloc::kBlocks - UndoPoolProbe::FreeBlocks(alloc)) * uAlloc::kCellsPerBlock * 4.0 / 1024;
+    state.counters["cache_KB"] = TextBufProbe::SlotCount(buffer) * 512.0 / 1024;
     state.counters["peak_RSS_MB"] = PeakResidentKilobytes() / 1024;
 }
 
@@ -177,7 +179,7 @@ void BM_UndoAllRedoAll(benchmark::State& state) {
         state.ResumeTiming();
         steps = 0;
         if (redo) {
-            while (buffer->UndoTopPosition() > 0) {
+            while (buffer->CanRedo()) {
                 buffer->Redo();
                 ++steps;
             }

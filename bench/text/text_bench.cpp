@@ -1,4 +1,4 @@
-// Speed of the text viewer over a 10,000-line file (see run.sh).
+// Speed of the text editor over a 10,000-line file (see run.sh).
 #include <QApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
@@ -6,52 +6,31 @@
 #include <memory>
 #include <string>
 
+#include "bench_editors.h"
 #include "mvstring.h"
-#include "text_viewer.h"
-#include "recording_message_boxes.h"
 
 namespace {
 
-class SilentBeeper final : public Beeper {
-public:
-    void Beep() override {}
-};
-
-struct NoDialogs final : ViewerDialogs {
-    bool RunFind(TextWindowsState&) override { return false; }
-    std::optional<std::string> RunGoto() override { return std::nullopt; }
-};
-
-// A viewer over 10,000 lines of C-like text, shown in an 800 x 600 window.
+// An editor of 10,000 lines of C-like text, shown in an 800 x 600 window.
 struct Fixture {
-    Fixture() : buffer(alloc, notices, boxes), lookup(beeper) {
-        TextLook text;
-        text.font.height = -14;
-        look = FixedTextLook(text);
-        buffer.OpenLines(1, cBufLine::kMaxLines - 1);
+    Fixture() : viewer(std::make_unique<cTextEdit>(shared.services, nullptr)) {
+        cBufFile& file = viewer->Editor().File();
+        file.OpenLines(1, cBufLine::kMaxLines - 1);
         for (int i = 0; i < cBufLine::kMaxLines; ++i) {
             const std::string line = "\tcount" + std::to_string(i % 97) + " = table[" + std::to_string(i) +
                                      "] + offset;\t/* line " + std::to_string(i + 1) + " */";
-            buffer.SetLine(i, line.c_str(), false);
+            file.SetLine(i, line.c_str(), false);
         }
-        buffer.ClearModified();
-        viewer = std::make_unique<cTextViewer>(buffer, state, look, beeper, lookup, boxes, dialogs);
+        file.ClearModified();
+        viewer->Editor().SetCaret(0);
         viewer->resize(800, 600);
         viewer->show();
         QApplication::processEvents();
     }
     void Repaint() { QApplication::processEvents(); }
 
-    uAlloc alloc;
-    NoBufferNotices notices;
-    vl::RecordingMessageBoxes boxes;
-    cBufLine buffer;
-    TextWindowsState state;
-    FixedTextLook look;
-    SilentBeeper beeper;
-    BeepingFunctionLookup lookup;
-    NoDialogs dialogs;
-    std::unique_ptr<cTextViewer> viewer;
+    bench_text::Shared shared;
+    std::unique_ptr<cTextEdit> viewer;
 };
 
 void BM_FirstPaint(benchmark::State& state) {

@@ -183,7 +183,6 @@ void cDlgFuncIns::AddCommand(int id, const QKeySequence& keys) {
     addAction(action);
 }
 
-QWidget* cDlgFuncIns::Control(const char* name) const { return findChild<QWidget*>(QString::fromLatin1(name)); }
 
 void cDlgFuncIns::MakePanes() {
     FunctionHelpServices& s = help_.Services();
@@ -407,7 +406,6 @@ cDlgBrowse::cDlgBrowse(const MLibMaster* descriptions, std::string& selection,
 
 cDlgBrowse::~cDlgBrowse() = default;
 
-QWidget* cDlgBrowse::Control(const char* name) const { return findChild<QWidget*>(QString::fromLatin1(name)); }
 
 void cDlgBrowse::UpdateList() {
     std::vector<int> selected;

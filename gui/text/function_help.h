@@ -120,7 +120,6 @@ public:
     cHelpDisp& ParameterType() { return *parameterType_; }
     cHelpDisp& ParameterNumber() { return *parameterNumber_; }
     cHelpView& ArgumentEditor() { return *argumentEditor_; }
-    QWidget* Control(const char* name) const;
     bool ParameterView() const;
 
     // The radio buttons' click.
@@ -178,7 +177,6 @@ public:
 
     // Refills the function list when the number of selected categories changed.
     void UpdateList();
-    QWidget* Control(const char* name) const;
     // OK: the selected entry goes to the selection.
     void accept() override;
 

@@ -142,16 +142,16 @@ struct Help {
         return *help.FunctionDialog;
     }
     void Click(const char* control) {
-        auto* button = qobject_cast<QAbstractButton*>(Dialog().Control(control));
+        auto* button = ChildNamed<QAbstractButton>(Dialog(), control);
         ASSERT_NE(button, nullptr) << control;
         QTest::mouseClick(button, Qt::LeftButton);
         QApplication::processEvents();
     }
     void NextParameter() {
-        qobject_cast<QScrollBar*>(Dialog().Control("scroll107"))->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        ChildNamed<QScrollBar>(Dialog(), "scroll107")->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     }
     void PreviousParameter() {
-        qobject_cast<QScrollBar*>(Dialog().Control("scroll107"))->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        ChildNamed<QScrollBar>(Dialog(), "scroll107")->triggerAction(QAbstractSlider::SliderSingleStepSub);
     }
     // Closes the dialog with a button and lets it go.
     void Close(const char* button) {
@@ -186,7 +186,7 @@ TEST(FunctionDialog, LooksUpTheCallUnderTheCaretAndWritesItBack) {
     EXPECT_EQ(h.browsers, 0);
     EXPECT_EQ(dialog.windowTitle().toStdString(), Caption("putc"));
     EXPECT_EQ(dialog.parentWidget(), &edit) << "owned by the window that opened it";
-    const std::string block = dialog.FullDescription().Text();
+    const std::string block = PaneText(dialog.FullDescription());
     EXPECT_EQ(block.substr(0, block.find('\n')), "putc                      <Help.lib>");
     EXPECT_NE(block.find("RETURN VALUE: The character written."), std::string::npos);
     EXPECT_EQ(block.find("END DESCRIPTION"), std::string::npos) << "the closing line is not shown";
@@ -194,15 +194,15 @@ TEST(FunctionDialog, LooksUpTheCallUnderTheCaretAndWritesItBack) {
 
     h.Click("radio104");
     EXPECT_TRUE(dialog.ArgumentEditor().isVisible());
-    EXPECT_EQ(dialog.ParameterNumber().Text(), "1");
-    EXPECT_EQ(dialog.ParameterType().Text(), "int");
-    EXPECT_EQ(dialog.ParameterName().Text(), "c");
-    EXPECT_EQ(dialog.ParameterDescription().Text(), "The character.");
+    EXPECT_EQ(PaneText(dialog.ParameterNumber()), "1");
+    EXPECT_EQ(PaneText(dialog.ParameterType()), "int");
+    EXPECT_EQ(PaneText(dialog.ParameterName()), "c");
+    EXPECT_EQ(PaneText(dialog.ParameterDescription()), "The character.");
     EXPECT_EQ(dialog.ArgumentEditor().GetEditorText(), "c");
     EXPECT_LT(dialog.FullDescription().geometry().bottom(), dialog.ParameterName().y() - 16);
     EXPECT_SCREENSHOT(dialog, "function_dialog_parameters");
     h.NextParameter();
-    EXPECT_EQ(dialog.ParameterName().Text(), "stream");
+    EXPECT_EQ(PaneText(dialog.ParameterName()), "stream");
     EXPECT_EQ(dialog.ArgumentEditor().GetEditorText(), " fp");
 
     h.Close("ok");
@@ -257,7 +257,8 @@ TEST(FunctionDialog, TypingGoesToTheArgumentEditor) {
     QTest::keyClick(&argument, Qt::Key_Return);
     EXPECT_TRUE(h.help.FunctionDialog && h.Dialog().isVisible()) << "Enter did not press OK";
     EXPECT_EQ(argument.GetEditorText(), "ch\n");
-    EXPECT_EQ(h.editors.views.Count(), 1) << "the argument editor is none of the program's editors";
+    ASSERT_EQ(h.editors.views.Head(), &edit.Editor());
+    EXPECT_EQ(edit.Editor().ListNext(), nullptr) << "the argument editor is none of the program's editors";
     h.Close("cancel");
 }
 
@@ -267,16 +268,16 @@ TEST(FunctionDialog, AVariadicFunctionGrowsAndShrinksItsArguments) {
     edit.Command(vl::kCmFunctionLookup);
     cDlgFuncIns& dialog = h.Dialog();
     h.Click("radio104");
-    EXPECT_EQ(qobject_cast<QScrollBar*>(dialog.Control("scroll107"))->maximum(), 52);
+    EXPECT_EQ(ChildNamed<QScrollBar>(dialog, "scroll107")->maximum(), 52);
     dialog.ArgumentEditor().SetText("\"%d\"");
     h.NextParameter();
-    EXPECT_EQ(dialog.ParameterType().Text(), "...");
+    EXPECT_EQ(PaneText(dialog.ParameterType()), "...");
     h.NextParameter();
-    EXPECT_EQ(dialog.ParameterNumber().Text(), "2") << "an empty argument adds nothing";
+    EXPECT_EQ(PaneText(dialog.ParameterNumber()), "2") << "an empty argument adds nothing";
     dialog.ArgumentEditor().SetText("n");
     h.NextParameter();
-    EXPECT_EQ(dialog.ParameterNumber().Text(), "3");
-    EXPECT_EQ(dialog.ParameterType().Text(), "");
+    EXPECT_EQ(PaneText(dialog.ParameterNumber()), "3");
+    EXPECT_EQ(PaneText(dialog.ParameterType()), "");
     EXPECT_EQ(dialog.Core()->Arguments().size(), 3u);
     h.PreviousParameter();
     EXPECT_EQ(dialog.Core()->Arguments().size(), 2u) << "back from an empty extra argument removes it";
@@ -376,8 +377,8 @@ TEST(FunctionBrowser, ListsEveryDescribedFunctionOfTheLibraryDirectory) {
     Help h(true);
     std::vector<std::string> listed;
     h.actOnBrowser = [&](cDlgBrowse& browser) {
-        auto* combo = qobject_cast<QComboBox*>(browser.Control("combo102"));
-        auto* categories = qobject_cast<QListWidget*>(browser.Control("list101"));
+        auto* combo = ChildNamed<QComboBox>(browser, "combo102");
+        auto* categories = ChildNamed<QListWidget>(browser, "list101");
         EXPECT_EQ(categories->item(0)->text().toStdString(), GetResourceString(kMsgCategoryAll));
         EXPECT_TRUE(categories->item(0)->isSelected());
         EXPECT_EQ(combo->currentIndex(), 0);
@@ -407,7 +408,7 @@ TEST(FunctionBrowser, ListsEveryDescribedFunctionOfTheLibraryDirectory) {
 TEST(FunctionBrowser, DoubleClickOpensTheDialogForTheEntry) {
     Help h(true);
     h.actOnBrowser = [](cDlgBrowse& browser) {
-        auto* combo = qobject_cast<QComboBox*>(browser.Control("combo102"));
+        auto* combo = ChildNamed<QComboBox>(browser, "combo102");
         combo->setCurrentIndex(combo->findText(QStringLiteral("labs"), Qt::MatchStartsWith));
         const QPointF at(5, 5);
         QMouseEvent doubleClick(QEvent::MouseButtonDblClick, at, combo->mapToGlobal(at), Qt::LeftButton,
@@ -422,17 +423,17 @@ TEST(FunctionBrowser, DoubleClickOpensTheDialogForTheEntry) {
     EXPECT_EQ(h.selection.rfind("labs in ", 0), 0u);
     EXPECT_EQ(h.Dialog().parentWidget(), &h.mainWindow);
     h.Click("radio104");
-    EXPECT_EQ(h.Dialog().ParameterName().Text(), "value");
+    EXPECT_EQ(PaneText(h.Dialog().ParameterName()), "value");
 }
 
 TEST(FunctionBrowser, CommandOnAWordWithoutOneDescriptionOpensTheBrowser) {
     Help h;
     std::string chosen;
     h.actOnBrowser = [&](cDlgBrowse& browser) {
-        auto* combo = qobject_cast<QComboBox*>(browser.Control("combo102"));
+        auto* combo = ChildNamed<QComboBox>(browser, "combo102");
         combo->setCurrentIndex(combo->findText(QStringLiteral("twice in"), Qt::MatchStartsWith));
         chosen = combo->currentText().toStdString();
-        QTest::mouseClick(qobject_cast<QPushButton*>(browser.Control("ok")), Qt::LeftButton);
+        QTest::mouseClick(ChildNamed<QPushButton>(browser, "ok"), Qt::LeftButton);
         return browser.result();
     };
     for (const char* text : {"nothing(1);\n", "twice(1);\n"}) {
@@ -455,7 +456,7 @@ TEST(FunctionBrowser, TheDialogsLookupButtonOpensAnotherDialog) {
     edit.Command(vl::kCmFunctionLookup);
     QPointer<cDlgFuncIns> first = h.help.FunctionDialog;
     h.actOnBrowser = [](cDlgBrowse& browser) {
-        auto* combo = qobject_cast<QComboBox*>(browser.Control("combo102"));
+        auto* combo = ChildNamed<QComboBox>(browser, "combo102");
         combo->setCurrentIndex(combo->findText(QStringLiteral("printf"), Qt::MatchStartsWith));
         browser.accept();
         return browser.result();

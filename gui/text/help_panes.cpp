@@ -58,18 +58,6 @@ void cHelpDisp::SetText(const std::string& text) {
     viewport()->update();
 }
 
-std::string cHelpDisp::Text() {
-    std::string text;
-    for (int row = 0; row < Ring().RowsInUse(); ++row) {
-        if (row > 0) text += '\n';
-        const char* line = Ring().LockLine(row);
-        std::string copy = line ? line : "";
-        while (!copy.empty() && copy.back() == ' ') copy.pop_back();
-        text += copy;
-    }
-    return text;
-}
-
 // ----------------------------------------------------------- HelpViewServices
 
 namespace {

@@ -18,8 +18,6 @@ public:
 
     // Replaces the text: one row per LF-separated line, each at most 511 characters.
     void SetText(const std::string& text);
-    // The rows in use, joined with LF (for tests and printing).
-    std::string Text();
     void ApplySettings() override;
 
 protected:

@@ -63,13 +63,16 @@ PrintAbortDialog::PrintAbortDialog(const QString& title, const QString& printerN
     setWindowTitle(QStringLiteral("Printing"));
     auto* layout = new QVBoxLayout(this);
     nowPrinting_ = CentredLine(QStringLiteral("Now printing"), this);
+    nowPrinting_->setObjectName(QStringLiteral("nowPrinting"));
     page_ = CentredLine(QString(), this);
+    page_->setObjectName(QStringLiteral("page"));
     page_->hide();
     layout->addWidget(nowPrinting_);
     layout->addWidget(page_);
     layout->addWidget(CentredLine(QStringLiteral("'%1' on the").arg(title), this));
     layout->addWidget(CentredLine(QStringLiteral("%1 on %2").arg(printerName, output), this));
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("cancel"));
     layout->addWidget(cancel_, 0, Qt::AlignHCenter);
     connect(cancel_, &QPushButton::clicked, this, &PrintAbortDialog::reject);
 }
@@ -79,8 +82,6 @@ void PrintAbortDialog::SetPage(int page, int total) {
     nowPrinting_->hide();
     page_->show();
 }
-
-QString PrintAbortDialog::PageText() const { return page_->isVisible() ? page_->text() : nowPrinting_->text(); }
 
 void PrintAbortDialog::reject() {
     cancelled_ = true;

@@ -58,8 +58,6 @@ public:
     PrintAbortDialog(const QString& title, const QString& printerName, const QString& output, QWidget* parent);
     void SetPage(int page, int total);
     bool Cancelled() const { return cancelled_; }
-    QString PageText() const;
-    QPushButton* CancelButton() const { return cancel_; }
 
 protected:
     void reject() override;

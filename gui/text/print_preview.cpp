@@ -47,17 +47,18 @@ PrintPreviewWindow::PrintPreviewWindow(cTextDisplay& window, const QPrinter& pri
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* bar = new QToolBar(this);
-    auto add = [&](int id, const QString& text) {
+    auto add = [&](int id, const QString& text, const char* name) {
         QAction* action = bar->addAction(text, this, [this, id] { Command(id); });
+        action->setObjectName(QString::fromLatin1(name));
         actions_[id] = action;
         return action;
     };
-    add(vl::kCmPreviewPrevious, QStringLiteral("Previous"));
-    add(vl::kCmPreviewNext, QStringLiteral("Next"));
+    add(vl::kCmPreviewPrevious, QStringLiteral("Previous"), "previous");
+    add(vl::kCmPreviewNext, QStringLiteral("Next"), "next");
     bar->addSeparator();
     auto* group = new QActionGroup(this);
-    for (QAction* action : {add(vl::kCmPreviewOnePage, QStringLiteral("One page")),
-                            add(vl::kCmPreviewTwoPages, QStringLiteral("Two pages"))}) {
+    for (QAction* action : {add(vl::kCmPreviewOnePage, QStringLiteral("One page"), "onePage"),
+                            add(vl::kCmPreviewTwoPages, QStringLiteral("Two pages"), "twoPages")}) {
         action->setCheckable(true);
         group->addAction(action);
     }
@@ -67,13 +68,14 @@ PrintPreviewWindow::PrintPreviewWindow(cTextDisplay& window, const QPrinter& pri
     actions_[vl::kCmPreviewNext]->setShortcut(QKeySequence(Qt::Key_PageDown));
     bar->addSeparator();
     pageText_ = new QLabel(this);
+    pageText_->setObjectName(QStringLiteral("pageText"));
     pageText_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pageText_->setMinimumWidth(pageText_->fontMetrics().averageCharWidth() * 10);
     bar->addWidget(pageText_);
     bar->addSeparator();
-    add(vl::kCmPreviewPrint, QStringLiteral("Print"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    add(vl::kCmPreviewPrint, QStringLiteral("Print"), "print")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     bar->addSeparator();
-    add(vl::kCmPreviewDone, QStringLiteral("Done"))->setShortcut(QKeySequence(Qt::Key_Escape));
+    add(vl::kCmPreviewDone, QStringLiteral("Done"), "done")->setShortcut(QKeySequence(Qt::Key_Escape));
     layout->addWidget(bar);
 
     client_ = new QWidget(this);
@@ -90,6 +92,7 @@ PrintPreviewWindow::~PrintPreviewWindow() = default;
 
 QPrintPreviewWidget* PrintPreviewWindow::MakeView(int index) {
     auto* view = new QPrintPreviewWidget(index == 0 ? &printer1_ : &printer2_, client_);
+    view->setObjectName(index == 0 ? QStringLiteral("firstPage") : QStringLiteral("secondPage"));
     view->setViewMode(QPrintPreviewWidget::SinglePageView);
     view->setZoomMode(QPrintPreviewWidget::FitInView);
     connect(view, &QPrintPreviewWidget::paintRequested, this, [this, index](QPrinter* target) {
@@ -160,13 +163,6 @@ void PrintPreviewWindow::Command(int id) {
     actions_[vl::kCmPreviewTwoPages]->setChecked(pager_.TwoPages());
     UpdateState();
 }
-
-QAction* PrintPreviewWindow::Action(int id) const {
-    const auto found = actions_.find(id);
-    return found == actions_.end() ? nullptr : found->second;
-}
-
-QString PrintPreviewWindow::PageText() const { return pageText_->text(); }
 
 // The print dialogs belong to the preview, and the preview comes to the
 // front again afterwards: it is modal, and a main window in front of it

@@ -30,12 +30,8 @@ public:
     // Alt+F4), keeping the parent from input meanwhile.
     void RunModal();
     void Command(int id);
-    QAction* Action(int id) const;
-    QString PageText() const;
-    QPrintPreviewWidget* View(int index) const { return index == 0 ? view1_ : view2_; }
     // Page shown in a view (0: an empty page).
     int ViewPage(int index) const;
-    const print_layout::PreviewPager& Pager() const { return pager_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

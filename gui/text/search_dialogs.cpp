@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <cstdlib>
 
 #include "ui_find_dialog.h"
 #include "ui_goto_dialog.h"
@@ -22,14 +21,6 @@ void Fill(QComboBox& combo, const cComboList& history, const std::string& curren
 }
 
 std::string TextOf(const QComboBox& combo) { return combo.currentText().toLatin1().toStdString().substr(0, kTextLength); }
-
-bool Listed(const QComboBox& combo, const std::string& text) {
-    return combo.findText(QString::fromLatin1(text.c_str()), Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
-}
-
-void RememberNew(cComboList& history, const QComboBox& combo, const std::string& text) {
-    if (!text.empty() && !Listed(combo, text)) history.Add(text);
-}
 
 void ConnectHelp(QPushButton* button, QDialog* dialog, const HelpRequest& help, uint32_t context) {
     QObject::connect(button, &QPushButton::clicked, dialog, [help, context] {
@@ -64,7 +55,7 @@ void cDlgFind::done(int result) {
         state_.FindCaseSensitive = ui_->caseSensitive102->isChecked();
         state_.FindBackwards = ui_->backward104->isChecked();
         state_.FindFromCursor = ui_->fromCursor105->isChecked();
-        RememberNew(state_.FindHistory, *ui_->searchText101, text);
+        state_.FindHistory.Remember(text);
     }
     QDialog::done(result);
 }
@@ -108,8 +99,8 @@ void cDlgReplace::done(int result) {
     state_.FindFromCursor = ui_->fromCursor108->isChecked();
     state_.SelectionOnly = ui_->selectionOnly109->isChecked();
     state_.LastWasReplace = 1;
-    RememberNew(state_.FindHistory, *ui_->searchText101, find);
-    RememberNew(state_.ReplaceHistory, *ui_->replacement102, replacement);
+    state_.FindHistory.Remember(find);
+    state_.ReplaceHistory.Remember(replacement);
     QDialog::done(result);
 }
 
@@ -129,8 +120,6 @@ void cDlgGoto::done(int result) {
     if (result == QDialog::Accepted) text_ = ui_->lineNumber101->text().toLatin1().toStdString();
     QDialog::done(result);
 }
-
-long cDlgGoto::GetLine() const { return std::atol(text_.c_str()); }
 
 // ---------------------------------------------------------------- running them
 

@@ -62,8 +62,7 @@ public:
     ~cDlgGoto() override;
     uint32_t HelpContext() const { return kGotoHelpContext; }
     void done(int result) override;
-    // The number typed, as the C library's atol reads it.
-    long GetLine() const;
+    // The text typed, taken on OK; the viewer reads the line number from it.
     const std::string& TakenText() const { return text_; }
 
 private:

@@ -114,17 +114,17 @@ TEST(ReplaceDialog, TextsAreCutTo79Characters) {
     EXPECT_EQ(state.FindText.size(), 79u);
 }
 
-TEST(GotoDialog, TheLineIsReadAsAtolDoes) {
+TEST(GotoDialog, OkTakesTheTypedTextCancelNothing) {
     cDlgGoto dialog({});
     QLineEdit& field = Control<QLineEdit>(dialog, "lineNumber101");
     EXPECT_EQ(field.maxLength(), 20);
     field.setText(" 12abc");
     dialog.accept();
-    EXPECT_EQ(dialog.GetLine(), 12);
+    EXPECT_EQ(dialog.TakenText(), " 12abc");
     cDlgGoto cancelled({});
     Control<QLineEdit>(cancelled, "lineNumber101").setText("5");
     cancelled.reject();
-    EXPECT_EQ(cancelled.GetLine(), 0);
+    EXPECT_EQ(cancelled.TakenText(), "");
 }
 
 TEST(SearchDialogs, HelpButtonsAskForTheirContexts) {

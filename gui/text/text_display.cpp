@@ -401,8 +401,6 @@ void cTextDisplay::UpdateCaretArea() {
     if (caretExists_) viewport()->update(caretRect_);
 }
 
-QRect cTextDisplay::CaretRect() const { return caretRect_; }
-
 QVariant cTextDisplay::inputMethodQuery(Qt::InputMethodQuery query) const {
     if (query == Qt::ImCursorRectangle) return caretRect_;
     return QAbstractScrollArea::inputMethodQuery(query);

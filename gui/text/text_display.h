@@ -96,7 +96,6 @@ public:
     const QFont& TextFont() const { return font_; }
     QString FaceName() const { return faceName_; }
     bool CaretVisible() const { return caretShown_ && hideCount_ == 0 && hasFocus(); }
-    QRect CaretRect() const;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
     // --- printing (text_print.cpp; the commands in print_command.h, the preview in print_preview.h)

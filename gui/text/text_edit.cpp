@@ -31,9 +31,8 @@ int CharacterCode(const QKeyEvent& event) {
 
 class cTextEdit::Logic final : public cTextEditCore {
 public:
-    template <typename Source>
-    Logic(cTextEdit* owner, TextSurface& surface, TextWindowsState& shared, cEditViews& views, Source source)
-        : cTextEditCore(surface, shared, DefaultWordClasses(), views, source), owner_(owner) {}
+    Logic(cTextEdit* owner, TextSurface& surface, TextWindowsState& shared, cEditViews& views, const char* path)
+        : cTextEditCore(surface, shared, DefaultWordClasses(), views, path), owner_(owner) {}
     cTextEdit* Owner() const { return owner_; }
 
 private:
@@ -44,13 +43,6 @@ cTextEdit::cTextEdit(EditorServices& services, const char* path, QWidget* parent
     : cTextEdit(services,
                 [this, &services, path](TextSurface& surface, TextWindowsState& shared) {
                     return std::make_unique<Logic>(this, surface, shared, services.views, path);
-                },
-                parent) {}
-
-cTextEdit::cTextEdit(EditorServices& services, cBufFile& buffer, QWidget* parent)
-    : cTextEdit(services,
-                [this, &services, &buffer](TextSurface& surface, TextWindowsState& shared) {
-                    return std::make_unique<Logic>(this, surface, shared, services.views, std::ref(buffer));
                 },
                 parent) {}
 

@@ -60,11 +60,10 @@ private:
 class cTextEdit : public cTextViewer, public DebugEditor, public vl::FrameEditor {
     Q_OBJECT
 public:
-    // The editor of the file at the path (null: untitled). xFileOpen 5023
-    // passes to the caller.
+    // The editor of the file at the path (null: untitled); a file that is
+    // open already gets another view of its buffer. xFileOpen 5023 passes to
+    // the caller.
     cTextEdit(EditorServices& services, const char* path, QWidget* parent = nullptr);
-    // Another editor of a buffer an editor shows.
-    cTextEdit(EditorServices& services, cBufFile& buffer, QWidget* parent = nullptr);
     ~cTextEdit() override;
 
     cTextEditCore& Editor() { return *editor_; }

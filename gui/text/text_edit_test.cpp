@@ -123,9 +123,10 @@ TEST(TextEditWidget, TheWatchWindowFindsTheSourcesWatchListsInTheEditor) {
     WatchListStore* store = debugEditor.GetDebugInfo();
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->LoadWatchTexts().watches, std::vector<std::string>{"count"});
-    // A second view of the file shares its lists.
+    // A second view of the file, opened as the program opens it, shares its lists.
     store->StoreWatchTexts({{"count", "count + 1"}, {}});
-    cTextEdit& second = fixture.Show(std::make_unique<cTextEdit>(fixture.services, edit.Editor().File()));
+    cTextEdit& second = fixture.Show(std::make_unique<cTextEdit>(fixture.services, fixture.At("prog.c").c_str()));
+    ASSERT_EQ(&second.Editor().File(), &edit.Editor().File());
     EXPECT_EQ(static_cast<DebugEditor&>(second).GetDebugInfo()->LoadWatchTexts().watches.size(), 2u);
 }
 

@@ -1,5 +1,6 @@
 #include "text_message.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <algorithm>
 #include <fstream>
@@ -232,7 +233,7 @@ void cTextMessage::ShowNewCurrentEntry() {
     ShowCurrent();
 }
 
-bool cTextMessage::CanClose() {
+void cTextMessage::closeEvent(QCloseEvent* event) {
     if (currentEditor_) {
         currentEditor_->ClearAllRanges();
         TakeAsPreviousEditor();
@@ -245,7 +246,7 @@ bool cTextMessage::CanClose() {
         }
     }
     ForgetEditors();
-    return true;
+    cTextCircular::closeEvent(event);
 }
 
 bool cTextMessage::Command(int id) {

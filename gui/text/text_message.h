@@ -54,8 +54,6 @@ public:
     void PreviousMessage();
     void ShowCurrent();
     void ShowHelpText();
-    // Closing: the marks of this window leave the editors; always true.
-    bool CanClose();
     // Shows the execution cursor again in its editor (with the flag and
     // while stopped).
     void ReshowExecutionPoint(bool flag);
@@ -82,6 +80,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Closing (its frame closes it): the marks of this window leave the
+    // editors, and a stopped program's execution cursor shows again.
+    void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -104,7 +107,8 @@ struct MessageFixture {
     cTextEdit& MainEditor() { return *host.FindByFileName(mainFile); }
     // Whether the editor's text at the position carries a coloured range.
     bool Coloured(cTextEdit& editor, int line, int index) {
-        return editor.Editor().Highlights()->GetRange(PackPosition(line, index), nullptr, nullptr);
+        const cRangeTree* ranges = editor.Editor().Highlights();
+        return ranges && ranges->GetRange(PackPosition(line, index), nullptr, nullptr);
     }
 
     EditorFixture fixture;
@@ -241,8 +245,29 @@ TEST(TextMessageWidget, AClosedEditorIsNeverUsed) {
     EXPECT_EQ(window.CurrentEditor(), nullptr);
     window.Command(vl::kCmNextMessage);  // opens the file again
     EXPECT_EQ(m.host.opened.size(), 2u);
-    EXPECT_TRUE(window.CanClose());
+    window.close();
     EXPECT_EQ(window.CurrentEditor(), nullptr);
+}
+
+// The program's frames close their window as Qt's MDI child window does.
+TEST(TextMessageWidget, ClosingItsFrameTakesItsMarkOutOfTheEditorAndShowsTheExecutionCursor) {
+    MessageFixture m;
+    m.Add(kDiagnosticError, 3, "a");
+    m.Add(kDiagnosticError, 5, "b");
+    cTextMessage& window = m.Window();
+    QMdiArea area;
+    QPointer<QMdiSubWindow> frame = area.addSubWindow(m.window.release());
+    area.resize(640, 400);
+    area.show();
+    cTextEdit& editor = m.MainEditor();
+    m.host.mode = 1;
+    m.host.point = {true, MVString(m.mainFile.c_str()), 9, 0};
+    window.Command(vl::kCmNextMessage);  // as from the menu, the focus elsewhere
+    ASSERT_TRUE(m.Coloured(editor, 4, 0));
+    ASSERT_FALSE(m.Coloured(editor, 9, 0));
+    frame->close();
+    EXPECT_FALSE(m.Coloured(editor, 4, 0)) << "the current message's line is no longer highlighted";
+    EXPECT_TRUE(m.Coloured(editor, 9, 0)) << "the execution cursor";
 }
 
 TEST(TextMessageWidget, AnEmptyListShowsNothingCurrent) {

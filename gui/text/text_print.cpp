@@ -31,11 +31,6 @@ QPrinter& SharedPrinter::Get() {
     return *printer_;
 }
 
-print_layout::Margins SharedPrinter::Margins() const {
-    if (!printer_) return {};
-    return MarginsOf(printer_->pageLayout());
-}
-
 print_layout::Margins MarginsOf(const QPageLayout& layout) {
     const QMarginsF inches = layout.margins(QPageLayout::Inch);
     return {Thousandths(inches.left()), Thousandths(inches.top()), Thousandths(inches.right()),

@@ -24,8 +24,6 @@ public:
 
     QPrinter& Get();
     bool Exists() const { return printer_ != nullptr; }
-    // The stored margins in thousandths of an inch (the defaults before the printer exists).
-    print_layout::Margins Margins() const;
 
 private:
     std::unique_ptr<QPrinter> printer_;

@@ -17,7 +17,8 @@
 #include "print_command.h"
 #include "print_preview.h"
 #include "text_print.h"
-#include "text_viewer.h"
+#include "gui/text/editor_test_support.h"
+#include "gui/text/print_test_support.h"
 #include "textpos.h"
 #include "recording_message_boxes.h"
 
@@ -47,14 +48,11 @@ std::string LineName(int line) {
     return text;
 }
 
-// A text viewer over the given lines, shown.
+// An editor of the given lines, opened as the program opens a file, shown.
 struct PrintedViewer {
-    explicit PrintedViewer(const std::vector<std::string>& text, const TextLook& textLook = PrintLook())
-        : buffer(alloc, notices, boxes), look(textLook), lookup(beeper) {
-        if (text.size() > 1) buffer.OpenLines(1, static_cast<int>(text.size()) - 1);
-        for (std::size_t i = 0; i < text.size(); ++i) buffer.SetLine(static_cast<int>(i), text[i].c_str(), false);
-        buffer.ClearModified();
-        viewer = std::make_unique<cTextViewer>(buffer, state, look, beeper, lookup, boxes, dialogs);
+    explicit PrintedViewer(const std::vector<std::string>& text, const TextLook& textLook = PrintLook()) {
+        for (TextLook& section : fixture.looks.sections) section = textLook;
+        viewer.reset(fixture.NewEditor("printed.c", text));
         viewer->resize(480, 260);
         viewer->show();
         QApplication::processEvents();
@@ -65,16 +63,8 @@ struct PrintedViewer {
         return lines;
     }
 
-    uAlloc alloc;
-    NoBufferNotices notices;
-    vl::RecordingMessageBoxes boxes;
-    cBufLine buffer;
-    TextWindowsState state;
-    FixedTextLook look;
-    SilentBeeper beeper;
-    BeepingFunctionLookup lookup;
-    NoDialogs dialogs;
-    std::unique_ptr<cTextViewer> viewer;
+    editor_test::EditorFixture fixture;
+    std::unique_ptr<cTextEdit> viewer;
 };
 
 // The printouts of this test process are printed and read in a folder of its
@@ -160,7 +150,7 @@ TEST(TextPrint, NewPrinterHasTheHouseMarginsAndPrintsTheWholePaper) {
     EXPECT_TRUE(shared.Exists());
     EXPECT_EQ(&shared.Get(), &printer);
     EXPECT_TRUE(printer.fullPage());
-    EXPECT_EQ(shared.Margins(), (print_layout::Margins{183, 171, 165, 183}));
+    EXPECT_EQ(MarginsOf(printer.pageLayout()), (print_layout::Margins{183, 171, 165, 183}));
 }
 
 TEST(TextPrint, LinesPerPageFollowThePageAndTheWindowFont) {
@@ -498,7 +488,7 @@ TEST(PrintCommand, CancelInTheAbortDialogEndsTheJobAfterThePage) {
     std::vector<QString> shown;
     bool screenshot = false;
     rig.pages.onPage = [&](PrintAbortDialog& abort) {
-        shown.push_back(abort.PageText());
+        shown.push_back(AbortPageText(abort));
         if (shown.size() == 2) {
             if (!screenshot) {
                 abort.adjustSize();
@@ -506,8 +496,8 @@ TEST(PrintCommand, CancelInTheAbortDialogEndsTheJobAfterThePage) {
                 screenshot = true;
             }
             EXPECT_FALSE(rig.text.viewer->isEnabled());
-            QTest::mouseClick(abort.CancelButton(), Qt::LeftButton);
-            EXPECT_FALSE(abort.CancelButton()->isEnabled());
+            QTest::mouseClick(AbortCancelButton(abort), Qt::LeftButton);
+            EXPECT_FALSE(AbortCancelButton(abort)->isEnabled());
         }
     };
     EXPECT_LE(rig.Print(), 2);
@@ -552,7 +542,7 @@ struct PreviewRig {
         preview->show();
         QApplication::processEvents();
     }
-    bool Enabled(int id) const { return preview->Action(id)->isEnabled(); }
+    bool Enabled(const char* name) const { return PreviewAction(*preview, name)->isEnabled(); }
 
     PrintedViewer text;
     QWidget main;
@@ -564,17 +554,17 @@ struct PreviewRig {
 TEST(PrintPreview, OnePageTextShowsAnEmptySecondPage) {
     PreviewRig rig(20);
     EXPECT_EQ(rig.preview->windowTitle(), QStringLiteral("Print Preview"));
-    EXPECT_EQ(rig.preview->PageText(), QStringLiteral("Page 1"));
-    EXPECT_FALSE(rig.Enabled(vl::kCmPreviewPrevious));
-    EXPECT_FALSE(rig.Enabled(vl::kCmPreviewNext));
+    EXPECT_EQ(PreviewPageText(*rig.preview), QStringLiteral("Page 1"));
+    EXPECT_FALSE(rig.Enabled("previous"));
+    EXPECT_FALSE(rig.Enabled("next"));
     EXPECT_SCREENSHOT(*rig.preview, QStringLiteral("print_preview_one_page"));
     rig.preview->Command(vl::kCmPreviewTwoPages);
-    ASSERT_NE(rig.preview->View(1), nullptr);
+    ASSERT_NE(PreviewView(*rig.preview, 1), nullptr);
     EXPECT_EQ(rig.preview->ViewPage(0), 1);
     EXPECT_EQ(rig.preview->ViewPage(1), 0);
-    EXPECT_EQ(rig.preview->PageText(), QStringLiteral("Page 1"));
-    const QRect first = rig.preview->View(0)->geometry();
-    const QRect second = rig.preview->View(1)->geometry();
+    EXPECT_EQ(PreviewPageText(*rig.preview), QStringLiteral("Page 1"));
+    const QRect first = PreviewView(*rig.preview, 0)->geometry();
+    const QRect second = PreviewView(*rig.preview, 1)->geometry();
     EXPECT_EQ(second.left(), first.right() + 1 + 30);
     EXPECT_EQ(second.top(), first.top());
     EXPECT_EQ(second.size(), first.size());
@@ -583,32 +573,32 @@ TEST(PrintPreview, OnePageTextShowsAnEmptySecondPage) {
 TEST(PrintPreview, WalksAFivePageTextAndEndsOnDone) {
     const int L = LinesPerLetterPage(QPageLayout::Portrait);
     PreviewRig rig(4 * L + 5);
-    EXPECT_FALSE(rig.Enabled(vl::kCmPreviewPrevious));
+    EXPECT_FALSE(rig.Enabled("previous"));
     rig.preview->Command(vl::kCmPreviewTwoPages);
-    EXPECT_EQ(rig.preview->PageText(), QStringLiteral("Page 1 - 2"));
+    EXPECT_EQ(PreviewPageText(*rig.preview), QStringLiteral("Page 1 - 2"));
     rig.preview->Command(vl::kCmPreviewNext);
-    EXPECT_EQ(rig.preview->PageText(), QStringLiteral("Page 2 - 3"));
-    EXPECT_TRUE(rig.Enabled(vl::kCmPreviewPrevious));
+    EXPECT_EQ(PreviewPageText(*rig.preview), QStringLiteral("Page 2 - 3"));
+    EXPECT_TRUE(rig.Enabled("previous"));
     rig.preview->Command(vl::kCmPreviewNext);
     rig.preview->Command(vl::kCmPreviewNext);
-    EXPECT_EQ(rig.preview->PageText(), QStringLiteral("Page 4 - 5"));
-    EXPECT_FALSE(rig.Enabled(vl::kCmPreviewNext));
+    EXPECT_EQ(PreviewPageText(*rig.preview), QStringLiteral("Page 4 - 5"));
+    EXPECT_FALSE(rig.Enabled("next"));
     QApplication::processEvents();
     EXPECT_SCREENSHOT(*rig.preview, QStringLiteral("print_preview_two_pages"));
-    rig.preview->Action(vl::kCmPreviewOnePage)->trigger();
-    EXPECT_EQ(rig.preview->View(1), nullptr);
-    EXPECT_EQ(rig.preview->PageText(), QStringLiteral("Page 4"));
-    rig.preview->Action(vl::kCmPreviewPrint)->trigger();
+    ClickPreviewButton(*rig.preview, "onePage");
+    EXPECT_EQ(PreviewView(*rig.preview, 1), nullptr);
+    EXPECT_EQ(PreviewPageText(*rig.preview), QStringLiteral("Page 4"));
+    ClickPreviewButton(*rig.preview, "print");
     EXPECT_EQ(rig.prints, 1);
     rig.preview->hide();
-    QTimer::singleShot(50, rig.preview.get(), [&] { rig.preview->Action(vl::kCmPreviewDone)->trigger(); });
+    QTimer::singleShot(0, rig.preview.get(), [&] { ClickPreviewButton(*rig.preview, "done"); });
     rig.preview->RunModal();
     EXPECT_FALSE(rig.preview->isVisible());
 }
 
 TEST(PrintPreview, LandscapeDisablesTwoPages) {
     PreviewRig rig(20, QPageLayout::Landscape);
-    EXPECT_FALSE(rig.Enabled(vl::kCmPreviewTwoPages));
+    EXPECT_FALSE(rig.Enabled("twoPages"));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "event_wait.h"
 #include "screenshot.h"
 #include "text_circular.h"
-#include "text_viewer.h"
+#include "gui/text/editor_test_support.h"
 #include "recording_message_boxes.h"
 
 namespace {
@@ -23,12 +23,6 @@ class CountingBeeper final : public Beeper {
 public:
     void Beep() override { ++beeps; }
     int beeps = 0;
-};
-
-struct NoDialogs final : ViewerDialogs {
-    bool RunFind(TextWindowsState&) override { return false; }
-    std::optional<std::string> RunGoto() override { return gotoText; }
-    std::optional<std::string> gotoText;
 };
 
 TextLook TestLook() {
@@ -51,17 +45,15 @@ void RunTimersDueWithin(int milliseconds) {
     loop.exec();
 }
 
-// A viewer over a buffer of the given lines in a window with a line edit to
-// take the focus away.
+// An editor of the given lines, opened as the program opens a file, in a
+// window with a line edit to take the focus away.
 struct ViewerWindow {
     explicit ViewerWindow(const std::vector<std::string>& text, const TextLook& textLook = TestLook())
-        : buffer(alloc, notices, boxes), look(textLook), lookup(beeper) {
-        if (text.size() > 1) buffer.OpenLines(1, static_cast<int>(text.size()) - 1);
-        for (std::size_t i = 0; i < text.size(); ++i) buffer.SetLine(static_cast<int>(i), text[i].c_str(), false);
-        buffer.ClearModified();
+        : beeper(fixture.beeper), dialogs(fixture.viewerDialogs) {
+        for (TextLook& section : fixture.looks.sections) section = textLook;
         auto* layout = new QVBoxLayout(&window);
         other = new QLineEdit(&window);
-        viewer = new cTextViewer(buffer, state, look, beeper, lookup, boxes, dialogs, &window);
+        viewer = fixture.NewEditor("shown.c", text, &window);
         layout->addWidget(viewer);
         layout->addWidget(other);
         window.resize(480, 260);
@@ -80,24 +72,19 @@ struct ViewerWindow {
         return {x, core.OriginY() + core.CellHeight() * (line - 1) + core.CellHeight() / 2};
     }
     std::string Line(int line) {
+        cBufFile& buffer = viewer->Editor().File();
         const char* text = buffer.LockLine(line);
         std::string copy = text ? text : "<null>";
         buffer.UnlockLine(line, false);
         return copy;
     }
 
-    uAlloc alloc;
-    NoBufferNotices notices;
-    vl::RecordingMessageBoxes boxes;
-    cBufLine buffer;
-    TextWindowsState state;
-    FixedTextLook look;
-    CountingBeeper beeper;
-    BeepingFunctionLookup lookup;
-    NoDialogs dialogs;
+    editor_test::EditorFixture fixture;
+    editor_test::CountingBeeper& beeper;
+    editor_test::NoViewerDialogs& dialogs;
     QWidget window;
     QLineEdit* other = nullptr;
-    cTextViewer* viewer = nullptr;
+    cTextEdit* viewer = nullptr;
 };
 
 void Send(QWidget* target, QEvent::Type type, QPoint at) {
@@ -200,7 +187,8 @@ TEST(TextViewerWidget, CaretAndClicksLandOnTheGlyphsForAnyFont) {
             const auto [left, right] = spans[static_cast<std::size_t>(k)];
             w.Core().SetCaret(PackPosition(0, 2 * k));
             QApplication::processEvents();
-            const int caret = w.viewer->CaretRect().left();
+            // Where the caret is, as the window tells the input method.
+            const int caret = w.viewer->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
             EXPECT_LE(caret, left);
             EXPECT_GE(caret + cell, right) << "the glyph lies in the caret's cell";
             QTest::mouseClick(w.viewer->viewport(), Qt::LeftButton, {}, QPoint((left + right) / 2 - 1, w.Point(1, 1).y()));
@@ -369,7 +357,9 @@ TEST(TextViewerWidget, ClipboardCarriesLineFeedsAndPasteSplitsLines) {
     EXPECT_EQ(QApplication::clipboard()->text(), "e two\nline three\nline ");
     QApplication::clipboard()->setText(QString::fromLatin1("A\r\nB\xe9"));
     w.Core().ClearSelection();
-    EXPECT_EQ(w.viewer->PasteAt(PackPosition(0, 4)), PackPosition(1, 2));
+    w.Core().SetCaret(PackPosition(0, 4));
+    ASSERT_TRUE(w.viewer->Command(vl::kCmEditPaste));
+    EXPECT_EQ(w.Core().GetCaret(), PackPosition(1, 2));
     EXPECT_EQ(w.Line(0), "lineA");
     EXPECT_EQ(w.Line(1), "B\xe9 one") << "every byte round-trips as Latin-1";
 }
@@ -380,11 +370,8 @@ TEST(TextViewerWidget, CommandsAndTheirEnabler) {
     w.dialogs.gotoText = "5";
     EXPECT_TRUE(w.viewer->Command(vl::kCmGotoLine));
     EXPECT_EQ(w.Core().GetCaret(), PackPosition(4, 0));
-    w.viewer->Command(vl::kCmEditCut);
-    w.viewer->Command(vl::kCmEditPaste);
-    EXPECT_EQ(w.beeper.beeps, 2) << "a viewer neither cuts nor pastes";
     w.viewer->Command(vl::kCmFunctionLookup);
-    EXPECT_EQ(w.beeper.beeps, 3) << "no function help yet: a beep";
+    EXPECT_EQ(w.beeper.beeps, 1) << "no function help: a beep";
     EXPECT_FALSE(w.viewer->Command(vl::kCmFilePrint));
     w.other->setFocus();
     QApplication::processEvents();

@@ -39,9 +39,11 @@ public:
     EditorMarkColours colours;
 };
 
+// The go-to dialog answers gotoText; the find dialog is cancelled.
 struct NoViewerDialogs final : ViewerDialogs {
     bool RunFind(TextWindowsState&) override { return false; }
-    std::optional<std::string> RunGoto() override { return std::nullopt; }
+    std::optional<std::string> RunGoto() override { return gotoText; }
+    std::optional<std::string> gotoText;
 };
 
 struct NoReplace final : ReplaceDialog {
@@ -93,6 +95,14 @@ struct EditorFixture {
     cTextEdit& Open(const std::string& name, const std::string& content) {
         std::ofstream(dir / name, std::ios::binary) << content;
         return Show(std::make_unique<cTextEdit>(services, At(name).c_str()));
+    }
+    // An editor of a new file of the lines, opened as the program opens a
+    // file, in the parent (null: a window of its own), not shown yet.
+    cTextEdit* NewEditor(const std::string& name, const std::vector<std::string>& lines, QWidget* parent = nullptr) {
+        std::string content;
+        for (std::size_t i = 0; i < lines.size(); ++i) content += (i ? "\n" : "") + lines[i];
+        std::ofstream(dir / name, std::ios::binary) << content;
+        return new cTextEdit(services, At(name).c_str(), parent);
     }
     cTextEdit& Show(std::unique_ptr<cTextEdit> edit) {
         edit->resize(480, 240);
