@@ -76,12 +76,3 @@ public:
     virtual TextLook EditorLook() const = 0;
 };
 
-class FixedTextLook final : public TextLookSource {
-public:
-    explicit FixedTextLook(TextLook look = {}) : look_(std::move(look)) {}
-    TextLook EditorLook() const override { return look_; }
-    TextLook& Look() { return look_; }
-
-private:
-    TextLook look_;
-};

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include "gui/text/text_window_doubles.h"
 #include "qt_message_boxes.h"
 #include "resources.h"
 #include "screenshot.h"

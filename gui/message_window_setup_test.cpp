@@ -3,6 +3,7 @@
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
 
+#include "gui/text/text_window_doubles.h"
 #include "shell_rig.h"
 #include "recording_message_boxes.h"
 

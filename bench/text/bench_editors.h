@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "gui/text/text_window_doubles.h"
 #include "text_edit.h"
 #include "text_message.h"
 #include "recording_message_boxes.h"

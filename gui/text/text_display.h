@@ -30,16 +30,6 @@ public:
     void Beep() override;
 };
 
-// The function-lookup interface until the function help dialogs exist: it beeps.
-class BeepingFunctionLookup final : public FunctionLookup {
-public:
-    explicit BeepingFunctionLookup(Beeper& beeper) : beeper_(beeper) {}
-    void Lookup(const std::string*, int, int32_t) override { beeper_.Beep(); }
-
-private:
-    Beeper& beeper_;
-};
-
 class cTextDisplay;
 
 // A function lookup that is also told which window the command came from.

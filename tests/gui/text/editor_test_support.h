@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "debug_info_store.h"
+#include "gui/text/text_window_doubles.h"
 #include "text_edit.h"
 #include "xerr.h"
 #include "recording_message_boxes.h"
