@@ -203,10 +203,10 @@ TEST_F(ApplicationRig, LookupAtTheCaretShowsTheDescriptionAndInsertsTheCall) {
     EXPECT_EQ(browsed, 0);
     EXPECT_EQ(shown->parentWidget(), &editor);
     EXPECT_NE(shown->windowTitle().indexOf("serAputc"), -1);
-    EXPECT_NE(PaneText(shown->FullDescription()).find("Sends one character on serial port A"), std::string::npos);
+    EXPECT_NE(PaneText(FullDescription(*shown)).find("Sends one character on serial port A"), std::string::npos);
     // The pane draws in the font its cells were measured in (not in the
     // dialog's size), so its lines are whole.
-    cHelpDisp& pane = shown->FullDescription();
+    cHelpDisp& pane = FullDescription(*shown);
     EXPECT_EQ(qRound(QFontMetricsF(pane.viewport()->font()).horizontalAdvance(QStringLiteral("AAAA")) / 4),
               pane.Core().CellWidth());
     SaveOverFrame(Frame(), *shown, "function_description_over_editor");

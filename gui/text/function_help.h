@@ -114,12 +114,6 @@ public:
     void SetupWindow();
 
     FunctionCallCore* Core() { return core_.get(); }
-    cHelpDisp& FullDescription() { return *fullDescription_; }
-    cHelpDisp& ParameterDescription() { return *parameterDescription_; }
-    cHelpDisp& ParameterName() { return *parameterName_; }
-    cHelpDisp& ParameterType() { return *parameterType_; }
-    cHelpDisp& ParameterNumber() { return *parameterNumber_; }
-    cHelpView& ArgumentEditor() { return *argumentEditor_; }
     bool ParameterView() const;
 
     // The radio buttons' click.

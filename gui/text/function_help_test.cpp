@@ -186,24 +186,24 @@ TEST(FunctionDialog, LooksUpTheCallUnderTheCaretAndWritesItBack) {
     EXPECT_EQ(h.browsers, 0);
     EXPECT_EQ(dialog.windowTitle().toStdString(), Caption("putc"));
     EXPECT_EQ(dialog.parentWidget(), &edit) << "owned by the window that opened it";
-    const std::string block = PaneText(dialog.FullDescription());
+    const std::string block = PaneText(FullDescription(dialog));
     EXPECT_EQ(block.substr(0, block.find('\n')), "putc                      <Help.lib>");
     EXPECT_NE(block.find("RETURN VALUE: The character written."), std::string::npos);
     EXPECT_EQ(block.find("END DESCRIPTION"), std::string::npos) << "the closing line is not shown";
     EXPECT_SCREENSHOT(dialog, "function_dialog_description");
 
     h.Click("radio104");
-    EXPECT_TRUE(dialog.ArgumentEditor().isVisible());
-    EXPECT_EQ(PaneText(dialog.ParameterNumber()), "1");
-    EXPECT_EQ(PaneText(dialog.ParameterType()), "int");
-    EXPECT_EQ(PaneText(dialog.ParameterName()), "c");
-    EXPECT_EQ(PaneText(dialog.ParameterDescription()), "The character.");
-    EXPECT_EQ(dialog.ArgumentEditor().GetEditorText(), "c");
-    EXPECT_LT(dialog.FullDescription().geometry().bottom(), dialog.ParameterName().y() - 16);
+    EXPECT_TRUE(ArgumentEditor(dialog).isVisible());
+    EXPECT_EQ(PaneText(ParameterNumber(dialog)), "1");
+    EXPECT_EQ(PaneText(ParameterType(dialog)), "int");
+    EXPECT_EQ(PaneText(ParameterName(dialog)), "c");
+    EXPECT_EQ(PaneText(ParameterDescription(dialog)), "The character.");
+    EXPECT_EQ(ArgumentEditor(dialog).GetEditorText(), "c");
+    EXPECT_LT(FullDescription(dialog).geometry().bottom(), ParameterName(dialog).y() - 16);
     EXPECT_SCREENSHOT(dialog, "function_dialog_parameters");
     h.NextParameter();
-    EXPECT_EQ(PaneText(dialog.ParameterName()), "stream");
-    EXPECT_EQ(dialog.ArgumentEditor().GetEditorText(), " fp");
+    EXPECT_EQ(PaneText(ParameterName(dialog)), "stream");
+    EXPECT_EQ(ArgumentEditor(dialog).GetEditorText(), " fp");
 
     h.Close("ok");
     EXPECT_EQ(h.Text(edit), "putc(c, fp);\n");
@@ -239,7 +239,7 @@ TEST(FunctionDialog, DescriptionViewAndCancelChangeNothing) {
         edit.Command(vl::kCmFunctionLookup);
         for (const char* radio : c.radios) {
             h.Click(radio);
-            if (h.Dialog().ParameterView()) h.Dialog().ArgumentEditor().SetText("zz");
+            if (h.Dialog().ParameterView()) ArgumentEditor(h.Dialog()).SetText("zz");
         }
         h.Close(c.button);
         EXPECT_EQ(h.Text(edit), "putc(c, fp);\n") << c.label;
@@ -251,7 +251,7 @@ TEST(FunctionDialog, TypingGoesToTheArgumentEditor) {
     cTextEdit& edit = h.Edit("putc(c, fp);\n", PackPosition(0, 1));
     edit.Command(vl::kCmFunctionLookup);
     h.Click("radio104");
-    cHelpView& argument = h.Dialog().ArgumentEditor();
+    cHelpView& argument = ArgumentEditor(h.Dialog());
     argument.Editor().SetCaret(PackPosition(0, 1));
     QTest::keyClicks(&argument, "h");
     QTest::keyClick(&argument, Qt::Key_Return);
@@ -269,19 +269,19 @@ TEST(FunctionDialog, AVariadicFunctionGrowsAndShrinksItsArguments) {
     cDlgFuncIns& dialog = h.Dialog();
     h.Click("radio104");
     EXPECT_EQ(ChildNamed<QScrollBar>(dialog, "scroll107")->maximum(), 52);
-    dialog.ArgumentEditor().SetText("\"%d\"");
+    ArgumentEditor(dialog).SetText("\"%d\"");
     h.NextParameter();
-    EXPECT_EQ(PaneText(dialog.ParameterType()), "...");
+    EXPECT_EQ(PaneText(ParameterType(dialog)), "...");
     h.NextParameter();
-    EXPECT_EQ(PaneText(dialog.ParameterNumber()), "2") << "an empty argument adds nothing";
-    dialog.ArgumentEditor().SetText("n");
+    EXPECT_EQ(PaneText(ParameterNumber(dialog)), "2") << "an empty argument adds nothing";
+    ArgumentEditor(dialog).SetText("n");
     h.NextParameter();
-    EXPECT_EQ(PaneText(dialog.ParameterNumber()), "3");
-    EXPECT_EQ(PaneText(dialog.ParameterType()), "");
+    EXPECT_EQ(PaneText(ParameterNumber(dialog)), "3");
+    EXPECT_EQ(PaneText(ParameterType(dialog)), "");
     EXPECT_EQ(dialog.Core()->Arguments().size(), 3u);
     h.PreviousParameter();
     EXPECT_EQ(dialog.Core()->Arguments().size(), 2u) << "back from an empty extra argument removes it";
-    EXPECT_EQ(dialog.ArgumentEditor().GetEditorText(), "n");
+    EXPECT_EQ(ArgumentEditor(dialog).GetEditorText(), "n");
     h.Close("ok");
     EXPECT_EQ(h.Text(edit), "printf(\"%d\",n);\n");
 }
@@ -301,7 +301,7 @@ TEST(FunctionDialog, TextChangedWhileOpenIsNotOverwritten) {
         cTextEdit& edit = h.Edit("putc(c, fp);\n", PackPosition(0, 1));
         edit.Command(vl::kCmFunctionLookup);
         h.Click("radio104");
-        h.Dialog().ArgumentEditor().SetText("ch");
+        ArgumentEditor(h.Dialog()).SetText("ch");
         edit.Editor().SetCaret(PackPosition(0, 0));
         edit.Editor().InsertText("int k = 1; \n");
         edit.Editor().SetCaret(c.caretAtOk);
@@ -353,7 +353,7 @@ TEST(FunctionDialog, HelpAndPrintOfTheDescription) {
     EXPECT_EQ(h.helpContexts, std::vector<uint32_t>{kFunctionHelpContext});
     EXPECT_FALSE(h.Dialog().CommandEnabled(vl::kCmEditUndo)) << "the focus is elsewhere";
     h.Dialog().activateWindow();
-    h.Dialog().ArgumentEditor().setFocus();
+    ArgumentEditor(h.Dialog()).setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&h.Dialog()));
     EXPECT_TRUE(h.Dialog().CommandEnabled(vl::kCmEditUndo));
     EXPECT_TRUE(h.Dialog().CommandEnabled(vl::kCmEditRedo));
@@ -423,7 +423,7 @@ TEST(FunctionBrowser, DoubleClickOpensTheDialogForTheEntry) {
     EXPECT_EQ(h.selection.rfind("labs in ", 0), 0u);
     EXPECT_EQ(h.Dialog().parentWidget(), &h.mainWindow);
     h.Click("radio104");
-    EXPECT_EQ(PaneText(h.Dialog().ParameterName()), "value");
+    EXPECT_EQ(PaneText(ParameterName(h.Dialog())), "value");
 }
 
 TEST(FunctionBrowser, CommandOnAWordWithoutOneDescriptionOpensTheBrowser) {

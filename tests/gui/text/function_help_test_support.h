@@ -3,6 +3,7 @@
 #pragma once
 #include <QWidget>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "function_help.h"
@@ -12,6 +13,23 @@
 template <class Widget = QWidget>
 Widget* ChildNamed(QWidget& dialog, const char* name) {
     return dialog.findChild<Widget*>(QString::fromLatin1(name));
+}
+
+// The function dialog's panes, by the names the dialog gives them.
+inline cHelpDisp& DialogPane(QWidget& dialog, const char* name) {
+    auto* pane = dialog.findChild<cHelpDisp*>(QString::fromLatin1(name));
+    if (!pane) throw std::runtime_error(std::string("no pane ") + name);
+    return *pane;
+}
+inline cHelpDisp& FullDescription(QWidget& dialog) { return DialogPane(dialog, "pane113"); }
+inline cHelpDisp& ParameterDescription(QWidget& dialog) { return DialogPane(dialog, "pane105"); }
+inline cHelpDisp& ParameterName(QWidget& dialog) { return DialogPane(dialog, "pane108"); }
+inline cHelpDisp& ParameterType(QWidget& dialog) { return DialogPane(dialog, "pane109"); }
+inline cHelpDisp& ParameterNumber(QWidget& dialog) { return DialogPane(dialog, "pane106"); }
+inline cHelpView& ArgumentEditor(QWidget& dialog) {
+    auto* editor = dialog.findChild<cHelpView*>(QStringLiteral("pane110"));
+    if (!editor) throw std::runtime_error("no argument editor");
+    return *editor;
 }
 
 // What a description pane shows: its rows in use, without trailing blanks,
