@@ -4,6 +4,7 @@
 
 #include "board_rules.h"
 #include "temp_folder.h"
+#include "registry_values.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ TEST_F(BoardListsTest, SavingKeepsValuesAnotherStoreWroteMeanwhile) {
     registry.SaveToRegistry(lists, true, "Kept");
     RegistryStore after(File());
     EXPECT_EQ(after.ReadNumber(*after.OpenKey("Software\\Mervane\\VLW\\Tarvex\\7.21P\\Velmora"), "ToolBarOn"), 0u);
-    EXPECT_TRUE(after.HasValue(*after.OpenKey(std::string(kRoot) + "\\Boards"), "0xFF04"));
+    EXPECT_TRUE(HasValue(after, *after.OpenKey(std::string(kRoot) + "\\Boards"), "0xFF04"));
 }
 
 }  // namespace

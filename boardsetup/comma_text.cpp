@@ -98,8 +98,6 @@ std::string NameValueList::Value(std::string_view name) const {
     return item.substr(item.find('=') + 1);
 }
 
-bool NameValueList::Has(std::string_view name) const { return Find(name) >= 0; }
-
 void NameValueList::Set(std::string_view name, std::string_view value) {
     int index = Find(name);
     if (index < 0) {

@@ -28,7 +28,6 @@ public:
     // The text after the first "=" of the first item whose name matches
     // (without regard to ASCII case); empty when there is none.
     std::string Value(std::string_view name) const;
-    bool Has(std::string_view name) const;
     // Replaces the item's value, or adds the item at the end.
     void Set(std::string_view name, std::string_view value);
     // Adds NAME=VALUE at the end.

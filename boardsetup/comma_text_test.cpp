@@ -39,7 +39,6 @@ TEST(NameValueList, LooksUpByNameAfterTheFirstEquals) {
     EXPECT_EQ(record.Value("bcs"), "29,4912");
     EXPECT_EQ(record.Value("X"), "a=b");
     EXPECT_EQ(record.Value("BRS"), "");
-    EXPECT_FALSE(record.Has("BRS"));
     record.Set("BCS", "29.4912");
     record.Set("BRS", "128");
     EXPECT_EQ(record.CommaText(), "BI=0x0101,\"BN=My board\",BCS=29.4912,X=a=b,BRS=128");

@@ -20,6 +20,7 @@
 #include "tti_form.h"
 #include "ui_tc_dialog.h"
 #include "ui_tti_form.h"
+#include "registry_values.h"
 
 namespace {
 namespace tc_dialog_test {
@@ -214,9 +215,9 @@ TEST_F(BoardDialog, TheNewBoardViewAddsBoardsAndEnterOnlyAddsAValue) {
     EXPECT_FALSE(dialog->isVisible());
     // Closing wrote the lists: the new board and the added RAM values.
     RegistryStore store(File());
-    EXPECT_TRUE(store.HasValue(*store.OpenKey(kRoot + "\\Boards"), "0xFF07"));
+    EXPECT_TRUE(HasValue(store, *store.OpenKey(kRoot + "\\Boards"), "0xFF07"));
     EXPECT_EQ(store.ReadText(*store.OpenKey(kRoot), "RAM Sizes"), "20,32,64,128,256,512");
-    EXPECT_FALSE(store.HasValue(*store.OpenKey(kRoot), "Last Board Used"));
+    EXPECT_FALSE(HasValue(store, *store.OpenKey(kRoot), "Last Board Used"));
 }
 
 TEST_F(BoardDialog, OkWithABadSizeStaysOpenAndWritesNothing) {

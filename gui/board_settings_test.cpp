@@ -14,6 +14,8 @@
 #include "tc_dialog.h"
 #include "temp_folder.h"
 #include "ui_tc_dialog.h"
+#include "plain_link_settings.h"
+#include "registry_values.h"
 
 namespace {
 
@@ -72,8 +74,8 @@ TEST(BoardDialog, TheEnvironmentAndTheLibraryShareOneSettingsFile) {
     const std::string root = std::string(vl::kSettingsRoot) + "Targetless Compiler";
     auto boards = result.OpenKey(root + "\\Boards");
     ASSERT_TRUE(boards);
-    EXPECT_TRUE(result.HasValue(*boards, "0xFF09"));
-    EXPECT_TRUE(result.HasValue(*boards, "0xFF10"));
+    EXPECT_TRUE(HasValue(result, *boards, "0xFF09"));
+    EXPECT_TRUE(HasValue(result, *boards, "0xFF10"));
     EXPECT_EQ(result.ReadText(*result.OpenKey(root), "Last Board Used"), "Environment first");
 }
 

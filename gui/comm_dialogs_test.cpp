@@ -35,6 +35,7 @@
 #include <poll.h>
 #include "fake_link_clock.h"
 #include "plain_progress_box.h"
+#include "plain_shell_compiler.h"
 
 namespace comm_dialogs_test {
 

@@ -25,6 +25,7 @@
 #include "event_wait.h"
 #include "frames.h"
 #include "gui/simulated_board_pauses.h"
+#include "gui/help_viewer_finder.h"
 #include "help.h"
 #include "main_frame.h"
 #include "main_window.h"
@@ -262,10 +263,10 @@ TEST_F(CommandKeys, EveryKeyOfTheTableRunsItsCommand) {
     Press(vl::kCmFunctionLookup, [&] { return modalsSeen_ > modals || QApplication::activeWindow() != &Frame(); },
           editor);
     FocusEditor();
-    Press(vl::kCmHelp, [&] { return urls_.opened > 0 || OpenHelpViewer(); }, editor);
+    Press(vl::kCmHelp, [&] { return urls_.opened > 0 || ShownHelpViewer(); }, editor);
     FocusEditor();
     const int opened = urls_.opened;
-    Press(vl::kCmInstructionHelp, [&] { return urls_.opened > opened || OpenHelpViewer(); }, editor);
+    Press(vl::kCmInstructionHelp, [&] { return urls_.opened > opened || ShownHelpViewer(); }, editor);
     FocusEditor();
 
     // ---- to the board: debug mode, in the editor ----
@@ -308,7 +309,7 @@ TEST_F(CommandKeys, EveryKeyOfTheTableRunsItsCommand) {
     QWidget* assembly = Main().TextWindow(vl::FamilyWindow::Assembly);
     ASSERT_EQ(QApplication::focusWidget(), assembly);
     const int pages = urls_.opened;
-    Press(vl::kCmHelp, [&] { return urls_.opened > pages || OpenHelpViewer(); }, assembly);
+    Press(vl::kCmHelp, [&] { return urls_.opened > pages || ShownHelpViewer(); }, assembly);
     FocusEditor();
     Press(vl::kCmResetProgram, [&] { return Main().Mode() == 1; });
     Press(vl::kCmClearBreakpoints, [&] { return board_.Breakpoints().empty(); });

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app_start_rig.h"
+#include "gui/progress_box_text.h"
 #include "board_app_rig.h"
 #include "board_rig.h"
 #include "compile_session_probe.h"
@@ -292,7 +293,7 @@ TEST_F(CompileEndToEnd, CancelDuringTheCompileLeavesTheLinkUsable) {
     const std::string compiling = Format730();
     Watcher cancel([&] {
         cDlgMsg* box = app_->Parts().progress.Box();
-        if (!box || !box->StaticText().toStdString().ends_with(compiling)) return false;
+        if (!box || !ShownText(*box).toStdString().ends_with(compiling)) return false;
         box->findChild<QPushButton*>("cancel2")->click();
         return true;
     });
@@ -325,7 +326,7 @@ TEST_F(CompileEndToEnd, CancelDuringASlowDownloadLeavesTheLinkUsable) {
     Watcher cancel([&] {
         cDlgMsg* box = app_->Parts().progress.Box();
         static const QRegularExpression counts("(^|\\n)\\d+/\\d+$");  // "sent/total"
-        if (!box || !counts.match(box->StaticText()).hasMatch()) return false;
+        if (!box || !counts.match(ShownText(*box)).hasMatch()) return false;
         if (!shot) {
             shot = true;
             EXPECT_SCREENSHOT(*box, "progress_box_during_download");

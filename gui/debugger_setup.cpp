@@ -105,8 +105,4 @@ bool AppDebugger::ToggleBreakpoint(uint8_t kind, BreakpointEditor& editor) {
 int AppDebugger::BreakpointCount() { return breakpoints_.Count(); }
 void AppDebugger::RemoveAllBreakpoints() { breakpoints_.RemoveAllBreakpoints(); }
 
-std::vector<bp> AppDebugger::Breakpoints() const {
-    return std::vector<bp>(breakpoints_.Entries().begin(), breakpoints_.Entries().end());
-}
-
 }  // namespace vl

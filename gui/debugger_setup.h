@@ -99,8 +99,6 @@ public:
     int BreakpointCount() override;
     void RemoveAllBreakpoints() override;
 
-    std::vector<bp> Breakpoints() const;
-
 private:
     TargetRequests& requests_;
     MessageBoxes& boxes_;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "gui/progress_box_text.h"
 #include "main_frame.h"
 #include "resources.h"
 #include "screenshot.h"
@@ -39,6 +40,7 @@
 #include "dump_window.h"
 #include "recording_message_boxes.h"
 #include "text_stdio.h"
+#include "terminal_rows.h"
 
 namespace {
 
@@ -214,7 +216,7 @@ TEST_F(DebuggerWindowsTest, RegisterWindowListsChangesAndToggles) {
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<cDlgRegChange*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        prompt = dialog->Prompt();
+        prompt = dialog->findChild<QLabel*>("prompt")->text();
         EXPECT_SCREENSHOT(*dialog, "register_change_dialog");
         dialog->findChild<QLineEdit*>("value109")->setText(" 1a2b");
         dialog->accept();
@@ -437,9 +439,9 @@ TEST_F(DebuggerWindowsTest, StandardOutputReachesTheScreenAndTypedKeysTheBoard) 
     app_->Parts().debugger->Run().OnStdioText(output.data(), static_cast<uint16_t>(output.size()));
     auto* window = Shown<cTextStdio>(FamilyWindow::Stdio);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->Terminal().RowText(0).substr(0, 3), "AB ");
-    EXPECT_EQ(window->Terminal().RowText(1).substr(0, 6), "Cred! ");
-    EXPECT_EQ(window->Terminal().At(1, 1).foreground, vl::StdioPalette(9));
+    EXPECT_EQ(TerminalRow(window->Terminal(), 0).substr(0, 3), "AB ");
+    EXPECT_EQ(TerminalRow(window->Terminal(), 1).substr(0, 6), "Cred! ");
+    EXPECT_EQ(window->Terminal().At(1, 1).foreground, 0x5555FFu /* light red */);
     QApplication::processEvents();
     EXPECT_SCREENSHOT(*Main().Frame(FamilyWindow::Stdio), "stdio_window");
 
@@ -569,7 +571,8 @@ TEST_F(DebuggerWindowsTest, DumpDialogSavesTheWholeFlash) {
     onFrame_ = [&](const Frame& frame) -> std::optional<std::vector<Frame>> {
         if (frame.type != 0 || frame.subtype != 2) return std::nullopt;
         ++reads;
-        if (firstStatus.empty() && app_->Parts().progress.Box()) firstStatus = app_->Parts().progress.Box()->StaticText().toStdString();
+        if (firstStatus.empty() && app_->Parts().progress.Box())
+            firstStatus = ShownText(*app_->Parts().progress.Box()).toStdString();
         if (refuseAfter && reads > *refuseAfter) return std::vector<Frame>{Frame{0, 2, {}}};
         return std::nullopt;
     };

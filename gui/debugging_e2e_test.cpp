@@ -423,11 +423,11 @@ TEST_P(DebuggingEndToEnd, LeavingDebugModeForgetsTheBreakpointsAndTheExecutionPo
     LoopUntil([&] { return Main().Mode() == 1; });
     vl::AppDebugger& debugger = *app_->Parts().debugger;
     ASSERT_TRUE(debugger.Run().ExecutionPoint().shown);
-    ASSERT_EQ(debugger.Breakpoints().size(), 1u);
+    ASSERT_EQ(debugger.BreakpointTable().Entries().size(), 1u);
 
     Trigger(vl::kCmEditMode);
     EXPECT_EQ(Main().Mode(), 0);
-    EXPECT_TRUE(debugger.Breakpoints().empty());
+    EXPECT_TRUE(debugger.BreakpointTable().Entries().empty());
     EXPECT_FALSE(debugger.Run().ExecutionPoint().shown);
 }
 

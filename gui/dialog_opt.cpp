@@ -5,19 +5,6 @@
 
 #include "window_centre.h"
 
-namespace vl {
-
-DialogHelp& NoDialogHelp() {
-    class NoHelp final : public DialogHelp {
-    public:
-        void ShowHelp(QWidget*, uint32_t) override {}
-    };
-    static NoHelp help;
-    return help;
-}
-
-}  // namespace vl
-
 cDialogOpt::cDialogOpt(QWidget* parent, vl::DialogHelp& help, uint32_t helpContext)
     : QDialog(parent), help_(help), helpContext_(helpContext) {}
 

@@ -20,9 +20,6 @@ public:
     virtual void ShowHelp(QWidget* owner, uint32_t context) = 0;
 };
 
-// The help of a configuration without help pages: nothing opens.
-DialogHelp& NoDialogHelp();
-
 
 }  // namespace vl
 

@@ -5,19 +5,14 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QFontMetrics>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "dialog_text.h"
 #include "msgbox.h"
 #include "resources.h"
 #include "ui_dispopt_dialog.h"
-#include "ui_download_dialog.h"
 #include "ui_tip_dialog.h"
 
 namespace {
@@ -80,104 +75,6 @@ void cDlgDispOpt::ChooseColorSetting(vl::ColorSetting& setting) {
     setting = vl::ColorSetting{0, *color};
     settings_.customColors = custom;
     host_.NotifyDisplayChange();
-}
-
-// ---- download parameters ----
-
-cDlgDownload::cDlgDownload(QWidget* parent, vl::DialogHelp& help, vl::OptionChoosers& choosers, DownloadDialogLinks links)
-    : cDialogOpt(parent, help, kDownloadParametersHelp), ui_(std::make_unique<Ui::DIALOG_DOWNL>()),
-      choosers_(choosers), links_(std::move(links)) {
-    ui_->setupUi(this);
-    BindButtons();
-    const vl::IdeSettings& s = links_.settings;
-    ShowTexts({s.rootCodeTop, s.xmemCodeTop, s.rootDataBottom, s.xmemDataBottom});
-    (links_.parameters.layoutFlag ? ui_->radio105 : ui_->radio106)->setChecked(true);
-    connect(ui_->button2106, &QPushButton::clicked, this, &cDlgDownload::LoadParameters);
-    connect(ui_->button2105, &QPushButton::clicked, this, &cDlgDownload::SaveParameters);
-}
-
-cDlgDownload::~cDlgDownload() = default;
-
-vl::DownloadTexts cDlgDownload::TextsOfControls() const {
-    return {Text(ui_->edit101), Text(ui_->edit102), Text(ui_->edit103), Text(ui_->edit104)};
-}
-
-void cDlgDownload::ShowTexts(const vl::DownloadTexts& texts) {
-    ui_->edit101->setText(Qt8(texts.rootCodeTop));
-    ui_->edit102->setText(Qt8(texts.xmemCodeTop));
-    ui_->edit103->setText(Qt8(texts.rootDataBottom));
-    ui_->edit104->setText(Qt8(texts.xmemDataBottom));
-}
-
-void cDlgDownload::ShowBadAddress() {
-    links_.boxes.Show({this, GetResourceString(kMsgAddressForm), links_.caption, vl::BoxKind::Plain, vl::BoxButtons::Ok});
-}
-
-void cDlgDownload::ShowCannotOpen(const std::string& file) {
-    links_.boxes.Show(
-        {this, FormatNumbered(kMsgCannotOpen, file), links_.caption, vl::BoxKind::Plain, vl::BoxButtons::Ok});
-}
-
-bool cDlgDownload::CanClose() {
-    const vl::DownloadTexts texts = TextsOfControls();
-    std::optional<vl::DownloadParameters> values = vl::ParseDownloadTexts(texts);
-    if (!values) {
-        ShowBadAddress();
-        return false;
-    }
-    values->layoutFlag = ui_->radio106->isChecked() ? 0 : 1;
-    links_.parameters = *values;
-    const vl::DownloadTexts canonical = vl::CanonicalDownloadTexts(*values);
-    vl::IdeSettings& s = links_.settings;
-    s.rootCodeTop = canonical.rootCodeTop;
-    s.xmemCodeTop = canonical.xmemCodeTop;
-    s.rootDataBottom = canonical.rootDataBottom;
-    s.xmemDataBottom = canonical.xmemDataBottom;
-    ShowTexts(canonical);
-    return true;
-}
-
-namespace {
-const char* const kDlcFilter = "DLC Files (*.DLC)|*.dlc|";
-}
-
-void cDlgDownload::LoadParameters() {
-    std::optional<std::string> file =
-        choosers_.OpenFile(links_.mainWindow, {"", kDlcFilter, links_.programDirectory, "*.DLC"});
-    if (!file) return;
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) {
-        ShowCannotOpen(*file);
-        return;
-    }
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    std::optional<vl::DownloadTexts> texts = vl::DecodeDlcRecords(bytes.str());
-    if (!texts || !vl::ParseDownloadTexts(*texts)) {
-        ShowBadAddress();
-        return;
-    }
-    ShowTexts(*texts);
-}
-
-void cDlgDownload::SaveParameters() {
-    std::optional<std::string> file =
-        choosers_.SaveFile(links_.mainWindow, {"", kDlcFilter, links_.programDirectory, "*.DLC"});
-    if (!file) return;
-    const vl::DownloadTexts texts = TextsOfControls();
-    if (!vl::ParseDownloadTexts(texts)) {
-        ShowBadAddress();
-        return;
-    }
-    std::ofstream out(*file, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        ShowCannotOpen(*file);
-        return;
-    }
-    const std::string bytes = vl::EncodeDlcRecords(texts);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) ShowCannotOpen(*file);
 }
 
 // ---- tip of the day ----

@@ -1,5 +1,5 @@
-// The display options, download parameters and tip-of-the-day dialogs
-// (Designer forms dispopt_dialog.ui, download_dialog.ui, tip_dialog.ui).
+// The display options and tip-of-the-day dialogs (Designer forms
+// dispopt_dialog.ui, tip_dialog.ui).
 #pragma once
 #include <QDialog>
 #include <memory>
@@ -14,12 +14,10 @@
 
 namespace Ui {
 class DIALOG_DISPOPT;
-class DIALOG_DOWNL;
 class DIALOG_TIP;
 }  // namespace Ui
 
 inline constexpr uint32_t kDisplayOptionsHelp = 0x1000F00;
-inline constexpr uint32_t kDownloadParametersHelp = 0x1002000;
 
 // Chooses the font or a colour of one item of one window kind; OK applies
 // the choice and keeps the dialog open, Cancel closes it.
@@ -42,38 +40,6 @@ private:
     vl::OptionDialogsHost& host_;
     vl::OptionChoosers& choosers_;
     vl::IdeSettings& settings_;
-};
-
-struct DownloadDialogLinks {
-    vl::IdeSettings& settings;            // the four texts
-    vl::DownloadParameters& parameters;   // the parsed values and the layout flag
-    std::string programDirectory;         // where the file choosers start
-    std::string caption;                  // of the message boxes
-    QWidget* mainWindow;                  // owner of the file choosers
-    vl::MessageBoxes& boxes;
-};
-
-// Edits the four download addresses; loads and saves them as ".DLC" files.
-// Nothing in the environment opens it.
-class cDlgDownload : public cDialogOpt {
-    Q_OBJECT
-public:
-    cDlgDownload(QWidget* parent, vl::DialogHelp& help, vl::OptionChoosers& choosers, DownloadDialogLinks links);
-    ~cDlgDownload() override;
-    bool CanClose() override;
-    // Commands 2106 and 2105.
-    void LoadParameters();
-    void SaveParameters();
-
-private:
-    vl::DownloadTexts TextsOfControls() const;
-    void ShowTexts(const vl::DownloadTexts& texts);
-    void ShowBadAddress();
-    void ShowCannotOpen(const std::string& file);
-
-    std::unique_ptr<Ui::DIALOG_DOWNL> ui_;
-    vl::OptionChoosers& choosers_;
-    DownloadDialogLinks links_;
 };
 
 // One tip at a time from the tips file, stepping forward and back.

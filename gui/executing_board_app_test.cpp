@@ -39,6 +39,7 @@
 #include "board_execution.h"
 #include "fake_modem_lines.h"
 #include "recording_message_boxes.h"
+#include "terminal_rows.h"
 
 namespace fs = std::filesystem;
 
@@ -145,7 +146,7 @@ protected:
         auto* stdio = dynamic_cast<cTextStdio*>(Main().TextWindow(FamilyWindow::Stdio));
         std::string text;
         if (!stdio) return text;
-        for (int row = 0; row < 4; ++row) text += stdio->Terminal().RowText(row) + "\n";
+        for (int row = 0; row < 4; ++row) text += TerminalRow(stdio->Terminal(), row) + "\n";
         return text;
     }
     std::vector<std::string> BoxTexts() const {

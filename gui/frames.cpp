@@ -176,11 +176,6 @@ vl::FrameClient* cFrame::ClientText() const {
     return clientAdapter_.get();
 }
 
-void cFrame::SetPlacementRecord(vl::WindowPlacementRecord* record) {
-    if (record_ && record_ != record) CapturePlacement(*record_, this);
-    record_ = record;
-}
-
 void cFrame::DefaultSize(int rows, int columns) {
     const vl::TextCells* cells = dynamic_cast<vl::TextCells*>(client_.data());
     if (!cells) cells = ClientText();

@@ -48,9 +48,6 @@ public:
     void SetClient(QWidget* client);
 
     vl::WindowPlacementRecord* PlacementRecord() const { return record_; }
-    // A different record becomes current; the placement is captured into
-    // the old one first.
-    void SetPlacementRecord(vl::WindowPlacementRecord* record);
 
     // A size that shows rows x columns of the client's character cell,
     // placed where it hides least of the other windows, without activating

@@ -183,7 +183,7 @@ void DeleteClosedFrames() { QCoreApplication::sendPostedEvents(nullptr, QEvent::
 // ---------------------------------------------------------------- output frames
 
 TEST(OutputFrames, AMessageWindowOpenedFirstFillsTheBottomThirdOfTheArea) {
-    WindowPlacementRecord record;
+    WindowPlacementRecord record, watchRecord;
     TestHost host;
     ASSERT_EQ(host.area->viewport()->size(), QSize(600, 450));
     auto* frame = new cMessageFrame(host, new TestClient, &record);
@@ -193,11 +193,8 @@ TEST(OutputFrames, AMessageWindowOpenedFirstFillsTheBottomThirdOfTheArea) {
     EXPECT_EQ(record.open, 1);
     EXPECT_EQ(frame->PlacementRecord(), &record);
 
-    auto* watch = new cWatchFrame(host, new TestClient, new WindowPlacementRecord);
+    auto* watch = new cWatchFrame(host, new TestClient, &watchRecord);
     EXPECT_EQ(watch->geometry(), QRect(0, 300, 600, 150));
-    WindowPlacementRecord* watchRecord = watch->PlacementRecord();
-    watch->SetPlacementRecord(nullptr);
-    delete watchRecord;
 }
 
 TEST(OutputFrames, TheOtherWindowsTakeRowsAndColumnsOfTheClientsCell) {
@@ -292,18 +289,6 @@ TEST(Placement, AFullRecordKeepsTheNormalRectangleOfAMaximizedFrame) {
     EXPECT_TRUE(other->isMaximized());
     other->showNormal();
     EXPECT_EQ(other->geometry(), QRect(50, 60, 250, 180));
-}
-
-TEST(Placement, ANewRecordTakesTheCurrentPlacementIntoTheOldOne) {
-    WindowPlacementRecord first, second;
-    TestHost host;
-    auto* frame = new cWatchFrame(host, new TestClient, &first);
-    frame->setGeometry(5, 6, 100, 90);
-    frame->SetPlacementRecord(&second);
-    EXPECT_EQ(first.normalPosition, (vl::PlacementRect{5, 6, 105, 96}));
-    EXPECT_EQ(second.state, vl::kPlacementNothing);
-    frame->SetPlacementRecord(&second);
-    EXPECT_EQ(second.state, vl::kPlacementNothing);
 }
 
 TEST(OutputFrames, Screenshots) {

@@ -17,7 +17,7 @@
 #include "function_help.h"
 #include "gui/text/function_help_test_support.h"
 #include "help.h"
-#include "help_viewer.h"
+#include "gui/help_viewer_finder.h"
 #include "main_frame.h"
 #include "main_window.h"
 #include "msgbox.h"
@@ -65,7 +65,7 @@ protected:
         Frame().resize(900, 640);
     }
     ~ApplicationRig() override {
-        delete OpenHelpViewer();
+        delete ShownHelpViewer();
         app_->TermInstance();
     }
 
@@ -127,7 +127,7 @@ TEST_F(ApplicationRig, ACompileErrorIsARowWithFileAndLineThatLeadsToTheLineAndIt
     QTest::keyClick(window, Qt::Key_F1);
     ASSERT_EQ(boxes_.shown.size(), before + 1);
     EXPECT_EQ(boxes_.shown.back().text, window->List().Current()->help);
-    EXPECT_EQ(OpenHelpViewer(), nullptr);
+    EXPECT_EQ(ShownHelpViewer(), nullptr);
 }
 
 // The compile takes the BIOS baud rate from the link's settings and the watch
@@ -258,12 +258,12 @@ TEST_F(ApplicationRig, TheBrowserOnAFreshProgramDirectoryListsTheFixtureFunction
 
 TEST_F(ApplicationRig, HelpAndOurDocumentsOpenInOurOwnViewerWithoutADesktopOne) {
     Trigger(vl::kCmHelpContents);
-    vl::HelpViewer* viewer = OpenHelpViewer();
+    vl::HelpViewer* viewer = ShownHelpViewer();
     ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(viewer->CurrentPage().toStdString(), program_ + "help/vlw.html");
+    EXPECT_EQ(ShownPage(*viewer), program_ + "help/vlw.html");
     Trigger(vl::kCmKeywordDocs);
-    EXPECT_EQ(OpenHelpViewer(), viewer);
-    EXPECT_EQ(viewer->CurrentPage().toStdString(), program_ + "docs/vl/9keyword.htm");
+    EXPECT_EQ(ShownHelpViewer(), viewer);
+    EXPECT_EQ(ShownPage(*viewer), program_ + "docs/vl/9keyword.htm");
     EXPECT_TRUE(boxes_.shown.empty());
 }
 
@@ -276,15 +276,15 @@ TEST_F(ApplicationRig, EscapeClosesTheHelpViewer) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
     editor.setFocus();
     QTest::keyClick(&editor, Qt::Key_F1);
-    QPointer<vl::HelpViewer> viewer = OpenHelpViewer();
+    QPointer<vl::HelpViewer> viewer = ShownHelpViewer();
     ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(fs::path(viewer->CurrentPage().toStdString()).filename(), "2000000.html");
+    EXPECT_EQ(fs::path(ShownPage(*viewer)).filename(), "2000000.html");
     // The desktop brings the new window to the front.
     QApplication::setActiveWindow(viewer);
     ASSERT_EQ(QApplication::activeWindow(), viewer);
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
-    EXPECT_EQ(focus, &viewer->Browser());
+    EXPECT_EQ(focus, &PageOf(*viewer));
     QTest::keyClick(focus, Qt::Key_Escape);
     EXPECT_TRUE(viewer.isNull() || !viewer->isVisible());
 }

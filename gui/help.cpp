@@ -124,5 +124,3 @@ bool OpenDocumentUrl(vl::MessageBoxes& boxes, vl::IdeSettings& settings, const c
     vl::ShowBox(boxes, nullptr, GetResourceString(kMsgDocumentFailed), vl::kDocumentsCaption);
     return false;
 }
-
-vl::HelpViewer* OpenHelpViewer() { return vl::State().viewer.data(); }

@@ -15,7 +15,6 @@
 
 namespace vl {
 
-class HelpViewer;
 class IdeSettings;
 
 // The help files in use: the contents page and the instruction list.
@@ -52,5 +51,3 @@ private:
 // "Online Documents" box (a missing file by its path); false then.
 bool OpenDocumentUrl(vl::MessageBoxes& boxes, vl::IdeSettings& settings, const char* settingName,
                      const std::string& defaultText);
-// The environment's own help viewer while it is open, else null.
-vl::HelpViewer* OpenHelpViewer();

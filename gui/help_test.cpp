@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "help_pages.h"
-#include "help_viewer.h"
+#include "gui/help_viewer_finder.h"
 #include "msgbox.h"
 #include "screenshot.h"
 #include "recording_message_boxes.h"
@@ -21,7 +21,7 @@ std::string InstallTree() { return VLW_INSTALL_TREE; }
 struct HelpRig {
     explicit HelpRig(vl::HelpFiles files = {InstallTree() + "help/vlw.html", InstallTree() + "help/vl_asm.html"})
         : help(boxes, std::move(files)) {}
-    ~HelpRig() { delete OpenHelpViewer(); }
+    ~HelpRig() { delete ShownHelpViewer(); }
     vl::RecordingMessageBoxes boxes;
     vl::ShellHelp help;
     QWidget owner;
@@ -30,30 +30,30 @@ struct HelpRig {
 TEST(HelpViewer, WithoutADesktopViewerThePagesOpenInOurOwn) {
     HelpRig rig;
     rig.help.ShowHelp(&rig.owner, vl::kHelpContents);
-    vl::HelpViewer* viewer = OpenHelpViewer();
+    vl::HelpViewer* viewer = ShownHelpViewer();
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(rig.boxes.shown.empty());
     EXPECT_TRUE(viewer->isVisible());
-    EXPECT_EQ(viewer->CurrentPage().toStdString(), InstallTree() + "help/vlw.html");
-    EXPECT_NE(viewer->Browser().toPlainText().indexOf("Velmora compiles C programs"), -1);
+    EXPECT_EQ(ShownPage(*viewer), InstallTree() + "help/vlw.html");
+    EXPECT_NE(PageOf(*viewer).toPlainText().indexOf("Velmora compiles C programs"), -1);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
     EXPECT_SCREENSHOT(*viewer, "help_viewer");
 
     // The first link, chosen by keyboard, opens its page in the same window;
     // Back returns.
-    viewer->Browser().setFocus();
-    QTest::keyClick(&viewer->Browser(), Qt::Key_Tab);
-    QTest::keyClick(&viewer->Browser(), Qt::Key_Return);
-    EXPECT_EQ(viewer->CurrentPage().toStdString(), InstallTree() + "help/keywords.html");
-    viewer->Browser().backward();
-    EXPECT_EQ(viewer->CurrentPage().toStdString(), InstallTree() + "help/vlw.html");
+    PageOf(*viewer).setFocus();
+    QTest::keyClick(&PageOf(*viewer), Qt::Key_Tab);
+    QTest::keyClick(&PageOf(*viewer), Qt::Key_Return);
+    EXPECT_EQ(ShownPage(*viewer), InstallTree() + "help/keywords.html");
+    PageOf(*viewer).backward();
+    EXPECT_EQ(ShownPage(*viewer), InstallTree() + "help/vlw.html");
 
     // A window's own context, and the instruction list, reuse the window.
     rig.help.ShowHelp(&rig.owner, 0x2000100);
-    EXPECT_EQ(OpenHelpViewer(), viewer);
-    EXPECT_EQ(viewer->CurrentPage().toStdString(), InstallTree() + "help/2000100.html");
+    EXPECT_EQ(ShownHelpViewer(), viewer);
+    EXPECT_EQ(ShownPage(*viewer), InstallTree() + "help/2000100.html");
     rig.help.ShowInstructionHelp(&rig.owner);
-    EXPECT_EQ(viewer->CurrentPage().toStdString(), InstallTree() + "help/vl_asm.html");
+    EXPECT_EQ(ShownPage(*viewer), InstallTree() + "help/vl_asm.html");
     EXPECT_TRUE(viewer->windowTitle().startsWith("Velmora Help"));
     EXPECT_TRUE(rig.boxes.shown.empty());
 }
@@ -65,7 +65,7 @@ TEST(HelpViewer, AMissingPageIsNamedWithItsFolder) {
     ASSERT_EQ(rig.boxes.shown.size(), 2u);
     EXPECT_EQ(rig.boxes.shown[0].text, "The help page vlw.html cannot be found in the folder /nowhere/help.");
     EXPECT_EQ(rig.boxes.shown[1].text, "The help page vl_asm.html cannot be found in the folder /nowhere/help.");
-    EXPECT_EQ(OpenHelpViewer(), nullptr);
+    EXPECT_EQ(ShownHelpViewer(), nullptr);
 }
 
 }  // namespace help_test

@@ -73,7 +73,6 @@ bool HelpViewer::ShowPage(const std::string& path, const std::string& contents) 
     return true;
 }
 
-QString HelpViewer::CurrentPage() const { return browser_->source().toLocalFile(); }
 
 void HelpViewer::ShowTitle() {
     const QString name = Text(kMsgViewerTitle);

@@ -19,8 +19,6 @@ public:
     // Shows the page (a local HTML file) and brings the window up; false
     // when the file cannot be read.
     bool ShowPage(const std::string& path, const std::string& contents);
-    QTextBrowser& Browser() { return *browser_; }
-    QString CurrentPage() const;
 
 private:
     void ShowTitle();

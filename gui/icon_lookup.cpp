@@ -116,17 +116,17 @@ QIcon StandardIcon(QStyle::StandardPixmap standard) {
 // non-null icon that may draw nothing).
 bool Draws(const QIcon& icon) { return !icon.isNull() && !icon.pixmap(QSize(16, 16)).isNull(); }
 
-std::pair<QIcon, IconSource> Resolve(const IconLook& look) {
+QIcon Resolve(const IconLook& look) {
     PrepareIconTheme();
     if (*look.themeName && QIcon::hasThemeIcon(QLatin1String(look.themeName))) {
         QIcon icon = QIcon::fromTheme(QLatin1String(look.themeName));
-        if (Draws(icon)) return {icon, IconSource::Theme};
+        if (Draws(icon)) return icon;
     }
-    if (QIcon icon = StandardIcon(look.standard); Draws(icon)) return {icon, IconSource::Standard};
+    if (QIcon icon = StandardIcon(look.standard); Draws(icon)) return icon;
     if (*look.ownName) {
-        if (QIcon icon = OwnIcon(look.ownName); Draws(icon)) return {icon, IconSource::Own};
+        if (QIcon icon = OwnIcon(look.ownName); Draws(icon)) return icon;
     }
-    return {QIcon(), IconSource::None};
+    return {};
 }
 
 const IconLook* FrameLookOf(const QString& kind) {
@@ -143,8 +143,8 @@ const IconLook* CommandLookOf(int commandId) {
     return nullptr;
 }
 
-std::pair<QIcon, IconSource> ResolveOrNone(const IconLook* look) {
-    return look ? Resolve(*look) : std::pair<QIcon, IconSource>{QIcon(), IconSource::None};
+QIcon ResolveOrNone(const IconLook* look) {
+    return look ? Resolve(*look) : QIcon();
 }
 
 }  // namespace
@@ -165,10 +165,9 @@ void PrepareIconTheme() {
     (void)prepared;
 }
 
-QIcon CommandIcon(int commandId) { return ResolveOrNone(CommandLookOf(commandId)).first; }
-IconSource CommandIconSource(int commandId) { return ResolveOrNone(CommandLookOf(commandId)).second; }
+QIcon CommandIcon(int commandId) { return ResolveOrNone(CommandLookOf(commandId)); }
 
-QIcon FrameIcon(const QString& kind) { return ResolveOrNone(FrameLookOf(kind)).first; }
+QIcon FrameIcon(const QString& kind) { return ResolveOrNone(FrameLookOf(kind)); }
 
 QIcon ApplicationIcon(const QString& name) {
     return name == QLatin1String("ICON_AAA") ? OwnIcon("velmora") : QIcon();

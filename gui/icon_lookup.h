@@ -25,10 +25,6 @@ QIcon FrameIcon(const QString& kind);
 // The main frame's icon ("ICON_AAA"); null for another name.
 QIcon ApplicationIcon(const QString& name);
 
-// Where an image was found.
-enum class IconSource { None, Theme, Standard, Own };
-IconSource CommandIconSource(int commandId);
-
 // Adds the data folders' icon folders to the theme search path and makes the
 // stand-in theme the fallback (and the theme, when the desktop names none).
 // Runs once, at the first look-up.

@@ -28,8 +28,6 @@
 
 namespace {
 
-using vl::IconSource;
-
 // The image an icon draws at toolbar size, to compare icons by what they show.
 QImage DrawnAt20(const QIcon& icon) { return icon.pixmap(QSize(20, 20)).toImage(); }
 
@@ -103,8 +101,8 @@ TEST(Icons, EveryToolbarCommandDrawsADistinctImageWithTheInstalledTheme) {
 
 TEST(Icons, EveryToolbarCommandDrawsADistinctImageWithoutATheme) {
     NoIconTheme noTheme;
+    ASSERT_FALSE(QIcon::hasThemeIcon(QStringLiteral("document-open"))) << "the theme is out of reach";
     ExpectEveryToolbarCommandDrawsADistinctImage("no theme");
-    for (int id : ToolbarCommands()) EXPECT_NE(vl::CommandIconSource(id), IconSource::Theme) << id;
 }
 
 TEST(Icons, EveryKindOfChildWindowHasADistinctIconWithAndWithoutATheme) {
@@ -116,13 +114,22 @@ TEST(Icons, EveryKindOfChildWindowHasADistinctIconWithAndWithoutATheme) {
 TEST(Icons, TheSetUpThemeGivesTheCommonCommandsTheirThemeImages) {
     if (!QFile::exists(QStringLiteral("/usr/share/icons/%1/index.theme").arg(vl::kStandInIconTheme)))
         GTEST_SKIP() << "the icon theme of scripts/setup.sh is not installed";
-    for (int id : {vl::kCmFileNew, vl::kCmFileOpen, vl::kCmFileSave, vl::kCmEditCut, vl::kCmEditCopy,
-                   vl::kCmEditPaste, vl::kCmEditFind, vl::kCmEditReplace, vl::kCmFilePrint})
-        EXPECT_EQ(vl::CommandIconSource(id), IconSource::Theme) << id;
-    // Commands no theme names come from our own drawings.
-    for (int id : {vl::kCmCompileToTarget, vl::kCmEditMode, vl::kCmEditFindNext, vl::kCmAssemblyWindow,
-                   vl::kCmRegisterWindow, vl::kCmStackWindow, vl::kCmTargetlessSetup})
-        EXPECT_EQ(vl::CommandIconSource(id), IconSource::Own) << id;
+    const std::pair<int, const char*> themed[] = {
+        {vl::kCmFileNew, "document-new"},   {vl::kCmFileOpen, "document-open"}, {vl::kCmFileSave, "document-save"},
+        {vl::kCmEditCut, "edit-cut"},       {vl::kCmEditCopy, "edit-copy"},     {vl::kCmEditPaste, "edit-paste"},
+        {vl::kCmEditFind, "edit-find"},     {vl::kCmEditReplace, "edit-find-replace"},
+        {vl::kCmFilePrint, "document-print"}};
+    for (const auto& [id, name] : themed)
+        EXPECT_EQ(DrawnAt20(vl::CommandIcon(id)), DrawnAt20(QIcon::fromTheme(QLatin1String(name)))) << name;
+    // Commands no theme names show our own drawings.
+    const std::pair<int, const char*> own[] = {
+        {vl::kCmCompileToTarget, "compile-to-target"}, {vl::kCmEditMode, "edit-mode"},
+        {vl::kCmEditFindNext, "edit-find-next"},       {vl::kCmAssemblyWindow, "window-assembly"},
+        {vl::kCmRegisterWindow, "window-register"},    {vl::kCmStackWindow, "window-stack"},
+        {vl::kCmTargetlessSetup, "board-setup"}};
+    for (const auto& [id, name] : own)
+        EXPECT_EQ(DrawnAt20(vl::CommandIcon(id)), DrawnAt20(QIcon(QStringLiteral(":/vlw/icons/%1.svg").arg(name))))
+            << name;
 }
 
 TEST(Icons, TheWindowCommandsShowTheIconOfTheWindowTheyOpen) {

@@ -364,7 +364,8 @@ TEST(CommandTable, EveryIdAWindowAnswersIsInTheTableAndReachable) {
     QApplication::processEvents();
 
     std::map<int, std::string> answered;  // id -> who answers it
-    for (int id : rig.Frame().Commands().HandledIds()) answered[id] = "the main frame";
+    for (int id = 1; id < 0x8000; ++id)
+        if (rig.Frame().Commands().HasHandler(id)) answered[id] = "the main frame";
     int children = 0;
     for (QMdiSubWindow* child : main.subWindowList()) {
         auto* commands = dynamic_cast<vl::ChildCommands*>(child);

@@ -26,7 +26,6 @@
 #include "ui_defines_dialog.h"
 #include "ui_discovery_dialog.h"
 #include "ui_dispopt_dialog.h"
-#include "ui_download_dialog.h"
 #include "ui_dump_dialog.h"
 #include "ui_edopt_dialog.h"
 #include "ui_find_dialog.h"
@@ -67,7 +66,7 @@ TEST(KeyClaims, EveryDialogClaimsEachMnemonicOnce) {
         ClashesOfForm<Ui::DIALOG_ABOUT>(),    ClashesOfForm<Ui::DIALOG_BROWSE>(),   ClashesOfForm<Ui::DIALOG_CCOPT>(),
         ClashesOfForm<Ui::DIALOG_COMMOPT>(),  ClashesOfForm<Ui::DasmDialog>(),      ClashesOfForm<Ui::DIALOG_DBGOPT>(),
         ClashesOfForm<Ui::DIALOG_DEFINES>(),  ClashesOfForm<Ui::DIALOG_DISCOVERY>(), ClashesOfForm<Ui::DIALOG_DISPOPT>(),
-        ClashesOfForm<Ui::DIALOG_DOWNL>(),    ClashesOfForm<Ui::DumpDialog>(),      ClashesOfForm<Ui::DIALOG_EDOPT>(),
+        ClashesOfForm<Ui::DumpDialog>(),      ClashesOfForm<Ui::DIALOG_EDOPT>(),
         ClashesOfForm<Ui::FindDialog>(),      ClashesOfForm<Ui::DIALOG_FNCINS>(),   ClashesOfForm<Ui::GotoDialog>(),
         ClashesOfForm<Ui::DIALOG_INFO>(),     ClashesOfForm<Ui::DIALOG_TCPPASS>(),  ClashesOfForm<Ui::DIALOG_EMPTY>(),
         ClashesOfForm<Ui::RegChangeDialog>(), ClashesOfForm<Ui::ReplaceDialog>(),   ClashesOfForm<Ui::DIALOG_ROOTMAP>(),
@@ -86,7 +85,7 @@ TEST(KeyClaims, EveryDialogNamesItsFieldsAndButtonsByALetter) {
         UnnamedOfForm<Ui::DIALOG_ABOUT>(),    UnnamedOfForm<Ui::DIALOG_BROWSE>(),   UnnamedOfForm<Ui::DIALOG_CCOPT>(),
         UnnamedOfForm<Ui::DIALOG_COMMOPT>(),  UnnamedOfForm<Ui::DasmDialog>(),      UnnamedOfForm<Ui::DIALOG_DBGOPT>(),
         UnnamedOfForm<Ui::DIALOG_DEFINES>(),  UnnamedOfForm<Ui::DIALOG_DISCOVERY>(), UnnamedOfForm<Ui::DIALOG_DISPOPT>(),
-        UnnamedOfForm<Ui::DIALOG_DOWNL>(),    UnnamedOfForm<Ui::DumpDialog>(),      UnnamedOfForm<Ui::DIALOG_EDOPT>(),
+        UnnamedOfForm<Ui::DumpDialog>(),      UnnamedOfForm<Ui::DIALOG_EDOPT>(),
         UnnamedOfForm<Ui::FindDialog>(),      UnnamedOfForm<Ui::DIALOG_FNCINS>(),   UnnamedOfForm<Ui::GotoDialog>(),
         UnnamedOfForm<Ui::DIALOG_INFO>(),     UnnamedOfForm<Ui::DIALOG_TCPPASS>(),  UnnamedOfForm<Ui::DIALOG_EMPTY>(),
         UnnamedOfForm<Ui::RegChangeDialog>(), UnnamedOfForm<Ui::ReplaceDialog>(),   UnnamedOfForm<Ui::DIALOG_ROOTMAP>(),

@@ -91,7 +91,7 @@ struct MainWindowServices {
     ShellCompiler& compiler;
     ProgressBox& progress;
     MessageBoxes& boxes;
-    // Asked for the network loader's pass phrase (NoPassPhrasePrompt(): none).
+    // Asked for the network loader's pass phrase.
     PassPhrasePrompt& passPhrase;
     // Where the message window and the debugger windows are made.
     const FamilyWindowFactories& windows;
@@ -99,8 +99,7 @@ struct MainWindowServices {
     StatusPanes& statusPanes;
     // What the debugger shows in the editors and the message window.
     const DebugMarks& debugMarks;
-    // Help, the project and the library files (NoIdePorts() where a
-    // configuration has none of them).
+    // Help, the project and the library files.
     IdePorts ports;
     IdeSettings* settings = nullptr;  // optional: the placements and help files come from it
     // Optional: without them no editor is opened and no file is recorded.

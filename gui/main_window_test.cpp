@@ -8,6 +8,7 @@
 #include "resources.h"
 #include "shell_rig.h"
 #include "stat_bar.h"
+#include "absent_parts.h"
 
 namespace {
 

@@ -15,9 +15,11 @@
 #include "option_test_support.h"
 #include "project_fixture.h"
 #include "shell_rig.h"
+#include "gui/no_dialog_help.h"
 
 namespace option_commands_test {
 
+using vl::test::ArrowUp;
 using vl::test::Control;
 
 // The option dialogs answered by the test (unset: their own loop).
@@ -124,7 +126,7 @@ TEST(OptionCommands, EachCommandRunsItsDialogWithTheMainWindowAsParent) {
 TEST(OptionCommands, DebuggerOptionsMarkTheBiosForReloadOnlyWhenAnOptionChanged) {
     CommandRig rig;
     rig.fixture.options.MaxBreakpoints = 10;
-    rig.Answer([](QDialog& dialog) { static_cast<cDlgDbgOpt&>(dialog).BreakpointsBar().SBLineUp(); },
+    rig.Answer([](QDialog& dialog) { ArrowUp(Control<QScrollBar>(dialog, "bar110")); },
                QDialog::Rejected);
     rig.commands.CmDebuggerOptions();
     EXPECT_FALSE(rig.shell.compiler.IsBiosReloadNeeded()) << "opened at 10 and cancelled";
@@ -135,7 +137,7 @@ TEST(OptionCommands, DebuggerOptionsMarkTheBiosForReloadOnlyWhenAnOptionChanged)
     rig.commands.CmDebuggerOptions();
     EXPECT_FALSE(rig.shell.compiler.IsBiosReloadNeeded()) << "OK without a change";
 
-    rig.Answer([](QDialog& dialog) { static_cast<cDlgDbgOpt&>(dialog).BreakpointsBar().SBLineUp(); });
+    rig.Answer([](QDialog& dialog) { ArrowUp(Control<QScrollBar>(dialog, "bar110")); });
     rig.commands.CmDebuggerOptions();
     EXPECT_EQ(rig.fixture.options.MaxBreakpoints, 32);
     EXPECT_TRUE(rig.shell.compiler.IsBiosReloadNeeded());

@@ -139,7 +139,7 @@ void cDlgCCOpt::Browse(QWidget* editWidget, const char* title, const char* filte
         const std::size_t slash = start.find_last_of("/\\");
         if (slash != std::string::npos) start = start.substr(0, slash + 1);
     }
-    if (auto chosen = choosers_.OpenFile(this, {title, filter, start, ""})) edit->setText(Qt8(*chosen));
+    if (auto chosen = choosers_.OpenFile(this, {title, filter, start})) edit->setText(Qt8(*chosen));
 }
 
 void cDlgCCOpt::CmBrowseLibrary() {
@@ -215,10 +215,6 @@ void cRangeScroller::UpdateValue() {
     std::snprintf(text, sizeof text, format_, value_);
     buddy_.setText(QString::fromLatin1(text));
 }
-
-void cRangeScroller::SBLineUp() { triggerAction(QAbstractSlider::SliderSingleStepSub); }
-
-void cRangeScroller::SBLineDown() { triggerAction(QAbstractSlider::SliderSingleStepAdd); }
 
 void cRangeScroller::OnAction(int action) {
     // Only the arrows change the value; the slider position already holds
@@ -309,8 +305,6 @@ cDlgRootMap::cDlgRootMap(QWidget* parent, vl::DialogHelp& help, CompilerEntry& c
 
 cDlgRootMap::~cDlgRootMap() = default;
 
-cRangeScroller& cDlgRootMap::Bar(int id) { return *bars_.at(id - 105); }
-
 bool cDlgRootMap::CanClose() {
     compiler_.SetStackHeapSizes({static_cast<int16_t>(sizes_[0]), static_cast<int16_t>(sizes_[1]),
                                  static_cast<int16_t>(sizes_[2]), static_cast<int16_t>(sizes_[3])});
@@ -330,8 +324,6 @@ cDlgRsvOpt::cDlgRsvOpt(QWidget* parent, vl::DialogHelp& help, CompilerEntry& com
 }
 
 cDlgRsvOpt::~cDlgRsvOpt() = default;
-
-cRangeScroller& cDlgRsvOpt::Bar(int id) { return *bars_.at(id - 103); }
 
 bool cDlgRsvOpt::CanClose() {
     compiler_.SetLogicalAreaSizes({static_cast<int16_t>(sizes_[0]), static_cast<int16_t>(sizes_[1])});

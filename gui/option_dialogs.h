@@ -110,8 +110,6 @@ public:
     void SetupWindow();
     // The value from the position, into the variable and the text.
     virtual void UpdateValue();
-    void SBLineUp();
-    void SBLineDown();
     int Positions() const { return positions_; }
 
 private:
@@ -140,8 +138,6 @@ public:
     cDlgDbgOpt(QWidget* parent, vl::DialogHelp& help, DebuggerOptionLinks links);
     ~cDlgDbgOpt() override;
     bool CanClose() override;
-    cRangeScroller& BreakpointsBar() { return *breakpointsBar_; }
-    cRangeScroller& WatchesBar() { return *watchesBar_; }
 
 private:
     void EnableLimits();
@@ -161,7 +157,6 @@ public:
     cDlgRootMap(QWidget* parent, vl::DialogHelp& help, CompilerEntry& compiler);
     ~cDlgRootMap() override;
     bool CanClose() override;
-    cRangeScroller& Bar(int id);
 
 private:
     std::unique_ptr<Ui::DIALOG_ROOTMAP> ui_;
@@ -176,7 +171,6 @@ public:
     cDlgRsvOpt(QWidget* parent, vl::DialogHelp& help, CompilerEntry& compiler);
     ~cDlgRsvOpt() override;
     bool CanClose() override;
-    cRangeScroller& Bar(int id);
 
 private:
     std::unique_ptr<Ui::DIALOG_RSVOPT> ui_;

@@ -18,6 +18,8 @@
 
 namespace option_dialogs_test {
 
+using vl::test::ArrowDown;
+using vl::test::ArrowUp;
 using vl::test::Control;
 using vl::test::RecordingHost;
 using vl::test::ScriptedChoosers;
@@ -215,7 +217,7 @@ TEST(RangeBars, ArrowsStepTheValuePageAndThumbOnlyMoveTheBar) {
     cRangeScroller bar(nullptr, text, value, vl::kMaxBreakpointsRange, "%d");
     bar.SetupWindow();
     EXPECT_EQ(text.text(), "32");
-    bar.SBLineUp();
+    ArrowUp(bar);
     EXPECT_EQ(text.text(), "64");
     EXPECT_EQ(value, 64);
     bar.triggerAction(QAbstractSlider::SliderPageStepAdd);
@@ -225,18 +227,18 @@ TEST(RangeBars, ArrowsStepTheValuePageAndThumbOnlyMoveTheBar) {
 
     value = 2;
     bar.SetupWindow();
-    bar.SBLineDown();
+    ArrowDown(bar);
     EXPECT_EQ(text.text(), "1") << "the last position is reachable";
-    bar.SBLineDown();
+    ArrowDown(bar);
     EXPECT_EQ(value, 1);
 
     uint16_t heap = 0;
     cRangeScroller heapBar(nullptr, text, heap, vl::kHeapRange, "%Xh");
     heapBar.SetupWindow();
     EXPECT_EQ(text.text(), "0h");
-    heapBar.SBLineUp();
+    ArrowUp(heapBar);
     EXPECT_EQ(text.text(), "100h");
-    heapBar.SBLineDown();
+    ArrowDown(heapBar);
     EXPECT_EQ(text.text(), "0h");
     EXPECT_EQ(heap, 0);
 }
@@ -277,9 +279,9 @@ TEST(DebuggerOptions, CancelAfterClicksChangesNothingOkStoresAndWrites) {
     {
         cDlgDbgOpt dialog(nullptr, rig.host, rig.Links());
         EXPECT_EQ(Control<QLabel>(dialog, "text108").text(), "16");
-        dialog.BreakpointsBar().SBLineUp();
-        dialog.WatchesBar().SBLineDown();
-        dialog.BreakpointsBar().triggerAction(QAbstractSlider::SliderPageStepSub);
+        ArrowUp(Control<QScrollBar>(dialog, "bar110"));
+        ArrowDown(Control<QScrollBar>(dialog, "bar111"));
+        Control<QScrollBar>(dialog, "bar110").triggerAction(QAbstractSlider::SliderPageStepSub);
         Control<QCheckBox>(dialog, "check105").setChecked(false);
         dialog.reject();
     }
@@ -291,8 +293,8 @@ TEST(DebuggerOptions, CancelAfterClicksChangesNothingOkStoresAndWrites) {
         EXPECT_TRUE(Control<QLabel>(dialog, "text108").isEnabled());
         EXPECT_FALSE(Control<QLabel>(dialog, "text109").isEnabled()) << "watches are off";
         Control<QCheckBox>(dialog, "check107").setChecked(true);
-        EXPECT_TRUE(dialog.WatchesBar().isEnabled());
-        dialog.WatchesBar().SBLineUp();
+        EXPECT_TRUE(Control<QScrollBar>(dialog, "bar111").isEnabled());
+        ArrowUp(Control<QScrollBar>(dialog, "bar111"));
         Control<QLineEdit>(dialog, "edit101").setText("LOG.OUT");
         Control<QCheckBox>(dialog, "check103").setChecked(true);
         dialog.show();
@@ -319,8 +321,8 @@ TEST(MemoryMapAndReserve, WorkingCopiesStoredOnlyByOk) {
         cDlgRootMap dialog(nullptr, host, compiler);
         EXPECT_EQ(Control<QLabel>(dialog, "text101").text(), "FF00h");
         EXPECT_EQ(Control<QLabel>(dialog, "text102").text(), "D0h");
-        dialog.Bar(107).SBLineUp();
-        dialog.Bar(105).SBLineDown();
+        ArrowUp(Control<QScrollBar>(dialog, "bar107"));
+        ArrowDown(Control<QScrollBar>(dialog, "bar105"));
         dialog.reject();
     }
     EXPECT_EQ(static_cast<uint16_t>(settings.ustk), 0xFF00);
@@ -328,7 +330,7 @@ TEST(MemoryMapAndReserve, WorkingCopiesStoredOnlyByOk) {
     EXPECT_EQ(settings.heap, 0);
     {
         cDlgRootMap dialog(nullptr, host, compiler);
-        dialog.Bar(107).SBLineUp();
+        ArrowUp(Control<QScrollBar>(dialog, "bar107"));
         dialog.show();
         EXPECT_SCREENSHOT(dialog, "option_memory_map");
         Control<QPushButton>(dialog, "ok").click();
@@ -340,14 +342,14 @@ TEST(MemoryMapAndReserve, WorkingCopiesStoredOnlyByOk) {
     settings.logxs = 0;
     {
         cDlgRsvOpt dialog(nullptr, host, compiler);
-        dialog.Bar(104).SBLineUp();
+        ArrowUp(Control<QScrollBar>(dialog, "bar104"));
         dialog.reject();
     }
     EXPECT_EQ(settings.logxs, 0);
     {
         cDlgRsvOpt dialog(nullptr, host, compiler);
         EXPECT_EQ(Control<QLabel>(dialog, "text101").text(), "200h");
-        dialog.Bar(104).SBLineUp();
+        ArrowUp(Control<QScrollBar>(dialog, "bar104"));
         dialog.show();
         EXPECT_SCREENSHOT(dialog, "option_reserve");
         Control<QPushButton>(dialog, "ok").click();

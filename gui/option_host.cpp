@@ -30,12 +30,6 @@ std::optional<std::string> QtOptionChoosers::OpenFile(QWidget* owner, const File
     return QtFileDialogs(owner).AskOpenName(RecordOf(choice));
 }
 
-std::optional<std::string> QtOptionChoosers::SaveFile(QWidget* owner, const FileChoice& choice) {
-    // A pattern ("*.DLC") is no name to start from.
-    const bool pattern = choice.initialName.find('*') != std::string::npos;
-    return QtFileDialogs(owner).AskSaveName(RecordOf(choice), pattern ? std::string() : choice.initialName);
-}
-
 std::optional<FontSetting> QtOptionChoosers::ChooseFont(QWidget* owner, const FontSetting& start) {
     QFont font(QString::fromLatin1(start.faceName.c_str()));
     if (start.height != 0) font.setPixelSize(std::abs(start.height));

@@ -32,7 +32,6 @@ struct FileChoice {
     std::string title;
     std::string filter;            // "Text (*.txt)|*.txt|..." as the dialogs give it
     std::string initialDirectory;
-    std::string initialName;       // may be empty
 };
 
 class OptionChoosers {
@@ -42,8 +41,6 @@ public:
     // typed, else with the first filter's suffix when that file exists);
     // nothing when cancelled.
     virtual std::optional<std::string> OpenFile(QWidget* owner, const FileChoice& choice) = 0;
-    // A file to write (the chooser asks before replacing one).
-    virtual std::optional<std::string> SaveFile(QWidget* owner, const FileChoice& choice) = 0;
     // A fixed-pitch font starting from the given one.
     virtual std::optional<FontSetting> ChooseFont(QWidget* owner, const FontSetting& start) = 0;
     // A colour (0x00BBGGRR), starting from `start` when given; the custom
@@ -56,7 +53,6 @@ public:
 class QtOptionChoosers final : public OptionChoosers {
 public:
     std::optional<std::string> OpenFile(QWidget* owner, const FileChoice& choice) override;
-    std::optional<std::string> SaveFile(QWidget* owner, const FileChoice& choice) override;
     std::optional<FontSetting> ChooseFont(QWidget* owner, const FontSetting& start) override;
     std::optional<uint32_t> ChooseColor(QWidget* owner, std::optional<uint32_t> start,
                                         std::array<uint32_t, 16>& customColors) override;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -146,10 +147,10 @@ TEST_F(OutOfTheBox, BlinkCompilesToTheBoardBehindAPseudoTerminal) {
     auto* editor = dynamic_cast<cTextEdit*>(app_->Parts().main->EditFrames().Head()->Editor());
     editor->SetCaret(24, 6);
     app_->Parts().frame->Commands().Execute(vl::kCmToggleBreakpoint);
-    const std::vector<bp> breakpoints = app_->Parts().debugger->Breakpoints();
+    const std::list<bp>& breakpoints = app_->Parts().debugger->BreakpointTable().Entries();
     ASSERT_EQ(breakpoints.size(), 1u);
-    EXPECT_EQ(breakpoints[0].line, 25);
-    EXPECT_EQ(breakpoints[0].column, 5);
+    EXPECT_EQ(breakpoints.front().line, 25);
+    EXPECT_EQ(breakpoints.front().column, 5);
     // Its mark is on the statement's first character.
     const cRangeTree* ranges = editor->Core().Highlights();
     ASSERT_NE(ranges, nullptr);

@@ -90,7 +90,6 @@ void cDlgMsg::PlaceOver(QWidget* frame) {
 }
 
 void cDlgMsg::SetStaticText(const QString& text) { ui_->text101->setText(text); }
-QString cDlgMsg::StaticText() const { return ui_->text101->text(); }
 
 void cDlgMsg::done(int result) {
     // However the window goes away, the operation learns it at its next poll

@@ -27,7 +27,6 @@ public:
     ~cDlgMsg() override;
 
     void SetStaticText(const QString& text);
-    QString StaticText() const;
     bool Cancelled() const { return cancelled_; }
     bool HasCancel() const { return withCancel_; }
     // Client size from the font's base units.

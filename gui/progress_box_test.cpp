@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/pass_phrase_test_support.h"
+#include "gui/progress_box_text.h"
 #include "pass_phrase_dialog.h"
 #include "resources.h"
 #include "screenshot.h"
@@ -40,10 +41,10 @@ TEST(ProgressBox, TextFollowsTheKeptTextOnItsOwnLine) {
     BoxRig rig;
     rig.control.Show(true, "Compiling", "");
     rig.control.SetText("x");
-    EXPECT_EQ(rig.control.Box()->StaticText(), "x");
+    EXPECT_EQ(ShownText(*rig.control.Box()), "x");
     rig.control.Show(false, "Other caption", "Board: 0x0101 - core");
     rig.control.SetText("sent 1024 of 4096");
-    EXPECT_EQ(rig.control.Box()->StaticText(), "Board: 0x0101 - core\nsent 1024 of 4096");
+    EXPECT_EQ(ShownText(*rig.control.Box()), "Board: 0x0101 - core\nsent 1024 of 4096");
     EXPECT_EQ(rig.control.Box()->windowTitle(), "Compiling") << "a second Show keeps the box";
     EXPECT_TRUE(rig.control.Box()->HasCancel());
     EXPECT_TRUE(rig.control.IsShown());

@@ -11,6 +11,7 @@
 
 #include "gui/text/editor_test_support.h"
 #include "help.h"
+#include "plain_link_settings.h"
 #include "message_window_setup.h"
 #include "project_fixture.h"
 #include "qt_message_boxes.h"

@@ -82,7 +82,8 @@ AppGlobals& Globals();
 TargetStage CurrentTargetStage();
 
 // The directory of the running executable with a trailing '/'; the
-// environment variable VLW_PROGRAM_DIR names another one (for tests).
+// environment variable VLW_PROGRAM_DIR names another one (an install whose
+// files lie elsewhere).
 std::string FindProgramDirectory();
 
 // The folder of the program's own files in the user's configuration

@@ -61,6 +61,11 @@ static std::optional<std::string> FindEntryIgnoringCase(const std::string& direc
 
 std::optional<std::string> FindOnDisk(std::string_view path) { return FindOnDisk(path, FindEntryIgnoringCase); }
 
+std::string DiskPathOf(std::string_view path) {
+    if (auto found = FindOnDisk(path)) return *found;
+    return WithForwardSlashes(path);
+}
+
 std::optional<std::string> FindOnDisk(std::string_view path, const EntryMatcher& matchEntry) {
     if (path.empty() || HasDriveLetter(path)) return std::nullopt;
     std::string wanted = WithForwardSlashes(path);

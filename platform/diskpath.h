@@ -37,6 +37,12 @@ std::string CurrentDirectory();
 // no such file exists.
 std::optional<std::string> FindOnDisk(std::string_view path);
 
+// The path a file name stands for on disk: the file's own name when it
+// exists (found as FindOnDisk finds it), otherwise the name with '/'
+// separators. Two names show the same file when these are equal byte for
+// byte, so "a.c" and "A.C" are two files when both exist.
+std::string DiskPathOf(std::string_view path);
+
 // Finds the entry of a directory ("" for the current one) whose name equals
 // the given one without regard to case, the first in byte order when several
 // do; nothing when none does.

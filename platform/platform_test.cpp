@@ -3,8 +3,11 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "appglobals.h"
+#include "english_catalogue.h"
 #include "msgbox.h"
 #include "resources.h"
 #include "recording_message_boxes.h"
@@ -12,7 +15,15 @@
 
 namespace {
 
-TEST(Catalogue, NumbersAreUnique) { EXPECT_EQ(vl::EnglishStrings::CountDuplicateNumbers(), 0u); }
+TEST(Catalogue, NumbersAreUnique) {
+    std::set<int> seen;
+    std::string twice;
+    for (std::size_t i = 0; i < vl::kEnglishCatalogueSize; ++i) {
+        const int number = vl::kEnglishCatalogue[i].number;
+        if (!seen.insert(number).second) twice += std::to_string(number) + " ";
+    }
+    EXPECT_EQ(twice, "") << "numbers listed twice";
+}
 
 TEST(Catalogue, LoadCutsToTheBufferAndMissingIsEmpty) {
     char buffer[6];

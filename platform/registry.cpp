@@ -46,13 +46,6 @@ std::optional<std::string> NormalPath(std::string_view path) {
     return normal;
 }
 
-std::string JoinPath(std::string_view parent, std::string_view child) {
-    std::string joined(parent);
-    if (!joined.empty()) joined += '\\';
-    joined += child;
-    return joined;
-}
-
 // --- Quoted texts -------------------------------------------------------
 
 std::string Quote(std::string_view text) {
@@ -436,16 +429,6 @@ std::optional<RegistryStore::Key> RegistryStore::CreateKey(std::string_view path
     return Key(tree_.PathOf(node));
 }
 
-std::optional<RegistryStore::Key> RegistryStore::OpenKey(const Key& parent, std::string_view path) const {
-    if (tree_.Find(parent.path_) < 0) return std::nullopt;
-    return OpenKey(JoinPath(parent.path_, path));
-}
-
-std::optional<RegistryStore::Key> RegistryStore::CreateKey(const Key& parent, std::string_view path) {
-    if (tree_.Find(parent.path_) < 0) return std::nullopt;
-    return CreateKey(JoinPath(parent.path_, path));
-}
-
 const RegistryStore::Value* RegistryStore::FindValue(const Key& key, std::string_view name) const {
     const int32_t node = tree_.Find(key.path_);
     return node < 0 ? nullptr : tree_.FindValue(node, name);
@@ -462,8 +445,6 @@ std::optional<std::string> RegistryStore::ReadText(const Key& key, std::string_v
     if (!value || value->isNumber) return std::nullopt;
     return value->text;
 }
-
-bool RegistryStore::HasValue(const Key& key, std::string_view name) const { return FindValue(key, name); }
 
 bool RegistryStore::SetValue(const Key& key, Value value) {
     const int32_t node = tree_.Find(key.path_);
@@ -493,15 +474,6 @@ std::vector<std::string> RegistryStore::ValueNames(const Key& key) const {
     const int32_t node = tree_.Find(key.path_);
     if (node >= 0)
         for (const Value& value : tree_.nodes[static_cast<std::size_t>(node)].values) names.push_back(value.name);
-    return names;
-}
-
-std::vector<std::string> RegistryStore::SubkeyNames(const Key& key) const {
-    std::vector<std::string> names;
-    const int32_t node = tree_.Find(key.path_);
-    if (node >= 0)
-        for (int32_t child : tree_.nodes[static_cast<std::size_t>(node)].children)
-            names.push_back(tree_.nodes[static_cast<std::size_t>(child)].name);
     return names;
 }
 

@@ -95,15 +95,10 @@ public:
     // The key at the path, made with every missing key above it; nothing when
     // a name holds a control character or the path breaks the limits above.
     std::optional<Key> CreateKey(std::string_view path);
-    // The key below `parent` at the relative path, when it exists / made.
-    std::optional<Key> OpenKey(const Key& parent, std::string_view path) const;
-    std::optional<Key> CreateKey(const Key& parent, std::string_view path);
 
     // The value when it exists and is of that kind.
     std::optional<uint32_t> ReadNumber(const Key& key, std::string_view name) const;
     std::optional<std::string> ReadText(const Key& key, std::string_view name) const;
-    // Whether the key holds a value of that name (of either kind).
-    bool HasValue(const Key& key, std::string_view name) const;
 
     // Give the value (of that kind, replacing a value of either kind that has
     // the name; the value keeps its place in the order). False when the key
@@ -112,10 +107,8 @@ public:
     bool WriteText(const Key& key, std::string_view name, std::string_view value);
 
     // The key's value names, in the order they were first written (a deleted
-    // and written value counts as new), and its subkeys' names, in the order
-    // they were made. Empty for a key that no longer exists.
+    // and written value counts as new). Empty for a key that no longer exists.
     std::vector<std::string> ValueNames(const Key& key) const;
-    std::vector<std::string> SubkeyNames(const Key& key) const;
 
     // False when there was no such value / key. Deleting a key deletes every
     // key below it; the root key cannot be deleted.

@@ -1,6 +1,8 @@
 #include "registry.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 #include <functional>
 
 #include "temp_folder.h"
+#include "registry_values.h"
 
 namespace {
 
@@ -82,10 +85,10 @@ TEST_F(Registry, KeyAndValueNamesCompareWithoutCaseAndKeepTheirFirstCase) {
     EXPECT_EQ(store.ValueNames(*again), Names{"Last Board Used"});
     EXPECT_EQ(store.CreateKey("SOFTWARE\\mervane")->Path(), "Software\\Mervane");
     EXPECT_TRUE(store.DeleteValue(*key, "last BOARD used"));
-    EXPECT_FALSE(store.HasValue(*key, "Last Board Used"));
+    EXPECT_FALSE(HasValue(store, *key, "Last Board Used"));
 }
 
-TEST_F(Registry, ValuesListInTheOrderFirstWrittenAndSubkeysInTheOrderMade) {
+TEST_F(Registry, ValuesListInTheOrderFirstWrittenAndKeysAreWrittenInTheOrderMade) {
     RegistryStore store(File());
     auto key = *store.CreateKey("Targetless Compiler\\Boards");
     for (const char* name : {"0x0101", "0x0100", "0xFF05", "0x0102"}) store.WriteText(key, name, "r");
@@ -98,14 +101,17 @@ TEST_F(Registry, ValuesListInTheOrderFirstWrittenAndSubkeysInTheOrderMade) {
     store.CreateKey("Targetless Compiler\\CPUs");
     store.CreateKey("Targetless Compiler\\Boards\\Deeper");
     store.CreateKey("Other");
-    EXPECT_EQ(store.SubkeyNames(*store.OpenKey("Targetless Compiler")), (Names{"Boards", "CPUs"}));
-    EXPECT_EQ(store.SubkeyNames(store.Root()), (Names{"Targetless Compiler", "Other"}));
 
     ASSERT_TRUE(store.Flush());
     RegistryStore reread(File());
     EXPECT_EQ(reread.ValueNames(*reread.OpenKey("targetless compiler\\boards")),
               (Names{"0x0101", "0x0100", "0x0102", "0xff05"}));
-    EXPECT_EQ(reread.SubkeyNames(reread.Root()), (Names{"Targetless Compiler", "Other"}));
+    Names keys;
+    std::istringstream lines(ReadWholeFile(File()));
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with('[')) keys.push_back(line);
+    EXPECT_EQ(keys, (Names{"[Targetless Compiler\\Boards]", "[Targetless Compiler\\CPUs]",
+                           "[Targetless Compiler\\Boards\\Deeper]", "[Other]"}));
 }
 
 TEST_F(Registry, PathsIgnoreEmptyNamesAndRefuseControlCharacters) {
@@ -116,9 +122,6 @@ TEST_F(Registry, PathsIgnoreEmptyNamesAndRefuseControlCharacters) {
     EXPECT_TRUE(store.OpenKey("Software"));
     EXPECT_FALSE(store.OpenKey("Mervane"));
     EXPECT_FALSE(store.CreateKey("Software\\bad\nname"));
-    EXPECT_EQ(store.OpenKey(*key, "")->Path(), "Software\\Mervane");
-    EXPECT_EQ(store.CreateKey(*key, "Sub\\Key")->Path(), "Software\\Mervane\\Sub\\Key");
-    EXPECT_FALSE(store.OpenKey(*key, "None"));
 }
 
 TEST_F(Registry, DeletingAKeyDeletesWhatLiesBelowItAndLeavesItsHandleEmpty) {
@@ -172,13 +175,13 @@ TEST_F(Registry, TwoStoresOnOneFileKeepEachOthersChanges) {
     RegistryStore result(File());
     auto key = *result.OpenKey(kSection);
     EXPECT_EQ(result.ReadNumber(key, "ToolBarOn"), 0u);
-    EXPECT_FALSE(result.HasValue(key, "Doomed"));  // the IDE's flush does not bring it back
+    EXPECT_FALSE(HasValue(result, key, "Doomed"));  // the IDE's flush does not bring it back
     EXPECT_EQ(result.ReadText(*result.OpenKey(std::string(kSection) + " Editor"), "Font Name"),
               "DejaVu Sans Mono");
     EXPECT_EQ(result.ValueNames(*result.OpenKey("Base\\Targetless Compiler\\Boards")), Names{"0xFF01"});
     // After its flush a store holds the file's newest content.
-    EXPECT_FALSE(ide.HasValue(*ide.OpenKey(kSection), "Doomed"));
-    EXPECT_TRUE(ide.HasValue(*ide.OpenKey("Base\\Targetless Compiler\\Boards"), "0xFF01"));
+    EXPECT_FALSE(HasValue(ide, *ide.OpenKey(kSection), "Doomed"));
+    EXPECT_TRUE(HasValue(ide, *ide.OpenKey("Base\\Targetless Compiler\\Boards"), "0xFF01"));
 }
 
 TEST_F(Registry, FlushesOfTwoProcessesAtOnceLoseNothing) {
@@ -295,7 +298,7 @@ TEST_F(Registry, OnlyARegularFileIsReadAndAnythingElseIsLeftAlone) {
         ASSERT_EQ(lstat(File().c_str(), &before), 0);
         RegistryStore store(File());
         EXPECT_EQ(store.LoadState(), vl::FileState::NotRegular);
-        EXPECT_TRUE(store.SubkeyNames(store.Root()).empty());
+        EXPECT_FALSE(store.OpenKey(kSection)) << "nothing is read";
         EXPECT_TRUE(store.WriteNumber(*store.CreateKey(kSection), "ToolBarOn", 1));
         EXPECT_FALSE(store.Flush());
         struct stat after {};

@@ -41,14 +41,6 @@ const char* EnglishStrings::Find(int number) const {
     return it->text;
 }
 
-std::size_t EnglishStrings::CountDuplicateNumbers() {
-    const auto& entries = Catalogue().entries;
-    std::size_t duplicates = 0;
-    for (std::size_t i = 1; i < entries.size(); ++i)
-        if (entries[i].number == entries[i - 1].number) ++duplicates;
-    return duplicates;
-}
-
 const StringSource& CurrentStrings() {
     return installedStrings ? *installedStrings : DefaultStrings();
 }

@@ -23,8 +23,6 @@ class EnglishStrings final : public StringSource {
 public:
     EnglishStrings();
     const char* Find(int number) const override;
-    // Numbers that appear more than once in the catalogue (should be none).
-    static std::size_t CountDuplicateNumbers();
 };
 
 // The module in use; the English one until another is installed.

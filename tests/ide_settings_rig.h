@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ide_settings.h"
+#include "plain_link_settings.h"
 
 namespace vl::test {
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "absent_parts.h"
 #include "gui/text/text_window_doubles.h"
 #include "text_edit.h"
 #include "text_message.h"

@@ -2,17 +2,6 @@
 
 #include "diskpath.h"
 
-namespace {
-
-// The path a name stands for on disk: the file's own name when it exists
-// (found without regard to case), else the name with '/' separators.
-std::string DiskPathOf(std::string_view path) {
-    if (auto found = vl::FindOnDisk(path)) return *found;
-    return vl::WithForwardSlashes(path);
-}
-
-}  // namespace
-
 void RecentFileList::SetOrder(std::string_view letters) {
     order_.clear();
     for (char letter : letters) {
@@ -46,9 +35,9 @@ std::string RecentFileList::GetRecentFilePath(int position) const {
 }
 
 int RecentFileList::FindRecentFile(std::string_view path) const {
-    const std::string wanted = DiskPathOf(path);
+    const std::string wanted = vl::DiskPathOf(path);
     for (int position = GetRecentFileCount() - 1; position >= 0; --position)
-        if (DiskPathOf(GetRecentFile(position).Path) == wanted) return position;
+        if (vl::DiskPathOf(GetRecentFile(position).Path) == wanted) return position;
     return -1;
 }
 

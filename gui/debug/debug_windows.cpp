@@ -112,7 +112,6 @@ cDlgRegChange::cDlgRegChange(const DebugWindowServices& services, const std::str
 
 cDlgRegChange::~cDlgRegChange() = default;
 
-QString cDlgRegChange::Prompt() const { return ui_->prompt->text(); }
 
 void cDlgRegChange::Error(MessageId text) {
     ShowText(services_, text, "Error");

@@ -142,7 +142,6 @@ public:
     cDlgRegChange(const DebugWindowServices& services, const std::string& name, QWidget* parent = nullptr);
     ~cDlgRegChange() override;
     const std::string& RegisterName() const { return name_; }
-    QString Prompt() const;
     void done(int result) override;
 
 private:

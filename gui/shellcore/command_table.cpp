@@ -174,12 +174,6 @@ void CommandRegistry::SetEnabler(int id, Rule rule) { enablers_[id] = std::move(
 void CommandRegistry::SetChecker(int id, Rule rule) { checkers_[id] = std::move(rule); }
 bool CommandRegistry::HasHandler(int id) const { return handlers_.count(id) != 0; }
 
-std::vector<int> CommandRegistry::HandledIds() const {
-    std::vector<int> ids;
-    for (const auto& [id, handler] : handlers_) ids.push_back(id);
-    return ids;
-}
-
 // The active child answers first every command it handles (the help and the
 // function lookup of a text window are its own); the rest go to the handlers.
 ChildCommands* CommandRegistry::ActiveChildFor(int id) const {

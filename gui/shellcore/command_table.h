@@ -110,8 +110,6 @@ public:
     // Makes the command a check item whose mark follows the rule.
     void SetChecker(int id, Rule rule);
     bool HasHandler(int id) const;
-    // The ids that have a handler, in increasing order.
-    std::vector<int> HandledIds() const;
 
     // Enabled (no handler: disabled; no rule: enabled) and checked.
     CommandState StateOf(int id) const;

@@ -64,7 +64,6 @@ void CompileCommands::SetBaudRate(int32_t baud) {
     communication_.SetCommSettings(settings);
 }
 
-bool CompileCommands::IsBiosLoaded() const { return environment_.State().IsBiosLoaded; }
 void CompileCommands::SetBiosLoaded(bool loaded) { environment_.SetBiosLoaded(loaded); }
 
 void CompileCommands::SetDebugMode(int mode) { main_.SetDebugMode(mode); }

@@ -221,7 +221,6 @@ public:
     // the program directory's bios/ and "DefaultBIOS" (found on disk as it is).
     std::string BuildBiosSourcePath() const;
 
-    bool IsBiosLoaded() const;
     void SetBiosLoaded(bool loaded);
 
     // ---- state ----

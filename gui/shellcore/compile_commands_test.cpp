@@ -19,6 +19,8 @@
 #include "plain_progress_box.h"
 #include "recording_message_boxes.h"
 #include "reset_globals.h"
+#include "absent_parts.h"
+#include "plain_shell_compiler.h"
 
 namespace vl {
 namespace {

@@ -35,8 +35,6 @@ int AcquireExecutableLock(int& slot, const std::string& programPath) {
     return slot;
 }
 
-int AcquireExecutableLock(int& slot) { return AcquireExecutableLock(slot, ProgramFilePath()); }
-
 void ReleaseExecutableLock(int& slot) {
     if (slot == kNoLock) return;
     ::close(slot);

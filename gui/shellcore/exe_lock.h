@@ -20,7 +20,6 @@ std::string ProgramFilePath();
 // stores the descriptor in the slot. On failure the slot stays kNoLock and
 // xFileOpen 5021 (no file name) is thrown.
 int AcquireExecutableLock(int& slot, const std::string& programPath);
-int AcquireExecutableLock(int& slot);
 // Closes the descriptor in the slot, if one is held, and empties the slot.
 void ReleaseExecutableLock(int& slot);
 

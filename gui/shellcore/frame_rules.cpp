@@ -80,15 +80,6 @@ FrameRect NormalRectOf(const WindowPlacementRecord& record) {
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
-std::string DiskPathOf(std::string_view path) {
-    if (auto found = FindOnDisk(path)) return *found;
-    return WithForwardSlashes(path);
-}
-
-bool SameFileOnDisk(std::string_view first, std::string_view second) {
-    return DiskPathOf(first) == DiskPathOf(second);
-}
-
 std::optional<std::size_t> FindEditorByFileName(const std::vector<const FrameEditor*>& editors,
                                                 std::string_view path) {
     const std::string wanted = DiskPathOf(path);

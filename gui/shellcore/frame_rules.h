@@ -90,14 +90,6 @@ private:
     std::vector<Frame*> frames_;
 };
 
-// The path a file name stands for on disk: the file's own name when it
-// exists (the exact name first, else the one that differs only in case),
-// otherwise the name with '/' separators. Two names show the same file when
-// these are equal byte for byte, so "a.c" and "A.C" are two files when both
-// exist.
-std::string DiskPathOf(std::string_view path);
-bool SameFileOnDisk(std::string_view first, std::string_view second);
-
 // The first of the editors (most recently activated first) whose file is
 // `path`; the walk stops at a frame without editor (a null entry). Gives the
 // index into `editors`, or nothing.

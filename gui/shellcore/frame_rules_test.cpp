@@ -109,7 +109,6 @@ TEST(FindByFileName, NamesDifferingOnlyInCaseAreTwoFilesWhenBothExist) {
     const std::vector<const FrameEditor*> editors{&first, &second};
     EXPECT_EQ(FindEditorByFileName(editors, lower), 0u);
     EXPECT_EQ(FindEditorByFileName(editors, upper), 1u);
-    EXPECT_FALSE(SameFileOnDisk(lower, upper));
 }
 
 TEST(FindByFileName, ANameIsFoundUnderTheCaseItHasOnDisk) {
@@ -119,10 +118,12 @@ TEST(FindByFileName, ANameIsFoundUnderTheCaseItHasOnDisk) {
     const std::vector<const FrameEditor*> editors{&editor};
     EXPECT_EQ(FindEditorByFileName(editors, folder.Path() + "MAIN.C"), 0u);
     // Backslashes name the same file.
-    EXPECT_TRUE(SameFileOnDisk(onDisk, folder.Path().substr(0, folder.Path().size() - 1) + "\\main.c"));
+    EXPECT_EQ(FindEditorByFileName(editors, folder.Path().substr(0, folder.Path().size() - 1) + "\\main.c"), 0u);
     // A file that does not exist matches only its exact name.
-    EXPECT_TRUE(SameFileOnDisk(folder.Path() + "new.c", folder.Path() + "new.c"));
-    EXPECT_FALSE(SameFileOnDisk(folder.Path() + "new.c", folder.Path() + "NEW.C"));
+    FakeFrameEditor unsaved(folder.Path() + "new.c");
+    const std::vector<const FrameEditor*> unsavedOnly{&unsaved};
+    EXPECT_EQ(FindEditorByFileName(unsavedOnly, folder.Path() + "new.c"), 0u);
+    EXPECT_EQ(FindEditorByFileName(unsavedOnly, folder.Path() + "NEW.C"), std::nullopt);
 }
 
 TEST(FindByFileName, TheFirstInOrderWinsAndTheWalkStopsAtAFrameWithoutEditor) {

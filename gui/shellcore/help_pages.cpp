@@ -32,33 +32,7 @@ std::string UnderProgramDirectory(const std::string& programDirectory, const std
     return folder + name;
 }
 
-const std::vector<HelpContextEntry> kContexts = {
-    {0x1000000, "Find"},
-    {0x1000100, "Replace"},
-    {0x1000200, "Go to Line"},
-    {0x1000500, "Add Watch Expression"},
-    {0x1000600, "Disassemble at Address"},
-    {0x1000700, "Editor Options"},
-    {0x1000800, "Compiler Options"},
-    {0x1000900, "Debugger Options"},
-    {0x1000B00, "Memory Map Options"},
-    {0x1000C00, "Reserve Options"},
-    {0x1000D00, "Communications Options"},
-    {0x1000E00, "Compile Information"},
-    {0x1000F00, "Display Options"},
-    {0x1001000, "Memory Dump"},
-    {0x1002000, "Download Parameters"},
-    {0x2000000, "Editor Window"},
-    {0x2000100, "Function Lookup"},
-    {0x2000400, "Stdio Window"},
-    {0x2000500, "Assembly Window"},
-    {0x2000600, "Register Window"},
-    {0x2000700, "Stack Window"},
-};
-
 }  // namespace
-
-const std::vector<HelpContextEntry>& HelpContexts() { return kContexts; }
 
 std::string HelpFilePath(const std::string& programDirectory, const std::string& setting) {
     std::string name = Slashed(setting);

@@ -17,15 +17,6 @@ inline constexpr uint32_t kHelpQuit = 0;
 inline constexpr uint32_t kHelpContents = 1;
 inline constexpr uint32_t kHelpTopicSearch = 2;
 
-// A help context of a window or dialog, with the title of its page.
-struct HelpContextEntry {
-    uint32_t context;
-    const char* title;
-};
-// Every help context the environment's windows and dialogs use; each has
-// its page "<context in hex>.html" in the help folder.
-const std::vector<HelpContextEntry>& HelpContexts();
-
 // The file a help setting names: a relative name lies under the program
 // directory; either separator is accepted; a name ending ".hlp" stands for
 // the ".html" page of the same name.

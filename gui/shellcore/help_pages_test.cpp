@@ -15,10 +15,39 @@ namespace {
 using vl::DocumentTarget;
 using vl::HelpTarget;
 
+// Every help context the environment's windows and dialogs ask for, with the
+// title of its page "<context in hex>.html" in the help folder.
+struct HelpContextEntry {
+    uint32_t context;
+    const char* title;
+};
+const HelpContextEntry kContexts[] = {
+    {0x1000000, "Find"},
+    {0x1000100, "Replace"},
+    {0x1000200, "Go to Line"},
+    {0x1000500, "Add Watch Expression"},
+    {0x1000600, "Disassemble at Address"},
+    {0x1000700, "Editor Options"},
+    {0x1000800, "Compiler Options"},
+    {0x1000900, "Debugger Options"},
+    {0x1000B00, "Memory Map Options"},
+    {0x1000C00, "Reserve Options"},
+    {0x1000D00, "Communications Options"},
+    {0x1000E00, "Compile Information"},
+    {0x1000F00, "Display Options"},
+    {0x1001000, "Memory Dump"},
+    {0x2000000, "Editor Window"},
+    {0x2000100, "Function Lookup"},
+    {0x2000400, "Stdio Window"},
+    {0x2000500, "Assembly Window"},
+    {0x2000600, "Register Window"},
+    {0x2000700, "Stack Window"},
+};
+
 TEST(HelpPages, EveryContextHasItsPageAndEveryPageItsContext) {
     const std::filesystem::path folder = VLW_HELP_SOURCE_DIR;
     std::set<std::string> listed;
-    for (const vl::HelpContextEntry& entry : vl::HelpContexts()) {
+    for (const HelpContextEntry& entry : kContexts) {
         const std::string page = vl::HelpContextPage(folder.string() + "/vlw.html", entry.context);
         ASSERT_TRUE(std::filesystem::exists(page)) << entry.title;
         EXPECT_NE(ReadWholeFile(page).find(std::string("<h1>") + entry.title + "</h1>"), std::string::npos) << page;

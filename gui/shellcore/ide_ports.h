@@ -1,9 +1,7 @@
 // What the windows of the environment ask of the parts below them: help,
 // the project, the library files. The application builds the real ones
 // before the windows and hands each window the ones it needs, by reference,
-// in its constructor. Where a configuration has no such part (a test's bare
-// main window, a tool), it hands the do-nothing ones of NoIdePorts(), chosen
-// in one place.
+// in its constructor.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -38,8 +36,5 @@ struct IdePorts {
     ProjectPort& project;
     LibraryFilesPort& libraries;
 };
-
-// Ports that do nothing: no help, no project, no encrypted files.
-IdePorts NoIdePorts();
 
 }  // namespace vl

@@ -95,19 +95,6 @@ public:
     virtual uint32_t GetPilotBiosAddress() const = 0;
 };
 
-// A link port that only keeps the values (before the link exists; tests).
-class PlainLinkSettings final : public LinkSettingsPort {
-public:
-    void SetPacketLogging(bool on) override { logging_ = on; }
-    bool PacketLogging() const override { return logging_; }
-    void SetPilotBiosAddress(uint32_t address) override { address_ = address; }
-    uint32_t GetPilotBiosAddress() const override { return address_; }
-
-private:
-    bool logging_ = false;
-    uint32_t address_ = 0;
-};
-
 // The records the settings read into and write from.
 struct SettingsTargets {
     RegistryStore& store;

@@ -9,6 +9,8 @@
 
 #include "temp_folder.h"
 #include "recording_message_boxes.h"
+#include "plain_link_settings.h"
+#include "registry_values.h"
 
 namespace {
 
@@ -101,7 +103,7 @@ TEST_F(Settings, FontHeightInPointsBecomesPixelsAndBack) {
     store_->DeleteKey(Section("Velmora Editor").Path());
     settings_->WriteFontSetting("Velmora Editor", font);
     EXPECT_EQ(store_->ReadNumber(Section("Velmora Editor"), "Font Height"), 10u);
-    EXPECT_FALSE(store_->HasValue(Section("Velmora Editor"), "Character Set"));
+    EXPECT_FALSE(HasValue(*store_, Section("Velmora Editor"), "Character Set"));
 }
 
 TEST_F(Settings, APlacementNeedsARectangle) {
@@ -222,7 +224,7 @@ TEST_F(Settings, AMaximizedFrameKeepsTheStoredRectangle) {
     settings_->SaveSettings(FrameState{true, false, {0, 0, 1920, 1080}});
     EXPECT_EQ(store_->ReadNumber(key, "Zoomed"), 1u);
     EXPECT_EQ(store_->ReadNumber(key, "Left"), 11u);
-    EXPECT_FALSE(store_->HasValue(key, "Right"));
+    EXPECT_FALSE(HasValue(*store_, key, "Right"));
 }
 
 // A settings file that is no regular file, or that holds unreadable lines,

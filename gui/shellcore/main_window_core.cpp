@@ -28,17 +28,6 @@ void ShowQuietly(xErr& error, MessageBoxes& boxes, WindowHandle owner) {
 
 }  // namespace
 
-PassPhrasePrompt& NoPassPhrasePrompt() {
-    class NoPrompt final : public PassPhrasePrompt {
-    public:
-        std::optional<std::string> Prompt(WindowHandle) override { return std::nullopt; }
-        void Release() override {}
-    };
-    // It keeps no state, so one serves every configuration without a prompt.
-    static NoPrompt none;
-    return none;
-}
-
 MainWindowCore::MainWindowCore(const MainWindowLinks& links)
     : comm_(links.comm), requests_(links.requests), communication_(links.communication),
       compiler_(links.compiler), progress_(links.progress), views_(links.views), boxes_(links.boxes),

@@ -57,24 +57,6 @@ public:
     virtual int32_t TargetCpuWord() const = 0;
 };
 
-// A compiler port that only keeps the reload flag (before a compile session
-// exists; tests).
-class PlainShellCompiler final : public ShellCompiler {
-public:
-    void ForceBiosReload() override { reload = true; }
-    void SetBiosReloadNeeded(bool needed) override { reload = needed; }
-    bool IsBiosReloadNeeded() const override { return reload; }
-    void CloseRomListing() override { ++listingClosed; }
-    void SaveCompilerConfig() override { ++configSaved; }
-    std::optional<bool> LastBiosIncludeRst() const override { return lastBiosIncludeRst; }
-    int32_t TargetCpuWord() const override { return cpuWord; }
-    bool reload = false;
-    int32_t cpuWord = 0;
-    std::optional<bool> lastBiosIncludeRst;
-    int listingClosed = 0;
-    int configSaved = 0;
-};
-
 // The windows around the main window's logic.
 class MainWindowViews {
 public:
@@ -125,9 +107,6 @@ public:
     virtual void Release() = 0;
 };
 
-// The prompt of a configuration without one: every request is cancelled.
-PassPhrasePrompt& NoPassPhrasePrompt();
-
 struct MainWindowLinks {
     TargetComm& comm;
     TargetRequests& requests;
@@ -136,7 +115,7 @@ struct MainWindowLinks {
     ProgressBox& progress;
     MainWindowViews& views;
     MessageBoxes& boxes;
-    // Asked for the network loader's pass phrase (NoPassPhrasePrompt(): none).
+    // Asked for the network loader's pass phrase.
     PassPhrasePrompt& passPhrase;
 };
 

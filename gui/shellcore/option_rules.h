@@ -1,8 +1,7 @@
 // What the option dialogs compute without drawing: the scroll-bar ranges and
 // their position arithmetic, the compiler options' limit checks, the
 // communications dialog's choice tables and address check, the display
-// options table, the download addresses and their ".DLC" records, and the
-// splitting of a tip into heading and text.
+// options table, and the splitting of a tip into heading and text.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -122,46 +121,6 @@ const std::vector<DisplayWindowKind>& DisplayOptionTable();
 // The colour setting an item names in a window's look; null for a font or
 // an unknown name.
 ColorSetting* ColorOfItem(WindowLook& look, WindowKind window, std::string_view valueName);
-
-// ---- download parameters ----
-
-inline constexpr std::size_t kDownloadTextLength = 8;
-inline constexpr std::size_t kDlcRecordSize = 9;
-inline constexpr std::size_t kDlcFileSize = 4 * kDlcRecordSize;
-
-struct BankAddress {
-    uint8_t page;
-    uint16_t address;
-};
-// Exactly seven characters: two hex digits, ':', four hex digits.
-std::optional<BankAddress> ParseBankAddress(std::string_view text);
-// One to eight hex digits, optionally followed by a blank and anything.
-std::optional<uint32_t> ParseHexAddress(std::string_view text);
-
-// The four texts in the order of the dialog's controls 101 to 104.
-struct DownloadTexts {
-    std::string rootCodeTop, xmemCodeTop, rootDataBottom, xmemDataBottom;
-    bool operator==(const DownloadTexts&) const = default;
-};
-
-struct DownloadParameters {
-    BankAddress rootCodeTop{};
-    uint32_t xmemCodeTop = 0;
-    BankAddress rootDataBottom{};
-    uint32_t xmemDataBottom = 0;
-    uint8_t layoutFlag = 0;
-};
-
-// Checks the texts in the order root code, root data, xmem code, xmem data;
-// nothing when one is bad.
-std::optional<DownloadParameters> ParseDownloadTexts(const DownloadTexts& texts);
-// The texts in canonical form ("%02x:%04x", "%08lx").
-DownloadTexts CanonicalDownloadTexts(const DownloadParameters& values);
-// The 36 bytes of a ".DLC" file.
-std::string EncodeDlcRecords(const DownloadTexts& texts);
-// The texts of a ".DLC" file; nothing when it is not 36 bytes or a record
-// has no terminator.
-std::optional<DownloadTexts> DecodeDlcRecords(std::string_view bytes);
 
 // ---- tip of the day ----
 

@@ -151,65 +151,6 @@ TEST(DisplayOptions, TheTableAndTheColoursItsItemsName) {
             }
 }
 
-TEST(DownloadAddresses, BankAndHexForms) {
-    struct Bank {
-        const char* text;
-        bool good;
-        int page;
-        int address;
-    };
-    const Bank banks[] = {
-        {"00:e000", true, 0, 0xe000}, {"0a:1234", true, 0x0a, 0x1234}, {"FF:FFFF", true, 0xff, 0xffff},
-        {"0:e000", false, 0, 0},      {"00e000", false, 0, 0},         {"00:e00g", false, 0, 0},
-        {"00:e0000", false, 0, 0},    {"", false, 0, 0},               {"00-e000", false, 0, 0},
-    };
-    for (const Bank& b : banks) {
-        SCOPED_TRACE(b.text);
-        auto parsed = ParseBankAddress(b.text);
-        ASSERT_EQ(parsed.has_value(), b.good);
-        if (parsed) {
-            EXPECT_EQ(parsed->page, b.page);
-            EXPECT_EQ(parsed->address, b.address);
-        }
-    }
-    struct Hex {
-        const char* text;
-        bool good;
-        uint32_t value;
-    };
-    const Hex hexes[] = {{"80000", true, 0x80000},   {"00080000", true, 0x80000}, {"8000x", false, 0},
-                         {"", false, 0},             {"ffffffff", true, 0xffffffff}, {"12 x", true, 0x12},
-                         {"0x12", false, 0},         {"-5", false, 0}};
-    for (const Hex& h : hexes) {
-        SCOPED_TRACE(h.text);
-        auto parsed = ParseHexAddress(h.text);
-        ASSERT_EQ(parsed.has_value(), h.good);
-        if (parsed) {
-            EXPECT_EQ(*parsed, h.value);
-        }
-    }
-}
-
-TEST(DownloadAddresses, CanonicalTextsAndDlcRecords) {
-    DownloadTexts typed{"0A:1234", "80000", "0b:00FF", "c0000"};
-    auto values = ParseDownloadTexts(typed);
-    ASSERT_TRUE(values);
-    DownloadTexts canonical = CanonicalDownloadTexts(*values);
-    EXPECT_EQ(canonical, (DownloadTexts{"0a:1234", "00080000", "0b:00ff", "000c0000"}));
-
-    const std::string bytes = EncodeDlcRecords(canonical);
-    ASSERT_EQ(bytes.size(), 36u);
-    EXPECT_EQ(bytes.substr(9, 9), std::string("00080000\0", 9));
-    EXPECT_EQ(DecodeDlcRecords(bytes), canonical);
-
-    std::string unterminated = bytes;
-    unterminated.replace(9, 9, "123456789");
-    EXPECT_FALSE(DecodeDlcRecords(unterminated));
-    EXPECT_FALSE(DecodeDlcRecords(bytes.substr(0, 20)));
-    EXPECT_FALSE(DecodeDlcRecords(bytes + "x"));
-    EXPECT_FALSE(ParseDownloadTexts({"0a:1234", "80000", "0b00ff", "c0000"}));
-}
-
 TEST(Tips, HeadingAndLineBreaks) {
     struct Case {
         std::string value;

@@ -9,6 +9,7 @@
 #include "gui/shellcore/quiet_main_views.h"
 #include "target_comm_rig.h"
 #include "plain_progress_box.h"
+#include "plain_shell_compiler.h"
 
 namespace vl {
 namespace {

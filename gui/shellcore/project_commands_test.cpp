@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "project_fixture.h"
+#include "plain_shell_compiler.h"
 
 namespace {
 

@@ -31,8 +31,6 @@ int Number(const std::string& text) { return std::atoi(text.c_str()); }
 
 }  // namespace
 
-TerminalColour StdioPalette(int index) { return kPalette[index & 15]; }
-
 StdioTerminal::StdioTerminal(const StdioWindowOptions& options, TerminalColour foreground, TerminalColour background,
                              std::function<void()> beep)
     : options_(options), windowForeground_(foreground), windowBackground_(background), beep_(std::move(beep)),
@@ -49,13 +47,6 @@ void StdioTerminal::ResetColours() {
 }
 
 StdioTerminal::Row StdioTerminal::BlankRow() const { return Row(static_cast<size_t>(columns_), Cell{' ', foreground_, background_}); }
-
-std::string StdioTerminal::RowText(int row) const {
-    std::string text;
-    if (row < 0 || row >= rows_) return text;
-    for (const Cell& cell : screen_[static_cast<size_t>(row)]) text += cell.character;
-    return text;
-}
 
 void StdioTerminal::Blank(int row, int from, int to) {
     Row& cells = screen_[static_cast<size_t>(row)];

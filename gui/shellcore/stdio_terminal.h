@@ -21,9 +21,6 @@ namespace vl {
 
 using TerminalColour = uint32_t;  // 0x00BBGGRR
 
-// The 16 colours of the console palette.
-TerminalColour StdioPalette(int index);
-
 // The keys that queue bytes.
 enum class TerminalKey { Up, Down, Right, Left };
 
@@ -71,7 +68,6 @@ public:
     int Columns() const { return columns_; }
     int CursorRow() const { return row_; }
     int CursorColumn() const { return column_; }
-    std::string RowText(int row) const;
     const Cell& At(int row, int column) const { return screen_[static_cast<size_t>(row)][static_cast<size_t>(column)]; }
     TerminalColour Foreground() const { return foreground_; }
     TerminalColour Background() const { return background_; }

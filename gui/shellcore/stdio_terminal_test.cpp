@@ -7,12 +7,17 @@
 #include <sstream>
 
 #include "temp_folder.h"
+#include "terminal_rows.h"
 
 namespace vl {
 namespace {
 
 constexpr TerminalColour kBlack = 0x000000;
 constexpr TerminalColour kWhite = 0xFFFFFF;
+// Colours of the console palette (0x00BBGGRR).
+constexpr TerminalColour kPaletteGreen = 0x00AA00;     // 2
+constexpr TerminalColour kPaletteBlue = 0xAA0000;      // 4
+constexpr TerminalColour kPaletteLightRed = 0x5555FF;  // 9
 
 struct Terminal {
     explicit Terminal(int rows = 25, int columns = 80) {
@@ -24,7 +29,7 @@ struct Terminal {
     StdioTerminal* operator->() { return terminal.get(); }
     void Put(const std::string& text) { terminal->Write(text.data(), text.size()); }
     std::string Row(int row) {
-        std::string text = terminal->RowText(row);
+        std::string text = TerminalRow(*terminal, row);
         return text.substr(0, text.find_last_not_of(' ') + 1);
     }
     StdioWindowOptions options;
@@ -54,7 +59,7 @@ TEST(StdioTerminal, WrapAndTabs) {
     t.Put("\x1b[07l");  // not "=7": nothing changes
     EXPECT_TRUE(t->Wrap());
     t.Put("\x1b[=7l" + std::string(80, 'z') + "w");
-    EXPECT_EQ(t->RowText(1).substr(78), "zw");
+    EXPECT_EQ(TerminalRow(*t, 1).substr(78), "zw");
     EXPECT_EQ(t.Row(2), "");
 
     struct Case {
@@ -103,14 +108,13 @@ TEST(StdioTerminal, ClearingAndColours) {
     EXPECT_EQ(t.Row(0), "abc");
 
     t.Put("\x1b[1;31mR");
-    EXPECT_EQ(t->At(0, 3).foreground, StdioPalette(9));
-    EXPECT_EQ(StdioPalette(9), 0x5555FFu);  // 255, 85, 85
+    EXPECT_EQ(t->At(0, 3).foreground, kPaletteLightRed);
     t.Put("\x1b[m");  // no parameters: nothing changes
-    EXPECT_EQ(t->Foreground(), StdioPalette(9));
+    EXPECT_EQ(t->Foreground(), kPaletteLightRed);
     t.Put("\x1b[0mN\x1b[44m");
     EXPECT_EQ(t->At(0, 4).foreground, kBlack);
     EXPECT_EQ(t->At(0, 4).background, kWhite);
-    EXPECT_EQ(t->Background(), StdioPalette(4));
+    EXPECT_EQ(t->Background(), kPaletteBlue);
     t.Put("\x1b[0;7m");
     EXPECT_EQ(t->Foreground(), kWhite);
     EXPECT_EQ(t->Background(), kBlack);
@@ -121,7 +125,7 @@ TEST(StdioTerminal, TheLastRowScrollsInTheCurrentColours) {
     t.Put("one\ntwo\nthree\x1b[42m\nfour");
     EXPECT_EQ(t.Row(0), "two");
     EXPECT_EQ(t.Row(2), "four");
-    EXPECT_EQ(t->At(2, 8).background, StdioPalette(2));
+    EXPECT_EQ(t->At(2, 8).background, kPaletteGreen);
 }
 
 TEST(StdioTerminal, CursorReportAndQueue) {
@@ -191,7 +195,7 @@ TEST(StdioChannel, LogsServesInputAndClearsTheScreenAtEachStart) {
     channel.ResetStdioState();
     channel.WriteStdioOutput("new", 3);
     EXPECT_EQ(Contents(output.LogFileName), "new");
-    EXPECT_EQ(terminal.RowText(0).substr(0, 4), "new ");  // a fresh screen
+    EXPECT_EQ(TerminalRow(terminal, 0).substr(0, 4), "new ");  // a fresh screen
     output.AppendToLog = 1;
     channel.ResetStdioState();
     channel.WriteStdioOutput("+", 1);

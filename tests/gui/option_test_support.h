@@ -1,6 +1,7 @@
 // Scripted stand-ins for the option dialogs' host and choosers, and a
 // finder of a dialog's controls by name; for the widget tests.
 #pragma once
+#include <QScrollBar>
 #include <QWidget>
 #include <deque>
 #include <stdexcept>
@@ -20,6 +21,11 @@ Widget& Control(QWidget& parent, const char* name) {
     if (!widget) throw std::runtime_error(std::string("no control ") + name);
     return *widget;
 }
+
+// One click on a scroll bar's arrow, as the bar itself turns it into an
+// action: up towards the top, down towards the bottom.
+inline void ArrowUp(QScrollBar& bar) { bar.triggerAction(QAbstractSlider::SliderSingleStepSub); }
+inline void ArrowDown(QScrollBar& bar) { bar.triggerAction(QAbstractSlider::SliderSingleStepAdd); }
 
 struct RecordingHost final : OptionDialogsHost {
     void ShowHelp(QWidget*, uint32_t context) override { helps.push_back(context); }
@@ -41,7 +47,6 @@ struct RecordingHost final : OptionDialogsHost {
 // Answers from the scripted lists in turn; an empty list answers "cancelled".
 struct ScriptedChoosers final : OptionChoosers {
     std::optional<std::string> OpenFile(QWidget*, const FileChoice& choice) override { return NextFile(choice); }
-    std::optional<std::string> SaveFile(QWidget*, const FileChoice& choice) override { return NextFile(choice); }
     std::optional<FontSetting> ChooseFont(QWidget*, const FontSetting& start) override {
         fontStarts.push_back(start);
         if (fonts.empty()) return std::nullopt;

@@ -10,6 +10,8 @@
 #include "main_window.h"
 #include "target_comm_rig.h"
 #include "plain_progress_box.h"
+#include "absent_parts.h"
+#include "plain_shell_compiler.h"
 
 // What the option switches change, as the application passes it on: the
 // frame's toolbar (once the frame is set), counted window refills.
