@@ -1,20 +1,20 @@
 // Test rig of the target link: a fake clock, a plain-queue dispatcher, a link
 // context and a memory link of either framing, with a board-side frame
 // encoder of its own (independent of the link's) and a pump that runs the
-// user-interface side until a condition holds.
+// user-interface side until a condition holds, looking again at each event
+// queued for it.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "compcore/link/memory_transport.h"
 #include "dispatcher.h"
 #include "link_context.h"
+#include "event_signal.h"
 #include "linkclock.h"
 #include "fake_link_clock.h"
 
@@ -80,9 +80,11 @@ struct LinkRig {
     vl::FakeLinkClock clock;
     vl::QueueDispatcher dispatcher{clock};
     LinkContext context{dispatcher, clock};
+    simboard::EventSignal queued;
     std::unique_ptr<Link> link;
 
     explicit LinkRig(int retries = 10, int timeout = 100) {
+        dispatcher.SetWakeHook([this] { queued.Raise(); });
         CommSettings settings;
         settings.SerialResponseTimeout = timeout;
         settings.SerialRetryCount = retries;
@@ -102,15 +104,13 @@ struct LinkRig {
     }
     void Push(const Bytes& bytes) { link->PushInput(bytes); }
 
-    // Runs the user-interface side until the condition holds (at most 10 s).
+    // Runs the user-interface side until the condition holds, looking again
+    // after each event queued for it (false after simboard::kPatience).
     bool PumpUntil(const std::function<bool()>& done) {
-        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > give_up) return false;
+        return queued.WaitUntil([&] {
             dispatcher.RunPending();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
+            return done();
+        });
     }
     bool ThreadEnded() {
         return PumpUntil([&] { return link->ReceiveExitCode().has_value(); });

@@ -1,4 +1,7 @@
-// Starts vlwsim in both modes and talks to it through the real links.
+// Starts vlwsim in both modes and talks to it through the real links. The
+// board runs in another process, so the links run on the machine's clock,
+// with reply time-outs that leave a loaded machine time; every wait is for
+// the event itself (an event for the user-interface thread, a datagram).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <md5.h>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "board_rig.h"
 #include "dispatcher.h"
 #include "link_context.h"
 #include "linkclock.h"
@@ -86,17 +90,13 @@ struct Simulator {
     }
 };
 
-struct Loop {
-    vl::SteadyLinkClock clock;
-    vl::QueueDispatcher dispatcher{clock};
-    LinkContext context{dispatcher, clock};
-};
+using Loop = LoopRig<vl::SteadyLinkClock>;
 
 CommSettings Settings() {
     CommSettings settings;
-    settings.SerialResponseTimeout = 500;
+    settings.SerialResponseTimeout = 10000;
     settings.SerialRetryCount = 3;
-    settings.EthernetResponseTimeout = 2000;
+    settings.EthernetResponseTimeout = 10000;
     settings.Port = 9;
     settings.CurrentBaudRate = 115200;
     std::snprintf(settings.NetworkAddress, sizeof settings.NetworkAddress, "127.0.0.1");
@@ -204,10 +204,7 @@ TEST(Vlwsim, RunRunsWhatIsWrittenOverPtyAndTcp) {
         link->Request(1, 6, none.data(), 0, 1);
         EXPECT_EQ(ProgramCounter(*link), 0x0209);
         link->Request(1, 7, none.data(), 0);
-        for (int turn = 0; turn < 5000 && stops == 0; ++turn) {
-            loop.dispatcher.RunPending();
-            usleep(1000);
-        }
+        ASSERT_TRUE(loop.PumpUntil([&] { return stops == 1; }));
         ASSERT_EQ(stops, 1);
         EXPECT_EQ(ProgramCounter(*link), 0x020A);
         link->Close();
@@ -256,7 +253,8 @@ bool LoginAndPoll(const std::string& port, const char* phrase) {
     TargetComm comm(loop.context, factory, boxes, progress);
     CommSettings settings = Settings();
     settings.UseTcp = 1;
-    settings.EthernetResponseTimeout = 500;
+    // A refused login's poll goes unanswered: it costs one time-out.
+    settings.EthernetResponseTimeout = 2000;
     settings.TcpPort = static_cast<uint16_t>(std::stoi(port));
     std::unique_ptr<PhraseProvider> provider;
     if (phrase) provider = std::make_unique<PhraseProvider>(phrase);
@@ -345,13 +343,7 @@ struct Session {
         if (mode == kModePackets) requests.RegisterTargetHandlers();
     }
     ~Session() { comm.CloseTargetConnection(); }
-    bool PumpUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 5000 && !done(); ++i) {
-            loop.dispatcher.RunPending();
-            usleep(1000);
-        }
-        return done();
-    }
+    bool PumpUntil(const std::function<bool()>& done) { return loop.PumpUntil(done); }
 };
 
 TEST(Vlwsim, ScriptedStartRunAndStop) {
@@ -379,14 +371,11 @@ TEST(Vlwsim, AnswersDiscovery) {
     Simulator sim({"--discovery", "0"});
     Loop loop;
     TEthernetConnection link(loop.context);
-    link.StartLoaderDiscovery(static_cast<uint16_t>(std::stoi(sim.firstLine)), "127.0.0.1");
+    const uint16_t port = static_cast<uint16_t>(std::stoi(sim.firstLine));
+    link.StartLoaderDiscovery(port, "127.0.0.1");
     DiscoveredLoader loader;
-    bool found = false;
-    for (int i = 0; i < 5000 && !found; ++i) {
-        found = link.ReadLoaderDiscoveryReply(loader);
-        if (!found) usleep(1000);
-    }
-    ASSERT_TRUE(found);
+    ASSERT_TRUE(DatagramWaiting(static_cast<uint16_t>(port + 1)));
+    ASSERT_TRUE(link.ReadLoaderDiscoveryReply(loader));
     EXPECT_EQ(loader.name, "vlwsim");
     EXPECT_EQ(loader.address, "127.0.0.1");
     EXPECT_EQ(loader.status, "Running");
@@ -398,20 +387,16 @@ TEST(Vlwsim, AnswersTheIdesBroadcast) {
     Simulator sim({"--discovery", "0"});
     Loop loop;
     TEthernetConnection link(loop.context);
+    const uint16_t port = static_cast<uint16_t>(std::stoi(sim.firstLine));
     try {
-        link.StartLoaderDiscovery(static_cast<uint16_t>(std::stoi(sim.firstLine)),
-                                  TargetComm::kDefaultDiscoveryAddress);
+        link.StartLoaderDiscovery(port, TargetComm::kDefaultDiscoveryAddress);
     } catch (const xConnectionErr& error) {
         if (error.code == kLinkDiscoverySend) GTEST_SKIP() << "this machine has no route for a broadcast";
         throw;
     }
     DiscoveredLoader loader;
-    bool found = false;
-    for (int i = 0; i < 5000 && !found; ++i) {
-        found = link.ReadLoaderDiscoveryReply(loader);
-        if (!found) usleep(1000);
-    }
-    ASSERT_TRUE(found);
+    ASSERT_TRUE(DatagramWaiting(static_cast<uint16_t>(port + 1)));
+    ASSERT_TRUE(link.ReadLoaderDiscoveryReply(loader));
     EXPECT_EQ(loader.name, "vlwsim");
     EXPECT_EQ(loader.address, "127.0.0.1");
 }

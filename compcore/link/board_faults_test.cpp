@@ -1,4 +1,6 @@
-// Faults of the simulated board met by the serial link over a pty.
+// Faults of the simulated board met by the serial link over a pty, on a
+// link clock the board paces: a time-out fires when the board has not
+// answered, and a held-back reply falls due on the same clock.
 #include <gtest/gtest.h>
 
 #include "board_rig.h"
@@ -11,11 +13,13 @@ using simboard::Frame;
 struct FaultRig {
     PtyPair pty;
     simboard::SimBoard board;
-    simboard::BoardServer server{board, true};
-    LoopRig<> loop;
+    LinkPacedServerClock boardClock;
+    simboard::BoardServer server{board, true, simboard::ServerLimits{}, boardClock};
+    LoopRig<BoardPacedClock> loop{server};
     TSerialConnection link{loop.context};
 
     FaultRig(const simboard::Faults& faults, int timeout, int retries) {
+        boardClock.Follow(loop.clock);
         server.SetFaults(faults);
         server.ServePty(pty.Release());
         CommSettings settings = LinkSettings(PtyPair::kPort);
@@ -36,6 +40,7 @@ TEST(BoardFaults, DroppedRequestSucceedsOnTheResend) {
     faults.dropNext = 1;
     FaultRig rig(faults, 200, 3);
     EXPECT_EQ(CodeOf([&] { rig.link.Request(0, 1, nullptr, 0); }), 0);
+    EXPECT_EQ(rig.loop.clock.Now(), 200);  // one time-out, then the resend's reply
     EXPECT_EQ(rig.server.Received(), 2);
     EXPECT_EQ(rig.board.Arrivals().size(), 1u);
 }
@@ -45,7 +50,7 @@ TEST(BoardFaults, CorruptedReplyIsABadFrame) {
     faults.corruptNext = 1;
     FaultRig rig(faults, 200, 0);
     EXPECT_EQ(CodeOf([&] { rig.link.Request(0, 1, nullptr, 0); }), kLinkTimedOut);
-    ASSERT_TRUE(PumpUntil(rig.loop.dispatcher, [&] { return rig.link.ReceiveExitCode().has_value(); }));
+    ASSERT_TRUE(rig.loop.PumpUntil([&] { return rig.link.ReceiveExitCode().has_value(); }));
     EXPECT_EQ(*rig.link.ReceiveExitCode(), kLinkBadFrame);
     LinkEvent event;
     ASSERT_TRUE(rig.link.TakeLinkEvent(event));
@@ -70,10 +75,12 @@ TEST(BoardFaults, ReplyDelayedPastTheTimeOut) {
     faults.delayMs = 600;
     FaultRig rig(faults, 400, 2);
     EXPECT_EQ(CodeOf([&] { rig.link.Request(0, 1, nullptr, 0); }), 0);
-    EXPECT_GE(rig.board.Arrivals().size(), 2u);
-    // Let the later replies arrive with nobody waiting, then ask something else.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    PumpUntil(rig.loop.dispatcher, [] { return true; });
+    // Sent at 0 and again at 400; the first reply comes at 600.
+    EXPECT_EQ(rig.loop.clock.Now(), 600);
+    EXPECT_EQ(rig.board.Arrivals().size(), 2u);
+    // The second reply comes at 1000 with nobody waiting; then something else is asked.
+    rig.loop.clock.SleepUntil(1001);
+    rig.loop.dispatcher.RunPending();
     Bytes options;
     EXPECT_EQ(rig.Options(options), 0);
     EXPECT_EQ(options, (Bytes{0x07, 8, 10}));

@@ -1,6 +1,7 @@
 // Both threads of a link under load, on the real clock, for ThreadSanitizer:
 // requests answered at once, board messages pushed from another thread, and
-// closes while hand-overs are pending or running.
+// closes while hand-overs are pending or running. The replies come at once;
+// the reply time-out only bounds a fault, with time for a loaded machine.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,17 +15,25 @@ struct Rig {
     vl::SteadyLinkClock clock;
     vl::QueueDispatcher dispatcher{clock};
     LinkContext context{dispatcher, clock};
+    simboard::EventSignal queued;
     std::unique_ptr<SerialMemoryConnection> link;
 
     Rig() {
+        dispatcher.SetWakeHook([this] { queued.Raise(); });
         CommSettings settings;
-        settings.SerialResponseTimeout = 2000;
-        settings.SerialRetryCount = 3;
+        settings.SerialResponseTimeout = 60000;
+        settings.SerialRetryCount = 0;
         link = std::make_unique<SerialMemoryConnection>(context, settings);
         link->Open(kModePackets);
     }
     void Push(uint8_t type, uint8_t subtype, const Bytes& data = {}) {
         link->PushInput(BoardFrame(true, type, subtype, data));
+    }
+    bool PumpUntil(const std::function<bool()>& done) {
+        return queued.WaitUntil([&] {
+            dispatcher.RunPending();
+            return done();
+        });
     }
 };
 
@@ -51,7 +60,7 @@ TEST(LinkStress, RequestsCallbacksAndBoardMessagesTogether) {
     std::thread board([&] {
         for (int i = 0; i < kBoardMessages; ++i) {
             rig.Push(1, 5, Bytes(16, static_cast<uint8_t>(i)));
-            if (i % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (i % 16 == 0) std::this_thread::yield();
         }
     });
     for (int i = 0; i < 300; ++i) {
@@ -63,9 +72,7 @@ TEST(LinkStress, RequestsCallbacksAndBoardMessagesTogether) {
         ASSERT_EQ(buffer[3], serial);
     }
     board.join();
-    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (boardMessages.count < kBoardMessages && std::chrono::steady_clock::now() < giveUp)
-        rig.dispatcher.RunPending();
+    EXPECT_TRUE(rig.PumpUntil([&] { return boardMessages.count == kBoardMessages; }));
     EXPECT_EQ(boardMessages.count, kBoardMessages);
     rig.link->Close();
     EXPECT_EQ(rig.link->ReceiveExitCode(), std::optional<int>(0));
@@ -77,7 +84,8 @@ TEST(LinkStress, CloseWithHandOversPendingReturns) {
         Counter counter;
         rig.link->RegisterHandler(1, 5, &Counter::Callback, reinterpret_cast<uintptr_t>(&counter), false, false);
         for (int i = 0; i < 5; ++i) rig.Push(1, 5, {1, 2, 3});
-        if (round % 2) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Every other round closes once the first hand-over is queued.
+        if (round % 2) rig.queued.WaitUntil([&] { return rig.queued.Count() > 0; });
         rig.link->Close();
         rig.dispatcher.RunPending();  // what was queued is dropped unrun
         EXPECT_EQ(counter.count, 0);
@@ -103,9 +111,7 @@ TEST(LinkStress, CloseFromInsideAnUnreleasedCallbackReturns) {
         rig.link->RegisterHandler(1, 5, &Counter::Callback, reinterpret_cast<uintptr_t>(&counter), false, false);
         rig.Push(1, 7);
         for (int i = 0; i < 3; ++i) rig.Push(1, 5);
-        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!closer.closed && std::chrono::steady_clock::now() < giveUp) rig.dispatcher.RunPending();
-        ASSERT_TRUE(closer.closed);
+        ASSERT_TRUE(rig.PumpUntil([&] { return closer.closed.load(); }));
         EXPECT_EQ(rig.link->ReceiveExitCode(), std::optional<int>(0));
         rig.dispatcher.RunPending();
         EXPECT_EQ(counter.count, 0);

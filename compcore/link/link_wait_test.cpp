@@ -134,9 +134,7 @@ TEST(SendAndWait, AHangUpDuringTheWaitEndsIt) {
     rig.link->SetPeer([&](const Bytes&) {
         if (++sends != 1) return;
         rig.link->HangUp(kLinkPeerClosed);
-        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!rig.link->ReceiveExitCode() && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        rig.queued.WaitUntil([&] { return rig.link->ReceiveExitCode().has_value(); });
     });
     uint8_t buffer[4] = {};
     EXPECT_EQ(rig.RequestCode(0, 2, buffer, 1, 4), kLinkPeerClosed);

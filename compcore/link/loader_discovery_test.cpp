@@ -1,13 +1,12 @@
 // Finding network loaders over UDP on 127.0.0.1 with ports chosen at run
 // time: the request, the resends on the fake link clock, the reply's texts.
+// Each wait is for the datagram itself: a datagram on the loopback may come
+// a moment after its send returns on a loaded machine.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <thread>
 
 #include "board_rig.h"
 #include "compcore/link/recording_status_pane.h"
@@ -48,20 +47,13 @@ struct DiscoveryRig {
     void Read(Texts& texts) {
         comm.ReadLoaderDiscoveryReply(texts.name, texts.address, texts.port, texts.status, texts.mac);
     }
-    // Reads until a reply changed the texts (at most 5 s).
-    bool ReadReply(Texts& texts) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < giveUp) {
-            Read(texts);
-            if (!texts.Untouched()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+    // Reads once the responder's reply waits at the link's reply port.
+    void ReadReply(Texts& texts) {
+        EXPECT_TRUE(DatagramWaiting(static_cast<uint16_t>(port + 1)));
+        Read(texts);
     }
     size_t RequestsSeen(size_t atLeast) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (responder.Requests().size() < atLeast && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        responder.WaitForRequests(atLeast);
         return responder.Requests().size();
     }
 };
@@ -89,7 +81,7 @@ TEST(LoaderDiscovery, RequestAndReplyThroughTheFacade) {
     EXPECT_EQ(rig.responder.Requests()[0], request);
 
     Texts texts;
-    ASSERT_TRUE(rig.ReadReply(texts));
+    rig.ReadReply(texts);
     EXPECT_EQ(texts.name, "board-7");
     EXPECT_EQ(texts.address, "192.168.1.5");
     EXPECT_EQ(texts.port, "4244");
@@ -128,23 +120,30 @@ TEST(LoaderDiscovery, NoReplyOrAShortOneLeavesTheTexts) {
     rig.Read(texts);
     EXPECT_TRUE(texts.Untouched());
 
-    simboard::DiscoveryReply reply;
-    reply.name = Name("short");
-    reply.length = 50;
-    rig.responder.SetReply(reply);
-    rig.responder.SetAnswering(true);
     rig.loop.clock.Advance(TEthernetConnection::kDiscoveryResendMs);
     rig.Read(texts);  // the resend
     ASSERT_GE(rig.RequestsSeen(2), 2u);
-    for (int i = 0; i < 200; ++i) {
-        rig.Read(texts);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(texts.Untouched());
+
+    // A reply cut short, as the responder would send it, is dropped.
+    simboard::DiscoveryReply reply;
+    reply.name = Name("short");
+    reply.length = 50;
+    const Bytes shortReply = simboard::EncodeDiscoveryReply(reply);
+    const int sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(rig.port + 1));
+    ASSERT_EQ(sendto(sender, shortReply.data(), shortReply.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+              static_cast<ssize_t>(shortReply.size()));
+    close(sender);
+    rig.ReadReply(texts);
     EXPECT_TRUE(texts.Untouched());
 }
 
-// Counts the requests on a socket of the test's own: a datagram on the
-// loopback is there as soon as the send returns.
+// Counts the requests on a socket of the test's own; a request that is
+// sent is waited for.
 TEST(LoaderDiscovery, TwoResendsASecondApartOnTheLinkClock) {
     LoopRig<vl::FakeLinkClock> loop;
     int listener = -1;
@@ -164,7 +163,11 @@ TEST(LoaderDiscovery, TwoResendsASecondApartOnTheLinkClock) {
         }
     }
     ASSERT_GE(listener, 0);
-    auto drain = [&] {
+    auto drain = [&](int expected) {
+        if (expected > 0) {
+            pollfd ready = {listener, POLLIN, 0};
+            poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(simboard::kPatience).count()));
+        }
         int count = 0;
         uint8_t buffer[128];
         while (recv(listener, buffer, sizeof buffer, MSG_DONTWAIT) > 0) ++count;
@@ -175,7 +178,7 @@ TEST(LoaderDiscovery, TwoResendsASecondApartOnTheLinkClock) {
     int code = CodeOf([&] { link.StartLoaderDiscovery(port, "127.0.0.1"); });
     if (code == kLinkDiscoveryBind) GTEST_SKIP() << "the reply port is taken";
     ASSERT_EQ(code, 0);
-    EXPECT_EQ(drain(), 1);
+    EXPECT_EQ(drain(1), 1);
     const struct {
         int64_t advance;
         int requests;
@@ -183,9 +186,17 @@ TEST(LoaderDiscovery, TwoResendsASecondApartOnTheLinkClock) {
     for (const auto& step : steps) {
         loop.clock.Advance(step.advance);
         EXPECT_FALSE(link.ReadLoaderDiscoveryReply(loader));
-        EXPECT_EQ(drain(), step.requests) << "at " << loop.clock.Now();
+        EXPECT_EQ(drain(step.requests), step.requests) << "at " << loop.clock.Now();
     }
     link.EndLoaderDiscovery();
+    // A request sent when none was due would come before this one.
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    const uint8_t mark = 0;
+    ASSERT_EQ(sendto(listener, &mark, 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 1);
+    EXPECT_EQ(drain(1), 1);
     close(listener);
 }
 

@@ -4,13 +4,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "board_rig.h"
 #include "compcore/link/recording_status_pane.h"
@@ -55,15 +53,13 @@ struct SerialLoaderRig {
     PtyPair pty;
     simboard::SimBoard board;
     simboard::BoardServer server{board, true};
-    BoardPacedClock clock{server};
-    vl::QueueDispatcher dispatcher{clock};
-    LinkContext context{dispatcher, clock};
+    LoopRig<BoardPacedClock> loop{server};
     ListedModemLines lines;
     DefaultLinkFactory factory{&lines};
     vl::RecordingMessageBoxes boxes;
     vl::PlainProgressBox progress;
     RecordingStatusPane pane;
-    TargetComm comm{context, factory, boxes, progress, &pane};
+    TargetComm comm{loop.context, factory, boxes, progress, &pane};
     LoaderTransfers transfers{comm};
     TempFolder folder;
     size_t linesAtOpen = 0;
@@ -81,16 +77,8 @@ struct SerialLoaderRig {
     ~SerialLoaderRig() { comm.CloseTargetConnection(); }
 
     // What the board received once it has taken everything written.
-    // What the board received, once it has been quiet for a while: a loaded
-    // machine can leave written bytes unread by the board for some time.
     Bytes BoardGot() {
-        auto quietSince = std::chrono::steady_clock::now();
-        const auto giveUp = quietSince + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < giveUp &&
-               std::chrono::steady_clock::now() - quietSince < std::chrono::milliseconds(200)) {
-            if (!server.Quiet()) quietSince = std::chrono::steady_clock::now();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        EXPECT_TRUE(server.WaitUntil([this] { return server.Quiet(); }));
         return board.RawArrivals();
     }
     std::string LineChanges() const { return Lines(lines.changes, linesAtOpen); }
@@ -175,10 +163,12 @@ TEST(SerialPilotBios, MissingFileOrNo0xCC) {
 // the link sleeps, and each sleep lets the line send what has come due, so
 // a read that looks for the answer before the queue has drained finds
 // nothing, however fast the machine.
+// A read or a look at either end of the pseudo-terminal first takes in
+// what the kernel still carries to it, so no byte on its way is missed,
+// however slow the machine.
 class SlowLine final : public OutputQueue, public vl::LinkClock {
 public:
     static constexpr int64_t kPaceMs = 10;  // about 1,000 baud
-    static constexpr int kCrossingMs = 200;  // real time, the longest a byte takes to cross
     struct Step {
         size_t bytes;  // what the board waits for
         Bytes answer;
@@ -189,19 +179,11 @@ public:
     }
     ~SlowLine() override { ::close(master_); }
 
-    // Bytes not yet sent. While the board still waits for bytes, some may
-    // be on their way across the pseudo-terminal (a port would count them
-    // at once): they are given a while to arrive before the queue reads as
-    // empty.
+    // Bytes not yet sent.
     int Queued(int fd) override {
         std::lock_guard<std::mutex> guard(mutex_);
         linkFd_ = fd;
         Take();
-        if (queue_.empty() && step_ < steps_.size()) {
-            pollfd in = {master_, POLLIN, 0};
-            ::poll(&in, 1, kCrossingMs);
-            Take();
-        }
         return static_cast<int>(queue_.size());
     }
     int64_t Now() const override { return now_.load(); }
@@ -218,9 +200,6 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         Take();
         if (deadline > now_.load()) now_ = deadline;
-        // Nothing has come yet: the link's bytes may still be crossing the
-        // pseudo-terminal; a little real time lets them.
-        if (queue_.empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
         SendDue();
     }
     Bytes Arrived() const {
@@ -246,15 +225,13 @@ private:
             if (step_ < steps_.size() && ++sentInStep_ == steps_[step_].bytes) Answer(steps_[step_++].answer);
         }
     }
-    // The answer is written back and waited for until the link can read it.
+    // The answer is written back and taken in at the link's end, where the
+    // link's count of waiting bytes then sees it.
     void Answer(const Bytes& answer) {
         sentInStep_ = 0;
         ASSERT_EQ(::write(master_, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        int readable = 0;
-        while (linkFd_ >= 0 && std::chrono::steady_clock::now() < giveUp &&
-               (::ioctl(linkFd_, FIONREAD, &readable) != 0 || readable < static_cast<int>(answer.size())))
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        pollfd look = {linkFd_, POLLIN, 0};
+        if (linkFd_ >= 0) ::poll(&look, 1, 0);
     }
 
     mutable std::mutex mutex_;

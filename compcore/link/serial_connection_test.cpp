@@ -1,5 +1,7 @@
 // The serial link over a pseudo-terminal, with the simulated board on the
-// master side.
+// master side. The link's clock is paced by the board (a time-out fires only
+// when the board has not answered) or, where no board answers, moved by the
+// link's own waits; one case runs on the machine's clock.
 #include "serial_connection.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +18,18 @@ namespace {
 using simboard::Bytes;
 using simboard::Frame;
 
+template <class Clock = BoardPacedClock>
 struct SerialBoard {
     PtyPair pty;
     simboard::SimBoard board;
     simboard::BoardServer server{board, true};
-    LoopRig<> loop;
+    LoopRig<Clock> loop{server};
     std::unique_ptr<TSerialConnection> link;
 
-    explicit SerialBoard(bool open = true) {
+    explicit SerialBoard(bool open = true, const CommSettings& settings = LinkSettings(PtyPair::kPort)) {
         server.ServePty(pty.Release());
         link = std::make_unique<TSerialConnection>(loop.context);
-        link->SetSettings(LinkSettings(PtyPair::kPort));
+        link->SetSettings(settings);
         if (open) Open();
     }
     void Open() {
@@ -50,8 +53,11 @@ struct SerialBoard {
     }
 };
 
+// The one case on the machine's clock, with time for a loaded machine.
 TEST(SerialLink, GoldenPollBothWays) {
-    SerialBoard rig;
+    CommSettings settings = LinkSettings(PtyPair::kPort);
+    settings.SerialResponseTimeout = 10000;
+    SerialBoard<vl::SteadyLinkClock> rig(true, settings);
     Bytes sent;
     rig.loop.context.SetSendTrace([&](const uint8_t* frame, size_t length) { sent.assign(frame, frame + length); });
     Bytes none;
@@ -63,7 +69,7 @@ TEST(SerialLink, GoldenPollBothWays) {
 }
 
 TEST(SerialLink, WrittenMemoryReadsBackInChunks) {
-    SerialBoard rig;
+    SerialBoard<> rig;
     Bytes bytes(300);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 1);
     Bytes write = MemoryHead(0, 300, 0x12000);
@@ -82,13 +88,13 @@ TEST(SerialLink, WrittenMemoryReadsBackInChunks) {
 
 TEST(SerialLink, OpenFailures) {
     {
-        SerialBoard rig;
+        SerialBoard<> rig;
         TSerialConnection second(rig.loop.context);
         second.SetSettings(LinkSettings(PtyPair::kPort));
         EXPECT_EQ(CodeOf([&] { second.OpenPort(kModeRaw); }), kLinkPortOpenFailed);
     }
     {
-        LoopRig<> loop;
+        LoopRig<vl::FakeLinkClock> loop;
         TSerialConnection link(loop.context);
         setenv("VLW_COM8", "/nonexistent/tty", 1);
         link.SetSettings(LinkSettings(8));
@@ -96,7 +102,7 @@ TEST(SerialLink, OpenFailures) {
         EXPECT_FALSE(link.IsOpen());
     }
     {
-        SerialBoard rig(false);
+        SerialBoard<> rig(false);
         CommSettings settings = LinkSettings(PtyPair::kPort);
         settings.CurrentBaudRate = 12345;
         rig.link->SetSettings(settings);
@@ -121,19 +127,19 @@ TEST(SerialLink, RawModeReadsAndWritesDirectly) {
     }
     EXPECT_EQ(arrived, raw);
 
+    // The fake clock makes the looks instant; the looks after the first
+    // wait on the port, which takes in what the kernel still carries to it,
+    // so bytes written before a read are seen however slow the machine.
     uint8_t buffer[3];
     int64_t start = loop.clock.Now();
     EXPECT_EQ(CodeOf([&] { link.ReadRaw(buffer, 3); }), kLinkPortReadFailed);  // nothing after three looks
     EXPECT_LT(loop.clock.Now() - start, 100);
     const Bytes two = {0x41, 0x42};
     ASSERT_EQ(write(pty.master, two.data(), 2), 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     start = loop.clock.Now();
     EXPECT_EQ(CodeOf([&] { link.ReadRaw(buffer, 3); }), kLinkPortReadFailed);
     EXPECT_GE(loop.clock.Now() - start, TSerialConnection::kStallLimitMs);
     ASSERT_EQ(write(pty.master, raw.data(), 3), 3);
-    // The fake clock makes the looks instant: let the bytes cross first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(CodeOf([&] { link.ReadRaw(buffer, 3); }), 0);
     EXPECT_EQ(Bytes(buffer, buffer + 3), Bytes(raw.begin(), raw.begin() + 3));
 
@@ -147,7 +153,7 @@ TEST(SerialLink, RawModeReadsAndWritesDirectly) {
 TEST(SerialLink, ModemLinesFollowTheSettings) {
     for (int value : {0, 1}) {
         PtyPair pty;
-        LoopRig<> loop;
+        LoopRig<vl::FakeLinkClock> loop;
         FakeModemLines lines;
         lines.SetStatus(kModemDsr);
         TSerialConnection link(loop.context, &lines);
@@ -168,13 +174,13 @@ TEST(SerialLink, ModemLinesFollowTheSettings) {
 
 TEST(SerialLink, HangUpEndsTheThreadWithReadFailure) {
     PtyPair pty;
-    LoopRig<> loop;
+    LoopRig<vl::FakeLinkClock> loop;
     TSerialConnection link(loop.context);
     link.SetSettings(LinkSettings(PtyPair::kPort));
     link.OpenPort(kModePackets);
     RegisterBoardEntries(link);
     ::close(pty.Release());
-    ASSERT_TRUE(PumpUntil(loop.dispatcher, [&] { return link.ReceiveExitCode().has_value(); }));
+    ASSERT_TRUE(loop.PumpUntil([&] { return link.ReceiveExitCode().has_value(); }));
     EXPECT_EQ(*link.ReceiveExitCode(), kLinkPortReadFailed);
     EXPECT_EQ(CodeOf([&] { link.Request(0, 1, nullptr, 0); }), kLinkPortReadFailed);
 }
@@ -204,7 +210,7 @@ struct Acks {
 };
 
 TEST(SerialLink, StreamOfBlocksWithoutWaitingIsAllWritten) {
-    SerialBoard rig;
+    SerialBoard<> rig;
     Acks acks;
     rig.link->RegisterHandler(0, 3, &Acks::Callback, reinterpret_cast<uintptr_t>(&acks), false, false);
     constexpr int kBlocks = 4000;
@@ -215,19 +221,19 @@ TEST(SerialLink, StreamOfBlocksWithoutWaitingIsAllWritten) {
         expected.insert(expected.end(), block.begin() + 7, block.end());
         rig.link->Request(0, 3, block.data(), static_cast<uint32_t>(block.size()));
     }
-    ASSERT_TRUE(PumpUntil(rig.loop.dispatcher, [&] { return acks.count == kBlocks; }));
+    ASSERT_TRUE(rig.loop.PumpUntil([&] { return acks.count == kBlocks; }));
     EXPECT_EQ(acks.count, kBlocks);
     EXPECT_EQ(rig.board.Memory(0, expected.size()), expected);
 }
 
 TEST(SerialLink, ReopenAfterHangUpKeepsMemoryAndDropsStaleBytes) {
-    SerialBoard rig;
+    SerialBoard<> rig;
     rig.board.SetMemory(0x300, {9, 8, 7});
     rig.board.OverrideReply(0, 1, Frame{0, 1, {}}, 1);
     ASSERT_EQ(CodeOf([&] { rig.link->Request(0, 1, nullptr, 0); }), 0);
     rig.server.SendUnprompted(Frame{1, 44, {}});  // would end a fresh link if it stayed
     rig.link->Close();
-    ASSERT_TRUE(PumpUntil(rig.loop.dispatcher, [&] { return rig.server.HangUps() >= 1; }));
+    ASSERT_TRUE(rig.server.WaitUntil([&] { return rig.server.HangUps() >= 1; }));
     rig.link = std::make_unique<TSerialConnection>(rig.loop.context);
     rig.link->SetSettings(LinkSettings(PtyPair::kPort));
     rig.Open();
@@ -238,7 +244,7 @@ TEST(SerialLink, ReopenAfterHangUpKeepsMemoryAndDropsStaleBytes) {
 }
 
 TEST(SerialLink, ManyCyclesLeaveNoThreadOrDescriptor) {
-    SerialBoard rig(false);
+    SerialBoard<> rig(false);
     int descriptors = OpenDescriptors();
     int threads = Threads();
     for (int i = 0; i < 200; ++i) {
@@ -248,7 +254,7 @@ TEST(SerialLink, ManyCyclesLeaveNoThreadOrDescriptor) {
         ASSERT_EQ(CodeOf([&] { rig.link->Request(0, 1, nullptr, 0); }), 0) << i;
         rig.link->SetLinkMode(kModeRaw);
         rig.link->Close();
-        PumpUntil(rig.loop.dispatcher, [&] { return rig.server.HangUps() > i; });
+        ASSERT_TRUE(rig.server.WaitUntil([&] { return rig.server.HangUps() > i; }));
     }
     EXPECT_EQ(OpenDescriptors(), descriptors);
     EXPECT_EQ(Threads(), threads);

@@ -1,8 +1,8 @@
 // DownloadFileToTarget: the pass on a fake clock over memory, and the whole
-// round over a pseudo-terminal with the simulated board, faults included.
+// round over a pseudo-terminal with the simulated board, faults included,
+// on a link clock the board paces.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 
 #include "board_rig.h"
@@ -141,7 +141,7 @@ struct PtyFacade {
     PtyPair pty;
     simboard::SimBoard board;
     simboard::BoardServer server{board, true};
-    LoopRig<> loop;
+    LoopRig<BoardPacedClock> loop{server};
     DefaultLinkFactory factory;
     vl::RecordingMessageBoxes boxes;
     vl::PlainProgressBox progress;
@@ -158,9 +158,7 @@ struct PtyFacade {
         // A reopen goes on once the board has seen the old line hang up, so
         // nothing of the old line reaches the new one.
         comm.SetReopenHook([this] {
-            auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (server.HangUps() <= hangUpsSeen && std::chrono::steady_clock::now() < giveUp)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            server.WaitUntil([this] { return server.HangUps() > hangUpsSeen; });
             hangUpsSeen = server.HangUps();
         });
     }
@@ -202,18 +200,15 @@ TEST(TargetDownloadPty, BoardInfoDownloadAndReadBack) {
 
 // Dozens of frames go missing or arrive corrupted, in the download pass and
 // in the repair that reads blocks back; the image still lands whole. Each
-// fault costs a reply time-out, so the time-outs are short and the image
-// small, and the fault rates high enough that the faults stay many. A reply
-// the time-out misses on a loaded machine costs a retry like a fault does,
-// so the retries are many too, and the time-out is long enough that a busy
-// machine does not miss a frame's every try.
+// fault costs a reply time-out (on the link clock only), and the fault rates
+// are high enough that the faults stay many.
 TEST(TargetDownloadPty, CorruptedAndDroppedFramesAreRepaired) {
     simboard::Faults faults;
     faults.corruptPercent = 8;
     faults.dropPercent = 8;
     faults.seed = 45;
     PtyFacade rig(faults);
-    rig.Open(25, 100, 8);
+    rig.Open(10, 100, 8);
     Bytes image = RandomBytes(32 * 1024, 11);
     std::string source = rig.AddImage(image);
     rig.requests.DownloadFileToTarget(source, "bdl", 0, 0x10000, static_cast<uint32_t>(image.size()), {}, 128, 0);
@@ -228,7 +223,6 @@ TEST(TargetDownloadPty, SilentBoardFailsInBoundedTime) {
     rig.server.SetReading(false);
     Bytes image = RandomBytes(4096, 5);
     std::string source = rig.AddImage(image);
-    auto start = std::chrono::steady_clock::now();
     int number = 0;
     try {
         rig.requests.DownloadFileToTarget(source, "bdl", 0, 0x10000, 4096, {}, 128, 0);
@@ -236,7 +230,7 @@ TEST(TargetDownloadPty, SilentBoardFailsInBoundedTime) {
         number = e.MessageNumber();
     }
     EXPECT_EQ(number, 5160);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(rig.loop.clock.Now(), 20000);
 }
 
 }  // namespace

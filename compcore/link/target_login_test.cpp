@@ -191,7 +191,7 @@ private:
 struct LoopbackLoader {
     simboard::SimBoard board;
     simboard::BoardServer server{board, false};
-    LoopRig<> loop;
+    LoopRig<BoardPacedClock> loop{server};
     DefaultLinkFactory factory;
     vl::RecordingMessageBoxes boxes;
     vl::PlainProgressBox progress;
@@ -232,7 +232,7 @@ TEST(TargetLogin, LoopbackLoaderDropsAWrongPhrase) {
     LoopbackLoader rig("not the secret");
     rig.Open(100);
     LinkEvent event;
-    ASSERT_TRUE(PumpUntil(rig.loop.dispatcher, [&] { return rig.comm.ReadLinkEvent(event); }));
+    ASSERT_TRUE(rig.loop.PumpUntil([&] { return rig.comm.ReadLinkEvent(event); }));
     EXPECT_EQ(event.kind, kEventLoaderDropped);
     try {
         rig.requests.SendDebugPoll();

@@ -1,4 +1,8 @@
-// The TCP link against the simulated board on 127.0.0.1.
+// The TCP link against the simulated board on 127.0.0.1. The link's clock
+// is paced by the board (a time-out fires only when the board has not
+// answered), stands still where only the connect's outcome may end a wait,
+// or is moved by the link's own waits; one case runs on the machine's
+// clock.
 #include "tcp_connection.h"
 
 #include <fcntl.h>
@@ -19,18 +23,29 @@ CommSettings TcpSettings(uint16_t port) {
     return settings;
 }
 
-template <class Clock = vl::SteadyLinkClock>
+// A clock that never moves: a connect ends by its outcome, a cancel or a
+// quit, never by its time-out.
+class StillClock final : public vl::LinkClock {
+public:
+    int64_t Now() const override { return 0; }
+    void WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int64_t) override { cv.wait(lock); }
+    void SleepUntil(int64_t) override { ADD_FAILURE() << "a sleep on a clock that never moves"; }
+};
+
+template <class Clock = BoardPacedClock>
 struct TcpBoard {
     simboard::SimBoard board;
     simboard::BoardServer server{board, false};
-    LoopRig<Clock> loop;
+    LoopRig<Clock> loop{server};
     uint16_t port = 0;
     std::unique_ptr<TEthernetConnection> link;
 
-    explicit TcpBoard(bool connect = true) {
+    explicit TcpBoard(bool connect = true, int replyTimeout = 1000) {
         server.ServeTcp(Listen(port));
         link = std::make_unique<TEthernetConnection>(loop.context);
-        link->SetSettings(TcpSettings(port));
+        CommSettings settings = TcpSettings(port);
+        settings.EthernetResponseTimeout = replyTimeout;
+        link->SetSettings(settings);
         if (connect) Connect();
     }
     void Connect() {
@@ -39,8 +54,9 @@ struct TcpBoard {
     }
 };
 
+// The one case on the machine's clock, with time for a loaded machine.
 TEST(TcpLink, RequestAndReply) {
-    TcpBoard<> rig;
+    TcpBoard<vl::SteadyLinkClock> rig(true, 10000);
     rig.board.SetMemory(0x100, {1, 2, 3, 4});
     Bytes data = MemoryHead(0, 4, 0x100);
     data.resize(10);
@@ -54,7 +70,7 @@ TEST(TcpLink, RequestAndReply) {
 TEST(TcpLink, ClosedPortFailsToConnect) {
     uint16_t port = 0;
     ::close(Listen(port));
-    LoopRig<> loop;
+    LoopRig<StillClock> loop;
     TEthernetConnection link(loop.context);
     link.SetSettings(TcpSettings(port));
     EXPECT_EQ(CodeOf([&] { link.Connect(kModePackets); }), kLinkConnectFailed);
@@ -91,7 +107,7 @@ TEST(TcpLink, ConnectTimesOutOnTheLinkClock) {
 
 TEST(TcpLink, ConnectCancelledAndQuit) {
     FullListener full;
-    LoopRig<> loop;
+    LoopRig<StillClock> loop;
     TEthernetConnection link(loop.context);
     link.SetSettings(TcpSettings(full.port));
     loop.dispatcher.Post([&] { link.Cancel(); });
@@ -112,7 +128,7 @@ TEST(TcpLink, BoardClosingEndsTheThread) {
     rig.Connect();
     uint8_t c = 'x';
     ASSERT_EQ(CodeOf([&] { rig.link->Request(1, 14, &c, 1); }), 0);
-    ASSERT_TRUE(PumpUntil(rig.loop.dispatcher, [&] { return rig.link->ReceiveExitCode().has_value(); }));
+    ASSERT_TRUE(rig.loop.PumpUntil([&] { return rig.link->ReceiveExitCode().has_value(); }));
     EXPECT_EQ(*rig.link->ReceiveExitCode(), kLinkPeerClosed);
     EXPECT_EQ(CodeOf([&] { rig.link->Request(0, 1, nullptr, 0); }), kLinkPeerClosed);
 }
@@ -126,11 +142,13 @@ TEST(TcpLink, RawCallsAndWritesAfterPeerClose) {
     EXPECT_EQ(CodeOf([&] { rig.link->ReadRaw(&byte, 1); }), 0);
 
     rig.server.Stop();
+    // What the link sends to the closed end is refused; once the refusal is
+    // back (nothing sent waits for the other end), a write fails.
     int code = 0;
     Bytes block(4096, 0);
     for (int i = 0; i < 100 && code == 0; ++i) {
         code = CodeOf([&] { rig.link->SendPacket(1, 14, block.data(), static_cast<uint32_t>(block.size())); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(rig.server.WaitUntil(LinesQuiet, std::chrono::milliseconds(1)));
     }
     EXPECT_TRUE(code == EPIPE || code == ECONNRESET) << code;
 }
@@ -158,8 +176,10 @@ TEST(TcpLink, ManyCyclesLeaveNoThreadOrDescriptor) {
         ASSERT_EQ(CodeOf([&] { rig.link->Request(1, 24, nullptr, 0); }), 0) << i;
         rig.link->Close();
     }
-    EXPECT_EQ(SettledCount(OpenDescriptors, descriptors), descriptors);
-    EXPECT_EQ(SettledCount(Threads, threads), threads);
+    // The board closes its end of the last connection on its own thread.
+    EXPECT_TRUE(rig.server.WaitUntil([&] { return OpenDescriptors() == descriptors; }));
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(Threads(), threads);
 }
 
 }  // namespace

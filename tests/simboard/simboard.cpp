@@ -937,14 +937,25 @@ void BoardServer::ServePty(int masterFd) {
     masterFd_ = masterFd;
     fcntl(masterFd_, F_SETFL, fcntl(masterFd_, F_GETFL) | O_NONBLOCK);
     watchFd_ = fcntl(masterFd_, F_DUPFD_CLOEXEC, 0);
-    hangUpWatch_ = std::thread([this] { WatchHangUps(); });
-    thread_ = std::thread([this] { Run(); });
+    hangUpWatch_ = std::thread([this] {
+        watchTid_ = gettid();
+        WatchHangUps();
+    });
+    thread_ = std::thread([this] {
+        serveTid_ = gettid();
+        Run();
+    });
 }
 
 void BoardServer::ServeTcp(int listenFd) {
     listenFd_ = listenFd;
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+        serveTid_ = gettid();
+        Run();
+    });
 }
+
+std::vector<int> BoardServer::ThreadIds() const { return {serveTid_.load(), watchTid_.load()}; }
 
 void BoardServer::Stop() {
     stop_ = true;
@@ -983,7 +994,7 @@ void BoardServer::SendUnprompted(const Frame& frame) {
     Wake();
 }
 
-// Pacing and held-back replies follow real time; the time-outs of a TCP
+// Pacing follows real time; held-back replies and the time-outs of a TCP
 // line follow the server's clock.
 int64_t BoardServer::NowMs() const { return ServerClock::Steady().NowMs(); }
 
@@ -1013,7 +1024,7 @@ void BoardServer::Queue(const Frame& frame, bool isReply) {
     }
     for (int i = 0; i < copies; ++i) {
         if (isReply && faults_.delayMs > 0)
-            delayed_.push_back(Pending{bytes, NowMs() + faults_.delayMs});
+            delayed_.push_back(Pending{bytes, clock_.NowMs() + faults_.delayMs});
         else
             output_.insert(output_.end(), bytes.begin(), bytes.end());
     }
@@ -1021,7 +1032,7 @@ void BoardServer::Queue(const Frame& frame, bool isReply) {
 
 void BoardServer::FlushDue() {
     std::lock_guard<std::mutex> guard(mutex_);
-    int64_t now = NowMs();
+    int64_t now = clock_.NowMs();
     auto due = std::stable_partition(delayed_.begin(), delayed_.end(),
                                      [now](const Pending& p) { return p.due <= now; });
     for (auto it = delayed_.begin(); it != due; ++it) output_.insert(output_.end(), it->bytes.begin(), it->bytes.end());
@@ -1162,6 +1173,7 @@ void BoardServer::RunProgram() {
 
 bool BoardServer::WaitForPeer() {
     while (!stop_) {
+        changed_.Raise();
         if (listenFd_ >= 0) {
             pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
             if (poll(fds, 2, 100) <= 0 || !(fds[0].revents & POLLIN)) continue;
@@ -1211,6 +1223,7 @@ void BoardServer::DropConnection(bool countHangUp) {
     receivedThisLine_ = 0;
     ReleaseQueue();
     if (countHangUp) ++hangUps_;
+    changed_.Raise();
 }
 
 void BoardServer::EndTurn() {
@@ -1249,7 +1262,10 @@ void BoardServer::WatchHangUps() {
             std::lock_guard<std::mutex> line(lineMutex_);
             noted = NoteHangUp();
         }
-        if (noted) Wake();
+        if (noted) {
+            Wake();
+            changed_.Raise();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
@@ -1331,6 +1347,7 @@ void BoardServer::ServeConnection() {
         TakeInput(first.data(), first.size());
     }
     while (!stop_) {
+        changed_.Raise();  // the last turn has ended
         if (LineChangedHands()) {
             std::lock_guard<std::mutex> work(workMutex_);
             EndTurn();
@@ -1455,19 +1472,43 @@ void BoardServer::ServeConnection() {
 bool BoardServer::Quiet() {
     std::lock_guard<std::mutex> work(workMutex_);
     int fd = connFd_.load();
-    // Until the serving thread has seen the link open the line, what the link
-    // wrote already waits on the pty's master.
-    if (fd < 0) fd = masterFd_;
-    int unread = 0;
-    if (fd >= 0 && ioctl(fd, FIONREAD, &unread) != 0) unread = 0;
+    const bool connected = fd >= 0;
+    // Until the serving thread has seen the link open the line or connect,
+    // what the link did waits on the pty's master or the listener.
+    if (!connected) fd = listenFd_ >= 0 ? listenFd_ : masterFd_;
+    if (fd >= 0) {
+        // A look at a pseudo-terminal first moves on what the kernel still
+        // carries from the other side, so it misses nothing written before.
+        const short hangUp = listenFd_ >= 0 ? POLLRDHUP : 0;
+        pollfd look = {fd, static_cast<short>(POLLIN | hangUp), 0};
+        if (poll(&look, 1, 0) > 0) {
+            if ((look.revents & POLLIN) && (reading_ || !connected)) return false;
+            // A client gone from a connection in hand: the board ends its turn.
+            if (connected && (look.revents & (POLLHUP | POLLERR | hangUp))) return false;
+        }
+    }
     {
         std::lock_guard<std::mutex> line(lineMutex_);
-        unread += static_cast<int>(departedInput_.size() + carriedInput_.size() + leftBefore_.size() +
-                                   firstInput_.size());
+        if (!departedInput_.empty() || !carriedInput_.empty() || !leftBefore_.empty() || !firstInput_.empty())
+            return false;
     }
     if (WorkPending() || board_.Starting()) return false;
     std::lock_guard<std::mutex> guard(mutex_);
-    return unread == 0 && output_.empty() && delayed_.empty();
+    if (!output_.empty() && connected) {
+        // Output the line has no room for waits for the client to read.
+        pollfd room = {fd, POLLOUT, 0};
+        if (poll(&room, 1, 0) > 0 && (room.revents & POLLOUT)) return false;
+    }
+    const int64_t now = clock_.NowMs();
+    return std::none_of(delayed_.begin(), delayed_.end(), [now](const Pending& p) { return p.due <= now; });
+}
+
+std::optional<int64_t> BoardServer::NextReplyDue() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::optional<int64_t> due;
+    for (const Pending& pending : delayed_)
+        if (!due || pending.due < *due) due = pending.due;
+    return due;
 }
 
 void BoardServer::Run() {
@@ -1579,7 +1620,12 @@ std::vector<Bytes> DiscoveryResponder::Requests() const {
     return requests_;
 }
 
+bool DiscoveryResponder::WaitForRequests(size_t count) const {
+    return requested_.WaitUntil([&] { return Requests().size() >= count; });
+}
+
 void DiscoveryResponder::Run() {
+    tid_ = gettid();
     uint8_t buffer[512];
     while (!stop_) {
         pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
@@ -1594,11 +1640,13 @@ void DiscoveryResponder::Run() {
         {
             std::lock_guard<std::mutex> guard(mutex_);
             requests_.emplace_back(buffer, buffer + got);
-            if (!answering_) continue;
-            reply = EncodeDiscoveryReply(reply_);
+            if (answering_) reply = EncodeDiscoveryReply(reply_);
         }
-        from.sin_port = htons(static_cast<uint16_t>(port_ + 1));
-        sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        if (!reply.empty()) {
+            from.sin_port = htons(static_cast<uint16_t>(port_ + 1));
+            sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        }
+        requested_.Raise();  // once the reply is on its way
     }
 }
 

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "event_signal.h"
+
 namespace simboard {
 
 using Bytes = std::vector<uint8_t>;
@@ -408,9 +410,33 @@ public:
     // Faults made so far: received frames ignored, sent frames corrupted.
     int Dropped() const { return dropped_.load(); }
     int Corrupted() const { return corrupted_.load(); }
-    // Nothing the link wrote waits unread, nothing is being handled and no
-    // answer waits to be written (a test clock moves only then).
+    // The board has nothing to do until its client sends, reads or its
+    // clock moves: nothing the client wrote waits unread (on a
+    // pseudo-terminal a look takes in what the kernel still carries), no
+    // connection waits to be taken or dropped, nothing is being handled and
+    // every answer is written, but for held-back replies not yet due and
+    // output the line has no room for. Input a board that does not read
+    // leaves waiting counts as nothing to do. A test clock moves only then.
     bool Quiet();
+    // When the earliest held-back reply falls due on the server's clock.
+    std::optional<int64_t> NextReplyDue() const;
+    // Tells the board that its clock has moved (held-back replies may be due).
+    void ClockMoved() { Wake(); }
+    // Runs until done() holds, looking again after each of the board's turns
+    // and each change it makes (a hang-up noted, a client taken or dropped),
+    // and at least every `between`; false when it still does not after
+    // kPatience.
+    bool WaitUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds between = std::chrono::milliseconds(100)) const {
+        return changed_.WaitUntil(done, between);
+    }
+    // Waits for the board's next `turns` turns or changes (at most kPatience).
+    void WaitForTurns(int turns) const {
+        const uint64_t until = changed_.Count() + static_cast<uint64_t>(turns);
+        changed_.WaitUntil([&] { return changed_.Count() >= until; });
+    }
+    // The threads the server runs on (their kernel thread ids).
+    std::vector<int> ThreadIds() const;
 
 private:
     struct Pending {
@@ -510,7 +536,7 @@ private:
     std::atomic<int> received_{0};
     std::atomic<int> dropped_{0};
     std::atomic<int> corrupted_{0};
-    std::mutex mutex_;  // faults, the output queue, the generator
+    mutable std::mutex mutex_;  // faults, the output queue, the generator
     Faults faults_;
     std::mt19937 random_{1};
     std::vector<Pending> delayed_;
@@ -519,6 +545,9 @@ private:
     std::atomic<int> idleDrops_{0};
     std::atomic<int> queueDrops_{0};
     bool overflowed_ = false;  // guarded by mutex_
+    EventSignal changed_;
+    std::atomic<int> serveTid_{0};
+    std::atomic<int> watchTid_{0};
 };
 
 // One discovery reply as the responder sends it; length cuts or pads the
@@ -551,6 +580,9 @@ public:
     void SetReply(const DiscoveryReply& reply);
     void SetAnswering(bool answering);
     std::vector<Bytes> Requests() const;
+    // Waits until at least count requests have arrived (at most kPatience).
+    bool WaitForRequests(size_t count) const;
+    int ThreadId() const { return tid_.load(); }
 
 private:
     void Run();
@@ -564,6 +596,8 @@ private:
     DiscoveryReply reply_;
     bool answering_ = true;
     std::vector<Bytes> requests_;
+    EventSignal requested_;
+    std::atomic<int> tid_{0};
 };
 
 }  // namespace simboard

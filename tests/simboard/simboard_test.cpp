@@ -328,16 +328,18 @@ int ConnectLoopback(uint16_t port) {
     return fd;
 }
 
-// The frames that arrive on the socket within the time.
-std::vector<Frame> FramesWithin(int fd, int milliseconds) {
-    Decoder decoder(false);
+// The frames of the first read that completes one, on a socket or a
+// pseudo-terminal; none once the other end has closed (or after kPatience).
+std::vector<Frame> NextFrames(int fd, bool serial = false) {
+    Decoder decoder(serial);
     std::vector<Frame> frames;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (frames.empty() && std::chrono::steady_clock::now() < end) {
+    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+    while (frames.empty()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
         pollfd ready = {fd, POLLIN, 0};
-        if (poll(&ready, 1, 50) <= 0) continue;
-        uint8_t bytes[512];
-        const ssize_t n = recv(fd, bytes, sizeof bytes, 0);
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+        uint8_t bytes[4096];
+        const ssize_t n = read(fd, bytes, sizeof bytes);
         if (n <= 0) break;
         decoder.Feed(bytes, static_cast<size_t>(n), frames);
     }
@@ -347,7 +349,8 @@ std::vector<Frame> FramesWithin(int fd, int milliseconds) {
 }  // namespace
 
 // A client that stays silent, or stops in the middle of a frame, holds the
-// board only until its limit; then the next client's poll is answered.
+// board only until its limit on the server's clock; then the next client's
+// poll is answered.
 TEST(BoardServerTcp, StalledClientsAreDroppedAndTheNextIsServed) {
     const Bytes poll = Encode(false, Frame{0, 4, {}});
     struct Case {
@@ -363,7 +366,8 @@ TEST(BoardServerTcp, StalledClientsAreDroppedAndTheNextIsServed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SimBoard board;
-        BoardServer server(board, false, ServerLimits{.idleMs = c.idleMs, .frameMs = c.frameMs});
+        ManualClock clock;
+        BoardServer server(board, false, ServerLimits{.idleMs = c.idleMs, .frameMs = c.frameMs}, clock);
         uint16_t port = 0;
         const int listener = ListenLoopback(port);
         ASSERT_GE(listener, 0);
@@ -375,7 +379,12 @@ TEST(BoardServerTcp, StalledClientsAreDroppedAndTheNextIsServed) {
         const int next = ConnectLoopback(port);
         ASSERT_GE(next, 0);
         ASSERT_EQ(send(next, poll.data(), poll.size(), 0), ssize_t(poll.size()));
-        const std::vector<Frame> answers = FramesWithin(next, 5000);
+        // The stalled client's time runs out once the board has it.
+        for (int i = 0; i < 50 && server.IdleDrops() == 0; ++i) {
+            clock.Advance(300);
+            server.WaitForTurns(2);
+        }
+        const std::vector<Frame> answers = NextFrames(next);
         ASSERT_EQ(answers.size(), 1u);
         EXPECT_EQ(answers[0].subtype, 4);
         EXPECT_EQ(server.IdleDrops(), 1);
@@ -408,16 +417,12 @@ TEST(BoardServerTcp, AClientThatNeverReadsIsDroppedAtTheQueueLimit) {
 
     // The silent client finds its connection closed: whatever the socket
     // holds runs out and then nothing more comes.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    ASSERT_TRUE(server.WaitUntil([&] { return server.QueueDrops() > 0; }));
     bool closed = false;
-    while (!closed && std::chrono::steady_clock::now() < end) {
-        if (server.QueueDrops() == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            continue;
-        }
+    while (!closed) {
         uint8_t bytes[65536];
         pollfd ready = {silent, POLLIN, 0};
-        if (poll(&ready, 1, 100) <= 0) continue;
+        if (poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) <= 0) break;
         closed = recv(silent, bytes, sizeof bytes, 0) <= 0;
     }
     EXPECT_TRUE(closed);
@@ -429,7 +434,7 @@ TEST(BoardServerTcp, AClientThatNeverReadsIsDroppedAtTheQueueLimit) {
     ASSERT_GE(next, 0);
     const Bytes poll = Encode(false, Frame{0, 4, {}});
     ASSERT_EQ(send(next, poll.data(), poll.size(), 0), ssize_t(poll.size()));
-    const std::vector<Frame> answers = FramesWithin(next, 5000);
+    const std::vector<Frame> answers = NextFrames(next);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].subtype, 4);
     close(next);
@@ -576,14 +581,14 @@ TEST(BoardServerBursts, ADepartedClientsRequestsAreDropped) {
 
         const int burster = ConnectLoopback(port);
         ASSERT_GE(burster, 0);
-        ASSERT_EQ(FramesWithin(burster, 5000).size(), 1u);  // the greeting
+        ASSERT_EQ(NextFrames(burster).size(), 1u);  // the greeting
         const Bytes burst = Burst(Frame{1, c.subtype, {}}, 400);
         ASSERT_EQ(send(burster, burst.data(), burst.size(), MSG_NOSIGNAL), ssize_t(burst.size()));
         close(burster);
 
         const int next = ConnectLoopback(port);
         ASSERT_GE(next, 0);
-        const std::vector<Frame> greeting = FramesWithin(next, 10000);
+        const std::vector<Frame> greeting = NextFrames(next);
         ASSERT_EQ(greeting.size(), 1u);
         EXPECT_EQ(greeting[0].subtype, 63);
         EXPECT_LT(CountArrived(slow.board, c.subtype), 20);
@@ -609,25 +614,15 @@ TEST(BoardServerBursts, ADepartedPtyClientsRequestsAreDropped) {
         server.ServePty(master);
         const Bytes burst = Burst(Frame{1, c.subtype, {}}, 400, true);
         ASSERT_EQ(write(slave, burst.data(), burst.size()), ssize_t(burst.size()));
-        for (int i = 0; i < 500 && server.Received() == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(server.WaitUntil([&] { return server.Received() > 0; }));
         close(slave);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(server.WaitUntil([&] { return server.HangUps() == 1; }));
 
         const int next = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_GE(next, 0);
         const Bytes poll = Encode(true, Frame{0, 4, {}});
         ASSERT_EQ(write(next, poll.data(), poll.size()), ssize_t(poll.size()));
-        Decoder decoder(true);
-        std::vector<Frame> answers;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (answers.empty() && std::chrono::steady_clock::now() < end) {
-            pollfd ready = {next, POLLIN, 0};
-            if (::poll(&ready, 1, 50) <= 0) continue;
-            uint8_t bytes[4096];
-            const ssize_t n = read(next, bytes, sizeof bytes);
-            if (n > 0) decoder.Feed(bytes, static_cast<size_t>(n), answers);
-        }
+        const std::vector<Frame> answers = NextFrames(next, true);
         ASSERT_EQ(answers.size(), 1u);
         EXPECT_EQ(answers[0].subtype, 4);
         EXPECT_LT(CountArrived(slow.board, c.subtype), 20);
@@ -656,12 +651,14 @@ struct PtyLine {
 };
 
 // Writes `bytes` to a loader on the line and returns its one-byte answer;
-// -1 when it does not come within five seconds.
+// -1 when it does not come (within kPatience).
 int LoaderAnswer(int fd, const Bytes& bytes) {
     if (write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) return -1;
     pollfd ready = {fd, POLLIN, 0};
     uint8_t answer = 0;
-    if (poll(&ready, 1, 5000) != 1 || read(fd, &answer, 1) != 1) return -1;
+    if (poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) != 1 ||
+        read(fd, &answer, 1) != 1)
+        return -1;
     return answer;
 }
 
@@ -692,18 +689,8 @@ TEST(BoardServerPty, WhatAClientWroteJustBeforeClosingReachesTheBoard) {
         ASSERT_GE(after, 0);
         tcflush(after, TCIFLUSH);  // answers an earlier client left unread
         ASSERT_EQ(write(after, request.data(), request.size()), ssize_t(request.size()));
-        for (int wait = 0; wait < 500 && server.Received() < 2 * (i + 1); ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        Decoder decoder(true);
-        std::vector<Frame> answers;
-        uint8_t bytes[256];
-        pollfd ready = {after, POLLIN, 0};
-        while (answers.empty() && poll(&ready, 1, 5000) == 1) {
-            const ssize_t n = read(after, bytes, sizeof bytes);
-            if (n <= 0) break;
-            decoder.Feed(bytes, static_cast<size_t>(n), answers);
-        }
-        EXPECT_FALSE(answers.empty());
+        ASSERT_TRUE(server.WaitUntil([&] { return server.Received() >= 2 * (i + 1); }));
+        EXPECT_FALSE(NextFrames(after, true).empty());
         close(after);
         expected.push_back(i);
         expected.push_back(-1);
@@ -752,13 +739,11 @@ TEST(BoardServerPty, ANewClientsResetBytesRestartABoardLeftInItsLoader) {
     ASSERT_GE(LoaderAnswer(failed, longImage), 0);
     // Reset bytes in the middle of the image are image bytes.
     ASSERT_EQ(write(failed, reset.data(), reset.size()), 3);
-    for (int wait = 0; wait < 500 && board.RawArrivals().size() < 10; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(server.WaitUntil([&] { return board.RawArrivals().size() >= 10; }));
     EXPECT_EQ(board.LoaderStage(), SerialLoaderStage::PilotImage);
     close(failed);
     // The next attempt comes after the failed client's turn has ended.
-    for (int wait = 0; wait < 500 && server.HangUps() == 0; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(server.WaitUntil([&] { return server.HangUps() > 0; }));
     ASSERT_EQ(server.HangUps(), 1);
 
     const int next = line.Open();
@@ -784,12 +769,11 @@ TEST(BoardServerBursts, AStopEndsTheServerInTheMiddleOfABurst) {
         server.ServeTcp(listener);
         const int client = ConnectLoopback(port);
         ASSERT_GE(client, 0);
-        ASSERT_EQ(FramesWithin(client, 5000).size(), 1u);
+        ASSERT_EQ(NextFrames(client).size(), 1u);
         const Bytes burst = Burst(Frame{1, c.subtype, {}}, 400);
         ASSERT_EQ(send(client, burst.data(), burst.size(), MSG_NOSIGNAL), ssize_t(burst.size()));
         // (The board's own lock is busy while it works; the server's count is not.)
-        for (int i = 0; i < 500 && server.Received() == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(server.WaitUntil([&] { return server.Received() > 0; }));
         server.Stop();
         EXPECT_LT(CountArrived(slow.board, c.subtype), 20);
         close(client);
@@ -835,23 +819,22 @@ TEST(BoardServerTcp, SilenceEndsOnlyAConnectionThatHasNotLoggedIn) {
         server.ServeTcp(listener);
         const int client = ConnectLoopback(port);
         ASSERT_GE(client, 0);
-        if (c.loader) ASSERT_EQ(FramesWithin(client, 5000).size(), 1u);
+        if (c.loader) ASSERT_EQ(NextFrames(client).size(), 1u);
         if (!c.sent.empty()) {
             ASSERT_EQ(send(client, c.sent.data(), c.sent.size(), 0), ssize_t(c.sent.size()));
-            if (!c.loader) ASSERT_EQ(FramesWithin(client, 5000).size(), 1u);
+            if (!c.loader) ASSERT_EQ(NextFrames(client).size(), 1u);
         }
-        for (int i = 0; i < 500 && server.Received() == 0 && !c.sent.empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!c.sent.empty()) ASSERT_TRUE(server.WaitUntil([&] { return server.Received() > 0; }));
 
         // Time goes by on the server's clock while it serves the connection.
-        for (int i = 0; i < 50 && server.IdleDrops() == 0; ++i) {
+        for (int i = 0; i < 5 && server.IdleDrops() == 0; ++i) {
             clock.Advance(60'000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            server.WaitForTurns(2);
         }
         EXPECT_EQ(server.IdleDrops(), c.stays ? 0 : 1);
         const Bytes poll = Encode(false, Frame{0, 4, {}});
         send(client, poll.data(), poll.size(), MSG_NOSIGNAL);
-        EXPECT_EQ(FramesWithin(client, c.stays ? 5000 : 200).size(), c.stays ? 1u : 0u);
+        EXPECT_EQ(NextFrames(client).size(), c.stays ? 1u : 0u);
         close(client);
         server.Stop();
     }

@@ -285,7 +285,7 @@ struct DownloadRig {
         if (address == 0) ADD_FAILURE() << "no statement on line " << line;
         return address;
     }
-    bool Pump(const std::function<bool()>& done) { return PumpUntil(loop.dispatcher, done); }
+    bool Pump(const std::function<bool()>& done) { return loop.PumpUntil(done); }
     bool Stopped() { return !host.runStates.empty() && host.runStates.back() == RunControl::kRunStopped; }
     std::vector<Frame> Arrived(uint8_t subtype) const {
         std::vector<Frame> frames;
