@@ -32,10 +32,13 @@ public:
     void SleepUntil(int64_t) override { ADD_FAILURE() << "a sleep on a clock that never moves"; }
 };
 
+// The board's own limits on a silent or half-sent client never run out:
+// its clock stays put.
 template <class Clock = BoardPacedClock>
 struct TcpBoard {
     simboard::SimBoard board;
-    simboard::BoardServer server{board, false};
+    simboard::ManualClock boardClock;
+    simboard::BoardServer server{board, false, simboard::ServerLimits{}, boardClock};
     LoopRig<Clock> loop{server};
     uint16_t port = 0;
     std::unique_ptr<TEthernetConnection> link;
