@@ -615,17 +615,20 @@ TEST(BoardServerBursts, ADepartedPtyClientsRequestsAreDropped) {
         const Bytes burst = Burst(Frame{1, c.subtype, {}}, 400, true);
         ASSERT_EQ(write(slave, burst.data(), burst.size()), ssize_t(burst.size()));
         ASSERT_TRUE(server.WaitUntil([&] { return server.Received() > 0; }));
+        // Past the hang-up, the request in hand and a departed client's few.
+        const int mostArrived = CountArrived(slow.board, c.subtype) + 1 + BoardServer::kDepartedRequests;
         close(slave);
         ASSERT_TRUE(server.WaitUntil([&] { return server.HangUps() == 1; }));
 
         const int next = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_GE(next, 0);
+        tcflush(next, TCIFLUSH);  // answers the departed client left unread
         const Bytes poll = Encode(true, Frame{0, 4, {}});
         ASSERT_EQ(write(next, poll.data(), poll.size()), ssize_t(poll.size()));
         const std::vector<Frame> answers = NextFrames(next, true);
         ASSERT_EQ(answers.size(), 1u);
         EXPECT_EQ(answers[0].subtype, 4);
-        EXPECT_LT(CountArrived(slow.board, c.subtype), 20);
+        EXPECT_LE(CountArrived(slow.board, c.subtype), mostArrived);
         close(next);
         server.Stop();
     }
@@ -774,8 +777,9 @@ TEST(BoardServerBursts, AStopEndsTheServerInTheMiddleOfABurst) {
         ASSERT_EQ(send(client, burst.data(), burst.size(), MSG_NOSIGNAL), ssize_t(burst.size()));
         // (The board's own lock is busy while it works; the server's count is not.)
         ASSERT_TRUE(server.WaitUntil([&] { return server.Received() > 0; }));
+        const int mostArrived = CountArrived(slow.board, c.subtype) + 1;  // and the request in hand
         server.Stop();
-        EXPECT_LT(CountArrived(slow.board, c.subtype), 20);
+        EXPECT_LE(CountArrived(slow.board, c.subtype), mostArrived);
         close(client);
     }
 }
