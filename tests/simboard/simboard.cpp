@@ -1625,7 +1625,6 @@ bool DiscoveryResponder::WaitForRequests(size_t count) const {
 }
 
 void DiscoveryResponder::Run() {
-    tid_ = gettid();
     uint8_t buffer[512];
     while (!stop_) {
         pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};

@@ -582,7 +582,6 @@ public:
     std::vector<Bytes> Requests() const;
     // Waits until at least count requests have arrived (at most kPatience).
     bool WaitForRequests(size_t count) const;
-    int ThreadId() const { return tid_.load(); }
 
 private:
     void Run();
@@ -597,7 +596,6 @@ private:
     bool answering_ = true;
     std::vector<Bytes> requests_;
     EventSignal requested_;
-    std::atomic<int> tid_{0};
 };
 
 }  // namespace simboard
