@@ -126,13 +126,6 @@ private:
     BoardPacedClock paced_;
 };
 
-struct PacedLoop {
-    explicit PacedLoop(simboard::BoardServer& server) : clock(server) {}
-    PausePacedClock clock;
-    vl::QueueDispatcher dispatcher{clock};
-    LinkContext context{dispatcher, clock};
-};
-
 struct DownloadRig {
     DownloadRig(bool tcp, int cpu, const std::string& programText,
                 simboard::BoardKind kind = simboard::BoardKind::Scripted)
@@ -167,7 +160,7 @@ struct DownloadRig {
     PtyPair pty;
     simboard::SimBoard board;
     simboard::BoardServer server{board, !tcp_};
-    PacedLoop loop{server};
+    LoopRig<PausePacedClock> loop{server};
     FakeModemLines modemLines;
     DefaultLinkFactory factory{&modemLines};
     RecordingMessageBoxes boxes;
