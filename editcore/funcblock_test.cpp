@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "enciphered_library.h"
 #include "cc_crypt.h"
 #include "cc_libdesc.h"
 #include "resources.h"
@@ -62,8 +63,7 @@ const std::vector<std::string> kPutsLines = {
 TEST_F(DescriptionBlocks, PlainAndEncipheredLibrariesGiveTheSameBlock) {
     const std::string plain =
         folder.AddFile("lib/StdIo.c", ReadWholeFile((TestDataDirectory() / "libs/lib/StdIo.lib").string()));
-    vl::RecordingMessageBoxes cipherBoxes;
-    TMVEncrypt writer(cipherBoxes, plain.c_str(), rig.links.libraryKey, kCipherVersion, "lib", "StdIo, enciphered");
+    WriteEncipheredCopy(plain, rig.links.libraryKey, "lib", "StdIo, enciphered");
     const std::string enciphered = folder.Path() + "lib/StdIo.lib";
     ASSERT_TRUE(isEncryptedFile(enciphered.c_str()));
 

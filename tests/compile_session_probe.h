@@ -9,14 +9,13 @@
 // here and the rigs under tests/ only: a file under gui/ includes no driver
 // header, a test's no more than the product's.
 #pragma once
-#include "cc_download.h"
-#include "cc_goentry.h"
 #include "compile_session.h"
+#include "compile_session_parts.h"
 
 class CompileSessionProbe {
 public:
-    static Compiler& CompilerOf(CompileSession& session) { return session.TheCompiler(); }
-    static CompileDriver& DriverOf(CompileSession& session) { return session.Driver(); }
+    static Compiler& CompilerOf(CompileSession& session) { return session.parts_->compiler; }
+    static CompileDriver& DriverOf(CompileSession& session) { return session.parts_->driver; }
     // Where a download streams the image (the loader copies it into place).
     static constexpr uint32_t kDownloadSecondHalf = ProgramDownload::kSecondHalf;
 };

@@ -73,6 +73,8 @@ public:
     int SourceMode() override { return sourceMode; }
     void SetDirectiveExprMode(bool on) override { directiveExprMode = on; }
     CharClassMasks CharClasses() override { return CharClassMasks(classes_); }
+    // The byte starts a double-byte character, as a language module makes it.
+    void MarkLeadByte(unsigned char byte) { classes_[byte] = kClassLeadByte; }
     uint16_t CurrentLine() override { return EntryAtCursor(activeLines_); }
     uint16_t CurrentColumn() { return EntryAtCursor(activeColumns_); }
     std::string CurrentFileName() override { return fileName; }

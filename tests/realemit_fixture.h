@@ -90,6 +90,35 @@ private:
     std::vector<std::string>& lines_;
 };
 
+// The compile driver's services without a BIOS symbol table, map file or
+// line table: a BIOS symbol answers the default, the map file takes nothing,
+// and line-table entries are kept in order for the test to read.
+class DefaultAsmDriver final : public AsmDriverServices {
+public:
+    explicit DefaultAsmDriver(const Diagnostics& diagnostics) : diagnostics_(diagnostics) {}
+
+    int32_t LookupBiosSymbol(const char*, int32_t defaultValue) override { return defaultValue; }
+    void MapFileAddFunction(const char*, uint32_t, bool) override {}
+    void MapFileSetFunctionEnd(const char*, uint32_t) override {}
+    void MapFileAddCall(const char*) override {}
+    void LineTableAddStatement(uint16_t line, uint16_t column, uint32_t address) override {
+        lineEntries.push_back({line, column, address});
+    }
+    bool DataWaitsUsed() override { return dataWaitsUsed; }
+    std::string CurrentFileName() override { return diagnostics_.GetDiagnosticFileName(); }
+
+    struct LineEntry {
+        uint16_t line;
+        uint16_t column;
+        uint32_t address;
+    };
+    std::vector<LineEntry> lineEntries;
+    bool dataWaitsUsed = false;
+
+private:
+    const Diagnostics& diagnostics_;
+};
+
 // What the parser tells the control transfers, set by the test.
 class TransferFacts : public TransferParsing {
 public:
@@ -141,9 +170,23 @@ public:
     void SelectXmem() { emission.SelectCodeCache(emission.slots.XmemCodeCache->CurrentAddress()); }
     void SelectRoot() { emission.SelectCodeCache(emission.slots.RootCodeCache->CurrentAddress()); }
 
-    // Assembles user text line by line, as in an #asm block.
+    // Assembles user text as an #asm block of the compiler does: each line
+    // at the scan cursor in assembly source mode, its statements through the
+    // assembler's line entry.
     void Assemble(const std::string& text, bool debug = false) {
-        assembler.AssembleUserText(text, debug);
+        const int16_t savedMode = scan.SourceMode;
+        scan.SetSourceMode(kSourceAsm);
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(start, end - start);
+            scan.ScanCursor = scan.LineStart = scan.PositionBase = line.data();
+            assembler.AssembleScanLine(debug);
+            start = end + 1;
+        }
+        scan.ScanCursor = scan.LineStart = scan.PositionBase = nullptr;
+        scan.SetSourceMode(savedMode);
     }
 
     // End of the compilation's scopes: what is still unresolved is reported.
@@ -226,7 +269,7 @@ public:
 
     // ---- the assembler ----
     EmissionAsmHost host{emission, fixups, directories};
-    DefaultAsmDriver driver{diagnostics};
+    realemit::DefaultAsmDriver driver{diagnostics};
     NoParserServices parser;
     Assembler assembler{{.scan = scan, .diagnostics = diagnostics, .reporter = reporter, .symbols = symbols,
                          .tags = tags, .macros = frontEnd.macros, .emission = host, .fixups = host,

@@ -22,22 +22,6 @@ Assembler::Assembler(const AssemblerLinks& links)
                 .emission = links.emission, .transfer = links.transfer, .symbols = links.symbols,
                 .driver = links.driver}) {}
 
-void Assembler::Reset() {
-    statement_.row = nullptr;
-    operands_.Reset();
-    statement_.nesting = 0;
-    statement_.altdCount = 0;
-    statement_.ioCount = 0;
-    ioSeen_ = false;
-    ioArmed_ = false;
-    generatedText_ = false;
-    emitAsmLineRunning_ = false;
-    lastGlobalLabel_.clear();
-    fixedLines_.clear();
-    lineDepth_ = 0;
-    capture_ = nullptr;
-}
-
 void Assembler::SelectInstructionSet(int cpuWord) {
     const InstructionSet* set = InstructionSetFor(cpuWord);
     if (!set || set == statement_.set) return;
@@ -54,21 +38,13 @@ bool Assembler::LookupMnemonic() {
     return true;
 }
 
-void Assembler::AssembleUserText(const std::string& text, bool debug) {
+void Assembler::AssembleScanLine(bool debug) {
     ScanState& scan = links_.scan;
-    const int16_t saved = scan.SourceMode;
-    scan.SetSourceMode(kSourceAsm);
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        const char* cursor = line.c_str();
-        while (AssembleLine(cursor, debug)) {
-        }
-        start = end + 1;
+    while (scan.ScanCursor && *scan.ScanCursor) {
+        const char* cursor = scan.ScanCursor;
+        if (!AssembleLine(cursor, debug)) return;
+        scan.MoveCursor(const_cast<char*>(cursor));
     }
-    scan.SetSourceMode(saved);
 }
 
 bool Assembler::AssembleLine(const char*& cursor, bool debug) {
@@ -139,19 +115,6 @@ void Assembler::AssembleGeneratedText(const char* text) {
     const char* cursor = text;
     while (AssembleLine(cursor, false)) {
     }
-}
-
-void Assembler::EmitAsmLine(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    VEmitAsmLine(format, arguments);
-    va_end(arguments);
-}
-
-void Assembler::VEmitAsmLine(const char* format, va_list arguments) {
-    char line[kAsmLineLimit + 1];
-    const int length = std::vsnprintf(line, sizeof line, format, arguments);
-    AssembleGeneratedLine(line, length >= 0 && static_cast<std::size_t>(length) <= kAsmLineLimit);
 }
 
 void Assembler::EmitAsmText(const char* line) { AssembleGeneratedLine(line, std::strlen(line) <= kAsmLineLimit); }
@@ -489,14 +452,4 @@ void Assembler::DefineEqu(const char* name, bool global) {
     }
     entry->address = value;
     entry->value = 1;
-}
-
-uint32_t Assembler::LookupSymbolAddress(const char* name) {
-    SymbolTables& symbols = links_.symbols;
-    const symbol* entry = symbols.LookupSymbol(name, false, symbols.global);
-    if (!entry) return static_cast<uint32_t>(links_.driver.LookupBiosSymbol(name, 0));
-    const bool member = entry->kind == kKindLocalMember || entry->kind == kKindGlobalMember;
-    if (!entry->value && !member && (entry->address & 0xFFFF) == 0) return 0;
-    if ((entry->kind == kKindAuto && entry->type != 11) || member) return static_cast<uint16_t>(entry->value);
-    return entry->address;
 }

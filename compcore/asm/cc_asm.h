@@ -1,6 +1,6 @@
 // The inline assembler of both processors. It takes assembly text a line at
-// a time (from an #asm block, or formatted by the code generator through
-// EmitAsmLine), splits it into statements at
+// a time (from an #asm block, or made by the code generator and handed over
+// through EmitAsmText), splits it into statements at
 // "$", defines labels and equates, and turns each instruction into bytes at
 // the current code address. Operands go through one expression evaluator that
 // queues a forward-reference fixup when a name is not yet defined.
@@ -12,7 +12,6 @@
 // (cc_asmenc.h), which share the statement being assembled
 // (cc_asmstatement.h).
 #pragma once
-#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -58,9 +57,6 @@ public:
     Assembler(const Assembler&) = delete;
     Assembler& operator=(const Assembler&) = delete;
 
-    // Back to the state of a new compilation.
-    void Reset();
-
     // Installs the table of the CPU word (0 Z180, 1 Tarvex); any other word
     // changes nothing.
     void SelectInstructionSet(int cpuWord);
@@ -71,15 +67,14 @@ public:
     // the C statement; true when a "$" ended it and the cursor now stands at
     // the next statement.
     bool AssembleLine(const char*& cursor, bool debug);
-    // User text line by line in assembly source mode, as in an #asm block.
-    void AssembleUserText(const std::string& text, bool debug);
+    // Every statement of the line at the scan cursor, as user text: the
+    // #asm blocks of the compiler and the lines of the assembler driver. The
+    // cursor follows each "$", so that a C statement starts at its own text.
+    void AssembleScanLine(bool debug);
     // Every statement of the text, as lines the code generator writes.
     void AssembleGeneratedText(const char* text);
-    // Formats one line of assembly text and assembles it at the current code
-    // address as generated text (no restart bytes, line entries or 3040).
-    void EmitAsmLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void VEmitAsmLine(const char* format, va_list arguments);
-    // The same for a line the caller has already made: nothing is formatted.
+    // Assembles one line the code generator or emission made at the current
+    // code address as generated text (no restart bytes, line entries or 3040).
     void EmitAsmText(const char* line);
 
     // The padding question of EmitCodeByte: true when a 0x00 byte must come first.
@@ -87,7 +82,6 @@ public:
 
     // A label at the address: local, or global with its map file entry.
     void DefineLabel(const char* name, uint32_t address, bool global);
-    uint32_t LookupSymbolAddress(const char* name);
     bool ResolveMacroValue(const char* name, int32_t& value) { return operands_.ResolveMacroValue(name, value); }
 
     // ---- the tokenizer, for the line reader ----

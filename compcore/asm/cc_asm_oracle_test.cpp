@@ -128,14 +128,12 @@ TEST(AssemblerOracle, Z180BytesEqualBinutils) {
     const std::vector<std::string> lines = Z180Forms();
 
     AsmRun ours(kCpuZ180);
-    std::vector<uint16_t> starts;
     std::string source;
-    for (const std::string& line : lines) {
-        starts.push_back(static_cast<uint16_t>(ours.bench.target.CurrentCodeAddress()));
-        ours.bench.AssembleText(line);
-        ASSERT_EQ(ours.bench.frontEnd.diagnostics.GetDiagnosticStatus() & 2, 0) << line << ": " << ours.Messages().back();
-        source += (line.back() == ':' ? "" : " ") + line + "\n";
-    }
+    for (const std::string& line : lines) source += (line.back() == ':' ? "" : " ") + line + "\n";
+    std::vector<uint16_t> starts(lines.size());
+    ours.AssembleProgram(source, [&](uint16_t line, uint32_t start, uint32_t) {
+        if (line >= 1 && line <= lines.size()) starts[line - 1] = static_cast<uint16_t>(start);
+    });
     ours.bench.target.Finish();
     ASSERT_EQ(ours.bench.frontEnd.diagnostics.GetDiagnosticStatus() & 2, 0) << ours.Messages().back();
     ASSERT_GT(lines.size(), 600u);

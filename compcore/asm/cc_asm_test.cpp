@@ -174,16 +174,10 @@ TEST(Assembler, TarvexEncodersAndPrefixes) {
     for (const Case& c : cases) Check(c);
 }
 
-TEST(Assembler, DebugBlockRestartBytesAndLineEntries) {
-    AsmRun run(kCpuTarvex);
-    EXPECT_EQ(run.Assemble("nop\ndb 1\ndw 2\nioi ld a, (hl)", true), "EF 00 01 02 00 EF D3 7E");
-    EXPECT_TRUE(run.Messages().empty());
-    // One entry per statement that produced code (db and dw included).
-    ASSERT_EQ(run.bench.target.lineEntries.size(), 4u);
-    EXPECT_EQ(run.bench.target.lineEntries[0].address, 1u);
-
+// Lines the code generator writes are no user text: no line entries.
+TEST(Assembler, GeneratedLinesGetNoLineEntries) {
     AsmRun generated(kCpuTarvex);
-    generated.bench.assembler.EmitAsmLine("ld a, %d $ nop", 5);
+    generated.bench.assembler.EmitAsmText("ld a, 5 $ nop");
     EXPECT_EQ(hex_text::Row(generated.bench.target.Bytes(0, generated.bench.target.End())), "3E 05 00");
     EXPECT_TRUE(generated.bench.target.lineEntries.empty());
 }
@@ -192,7 +186,7 @@ TEST(Assembler, RetInTheXmemWindowWarnsForUserTextOnly) {
     AsmRun run(kCpuTarvex, 0xE000);
     run.Assemble("ret nz");
     EXPECT_EQ(run.Messages(), std::vector<std::string>{"W3040"});
-    run.bench.assembler.EmitAsmLine("ret");
+    run.bench.assembler.EmitAsmText("ret");
     EXPECT_EQ(run.Messages(), std::vector<std::string>{"W3040"});
 }
 
@@ -244,7 +238,7 @@ TEST(Assembler, GeneratedLinesMetAgainGiveWhatAssemblingThemGives) {
 TEST(Assembler, GeneratedLinesAreBoundedAndNotReentered) {
     AsmRun run(kCpuZ180);
     const std::string longLine(1100, ' ');
-    EXPECT_THROW(run.bench.assembler.EmitAsmLine("nop%s", longLine.c_str()), xCCErrOvflo);
+    EXPECT_THROW(run.bench.assembler.EmitAsmText(("nop" + longLine).c_str()), xCCErrOvflo);
     EXPECT_EQ(run.Messages(), std::vector<std::string>{"E666"});
     EXPECT_EQ(run.bench.target.End(), 0);
 }
@@ -316,11 +310,14 @@ TEST(Assembler, MacrosGiveBitNumbersAndValues) {
     EXPECT_EQ(run.Assemble("set BITN, b\nout (PORT), a"), "CB D8 D3 10");
 }
 
-TEST(Assembler, SymbolAddressesOfGlobalLabels) {
+// A global label's address is what an operand naming it gets, before and
+// after the label.
+TEST(Assembler, OperandsGetTheAddressesOfGlobalLabels) {
     AsmRun run(kCpuZ180);
-    run.Assemble("nop\nentry:: nop");
-    EXPECT_EQ(run.bench.assembler.LookupSymbolAddress("entry"), 1u);
-    EXPECT_EQ(run.bench.assembler.LookupSymbolAddress("missing"), 0u);
+    run.Assemble("ld hl, entry\nentry:: nop\nld de, entry");
+    run.bench.target.Finish();
+    EXPECT_EQ(hex_text::Row(run.bench.target.Bytes(0, run.bench.target.End())), "21 03 00 00 11 03 00");
+    EXPECT_TRUE(run.Messages().empty());
     EXPECT_EQ(run.bench.assembler.LastGlobalLabel(), "entry");
 }
 
@@ -369,7 +366,9 @@ TEST(Assembler, TokenAfterARegisterIsSeenAsReadingItWould) {
         {Z, "add a sizeof(int)", "", {"E780"}},
         {Z, "ld a 5l", "", {"W807", "E756"}},
         {T, "altd ld a, 5l", "76 3E 05", {"W807"}},
-        {T, "altd ld sp \"x", "76", {"E761", "E763", "E756"}},
+        // A message goes before an earlier one of the same line unless that
+        // one heads the list.
+        {T, "altd ld sp \"x", "76", {"E761", "E756", "E763"}},
         {T, "ld a',b", "76 78", {}},
         {T, "ld a' ,b", "76 78", {}},
         {T, "ld hl', de", "ED 61", {}},

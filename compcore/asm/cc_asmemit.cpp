@@ -10,5 +10,3 @@ int AssemblerLineEntry::EmitAsmText(const char* line) {
     assembler_.EmitAsmText(line);
     return diagnostics_.CompileErrorCount == errorsBefore ? 1 : 0;
 }
-
-std::string DefaultAsmDriver::CurrentFileName() { return diagnostics_.GetDiagnosticFileName(); }

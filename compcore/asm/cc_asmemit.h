@@ -85,32 +85,3 @@ public:
 private:
     FixupTables& fixups_;
 };
-
-// The compile driver's services while there is no BIOS symbol table, map
-// file or line table: a BIOS symbol answers the default, the map file takes
-// nothing, and line-table entries are kept in order for whoever reads them.
-class DefaultAsmDriver final : public AsmDriverServices {
-public:
-    explicit DefaultAsmDriver(const Diagnostics& diagnostics) : diagnostics_(diagnostics) {}
-
-    int32_t LookupBiosSymbol(const char*, int32_t defaultValue) override { return defaultValue; }
-    void MapFileAddFunction(const char*, uint32_t, bool) override {}
-    void MapFileSetFunctionEnd(const char*, uint32_t) override {}
-    void MapFileAddCall(const char*) override {}
-    void LineTableAddStatement(uint16_t line, uint16_t column, uint32_t address) override {
-        lineEntries.push_back({line, column, address});
-    }
-    bool DataWaitsUsed() override { return dataWaitsUsed; }
-    std::string CurrentFileName() override;
-
-    struct LineEntry {
-        uint16_t line;
-        uint16_t column;
-        uint32_t address;
-    };
-    std::vector<LineEntry> lineEntries;
-    bool dataWaitsUsed = false;
-
-private:
-    const Diagnostics& diagnostics_;
-};

@@ -30,11 +30,6 @@ bool IsMember(const symbol* entry) { return entry->kind == kKindLocalMember || e
 
 }  // namespace
 
-void AsmOperandEvaluator::Reset() {
-    structContext_ = 0;
-    parenBase_ = 0;
-}
-
 uint32_t AsmOperandEvaluator::FieldAddress(const Assemble& record, int offset) {
     return links_.emission.Addr24Add(record.address, *record.length + offset);
 }

@@ -43,7 +43,6 @@ public:
     explicit AsmOperandEvaluator(const AsmOperandLinks& links)
         : links_(links), lexer_(links.lexer), statement_(links.statement) {}
 
-    void Reset();
     // A statement begins: no struct type gives member names their context.
     void BeginStatement() { structContext_ = 0; }
 

@@ -226,10 +226,6 @@ StandaloneAssembler::StandaloneAssembler(const DirectiveEvaluatorFactory& makeEv
     assembler.SelectInstructionSet(cpuWord);
 }
 
-void StandaloneAssembler::AssembleText(const std::string& text, bool debug) {
-    assembler.AssembleUserText(text, debug);
-}
-
 std::vector<const sError*> StandaloneAssembler::DiagnosticEntries() const {
     std::vector<const sError*> entries;
     for (const sError* e = frontEnd.diagnostics.list.head.get(); e; e = e->next.get()) entries.push_back(e);

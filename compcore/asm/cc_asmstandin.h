@@ -161,8 +161,6 @@ public:
     StandaloneAssembler(const StandaloneAssembler&) = delete;
     StandaloneAssembler& operator=(const StandaloneAssembler&) = delete;
 
-    // Assembles lines of text as an #asm block would, without the front end.
-    void AssembleText(const std::string& text, bool debug = false);
     // Reads the program through the front end (as an #asm block) and hands
     // each line to the assembler; lineDone runs after each line with its
     // source line and the addresses before and after.
@@ -198,9 +196,7 @@ void StandaloneAssembler::AssembleProgram(LineDone lineDone) {
         scan.SetSourceMode(kSourceAsm);
         const uint16_t line = scan.CurrentLine();
         const uint32_t start = target.CurrentCodeAddress();
-        const char* cursor = scan.ScanCursor;
-        while (assembler.AssembleLine(cursor, false)) {
-        }
+        assembler.AssembleScanLine(false);
         lineDone(line, start, target.CurrentCodeAddress());
     }
     frontEnd.EndCompilation();

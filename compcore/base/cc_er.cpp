@@ -99,15 +99,6 @@ bool Diagnostics::WarningWouldList() const {
            list.warningCount < settings_.MaxSeriousWarnings + settings_.MaxTrivialWarnings + 1;
 }
 
-int Diagnostics::AddDiagnostic(int16_t kind, int16_t line, int16_t column, const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    std::string text = FormatText(format, arguments);
-    va_end(arguments);
-    ListText(kind, line, column, text);
-    return 0;
-}
-
 std::string Diagnostics::ComposeWithFileName(MessageId formatNumber, const std::string& message) const {
     return FormatNumbered(formatNumber, FileNameOf(list.currentFileName), message).substr(0, kTextSize - 1);
 }

@@ -120,9 +120,6 @@ public:
         __attribute__((format(printf, 5, 6)));
     // Whether AddWarning would list a warning now (neither refused nor dropped).
     bool WarningWouldList() const;
-    // Lists one entry of the kind, with no limit; 0.
-    int AddDiagnostic(int16_t kind, int16_t line, int16_t column, const char* format, ...)
-        __attribute__((format(printf, 5, 6)));
     void InsertDiagnostic(std::unique_ptr<sError> entry);
 
     // The list and the counters as a compilation starts them.

@@ -31,13 +31,21 @@ protected:
         return out;
     }
 
+    // The same with each message's own text, after "file: error ".
+    std::vector<std::string> ListedTexts() const {
+        std::vector<std::string> out;
+        for (const sError* e = diagnostics.list.head.get(); e; e = e->next.get())
+            out.push_back(std::to_string(e->line) + ":" + e->message.substr(e->message.find("error ") + 6));
+        return out;
+    }
+
     const sError& Only() const {
         EXPECT_EQ(diagnostics.list.entryCount, 1);
         return *diagnostics.list.head;
     }
 
     void FillList(int entries) {
-        for (int i = 0; i < entries; ++i) diagnostics.AddDiagnostic(kDiagnosticError, 1, 1, "%d", i);
+        for (int i = 0; i < entries; ++i) diagnostics.AddError(1, 1, "%d", i);
     }
 
     FrontEndSettings settings;
@@ -132,9 +140,9 @@ TEST_F(DiagnosticsTest, EntriesAreOrderedByLineWithinTheCurrentFile) {
         diagnostics.ClearDiagnostics();
         for (const Step& s : c.steps) {
             diagnostics.SetDiagnosticFileName(s.file, 1);
-            diagnostics.AddDiagnostic(kDiagnosticError, static_cast<int16_t>(s.line), 1, "%s", s.text);
+            diagnostics.AddError(static_cast<int16_t>(s.line), 1, "%s", s.text);
         }
-        EXPECT_EQ(Listed(), c.expected);
+        EXPECT_EQ(ListedTexts(), c.expected);
         EXPECT_EQ(diagnostics.list.entryCount, static_cast<int16_t>(c.steps.size()));
     }
 }
@@ -169,9 +177,8 @@ TEST_F(DiagnosticsTest, FinishedTextIsListedUnchanged) {
     const char* literal = "2001: bad string \"100%d %s %%\"";
     diagnostics.AddError(1, 1, "%s", literal);
     diagnostics.AddWarning(1, 2, 1, "%s", literal);
-    diagnostics.AddDiagnostic(kDiagnosticError, 3, 1, "%s", literal);
     EXPECT_EQ(Listed(), (std::vector<std::string>{"1:m.c: error " + std::string(literal),
-                                                 "2:m.c: warning " + std::string(literal), "3:" + std::string(literal)}));
+                                                 "2:m.c: warning " + std::string(literal)}));
 }
 
 TEST_F(DiagnosticsTest, EntryFieldsAreTakenAndClamped) {
@@ -187,34 +194,37 @@ TEST_F(DiagnosticsTest, EntryFieldsAreTakenAndClamped) {
     }
 
     diagnostics.SetDiagnosticFileName("main.c", 1);
-    diagnostics.AddDiagnostic(kDiagnosticSeriousWarning, 1, 1, "x");
+    diagnostics.AddWarning(1, 1, 1, "x");
     EXPECT_EQ(diagnostics.list.head->flags, kDiagnosticInMainProgram);
     EXPECT_EQ(diagnostics.list.head->kind, kDiagnosticSeriousWarning);
 
     diagnostics.ClearDiagnostics();
     diagnostics.SetDiagnosticFileName("", 0);
-    diagnostics.AddDiagnostic(kDiagnosticError, 1, 1, "x");
+    diagnostics.AddError(1, 1, "x");
     EXPECT_EQ(Only().flags, 0);
     EXPECT_TRUE(Only().file.empty());
 }
 
 TEST_F(DiagnosticsTest, LongMessagesAreCutAndHelpIsSplitOff) {
     const std::string help = "Use #use instead.";
+    const std::string head = "m.c: error ";  // 179 characters are kept, this included
+    const std::size_t room = 179 - head.size();
     struct Case {
         std::string text;
         std::string message;
         std::string help;
     } cases[] = {
-        {std::string(200, 'x'), std::string(179, 'x'), kNoFurtherInformation},
-        {std::string(179, 'y'), std::string(179, 'y'), kNoFurtherInformation},
-        {"2128: no include\a\a" + help, "2128: no include", help},
-        {"2128: no include\a\a", "2128: no include", kNoFurtherInformation},
-        {std::string(200, 'z') + "\a\a" + help, std::string(179, 'z'), help},
+        {std::string(200, 'x'), head + std::string(room, 'x'), kNoFurtherInformation},
+        {std::string(room, 'y'), head + std::string(room, 'y'), kNoFurtherInformation},
+        {"2128: no include\a\a" + help, head + "2128: no include", help},
+        {"2128: no include\a\a", head + "2128: no include", kNoFurtherInformation},
+        {std::string(200, 'z') + "\a\a" + help, head + std::string(room, 'z'), help},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         diagnostics.ClearDiagnostics();
-        diagnostics.AddDiagnostic(kDiagnosticError, 1, 1, "%s", c.text.c_str());
+        diagnostics.SetDiagnosticFileName("m.c", 0);
+        diagnostics.AddError(1, 1, "%s", c.text.c_str());
         EXPECT_EQ(Only().message, c.message);
         EXPECT_EQ(Only().help, c.help);
     }
@@ -252,21 +262,19 @@ TEST(SplitHelpText, SplitsAtTheFirstBellPairWithinTheFirst1023Characters) {
 TEST_F(DiagnosticsTest, StatusTellsCleanWarningsOnlyAndErrors) {
     struct Case {
         const char* name;
-        int warnings, errors, otherEntries;
+        int warnings, errors;
         uint16_t status;
     } cases[] = {
-        {"clean", 0, 0, 0, 0},
-        {"warnings only", 3, 0, 0, 1},
-        {"one error", 0, 1, 0, 3},
-        {"warnings and an error", 2, 1, 0, 3},
-        {"a warning-kind entry made directly counts as more than warnings", 0, 0, 1, 3},
+        {"clean", 0, 0, 0},
+        {"warnings only", 3, 0, 1},
+        {"one error", 0, 1, 3},
+        {"warnings and an error", 2, 1, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         diagnostics.ResetDiagnostics();
         for (int i = 0; i < c.warnings; ++i) diagnostics.AddWarning(0, 1, 1, "w");
         for (int i = 0; i < c.errors; ++i) diagnostics.AddError(1, 1, "e");
-        for (int i = 0; i < c.otherEntries; ++i) diagnostics.AddDiagnostic(kDiagnosticTrivialWarning, 1, 1, "d");
         EXPECT_EQ(diagnostics.GetDiagnosticStatus(), c.status);
     }
 }

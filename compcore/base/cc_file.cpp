@@ -65,20 +65,4 @@ bool CompletePath(std::string& path, std::string_view referencePath, std::string
     return true;
 }
 
-vl::FilePtr FindAndOpenFile(std::string_view path, std::string_view referencePath,
-                            std::string_view extension, const char* mode, unsigned flags,
-                            std::string* outPath) {
-    std::string tried;
-    std::string work(path);
-    CompletePath(work, referencePath, extension, flags & ~kPathBesideReference);
-    vl::FilePtr file = vl::OpenOnDisk(work, mode, &tried);
-    if (!file) {
-        work = std::string(path);
-        CompletePath(work, referencePath, extension, flags | kPathBesideReference);
-        file = vl::OpenOnDisk(work, mode, &tried);
-    }
-    if (outPath) *outPath = tried;
-    return file;
-}
-
 bool FileExists(std::string_view path) { return vl::FindOnDisk(path).has_value(); }

@@ -47,12 +47,5 @@ std::string MergePath(const PathParts& parts);
 bool CompletePath(std::string& path, std::string_view referencePath, std::string_view extension,
                   unsigned flags);
 
-// Opens the file first as named (completed without kPathBesideReference),
-// then beside the reference path. outPath, when given, receives the path
-// opened (its name on disk) or, when neither opened, the last path tried.
-vl::FilePtr FindAndOpenFile(std::string_view path, std::string_view referencePath,
-                            std::string_view extension, const char* mode, unsigned flags,
-                            std::string* outPath = nullptr);
-
 // Whether a file or directory of that name (in any case) exists.
 bool FileExists(std::string_view path);

@@ -75,7 +75,7 @@ TEST_F(MessageReporterTest, NothingIsReportedWhileReportingIsDisabled) {
 }
 
 TEST_F(MessageReporterTest, ErrorRefusedByAFullListEndsTheCompilation) {
-    for (int i = 0; i < kDiagnosticListLimit; ++i) fe.diagnostics.AddDiagnostic(kDiagnosticError, 1, 1, "filler");
+    for (int i = 0; i < kDiagnosticListLimit; ++i) fe.diagnostics.AddError(1, 1, "filler");
     EXPECT_THROW(fe.reporter.ReportError("1: one too many"), xCCErrOvflo);
 }
 

@@ -73,8 +73,9 @@ void ScanState::SkipBlankChars(const char*& cursor) const {
     while (*cursor && IsBlank(*cursor)) ++cursor;
 }
 
-const char* ScanState::SkipUntilOneOf(const char* set, const char*& cursor) const {
-    while (*cursor && !std::strchr(set, *cursor)) cursor += (IsLeadByte(*cursor) && cursor[1]) ? 2 : 1;
+const char* SkipUntilOneOf(CharClassMasks classes, const char* set, const char*& cursor) {
+    while (*cursor && !std::strchr(set, *cursor))
+        cursor += CharacterWidth(classes[static_cast<unsigned char>(*cursor)], static_cast<unsigned char>(cursor[1]));
     return cursor;
 }
 
@@ -92,10 +93,6 @@ std::size_t LengthWalkedFromTheStart(const ScanState& scan, const char* text) {
 
 }  // namespace
 
-std::size_t ScanState::LengthWithoutTrailingBlanks(const char* text) const {
-    return LengthWithoutTrailingBlanks(text, std::strlen(text));
-}
-
 std::size_t ScanState::LengthWithoutTrailingBlanks(const char* text, std::size_t length) const {
     std::size_t keep = length;
     while (keep && IsBlank(text[keep - 1])) --keep;
@@ -104,10 +101,6 @@ std::size_t ScanState::LengthWithoutTrailingBlanks(const char* text, std::size_t
     for (std::size_t i = keep ? keep - 1 : 0; text[i]; ++i)
         if (IsLeadByte(text[i])) return LengthWalkedFromTheStart(*this, text);
     return keep;
-}
-
-std::string ScanState::CopyWithoutTrailingBlanks(const char* text) const {
-    return std::string(text, LengthWithoutTrailingBlanks(text));
 }
 
 uint16_t ScanState::MapEntryAtCursor(const PositionMap* map) const {

@@ -73,13 +73,8 @@ public:
     // the text, or null when none starts there. Scanning stops 31 characters
     // after the start of the text. Moves nothing.
     const char* ScanIdentifier(const char* text) const;
-    // Advances the cursor to the first character of the set, or to the end.
-    const char* SkipUntilOneOf(const char* set, const char*& cursor) const;
-    // The text without its trailing blanks (a blank-valued trail byte stays).
-    std::string CopyWithoutTrailingBlanks(const char* text) const;
-    // The length of the text without its trailing blanks.
-    std::size_t LengthWithoutTrailingBlanks(const char* text) const;
-    // The same for a text whose length (its strlen) is known.
+    // The length of the text (its strlen given) without its trailing blanks;
+    // a blank-valued trail byte stays.
     std::size_t LengthWithoutTrailingBlanks(const char* text, std::size_t length) const;
 
     // The source position of the character at the cursor: 1 before any map;
@@ -92,7 +87,7 @@ public:
     char* ScanCursor = nullptr;
     char* LineStart = nullptr;
     char* PositionBase = nullptr;  // the text whose offset 0 the active maps describe
-    int16_t ScanColumn = 0;        // characters consumed by MatchWord and NextChar
+    int16_t ScanColumn = 0;        // characters consumed by MatchWord and ConsumeChar
     const PositionMap* ActiveLineMap = nullptr;
     const PositionMap* ActiveColumnMap = nullptr;
 
@@ -105,6 +100,11 @@ private:
     // Start of the last character of the word (a double-byte one counts whole).
     const char* LastCharacterOf(const char* word) const;
 };
+
+// Advances the cursor to the first character of the set, or to the end. A
+// double-byte character is passed over whole: its second byte is never taken
+// for one of the set.
+const char* SkipUntilOneOf(CharClassMasks classes, const char* set, const char*& cursor);
 
 // The compiler's scan cursor as the identifier reader uses it.
 class IdentifierScanner {

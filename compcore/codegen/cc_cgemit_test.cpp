@@ -122,6 +122,18 @@ TEST(RealEmission, IoPrefixPaddingThroughTheCache) {
     EXPECT_EQ(w.CodeHex(), "D3 7E 00 46 46");
 }
 
+// In a debug block every instruction of user text gets the restart byte
+// and a line entry; data gets an entry but no restart byte, and the
+// instruction after a prefix none of its own.
+TEST(RealEmission, DebugBlockRestartBytesAndLineEntries) {
+    RealEmitWorld w(kCpuTarvex);
+    w.Assemble("nop\ndb 1\ndw 2\nioi ld a, (hl)", true);
+    EXPECT_EQ(w.CodeHex(), "EF 00 01 02 00 EF D3 7E");
+    EXPECT_TRUE(w.Messages().empty());
+    ASSERT_EQ(w.driver.lineEntries.size(), 4u);
+    EXPECT_EQ(w.driver.lineEntries[0].address, w.Origin() + 1);
+}
+
 // A line the compiler writes gets no restart byte, no line entry and no
 // 3040, where the same user line in a debug block gets all three.
 TEST(RealEmission, GeneratedLinesAreNotUserText) {

@@ -130,13 +130,8 @@ public:
     BreakpointList(const LineTable& lineTable, BreakpointMainWindow& mainWindow, BreakpointRunControl& runControl,
                    BreakpointTarget& target, CompiledProgram& program, CompileStatus& status, std::list<bp>& entries);
 
-    bool ToggleRst18BreakpointAtCaret(BreakpointEditor* editor) {
-        return ToggleBreakpointAtCaret(kBreakpointKindRst18, editor);
-    }
-    bool ToggleRst20BreakpointAtCaret(BreakpointEditor* editor) {
-        return ToggleBreakpointAtCaret(kBreakpointKindRst20, editor);
-    }
-    // False without an editor or its window, or when the list is full.
+    // The toggle of F2 (a restart 0x18 breakpoint) and Alt+F2 (0x20). False
+    // without an editor or its window, or when the list is full.
     bool ToggleBreakpointAtCaret(uint8_t kind, BreakpointEditor* editor);
     // Sets the breakpoint of the statement at the address, or removes it when
     // it is set; false only when the list, or the board's table, is full.

@@ -8,6 +8,7 @@
 
 #include "cc_crypt.h"
 #include "debug_rig.h"
+#include "enciphered_library.h"
 #include "temp_folder.h"
 #include "recording_message_boxes.h"
 
@@ -129,8 +130,7 @@ TEST(RunControl, AStopInAnEncryptedFileKeepsTheOldPoint) {
     DebugRig rig;
     TempFolder folder;
     const std::string plain = folder.AddFile("lib.c", "int f() { return 1; }\n");
-    vl::RecordingMessageBoxes cipherBoxes;
-    TMVEncrypt(cipherBoxes, plain.c_str(), "key", kCipherVersion, "lib", "header");
+    WriteEncipheredCopy(plain, "key", "lib", "header");
     const std::string locked = folder.Path() + "lib.lib";
     ASSERT_TRUE(isEncryptedFile(locked.c_str()));
     rig.AddStatements();

@@ -15,10 +15,6 @@
 struct WatchLists {
     explicit WatchLists(WatchEnvironment& environment)
         : watches(environment, cWatchList::kWatchKind), history(environment, cWatchList::kHistoryKind) {}
-    void Assign(const WatchLists& other) {
-        watches.Assign(other.watches);
-        history.Assign(other.history);
-    }
     void Clear() {
         watches.Clear();
         history.Clear();

@@ -262,12 +262,6 @@ void cWatchList::CompileAll() {
     environment_.Compiler().FlushWatchCaches();
 }
 
-void cWatchList::Assign(const cWatchList& other) {
-    entries_.clear();
-    for (const auto& entry : other.entries_) entries_.push_back(std::make_unique<cWatch>(environment_, entry->expression, kind_));
-    active_ = 0;
-}
-
 void cWatchList::AssignTexts(const std::vector<std::string>& texts) {
     entries_.clear();
     for (const std::string& text : texts) entries_.push_back(std::make_unique<cWatch>(environment_, text, kind_));

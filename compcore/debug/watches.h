@@ -121,8 +121,6 @@ public:
     int Find(const std::string& text) const;
     std::string FormatLineAt(int index, size_t size);
     void CompileAll();
-    // The same texts as another list (not compiled).
-    void Assign(const cWatchList& other);
     // The texts given, in order, none compiled; the list is not active.
     void AssignTexts(const std::vector<std::string>& texts);
     std::vector<std::string> Texts() const;

@@ -472,7 +472,7 @@ private:
         emission, biosSwitch, emissionServices, stubs, fixups, memoryMap, links_.config,
         chains, symbols, mapFile};
     ParseSourceControl parseSources_{frontEnd, symbols, input_};
-    ScanLineAssembler lineAssembler_{assembler, frontEnd};
+    ScanLineAssembler lineAssembler_{assembler};
     TargetSwitches switches_{links_.settings, emission, frontEnd};
     CompiledFunctionContext functionContext_{function, parseState, links_.config, links_.environment.State(),
                                              emission, frontEnd, PageMapAddress};

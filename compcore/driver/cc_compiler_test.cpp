@@ -8,6 +8,7 @@
 
 #include "driver_doubles.h"
 #include "driver_rig.h"
+#include "map_file_probe.h"
 #include "temp_folder.h"
 #include "xerr.h"
 #include "recording_message_boxes.h"
@@ -285,7 +286,7 @@ TEST_F(RunCompilationTest, AFunctionClosesTheAssemblyLabelBeforeIt) {
         << Messages();
     int32_t startSize = -1;
     int32_t functionSize = -1;
-    for (const auto& entry : compiler.mapFile.RootFunctionList()) {
+    for (const auto& entry : MapFileProbe::RootFunctionList(compiler.mapFile)) {
         if (entry->name == "start") startSize = entry->size;
         if (entry->name == "f") functionSize = entry->size;
     }

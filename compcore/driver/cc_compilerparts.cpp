@@ -82,13 +82,6 @@ void StatementRollback::RollbackRomOutput() {
     hooks_.RollbackGeneratedLines();
 }
 
-bool ScanLineAssembler::AssembleLine(bool debug) {
-    const char* cursor = frontEnd_.scan.ScanCursor;
-    const bool more = assembler_.AssembleLine(cursor, debug);
-    if (more) frontEnd_.scan.MoveCursor(const_cast<char*>(cursor));
-    return more;
-}
-
 bool ParseSourceControl::RewindToLastProgramLine() { return frontEnd_.sources.RewindToLastProgramLine(); }
 
 bool ParseSourceControl::LinkingEarly() { return frontEnd_.sources.LineSourceState == kLinkingEarly; }
@@ -376,8 +369,9 @@ void StatementMarks::LineTableAddStatement(const std::string& file, uint16_t lin
     table_.LineTableAddStatement(file, line, column, address);
 }
 
-ScanLineAssembler::ScanLineAssembler(Assembler& assembler, CompilerFrontEnd& frontEnd)
-    : assembler_(assembler), frontEnd_(frontEnd) {}
+ScanLineAssembler::ScanLineAssembler(Assembler& assembler) : assembler_(assembler) {}
+
+void ScanLineAssembler::AssembleRestOfLine(bool debug) { assembler_.AssembleScanLine(debug); }
 
 AssemblerInstructionSet::AssemblerInstructionSet(Assembler& assembler) : assembler_(assembler) {}
 

@@ -397,16 +397,14 @@ private:
     EmissionContext& emission_;
 };
 
-// An assembly line at the scan cursor, assembled for the parser; the cursor
-// moves on when the block goes on.
+// The assembly line at the scan cursor, assembled for the parser.
 class ScanLineAssembler final : public StatementAssembler {
 public:
-    ScanLineAssembler(Assembler& assembler, CompilerFrontEnd& frontEnd);
-    bool AssembleLine(bool debug) override;
+    explicit ScanLineAssembler(Assembler& assembler);
+    void AssembleRestOfLine(bool debug) override;
 
 private:
     Assembler& assembler_;
-    CompilerFrontEnd& frontEnd_;
 };
 
 // The processor choice as the assembler follows it.

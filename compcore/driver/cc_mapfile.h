@@ -135,15 +135,9 @@ public:
     // The whole text MapFileWrite puts in the file.
     std::string FormatMapFile(const CompilerMmuView& view);
 
-    // For the compile driver and tests.
-    const std::string& Path() const { return path_; }
-    const MapFileEntry* CurrentMapEntry() const { return current_; }
-    const std::vector<std::unique_ptr<MapFileEntry>>& RootFunctionList() const { return rootFunctions_; }
-    const std::vector<std::unique_ptr<MapFileEntry>>& XmemFunctionList() const { return xmemFunctions_; }
-    const std::vector<std::unique_ptr<MapFileEntry>>& MacroList() const { return macros_; }
-    const std::vector<DataSymbolRecord>& DataSymbolList() const { return dataSymbols_; }
-
 private:
+    friend class MapFileProbe;
+
     std::unique_ptr<MapFileEntry> NewEntry(const char* name);
     // Sizes the symbol and takes its type text.
     void Describe(DataSymbolRecord& record);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "library_fixture.h"
+#include "map_file_probe.h"
 #include "temp_folder.h"
 
 namespace {
@@ -194,9 +195,9 @@ TEST(MapFile, GoldenMapOfAProgram) {
     RecordGoldenProgram(rig, counter, calls, index, argument);
     rig.map.MapFileWrite(rig.View());
     EXPECT_EQ(ReadWholeFile(folder.Path() + "prog.map"), expected);
-    EXPECT_TRUE(rig.map.RootFunctionList().empty());
-    EXPECT_TRUE(rig.map.DataSymbolList().empty());
-    EXPECT_EQ(rig.map.CurrentMapEntry(), nullptr);
+    EXPECT_TRUE(MapFileProbe::RootFunctionList(rig.map).empty());
+    EXPECT_TRUE(MapFileProbe::DataSymbolList(rig.map).empty());
+    EXPECT_EQ(MapFileProbe::CurrentMapEntry(rig.map), nullptr);
     // The copies were the list's own: the originals are untouched.
     EXPECT_STREQ(index.name, "i");
     EXPECT_EQ(index.value, 0);
@@ -245,16 +246,16 @@ TEST(MapFile, SizesParkReplaceAndIgnoreUnknownNames) {
     map.MapFileSetFunctionEnd("first", MakeAddr24(0, 0x100));
     map.MapFileSetFunctionEnd("second", MakeAddr24(0, 0x100));
     map.MapFileSetFunctionEnd("unknown", MakeAddr24(0, 0x180));
-    EXPECT_EQ(map.RootFunctionList()[0]->size, 0);
+    EXPECT_EQ(MapFileProbe::RootFunctionList(map)[0]->size, 0);
     map.MapFileAddFunction("third", MakeAddr24(0, 0x100), MapEntryKind::kCFunction);
     map.MapFileSetFunctionEnd("third", MakeAddr24(0, 0x120));
-    for (const auto& entry : map.RootFunctionList()) EXPECT_EQ(entry->size, 0x20) << entry->name;
+    for (const auto& entry : MapFileProbe::RootFunctionList(map)) EXPECT_EQ(entry->size, 0x20) << entry->name;
     map.MapFileSetFunctionEnd("first", MakeAddr24(0, 0x140));  // a later end replaces the size
-    EXPECT_EQ(map.RootFunctionList()[0]->size, 0x40);
+    EXPECT_EQ(MapFileProbe::RootFunctionList(map)[0]->size, 0x40);
     // An end in the window counts physically: 0F:F050 is 10:E050.
     map.MapFileAddFunction("far", MakeAddr24(0x10, 0xE000), MapEntryKind::kCFunction);
     map.MapFileSetFunctionEnd("far", MakeAddr24(0x0F, 0xF050));
-    EXPECT_EQ(map.XmemFunctionList()[0]->size, 0x50);
+    EXPECT_EQ(MapFileProbe::XmemFunctionList(map)[0]->size, 0x50);
 }
 
 TEST(MapFile, FirstEntryOfANameKeepsTheIndex) {
@@ -263,9 +264,9 @@ TEST(MapFile, FirstEntryOfANameKeepsTheIndex) {
     rig.map.MapFileAddFunction("twice", MakeAddr24(0, 0x100), MapEntryKind::kCFunction);
     rig.map.MapFileAddFunction("twice", MakeAddr24(0, 0x200), MapEntryKind::kCFunction);
     rig.map.MapFileSetFunctionEnd("twice", MakeAddr24(0, 0x210));
-    EXPECT_EQ(rig.map.RootFunctionList()[0]->size, 0x110);
-    EXPECT_EQ(rig.map.RootFunctionList()[1]->size, 0);
-    EXPECT_EQ(rig.map.CurrentMapEntry(), rig.map.RootFunctionList()[1].get());
+    EXPECT_EQ(MapFileProbe::RootFunctionList(rig.map)[0]->size, 0x110);
+    EXPECT_EQ(MapFileProbe::RootFunctionList(rig.map)[1]->size, 0);
+    EXPECT_EQ(MapFileProbe::CurrentMapEntry(rig.map), MapFileProbe::RootFunctionList(rig.map)[1].get());
 }
 
 TEST(MapFile, PositionOfRecords) {
@@ -276,15 +277,15 @@ TEST(MapFile, PositionOfRecords) {
     rig.map.MapFileAddMacro("M");
     rig.position.Nowhere();
     rig.map.MapFileAddFunction("nowhere", 0x100, MapEntryKind::kCFunction);
-    const auto& list = rig.map.RootFunctionList();
+    const auto& list = MapFileProbe::RootFunctionList(rig.map);
     EXPECT_EQ(list[0]->line, 20);
     EXPECT_EQ(list[1]->line, 20);
-    EXPECT_EQ(rig.map.MacroList()[0]->line, 20);
-    EXPECT_EQ(rig.map.MacroList()[0]->file, "/w/prog.c");
+    EXPECT_EQ(MapFileProbe::MacroList(rig.map)[0]->line, 20);
+    EXPECT_EQ(MapFileProbe::MacroList(rig.map)[0]->file, "/w/prog.c");
     EXPECT_EQ(list[2]->file, "");
     EXPECT_EQ(list[2]->line, 0);
     // A macro is neither indexed nor current.
-    EXPECT_EQ(rig.map.CurrentMapEntry(), list[2].get());
+    EXPECT_EQ(MapFileProbe::CurrentMapEntry(rig.map), list[2].get());
 }
 
 TEST(MapFile, CopiesKeepTheValueListAndOwnTheirName) {
@@ -298,7 +299,7 @@ TEST(MapFile, CopiesKeepTheValueListAndOwnTheirName) {
     rig.map.MapFileAddStaticLocal(*table, "main");
     table->Values()[1] = 99;
     table->name = "changed";
-    const DataSymbolRecord& record = rig.map.DataSymbolList().at(0);
+    const DataSymbolRecord& record = MapFileProbe::DataSymbolList(rig.map).at(0);
     EXPECT_TRUE(record.Owned());
     EXPECT_STREQ(record.Symbol().name, "main:table");
     EXPECT_EQ(record.Symbol().Values()[0], 2);
@@ -391,7 +392,7 @@ TEST(MapFile, EmptyMainPathWritesNoFile) {
     rig.Function("main", 0x100, 0x110, 2);
     rig.map.MapFileWrite(rig.View());
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path() + "work"));
-    EXPECT_TRUE(rig.map.RootFunctionList().empty());
+    EXPECT_TRUE(MapFileProbe::RootFunctionList(rig.map).empty());
 }
 
 TEST(MapFile, UnwritableFolderKeepsTheOldMap) {
@@ -404,7 +405,7 @@ TEST(MapFile, UnwritableFolderKeepsTheOldMap) {
     rig.map.MapFileWrite(rig.View());
     chmod((folder.Path() + "ro").c_str(), 0755);
     EXPECT_EQ(ReadWholeFile(old), "old map\r\n");
-    EXPECT_TRUE(rig.map.RootFunctionList().empty());
+    EXPECT_TRUE(MapFileProbe::RootFunctionList(rig.map).empty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path() + "ro"),
                             std::filesystem::directory_iterator()),
               1);
@@ -417,9 +418,9 @@ TEST(MapFile, OpenDropsEarlierRecordsAndReplacesTheFile) {
     rig.Function("stale", 0x100, 0x110, 2);
     rig.map.MapFileAddMacro("STALE");
     rig.map.MapFileOpen(folder.Path() + "prog.c");
-    EXPECT_TRUE(rig.map.RootFunctionList().empty());
-    EXPECT_TRUE(rig.map.MacroList().empty());
-    EXPECT_EQ(rig.map.CurrentMapEntry(), nullptr);
+    EXPECT_TRUE(MapFileProbe::RootFunctionList(rig.map).empty());
+    EXPECT_TRUE(MapFileProbe::MacroList(rig.map).empty());
+    EXPECT_EQ(MapFileProbe::CurrentMapEntry(rig.map), nullptr);
     EXPECT_EQ(ReadWholeFile(folder.Path() + "prog.map"), "old map\r\n");  // until the write
     rig.map.MapFileWrite(rig.View());
     const std::string text = ReadWholeFile(folder.Path() + "prog.map");

@@ -5,8 +5,10 @@
 #include "cc_crypt.h"
 #include "cc_macro.h"
 #include "codegen_fixture.h"
+#include "enciphered_library.h"
 #include "library_fixture.h"
 #include "macro_reports.h"
+#include "map_file_probe.h"
 #include "temp_folder.h"
 #include "recording_message_boxes.h"
 
@@ -41,8 +43,7 @@ protected:
 
 TEST_F(LibraryMasking, EncryptedFilesAndDescribedNames) {
     const std::string plain = folder.AddFile("lib/Twice.c", "int twice(int value);\r\n");
-    vl::RecordingMessageBoxes cipherBoxes;
-    TMVEncrypt writer(cipherBoxes, plain.c_str(), "key", kCipherVersion, "lib", "enciphered");
+    WriteEncipheredCopy(plain, "key", "lib", "enciphered");
     EXPECT_TRUE(masking.IsEncryptedFile(folder.Path() + "lib/Twice.lib"));
     EXPECT_FALSE(masking.IsEncryptedFile(plain));
     EXPECT_FALSE(masking.IsEncryptedFile(folder.Path() + "missing.lib"));
@@ -114,10 +115,10 @@ TEST(MapFileAsMacroLog, DefinedMacrosAreListed) {
     RecordedReports reports;
     MacroDefinitions macros(reports, &map);
     macros.DefineMacro("BOARD", "1");
-    ASSERT_EQ(map.MacroList().size(), 1u);
-    EXPECT_EQ(map.MacroList()[0]->name, "BOARD");
-    EXPECT_EQ(map.MacroList()[0]->line, 7);
-    EXPECT_EQ(map.CurrentMapEntry(), nullptr);
+    ASSERT_EQ(MapFileProbe::MacroList(map).size(), 1u);
+    EXPECT_EQ(MapFileProbe::MacroList(map)[0]->name, "BOARD");
+    EXPECT_EQ(MapFileProbe::MacroList(map)[0]->line, 7);
+    EXPECT_EQ(MapFileProbe::CurrentMapEntry(map), nullptr);
 }
 
 }  // namespace

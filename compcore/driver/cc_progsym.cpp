@@ -50,11 +50,6 @@ bool ProgramSymbolMap::FindFunctionAt(ADDR24 address, ADDR24& rootEntry, ADDR24&
     return true;
 }
 
-int ProgramSymbolMap::InitProgramSymbols() {
-    ClearBiosSymbols();
-    return 1;
-}
-
 void ProgramSymbolMap::ResetProgramSymbols() {
     ClearBiosSymbols();
     const symbol* exit = sources_.FindGlobalSymbol(kExitSymbol);

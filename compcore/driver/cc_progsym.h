@@ -57,10 +57,8 @@ public:
     bool FindFunctionAt(ADDR24 address, ADDR24& rootEntry, ADDR24& codeStart, ADDR24& dataStart,
                         DeclarationAttributes* attributes = nullptr, uint8_t* storageClass = nullptr) const;
 
-    // Both keep the function ranges.
-    int InitProgramSymbols();
     // Takes the exit address from "__xexit__"; without it, serious warning
-    // 3037 and the old address stays.
+    // 3037 and the old address stays. The function ranges are kept.
     void ResetProgramSymbols();
 
     // The BIOS symbol table. Nothing ever adds to it, so with or without
@@ -68,7 +66,6 @@ public:
     void ClearBiosSymbols() {}
     int32_t LookupBiosSymbol(const char*, int32_t defaultValue) override { return defaultValue; }
     int KillBiosSymbol(const char*) { return 0; }
-    void UnkillBiosSymbols() {}
     const char* FindBiosSymbolName(ADDR24) const { return nullptr; }
 
     const std::deque<FunctionRange>& Ranges() const { return ranges_; }

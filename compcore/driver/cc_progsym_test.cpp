@@ -124,8 +124,7 @@ TEST(ProgramSymbolMap, ExitAddressFromTheGlobalTable) {
     EXPECT_EQ(rig.reports.warnings[0].first, 3037);
     EXPECT_EQ(rig.reports.warnings[0].second.rfind("3037: ", 0), 0u);
     EXPECT_NE(rig.reports.warnings[0].second.find("__xexit__"), std::string::npos);
-    // Neither reset drops the ranges.
-    EXPECT_EQ(rig.map.InitProgramSymbols(), 1);
+    // The reset does not drop the ranges.
     EXPECT_EQ(rig.map.FindFunctionStart("kept"), 0x100u);
 }
 
@@ -135,7 +134,6 @@ TEST(ProgramSymbolMap, TheBiosTableIsEmpty) {
     EXPECT_EQ(lookup.LookupBiosSymbol("IOP_BOARD_TYPE", 0), 0);
     EXPECT_EQ(lookup.LookupBiosSymbol("IOP_BOARD_TYPE", 7), 7);
     EXPECT_EQ(rig.map.KillBiosSymbol("IOP_BOARD_TYPE"), 0);
-    rig.map.UnkillBiosSymbols();
     rig.map.ClearBiosSymbols();
     EXPECT_EQ(rig.map.FindBiosSymbolName(0x100), nullptr);
 }

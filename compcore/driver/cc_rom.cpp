@@ -181,12 +181,6 @@ void RomListing::WritePendingText() {
     pendingUsed_ = 0;
 }
 
-void RomListing::FlushListing() {
-    if (!IsOpen()) return;
-    WritePendingText();
-    std::fflush(listing_.get());
-}
-
 void RomListing::MarkFlashBlocks(uint32_t physicalAddress, uint32_t count) {
     const uint32_t blockSize = FlashBlockMap::GetFlashBlockSize();
     const uint64_t end = uint64_t{physicalAddress} + count;

@@ -169,9 +169,6 @@ public:
     void RollbackRomOutput();
 
     bool IsOpen() const { return listing_.get() != nullptr; }
-    // Hands the record text gathered so far to the file and the file's
-    // buffer to the system, for a reader of the file while it is open.
-    void FlushListing();
     // The records of the listing closed last, or nullptr when there are none
     // to trust: no listing was closed since the last open, or a write, the
     // cut of a rollback or the close failed (the file then holds something
@@ -179,6 +176,8 @@ public:
     const ListingRecords* ClosedListingRecords() const;
 
 private:
+    friend class RomListingProbe;
+
     struct fbfpair {
         uint32_t byteIndex;
         uint8_t value;

@@ -15,6 +15,7 @@
 #include "msgbox.h"
 #include "progress.h"
 #include "resources.h"
+#include "rom_listing_probe.h"
 #include "small_disk.h"
 #include "temp_folder.h"
 #include "xerr.h"
@@ -68,12 +69,12 @@ struct ListingWorld {
         return folder.Path() + "prog.rom";
     }
     std::string Text() {
-        listing.FlushListing();
+        RomListingProbe::Flush(listing);
         return ReadWholeFile(ListingFile());
     }
     // Every record of the listing file as written so far.
     std::vector<ListingRecord> Records() {
-        listing.FlushListing();
+        RomListingProbe::Flush(listing);
         std::vector<ListingRecord> records;
         std::FILE* file = std::fopen(ListingFile().c_str(), "rb");
         ListingRecord record;

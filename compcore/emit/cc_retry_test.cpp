@@ -13,6 +13,7 @@
 
 #include "cc_addrdir.h"
 #include "cc_crypt.h"
+#include "enciphered_library.h"
 #include "cc_reloc.h"
 #include "emit_frontend_fixture.h"
 #include "recording_message_boxes.h"
@@ -416,9 +417,7 @@ protected:
         const std::filesystem::path library = fe.folder.Path() + "/" + relative;
         const std::filesystem::path plain = std::filesystem::path(library).replace_extension(".src");
         std::filesystem::rename(library, plain);
-        vl::RecordingMessageBoxes cipherBoxes;
-        TMVEncrypt writer(cipherBoxes, plain.c_str(), fe.settings.LibraryKey, kCipherVersion, library.extension().c_str(),
-                          "enciphered");
+        WriteEncipheredCopy(plain.string(), fe.settings.LibraryKey, library.extension().string(), "enciphered");
         std::filesystem::remove(plain);
         ASSERT_TRUE(isEncryptedFile(library.c_str()));
     }

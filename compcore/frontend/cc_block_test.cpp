@@ -91,7 +91,7 @@ TEST_F(BlockBalanceTest, InWatchModeAMismatchedCloserIsAStrayCloser) {
 }
 
 TEST_F(BlockBalanceTest, ReportsPassTheFullList) {
-    for (int i = 0; i < kDiagnosticListLimit; ++i) fe.diagnostics.AddDiagnostic(kDiagnosticError, 1, 1, "filler");
+    for (int i = 0; i < kDiagnosticListLimit; ++i) fe.diagnostics.AddError(1, 1, "filler");
     Track({")"});
     EXPECT_EQ(fe.diagnostics.list.entryCount, kDiagnosticListLimit + 1);
     EXPECT_EQ(fe.diagnostics.ListLimitBypass, 0);

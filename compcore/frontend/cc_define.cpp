@@ -75,7 +75,7 @@ bool DefineParser::ReadParameterList() {
         } else if (!(Peek() == ')' && parameterCount_ == 0)) {
             ReportMacroError(reports_, kMsgBadParameter);
             const char* cursor = scan_.ScanCursor();
-            while (*cursor && *cursor != ',' && *cursor != ')') ++cursor;
+            SkipUntilOneOf(classes_, ",)", cursor);
             scan_.SetScanCursor(const_cast<char*>(cursor));
         }
         separator = Take();

@@ -87,6 +87,17 @@ TEST_F(DefineTest, Errors) {
     EXPECT_EQ(macros.LookupMacro("__FILE__"), nullptr);
 }
 
+// After a bad parameter the list goes on at the next ',' or ')', where a
+// double-byte character is passed over whole: its second byte may be a ','.
+TEST_F(DefineTest, ABadParameterIsPassedOverByWholeCharacters) {
+    reader.MarkLeadByte(0x81);
+    Define(" F(a, 1\x81, b) a");
+    EXPECT_EQ(reports.Numbers(), std::vector<std::string>{"E534"});
+    const macroinfo* macro = macros.LookupMacro("F");
+    ASSERT_NE(macro, nullptr);
+    EXPECT_EQ(macro->parameterCount, 1);
+}
+
 TEST_F(DefineTest, NamedCharacterInMessages) {
     Define(" AFTER(a)x a");
     ASSERT_EQ(reports.texts.size(), 1u);

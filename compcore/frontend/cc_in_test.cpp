@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "enciphered_library.h"
 #include "cc_crypt.h"
 #include "cc_textview.h"
 #include "front_end_fixture.h"
@@ -358,8 +359,7 @@ TEST_F(UseTest, ModuleNeededAgainAfterItWasLinkedIsReportedAndReadOnceMore) {
 TEST_F(LineSourcesTest, EncryptedLibraryModulesAreLinkedWithoutShowingTheirName) {
     TempFolder folder;
     std::string plain = folder.AddFile("lib/secret.c", "/*** BeginHeader hidden */\r\n/*** EndHeader */\r\n");
-    vl::RecordingMessageBoxes cipherBoxes;
-    TMVEncrypt writer(cipherBoxes, plain.c_str(), fe.settings.LibraryKey, kCipherVersion, "lib", "enciphered");
+    WriteEncipheredCopy(plain, fe.settings.LibraryKey, "lib", "enciphered");
     MLibEntry& secret = fe.AddLibrary(folder.Path() + "lib/secret.lib");
     MModEntry& module = fe.AddModule(secret, {"hidden"}, {}, {"body"});
     secret.Register(*fe.libraryIndexes.ModuleIndex, false);

@@ -172,22 +172,9 @@ public:
         }
         usedBuckets_.clear();
     }
-    // Entries in use (for tests and statistics).
-    std::size_t CountEntries() const {
-        std::size_t count = 0;
-        for (uint16_t bucket : usedBuckets_)
-            for (const MacroSymbol<V>* e = buckets_[bucket]; e; e = e->next.get()) count += e->value ? 1 : 0;
-        return count;
-    }
-    // Entries allocated beyond the first of each chain, used or free.
-    std::size_t CountChainedEntries() const {
-        std::size_t count = 0;
-        for (uint16_t bucket : usedBuckets_)
-            for (const MacroSymbol<V>* e = buckets_[bucket]->next.get(); e; e = e->next.get()) ++count;
-        return count;
-    }
-
 private:
+    friend class MacroTableProbe;
+
     static std::size_t FilterBit(std::string_view name) {
         if (name.empty()) return 0;
         const auto first = static_cast<unsigned char>(name.front());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "macro_reports.h"
+#include "macro_table_probe.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST_F(MacroTableTest, NumberMacroIsSetAsItsDigitsWouldBe) {
         EXPECT_EQ(macro->parameterCount, 0);
         EXPECT_FALSE(macro->functionLike);
     }
-    EXPECT_EQ(macros.MacroTable.CountEntries(), 3u);
+    EXPECT_EQ(MacroTableProbe::CountEntries(macros.MacroTable), 3u);
     EXPECT_TRUE(reports.texts.empty());
 }
 
@@ -170,11 +171,11 @@ TEST_F(MacroTableTest, ClearEmptiesEveryBucketAndChain) {
     std::vector<std::string> names = CollidingNames(MacroDefinitions::kBucketCount, 4);
     for (const std::string& name : names) macros.DefineMacro(name.c_str(), "1");
     macros.DefineMacro("main", "0");
-    EXPECT_EQ(macros.MacroTable.CountChainedEntries(), 3u);
+    EXPECT_EQ(MacroTableProbe::CountChainedEntries(macros.MacroTable), 3u);
 
     macros.ClearMacroTable(0);
-    EXPECT_EQ(macros.MacroTable.CountEntries(), 0u);
-    EXPECT_EQ(macros.MacroTable.CountChainedEntries(), 0u);
+    EXPECT_EQ(MacroTableProbe::CountEntries(macros.MacroTable), 0u);
+    EXPECT_EQ(MacroTableProbe::CountChainedEntries(macros.MacroTable), 0u);
     for (const std::string& name : names) EXPECT_EQ(macros.LookupMacro(name.c_str()), nullptr);
     EXPECT_EQ(macros.LookupMacro("main"), nullptr);
 
@@ -193,8 +194,8 @@ TEST(MacroSymbolTableTest, FreedEntriesAreReused) {
         for (const std::string& name : names) table.Insert(name.c_str(), std::make_unique<macroinfo>());
         for (const std::string& name : names) EXPECT_TRUE(table.Remove(name.c_str()));
     }
-    EXPECT_EQ(table.CountChainedEntries(), 2u);
-    EXPECT_EQ(table.CountEntries(), 0u);
+    EXPECT_EQ(MacroTableProbe::CountChainedEntries(table), 2u);
+    EXPECT_EQ(MacroTableProbe::CountEntries(table), 0u);
 
     // Removing the middle entry leaves its place to the next insertion.
     for (const std::string& name : names) table.Insert(name.c_str(), std::make_unique<macroinfo>());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "enciphered_library.h"
 #include "cc_block.h"
 #include "cc_report.h"
 #include "cc_scan.h"
@@ -94,9 +95,7 @@ protected:
     void Encipher(const std::string& relative) {
         const std::string plain = std::filesystem::path(At(relative)).replace_extension(".src").string();
         std::filesystem::rename(At(relative), plain);
-        vl::RecordingMessageBoxes cipherBoxes;
-        TMVEncrypt writer(cipherBoxes, plain.c_str(), settings.LibraryKey, kCipherVersion,
-                          std::filesystem::path(relative).extension().string().c_str(), "enciphered");
+        WriteEncipheredCopy(plain, settings.LibraryKey, std::filesystem::path(relative).extension().string(), "enciphered");
         std::filesystem::remove(plain);
         ASSERT_TRUE(isEncryptedFile(At(relative).c_str()));
     }

@@ -344,14 +344,3 @@ void LineReader::SkipBlanks() {
     }
 }
 
-
-char LineReader::NextChar() {
-    while (!scan_.ScanCursor || !*scan_.ScanCursor) {
-        if (scan_.EndOfInput || scan_.DirectiveExprMode) return 0;
-        ReadNextLine();
-    }
-    char c = *scan_.ScanCursor;
-    blocks_.TrackBracket(c, scan_.CurrentLine(), scan_.CurrentColumn());
-    scan_.ConsumeChar();
-    return c;
-}

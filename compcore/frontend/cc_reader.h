@@ -62,8 +62,6 @@ public:
     char* AdvanceLine();
     // Moves over blanks, pulling in the next line whenever one runs out.
     void SkipBlanks();
-    // The next character of the program text, or 0 at the end of the input.
-    char NextChar();
 
     ExpandableBuffer<char> LogicalLine;
     PositionMap LineMap;

@@ -224,27 +224,11 @@ TEST_F(LineReaderTest, MatchWordNeedsTheWholeWord) {
     EXPECT_EQ(fe.scan.MatchWord("#use"), 1);
 }
 
-TEST_F(LineReaderTest, NextCharAndSkipBlanksReadOnUntilTheEndOfInput) {
-    Feed({"(a", "", "  )"});
-    fe.layer.ReadActiveLine();
-    std::string read;
-    for (;;) {
-        fe.reader.SkipBlanks();
-        char c = fe.reader.NextChar();
-        if (!c) break;
-        read += c;
-    }
-    EXPECT_EQ(read, "(a)");
-    EXPECT_TRUE(fe.scan.EndOfInput);
-    EXPECT_TRUE(fe.blocks.blockStack.empty());
-}
-
 TEST_F(LineReaderTest, DirectiveExpressionsStopAtTheEndOfTheLine) {
     Feed({"1", "2"});
     fe.layer.ReadActiveLine();
     fe.scan.DirectiveExprMode = 1;
-    EXPECT_EQ(fe.reader.NextChar(), '1');
-    EXPECT_EQ(fe.reader.NextChar(), 0);
+    fe.scan.ConsumeChar();
     fe.reader.SkipBlanks();
     EXPECT_EQ(*fe.scan.ScanCursor, 0);
 }
@@ -274,22 +258,24 @@ TEST(ScanStateTest, CharacterClassesFollowTheirRules) {
     EXPECT_EQ(scan.CharClassTable[static_cast<unsigned char>('$')], kClassLetter);
 }
 
-TEST(ScanStateTest, TrailingBlanksAndSkipping) {
+TEST(ScanStateTest, TrailingBlanksAndSkippingBlanks) {
     ScanState scan;
-    EXPECT_EQ(scan.CopyWithoutTrailingBlanks("ab \t "), "ab");
-    EXPECT_EQ(scan.CopyWithoutTrailingBlanks("   "), "");
+    auto trimmed = [&scan](const char* text) {
+        return std::string(text, scan.LengthWithoutTrailingBlanks(text, std::strlen(text)));
+    };
+    EXPECT_EQ(trimmed("ab \t "), "ab");
+    EXPECT_EQ(trimmed("   "), "");
     scan.InitCharClasses({[](unsigned char b) { return b == 0x81; }, nullptr});
-    EXPECT_EQ(scan.CopyWithoutTrailingBlanks("a\x81 "), "a\x81 ");
+    EXPECT_EQ(trimmed("a\x81 "), "a\x81 ");
     // A lead byte pairs with the byte after it, blank or not; the pairs are
     // counted from the start of the text.
     const std::pair<const char*, const char*> leadBytes[] = {
         {"\x81  ", "\x81 "}, {"a \x81", "a \x81"}, {"a\x81\x81 ", "a\x81\x81"},
         {"\x81x  ", "\x81x"}, {"\x81\x81\x81 \t", "\x81\x81\x81 "}, {" \x81", " \x81"}};
-    for (const auto& [text, kept] : leadBytes) EXPECT_EQ(scan.CopyWithoutTrailingBlanks(text), kept) << text;
+    for (const auto& [text, kept] : leadBytes) EXPECT_EQ(trimmed(text), kept) << text;
     const char* text = "  name, next)";
     scan.SkipBlankChars(text);
     EXPECT_EQ(*text, 'n');
-    EXPECT_STREQ(scan.SkipUntilOneOf(",)", text), ", next)");
 }
 
 }  // namespace

@@ -4,11 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "cc_file.h"
-#include "msgbox.h"
 
 namespace {
 
@@ -35,14 +33,6 @@ bool BlockPassesCheck(const uint8_t* block) {
     return std::memcmp(check, block + kVersionBytes + kNonceBytes, kCheckBytes) == 0;
 }
 
-void FillBlock(uint8_t* block, int version) {
-    block[0] = static_cast<uint8_t>(version);
-    block[1] = static_cast<uint8_t>(version >> 8);
-    std::random_device random;
-    for (int i = 0; i < kNonceBytes; ++i) block[kVersionBytes + i] = static_cast<uint8_t>(random());
-    ComputeCheck(block, block + kVersionBytes + kNonceBytes);
-}
-
 long FileSize(std::FILE* file) {
     if (std::fseek(file, 0, SEEK_END) != 0) return -1;
     return std::ftell(file);
@@ -65,23 +55,6 @@ bool LocateCipherBlock(std::FILE* file, uint8_t* block, long& textStart) {
     return true;
 }
 
-std::string ReadWhole(std::FILE* file) {
-    std::string text;
-    char chunk[4096];
-    std::size_t read;
-    while ((read = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, read);
-    return text;
-}
-
-// The index files of a library go with its name: the writer removes them, so
-// that the next load scans the new file.
-void DeleteIndexFiles(PathParts parts) {
-    for (const char* extension : {".hx1", ".md1"}) {
-        parts.extension = extension;
-        if (auto onDisk = vl::FindOnDisk(MergePath(parts))) std::remove(onDisk->c_str());
-    }
-}
-
 }  // namespace
 
 bool isEncryptedFile(const char* path) {
@@ -94,18 +67,6 @@ bool isEncryptedFile(const char* path) {
 
 TMVEncrypt::TMVEncrypt(const char* path, const std::string& key) : key_(key) { OpenForReading(path); }
 
-TMVEncrypt::TMVEncrypt(vl::MessageBoxes& boxes, const char* plainPath, const std::string& key, int version,
-                       const char* newExtension, const char* headerText)
-    : key_(key) {
-    if (version != kCipherVersion) {
-        char caption[64];
-        std::snprintf(caption, sizeof caption, "Invalid version %d", version);
-        boxes.Show({nullptr, "Invalid Version", caption, vl::BoxKind::Error});
-        return;
-    }
-    WriteCopy(plainPath, newExtension, headerText);
-}
-
 void TMVEncrypt::OpenForReading(const char* path) {
     vl::FilePtr file = vl::OpenOnDisk(path ? path : "", "rb");
     uint8_t block[kCipherBlockSize];
@@ -114,35 +75,6 @@ void TMVEncrypt::OpenForReading(const char* path) {
     encrypted_ = true;
     file_ = std::move(file);
     SetPosition(textStart_);
-}
-
-void TMVEncrypt::WriteCopy(const char* plainPath, const char* newExtension, const char* headerText) {
-    std::string plainOnDisk;
-    vl::FilePtr plain = vl::OpenOnDisk(plainPath ? plainPath : "", "rb", &plainOnDisk);
-    if (!plain) return;
-    std::string text = ReadWhole(plain.get());
-    plain.reset();
-
-    uint8_t block[kCipherBlockSize];
-    FillBlock(block, kCipherVersion);
-    std::memcpy(nonce_, block + kVersionBytes, kNonceBytes);
-    // The header is cut so that the file stays recognisable: its text, CR LF
-    // and NUL must end before the header limit.
-    std::string header = std::string(headerText ? headerText : "").substr(0, kEncryptedHeaderLimit - 4);
-    header.append("\r\n", 2).push_back('\0');
-    textStart_ = static_cast<long>(header.size()) + kCipherBlockSize;
-    cipherPosition_ = textStart_;
-    for (char& c : text) c = static_cast<char>(EncipherByte(static_cast<uint8_t>(c)));
-
-    PathParts parts = SplitPath(plainOnDisk);
-    parts.extension = newExtension ? newExtension : "";
-    vl::FilePtr out = vl::OpenOnDisk(MergePath(parts), "wb");
-    if (!out) return;
-    std::fwrite(header.data(), 1, header.size(), out.get());
-    std::fwrite(block, 1, kCipherBlockSize, out.get());
-    std::fwrite(text.data(), 1, text.size(), out.get());
-    out.reset();
-    DeleteIndexFiles(parts);
 }
 
 long TMVEncrypt::Position() const { return file_ ? std::ftell(file_.get()) : 0; }
@@ -179,8 +111,6 @@ bool TMVEncrypt::ReadWholeLine(std::string& line) {
     }
     return !line.empty();
 }
-
-uint8_t TMVEncrypt::EncipherByte(uint8_t plain) { return plain ^ KeystreamByte(); }
 
 uint8_t TMVEncrypt::DecipherByte(uint8_t stored) { return stored ^ KeystreamByte(); }
 

@@ -15,7 +15,6 @@
 #include <string>
 
 #include "diskpath.h"
-#include "msgbox.h"
 
 inline constexpr int kCipherBlockSize = 16;
 // The header text, its CR LF and its NUL must end before this offset.
@@ -26,19 +25,14 @@ inline constexpr int kCipherVersion = 1;  // the one version this cipher writes 
 // out. Only the file itself decides the answer.
 bool isEncryptedFile(const char* path);
 
-// The deciphering reader of an encrypted file, and the writer of one.
+// The deciphering reader of an encrypted file. The program only reads such
+// files; they are made elsewhere.
 class TMVEncrypt {
 public:
     // Reading. When the file is encrypted it is opened and positioned at its
     // enciphered text; otherwise nothing is opened and callers read the file
     // themselves.
     TMVEncrypt(const char* path, const std::string& key);
-    // Writing: puts an enciphered copy of the plain file beside it, under its
-    // name with the new extension (given without its dot), and deletes that
-    // name's index files. An unsupported version shows "Invalid Version" in
-    // one of `boxes`.
-    TMVEncrypt(vl::MessageBoxes& boxes, const char* plainPath, const std::string& key, int version, const char* newExtension,
-               const char* headerText);
     virtual ~TMVEncrypt() = default;
     TMVEncrypt(const TMVEncrypt&) = delete;
     TMVEncrypt& operator=(const TMVEncrypt&) = delete;
@@ -58,14 +52,12 @@ public:
     // The next line whole, its line end included; false at the end of the file.
     bool ReadWholeLine(std::string& line);
     // One byte at the cipher position, which then moves on by one.
-    virtual uint8_t EncipherByte(uint8_t plain);
     virtual uint8_t DecipherByte(uint8_t stored);
 
 private:
     using Block = uint8_t[kCipherBlockSize];
 
     void OpenForReading(const char* path);
-    void WriteCopy(const char* plainPath, const char* newExtension, const char* headerText);
     uint8_t KeystreamByte();
 
     vl::FilePtr file_;

@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "cc_settings.h"
-#include "msgbox.h"
+#include "enciphered_library.h"
 #include "temp_folder.h"
-#include "recording_message_boxes.h"
 
 namespace {
 
@@ -27,9 +26,7 @@ protected:
     // Writes the plain library and its enciphered copy; answers the copy's path.
     std::string WriteEncryptedCopy(const std::string& plain = kPlainLibrary) {
         const std::string plainPath = folder.AddFile("lib/Twice.c", plain);
-        vl::RecordingMessageBoxes cipherBoxes;
-        TMVEncrypt writer(cipherBoxes, plainPath.c_str(), key, kCipherVersion, "lib", "Twice library, enciphered");
-        return folder.Path() + "lib/Twice.lib";
+        return WriteEncipheredCopy(plainPath, key, "lib", "Twice library, enciphered");
     }
 
     // Every line the reader gives, with a buffer of the given size.
@@ -144,27 +141,6 @@ TEST_F(EncryptedFiles, PlainFileOpensNothing) {
     char line[64];
     EXPECT_FALSE(reader.IsEncrypted());
     EXPECT_EQ(reader.ReadLine(line, sizeof line), nullptr);
-}
-
-TEST_F(EncryptedFiles, WriterReplacesTheCopyAndDeletesItsIndexFiles) {
-    folder.AddFile("lib/Twice.lib", "an older copy");
-    folder.AddFile("lib/TWICE.MD1", "stale index");
-    folder.AddFile("lib/Twice.hx1", "stale index");
-    const std::string path = WriteEncryptedCopy();
-    EXPECT_TRUE(isEncryptedFile(path.c_str()));
-    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "lib/TWICE.MD1"));
-    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "lib/Twice.hx1"));
-}
-
-TEST_F(EncryptedFiles, UnsupportedVersionShowsABoxAndWritesNothing) {
-    vl::RecordingMessageBoxes boxes;
-    const std::string plainPath = folder.AddFile("Twice.c", kPlainLibrary);
-    TMVEncrypt writer(boxes, plainPath.c_str(), key, 7, "lib", "header");
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "Invalid Version");
-    EXPECT_EQ(boxes.shown[0].caption, "Invalid version 7");
-    EXPECT_EQ(boxes.shown[0].kind, vl::BoxKind::Error);
-    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "Twice.lib"));
 }
 
 }  // namespace

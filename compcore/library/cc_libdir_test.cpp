@@ -405,12 +405,15 @@ TEST_F(LibraryDirectoryTest, AnIndexRecordWithANegativeLineIsRefused) {
     ASSERT_EQ(ReadAfresh(), 0);
     const std::string index = program.Path() + "lib/TINY.MD1";
     {
-        MLibEntry record(Key("lib/Tiny.lib").c_str(), rig.links);
-        std::ifstream in(index, std::ios::binary);
-        ASSERT_TRUE(ReadLibraryRecord(record, in));
-        record.modules.Head()->element->bodyLine = -32766;
-        std::ofstream out(index, std::ios::binary | std::ios::trunc);
-        WriteLibraryRecord(record, out);
+        // The first module's body line: after the file time, the path (its
+        // length and text), the module count and four fields of the module.
+        std::string record = ReadWholeFile(index);
+        const std::size_t pathLength = static_cast<unsigned char>(record[4]) | static_cast<unsigned char>(record[5]) << 8;
+        const std::size_t bodyLine = 4 + 2 + pathLength + 2 + 4 + 4 + 2 + 4 + 4;
+        ASSERT_LT(bodyLine + 1, record.size());
+        record[bodyLine] = '\x02';  // -32766, little-endian
+        record[bodyLine + 1] = '\x80';
+        std::ofstream(index, std::ios::binary | std::ios::trunc) << record;
     }
     AgeIndexFiles();
     ASSERT_EQ(ReadAfresh(), 0);

@@ -193,14 +193,6 @@ void WriteLibraryRecord(const MLibEntry& entry, std::ostream& out) {
     });
 }
 
-bool ReadLibraryRecord(MLibEntry& entry, std::istream& in) {
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    ParsedRecord record;
-    if (!ParseRecord(bytes, record)) return false;
-    AdoptRecord(entry, record);
-    return true;
-}
-
 std::string IndexFilePath(const char* libraryPath, const char* extension) {
     std::string path(libraryPath);
     CompletePath(path, "", extension, kPathForceExtension);

@@ -9,19 +9,12 @@
 // The file ends right after the last module.
 #pragma once
 #include <cstdint>
-#include <istream>
 #include <ostream>
 #include <string>
 
 #include "cc_lib.h"
 
 void WriteLibraryRecord(const MLibEntry& entry, std::ostream& out);
-
-// Reads a record that fills the whole stream. Every count and length is
-// checked against the bytes present and every text must end in a NUL within
-// its stated length; on any failure the entry is left unchanged and the
-// answer is false. The modules are appended to the entry's list, unmarked.
-bool ReadLibraryRecord(MLibEntry& entry, std::istream& in);
 
 // The index file of the library at path, with the given extension (no dot).
 std::string IndexFilePath(const char* libraryPath, const char* extension);
@@ -32,6 +25,10 @@ uint16_t WriteIndexFile(const MLibEntry& entry, const char* extension);
 // Fills the entry from its index file when that file is trustworthy: it
 // names this library (without regard to case), the library lies under the
 // program directory and exists, and it has not changed since the file was
-// written (which stores its current time).
+// written (which stores its current time). The record must fill the whole
+// file; every count and length is checked against the bytes present and
+// every text must end in a NUL within its stated length. A record refused by
+// those checks leaves the entry unchanged; the modules of a record read are
+// appended to the entry's list, unmarked.
 bool ReadIndexFile(MLibEntry& entry, const char* extension, const std::string& programDirectory,
                    LibraryLinks& links);

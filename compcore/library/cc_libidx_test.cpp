@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
-
+#include <memory>
 #include <sstream>
 
 #include "cc_file.h"
@@ -46,61 +48,76 @@ TEST(LibraryIndexFile, OneModuleWithTwoOneLetterNamesTakes55Bytes) {
     EXPECT_EQ(RecordBytes(entry), std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 
+// A record as the program reads it: from the index file beside a library
+// inside the program directory, through the checks that decide whether the
+// file can be trusted.
 class LibraryRecordTest : public ::testing::Test {
 protected:
+    static constexpr int32_t kLibrarySize = 90000;
+
     void SetUp() override {
-        written.fileTime = -5;
-        MModEntry* module = AddModule(written, {"first", "second"});
-        module->headerStart = 10;
-        module->headerEnd = 70000;
-        module->headerLine = -2;
-        module->bodyStart = 70000;
-        module->bodyEnd = 90000;
-        module->bodyLine = 32000;
-        AddModule(written, {});
-        bytes = RecordBytes(written);
+        library = folder.AddFile("lib/R.LIB", std::string(kLibrarySize, ';'));
+        // Older than any index written now: file times of two quick writes may be equal.
+        std::filesystem::last_write_time(library, std::filesystem::last_write_time(library) - std::chrono::minutes(1));
+        written = std::make_unique<MLibEntry>(library, rig.links);
+        MModEntry* first = AddModule(*written, {"first", "second"});
+        first->headerStart = 10;
+        first->headerEnd = 70000;
+        first->headerLine = 2;
+        first->bodyStart = 70000;
+        first->bodyEnd = 80000;
+        first->bodyLine = 32000;
+        MModEntry* last = AddModule(*written, {});
+        last->headerStart = last->headerEnd = last->bodyStart = 80000;
+        last->bodyEnd = kLibrarySize;
+        bytes = RecordBytes(*written);
+        read = std::make_unique<MLibEntry>(library, rig.links);
     }
 
+    // Puts the record in the library's module index file and reads it as a
+    // compile does.
     bool Read(const std::string& record) {
-        std::istringstream in(record);
-        return ReadLibraryRecord(read, in);
+        folder.AddFile("lib/R.MD1", record);
+        return ReadIndexFile(*read, "MD1", folder.Path(), rig.links);
     }
 
+    TempFolder folder;
     LibraryTestRig rig;
-    MLibEntry written{"/PROG/LIB/R.LIB", rig.links};
-    MLibEntry read{"/PROG/LIB/OTHER.LIB", rig.links};
+    std::string library;
+    std::unique_ptr<MLibEntry> written;
+    std::unique_ptr<MLibEntry> read;  // made after the library, as a compile finds it
     std::string bytes;
 };
 
 TEST_F(LibraryRecordTest, ReadsBackWhatWasWritten) {
     ASSERT_TRUE(Read(bytes));
-    EXPECT_EQ(read.fileTime, -5);
-    EXPECT_STREQ(read.path.Text(), "/PROG/LIB/R.LIB");
-    ASSERT_EQ(read.modules.Count(), 2);
-    const MModEntry& first = *read.modules.Peek();
+    EXPECT_EQ(read->fileTime, written->fileTime);
+    EXPECT_STREQ(read->path.Text(), written->path.Text());
+    ASSERT_EQ(read->modules.Count(), 2);
+    const MModEntry& first = *read->modules.Peek();
     EXPECT_EQ(first.headerStart, 10);
     EXPECT_EQ(first.headerEnd, 70000);
-    EXPECT_EQ(first.headerLine, -2);
+    EXPECT_EQ(first.headerLine, 2);
     EXPECT_EQ(first.bodyStart, 70000);
-    EXPECT_EQ(first.bodyEnd, 90000);
+    EXPECT_EQ(first.bodyEnd, 80000);
     EXPECT_EQ(first.bodyLine, 32000);
     EXPECT_EQ(first.flags, 0);  // read entries start unmarked
-    EXPECT_EQ(first.library, &read);
+    EXPECT_EQ(first.library, read.get());
     EXPECT_EQ(first.names.Count(), 2);
-    EXPECT_EQ(read.modules.Tail()->element->names.Count(), 0);
-    EXPECT_EQ(RecordBytes(read), bytes);
+    EXPECT_EQ(read->modules.Tail()->element->names.Count(), 0);
+    EXPECT_EQ(RecordBytes(*read), bytes);
 }
 
 TEST_F(LibraryRecordTest, EveryTruncationIsRefusedAndChangesNothing) {
     for (std::size_t size = 0; size < bytes.size(); ++size) {
         EXPECT_FALSE(Read(bytes.substr(0, size))) << size;
-        EXPECT_EQ(read.modules.Count(), 0) << size;
-        EXPECT_STREQ(read.path.Text(), "/PROG/LIB/OTHER.LIB");
+        EXPECT_EQ(read->modules.Count(), 0) << size;
     }
 }
 
 TEST_F(LibraryRecordTest, CorruptCountsLengthsAndTextsAreRefused) {
-    const std::size_t pathLength = 4, moduleCount = 6 + 16, nameCount = moduleCount + 2 + 20;
+    const std::size_t pathText = std::strlen(written->path.Text()) + 1;
+    const std::size_t pathLength = 4, moduleCount = 6 + pathText, nameCount = moduleCount + 2 + 20;
     const std::size_t firstName = nameCount + 2;
     struct Case {
         const char* what;
@@ -120,7 +137,7 @@ TEST_F(LibraryRecordTest, CorruptCountsLengthsAndTextsAreRefused) {
         std::string corrupt = bytes;
         corrupt.replace(c.at, c.bytes.size(), c.bytes);
         EXPECT_FALSE(Read(corrupt)) << c.what;
-        EXPECT_EQ(read.modules.Count(), 0) << c.what;
+        EXPECT_EQ(read->modules.Count(), 0) << c.what;
     }
     EXPECT_FALSE(Read(bytes + '\0')) << "a byte after the last module";
 }
@@ -135,6 +152,7 @@ TEST(LibraryIndexFile, IsTrustedOnlyForALibraryInsideTheProgramDirectory) {
     TempFolder folder;
     LibraryTestRig rig;
     std::string library = folder.AddFile("lib/Tiny.Lib", "/*** BeginHeader tiny */\n/*** EndHeader */\n");
+    std::filesystem::last_write_time(library, std::filesystem::last_write_time(library) - std::chrono::minutes(1));
     MLibEntry written(library, rig.links);
     AddModule(written, {"tiny"})->bodyEnd = static_cast<int32_t>(std::filesystem::file_size(library));
     WriteIndexFile(written, "MD1");

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "enciphered_library.h"
 #include "cc_report.h"
 #include "temp_folder.h"
 
@@ -289,8 +290,7 @@ TEST(LibraryScan, EncryptedLibraryScansLikeItsPlainText) {
     const std::string plainPath = (TestDataDirectory() / "libs/lib/Math.LIB").string();
     const std::string copy = folder.AddFile("Math.src", ReadWholeFile(plainPath));
     LibraryTestRig rig;
-    vl::RecordingMessageBoxes cipherBoxes;
-    TMVEncrypt writer(cipherBoxes, copy.c_str(), rig.links.libraryKey, kCipherVersion, "lib", "Math");
+    WriteEncipheredCopy(copy, rig.links.libraryKey, "lib", "Math");
     const std::string encryptedPath = folder.Path() + "Math.lib";
     ASSERT_TRUE(isEncryptedFile(encryptedPath.c_str()));
     const int32_t shift = static_cast<int32_t>(ReadWholeFile(encryptedPath).size() - ReadWholeFile(copy).size());

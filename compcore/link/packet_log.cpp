@@ -41,11 +41,6 @@ void PacketLog::Close() {
     file_ = nullptr;
 }
 
-bool PacketLog::IsOpen() const {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return file_ != nullptr;
-}
-
 void PacketLog::WriteTime() {
     LogTime t = clock_();
     std::fprintf(file_, " (%02d:%02d:%02d:%02d)", t.hours, t.minutes, t.seconds, t.milliseconds);

@@ -31,7 +31,6 @@ public:
     // Creates the file (replacing an old one) unless the log is open.
     void Open(const std::string& path = kDefaultFileName);
     void Close();
-    bool IsOpen() const;
 
     void WriteSent(const uint8_t* frame, size_t length);
     void WriteReceived(const uint8_t* header, const uint8_t* data, size_t length, const uint8_t* check);

@@ -59,7 +59,6 @@ TEST(PacketLog, ClosedLogWritesNothing) {
     PacketLog log;
     uint8_t byte = 1;
     log.WriteSent(&byte, 1);
-    EXPECT_FALSE(log.IsOpen());
     EXPECT_FALSE(std::filesystem::exists(PacketLog::kDefaultFileName));
     log.Open();
     EXPECT_TRUE(std::filesystem::exists(PacketLog::kDefaultFileName));

@@ -428,19 +428,6 @@ void TargetRequests::GetWatchResultValue(int index, uint8_t* destination) const 
     std::memcpy(destination, &table[static_cast<size_t>(index) * TargetBoardState::kWatchEntrySize], 10);
 }
 
-uint32_t TargetRequests::GetWatchResultAddress(int index) const {
-    const auto& table = comm_.Board().WatchResults;
-    auto entry = [&](int i) { return &table[static_cast<size_t>(i) * TargetBoardState::kWatchEntrySize]; };
-    auto address = [&](int i) {
-        const uint8_t* e = entry(i);
-        return uint32_t{e[10]} | uint32_t{e[11]} << 8 | uint32_t{e[12]} << 16 | uint32_t{e[13]} << 24;
-    };
-    if (index <= 0) return address(0);
-    // The code of entry i begins where entry i - 1's ends; the size byte is signed.
-    const int8_t size = static_cast<int8_t>(entry(index - 1)[14]);
-    return address(index - 1) + static_cast<uint32_t>(static_cast<int32_t>(size));
-}
-
 // ---- the board's own messages ----
 
 void TargetRequests::OnSystemNak(const uint8_t* data, uint16_t length, uintptr_t self) {

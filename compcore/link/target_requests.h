@@ -101,7 +101,6 @@ public:
 
     // ---- tables the board filled ----
     void GetWatchResultValue(int index, uint8_t* destination) const;
-    uint32_t GetWatchResultAddress(int index) const;
     const TargetRegisterSet& Registers() const { return comm_.Board().TargetRegisters; }
     uint16_t StatusWord() const { return comm_.Board().TargetStatusWord; }
 

@@ -3,64 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "cc_download.h"
-#include "cc_goentry.h"
-#include "cc_mapsources.h"
-#include "cc_targetlink.h"
-#include "line_table.h"
-#include "progress.h"
-#include "session_line_table.h"
-#include "target_adapters.h"
-#include "watch_compile_port.h"
-
-namespace {
-
-// The collaborator given, else the session's own.
-template <typename Role>
-Role& GivenOr(Role* given, Role& own) {
-    return given ? *given : own;
-}
-
-}  // namespace
-
-// The session's own stand-ins and the compile objects, in the order they
-// must be made.
-struct CompileSession::Parts {
-    explicit Parts(const CompileSessionLinks& links)
-        : compiler({.settings = links.settings,
-                    .config = links.config,
-                    .environment = links.environment,
-                    .board = GivenOr<BoardInfoSource>(links.board, noBoard),
-                    .lineTable = GivenOr<CompileLineTable>(links.lineTable, *lineSink),
-                    .boxes = links.boxes,
-                    .driver = driver,
-                    .programDirectory = links.programDirectory,
-                    .hooks = links.hooks,
-                    .editors = links.editors,
-                    .outputFolder = links.outputFolder,
-                    .letters = links.letters}),
-          driver({.compiler = compiler,
-                  .link = GivenOr<TargetLink>(links.link, noLink),
-                  .progress = GivenOr<vl::ProgressText>(links.progress, noProgress)}),
-          entry({.driver = driver,
-                 .boxes = links.boxes,
-                 .programDirectory = links.programDirectory,
-                 .biosSourcePath = links.biosSourcePath}) {}
-
-    NoBoardInfo noBoard;
-    vl::SilentProgressText noProgress;
-    NoTargetLink noLink;
-    // The adapter refers to the table made just after the compiler (the
-    // table reads the compiler's address window); it is used only while a
-    // compile runs.
-    std::unique_ptr<CompileLineTable> lineSink = MakeSessionLineTable(lineTable);
-    Compiler compiler;
-    LineTable lineTable{compiler.emission.window};
-    CompileDriver driver;
-    CompileEntryPoints entry;
-    SessionDisassemblerHost disassemblerHost{compiler};
-    WatchCompilePort watch{compiler};
-};
+#include "compile_session_parts.h"
 
 CompileSession::CompileSession(const CompileSessionLinks& links)
     : environment_(links.environment), parts_(std::make_unique<Parts>(links)) {}
@@ -84,11 +27,9 @@ void CompileSession::SaveBiosBuildSettings(const BiosProjectOptions& project) {
 void CompileSession::ClearFlashBlockMap() { parts_->driver.flashBlocks.ClearFlashBlockMap(); }
 void CompileSession::CloseOpenListing() { parts_->driver.CloseOpenListing(); }
 
-const Diagnostics& CompileSession::CompileDiagnostics() const { return parts_->compiler.frontEnd.diagnostics; }
 Diagnostics& CompileSession::CompileDiagnostics() { return parts_->compiler.frontEnd.diagnostics; }
 CompileStatus& CompileSession::Status() { return parts_->compiler.frontEnd.status; }
 LineTable& CompileSession::Lines() { return parts_->lineTable; }
-const MapFile& CompileSession::Map() const { return parts_->compiler.mapFile; }
 void CompileSession::ResetProgramSymbols() { parts_->compiler.programSymbols.ResetProgramSymbols(); }
 const SymbolTables& CompileSession::Symbols() const { return parts_->compiler.symbols; }
 DisassemblerHost& CompileSession::DisassemblerSymbolHost() { return parts_->disassemblerHost; }
@@ -124,9 +65,6 @@ bool CompileSession::IsEncryptedLibraryFile(const std::string& file) const {
 }
 
 WatchCompilePort& CompileSession::WatchCompile() { return parts_->watch; }
-Compiler& CompileSession::TheCompiler() { return parts_->compiler; }
-CompileDriver& CompileSession::Driver() { return parts_->driver; }
-CompileEntryPoints& CompileSession::Entry() { return parts_->entry; }
 
 uint16_t CompileSession::CompileMain(const std::string& path, bool bios, uint16_t mode,
                                      const CompileRequest& request) {

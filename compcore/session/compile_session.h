@@ -14,7 +14,6 @@
 //   r = session.CompileProgram("/w/blink.c", kCompileToFiles);
 //   session.CompileDiagnostics();  // the last compile's diagnostics
 //   session.Lines();           // the statement line table (what the ".brk" file holds)
-//   session.Map();             // the map file's records
 //   session.FunctionStarts();  // the code start of every function compiled, in order
 //   session.WatchCompile();    // the debugger's watch expressions compile through it
 //
@@ -40,18 +39,14 @@
 #include "cc_scan.h"
 
 class BoardInfoSource;
-class CompileDriver;
-class CompileEntryPoints;
 class CompileHooks;
 class CompileLineTable;
 class CompileStatus;
-class Compiler;
 class Diagnostics;
 class DisassemblerHost;
 class EditorLinesLookup;
 class EnvironmentOwner;
 class LineTable;
-class MapFile;
 class MLibMaster;
 class ProgramSymbolMap;
 class SymbolTables;
@@ -131,12 +126,10 @@ public:
     // Closes the listing file a compile left open.
     void CloseOpenListing();
 
-    const Diagnostics& CompileDiagnostics() const;
-    // The message window trims and empties the list.
+    // The last compile's diagnostics; the message window trims and empties the list.
     Diagnostics& CompileDiagnostics();
     CompileStatus& Status();
     LineTable& Lines();
-    const MapFile& Map() const;
     // Takes the program's exit address from the last compile's symbols (the
     // program symbol map's ResetProgramSymbols).
     void ResetProgramSymbols();
@@ -169,9 +162,6 @@ public:
 
 private:
     friend class CompileSessionProbe;
-    Compiler& TheCompiler();
-    CompileDriver& Driver();
-    CompileEntryPoints& Entry();
 
     struct Parts;
     uint16_t CompileMain(const std::string& path, bool bios, uint16_t mode, const CompileRequest& request);

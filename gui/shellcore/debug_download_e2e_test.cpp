@@ -81,7 +81,7 @@ TEST_P(DebugAfterDownload, StartBreakWatchAndStep) {
     // A breakpoint on line 5: the board gets the byte before the statement.
     editor.caretLine = 4;
     editor.caretIndex = 4;
-    ASSERT_TRUE(rig.breakpoints.ToggleRst18BreakpointAtCaret(&editor));
+    ASSERT_TRUE(rig.breakpoints.ToggleBreakpointAtCaret(kBreakpointKindRst18, &editor));
     ASSERT_EQ(rig.board.Breakpoints().size(), 1u);
     EXPECT_EQ(rig.board.Breakpoints()[0], broken - 1);
 

@@ -101,7 +101,7 @@ TEST_P(ExecutingBoard, BreakWatchStepAndRunToTheEnd) {
     const ADDR24 call = StatementOn("total = add(");
     editor.caretLine = LineOf(source, "total = add(") - 1;
     editor.caretIndex = 2;
-    ASSERT_TRUE(rig.breakpoints.ToggleRst18BreakpointAtCaret(&editor));
+    ASSERT_TRUE(rig.breakpoints.ToggleBreakpointAtCaret(kBreakpointKindRst18, &editor));
     ASSERT_EQ(rig.board.Breakpoints(), std::vector<uint32_t>{call - 1});
 
     // A watch on the loop counter.

@@ -107,12 +107,11 @@ public:
     virtual void ApplyProjectDefines() = 0;
 };
 
-// The inline assembler: one statement of the line at the cursor; true when
-// another statement follows on the line.
+// The inline assembler: every statement of the line from the cursor on.
 class StatementAssembler {
 public:
     virtual ~StatementAssembler() = default;
-    virtual bool AssembleLine(bool debug) = 0;
+    virtual void AssembleRestOfLine(bool debug) = 0;
 };
 
 // What later parts of the compiler supply: declarations and function

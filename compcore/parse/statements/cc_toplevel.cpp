@@ -252,8 +252,7 @@ void TopLevelCompiler::AssembleBlock(bool debug, bool singleLine) {
             }
             links_.sources.ProcessDirectives();
         }
-        while (!AtLineEnd() && links_.assembler.AssembleLine(debug)) {
-        }
+        links_.assembler.AssembleRestOfLine(debug);
         emission.ForgetConditionFlags();
         if (singleLine) break;
     }

@@ -1,0 +1,16 @@
+// The listing file as written so far, for tests that read it while the
+// compile still has it open: the record text the listing gathers is handed
+// to the file first (the program itself only reads a closed listing).
+#pragma once
+#include <cstdio>
+
+#include "cc_rom.h"
+
+class RomListingProbe {
+public:
+    static void Flush(RomListing& listing) {
+        if (!listing.IsOpen()) return;
+        listing.WritePendingText();
+        std::fflush(listing.listing_.get());
+    }
+};
