@@ -21,6 +21,8 @@ allow=scripts/product_callers_allow.txt
 flags="-O0 -g0 -ffunction-sections -fdata-sections"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DVLW_BUILD_TESTS=OFF -DVLW_UNITY=OFF \
   "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
+# Objects of sources the tree no longer has would still be scanned.
+ninja -C "$dir" -t cleandead >/dev/null
 cmake --build "$dir" -j "${VLW_JOBS:-$(nproc)}" --target vlwd vlwcc vlwasm vlwdis vlwpp vlwexpr vlwrom vlwlang Tethrel >/dev/null
 
 tmp=$(mktemp -d)
