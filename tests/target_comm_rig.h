@@ -5,17 +5,16 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "compcore/link/memory_transport.h"
 #include "compcore/link/recording_status_pane.h"
 #include "dispatcher.h"
+#include "event_signal.h"
 #include "link_context.h"
 #include "linkclock.h"
 #include "msgbox.h"
@@ -127,6 +126,8 @@ inline CommSettings MemorySettings(bool tcp = false) {
 struct FacadeRig {
     vl::FakeLinkClock clock;
     vl::QueueDispatcher dispatcher{clock};
+    // Raised for each event queued for the user-interface side.
+    simboard::EventSignal queued;
     LinkContext context{dispatcher, clock};
     MemoryLinkFactory factory;
     vl::RecordingMessageBoxes boxes;
@@ -145,6 +146,7 @@ struct FacadeRig {
     std::function<std::vector<simboard::Frame>(const simboard::Frame&)> script;
 
     FacadeRig() {
+        dispatcher.SetWakeHook([this] { queued.Raise(); });
         clock.SetIdleProbe([this] { return factory.Quiet(); });
         factory.peer = [this](TConnection&, const std::vector<uint8_t>& bytes) { Board(bytes); };
         // A loader that asks for no phrase.
@@ -178,16 +180,13 @@ struct FacadeRig {
     // A frame from the board, unprompted.
     void Send(const simboard::Frame& frame) { factory.Push(simboard::Encode(factory.lastSerial, frame)); }
 
-    // Runs the user-interface side until the condition holds; the bound only
-    // ends a failing case.
+    // Runs the user-interface side until the condition holds, looking again
+    // after each event queued for it (false after simboard::kPatience).
     bool PumpUntil(const std::function<bool()>& done) {
-        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > giveUp) return false;
+        return queued.WaitUntil([&] {
             dispatcher.RunPending();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
+            return done();
+        });
     }
 
     // The message number of the xTCErr a call raises, 0 when none.
