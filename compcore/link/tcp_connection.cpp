@@ -178,7 +178,9 @@ uint32_t TEthernetConnection::ReadInput() {
             SetInput(static_cast<uint32_t>(got));
             return static_cast<uint32_t>(got);
         }
-        if (got == 0) EndReceiveThread(kLinkPeerClosed);
+        // A reset is the board going away as much as an orderly close is
+        // (a board that closes with our request unread sends one).
+        if (got == 0 || errno == ECONNRESET) EndReceiveThread(kLinkPeerClosed);
         if (errno == EINTR) continue;
         EndReceiveThread(errno);
     }

@@ -136,6 +136,26 @@ TEST(TcpLink, BoardClosingEndsTheThread) {
     EXPECT_EQ(CodeOf([&] { rig.link->Request(0, 1, nullptr, 0); }), kLinkPeerClosed);
 }
 
+// A board that drops the connection with a reset has hung up: a request
+// ends at once with that, not after its time-outs (the clock never moves).
+TEST(TcpLink, ABoardThatResetsTheConnectionHasHungUp) {
+    uint16_t port = 0;
+    const int listener = Listen(port);
+    LoopRig<StillClock> loop;
+    TEthernetConnection link(loop.context);
+    link.SetSettings(TcpSettings(port));
+    link.Connect(kModePackets);
+    const int board = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(board, 0);
+    const linger abort{1, 0};
+    setsockopt(board, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::close(board);
+    ::close(listener);
+    ASSERT_TRUE(loop.PumpUntil([&] { return link.ReceiveExitCode().has_value(); }));
+    EXPECT_EQ(*link.ReceiveExitCode(), kLinkPeerClosed);
+    EXPECT_EQ(CodeOf([&] { link.Request(0, 1, nullptr, 0); }), kLinkPeerClosed);
+}
+
 TEST(TcpLink, RawCallsAndWritesAfterPeerClose) {
     TcpBoard<> rig;
     uint8_t byte = 1;
