@@ -301,19 +301,35 @@ void ReuseExpandableBuffers<T>::GiveBack(std::unique_ptr<Buffer> buffer) {
     if (buffer && Count() < capacity_) items_.push_back(std::move(buffer));
 }
 
-template class ExpandableBuffer<char>;
-// The 16-bit buffers are instantiated member by member: naming the whole class
-// makes clang 14 also instantiate the members that only character buffers have.
+// Only the members the preprocessor uses are instantiated, each by name: naming
+// a whole class would also make the members nobody calls (and, with clang 14,
+// make the 16-bit buffers instantiate the members only text buffers have).
+template ExpandableBuffer<char>::ExpandableBuffer(const BufferServices*);
+template void ExpandableBuffer<char>::Reset();
+template void ExpandableBuffer<char>::Clear();
+template void ExpandableBuffer<char>::Grow(unsigned);
+template void ExpandableBuffer<char>::Append(ExpandableBuffer<char>&);
+template void ExpandableBuffer<char>::Truncate(uint16_t);
+template void ExpandableBuffer<char>::SetCursor(uint16_t);
+template char ExpandableBuffer<char>::RefillAndReadRaw();
+template char ExpandableBuffer<char>::PeekChar(unsigned) const;
+template char ExpandableBuffer<char>::ReadCharSlowly();
+template void ExpandableBuffer<char>::ConsumeMark();
+template void ExpandableBuffer<char>::UnreadChar();
+template char ExpandableBuffer<char>::ReadNonBlank(bool);
+template void ExpandableBuffer<char>::Rewind();
+template int16_t ExpandableBuffer<char>::CountRemainingChars();
+template void ExpandableBuffer<char>::TrimTrailingBlanks();
 template ExpandableBuffer<unsigned short>::ExpandableBuffer(const BufferServices*);
 template void ExpandableBuffer<unsigned short>::Reset();
 template void ExpandableBuffer<unsigned short>::Clear();
-template void ExpandableBuffer<unsigned short>::ReportLimit();
 template void ExpandableBuffer<unsigned short>::Grow(unsigned);
 template void ExpandableBuffer<unsigned short>::AppendRepeated(unsigned short, unsigned);
-template void ExpandableBuffer<unsigned short>::Append(ExpandableBuffer<unsigned short>&);
 template void ExpandableBuffer<unsigned short>::Truncate(uint16_t);
 template void ExpandableBuffer<unsigned short>::SetCursor(uint16_t);
-template bool ExpandableBuffer<unsigned short>::CanRefill() const;
-template bool ExpandableBuffer<unsigned short>::ApplyMark(int8_t, int);
-template class ReuseExpandableBuffers<char>;
-template class ReuseExpandableBuffers<unsigned short>;
+template ReuseExpandableBuffers<char>::ReuseExpandableBuffers(int16_t, const BufferServices*);
+template std::unique_ptr<ExpandableBuffer<char>> ReuseExpandableBuffers<char>::Take();
+template void ReuseExpandableBuffers<char>::GiveBack(std::unique_ptr<ExpandableBuffer<char>>);
+template ReuseExpandableBuffers<unsigned short>::ReuseExpandableBuffers(int16_t, const BufferServices*);
+template std::unique_ptr<ExpandableBuffer<unsigned short>> ReuseExpandableBuffers<unsigned short>::Take();
+template void ReuseExpandableBuffers<unsigned short>::GiveBack(std::unique_ptr<ExpandableBuffer<unsigned short>>);

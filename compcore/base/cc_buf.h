@@ -126,8 +126,6 @@ public:
 
     const T* Data() const { return data_; }
     uint16_t Length() const { return length_; }
-    uint16_t Capacity() const { return capacity_; }
-    uint16_t AllocatedBytes() const { return allocatedBytes_; }
     uint16_t Cursor() const { return cursor_; }
     // Moves the read position (never past the end).
     void SetCursor(uint16_t cursor);
@@ -246,6 +244,7 @@ public:
     ExpandableBuffer<char>* echo = nullptr;      // every character read goes here; not owned
 
 private:
+    friend class ExpandableBufferProbe;
     void WriteTerminator() { data_[length_] = fill_; }
     void DeliverRun(uint16_t count, ExpandableBuffer* copy) requires std::same_as<T, char> {
         recordedMarks_.clear();
@@ -311,9 +310,9 @@ public:
     void ReleaseAll() { items_.clear(); }
 
     int16_t Count() const { return static_cast<int16_t>(items_.size()); }
-    int16_t Capacity() const { return capacity_; }
 
 private:
+    friend class ExpandableBufferProbe;
     int16_t capacity_;
     std::vector<std::unique_ptr<Buffer>> items_;
     const BufferServices* services_;
@@ -332,7 +331,3 @@ struct BufferPools {
     ReuseExpandableBuffers<char> CharBufferPool{kCharBufferCapacity, &services};
     ReuseExpandableBuffers<unsigned short> MapBufferPool{kMapBufferCapacity, &services};
 };
-
-extern template class ExpandableBuffer<char>;
-extern template class ReuseExpandableBuffers<char>;
-extern template class ReuseExpandableBuffers<unsigned short>;

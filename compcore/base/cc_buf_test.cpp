@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "compcore/base/expandable_buffer_probe.h"
 #include "resources.h"
 #include "xerr.h"
 
@@ -88,24 +89,24 @@ protected:
 
 TEST(BufferStorage, ANewBufferIsAnEmptyTextWithoutStorage) {
     TextBuffer text;
-    EXPECT_EQ(text.AllocatedBytes(), 1);
-    EXPECT_EQ(text.Capacity(), 0);
+    EXPECT_EQ(ExpandableBufferProbe::AllocatedBytes(text), 1);
+    EXPECT_EQ(ExpandableBufferProbe::Capacity(text), 0);
     EXPECT_EQ(text.Data()[0], '\0');
     EXPECT_EQ(text.ReadChar(), '\0');
     MapBuffer map;
-    EXPECT_EQ(map.AllocatedBytes(), 2);
+    EXPECT_EQ(ExpandableBufferProbe::AllocatedBytes(map), 2);
     EXPECT_EQ(map.Data()[0], 0);
 }
 
 TEST(BufferStorage, FirstAppendAllocatesFiveHundredTwelveElementsAndTheTerminator) {
     TextBuffer text;
     text.Append('a');
-    EXPECT_EQ(text.AllocatedBytes(), 513);
-    EXPECT_EQ(text.Capacity(), 512);
+    EXPECT_EQ(ExpandableBufferProbe::AllocatedBytes(text), 513);
+    EXPECT_EQ(ExpandableBufferProbe::Capacity(text), 512);
     MapBuffer map;
     map.Append(7);
-    EXPECT_EQ(map.AllocatedBytes(), 1026);
-    EXPECT_EQ(map.Capacity(), 512);
+    EXPECT_EQ(ExpandableBufferProbe::AllocatedBytes(map), 1026);
+    EXPECT_EQ(ExpandableBufferProbe::Capacity(map), 512);
 }
 
 TEST(BufferStorage, GrowthKeepsTheContentAndTheTerminator) {
@@ -117,19 +118,19 @@ TEST(BufferStorage, GrowthKeepsTheContentAndTheTerminator) {
     }
     EXPECT_EQ(Text(text), expected);
     EXPECT_EQ(text.Data()[text.Length()], '\0');
-    EXPECT_EQ(text.Capacity(), 1536);
-    EXPECT_EQ(text.AllocatedBytes(), 1537);
+    EXPECT_EQ(ExpandableBufferProbe::Capacity(text), 1536);
+    EXPECT_EQ(ExpandableBufferProbe::AllocatedBytes(text), 1537);
     EXPECT_EQ(text.Cursor(), text.Length());
 }
 
 TEST(BufferStorage, AppendRepeatedGrowsOnceByTheWholeRun) {
-    TextBuffer text;
-    text.AppendRepeated(' ', 1000);
-    EXPECT_EQ(text.Length(), 1000);
-    EXPECT_EQ(text.Capacity(), 1000);
-    EXPECT_EQ(text.AllocatedBytes(), 1001);
-    text.AppendRepeated('x', 0);
-    EXPECT_EQ(text.Length(), 1000);
+    MapBuffer map;
+    map.AppendRepeated(7, 1000);
+    EXPECT_EQ(map.Length(), 1000);
+    EXPECT_EQ(ExpandableBufferProbe::Capacity(map), 1000);
+    EXPECT_EQ(ExpandableBufferProbe::AllocatedBytes(map), 2002);
+    map.AppendRepeated(8, 0);
+    EXPECT_EQ(map.Length(), 1000);
 }
 
 // Trading storage with a buffer that never grew must leave each pointing at
@@ -142,10 +143,10 @@ TEST(BufferStorage, SwapStorageTradesTextsAndKeepsBothUsable) {
     fresh.SwapStorage(*grown);
     EXPECT_EQ(Text(fresh), "abc");
     EXPECT_EQ(fresh.Cursor(), 1);
-    EXPECT_EQ(fresh.Capacity(), 512);
+    EXPECT_EQ(ExpandableBufferProbe::Capacity(fresh), 512);
     EXPECT_EQ(grown->Length(), 0);
     EXPECT_EQ(grown->Data()[0], '\0');
-    EXPECT_EQ(grown->AllocatedBytes(), 1);
+    EXPECT_EQ(ExpandableBufferProbe::AllocatedBytes(*grown), 1);
     grown.reset();  // the fresh buffer must not point into it
     fresh.Append('d');
     EXPECT_EQ(Text(fresh), "abcd");
@@ -173,13 +174,13 @@ TEST_F(Buffers, GrowingToTheLimitReportsMessage463AndChangesNothing) {
     for (const Case& c : cases) {
         auto check = [&](auto& buffer) {
             if (c.first) buffer.Grow(c.first);
-            const auto bytes = buffer.AllocatedBytes();
-            const auto capacity = buffer.Capacity();
+            const auto bytes = ExpandableBufferProbe::AllocatedBytes(buffer);
+            const auto capacity = ExpandableBufferProbe::Capacity(buffer);
             reporter.reported = 0;
             EXPECT_THROW(buffer.Grow(c.second), xCCErrOvflo);
             EXPECT_EQ(reporter.reported, kMsgBufferLimit);
-            EXPECT_EQ(buffer.AllocatedBytes(), bytes);
-            EXPECT_EQ(buffer.Capacity(), capacity);
+            EXPECT_EQ(ExpandableBufferProbe::AllocatedBytes(buffer), bytes);
+            EXPECT_EQ(ExpandableBufferProbe::Capacity(buffer), capacity);
         };
         if (c.map) {
             MapBuffer map(&services);
@@ -194,7 +195,7 @@ TEST_F(Buffers, GrowingToTheLimitReportsMessage463AndChangesNothing) {
 TEST_F(Buffers, AppendingTextStopsAtTheLimit) {
     TextBuffer text(&services);
     for (int i = 0; i < 65022; ++i) text.Append('x');
-    EXPECT_EQ(text.AllocatedBytes(), 65025);
+    EXPECT_EQ(ExpandableBufferProbe::AllocatedBytes(text), 65025);
     EXPECT_THROW(text.Append('y'), xCCErrOvflo);
     EXPECT_EQ(reporter.reported, kMsgBufferLimit);
     EXPECT_EQ(text.Length(), 65022);
@@ -215,18 +216,6 @@ TEST(BufferStorage, TheLimitEndsTheCompilationEvenWithoutAReporter) {
 
 TEST(BufferStorage, Message463IsInTheCatalogue) {
     EXPECT_EQ(std::strncmp(GetResourceString(kMsgBufferLimit), "463: ", 5), 0);
-}
-
-TEST(BufferStorage, AppendOfAMapCopiesTheUnreadRest) {
-    MapBuffer source, destination;
-    for (unsigned short line : {1, 2, 3, 4}) source.Append(line);
-    source.SetCursor(1);
-    destination.Append(9);
-    destination.Append(source);
-    ASSERT_EQ(destination.Length(), 4);
-    EXPECT_EQ(destination[0], 9);
-    EXPECT_EQ(destination[3], 4);
-    EXPECT_EQ(source.Cursor(), source.Length());
 }
 
 // ---- Reading ----
@@ -465,15 +454,15 @@ TEST(BufferPools, ABufferGivenBackIsTakenAgainResetWithItsStorage) {
     EXPECT_EQ(again.get(), address);
     EXPECT_EQ(again->Length(), 0);
     EXPECT_FALSE(again->refillAllowed);
-    EXPECT_EQ(again->AllocatedBytes(), 513);
+    EXPECT_EQ(ExpandableBufferProbe::AllocatedBytes(*again), 513);
     EXPECT_EQ(pool.Count(), 0);
     EXPECT_NE(pool.Take().get(), nullptr);
 }
 
 TEST(BufferPools, AFullPoolDestroysWhatIsGivenBack) {
     BufferPools pools;
-    EXPECT_EQ(pools.CharBufferPool.Capacity(), 48);
-    EXPECT_EQ(pools.MapBufferPool.Capacity(), 16);
+    EXPECT_EQ(ExpandableBufferProbe::Capacity(pools.CharBufferPool), 48);
+    EXPECT_EQ(ExpandableBufferProbe::Capacity(pools.MapBufferPool), 16);
     for (int i = 0; i < 49; ++i) pools.CharBufferPool.GiveBack(std::make_unique<TextBuffer>());
     EXPECT_EQ(pools.CharBufferPool.Count(), 48);
     pools.CharBufferPool.ReleaseAll();

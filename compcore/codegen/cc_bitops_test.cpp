@@ -9,6 +9,7 @@
 #include "codegen_fixture.h"
 #include "compcore/symbols/symbol_entries.h"
 #include "z180_oracle.h"
+#include "compcore/codegen/constant_operands.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ TEST(BitBuiltins, BitNumberOutOfRange) {
         for (const std::string& line : a.Lines()) EXPECT_EQ(line.find("bit "), std::string::npos) << n;
     }
     BitRig f;
-    f.Compile(kBitSet, kSpaceMemory, MakeObject::FromFloat(5.9f), P());
+    f.Compile(kBitSet, kSpaceMemory, ConstantOperand::Float(5.9f), P());
     EXPECT_EQ(f.Lines().back(), "set 5, (hl)");
 }
 

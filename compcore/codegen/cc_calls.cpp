@@ -361,26 +361,6 @@ void ControlTransfers::PatchFar(const JumpFixup& fixup, uint32_t target) {
     if (InWindow(current)) services_.SelectCodeCache(current);
 }
 
-void ControlTransfers::PushPendingJumpLevel() { links_.state.pendingJumps.emplace_back(); }
-
-void ControlTransfers::PopPendingJumpLevel() {
-    if (!links_.state.pendingJumps.empty()) links_.state.pendingJumps.pop_back();
-}
-
-void ControlTransfers::AddPendingJump(uint16_t number, const JumpFixup& fixup) {
-    if (links_.state.pendingJumps.empty()) PushPendingJumpLevel();
-    links_.state.pendingJumps.back().emplace(number, fixup);
-}
-
-void ControlTransfers::ResolvePendingJumps(uint16_t number) {
-    if (links_.state.pendingJumps.empty()) return;
-    auto& level = links_.state.pendingJumps.back();
-    const auto [first, last] = level.equal_range(number);
-    const uint32_t here = links_.emission.CodeAddress();
-    for (auto it = first; it != last; ++it) PatchJump(it->second, here);
-    level.erase(first, last);
-}
-
 void ControlTransfers::EmitSwitchTable(const SwitchCase* cases, int count) {
     if (count <= 0) return;
     mover_.LoadBcConstant(static_cast<int16_t>(count));

@@ -94,12 +94,6 @@ public:
     void EmitIndirectCall(object& pointer);
     void PatchJump(const JumpFixup& fixup, uint32_t target);
 
-    // The pending jumps of the expression nesting levels.
-    void PushPendingJumpLevel();
-    void PopPendingJumpLevel();
-    void AddPendingJump(uint16_t number, const JumpFixup& fixup);
-    void ResolvePendingJumps(uint16_t number);
-
     void EmitSwitchTable(const SwitchCase* cases, int count);
     void EmitStructCopy(object& source, object& destination, int size);
 

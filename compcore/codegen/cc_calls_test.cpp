@@ -219,23 +219,6 @@ TEST(PatchJump, OpcodeReadFromTheCacheWhenTheFixupHasNone) {
     EXPECT_EQ(t.HexAt(kRoot), "C3 03 40 C7 00 E8 11");
 }
 
-TEST(PendingJumps, ResolvedAtTheCurrentAddressOnTheirLevel) {
-    TransferRig t(true);
-    t.transfers.PushPendingJumpLevel();
-    t.transfers.AddPendingJump(1, t.transfers.EmitJump(0, 0xC3, false));
-    t.transfers.PushPendingJumpLevel();
-    t.transfers.AddPendingJump(1, t.transfers.EmitJump(0, 0xCA, false));
-    t.transfers.ResolvePendingJumps(2);  // no jump of that number: nothing
-    EXPECT_EQ(t.HexAt(kRoot), "C3 00 00 CA 00 00");
-    t.transfers.ResolvePendingJumps(1);
-    EXPECT_EQ(t.HexAt(kRoot), "C3 00 00 CA 06 40");
-    t.transfers.ResolvePendingJumps(1);
-    EXPECT_EQ(t.HexAt(kRoot), "C3 00 00 CA 06 40");
-    t.transfers.PopPendingJumpLevel();
-    t.transfers.ResolvePendingJumps(1);
-    EXPECT_EQ(t.HexAt(kRoot), "C3 06 40 CA 06 40");
-}
-
 // ---- conditional jumps ----
 
 TEST(EmitConditionalJump, FlagsHoldingTheTest) {

@@ -2,7 +2,6 @@
 // driver resets before each compilation.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "cc_vocab.h"
@@ -60,8 +59,6 @@ struct CodeGenState {
     // Bytes pushed by interrupt-state saves not yet restored (negative).
     int16_t InterruptSaveBytes = 0;
 
-    // Jumps waiting for a target number, one map per expression nesting level.
-    std::vector<std::multimap<uint16_t, JumpFixup>> pendingJumps;
     FrameRecord frame;
 
     void Reset() { *this = CodeGenState{}; }

@@ -7,6 +7,7 @@
 
 #include "cc_cgstate.h"
 #include "codegen_fixture.h"
+#include "compcore/codegen/constant_operands.h"
 
 namespace {
 
@@ -52,23 +53,23 @@ struct ConstantCase {
 TEST_F(ConversionTest, ConstantTable) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const ConstantCase cases[] = {
-        {"int 300 to char keeps 300", MakeObject::FromInt(300), kTypeChar, 300, true},
-        {"int 200 to char", MakeObject::FromInt(200), kTypeChar, 200, false},
+        {"int 300 to char keeps 300", ConstantOperand::Int(300), kTypeChar, 300, true},
+        {"int 200 to char", ConstantOperand::Int(200), kTypeChar, 200, false},
         {"long 300 to char", MakeObject::FromLong(300), kTypeChar, 44, true},
-        {"int -1 to unsigned long", MakeObject::FromInt(-1), kTypeUnsignedLong, 0xFFFFFFFF, false},
+        {"int -1 to unsigned long", ConstantOperand::Int(-1), kTypeUnsignedLong, 0xFFFFFFFF, false},
         {"unsigned 65535 to long", MakeObject::FromUnsigned(65535), kTypeLong, 65535, false},
         {"unsigned 65535 to int", MakeObject::FromUnsigned(65535), kTypeInt, 0xFFFFFFFF, false},
-        {"int 300 to int", MakeObject::FromInt(300), kTypeInt, 300, false},
+        {"int 300 to int", ConstantOperand::Int(300), kTypeInt, 300, false},
         {"long 0x8000 to int", MakeObject::FromLong(0x8000), kTypeInt, 0xFFFF8000, true},
         {"long -1 to unsigned", MakeObject::FromLong(-1), kTypeUnsigned, 0xFFFF, true},
-        {"float 3.9 to int", MakeObject::FromFloat(3.9f), kTypeInt, 3, false},
-        {"float -3.9 to int", MakeObject::FromFloat(-3.9f), kTypeInt, 0xFFFFFFFD, true},
-        {"float -3.9 to long", MakeObject::FromFloat(-3.9f), kTypeLong, 0xFFFFFFFD, false},
-        {"float 1e19 to long", MakeObject::FromFloat(1e19f), kTypeLong, 0, true},
-        {"float -1e19 to long", MakeObject::FromFloat(-1e19f), kTypeLong, 0, true},
-        {"float NaN to long", MakeObject::FromFloat(nan), kTypeLong, 0, true},
-        {"float 3e9 to unsigned long", MakeObject::FromFloat(3e9f), kTypeUnsignedLong, 3000000000u, false},
-        {"float 300.5 to char", MakeObject::FromFloat(300.5f), kTypeChar, 44, true},
+        {"float 3.9 to int", ConstantOperand::Float(3.9f), kTypeInt, 3, false},
+        {"float -3.9 to int", ConstantOperand::Float(-3.9f), kTypeInt, 0xFFFFFFFD, true},
+        {"float -3.9 to long", ConstantOperand::Float(-3.9f), kTypeLong, 0xFFFFFFFD, false},
+        {"float 1e19 to long", ConstantOperand::Float(1e19f), kTypeLong, 0, true},
+        {"float -1e19 to long", ConstantOperand::Float(-1e19f), kTypeLong, 0, true},
+        {"float NaN to long", ConstantOperand::Float(nan), kTypeLong, 0, true},
+        {"float 3e9 to unsigned long", ConstantOperand::Float(3e9f), kTypeUnsignedLong, 3000000000u, false},
+        {"float 300.5 to char", ConstantOperand::Float(300.5f), kTypeChar, 44, true},
     };
     for (const ConstantCase& c : cases) {
         object record = c.from;
@@ -82,9 +83,9 @@ TEST_F(ConversionTest, ConstantTable) {
 }
 
 TEST_F(ConversionTest, IntegerConstantsBecomeFloats) {
-    object negative = MakeObject::FromInt(-2);
+    object negative = ConstantOperand::Int(-2);
     converter.ConvertOperand(negative, kTypeFloat, false, kConvertForOperators);
-    object big = MakeObject::FromUnsignedLong(0x80000000u);
+    object big = ConstantOperand::UnsignedLong(0x80000000u);
     converter.ConvertOperand(big, kTypeFloat, false, kConvertForOperators);
     float f;
     std::memcpy(&f, &negative.value, sizeof f);
@@ -94,7 +95,7 @@ TEST_F(ConversionTest, IntegerConstantsBecomeFloats) {
 }
 
 TEST_F(ConversionTest, PrecisionLossIsReportedOnlyWhenEnabled) {
-    object record = MakeObject::FromInt(300);
+    object record = ConstantOperand::Int(300);
     converter.ConvertOperand(record, kTypeChar, false, kConvertForOperators);
     EXPECT_TRUE(Warned(kMsgPrecisionLost));
 
@@ -102,14 +103,14 @@ TEST_F(ConversionTest, PrecisionLossIsReportedOnlyWhenEnabled) {
     OperandMover quietMover{quiet.links};
     FixedDemotionSetting off{0};
     TypeConverter quietConverter{quietMover, off};
-    object again = MakeObject::FromInt(300);
+    object again = ConstantOperand::Int(300);
     quietConverter.ConvertOperand(again, kTypeChar, false, kConvertForOperators);
     EXPECT_EQ(again.value, 300);
     EXPECT_EQ(quiet.diagnostics.list.head, nullptr);
 
     // Mode bit 0 clear: no report either.
     rig.diagnostics.ClearDiagnostics();
-    object third = MakeObject::FromInt(300);
+    object third = ConstantOperand::Int(300);
     converter.ConvertOperand(third, kTypeChar, false, kConvertExactChar);
     EXPECT_FALSE(Warned(kMsgPrecisionLost));
 }
@@ -235,7 +236,7 @@ TEST_F(ConversionTest, InvalidPairsReport401AndChangeNothing) {
         {Value(structure, kLocPrimary), structure, false},
         {Value(kTypeInt, kLocStack), structure, false},
         {Value(kTypeFloat, kLocPrimary), kTypeInt, true},
-        {MakeObject::FromFloat(1.0f), kTypeChar, true},
+        {ConstantOperand::Float(1.0f), kTypeChar, true},
     };
     for (const Case& c : cases) {
         rig.diagnostics.ClearDiagnostics();

@@ -4,6 +4,7 @@
 
 #include "cc_cgstate.h"
 #include "operator_fixture.h"
+#include "compcore/codegen/constant_operands.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
 };
 
 TEST_F(OperatorTest, ConstantOnTheLeftOfAPlusIsSwapped) {
-    object three = MakeObject::FromInt(3);
+    object three = ConstantOperand::Int(3);
     object x = Variable(kTypeInt);
     Apply("+", three, x);
     ASSERT_EQ(entry.calls.size(), 1u);
@@ -43,7 +44,7 @@ TEST_F(OperatorTest, ConstantOnTheLeftOfAPlusIsSwapped) {
 TEST_F(OperatorTest, PointerPlusZeroStaysThePointer) {
     object p = Variable(kTypeInt, kLevelPointer);
     const object before = p;
-    object zero = MakeObject::FromInt(0);
+    object zero = ConstantOperand::Int(0);
     Apply("+", p, zero);
     EXPECT_TRUE(entry.calls.empty());
     EXPECT_EQ(p.type, before.type);
@@ -62,7 +63,7 @@ TEST_F(OperatorTest, ConstantOffsetsFoldIntoAnArrayAddress) {
     for (const Case& c : {Case{"+", 2, 0x104}, Case{"-", 1, 0xFE}}) {
         object arr = Variable(kTypeInt, kLevelArray);
         arr.value = 0x100;
-        object offset = MakeObject::FromInt(c.offset);
+        object offset = ConstantOperand::Int(c.offset);
         Apply(c.text, arr, offset);
         EXPECT_EQ(arr.value, c.value) << c.text;
         EXPECT_EQ(arr.typeChain, kLevelArray) << c.text;
@@ -70,7 +71,7 @@ TEST_F(OperatorTest, ConstantOffsetsFoldIntoAnArrayAddress) {
     }
     // With the integer on the left the pointer is still scaled.
     object arr = Variable(kTypeLong, kLevelArray);
-    object two = MakeObject::FromInt(2);
+    object two = ConstantOperand::Int(2);
     Apply("+", two, arr);
     EXPECT_EQ(two.value, 8);
     EXPECT_EQ(two.typeChain, kLevelArray);
@@ -91,7 +92,7 @@ TEST_F(OperatorTest, PointerPlusVariableScalesByCode) {
 
 TEST_F(OperatorTest, SizeZeroPointerArithmetic) {
     object v = Variable(kTypeVoid, kLevelPointer);
-    object one = MakeObject::FromInt(1);
+    object one = ConstantOperand::Int(1);
     Apply("+", v, one);
     EXPECT_EQ(Count(kDiagnosticError, kMsgSizeZeroPointer), 1);
     EXPECT_TRUE(entry.calls.empty());
@@ -100,7 +101,7 @@ TEST_F(OperatorTest, SizeZeroPointerArithmetic) {
     // A function pointer has a size: a warning, but no 2024.
     OperatorRig other;
     object f = Variable(kTypeInt, kLevelPointer | (kLevelFunction << 4));
-    object one2 = MakeObject::FromInt(1);
+    object one2 = ConstantOperand::Int(1);
     ApplyBinaryOperator(other.context, "+", f, one2);
     EXPECT_EQ(other.Count(kDiagnosticSeriousWarning, kMsgFunctionPointerArithmetic), 1);
     EXPECT_EQ(other.Count(kDiagnosticError, kMsgSizeZeroPointer), 0);
@@ -168,25 +169,25 @@ TEST_F(OperatorTest, PointerInAMultiplicationWarnsAndIsApplied) {
 
 TEST_F(OperatorTest, Identities) {
     object x = Variable(kTypeInt);
-    object one = MakeObject::FromInt(1);
+    object one = ConstantOperand::Int(1);
     Apply("%", x, one);
     EXPECT_EQ(x.location, kLocConstant);
     EXPECT_EQ(x.type, kTypeInt);
     EXPECT_EQ(x.value, 0);
 
     object y = Variable(kTypeLong);
-    object zero = MakeObject::FromInt(0);
+    object zero = ConstantOperand::Int(0);
     Apply("*", zero, y);  // the constant is moved to the right first
     EXPECT_EQ(zero.location, kLocConstant);
     EXPECT_EQ(zero.type, kTypeLong);
     EXPECT_EQ(zero.value, 0);
 
     object z = Variable(kTypeInt);
-    object unit = MakeObject::FromInt(1);
+    object unit = ConstantOperand::Int(1);
     Apply("/", z, unit);
     EXPECT_EQ(z.location, kLocStatic);
 
-    object nothing = MakeObject::FromInt(0);
+    object nothing = ConstantOperand::Int(0);
     object w = Variable(kTypeInt);
     Apply("/", nothing, w);
     EXPECT_EQ(nothing.location, kLocConstant);
@@ -202,7 +203,7 @@ TEST_F(OperatorTest, ConstantZeroDivisor) {
         OperatorRig fresh;
         object x = Variable(kTypeInt);
         const object before = x;
-        object zero = MakeObject::FromInt(0);
+        object zero = ConstantOperand::Int(0);
         ApplyBinaryOperator(fresh.context, text, x, zero);
         EXPECT_EQ(fresh.Count(kDiagnosticError, kMsgDivisionByZero), 1) << text;
         EXPECT_TRUE(fresh.entry.calls.empty());
@@ -304,12 +305,12 @@ TEST_F(OperatorTest, AnIdentityTakesAPushedOperandOffTheStackOnce) {
     };
     const object longZero = MakeObject::FromLong(0);
     const Case cases[] = {
-        {"+", kTypeInt, true, MakeObject::FromInt(0), {"pop hl"}, kLocPrimary},
+        {"+", kTypeInt, true, ConstantOperand::Int(0), {"pop hl"}, kLocPrimary},
         {"-", kTypeLong, true, longZero, {"pop de", "pop bc"}, kLocPrimary},
-        {"*", kTypeInt, true, MakeObject::FromInt(1), {"pop hl"}, kLocPrimary},
-        {"*", kTypeLong, true, MakeObject::FromInt(0), {"add sp, 4"}, kLocConstant},
-        {"%", kTypeInt, true, MakeObject::FromInt(1), {"add sp, 2"}, kLocConstant},
-        {"/", kTypeInt, false, MakeObject::FromInt(0), {"add sp, 2"}, kLocConstant},
+        {"*", kTypeInt, true, ConstantOperand::Int(1), {"pop hl"}, kLocPrimary},
+        {"*", kTypeLong, true, ConstantOperand::Int(0), {"add sp, 4"}, kLocConstant},
+        {"%", kTypeInt, true, ConstantOperand::Int(1), {"add sp, 2"}, kLocConstant},
+        {"/", kTypeInt, false, ConstantOperand::Int(0), {"add sp, 2"}, kLocConstant},
     };
     for (const Case& c : cases) {
         rig.output.log.clear();
@@ -335,7 +336,7 @@ TEST_F(OperatorTest, AnIdentityLeavesAPushedOperandBesideAPendingValue) {
     object pending = InPrimary(kTypeInt, kLevelPointer);
     mover.SetPendingPrimary(pending, false);
     object pushed = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocStack, false);
-    object one = MakeObject::FromInt(1);
+    object one = ConstantOperand::Int(1);
     Apply("*", pushed, one);
     EXPECT_TRUE(rig.output.log.empty());
     EXPECT_EQ(pushed.location, kLocStack);
@@ -345,7 +346,7 @@ TEST_F(OperatorTest, AnIdentityLeavesAPushedOperandBesideAPendingValue) {
 
 // 0 / x is the constant 0, though x is in the primary register.
 TEST_F(OperatorTest, AnIdentityResultIsNotTheRightOperandInTheRegister) {
-    object zero = MakeObject::FromInt(0);
+    object zero = ConstantOperand::Int(0);
     object x = InPrimary(kTypeInt);
     Apply("/", zero, x);
     EXPECT_EQ(zero.location, kLocConstant);
@@ -354,8 +355,8 @@ TEST_F(OperatorTest, AnIdentityResultIsNotTheRightOperandInTheRegister) {
 }
 
 TEST(InterceptTest, NeverTakesAnOperatorOver) {
-    object a = MakeObject::FromInt(1);
-    object b = MakeObject::FromInt(2);
+    object a = ConstantOperand::Int(1);
+    object b = ConstantOperand::Int(2);
     EXPECT_FALSE(InterceptBinaryOperator("+", a, b));
 }
 

@@ -4,6 +4,7 @@
 
 #include "cc_exprhand.h"
 #include "operator_fixture.h"
+#include "compcore/codegen/constant_operands.h"
 
 namespace {
 
@@ -23,31 +24,31 @@ struct FoldCase {
 
 TEST(FoldTest, ConstantOperandsFoldIn32Bits) {
     const FoldCase cases[] = {
-        {MakeObject::FromInt(300), "*", MakeObject::FromInt(300), kTypeInt, 90000},
+        {ConstantOperand::Int(300), "*", ConstantOperand::Int(300), kTypeInt, 90000},
         {MakeObject::FromChar(200), "+", MakeObject::FromChar(100), kTypeChar, 300},
-        {MakeObject::FromInt(-7), "/", MakeObject::FromInt(2), kTypeInt, static_cast<uint32_t>(-3)},
-        {MakeObject::FromInt(-7), "%", MakeObject::FromInt(2), kTypeInt, static_cast<uint32_t>(-1)},
-        {MakeObject::FromUnsigned(65529), "/", MakeObject::FromInt(2), kTypeUnsigned, 32764},
-        {MakeObject::FromInt(-8), ">>", MakeObject::FromInt(1), kTypeInt, static_cast<uint32_t>(-4)},
-        {MakeObject::FromUnsigned(65528), ">>", MakeObject::FromInt(1), kTypeUnsigned, 32764},
-        {MakeObject::FromInt(1), "<<", MakeObject::FromInt(33), kTypeInt, 2},
-        {MakeObject::FromInt(1), "<<", MakeObject::FromInt(-1), kTypeInt, 0x80000000u},
-        {MakeObject::FromInt(5), "<", MakeObject::FromLong(7), kTypeInt, 1},
+        {ConstantOperand::Int(-7), "/", ConstantOperand::Int(2), kTypeInt, static_cast<uint32_t>(-3)},
+        {ConstantOperand::Int(-7), "%", ConstantOperand::Int(2), kTypeInt, static_cast<uint32_t>(-1)},
+        {MakeObject::FromUnsigned(65529), "/", ConstantOperand::Int(2), kTypeUnsigned, 32764},
+        {ConstantOperand::Int(-8), ">>", ConstantOperand::Int(1), kTypeInt, static_cast<uint32_t>(-4)},
+        {MakeObject::FromUnsigned(65528), ">>", ConstantOperand::Int(1), kTypeUnsigned, 32764},
+        {ConstantOperand::Int(1), "<<", ConstantOperand::Int(33), kTypeInt, 2},
+        {ConstantOperand::Int(1), "<<", ConstantOperand::Int(-1), kTypeInt, 0x80000000u},
+        {ConstantOperand::Int(5), "<", MakeObject::FromLong(7), kTypeInt, 1},
         {MakeObject::FromLong(0x7FFFFFFF), "+", MakeObject::FromLong(1), kTypeLong, 0x80000000u},
         {MakeObject::FromLong(65536), "*", MakeObject::FromLong(65536), kTypeLong, 0},
         {MakeObject::FromLong(INT32_MIN), "/", MakeObject::FromLong(-1), kTypeLong, 0x80000000u},
         {MakeObject::FromLong(INT32_MIN), "%", MakeObject::FromLong(-1), kTypeLong, 0},
         {MakeObject::FromLong(-9), "/", MakeObject::FromLong(-1), kTypeLong, 9},
-        {MakeObject::FromInt(-1), "<", MakeObject::FromInt(1), kTypeInt, 1},
+        {ConstantOperand::Int(-1), "<", ConstantOperand::Int(1), kTypeInt, 1},
         {MakeObject::FromUnsigned(0xFFFF), ">", MakeObject::FromUnsigned(1), kTypeInt, 1},
-        {MakeObject::FromUnsignedLong(0x80000000u), ">>", MakeObject::FromInt(31), kTypeUnsignedLong, 1},
-        {MakeObject::FromInt(12), "&", MakeObject::FromInt(10), kTypeInt, 8},
-        {MakeObject::FromInt(12), "|", MakeObject::FromInt(10), kTypeInt, 14},
-        {MakeObject::FromInt(12), "^", MakeObject::FromInt(10), kTypeInt, 6},
-        {MakeObject::FromInt(3), "!=", MakeObject::FromInt(3), kTypeInt, 0},
-        {MakeObject::FromFloat(1.5f), "==", MakeObject::FromFloat(1.5f), kTypeInt, 1},
-        {MakeObject::FromFloat(1.5f), "<", MakeObject::FromFloat(1.5f), kTypeInt, 0},
-        {MakeObject::FromFloat(2.0f), ">=", MakeObject::FromInt(2), kTypeInt, 1},
+        {ConstantOperand::UnsignedLong(0x80000000u), ">>", ConstantOperand::Int(31), kTypeUnsignedLong, 1},
+        {ConstantOperand::Int(12), "&", ConstantOperand::Int(10), kTypeInt, 8},
+        {ConstantOperand::Int(12), "|", ConstantOperand::Int(10), kTypeInt, 14},
+        {ConstantOperand::Int(12), "^", ConstantOperand::Int(10), kTypeInt, 6},
+        {ConstantOperand::Int(3), "!=", ConstantOperand::Int(3), kTypeInt, 0},
+        {ConstantOperand::Float(1.5f), "==", ConstantOperand::Float(1.5f), kTypeInt, 1},
+        {ConstantOperand::Float(1.5f), "<", ConstantOperand::Float(1.5f), kTypeInt, 0},
+        {ConstantOperand::Float(2.0f), ">=", ConstantOperand::Int(2), kTypeInt, 1},
     };
     for (const FoldCase& c : cases) {
         OperatorRig rig;
@@ -77,8 +78,8 @@ TEST(FoldTest, FloatArithmeticInSinglePrecision) {
     };
     for (const Case& c : cases) {
         OperatorRig rig;
-        object left = MakeObject::FromFloat(c.left);
-        object right = MakeObject::FromFloat(c.right);
+        object left = ConstantOperand::Float(c.left);
+        object right = ConstantOperand::Float(c.right);
         IMDExpressionHandling handler(rig.context, left, right);
         handler.resultType = kTypeFloat;
         EXPECT_TRUE(handler.FoldConstants(left, right, c.text)) << c.text;
@@ -90,8 +91,8 @@ TEST(FoldTest, FloatArithmeticInSinglePrecision) {
 
 TEST(FoldTest, FloatShiftedByAnIntIsLeftAlone) {
     OperatorRig rig;
-    object left = MakeObject::FromFloat(1.5f);
-    object two = MakeObject::FromInt(2);
+    object left = ConstantOperand::Float(1.5f);
+    object two = ConstantOperand::Int(2);
     ApplyBinaryOperator(rig.context, "<<", left, two);
     EXPECT_EQ(left.type, kTypeFloat);
     EXPECT_EQ(FloatValue(left), 1.5f);
@@ -105,9 +106,9 @@ TEST(FoldTest, ZeroDivisorsReport400AndKeepTheLeftValue) {
         object right;
     };
     const Case cases[] = {
-        {MakeObject::FromFloat(1.0f), "/", MakeObject::FromFloat(0.0f)},
-        {MakeObject::FromFloat(1.0f), "/", MakeObject::FromFloat(-0.0f)},
-        {MakeObject::FromInt(5), "%", MakeObject::FromInt(0)},
+        {ConstantOperand::Float(1.0f), "/", ConstantOperand::Float(0.0f)},
+        {ConstantOperand::Float(1.0f), "/", ConstantOperand::Float(-0.0f)},
+        {ConstantOperand::Int(5), "%", ConstantOperand::Int(0)},
         {MakeObject::FromUnsigned(5), "/", MakeObject::FromUnsigned(0)},
     };
     for (const Case& c : cases) {
@@ -122,17 +123,17 @@ TEST(FoldTest, ZeroDivisorsReport400AndKeepTheLeftValue) {
     }
     // The fold tables guard on their own too.
     OperatorRig rig;
-    object left = MakeObject::FromInt(9);
-    FoldSigned("/", left, MakeObject::FromInt(0), rig.rig.reporter);
-    FoldUnsigned("%", left, MakeObject::FromInt(0), rig.rig.reporter);
+    object left = ConstantOperand::Int(9);
+    FoldSigned("/", left, ConstantOperand::Int(0), rig.rig.reporter);
+    FoldUnsigned("%", left, ConstantOperand::Int(0), rig.rig.reporter);
     EXPECT_EQ(left.value, 9);
     EXPECT_EQ(rig.Count(kDiagnosticError, kMsgDivisionByZero), 2);
 }
 
 TEST(FoldTest, AddressConstantInABitwiseOperator) {
     OperatorRig rig;
-    object address = MakeObject::FromAddress(0x4000);
-    object three = MakeObject::FromInt(3);
+    object address = ConstantOperand::Address(0x4000);
+    object three = ConstantOperand::Int(3);
     ApplyBinaryOperator(rig.context, "&", address, three);
     EXPECT_EQ(rig.Count(kDiagnosticSeriousWarning, kMsgPointerInArithmetic), 1);
     EXPECT_EQ(rig.Count(kDiagnosticError, kMsgFoldInvalidType), 1);
@@ -144,13 +145,13 @@ TEST(FoldTest, AddressConstantInABitwiseOperator) {
 TEST(FoldTest, MultiplicationIdentities) {
     OperatorRig rig;
     object x = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocStatic, true);
-    object zero = MakeObject::FromInt(0);
+    object zero = ConstantOperand::Int(0);
     ApplyBinaryOperator(rig.context, "*", x, zero);
     EXPECT_EQ(x.location, kLocConstant);
     EXPECT_EQ(x.value, 0);
 
     object y = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocStatic, true);
-    object one = MakeObject::FromInt(1);
+    object one = ConstantOperand::Int(1);
     ApplyBinaryOperator(rig.context, "*", y, one);
     EXPECT_EQ(y.location, kLocStatic);
     EXPECT_TRUE(y.lvalue);

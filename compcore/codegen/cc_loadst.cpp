@@ -147,15 +147,6 @@ int OperandMover::AddressFieldOffset(bool instruction, uint16_t flags) {
     return 1;
 }
 
-uint16_t OperandMover::RelocationBitsForClass(uint8_t opcode) {
-    switch (AddressFieldOffset(opcode != 0, 0)) {
-        case 1: return 0;
-        case 2: return kRefFieldAt2;
-        case 3: return kRefFieldAt3;
-        default: ReportCodeError(links_.reporter, kMsgBadRelocationOffset); return 0;
-    }
-}
-
 uint32_t OperandMover::RuntimeRoutineReference(const char* name, uint16_t flags, uint8_t opcode) {
     const std::string symbolName = RoutineSymbolName(name);
     if (symbol* routine = links_.symbols.LookupGlobalSymbol(symbolName.c_str()); routine && routine->address)

@@ -73,7 +73,6 @@ public:
     uint32_t CallRuntimeRoutine(const char* name);
     void JumpToRuntimeRoutine(const char* name);
     static int AddressFieldOffset(bool instruction, uint16_t flags);
-    uint16_t RelocationBitsForClass(uint8_t opcode);
 
     // Code cache access.
     void SetVariableOrigin(uint32_t address) { links_.emission.SetRootVariableAddress(address); }

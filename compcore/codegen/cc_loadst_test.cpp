@@ -6,6 +6,7 @@
 #include "cc_move.h"
 #include "cc_stab.h"
 #include "codegen_fixture.h"
+#include "compcore/codegen/constant_operands.h"
 
 namespace {
 
@@ -94,9 +95,6 @@ TEST_F(LoadStoreTest, AddressFieldOffsets) {
     EXPECT_EQ(OperandMover::AddressFieldOffset(false, kRefFieldAt3), 3);
     EXPECT_EQ(OperandMover::AddressFieldOffset(false, kRefFieldAt2), 2);
     EXPECT_EQ(OperandMover::AddressFieldOffset(false, 0), 1);
-    EXPECT_EQ(mover.RelocationBitsForClass(0xCD), 0);
-    EXPECT_EQ(mover.RelocationBitsForClass(0), 0);
-    EXPECT_TRUE(rig.Errors().empty());
 }
 
 TEST_F(LoadStoreTest, WidenedCharInLOnlyChangesType) {
@@ -145,7 +143,7 @@ TEST_F(LoadStoreTest, ConstantsIntoPairsAndStackDiscard) {
     mover.DiscardStackBytes(4);
     EXPECT_EQ(rig.output.log, (Log{"11 01 00 01 FF FF", "add sp, 4"}));
     EXPECT_EQ(rig.state.RunningStackOffset, 4);
-    EXPECT_EQ(OperandMover::OperandRegisterType(MakeObject::FromAddress(5)), kTypeUnsigned);
+    EXPECT_EQ(OperandMover::OperandRegisterType(ConstantOperand::Address(5)), kTypeUnsigned);
     EXPECT_EQ(OperandMover::OperandRegisterType(MakeObject::FromLong(5)), kTypeLong);
 }
 

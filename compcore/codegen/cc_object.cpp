@@ -64,24 +64,9 @@ object MakeObject::FromSymbol(symbol& s) {
 }
 
 object MakeObject::FromShort(int16_t value) { return Constant(kTypeInt, 0, value); }
-object MakeObject::FromInt(int32_t value) { return Constant(kTypeInt, 0, value); }
 object MakeObject::FromLong(int32_t value) { return Constant(kTypeLong, 0, value); }
-object MakeObject::FromUnsignedLong(uint32_t value) {
-    return Constant(kTypeUnsignedLong, 0, static_cast<int32_t>(value));
-}
 object MakeObject::FromChar(uint8_t value) { return Constant(kTypeChar, 0, value); }
 object MakeObject::FromUnsigned(uint16_t value) { return Constant(kTypeUnsigned, 0, value); }
-
-object MakeObject::FromFloat(float value) {
-    int32_t bits;
-    static_assert(sizeof bits == sizeof value);
-    std::memcpy(&bits, &value, sizeof bits);
-    return Constant(kTypeFloat, 0, bits);
-}
-
-object MakeObject::FromAddress(uint32_t address) {
-    return Constant(kTypeVoid, kLevelPointer, static_cast<int32_t>(address));
-}
 
 object MakeObject::FromTypeAndLocation(int32_t type, uint32_t chain, uint8_t location, bool isLvalue) {
     object record;

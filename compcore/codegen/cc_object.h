@@ -80,7 +80,6 @@ struct object {
     uint16_t reservedWord = 0;
     int16_t pendingCondition[3] = {};
     const char* name = nullptr;
-    uint32_t constantAddress = 0;  // the parser's: "&" took the address of a statically placed object
 
     // Fills the fields from its arguments; the symbol's flags give the access
     // class, the cofunction field, the function flags and the I/O space.
@@ -98,13 +97,9 @@ class MakeObject : public object {
 public:
     static object FromSymbol(symbol& s);
     static object FromShort(int16_t value);
-    static object FromInt(int32_t value);
     static object FromLong(int32_t value);
-    static object FromUnsignedLong(uint32_t value);
     static object FromChar(uint8_t value);
     static object FromUnsigned(uint16_t value);
-    static object FromFloat(float value);
-    static object FromAddress(uint32_t address);
     static object FromTypeAndLocation(int32_t type, uint32_t chain, uint8_t location, bool isLvalue);
     // Makes the record a constant of the type (zero-filled first).
     static void SetConstant(object& record, int32_t type, int32_t value);

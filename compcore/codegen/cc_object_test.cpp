@@ -7,6 +7,7 @@
 #include "cc_stab.h"
 #include "codegen_fixture.h"
 #include "compcore/symbols/symbol_entries.h"
+#include "compcore/codegen/constant_operands.h"
 
 namespace {
 namespace object_test {
@@ -58,11 +59,6 @@ TEST_F(OperandTest, ConstantsOfEveryKind) {
     EXPECT_FALSE(minusOne.assignable);
     EXPECT_EQ(MakeObject::FromChar(0xFF).value, 255);
     EXPECT_EQ(MakeObject::FromUnsigned(0xFFFF).value, 0xFFFF);
-    EXPECT_EQ(static_cast<uint32_t>(MakeObject::FromFloat(1.0f).value), 0x3F800000u);
-    EXPECT_EQ(MakeObject::FromUnsignedLong(0x80000000u).type, kTypeUnsignedLong);
-    object address = MakeObject::FromAddress(0x1234);
-    EXPECT_EQ(address.type, kTypeVoid);
-    EXPECT_EQ(address.typeChain, kLevelPointer);
     object pushed = MakeObject::FromTypeAndLocation(kTypeLong, 0, kLocStack, false);
     EXPECT_EQ(pushed.location, kLocStack);
     EXPECT_TRUE(pushed.assignable);
@@ -73,10 +69,10 @@ TEST_F(OperandTest, ConstantsOfEveryKind) {
 }
 
 TEST_F(OperandTest, ConstantEqualsComparesIntegersAndFloats) {
-    EXPECT_TRUE(OperandQueries::ConstantEquals(MakeObject::FromInt(0), 0.0));
-    EXPECT_TRUE(OperandQueries::ConstantEquals(MakeObject::FromUnsignedLong(0xFFFFFFFFu), 4294967295.0));
-    EXPECT_TRUE(OperandQueries::ConstantEquals(MakeObject::FromFloat(0.5f), 0.5));
-    EXPECT_FALSE(OperandQueries::ConstantEquals(MakeObject::FromFloat(0.5f), 1.0));
+    EXPECT_TRUE(OperandQueries::ConstantEquals(ConstantOperand::Int(0), 0.0));
+    EXPECT_TRUE(OperandQueries::ConstantEquals(ConstantOperand::UnsignedLong(0xFFFFFFFFu), 4294967295.0));
+    EXPECT_TRUE(OperandQueries::ConstantEquals(ConstantOperand::Float(0.5f), 0.5));
+    EXPECT_FALSE(OperandQueries::ConstantEquals(ConstantOperand::Float(0.5f), 1.0));
     EXPECT_FALSE(OperandQueries::ConstantEquals(MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, false), 0));
 }
 
@@ -176,10 +172,10 @@ TEST_F(OperandTest, StringLiteralIsReferencedByItsLabel) {
 }
 
 TEST_F(OperandTest, AddressOfAConstantIsReportedOnlyAsTheFirstError) {
-    EXPECT_EQ(queries.OperandAddress(MakeObject::FromInt(5), 0, 0), 0u);
+    EXPECT_EQ(queries.OperandAddress(ConstantOperand::Int(5), 0, 0), 0u);
     EXPECT_TRUE(rig.Reported(kMsgAddressOfConstant));
     EXPECT_EQ(rig.Errors().size(), 1u);
-    queries.OperandAddress(MakeObject::FromInt(5), 0, 0);
+    queries.OperandAddress(ConstantOperand::Int(5), 0, 0);
     EXPECT_EQ(rig.Errors().size(), 1u);
 }
 

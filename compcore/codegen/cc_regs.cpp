@@ -79,12 +79,6 @@ uint8_t PrimaryRegister::High() const {
     return entries_[0].high;
 }
 
-uint8_t PrimaryRegister::Low() const {
-    if (count_ == 2) return entries_[0].code;
-    if (entries_[0].code == Reg::A) return Reg::A;
-    return entries_[0].low;
-}
-
 bool PrimaryRegister::Contains(uint8_t code) const {
     for (int i = 0; i < count_; ++i)
         if (entries_[i].code == code) return true;

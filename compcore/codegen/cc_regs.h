@@ -35,7 +35,6 @@ public:
     uint8_t NextPart(int n);
     uint8_t NextRegister();
     uint8_t High() const;
-    uint8_t Low() const;
 
     int Count() const { return count_; }
     const RegisterEntry& Entry(int i) const { return entries_[i]; }

@@ -4,6 +4,7 @@
 
 #include "codegen_fixture.h"
 #include "z180_oracle.h"
+#include "compcore/codegen/constant_operands.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST_F(TemplateTest, ItemsEmitTheirBytesLowFirst) {
     EXPECT_EQ(rig.output.log, std::vector<std::string>{"78 56 34 12"});
 
     OpcodeOperand pointer(rig.output);
-    pointer.PrepareFromConstant(MakeObject::FromAddress(0x0312345), rig.reporter);
+    pointer.PrepareFromConstant(ConstantOperand::Address(0x0312345), rig.reporter);
     EXPECT_EQ(pointer.Count(), 2);
     EXPECT_EQ(pointer.Value(), 0x2345u);
 

@@ -246,16 +246,6 @@ TEST(RealTransfers, ForwardJumpResolvedInTheWindow) {
     EXPECT_TRUE(w.Messages().empty());
 }
 
-TEST(RealTransfers, PendingJumpsWithoutJumpsEmitNothing) {
-    World w(true);
-    w.transfers.PushPendingJumpLevel();
-    w.transfers.ResolvePendingJumps(4);
-    EXPECT_EQ(w.CodeHex(), "");
-    w.transfers.AddPendingJump(4, w.transfers.EmitJump(0, 0xC3, false));
-    w.transfers.ResolvePendingJumps(4);
-    EXPECT_EQ(w.CodeHex(), "C3 03 40");
-}
-
 // ---- switch, struct copy, indirect call ----
 
 TEST(RealTransfers, SwitchTable) {

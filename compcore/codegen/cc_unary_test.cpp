@@ -4,6 +4,7 @@
 
 #include "codegen_fixture.h"
 #include "z180_oracle.h"
+#include "compcore/codegen/constant_operands.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST(UnaryOperators, NothingPendingIsSpilled) {
 TEST(UnaryOperators, FourByteArithmetic) {
     EXPECT_TRUE(IsFourByteArithmetic(MakeObject::FromTypeAndLocation(kTypeLong, 0, kLocStatic, true)));
     EXPECT_TRUE(IsFourByteArithmetic(MakeObject::FromTypeAndLocation(kTypeUnsignedLong, 0, kLocPrimary, false)));
-    EXPECT_TRUE(IsFourByteArithmetic(MakeObject::FromFloat(1.5f)));
+    EXPECT_TRUE(IsFourByteArithmetic(ConstantOperand::Float(1.5f)));
     EXPECT_FALSE(IsFourByteArithmetic(MakeObject::FromTypeAndLocation(kTypeLong, kLevelPointer, kLocStatic, true)));
     EXPECT_FALSE(IsFourByteArithmetic(MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocStatic, true)));
 }

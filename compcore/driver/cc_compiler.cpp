@@ -257,6 +257,7 @@ void Compiler::RecordStartOfRun() {
     if (biosSwitch.BiosCodeMode) mmu.rootDataStart = s.RootVarCache->CurrentAddress();
     mmu.rootCodeStart = mmu.rootCodeEnd = emission.Regions().RootAddressToAddr24(0);
     mmu.xmemCodeStart = mmu.xmemCodeEnd = s.XmemCodeCache->CurrentAddress();
+    mmu.xdataStart = mmu.xdataEnd = emission.window.PhysicalToAddr24(xdata.GetXdataAddress());
     mmu.auxStackStart = memoryMap.StackAreaStart;
     mmu.freeAreaStart = memoryMap.FreeAreaStart;
     mmu.freeAreaEnd = memoryMap.DataTop;
@@ -348,6 +349,7 @@ void Compiler::RecordEndOfRun() {
     mmu.xmemCodeEnd = s.XmemCodeCache->CurrentAddress();
     mmu.rootCodeEnd = s.RootCodeCache->CurrentAddress();
     mmu.rootDataEnd = s.RootVarCache->CurrentAddress();
+    mmu.xdataEnd = emission.window.PhysicalToAddr24(xdata.GetXdataAddress());
     mmu.lineCount = frontEnd.sources.LinesRead;
     mmu.endTick = mmu.startTick == 0xFFFFFFFFu ? 0xFFFFFFFFu : CurrentMilliseconds();
 }

@@ -122,6 +122,31 @@ TEST_F(RunCompilationTest, InTheRamLayoutProgramXmemCodeFollowsTheBiosXmemCode) 
     EXPECT_EQ(xmem.CurrentAddress(), biosEnd + 2);
 }
 
+// The memory view records the xdata area: in the RAM layout xdata lies among
+// the xmem code, so the area runs from where the program's xmem code starts
+// to where it ends; in the flash layout it is the xdata segment's base.
+TEST_F(RunCompilationTest, TheMemoryViewRecordsTheXdataArea) {
+    const Addr24Window& window = compiler.emission.window;
+    for (bool flash : {false, true}) {
+        SCOPED_TRACE(flash ? "flash layout" : "RAM layout");
+        input.outputFileFlags = flash ? kOutputFlashLayout : 0;
+        ASSERT_EQ(Bios(), 1) << Messages();
+        const uint32_t xmemStart = window.Addr24ToPhysical(compiler.emission.slots.XmemCodeCache->CurrentAddress());
+        ASSERT_EQ(Run("xdata tbl { 1, 2, 3 };\n", false), 1) << Messages();
+        const uint32_t start = window.Addr24ToPhysical(compiler.mmu.xdataStart);
+        const uint32_t end = window.Addr24ToPhysical(compiler.mmu.xdataEnd);
+        if (flash) {
+            EXPECT_EQ(start, compiler.XdataSegmentBase);
+            EXPECT_EQ(end, start);
+        } else {
+            EXPECT_EQ(start, xmemStart);
+            EXPECT_EQ(end, window.Addr24ToPhysical(compiler.mmu.xmemCodeEnd));
+            EXPECT_GE(end - start, 6u);
+        }
+        EXPECT_NE(start, 0u);
+    }
+}
+
 // The driver hands the BIOS compile a root data origin of 0; the BIOS's
 // "#rvarorg" then places its data, and that place is what is recorded.
 TEST_F(RunCompilationTest, TheBiosRootDataStartsWhereItsRegionPutsIt) {

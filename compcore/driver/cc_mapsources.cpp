@@ -42,5 +42,5 @@ int16_t OperandMapTypeText::DataSymbolSize(const symbol& entry) {
 }
 
 uint8_t ParserProgramSymbolSources::CurrentStorageClass() {
-    return static_cast<uint8_t>(state_.StorageClassStack[static_cast<std::size_t>(state_.StorageClassTop)]);
+    return static_cast<uint8_t>(state_.CurrentStorageClass());
 }

@@ -125,7 +125,6 @@ public:
     void DefineLocalLabel(const char* name, ADDR24 address);
     // 1 local, 2 global; 7 both and silent, 3 both and reporting.
     void CloseFixupScope(int flags);
-    bool IsConstantAddress(ADDR24) const { return false; }
     // A jump or call whose target is now known.
     void PatchJump(const JumpFixup& jump, ADDR24 target, uint16_t flags = 0);
 

@@ -45,7 +45,3 @@ void StubsAndLiterals::EmitBytes(const uint8_t* bytes, int16_t count) {
     for (int16_t i = 0; i < count; ++i) emission_.EmitCodeByte(bytes[i]);
 }
 
-void StubsAndLiterals::EmitWord(uint16_t value) {
-    emission_.EmitCodeByte(static_cast<uint8_t>(value));
-    emission_.EmitCodeByte(static_cast<uint8_t>(value >> 8));
-}

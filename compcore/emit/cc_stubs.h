@@ -62,7 +62,6 @@ public:
 
     // Code bytes for the current code cache; a count of 0 or less emits nothing.
     void EmitBytes(const uint8_t* bytes, int16_t count);
-    void EmitWord(uint16_t value);
     // Forgets any comparison result the flags or HL were known to hold.
     void ForgetConditionFlags() { conditions = {}; }
 

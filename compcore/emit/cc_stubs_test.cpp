@@ -109,7 +109,8 @@ TEST(StubTwice, AFunctionPushedTwiceEndsDefinedAtTheSecondStubWritten) {
 }
 
 TEST_F(StubTest, LiteralsAreWrittenInTextOrderEachAtItsLabelWithItsZero) {
-    stubs.EmitWord(0);  // the site of a reference to the longer text
+    const uint8_t site[2] = {};
+    stubs.EmitBytes(site, 2);  // the site of a reference to the longer text
     fixups.ReferenceSymbol("L2", 0x4000, kFixLocal);
     stubs.AddLiteral("abc", "L2");
     stubs.AddLiteral("ab", "L1");
@@ -134,16 +135,15 @@ TEST_F(StubTest, FromExtendedMemoryTheStubsGoToRootCodeAndTheCacheComesBack) {
     EXPECT_EQ(w.emission.CurrentCodeAddress(), MakeAddr24(0x10, 0xE010));
 }
 
-TEST_F(StubTest, ByteEmittersPutLowByteFirstAndNothingForNoCount) {
+TEST_F(StubTest, ByteEmitterPutsTheBytesInOrderAndNothingForNoCount) {
     const uint8_t bytes[] = {1, 2};
     stubs.EmitBytes(bytes, 0);
     stubs.EmitBytes(bytes, -1);
     EXPECT_EQ(w.emission.CurrentCodeAddress(), 0x4000u);
     stubs.EmitBytes(bytes, 2);
-    stubs.EmitWord(0x1234);
     EmitCache& code = *w.emission.slots.CurrentCodeCache;
-    EXPECT_EQ(code.ReadByte(0x4002), 0x34);
-    EXPECT_EQ(code.ReadByte(0x4003), 0x12);
+    EXPECT_EQ(code.ReadByte(0x4000), 0x01);
+    EXPECT_EQ(code.ReadByte(0x4001), 0x02);
     stubs.conditions = {1, 1};
     stubs.ForgetConditionFlags();
     EXPECT_EQ(stubs.conditions.flagsHoldTest, 0);

@@ -19,10 +19,10 @@ struct TwoWays {
     ParserSet direct;
     ParserSet trial;
     explicit TwoWays(ParseBounds bounds = {}) : direct("", &names, bounds), trial("", &names, bounds) {
-        trial.setDirectAssignments(false);
+        ExpressionParserProbe::TrialAssignmentsOnly(trial);
         // The one-pass parser would take many texts before either way saw them.
-        direct.setQuickParse(false);
-        trial.setQuickParse(false);
+        ExpressionParserProbe::WithoutQuickParse(direct);
+        ExpressionParserProbe::WithoutQuickParse(trial);
     }
 };
 

@@ -137,14 +137,10 @@ public:
 
     Parser& parser() { return *parser_; }
     Lexer& lexer() { return *lexer_; }
-    /* Off: every assignment expression is parsed the trial way (for tests
-     * that compare the two ways). */
-    void setDirectAssignments(bool on) { directAssignments_ = on; }
-    /* Off: no text goes to the hand-written one-pass parser first (for
-     * tests that compare it with the generated parser). */
-    void setQuickParse(bool on) { quickParse_ = on; }
 
 private:
+    friend class ExpressionParserProbe;
+
     void Restart(const char* text) {
         parser_->syntaxErrCount = 0;
         lexErrors_.items.clear();
@@ -164,7 +160,9 @@ private:
     std::unique_ptr<Parser> parser_;
     LexErrorCollector lexErrors_;
     QuickParser quick_;
+    /* Off: every assignment expression is parsed the trial way. */
     bool directAssignments_ = true;
+    /* Off: no text goes to the hand-written one-pass parser first. */
     bool quickParse_ = true;
 };
 #endif

@@ -32,7 +32,7 @@ private:
 void ExpectWellFormed(const AST* root) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(NodeUp(root), nullptr);
-    EXPECT_EQ(NodeLeft(root), nullptr);
+    EXPECT_EQ(root->leftNode(), nullptr);
     EXPECT_EQ(NodeFlag(root), 1);
     std::vector<const AST*> pending;
     for (const AST* sibling = NodeRight(root); sibling; sibling = NodeRight(sibling)) {
@@ -49,7 +49,7 @@ void ExpectWellFormed(const AST* root) {
         const AST* previous = nullptr;
         for (const AST* child = NodeDown(node); child; child = NodeRight(child)) {
             EXPECT_EQ(NodeUp(child), node);
-            EXPECT_EQ(NodeLeft(child), previous);
+            EXPECT_EQ(child->leftNode(), previous);
             if (previous) {
                 EXPECT_EQ(NodeRight(previous), child);
             }
@@ -338,7 +338,6 @@ TEST(ExprParserNodes, AccessorsTakeNull) {
     EXPECT_EQ(NodeDown(nullptr), nullptr);
     EXPECT_EQ(NodeRight(nullptr), nullptr);
     EXPECT_EQ(NodeUp(nullptr), nullptr);
-    EXPECT_EQ(NodeLeft(nullptr), nullptr);
     EXPECT_STREQ(NodeText(nullptr), "");
     EXPECT_EQ(NodeFlag(nullptr), 0);
     SetNodeFlag(nullptr, 3);

@@ -22,7 +22,7 @@ struct TwoWays {
     ParserSet quick{"", &names};
     ParserSet generated{"", &names};
     ParserSet probe{"", &names};
-    TwoWays() { generated.setQuickParse(false); }
+    TwoWays() { ExpressionParserProbe::WithoutQuickParse(generated); }
 
     bool QuickTakes(const std::string& text) {
         DLGStringInput input(text.c_str());

@@ -37,9 +37,7 @@ int NodeType(const AST* node) { return node ? node->token->getType() : 0; }
 AST* NodeDown(const AST* node) { return node ? node->downNode() : nullptr; }
 AST* NodeRight(const AST* node) { return node ? node->rightNode() : nullptr; }
 AST* NodeUp(const AST* node) { return node ? node->upNode() : nullptr; }
-AST* NodeLeft(const AST* node) { return node ? node->leftNode() : nullptr; }
 const char* NodeText(const AST* node) { return node ? node->token->getText() : ""; }
-int NodeLine(const AST* node) { return node ? node->token->getLine() : 0; }
 uint8_t NodeFlag(const AST* node) { return node ? node->flag : 0; }
 
 void SetNodeFlag(AST* node, uint8_t flag) {

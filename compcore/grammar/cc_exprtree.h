@@ -51,9 +51,7 @@ int NodeType(const AST* node);
 AST* NodeDown(const AST* node);   // first child
 AST* NodeRight(const AST* node);  // next sibling
 AST* NodeUp(const AST* node);     // parent (siblings share it)
-AST* NodeLeft(const AST* node);   // previous sibling
 const char* NodeText(const AST* node);
-int NodeLine(const AST* node);
 uint8_t NodeFlag(const AST* node);
 void SetNodeFlag(AST* node, uint8_t flag);
 
@@ -139,7 +137,7 @@ private:
 // Parses with the current parser; null when none is current.
 AST* ParseCText(const char* text);
 
-// The lexer alone, for tests and the test-aid driver: every token of a text up
+// The lexer alone, for the expression tool (vlwexpr): every token of a text up
 // to the end (the end itself not listed), and the lexical errors in between.
 struct LexedItem {
     bool isError;      // a lexical error (its text is what was passed over)

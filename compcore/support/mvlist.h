@@ -7,7 +7,6 @@
 // lookup:
 //   DestroyElement(T*)                       - delete flag of Clear/RemoveIf
 //   WriteElement(std::ostream&, const T&)    - stream form of one element
-//   ReadElement(std::istream&, T*&) -> bool  - false when the stream ends
 // and key types through KeyText, KeyCompare, KeyEqual and KeyStopsInsertion.
 #pragma once
 #include <cstdint>
@@ -24,12 +23,6 @@ void DestroyElement(T* element) { delete element; }
 
 template <class T>
 void DestroyValue(T* value) { delete value; }
-
-// Disposes of an element that ReadFrom made but could not place (a repeated
-// key, or a stream that ended early). Element types whose stream form makes a
-// value too (a pool record's count cell) free it here.
-template <class T>
-void DiscardReadElement(T* element) { DestroyElement(element); }
 
 // Default key order: the byte-wise order of the key texts.
 template <class K>
@@ -120,26 +113,6 @@ public:
     void WriteTo(std::ostream& out) const {
         WriteU16(out, count_);
         for (Ta1WayNode<T>* node = head_; node; node = node->next) WriteElement(out, *node->element);
-    }
-
-    // Reads the stream form and adds each element with Put. A stream that ends
-    // inside the list adds nothing and answers false.
-    bool ReadFrom(std::istream& in) {
-        uint16_t n = 0;
-        if (!ReadU16(in, n)) return false;
-        std::vector<T*> elements;
-        elements.reserve(n);
-        for (uint16_t i = 0; i < n; ++i) {
-            T* element = nullptr;
-            if (!ReadElement(in, element)) {
-                for (T* e : elements) DiscardReadElement(e);
-                return false;
-            }
-            elements.push_back(element);
-        }
-        for (T* element : elements)
-            if (!Put(element)) DiscardReadElement(element);  // a sorted list drops a repeated key
-        return true;
     }
 
 protected:

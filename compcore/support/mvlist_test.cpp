@@ -150,79 +150,13 @@ TEST(ListStreams, BytesMatchTheStoredForm) {
         {{"", "x"}, "02 00 01 00 00 02 00 78 00"},
     };
     for (const Case& c : cases) {
-        Ta1FIFO<MVSZ> queue;
-        for (const char* t : c.texts) queue.Put(new MVSZ(t));
+        Ta1FIFO<MVString> queue;
+        for (const char* t : c.texts) queue.Put(new MVString(t));
         std::ostringstream out;
         queue.WriteTo(out);
         EXPECT_EQ(Bytes(out.str()), c.bytes);
         queue.Clear(true);
     }
-}
-
-template <class List>
-std::vector<std::string> RoundTrip(std::initializer_list<const char*> texts) {
-    List written;
-    for (const char* t : texts) written.Put(new MVString(t));
-    std::ostringstream out;
-    written.WriteTo(out);
-    written.Clear(true);
-    List read;
-    std::istringstream in(out.str());
-    EXPECT_TRUE(read.ReadFrom(in));
-    std::vector<std::string> result;
-    read.ForEachElement([&](MVString* s) { result.push_back(s->Text()); });
-    read.Clear(true);
-    return result;
-}
-
-TEST(ListStreams, ReadingBackFollowsEachKindsPut) {
-    EXPECT_EQ(RoundTrip<Ta1FIFO<MVString>>({"a", "b", "c"}), (std::vector<std::string>{"a", "b", "c"}));
-    // A stack is written head first and read back with Put: reversed.
-    EXPECT_EQ(RoundTrip<Ta1LIFO<MVString>>({"a", "b", "c"}), (std::vector<std::string>{"a", "b", "c"}));
-    Ta1LIFO<MVSZ> stack;
-    PutAll(stack, {"a", "b", "c"});
-    std::ostringstream out;
-    stack.WriteTo(out);
-    stack.Clear(true);
-    std::istringstream in(out.str());
-    ASSERT_TRUE(stack.ReadFrom(in));
-    EXPECT_EQ(Drain(stack), (std::vector<std::string>{"a", "b", "c"}));
-}
-
-TEST(ListStreams, SortedListReadsBackInKeyOrderDroppingRepeats) {
-    std::ostringstream out;
-    WriteU16(out, 3);
-    WriteText(out, "b");
-    WriteText(out, "a");
-    WriteText(out, "b");
-    TextSorted list;
-    std::istringstream in(out.str());
-    ASSERT_TRUE(list.ReadFrom(in));
-    EXPECT_EQ(Keys(list), (std::vector<std::string>{"a", "b"}));
-    list.ForEach([](TextSorted::Assoc* a) { EXPECT_EQ(a->value->count, 0u); });
-    list.ClearAll(true);
-}
-
-TEST(ListStreams, TruncatedStreamFailsAndAddsNothing) {
-    const std::string truncated[] = {
-        "",                                    // no count
-        std::string("\x01", 1),                // half a count
-        std::string("\x02\x00\x02\x00x\x00", 6),  // second element missing
-        std::string("\x01\x00\x05\x00" "ab", 6),  // text shorter than its length
-    };
-    for (const std::string& bytes : truncated) {
-        Ta1FIFO<MVSZ> queue;
-        std::istringstream in(bytes);
-        EXPECT_FALSE(queue.ReadFrom(in)) << Bytes(bytes);
-        EXPECT_EQ(queue.Count(), 0);
-    }
-}
-
-TEST(ListStreams, TextWithoutZeroIsCutAtItsLength) {
-    std::istringstream in(std::string("\x01\x00\x02\x00" "ab", 6));
-    Ta1FIFO<MVSZ> queue;
-    ASSERT_TRUE(queue.ReadFrom(in));
-    EXPECT_EQ(Drain(queue), (std::vector<std::string>{"ab"}));
 }
 
 }  // namespace

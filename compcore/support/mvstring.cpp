@@ -26,12 +26,6 @@ char* MVSZ::Copy(const char* text) {
     return copy;
 }
 
-void MVSZ::Assign(const char* text) {
-    char* copy = Copy(text);  // before freeing: text may be our own
-    Free();
-    text_ = copy;
-}
-
 void MVSZ::Free() {
     if (text_ != SharedEmpty()) delete[] text_;
     text_ = const_cast<char*>(SharedEmpty());
@@ -68,8 +62,6 @@ MVString& MVString::operator=(const MVString& other) {
 }
 
 const char* MVString::Text() const { return record_ ? record_->key.Text() : ""; }
-
-uint32_t MVString::ReferenceCount() const { return record_ ? record_->value->count : 0; }
 
 void MVString::Attach(MVPoolRecord* record) {
     record_ = record;
@@ -117,48 +109,6 @@ void MVString::ShutdownPool() {
     poolTable = nullptr;
 }
 
-uint16_t MVString::PoolCount() { return poolTable ? poolTable->Count() : 0; }
-
-TaDUniqueHash<MVSZ, MVStrRec>* MVString::PoolTable() { return poolTable; }
-
-void MVString::CollectGarbage() {
-    if (!poolTable) return;
-    Ta1LIFO<MVSZ> unused;
-    poolTable->ForEach([&](MVPoolRecord* record) {
-        if (record->value->count == 0) unused.Put(new MVSZ(record->key.Text()));
-    });
-    while (MVSZ* text = unused.Peek()) {
-        delete poolTable->Remove(*text);
-        delete unused.RemoveHead();
-    }
-    unused.Clear(false);
-}
-
-// ---- stream forms ----
-
-void WriteElement(std::ostream& out, const MVSZ& element) { WriteText(out, element.Text()); }
-
-bool ReadElement(std::istream& in, MVSZ*& element) {
-    std::string text;
-    if (!ReadText(in, text)) return false;
-    element = new MVSZ(text.c_str());
-    return true;
-}
+// ---- stream form ----
 
 void WriteElement(std::ostream& out, const MVString& element) { WriteText(out, element.Text()); }
-
-bool ReadElement(std::istream& in, MVString*& element) {
-    std::string text;
-    if (!ReadText(in, text)) return false;
-    element = new MVString(text.c_str());
-    return true;
-}
-
-void WriteElement(std::ostream& out, const MVPoolRecord& element) { WriteText(out, element.key.Text()); }
-
-bool ReadElement(std::istream& in, MVPoolRecord*& element) {
-    std::string text;
-    if (!ReadText(in, text)) return false;
-    element = new MVPoolRecord(MVSZ(text.c_str()), new MVStrRec{0});
-    return true;
-}

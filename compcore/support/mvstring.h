@@ -21,14 +21,7 @@ public:
     MVSZ() : text_(const_cast<char*>(SharedEmpty())) {}
     explicit MVSZ(const char* text) : text_(Copy(text)) {}
     MVSZ(const MVSZ& other) : text_(Copy(other.text_)) {}
-    MVSZ& operator=(const MVSZ& other) {
-        if (this != &other) Assign(other.text_);
-        return *this;
-    }
-    MVSZ& operator=(const char* text) {
-        Assign(text);
-        return *this;
-    }
+    MVSZ& operator=(const MVSZ&) = delete;
     ~MVSZ() { Free(); }
 
     const char* Text() const { return text_; }
@@ -38,7 +31,6 @@ public:
 
 private:
     static char* Copy(const char* text);
-    void Assign(const char* text);
     void Free();
     char* text_;
 };
@@ -62,7 +54,6 @@ public:
     const char* Text() const;
     bool IsReleased() const { return record_ == nullptr; }
     const MVPoolRecord* Record() const { return record_; }
-    uint32_t ReferenceCount() const;
 
     void Release();
     void Attach(MVPoolRecord* record);
@@ -73,12 +64,6 @@ public:
 
     static void InitPool();
     static void ShutdownPool();
-    // Removes records that were left at count 0 (none in the normal course).
-    static void CollectGarbage();
-    // Resizes the pool table to the number of texts it holds when it is far
-    // from its threshold; nothing calls it in normal running.
-    static uint16_t PoolCount();
-    static TaDUniqueHash<MVSZ, MVStrRec>* PoolTable();
 
     friend bool operator==(const MVString& a, const MVString& b) { return a.record_ == b.record_; }
     // Ordered containers of handles order them by their texts.
@@ -93,15 +78,5 @@ inline const char* KeyText(const MVSZ& key) { return key.Text(); }
 inline const char* KeyText(const MVString& key) { return key.Text(); }
 inline bool KeyEqual(const MVString& a, const MVString& b) { return a == b; }
 
-// Stream forms: both are written as their text.
-void WriteElement(std::ostream& out, const MVSZ& element);
-bool ReadElement(std::istream& in, MVSZ*& element);
+// Stream form (the names of a library index): the text.
 void WriteElement(std::ostream& out, const MVString& element);
-bool ReadElement(std::istream& in, MVString*& element);
-// A pool association is written as its key's text and read back with a fresh count of 0.
-void WriteElement(std::ostream& out, const MVPoolRecord& element);
-bool ReadElement(std::istream& in, MVPoolRecord*& element);
-inline void DiscardReadElement(MVPoolRecord* element) {
-    delete element->value;
-    delete element;
-}

@@ -4,21 +4,24 @@
 
 namespace {
 
-bool InPool(const char* text) { return MVString::PoolTable()->FindAssoc(MVSZ(text)) != nullptr; }
+uint32_t ReferenceCount(const MVString& handle) { return handle.Record() ? handle.Record()->value->count : 0; }
+
+// A text is pooled when a new handle to it shares a record with others.
+bool InPool(const char* text) { return ReferenceCount(MVString(text)) > 1; }
 
 TEST(InternedStrings, EqualTextsShareOneRecordUntilTheLastRelease) {
     {
         MVString a("shared_text_1"), b("shared_text_1");
         EXPECT_TRUE(a == b);
         EXPECT_EQ(a.Record(), b.Record());
-        EXPECT_EQ(a.ReferenceCount(), 2u);
+        EXPECT_EQ(ReferenceCount(a), 2u);
         MVString other("shared_text_2");
         EXPECT_FALSE(a == other);
     }
     EXPECT_FALSE(InPool("shared_text_1"));
     MVString again("shared_text_1");
     EXPECT_TRUE(InPool("shared_text_1"));
-    EXPECT_EQ(again.ReferenceCount(), 1u);
+    EXPECT_EQ(ReferenceCount(again), 1u);
 }
 
 TEST(InternedStrings, DefaultHandleSharesTheEmptyTextsRecord) {
@@ -31,14 +34,14 @@ TEST(InternedStrings, AssignmentKeepsCountsRight) {
     MVString a("assign_me");
     MVString& same = a;
     a = same;
-    EXPECT_EQ(a.ReferenceCount(), 1u);
+    EXPECT_EQ(ReferenceCount(a), 1u);
     MVString b(a);
-    EXPECT_EQ(a.ReferenceCount(), 2u);
+    EXPECT_EQ(ReferenceCount(a), 2u);
     b = a;
-    EXPECT_EQ(a.ReferenceCount(), 2u);
+    EXPECT_EQ(ReferenceCount(a), 2u);
     MVString c("assign_other");
     c = a;
-    EXPECT_EQ(a.ReferenceCount(), 3u);
+    EXPECT_EQ(ReferenceCount(a), 3u);
     EXPECT_FALSE(InPool("assign_other"));
 }
 
@@ -57,20 +60,7 @@ TEST(InternedStrings, InternAnswersWhetherItMadeARecord) {
     second.Release();
     EXPECT_EQ(MVString::Intern(first, MVSZ("intern_me")), 1);
     EXPECT_EQ(MVString::Intern(second, MVSZ("intern_me")), 0);
-    EXPECT_EQ(first.ReferenceCount(), 2u);
-}
-
-TEST(InternedStrings, SweepRemovesOnlyRecordsLeftAtZero) {
-    MVString kept("sweep_kept");
-    uint16_t before = MVString::PoolCount();
-    MVString::CollectGarbage();
-    EXPECT_EQ(MVString::PoolCount(), before);
-
-    // A record left at count 0 by a caller is swept.
-    MVString::PoolTable()->Insert(MVSZ("sweep_orphan"), new MVStrRec{0});
-    MVString::CollectGarbage();
-    EXPECT_FALSE(InPool("sweep_orphan"));
-    EXPECT_TRUE(InPool("sweep_kept"));
+    EXPECT_EQ(ReferenceCount(first), 2u);
 }
 
 TEST(InternedStrings, OrderedByText) {

@@ -438,13 +438,6 @@ symbol* SymbolTables::SearchSlots(const SymbolTable& table, const char* name,
     }
 }
 
-// An entry placed from any other slot than its name's home is out of the
-// index's reach: the table's search walks the slots from then on.
-void SymbolTables::InsertSymbolSlot(uint32_t startSlot, SymbolTable& table, symbol* entry) {
-    table.index.SwitchOff();
-    PlaceInSlots(startSlot, table, entry);
-}
-
 int32_t SymbolTables::PlaceInSlots(uint32_t startSlot, SymbolTable& table, symbol* entry) {
     uint32_t size = table.HashSize();
     if (size == 0) return -1;

@@ -245,7 +245,6 @@ public:
     symbol* FindSymbol(SymbolTable& table, const char* name);
     // FindSymbol without its table-full report, for callers that only ask.
     const symbol* PeekSymbol(const SymbolTable& table, const char* name) const;
-    void InsertSymbolSlot(uint32_t startSlot, SymbolTable& table, symbol* entry);
 
     // 1, or 0 with serious warning 2096 when the name is a reserved word.
     int IsReservedWord(const char* name);

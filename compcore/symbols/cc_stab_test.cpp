@@ -419,19 +419,23 @@ TEST_F(SymbolTablesTest, NameAreaFullIsReportedBeforeAnyNameIsStored) {
     EXPECT_LE(tables.local.nextName, tables.NameAreaBegin() + tables.NameAreaSize());
 }
 
-TEST_F(SymbolTablesTest, FullSlotsAndUndoList) {
-    SetUpTables(8);  // 10 global slots and an undo list of 10
-    std::vector<symbol> entries(11);
-    for (std::size_t i = 0; i < 10; ++i) tables.InsertSymbolSlot(3, tables.global, &entries[i]);
-    EXPECT_EQ(tables.global.slots[2], &entries[9]);  // wrapped round to the slot before the start
-    ASSERT_EQ(reporter.reports.size(), 1u);
-    EXPECT_EQ(reporter.reports[0].number, 613);  // the undo list reached its capacity
-    EXPECT_EQ(tables.UndoCount(), tables.UndoCapacity());
-
-    tables.InsertSymbolSlot(3, tables.global, &entries[10]);  // nowhere to go
+// After a split the local area holds far more entries than the local table
+// has slots: the entry that finds every slot taken is reported and not placed.
+TEST_F(SymbolTablesTest, AnEntryWithoutAFreeSlotIsReportedAndNotPlaced) {
+    SetUpTables(600);
+    tables.SplitSymbolSpace();
+    ASSERT_EQ(tables.local.slots.size(), 150u);
+    char name[16];
+    for (int i = 0; i < 150; ++i) {
+        std::snprintf(name, sizeof name, "v%d", i);
+        Declare(name, kKindAuto);
+    }
+    EXPECT_TRUE(reporter.reports.empty());
+    const symbol* last = Declare("v150", kKindAuto);
+    // The search for the name already walked every slot, and so did the placing.
     EXPECT_TRUE(reporter.Has('E', 498));
-    EXPECT_TRUE(reporter.reports.back().number == 498);
-    for (symbol* slot : tables.global.slots) EXPECT_NE(slot, &entries[10]);
+    for (const Report& report : reporter.reports) EXPECT_EQ(report.number, 498);
+    for (symbol* slot : tables.local.slots) EXPECT_NE(slot, last);
 }
 
 TEST_F(SymbolTablesTest, SetUpSizesFromTheSetting) {
@@ -650,9 +654,9 @@ TEST(DeclareNewSymbolTest, MakesTheEntryDeclareSymbolMakes) {
         for (SymbolTables* tables : {&searched, &direct}) {
             tables->SetUp(64, true);
             if (!slotBySlot) continue;
-            // An entry placed away from its home slot switches the table's index off.
-            tables->InsertSymbolSlot(0, tables->global, tables->DeclareSymbol("g", 0, 2, 0, kKindStatic, nullptr, 0));
-            tables->InsertSymbolSlot(0, tables->local, tables->DeclareSymbol("l", 0, 2, 0, kKindAuto, nullptr, 0));
+            // With the indexes off, as a rollback can leave them, the search walks the slots.
+            tables->global.index.SwitchOff();
+            tables->local.index.SwitchOff();
         }
         for (const Declaration& d : declarations) {
             SCOPED_TRACE(std::string(d.name) + (slotBySlot ? ", slot by slot" : ""));

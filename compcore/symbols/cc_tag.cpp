@@ -58,11 +58,6 @@ void TagTables::ClearLocalTags() {
     local_.links.clear();
 }
 
-void TagTables::FreeTagTables() {
-    global_ = Scope{};
-    local_ = Scope{};
-}
-
 // Full arrays double, so that growth is the same whatever the library's policy.
 template <typename T>
 void TagTables::Append(std::vector<T>& array, const T& element) {

@@ -47,7 +47,6 @@ public:
     void SetUp(bool forBios);
     void ClearGlobalTags();
     void ClearLocalTags();
-    void FreeTagTables();
 
     int DefineTag(int kind, const char* name);
     int FindTag(const char* name) const;

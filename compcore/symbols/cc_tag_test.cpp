@@ -206,17 +206,11 @@ TEST_F(TagTablesTest, FullArraysDouble) {
     EXPECT_EQ(tags.GetTagScope(16 + 513 + 128), 1);
 }
 
-TEST_F(TagTablesTest, ClearingAndFreeing) {
+TEST_F(TagTablesTest, ClearingTheGlobalTagsForgetsThem) {
     tags.DefineTag(kTagStruct, "bios");
     tags.ClearGlobalTags();
     EXPECT_EQ(tags.FindTag("bios"), -1);
     EXPECT_EQ(tags.DefineTag(kTagStruct, "prog"), 16);
-
-    tags.FreeTagTables();
-    EXPECT_EQ(tags.GlobalTagCount(), 0u);
-    EXPECT_EQ(tags.IsTagType(16), 0);
-    tags.AllocateTagTables();
-    EXPECT_EQ(tags.GlobalTagCapacity(), 512u);
 }
 
 }  // namespace

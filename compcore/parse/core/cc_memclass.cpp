@@ -94,10 +94,6 @@ uint16_t MemoryClasses::DefaultMemoryClass() const {
     return links_.state.MemoryClassStack[static_cast<std::size_t>(links_.state.MemoryClassTop)];
 }
 
-uint16_t MemoryClasses::CurrentStorageClass() const {
-    return links_.state.StorageClassStack[static_cast<std::size_t>(links_.state.StorageClassTop)];
-}
-
 void MemoryClasses::SelectDebugMode(DeclarationAttributes& attributes, bool on) {
     const bool debug = on && links_.environment.CompileState == 0;
     if (debug)

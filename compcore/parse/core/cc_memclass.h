@@ -43,7 +43,6 @@ public:
     void ApplyMemoryClass(uint16_t memoryClass);
 
     uint16_t DefaultMemoryClass() const;
-    uint16_t CurrentStorageClass() const;
 
     // Debug code on or off in the record, with the xmem cache of that mode.
     void SelectDebugMode(DeclarationAttributes& attributes, bool on);

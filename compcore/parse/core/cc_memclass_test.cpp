@@ -80,14 +80,14 @@ TEST_F(MemoryClassTest, TwentiethPushIsRefusedOnce) {
     for (int i = 0; i < 20; ++i) Class(" push static");
     EXPECT_EQ(rig.Count(428), 1);
     EXPECT_EQ(rig.state.StorageClassTop, 19);
-    EXPECT_EQ(rig.classes.CurrentStorageClass(), kStorageStatic);
+    EXPECT_EQ(rig.state.CurrentStorageClass(), kStorageStatic);
 }
 
 TEST_F(MemoryClassTest, PopAtTheBottomIsRefused) {
     Class(" pop");
     EXPECT_EQ(rig.Count(429), 1);
     EXPECT_EQ(rig.state.StorageClassTop, 0);
-    EXPECT_EQ(rig.classes.CurrentStorageClass(), kStorageAuto);
+    EXPECT_EQ(rig.state.CurrentStorageClass(), kStorageAuto);
 }
 
 TEST_F(MemoryClassTest, UnknownWordsGiveRootAndAuto) {
@@ -96,9 +96,9 @@ TEST_F(MemoryClassTest, UnknownWordsGiveRootAndAuto) {
     EXPECT_EQ(rig.classes.DefaultMemoryClass(), kMemoryRoot);
     Class(" static");
     Class("");
-    EXPECT_EQ(rig.classes.CurrentStorageClass(), kStorageAuto);
+    EXPECT_EQ(rig.state.CurrentStorageClass(), kStorageAuto);
     Class(" push register");
-    EXPECT_EQ(rig.classes.CurrentStorageClass(), kStorageAuto);
+    EXPECT_EQ(rig.state.CurrentStorageClass(), kStorageAuto);
     EXPECT_EQ(rig.state.StorageClassTop, 1);
 }
 
@@ -127,7 +127,7 @@ TEST_F(MemoryClassTest, ResetGivesAnymemAutoAndNoIx) {
     rig.state.DefaultAttributes.second = kCodeUseIx | kCodeForSize;
     rig.classes.ResetDeclarationDefaults();
     EXPECT_EQ(rig.classes.DefaultMemoryClass(), kMemoryAnymem);
-    EXPECT_EQ(rig.classes.CurrentStorageClass(), kStorageAuto);
+    EXPECT_EQ(rig.state.CurrentStorageClass(), kStorageAuto);
     EXPECT_EQ(rig.state.MemoryClassTop, 1);  // the tops stay where they were
     EXPECT_EQ(rig.state.DefaultAttributes.second, kCodeForSize);
 }

@@ -102,6 +102,8 @@ struct ParseState {
     int16_t MemoryClassTop = 0;
     std::array<uint16_t, kClassStackSize> StorageClassStack{};
     int16_t StorageClassTop = 0;
+    // The default storage class of locals that "#class" set: auto or static.
+    uint16_t CurrentStorageClass() const { return StorageClassStack[static_cast<std::size_t>(StorageClassTop)]; }
     // Kept whole: a limit of 0x10000 must not wrap to 0.
     uint32_t AnymemLimit = kDefaultAnymemLimit;
     uint16_t CurrentMemoryClass = kMemoryAnymem;

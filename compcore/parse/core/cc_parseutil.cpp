@@ -86,17 +86,6 @@ bool ParseUtilities::MatchKeyword(const char* text) {
     return scan.MatchWord(text) != 0;
 }
 
-std::size_t ParseUtilities::MatchPrefix(const char* text, const char* prefix) {
-    const std::size_t length = std::strlen(prefix);
-    return std::strncmp(text, prefix, length) == 0 ? length : 0;
-}
-
-std::size_t ParseUtilities::MatchWholeWord(const char* text, const char* word) const {
-    const std::size_t length = MatchPrefix(text, word);
-    if (length == 0 || links_.scan.HasClass(text[length], kIdentifierChar)) return 0;
-    return length;
-}
-
 bool ParseUtilities::AtLineEnd() const {
     const char* cursor = links_.scan.ScanCursor;
     return !cursor || *cursor == '\0';
@@ -119,10 +108,6 @@ void ParseUtilities::SkipIdentifier() {
         while (!AtLineEnd() && !scan.HasClass(*scan.ScanCursor, kIdentifierChar)) ConsumeOne();
     }
     if (AtLineEnd() || scan.IsBlank(*scan.ScanCursor)) SkipBlanks();
-}
-
-char ParseUtilities::PeekNextChar() const {
-    return AtLineEnd() ? '\0' : links_.scan.ScanCursor[1];
 }
 
 bool ParseUtilities::AtArgumentEnd() {

@@ -87,10 +87,7 @@ public:
     // True when the keyword stands at the cursor as a whole word; the cursor
     // then stands after it. On a mismatch nothing moves.
     bool MatchKeyword(const char* text);
-    static std::size_t MatchPrefix(const char* text, const char* prefix);
-    std::size_t MatchWholeWord(const char* text, const char* word) const;
     void SkipIdentifier();
-    char PeekNextChar() const;
     bool AtArgumentEnd();
     void SkipSpacesAndTabs();
     // Passes blanks; at the end of a line it goes on into the next ones.

@@ -72,15 +72,6 @@ TEST_F(ParseUtilTest, KeywordStartingWithABracketIsTracked) {
     EXPECT_EQ(rig.blocks.blockStack[0].type, kBlockBrace);
 }
 
-TEST_F(ParseUtilTest, WholeWordAndPrefix) {
-    EXPECT_EQ(rig.util.MatchWholeWord("integer", "int"), 0u);
-    EXPECT_EQ(rig.util.MatchWholeWord("int x", "int"), 3u);
-    EXPECT_EQ(rig.util.MatchWholeWord("int", "int"), 3u);
-    EXPECT_EQ(rig.util.MatchWholeWord("int_", "int"), 0u);
-    EXPECT_EQ(ParseUtilities::MatchPrefix("integer", "int"), 3u);
-    EXPECT_EQ(ParseUtilities::MatchPrefix("in", "int"), 0u);
-}
-
 TEST_F(ParseUtilTest, SkipIdentifierPassesTheNameAndTheBlanksAfterIt) {
     struct Case {
         const char* text;
@@ -156,12 +147,7 @@ TEST_F(ParseUtilTest, SpacesAndTabsStayOnTheLine) {
     EXPECT_EQ(rig.queued.size(), 1u);
 }
 
-TEST_F(ParseUtilTest, PeekNextCharAndArgumentEnd) {
-    rig.SetLine("ab");
-    EXPECT_EQ(rig.util.PeekNextChar(), 'b');
-    rig.scan.MoveCursor(rig.scan.ScanCursor + 2);
-    EXPECT_EQ(rig.util.PeekNextChar(), '\0');
-
+TEST_F(ParseUtilTest, ArgumentEnd) {
     rig.SetLine("  ; x");
     EXPECT_TRUE(rig.util.AtArgumentEnd());
     rig.SetLine("  x;");

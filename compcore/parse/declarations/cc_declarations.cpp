@@ -193,9 +193,7 @@ uint16_t DeclarationCompiler::ResolveStorageClass(uint16_t storage, bool functio
     }
     if (storage != kStorageNone) return storage;
     if (CofunctionInstanceCount(links_.parse.FunctionAttributes) != 0) return kKindAuto;
-    const ParseState& p = links_.parse;
-    return p.StorageClassStack[static_cast<std::size_t>(p.StorageClassTop)] == kStorageStatic ? kKindLocalStatic
-                                                                                             : kKindAuto;
+    return links_.parse.CurrentStorageClass() == kStorageStatic ? kKindLocalStatic : kKindAuto;
 }
 
 int16_t DeclarationCompiler::CompileDeclarators(int32_t baseType, uint16_t storageClass, int context,

@@ -72,7 +72,9 @@ public:
     // Before each compilation: `rame` is the compiler setting; the xdata
     // segment base counts only with the flash layout.
     void InitXdataPlacement(uint16_t rame, bool flashLayout, uint32_t xdataSegmentBase);
-    // The physical address where xdata begins, for the memory view of a run.
+    // The physical address where xdata is placed next: in the flash layout
+    // the xdata segment's base, else the xmem code's current address (xdata
+    // lies among the xmem code). The memory view of a run records it.
     uint32_t GetXdataAddress() const;
 
     // "xstring" or "xdata" at the cursor, compiled whole; false, nothing

@@ -361,7 +361,6 @@ bool ExpressionCompiler::IsDirectlyStorable(const object& operand) {
 
 void ExpressionCompiler::CompileAssignment(object& left, const char* operatorText, int valueFlag, AST* node) {
     OperandMover& mover = links_.mover;
-    ControlTransfers& transfers = links_.transfers;
     if (!CheckAddressable(left)) {
         ReportCodeError(links_.reporter, kMsgNotAddressable);
         object ignored{};
@@ -380,7 +379,6 @@ void ExpressionCompiler::CompileAssignment(object& left, const char* operatorTex
         mover.SetPendingPrimary(left, true);
     }
 
-    transfers.PushPendingJumpLevel();
     object right{};
     if (operatorText[0]) {
         right = left;
@@ -395,8 +393,6 @@ void ExpressionCompiler::CompileAssignment(object& left, const char* operatorTex
         }
         CompileAssignmentLevel(right, 1, node);
     }
-    transfers.ResolvePendingJumps(static_cast<uint16_t>(state_.AssignmentDepth));
-    transfers.PopPendingJumpLevel();
 
     ReportTypeMismatch(links_.reporter,
                        CompareAssignmentTypes(left.type, right.type, left.typeChain, right.typeChain,

@@ -265,8 +265,6 @@ public:
     // compiled for its value alone, its code taken back; `consumed` tells
     // how far it was read. False when the value is no constant.
     bool CompileAssemblerSizeof(const char* text, std::size_t& consumed, int32_t& value);
-    // "&" of a statically placed object gives a constant address.
-    static bool IsConstantAddress(const object& operand) { return operand.constantAddress != 0; }
 
     // ---- the postfix level ----
     // The parenthesis flag: the "(" of a parenthesised expression is already consumed.
@@ -282,8 +280,6 @@ public:
     // Applies the operator to the operand and a constant of int or char type.
     void ApplyIntConstant(const char* operatorText, object& operand, int16_t value);
     void ApplyCharConstant(const char* operatorText, object& operand, uint8_t value);
-    // The code of the built-in function named at the cursor (consumed), or 0.
-    int MatchBuiltinFunction();
     // 1 when the built-in call at the cursor was compiled, else 0.
     int CompileBuiltinCall(object& operand);
 

@@ -354,7 +354,6 @@ void ExpressionCompiler::MemberTail(object& operand, const symbol& member) {
 }
 
 void ExpressionCompiler::DereferenceOperand(object& operand) {
-    operand.constantAddress = 0;  // what is reached through an address is no address
     const uint32_t top = OutermostLevel(operand.typeChain);
     if (top != kLevelArray && top != kLevelPointer) ReportCodeError(links_.reporter, kMsgNotAPointer);
     if (top != kLevelPointer && !operand.dimensions) {
@@ -426,11 +425,6 @@ bool ExpressionCompiler::MatchBuiltinName(const char* name) {
     scan.ScanCursor = start;
     scan.ScanColumn = column;
     return false;
-}
-
-int ExpressionCompiler::MatchBuiltinFunction() {
-    const char* name = nullptr;
-    return MatchBuiltinFunction(name);
 }
 
 int ExpressionCompiler::MatchBuiltinFunction(const char*& name) {

@@ -365,33 +365,38 @@ TEST(IncDecOperator, IsConsumedWhole) {
 
 // ---- built-in functions ----
 
+int MatchBuiltin(ExprRig& r) {
+    const char* name = nullptr;
+    return r.compiler.MatchBuiltinFunction(name);
+}
+
 TEST(Builtins, ANameIsBuiltInOnlyWhileItsFunctionIsDeclaredAndUnplaced) {
     {
         ExprRig r;
         r.Load({"BIT(x, 1)"});
-        EXPECT_EQ(r.compiler.MatchBuiltinFunction(), 0);
+        EXPECT_EQ(MatchBuiltin(r), 0);
         EXPECT_EQ(r.feed.Rest(), "BIT(x, 1)");
     }
     {
         ExprRig r;
         r.Global("BIT", kTypeInt, kLevelFunction, 0);
         r.Load({"BIT(x, 1)"});
-        EXPECT_EQ(r.compiler.MatchBuiltinFunction(), 4);
+        EXPECT_EQ(MatchBuiltin(r), 4);
         EXPECT_EQ(r.feed.Rest(), "(x, 1)");
         r.Load({"BITS"});
-        EXPECT_EQ(r.compiler.MatchBuiltinFunction(), 0);
+        EXPECT_EQ(MatchBuiltin(r), 0);
     }
     {
         ExprRig r;
         r.Global("BIT", kTypeInt, kLevelFunction, 0x5000);  // placed: an ordinary function
         r.Load({"BIT"});
-        EXPECT_EQ(r.compiler.MatchBuiltinFunction(), 0);
+        EXPECT_EQ(MatchBuiltin(r), 0);
     }
     for (int cpu : {kCpuZ180, kCpuTarvex}) {
         ExprRig r(cpu);
         r.Global("ipset", kTypeInt, kLevelFunction, 0);
         r.Load({"ipset(1)"});
-        EXPECT_EQ(r.compiler.MatchBuiltinFunction(), cpu == kCpuTarvex ? 17 : 0);
+        EXPECT_EQ(MatchBuiltin(r), cpu == kCpuTarvex ? 17 : 0);
     }
 }
 

@@ -74,7 +74,6 @@ void ExpressionCompiler::CompileUnaryExpression(object& operand, AST* node) {
         node = NodeDown(node);
     }
     DeclaratorGuard declarator(links_.typeNameReader);
-    operand.constantAddress = 0;  // no constant address until "&" makes one
     SkipBlanks();
     if (links_.util.MatchKeyword("waitfordone")) {
         links_.waits.CompileWaitfordone(operand, 0);
@@ -273,8 +272,8 @@ void ExpressionCompiler::CompileAddressOf(object& operand, AST* node) {
     if (!addressable && !CheckAddressable(operand)) ReportCodeError(links_.reporter, kMsgNotAddressable);
     const uint8_t at = operand.location;
     if (operand.sym && at != kLocFrame && at != 5 && at != kLocStack && at != kLocPrimary) {
+        // A statically placed object's address is a constant: no code.
         if (!IsFunctionDesignator(operand)) operand.typeChain = PushLevel(operand.typeChain, kLevelArray);
-        operand.constantAddress = 1;
     } else {
         links_.mover.LoadAddressIntoHl(operand);
         operand.typeChain = PushLevel(operand.typeChain, kLevelPointer);

@@ -164,12 +164,11 @@ TEST(Unary, AddressOfAStaticIsAConstantAndOfAnAutoIsLoaded) {
     r.Declare("y", kTypeInt, 0, kKindAuto, 4);
     object v = r.Compile("&x");
     EXPECT_EQ(r.w.CodeHex(), "");
-    EXPECT_TRUE(ExpressionCompiler::IsConstantAddress(v));
+    EXPECT_NE(v.location, kLocPrimary);
     EXPECT_EQ(OutermostLevel(v.typeChain), kLevelArray);
     EXPECT_FALSE(v.lvalue);
     v = r.Compile("&y");
     EXPECT_NE(r.w.CodeHex(), "");
-    EXPECT_FALSE(ExpressionCompiler::IsConstantAddress(v));
     EXPECT_EQ(v.location, kLocPrimary);
     EXPECT_EQ(v.typeChain, static_cast<uint32_t>(kLevelPointer));
     EXPECT_FALSE(v.lvalue);

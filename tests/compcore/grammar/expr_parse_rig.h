@@ -16,6 +16,21 @@
 #include "cc_exprtoken.h"
 #include "cc_exprtree.h"
 
+// The ways of parsing that a parser set normally combines, switched off one
+// by one so that tests can compare them.
+class ExpressionParserProbe {
+public:
+    // Every assignment expression parsed the trial way.
+    template <class Set>
+    static void TrialAssignmentsOnly(Set& set) { set.directAssignments_ = false; }
+    // No text handed to the one-pass parser first.
+    template <class Set>
+    static void WithoutQuickParse(Set& set) { set.quickParse_ = false; }
+};
+
+// The source line a node's token was read on.
+inline int NodeLine(const AST* node) { return node->token->getLine(); }
+
 namespace exprparse_rig {
 
 class TypeNames : public TypeNameSource {
