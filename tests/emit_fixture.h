@@ -15,6 +15,7 @@
 #include "cc_report.h"
 #include "cc_scan.h"
 #include "cc_settings.h"
+#include "recording_image.h"
 #include "resources.h"
 
 namespace fake {
@@ -98,7 +99,7 @@ struct EmitWorld {
     NoPadding padding;
     FixedMemoryConfiguration memory{0x8000};
     EmissionContext emission;
-    MemoryImage image;  // over the context's window
+    RecordingImage image;  // over the context's window
 };
 
 }  // namespace fake

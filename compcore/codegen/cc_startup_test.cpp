@@ -271,7 +271,7 @@ TEST_F(StartupTest, Z180RestartVectorBlockNeedsBothSymbols) {
 }
 
 // The pages of the root variables and of the stack, one byte a page.
-std::vector<int> MarkedPages(const MemoryImage& image, uint32_t table) {
+std::vector<int> MarkedPages(const RecordingImage& image, uint32_t table) {
     std::vector<int> pages;
     for (int page = 0; page < 256; ++page)
         if (image.ByteAt(table + page) == 1) pages.push_back(page);
@@ -329,7 +329,7 @@ TEST_F(StartupTest, Z180PageMapLiesInRootDataBelowTheVariableTop) {
     ASSERT_EQ(l.w.image.Writes().size(), 2u);
     EXPECT_EQ(l.w.image.Writes()[1].address, 0xCF00u);
     EXPECT_EQ(MarkedPages(l.w.image, 0xCF00), Range(0xC0, 0xDF));
-    for (const MemoryImage::Write& write : l.w.image.Writes()) EXPECT_NE(write.address, 0u);
+    for (const RecordingImage::Write& write : l.w.image.Writes()) EXPECT_NE(write.address, 0u);
 }
 
 TEST_F(StartupTest, WithoutAReservedTableThePageMapIsNeverWrittenAtZero) {

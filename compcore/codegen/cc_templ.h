@@ -95,7 +95,7 @@ public:
     void FlushTemplate();
     void EmitDisplacement(int bytesStillToMove);
 
-    // The table cells, for their tests.
+    // The table cells and the classes that index them.
     static const TemplateCell& LoadCell(bool tarvex, uint8_t reg, int tableClass);
     static const TemplateCell& StoreCell(bool tarvex, uint8_t reg, int tableClass);
     static int LoadClass(bool tarvex, uint8_t mode);

@@ -517,7 +517,7 @@ public:
     EmissionContext emission{{.reporter = frontEnd.reporter, .scan = frontEnd.scan, .image = imageOutput_,
                               .target = image, .lines = generatedLines, .opcodeHook = opcodeHook, .retry = retry_,
                               .padding = padding, .memory = configuration}};
-    MemoryImage image{emission.window, MemoryImage::WriteLog::None};
+    MemoryImage image{emission.window};
     AddressDirectories directories{emission};
     GlobalRoutineSymbols routines{symbols};
     FixupTables fixups{emission, directories, frontEnd.diagnostics, frontEnd.reporter, fixupQuestions_};

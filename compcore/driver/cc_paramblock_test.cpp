@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string>
 
 #include "cc_fioz8.h"
 #include "cc_goentry.h"
@@ -130,20 +133,22 @@ TEST_P(ParameterBlockTest, EveryProgramAfterTheBiosFindsThem) {
 
 // On the Z180 xmem code makes the start-up code point the restart vector at
 // the universal bouncer; the block stays where the map put it, and the
-// start-up code ends where the program's code begins.
+// start-up code ends where the program's code begins: the listing shows it
+// as one record of its size at the start of its area.
 TEST_P(ParameterBlockTest, WithXmemCodeTheStartupCodeKeepsToItsArea) {
-    compiler.image.SetWriteLog(MemoryImage::WriteLog::Keep);
+    config.ccsvrm = 1;  // keep the listing to read it back
     ASSERT_EQ(CompileBios(), 0) << Messages();
     ASSERT_EQ(CompileProgram("pp.c", std::string(kProgram) + "xmem void far(void) { first = 2; }\n"), 0)
         << Messages();
     ExpectNamesOnTheWrittenStartupCode();
     const MemoryMap& map = driver.Map();
-    const auto& writes = compiler.image.Writes();
-    const auto startup = std::find_if(writes.begin(), writes.end(), [&](const MemoryImage::Write& write) {
-        return Addr24Offset(write.address) == map.StartupAreaStart;
-    });
-    ASSERT_NE(startup, writes.end());
-    EXPECT_EQ(startup->bytes.size(), map.StartupCodeSize);
+    char record[20];
+    std::snprintf(record, sizeof record, ":%04x[%3x] -> ", static_cast<unsigned>(map.StartupAreaStart),
+                  static_cast<unsigned>(map.StartupCodeSize));
+    std::ifstream listing(folder.Path() + "pp.rom", std::ios::binary);
+    ASSERT_TRUE(listing);
+    const std::string text((std::istreambuf_iterator<char>(listing)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(record), std::string::npos) << record;
 }
 
 // Without the BIOS in the image no start-up code is written; the names still

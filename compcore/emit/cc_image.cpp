@@ -16,7 +16,6 @@ uint8_t& MemoryImage::WritableByte(uint32_t physical) {
 }
 
 void MemoryImage::EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) {
-    if (keepWrites_) writes_.push_back({address, std::vector<uint8_t>(bytes, bytes + count)});
     if (!WindowRunsFollowPhysicalMemory()) {
         ADDR24 at = address;
         for (uint16_t i = 0; i < count; ++i) {

@@ -53,7 +53,7 @@ TEST(MemoryImage, EveryByteLandsWhereTheWindowPlacesItAndNowhereElse) {
         Addr24Window window;
         window.XmemWindowStart = c.windowStart;
         window.WindowBasePage = c.basePage;
-        MemoryImage image(window, MemoryImage::WriteLog::None);
+        MemoryImage image(window);
         const std::vector<uint8_t> bytes = Pattern(c.count);
         image.EmitImageBytes(static_cast<uint16_t>(bytes.size()), c.address, bytes.data());
 

@@ -1,6 +1,6 @@
-// Directive values for a front end that only preprocesses (the test
-// drivers): #if, #elif and the directives that take a number are compiled by
-// the expression compiler as in a compilation, so that both always agree.
+// Directive values for a front end that only preprocesses (the tools vlwpp
+// and vlwasm): #if, #elif and the directives that take a number are compiled
+// by the expression compiler as in a compilation, so that both always agree.
 // Nothing is placed: code and constants go to the null cache, generated lines
 // are dropped, and names are looked up in tables of its own, which hold only
 // what the expressions themselves declare.
