@@ -19,6 +19,7 @@
 #include "function_help.h"
 #include "gui/text/function_help_test_support.h"
 #include "gui/text/print_test_support.h"
+#include "gui/text/text_window_doubles.h"
 #include "ide_settings.h"
 #include "library_fixture.h"
 #include "option_test_support.h"
@@ -307,11 +308,6 @@ TEST(MainFramePrinting, SetUpAndPreviewRunOnTheActiveTextWindow) {
 // ---- the function lookup of the main window: the library browser, then the function
 // dialog for its choice, lookup only; failures go through the command guard.
 namespace function_lookup_test {
-
-class SilentBeeper final : public Beeper {
-public:
-    void Beep() override {}
-};
 
 struct LookupRig {
     LookupRig() {

@@ -9,28 +9,10 @@
 
 namespace message_window_setup_test {
 
-class NoEditorsHost final : public MessageWindowHost {
-public:
-    int Mode() override { return 0; }
-    ExecutionPointView ExecutionPoint() override { return {}; }
-    cTextEdit* GetEditor(const std::string&, int) override { return nullptr; }
-    cTextEdit* FindByFileName(const std::string&) override { return nullptr; }
-    void OpenFile(const std::string&, int) override {}
-    cTextEdit* GetDebugEditor() override { return nullptr; }
-    void ActivateFrame(cTextEdit&) override {}
-    bool IsEncryptedFile(const std::string&) override { return false; }
-    std::string ApplicationCaption() override { return "Velmora"; }
-};
-
 class NoEditorLooks final : public EditorLooks {
 public:
     TextLook SectionLook(int) const override { return {}; }
     EditorMarkColours MarkColours() const override { return {}; }
-};
-
-class SilentBeeper final : public Beeper {
-public:
-    void Beep() override {}
 };
 
 TEST(MessageWindowSetup, ShowMessageWindowMakesItInItsFrameOnce) {

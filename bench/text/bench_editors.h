@@ -14,16 +14,6 @@
 
 namespace bench_text {
 
-class SilentBeeper final : public Beeper {
-public:
-    void Beep() override {}
-};
-
-struct NoDialogs final : ViewerDialogs {
-    bool RunFind(TextWindowsState&) override { return false; }
-    std::optional<std::string> RunGoto() override { return std::nullopt; }
-};
-
 // Replace All without prompting, "needle" by "thread".
 struct ReplaceEverything final : ReplaceDialog {
     bool RunReplace(TextWindowsState& state, bool, bool& replaceAll) override {
@@ -58,19 +48,6 @@ public:
     EditorMarkColours MarkColours() const override { return {}; }
 };
 
-class IdleHost final : public MessageWindowHost {
-public:
-    int Mode() override { return 0; }
-    ExecutionPointView ExecutionPoint() override { return {}; }
-    cTextEdit* GetEditor(const std::string&, int) override { return nullptr; }
-    cTextEdit* FindByFileName(const std::string&) override { return nullptr; }
-    void OpenFile(const std::string&, int) override {}
-    cTextEdit* GetDebugEditor() override { return nullptr; }
-    void ActivateFrame(cTextEdit&) override {}
-    bool IsEncryptedFile(const std::string&) override { return false; }
-    std::string ApplicationCaption() override { return "Velmora"; }
-};
-
 struct Shared {
     uAlloc alloc;
     NoBufferNotices notices;
@@ -88,7 +65,7 @@ struct Shared {
     BeepingFunctionLookup lookup{beeper};
     NoDialogs dialogs;
     ReplaceEverything replace;
-    IdleHost host;
+    NoEditorsHost host;
     const std::list<bp> noBreakpoints{};
     EditorServices services{{.views = views,
                               .shared = state,

@@ -19,21 +19,12 @@
 #include "text_print.h"
 #include "gui/text/editor_test_support.h"
 #include "gui/text/print_test_support.h"
+#include "gui/text/text_window_doubles.h"
 #include "textpos.h"
 #include "recording_message_boxes.h"
 
 namespace print_test {
 namespace {
-
-class SilentBeeper final : public Beeper {
-public:
-    void Beep() override {}
-};
-
-struct NoDialogs final : ViewerDialogs {
-    bool RunFind(TextWindowsState&) override { return false; }
-    std::optional<std::string> RunGoto() override { return std::nullopt; }
-};
 
 TextLook PrintLook() {
     TextLook look;
