@@ -8,8 +8,9 @@
 # packages beyond what the tests need (fonts-noto-mono, fonts-urw-base35) make
 # "monospace" resolve to a face not flagged fixed pitch, as on many desktops,
 # so that the text windows' choice of font is tested there.
+# python3 runs the checks that read the build's test list and include graph.
 set -euo pipefail
-packages=(g++ clang libclang-rt-dev lld poppler-utils cmake ninja-build libgtest-dev libbenchmark-dev pccts libmd-dev binutils-z80 libz80ex-dev
+packages=(g++ clang python3 libclang-rt-dev lld poppler-utils cmake ninja-build libgtest-dev libbenchmark-dev pccts libmd-dev binutils-z80 libz80ex-dev
           qt6-base-dev qt6-qpa-plugins libqt6svg6 adwaita-icon-theme fonts-dejavu-core
           fonts-noto-mono fonts-urw-base35)
 missing=()
