@@ -138,7 +138,7 @@ TEST(TipOfTheDay, AMissingFileShowsTheTemplateAndWritesPos) {
 TEST(TipOfTheDay, TheInstalledTipsFileHoldsTipsWithHeadings) {
     EXPECT_TRUE(std::filesystem::exists(std::string(VLW_INSTALL_TREE) + "vlw.tip"));
     TempFolder folder;
-    std::filesystem::copy_file(std::filesystem::path(__FILE__).parent_path() / "vlw.tip", folder.Path() + "vlw.tip");
+    std::filesystem::copy_file(std::string(VLW_SOURCE_DIR) + "/gui/vlw.tip", folder.Path() + "vlw.tip");
     const std::string path = folder.Path() + "vlw.tip";
     const int max = vl::GetPrivateProfileInt("TipOfTheDay", "Max", -1, path);
     ASSERT_GE(max, 10);
