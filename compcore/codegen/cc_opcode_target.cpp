@@ -206,8 +206,8 @@ void TargetOperatorCode::PrepareOperands(int leftMode, int rightMode, int revers
     const int32_t type = ResultType();
     object& left = Left();
     object& right = Right();
-    SaveLeftBesideRight(left, right);
     if (HoldsAddressOrPointer(left)) mover_.LoadPrimary(left);
+    SaveLeftBesideRight(left, right);
     if (rightMode == 0) {
         if (right.location == kLocConstant) Convert(right, type);
     } else if (HoldsAddressOrPointer(right)) {
@@ -257,13 +257,14 @@ void TargetOperatorCode::PrepareOperands(int leftMode, int rightMode, int revers
     if ((leftMode == 1 || leftMode == 2) && left.location != kLocPrimary) PlaceOperand(left, leftMode, type);
 }
 
-// Both values were computed into registers: the one loaded last did not
-// collide with the other, so they are of different widths (HL or A against
-// BC:DE). Converting either would overwrite the other, so the left value
-// goes to the stack first, as if the right one had pushed it.
+// The left value and the right operand are both in registers: the one
+// compiled last did not collide with the other, so they are of different
+// widths (HL or A against BC:DE), or the right one is an address in HL
+// beside a 4-byte left value. Converting either, or reading the right value
+// through its address, would overwrite the other, so the left value goes to
+// the stack first, as if the right one had pushed it.
 void TargetOperatorCode::SaveLeftBesideRight(object& left, const object& right) {
-    const bool bothInRegisters = left.location == kLocPrimary && !left.lvalue && right.location == kLocPrimary &&
-                                 !right.lvalue;
+    const bool bothInRegisters = left.location == kLocPrimary && !left.lvalue && right.location == kLocPrimary;
     if (bothInRegisters) mover_.PushPrimary(left);
 }
 
