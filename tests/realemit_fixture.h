@@ -140,7 +140,7 @@ public:
 
     // A converter, when given, is the operand moves' (the expression rigs make one over this world's mover).
     explicit RealEmitWorld(int cpu = kCpuZ180, ADDR24 origin = kDefaultOrigin, OperandConverter* converter = nullptr)
-        : mover(links, {.decoder = &decoder, .converter = converter}), decoder(cpu), origin_(origin) {
+        : mover(links, {.decoder = &decoder, .converter = converter}), decoder(switches), origin_(origin) {
         const bool tarvex = cpu == kCpuTarvex;
         run.neighbours.tarvex = tarvex;
         switches.tarvex = tarvex;

@@ -57,8 +57,10 @@ void Clear(OpcodeEntry* table, std::initializer_list<int> opcodes) {
     for (int opcode : opcodes) table[opcode] = OpcodeEntry{};
 }
 
-// The register-pair operand of inc and dec: each pair named by its own kind.
-uint16_t IncDecPair(int p) {
+// A register-pair operand written by its instruction (inc, dec, mlt, the
+// loads from memory): each pair named by its own kind, so that HL is known
+// as written and the instruction is not passed over by the load tracking.
+uint16_t WrittenPair(int p) {
     static const uint16_t kinds[4] = {kOpBc, kOpDe, kOpIndexRegister, kOpSp};
     return kinds[p];
 }
@@ -90,7 +92,7 @@ void BuildZ180Main(OpcodeEntry* t) {
                     else Set(t, op, LD, reg, memory);
                     break;
                 }
-                case 3: Set(t, op, q == 0 ? INC : DEC, IncDecPair(p)); break;
+                case 3: Set(t, op, q == 0 ? INC : DEC, WrittenPair(p)); break;
                 case 4: Set(t, op, INC, kOpReg8High | hlForm); break;
                 case 5: Set(t, op, DEC, kOpReg8High | hlForm); break;
                 case 6: Set(t, op, LD, kOpReg8High | hlForm, kOpByte); break;
@@ -178,11 +180,11 @@ void BuildZ180Ed(OpcodeEntry* t) {
                 case 2: Set(t, op, q == 0 ? SBC : ADC, kOpHl, kOpPair); break;
                 case 3:
                     if (q == 0) Set(t, op, LD, kOpWordIndirect, kOpPair);
-                    else Set(t, op, LD, kOpPair, kOpWordIndirect);
+                    else Set(t, op, LD, WrittenPair(y >> 1), kOpWordIndirect);
                     break;
                 case 4:
                     if (y == 0) Set(t, op, NEG);
-                    else if (q == 1) Set(t, op, MLT, kOpPair);
+                    else if (q == 1) Set(t, op, MLT, WrittenPair(y >> 1));
                     else if (y == 4) Set(t, op, TST, kOpByte);
                     else if (y == 6) Set(t, op, TSTIO, kOpByte);
                     break;
@@ -247,7 +249,7 @@ void BuildTarvexEd(OpcodeEntry* t) {
         Set(t, 0x4A + 16 * p, ADC, kOpHl, kOpPair);
         Set(t, 0x42 + 16 * p, SBC, kOpHl, kOpPair);
         Set(t, 0x43 + 16 * p, LD, kOpWordIndirect, kOpPair);
-        Set(t, 0x4B + 16 * p, LD, kOpPair, kOpWordIndirect);
+        Set(t, 0x4B + 16 * p, LD, WrittenPair(p), kOpWordIndirect);
         Set(t, 0x49 + 16 * p, LD, kOpPairAlt, kOpBc);
         Set(t, 0x41 + 16 * p, LD, kOpPairAlt, kOpDe);
     }

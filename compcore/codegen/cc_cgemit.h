@@ -10,6 +10,7 @@
 #include "cc_asmhost.h"
 #include "cc_dis.h"
 #include "cc_cglinks.h"
+#include "cc_cpuword.h"
 #include "cc_emit.h"
 #include "cc_reloc.h"
 #include "cc_stubs.h"
@@ -56,22 +57,25 @@ private:
     ControlTransfer& transfer_;
 };
 
-// The HL look-back's question answered by the disassembler of the target
-// processor. The look-back hands over a fixed run of bytes from the scan point.
+// The HL look-back's question answered by the disassembler of the processor
+// the compile targets at the time of the question (a BIOS's pragma may switch
+// it in the middle of a compile). The look-back hands over a fixed run of
+// bytes from the scan point.
 class DisassemblerDecoder final : public InstructionDecoder {
 public:
     static constexpr std::size_t kBytesGiven = 8;
 
-    explicit DisassemblerDecoder(int cpuWord) {
+    explicit DisassemblerDecoder(CompileSwitches& switches) : switches_(switches) {}
+    bool DisassembleInstruction(uint32_t address, const uint8_t* bytes, int& length) override {
+        const int cpuWord = switches_.TargetIsTarvex() ? kCpuTarvex : kCpuZ180;
         disassembler_.SelectDisassemblerTables(cpuWord);
         disassembler_.SelectInstructionLengthTables(cpuWord);
-    }
-    bool DisassembleInstruction(uint32_t address, const uint8_t* bytes, int& length) override {
         std::string text;
         return disassembler_.DisassembleInstruction(address, bytes, kBytesGiven, length, text);
     }
 
 private:
+    CompileSwitches& switches_;
     Disassembler disassembler_;
 };
 

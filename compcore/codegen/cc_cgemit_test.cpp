@@ -184,37 +184,142 @@ TEST(RealEmission, VariableOriginMovesTheRootVariableCache) {
     EXPECT_EQ(w.emission.slots.RootVarCache->CurrentAddress(), 0xD000u);
 }
 
-// The HL look-back with the real disassembler: an instruction that leaves
-// HL and memory alone is passed, an I/O load of HL is not, and a label or
-// a jump patched to the current address ends it.
+// The HL look-back with the real disassembler of each processor: after x is
+// stored from HL, its reload into HL is left out only when nothing between
+// can change HL or x, or bring the code there with something else in HL.
+struct BetweenCase {
+    int cpu;
+    const char* between;  // assembled as the lines of an #asm block
+    bool reloaded;
+};
+
 class LookBackWired : public ::testing::Test {
 protected:
-    // Stores HL into x, writes the lines, reloads x; answers the reload's bytes.
-    std::string StoreLinesReload(const Lines& between, bool label = false, bool patch = false) {
-        RealEmitWorld w(kCpuTarvex);
+    // Stores HL into x, assembles the text, reloads x; answers the reload's bytes.
+    static std::string StoreTextReload(int cpu, const std::string& between) {
+        RealEmitWorld w(cpu);
         w.state.lookBack.enabled = true;
         symbol x = MakeStatic("x", kTypeInt, 0x8000);
         object destination = MakeObject::FromSymbol(x);
         w.mover.StorePrimary(destination);
-        for (const std::string& line : between) w.output.EmitAsmLine(line.c_str());
-        if (label) w.Assemble("here:");
-        if (patch) w.fixups.PatchJump({kOpcodeJp, 0x4000}, w.Here());
+        w.Assemble(between);
         const ADDR24 reload = w.Here();
         object again = MakeObject::FromSymbol(x);
         w.mover.LoadPrimary(again);
-        EXPECT_TRUE(w.Messages().empty());
+        EXPECT_TRUE(w.Messages().empty()) << between;
         return hex_text::Row(w.CodeSince(reload));
     }
 };
 
-TEST_F(LookBackWired, PassableInstructionKeepsTheValue) { EXPECT_EQ(StoreLinesReload({"inc a"}), ""); }
-
-TEST_F(LookBackWired, IoLoadOfHlIsNotPassed) {
-    EXPECT_EQ(StoreLinesReload({"inc a", "ioi ld hl, (0x9000)"}), "2A 00 80");
+TEST_F(LookBackWired, WhatLiesBetweenDecides) {
+    const BetweenCase cases[] = {
+        {kCpuTarvex, " inc a", false},
+        {kCpuZ180, " inc a", false},
+        {kCpuTarvex, " ld de, 0x800A", false},  // the constant a loop's test compares with
+        {kCpuZ180, " ld de, 0x800A", false},
+        {kCpuZ180, " mlt de", false},
+        {kCpuTarvex, " ioi ld hl, (0x9000)", true},
+        {kCpuTarvex, " ld hl, 5", true},
+        {kCpuZ180, " inc hl", true},
+        {kCpuZ180, " ex de, hl", true},
+        {kCpuTarvex, " ld l, a", true},
+        {kCpuZ180, " ld a, 1\n ld (0x8000), a", true},  // a char stored over x
+        {kCpuTarvex, " ld a, 1\n ld (0x8001), a", true},
+        {kCpuTarvex, " ld (sp+2), hl\n ld hl, (sp+4)", true},
+        {kCpuZ180, " push de\n pop de", true},
+        {kCpuZ180, " jp 0x4000", true},
+        {kCpuZ180, " mlt hl", true},
+        // The long form of "ld hl, (nn)".
+        {kCpuZ180, " db 0xED, 0x6B, 0x00, 0x90", true},
+        {kCpuTarvex, " db 0xED, 0x6B, 0x00, 0x90", true},
+        {kCpuTarvex, " inc a\nhere:", true},  // a label can be jumped to with anything in HL
+    };
+    for (const BetweenCase& c : cases)
+        EXPECT_EQ(StoreTextReload(c.cpu, c.between), c.reloaded ? "2A 00 80" : "")
+            << (c.cpu == kCpuZ180 ? "Z180: " : "Tarvex: ") << c.between;
 }
 
-TEST_F(LookBackWired, LabelDefinedInBetween) { EXPECT_EQ(StoreLinesReload({"inc a"}, true), "2A 00 80"); }
+TEST_F(LookBackWired, JumpPatchedToTheReload) {
+    RealEmitWorld w(kCpuTarvex);
+    w.state.lookBack.enabled = true;
+    symbol x = MakeStatic("x", kTypeInt, 0x8000);
+    object destination = MakeObject::FromSymbol(x);
+    w.mover.StorePrimary(destination);
+    w.fixups.PatchJump({kOpcodeJp, 0x4000}, w.Here());
+    const ADDR24 reload = w.Here();
+    object again = MakeObject::FromSymbol(x);
+    w.mover.LoadPrimary(again);
+    EXPECT_EQ(hex_text::Row(w.CodeSince(reload)), "2A 00 80");
+}
 
-TEST_F(LookBackWired, JumpPatchedToTheReload) { EXPECT_EQ(StoreLinesReload({"inc a"}, false, true), "2A 00 80"); }
+// A label the code generator makes after the store counts even when the
+// look-back is switched on only after it, as a loop's test is.
+TEST_F(LookBackWired, GeneratedLabelBeforeTheSwitch) {
+    RealEmitWorld w(kCpuZ180);
+    symbol x = MakeStatic("x", kTypeInt, 0x8000);
+    object destination = MakeObject::FromSymbol(x);
+    w.mover.StorePrimary(destination);
+    CodeWriter& writer = w.mover.Writer();
+    writer.DefineLabelHere(writer.NewLabel());
+    w.state.lookBack.enabled = true;
+    const ADDR24 reload = w.Here();
+    object again = MakeObject::FromSymbol(x);
+    w.mover.LoadPrimary(again);
+    EXPECT_EQ(hex_text::Row(w.CodeSince(reload)), "2A 00 80");
+}
+
+// Only a whole word in memory stands for a later load: not a char (HL holds
+// only its L, and its load clears H), not a port, which may read back
+// something else than was written.
+TEST_F(LookBackWired, OnlyAWordInMemoryIsLeftOut) {
+    struct Case {
+        const char* what;
+        int32_t storedType;
+        int32_t loadedType;
+        bool io;
+        const char* reload;
+    } cases[] = {
+        {"int, then int", kTypeInt, kTypeInt, false, ""},
+        {"int, then unsigned", kTypeInt, kTypeUnsigned, false, ""},
+        {"int, then its low byte", kTypeInt, kTypeChar, false, "2A 00 80 26 00"},
+        {"char from HL, then char", kTypeChar, kTypeChar, false, "2A 00 80 26 00"},
+        {"char from HL, then int", kTypeChar, kTypeInt, false, "2A 00 80"},
+        {"int in I/O space", kTypeInt, kTypeInt, true, "D3 2A 00 80"},
+    };
+    for (const Case& c : cases) {
+        RealEmitWorld w(kCpuTarvex);
+        w.state.lookBack.enabled = true;
+        symbol stored = MakeStatic("x", c.storedType, 0x8000);
+        object destination = MakeObject::FromSymbol(stored);
+        destination.ioi = c.io;
+        w.mover.StorePrimary(destination);
+        symbol loaded = MakeStatic("y", c.loadedType, 0x8000);
+        object again = MakeObject::FromSymbol(loaded);
+        again.ioi = c.io;
+        const ADDR24 reload = w.Here();
+        w.mover.LoadPrimary(again);
+        EXPECT_EQ(hex_text::Row(w.CodeSince(reload)), c.reload) << c.what;
+        EXPECT_TRUE(w.Messages().empty()) << c.what;
+    }
+}
+
+// A Tarvex local reached from SP: the same offset is left out, another
+// local is loaded.
+TEST_F(LookBackWired, TarvexLocalsBySpOffset) {
+    RealEmitWorld w(kCpuTarvex);
+    w.state.lookBack.enabled = true;
+    symbol i = MakeSymbol("i", kKindAuto, kTypeInt, 0, 2);
+    symbol j = MakeSymbol("j", kKindAuto, kTypeInt, 0, 4);
+    object destination = MakeObject::FromSymbol(i);
+    w.mover.StorePrimary(destination);
+    ADDR24 reload = w.Here();
+    object again = MakeObject::FromSymbol(i);
+    w.mover.LoadPrimary(again);
+    EXPECT_EQ(hex_text::Row(w.CodeSince(reload)), "");
+    reload = w.Here();
+    object other = MakeObject::FromSymbol(j);
+    w.mover.LoadPrimary(other);
+    EXPECT_EQ(hex_text::Row(w.CodeSince(reload)), "C4 04");
+}
 
 }  // namespace

@@ -85,7 +85,7 @@ public:
     virtual bool DisassembleInstruction(uint32_t address, const uint8_t* bytes, int& length) = 0;
 };
 
-// Until the disassembler exists no instruction may be passed over.
+// For a mover given no decoder: no instruction may be passed over.
 class NoPassableInstructions : public InstructionDecoder {
 public:
     bool DisassembleInstruction(uint32_t, const uint8_t*, int& length) override {

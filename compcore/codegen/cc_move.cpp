@@ -288,14 +288,14 @@ void MoveObject::ValueMove() {
             return;
         }
         if (kind_ != kModeInRegisters) {
-            if (registers_.Count() == 1 && registers_.Current() == Reg::HL &&
-                (kind_ == kModeDirect || kind_ == kModeSpRelative) && LookBackCovers())
-                return;
             // A pointer is loaded as type void, whose own size is 0: its
             // value is a 16-bit address.
             const int size = operand_.HasDeclaratorLevel() ? 2 : q.OperandValueSize(operand_);
-            if (size == 4 && LoadLongByRoutine()) return;
             const bool widen = operand_.type == kTypeChar && !registers_.Contains(Reg::A);
+            if (registers_.Count() == 1 && registers_.Current() == Reg::HL && !widen && LookBackApplies(size) &&
+                LookBackCovers())
+                return;
+            if (size == 4 && LoadLongByRoutine()) return;
             if (kind_ == kModeImmediate && !immediatePrepared_) {
                 const object constant = widen ? MakeObject::FromUnsigned(static_cast<uint8_t>(operand_.value)) : operand_;
                 immediate_.PrepareFromConstant(constant, links_.reporter);
@@ -430,6 +430,13 @@ bool MoveObject::TemplateMove(Direction direction, int bytes) {
     return true;
 }
 
+// Only a word that HL holds whole, in memory, can stand for a later load:
+// a char keeps only L, and a port may read back something else than was
+// written.
+bool MoveObject::LookBackApplies(int size) const {
+    return size == 2 && (kind_ == kModeDirect || kind_ == kModeSpRelative) && !operand_.InIoSpace();
+}
+
 bool MoveObject::LookBackCovers() {
     LookBack& lb = links_.state.lookBack;
     if (!lb.enabled) return false;
@@ -518,7 +525,7 @@ void MoveObject::StoreIntoFrame(int size) {
         return;
     }
     if (kind_ == kModeIxIndexed || kind_ == kModeSpRelative) {
-        if (TemplateMove(Direction::Store, size) && kind_ == kModeSpRelative && registers_.Contains(Reg::HL))
+        if (TemplateMove(Direction::Store, size) && LookBackApplies(size) && registers_.Contains(Reg::HL))
             RememberHlStore();
         return;
     }
@@ -572,7 +579,8 @@ void MoveObject::StoreFromPrimary() {
     if (IsStaticLocation(operand_.location)) {
         kind_ = kModeDirect;
         if ((operand_.type >= kTypeChar && operand_.type <= kTypeUnsigned) || operand_.type == kTypeVoid) {
-            if (TemplateMove(Direction::Store, size) && registers_.Contains(Reg::HL)) RememberHlStore();
+            if (TemplateMove(Direction::Store, size) && LookBackApplies(size) && registers_.Contains(Reg::HL))
+                RememberHlStore();
         } else if (IsFourByteType(operand_.type)) {
             if (const char* routine = LongStoreRoutine()) {
                 LoadAddress(Reg::HL);

@@ -67,6 +67,7 @@ private:
     bool PendingLoadOverwrites(const object& pending, const PrimaryRegister& target) const;
     void SetPushPopSet(uint8_t reg);
     void MoveHlTo(uint8_t reg);
+    bool LookBackApplies(int size) const;
     bool LookBackCovers();
     void RememberHlStore();
     void StoreThroughAddress(int size);

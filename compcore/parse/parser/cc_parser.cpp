@@ -11,7 +11,7 @@ ParserCompilers::ParserCompilers(const ParserCompilerLinks& links)
       codegenLinks{.state = codegen, .output = links.output, .emission = emissionServices, .parsing = *this,
                    .switches = links.switches, .reporter = links.reporter, .diagnostics = links.diagnostics,
                    .bios = links.bios, .tags = links.tags, .symbols = links.routines},
-      mover(codegenLinks, {.converter = &converter}),
+      mover(codegenLinks, {.decoder = &decoder, .converter = &converter}),
       types(codegenLinks),
       converter(mover, links.checks),
       operatorCode(mover, converter),

@@ -139,6 +139,7 @@ public:
     CodeGenState codegen;
     CacheEmissionServices emissionServices;
     CodeGenLinks codegenLinks;
+    DisassemblerDecoder decoder{links_.switches};  // what the HL look-back may pass over
     OperandMover mover;
     OperandQueries types;
     TypeConverter converter;

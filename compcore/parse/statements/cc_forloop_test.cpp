@@ -31,6 +31,9 @@ const std::string kTruthOfC = "2A FB DF CC";
 const std::string kInitI = "21 00 00 22 F9 DF";
 const std::string kILessN = "ED 5B F7 DF 2A F9 DF F3 3F FB 29 3F FC ED 52";
 const std::string kILess9 = "11 09 80 2A F9 DF 29 3F FC ED 52";
+// The second test after the increment: i is still in HL from its store.
+const std::string kILessNAgain = "ED 5B F7 DF F3 3F FB 29 3F FC ED 52";
+const std::string kILess9Again = "11 09 80 29 3F FC ED 52";
 const std::string kStoreX = "21 01 00 22 FD DF";
 const std::string kIncrementI = "2A F9 DF 23 22 F9 DF";
 
@@ -44,15 +47,15 @@ TEST(ForStatement, Layouts) {
     const Case cases[] = {
         // init; cond, false -> X; B: body; increment; cond, true -> B; X
         {"for (i = 0; i < n; i++) x = 1;",
-         kInitI + " " + kILessN + " D2 @36 " + kStoreX + " " + kIncrementI + " " + kILessN + " 38 E2 C9"},
+         kInitI + " " + kILessN + " D2 @33 " + kStoreX + " " + kIncrementI + " " + kILessNAgain + " 38 E5 C9"},
         // init; B: body; jp B
         {"for (i = 0;;) x = 1;", kInitI + " " + kStoreX + " C3 @06 C9"},
         // break past the loop
         {"for (;;) { if (c) break; x = 1; }", kTruthOfC + " CA @0A C3 @13 " + kStoreX + " C3 @00 C9"},
         // continue to the increment
         {"for (; i < 9; i++) { if (c) continue; x = 1; }",
-         kILess9 + " D2 @32 " + kTruthOfC + " CA @18 C3 @1E " + kStoreX + " " + kIncrementI + " " + kILess9 +
-             " 38 DC C9"},
+         kILess9 + " D2 @2F " + kTruthOfC + " CA @18 C3 @1E " + kStoreX + " " + kIncrementI + " " + kILess9Again +
+             " 38 DF C9"},
         // The second test looks back: k is in HL after the increment's store.
         {"static int k; for (k = 9; k; k = k - 1) x = 1;",
          "21 09 00 22 F5 DF 2A F5 DF CC CA @1D " + kStoreX + " 2A F5 DF 2B 22 F5 DF CC 20 F0 C9"},
@@ -135,7 +138,7 @@ TEST(ForStatement, OnlyTheKeptIncrementIsPatched) {
     ASSERT_TRUE(g.has_value());
     const std::string code = r.Code("programcode");
     // init; cond; B: body; K: the increment with its call; cond; X
-    const std::string body = AtRegion(kInitI + " " + kILess9 + " D2 @33 " + kStoreX + " ", start);
+    const std::string body = AtRegion(kInitI + " " + kILess9 + " D2 @30 " + kStoreX + " ", start);
     EXPECT_EQ(code.substr(0, body.size()), body) << code;
     char call[16];
     std::snprintf(call, sizeof call, "CD %02X %02X", *g & 0xFF, (*g >> 8) & 0xFF);
@@ -211,10 +214,42 @@ TEST(ForStatement, RetriedFromItsBodysFirstStatement) {
     const CompileResult r =
         harness.Compile(regions + kLoopGlobals + "root void f(void) {\n" + Repeat(" x = 1;\n", 20) + loop, TarvexOptions());
     EXPECT_EQ(r.Code("r1"), Repeat(kStoreX + " ", 20) + "C3 00 60");
-    const std::string layout = kInitI + " " + kILessN + " D2 @36 " + kStoreX + " " + kIncrementI + " " + kILessN +
-                               " 38 E2 21 02 00 22 FD DF C9";
+    const std::string layout = kInitI + " " + kILessN + " D2 @33 " + kStoreX + " " + kIncrementI + " " +
+                               kILessNAgain + " 38 E5 21 02 00 22 FD DF C9";
     EXPECT_EQ(r.Code("r2"), AtRegion(layout, 0x6000));
     EXPECT_EQ(harness.Parser().JumpTargetCount, 0);
     EXPECT_EQ(harness.Parser().BreakJumpStack.top, 0);
     EXPECT_EQ(harness.Parser().ContinueJumpStack.top, 0);
+}
+
+// On either processor the second test compares the value the increment
+// just stored, which is still in HL: the store is followed by the constant
+// of the compare, with no load of the tested variable between.
+TEST(ForStatement, TheSecondTestTakesTheStoredValueFromHl) {
+    struct Case {
+        int cpu;
+        const char* function;
+        const char* store;  // the increment's store; "g" for the global's address
+    } cases[] = {
+        {kCpuZ180, "root nodebug void a1() { for (g = 0; g < 10; g = g + 1) h = 1; }", "g"},
+        {kCpuTarvex, "root nodebug void a1() { for (g = 0; g < 10; g = g + 1) h = 1; }", "g"},
+        // A Tarvex local reached from SP: ld (sp+0), hl.
+        {kCpuTarvex, "root nodebug void a1() { int i; for (i = 0; i < 10; i = i + 1) h = 1; }", "D4 00"},
+    };
+    for (const Case& c : cases) {
+        CompileHarness harness;
+        const CompileResult r = harness.Compile(std::string("int g, h;\n") + c.function + "\n", CpuOptions(c.cpu));
+        ASSERT_TRUE(r.diagnostics.empty()) << r.Messages();
+        std::string store = c.store;
+        if (store == "g") {
+            const std::optional<uint32_t> g = harness.Global("g");
+            ASSERT_TRUE(g.has_value());
+            char bytes[16];
+            std::snprintf(bytes, sizeof bytes, "22 %02X %02X", *g & 0xFF, (*g >> 8) & 0xFF);
+            store = bytes;
+        }
+        const std::string code = r.Code("programcode");
+        EXPECT_NE(code.find(store + " 11 0A 80 29"), std::string::npos)
+            << (c.cpu == kCpuZ180 ? "Z180: " : "Tarvex: ") << c.function << "\n" << code;
+    }
 }
