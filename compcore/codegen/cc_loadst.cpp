@@ -60,8 +60,10 @@ void OperandMover::StorePrimary(object& destination) { MoveObject(*this, destina
 
 void OperandMover::StoreOperand(object& destination, object& value) { MoveObject(*this, destination).Store(value); }
 
-void OperandMover::PushPrimary(object& operand) {
-    MoveObject(*this, operand).Push(Reg::None);
+void OperandMover::PushPrimary(object& operand, bool keepHl) {
+    const bool throughDe = keepHl && operand.location == kLocPrimary && !operand.lvalue && operand.charInA;
+    if (throughDe) MoveObject(*this, operand).Load(Reg::DE, false, false);
+    MoveObject(*this, operand).Push(throughDe ? Reg::DE : Reg::None);
     const object* pending = links_.state.pending.operand;
     if (pending && pending != &operand) ReportCodeError(links_.reporter, kMsgPushNotInRegisters);
 }
@@ -109,14 +111,14 @@ void OperandMover::SetPendingPrimary(object& operand, bool addressFlag) {
     pending.addressFlag = addressFlag;
 }
 
-void OperandMover::SpillPendingPrimary() {
+void OperandMover::SpillPendingPrimary(bool keepHl) {
     PendingPrimary& pending = links_.state.pending;
     object* operand = pending.operand;
     if (!operand) return;
     pending.operand = nullptr;
     pending.spilling = operand;
-    MoveObject(*this, *operand).Load(Reg::None, pending.addressFlag, false);
-    PushPrimary(*operand);
+    if (!(keepHl && operand->charInA)) MoveObject(*this, *operand).Load(Reg::None, pending.addressFlag, false);
+    PushPrimary(*operand, keepHl);
     pending.spilling = nullptr;
 }
 

@@ -41,7 +41,9 @@ public:
     void LoadPrimaryWidened(object& operand);
     void StorePrimary(object& destination);
     void StoreOperand(object& destination, object& value);
-    void PushPrimary(object& operand);
+    // With `keepHl`, a char held in A is pushed through DE, so that HL (the
+    // other operand, or an address still to be read) survives.
+    void PushPrimary(object& operand, bool keepHl = false);
     void LoadHlConstant(int16_t value);
     void LoadDeConstant(int16_t value);
     void LoadBcConstant(int16_t value);
@@ -57,7 +59,7 @@ public:
 
     // The pending primary operand.
     void SetPendingPrimary(object& operand, bool addressFlag);
-    void SpillPendingPrimary();
+    void SpillPendingPrimary(bool keepHl = false);
     // Spills the pending operand, unless it is `operand`: before code that
     // only one path of a branch runs, so that both paths find it on the stack.
     void SpillPendingPrimaryOtherThan(const object& operand);

@@ -92,6 +92,27 @@ void MoveObject::PreventCollision(const PrimaryRegister& target) {
     if (collision.collision || PendingLoadOverwrites(*pending.operand, target)) mover_.SpillPendingPrimary();
 }
 
+// On the Z180 a 16-bit value read through HL or IX takes its low byte
+// through A (so that L outlasts the read of the high byte when HL holds the
+// address): A is written as well as the target set.
+bool MoveObject::LoadPassesThroughA() const {
+    if (links_.switches.TargetIsTarvex() || !registers_.Contains(Reg::HL)) return false;
+    const bool inMemory = operand_.location != kLocStack && (operand_.location != kLocPrimary || operand_.lvalue);
+    if (!inMemory) return false;
+    const uint8_t mode = ChooseMode();
+    return mode == kModeThroughHl || mode == kModeIxIndexed;
+}
+
+// A char pending in A goes to the stack before a load passes through A;
+// through DE when the address to read is already in HL.
+void MoveObject::KeepCharInA() {
+    const object* pending = links_.state.pending.operand;
+    if (!pending || pending == &operand_ || pending->location != kLocPrimary || pending->lvalue ||
+        !pending->charInA)
+        return;
+    mover_.SpillPendingPrimary(operand_.location == kLocPrimary && operand_.lvalue);
+}
+
 // A pending 4-byte value still in memory (or behind an address in HL) is
 // loaded into BC:DE only when it is spilled; a value moved into DE or BC
 // before that would be overwritten by that load, so the pending value goes to
@@ -153,6 +174,7 @@ void MoveObject::Load(uint8_t reg, bool addressWanted, bool byteAllowed) {
     }
 
     PreventCollision(registers_);
+    if (!addressWanted && LoadPassesThroughA()) KeepCharInA();
 
     if (addressWanted) {
         LoadAddress(registers_.NextRegister());

@@ -57,6 +57,10 @@ bool HoldsAddressOrPointer(const object& record) {
            (record.lvalue || OutermostLevel(record.typeChain) == kLevelPointer);
 }
 
+bool IsCharInA(const object& record) {
+    return record.location == kLocPrimary && !record.lvalue && record.charInA && !record.HasDeclaratorLevel();
+}
+
 bool IsComputedValue(const object& record) {
     return (record.location == kLocPrimary || record.location == kLocStack) && !record.lvalue;
 }
@@ -185,6 +189,12 @@ void TargetOperatorCode::PlaceOperand(object& record, int how, int32_t type) {
             MoveObject(mover_, record).Load(Reg::None, false, false);
         }
         Convert(record, type);
+        if (IsCharInA(record)) {
+            // A char kept in A (a char result needs no conversion) is widened
+            // into the pair it is placed in; HL may hold anything by now.
+            MoveObject(mover_, record).Load(how == 2 ? Reg::DE : Reg::None, false, false);
+            return;
+        }
         if (how == 2) {
             mover_.SpillPendingPrimary();
             mover_.Emitters().EmitExDeHl();
@@ -206,7 +216,7 @@ void TargetOperatorCode::PrepareOperands(int leftMode, int rightMode, int revers
     const int32_t type = ResultType();
     object& left = Left();
     object& right = Right();
-    if (HoldsAddressOrPointer(left)) mover_.LoadPrimary(left);
+    if (HoldsAddressOrPointer(left)) LoadLeftKeepingRight(left, right);
     SaveLeftBesideRight(left, right);
     if (rightMode == 0) {
         if (right.location == kLocConstant) Convert(right, type);
@@ -257,15 +267,30 @@ void TargetOperatorCode::PrepareOperands(int leftMode, int rightMode, int revers
     if ((leftMode == 1 || leftMode == 2) && left.location != kLocPrimary) PlaceOperand(left, leftMode, type);
 }
 
+// The left value is read through its address in HL while the right value
+// waits in registers: the right one is pending meanwhile, so that a load
+// that would overwrite it (or pass through the A that holds it) pushes it
+// first.
+void TargetOperatorCode::LoadLeftKeepingRight(object& left, object& right) {
+    const bool rightInRegisters = right.location == kLocPrimary && !right.lvalue;
+    if (rightInRegisters) mover_.SetPendingPrimary(right, false);
+    mover_.LoadPrimary(left);
+    if (rightInRegisters) mover_.TakePendingPrimary(right);
+}
+
 // The left value and the right operand are both in registers: the one
 // compiled last did not collide with the other, so they are of different
-// widths (HL or A against BC:DE), or the right one is an address in HL
-// beside a 4-byte left value. Converting either, or reading the right value
-// through its address, would overwrite the other, so the left value goes to
-// the stack first, as if the right one had pushed it.
+// widths (A, HL, BC:DE), or the right one is an address in HL. Converting
+// either, or reading the right value through its address, would overwrite
+// the other, so the left value goes to the stack first, as if the right one
+// had pushed it; a char in A goes there through DE when HL is the right's.
 void TargetOperatorCode::SaveLeftBesideRight(object& left, const object& right) {
     const bool bothInRegisters = left.location == kLocPrimary && !left.lvalue && right.location == kLocPrimary;
-    if (bothInRegisters) mover_.PushPrimary(left);
+    if (!bothInRegisters) return;
+    PrimaryRegister hl;
+    hl.AddRegister(Reg::HL);
+    const ARegisterCollision rightInHl(right, hl, true, mover_.Queries(), links_.reporter);
+    mover_.PushPrimary(left, rightInHl.collision);
 }
 
 void TargetOperatorCode::ExchangeOperands() {

@@ -60,6 +60,7 @@ public:
     // says what happens when they end reversed: 0 nothing, 1 exchange them
     // back, 2 mark the handler reversed.
     void PrepareOperands(int leftMode, int rightMode, int reverseAction);
+    void LoadLeftKeepingRight(object& left, object& right);
     void SaveLeftBesideRight(object& left, const object& right);
     void ExchangeOperands();
     void CallRoutine(const char* name) { mover_.CallRuntimeRoutine(name); }
