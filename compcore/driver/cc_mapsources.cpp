@@ -28,17 +28,20 @@ std::string OperandMapTypeText::DataSymbolTypeText(symbol& entry) {
     return operands_.OperandTypeText(operand);
 }
 
+// The map's size field keeps 16 bits. An array too large for the compiler
+// (reported when it was declared) still reaches here, so the product is
+// taken modulo 2^32, where it cannot overflow, and then cut to the field.
 int16_t OperandMapTypeText::DataSymbolSize(const symbol& entry) {
-    int32_t count = 1;
+    uint32_t count = 1;
     const int16_t* dimension = entry.Values();
     uint16_t dimensionsLeft = entry.valueCount;
     for (uint32_t chain = entry.chain; OutermostLevel(chain) != kLevelNone; chain >>= 4) {
-        if (OutermostLevel(chain) != kLevelArray) return static_cast<int16_t>(count * 2);
+        if (OutermostLevel(chain) != kLevelArray) return static_cast<int16_t>(count * 2u);
         if (dimensionsLeft == 0) return 0;
-        count *= *dimension++;
+        count *= static_cast<uint32_t>(*dimension++);
         --dimensionsLeft;
     }
-    return static_cast<int16_t>(count * operands_.TypeSize(entry.type));
+    return static_cast<int16_t>(count * static_cast<uint32_t>(operands_.TypeSize(entry.type)));
 }
 
 uint8_t ParserProgramSymbolSources::CurrentStorageClass() {
