@@ -351,11 +351,12 @@ private:
     void CompileFunctionDesignator(object& operand);
     void CompileIndex(object& operand);
     void CheckIndexAtRunTime(object& index, int dimension);
-    void CompileMemberAccess(object& operand);
+    int CompileMemberAccess(object& operand);
     void CompilePointerMember(object& operand);
     symbol* ReadMember(const object& operand);
     void AddMemberOffsetAtRunTime(object& operand, const symbol& member);
-    void PopStackedMember(object& operand, const symbol& member);
+    int PopStackedMember(object& operand, const symbol& member);
+    void ReadFromReturnedRoom(object& operand, int room);
     void MemberTail(object& operand, const symbol& member);
     int CompileCheckedBitBuiltin(int code);
     bool MatchBuiltinName(const char* name);

@@ -72,6 +72,9 @@ void ExpressionCompiler::CompilePostfixExpression(object& operand, bool parenthe
         node = NodeDown(node);
     }
     CompilePrimaryExpression(operand, parenthesis, node);
+    // The bytes of a returned structure still on the stack, while the
+    // suffixes reach into one of its arrays.
+    int returnedRoom = 0;
     for (;;) {
         SkipBlanks();
         if (operand.builtinCode) {
@@ -86,17 +89,19 @@ void ExpressionCompiler::CompilePostfixExpression(object& operand, bool parenthe
             CompileCallSuffix(operand);
         } else if (OutermostLevel(operand.typeChain) == kLevelFunction) {
             CompileFunctionDesignator(operand);
+            ReadFromReturnedRoom(operand, returnedRoom);
             return;
         } else if (c == '[') {
             Consume();
             CompileIndex(operand);
         } else if (c == '.') {
             Consume();
-            CompileMemberAccess(operand);
+            returnedRoom += CompileMemberAccess(operand);
         } else if (c == '-' && Peek(1) == '>') {
             links_.util.MatchKeyword("->");
             CompilePointerMember(operand);
         } else {
+            ReadFromReturnedRoom(operand, returnedRoom);
             return;
         }
     }
@@ -261,27 +266,28 @@ symbol* ExpressionCompiler::ReadMember(const object& operand) {
     return member;
 }
 
-// "." consumed.
-void ExpressionCompiler::CompileMemberAccess(object& operand) {
+// "." consumed. Answers the bytes of a returned structure left on the stack
+// for the member's elements.
+int ExpressionCompiler::CompileMemberAccess(object& operand) {
     if (!IsStructValue(operand)) {
         ReportCodeError(links_.reporter, kMsgBadMember);
         links_.util.SkipIdentifier();
-        return;
+        return 0;
     }
     const symbol* member = ReadMember(operand);
-    if (!member) return;
+    if (!member) return 0;
     if (operand.lvalue && operand.location == kLocPrimary) {
         AddMemberOffsetAtRunTime(operand, *member);
     } else if (operand.lvalue) {
         operand.value += member->value;
     } else if (operand.location == kLocStack) {
-        PopStackedMember(operand, *member);
-        return;
+        return PopStackedMember(operand, *member);
     } else {
         ReportCodeError(links_.reporter, kMsgBadMember);
-        return;
+        return 0;
     }
     MemberTail(operand, *member);
+    return 0;
 }
 
 // "->" consumed.
@@ -319,15 +325,24 @@ void ExpressionCompiler::AddMemberOffsetAtRunTime(object& operand, const symbol&
 // moves up to the member, the member is popped into the primary register and
 // the rest of the structure is removed. A member smaller than a word is
 // popped as a word, so the rest is counted from the end of what was popped.
-void ExpressionCompiler::PopStackedMember(object& operand, const symbol& member) {
+// An array member is known by its address: the structure stays on the stack
+// until its element has been read (answered: the bytes left there).
+int ExpressionCompiler::PopStackedMember(object& operand, const symbol& member) {
     if (IsStructMember(member)) {
         ReportCodeError(links_.reporter, kMsgBadMember);
-        return;
+        return 0;
     }
     OperandMover& mover = links_.mover;
+    const int size = mover.Queries().TypeSize(operand.type);
+    if (OutermostLevel(member.chain) == kLevelArray) {
+        mover.LoadHlConstant(static_cast<int16_t>(member.value));
+        mover.Emitters().EmitAddHlSp();
+        operand.location = kLocPrimary;
+        MemberTail(operand, member);
+        return size;
+    }
     int16_t& runningOffset = links_.trial.codegen.RunningStackOffset;
     const int16_t offsetBefore = runningOffset;
-    const int size = mover.Queries().TypeSize(operand.type);
     const int memberSize = member.chain != 0 ? 2 : mover.Queries().TypeSize(member.type);
     const int popped = memberSize < 2 ? 2 : memberSize;
 
@@ -342,6 +357,19 @@ void ExpressionCompiler::PopStackedMember(object& operand, const symbol& member)
     value.dimensions = member.valueCount ? member.Values() : nullptr;
     value.accessClass = MemoryClassBits(member);
     operand = value;
+    return 0;
+}
+
+// The suffixes reached an element inside a returned structure: its value is
+// read before the structure leaves the stack. An array or a structure has
+// no value to read, and its address would outlive the bytes it names.
+void ExpressionCompiler::ReadFromReturnedRoom(object& operand, int room) {
+    if (room == 0) return;
+    if (IsStructValue(operand) || OutermostLevel(operand.typeChain) == kLevelArray)
+        ReportCodeError(links_.reporter, kMsgReturnedAggregateWhole);
+    else
+        links_.mover.LoadPrimary(operand);
+    links_.mover.DiscardStackBytes(room);
 }
 
 void ExpressionCompiler::MemberTail(object& operand, const symbol& member) {

@@ -310,6 +310,34 @@ TEST(Members, AMemberOfAStructureResultIsPoppedAndTheRestRemoved) {
     }
 }
 
+// An element of an array member is read while the structure is still on the
+// stack, then the structure goes; the array itself has no value to take.
+TEST(Members, AnArrayMemberOfAStructureResultGivesItsElementsOnly) {
+    const struct {
+        const char* text;
+        int message;
+    } cases[] = {{"f().v[3]", 0}, {"f().v[i]", 0}, {"f().v", 6920}, {"f().p[1]", 6920}};
+    for (const auto& c : cases) {
+        ExprRig r(kCpuTarvex);
+        const int point = DeclareStruct(r, "P", 4, {{"x", kTypeInt, 0, 0}, {"y", kTypeInt, 0, 2}});
+        const int s = DeclareStruct(r, "S", 20, {{"n", kTypeInt, 0, 0}, {"v", kTypeInt, kLevelArray, 2},
+                                                 {"p", point, kLevelArray, 12}});
+        r.Global("f", s, kLevelFunction, 0x5000);
+        r.Global("i", kTypeInt, 0, 0x8004);
+        const object v = r.Compile(c.text);
+        EXPECT_EQ(r.w.state.RunningStackOffset, 0) << c.text;
+        EXPECT_EQ(NetStackMovement(r.w.lines), 0) << c.text;
+        if (c.message) {
+            EXPECT_EQ(r.w.Count(c.message), 1) << c.text;
+            continue;
+        }
+        EXPECT_EQ(v.location, kLocPrimary) << c.text;
+        EXPECT_EQ(v.type, kTypeInt) << c.text;
+        EXPECT_FALSE(v.lvalue) << c.text;
+        EXPECT_TRUE(r.w.Messages().empty()) << c.text;
+    }
+}
+
 // ---- dereference and sizes ----
 
 TEST(Dereference, OnlyArraysAndPointers) {
