@@ -396,7 +396,22 @@ symbol* FixupQuestions::LookupGlobalSymbol(const char* name) { return routines_.
 
 bool FixupQuestions::ReadingProgramSource() { return frontEnd_.sources.LineSourceState == kReadingProgram; }
 
-bool FixupQuestions::FindLibraryDeclaration(const char*, LibraryDeclaration&) { return false; }
+// The module index of the libraries this compile's #use lines brought in,
+// the same one that fetches module bodies for unresolved names.
+bool FixupQuestions::FindLibraryDeclaration(const char* name, LibraryDeclaration& declaration) {
+    const MLibMaster* index = frontEnd_.libraryIndexes.ModuleIndex.get();
+    if (!index) return false;
+    const MModEntry* module = index->Find(ModName(MVString(std::string_view(name))));
+    if (!module) return false;
+    declaration.headerLine = module->headerLine;
+    declaration.libraryFile.clear();
+    if (const MLibEntry* library = module->library) {
+        // The name the file has on disk: the index keeps the path upper-cased.
+        const std::string path = library->diskPath.empty() ? library->path.Text() : library->diskPath;
+        if (!path.empty()) declaration.libraryFile = FileNameOf(path);
+    }
+    return true;
+}
 
 void FixupQuestions::PatchFarJump(const JumpFixup& jump, ADDR24 target, uint16_t) {
     compilers_.transfers.PatchJump(jump, target);

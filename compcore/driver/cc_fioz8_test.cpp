@@ -488,10 +488,7 @@ protected:
         "void bump() { counter = counter + 1; }\n"
         "main() { bump(); }\n"
         "#asm xmem\nfar_away::\n nop\n#endasm\n"
-        "#asm\n ld hl, bios_idle\n#endasm\n"
-        // The frame routines a function calls, which the fixture's
-        // libraries do not hold.
-        "#asm\nsspixffn_::\n ret\nrspixffn_::\n ret\n#endasm\n";
+        "#asm\n ld hl, bios_idle\n#endasm\n";
 
     std::string Image(const std::string& name) { return ReadWholeFile(folder.Path() + name + ".BIN"); }
     std::string Map(const std::string& name) { return ReadWholeFile(folder.Path() + name + ".map"); }

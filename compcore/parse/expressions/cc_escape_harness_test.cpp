@@ -18,7 +18,7 @@ TEST(EscapeCompile, OnlyTheExpressionCompilerReports) {
     const StatementCase cases[] = {
         {"c = '\\x41';", {}},
         {"c = '\\xff'; c = '\\q'; c = '\\B101'; c = '\\101';", {}},
-        {"puts(\"\\x1b[2J\");", {}},
+        {"show(\"\\x1b[2J\");", {}},
         {"code('\\xff');", {}},
         {"switch (c) { case '\\x1b': c = 1; }", {}},
         {"c = 019;", {454, 2051}},  // the statement finds "9" where its ";" should be
@@ -31,7 +31,7 @@ TEST(EscapeCompile, OnlyTheExpressionCompilerReports) {
             CompileOptions options;
             options.cpu = cpu;
             const CompileResult r = harness.Compile(
-                std::string("#nodebug\n#useix\nchar c;\nint puts(char *s) { return 0; }\nint code(char v) { return v; }\n"
+                std::string("#nodebug\n#useix\nchar c;\nint show(char *s) { return 0; }\nint code(char v) { return v; }\n"
                             "root void f(void) {\n") + c.statements + "\n}\n",
                 options);
             std::vector<int> numbers;

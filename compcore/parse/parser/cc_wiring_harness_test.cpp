@@ -44,7 +44,9 @@ TEST(CompilerWiring, GlobalInitChainCarriesTheFunctionBlockTable) {
         "#makechain _GLOBAL_INIT\n#nodebug\nroot void f(void) { costate { yield; } }\n"
         "#asm\nfuncblk_init::\n ret\n#endasm\n",
         TarvexOptions());
-    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    // The stand-in hides the library's routine, and only that is reported.
+    EXPECT_EQ(r.diagnostics.size(), 1u) << r.Messages();
+    EXPECT_EQ(r.Count(3033), 1) << r.Messages();
     const std::string code = r.Code("programcode");
     const std::string chain = "ED 77 F5 CD " + AtRegion("@23", r.Region("programcode")->start) + " F2 DF 02 00 00 00 F1 ED 67 C9";
     ASSERT_GE(code.size(), chain.size());

@@ -72,7 +72,8 @@ TEST(ForStatement, Layouts) {
     }
 }
 
-// The frame routines of a debug function, standing in as labels.
+// The frame routines of a debug function, standing in as labels; each hides
+// the library's routine, which the compile notes (3033).
 const std::string kFrameRoutines = "#asm\nrspixffn_::\nsspixffn_::\n ret\n#endasm\n";
 
 TEST(ForStatement, StepModeMarksEachPart) {
@@ -80,7 +81,8 @@ TEST(ForStatement, StepModeMarksEachPart) {
     const CompileResult r =
         harness.Compile(kLoopGlobals + "root debug step void f(void) {\n for (i = 0; i < n; i++)\n  x = 1;\n}\n" + kFrameRoutines,
                         TarvexOptions());
-    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    EXPECT_EQ(r.diagnostics.size(), 2u) << r.Messages();
+    EXPECT_EQ(r.Count(3033), 2) << r.Messages();
     // init; C: cond, false -> X; jp S; K: increment; jp C; S: body; jp K; X
     // (each part behind its restart, EF)
     const std::string layout = "D9 21 00 00 CD @44 00 EF " + kInitI + " EF " + kILessN + " D2 @3A C3 @30 EF " +

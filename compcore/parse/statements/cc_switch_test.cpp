@@ -15,6 +15,10 @@ namespace {
 // "_switch" placed after the function, so that the function's code starts the region.
 constexpr const char* kSwitchRoutine = "#asm\n_switch::\n ret\n#endasm\n";
 
+// The stand-in hides the library's "_switch", and the compile says so (3033);
+// besides that warning nothing may be reported.
+bool OnlyTheStandInIsReported(const CompileResult& r) { return r.diagnostics.size() == 1 && r.Count(3033) == 1; }
+
 CompileResult CompileSwitchBody(CompileHarness& harness, const std::string& body, const char* memory = "root",
                           CompileOptions options = TarvexOptions()) {
     return harness.Compile(std::string("#nodebug\nint x, c;\n") + memory + " void f(void) { " + body + " }\n" +
@@ -63,7 +67,7 @@ TEST(SwitchStatements, Layouts) {
     for (const SwitchLayoutCase& test : cases) {
         CompileHarness harness;
         const CompileResult r = CompileSwitchBody(harness, test.body);
-        EXPECT_TRUE(r.diagnostics.empty()) << test.body << "\n" << r.Messages();
+        EXPECT_TRUE(OnlyTheStandInIsReported(r)) << test.body << "\n" << r.Messages();
         EXPECT_EQ(r.Code("programcode"), AtRegion(test.layout, r.Region("programcode")->start)) << test.body;
         EXPECT_EQ(harness.Parser().CaseFreePosition, 0);
         EXPECT_EQ(harness.Parser().SwitchDefaultAddress, ParseState::kNoSwitch);
@@ -76,7 +80,7 @@ TEST(SwitchStatements, DispatchOutsideTarvexRootEndsWithTheTable) {
     const char* body = "switch (c) { case 1: x = 1; }";
     CompileHarness harness;
     CompileResult r = CompileSwitchBody(harness, body, "xmem");
-    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    EXPECT_TRUE(OnlyTheStandInIsReported(r)) << r.Messages();
     // the table's row carries the case's page; the function ends with lret
     EXPECT_EQ(r.Code("programxmem"), std::string(kLoadC) + " C3 0F E0 " + kStore1 +
                                          " C3 1E E0 01 01 00 11 19 E0 CD " +
@@ -84,7 +88,7 @@ TEST(SwitchStatements, DispatchOutsideTarvexRootEndsWithTheTable) {
                                          " 00 01 00 06 E0 10 ED 45");
 
     r = CompileSwitchBody(harness, body, "root", CompileOptions{});
-    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    EXPECT_TRUE(OnlyTheStandInIsReported(r)) << r.Messages();
     EXPECT_EQ(r.Code("programcode"), AtRegion(std::string(kLoadC) + " C3 @0F " + kStore1 +
                                             " C3 @1D 01 01 00 11 @18 CD @1E 01 00 @06 00 C9 C9",
                                         r.Region("programcode")->start));
@@ -156,7 +160,9 @@ TEST(SwitchStatements, SwitchCompiledAgainInTheFollowOnRegion) {
                              " switch (x) { case 5: x = 2; break; case 6: ; }\n }\n}\n" + kSwitchRoutine;
     CompileHarness harness;
     const CompileResult r = harness.Compile(text, TarvexOptions());
-    EXPECT_EQ(r.diagnostics.size(), static_cast<std::size_t>(r.Count(2121))) << r.Messages();  // overlaps only
+    // the overlaps and the stand-in's warning only
+    EXPECT_EQ(r.diagnostics.size(), static_cast<std::size_t>(r.Count(2121) + 1)) << r.Messages();
+    EXPECT_EQ(r.Count(3033), 1) << r.Messages();
     // the outer head, the stores, the jump to r2
     EXPECT_EQ(r.Code("r1"), std::string(kLoadC) + " C3 2C 60 " + Repeat(std::string(kStore1) + " ", 20) + "C3 00 60");
     const std::string inner = std::string(kLoadX) + " C3 12 60 " + kStore2 +
