@@ -476,6 +476,9 @@ uint16_t Compiler::RunCompilation(const CompileInput& input, ADDR24 rootCodeOrig
             else DefineParameterBlockSymbols(PlaceAfterBiosRootCode(), true);
         }
     } catch (const xCCErrOvflo&) {
+        // The blocks still open belong to the file being read when the
+        // compile stopped: they are reported before the clean-up leaves it.
+        if (!watch) frontEnd.blocks.ReportUnclosedBlocks();
         return 0;
     }
     cleanUp.Dismiss();

@@ -458,6 +458,8 @@ void ParseSourceControl::DiscardLine() { frontEnd_.scan.DiscardLine(); }
 
 void ParseSourceControl::LinkPendingLibraries(bool force) { frontEnd_.sources.LinkPendingLibraries(force); }
 
+bool ParseSourceControl::ContinueAfterProgram() { return frontEnd_.sources.ContinueAfterProgram(); }
+
 bool ParseSourceControl::LinkLibrariesAgain() { return frontEnd_.sources.LinkLibrariesAgain(); }
 
 bool ParseSourceControl::ReadingMainProgram() { return MainProgramBeingRead(frontEnd_.sources); }

@@ -485,6 +485,7 @@ public:
     void ProcessDirectives() override;
     void DiscardLine() override;
     void LinkPendingLibraries(bool force) override;
+    bool ContinueAfterProgram() override;
     bool LinkLibrariesAgain() override;
     bool RewindToLastProgramLine() override;
     bool LinkingEarly() override;

@@ -141,7 +141,7 @@ void EmitCache::HandleOverflow() {
             EmitFollowJump();
             context_.Regions().SelectOriginRegion(*followOn);
             if (restart) retry.RestartStatement();
-        } else if (WouldOverflow(0)) {
+        } else if (WouldOverflow(0) && !(toldNoRegion_ && !region_)) {
             ReportFull();
         }
     }
@@ -171,6 +171,7 @@ void EmitCache::CopyPlaceFrom(const EmitCache& other) {
     overflowMessage_ = other.overflowMessage_;
     kindIndex_ = other.kindIndex_;
     warningArmed_ = other.warningArmed_;
+    toldNoRegion_ = other.toldNoRegion_;
     region_ = other.region_;
     started_ = other.started_;
 }
@@ -245,8 +246,9 @@ uint8_t EmitCache::ReadByte(ADDR24 address) {
 
 void EmitCache::WarnNoRegion() {
     if (!warningArmed_ || this == &context_.NullCacheObject()) return;
-    context_.links.reporter.ReportError("%s", FormatNumbered(kMsgNoRegion, CacheKindDirective(kindIndex_)).c_str());
     warningArmed_ = false;
+    toldNoRegion_ = true;
+    context_.links.reporter.ReportError("%s", FormatNumbered(kMsgNoRegion, CacheKindDirective(kindIndex_)).c_str());
 }
 
 OriginDirective& EmitCache::CurrentRegion() const { return region_ ? *region_ : context_.Regions().Placeholder(); }

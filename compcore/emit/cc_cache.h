@@ -93,7 +93,10 @@ public:
     // A count below 1 puts nothing.
     virtual void PutBytes(const uint8_t* bytes, int count);
     virtual void PutRepeated(uint8_t byte, int count);
-    virtual void ArmRegionWarning() { warningArmed_ = true; }
+    virtual void ArmRegionWarning() {
+        warningArmed_ = true;
+        toldNoRegion_ = false;
+    }
     void DisarmRegionWarning() { warningArmed_ = false; }
     // End of compilation: warns when unbound, checks room, flushes.
     virtual void Finish();
@@ -176,6 +179,9 @@ protected:
     MessageId overflowMessage_;
     int32_t kindIndex_;
     bool warningArmed_ = true;
+    // Message 2120 was given since the warning was armed: without a region
+    // the cache has no end to run into, so it is not reported full as well.
+    bool toldNoRegion_ = false;
     OriginDirective* region_ = nullptr;
     bool started_ = false;
 };

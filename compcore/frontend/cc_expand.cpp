@@ -239,16 +239,17 @@ void MacroExpander::ExpandLine(TextBuffer& reader) {
     scan_.SetActiveMaps(&lineMap, &columnMap);
 
     const uint16_t start = StartOffset(reader);
+    const std::optional<SourcePoint> restStart = PointOfRest(lineMap, columnMap, start);
     reader.Rewind();
     reader.SetCursor(start);
     lineIsAsmStatement_ = StartsWithAsmWord(reader.Data() + start);
     if (int literals = 0; NothingToExpand(reader, start, literals)) {
-        if (start == 0 && literals < 2 && PassUnexpanded(reader, lineMap, columnMap)) return;
+        if (start == 0 && literals < 2 && reader.Length() > 0 && PassUnexpanded(reader, lineMap, columnMap))
+            return;
         CopyUnexpanded(reader, start);
         EmptySlots();
         if (literals >= 2) MergeStringLiterals();
-        scan_.SetActiveMaps(ExpandedLineMap.get(), ExpandedColumnMap.get());
-        scan_.SetScanLine(const_cast<char*>(ExpandedLine->Data()));
+        ScanExpandedLine(restStart);
         return;
     }
     Wire(reader, *ExpandedLine, false);
@@ -265,6 +266,29 @@ void MacroExpander::ExpandLine(TextBuffer& reader) {
     EndRescan(rescan, reader);
     EmptySlots();
     if (rescan.literals >= 2) MergeStringLiterals();
+    ScanExpandedLine(restStart);
+}
+
+// Where the text from `start` begins in the source; past the end of the
+// line, just after its last character; none for a line without positions.
+std::optional<MacroExpander::SourcePoint> MacroExpander::PointOfRest(const MapBuffer& lines,
+                                                                     const MapBuffer& columns, uint16_t start) {
+    const unsigned length = std::min(lines.Length(), columns.Length());
+    if (length == 0) return std::nullopt;
+    if (start < length) return SourcePoint{lines[start], columns[start]};
+    const auto last = static_cast<uint16_t>(length - 1);
+    return SourcePoint{lines[last], static_cast<unsigned short>(columns[last] + 1)};
+}
+
+// The scan goes on in ExpandedLine. When nothing is left there (a directive
+// with nothing after its word, or macros that expand to nothing) its maps
+// keep one entry, where the expanded text began: a message about what is
+// missing then names that line and column instead of none at all.
+void MacroExpander::ScanExpandedLine(std::optional<SourcePoint> restStart) {
+    if (restStart && ExpandedLine->Length() == 0 && ExpandedLineMap->Length() == 0) {
+        ExpandedLineMap->Append(restStart->line);
+        ExpandedColumnMap->Append(restStart->column);
+    }
     scan_.SetActiveMaps(ExpandedLineMap.get(), ExpandedColumnMap.get());
     scan_.SetScanLine(const_cast<char*>(ExpandedLine->Data()));
 }

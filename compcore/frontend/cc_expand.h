@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,8 @@ private:
     bool NothingToExpand(const TextBuffer& reader, uint16_t start, int& literals);
     bool PassUnexpanded(TextBuffer& reader, MapBuffer& lineMap, MapBuffer& columnMap);
     void CopyUnexpanded(TextBuffer& reader, uint16_t start);
+    static std::optional<SourcePoint> PointOfRest(const MapBuffer& lines, const MapBuffer& columns, uint16_t start);
+    void ScanExpandedLine(std::optional<SourcePoint> restStart);
     void ExpandText(TextBuffer& reader);
     void ReleaseReader(Rescan& rescan);
     void EndRescan(Rescan& rescan, TextBuffer& callers);

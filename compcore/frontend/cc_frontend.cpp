@@ -77,9 +77,12 @@ void CompilerFrontEnd::BeginCompilation(bool withPrologue) {
 void CompilerFrontEnd::DefineMacro(const char* name, const char* text) { macros.DefineMacro(name, text); }
 
 bool CompilerFrontEnd::NextParserLine() {
-    if (scan.EndOfInput) return false;
-    ReadActiveLine();
-    if (scan.EndOfInput && !*scan.LineStart) return false;
+    for (;;) {
+        // The program's end is not the end: the library bodies follow it.
+        if (scan.EndOfInput && !sources.ContinueAfterProgram()) return false;
+        ReadActiveLine();
+        if (!scan.EndOfInput || *scan.LineStart) break;
+    }
     ProcessDirectives();
     return true;
 }

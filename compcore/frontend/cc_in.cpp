@@ -265,6 +265,7 @@ void LineSources::ReportLongLine(uint16_t line) {
 
 void LineSources::BeginSourceInput(int line, int column) {
     services_.ClearFunctionStepAttribute();
+    programEnded_ = false;
     if (diagnostics_.WatchExpressionMode) {
         // Reading begins at the execution point, possibly mid-line; there is
         // no prologue and the program is not rewound.
@@ -366,7 +367,18 @@ void LineSources::StartLibraryBodiesAfterProgram() {
     services_.LineTableEndSource(scan_.CurrentLine(), scan_.CurrentColumn(), services_.CurrentCodeAddress());
     ProgressReporting = 0;
     LineSourceState = kReadingLibraryBodies;
+    programEnded_ = true;
+}
+
+// The modules are chosen only now, so that the names the program's last
+// item defined are no longer pending, and a program with errors links none.
+bool LineSources::ContinueAfterProgram() {
+    if (!programEnded_) return false;
+    programEnded_ = false;
+    blocks_.ReportUnclosedBlocks();
     BeginLinking();
+    scan_.SetEndOfInput(false);
+    return true;
 }
 
 void LineSources::BeginLinking() { linkSource_->BeginLinking(libraries_.ModuleIndex.get()); }
@@ -429,11 +441,10 @@ const char* LineSources::GetNextLine() {
         }
         const char* result = nullptr;
         switch (LineSourceState) {
-            case kReadingProgram:
-                result = NextProgramLine();
-                if (LineSourceState == kReadingLibraryBodies) result = NextLibraryBodyLine();
-                break;
+            case kReadingProgram: result = NextProgramLine(); break;
             case kReadingLibraryBodies:
+                if (!programEnded_) result = NextLibraryBodyLine();
+                break;
             case kLinkingEarly: result = NextLibraryBodyLine(); break;
             case kReadingUseHeaders:
                 if (!NextHeaderLine(result)) continue;  // the restored state decides
@@ -559,7 +570,7 @@ bool LineSources::RewindToLastProgramLine() {
 }
 
 bool LineSources::LinkLibrariesAgain() {
-    if (LineSourceState != kReadingLibraryBodies) return false;
+    if (LineSourceState != kReadingLibraryBodies || programEnded_) return false;
     BeginLinking();
     if (!linkSource_->HasMoreLines()) return false;
     scan_.SetEndOfInput(false);

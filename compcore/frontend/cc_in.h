@@ -268,6 +268,13 @@ public:
     // that an early link resumes with it; false when no program line is
     // being read from the program's stream.
     bool RewindToLastProgramLine();
+    // The program's text ends the input for whatever is being read at its
+    // end: a declaration or statement left unfinished on its last line never
+    // runs on into the library bodies compiled behind it. Once the program's
+    // last item is done, this starts those bodies (the blocks the program
+    // left open are reported first, in the program's file); false when the
+    // program has not ended, or has already been continued.
+    bool ContinueAfterProgram();
     // After the source and its library bodies have ended: starts reading the
     // bodies that names referenced since then need (the calls the function
     // chains make). False, with the source still ended, when none is needed.
@@ -360,6 +367,9 @@ private:
     ActiveLineReader& reader_;
     std::unique_ptr<LibraryLinkThread> linkSource_;
     uint32_t savedCodeAttributes_ = 0;
+    // The program's text has ended and the library bodies wait for
+    // ContinueAfterProgram: until then no line is delivered.
+    bool programEnded_ = false;
 };
 
 // Bit of the output flags: the image goes to the board.

@@ -22,11 +22,14 @@ using Lines = std::vector<std::string>;
 
 class LineSourcesTest : public ::testing::Test {
 protected:
-    // Reads every line, handling "#use NAME" lines as the directive would.
-    Lines ReadWithUses(std::size_t limit = 100) {
+    // Reads every line, handling "#use NAME" lines as the directive would
+    // and, unless told to stop there, going on after the program's end as
+    // the top level does.
+    Lines ReadWithUses(std::size_t limit = 100, bool pastTheProgram = true) {
         Lines out;
         while (out.size() < limit) {
             const char* line = fe.sources.GetNextLine();
+            if (!line && pastTheProgram && fe.sources.ContinueAfterProgram()) continue;
             if (!line) break;
             out.push_back(line);
             if (std::strncmp(line, "#use ", 5) == 0) {
@@ -327,13 +330,32 @@ TEST_F(UseTest, UseInsideAHeaderResumesTheOuterHeaderWhenItEnds) {
     EXPECT_EQ(fe.sources.CurrentSourceFile.mainProgram, 1);
 }
 
-TEST_F(UseTest, NeededModuleBodyFollowsTheLastProgramLineInTheSameCall) {
+// The program's end is an end of its own: whatever reads on past the last
+// program line finds no more lines, and the bodies follow only once the top
+// level continues; the modules are chosen then.
+TEST_F(UseTest, NeededModuleBodyFollowsTheProgramOnceItIsContinued) {
     StartProgram("#use math.lib\nmain();\n");
-    fe.linking.pending = {"printf", "cos"};
-    Lines lines = ReadWithUses();
-    EXPECT_EQ(Lines(lines.end() - 3, lines.end()), (Lines{"main();", "float cos(float x) {", "}"}));
-    EXPECT_EQ(fe.recorder.progress.back(), "Linking cos from /LIB/MATH.LIB");
+    EXPECT_EQ(ReadWithUses(100, false).back(), "main();");
     EXPECT_EQ(fe.sources.LineSourceState, kReadingLibraryBodies);
+    EXPECT_EQ(fe.sources.GetNextLine(), nullptr);
+    EXPECT_FALSE(fe.sources.LinkLibrariesAgain());
+
+    fe.linking.pending = {"printf", "cos"};
+    ASSERT_TRUE(fe.sources.ContinueAfterProgram());
+    EXPECT_FALSE(fe.sources.ContinueAfterProgram());
+    EXPECT_EQ(ReadWithUses(), (Lines{"float cos(float x) {", "}"}));
+    EXPECT_EQ(fe.recorder.progress.back(), "Linking cos from /LIB/MATH.LIB");
+}
+
+// A block the program leaves open is its own: it is reported in the
+// program's file before any library body is read.
+TEST_F(UseTest, BlocksTheProgramLeftOpenAreReportedInItsFile) {
+    StartProgram("#use math.lib\nmain() {\n");
+    ReadWithUses(100, false);
+    fe.blocks.TrackBlock(kBlockBrace, 2, 8);
+    fe.linking.pending = {"cos"};
+    ASSERT_TRUE(fe.sources.ContinueAfterProgram());
+    EXPECT_EQ(fe.Listed(), (Lines{"2:8 MAIN.C: error 2087: '{' is never closed."}));
 }
 
 TEST_F(UseTest, NeededModulesStopAtTheFirstError) {
@@ -453,6 +475,10 @@ TEST_F(LinkingAgainTest, BodiesNeededAfterTheEndAreReadThenTheSourceEndsAgain) {
     EXPECT_FALSE(fe.sources.LinkLibrariesAgain());  // still reading the program
     EXPECT_EQ(fe.sources.LineSourceState, kReadingProgram);
     ReadOn();
+    ASSERT_TRUE(fe.scan.EndOfInput);
+    EXPECT_FALSE(fe.sources.LinkLibrariesAgain());  // the program's bodies have not begun
+    ASSERT_TRUE(fe.sources.ContinueAfterProgram());
+    EXPECT_EQ(ReadOn(), Lines{});
     ASSERT_TRUE(fe.scan.EndOfInput);
     EXPECT_FALSE(fe.sources.LinkLibrariesAgain());
     EXPECT_TRUE(fe.scan.EndOfInput);

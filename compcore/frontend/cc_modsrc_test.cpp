@@ -71,10 +71,13 @@ protected:
         services.SetProgram(program);
         std::vector<Delivered> delivered;
         lines.BeginSourceInput(1, 1);
-        while (const char* line = lines.GetNextLine()) {
-            delivered.push_back({line, lines.CurrentSourceFile.name, lines.SourceLineCounter});
-            FollowLine(line);
-        }
+        // The program's end comes first; the bodies follow once it is continued.
+        do {
+            while (const char* line = lines.GetNextLine()) {
+                delivered.push_back({line, lines.CurrentSourceFile.name, lines.SourceLineCounter});
+                FollowLine(line);
+            }
+        } while (lines.ContinueAfterProgram());
         lines.EndSourceInput();
         return delivered;
     }

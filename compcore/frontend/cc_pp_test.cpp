@@ -229,8 +229,9 @@ TEST_F(PreprocessorTest, AStopInsideAnIfLeavesNoDirectiveStateBehind) {
 
 // Random lines, escape and zero bytes among them, mixed with the directive
 // and macro shapes that lead the expander into its corners: nothing may
-// crash, every expanded line keeps one position per character, and no
-// expansion mark reaches the parser.
+// crash, every expanded line keeps one position per character (an empty
+// one at most the one position where it stands), and no expansion mark
+// reaches the parser.
 TEST(PreprocessorFuzz, RandomLinesThroughReaderAndExpander) {
     const char* shapes[] = {"#define F(a,b) a ## b F(a", "#define S(x) #x S", "#define R R R(", "#define O (O)",
                             "#define G() G", "#if 1", "#if 0", "#else", "#elif 1", "#endif", "#ifdef F",
@@ -265,8 +266,9 @@ TEST(PreprocessorFuzz, RandomLinesThroughReaderAndExpander) {
         try {
             for (int lines = 0; lines < 200 && front.NextLine(); ++lines) {
                 const ExpandableBuffer<char>& text = *front.expander.ExpandedLine;
-                ASSERT_EQ(front.expander.ExpandedLineMap->Length(), text.Length());
-                ASSERT_EQ(front.expander.ExpandedColumnMap->Length(), text.Length());
+                const unsigned held = front.expander.ExpandedLineMap->Length();
+                ASSERT_TRUE(held == text.Length() || (text.Length() == 0 && held == 1)) << held;
+                ASSERT_EQ(front.expander.ExpandedColumnMap->Length(), held);
                 for (uint16_t k = 0; k < text.Length(); ++k) ASSERT_NE(text[k], '\x1b');
             }
             ++finished;

@@ -284,6 +284,11 @@ void LineReader::ReadLogicalLine() {
         }
     } else {
         lastRecord_.c = 0;
+        // The end of the input stands just after the last character read
+        // (where its line ended): a message about what is missing there
+        // names that place rather than no line at all.
+        LineMap.Append(lastRecord_.line);
+        ColumnMap.Append(lastRecord_.column);
     }
     LogicalLine.SetCursor(0);
     LineMap.SetCursor(0);

@@ -123,7 +123,8 @@ std::string BiosWithoutXmemRegion(const InstallCopy& install) {
 }
 
 // On the Tarvex the program's xmem code would go where no region lies (over
-// the BIOS's own code): message 2120, and no image. The Z180 places its
+// the BIOS's own code): message 2120 alone (with no region there is none to
+// be full), and no image. The Z180 places its
 // extended-memory code in a region of its own making and compiles it.
 TEST(CodeWithoutRegion, IsAnErrorOfTheProgramCompile) {
     for (const char* cpu : {"tarvex", "z180"}) {
@@ -137,6 +138,7 @@ TEST(CodeWithoutRegion, IsAnErrorOfTheProgramCompile) {
         const bool tarvex = std::string(cpu) == "tarvex";
         EXPECT_EQ(run.status != 0, tarvex) << cpu << "\n" << run.out << run.err;
         EXPECT_EQ(run.err.find("2120") != std::string::npos, tarvex) << cpu << "\n" << run.err;
+        EXPECT_EQ(DiagnosticLines(run.err).size(), tarvex ? 1u : 0u) << cpu << "\n" << run.err;
         EXPECT_EQ(fs::exists(install.WorkDirectory() + "out/p.BDL"), !tarvex) << cpu;
     }
 }

@@ -88,6 +88,9 @@ public:
     virtual void ProcessDirectives() = 0;
     virtual void DiscardLine() = 0;
     virtual void LinkPendingLibraries(bool force) = 0;
+    // Once the program's text has ended: the library bodies it needs follow;
+    // false when there is nothing to continue.
+    virtual bool ContinueAfterProgram() = 0;
     // Once the source has ended: reads on from the library bodies that names
     // referenced since need; false when none is needed.
     virtual bool LinkLibrariesAgain() = 0;

@@ -16,6 +16,9 @@ bool TopLevelCompiler::AtLineEnd() const {
 void TopLevelCompiler::CompileTopLevel() {
     Begin();
     CompileUntilEndOfSource();
+    // The program's text has ended; the library bodies it needs come next
+    // (a watch expression reads no library).
+    if (links_.state.WatchModeWord == 0 && links_.sources.ContinueAfterProgram()) CompileUntilEndOfSource();
     Finish();
 }
 
