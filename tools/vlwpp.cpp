@@ -18,10 +18,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "appglobals.h"
+#include "cc_asmlex.h"
+#include "cc_asmstandin.h"
 #include "cc_dirvalue.h"
 #include "cc_parsedirect.h"
 #include "cc_frontend.h"
@@ -100,7 +103,9 @@ bool StartsWithWord(const char* text, const char* word) {
 }
 
 // The parser pairs "#asm" with "#endasm"; without a parser this tool does,
-// so that a block left open is reported at the end.
+// so that a block left open is reported at the end. As the parser does, it
+// reads the lines of the block as assembly text (a quote after a register
+// name such as af', a semicolon starting a comment).
 void TrackAsmBlock(CompilerFrontEnd& frontEnd, char* first) {
     char* text = first;
     while (*text == ' ' || *text == '\t') ++text;
@@ -111,7 +116,22 @@ void TrackAsmBlock(CompilerFrontEnd& frontEnd, char* first) {
     scan.MoveCursor(text);
     frontEnd.blocks.TrackBlock(type, scan.CurrentLine(), scan.CurrentColumn());
     scan.MoveCursor(cursor);
+    scan.SetSourceMode(type == kBlockAsm ? kSourceAsm : kSourceC);
 }
+
+// The assembler's tokenizer, which the reader asks whether a quote ends a
+// register name; it is made once the front end it reports through exists.
+class RegisterNameTokens final : public AsmTokenizer {
+public:
+    void Attach(CompilerFrontEnd& frontEnd) { lexer_.emplace(AsmLexerLinks{frontEnd.scan, frontEnd.reporter, parser_}); }
+    void StartTokens(const char* text) override { lexer_->StartTokens(text); }
+    int NextAsmToken() override { return lexer_->NextAsmToken(); }
+    int LookupRegisterToken() override { return lexer_->LookupRegisterToken(); }
+
+private:
+    NoParserServices parser_;
+    std::optional<AsmLexer> lexer_;
+};
 
 void PrintParserLine(CompilerFrontEnd& frontEnd, bool positions) {
     ScanState& scan = frontEnd.scan;
@@ -144,9 +164,11 @@ void PrintParserLine(CompilerFrontEnd& frontEnd, bool positions) {
 int Preprocess(const Options& options) {
     FrontEndSettings settings;
     vl::ConsoleMessageBoxes boxes;
-    PreprocessOnlyFrontEnd run(settings, MakeDirectiveValueCompiler, boxes, nullptr, nullptr, MakeTextDirectives);
+    RegisterNameTokens asmTokens;
+    PreprocessOnlyFrontEnd run(settings, MakeDirectiveValueCompiler, boxes, nullptr, &asmTokens, MakeTextDirectives);
     PreprocessOnlyNeighbours& neighbours = run.neighbours;
     CompilerFrontEnd& frontEnd = run.frontEnd;
+    asmTokens.Attach(frontEnd);
     neighbours.compilingBios = options.bios;
     for (const std::string& name : options.needed) neighbours.Need(name);
     if (tool::RefuseInput("vlwpp", options.file)) return 2;
@@ -176,7 +198,13 @@ int Preprocess(const Options& options) {
     int status = 0;
     try {
         for (const auto& [name, value] : options.defines) frontEnd.DefineMacro(name.c_str(), value.c_str());
-        while (frontEnd.NextParserLine()) PrintParserLine(frontEnd, options.positions);
+        for (;;) {
+            // The program's end ends a block it left open, as it ends the
+            // parser's: the library bodies after it are C text.
+            if (frontEnd.scan.EndOfInput) frontEnd.scan.SetSourceMode(kSourceC);
+            if (!frontEnd.NextParserLine()) break;
+            PrintParserLine(frontEnd, options.positions);
+        }
         // What the file left open (an "#asm" without "#endasm", a comment)
         // is reported as the compiler reports it at the end of the program.
         frontEnd.blocks.ReportUnclosedBlocks();
