@@ -93,7 +93,7 @@ protected:
         source_ = folder_.AddFile("work/prog.c", kProgram);
         uint16_t tcpPort = 0;
         if (link.tcp) board_.SetNetworkLoader(link.phrase, 1, Bytes(16, 0x5A));
-        server_ = ServeBoard(board_, pty_, link.tcp, tcpPort);
+        server_ = ServeBoard(board_, pty_, link.tcp, tcpPort, boardClock_);
         clock_ = std::make_unique<BoardPacedClock>(*server_);
         if (link.baud) {
             simboard::Faults faults;
@@ -162,6 +162,8 @@ protected:
     std::string source_;
     PtyPair pty_;
     simboard::SimBoard board_;
+    // The TCP board's limits run on a clock of the test's (it moves only when told).
+    simboard::ManualClock boardClock_;
     std::unique_ptr<simboard::BoardServer> server_;
     // The link's clock moves only once the board has done what it was sent.
     std::unique_ptr<BoardPacedClock> clock_;
@@ -257,6 +259,25 @@ TEST_F(CompileEndToEnd, TcpAsksThePassPhraseOnceWhenRemembered) {
     const ADDR24 first = app_->Parts().session.Lines().LookupCodeAddress(source_.c_str(), 4, 5);
     const uint32_t physical = compiler.emission.window.Addr24ToPhysical(first);
     EXPECT_EQ(board_.Memory(CompileSessionProbe::kDownloadSecondHalf + physical, 1)[0], compiler.image.ByteAt(physical));
+}
+
+// The user takes a minute over the pass phrase: the loader that asked for
+// it waits for the answer, and the load goes on.
+TEST_F(CompileEndToEnd, TcpPassPhraseTypedAMinuteAfterThePromptLoads) {
+    Start({.tcp = true, .phrase = kPhrase});
+    passPhrase_.answer = [this](cDlgTCPPassPhrase& dialog) {
+        boardClock_.Advance(60'000);
+        server_->ClockMoved();
+        server_->WaitForTurns(2);
+        AnswerPrompt(dialog);
+    };
+    OpenProgram();
+    Command(vl::kCmCompileToTarget);
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(prompts_, 1);
+    EXPECT_EQ(server_->IdleDrops(), 0);
+    EXPECT_EQ(Main().Mode(), 1);
+    EXPECT_EQ(Arrived(1, 6).size(), 1u);
 }
 
 // A wrong phrase: the loader refuses the login; one box says so, nothing is

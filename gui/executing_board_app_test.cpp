@@ -26,10 +26,14 @@
 #include "debugger_setup.h"
 #include "event_wait.h"
 #include "frames.h"
+#include "gui/progress_box_text.h"
 #include "gui/simulated_board_pauses.h"
 #include "main_frame.h"
 #include "main_window.h"
+#include "message_ids.h"
 #include "modem_lines.h"
+#include "progress_box.h"
+#include "resources.h"
 #include "screenshot.h"
 #include "temp_folder.h"
 #include "text_edit.h"
@@ -112,10 +116,13 @@ protected:
     }
     cEditFrame* Frame() { return Main().EditFrames().Head(); }
     cTextEdit& Editor() { return *dynamic_cast<cTextEdit*>(Frame()->Editor()); }
-    // Lines from 1 of the first line holding the text.
-    int LineOf(const std::string& text) const {
-        return static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<long>(text_.find(text)), '\n')) + 1;
+    // Lines from 1 of the first line of the source holding the text.
+    static int LineIn(const std::string& source, const std::string& text) {
+        const size_t at = source.find(text);
+        EXPECT_NE(at, std::string::npos) << text;
+        return static_cast<int>(std::count(source.begin(), source.begin() + static_cast<long>(at), '\n')) + 1;
     }
+    int LineOf(const std::string& text) const { return LineIn(text_, text); }
     ADDR24 LineAddress(const std::string& text) {
         return app_->Parts().session.Lines().LookupCodeAddress(source_.c_str(), static_cast<uint16_t>(LineOf(text)), 1);
     }
@@ -131,16 +138,29 @@ protected:
     static bool AnyMatches(const std::vector<std::string>& rows, const std::string& text) {
         return std::any_of(rows.begin(), rows.end(), [&](const std::string& row) { return row.find(text) != std::string::npos; });
     }
-    // The newest row of the watch window that names i.
-    std::string WatchOfI() {
+    // The newest row of the watch window that names the expression.
+    std::string WatchOf(const std::string& expression) {
         auto* watches = dynamic_cast<cTextWatchWindow*>(Main().TextWindow(FamilyWindow::Watch));
         std::string last;
         if (!watches) return last;
         for (int row = 0; row < 100; ++row) {
             const std::string text = watches->RowText(row);
-            if (text.rfind("i ", 0) == 0) last = text;
+            if (text.rfind(expression + " ", 0) == 0) last = text;
         }
         return last;
+    }
+    std::string WatchOfI() { return WatchOf("i"); }
+    // Kept in the list through the Add Watch dialog (Add, then OK).
+    void AddWatch(const std::string& expression) {
+        QTimer::singleShot(0, [expression] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QComboBox*>("expression101")->setEditText(QString::fromStdString(expression));
+            dialog->findChild<QPushButton*>("add103")->click();
+            dialog->findChild<QPushButton*>("ok")->click();
+        });
+        Main().setActiveSubWindow(Frame());
+        Trigger(vl::kCmAddWatch);
     }
     std::string StdioText() {
         auto* stdio = dynamic_cast<cTextStdio*>(Main().TextWindow(FamilyWindow::Stdio));
@@ -187,15 +207,7 @@ TEST_P(ExecutingBoardApp, BreakWatchStepAndRunToTheEnd) {
 
     // A watch on the loop counter, through the Add Watch dialog.
     Trigger(vl::kCmWatchWindow);
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->findChild<QComboBox*>("expression101")->setEditText("i");
-        dialog->findChild<QPushButton*>("add103")->click();
-        dialog->findChild<QPushButton*>("ok")->click();
-    });
-    Main().setActiveSubWindow(Frame());
-    Trigger(vl::kCmAddWatch);
+    AddWatch("i");
     ASSERT_EQ(board_.Watches().size(), 1u);
 
     // Run: the stop is on the call's line, i is 0; again: 1.
@@ -313,5 +325,117 @@ TEST_P(WholeFlashSaved, AfterACompileTheWholeFlashGoesIntoTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(SerialLink, WholeFlashSaved, testing::Values(Case{false, kCpuZ180}),
                          [](const testing::TestParamInfo<Case>&) { return std::string("pty"); });
+
+// Watches kept from the session before are compiled with the next program,
+// before its start: on the Z180 after the switch from the Tarvex (the
+// compile loads the BIOS for the Z180 first, and the board turns many times
+// while the program compiles, as while a box of the compile waits for the
+// user), and on the Z180 again. Nothing of the program has run at the first
+// stop, and the watches follow the program as it runs.
+class WatchesBeforeTheStart : public ExecutingBoardApp {};
+
+TEST_P(WatchesBeforeTheStart, ShowTheProgramsValuesFromTheFirstStop) {
+    Main().OpenFile(source_.c_str());
+    ASSERT_NE(Frame(), nullptr);
+    Trigger(vl::kCmCompileToTarget);
+    ASSERT_EQ(Main().Mode(), 1);
+    Trigger(vl::kCmWatchWindow);
+    AddWatch("i");
+    AddWatch("total");
+    ASSERT_EQ(board_.Watches().size(), 2u);
+    if (GetParam().cpu == kCpuTarvex) Trigger(vl::kCmToggleAssumeTarvexCpu);
+    const size_t outputBefore = board_.ExecutionResults().output.size();
+
+    const std::string compiling = FormatNumbered(kMsgCompiling, source_);
+    bool paused = false;
+    QTimer pause;
+    QObject::connect(&pause, &QTimer::timeout, [&] {
+        cDlgMsg* box = app_->Parts().progress.Box();
+        if (paused || !box || !ShownText(*box).toStdString().ends_with(compiling)) return;
+        paused = true;
+        pause.stop();
+        server_->WaitForTurns(50);
+    });
+    pause.start(0);
+    Main().setActiveSubWindow(Frame());
+    Trigger(vl::kCmCompileToTarget);
+    pause.stop();
+    EXPECT_TRUE(paused);
+    for (const std::string& box : BoxTexts()) {
+        EXPECT_EQ(box.find("error"), std::string::npos) << box;
+        EXPECT_EQ(box.find("failed"), std::string::npos) << box;
+    }
+    ASSERT_EQ(Main().Mode(), 1);
+    EXPECT_EQ(board_.RunningProcessor(), simboard::Processor::Z180);
+    EXPECT_EQ(PointLine(), LineOf("for (i = 0"));
+    EXPECT_EQ(board_.ExecutionResults().output.size(), outputBefore) << board_.ExecutionResults().output;
+    EXPECT_EQ(StdioText().find_first_not_of(" \n"), std::string::npos) << StdioText();
+    EXPECT_NE(WatchOf("total").find(" 0 (0x0000)"), std::string::npos) << WatchOf("total");
+
+    Editor().SetCaret(LineOf("counter++") - 1, 2);
+    PressKeyOf(vl::kCmToggleBreakpoint);
+    const int totals[] = {0, 1, 3};
+    for (int turn = 0; turn < 3; ++turn) {
+        SCOPED_TRACE(turn);
+        UntilStopped(vl::kCmRun);
+        EXPECT_EQ(PointLine(), LineOf("counter++"));
+        char value[32];
+        std::snprintf(value, sizeof value, " %d (0x%04X)", turn, turn);
+        EXPECT_NE(WatchOf("i").find(value), std::string::npos) << WatchOf("i");
+        std::snprintf(value, sizeof value, " %d (0x%04X)", totals[turn], totals[turn]);
+        EXPECT_NE(WatchOf("total").find(value), std::string::npos) << WatchOf("total");
+    }
+    EXPECT_SCREENSHOT(*app_->Parts().frame,
+                      QString::fromStdString(std::string("executing_board_watches_before_the_start_") +
+                                             (GetParam().tcp ? "tcp_" : "pty_") +
+                                             (GetParam().cpu == kCpuZ180 ? "z180" : "after_the_switch")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, WatchesBeforeTheStart,
+                         testing::Values(Case{false, kCpuZ180}, Case{false, kCpuTarvex}, Case{true, kCpuZ180},
+                                         Case{true, kCpuTarvex}),
+                         CaseName);
+
+// F5 on one program right after another on the Z180: the program with
+// costatements extends the BIOS's initialisation chain; the program without
+// them, compiled next, puts the BIOS's own chain end back, so that it stops
+// at its first statement and runs to its end as the first time.
+class ProgramAfterProgram : public ExecutingBoardApp {};
+
+TEST_P(ProgramAfterProgram, DebugsAsTheFirstTime) {
+    const std::string examples = std::string(VLW_SOURCE_DIR) + "/examples/";
+    const std::string countingText = ReadWholeFile(examples + "counting.c");
+    const std::string costatementText = ReadWholeFile(examples + "costatement.c");
+    const std::string counting = folder_.AddFile("work/counting.c", countingText);
+    const std::string costatement = folder_.AddFile("work/costatement.c", costatementText);
+    const struct {
+        const std::string& file;
+        int firstLine;
+    } programs[] = {{counting, LineIn(countingText, "for (i = 0")},
+                    {costatement, LineIn(costatementText, "count = 0;")},
+                    {counting, LineIn(countingText, "for (i = 0")}};
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program.file);
+        Main().OpenFile(program.file.c_str());
+        Trigger(vl::kCmCompileToTarget);
+        ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+        ASSERT_EQ(Main().Mode(), 1);
+        EXPECT_EQ(PointLine(), program.firstLine);
+    }
+
+    // Without breakpoints the program runs to its end: its sums, then the
+    // exit routine as run-time error 0, and it starts again.
+    Trigger(vl::kCmRun);
+    LoopUntil([&] { return !BoxTexts().empty(); });
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_NE(BoxTexts().front().find("code 0"), std::string::npos) << BoxTexts().front();
+    LoopUntil([&] { return Main().Mode() == 1; });
+    EXPECT_EQ(PointLine(), programs[2].firstLine);
+    EXPECT_EQ(board_.ExecutionResults().output, "0\n1\n3\n6\n0\ndone\n");
+    EXPECT_EQ(board_.ExecutionResults().exits, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ProgramAfterProgram, testing::Values(Case{false, kCpuZ180}, Case{true, kCpuZ180}),
+                         CaseName);
 
 }  // namespace executing_board_app

@@ -159,11 +159,14 @@ TEST(Vlwsim, ServesBoardInfoAndMemoryOverPtyAndTcp) {
 }
 
 // A program in the shape the Z180 board loads: a reset jump to code that
-// loads the BIOS's program word and jumps there, and start-up code behind a
-// vector table that begins as the compiler's does, then one statement
-// restart and the exit port.
+// sets the MMU, loads the BIOS's program word and jumps there, and start-up
+// code behind a vector table that begins as the compiler's does, then one
+// statement restart and the exit port.
 Bytes ResetCode() { return {0xC3, 0x10, 0x00}; }
-Bytes BiosReset() { return {0x2A, 0x30, 0x00, 0xE9}; }
+Bytes BiosReset() {
+    return {0x3E, 0xF0, 0xED, 0x39, 0x3A,  // ld a, 0xF0; out0 (0x3A), a: CBAR as at reset
+            0x2A, 0x30, 0x00, 0xE9};       // ld hl, (0x0030); jp (hl)
+}
 Bytes StartupCode() {
     return {0x3E, 0x01, 0xED, 0x47, 0x21, 0x00, 0x00, 0xE5,  // ld a, 1; ld i, a; ld hl, 0; push hl
             0xEF,                                            // the statement at 0x0209

@@ -57,6 +57,7 @@ public:
         emission_.links.image.EmitImageBytes(count, address, bytes);
     }
     void EmitFuncblkInitTable() override { funcblk_.EmitFuncblkInitTable(); }
+    uint8_t RootCodeByte(uint32_t address) override { return emission_.slots.RootCodeCache->ReadByte(address); }
 
 private:
     EmissionContext& emission_;

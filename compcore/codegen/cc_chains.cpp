@@ -46,7 +46,10 @@ void FunctionChains::AddChainFunction(const std::string& chain, const std::strin
 }
 
 void FunctionChains::EmitFunctionChains() {
+    const bool bios = services_.CompilingBios();
+    if (bios) biosClosings_.clear();
     for (const std::string& chain : names_) EmitChain(chain);
+    if (!bios) RestoreBiosClosings(names_);
     CreateFunctionChains();
 }
 
@@ -97,17 +100,35 @@ void FunctionChains::BindChain(const std::string& chain, uint32_t start, uint32_
     entry->address = start;
     entry->endAddress = end;
     entry->value = services_.CompilingBios() ? kPlacedByBios : kPlacedByProgram;
+    if (entry->value == kPlacedByBios) KeepBiosClosing(chain, end);
 }
+
+void FunctionChains::KeepBiosClosing(const std::string& chain, uint32_t end) {
+    std::vector<uint8_t>& bytes = biosClosings_[chain];
+    bytes.clear();
+    for (size_t i = 0; i < BridgeSize(); ++i) bytes.push_back(services_.RootCodeByte(end + static_cast<uint32_t>(i)));
+}
+
+// The board still holds what the last program wrote at a BIOS chain's end:
+// a program that does not extend the chain puts the BIOS's closing code back.
+void FunctionChains::RestoreBiosClosings(const std::set<std::string>& extended) {
+    for (const auto& [chain, bytes] : biosClosings_) {
+        if (extended.count(chain)) continue;
+        const symbol* entry = symbols_.LookupSymbol(chain.c_str(), false, symbols_.global);
+        if (!entry || entry->value != kPlacedByBios) continue;
+        services_.EmitImageBytes(static_cast<uint16_t>(bytes.size()),
+                                 services_.RootAddressToAddr24(Addr24Offset(entry->endAddress)), bytes.data());
+    }
+}
+
+// A long jump on the Tarvex (opcode, address, page); the Z180 reaches the
+// program's chain in root code by a plain jump.
+size_t FunctionChains::BridgeSize() { return services_.TargetIsTarvex() ? 4 : 3; }
 
 void FunctionChains::BridgeFromBiosChain(uint32_t biosEnd, uint32_t target) {
     const uint16_t logical = Addr24Offset(target);
-    uint8_t bytes[4] = {kLongJump, static_cast<uint8_t>(logical), static_cast<uint8_t>(logical >> 8),
-                        Addr24Page(target)};
-    uint16_t count = 4;
-    // The program chain lies in root code, so the Z180 reaches it by a plain jump.
-    if (!services_.TargetIsTarvex()) {
-        bytes[0] = kJump;
-        count = 3;
-    }
-    services_.EmitImageBytes(count, services_.RootAddressToAddr24(Addr24Offset(biosEnd)), bytes);
+    const uint8_t bytes[4] = {services_.TargetIsTarvex() ? kLongJump : kJump, static_cast<uint8_t>(logical),
+                              static_cast<uint8_t>(logical >> 8), Addr24Page(target)};
+    services_.EmitImageBytes(static_cast<uint16_t>(BridgeSize()), services_.RootAddressToAddr24(Addr24Offset(biosEnd)),
+                             bytes);
 }

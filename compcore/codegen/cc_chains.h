@@ -4,7 +4,9 @@
 // saves the bank register, calls its segments and functions in the order
 // they were added, restores the register and returns. A program chain named
 // like a chain the BIOS placed is reached from the end of the BIOS's chain
-// by a jump patched into the image.
+// by a jump patched into the image. A program without such a chain writes
+// the BIOS chain's own closing code back over a jump an earlier program
+// left there, which would lead into code that is no longer on the board.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -37,6 +39,8 @@ public:
     virtual void DefineSymbol(const char* name, uint32_t address) = 0;
     virtual uint32_t RootAddressToAddr24(uint16_t logical) = 0;
     virtual void EmitImageBytes(uint16_t count, uint32_t address, const uint8_t* bytes) = 0;
+    // A byte of root code already emitted.
+    virtual uint8_t RootCodeByte(uint32_t address) = 0;
     // The call of "funcblk_init" with the function-block entries after it.
     virtual void EmitFuncblkInitTable() = 0;
 };
@@ -67,6 +71,9 @@ private:
     void CallSegment(uint32_t segment);
     void BindChain(const std::string& chain, uint32_t start, uint32_t end, uint32_t afterSave);
     void BridgeFromBiosChain(uint32_t biosEnd, uint32_t target);
+    size_t BridgeSize();
+    void KeepBiosClosing(const std::string& chain, uint32_t end);
+    void RestoreBiosClosings(const std::set<std::string>& extended);
 
     CodeWriter& writer_;
     ChainServices& services_;
@@ -76,4 +83,7 @@ private:
     std::set<std::string> names_;  // byte-wise order
     std::map<std::string, std::vector<uint32_t>> segments_;
     std::map<std::string, std::vector<std::string>> functions_;
+    // The bytes the BIOS's chains close with, where a bridge would go; kept
+    // from the BIOS's compilation for the programs compiled after it.
+    std::map<std::string, std::vector<uint8_t>> biosClosings_;
 };

@@ -46,6 +46,9 @@ public:
         writes.push_back({address, std::vector<uint8_t>(bytes, bytes + count)});
     }
     void EmitFuncblkInitTable() override { events.push_back("funcblk"); }
+    uint8_t RootCodeByte(uint32_t address) override {
+        return target_.Bytes(static_cast<uint16_t>(address), static_cast<uint16_t>(address + 1)).at(0);
+    }
 
     struct Write {
         uint32_t address;
@@ -184,6 +187,40 @@ TEST(FunctionChains, AProgramChainExtendsTheBiosChain) {
         EXPECT_EQ(bios->endAddress, 0x2010u);
         EXPECT_EQ(bios->value, 2);
         EXPECT_TRUE(r.services.events.empty());  // nothing defined
+    }
+}
+
+// One BIOS chain, then programs compiled one after another: a program that
+// does not extend the chain writes the BIOS's closing code back over the
+// bridge of the program before it, and one that extends it bridges anew.
+TEST(FunctionChains, AProgramWithoutTheChainPutsTheBiosClosingBack) {
+    struct Case {
+        bool tarvex;
+        std::vector<uint8_t> closing;  // the BIOS's bytes a bridge covers
+    } cases[] = {{true, {0xF1, 0xED, 0x67, 0xC9}}, {false, {0xF1, 0xED, 0x39}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tarvex ? "Tarvex" : "Z180");
+        ChainRig r(c.tarvex);
+        r.services.compilingBios = true;
+        r.chains.DeclareFunctionChain("_GLOBAL_INIT");
+        r.chains.EmitFunctionChains();
+        const uint32_t closing = r.Chain("_GLOBAL_INIT")->endAddress;
+        r.services.compilingBios = false;
+
+        const auto programCompiled = [&r](bool extends) {
+            r.services.writes.clear();
+            if (extends) r.chains.DeclareFunctionChain("_GLOBAL_INIT");
+            r.chains.EmitFunctionChains();
+            return r.services.writes;
+        };
+        for (bool extends : {true, false, false, true}) {
+            const auto writes = programCompiled(extends);
+            ASSERT_EQ(writes.size(), 1u) << "extends " << extends;
+            EXPECT_EQ(writes[0].address, closing);
+            EXPECT_EQ(writes[0].bytes.size(), c.closing.size());
+            if (!extends) EXPECT_EQ(writes[0].bytes, c.closing);
+            if (extends) EXPECT_NE(writes[0].bytes, c.closing);
+        }
     }
 }
 

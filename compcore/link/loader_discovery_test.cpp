@@ -54,7 +54,7 @@ struct DiscoveryRig {
     }
     size_t RequestsSeen(size_t atLeast) {
         responder.WaitForRequests(atLeast);
-        return responder.Requests().size();
+        return responder.RequestCount();
     }
 };
 

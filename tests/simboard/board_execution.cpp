@@ -41,7 +41,25 @@ uint32_t PhysicalOf(uint32_t address) {
     return (logical + ((address >> 16 & 0xFF) << 12)) & 0xFFFFF;
 }
 
+// The BIOS's reset work is a few instructions; a BIOS that has not reached
+// its jump into the program after this many has lost its way.
+constexpr long kBiosResetSteps = 100'000;
+
 }  // namespace
+
+std::optional<BiosReset> FindBiosReset(const std::vector<uint8_t>& m, bool (*setsMmu)(const uint8_t* code)) {
+    if (m[0] != 0xC3) return std::nullopt;
+    const uint16_t reset = static_cast<uint16_t>(m[1] | m[2] << 8);
+    bool mmu = false;
+    for (uint32_t at = reset; at + 3 < reset + 64u; ++at) {
+        mmu = mmu || setsMmu(&m[at]);
+        if (m[at] == 0x2A && m[at + 3] == 0xE9) {
+            if (!mmu) return std::nullopt;
+            return BiosReset{static_cast<uint16_t>(m[at + 1] | m[at + 2] << 8), static_cast<uint16_t>(at + 3)};
+        }
+    }
+    return std::nullopt;
+}
 
 BoardExecution::BoardExecution(Processor processor, const ExecutionLimits& limits)
     : limits_(limits), machines_{MakeZ180Machine(), MakeTarvexMachine()} {
@@ -82,15 +100,44 @@ void BoardExecution::OnPort(uint8_t port, uint8_t value) {
 
 // ---- the start ----
 
-// The other processor takes the memory over only when the download is its.
-ExecutionMachine* BoardExecution::PlaceProgram() {
-    if (model_->PlaceProgram()) return model_;
+// The other processor takes the memory over only when what it holds is its.
+ExecutionMachine* BoardExecution::MachineFor(bool (*accepts)(ExecutionMachine&)) {
+    if (accepts(*model_)) return model_;
     ExecutionMachine* other = machines_[model_ == machines_[0].get() ? 1 : 0].get();
     const std::vector<uint8_t> kept = other->Memory();
     other->Memory() = model_->Memory();
-    if (other->PlaceProgram()) return other;
+    if (accepts(*other)) return other;
     other->Memory() = kept;
     return nullptr;
+}
+
+ExecutionMachine* BoardExecution::PlaceProgram() {
+    return MachineFor([](ExecutionMachine& machine) { return machine.PlaceProgram(); });
+}
+
+// A BIOS that has just been started has done its reset work before it
+// answers: the MMU and the stack are set as the program will find them, so
+// what is written to logical addresses from now on (watch code before the
+// program's start) lands where the program runs it. The program itself does
+// not run: the processor waits at the BIOS's jump into it until the
+// debugger's start.
+void BoardExecution::RestartBios() {
+    StopProgram();
+    ExecutionMachine* bios =
+        MachineFor([](ExecutionMachine& machine) { return machine.BiosHandOver().has_value(); });
+    if (!bios) {
+        model_->Reset();
+        return;
+    }
+    model_ = bios;
+    model_->Reset();
+    const uint16_t handOver = *model_->BiosHandOver();
+    for (long i = 0; i < kBiosResetSteps; ++i) {
+        if (model_->AtInstruction() && model_->Pc() == handOver) break;
+        if (!model_->Step()) break;
+    }
+    model_->DropPendingPrefix();
+    exitSignalled_ = false;
 }
 
 std::vector<Frame> BoardExecution::Start() {
@@ -125,7 +172,11 @@ std::vector<Frame> BoardExecution::Start() {
 }
 
 void BoardExecution::Reset() {
+    StopProgram();
     model_->Reset();
+}
+
+void BoardExecution::StopProgram() {
     running_ = false;
     started_ = false;
     startPending_ = false;

@@ -1,7 +1,9 @@
 // The simulated board's debug kernel when it runs what was downloaded on a
 // processor's model (tests/exec): the Z180's or the Tarvex's, whichever the
 // download was built for. The model's physical memory is the board's
-// memory. A start resets the processor and runs the BIOS from address 0;
+// memory. Starting the BIOS runs the BIOS's reset code (which sets the MMU
+// and the stack) up to its jump into the program, and the program waits
+// there. A start resets the processor and runs the BIOS from address 0;
 // the BIOS enters the program's start-up code at the address in its program
 // word, which the board fills as a loader does (the start-up code is found
 // behind the BIOS by its first instructions, the word by the BIOS's reset
@@ -73,7 +75,13 @@ public:
     // from the reset in the board's turns (Advance) and the start report
     // comes when it meets its first statement or the start's budget ends.
     std::vector<Frame> Start();
-    void Reset();                                           // (1,15)
+    // The processor's reset, as into the bootstrap: nothing runs.
+    void Reset();
+    // The BIOS started anew (0,5) or the board reset (1,15): the BIOS's
+    // reset code runs up to its jump into the program, which waits there for
+    // the start; memory without a BIOS only resets the processor. A BIOS of
+    // the other processor makes that one the board's.
+    void RestartBios();
     // The client that asked for the start has gone: its report is not
     // sent, and the program stands where the start got it to.
     void AbandonStart();
@@ -103,9 +111,12 @@ private:
     enum class Halt { None, Hook, Exit, Instruction, Unknown, Fallback, Budget, Waiting };
 
     void OnPort(uint8_t port, uint8_t value);
-    // The start's machine: the board's processor, or the other one when
-    // only it can place the download; nullptr when neither can.
+    // The board's processor when it accepts the memory, else the other one,
+    // which then takes the memory over; nullptr when neither accepts it.
+    ExecutionMachine* MachineFor(bool (*accepts)(ExecutionMachine&));
+    // The start's machine: the one that can place the download.
     ExecutionMachine* PlaceProgram();
+    void StopProgram();
     // Runs at most steps model steps; taken tells how many ran.
     Halt RunFor(long steps, std::chrono::steady_clock::time_point until, long* taken = nullptr);
     // One model step: an instruction, or one prefix byte of one.

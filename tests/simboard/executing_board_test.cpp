@@ -359,6 +359,31 @@ TEST_P(OtherProcessorsBoard, RunsTheDownloadOnItsProcessor) {
     EXPECT_EQ(ReadWord(Variable("counter")), 3);
 }
 
+// Starting the BIOS (as after its download) does the BIOS's reset work and
+// nothing of the program, however many turns pass before the debugger's
+// start: the processor is the BIOS's, and what is written to a logical
+// address of the stack area meanwhile (where the debugger puts watch code)
+// lies where the started program finds it.
+TEST_P(OtherProcessorsBoard, TheBiosStartMapsMemoryAsTheProgramAndRunsNothing) {
+    Compile("loop.c", kLoopProgram);
+    Load(program);
+    EXPECT_TRUE(board.Handle(Frame{0, 5, {1}}).empty());
+    EXPECT_EQ(board.RunningProcessor(), GetParam());
+    for (int turn = 0; turn < 1000; ++turn) ASSERT_TRUE(board.Advance().empty()) << "turn " << turn;
+    EXPECT_FALSE(board.Busy());
+    // Deep in the stack area, out of the start's reach.
+    const uint16_t deep = static_cast<uint16_t>(Start().sp - 0x200);
+
+    EXPECT_TRUE(board.Handle(Frame{0, 5, {1}}).empty());
+    Bytes write = Head(3, deep, 2);
+    write.insert(write.end(), {0x34, 0x12});
+    ASSERT_EQ(board.Handle(Frame{0, 3, write}), std::vector<Frame>{Frame({0, 3, {}})});
+
+    EXPECT_EQ(Start().pc, StatementOn(13));
+    EXPECT_EQ(ReadWord(deep), 0x1234);
+    EXPECT_EQ(board.ExecutionResults().exits, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Processors, OtherProcessorsBoard, testing::Values(Processor::Z180, Processor::Tarvex),
                          [](const testing::TestParamInfo<Processor>& info) { return NameOf(info.param); });
 

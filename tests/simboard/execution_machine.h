@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "simboard.h"
@@ -64,11 +65,24 @@ public:
     virtual void EnterWatch(uint8_t page, bool window) = 0;
     virtual void RestoreState() = 0;
 
+    // Where the BIOS's reset code, once it has set the MMU and the stack,
+    // jumps into the program through its program word; none when memory
+    // holds no BIOS of this processor.
+    virtual std::optional<uint16_t> BiosHandOver() = 0;
     // The loader's part: the BIOS's program word gets the start-up code's
     // address. False when memory holds no BIOS and program of this
     // processor.
     virtual bool PlaceProgram() = 0;
 };
+
+// The BIOS's reset code, behind the jump at address 0: it sets the MMU
+// (setsMmu tells the processor's instructions for that), then loads its
+// program word and jumps there (ld hl, (word); jp (hl)).
+struct BiosReset {
+    uint16_t word;
+    uint16_t jump;  // the address of the jp (hl)
+};
+std::optional<BiosReset> FindBiosReset(const std::vector<uint8_t>& memory, bool (*setsMmu)(const uint8_t* code));
 
 std::unique_ptr<ExecutionMachine> MakeZ180Machine();
 std::unique_ptr<ExecutionMachine> MakeTarvexMachine();

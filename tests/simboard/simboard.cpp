@@ -539,10 +539,11 @@ std::vector<Frame> SimBoard::Answer(const Frame& in) {
     }
     // Starting the BIOS: the loader first puts what was staged in place.
     // The BIOS begins afresh from its reset: whatever ran before is gone,
-    // and the program waits for the debugger's start.
+    // the BIOS's reset work is done, and the program waits for the
+    // debugger's start.
     if (in.type == 0 && in.subtype == 5) {
         PlaceStaged();
-        if (exec_) exec_->Reset();
+        if (exec_) exec_->RestartBios();
     }
     // The cold loader comes after the processor was reset into its bootstrap.
     if (exec_ && Is(in, board::kColdLoader)) exec_->Reset();
@@ -760,7 +761,7 @@ std::vector<Frame> SimBoard::AnswerExecuting(const Frame& in, bool& handled) {
         if (!in.data.empty()) exec_->TakeInput(in.data[0]);
         return {};
     case 15:
-        exec_->Reset();
+        exec_->RestartBios();
         return {empty};
     case 17:
         return {Frame{1, 17, exec_->Registers()}};
@@ -1298,10 +1299,13 @@ bool BoardServer::TakeOverflow() {
 
 // The clocks run only while the board waits for the client: while requests
 // wait in the backlog, or the board works on them, the delay is the board's.
+// A loader that has asked for the login waits for a person typing the pass
+// phrase: that silence is not the client's idling.
 bool BoardServer::IdleTooLong(int64_t now, int64_t lastInput, int64_t frameStart, int64_t workEnd) const {
     if (listenFd_ < 0) return false;  // a pty line stays
     if (WorkPending()) return false;
-    if (!inSession_ && now - std::max(lastInput, workEnd) >= limits_.idleMs) return true;
+    const bool staysWhenSilent = inSession_ || loginAsked_;
+    if (!staysWhenSilent && now - std::max(lastInput, workEnd) >= limits_.idleMs) return true;
     return decoder_.InFrame() && now - std::max(frameStart, workEnd) >= limits_.frameMs;
 }
 
@@ -1617,11 +1621,16 @@ void DiscoveryResponder::SetAnswering(bool answering) {
 
 std::vector<Bytes> DiscoveryResponder::Requests() const {
     std::lock_guard<std::mutex> guard(mutex_);
-    return requests_;
+    return {requests_.begin(), requests_.end()};
+}
+
+size_t DiscoveryResponder::RequestCount() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return requestCount_;
 }
 
 bool DiscoveryResponder::WaitForRequests(size_t count) const {
-    return requested_.WaitUntil([&] { return Requests().size() >= count; });
+    return requested_.WaitUntil([&] { return RequestCount() >= count; });
 }
 
 void DiscoveryResponder::Run() {
@@ -1639,6 +1648,8 @@ void DiscoveryResponder::Run() {
         {
             std::lock_guard<std::mutex> guard(mutex_);
             requests_.emplace_back(buffer, buffer + got);
+            if (requests_.size() > kKeptRequests) requests_.pop_front();
+            ++requestCount_;
             if (answering_) reply = EncodeDiscoveryReply(reply_);
         }
         if (!reply.empty()) {

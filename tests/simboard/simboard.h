@@ -364,11 +364,12 @@ private:
     std::atomic<int64_t> now_{0};
 };
 
-// A TCP connection that has not logged in (a board that asks no login: that
-// has sent no whole frame) and sends nothing for the idle limit, or any
-// connection that leaves a frame unfinished for the frame limit, is closed
-// so that the next client is served. A logged-in connection stays however
-// long it is silent: the debugger sends nothing while a program is stopped.
+// A TCP connection to a board that asks no login that has sent no whole
+// frame and sends nothing for the idle limit, or any connection that leaves
+// a frame unfinished for the frame limit, is closed so that the next client
+// is served. A connection the board has asked for the login stays however
+// long it is silent, before the answer (a person types the pass phrase) and
+// after it (the debugger sends nothing while a program is stopped).
 struct ServerLimits {
     int idleMs = 10000;
     int frameMs = 2000;
@@ -579,7 +580,12 @@ public:
     void Stop();
     void SetReply(const DiscoveryReply& reply);
     void SetAnswering(bool answering);
+    // The latest requests, at most kKeptRequests of them (oldest first):
+    // a responder that serves for days keeps no more.
+    static constexpr size_t kKeptRequests = 16;
     std::vector<Bytes> Requests() const;
+    // Every request that has arrived.
+    size_t RequestCount() const;
     // Waits until at least count requests have arrived (at most kPatience).
     bool WaitForRequests(size_t count) const;
 
@@ -594,7 +600,8 @@ private:
     mutable std::mutex mutex_;
     DiscoveryReply reply_;
     bool answering_ = true;
-    std::vector<Bytes> requests_;
+    std::deque<Bytes> requests_;
+    size_t requestCount_ = 0;
     EventSignal requested_;
 };
 

@@ -270,6 +270,34 @@ TEST(SimBoard, StartingTheBiosPutsTheStreamedImageInPlace) {
     }
 }
 
+// A responder that serves for days keeps only the latest requests in
+// memory, though it takes every one.
+TEST(DiscoveryResponder, KeepsOnlyTheLatestRequests) {
+    DiscoveryResponder responder;
+    responder.SetAnswering(false);
+    const uint16_t port = responder.Start(0);
+    ASSERT_NE(port, 0);
+    const int sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sender, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    const size_t total = 3 * DiscoveryResponder::kKeptRequests;
+    for (size_t i = 0; i < total; ++i) {
+        const uint8_t request[2] = {static_cast<uint8_t>(i), 0x5A};
+        ASSERT_EQ(sendto(sender, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 2);
+    }
+    close(sender);
+    ASSERT_TRUE(responder.WaitForRequests(total));
+    EXPECT_EQ(responder.RequestCount(), total);
+    const std::vector<Bytes> kept = responder.Requests();
+    ASSERT_EQ(kept.size(), DiscoveryResponder::kKeptRequests);
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i], (Bytes{static_cast<uint8_t>(total - kept.size() + i), 0x5A})) << i;
+    responder.Stop();
+}
+
 TEST(SimBoardDebug, WithoutAScriptAStartStopsAtTheRegistersPc) {
     SimBoard board;
     Bytes registers(27, 0);
@@ -457,7 +485,9 @@ constexpr uint16_t kEndlessLoop = 0x0300;  // jr $
 
 void LoadSmallestProgram(SimBoard& board, bool withStatement) {
     board.SetMemory(0x0000, {0xC3, 0x40, 0x00});        // jp 0x0040
-    board.SetMemory(0x0040, {0x2A, 0x00, 0x01, 0xE9});  // ld hl, (0x0100); jp (hl)
+    // The reset code sets the MMU (CBAR as at reset), then enters the program:
+    // ld a, 0xF0; out0 (0x3A), a; ld hl, (0x0100); jp (hl)
+    board.SetMemory(0x0040, {0x3E, 0xF0, 0xED, 0x39, 0x3A, 0x2A, 0x00, 0x01, 0xE9});
     board.SetMemory(0x0200, {0x3E, 0x01, 0xED, 0x47, 0x21, 0x00, 0x00, 0xE5});  // ld a, 1; ld i, a; ld hl, 0; push hl
     board.SetMemory(kFirstStatement, withStatement ? Bytes{0xEF, 0x18, 0xFE} : Bytes{0x18, 0xFE});
     board.SetMemory(kEndlessLoop, {0x18, 0xFE});
@@ -795,21 +825,25 @@ Bytes LoginAnswer(const Bytes& challenge, const std::string& phrase) {
 }
 
 // Silence longer than the idle limit (on the server's clock) closes only a
-// connection that has not logged in; a logged-in one, or one that spoke to
-// a board without a login, is answered after it.
-TEST(BoardServerTcp, SilenceEndsOnlyAConnectionThatHasNotLoggedIn) {
+// connection to a board without a login that has not spoken; a logged-in
+// one, one whose login answer the board still waits for (a person typing
+// the pass phrase), or one that spoke to a board without a login is
+// answered after it.
+TEST(BoardServerTcp, SilenceEndsOnlyAConnectionThatNeverSpokeToABoardWithoutLogin) {
     const Bytes challenge(16, 0x5A);
+    const Bytes login = Encode(false, Frame{1, 62, LoginAnswer(challenge, "phrase")});
     struct Case {
         const char* name;
         bool loader;
         Bytes sent;
         bool stays;
+        Bytes late;  // sent after the silence, before the poll
     };
     const Case cases[] = {
-        {"logged in", true, Encode(false, Frame{1, 62, LoginAnswer(challenge, "phrase")}), true},
-        {"never logged in", true, {}, false},
-        {"spoke to a board without login", false, Encode(false, Frame{0, 4, {}}), true},
-        {"silent to a board without login", false, {}, false},
+        {"logged in", true, login, true, {}},
+        {"the login answered late", true, {}, true, login},
+        {"spoke to a board without login", false, Encode(false, Frame{0, 4, {}}), true, {}},
+        {"silent to a board without login", false, {}, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -836,9 +870,14 @@ TEST(BoardServerTcp, SilenceEndsOnlyAConnectionThatHasNotLoggedIn) {
             server.WaitForTurns(2);
         }
         EXPECT_EQ(server.IdleDrops(), c.stays ? 0 : 1);
-        const Bytes poll = Encode(false, Frame{0, 4, {}});
+        Bytes poll = c.late;
+        const Bytes ask = Encode(false, Frame{0, 4, {}});
+        poll.insert(poll.end(), ask.begin(), ask.end());
         send(client, poll.data(), poll.size(), MSG_NOSIGNAL);
-        EXPECT_EQ(NextFrames(client).size(), c.stays ? 1u : 0u);
+        // A refused login would be answered with the loader's hang-up.
+        const std::vector<Frame> answers = NextFrames(client);
+        EXPECT_EQ(answers.size(), c.stays ? 1u : 0u);
+        if (!answers.empty()) EXPECT_EQ(answers[0].subtype, 4);
         close(client);
         server.Stop();
     }

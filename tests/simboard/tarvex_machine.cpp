@@ -21,6 +21,9 @@ void PutWord(Bytes& bytes, size_t at, uint16_t value) {
 
 uint16_t WordAt(const Bytes& bytes, size_t at) { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
 
+// ioi ld (nn), a: the MMU's segment registers are internal I/O.
+bool SetsSegments(const uint8_t* code) { return code[0] == 0xD3 && code[1] == 0x32; }
+
 // The register message's words (from byte 4) in the order it carries them.
 constexpr uint16_t TarvexModel::Registers::* kMessageWords[] = {
     &TarvexModel::Registers::af2, &TarvexModel::Registers::bc2, &TarvexModel::Registers::de2,
@@ -90,31 +93,26 @@ public:
     }
     void RestoreState() override { model_.Regs() = saved_; }
 
-    // The BIOS's reset code (at the jump at address 0) sets the MMU's
-    // segments through internal I/O, loads its program word and jumps
-    // there; dkStartup follows that jump, and the program's start-up code,
-    // behind the BIOS, begins with a call of it.
+    std::optional<uint16_t> BiosHandOver() override {
+        const std::optional<BiosReset> reset = FindBiosReset(Memory(), SetsSegments);
+        if (!reset) return std::nullopt;
+        return reset->jump;
+    }
+
+    // dkStartup follows the BIOS's jump into the program, and the program's
+    // start-up code, behind the BIOS, begins with a call of it.
     bool PlaceProgram() override {
         std::vector<uint8_t>& m = Memory();
-        if (m[0] != 0xC3) return false;
-        const uint16_t reset = static_cast<uint16_t>(m[1] | m[2] << 8);
-        bool segments = false;
-        std::optional<uint16_t> word, startup;
-        uint32_t after = 0;
-        for (uint32_t at = reset; at + 3 < reset + 64u && !word; ++at) {
-            segments = segments || (m[at] == 0xD3 && m[at + 1] == 0x32);  // ioi ld (nn), a
-            if (m[at] == 0x2A && m[at + 3] == 0xE9) {
-                word = static_cast<uint16_t>(m[at + 1] | m[at + 2] << 8);
-                after = at + 4;
-            }
-        }
-        if (!segments || !word) return false;
+        const std::optional<BiosReset> reset = FindBiosReset(m, SetsSegments);
+        if (!reset) return false;
+        const uint32_t after = reset->jump + 1u;
+        std::optional<uint16_t> startup;
         for (uint32_t at = after; at < BoardExecution::kWindowStart - 3 && !startup; ++at)
             if (m[at] == 0xCD && m[at + 1] == static_cast<uint8_t>(after) && m[at + 2] == static_cast<uint8_t>(after >> 8))
                 startup = static_cast<uint16_t>(at);
         if (!startup) return false;
-        m[*word] = static_cast<uint8_t>(*startup);
-        m[*word + 1] = static_cast<uint8_t>(*startup >> 8);
+        m[reset->word] = static_cast<uint8_t>(*startup);
+        m[reset->word + 1] = static_cast<uint8_t>(*startup >> 8);
         return true;
     }
 

@@ -20,6 +20,9 @@ void PutWord(Bytes& bytes, size_t at, uint16_t value) {
 
 uint16_t WordAt(const Bytes& bytes, size_t at) { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
 
+// out0 to CBR, BBR or CBAR.
+bool SetsMmu(const uint8_t* code) { return code[0] == 0xED && code[1] == 0x39 && code[2] >= 0x38 && code[2] <= 0x3A; }
+
 // The register message's words (from byte 4) in the order it carries them.
 constexpr Z80_REG_T kMessageWords[] = {regAF_, regBC_, regDE_, regHL_, regAF, regBC, regDE, regHL, regIX, regIY};
 
@@ -116,25 +119,26 @@ public:
         model_.cbr = saved_.cbr;
     }
 
-    // The BIOS's reset code (at the jump at address 0) loads its program
-    // word and jumps there; the program's start-up code follows the 256
-    // bytes of its interrupt vector table behind the BIOS and begins by
-    // pointing I at that table (ld a, page; ld i, a; ld hl, nn; push hl).
+    std::optional<uint16_t> BiosHandOver() override {
+        const std::optional<BiosReset> reset = FindBiosReset(Memory(), SetsMmu);
+        if (!reset) return std::nullopt;
+        return reset->jump;
+    }
+
+    // The program's start-up code follows the 256 bytes of its interrupt
+    // vector table behind the BIOS and begins by pointing I at that table
+    // (ld a, page; ld i, a; ld hl, nn; push hl).
     bool PlaceProgram() override {
         std::vector<uint8_t>& m = Memory();
-        if (m[0] != 0xC3) return false;
-        const uint16_t reset = static_cast<uint16_t>(m[1] | m[2] << 8);
-        std::optional<uint16_t> word;
-        for (uint32_t at = reset; at + 3 < reset + 64u && !word; ++at)
-            if (m[at] == 0x2A && m[at + 3] == 0xE9) word = static_cast<uint16_t>(m[at + 1] | m[at + 2] << 8);
+        const std::optional<BiosReset> reset = FindBiosReset(m, SetsMmu);
         std::optional<uint16_t> startup;
         for (uint32_t at = 0x100; at < BoardExecution::kWindowStart - 8 && !startup; ++at)
             if (m[at] == 0x3E && m[at + 1] == ((at >> 8) - 1) && m[at + 2] == 0xED && m[at + 3] == 0x47 &&
                 m[at + 4] == 0x21 && m[at + 7] == 0xE5)
                 startup = static_cast<uint16_t>(at);
-        if (!word || !startup) return false;
-        m[*word] = static_cast<uint8_t>(*startup);
-        m[*word + 1] = static_cast<uint8_t>(*startup >> 8);
+        if (!reset || !startup) return false;
+        m[reset->word] = static_cast<uint8_t>(*startup);
+        m[reset->word + 1] = static_cast<uint8_t>(*startup >> 8);
         return true;
     }
 

@@ -73,7 +73,7 @@ TEST(CompileHarnessTest, FixtureBiosCompilesOnBothProcessors) {
                       "C6 E3 6F D9 E1 7C D9 26 00 FE E0 38 03 ED 20 38 C3 64 00 " +  // the trap's exit
                       zeros(7) + "C9 00 00 00 00 00 00 00 C3 8E 00 00 00 " + zeros(11) +
                       "6E 00 6E 00 72 00 6E 00 6E 00 6E 00 6E 00 6E 00 6E 00 "
-                      "3E ED ED 39 3A 3E 73 ED 39 39 31 00 E0 2A 33 00 E9 C9 "
+                      "3E ED ED 39 3A 3E 7E ED 39 39 31 00 E0 2A 33 00 E9 C9 "
                       "D3 FF 3E 00 18 FE D3 FE 18 A0 3E 04 18 F8 "
                       "F5 E5 ED 38 10 ED 38 0C 2A 8A 00 23 22 8A 00 2A 8C 00 E9 E1 F1 FB ED 4D 00 00 85 00 "
                       "C3 63 00 D9 E1 46 23 5E 23 56 ED 08 38 C5 21 A6 00 E5 D5 "

@@ -106,10 +106,13 @@ bios_reset::
 	; Nothing may be pushed before the stack lies in RAM: at reset the bank
 	; base is 0, so the stack's page would be the flash at physical 0xD000,
 	; where the first page of xmem code lies. The bank area (logical 0xD000
-	; up to the window) goes onto the RAM's first page first.
+	; up to the window) goes onto the RAM first, mapped as the start-up code
+	; maps it (the bank base is the settings' rams - logr: logical page 2
+	; on the RAM's first page), so that what the debugger writes there
+	; before the program starts (its watch code) is where the program runs it.
 	ld a, 0xED
 	out0 (0x3A), a
-	ld a, 0x80 - 0x0D
+	ld a, 0x80 - 0x02
 	out0 (0x39), a
 	ld sp, 0xE000
 	ld hl, (bios_program)
