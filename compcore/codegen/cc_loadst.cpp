@@ -106,9 +106,15 @@ void OperandMover::ReachStackSlot(object& slot) {
 void OperandMover::SetPendingPrimary(object& operand, bool addressFlag) {
     if (operand.location != kLocPrimary) return;
     PendingPrimary& pending = links_.state.pending;
-    if (pending.operand && pending.operand != &operand) SpillPendingPrimary();
+    if (pending.operand && pending.operand != &operand) SpillPendingPrimary(OccupiesHl(operand));
     pending.operand = &operand;
     pending.addressFlag = addressFlag;
+}
+
+bool OperandMover::OccupiesHl(const object& operand) const {
+    PrimaryRegister hl;
+    hl.AddRegister(Reg::HL);
+    return ARegisterCollision(operand, hl, true, queries_, links_.reporter).collision;
 }
 
 void OperandMover::SpillPendingPrimary(bool keepHl) {

@@ -58,7 +58,11 @@ public:
     void ReachStackSlot(object& slot);
 
     // The pending primary operand.
+    // The operand in registers becomes the pending one; an operand pending
+    // before it is spilled, keeping HL when the new one is there.
     void SetPendingPrimary(object& operand, bool addressFlag);
+    // Whether the operand (an address held counting) occupies HL.
+    bool OccupiesHl(const object& operand) const;
     void SpillPendingPrimary(bool keepHl = false);
     // Spills the pending operand, unless it is `operand`: before code that
     // only one path of a branch runs, so that both paths find it on the stack.

@@ -84,33 +84,21 @@ uint8_t MoveObject::ChooseMode() const {
     }
 }
 
+// A char waiting in A goes to the stack before anything moves into the
+// registers, whichever they are: A is the scratch register of the moves
+// through HL or IX, of inline sequences and of the routines, none of which
+// say so. It goes through DE when the operand moved is in HL already.
 void MoveObject::PreventCollision(const PrimaryRegister& target) {
     const PendingPrimary& pending = links_.state.pending;
     if (!pending.operand || pending.operand == &operand_) return;
+    const object& waiting = *pending.operand;
+    if (waiting.location == kLocPrimary && !waiting.lvalue && waiting.charInA) {
+        mover_.SpillPendingPrimary(mover_.OccupiesHl(operand_));
+        return;
+    }
     const bool addressCounts = pending.addressFlag && pending.operand->lvalue;
     ARegisterCollision collision(*pending.operand, target, addressCounts, mover_.Queries(), links_.reporter);
     if (collision.collision || PendingLoadOverwrites(*pending.operand, target)) mover_.SpillPendingPrimary();
-}
-
-// On the Z180 a 16-bit value read through HL or IX takes its low byte
-// through A (so that L outlasts the read of the high byte when HL holds the
-// address): A is written as well as the target set.
-bool MoveObject::LoadPassesThroughA() const {
-    if (links_.switches.TargetIsTarvex() || !registers_.Contains(Reg::HL)) return false;
-    const bool inMemory = operand_.location != kLocStack && (operand_.location != kLocPrimary || operand_.lvalue);
-    if (!inMemory) return false;
-    const uint8_t mode = ChooseMode();
-    return mode == kModeThroughHl || mode == kModeIxIndexed;
-}
-
-// A char pending in A goes to the stack before a load passes through A;
-// through DE when the address to read is already in HL.
-void MoveObject::KeepCharInA() {
-    const object* pending = links_.state.pending.operand;
-    if (!pending || pending == &operand_ || pending->location != kLocPrimary || pending->lvalue ||
-        !pending->charInA)
-        return;
-    mover_.SpillPendingPrimary(operand_.location == kLocPrimary && operand_.lvalue);
 }
 
 // A pending 4-byte value still in memory (or behind an address in HL) is
@@ -174,7 +162,6 @@ void MoveObject::Load(uint8_t reg, bool addressWanted, bool byteAllowed) {
     }
 
     PreventCollision(registers_);
-    if (!addressWanted && LoadPassesThroughA()) KeepCharInA();
 
     if (addressWanted) {
         LoadAddress(registers_.NextRegister());

@@ -64,8 +64,6 @@ private:
     bool IoPrefixApplies() const;
     bool RefuseIoOnZ180();
     void PreventCollision(const PrimaryRegister& target);
-    bool LoadPassesThroughA() const;
-    void KeepCharInA();
     bool PendingLoadOverwrites(const object& pending, const PrimaryRegister& target) const;
     void SetPushPopSet(uint8_t reg);
     void MoveHlTo(uint8_t reg);

@@ -286,11 +286,7 @@ void TargetOperatorCode::LoadLeftKeepingRight(object& left, object& right) {
 // had pushed it; a char in A goes there through DE when HL is the right's.
 void TargetOperatorCode::SaveLeftBesideRight(object& left, const object& right) {
     const bool bothInRegisters = left.location == kLocPrimary && !left.lvalue && right.location == kLocPrimary;
-    if (!bothInRegisters) return;
-    PrimaryRegister hl;
-    hl.AddRegister(Reg::HL);
-    const ARegisterCollision rightInHl(right, hl, true, mover_.Queries(), links_.reporter);
-    mover_.PushPrimary(left, rightInHl.collision);
+    if (bothInRegisters) mover_.PushPrimary(left, mover_.OccupiesHl(right));
 }
 
 void TargetOperatorCode::ExchangeOperands() {

@@ -373,8 +373,9 @@ void ExpressionCompiler::CompileAssignment(object& left, const char* operatorTex
     }
     if (left.location == kLocPrimary) {
         // An enclosing operand waiting in the registers goes to the stack
-        // first: the check overwrites A, DE and the flags.
-        mover.SpillPendingPrimary();
+        // first, past the address in HL: the check overwrites A, DE and the
+        // flags.
+        mover.SpillPendingPrimary(true);
         writeCheck_.CheckStoreTo(left);
         mover.SetPendingPrimary(left, true);
     }

@@ -10,7 +10,8 @@
 
 #define CASE(n, e, w) got[n] = (e); ASSERT(got[n] == (w))
 
-int got[64];
+int got[80];
+int gi, gj;
 char g1, g2;
 char gcb[2];
 int gib[2];
@@ -53,6 +54,15 @@ void right_in_a(void)
 	c1 = 20; c2 = 3; CASE(20, c1 / ++c2, 5);
 	c1 = 20; c2 = 7; CASE(21, c1 == ++c2, 0);
 	c1 = 20; c2 = 7; CASE(22, c1 > ++c2, 1);
+	/* compound assignments of every other operator */
+	c1 = 20; c2 = 7; c1 *= ++c2; CASE(23, c1, 160);
+	c1 = 20; c2 = 3; c1 /= ++c2; CASE(24, c1, 5);
+	c1 = 20; c2 = 5; c1 %= ++c2; CASE(25, c1, 2);
+	c1 = 20; c2 = 1; c1 <<= ++c2; CASE(26, c1, 80);
+	c1 = 20; c2 = 1; c1 >>= ++c2; CASE(27, c1, 5);
+	c1 = 20; c2 = 7; c1 |= ++c2; CASE(28, c1, 28);
+	c1 = 20; c2 = 7; c1 ^= ++c2; CASE(29, c1, 28);
+	c1 = 20; c2 = 7; c1 &= c2 += 5; CASE(55, c1, 4);
 }
 
 /* The char in A on the left. */
@@ -90,6 +100,33 @@ void left_in_a(void)
 	c = 250; CASE(48, ++c + *cp, 4);
 	g1 = 3; CASE(49, ++g1 + *cp, 13);
 	g1 = 4; d = 10; CASE(50, ++g1 - d, 251);
+	/* both operands in A in turn */
+	c = 20; d = 7; CASE(51, ++c + ++d, 29);
+	c = 20; d = 7; CASE(52, (c += 1) - (d += 1), 13);
+	c = 20; gcb[0] = 6; CASE(53, ++c * ++*cp, 147); ASSERT(gcb[0] == 7);
+	c = 20; CASE(54, (long)++c + *cp, 28);
+}
+
+/* The char in A on the left while the right operand is computed: the
+ * routines and inline sequences of the right operator use A. */
+void left_in_a_beside_code(void)
+{
+	char c;
+	int i;
+	int j;
+	i = 100; j = 7; gi = 100; gj = 7;
+	c = 3; CASE(61, ++c + (i / j), 18);
+	c = 3; CASE(62, ++c + (gi % gj), 6);
+	c = 3; CASE(63, ++c + (gi ^ gj), 103);
+	c = 3; CASE(64, ++c + (gi | gj), 107);
+	c = 3; CASE(65, ++c + (gi & gj), 8);
+	c = 3; CASE(66, ++c + (gi == gj), 4);
+	c = 3; CASE(67, ++c + (gi < gj), 4);
+	c = 3; CASE(68, ++c + (gi << gj), 12804);
+	c = 3; CASE(69, ++c + (gi * gj), 704);
+	c = 3; CASE(70, ++c + (gi - j), 97);
+	c = 3; CASE(71, ++c + (gi >> 2), 29);
+	c = 3; CASE(72, ++c + i * 3, 304);
 }
 
 main()
@@ -97,4 +134,5 @@ main()
 	gcp = gcb;
 	right_in_a();
 	left_in_a();
+	left_in_a_beside_code();
 }

@@ -19,6 +19,7 @@ unsigned long ub[1];
 float fb[1];
 int *gip;
 long *glp;
+struct pair gpr;
 
 long lf(long x)
 {
@@ -31,6 +32,7 @@ void pointer_right(void)
 	int *ip;
 	char *cp;
 	unsigned long *up;
+	struct pair *pp;
 	long acc;
 	unsigned long uacc;
 	acc = 1000L;
@@ -39,6 +41,7 @@ void pointer_right(void)
 	ip = ib;
 	cp = cb;
 	up = ub;
+	pp = &gpr;
 	/* each operator, the left a product */
 	CASE(0, acc * 5L + *lp, 5007L);
 	CASE(1, acc * 5L - *lp, 4993L);
@@ -76,6 +79,13 @@ void pointer_right(void)
 	CASE(30, uacc / 3UL + *up, 1000000007UL);
 	CASE(31, uacc * 1UL % *up, 3000000000UL % 7UL);
 	CASE(32, (uacc | 1UL) > *up, 1L);
+	/* more left forms, and a member read through a pointer */
+	CASE(33, (acc << 2) + *lp, 4007L);
+	CASE(34, ~acc + *lp, -994L);
+	CASE(35, lf(2L) * *lp, 1400L);
+	CASE(36, (acc * 5L + *lp) * 2L + *lp, 10021L);
+	CASE(37, acc * 5L + pp->b, 75000L);
+	CASE(38, -acc - pp->a, -1005L);
 }
 
 void float_right(void)
@@ -128,6 +138,8 @@ main()
 	fb[0] = 0.25;
 	gip = ib;
 	glp = lb;
+	gpr.a = 5;
+	gpr.b = 70000L;
 	pointer_right();
 	float_right();
 	kept_forms();
