@@ -2,7 +2,8 @@
 // compile command does for a board that is not attached, but without a
 // link. A test aid over the real compile driver.
 //
-//   vlwcc [--cpu z180|tarvex] [--bios FILE] [--libdir FILE] [--out DIR] [--nodebug] [-D NAME[=VALUE]]... FILE
+//   vlwcc [--cpu z180|tarvex] [--bios FILE] [--libdir FILE] [--out DIR] [--nodebug] [--files]
+//         [-D NAME[=VALUE]]... FILE
 //
 // --cpu     the processor ("Assume Tarvex CPU"); tarvex when not given
 // --bios    the BIOS source; else bios/TarvexBios.c in the program directory
@@ -10,6 +11,11 @@
 // --out     where every output goes (made when missing); else FILE's folder
 // --nodebug no debug code, as the environment compiles with "Include RST 28"
 //           off: "DEBUG_RST" is 0 and "#debug" acts as "#nodebug"
+// --files   compile to files rather than for the board: the settings
+//           file's "romc" picks the outputs (0 the image "BIN" and its "HEX",
+//           1 the image "BPF", 2 no image, 3 the "BIN", its "HEX" and the
+//           download package "DLP"); without it the board's download image
+//           ("BDL", "HDL") and the ".bin" are made, whatever "romc" says
 // -D        a project define (value 1 when none is given)
 //
 // The settings file is read as the environment reads it and never written;
@@ -56,13 +62,14 @@ struct Options {
     std::string libdir;
     std::string out;
     bool noDebug = false;
+    bool toFiles = false;
     std::vector<std::pair<std::string, std::string>> defines;
     std::string file;
 };
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: vlwcc [--cpu z180|tarvex] [--bios FILE] [--libdir FILE] [--out DIR] [--nodebug] "
+                 "usage: vlwcc [--cpu z180|tarvex] [--bios FILE] [--libdir FILE] [--out DIR] [--nodebug] [--files] "
                  "[-D NAME[=VALUE]]... FILE\n");
     return 2;
 }
@@ -98,6 +105,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             }
         } else if (argument == "--nodebug") {
             options.noDebug = true;
+        } else if (argument == "--files") {
+            options.toFiles = true;
         } else if (argument.rfind("-D", 0) == 0 && argument.size() > 2) {
             if (!AddDefine(options, argument.substr(2))) return false;
         } else if (argument.empty() || argument[0] == '-' || !options.file.empty()) {
@@ -269,9 +278,10 @@ int CompileRun::Run() {
             return result;
         };
         const std::string program = AbsolutePath(*vl::FindOnDisk(options_.file));
-        if (report("bios", session.CompileBios(kCompileToTarget, request)) & 2) {
+        const uint16_t mode = options_.toFiles ? kCompileToFiles : kCompileToTarget;
+        if (report("bios", session.CompileBios(mode, request)) & 2) {
             status = 1;
-        } else if (report("program", session.CompileProgram(program, kCompileToTarget, request)) & 2) {
+        } else if (report("program", session.CompileProgram(program, mode, request)) & 2) {
             status = 1;
         }
     } catch (const xFileOpen& failure) {

@@ -1,22 +1,23 @@
 // vlwrom: makes the image files from a listing file, as the compile driver
 // does after a compilation: the binary image ("BIN", "BPF" or "BDL") beside
-// the listing with its HEX copy ("HEX", or "HDL" for "BDL"), and with --dlp
-// the download package from the BIN (with an empty memory view). The board
+// the listing with its HEX copy ("HEX", or "HDL" for "BDL"). The board
 // flash needs no erase; the BIOS is not included. It prints the scan's
 // results and the segment list. A test aid over the real image writer.
 //
-//   vlwrom LISTING --kind bin|bpf|bdl [--no-zero-pad] [--tcp] [--dlp]
+//   vlwrom LISTING --kind bin|bpf|bdl [--no-zero-pad] [--tcp]
+//
+// No download package: its header holds the memory layout of the compile
+// that made the image, which a listing does not record; --dlp is refused
+// with a word on where a package comes from (vlwcc --files, romc = 3).
 //
 // Exit status: the image writer's result (0 on success, 1 to 6 for the step
-// that failed), 7 when the package failed, 8 for a bad argument; 2 also, with
-// a message naming the file, for a LISTING that is not a readable regular
-// file, is empty or ends before its trailer.
-#include <array>
+// that failed), 8 for a bad argument; 2 also, with a message naming the file,
+// for a LISTING that is not a readable regular file, is empty or ends before
+// its trailer.
 #include <cstdio>
 #include <fstream>
 #include <string>
 
-#include "cc_dlp.h"
 #include "cc_dlseg.h"
 #include "cc_file.h"
 #include "cc_romimage.h"
@@ -26,13 +27,18 @@
 namespace {
 
 constexpr int kBadArgument = 8;
-constexpr int kPackageFailed = 7;
 constexpr int kBadListing = 2;
 
 int Usage(const char* problem) {
-    std::fprintf(stderr,
-                 "vlwrom: %s\nusage: vlwrom LISTING --kind bin|bpf|bdl [--no-zero-pad] [--tcp] [--dlp]\n",
+    std::fprintf(stderr, "vlwrom: %s\nusage: vlwrom LISTING --kind bin|bpf|bdl [--no-zero-pad] [--tcp]\n",
                  problem);
+    return kBadArgument;
+}
+
+int PackageRefused() {
+    std::fprintf(stderr,
+                 "vlwrom: --dlp: a download package holds the memory layout of its compile, which a listing does "
+                 "not record; compile with vlwcc --files and romc = 3 in vlw.cfg to make one\n");
     return kBadArgument;
 }
 
@@ -54,7 +60,7 @@ const char* ListingProblem(const std::string& path) {
 
 int main(int argc, char** argv) {
     std::string listing, kind;
-    bool zeroPad = true, tcp = false, package = false;
+    bool zeroPad = true, tcp = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--kind") {
@@ -66,7 +72,7 @@ int main(int argc, char** argv) {
         } else if (argument == "--tcp") {
             tcp = true;
         } else if (argument == "--dlp") {
-            package = true;
+            return PackageRefused();
         } else if (argument.empty() || argument[0] == '-' || !listing.empty()) {
             return Usage("bad argument");
         } else {
@@ -104,14 +110,5 @@ int main(int argc, char** argv) {
     std::printf("segments %u\n", segments.Count());
     for (const DLSegment& segment : segments)
         std::printf("  %05X-%05X (%u bytes)\n", segment.start, segment.End() - 1, segment.length);
-    if (result != 0) return result;
-
-    if (package) {
-        const std::array<uint8_t, kMmuViewSize> emptyView{};
-        const bool written =
-            WriteDownloadPackage({listing, segments, writer.ImageBase(), emptyView, 0, inputs.window, true}, status);
-        std::printf("package %s\n", written ? "written" : "failed");
-        if (!written) return kPackageFailed;
-    }
-    return 0;
+    return result;
 }

@@ -2,6 +2,10 @@
 
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -147,4 +151,52 @@ uint16_t Crc16(uint16_t crc, uint8_t byte) {
     for (int bit = 0; bit < 8; ++bit)
         crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
     return crc;
+}
+
+uint16_t CrcOf(const std::string& bytes, std::size_t from, std::size_t count) {
+    uint16_t crc = 0;
+    for (std::size_t i = 0; i < count; ++i) crc = Crc16(crc, static_cast<uint8_t>(bytes[from + i]));
+    return crc;
+}
+
+uint16_t Little16(const std::string& bytes, std::size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+
+uint32_t Little32(const std::string& bytes, std::size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
+std::vector<PackageSegment> ReadPackage(const std::string& package, const std::string& image) {
+    std::vector<PackageSegment> segments;
+    if (package.size() < 128) {
+        ADD_FAILURE() << "the package is shorter than its header";
+        return segments;
+    }
+    EXPECT_EQ(Little16(package, 126), CrcOf(package, 0, 126)) << "header CRC";
+    std::size_t at = 128;
+    for (uint16_t s = 0; s < Little16(package, 32); ++s) {
+        if (at + 16 > package.size()) {
+            ADD_FAILURE() << "segment " << s << " is cut short";
+            return segments;
+        }
+        const PackageSegment segment{Little32(package, at), Little32(package, at + 4)};
+        EXPECT_EQ(Little32(package, at + 8), 0u) << "segment " << s;
+        EXPECT_EQ(Little32(package, at + 12), 0u) << "segment " << s;
+        at += 16;
+        if (at + segment.length + 2 > package.size()) {
+            ADD_FAILURE() << "segment " << s << " is cut short";
+            return segments;
+        }
+        EXPECT_EQ(Little16(package, at + segment.length), CrcOf(package, at, segment.length)) << "segment " << s;
+        EXPECT_LE(segment.start + segment.length, image.size()) << "segment " << s;
+        EXPECT_EQ(package.substr(at, segment.length), image.substr(std::min<std::size_t>(segment.start, image.size()), segment.length))
+            << "segment " << s;
+        segments.push_back(segment);
+        at += segment.length + 2;
+    }
+    EXPECT_EQ(at, package.size()) << "bytes after the last segment";
+    return segments;
 }

@@ -64,3 +64,19 @@ ListingScan ScanListingFile(const std::string& path);
 
 // CRC-16/XMODEM (polynomial 0x1021, from 0), written here from its definition.
 uint16_t Crc16(uint16_t crc, uint8_t byte);
+// The CRC-16 of `count` bytes of a file's text from `from`.
+uint16_t CrcOf(const std::string& bytes, std::size_t from, std::size_t count);
+
+// Little-endian numbers in a file's text.
+uint16_t Little16(const std::string& bytes, std::size_t at);
+uint32_t Little32(const std::string& bytes, std::size_t at);
+
+struct PackageSegment {
+    uint32_t start = 0, length = 0;
+};
+
+// The records of a download package (".DLP"), read after its 128-byte
+// header; the header's CRC, each record's CRC and zero words, and its bytes
+// against the flat image (zero-padded: it starts at physical 0) are checked
+// with gtest's EXPECTs, as is the file ending after the last record.
+std::vector<PackageSegment> ReadPackage(const std::string& package, const std::string& image);

@@ -26,22 +26,6 @@ public:
     }
 };
 
-uint32_t Word32(const std::string& bytes, std::size_t at) {
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-    return value;
-}
-
-uint16_t Word16(const std::string& bytes, std::size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
-}
-
-uint16_t CrcOf(const std::string& bytes, std::size_t from, std::size_t count) {
-    uint16_t crc = 0;
-    for (std::size_t i = 0; i < count; ++i) crc = Crc16(crc, static_cast<uint8_t>(bytes[from + i]));
-    return crc;
-}
-
 // The BIOS compiled first, then the program to files, in a copy of the
 // install tree whose program directory and settings folder the process uses.
 class EntryModeCompile : public testing::TestWithParam<const char*> {
@@ -115,27 +99,7 @@ TEST_P(EntryModeCompile, Romc3WritesADownloadPackageWhoseChecksumsHold) {
     ASSERT_TRUE(Wrote("BIN"));
     EXPECT_TRUE(Wrote("HEX"));
     ASSERT_TRUE(Wrote("DLP"));
-    const std::string package = File("DLP");
-    const std::string image = File("BIN");
-    ASSERT_GE(package.size(), 128u);
-    EXPECT_EQ(Word16(package, 126), CrcOf(package, 0, 126)) << "header CRC";
-    const uint16_t segments = Word16(package, 32);
-    EXPECT_GT(segments, 0);
-    std::size_t at = 128;
-    for (uint16_t s = 0; s < segments; ++s) {
-        ASSERT_LE(at + 16, package.size()) << "segment " << s;
-        const uint32_t start = Word32(package, at), length = Word32(package, at + 4);
-        EXPECT_EQ(Word32(package, at + 8), 0u);
-        EXPECT_EQ(Word32(package, at + 12), 0u);
-        at += 16;
-        ASSERT_LE(at + length + 2, package.size()) << "segment " << s;
-        EXPECT_EQ(Word16(package, at + length), CrcOf(package, at, length)) << "segment " << s;
-        // A zero-padded flat image starts at physical 0.
-        ASSERT_LE(start + length, image.size()) << "segment " << s;
-        EXPECT_EQ(package.substr(at, length), image.substr(start, length)) << "segment " << s;
-        at += length + 2;
-    }
-    EXPECT_EQ(at, package.size());
+    EXPECT_FALSE(ReadPackage(File("DLP"), File("BIN")).empty());
 }
 
 // Without the BIOS in the image there is no start-up code, but the BIOS's

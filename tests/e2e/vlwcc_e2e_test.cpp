@@ -395,3 +395,81 @@ TEST_P(InitialisationChain, CostatementBlocksAreSetUpThroughFuncblkInit) {
 INSTANTIATE_TEST_SUITE_P(BothProcessors, InitialisationChain, testing::Values("tarvex", "z180"));
 
 }  // namespace
+
+namespace {
+
+// An address of the parameter block (page << 16 | logical) as a physical
+// one: below the extended-memory window (0xE000 with the default settings)
+// the logical address itself, inside it the logical address on its page.
+uint32_t PhysicalOf(uint32_t addr24) {
+    const uint32_t logical = addr24 & 0xFFFF, page = addr24 >> 16;
+    return logical < 0xE000 ? logical : (logical + page * 4096) & 0xFFFFF;
+}
+
+bool Written(const std::vector<PackageSegment>& segments, uint32_t from, uint32_t to) {
+    for (const PackageSegment& segment : segments)
+        if (from >= segment.start && to <= segment.start + segment.length) return true;
+    return false;
+}
+
+// A written range inside [from, to) ends at `to`.
+bool WrittenUpTo(const std::vector<PackageSegment>& segments, uint32_t from, uint32_t to) {
+    for (const PackageSegment& segment : segments)
+        if (segment.start >= from && segment.start + segment.length == to) return true;
+    return false;
+}
+
+class DownloadPackage : public testing::TestWithParam<const char*> {};
+
+// With romc = 3 in the settings file, vlwcc --files writes the download
+// package: its header holds the layout of the compile that made it (the
+// physical form of the parameter block the image carries), the ranges it
+// names hold code, and its records are the image's written ranges. Without
+// --files the compile is for the board, which has no package whatever romc says.
+TEST_P(DownloadPackage, FilesWithRomc3WriteThePackageOfThatCompile) {
+    InstallCopy install;
+    fs::copy_file(kExamples + "xmem_function.c", install.WorkDirectory() + "xmem_function.c");
+    std::ofstream(install.ProgramDirectory() + "vlw.cfg") << "romc  = 3\n";
+    const ToolRun forBoard = RunVlwcc(install, {"--cpu", GetParam(), "--out", "board", "xmem_function.c"});
+    ASSERT_EQ(forBoard.status, 0) << forBoard.out << forBoard.err;
+    EXPECT_FALSE(fs::exists(install.WorkDirectory() + "board/xmem_function.DLP"));
+    EXPECT_TRUE(fs::exists(install.WorkDirectory() + "board/xmem_function.BDL"));
+
+    const ToolRun run = RunVlwcc(install, {"--cpu", GetParam(), "--files", "--out", "out", "xmem_function.c"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(DiagnosticLines(run.err).empty()) << run.err;
+    const std::string out = install.WorkDirectory() + "out/xmem_function.";
+    for (const char* extension : {"BIN", "HEX", "DLP", "rom"}) EXPECT_TRUE(fs::exists(out + extension)) << extension;
+    for (const char* extension : {"BDL", "HDL"}) EXPECT_FALSE(fs::exists(out + extension)) << extension;
+    const std::string package = ReadWholeFile(out + "DLP");
+    ASSERT_GE(package.size(), 128u);
+    const std::vector<PackageSegment> segments = ReadPackage(package, ReadWholeFile(out + "BIN"));
+    ASSERT_FALSE(segments.empty());
+
+    const ListingScan listing = ScanListingFile(out + "rom");
+    ASSERT_FALSE(listing.malformed);
+    const ListedRecord* startup = StartupRecord(listing);
+    ASSERT_NE(startup, nullptr) << "no start-up code record";
+    const std::string block(startup->bytes.end() - (84 + 2 + 4), startup->bytes.end() - (2 + 4));
+    struct Field {
+        const char* name;
+        std::size_t header, block;
+    };
+    for (const Field& f : {Field{"root code end", 4, 4}, Field{"xmem code start", 8, 8},
+                           Field{"xmem code end", 12, 12}, Field{"xdata start", 24, 24}, Field{"xdata end", 28, 28}})
+        EXPECT_EQ(Little32(package, f.header), PhysicalOf(Little32(block, f.block))) << f.name;
+
+    const uint32_t rootStart = Little32(package, 0), rootEnd = Little32(package, 4);
+    const uint32_t xmemStart = Little32(package, 8), xmemEnd = Little32(package, 12);
+    EXPECT_LT(rootStart, rootEnd);
+    EXPECT_LT(xmemStart, xmemEnd) << "the example has an xmem function";
+    EXPECT_TRUE(Written(segments, rootStart, rootEnd)) << std::hex << rootStart << "-" << rootEnd;
+    // The extended-memory region may begin with the BIOS's part (on the
+    // Tarvex), which the program's image does not hold: the program's code
+    // ends the range.
+    EXPECT_TRUE(WrittenUpTo(segments, xmemStart, xmemEnd)) << std::hex << xmemStart << "-" << xmemEnd;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProcessors, DownloadPackage, testing::Values("tarvex", "z180"));
+
+}  // namespace
