@@ -2,6 +2,7 @@
 // search and the find and replace dialogs' fields, and where a window reads
 // its font and colours. One object for the program; a test builds its own.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -39,6 +40,8 @@ struct TextWindowsState {
     cComboList ReplaceHistory;
 
     void Reset() { *this = TextWindowsState(); }
+    // Takes the "Tabs" setting (beyond what the width holds: its largest).
+    void SetTabSize(int32_t columns) { TabSize = static_cast<int16_t>(std::clamp<int32_t>(columns, 0, INT16_MAX)); }
     // Keeps at most the characters the last search holds.
     void RememberSearch(const std::string& text, uint16_t flags) {
         LastSearchText = text.substr(0, kLastSearchLength);

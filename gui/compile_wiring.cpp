@@ -19,6 +19,7 @@
 #include "text_message.h"
 #include "cc_go.h"
 #include "dialog_opt.h"
+#include "resources.h"
 
 namespace vl {
 
@@ -166,7 +167,11 @@ void SessionShellCompiler::ForceBiosReload() { session_.ForceBiosReload(); }
 void SessionShellCompiler::SetBiosReloadNeeded(bool needed) { session_.SetBiosReloadNeeded(needed); }
 bool SessionShellCompiler::IsBiosReloadNeeded() const { return session_.IsBiosReloadNeeded(); }
 void SessionShellCompiler::CloseRomListing() { session_.CloseOpenListing(); }
-void SessionShellCompiler::SaveCompilerConfig() { entry_.SaveCompilerConfig(); }
+void SessionShellCompiler::SaveCompilerConfig() {
+    if (entry_.SaveCompilerConfig()) return;
+    boxes_.Show({nullptr, FormatNumbered(kMsgCompilerSettingsNotSaved, entry_.CompilerConfigPath),
+                 GetResourceString(kMsgErrorCaption), BoxKind::Error, BoxButtons::Ok});
+}
 
 ShellCompileCommands::ShellCompileCommands(const ShellCompileLinks& links, cMainWindow& main, cMainFrame& frame,
                                            ProgramRunPort& run)

@@ -29,11 +29,13 @@ class DialogHelp;
 // "Include RST 28" value of the last BIOS build.
 class SessionShellCompiler final : public ShellCompiler {
 public:
-    SessionShellCompiler(CompileSession& session, CompilerEntry& entry) : session_(session), entry_(entry) {}
+    SessionShellCompiler(CompileSession& session, CompilerEntry& entry, MessageBoxes& boxes)
+        : session_(session), entry_(entry), boxes_(boxes) {}
     void ForceBiosReload() override;
     void SetBiosReloadNeeded(bool needed) override;
     bool IsBiosReloadNeeded() const override;
     void CloseRomListing() override;
+    // A settings file that cannot be written is told in a box naming it.
     void SaveCompilerConfig() override;
     std::optional<bool> LastBiosIncludeRst() const override { return lastBiosIncludeRst_; }
     int32_t TargetCpuWord() const override { return session_.TargetCpuWord(); }
@@ -43,6 +45,7 @@ public:
 private:
     CompileSession& session_;
     CompilerEntry& entry_;
+    MessageBoxes& boxes_;
     std::optional<bool> lastBiosIncludeRst_;
 };
 

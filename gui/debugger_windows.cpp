@@ -53,6 +53,7 @@ DebuggerWindows::DebuggerWindows(DebuggerWindowLinks links)
           .stopPollTimer = [this] { links_.main.StopPollTimer(); },
           .startPollTimer = [this] { links_.main.StartPollTimer(); },
           .help = [this](QWidget* owner, uint32_t context) { links_.help.ShowHelp(owner, context); }},
+      shared_(links_.shared),
       registerLook_(links_.settings, WindowKind::Register), stackLook_(links_.settings, WindowKind::Stack),
       assemblyLook_(links_.settings, WindowKind::Assembly), watchLook_(links_.settings, WindowKind::Watch),
       dumpLook_(links_.settings, WindowKind::Dump) {
@@ -61,7 +62,6 @@ DebuggerWindows::DebuggerWindows(DebuggerWindowLinks links)
     vl::RequireLink(links_.browseDumpFile, kOwner, "browseDumpFile");
     RequireDebugWindowServices(services_);
     if (links_.settings) {
-        shared_.TabSize = static_cast<int16_t>(links_.settings->tabs);
         dasm_.entries = links_.settings->History(HistoryKind::Dasm);
         dump_.addresses.entries = links_.settings->History(HistoryKind::Dump);
         dump_.files.entries = links_.settings->History(HistoryKind::File);

@@ -48,6 +48,8 @@ struct DebuggerWindowLinks {
     DialogHelp& help;
     // Where the debugger windows' factories go (removed again with these windows).
     FamilyWindowFactories& windows;
+    // What every text window of the program shares (the tab width).
+    TextWindowsState& shared;
     IdeSettings* settings = nullptr;           // looks and histories (optional)
     StdioWindowOptions* stdioOptions = nullptr;  // the standard-output window's options (optional)
     StdioSettings* stdioOutput = nullptr;        // the project's "Output File" values (optional)
@@ -125,7 +127,7 @@ private:
 
     DebuggerWindowLinks links_;
     DebugWindowServices services_;
-    TextWindowsState shared_;
+    TextWindowsState& shared_;
     QtBeeper beeper_;
     class NoLookup final : public FunctionLookup {
     public:

@@ -38,7 +38,11 @@
 #include "compile_wiring.h"
 #include "dialog_opt.h"
 #include "dump_window.h"
+#include "function_help.h"
+#include "help_panes.h"
 #include "recording_message_boxes.h"
+#include "registry.h"
+#include "textpos.h"
 #include "text_stdio.h"
 #include "terminal_rows.h"
 
@@ -804,6 +808,75 @@ TEST_F(DebuggerWindowsTest, RunWaitsForTheCompileCommandsState) {
     environment.SetCompileState(0);
     app_->Parts().options.SetIncludeRst(false);
     EXPECT_FALSE(Commands().StateOf(vl::kCmRun).enabled);
+}
+
+// A library whose description indents a line with a tab.
+constexpr const char* kTabbedLibrary =
+    "/*** BeginHeader */\n/*** EndHeader */\n"
+    "/* START FUNCTION DESCRIPTION ********************************************\n"
+    "tabbed                    <Tabs.lib>\n"
+    "\n"
+    "SYNTAX:       void tabbed(void);\n"
+    "\n"
+    "DESCRIPTION:\n"
+    "\tIndented by one tab.\n"
+    "\n"
+    "RETURN VALUE: None.\n"
+    "END DESCRIPTION **********************************************************/\n";
+
+// One tab width for every text window: the function dialog's description
+// and the register window take "Tabs" at start-up and follow Options >
+// Editor at once; a page of horizontal scroll is one tab width.
+TEST_F(DebuggerWindowsTest, TheLookupAndRegisterWindowsFollowTheEditorsTabWidth) {
+    folder_.AddFile("program/Lib.dir", "lib/Tabs.lib\n");
+    folder_.AddFile("program/lib/Tabs.lib", kTabbedLibrary);
+    {
+        vl::RegistryStore store(folder_.Path() + "settings.reg");
+        store.WriteNumber(*store.CreateKey("Software\\Mervane\\VLW\\Tarvex\\7.21P\\Velmora Editor"), "Tabs", 8);
+        store.Flush();
+    }
+    StartDebugging();
+    Command(vl::kCmRegisterWindow);
+    auto* registers = Shown<cTextRegister>(FamilyWindow::Register);
+    ASSERT_NE(registers, nullptr);
+    const std::string name = "tabbed";
+    app_->Parts().functionHelp->Lookup(&name, 1, 0);
+    cDlgFuncIns* dialog = app_->Parts().functionHelp->FunctionDialog;
+    ASSERT_NE(dialog, nullptr);
+    auto* description = dialog->findChild<cHelpDisp*>("pane113");
+    ASSERT_NE(description, nullptr);
+    int tabbedRow = -1;
+    for (int row = 0; row < description->Ring().RowsInUse() && tabbedRow < 0; ++row)
+        if (const char* text = description->Core().LockLine(row); text && text[0] == '\t') tabbedRow = row;
+    ASSERT_GE(tabbedRow, 0) << "the description's tabbed line";
+
+    // Where the text after the tab stands, and where a page to the right of
+    // the register window begins (it returns to the left edge after).
+    const auto textColumn = [&] {
+        return PositionIndex(description->Core().BufferToDisplay(PackPosition(tabbedRow, 1), 0, 1));
+    };
+    const auto pageRightColumn = [&] {
+        QScrollBar* bar = registers->horizontalScrollBar();
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        const int column = PositionIndex(registers->Core().FirstVisible());
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        EXPECT_EQ(PositionIndex(registers->Core().FirstVisible()), 1);
+        return column;
+    };
+    EXPECT_EQ(textColumn(), 9);
+    EXPECT_EQ(pageRightColumn(), 9);
+    EXPECT_SCREENSHOT(*dialog, "function_dialog_tabs_8");
+
+    QTimer::singleShot(0, [] {
+        auto* options = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(options, nullptr);
+        options->findChild<QLineEdit*>("edit101")->setText("3");
+        options->findChild<QPushButton*>("ok")->click();
+    });
+    Command(vl::kCmEditorOptions);
+    EXPECT_EQ(textColumn(), 4);
+    EXPECT_EQ(pageRightColumn(), 4);
+    EXPECT_SCREENSHOT(*dialog, "function_dialog_tabs_3");
 }
 
 }  // namespace

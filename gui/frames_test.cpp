@@ -88,7 +88,6 @@ public:
     int TopRow() const override { return topRow; }
     int32_t GetCaret() const override { return caret; }
     void SetKind(int) override {}
-    void Relayout() override { ++relayouts; }
 
     std::string name;
     std::string renamedTo = "/x/renamed.c";
@@ -98,7 +97,7 @@ public:
     bool locked = false;
     bool saveSucceeds = true;
     bool canUndo = true, canRedo = true;
-    int saves = 0, undos = 0, redos = 0, searches = 0, relayouts = 0;
+    int saves = 0, undos = 0, redos = 0, searches = 0;
     int topRow = 0;
     int32_t caret = 0;
 };

@@ -469,6 +469,6 @@ void cMainWindow::SetTabSize(uint16_t size) {
     if (size == core_.tabSize) return;
     core_.tabSize = size;
     if (settings_) settings_->tabs = size;
-    if (editorParts_) editorParts_->shared.TabSize = static_cast<int16_t>(std::min<int>(size, INT16_MAX));
-    for (vl::FrameEditor* editor : documents_.EditFrames().Editors()) editor->Relayout();
+    if (editorParts_) editorParts_->shared.SetTabSize(size);
+    RelayOutEveryTextWindow();
 }

@@ -96,6 +96,7 @@ ShellEditors::ShellEditors(const ShellEditorLinks& links)
       ownDialogs_(links_.dialogs ? nullptr : std::make_unique<OwnerDialogs>(*this)),
       dialogs_(links_.dialogs ? *links_.dialogs : *ownDialogs_),
       views_(buffers_, links_.boxes, dialogs_, *this, *this, options_),
+      shared_(links_.shared),
       looks_(links_.settings),
       messageLook_(links_.settings, WindowKind::Message),
       parts_{.views = views_,
@@ -106,7 +107,6 @@ ShellEditors::ShellEditors(const ShellEditorLinks& links)
              .dialogs = dialogs_,
              .replace = dialogs_},
       messages_(links_.diagnostics, limits_, links_.compiledFile) {
-    shared_.TabSize = static_cast<int16_t>(links_.settings.tabs);
     ApplySettings();
     LoadSearchState();
 }

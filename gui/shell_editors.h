@@ -58,6 +58,8 @@ class EditorDialogs : public FileDialogs, public ViewerDialogs, public ReplaceDi
 
 struct ShellEditorLinks {
     IdeSettings& settings;
+    // What every text window of the program shares (the tab width, the last search).
+    TextWindowsState& shared;
     const FrontEndSettings& frontEnd;  // the message limits
     DebugInfoStore& debugInfo;
     DiagnosticList& diagnostics;    // the compiler's messages
@@ -124,7 +126,7 @@ private:
     std::unique_ptr<OwnerDialogs> ownDialogs_;
     EditorDialogs& dialogs_;
     cEditViews views_;
-    TextWindowsState shared_;
+    TextWindowsState& shared_;
     SettingsEditorLooks looks_;
     SettingsWindowLook messageLook_;
     QtBeeper beeper_;

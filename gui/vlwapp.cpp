@@ -104,7 +104,7 @@ vlwApp::vlwApp(vl::AppStart start, std::unique_ptr<vl::StartupSteps> steps)
                                                                     .progress = &progress_,
                                                                     .link = &linkTarget_->Link(),
                                                                     .editors = &compilerEditors_});
-    shellCompiler_ = std::make_unique<vl::SessionShellCompiler>(*session_, compiler_);
+    shellCompiler_ = std::make_unique<vl::SessionShellCompiler>(*session_, compiler_, boxes_);
     appOptions_ =
         std::make_unique<vl::ApplicationOptions>(vl::AppOptionLinks{.settings = *settings_,
                                                                     .frontEnd = frontEnd_,
@@ -118,7 +118,7 @@ vlwApp::vlwApp(vl::AppStart start, std::unique_ptr<vl::StartupSteps> steps)
     vl::currentApplication = this;
 }
 
-// Function help with what it is made with: the text windows' shared state,
+// Function help with what it is made with: the program's text windows' state,
 // the lookup window's font and colours from the settings, the application's boxes.
 struct vlwApp::FunctionHelpParts {
     class SettingsLook final : public TextLookSource {
@@ -148,7 +148,7 @@ struct vlwApp::FunctionHelpParts {
           help(FunctionHelpServices{
               .descriptions = [&app] { return app.session_->LibraryDescriptions(); },
               .libraryKey = [&app] { return app.session_->LibraryKey(); },
-              .shared = state,
+              .shared = app.textWindows_,
               .look = look,
               .beeper = beeper,
               .boxes = app.boxes_,
@@ -161,7 +161,6 @@ struct vlwApp::FunctionHelpParts {
                   }},
                modals) {}
 
-    TextWindowsState state;
     SettingsLook look;
     QtBeeper beeper;
     // The library browser's selection (128 characters).
@@ -237,11 +236,13 @@ vl::DialogHelp& vlwApp::HelpOfDialogs() { return start_.dialogHelp ? *start_.dia
 
 void vlwApp::InitMainWindow() {
     title_ += versionText_;
+    textWindows_.SetTabSize(settings_->tabs);
     help_ = std::make_unique<vl::ShellHelp>(boxes_, vl::HelpFilesOf(*settings_));
     functionHelp_ = std::make_unique<FunctionHelpParts>(
         *this, *settings_, start_.functionHelpModals ? *start_.functionHelpModals : FunctionHelpModals::Program());
     editors_ = std::make_unique<vl::ShellEditors>(
         vl::ShellEditorLinks{.settings = *settings_,
+                             .shared = textWindows_,
                              .frontEnd = frontEnd_,
                              .debugInfo = debugInfoStore_,
                              .diagnostics = session_->CompileDiagnostics().list,
@@ -332,6 +333,7 @@ void vlwApp::InitMainWindow() {
         .compiler = *shellCompiler_,
         .help = HelpOfDialogs(),
         .windows = windowFactories_,
+        .shared = textWindows_,
         .settings = settings_.get(),
         .stdioOptions = &stdioOptions_,
         .stdioOutput = &stdio_,
@@ -484,6 +486,10 @@ void vlwApp::StartProjectsGuarded() {
                 ChooseProjectDirectory(start_.programDirectory, vl::DataDirectory());
             project_ = StartProjects(projectModule_, ProjectSettings(), folder, files_.ProjectPath,
                                      settings_->factoryProject, settings_->defaultProject);
+            // The compiler starts after the project: the settings file's
+            // values replace the compiler options the project pushed.
+            compiler_.ReadSettingsFile(
+                {start_.programDirectory, start_.currentDirectory, start_.configurationDirectory});
             libraryDirectoryFile_ = options_.UseLibFile && !files_.LibraryDirectoryFileName.empty()
                                         ? files_.LibraryDirectoryFileName
                                         : start_.programDirectory + frontEnd_.DefaultLibDir;

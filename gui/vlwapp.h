@@ -274,6 +274,9 @@ private:
     vl::AppStart start_;
     // The open documents, before every part that shows or reads them.
     vl::Documents documents_;
+    // What every text window shares (the tab width, the last search), before
+    // the windows.
+    TextWindowsState textWindows_;
     vl::SessionMessageBoxes boxes_{start_.boxes};
     std::unique_ptr<vl::StartupSteps> steps_;
     vl::QtDispatcher dispatcher_;

@@ -37,9 +37,6 @@ public:
 
     // 0 editor, 1 error editor, 2 debug editor (read-only).
     virtual void SetKind(int kind) = 0;
-    // The tab width changed: repaint the whole text and put the caret back
-    // where it is, so that it is laid out with the new tabs.
-    virtual void Relayout() = 0;
     // Every coloured range (execution point, breakpoints, messages) leaves the text.
     virtual void RemoveHighlights() = 0;
 };

@@ -101,6 +101,18 @@ void cTextDisplay::SetupWithSettings() {
     Core().Resize(viewport()->width(), viewport()->height());
 }
 
+void cTextDisplay::TabWidthChanged() {
+    cTextDisplayCore& core = Core();
+    core.UpdateScrollRange();
+    viewport()->update();
+    core.SetCaret(core.GetCaret());
+}
+
+void RelayOutEveryTextWindow() {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* window = qobject_cast<cTextDisplay*>(widget)) window->TabWidthChanged();
+}
+
 void cTextDisplay::ApplySettings() {
     const TextLook look = look_.EditorLook();
     SetColors(look.foreground, look.background, look.selectionForeground, look.selectionBackground);

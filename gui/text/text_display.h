@@ -49,6 +49,11 @@ int ScrollCodeOf(int action);
 
 class QPainter;
 struct PrintPageFrame;
+class cTextDisplay;
+
+// Every text window of the program (editors, output windows, the function
+// dialogs' panes) lays its text out again with the shared tab width.
+void RelayOutEveryTextWindow();
 
 class cTextDisplay : public QAbstractScrollArea, protected TextSurface, public vl::WindowCommands {
     Q_OBJECT
@@ -79,6 +84,10 @@ public:
     // window when it is the active one), and whether it is enabled now.
     bool HandlesCommand(int id) const override;
     bool CommandEnabled(int id) const override;
+
+    // The shared tab width changed: the text is drawn again with it, and the
+    // caret is put back where it is, laid out with the new stops.
+    void TabWidthChanged();
 
     void SetFont(const TextFontSetting& font);
     void SetColors(const TextColorSetting& text, const TextColorSetting& background,

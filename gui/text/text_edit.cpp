@@ -71,12 +71,6 @@ void cTextEdit::SetKind(int kind) {
     }
 }
 
-void cTextEdit::Relayout() {
-    editor_->UpdateScrollRange();
-    viewport()->update();
-    editor_->SetCaret(editor_->GetCaret());
-}
-
 void cTextEdit::ApplySettings() {
     const TextLook look = EditorLookOfKind(services_.looks, editor_->Kind());
     SetColors(look.foreground, look.background, look.selectionForeground, look.selectionBackground);

@@ -88,7 +88,6 @@ public:
     int TopRow() const override { return PositionLine(editor_->FirstVisible()); }
     int32_t GetCaret() const override { return editor_->GetCaret(); }
     void SetKind(int kind) override;
-    void Relayout() override;
     void RemoveHighlights() override { ClearAllRanges(); }
 
     void WriteBackup() { editor_->WriteBackup(); }

@@ -28,14 +28,12 @@ public:
     int TopRow() const override { return topRow; }
     int32_t GetCaret() const override { return caret; }
     void SetKind(int newKind) override { kind = newKind; }
-    void Relayout() override { ++relayouts; }
 
     std::string name;
     bool modified = false;
     int topRow = 0;
     int32_t caret = 0;
     int kind = 0;
-    int relayouts = 0;
     int saves = 0;
     int highlightRemovals = 0;
 };
