@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -27,7 +28,6 @@ namespace fs = std::filesystem;
 
 namespace compiler_settings_app {
 
-using vl::test::ArrowUp;
 using vl::test::Control;
 
 std::string WholeFile(const std::string& path) {
@@ -45,18 +45,37 @@ protected:
         return application;
     }
 
-    // Options > Memory Map: the four values as the dialog shows them, after
-    // `raiseFree` steps up of the free area's bar; then OK.
+    // Options > Memory Map: the four values as the dialog shows them after
+    // `raiseFree` steps up of the free area, made by keys (the bars are tab
+    // stops from the top one, the arrow keys step them); then Enter.
     static std::vector<QString> MemoryMap(vlwApp& application, int raiseFree = 0) {
         std::vector<QString> shown;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
-            for (int i = 0; i < raiseFree; ++i) ArrowUp(Control<QScrollBar>(*dialog, "bar108"));
+            const auto focused = [] {
+                QWidget* widget = QApplication::focusWidget();
+                return widget ? widget->objectName() : QString("none");
+            };
+            const auto press = [](Qt::Key key) {
+                if (QWidget* widget = QApplication::focusWidget()) QTest::keyClick(widget, key);
+            };
+            // The window system activates a new modal dialog; the offscreen
+            // platform is asked to.
+            dialog->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+            EXPECT_EQ(focused(), "bar105");
+            for (int i = 0; i < 3; ++i) press(Qt::Key_Tab);
+            EXPECT_EQ(focused(), "bar108");
+            for (int i = 0; i < raiseFree; ++i) press(Qt::Key_Up);
             for (const char* name : {"text101", "text102", "text103", "text104"})
                 shown.push_back(Control<QLabel>(*dialog, name).text());
             EXPECT_SCREENSHOT(*dialog, "memory_map_from_the_settings_file");
-            Control<QPushButton>(*dialog, "ok").click();
+            press(Qt::Key_Return);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "Enter did not close the dialog";
+                dialog->reject();
+            }
         });
         application.Parts().frame->Actions().Action(vl::kCmMemoryMapOptions)->trigger();
         return shown;

@@ -372,14 +372,6 @@ cEditFrame* EditFrameList::FindByFileName(std::string_view path) const {
     return found ? frames[*found] : nullptr;
 }
 
-std::vector<vl::FrameEditor*> EditFrameList::Editors() const {
-    std::vector<vl::FrameEditor*> editors;
-    for (cEditFrame* frame : order_.InOrder()) {
-        if (vl::FrameEditor* editor = frame->Editor()) editors.push_back(editor);
-    }
-    return editors;
-}
-
 cEditFrame::cEditFrame(FrameHost& host, EditFrameList& list, QWidget* editorWindow, vl::FrameEditor& editor)
     : cViewFrame(host, editorWindow, nullptr), list_(list), editorWindow_(editorWindow), editor_(&editor) {
     ShowFileName();

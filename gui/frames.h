@@ -186,8 +186,6 @@ public:
     // The most recently activated frame whose editor shows `path` (the
     // paths compared as found on disk, exactly); null when none.
     cEditFrame* FindByFileName(std::string_view path) const;
-    // Every editor, for the tab size.
-    std::vector<vl::FrameEditor*> Editors() const;
 
     cEditFrame* debugEditorFrame = nullptr;
 

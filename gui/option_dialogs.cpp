@@ -200,6 +200,9 @@ cRangeScroller::cRangeScroller(QWidget* parent, QLabel& buddy, uint16_t& value, 
     setRange(0, positions_);
     setSingleStep(1);
     setPageStep(std::max(1, positions_ / 8));
+    // A tab stop, so that the value steps by the arrow keys as well as by
+    // the bar's arrows (a scroll bar takes no focus by itself).
+    setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractSlider::actionTriggered, this, &cRangeScroller::OnAction);
 }
 
@@ -230,6 +233,10 @@ cRangeScroller* PlaceRangeScroller(QScrollBar* placeholder, QLabel& buddy, uint1
     bar->setMinimumSize(placeholder->minimumSize());
     bar->setMaximumSize(placeholder->maximumSize());
     if (QLayout* layout = placeholder->parentWidget()->layout()) delete layout->replaceWidget(placeholder, bar);
+    // The bar takes the placeholder's place in the tab order too (Qt orders
+    // only widgets that take the focus).
+    placeholder->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(placeholder, bar);
     delete placeholder;
     bar->SetupWindow();
     return bar;
