@@ -67,6 +67,9 @@ protected:
             EXPECT_EQ(focused(), "bar105");
             for (int i = 0; i < 3; ++i) press(Qt::Key_Tab);
             EXPECT_EQ(focused(), "bar108");
+            // The value of the bar with the keyboard shows in the selection colours.
+            EXPECT_EQ(Control<QLabel>(*dialog, "text104").backgroundRole(), QPalette::Highlight);
+            EXPECT_EQ(Control<QLabel>(*dialog, "text101").backgroundRole(), QPalette::Window);
             for (int i = 0; i < raiseFree; ++i) press(Qt::Key_Up);
             for (const char* name : {"text101", "text102", "text103", "text104"})
                 shown.push_back(Control<QLabel>(*dialog, name).text());

@@ -219,6 +219,22 @@ void cRangeScroller::UpdateValue() {
     buddy_.setText(QString::fromLatin1(text));
 }
 
+void cRangeScroller::focusInEvent(QFocusEvent* event) {
+    QScrollBar::focusInEvent(event);
+    ShowFocusOnBuddy(true);
+}
+
+void cRangeScroller::focusOutEvent(QFocusEvent* event) {
+    QScrollBar::focusOutEvent(event);
+    ShowFocusOnBuddy(false);
+}
+
+void cRangeScroller::ShowFocusOnBuddy(bool focused) {
+    buddy_.setAutoFillBackground(focused);
+    buddy_.setBackgroundRole(focused ? QPalette::Highlight : QPalette::Window);
+    buddy_.setForegroundRole(focused ? QPalette::HighlightedText : QPalette::WindowText);
+}
+
 void cRangeScroller::OnAction(int action) {
     // Only the arrows change the value; the slider position already holds
     // the step's result here (clamped to the bar's ends).

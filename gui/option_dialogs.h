@@ -112,8 +112,15 @@ public:
     virtual void UpdateValue();
     int Positions() const { return positions_; }
 
+protected:
+    // The bar draws no focus of its own: while it has the keyboard, its
+    // value's text is shown in the selection colours.
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     void OnAction(int action);
+    void ShowFocusOnBuddy(bool focused);
 
     QLabel& buddy_;
     uint16_t& value_;
