@@ -49,7 +49,6 @@ int ScrollCodeOf(int action);
 
 class QPainter;
 struct PrintPageFrame;
-class cTextDisplay;
 
 // Every text window of the program (editors, output windows, the function
 // dialogs' panes) lays its text out again with the shared tab width.
