@@ -24,7 +24,7 @@ public:
     void AbandonRomListing() override {}
     void CheckpointRomOutput() override {}
     void RollbackRomOutput() override {}
-    ADDR24 ReserveZ180PageMap() override { return compiler_.PageMapAddress; }
+    ADDR24 ReserveZ180PageMap() override { return compiler_.frontEnd.dispatch.StartupTableAddress; }
     uint16_t ParameterBlockOffset() override { return compiler_.memoryMap.ParameterBlockOffset; }
     ImageSink& FlushedBytesOutput() override { return nothing_; }
 

@@ -146,7 +146,7 @@ void Compiler::AllocateCompilerTables() {
     tags.SetUp(bios);
     if (bios) {
         memoryMap.BiosCodeEnd = 0;
-        PageMapAddress = 0;
+        frontEnd.dispatch.StartupTableAddress = 0;
     }
 
     frontEnd.predefined.DefinePredefinedMacros();
@@ -517,7 +517,7 @@ void Compiler::BindImplicitRegions() {
     BindImplicitXmemRegions(xmemStart, flash);
 
     if ((parseState.DefaultAttributes.first & kCodePointerCheck) && links_.environment.State().IncludeBiosFlag != 0)
-        PageMapAddress = links_.driver.ReserveZ180PageMap();
+        frontEnd.dispatch.StartupTableAddress = links_.driver.ReserveZ180PageMap();
 }
 
 // Code in flash never runs over the RAM pages of the settings: the xmem code

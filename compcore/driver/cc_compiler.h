@@ -260,10 +260,6 @@ public:
     // the RAM.
     void BindImplicitRegions();
     void BindImplicitXmemRegions(uint32_t xmemStart, bool flash);
-    // With pointer checking and the BIOS included, the Z180's page map is
-    // taken from the root variables (the driver's start-up code reserves it).
-    ADDR24 PageMapAddress = 0;
-
     const CompilerLinks& Links() const { return links_; }
     BiosSymbolLookup& BiosSymbols() { return biosSymbols_; }
     // The stack start the parameter block gets: "STACKORG" when it
@@ -475,7 +471,7 @@ private:
     ScanLineAssembler lineAssembler_{assembler};
     TargetSwitches switches_{links_.settings, emission, frontEnd};
     CompiledFunctionContext functionContext_{function, parseState, links_.config, links_.environment.State(),
-                                             emission, frontEnd, PageMapAddress};
+                                             emission, frontEnd};
     WaitfordoneServices waitfordoneServices_{waitfordone, parseState, function, functions};
     CacheStaticStorage staticStorage_{emission, fixups};
     DeclarationHandOver declarationHandOver_{xdata, classes, functions, emission, links_.settings,

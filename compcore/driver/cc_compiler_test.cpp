@@ -196,13 +196,23 @@ TEST_F(RunCompilationTest, AProgramWithoutMainIsReportedWhenTheEntryIsTaken) {
 }
 
 TEST_F(RunCompilationTest, TheParameterBlockRecordsTheStackFromStackorg) {
-    ASSERT_EQ(Bios(), 1) << Messages();
+    // The fixture BIOS names the Tarvex's stack segment.
     ASSERT_EQ(Program("#asm\n nop\n#endasm\n"), 1) << Messages();
     auto bytes = compiler.mmu.ToBytes();
     EXPECT_EQ(bytes[36], 0x00);
-    EXPECT_EQ(bytes[37], 0xD0);
+    EXPECT_EQ(bytes[37], 0xA0);
     EXPECT_EQ(bytes[38], 0xFF);
     EXPECT_EQ(bytes[39], 0xDF);
+    // A BIOS that does not: the bank area, unless the program names one.
+    std::string bios = BiosText();
+    const std::size_t define = bios.find("#define STACKORG");
+    ASSERT_NE(define, std::string::npos);
+    bios.erase(define, bios.find('\n', define) - define);
+    folder.AddFile("bios/TarvexBios.c", bios);
+    ASSERT_EQ(Program("#asm\n nop\n#endasm\n"), 1) << Messages();
+    bytes = compiler.mmu.ToBytes();
+    EXPECT_EQ(bytes[36], 0x00);
+    EXPECT_EQ(bytes[37], 0xD0);
     ASSERT_EQ(Program("#define STACKORG 0xC000\n#asm\n nop\n#endasm\n"), 1) << Messages();
     bytes = compiler.mmu.ToBytes();
     EXPECT_EQ(bytes[36], 0x00);

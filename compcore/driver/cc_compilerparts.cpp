@@ -159,15 +159,13 @@ CompileLineTable& WatchSilencedLineTable::Current() {
 
 CompiledFunctionContext::CompiledFunctionContext(FunctionContext& function, ParseState& parse,
                                                  const CompilerSettings& config, const EnvironmentState& environment,
-                                                 EmissionContext& emission, CompilerFrontEnd& frontEnd,
-                                                 const ADDR24& pageMapAddress)
+                                                 EmissionContext& emission, CompilerFrontEnd& frontEnd)
     : function_(function),
       parse_(parse),
       config_(config),
       environment_(environment),
       emission_(emission),
-      frontEnd_(frontEnd),
-      pageMapAddress_(pageMapAddress) {}
+      frontEnd_(frontEnd) {}
 
 bool CompiledFunctionContext::SegmentMode() { return function_.segmentMode; }
 
@@ -181,9 +179,7 @@ bool CompiledFunctionContext::WriteChecksWanted() {
     return AttributesCheckStores(parse_.FunctionAttributes) && environment_.IncludeBiosFlag != 0;
 }
 
-ADDR24 CompiledFunctionContext::WriteCheckTable() {
-    return emission_.IsTarvex() ? frontEnd_.dispatch.StartupTableAddress : pageMapAddress_;
-}
+ADDR24 CompiledFunctionContext::WriteCheckTable() { return frontEnd_.dispatch.StartupTableAddress; }
 
 int16_t CompiledFunctionContext::FrameBase() { return function_.frameBase; }
 

@@ -185,14 +185,13 @@ class CompiledFunctionContext final : public ExpressionContext {
 public:
     CompiledFunctionContext(FunctionContext& function, ParseState& parse, const CompilerSettings& config,
                             const EnvironmentState& environment, EmissionContext& emission,
-                            CompilerFrontEnd& frontEnd, const ADDR24& pageMapAddress);
+                            CompilerFrontEnd& frontEnd);
     bool SegmentMode() override;
     bool InSliceBody() override;
     bool ReadingMemoryLines() override;
     bool PointerTypeChecks() override;
     bool WriteChecksWanted() override;
-    // The page map: on the Tarvex in the BIOS's first xmem code region, on
-    // the Z180 taken from the root variables.
+    // The page map the start-up code writes (the BIOS's table area).
     ADDR24 WriteCheckTable() override;
     int16_t FrameBase() override;
     void SetFrameBase(int16_t value) override;
@@ -204,7 +203,6 @@ private:
     const EnvironmentState& environment_;
     EmissionContext& emission_;
     CompilerFrontEnd& frontEnd_;
-    const ADDR24& pageMapAddress_;
 };
 
 // "waitfordone" as the expressions reach it, and the costatement around it

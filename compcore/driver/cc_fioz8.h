@@ -110,7 +110,7 @@ private:
     uint16_t OutputKind() override { return input_.outputFileFlags; }
     uint16_t CompilerVersion() override { return GetCompilerVersion(); }
     const uint8_t* ParameterBlock() override;
-    ADDR24 PageMapAddress() override { return compiler_.emission.IsTarvex() ? 0 : compiler_.PageMapAddress; }
+    ADDR24 PageMapAddress() override { return compiler_.frontEnd.dispatch.StartupTableAddress; }
 
     // ---- CompileDriverServices ----
     ADDR24 ReserveZ180PageMap() override { return startup_.ReserveZ180PageMap(); }

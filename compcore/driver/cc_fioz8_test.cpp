@@ -363,13 +363,33 @@ TEST_F(Z180BiosTest, ThePointerCheckPageMapLiesInRootData) {
     config.ptr = 1;
     environment.SetIncludeBios(true);
     ASSERT_EQ(CompileBios(), 0) << Messages();
-    ASSERT_NE(compiler.PageMapAddress, 0u);
-    EXPECT_LT(Addr24Offset(compiler.PageMapAddress), 0xD000);
-    EXPECT_EQ(Addr24Offset(compiler.PageMapAddress) & 0xFF, 0);
+    ASSERT_NE(compiler.frontEnd.dispatch.StartupTableAddress, 0u);
+    EXPECT_LT(Addr24Offset(compiler.frontEnd.dispatch.StartupTableAddress), 0xD000);
+    EXPECT_EQ(Addr24Offset(compiler.frontEnd.dispatch.StartupTableAddress) & 0xFF, 0);
     // Root variables go on below it.
     EXPECT_LT(Addr24Offset(compiler.emission.slots.RootVarCache->CurrentAddress()),
-              Addr24Offset(compiler.PageMapAddress));
+              Addr24Offset(compiler.frontEnd.dispatch.StartupTableAddress));
 }
+
+// A BIOS compiled again that keeps no table area (here one compiled
+// without its start-up code) leaves no address of the last one: the
+// start-up code must not write a map where code now lies, nor a store's
+// check read one. On the Tarvex and on the Z180.
+class TableAreaTest : public CompileFileTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TableAreaTest, ABiosThatKeepsNoneLeavesNoPageMapAddress) {
+    settings.AssumeTarvexCpu = GetParam();
+    config.ptr = 1;
+    environment.SetIncludeBios(true);
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    EXPECT_NE(compiler.frontEnd.dispatch.StartupTableAddress, 0u);
+    environment.SetIncludeBios(false);
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    EXPECT_EQ(compiler.frontEnd.dispatch.StartupTableAddress, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, TableAreaTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tarvex" : "Z180"; });
 
 }  // namespace
 

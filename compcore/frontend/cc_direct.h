@@ -178,6 +178,10 @@ public:
     uint8_t KillAllBiosSymbols = 0;  // every BIOS symbol lookup gives its default
     uint8_t DataWaitsUsed = 0;
     JumpFixup BiosEndJump;  // the jump at the end of the BIOS, patched by the top level
+    // The 256-byte table area of the pointer write check's page map, which
+    // the start-up code writes and every checked store reads: on the Tarvex
+    // kept by the BIOS's first xmem code region, on the Z180 taken from the
+    // root variables when the BIOS is compiled; 0 while there is none.
     uint32_t StartupTableAddress = 0;
 
 private:

@@ -199,16 +199,15 @@ TEST_P(ExecutingBoard, TypedInputReachesTheProgram) {
 // its run-time error code; the debugger names the code and the statement.
 TEST_P(ExecutingBoard, ATrapIsReportedWithItsStatement) {
     DownloadRig trap{Tcp(), Cpu(),
-                     std::string("int reached;\n"
-                                 "main()\n"
-                                 "{\n"
-                                 "    reached = 1;\n"
-                                 "#asm\n") +
-                         // The Tarvex's bound_e only returns: its trap is called as bound_e's is.
-                         (Cpu() == kCpuZ180 ? "    call bound_e\n" : "    ld a, 1 $ call bios_trap\n") +
-                         "#endasm\n"
-                         "    reached = 2;\n"
-                         "}\n",
+                     "int reached;\n"
+                     "main()\n"
+                     "{\n"
+                     "    reached = 1;\n"
+                     "#asm\n"
+                     "    call bound_e\n"
+                     "#endasm\n"
+                     "    reached = 2;\n"
+                     "}\n",
                      simboard::BoardKind::Tarvex};
     trap.UseLink();
     trap.host.AddEditor(trap.file, true);

@@ -37,14 +37,17 @@ std::string CaseName(const testing::TestParamInfo<ExampleCase>& info) {
 
 // The record of the program's start-up code: it ends with the 84-byte
 // program parameter block, the 2-byte CRC field and the 4-byte time stamp;
-// the block's stack words (offsets 36 and 38) hold 0xD000 and 0xDFFF.
+// the block's stack words (offsets 36 and 38) hold the stack's start, on a
+// 4 KB boundary (0xA000 for the fixture's Tarvex, 0xD000 for the Z180), and
+// 0xDFFF.
 const ListedRecord* StartupRecord(const ListingScan& scan) {
     constexpr std::size_t kTail = 84 + 2 + 4;
-    const uint8_t stackWords[] = {0x00, 0xD0, 0xFF, 0xDF};
+    const uint8_t stackWords[] = {0x00, 0xFF, 0xDF};
     for (const ListedRecord& record : scan.records) {
         if (record.bytes.size() < kTail) continue;
         const std::size_t block = record.bytes.size() - kTail;
-        if (std::equal(std::begin(stackWords), std::end(stackWords), record.bytes.begin() + block + 36))
+        const auto stack = record.bytes.begin() + static_cast<std::ptrdiff_t>(block) + 36;
+        if (stack[0] == stackWords[0] && (stack[1] & 0x0F) == 0 && std::equal(stack + 2, stack + 4, stackWords + 1))
             return &record;
     }
     return nullptr;

@@ -244,13 +244,11 @@ TEST_P(ExecutingBoard, ATrapEndsTheRunAsARunTimeError) {
             "main()\n"
             "{\n"
             "    before = 1;\n"
-            "#asm\n" +
-                std::string(GetParam() == Processor::Z180 ? "    call bound_e\n"
-                                                          // the Tarvex's bound_e only returns
-                                                          : "    ld a, 1\n    call bios_trap\n") +
-                "after_bound::\n"
-                "#endasm\n"
-                "}\n");
+            "#asm\n"
+            "    call bound_e\n"
+            "after_bound::\n"
+            "#endasm\n"
+            "}\n");
     Load(program);
     Start();
     const Registers end = RunToStop();

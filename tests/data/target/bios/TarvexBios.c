@@ -32,6 +32,11 @@
 #rvarorg rootdata 0x0 0xDFFF 0x1000 apply
 #wcodorg watcode 0x0 0x6000 0x400 apply
 #wvarorg watdata 0x0 0xCFFF 0x400 apply
+/* The stack segment begins here (the reset code below maps it): the
+ * program's parameter block names the stack from here to 0xDFFF, and the
+ * pointer write check lets stores through there. The Z180's stack is the
+ * bank area from 0xD000, where the compiler puts it without a definition. */
+#define STACKORG 0xA000
 #endif
 
 /* The board's flash size in 4 KB pages, as the compiler reads it from the

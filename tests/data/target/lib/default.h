@@ -11,8 +11,8 @@
  * XPC, mul and its I/O prefixes). A routine that finds data behind its call
  * skips the byte of room a Tarvex call of a routine not yet placed keeps
  * for a far call's page. The Z180's interrupt entries and returns, BIT, RES
- * and SET, and the write check's bound_e only return
- * on the Tarvex yet.
+ * and SET only return on the Tarvex yet; every other routine does its work
+ * on both.
  */
 
 /*** BeginHeader */
@@ -3718,23 +3718,23 @@ abound_e::
 
 /*** BeginHeader bound_e */
 /*** EndHeader */
-#if TARGETCPU == Z180
 #asm
-; An index out of its bounds: the board's trap.
+; A store through a pointer into a page that the start-up code's page map
+; marks as holding no data (neither root variables nor stack): the trap.
 bound_e::
 	ld a, 1
 	jp bios_trap
 #endasm
-#else
-#asm
-; On the Tarvex the stores' write check calls it when the page map at the
-; start of xmem code has no bit for the page written, and no compile writes
-; that map yet (on a board the erased flash lets every store through): it
-; only returns.
-bound_e::
-	ret
-#endasm
-#endif
+/* The write check before such a store, with the address in HL, reads the
+ * map's byte for the address's high byte:
+ *   Z180:   ex de, hl / ld h, map page / ld l, d / ld a, (hl) / rra /
+ *           ex de, hl / call nc, bound_e
+ *   Tarvex: ex de, hl / ld h, map page / ld l, d / ld a, map bank /
+ *           ldp hl, (hl) / rr hl / ex de, hl / jr c, past / call bound_e
+ *           (ldp reads the map at its physical address)
+ * bound_e does not come back: the board's trap (number 1) ends the program
+ * with the caller's address on the stack, which the board reports as where
+ * the run stopped. */
 
 
 /* Cofunction entry and exit. */
