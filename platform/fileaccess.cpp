@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "diskpath.h"
+#include "pending_file.h"
 #include "regular_file.h"
 
 namespace vl {
@@ -37,6 +38,8 @@ static bool BitsAllow(const struct stat& info, bool needSearch) {
     return (info.st_mode & wanted) == wanted;
 }
 
+bool PermissionBitsAllow(const struct stat& info) { return BitsAllow(info, S_ISDIR(info.st_mode)); }
+
 static bool Allows(const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) return false;
@@ -57,11 +60,6 @@ bool CanCreateIn(std::string_view directory) {
     return found && stat(found->c_str(), &info) == 0 && S_ISDIR(info.st_mode) && Allows(*found);
 }
 
-static std::string DirectoryOf(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-}
-
 bool WriteAll(int descriptor, std::string_view content) {
     while (!content.empty()) {
         ssize_t written = write(descriptor, content.data(), content.size());
@@ -72,61 +70,15 @@ bool WriteAll(int descriptor, std::string_view content) {
     return true;
 }
 
-static mode_t PermissionsForNewFile() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// The file a path finally names: symbolic links are followed (relative
-// ones from their own folder), also to a file that does not exist yet.
-// Nothing for a loop of links.
-static std::optional<std::string> FollowLinks(std::string path) {
-    constexpr int kMostLinks = 40;
-    for (int hops = 0; hops <= kMostLinks; ++hops) {
-        struct stat info;
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-        std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
-        const ssize_t length = readlink(path.c_str(), text.data(), text.size());
-        if (length < 0 || static_cast<std::size_t>(length) >= text.size()) return std::nullopt;
-        std::string next(text.data(), static_cast<std::size_t>(length));
-        path = next.front() == '/' ? next : DirectoryOf(path) + next;
-    }
-    return std::nullopt;
-}
-
-// The new file gets the old one's owner and group where the user may give
-// them (a file of the user's own group keeps it; a foreign owner only for
-// the superuser).
-static void KeepOwner(int descriptor, const struct stat& existing) {
-    if (fchown(descriptor, existing.st_uid, existing.st_gid) == 0) return;
-    [[maybe_unused]] const int ignored = fchown(descriptor, static_cast<uid_t>(-1), existing.st_gid);
-}
-
 bool ReplaceFileAtomically(std::string_view path, std::string_view content) {
-    if (HasDriveLetter(path)) return false;
-    // Saving through a symbolic link replaces the file it points to: the
-    // link stays, and the temporary file is made in the target's folder so
-    // that the rename stays on its file system.
-    const std::optional<std::string> resolved = FollowLinks(PathForWriting(path));
-    if (!resolved) return false;
-    const std::string& target = *resolved;
-    struct stat existing;
-    const bool exists = stat(target.c_str(), &existing) == 0;
-    if (exists && (!S_ISREG(existing.st_mode) || !Allows(target))) return false;
-    const std::string directory = DirectoryOf(target);
-    if (!CanCreateIn(directory)) return false;
-
-    std::string temporary = target + ".XXXXXX";
-    int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) return false;
-    const mode_t mode = exists ? (existing.st_mode & 07777) : PermissionsForNewFile();
-    if (exists) KeepOwner(descriptor, existing);
-    bool ok = WriteAll(descriptor, content) && fchmod(descriptor, mode) == 0 && fsync(descriptor) == 0;
-    ok = close(descriptor) == 0 && ok;
-    if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) unlink(temporary.c_str());
-    return ok;
+    PendingOutputFile file;
+    if (!file.Open(path)) return false;
+    const bool written = content.empty() || std::fwrite(content.data(), 1, content.size(), file.get()) == content.size();
+    if (!written) {
+        file.Discard();
+        return false;
+    }
+    return file.Commit(Sync::kToDisk);
 }
 
 bool AddOwnerWritePermission(std::string_view path) {

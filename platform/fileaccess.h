@@ -9,21 +9,27 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace vl {
 
 // Whether the file or directory exists and the user may read and write it.
 // A directory also needs its search permission.
 bool HasReadWriteAccess(std::string_view path);
 
+// Whether the permission bits of the class the user belongs to (owner,
+// group, others) allow reading and writing, and searching for a directory.
+bool PermissionBitsAllow(const struct stat& info);
+
 // Whether a new file can be made in the directory (it exists and is writable).
 bool CanCreateIn(std::string_view directory);
 
-// Replaces the file's whole content: writes a temporary file beside it,
-// gives it the old file's permissions and renames it over the file, so that
-// a reader sees either the old or the new content, never a part. An existing
-// file keeps the name it has on disk (found without regard to case). False,
-// with the file untouched, when the file is not writable, its directory does
-// not allow a new file, or a write fails.
+// Replaces the file's whole content through a temporary forced to the disk
+// (pending_file.h): a reader sees either the old or the new content, never a
+// part; links are kept, and an existing file keeps the name it has on disk
+// (found without regard to case). False, with the file untouched, when the
+// file is not writable, its directory does not allow a new file, or a write
+// fails.
 bool ReplaceFileAtomically(std::string_view path, std::string_view content);
 
 // Gives the file's owner write permission, the other permission bits as they

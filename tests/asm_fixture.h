@@ -30,7 +30,7 @@ public:
     template <typename LineDone>
     void AssembleProgram(const std::string& text, LineDone lineDone) {
         const std::string path = folder_.AddFile("program" + std::to_string(++programs_) + ".asm", text);
-        if (!bench.neighbours.OpenProgram(path, FileTextMode::kCopied)) ADD_FAILURE() << "cannot read " << path;
+        if (!bench.neighbours.OpenProgram(path)) ADD_FAILURE() << "cannot read " << path;
         bench.AssembleProgram(lineDone);
     }
 

@@ -7,6 +7,7 @@
 
 #include "cc_fioz8.h"
 #include "cc_goentry.h"
+#include "counting_progress.h"
 #include "driver_doubles.h"
 #include "msgbox.h"
 #include "temp_folder.h"
@@ -22,7 +23,7 @@ struct DriverRig {
     NoBoard board;
     NoLineTable lineTable;
     NoTargetLink link;
-    NoProgress progress;
+    CountingProgress progress;
     vl::RecordingMessageBoxes boxes;
     Compiler compiler{{.settings = settings,
                        .config = config,

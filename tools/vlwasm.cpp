@@ -8,10 +8,12 @@
 //
 // --org   the region's origin (default 0), below the xmem window at E000
 // --bin   writes the bytes from the origin to the last byte, raw; a file is
-//         replaced only once the new bytes are written whole
+//         replaced only once the new bytes are written whole, and a link to
+//         it stays a link
 //
 // Diagnostics go to standard error. Exit status: 0; 1 after any error (usage
-// and unreadable files included); 3 when the listing could not be written.
+// included); 2 for a FILE that is not a readable regular file or became
+// shorter while it was read; 3 when the listing could not be written.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -30,9 +32,9 @@
 
 #include "cc_asmstandin.h"
 #include "cc_dirvalue.h"
-#include "cc_outfile.h"
 #include "cc_parsedirect.h"
 #include "mvstring.h"
+#include "pending_file.h"
 #include "resources.h"
 #include "tool_diagnostics.h"
 #include "tool_input.h"
@@ -241,33 +243,39 @@ bool WriteListing(std::string_view text, const std::vector<Span>& spans, const S
     return !listing.Failed();
 }
 
-// A device or a pipe takes the bytes as they come. False when it cannot be
-// opened or a write or the close fails.
-bool WriteToDevice(const std::string& path, const std::vector<uint8_t>& bytes) {
+// A device or a pipe takes the bytes as they come. Empty when they were
+// written; else why not.
+std::string WriteToDevice(const std::string& path, const std::vector<uint8_t>& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool written = true;
-    for (std::size_t done = 0; written && done < bytes.size();) {
+    if (fd < 0) return std::strerror(errno);
+    std::string problem;
+    for (std::size_t done = 0; problem.empty() && done < bytes.size();) {
         const ssize_t part = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (part > 0)
             done += static_cast<std::size_t>(part);
         else if (part == 0 || errno != EINTR)
-            written = false;
+            problem = part == 0 ? "nothing was taken" : std::strerror(errno);
     }
-    const bool closed = ::close(fd) == 0;
-    return written && closed;
+    if (::close(fd) != 0 && problem.empty()) problem = std::strerror(errno);
+    return problem;
 }
 
-// A file (a new one or one that is there) is written to a temporary beside
-// it and takes its place once whole: a run that cannot write all of it (a
-// full disk) leaves the file as it was. False when nothing could be written
-// or the file kept its old bytes.
-bool WriteBinary(const std::string& path, const std::vector<uint8_t>& bytes) {
+// A file (a new one or one that is there) is replaced only once the new
+// bytes are written whole (pending_file.h): a run that cannot write all of
+// them (a full disk) leaves the file as it was, and a link stays a link.
+// Empty when the bytes were written; else why not.
+std::string WriteBinary(const std::string& path, const std::vector<uint8_t>& bytes) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return WriteToDevice(path, bytes);
-    PendingOutputFile file;
-    return file.Open(path) && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
-           file.Commit();
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+        return WriteToDevice(path, bytes);
+    vl::PendingOutputFile file;
+    if (!file.Open(path)) return file.Problem();
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+        const std::string problem = std::strerror(errno);
+        file.Discard();
+        return problem;
+    }
+    return file.Commit() ? std::string() : file.Problem();
 }
 
 // The values of #if lines and of the directives that take a number come from
@@ -296,9 +304,10 @@ int AssembleFile(const Options& options) {
     // its end frees everything at once (see main).
     StandaloneAssembler& bench = *new StandaloneAssembler(MakeEvaluatorOnFirstUse, options.cpu,
                                                           static_cast<uint16_t>(options.origin), MakeTextDirectives);
-    // Copied into the run's memory, which is touched already: cheaper than a mapping.
-    if (!bench.neighbours.OpenProgram(options.file, FileTextMode::kCopied))
-        return Usage(("cannot read " + options.file).c_str());
+    if (!bench.neighbours.OpenProgram(options.file)) {
+        std::fprintf(stderr, "vlwasm: %s: %s\n", options.file.c_str(), bench.neighbours.ProgramProblem().c_str());
+        return 2;
+    }
     bench.target.fileName = FileNameOf(options.file);
     // The text the assembler reads is the one listed.
     const std::string_view text = bench.neighbours.ProgramText();
@@ -348,8 +357,9 @@ int AssembleFile(const Options& options) {
 
     if (!options.binary.empty() && status == 0) {
         const std::vector<uint8_t> bytes = bench.target.Bytes(bench.target.Origin(), bench.target.End());
-        if (!WriteBinary(options.binary, bytes)) {
-            std::fprintf(stderr, "vlwasm: cannot write %s\n", options.binary.c_str());
+        const std::string problem = WriteBinary(options.binary, bytes);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "vlwasm: cannot write %s: %s\n", options.binary.c_str(), problem.c_str());
             status = 1;
         }
     }

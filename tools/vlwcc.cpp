@@ -27,7 +27,8 @@
 //
 // Exit status: 0; 1 when a compile failed; 2 for a wrong command, a missing
 // FILE, BIOS or library directory file, a file that cannot be opened, or a
-// DIR that cannot be made.
+// DIR that cannot be made or listed; 3 when standard output could not be
+// written.
 #include <malloc.h>
 
 #include <algorithm>
@@ -50,11 +51,14 @@
 #include "resources.h"
 #include "tool_diagnostics.h"
 #include "tool_input.h"
+#include "tool_output.h"
 #include "xerr.h"
 
 using tool::PrintDiagnostics;
 
 namespace {
+
+constexpr int kOutputNotWritten = 3;
 
 struct Options {
     bool tarvex = true;
@@ -132,18 +136,32 @@ public:
     }
 };
 
-void ListOutputs(const std::string& folder) {
+// The files in the output folder, by name; false (after a message naming
+// the folder) when it cannot be read, as when it was removed meanwhile.
+bool ListOutputs(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    std::error_code failed;
+    for (std::filesystem::directory_iterator entry(folder, failed), end; !failed && entry != end;
+         entry.increment(failed)) {
+        std::error_code unknown;
+        if (entry->is_regular_file(unknown)) names.push_back(entry->path().filename().string());
+    }
+    if (failed) {
+        std::fprintf(stderr, "vlwcc: cannot list the folder %s: %s\n", folder.c_str(), failed.message().c_str());
+        return false;
+    }
     std::sort(names.begin(), names.end());
     std::printf("files in %s:\n", FileNameOf(folder.substr(0, folder.size() - 1)).c_str());
     for (const std::string& name : names) std::printf("  %s\n", name.c_str());
+    return true;
 }
 
-// Outputs that name the source (the map, the breakpoint file) name it whole.
+// Outputs that name the source (the map, the breakpoint file) name it whole;
+// a path that cannot be made whole (no current folder) stays as given.
 std::string AbsolutePath(const std::string& path) {
-    return std::filesystem::absolute(path).lexically_normal().string();
+    std::error_code failed;
+    const std::filesystem::path whole = std::filesystem::absolute(path, failed);
+    return failed ? path : whole.lexically_normal().string();
 }
 
 class CompileRun {
@@ -209,7 +227,7 @@ bool CompileRun::SetUp() {
             return false;
         }
         settings_.DefaultLibDir = FileNameOf(libdir);
-        libraryDirectory_ = vl::WithForwardSlashes(std::filesystem::absolute(FolderOf(libdir)).string());
+        libraryDirectory_ = vl::WithForwardSlashes(AbsolutePath(FolderOf(libdir)));
         if (libraryDirectory_.back() != '/') libraryDirectory_ += '/';
     } else {
         libraryDirectory_ = programDirectory_;
@@ -235,8 +253,10 @@ bool CompileRun::SetUp() {
     outFolder_ = options_.out.empty() ? FolderOf(vl::WithForwardSlashes(options_.file)) : options_.out;
     std::error_code failed;
     std::filesystem::create_directories(outFolder_, failed);
-    if (!std::filesystem::is_directory(outFolder_)) {
-        std::fprintf(stderr, "vlwcc: cannot make the folder %s\n", outFolder_.c_str());
+    if (!failed && !std::filesystem::is_directory(outFolder_, failed))
+        failed = std::make_error_code(std::errc::not_a_directory);
+    if (failed) {
+        std::fprintf(stderr, "vlwcc: cannot make the folder %s: %s\n", outFolder_.c_str(), failed.message().c_str());
         return false;
     }
     if (outFolder_.back() != '/') outFolder_ += '/';
@@ -293,7 +313,7 @@ int CompileRun::Run() {
         std::fprintf(stderr, "vlwcc: %s\n", failure.Text().c_str());
         status = 1;
     }
-    ListOutputs(outFolder_);
+    if (!ListOutputs(outFolder_) && status == 0) status = 2;
     return status;
 }
 
@@ -315,10 +335,16 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) return Usage();
     MVString::InitPool();
     int status = 2;
-    {
+    try {
         CompileRun run(options);
         status = run.Run();
+    } catch (const std::exception& failure) {
+        // Whatever a path or the system refused on the way ends the run with
+        // its reason, never with an abort.
+        std::fprintf(stderr, "vlwcc: %s\n", failure.what());
+        status = 2;
     }
     MVString::ShutdownPool();
+    if (!tool::FinishStandardOutput("vlwcc")) return kOutputNotWritten;
     return status;
 }

@@ -13,7 +13,8 @@
 // continues on the next one (the backslash dropped), so that a text can span
 // lines. The parser's own messages go to standard error.
 //
-// Exit status: 0; 2 when the file cannot be read or the options are wrong.
+// Exit status: 0; 2 when the file cannot be read or the options are wrong;
+// 3 when standard output could not be written.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -24,6 +25,7 @@
 
 #include "cc_exprtree.h"
 #include "tool_input.h"
+#include "tool_output.h"
 
 namespace {
 
@@ -142,5 +144,5 @@ int main(int argc, char** argv) {
             PrintTree(text, types);
         std::fflush(stdout);
     }
-    return 0;
+    return tool::FinishStandardOutput("vlwexpr") ? 0 : 3;
 }

@@ -173,7 +173,7 @@ int Preprocess(const Options& options) {
     for (const std::string& name : options.needed) neighbours.Need(name);
     if (tool::RefuseInput("vlwpp", options.file)) return 2;
     if (!neighbours.OpenProgram(options.file)) {
-        std::fprintf(stderr, "vlwpp: cannot read %s\n", options.file.c_str());
+        std::fprintf(stderr, "vlwpp: %s: %s\n", options.file.c_str(), neighbours.ProgramProblem().c_str());
         return 2;
     }
 

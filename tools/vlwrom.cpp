@@ -10,8 +10,13 @@
 // that made the image, which a listing does not record; --dlp is refused
 // with a word on where a package comes from (vlwcc --files, romc = 3).
 //
+// The image and its HEX copy take their places together, only when both
+// were written.
+//
 // Exit status: the image writer's result (0 on success, 1 to 6 for the step
-// that failed), 8 for a bad argument; 2 also, with a message naming the file,
+// that failed; 1 also, with a message naming the file, when a file could not
+// be written or put in place), 8 for a bad argument, 9 when the results could
+// not be written to standard output; 2 also, with a message naming the file,
 // for a LISTING that is not a readable regular file, is empty or ends before
 // its trailer.
 #include <cstdio>
@@ -22,12 +27,16 @@
 #include "cc_file.h"
 #include "cc_romimage.h"
 #include "cc_status.h"
+#include "pending_file.h"
 #include "tool_input.h"
+#include "tool_output.h"
 
 namespace {
 
 constexpr int kBadArgument = 8;
 constexpr int kBadListing = 2;
+constexpr int kFilesNotWritten = 1;
+constexpr int kOutputNotWritten = 9;
 
 int Usage(const char* problem) {
     std::fprintf(stderr, "vlwrom: %s\nusage: vlwrom LISTING --kind bin|bpf|bdl [--no-zero-pad] [--tcp]\n",
@@ -103,12 +112,17 @@ int main(int argc, char** argv) {
     uint16_t lowKb = 0;
     const std::string imageExtension = kind == "bin" ? "BIN" : kind == "bpf" ? "BPF" : "BDL";
     const std::string hexExtension = kind == "bdl" ? "HDL" : "HEX";
-    const int result = writer.WriteRomOutputFiles(listing, true, true, listingExtension, hexExtension,
-                                                  imageExtension, &segments, lowKb);
+    // The image and its HEX copy take their places together.
+    vl::PendingFileSet files;
+    int result = writer.WriteRomOutputFiles(listing, true, true, listingExtension, hexExtension, imageExtension,
+                                            &segments, lowKb, files);
     std::printf("result %d\nlow KB %u\nhigh KB %u\nspan %d\nlowest %05X\nimage base %05X\n", result, lowKb,
                 writer.HighKb(), writer.Span(), writer.LowestAddress(), writer.ImageBase());
     std::printf("segments %u\n", segments.Count());
     for (const DLSegment& segment : segments)
         std::printf("  %05X-%05X (%u bytes)\n", segment.start, segment.End() - 1, segment.length);
-    return result;
+    if (result == 0 && !files.Commit()) result = kFilesNotWritten;
+    if (!files.FailedPath().empty())
+        std::fprintf(stderr, "vlwrom: cannot write %s: %s\n", files.FailedPath().c_str(), files.Failure().c_str());
+    return tool::FinishStandardOutput("vlwrom") ? result : kOutputNotWritten;
 }

@@ -25,6 +25,10 @@
 // (tests/simboard/board_execution.h): the program stops at its statements
 // for breakpoints, steps and stop requests, its watches run on the model,
 // and its standard output and input go through the link.
+//
+// Exit status: 0; 1 when the pty, the port or the discovery port cannot be
+// had; 2 for a wrong command or script; 3 when the path or port could not be
+// written to standard output.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pty.h>
@@ -42,6 +46,7 @@
 #include <string>
 
 #include "simboard.h"
+#include "tool_output.h"
 
 namespace {
 
@@ -242,7 +247,11 @@ int main(int argc, char** argv) {
         }
         std::printf("%u\n", bound);
     }
-    std::fflush(stdout);
+    // Without the lines printed nobody can reach the board.
+    if (!tool::FinishStandardOutput("vlwsim")) {
+        server.Stop();
+        return 3;
+    }
 
     timespec tick = {0, 100 * 1000 * 1000};
     while (!server.Finished()) {

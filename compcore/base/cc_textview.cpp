@@ -1,11 +1,11 @@
 #include "cc_textview.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 void TextViewBuffer::View(std::string_view text) {
     char* begin = const_cast<char*>(text.data());
@@ -33,57 +33,52 @@ TextViewBuffer::pos_type TextViewBuffer::seekpos(pos_type position, std::ios::op
     return seekoff(off_type(position), std::ios::beg, which);
 }
 
-bool FileText::Open(const std::string& path, FileTextMode mode) {
+bool FileText::Fail(std::string problem) {
     Release();
+    problem_ = std::move(problem);
+    return false;
+}
+
+bool FileText::Open(const std::string& path) {
+    Release();
+    problem_.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return Fail(std::strerror(errno));
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        const auto size = static_cast<std::size_t>(status.st_size);
-        if (mode == FileTextMode::kCopied) {
-            // In one block of the file's size; a file that shrank meanwhile
-            // keeps what it still holds.
-            copy_.resize(size);
-            std::size_t got = 0;
-            while (got < size) {
-                const ssize_t part = ::read(fd, copy_.data() + got, size - got);
-                if (part > 0)
-                    got += static_cast<std::size_t>(part);
-                else if (part == 0 || errno != EINTR)
-                    break;
-            }
-            copy_.resize(got);
-            ::close(fd);
-            text_ = copy_;
-            return true;
-        }
-        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (mapped != MAP_FAILED) {
-            mapped_ = mapped;
-            mappedSize_ = size;
-            text_ = std::string_view(static_cast<const char*>(mapped), size);
-            ::close(fd);
-            return true;
-        }
-    }
-    // Read to the end, or to an error (a directory reads as empty), keeping what came.
-    char block[1 << 14];
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+    // A regular file in one block of its size (a file that grows meanwhile
+    // is read as it was); anything else to its end, or to an error (a
+    // directory reads as empty), keeping what came.
+    const std::size_t wanted = regular ? static_cast<std::size_t>(status.st_size) : 0;
+    copy_.resize(regular ? wanted : std::size_t{1} << 14);
+    std::size_t got = 0;
+    int error = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got > 0)
-            copy_.append(block, static_cast<std::size_t>(got));
-        else if (got == 0 || errno != EINTR)
+        if (got == copy_.size()) {
+            if (regular) break;
+            copy_.resize(copy_.size() * 2);
+        }
+        const ssize_t part = ::read(fd, copy_.data() + got, copy_.size() - got);
+        if (part > 0) {
+            got += static_cast<std::size_t>(part);
+        } else if (part == 0 || errno != EINTR) {
+            if (part < 0 && regular) error = errno;
             break;
+        }
     }
+    // A file whose size was more than it held (some system files) is taken
+    // as read; one that lost bytes while it was read is not.
+    struct stat after {};
+    const bool shortened = regular && got < wanted && ::fstat(fd, &after) == 0 && after.st_size < status.st_size;
     ::close(fd);
+    if (error != 0) return Fail(std::strerror(error));
+    if (shortened) return Fail("the file became shorter while it was read");
+    copy_.resize(got);
     text_ = copy_;
     return true;
 }
 
 void FileText::Release() {
-    if (mapped_) ::munmap(mapped_, mappedSize_);
-    mapped_ = nullptr;
-    mappedSize_ = 0;
     copy_.clear();
     text_ = {};
 }

@@ -1,10 +1,9 @@
-// A file's text read in place, and a stream over it.
+// A file's text read into memory, and a stream over it.
 //
-// A regular file is mapped instead of copied: its pages are the ones the
-// system already holds for the file, while a copy writes every page of a
-// fresh block (for a tool started once per file, each fresh page costs more
-// than the reading of the lines on it). Anything else (a pipe, an empty
-// file, a system that refuses the mapping) is read into memory.
+// The text is copied, never mapped: a mapped file that another program
+// shortens while it is read would stop the reader with a signal where its
+// pages end. A regular file is read in one block of the size it has when
+// opened; one that became shorter while it was read is refused.
 #pragma once
 #include <cstddef>
 #include <ios>
@@ -25,12 +24,6 @@ protected:
     pos_type seekpos(pos_type position, std::ios::openmode which) override;
 };
 
-// How a regular file's text is taken: mapped, or copied into memory. A
-// program whose memory is one block it has touched already (the assembler
-// driver) copies: that costs it less than setting up the mapping's pages and
-// taking them down again.
-enum class FileTextMode { kMapped, kCopied };
-
 class FileText {
 public:
     FileText() = default;
@@ -38,15 +31,18 @@ public:
     FileText(const FileText&) = delete;
     FileText& operator=(const FileText&) = delete;
 
-    // False when the file cannot be opened for reading; the text is then empty.
-    bool Open(const std::string& path, FileTextMode mode = FileTextMode::kMapped);
+    // False when the file cannot be opened or read, or became shorter while
+    // it was read; the text is then empty and Problem() says why.
+    bool Open(const std::string& path);
     std::string_view Text() const { return text_; }
+    const std::string& Problem() const { return problem_; }
 
 private:
     void Release();
 
+    bool Fail(std::string problem);
+
     std::string_view text_;
-    void* mapped_ = nullptr;
-    std::size_t mappedSize_ = 0;
-    std::string copy_;  // the text when it was not mapped
+    std::string copy_;
+    std::string problem_;
 };

@@ -1,6 +1,7 @@
 #include "cc_textview.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <istream>
 #include <sstream>
@@ -42,8 +43,8 @@ TEST(TextViewBufferTest, SeeksAndReadsAsAStringBuffer) {
     }
 }
 
-// Mapped or copied, read into memory when it cannot be mapped, or not there
-// at all.
+// Read whole, whatever its size; a folder reads as empty; a missing file
+// says why.
 TEST(FileTextTest, ReadsWhatTheFileHolds) {
     TempFolder folder;
     struct Case {
@@ -52,7 +53,7 @@ TEST(FileTextTest, ReadsWhatTheFileHolds) {
         std::string text;
     };
     const std::string lines = "ld a,1\nL1: jr L1\n";
-    // Larger than one read of the copying path takes at a time on some systems.
+    // Larger than one read takes at a time on some systems.
     std::string large;
     for (int i = 0; large.size() < 300000; ++i) large += "        ld a," + std::to_string(i % 256) + "\n";
     for (const Case& c : {Case{folder.AddFile("lines.asm", lines), true, lines},
@@ -61,12 +62,11 @@ TEST(FileTextTest, ReadsWhatTheFileHolds) {
                           Case{folder.AddFile("large.asm", large), true, large},
                           Case{folder.Path(), true, ""},
                           Case{folder.Path() + "missing.asm", false, ""}}) {
-        for (const FileTextMode mode : {FileTextMode::kMapped, FileTextMode::kCopied}) {
-            SCOPED_TRACE(c.path + (mode == FileTextMode::kCopied ? " copied" : " mapped"));
-            FileText file;
-            EXPECT_EQ(file.Open(c.path, mode), c.opens);
-            EXPECT_EQ(file.Text(), c.text);
-        }
+        SCOPED_TRACE(c.path);
+        FileText file;
+        EXPECT_EQ(file.Open(c.path), c.opens);
+        EXPECT_EQ(file.Text(), c.text);
+        EXPECT_EQ(file.Problem(), c.opens ? "" : "No such file or directory");
     }
 
     // Opening another file lets the first go.
@@ -74,6 +74,20 @@ TEST(FileTextTest, ReadsWhatTheFileHolds) {
     ASSERT_TRUE(file.Open(folder.AddFile("first.asm", "first\n")));
     ASSERT_TRUE(file.Open(folder.AddFile("second.asm", "second\n")));
     EXPECT_EQ(file.Text(), "second\n");
+}
+
+// Another program shortening the file after it was opened takes nothing
+// from the text read (a mapped file would stop the reader with a signal
+// where its pages end).
+TEST(FileTextTest, AFileShortenedAfterItWasOpenedLeavesTheTextWhole) {
+    TempFolder folder;
+    std::string text;
+    while (text.size() < 64 * 1024) text += "        ld a,(ix+3)\n";
+    const std::string path = folder.AddFile("cut.asm", text);
+    FileText file;
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_EQ(truncate(path.c_str(), 10), 0);
+    EXPECT_EQ(std::string(file.Text()), text);
 }
 
 }  // namespace

@@ -1,18 +1,17 @@
 #include "cc_dlp.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "cc_crc.h"
 #include "cc_dlseg.h"
 #include "cc_outfile.h"
-#include "cc_romimage.h"
 #include "cc_status.h"
 #include "diskpath.h"
 #include "resources.h"
 
 namespace {
 
-constexpr std::size_t kReadPiece = 256;
 constexpr std::size_t kHeaderCrcAt = 126;
 constexpr std::size_t kSegmentCountAt = 32;
 
@@ -58,51 +57,44 @@ bool Write(std::FILE* file, const uint8_t* bytes, std::size_t count) {
     return std::fwrite(bytes, 1, count, file) == count;
 }
 
-enum class SegmentCopy { Done, BelowImage, ReadFailed, WriteFailed };
+enum class SegmentCopy { Done, BelowImage, PastImage, WriteFailed };
 
-SegmentCopy CopySegment(std::FILE* image, uint32_t imageBase, const DLSegment& segment, std::FILE* package) {
+SegmentCopy CopySegment(std::span<const uint8_t> image, uint32_t imageBase, const DLSegment& segment,
+                        std::FILE* package) {
     if (segment.start < imageBase) return SegmentCopy::BelowImage;
-    if (std::fseek(image, static_cast<long>(segment.start - imageBase), SEEK_SET) != 0)
-        return SegmentCopy::BelowImage;
+    const uint64_t offset = segment.start - imageBase;
     uint8_t record[16] = {};
     Put32(record, segment.start);
     Put32(record + 4, segment.length);
     if (!Write(package, record, sizeof record)) return SegmentCopy::WriteFailed;
-    uint16_t crc = 0;
-    uint8_t buffer[kReadPiece];
-    for (uint32_t remaining = segment.length; remaining != 0;) {
-        const std::size_t piece = std::min<std::size_t>(remaining, kReadPiece);
-        if (std::fread(buffer, piece, 1, image) != 1) return SegmentCopy::ReadFailed;
-        crc = Crc16(buffer, piece, crc);
-        if (!Write(package, buffer, piece)) return SegmentCopy::WriteFailed;
-        remaining -= static_cast<uint32_t>(piece);
-    }
+    if (offset + segment.length > image.size()) return SegmentCopy::PastImage;
+    const std::span<const uint8_t> bytes = image.subspan(static_cast<std::size_t>(offset), segment.length);
+    const uint16_t crc = Crc16(bytes.data(), bytes.size());
     const uint8_t tail[2] = {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8)};
-    return Write(package, tail, 2) ? SegmentCopy::Done : SegmentCopy::WriteFailed;
+    return Write(package, bytes.data(), bytes.size()) && Write(package, tail, 2) ? SegmentCopy::Done
+                                                                                   : SegmentCopy::WriteFailed;
 }
 
 }  // namespace
 
-bool WriteDownloadPackage(const DownloadPackageInputs& in, CompileStatus& status) {
+bool WriteDownloadPackage(const DownloadPackageInputs& in, vl::PendingFileSet& staged, CompileStatus& status) {
     auto box = [&](MessageId number) { status.ShowCompileStatus(1, "%s", GetResourceString(number)); };
-    PendingOutputFile package;
-    if (!package.Open(OutputFilePath(in.sourcePath, "DLP"))) {
-        box(kMsgPackageNotCreated);
+    // 2074, naming the package and why when it could not be begun or written.
+    auto notMade = [&] {
+        status.ShowCompileStatus(1, "%s", WithFailedFile(GetResourceString(kMsgPackageNotCreated), staged).c_str());
         return false;
-    }
-    vl::FilePtr image = vl::OpenOnDisk(OutputFilePath(in.sourcePath, "BIN"), "rb");
-    if (!image) {
-        box(kMsgPackageReadFailed);
-        return false;
-    }
+    };
+    vl::PendingOutputFile* file = staged.Begin(OutputFilePath(in.sourcePath, "DLP"));
+    if (!file) return notMade();
     uint8_t header[kPackageHeaderSize];
     FillHeader(in, header);
-    if (!Write(package.get(), header, sizeof header)) {
-        box(kMsgPackageNotCreated);
-        return false;
+    errno = 0;
+    if (!Write(file->get(), header, sizeof header)) {
+        staged.NoteWriteError(*file, errno);
+        return notMade();
     }
     for (const DLSegment& segment : in.segments) {
-        switch (CopySegment(image.get(), in.imageBase, segment, package.get())) {
+        switch (CopySegment(in.image, in.imageBase, segment, file->get())) {
             case SegmentCopy::Done: continue;
             case SegmentCopy::BelowImage:
                 status.ShowCompileStatus(
@@ -110,14 +102,9 @@ bool WriteDownloadPackage(const DownloadPackageInputs& in, CompileStatus& status
                     FormatNumbered(kMsgPackageSeekFailed, static_cast<long>(int64_t{segment.start} - in.imageBase))
                         .c_str());
                 return false;
-            case SegmentCopy::ReadFailed: box(kMsgPackageReadFailed); return false;
-            case SegmentCopy::WriteFailed: box(kMsgPackageNotCreated); return false;
+            case SegmentCopy::PastImage: box(kMsgPackageReadFailed); return false;
+            case SegmentCopy::WriteFailed: staged.NoteWriteError(*file, errno); return notMade();
         }
     }
-    if (!package.Commit()) {
-        box(kMsgPackageNotCreated);
-        return false;
-    }
-    if (!in.compilingBios) box(kMsgFilesWritten);
     return true;
 }

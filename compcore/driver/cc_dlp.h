@@ -13,6 +13,9 @@
 
 class CompileStatus;
 class DLSegList;
+namespace vl {
+class PendingFileSet;
+}
 
 inline constexpr std::size_t kPackageHeaderSize = 128;
 inline constexpr std::size_t kMmuViewSize = 84;
@@ -20,7 +23,10 @@ inline constexpr std::size_t kMmuViewSize = 84;
 struct DownloadPackageInputs {
     std::string_view sourcePath;
     const DLSegList& segments;  // the ranges the image writer collected
-    uint32_t imageBase;         // physical address of the image file's first byte
+    // The binary image "<source>.BIN" as the image writer made it, and the
+    // physical address of its first byte.
+    std::span<const uint8_t> image;
+    uint32_t imageBase;
     // The compiler's memory view after the compile (its 84 bytes as the
     // start-up code carries them).
     std::span<const uint8_t, kMmuViewSize> mmuView;
@@ -29,9 +35,9 @@ struct DownloadPackageInputs {
     bool compilingBios;
 };
 
-// Writes the package from "<source>.BIN". True when it is complete; false,
-// after a box (2074: the package cannot be made, 2075: a range lies below
-// the image, 2076: the image cannot be opened or read), with any earlier
-// package left as it was. A complete package for a program (not the BIOS)
-// is announced with box 731.
-bool WriteDownloadPackage(const DownloadPackageInputs& inputs, CompileStatus& status);
+// Makes the package "<source>.DLP" from the image and begins it in `staged`,
+// to take its place with the compile's images. True when it is complete;
+// false, after a box (2074: the package cannot be begun, 2075: a range lies
+// below the image, 2076: a range runs past the image's end); the set is then
+// to be discarded, so that no image of the compile takes its place.
+bool WriteDownloadPackage(const DownloadPackageInputs& inputs, vl::PendingFileSet& staged, CompileStatus& status);

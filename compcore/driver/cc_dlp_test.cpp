@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <span>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,11 +36,21 @@ struct PackageWorld {
     int MakeImage(const std::string& listing) {
         folder.AddFile("prog.rom", listing);
         uint16_t lowKb = 0;
-        return writer.WriteRomOutputFiles(Source(), true, false, "ROM", "HEX", "BIN", &segments, lowKb);
+        vl::PendingFileSet files;
+        const int result =
+            writer.WriteRomOutputFiles(Source(), true, false, "ROM", "HEX", "BIN", &segments, lowKb, files);
+        if (result == 0) EXPECT_TRUE(files.Commit());
+        return result;
     }
-    bool Write(const DLSegList& list) {
-        return WriteDownloadPackage({Source(), list, writer.ImageBase(), view, rootCodeStart, window, compilingBios},
-                                    status);
+    // The package made from the writer's image (or from none) and put in place when complete.
+    bool Write(const DLSegList& list, bool fromImage = true) {
+        const std::span<const uint8_t> image = fromImage ? std::span<const uint8_t>(writer.LastImage())
+                                                         : std::span<const uint8_t>();
+        vl::PendingFileSet files;
+        const bool made = WriteDownloadPackage(
+            {Source(), list, image, writer.ImageBase(), view, rootCodeStart, window, compilingBios}, files, status);
+        if (made) EXPECT_TRUE(files.Commit());
+        return made;
     }
     bool Write() { return Write(segments); }
     std::vector<uint8_t> Package() const { return Bytes(folder.Path() + "prog.DLP"); }
@@ -87,7 +98,7 @@ TEST(WriteDownloadPackage, OneSegmentWithItsCrcs) {
                   (std::vector<uint8_t>{0x00, 0x10, 0, 0, 0x2C, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
         EXPECT_EQ(Slice(package, 144, 300), Counting(300));
         EXPECT_EQ(Slice(package, 444, 2), (std::vector<uint8_t>{0x76, 0xC1}));
-        EXPECT_EQ(w.BoxTexts(), std::vector<std::string>{GetResourceString(kMsgFilesWritten)});
+        EXPECT_TRUE(w.boxes.shown.empty());
     }
 }
 
@@ -141,8 +152,7 @@ TEST(WriteDownloadPackage, AnIncompletePackageIsNotWritten) {
         for (const DLSegment& s : w.segments) list.Add(s);
         if (std::string(c.name) == "past the end") list.Add({0x2000, 0x10});
         if (std::string(c.name) == "below the image") list.Add({0x800, 0x10});
-        if (std::string(c.name) == "no image") std::filesystem::remove(w.folder.Path() + "prog.BIN");
-        EXPECT_FALSE(w.Write(list));
+        EXPECT_FALSE(w.Write(list, std::string(c.name) != "no image"));
         EXPECT_EQ(ReadWholeFile(w.folder.Path() + "prog.DLP"), "old package");
         ASSERT_EQ(w.BoxTexts().size(), 1u);
         EXPECT_EQ(w.BoxTexts()[0].rfind(std::to_string(c.box) + ":", 0), 0u) << w.BoxTexts()[0];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,7 +110,7 @@ uint32_t GetFlashSizeBytes(MacroDefinitions& macros) {
 
 DownloadImage DownloadImageOf(const RomImageWriter& writer, uint16_t baseKb) {
     return {baseKb,        writer.LowestAddress(), writer.BiosRootImage(), writer.BiosXmemImage(),
-            writer.BiosXmemBase(), &writer.LastWrittenImage()};
+            writer.BiosXmemBase(), writer.LastImage()};
 }
 
 bool DownloadApplies(const DownloadSettings& s) {
@@ -118,19 +119,9 @@ bool DownloadApplies(const DownloadSettings& s) {
 
 // ---- the targetless image ----
 
-bool TargetlessImage::OpenTargetlessImage(std::string_view sourcePath) {
-    CloseTargetlessImage();
-    imagePath_ = OutputFilePath(sourcePath, "bin");
-    image_ = std::make_unique<PendingOutputFile>();
-    if (image_->Open(imagePath_)) return true;
-    image_.reset();
-    return false;
-}
-
 bool TargetlessImage::WriteTargetlessImage(uint32_t count, uint32_t offset, const uint8_t* bytes) {
     // Far past the megabyte an image maps: a wrong offset fails instead of taking memory.
     constexpr uint64_t kMostImageBytes = 16u << 20;
-    if (!image_) return false;
     if (count == 0) return true;
     const uint64_t end = uint64_t{offset} + count;
     if (end > kMostImageBytes) {
@@ -151,26 +142,21 @@ bool TargetlessImage::WritePhysical(uint32_t physical, std::span<const uint8_t> 
     return WriteTargetlessImage(static_cast<uint32_t>(bytes.size()), physical - origin_, bytes.data());
 }
 
-void TargetlessImage::CloseTargetlessImage() {
-    image_.reset();
-    hex_.reset();
-    bytes_.clear();
-    writeFailed_ = false;
-}
-
-TargetlessImage::Commit TargetlessImage::CommitTargetlessImage(std::string_view sourcePath) {
-    if (!image_ || writeFailed_) return Commit::WriteFailed;
-    hexPath_ = OutputFilePath(sourcePath, "HEX");
-    hex_ = std::make_unique<PendingOutputFile>();
-    if (!hex_->Open(hexPath_)) return Commit::HexNotCreated;
-    std::FILE* image = image_->get();
-    const bool imageWritten = bytes_.empty() || std::fwrite(bytes_.data(), 1, bytes_.size(), image) == bytes_.size();
-    if (!imageWritten || std::fflush(image) != 0 || std::ferror(image) || !WriteIntelHex(bytes_, hex_->get()))
-        return Commit::WriteFailed;
-    // Both are complete before either is renamed into place.
-    const bool ok = image_->Commit() && hex_->Commit();
-    CloseTargetlessImage();
-    return ok ? Commit::Done : Commit::WriteFailed;
+TargetlessImage::Stage TargetlessImage::StageTargetlessImage(std::string_view sourcePath, vl::PendingFileSet& staged) {
+    if (writeFailed_) return Stage::WriteFailed;
+    vl::PendingOutputFile* image = staged.Begin(OutputFilePath(sourcePath, "bin"));
+    vl::PendingOutputFile* hex = image ? staged.Begin(OutputFilePath(sourcePath, "HEX")) : nullptr;
+    if (!hex) return Stage::NotBegun;
+    errno = 0;
+    if (!bytes_.empty() && std::fwrite(bytes_.data(), 1, bytes_.size(), image->get()) != bytes_.size()) {
+        staged.NoteWriteError(*image, errno);
+        return Stage::WriteFailed;
+    }
+    if (!WriteIntelHex(bytes_, hex->get())) {
+        staged.NoteWriteError(*hex, errno);
+        return Stage::WriteFailed;
+    }
+    return Stage::Done;
 }
 
 // ---- the download ----
@@ -186,8 +172,10 @@ struct ProgramDownload::Run {
     bool imageWriteFailed = false;
 };
 
-void ProgramDownload::ReportNotOpened(const std::string& path) {
-    const std::string text = std::to_string(kMsgCannotOpen) + ": " + FormatNumbered(kMsgCannotOpen, path);
+// 5023 with the file's path, and why it could not be begun.
+void ProgramDownload::ReportNotBegun(const vl::PendingFileSet& staged) {
+    const std::string named = staged.FailedPath() + " (" + staged.Failure() + ")";
+    const std::string text = std::to_string(kMsgCannotOpen) + ": " + FormatNumbered(kMsgCannotOpen, named);
     links_.reporter.ReportError("%s", text.c_str());
 }
 
@@ -196,16 +184,7 @@ void ProgramDownload::ShowBox(MessageId number) { links_.status.ShowCompileStatu
 DownloadResult ProgramDownload::DownloadProgram(const DownloadInputs& in) {
     const DownloadSettings& s = in.settings;
     FlashMapClearer clearMap(links_.flashBlocks);
-    const DownloadResult failed{false, false};
-
-    const std::string bdlName = OutputFilePath(in.sourcePath, "BDL");
-    std::string bdlPath = bdlName;
-    vl::FilePtr bdl;
-    if (!bdlName.empty()) bdl = vl::OpenOnDisk(bdlName, "rb", &bdlPath);
-    if (!bdl) {
-        ReportNotOpened(bdlPath);
-        return failed;
-    }
+    const DownloadResult failed{false, false, {}};
 
     Run run;
     run.first = s.biosCodeFlag;
@@ -232,20 +211,16 @@ DownloadResult ProgramDownload::DownloadProgram(const DownloadInputs& in) {
     TargetlessImage image(s.zeroPadBinFile ? 0 : in.image.lowestAddress);
     if (writesImage && !StartTargetlessImage(in, image)) return failed;
 
-    if (!SendBlocks(in, run, bdl.get(), buffer.get(), writesImage ? &image : nullptr)) {
-        ShowBox(kMsgImageReadFailed);
-        return failed;
-    }
+    SendBlocks(in, run, buffer.get(), writesImage ? &image : nullptr);
     if (run.imageWriteFailed) {
         ShowBox(kMsgOutputFilesFailed);
         return failed;
     }
     FinishLink(in, run);
-    bdl.reset();
 
     if (!writesImage) return {};
     if (!FinishTargetlessImage(in, image)) return failed;
-    return {true, true};
+    return {true, true, image.TakeBytes()};
 }
 
 bool ProgramDownload::EraseFlash(const DownloadInputs& in) {
@@ -260,10 +235,6 @@ bool ProgramDownload::EraseFlash(const DownloadInputs& in) {
 }
 
 bool ProgramDownload::StartTargetlessImage(const DownloadInputs& in, TargetlessImage& image) {
-    if (!image.OpenTargetlessImage(in.sourcePath)) {
-        ReportNotOpened(image.ImagePath());
-        return false;
-    }
     if (!in.settings.includeBios) return true;
     // The BIOS's xmem code goes where it was compiled, whatever region the
     // program's own xmem code used.
@@ -273,48 +244,19 @@ bool ProgramDownload::StartTargetlessImage(const DownloadInputs& in, TargetlessI
     return false;
 }
 
-// The loop over the image's blocks; false after a read error. The blocks
-// come from the bytes the image writer kept while the opened file is the
-// one it wrote, else from the file.
-bool ProgramDownload::SendBlocks(const DownloadInputs& in, Run& run, std::FILE* bdl, uint8_t* block,
-                                 TargetlessImage* image) {
-    const WrittenImage* written = in.image.written;
-    if (written && written->file.Describes(bdl)) {
-        std::size_t at = 0;
-        const std::vector<uint8_t>& bytes = written->bytes;
-        return SendEachBlock(
-            in, run,
-            [&](uint8_t* into) -> std::ptrdiff_t {
-                const std::size_t got = std::min<std::size_t>(kBlockSize, bytes.size() - at);
-                std::memcpy(into, bytes.data() + at, got);
-                at += got;
-                return static_cast<std::ptrdiff_t>(got);
-            },
-            block, image);
-    }
-    return SendEachBlock(
-        in, run,
-        [bdl](uint8_t* into) -> std::ptrdiff_t {
-            const std::size_t got = std::fread(into, 1, kBlockSize, bdl);
-            return std::ferror(bdl) ? -1 : static_cast<std::ptrdiff_t>(got);
-        },
-        block, image);
-}
-
-// `read` fills a block and answers its byte count, 0 at the end, -1 after a
-// read error.
-template <typename ReadBlock>
-bool ProgramDownload::SendEachBlock(const DownloadInputs& in, Run& run, ReadBlock read, uint8_t* block,
-                                    TargetlessImage* image) {
-    while (true) {
+// The loop over the image's blocks, taken from the bytes the image writer
+// made (what the "BDL" file holds).
+void ProgramDownload::SendBlocks(const DownloadInputs& in, Run& run, uint8_t* block, TargetlessImage* image) {
+    const std::span<const uint8_t> bytes = in.image.bytes;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t got = std::min<std::size_t>(kBlockSize, bytes.size() - at);
         std::memset(block, 0, kBlockSize);
-        const std::ptrdiff_t got = read(block);
-        if (got < 0) return false;
-        if (got == 0) return true;
+        std::memcpy(block, bytes.data() + at, got);
+        at += got;
         links_.progress.Poll();
         if (links_.flashBlocks.IsFlashBlockMarked(run.position, kBlockSize))
             SendBlock(in, run, block, static_cast<uint32_t>(got), image);
-        if (run.imageWriteFailed) return true;
+        if (run.imageWriteFailed) return;
         run.position += static_cast<uint32_t>(got);
     }
 }
@@ -372,16 +314,11 @@ void ProgramDownload::FinishLink(const DownloadInputs& in, Run& run) {
 }
 
 bool ProgramDownload::FinishTargetlessImage(const DownloadInputs& in, TargetlessImage& image) {
-    switch (image.CommitTargetlessImage(in.sourcePath)) {
-        case TargetlessImage::Commit::Done:
-            ShowBox(kMsgFilesWritten);
-            return true;
-        case TargetlessImage::Commit::HexNotCreated:
-            ReportNotOpened(image.HexPath());
-            return false;
-        case TargetlessImage::Commit::WriteFailed:
-            break;
+    switch (image.StageTargetlessImage(in.sourcePath, in.staged)) {
+        case TargetlessImage::Stage::Done: return true;
+        case TargetlessImage::Stage::NotBegun: ReportNotBegun(in.staged); return false;
+        case TargetlessImage::Stage::WriteFailed: break;
     }
-    ShowBox(kMsgOutputFilesFailed);
+    links_.status.ShowCompileStatus(1, "%s", WithFailedFile(GetResourceString(kMsgOutputFilesFailed), in.staged).c_str());
     return false;
 }

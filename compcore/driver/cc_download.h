@@ -4,11 +4,11 @@
 // the serial link, or as one streamed transfer over TCP, with the flash
 // erased first when the board's flash needs it. Without a board the same
 // blocks go into "<source>.bin" instead, which gets its HEX copy
-// "<source>.HEX"; both are written beside their final names and put in
-// place together only when complete.
+// "<source>.HEX"; both are begun in the compile's set of images and take
+// their places with the others.
 //
-// Every failure (image missing or unreadable, no buffer, flash not erased,
-// targetless files not made) answers failure, so that the compile counts as
+// Every failure (no buffer, flash not erased, targetless files not made)
+// answers failure, so that the compile counts as
 // failed and nothing starts what the board happens to hold.
 #pragma once
 #include <cstdint>
@@ -30,8 +30,8 @@ class CompileStatus;
 class MacroDefinitions;
 class MessageReporter;
 class RomImageWriter;
-struct WrittenImage;
 namespace vl {
+class PendingFileSet;
 class ProgressText;
 }
 
@@ -49,9 +49,8 @@ struct DownloadImage {
     std::span<const uint8_t> biosRoot;  // the BIOS's root code, by physical address
     std::span<const uint8_t> biosXmem;  // the BIOS's xmem code from biosXmemBase
     uint32_t biosXmemBase = 0;          // where the BIOS's xmem code was compiled
-    // The bytes the writer put in the "BDL" file, read instead of the file
-    // while the file opened is still that one; none: the file is read.
-    const WrittenImage* written = nullptr;
+    // The "BDL" image as the writer made it (what its file holds).
+    std::span<const uint8_t> bytes;
 };
 
 // The writer's results and kept BIOS images (the writer must outlive the view).
@@ -82,6 +81,9 @@ struct DownloadInputs {
     const DownloadImage& image;
     const CompilerMmuView& mmu;
     const Addr24Window& window;
+    // Where the targetless image files are begun, to take their places with
+    // the compile's other images.
+    vl::PendingFileSet& staged;
 };
 
 struct DownloadLinks {
@@ -94,7 +96,8 @@ struct DownloadLinks {
 
 struct DownloadResult {
     bool ok = true;
-    bool wroteTargetlessBin = false;  // "<source>.bin" was made (the split images read it)
+    bool wroteTargetlessBin = false;  // "<source>.bin" was begun (the split images read it)
+    std::vector<uint8_t> targetlessBin;  // what it holds
 };
 
 // The compile result after the download: 2 added when it failed.
@@ -106,35 +109,26 @@ inline uint16_t WithDownloadResult(uint16_t result, const DownloadResult& downlo
 // physical addresses less the origin (physical 0 with zero padding, else
 // the image's lowest address); nothing below the origin is written. The
 // image is gathered in memory (a gap between writes reads as zeros, a later
-// write replaces an earlier one) and written whole, with its HEX copy, by
-// CommitTargetlessImage. Until then both files live in temporaries, and
-// dropping the object removes them, so the earlier files stay.
+// write replaces an earlier one) and begun whole, with its HEX copy, by
+// StageTargetlessImage.
 class TargetlessImage {
 public:
     explicit TargetlessImage(uint32_t origin) : origin_(origin) {}
 
-    // Creates the temporary of the ".bin"; false when it cannot.
-    bool OpenTargetlessImage(std::string_view sourcePath);
     bool WriteTargetlessImage(uint32_t count, uint32_t offset, const uint8_t* bytes);
     // Writes bytes that belong at a physical address, dropping those below the origin.
     bool WritePhysical(uint32_t physical, std::span<const uint8_t> bytes);
-    // Drops what was written.
-    void CloseTargetlessImage();
 
-    enum class Commit { Done, HexNotCreated, WriteFailed };
-    // Makes the HEX copy from the image and puts both files in place.
-    Commit CommitTargetlessImage(std::string_view sourcePath);
+    enum class Stage { Done, NotBegun, WriteFailed };
+    // Begins "<source>.bin" and its HEX copy in `staged`, holding the image;
+    // the set names a file that could not be begun.
+    Stage StageTargetlessImage(std::string_view sourcePath, vl::PendingFileSet& staged);
 
-    // The names the files are to have.
-    const std::string& ImagePath() const { return imagePath_; }
-    const std::string& HexPath() const { return hexPath_; }
+    // The image gathered (moved out).
+    std::vector<uint8_t> TakeBytes() { return std::move(bytes_); }
 
 private:
     uint32_t origin_;
-    std::string imagePath_;
-    std::string hexPath_;
-    std::unique_ptr<PendingOutputFile> image_;
-    std::unique_ptr<PendingOutputFile> hex_;
     std::vector<uint8_t> bytes_;  // the image from the origin on
     bool writeFailed_ = false;
 };
@@ -159,14 +153,12 @@ private:
 
     bool EraseFlash(const DownloadInputs& in);
     bool StartTargetlessImage(const DownloadInputs& in, TargetlessImage& image);
-    bool SendBlocks(const DownloadInputs& in, Run& run, std::FILE* bdl, uint8_t* block, TargetlessImage* image);
-    template <typename ReadBlock>
-    bool SendEachBlock(const DownloadInputs& in, Run& run, ReadBlock read, uint8_t* block, TargetlessImage* image);
+    void SendBlocks(const DownloadInputs& in, Run& run, uint8_t* block, TargetlessImage* image);
     void SendBlock(const DownloadInputs& in, Run& run, const uint8_t* block, uint32_t count,
                    TargetlessImage* image);
     void FinishLink(const DownloadInputs& in, Run& run);
     bool FinishTargetlessImage(const DownloadInputs& in, TargetlessImage& image);
-    void ReportNotOpened(const std::string& path);
+    void ReportNotBegun(const vl::PendingFileSet& staged);
     void ShowBox(MessageId number);
 
     DownloadLinks links_;

@@ -92,11 +92,14 @@ struct DownloadWorld {
     std::string PathOf(const std::string& name) const { return folder.Path() + name; }
     // "x.BDL" of `size` bytes from physical `base`, each byte the low byte of
     // its physical address plus 0x30 (so no byte of it reads as zero by chance).
+    // The download takes the bytes as the writer made them; the file is there
+    // for a board that reads it.
     void Bdl(uint32_t base, uint32_t size) {
-        std::string bytes(size, '\0');
-        for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(ByteAt(base + i));
-        folder.AddFile("x.BDL", bytes);
+        bdl.resize(size);
+        for (uint32_t i = 0; i < size; ++i) bdl[i] = ByteAt(base + i);
+        folder.AddFile("x.BDL", std::string(bdl.begin(), bdl.end()));
         image.baseKb = static_cast<uint16_t>(base / 1024);
+        image.bytes = bdl;
     }
     static uint8_t ByteAt(uint32_t physical) { return static_cast<uint8_t>(physical + 0x30); }
     void Mark(uint32_t physical) { flash.MarkBlock(physical / 128); }
@@ -107,7 +110,14 @@ struct DownloadWorld {
         mmu.xmemCodeEnd = Addr(end);
     }
 
-    DownloadResult Run() { return download.DownloadProgram({Source(), settings, image, mmu, window}); }
+    // The download, and the files it began put in place as the compile does
+    // when it succeeded.
+    DownloadResult Run() {
+        vl::PendingFileSet staged;
+        DownloadResult result = download.DownloadProgram({Source(), settings, image, mmu, window, staged});
+        if (result.ok) EXPECT_TRUE(staged.Commit()) << staged.FailedPath() << ": " << staged.Failure();
+        return result;
+    }
 
     Strings BoxTexts() const {
         Strings texts;
@@ -138,6 +148,7 @@ struct DownloadWorld {
     ScanState scan;
     MessageReporter reporter{diagnostics, scan};
     DownloadSettings settings{.outputFileFlags = kOutputToBoard | kOutputListing | kOutputFlashLayout};
+    std::vector<uint8_t> bdl;
     DownloadImage image;
     CompilerMmuView mmu;
     Addr24Window window;
@@ -336,7 +347,8 @@ TEST(TargetlessImage, TheBinRunsFromItsOriginToTheCodeEnd) {
         EXPECT_EQ(std::vector<uint8_t>(bin.begin() + c.programAt, bin.end()), Physical(c.first, 0x40150));
         EXPECT_EQ(std::count(bin.begin(), bin.begin() + c.programAt, 0), static_cast<std::ptrdiff_t>(c.programAt));
         EXPECT_EQ(w.Hex(), bin);
-        EXPECT_EQ(w.BoxTexts(), Strings{Box(kMsgFilesWritten)});
+        EXPECT_EQ(result.targetlessBin, bin);
+        EXPECT_TRUE(w.BoxTexts().empty());
         EXPECT_TRUE(w.link.calls.empty());
         EXPECT_TRUE(w.progress.texts.empty());
         EXPECT_EQ(w.Files(), (Strings{"x.BDL", "x.HEX", "x.bin"}));
@@ -371,7 +383,10 @@ TEST(TargetlessImage, WithTheBiosTheImageIsLaidOutFromPhysicalZero) {
     RomImageWriter writer{{.context = context, .inputs = inputs, .flashBlocks = w.flash, .status = status}};
     w.folder.AddFile("bios.rom", Record(0, 0, Counting(64)) + Record(2, 0xE000, Counting(16, 0xA0)) + Trailer());
     uint16_t lowKb = 0;
-    ASSERT_EQ(writer.WriteRomOutputFiles(w.PathOf("bios.c"), true, false, "ROM", "HEX", "BIN", nullptr, lowKb), 0);
+    vl::PendingFileSet files;
+    ASSERT_EQ(writer.WriteRomOutputFiles(w.PathOf("bios.c"), true, false, "ROM", "HEX", "BIN", nullptr, lowKb, files),
+              0);
+    ASSERT_TRUE(files.Commit());
     // The program's own xmem code lies elsewhere.
     inputs.compilingBios = false;
     inputs.xmemCodeRegionStart = MakeAddr24(0x30, 0xE000);
@@ -381,6 +396,7 @@ TEST(TargetlessImage, WithTheBiosTheImageIsLaidOutFromPhysicalZero) {
     w.settings.includeBios = true;
     w.settings.zeroPadBinFile = false;
     w.image = DownloadImageOf(writer, 256);
+    w.image.bytes = w.bdl;  // the program's image, not the BIOS's
     ASSERT_TRUE(w.Run().ok);
     const std::vector<uint8_t> bin = w.Bin();
     ASSERT_EQ(bin.size(), 0x40150u);
@@ -397,14 +413,15 @@ TEST(TargetlessImage, WithTheBiosTheImageIsLaidOutFromPhysicalZero) {
 TEST(TargetlessImage, WritesInAnyOrderLeaveWhatPositionedWritesWould) {
     TempFolder folder;
     TargetlessImage image(0x100);
-    ASSERT_TRUE(image.OpenTargetlessImage(folder.Path() + "x.c"));
     const std::vector<uint8_t> high(16, 0xB1), low(8, 0xA2), over(4, 0xC3), below(0x20, 0xD4);
     EXPECT_TRUE(image.WritePhysical(0x140, high));
     EXPECT_TRUE(image.WritePhysical(0xF0, below));  // only its last 0x10 bytes are at or above 0x100
     EXPECT_TRUE(image.WritePhysical(0x108, low));
     EXPECT_TRUE(image.WritePhysical(0x146, over));
     EXPECT_TRUE(image.WritePhysical(0x200, {}));     // nothing: the image does not grow
-    ASSERT_EQ(image.CommitTargetlessImage(folder.Path() + "x.c"), TargetlessImage::Commit::Done);
+    vl::PendingFileSet staged;
+    ASSERT_EQ(image.StageTargetlessImage(folder.Path() + "x.c", staged), TargetlessImage::Stage::Done);
+    ASSERT_TRUE(staged.Commit());
 
     std::vector<uint8_t> expected(0x50, 0);
     std::fill(expected.begin(), expected.begin() + 0x10, 0xD4);
@@ -416,57 +433,38 @@ TEST(TargetlessImage, WritesInAnyOrderLeaveWhatPositionedWritesWould) {
     EXPECT_EQ(DecodeHex(ReadWholeFile(folder.Path() + "x.HEX")), expected);
 }
 
-// The image writer makes "x.BDL" from a listing; the download then takes
-// its blocks from the bytes the writer kept, but only while the file it
-// opens is the one written (same device, inode and size).
-TEST(TargetlessImage, TheWritersKeptImageStandsForTheBdlOnlyWhileItIsThatFile) {
-    struct Case {
-        const char* name;
-        void (*change)(const std::string& bdl);
-        uint8_t expected;  // every byte of the .bin
-    };
-    static const auto rewrite = [](const std::string& path, std::size_t size, const char* mode) {
-        std::FILE* file = std::fopen(path.c_str(), mode);
-        ASSERT_NE(file, nullptr);
-        const std::string fill(size, '\xEE');
-        std::fwrite(fill.data(), 1, fill.size(), file);
-        std::fclose(file);
-    };
-    const Case cases[] = {
-        {"as written", [](const std::string&) {}, 0x5A},
-        // Only the file's identity is compared: a change in place is not seen.
-        {"changed in place", [](const std::string& bdl) { rewrite(bdl, 0x150, "r+b"); }, 0x5A},
-        // Made while the old file still exists, so it cannot get its inode.
-        {"replaced by another file of its size",
-         [](const std::string& bdl) {
-             rewrite(bdl + ".new", 0x150, "wb");
-             std::filesystem::rename(bdl + ".new", bdl);
-         },
-         0xEE},
-        {"grown", [](const std::string& bdl) { rewrite(bdl, 0x151, "wb"); }, 0xEE},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TargetlessWorld w;
-        RomOutputValues context;
-        context.includeBios = false;
-        ImageOutputValues inputs;
-        inputs.window = w.window;
-        vl::RecordingMessageBoxes boxes;
-        CompileStatus status{boxes};
-        RomImageWriter writer{{.context = context, .inputs = inputs, .flashBlocks = w.flash, .status = status}};
-        // 0x50 bytes at physical 0x40100: an image from 256 KB up to them.
-        w.folder.AddFile("x.rom", Record(0x32, 0xE100, std::vector<uint8_t>(0x50, 0x5A)) + Trailer());
-        uint16_t lowKb = 0;
-        ASSERT_EQ(writer.WriteRomOutputFiles(w.Source(), true, false, "rom", "HDL", "BDL", nullptr, lowKb), 0);
-        ASSERT_EQ(writer.LastWrittenImage().bytes.size(), 0x150u);
-        c.change(w.PathOf("x.BDL"));
-        w.image = DownloadImageOf(writer, lowKb);
-        const DownloadResult result = w.Run();
-        EXPECT_TRUE(result.ok);
-        EXPECT_EQ(w.Bin(), std::vector<uint8_t>(0x50, c.expected));
-        EXPECT_EQ(w.Hex(), w.Bin());
-    }
+// The image writer makes "x.BDL" from a listing and begins it with the
+// compile's other images; the download takes its blocks from the bytes the
+// writer made, and the targetless files take their places with the BDL.
+TEST(TargetlessImage, TheDownloadTakesTheImageTheWriterBeganAndAllArePutInPlaceTogether) {
+    TargetlessWorld w;
+    std::filesystem::remove(w.PathOf("x.BDL"));
+    RomOutputValues context;
+    context.includeBios = false;
+    ImageOutputValues inputs;
+    inputs.window = w.window;
+    vl::RecordingMessageBoxes boxes;
+    CompileStatus status{boxes};
+    RomImageWriter writer{{.context = context, .inputs = inputs, .flashBlocks = w.flash, .status = status}};
+    // 0x50 bytes at physical 0x40100: an image from 256 KB up to them.
+    w.folder.AddFile("x.rom", Record(0x32, 0xE100, std::vector<uint8_t>(0x50, 0x5A)) + Trailer());
+    uint16_t lowKb = 0;
+    vl::PendingFileSet staged;
+    ASSERT_EQ(writer.WriteRomOutputFiles(w.Source(), true, false, "rom", "HDL", "BDL", nullptr, lowKb, staged), 0);
+    ASSERT_EQ(writer.LastImage().size(), 0x150u);
+    Strings placed = w.Files();
+    std::erase_if(placed, [](const std::string& name) { return name[0] == '.'; });
+    EXPECT_EQ(placed, Strings{"x.rom"}) << "nothing is in place before the set is committed";
+    w.image = DownloadImageOf(writer, lowKb);
+    const DownloadResult result =
+        w.download.DownloadProgram({w.Source(), w.settings, w.image, w.mmu, w.window, staged});
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.targetlessBin, std::vector<uint8_t>(0x50, 0x5A));
+    ASSERT_TRUE(staged.Commit());
+    EXPECT_EQ(w.Files(), (Strings{"x.BDL", "x.HDL", "x.HEX", "x.bin"}));
+    EXPECT_EQ(w.Bin(), std::vector<uint8_t>(0x50, 0x5A));
+    EXPECT_EQ(w.Hex(), w.Bin());
+    EXPECT_EQ(Bytes(w.PathOf("x.BDL")), writer.LastImage());
 }
 
 TEST(TargetlessImage, CancelLeavesTheEarlierFilesAndRestoresTheLink) {
@@ -493,50 +491,28 @@ TEST(TargetlessImage, CancelLeavesTheEarlierFilesAndRestoresTheLink) {
     EXPECT_EQ(board.link.Named("WriteTargetPhysicalMemory").size(), 1u);
 }
 
-TEST(ProgramDownload, FailuresFailTheCompile) {
-    struct Case {
-        const char* name;
-        bool targetless;
-        void (*spoil)(DownloadWorld&);
-        Strings boxes;
-        std::string error;  // the file a 5023 names
-    };
-    const Case cases[] = {
-        {"BDL missing", false, [](DownloadWorld& w) { std::filesystem::remove(w.PathOf("x.BDL")); }, {}, "x.BDL"},
-        {"BDL unreadable", false,
-         [](DownloadWorld& w) {
-             std::filesystem::remove(w.PathOf("x.BDL"));
-             std::filesystem::create_directory(w.PathOf("x.BDL"));
-         },
-         {Box(kMsgImageReadFailed)}, ""},
-        {"bin not creatable", true, [](DownloadWorld& w) { std::filesystem::create_directory(w.PathOf("x.bin")); },
-         {}, "x.bin"},
-        {"HEX not creatable", true, [](DownloadWorld& w) { std::filesystem::create_directory(w.PathOf("x.HEX")); },
-         {}, "x.HEX"},
-    };
-    for (const Case& c : cases) {
+// A targetless file that cannot be begun is named by a 5023 and fails the compile.
+TEST(ProgramDownload, TargetlessFilesThatCannotBeBegunFailTheCompile) {
+    for (const char* blocked : {"x.bin", "x.HEX"}) {
+        SCOPED_TRACE(blocked);
         DownloadWorld w;
-        w.settings.targetlessBuild = c.targetless;
+        w.settings.targetlessBuild = true;
         w.Bdl(0x40000, 0x1000);
         w.Mark(0x40100);
         w.CodeEnd(0x40150);
-        c.spoil(w);
+        std::filesystem::create_directory(w.PathOf(blocked));
         const DownloadResult result = w.Run();
-        EXPECT_FALSE(result.ok) << c.name;
-        EXPECT_FALSE(result.wroteTargetlessBin) << c.name;
-        EXPECT_EQ(WithDownloadResult(0, result), 2) << c.name;
-        EXPECT_EQ(w.BoxTexts(), c.boxes) << c.name;
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.wroteTargetlessBin);
+        EXPECT_EQ(WithDownloadResult(0, result), 2);
+        EXPECT_TRUE(w.BoxTexts().empty());
         const Strings errors = w.Errors();
-        if (c.error.empty()) {
-            EXPECT_TRUE(errors.empty()) << c.name;
-        } else {
-            ASSERT_EQ(errors.size(), 1u) << c.name;
-            EXPECT_NE(errors[0].find("5023: "), std::string::npos) << errors[0];
-            EXPECT_NE(errors[0].find(w.PathOf(c.error)), std::string::npos) << errors[0];
-        }
-        EXPECT_TRUE(w.link.calls.empty()) << c.name;
-        EXPECT_EQ(w.flash.CountFlashBlocks(), 0u) << c.name;
-        for (const std::string& name : w.Files()) EXPECT_EQ(name.find(".bin."), std::string::npos) << name;
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("5023: "), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(w.PathOf(blocked)), std::string::npos) << errors[0];
+        EXPECT_TRUE(w.link.calls.empty());
+        EXPECT_EQ(w.flash.CountFlashBlocks(), 0u);
+        for (const std::string& name : w.Files()) EXPECT_NE(name[0], '.') << "a temporary stayed: " << name;
     }
 }
 
@@ -560,7 +536,9 @@ TEST(NoTargetLink, EveryCallFailsLoudlyAndTheTargetlessRouteNeedsNone) {
     TargetlessWorld w;
     ProgramDownload download{{.link = none, .flashBlocks = w.flash, .progress = w.progress, .status = w.status,
                               .reporter = w.reporter}};
-    EXPECT_TRUE(download.DownloadProgram({w.Source(), w.settings, w.image, w.mmu, w.window}).ok);
+    vl::PendingFileSet staged;
+    EXPECT_TRUE(download.DownloadProgram({w.Source(), w.settings, w.image, w.mmu, w.window, staged}).ok);
+    ASSERT_TRUE(staged.Commit());
     EXPECT_EQ(w.Bin(), Physical(0x40100, 0x40150));
 }
 

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <ostream>
+#include <span>
+#include <vector>
 
 #include "cc_dlp.h"
 #include "cc_dlseg.h"
@@ -92,7 +94,7 @@ void CompileDriver::RestoreRamSettings(uint16_t mode) {
 
 // The ".brk" goes to a temporary first and takes its name at the end, so a
 // compile that never gets there leaves the earlier table as it was.
-void CompileDriver::OpenLineTableFile(PendingOutputFile& brk) {
+void CompileDriver::OpenLineTableFile(vl::PendingOutputFile& brk) {
     const std::string brkPath = OutputFilePath(OutputSource(), "brk");
     if (ExistsReadOnly(brkPath))
         throw AtSite<xFileOpen>(error_site::kBrkFileReadOnly, kMsgBrkReadOnly, brkPath.c_str());
@@ -100,7 +102,7 @@ void CompileDriver::OpenLineTableFile(PendingOutputFile& brk) {
         throw AtSite<xFileOpen>(error_site::kBrkFolder, kMsgBrkFolder, FolderOf(brkPath).c_str());
 }
 
-void CompileDriver::FinishLineTableFile(PendingOutputFile& brk) {
+void CompileDriver::FinishLineTableFile(vl::PendingOutputFile& brk) {
     if (!brk.get()) return;
     FileStreamBuffer buffer(brk.get());
     std::ostream text(&buffer);
@@ -141,7 +143,7 @@ void CompileDriver::CompleteMemoryPicture() {
     }
 }
 
-uint16_t CompileDriver::RunFile(uint16_t mode, uint16_t runFlags, PendingOutputFile& brk) {
+uint16_t CompileDriver::RunFile(uint16_t mode, uint16_t runFlags, vl::PendingOutputFile& brk) {
     const bool bios = environment().CompilingBios;
     const OriginRegions& regions = compiler_.emission.Regions();
     const ADDR24 rootCode = bios ? compiler_.BiosRootCodeOrigin() : regions.RootAddressToAddr24(Map().AfterStartupArea);
@@ -189,6 +191,11 @@ uint16_t CompileDriver::RunFile(uint16_t mode, uint16_t runFlags, PendingOutputF
     return result;
 }
 
+// The images of the compile (the image and its HEX copy, the download
+// package, the targetless image, the split pieces) are begun one by one and
+// put in place together at the end: a compile that cannot write every one
+// of them leaves every earlier image as it was. A board takes its image from
+// the file, so there the images go in place before the download.
 uint16_t CompileDriver::OutputPhase(uint16_t mode, uint16_t result) {
     const uint8_t flags = input_.outputFileFlags;
     const bool bios = environment().CompilingBios;
@@ -196,23 +203,30 @@ uint16_t CompileDriver::OutputPhase(uint16_t mode, uint16_t result) {
     const bool listingWhole = listing_.CloseRomListing();
     if (!(flags & (kOutputListing | kOutputToBoard))) return result;
     if (!listingWhole) {
-        ShowBox(kMsgOutputFilesFailed);
+        Status().ShowCompileStatus(1, "%s",
+                                   WithFailedFile(GetResourceString(kMsgOutputFilesFailed), listing_.ListingPath(),
+                                                  listing_.ListingProblem())
+                                       .c_str());
         return static_cast<uint16_t>(result | 2);
     }
+    const auto failed = [&] { return static_cast<uint16_t>(result | 2); };
 
     const char* imageExtension = (flags & kOutputToBoard) ? "BDL" : config().romc == 1 ? "BPF" : "BIN";
+    vl::PendingFileSet images;
     DLSegList segments;
     uint16_t lowKb = 0;
     const int written = images_.WriteRomOutputFiles(source, config().cchexf != 0, config().ccsvrm != 0, "ROM",
                                                     (flags & kOutputToBoard) ? "HDL" : "HEX", imageExtension,
                                                     (flags & kOutputDownloadPackage) ? &segments : nullptr, lowKb,
-                                                    listing_.ClosedListingRecords());
+                                                    images, listing_.ClosedListingRecords());
     if (written != 0) {
         // A missing BIOS was reported as such; the files are not to blame.
-        if (written != RomImageWriter::kBiosImageMissing) ShowBox(kMsgOutputFilesFailed);
-        return static_cast<uint16_t>(result | 2);
+        if (written != RomImageWriter::kBiosImageMissing) ShowOutputFailure(images);
+        return failed();
     }
-    wroteBin_ = std::string_view(imageExtension) == "BIN";
+    std::vector<uint8_t> targetlessBin;
+    std::span<const uint8_t> bin;
+    if (std::string_view(imageExtension) == "BIN") bin = images_.LastImage();
 
     DownloadSettings settings;
     settings.outputFileFlags = flags;
@@ -225,33 +239,63 @@ uint16_t CompileDriver::OutputPhase(uint16_t mode, uint16_t result) {
     settings.zeroPadBinFile = input_.request.zeroPadBinFile;
     settings.includeBios = environment().IncludeBiosFlag != 0;
     settings.biosImageEnd = Map().BiosCodeEnd;
+    bool announce = !bios;
     if (flags & kOutputDownloadPackage) {
         const auto view = compiler_.mmu.ToBytes();
-        const DownloadPackageInputs package{source, segments, images_.ImageBase(),
+        const DownloadPackageInputs package{source,
+                                            segments,
+                                            images_.LastImage(),
+                                            images_.ImageBase(),
                                             std::span<const uint8_t, kMmuViewSize>(view.data(), kMmuViewSize),
-                                            Map().AfterStartupArea, compiler_.emission.window, bios};
-        if (!WriteDownloadPackage(package, Status())) result |= 2;
+                                            Map().AfterStartupArea,
+                                            compiler_.emission.window,
+                                            bios};
+        if (!WriteDownloadPackage(package, images, Status())) return failed();
     } else if ((flags & kOutputToBoard) && DownloadApplies(settings)) {
+        if (!settings.targetlessBuild && !CommitImages(images)) return failed();
         const DownloadImage image = DownloadImageOf(images_, lowKb);
         ProgramDownload download({.link = link_, .flashBlocks = flashBlocks, .progress = progress_,
                                   .status = Status(), .reporter = compiler_.frontEnd.reporter});
-        const DownloadResult done =
-            download.DownloadProgram({source, settings, image, compiler_.mmu, compiler_.emission.window});
+        DownloadResult done =
+            download.DownloadProgram({source, settings, image, compiler_.mmu, compiler_.emission.window, images});
         result = WithDownloadResult(result, done);
-        wroteBin_ = wroteBin_ || done.wroteTargetlessBin;
-    } else if (!bios) {
-        ShowBox(kMsgFilesWritten);
+        if (!done.ok) return result;
+        announce = done.wroteTargetlessBin;
+        if (done.wroteTargetlessBin) {
+            targetlessBin = std::move(done.targetlessBin);
+            bin = targetlessBin;
+        }
     }
     // Only a ".bin" this compile wrote is cut: an older one is left alone.
-    if (!FlashKindFlag() && wroteBin_ &&
+    if (!FlashKindFlag() && !bin.empty() &&
         (mode == kCompileToFiles || (flags & kOutputListing) || environment().TargetlessBuildActive)) {
         const OriginRegions& regions = compiler_.emission.Regions();
-        images_.WriteSplitImages(source, SplitRegionsOf(regions), regions.SplitCount());
+        if (images_.WriteSplitImages(source, bin, SplitRegionsOf(regions), regions.SplitCount(), images) == 0) {
+            ShowOutputFailure(images);
+            return failed();
+        }
     }
+    if (!CommitImages(images)) return failed();
+    wroteBin_ = !bin.empty();
+    if (announce) ShowBox(kMsgFilesWritten);
     return result;
 }
 
-void CompileDriver::AfterFailure(uint16_t mode, PendingOutputFile& brk) {
+// Puts the compile's images in place; false after the box that names the
+// file that could not be written.
+bool CompileDriver::CommitImages(vl::PendingFileSet& images) {
+    if (images.Commit()) return true;
+    ShowOutputFailure(images);
+    return false;
+}
+
+// Box 617, with the file that could not be begun or put in place and why
+// when one is to blame.
+void CompileDriver::ShowOutputFailure(const vl::PendingFileSet& images) {
+    Status().ShowCompileStatus(1, "%s", WithFailedFile(GetResourceString(kMsgOutputFilesFailed), images).c_str());
+}
+
+void CompileDriver::AfterFailure(uint16_t mode, vl::PendingOutputFile& brk) {
     FinishLineTableFile(brk);
     compiler_.EndFile();
     compiler_.mapFile.MapFileWrite(compiler_.mmu);
@@ -306,7 +350,7 @@ uint16_t CompileDriver::CompileFile(const std::string& path, uint16_t mode, cons
     const uint32_t tick = compiler_.Links().settings.IncludeTimeStamp ? CurrentMilliseconds() : 0xFFFFFFFFu;
     compiler_.mmu.startTick = compiler_.mmu.endTick = tick;
 
-    PendingOutputFile brk;
+    vl::PendingOutputFile brk;
     const uint16_t result = RunFile(mode, runFlags, brk);
     RestoreRamSettings(mode);
     return result;

@@ -70,13 +70,15 @@ private:
     bool BiosMatchesProcessor();
     // The main file's path as the output files are named from it.
     std::string OutputSource() const { return OutputSourcePath(input_.mainFile, compiler_.outputFolder); }
-    uint16_t RunFile(uint16_t mode, uint16_t runFlags, PendingOutputFile& brk);
-    void OpenLineTableFile(PendingOutputFile& brk);
-    void FinishLineTableFile(PendingOutputFile& brk);
+    uint16_t RunFile(uint16_t mode, uint16_t runFlags, vl::PendingOutputFile& brk);
+    void OpenLineTableFile(vl::PendingOutputFile& brk);
+    void FinishLineTableFile(vl::PendingOutputFile& brk);
     void CompleteMemoryPicture();
     uint16_t OutputPhase(uint16_t mode, uint16_t result);
+    bool CommitImages(vl::PendingFileSet& images);
+    void ShowOutputFailure(const vl::PendingFileSet& images);
     void RestoreRamSettings(uint16_t mode);
-    void AfterFailure(uint16_t mode, PendingOutputFile& brk);
+    void AfterFailure(uint16_t mode, vl::PendingOutputFile& brk);
     void ShowBox(MessageId number);
 
     // ---- RomOutputContext ----

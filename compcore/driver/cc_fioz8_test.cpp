@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "cc_goentry.h"
 #include "driver_doubles.h"
 #include "driver_rig.h"
+#include "resources.h"
 #include "temp_folder.h"
 #include "xerr.h"
 
@@ -245,6 +247,27 @@ TEST_F(CompileFileTest, OutputsGoToTheOutputFolderWhenOneIsGiven) {
     EXPECT_FALSE(Exists(folder.Path() + "prog.map"));
 }
 
+// The output folder removed by another program while the listing is being
+// written (at the compile's first poll): the compile fails with a box that
+// names the file and why, and nothing is thrown.
+TEST_F(CompileFileTest, AnOutputFolderRemovedDuringTheCompileIsNamed) {
+    ASSERT_EQ(CompileBios(), 0) << Messages();
+    const std::string out = folder.Path() + "out";
+    std::filesystem::create_directories(out);
+    compiler.outputFolder = out;
+    progress.actAtPoll = progress.polls + 1;
+    progress.act = [&] { std::filesystem::remove_all(out); };
+    boxes.shown.clear();
+    EXPECT_EQ(CompileProgram("prog.c", "#asm\n nop\n#endasm\n") & 2, 2);
+    ASSERT_GT(progress.polls, progress.actAtPoll - 1) << "the compile polled";
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    const std::string& text = boxes.shown[0].text;
+    EXPECT_EQ(text.rfind(std::string(GetResourceString(kMsgOutputFilesFailed)) + "\n6900: " + out + "/prog.", 0), 0u)
+        << text;
+    EXPECT_NE(text.find(" could not be written: its folder was removed."), std::string::npos) << text;
+    EXPECT_FALSE(Exists(out));
+}
+
 // Compiled for a board that is not attached: the download step writes the
 // program's ".bin" and ".HEX" beside it, and a ".bin" that cannot be made
 // fails the compile.
@@ -455,7 +478,10 @@ TEST_F(CompileFileTest, AfterAStatementRetryTheImageIsTheListingFilesImage) {
 
     environment.SetCompilingBios(true);  // the same image as the compile made
     uint16_t lowKb = 0;
-    ASSERT_EQ(driver.Images().WriteRomOutputFiles(base + ".c", true, true, "ROM", "HEX2", "BIN2", nullptr, lowKb), 0);
+    vl::PendingFileSet files;
+    ASSERT_EQ(
+        driver.Images().WriteRomOutputFiles(base + ".c", true, true, "ROM", "HEX2", "BIN2", nullptr, lowKb, files), 0);
+    ASSERT_TRUE(files.Commit());
     environment.SetCompilingBios(false);
     EXPECT_EQ(ReadWholeFile(base + ".BIN2"), image);
 }
@@ -471,6 +497,66 @@ TEST_F(SplitImageTest, TheImageThisCompileWroteIsCut) {
     config.romc = 0;
     ASSERT_EQ(CompileBios() & 2, 0) << Messages();
     EXPECT_NE(ReadWholeFile(piece), "old piece");
+}
+
+// The image files in a folder (binary images, HEX copies, packages) by name, with their bytes.
+std::map<std::string, std::string> ImagesIn(const std::string& folder) {
+    std::map<std::string, std::string> images;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string extension = entry.path().extension().string();
+        for (char& letter : extension) letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+        if (extension == ".bin" || extension == ".hex" || extension == ".dlp")
+            images[entry.path().filename().string()] = ReadWholeFile(entry.path().string());
+    }
+    return images;
+}
+
+// Every image of a compile (the image, its HEX copy, the pieces and theirs,
+// the download package) takes its place only when all were written: one
+// that cannot be is named, and every earlier image stays byte for byte.
+TEST_F(SplitImageTest, ImagesAreReplacedTogetherOrNotAtAll) {
+    // Root code that runs on from its first region into the one marked for
+    // splitting: two pieces.
+    std::string fill;
+    for (int i = 0; i < 60; ++i) fill += "    x = " + std::to_string(i) + ";\n";
+    const std::string source = "#rcodorg rootcode 0x0 0x0000 0x100 apply\n"
+                               "#rcodorg more 0x0 0x1000 0x1000 follows rootcode splitbin\n"
+                               "#xcodorg xmemcode 0x10 0xE000 0x1000 apply\n"
+                               "#rvarorg rootdata 0x0 0xDFFF 0x1000 apply\n"
+                               "int x;\nroot void fill() {\n" + fill + "}\n"
+                               "#asm\nsspixffn_::\n ret\nrspixffn_::\n ret\n#endasm\n";
+    struct Case {
+        int16_t romc;
+        const char* refused;  // made read-only before the second compile
+        MessageId box;
+    };
+    const Case cases[] = {
+        {0, "TarvexBios1.hex", kMsgOutputFilesFailed},
+        {0, "TarvexBios.HEX", kMsgOutputFilesFailed},
+        {3, "TarvexBios.DLP", kMsgPackageNotCreated},
+    };
+    const std::string bios = folder.Path() + "bios/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        config.romc = c.romc;
+        folder.AddFile("bios/TarvexBios.c", source);
+        ASSERT_EQ(CompileBios() & 2, 0) << Messages();
+        const std::map<std::string, std::string> before = ImagesIn(bios);
+        ASSERT_TRUE(before.count(c.refused)) << "the first compile made it";
+        chmod((bios + c.refused).c_str(), 0444);
+        folder.AddFile("bios/TarvexBios.c", source + "#asm\n nop\n#endasm\n");
+        boxes.shown.clear();
+
+        EXPECT_EQ(CompileBios() & 2, 2);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, std::string(GetResourceString(c.box)) + "\n" +
+                                           FormatNumbered(kMsgOutputFileNotWritten, bios + c.refused,
+                                                          "the file is read-only"));
+        EXPECT_EQ(ImagesIn(bios), before);
+        for (const auto& entry : std::filesystem::directory_iterator(bios))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary stayed: " << entry.path();
+        chmod((bios + c.refused).c_str(), 0644);
+    }
 }
 
 }  // namespace

@@ -105,57 +105,24 @@ private:
     bool failed_ = false;
 };
 
-// The records of the bytes that `next` hands out 32 at a time (fewer only
-// at the end; 0 when there are no more, and then `readFailed` tells whether
-// the image could not be read to its end).
-template <typename NextBytes>
-bool WriteRecords(NextBytes next, const bool& readFailed, std::FILE* hex) {
+}  // namespace
+
+bool WriteIntelHex(std::span<const uint8_t> image, std::FILE* hex) {
     HexText text(hex);
     uint32_t counter = 0;
     uint32_t offset = 0;
-    while (true) {
-        const uint8_t* bytes = nullptr;
-        const std::size_t count = next(bytes);
-        if (count == 0) break;
+    for (std::size_t at = 0; at < image.size();) {
+        const std::size_t count = std::min(kRecordLength, image.size() - at);
         if (offset == 0) {
             if (counter > kLastSegmentCounter || !text.SegmentRecord(counter)) return text.Abandon();
         }
-        if (!text.DataRecord(offset, bytes, count)) return text.Abandon();
+        if (!text.DataRecord(offset, image.data() + at, count)) return text.Abandon();
+        at += count;
         offset += static_cast<uint32_t>(count);
         if (offset >= kWindowSize) {
             counter += 8;
             offset = 0;
         }
     }
-    if (readFailed) return text.Abandon();
     return text.Finish();
-}
-
-}  // namespace
-
-bool WriteIntelHex(std::FILE* image, std::FILE* hex) {
-    std::rewind(image);
-    uint8_t record[kRecordLength];
-    bool readFailed = false;
-    return WriteRecords(
-        [&](const uint8_t*& bytes) {
-            bytes = record;
-            const std::size_t count = std::fread(record, 1, sizeof record, image);
-            if (count == 0) readFailed = std::ferror(image) != 0;
-            return count;
-        },
-        readFailed, hex);
-}
-
-bool WriteIntelHex(std::span<const uint8_t> image, std::FILE* hex) {
-    std::size_t at = 0;
-    const bool readFailed = false;
-    return WriteRecords(
-        [&](const uint8_t*& bytes) {
-            bytes = image.data() + at;
-            const std::size_t count = std::min(kRecordLength, image.size() - at);
-            at += count;
-            return count;
-        },
-        readFailed, hex);
 }

@@ -8,11 +8,8 @@
 #include <cstdio>
 #include <span>
 
-// Converts the whole image from its start. False when the image cannot be
-// read, the HEX file cannot be written, or the image is larger than the
-// format's 1 MB (the segment would outgrow its two digits); the HEX file
-// is then incomplete.
-bool WriteIntelHex(std::FILE* image, std::FILE* hex);
-// The same from an image held in memory (the bytes just written to the
-// image file), without reading the file back.
+// Converts the whole image (held in memory, as it was made) from its start.
+// False when the HEX file cannot be written, or the image is larger than
+// the format's 1 MB (the segment would outgrow its two digits); the HEX
+// file is then incomplete.
 bool WriteIntelHex(std::span<const uint8_t> image, std::FILE* hex);

@@ -186,16 +186,13 @@ std::vector<uint8_t> ImageFromHex(const std::string& text) {
 }
 
 std::string HexOf(const std::vector<uint8_t>& image, bool* ok = nullptr) {
-    std::FILE* in = std::tmpfile();
-    if (!image.empty()) std::fwrite(image.data(), 1, image.size(), in);
     std::FILE* out = std::tmpfile();
-    bool done = WriteIntelHex(in, out);
+    bool done = WriteIntelHex(image, out);
     if (ok) *ok = done;
     std::rewind(out);
     std::string text;
     char buffer[4096];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
-    std::fclose(in);
     std::fclose(out);
     return text;
 }
@@ -224,32 +221,6 @@ TEST(WriteIntelHex, ReadsBackAsTheImage) {
     }
 }
 
-// Made from the bytes in memory, the HEX text is the one made by reading the
-// image file, also where the conversion stops at the 1 MB limit.
-TEST(WriteIntelHex, FromMemoryAsFromTheImageFile) {
-    const std::vector<std::vector<uint8_t>> images = {{},
-                                                      Counting(1),
-                                                      Counting(32),
-                                                      Counting(70),
-                                                      Counting(0x8000, 5),
-                                                      Counting(0x8000 + 33, 7),
-                                                      Counting(1024 * 1024, 9),
-                                                      Counting(1024 * 1024 + 40, 11)};
-    for (const auto& image : images) {
-        bool fromFile = false;
-        const std::string expected = HexOf(image, &fromFile);
-        std::FILE* out = std::tmpfile();
-        const bool fromMemory = WriteIntelHex(std::span<const uint8_t>(image), out);
-        std::rewind(out);
-        std::string text;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
-        std::fclose(out);
-        EXPECT_EQ(fromMemory, fromFile) << image.size();
-        EXPECT_EQ(text, expected) << image.size();
-    }
-}
-
 TEST(WriteIntelHex, FailuresAreReported) {
     bool ok = true;
     HexOf(std::vector<uint8_t>(1024 * 1024, 1), &ok);
@@ -257,13 +228,10 @@ TEST(WriteIntelHex, FailuresAreReported) {
     HexOf(std::vector<uint8_t>(1024 * 1024 + 1, 1), &ok);
     EXPECT_FALSE(ok);
 
-    std::FILE* in = std::tmpfile();
-    std::fputs("some bytes", in);
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
-    EXPECT_FALSE(WriteIntelHex(in, full));
+    EXPECT_FALSE(WriteIntelHex(Counting(10), full));
     std::fclose(full);
-    std::fclose(in);
 }
 
 }  // namespace image_test

@@ -161,7 +161,7 @@ void MapFile::MapFileWrite(const CompilerMmuView& view) {
     // than its one-function program's compile).
     if (!path_.empty()) {
         const std::string text = FormatMapFile(view);
-        PendingOutputFile out;
+        vl::PendingOutputFile out;
         if (out.Open(path_) && std::fwrite(text.data(), 1, text.size(), out.get()) == text.size())
             out.Commit();
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -174,10 +175,13 @@ void RomListing::WriteRecordLine(ADDR24 address, uint16_t count, const uint8_t* 
     kept_.Add((uint32_t{Addr24Page(address)} * kPageSize + Addr24Offset(address)) & kPhysicalMask, count, bytes);
 }
 
-// Write errors surface when the image files are made from the listing.
+// A write error is kept with the file: the listing then cannot be put in
+// place, and says why.
 void RomListing::WritePendingText() {
-    if (pendingUsed_ != 0 && std::fwrite(pending_.get(), 1, pendingUsed_, listing_.get()) != pendingUsed_)
+    if (pendingUsed_ != 0 && std::fwrite(pending_.get(), 1, pendingUsed_, listing_.get()) != pendingUsed_) {
+        listing_.NoteWriteError(errno);
         keptTrusted_ = false;
+    }
     pendingUsed_ = 0;
 }
 

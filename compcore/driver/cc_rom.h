@@ -169,6 +169,10 @@ public:
     void RollbackRomOutput();
 
     bool IsOpen() const { return listing_.get() != nullptr; }
+    // The listing's name and why it could not be put in place, after a
+    // CloseRomListing that answered false for its file.
+    const std::string& ListingPath() const { return listing_.FinalPath(); }
+    const std::string& ListingProblem() const { return listing_.Problem(); }
     // The records of the listing closed last, or nullptr when there are none
     // to trust: no listing was closed since the last open, or a write, the
     // cut of a rollback or the close failed (the file then holds something
@@ -192,7 +196,7 @@ private:
     void NoteClosedFile(std::FILE* file);
 
     RomListingLinks links_;
-    PendingOutputFile listing_;
+    vl::PendingOutputFile listing_;
     std::vector<fbfpair> RomUndoStack;
     long RomCheckpointPosition = 0;
     long listingSize_ = 0;  // bytes of listing text made since it was opened, gathered ones too

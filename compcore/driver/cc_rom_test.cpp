@@ -61,11 +61,11 @@ struct ListingWorld {
         return names;
     }
     // The file the listing goes to: while it is open, the temporary beside
-    // "prog.rom" (the one file whose name begins so); then "prog.rom".
+    // "prog.rom" (the one hidden file named after it); then "prog.rom".
     std::string ListingFile() const {
         if (listing.IsOpen())
             for (const std::string& name : Files())
-                if (name.rfind("prog.rom.", 0) == 0) return folder.Path() + name;
+                if (name.rfind(".prog.rom.", 0) == 0) return folder.Path() + name;
         return folder.Path() + "prog.rom";
     }
     std::string Text() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include "cc_crc.h"
 #include "cc_dlseg.h"
@@ -45,31 +46,17 @@ void MarkFlashRange(FlashBlockMap& map, uint32_t physical, std::size_t count) {
         if (!map.MarkBlock(static_cast<uint32_t>(block))) break;
 }
 
-struct OutputNames {
-    std::string listing, image, hex;
-};
+}  // namespace
 
-OutputNames MakeOutputNames(std::string_view sourcePath, std::string_view listingExtension,
-                            std::string_view imageExtension, std::string_view hexExtension) {
+RomImageWriter::OutputNames RomImageWriter::MakeOutputNames(std::string_view sourcePath,
+                                                            std::string_view listingExtension,
+                                                            std::string_view imageExtension,
+                                                            std::string_view hexExtension) {
     OutputNames names{OutputFilePath(sourcePath, listingExtension), OutputFilePath(sourcePath, imageExtension),
                       OutputFilePath(sourcePath, hexExtension)};
     if (names.listing.empty() || names.image.empty() || names.hex.empty()) THROW_AT(xInternal);
     return names;
 }
-
-}  // namespace
-
-struct RomImageWriter::OutputSet {
-    vl::FilePtr listing;
-    std::string listingPath;
-    PendingOutputFile image;
-    PendingOutputFile hex;
-
-    bool Open(const OutputNames& names) {
-        listing = vl::OpenOnDisk(names.listing, "rb", &listingPath);
-        return listing && image.Open(names.image) && hex.Open(names.hex);
-    }
-};
 
 bool RomImageWriter::ImageBytes::WriteAt(int64_t offset, const uint8_t* data, std::size_t count) {
     // Far more than the 1 MB address space an image maps: a wrong offset
@@ -96,7 +83,7 @@ void RomImageWriter::ClearBiosImages() {
 int RomImageWriter::WriteRomOutputFiles(std::string_view sourcePath, bool /*hexFlag*/, bool keepListing,
                                         std::string_view listingExtension, std::string_view hexExtension,
                                         std::string_view imageExtension, DLSegList* segments, uint16_t& lowKb,
-                                        const ListingRecords* written) {
+                                        vl::PendingFileSet& staged, const ListingRecords* written) {
     const OutputNames names = MakeOutputNames(sourcePath, listingExtension, imageExtension, hexExtension);
     const bool biosRun = links_.inputs.CompilingBios();
     if (biosRun) {
@@ -106,27 +93,24 @@ int RomImageWriter::WriteRomOutputFiles(std::string_view sourcePath, bool /*hexF
         const ImageOutputContext& in = links_.inputs;
         biosXmemBase_ = (in.Window().Addr24ToPhysical(in.XmemCodeRegionStart()) + in.BiosXmemOffset()) & kPhysicalMask;
     }
-    written_.bytes.clear();
-    written_.file.Forget();
-    OutputSet files;
-    int result = files.Open(names) ? WriteImage(files, imageExtension, segments, written) : 1;
+    imageBytes_.clear();
+    std::string listingPath;
+    vl::FilePtr listing = vl::OpenOnDisk(names.listing, "rb", &listingPath);
+    const int result = listing ? WriteImage(listing.get(), names, imageExtension, segments, written, staged) : 1;
     lowKb = lowKb_;
-    if (result == 0 && !(files.image.Commit() && files.hex.Commit())) result = 1;
     if (result != 0) {
-        written_.bytes.clear();
-        written_.file.Forget();
+        imageBytes_.clear();
         if (biosRun) ClearBiosImages();
         return result;
     }
-    files.listing.reset();
-    if (!keepListing) std::remove(files.listingPath.c_str());
+    if (!keepListing) staged.RemoveOnCommit(listingPath);
     return 0;
 }
 
-int RomImageWriter::WriteImage(OutputSet& files, std::string_view imageExtension, DLSegList* segments,
-                               const ListingRecords* written) {
+int RomImageWriter::WriteImage(std::FILE* listing, const OutputNames& names, std::string_view imageExtension,
+                               DLSegList* segments, const ListingRecords* written, vl::PendingFileSet& staged) {
     if (segments) segments->Clear();
-    ScanListing(files.listing.get(), segments, written);
+    ScanListing(listing, segments, written);
     int32_t kbCount = span_;
     flatImage_ = IsFlatImageExtension(imageExtension);
     if (flatImage_) {
@@ -139,10 +123,19 @@ int RomImageWriter::WriteImage(OutputSet& files, std::string_view imageExtension
     if (includeBios && !WriteBiosIntoImage(image, kbCount, lowKb_)) return kBiosImageMissing;
     if (!CopyListingToImage(image)) return 4;
     if (includeBios && !links_.inputs.CompilingBios() && !PatchImageCrc(image, lowKb_)) return 5;
-    if (!WriteWhole(files.image.get(), image.bytes)) return 4;
-    if (!WriteIntelHex(image.bytes, files.hex.get())) return 6;
-    // Renaming the temporary into place keeps its inode and size.
-    if (written_.file.Note(files.image.get())) written_.bytes = std::move(image.bytes);
+    vl::PendingOutputFile* imageFile = staged.Begin(names.image);
+    vl::PendingOutputFile* hexFile = imageFile ? staged.Begin(names.hex) : nullptr;
+    if (!hexFile) return 1;
+    errno = 0;
+    if (!WriteWhole(imageFile->get(), image.bytes)) {
+        staged.NoteWriteError(*imageFile, errno);
+        return 4;
+    }
+    if (!WriteIntelHex(image.bytes, hexFile->get())) {
+        staged.NoteWriteError(*hexFile, errno);
+        return 6;
+    }
+    imageBytes_ = std::move(image.bytes);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,14 +103,6 @@ struct SplitRegion {
     uint32_t HighByte() const;
 };
 
-// The bytes of the image file the writer's last run put in place, and which
-// file that was: the download takes its blocks from here while the file it
-// opens is still that one.
-struct WrittenImage {
-    std::vector<uint8_t> bytes;
-    FileIdentity file;
-};
-
 // The regions of a compilation in declaration order.
 std::vector<SplitRegion> SplitRegionsOf(const OriginRegions& regions);
 
@@ -124,27 +117,32 @@ public:
     RomImageWriter& operator=(const RomImageWriter&) = delete;
 
     // Makes the image and its HEX copy from the listing "<source>.<listing
-    // extension>". 0 on success; else the step that failed: 1 a file could not
-    // be opened or put in place, 2 a malformed listing or a program wider
-    // than 1 MB, 3 the BIOS could not be laid into the image, 4 a record
-    // outside the image or the image not written, 5 the CRC could not be
-    // written, 6 the HEX copy failed. On failure the earlier image and HEX files stay and the
-    // listing is kept; on success the listing is deleted unless keepListing.
-    // `segments`, when given, is emptied and receives the written ranges.
-    // The HEX copy is always written; `hexFlag` is accepted and not read.
-    // `written`, the records the listing kept as it wrote the file, spares
-    // reading the file back when the file opened is still the one they
-    // describe; otherwise the file is read.
+    // extension>" and begins both in `staged`: they take their places when
+    // the set is committed, with the compile's other images. 0 on success;
+    // else the step that failed: 1 a file could not be opened or begun (the
+    // set names it), 2 a malformed listing or a program wider than 1 MB, 3
+    // the BIOS could not be laid into the image, 4 a record outside the image
+    // or the image not written, 5 the CRC could not be written, 6 the HEX
+    // copy failed. On failure the set is to be discarded, and the listing is
+    // kept; unless keepListing, the set deletes the listing once it has put
+    // the images in place. `segments`, when given, is emptied and receives the
+    // written ranges. The HEX copy is always written; `hexFlag` is accepted
+    // and not read. `written`, the records the listing kept as it wrote the
+    // file, spares reading the file back when the file opened is still the
+    // one they describe; otherwise the file is read.
     int WriteRomOutputFiles(std::string_view sourcePath, bool hexFlag, bool keepListing,
                             std::string_view listingExtension, std::string_view hexExtension,
                             std::string_view imageExtension, DLSegList* segments, uint16_t& lowKb,
-                            const ListingRecords* written = nullptr);
+                            vl::PendingFileSet& staged, const ListingRecords* written = nullptr);
 
-    // Cuts "<source>.bin" into "<source>k.bin" pieces (each with its HEX
-    // copy) after every region that a region marked splitbin follows.
-    // Answers 1 after the pieces (also when there is nothing to split), 0
-    // when the image is missing or a piece or its HEX copy cannot be made.
-    int WriteSplitImages(std::string_view sourcePath, const std::vector<SplitRegion>& regions, int splitCount);
+    // Cuts the flat image `image` ("<source>.bin", held from ImageBase()
+    // or physical 0 as ZeroPadBinFile says) into "<source>k.bin" pieces,
+    // each with its HEX copy, after every region that a region marked
+    // splitbin follows, and begins them in `staged`. Answers 1 after the
+    // pieces (also when there is nothing to split), 0 when the image is
+    // empty or a piece or its HEX copy cannot be begun (the set names it).
+    int WriteSplitImages(std::string_view sourcePath, std::span<const uint8_t> image,
+                         const std::vector<SplitRegion>& regions, int splitCount, vl::PendingFileSet& staged);
 
     // The last scan: the high end and the low end in KB, the lowest written
     // physical address, the span in KB, whether the image was flat.
@@ -162,12 +160,11 @@ public:
     const std::vector<uint8_t>& BiosXmemImage() const { return BiosXmemImage_; }
     uint32_t BiosXmemBase() const { return biosXmemBase_; }
 
-    // The image file of the last run that succeeded (nothing noted after a failed one).
-    const WrittenImage& LastWrittenImage() const { return written_; }
+    // The image the last run made (empty after a failed one): what its
+    // image file holds once the set is committed.
+    const std::vector<uint8_t>& LastImage() const { return imageBytes_; }
 
 private:
-    struct OutputSet;
-
     // The image as it is built: records land anywhere in it in the order
     // the listing holds them, and the file is written once at the end.
     struct ImageBytes {
@@ -176,8 +173,15 @@ private:
         bool WriteAt(int64_t offset, const uint8_t* data, std::size_t count);
     };
 
-    int WriteImage(OutputSet& files, std::string_view imageExtension, DLSegList* segments,
-                   const ListingRecords* written);
+    // The listing, image and HEX paths of one run.
+    struct OutputNames {
+        std::string listing, image, hex;
+    };
+
+    static OutputNames MakeOutputNames(std::string_view sourcePath, std::string_view listingExtension,
+                                       std::string_view imageExtension, std::string_view hexExtension);
+    int WriteImage(std::FILE* listing, const OutputNames& names, std::string_view imageExtension,
+                   DLSegList* segments, const ListingRecords* written, vl::PendingFileSet& staged);
     void ScanListing(std::FILE* listing, DLSegList* segments, const ListingRecords* written);
     ListingRead ReadListingFile(std::FILE* listing);
     void NoteRecordExtent(uint32_t first, uint32_t count);
@@ -208,5 +212,5 @@ private:
     std::vector<uint8_t> BiosRootImage_;
     std::vector<uint8_t> BiosXmemImage_;
     uint32_t biosXmemBase_ = 0;
-    WrittenImage written_;
+    std::vector<uint8_t> imageBytes_;
 };

@@ -36,10 +36,14 @@ struct ImageWorld {
     std::string Source() const { return folder.Path() + "prog.c"; }
     void Listing(const std::string& text) { folder.AddFile("prog.rom", text + Trailer()); }
     static std::string HexExtension(const std::string& kind) { return kind == "BDL" ? "HDL" : "HEX"; }
-    int Write(const std::string& kind, bool keepListing = true) {
+    // The image and its HEX copy made and put in place, as a compile does.
+    int Write(const std::string& kind, bool keepListing = true, const ListingRecords* kept = nullptr) {
         lowKb = 0xFFFF;
-        return writer.WriteRomOutputFiles(Source(), true, keepListing, "ROM", HexExtension(kind), kind, &segments,
-                                          lowKb);
+        vl::PendingFileSet files;
+        const int result = writer.WriteRomOutputFiles(Source(), true, keepListing, "ROM", HexExtension(kind), kind,
+                                                      &segments, lowKb, files, kept);
+        if (result == 0) EXPECT_TRUE(files.Commit()) << files.FailedPath() << ": " << files.Failure();
+        return result;
     }
     std::vector<uint8_t> Image(const std::string& kind) const { return Bytes(folder.Path() + "prog." + kind); }
     // The image, after checking that its HEX copy reads back as it.
@@ -177,7 +181,9 @@ TEST(WriteRomOutputFiles, FilesThatCannotBeOpened) {
 
     ImageWorld unnamed;
     uint16_t lowKb = 0;
-    EXPECT_THROW(unnamed.writer.WriteRomOutputFiles("", true, true, "ROM", "HEX", "BIN", nullptr, lowKb), xInternal);
+    vl::PendingFileSet files;
+    EXPECT_THROW(unnamed.writer.WriteRomOutputFiles("", true, true, "ROM", "HEX", "BIN", nullptr, lowKb, files),
+                 xInternal);
 }
 
 // Records the listing kept as it wrote a file, standing for that file as it
@@ -213,10 +219,7 @@ TEST(WriteRomOutputFiles, KeptRecordsStandForTheListingOnlyWhileItIsTheirFile) {
         w.Listing(kTwoRecords);
         const ListingRecords kept = KeptFor(w.folder.Path() + "prog.rom", keptBytes);
         if (!c.appended.empty()) w.Listing(kTwoRecords + c.appended);
-        w.lowKb = 0;
-        ASSERT_EQ(w.writer.WriteRomOutputFiles(w.Source(), true, true, "ROM", "HEX", "BPF", &w.segments, w.lowKb,
-                                               &kept),
-                  c.result);
+        ASSERT_EQ(w.Write("BPF", true, &kept), c.result);
         if (c.result != 0) continue;
         const std::vector<uint8_t> image = w.CheckedImage("BPF");
         EXPECT_EQ(Slice(image, 0x100, 16), c.fromKept ? keptBytes : Counting(16));

@@ -4,7 +4,9 @@
 // lowest byte. Positions are physical addresses; the image holds them from
 // its base (0, or the lowest written address when it is not zero padded).
 #include <algorithm>
+#include <cerrno>
 #include <numeric>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -16,29 +18,19 @@
 
 namespace {
 
-constexpr std::size_t kCopyBlock = 512;
 constexpr uint32_t kLastPhysical = 0xFFFFF;
 
 uint32_t PhysicalOf(ADDR24 address) {
     return (uint32_t{Addr24Page(address)} * kPageSize + Addr24Offset(address)) & kPhysicalMask;
 }
 
-// Copies input bytes [from, last] (physical) into the piece; the input holds
-// physical `base` at its offset 0. Stops early at the end of the input.
-bool CopyPiece(std::FILE* input, uint32_t base, uint32_t from, uint32_t last, std::FILE* piece) {
+// Input bytes [from, last] (physical) of an image that holds physical `base`
+// at its offset 0, ending early where the image ends.
+std::span<const uint8_t> PieceOf(std::span<const uint8_t> image, uint32_t base, uint32_t from, uint32_t last) {
     from = std::max(from, base);
-    if (last < from) return true;
-    if (std::fseek(input, static_cast<long>(from - base), SEEK_SET) != 0) return false;
-    uint64_t remaining = uint64_t{last} - from + 1;
-    uint8_t buffer[kCopyBlock];
-    while (remaining != 0) {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<uint64_t>(remaining, kCopyBlock));
-        const std::size_t got = std::fread(buffer, 1, wanted, input);
-        if (got != 0 && std::fwrite(buffer, 1, got, piece) != got) return false;
-        if (got < wanted) return !std::ferror(input);
-        remaining -= got;
-    }
-    return true;
+    if (last < from || from - base >= image.size()) return {};
+    const uint64_t end = std::min<uint64_t>(uint64_t{last} - base + 1, image.size());
+    return image.subspan(from - base, static_cast<std::size_t>(end - (from - base)));
 }
 
 }  // namespace
@@ -73,31 +65,27 @@ std::vector<SplitRegion> SplitRegionsOf(const OriginRegions& regions) {
     return result;
 }
 
-int RomImageWriter::WriteSplitImages(std::string_view sourcePath, const std::vector<SplitRegion>& regions,
-                                     int splitCount) {
+int RomImageWriter::WriteSplitImages(std::string_view sourcePath, std::span<const uint8_t> image,
+                                     const std::vector<SplitRegion>& regions, int splitCount,
+                                     vl::PendingFileSet& staged) {
     // The regions by the physical address of their lowest byte.
     std::vector<std::size_t> order(regions.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return regions[a].LowByte() < regions[b].LowByte(); });
 
-    vl::FilePtr input = vl::OpenOnDisk(OutputFilePath(sourcePath, "bin"), "rb");
-    if (!input) return 0;
+    if (image.empty()) return 0;
     if (splitCount == 0) return 1;
-    if (std::fseek(input.get(), 0, SEEK_END) != 0) return 0;
-    const long inputSize = std::ftell(input.get());
-    if (inputSize < 0) return 0;
     const uint32_t base = links_.inputs.ZeroPadBinFile() ? 0 : lowestAddress_;
-    const uint64_t inputEnd = uint64_t{base} + static_cast<uint64_t>(inputSize);
+    const uint64_t inputEnd = uint64_t{base} + image.size();
 
     uint32_t position = base;
     std::size_t searched = 0;
     for (int k = 0; k <= splitCount && std::max(position, base) < inputEnd; ++k) {
         const std::string number = std::to_string(k);
-        // Each piece and its HEX file go to temporaries first: one that cannot
-        // be written whole leaves the earlier file of its name.
-        PendingOutputFile piece;
-        if (!piece.Open(OutputFilePath(sourcePath, "bin", number))) return 0;
+        vl::PendingOutputFile* piece = staged.Begin(OutputFilePath(sourcePath, "bin", number));
+        vl::PendingOutputFile* hex = piece ? staged.Begin(OutputFilePath(sourcePath, "hex", number)) : nullptr;
+        if (!hex) return 0;
 
         // The next region whose follower starts a new piece; the search goes
         // on after the region found last.
@@ -110,12 +98,16 @@ int RomImageWriter::WriteSplitImages(std::string_view sourcePath, const std::vec
                 last = region.HighByte();
             }
         }
-        if (!CopyPiece(input.get(), base, position, last, piece.get())) return 0;
-
-        PendingOutputFile hex;
-        if (!hex.Open(OutputFilePath(sourcePath, "hex", number)) || !WriteIntelHex(piece.get(), hex.get()) ||
-            !piece.Commit() || !hex.Commit())
+        const std::span<const uint8_t> bytes = PieceOf(image, base, position, last);
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), piece->get()) != bytes.size()) {
+            staged.NoteWriteError(*piece, errno);
             return 0;
+        }
+        if (!WriteIntelHex(bytes, hex->get())) {
+            staged.NoteWriteError(*hex, errno);
+            return 0;
+        }
         if (!follower) break;
         position = follower->LowByte();
     }

@@ -35,7 +35,17 @@ struct SplitWorld {
         }
         folder.AddFile("prog.rom", listing);
         uint16_t lowKb = 0;
-        ASSERT_EQ(writer.WriteRomOutputFiles(Source(), true, false, "ROM", "HEX", "bin", nullptr, lowKb), 0);
+        vl::PendingFileSet files;
+        ASSERT_EQ(writer.WriteRomOutputFiles(Source(), true, false, "ROM", "HEX", "bin", nullptr, lowKb, files), 0);
+        ASSERT_TRUE(files.Commit());
+    }
+    // Cuts the image the writer made last; the pieces are put in place when
+    // every one was begun.
+    int Split(const std::vector<SplitRegion>& regions, int splitCount) {
+        vl::PendingFileSet files;
+        const int result = writer.WriteSplitImages(Source(), writer.LastImage(), regions, splitCount, files);
+        if (result == 1) EXPECT_TRUE(files.Commit());
+        return result;
     }
     static uint8_t ByteAt(uint32_t physical) { return static_cast<uint8_t>(physical + (physical >> 12)); }
     std::vector<uint8_t> Piece(int k) const { return Bytes(folder.Path() + "prog" + std::to_string(k) + ".bin"); }
@@ -85,7 +95,7 @@ TEST(WriteSplitImages, PiecesEndWhereAMarkedRegionFollows) {
         SplitWorld w;
         w.inputs.zeroPadBinFile = c.zeroPad;
         w.MakeImage(c.lowest, 0x2100);
-        EXPECT_EQ(w.writer.WriteSplitImages(w.Source(), ThreeRegions(c.upward), 2), 1);
+        EXPECT_EQ(w.Split(ThreeRegions(c.upward), 2), 1);
         uint32_t at = c.lowest;
         for (int k = 0; k < 3; ++k) {
             const std::vector<uint8_t> piece = w.Piece(k);
@@ -104,21 +114,27 @@ TEST(WriteSplitImages, AFollowerBelowItsRegionStartsAnOverlappingPiece) {
         {MakeAddr24(0, 0x2000), 0x1000, true, 1, false},
         {MakeAddr24(0, 0x0000), 0x1000, true, -1, true},
     };
-    EXPECT_EQ(w.writer.WriteSplitImages(w.Source(), regions, 1), 1);
+    EXPECT_EQ(w.Split(regions, 1), 1);
     EXPECT_EQ(w.Piece(0), Expected(0, 0x3000));
     EXPECT_EQ(w.Piece(1), Expected(0, 0x3000));
 }
 
 TEST(WriteSplitImages, NothingToSplitOrNoImage) {
     SplitWorld w;
-    EXPECT_EQ(w.writer.WriteSplitImages(w.Source(), ThreeRegions(true), 2), 0);
+    EXPECT_EQ(w.Split(ThreeRegions(true), 2), 0);
     w.MakeImage(0, 0x2100);
-    EXPECT_EQ(w.writer.WriteSplitImages(w.Source(), {}, 0), 1);
+    EXPECT_EQ(w.Split({}, 0), 1);
     EXPECT_FALSE(w.Exists("prog0.bin"));
-    // The image is found whatever the case of its name.
-    std::filesystem::rename(w.folder.Path() + "prog.bin", w.folder.Path() + "prog.BIN");
-    EXPECT_EQ(w.writer.WriteSplitImages(w.Source(), ThreeRegions(true), 2), 1);
-    EXPECT_EQ(w.Piece(2).size(), 0x100u);
+}
+
+TEST(WriteSplitImages, APieceThatCannotBeBegunNamesItself) {
+    SplitWorld w;
+    w.MakeImage(0, 0x2100);
+    std::filesystem::create_directory(w.folder.Path() + "prog1.hex");
+    vl::PendingFileSet files;
+    EXPECT_EQ(w.writer.WriteSplitImages(w.Source(), w.writer.LastImage(), ThreeRegions(true), 2, files), 0);
+    EXPECT_EQ(files.FailedPath(), w.folder.Path() + "prog1.hex");
+    EXPECT_EQ(files.Failure(), "is a folder");
 }
 
 TEST(SplitRegionsOf, TheRegionsWithTheirDirectionFollowerAndMark) {

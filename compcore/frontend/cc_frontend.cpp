@@ -95,8 +95,8 @@ PreprocessOnlyNeighbours::PreprocessOnlyNeighbours(const FrontEndSettings& setti
                                                    const PreprocessOnlyHandlers& handlers)
     : tarvex(settings.AssumeTarvexCpu), expressions_(handlers.expressions), texts_(handlers.texts) {}
 
-bool PreprocessOnlyNeighbours::OpenProgram(const std::string& path, FileTextMode mode) {
-    if (!programText_.Open(path, mode)) return false;
+bool PreprocessOnlyNeighbours::OpenProgram(const std::string& path) {
+    if (!programText_.Open(path)) return false;
     programChars_.View(programText_.Text());
     program_.clear();
     mainFile_ = path;

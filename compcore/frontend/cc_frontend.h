@@ -166,7 +166,9 @@ public:
                 .predefinedSources = *this, .biosSymbols = *this};
     }
     // Opens the program file; false when it cannot be read.
-    bool OpenProgram(const std::string& path, FileTextMode mode = FileTextMode::kMapped);
+    bool OpenProgram(const std::string& path);
+    // Why OpenProgram failed.
+    const std::string& ProgramProblem() const { return programText_.Problem(); }
     // A name the program leaves unresolved, so that the module that defines
     // it is read after the program. The list holds each name once.
     void Need(const std::string& name);

@@ -65,6 +65,35 @@ case_ "vlwcc libdir binary" 2 "garbage.bin: is not a library directory file" \
 case_ "vlwcc empty file" 1 "^error: 785: " "$tools/vlwcc" --out "$work/o" "$work/empty.c"
 case_ "vlwcc define without a name" 2 "usage: vlwcc" "$tools/vlwcc" -D =3 "$work/ok.c"
 
+# vlwtriplets takes its input as the others do, never reading past the
+# room below 8000 (a FIFO is refused, not waited on).
+mkfifo "$work/fifo"
+head -c 40000 /dev/zero >"$work/large.img"
+printf '\x3e\x05' >"$work/small.img"
+case_ "vlwtriplets directory" 1 "dir: is a directory" "$tools/vlwtriplets" 0 "$work/dir" "$work/t.bin"
+case_ "vlwtriplets device" 1 "/dev/zero: is not a regular file" "$tools/vlwtriplets" 0 /dev/zero "$work/t.bin"
+case_ "vlwtriplets FIFO" 1 "fifo: is not a regular file" "$tools/vlwtriplets" 0 "$work/fifo" "$work/t.bin"
+case_ "vlwtriplets too large" 1 "large.img: the program reaches past 7FFF" \
+  "$tools/vlwtriplets" 0 "$work/large.img" "$work/t.bin"
+case_ "vlwtriplets past 7FFF" 1 "small.img: the program reaches past 7FFF" \
+  "$tools/vlwtriplets" 7FFF "$work/small.img" "$work/t.bin"
+case_ "vlwtriplets bad origin" 2 "bad origin 12G4 \\(a hexadecimal address below 8000\\)" \
+  "$tools/vlwtriplets" 12G4 "$work/small.img" "$work/t.bin"
+case_ "vlwtriplets origin too high" 2 "bad origin 8000" "$tools/vlwtriplets" 8000 "$work/small.img" "$work/t.bin"
+case_ "vlwtriplets missing input" 1 "missing.img: no such file" \
+  "$tools/vlwtriplets" 0 "$work/missing.img" "$work/t.bin"
+[ -e "$work/t.bin" ] && { echo "FAIL vlwtriplets: a refused input left an output" >&2; failures=$((failures + 1)); }
+
+# vlwcc on output folders no system takes: a name longer than a folder's
+# names may be, and a path longer than a path may be.
+long_name=$(printf 'n%.0s' $(seq 300))
+long_path=$work
+while [ ${#long_path} -le 4200 ]; do long_path=$long_path/$(printf 'd%.0s' $(seq 200)); done
+case_ "vlwcc output folder name too long" 2 "cannot make the folder $work/$long_name: File name too long" \
+  "$tools/vlwcc" --out "$work/$long_name" "$work/ok.c"
+case_ "vlwcc output path too long" 2 "cannot make the folder $work/d+/.*: File name too long" \
+  "$tools/vlwcc" --out "$long_path" "$work/ok.c"
+
 # at_most NAME PATTERN MAX: the last case's standard error holds at most MAX
 # lines matching PATTERN.
 at_most() {
@@ -99,6 +128,17 @@ case_ "vlwpp lines on a full disk" 3 "^vlwpp: the listing could not be written$"
   "${to_full[@]}" "$tools/vlwpp" --bare "$work/ok.c"
 case_ "vlwdis listing on a full disk" 3 "^vlwdis: the listing could not be written$" \
   "${to_full[@]}" "$tools/vlwdis" --cpu z180 "$work/code.bin"
+# The results of the others on standard output.
+printf 'a + b\n' >"$work/expr.c"
+{ printf '00:0000[  3] -> 3e 05 c9 \r\n'; printf '*0000version=vlw\r\n'; } >"$work/ok.rom"
+case_ "vlwcc results on a full disk" 3 "^vlwcc: the standard output could not be written: No space left on device$" \
+  "${to_full[@]}" "$tools/vlwcc" --out "$work/o" "$work/ok.c"
+case_ "vlwrom results on a full disk" 9 "^vlwrom: the standard output could not be written: No space left on device$" \
+  "${to_full[@]}" "$tools/vlwrom" "$work/ok.rom" --kind bin
+case_ "vlwexpr trees on a full disk" 3 "^vlwexpr: the standard output could not be written" \
+  "${to_full[@]}" "$tools/vlwexpr" "$work/expr.c"
+case_ "vlwsim port on a full disk" 3 "^vlwsim: the standard output could not be written: No space left on device$" \
+  "${to_full[@]}" "$tools/vlwsim" --tcp 0
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures case(s) failed" >&2

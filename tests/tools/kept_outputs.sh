@@ -3,14 +3,15 @@
 # were: the listing and the image files byte for byte, and no temporary
 # beside them. The map and the breakpoint file are written for a failed
 # compile too, each whole. Fails by an error in the source, by nesting
-# deeper than the compiler follows, and by a disk that fills up (a limit on
-# the size of a file the compile may write) while the outputs are written.
+# deeper than the compiler follows, and by a disk that fills up while the
+# outputs are written (a limit on the size of a file the compile may write,
+# and a small file system where one may be mounted).
 #
 #   kept_outputs.sh VLWCC
 set -u
 vlwcc=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/tmpfs/out" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 
 printf 'int main() { return 1; }\n' >"$work/good.c"
@@ -66,6 +67,34 @@ fail() {
 fail "an error in the source" "$work/error.c"
 fail "nesting too deep" "$work/deep.c"
 fail "a full disk" "$work/large.c" 12
+
+# A real full disk: the outputs on a small file system with 8 KB to spare
+# (for the superuser, who may mount one; skipped otherwise).
+full=$work/tmpfs
+mkdir -p "$full/out"
+if mount -t tmpfs -o size=16m tmpfs "$full/out" 2>/dev/null; then
+  cp "$work/good/out"/* "$full/out/"
+  used=$(df -k --output=used "$full/out" | tail -1 | tr -d ' ')
+  mount -o remount,size=$((used + 8))k "$full/out"
+  cp "$work/large.c" "$full/p.c"
+  "$vlwcc" --out "$full/out" "$full/p.c" >/dev/null 2>"$work/err"
+  status=$?
+  [ "$status" = 1 ] || { echo "FAIL full tmpfs: status $status (want 1): $(head -1 "$work/err")" >&2; failures=$((failures + 1)); }
+  grep -q "No space left on device" "$work/err" ||
+    { echo "FAIL full tmpfs: no message of the full disk: $(head -2 "$work/err" | tr '\n' ' ')" >&2; failures=$((failures + 1)); }
+  if [ "$(ls -A "$full/out")" != "$(ls -A "$work/good/out")" ]; then
+    echo "FAIL full tmpfs: files $(ls -A "$full/out" | tr '\n' ' ')" >&2
+    failures=$((failures + 1))
+  fi
+  for file in "$work/good/out"/*; do
+    case $file in *.map | *.brk) continue ;; esac
+    cmp -s "$file" "$full/out/$(basename "$file")" ||
+      { echo "FAIL full tmpfs: $(basename "$file") changed" >&2; failures=$((failures + 1)); }
+  done
+  umount "$full/out"
+else
+  echo "skipped the full tmpfs: no file system could be mounted (not the superuser)"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
