@@ -95,6 +95,20 @@ TEST(FileAccess, ReplaceThroughALinkWritesItsTargetAndKeepsTheLink) {
     EXPECT_TRUE(fs::is_symlink(links + "loop-a"));
 }
 
+// A file with another hard link is saved where it is: both names show the
+// new content and stay one file.
+TEST(FileAccess, ReplaceKeepsAFilesOtherHardLinks) {
+    namespace fs = std::filesystem;
+    TempFolder folder;
+    const std::string file = folder.AddFile("work/prog.c", "old");
+    fs::create_directories(folder.Path() + "share");
+    fs::create_hard_link(file, folder.Path() + "share/prog.c");
+    ASSERT_TRUE(vl::ReplaceFileAtomically(file, "saved text"));
+    EXPECT_EQ(ReadWholeFile(folder.Path() + "share/prog.c"), "saved text");
+    EXPECT_TRUE(fs::equivalent(file, folder.Path() + "share/prog.c"));
+    EXPECT_EQ(fs::hard_link_count(file), 2u);
+}
+
 TEST(FileAccess, ReadWholeFileGivesEveryByteOrNothing) {
     TempFolder folder;
     std::string large(100'003, '\0');
