@@ -170,6 +170,9 @@ struct WatchCompileRequest {
     ADDR24 watchData = 0;
     // kRunWatch and the function's checks and warning levels.
     uint16_t runFlags = 0;
+    // The default class of locals the function was compiled under (auto 2,
+    // static 3): its locals declared without a class are read again so.
+    uint16_t storageClass = kStorageAuto;
     // Where the watch code's flushed bytes go instead of the driver's
     // output (the board); null: the driver's output.
     ImageSink* output = nullptr;

@@ -51,6 +51,7 @@ uint16_t Compiler::CompileWatchExpression(const WatchCompileRequest& request) {
     char line[1100];
     std::snprintf(line, sizeof line, "dkDoWatchExpression(%s);", request.expression.c_str());
     frontEnd.sources.MemoryLines.assign(1, line);
+    classes.SetStorageClass(request.storageClass);
     frontEnd.sources.BeginSourceInput(request.line, request.column);
     return RunCompilation(input_, request.rootCodeOrigin, request.rootDataOrigin, request.watchData,
                           static_cast<uint16_t>(request.runFlags | kRunWatch));

@@ -60,7 +60,9 @@ int WatchCompilePort::Compile(const std::string& text, ADDR24 programCounter, co
     }
     ADDR24 rootEntry = 0;
     DeclarationAttributes attributes;
-    map.FindFunctionAt(host, rootEntry, request.rootCodeOrigin, request.rootDataOrigin, &attributes);
+    uint8_t storageClass = kStorageAuto;
+    map.FindFunctionAt(host, rootEntry, request.rootCodeOrigin, request.rootDataOrigin, &attributes, &storageClass);
+    request.storageClass = storageClass;
     scope = request.rootCodeOrigin;
     request.runFlags = RunFlagsOf(attributes);
 

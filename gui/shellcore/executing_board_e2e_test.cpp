@@ -221,6 +221,88 @@ TEST_P(ExecutingBoard, ATrapIsReportedWithItsStatement) {
     EXPECT_EQ(trap.board.ExecutionResults().traps, std::vector<int>{1});
 }
 
+// A watch is compiled in the class of locals its function was compiled
+// under, not in the one the program's compile ended with: a local declared
+// without a class is static in a function compiled under "#class static"
+// (the watch reads its fixed place) and auto in one compiled under "#class
+// auto" (the watch reads the frame), whichever class is current when the
+// watch compiles. The program ends with each class in turn; the values are
+// what the program put there.
+class WatchStorageClass : public testing::TestWithParam<std::tuple<int, std::string>> {
+protected:
+    static int Cpu() { return std::get<0>(GetParam()); }
+    const std::string source = "#useix\n"
+                               "int counter;\n"
+                               "#class static\n"
+                               "int kept(int a)\n"
+                               "{\n"
+                               "    int b;\n"
+                               "    b = a + 0x1111;\n"
+                               "    return b;\n"
+                               "}\n"
+                               "#class auto\n"
+                               "int framed(int a)\n"
+                               "{\n"
+                               "    int c;\n"
+                               "    c = a + 0x2222;\n"
+                               "    return c;\n"
+                               "}\n"
+                               "main()\n"
+                               "{\n"
+                               "    counter = kept(0x0101);\n"
+                               "    counter = framed(0x0202);\n"
+                               "}\n" +
+                               std::get<1>(GetParam()) + "\n";
+    DownloadRig rig{true, Cpu(), source, simboard::BoardKind::Tarvex};
+};
+
+TEST_P(WatchStorageClass, FollowsTheClassItsFunctionWasCompiledUnder) {
+    rig.UseLink();
+    FakeEditor& editor = rig.host.AddEditor(rig.file, true);
+    rig.commands.CmCompileToTarget();
+    ASSERT_TRUE(rig.boxes.shown.empty()) << rig.boxes.shown.front().text;
+    ASSERT_TRUE(rig.Pump([&] { return rig.Stopped(); }));
+    // The window opens once the program runs with watches enabled.
+    FakeTextWindow& watchRows = rig.host.Open(DebugWindowKind::Watch);
+    cTextWatch watch(watchRows, rig.watchEnvironment, rig.run, rig.views, rig.lists);
+    rig.watchSlot.window = &watch;
+
+    struct Stop {
+        const char* statement;  // where the program stops
+        const char* watched;    // the local watched there
+        const char* row;        // the watch's row: its value
+    };
+    const Stop stops[] = {{"return b;", "b", "^b .*int .* 4626 \\(0x1212\\)"},
+                          {"return c;", "c", "^c .*int .* 9252 \\(0x2424\\)"}};
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.watched);
+        editor.caretLine = LineOf(source, stop.statement) - 1;
+        editor.caretIndex = 4;
+        ASSERT_TRUE(rig.breakpoints.ToggleBreakpointAtCaret(kBreakpointKindRst18, &editor));
+        rig.host.runStates.clear();
+        rig.run.RunProgram();
+        ASSERT_TRUE(rig.Pump([&] { return rig.Stopped(); }));
+        // Added while stopped there, the watch is compiled in that
+        // function's scope; the window's update has the board run it now.
+        rig.lists.watches.Insert(-1, stop.watched);
+        watch.RequestUpdate();
+        EXPECT_TRUE(rig.Pump([&] {
+            return std::any_of(watchRows.rows.begin(), watchRows.rows.end(),
+                               [&](const std::string& row) { return text_pattern::Finds(row, stop.row); });
+        })) << testing::PrintToString(watchRows.rows);
+    }
+    watch.Close();
+    rig.watchSlot.window = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, WatchStorageClass,
+                         testing::Combine(testing::Values(kCpuTarvex, kCpuZ180),
+                                          testing::Values("#class auto", "#class static")),
+                         [](const testing::TestParamInfo<std::tuple<int, std::string>>& info) {
+                             return std::string(std::get<0>(info.param) == kCpuZ180 ? "Z180" : "Tarvex") +
+                                    (std::get<1>(info.param) == "#class auto" ? "EndingAuto" : "EndingStatic");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Links, ExecutingBoard, testing::Combine(testing::Bool(), testing::Values(kCpuTarvex, kCpuZ180)),
                          [](const testing::TestParamInfo<std::tuple<bool, int>>& info) {
                              return std::string(std::get<0>(info.param) ? "Tcp" : "Pty") +

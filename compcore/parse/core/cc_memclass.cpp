@@ -94,6 +94,11 @@ uint16_t MemoryClasses::DefaultMemoryClass() const {
     return links_.state.MemoryClassStack[static_cast<std::size_t>(links_.state.MemoryClassTop)];
 }
 
+void MemoryClasses::SetStorageClass(uint16_t storageClass) {
+    ParseState& s = links_.state;
+    s.StorageClassStack[static_cast<std::size_t>(s.StorageClassTop)] = storageClass;
+}
+
 void MemoryClasses::SelectDebugMode(DeclarationAttributes& attributes, bool on) {
     const bool debug = on && links_.environment.CompileState == 0;
     if (debug)

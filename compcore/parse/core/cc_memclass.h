@@ -43,6 +43,9 @@ public:
     void ApplyMemoryClass(uint16_t memoryClass);
 
     uint16_t DefaultMemoryClass() const;
+    // The default class of locals (auto or static) in place of the one on
+    // top of the "#class" stack.
+    void SetStorageClass(uint16_t storageClass);
 
     // Debug code on or off in the record, with the xmem cache of that mode.
     void SelectDebugMode(DeclarationAttributes& attributes, bool on);
