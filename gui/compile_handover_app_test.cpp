@@ -99,14 +99,42 @@ protected:
     std::unique_ptr<vlwApp> app_;
 };
 
-// The byte values the listing gives for code (its "address[count] -> bytes" lines).
-std::vector<std::string> ListedBytes(const std::string& listingPath) {
+// Where the map file places a function: its start and size.
+struct MappedFunction {
+    unsigned start = 0;
+    unsigned size = 0;
+};
+MappedFunction FindInMap(const std::string& mapPath, const std::string& name) {
+    std::ifstream in(mapPath);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string address, size, word;
+        if (!(words >> address >> size >> word) || word != name) continue;
+        return {static_cast<unsigned>(std::stoul(address, nullptr, 16)), static_cast<unsigned>(std::stoul(size))};
+    }
+    return {};
+}
+
+// The code bytes the listing gives for one function (its "page:address[count]
+// -> bytes" lines and their continuations), so that a byte value elsewhere in
+// the image (the start-up code's time stamp, a checksum) cannot be taken for
+// the function's own.
+std::vector<std::string> FunctionBytes(const std::string& listingPath, const MappedFunction& function) {
     std::ifstream in(listingPath);
     std::vector<std::string> bytes;
+    unsigned address = 0;
     for (std::string line; std::getline(in, line);) {
         const std::size_t arrow = line.find("->");
+        if (arrow != std::string::npos) {
+            const std::size_t colon = line.find(':');
+            address = colon < arrow ? static_cast<unsigned>(std::stoul(line.substr(colon + 1), nullptr, 16)) : ~0u;
+        } else if (line.empty() || line[0] != ' ') {
+            address = ~0u;  // the trailer
+            continue;
+        }
         std::istringstream words(arrow == std::string::npos ? line : line.substr(arrow + 2));
-        for (std::string word; words >> word;) bytes.push_back(word);
+        for (std::string word; words >> word; ++address)
+            if (address >= function.start && address - function.start < function.size) bytes.push_back(word);
     }
     return bytes;
 }
@@ -141,7 +169,9 @@ TEST_F(CompileHandOver, IncludeRst28DecidesTheDebugCodeOfTheCompile) {
         EXPECT_EQ(rows.find("restarts on") != std::string::npos, includeRst) << rows;
         EXPECT_EQ(rows.find("restarts off") != std::string::npos, !includeRst) << rows;
         EXPECT_EQ(rows.find("error"), std::string::npos) << rows;
-        const std::vector<std::string> bytes = ListedBytes(folder_.Path() + "work/prog.rom");
+        const MappedFunction main = FindInMap(folder_.Path() + "work/prog.map", "main");
+        ASSERT_NE(main.size, 0u);
+        const std::vector<std::string> bytes = FunctionBytes(folder_.Path() + "work/prog.rom", main);
         ASSERT_FALSE(bytes.empty());
         EXPECT_EQ(std::count(bytes.begin(), bytes.end(), "ef") != 0, includeRst);
     }
