@@ -1,5 +1,6 @@
 #include "cc_startup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -266,7 +267,12 @@ bool StartupCode::WritePageMap() {
     EmissionContext& emission = links_.emission;
     if (const EmitCache* variables = emission.slots.RootVarCache) {
         const OriginDirective& region = variables->CurrentRegion();
-        const int low = Addr24Offset(emission.Regions().LowEnd(region)) >> 8;
+        int low = Addr24Offset(emission.Regions().LowEnd(region)) >> 8;
+        // A region that fills downward holds variables no lower than the
+        // memory configuration lets them go: the Z180's own root-data region
+        // nominally reaches address 0, over the root code, where no store
+        // may pass unnoticed.
+        if (!region.FillsUpward()) low = std::max(low, emission.links.memory.DataLowLimit() >> 8);
         const int high = Addr24Offset(emission.Regions().HighEnd(region)) >> 8;
         for (int page = low; page <= high; ++page) pages[page] = 1;
     }

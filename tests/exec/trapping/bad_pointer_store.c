@@ -1,7 +1,8 @@
 /* Stores through pointers, checked by the write check of debug code: into
  * the root variables and the stack they go through, each value sent to the
- * board; a store into the extended-memory window, where no data lies, ends
- * the program in the board's bound trap, called from put_int. */
+ * board; a store into the root code, below the lowest address a root
+ * variable may take, ends the program in the board's bound trap, called
+ * from put_int. */
 #use "Exec.lib"
 #useix
 
@@ -47,7 +48,7 @@ main()
 	sp = &spot;
 	sp->y = 17;
 	RECORD(spot.y);
-	bad = (int *)0xF000;
+	bad = (int *)0x0100;
 	put_int(bad, 18);
 	RECORD(19);
 }
