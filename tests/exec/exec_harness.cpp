@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +36,34 @@ std::string Hex(unsigned value, int digits) {
     return text;
 }
 
+bool IsHexText(const std::string& text, std::size_t at, std::size_t count) {
+    if (at + count > text.size()) return false;
+    for (std::size_t i = at; i < at + count; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+
+bool IsDecimalText(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A record's first line, "PP:AAAA[ n] -> bytes": its page, its address and
+// where its bytes begin. Listings of large programs have many thousands of
+// these lines, so they are read by hand rather than by a pattern.
+bool ReadRecordHead(const std::string& line, uint8_t& page, uint16_t& address, std::size_t& bytesAt) {
+    if (!IsHexText(line, 0, 2) || line.size() < 8 || line[2] != ':' || !IsHexText(line, 3, 4) || line[7] != '[')
+        return false;
+    const std::size_t close = line.find(']', 8);
+    if (close == std::string::npos || line.compare(close, 4, "] ->") != 0) return false;
+    std::size_t count = 8;
+    while (count < close && line[count] == ' ') ++count;
+    if (count == close || !IsHexText(line, count, close - count)) return false;
+    page = static_cast<uint8_t>(std::stoul(line.substr(0, 2), nullptr, 16));
+    address = static_cast<uint16_t>(std::stoul(line.substr(3, 4), nullptr, 16));
+    bytesAt = close + 4;
+    return true;
+}
+
 // The listing: "PP:AAAA[ n] -> bytes" with continuation lines of bytes;
 // the trailer's "*XXXXivec_base" gives the interrupt vector base and
 // "*XXXXscod_base" where the start-up code begins.
@@ -41,23 +71,23 @@ void ReadListing(const std::string& path, std::vector<RomRecord>& records, uint1
                  uint16_t* startupBase = nullptr) {
     std::istringstream in(ReadText(path));
     std::string line;
-    static const text_pattern::Pattern head(R"(^([0-9a-fA-F]{2}):([0-9a-fA-F]{4})\[\s*[0-9a-fA-F]+\] ->(.*)$)");
     static const text_pattern::Pattern vectors(R"(^\*([0-9A-Fa-f]{4})ivec_base)");
     static const text_pattern::Pattern startup(R"(^\*([0-9A-Fa-f]{4})scod_base)");
     text_pattern::Captures match;
-    const auto addBytes = [&](const std::string& text) {
-        std::istringstream bytes(text);
+    const auto addBytes = [&](const std::string& text, std::size_t from) {
+        std::istringstream bytes(text.substr(from));
         std::string pair;
         while (bytes >> pair) records.back().bytes.push_back(static_cast<uint8_t>(std::stoul(pair, nullptr, 16)));
     };
     bool inRecord = false;
+    uint8_t page = 0;
+    uint16_t address = 0;
+    std::size_t bytesAt = 0;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (head.Matches(line, &match)) {
-            records.push_back({static_cast<uint8_t>(std::stoul(match[1], nullptr, 16)),
-                               static_cast<uint16_t>(std::stoul(match[2], nullptr, 16)),
-                               {}});
-            addBytes(match[3]);
+        if (ReadRecordHead(line, page, address, bytesAt)) {
+            records.push_back({page, address, {}});
+            addBytes(line, bytesAt);
             inRecord = true;
         } else if (!line.empty() && line[0] == '*') {
             inRecord = false;
@@ -66,7 +96,7 @@ void ReadListing(const std::string& path, std::vector<RomRecord>& records, uint1
             if (startupBase && startup.Finds(line, &match))
                 *startupBase = static_cast<uint16_t>(std::stoul(match[1], nullptr, 16));
         } else if (inRecord && !line.empty() && line[0] == ' ') {
-            addBytes(line);
+            addBytes(line, 0);
         }
     }
 }
@@ -91,19 +121,42 @@ void ReadMap(const std::string& path, std::map<std::string, uint32_t>& symbols,
     }
 }
 
-// "folder/file.c([1,1],[7,0]@[4,5])->**: 28a" or "...->0e: e123".
+// "folder/file.c([1,1],[7,0]@[4,5])->**: 28a" or "...->0e: e123", read by
+// hand: a large program has a line for each of its statements.
+std::optional<StatementAddress> ReadStatementLine(const std::string& line) {
+    const std::size_t at = line.rfind("@[");
+    const std::size_t arrow = line.find("])->", at);
+    const std::size_t open = at == std::string::npos ? std::string::npos : line.rfind("([", at);
+    if (at == std::string::npos || arrow == std::string::npos || open == std::string::npos) return std::nullopt;
+    const std::string position = line.substr(at + 2, arrow - at - 2);
+    const std::size_t comma = position.find(',');
+    if (comma == std::string::npos || !IsDecimalText(position.substr(0, comma)) ||
+        !IsDecimalText(position.substr(comma + 1)))
+        return std::nullopt;
+    const std::size_t colon = line.find(':', arrow + 4);
+    if (colon == std::string::npos) return std::nullopt;
+    std::string page = line.substr(arrow + 4, colon - arrow - 4);
+    std::string address = line.substr(colon + 1);
+    const auto trim = [](std::string& text) {
+        text.erase(0, text.find_first_not_of(' '));
+        text.erase(text.find_last_not_of(' ') + 1);
+    };
+    trim(page);
+    trim(address);
+    if (address.empty() || !IsHexText(address, 0, address.size())) return std::nullopt;
+    if (page != "**" && (page.empty() || !IsHexText(page, 0, page.size()))) return std::nullopt;
+    const uint32_t pageNumber = page == "**" ? 0 : std::stoul(page, nullptr, 16);
+    return StatementAddress{fs::path(line.substr(0, open)).filename().string(), std::stoi(position.substr(0, comma)),
+                            std::stoi(position.substr(comma + 1)),
+                            static_cast<uint32_t>(pageNumber << 16 | std::stoul(address, nullptr, 16))};
+}
+
 void ReadLineTable(const std::string& path, std::vector<StatementAddress>& statements) {
     std::istringstream in(ReadText(path));
     std::string line;
-    static const text_pattern::Pattern entry(
-        R"(^(.*)\(\[\d+,\d+\],\[\d+,\d+\]@\[(\d+),(\d+)\]\)->(\*\*|[0-9a-fA-F ]+):\s*([0-9a-fA-F]+)\s*$)");
-    text_pattern::Captures match;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!entry.Matches(line, &match)) continue;
-        const uint32_t page = match[4] == "**" ? 0 : std::stoul(match[4], nullptr, 16);
-        statements.push_back({fs::path(match[1]).filename().string(), std::stoi(match[2]), std::stoi(match[3]),
-                              static_cast<uint32_t>(page << 16 | std::stoul(match[5], nullptr, 16))});
+        if (auto statement = ReadStatementLine(line)) statements.push_back(*statement);
     }
 }
 
