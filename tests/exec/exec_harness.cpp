@@ -229,7 +229,8 @@ struct TarvexRun {
 };
 
 template <class Model, class Adapter>
-void RunModel(Model& model, Adapter machine, const CompiledProgram& program, long stepLimit, ExecRun& run) {
+void RunModel(Model& model, Adapter machine, const CompiledProgram& program, long stepLimit,
+              const std::set<uint32_t>& watched, ExecRun& run) {
     LoadRecords(model, program);
     if (!machine.StartupAt(program.startup)) {
         run.diagnostics += "no start-up code at " + Hex(program.startup, 4) + "\n";
@@ -281,6 +282,11 @@ void RunModel(Model& model, Adapter machine, const CompiledProgram& program, lon
             }
             lastSp = sp;
             stackLoaded = LoadsStackPointer(model, machine.Pc());
+            if (!watched.empty()) {
+                const uint16_t pc = machine.Pc();
+                const uint32_t at = (pc >= kWindowStart ? static_cast<uint32_t>(machine.Page(pc)) << 16 : 0) | pc;
+                if (watched.count(at)) run.watchedStack.emplace_back(at, sp);
+            }
         }
         if (!machine.Step()) {
             run.end = ExecRun::End::UnknownInstruction;
@@ -426,17 +432,17 @@ std::unique_ptr<TarvexModel> ExecHarness::LoadTarvex(const CompiledProgram& prog
     return model;
 }
 
-ExecRun ExecHarness::Run(const CompiledProgram& program, long stepLimit) {
+ExecRun ExecHarness::Run(const CompiledProgram& program, long stepLimit, const std::set<uint32_t>& watched) {
     ExecRun run;
     run.program = program.name;
     run.diagnostics = program.diagnostics;
     if (!program.compiled) return run;
     if (cpu_ == ExecCpu::Tarvex) {
         TarvexModel model;
-        RunModel(model, TarvexRun{model}, program, stepLimit, run);
+        RunModel(model, TarvexRun{model}, program, stepLimit, watched, run);
     } else {
         Z180Model model;
-        RunModel(model, Z180Run{model}, program, stepLimit, run);
+        RunModel(model, Z180Run{model}, program, stepLimit, watched, run);
     }
     return run;
 }

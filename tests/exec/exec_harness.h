@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,9 @@ struct ExecRun {
     std::vector<int> failedLines;
     std::vector<uint16_t> records;
     std::string diagnostics;
+    // Each time the run reached a watched address (page << 16 | address, the
+    // page 0 below the window), the address and the stack pointer, in order.
+    std::vector<std::pair<uint32_t, uint16_t>> watchedStack;
 
     bool Passed() const { return end == End::Exit && exitFromStartup && failedLines.empty(); }
     // One line for a test failure: how the run ended, where, and the failed checks.
@@ -106,7 +110,8 @@ public:
     // settings file, if any).
     CompiledProgram CompileVariant(const std::string& sourcePath, ExecFrame frame);
 
-    ExecRun Run(const CompiledProgram& program, long stepLimit = kDefaultStepLimit);
+    ExecRun Run(const CompiledProgram& program, long stepLimit = kDefaultStepLimit,
+                const std::set<uint32_t>& watched = {});
     ExecRun RunFile(const std::string& sourcePath, long stepLimit = kDefaultStepLimit) {
         return Run(Compile(sourcePath), stepLimit);
     }
