@@ -675,10 +675,6 @@ bool IsCharType(Type type) { return TypeCode(type) == 1; }
 bool IsWordType(Type type) { return TypeCode(type) == 2 || TypeCode(type) == 3; }
 bool IsFourByteType(Type type) { return TypeCode(type) >= 4; }
 
-bool LeavesCharInA(Form form, Type type) {
-    return IsCharType(type) && (form == Form::Assignment || form == Form::Increment);
-}
-
 bool IsComputed(Form form) {
     return form == Form::Assignment || form == Form::Call || form == Form::Increment || form == Form::Nested;
 }
@@ -690,9 +686,6 @@ bool IsIntConstantBesideUnsignedLong(Form form, Type type, Type other) {
 }  // namespace
 
 std::optional<std::string> KnownFailure(const TableCase& c) {
-    if (LeavesCharInA(c.left, c.types.left) || LeavesCharInA(c.right, c.types.right))
-        return std::string("a char held in A goes to the stack through HL after HL took the other operand's "
-                           "address (mended next)");
     if (IsIntConstantBesideUnsignedLong(c.left, c.types.left, c.types.right) ||
         IsIntConstantBesideUnsignedLong(c.right, c.types.right, c.types.left))
         return std::string("an int constant is loaded as an int and widened to an unsigned long without its "
