@@ -182,6 +182,11 @@ void TargetOperatorCode::Invalid() { ReportInvalidOperatorType(links_.reporter, 
 void TargetOperatorCode::PlaceOperand(object& record, int how, int32_t type) {
     if (how == 1 || how == 2) {
         if (record.location != kLocPrimary) {
+            // A constant takes the type by the constant rules before it is
+            // loaded: an int constant becomes a long or an unsigned long with
+            // its sign, which the register conversion of a loaded int value
+            // would not give it.
+            if (record.location == kLocConstant) Convert(record, type);
             if (how == 2 && converter_.ConversionChangesNothing(record, type, IsPointerLike(record), 3)) {
                 MoveObject(mover_, record).Load(Reg::DE, false, false);
                 return;

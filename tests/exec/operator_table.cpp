@@ -679,17 +679,9 @@ bool IsComputed(Form form) {
     return form == Form::Assignment || form == Form::Call || form == Form::Increment || form == Form::Nested;
 }
 
-bool IsIntConstantBesideUnsignedLong(Form form, Type type, Type other) {
-    return form == Form::Constant && type == Type::Int && other == Type::UnsignedLong;
-}
-
 }  // namespace
 
 std::optional<std::string> KnownFailure(const TableCase& c) {
-    if (IsIntConstantBesideUnsignedLong(c.left, c.types.left, c.types.right) ||
-        IsIntConstantBesideUnsignedLong(c.right, c.types.right, c.types.left))
-        return std::string("an int constant is loaded as an int and widened to an unsigned long without its "
-                           "sign (mended next)");
     if (IsFourByteType(c.types.left) && IsComputed(c.left) && IsWordType(c.types.right) &&
         (c.right == Form::Assignment || c.right == Form::Increment))
         return std::string("a word stored through HL beyond IX's reach goes through BC, over a 4-byte left "
