@@ -559,9 +559,13 @@ void MoveObject::StoreByteFromA(const std::function<void()>& addressIntoHl) {
 }
 
 // A word stored through HL goes from BC while HL holds the address; the value
-// comes back into HL, where the record says it is.
+// comes back into HL, where the record says it is. A 4-byte operand waiting
+// in BC:DE goes to the stack first.
 void MoveObject::StoreWordFromBc(const std::function<void()>& addressIntoHl) {
     CodeWriter& w = mover_.Writer();
+    PrimaryRegister bc;
+    bc.AddRegister(Reg::BC);
+    PreventCollision(bc);
     w.Line("ld b, h");
     w.Line("ld c, l");
     addressIntoHl();

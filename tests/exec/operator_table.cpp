@@ -672,20 +672,10 @@ OperatorTableProgram GenerateOperatorTable(const TypeGroup& group) { return Prog
 namespace {
 
 bool IsCharType(Type type) { return TypeCode(type) == 1; }
-bool IsWordType(Type type) { return TypeCode(type) == 2 || TypeCode(type) == 3; }
-bool IsFourByteType(Type type) { return TypeCode(type) >= 4; }
-
-bool IsComputed(Form form) {
-    return form == Form::Assignment || form == Form::Call || form == Form::Increment || form == Form::Nested;
-}
 
 }  // namespace
 
 std::optional<std::string> KnownFailure(const TableCase& c) {
-    if (IsFourByteType(c.types.left) && IsComputed(c.left) && IsWordType(c.types.right) &&
-        (c.right == Form::Assignment || c.right == Form::Increment))
-        return std::string("a word stored through HL beyond IX's reach goes through BC, over a 4-byte left "
-                           "value (mended next)");
     if (c.left == Form::Constant && c.right == Form::Constant && IsCharType(c.types.left) &&
         IsCharType(c.types.right) && (c.op == Operator::Multiply || c.op == Operator::ShiftLeft))
         return std::string("two char constants fold to a char, where two char values give an int "
