@@ -152,6 +152,10 @@ void FoldFloat(const char* operatorText, object& left, const object& right, Mess
 
 bool IMDExpressionHandling::FoldConstants(object& leftRecord, object& rightRecord, const char* operatorText) {
     if (leftRecord.location != kLocConstant || rightRecord.location != kLocConstant) return false;
+    // Every operator but + and - computes a char result as an int, in code
+    // and here alike: two char constants give the value two char variables
+    // would.
+    if (resultType == kTypeChar && operatorText[0] != '+' && operatorText[0] != '-') resultType = kTypeInt;
     context_.converter.ConvertOperand(leftRecord, resultType, false, kConvertForOperators);
     context_.converter.ConvertOperand(rightRecord, resultType, false, kConvertForOperators);
     switch (leftRecord.type) {

@@ -26,6 +26,7 @@ TEST(FoldTest, ConstantOperandsFoldIn32Bits) {
     const FoldCase cases[] = {
         {ConstantOperand::Int(300), "*", ConstantOperand::Int(300), kTypeInt, 90000},
         {MakeObject::FromChar(200), "+", MakeObject::FromChar(100), kTypeChar, 300},
+        {MakeObject::FromChar(200), "*", MakeObject::FromChar(100), kTypeInt, 20000},
         {ConstantOperand::Int(-7), "/", ConstantOperand::Int(2), kTypeInt, static_cast<uint32_t>(-3)},
         {ConstantOperand::Int(-7), "%", ConstantOperand::Int(2), kTypeInt, static_cast<uint32_t>(-1)},
         {MakeObject::FromUnsigned(65529), "/", ConstantOperand::Int(2), kTypeUnsigned, 32764},

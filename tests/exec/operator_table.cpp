@@ -669,19 +669,9 @@ const TableCase* OperatorTableProgram::CaseOnLine(int line) const {
 
 OperatorTableProgram GenerateOperatorTable(const TypeGroup& group) { return ProgramWriter(group).Write(); }
 
-namespace {
-
-bool IsCharType(Type type) { return TypeCode(type) == 1; }
-
-}  // namespace
-
-std::optional<std::string> KnownFailure(const TableCase& c) {
-    if (c.left == Form::Constant && c.right == Form::Constant && IsCharType(c.types.left) &&
-        IsCharType(c.types.right) && (c.op == Operator::Multiply || c.op == Operator::ShiftLeft))
-        return std::string("two char constants fold to a char, where two char values give an int "
-                           "(mended next)");
-    return std::nullopt;
-}
+// No case fails today. A fault found and not yet mended has its cases
+// listed here with the reason, and they are left out until the mend lands.
+std::optional<std::string> KnownFailure(const TableCase&) { return std::nullopt; }
 
 std::string ValueText(const DialectValue& value) {
     const uint32_t bits = value.bits & Mask(value.code);
