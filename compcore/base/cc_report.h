@@ -37,6 +37,9 @@ public:
     void ReportErrorAt(uint16_t line, uint16_t column, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
 
+    // The source line the cursor is on.
+    uint16_t CurrentLine() const { return position_.CurrentLine(); }
+
     // Reporting as every compilation starts it: on.
     void Reset() { ReportingEnabled = 1; }
 

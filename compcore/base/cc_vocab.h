@@ -42,6 +42,9 @@ enum : uint8_t {
 struct JumpFixup {
     uint8_t opcode = 0;
     uint32_t address = 0;
+#if VLW_OPERAND_LEDGER
+    int16_t depth = -1;  // the stack depth at the jump, checked where it is patched (cc_ledger.h)
+#endif
 };
 
 inline constexpr uint8_t kOpcodeJp = 0xC3;

@@ -63,10 +63,14 @@ JumpFixup ControlTransfers::EmitPlain(uint32_t target, uint8_t opcode) {
 }
 
 JumpFixup ControlTransfers::EmitJump(uint32_t target, uint8_t opcode, bool keepAf) {
-    if (IsCall(opcode)) return {opcode, EmitCall(target, opcode, nullptr)};
-    if (IsPlain(target, opcode)) return EmitPlain(target, opcode);
-    if (links_.switches.TargetIsTarvex()) return EmitTarvexFar(target, opcode);
-    return EmitZ180Far(target, opcode, keepAf);
+    JumpFixup fixup;
+    if (IsCall(opcode)) fixup = {opcode, EmitCall(target, opcode, nullptr)};
+    else if (IsPlain(target, opcode)) fixup = EmitPlain(target, opcode);
+    else if (links_.switches.TargetIsTarvex()) fixup = EmitTarvexFar(target, opcode);
+    else fixup = EmitZ180Far(target, opcode, keepAf);
+    // The depth the jump leaves at goes with it to its patch.
+    mover_.Ledger().JumpEmitted(fixup);
+    return fixup;
 }
 
 // From root code a conditional jump skips an LJP on the inverse condition;
@@ -209,6 +213,7 @@ void ControlTransfers::EmitTruthTest(object& operand) {
         PrimaryRegister result;
         result.AddRegister(Reg::HL);
         mover_.SpillPendingPrimaryFrom(result, operand);
+        mover_.Ledger().Consume(operand);
         const int32_t type = OperandMover::OperandRegisterType(operand);
         const bool isLong = type == kTypeLong || type == kTypeUnsignedLong;
         if (tarvex) {
@@ -230,6 +235,7 @@ void ControlTransfers::EmitTruthTest(object& operand) {
         } else {
             writer_.Line("ld a, h");
             writer_.Line("or l");
+            mover_.Ledger().Scratch(Reg::A);
         }
         mover_.Emitters().EmitFlagsToBool(true);
     }
@@ -237,6 +243,7 @@ void ControlTransfers::EmitTruthTest(object& operand) {
     operand.type = kTypeInt;
     operand.typeChain = 0;
     operand.charInA = false;
+    mover_.Ledger().Produced(operand, "a truth value");
 }
 
 // The condition words of a comparison: pendingCondition[0] the zero-flag
@@ -315,9 +322,14 @@ void ControlTransfers::EmitIndirectCall(object& pointer) {
         writer_.Line("jp (iy)");
     }
     writer_.DefineLabelHere(back);
+    // The function may use every register, and its return takes the slot
+    // that held the pointer.
+    mover_.Ledger().Routine("");
+    mover_.Ledger().HandOverStack(2);
 }
 
 void ControlTransfers::PatchJump(const JumpFixup& fixup, uint32_t target) {
+    mover_.Ledger().JumpPatched(fixup, target);
     const bool plainCall = !links_.switches.TargetIsTarvex() && IsCall(fixup.opcode);
     const bool samePage = InWindow(fixup.address) && Page(fixup.address) == Page(target);
     if (!InWindow(target) || plainCall || samePage) {

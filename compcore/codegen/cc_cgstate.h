@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "cc_vocab.h"
+#include "cc_ledger.h"
 #include "cc_opcode.h"
+#include "cc_vocab.h"
 
 // The template state lives for the whole compilation; the pending templates
 // are emptied whenever they are flushed.
@@ -60,6 +61,7 @@ struct CodeGenState {
     int16_t InterruptSaveBytes = 0;
 
     FrameRecord frame;
+    LedgerBook ledger;
 
     void Reset() { *this = CodeGenState{}; }
 };

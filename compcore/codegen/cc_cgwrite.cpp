@@ -79,11 +79,14 @@ void CodeWriter::RawFormat(const char* format, ...) {
 void CodeWriter::DefineLabelHere(const std::string& name) {
     links_.state.lookBack.enabled = false;
     links_.output.DefineLabelHere(name.c_str());
+    OperandLedger(links_).LabelDefined(name);
 }
 
 std::string CodeWriter::NewLabel() { return links_.parsing.MakeUniqueLabel(kGeneratedLabelBase); }
 
 void CodeWriter::PutLine(const char* line) {
+    // A jump to a label leaves at the depth the label's code was compiled for.
+    OperandLedger(links_).LineWritten(line);
     if (!links_.switches.TargetIsTarvex() && TranslateForZ180(line)) return;
     Raw(line);
 }

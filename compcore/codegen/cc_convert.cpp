@@ -302,6 +302,7 @@ void ConvertStackValue(ConversionContext& context, object& record, int32_t type)
     const OperandQueries& queries = mover.Queries();
     int16_t& offset = mover.Links().state.RunningStackOffset;
     offset = static_cast<int16_t>(offset + StackSlotSize(queries, from) - StackSlotSize(queries, to));
+    mover.Ledger().ResizeStackValue(record, StackSlotSize(queries, from), StackSlotSize(queries, to));
 }
 
 // ---- register table ------------------------------------------------------
@@ -323,7 +324,7 @@ void ConvertValueInRegisters::P() {
 void ConvertValueInRegisters::E() {
     if (operand->constantOnly) return;
     context_.mover.SpillPendingPrimary();
-    context_.mover.Writer().Line("ex de, hl");
+    context_.mover.Emitters().EmitExDeHl();
 }
 
 void ConvertValueInRegisters::H() {
@@ -374,6 +375,9 @@ void ConvertRegisterValue(ConversionContext& context, object& record, int32_t ty
         return;
     }
     if (from == to) return;
+    // The registers are rewritten with the converted value.
+    OperandLedger& ledger = mover.Ledger();
+    ledger.Consume(record);
     record.type = to;
     std::string name = "Xx.Xx";
     name[0] = (sizeMode & 2) ? 'B' : 'H';
@@ -387,20 +391,28 @@ void ConvertRegisterValue(ConversionContext& context, object& record, int32_t ty
     if (tarvex && sizeMode == 1) {
         if (from == kTypeChar && LongOrUnsignedLong(to)) {
             for (const char* line : {"ld h, 0", "ld b, h", "ld c, h", "ex de, hl"}) w.Line("%s", line);
+            ledger.Scratch(Reg::HL);
+            ledger.Produced(record, nullptr);
             return;
         }
         if (from == kTypeInt && to == kTypeLong && forSpeed) {
             for (const char* line : {"ex de, hl", "ld a, d", "rla", "sbc hl, hl", "ld b, h", "ld c, l"})
                 w.Line("%s", line);
+            ledger.Scratch(Reg::HL);
+            ledger.Scratch(Reg::A);
+            ledger.Produced(record, nullptr);
             return;
         }
         if ((from == kTypeUnsigned && to == kTypeLong) || (IntOrUnsigned(from) && to == kTypeUnsignedLong)) {
             w.Line("ex de, hl");
             w.Line("ld bc, 0");
+            ledger.Scratch(Reg::HL);
+            ledger.Produced(record, nullptr);
             return;
         }
     }
     mover.CallRuntimeRoutine(name.c_str());
+    ledger.Produced(record, nullptr);
 }
 
 // ---- entry ---------------------------------------------------------------

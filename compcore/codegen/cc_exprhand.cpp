@@ -283,6 +283,8 @@ void IMDExpressionHandling::ScalePointerOperand(char operatorCharacter) {
 // The byte difference of two pointers becomes a count of elements.
 void IMDExpressionHandling::ScalePointerDifference() {
     OperandMover& mover = context_.mover;
+    // The byte difference is the left operand from here on.
+    mover.Ledger().Committed(*this);
     context_.converter.ConvertOperand(*left, kTypeInt, false, kConvertForOperators);
     mover.SetPendingPrimary(*left, false);
     object sizeRecord = MakeObject::FromShort(static_cast<int16_t>(mover.Links().parsing.SizeOfOperand(savedLeft)));
@@ -324,6 +326,8 @@ void IMDExpressionHandling::Commit() {
         left->charInA = false;
     }
     if (swapped) *right = *left;
+    // The result a sequence left is the one the left record now describes.
+    context_.mover.Ledger().Committed(*this);
 }
 
 // The code has taken each operand still pushed off the stack.

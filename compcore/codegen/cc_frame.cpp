@@ -237,10 +237,16 @@ void FunctionEpilog::Finish() {
     }
 }
 
+// The frame's own pushes and pops are no operands: the ledger starts after
+// the prolog, and the epilog is where the body's account must be closed.
 void EmitFunctionProlog(const CodeGenLinks& links, FrameServices& services, int localsBytes, int parameterBytes) {
+    const LedgerPause frame{OperandLedger(links)};
     FunctionProlog(links, services, localsBytes, parameterBytes).Finish();
 }
 
 void EmitFunctionEpilog(const CodeGenLinks& links, FrameServices& services, bool returnsValue) {
+    OperandLedger ledger(links);
+    ledger.FrameLeaves();
+    const LedgerPause frame(ledger);
     FunctionEpilog(links, services, returnsValue).Finish();
 }

@@ -46,7 +46,10 @@ bool InstructionEmitters::AdjustByPushesOrPops(int n, bool hlLive) {
 
 void InstructionEmitters::AdjustStackPointer(int n, bool hlLive) {
     if (n == 0) return;
-    if (!AdjustByPushesOrPops(n, hlLive)) {
+    const int total = n;
+    const bool byPushesOrPops = AdjustByPushesOrPops(n, hlLive);
+    bool throughHl = false;
+    if (!byPushesOrPops) {
         if (links_.switches.TargetIsTarvex()) {
             while (n != 0 && std::abs(n) <= 381) {
                 const int step = std::clamp(n, -128, 127);
@@ -55,6 +58,7 @@ void InstructionEmitters::AdjustStackPointer(int n, bool hlLive) {
             }
         }
         if (n != 0) {
+            throughHl = true;
             if (hlLive) writer_.Line("exx");
             writer_.Line("ld hl, %d", n);
             writer_.Line("add hl, sp");
@@ -62,6 +66,8 @@ void InstructionEmitters::AdjustStackPointer(int n, bool hlLive) {
             if (hlLive) writer_.Line("exx");
         }
     }
+    // Pops of AF drop the bytes into A; the way through HL loses HL unless it is kept.
+    ledger_.AdjustStack(total, byPushesOrPops && total > 0, throughHl && !hlLive);
     links_.emission.ForgetTruthValueInHl();
 }
 
@@ -76,15 +82,20 @@ void InstructionEmitters::EmitIpset(int level) {
     }
     writer_.Line("push ip");
     writer_.Line("ipset %d", level);
+    // The Z180's save goes through A.
+    if (!links_.switches.TargetIsTarvex()) ledger_.Scratch(Reg::A);
     links_.state.InterruptSaveBytes -= links_.switches.TargetIsTarvex() ? 1 : 2;
 }
 
 void InstructionEmitters::EmitIpres() {
     writer_.Line("pop ip");
+    if (!links_.switches.TargetIsTarvex()) ledger_.Scratch(Reg::A);
     links_.state.InterruptSaveBytes += links_.switches.TargetIsTarvex() ? 1 : 2;
 }
 
 void InstructionEmitters::EmitBlockCopy(const object& operand, int count) {
+    // The copy moves HL and DE along and counts BC down.
+    for (uint8_t pair : {Reg::HL, Reg::DE, Reg::BC}) ledger_.Scratch(pair);
     if (OperandQueries::OperandAccessClass(operand) == kAccessShared) {
         writer_.Line("call doldir_s");
         return;
@@ -114,12 +125,26 @@ void InstructionEmitters::EmitSwapTop(int32_t type) {
     if (size == 2) writer_.Line("ex (sp), hl");
     else if (size == 4) writer_.Line("call swap4_");
     else ReportCodeError(links_.reporter, kMsgInvalidSwapSize);
+    if (size == 2 || size == 4) ledger_.SwapTop(size);
 }
 
 void InstructionEmitters::EmitWidenAToHl() {
     writer_.Line("ld l, a");
     templates_.EmitTemplate(TemplateEmitter::LoadCell(false, Reg::H, 0).main);
     templates_.EmitConstantByte(0);
+    ledger_.Copy(Reg::HL, Reg::A);
+}
+
+void InstructionEmitters::EmitCopyHlToBc() {
+    writer_.Line("ld b, h");
+    writer_.Line("ld c, l");
+    ledger_.Copy(Reg::BC, Reg::HL);
+}
+
+void InstructionEmitters::EmitCopyBcToHl() {
+    writer_.Line("ld h, b");
+    writer_.Line("ld l, c");
+    ledger_.Copy(Reg::HL, Reg::BC);
 }
 
 void InstructionEmitters::EmitSubHlDe() {
@@ -138,14 +163,19 @@ bool InstructionEmitters::PushPopLine(const char* verb, uint8_t reg) {
 }
 
 void InstructionEmitters::EmitPush(uint8_t reg) {
-    if (PushPopLine("push", reg)) links_.state.RunningStackOffset -= 2;
+    if (!PushPopLine("push", reg)) return;
+    links_.state.RunningStackOffset -= 2;
+    ledger_.Push(reg);
 }
 
 void InstructionEmitters::EmitPop(uint8_t reg) {
-    if (PushPopLine("pop", reg)) links_.state.RunningStackOffset += 2;
+    if (!PushPopLine("pop", reg)) return;
+    links_.state.RunningStackOffset += 2;
+    ledger_.Pop(reg);
 }
 
 void InstructionEmitters::EmitFlagsToBool(bool onZero) {
+    ledger_.Scratch(Reg::HL);
     if (links_.switches.TargetIsTarvex()) {
         writer_.Line("bool hl");
         return;

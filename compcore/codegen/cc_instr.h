@@ -6,6 +6,7 @@
 
 #include "cc_cglinks.h"
 #include "cc_cgwrite.h"
+#include "cc_ledger.h"
 #include "cc_object.h"
 #include "cc_operand.h"
 #include "cc_templ.h"
@@ -14,7 +15,7 @@
 class InstructionEmitters {
 public:
     explicit InstructionEmitters(const CodeGenLinks& links)
-        : links_(links), writer_(links), operands_(links), templates_(links) {}
+        : links_(links), writer_(links), operands_(links), templates_(links), ledger_(links) {}
 
     uint32_t XmemCodeAddress() { return links_.emission.XmemCodeAddress(); }
     void EmitReturn(bool interrupt);
@@ -28,9 +29,18 @@ public:
     // HL, DE and BC already set for a block copy of count bytes.
     void EmitBlockCopy(const object& operand, int count);
     void EmitSwapTop(int32_t type);
-    void EmitExDeHl() { writer_.Line("ex de, hl"); }
+    void EmitExDeHl() {
+        writer_.Line("ex de, hl");
+        ledger_.ExchangeDeHl();
+    }
     void EmitWidenAToHl();
-    void EmitLdAL() { writer_.Line("ld a, l"); }
+    void EmitLdAL() {
+        writer_.Line("ld a, l");
+        ledger_.Copy(Reg::A, Reg::HL);
+    }
+    // "ld b, h", "ld c, l" and back: a word kept in BC while HL is busy.
+    void EmitCopyHlToBc();
+    void EmitCopyBcToHl();
     void EmitAddHlHl() { writer_.Line("add hl, hl"); }
     void EmitAddHlDe() { writer_.Line("add hl, de"); }
     void EmitSubHlDe();
@@ -51,4 +61,5 @@ private:
     CodeWriter writer_;
     OperandQueries operands_;
     TemplateEmitter templates_;
+    OperandLedger ledger_;
 };

@@ -30,7 +30,8 @@ OperandMover::OperandMover(const CodeGenLinks& links, const MoverCollaborators& 
       emitters_(links),
       writer_(links),
       decoder_(with.decoder ? *with.decoder : noDecoder_),
-      converter_(with.converter) {}
+      converter_(with.converter),
+      ledger_(links) {}
 
 void OperandMover::FreeHl() {
     const PendingPrimary& pending = links_.state.pending;
@@ -174,7 +175,9 @@ uint32_t OperandMover::CallRuntimeRoutine(const char* name) {
     SpillPendingPrimary();
     const uint32_t target = RuntimeRoutineAddress(name, kRefOpcodeHook, kOpcodeCall);
     symbol* routine = links_.symbols.LookupGlobalSymbol(RoutineSymbolName(name).c_str());
-    return links_.emission.EmitCall(target, kOpcodeCall, routine);
+    const uint32_t field = links_.emission.EmitCall(target, kOpcodeCall, routine);
+    ledger_.Routine(name);
+    return field;
 }
 
 void OperandMover::JumpToRuntimeRoutine(const char* name) {

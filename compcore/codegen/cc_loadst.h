@@ -10,6 +10,7 @@
 #include "cc_cgwrite.h"
 #include "cc_instr.h"
 #include "cc_jump.h"  // kOpcodeCall
+#include "cc_ledger.h"
 #include "cc_object.h"
 #include "cc_operand.h"
 #include "cc_regs.h"
@@ -95,6 +96,7 @@ public:
     CodeWriter& Writer() { return writer_; }
     InstructionDecoder& Decoder() { return decoder_; }
     OperandConverter* Converter() { return converter_; }
+    OperandLedger& Ledger() { return ledger_; }
 
 private:
     void FreeHl() override;
@@ -108,4 +110,5 @@ private:
     NoPassableInstructions noDecoder_;
     InstructionDecoder& decoder_;
     OperandConverter* const converter_;
+    OperandLedger ledger_;
 };

@@ -163,11 +163,15 @@ void MoveObject::Load(uint8_t reg, bool addressWanted, bool byteAllowed) {
 
     PreventCollision(registers_);
 
+    OperandLedger& ledger = mover_.Ledger();
     if (addressWanted) {
         LoadAddress(registers_.NextRegister());
         operand_.lvalue = !decayed;
     } else {
         const bool wasInRegisters = operand_.location == kLocPrimary && !operand_.lvalue;
+        const bool fromStack = operand_.location == kLocStack;
+        // Read through its own address: what HL held is used up.
+        if (operand_.location == kLocPrimary && operand_.lvalue) ledger.Consume(operand_);
         ValueMove();
         // A value fetched from memory lands where the set says; one already in
         // registers was reshaped, which keeps the flag right itself.
@@ -175,18 +179,17 @@ void MoveObject::Load(uint8_t reg, bool addressWanted, bool byteAllowed) {
             operand_.charInA = registers_.Contains(Reg::A);
         operand_.type = savedType;
         operand_.lvalue = false;
+        if (fromStack) ledger.Popped(operand_, registers_);
+        else if (wasInRegisters) ledger.Expect(operand_, registers_);
+        else ledger.Loaded(operand_, registers_);
     }
     operand_.location = kLocPrimary;
 }
 
 void MoveObject::MoveHlTo(uint8_t reg) {
-    CodeWriter& w = mover_.Writer();
     switch (reg) {
-        case Reg::BC:
-            w.Line("ld b, h");
-            w.Line("ld c, l");
-            break;
-        case Reg::DE: w.Line("ex de, hl"); break;
+        case Reg::BC: mover_.Emitters().EmitCopyHlToBc(); break;
+        case Reg::DE: mover_.Emitters().EmitExDeHl(); break;
         case Reg::HL: break;
         default: ReportCodeError(links_.reporter, kMsgWordInvalidRegister); break;
     }
@@ -203,6 +206,7 @@ void MoveObject::LoadAddress(uint8_t reg) {
             PreventCollision(hl);
             t.EmitTemplate(TemplateEmitter::LoadCell(false, Reg::HL, 0).main);
             t.EmitConstantWord(static_cast<uint16_t>(q.StackOffsetOfLocal(operand_) + offset_));
+            mover_.Ledger().Scratch(Reg::HL);
             if (links_.parsing.InCofunction()) {
                 // The cofunction's frame base is kept at IX+0.
                 mover_.Emitters().EmitPush(Reg::DE);
@@ -213,9 +217,13 @@ void MoveObject::LoadAddress(uint8_t reg) {
                 mover_.Emitters().EmitAddHlSp();
             }
             MoveHlTo(reg);
+            mover_.Ledger().Loaded(operand_, reg);
             return;
         }
-        case kLocStack: mover_.Emitters().EmitPop(reg); return;
+        case kLocStack:
+            mover_.Emitters().EmitPop(reg);
+            mover_.Ledger().Popped(operand_, reg);
+            return;
         case kLocPrimary: return;
         case kLocConstant: ReportCodeError(links_.reporter, kMsgAddressOfConstantMove); return;
         default: break;
@@ -230,6 +238,7 @@ void MoveObject::LoadAddress(uint8_t reg) {
     if (!t.SelectLoadTemplate(reg, kModeImmediate)) return;
     lastAddress_ = q.OperandAddress(operand_, offset_, 0);
     t.EmitConstantWord(static_cast<uint16_t>(lastAddress_));
+    mover_.Ledger().Loaded(operand_, reg);
 }
 
 void MoveObject::SetPushPopSet(uint8_t reg) {
@@ -256,6 +265,7 @@ void MoveObject::Push(uint8_t reg) {
         operand_.type = kTypeInt;
     }
     SetPushPopSet(reg);
+    mover_.Ledger().Expect(operand_, registers_);
     for (int i = registers_.Count() - 1; i >= 0; --i) mover_.Emitters().EmitPush(registers_.Entry(i).code);
     operand_.location = kLocStack;
 }
@@ -268,6 +278,7 @@ void MoveObject::Pop(uint8_t reg) {
     }
     SetPushPopSet(reg);
     for (int i = 0; i < registers_.Count(); ++i) mover_.Emitters().EmitPop(registers_.Entry(i).code);
+    mover_.Ledger().Popped(operand_, registers_);
     operand_.location = kLocPrimary;
 }
 
@@ -339,6 +350,7 @@ void MoveObject::Reshape() {
             case Reg::HL: w.Line("ld l, a"); w.Line("ld h, 0"); break;
             default: ReportCodeError(links_.reporter, kMsgWidenInvalidRegister); return;
         }
+        mover_.Ledger().Copy(target, Reg::A);
         operand_.charInA = false;
         return;
     }
@@ -411,6 +423,7 @@ bool MoveObject::TemplateMove(Direction direction, int bytes) {
         if (direction == Direction::Load && reg == Reg::L && remaining > step) {
             reg = Reg::A;
             lowThroughA = true;
+            mover_.Ledger().Scratch(Reg::A);
         }
         const bool zeroFromTruthValue = direction == Direction::Load && kind_ == kModeImmediate && step == 2 &&
                                         remaining == bytes && reg == Reg::HL && links_.state.truthValueInHl &&
@@ -436,6 +449,8 @@ bool MoveObject::TemplateMove(Direction direction, int bytes) {
     }
     FlushTemplate();
     if (lowThroughA) mover_.Writer().Line("ld l, a");
+    // Steps through HL move it along the object.
+    if (kind_ == kModeThroughHl && bytes > step) mover_.Ledger().Scratch(Reg::HL);
     return true;
 }
 
@@ -562,17 +577,14 @@ void MoveObject::StoreByteFromA(const std::function<void()>& addressIntoHl) {
 // comes back into HL, where the record says it is. A 4-byte operand waiting
 // in BC:DE goes to the stack first.
 void MoveObject::StoreWordFromBc(const std::function<void()>& addressIntoHl) {
-    CodeWriter& w = mover_.Writer();
     PrimaryRegister bc;
     bc.AddRegister(Reg::BC);
     PreventCollision(bc);
-    w.Line("ld b, h");
-    w.Line("ld c, l");
+    mover_.Emitters().EmitCopyHlToBc();
     addressIntoHl();
     registers_.SetRegister(Reg::BC);
     if (!TemplateMove(Direction::Store, 2)) return;
-    w.Line("ld h, b");
-    w.Line("ld l, c");
+    mover_.Emitters().EmitCopyBcToHl();
 }
 
 void MoveObject::StoreFromPrimary() {
@@ -588,6 +600,7 @@ void MoveObject::StoreFromPrimary() {
     registers_.charInHl = !operand_.charInA;
     registers_.SetForType(operand_.type, Reg::HL, links_.reporter);
     const int size = operand_.type == kTypeVoid ? 2 : mover_.Queries().TypeSize(operand_.type);
+    mover_.Ledger().StoreBegins(operand_);
 
     if (IsStaticLocation(operand_.location)) {
         kind_ = kModeDirect;
@@ -617,11 +630,14 @@ void MoveObject::StoreFromPrimary() {
     operand_.type = savedType;
     operand_.location = kLocPrimary;
     operand_.lvalue = false;
+    mover_.Ledger().StoreEnds(operand_);
     if (pointer && mover_.Converter())
         mover_.Converter()->ConvertOperand(operand_, operand_, operand_.type, true, 1);
 }
 
 bool MoveObject::StoreConstant(object& value, int size) {
+    // The store uses up an address held in HL.
+    if (operand_.location == kLocPrimary) mover_.Ledger().Consume(operand_);
     immediate_.PrepareFromConstant(value, links_.reporter);
     immediatePrepared_ = true;
     kind_ = ChooseMode();

@@ -80,6 +80,9 @@ struct object {
     uint16_t reservedWord = 0;
     int16_t pendingCondition[3] = {};
     const char* name = nullptr;
+#if VLW_OPERAND_LEDGER
+    uint32_t ledgerTag = 0;  // the value the operand ledger knows this record by (cc_ledger.h)
+#endif
 
     // Fills the fields from its arguments; the symbol's flags give the access
     // class, the cofunction field, the function flags and the I/O space.

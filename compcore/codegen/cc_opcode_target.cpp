@@ -173,6 +173,10 @@ void TargetOperatorCode::EmitOperatorCode(ExpressionHandling& handler, const cha
         case kTypeFloat: EmitFourByte(op); break;
         default: Invalid(); break;
     }
+    // The sequence's value: 0 or 1 for a comparison, else of the result type,
+    // in A where an increment in place left a char.
+    const bool inA = handler.resultType == kTypeChar && Left().charInA;
+    mover_.Ledger().Result(handler, IsComparison(op) ? kTypeInt : handler.resultType, inA, OperatorText(op));
     if (IsComparison(op)) links_.emission.MarkConditionFlags();
     handler_ = nullptr;
 }
@@ -218,6 +222,12 @@ void TargetOperatorCode::PlaceOperand(object& record, int how, int32_t type) {
 }
 
 void TargetOperatorCode::PrepareOperands(int leftMode, int rightMode, int reverseAction) {
+    PlaceForSequence(leftMode, rightMode, reverseAction);
+    // The sequence that follows takes the operands from where the layout puts them.
+    mover_.Ledger().TakeOperands(*handler_, leftMode, rightMode);
+}
+
+void TargetOperatorCode::PlaceForSequence(int leftMode, int rightMode, int reverseAction) {
     const int32_t type = ResultType();
     object& left = Left();
     object& right = Right();
@@ -296,6 +306,8 @@ void TargetOperatorCode::SaveLeftBesideRight(object& left, const object& right) 
 
 void TargetOperatorCode::ExchangeOperands() {
     mover_.Emitters().EmitSwapTop(ResultType());
+    // Each record now describes where the other's value went.
+    mover_.Ledger().Exchanged(*handler_->left, *handler_->right);
     std::swap(handler_->left, handler_->right);
     handler_->swapped = false;
 }
@@ -322,6 +334,7 @@ void TargetOperatorCode::IncrementPrimary(int count) {
         if (!IsPointerLike(left) && left.type != type) Convert(left, type);
     }
     const bool inA = left.charInA;
+    mover_.Ledger().TakeLeftInPlace(*handler_);
     for (int i = 0; i < std::abs(count); ++i) {
         if (count > 0) Line(inA ? "inc a" : "inc hl");
         else Line(inA ? "dec a" : "dec hl");
@@ -407,6 +420,8 @@ void TargetOperatorCode::Multiply16() {
         return;
     }
     for (const char* line : {"ld b, h", "ld c, l", "mul", "ld h, b", "ld l, c"}) Line(line);
+    // "mul" leaves the product's high word in BC.
+    mover_.Ledger().Scratch(Reg::BC);
 }
 
 bool TargetOperatorCode::MultiplyByConstant() {
@@ -451,6 +466,8 @@ bool TargetOperatorCode::TarvexDivideByPowerOfTwo() {
         Line(value < 0 ? "ld b, 0x80" : "ld b, 0x0");
         Line(count);
         Line("call c_divt");
+        mover_.Ledger().Scratch(Reg::BC);
+        mover_.Ledger().Scratch(Reg::A);
         return true;
     }
     const uint32_t value = static_cast<uint32_t>(divisor.value);
@@ -562,6 +579,7 @@ void TargetOperatorCode::Xor16() {
     }
     PrepareOperands(2, 1, 0);
     for (const char* line : {"ld a, l", "xor e", "ld l, a", "ld a, h", "xor d", "ld h, a"}) Line(line);
+    mover_.Ledger().Scratch(Reg::A);
 }
 
 void TargetOperatorCode::And16() {

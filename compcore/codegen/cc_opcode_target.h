@@ -75,6 +75,7 @@ public:
     struct RoutineCell;
 
 private:
+    void PlaceForSequence(int leftMode, int rightMode, int reverseAction);
 
     bool Tarvex() const { return links_.switches.TargetIsTarvex(); }
     object& Left() { return *handler_->left; }

@@ -13,6 +13,7 @@ CodeTrial::CodeTrial(const TrialLinks& links)
       pending_(links.codegen.pending),
       runningStackOffset_(links.codegen.RunningStackOffset),
       lookBack_(links.codegen.lookBack),
+      ledger_(links.codegen.ledger.Snapshot()),
       truthValueInHl_(links.codegen.truthValueInHl),
       markLine_(links.parse.LastMarkLine),
       markColumn_(links.parse.LastMarkColumn),
@@ -36,6 +37,7 @@ void CodeTrial::Drop() {
     if (pending_.operand) *pending_.operand = pendingRecord_;
     state.RunningStackOffset = runningStackOffset_;
     state.lookBack = lookBack_;
+    state.ledger.Restore(ledger_);
     state.truthValueInHl = truthValueInHl_;
     ParseState& parse = links_.parse;
     parse.LastMarkLine = markLine_;

@@ -61,6 +61,7 @@ private:
     object pendingRecord_{};  // the pending operand as it was
     int16_t runningStackOffset_;
     LookBack lookBack_;
+    LedgerSnapshot ledger_;
     bool truthValueInHl_;
     // The statement marks: last position, its address, last restart address.
     uint16_t markLine_;

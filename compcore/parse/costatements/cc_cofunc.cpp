@@ -343,11 +343,17 @@ bool CofunctionCodeEmission::HasStaticStorage(const object& value) {
     return OperandQueries::HasStaticStorage(value, value.location);
 }
 
-void CofunctionCodeEmission::PushConstant(uint16_t value) { links_.mover.PushIntConstant(static_cast<int16_t>(value)); }
+// A slice's arguments belong to the run time once pushed: "__slice_entry"
+// runs the body on a stack of its own and "__slice_exit" takes them back.
+void CofunctionCodeEmission::PushConstant(uint16_t value) {
+    links_.mover.PushIntConstant(static_cast<int16_t>(value));
+    links_.mover.Ledger().HandOverStack(2);
+}
 
 void CofunctionCodeEmission::PushValue(object& value) {
     links_.mover.LoadPrimary(value);
     links_.mover.PushPrimary(value);
+    links_.mover.Ledger().HandOverStack(2);
 }
 
 void CofunctionCodeEmission::PushAsInt(object& value) {

@@ -541,6 +541,8 @@ void CostateCodeEmission::LoadPointerIntoHl(symbol& pointer) {
 
 void CostateCodeEmission::AddToHl(int16_t value) {
     object operand = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, false);
+    // HL holds an address the costatement code loaded.
+    mover_.Ledger().Produced(operand, "a costatement's address");
     expressions_.ApplyIntConstant("+", operand, value);
 }
 

@@ -152,6 +152,8 @@ void FunctionCallCompiler::CompileFunctionCall(object& function) {
     if (byName) {
         if (function.cofunctionField != 0) steps.EmitCallFrame(function);
         callEmitted = EmitDirectCall(function, pushed);
+        // The function may use every register.
+        if (callEmitted) mover.Ledger().Routine("");
     } else if (function.location == kLocStack) {
         CallThroughStackedPointer(function, pushed);
     } else {
@@ -159,6 +161,8 @@ void FunctionCallCompiler::CompileFunctionCall(object& function) {
     }
 
     if (!callEmitted) {
+        // FPUSH and FNULL leave what they pushed for code the compiler does not follow.
+        mover.Ledger().HandOverStack(pushed);
         links_.mover.Links().emission.ForgetConditionFlags();
     } else if (!(cofunction && steps.FinishCall(function, pushed))) {
         // The result's registers are kept while the stack is cleaned up.

@@ -275,6 +275,7 @@ void ExpressionCompiler::FinishOutermostAssignment(const object& operand) {
     }
     int expected = links_.context.ReadingMemoryLines() ? 2 : 0;
     if (IsStackedStruct(operand)) expected += links_.mover.Queries().OperandValueSize(operand);
+    links_.mover.Ledger().ExpressionEnds(expected);
     if (std::abs(offset) != expected) {
         // Bytes still pushed above what the expression leaves are taken off,
         // keeping the registers and flags that hold its value.
@@ -361,6 +362,7 @@ bool ExpressionCompiler::IsDirectlyStorable(const object& operand) {
 
 void ExpressionCompiler::CompileAssignment(object& left, const char* operatorText, int valueFlag, AST* node) {
     OperandMover& mover = links_.mover;
+    const LedgerLive keep(mover.Ledger(), left);
     if (!CheckAddressable(left)) {
         ReportCodeError(links_.reporter, kMsgNotAddressable);
         object ignored{};
@@ -553,6 +555,8 @@ void ExpressionCompiler::CompileConditionalExpression(object& operand, AST* node
     operand.type = merged;
     operand.typeChain = chain;
     operand.lvalue = false;
+    // Either arm's value, wherever the arms met.
+    mover.Ledger().Produced(operand, "?:");
 }
 
 void ExpressionCompiler::ConvertToMergedType(object& operand, int32_t type) {
@@ -596,6 +600,7 @@ void ExpressionCompiler::CompileBinaryLevel(object& operand, int depth, AST* nod
 void ExpressionCompiler::CompileBitwiseOperator(object& left, int depth, AST* rightNode) {
     const char* text = kTableOperators[depth].text;
     OperandMover& mover = links_.mover;
+    const LedgerLive keep(mover.Ledger(), left);
     mover.SetPendingPrimary(left, false);
     object right{};
     CompileBinaryLevel(right, depth + 1, rightNode);
@@ -662,6 +667,7 @@ void ExpressionCompiler::CompileLogicalOperator(object& left, int depth, AST* ri
 void ExpressionCompiler::CompileRightOperand(const char* operatorText, LevelCompiler level, object& left,
                                              AST* node) {
     OperandMover& mover = links_.mover;
+    const LedgerLive keep(mover.Ledger(), left);
     mover.SetPendingPrimary(left, false);
     object right{};
     (this->*level)(right, node);

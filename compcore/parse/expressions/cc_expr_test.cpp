@@ -183,10 +183,14 @@ TEST(ShortCircuit, DroppedCodeLeavesNoPatchSiteAndKeptCodeKeepsIt) {
 }
 
 // Bytes an expression leaves pushed, beyond what the count expects, are
-// taken off at its end with its value kept: HL, A and the flags stay.
+// taken off at its end with its value kept: HL, A and the flags stay. (The
+// count says 4 bytes are pushed that no code pushed: the operand ledger of a
+// checking build reports such a count as a fault of its own, so it looks
+// away here, where the repair a user gets is the subject.)
 TEST(StackBalance, SurplusBytesLeaveTheStackWithTheValueKept) {
     for (int cpu : {kCpuZ180, kCpuTarvex}) {
         ExprRig r(cpu);
+        const LedgerPause unwatched{OperandLedger(r.w.links)};
         r.Global("a", kTypeInt, 0, 0x8000);
         r.w.state.RunningStackOffset = -4;
         r.Compile("a");

@@ -164,6 +164,7 @@ bool ExpressionCompiler::CompileCallSuffix(object& operand) {
     // difference) nor the function's dimensions.
     operand.sym = nullptr;
     operand.dimensions = nullptr;
+    links_.mover.Ledger().Produced(operand, "a call's result");
     return true;
 }
 
@@ -194,6 +195,7 @@ void ExpressionCompiler::CompileIndex(object& operand) {
         else if (operand.IsStringLiteral())
             dimension = static_cast<int>(links_.literals.StringText().size()) + 1;
     }
+    const LedgerLive keep(mover.Ledger(), operand);
     mover.SetPendingPrimary(operand, false);
     object index{};
     CompileCommaExpression(index, 0, nullptr);
@@ -246,6 +248,7 @@ void ExpressionCompiler::CheckIndexAtRunTime(object& index, int dimension) {
         links_.transfers.EmitConditionalCall("abound_e", 3);
     }
     index = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, false);
+    mover.Ledger().Adopt(index);
 }
 
 symbol* ExpressionCompiler::ReadMember(const object& operand) {
@@ -514,6 +517,7 @@ int ExpressionCompiler::CompileBuiltinCall(object& operand) {
             break;
     }
     operand = MakeObject::FromTypeAndLocation(type, 0, kLocPrimary, false);
+    links_.mover.Ledger().Produced(operand, "a bit built-in's result");
     return 1;
 }
 

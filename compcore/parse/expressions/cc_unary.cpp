@@ -314,9 +314,11 @@ void ExpressionCompiler::ApplyPrefixOperator(char operatorCharacter, object& ope
     UnaryOperatorCode code(mover.Links());
     mover.LoadPrimary(operand);
     const bool pointer = operand.HasDeclaratorLevel();
+    OperandLedger& ledger = mover.Ledger();
     if (!pointer && IsFourByteArithmetic(operand)) {
         const bool isFloat = operand.type == kTypeFloat;
         mover.SpillPendingPrimaryFrom(code.RegistersWritten(operatorCharacter, true), operand);
+        ledger.Consume(operand);
         switch (operatorCharacter) {
             case '-':
                 isFloat ? code.EmitNegateFloat() : code.EmitNegateLong();
@@ -332,11 +334,14 @@ void ExpressionCompiler::ApplyPrefixOperator(char operatorCharacter, object& ope
                     code.EmitComplementLong();
                 break;
         }
+        ledger.Scratch(code.RegistersWritten(operatorCharacter, true));
+        ledger.Produced(operand, "a unary operator's result");
         return;
     }
     const bool isChar = !pointer && operand.type == kTypeChar;
     if (isChar) converter.ConvertOperand(operand, kTypeInt, false, 3);
     mover.SpillPendingPrimaryFrom(code.RegistersWritten(operatorCharacter, false), operand);
+    ledger.Consume(operand);
     switch (operatorCharacter) {
         case '-':
             code.EmitNegateInt();
@@ -345,11 +350,14 @@ void ExpressionCompiler::ApplyPrefixOperator(char operatorCharacter, object& ope
             code.EmitLogicalNotInt();
             operand.type = kTypeInt;
             operand.typeChain = 0;
-            return;
+            break;
         default:
             code.EmitComplementInt();
             break;
     }
+    ledger.Scratch(code.RegistersWritten(operatorCharacter, false));
+    ledger.Produced(operand, "a unary operator's result");
+    if (operatorCharacter == '!') return;
     if (isChar) converter.ConvertOperand(operand, kTypeChar, false, 3);
 }
 

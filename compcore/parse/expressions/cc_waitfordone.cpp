@@ -112,6 +112,7 @@ void WaitfordoneCompiler::CompileWaitfordone(object& result, int firstOnly) {
     links_.patches.PatchWord(state.LockCountSite, state.LockCount);
     EmitWaitfordoneTail();
     result = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, false);
+    links_.mover.Ledger().Produced(result, "waitfordone's result");
 }
 
 void WaitfordoneCompiler::CompileItems(object& result, int firstOnly, bool braced) {
@@ -225,6 +226,8 @@ void WaitfordoneCompiler::CompileItemStore(object& destination, int firstOnly, J
     links_.mover.LoadAddressIntoHl(address);
     links_.mover.PushPrimary(address);
     Line("exx");
+    // The call's value waited in the alternate registers.
+    links_.mover.Ledger().ValueArrives(address, "a cofunction's value");
     links_.mover.StorePrimary(address);
 
     links_.util.SkipBlanks();
@@ -278,6 +281,7 @@ void WaitfordoneCompiler::CompileItemValueTest(const object& call, const object&
         object value = call;
         value.location = kLocPrimary;
         value.lvalue = false;
+        links_.mover.Ledger().Produced(value, "a cofunction's value");
         links_.converter.ConvertOperand(value, destination.type, destination.HasDeclaratorLevel(), 1);
         Line("exx");
         Line("jp %s", ItemLabel().c_str());
@@ -394,6 +398,9 @@ void WaitfordoneCompiler::BeginArgumentGuard(object& function) {
         Byte(0x7E);
         guard = EmitPatchableJump(kOpcodeJpZ);
     }
+    // On a block's later passes the guard skips the arguments: what follows
+    // runs at two depths and reads the kept index from either.
+    links_.mover.Ledger().JumpOverPushes(guard);
     guards_.push_back(guard);
     if (KeptIndex* kept = KeptIndexOf(function); kept && guard.opcode != 0) {
         kept->guarded = true;
@@ -425,6 +432,8 @@ void WaitfordoneCompiler::EmitCallFrame(object& function) {
             Line("pop hl");
             Line("ld b, l");
             offset = static_cast<int16_t>(offset + 2);
+            links_.mover.Ledger().Pop(Reg::HL);
+            links_.mover.Ledger().Scratch(Reg::BC);
             kept->popped = true;
         } else if (aboveWithout == aboveWithArguments) {
             if (kept->guarded) PatchHere(kept->guard);
@@ -463,9 +472,12 @@ bool WaitfordoneCompiler::FinishCall(object& function, int pushedBytes) {
     std::string kept;
     if (skipDrop) {
         kept = links_.util.MakeUniqueLabel(kUniqueLabelBase);
+        // A call that has not finished keeps its arguments for the next pass.
+        links_.mover.Ledger().JumpOverPushes(kept);
         Line("jp c, %s", kept.c_str());
     }
     ReleaseStackBytes(pushedBytes);
+    links_.mover.Ledger().HandOverStack(pushedBytes);
     if (skipDrop) DefineLabel(kept);
     int frameBytes = singleUser ? kSingleUserFrameBytes : kFrameBytes;
     // A kept index that the frame did not pop lies under the arguments and the frame.
@@ -474,6 +486,7 @@ bool WaitfordoneCompiler::FinishCall(object& function, int pushedBytes) {
             frameBytes += 2;
             int16_t& offset = links_.mover.Links().state.RunningStackOffset;
             offset = static_cast<int16_t>(offset + 2);
+            links_.mover.Ledger().HandOverStack(2);
         }
         keptIndexes_.pop_back();
     }

@@ -163,6 +163,10 @@ TEST(WriteCheck, Z180CheckCallsBoundExactlyForAClearPageBit) {
 TEST(StructureAssignment, FromTheStackOneCopyAndTheStackComesBack) {
     for (int cpu : {kCpuZ180, kCpuTarvex}) {
         ExprRig r(cpu);
+        // The wait below fakes its value on the stack without code, which
+        // the operand ledger of a checking build, following the code, would
+        // call a fault: it looks away.
+        const LedgerPause unwatched{OperandLedger(r.w.links)};
         r.w.parsing.ixFrame = cpu == kCpuZ180;  // the Z180 reaches the frame through IX
         r.Load({"struct s { int a; long b; };"});
         r.decl.CompileDeclarations(true);

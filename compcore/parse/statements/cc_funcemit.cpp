@@ -41,7 +41,10 @@ void FunctionEmission::EmitReturn() { links_.mover.Emitters().EmitReturn(false);
 void FunctionEmission::AddChainSegment(const std::string& chain, uint32_t start) {
     links_.chains.AddChainSegment(chain, start);
 }
-void FunctionEmission::SetStackOffset(int16_t offset) { links_.codegen.state.RunningStackOffset = offset; }
+void FunctionEmission::SetStackOffset(int16_t offset) {
+    links_.codegen.state.RunningStackOffset = offset;
+    OperandLedger(links_.codegen).StackCountSet(offset);
+}
 int16_t FunctionEmission::TakeInterruptSaveBytes() {
     const int16_t balance = links_.codegen.state.InterruptSaveBytes;
     links_.codegen.state.InterruptSaveBytes = 0;
