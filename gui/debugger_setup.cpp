@@ -84,12 +84,16 @@ AppDebugger::AppDebugger(const AppDebuggerLinks& links)
            links.marks),
       watchCompiler_(links.session.WatchCompile(), links.requests,
                      [this] { return std::string(run_.ExecutionPoint().file.Text()); }, links.marks.compilingWatch),
-      environment_(links.requests, watchCompiler_, links.boxes), lists_(environment_),
+      environment_(links.requests, run_, watchCompiler_, links.boxes), lists_(environment_),
       commands_(*this, links.main.BreakpointHostView(), links.boxes, links.commands) {
-    // Leaving debug mode the breakpoints go without the board being told, and
-    // the execution point's colour leaves its editor.
-    QObject::connect(&links.main, &cMainWindow::DiscardBreakpointsRequested, &listening_,
-                     [this] { breakpoints_.DiscardBreakpoints(); });
+    // Leaving debug mode ends the program's run: the breakpoints go without
+    // the board being told, the stop is forgotten (watches compiled before
+    // the next start do not take the ended run's program counter), and the
+    // execution point's colour leaves its editor.
+    QObject::connect(&links.main, &cMainWindow::DiscardBreakpointsRequested, &listening_, [this] {
+        breakpoints_.DiscardBreakpoints();
+        run_.EndRun();
+    });
     QObject::connect(&links.main, &cMainWindow::RemoveExecutionHighlightsRequested, &listening_,
                      [this] { run_.RemoveExecutionHighlight(); });
 }

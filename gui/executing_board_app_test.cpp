@@ -361,10 +361,8 @@ TEST_P(WatchesBeforeTheStart, ShowTheProgramsValuesFromTheFirstStop) {
     Trigger(vl::kCmCompileToTarget);
     pause.stop();
     EXPECT_TRUE(paused);
-    for (const std::string& box : BoxTexts()) {
-        EXPECT_EQ(box.find("error"), std::string::npos) << box;
-        EXPECT_EQ(box.find("failed"), std::string::npos) << box;
-    }
+    // Nothing has stopped yet: no box about where the program stopped.
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
     ASSERT_EQ(Main().Mode(), 1);
     EXPECT_EQ(board_.RunningProcessor(), simboard::Processor::Z180);
     EXPECT_EQ(PointLine(), LineOf("for (i = 0"));
@@ -433,6 +431,47 @@ TEST_P(ProgramAfterProgram, DebugsAsTheFirstTime) {
     EXPECT_EQ(PointLine(), programs[2].firstLine);
     EXPECT_EQ(board_.ExecutionResults().output, "0\n1\n3\n6\n0\ndone\n");
     EXPECT_EQ(board_.ExecutionResults().exits, 1);
+}
+
+// The watches added on one program are its own: after another program was
+// debugged, both are back in its list, with the program's values from the
+// first stop, though neither name means anything in the other program.
+TEST_P(ProgramAfterProgram, KeepsEachProgramsWatches) {
+    const std::string examples = std::string(VLW_SOURCE_DIR) + "/examples/";
+    const std::string countingText = ReadWholeFile(examples + "counting.c");
+    const std::string counting = folder_.AddFile("work/counting.c", countingText);
+    const std::string costatement = folder_.AddFile("work/costatement.c", ReadWholeFile(examples + "costatement.c"));
+    auto debug = [&](const std::string& file) {
+        Main().OpenFile(file.c_str());
+        Trigger(vl::kCmCompileToTarget);
+        ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+        ASSERT_EQ(Main().Mode(), 1);
+    };
+    auto watchTexts = [&] { return app_->Parts().debugger->Lists().watches.Texts(); };
+    const std::vector<std::string> countingWatches{"i", "total"};
+
+    debug(counting);
+    Trigger(vl::kCmWatchWindow);
+    for (const std::string& expression : countingWatches) AddWatch(expression);
+    ASSERT_EQ(watchTexts(), countingWatches);
+    debug(costatement);
+    EXPECT_TRUE(watchTexts().empty()) << testing::PrintToString(watchTexts());
+    debug(counting);
+    EXPECT_EQ(watchTexts(), countingWatches);
+    EXPECT_EQ(board_.Watches().size(), countingWatches.size());
+    EXPECT_NE(WatchOf("total").find(" 0 (0x0000)"), std::string::npos) << WatchOf("total");
+
+    Editor().SetCaret(LineIn(countingText, "putchar('0'") - 1, 2);
+    PressKeyOf(vl::kCmToggleBreakpoint);
+    UntilStopped(vl::kCmRun);
+    EXPECT_NE(WatchOf("i").find(" 0 (0x0000)"), std::string::npos) << WatchOf("i");
+    UntilStopped(vl::kCmRun);
+    EXPECT_NE(WatchOf("i").find(" 1 (0x0001)"), std::string::npos) << WatchOf("i");
+    EXPECT_NE(WatchOf("total").find(" 1 (0x0001)"), std::string::npos) << WatchOf("total");
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    EXPECT_SCREENSHOT(*app_->Parts().frame,
+                      QString::fromStdString(std::string("executing_board_watches_after_another_program_") +
+                                             (GetParam().tcp ? "tcp" : "pty")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ProgramAfterProgram, testing::Values(Case{false, kCpuZ180}, Case{true, kCpuZ180}),

@@ -168,8 +168,8 @@ Q_SIGNALS:
     void RecentFilesChanged();
     // The desktop's colours changed (the function dialog follows them).
     void SystemColorsChanged();
-    // Leaving debug mode: the breakpoints are to be forgotten without telling
-    // the board.
+    // Leaving debug mode: the program's run ends, and the breakpoints are to
+    // be forgotten without telling the board.
     void DiscardBreakpointsRequested();
     // The execution point's colour is to leave its editor (leaving debug
     // mode, and again once in edit mode).

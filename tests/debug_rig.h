@@ -16,6 +16,21 @@ public:
     std::vector<ADDR24> refills;
 };
 
+// The program stopped where the board's registers say, unless the test
+// says its run has not stopped yet.
+class RegisterStop final : public ProgramStop {
+public:
+    explicit RegisterStop(TargetRequests& requests) : requests_(requests) {}
+    std::optional<ADDR24> StopAddress() override {
+        if (!stopped) return std::nullopt;
+        return requests_.Registers().PC;
+    }
+    bool stopped = true;
+
+private:
+    TargetRequests& requests_;
+};
+
 class FixedProgram final : public CompiledProgram {
 public:
     uint16_t ProgramExitAddress() override { return exitAddress; }
@@ -42,6 +57,7 @@ struct DebugRig {
     BreakpointList breakpoints{lines, breakpointWindow, run, target, program, status, marks.breakpoints};
     RunControl run{requests, link.comm, host, views, lines, breakpoints, watches, link.boxes, marks};
     BoardEvents events{link.comm, requests, run};
+    RegisterStop stop{requests};
 
     DebugRig() {
         window.SetWindowPage(0xE);

@@ -72,9 +72,16 @@ bool RunControl::StartProgram() {
         LinkPatience patience(comm_, kStartRetries, kStartTimeoutMs);
         requests_.StartTargetProgram();
     }
+    // The start's reply holds the registers of the program's first stop.
+    stopped_ = true;
     const bool result = breakpoints_.CheckStopAddress(TargetRegisters());
     if (!result) breakpoints_.ReportRunTimeError(TargetRegisters().HL, TargetRegisters().AltHL);
     return result;
+}
+
+std::optional<ADDR24> RunControl::StopAddress() {
+    if (!stopped_) return std::nullopt;
+    return TargetRegisters().PC;
 }
 
 void RunControl::RunProgram() {
@@ -229,6 +236,7 @@ void RunControl::RefreshDumpWindow() {
 // ---- the board's own messages ----
 
 void RunControl::HandleTargetStop(uint16_t statusWord) {
+    stopped_ = true;
     ShowExecutionPoint(false);
     host_.ShowInterruptPriority(statusWord);
     if (DebugTextWindow* assembly = host_.Window(DebugWindowKind::Assembly))

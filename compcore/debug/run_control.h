@@ -16,6 +16,7 @@
 #include "board_events.h"
 #include "target_requests.h"
 #include "view_texts.h"
+#include "watches.h"
 
 // The watch window's refill at a stop.
 class WatchRefresh {
@@ -28,7 +29,7 @@ public:
 // source statement); the shell maps its command ids onto them.
 enum class StepCommand { Over, TraceInto, OverSource, TraceIntoSource };
 
-class RunControl final : public TargetDebugger, public BreakpointRunControl {
+class RunControl final : public TargetDebugger, public BreakpointRunControl, public ProgramStop {
 public:
     static constexpr size_t kStopContextSize = 260;
     static constexpr int kStepInstruction = 2;
@@ -46,6 +47,10 @@ public:
 
     // ---- run control ----
     bool StartProgram() override;
+    // The program's run is over (debug mode left): its stop is forgotten
+    // until the next start stops the program again.
+    void EndRun() { stopped_ = false; }
+    std::optional<ADDR24> StopAddress() override;
     void RunProgram();
     int StopProgram();
     int StepProgram(int mode, int variant);
@@ -103,6 +108,8 @@ private:
     size_t stopContextCount_ = 0;
     bool starting_ = false;
     bool reading_ = false;
+    // The program has stopped in this run: the registers are its stop's.
+    bool stopped_ = false;
 };
 
 // The breakpoints' view of the main window: editors from the host, the

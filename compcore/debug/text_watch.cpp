@@ -66,11 +66,12 @@ void cTextWatch::RemoveLastWatch() {
     cWatchList::cWatch* watch = lists_.watches.At(last);
     if (!watch) return;
     const ADDR24 codeStart = watch->codeStart;
-    const bool placed = watch->compiled != 0;
+    const bool placed = watch->Registered();
+    const int boardIndex = lists_.watches.BoardIndexOf(last);
     lists_.watches.RemoveAt(last);
     StoreLists();
     if (!placed) return;
-    environment_.Requests().DeleteTargetWatch(static_cast<uint16_t>(last));
+    environment_.Requests().DeleteTargetWatch(static_cast<uint16_t>(boardIndex));
     environment_.Compiler().MoveWatchCodeCache(codeStart);
 }
 

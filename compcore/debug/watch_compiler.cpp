@@ -1,7 +1,7 @@
 #include "watch_compiler.h"
 
-int DriverWatchCompiler::CompileWatchExpression(const std::string& text, ADDR24 programCounter, ADDR24& scope,
-                                                bool& usedMain) {
+int DriverWatchCompiler::CompileWatchExpression(const std::string& text, std::optional<ADDR24> programCounter,
+                                                ADDR24& scope, bool& usedMain) {
     compiling_ = true;
     struct Done {
         bool& flag;

@@ -4,7 +4,7 @@
 //
 //   DriverWatchCompiler compiler(session.WatchCompile(), requests, [&] { return run.ExecutionPoint().file; },
 //                                marks.compilingWatch);
-//   WatchEnvironment environment(requests, compiler, boxes);
+//   WatchEnvironment environment(requests, run, compiler, boxes);
 #pragma once
 #include <functional>
 #include <string>
@@ -24,7 +24,7 @@ public:
         : port_(port), board_(requests), executionFile_(std::move(executionFile)), compiling_(compiling) {}
 
     ADDR24 WatchCodeAddress() override { return port_.CodeAddress(); }
-    int CompileWatchExpression(const std::string& text, ADDR24 programCounter, ADDR24& scope,
+    int CompileWatchExpression(const std::string& text, std::optional<ADDR24> programCounter, ADDR24& scope,
                                bool& usedMain) override;
     void MoveWatchCodeCache(ADDR24 address) override { port_.MoveCode(address); }
     void ResetWatchCodeCache() override { port_.ResetCode(); }

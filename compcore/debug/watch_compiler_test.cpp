@@ -47,7 +47,7 @@ struct CompiledWatchRig : DebugRig {
     Compiler& compiler = CompileSessionProbe::CompilerOf(harness.Session());
     DriverWatchCompiler watchCompiler{harness.Session().WatchCompile(), requests,
                                       [this] { return compiler.Input().mainFile; }, marks.compilingWatch};
-    WatchEnvironment environment{requests, watchCompiler, link.boxes};
+    WatchEnvironment environment{requests, stop, watchCompiler, link.boxes};
     cWatchList watches{environment, cWatchList::kWatchKind};
 
     // The code address of the first statement on the line.
@@ -183,6 +183,20 @@ TEST(CompiledWatch, OutsideEveryFunctionMainStandsInAndItsLocalIsToldOf) {
     EXPECT_EQ(rig.watches.At(0)->scope, rig.compiler.programSymbols.FindFunctionStart("main"));
     ASSERT_EQ(rig.link.boxes.shown.size(), 1u);
     EXPECT_EQ(rig.link.boxes.shown[0].text, GetResourceString(kMsgNoFunctionAtPoint));
+}
+
+// Before the run's first stop the registers are an ended run's (here a PC
+// inside f): main, where the start stops, hosts the watch, and no box says
+// that no function holds the execution point.
+TEST(CompiledWatch, BeforeTheFirstStopMainHostsTheWatchSilently) {
+    CompiledWatchRig rig;
+    rig.stop.stopped = false;
+    rig.SetPc(rig.StatementAt(7) + 1);
+    rig.watches.Insert(-1, "m");
+    EXPECT_EQ(rig.watches.At(0)->compiled, 1);
+    EXPECT_EQ(rig.watches.At(0)->scopeResult, 1);
+    EXPECT_EQ(rig.watches.At(0)->scope, rig.compiler.programSymbols.FindFunctionStart("main"));
+    EXPECT_TRUE(rig.link.boxes.shown.empty());
 }
 
 TEST(CompiledWatch, AStructTypeIsNamedByItsTag) {

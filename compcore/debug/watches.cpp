@@ -104,7 +104,8 @@ void cWatchList::cWatch::Compile() {
     codeStart = compiler.WatchCodeAddress();
     codeAddress = Addr24Offset(codeStart);
     bool usedMain = false;
-    const int result = compiler.CompileWatchExpression(expression, environment_.ProgramCounter(), scope, usedMain);
+    const std::optional<ADDR24> stop = environment_.StopAddress();
+    const int result = compiler.CompileWatchExpression(expression, stop, scope, usedMain);
     if (result == 0) {
         compiler.MoveWatchCodeCache(codeStart);
         THROW_AT(xWatch, kMsgWatchNotCompiled);
@@ -124,7 +125,9 @@ void cWatchList::cWatch::Compile() {
     }
     compiled = 1;
     scopeResult = static_cast<int16_t>(result - 1);
-    if (usedMain && scopeResult == 1)
+    // Before the run's first stop main hosts every watch: that is where the
+    // start stops, so its locals are the right ones.
+    if (stop && usedMain && scopeResult == 1)
         environment_.Boxes().Show({nullptr, GetResourceString(kMsgNoFunctionAtPoint), "Watch", vl::BoxKind::Information,
                                    vl::BoxButtons::Ok});
 }
@@ -181,14 +184,14 @@ std::string cWatchList::cWatch::ValueText() {
     }
 }
 
-std::string cWatchList::cWatch::FormatLine(size_t size, int index) {
+std::string cWatchList::cWatch::FormatLine(size_t size, int boardIndex) {
     const ADDR24 current = environment_.CurrentScope();
     std::string valueText = "????";
     std::string typeShown = "????";
     const bool otherScope = scopeResult == 1 && current != scope;
     if (compiled && !otherScope) {
         uint8_t bytes[kValueBytes];
-        environment_.Requests().GetWatchResultValue(index, bytes);
+        environment_.Requests().GetWatchResultValue(boardIndex, bytes);
         TakeValue(bytes);
         if (typeText.empty()) BuildTypeText();
         typeShown = typeText;
@@ -244,18 +247,25 @@ int cWatchList::Find(const std::string& text) const {
     return -1;
 }
 
+int cWatchList::BoardIndexOf(int index) const {
+    int registered = 0;
+    for (auto it = entries_.begin(); it != entries_.end() && index > 0; ++it, --index)
+        if ((*it)->Registered()) ++registered;
+    return registered;
+}
+
 std::string cWatchList::FormatLineAt(int index, size_t size) {
     cWatch* watch = At(index);
-    return watch ? watch->FormatLine(size, index) : "";
+    return watch ? watch->FormatLine(size, BoardIndexOf(index)) : "";
 }
 
 void cWatchList::CompileAll() {
-    for (auto it = entries_.begin(); it != entries_.end();) {
+    for (auto& entry : entries_) {
         try {
-            (*it)->Compile();
-            ++it;
+            entry->Compile();
         } catch (const xErr&) {
-            it = entries_.erase(it);
+            // Kept as the user wrote it: shown without a value, and compiled
+            // again when the window opens at another stop.
         }
     }
     active_ = 1;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,11 @@ public:
     virtual ADDR24 WatchCodeAddress() = 0;
     // Compiles the expression as the statement "dkDoWatchExpression(text);"
     // in the scope of the function holding the program counter (main when
-    // none; raises xWatch 5064 without main). Returns the compile's result
-    // (0 failed; 2 when the expression refers to a local variable), the
-    // function-range value of the scope, and whether main stood in.
-    virtual int CompileWatchExpression(const std::string& text, ADDR24 programCounter, ADDR24& scope,
+    // none, or when the program has not stopped yet, since its start stops
+    // in main; raises xWatch 5064 without main). Returns the compile's
+    // result (0 failed; 2 when the expression refers to a local variable),
+    // the function-range value of the scope, and whether main stood in.
+    virtual int CompileWatchExpression(const std::string& text, std::optional<ADDR24> programCounter, ADDR24& scope,
                                        bool& usedMain) = 0;
     // The watch code cache goes back to an address (a removed watch's code).
     virtual void MoveWatchCodeCache(ADDR24 address) = 0;
@@ -41,17 +43,28 @@ public:
     virtual std::string TagNameOf(int typeCode) = 0;
 };
 
+// Where the program being debugged stopped in its current run.
+class ProgramStop {
+public:
+    virtual ~ProgramStop() = default;
+    // The program counter of the run's last stop; none before its first
+    // stop, when the board's registers are still those of a run that ended
+    // (another program's, or another processor's).
+    virtual std::optional<ADDR24> StopAddress() = 0;
+};
+
 // The collaborators of every watch, and the state they share: the scope
 // cache and the one-shot flag.
 class WatchEnvironment {
 public:
-    WatchEnvironment(TargetRequests& requests, WatchCompiler& compiler, vl::MessageBoxes& boxes)
-        : requests_(requests), compiler_(compiler), boxes_(boxes) {}
+    WatchEnvironment(TargetRequests& requests, ProgramStop& stop, WatchCompiler& compiler, vl::MessageBoxes& boxes)
+        : requests_(requests), stop_(stop), compiler_(compiler), boxes_(boxes) {}
 
     TargetRequests& Requests() { return requests_; }
     WatchCompiler& Compiler() { return compiler_; }
     vl::MessageBoxes& Boxes() { return boxes_; }
     ADDR24 ProgramCounter() const { return requests_.Registers().PC; }
+    std::optional<ADDR24> StopAddress() { return stop_.StopAddress(); }
     // The current function's range value, looked up again when the program
     // counter moved since the last look.
     ADDR24 CurrentScope();
@@ -60,6 +73,7 @@ public:
 
 private:
     TargetRequests& requests_;
+    ProgramStop& stop_;
     WatchCompiler& compiler_;
     vl::MessageBoxes& boxes_;
     bool scopeKnown_ = false;
@@ -82,7 +96,10 @@ public:
 
         // Compiles and registers the expression (kind 1 only).
         void Compile();
-        std::string FormatLine(size_t size, int index);
+        // Its code is on the board, which evaluates it at every stop.
+        bool Registered() const { return compiled != 0; }
+        // `boardIndex`: where the board keeps this watch's result.
+        std::string FormatLine(size_t size, int boardIndex);
         void BuildTypeText();
         // The ten value bytes of the board's result.
         void TakeValue(const uint8_t* bytes);
@@ -113,6 +130,9 @@ public:
 
     void Clear();
     int Count() const { return static_cast<int>(entries_.size()); }
+    // Where the board keeps the result of the watch at the index: the board
+    // numbers only the registered watches, in the list's order.
+    int BoardIndexOf(int index) const;
     // Negative position: at the end. A failed compile frees the entry and
     // passes the exception on.
     void Insert(int position, const std::string& text);
@@ -120,6 +140,8 @@ public:
     std::string GetExpression(int index) const;
     int Find(const std::string& text) const;
     std::string FormatLineAt(int index, size_t size);
+    // An entry that does not compile here (a name the stopped code does not
+    // know) stays in the list unregistered, its value unknown.
     void CompileAll();
     // The texts given, in order, none compiled; the list is not active.
     void AssignTexts(const std::vector<std::string>& texts);

@@ -21,7 +21,7 @@ using simboard::Frame;
 class FakeWatchCompiler final : public WatchCompiler {
 public:
     ADDR24 WatchCodeAddress() override { return address; }
-    int CompileWatchExpression(const std::string& text, ADDR24, ADDR24& scope, bool& usedMain) override {
+    int CompileWatchExpression(const std::string& text, std::optional<ADDR24>, ADDR24& scope, bool& usedMain) override {
         compiled.push_back(text);
         if (failing.count(text)) throw xWatch(failing[text], "test", 1);
         address += sizes.count(text) ? sizes[text] : 10;
@@ -55,7 +55,7 @@ public:
 
 struct WatchRig : DebugRig {
     FakeWatchCompiler compiler;
-    WatchEnvironment environment{requests, compiler, link.boxes};
+    WatchEnvironment environment{requests, stop, compiler, link.boxes};
     WatchLists lists{environment};
     FakeTextWindow window;
 
@@ -150,15 +150,22 @@ TEST(Watches, ALocalOfAnotherFunctionShowsNoValue) {
     EXPECT_EQ(Field(list.FormatLineAt(0, 80), 31, 16), "????");
 }
 
-TEST(Watches, ALocalUnderMainTellsSo) {
-    WatchRig rig;
-    rig.compiler.mainStandsIn = true;
-    rig.compiler.results["b"] = 2;
-    cWatchList list(rig.environment, cWatchList::kWatchKind);
-    list.CompileAll();
-    list.Insert(-1, "b");
-    ASSERT_EQ(rig.link.boxes.shown.size(), 1u);
-    EXPECT_EQ(rig.link.boxes.shown[0].text, GetResourceString(kMsgNoFunctionAtPoint));
+// Stopped outside every function, a local compiled under main is told of;
+// before the run's first stop main is where the program will stop.
+TEST(Watches, ALocalUnderMainTellsSoOnlyAtAStop) {
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped);
+        WatchRig rig;
+        rig.stop.stopped = stopped;
+        rig.compiler.mainStandsIn = true;
+        rig.compiler.results["b"] = 2;
+        cWatchList list(rig.environment, cWatchList::kWatchKind);
+        list.CompileAll();
+        list.Insert(-1, "b");
+        EXPECT_EQ(list.At(0)->compiled, 1);
+        ASSERT_EQ(rig.link.boxes.shown.size(), stopped ? 1u : 0u);
+        if (stopped) EXPECT_EQ(rig.link.boxes.shown[0].text, GetResourceString(kMsgNoFunctionAtPoint));
+    }
 }
 
 TEST(Watches, OpeningDropsWatchesBeyondTheMaximumAndRegistersTheRest) {
@@ -261,15 +268,32 @@ TEST(Watches, CodeBeyondItsSizeByteIsRefused) {
     EXPECT_TRUE(rig.Sent(9).empty());
 }
 
-TEST(Watches, AFailedCompileIsNotAddedAndIsDroppedFromTheList) {
+// A kept watch that does not compile where the program stopped (a name of
+// another program's) stays in the list, quietly, without a value; the board
+// numbers only the registered watches. Typed anew, such an expression is
+// refused with its error.
+TEST(Watches, AKeptWatchThatDoesNotCompileStaysWithoutAValue) {
     WatchRig rig;
     rig.compiler.failing["nosuch"] = static_cast<MessageId>(1234);
     rig.lists.watches.Insert(-1, "nosuch");
     rig.lists.watches.Insert(-1, "fine");
     cTextWatch watch(rig.window, rig.environment, rig.run, rig.views, rig.lists);
-    EXPECT_EQ(rig.lists.watches.Count(), 1);
+    ASSERT_EQ(rig.lists.watches.Texts(), (std::vector<std::string>{"nosuch", "fine"}));
+    EXPECT_TRUE(rig.link.boxes.shown.empty());
+    EXPECT_EQ(rig.Sent(9).size(), 1u);
+    rig.SetResult(0, 2, 0, 7);
+    EXPECT_EQ(Field(rig.lists.watches.FormatLineAt(0, 80), 31, 16), "????");
+    EXPECT_EQ(Field(rig.lists.watches.FormatLineAt(0, 80), 48, 29), "????");
+    EXPECT_EQ(Field(rig.lists.watches.FormatLineAt(1, 80), 48, 29), "7 (0x0007)");
+
+    // Evaluated once: the board's second watch, deleted as such at the refill.
+    watch.EvaluateOnce("once");
+    watch.Refill(0x4010);
+    EXPECT_EQ(rig.Sent(10).back(), (Frame{1, 10, {0x01, 0x00}}));
+    EXPECT_EQ(rig.lists.watches.Texts(), (std::vector<std::string>{"nosuch", "fine"}));
+
     watch.EvaluateOnce("nosuch");
-    EXPECT_EQ(rig.lists.watches.Count(), 1);
+    EXPECT_EQ(rig.lists.watches.Count(), 2);
     ASSERT_FALSE(rig.link.boxes.shown.empty());
     EXPECT_EQ(rig.link.boxes.shown.back().caption, GetResourceString(kMsgErrorCaption));
 }
@@ -306,25 +330,25 @@ TEST(Watches, TheListsComeFromTheSourcesDebugInformationAndEveryChangeGoesBack) 
     rig.compiler.failing["bad"] = kMsgRedefinition;
 
     cTextWatch watch(rig.window, rig.environment, rig.run, rig.views, rig.lists, &store);
-    // Three allowed: "d" goes; "bad" does not compile and is dropped.
+    // Three allowed: "d" goes; "bad" does not compile here and is kept.
     EXPECT_EQ(rig.compiler.compiled, (std::vector<std::string>{"a", "bad", "c"}));
-    EXPECT_EQ(store.texts.watches, (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(store.texts.watches, (std::vector<std::string>{"a", "bad", "c"}));
     EXPECT_EQ(store.texts.history, std::vector<std::string>{"h"});
 
     // Evaluated once: in the history for good, never among the kept watches.
     watch.ApplyDialogResult(cTextWatch::kDialogOkText, "once");
-    EXPECT_EQ(rig.lists.watches.Count(), 3);
-    EXPECT_EQ(store.texts.watches, (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(rig.lists.watches.Count(), 4);
+    EXPECT_EQ(store.texts.watches, (std::vector<std::string>{"a", "bad", "c"}));
     EXPECT_EQ(store.texts.history, (std::vector<std::string>{"once", "h"}));
     watch.Refill(0x4010);
-    EXPECT_EQ(store.texts.watches, (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(store.texts.watches, (std::vector<std::string>{"a", "bad", "c"}));
 
     WatchDialogModel dialog(watch, "e");
-    dialog.Add();
-    EXPECT_EQ(store.texts.watches, (std::vector<std::string>{"a", "c", "e"}));
-    EXPECT_EQ(store.texts.history, (std::vector<std::string>{"once", "h", "e"}));
     dialog.Delete();
-    EXPECT_EQ(store.texts.watches, (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(store.texts.watches, (std::vector<std::string>{"a", "bad"}));
+    dialog.Add();
+    EXPECT_EQ(store.texts.watches, (std::vector<std::string>{"a", "bad", "e"}));
+    EXPECT_EQ(store.texts.history, (std::vector<std::string>{"once", "h", "e"}));
 }
 
 TEST(Watches, TheDialogModel) {

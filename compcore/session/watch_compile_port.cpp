@@ -46,13 +46,13 @@ uint16_t WatchCompilePort::RunFlagsOf(const DeclarationAttributes& attributes) c
     return flags;
 }
 
-int WatchCompilePort::Compile(const std::string& text, ADDR24 programCounter, const std::string& executionFile,
-                              ImageSink& output, ADDR24& scope, bool& usedMain) {
+int WatchCompilePort::Compile(const std::string& text, std::optional<ADDR24> programCounter,
+                              const std::string& executionFile, ImageSink& output, ADDR24& scope, bool& usedMain) {
     const ProgramSymbolMap& map = compiler_.programSymbols;
     WatchCompileRequest request;
     request.expression = text;
-    ADDR24 host = programCounter;
-    usedMain = !map.GetFunctionKindAt(host, request.line, request.column);
+    ADDR24 host = programCounter.value_or(0);
+    usedMain = !programCounter || !map.GetFunctionKindAt(host, request.line, request.column);
     if (usedMain) {
         host = map.FindFunctionStart("main");
         if (host == 0 || !map.GetFunctionKindAt(host, request.line, request.column))

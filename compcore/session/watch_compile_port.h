@@ -9,6 +9,7 @@
 //   port.Compile("counter", programCounter, "main.c", boardImage, scope, usedMain);
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cc_addr24.h"
@@ -25,12 +26,13 @@ public:
     // Where the next watch's code goes.
     ADDR24 CodeAddress();
     // Compiles the expression in the scope of the function holding the
-    // program counter (main's when none holds it: `usedMain` says so), the
-    // source read from `executionFile`; the code flushed goes to `output`.
-    // `scope` is the host function's code start. The compile's result word;
-    // xWatch 5064 when not even main can host it.
-    int Compile(const std::string& text, ADDR24 programCounter, const std::string& executionFile, ImageSink& output,
-                ADDR24& scope, bool& usedMain);
+    // program counter (main's when none holds it or there is no program
+    // counter: `usedMain` says so), the source read from `executionFile`;
+    // the code flushed goes to `output`. `scope` is the host function's code
+    // start. The compile's result word; xWatch 5064 when not even main can
+    // host it.
+    int Compile(const std::string& text, std::optional<ADDR24> programCounter, const std::string& executionFile,
+                ImageSink& output, ADDR24& scope, bool& usedMain);
     void MoveCode(ADDR24 address);
     // Back to the start of the watch code region (the window's when none).
     void ResetCode();

@@ -205,7 +205,7 @@ struct DownloadRig {
     DriverWatchCompiler watchCompiler{session.WatchCompile(), requests,
                                       [this] { return std::string(run.ExecutionPoint().file.Text()); },
                                       marks.compilingWatch};
-    WatchEnvironment watchEnvironment{requests, watchCompiler, boxes};
+    WatchEnvironment watchEnvironment{requests, run, watchCompiler, boxes};
     WatchLists lists{watchEnvironment};
 
     // ---- the compile commands over their real ports ----
