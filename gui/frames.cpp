@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QMenu>
@@ -74,7 +75,76 @@ QSize ScrollAreaExtras(const QAbstractScrollArea& area) {
     return {frame + vertical, frame + horizontal};
 }
 
+vl::TrackArrow ArrowOf(int key) {
+    switch (key) {
+    case Qt::Key_Left: return vl::TrackArrow::Left;
+    case Qt::Key_Right: return vl::TrackArrow::Right;
+    case Qt::Key_Up: return vl::TrackArrow::Up;
+    default: return vl::TrackArrow::Down;
+    }
+}
+
+bool IsArrow(int key) { return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down; }
+
 }  // namespace
+
+// A frame moved or sized by keys. Every key of the application comes here
+// while it lasts, so that the text window, which keeps the focus, sees none
+// of them and no shortcut acts: the arrows move or size the frame, Return
+// keeps where it is, Escape puts it back. A mouse button or the application
+// losing the focus also ends it, with the frame where it stands.
+class FrameKeyboardTrack final : public QObject {
+public:
+    FrameKeyboardTrack(cFrame& frame, vl::TrackKind kind, const vl::TrackBounds& bounds)
+        : frame_(frame), track_(kind, FrameRectOf(frame.geometry()), bounds) {
+        QApplication::setOverrideCursor(kind == vl::TrackKind::Move ? Qt::SizeAllCursor : Qt::SizeFDiagCursor);
+        qApp->installEventFilter(this);
+    }
+    ~FrameKeyboardTrack() override { Stop(); }
+    bool Active() const { return active_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!active_) return false;
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            event->accept();
+            return true;
+        case QEvent::KeyRelease: return true;
+        case QEvent::KeyPress: Key(*static_cast<QKeyEvent*>(event)); return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::ApplicationDeactivate: End(true); return false;
+        default: return false;
+        }
+    }
+
+private:
+    void Key(const QKeyEvent& key) {
+        if (IsArrow(key.key())) {
+            const bool large = key.modifiers().testFlag(Qt::ShiftModifier);
+            frame_.setGeometry(QtRect(track_.Arrow(ArrowOf(key.key()), large)));
+        } else if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
+            End(true);
+        } else if (key.key() == Qt::Key_Escape) {
+            End(false);
+        }
+    }
+    void End(bool keep) {
+        if (!keep) frame_.setGeometry(QtRect(track_.Start()));
+        Stop();
+    }
+    void Stop() {
+        if (!active_) return;
+        active_ = false;
+        qApp->removeEventFilter(this);
+        QApplication::restoreOverrideCursor();
+    }
+
+    cFrame& frame_;
+    vl::KeyboardTrack track_;
+    bool active_ = true;
+};
 
 // ---------------------------------------------------------------- placement
 
@@ -113,6 +183,7 @@ cFrame::cFrame(FrameHost& host, QWidget* client, vl::WindowPlacementRecord* reco
     host_.MdiArea().addSubWindow(this);
     setWindowTitle(QString());
     LeaveKeysToTheCommands();
+    TakeOverMoveAndSize();
     if (record) {
         record->open = 1;
         record_ = record;
@@ -150,6 +221,28 @@ void cFrame::LeaveKeysToTheCommands() {
         action->setShortcuts({});
         if (closes) action->setText(named(action->text(), tableKey(vl::kCmFileClose)));
     }
+}
+
+void cFrame::TakeOverMoveAndSize() {
+    QMenu* menu = systemMenu();
+    if (!menu) return;
+    for (QAction* action : menu->actions()) {
+        const QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+        const bool move = text == QMdiSubWindow::tr("&Move");
+        if (!move && text != QMdiSubWindow::tr("&Size")) continue;
+        action->disconnect(this);
+        connect(action, &QAction::triggered, this,
+                [this, move] { BeginKeyboardTrack(move ? vl::TrackKind::Move : vl::TrackKind::Size); });
+    }
+}
+
+void cFrame::BeginKeyboardTrack(vl::TrackKind kind) {
+    if (keyboardTrack_ && keyboardTrack_->Active()) return;
+    const QSize area = host_.MdiArea().viewport()->size();
+    const QSize smallest = minimumSizeHint().expandedTo(minimumSize());
+    const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    keyboardTrack_ = std::make_unique<FrameKeyboardTrack>(
+        *this, kind, vl::TrackBounds{area.width(), area.height(), smallest.width(), smallest.height(), caption});
 }
 
 void cFrame::SetClient(QWidget* client) {

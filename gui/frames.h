@@ -25,6 +25,7 @@
 
 class cFrame;
 class cEditFrame;
+class FrameKeyboardTrack;
 
 // Reads the frame's placement into the record (state 2); false, and the
 // record unchanged, when there is no frame to read.
@@ -94,6 +95,10 @@ private:
     void FinishClose();
     void RememberNormalGeometry();
     void LeaveKeysToTheCommands();
+    // The window menu's Move and Size run by keys here, not by Qt's mouse
+    // grab (whose keys would reach the text, which keeps the focus).
+    void TakeOverMoveAndSize();
+    void BeginKeyboardTrack(vl::TrackKind kind);
 
     FrameHost& host_;
     QPointer<QWidget> client_;
@@ -104,6 +109,8 @@ private:
     QMetaObject::Connection caretReports_;
     QRect normalGeometry_;
     bool finished_ = false;
+    // The frame moved or sized by keys (the last time; active while it lasts).
+    std::unique_ptr<FrameKeyboardTrack> keyboardTrack_;
 };
 
 // Deletes every frame of the area at once. A host calls it before it goes,

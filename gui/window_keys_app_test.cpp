@@ -20,6 +20,7 @@
 #include "screenshot.h"
 #include "stat_bar.h"
 #include "text_edit.h"
+#include "textpos.h"
 
 namespace window_keys_app {
 
@@ -201,6 +202,67 @@ TEST_F(WindowKeys, AChildIsMaximizedRestoredAndItsMenuOpenedByKeys) {
         QApplication::processEvents();
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget(), text) << "Escape gives the keys back";
+    }
+}
+
+// Alt+- then M (Move) or S (Size): the arrows move the window, or its right
+// and bottom edges, while the text keeps its caret and the focus; Return
+// keeps the new place, Escape puts the window back. Then the arrows are the
+// text's again.
+TEST_F(WindowKeys, TheWindowMenusMoveAndSizeGoByArrows) {
+    struct Change {
+        int x, y, width, height;  // -1 less, 0 the same, 1 more
+    };
+    struct Case {
+        const char* name;
+        Qt::Key item;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> arrows;
+        Change change;
+        Qt::Key end;
+        const char* screenshot;
+    };
+    const Case cases[] = {
+        {"move, kept", Qt::Key_M, {{Qt::Key_Right, {}}, {Qt::Key_Right, {}}, {Qt::Key_Down, Qt::ShiftModifier}},
+         {1, 1, 0, 0}, Qt::Key_Return, "window_keys_moved_by_arrows"},
+        {"move, put back", Qt::Key_M, {{Qt::Key_Left, {}}, {Qt::Key_Up, {}}}, {-1, -1, 0, 0}, Qt::Key_Escape, nullptr},
+        {"size, kept", Qt::Key_S, {{Qt::Key_Right, {}}, {Qt::Key_Down, {}}, {Qt::Key_Down, {}}}, {0, 0, 1, 1},
+         Qt::Key_Return, "window_keys_sized_by_arrows"},
+        {"size, put back", Qt::Key_S, {{Qt::Key_Left, Qt::ShiftModifier}, {Qt::Key_Up, {}}}, {0, 0, -1, -1},
+         Qt::Key_Escape, nullptr},
+    };
+    auto sign = [](int difference) { return (difference > 0) - (difference < 0); };
+    cEditFrame* frame = ActiveEditFrame();
+    cTextEdit& editor = ActiveEditor();
+    QWidget* text = frame->EditorWindow();
+    frame->setGeometry(120, 90, 420, 300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect before = frame->geometry();
+        editor.SetCaret(0, 1);
+        const int32_t caret = editor.GetCaret();
+
+        Press(Qt::Key_Minus, Qt::AltModifier);
+        QWidget* menu = QApplication::activePopupWidget();
+        ASSERT_NE(menu, nullptr) << "Alt+- opens the window menu";
+        QTest::keyClick(menu, c.item);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        for (const auto& [arrow, modifiers] : c.arrows) Press(arrow, modifiers);
+        const QRect during = frame->geometry();
+        EXPECT_EQ(sign(during.x() - before.x()), c.change.x);
+        EXPECT_EQ(sign(during.y() - before.y()), c.change.y);
+        EXPECT_EQ(sign(during.width() - before.width()), c.change.width);
+        EXPECT_EQ(sign(during.height() - before.height()), c.change.height);
+        EXPECT_EQ(editor.GetCaret(), caret) << "the arrows are not the text's";
+        EXPECT_EQ(QApplication::focusWidget(), text);
+        if (c.screenshot) EXPECT_SCREENSHOT(Frame(), c.screenshot);
+
+        Press(c.end);
+        EXPECT_EQ(frame->geometry(), c.end == Qt::Key_Escape ? before : during);
+        EXPECT_EQ(editor.GetCaret(), caret);
+        Press(Qt::Key_Down);
+        EXPECT_EQ(PositionLine(editor.GetCaret()), 1) << "after the end the arrows are the text's again";
+        EXPECT_EQ(frame->geometry(), c.end == Qt::Key_Escape ? before : during);
     }
 }
 

@@ -104,6 +104,34 @@ void FillRecentRecord(FileWindowRecord& record, const WindowPlacementRecord& pla
     record.CursorCol = static_cast<int16_t>(IndexOf(caret));
 }
 
+namespace {
+
+// `value` moved by `delta`, stopped at `low` (going down) or `high` (going
+// up) unless it already lies beyond that limit, where it stays.
+int StepWithin(int value, int delta, int low, int high) {
+    if (delta < 0) return std::max(value + delta, std::min(value, low));
+    if (delta > 0) return std::min(value + delta, std::max(value, high));
+    return value;
+}
+
+}  // namespace
+
+FrameRect KeyboardTrack::Arrow(TrackArrow arrow, bool large) {
+    const int step = large ? kLargeStep : kStep;
+    const int dx = arrow == TrackArrow::Left ? -step : arrow == TrackArrow::Right ? step : 0;
+    const int dy = arrow == TrackArrow::Up ? -step : arrow == TrackArrow::Down ? step : 0;
+    FrameRect& r = current_;
+    const TrackBounds& b = bounds_;
+    if (kind_ == TrackKind::Move) {
+        r.x = StepWithin(r.x, dx, b.keepInView - r.width, b.areaWidth - b.keepInView);
+        r.y = StepWithin(r.y, dy, 0, b.areaHeight - b.keepInView);
+    } else {
+        r.width = StepWithin(r.width, dx, b.minWidth, b.areaWidth - r.x);
+        r.height = StepWithin(r.height, dy, b.minHeight, b.areaHeight - r.y);
+    }
+    return r;
+}
+
 std::optional<std::string> WatchTextOfSelection(int32_t anchor, int32_t caret,
                                                 const std::function<std::string(int line)>& lineText) {
     if (anchor == caret) return std::nullopt;

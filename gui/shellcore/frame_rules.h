@@ -67,6 +67,48 @@ FrameRect CascadedChildOf(int width, int height, int children, int step);
 // The normal-position rectangle of a record as x, y, width, height.
 FrameRect NormalRectOf(const WindowPlacementRecord& record);
 
+// ---------------------------------------------------------------- move and size by keys
+
+// A child window moved or sized by keys, as its window menu's Move and Size
+// start it. Each arrow moves the whole window (Move) or its right or bottom
+// edge (Size) one step, a large step with Shift. A move keeps `keepInView`
+// pixels of the caption inside the MDI area, so that the window can always be
+// reached again; a size keeps the smallest frame and grows no further than
+// the area's right and bottom edges. A limit only ever stops a step: a window
+// that already lies beyond one is not pulled back by an arrow.
+enum class TrackKind { Move, Size };
+enum class TrackArrow { Left, Right, Up, Down };
+
+struct TrackBounds {
+    int areaWidth = 0;
+    int areaHeight = 0;
+    int minWidth = 0;
+    int minHeight = 0;
+    int keepInView = 0;
+};
+
+class KeyboardTrack {
+public:
+    static constexpr int kStep = 8;
+    static constexpr int kLargeStep = 40;
+
+    KeyboardTrack(TrackKind kind, FrameRect start, TrackBounds bounds)
+        : kind_(kind), start_(start), current_(start), bounds_(bounds) {}
+
+    // The rectangle after one more arrow.
+    FrameRect Arrow(TrackArrow arrow, bool large);
+    FrameRect Current() const { return current_; }
+    // Where the window was before the first arrow (Escape puts it back there).
+    FrameRect Start() const { return start_; }
+    TrackKind Kind() const { return kind_; }
+
+private:
+    TrackKind kind_;
+    FrameRect start_;
+    FrameRect current_;
+    TrackBounds bounds_;
+};
+
 // ---------------------------------------------------------------- edit frames
 
 // Frames in the order they were last activated, the most recent first.

@@ -82,6 +82,51 @@ TEST(FramePlacement, TheNormalRectangleGivesWidthAndHeightFromItsEdges) {
     EXPECT_EQ(NormalRectOf(record), (FrameRect{10, 20, 300, 200}));
 }
 
+// A 600 x 400 area, frames at least 100 x 60, 20 pixels of a caption kept in
+// view; the arrows go from the start rectangle in order.
+TEST(KeyboardTrack, ArrowsMoveOrSizeInStepsAndStopAtTheAreasLimits) {
+    const TrackBounds bounds{600, 400, 100, 60, 20};
+    using A = TrackArrow;
+    struct Arrow {
+        A arrow;
+        bool large;
+    };
+    struct Case {
+        const char* name;
+        TrackKind kind;
+        FrameRect start;
+        std::vector<Arrow> arrows;
+        FrameRect expected;
+    };
+    const Case cases[] = {
+        {"move right and down", TrackKind::Move, {100, 50, 200, 150}, {{A::Right, false}, {A::Down, false}},
+         {108, 58, 200, 150}},
+        {"a large step", TrackKind::Move, {100, 50, 200, 150}, {{A::Left, true}}, {60, 50, 200, 150}},
+        {"there and back", TrackKind::Move, {100, 50, 200, 150}, {{A::Up, false}, {A::Down, false}},
+         {100, 50, 200, 150}},
+        {"left until 20 pixels show", TrackKind::Move, {-170, 50, 200, 150}, {{A::Left, true}}, {-180, 50, 200, 150}},
+        {"right until 20 pixels show", TrackKind::Move, {570, 50, 200, 150}, {{A::Right, true}}, {580, 50, 200, 150}},
+        {"the caption stays below the top", TrackKind::Move, {100, 5, 200, 150}, {{A::Up, false}},
+         {100, 0, 200, 150}},
+        {"and above the bottom", TrackKind::Move, {100, 375, 200, 150}, {{A::Down, true}}, {100, 380, 200, 150}},
+        {"size: the right and bottom edges", TrackKind::Size, {100, 50, 200, 150},
+         {{A::Right, false}, {A::Down, true}, {A::Up, false}}, {100, 50, 208, 182}},
+        {"no narrower than the smallest frame", TrackKind::Size, {100, 50, 104, 150}, {{A::Left, false}},
+         {100, 50, 100, 150}},
+        {"no wider than the area", TrackKind::Size, {100, 50, 495, 150}, {{A::Right, true}}, {100, 50, 500, 150}},
+        {"no lower than the area", TrackKind::Size, {100, 50, 200, 345}, {{A::Down, false}}, {100, 50, 200, 350}},
+        {"a frame beyond a limit stays", TrackKind::Size, {100, 50, 700, 150}, {{A::Right, false}},
+         {100, 50, 700, 150}},
+        {"and shrinks from there", TrackKind::Size, {100, 50, 700, 150}, {{A::Left, false}}, {100, 50, 692, 150}},
+    };
+    for (const Case& c : cases) {
+        KeyboardTrack track(c.kind, c.start, bounds);
+        for (const Arrow& arrow : c.arrows) track.Arrow(arrow.arrow, arrow.large);
+        EXPECT_EQ(track.Current(), c.expected) << c.name;
+        EXPECT_EQ(track.Start(), c.start) << c.name;
+    }
+}
+
 TEST(MostRecentList, AddingAndActivatingPutFramesAtTheHead) {
     int a = 0, b = 0, c = 0;
     MostRecentList<int> list;
