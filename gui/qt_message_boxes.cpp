@@ -3,39 +3,19 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QDialog>
 #include <QPushButton>
-#include <set>
 
 namespace vl {
 namespace {
 
-// A box answers only keys pressed while it is up. One press that answered
-// the box before (or was held before this box opened) must not answer this
-// one too through its autorepeat or its release, and a key the user holds
-// must not run through a chain of boxes unread. The filter sits on the
-// application, since a box's keys reach whichever of its widgets has focus.
-class FreshKeysOnly final : public QObject {
-public:
-    explicit FreshKeysOnly(QWidget& box) : QObject(&box), box_(box) { qApp->installEventFilter(this); }
+bool IsKeyEvent(QEvent::Type type) {
+    return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+}
 
-protected:
-    bool eventFilter(QObject* target, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
-        auto* widget = qobject_cast<QWidget*>(target);
-        if (!widget || (widget != &box_ && !box_.isAncestorOf(widget))) return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (type != QEvent::KeyRelease && !key->isAutoRepeat()) pressedHere_.insert(key->key());
-        if (pressedHere_.count(key->key()) != 0) return false;
-        // Taken, so that no shortcut acts on it either.
-        event->accept();
-        return true;
-    }
-
-private:
-    QWidget& box_;
-    std::set<int> pressedHere_;
-};
+// A window that answers keys as a box does: a dialog (message boxes are
+// dialogs too) or any modal window.
+bool IsBox(const QWidget& window) { return qobject_cast<const QDialog*>(&window) || window.isModal(); }
 
 QMessageBox::Icon IconOf(BoxKind kind) {
     switch (kind) {
@@ -50,12 +30,37 @@ QMessageBox::Icon IconOf(BoxKind kind) {
 
 }  // namespace
 
+KeysStayWithTheirBox::KeysStayWithTheirBox() { qApp->installEventFilter(this); }
+
+bool KeysStayWithTheirBox::eventFilter(QObject* target, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && !IsKeyEvent(type)) return false;
+    auto* widget = qobject_cast<QWidget*>(target);
+    if (!widget) return false;
+    QWidget* window = widget->window();
+    if (type == QEvent::Show) {
+        // A box shown again (a dialog run twice) has had no key pressed in it yet.
+        if (widget->isWindow()) std::erase_if(pressedIn_, [&](const auto& entry) { return entry.second == widget; });
+        return false;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (type != QEvent::KeyRelease && !key->isAutoRepeat()) {
+        pressedIn_[key->key()] = window;
+        return false;
+    }
+    if (!IsBox(*window)) return false;
+    const auto pressed = pressedIn_.find(key->key());
+    if (pressed != pressedIn_.end() && pressed->second == window) return false;
+    // Taken, so that no shortcut acts on it either.
+    event->accept();
+    return true;
+}
+
 std::unique_ptr<QMessageBox> MakeMessageBox(const MessageBoxRequest& request) {
     QWidget* owner = request.owner ? static_cast<QWidget*>(request.owner) : QApplication::activeWindow();
     auto box = std::make_unique<QMessageBox>(IconOf(request.kind), QString::fromLocal8Bit(request.caption.c_str()),
                                              QString::fromLocal8Bit(request.text.c_str()), QMessageBox::NoButton,
                                              owner);
-    new FreshKeysOnly(*box);  // the box owns it
     switch (request.buttons) {
     case BoxButtons::Ok:
         box->setStandardButtons(QMessageBox::Ok);

@@ -2,16 +2,19 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
 #include <sys/stat.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "cc_scan.h"
@@ -40,6 +43,7 @@
 #include <cstring>
 #include <sstream>
 #include "recording_message_boxes.h"
+#include "qt_prompts.h"
 
 namespace {
 
@@ -638,6 +642,51 @@ TEST_F(Startup, YesForATextWhoseFileCannotBeOpenedPlacesItInAnUntitledEditor) {
     }
 }
 
+// Sees each box (a dialog window) once it is up and plays the keys of one
+// held Return: pressed in the first box, its release and autorepeat in the
+// second; then `answer` (Escape unless told), pressed in the second.
+class HeldReturn final : public QObject {
+public:
+    explicit HeldReturn(Qt::Key answer = Qt::Key_Escape) : answer_(answer) { qApp->installEventFilter(this); }
+    int boxesSeen = 0;
+    bool secondStood = false;
+    std::string screenshot;  // of the second box, when it stood
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        auto* box = qobject_cast<QDialog*>(target);
+        if (event->type() == QEvent::Show && box && box->isWindow())
+            QMetaObject::invokeMethod(this, [this, shown = QPointer<QDialog>(box)] { Keys(shown); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void Keys(const QPointer<QDialog>& box) {
+        if (!box || !box->isVisible()) return;
+        auto focus = [&]() -> QWidget* { return box->focusWidget() ? box->focusWidget() : box.data(); };
+        if (++boxesSeen % 2 == 1) {
+            QTest::simulateEvent(focus(), true, Qt::Key_Return, Qt::NoModifier, "\r", false);
+            EndStanding(box, "Return did not answer the first box");
+            return;
+        }
+        QTest::simulateEvent(focus(), false, Qt::Key_Return, Qt::NoModifier, "\r", false);
+        QTest::simulateEvent(focus(), true, Qt::Key_Return, Qt::NoModifier, "\r", true);
+        QTest::simulateEvent(focus(), false, Qt::Key_Return, Qt::NoModifier, "\r", true);
+        secondStood = box && box->isVisible();
+        if (!secondStood) return;
+        if (!screenshot.empty()) EXPECT_SCREENSHOT(*box, QString::fromStdString(screenshot));
+        QTest::keyClick(focus(), answer_);
+    }
+    // A box the keys did not answer fails the case, not the run.
+    static void EndStanding(const QPointer<QDialog>& box, const char* why) {
+        if (!box || !box->isVisible()) return;
+        ADD_FAILURE() << why;
+        box->reject();
+    }
+
+    Qt::Key answer_;
+};
+
 // The program's own boxes take only the keys pressed while they are up:
 // Return answers the first recovery offer (Yes: its text opens), and the
 // same key's autorepeat and release, which reach the second offer once it
@@ -651,37 +700,12 @@ TEST_F(Startup, AKeyPressedBeforeABoxShowedDoesNotAnswerIt) {
     vl::AppStart start = Start();
     start.boxes = &shownBoxes;
 
-    int boxesSeen = 0;
-    bool secondStood = false;
-    QPointer<QMessageBox> current;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    QTimer keys;
-    QObject::connect(&keys, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box && std::chrono::steady_clock::now() > giveUp) {
-            ADD_FAILURE() << "a box was not answered";
-            box->reject();
-            return;
-        }
-        if (!box || box == current || !box->isVisible()) return;
-        current = box;
-        QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
-        if (++boxesSeen == 1) {
-            QTest::simulateEvent(focus, true, Qt::Key_Return, Qt::NoModifier, "\r", false);
-            return;
-        }
-        QTest::simulateEvent(focus, true, Qt::Key_Return, Qt::NoModifier, "\r", true);
-        QTest::simulateEvent(focus, false, Qt::Key_Return, Qt::NoModifier, "\r", false);
-        secondStood = !current.isNull() && box->isVisible() && box->clickedButton() == nullptr;
-        if (secondStood) QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_N);
-    });
-    keys.start(5);
+    HeldReturn keys(Qt::Key_N);
     vlwApp application(start, NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
-    keys.stop();
 
-    EXPECT_EQ(boxesSeen, 2);
-    EXPECT_TRUE(secondStood);
+    EXPECT_EQ(keys.boxesSeen, 2);
+    EXPECT_TRUE(keys.secondStood);
     const std::vector<cEditFrame*> editors = application.Parts().main->EditFrames().InOrder();
     ASSERT_EQ(editors.size(), 1u);
     auto* edit = dynamic_cast<cTextEdit*>(editors[0]->Editor());
@@ -689,6 +713,49 @@ TEST_F(Startup, AKeyPressedBeforeABoxShowedDoesNotAnswerIt) {
     const std::string opened = vl::BufferText(static_cast<cBufFile&>(edit->Editor().Buffer()));
     EXPECT_TRUE(opened == "int first;" || opened == "int second;") << opened;
     EXPECT_TRUE(vl::RecoveryCopies(folder).Pending().empty());
+}
+
+// Every kind of box the program shows (its message boxes, its dialogs, the
+// board-setup library's boxes) takes only the keys pressed while it is up:
+// Return pressed in one answers it (Yes, OK); its release and autorepeat,
+// which reach the next box once that is up, leave that one standing, and
+// Escape pressed there answers it (No, Cancel).
+TEST_F(Startup, AKeyHeldOverFromOneBoxAnswersNoOtherBox) {
+    vl::QtMessageBoxes shownBoxes;
+    vl::AppStart start = Start();
+    start.boxes = &shownBoxes;
+    vlwApp application(start, NoBoardSeams());
+    ASSERT_TRUE(application.InitInstance());
+    const vl::AppParts parts = application.Parts();
+    vl::boardsetup::QtPrompts boardSetup;
+    using Buttons = vl::boardsetup::BoardSetupPrompts::Buttons;
+    // Each kind of box run to its end: true for the answer Return gives.
+    const std::vector<std::pair<std::string, std::function<bool()>>> kinds = {
+        {"message box",
+         [&] {
+             const vl::MessageBoxRequest question{nullptr, "Go on?", "Box", vl::BoxKind::Question, vl::BoxButtons::YesNo};
+             return parts.boxes.Show(question) == vl::kAnswerYes;
+         }},
+        {"pass-phrase dialog",
+         [&] {
+             const bool answered = parts.passPhrase.Prompt(static_cast<QWidget*>(parts.main)).has_value();
+             parts.passPhrase.Release();
+             return answered;
+         }},
+        {"board-setup box", [&] { return boardSetup.Message(parts.frame, "Go on?", "Board", Buttons::OkCancel); }},
+    };
+    for (const auto& [firstName, first] : kinds) {
+        for (const auto& [secondName, second] : kinds) {
+            SCOPED_TRACE(firstName + " then " + secondName);
+            HeldReturn keys;
+            keys.screenshot = "held_return_leaves_standing_" + secondName;
+            std::replace_if(keys.screenshot.begin(), keys.screenshot.end(), [](char c) { return !std::isalnum(c); }, '_');
+            EXPECT_TRUE(first()) << "Return answers the first box";
+            EXPECT_FALSE(second()) << "the second is answered by Escape";
+            EXPECT_EQ(keys.boxesSeen, 2);
+            EXPECT_TRUE(keys.secondStood) << "the held Return did not answer the second box";
+        }
+    }
 }
 
 std::vector<std::string> NamesIn(const std::string& folder) {
