@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -476,5 +478,61 @@ TEST_P(ProgramAfterProgram, KeepsEachProgramsWatches) {
 
 INSTANTIATE_TEST_SUITE_P(Links, ProgramAfterProgram, testing::Values(Case{false, kCpuZ180}, Case{true, kCpuZ180}),
                          CaseName);
+
+// Add Watch by keys alone: Ctrl+W in the editor shows the word at the caret
+// (placed, as a stop places it, with no selection: the place the text was
+// entered at before is no selection) all selected, so a typed name replaces it; Alt+A adds the name and leaves
+// it selected with the focus in the field, so the next name typed replaces
+// it in turn; Return ends the dialog.
+class WatchesByKeys : public ExecutingBoardApp {};
+
+TEST_P(WatchesByKeys, EachNameTypedAfterAnAddReplacesTheOneBefore) {
+    Main().OpenFile(source_.c_str());
+    ASSERT_NE(Frame(), nullptr);
+    Trigger(vl::kCmCompileToTarget);
+    ASSERT_EQ(Main().Mode(), 1);
+    Trigger(vl::kCmWatchWindow);
+    Main().setActiveSubWindow(Frame());
+    Editor().SetCaret(LineOf("counter++") - 1, 2);
+    bool ended = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<cDlgWatch*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        // A failed expectation ends the dialog, not the run.
+        const auto closeOnFailure = qScopeGuard([dialog] {
+            if (dialog->isVisible()) dialog->reject();
+        });
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        auto* combo = dialog->findChild<QComboBox*>("expression101");
+        QLineEdit* field = combo->lineEdit();
+        auto* add = dialog->findChild<QPushButton*>("add103");
+        ASSERT_EQ(dialog->focusWidget(), combo) << dialog->focusWidget()->metaObject()->className();
+        EXPECT_EQ(field->selectedText(), "counter") << "the word at the caret";
+        for (const QString name : {QString("i"), QString("total")}) {
+            QTest::keyClicks(dialog->focusWidget(), name);
+            EXPECT_EQ(field->text(), name) << "the name replaced what was selected";
+            QSignalSpy added(add, &QAbstractButton::clicked);
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_A, Qt::AltModifier);
+            ASSERT_TRUE(added.count() > 0 || added.wait(kEventBoundMs)) << "Alt+A is the Add button";
+            EXPECT_EQ(dialog->focusWidget(), combo);
+            EXPECT_EQ(field->selectedText(), name);
+        }
+        EXPECT_SCREENSHOT(*dialog, "watch_dialog_after_adds_by_keys");
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+        ended = true;
+    });
+    PressKeyOf(vl::kCmAddWatch);
+    EXPECT_TRUE(ended);
+    auto* watches = dynamic_cast<cTextWatchWindow*>(Main().TextWindow(FamilyWindow::Watch));
+    ASSERT_NE(watches, nullptr);
+    const auto& list = watches->Watch().Lists().watches;
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.GetExpression(0), "i");
+    EXPECT_EQ(list.GetExpression(1), "total");
+    EXPECT_EQ(board_.Watches().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialLink, WatchesByKeys, testing::Values(Case{false, kCpuTarvex}),
+                         [](const testing::TestParamInfo<Case>&) { return std::string("pty"); });
 
 }  // namespace executing_board_app

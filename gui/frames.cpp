@@ -34,8 +34,8 @@ public:
 
     int CharacterWidth() const override { return window_ ? window_->Core().CellWidth() : 0; }
     int LineHeight() const override { return window_ ? window_->Core().CellHeight() : 0; }
-    int32_t SelectionAnchor() const override { return window_ ? window_->Core().Anchor() : 0; }
-    int32_t Caret() const override { return window_ ? window_->Core().GetCaret() : 0; }
+    int32_t SelectionStart() const override { return window_ ? window_->Core().SelectionStart() : 0; }
+    int32_t SelectionEnd() const override { return window_ ? window_->Core().SelectionEnd() : 0; }
     std::string LineText(int line) const override {
         if (!window_) return {};
         cTextDisplayCore& core = const_cast<cTextDisplay&>(*window_).Core();
@@ -355,13 +355,13 @@ void cFrame::CmAddWatch() {
         return;
     }
     vl::FrameClient* client = ClientText();
-    const int32_t anchor = client ? client->SelectionAnchor() : 0;
-    const int32_t caret = client ? client->Caret() : 0;
+    const int32_t start = client ? client->SelectionStart() : 0;
+    const int32_t end = client ? client->SelectionEnd() : 0;
     host_.GetEditor(host_.ExecutionFileName(), 2);
     client = ClientText();
     std::optional<std::string> text;
     if (client) {
-        text = vl::WatchTextOfSelection(anchor, caret, [client](int line) { return client->LineText(line); });
+        text = vl::WatchTextOfSelection(start, end, [client](int line) { return client->LineText(line); });
         if (!text) text = client->WordAtCaret();
     }
     if (WatchDialogSeam* watch = host_.ShowWatchWindow(1)) {

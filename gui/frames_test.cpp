@@ -36,16 +36,16 @@ public:
     }
     int CharacterWidth() const override { return 7; }
     int LineHeight() const override { return 15; }
-    int32_t SelectionAnchor() const override { return anchor; }
-    int32_t Caret() const override { return caret; }
+    int32_t SelectionStart() const override { return start; }
+    int32_t SelectionEnd() const override { return end; }
     std::string LineText(int line) const override {
         return line >= 0 && line < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(line)] : "";
     }
     std::optional<std::string> WordAtCaret() override { return word; }
 
     std::vector<std::string> lines{"int total = count + 1;", "while (total) total--;"};
-    int32_t anchor = 0;
-    int32_t caret = 0;
+    int32_t start = 0;
+    int32_t end = 0;
     std::optional<std::string> word;
 
 protected:
@@ -379,7 +379,7 @@ TEST(AddWatch, WithoutWatchExpressionsOnlyTheBoxShows) {
 
 TEST(AddWatch, TheTextComesFromTheSelectionOrTheWordAtTheCaret) {
     struct Case {
-        int32_t anchor, caret;
+        int32_t start, end;
         std::optional<std::string> word;
         std::string expected;
     };
@@ -392,8 +392,8 @@ TEST(AddWatch, TheTextComesFromTheSelectionOrTheWordAtTheCaret) {
     for (const Case& c : cases) {
         TestHost host;
         auto* client = new TestClient;
-        client->anchor = c.anchor;
-        client->caret = c.caret;
+        client->start = c.start;
+        client->end = c.end;
         client->word = c.word;
         auto* frame = new cAssemblyFrame(host, client, nullptr);
         frame->CmAddWatch();

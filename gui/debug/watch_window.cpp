@@ -46,15 +46,11 @@ cDlgWatch::cDlgWatch(cTextWatch& owner, const std::string& text, QWidget* parent
     });
     connect(ui_->add103, &QPushButton::clicked, this, [this] {
         model_.Add();
-        const QString text = ui_->expression101->currentText();
-        Show();
-        ui_->expression101->setEditText(text);
+        ShowKeepingText();
     });
     connect(ui_->delete104, &QPushButton::clicked, this, [this] {
         model_.Delete();
-        const QString text = ui_->expression101->currentText();
-        Show();
-        ui_->expression101->setEditText(text);
+        ShowKeepingText();
     });
     connect(ui_->ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -75,6 +71,16 @@ void cDlgWatch::Show() {
         ui_->watches102->addItem(QString::fromLatin1(entry.c_str()));
     ui_->add103->setEnabled(model_.AddEnabled());
     ui_->delete104->setEnabled(model_.DeleteEnabled());
+}
+
+// The lists again, with the expression as it stands in the field, all of it
+// selected and the field focused: the next name typed replaces it.
+void cDlgWatch::ShowKeepingText() {
+    const QString text = ui_->expression101->currentText();
+    Show();
+    ui_->expression101->setEditText(text);
+    ui_->expression101->setFocus();
+    ui_->expression101->lineEdit()->selectAll();
 }
 
 void cDlgWatch::done(int result) {

@@ -46,6 +46,7 @@ public:
 
 private:
     void Show();
+    void ShowKeepingText();
 
     WatchDialogModel model_;
     std::unique_ptr<Ui::WatchDialog> ui_;

@@ -20,9 +20,11 @@ public:
 
 class FrameClient : public TextCells {
 public:
-
-    virtual int32_t SelectionAnchor() const = 0;
-    virtual int32_t Caret() const = 0;
+    // The selection as the window shows it, start <= end; empty when they
+    // are equal (a caret moved without a selection, by the keys or by the
+    // debugger's stop, leaves none behind it).
+    virtual int32_t SelectionStart() const = 0;
+    virtual int32_t SelectionEnd() const = 0;
     // The text of a line (from 0); empty past the end.
     virtual std::string LineText(int line) const = 0;
     // The identifier at the caret, when there is one.
