@@ -268,6 +268,10 @@ void RunModel(Model& model, Adapter machine, const CompiledProgram& program, lon
     // buffer) is the program's choice.
     uint16_t lastSp = machine.Sp();
     bool stackLoaded = true;
+    // The set is only asked about an address whose 16 bits some watched
+    // address has: a lookup at every step would cost a quarter of a run.
+    std::vector<bool> watchedOffsets(0x10000);
+    for (uint32_t at : watched) watchedOffsets[at & 0xFFFF] = true;
     for (; run.steps < stepLimit && !ended; ++run.steps) {
         if (machine.AtInstruction()) {
             const int floor = machine.StackFloor();
@@ -282,8 +286,7 @@ void RunModel(Model& model, Adapter machine, const CompiledProgram& program, lon
             }
             lastSp = sp;
             stackLoaded = LoadsStackPointer(model, machine.Pc());
-            if (!watched.empty()) {
-                const uint16_t pc = machine.Pc();
+            if (const uint16_t pc = machine.Pc(); watchedOffsets[pc]) {
                 const uint32_t at = (pc >= kWindowStart ? static_cast<uint32_t>(machine.Page(pc)) << 16 : 0) | pc;
                 if (watched.count(at)) run.watchedStack.emplace_back(at, sp);
             }
