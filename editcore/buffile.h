@@ -131,9 +131,6 @@ public:
 
     const std::string& GetPath() const { return path_; }
     bool IsUntitled() const { return untitled_; }
-    // The file had more lines than a buffer holds; saving over it is refused.
-    bool IsIncomplete() const { return incomplete_; }
-    const std::string& LineEnd() const { return lineEnd_; }
     DebugInfo& GetDebugInfo() { return *debugInfo_; }
     cBufFile* Next() const { return next_; }
 
@@ -167,7 +164,7 @@ private:
     cBufferList& list_;
     std::string path_;
     bool untitled_;
-    bool incomplete_ = false;
+    bool incomplete_ = false;  // more lines than a buffer holds: not saved over its own file
     std::string lineEnd_ = "\n";
     SaveFailure lastSaveFailure_ = SaveFailure::None;
     std::unique_ptr<DebugInfo> debugInfo_;

@@ -152,7 +152,6 @@ TEST_F(BufFileTest, AFileBeyondTheLineLimitIsNotSavedOverItself) {
     EXPECT_EQ(buffer.LinesUsed(), cBufLine::kMaxLines);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].caption, "");
-    EXPECT_TRUE(buffer.IsIncomplete());
 
     EXPECT_FALSE(buffer.SaveToFile(At("big.c").c_str(), true));
     EXPECT_EQ(buffer.LastSaveFailure(), SaveFailure::Incomplete);
@@ -160,7 +159,7 @@ TEST_F(BufFileTest, AFileBeyondTheLineLimitIsNotSavedOverItself) {
 
     ASSERT_TRUE(buffer.SaveToFile(At("part.c").c_str(), true));
     EXPECT_EQ(ReadWholeFile(At("part.c")), content.substr(0, content.find("l10000") - 1));
-    EXPECT_FALSE(buffer.IsIncomplete());
+    EXPECT_TRUE(buffer.SaveToFile(At("part.c").c_str(), true)) << "the buffer now holds its whole file";
 }
 
 TEST_F(BufFileTest, AnUntitledBufferSavedTakesThePathAndLfLineEnds) {

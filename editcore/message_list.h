@@ -47,7 +47,6 @@ public:
     const std::vector<std::string>& Rows() const { return rows_; }
 
     sError* Current() const { return current_; }
-    int CurrentIndex() const { return list_.windowCursor; }
     // The row that shows the current entry, -1 when none does.
     int CurrentRow() const { return RowOf(current_); }
     int RowOf(const sError* entry) const;

@@ -88,11 +88,11 @@ TEST(MessageListTest, TaggedMessagesGetTheLineAndEntriesWithoutTextNoRow) {
     // Row 1 shows the third entry: the map, not the row number, says which.
     m.messages.SelectRow(1);
     EXPECT_EQ(m.messages.Current()->line, 9);
-    EXPECT_EQ(m.messages.CurrentIndex(), 2);
+    EXPECT_EQ(m.list.windowCursor, 2);
     EXPECT_EQ(m.messages.CurrentRow(), 1);
     m.messages.SelectRow(40);
     EXPECT_EQ(m.messages.Current()->line, 3) << "below the last row: the last";
-    EXPECT_EQ(m.messages.CurrentIndex(), 3);
+    EXPECT_EQ(m.list.windowCursor, 3);
 }
 
 // The compiler writes "<file>: error <message>" and "<file>: warning
@@ -153,10 +153,10 @@ TEST(MessageListTest, NextAndPreviousWrapAround) {
     m.messages.Refresh();
     m.messages.PreviousMessage();
     EXPECT_EQ(m.messages.Current()->message, "c");
-    EXPECT_EQ(m.messages.CurrentIndex(), 2);
+    EXPECT_EQ(m.list.windowCursor, 2);
     m.messages.NextMessage();
     EXPECT_EQ(m.messages.Current()->message, "a");
-    EXPECT_EQ(m.messages.CurrentIndex(), 0);
+    EXPECT_EQ(m.list.windowCursor, 0);
     m.messages.NextMessage();
     EXPECT_EQ(m.messages.Current()->message, "b");
     m.messages.ClearCurrentEntry();
@@ -222,12 +222,12 @@ TEST(MessageListTest, RemovingTheCurrentEntryMakesThePreviousOneCurrent) {
     ASSERT_EQ(m.messages.Current()->message, "c");
     m.messages.ShiftDiagnostics("/src/main.c", PackPosition(9, 0), PackPosition(10, 0), PackPosition(9, 0));
     EXPECT_EQ(m.messages.Current()->message, "c") << "an entry before the current one went";
-    EXPECT_EQ(m.messages.CurrentIndex(), 1);
+    EXPECT_EQ(m.list.windowCursor, 1);
     EXPECT_EQ(m.list.warningCount, 0);
     EXPECT_EQ(m.messages.Current()->line, 14);
     m.messages.ShiftDiagnostics("/src/main.c", PackPosition(13, 0), PackPosition(14, 0), PackPosition(13, 0));
     EXPECT_EQ(m.messages.Current()->message, "a");
-    EXPECT_EQ(m.messages.CurrentIndex(), 0);
+    EXPECT_EQ(m.list.windowCursor, 0);
 
     Messages first;
     first.Add(kDiagnosticError, 5, "a");
@@ -236,7 +236,7 @@ TEST(MessageListTest, RemovingTheCurrentEntryMakesThePreviousOneCurrent) {
     first.messages.Refresh();
     first.messages.ShiftDiagnostics("/src/main.c", PackPosition(4, 0), PackPosition(5, 0), PackPosition(4, 0));
     EXPECT_EQ(first.messages.Current()->message, "c") << "the first went while current: the last";
-    EXPECT_EQ(first.messages.CurrentIndex(), 1);
+    EXPECT_EQ(first.list.windowCursor, 1);
     EXPECT_EQ(first.messages.Rows().size(), 2u);
 }
 

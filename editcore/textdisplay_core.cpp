@@ -31,7 +31,7 @@ cTextDisplayCore::cTextDisplayCore(TextSurface& surface, TextWindowsState& share
 cTextDisplayCore::~cTextDisplayCore() = default;
 
 int cTextDisplayCore::CharLength(const char* text) const {
-    return isLeadByte_ && isLeadByte_(static_cast<unsigned char>(*text)) && text[1] != 0 ? 2 : 1;
+    return static_cast<int>(CharacterWidth(classes_[static_cast<unsigned char>(*text)], static_cast<unsigned char>(text[1])));
 }
 
 bool cTextDisplayCore::IsWordChar(char c) const {

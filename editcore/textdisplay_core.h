@@ -52,9 +52,6 @@ struct PaintOp {
     std::string text;
 };
 
-// Lead bytes of a double-byte code page; the program's code page has none.
-using LeadBytePredicate = bool (*)(unsigned char);
-
 class cTextDisplayCore {
 public:
     static constexpr int kMaxFirstColumn = 1000;
@@ -76,8 +73,6 @@ public:
     virtual void LineUp();
     virtual void PageUp();
     virtual void PageDown();
-
-    void SetLeadBytePredicate(LeadBytePredicate isLeadByte) { isLeadByte_ = isLeadByte; }
 
     // --- view geometry
     // A new font's cell (width of "AAAA" / 4, its height): origin x = cell / 2.
@@ -120,7 +115,6 @@ public:
     void RemoveHighlight(int32_t start, bool redraw);
     void ClearHighlights(bool redraw);
     void ShiftHighlights(int lines);
-    const cRangeTree* Highlights() const { return ranges_.get(); }
 
     // --- colours: the resolved text, background and selection colours
     void SetColorValues(COLORREF text, COLORREF background, COLORREF selectionText, COLORREF selectionBackground);
@@ -144,18 +138,9 @@ public:
 
     // --- state the widget and the subclasses read or set
     int32_t FirstVisible() const { return first_; }
-    int32_t VisibleLimit() const { return limit_; }
     int CellWidth() const { return cellWidth_; }
     int CellHeight() const { return cellHeight_; }
     int OriginX() const { return originX_; }
-    int OriginY() const { return originY_; }
-    bool NarrowCaret() const { return narrowCaret_; }
-    bool GreyCaret() const { return greyCaret_; }
-    bool MouseSelecting() const { return mouseSelecting_; }
-    bool ButtonDown() const { return buttonDown_; }
-    bool Monochrome() const { return monochrome_; }
-    COLORREF TextColor() const { return textColor_; }
-    COLORREF BackgroundColor() const { return backgroundColor_; }
     bool followCaret = true;
     bool keepSelection = false;
     int lookupOnly = 1;
@@ -173,10 +158,13 @@ public:
 protected:
     TextSurface& Surface() { return surface_; }
     TextWindowsState& Shared() { return shared_; }
-    int CharLength(const char* text) const;  // bytes of the character at text (1 or 2)
+    // Bytes of the character at text: a lead byte of the character classes brings its second byte.
+    int CharLength(const char* text) const;
     bool IsWordChar(char c) const;
 
 private:
+    friend class TextDisplayCoreProbe;
+
     void ComputeLimit();
     void RectOfColumns(int line, int fromColumn, int toColumn);
     void PaintLine(std::vector<PaintOp>& ops, int line, int fromColumn, int toColumn);
@@ -188,7 +176,6 @@ private:
     TextWindowsState& shared_;
     vl::MessageBoxes& boxes_;
     CharClassMasks classes_;
-    LeadBytePredicate isLeadByte_ = nullptr;
     int32_t first_ = PackPosition(1, 1);
     int32_t limit_ = PackPosition(1, 1);
     int originX_ = -1;

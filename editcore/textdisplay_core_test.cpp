@@ -6,6 +6,7 @@
 
 #include "editcore/textcore_test_support.h"
 #include "recording_message_boxes.h"
+#include "textdisplay_core_probe.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ struct Pane {
 TEST(TextDisplayCore, VisibleLimitFollowsCellAndClientSize) {
     Pane p({"x"});
     EXPECT_EQ(p.pane.OriginX(), 4);
-    EXPECT_EQ(p.pane.VisibleLimit(), PackPosition(11, 101));
+    EXPECT_EQ(TextDisplayCoreProbe::VisibleLimit(p.pane), PackPosition(11, 101));
     p.pane.Resize(804, 161);
-    EXPECT_EQ(p.pane.VisibleLimit(), PackPosition(12, 101));
+    EXPECT_EQ(TextDisplayCoreProbe::VisibleLimit(p.pane), PackPosition(12, 101));
 }
 
 TEST(TextDisplayCore, TabsExpandToStopsOfTheTabWidth) {
@@ -70,7 +71,6 @@ TEST(TextDisplayCore, SetCaretClampsToTheText) {
 
 TEST(TextDisplayCore, DoubleByteCharactersAreOneStep) {
     Pane p({"a\x81\x40z"});
-    p.pane.SetLeadBytePredicate(TestLeadByte);
     EXPECT_FALSE(p.pane.IsCharBoundary(PackPosition(0, 2)));
     p.pane.SetCaret(PackPosition(0, 2));
     EXPECT_EQ(p.pane.GetCaret(), PackPosition(0, 1));
@@ -101,11 +101,11 @@ TEST(TextDisplayCore, CaretMarginsScrollTheView) {
     Pane p(NumberedLines(100, std::string(300, 'x')));
     p.pane.SetCaret(PackPosition(9, 0));  // display line 10, limit 11
     EXPECT_EQ(PositionLine(p.pane.FirstVisible()), 3);
-    EXPECT_EQ(PositionLine(p.pane.VisibleLimit()) - 3, 10) << "the caret line becomes limit - 3";
+    EXPECT_EQ(PositionLine(TextDisplayCoreProbe::VisibleLimit(p.pane)) - 3, 10) << "the caret line becomes limit - 3";
     EXPECT_EQ(p.surface.verticalPosition, 3);
 
     p.pane.SetCaret(PackPosition(9, 250));  // column 251
-    EXPECT_EQ(PositionIndex(p.pane.VisibleLimit()) - 2, 251);
+    EXPECT_EQ(PositionIndex(TextDisplayCoreProbe::VisibleLimit(p.pane)) - 2, 251);
     ASSERT_EQ(PositionIndex(p.pane.FirstVisible()), 153);
     p.pane.SetCaret(PackPosition(9, 154));  // column 155, left of first + 3
     EXPECT_EQ(PositionIndex(p.pane.FirstVisible()), 154) << "one column from the left edge";
@@ -131,7 +131,7 @@ TEST(TextDisplayCore, FirstColumnStaysWithinItsRange) {
         p.pane.HorizontalScroll(kScrollThumbPosition, r.start);
         p.pane.HorizontalScroll(r.code, r.position);
         EXPECT_EQ(PositionIndex(p.pane.FirstVisible()), r.expected) << r.code << " " << r.position;
-        EXPECT_EQ(PositionIndex(p.pane.VisibleLimit()) - PositionIndex(p.pane.FirstVisible()), 100);
+        EXPECT_EQ(PositionIndex(TextDisplayCoreProbe::VisibleLimit(p.pane)) - PositionIndex(p.pane.FirstVisible()), 100);
     }
 }
 
@@ -170,7 +170,7 @@ TEST(TextDisplayCore, PageUpNearTheTopStopsAtLineOne) {
     Pane p(NumberedLines(100));
     p.pane.Scroll(kScrollThumbPosition, 4);
     p.pane.SetCaret(PackPosition(9, 2));
-    const int page = PositionLine(p.pane.VisibleLimit()) - PositionLine(p.pane.FirstVisible()) - 2;
+    const int page = PositionLine(TextDisplayCoreProbe::VisibleLimit(p.pane)) - PositionLine(p.pane.FirstVisible()) - 2;
     p.pane.KeyDown(TextKey::PageUp, false, false);
     EXPECT_EQ(PositionLine(p.pane.FirstVisible()), 1);
     EXPECT_EQ(p.pane.GetCaret(), PackPosition(9 - page, 2));
@@ -189,7 +189,7 @@ TEST(TextDisplayCore, CtrlUpAndDownKeepTheCaretInView) {
     EXPECT_EQ(p.pane.GetCaret(), PackPosition(20, 3));
     p.pane.SetCaret(PackPosition(27, 3));  // limit - 2 = display line 29 ... caret display 28
     p.pane.KeyDown(TextKey::Up, true, false);
-    const int limit = PositionLine(p.pane.VisibleLimit());
+    const int limit = PositionLine(TextDisplayCoreProbe::VisibleLimit(p.pane));
     EXPECT_LE(PositionLine(p.pane.GetCaret()) + 1, limit - 2);
     EXPECT_GE(PositionLine(p.pane.GetCaret()) + 1, PositionLine(p.pane.FirstVisible()));
 }
@@ -297,13 +297,13 @@ TEST(TextDisplayCore, HighlightsAddOnlyIntoUncolouredText) {
     p.pane.AddHighlight(PackPosition(1, 2), PackPosition(2, 0), 0xFF00, 0, true);
     uint32_t end = 0;
     cRangeData* data = nullptr;
-    ASSERT_TRUE(p.pane.Highlights()->GetRange(PackPosition(1, 3), &end, &data));
+    ASSERT_TRUE(TextDisplayCoreProbe::Highlights(p.pane)->GetRange(PackPosition(1, 3), &end, &data));
     EXPECT_EQ(static_cast<cColorPair*>(data)->background, 0xFFu);
-    EXPECT_FALSE(p.pane.Highlights()->GetRange(PackPosition(1, 5), nullptr, nullptr)) << "the overlap is dropped";
+    EXPECT_FALSE(TextDisplayCoreProbe::Highlights(p.pane)->GetRange(PackPosition(1, 5), nullptr, nullptr)) << "the overlap is dropped";
 
     p.surface.Forget();
     p.pane.ClearHighlights(false);
-    EXPECT_EQ(p.pane.Highlights(), nullptr);
+    EXPECT_EQ(TextDisplayCoreProbe::Highlights(p.pane), nullptr);
     EXPECT_TRUE(p.surface.rects.empty());
     EXPECT_EQ(p.surface.wholeInvalidations, 0);
 }

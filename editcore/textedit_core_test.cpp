@@ -13,6 +13,7 @@
 #include "message_ids.h"
 #include "temp_folder.h"
 #include "recording_message_boxes.h"
+#include "textdisplay_core_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -333,11 +334,11 @@ TEST_F(TextEditTest, InsertTogglesOverwriteAndReportsTheMode) {
     auto view = Untitled({"abc"});
     view->core.EvKeyDown(EditKey::Insert);
     EXPECT_TRUE(view->core.Overwrite());
-    EXPECT_FALSE(view->core.NarrowCaret());
+    EXPECT_FALSE(TextDisplayCoreProbe::NarrowCaret(view->core));
     Type(view->core, "X");
     EXPECT_EQ(BufferLines(view->core.File())[0], "Xbc");
     view->core.EvKeyDown(EditKey::Insert);
-    EXPECT_TRUE(view->core.NarrowCaret());
+    EXPECT_TRUE(TextDisplayCoreProbe::NarrowCaret(view->core));
     EXPECT_EQ(reports.modes, (std::vector<bool>{false, true}));
 }
 
@@ -346,7 +347,7 @@ TEST_F(TextEditTest, ADebugEditorOnlyBeepsAndLocksItsWholeRing) {
     auto second = std::make_unique<View>(views, state, At("a.c").c_str());
     first->core.SetKind(kDebugEditorKind);
     EXPECT_TRUE(second->core.Locked());
-    EXPECT_TRUE(second->core.GreyCaret());
+    EXPECT_TRUE(TextDisplayCoreProbe::GreyCaret(second->core));
     for (unsigned char c : {'a', '\t', '\r', '\b', ' '}) EXPECT_TRUE(first->core.EvChar(c));
     first->core.EvKeyDown(EditKey::Delete);
     first->core.EvKeyDown(EditKey::Insert);

@@ -4,6 +4,7 @@
 
 #include "editcore/textcore_test_support.h"
 #include "recording_message_boxes.h"
+#include "textdisplay_core_probe.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ TEST(TextRingCore, AppendingToAFullRingRotatesItAndItsHighlights) {
     EXPECT_EQ(r.Row(0), "row 1");
     EXPECT_EQ(r.Row(99), "newest");
     EXPECT_EQ(r.ring.LineCount(), 101);
-    EXPECT_TRUE(r.ring.Highlights()->GetRange(PackPosition(4, 1), nullptr, nullptr));
-    EXPECT_FALSE(r.ring.Highlights()->GetRange(PackPosition(5, 1), nullptr, nullptr));
+    EXPECT_TRUE(TextDisplayCoreProbe::Highlights(r.ring)->GetRange(PackPosition(4, 1), nullptr, nullptr));
+    EXPECT_FALSE(TextDisplayCoreProbe::Highlights(r.ring)->GetRange(PackPosition(5, 1), nullptr, nullptr));
     EXPECT_EQ(r.ring.GetCaret(), PackPosition(99, 0));
 }
 

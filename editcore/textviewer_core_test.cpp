@@ -158,7 +158,6 @@ TEST(TextViewerCore, TypingIntoOneLineKeepsItsRecord) {
 
 TEST(TextViewerCore, OverwriteReplacesOrInserts) {
     Viewer v({"ab", "a\x81\x40z"});
-    v.view->SetLeadBytePredicate(TestLeadByte);
     v.view->SetCaret(PackPosition(0, 1));
     v.view->OverwriteChar("X");
     v.view->OverwriteChar("Y");

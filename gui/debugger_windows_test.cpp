@@ -45,6 +45,7 @@
 #include "textpos.h"
 #include "text_stdio.h"
 #include "terminal_rows.h"
+#include "textdisplay_core_probe.h"
 
 namespace {
 
@@ -303,7 +304,7 @@ TEST_F(DebuggerWindowsTest, AssemblyWindowShowsTheCodeAtThePcAndSumsDraggedRows)
     EXPECT_TRUE(board_.SendFlags() & 4);
     EXPECT_EQ(window->RowText(0).rfind("   4000 00", 0), 0u) << window->RowText(0);
     EXPECT_NE(window->RowText(0).find("nop"), std::string::npos);
-    EXPECT_NE(window->Ring().Highlights(), nullptr);  // the PC row in the execution colours
+    EXPECT_NE(TextDisplayCoreProbe::Highlights(window->Ring()), nullptr);  // the PC row in the execution colours
 
     ASSERT_GE(window->Cycles().size(), 6u);
     const std::string row5 = window->RowText(5);

@@ -41,6 +41,7 @@
 #include "watch_window.h"
 #include "fake_modem_lines.h"
 #include "recording_message_boxes.h"
+#include "textdisplay_core_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -161,8 +162,8 @@ protected:
     // none when it has no highlight.
     std::optional<std::pair<COLORREF, COLORREF>> ColoursAt(int line, int column) {
         cRangeData* data = nullptr;
-        if (!Editor().Core().Highlights() ||
-            !Editor().Core().Highlights()->GetRange(static_cast<uint32_t>(PackPosition(line - 1, column - 1)), nullptr,
+        if (!TextDisplayCoreProbe::Highlights(Editor().Core()) ||
+            !TextDisplayCoreProbe::Highlights(Editor().Core())->GetRange(static_cast<uint32_t>(PackPosition(line - 1, column - 1)), nullptr,
                                                     &data))
             return std::nullopt;
         auto* pair = dynamic_cast<cColorPair*>(data);

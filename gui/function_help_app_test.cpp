@@ -28,6 +28,7 @@
 #include "text_message.h"
 #include "vlwapp.h"
 #include "recording_message_boxes.h"
+#include "textdisplay_core_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -86,7 +87,7 @@ protected:
     cTextMessage* Messages() { return Frame().findChild<cTextMessage*>(); }
     QPoint RowPoint(cTextMessage& window, int row) {
         cTextDisplayCore& core = window.Core();
-        return {core.OriginX() + core.CellWidth() * 2, core.OriginY() + core.CellHeight() * row + core.CellHeight() / 2};
+        return {core.OriginX() + core.CellWidth() * 2, TextDisplayCoreProbe::OriginY(core) + core.CellHeight() * row + core.CellHeight() / 2};
     }
 
     TempFolder folder_;

@@ -34,6 +34,7 @@
 #include "ui_pass_phrase_dialog.h"
 #include "vlwapp.h"
 #include "recording_message_boxes.h"
+#include "textdisplay_core_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -152,7 +153,7 @@ TEST_F(OutOfTheBox, BlinkCompilesToTheBoardBehindAPseudoTerminal) {
     EXPECT_EQ(breakpoints.front().line, 25);
     EXPECT_EQ(breakpoints.front().column, 5);
     // Its mark is on the statement's first character.
-    const cRangeTree* ranges = editor->Core().Highlights();
+    const cRangeTree* ranges = TextDisplayCoreProbe::Highlights(editor->Core());
     ASSERT_NE(ranges, nullptr);
     EXPECT_TRUE(ranges->GetRange(static_cast<uint32_t>(PackPosition(24, 4)), nullptr, nullptr));
     EXPECT_FALSE(ranges->GetRange(static_cast<uint32_t>(PackPosition(24, 6)), nullptr, nullptr));

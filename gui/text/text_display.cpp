@@ -143,7 +143,6 @@ void cTextDisplay::SetFont(const TextFontSetting& setting) {
         font.setLetterSpacing(QFont::AbsoluteSpacing, cellWidth - advance);
     }
     font_ = font;
-    faceName_ = QString::fromLatin1(setting.faceName.c_str()).left(31);
     viewport()->setFont(font_);
     Core().SetCell(cellWidth, QFontMetrics(font_, viewport()).height());
     Core().Resize(viewport()->width(), viewport()->height());

@@ -91,8 +91,6 @@ public:
     void SetFont(const TextFontSetting& font);
     void SetColors(const TextColorSetting& text, const TextColorSetting& background,
                    const TextColorSetting& selectionText, const TextColorSetting& selectionBackground);
-    const QFont& TextFont() const { return font_; }
-    QString FaceName() const { return faceName_; }
     bool CaretVisible() const { return caretShown_ && hideCount_ == 0 && hasFocus(); }
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -169,7 +167,6 @@ private:
     QFont font_;
     // The font advances every printable ASCII character by one cell.
     bool cellsKept_ = false;
-    QString faceName_ = QStringLiteral("System");
     QTimer selectionTimer_;
     QTimer blinkTimer_;
     QPoint lastMouse_;

@@ -16,6 +16,7 @@
 #include "gui/text/editor_test_support.h"
 #include "screenshot.h"
 #include "xerr.h"
+#include "textdisplay_core_probe.h"
 
 namespace text_edit_test {
 
@@ -83,7 +84,7 @@ TEST(TextEditWidget, BreakpointsArePaintedOnTheirFile) {
     fixture.host.breakpoints.push_back({0, 2, 5, MVString(edit.GetFileName().c_str())});
     fixture.host.breakpoints.push_back({0, 1, 1, MVString("other.c")});
     edit.HighlightBreakpoints();
-    const cRangeTree* ranges = edit.Editor().Highlights();
+    const cRangeTree* ranges = TextDisplayCoreProbe::Highlights(edit.Editor());
     ASSERT_NE(ranges, nullptr);
     uint32_t end = 0;
     EXPECT_FALSE(ranges->GetRange(PackPosition(1, 3), &end, nullptr));
@@ -92,7 +93,7 @@ TEST(TextEditWidget, BreakpointsArePaintedOnTheirFile) {
     EXPECT_EQ(end, static_cast<uint32_t>(PackPosition(1, 5)));
     EXPECT_FALSE(ranges->GetRange(PackPosition(0, 0), nullptr, nullptr));
     edit.RemoveRangeAt(1, 4);
-    EXPECT_FALSE(edit.Editor().Highlights()->GetRange(PackPosition(1, 4), nullptr, nullptr));
+    EXPECT_FALSE(TextDisplayCoreProbe::Highlights(edit.Editor())->GetRange(PackPosition(1, 4), nullptr, nullptr));
 }
 
 TEST(TextEditWidget, TheCompileSeesTheEditorsTextAndBackup) {

@@ -11,6 +11,7 @@
 
 #include "gui/text/editor_test_support.h"
 #include "screenshot.h"
+#include "textdisplay_core_probe.h"
 
 namespace text_message_test {
 
@@ -102,12 +103,12 @@ struct MessageFixture {
     }
     QPoint RowPoint(int row) {
         cTextDisplayCore& core = window->Core();
-        return {core.OriginX() + core.CellWidth() * 2, core.OriginY() + core.CellHeight() * row + core.CellHeight() / 2};
+        return {core.OriginX() + core.CellWidth() * 2, TextDisplayCoreProbe::OriginY(core) + core.CellHeight() * row + core.CellHeight() / 2};
     }
     cTextEdit& MainEditor() { return *host.FindByFileName(mainFile); }
     // Whether the editor's text at the position carries a coloured range.
     bool Coloured(cTextEdit& editor, int line, int index) {
-        const cRangeTree* ranges = editor.Editor().Highlights();
+        const cRangeTree* ranges = TextDisplayCoreProbe::Highlights(editor.Editor());
         return ranges && ranges->GetRange(PackPosition(line, index), nullptr, nullptr);
     }
 
@@ -136,8 +137,8 @@ TEST(TextMessageWidget, TheCurrentEntryIsShownHereAndInItsEditor) {
     EXPECT_EQ(m.messages.Current()->message, "second") << "below the last row: the last";
     EXPECT_EQ(editor.GetCaret(), PackPosition(6, 3));
     EXPECT_TRUE(m.Coloured(editor, 6, 0)) << "its line is highlighted in the editor";
-    EXPECT_TRUE(window.Ring().Highlights()->GetRange(PackPosition(1, 0), nullptr, nullptr));
-    EXPECT_FALSE(window.Ring().Highlights()->GetRange(PackPosition(0, 0), nullptr, nullptr));
+    EXPECT_TRUE(TextDisplayCoreProbe::Highlights(window.Ring())->GetRange(PackPosition(1, 0), nullptr, nullptr));
+    EXPECT_FALSE(TextDisplayCoreProbe::Highlights(window.Ring())->GetRange(PackPosition(0, 0), nullptr, nullptr));
     EXPECT_TRUE(m.host.activated.empty()) << "a click leaves the focus here";
 
     QTest::mouseClick(window.viewport(), Qt::LeftButton, {}, m.RowPoint(0));

@@ -16,6 +16,7 @@
 #include "text_circular.h"
 #include "gui/text/editor_test_support.h"
 #include "recording_message_boxes.h"
+#include "textdisplay_core_probe.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ struct ViewerWindow {
     QPoint Point(int line, int column, bool rightHalf = false) const {
         const cTextDisplayCore& core = viewer->Core();
         const int x = core.OriginX() + core.CellWidth() * (column - 1) + core.CellWidth() * (rightHalf ? 3 : 1) / 4;
-        return {x, core.OriginY() + core.CellHeight() * (line - 1) + core.CellHeight() / 2};
+        return {x, TextDisplayCoreProbe::OriginY(core) + core.CellHeight() * (line - 1) + core.CellHeight() / 2};
     }
     std::string Line(int line) {
         cBufFile& buffer = viewer->Editor().File();
@@ -109,11 +110,11 @@ std::vector<std::string> Numbered(int count) {
 // Every printable ASCII character, repeated, spans as many cells as it has
 // characters in the font the window draws with, measured on its surface.
 void ExpectTextKeepsCells(cTextViewer& viewer) {
-    const QFontMetricsF metrics(viewer.TextFont(), viewer.viewport());
+    const QFontMetricsF metrics(viewer.viewport()->font(), viewer.viewport());
     const int cell = viewer.Core().CellWidth();
     for (char c = 0x20; c <= 0x7E; ++c)
         EXPECT_NEAR(metrics.horizontalAdvance(QString(80, QLatin1Char(c))), 80.0 * cell, 1.0)
-            << "'" << c << "' in " << QFontInfo(viewer.TextFont()).family().toStdString();
+            << "'" << c << "' in " << QFontInfo(viewer.viewport()->font()).family().toStdString();
 }
 
 TEST(TextViewerWidget, SetUpGivesAFixedCellAndTheBars) {
@@ -124,12 +125,11 @@ TEST(TextViewerWidget, SetUpGivesAFixedCellAndTheBars) {
     EXPECT_EQ(w.viewer->horizontalScrollBar()->minimum(), 1);
     EXPECT_EQ(w.viewer->horizontalScrollBar()->maximum(), 1001);
     EXPECT_EQ(w.viewer->verticalScrollBar()->maximum(), 100);
-    EXPECT_EQ(w.viewer->FaceName(), "System");
     ExpectTextKeepsCells(*w.viewer);
-    const int lines = PositionLine(core.VisibleLimit());
+    const int lines = PositionLine(TextDisplayCoreProbe::VisibleLimit(core));
     w.window.resize(480, 400);
     QApplication::processEvents();
-    EXPECT_GT(PositionLine(core.VisibleLimit()), lines) << "the visible limit follows the size";
+    EXPECT_GT(PositionLine(TextDisplayCoreProbe::VisibleLimit(core)), lines) << "the visible limit follows the size";
 }
 
 // The columns of ink of the first text line as the window paints it: the
@@ -137,12 +137,12 @@ TEST(TextViewerWidget, SetUpGivesAFixedCellAndTheBars) {
 std::vector<std::pair<int, int>> GlyphSpans(cTextViewer& viewer) {
     const QImage image = viewer.viewport()->grab().toImage();
     const cTextDisplayCore& core = viewer.Core();
-    const QColor background = image.pixelColor(1, core.OriginY() + core.CellHeight() / 2);
+    const QColor background = image.pixelColor(1, TextDisplayCoreProbe::OriginY(core) + core.CellHeight() / 2);
     std::vector<std::pair<int, int>> spans;
     bool inside = false;
     for (int x = 0; x < image.width(); ++x) {
         bool ink = false;
-        for (int y = core.OriginY(); y < core.OriginY() + core.CellHeight() && !ink; ++y)
+        for (int y = TextDisplayCoreProbe::OriginY(core); y < TextDisplayCoreProbe::OriginY(core) + core.CellHeight() && !ink; ++y)
             ink = image.pixelColor(x, y) != background;
         if (ink && !inside) spans.push_back({x, x});
         if (ink) spans.back().second = x;
@@ -238,7 +238,7 @@ TEST(TextViewerWidget, ClicksPlaceTheCaretAndDoubleClicksSelectWords) {
     ViewerWindow w({"alpha beta    gamma"});
     QTest::mouseClick(w.viewer->viewport(), Qt::LeftButton, {}, w.Point(1, 2, true));
     EXPECT_EQ(w.Core().GetCaret(), PackPosition(0, 2)) << "the right half of a character puts the caret after it";
-    EXPECT_FALSE(w.Core().MouseSelecting());
+    EXPECT_FALSE(TextDisplayCoreProbe::MouseSelecting(w.Core()));
 
     struct Click {
         int column;
@@ -252,7 +252,7 @@ TEST(TextViewerWidget, ClicksPlaceTheCaretAndDoubleClicksSelectWords) {
             EXPECT_EQ(w.Core().SelectionStart(), PackPosition(0, 6)) << c.column;
             EXPECT_EQ(w.Core().GetCaret(), PackPosition(0, 10)) << c.column;
         }
-        EXPECT_FALSE(w.Core().ButtonDown());
+        EXPECT_FALSE(TextDisplayCoreProbe::ButtonDown(w.Core()));
     }
 }
 
@@ -287,9 +287,9 @@ TEST(TextViewerWidget, KeysMoveTheCaretAndSelect) {
     EXPECT_EQ(w.Core().GetCaret(), 0);
     EXPECT_EQ(w.Core().FirstVisible(), PackPosition(1, 1));
 
-    const int visible = PositionLine(w.Core().VisibleLimit()) - 1;  // the bottom visible line
+    const int visible = PositionLine(TextDisplayCoreProbe::VisibleLimit(w.Core())) - 1;  // the bottom visible line
     for (int i = 1; i < visible; ++i) QTest::keyClick(w.viewer, Qt::Key_Down);
-    EXPECT_EQ(PositionLine(w.Core().GetCaret()) + 1, PositionLine(w.Core().VisibleLimit()) - 3);
+    EXPECT_EQ(PositionLine(w.Core().GetCaret()) + 1, PositionLine(TextDisplayCoreProbe::VisibleLimit(w.Core())) - 3);
 }
 
 TEST(TextViewerWidget, PageAndCtrlKeysKeepTheCaretInView) {
@@ -297,7 +297,7 @@ TEST(TextViewerWidget, PageAndCtrlKeysKeepTheCaretInView) {
     cTextDisplayCore& core = w.Core();
     core.Scroll(kScrollThumbPosition, 4);
     core.SetCaret(PackPosition(6, 2));
-    const int page = PositionLine(core.VisibleLimit()) - PositionLine(core.FirstVisible()) - 2;
+    const int page = PositionLine(TextDisplayCoreProbe::VisibleLimit(core)) - PositionLine(core.FirstVisible()) - 2;
     QTest::keyClick(w.viewer, Qt::Key_PageUp);
     EXPECT_EQ(PositionLine(core.FirstVisible()), 1);
     EXPECT_EQ(core.GetCaret(), PackPosition(std::max(6 - page, 0), 2));
@@ -305,10 +305,10 @@ TEST(TextViewerWidget, PageAndCtrlKeysKeepTheCaretInView) {
         QTest::keyClick(w.viewer, Qt::Key_Down, Qt::ControlModifier);
         EXPECT_GE(PositionLine(core.GetCaret()) + 1, PositionLine(core.FirstVisible())) << i;
     }
-    core.SetCaret(PackPosition(PositionLine(core.VisibleLimit()) - 4, 0));
+    core.SetCaret(PackPosition(PositionLine(TextDisplayCoreProbe::VisibleLimit(core)) - 4, 0));
     for (int i = 0; i < 5; ++i) {
         QTest::keyClick(w.viewer, Qt::Key_Up, Qt::ControlModifier);
-        EXPECT_LE(PositionLine(core.GetCaret()) + 1, PositionLine(core.VisibleLimit()) - 2) << i;
+        EXPECT_LE(PositionLine(core.GetCaret()) + 1, PositionLine(TextDisplayCoreProbe::VisibleLimit(core)) - 2) << i;
     }
     EXPECT_EQ(w.viewer->verticalScrollBar()->value(), PositionLine(core.FirstVisible()));
 }
@@ -416,7 +416,7 @@ TEST(TextCircularWidget, AppendingKeepsTheNewestRowInView) {
     EXPECT_EQ(w.pane.Ring().LineCount(), 101);
     const int32_t caret = w.pane.Core().GetCaret();
     EXPECT_EQ(caret, PackPosition(99, 0));
-    EXPECT_LT(PositionLine(caret) + 1, PositionLine(w.pane.Core().VisibleLimit()));
+    EXPECT_LT(PositionLine(caret) + 1, PositionLine(TextDisplayCoreProbe::VisibleLimit(w.pane.Core())));
     EXPECT_EQ(w.pane.verticalScrollBar()->maximum(), 101);
     w.pane.Undo();
     EXPECT_EQ(w.beeper.beeps, 1);

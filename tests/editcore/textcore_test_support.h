@@ -65,7 +65,8 @@ public:
     int beeps = 0;
 };
 
-// Letters, digits and the underscore are word characters.
+// Letters, digits and the underscore are word characters; bytes 0x81..0x9F
+// lead a two-byte character (for the double-byte paths).
 inline const std::array<uint32_t, 256>& WordClasses() {
     static const std::array<uint32_t, 256> table = [] {
         std::array<uint32_t, 256> classes{};
@@ -74,6 +75,7 @@ inline const std::array<uint32_t, 256>& WordClasses() {
             if (c < 128 && std::isdigit(c)) classes[c] = kClassDigit;
         }
         classes['_'] = kClassUnderscore;
+        for (int c = 0x81; c <= 0x9F; ++c) classes[c] = kClassLeadByte;
         return classes;
     }();
     return table;
@@ -90,8 +92,5 @@ public:
     int LineCount() override { return static_cast<int>(lines.size()); }
     std::vector<std::string> lines;
 };
-
-// Bytes 0x81..0x9F lead a two-byte character (for the double-byte paths).
-inline bool TestLeadByte(unsigned char c) { return c >= 0x81 && c <= 0x9F; }
 
 }  // namespace textcore_test
