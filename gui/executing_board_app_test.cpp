@@ -319,10 +319,10 @@ TEST_P(WholeFlashSaved, AfterACompileTheWholeFlashGoesIntoTheFile) {
     });
     Trigger(vl::kCmDumpMemory);
     EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
-    // The simulated board's flash identifier is one the compiler sizes as 256 KB.
-    EXPECT_EQ(count, "262144");
+    // The board's 1 MB, as its BIOS gives it: all the program's code lies there.
+    EXPECT_EQ(count, "1048576");
     ASSERT_TRUE(fs::exists(path));
-    EXPECT_EQ(fs::file_size(path), 262144u);
+    EXPECT_EQ(fs::file_size(path), 1048576u);
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialLink, WholeFlashSaved, testing::Values(Case{false, kCpuZ180}),

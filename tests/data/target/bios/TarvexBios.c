@@ -39,9 +39,9 @@
 #define STACKORG 0xA000
 #endif
 
-/* The board's flash size in 4 KB pages, as the compiler reads it from the
- * board: what the debugger's whole-flash save reads. */
-#define FLASH_SIZE _FLASH_SIZE_
+/* The board's 1 MB of flash in 4 KB pages, for the whole-flash save (no flash
+ * identifier the compiler knows, _FLASH_SIZE_, names more than 512 KB). */
+#define FLASH_SIZE 256
 
 /* The compiler places the start-up code's copy of the program parameter
  * block and its time stamp, and names them so. */

@@ -10,9 +10,9 @@
  * the Z180's are needed (in0, out0, mlt, the I/O forms: the Tarvex uses
  * XPC, mul and its I/O prefixes). A routine that finds data behind its call
  * skips the byte of room a Tarvex call of a routine not yet placed keeps
- * for a far call's page. The Z180's interrupt entries and returns, BIT, RES
- * and SET only return on the Tarvex yet; every other routine does its work
- * on both.
+ * for a far call's page. The Z180's interrupt entry and returns (entint_,
+ * intr1 to intr3) only return on the Tarvex yet; every other routine does
+ * its work on both.
  */
 
 /*** BeginHeader */
