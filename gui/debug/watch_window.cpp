@@ -33,6 +33,10 @@ cDlgWatch::cDlgWatch(cTextWatch& owner, const std::string& text, QWidget* parent
     vl::RequireLink(help, "cDlgWatch", "help");
     ui_->setupUi(this);
     ui_->expression101->lineEdit()->setMaxLength(static_cast<int>(WatchDialogModel::kMaxText));
+    // No completion from the history: with one, Return over the selected
+    // text (as an Add leaves it) takes an entry of the list instead of
+    // pressing OK.
+    ui_->expression101->setCompleter(nullptr);
     Show();
     ui_->expression101->setEditText(QString::fromLatin1(model_.Text().c_str()));
     ui_->expression101->lineEdit()->selectAll();
