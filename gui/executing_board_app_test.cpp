@@ -508,7 +508,7 @@ TEST_P(WatchesByKeys, EachNameTypedAfterAnAddReplacesTheOneBefore) {
         auto* add = dialog->findChild<QPushButton*>("add103");
         ASSERT_EQ(dialog->focusWidget(), combo) << dialog->focusWidget()->metaObject()->className();
         EXPECT_EQ(field->selectedText(), "counter") << "the word at the caret";
-        for (const QString name : {QString("i"), QString("total")}) {
+        for (const QString& name : {QString("i"), QString("total")}) {
             QTest::keyClicks(dialog->focusWidget(), name);
             EXPECT_EQ(field->text(), name) << "the name replaced what was selected";
             QSignalSpy added(add, &QAbstractButton::clicked);

@@ -28,11 +28,17 @@ dir=build-callers
 allow=scripts/product_callers_allow.txt
 pending=scripts/product_callers_pending.txt
 flags="-O0 -g1 -ffunction-sections -fdata-sections -fkeep-inline-functions"
+# Kept inline functions of the standard library's headers refer to internals
+# the library does not export; the check reads the objects, so the programs
+# are linked with such references left open.
+links="-Wl,--warn-unresolved-symbols"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DVLW_BUILD_TESTS=OFF -DVLW_UNITY=OFF \
-  "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
+  "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
+  "-DCMAKE_EXE_LINKER_FLAGS=$links" "-DCMAKE_SHARED_LINKER_FLAGS=$links" >/dev/null
 # Objects of sources the tree no longer has would still be scanned.
 ninja -C "$dir" -t cleandead >/dev/null
-cmake --build "$dir" -j "${VLW_JOBS:-$(nproc)}" --target vlwd vlwcc vlwasm vlwdis vlwpp vlwexpr vlwrom vlwlang Tethrel >/dev/null
+cmake --build "$dir" -j "${VLW_JOBS:-$(nproc)}" --target vlwd vlwcc vlwasm vlwdis vlwpp vlwexpr vlwrom vlwlang Tethrel >"$dir/build.log" 2>&1 ||
+  { tail -n 20 "$dir/build.log" >&2; echo "check_product_callers: the product did not build (log $dir/build.log)" >&2; exit 1; }
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

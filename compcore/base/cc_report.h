@@ -37,8 +37,11 @@ public:
     void ReportErrorAt(uint16_t line, uint16_t column, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
 
-    // The source line the cursor is on.
+#if VLW_OPERAND_LEDGER
+    // The source line the cursor is on, where the operand ledger of a
+    // checking build files what it finds.
     uint16_t CurrentLine() const { return position_.CurrentLine(); }
+#endif
 
     // Reporting as every compilation starts it: on.
     void Reset() { ReportingEnabled = 1; }

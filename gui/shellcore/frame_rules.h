@@ -97,10 +97,8 @@ public:
 
     // The rectangle after one more arrow.
     FrameRect Arrow(TrackArrow arrow, bool large);
-    FrameRect Current() const { return current_; }
     // Where the window was before the first arrow (Escape puts it back there).
     FrameRect Start() const { return start_; }
-    TrackKind Kind() const { return kind_; }
 
 private:
     TrackKind kind_;

@@ -121,8 +121,9 @@ TEST(KeyboardTrack, ArrowsMoveOrSizeInStepsAndStopAtTheAreasLimits) {
     };
     for (const Case& c : cases) {
         KeyboardTrack track(c.kind, c.start, bounds);
-        for (const Arrow& arrow : c.arrows) track.Arrow(arrow.arrow, arrow.large);
-        EXPECT_EQ(track.Current(), c.expected) << c.name;
+        FrameRect last = c.start;
+        for (const Arrow& arrow : c.arrows) last = track.Arrow(arrow.arrow, arrow.large);
+        EXPECT_EQ(last, c.expected) << c.name;
         EXPECT_EQ(track.Start(), c.start) << c.name;
     }
 }
