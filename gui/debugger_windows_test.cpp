@@ -306,12 +306,14 @@ TEST_F(DebuggerWindowsTest, AssemblyWindowShowsTheCodeAtThePcAndSumsDraggedRows)
     EXPECT_NE(window->RowText(0).find("nop"), std::string::npos);
     EXPECT_NE(TextDisplayCoreProbe::Highlights(window->Ring()), nullptr);  // the PC row in the execution colours
 
-    ASSERT_GE(window->Cycles().size(), 6u);
+    ASSERT_GE(window->Ring().RowsInUse(), 6);
+    // The clock count each row shows in its last column.
+    auto clocks = [&](int row) { return std::stoi(window->RowText(row).substr(window->RowText(row).size() - 4)); };
+    const int sum = clocks(3) + clocks(4) + clocks(5);
+    ASSERT_GT(sum, 0);
     const std::string row5 = window->RowText(5);
     window->PressAtRow(3);
     window->MoveToRow(6);
-    const int sum = window->Cycles()[3] + window->Cycles()[4] + window->Cycles()[5];
-    ASSERT_GT(sum, 0);
     EXPECT_EQ(window->RowText(5).substr(0, 20), row5.substr(0, 20));
     EXPECT_EQ(window->RowText(5).substr(44 - std::to_string(sum).size()), std::to_string(sum));
     window->MoveToRow(5);

@@ -50,8 +50,6 @@ public:
 
     // The text of a row as the window shows it.
     std::string RowText(int row);
-    // The help context of the window (0: none).
-    int HelpContext() const { return helpContext_; }
     // The shell's help, for the window's dialogs too.
     const std::function<void(QWidget*, uint32_t)>& Help() const { return help_; }
     // The help command shows the window's help page; F1 in the window does too.

@@ -112,7 +112,6 @@ public:
 
     void ClearCycleList() override { cycles_.clear(); }
     void AddCycleCount(int count) override { cycles_.push_back(count); }
-    const std::vector<int>& Cycles() const { return cycles_; }
 
     // The drag's steps at a row (the widget's mouse events come here).
     void PressAtRow(int row);
@@ -141,7 +140,6 @@ public:
     // `name` as the register window found it ("bc" for BC').
     cDlgRegChange(const DebugWindowServices& services, const std::string& name, QWidget* parent = nullptr);
     ~cDlgRegChange() override;
-    const std::string& RegisterName() const { return name_; }
     void done(int result) override;
 
 private:

@@ -20,7 +20,6 @@ public:
                const TextFontSetting& font, const DebugWindowServices& services, QWidget* parent = nullptr);
 
     vl::StdioTerminal& Terminal() { return terminal_; }
-    int HelpContext() const { return kHelpStdioWindow; }
 
     // A typed character: queued, and the board told the count.
     void EvChar(uint8_t character);
