@@ -30,12 +30,8 @@ public:
     // is wiped.
     void Release() override;
 
-    bool Entered() const { return entered_; }
-    bool Remember() const { return remember_; }
-    // The kept phrase (tests: empty once wiped).
-    const std::string& KeptPhrase() const { return phrase_; }
-
 private:
+    friend class PassPhraseControlProbe;
     void Wipe();
 
     PassPhraseDialog& dialog_;

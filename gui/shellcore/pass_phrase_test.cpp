@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "gui/shellcore/quiet_main_views.h"
+#include "pass_phrase_probe.h"
 #include "target_comm_rig.h"
 #include "plain_progress_box.h"
 #include "plain_shell_compiler.h"
@@ -85,7 +86,7 @@ TEST(PassPhrase, CancelRefusesTheLogin) {
     Rig rig;
     rig.dialog.answers = {{false, "", false}};
     EXPECT_EQ(rig.Login(), "none");
-    EXPECT_FALSE(rig.control.Entered());
+    EXPECT_FALSE(PassPhraseControlProbe::Entered(rig.control));
 }
 
 TEST(PassPhrase, RememberedPhraseAnswersLaterLoginsWithoutAsking) {
@@ -100,16 +101,19 @@ TEST(PassPhrase, PhraseNotRememberedIsWipedAndAskedAgain) {
     Rig rig;
     rig.dialog.answers = {{true, "abc", false}, {true, "abc", false}};
     EXPECT_EQ(rig.Login(), "900150983cd24fb0d6963f7d28e17f72");
-    EXPECT_TRUE(rig.control.KeptPhrase().empty());
+    EXPECT_TRUE(PassPhraseControlProbe::KeptPhrase(rig.control).empty());
     EXPECT_EQ(rig.Login(), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(rig.dialog.asked, 2);
 }
 
 TEST(PassPhrase, OnlyTheFirst255CharactersCount) {
-    Rig rig;
-    rig.dialog.answers = {{true, std::string(300, 'x'), true}};
-    rig.Login();
-    EXPECT_EQ(rig.control.KeptPhrase(), std::string(255, 'x'));
+    auto login = [](size_t length) {
+        Rig rig;
+        rig.dialog.answers = {{true, std::string(length, 'x'), true}};
+        return rig.Login();
+    };
+    EXPECT_EQ(login(300), login(255));
+    EXPECT_NE(login(254), login(255));
 }
 
 }  // namespace

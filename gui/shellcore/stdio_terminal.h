@@ -69,10 +69,6 @@ public:
     int CursorRow() const { return row_; }
     int CursorColumn() const { return column_; }
     const Cell& At(int row, int column) const { return screen_[static_cast<size_t>(row)][static_cast<size_t>(column)]; }
-    TerminalColour Foreground() const { return foreground_; }
-    TerminalColour Background() const { return background_; }
-    bool Wrap() const { return wrap_; }
-    int State() const { return state_; }
     // Changes since the last call (the widget repaints then).
     bool TakeChanged() { return std::exchange(changed_, false); }
 

@@ -53,14 +53,16 @@ TEST(StdioTerminal, TextAndLineEnds) {
 }
 
 TEST(StdioTerminal, WrapAndTabs) {
-    Terminal t;
-    t.Put(std::string(80, 'x') + "y");
-    EXPECT_EQ(t.Row(1), "y");
-    t.Put("\x1b[07l");  // not "=7": nothing changes
-    EXPECT_TRUE(t->Wrap());
-    t.Put("\x1b[=7l" + std::string(80, 'z') + "w");
-    EXPECT_EQ(TerminalRow(*t, 1).substr(78), "zw");
-    EXPECT_EQ(t.Row(2), "");
+    struct WrapCase {
+        std::string mode;
+        bool wraps;
+    } wrapCases[] = {{"", true}, {"\x1b[07l", true} /* not "=7": nothing changes */, {"\x1b[=7l", false}};
+    for (const WrapCase& c : wrapCases) {
+        Terminal t;
+        t.Put(c.mode + std::string(80, 'z') + "w");
+        EXPECT_EQ(TerminalRow(*t, 0).substr(78), c.wraps ? "zz" : "zw") << c.mode.substr(1);
+        EXPECT_EQ(t.Row(1), c.wraps ? "w" : "") << c.mode.substr(1);
+    }
 
     struct Case {
         int column;
@@ -92,7 +94,8 @@ TEST(StdioTerminal, CursorSequences) {
         t.Put(c.sequence);
         EXPECT_EQ(t->CursorRow(), c.row) << c.sequence.substr(1);
         EXPECT_EQ(t->CursorColumn(), c.column) << c.sequence.substr(1);
-        EXPECT_EQ(t->State(), 0);
+        t.Put("Q");  // the sequence is over: plain text again
+        EXPECT_EQ(t->At(c.row, c.column).character, 'Q') << c.sequence.substr(1);
     }
 }
 
@@ -109,15 +112,15 @@ TEST(StdioTerminal, ClearingAndColours) {
 
     t.Put("\x1b[1;31mR");
     EXPECT_EQ(t->At(0, 3).foreground, kPaletteLightRed);
-    t.Put("\x1b[m");  // no parameters: nothing changes
-    EXPECT_EQ(t->Foreground(), kPaletteLightRed);
-    t.Put("\x1b[0mN\x1b[44m");
-    EXPECT_EQ(t->At(0, 4).foreground, kBlack);
-    EXPECT_EQ(t->At(0, 4).background, kWhite);
-    EXPECT_EQ(t->Background(), kPaletteBlue);
-    t.Put("\x1b[0;7m");
-    EXPECT_EQ(t->Foreground(), kWhite);
-    EXPECT_EQ(t->Background(), kBlack);
+    t.Put("\x1b[mS");  // no parameters: nothing changes
+    EXPECT_EQ(t->At(0, 4).foreground, kPaletteLightRed);
+    t.Put("\x1b[0mN\x1b[44mB");
+    EXPECT_EQ(t->At(0, 5).foreground, kBlack);
+    EXPECT_EQ(t->At(0, 5).background, kWhite);
+    EXPECT_EQ(t->At(0, 6).background, kPaletteBlue);
+    t.Put("\x1b[0;7mV");
+    EXPECT_EQ(t->At(0, 7).foreground, kWhite);
+    EXPECT_EQ(t->At(0, 7).background, kBlack);
 }
 
 TEST(StdioTerminal, TheLastRowScrollsInTheCurrentColours) {

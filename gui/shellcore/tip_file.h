@@ -45,8 +45,6 @@ public:
     // The tip numbered n (negative: 0; missing: tip 0).
     ShownTip ShowTip(int n) const;
 
-    const std::string& Path() const { return path_; }
-
 private:
     int ReadNumber(const char* key) const;
     void WritePos(int n);

@@ -19,6 +19,7 @@ const char* const kFiveTips =
 TEST(TipFile, StepsWrapAroundAndWritePos) {
     TempFolder folder;
     folder.AddFile("prog/vlw.tip", kFiveTips);
+    const std::string path = folder.Path() + "prog/vlw.tip";
     TipFile tips(ChooseTipsFile(folder.Path() + "prog/", ""));
     EXPECT_TRUE(tips.Startup());
 
@@ -26,12 +27,12 @@ TEST(TipFile, StepsWrapAroundAndWritePos) {
     EXPECT_EQ(tip.number, 0);
     ASSERT_TRUE(tip.parts);
     EXPECT_EQ(tip.parts->heading, "Zero");
-    EXPECT_EQ(GetPrivateProfileInt("TipOfTheDay", "Pos", -1, tips.Path()), 0);
+    EXPECT_EQ(GetPrivateProfileInt("TipOfTheDay", "Pos", -1, path), 0);
 
     tip = tips.PreviousTip();  // before 0 comes Max
     EXPECT_EQ(tip.number, 4);
     EXPECT_EQ(tip.parts->text, "last");
-    EXPECT_EQ(GetPrivateProfileInt("TipOfTheDay", "Pos", -1, tips.Path()), 4);
+    EXPECT_EQ(GetPrivateProfileInt("TipOfTheDay", "Pos", -1, path), 4);
 
     tips.SetStartup(false);
     EXPECT_FALSE(tips.Startup());
@@ -55,10 +56,10 @@ TEST(TipFile, AReadOnlyProgramDirectoryUsesACopyThatAdvances) {
     EXPECT_EQ(TipsFileToRead(choice), program + "vlw.tip") << "start-up reads the original until the copy exists";
     {
         TipFile tips(choice);
-        EXPECT_EQ(tips.Path(), config + "vlw.tip");
         EXPECT_EQ(tips.NextTip().number, 0);
         EXPECT_EQ(tips.NextTip().number, 1);
     }
+    EXPECT_EQ(GetPrivateProfileInt("TipOfTheDay", "Pos", -1, config + "vlw.tip"), 1) << "the copy is read and written";
     TipsFileChoice again = ChooseTipsFile(program, config);
     EXPECT_TRUE(again.copyFrom.empty());
     EXPECT_EQ(TipFile(again).NextTip().number, 2) << "the copy keeps the position";
