@@ -7,6 +7,7 @@
 
 #include "cc_compiler.h"
 #include "compile_harness.h"
+#include "compiler_probe.h"
 #include "compile_session_probe.h"
 #include "debug_rig.h"
 #include "resources.h"
@@ -46,7 +47,7 @@ struct CompiledWatchRig : DebugRig {
     CompileResult program = harness.Compile(kWatchedProgram, CpuOptions(cpu));
     Compiler& compiler = CompileSessionProbe::CompilerOf(harness.Session());
     DriverWatchCompiler watchCompiler{harness.Session().WatchCompile(), requests,
-                                      [this] { return compiler.Input().mainFile; }, marks.compilingWatch};
+                                      [this] { return CompilerProbe::Input(compiler).mainFile; }, marks.compilingWatch};
     WatchEnvironment environment{requests, stop, watchCompiler, link.boxes};
     cWatchList watches{environment, cWatchList::kWatchKind};
 

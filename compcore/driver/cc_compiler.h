@@ -188,9 +188,6 @@ public:
     // ---- the driver's state ----
     // Where the outputs go: empty for the main file's folder.
     std::string outputFolder;
-    // What the latest compile was given (a watch compile reads the
-    // program's main file again).
-    const CompileInput& Input() const { return input_; }
     // The latest main file's path as the output files are named from it.
     std::string OutputSource() const { return OutputSourcePath(input_.mainFile, outputFolder); }
     CompilerMmuView mmu;
@@ -279,6 +276,8 @@ public:
     ADDR24 BiosRootDataOrigin() const;
 
 private:
+    friend class CompilerProbe;
+
     // ---- RunCompilation's parts ----
     void ApplyRunFlags(uint16_t runFlags);
     void PlaceXmemCode();

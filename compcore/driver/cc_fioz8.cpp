@@ -276,7 +276,6 @@ uint16_t CompileDriver::OutputPhase(uint16_t mode, uint16_t result) {
         }
     }
     if (!CommitImages(images)) return failed();
-    wroteBin_ = !bin.empty();
     if (announce) ShowBox(kMsgFilesWritten);
     return result;
 }
@@ -333,7 +332,6 @@ bool CompileDriver::BiosMatchesProcessor() {
 uint16_t CompileDriver::CompileFile(const std::string& path, uint16_t mode, const CompileRequest& request) {
     CompilerSettings& c = config();
     savedRam_ = {c.rams, c.rame, c.ramg, c.rome};
-    wroteBin_ = false;
     // The output flags stay the previous compile's until the mode picks
     // this compile's below.
     input_.mainFile = path;

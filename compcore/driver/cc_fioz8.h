@@ -59,12 +59,11 @@ public:
     CompileStatus& Status() { return compiler_.frontEnd.status; }
     Compiler& TheCompiler() { return compiler_; }
     FlashBlockMap flashBlocks;
-    RomImageWriter& Images() { return images_; }
     MemoryMap& Map() { return compiler_.memoryMap; }
-    // The ".bin" this compile wrote (the image writer's or the targetless one).
-    bool WroteBin() const { return wroteBin_; }
 
 private:
+    friend class CompileDriverProbe;
+
     // Records the processor of a BIOS compile; for a program, reports a BIOS
     // compiled for the other processor (6701) and answers false.
     bool BiosMatchesProcessor();
@@ -137,7 +136,6 @@ private:
     RomListing listing_;
     RomImageWriter images_;
     std::array<uint8_t, CompilerMmuView::kSize> parameterBlock_{};
-    bool wroteBin_ = false;
     // What the compile of the file is given; the output flags stay those of
     // the last compile until the mode of this one chooses them.
     CompileInput input_;

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "cc_goentry.h"
+#include "compile_driver_probe.h"
+#include "compiler_probe.h"
 #include "driver_doubles.h"
 #include "driver_rig.h"
 #include "resources.h"
@@ -203,7 +205,7 @@ TEST_F(CompileFileTest, AfterTheBiosTheProgramsEditorWritesItsBackupOnce) {
         CompileProgram("prog.c", "#asm\n nop\n#endasm\n");
         EXPECT_EQ(editor.backups, 1);
         // The program is compiled with its editor; a failed BIOS stops before it.
-        EXPECT_EQ(compiler.Input().request.editor, biosFails ? nullptr : &editor);
+        EXPECT_EQ(CompilerProbe::Input(compiler).request.editor, biosFails ? nullptr : &editor);
     }
     BackupEditor editor;
     programEditor = &editor;
@@ -480,7 +482,7 @@ TEST_F(CompileFileTest, AfterAStatementRetryTheImageIsTheListingFilesImage) {
     uint16_t lowKb = 0;
     vl::PendingFileSet files;
     ASSERT_EQ(
-        driver.Images().WriteRomOutputFiles(base + ".c", true, true, "ROM", "HEX2", "BIN2", nullptr, lowKb, files), 0);
+        CompileDriverProbe::Images(driver).WriteRomOutputFiles(base + ".c", true, true, "ROM", "HEX2", "BIN2", nullptr, lowKb, files), 0);
     ASSERT_TRUE(files.Commit());
     environment.SetCompilingBios(false);
     EXPECT_EQ(ReadWholeFile(base + ".BIN2"), image);

@@ -80,7 +80,6 @@ public:
     DataSymbolRecord(const symbol& entry, const std::string& name, std::string file);
 
     symbol& Symbol() const { return *entry_; }
-    bool Owned() const { return copy_ != nullptr; }
     const std::string& File() const { return file_; }
     const std::string& TypeText() const { return typeText_; }
     void SetTypeText(std::string text) { typeText_ = std::move(text); }

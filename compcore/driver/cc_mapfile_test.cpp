@@ -300,7 +300,7 @@ TEST(MapFile, CopiesKeepTheValueListAndOwnTheirName) {
     table->Values()[1] = 99;
     table->name = "changed";
     const DataSymbolRecord& record = MapFileProbe::DataSymbolList(rig.map).at(0);
-    EXPECT_TRUE(record.Owned());
+    EXPECT_NE(&record.Symbol(), table) << "a copy, not the table's entry";
     EXPECT_STREQ(record.Symbol().name, "main:table");
     EXPECT_EQ(record.Symbol().Values()[0], 2);
     EXPECT_EQ(record.Symbol().Values()[1], 3);

@@ -3,16 +3,6 @@
 #include "cc_crypt.h"
 #include "cc_libdesc.h"
 
-const char* CompilerMapPosition::CurrentFileName() {
-    const filenm_rec* file = diagnostics_.CurrentCompiledFile();
-    return file ? file->name.c_str() : nullptr;
-}
-
-bool CompilerMapPosition::CurrentSourceLine(int32_t& line) {
-    line = sources_.SourceLineCounter;
-    return true;
-}
-
 bool LibraryMapNameMasking::IsEncryptedFile(const std::string& file) { return isEncryptedFile(file.c_str()); }
 
 bool LibraryMapNameMasking::IsDocumentedName(const char* name) {

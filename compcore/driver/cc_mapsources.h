@@ -1,29 +1,14 @@
 // The neighbours of the map file and of the program symbol map as a real
-// compile provides them: the compiled file and line from the front end,
-// masking from the library indexes, type texts from code generation's operand
-// records, and the parser's attributes, storage class and global table.
+// compile provides them: masking from the library indexes, type texts from
+// code generation's operand records, and the parser's attributes, storage
+// class and global table.
 #pragma once
-#include "cc_er.h"
-#include "cc_in.h"
 #include "cc_lib.h"
 #include "cc_mapfile.h"
 #include "cc_operand.h"
 #include "cc_parsestate.h"
 #include "cc_progsym.h"
 #include "cc_stab.h"
-
-class CompilerMapPosition final : public MapRecordPosition {
-public:
-    CompilerMapPosition(const Diagnostics& diagnostics, const LineSources& sources)
-        : diagnostics_(diagnostics), sources_(sources) {}
-    const char* CurrentFileName() override;
-    // The number of the line the reader took last.
-    bool CurrentSourceLine(int32_t& line) override;
-
-private:
-    const Diagnostics& diagnostics_;
-    const LineSources& sources_;
-};
 
 // Nothing is masked: every module's names show in the map.
 class NoMapNameMasking final : public MapNameMasking {

@@ -66,9 +66,6 @@ public:
     void ClearBiosSymbols() {}
     int32_t LookupBiosSymbol(const char*, int32_t defaultValue) override { return defaultValue; }
     int KillBiosSymbol(const char*) { return 0; }
-    const char* FindBiosSymbolName(ADDR24) const { return nullptr; }
-
-    const std::deque<FunctionRange>& Ranges() const { return ranges_; }
 
     uint16_t ProgramExitAddress = 0;
 

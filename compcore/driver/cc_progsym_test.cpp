@@ -135,7 +135,6 @@ TEST(ProgramSymbolMap, TheBiosTableIsEmpty) {
     EXPECT_EQ(lookup.LookupBiosSymbol("IOP_BOARD_TYPE", 7), 7);
     EXPECT_EQ(rig.map.KillBiosSymbol("IOP_BOARD_TYPE"), 0);
     rig.map.ClearBiosSymbols();
-    EXPECT_EQ(rig.map.FindBiosSymbolName(0x100), nullptr);
 }
 
 }  // namespace

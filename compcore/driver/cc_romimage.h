@@ -144,13 +144,11 @@ public:
     int WriteSplitImages(std::string_view sourcePath, std::span<const uint8_t> image,
                          const std::vector<SplitRegion>& regions, int splitCount, vl::PendingFileSet& staged);
 
-    // The last scan: the high end and the low end in KB, the lowest written
-    // physical address, the span in KB, whether the image was flat.
+    // The last scan: the high end in KB, the lowest written physical
+    // address, the span in KB.
     uint16_t HighKb() const { return highKb_; }
-    uint16_t LowKb() const { return lowKb_; }
     uint32_t LowestAddress() const { return lowestAddress_; }
     int32_t Span() const { return span_; }
-    bool FlatImage() const { return flatImage_; }
     // Physical address of the image file's first byte.
     uint32_t ImageBase() const;
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "compile_driver_probe.h"
 #include "compile_session_probe.h"
 #include "driver_doubles.h"
 #include "ide_settings_rig.h"
@@ -97,14 +98,14 @@ TEST_F(SessionCompilerPortTest, ZeroPadBinFileDecidesWhereTheFlatImageStarts) {
     ide.settings.zeroPadBinFile = true;
     ASSERT_EQ(Compile(program, false), 0) << Messages();
     const std::string padded = ReadWholeFile(bin);
-    const uint32_t lowest = CompileSessionProbe::DriverOf(session).Images().LowestAddress();
+    const uint32_t lowest = CompileDriverProbe::Images(CompileSessionProbe::DriverOf(session)).LowestAddress();
     ASSERT_GT(lowest, 0u);
     ASSERT_GT(padded.size(), lowest);
 
     ide.settings.zeroPadBinFile = false;
     ASSERT_EQ(Compile(program, false), 0) << Messages();
     const std::string unpadded = ReadWholeFile(bin);
-    EXPECT_EQ(CompileSessionProbe::DriverOf(session).Images().LowestAddress(), lowest);
+    EXPECT_EQ(CompileDriverProbe::Images(CompileSessionProbe::DriverOf(session)).LowestAddress(), lowest);
     EXPECT_EQ(unpadded.size(), padded.size() - lowest);
     EXPECT_EQ(unpadded, padded.substr(lowest));
     EXPECT_EQ(padded.substr(0, lowest), std::string(lowest, '\0'));
