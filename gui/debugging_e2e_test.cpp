@@ -41,6 +41,7 @@
 #include "watch_window.h"
 #include "fake_modem_lines.h"
 #include "recording_message_boxes.h"
+#include "breakpoint_list_probe.h"
 #include "textdisplay_core_probe.h"
 
 namespace fs = std::filesystem;
@@ -424,11 +425,11 @@ TEST_P(DebuggingEndToEnd, LeavingDebugModeForgetsTheBreakpointsAndTheExecutionPo
     LoopUntil([&] { return Main().Mode() == 1; });
     vl::AppDebugger& debugger = *app_->Parts().debugger;
     ASSERT_TRUE(debugger.Run().ExecutionPoint().shown);
-    ASSERT_EQ(debugger.BreakpointTable().Entries().size(), 1u);
+    ASSERT_EQ(BreakpointListProbe::Entries(debugger.BreakpointTable()).size(), 1u);
 
     Trigger(vl::kCmEditMode);
     EXPECT_EQ(Main().Mode(), 0);
-    EXPECT_TRUE(debugger.BreakpointTable().Entries().empty());
+    EXPECT_TRUE(BreakpointListProbe::Entries(debugger.BreakpointTable()).empty());
     EXPECT_FALSE(debugger.Run().ExecutionPoint().shown);
 }
 

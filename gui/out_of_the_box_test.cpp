@@ -34,6 +34,7 @@
 #include "ui_pass_phrase_dialog.h"
 #include "vlwapp.h"
 #include "recording_message_boxes.h"
+#include "breakpoint_list_probe.h"
 #include "textdisplay_core_probe.h"
 
 namespace fs = std::filesystem;
@@ -148,7 +149,7 @@ TEST_F(OutOfTheBox, BlinkCompilesToTheBoardBehindAPseudoTerminal) {
     auto* editor = dynamic_cast<cTextEdit*>(app_->Parts().main->EditFrames().Head()->Editor());
     editor->SetCaret(24, 6);
     app_->Parts().frame->Commands().Execute(vl::kCmToggleBreakpoint);
-    const std::list<bp>& breakpoints = app_->Parts().debugger->BreakpointTable().Entries();
+    const std::list<bp>& breakpoints = BreakpointListProbe::Entries(app_->Parts().debugger->BreakpointTable());
     ASSERT_EQ(breakpoints.size(), 1u);
     EXPECT_EQ(breakpoints.front().line, 25);
     EXPECT_EQ(breakpoints.front().column, 5);

@@ -33,8 +33,6 @@ public:
     void Release() { selecting_ = false; }
 
     bool Selecting() const { return selecting_; }
-    bool SumShown() const { return sumShown_; }
-    int SumRow() const { return sumRow_; }
 
     // "%d", or "  *%d" when a row of the range has no plain count.
     static std::string SumText(const std::vector<int>& cycles, int first, int last);

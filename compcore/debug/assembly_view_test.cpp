@@ -46,7 +46,7 @@ TEST(CycleSumDrag, TheSumFollowsTheMouseDownward) {
     // The next press takes the sum away.
     rows.Apply(drag.Press(1, text));
     EXPECT_EQ(rows.text, original.text);
-    EXPECT_FALSE(drag.SumShown());
+    EXPECT_TRUE(drag.Press(2, text).empty()) << "no sum is left to take away";
 }
 
 TEST(CycleSumDrag, RowsWithoutAPlainCountMarkTheSum) {

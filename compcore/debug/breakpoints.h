@@ -126,7 +126,8 @@ MessageId RunTimeErrorMessage(uint8_t code);
 
 class BreakpointList {
 public:
-    // The list itself is kept in `entries` (the debugger's marks the windows read).
+    // The list itself is kept in `entries` (the debugger's marks the windows read),
+    // in ascending physical address.
     BreakpointList(const LineTable& lineTable, BreakpointMainWindow& mainWindow, BreakpointRunControl& runControl,
                    BreakpointTarget& target, CompiledProgram& program, CompileStatus& status, std::list<bp>& entries);
 
@@ -158,11 +159,11 @@ public:
     // functions).
     int FunctionIndexOf(ADDR24 address) const;
 
-    // For the editors' breakpoint painting: ascending physical address.
-    const std::list<bp>& Entries() const { return list_; }
     int Count() const { return count_; }
 
 private:
+    friend class BreakpointListProbe;
+
     const Addr24Window& Window() const { return lineTable_.Window(); }
     static uint32_t TargetAddress(ADDR24 address);
     std::list<bp>::iterator InsertInAddressOrder(bp breakpoint);

@@ -157,8 +157,8 @@ TEST_F(BreakpointsTest, TogglingAStatementSetsThenRemovesItsBreakpoint) {
     CompileA();
     EXPECT_TRUE(ToggleAt(editorA, 8, 0));  // line 9 lies in the span of line 8's statement
     EXPECT_EQ(target.requests, (std::vector<BreakpointRequest>{{0x400F, 2, 0}}));
-    ASSERT_EQ(breakpoints.Entries().size(), 1u);
-    const bp& set = breakpoints.Entries().front();
+    ASSERT_EQ(entries.size(), 1u);
+    const bp& set = entries.front();
     EXPECT_EQ(set.address, 0x4010u);
     EXPECT_EQ(set.line, 8);
     EXPECT_EQ(set.column, 3);
@@ -168,7 +168,7 @@ TEST_F(BreakpointsTest, TogglingAStatementSetsThenRemovesItsBreakpoint) {
 
     EXPECT_TRUE(ToggleAt(editorA, 7, 2));
     EXPECT_EQ(target.requests.back(), (BreakpointRequest{0x400F, 4, 0}));
-    EXPECT_TRUE(breakpoints.Entries().empty());
+    EXPECT_TRUE(entries.empty());
     EXPECT_EQ(breakpoints.Count(), 0);
     EXPECT_FALSE(breakpoints.IsBreakpointAt(8, 3, MVString("a.c")));
     EXPECT_EQ(events.back(), "a.c remove 7:2");
@@ -202,8 +202,8 @@ TEST_F(BreakpointsTest, RequestsReachTheBoardOverTheLink) {
     editorA.caretLine = 0;
     EXPECT_FALSE(overLink.ToggleBreakpointAtCaret(kBreakpointKindRst18, &editorA));
     EXPECT_EQ(overLink.Count(), 1);
-    ASSERT_EQ(overLink.Entries().size(), 1u);
-    EXPECT_EQ(overLink.Entries().front().line, 8);
+    ASSERT_EQ(overLinkEntries.size(), 1u);
+    EXPECT_EQ(overLinkEntries.front().line, 8);
     EXPECT_EQ(rig.board.Breakpoints().size(), 1u);
 }
 
@@ -229,7 +229,7 @@ TEST_F(BreakpointsTest, RefusedToggles) {
     runControl.maximum = 0;
     EXPECT_FALSE(ToggleAt(editorA, 7, 0)) << "the list is full";
     EXPECT_TRUE(target.requests.empty());
-    EXPECT_TRUE(breakpoints.Entries().empty());
+    EXPECT_TRUE(entries.empty());
     EXPECT_TRUE(events.empty());
 }
 
@@ -240,7 +240,7 @@ TEST_F(BreakpointsTest, ASetTheBoardRefusesIsNotListed) {
     target.refusing = true;
     EXPECT_FALSE(ToggleAt(editorA, 7, 0));
     EXPECT_EQ(target.requests, (std::vector<BreakpointRequest>{{0x400F, 2, 0}}));
-    EXPECT_TRUE(breakpoints.Entries().empty());
+    EXPECT_TRUE(entries.empty());
     EXPECT_EQ(breakpoints.Count(), 0);
     EXPECT_FALSE(breakpoints.IsBreakpointAt(8, 3, MVString("a.c")));
     EXPECT_TRUE(events.empty());
@@ -261,13 +261,13 @@ TEST_F(BreakpointsTest, ABreakpointOfAnXmemFunctionBeforeARootOneIsFoundAgain) {
 
     EXPECT_TRUE(ToggleAt(editorM, 1, 0));   // line 2, in the xmem function
     EXPECT_TRUE(ToggleAt(editorM, 10, 0));  // line 11, in the root one
-    ASSERT_EQ(breakpoints.Entries().size(), 2u);
-    EXPECT_EQ(breakpoints.Entries().front().address, 0x4010u) << "address order";
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries.front().address, 0x4010u) << "address order";
 
     EXPECT_TRUE(ToggleAt(editorM, 1, 0));
     EXPECT_EQ(target.requests.back(), (BreakpointRequest{0x05E00F, 4, 0}));
-    ASSERT_EQ(breakpoints.Entries().size(), 1u);
-    EXPECT_EQ(breakpoints.Entries().front().line, 11);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.front().line, 11);
     EXPECT_EQ(breakpoints.Count(), 1);
 }
 
@@ -281,7 +281,7 @@ TEST_F(BreakpointsTest, RemovingAllTellsTheBoardOnceAndOnlyWhenThereWereAny) {
     events.clear();
     breakpoints.RemoveAllBreakpoints();
     EXPECT_EQ(target.removeAll, 1);
-    EXPECT_TRUE(breakpoints.Entries().empty());
+    EXPECT_TRUE(entries.empty());
     EXPECT_EQ(breakpoints.Count(), 0);
     EXPECT_EQ(events, (EditorEvents{"a.c remove 0:0", "a.c remove 7:2"}));
 }
@@ -290,7 +290,7 @@ TEST_F(BreakpointsTest, DiscardingKeepsTheCountUntilTheBoardIsCleared) {
     CompileA();
     ToggleAt(editorA, 7, 0);
     breakpoints.DiscardBreakpoints();
-    EXPECT_TRUE(breakpoints.Entries().empty());
+    EXPECT_TRUE(entries.empty());
     EXPECT_EQ(breakpoints.Count(), 1);
     EXPECT_EQ(events.back(), "a.c remove 7:2");
     EXPECT_EQ(target.removeAll, 0);
@@ -309,12 +309,12 @@ TEST_F(BreakpointsTest, FailedRequestsLeaveTheBreakpointListed) {
     CompileA();
     target.failing = true;
     EXPECT_THROW(ToggleAt(editorA, 7, 0), xTCErr);
-    EXPECT_EQ(breakpoints.Entries().size(), 1u);
+    EXPECT_EQ(entries.size(), 1u);
     EXPECT_EQ(breakpoints.Count(), 1);
     EXPECT_TRUE(events.empty()) << "not coloured";
     EXPECT_THROW(ToggleAt(editorA, 7, 0), xTCErr);
     EXPECT_EQ(target.requests.back().mode, 4);
-    EXPECT_EQ(breakpoints.Entries().size(), 1u);
+    EXPECT_EQ(entries.size(), 1u);
     EXPECT_EQ(breakpoints.Count(), 1);
 }
 

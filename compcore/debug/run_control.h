@@ -78,8 +78,6 @@ public:
     bool Starting() override { return starting_; }
     bool IsReadingStdioInput() const { return reading_; }
     const TargetRegisterSet& TargetRegisters() override { return requests_.Registers(); }
-    const uint8_t* StopContext() const { return stopContext_.data(); }
-    size_t StopContextCount() const { return stopContextCount_; }
 
     // ---- the board's own messages ----
     void HandleTargetStop(uint16_t statusWord) override;
@@ -90,6 +88,8 @@ public:
     void OnStdioText(const char* text, uint16_t length) override;
 
 private:
+    friend class RunControlProbe;
+
     // Removes the execution colour at the point in the editor of its file
     // and puts a breakpoint's colour back there.
     void UncolourExecutionPoint();

@@ -11,6 +11,7 @@
 #include "enciphered_library.h"
 #include "temp_folder.h"
 #include "recording_message_boxes.h"
+#include "run_control_probe.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ TEST(RunControl, InterruptPriorityPaneAndStopContext) {
 
     Bytes long_(300, 0xAB);
     rig.run.StoreStopContext(long_.data(), 300);
-    EXPECT_EQ(rig.run.StopContextCount(), 260u);
+    EXPECT_EQ(RunControlProbe::StopContextCount(rig.run), 260u);
 }
 
 TEST(RunControl, StandardOutputAndInput) {

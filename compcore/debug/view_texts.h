@@ -78,7 +78,6 @@ public:
     // Where row `row` starts. Indexing one past the last row gives the end of
     // the shown code, so each row covers the addresses up to the next start.
     ADDR24 RowAddress(int row) const { return lines_[static_cast<size_t>(row)]; }
-    int RowCount() const { return rowCount_; }
 
 private:
     const Addr24Window& Window() const { return lineTable_.Window(); }

@@ -146,7 +146,7 @@ TEST(DebugViews, RowsEndAtTheTopOfTheLogicalSpaceAndAtTheCachedBytes) {
     ViewRig rig;
     rig.window.XmemWindowStart = 0x10000;  // every address a root address
     rig.views.FillAssemblyWindow(0xFFF8, DebugViews::kRefill, rig.text);
-    EXPECT_EQ(rig.views.RowCount(), 8);
+    EXPECT_EQ(rig.text.rows.size(), 8u);
     EXPECT_EQ(rig.text.rows.back().substr(0, 8), "   ffff ");
 
     // Three-byte jumps: 86 fit the 260 bytes wholly, the 87th does not.
@@ -157,12 +157,12 @@ TEST(DebugViews, RowsEndAtTheTopOfTheLogicalSpaceAndAtTheCachedBytes) {
     uint8_t bytes[260];
     std::copy_n(jumps.begin(), 260, bytes);
     rig.views.FillAssemblyFromBytes(0x5000, bytes, 260, other);
-    EXPECT_EQ(rig.views.RowCount(), 64);
+    EXPECT_EQ(other.rows.size(), 64u);
     rig.views.ResetCodeCache();
     FakeTextWindow few;
     uint8_t seven[7] = {0xC3, 0, 0x40, 0xC3, 0, 0x40, 0xC3};
     rig.views.FillAssemblyFromBytes(0x5000, seven, 7, few);
-    EXPECT_EQ(rig.views.RowCount(), 2);
+    EXPECT_EQ(few.rows.size(), 2u);
 }
 
 TEST(DebugViews, DumpRowsInTheirThreeAddressForms) {

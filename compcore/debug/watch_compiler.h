@@ -31,8 +31,6 @@ public:
     void FlushWatchCaches() override { port_.Flush(board_); }
     ADDR24 FunctionScopeAt(ADDR24 address) override { return port_.FunctionScopeAt(address); }
     std::string TagNameOf(int typeCode) override { return port_.TagNameOf(typeCode); }
-    // A watch expression is being compiled now.
-    bool Compiling() const { return compiling_; }
 
 private:
     // Flushed watch code and watch data, written to the board's memory.

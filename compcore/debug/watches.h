@@ -147,7 +147,6 @@ public:
     void AssignTexts(const std::vector<std::string>& texts);
     std::vector<std::string> Texts() const;
     cWatch* At(int index);
-    bool Active() const { return active_ != 0; }
 
 private:
     WatchEnvironment& environment_;
