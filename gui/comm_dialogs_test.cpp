@@ -28,6 +28,7 @@
 #include "resources.h"
 #include "screenshot.h"
 #include "status_text.h"
+#include "target_comm_probe.h"
 #include "serial_connection.h"
 #include "temp_folder.h"
 #include <filesystem>
@@ -75,7 +76,7 @@ struct CommRig {
         std::snprintf(live.TcpName, sizeof live.TcpName, "board");
         fixture.communication.SetCommSettings(live);
         fixture.communication.SetLoaderBaudRates(2400, 57600, 115200);
-        comm.SetDiscoveryAddress("127.0.0.1");
+        TargetCommProbe::SetDiscoveryAddress(comm, "127.0.0.1");
     }
     ~CommRig() { comm.EndLoaderDiscovery(); }
     CommunicationLinks Links() {

@@ -149,7 +149,8 @@ TEST(Vlwsim, ServesBoardInfoAndMemoryOverPtyAndTcp) {
                 EXPECT_TRUE(IdBlockValid(Bytes(info.begin() + 8, info.end())));
                 Bytes write = {0, 5, 0, 0x00, 0x50, 0x01, 0};
                 write.insert(write.end(), bytes.begin(), bytes.end());
-                link->Request(0, 3, write.data(), static_cast<uint32_t>(write.size()));
+                const auto size = static_cast<uint32_t>(write.size());
+                link->Request(0, 3, write.data(), size, size);
             }
             EXPECT_EQ(ReadMemory(*link, 0x15000, 5), bytes);
             link->Close();
@@ -178,7 +179,8 @@ void Write(TConnection& link, uint32_t address, const Bytes& bytes) {
     Bytes write = {0, static_cast<uint8_t>(bytes.size()), 0, static_cast<uint8_t>(address),
                    static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address >> 16), 0};
     write.insert(write.end(), bytes.begin(), bytes.end());
-    link.Request(0, 3, write.data(), static_cast<uint32_t>(write.size()));
+    const auto size = static_cast<uint32_t>(write.size());
+    link.Request(0, 3, write.data(), size, size);
 }
 
 uint16_t ProgramCounter(TConnection& link) {
@@ -206,7 +208,7 @@ TEST(Vlwsim, RunRunsWhatIsWrittenOverPtyAndTcp) {
         Bytes none(1);
         link->Request(1, 6, none.data(), 0, 1);
         EXPECT_EQ(ProgramCounter(*link), 0x0209);
-        link->Request(1, 7, none.data(), 0);
+        link->Request(1, 7, none.data(), 0, 0);
         ASSERT_TRUE(loop.PumpUntil([&] { return stops == 1; }));
         ASSERT_EQ(stops, 1);
         EXPECT_EQ(ProgramCounter(*link), 0x020A);
@@ -265,7 +267,7 @@ bool LoginAndPoll(const std::string& port, const char* phrase) {
     comm.CurrentLink()->RegisterHandler(0, 1, nullptr, 0, true, true);
     bool polled = true;
     try {
-        comm.CurrentLink()->Request(0, 1, nullptr, 0);
+        comm.CurrentLink()->Request(0, 1, nullptr, 0, 0);
     } catch (const xConnectionErr&) {
         polled = false;
     }
@@ -320,13 +322,17 @@ TEST(Vlwsim, SerialLoaderAnswersThePilotBios) {
 // The stops of a debug session, as the link's handlers pass them on.
 class StopCounter final : public TargetDebugger {
 public:
-    void HandleTargetStop(uint16_t) override { ++stops; }
+    void HandleTargetStop(uint16_t statusWord) override {
+        ++stops;
+        lastStatusWord = statusWord;
+    }
     void OnStdioInputRequest() override {}
     void RefreshWatchWindow() override {}
     void StoreStopContext(const uint8_t*, uint16_t) override {}
     void OnStackWords(const uint8_t*, uint16_t) override {}
     void OnStdioText(const char* text, uint16_t length) override { output.append(text, length); }
     int stops = 0;
+    uint16_t lastStatusWord = 0;
     std::string output;
 };
 
@@ -365,7 +371,7 @@ TEST(Vlwsim, ScriptedStartRunAndStop) {
     ASSERT_TRUE(session.PumpUntil([&] { return session.debugger.stops == 2; }));
     EXPECT_EQ(session.requests.Registers().PC, 0x0EE123u);
     EXPECT_EQ(session.requests.Registers().HL, 0x4242);
-    EXPECT_EQ(session.requests.StatusWord(), 0x05);
+    EXPECT_EQ(session.debugger.lastStatusWord, 0x05);
     EXPECT_EQ(session.debugger.output, "hi\n");
     EXPECT_EQ(sim.Terminate(), 0);
 }

@@ -31,7 +31,7 @@ struct FaultRig {
     }
     int Options(Bytes& out) {
         out.assign(3, 0);
-        return CodeOf([&] { link.Request(1, 25, out.data(), 3); });
+        return CodeOf([&] { link.Request(1, 25, out.data(), 3, 3); });
     }
 };
 
@@ -39,7 +39,7 @@ TEST(BoardFaults, DroppedRequestSucceedsOnTheResend) {
     simboard::Faults faults;
     faults.dropNext = 1;
     FaultRig rig(faults, 200, 3);
-    EXPECT_EQ(CodeOf([&] { rig.link.Request(0, 1, nullptr, 0); }), 0);
+    EXPECT_EQ(CodeOf([&] { rig.link.Request(0, 1, nullptr, 0, 0); }), 0);
     EXPECT_EQ(rig.loop.clock.Now(), 200);  // one time-out, then the resend's reply
     EXPECT_EQ(rig.server.Received(), 2);
     EXPECT_EQ(rig.board.Arrivals().size(), 1u);
@@ -49,7 +49,7 @@ TEST(BoardFaults, CorruptedReplyIsABadFrame) {
     simboard::Faults faults;
     faults.corruptNext = 1;
     FaultRig rig(faults, 200, 0);
-    EXPECT_EQ(CodeOf([&] { rig.link.Request(0, 1, nullptr, 0); }), kLinkTimedOut);
+    EXPECT_EQ(CodeOf([&] { rig.link.Request(0, 1, nullptr, 0, 0); }), kLinkTimedOut);
     ASSERT_TRUE(rig.loop.PumpUntil([&] { return rig.link.ReceiveExitCode().has_value(); }));
     EXPECT_EQ(*rig.link.ReceiveExitCode(), kLinkBadFrame);
     LinkEvent event;
@@ -63,7 +63,7 @@ TEST(BoardFaults, DuplicatedReplyIsDropped) {
     simboard::Faults faults;
     faults.duplicateNext = 1;
     FaultRig rig(faults, 500, 0);
-    EXPECT_EQ(CodeOf([&] { rig.link.Request(0, 1, nullptr, 0); }), 0);
+    EXPECT_EQ(CodeOf([&] { rig.link.Request(0, 1, nullptr, 0, 0); }), 0);
     Bytes options;
     EXPECT_EQ(rig.Options(options), 0);
     EXPECT_EQ(options, (Bytes{0x07, 8, 10}));
@@ -74,7 +74,7 @@ TEST(BoardFaults, ReplyDelayedPastTheTimeOut) {
     simboard::Faults faults;
     faults.delayMs = 600;
     FaultRig rig(faults, 400, 2);
-    EXPECT_EQ(CodeOf([&] { rig.link.Request(0, 1, nullptr, 0); }), 0);
+    EXPECT_EQ(CodeOf([&] { rig.link.Request(0, 1, nullptr, 0, 0); }), 0);
     // Sent at 0 and again at 400; the first reply comes at 600.
     EXPECT_EQ(rig.loop.clock.Now(), 600);
     EXPECT_EQ(rig.board.Arrivals().size(), 2u);

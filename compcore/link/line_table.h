@@ -73,7 +73,6 @@ public:
     void Clear();
 
     std::size_t CommittedCount() const { return committed_; }
-    std::size_t PendingCount() const { return records_.size() - committed_; }
     std::size_t RecordCount() const { return records_.size(); }
 
     // In the file's index, the first record whose span holds the position
@@ -160,7 +159,6 @@ public:
 
     void LineTableWrite(std::ostream& out) const { table_.Write(out, window_); }
 
-    const MBrkptTable& Table() const { return table_; }
     const Addr24Window& Window() const { return window_; }
 
 private:
@@ -196,22 +194,13 @@ private:
 // driver resets it before the compile (LineTableReset) and writes the dump
 // into the ".brk" file after it (LineTableWrite). In between each module's
 // line-table seam forwards to one call:
-//   line sources, a source starts  -> BeginSourceFromLineSources
-//   line sources, a source ends    -> EndSourceFromLineSources
+//   line sources, a source starts  -> LineTableBeginSource, the line
+//                                     sources' 0-based line and column
+//                                     each plus 1
+//   line sources, a source ends    -> LineTableEndSource (the scanner's
+//                                     1-based position as it is)
 //   the statement recorder         -> LineTableAddStatement (its file)
 //   the assembler's debug entries  -> LineTableAddStatement (the diagnostics'
 //                                     current file name)
 //   the statement retry            -> LineTableSnapshot / LineTableRollback
 //   a code trial                   -> LineTableRecordCount / LineTableCutRecords
-
-// The line sources give a source's start as 0-based line and column and its
-// end 1-based (the scanner's position); the table counts from 1, so a start
-// gains 1 on both and an end is taken as it is.
-inline void BeginSourceFromLineSources(LineTable& table, const std::string& file, int line, int column,
-                                       ADDR24 address) {
-    table.LineTableBeginSource(file.c_str(), static_cast<uint16_t>(line + 1), static_cast<uint16_t>(column + 1),
-                               address);
-}
-inline void EndSourceFromLineSources(LineTable& table, int line, int column, ADDR24 address) {
-    table.LineTableEndSource(static_cast<uint16_t>(line), static_cast<uint16_t>(column), address);
-}

@@ -53,7 +53,7 @@ protected:
         fixups.FixupsEnabled = 1;
         fe.frontEnd.BeginCompilation(false);
         table.LineTableReset();
-        BeginSourceFromLineSources(table, "main.c", 0, 0, 0x4000);
+        table.LineTableBeginSource("main.c", 1, 1, 0x4000);
 
         // Root code at 0x4000 (0x100 bytes), continued at 0x6000.
         OriginRegions& regions = fe.emission.Regions();
@@ -95,7 +95,7 @@ protected:
 
 TEST_F(LineTableRetryTest, ARetriedStatementKeepsOneRecordAtItsNewAddress) {
     for (int i = 0; i < 3; ++i) retry.CompileStatementWithRetry([&] { Statement(); });
-    EndSourceFromLineSources(table, 4, 1, fe.emission.CurrentCodeAddress());
+    table.LineTableEndSource(4, 1, fe.emission.CurrentCodeAddress());
     table.LineTableSnapshot();
     EXPECT_EQ(Dump(),
               "a total of 4 breakpoints\r\n"

@@ -185,14 +185,13 @@ TEST_F(LineTableTest, ResetEmptiesTheTableAndNothingIsRecordedBeforeTheFirstRese
     EXPECT_EQ(fresh.LineTableAddStatement("a.c", 2, 1, 0x4004), nullptr);
     fresh.LineTableEndSource(3, 1, 0x4008);
     fresh.LineTableSnapshot();
-    EXPECT_EQ(fresh.Table().CommittedCount(), 0u);
+    EXPECT_EQ(fresh.LineTableRecordCount(), 0u);
 
     RecordFourStatements();
     table.LineTableSnapshot();
     table.LineTableAddStatement("a.c", 20, 1, 0x4030);
     table.LineTableReset();
-    EXPECT_EQ(table.Table().CommittedCount(), 0u);
-    EXPECT_EQ(table.Table().PendingCount(), 0u);
+    EXPECT_EQ(table.LineTableRecordCount(), 0u);
     EXPECT_EQ(Dump(), (Lines{"a total of 0 breakpoints"}));
 }
 
@@ -226,35 +225,10 @@ TEST_F(LineTableTest, ACutNeverTakesBackCommittedRecords) {
     table.LineTableSnapshot();
     table.LineTableAddStatement("a.c", 4, 1, 0x4008);
     table.LineTableCutRecords(mark);
-    EXPECT_EQ(table.Table().CommittedCount(), 2u);
-    EXPECT_EQ(table.Table().PendingCount(), 0u);
+    EXPECT_EQ(table.LineTableRecordCount(), 2u) << "both committed records stay, the pending one goes";
     table.LineTableAddStatement("a.c", 5, 1, 0x400C);  // statement 3 is open again
     table.LineTableSnapshot();
     EXPECT_EQ(Dump().back(), "a.c([3,1],[5,0]@[3,1])->**:4004");
-}
-
-// The line sources start a source at 0-based positions and end it at 1-based
-// ones: a rewind starts at (0,0), a library module body at its 0-based line,
-// a watch compile at BeginSourceInput's position less one.
-TEST_F(LineTableTest, LineSourceStartsAreCountedFromOne) {
-    struct Case {
-        int line, column;
-        uint16_t statementLine, statementColumn;
-    };
-    for (const Case& c : {Case{0, 0, 1, 1}, Case{7, 0, 8, 1}, Case{1, 4, 2, 5}}) {
-        table.LineTableReset();
-        BeginSourceFromLineSources(table, "m.c", c.line, c.column, 0x4000);
-        const MBrkptInfo* record = table.LineTableAddStatement("m.c", 30, 1, 0x4010);
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->source.statementLine, c.statementLine) << c.line;
-        EXPECT_EQ(record->source.statementColumn, c.statementColumn) << c.column;
-    }
-    table.LineTableReset();
-    BeginSourceFromLineSources(table, "m.c", 0, 0, 0x4000);
-    table.LineTableAddStatement("m.c", 2, 1, 0x4000);
-    EndSourceFromLineSources(table, 12, 1, 0x4020);  // the end position is taken as it is
-    table.LineTableSnapshot();
-    EXPECT_EQ(Dump().back(), "m.c([2,1],[13,0]@[2,1])->**:4000");
 }
 
 // ---- lookups ----

@@ -38,7 +38,6 @@ public:
     // User-interface thread only. EnterWait returns the new level.
     int EnterWait() { return ++nestingLevel_; }
     void LeaveWait() { --nestingLevel_; }
-    int NestingLevel() const { return nestingLevel_; }
 
     void SetSendTrace(SendTraceHook hook);
     void SetReceiveTrace(ReceiveTraceHook hook);
@@ -55,6 +54,8 @@ public:
     const PortFailure& LastPortFailure() const { return portFailure_; }
 
 private:
+    friend class LinkContextProbe;
+
     vl::Dispatcher& dispatcher_;
     vl::LinkClock& clock_;
     std::function<void()> previousSessionEnd_;

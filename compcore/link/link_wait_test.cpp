@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "link_context_probe.h"
 #include "link_rig.h"
 
 namespace {
@@ -101,10 +102,10 @@ TEST(SendAndWait, QuitIsPostedAgainAndFails) {
 
     // The entry and the nesting level were put back: the next wait is level 1.
     EXPECT_EQ(rig.link->GetHandlerEntry(0, 2).arrived, nullptr);
-    EXPECT_EQ(rig.context.NestingLevel(), 0);
+    EXPECT_EQ(LinkContextProbe::NestingLevel(rig.context), 0);
     int levelAtSend = -1;
     rig.link->SetPeer([&](const Bytes&) {
-        levelAtSend = rig.context.NestingLevel();
+        levelAtSend = LinkContextProbe::NestingLevel(rig.context);
         rig.Push(rig.Frame(0, 2, {7}));
     });
     EXPECT_EQ(rig.RequestCode(0, 2, buffer, 1, 4), 0);
@@ -198,7 +199,7 @@ TEST(Request, ReleasingCallbackMayRequestWhileAnotherWaits) {
     rig.link->RegisterHandler(1, 8, &Nested::Callback, reinterpret_cast<uintptr_t>(&nested), false, false);
     std::vector<int> levels;
     rig.link->SetPeer([&](const Bytes& frame) {
-        levels.push_back(rig.context.NestingLevel());
+        levels.push_back(LinkContextProbe::NestingLevel(rig.context));
         auto [type, subtype] = FrameKind(true, frame);
         if (type == 0) rig.Push(rig.Frame(1, 8));
         if (type == 1) {

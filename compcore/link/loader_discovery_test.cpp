@@ -12,6 +12,7 @@
 #include "compcore/link/recording_status_pane.h"
 #include "simboard.h"
 #include "target_comm.h"
+#include "target_comm_probe.h"
 #include "xerr.h"
 #include "fake_link_clock.h"
 #include "plain_progress_box.h"
@@ -40,7 +41,7 @@ struct DiscoveryRig {
     DiscoveryRig() {
         port = responder.Start(0);
         if (port == 0) std::abort();
-        comm.SetDiscoveryAddress("127.0.0.1");
+        TargetCommProbe::SetDiscoveryAddress(comm, "127.0.0.1");
     }
     ~DiscoveryRig() { comm.EndLoaderDiscovery(); }
 
@@ -222,7 +223,7 @@ TEST(LoaderDiscovery, Failures) {
     vl::PlainProgressBox progress;
     DefaultLinkFactory factory;
     TargetComm comm(loop.context, factory, boxes, progress);
-    comm.SetDiscoveryAddress("not an address");
+    TargetCommProbe::SetDiscoveryAddress(comm, "not an address");
     try {
         comm.StartLoaderDiscovery(busy);
         ADD_FAILURE() << "no error raised";

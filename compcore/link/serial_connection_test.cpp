@@ -61,7 +61,7 @@ TEST(SerialLink, GoldenPollBothWays) {
     Bytes sent;
     rig.loop.context.SetSendTrace([&](const uint8_t* frame, size_t length) { sent.assign(frame, frame + length); });
     Bytes none;
-    EXPECT_EQ(CodeOf([&] { rig.link->Request(0, 1, nullptr, 0); }), 0);
+    EXPECT_EQ(CodeOf([&] { rig.link->Request(0, 1, nullptr, 0, 0); }), 0);
     const Bytes golden = {0x7E, 0x02, 0x00, 0x00, 0x01, 0x00, 0x00, 0x0F, 0x03, 0x36, 0x15};
     EXPECT_EQ(sent, golden);
     EXPECT_EQ(simboard::Encode(true, Frame{0, 1, {}}), golden);  // the board's reply
@@ -74,7 +74,8 @@ TEST(SerialLink, WrittenMemoryReadsBackInChunks) {
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 1);
     Bytes write = MemoryHead(0, 300, 0x12000);
     write.insert(write.end(), bytes.begin(), bytes.end());
-    ASSERT_EQ(CodeOf([&] { rig.link->Request(0, 3, write.data(), static_cast<uint32_t>(write.size())); }), 0);
+    const auto writeSize = static_cast<uint32_t>(write.size());
+    ASSERT_EQ(CodeOf([&] { rig.link->Request(0, 3, write.data(), writeSize, writeSize); }), 0);
     Bytes back;
     for (uint32_t offset = 0; offset < 300; offset += 128) {
         uint16_t count = static_cast<uint16_t>(std::min<uint32_t>(128, 300 - offset));
@@ -182,7 +183,7 @@ TEST(SerialLink, HangUpEndsTheThreadWithReadFailure) {
     ::close(pty.Release());
     ASSERT_TRUE(loop.PumpUntil([&] { return link.ReceiveExitCode().has_value(); }));
     EXPECT_EQ(*link.ReceiveExitCode(), kLinkPortReadFailed);
-    EXPECT_EQ(CodeOf([&] { link.Request(0, 1, nullptr, 0); }), kLinkPortReadFailed);
+    EXPECT_EQ(CodeOf([&] { link.Request(0, 1, nullptr, 0, 0); }), kLinkPortReadFailed);
 }
 
 TEST(SerialLink, BoardThatStopsReadingFailsTheWrite) {
@@ -197,9 +198,10 @@ TEST(SerialLink, BoardThatStopsReadingFailsTheWrite) {
     link.OpenPort(kModePackets);
     link.RegisterHandler(1, 14, nullptr, 0, false, false);
     Bytes block(16384, 0x55);
+    const auto blockSize = static_cast<uint32_t>(block.size());
     int code = 0;
     for (int i = 0; i < 200 && code == 0; ++i)
-        code = CodeOf([&] { link.Request(1, 14, block.data(), static_cast<uint32_t>(block.size())); });
+        code = CodeOf([&] { link.Request(1, 14, block.data(), blockSize, blockSize); });
     EXPECT_EQ(code, kLinkWriteWaitFailed);
     EXPECT_GE(loop.clock.Now(), TSerialConnection::kStallLimitMs);
 }
@@ -219,7 +221,8 @@ TEST(SerialLink, StreamOfBlocksWithoutWaitingIsAllWritten) {
         Bytes block = MemoryHead(0, 128, 128u * i);
         for (int b = 0; b < 128; ++b) block.push_back(static_cast<uint8_t>(i + b * 3));
         expected.insert(expected.end(), block.begin() + 7, block.end());
-        rig.link->Request(0, 3, block.data(), static_cast<uint32_t>(block.size()));
+        const auto size = static_cast<uint32_t>(block.size());
+        rig.link->Request(0, 3, block.data(), size, size);
     }
     ASSERT_TRUE(rig.loop.PumpUntil([&] { return acks.count == kBlocks; }));
     EXPECT_EQ(acks.count, kBlocks);
@@ -230,7 +233,7 @@ TEST(SerialLink, ReopenAfterHangUpKeepsMemoryAndDropsStaleBytes) {
     SerialBoard<> rig;
     rig.board.SetMemory(0x300, {9, 8, 7});
     rig.board.OverrideReply(0, 1, Frame{0, 1, {}}, 1);
-    ASSERT_EQ(CodeOf([&] { rig.link->Request(0, 1, nullptr, 0); }), 0);
+    ASSERT_EQ(CodeOf([&] { rig.link->Request(0, 1, nullptr, 0, 0); }), 0);
     rig.server.SendUnprompted(Frame{1, 44, {}});  // would end a fresh link if it stayed
     rig.link->Close();
     ASSERT_TRUE(rig.server.WaitUntil([&] { return rig.server.HangUps() >= 1; }));
@@ -251,7 +254,7 @@ TEST(SerialLink, ManyCyclesLeaveNoThreadOrDescriptor) {
         rig.link->OpenPort(i % 2 ? kModeRaw : kModePackets);
         rig.link->SetLinkMode(kModePackets);
         RegisterBoardEntries(*rig.link);
-        ASSERT_EQ(CodeOf([&] { rig.link->Request(0, 1, nullptr, 0); }), 0) << i;
+        ASSERT_EQ(CodeOf([&] { rig.link->Request(0, 1, nullptr, 0, 0); }), 0) << i;
         rig.link->SetLinkMode(kModeRaw);
         rig.link->Close();
         ASSERT_TRUE(rig.server.WaitUntil([&] { return rig.server.HangUps() > i; }));

@@ -114,7 +114,7 @@ void TargetComm::OpenTargetConnection(vl::WindowHandle window, const CommSetting
     if (code != 0) RaiseTargetError(code);
     board_.ResetForOpen();
     linkOpen_ = true;
-    if (logging_) log_.Open(logPath_);
+    if (logging_) log_.Open();
     SetStatusText("");
 }
 
@@ -233,7 +233,6 @@ void TargetComm::AnswerChallenge(const uint8_t* data, uint16_t length) {
 int TargetComm::ReopenLink() {
     if (!haveLastOpen_) return kLinkClosed;
     if (current_) current_->Close();
-    if (reopenHook_) reopenHook_();
     try {
         if (lastSettings_.UseTcp)
             OpenTcpLink(lastWindow_, lastSettings_, lastMode_, lastProvider_);

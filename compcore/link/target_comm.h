@@ -12,7 +12,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,7 +140,6 @@ public:
     // The "Enable TC Logging" setting and where the log goes.
     void SetPacketLogging(bool on) { logging_ = on; }
     bool PacketLogging() const { return logging_; }
-    void SetPacketLogPath(const std::string& path) { logPath_ = path; }
 
     // The network loader discovery on the TCP link object (made for no
     // window when none exists). Each raises xTCErr on failure; a read that
@@ -150,9 +148,6 @@ public:
     void ReadLoaderDiscoveryReply(std::string& name, std::string& address, std::string& port, std::string& status,
                                   std::string& mac);
     void EndLoaderDiscovery();
-    // Where the discovery requests go (dotted text).
-    void SetDiscoveryAddress(const std::string& address) { discoveryAddress_ = address; }
-    const std::string& DiscoveryAddress() const { return discoveryAddress_; }
 
     // ---- the driver's side, for the request routines ----
     TConnection* CurrentLink() const { return current_; }
@@ -161,10 +156,8 @@ public:
     // Raises the nesting count and clears the current link's cancel flag.
     void BeginRequest();
     void EndRequest();
-    int RequestNesting() const { return nesting_; }
     bool DriverCancelled() const { return cancel_; }
     void ClearDriverCancel() { cancel_ = false; }
-    bool HaveLastOpen() const { return haveLastOpen_; }
     const CommSettings& LastOpenSettings() const { return lastSettings_; }
     // Opens the link anew with the values of the last open, keeping the
     // nesting count and the cancel state; then the hooks are installed and
@@ -177,15 +170,14 @@ public:
     void LeaveRegistration(LinkRegistration& part);
     // Each part registers its handlers on the current link (none: nothing).
     void RegisterHandlers();
-    // Runs inside ReopenLink between closing the old link and opening the new
-    // one (tests hold the reopen there until the board saw the hang-up).
-    void SetReopenHook(std::function<void()> hook) { reopenHook_ = std::move(hook); }
 
     TargetBoardState& Board() { return board_; }
     LinkContext& Context() const { return context_; }
     vl::MessageBoxes& Boxes() const { return boxes_; }
 
 private:
+    friend class TargetCommProbe;
+
     int DriverOpen(vl::WindowHandle window, const CommSettings& settings, int mode, PassPhraseProvider* provider);
     bool CanReuse(vl::WindowHandle window, const CommSettings& settings, int mode);
     void OpenSerialLink(const CommSettings& settings, int mode);
@@ -221,11 +213,9 @@ private:
 
     bool linkOpen_ = false;
     bool logging_ = false;
-    std::string logPath_ = PacketLog::kDefaultFileName;
     PacketLog log_;
     TargetBoardState board_;
     std::vector<LinkRegistration*> registrations_;
-    std::function<void()> reopenHook_;
     std::string discoveryAddress_ = kDefaultDiscoveryAddress;
 };
 

@@ -155,14 +155,14 @@ std::string WithoutTimes(const std::string& text) {
 
 TEST(TargetComm, PacketLogWritesBothDirections) {
     TempFolder folder;
+    const std::string work = folder.EnterSubfolder("work");  // the log goes to the current directory
     FacadeRig rig;
     rig.comm.SetPacketLogging(true);
-    rig.comm.SetPacketLogPath(folder.Path() + "tcout.txt");
     rig.Open();
     rig.comm.InstallPacketLog();
     rig.requests.SendSystemPoll();
     rig.comm.CloseTargetConnection();
-    EXPECT_EQ(WithoutTimes(ReadWholeFile(folder.Path() + "tcout.txt")),
+    EXPECT_EQ(WithoutTimes(ReadWholeFile(work + "tcout.txt")),
               "\r\nSending 11 bytes: (t)\r\n7e 02 00 00 01 00 00 0f 03 36 15 \r\n"
               "\r\nPacket received (t)\r\n[H:009]: 7e 02 00 00 01 00 00 0f 03 \r\n[B:000]: \r\n"
               "[F:002]: 36 15 \r\n");
@@ -170,12 +170,12 @@ TEST(TargetComm, PacketLogWritesBothDirections) {
 
 TEST(TargetComm, NoLogFileWithLoggingOff) {
     TempFolder folder;
+    const std::string work = folder.EnterSubfolder("work");
     FacadeRig rig;
-    rig.comm.SetPacketLogPath(folder.Path() + "tcout.txt");
     rig.Open();
     rig.comm.InstallPacketLog();
     rig.requests.SendSystemPoll();
-    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "tcout.txt"));
+    EXPECT_FALSE(std::filesystem::exists(work + "tcout.txt"));
 }
 
 TEST(TargetComm, StatusTextsOfOpenAndClose) {

@@ -137,12 +137,36 @@ TEST(TargetDownload, MissingFileIs4003) {
 
 // ---- over a pseudo-terminal ----
 
+// The serial links of the real factory; every open after the first goes on
+// once the board has seen the old line hang up, so nothing of the old line
+// reaches the new one.
+class HangUpPacedFactory final : public LinkFactory {
+public:
+    explicit HangUpPacedFactory(simboard::BoardServer& server) : server_(server) {}
+    std::unique_ptr<TConnection> MakeSerial(LinkContext& context) override { return links_.MakeSerial(context); }
+    void OpenSerial(TConnection& link, int mode) override {
+        if (opens_++ > 0) {
+            server_.WaitUntil([this] { return server_.HangUps() > hangUpsSeen_; });
+            hangUpsSeen_ = server_.HangUps();
+        }
+        links_.OpenSerial(link, mode);
+    }
+    std::unique_ptr<TConnection> MakeTcp(LinkContext& context) override { return links_.MakeTcp(context); }
+    void ConnectTcp(TConnection& link, int mode) override { links_.ConnectTcp(link, mode); }
+
+private:
+    simboard::BoardServer& server_;
+    DefaultLinkFactory links_;
+    int opens_ = 0;
+    int hangUpsSeen_ = 0;
+};
+
 struct PtyFacade {
     PtyPair pty;
     simboard::SimBoard board;
     simboard::BoardServer server{board, true};
     LoopRig<BoardPacedClock> loop{server};
-    DefaultLinkFactory factory;
+    HangUpPacedFactory factory{server};
     vl::RecordingMessageBoxes boxes;
     vl::PlainProgressBox progress;
     TargetComm comm{loop.context, factory, boxes, progress};
@@ -150,17 +174,10 @@ struct PtyFacade {
     TargetRequests requests{comm};
     BoardEvents events{comm, requests, debugger};
     TempFolder folder;
-    int hangUpsSeen = 0;
 
     explicit PtyFacade(const simboard::Faults& faults = {}) {
         server.SetFaults(faults);
         server.ServePty(pty.Release());
-        // A reopen goes on once the board has seen the old line hang up, so
-        // nothing of the old line reaches the new one.
-        comm.SetReopenHook([this] {
-            server.WaitUntil([this] { return server.HangUps() > hangUpsSeen; });
-            hangUpsSeen = server.HangUps();
-        });
     }
     ~PtyFacade() { comm.CloseTargetConnection(); }
 

@@ -149,15 +149,15 @@ TEST(TargetLogin, LoaderWordDuringTheLoginStaysForTheMainWindow) {
 
 TEST(TargetLogin, LogMasksTheAnswer) {
     TempFolder folder;
+    const std::string work = folder.EnterSubfolder("work");  // the log goes to the current directory
     LoginRig rig(Challenge(1));
     rig.comm.SetPacketLogging(true);
-    rig.comm.SetPacketLogPath(folder.Path() + "tcout.txt");
     rig.comm.InstallPacketLog();
     rig.comm.OpenTargetConnection(nullptr, MemorySettings(true), kModePackets, &rig.provider);
     rig.comm.InstallPacketLog();
     rig.comm.CloseTargetConnection();
     // The log opens after the open; a second open writes the login into it.
-    std::string log = ReadWholeFile(folder.Path() + "tcout.txt");
+    std::string log = ReadWholeFile(work + "tcout.txt");
     EXPECT_EQ(log.find("07 99 19"), std::string::npos);
     EXPECT_EQ(log.find("5e be 22"), std::string::npos);
 }

@@ -102,7 +102,6 @@ public:
     // ---- tables the board filled ----
     void GetWatchResultValue(int index, uint8_t* destination) const;
     const TargetRegisterSet& Registers() const { return comm_.Board().TargetRegisters; }
-    uint16_t StatusWord() const { return comm_.Board().TargetStatusWord; }
 
 private:
     struct DownloadBlock {

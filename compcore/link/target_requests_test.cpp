@@ -148,7 +148,7 @@ TEST(TargetRequests, RegisterWriteKeepsPageCounterAndStatusOfTheLastRegisterMess
     EXPECT_EQ(read.AF, 0x1D1C);
     EXPECT_EQ(read.AltHL, 0x1B1A);
     EXPECT_EQ(read.PC, 0x122A29u);
-    EXPECT_EQ(rig.requests.StatusWord(), 0x28);
+    EXPECT_EQ(rig.comm.Board().TargetStatusWord, 0x28);
 
     TargetRegisterSet changed;
     changed.SP = 0xA1A0;

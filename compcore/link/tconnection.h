@@ -45,9 +45,6 @@ public:
     // into it. Returns the reply's length (0 for messages without a wait).
     virtual uint32_t Request(uint8_t type, uint8_t subtype, uint8_t* data, uint32_t length,
                              uint32_t replyCapacity);
-    uint32_t Request(uint8_t type, uint8_t subtype, uint8_t* data, uint32_t length) {
-        return Request(type, subtype, data, length, length);
-    }
     // The same, by the message's name (board_protocol.h).
     uint32_t Request(BoardMessage message, uint8_t* data, uint32_t length, uint32_t replyCapacity) {
         return Request(message.type, message.subtype, data, length, replyCapacity);
@@ -91,7 +88,6 @@ public:
     // The receive thread's exit code once it has ended; none while it runs
     // or before it ever ran.
     std::optional<int> ReceiveExitCode() const;
-    bool ReceiveThreadRunning() const { return threadActive_.load(); }
     int LinkModeValue() const { return linkMode_.load(); }
 
     void SetSettings(const CommSettings& settings) { settings_ = settings; }
@@ -141,13 +137,14 @@ protected:
         --inputCount_;
         return input_[inputPosition_++];
     }
-    uint32_t InputCount() const { return inputCount_; }
     int ReceiveState() const { return receiveState_; }
     void SetReceiveState(int state) { receiveState_ = state; }
     bool EscapePending() const { return escapePending_; }
     void SetEscapePending(bool pending) { escapePending_ = pending; }
 
 private:
+    friend class TConnectionProbe;
+
     struct ThreadEnd {
         int code;
     };

@@ -10,6 +10,7 @@
 
 #include "board_rig.h"
 #include "fake_link_clock.h"
+#include "tconnection_probe.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST(TcpLink, ConnectCancelledAndQuit) {
     EXPECT_EQ(CodeOf([&] { link.Connect(kModePackets); }), kLinkQuit);
     EXPECT_EQ(loop.dispatcher.WaitNext().kind, vl::DispatchKind::Quit);
     EXPECT_FALSE(link.IsOpen());
-    EXPECT_FALSE(link.ReceiveThreadRunning());
+    EXPECT_FALSE(TConnectionProbe::ReceiveThreadRunning(link));
 }
 
 TEST(TcpLink, BoardClosingEndsTheThread) {
@@ -130,10 +131,10 @@ TEST(TcpLink, BoardClosingEndsTheThread) {
     rig.server.SetFaults(faults);
     rig.Connect();
     uint8_t c = 'x';
-    ASSERT_EQ(CodeOf([&] { rig.link->Request(1, 14, &c, 1); }), 0);
+    ASSERT_EQ(CodeOf([&] { rig.link->Request(1, 14, &c, 1, 1); }), 0);
     ASSERT_TRUE(rig.loop.PumpUntil([&] { return rig.link->ReceiveExitCode().has_value(); }));
     EXPECT_EQ(*rig.link->ReceiveExitCode(), kLinkPeerClosed);
-    EXPECT_EQ(CodeOf([&] { rig.link->Request(0, 1, nullptr, 0); }), kLinkPeerClosed);
+    EXPECT_EQ(CodeOf([&] { rig.link->Request(0, 1, nullptr, 0, 0); }), kLinkPeerClosed);
 }
 
 // A board that drops the connection with a reset has hung up: a request
@@ -153,7 +154,7 @@ TEST(TcpLink, ABoardThatResetsTheConnectionHasHungUp) {
     ::close(listener);
     ASSERT_TRUE(loop.PumpUntil([&] { return link.ReceiveExitCode().has_value(); }));
     EXPECT_EQ(*link.ReceiveExitCode(), kLinkPeerClosed);
-    EXPECT_EQ(CodeOf([&] { link.Request(0, 1, nullptr, 0); }), kLinkPeerClosed);
+    EXPECT_EQ(CodeOf([&] { link.Request(0, 1, nullptr, 0, 0); }), kLinkPeerClosed);
 }
 
 TEST(TcpLink, RawCallsAndWritesAfterPeerClose) {
@@ -196,7 +197,7 @@ TEST(TcpLink, ManyCyclesLeaveNoThreadOrDescriptor) {
     int threads = Threads();
     for (int i = 0; i < 200; ++i) {
         rig.Connect();
-        ASSERT_EQ(CodeOf([&] { rig.link->Request(1, 24, nullptr, 0); }), 0) << i;
+        ASSERT_EQ(CodeOf([&] { rig.link->Request(1, 24, nullptr, 0, 0); }), 0) << i;
         rig.link->Close();
     }
     // The board closes its end of the last connection on its own thread.

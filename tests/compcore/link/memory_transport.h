@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link_framing.h"
+#include "tconnection_probe.h"
 
 template <class Framing>
 class MemoryConnection final : public Framing {
@@ -60,7 +61,7 @@ public:
 
     bool Quiet() const {
         std::lock_guard<std::mutex> guard(mutex_);
-        return !this->ReceiveThreadRunning() || (parked_ && input_.empty());
+        return !TConnectionProbe::ReceiveThreadRunning(*this) || (parked_ && input_.empty());
     }
 
     std::vector<Bytes> Written() const {
