@@ -340,10 +340,11 @@ TEST_F(CommandKeys, EveryKeyOfTheTableRunsItsCommand) {
         QApplication::processEvents();
     };
     focusMessages();
-    const int first = messages->List().CurrentRow();
-    Press(vl::kCmNextMessage, [&] { return messages->List().CurrentRow() != first; }, messages);
+    const cMessageList& list = app_->Parts().editors->Messages();  // what the window lists
+    const int first = list.CurrentRow();
+    Press(vl::kCmNextMessage, [&] { return list.CurrentRow() != first; }, messages);
     focusMessages();
-    Press(vl::kCmPreviousMessage, [&] { return messages->List().CurrentRow() == first; }, messages);
+    Press(vl::kCmPreviousMessage, [&] { return list.CurrentRow() == first; }, messages);
     focusMessages();
     const size_t shown = boxes_.shown.size();
     Press(vl::kCmHelp, [&] { return boxes_.shown.size() == shown + 1; }, messages);

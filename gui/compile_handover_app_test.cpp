@@ -23,6 +23,7 @@
 #include "msgbox.h"
 #include "projects.h"
 #include "resources.h"
+#include "shell_editors.h"
 #include "target_comm_rig.h"
 #include "temp_folder.h"
 #include "text_edit.h"
@@ -81,7 +82,7 @@ protected:
         auto* messages = Frame().findChild<cTextMessage*>();
         std::string rows;
         if (messages)
-            for (const std::string& row : messages->List().Rows()) rows += row + "\n";
+            for (const std::string& row : app_->Parts().editors->Messages().Rows()) rows += row + "\n";
         return rows;
     }
     std::vector<std::string> BoxTexts() const {

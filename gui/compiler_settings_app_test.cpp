@@ -21,6 +21,7 @@
 #include "option_test_support.h"
 #include "resources.h"
 #include "screenshot.h"
+#include "shell_editors.h"
 #include "text_message.h"
 #include "vlwapp.h"
 
@@ -161,7 +162,7 @@ TEST_F(CompilerSettingsFile, TheFileReachesTheEnvironmentsCompile) {
         auto* messages = application->Parts().frame->findChild<cTextMessage*>();
         std::string rows;
         if (messages)
-            for (const std::string& row : messages->List().Rows()) rows += row + "\n";
+            for (const std::string& row : application->Parts().editors->Messages().Rows()) rows += row + "\n";
         const bool told = rows.find("error 407") != std::string::npos;
         EXPECT_EQ(told, !c.fits) << rows;
         application->TermInstance();

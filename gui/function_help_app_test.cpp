@@ -22,6 +22,7 @@
 #include "main_window.h"
 #include "msgbox.h"
 #include "screenshot.h"
+#include "shell_editors.h"
 #include "target_comm_rig.h"
 #include "temp_folder.h"
 #include "text_edit.h"
@@ -107,16 +108,17 @@ TEST_F(ApplicationRig, ACompileErrorIsARowWithFileAndLineThatLeadsToTheLineAndIt
     QApplication::processEvents();
     cTextMessage* window = Messages();
     ASSERT_NE(window, nullptr) << "the compile shows its messages";
-    ASSERT_FALSE(window->List().Rows().empty());
-    EXPECT_EQ(window->List().Rows()[0], "Line 5: prog.c: error 493: Undefined name 'nosuchname'.");
+    cMessageList& list = app_->Parts().editors->Messages();  // what the window lists
+    ASSERT_FALSE(list.Rows().empty());
+    EXPECT_EQ(list.Rows()[0], "Line 5: prog.c: error 493: Undefined name 'nosuchname'.");
     EXPECT_SCREENSHOT(Frame(), "message_window_with_lines");
 
     // The caret goes elsewhere; a double-click on the row brings it back.
     editor.SetCaret(0, 0);
     QTest::mouseClick(window->viewport(), Qt::LeftButton, {}, RowPoint(*window, 0));
     QTest::mouseDClick(window->viewport(), Qt::LeftButton, {}, RowPoint(*window, 0));
-    ASSERT_NE(window->List().Current(), nullptr);
-    EXPECT_EQ(editor.GetCaret(), PackPosition(4, window->List().Current()->column - 1));
+    ASSERT_NE(list.Current(), nullptr);
+    EXPECT_EQ(editor.GetCaret(), PackPosition(4, list.Current()->column - 1));
     EXPECT_EQ(PositionLine(editor.GetCaret()), 4);
 
     // F1 in the message window: that message's help, not the help contents
@@ -127,7 +129,7 @@ TEST_F(ApplicationRig, ACompileErrorIsARowWithFileAndLineThatLeadsToTheLineAndIt
     const std::size_t before = boxes_.shown.size();
     QTest::keyClick(window, Qt::Key_F1);
     ASSERT_EQ(boxes_.shown.size(), before + 1);
-    EXPECT_EQ(boxes_.shown.back().text, window->List().Current()->help);
+    EXPECT_EQ(boxes_.shown.back().text, list.Current()->help);
     EXPECT_EQ(ShownHelpViewer(), nullptr);
 }
 
@@ -153,7 +155,7 @@ TEST_F(ApplicationRig, TheCompileReadsTheLinksBiosRateAndTheProjectsWatchRestric
         QApplication::processEvents();
         ASSERT_NE(Messages(), nullptr);
         std::string rows;
-        for (const std::string& row : Messages()->List().Rows()) rows += row + "\n";
+        for (const std::string& row : app_->Parts().editors->Messages().Rows()) rows += row + "\n";
         EXPECT_EQ(rows.find("'fast'") != std::string::npos, c.fast) << c.biosBaud << "\n" << rows;
         EXPECT_EQ(rows.find("'restricted'") != std::string::npos, c.restricted) << rows;
     }

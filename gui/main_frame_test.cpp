@@ -17,6 +17,7 @@
 
 #include "cc_lib.h"
 #include "function_help.h"
+#include "function_dialog_probe.h"
 #include "gui/text/function_help_test_support.h"
 #include "gui/text/print_test_support.h"
 #include "gui/text/text_window_doubles.h"
@@ -367,7 +368,7 @@ TEST(MainWindowFunctionLookup, TheBrowsersChoiceOpensALookupOnlyDialog) {
     cDlgFuncIns& dialog = *rig.help.FunctionDialog;
     EXPECT_EQ(dialog.parentWidget(), rig.frame->Client());
     EXPECT_EQ(dialog.windowTitle().toStdString(), std::string(GetResourceString(kMsgDialogCaption)) + "labs");
-    EXPECT_EQ(dialog.Core()->Arguments(), std::vector<std::string>{"value"});
+    EXPECT_EQ(FunctionDialogProbe::Arguments(dialog), std::vector<std::string>{"value"});
     EXPECT_TRUE(rig.shell.link.boxes.shown.empty());
 }
 

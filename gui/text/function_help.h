@@ -113,7 +113,6 @@ public:
     // Reads the block and fills the panes; 5023 when the library cannot be read.
     void SetupWindow();
 
-    FunctionCallCore* Core() { return core_.get(); }
     bool ParameterView() const;
 
     // The radio buttons' click.
@@ -134,6 +133,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class FunctionDialogProbe;
     void MakePanes();
     void ShowPosition();
     void Relayout();

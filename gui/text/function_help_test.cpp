@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "cc_lib.h"
+#include "function_dialog_probe.h"
 #include "editcore/bufline_test_support.h"
 #include "gui/text/editor_test_support.h"
 #include "gui/text/function_help_test_support.h"
@@ -278,9 +279,9 @@ TEST(FunctionDialog, AVariadicFunctionGrowsAndShrinksItsArguments) {
     h.NextParameter();
     EXPECT_EQ(PaneText(ParameterNumber(dialog)), "3");
     EXPECT_EQ(PaneText(ParameterType(dialog)), "");
-    EXPECT_EQ(dialog.Core()->Arguments().size(), 3u);
+    EXPECT_EQ(FunctionDialogProbe::Arguments(dialog).size(), 3u);
     h.PreviousParameter();
-    EXPECT_EQ(dialog.Core()->Arguments().size(), 2u) << "back from an empty extra argument removes it";
+    EXPECT_EQ(FunctionDialogProbe::Arguments(dialog).size(), 2u) << "back from an empty extra argument removes it";
     EXPECT_EQ(ArgumentEditor(dialog).GetEditorText(), "n");
     h.Close("ok");
     EXPECT_EQ(h.Text(edit), "printf(\"%d\",n);\n");

@@ -30,7 +30,6 @@ class cDlgFind : public QDialog {
 public:
     cDlgFind(TextWindowsState& state, HelpRequest help, QWidget* parent = nullptr);
     ~cDlgFind() override;
-    uint32_t HelpContext() const { return kFindHelpContext; }
     // Only OK takes the text and options.
     void done(int result) override;
 
@@ -44,7 +43,6 @@ class cDlgReplace : public QDialog {
 public:
     cDlgReplace(TextWindowsState& state, bool hasSelection, HelpRequest help, QWidget* parent = nullptr);
     ~cDlgReplace() override;
-    uint32_t HelpContext() const { return kReplaceHelpContext; }
     bool ReplaceAll() const { return replaceAll_; }
     // OK and Cancel alike take the texts and options.
     void done(int result) override;
@@ -60,7 +58,6 @@ class cDlgGoto : public QDialog {
 public:
     explicit cDlgGoto(HelpRequest help, QWidget* parent = nullptr);
     ~cDlgGoto() override;
-    uint32_t HelpContext() const { return kGotoHelpContext; }
     void done(int result) override;
     // The text typed, taken on OK; the viewer reads the line number from it.
     const std::string& TakenText() const { return text_; }

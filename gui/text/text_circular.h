@@ -19,7 +19,6 @@ public:
     virtual void Clear() { core_.Clear(); }
     virtual void AppendLine(const char* text) { core_.AppendLine(text); }
     void SetLine(int row, const char* text) { core_.SetLine(row, text); }
-    void SetRowsInUse(int count) { core_.SetRowsInUse(count); }
 
 private:
     cTextRingCore core_;

@@ -67,7 +67,6 @@ public:
     ~cTextEdit() override;
 
     cTextEditCore& Editor() { return *editor_; }
-    const cTextEditCore& Editor() const { return *editor_; }
     EditorBufferSeam& Seam() { return seam_; }
     // The editor whose core this is, among the listed editors.
     static cTextEdit* Of(cTextEditCore* core);
@@ -89,8 +88,6 @@ public:
     int32_t GetCaret() const override { return editor_->GetCaret(); }
     void SetKind(int kind) override;
     void RemoveHighlights() override { ClearAllRanges(); }
-
-    void WriteBackup() { editor_->WriteBackup(); }
 
     void ApplySettings() override;
     void Cut() override;

@@ -72,8 +72,6 @@ public:
     bool executionPointFlag = false;
     // The main window forgets both before it shows an existing window.
     void ForgetEditors() { currentEditor_ = previousEditor_ = nullptr; }
-    cTextEdit* CurrentEditor() const { return currentEditor_; }
-    cMessageList& List() { return list_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -86,6 +84,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    friend class TextMessageProbe;
     void RowsChanged() override { ListRows(); }
     void ListRows();
     void HighlightCurrentRow();

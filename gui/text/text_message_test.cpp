@@ -12,6 +12,7 @@
 #include "gui/text/editor_test_support.h"
 #include "screenshot.h"
 #include "textdisplay_core_probe.h"
+#include "text_message_probe.h"
 
 namespace text_message_test {
 
@@ -241,13 +242,13 @@ TEST(TextMessageWidget, AClosedEditorIsNeverUsed) {
     m.Add(kDiagnosticError, 3, "a");
     m.Add(kDiagnosticError, 4, "b");
     cTextMessage& window = m.Window();
-    ASSERT_NE(window.CurrentEditor(), nullptr);
+    ASSERT_NE(TextMessageProbe::CurrentEditor(window), nullptr);
     m.fixture.editors.clear();
-    EXPECT_EQ(window.CurrentEditor(), nullptr);
+    EXPECT_EQ(TextMessageProbe::CurrentEditor(window), nullptr);
     window.Command(vl::kCmNextMessage);  // opens the file again
     EXPECT_EQ(m.host.opened.size(), 2u);
     window.close();
-    EXPECT_EQ(window.CurrentEditor(), nullptr);
+    EXPECT_EQ(TextMessageProbe::CurrentEditor(window), nullptr);
 }
 
 // The program's frames close their window as Qt's MDI child window does.

@@ -23,9 +23,9 @@ public:
     SharedPrinter& operator=(const SharedPrinter&) = delete;
 
     QPrinter& Get();
-    bool Exists() const { return printer_ != nullptr; }
 
 private:
+    friend class SharedPrinterProbe;
     std::unique_ptr<QPrinter> printer_;
 };
 

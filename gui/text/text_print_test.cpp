@@ -13,6 +13,7 @@
 #include <string>
 
 #include "screenshot.h"
+#include "shared_printer_probe.h"
 #include "temp_folder.h"
 #include "print_command.h"
 #include "print_preview.h"
@@ -136,9 +137,9 @@ int LinesPerLetterPage(QPageLayout::Orientation orientation) {
 
 TEST(TextPrint, NewPrinterHasTheHouseMarginsAndPrintsTheWholePaper) {
     SharedPrinter shared;
-    EXPECT_FALSE(shared.Exists());
+    EXPECT_FALSE(SharedPrinterProbe::Exists(shared));
     QPrinter& printer = shared.Get();
-    EXPECT_TRUE(shared.Exists());
+    EXPECT_TRUE(SharedPrinterProbe::Exists(shared));
     EXPECT_EQ(&shared.Get(), &printer);
     EXPECT_TRUE(printer.fullPage());
     EXPECT_EQ(MarginsOf(printer.pageLayout()), (print_layout::Margins{183, 171, 165, 183}));
@@ -408,9 +409,9 @@ struct PrintCommandRig {
 TEST(PrintCommand, EnablerNeedsAnActiveChildAndMakesThePrinter) {
     PrintCommandRig rig(5);
     EXPECT_FALSE(rig.commands.Enabled(false));
-    EXPECT_FALSE(rig.shared.Exists());
+    EXPECT_FALSE(SharedPrinterProbe::Exists(rig.shared));
     EXPECT_TRUE(rig.commands.Enabled(true));
-    EXPECT_TRUE(rig.shared.Exists());
+    EXPECT_TRUE(SharedPrinterProbe::Exists(rig.shared));
 }
 
 TEST(PrintCommand, PrintsTheChosenPagesOfTheOfferedRange) {
