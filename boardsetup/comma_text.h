@@ -19,8 +19,7 @@ std::vector<std::string> FromCommaText(std::string_view text);
 // A record of NAME=VALUE items, in the order they were added.
 class NameValueList {
 public:
-    NameValueList() = default;
-    explicit NameValueList(std::vector<std::string> items) : items_(std::move(items)) {}
+    explicit NameValueList(std::vector<std::string> items = {}) : items_(std::move(items)) {}
     static NameValueList FromCommaText(std::string_view text) {
         return NameValueList(boardsetup::FromCommaText(text));
     }
@@ -34,7 +33,6 @@ public:
     void Add(std::string_view name, std::string_view value);
 
     bool Empty() const { return items_.empty(); }
-    const std::vector<std::string>& Items() const { return items_; }
     std::string CommaText() const { return ToCommaText(items_); }
     bool operator==(const NameValueList&) const = default;
 

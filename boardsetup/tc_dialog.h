@@ -39,17 +39,8 @@ public:
     // Shows the dialog modally (through the prompts); the modal result.
     int Execute();
 
-    Ui::TTCDialog& Form() { return *ui_; }
-    TTTIForm* Viewer() const { return viewer_; }
-    QMenu* BoardIDMenu() const { return boardIdMenu_; }
-    QAction* Delete1() const { return delete1_; }
-    // Whether BoardType offers the Delete popup now.
-    bool HasBoardMenu() const { return boardMenuOn_; }
     int SpecifyIndex() const;
     void SetSpecifyIndex(int index);
-    const BoardLists& Lists() const { return lists_; }
-    const std::string& CurrentBoardId() const { return currentBoardId_; }
-    const std::string& CurrentCpuId() const { return currentCpuId_; }
     QString BoardTypeText() const;
 
     // Handlers, also run by tests.
@@ -74,6 +65,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class TTCDialogProbe;
+
     void EnterSelectMode();
     void EnterNewBoardMode();
     void EnableParameterFields(bool enable);

@@ -1,7 +1,10 @@
 #include "tc_dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,6 +14,7 @@
 
 #include <cstring>
 
+#include "boardsetup/board_dialog_probe.h"
 #include "boardsetup/scripted_prompts.h"
 #include "registry.h"
 #include "screenshot.h"
@@ -58,8 +62,23 @@ protected:
         auto key = store.OpenKey(kRoot);
         return key ? store.ReadText(*key, name).value_or("") : "";
     }
+    static Ui::TTCDialog& Form(TTCDialog& dialog) { return TTCDialogProbe::Form(dialog); }
+    // Right-clicks the board list: the popup menu when one opens.
+    static QMenu* BoardMenu(TTCDialog& dialog) {
+        QComboBox* boards = Form(dialog).BoardType;
+        const QPoint at(5, 5);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, boards->mapToGlobal(at));
+        QApplication::sendEvent(boards, &click);
+        auto* menu = dialog.findChild<QMenu*>("BoardIDMenu");
+        return menu && menu->isVisible() ? menu : nullptr;
+    }
+    // Picks the menu's one item with the keys.
+    static void PickTheItem(QMenu& menu) {
+        QTest::keyClick(&menu, Qt::Key_Down);
+        QTest::keyClick(&menu, Qt::Key_Return);
+    }
     static void Select(TTCDialog& dialog, const QString& name) {
-        QComboBox* boards = dialog.Form().BoardType;
+        QComboBox* boards = Form(dialog).BoardType;
         boards->setCurrentIndex(boards->findText(name));
         dialog.BoardTypeChange();
     }
@@ -74,7 +93,7 @@ TEST_F(BoardDialog, CancelLeavesTheNumbersAndCopiesTheNameTerminated) {
     StoreBoard("0xFF01", "BI=0xFF01,\"BN=" + longName + "\",BCI=2000,BRS=128,BFS=256,BCS=29.4912", longName);
     prompts_.modal = [](QDialog& dialog) {
         dialog.show();
-        static_cast<TTCDialog&>(dialog).Form().CancelButton->click();
+        Form(static_cast<TTCDialog&>(dialog)).CancelButton->click();
         return dialog.result();
     };
     TargetlessBoardConfig record = Filled(0x22);
@@ -106,7 +125,7 @@ TEST_F(BoardDialog, OkFillsTheRecordWithTheCrystalInHertz) {
         prompts_.modal = [&](QDialog& dialog) {
             dialog.show();
             Select(static_cast<TTCDialog&>(dialog), c.board);
-            static_cast<TTCDialog&>(dialog).Form().OkButton->click();
+            Form(static_cast<TTCDialog&>(dialog)).OkButton->click();
             return dialog.result();
         };
         TargetlessBoardConfig record = Filled(0);
@@ -136,78 +155,85 @@ TEST_F(BoardDialog, TheSelectViewAndTheDeletePopupForUserBoardsOnly) {
     EXPECT_EQ(dialog->windowTitle(), "Configure Targetless Compilation");
     EXPECT_EQ(dialog->size(), QSize(350, 367));
     EXPECT_EQ(dialog->SpecifyIndex(), 2);
-    EXPECT_FALSE(dialog->Form().RAMSize->isEnabled());
-    EXPECT_TRUE(dialog->Form().CPUId->isHidden());
-    EXPECT_EQ(dialog->Form().BoardIDData->text(), "0xff01");  // the user board was written first
+    EXPECT_FALSE(Form(*dialog).RAMSize->isEnabled());
+    EXPECT_TRUE(Form(*dialog).CPUId->isHidden());
+    EXPECT_EQ(Form(*dialog).BoardIDData->text(), "0xff01");  // the user board was written first
     EXPECT_SCREENSHOT(*dialog, "boardsetup_select_view");
 
     Select(*dialog, "Board 0x0101");
-    EXPECT_FALSE(dialog->HasBoardMenu());
-    EXPECT_EQ(dialog->Form().BoardIDData->text(), "0x0101");
-    EXPECT_EQ(dialog->Form().CrystalSpeed->currentText(), "29.4912");
-    EXPECT_EQ(dialog->Form().BoardType->toolTip(), "Board 0x0101");
+    EXPECT_EQ(BoardMenu(*dialog), nullptr) << "a built-in board cannot be deleted";
+    EXPECT_EQ(Form(*dialog).BoardIDData->text(), "0x0101");
+    EXPECT_EQ(Form(*dialog).CrystalSpeed->currentText(), "29.4912");
+    EXPECT_EQ(Form(*dialog).BoardType->toolTip(), "Board 0x0101");
 
     Select(*dialog, "Mine");
-    ASSERT_TRUE(dialog->HasBoardMenu());
-    dialog->BoardIDMenuPopup();
-    EXPECT_EQ(dialog->Delete1()->text(), "Delete: Mine");
+    QMenu* menu = BoardMenu(*dialog);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().front()->text(), "Delete: Mine");
+    EXPECT_SCREENSHOT(*menu, "boardsetup_board_menu");
     prompts_.answers = {false};
-    dialog->Delete1()->trigger();
-    EXPECT_EQ(dialog->Form().BoardType->count(), 32);
-    dialog->Delete1()->trigger();
+    PickTheItem(*menu);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(Form(*dialog).BoardType->count(), 32);
+    menu = BoardMenu(*dialog);
+    ASSERT_NE(menu, nullptr);
+    PickTheItem(*menu);
     ASSERT_EQ(prompts_.messages.size(), 2u);
     EXPECT_EQ(prompts_.messages[1].text, "Permanently Delete: Mine?");
     EXPECT_EQ(prompts_.messages[1].caption, "Delete Item From Boards List");
-    EXPECT_EQ(dialog->Form().BoardType->count(), 31);
-    EXPECT_EQ(dialog->Form().BoardType->currentIndex(), 0);
+    EXPECT_EQ(Form(*dialog).BoardType->count(), 31);
+    EXPECT_EQ(Form(*dialog).BoardType->currentIndex(), 0);
 }
 
 TEST_F(BoardDialog, TheNewBoardViewAddsBoardsAndEnterOnlyAddsAValue) {
     auto dialog = Open();
-    dialog->Form().SpecifyParameters->click();
+    Form(*dialog).SpecifyParameters->click();
     ASSERT_EQ(dialog->SpecifyIndex(), 1);
-    EXPECT_TRUE(dialog->Form().NewBoard->isVisible());
-    EXPECT_TRUE(dialog->Form().OkButton->isHidden());
-    EXPECT_TRUE(dialog->Form().RAMSize->isEnabled());
+    EXPECT_TRUE(Form(*dialog).NewBoard->isVisible());
+    EXPECT_TRUE(Form(*dialog).OkButton->isHidden());
+    EXPECT_TRUE(Form(*dialog).RAMSize->isEnabled());
     EXPECT_SCREENSHOT(*dialog, "boardsetup_new_board_view");
 
-    QLineEdit* ram = dialog->Form().RAMSize->lineEdit();
+    QLineEdit* ram = Form(*dialog).RAMSize->lineEdit();
     ram->selectAll();
     QTest::keyClicks(ram, "20");
     QTest::keyClick(ram, Qt::Key_Return);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->Form().RAMSize->itemText(0), "20");
+    EXPECT_EQ(Form(*dialog).RAMSize->itemText(0), "20");
     ram->selectAll();
     QTest::keyClicks(ram, "12x");
     ASSERT_EQ(prompts_.messages.size(), 1u);  // the check on change
     EXPECT_EQ(prompts_.messages[0].caption, "RAM Size Error");
     QTest::keyClick(ram, Qt::Key_Return);
     EXPECT_EQ(prompts_.messages.size(), 2u);
-    EXPECT_EQ(dialog->Form().RAMSize->count(), 5);
+    EXPECT_EQ(Form(*dialog).RAMSize->count(), 5);
     ram->selectAll();
     QTest::keyClicks(ram, "64");
 
     // A listed ID is refused with the name of its board.
-    dialog->Form().ID->setText("0x0101");
-    dialog->Form().Name->setText("Bench");
-    dialog->Form().NBOk->click();
+    Form(*dialog).ID->setText("0x0101");
+    Form(*dialog).Name->setText("Bench");
+    Form(*dialog).NBOk->click();
     ASSERT_EQ(prompts_.messages.size(), 3u);
     EXPECT_EQ(prompts_.messages[2].caption, "Board ID Code");
     EXPECT_NE(prompts_.messages[2].text.find("Board 0x0101"), std::string::npos);
     EXPECT_EQ(dialog->SpecifyIndex(), 1);
 
-    dialog->Form().ID->setText("7");
-    dialog->Form().NBOk->click();
+    Form(*dialog).ID->setText("7");
+    Form(*dialog).NBOk->click();
     ASSERT_EQ(prompts_.messages.size(), 4u);
     EXPECT_EQ(prompts_.messages[3].caption, "Add New Board");
     EXPECT_EQ(dialog->SpecifyIndex(), 2);
-    EXPECT_EQ(dialog->Form().BoardType->currentText(), "Bench");
-    EXPECT_EQ(dialog->Form().BoardIDData->text(), "0xff07");
-    EXPECT_EQ(dialog->Form().RAMSize->currentText(), "64");
-    EXPECT_TRUE(dialog->HasBoardMenu());
+    EXPECT_EQ(Form(*dialog).BoardType->currentText(), "Bench");
+    EXPECT_EQ(Form(*dialog).BoardIDData->text(), "0xff07");
+    EXPECT_EQ(Form(*dialog).RAMSize->currentText(), "64");
+    QMenu* menu = BoardMenu(*dialog);
+    ASSERT_NE(menu, nullptr) << "the new board can be deleted";
+    menu->close();
 
     // The close box in the new-board view goes back to the select view.
-    dialog->Form().SpecifyParameters->click();
+    Form(*dialog).SpecifyParameters->click();
     dialog->close();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->SpecifyIndex(), 2);
@@ -223,7 +249,7 @@ TEST_F(BoardDialog, TheNewBoardViewAddsBoardsAndEnterOnlyAddsAValue) {
 TEST_F(BoardDialog, OkWithABadSizeStaysOpenAndWritesNothing) {
     StoreBoard("0xFF03", "BI=0xFF03,BN=Broken,BCI=2000,BRS=12k,BFS=256,BCS=11.0592", "Broken");
     auto dialog = Open();
-    dialog->Form().OkButton->click();
+    Form(*dialog).OkButton->click();
     EXPECT_TRUE(dialog->isVisible());
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].caption, "RAM Size Error");
@@ -241,7 +267,7 @@ TEST_F(TtiForms, SavedFileReopensInTheSelectViewAndBothFoldersAreKept) {
     auto dialog = Open();
     Select(*dialog, "Board 0x0800");
     prompts_.saveFiles = {Tti("board.tti")};
-    dialog->Form().SaveButton->click();
+    Form(*dialog).SaveButton->click();
     const TtiValues saved = ReadTtiFile(Tti("board.tti"));
     EXPECT_EQ(saved.boardId, "0x0800");
     EXPECT_EQ(saved.cpuName, "Tarvex 2000");
@@ -252,19 +278,19 @@ TEST_F(TtiForms, SavedFileReopensInTheSelectViewAndBothFoldersAreKept) {
     prompts_.openFiles = {Tti("board.tti")};
     std::string shown;
     prompts_.viewer = [&](TTTIForm& viewer) {
-        shown = viewer.Form().TTIText->toPlainText().toStdString();
+        shown = TTTIFormProbe::Form(viewer).TTIText->toPlainText().toStdString();
         EXPECT_EQ(viewer.toolTip().toStdString(), Tti("board.tti"));
         EXPECT_SCREENSHOT(viewer, "boardsetup_tti_viewer");
         return true;
     };
-    dialog->Form().UseTtiFile->click();
+    Form(*dialog).UseTtiFile->click();
     EXPECT_NE(shown.find("Board ID=0x0800"), std::string::npos);
     EXPECT_EQ(dialog->SpecifyIndex(), 2);
-    EXPECT_EQ(dialog->Form().BoardType->currentText(), "Board 0x0800");
+    EXPECT_EQ(Form(*dialog).BoardType->currentText(), "Board 0x0800");
     EXPECT_TRUE(prompts_.messages.empty());
     EXPECT_EQ(StoredSetting("InitialOpenDirTTI"), folder_.Path() + "tti/");
     // The next chooser starts there.
-    dialog->Form().UseTtiFile->click();
+    Form(*dialog).UseTtiFile->click();
     EXPECT_EQ(prompts_.openFolders.back(), folder_.Path() + "tti/");
 }
 
@@ -279,9 +305,9 @@ TEST_F(TtiForms, CancelledUnreadableAndLargeFilesChangeNothing) {
     prompts_.viewer = [](TTTIForm&) { return false; };
     prompts_.openFiles = {good, gone, large};
     for (int i = 0; i < 3; ++i) {
-        dialog->Form().UseTtiFile->click();
+        Form(*dialog).UseTtiFile->click();
         EXPECT_EQ(dialog->SpecifyIndex(), 2);
-        EXPECT_EQ(dialog->Form().BoardType->currentText(), "Board 0x0202");
+        EXPECT_EQ(Form(*dialog).BoardType->currentText(), "Board 0x0202");
     }
     ASSERT_EQ(prompts_.messages.size(), 2u);
     EXPECT_NE(prompts_.messages[0].text.find(gone), std::string::npos);
@@ -295,26 +321,33 @@ TEST_F(TtiForms, AnUnknownBoardOpensTheNewBoardViewWithItsValues) {
                                              "Crystal Speed (MHz)=11,0592\r\nRAM Size (KBytes)=512\r\nFlash Size (KBytes)=128\r\n");
     auto dialog = Open();
     prompts_.openFiles = {file};
-    dialog->Form().UseTtiFile->click();
+    Form(*dialog).UseTtiFile->click();
     EXPECT_EQ(dialog->SpecifyIndex(), 1);
-    EXPECT_EQ(dialog->Form().ID->text(), "0xFF07");
-    EXPECT_EQ(dialog->Form().Name->text(), "Bench");
-    EXPECT_EQ(dialog->Form().CrystalSpeed->currentText(), "11.0592");
-    EXPECT_EQ(dialog->Form().RAMSize->currentText(), "512");
-    EXPECT_EQ(dialog->CurrentCpuId(), "2100");
-    dialog->Form().NBOk->click();
-    EXPECT_EQ(dialog->Form().BoardType->currentText(), "Bench");
-    EXPECT_EQ(dialog->Lists().boards.back().record.Value("BCI"), "2100");
+    EXPECT_EQ(Form(*dialog).ID->text(), "0xFF07");
+    EXPECT_EQ(Form(*dialog).Name->text(), "Bench");
+    EXPECT_EQ(Form(*dialog).CrystalSpeed->currentText(), "11.0592");
+    EXPECT_EQ(Form(*dialog).RAMSize->currentText(), "512");
+    EXPECT_EQ(Form(*dialog).CPUIDData->text(), "2100");
+    Form(*dialog).NBOk->click();
+    EXPECT_EQ(Form(*dialog).BoardType->currentText(), "Bench");
 
     // A refused file: its message, and the popup follows the selected board again.
     const std::string bad = folder_.AddFile("tti/bad.tti", "[Parameters]\r\nBoard ID=0x0101\r\nCPU ID=2000\r\n"
                                                            "RAM Size (KBytes)=128k\r\n");
     prompts_.openFiles = {bad};
-    dialog->Form().UseTtiFile->click();
+    Form(*dialog).UseTtiFile->click();
     EXPECT_EQ(prompts_.messages.back().text, "Not a valid entry");
     EXPECT_EQ(prompts_.messages.back().caption, "RAM Size Error");
-    EXPECT_EQ(dialog->Form().BoardType->currentText(), "Bench");
-    EXPECT_TRUE(dialog->HasBoardMenu());
+    EXPECT_EQ(Form(*dialog).BoardType->currentText(), "Bench");
+    QMenu* menu = BoardMenu(*dialog);
+    ASSERT_NE(menu, nullptr) << "the popup follows the selected board";
+    menu->close();
+
+    // The board added from the file keeps the file's processor.
+    dialog->reject();
+    RegistryStore store(File());
+    const std::string bench = store.ReadText(*store.OpenKey(kRoot + "\\Boards"), "0xFF07").value_or("");
+    EXPECT_NE(bench.find("BCI=2100"), std::string::npos) << bench;
 }
 
 }  // namespace tc_dialog_test

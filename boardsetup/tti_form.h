@@ -24,14 +24,14 @@ public:
     QString FilePath() const { return toolTip(); }
     bool IsEmpty() const;
 
-    Ui::TTTIForm& Form() { return *ui_; }
-
 private Q_SLOTS:
     void OpenButtonClick();
     void OkButtonClick();
     void CancelButtonClick();
 
 private:
+    friend class TTTIFormProbe;
+
     std::unique_ptr<Ui::TTTIForm> ui_;
     std::function<bool()> openAnotherFile_;
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "boardsetup/board_dialog_probe.h"
 #include "boardsetup/scripted_prompts.h"
 #include "ide_settings.h"
 #include "registry.h"
@@ -29,7 +30,7 @@ TEST(BoardDialog, TheEnvironmentAndTheLibraryShareOneSettingsFile) {
     auto addBoard = [&](const char* id, const char* name) {
         prompts.modal = [=](QDialog& dialog) {
             dialog.show();
-            auto& form = static_cast<vl::boardsetup::TTCDialog&>(dialog).Form();
+            auto& form = vl::boardsetup::TTCDialogProbe::Form(static_cast<vl::boardsetup::TTCDialog&>(dialog));
             form.SpecifyParameters->click();
             form.ID->setText(id);
             form.Name->setText(name);
