@@ -102,7 +102,6 @@ public:
 
 
 protected:
-    bool IsReplaying() const { return replaying_; }
     void SetReplaying(bool replaying) { replaying_ = replaying; }
 
 private:

@@ -21,10 +21,6 @@ public:
     std::vector<std::string> NewestFirst() const { return {entries_.rbegin(), entries_.rend()}; }
     std::vector<std::string> OldestFirst() const { return {entries_.begin(), entries_.end()}; }
 
-    int Count() const { return static_cast<int>(entries_.size()); }
-    int Capacity() const { return capacity_; }
-    void Clear() { entries_.clear(); }
-
 private:
     int capacity_;
     std::deque<std::string> entries_;

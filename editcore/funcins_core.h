@@ -74,7 +74,6 @@ public:
     // site when there is one, else the parameter names at the caret. Too
     // many arguments for a fixed list are told in one box.
     void FillArguments(int32_t caret, const std::optional<CallSite>& site, vl::MessageBoxes& boxes);
-    const std::vector<std::string>& Arguments() const { return arguments_; }
     int32_t CallStart() const { return callStart_; }
     int32_t CallEnd() const { return callEnd_; }
 
@@ -95,6 +94,8 @@ public:
     std::string BuildCallText() const;
 
 private:
+    friend class FunctionCallCoreProbe;
+
     std::string name_;
     FuncDescription description_;
     std::vector<std::string> arguments_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "funcins_core_probe.h"
 #include "resources.h"
 #include "textpos.h"
 #include "recording_message_boxes.h"
@@ -99,20 +100,20 @@ TEST(FunctionCall, ArgumentsFromTheCallOrTheParameterNames) {
 
     Site existing("putc(c, fp);");
     core.FillArguments(PackPosition(0, 2), existing.At(0, 4), boxes);
-    EXPECT_EQ(core.Arguments(), (std::vector<std::string>{"c", " fp"}));
+    EXPECT_EQ(FunctionCallCoreProbe::Arguments(core), (std::vector<std::string>{"c", " fp"}));
     EXPECT_EQ(core.CallStart(), PackPosition(0, 0));
     EXPECT_EQ(core.CallEnd(), PackPosition(0, 11));
     EXPECT_EQ(core.BuildCallText(), "putc(c, fp)");
 
     Site bare("putc;");
     core.FillArguments(PackPosition(0, 2), bare.At(0, 4), boxes);
-    EXPECT_EQ(core.Arguments(), (std::vector<std::string>{"c", "stream"}));
+    EXPECT_EQ(FunctionCallCoreProbe::Arguments(core), (std::vector<std::string>{"c", "stream"}));
     EXPECT_EQ(core.CallEnd(), PackPosition(0, 4));
     EXPECT_EQ(core.BuildCallText(), "putc(c,stream)");
 
     Site partial("putc(x)");
     core.FillArguments(0, partial.At(0, 4), boxes);
-    EXPECT_EQ(core.Arguments(), (std::vector<std::string>{"x", "stream"}));
+    EXPECT_EQ(FunctionCallCoreProbe::Arguments(core), (std::vector<std::string>{"x", "stream"}));
 
     core.FillArguments(PackPosition(3, 7), std::nullopt, boxes);
     EXPECT_EQ(core.CallStart(), PackPosition(3, 7));
@@ -165,16 +166,16 @@ TEST(FunctionCall, SteppingPastTheLastParameterOfAVariadicFunction) {
     FunctionCallCore core("printf", kPrintf);
     core.FillArguments(0, std::nullopt, boxes);
     EXPECT_EQ(core.ScrollMaximum(), 52);
-    ASSERT_EQ(core.Arguments(), (std::vector<std::string>{"format", ""}));
+    ASSERT_EQ(FunctionCallCoreProbe::Arguments(core), (std::vector<std::string>{"format", ""}));
     EXPECT_TRUE(core.DeltaPos(-1, "\"%d\""));
     EXPECT_FALSE(core.DeltaPos(-1, "")) << "an empty last argument adds nothing";
-    EXPECT_EQ(core.Arguments().size(), 2u);
+    EXPECT_EQ(FunctionCallCoreProbe::Arguments(core).size(), 2u);
     EXPECT_TRUE(core.DeltaPos(-1, "n"));
-    EXPECT_EQ(core.Arguments().size(), 3u);
+    EXPECT_EQ(FunctionCallCoreProbe::Arguments(core).size(), 3u);
     EXPECT_EQ(core.Position(), 3);
     EXPECT_EQ(core.CurrentParameter().Type(), "") << "beyond the declared parameters";
     EXPECT_TRUE(core.DeltaPos(1, "")) << "back from an empty extra argument removes it";
-    EXPECT_EQ(core.Arguments(), (std::vector<std::string>{"\"%d\"", "n"}));
+    EXPECT_EQ(FunctionCallCoreProbe::Arguments(core), (std::vector<std::string>{"\"%d\"", "n"}));
     EXPECT_EQ(core.Position(), 2);
     EXPECT_EQ(core.BuildCallText(), "printf(\"%d\",n)");
 }

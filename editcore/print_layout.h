@@ -107,8 +107,6 @@ public:
     explicit PreviewPager(int maximumPage, bool landscape);
 
     int FromPage() const { return from_; }
-    int ToPage() const { return to_; }
-    int MaximumPage() const { return maximum_; }
     bool TwoPages() const { return twoPages_; }
     // Page shown in view 2; 0 is an empty page.
     int SecondViewPage() const { return secondView_; }

@@ -56,9 +56,9 @@ public:
     // either end of the space.
     void Shift(int32_t amount);
 
-    const cRangeNode* Root() const { return root_; }
-
 private:
+    friend class RangeTreeProbe;
+
     struct Found {
         cRangeNode* leaf;
         uint32_t lower;

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "rangetree_probe.h"
 #include "textpos.h"
 
 namespace {
@@ -52,8 +53,8 @@ std::vector<Stretch> Stretches(const cRangeTree& tree) {
 // and the parent links agree.
 void CheckShape(const cRangeTree& tree) {
     struct Item { const cRangeNode* node; uint32_t lower, upper; };
-    std::vector<Item> pending{{tree.Root(), 0, cRangeTree::kEnd}};
-    ASSERT_EQ(tree.Root()->parent, nullptr);
+    std::vector<Item> pending{{RangeTreeProbe::Root(tree), 0, cRangeTree::kEnd}};
+    ASSERT_EQ(RangeTreeProbe::Root(tree)->parent, nullptr);
     while (!pending.empty()) {
         Item item = pending.back();
         pending.pop_back();
@@ -97,7 +98,7 @@ TEST_F(RangeTreeTest, InsertColoursOnlyInsideOneUncolouredStretch) {
     EXPECT_EQ(tree.Remove(At(5, 4)), 0u);
     EXPECT_EQ(Stretches(tree).size(), 3u);
     EXPECT_EQ(tree.Remove(At(5, 0)), At(6, 0));
-    EXPECT_TRUE(tree.Root()->IsLeaf());  // merged both ways
+    EXPECT_TRUE(RangeTreeProbe::Root(tree)->IsLeaf());  // merged both ways
     EXPECT_EQ(liveData, 0);
 }
 

@@ -174,7 +174,6 @@ public:
     ~cTextEditCore() override;
 
     cBufFile& File() { return *file_; }
-    cEditViews& Views() { return views_; }
     bool IsUntitled() const { return file_->IsUntitled(); }
     std::string GetFileName() const;
     DebugInfo& GetDebugInfo() { return file_->GetDebugInfo(); }
@@ -207,9 +206,6 @@ public:
 
     void TextChanged(int32_t start, int32_t oldEnd, int32_t newEnd, int32_t repaintEnd) override;
     void CaretLineChanged() override;
-
-    // The undo group the last key started: 0 none, 1 typing, 2 deleting.
-    int Action() const { return action_; }
 
 protected:
     // The caret of the shape the mode asks for (the widget adds nothing).

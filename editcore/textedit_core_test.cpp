@@ -641,12 +641,12 @@ TEST_F(ReplaceAllTest, ThousandsOfOccurrencesAreOneUndoStepAndOneRepaint) {
 TEST(ComboListTest, HistoriesKeepFifteenNewestAndNoRepeats) {
     cComboList list;
     for (int i = 1; i <= 16; ++i) list.Remember("t" + std::to_string(i));
-    EXPECT_EQ(list.Count(), 15);
+    EXPECT_EQ(list.NewestFirst().size(), 15u);
     EXPECT_EQ(list.NewestFirst().front(), "t16");
     EXPECT_EQ(list.NewestFirst().back(), "t2");
     list.Remember("t5");
     list.Remember("");
-    EXPECT_EQ(list.Count(), 15);
+    EXPECT_EQ(list.NewestFirst().size(), 15u);
     EXPECT_EQ(list.NewestFirst().front(), "t16");
 }
 

@@ -31,13 +31,11 @@ public:
     // The selection's text, lines joined with LF.
     std::string SelectedText();
 
-    int Columns() const { return columns_; }
     int Capacity() const { return capacity_; }
-    int RowsInUse() const { return rowsInUse_; }
-    int MinimumRows() const { return minimumRows_; }
-    std::size_t RingBytes() const { return ring_.size(); }
 
 private:
+    friend class TextRingCoreProbe;
+
     void ClearRing();
     char* Slot(int row);
 

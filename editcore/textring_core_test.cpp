@@ -5,6 +5,7 @@
 #include "editcore/textcore_test_support.h"
 #include "recording_message_boxes.h"
 #include "textdisplay_core_probe.h"
+#include "textring_core_probe.h"
 
 namespace {
 
@@ -33,9 +34,9 @@ TEST(TextRingCore, RingSizeIsCutToItsLimit) {
     };
     for (const Case& c : {Case{10000, 80, 810000, 10000}, Case{30000, 200, 4194304, 20867}}) {
         Ring r(c.rows, c.columns, c.rows);
-        EXPECT_EQ(r.ring.RingBytes(), c.bytes);
+        EXPECT_EQ(TextRingCoreProbe::RingBytes(r.ring), c.bytes);
         EXPECT_EQ(r.ring.Capacity(), c.capacity);
-        EXPECT_EQ(r.ring.MinimumRows(), c.capacity) << "the minimum is cut to the capacity";
+        EXPECT_EQ(r.ring.LineCount(), c.capacity + 1) << "the minimum is cut to the capacity";
     }
 }
 
@@ -54,9 +55,9 @@ TEST(TextRingCore, SetLineKeepsColumnsLessOneAndIgnoresBadRows) {
     r.ring.SetLine(-1, "negative");
     r.ring.SetLine(10, "beyond");
     r.ring.SetLine(1, nullptr);
-    EXPECT_EQ(r.ring.RowsInUse(), 1);
+    EXPECT_EQ(r.ring.LineCount(), 2);
     r.ring.SetLine(4, "four");
-    EXPECT_EQ(r.ring.RowsInUse(), 5);
+    EXPECT_EQ(r.ring.LineCount(), 6);
     EXPECT_EQ(r.Row(2), std::string(12, ' ')) << "rows in between keep their blanks";
 }
 
@@ -82,7 +83,7 @@ TEST(TextRingCore, FixedScreenRotatesOnTheFirstAppend) {
     EXPECT_EQ(r.Row(98), std::string(20, ' '));
     r.ring.Clear();
     EXPECT_EQ(r.Row(99), std::string(20, ' '));
-    EXPECT_EQ(r.ring.RowsInUse(), 100);
+    EXPECT_EQ(r.ring.LineCount(), 101);
 }
 
 TEST(TextRingCore, SelectedTextJoinsRowsWithLineFeeds) {

@@ -39,7 +39,6 @@ struct TextWindowsState {
     cComboList FindHistory;
     cComboList ReplaceHistory;
 
-    void Reset() { *this = TextWindowsState(); }
     // Takes the "Tabs" setting (beyond what the width holds: its largest).
     void SetTabSize(int32_t columns) { TabSize = static_cast<int16_t>(std::clamp<int32_t>(columns, 0, INT16_MAX)); }
     // Keeps at most the characters the last search holds.

@@ -37,7 +37,6 @@ public:
     // The next older block of a chain; 0 at the end.
     int16_t NextOlder(int16_t block) const { return slots_[block].chainLink; }
     uint32_t* Cells(int16_t block) { return slots_[block].memory.get(); }
-    const uint32_t* Cells(int16_t block) const { return slots_[block].memory.get(); }
 
     // Changes whenever any chain gains or loses a block.
     uint32_t Generation() const { return generation_; }

@@ -130,11 +130,11 @@ protected:
     }
     static std::vector<std::string> Rows(cDebugTextWindow& window) {
         std::vector<std::string> rows;
-        for (int row = 0; row < window.Ring().RowsInUse(); ++row) rows.push_back(window.RowText(row));
+        for (int row = 0; row < window.Ring().LineCount() - 1; ++row) rows.push_back(window.RowText(row));
         return rows;
     }
     static int RowOf(cDebugTextWindow& window, const std::string& start, int from = 0) {
-        for (int row = from; row < window.Ring().RowsInUse(); ++row)
+        for (int row = from; row < window.Ring().LineCount() - 1; ++row)
             if (window.RowText(row).rfind(start, 0) == 0) return row;
         return -1;
     }
@@ -285,7 +285,7 @@ TEST_F(DebuggerWindowsTest, StackWindowAsksForTheWordsWhileItIsOpen) {
     // Each stop appends the words the board sent.
     const uint8_t words[] = {0x34, 0x12, 0x78, 0x56};
     for (int stop = 0; stop < 40; ++stop) app_->Parts().debugger->Run().OnStackWords(words, sizeof words);
-    EXPECT_EQ(window->Ring().RowsInUse(), 128);
+    EXPECT_EQ(window->Ring().LineCount(), 129);
     EXPECT_EQ(Rows(*window).back(), "DFF2: 5678");
     EXPECT_EQ(RowOf(*window, "DFF0: 0100"), -1);  // the oldest rows went
     EXPECT_SCREENSHOT(*Main().Frame(FamilyWindow::Stack), "stack_window");
@@ -306,7 +306,7 @@ TEST_F(DebuggerWindowsTest, AssemblyWindowShowsTheCodeAtThePcAndSumsDraggedRows)
     EXPECT_NE(window->RowText(0).find("nop"), std::string::npos);
     EXPECT_NE(TextDisplayCoreProbe::Highlights(window->Ring()), nullptr);  // the PC row in the execution colours
 
-    ASSERT_GE(window->Ring().RowsInUse(), 6);
+    ASSERT_GE(window->Ring().LineCount() - 1, 6);
     // The clock count each row shows in its last column.
     auto clocks = [&](int row) { return std::stoi(window->RowText(row).substr(window->RowText(row).size() - 4)); };
     const int sum = clocks(3) + clocks(4) + clocks(5);
@@ -691,7 +691,7 @@ TEST_F(DebuggerWindowsTest, DebuggerWindowsOpenAtTheirSizesBesideEachOther) {
     auto* stack = Shown<cTextStack>(FamilyWindow::Stack);
     ASSERT_NE(stack, nullptr);
     stack->AppendLine(FormatNumbered(kMsgLineAndColumn, 20u, 15u));
-    EXPECT_EQ(stack->RowText(stack->Ring().RowsInUse() - 1), "line 20, col 15");
+    EXPECT_EQ(stack->RowText(stack->Ring().LineCount() - 2), "line 20, col 15");
 }
 
 // A program whose BIOS names no flash size: the save is refused with a
@@ -757,7 +757,7 @@ TEST_F(DebuggerWindowsTest, RegisterWindowKeepsItsNewestBlockInView) {
     ASSERT_NE(window, nullptr);
     for (int stop = 0; stop < 5; ++stop) app_->Parts().debugger->Run().HandleTargetStop(0);
     QApplication::processEvents();
-    const int last = window->Ring().RowsInUse() - 1;
+    const int last = window->Ring().LineCount() - 2;
     EXPECT_EQ(window->RowText(last), "PC  4000  SP  DFF0");
     int line = 0, column = 0;
     window->GetCaret(line, column);
@@ -849,7 +849,7 @@ TEST_F(DebuggerWindowsTest, TheLookupAndRegisterWindowsFollowTheEditorsTabWidth)
     auto* description = dialog->findChild<cHelpDisp*>("pane113");
     ASSERT_NE(description, nullptr);
     int tabbedRow = -1;
-    for (int row = 0; row < description->Ring().RowsInUse() && tabbedRow < 0; ++row)
+    for (int row = 0; row < description->Ring().LineCount() - 1 && tabbedRow < 0; ++row)
         if (const char* text = description->Core().LockLine(row); text && text[0] == '\t') tabbedRow = row;
     ASSERT_GE(tabbedRow, 0) << "the description's tabbed line";
 

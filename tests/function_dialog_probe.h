@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "funcins_core_probe.h"
 #include "function_help.h"
 
 class FunctionDialogProbe {
 public:
-    static const std::vector<std::string>& Arguments(const cDlgFuncIns& dialog) { return dialog.core_->Arguments(); }
+    static const std::vector<std::string>& Arguments(const cDlgFuncIns& dialog) {
+        return FunctionCallCoreProbe::Arguments(*dialog.core_);
+    }
 };

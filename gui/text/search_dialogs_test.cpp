@@ -39,7 +39,7 @@ TEST(FindDialog, OkTakesTextAndOptionsCancelNothing) {
     }
     EXPECT_EQ(state.FindText, "older");
     EXPECT_EQ(state.FindCaseSensitive, 0);
-    EXPECT_EQ(state.FindHistory.Count(), 2);
+    EXPECT_EQ(state.FindHistory.NewestFirst().size(), 2u);
     {
         state.LastWasReplace = 1;
         cDlgFind dialog(state, {});
@@ -59,7 +59,7 @@ TEST(FindDialog, OkTakesTextAndOptionsCancelNothing) {
         SetText(dialog, "searchText101", "newer");
         dialog.accept();
     }
-    EXPECT_EQ(state.FindHistory.Count(), 3) << "a text already listed is not added again";
+    EXPECT_EQ(state.FindHistory.NewestFirst().size(), 3u) << "a text already listed is not added again";
 }
 
 TEST(FindDialog, TheHistoryKeepsFifteenTexts) {
@@ -69,7 +69,7 @@ TEST(FindDialog, TheHistoryKeepsFifteenTexts) {
         SetText(dialog, "searchText101", ("text" + std::to_string(i)).c_str());
         dialog.accept();
     }
-    EXPECT_EQ(state.FindHistory.Count(), 15);
+    EXPECT_EQ(state.FindHistory.NewestFirst().size(), 15u);
     EXPECT_EQ(state.FindHistory.NewestFirst().back(), "text2");
 }
 

@@ -130,7 +130,7 @@ TEST(TextMessageWidget, TheCurrentEntryIsShownHereAndInItsEditor) {
     m.Add(kDiagnosticError, 7, "second", 4);
     cTextMessage& window = m.Window();
     EXPECT_EQ(m.host.opened, std::vector<std::string>{m.mainFile}) << "the file opens in an editor";
-    EXPECT_EQ(window.Ring().RowsInUse(), 2);
+    EXPECT_EQ(window.Ring().LineCount(), 3);
     cTextEdit& editor = m.MainEditor();
     EXPECT_EQ(editor.GetCaret(), PackPosition(2, 1));
 
@@ -232,7 +232,7 @@ TEST(TextMessageWidget, EditsOfTheMainFileMoveItsEntriesAndTheRows) {
     editor.Editor().SetSelection(PackPosition(41, 0), PackPosition(42, 0));
     QTest::keyClick(&editor, Qt::Key_Delete);
     EXPECT_EQ(m.list.entryCount, 1);
-    EXPECT_EQ(window.Ring().RowsInUse(), 1);
+    EXPECT_EQ(window.Ring().LineCount(), 2);
     EXPECT_STREQ(window.Ring().LockLine(0), "later");
     EXPECT_EQ(m.messages.Current()->message, "later");
 }

@@ -36,7 +36,7 @@ inline cHelpView& ArgumentEditor(QWidget& dialog) {
 // joined with LF.
 inline std::string PaneText(cHelpDisp& pane) {
     std::string text;
-    for (int row = 0; row < pane.Ring().RowsInUse(); ++row) {
+    for (int row = 0; row < pane.Ring().LineCount() - 1; ++row) {
         if (row > 0) text += '\n';
         const char* line = pane.Ring().LockLine(row);
         std::string copy = line ? line : "";
