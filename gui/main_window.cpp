@@ -213,6 +213,7 @@ cMainWindow::cMainWindow(vl::MainWindowOwner& owner, const char* fileArgument, c
         if (mode != core_.CurrentMode() || open != core_.PollTimerRunning()) Q_EMIT CommandStateChanged();
     });
     untitledName_ = QString::fromLocal8Bit(GetResourceString(kMsgUntitled)).left(39);
+    if (editorParts_) editorParts_->views.SetUntitledFileName(untitledName_.toLocal8Bit().toStdString());
     // The line, column and modified panes tell of the active editor: with
     // another kind of window active, or none, nothing of an editor stays
     // there (a text window with the focus then shows its own caret); an

@@ -210,6 +210,35 @@ TEST_F(Startup, TheFileArgumentOpensInAnEditorAfterTheProject) {
     EXPECT_TRUE(boxes_.shown.empty());
 }
 
+// The language's text 20 names untitled editors, in their title and as their
+// file name.
+TEST_F(Startup, UntitledEditorsTakeTheirNameFromTheLanguage) {
+    class Nameless final : public vl::StringSource {
+    public:
+        const char* Find(int number) const override {
+            return number == kMsgUntitled ? "Namenlos" : english_.Find(number);
+        }
+
+    private:
+        vl::EnglishStrings english_;
+    };
+    struct Installed {
+        explicit Installed(const vl::StringSource& strings) { vl::InstallStrings(&strings); }
+        ~Installed() { vl::InstallStrings(nullptr); }
+    };
+    const Nameless strings;
+    const Installed installed(strings);
+    vlwApp application(Start(), NoBoardSeams());
+    ASSERT_TRUE(application.InitInstance());
+    application.Parts().main->OpenFile(nullptr);
+    cEditFrame* frame = application.Parts().main->EditFrames().Head();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->Editor()->IsUntitled());
+    EXPECT_EQ(frame->windowTitle().toStdString(), "Namenlos");
+    EXPECT_EQ(frame->Editor()->GetFileName(), "Namenlos");
+    EXPECT_SCREENSHOT(*application.Parts().frame, "untitled_editor_named_by_language");
+}
+
 TEST_F(Startup, AMissingFileArgumentIsToldAndStartGoesOn) {
     vl::AppStart start = Start();
     start.fileArgument = folder_.Path() + "gone.c";
