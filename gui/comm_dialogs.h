@@ -49,13 +49,11 @@ public:
 
     bool Chosen() const { return chosen_; }
     const std::array<std::string, 5>& ChosenTexts() const { return chosenTexts_; }
-    int Count() const { return count_; }
-    bool Polling() const { return timer_.isActive(); }
-    bool Busy() const { return busy_; }
     // The failure that ended the dialog, if any.
     std::exception_ptr Failure() const { return failure_; }
 
 private:
+    friend class DiscoveryProbe;
     void EndPolling();
     void Fail();
     bool Listed(const std::string& address) const;

@@ -22,6 +22,7 @@
 
 #include "board_rig.h"
 #include "compcore/link/recording_status_pane.h"
+#include "discovery_probe.h"
 #include "event_wait.h"
 #include "option_test_support.h"
 #include "project_fixture.h"
@@ -332,11 +333,14 @@ private:
     uint16_t port_ = 0;
 };
 
+// The loaders the dialog lists.
+int Rows(cDiscovery& discovery) { return Control<QTreeWidget>(discovery, "list101").topLevelItemCount(); }
+
 // Runs Qt's loop, where the discovery's own timer ticks, until the condition
 // holds or the discovery stops polling (it gives up after its ticks).
 template <class Condition>
 bool TickUntil(cDiscovery& discovery, Condition condition) {
-    LoopUntil([&] { return condition() || !discovery.Polling(); });
+    LoopUntil([&] { return condition() || !DiscoveryProbe::Polling(discovery); });
     return condition();
 }
 
@@ -355,7 +359,7 @@ TEST(Discovery, ALoaderIsListedOnceAndChosenByButtonOrDoubleClick) {
             EXPECT_EQ(list.columnWidth(2), 80);
             EXPECT_FALSE(Control<QPushButton>(discovery, "button102").isEnabled());
             discovery.Start();
-            EXPECT_TRUE(TickUntil(discovery, [&] { return discovery.Count() == 1; }));
+            EXPECT_TRUE(TickUntil(discovery, [&] { return Rows(discovery) == 1; }));
             EXPECT_TRUE(Control<QPushButton>(discovery, "button102").isEnabled());
             QTreeWidgetItem* row = list.topLevelItem(0);
             EXPECT_EQ(row->text(0), "vlwsim");
@@ -366,8 +370,8 @@ TEST(Discovery, ALoaderIsListedOnceAndChosenByButtonOrDoubleClick) {
             EXPECT_TRUE(QApplication::overrideCursor() != nullptr) << "busy while polling";
             // The resend a second later brings the same loader again: polling ends.
             rig.loop.clock.Advance(1000);
-            EXPECT_TRUE(TickUntil(discovery, [&] { return !discovery.Polling(); }));
-            EXPECT_EQ(discovery.Count(), 1);
+            EXPECT_TRUE(TickUntil(discovery, [&] { return !DiscoveryProbe::Polling(discovery); }));
+            EXPECT_EQ(Rows(discovery), 1);
             EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "cursor restored";
             if (!doubleClick) {
                 discovery.show();
@@ -401,12 +405,12 @@ TEST(Discovery, ASecondLoaderIsListedAboveTheFirst) {
     CommRig rig;
     cDiscovery discovery(nullptr, rig.comm, port);
     discovery.Start();
-    ASSERT_TRUE(TickUntil(discovery, [&] { return discovery.Count() == 1; }));
+    ASSERT_TRUE(TickUntil(discovery, [&] { return Rows(discovery) == 1; }));
     reply.name = {'b'};
     reply.ip[3] = 2;
     responder.SetReply(reply);
     rig.loop.clock.Advance(1000);
-    ASSERT_TRUE(TickUntil(discovery, [&] { return discovery.Count() == 2; }));
+    ASSERT_TRUE(TickUntil(discovery, [&] { return Rows(discovery) == 2; }));
     QTreeWidget& list = Control<QTreeWidget>(discovery, "list101");
     EXPECT_EQ(list.topLevelItem(0)->text(1), "127.0.0.2") << "newest first";
     EXPECT_EQ(list.topLevelItem(1)->text(1), "127.0.0.1");
@@ -424,7 +428,7 @@ TEST(Discovery, NoAnswerEndsWithTheErrorOverTheMainWindow) {
     int ticks = 0;
     rig.discovery.run = [&](cDiscovery& discovery) {
         discovery.Start();
-        while (discovery.Polling() && ticks < 100) {
+        while (DiscoveryProbe::Polling(discovery) && ticks < 100) {
             discovery.Tick();
             ++ticks;
         }
@@ -471,7 +475,7 @@ TEST(Discovery, TheRealTimerPollsUntilTheLoaderAnswers) {
     CommRig rig;
     cDiscovery discovery(nullptr, rig.comm, loader.Port());
     discovery.Start();
-    EXPECT_TRUE(LoopUntil([&] { return discovery.Count() == 1; }));
+    EXPECT_TRUE(LoopUntil([&] { return Rows(discovery) == 1; }));
 }
 
 }  // namespace comm_dialogs_test

@@ -31,10 +31,10 @@
 #include "screenshot.h"
 #include "temp_folder.h"
 #include "text_edit.h"
-#include "ui_pass_phrase_dialog.h"
 #include "vlwapp.h"
 #include "fake_modem_lines.h"
 #include "recording_message_boxes.h"
+#include "progress_box_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -119,9 +119,9 @@ protected:
 
     void AnswerPrompt(cDlgTCPPassPhrase& dialog) {
         ++prompts_;
-        dialog.Form().phrase103->setText(QString::fromStdString(typedPhrase_));
-        dialog.Form().remember101->setChecked(remember_);
-        dialog.Form().ok->click();
+        dialog.findChild<QLineEdit*>("phrase103")->setText(QString::fromStdString(typedPhrase_));
+        dialog.findChild<QCheckBox*>("remember101")->setChecked(remember_);
+        dialog.findChild<QPushButton*>("ok")->click();
     }
 
     cMainWindow& Main() { return *app_->Parts().main; }
@@ -312,7 +312,7 @@ TEST_F(CompileEndToEnd, CancelDuringTheCompileLeavesTheLinkUsable) {
     OpenProgram();
     const std::string compiling = Format730();
     Watcher cancel([&] {
-        cDlgMsg* box = app_->Parts().progress.Box();
+        cDlgMsg* box = ProgressBoxProbe::Box(app_->Parts().progress);
         if (!box || !ShownText(*box).toStdString().ends_with(compiling)) return false;
         box->findChild<QPushButton*>("cancel2")->click();
         return true;
@@ -344,7 +344,7 @@ TEST_F(CompileEndToEnd, CancelDuringASlowDownloadLeavesTheLinkUsable) {
     server_->SetFaults(slow);
     bool shot = false;
     Watcher cancel([&] {
-        cDlgMsg* box = app_->Parts().progress.Box();
+        cDlgMsg* box = ProgressBoxProbe::Box(app_->Parts().progress);
         static const QRegularExpression counts("(^|\\n)\\d+/\\d+$");  // "sent/total"
         if (!box || !counts.match(ShownText(*box)).hasMatch()) return false;
         if (!shot) {

@@ -87,7 +87,6 @@ public:
     MainWindowDebuggerHost& Host() { return host_; }
     WatchEnvironment& Watches() { return environment_; }
     WatchWindowSlot& WatchSlot() { return watchSlot_; }
-    Disassembler& Disassembly() { return disassembler_; }
     // The watch lists of the program being debugged.
     WatchLists& Lists() { return lists_; }
     TargetRequests& Requests() { return requests_; }

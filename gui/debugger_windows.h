@@ -74,11 +74,6 @@ public:
 
     void RegisterCommands(CommandRegistry& registry);
 
-    const DebugWindowServices& Services() const { return services_; }
-    StdioChannel& Stdio() { return *stdio_; }
-    DasmHistory& Dasm() { return dasm_; }
-    DumpDialogMemory& DumpMemory() { return dump_; }
-
     // The 32-bit register or the verbose disassembly toggle changed the
     // register width or the disassembly's detail: the window is filled again
     // when it is open.

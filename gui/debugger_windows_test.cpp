@@ -46,6 +46,7 @@
 #include "text_stdio.h"
 #include "terminal_rows.h"
 #include "textdisplay_core_probe.h"
+#include "progress_box_probe.h"
 
 namespace {
 
@@ -329,7 +330,6 @@ TEST_F(DebuggerWindowsTest, AssemblyWindowShowsTheCodeAtThePcAndSumsDraggedRows)
 
 TEST_F(DebuggerWindowsTest, DisassembleAtKeepsItsHistoryAndRefusesNonAddresses) {
     StartDebugging();
-    vl::DebuggerWindows& windows = *app_->Parts().debuggerWindows;
     auto run = [&](const std::vector<std::string>& texts) {
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<cDlgDasm*>(QApplication::activeModalWidget());
@@ -356,10 +356,31 @@ TEST_F(DebuggerWindowsTest, DisassembleAtKeepsItsHistoryAndRefusesNonAddresses) 
     auto* window = Shown<cTextAssembly>(FamilyWindow::Assembly);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->RowText(0).rfind("   4000 ", 0), 0u) << window->RowText(0);
-    for (int i = 0; i < 20; ++i) windows.Dasm().Add("1" + std::to_string(i));
-    EXPECT_EQ(windows.Dasm().entries.size(), 15u);
-    EXPECT_EQ(windows.Dasm().entries.front(), "119");
-    EXPECT_EQ(windows.Dasm().last, "4000");
+    // The dialog offers the addresses typed, newest first, the last one current.
+    auto offered = [&] {
+        QStringList items;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<cDlgDasm*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* combo = dialog->findChild<QComboBox*>("address101");
+            for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+            items << "current " + combo->currentText();
+            EXPECT_SCREENSHOT(*dialog, "disassemble_at_dialog_offered");
+            dialog->reject();
+        });
+        Command(vl::kCmDisassembleAt);
+        return items;
+    };
+    EXPECT_EQ(offered(), QStringList({"4000", "xyz", "current 4000"}));
+    // Fifteen are kept.
+    std::vector<std::string> refused;
+    for (int i = 0; i < 20; ++i) refused.push_back("x" + std::to_string(i));
+    run(refused);
+    const QStringList kept = offered();
+    ASSERT_EQ(kept.size(), 16);
+    EXPECT_EQ(kept.front(), "x19");
+    EXPECT_EQ(kept[14], "x5");
+    EXPECT_EQ(kept.back(), "current x19");
 }
 
 TEST_F(DebuggerWindowsTest, CommandsAreEnabledByMode) {
@@ -479,7 +500,13 @@ TEST_F(DebuggerWindowsTest, DumpWindowOpensAtTheTypedAddressAndScrollsThroughMem
     EXPECT_EQ(window->RowText(7).substr(0, 5), "12a0 ");
     EXPECT_EQ(window->verticalScrollBar()->value(), 0x123);
     EXPECT_EQ(window->verticalScrollBar()->maximum(), 0xFF8);
-    EXPECT_EQ(app_->Parts().debuggerWindows->DumpMemory().addresses.entries.front(), "1234");
+    // The dialog offers the address again.
+    QString offered;
+    DumpCommand({}, [&](cDlgDump& dialog) {
+        offered = dialog.findChild<QComboBox*>("address102")->itemText(0);
+        EXPECT_SCREENSHOT(dialog, "dump_dialog_offered");
+    });
+    EXPECT_EQ(offered, "1234");
 
     // The scroll bar's actions move through memory a line or a page.
     window->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
@@ -578,8 +605,8 @@ TEST_F(DebuggerWindowsTest, DumpDialogSavesTheWholeFlash) {
     onFrame_ = [&](const Frame& frame) -> std::optional<std::vector<Frame>> {
         if (frame.type != 0 || frame.subtype != 2) return std::nullopt;
         ++reads;
-        if (firstStatus.empty() && app_->Parts().progress.Box())
-            firstStatus = ShownText(*app_->Parts().progress.Box()).toStdString();
+        if (firstStatus.empty() && ProgressBoxProbe::Box(app_->Parts().progress))
+            firstStatus = ShownText(*ProgressBoxProbe::Box(app_->Parts().progress)).toStdString();
         if (refuseAfter && reads > *refuseAfter) return std::vector<Frame>{Frame{0, 2, {}}};
         return std::nullopt;
     };

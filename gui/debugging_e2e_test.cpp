@@ -5,6 +5,8 @@
 // assembly window open; on both processors.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
@@ -36,7 +38,6 @@
 #include "temp_folder.h"
 #include "text_edit.h"
 #include "textpos.h"
-#include "ui_pass_phrase_dialog.h"
 #include "vlwapp.h"
 #include "watch_window.h"
 #include "fake_modem_lines.h"
@@ -111,9 +112,9 @@ protected:
         start.pauses = kSimulatedBoardPauses;
         app_ = std::make_unique<vlwApp>(start);
         passPhrase_.answer = [](cDlgTCPPassPhrase& dialog) {
-            dialog.Form().phrase103->setText(kPhrase);
-            dialog.Form().remember101->setChecked(true);
-            dialog.Form().ok->click();
+            dialog.findChild<QLineEdit*>("phrase103")->setText(kPhrase);
+            dialog.findChild<QCheckBox*>("remember101")->setChecked(true);
+            dialog.findChild<QPushButton*>("ok")->click();
         };
         ASSERT_TRUE(app_->InitInstance());
         app_->Parts().frame->resize(1000, 700);

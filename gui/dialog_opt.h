@@ -29,7 +29,6 @@ public:
     cDialogOpt(QWidget* parent, vl::DialogHelp& help, uint32_t helpContext);
     ~cDialogOpt() override;
 
-    uint32_t HelpContext() const { return helpContext_; }
     // Stores the dialog's values; false keeps the dialog open.
     virtual bool CanClose() { return true; }
     // The help command.

@@ -46,6 +46,7 @@
 #include "fake_modem_lines.h"
 #include "recording_message_boxes.h"
 #include "terminal_rows.h"
+#include "progress_box_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -352,7 +353,7 @@ TEST_P(WatchesBeforeTheStart, ShowTheProgramsValuesFromTheFirstStop) {
     bool paused = false;
     QTimer pause;
     QObject::connect(&pause, &QTimer::timeout, [&] {
-        cDlgMsg* box = app_->Parts().progress.Box();
+        cDlgMsg* box = ProgressBoxProbe::Box(app_->Parts().progress);
         if (paused || !box || !ShownText(*box).toStdString().ends_with(compiling)) return;
         paused = true;
         pause.stop();

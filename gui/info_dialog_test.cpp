@@ -29,7 +29,6 @@ TEST(InfoDialog, ShowsTheLastCompileAndItsHelp) {
     const auto texts = vl::CompileInfoTexts(source);
     for (int id : {101, 102, 103, 110, 113, 125, 126, 128, 129, 130, 134, 135, 136})
         EXPECT_EQ(dialog.findChild<QLabel*>(QString("text%1").arg(id))->text().toStdString(), texts.at(id)) << id;
-    EXPECT_EQ(dialog.HelpContext(), 0x1000E00u);
     dialog.CmHelp();
     EXPECT_EQ(help.contexts, std::vector<uint32_t>{0x1000E00});
     EXPECT_SCREENSHOT(dialog, "compile_information_dialog");

@@ -81,7 +81,6 @@ public:
     cDlgCCOpt(QWidget* parent, vl::OptionDialogsHost& host, vl::OptionChoosers& choosers, CompilerOptionLinks links);
     ~cDlgCCOpt() override;
     bool CanClose() override;
-    cDefines& Defines() { return *defines_; }
     // Commands 106, 115 and 131.
     void CmDefines();
     void CmBrowseLibrary();
@@ -110,7 +109,6 @@ public:
     void SetupWindow();
     // The value from the position, into the variable and the text.
     virtual void UpdateValue();
-    int Positions() const { return positions_; }
 
 protected:
     // The bar draws no focus of its own: while it has the keyboard, its

@@ -24,6 +24,9 @@ using vl::test::Control;
 using vl::test::RecordingHost;
 using vl::test::ScriptedChoosers;
 
+// The macro definitions dialog the compiler options dialog opens (button 106).
+cDefines& DefinesOf(cDlgCCOpt& dialog) { return *dialog.findChild<cDefines*>(); }
+
 struct SettingsRig {
     vl::test::IdeSettingsRig ide{"option_settings.reg"};
     vl::IdeSettings& settings = ide.settings;
@@ -89,8 +92,8 @@ TEST(CompilerOptions, OkStoresEveryValue) {
     Control<QLineEdit>(dialog, "edit116").setText("10");
     Control<QLineEdit>(dialog, "edit111").setText("7");
     // The defines dialog: OK with a good text.
-    dialog.Defines().findChild<QPlainTextEdit*>("edit101")->setPlainText("A=1\nB");
-    dialog.Defines().accept();
+    DefinesOf(dialog).findChild<QPlainTextEdit*>("edit101")->setPlainText("A=1\nB");
+    DefinesOf(dialog).accept();
     dialog.show();
     EXPECT_SCREENSHOT(dialog, "option_compiler");
     Control<QPushButton>(dialog, "ok").click();
@@ -194,7 +197,7 @@ TEST(CompilerOptions, DefinesAreTakenOnlyByOkAndAnErrorCanBeCorrected) {
     rig.project->DefinesText = "KEEP=1";
     {
         cDlgCCOpt dialog(nullptr, rig.host, rig.choosers, rig.Links());
-        cDefines& defines = dialog.Defines();
+        cDefines& defines = DefinesOf(dialog);
         defines.findChild<QPlainTextEdit*>("edit101")->setPlainText("A=1;AB-C");
         rig.fixture.boxes.answers = {vl::kAnswerYes};
         defines.show();

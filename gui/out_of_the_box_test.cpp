@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPushButton>
+#include <QLineEdit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -31,7 +33,6 @@
 #include "rangetree.h"
 #include "temp_folder.h"
 #include "text_edit.h"
-#include "ui_pass_phrase_dialog.h"
 #include "vlwapp.h"
 #include "recording_message_boxes.h"
 #include "breakpoint_list_probe.h"
@@ -273,8 +274,8 @@ TEST_F(OutOfTheBox, BlinkCompilesToANetworkLoaderThatAsksThePhrase) {
     int prompts = 0;
     passPhrase_.answer = [&prompts](cDlgTCPPassPhrase& dialog) {
         ++prompts;
-        dialog.Form().phrase103->setText("open sesame");
-        dialog.Form().ok->click();
+        dialog.findChild<QLineEdit*>("phrase103")->setText("open sesame");
+        dialog.findChild<QPushButton*>("ok")->click();
     };
     ChooseTcp(board.FirstLine());
     boxes_.shown.clear();

@@ -21,8 +21,6 @@ public:
 
     std::string Phrase() const;
     bool Remember() const;
-    // The form's widgets (tests type into them).
-    Ui::DIALOG_TCPPASS& Form() { return *ui_; }
 
 private:
     std::unique_ptr<Ui::DIALOG_TCPPASS> ui_;

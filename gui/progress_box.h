@@ -28,7 +28,6 @@ public:
 
     void SetStaticText(const QString& text);
     bool Cancelled() const { return cancelled_; }
-    bool HasCancel() const { return withCancel_; }
     // Client size from the font's base units.
     QSize ClientSize() const;
     // Centred on the main frame, or on the screen when the frame is maximized.
@@ -64,9 +63,8 @@ public:
     void Hide() override;
     bool IsShown() const override { return busy_; }
 
-    cDlgMsg* Box() const { return box_; }
-
 private:
+    friend class ProgressBoxProbe;
     void DeleteBox();
 
     Links links_;

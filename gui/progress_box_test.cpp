@@ -14,10 +14,10 @@
 
 #include "gui/pass_phrase_test_support.h"
 #include "gui/progress_box_text.h"
+#include "progress_box_probe.h"
 #include "pass_phrase_dialog.h"
 #include "resources.h"
 #include "screenshot.h"
-#include "ui_pass_phrase_dialog.h"
 #include "xerr.h"
 
 namespace {
@@ -41,17 +41,17 @@ TEST(ProgressBox, TextFollowsTheKeptTextOnItsOwnLine) {
     BoxRig rig;
     rig.control.Show(true, "Compiling", "");
     rig.control.SetText("x");
-    EXPECT_EQ(ShownText(*rig.control.Box()), "x");
+    EXPECT_EQ(ShownText(*ProgressBoxProbe::Box(rig.control)), "x");
     rig.control.Show(false, "Other caption", "Board: 0x0101 - core");
     rig.control.SetText("sent 1024 of 4096");
-    EXPECT_EQ(ShownText(*rig.control.Box()), "Board: 0x0101 - core\nsent 1024 of 4096");
-    EXPECT_EQ(rig.control.Box()->windowTitle(), "Compiling") << "a second Show keeps the box";
-    EXPECT_TRUE(rig.control.Box()->HasCancel());
+    EXPECT_EQ(ShownText(*ProgressBoxProbe::Box(rig.control)), "Board: 0x0101 - core\nsent 1024 of 4096");
+    EXPECT_EQ(ProgressBoxProbe::Box(rig.control)->windowTitle(), "Compiling") << "a second Show keeps the box";
+    EXPECT_TRUE(ProgressBoxProbe::Box(rig.control)->findChild<QPushButton*>("cancel2")->isVisible());
     EXPECT_TRUE(rig.control.IsShown());
     EXPECT_FALSE(rig.client->isEnabled());
-    EXPECT_SCREENSHOT(*rig.control.Box(), "progress_box_download");
+    EXPECT_SCREENSHOT(*ProgressBoxProbe::Box(rig.control), "progress_box_download");
     rig.control.Hide();
-    EXPECT_EQ(rig.control.Box(), nullptr);
+    EXPECT_EQ(ProgressBoxProbe::Box(rig.control), nullptr);
     EXPECT_FALSE(rig.control.IsShown());
     EXPECT_TRUE(rig.client->isEnabled());
 }
@@ -66,7 +66,7 @@ TEST(ProgressBox, PollWithoutABoxDoesNothing) {
 TEST(ProgressBox, CancelStopsTheRequestAtOnceAndTheNextPollRaises) {
     BoxRig rig;
     rig.control.Show(true, "", "");
-    rig.control.Box()->findChild<QPushButton*>("cancel2")->click();
+    ProgressBoxProbe::Box(rig.control)->findChild<QPushButton*>("cancel2")->click();
     EXPECT_EQ(rig.cancels, 1) << "the link request is cancelled when the box closes";
     try {
         rig.control.Poll();
@@ -75,7 +75,7 @@ TEST(ProgressBox, CancelStopsTheRequestAtOnceAndTheNextPollRaises) {
         EXPECT_STREQ(cancel.SourceFile(), "gui\\common\\vlwcdlg");
         EXPECT_EQ(cancel.Line(), 412);
     }
-    EXPECT_EQ(rig.control.Box(), nullptr);
+    EXPECT_EQ(ProgressBoxProbe::Box(rig.control), nullptr);
     EXPECT_FALSE(rig.client->isEnabled()) << "the guard's Hide enables the main window";
     rig.control.Hide();
     EXPECT_TRUE(rig.client->isEnabled());
@@ -120,8 +120,8 @@ TEST(ProgressBox, SizeFollowsTheFontAndTheBoardlessCompile) {
     for (const Case& c : cases) {
         rig.targetless = c.targetless;
         rig.control.Show(c.withCancel, "", "");
-        const QFontMetrics metrics(rig.control.Box()->font());
-        EXPECT_EQ(rig.control.Box()->size(), QSize(c.width, c.heightUnits * metrics.height()));
+        const QFontMetrics metrics(ProgressBoxProbe::Box(rig.control)->font());
+        EXPECT_EQ(ProgressBoxProbe::Box(rig.control)->size(), QSize(c.width, c.heightUnits * metrics.height()));
         rig.control.Hide();
     }
 }
@@ -130,7 +130,7 @@ TEST(ProgressBox, CentredOnTheMainFrame) {
     BoxRig rig;
     rig.control.Show(true, "", "");
     const QRect frame = rig.frame.frameGeometry();
-    const QRect box = rig.control.Box()->frameGeometry();
+    const QRect box = ProgressBoxProbe::Box(rig.control)->frameGeometry();
     EXPECT_NEAR(box.center().x(), frame.center().x(), 2);
     EXPECT_NEAR(box.center().y(), frame.center().y(), 2);
     rig.control.Hide();
@@ -143,12 +143,12 @@ TEST(PassPhraseDialog, TypedPhraseAndRememberComeBackOnOk) {
     ScriptedPassPhrase answers;
     QtPassPhraseDialog dialog(answers);
     answers.answer = [](cDlgTCPPassPhrase& shown) {
-        EXPECT_EQ(shown.Form().phrase103->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(shown.Form().phrase103->maxLength(), 255);
-        shown.Form().phrase103->setText("open sesame");
-        shown.Form().remember101->setChecked(true);
+        EXPECT_EQ(shown.findChild<QLineEdit*>("phrase103")->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(shown.findChild<QLineEdit*>("phrase103")->maxLength(), 255);
+        shown.findChild<QLineEdit*>("phrase103")->setText("open sesame");
+        shown.findChild<QCheckBox*>("remember101")->setChecked(true);
         EXPECT_SCREENSHOT(shown, "pass_phrase_dialog");
-        shown.Form().ok->click();
+        shown.findChild<QPushButton*>("ok")->click();
     };
     std::string phrase;
     bool remember = false;
@@ -157,8 +157,8 @@ TEST(PassPhraseDialog, TypedPhraseAndRememberComeBackOnOk) {
     EXPECT_TRUE(remember);
 
     answers.answer = [](cDlgTCPPassPhrase& shown) {
-        shown.Form().phrase103->setText("typed");
-        shown.Form().cancel->click();
+        shown.findChild<QLineEdit*>("phrase103")->setText("typed");
+        shown.findChild<QPushButton*>("cancel")->click();
     };
     phrase = "kept";
     EXPECT_FALSE(dialog.Ask(&main, phrase, remember));
