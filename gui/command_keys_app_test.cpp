@@ -38,6 +38,7 @@
 #include "vlwapp.h"
 #include "fake_modem_lines.h"
 #include "recording_message_boxes.h"
+#include "stat_bar_probe.h"
 
 // Records the addresses the desktop is asked to open (help pages).
 class HelpUrls : public QObject {
@@ -175,7 +176,7 @@ protected:
         for (const vl::MessageBoxRequest& box : boxes_.shown) texts.push_back(box.text);
         return texts;
     }
-    std::string Pane(int pane) { return Frame().StatBar()->Pane(pane)->Text(); }
+    std::string Pane(int pane) { return StatBarProbe::Text(*Frame().StatBar(), pane); }
     int EditFrameCount() { return static_cast<int>(Main().EditFrames().InOrder().size()); }
     uint32_t ProgramCounter() { return app_->Parts().debugger->Run().TargetRegisters().PC; }
     void FocusEditor() {

@@ -188,7 +188,6 @@ VLW_OUTPUT_FRAME(cStackFrame, kStackFrameKind)
 class EditFrameList {
 public:
     cEditFrame* Head() const { return order_.Head(); }
-    cEditFrame* Tail() const { return order_.Tail(); }
     std::vector<cEditFrame*> InOrder() const { return order_.InOrder(); }
     // The most recently activated frame whose editor shows `path` (the
     // paths compared as found on disk, exactly); null when none.

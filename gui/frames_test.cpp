@@ -18,6 +18,7 @@
 #define emit Q_EMIT
 #include "text_circular.h"
 #include "recording_message_boxes.h"
+#include "stat_bar_probe.h"
 #undef emit
 #undef signals
 
@@ -435,7 +436,6 @@ TEST_F(EditFrames, TheCaptionIsTheFileNameAndANewFrameLeadsTheList) {
     EXPECT_EQ(first->windowTitle(), "/x/a.c");
     EXPECT_FALSE(first->windowIcon().isNull());
     EXPECT_EQ(list.InOrder(), (std::vector<cEditFrame*>{second, first}));
-    EXPECT_EQ(list.Tail(), first);
     EXPECT_EQ(first->PlacementRecord(), nullptr);
 }
 
@@ -561,8 +561,8 @@ TEST_F(EditFrames, ActivationLeadsTheListAndShowsModeAndModifiedFlag) {
     host.area->setActiveSubWindow(frame);
     EXPECT_EQ(list.Head(), frame);
     EXPECT_EQ(host.insertNotices, std::vector<bool>{false});
-    EXPECT_EQ(bar.Pane(vl::kPaneInsertMode)->Text(), GetResourceString(kMsgOverwriteMode));
-    EXPECT_EQ(bar.Pane(vl::kPaneModified)->Text(), GetResourceString(kMsgModified));
+    EXPECT_EQ(StatBarProbe::Text(bar, vl::kPaneInsertMode), GetResourceString(kMsgOverwriteMode));
+    EXPECT_EQ(StatBarProbe::Text(bar, vl::kPaneModified), GetResourceString(kMsgModified));
     EXPECT_EQ(QApplication::focusWidget(), editor);
 }
 

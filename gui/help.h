@@ -37,7 +37,6 @@ public:
     void ShowHelp(QWidget* window, uint32_t topic) override;
     // The alphabetical list of the instructions of both processors.
     void ShowInstructionHelp(QWidget* window);
-    const HelpFiles& Files() const { return files_; }
 
 private:
     MessageBoxes& boxes_;

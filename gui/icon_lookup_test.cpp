@@ -160,11 +160,11 @@ TEST(Icons, TheMainFrameShowsTheImagesOnItsToolbarAndItsChildWindows) {
     cMainWindow* client = rig.NewClient();
     cMainFrame frame("Velmora", client);
     frame.resize(900, 560);
-    frame.ToolBar()->setVisible(true);
+    ToolBarOf(frame)->setVisible(true);
     frame.show();
 
     std::map<int, QIcon> buttons;
-    for (QAction* action : frame.ToolBar()->actions()) {
+    for (QAction* action : ToolBarOf(frame)->actions()) {
         if (action->isSeparator()) continue;
         buttons[action->data().toInt()] = action->icon();
         EXPECT_FALSE(action->icon().isNull()) << action->data().toInt();
@@ -220,13 +220,13 @@ TEST(Icons, TheAssembledApplicationShowsAnImageOnEveryToolbarButton) {
     QApplication::processEvents();
 
     EXPECT_FALSE(frame.windowIcon().pixmap(QSize(32, 32)).isNull());
-    ASSERT_TRUE(frame.ToolBar()->isVisibleTo(&frame)) << "a new user has the toolbar";
+    ASSERT_TRUE(ToolBarOf(frame)->isVisibleTo(&frame)) << "a new user has the toolbar";
     ASSERT_TRUE(frame.isVisible());
     std::map<int, QIcon> buttons;
-    for (QAction* action : frame.ToolBar()->actions()) {
+    for (QAction* action : ToolBarOf(frame)->actions()) {
         if (action->isSeparator()) continue;
         buttons[action->data().toInt()] = action->icon();
-        EXPECT_FALSE(action->icon().pixmap(frame.ToolBar()->iconSize()).isNull()) << action->data().toInt();
+        EXPECT_FALSE(action->icon().pixmap(ToolBarOf(frame)->iconSize()).isNull()) << action->data().toInt();
     }
     EXPECT_EQ(buttons.size(), ToolbarCommands().size());
     EXPECT_EQ(SameImages(buttons), "");

@@ -17,11 +17,13 @@
 #include "frames.h"
 #include "main_frame.h"
 #include "main_window.h"
+#include "resources.h"
 #include "screenshot.h"
 #include "shell_editors.h"
 #include "stat_bar.h"
 #include "text_edit.h"
 #include "textpos.h"
+#include "stat_bar_probe.h"
 
 namespace keyboard_focus_app {
 
@@ -65,7 +67,7 @@ protected:
         QTest::keyClick(focus, key, modifiers);
         QApplication::processEvents();
     }
-    std::string Pane(int pane) { return Frame().StatBar()->Pane(pane)->Text(); }
+    std::string Pane(int pane) { return StatBarProbe::Text(*Frame().StatBar(), pane); }
     // The focus is in the active editor, and its caret is drawn.
     void ExpectFocusInActiveEditor(const char* after) {
         SCOPED_TRACE(after);
@@ -94,6 +96,7 @@ TEST_F(KeyboardFocus, TheEditorHasTheFocusAfterStartOpenNewAndMaximize) {
     Press(Qt::Key_N, Qt::ControlModifier);
     ExpectFocusInActiveEditor("File > New");
     EXPECT_EQ(Main().EditFrames().InOrder().size(), 3u);
+    EXPECT_EQ(ActiveEditFrame()->windowTitle().toStdString(), GetResourceString(kMsgUntitled));
 
     // A stop (or Add Watch) brings an editor forward by its file name.
     Main().GetEditor(second_.c_str(), vl::kWindowActivate);

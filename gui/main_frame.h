@@ -88,7 +88,6 @@ public:
     cMainWindow* Client() const { return client_; }
     vl::CommandRegistry& Commands() { return registry_; }
     vl::CommandActions& Actions() { return *actions_; }
-    QToolBar* ToolBar() const { return toolbar_; }
 
     // Menus and accelerators.
     void SetupWindow();
@@ -101,7 +100,6 @@ public:
     // old ones and their separator go; when the list has entries, a
     // separator and one item per entry ("&1 path", the first kCmOpenRecentFirst) are appended.
     void RebuildRecentFilesMenu();
-    QMenu* FileMenu() const { return fileMenu_; }
 
     // Runs the About box.
     void CmHelpAbout();

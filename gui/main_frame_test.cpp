@@ -41,7 +41,6 @@ TEST(MainFrame, TheBareFrameHoldsTheClientAndShowsItsCaption) {
     frame.resize(640, 480);
     frame.show();
     EXPECT_EQ(frame.centralWidget(), client);
-    EXPECT_EQ(client->FileArgument(), "f.c");
     EXPECT_EQ(frame.windowTitle(), "Velmora Dist. 7.21P");
     EXPECT_FALSE(frame.windowIcon().isNull());
     // One child window, so that the picture shows the client at work.
@@ -88,10 +87,10 @@ struct FrameRig {
 TEST(MainFrame, ToolbarButtonsAndSeparatorsInOrderAndStartingDisabled) {
     FrameRig rig;
     std::vector<int> order;
-    for (QAction* action : rig.frame->ToolBar()->actions())
+    for (QAction* action : ToolBarOf(*rig.frame)->actions())
         order.push_back(action->isSeparator() ? 0 : action->data().toInt());
     EXPECT_EQ(order, vl::ToolbarLayout());
-    EXPECT_EQ(rig.frame->ToolBar()->font().pointSize(), cMainFrame::kToolbarFontPoints);
+    EXPECT_EQ(ToolBarOf(*rig.frame)->font().pointSize(), cMainFrame::kToolbarFontPoints);
     // No handler has come for these yet.
     for (int id : {24331, 1250, 106, 120}) EXPECT_FALSE(rig.frame->Actions().Action(id)->isEnabled()) << id;
 }
@@ -107,10 +106,10 @@ TEST(MainFrame, WindowMenuSitsAtItsPositionWithItsText) {
 TEST(MainFrame, ToolbarOffAtStartAndCommand124ShowsAndChecksIt) {
     FrameRig rig(false);
     rig.frame->show();
-    EXPECT_FALSE(rig.frame->ToolBar()->isVisible());
+    EXPECT_FALSE(ToolBarOf(*rig.frame)->isVisible());
     EXPECT_FALSE(rig.State(vl::kCmToggleToolbar).checked);
     rig.frame->Actions().Trigger(vl::kCmToggleToolbar);
-    EXPECT_TRUE(rig.frame->ToolBar()->isVisible());
+    EXPECT_TRUE(ToolBarOf(*rig.frame)->isVisible());
     EXPECT_TRUE(rig.frame->Actions().Action(vl::kCmToggleToolbar)->isChecked());
     EXPECT_EQ(rig.settings.toolBarOn, 1);
 }
@@ -271,7 +270,7 @@ TEST(MainFramePrinting, CommandsAreOnOnlyWhileATextWindowIsTheActiveChild) {
     for (int id : kPrintCommands) EXPECT_TRUE(rig.Enabled(id)) << "text " << id;
     // The toolbar buttons are the same actions.
     for (int id : {vl::kCmFilePrint, vl::kCmFilePrintPreview})
-        EXPECT_TRUE(rig.frame->ToolBar()->widgetForAction(rig.frame->Actions().Action(id))->isEnabled()) << id;
+        EXPECT_TRUE(ToolBarOf(*rig.frame)->widgetForAction(rig.frame->Actions().Action(id))->isEnabled()) << id;
     delete text;
     delete label;
     QApplication::processEvents();

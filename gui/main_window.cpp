@@ -37,12 +37,6 @@ AfterCreating StepsAfterCreating(FamilyWindow window) {
     }
 }
 
-QString HelpPath(const std::string& programDirectory, const std::string& name) {
-    std::string folder = programDirectory;
-    while (!folder.empty() && folder.back() == '/') folder.pop_back();
-    return QString::fromStdString(folder + "/" + name);
-}
-
 // What the frames see of the main window.
 class MainWindowFrameHost final : public FrameHost {
 public:
@@ -175,20 +169,8 @@ std::string MainWindowEditorHost::ApplicationCaption() {
 vl::BreakpointCommandHost& cMainWindow::BreakpointHostView() { return *editorHost_; }
 MessageWindowHost& cMainWindow::MessageHostView() { return *editorHost_; }
 
-namespace vl {
-
-void StandaloneOwner::SaveSettings() {
-    if (settings_) settings_->SaveSettings(std::nullopt);
-}
-
-std::string StandaloneOwner::Caption() { return GetResourceString(kMsgProductName); }
-
-}  // namespace vl
-
-cMainWindow::cMainWindow(vl::MainWindowOwner& owner, const char* fileArgument, const vl::MainWindowServices& services,
-                         QWidget* parent)
-    : QMdiArea(parent), owner_(owner),
-      fileArgument_(fileArgument ? QString::fromLocal8Bit(fileArgument) : QString()), settings_(services.settings),
+cMainWindow::cMainWindow(vl::MainWindowOwner& owner, const vl::MainWindowServices& services, QWidget* parent)
+    : QMdiArea(parent), owner_(owner), settings_(services.settings),
       compiler_(services.compiler), progress_(services.progress), windowFactories_(services.windows),
       debugMarks_(services.debugMarks), ports_(services.ports),
       core_({.comm = services.comm,
@@ -212,8 +194,8 @@ cMainWindow::cMainWindow(vl::MainWindowOwner& owner, const char* fileArgument, c
         core_.PollTick();
         if (mode != core_.CurrentMode() || open != core_.PollTimerRunning()) Q_EMIT CommandStateChanged();
     });
-    untitledName_ = QString::fromLocal8Bit(GetResourceString(kMsgUntitled)).left(39);
-    if (editorParts_) editorParts_->views.SetUntitledFileName(untitledName_.toLocal8Bit().toStdString());
+    // Untitled buffers go by the catalogue's name (at most 39 characters).
+    if (editorParts_) editorParts_->views.SetUntitledFileName(std::string(GetResourceString(kMsgUntitled)).substr(0, 39));
     // The line, column and modified panes tell of the active editor: with
     // another kind of window active, or none, nothing of an editor stays
     // there (a text window with the focus then shows its own caret); an
@@ -225,9 +207,6 @@ cMainWindow::cMainWindow(vl::MainWindowOwner& owner, const char* fileArgument, c
     });
     if (settings_) {
         for (int i = 0; i < vl::kFamilyWindowCount; ++i) core_.Placements()[i] = settings_->placements[i];
-        const std::string& folder = settings_->Context().programDirectory;
-        helpFile_ = HelpPath(folder, settings_->helpFile);
-        helpIRFile_ = HelpPath(folder, settings_->helpIRFile);
         core_.tabSize = static_cast<uint16_t>(settings_->tabs);
     }
     std::srand(static_cast<unsigned>(std::time(nullptr)));

@@ -48,19 +48,6 @@ public:
     virtual std::string Caption() = 0;
 };
 
-// The owner of a main window without an application around it: the
-// settings (when there are any) are saved alone, and the caption is the
-// product's name.
-class StandaloneOwner final : public MainWindowOwner {
-public:
-    explicit StandaloneOwner(IdeSettings* settings = nullptr) : settings_(settings) {}
-    void SaveSettings() override;
-    std::string Caption() override;
-
-private:
-    IdeSettings* settings_;
-};
-
 // A family window's frame and its text window, as a factory makes them.
 struct FamilyWindowParts {
     QMdiSubWindow* frame = nullptr;
@@ -115,12 +102,11 @@ struct MainWindowServices {
 class cMainWindow : public QMdiArea, private vl::MainWindowViews, private vl::DocumentOpener {
     Q_OBJECT
 public:
-    cMainWindow(vl::MainWindowOwner& owner, const char* fileArgument, const vl::MainWindowServices& services,
+    cMainWindow(vl::MainWindowOwner& owner, const vl::MainWindowServices& services,
                 QWidget* parent = nullptr);
     ~cMainWindow() override;
 
     vl::MainWindowOwner& Application() const { return owner_; }
-    const QString& FileArgument() const { return fileArgument_; }
     vl::MainWindowCore& Core() { return core_; }
     // The help, project and library files the main window was made with.
     const vl::IdePorts& Ports() const { return ports_; }
@@ -207,7 +193,6 @@ public:
     QWidget* ShowWatchWindow(int flags) { return ShowFamily(vl::FamilyWindow::Watch, flags); }
     QWidget* ShowStdioWindow(int flags) { return ShowFamily(vl::FamilyWindow::Stdio, flags); }
     QWidget* ShowAssemblyWindow(int flags) { return ShowFamily(vl::FamilyWindow::Assembly, flags); }
-    QWidget* ShowDumpWindow(int flags) { return ShowFamily(vl::FamilyWindow::Dump, flags); }
     QWidget* ShowRegisterWindow(int flags) { return ShowFamily(vl::FamilyWindow::Register, flags); }
     QWidget* ShowStackWindow(int flags) { return ShowFamily(vl::FamilyWindow::Stack, flags); }
     QWidget* ShowFamily(vl::FamilyWindow window, int flags);
@@ -221,9 +206,6 @@ public:
     void GetTabSize(uint16_t& size) const { size = core_.tabSize; }
     void SetTabSize(uint16_t size);
     void SaveAllSettings();
-    const QString& UntitledName() const { return untitledName_; }
-    const QString& HelpFile() const { return helpFile_; }
-    const QString& HelpIRFile() const { return helpIRFile_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -258,7 +240,6 @@ private:
     void ActivateOverMaximized(QMdiSubWindow* frame, bool showNormal);
 
     vl::MainWindowOwner& owner_;
-    QString fileArgument_;
     vl::IdeSettings* settings_;
     vl::ShellCompiler& compiler_;
     vl::ProgressBox& progress_;
@@ -276,7 +257,4 @@ private:
     QTimer pollTimer_;
     std::array<QPointer<QMdiSubWindow>, vl::kFamilyWindowCount> frames_;
     std::array<QPointer<QWidget>, vl::kFamilyWindowCount> texts_;
-    QString untitledName_;
-    QString helpFile_;
-    QString helpIRFile_;
 };

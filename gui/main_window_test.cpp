@@ -9,12 +9,13 @@
 #include "shell_rig.h"
 #include "stat_bar.h"
 #include "absent_parts.h"
+#include "stat_bar_probe.h"
 
 namespace {
 
 using vl::FamilyWindow;
 
-std::string PaneText(cStatBar& bar, int pane) { return bar.Pane(pane)->Text(); }
+std::string PaneText(cStatBar& bar, int pane) { return StatBarProbe::Text(bar, pane); }
 std::string Numbered(MessageId number) { return GetResourceString(number); }
 
 using ShellEditor = TestFrameEditor;
@@ -39,7 +40,7 @@ struct WindowRig {
     cStatBar status{shell.panes};
     std::shared_ptr<TestFactory> factory = std::make_shared<TestFactory>();
 
-    explicit WindowRig(vl::IdePorts ports = vl::NoIdePorts()) : client(new cMainWindow(shell.owner, "f.c", shell.Services(ports))) {
+    explicit WindowRig(vl::IdePorts ports = vl::NoIdePorts()) : client(new cMainWindow(shell.owner, shell.Services(ports))) {
         client->resize(640, 400);
         shell.panes.SetReady(true);
         for (int i = 0; i < vl::kFamilyWindowCount; ++i)
@@ -60,9 +61,9 @@ TEST(WindowFamily, FlagsZeroMakeNothingAndReturnNull) {
 
 TEST(WindowFamily, WithoutAFactoryFlagOneMakesNothing) {
     WindowRig rig;
-    rig.shell.windows.Set(FamilyWindow::Dump, {});
-    EXPECT_EQ(rig.client->ShowDumpWindow(vl::kWindowCreate | vl::kWindowActivate), nullptr);
-    EXPECT_EQ(rig.client->Frame(FamilyWindow::Dump), nullptr);
+    rig.shell.windows.Set(FamilyWindow::Stdio, {});
+    EXPECT_EQ(rig.client->ShowStdioWindow(vl::kWindowCreate | vl::kWindowActivate), nullptr);
+    EXPECT_EQ(rig.client->Frame(FamilyWindow::Stdio), nullptr);
 }
 
 TEST(WindowFamily, CreatedWindowIsShownAndAnExistingOneIsNotActivatedByFlagsZero) {

@@ -41,7 +41,6 @@ public:
     // other one goes at once. False, with the rest left open, at the first
     // edit frame that stays.
     bool CloseAllWindows();
-    ProjectCommands* Projects() { return projects_.get(); }
 
 private:
     void RegisterFileCommands();

@@ -81,7 +81,7 @@ struct CommandRig {
     vl::IdeSettings settings{
         {.store = store, .frontEnd = project.frontEnd, .files = project.files, .stdio = stdio, .link = linkSettings},
         {InstallTree(), project.folder.Path(), "7.21P", 96}};
-    vl::StandaloneOwner owner{&settings};
+    vl::test::StandaloneOwner owner{&settings};
     vl::ShellHelp help{shell.link.boxes, vl::HelpFilesOf(settings)};
     std::unique_ptr<TVLProject> current;
     cMainWindow* client = nullptr;
@@ -95,7 +95,7 @@ struct CommandRig {
         services.editors = &parts;
         services.recentFiles = &recent;
         services.settings = &settings;
-        client = new cMainWindow(owner, nullptr, services);
+        client = new cMainWindow(owner, services);
         frame = std::make_unique<cMainFrame>("Velmora", client);
         frame->resize(800, 600);
         frame->show();
@@ -134,7 +134,7 @@ struct CommandRig {
     bool Enabled(int id) { return frame->Commands().StateOf(id).enabled; }
     std::vector<QAction*> RecentItems() {
         std::vector<QAction*> items;
-        for (QAction* action : frame->FileMenu()->actions()) {
+        for (QAction* action : FileMenuOf(*frame)->actions()) {
             const int id = action->data().toInt();
             if (!action->isSeparator() && id >= vl::kCmOpenRecentFirst && id <= vl::kCmOpenRecentLast) items.push_back(action);
         }
@@ -159,9 +159,9 @@ TEST(RecentFiles, NineClosedFilesFillTheListAndATenthReusesTheLeastRecentSlot) {
     EXPECT_EQ(items[0]->text().toStdString(), "&1 " + paths[9]);
     EXPECT_EQ(items[0]->data().toInt(), vl::kCmOpenRecentFirst);
     EXPECT_EQ(items[8]->text().toStdString(), "&9 " + paths[1]);
-    EXPECT_TRUE(rig.frame->FileMenu()->actions()[rig.frame->FileMenu()->actions().size() - 10]->isSeparator());
+    EXPECT_TRUE(FileMenuOf(*rig.frame)->actions()[FileMenuOf(*rig.frame)->actions().size() - 10]->isSeparator());
 
-    QMenu* menu = rig.frame->FileMenu();
+    QMenu* menu = FileMenuOf(*rig.frame);
     menu->popup(rig.frame->mapToGlobal(QPoint(10, 30)));
     QApplication::processEvents();
     EXPECT_SCREENSHOT(*menu, "file_menu_recent_files");
@@ -189,7 +189,7 @@ TEST(RecentFiles, AListedFileReopensWithItsWindowStateAndLeavesTheList) {
     EXPECT_EQ(rig.EditorOf(again)->GetCaret(), caret);
     EXPECT_EQ(rig.recent.GetRecentFileCount(), 0);
     EXPECT_TRUE(rig.RecentItems().empty()) << "one menu item less";
-    EXPECT_TRUE(rig.frame->FileMenu()->actions().back()->data().toInt() == vl::kCmExit);
+    EXPECT_TRUE(FileMenuOf(*rig.frame)->actions().back()->data().toInt() == vl::kCmExit);
 }
 
 TEST(RecentFiles, ARecordWithoutSizeKeepsTheDefaultSizeButGetsItsCaret) {

@@ -19,6 +19,8 @@
 #include "text_display.h"
 #include "text_edit.h"
 
+class ShellEditorsProbe;
+
 namespace vl {
 
 class DialogHelp;
@@ -84,9 +86,6 @@ public:
     ~ShellEditors() override;
 
     EditorParts& Parts() { return parts_; }
-    EditorOptions& Options() { return options_; }
-    TextWindowsState& Shared() { return shared_; }
-    cMessageList& Messages() { return messages_; }
     // The open and save dialogs over the main window.
     FileDialogs& Dialogs();
     // The message window's factory enters the table; the main window is its host.
@@ -106,6 +105,7 @@ Q_SIGNALS:
     void InsertModeShown(bool insert);
 
 private:
+    friend class ::ShellEditorsProbe;
     // BufferNotices
     void PostModified(bool modified) override;
     // EditReports

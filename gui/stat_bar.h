@@ -17,13 +17,12 @@ public:
 
     // Keeps at most bufferSize - 1 characters and draws the text at once.
     void SetText(const std::string& text);
-    const std::string& Text() const { return text_; }
-    int BufferSize() const { return bufferSize_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    friend class StatBarProbe;
     int bufferSize_;
     std::string text_;
 };
@@ -34,13 +33,13 @@ class cStatBar : public QFrame {
 public:
     explicit cStatBar(vl::StatusPanes& texts, QWidget* parent = nullptr);
 
-    cStatItem* Pane(int index) const { return panes_.at(index); }
     QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class StatBarProbe;
     void PaneChanged(int pane, const std::string& text);
     void LayOutPanes();
 

@@ -7,6 +7,7 @@
 #include "cc_cpuword.h"
 #include "resources.h"
 #include "screenshot.h"
+#include "stat_bar_probe.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ using namespace vl;
 
 std::array<int, kPaneMessage> FixedWidths(const cStatBar& bar) {
     std::array<int, kPaneMessage> widths{};
-    for (int pane = 0; pane < kPaneMessage; ++pane) widths[static_cast<std::size_t>(pane)] = bar.Pane(pane)->width();
+    for (int pane = 0; pane < kPaneMessage; ++pane) widths[static_cast<std::size_t>(pane)] = StatBarProbe::Pane(bar, pane)->width();
     return widths;
 }
 
@@ -23,10 +24,10 @@ TEST(StatusBar, NothingShowsBeforeTheBarIsReady) {
     cStatBar bar(panes);
     panes.ShowProjectName("blink");
     panes.ShowMessage("Opening Connection");
-    for (int pane = 0; pane < kPaneCount; ++pane) EXPECT_EQ(bar.Pane(pane)->Text(), "") << pane;
+    for (int pane = 0; pane < kPaneCount; ++pane) EXPECT_EQ(StatBarProbe::Text(bar, pane), "") << pane;
     panes.SetReady(true);
     panes.ShowMessage("Opening Connection");
-    EXPECT_EQ(bar.Pane(kPaneMessage)->Text(), "Opening Connection");
+    EXPECT_EQ(StatBarProbe::Text(bar, kPaneMessage), "Opening Connection");
 }
 
 TEST(StatusBar, PanesLineUpFromTheLeftAndTheMessagePaneTakesTheRest) {
@@ -38,12 +39,11 @@ TEST(StatusBar, PanesLineUpFromTheLeftAndTheMessagePaneTakesTheRest) {
     int x = client.left();
     const QFontMetrics metrics(QApplication::font());
     for (int pane = 0; pane < kPaneCount; ++pane) {
-        EXPECT_EQ(bar.Pane(pane)->x(), x) << pane;
-        EXPECT_EQ(bar.Pane(pane)->BufferSize(), kPaneBufferSizes[static_cast<std::size_t>(pane)]);
-        x += bar.Pane(pane)->width();
+        EXPECT_EQ(StatBarProbe::Pane(bar, pane)->x(), x) << pane;
+        x += StatBarProbe::Pane(bar, pane)->width();
     }
     EXPECT_EQ(x, client.right() + 1);
-    EXPECT_EQ(bar.Pane(kPaneProject)->width(), metrics.horizontalAdvance("123456789012345678") + 16);
+    EXPECT_EQ(StatBarProbe::Pane(bar, kPaneProject)->width(), metrics.horizontalAdvance("123456789012345678") + 16);
     EXPECT_EQ(bar.sizeHint().height(), metrics.height() + 10 + 2 * bar.frameWidth());
 }
 
@@ -56,8 +56,8 @@ TEST(StatusBar, ResizingKeepsTheSevenWidthsAndStretchesTheMessagePane) {
     for (QSize size : {QSize(1200, 40), QSize(500, 24)}) {
         bar.resize(size);
         EXPECT_EQ(FixedWidths(bar), widths);
-        for (int pane = 0; pane < kPaneCount; ++pane) EXPECT_EQ(bar.Pane(pane)->height(), bar.contentsRect().height());
-        const cStatItem* message = bar.Pane(kPaneMessage);
+        for (int pane = 0; pane < kPaneCount; ++pane) EXPECT_EQ(StatBarProbe::Pane(bar, pane)->height(), bar.contentsRect().height());
+        const cStatItem* message = StatBarProbe::Pane(bar, kPaneMessage);
         if (message->x() < bar.contentsRect().right()) {
             EXPECT_EQ(message->geometry().right(), bar.contentsRect().right());
         }
@@ -74,7 +74,7 @@ TEST(StatusBar, APaneIsSunkenInThePalettesColours) {
     bar.setPalette(colours);
     bar.resize(900, 30);
     bar.show();
-    cStatItem* pane = bar.Pane(kPaneRunState);
+    cStatItem* pane = StatBarProbe::Pane(bar, kPaneRunState);
     const QImage image = pane->grab().toImage();
     const int w = pane->width(), h = pane->height();
     EXPECT_EQ(QColor(image.pixel(2, h / 2)), QColor(10, 20, 30));       // left edge
@@ -89,12 +89,12 @@ TEST(StatusBar, ItIsThePaneTheLinkWritesItsStatusTo) {
     cStatBar bar(panes);
     panes.SetReady(true);
     SetStatusText(&panes, "Reseting target");
-    EXPECT_EQ(bar.Pane(kPaneMessage)->Text(), "Reseting target");
+    EXPECT_EQ(StatBarProbe::Text(bar, kPaneMessage), "Reseting target");
     CommSettings settings{};
     settings.Port = 2;
     settings.CurrentBaudRate = 115200;
     ShowConnectionText(&panes, settings);
-    EXPECT_EQ(bar.Pane(kPaneMessage)->Text(), "COM2: 115200");
+    EXPECT_EQ(StatBarProbe::Text(bar, kPaneMessage), "COM2: 115200");
 }
 
 TEST(StatusBar, Screenshot) {

@@ -19,9 +19,7 @@ public:
     StatusPanes() : texts_(*this) {}
 
     // Nothing shows until the panes are ready (the end of start-up).
-    bool Ready() const { return texts_.Ready(); }
     void SetReady(bool ready) { texts_.SetReady(ready); }
-    const std::string& Text(int pane) const { return texts_.Text(pane); }
     std::vector<std::string> SampleTexts(int pane) const { return texts_.SampleTexts(pane); }
 
     void ShowProjectName(const std::string& name) { texts_.ShowProjectName(name); }

@@ -252,7 +252,7 @@ void vlwApp::InitMainWindow() {
                              .boxes = boxes_,
                              .help = *help_,
                              .dialogs = start_.editorDialogs});
-    mainWindow_ = new cMainWindow(static_cast<vl::MainWindowOwner&>(*this), start_.fileArgument.empty() ? nullptr : start_.fileArgument.c_str(),
+    mainWindow_ = new cMainWindow(static_cast<vl::MainWindowOwner&>(*this),
                                   vl::MainWindowServices{.documents = documents_,
                                                          .comm = *targetComm_,
                                                          .requests = *targetRequests_,

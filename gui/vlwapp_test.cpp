@@ -19,6 +19,7 @@
 
 #include "cc_scan.h"
 #include "shell_editors.h"
+#include "shell_editors_probe.h"
 #include "debugger_setup.h"
 #include "exe_lock.h"
 #include "frames.h"
@@ -44,6 +45,7 @@
 #include <sstream>
 #include "recording_message_boxes.h"
 #include "qt_prompts.h"
+#include "stat_bar_probe.h"
 
 namespace {
 
@@ -400,10 +402,9 @@ TEST_F(Startup, TheStatusBarIsReadyInEditModeWithTheConnectionShown) {
     vlwApp application(Start(), NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
     cStatBar& bar = *application.Parts().frame->StatBar();
-    EXPECT_TRUE(application.Parts().statusPanes.Ready());
-    EXPECT_EQ(bar.Pane(vl::kPaneRunState)->Text(), GetResourceString(kMsgRunEdit));
-    EXPECT_EQ(bar.Pane(vl::kPaneInsertMode)->Text(), GetResourceString(kMsgInsertMode));
-    EXPECT_EQ(bar.Pane(vl::kPaneMessage)->Text(),
+    EXPECT_EQ(StatBarProbe::Text(bar, vl::kPaneRunState), GetResourceString(kMsgRunEdit));
+    EXPECT_EQ(StatBarProbe::Text(bar, vl::kPaneInsertMode), GetResourceString(kMsgInsertMode));
+    EXPECT_EQ(StatBarProbe::Text(bar, vl::kPaneMessage),
               ConnectionText(application.Parts().communication.GetCommSettings()));
 }
 
@@ -414,12 +415,12 @@ TEST_F(Startup, TheBoardsStopReachesTheInstalledRunControl) {
     vl::AppDebugger* debugger = application.Parts().debugger;
     ASSERT_NE(debugger, nullptr);
     cStatBar& bar = *application.Parts().frame->StatBar();
-    const std::string before = bar.Pane(vl::kPaneRunState)->Text();
+    const std::string before = StatBarProbe::Text(bar, vl::kPaneRunState);
 
     // The link delivers the board's stop to the deferred debugger.
     application.Parts().debugger->Run().HandleTargetStop(0x0A03);
     EXPECT_EQ(debugger->Host().InterruptPriorityShown(), 0x0A03);
-    EXPECT_NE(bar.Pane(vl::kPaneRunState)->Text(), before);  // the stopped state shows
+    EXPECT_NE(StatBarProbe::Text(bar, vl::kPaneRunState), before);  // the stopped state shows
     // The main window reads the debugger's own state: no watches are enabled.
     EXPECT_FALSE(application.Parts().main->Host().WatchExpressionsEnabled());
     // No debugger window is open: stack words go nowhere.
@@ -543,16 +544,16 @@ TEST_F(Startup, AnEditorsModifiedMarkAndInsertModeReachTheStatusBar) {
     ASSERT_NE(edit, nullptr);
     cStatBar& bar = *application.Parts().frame->StatBar();
     QApplication::processEvents();
-    EXPECT_EQ(bar.Pane(vl::kPaneModified)->Text(), "");
+    EXPECT_EQ(StatBarProbe::Text(bar, vl::kPaneModified), "");
 
     edit->Editor().InsertText("x");
     QApplication::processEvents();
-    EXPECT_EQ(bar.Pane(vl::kPaneModified)->Text(), GetResourceString(kMsgModified));
+    EXPECT_EQ(StatBarProbe::Text(bar, vl::kPaneModified), GetResourceString(kMsgModified));
 
     QTest::keyClick(edit, Qt::Key_Insert);
-    EXPECT_EQ(bar.Pane(vl::kPaneInsertMode)->Text(), GetResourceString(kMsgOverwriteMode));
+    EXPECT_EQ(StatBarProbe::Text(bar, vl::kPaneInsertMode), GetResourceString(kMsgOverwriteMode));
     QTest::keyClick(edit, Qt::Key_Insert);
-    EXPECT_EQ(bar.Pane(vl::kPaneInsertMode)->Text(), GetResourceString(kMsgInsertMode));
+    EXPECT_EQ(StatBarProbe::Text(bar, vl::kPaneInsertMode), GetResourceString(kMsgInsertMode));
 }
 
 // The session manager's request: where the user may answer, each modified
@@ -885,16 +886,16 @@ TEST_F(Startup, AcceptedEditorAndCompilerOptionsReachTheOpenEditorsAndTheMessage
     vlwApp application(Start(), NoBoardSeams());
     ASSERT_TRUE(application.InitInstance());
     vl::ShellEditors& editors = *application.Parts().editors;
-    ASSERT_TRUE(editors.Options().autoIndent);
-    ASSERT_TRUE(editors.Options().removeTrailingWhitespace);
+    ASSERT_TRUE(ShellEditorsProbe::Options(editors).autoIndent);
+    ASSERT_TRUE(ShellEditorsProbe::Options(editors).removeTrailingWhitespace);
 
     AnswerOptionDialog([](QDialog& dialog) {
         dialog.findChild<QCheckBox*>("check102")->setChecked(false);
         dialog.findChild<QCheckBox*>("check103")->setChecked(false);
     });
     application.Parts().frame->Actions().Action(vl::kCmEditorOptions)->trigger();
-    EXPECT_FALSE(editors.Options().autoIndent);
-    EXPECT_FALSE(editors.Options().removeTrailingWhitespace);
+    EXPECT_FALSE(ShellEditorsProbe::Options(editors).autoIndent);
+    EXPECT_FALSE(ShellEditorsProbe::Options(editors).removeTrailingWhitespace);
 
     AnswerOptionDialog([](QDialog& dialog) {
         dialog.findChild<QLineEdit*>("edit116")->setText("3");
@@ -904,7 +905,7 @@ TEST_F(Startup, AcceptedEditorAndCompilerOptionsReachTheOpenEditorsAndTheMessage
     ASSERT_EQ(application.Parts().frontEnd.MaxErrors, 3);
     DiagnosticList& list = application.Parts().session.CompileDiagnostics().list;
     AddErrors(list, 6);
-    editors.Messages().Refresh();
+    ShellEditorsProbe::Messages(editors).Refresh();
     int errors = 0;
     for (sError* e = list.head.get(); e; e = e->next.get()) errors += e->kind == kDiagnosticError;
     EXPECT_EQ(errors, 3);
@@ -921,7 +922,7 @@ TEST_F(Startup, TheSearchHistoriesAndOptionsComeFromTheSettingsAndGoBack) {
     {
         vlwApp application(Start(), NoBoardSeams());
         ASSERT_TRUE(application.InitInstance());
-        TextWindowsState& shared = application.Parts().editors->Shared();
+        TextWindowsState& shared = application.Parts().editors->Parts().shared;
         EXPECT_EQ(shared.FindHistory.NewestFirst(), (std::vector<std::string>{"beta", "alpha"}));
         EXPECT_EQ(shared.ReplaceHistory.NewestFirst(), std::vector<std::string>{"gamma"});
         EXPECT_EQ(shared.FindCaseSensitive, 1);
@@ -933,9 +934,9 @@ TEST_F(Startup, TheSearchHistoriesAndOptionsComeFromTheSettingsAndGoBack) {
     }
     vlwApp again(Start(), NoBoardSeams());
     ASSERT_TRUE(again.InitInstance());
-    EXPECT_EQ(again.Parts().editors->Shared().FindHistory.NewestFirst(),
+    EXPECT_EQ(again.Parts().editors->Parts().shared.FindHistory.NewestFirst(),
               (std::vector<std::string>{"delta", "beta", "alpha"}));
-    EXPECT_EQ(again.Parts().editors->Shared().NoPromptReplace, 1);
+    EXPECT_EQ(again.Parts().editors->Parts().shared.NoPromptReplace, 1);
     again.TermInstance();
 }
 

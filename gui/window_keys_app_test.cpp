@@ -21,6 +21,7 @@
 #include "stat_bar.h"
 #include "text_edit.h"
 #include "textpos.h"
+#include "stat_bar_probe.h"
 
 namespace window_keys_app {
 
@@ -57,7 +58,7 @@ protected:
         QTest::keyClick(focus, key, modifiers);
         QApplication::processEvents();
     }
-    std::string Pane(int pane) { return Frame().StatBar()->Pane(pane)->Text(); }
+    std::string Pane(int pane) { return StatBarProbe::Text(*Frame().StatBar(), pane); }
     std::string Line(cTextEdit& editor, int line) {
         cBufLine& buffer = editor.Editor().Buffer();
         const char* text = buffer.LockLine(line);

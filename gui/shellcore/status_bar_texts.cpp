@@ -52,8 +52,7 @@ std::string StatusBarTexts::Formatted(const std::string& format, int value) cons
 void StatusBarTexts::SetText(int pane, const std::string& text) {
     if (!ready_) return;
     const std::size_t limit = static_cast<std::size_t>(kPaneBufferSizes[static_cast<std::size_t>(pane)] - 1);
-    texts_[static_cast<std::size_t>(pane)] = text.substr(0, limit);
-    sink_.PaneChanged(pane, texts_[static_cast<std::size_t>(pane)]);
+    sink_.PaneChanged(pane, text.substr(0, limit));
 }
 
 void StatusBarTexts::ShowProjectName(const std::string& name) { SetText(kPaneProject, name); }

@@ -38,9 +38,7 @@ public:
     // The texts are loaded here, once.
     explicit StatusBarTexts(StatusPaneSink& sink);
 
-    bool Ready() const { return ready_; }
     void SetReady(bool ready) { ready_ = ready; }
-    const std::string& Text(int pane) const { return texts_.at(pane); }
 
     // The texts a fixed pane's width is measured on (none for the message pane).
     std::vector<std::string> SampleTexts(int pane) const;
@@ -63,7 +61,6 @@ private:
 
     StatusPaneSink& sink_;
     bool ready_ = false;
-    std::array<std::string, kPaneCount> texts_;
     std::string lineFormat_, columnFormat_, modified_, interruptsMasked_, interruptsOpen_, insert_, overwrite_;
     std::array<std::string, 4> runStates_;
 };

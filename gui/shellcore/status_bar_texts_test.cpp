@@ -12,6 +12,12 @@ using namespace vl;
 class RecordingSink final : public StatusPaneSink {
 public:
     void PaneChanged(int pane, const std::string& text) override { changes.emplace_back(pane, text); }
+    // The text the pane last received (empty when none).
+    std::string Shown(int pane) const {
+        for (auto change = changes.rbegin(); change != changes.rend(); ++change)
+            if (change->first == pane) return change->second;
+        return {};
+    }
     std::vector<std::pair<int, std::string>> changes;
 };
 
@@ -33,47 +39,47 @@ TEST(StatusBarTextsBeforeReady, UpdatesAreLost) {
     texts.ShowRunState(0);
     EXPECT_TRUE(sink.changes.empty());
     texts.SetReady(true);
-    EXPECT_EQ(texts.Text(kPaneProject), "");
+    EXPECT_EQ(sink.Shown(kPaneProject), "");
     texts.ShowRunState(0);
-    EXPECT_EQ(texts.Text(kPaneRunState), Text(kMsgRunEdit));
+    EXPECT_EQ(sink.Shown(kPaneRunState), Text(kMsgRunEdit));
 }
 
 TEST_F(StatusTexts, CaretPositionFillsLineAndColumnAndANegativeOneEmptiesBoth) {
     texts.ShowCaretPosition((5 << 16) | 7);
-    EXPECT_EQ(texts.Text(kPaneLine), "Line 5");
-    EXPECT_EQ(texts.Text(kPaneColumn), "Col 7");
+    EXPECT_EQ(sink.Shown(kPaneLine), "Line 5");
+    EXPECT_EQ(sink.Shown(kPaneColumn), "Col 7");
     texts.ShowCaretPosition(-1);
-    EXPECT_EQ(texts.Text(kPaneLine), "");
-    EXPECT_EQ(texts.Text(kPaneColumn), "");
+    EXPECT_EQ(sink.Shown(kPaneLine), "");
+    EXPECT_EQ(sink.Shown(kPaneColumn), "");
     EXPECT_EQ(sink.changes.back(), (std::pair<int, std::string>{kPaneColumn, ""}));
 }
 
 TEST_F(StatusTexts, EachPaneKeepsOneCharacterLessThanItsBuffer) {
     texts.ShowProjectName(std::string(40, 'p'));
-    EXPECT_EQ(texts.Text(kPaneProject), std::string(35, 'p'));
+    EXPECT_EQ(sink.Shown(kPaneProject), std::string(35, 'p'));
     texts.ShowMessage(std::string(300, 'm'));
-    EXPECT_EQ(texts.Text(kPaneMessage).size(), 239u);
+    EXPECT_EQ(sink.Shown(kPaneMessage).size(), 239u);
     texts.ShowProjectName("");
-    EXPECT_EQ(texts.Text(kPaneProject), "");
+    EXPECT_EQ(sink.Shown(kPaneProject), "");
 }
 
 TEST_F(StatusTexts, FlagsAndRunStatesShowTheirStrings) {
     texts.ShowModified(true);
-    EXPECT_EQ(texts.Text(kPaneModified), Text(kMsgModified));
+    EXPECT_EQ(sink.Shown(kPaneModified), Text(kMsgModified));
     texts.ShowModified(false);
-    EXPECT_EQ(texts.Text(kPaneModified), "");
+    EXPECT_EQ(sink.Shown(kPaneModified), "");
     texts.ShowInsertMode(true);
-    EXPECT_EQ(texts.Text(kPaneInsertMode), Text(kMsgInsertMode));
+    EXPECT_EQ(sink.Shown(kPaneInsertMode), Text(kMsgInsertMode));
     texts.ShowInsertMode(false);
-    EXPECT_EQ(texts.Text(kPaneInsertMode), Text(kMsgOverwriteMode));
+    EXPECT_EQ(sink.Shown(kPaneInsertMode), Text(kMsgOverwriteMode));
     const MessageId states[] = {kMsgRunEdit, kMsgRunStopped, kMsgRunPolling, kMsgRunNoPolling};
     for (int value = 0; value < 4; ++value) {
         texts.ShowRunState(value);
-        EXPECT_EQ(texts.Text(kPaneRunState), Text(states[value])) << value;
+        EXPECT_EQ(sink.Shown(kPaneRunState), Text(states[value])) << value;
     }
     for (int value : {4, -1}) {
         texts.ShowRunState(value);
-        EXPECT_EQ(texts.Text(kPaneRunState), "") << value;
+        EXPECT_EQ(sink.Shown(kPaneRunState), "") << value;
     }
 }
 
@@ -93,7 +99,7 @@ TEST_F(StatusTexts, TheInterruptPaneFollowsTheTargetProcessor) {
     };
     for (const Case& c : cases) {
         texts.ShowInterruptPriority(c.value, c.cpu);
-        EXPECT_EQ(texts.Text(kPaneInterrupt), c.expected) << c.cpu << " " << c.value;
+        EXPECT_EQ(sink.Shown(kPaneInterrupt), c.expected) << c.cpu << " " << c.value;
     }
 }
 

@@ -2,6 +2,9 @@
 // with recording boxes and a compiler port that keeps its flags; for the
 // widget tests of the shell.
 #pragma once
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
 #include <string>
 
 #include "documents.h"
@@ -12,6 +15,7 @@
 #include "plain_progress_box.h"
 #include "absent_parts.h"
 #include "plain_shell_compiler.h"
+#include "standalone_owner.h"
 
 // What the option switches change, as the application passes it on: the
 // frame's toolbar (once the frame is set), counted window refills.
@@ -25,12 +29,16 @@ struct FrameOptionViews final : vl::OptionViews {
     void RefillAssemblyWindow() override { ++assemblyRefills; }
 };
 
+// The frame's toolbar and its File menu, as the user finds them.
+inline QToolBar* ToolBarOf(cMainFrame& frame) { return frame.findChild<QToolBar*>("ToolBar"); }
+inline QMenu* FileMenuOf(cMainFrame& frame) { return frame.menuBar()->actions().front()->menu(); }
+
 struct ShellRig {
     FacadeRig link;
     CommunicationSettings communication;
     vl::PlainShellCompiler compiler;
     vl::PlainProgressBox progress;
-    vl::StandaloneOwner owner;
+    vl::test::StandaloneOwner owner;
     vl::FamilyWindowFactories windows;
     vl::StatusPanes panes;
     vl::Documents documents;
@@ -51,5 +59,5 @@ struct ShellRig {
                 .debugMarks = debugMarks,
                 .ports = ports};
     }
-    cMainWindow* NewClient() { return new cMainWindow(owner, "f.c", Services()); }
+    cMainWindow* NewClient() { return new cMainWindow(owner, Services()); }
 };
