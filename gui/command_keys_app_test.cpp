@@ -38,6 +38,7 @@
 #include "vlwapp.h"
 #include "fake_modem_lines.h"
 #include "recording_message_boxes.h"
+#include "shell_editors_probe.h"
 #include "stat_bar_probe.h"
 
 // Records the addresses the desktop is asked to open (help pages).
@@ -341,7 +342,7 @@ TEST_F(CommandKeys, EveryKeyOfTheTableRunsItsCommand) {
         QApplication::processEvents();
     };
     focusMessages();
-    const cMessageList& list = app_->Parts().editors->Messages();  // what the window lists
+    const cMessageList& list = ShellEditorsProbe::Messages(*app_->Parts().editors);  // what the window lists
     const int first = list.CurrentRow();
     Press(vl::kCmNextMessage, [&] { return list.CurrentRow() != first; }, messages);
     focusMessages();

@@ -31,6 +31,7 @@
 #include "textpos.h"
 #include "vlwapp.h"
 #include "vlwd_start.h"
+#include "shell_editors_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -82,7 +83,7 @@ protected:
         auto* messages = Frame().findChild<cTextMessage*>();
         std::string rows;
         if (messages)
-            for (const std::string& row : app_->Parts().editors->Messages().Rows()) rows += row + "\n";
+            for (const std::string& row : ShellEditorsProbe::Messages(*app_->Parts().editors).Rows()) rows += row + "\n";
         return rows;
     }
     std::vector<std::string> BoxTexts() const {

@@ -24,6 +24,7 @@
 #include "shell_editors.h"
 #include "text_message.h"
 #include "vlwapp.h"
+#include "shell_editors_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -162,7 +163,7 @@ TEST_F(CompilerSettingsFile, TheFileReachesTheEnvironmentsCompile) {
         auto* messages = application->Parts().frame->findChild<cTextMessage*>();
         std::string rows;
         if (messages)
-            for (const std::string& row : application->Parts().editors->Messages().Rows()) rows += row + "\n";
+            for (const std::string& row : ShellEditorsProbe::Messages(*application->Parts().editors).Rows()) rows += row + "\n";
         const bool told = rows.find("error 407") != std::string::npos;
         EXPECT_EQ(told, !c.fits) << rows;
         application->TermInstance();

@@ -30,6 +30,7 @@
 #include "vlwapp.h"
 #include "recording_message_boxes.h"
 #include "textdisplay_core_probe.h"
+#include "shell_editors_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -108,7 +109,7 @@ TEST_F(ApplicationRig, ACompileErrorIsARowWithFileAndLineThatLeadsToTheLineAndIt
     QApplication::processEvents();
     cTextMessage* window = Messages();
     ASSERT_NE(window, nullptr) << "the compile shows its messages";
-    cMessageList& list = app_->Parts().editors->Messages();  // what the window lists
+    cMessageList& list = ShellEditorsProbe::Messages(*app_->Parts().editors);  // what the window lists
     ASSERT_FALSE(list.Rows().empty());
     EXPECT_EQ(list.Rows()[0], "Line 5: prog.c: error 493: Undefined name 'nosuchname'.");
     EXPECT_SCREENSHOT(Frame(), "message_window_with_lines");
@@ -155,7 +156,7 @@ TEST_F(ApplicationRig, TheCompileReadsTheLinksBiosRateAndTheProjectsWatchRestric
         QApplication::processEvents();
         ASSERT_NE(Messages(), nullptr);
         std::string rows;
-        for (const std::string& row : app_->Parts().editors->Messages().Rows()) rows += row + "\n";
+        for (const std::string& row : ShellEditorsProbe::Messages(*app_->Parts().editors).Rows()) rows += row + "\n";
         EXPECT_EQ(rows.find("'fast'") != std::string::npos, c.fast) << c.biosBaud << "\n" << rows;
         EXPECT_EQ(rows.find("'restricted'") != std::string::npos, c.restricted) << rows;
     }
