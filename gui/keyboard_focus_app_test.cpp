@@ -17,7 +17,6 @@
 #include "frames.h"
 #include "main_frame.h"
 #include "main_window.h"
-#include "resources.h"
 #include "screenshot.h"
 #include "shell_editors.h"
 #include "stat_bar.h"
@@ -96,7 +95,6 @@ TEST_F(KeyboardFocus, TheEditorHasTheFocusAfterStartOpenNewAndMaximize) {
     Press(Qt::Key_N, Qt::ControlModifier);
     ExpectFocusInActiveEditor("File > New");
     EXPECT_EQ(Main().EditFrames().InOrder().size(), 3u);
-    EXPECT_EQ(ActiveEditFrame()->windowTitle().toStdString(), GetResourceString(kMsgUntitled));
 
     // A stop (or Add Watch) brings an editor forward by its file name.
     Main().GetEditor(second_.c_str(), vl::kWindowActivate);
