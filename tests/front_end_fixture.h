@@ -249,7 +249,7 @@ public:
 struct FrontEnd {
     explicit FrontEnd(AsmTokenizer* asmTokenizer = nullptr)
         : reader{sources, scan, blocks, reporter, relay, &relay, asmTokenizer} {
-        diagnostics.ResetDiagnostics();
+        diagnostics.ClearDiagnostics();
         libraryIndexes.CreateLibraryIndexes();
         relay.layer = &layer;
     }

@@ -60,7 +60,6 @@ public:
     // Installs the table of the CPU word (0 Z180, 1 Tarvex); any other word
     // changes nothing.
     void SelectInstructionSet(int cpuWord);
-    int Cpu() const { return statement_.set->cpu; }
     bool Tarvex() const { return statement_.Tarvex(); }
 
     // Assembles the statement at the cursor and emits its bytes, or compiles

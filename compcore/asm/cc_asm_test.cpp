@@ -345,7 +345,7 @@ TEST(Assembler, CStatementLinesNeedTheStatementCompiler) {
 TEST(Assembler, InstructionSetSelection) {
     AsmRun run(kCpuZ180);
     run.bench.assembler.SelectInstructionSet(7);
-    EXPECT_EQ(run.bench.assembler.Cpu(), kCpuZ180);
+    EXPECT_FALSE(run.bench.assembler.Tarvex());
     run.bench.assembler.SelectInstructionSet(kCpuTarvex);
     EXPECT_EQ(run.Assemble("bool hl"), "CC");
 }

@@ -19,12 +19,13 @@ constexpr uint16_t Crc16Step(uint8_t byte, uint16_t polynomial, uint16_t crc) {
 }
 
 // The same CRC a byte at a time through a table of the 256 one-byte steps,
-// for the images, where the CRC runs over up to a megabyte.
+// for the images, where the CRC runs over up to a megabyte. The table is
+// built while the program compiles.
 struct Crc16Table {
     uint16_t entries[256] = {};
 };
 
-constexpr Crc16Table MakeCrc16Table(uint16_t polynomial) {
+consteval Crc16Table MakeCrc16Table(uint16_t polynomial) {
     Crc16Table table;
     for (int byte = 0; byte < 256; ++byte) table.entries[byte] = Crc16Step(static_cast<uint8_t>(byte), polynomial, 0);
     return table;

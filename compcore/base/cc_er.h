@@ -76,10 +76,10 @@ public:
 
     filenm_rec* Append(const std::string& name);
     void Clear();
-    filenm_rec* Head() const { return head_; }
     filenm_rec* Tail() const { return tail_; }
 
 private:
+    friend class CompiledFileListProbe;
     filenm_rec* head_ = nullptr;
     filenm_rec* tail_ = nullptr;
 };
@@ -125,7 +125,6 @@ public:
     // The list and the counters as a compilation starts them.
     void Reset();
     void ClearDiagnostics();
-    void ResetDiagnostics() { ClearDiagnostics(); }
     // Bit 0: entries; bit 1: entries other than warnings. 0 clean, 1 warnings only, 3 errors.
     uint16_t GetDiagnosticStatus() const;
 

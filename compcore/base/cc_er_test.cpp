@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compiled_file_list_probe.h"
 #include "resources.h"
 #include "xerr.h"
 
@@ -66,7 +67,7 @@ TEST_F(DiagnosticsTest, WarningsBeyondBothLimitsPlusOneAreDropped) {
         SCOPED_TRACE(testing::Message() << c.maxSerious << "+" << c.maxTrivial << ", " << c.added << " added");
         settings.MaxSeriousWarnings = c.maxSerious;
         settings.MaxTrivialWarnings = c.maxTrivial;
-        diagnostics.ResetDiagnostics();
+        diagnostics.ClearDiagnostics();
         for (int i = 0; i < c.added; ++i) EXPECT_EQ(diagnostics.AddWarning(i % 2, 1, 1, "w%d", i), 0);
         EXPECT_EQ(diagnostics.list.warningCount, c.kept);
         EXPECT_EQ(diagnostics.list.entryCount, c.kept);
@@ -272,7 +273,7 @@ TEST_F(DiagnosticsTest, StatusTellsCleanWarningsOnlyAndErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        diagnostics.ResetDiagnostics();
+        diagnostics.ClearDiagnostics();
         for (int i = 0; i < c.warnings; ++i) diagnostics.AddWarning(0, 1, 1, "w");
         for (int i = 0; i < c.errors; ++i) diagnostics.AddError(1, 1, "e");
         EXPECT_EQ(diagnostics.GetDiagnosticStatus(), c.status);
@@ -336,7 +337,8 @@ TEST_F(DiagnosticsTest, EveryCurrentFileIsRecordedAsCompiled) {
     diagnostics.SetDiagnosticFileName(std::string(300, 'n').c_str(), 0);
 
     std::vector<std::string> names;
-    for (const filenm_rec* r = diagnostics.compiledFiles.Head(); r; r = r->next) names.push_back(r->name);
+    for (const filenm_rec* r = CompiledFileListProbe::Head(diagnostics.compiledFiles); r; r = r->next)
+        names.push_back(r->name);
     EXPECT_EQ(names, (std::vector<std::string>{"main.c", "lib.c", "main.c", std::string(259, 'n')}));
     EXPECT_EQ(diagnostics.CurrentCompiledFile()->name, std::string(259, 'n'));
     EXPECT_EQ(diagnostics.GetDiagnosticFileName(), std::string(259, 'n'));
@@ -347,10 +349,10 @@ TEST_F(DiagnosticsTest, EveryCurrentFileIsRecordedAsCompiled) {
     EXPECT_EQ(declaring->name, std::string(259, 'n')) << "records outlive the diagnostics";
 
     diagnostics.ClearCompiledFileNames();
-    EXPECT_EQ(diagnostics.compiledFiles.Head(), nullptr);
+    EXPECT_EQ(CompiledFileListProbe::Head(diagnostics.compiledFiles), nullptr);
     EXPECT_EQ(diagnostics.CurrentCompiledFile(), nullptr);
     diagnostics.AddCompiledFileName("again.c");
-    EXPECT_EQ(diagnostics.compiledFiles.Head(), diagnostics.CurrentCompiledFile());
+    EXPECT_EQ(CompiledFileListProbe::Head(diagnostics.compiledFiles), diagnostics.CurrentCompiledFile());
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct FixedPosition : SourcePosition {
 class MessageReporterTest : public ::testing::Test {
 protected:
     MessageReporterTest() {
-        fe.diagnostics.ResetDiagnostics();
+        fe.diagnostics.ClearDiagnostics();
         fe.diagnostics.SetDiagnosticFileName("/SRC/MAIN.C", 1);
     }
 
@@ -123,7 +123,7 @@ TEST_F(MessageReporterTest, WarningWouldCountAnswersWhetherTheWarningCounts) {
     for (const State& s : states) {
         for (bool serious : {false, true}) {
             Reporting r;
-            r.diagnostics.ResetDiagnostics();
+            r.diagnostics.ClearDiagnostics();
             r.diagnostics.SetDiagnosticFileName("/SRC/MAIN.C", 1);
             if (s.atLimit)
                 for (int i = 0; i <= r.settings.MaxSeriousWarnings + r.settings.MaxTrivialWarnings; ++i)

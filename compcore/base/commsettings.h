@@ -43,11 +43,9 @@ struct LoaderBaudRates {
 // and loader baud rates.
 class CommunicationSettings {
 public:
-    void GetCommSettings(CommSettings& out) const { out = comm_; }
     const CommSettings& GetCommSettings() const { return comm_; }
     void SetCommSettings(CommSettings settings) { comm_ = settings; }
 
-    void GetLoaderBaudRates(LoaderBaudRates& out) const { out = baud_; }
     const LoaderBaudRates& GetLoaderBaudRates() const { return baud_; }
     void SetLoaderBaudRates(int32_t coldLoader, int32_t pilotBios, int32_t bios) {
         baud_ = LoaderBaudRates{coldLoader, pilotBios, bios};

@@ -8,9 +8,7 @@
 
 TEST(CommunicationSettings, StartsAllZero) {
     CommunicationSettings store;
-    CommSettings current;
-    current.Port = 7;
-    store.GetCommSettings(current);
+    const CommSettings& current = store.GetCommSettings();
     EXPECT_EQ(current, CommSettings{});
     EXPECT_EQ(current.Port, 0);
     EXPECT_EQ(current.TcpName[0], '\0');
@@ -26,8 +24,7 @@ TEST(CommunicationSettings, SetThenGetGivesTheWholeRecord) {
     CopyFixedText(settings.NetworkAddress, "192.168.100.200");
     CopyFixedText(settings.TcpName, std::string(255, 'n'));
     store.SetCommSettings(settings);
-    CommSettings back;
-    store.GetCommSettings(back);
+    const CommSettings& back = store.GetCommSettings();
     EXPECT_EQ(back, settings);
     EXPECT_EQ(FixedText(back.TcpName), std::string(255, 'n'));
     EXPECT_EQ(FixedText(back.NetworkAddress), "192.168.100.200");
