@@ -12,6 +12,7 @@
 
 #include "cc_cglinks.h"
 #include "cc_cgstate.h"
+#include "cc_convert.h"
 #include "cc_object.h"
 #include "cc_er.h"
 #include "cc_pp.h"
@@ -116,7 +117,7 @@ public:
     }
     bool InCurrentCodeCache(uint32_t address) override { return address >= cacheStart && address < codeAddress; }
     uint8_t ReadCodeByte(uint32_t address) override { return output->code.count(address) ? output->code[address] : 0; }
-    void SetRootVariableAddress(uint32_t address) override { rootVariableAddress = address; }
+    void SetRootVariableAddress(uint32_t) override {}
 
     struct CallRecord {
         uint32_t target;
@@ -125,7 +126,6 @@ public:
     };
     RecordedOutput* output = nullptr;
     uint32_t cacheStart = 0x4000;
-    uint32_t rootVariableAddress = 0;
     std::vector<CallRecord> calls;
 
     uint32_t codeAddress = 0x4000;
@@ -222,6 +222,14 @@ public:
         return it == globals.end() ? nullptr : it->second;
     }
     std::map<std::string, symbol*> globals;
+};
+
+// The precision-loss warning on (1) or off (0).
+class FixedDemotionSetting : public DemotionSetting {
+public:
+    explicit FixedDemotionSetting(uint16_t value) : value(value) {}
+    uint16_t tcdmtn() const override { return value; }
+    uint16_t value;
 };
 
 class FixedPosition : public SourcePosition {

@@ -131,6 +131,34 @@ public:
     bool comparison = false;
 };
 
+// What the fixup tables ask of the compile, answered by code generation as
+// the compiler answers it: a jump resolved into extended memory is written
+// again by the control transfers in its far form, and a label or patched
+// jump at the current address turns the HL look-back off. The program's
+// source is always the one read, and no library declares anything.
+class CodeGenFixupNeighbours : public FixupNeighbours {
+public:
+    // The mover and the transfers may be built after this object, before
+    // the first definition.
+    CodeGenFixupNeighbours(CompileSwitches& switches, RoutineSymbols& symbols, OperandMover& mover,
+                           ControlTransfers& transfers)
+        : switches_(switches), symbols_(symbols), mover_(mover), transfers_(transfers) {}
+
+    // "No Bouncers" exists on the Tarvex only.
+    bool NoBouncers() override { return switches_.TargetIsTarvex() && switches_.NoBouncers(); }
+    symbol* LookupGlobalSymbol(const char* name) override { return symbols_.LookupGlobalSymbol(name); }
+    bool ReadingProgramSource() override { return true; }
+    bool FindLibraryDeclaration(const char*, LibraryDeclaration&) override { return false; }
+    void PatchFarJump(const JumpFixup& jump, ADDR24 target, uint16_t) override { transfers_.PatchJump(jump, target); }
+    void CodeReachableAt(ADDR24 address) override { mover_.CodeReachableAt(address); }
+
+private:
+    CompileSwitches& switches_;
+    RoutineSymbols& symbols_;
+    OperandMover& mover_;
+    ControlTransfers& transfers_;
+};
+
 }  // namespace realemit
 
 class RealEmitWorld : private AsmTokenizer {
@@ -263,7 +291,7 @@ public:
     AddressDirectories directories{emission};
     StandInSwitches switches;
     GlobalRoutineSymbols routines{symbols};
-    CodeGenFixupNeighbours fixupNeighbours{switches, routines, mover, transfers};
+    realemit::CodeGenFixupNeighbours fixupNeighbours{switches, routines, mover, transfers};
     FixupTables fixups{emission, directories, diagnostics, reporter, fixupNeighbours};
     StubsAndLiterals stubs{emission, fixups, fixupNeighbours};
 

@@ -77,9 +77,10 @@ TEST(AssembledCode, Z180SubstitutesThroughTheAssembler) {
     emit.EmitFlagsToBool(true);
     emit.EmitIpset(1);
     emit.EmitIpres();
-    emit.Writer().Line("bool hl");
-    emit.Writer().Line("rr hl");
-    emit.Writer().Line("ld a, xpc");
+    CodeWriter writer(a.links);
+    writer.Line("bool hl");
+    writer.Line("rr hl");
+    writer.Line("ld a, xpc");
     EXPECT_TRUE(a.run.Messages().empty());
     const std::vector<uint8_t> expected = AssembleZ180(
         {" ld hl, 0", " jr z, L1", " inc hl", "L1:", " ld a, i", " push af", " di", " pop af", " jp po, L2", " ei",
@@ -122,14 +123,13 @@ TEST(AssembledCode, Z180EmittersAsBinutils) {
     emit.EmitSwapTop(kTypeInt);
     emit.EmitWidenAToHl();
     emit.EmitSubHlDe();
-    emit.EmitDebugRestart();
     emit.EmitReturn(true);
     EXPECT_TRUE(a.run.Messages().empty());
     EXPECT_EQ(a.Bytes(),
               AssembleZ180({" pop af", " pop af", " exx", " ld hl, -6", " add hl, sp", " ld sp, hl", " exx",
                             " push ix", " ld ix, 0", " add ix, sp", " push af", " ld sp, ix", " pop ix", "L1:",
                             " ldi", " jp pe, L1", " ex (sp), hl", " ld l, a", " ld h, 0", " or a", " sbc hl, de",
-                            " rst 0x28", " reti"},
+                            " reti"},
                            0x100));
 }
 

@@ -1,7 +1,5 @@
 #include "cc_cgemit.h"
 
-#include "cc_calls.h"
-#include "cc_loadst.h"
 #include "cc_stab.h"
 
 ADDR24 CacheEmissionServices::XmemCodeAddress() {
@@ -42,9 +40,3 @@ void CacheEmissionServices::SetRootVariableAddress(ADDR24 address) {
 symbol* GlobalRoutineSymbols::LookupGlobalSymbol(const char* name) {
     return symbols_.LookupSymbol(name, false, symbols_.global);
 }
-
-void CodeGenFixupNeighbours::PatchFarJump(const JumpFixup& jump, ADDR24 target, uint16_t) {
-    transfers_.PatchJump(jump, target);
-}
-
-void CodeGenFixupNeighbours::CodeReachableAt(ADDR24 address) { mover_.CodeReachableAt(address); }

@@ -1,8 +1,6 @@
 // Code generation connected to the compiler's emission: the emission services
 // over the caches, the fixup tables, the root entry stubs and the control
-// transfers; the routine lookup over the global symbol table; and what the
-// fixup tables ask of code generation (far jump patches, and the look-back
-// switched off where a label or a patched jump makes code reachable).
+// transfers; and the routine lookup over the global symbol table.
 #pragma once
 #include <cstdint>
 
@@ -15,8 +13,6 @@
 #include "cc_reloc.h"
 #include "cc_stubs.h"
 
-class ControlTransfers;
-class OperandMover;
 class SymbolTables;
 
 class CacheEmissionServices final : public EmissionServices {
@@ -87,36 +83,4 @@ public:
 
 private:
     SymbolTables& symbols_;
-};
-
-// What the fixup tables ask of the compiler, with code generation's part
-// filled: a jump or call resolved to a target in extended memory is written
-// again by the control transfers in its far form, and a defined label or
-// patched jump at the current code address turns the HL look-back off. The
-// front end's and the library's answers (program source being read, a
-// library module declaring the name) come through the two questions below;
-// by default the program is read and no library declares anything.
-class CodeGenFixupNeighbours : public FixupNeighbours {
-public:
-    // The mover and the transfers may be built after this object, before
-    // the first definition.
-    CodeGenFixupNeighbours(CompileSwitches& switches, RoutineSymbols& symbols, OperandMover& mover,
-                           ControlTransfers& transfers)
-        : switches_(switches), symbols_(symbols), mover_(mover), transfers_(transfers) {}
-
-    // "No Bouncers" exists on the Tarvex only.
-    bool NoBouncers() override { return switches_.TargetIsTarvex() && switches_.NoBouncers(); }
-    symbol* LookupGlobalSymbol(const char* name) override { return symbols_.LookupGlobalSymbol(name); }
-    bool ReadingProgramSource() override { return true; }
-    bool FindLibraryDeclaration(const char*, LibraryDeclaration&) override { return false; }
-    // Re-emitted in place: an LJP or LCALL gets its address and page, a jump
-    // that cannot reach the page goes through a new root sequence.
-    void PatchFarJump(const JumpFixup& jump, ADDR24 target, uint16_t flags) override;
-    void CodeReachableAt(ADDR24 address) override;
-
-private:
-    CompileSwitches& switches_;
-    RoutineSymbols& symbols_;
-    OperandMover& mover_;
-    ControlTransfers& transfers_;
 };

@@ -180,7 +180,7 @@ TEST(RealEmission, PushIntConstant) {
 
 TEST(RealEmission, VariableOriginMovesTheRootVariableCache) {
     RealEmitWorld w(kCpuZ180);
-    w.mover.SetVariableOrigin(0xD000);
+    w.emissionServices.SetRootVariableAddress(0xD000);
     EXPECT_EQ(w.emission.slots.RootVarCache->CurrentAddress(), 0xD000u);
 }
 

@@ -52,9 +52,8 @@ public:
     FunctionChains(CodeWriter& writer, ChainServices& services, SymbolTables& symbols, MessageReporter& reporter)
         : writer_(writer), services_(services), symbols_(symbols), reporter_(reporter) {}
 
-    // Empties the chains for a new compilation (and at exit).
+    // Empties the chains for a new compilation.
     void CreateFunctionChains();
-    void DestroyFunctionChains() { CreateFunctionChains(); }
 
     void DeclareFunctionChain(const std::string& chain);
     void AddChainSegment(const std::string& chain, uint32_t address);

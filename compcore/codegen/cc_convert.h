@@ -51,13 +51,6 @@ public:
     virtual uint16_t tcdmtn() const = 0;
 };
 
-class FixedDemotionSetting : public DemotionSetting {
-public:
-    explicit FixedDemotionSetting(uint16_t value = 1) : value(value) {}
-    uint16_t tcdmtn() const override { return value; }
-    uint16_t value;
-};
-
 // Reports a message as a serious or a trivial warning.
 void ReportCodeSeriousWarningText(MessageReporter& reporter, const std::string& text);
 void ReportCodeTrivialWarningText(MessageReporter& reporter, const std::string& text);
@@ -257,8 +250,6 @@ public:
     bool ConversionChangesNothing(object& record, int32_t type, bool pointer, int modeBits) override {
         return !ConvertCheck(context_, record, type, pointer, static_cast<uint8_t>(modeBits)).changed;
     }
-
-    ConversionContext& Context() { return context_; }
 
 private:
     ConversionContext context_;

@@ -36,6 +36,7 @@ protected:
     OperandMover mover{rig.links};
     FixedDemotionSetting demotion{1};
     TypeConverter converter{mover, demotion};
+    ConversionContext context{.mover = mover, .settings = demotion};
 };
 
 object Value(int32_t type, uint8_t location, uint32_t chain = 0) {
@@ -73,7 +74,7 @@ TEST_F(ConversionTest, ConstantTable) {
     };
     for (const ConstantCase& c : cases) {
         object record = c.from;
-        DoConversion<ConvertConstantValue> conversion(converter.Context(), record, c.to, false, kConvertForOperators);
+        DoConversion<ConvertConstantValue> conversion(context, record, c.to, false, kConvertForOperators);
         conversion.Commit();
         EXPECT_EQ(static_cast<uint32_t>(record.value), c.value) << c.name;
         EXPECT_EQ(conversion.precisionLost != 0, c.lost) << c.name;
@@ -277,11 +278,11 @@ TEST_F(ConversionTest, UntypedValueOnTheStackHasNoCode) {
 
 TEST_F(ConversionTest, CheckClassifiesWithoutWritingBack) {
     object record = Value(kTypeInt, kLocPrimary);
-    EXPECT_FALSE(ConvertCheck(converter.Context(), record, kTypeUnsigned, false, 3).changed);
-    EXPECT_FALSE(ConvertCheck(converter.Context(), record, kTypeInt, false, 3).changed);
-    EXPECT_TRUE(ConvertCheck(converter.Context(), record, kTypeLong, false, 3).changed);
+    EXPECT_TRUE(converter.ConversionChangesNothing(record, kTypeUnsigned, false, 3));
+    EXPECT_TRUE(converter.ConversionChangesNothing(record, kTypeInt, false, 3));
+    EXPECT_FALSE(converter.ConversionChangesNothing(record, kTypeLong, false, 3));
     object wide = Value(kTypeUnsignedLong, kLocPrimary);
-    EXPECT_FALSE(ConvertCheck(converter.Context(), wide, kTypeLong, false, 3).changed);
+    EXPECT_TRUE(converter.ConversionChangesNothing(wide, kTypeLong, false, 3));
     EXPECT_EQ(record.type, kTypeInt);
     EXPECT_TRUE(rig.output.log.empty());
 }

@@ -17,7 +17,6 @@ public:
     explicit InstructionEmitters(const CodeGenLinks& links)
         : links_(links), writer_(links), operands_(links), templates_(links), ledger_(links) {}
 
-    uint32_t XmemCodeAddress() { return links_.emission.XmemCodeAddress(); }
     void EmitReturn(bool interrupt);
     void EmitIxFrameEnter(int locals);
     void EmitIxFrameLeave();
@@ -44,14 +43,11 @@ public:
     void EmitAddHlHl() { writer_.Line("add hl, hl"); }
     void EmitAddHlDe() { writer_.Line("add hl, de"); }
     void EmitSubHlDe();
-    void EmitDebugRestart() { writer_.Line("rst 0x28"); }
     // BC, DE, HL, AF, IX, IY; the running stack offset follows.
     void EmitPush(uint8_t reg);
     void EmitPop(uint8_t reg);
     // HL = 0 or 1 from the zero flag.
     void EmitFlagsToBool(bool onZero);
-
-    CodeWriter& Writer() { return writer_; }
 
 private:
     bool PushPopLine(const char* verb, uint8_t reg);

@@ -191,10 +191,8 @@ TEST_F(EmitterTest, FixedSequences) {
     emit.EmitLdAL();
     emit.EmitAddHlHl();
     emit.EmitAddHlDe();
-    emit.EmitDebugRestart();
     EXPECT_EQ(rig.output.log, (Log{"ld l, a", "26 00", "or a", "sbc hl, de", "add hl, sp", "ex de, hl", "ld a, l",
-                                   "add hl, hl", "add hl, de", "rst 0x28"}));
-    EXPECT_EQ(emit.XmemCodeAddress(), rig.emission.xmemAddress);
+                                   "add hl, hl", "add hl, de"}));
 }
 
 }  // namespace

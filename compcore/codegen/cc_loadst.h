@@ -81,10 +81,6 @@ public:
     void JumpToRuntimeRoutine(const char* name);
     static int AddressFieldOffset(bool instruction, uint16_t flags);
 
-    // Code cache access.
-    void SetVariableOrigin(uint32_t address) { links_.emission.SetRootVariableAddress(address); }
-    uint8_t ReadCodeByte(uint32_t address) { return links_.emission.ReadCodeByte(address); }
-
     // A label defined, or a jump patched, at the address: code after it can be
     // reached without passing the store the HL look-back remembers.
     void CodeReachableAt(uint32_t address);

@@ -158,13 +158,6 @@ TEST_F(LoadStoreTest, AdjustStackKeepsHlOnlyWhenTheOperandIsThere) {
                                    "ld sp, hl"}));
 }
 
-TEST_F(LoadStoreTest, CodeCacheAccess) {
-    mover.SetVariableOrigin(0x0DC000);
-    EXPECT_EQ(rig.emission.rootVariableAddress, 0x0DC000u);
-    rig.output.EmitCodeByte(0xAB);
-    EXPECT_EQ(mover.ReadCodeByte(0x4000), 0xAB);
-}
-
 }  // namespace
 
 namespace {

@@ -13,7 +13,6 @@ struct OpcodeTemplate {
     constexpr int ImmediateSize() const { return (bytes[0] >> 4) & 0x07; }
     constexpr bool Empty() const { return Length() == 0; }
     constexpr uint8_t Opcode(int i) const { return bytes[1 + i]; }
-    constexpr bool operator==(const OpcodeTemplate&) const = default;
 };
 
 inline constexpr OpcodeTemplate kEmptyTemplate{};

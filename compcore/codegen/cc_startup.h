@@ -95,9 +95,6 @@ public:
     // the top of the root-variable area for the page map; answers its address.
     ADDR24 ReserveZ180PageMap();
 
-    // The bytes of the last build.
-    const std::vector<uint8_t>& Bytes() const { return bytes_; }
-
     // Where, in the start-up bytes, the copied block begins; kept by size
     // mode for the compile driver, which puts "prog_param" there.
     uint16_t StartupCodeSize = 0;

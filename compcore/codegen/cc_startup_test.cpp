@@ -33,6 +33,11 @@ protected:
         return l.startup.BuildStartupCode(0, false);
     }
     std::vector<std::string> Messages() { return l.w.Messages(); }
+    // The start-up code as the last write into the image holds it.
+    std::vector<uint8_t> Written() const {
+        const auto& writes = l.w.image.Writes();
+        return writes.empty() ? std::vector<uint8_t>{} : writes.back().bytes;
+    }
 
     fake::LayoutWorld l;
 };
@@ -52,15 +57,14 @@ TEST_F(StartupTest, TarvexAssumedCodeWithTheBlockAndStamp) {
     EXPECT_EQ(l.startup.BuildStartupCode(0, true), 110);
     EXPECT_EQ(l.startup.StartupCodeSize, 20);
     ASSERT_EQ(Write(), 1);
-    const std::vector<uint8_t>& bytes = l.startup.Bytes();
+    const std::vector<uint8_t> bytes = Written();
     ASSERT_EQ(bytes.size(), 110u);
     EXPECT_EQ(hex_text::Row(bytes.data(), 20), "CD 00 01 21 21 07 E5 CD 00 02 CD 00 03 21 00 00 E5 CD 00 04");
     EXPECT_EQ(hex_text::Row(bytes.data() + 20, 84), hex_text::Row(l.environment.block.data(), 84));
     EXPECT_EQ(hex_text::Row(bytes.data() + 104, 6), "00 00 90 AB 9E 25");
-    // Through the image sink at the start-up area.
+    // One write, at the start-up area.
     ASSERT_EQ(l.w.image.Writes().size(), 1u);
     EXPECT_EQ(l.w.image.Writes()[0].address, 0x1400u);
-    EXPECT_EQ(l.w.image.Writes()[0].bytes, bytes);
     EXPECT_EQ(l.map.CrcFieldAddress, 0x1400 + 104);
     EXPECT_EQ(l.map.TimeStampAddress, 0x1400 + 106);
     EXPECT_TRUE(Messages().empty());
@@ -69,7 +73,7 @@ TEST_F(StartupTest, TarvexAssumedCodeWithTheBlockAndStamp) {
 TEST_F(StartupTest, WithoutTheTimeStampSettingTheStampIsAllOnes) {
     Tarvex();
     ASSERT_EQ(Write(), 1);
-    EXPECT_EQ(hex_text::Row(l.startup.Bytes().data() + 104, 6), "00 00 FF FF FF FF");
+    EXPECT_EQ(hex_text::Row(Written().data() + 104, 6), "00 00 FF FF FF FF");
 }
 
 TEST_F(StartupTest, AllocHAndAHeapAddTheHeapSetUp) {
@@ -78,9 +82,9 @@ TEST_F(StartupTest, AllocHAndAHeapAddTheHeapSetUp) {
     l.PlaceFunction("bfree", 0x0600);
     l.record.heap = 0x100;
     ASSERT_EQ(Write(), 1);
-    ASSERT_EQ(l.startup.Bytes().size(), 127u);
+    ASSERT_EQ(Written().size(), 127u);
     // Heap area end DF2F, start DE30 below the 0xD0-byte stack.
-    EXPECT_EQ(hex_text::Row(l.startup.Bytes().data() + 3, 17), "21 00 00 22 00 90 21 2F DF E5 21 30 DE E5 CD 00 06");
+    EXPECT_EQ(hex_text::Row(Written().data() + 3, 17), "21 00 00 22 00 90 21 2F DF E5 21 30 DE E5 CD 00 06");
     l.record.heap = 0;  // alloc_h alone
     EXPECT_EQ(l.startup.BuildStartupCode(0, true), 116);
 }
@@ -99,8 +103,8 @@ TEST_F(StartupTest, AHeapWithoutBfreeIs748) {
 TEST_F(StartupTest, NotAssumedCallsMain) {
     l.UseTarvex();
     ASSERT_EQ(Write(), 1);
-    ASSERT_EQ(l.startup.Bytes().size(), 107u);
-    EXPECT_EQ(hex_text::Row(l.startup.Bytes().data(), 17), "CD 00 01 21 21 07 E5 CD 00 05 21 00 00 E5 CD 00 04");
+    ASSERT_EQ(Written().size(), 107u);
+    EXPECT_EQ(hex_text::Row(Written().data(), 17), "CD 00 01 21 21 07 E5 CD 00 05 21 00 00 E5 CD 00 04");
 }
 
 TEST_F(StartupTest, MissingSymbolsStopTheWrite) {
@@ -175,12 +179,11 @@ TEST_F(StartupTest, StartupSymbolsAreFunctionsOrGlobalLabelsThatArePlaced) {
 TEST_F(StartupTest, TheBlockOffsetQueryLeavesTheLastBuildAndTheMapAlone) {
     Tarvex();
     ASSERT_EQ(Write(), 1);
-    const std::vector<uint8_t> written = l.startup.Bytes();
     const uint16_t stamp = l.map.TimeStampAddress, crc = l.map.CrcFieldAddress;
     l.PlaceVariable("alloc_h", 0x0700);  // 6 more bytes before the block now
     EXPECT_EQ(l.startup.ParameterBlockOffset(), 26);
     EXPECT_EQ(l.startup.StartupCodeSize, 20);
-    EXPECT_EQ(l.startup.Bytes(), written);
+    EXPECT_EQ(l.w.image.Writes().size(), 1u);
     EXPECT_EQ(l.map.TimeStampAddress, stamp);
     EXPECT_EQ(l.map.CrcFieldAddress, crc);
     l.environment.includeBios = false;
@@ -194,8 +197,8 @@ TEST_F(StartupTest, Z180CodeSetsUpTheBoardBeforeMain) {
     l.map.ProgramCodeLimit = 0x8000;
     ASSERT_EQ(Write(), 1);
     // Vector table 0x1400; stack area DF30-DFFF; b = 0x80 - 2.
-    ASSERT_EQ(l.startup.Bytes().size(), 128u);
-    EXPECT_EQ(hex_text::Row(l.startup.Bytes().data(), 38),
+    ASSERT_EQ(Written().size(), 128u);
+    EXPECT_EQ(hex_text::Row(Written().data(), 38),
               "3E 14 ED 47 21 01 00 E5 EB 21 00 80 E5 06 7E 0E ED CD 00 01 31 00 E0 FB "
               "21 21 07 E5 CD 00 05 21 00 00 E5 CD 00 04");
     EXPECT_EQ(l.w.image.Writes()[0].address, 0x1500u);
@@ -209,7 +212,7 @@ TEST_F(StartupTest, Z180RestartVectorBlockWhenTheBlockAddressesDiffer) {
     l.builder.InitMemoryMap(0x1300);
     EXPECT_EQ(l.map.StartupCodeSize, 139);
     ASSERT_EQ(Write(), 1);
-    EXPECT_EQ(hex_text::Row(l.startup.Bytes().data() + 24, 11), "21 60 00 36 C3 23 36 11 23 36 08");
+    EXPECT_EQ(hex_text::Row(Written().data() + 24, 11), "21 60 00 36 C3 23 36 11 23 36 08");
 }
 
 // The block laid out before a compile shows the xmem code of the compile
@@ -226,17 +229,17 @@ TEST_F(StartupTest, Z180KeepsRoomForTheRestartVectorWhenTheBiosGivesItsNames) {
 
     // No xmem code after all: the code before the block is padded.
     ASSERT_EQ(l.startup.BuildStartupCode(0, false), 1);
-    ASSERT_EQ(l.startup.Bytes().size(), 139u);
-    EXPECT_EQ(hex_text::Row(l.startup.Bytes().data() + 24, 14), "21 21 07 E5 CD 00 05 21 00 00 E5 CD 00 04");
-    EXPECT_EQ(hex_text::Row(l.startup.Bytes().data() + 38, 11), "00 00 00 00 00 00 00 00 00 00 00");
-    EXPECT_EQ(l.startup.Bytes()[49], 0x40);  // the block's first byte
+    ASSERT_EQ(Written().size(), 139u);
+    EXPECT_EQ(hex_text::Row(Written().data() + 24, 14), "21 21 07 E5 CD 00 05 21 00 00 E5 CD 00 04");
+    EXPECT_EQ(hex_text::Row(Written().data() + 38, 11), "00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(Written()[49], 0x40);  // the block's first byte
     EXPECT_EQ(l.map.CrcFieldAddress, 0x1500 + 49 + 84);
 
     // Xmem code: the restart vector fills the room.
     l.environment.block[12] ^= 1;
     ASSERT_EQ(l.startup.BuildStartupCode(0, false), 1);
-    ASSERT_EQ(l.startup.Bytes().size(), 139u);
-    EXPECT_EQ(hex_text::Row(l.startup.Bytes().data() + 24, 11), "21 60 00 36 C3 23 36 11 23 36 08");
+    ASSERT_EQ(Written().size(), 139u);
+    EXPECT_EQ(hex_text::Row(Written().data() + 24, 11), "21 60 00 36 C3 23 36 11 23 36 08");
 }
 
 // Code that no longer fits before the block would run into the program's

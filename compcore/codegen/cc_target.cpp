@@ -17,11 +17,6 @@ uint16_t BoundedByRootCode(uint16_t address, const LayoutInputs& inputs) {
 
 }  // namespace
 
-uint16_t MemoryConfiguration::DataPosition(EmissionContext& emission, const LayoutInputs& inputs) const {
-    const EmitCache* variables = emission.slots.RootVarCache;
-    return BoundedByRootCode(variables ? Logical(variables->CurrentAddress()) : 0, inputs);
-}
-
 uint16_t Z180MemoryConfiguration::DataLowLimit(EmissionContext& emission, const LayoutInputs& inputs) const {
     const EmitCache* code = emission.slots.RootCodeCache;
     const uint16_t address = code ? Logical(code->CurrentAddress()) : 0;

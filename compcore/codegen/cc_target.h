@@ -2,7 +2,7 @@
 // SelectTargetCpu sets the target CPU word (kept in the emission context,
 // where every emitter reads it), points the current configuration at the
 // processor's instance, redefines TARGETCPU and switches the instruction
-// tables. The configurations answer the three layout questions whose answers
+// tables. The configurations answer the two layout questions whose answers
 // differ between the Z180 and the Tarvex. The BIOS code switch (the compiler
 // BIOS flag, the program flag, BeginBiosCode) lives here too.
 #pragma once
@@ -26,8 +26,6 @@ public:
     virtual ~MemoryConfiguration() = default;
     // The lowest logical address root variables may use.
     virtual uint16_t DataLowLimit(EmissionContext& emission, const LayoutInputs& inputs) const = 0;
-    // The current root-variable position, bounded by the root code under the ROM layout.
-    virtual uint16_t DataPosition(EmissionContext& emission, const LayoutInputs& inputs) const;
     // Whether constants go to a cache of their own.
     virtual bool SeparateConstants(const LayoutInputs& inputs) const = 0;
 };
@@ -76,12 +74,7 @@ public:
     // 0 Tarvex, 1 Z180; any other argument changes nothing.
     void SelectTargetCpu(int cpu);
 
-    int32_t TargetCpuWord() const { return emission_.TargetCpuWord; }
-    bool TargetIsTarvex() const { return emission_.IsTarvex(); }
-    const MemoryConfiguration& Configuration() const { return *current_; }
-
     uint16_t DataLowLimit() { return current_->DataLowLimit(emission_, inputs); }
-    uint16_t DataPosition() { return current_->DataPosition(emission_, inputs); }
     bool SeparateConstants() const { return current_->SeparateConstants(inputs); }
 
     LayoutInputs inputs;

@@ -9,6 +9,14 @@ namespace {
 class TargetTest : public ::testing::Test {
 protected:
     const char* TargetCpuMacro() { return l.macros.GetMacroText("TARGETCPU"); }
+    // Which configuration answers the layout questions: with the root
+    // variables in a region below 0xE000, the Tarvex's lowest data address is
+    // the region's far end, the Z180's (RAM layout) the root code address.
+    bool TarvexLayoutAnswers() {
+        l.w.Bind(*l.w.emission.slots.RootVarCache, "rv", 0xDFFF, 0x1000);
+        l.selection.inputs.OutputKind = 0;
+        return l.selection.DataLowLimit() == 0xD000;
+    }
     fake::LayoutWorld l;
 };
 
@@ -21,16 +29,15 @@ TEST_F(TargetTest, SelectionSetsWordConfigurationMacroAndTables) {
     for (const Case& c : cases) {
         l.tables.calls.clear();
         l.selection.SelectTargetCpu(c.argument);
-        EXPECT_EQ(l.selection.TargetCpuWord(), c.word);
         EXPECT_EQ(l.w.emission.TargetCpuWord, c.word);
         ASSERT_NE(TargetCpuMacro(), nullptr);
         EXPECT_STREQ(TargetCpuMacro(), c.macro);
         const std::string n = std::to_string(c.word);
         EXPECT_EQ(l.tables.calls, (std::vector<std::string>{"set" + n, "dis" + n, "len" + n}));
     }
-    EXPECT_NE(dynamic_cast<const Z180MemoryConfiguration*>(&l.selection.Configuration()), nullptr);
+    EXPECT_FALSE(TarvexLayoutAnswers());
     l.selection.SelectTargetCpu(kSelectTarvex);
-    EXPECT_NE(dynamic_cast<const K77MemoryConfiguration*>(&l.selection.Configuration()), nullptr);
+    EXPECT_TRUE(TarvexLayoutAnswers());
 }
 
 TEST_F(TargetTest, AnyOtherArgumentChangesNothing) {
@@ -38,10 +45,10 @@ TEST_F(TargetTest, AnyOtherArgumentChangesNothing) {
     l.tables.calls.clear();
     l.selection.SelectTargetCpu(2);
     l.selection.SelectTargetCpu(-1);
-    EXPECT_EQ(l.selection.TargetCpuWord(), kCpuTarvex);
+    EXPECT_EQ(l.w.emission.TargetCpuWord, kCpuTarvex);
     EXPECT_STREQ(TargetCpuMacro(), "K77");
     EXPECT_TRUE(l.tables.calls.empty());
-    EXPECT_NE(dynamic_cast<const K77MemoryConfiguration*>(&l.selection.Configuration()), nullptr);
+    EXPECT_TRUE(TarvexLayoutAnswers());
 }
 
 TEST_F(TargetTest, Z180DataLowLimitUnderTheRomLayoutIsTheBoundaryAboveTheRootCode) {
@@ -84,14 +91,6 @@ TEST_F(TargetTest, ConstantsStayWithTheCodeOnBothProcessors) {
             EXPECT_FALSE(seam.SeparateConstants());
         }
     }
-}
-
-TEST_F(TargetTest, DataPositionIsBoundedByTheRootCodeUnderTheRomLayout) {
-    l.w.Bind(*l.w.emission.slots.RootVarCache, "rv", 0xDFFF, 0x1000);
-    l.selection.inputs = {1, 0xC800};
-    EXPECT_EQ(l.selection.DataPosition(), 0xC000);
-    l.selection.inputs.OutputKind = 0;
-    EXPECT_EQ(l.selection.DataPosition(), 0xDFFF);
 }
 
 TEST_F(TargetTest, BeginBiosCodeSetsTheFlagInstallsTheBiosSetAndDefinesBioscode) {

@@ -23,7 +23,6 @@ public:
 
     // Emits up to n of the remaining bytes; answers how many went out.
     int EmitBytes(int n);
-    bool IsEmpty() const { return count_ == 0; }
     // Drops the remaining bytes unemitted.
     void Discard() { value_ = 0, count_ = 0, emitted_ = 0; }
     uint16_t Count() const { return count_; }

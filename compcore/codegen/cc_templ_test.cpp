@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "codegen_fixture.h"
 #include "z180_oracle.h"
 #include "compcore/codegen/constant_operands.h"
@@ -47,7 +49,8 @@ TEST_F(TemplateTest, ImmediateSizesAreRecorded) {
 // A Tarvex cell that exists takes the missing displacement from the common table.
 TEST_F(TemplateTest, TarvexThroughHlBorrowsTheCommonDisplacement) {
     ASSERT_TRUE(templates.SelectLoadTemplate(Reg::HL, kModeThroughHl));
-    EXPECT_EQ(rig.state.templates.pendingDisplacement, TemplateEmitter::LoadCell(false, Reg::A, 2).displacement);
+    EXPECT_TRUE(std::ranges::equal(rig.state.templates.pendingDisplacement.bytes,
+                                   TemplateEmitter::LoadCell(false, Reg::A, 2).displacement.bytes));
     templates.EmitDisplacement(1);
     EXPECT_EQ(rig.output.log, std::vector<std::string>{"DD E4 00 23"});
 }
@@ -119,7 +122,7 @@ TEST_F(TemplateTest, ItemsEmitTheirBytesLowFirst) {
     EXPECT_EQ(item.Count(), 4);
     EXPECT_EQ(item.EmitBytes(2), 2);
     EXPECT_EQ(item.EmitBytes(3), 2);
-    EXPECT_TRUE(item.IsEmpty());
+    EXPECT_EQ(item.Count(), 0);
     EXPECT_EQ(item.EmitBytes(1), 0);
     EXPECT_EQ(rig.output.log, std::vector<std::string>{"78 56 34 12"});
 
@@ -135,7 +138,7 @@ TEST_F(TemplateTest, ItemsEmitTheirBytesLowFirst) {
 
     OpcodeOperand structure(rig.output);
     structure.PrepareFromConstant(MakeObject::FromTypeAndLocation(16, 0, kLocConstant, false), rig.reporter);
-    EXPECT_TRUE(structure.IsEmpty());
+    EXPECT_EQ(structure.Count(), 0);
     EXPECT_TRUE(rig.Reported(kMsgInvalidConstantItem));
 }
 
