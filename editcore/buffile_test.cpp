@@ -23,6 +23,7 @@
 #include "temp_folder.h"
 #include "xerr.h"
 #include "recording_message_boxes.h"
+#include "xerr_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -203,7 +204,7 @@ TEST_F(BufFileTest, AMissingFileOpensEmptyAndLeavesNoFile) {
         FAIL();
     } catch (const xFileOpen& e) {
         EXPECT_EQ(e.MessageNumber(), kMsgCannotOpen);
-        EXPECT_NE(e.FileName().find("dir.c"), std::string::npos);
+        EXPECT_NE(XErrProbe::FileName(e).find("dir.c"), std::string::npos);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "temp_folder.h"
 #include "xerr.h"
 #include "recording_message_boxes.h"
+#include "xerr_probe.h"
 
 namespace funcblock_test {
 
@@ -107,7 +108,7 @@ TEST_F(DescriptionBlocks, AMissingLibraryOrEntryIs5023WithItsPath) {
         FAIL() << "no exception";
     } catch (const xFileOpen& error) {
         EXPECT_EQ(error.MessageNumber(), 5023);
-        EXPECT_EQ(error.FileName(), UpperCased(path));
+        EXPECT_EQ(XErrProbe::FileName(error), UpperCased(path));
     }
     EXPECT_THROW(ReadDescriptionBlock(nullptr, rig.links.libraryKey), xFileOpen);
 }

@@ -15,6 +15,7 @@
 #include "msgbox.h"
 #include "xerr.h"
 #include "recording_message_boxes.h"
+#include "xerr_probe.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ TEST(TextBuf, MissingTemporaryDirectoryThrowsWithTheName) {
         FAIL() << "no exception";
     } catch (const xFileOpen& e) {
         EXPECT_EQ(e.MessageNumber(), kMsgPageFileCreate);
-        EXPECT_NE(e.FileName().find("/missing/TB"), std::string::npos);
+        EXPECT_NE(XErrProbe::FileName(e).find("/missing/TB"), std::string::npos);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "resources.h"
 #include "screenshot.h"
 #include "xerr.h"
+#include "xerr_probe.h"
 
 namespace {
 
@@ -72,8 +73,8 @@ TEST(ProgressBox, CancelStopsTheRequestAtOnceAndTheNextPollRaises) {
         rig.control.Poll();
         FAIL() << "no cancel raised";
     } catch (xUserCancel& cancel) {
-        EXPECT_STREQ(cancel.SourceFile(), "gui\\common\\vlwcdlg");
-        EXPECT_EQ(cancel.Line(), 412);
+        EXPECT_STREQ(XErrProbe::SourceFile(cancel), "gui\\common\\vlwcdlg");
+        EXPECT_EQ(XErrProbe::Line(cancel), 412);
     }
     EXPECT_EQ(ProgressBoxProbe::Box(rig.control), nullptr);
     EXPECT_FALSE(rig.client->isEnabled()) << "the guard's Hide enables the main window";

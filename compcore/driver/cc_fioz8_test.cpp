@@ -16,6 +16,7 @@
 #include "resources.h"
 #include "temp_folder.h"
 #include "xerr.h"
+#include "xerr_probe.h"
 
 namespace {
 
@@ -100,9 +101,9 @@ TEST_F(CompileFileTest, AReadOnlyLineTableFileIsNamedAndNothingIsCompiled) {
         FAIL() << "no exception";
     } catch (const xFileOpen& e) {
         EXPECT_EQ(e.MessageNumber(), kMsgBrkReadOnly);
-        EXPECT_EQ(e.FileName(), brk);
-        EXPECT_STREQ(e.SourceFile(), "compcore\\cc_fioz8");
-        EXPECT_EQ(e.Line(), 387);
+        EXPECT_EQ(XErrProbe::FileName(e), brk);
+        EXPECT_STREQ(XErrProbe::SourceFile(e), "compcore\\cc_fioz8");
+        EXPECT_EQ(XErrProbe::Line(e), 387);
     }
     EXPECT_FALSE(Exists(folder.Path() + "prog.map"));
     EXPECT_EQ(ReadWholeFile(brk), "old");
@@ -116,9 +117,9 @@ TEST_F(CompileFileTest, AFolderThatTakesNoFilesIsNamed) {
         ADD_FAILURE() << "no exception";
     } catch (const xFileOpen& e) {
         EXPECT_EQ(e.MessageNumber(), kMsgBrkFolder);
-        EXPECT_EQ(e.FileName(), folder.Path() + "ro/");
-        EXPECT_STREQ(e.SourceFile(), "compcore\\cc_fioz8");
-        EXPECT_EQ(e.Line(), 392);
+        EXPECT_EQ(XErrProbe::FileName(e), folder.Path() + "ro/");
+        EXPECT_STREQ(XErrProbe::SourceFile(e), "compcore\\cc_fioz8");
+        EXPECT_EQ(XErrProbe::Line(e), 392);
     }
     chmod((folder.Path() + "ro").c_str(), 0755);
 }
@@ -129,7 +130,7 @@ TEST_F(CompileFileTest, AnUnreadableMainFileIsReportedByName) {
         FAIL() << "no exception";
     } catch (const xFileOpen& e) {
         EXPECT_EQ(e.MessageNumber(), kMsgCannotOpen);
-        EXPECT_EQ(e.FileName(), folder.Path() + "missing.c");
+        EXPECT_EQ(XErrProbe::FileName(e), folder.Path() + "missing.c");
     }
     EXPECT_FALSE(Exists(folder.Path() + "missing.brk"));
 }

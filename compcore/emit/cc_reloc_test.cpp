@@ -9,6 +9,7 @@
 #include "cc_stab.h"
 #include "emit_fixture.h"
 #include "xerr.h"
+#include "xerr_probe.h"
 
 namespace {
 
@@ -269,8 +270,8 @@ TEST_F(FixupTest, AnUnresolvedNameEndsAWatchCompile) {
         FAIL() << "no xWatch";
     } catch (const xWatch& watch) {
         EXPECT_NE(watch.Text().find("nothere"), std::string::npos);
-        EXPECT_STREQ(watch.SourceFile(), "cc_reloc");
-        EXPECT_EQ(watch.Line(), 418);
+        EXPECT_STREQ(XErrProbe::SourceFile(watch), "cc_reloc");
+        EXPECT_EQ(XErrProbe::Line(watch), 418);
     }
     EXPECT_TRUE(w.Messages().empty());
 }

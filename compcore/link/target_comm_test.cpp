@@ -14,6 +14,7 @@
 #include "fake_link_clock.h"
 #include "recording_message_boxes.h"
 #include "reset_globals.h"
+#include "xerr_probe.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ TEST(TargetComm, ErrorTableGivesTheMessageNumbers) {
             ADD_FAILURE() << c.code << " raised nothing";
         } catch (const xTCErr& e) {
             EXPECT_EQ(e.MessageNumber(), c.number) << c.code;
-            EXPECT_STREQ(e.SourceFile(), "compcore\\tc");
-            EXPECT_EQ(e.Line(), 1219);
+            EXPECT_STREQ(XErrProbe::SourceFile(e), "compcore\\tc");
+            EXPECT_EQ(XErrProbe::Line(e), 1219);
         }
     }
     EXPECT_EQ(rig.pane.shown.back(), "Communication error");

@@ -18,14 +18,12 @@
 // A text it owns. "No text" is the one shared empty text, which is never freed.
 class MVSZ {
 public:
-    MVSZ() : text_(const_cast<char*>(SharedEmpty())) {}
     explicit MVSZ(const char* text) : text_(Copy(text)) {}
     MVSZ(const MVSZ& other) : text_(Copy(other.text_)) {}
     MVSZ& operator=(const MVSZ&) = delete;
     ~MVSZ() { Free(); }
 
     const char* Text() const { return text_; }
-    bool HoldsSharedEmpty() const { return text_ == SharedEmpty(); }
 
     static const char* SharedEmpty();
 
@@ -53,7 +51,6 @@ public:
 
     const char* Text() const;
     bool IsReleased() const { return record_ == nullptr; }
-    const MVPoolRecord* Record() const { return record_; }
 
     void Release();
     void Attach(MVPoolRecord* record);
@@ -70,13 +67,13 @@ public:
     friend bool operator<(const MVString& a, const MVString& b) { return std::strcmp(a.Text(), b.Text()) < 0; }
 
 private:
+    friend class MVStringProbe;
+
     MVPoolRecord* record_ = nullptr;
 };
 
-// Key behaviour of the two text key types.
+// Key behaviour of the owned text as a key.
 inline const char* KeyText(const MVSZ& key) { return key.Text(); }
-inline const char* KeyText(const MVString& key) { return key.Text(); }
-inline bool KeyEqual(const MVString& a, const MVString& b) { return a == b; }
 
 // Stream form (the names of a library index): the text.
 void WriteElement(std::ostream& out, const MVString& element);

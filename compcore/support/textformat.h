@@ -3,7 +3,6 @@
 // named below, without the cost of parsing a format for every record.
 #pragma once
 #include <cstdint>
-#include <string>
 
 namespace textformat {
 
@@ -36,19 +35,6 @@ inline char* PutHex(char* out, uint32_t value, int width, char pad) {
     for (int i = count; i < width; ++i) *out++ = pad;
     while (count > 0) *out++ = digits[--count];
     return out;
-}
-
-// The same texts appended to a string.
-inline void AppendDecimal(std::string& out, uint32_t value) {
-    char text[10];
-    out.append(text, static_cast<std::size_t>(PutDecimal(text, value) - text));
-}
-
-inline void AppendHex(std::string& out, uint32_t value, int width, char pad) {
-    char text[8];
-    const auto length = PutHex(text, value, 0, pad) - text;
-    if (width > length) out.append(static_cast<std::size_t>(width - length), pad);
-    out.append(text, static_cast<std::size_t>(length));
 }
 
 }  // namespace textformat

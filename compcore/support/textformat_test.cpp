@@ -11,11 +11,8 @@ namespace {
 // are compared byte for byte with earlier compiles.
 TEST(TextFormat, DecimalMatchesPrintf) {
     for (uint32_t value : {0u, 7u, 9u, 10u, 99u, 100u, 65535u, 1000000u, 4294967295u}) {
-        std::string text = "x";
-        textformat::AppendDecimal(text, value);
         char expected[16];
         std::snprintf(expected, sizeof expected, "x%u", value);
-        EXPECT_EQ(text, expected) << value;
         char put[16] = "x";
         EXPECT_EQ(std::string(put, textformat::PutDecimal(put + 1, value)), expected) << value;
     }
@@ -31,11 +28,8 @@ TEST(TextFormat, HexMatchesPrintfWidthsAndPads) {
                           {2, '0', "%02x"}, {3, ' ', "%3x"}, {4, '0', "%04x"}};
     for (const Case& c : cases) {
         for (uint32_t value : {0u, 0xAu, 0xFu, 0x10u, 0xFFu, 0x190u, 0xE000u, 0xFFFFu, 0x12345u, 0xFFFFFFFFu}) {
-            std::string text;
-            textformat::AppendHex(text, value, c.width, c.pad);
             char expected[16];
             std::snprintf(expected, sizeof expected, c.format, value);
-            EXPECT_EQ(text, expected) << c.format << " " << value;
             char put[16];
             EXPECT_EQ(std::string(put, textformat::PutHex(put, value, c.width, c.pad)), expected)
                 << c.format << " " << value;

@@ -44,9 +44,6 @@ public:
 
     std::string Text() const;  // GetText into a 512-character buffer
     MessageId MessageNumber() const { return messageNumber_; }
-    const char* SourceFile() const { return sourceFile_; }
-    int32_t Line() const { return line_; }
-    uint32_t Tick() const { return tick_; }
 
 protected:
     void AppendLocation(char* text, int size) const;
@@ -54,6 +51,8 @@ protected:
     void ShowBox(vl::MessageBoxes& boxes, MessageId captionNumber, vl::BoxKind kind, vl::WindowHandle owner) const;
 
 private:
+    friend class XErrProbe;
+
     MessageId messageNumber_;
     const char* sourceFile_;
     int32_t line_;
@@ -86,9 +85,10 @@ public:
     // The file name is copied; null stands for an unnamed file.
     xFileOpen(MessageId messageNumber, const char* fileName, const char* sourceFile, int32_t line);
     void GetText(char* buffer, int size) const override;
-    const std::string& FileName() const { return fileName_; }
 
 private:
+    friend class XErrProbe;
+
     std::string fileName_;
 };
 

@@ -11,6 +11,7 @@
 #include "resources.h"
 #include "recording_message_boxes.h"
 #include "reset_globals.h"
+#include "xerr_probe.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(Exceptions, CopiesAddNothingToTheTrace) {
     xErr original(kMsgUserCancel, "x.cpp", 1);
     xErr copy = original;
     EXPECT_EQ(GlobalExceptionTrace().Count(), 1);
-    EXPECT_EQ(copy.Line(), 1);
+    EXPECT_EQ(XErrProbe::Line(copy), 1);
 }
 
 TEST_F(Exceptions, TargetErrorsBeginWithTheStageString) {

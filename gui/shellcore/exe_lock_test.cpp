@@ -9,6 +9,7 @@
 
 #include "temp_folder.h"
 #include "xerr.h"
+#include "xerr_probe.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ TEST(ExecutableLock, AMissingProgramFileFailsAndIsNotMade) {
         FAIL() << "no exception";
     } catch (const xFileOpen& error) {
         EXPECT_EQ(error.MessageNumber(), 5021);
-        EXPECT_TRUE(error.FileName().empty());
-        EXPECT_STREQ(error.SourceFile(), "gui\\common\\vlwsafe");
-        EXPECT_EQ(error.Line(), 139);
+        EXPECT_TRUE(XErrProbe::FileName(error).empty());
+        EXPECT_STREQ(XErrProbe::SourceFile(error), "gui\\common\\vlwsafe");
+        EXPECT_EQ(XErrProbe::Line(error), 139);
     }
     EXPECT_EQ(slot, kNoLock);
     EXPECT_FALSE(std::filesystem::exists(program));
