@@ -269,14 +269,11 @@ public:
     SymbolTable local;
     symbol* lastLookup = nullptr;
 
-    std::size_t UndoCount() const { return undoList_.size(); }
-    std::size_t UndoCapacity() const { return undoCapacity_; }
     const std::byte* EntryAreaBegin() const { return entries_.get(); }
-    std::size_t EntryAreaSize() const { return entryAreaSize_; }
-    const char* NameAreaBegin() const { return names_.get(); }
-    std::size_t NameAreaSize() const { return nameAreaSize_; }
 
 private:
+    friend class SymbolTablesProbe;
+
     bool InGlobalTable(uint16_t kind) const;
     // The entry of the name, or null; searchedAll tells that every slot was
     // looked at without finding it (the table is full).

@@ -13,6 +13,7 @@
 #include "compcore/support/char_classes.h"
 #include "resources.h"
 #include "xerr.h"
+#include "symbol_tables_probe.h"
 
 namespace {
 
@@ -339,12 +340,12 @@ TEST_F(SymbolTablesTest, RollbackToTheMarkDiscardsLaterNames) {
     symbol* dropped = Declare("dropped", kKindStatic);
     Declare("alsoDropped", kKindTypedef);
     Declare("droppedLocal", kKindAuto);
-    EXPECT_EQ(tables.UndoCount(), 2u);  // global slots only
+    EXPECT_EQ(SymbolTablesProbe::UndoCount(tables), 2u);  // global slots only
 
     tables.RollBackToMark();
     EXPECT_EQ(tables.global.nextFree, globalMark);
     EXPECT_EQ(tables.local.nextFree, localMark);
-    EXPECT_EQ(tables.UndoCount(), 0u);
+    EXPECT_EQ(SymbolTablesProbe::UndoCount(tables), 0u);
     for (const char* name : {"dropped", "alsoDropped"})
         EXPECT_EQ(tables.LookupSymbol(name, false, tables.global), nullptr) << name;
     EXPECT_EQ(tables.LookupSymbol("droppedLocal", false, tables.local), nullptr);
@@ -395,12 +396,12 @@ TEST_F(SymbolTablesTest, LocalValueListThatDoesNotFitIsRefused) {
     Declare("two", kKindAuto, kArray, 2, 0, small);
     EXPECT_THROW(Declare("three", kKindAuto, kArray, 2, 0, small), xCCErrOvflo);
     EXPECT_LE(tables.local.nextFree, tables.local.entryEnd);
-    EXPECT_EQ(tables.local.entryEnd, tables.EntryAreaBegin() + tables.EntryAreaSize());
+    EXPECT_EQ(tables.local.entryEnd, tables.EntryAreaBegin() + SymbolTablesProbe::EntryAreaSize(tables));
 }
 
 TEST_F(SymbolTablesTest, NameAreaFullIsReportedBeforeAnyNameIsStored) {
     SetUpTables(4000);  // names: 0xFF00 bytes, the last quarter local
-    ASSERT_EQ(tables.NameAreaSize(), 0xFF00u);
+    ASSERT_EQ(SymbolTablesProbe::NameAreaSize(tables), 0xFF00u);
     std::size_t localNames = 0xFF00 - 0xFF00 * 3 / 4;
     std::size_t fit = localNames / 33;
     char name[kNameBufferSize];
@@ -416,7 +417,8 @@ TEST_F(SymbolTablesTest, NameAreaFullIsReportedBeforeAnyNameIsStored) {
     EXPECT_EQ(reporter.reports[0].kind, 'B');
     EXPECT_EQ(reporter.reports[0].number, 516);
     EXPECT_EQ(tables.local.nextName, nextName);
-    EXPECT_LE(tables.local.nextName, tables.NameAreaBegin() + tables.NameAreaSize());
+    const char* nameAreaEnd = SymbolTablesProbe::NameAreaBegin(tables) + SymbolTablesProbe::NameAreaSize(tables);
+    EXPECT_LE(tables.local.nextName, nameAreaEnd);
 }
 
 // After a split the local area holds far more entries than the local table
@@ -440,14 +442,14 @@ TEST_F(SymbolTablesTest, AnEntryWithoutAFreeSlotIsReportedAndNotPlaced) {
 
 TEST_F(SymbolTablesTest, SetUpSizesFromTheSetting) {
     SetUpTables(4000);
-    EXPECT_EQ(tables.EntryAreaSize(), 4000 * SymbolTables::kEntryRoom);
+    EXPECT_EQ(SymbolTablesProbe::EntryAreaSize(tables), 4000 * SymbolTables::kEntryRoom);
     EXPECT_EQ(tables.global.entryEnd - tables.global.entryBegin,
               static_cast<std::ptrdiff_t>(3000 * SymbolTables::kEntryRoom));
     EXPECT_EQ(tables.local.entryBegin, tables.global.entryEnd);
-    EXPECT_EQ(tables.UndoCapacity(), 5000u);
+    EXPECT_EQ(SymbolTablesProbe::UndoCapacity(tables), 5000u);
 
     SetUpTables(40);
-    EXPECT_EQ(tables.NameAreaSize(), 40u * 33);
+    EXPECT_EQ(SymbolTablesProbe::NameAreaSize(tables), 40u * 33);
     EXPECT_EQ(tables.global.nameEnd - tables.global.nameBegin, 40 * 33 * 3 / 4);
     EXPECT_EQ(tables.global.HashSize(), 50u);
     EXPECT_EQ(tables.local.HashSize(), 128u);  // at least 128
@@ -498,7 +500,7 @@ TEST_F(SymbolTablesTest, SplitGivesTheLocalTableRoomAboveTheGlobals) {
     tables.SplitSymbolSpace();
     EXPECT_EQ(tables.local.entryBegin, globalNext + 256 * SymbolTables::kEntryRoom);
     EXPECT_EQ(tables.global.entryEnd, tables.local.entryBegin);
-    EXPECT_EQ(tables.local.entryEnd, tables.EntryAreaBegin() + tables.EntryAreaSize());
+    EXPECT_EQ(tables.local.entryEnd, tables.EntryAreaBegin() + SymbolTablesProbe::EntryAreaSize(tables));
     EXPECT_EQ(tables.local.nameBegin, globalNextName + 0x2100);
     EXPECT_EQ(tables.global.nameEnd, tables.local.nameBegin);
     EXPECT_EQ(tables.local.nextFree, tables.local.entryBegin);

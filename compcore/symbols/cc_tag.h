@@ -62,14 +62,9 @@ public:
     int MarkTagComplete(int type);
     int IsTagComplete(int type) const;
 
-    std::size_t GlobalTagCount() const { return global_.tags.size(); }
-    std::size_t LocalTagCount() const { return local_.tags.size(); }
-    std::size_t GlobalTagCapacity() const { return global_.tags.capacity(); }
-    std::size_t GlobalLinkCapacity() const { return global_.links.capacity(); }
-    std::size_t LocalTagCapacity() const { return local_.tags.capacity(); }
-    std::size_t LocalLinkCapacity() const { return local_.links.capacity(); }
-
 private:
+    friend class TagTablesProbe;
+
     struct Scope {
         std::vector<TagRecord> tags;
         std::vector<TagMemberLink> links;

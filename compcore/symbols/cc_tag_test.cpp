@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cc_stab.h"
+#include "tag_tables_probe.h"
 
 namespace {
 
@@ -178,23 +179,23 @@ TEST_F(TagTablesTest, EachProgramStartsFromTheBiosTags) {
 }
 
 TEST_F(TagTablesTest, FullArraysDouble) {
-    EXPECT_EQ(tags.GlobalTagCapacity(), 512u);
-    EXPECT_EQ(tags.LocalTagCapacity(), 128u);
-    EXPECT_EQ(tags.GlobalLinkCapacity(), 1024u);
-    EXPECT_EQ(tags.LocalLinkCapacity(), 256u);
+    EXPECT_EQ(TagTablesProbe::GlobalTagCapacity(tags), 512u);
+    EXPECT_EQ(TagTablesProbe::LocalTagCapacity(tags), 128u);
+    EXPECT_EQ(TagTablesProbe::GlobalLinkCapacity(tags), 1024u);
+    EXPECT_EQ(TagTablesProbe::LocalLinkCapacity(tags), 256u);
 
     for (int i = 0; i < 513; ++i) {
         std::string name = "t" + std::to_string(i);
         ASSERT_EQ(tags.DefineTag(kTagStruct, name.c_str()), 16 + i);
     }
-    EXPECT_EQ(tags.GlobalTagCapacity(), 1024u);
+    EXPECT_EQ(TagTablesProbe::GlobalTagCapacity(tags), 1024u);
     EXPECT_STREQ(tags.GetTagName(16), "t0");
     EXPECT_STREQ(tags.GetTagName(16 + 512), "t512");
     EXPECT_EQ(tags.FindTag("t300"), 316);
 
     std::vector<symbol> members(1025);
     for (symbol& member : members) tags.AddTagMember(16, &member);
-    EXPECT_EQ(tags.GlobalLinkCapacity(), 2048u);
+    EXPECT_EQ(TagTablesProbe::GlobalLinkCapacity(tags), 2048u);
     int32_t cursor = -1;
     std::size_t walked = 0;
     while (symbol* member = tags.NextTagMember(16, cursor)) EXPECT_EQ(member, &members[walked++]);
@@ -202,7 +203,7 @@ TEST_F(TagTablesTest, FullArraysDouble) {
 
     scope = 1;
     for (int i = 0; i < 129; ++i) tags.DefineTag(kTagUnion, "");
-    EXPECT_EQ(tags.LocalTagCapacity(), 256u);
+    EXPECT_EQ(TagTablesProbe::LocalTagCapacity(tags), 256u);
     EXPECT_EQ(tags.GetTagScope(16 + 513 + 128), 1);
 }
 

@@ -4,6 +4,7 @@
 
 #include "cc_decl.h"
 #include "decl_fixture.h"
+#include "tag_tables_probe.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(TagDeclarationTest, RedefinitionAtTopLevelAndNewTagInABody) {
     EXPECT_EQ(Specifier("struct s { long b; } y"), -1);
     EXPECT_TRUE(Mentions(kMsgRedefinition, "s"));
     EXPECT_EQ(rig.Rest(), " y");
-    EXPECT_EQ(rig.tags.GlobalTagCount(), 1u);
+    EXPECT_EQ(TagTablesProbe::GlobalTagCount(rig.tags), 1u);
 
     rig.diagnostics.list = {};
     rig.SetFunctionScope(1);
