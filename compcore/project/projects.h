@@ -172,10 +172,6 @@ public:
     // The defines list's macros, then the debug kernel's from the project's options.
     bool ApplyDefines(MacroDefinitions& macros) const override;
 
-    // Files that ReadWindows could not reopen during the last Load, by
-    // their full paths.
-    const std::vector<std::string>& SkippedFiles() const { return skippedFiles_; }
-
     std::vector<std::string> DefinePairs;  // name, value, ... as parsed
     std::vector<std::string> DefineList;   // name, value, ... cleaned, names once
     std::string FileName;

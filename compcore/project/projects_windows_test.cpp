@@ -161,10 +161,10 @@ TEST(ProjectWindows, AFileThatCannotBeReopenedIsSkippedAndReportedAfterLoading) 
     // Loading went on: the sections after the window lists were read and applied.
     EXPECT_EQ(again.options, factoryOptions);
     EXPECT_EQ(again.communication.GetCommSettings().Port, 1);
-    ASSERT_EQ(loaded->SkippedFiles().size(), 1u);
-    EXPECT_EQ(loaded->SkippedFiles()[0], "/gone/b.c");
     ASSERT_EQ(again.boxes.shown.size(), 1u);
-    EXPECT_NE(again.boxes.shown[0].text.find("/gone/b.c"), std::string::npos);
+    const std::string& text = again.boxes.shown[0].text;
+    EXPECT_TRUE(text.ends_with("\n/gone/b.c")) << text;
+    EXPECT_EQ(text.find("/src/"), std::string::npos) << "only the skipped file is listed: " << text;
 }
 
 // A project whose thousands of open files lie in a folder that is gone:
@@ -183,8 +183,6 @@ TEST(ProjectWindows, ThousandsOfSkippedFilesAreToldInOneBoxByTheirFullPaths) {
     fx.windows.missingFolders = {"/gone/src/"};
     auto project = fx.Project("big.vlp", content);
     ASSERT_TRUE(project->Load());
-    ASSERT_EQ(project->SkippedFiles().size(), std::size_t{kFiles});
-    EXPECT_EQ(project->SkippedFiles()[41], "/gone/src/file42.c");
     ASSERT_EQ(fx.boxes.shown.size(), 1u);
     const std::string& text = fx.boxes.shown[0].text;
     EXPECT_EQ(text.find("3000 files of the project could not be opened again:\n/gone/src/file1.c\n"), 0u) << text;
