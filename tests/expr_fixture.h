@@ -225,7 +225,7 @@ public:
     ParseUtilities util{{.scan = w.scan, .cursor = feed, .blocks = w.frontEnd.blocks, .reporter = w.reporter,
                          .diagnostics = w.diagnostics, .state = parseState, .marks = *this, .line = *this}};
     LiteralReader literals{{.scan = w.scan, .cursor = feed, .blocks = w.frontEnd.blocks, .reporter = w.reporter,
-                            .util = util, .pool = w.stubs}};
+                            .util = util, .pool = w.stubs, .parse = parseState}};
     FixedDemotionSetting demotion{1};
     TypeConverter converter{w.mover, demotion};
     TargetOperatorCode operatorCode{w.mover, converter};

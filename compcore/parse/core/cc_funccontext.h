@@ -37,9 +37,6 @@ struct FunctionContext {
     bool inEverytime = false;
     bool segmentMode = false;  // a segment in front of the body: no automatic variables
     uint16_t declarationLine = 0;  // the line a function declarator was read on
-
-    // Back to the start of a compilation.
-    void Reset() { *this = FunctionContext{}; }
 };
 
 // The watch mode word: no watch expression, the first phase (the enclosing

@@ -6,6 +6,8 @@
 
 #include "cc_block.h"
 #include "cc_codegen.h"
+#include "cc_funccontext.h"
+#include "cc_parsestate.h"
 #include "cc_parseutil.h"
 #include "cc_report.h"
 #include "cc_stubs.h"
@@ -304,7 +306,7 @@ int LiteralReader::ParseStringConstant(object& operand) {
     stringText_.assign(stringBuffer_.data(), stored);
 
     const char* label = "";
-    if (!watchFirstPhase_) {
+    if (!measuring_ && links_.parse.WatchModeWord != kWatchModeFrame) {
         const std::string* pooled = shareLiterals_ ? links_.pool.FindLiteral(stringText_) : nullptr;
         if (pooled) {
             label = LabelFor(*pooled);
@@ -325,14 +327,14 @@ int LiteralReader::ParseStringConstant(object& operand) {
 }
 
 int LiteralReader::MeasureStringConstant(object& operand) {
-    const bool watchFirstPhase = watchFirstPhase_;
-    watchFirstPhase_ = true;  // the phase that pools nothing and labels nothing
+    const bool measuring = measuring_;
+    measuring_ = true;  // pools nothing and labels nothing
     try {
         const int length = ParseStringConstant(operand);
-        watchFirstPhase_ = watchFirstPhase;
+        measuring_ = measuring;
         return length;
     } catch (...) {
-        watchFirstPhase_ = watchFirstPhase;
+        measuring_ = measuring;
         throw;
     }
 }

@@ -17,6 +17,7 @@ class BlockBalance;
 class MessageReporter;
 class ParseUtilities;
 class StubsAndLiterals;
+struct ParseState;
 
 bool IsHexDigit(char c);
 // 0-15 for a hexadecimal digit of either case, 16 for anything else.
@@ -65,6 +66,7 @@ struct LiteralLinks {
     MessageReporter& reporter;
     ParseUtilities& util;       // compiler labels, the expected-character error
     StubsAndLiterals& pool;     // the literals of the current function
+    const ParseState& parse;    // the watch mode word
 };
 
 class LiteralReader {
@@ -97,8 +99,6 @@ public:
     const std::string& StringText() const { return stringText_; }
     // Equal literals share one pool entry ("String Literal Optimization").
     void SetLiteralSharing(bool on) { shareLiterals_ = on; }
-    // In a watch expression's first compile: literals get no label.
-    void SetWatchFirstPhase(bool on) { watchFirstPhase_ = on; }
     // The state every compilation starts with.
     void Reset();
 
@@ -118,5 +118,7 @@ private:
     std::vector<char> stringBuffer_;
     std::set<std::string> labels_;  // label texts that operands point to
     bool shareLiterals_ = true;
-    bool watchFirstPhase_ = false;
+    // A literal only measured gets no label, as none does in a watch
+    // expression's first phase (its function's text read for the frame).
+    bool measuring_ = false;
 };

@@ -224,7 +224,7 @@ TEST(ParseStringConstant, ALongLineGrowsTheBufferAndAWatchLiteralGetsNoLabel) {
     EXPECT_EQ(r.reader.StringText(), body);
     EXPECT_TRUE(r.w.Messages().empty());
 
-    r.reader.SetWatchFirstPhase(true);
+    r.parseState.WatchModeWord = kWatchModeFrame;  // a watch compile reads the function's text
     r.Load({"\"w\""});
     EXPECT_EQ(r.reader.ParseStringConstant(operand), 2);
     EXPECT_STREQ(operand.name, "");

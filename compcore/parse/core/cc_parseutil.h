@@ -92,7 +92,6 @@ public:
     void SkipSpacesAndTabs();
     // Passes blanks; at the end of a line it goes on into the next ones.
     void SkipBlanks() { links_.cursor.SkipBlanks(); }
-    uint16_t CurrentColumn() const { return links_.scan.CurrentColumn(); }
     // Passes the character at the cursor as program text (brackets tracked, column counted).
     void ConsumeTracked() { links_.cursor.Consume(); }
     void WrapLineInBraces(char* position);

@@ -151,7 +151,6 @@ public:
 
     // Each compilation starts without a definition.
     void Reset() { state_.Reset(); }
-    const CofunctionState& State() const { return state_; }
 
 private:
     class SliceHandler final : public StatementHandler {

@@ -75,7 +75,6 @@ struct CofunctionCallState {
     JumpFixup PendingLockJump{};
     bool LockJumpPending = false;
 
-    void Reset() { *this = CofunctionCallState{}; }
     // A compilation starts outside every block; the numbers stay.
     void ForgetBlock() {
         const CofunctionCallState numbers{IndexedCallNumber, BlockNumber};

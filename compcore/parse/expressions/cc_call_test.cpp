@@ -10,6 +10,7 @@
 
 #include "cc_expr.h"
 #include "expr_fixture.h"
+#include "expression_compiler_probe.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST(CallArguments, AnEmptyListGivesAVoidLastArgument) {
     object f = MakeObject::FromTypeAndLocation(kTypeInt, kLevelFunction, kLocStatic, false);
     object last = MakeObject::FromShort(7);
     r.calls.ArgumentCount = 0;
-    EXPECT_EQ(r.compiler.CompileArgumentList(f, 0, last, true), 0);
+    EXPECT_EQ(ExpressionCompilerProbe::Calls(r.compiler).CompileArgumentList(f, 0, last, true), 0);
     EXPECT_EQ(last.type, kTypeVoid);
     EXPECT_EQ(last.location, kLocStack);
     EXPECT_EQ(r.feed.Rest(), "");

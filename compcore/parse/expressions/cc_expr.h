@@ -284,9 +284,6 @@ public:
     int CompileBuiltinCall(object& operand);
 
     // ---- calls, compiled by the call compiler ----
-    int CompileArgumentList(object& function, int pushed, object& lastArgument, bool code) {
-        return calls_.CompileArgumentList(function, pushed, lastArgument, code);
-    }
     // Code generation reads an argument list reversed between these two.
     void OpenArgumentReversal() { calls_.OpenArgumentReversal(); }
     void CloseArgumentReversal() { calls_.CloseArgumentReversal(); }
@@ -324,6 +321,8 @@ public:
     const ExpressionState& State() const { return state_; }
 
 private:
+    friend class ExpressionCompilerProbe;
+
     template <typename Compile>
     void WithParser(Compile&& compile);
     // Compiles one assignment expression; false (after 427) when not constant.

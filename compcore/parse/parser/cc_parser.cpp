@@ -19,7 +19,7 @@ ParserCompilers::ParserCompilers(const ParserCompilerLinks& links)
       transferServices(links.emission, links.directories, links.stubs.conditions),
       transfers(codegenLinks, transferServices, *this),
       literals({.scan = links.scan, .cursor = links.cursor, .blocks = links.blocks, .reporter = links.reporter,
-                .util = links.util, .pool = links.stubs}),
+                .util = links.util, .pool = links.stubs, .parse = links.parse}),
       typeNames(links.symbols),
       expressions({.scan = links.scan, .cursor = links.cursor, .blocks = links.blocks, .reporter = links.reporter,
                    .symbols = links.symbols, .util = links.util, .literals = literals, .mover = mover,

@@ -161,8 +161,6 @@ public:
     void SaveStatementState();
     void RestoreStatementState();
 
-    int16_t KindWord() const { return kind_; }
-
 private:
     bool AtSourceEnd() const;
     bool AtChar(char c) const;
