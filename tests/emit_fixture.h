@@ -15,6 +15,7 @@
 #include "cc_report.h"
 #include "cc_scan.h"
 #include "cc_settings.h"
+#include "emit_probe.h"
 #include "recording_image.h"
 #include "resources.h"
 
@@ -73,7 +74,8 @@ struct EmitWorld {
     }
     // Binds the cache to a new region and starts it there.
     OriginDirective& Bind(EmitCache& cache, const char* name, ADDR24 start, int32_t size) {
-        OriginDirective& region = emission.Regions().DeclareRegion(name, cache.KindIndex(), start, size, cache);
+        OriginDirective& region =
+            emission.Regions().DeclareRegion(name, EmitCacheProbe::KindIndex(cache), start, size, cache);
         emission.Regions().SelectOriginRegion(region);
         return region;
     }

@@ -18,6 +18,7 @@
 #include "cc_initializer.h"
 #include "cc_operand.h"
 #include "cc_textexpr.h"
+#include "emit_probe.h"
 #include "expr_fixture.h"
 
 namespace textexpr {
@@ -97,8 +98,8 @@ public:
 
     // No code, no pooled literal, no fixup, no line-table entry since the rig was made.
     bool NothingEmitted() const {
-        return w.Here() == w.Origin() && w.stubs.LiteralCount() == 0 && w.fixups.LocalCount() == 0 &&
-               w.fixups.GlobalCount() == 0 && entries.empty() && w.lines.empty();
+        return w.Here() == w.Origin() && w.stubs.LiteralCount() == 0 && FixupTablesProbe::LocalCount(w.fixups) == 0 &&
+               FixupTablesProbe::GlobalCount(w.fixups) == 0 && entries.empty() && w.lines.empty();
     }
 
     bool outsideWaitfordone = true;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cc_addr24.h"
 #include "cc_stab.h"
 
 namespace {
@@ -250,7 +251,7 @@ bool Disassembler::FormatOperand(uint16_t descriptor, uint32_t address, const ui
             const bool paged = tarvex && (code == 0xC7 || code == 0xCF);
             if (paged) {
                 result = false;
-                target = static_cast<uint32_t>(at[3]) << 16 | value;
+                target = Addr24FromBytes(at + 1);
             }
             const std::string name = (descriptor & kOpSymbol) ? SymbolNameAt(target) : std::string();
             if (!name.empty()) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "emit_probe.h"
 #include "layout_fixture.h"
 
 namespace {
@@ -29,7 +30,7 @@ TEST_F(MemoryMapTest, RootCodeEndRoundsUpToAPageAndOneMore) {
 
 TEST_F(MemoryMapTest, WithoutARootCodeEndTheBiosRootCodeCacheTellsIt) {
     l.w.emission.BiosSet().rootCode.SetAddress(0x1A35);
-    l.w.emission.slots.RootCodeCache = &l.w.emission.SpareSet().rootCode;  // not the one asked
+    l.w.emission.slots.RootCodeCache = &EmitCacheProbe::SpareSet(l.w.emission).rootCode;  // not the one asked
     l.builder.InitMemoryMap(0);
     EXPECT_EQ(l.map.RootCodeEnd, 0x1A35);
 }

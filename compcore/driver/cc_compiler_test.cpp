@@ -8,6 +8,7 @@
 
 #include "driver_doubles.h"
 #include "driver_rig.h"
+#include "emit_probe.h"
 #include "map_file_probe.h"
 #include "temp_folder.h"
 #include "xerr.h"
@@ -94,7 +95,7 @@ TEST_F(RunCompilationTest, ACompilerLimitAnswersZeroAndLeavesTheCachesReset) {
     ASSERT_EQ(Bios(), 1) << Messages();
     EXPECT_EQ(Program("#asm\n nop\n nop\n#endasm\n#fatal \"stop\"\n"), 0);
     const EmitCache& root = *compiler.emission.slots.RootCodeCache;
-    EXPECT_EQ(root.UsedLength(), 0);
+    EXPECT_EQ(EmitCacheProbe::UsedLength(root), 0);
     EXPECT_EQ(root.CurrentAddress(), root.WindowStart());
     // The next compile runs as usual.
     EXPECT_EQ(Program("#asm\n nop\n#endasm\n"), 1) << Messages();

@@ -17,8 +17,6 @@ inline constexpr uint32_t kPageSize = 0x1000;
 inline constexpr uint32_t kPhysicalMask = 0xFFFFF;
 
 constexpr ADDR24 MakeAddr24(uint8_t page, uint16_t logical) { return uint32_t{page} << 16 | logical; }
-// The value unchanged, top byte included.
-constexpr ADDR24 Addr24FromValue(uint32_t value) { return value; }
 constexpr uint16_t Addr24Offset(ADDR24 address) { return static_cast<uint16_t>(address); }
 constexpr uint8_t Addr24Page(ADDR24 address) { return static_cast<uint8_t>(address >> 16); }
 
@@ -26,11 +24,6 @@ constexpr uint8_t Addr24Page(ADDR24 address) { return static_cast<uint8_t>(addre
 // high byte, page.
 constexpr ADDR24 Addr24FromBytes(const uint8_t* bytes) {
     return MakeAddr24(bytes[2], static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
-}
-constexpr void Addr24ToBytes(ADDR24 address, uint8_t* bytes) {
-    bytes[0] = static_cast<uint8_t>(address);
-    bytes[1] = static_cast<uint8_t>(address >> 8);
-    bytes[2] = Addr24Page(address);
 }
 
 // Where the extended-memory window lies. Both values are 0 until the first

@@ -81,14 +81,8 @@ TEST(Addr24, BeforeTheFirstCompilationEveryAddressIsAWindowAddress) {
 TEST(Addr24, PackedBytesAreLogicalLowFirstThenPage) {
     const uint8_t packed[3] = {0x34, 0x12, 0x05};
     EXPECT_EQ(Addr24FromBytes(packed), MakeAddr24(5, 0x1234));
-    uint8_t out[3] = {};
-    Addr24ToBytes(MakeAddr24(0x11, 0xE004), out);
-    EXPECT_EQ(out[0], 0x04);
-    EXPECT_EQ(out[1], 0xE0);
-    EXPECT_EQ(out[2], 0x11);
     EXPECT_EQ(Addr24Offset(0x12345678u), 0x5678);
     EXPECT_EQ(Addr24Page(0x12345678u), 0x34);
-    EXPECT_EQ(Addr24FromValue(0xFF000000u), 0xFF000000u);
 }
 
 }  // namespace

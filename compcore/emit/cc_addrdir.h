@@ -21,7 +21,6 @@ public:
     // False when no key equals the address.
     bool Find(ADDR24 key, ADDR24& value) const;
     void Clear();
-    std::size_t Size() const { return keys_.size(); }
 
 private:
     std::size_t LowerBound(ADDR24 key) const;

@@ -61,14 +61,10 @@ public:
     // UsedLength bytes); the rest keeps what this buffer held.
     void CopyUsedBuffer(const CacheBuffer& other);
 
-    int32_t Direction() const { return direction_; }
     bool FillsUpward() const { return direction_ > 0; }
-    int16_t UsedLength() const { return usedLength_; }
-    int16_t Capacity() const { return capacity_; }
-    // The buffered bytes: of an upward cache from the window start on.
-    const uint8_t* Bytes() const { return bytes_.data(); }
 
 protected:
+    friend class EmitCacheProbe;
     void ResetBuffer();
 
     int32_t direction_;
@@ -159,13 +155,11 @@ public:
     OriginDirective* Region() const { return region_; }
     ADDR24 WindowStart() const { return windowStart_; }
     ADDR24 CurrentAddress() const { return currentAddress_; }
-    int KindIndex() const { return kindIndex_; }
-    MessageId OverflowMessage() const { return overflowMessage_; }
     bool Started() const { return started_; }
     bool WarningArmed() const { return warningArmed_; }
-    EmissionContext& Context() const { return context_; }
 
 protected:
+    friend class EmitCacheProbe;
     // The logical part moves by the direction within 16 bits; the page stays.
     void AdvanceCurrentAddress();
     // Ends the compilation (unless it was already stopped).

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "emit_fixture.h"
+#include "emit_probe.h"
 #include "xerr.h"
 
 namespace {
@@ -16,7 +17,8 @@ using fake::EmitWorld;
 class CacheTest : public ::testing::Test {
 protected:
     OriginDirective& Bind(EmitCache& cache, const char* name, ADDR24 start, int32_t size) {
-        OriginDirective& region = w.emission.Regions().DeclareRegion(name, cache.KindIndex(), start, size, cache);
+        OriginDirective& region =
+            w.emission.Regions().DeclareRegion(name, EmitCacheProbe::KindIndex(cache), start, size, cache);
         w.emission.Regions().SelectOriginRegion(region);
         return region;
     }
@@ -36,7 +38,7 @@ TEST_F(CacheTest, TheByteAfterAFullBufferFlushesItAndStaysBuffered) {
     EXPECT_EQ(w.image.Writes()[0].address, 0x1000u);
     EXPECT_EQ(w.image.Writes()[0].bytes.size(), 4096u);
     EXPECT_EQ(root.WindowStart(), 0x2000u);
-    EXPECT_EQ(root.UsedLength(), 1);
+    EXPECT_EQ(EmitCacheProbe::UsedLength(root), 1);
     EXPECT_EQ(root.CurrentAddress(), 0x2001u);
     EXPECT_EQ(root.ReadByte(0x2000), 0xAA);
 }
@@ -85,7 +87,7 @@ TEST_F(CacheTest, TheCurrentAddressHoldsNoByteYet) {
     EXPECT_EQ(root.ReadByte(0x1001), 0);
     EXPECT_EQ(w.Count(kMsgReadBeyondCurrentAddress), 1);
     root.PutByteAt(0x1001, 7);  // not buffered: goes to the image
-    EXPECT_EQ(root.UsedLength(), 1);
+    EXPECT_EQ(EmitCacheProbe::UsedLength(root), 1);
     ASSERT_EQ(w.image.Writes().size(), 1u);
     EXPECT_EQ(w.image.Writes()[0].address, 0x1001u);
 }
@@ -97,7 +99,7 @@ TEST_F(CacheTest, AnUnboundCacheWarnsOncePerArmingButTheNullCacheNever) {
     root.PutByte(2);
     EXPECT_EQ(w.Count(kMsgNoRegion), 1);
     EXPECT_NE(w.Messages()[0].find("#rcodorg"), std::string::npos);
-    EXPECT_EQ(root.UsedLength(), 2);  // the bytes are taken all the same
+    EXPECT_EQ(EmitCacheProbe::UsedLength(root), 2);  // the bytes are taken all the same
     root.ArmRegionWarning();
     root.PutByte(3);
     EXPECT_EQ(w.Count(kMsgNoRegion), 2);
@@ -129,12 +131,12 @@ TEST_F(CacheTest, ACacheMayBeAssignedItself) {
     Bind(root, "rc", 0x1000, 0x8000);
     root.PutRepeated(0x5A, 3);
     root.CopyFrom(root);
-    EXPECT_EQ(root.UsedLength(), 3);
+    EXPECT_EQ(EmitCacheProbe::UsedLength(root), 3);
     EXPECT_EQ(root.ReadByte(0x1002), 0x5A);
 
     RootCache copy(w.emission, 512);
     copy.CopyFrom(root);
-    EXPECT_EQ(copy.Capacity(), 4096);
+    EXPECT_EQ(EmitCacheProbe::Capacity(copy), 4096);
     EXPECT_EQ(copy.Region(), root.Region());
     EXPECT_EQ(copy.CurrentAddress(), 0x1003u);
     EXPECT_EQ(copy.ReadByte(0x1001), 0x5A);
@@ -294,8 +296,8 @@ TEST_F(CacheTest, AFullZ180XmemRegionGoesOnThroughABankSwitchInRootCode) {
     Bind(root, "rc", 0x1200, 0x1000);
     EmitCache& xmem = Xmem();
     OriginDirective& first = Bind(xmem, "x1", MakeAddr24(0x10, 0xE000), 0x100);
-    OriginDirective& second =
-        w.emission.Regions().DeclareRegion("x2", xmem.KindIndex(), MakeAddr24(0x92, 0xE000), 0x1000, xmem);
+    OriginDirective& second = w.emission.Regions().DeclareRegion("x2", EmitCacheProbe::KindIndex(xmem),
+                                                                 MakeAddr24(0x92, 0xE000), 0x1000, xmem);
     first.followOn = &second;
     xmem.PutRepeated(0, 0x90);
     xmem.CheckRoom();
@@ -408,7 +410,7 @@ Seen RunStatementWithSnapshot(Kind kind, void (EmitCache::*copy)(const EmitCache
     ((*cache).*copy)(*snapshot);
 
     Seen seen;
-    seen.used = cache->UsedLength();
+    seen.used = EmitCacheProbe::UsedLength(*cache);
     seen.windowStart = cache->WindowStart();
     seen.current = cache->CurrentAddress();
     const ADDR24 low = window.Addr24Less(seen.current, seen.windowStart) ? seen.current : seen.windowStart;

@@ -112,9 +112,7 @@ public:
 
     CacheSlots slots;
     EmitCache& NullCacheObject() { return nullCache_; }
-    const EmitCache& NullCacheObject() const { return nullCache_; }
     CacheSet& BiosSet() { return setA_; }
-    CacheSet& SpareSet() { return setB_; }
     // Every cache in existence (snapshots and debug caches included).
     const std::vector<EmitCache*>& AllCaches() const { return allCaches_; }
 
@@ -123,6 +121,7 @@ public:
 
 private:
     friend class EmitCache;  // registers itself for its lifetime
+    friend class EmitCacheProbe;
     void RegisterCache(EmitCache* cache) { allCaches_.push_back(cache); }
     void UnregisterCache(EmitCache* cache);
     EmitCache& PatchCacheFor(ADDR24 address);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "emit_fixture.h"
+#include "emit_probe.h"
 #include "xerr.h"
 
 namespace {
@@ -10,7 +11,8 @@ namespace {
 class EntryPointTest : public ::testing::Test {
 protected:
     OriginDirective& Bind(EmitCache& cache, const char* name, ADDR24 start, int32_t size) {
-        OriginDirective& region = w.emission.Regions().DeclareRegion(name, cache.KindIndex(), start, size, cache);
+        OriginDirective& region =
+            w.emission.Regions().DeclareRegion(name, EmitCacheProbe::KindIndex(cache), start, size, cache);
         w.emission.Regions().SelectOriginRegion(region);
         return region;
     }
@@ -91,16 +93,16 @@ TEST_F(EntryPointTest, CacheSetsAreSelectedAndCopiedOnTheTarvexOnly) {
     const CacheSlots before = Slots();
     w.emission.SelectCacheSet(2);
     EXPECT_EQ(Slots().RootCodeCache, before.RootCodeCache);
-    EXPECT_FALSE(w.emission.SpareSet().rootCode.Started());
+    EXPECT_FALSE(EmitCacheProbe::SpareSet(w.emission).rootCode.Started());
 
     w.emission.TargetCpuWord = kCpuZ180;
     w.emission.SelectCacheSet(1);
-    EXPECT_FALSE(w.emission.SpareSet().rootCode.Started());
+    EXPECT_FALSE(EmitCacheProbe::SpareSet(w.emission).rootCode.Started());
 
     w.emission.TargetCpuWord = kCpuTarvex;
     w.emission.SelectCacheSet(1);
     EXPECT_EQ(Slots().RootCodeCache, &w.emission.BiosSet().rootCode);
-    CacheSet& spare = w.emission.SpareSet();
+    CacheSet& spare = EmitCacheProbe::SpareSet(w.emission);
     EXPECT_EQ(spare.rootCode.CurrentAddress(), 0x4003u);
     EXPECT_EQ(spare.rootCode.ReadByte(0x4001), 0x77);
 }
@@ -109,7 +111,7 @@ TEST_F(EntryPointTest, RootVariablesAreReservedDownwardAboveTheDataLowLimit) {
     EmitCache& variables = *Slots().RootVarCache;
     Bind(variables, "rv", 0x8FFF, 0x1000);
     EXPECT_EQ(w.emission.ReserveRootVariableSpace(0), 0x8FFFu);
-    EXPECT_EQ(variables.UsedLength(), 0);
+    EXPECT_EQ(EmitCacheProbe::UsedLength(variables), 0);
     EXPECT_EQ(w.emission.ReserveRootVariableSpace(0x10), 0x8FEFu);
     EXPECT_EQ(w.emission.ReserveRootVariableSpace(0xFEF), 0x8000u);  // down to the limit exactly
     EXPECT_THROW(w.emission.ReserveRootVariableSpace(1), xCCErrOvflo);
@@ -133,7 +135,7 @@ TEST_F(EntryPointTest, ACodeByteGetsItsPaddingFirstWhenTheAssemblerAsks) {
     emission.EmitCodeByte(0x7E);
     emission.EmitCodeByte(0x7E);
     EmitCache& root = *emission.slots.RootCodeCache;
-    EXPECT_EQ(root.UsedLength(), 3);
+    EXPECT_EQ(EmitCacheProbe::UsedLength(root), 3);
     EXPECT_EQ(root.ReadByte(0x4000), 0x00);
     EXPECT_EQ(root.ReadByte(0x4001), 0x7E);
     EXPECT_EQ(root.ReadByte(0x4002), 0x7E);

@@ -93,7 +93,6 @@ public:
     OriginDirective& DeclareRegion(const std::string& name, int kind, ADDR24 start, int32_t size, EmitCache& cache);
 
     OriginDirective& Placeholder() { return placeholder_; }
-    const OriginDirective& Placeholder() const { return placeholder_; }
     // Declaration order; the addresses stay valid until the next reset.
     const std::vector<std::unique_ptr<OriginDirective>>& List() const { return regions_; }
     int SplitCount() const { return splitCount_; }

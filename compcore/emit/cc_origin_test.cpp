@@ -8,6 +8,7 @@
 #include "cc_direct.h"
 #include "cc_stab.h"
 #include "emit_fixture.h"
+#include "emit_probe.h"
 #include "xerr.h"
 
 namespace {
@@ -238,7 +239,7 @@ TEST_F(OriginTest, DebugAndNodebugRegionsGetCachesOfTheirOwnAndTheSwitchPicksOne
     ASSERT_NE(slots.NodebugXmemCache, nullptr);
     EXPECT_EQ(Region("xd").cache, slots.DebugXmemCache);
     EXPECT_EQ(Region("xn").debugMode, kDebugModeNodebug);
-    EXPECT_EQ(slots.DebugXmemCache->Capacity(), 4096);
+    EXPECT_EQ(EmitCacheProbe::Capacity(*slots.DebugXmemCache), 4096);
 
     w.emission.SwitchDebugXmemCache(false);
     EXPECT_EQ(slots.XmemCodeCache, slots.NodebugXmemCache);

@@ -151,8 +151,6 @@ public:
 
     const MVFixupRec* FindLocal(std::string_view name) const;
     const MVFixupRec* FindGlobal(std::string_view name) const;
-    std::size_t LocalCount() const { return localFixups_.size(); }
-    std::size_t GlobalCount() const { return globalFixups_.size(); }
     // Newest first.
     std::vector<std::string> PendingGlobalNames() const;
     // Grows with every change of the pending global names: a copy taken
@@ -162,6 +160,7 @@ public:
     uint8_t FixupsEnabled = 0;  // while clear nothing is recorded
 
 private:
+    friend class FixupTablesProbe;
     // Looked up by any text of the name, without making a string of it.
     using Table = std::map<std::string, std::unique_ptr<MVFixupRec>, std::less<>>;
     struct SiteEntry {

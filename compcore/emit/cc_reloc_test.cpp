@@ -100,10 +100,10 @@ TEST_F(FixupTest, AKnownAddressIsAnsweredAtOnce) {
 
 TEST_F(FixupTest, AQueryOrADisabledTableRecordsNothing) {
     EXPECT_EQ(fixups.ReferenceSymbol("q", 0x1000, kFixGlobal | kFixQuery), 0u);
-    EXPECT_EQ(fixups.GlobalCount(), 0u);
+    EXPECT_EQ(fixups.FindGlobal("q"), nullptr);
     fixups.FixupsEnabled = 0;
     EXPECT_EQ(fixups.ReferenceSymbol("q", 0x1000, kFixGlobal), 0u);
-    EXPECT_EQ(fixups.GlobalCount(), 0u);
+    EXPECT_EQ(fixups.FindGlobal("q"), nullptr);
     EXPECT_TRUE(fixups.PendingGlobalNames().empty());
 }
 
@@ -127,7 +127,8 @@ TEST_F(FixupTest, ALocalSiteThatMayNameAGlobalIsPatchedWhenTheFunctionEnds) {
     fixups.CloseFixupScope(1);
     EXPECT_EQ(WordAt(0x1000), 0x1500);
     EXPECT_EQ(w.Count(kMsgLocalUnresolved), 1);
-    EXPECT_EQ(fixups.LocalCount(), 0u);
+    EXPECT_EQ(fixups.FindLocal("lost"), nullptr);
+    EXPECT_EQ(fixups.FindLocal("g"), nullptr);
     ASSERT_NE(fixups.FindGlobal("later"), nullptr);
     EXPECT_EQ(fixups.FindGlobal("later")->pending.size(), 1u);
     fixups.DefineSymbol("later", 0x1600, kFixGlobal);
@@ -139,8 +140,8 @@ TEST_F(FixupTest, ASilentCloseReportsNothingAndEmptiesBothTables) {
     fixups.ReferenceSymbol("g", 0x1002, kFixGlobal);
     fixups.CloseFixupScope(7);
     EXPECT_TRUE(w.Messages().empty());
-    EXPECT_EQ(fixups.LocalCount(), 0u);
-    EXPECT_EQ(fixups.GlobalCount(), 0u);
+    EXPECT_EQ(fixups.FindLocal("l"), nullptr);
+    EXPECT_EQ(fixups.FindGlobal("g"), nullptr);
     EXPECT_TRUE(fixups.PendingGlobalNames().empty());
 }
 

@@ -69,8 +69,6 @@ public:
     auto CompileStatementWithRetry(Compile&& compile) -> decltype(compile());
 
     int32_t StatementDepth = 0;  // statements being compiled, nested
-    const ReadingState& SavedReading() const { return reading_; }
-    ADDR24 SavedCodeAddress() const { return codeAddress_; }
 
 private:
     // Lowers the depth however the statement ends.

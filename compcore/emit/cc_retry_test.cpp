@@ -149,7 +149,7 @@ TEST_F(RetryTest, ARestoreBringsBackExactlyTheSavedReading) {
     fe.frontEnd.blocks.blockStack.push_back({1, 2, 3});
     fixups.ReferenceSymbol("before", 0x4000, kFixGlobal);
     retry.SaveState(1);
-    const ReadingState saved = retry.SavedReading();
+    const ReadingState saved = ReadingState::Capture(fe.Reading());
     const ADDR24 address = fe.emission.CurrentCodeAddress();
 
     Statement(0x10);
@@ -179,12 +179,12 @@ TEST_F(RetryTest, ASnapshotTakenAgainHoldsOnlyTheNewReading) {
     Statement(0x10);  // reads on into the next line
     fe.frontEnd.blocks.blockStack = {{10, 11, 12}};
     retry.SaveState(1);
-    EXPECT_TRUE(retry.SavedReading() == ReadingState::Capture(fe.Reading()));
-    EXPECT_EQ(retry.SavedReading().blockStack.size(), 1u);
+    const ReadingState fresh = ReadingState::Capture(fe.Reading());
 
     EXPECT_EQ(Statement(0x10), "c");
     fe.frontEnd.blocks.blockStack.clear();
     retry.RestoreState();
+    EXPECT_TRUE(ReadingState::Capture(fe.Reading()) == fresh);
     EXPECT_EQ(Statement(0), "c");
     EXPECT_EQ(fe.frontEnd.blocks.blockStack.size(), 1u);
 }

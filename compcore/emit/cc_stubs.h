@@ -66,7 +66,6 @@ public:
     void ForgetConditionFlags() { conditions = {}; }
 
     ConditionWords conditions;
-    std::size_t PendingStubCount() const { return pendingStubs_.size(); }
     std::size_t LiteralCount() const { return literals_.size(); }
 
 private:

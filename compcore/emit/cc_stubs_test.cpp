@@ -65,7 +65,9 @@ TEST_F(StubTest, AStubIsSevenGeneratedLinesEndingInALongJumpToTheFunction) {
     EXPECT_EQ(w.lines.lines, expected);
     EXPECT_EQ(function.stubAddress, 0x4000u);
     EXPECT_EQ(fixups.FindGlobal("xf")->address, 0x4000u);
-    EXPECT_EQ(stubs.PendingStubCount(), 0u);
+    w.lines.lines.clear();
+    stubs.FlushPendingStubsAndStrings();
+    EXPECT_TRUE(w.lines.lines.empty()) << "a stub is written once";
 }
 
 TEST_F(StubTest, WithoutNoBouncersNoStubIsWritten) {
@@ -74,7 +76,9 @@ TEST_F(StubTest, WithoutNoBouncersNoStubIsWritten) {
     stubs.PushPendingStub(&function);
     stubs.FlushPendingStubsAndStrings();
     EXPECT_TRUE(w.lines.lines.empty());
-    EXPECT_EQ(stubs.PendingStubCount(), 0u);
+    neighbours.noBouncers = true;
+    stubs.FlushPendingStubsAndStrings();
+    EXPECT_TRUE(w.lines.lines.empty()) << "the stub was dropped, not kept for later";
 }
 
 TEST(StubTwice, AFunctionPushedTwiceEndsDefinedAtTheSecondStubWritten) {
@@ -154,7 +158,6 @@ TEST_F(StubTest, DirectoriesSeeThroughStubsOnTheTarvexOnly) {
     directories.AddStub(0x4000, MakeAddr24(0x10, 0xE000));
     directories.AddStub(0x3000, MakeAddr24(0x11, 0xE000));
     directories.AddStub(0x4000, MakeAddr24(0x12, 0xE000));  // a key again takes the new value
-    EXPECT_EQ(directories.StubToXmem.Size(), 2u);
     EXPECT_EQ(directories.RemapAddress(0x4000), MakeAddr24(0x12, 0xE000));
     EXPECT_EQ(directories.RemapAddress(0x3000), MakeAddr24(0x11, 0xE000));
     EXPECT_EQ(directories.RemapAddress(0x3001), 0x3001u);

@@ -125,7 +125,7 @@ TEST(FunctionDefinition, InterruptFunctionStaysInRoot) {
     rig.XmemRegion();
     rig.Compile("interrupt xmem void isr(void) { }");
     EXPECT_EQ(Global(rig, "isr")->address, 0x4000u);
-    EXPECT_EQ(rig.expr.w.directories.StubToXmem.Size(), 0u);
+    EXPECT_EQ(rig.expr.w.directories.RemapAddress(0x4000), 0x4000u) << "no stub stands for it";
 }
 
 TEST(FunctionDefinition, SegmentsInFrontOfTheBody) {
