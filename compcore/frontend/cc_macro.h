@@ -229,7 +229,6 @@ public:
     // SetMacro with the decimal digits of the value. The line macro changes
     // on every line but is seldom read: the digits of a defined name are only
     // written when LookupMacro next finds it.
-    void SetNumberMacro(const char* name, int value) { SetNumberMacro(MacroTable.KeyOf(name), value); }
     void SetNumberMacro(const macrotable::Key& name, int value);
     bool DefineMacro(const char* name, const char* text) { return AddMacro(name, text, 0, false); }
     void UndefineMacro(const char* name) { RemoveMacro(name); }

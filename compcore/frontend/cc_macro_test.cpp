@@ -20,6 +20,8 @@ protected:
     RecordedReports reports;
     DefinitionLog log;
     MacroDefinitions macros{reports, &log};
+    // The number macro set by its key, as the line macro is on every line.
+    void SetNumberMacro(const char* name, int value) { macros.SetNumberMacro(macros.MacroTable.KeyOf(name), value); }
 };
 
 // Names that fall into the same bucket of a table of `buckets` buckets.
@@ -131,7 +133,7 @@ TEST_F(MacroTableTest, NumberMacroIsSetAsItsDigitsWouldBe) {
     for (const Case& c : {Case{"N", 7, "7"}, Case{"__LINE__", 65535, "65535"}, Case{"F", 0, "0"},
                           Case{"N", -2147483647 - 1, "-2147483648"}, Case{"N", 2147483647, "2147483647"}}) {
         SCOPED_TRACE(c.text);
-        macros.SetNumberMacro(c.name, c.value);
+        SetNumberMacro(c.name, c.value);
         const macroinfo* macro = macros.LookupMacro(c.name);
         ASSERT_NE(macro, nullptr);
         EXPECT_EQ(macro->text, c.text);
@@ -149,18 +151,18 @@ TEST_F(MacroTableTest, NumberMacroIsSetAsItsDigitsWouldBe) {
 TEST_F(MacroTableTest, NumberMacroDigitsSurviveLaterChanges) {
     macros.DefineMacro("A", "0");
     macros.DefineMacro("B", "0");
-    macros.SetNumberMacro("A", 12);
-    macros.SetNumberMacro("B", 345);
-    macros.SetNumberMacro("B", 6);
+    SetNumberMacro("A", 12);
+    SetNumberMacro("B", 345);
+    SetNumberMacro("B", 6);
     EXPECT_STREQ(macros.GetMacroText("A"), "12");
     EXPECT_STREQ(macros.GetMacroText("B"), "6");
 
-    macros.SetNumberMacro("A", 77);
+    SetNumberMacro("A", 77);
     macros.RemoveMacro("A");
     macros.DefineMacro("A", "text");  // takes the freed entry back
     EXPECT_STREQ(macros.GetMacroText("A"), "text");
 
-    macros.SetNumberMacro("B", 88);
+    SetNumberMacro("B", 88);
     macros.ClearMacroTable(0);
     macros.DefineMacro("B", "after");
     EXPECT_STREQ(macros.GetMacroText("B"), "after");

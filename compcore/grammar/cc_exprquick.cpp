@@ -366,7 +366,8 @@ void QuickParser::Release(bool keepTree) {
 AST* QuickParser::Terminated() {
     AST* first = Assignment();
     if (!first) return nullptr;
-    Frame frame(first);
+    Frame frame;
+    frame.Link(first);
     while (LA1() == COMMA) {
         frame.Root(MakeNode());
         Consume();
@@ -396,7 +397,8 @@ AST* QuickParser::SkipAfterError() {
 AST* QuickParser::CommaList() {
     AST* first = Assignment();
     if (!first || LA1() != COMMA) return first;
-    Frame frame(first);
+    Frame frame;
+    frame.Link(first);
     while (LA1() == COMMA) {
         frame.Root(MakeNode());
         Consume();
@@ -419,7 +421,8 @@ AST* QuickParser::Assignment() {
     if (!left || !exprtok::IsAssignmentOperator(LA1())) return left;
     // Only a unary expression standing alone takes an assignment.
     if (!loneOperand) return GiveUp();
-    Frame frame(left);
+    Frame frame;
+    frame.Link(left);
     frame.Root(MakeNode());
     Consume();
     AST* right = Assignment();
@@ -434,7 +437,8 @@ AST* QuickParser::Conditional(bool* loneOperand) {
     AST* head = Binary(kLoosestLevel, loneOperand);
     if (!head || LA1() != QUESTIONMARK) return head;
     if (loneOperand) *loneOperand = false;
-    Frame frame(head);
+    Frame frame;
+    frame.Link(head);
     frame.Root(MakeNode());
     Consume();
     AST* chosen = CommaList();
@@ -457,7 +461,8 @@ AST* QuickParser::Binary(int lowestLevel, bool* loneOperand) {
         const int level = BinaryLevel(LA1());
         if (level == kNoBinaryOperator || level < lowestLevel) return left;
         if (loneOperand) *loneOperand = false;
-        Frame frame(left);
+        Frame frame;
+        frame.Link(left);
         do {
             frame.Root(MakeNode());
             Consume();
@@ -498,7 +503,8 @@ AST* QuickParser::Unary() {
     if (IsUnaryOperator(type)) {
         // The operator is a rule of its own whose tree is the operator alone;
         // the operand follows it as a sibling.
-        Frame frame(MakeNode());
+        Frame frame;
+        frame.Link(MakeNode());
         Consume();
         AST* operand = Cast();
         if (!operand) return nullptr;
@@ -511,7 +517,8 @@ AST* QuickParser::Unary() {
 AST* QuickParser::Postfix() {
     AST* primary = Primary();
     if (!primary || !IsPostfixOperator(LA1())) return primary;
-    Frame frame(primary);
+    Frame frame;
+    frame.Link(primary);
     for (;;) {
         switch (LA1()) {
         case LSQUAREBRACKET: {

@@ -75,8 +75,6 @@ private:
         ASTBase* sibling = nullptr;
         ASTBase* tail = nullptr;
 
-        Frame() = default;
-        explicit Frame(AST* first) { Link(first); }
         void Link(AST* ruleResult);  // a rule's tree as the next element
         void Child(AST* node);       // a token kept as a child
         void Root(AST* node);        // a token that becomes the root ("^")
