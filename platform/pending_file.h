@@ -118,7 +118,6 @@ public:
         files_.clear();
         removals_.clear();
     }
-    bool Empty() const { return files_.empty(); }
     // A write to the file failed with the system's `error` (errno; none
     // when 0): the set names it as the file to blame.
     void NoteWriteError(PendingOutputFile& file, int error);

@@ -232,7 +232,8 @@ TEST(PendingFileSet, AFileThatCannotBePutInPlaceLeavesEveryOtherAsItWas) {
     EXPECT_EQ(set.FailedPath(), w.folder.Path() + "pieces/p0.bin");
     EXPECT_EQ(set.Failure(), "its folder was removed");
     w.ExpectAsBefore();
-    EXPECT_TRUE(set.Empty());
+    EXPECT_TRUE(set.Commit()) << "the files of the failed commit are gone from the set";
+    w.ExpectAsBefore();
 
     // The same set in full: every file takes its content.
     fs::create_directories(w.folder.Path() + "pieces");

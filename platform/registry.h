@@ -54,10 +54,6 @@ public:
     // the key exists; after the key is deleted reads find nothing and writes
     // fail, until the key is made again.
     class Key {
-    public:
-        // The key's path as first made, names joined with "\" ("" for the root).
-        const std::string& Path() const { return path_; }
-
     private:
         friend class RegistryStore;
         explicit Key(std::string path) : path_(std::move(path)) {}
@@ -115,8 +111,6 @@ public:
     bool DeleteValue(const Key& key, std::string_view name);
     bool DeleteKey(std::string_view path);
 
-    // Whether this store has changes not yet written.
-    bool HasChanges() const { return !journal_.empty(); }
     // Writes this store's changes to the file as described above; true when
     // the file holds them (also when there was nothing to write). On failure
     // the file is as it was and the changes are kept for the next flush.

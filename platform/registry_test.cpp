@@ -23,6 +23,15 @@ using Names = std::vector<std::string>;
 
 const char kSection[] = "Software\\Mervane\\VLW\\Tarvex\\7.21P\\Velmora";
 
+// The key lines of a settings file, in file order.
+Names KeyLines(const std::string& file) {
+    Names keys;
+    std::istringstream lines(ReadWholeFile(file));
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with('[')) keys.push_back(line);
+    return keys;
+}
+
 class Registry : public ::testing::Test {
 protected:
     std::string File() const { return folder_.Path() + "settings.reg"; }
@@ -54,7 +63,6 @@ TEST_F(Registry, NumbersAndTextsRoundTripThroughTheFile) {
         for (std::size_t i = 0; i < std::size(numbers); ++i)
             ASSERT_TRUE(store.WriteNumber(*key, "Number " + std::to_string(i), numbers[i]));
         ASSERT_TRUE(store.Flush());
-        EXPECT_FALSE(store.HasChanges());
     }
     RegistryStore reread(File());
     EXPECT_EQ(reread.DamagedLineCount(), 0);
@@ -80,10 +88,11 @@ TEST_F(Registry, KeyAndValueNamesCompareWithoutCaseAndKeepTheirFirstCase) {
     store.WriteText(*key, "LAST BOARD USED", "second");
     auto again = store.OpenKey("software\\MERVANE\\board setup");
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->Path(), "Software\\Mervane\\Board Setup");
     EXPECT_EQ(store.ReadText(*again, "last board used"), "second");
     EXPECT_EQ(store.ValueNames(*again), Names{"Last Board Used"});
-    EXPECT_EQ(store.CreateKey("SOFTWARE\\mervane")->Path(), "Software\\Mervane");
+    EXPECT_TRUE(store.CreateKey("SOFTWARE\\mervane"));
+    ASSERT_TRUE(store.Flush());
+    EXPECT_EQ(KeyLines(File()), Names{"[Software\\Mervane\\Board Setup]"}) << "one key, named as first made";
     EXPECT_TRUE(store.DeleteValue(*key, "last BOARD used"));
     EXPECT_FALSE(HasValue(store, *key, "Last Board Used"));
 }
@@ -106,11 +115,7 @@ TEST_F(Registry, ValuesListInTheOrderFirstWrittenAndKeysAreWrittenInTheOrderMade
     RegistryStore reread(File());
     EXPECT_EQ(reread.ValueNames(*reread.OpenKey("targetless compiler\\boards")),
               (Names{"0x0101", "0x0100", "0x0102", "0xff05"}));
-    Names keys;
-    std::istringstream lines(ReadWholeFile(File()));
-    for (std::string line; std::getline(lines, line);)
-        if (line.starts_with('[')) keys.push_back(line);
-    EXPECT_EQ(keys, (Names{"[Targetless Compiler\\Boards]", "[Targetless Compiler\\CPUs]",
+    EXPECT_EQ(KeyLines(File()), (Names{"[Targetless Compiler\\Boards]", "[Targetless Compiler\\CPUs]",
                            "[Targetless Compiler\\Boards\\Deeper]", "[Other]"}));
 }
 
@@ -118,10 +123,11 @@ TEST_F(Registry, PathsIgnoreEmptyNamesAndRefuseControlCharacters) {
     RegistryStore store(File());
     auto key = store.CreateKey("\\Software\\\\Mervane\\");
     ASSERT_TRUE(key);
-    EXPECT_EQ(key->Path(), "Software\\Mervane");
     EXPECT_TRUE(store.OpenKey("Software"));
     EXPECT_FALSE(store.OpenKey("Mervane"));
     EXPECT_FALSE(store.CreateKey("Software\\bad\nname"));
+    ASSERT_TRUE(store.Flush());
+    EXPECT_EQ(KeyLines(File()), Names{"[Software\\Mervane]"});
 }
 
 TEST_F(Registry, DeletingAKeyDeletesWhatLiesBelowItAndLeavesItsHandleEmpty) {
@@ -439,7 +445,6 @@ TEST_F(Registry, AFailedFlushLeavesTheFileAndKeepsTheChanges) {
     store.WriteText(*store.OpenKey("K"), "v", "new");
     chmod(File().c_str(), 0444);
     EXPECT_FALSE(store.Flush());
-    EXPECT_TRUE(store.HasChanges());
     EXPECT_EQ(ReadWholeFile(File()), before);
     chmod(File().c_str(), 0644);
     EXPECT_TRUE(store.Flush());
@@ -454,6 +459,10 @@ TEST_F(Registry, AFlushWithoutChangesWritesNothingAndAMissingFolderIsMade) {
     store.CreateKey("Empty Key");
     ASSERT_TRUE(store.Flush());
     EXPECT_TRUE(RegistryStore(nested).OpenKey("Empty Key"));
+    // What a flush wrote is not written again.
+    std::filesystem::remove(nested);
+    EXPECT_TRUE(store.Flush());
+    EXPECT_FALSE(std::filesystem::exists(nested));
 }
 
 TEST_F(Registry, TheFileIsNamedByTheEnvironmentElseLiesInTheConfigurationFolder) {

@@ -61,9 +61,6 @@ std::optional<ArgumentKind> KindOf(const Directive& directive) {
     case 's':
         if (!m.empty()) return std::nullopt;
         return ArgumentKind::Text;
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
-        if (!m.empty() && m != "l") return std::nullopt;
-        return ArgumentKind::Real;
     default:
         return std::nullopt;
     }
@@ -159,7 +156,6 @@ std::string FormatText(const char* text, std::initializer_list<TextArgument> arg
         switch (*kind) {
         case ArgumentKind::Integer: AppendInteger(out, spec, d, value.Integer()); break;
         case ArgumentKind::Text: AppendFormatted(out, spec, value.Text()); break;
-        case ArgumentKind::Real: AppendFormatted(out, spec, value.Real()); break;
         }
     });
     out.append(view.substr(copied));

@@ -16,10 +16,10 @@
 namespace vl {
 
 // What a directive takes, or what an argument is.
-enum class ArgumentKind { Integer, Text, Real };
+enum class ArgumentKind { Integer, Text };
 
-// One argument of a numbered text: an integer (also a character or an enum),
-// a zero-ended text, or a floating-point number.
+// One argument of a numbered text: an integer (also a character or an enum)
+// or a zero-ended text.
 class TextArgument {
 public:
     template <class T>
@@ -28,24 +28,21 @@ public:
         : kind_(ArgumentKind::Integer), integer_(static_cast<unsigned long long>(value)) {}
     TextArgument(const char* text) : kind_(ArgumentKind::Text), text_(text ? text : "") {}
     TextArgument(const std::string& text) : kind_(ArgumentKind::Text), text_(text.c_str()) {}
-    TextArgument(double value) : kind_(ArgumentKind::Real), real_(value) {}
 
     ArgumentKind Kind() const { return kind_; }
     // The integer's bits; the directive decides how wide and signed it is.
     unsigned long long Integer() const { return integer_; }
     const char* Text() const { return text_; }
-    double Real() const { return real_; }
 
 private:
     ArgumentKind kind_;
     unsigned long long integer_ = 0;
     const char* text_ = "";
-    double real_ = 0;
 };
 
 // The argument kinds the directives of `text` take, in order ("%%" takes
 // none). Empty when the text holds a directive this formatter does not fill:
-// %n, %p, a '*' width or precision, a width or precision above 1,024, an
+// %n, %p, a floating-point number, a '*' width or precision, a width or precision above 1,024, an
 // unknown conversion or a lone '%'.
 std::optional<std::vector<ArgumentKind>> DirectiveKinds(std::string_view text);
 

@@ -35,7 +35,6 @@ TEST(TextFormat, FillsLikePrintfWithTheDirectivesOwnTypes) {
         {"%hd %hhu", {70000, 300}, "4464 44"},
         {"'%c' expected", {')'}, "')' expected"},
         {"100%% of %d", {3}, "100% of 3"},
-        {"%.2f s", {1.239}, "1.24 s"},
         {"no directives", {}, "no directives"},
         {"100%% sure", {}, "100% sure"},
         {"%s", {"only the first"}, "only the first"},
@@ -60,11 +59,11 @@ TEST(TextFormat, ArgumentsThatDoNotFitLeaveTheTextAsItStands) {
         {"%p", {0}},                          // a pointer
         {"50%", {1}},                         // a lone percent sign
         {"%ls", {"wide"}},                    // a wide text
-        {"%f", {1}},                          // an integer where a real goes
+        {"%f", {1}},                          // a floating-point number
         {"[%999999999d]", {7}},               // a field wider than any message needs
         {"[%2147483648d]", {7}},              // ... wider than an int holds
         {"[%1025s]", {"x"}},                  // just past the largest field
-        {"[%.1025f]", {1.5}},                 // a precision past the largest
+        {"[%.1025d]", {7}},                   // a precision past the largest
         {"[%.99999999999999999999s]", {"x"}}, // a precision past any integer
         {"%s %d %999999999d", {"a", 1, 2}},   // one such directive among others
     };
@@ -75,10 +74,10 @@ TEST(TextFormat, ArgumentsThatDoNotFitLeaveTheTextAsItStands) {
 }
 
 TEST(TextFormat, DirectiveKindsListWhatEachDirectiveTakes) {
-    auto kinds = vl::DirectiveKinds("%s: %d%% of %lu, %c %g");
+    auto kinds = vl::DirectiveKinds("%s: %d%% of %lu, %c");
     ASSERT_TRUE(kinds.has_value());
     EXPECT_EQ(*kinds, (std::vector<ArgumentKind>{ArgumentKind::Text, ArgumentKind::Integer, ArgumentKind::Integer,
-                                                  ArgumentKind::Integer, ArgumentKind::Real}));
+                                                  ArgumentKind::Integer}));
     EXPECT_FALSE(vl::DirectiveKinds("%").has_value());
 }
 

@@ -30,9 +30,10 @@ protected:
     }
     // A store on the same file, to see what was written.
     RegistryStore Reread() const { return RegistryStore(folder_.Path() + "settings.reg"); }
-    RegistryStore::Key Section(const char* section) {
-        return *store_->CreateKey(std::string("Software\\Mervane\\VLW\\Tarvex\\7.21P\\") + section);
+    static std::string SectionPath(const char* section) {
+        return std::string("Software\\Mervane\\VLW\\Tarvex\\7.21P\\") + section;
     }
+    RegistryStore::Key Section(const char* section) { return *store_->CreateKey(SectionPath(section)); }
 
     TempFolder folder_;
     FrontEndSettings frontEnd_;
@@ -100,7 +101,7 @@ TEST_F(Settings, FontHeightInPointsBecomesPixelsAndBack) {
     EXPECT_EQ(font.faceName, "Courier New");
     EXPECT_EQ(font.weight, 400);
     EXPECT_EQ(font.charSet, 1);
-    store_->DeleteKey(Section("Velmora Editor").Path());
+    store_->DeleteKey(SectionPath("Velmora Editor"));
     settings_->WriteFontSetting("Velmora Editor", font);
     EXPECT_EQ(store_->ReadNumber(Section("Velmora Editor"), "Font Height"), 10u);
     EXPECT_FALSE(HasValue(*store_, Section("Velmora Editor"), "Character Set"));
