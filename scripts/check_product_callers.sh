@@ -3,9 +3,7 @@
 # only tests call (or nobody) is either wired into the program's path, moved
 # into tests/, or deleted, so that a test cannot pass on a path the program
 # never takes. The deliberate exceptions are listed, each with its reason, in
-# scripts/product_callers_allow.txt (one name per line, then a tab and why);
-# scripts/product_callers_pending.txt lists the functions found when the check
-# began to see inline functions that are still to be handled.
+# scripts/product_callers_allow.txt (one name per line, then a tab and why).
 #
 # How: the product (no tests) is compiled unoptimised with every function in a
 # section of its own, so that each call, address taken or table entry shows
@@ -26,7 +24,6 @@ cd "$(dirname "$0")/.."
 mode=${1:-check}
 dir=build-callers
 allow=scripts/product_callers_allow.txt
-pending=scripts/product_callers_pending.txt
 flags="-O0 -g1 -ffunction-sections -fdata-sections -fkeep-inline-functions"
 # Kept inline functions of the standard library's headers refer to internals
 # the library does not export; the check reads the objects, so the programs
@@ -130,13 +127,13 @@ cut -f1 "$tmp/ours" | c++filt | paste - "$tmp/ours" | while IFS=$'\t' read -r pr
 done | grep -Ev '^(main|__tls_init|__tls_wrapper)\b' | sort -u -t "$(printf '\t')" -k1,1 >"$tmp/found"
 
 if [ "$mode" = --list ]; then cat "$tmp/found"; exit 0; fi
-cat "$allow" "$pending" | cut -f1 | grep -v '^#' | grep -v '^$' | sort -u >"$tmp/allowed"
+cut -f1 "$allow" | grep -v '^#' | grep -v '^$' | sort -u >"$tmp/allowed"
 new=$(join -t "$(printf '\t')" -v1 "$tmp/found" "$tmp/allowed" | tr '\t' ' ')
 stale=$(cut -f1 "$tmp/found" | comm -13 - "$tmp/allowed")
-[ -n "$stale" ] && printf 'check_product_callers: listed but no longer found (remove from %s or %s):\n%s\n' "$allow" "$pending" "$stale" >&2
+[ -n "$stale" ] && printf 'check_product_callers: listed but no longer found (remove from %s):\n%s\n' "$allow" "$stale" >&2
 if [ -n "$new" ]; then
   printf 'check_product_callers: product functions that no product code calls (wire them into the program, move them into tests/, or delete them):\n%s\n' "$new" >&2
   exit 1
 fi
-echo "check_product_callers: every product function has a product caller (or a listed reason);" \
-  "$(grep -cv '^#' "$pending") still to be handled in $pending"
+[ -n "$stale" ] && exit 1
+echo "check_product_callers: every product function has a product caller (or a reason in $allow)"

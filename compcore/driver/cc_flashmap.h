@@ -13,7 +13,7 @@ public:
     static constexpr uint32_t kBlocks = kBytes * 8;
 
     // 128, the size of a flash block.
-    static constexpr uint32_t GetFlashBlockSize() { return 128; }
+    static consteval uint32_t GetFlashBlockSize() { return 128; }
 
     // Every block unmarked.
     void ClearFlashBlockMap() { bits_.fill(0); }
