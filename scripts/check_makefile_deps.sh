@@ -16,6 +16,7 @@ while read -r program needs; do
   fi
 done <<'TABLE'
 exec_tests vlwcc
+random_programs vlwcc
 e2e_tests program_directory
 shell_tests help_pages
 vlwsim_tests vlwsim

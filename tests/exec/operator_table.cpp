@@ -53,7 +53,10 @@ uint32_t SignExtend16(uint32_t bits) { return static_cast<uint32_t>(SignExtend(b
 uint32_t ConvertConstant(const DialectValue& value, int to) {
     const uint32_t v = value.bits;
     switch (value.code) {
-        case 1: return v & 0xFF;
+        // A char constant keeps its value when it stays a char (a sum of
+        // two char constants may exceed a byte); any other type takes its
+        // low byte.
+        case 1: return to == 1 ? v : v & 0xFF;
         case 2: return (to == 4 || to == 5) ? SignExtend16(v) : v;
         case 3:
             if (to == 2) return SignExtend16(v);
@@ -631,6 +634,10 @@ DialectValue DialectResult(Operator op, const DialectValue& left, const DialectV
     const uint32_t bits =
         Compute(op, ConvertOperand(left, code), ConvertOperand(right, code), IsSignedCode(code), Width(code));
     return {IsComparison(op) ? 2 : code, bits, false};
+}
+
+DialectValue DialectConvert(const DialectValue& value, int code) {
+    return {code, ConvertOperand(value, code), value.constant};
 }
 
 DialectValue DialectCompoundResult(Operator op, Type leftType, const DialectValue& left, const DialectValue& right) {

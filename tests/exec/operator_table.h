@@ -74,6 +74,10 @@ DialectValue RunTimeValue(Type type, int64_t value);
 // dialect's rules differ from standard C, the rules are the dialect's:
 // see the .cpp file.
 DialectValue DialectResult(Operator op, const DialectValue& left, const DialectValue& right);
+// A value converted to another type code, as a cast, an assignment or an
+// argument converts it: a constant by the compiler's constant conversions
+// (it stays a constant), a value computed at run time by the register ones.
+DialectValue DialectConvert(const DialectValue& value, int code);
 DialectValue DialectCompoundResult(Operator op, Type leftType, const DialectValue& left, const DialectValue& right);
 
 // One program's pair of operand types.

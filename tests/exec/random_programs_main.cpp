@@ -1,0 +1,278 @@
+// random_programs: generates the random programs of a range of seeds and
+// runs each on the Z180 and Tarvex models in every frame, several at once.
+//
+//   random_programs [--seeds 1-2000[,2500,...]] [--exprs 40] [--modes all|Z180IxFrame,...]
+//                   [--jobs 8] [--out DIR] [--reduce] [--tries 150]
+//   random_programs --expr 'EXPRESSION' [--set gc0=200,gl1=-5] [--condition] [--modes ...] [--out DIR] [--reduce]
+//
+// A failing program names its first wrong expression and the mode; the
+// program (as compiled in that mode) and that expression alone are written to
+// DIR, with --reduce also the smallest variant of it that still fails the
+// same way. DIR/failures.tsv lists every failure, one a line; the summary
+// gives the programs, expressions and failures of each mode. The exit status
+// is 1 when a program failed, 2 for a wrong command.
+//
+// With --expr, an expression written by hand over the random programs'
+// objects and functions (random_program.h, LoneCaseOf) runs alone in each
+// mode, with the values --set gives (the other objects hold 0): the program
+// and its expected values are written, and each mode's result.
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "random_program_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using randprog::Failure;
+using randprog::Mode;
+
+struct Options {
+    std::vector<uint64_t> seeds;
+    int expressions = 40;
+    std::vector<Mode> modes = randprog::AllModes();
+    int jobs = 4;
+    std::string out = "random_programs";
+    bool reduce = false;
+    int tries = 150;
+    std::string expression;  // --expr
+    std::map<std::string, int64_t> values;
+    bool condition = false;
+};
+
+bool ParseValues(const std::string& text, std::map<std::string, int64_t>& values) {
+    std::istringstream parts(text);
+    for (std::string part; std::getline(parts, part, ',');) {
+        const auto equals = part.find('=');
+        if (equals == std::string::npos) return false;
+        try {
+            values[part.substr(0, equals)] = std::stoll(part.substr(equals + 1), nullptr, 0);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One expression written by hand, alone in each mode.
+int RunExpression(const Options& options) {
+    std::string problem;
+    const auto lone = randprog::LoneCaseOf(options.expression, options.values, options.condition, &problem);
+    if (!lone) {
+        std::cerr << "random_programs: " << problem << "\n";
+        return 2;
+    }
+    fs::create_directories(options.out);
+    const fs::path path = fs::path(options.out) / "expression.c";
+    std::ofstream(path) << lone->ProgramText();
+    std::cout << lone->Expression() << "\nexpected: " << lone->Expectations() << "\nprogram: " << path.string()
+              << "\n";
+    bool failed = false;
+    for (Mode mode : options.modes) {
+        ExecHarness harness(randprog::CpuOf(mode));
+        const Failure failure = randprog::RunLoneCase(harness, mode, *lone);
+        std::cout << randprog::ModeName(mode) << ": " << failure.KindName()
+                  << (failure.message.empty() ? "" : " " + failure.message)
+                  << (failure.Failed() ? ": " + failure.detail : "") << "\n";
+        if (failure.Failed() && options.reduce) {
+            const randprog::LoneCase small = randprog::Reduce(harness, mode, *lone, failure, options.tries);
+            std::cout << "  reduced: " << small.Expression() << " (" << small.Expectations()
+                      << "; got: " << randprog::RunLoneCase(harness, mode, small).detail << ")\n";
+            std::ofstream(fs::path(options.out) / (std::string("expression_") + randprog::ModeName(mode) +
+                                                   "_reduced.c"))
+                << small.ProgramText();
+        }
+        failed = failed || failure.Failed();
+    }
+    return failed ? 1 : 0;
+}
+
+bool ParseSeeds(const std::string& text, std::vector<uint64_t>& seeds) {
+    std::istringstream parts(text);
+    for (std::string part; std::getline(parts, part, ',');) {
+        const auto dash = part.find('-');
+        try {
+            const uint64_t first = std::stoull(part.substr(0, dash));
+            const uint64_t last = dash == std::string::npos ? first : std::stoull(part.substr(dash + 1));
+            if (last < first) return false;
+            for (uint64_t seed = first; seed <= last; ++seed) seeds.push_back(seed);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return !seeds.empty();
+}
+
+bool ParseModes(const std::string& text, std::vector<Mode>& modes) {
+    if (text == "all") {
+        modes = randprog::AllModes();
+        return true;
+    }
+    modes.clear();
+    std::istringstream parts(text);
+    for (std::string part; std::getline(parts, part, ',');) {
+        bool found = false;
+        for (Mode mode : randprog::AllModes())
+            if (part == randprog::ModeName(mode)) modes.push_back(mode), found = true;
+        if (!found) return false;
+    }
+    return !modes.empty();
+}
+
+int Usage(const std::string& problem) {
+    std::cerr << "random_programs: " << problem << "\n"
+              << "usage: random_programs [--seeds 1-2000[,N...]] [--exprs 40] [--modes all|Z180IxFrame,"
+                 "Z180LargeFrame,TarvexIxFrame,TarvexSpFrame] [--jobs N] [--out DIR] [--reduce] [--tries N]\n"
+                 "       random_programs --expr EXPRESSION [--set NAME=VALUE,...] [--condition] [--modes ...] "
+                 "[--out DIR] [--reduce]\n";
+    return 2;
+}
+
+// Tabs and line ends out of a field of the failure list.
+std::string Field(std::string text) {
+    for (char& c : text)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+struct Totals {
+    long programs = 0, expressions = 0, failed = 0, wrong = 0, refused = 0, ended = 0;
+};
+
+class Run {
+public:
+    explicit Run(const Options& options) : options_(options) {}
+
+    int Go() {
+        fs::create_directories(options_.out);
+        list_.open(fs::path(options_.out) / "failures.tsv");
+        list_ << "seed\tmode\tkind\tmessage\tline\texpression\tdetail\talone\treduced expression\treduced expected\n";
+        std::vector<std::thread> workers;
+        for (int k = 0; k < options_.jobs; ++k) workers.emplace_back([this] { Work(); });
+        for (std::thread& worker : workers) worker.join();
+        bool failed = false;
+        std::cout << "\nmode            programs  expressions  failed  wrong value  refused  run ended\n";
+        for (Mode mode : options_.modes) {
+            const Totals& t = totals_[mode];
+            char line[160];
+            std::snprintf(line, sizeof line, "%-15s %8ld %12ld %7ld %12ld %8ld %10ld\n", randprog::ModeName(mode),
+                          t.programs, t.expressions, t.failed, t.wrong, t.refused, t.ended);
+            std::cout << line;
+            failed = failed || t.failed > 0;
+        }
+        std::cout << "failures listed in " << (fs::path(options_.out) / "failures.tsv").string() << "\n";
+        return failed ? 1 : 0;
+    }
+
+private:
+    void Work() {
+        for (std::size_t next = next_++; next < options_.seeds.size(); next = next_++) {
+            const uint64_t seed = options_.seeds[next];
+            const randprog::RandomProgram program = randprog::GenerateRandomProgram(seed, options_.expressions);
+            for (Mode mode : options_.modes) {
+                ExecHarness harness(randprog::CpuOf(mode));
+                const Failure failure = randprog::RunRandomProgram(harness, mode, program);
+                Report(harness, program, mode, failure);
+            }
+        }
+    }
+
+    void Report(ExecHarness& harness, const randprog::RandomProgram& program, Mode mode, const Failure& failure) {
+        const std::string stem = "random_" + std::to_string(program.seed) + "_" + randprog::ModeName(mode);
+        std::string alone = "-", reduced = "-", reducedExpected = "-";
+        if (failure.Failed()) {
+            std::ofstream(fs::path(options_.out) / (stem + ".c")) << randprog::ModeText(mode, program.text);
+            if (failure.caseIndex >= 0) {
+                const randprog::LoneCase& lone = program.alone[failure.caseIndex];
+                std::ofstream(fs::path(options_.out) / (stem + "_alone.c")) << lone.ProgramText();
+                const Failure single = randprog::RunLoneCase(harness, mode, lone);
+                alone = single.Failed() ? (single.SameKindAs(failure) ? "fails alike" : "fails otherwise")
+                                        : "passes";
+                if (options_.reduce && single.SameKindAs(failure)) {
+                    const randprog::LoneCase small = randprog::Reduce(harness, mode, lone, single, options_.tries);
+                    std::ofstream(fs::path(options_.out) / (stem + "_reduced.c")) << small.ProgramText();
+                    reduced = small.Expression();
+                    reducedExpected = small.Expectations() + "; got: " + randprog::RunLoneCase(harness, mode, small).detail;
+                }
+            }
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        Totals& t = totals_[mode];
+        ++t.programs;
+        t.expressions += static_cast<long>(program.cases.size());
+        if (!failure.Failed()) return;
+        ++t.failed;
+        if (failure.kind == Failure::Kind::WrongValue) ++t.wrong;
+        if (failure.kind == Failure::Kind::Refused) ++t.refused;
+        if (failure.kind == Failure::Kind::RunEnded) ++t.ended;
+        const std::string where =
+            failure.caseIndex >= 0 ? program.Describe(failure.caseIndex) : program.fileName + " (no expression named)";
+        std::cout << "seed " << program.seed << " " << randprog::ModeName(mode) << ": " << failure.KindName()
+                  << (failure.message.empty() ? "" : " " + failure.message) << ": " << where << ": "
+                  << Field(failure.detail) << "; alone: " << alone
+                  << (reduced == "-" ? "" : "; reduced: " + reduced + " (" + reducedExpected + ")") << std::endl;
+        const int line = failure.caseIndex >= 0 ? program.cases[failure.caseIndex].line : 0;
+        list_ << program.seed << '\t' << randprog::ModeName(mode) << '\t' << failure.KindName() << '\t'
+              << (failure.message.empty() ? "-" : failure.message) << '\t' << line << '\t'
+              << (failure.caseIndex >= 0 ? Field(program.cases[failure.caseIndex].expression) : "-") << '\t'
+              << Field(failure.detail) << '\t' << alone << '\t' << Field(reduced) << '\t' << Field(reducedExpected)
+              << '\n';
+        list_.flush();
+    }
+
+    const Options& options_;
+    std::atomic<std::size_t> next_{0};
+    std::mutex mutex_;
+    std::map<Mode, Totals> totals_;
+    std::ofstream list_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    ParseSeeds("1-20", options.seeds);
+    for (int k = 1; k < argc; ++k) {
+        const std::string arg = argv[k];
+        const bool hasValue = k + 1 < argc;
+        try {
+            if (arg == "--seeds" && hasValue) {
+                options.seeds.clear();
+                if (!ParseSeeds(argv[++k], options.seeds)) return Usage("bad seeds: " + std::string(argv[k]));
+            } else if (arg == "--exprs" && hasValue) {
+                options.expressions = std::stoi(argv[++k]);
+                if (options.expressions < 1) return Usage("--exprs needs a positive number");
+            } else if (arg == "--modes" && hasValue) {
+                if (!ParseModes(argv[++k], options.modes)) return Usage("bad modes: " + std::string(argv[k]));
+            } else if (arg == "--jobs" && hasValue) {
+                options.jobs = std::stoi(argv[++k]);
+                if (options.jobs < 1) return Usage("--jobs needs a positive number");
+            } else if (arg == "--tries" && hasValue) {
+                options.tries = std::stoi(argv[++k]);
+            } else if (arg == "--out" && hasValue) {
+                options.out = argv[++k];
+            } else if (arg == "--expr" && hasValue) {
+                options.expression = argv[++k];
+            } else if (arg == "--set" && hasValue) {
+                if (!ParseValues(argv[++k], options.values)) return Usage("bad values: " + std::string(argv[k]));
+            } else if (arg == "--condition") {
+                options.condition = true;
+            } else if (arg == "--reduce") {
+                options.reduce = true;
+            } else {
+                return Usage("unknown argument: " + arg);
+            }
+        } catch (const std::exception&) {
+            return Usage("bad number after " + arg);
+        }
+    }
+    if (!options.expression.empty()) return RunExpression(options);
+    return Run(options).Go();
+}
