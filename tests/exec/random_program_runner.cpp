@@ -1,5 +1,6 @@
 #include "random_program_runner.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -118,10 +119,14 @@ Failure RunProgram(ExecHarness& harness, Mode mode, const std::string& fileName,
         for (const CompileError& error : errors) {
             const int index = caseOnLine(error.line);
             if (index < 0) continue;
-            failure.caseIndex = index;
-            failure.message = error.number;
-            failure.detail = error.text;
-            break;
+            if (failure.caseIndex < 0) {
+                failure.caseIndex = index;
+                failure.message = error.number;
+                failure.detail = error.text;
+            }
+            const bool seen = std::any_of(failure.all.begin(), failure.all.end(),
+                                          [&](const Failure::Wrong& w) { return w.caseIndex == index; });
+            if (!seen) failure.all.push_back({index, error.number, error.text});
         }
         if (failure.caseIndex < 0 && !errors.empty()) {
             failure.message = errors.front().number;
@@ -136,18 +141,25 @@ Failure RunProgram(ExecHarness& harness, Mode mode, const std::string& fileName,
     // A failed check sends its number, then the low and the high word of the
     // value it found; the first one names the first wrong expression.
     if (run.records.size() >= 3) {
-        const std::size_t number = run.records[0];
         failure.kind = Failure::Kind::WrongValue;
-        if (number < checks.size()) {
+        for (std::size_t at = 0; at + 2 < run.records.size(); at += 3) {
+            const std::size_t number = run.records[at];
+            if (number >= checks.size()) {
+                failure.all.push_back(
+                    {-1, "", "a check numbered " + std::to_string(number) + " failed, which the program does not have"});
+                break;
+            }
             const ProgramCheck& check = checks[number];
-            const uint32_t bits = static_cast<uint32_t>(run.records[1] | run.records[2] << 16);
-            failure.caseIndex = check.caseIndex;
-            failure.detail = CheckName(check, cases[check.caseIndex]) + " is " +
-                             optable::ValueText({check.expected.code, bits, false}) + ", expected " +
-                             optable::ValueText(check.expected);
-        } else {
-            failure.detail = "a check numbered " + std::to_string(number) + " failed, which the program does not have";
+            const uint32_t bits = static_cast<uint32_t>(run.records[at + 1] | run.records[at + 2] << 16);
+            const std::string detail = CheckName(check, cases[check.caseIndex]) + " is " +
+                                       optable::ValueText({check.expected.code, bits, false}) + ", expected " +
+                                       optable::ValueText(check.expected);
+            const bool seen = std::any_of(failure.all.begin(), failure.all.end(),
+                                          [&](const Failure::Wrong& w) { return w.caseIndex == check.caseIndex; });
+            if (!seen) failure.all.push_back({check.caseIndex, "", detail});
         }
+        failure.caseIndex = failure.all.front().caseIndex;
+        failure.detail = failure.all.front().detail;
         if (!run.Passed()) failure.detail += "; then " + run.Describe();
         return failure;
     }
@@ -155,6 +167,7 @@ Failure RunProgram(ExecHarness& harness, Mode mode, const std::string& fileName,
         failure.kind = Failure::Kind::RunEnded;
         failure.detail = run.Describe();
         if (!run.watchedStack.empty()) failure.caseIndex = starts.at(run.watchedStack.back().first);
+        failure.all.push_back({failure.caseIndex, "", failure.detail});
     }
     return failure;
 }

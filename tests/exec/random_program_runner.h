@@ -25,6 +25,14 @@ struct Failure {
     int caseIndex = -1;      // the first wrong expression, -1 when no line names one
     std::string message;     // a refusal's message number ("6940")
     std::string detail;      // what was wrong: the values, the compiler's message, how the run ended
+    // Every expression found wrong, the first one first, each with what was
+    // wrong with it (a later one may only follow from an earlier one).
+    struct Wrong {
+        int caseIndex = -1;
+        std::string message;
+        std::string detail;
+    };
+    std::vector<Wrong> all;
 
     bool Failed() const { return kind != Kind::None; }
     // The same kind of failure, a refusal with the same message number.

@@ -2,13 +2,15 @@
 // runs each on the Z180 and Tarvex models in every frame, several at once.
 //
 //   random_programs [--seeds 1-2000[,2500,...]] [--exprs 40] [--modes all|Z180IxFrame,...]
-//                   [--jobs 8] [--out DIR] [--reduce] [--tries 150]
+//                   [--jobs 8] [--out DIR] [--reduce] [--all] [--tries 150]
 //   random_programs --expr 'EXPRESSION' [--set gc0=200,gl1=-5] [--condition] [--modes ...] [--out DIR] [--reduce]
 //
 // A failing program names its first wrong expression and the mode; the
 // program (as compiled in that mode) and that expression alone are written to
 // DIR, with --reduce also the smallest variant of it that still fails the
-// same way. DIR/failures.tsv lists every failure, one a line; the summary
+// same way, which then runs in every mode. With --all every wrong expression
+// of a program is looked at, not only the first. DIR/failures.tsv lists the
+// wrong expressions, one a line with the modes it failed in; the summary
 // gives the programs, expressions and failures of each mode. The exit status
 // is 1 when a program failed, 2 for a wrong command.
 //
@@ -41,6 +43,7 @@ struct Options {
     int jobs = 4;
     std::string out = "random_programs";
     bool reduce = false;
+    bool all = false;
     int tries = 150;
     std::string expression;  // --expr
     std::map<std::string, int64_t> values;
@@ -129,7 +132,7 @@ bool ParseModes(const std::string& text, std::vector<Mode>& modes) {
 int Usage(const std::string& problem) {
     std::cerr << "random_programs: " << problem << "\n"
               << "usage: random_programs [--seeds 1-2000[,N...]] [--exprs 40] [--modes all|Z180IxFrame,"
-                 "Z180LargeFrame,TarvexIxFrame,TarvexSpFrame] [--jobs N] [--out DIR] [--reduce] [--tries N]\n"
+                 "Z180LargeFrame,TarvexIxFrame,TarvexSpFrame] [--jobs N] [--out DIR] [--reduce] [--all] [--tries N]\n"
                  "       random_programs --expr EXPRESSION [--set NAME=VALUE,...] [--condition] [--modes ...] "
                  "[--out DIR] [--reduce]\n";
     return 2;
@@ -153,7 +156,8 @@ public:
     int Go() {
         fs::create_directories(options_.out);
         list_.open(fs::path(options_.out) / "failures.tsv");
-        list_ << "seed\tmode\tkind\tmessage\tline\texpression\tdetail\talone\treduced expression\treduced expected\n";
+        list_ << "seed\tline\tmodes\tkind\tmessage\texpression\tdetail\talone\treduced\treduced result\t"
+                 "reduced fails in\n";
         std::vector<std::thread> workers;
         for (int k = 0; k < options_.jobs; ++k) workers.emplace_back([this] { Work(); });
         for (std::thread& worker : workers) worker.join();
@@ -176,33 +180,17 @@ private:
         for (std::size_t next = next_++; next < options_.seeds.size(); next = next_++) {
             const uint64_t seed = options_.seeds[next];
             const randprog::RandomProgram program = randprog::GenerateRandomProgram(seed, options_.expressions);
+            std::vector<std::pair<Mode, Failure>> results;
             for (Mode mode : options_.modes) {
                 ExecHarness harness(randprog::CpuOf(mode));
-                const Failure failure = randprog::RunRandomProgram(harness, mode, program);
-                Report(harness, program, mode, failure);
+                results.emplace_back(mode, randprog::RunRandomProgram(harness, mode, program));
+                Count(program, mode, results.back().second);
             }
+            Examine(program, results);
         }
     }
 
-    void Report(ExecHarness& harness, const randprog::RandomProgram& program, Mode mode, const Failure& failure) {
-        const std::string stem = "random_" + std::to_string(program.seed) + "_" + randprog::ModeName(mode);
-        std::string alone = "-", reduced = "-", reducedExpected = "-";
-        if (failure.Failed()) {
-            std::ofstream(fs::path(options_.out) / (stem + ".c")) << randprog::ModeText(mode, program.text);
-            if (failure.caseIndex >= 0) {
-                const randprog::LoneCase& lone = program.alone[failure.caseIndex];
-                std::ofstream(fs::path(options_.out) / (stem + "_alone.c")) << lone.ProgramText();
-                const Failure single = randprog::RunLoneCase(harness, mode, lone);
-                alone = single.Failed() ? (single.SameKindAs(failure) ? "fails alike" : "fails otherwise")
-                                        : "passes";
-                if (options_.reduce && single.SameKindAs(failure)) {
-                    const randprog::LoneCase small = randprog::Reduce(harness, mode, lone, single, options_.tries);
-                    std::ofstream(fs::path(options_.out) / (stem + "_reduced.c")) << small.ProgramText();
-                    reduced = small.Expression();
-                    reducedExpected = small.Expectations() + "; got: " + randprog::RunLoneCase(harness, mode, small).detail;
-                }
-            }
-        }
+    void Count(const randprog::RandomProgram& program, Mode mode, const Failure& failure) {
         std::lock_guard<std::mutex> lock(mutex_);
         Totals& t = totals_[mode];
         ++t.programs;
@@ -216,15 +204,73 @@ private:
             failure.caseIndex >= 0 ? program.Describe(failure.caseIndex) : program.fileName + " (no expression named)";
         std::cout << "seed " << program.seed << " " << randprog::ModeName(mode) << ": " << failure.KindName()
                   << (failure.message.empty() ? "" : " " + failure.message) << ": " << where << ": "
-                  << Field(failure.detail) << "; alone: " << alone
-                  << (reduced == "-" ? "" : "; reduced: " + reduced + " (" + reducedExpected + ")") << std::endl;
-        const int line = failure.caseIndex >= 0 ? program.cases[failure.caseIndex].line : 0;
-        list_ << program.seed << '\t' << randprog::ModeName(mode) << '\t' << failure.KindName() << '\t'
-              << (failure.message.empty() ? "-" : failure.message) << '\t' << line << '\t'
-              << (failure.caseIndex >= 0 ? Field(program.cases[failure.caseIndex].expression) : "-") << '\t'
-              << Field(failure.detail) << '\t' << alone << '\t' << Field(reduced) << '\t' << Field(reducedExpected)
-              << '\n';
-        list_.flush();
+                  << Field(failure.detail) << std::endl;
+        std::ofstream(fs::path(options_.out) / ("random_" + std::to_string(program.seed) + "_" +
+                                               randprog::ModeName(mode) + ".c"))
+            << randprog::ModeText(mode, program.text);
+    }
+
+    // Each wrong expression of a program (the first of each mode, or with
+    // --all every one), once for all the modes it failed in: written alone,
+    // run alone in the first of them, made smaller with --reduce, and the
+    // smaller one run in the others.
+    void Examine(const randprog::RandomProgram& program, const std::vector<std::pair<Mode, Failure>>& results) {
+        struct Seen {
+            std::vector<Mode> modes;
+            Failure::Kind kind;
+            Failure::Wrong wrong;
+        };
+        std::vector<int> order;
+        std::map<int, Seen> cases;
+        for (const auto& [mode, failure] : results) {
+            for (const Failure::Wrong& wrong : failure.all) {
+                if (wrong.caseIndex < 0) continue;
+                auto [found, added] = cases.emplace(wrong.caseIndex, Seen{{}, failure.kind, wrong});
+                if (added) order.push_back(wrong.caseIndex);
+                found->second.modes.push_back(mode);
+                if (!options_.all) break;
+            }
+        }
+        for (int caseIndex : order) {
+            const Seen& seen = cases[caseIndex];
+            const Mode first = seen.modes.front();
+            Failure expected;
+            expected.kind = seen.kind;
+            expected.message = seen.wrong.message;
+            const randprog::LoneCase& lone = program.alone[caseIndex];
+            const std::string stem = "random_" + std::to_string(program.seed) + "_line" +
+                                     std::to_string(program.cases[caseIndex].line);
+            std::ofstream(fs::path(options_.out) / (stem + "_alone.c")) << lone.ProgramText();
+            ExecHarness harness(randprog::CpuOf(first));
+            const Failure single = randprog::RunLoneCase(harness, first, lone);
+            const std::string alone = single.Failed() ? (single.SameKindAs(expected) ? "fails alike" : "fails otherwise")
+                                                      : "passes";
+            std::string reduced = "-", reducedResult = "-", reducedModes = "-";
+            if (options_.reduce && single.SameKindAs(expected)) {
+                const randprog::LoneCase small = randprog::Reduce(harness, first, lone, single, options_.tries);
+                std::ofstream(fs::path(options_.out) / (stem + "_reduced.c")) << small.ProgramText();
+                reduced = small.Expression();
+                reducedResult = small.Expectations() + "; got in " + randprog::ModeName(first) + ": " +
+                                randprog::RunLoneCase(harness, first, small).detail;
+                reducedModes.clear();
+                for (Mode mode : options_.modes) {
+                    ExecHarness other(randprog::CpuOf(mode));
+                    if (randprog::RunLoneCase(other, mode, small).Failed())
+                        reducedModes += (reducedModes.empty() ? "" : ",") + std::string(randprog::ModeName(mode));
+                }
+            }
+            std::string modes;
+            for (Mode mode : seen.modes) modes += (modes.empty() ? "" : ",") + std::string(randprog::ModeName(mode));
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::cout << "  " << program.Describe(caseIndex) << " (" << modes << "): alone " << alone
+                      << (reduced == "-" ? "" : "; reduced: " + reduced + " (" + reducedResult + ")") << std::endl;
+            list_ << program.seed << '\t' << program.cases[caseIndex].line << '\t' << modes << '\t'
+                  << Failure{seen.kind, -1, "", "", {}}.KindName() << '\t'
+                  << (seen.wrong.message.empty() ? "-" : seen.wrong.message) << '\t'
+                  << Field(program.cases[caseIndex].expression) << '\t' << Field(seen.wrong.detail) << '\t' << alone
+                  << '\t' << Field(reduced) << '\t' << Field(reducedResult) << '\t' << reducedModes << '\n';
+            list_.flush();
+        }
     }
 
     const Options& options_;
@@ -264,6 +310,8 @@ int main(int argc, char** argv) {
                 if (!ParseValues(argv[++k], options.values)) return Usage("bad values: " + std::string(argv[k]));
             } else if (arg == "--condition") {
                 options.condition = true;
+            } else if (arg == "--all") {
+                options.all = true;
             } else if (arg == "--reduce") {
                 options.reduce = true;
             } else {
