@@ -4,6 +4,7 @@
 //   random_programs [--seeds 1-2000[,2500,...]] [--exprs 40] [--modes all|Z180IxFrame,...]
 //                   [--jobs 8] [--out DIR] [--reduce] [--all] [--tries 150]
 //   random_programs --expr 'EXPRESSION' [--set gc0=200,gl1=-5] [--condition] [--modes ...] [--out DIR] [--reduce]
+//   random_programs --program FILE.c [--modes ...]
 //
 // A failing program names its first wrong expression and the mode; the
 // program (as compiled in that mode) and that expression alone are written to
@@ -17,7 +18,8 @@
 // With --expr, an expression written by hand over the random programs'
 // objects and functions (random_program.h, LoneCaseOf) runs alone in each
 // mode, with the values --set gives (the other objects hold 0): the program
-// and its expected values are written, and each mode's result.
+// and its expected values are written, and each mode's result. With
+// --program, a program written before (a reduced one, say) runs in each mode.
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +38,13 @@ namespace fs = std::filesystem;
 using randprog::Failure;
 using randprog::Mode;
 
+// Tabs and line ends out of a field of the failure list.
+std::string Field(std::string text) {
+    for (char& c : text)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
 struct Options {
     std::vector<uint64_t> seeds;
     int expressions = 40;
@@ -45,6 +54,7 @@ struct Options {
     bool reduce = false;
     bool all = false;
     int tries = 150;
+    std::string program;     // --program
     std::string expression;  // --expr
     std::map<std::string, int64_t> values;
     bool condition = false;
@@ -62,6 +72,31 @@ bool ParseValues(const std::string& text, std::map<std::string, int64_t>& values
         }
     }
     return true;
+}
+
+// A program written before (one this runner wrote, as it was compiled:
+// its #useix line is taken out or a large frame added for the modes that
+// need them), in each mode: whether it passes.
+int RunFile(const Options& options) {
+    std::ifstream in(options.program, std::ios::binary);
+    if (!in) {
+        std::cerr << "random_programs: cannot read " << options.program << "\n";
+        return 2;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    bool failed = false;
+    for (Mode mode : options.modes) {
+        ExecHarness harness(randprog::CpuOf(mode));
+        const Failure failure = randprog::RunProgram(harness, mode, fs::path(options.program).filename().string(),
+                                                     text.str(), {}, {});
+        std::cout << randprog::ModeName(mode) << ": " << failure.KindName()
+                  << (failure.message.empty() ? "" : " " + failure.message)
+                  << (failure.kind == Failure::Kind::WrongValue ? "" : failure.Failed() ? ": " + Field(failure.detail) : "")
+                  << "\n";
+        failed = failed || failure.Failed();
+    }
+    return failed ? 1 : 0;
 }
 
 // One expression written by hand, alone in each mode.
@@ -134,15 +169,9 @@ int Usage(const std::string& problem) {
               << "usage: random_programs [--seeds 1-2000[,N...]] [--exprs 40] [--modes all|Z180IxFrame,"
                  "Z180LargeFrame,TarvexIxFrame,TarvexSpFrame] [--jobs N] [--out DIR] [--reduce] [--all] [--tries N]\n"
                  "       random_programs --expr EXPRESSION [--set NAME=VALUE,...] [--condition] [--modes ...] "
-                 "[--out DIR] [--reduce]\n";
+                 "[--out DIR] [--reduce]\n"
+                 "       random_programs --program FILE.c [--modes ...]\n";
     return 2;
-}
-
-// Tabs and line ends out of a field of the failure list.
-std::string Field(std::string text) {
-    for (char& c : text)
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return text;
 }
 
 struct Totals {
@@ -304,6 +333,8 @@ int main(int argc, char** argv) {
                 options.tries = std::stoi(argv[++k]);
             } else if (arg == "--out" && hasValue) {
                 options.out = argv[++k];
+            } else if (arg == "--program" && hasValue) {
+                options.program = argv[++k];
             } else if (arg == "--expr" && hasValue) {
                 options.expression = argv[++k];
             } else if (arg == "--set" && hasValue) {
@@ -321,6 +352,7 @@ int main(int argc, char** argv) {
             return Usage("bad number after " + arg);
         }
     }
+    if (!options.program.empty()) return RunFile(options);
     if (!options.expression.empty()) return RunExpression(options);
     return Run(options).Go();
 }
