@@ -148,8 +148,6 @@ protected:
                 EXPECT_EQ(board_.Memory(at, 1)[0], compiler.image.ByteAt(at)) << std::hex << at;
         }
     }
-    // The progress line of the program's compile.
-    std::string Format730() const { return FormatNumbered(kMsgCompiling, source_); }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
         for (const vl::MessageBoxRequest& box : boxes_.shown) texts.push_back(box.text);
@@ -310,10 +308,9 @@ TEST_F(CompileEndToEnd, TcpWrongPassPhraseRefusesTheLoad) {
 TEST_F(CompileEndToEnd, CancelDuringTheCompileLeavesTheLinkUsable) {
     Start({});
     OpenProgram();
-    const std::string compiling = Format730();
     Watcher cancel([&] {
         cDlgMsg* box = ProgressBoxProbe::Box(app_->Parts().progress);
-        if (!box || !ShownText(*box).toStdString().ends_with(compiling)) return false;
+        if (!box || app_->Parts().environment.State().CompilingBios || !ShowsACompile(*box)) return false;
         box->findChild<QPushButton*>("cancel2")->click();
         return true;
     });

@@ -118,7 +118,7 @@ DebugWindowParts DebuggerWindows::Parts(const SettingsTextLook& look) {
     return {.shared = shared_,
             .look = look,
             .beeper = beeper_,
-            .lookup = lookup_,
+            .lookup = links_.lookup,
             .boxes = services_.boxes,
             .executionForeground = foreground,
             .executionBackground = background,

@@ -19,6 +19,8 @@
 #include "text_stdio.h"
 #include "watch_window.h"
 
+class CompositionProbe;
+
 namespace vl {
 
 class CompileCommands;
@@ -50,6 +52,8 @@ struct DebuggerWindowLinks {
     FamilyWindowFactories& windows;
     // What every text window of the program shares (the tab width).
     TextWindowsState& shared;
+    // The function lookup of the program's text windows (Function Lookup, 46).
+    FunctionLookup& lookup;
     IdeSettings* settings = nullptr;           // looks and histories (optional)
     StdioWindowOptions* stdioOptions = nullptr;  // the standard-output window's options (optional)
     StdioSettings* stdioOutput = nullptr;        // the project's "Output File" values (optional)
@@ -103,6 +107,8 @@ public:
     void CmDumpMemory();
 
 private:
+    friend class ::CompositionProbe;
+
     void CmEditModeStep();
     // The run command's steps: the compile-to-target command first in edit mode.
     void RunAfterEdit();
@@ -124,10 +130,6 @@ private:
     DebugWindowServices services_;
     TextWindowsState& shared_;
     QtBeeper beeper_;
-    class NoLookup final : public FunctionLookup {
-    public:
-        void Lookup(const std::string*, int, int32_t) override {}
-    } lookup_;
     SettingsTextLook registerLook_;
     SettingsTextLook stackLook_;
     SettingsTextLook assemblyLook_;

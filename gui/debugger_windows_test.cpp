@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "gui/progress_box_text.h"
@@ -39,6 +40,7 @@
 #include "dialog_opt.h"
 #include "dump_window.h"
 #include "function_help.h"
+#include "gui/text/function_help_test_support.h"
 #include "help_panes.h"
 #include "recording_message_boxes.h"
 #include "registry.h"
@@ -94,6 +96,7 @@ protected:
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.dialogHelp = &help_;
+        start.functionHelpModals = &functionHelp_;
         return start;
     }
 
@@ -201,6 +204,8 @@ protected:
         void ShowHelp(QWidget*, uint32_t context) override { contexts.push_back(context); }
         std::vector<uint32_t> contexts;
     } help_;
+    // The library browser is answered here, not by a loop of its own.
+    ScriptedFunctionHelpModals functionHelp_;
     std::unique_ptr<vlwApp> app_;
     // Sees each frame the board gets; replies in the board's stead when it answers some.
     std::function<std::optional<std::vector<Frame>>(const Frame&)> onFrame_;
@@ -719,6 +724,51 @@ TEST_F(DebuggerWindowsTest, DebuggerWindowsOpenAtTheirSizesBesideEachOther) {
     ASSERT_NE(stack, nullptr);
     stack->AppendLine(FormatNumbered(kMsgLineAndColumn, 20u, 15u));
     EXPECT_EQ(stack->RowText(stack->Ring().LineCount() - 2), "line 20, col 15");
+}
+
+// Function Lookup reaches the library in every debugger window, as it does
+// in the editors: from the Inspect menu and by its key pressed in the window
+// (no library describes the word at the caret, so the browser opens).
+TEST_F(DebuggerWindowsTest, FunctionLookupWorksInEveryDebuggerWindow) {
+    StartDebugging();
+    board_.SetMemory(0x1230, Bytes{0x41, 0x42});
+    cMainFrame& frame = *app_->Parts().frame;
+    frame.show();
+    int browsed = 0;
+    functionHelp_.browse = [&](cDlgBrowse&) {
+        ++browsed;
+        return static_cast<int>(QDialog::Rejected);
+    };
+    struct Case {
+        FamilyWindow window;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {FamilyWindow::Register, [&] { Command(vl::kCmRegisterWindow); }},
+        {FamilyWindow::Stack, [&] { Command(vl::kCmStackWindow); }},
+        {FamilyWindow::Assembly, [&] { Command(vl::kCmAssemblyWindow); }},
+        {FamilyWindow::Watch, [&] { Command(vl::kCmWatchWindow); }},
+        {FamilyWindow::Dump, [&] { ASSERT_TRUE(DumpCommand({{"1234"}})); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.window));
+        c.open();
+        QMdiSubWindow* window = Main().Frame(c.window);
+        ASSERT_NE(window, nullptr);
+        Main().setActiveSubWindow(window);
+        QWidget* text = Main().TextWindow(c.window);
+        ASSERT_NE(text, nullptr);
+
+        const int before = browsed;
+        frame.Actions().Action(vl::kCmFunctionLookup)->trigger();
+        EXPECT_EQ(browsed, before + 1) << "the menu item";
+
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_L, Qt::ControlModifier);
+        EXPECT_EQ(browsed, before + 2) << "the key";
+    }
 }
 
 // A program whose BIOS names no flash size: the save is refused with a

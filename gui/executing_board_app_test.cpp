@@ -349,12 +349,12 @@ TEST_P(WatchesBeforeTheStart, ShowTheProgramsValuesFromTheFirstStop) {
     if (GetParam().cpu == kCpuTarvex) Trigger(vl::kCmToggleAssumeTarvexCpu);
     const size_t outputBefore = board_.ExecutionResults().output.size();
 
-    const std::string compiling = FormatNumbered(kMsgCompiling, source_);
     bool paused = false;
     QTimer pause;
     QObject::connect(&pause, &QTimer::timeout, [&] {
+        // The program's compile, after the BIOS's for the other processor.
         cDlgMsg* box = ProgressBoxProbe::Box(app_->Parts().progress);
-        if (paused || !box || !ShownText(*box).toStdString().ends_with(compiling)) return;
+        if (paused || !box || app_->Parts().environment.State().CompilingBios || !ShowsACompile(*box)) return;
         paused = true;
         pause.stop();
         server_->WaitForTurns(50);

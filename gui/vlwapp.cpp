@@ -98,11 +98,11 @@ vlwApp::vlwApp(vl::AppStart start, std::unique_ptr<vl::StartupSteps> steps)
                                                                     .config = compilerSettings_,
                                                                     .environment = environmentState_,
                                                                     .boxes = boxes_,
+                                                                    .board = boardInfo_->Source(),
+                                                                    .progress = progress_,
+                                                                    .link = linkTarget_->Link(),
                                                                     .programDirectory = start_.programDirectory,
                                                                     .letters = vl::ExtraLetterClasses(),
-                                                                    .board = &boardInfo_->Source(),
-                                                                    .progress = &progress_,
-                                                                    .link = &linkTarget_->Link(),
                                                                     .editors = &compilerEditors_});
     shellCompiler_ = std::make_unique<vl::SessionShellCompiler>(*session_, compiler_, boxes_);
     appOptions_ =
@@ -334,6 +334,7 @@ void vlwApp::InitMainWindow() {
         .help = HelpOfDialogs(),
         .windows = windowFactories_,
         .shared = textWindows_,
+        .lookup = functionHelp_->help,
         .settings = settings_.get(),
         .stdioOptions = &stdioOptions_,
         .stdioOutput = &stdio_,

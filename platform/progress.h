@@ -22,12 +22,6 @@ public:
     virtual void Poll() {}
 };
 
-// Progress that goes nowhere: for compiles run without any box.
-class SilentProgressText final : public ProgressText {
-public:
-    void SetText(const std::string&) override {}
-};
-
 class ProgressBox : public ProgressText {
 public:
     // Shows the box (with or without a Cancel button) and sets the busy mark.

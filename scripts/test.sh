@@ -11,6 +11,7 @@ bash scripts/check_makefile_deps.sh || status=1
 bash scripts/check_message_ids.sh || status=1
 bash scripts/check_room_includes.sh || status=1
 bash scripts/check_product_callers.sh || status=1
+bash scripts/check_stand_ins.sh || status=1
 for kind in normal sanitize; do
   bash scripts/build.sh "$kind"
   dir=build; [ "$kind" = sanitize ] && dir=build-asan

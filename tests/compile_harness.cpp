@@ -10,6 +10,7 @@
 #include "cc_goentry.h"
 #include "compile_session.h"
 #include "compile_session_probe.h"
+#include "driver_doubles.h"
 #include "xerr.h"
 #include "resources.h"
 #include "temp_folder.h"
@@ -24,8 +25,6 @@ constexpr ADDR24 kZ180XmemStart = 0x10E000;
 // 256 KB flash.
 constexpr int32_t kZ180XmemSize = 0x40000 - 0x1E000;
 constexpr int32_t kRootDataSize = 0x1000;
-
-std::string FixtureDirectory() { return (TestDataDirectory() / "target").string(); }
 
 int NumberOf(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -157,6 +156,8 @@ private:
         }
     };
     QuietBoxes boxes_;
+    NoProgress progress_;
+    NoLink link_;
 
 public:
     FrontEndSettings settings;
@@ -165,8 +166,10 @@ public:
                             .config = config,
                             .environment = environment_,
                             .boxes = boxes_,
+                            .board = *this,
+                            .progress = progress_,
+                            .link = link_,
                             .programDirectory = folder.Path(),
-                            .board = this,
                             .lineTable = this,
                             .hooks = this}};
     Compiler& compiler = CompileSessionProbe::CompilerOf(session);

@@ -22,7 +22,7 @@ struct DriverRig {
     EnvironmentOwner environment{communication, project};
     NoBoard board;
     NoLineTable lineTable;
-    NoTargetLink link;
+    NoLink link;
     CountingProgress progress;
     vl::RecordingMessageBoxes boxes;
     Compiler compiler{{.settings = settings,
@@ -31,6 +31,7 @@ struct DriverRig {
                        .board = board,
                        .lineTable = lineTable,
                        .boxes = boxes,
+                       .progress = progress,
                        .driver = driver,
                        .programDirectory = folder.Path()}};
     CompileDriver driver{{.compiler = compiler, .link = link, .progress = progress}};

@@ -94,6 +94,15 @@ public:
     std::vector<std::string> calls;
 };
 
+// The board's and the link's flags as plain values.
+class BoardFlagValues final : public BoardLinkFlags {
+public:
+    uint8_t FlashIdFlag() const override { return flashIdFlag; }
+    bool UseTcp() const override { return useTcp; }
+    uint8_t flashIdFlag = 1;
+    bool useTcp = false;
+};
+
 struct LayoutWorld {
     LayoutWorld() { symbols.SetUp(400, true); }
 
@@ -124,7 +133,7 @@ struct LayoutWorld {
     MemoryMap map;
     StartupCode startup{{.emission = w.emission, .symbols = symbols, .bios = bios, .reporter = w.reporter,
                          .map = map, .settings = settings, .environment = environment, .clock = clock}};
-    FixedBoardLinkFlags board;
+    BoardFlagValues board;
     MemoryMapBuilder builder{map, settings, w.emission, startup, board};
     RecordingTables tables;
     TargetSelection selection{w.emission, macros, tables};

@@ -15,4 +15,5 @@ public:
     static const Entries& XmemFunctionList(const MapFile& map) { return map.xmemFunctions_; }
     static const Entries& MacroList(const MapFile& map) { return map.macros_; }
     static const std::vector<DataSymbolRecord>& DataSymbolList(const MapFile& map) { return map.dataSymbols_; }
+    static MapNameMasking& Masking(const MapFile& map) { return map.masking_; }
 };

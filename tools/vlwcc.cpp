@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "appglobals.h"
+#include "boardless_compile.h"
 #include "cc_go.h"
 #include "cc_lib.h"
 #include "compile_session.h"
@@ -279,13 +280,14 @@ int CompileRun::Run() {
     if (!SetUp()) return 2;
     std::map<std::string, std::string> defines;
     for (const auto& [name, value] : options_.defines) defines[name] = value;  // the last one given wins
-    CompileSession session({.settings = settings_,
-                            .config = config_,
-                            .environment = environment_,
-                            .boxes = boxes_,
-                            .programDirectory = libraryDirectory_,
-                            .biosSourcePath = biosPath_,
-                            .outputFolder = outFolder_});
+    BoardlessCompile compile({.settings = settings_,
+                              .config = config_,
+                              .environment = environment_,
+                              .boxes = boxes_,
+                              .programDirectory = libraryDirectory_,
+                              .biosSourcePath = biosPath_,
+                              .outputFolder = outFolder_});
+    CompileSession& session = compile.Session();
     const MacroDefineList projectDefines(std::move(defines));
     const CompileRequest request{.projectDefines = &projectDefines};
     const Diagnostics& diagnostics = session.CompileDiagnostics();

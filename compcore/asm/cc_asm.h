@@ -93,6 +93,7 @@ public:
     void ForgetLastGlobalLabel() { lastGlobalLabel_.clear(); }
 
 private:
+    friend class CompositionProbe;
     // A generated line that fits the line limit is assembled; guards against re-entry.
     void AssembleGeneratedLine(const char* line, bool fits);
     // Assembles a line that may depend on its text alone and keeps its bytes

@@ -26,6 +26,7 @@ public:
     uint8_t CompileStatusSuppressed = 0;
 
 private:
+    friend class CompositionProbe;
     vl::MessageBoxes& boxes_;
     vl::ProgressText* progress_;
 };

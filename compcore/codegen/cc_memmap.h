@@ -109,22 +109,14 @@ private:
     Record& record_;
 };
 
-// What the board and the link say about the BIOS code end: the flash ID flag
-// of the board (1 until the top-level compiler sets it) and whether the
-// environment talks to the board over TCP.
+// What the board and the link say about the BIOS code end: the board's flash
+// kind flag (1 until a board read or the memory mode clears it) and whether
+// the environment talks to the board over TCP.
 class BoardLinkFlags {
 public:
     virtual ~BoardLinkFlags() = default;
-    virtual uint8_t FlashIdFlag() = 0;
-    virtual bool UseTcp() = 0;
-};
-
-class FixedBoardLinkFlags final : public BoardLinkFlags {
-public:
-    uint8_t FlashIdFlag() override { return flashIdFlag; }
-    bool UseTcp() override { return useTcp; }
-    uint8_t flashIdFlag = 1;
-    bool useTcp = false;
+    virtual uint8_t FlashIdFlag() const = 0;
+    virtual bool UseTcp() const = 0;
 };
 
 class MemoryMapBuilder {
@@ -139,6 +131,8 @@ public:
     void ComputeMemoryMap(uint16_t top);
 
 private:
+    friend class CompositionProbe;
+
     MemoryMap& map_;
     LayoutSettings& settings_;
     EmissionContext& emission_;

@@ -58,7 +58,7 @@ Compiler::Compiler(const CompilerLinks& links)
                {.parser = parserHooks, .target = target, .driver = directiveAnswers_, .services = lineSources_,
                 .pendingNames = fixups,
                 .predefinedSources = predefinedSources_, .biosSymbols = biosSymbols_},
-               links.boxes, nullptr, &asmTokens_, &mapFile) {
+               links.boxes, &links.progress, &asmTokens_, &mapFile) {
     frontEnd.scan.InitCharClasses(links.letters);
     tags.AllocateTagTables();
     emission.window.SetWindowPage(static_cast<uint16_t>(links.config.logx));

@@ -10,7 +10,7 @@
 // place (AllocateCompilerTables, ResetCompilerTables) before it.
 //
 //   Compiler compiler({.settings = settings, .config = config, .environment = environment, .board = board,
-//                      .lineTable = lineTable, .boxes = boxes, .driver = driver,
+//                      .lineTable = lineTable, .boxes = boxes, .progress = progress, .driver = driver,
 //                      .programDirectory = programDirectory});
 //   compiler.BeginFile(tarvex);
 //   compiler.RunCompilation({.mainFile = "/w/blink.c"}, rootCode, rootData, 0, runFlags);
@@ -79,6 +79,9 @@ struct CompilerLinks {
     BoardInfoSource& board;
     CompileLineTable& lineTable;
     vl::MessageBoxes& boxes;  // the compile's status boxes
+    // The progress box the compile's status lines go to (line progress, the
+    // libraries linked, the flash image written).
+    vl::ProgressText& progress;
     // The compile driver made beside the compiler: it is made after it and
     // only reached while a run compiles (the listing, the Z180 page map,
     // where the parameter block of the programs after a BIOS goes).
@@ -593,8 +596,9 @@ public:
                                                        .services = lineSources_},
                                .cofunctionSteps = cofunctionSteps_}};
     // After the parser: the map's type texts come from its operand records,
-    // a member that exists only once the parser is constructed.
-    NoMapNameMasking mapMasking_;
+    // a member that exists only once the parser is constructed. The names of
+    // an enciphered library's undocumented functions are masked.
+    LibraryMapNameMasking mapMasking_{frontEnd.libraryIndexes};
     OperandMapTypeText mapTypes_{compilers.types};
     MapFile mapFile{emission.window, mapPosition_, mapMasking_, mapTypes_};
     XdataPlacement xdataPlacement;

@@ -287,12 +287,14 @@ protected:
     NoBoard board;
     BeginRecorder table;
     vl::RecordingMessageBoxes boxes;
+    NoProgress progress;
     Compiler compiler{{.settings = settings,
                        .config = config,
                        .environment = environment,
                        .board = board,
                        .lineTable = table,
                        .boxes = boxes,
+                       .progress = progress,
                        .driver = noDriver,
                        .programDirectory = folder.Path()}};
     NoCompileDriver noDriver{compiler};

@@ -172,6 +172,8 @@ public:
     void LineTableRollback() override;
 
 private:
+    friend class CompositionProbe;
+
     CompileLineTable& Current();
 
     CompileLineTable& table_;
@@ -631,6 +633,8 @@ public:
     void LibraryUsed(const std::string& libraryPath) override;
 
 private:
+    friend class CompositionProbe;
+
     const EnvironmentState& environment_;
     const CompileInput& input_;
     std::unique_ptr<std::istream>& program_;

@@ -516,32 +516,6 @@ TEST(ProgramDownload, TargetlessFilesThatCannotBeBegunFailTheCompile) {
     }
 }
 
-TEST(NoTargetLink, EveryCallFailsLoudlyAndTheTargetlessRouteNeedsNone) {
-    NoTargetLink none;
-    uint8_t byte = 0;
-    const std::vector<std::function<void()>> calls = {
-        [&] { none.ReadTargetMemory(0, 1, &byte); },
-        [&] { none.WriteTargetMemory(0, 1, &byte); },
-        [&] { none.WriteTargetPhysicalMemory(0, 1, &byte); },
-        [&] { none.EraseTargetFlash(0); },
-        [&] { none.DownloadFileToTarget("x.c", "BDL", 0, 0, 0, {}, 128, 0); },
-        [&] { none.GetLinkRetryCount(); },
-        [&] { none.SetLinkRetryCount(0); },
-        [&] { none.GetLinkTimeout(); },
-        [&] { none.SetLinkTimeout(0); },
-        [&] { none.ReconnectAtBiosBaudRate(); },
-    };
-    for (const auto& call : calls) EXPECT_THROW(call(), xInternal);
-
-    TargetlessWorld w;
-    ProgramDownload download{{.link = none, .flashBlocks = w.flash, .progress = w.progress, .status = w.status,
-                              .reporter = w.reporter}};
-    vl::PendingFileSet staged;
-    EXPECT_TRUE(download.DownloadProgram({w.Source(), w.settings, w.image, w.mmu, w.window, staged}).ok);
-    ASSERT_TRUE(staged.Commit());
-    EXPECT_EQ(w.Bin(), Physical(0x40100, 0x40150));
-}
-
 TEST(GetFlashSizeBytes, FollowsMacroTextsToTheLastNumber) {
     struct Case {
         std::vector<std::pair<const char*, const char*>> macros;
@@ -578,11 +552,12 @@ struct BoardListingWorld {
     CompilerSettings settings;
     FlashBlockMap flash;
     RecordingTargetLink link;
+    std::vector<uint8_t> biosRoot = Counting(0x2000);
     StageNotingProgress progress;
     vl::RecordingMessageBoxes boxes;
     CompileStatus status{boxes, &progress};
     RomListing listing{{.context = values, .settings = settings, .emission = emit.emission, .flashBlocks = flash,
-                        .reader = link, .writer = link, .progress = progress, .status = status}};
+                        .biosRootCode = biosRoot, .writer = link, .progress = progress, .status = status}};
 };
 
 TEST(TargetLinkSeams, TheListingsBoardBranchesRunOverTheLink) {
@@ -605,19 +580,13 @@ TEST(TargetLinkSeams, TheListingsBoardBranchesRunOverTheLink) {
         EXPECT_EQ(w.link.calls[0].bytes, bytes);
     }
 
+    // The BIOS at the start of a flash image compiled to files is listed
+    // from the bytes its compile kept: the link is not asked.
     BoardListingWorld copy(kOutputListing | kOutputFlashLayout);
     copy.values.includeBios = true;
     copy.values.biosRootCodeEnd = 0x2000;
     ASSERT_EQ(copy.listing.OpenRomListing(copy.folder.Path() + "prog.c"), 0);
-    const std::vector<LinkCall> reads = copy.link.Named("ReadTargetMemory");
-    ASSERT_EQ(reads.size(), 256u);
-    EXPECT_EQ(copy.link.calls.size(), 256u);
-    for (std::size_t i = 0; i < 255; ++i) {
-        EXPECT_EQ(reads[i].address, MakeAddr24(0, static_cast<uint16_t>(i * 32)));
-        EXPECT_EQ(reads[i].count, 32u);
-    }
-    EXPECT_EQ(reads[255].address, MakeAddr24(0, 0x1FE0));
-    EXPECT_EQ(reads[255].count, 33u);
+    EXPECT_TRUE(copy.link.calls.empty());
 }
 
 }  // namespace

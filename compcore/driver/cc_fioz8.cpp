@@ -57,11 +57,11 @@ CompileDriver::CompileDriver(const CompileDriverLinks& links)
       startup_({.emission = compiler_.emission, .symbols = compiler_.symbols, .bios = compiler_.BiosSymbols(),
                 .reporter = compiler_.frontEnd.reporter, .map = compiler_.memoryMap, .settings = layout_,
                 .environment = *this, .clock = clock_}),
-      mapBuilder_(compiler_.memoryMap, layout_, compiler_.emission, startup_, boardFlags_),
+      mapBuilder_(compiler_.memoryMap, layout_, compiler_.emission, startup_, *this),
+      images_({.context = *this, .inputs = *this, .flashBlocks = flashBlocks, .status = compiler_.frontEnd.status}),
       listing_({.context = *this, .settings = compiler_.Links().config, .emission = compiler_.emission,
-                .flashBlocks = flashBlocks, .reader = link_, .writer = link_, .progress = progress_,
-                .status = compiler_.frontEnd.status}),
-      images_({.context = *this, .inputs = *this, .flashBlocks = flashBlocks, .status = compiler_.frontEnd.status}) {
+                .flashBlocks = flashBlocks, .biosRootCode = images_.BiosRootImage(), .writer = link_,
+                .progress = progress_, .status = compiler_.frontEnd.status}) {
     // A compiler that names no driver, or another one, would compile without this listing.
     if (&compiler_.Links().driver != static_cast<CompileDriverServices*>(this)) THROW_AT(xInternal);
 }

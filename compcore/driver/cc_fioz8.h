@@ -37,6 +37,7 @@ struct CompileDriverLinks {
 class CompileDriver final : private RomOutputContext,
                             private ImageOutputContext,
                             private StartupEnvironment,
+                            private BoardLinkFlags,
                             public CompileDriverServices {
 public:
     explicit CompileDriver(const CompileDriverLinks& links);
@@ -92,6 +93,7 @@ private:
     bool ZeroPadBinFile() const override { return input_.request.zeroPadBinFile; }
     bool FlashKindFlag() const override { return compiler_.parseState.board.FlashKindFlag != 0; }
     bool CompilingBios() const override { return environment().CompilingBios; }
+    // The image writer's and the memory map's: the link the request names.
     bool UseTcp() const override { return input_.request.useTcp; }
     bool IncludeTimeStamp() const override { return compiler_.Links().settings.IncludeTimeStamp; }
     uint16_t CrcFieldAddress() const override { return compiler_.memoryMap.CrcFieldAddress; }
@@ -100,6 +102,10 @@ private:
     ADDR24 XmemCodeRegionStart() const override;
     ADDR24 RootCodeRegionStart() const override;
     const Addr24Window& Window() const override { return compiler_.emission.window; }
+
+    // ---- BoardLinkFlags ----
+    // The board's flash kind, as the memory map reads it.
+    uint8_t FlashIdFlag() const override { return compiler_.parseState.board.FlashKindFlag; }
 
     // ---- StartupEnvironment ----
     bool AssumeTarvex() override { return compiler_.Links().settings.AssumeTarvexCpu; }
@@ -129,12 +135,12 @@ private:
     TargetLink& link_;
     vl::ProgressText& progress_;
     RecordLayoutSettings<CompilerSettings> layout_;
-    FixedBoardLinkFlags boardFlags_;
     SystemUtcClock clock_;
     StartupCode startup_;
     MemoryMapBuilder mapBuilder_;
-    RomListing listing_;
+    // Made before the listing, which lists the BIOS bytes the writer keeps.
     RomImageWriter images_;
+    RomListing listing_;
     std::array<uint8_t, CompilerMmuView::kSize> parameterBlock_{};
     // What the compile of the file is given; the output flags stay those of
     // the last compile until the mode of this one chooses them.

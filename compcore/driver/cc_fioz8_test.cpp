@@ -184,6 +184,37 @@ TEST_F(CompileFileTest, TheBiosCompiledFirstThenTheProgram) {
     EXPECT_FALSE(Exists(folder.Path() + "bios/TarvexBios.BIN"));
 }
 
+// Where the BIOS's code ends, as the download reads it, follows the board
+// and the link: a board whose flash kind flag is clear (here a compile to
+// RAM clears it, and it stays so for the compiles after) talked to over the
+// serial line ends the BIOS just below the program's start-up code; over
+// TCP, or with the flag set, the end the BIOS's compile recorded stays.
+class BiosCodeEndTest : public CompileFileTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BiosCodeEndTest, FollowsTheBoardsFlashKindAndTheLink) {
+    settings.AssumeTarvexCpu = GetParam();
+    struct Case {
+        uint16_t inRam;
+        bool tcp;
+        bool belowStartup;
+    };
+    const Case cases[] = {{0, false, false}, {1, true, false}, {1, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "RAM " << c.inRam << " TCP " << c.tcp);
+        request.inRam = c.inRam;
+        request.useTcp = c.tcp;
+        ASSERT_EQ(CompileBios(), 0) << Messages();
+        const uint32_t recorded = compiler.memoryMap.BiosCodeEnd;
+        ASSERT_EQ(CompileProgram("prog.c", "#asm\n nop\n#endasm\n"), 0) << Messages();
+        const MemoryMap& map = compiler.memoryMap;
+        EXPECT_EQ(map.BiosCodeEnd, c.belowStartup ? uint32_t{map.StartupAreaStart} - 1 : recorded);
+        EXPECT_NE(recorded, uint32_t{map.StartupAreaStart} - 1) << "the case would not tell the two apart";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, BiosCodeEndTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tarvex" : "Z180"; });
+
 // The program's editor: counts the backups it writes.
 class BackupEditor final : public SourceEditBuffer {
 public:

@@ -10,13 +10,8 @@
 #include "cc_progsym.h"
 #include "cc_stab.h"
 
-// Nothing is masked: every module's names show in the map.
-class NoMapNameMasking final : public MapNameMasking {
-public:
-    bool IsEncryptedFile(const std::string&) override { return false; }
-    bool IsDocumentedName(const char*) override { return false; }
-};
-
+// An enciphered library's function shows in the map under a mask unless
+// the library describes it.
 class LibraryMapNameMasking final : public MapNameMasking {
 public:
     explicit LibraryMapNameMasking(const LibraryIndexes& libraries) : libraries_(libraries) {}

@@ -81,20 +81,30 @@ int RomListing::OpenRomListing(std::string_view mainSourcePath) {
                                    !(flags & (kOutputDownloadPackage | kOutputToBoard));
     if (flashImageToFiles) {
         links_.status.ShowCompileStatus(0, "%s", GetResourceString(kMsgWritingFlashImage));
-        if (links_.context.IncludeBiosFlag()) CopyBiosRootCode();
+        if (links_.context.IncludeBiosFlag()) {
+            try {
+                CopyBiosRootCode();
+            } catch (...) {
+                AbandonRomListing();
+                throw;
+            }
+        }
     }
     return 0;
 }
 
-// Reads the BIOS's root code back from the board in 32-byte pieces and lists it;
-// the last record also takes the byte at the end address.
+// Lists the BIOS's root code in 32-byte records, the last one taking the
+// byte at the end address too. The bytes are those the BIOS's compile kept,
+// so a compile without a board lists the same BIOS as one with it; a byte
+// past what was kept (the end address itself) is the image's filler, 0.
 void RomListing::CopyBiosRootCode() {
     const uint32_t end = links_.context.BiosRootCodeEnd();
+    const std::vector<uint8_t>& kept = links_.biosRootCode;
     uint8_t buffer[kBiosCopyStep + 1];
     for (uint32_t offset = 0; offset < end; offset += kBiosCopyStep) {
         const uint16_t count =
             static_cast<uint16_t>(offset + kBiosCopyStep < end ? kBiosCopyStep : end - offset + 1);
-        links_.reader.ReadTargetMemory(MakeAddr24(0, static_cast<uint16_t>(offset)), count, buffer);
+        for (uint16_t i = 0; i < count; ++i) buffer[i] = offset + i < kept.size() ? kept[offset + i] : 0;
         EmitImageBytes(count, links_.emission.Regions().RootAddressToAddr24(static_cast<uint16_t>(offset)),
                        buffer);
     }

@@ -102,7 +102,10 @@ struct RomListingLinks {
     const CompilerSettings& settings;  // rome, romc
     const EmissionContext& emission;   // the address window and the root regions
     FlashBlockMap& flashBlocks;
-    TargetReader& reader;
+    // The BIOS's root code by physical address, as its own compile to files
+    // kept it (the image writer's): a flash image compiled to files begins
+    // with it.
+    const std::vector<uint8_t>& biosRootCode;
     TargetWriter& writer;
     vl::ProgressText& progress;  // polled once per chunk
     CompileStatus& status;
@@ -145,10 +148,10 @@ public:
 
     // Begins "<main>.rom" (an existing one is found without regard to case)
     // as a temporary beside it, dropping a listing still open; for a flash
-    // image compiled to files, copies the BIOS's root code from the board
-    // first when the BIOS is to be included. 0, or 1 (after the 617 box) when
-    // it cannot be created. Nothing unless the output flags ask for a
-    // listing or the board.
+    // image compiled to files, lists the BIOS's root code first when the BIOS
+    // is to be included. 0, or 1 (after the 617 box) when it cannot be
+    // created. Nothing unless the output flags ask for a listing or the
+    // board. A failure while the BIOS is listed (Cancel) drops the listing.
     int OpenRomListing(std::string_view mainSourcePath);
     void EmitImageBytes(uint16_t count, ADDR24 address, const uint8_t* bytes) override;
     // Marks every 128-byte block the range touches, keeping each block's

@@ -27,22 +27,17 @@ namespace {
 
 using image_fixture::Counting;
 
-// The board as the listing reaches it: reads answer a pattern of the
-// address, writes are recorded.
-class FakeBoard : public TargetReader, public TargetWriter {
+// The board as the listing reaches it: writes are recorded.
+class FakeBoard : public TargetWriter {
 public:
     struct Access {
         ADDR24 address;
         uint16_t count;
     };
-    void ReadTargetMemory(ADDR24 address, uint16_t count, uint8_t* buffer) override {
-        reads.push_back({address, count});
-        for (uint16_t i = 0; i < count; ++i) buffer[i] = static_cast<uint8_t>(Addr24Offset(address) + i);
-    }
     void WriteTargetMemory(ADDR24 address, uint16_t count, const uint8_t*) override {
         writes.push_back({address, count});
     }
-    std::vector<Access> reads, writes;
+    std::vector<Access> writes;
 };
 
 struct ListingWorld {
@@ -91,11 +86,12 @@ struct ListingWorld {
     CompilerSettings settings;
     FlashBlockMap flash;
     FakeBoard board;
+    std::vector<uint8_t> biosRoot;  // what the BIOS's compile kept
     CountingProgress progress;
     vl::RecordingMessageBoxes boxes;
     CompileStatus status{boxes, &progress};
     RomListing listing{{.context = values, .settings = settings, .emission = emit.emission, .flashBlocks = flash,
-                        .reader = board, .writer = board, .progress = progress, .status = status}};
+                        .biosRootCode = biosRoot, .writer = board, .progress = progress, .status = status}};
 };
 
 TEST(RomListing, RecordLineOfSeventeenBytes) {
@@ -205,9 +201,13 @@ TEST(RomListing, TrailerAtTheClose) {
     EXPECT_EQ(w.Records().size(), 1u);
 }
 
-TEST(RomListing, FlashImageToFilesCopiesTheBiosRootCodeFromTheBoard) {
+// The BIOS's root code comes from the bytes its compile kept, not from a
+// board: a compile to files needs none. The last record takes the byte at
+// the end address too, which lies past what the BIOS wrote.
+TEST(RomListing, FlashImageToFilesListsTheKeptBiosRootCode) {
     ListingWorld w(kOutputListing | kOutputFlashLayout);
     w.values.biosRootCodeEnd = 0x2000;
+    w.biosRoot = Counting(0x2000);
     ASSERT_EQ(w.Open(), 0);
     ASSERT_EQ(w.progress.texts.size(), 1u);
     EXPECT_EQ(w.progress.texts[0], GetResourceString(kMsgWritingFlashImage));
@@ -220,9 +220,23 @@ TEST(RomListing, FlashImageToFilesCopiesTheBiosRootCodeFromTheBoard) {
     }
     EXPECT_EQ(records[255].logical, 0x1FE0);
     EXPECT_EQ(records[255].count, 33);
+    EXPECT_EQ(records[255].bytes[31], w.biosRoot[0x1FFF]);
     EXPECT_EQ(records[255].bytes[32], 0x00);  // the byte at 0x2000 itself
-    EXPECT_EQ(records[7].bytes[3], static_cast<uint8_t>(7 * 32 + 3));
-    EXPECT_EQ(w.board.reads.back().address, MakeAddr24(0, 0x1FE0));
+    EXPECT_EQ(records[7].bytes[3], w.biosRoot[7 * 32 + 3]);
+    EXPECT_TRUE(w.board.writes.empty());
+}
+
+// Cancel while the BIOS is listed leaves no temporary listing behind.
+TEST(RomListing, CancelWhileTheBiosIsListedDropsTheListing) {
+    ListingWorld w(kOutputListing | kOutputFlashLayout);
+    w.folder.AddFile("prog.rom", "earlier");
+    w.values.biosRootCodeEnd = 0x2000;
+    w.biosRoot = Counting(0x2000);
+    w.progress.cancelAtPoll = 100;
+    EXPECT_THROW(w.Open(), xUserCancel);
+    EXPECT_FALSE(w.listing.IsOpen());
+    EXPECT_EQ(w.Files(), std::vector<std::string>{"prog.rom"});
+    EXPECT_EQ(ReadWholeFile(w.folder.Path() + "prog.rom"), "earlier");
 }
 
 TEST(RomListing, NoBiosCopyUnlessAFlashImageToFilesWithTheBios) {
@@ -241,8 +255,8 @@ TEST(RomListing, NoBiosCopyUnlessAFlashImageToFilesWithTheBios) {
         ListingWorld w(c.flags);
         w.values.includeBios = c.includeBios;
         w.values.biosRootCodeEnd = 0x2000;
+        w.biosRoot = Counting(0x2000);
         ASSERT_EQ(w.Open(), 0);
-        EXPECT_TRUE(w.board.reads.empty());
         EXPECT_TRUE(w.Text().empty());
         EXPECT_EQ(w.progress.texts.size(), c.status ? 1u : 0u);
     }
@@ -293,7 +307,7 @@ TEST(RomListing, OnlyAListingClosedWholeReplacesTheEarlierOne) {
         w.folder.AddFile("prog.rom", earlier);
         {
             RomListing open{{.context = w.values, .settings = w.settings, .emission = w.emit.emission,
-                             .flashBlocks = w.flash, .reader = w.board, .writer = w.board, .progress = w.progress,
+                             .flashBlocks = w.flash, .biosRootCode = w.biosRoot, .writer = w.board, .progress = w.progress,
                              .status = w.status}};
             ASSERT_EQ(open.OpenRomListing(w.folder.Path() + "prog.c"), 0);
             const std::vector<uint8_t> bytes = Counting(0x30);

@@ -1,8 +1,8 @@
 // The target link as the compile driver uses it: the board's memory, its
 // flash erase, the streamed file transfer, the link's resend count and reply
 // time-out, and the reconnect after a BIOS download. The driver owns this
-// view; the link room fills it over its facade, tests record it, and a
-// compile without a board gets a link that refuses every call.
+// view; the link room fills it over its facade and tests record it. A tool
+// without a board (vlwcc) gives a link of its own that refuses every call.
 //
 // The listing writer's reader and writer seams are part of it, so the one
 // object serves the listing and the download alike.
@@ -41,22 +41,4 @@ public:
     // Once the BIOS is in the board: lets it run and opens the link again
     // at the speed the BIOS talks.
     virtual void ReconnectAtBiosBaudRate() = 0;
-};
-
-// The link of a compile that has no board (the command-line compiler). Any
-// call is a fault of the caller and raises xInternal.
-class NoTargetLink final : public TargetLink {
-public:
-    void ReadTargetMemory(ADDR24 address, uint16_t count, uint8_t* buffer) override;
-    void WriteTargetMemory(ADDR24 address, uint16_t count, const uint8_t* bytes) override;
-    void WriteTargetPhysicalMemory(uint32_t physical, uint16_t count, const uint8_t* data) override;
-    int EraseTargetFlash(uint32_t physical) override;
-    void DownloadFileToTarget(std::string_view path, std::string_view newExtension, uint32_t addressOffset,
-                              uint32_t baseAddress, uint32_t size, const PacketFilter& filter,
-                              uint16_t filterArgument, uint32_t fileOffset) override;
-    int GetLinkRetryCount() const override;
-    void SetLinkRetryCount(int count) override;
-    int GetLinkTimeout() const override;
-    void SetLinkTimeout(int milliseconds) override;
-    void ReconnectAtBiosBaudRate() override;
 };

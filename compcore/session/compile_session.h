@@ -7,7 +7,8 @@
 // through it, and read what a compile left through it alone.
 //
 //   CompileSession session({.settings = settings, .config = config, .environment = environment,
-//                           .boxes = boxes, .programDirectory = "/opt/vlw/",
+//                           .boxes = boxes, .board = board, .progress = progress, .link = link,
+//                           .programDirectory = "/opt/vlw/",
 //                           .biosSourcePath = "/opt/vlw/bios/TarvexBios.c", .outputFolder = "out/"});
 //   const MacroDefineList defines({{"LEDS", "4"}});      // what the BIOS's compile defines
 //   uint16_t r = session.CompileBios(kCompileToFiles, {.projectDefines = &defines});  // bit 2 set on failure
@@ -17,11 +18,13 @@
 //   session.FunctionStarts();  // the code start of every function compiled, in order
 //   session.WatchCompile();    // the debugger's watch expressions compile through it
 //
-// The optional collaborators default to the session's own: no board (the
-// board's records read empty), no progress text, no link (compiling to the
-// board is then a fault), the link room's line table, and no editors (a
-// watch expression's function is read from its file). A test may put its
-// own line table and compile hooks in their place.
+// The board, the link and the progress box are the caller's: the
+// environment gives its own, a tool without a board the absent ones it
+// keeps itself (vlwcc), a test its doubles. The optional collaborators
+// default to the session's own: the link room's line table, the product's
+// compile hooks, and no editors (a watch expression's function is read from
+// its file). A test may put its own line table and compile hooks in their
+// place.
 //
 // The compile objects live behind the session (made in its source file), so
 // that this header names them without their headers. Tests that check what
@@ -65,6 +68,11 @@ struct CompileSessionLinks {
     CompilerSettings& config;  // the settings file's values
     EnvironmentOwner& environment;
     vl::MessageBoxes& boxes;
+    // What the board says of itself, the progress box the compile's status
+    // lines and polls go to, and the link its bytes go to the board over.
+    BoardInfoSource& board;
+    vl::ProgressText& progress;
+    TargetLink& link;
     // The folder whose library directory file names the libraries.
     std::string programDirectory{};
     // The BIOS source (the environment's BIOS file).
@@ -75,9 +83,6 @@ struct CompileSessionLinks {
     // takes as letters of identifiers (none: the plain letters only).
     CharClassHooks letters{};
     // Optional: null for the session's own.
-    BoardInfoSource* board = nullptr;
-    vl::ProgressText* progress = nullptr;
-    TargetLink* link = nullptr;
     CompileLineTable* lineTable = nullptr;
     CompileHooks* hooks = nullptr;
     // The open editors: a library modified in one is told of, a watch

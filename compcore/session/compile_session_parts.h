@@ -11,8 +11,7 @@
 #include "target_adapters.h"
 #include "watch_compile_port.h"
 
-// The session's own stand-ins and the compile objects, in the order they
-// must be made.
+// The compile objects, in the order they must be made.
 struct CompileSession::Parts {
     // The collaborator given, else the session's own.
     template <typename Role>
@@ -24,9 +23,10 @@ struct CompileSession::Parts {
         : compiler({.settings = links.settings,
                     .config = links.config,
                     .environment = links.environment,
-                    .board = GivenOr<BoardInfoSource>(links.board, noBoard),
+                    .board = links.board,
                     .lineTable = GivenOr<CompileLineTable>(links.lineTable, *lineSink),
                     .boxes = links.boxes,
+                    .progress = links.progress,
                     .driver = driver,
                     .programDirectory = links.programDirectory,
                     .hooks = links.hooks,
@@ -34,16 +34,13 @@ struct CompileSession::Parts {
                     .outputFolder = links.outputFolder,
                     .letters = links.letters}),
           driver({.compiler = compiler,
-                  .link = GivenOr<TargetLink>(links.link, noLink),
-                  .progress = GivenOr<vl::ProgressText>(links.progress, noProgress)}),
+                  .link = links.link,
+                  .progress = links.progress}),
           entry({.driver = driver,
                  .boxes = links.boxes,
                  .programDirectory = links.programDirectory,
                  .biosSourcePath = links.biosSourcePath}) {}
 
-    NoBoardInfo noBoard;
-    vl::SilentProgressText noProgress;
-    NoTargetLink noLink;
     // The adapter refers to the table made just after the compiler (the
     // table reads the compiler's address window); it is used only while a
     // compile runs.

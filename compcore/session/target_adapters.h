@@ -4,7 +4,7 @@
 //
 //   LinkTarget link(requests, comm, [&] { ReconnectAfterBios(); });
 //   LinkBoardInfo board(requests);
-//   CompileSession session({..., .board = &board.Source(), .link = &link.Link()});
+//   CompileSession session({..., .board = board.Source(), .progress = progress, .link = link.Link()});
 //   Disassembler disassembler(&session.Symbols(), &session.DisassemblerSymbolHost());
 //
 // The driver's seams the two adapters fill stay behind this header (the

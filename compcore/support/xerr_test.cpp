@@ -165,6 +165,15 @@ TEST_F(Exceptions, FileOpenFillsInTheFileName) {
 TEST_F(Exceptions, InternalErrorsAlwaysNameTheirLocation) {
     xInternal error("core.cpp", 42);
     EXPECT_EQ(error.Text(), Str(kMsgInternal) + "\nFile: core.cpp, Line: 42");
+    // Raised where it is detected, it names the file from the top of the
+    // source tree, whatever folder the tree was built in.
+    const int line = __LINE__ + 2;
+    try {
+        THROW_AT(xInternal);
+    } catch (const xInternal& raised) {
+        EXPECT_EQ(raised.Text(),
+                  Str(kMsgInternal) + "\nFile: compcore/support/xerr_test.cpp, Line: " + std::to_string(line));
+    }
 }
 
 TEST_F(Exceptions, TextsAreCutToTheCallersBuffer) {

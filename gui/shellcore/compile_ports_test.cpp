@@ -39,10 +39,16 @@ protected:
     ProjectOptions project;
     EnvironmentOwner environment{communication, project};
     RecordingMessageBoxes boxes;
+    NoBoard board;
+    NoProgress progress;
+    NoLink link;
     CompileSession session{{.settings = settings,
                             .config = config,
                             .environment = environment,
                             .boxes = boxes,
+                            .board = board,
+                            .progress = progress,
+                            .link = link,
                             .programDirectory = folder.Path(),
                             .biosSourcePath = folder.Path() + "bios/TarvexBios.c"}};
     std::string biosFile;

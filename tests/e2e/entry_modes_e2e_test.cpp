@@ -65,10 +65,16 @@ protected:
     ProjectOptions project;
     EnvironmentOwner environment{communication, project};
     QuietBoxes boxes;
+    NoBoard board;
+    NoProgress progress;
+    NoLink link;
     CompileSession session{{.settings = settings,
                             .config = config,
                             .environment = environment,
                             .boxes = boxes,
+                            .board = board,
+                            .progress = progress,
+                            .link = link,
                             .programDirectory = install.ProgramDirectory(),
                             .biosSourcePath = install.ProgramDirectory() + "bios/TarvexBios.c"}};
 };

@@ -38,13 +38,6 @@ public:
     virtual bool CheckIdBlock(const IdBlock& block) = 0;
 };
 
-// A compile with no board attached: nothing read, every ID block accepted.
-class NoBoardInfo final : public BoardInfoSource {
-public:
-    BoardIdentity ReadBoardInfo() override { return {}; }
-    bool CheckIdBlock(const IdBlock&) override { return true; }
-};
-
 // The emission caches and code generation as the parser's top level uses
 // them. Addresses are ADDR24 values (page << 16 | 16-bit logical address).
 class ParseEmission {

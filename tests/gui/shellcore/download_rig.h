@@ -181,10 +181,10 @@ struct DownloadRig {
                             .config = config,
                             .environment = environment,
                             .boxes = boxes,
-                            .programDirectory = program,
-                            .board = &boardInfo.Source(),
-                            .progress = &progress,
-                            .link = &target.Link()}};
+                            .board = boardInfo.Source(),
+                            .progress = progress,
+                            .link = target.Link(),
+                            .programDirectory = program}};
     Compiler& compiler = CompileSessionProbe::CompilerOf(session);
     LineTable& lineTable = session.Lines();
 
