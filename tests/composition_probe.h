@@ -18,5 +18,8 @@ public:
     static EditorLinesLookup& Editors(const CompileLineSources& sources) { return sources.parts_.editors; }
     // The table statements go to while the run flags stand as they are.
     static CompileLineTable& CurrentLines(WatchSilencedLineTable& table) { return table.Current(); }
-    static FunctionLookup& Lookup(const vl::DebuggerWindows& windows) { return windows.links_.lookup; }
+    // The function lookup each debugger window is made with.
+    static FunctionLookup& Lookup(vl::DebuggerWindows& windows) {
+        return windows.Parts(windows.registerLook_).lookup;
+    }
 };
