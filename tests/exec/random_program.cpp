@@ -567,21 +567,33 @@ private:
         }
     }
 
-    // A 16-bit sum with a constant of -3 to 3 becomes increments, the
-    // constant read as a signed 16-bit number of its 32 bits; otherwise the
-    // constant is first converted to the sum's type. A constant beyond its
-    // type (the complement of a char constant) reads differently the two
-    // ways, and is kept out.
-    static void SmallConstant(Operator op, const DialectValue& left, const DialectValue& right, Outcome& out) {
+    // A 16-bit operation with one constant operand may read the constant's
+    // 32 bits where it picks an inline sequence (a sum with -3 to 3 becomes
+    // increments, a product by 2, 3, 5 ... shifts and adds, a division by a
+    // power of two a shift), and converts it to the operation's type
+    // otherwise. A constant beyond its type (the complement of a char
+    // constant) reads differently the two ways, and is kept out.
+    static void ConstantReadTwoWays(Operator op, const DialectValue& left, const DialectValue& right, Outcome& out) {
         if (left.constant == right.constant) return;
-        if (op != Operator::Add && !(op == Operator::Subtract && right.constant)) return;
-        const int code = WorkingCode(op, left.code, right.code);
-        if (Width(code) > 16) return;
         const DialectValue& constant = left.constant ? left : right;
-        const int64_t small = SignExtend(constant.bits, 16);
-        if (small < -3 || small > 3) return;
-        if ((static_cast<uint32_t>(small) & Mask(code)) != (optable::DialectConvert(constant, code).bits & Mask(code)))
-            Invalid(out, "a constant beyond its type where the compiler adds a small number");
+        const int code = WorkingCode(op, left.code, right.code);
+        if (IsCanonical(constant) || Width(code) > 16) return;
+        const int64_t raw = SignExtend(constant.bits, 16);
+        const bool differs =
+            (static_cast<uint32_t>(raw) & Mask(code)) != (optable::DialectConvert(constant, code).bits & Mask(code));
+        switch (op) {
+            case Operator::Add:
+            case Operator::Subtract:
+                if (differs && raw >= -3 && raw <= 3 && (op == Operator::Add || right.constant))
+                    Invalid(out, "a constant beyond its type where the compiler adds a small number");
+                return;
+            case Operator::Multiply:
+            case Operator::Divide:
+            case Operator::Remainder:
+                if (differs) Invalid(out, "a constant beyond its type where the compiler may pick an inline sequence");
+                return;
+            default: return;
+        }
     }
 
     void Binary(const Node& n, Outcome& out) {
@@ -598,7 +610,7 @@ private:
         }
         Runs(right, out);
         CheckOperation(n.op, left.value, right.value, out);
-        SmallConstant(n.op, left.value, right.value, out);
+        ConstantReadTwoWays(n.op, left.value, right.value, out);
         if (!out.invalid.empty()) return;
         if (Identity(n.op, left.value, right.value, out)) return;
         out.value = optable::DialectResult(n.op, left.value, right.value);
@@ -655,7 +667,7 @@ private:
         Outcome right = Take(*n.kids[0], out);
         Runs(right, out);
         CheckOperation(n.op, old, right.value, out);
-        SmallConstant(n.op, old, right.value, out);
+        ConstantReadTwoWays(n.op, old, right.value, out);
         if (!out.invalid.empty()) return;
         const DialectValue stored =
             optable::DialectConvert(Loaded(optable::DialectResult(n.op, old, right.value)), code);

@@ -102,6 +102,7 @@ TEST(RandomProgramEvaluator, RefusesWhatAProgramMayNotContain) {
         {"('\\x80' + '\\x80') && gi0", {}},          // a char constant of 256 tested for truth
         {"gg0 ? (-1) : gg1", {}},                   // a negative int constant loaded, then made unsigned long
         {"~'\\x01' + gu0", {}},                      // a char constant of 32 bits added as -2 or as 254
+        {"~'\\x03' * gu0", {}},                      // multiplied as -4 or as 252
     };
     for (const auto& [expression, values] : refused)
         EXPECT_FALSE(randprog::LoneCaseOf(expression, values, false)) << expression;
