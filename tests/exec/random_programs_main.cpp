@@ -2,14 +2,15 @@
 // runs each on the Z180 and Tarvex models in every frame, several at once.
 //
 //   random_programs [--seeds 1-2000[,2500,...]] [--exprs 40] [--modes all|Z180IxFrame,...]
-//                   [--jobs 8] [--out DIR] [--reduce] [--all] [--tries 150]
+//                   [--jobs 8] [--out DIR] [--reduce] [--known PATTERN] [--all] [--tries 150]
 //   random_programs --expr 'EXPRESSION' [--set gc0=200,gl1=-5] [--condition] [--modes ...] [--out DIR] [--reduce]
 //   random_programs --program FILE.c [--modes ...]
 //
 // A failing program names its first wrong expression and the mode; the
 // program (as compiled in that mode) and that expression alone are written to
 // DIR, with --reduce also the smallest variant of it that still fails the
-// same way, which then runs in every mode. With --all every wrong expression
+// same way, which then runs in every mode (--known PATTERN: not a failure
+// whose message matches, a family already known). With --all every wrong expression
 // of a program is looked at, not only the first. DIR/failures.tsv lists the
 // wrong expressions, one a line with the modes it failed in; the summary
 // gives the programs, expressions and failures of each mode. The exit status
@@ -27,6 +28,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -53,6 +55,7 @@ struct Options {
     std::string out = "random_programs";
     bool reduce = false;
     bool all = false;
+    std::string known;  // --known: failures whose detail matches are not reduced
     int tries = 150;
     std::string program;     // --program
     std::string expression;  // --expr
@@ -167,7 +170,7 @@ bool ParseModes(const std::string& text, std::vector<Mode>& modes) {
 int Usage(const std::string& problem) {
     std::cerr << "random_programs: " << problem << "\n"
               << "usage: random_programs [--seeds 1-2000[,N...]] [--exprs 40] [--modes all|Z180IxFrame,"
-                 "Z180LargeFrame,TarvexIxFrame,TarvexSpFrame] [--jobs N] [--out DIR] [--reduce] [--all] [--tries N]\n"
+                 "Z180LargeFrame,TarvexIxFrame,TarvexSpFrame] [--jobs N] [--out DIR] [--reduce] [--known PATTERN] [--all] [--tries N]\n"
                  "       random_programs --expr EXPRESSION [--set NAME=VALUE,...] [--condition] [--modes ...] "
                  "[--out DIR] [--reduce]\n"
                  "       random_programs --program FILE.c [--modes ...]\n";
@@ -275,7 +278,8 @@ private:
             const std::string alone = single.Failed() ? (single.SameKindAs(expected) ? "fails alike" : "fails otherwise")
                                                       : "passes";
             std::string reduced = "-", reducedResult = "-", reducedModes = "-";
-            if (options_.reduce && single.SameKindAs(expected)) {
+            const bool known = !options_.known.empty() && std::regex_search(seen.wrong.detail, std::regex(options_.known));
+            if (options_.reduce && !known && single.SameKindAs(expected)) {
                 const randprog::LoneCase small = randprog::Reduce(harness, first, lone, single, options_.tries);
                 std::ofstream(fs::path(options_.out) / (stem + "_reduced.c")) << small.ProgramText();
                 reduced = small.Expression();
@@ -341,6 +345,13 @@ int main(int argc, char** argv) {
                 if (!ParseValues(argv[++k], options.values)) return Usage("bad values: " + std::string(argv[k]));
             } else if (arg == "--condition") {
                 options.condition = true;
+            } else if (arg == "--known" && hasValue) {
+                options.known = argv[++k];
+                try {
+                    std::regex check(options.known);
+                } catch (const std::regex_error&) {
+                    return Usage("bad pattern after --known");
+                }
             } else if (arg == "--all") {
                 options.all = true;
             } else if (arg == "--reduce") {
