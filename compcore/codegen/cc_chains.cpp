@@ -32,14 +32,18 @@ void FunctionChains::CreateFunctionChains() {
     functions_.clear();
 }
 
-void FunctionChains::DeclareFunctionChain(const std::string& chain) { names_.insert(chain); }
+void FunctionChains::DeclareFunctionChain(const std::string& chain) {
+    if (NameFreeForChain(chain)) names_.insert(chain);
+}
 
 void FunctionChains::AddChainSegment(const std::string& chain, uint32_t address) {
+    if (!NameFreeForChain(chain)) return;
     names_.insert(chain);
     segments_[chain].push_back(address);
 }
 
 void FunctionChains::AddChainFunction(const std::string& chain, const std::string& function) {
+    if (!NameFreeForChain(chain)) return;
     names_.insert(chain);
     functions_[chain].push_back(function);
     services_.ReferenceRoutine(function.c_str(), kReferenceNoPatch);
@@ -84,6 +88,20 @@ void FunctionChains::CallSegment(uint32_t segment) {
     services_.EmitCall(segment, services_.TargetIsTarvex() ? kLongCall : kCall);
 }
 
+// A chain may take a name that is only declared so far (the prototype its
+// callers use) or that the BIOS gave its own chain of that name. A variable
+// or a function the program already placed keeps its name: the chain is
+// refused where it is named, and so at the end when the global came later.
+bool FunctionChains::NameFreeForChain(const std::string& chain) {
+    const symbol* entry = symbols_.LookupSymbol(chain.c_str(), false, symbols_.global);
+    if (!entry || entry->value == kPlacedByBios) return true;
+    const bool declaredOnly = !entry->defined && Addr24Offset(entry->address) == 0 && entry->value == 0 &&
+                              (entry->kind == kKindStatic || entry->kind == kKindExtern);
+    if (declaredOnly) return true;
+    reporter_.ReportError("%s", FormatNumbered(kMsgRedefinition, chain.c_str()).c_str());
+    return false;
+}
+
 void FunctionChains::BindChain(const std::string& chain, uint32_t start, uint32_t end, uint32_t afterSave) {
     const char* name = chain.c_str();
     symbol* entry = symbols_.LookupSymbol(name, false, symbols_.global);
@@ -91,12 +109,9 @@ void FunctionChains::BindChain(const std::string& chain, uint32_t start, uint32_
         BridgeFromBiosChain(entry->endAddress, afterSave);
         return;
     }
+    if (!NameFreeForChain(chain)) return;
     services_.DefineSymbol(name, start);
     if (!entry) entry = symbols_.DeclareSymbol(name, 3, 2, 0, kKindStatic, nullptr, 0);
-    if (entry->value != 0) {
-        reporter_.ReportError("%s", FormatNumbered(kMsgRedefinition, name).c_str());
-        return;
-    }
     entry->address = start;
     entry->endAddress = end;
     entry->value = services_.CompilingBios() ? kPlacedByBios : kPlacedByProgram;

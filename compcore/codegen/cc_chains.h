@@ -66,6 +66,9 @@ public:
     const std::set<std::string>& Names() const { return names_; }
 
 private:
+    // False, after message 491 at the place being read, when a variable or a
+    // function of that name is already placed.
+    bool NameFreeForChain(const std::string& chain);
     void EmitChain(const std::string& chain);
     void CallSegment(uint32_t segment);
     void BindChain(const std::string& chain, uint32_t start, uint32_t end, uint32_t afterSave);

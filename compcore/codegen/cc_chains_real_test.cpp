@@ -158,9 +158,11 @@ TEST(RealChains, BiosChainsAreMarkedAsTheBios) {
     EXPECT_EQ(w.Chain("boot")->value, 2);
 }
 
+// A program variable (its value word 0) keeps its place, and the fixup
+// tables are not asked to define the name a second time.
 TEST(RealChains, AChainNamedLikeAPlacedGlobalIs491) {
     ChainWorld w(true);
-    symbol* global = w.symbols.DeclareSymbol("taken", 3, 2, 1, kKindStatic, nullptr, 0);
+    symbol* global = w.symbols.DeclareSymbol("taken", 3, 2, 0, kKindStatic, nullptr, 0);
     global->address = 0x2222;
     w.chains.DeclareFunctionChain("taken");
     w.chains.EmitFunctionChains();

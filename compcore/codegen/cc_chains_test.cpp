@@ -232,14 +232,42 @@ TEST(FunctionChains, ABiosChainIsMarkedAsTheBios) {
     EXPECT_EQ(r.Chain("boot")->value, 2);
 }
 
+// A chain named like a variable, function or label the program placed is
+// refused with 491 where it is named, or at the end when the global came
+// after the name, and the global keeps its place. A name only declared so
+// far (the prototype of the chain's callers) becomes the chain's.
 TEST(FunctionChains, AChainNamedLikeAPlacedGlobalIs491) {
-    ChainRig r(true);
-    symbol* global = r.run.bench.symbols.DeclareSymbol("taken", 3, 2, 1, kKindStatic, nullptr, 0);
-    global->address = 0x2222;
-    r.chains.DeclareFunctionChain("taken");
-    r.chains.EmitFunctionChains();
-    EXPECT_TRUE(r.rig.Reported(491));
-    EXPECT_EQ(global->address, 0x2222u);
+    struct Case {
+        const char* what;
+        int16_t value;  // a chain's value word marks who placed it; other globals have their own
+        uint8_t defined;
+        uint32_t address;
+        bool declaredFirst;
+        bool refused;
+    } cases[] = {
+        {"a variable", 0, 0, 0xDF20, true, true},
+        {"a function", 0, 1, 0x2222, true, true},
+        {"an assembly label", 1, 0, 0x2222, true, true},
+        {"a variable declared after the name", 0, 0, 0xDF20, false, true},
+        {"a prototype", 0, 0, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChainRig r(true);
+        auto declare = [&] {
+            symbol* global = r.run.bench.symbols.DeclareSymbol("taken", 3, 2, c.value, kKindStatic, nullptr, 0);
+            global->defined = c.defined;
+            global->address = c.address;
+            return global;
+        };
+        symbol* global = c.declaredFirst ? declare() : nullptr;
+        r.chains.DeclareFunctionChain("taken");
+        EXPECT_EQ(r.rig.Reported(491), c.refused && c.declaredFirst);
+        if (!global) global = declare();
+        r.chains.EmitFunctionChains();
+        EXPECT_EQ(r.rig.Errors().size(), c.refused ? 1u : 0u);
+        EXPECT_EQ(global->address, c.refused ? c.address : 0x3000u);
+    }
 }
 
 }  // namespace

@@ -121,7 +121,11 @@ int OperandQueries::IxDisplacement(const object& operand) const {
 }
 
 int OperandQueries::StackOffsetOfLocal(const object& operand) const {
-    int offset = operand.value + links_.parsing.FrameBase() + std::abs(links_.state.InterruptSaveBytes);
+    return operand.value + FrameOffsetFromStack();
+}
+
+int OperandQueries::FrameOffsetFromStack() const {
+    int offset = links_.parsing.FrameBase() + std::abs(links_.state.InterruptSaveBytes);
     if (!links_.parsing.InCofunction()) offset += std::abs(links_.state.RunningStackOffset);
     return offset;
 }

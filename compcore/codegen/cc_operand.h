@@ -37,6 +37,9 @@ public:
     static bool ConstantEquals(const object& operand, double number);
     int IxDisplacement(const object& operand) const;
     int StackOffsetOfLocal(const object& operand) const;
+    // How far above the stack pointer the point lies that locals' and
+    // parameters' offsets count from, at the code being compiled now.
+    int FrameOffsetFromStack() const;
     // The ADDR24 of the operand plus the offset; an address not yet known is
     // a placeholder with a patch site at the current code address.
     uint32_t OperandAddress(const object& operand, int32_t offset, uint16_t flags) const;

@@ -552,3 +552,45 @@ void Compiler::BindImplicitXmemRegions(uint32_t xmemStart, bool flash) {
 bool Compiler::AsmParser::CompileSizeof(const char* text, std::size_t& consumed, int32_t& value) {
     return compilers_.expressions.CompileAssemblerSizeof(text, consumed, value);
 }
+
+// Added to a local's or a parameter's offset, "@SP" reaches it from the
+// stack pointer, as the code compiled for the C around the block does.
+int16_t Compiler::AsmParser::StackOffset() {
+    if (!function_.inBody) return 0;
+    return static_cast<int16_t>(compilers_.types.FrameOffsetFromStack());
+}
+
+// A returned structure is copied just past the last stack parameter; the
+// offset counts as the parameters' do.
+int16_t Compiler::AsmParser::ReturnValueOffset() { return function_.inBody ? function_.argumentEnd : 0; }
+
+int16_t Compiler::AsmParser::ComputeTypeSize(const symbol& entry) { return types_.DataSymbolSize(entry); }
+
+// The assembler stands past the backslash; the literal reader starts at it.
+// The reader works at the scan cursor, which is put back afterwards.
+int Compiler::AsmParser::ParseCharEscape(const char*& cursor) {
+    char* const savedCursor = scan_.ScanCursor;
+    const int16_t savedColumn = scan_.ScanColumn;
+    scan_.ScanCursor = const_cast<char*>(cursor) - 1;
+    StringBodyReader& bodies = compilers_.literals.Bodies();
+    bodies.SetInLiteral(true);
+    const uint8_t value = bodies.ParseCharEscape();
+    bodies.SetInLiteral(false);
+    cursor = scan_.ScanCursor;
+    scan_.ScanCursor = savedCursor;
+    scan_.ScanColumn = savedColumn;
+    return value;
+}
+
+JumpFixup Compiler::CodeGeneratorTransfers::EmitJump(uint32_t target, uint8_t opcode, bool keepAf) {
+    return compilers_.transfers.EmitJump(target, opcode, keepAf);
+}
+
+void Compiler::CodeGeneratorTransfers::EmitCall(uint32_t target, uint8_t opcode, uint32_t* fieldAddress,
+                                                symbol* callee) {
+    compilers_.transfers.EmitCall(target, opcode, fieldAddress, callee);
+}
+
+void Compiler::CodeGeneratorTransfers::CallRuntimeRoutine(const char* name) {
+    compilers_.transfers.CallRuntimeRoutine(name);
+}

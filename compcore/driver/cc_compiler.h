@@ -331,25 +331,45 @@ private:
     };
     CofunctionStepsForwarder cofunctionSteps_{waitfordone};
 
-    // A "c" line inside assembly goes to the statement compiler.
+    // What the assembler asks of the parser: a "c" line goes to the
+    // statement compiler, "sizeof" to the expression compiler, the at-names
+    // read the function being compiled and the symbol's declared size, and a
+    // character escape is read as a C character constant reads it.
     class AsmParser final : public AsmParserServices {
     public:
-        AsmParser(FunctionCompilers& functions, ParserCompilers& compilers)
-            : functions_(functions), compilers_(compilers) {}
+        AsmParser(FunctionCompilers& functions, ParserCompilers& compilers, const FunctionContext& function,
+                  ScanState& scan, OperandMapTypeText& types)
+            : functions_(functions), compilers_(compilers), function_(function), scan_(scan), types_(types) {}
         bool CompileSizeof(const char* text, std::size_t& consumed, int32_t& value) override;
         bool CompileCStatement(const char* cursor) override {
             return functions_.statements.CompileCStatementInAsm(cursor);
         }
-        int16_t StackOffset() override { return plain_.StackOffset(); }
-        int16_t ReturnValueOffset() override { return plain_.ReturnValueOffset(); }
-        int16_t ComputeTypeSize(const symbol& entry) override { return plain_.ComputeTypeSize(entry); }
-        bool RedefinitionAllowed() override { return plain_.RedefinitionAllowed(); }
-        int ParseCharEscape(const char*& cursor) override { return plain_.ParseCharEscape(cursor); }
+        int16_t StackOffset() override;
+        int16_t ReturnValueOffset() override;
+        int16_t ComputeTypeSize(const symbol& entry) override;
+        // No directive of the dialect turns the allowance on.
+        bool RedefinitionAllowed() override { return false; }
+        int ParseCharEscape(const char*& cursor) override;
 
     private:
         FunctionCompilers& functions_;
         ParserCompilers& compilers_;
-        NoParserServices plain_;
+        const FunctionContext& function_;
+        ScanState& scan_;
+        OperandMapTypeText& types_;
+    };
+
+    // The assembler's jumps and calls, and the directives', are the code
+    // generator's: far forms across pages, long calls and their warning.
+    class CodeGeneratorTransfers final : public ControlTransfer {
+    public:
+        explicit CodeGeneratorTransfers(ParserCompilers& compilers) : compilers_(compilers) {}
+        JumpFixup EmitJump(uint32_t target, uint8_t opcode, bool keepAf) override;
+        void EmitCall(uint32_t target, uint8_t opcode, uint32_t* fieldAddress, symbol* callee) override;
+        void CallRuntimeRoutine(const char* name) override;
+
+    private:
+        ParserCompilers& compilers_;
     };
 
     // Code generation's lines shown to the hooks before the assembler takes them.
@@ -371,18 +391,22 @@ private:
     class CompiledItems final : public LaterParsing {
     public:
         CompiledItems(ParserCompilers& compilers, XdataCompiler& xdata, ParseTimeDirectives& directives,
-                      CompileRunFlags& run, SymbolTables& symbols, const LibraryIndexes& libraries)
+                      CompileRunFlags& run, SymbolTables& symbols, const LibraryIndexes& libraries,
+                      ProgramRecords& records)
             : compilers_(compilers),
               xdata_(xdata),
               directives_(directives),
               run_(run),
               symbols_(symbols),
-              libraries_(libraries) {}
+              libraries_(libraries),
+              records_(records) {}
         bool CompileDeclarations() override { return compilers_.declarations.CompileDeclarations(true); }
         void HandleXimportDirective() override { xdata_.HandleXimportDirective(); }
         void HandlePrecompileDirective() override { directives_.HandlePrecompileDirective(); }
         void ClearPrecompileFlag() override { run_.precompileMode = false; }
         void RequestStartupEntry() override;
+        // A global label of a top-level block is still open when the source ends.
+        void MapFileCloseOpenFunction(uint32_t address) override { records_.ClosePendingAsmLabel(address); }
 
     private:
         ParserCompilers& compilers_;
@@ -391,6 +415,7 @@ private:
         CompileRunFlags& run_;
         SymbolTables& symbols_;
         const LibraryIndexes& libraries_;
+        ProgramRecords& records_;
     };
 
     // Flushed bytes: into the memory image, and on to the output: the
@@ -524,8 +549,8 @@ public:
     FixupTables fixups{emission, directories, frontEnd.diagnostics, frontEnd.reporter, fixupQuestions_};
     StubsAndLiterals stubs{emission, fixups, fixupQuestions_};
     EmissionAsmHost host{emission, fixups, directories};
-    AsmParser asmParser{functions, compilers};
-    PlainControlTransfer transfer{host, host};
+    AsmParser asmParser{functions, compilers, function, frontEnd.scan, mapTypes_};
+    CodeGeneratorTransfers transfer{compilers};
     Assembler assembler{{.scan = frontEnd.scan, .diagnostics = frontEnd.diagnostics, .reporter = frontEnd.reporter,
                          .symbols = symbols, .tags = tags, .macros = frontEnd.macros, .emission = host,
                          .fixups = host, .transfer = transfer, .parser = asmParser, .driver = assemblerAnswers_}};
@@ -550,7 +575,7 @@ public:
     class Target final : public CodeGenDirectiveTarget {
     public:
         Target(EmissionContext& emission, const OriginDirectiveInput& input, TargetSelection& selection,
-               BiosCodeSwitch& bios, MemoryMap& map, CacheEmissionServices& services, PlainControlTransfer& transfer)
+               BiosCodeSwitch& bios, MemoryMap& map, CacheEmissionServices& services, ControlTransfer& transfer)
             : CodeGenDirectiveTarget(emission, input, selection, bios, map), services_(services),
               transfer_(transfer) {}
         void SetVariableOrigin(uint32_t address) override;
@@ -558,7 +583,7 @@ public:
 
     private:
         CacheEmissionServices& services_;
-        PlainControlTransfer& transfer_;
+        ControlTransfer& transfer_;
     };
     Target target{emission,
                   {.scan = frontEnd.scan, .names = frontEnd.preprocessorScan, .macros = frontEnd.preprocessorDirectives,
@@ -590,6 +615,7 @@ public:
                                .parse = parseState, .util = util, .function = function, .records = rollback_,
                                .context = functionContext_, .declarationServices = declarationHandOver_,
                                .storage = staticStorage_, .recorder = records_, .waits = waitfordoneServices_,
+                               .costate = waitfordoneServices_,
                                .reading = ReadingParts{.scan = frontEnd.scan, .reader = frontEnd.reader,
                                                        .sources = frontEnd.sources, .conditions = frontEnd.conditions,
                                                        .blocks = frontEnd.blocks, .expander = frontEnd.expander,
@@ -608,7 +634,7 @@ public:
                          .fixups = fixups, .stubs = stubs, .bios = biosSymbols_, .macros = frontEnd.macros,
                          .programDirectory = links_.programDirectory},
                         xdataPlacement};
-    CompiledItems later{compilers, xdata, parseTimeDirectives, runFlags_, symbols, frontEnd.libraryIndexes};
+    CompiledItems later{compilers, xdata, parseTimeDirectives, runFlags_, symbols, frontEnd.libraryIndexes, records_};
     ParseTimeDirectives parseTimeDirectives{
         {.scan = frontEnd.scan, .cursor = frontEnd.preprocessorScan, .reporter = frontEnd.reporter,
          .symbols = symbols, .status = frontEnd.status, .driver = directiveAnswers_,

@@ -332,4 +332,14 @@ TEST_F(RunCompilationTest, AFunctionClosesTheAssemblyLabelBeforeIt) {
     EXPECT_EQ(functionSize, 5);  // 27 FE 27 02 C9 on the Tarvex
 }
 
+// A global label of the program's last top-level block ends where the
+// source does.
+TEST_F(RunCompilationTest, TheEndOfTheSourceClosesTheLastAssemblyLabel) {
+    ASSERT_EQ(Program("#nodebug\nroot void f(void) { }\n#asm\nlast::\n nop\n nop\n nop\n#endasm\n"), 1) << Messages();
+    int32_t lastSize = -1;
+    for (const auto& entry : MapFileProbe::RootFunctionList(compiler.mapFile))
+        if (entry->name == "last") lastSize = entry->size;
+    EXPECT_EQ(lastSize, 3);
+}
+
 }  // namespace

@@ -543,7 +543,7 @@ void CompileDirectiveAnswers::SetRamsSetting(uint16_t page) { config_.rams = sta
 
 void CompileDirectiveAnswers::SetRootVariableStart(uint32_t address) { record_.RootVariableStart = address; }
 
-void CompileDirectiveAnswers::ResetProgramSymbols() {}
+void CompileDirectiveAnswers::ResetProgramSymbols() { parts_.programSymbols.ResetProgramSymbols(); }
 
 void CompileDirectiveAnswers::ClearBiosMarkerFlag() {}
 

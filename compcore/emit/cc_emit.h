@@ -18,8 +18,9 @@
 class MessageReporter;
 class ScanState;
 
-// The collaborators of emission. Every one is needed; the defaults of
-// cc_emitseams.h stand in for those not yet built.
+// The collaborators of emission. Every one is needed: the compiler gives
+// each its own part; what places nothing (the directive values of the tools
+// without a compiler, and tests) may take the plain ones of cc_emitseams.h.
 struct EmissionLinks {
     MessageReporter& reporter;
     const ScanState& scan;  // SourceMode

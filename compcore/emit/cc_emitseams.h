@@ -92,7 +92,8 @@ public:
     virtual uint16_t PageSwitchRoutine() { return 0; }
 };
 
-// ---- defaults until the owners are built ----
+// ---- plain parts for what places nothing: the directive values of the
+// tools without a compiler, and tests ----
 
 class NoOpcodeHook final : public OpcodeByteHook {
 public:

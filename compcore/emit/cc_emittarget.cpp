@@ -22,8 +22,9 @@ uint32_t EmissionDirectiveTarget::CacheAddress(CacheSlot slot) {
     return cache ? cache->CurrentAddress() : 0;
 }
 
-void EmissionDirectiveTarget::SetCacheAddress(CacheSlot slot, uint32_t address) {
-    if (EmitCache* cache = SlotCache(slot)) cache->SetAddress(address);
+void EmissionDirectiveTarget::ReserveXmemBytes(uint32_t start, uint32_t end) {
+    emission_.Regions().KeepClear(start, end);
+    if (EmitCache* cache = emission_.slots.XmemCodeCache) cache->SetAddress(end);
 }
 
 bool EmissionDirectiveTarget::CacheOnPlaceholderRegion(CacheSlot slot) {

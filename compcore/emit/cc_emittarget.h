@@ -27,7 +27,7 @@ public:
     bool TargetIsTarvex() override { return emission_.IsTarvex(); }
     void FlushCache(CacheSlot slot) override;
     uint32_t CacheAddress(CacheSlot slot) override;
-    void SetCacheAddress(CacheSlot slot, uint32_t address) override;
+    void ReserveXmemBytes(uint32_t start, uint32_t end) override;
     bool CacheOnPlaceholderRegion(CacheSlot slot) override;
     bool CacheAtRegionStart(CacheSlot slot) override;
     void SwitchDebugXmemCache(bool debug) override { emission_.SwitchDebugXmemCache(debug); }

@@ -39,7 +39,7 @@ TEST(EmissionTarget, SlotsAnswerForTheirCaches) {
     Compiler compiler("");
     EmissionDirectiveTarget& target = compiler.target;
     compiler.emission.window.SetWindowPage(14);
-    target.SetCacheAddress(CacheSlot::RootCode, 0x4000);
+    compiler.emission.slots.RootCodeCache->SetAddress(0x4000);
     EXPECT_EQ(target.CacheAddress(CacheSlot::RootCode), 0x4000u);
     EXPECT_TRUE(target.CacheOnPlaceholderRegion(CacheSlot::RootCode));
     EXPECT_EQ(target.XmemWindowStart(), 0xE000);

@@ -206,6 +206,24 @@ void OriginRegions::SelectOriginRegion(OriginDirective& region) {
     cache->Flush();
     cache->BindRegion(&region);
     cache->RestartAtRegion();
+    MovePastKeptBytes(*cache, region);
+}
+
+void OriginRegions::KeepClear(ADDR24 start, ADDR24 end) {
+    keptStart_ = start;
+    keptEnd_ = end;
+}
+
+// A region holding the kept bytes is filled from their end when a cache
+// would start below it: the bytes in front of them were skipped when they
+// were kept.
+void OriginRegions::MovePastKeptBytes(EmitCache& cache, const OriginDirective& region) {
+    if (keptStart_ == keptEnd_) return;
+    const Addr24Window& window = context_.window;
+    const uint32_t kept = window.Addr24ToPhysical(keptStart_);
+    const bool holds = window.Addr24ToPhysical(LowEnd(region)) <= kept && kept <= window.Addr24ToPhysical(HighEnd(region));
+    if (holds && window.Addr24ToPhysical(cache.CurrentAddress()) < window.Addr24ToPhysical(keptEnd_))
+        cache.SetAddress(keptEnd_);
 }
 
 void OriginRegions::ResetOriginRegions() {
@@ -214,6 +232,7 @@ void OriginRegions::ResetOriginRegions() {
     for (EmitCache* cache : context_.AllCaches()) cache->BindRegion(nullptr);
     regions_.clear();
     parsed_ = nullptr;
+    keptStart_ = keptEnd_ = 0;
 }
 
 void OriginRegions::CheckOriginOverlaps() {

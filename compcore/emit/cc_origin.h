@@ -77,8 +77,12 @@ public:
     // Segment and offset numbers; page = low byte of the segment.
     ADDR24 ParseSegmentAddress(OriginDirectiveInput& input);
 
-    // Binds the region's cache to it at the region's current address.
+    // Binds the region's cache to it at the region's current address, or
+    // past the bytes kept clear when it would start below their end.
     void SelectOriginRegion(OriginDirective& region);
+    // Bytes no cache may fill (the pointer check's page map), from start up
+    // to end, until the regions are reset.
+    void KeepClear(ADDR24 start, ADDR24 end);
     // Before each compilation: every cache loses its region, the list empties.
     void ResetOriginRegions();
     // After each compilation: overlaps by logical, then physical address.
@@ -109,6 +113,7 @@ private:
     bool ParseDebugMode(OriginDirectiveInput& input);
     XmemCache& MakeDebugCache();
     void CheckOverlapPass(std::vector<const OriginDirective*>& regions, bool physical);
+    void MovePastKeptBytes(EmitCache& cache, const OriginDirective& region);
 
     EmissionContext& context_;
     OriginDirective placeholder_;
@@ -116,4 +121,6 @@ private:
     OriginDirective* parsed_ = nullptr;  // the region the current directive names or creates
     int splitCount_ = 0;
     std::vector<std::unique_ptr<XmemCache>> debugCaches_;  // every debug and nodebug cache made, kept to the end
+    ADDR24 keptStart_ = 0;  // the bytes kept clear; none while both are equal
+    ADDR24 keptEnd_ = 0;
 };

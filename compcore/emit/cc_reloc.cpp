@@ -123,13 +123,13 @@ void FixupTables::DefineSymbol(const char* name, ADDR24 address, uint16_t flags)
     if (flags & kFixLocal) {
         record = Find(localFixups_, name);
         if (record && record->resolved && !stubReplaces)
-            diagnostics_.AddError(1, 1, "%s", FormatNumbered(kMsgLocalDefinedTwice, name).c_str());
+            reporter_.ReportError("%s", FormatNumbered(kMsgLocalDefinedTwice, name).c_str());
     }
     const bool foundLocal = record != nullptr;
     if (!record && (flags & kFixGlobal)) {
         record = Find(globalFixups_, name);
         if (record && record->resolved && !stubReplaces)
-            diagnostics_.AddError(1, 1, "%s", FormatNumbered(kMsgGlobalDefinedTwice, name).c_str());
+            reporter_.ReportError("%s", FormatNumbered(kMsgGlobalDefinedTwice, name).c_str());
     }
     if (!record)
         record = &Create(name, (flags & kFixLocal) != 0, false);

@@ -213,7 +213,7 @@ void DirectiveDispatch::XcodOrg() {
 void DirectiveDispatch::ReserveStartupTable() {
     DirectiveTarget& target = links_.target;
     StartupTableAddress = target.Addr24Add(target.CacheAddress(CacheSlot::XmemCode), 255) & ~uint32_t{0xFF};
-    target.SetCacheAddress(CacheSlot::XmemCode, target.Addr24Add(StartupTableAddress, 256));
+    target.ReserveXmemBytes(StartupTableAddress, target.Addr24Add(StartupTableAddress, 256));
 }
 
 void DirectiveDispatch::WcodOrg() { Origin(kOriginWatchCode, CacheSlot::WatchCode); }

@@ -89,7 +89,11 @@ public:
     // Emission caches.
     virtual void FlushCache(CacheSlot slot) = 0;
     virtual uint32_t CacheAddress(CacheSlot slot) = 0;
-    virtual void SetCacheAddress(CacheSlot slot, uint32_t address) = 0;
+    // Keeps the xmem code region's bytes from start up to end free of code:
+    // the xmem code cache goes on at end, and so does every cache that
+    // starts filling that region below end later (a debug or nodebug
+    // region's own cache).
+    virtual void ReserveXmemBytes(uint32_t start, uint32_t end) = 0;
     virtual bool CacheOnPlaceholderRegion(CacheSlot slot) = 0;
     virtual bool CacheAtRegionStart(CacheSlot slot) = 0;
     // With debug and nodebug xmem regions declared: flushes the xmem cache

@@ -101,9 +101,9 @@ public:
     bool BiosCodeMode() override { return biosCodeMode; }
     void FlushCache(CacheSlot slot) override { events_.push_back("flush " + Name(slot)); }
     uint32_t CacheAddress(CacheSlot slot) override { return address[Index(slot)]; }
-    void SetCacheAddress(CacheSlot slot, uint32_t value) override {
-        address[Index(slot)] = value;
-        events_.push_back("set " + Name(slot) + " " + hex_text::Number(value));
+    void ReserveXmemBytes(uint32_t start, uint32_t end) override {
+        address[Index(CacheSlot::XmemCode)] = end;
+        events_.push_back("reserve xmem " + hex_text::Number(start) + " " + hex_text::Number(end));
     }
     bool CacheOnPlaceholderRegion(CacheSlot slot) override { return placeholder[Index(slot)]; }
     bool CacheAtRegionStart(CacheSlot slot) override { return atStart[Index(slot)]; }

@@ -204,7 +204,7 @@ public:
     bool BiosCodeMode() override { return compilingBios; }
     void FlushCache(CacheSlot) override {}
     uint32_t CacheAddress(CacheSlot) override { return 0; }
-    void SetCacheAddress(CacheSlot, uint32_t) override {}
+    void ReserveXmemBytes(uint32_t, uint32_t) override {}
     bool CacheOnPlaceholderRegion(CacheSlot) override { return true; }
     bool CacheAtRegionStart(CacheSlot) override { return true; }
     void SwitchDebugXmemCache(bool) override {}

@@ -254,7 +254,11 @@ TEST_P(ExecutingBoard, ATrapEndsTheRunAsARunTimeError) {
     const Registers end = RunToStop();
     EXPECT_EQ(end.pc, *program.Symbol("__xexit__"));
     EXPECT_EQ(end.hl, 228);  // 227 + the bound check's trap, page 0
-    EXPECT_EQ(end.altHl, *program.Symbol("after_bound"));
+    // The call of a routine not yet placed keeps, under No Bouncers (the
+    // Tarvex's default), a byte for the page of a long call: the return
+    // address is that byte.
+    const uint16_t spare = GetParam() == Processor::Tarvex ? 1 : 0;
+    EXPECT_EQ(end.altHl, *program.Symbol("after_bound") - spare);
     EXPECT_EQ(board.ExecutionResults().traps, std::vector<int>{kTrapBound});
 }
 

@@ -16,7 +16,7 @@ DirectiveValueCompiler::DirectiveValueCompiler(CompilerFrontEnd& frontEnd)
                   .directories = directories_, .stubs = stubs_, .output = *this, .switches = *this, .bios = *this,
                   .checks = checks_, .settings = frontEnd.settings, .parse = parseState_, .util = util_,
                   .function = function_, .records = *this, .context = *this, .declarationServices = *this,
-                  .storage = *this, .recorder = *this, .waits = *this,
+                  .storage = *this, .recorder = *this, .waits = *this, .costate = *this,
                   .reading = ReadingParts{.scan = frontEnd.scan, .reader = frontEnd.reader,
                                           .sources = frontEnd.sources, .conditions = frontEnd.conditions,
                                           .blocks = frontEnd.blocks, .expander = frontEnd.expander,

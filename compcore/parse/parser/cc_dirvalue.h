@@ -34,7 +34,8 @@ class DirectiveValueCompiler final : public DirectiveExpressionEvaluator,
                                      private DeclarationServices,
                                      private StaticStorage,
                                      private DataSymbolRecorder,
-                                     private CofunctionWaits {
+                                     private CofunctionWaits,
+                                     private CostateWaitServices {
 public:
     explicit DirectiveValueCompiler(CompilerFrontEnd& frontEnd);
     DirectiveValueCompiler(const DirectiveValueCompiler&) = delete;
@@ -76,6 +77,12 @@ private:
     void CompileWaitfordone(object& operand, int) override {
         operand = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, false);
     }
+
+    // ---- CostateWaitServices: a directive value stands in no costatement ----
+    bool HasCostateContext() override { return false; }
+    bool InEverytime() override { return false; }
+    void LoadCostateDataAddress() override {}
+    void EmitYieldGiveUp() override {}
 
     // ---- CompileSwitches ----
     bool TargetIsTarvex() override { return emission_.IsTarvex(); }

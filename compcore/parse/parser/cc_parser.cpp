@@ -59,6 +59,13 @@ void ParserCompilers::Reset() {
 
 std::string ParserCompilers::FormatTypeText(const object& operand) { return ::FormatTypeText(operand); }
 
+// Outside every costatement there is no data block, and nothing is loaded.
+bool ParserCompilers::LoadCostateDataAddress() {
+    if (!links_.costate.HasCostateContext()) return false;
+    links_.costate.LoadCostateDataAddress();
+    return true;
+}
+
 std::string ParserCompilers::MakeUniqueLabel(const char* base) { return links_.util.MakeUniqueLabel(base); }
 
 bool ParserCompilers::FunctionHasIxFrame() {

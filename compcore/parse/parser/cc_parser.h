@@ -18,6 +18,7 @@
 #include "cc_settings.h"
 #include "cc_textexpr.h"
 #include "cc_trial.h"
+#include "cc_waitfordone.h"  // the costatement around a call
 
 class AddressDirectories;
 class BlockBalance;
@@ -73,6 +74,7 @@ struct ParserCompilerLinks {
     StaticStorage& storage;
     DataSymbolRecorder& recorder;
     CofunctionWaits& waits;  // "waitfordone" and "waitforfirstdone"
+    CostateWaitServices& costate;  // the data block a "firsttime" function is given
     ReadingParts reading;  // where reading stands, for text compiled twice
     CofunctionCallSteps& cofunctionSteps;  // the parts of a call only a cofunction has
 };
@@ -123,7 +125,7 @@ private:
     bool MissingArgumentWarnings() override { return links_.checks.tcdmtn() != 0; }
     bool CompilingWatchExpression() override { return links_.parse.WatchModeWord != 0; }
     void MapFileAddCall(const char* callee) override { links_.recorder.RecordCall(callee); }
-    bool LoadCostateDataAddress() override { return false; }
+    bool LoadCostateDataAddress() override;
 
     ParserCompilerLinks links_;
 

@@ -30,9 +30,11 @@ TEST(CompileHarnessTest, FixtureBiosCompilesOnBothProcessors) {
             // ioi, the stack, the jump into the program); dkStartup (the
             // tick's hook and count, IIR, the timer's period and priority,
             // ipset 0); the stray-interrupt trap; the tick with its count
-            // and hook, ending in reti; vrst30; bios_init; the jump into
-            // the program (patched to the end); the chain, empty: the bank
-            // register saved and restored.
+            // and hook, ending in reti; vrst30; bios_init (its call of the
+            // chain, not yet placed, keeps a byte for the page of a long
+            // call, as No Bouncers wants); the jump into the program
+            // (patched to the end); the chain, empty: the bank register
+            // saved and restored.
             EXPECT_EQ(r.Code("rootcode"),
                       "C3 43 00 "
                       "21 02 00 39 7D DB 32 F8 00 7C DB 32 F9 00 C9 00 00 "
@@ -44,12 +46,12 @@ TEST(CompileHarnessTest, FixtureBiosCompilesOnBothProcessors) {
                       "3E 01 D3 32 20 00 ED 46 C9 "
                       "3E 04 C3 29 00 "
                       "F5 E5 D3 3A 23 00 2A 9B 00 23 22 9B 00 2A 9D 00 E9 E1 F1 ED 4D 00 00 97 00 "
-                      "C3 1C 00 CD A9 00 C9 C3 B0 00 ED 77 F5 F1 ED 67 C9");
+                      "C3 1C 00 CD AA 00 00 C9 C3 B1 00 ED 77 F5 F1 ED 67 C9");
             EXPECT_EQ(harness.Global("bios_rst28"), 0x28u);
             EXPECT_EQ(harness.Global("bios_timer_vector"), 0x40u);
             EXPECT_EQ(harness.Global("bios_main"), 0x1Cu);
             EXPECT_EQ(harness.Global("bios_init"), 0xA2u);
-            EXPECT_EQ(harness.Global("_GLOBAL_INIT"), 0xA9u);
+            EXPECT_EQ(harness.Global("_GLOBAL_INIT"), 0xAAu);
             continue;
         }
         // The Z180's BIOS runs: the reset jump, the statement restart at 0x28
@@ -97,7 +99,7 @@ TEST(CompileHarnessTest, ProgramFollowsTheBios) {
         EXPECT_TRUE(r.diagnostics.empty()) << cpu << "\n" << r.Messages();
         ASSERT_NE(r.Region("programcode"), nullptr) << cpu;
         // Behind the BIOS's initialisation chain.
-        const uint32_t start = cpu == kCpuTarvex ? 0xB0 : 0xFF;
+        const uint32_t start = cpu == kCpuTarvex ? 0xB1 : 0xFF;
         EXPECT_EQ(r.Region("programcode")->start, start) << cpu;
         EXPECT_EQ(r.Code("programcode"), AtRegion("00 C3 @00", start)) << cpu;
     }

@@ -190,7 +190,8 @@ void FunctionDefinitionCompiler::CompileBody(Definition& d) {
     f.inBody = true;
     d.bodyCompiled = true;
     // A watch compile reads a defined function's text again: no redefinition.
-    if (d.entry->defined && p.WatchModeWord == kWatchModeOff)
+    d.redefinition = d.entry->defined && p.WatchModeWord == kWatchModeOff;
+    if (d.redefinition)
         links_.util.ReportRedefinition(d.entry->name);
     else
         d.entry->defined = 1;
@@ -309,6 +310,9 @@ void FunctionDefinitionCompiler::PlaceEntryPoint(Definition& d) {
     symbol& entry = *d.entry;
     const bool xmem = InXmem();
     const bool noBouncers = links_.environment.NoBouncersInForce();
+    // The second body is compiled for its messages only; the name and every
+    // reference to it stay with the first.
+    if (d.redefinition) return;
     if (xmem) code.SelectCodeCache(noBouncers ? code.XmemCodeAddress() : code.RootCodeAddress());
     entry.address = code.CurrentCodeAddress();
     if (xmem && noBouncers && (entry.moreFlags & kSymViaRootStub)) {

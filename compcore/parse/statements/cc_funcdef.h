@@ -161,6 +161,8 @@ private:
         int16_t listForm = -1;
         bool hasBody = false;
         bool bodyCompiled = false;
+        // A second body of a function already defined: the first keeps the name.
+        bool redefinition = false;
         uint32_t rootEntry = 0;
         uint32_t dataStart = 0;
         uint32_t codeStart = 0;
