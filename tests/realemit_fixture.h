@@ -44,7 +44,6 @@
 #include "cc_cgstate.h"
 #include "cc_emit.h"
 #include "cc_image.h"
-#include "cc_jump.h"
 #include "cc_loadst.h"
 #include "cc_reloc.h"
 #include "cc_stubs.h"
@@ -268,7 +267,7 @@ public:
     Diagnostics& diagnostics = frontEnd.diagnostics;
     MessageReporter& reporter = frontEnd.reporter;
     ScanState& scan = frontEnd.scan;
-    AsmSymbolServices symbolServices{reporter, scan, diagnostics};
+    UnsizedSymbolServices symbolServices{reporter, scan, diagnostics};
     SymbolTables symbols{symbolServices, symbolServices, CharClassMasks(scan.CharClassTable)};
     int16_t inFunctionScope = 0;
     TagTables tags{inFunctionScope};

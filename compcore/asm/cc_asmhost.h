@@ -2,9 +2,10 @@
 // interfaces: the emission caches and address arithmetic, the forward-
 // reference fixups, the code generator's jumps and calls, the parser (sizeof,
 // the "c" escape, frame offsets), and the compile driver (BIOS symbols, map
-// file, line table). cc_asmemit.h fills the first two with the emission
-// caches and the fixup tables; the assembler driver and the assembler's own
-// tests may use the stand-ins of cc_asmstandin.h instead.
+// file, line table). In a compile cc_asmemit.h fills the first two with the
+// emission caches and the fixup tables, and the compiler the others with its
+// code generator, parser and records; the tools without a compiler and the
+// tests have plain parts of their own (tools/standalone).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,12 @@ public:
         DefineSymbol(name, address, kFixLocal);
     }
 };
+
+// Jump and call opcodes with a page byte after the address (the Tarvex's
+// long forms), and the plain call.
+inline constexpr uint8_t kOpcodeLjp = 0xC7;
+inline constexpr uint8_t kOpcodeLcall = 0xCF;
+inline constexpr uint8_t kOpcodeCall = 0xCD;
 
 // The code generator's control transfers.
 class ControlTransfer {

@@ -9,7 +9,7 @@
 #include "cc_cglinks.h"
 #include "cc_cgwrite.h"
 #include "cc_instr.h"
-#include "cc_jump.h"  // kOpcodeCall
+#include "cc_asmhost.h"  // kOpcodeCall
 #include "cc_ledger.h"
 #include "cc_object.h"
 #include "cc_operand.h"

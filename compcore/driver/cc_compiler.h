@@ -30,7 +30,7 @@
 #include "cc_addrdir.h"
 #include "cc_asm.h"
 #include "cc_asmemit.h"
-#include "cc_asmstandin.h"
+#include "cc_asmsymbols.h"
 #include "cc_asmtokens.h"
 #include "cc_cgasm.h"
 #include "cc_chainemit.h"
@@ -45,7 +45,6 @@
 #include "cc_frontend.h"
 #include "cc_functions.h"
 #include "cc_image.h"
-#include "cc_jump.h"
 #include "cc_lineaccess.h"
 #include "cc_memclass.h"
 #include "cc_mapfile.h"
@@ -524,7 +523,17 @@ public:
     ExpandedLineAccess expandedLine{frontEnd};  // the line the parser reads
 
     // ---- symbols ----
-    AsmSymbolServices symbolServices{frontEnd.reporter, frontEnd.scan, frontEnd.diagnostics};
+    // A declared object's size is the one the map file gives it.
+    class DeclaredSymbolServices final : public ReportingSymbolServices {
+    public:
+        DeclaredSymbolServices(CompilerFrontEnd& frontEnd, OperandMapTypeText& types)
+            : ReportingSymbolServices(frontEnd.reporter, frontEnd.scan, frontEnd.diagnostics), types_(types) {}
+        int16_t DeclaredSize(const symbol& entry) const override { return types_.DataSymbolSize(entry); }
+
+    private:
+        OperandMapTypeText& types_;
+    };
+    DeclaredSymbolServices symbolServices{frontEnd, mapTypes_};
     SymbolTables symbols{symbolServices, symbolServices, CharClassMasks(frontEnd.scan.CharClassTable)};
     FunctionContext function;
     TagTables tags{function.scopeLevel};

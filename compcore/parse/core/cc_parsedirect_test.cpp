@@ -64,7 +64,7 @@ public:
     Texts done;
     Texts status;
     std::vector<std::string> biosLibraries;
-    AsmSymbolServices symbolServices{reporter, scan, diagnostics};
+    UnsizedSymbolServices symbolServices{reporter, scan, diagnostics};
     SymbolTables symbols{symbolServices, symbolServices, CharClassMasks(scan.CharClassTable)};
     vl::RecordingMessageBoxes boxes;
     CompileStatus compileStatus{boxes, this};

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "cc_addrdir.h"
-#include "cc_asmstandin.h"
+#include "cc_asmsymbols.h"
 #include "cc_emit.h"
 #include "cc_parser.h"
 #include "cc_frontend.h"
@@ -117,8 +117,15 @@ private:
     // Code and constants go to the null cache.
     void SelectNullCache();
 
+    // Directive values place nothing: no declared object is measured.
+    class UnmeasuredSymbols final : public ReportingSymbolServices {
+    public:
+        using ReportingSymbolServices::ReportingSymbolServices;
+        int16_t DeclaredSize(const symbol&) const override { return 0; }
+    };
+
     CompilerFrontEnd& frontEnd_;
-    AsmSymbolServices symbolServices_;
+    UnmeasuredSymbols symbolServices_;
     SymbolTables symbols_;
     FunctionContext function_;
     TagTables tags_{function_.scopeLevel};

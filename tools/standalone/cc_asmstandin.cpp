@@ -196,15 +196,44 @@ int NoParserServices::ParseCharEscape(const char*& cursor) {
     }
 }
 
-// ---- the symbol tables' reports ----
+// ---- jumps and calls as they stand ----
 
-void AsmSymbolServices::VReportError(MessageId, const std::string& text) { reporter_.ReportError("%s", text.c_str()); }
+namespace {
 
-void AsmSymbolServices::VReportSeriousWarning(MessageId, const std::string& text) {
-    reporter_.ReportSeriousWarning("%s", text.c_str());
+// A relative jump has neither of the two top opcode bits set.
+bool IsRelativeOpcode(uint8_t opcode) { return (opcode & 0xC0) == 0; }
+bool HasPageByteAfter(uint8_t opcode) { return opcode == kOpcodeLjp || opcode == kOpcodeLcall; }
+
+}  // namespace
+
+void PlainControlTransfer::EmitAddress(uint32_t target, uint8_t opcode) {
+    emission_.EmitCodeByte(static_cast<uint8_t>(target));
+    emission_.EmitCodeByte(static_cast<uint8_t>(target >> 8));
+    if (HasPageByteAfter(opcode)) emission_.EmitCodeByte(static_cast<uint8_t>(target >> 16));
 }
 
-void AsmSymbolServices::VShowStatusBox(MessageId, const std::string& text) { reporter_.ReportError("%s", text.c_str()); }
+JumpFixup PlainControlTransfer::EmitJump(uint32_t target, uint8_t opcode, bool) {
+    emission_.EmitCodeByte(opcode);
+    const uint32_t field = emission_.CurrentCodeAddress();
+    if (IsRelativeOpcode(opcode))
+        emission_.EmitCodeByte(static_cast<uint8_t>(target));
+    else
+        EmitAddress(target, opcode);
+    return {opcode, field};
+}
+
+void PlainControlTransfer::EmitCall(uint32_t target, uint8_t opcode, uint32_t* fieldAddress, symbol*) {
+    emission_.EmitCodeByte(opcode);
+    if (fieldAddress) *fieldAddress = emission_.CurrentCodeAddress();
+    EmitAddress(target, opcode);
+}
+
+void PlainControlTransfer::CallRuntimeRoutine(const char* name) {
+    emission_.EmitCodeByte(kOpcodeCall);
+    const uint32_t field = emission_.CurrentCodeAddress();
+    const uint32_t target = fixups_.ReferenceSymbol(name, field, kFixGlobal, 0, 0, nullptr);
+    EmitAddress(target, kOpcodeCall);
+}
 
 // ---- wired together ----
 

@@ -1,9 +1,11 @@
-// The assembler on its own: stand-ins for the modules around it, enough to
-// assemble a file of assembly lines into one root code region and to test
-// the assembler. StandaloneAsmTarget keeps the region's bytes and the
-// forward references itself, which is all the assembler driver and the
-// assembler's own tests need; the compiler puts the emission caches and the
-// fixup tables behind the same interfaces (cc_asmemit.h).
+// The assembler without a compiler around it: what the tools that have no
+// compiler (vlwasm, vlwpp) and the tests put at the assembler's seams. It
+// assembles a file of assembly lines into one root code region.
+// StandaloneAsmTarget keeps the region's bytes and the forward references
+// itself; the compiler puts the emission caches and the fixup tables behind
+// the same interfaces (cc_asmemit.h), and its own parser, code generator and
+// symbol sizes behind the others. Nothing of this file may be linked into a
+// compile.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,9 +15,9 @@
 
 #include "cc_asm.h"
 #include "cc_asmemit.h"  // AssemblerPadding
+#include "cc_asmsymbols.h"
 #include "cc_asmtokens.h"
 #include "cc_frontend.h"
-#include "cc_jump.h"
 #include "cc_zeropage.h"
 
 // One root code region from the origin up to the xmem window, the forward
@@ -129,25 +131,31 @@ public:
     int ParseCharEscape(const char*& cursor) override;
 };
 
-// The symbol tables' reports through the message reporter.
-class AsmSymbolServices final : public SymbolReporter, public SymbolEnvironment {
+// The symbol tables of an assembly without a compiler: no object is measured.
+class UnsizedSymbolServices final : public ReportingSymbolServices {
 public:
-    AsmSymbolServices(MessageReporter& reporter, const ScanState& scan, const Diagnostics& diagnostics)
-        : reporter_(reporter), scan_(scan), diagnostics_(diagnostics) {}
-    uint16_t CurrentLine() const override { return scan_.CurrentLine(); }
-    uint16_t CurrentColumn() const override { return scan_.CurrentColumn(); }
-    const filenm_rec* CurrentCompiledFile() const override { return diagnostics_.CurrentCompiledFile(); }
+    using ReportingSymbolServices::ReportingSymbolServices;
     int16_t DeclaredSize(const symbol&) const override { return 0; }
+};
 
-protected:
-    void VReportError(MessageId number, const std::string& text) override;
-    void VReportSeriousWarning(MessageId number, const std::string& text) override;
-    void VShowStatusBox(MessageId number, const std::string& text) override;
+// Jumps and calls written as they stand: the opcode, the 16-bit address (or
+// a relative jump's displacement byte) and, for the Tarvex long forms, the
+// page byte. Without a code generator nothing reaches a target on another
+// page than the code that jumps.
+class PlainControlTransfer final : public ControlTransfer {
+public:
+    PlainControlTransfer(AsmEmission& emission, AsmFixups& fixups) : emission_(emission), fixups_(fixups) {}
+
+    JumpFixup EmitJump(uint32_t target, uint8_t opcode, bool keepAf) override;
+    void EmitCall(uint32_t target, uint8_t opcode, uint32_t* fieldAddress, symbol* callee) override;
+    // A call of a run-time routine by name, resolved through the fixups.
+    void CallRuntimeRoutine(const char* name) override;
 
 private:
-    MessageReporter& reporter_;
-    const ScanState& scan_;
-    const Diagnostics& diagnostics_;
+    void EmitAddress(uint32_t target, uint8_t opcode);
+
+    AsmEmission& emission_;
+    AsmFixups& fixups_;
 };
 
 // The assembler with the front end and the stand-ins wired together; the
@@ -176,7 +184,7 @@ public:
     PreprocessOnlyFrontEnd run;
     PreprocessOnlyNeighbours& neighbours = run.neighbours;
     CompilerFrontEnd& frontEnd = run.frontEnd;
-    AsmSymbolServices symbolServices;
+    UnsizedSymbolServices symbolServices;
     SymbolTables symbols;
     int16_t inFunctionScope = 0;
     TagTables tags;
