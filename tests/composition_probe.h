@@ -5,6 +5,8 @@
 #include "cc_asm.h"
 #include "cc_compilerparts.h"
 #include "cc_memmap.h"
+#include "cc_parser.h"
+#include "cc_stab.h"
 #include "cc_status.h"
 #include "debugger_windows.h"
 #include "progress.h"
@@ -13,6 +15,8 @@ class CompositionProbe {
 public:
     static ControlTransfer& Transfers(Assembler& assembler) { return assembler.links_.transfer; }
     static AsmParserServices& ParserServices(Assembler& assembler) { return assembler.links_.parser; }
+    static CostateWaitServices& CallsCostate(ParserCompilers& compilers) { return compilers.links_.costate; }
+    static SymbolEnvironment& Environment(SymbolTables& tables) { return tables.environment_; }
     static vl::ProgressText* Progress(const CompileStatus& status) { return status.progress_; }
     static const BoardLinkFlags& BoardFlags(const MemoryMapBuilder& builder) { return builder.board_; }
     static EditorLinesLookup& Editors(const CompileLineSources& sources) { return sources.parts_.editors; }

@@ -273,6 +273,7 @@ public:
 
 private:
     friend class SymbolTablesProbe;
+    friend class CompositionProbe;
 
     bool InGlobalTable(uint16_t kind) const;
     // The entry of the name, or null; searchedAll tells that every slot was

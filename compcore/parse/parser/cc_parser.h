@@ -127,6 +127,7 @@ private:
     void MapFileAddCall(const char* callee) override { links_.recorder.RecordCall(callee); }
     bool LoadCostateDataAddress() override;
 
+    friend class CompositionProbe;
     ParserCompilerLinks links_;
 
 public:
