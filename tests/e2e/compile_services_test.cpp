@@ -386,11 +386,17 @@ const ServiceCase kServiceCases[] = {
      .cpus = {"tarvex", "z180"},
      .diagnostics = {"p.c:4:13: 491"},
      .status = 1},
-    // A function defined twice: the message stands at the second definition.
+    // A function defined twice: the message stands at the second definition,
+    // as does that of a label named like a function placed before it.
     {.name = "FunctionDefinedTwice",
      .program = "int g;\nvoid yy() { g = 1; }\nvoid yy() { g = 1; }\nmain() { yy(); }\n",
      .cpus = {"tarvex", "z180"},
      .diagnostics = {"p.c:3:12: 491"},
+     .status = 1},
+    {.name = "LabelNamedLikeAFunction",
+     .program = "int g;\nvoid yy() { g = 1; }\n#asm\nyy::\n nop\n#endasm\nmain() { yy(); }\n",
+     .cpus = {"tarvex", "z180"},
+     .diagnostics = {"p.c:4:1: 3035", "p.c:4:1: 787"},
      .status = 1},
 };
 
