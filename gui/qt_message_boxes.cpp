@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QDialog>
 #include <QPushButton>
 
 namespace vl {
@@ -12,10 +11,6 @@ namespace {
 bool IsKeyEvent(QEvent::Type type) {
     return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
 }
-
-// A window that answers keys as a box does: a dialog (message boxes are
-// dialogs too) or any modal window.
-bool IsBox(const QWidget& window) { return qobject_cast<const QDialog*>(&window) || window.isModal(); }
 
 QMessageBox::Icon IconOf(BoxKind kind) {
     switch (kind) {
@@ -37,20 +32,17 @@ bool KeysStayWithTheirBox::eventFilter(QObject* target, QEvent* event) {
     if (type != QEvent::Show && !IsKeyEvent(type)) return false;
     auto* widget = qobject_cast<QWidget*>(target);
     if (!widget) return false;
-    QWidget* window = widget->window();
     if (type == QEvent::Show) {
         // A box shown again (a dialog run twice) has had no key pressed in it yet.
-        if (widget->isWindow()) std::erase_if(pressedIn_, [&](const auto& entry) { return entry.second == widget; });
+        if (widget->isWindow()) held_.ForgetWindow(widget);
         return false;
     }
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (type != QEvent::KeyRelease && !key->isAutoRepeat()) {
-        pressedIn_[key->key()] = window;
-        return false;
-    }
-    if (!IsBox(*window)) return false;
-    const auto pressed = pressedIn_.find(key->key());
-    if (pressed != pressedIn_.end() && pressed->second == window) return false;
+    const HeldKeys::KeyEvent seen{.key = key->key(),
+                                  .press = type != QEvent::KeyRelease,
+                                  .flaggedRepeat = key->isAutoRepeat(),
+                                  .time = key->timestamp()};
+    if (held_.Admit(seen, widget->window())) return false;
     // Taken, so that no shortcut acts on it either.
     event->accept();
     return true;

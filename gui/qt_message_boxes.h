@@ -3,10 +3,9 @@
 #pragma once
 #include <QMessageBox>
 #include <QObject>
-#include <QPointer>
-#include <map>
 #include <memory>
 
+#include "held_keys.h"
 #include "msgbox.h"
 
 namespace vl {
@@ -14,12 +13,13 @@ namespace vl {
 // The box a request shows, ready to run (or to look at).
 std::unique_ptr<QMessageBox> MakeMessageBox(const MessageBoxRequest& request);
 
-// While it exists, every box of the application (a message box, a dialog,
-// any modal window) takes only keys pressed while it is up: the autorepeat
-// and the release of a key whose press went to another window (the box
-// before, which that press answered, or the window below) do not reach it.
-// So one press never answers two boxes, and a held key does not run through
-// a chain of boxes unread.
+// While it exists, a key reaches only the window it was pressed in: the
+// repeats and the release of a held key, in every form the window system
+// sends them, never reach another window. So every box of the application
+// (a message box, a dialog, any modal window) takes only keys pressed while
+// it is up: one press never answers two boxes, a held key does not run
+// through a chain of boxes unread, and what is left of it after the boxes
+// does not go on into the window below.
 class KeysStayWithTheirBox final : public QObject {
 public:
     KeysStayWithTheirBox();
@@ -28,8 +28,7 @@ protected:
     bool eventFilter(QObject* target, QEvent* event) override;
 
 private:
-    // The window each key last went down in.
-    std::map<int, QPointer<QWidget>> pressedIn_;
+    HeldKeys held_;
 };
 
 // The program's boxes. The application's boxes keep to KeysStayWithTheirBox

@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QApplication>
@@ -46,6 +49,7 @@
 #include "recording_message_boxes.h"
 #include "qt_prompts.h"
 #include "stat_bar_probe.h"
+#include "held_key_player.h"
 
 namespace {
 
@@ -672,84 +676,54 @@ TEST_F(Startup, YesForATextWhoseFileCannotBeOpenedPlacesItInAnUntitledEditor) {
     }
 }
 
-// Sees each box (a dialog window) once it is up and plays the keys of one
-// held Return: pressed in the first box, its release and autorepeat in the
-// second; then `answer` (Escape unless told), pressed in the second.
-class HeldReturn final : public QObject {
-public:
-    explicit HeldReturn(Qt::Key answer = Qt::Key_Escape) : answer_(answer) { qApp->installEventFilter(this); }
-    int boxesSeen = 0;
-    bool secondStood = false;
-    std::string screenshot;  // of the second box, when it stood
-
-protected:
-    bool eventFilter(QObject* target, QEvent* event) override {
-        auto* box = qobject_cast<QDialog*>(target);
-        if (event->type() == QEvent::Show && box && box->isWindow())
-            QMetaObject::invokeMethod(this, [this, shown = QPointer<QDialog>(box)] { Keys(shown); }, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    void Keys(const QPointer<QDialog>& box) {
-        if (!box || !box->isVisible()) return;
-        auto focus = [&]() -> QWidget* { return box->focusWidget() ? box->focusWidget() : box.data(); };
-        if (++boxesSeen % 2 == 1) {
-            QTest::simulateEvent(focus(), true, Qt::Key_Return, Qt::NoModifier, "\r", false);
-            EndStanding(box, "Return did not answer the first box");
-            return;
-        }
-        QTest::simulateEvent(focus(), false, Qt::Key_Return, Qt::NoModifier, "\r", false);
-        QTest::simulateEvent(focus(), true, Qt::Key_Return, Qt::NoModifier, "\r", true);
-        QTest::simulateEvent(focus(), false, Qt::Key_Return, Qt::NoModifier, "\r", true);
-        secondStood = box && box->isVisible();
-        if (!secondStood) return;
-        if (!screenshot.empty()) EXPECT_SCREENSHOT(*box, QString::fromStdString(screenshot));
-        QTest::keyClick(focus(), answer_);
-    }
-    // A box the keys did not answer fails the case, not the run.
-    static void EndStanding(const QPointer<QDialog>& box, const char* why) {
-        if (!box || !box->isVisible()) return;
-        ADD_FAILURE() << why;
-        box->reject();
-    }
-
-    Qt::Key answer_;
-};
-
-// The program's own boxes take only the keys pressed while they are up:
-// Return answers the first recovery offer (Yes: its text opens), and the
-// same key's autorepeat and release, which reach the second offer once it
-// is up, leave that one standing; a press made after it showed answers it
-// (N: No, its copy is deleted).
-TEST_F(Startup, AKeyPressedBeforeABoxShowedDoesNotAnswerIt) {
+// Start-up with two recovery copies and the Tip of the Day: Return, held
+// down to close the tip, goes on repeating (in every form X11 sends) while
+// the first offer is up, which stands; Escape pressed there keeps that copy,
+// and its own repeats leave the second offer standing; Y pressed there opens
+// that text, and what is left of the held Y types nothing into its editor.
+// No copy is lost to a key held from an earlier box.
+TEST_F(Startup, AKeyHeldFromAnEarlierBoxAnswersNoRecoveryOffer) {
     const std::string folder = folder_.Path() + "config/recovery/";
-    ASSERT_TRUE(vl::RecoveryCopies(folder).Keep("", "int first;"));
-    ASSERT_TRUE(vl::RecoveryCopies(folder).Keep("", "int second;"));
-    vl::QtMessageBoxes shownBoxes;
-    vl::AppStart start = Start();
-    start.boxes = &shownBoxes;
+    folder_.AddFile("program/vlw.tip", "[TipOfTheDay]\r\nStartup=1\r\n[Tips]\r\n0=Keys^A held key stays with its box.\r\n");
+    for (held_keys::RepeatForm form : held_keys::AllForms()) {
+        SCOPED_TRACE(held_keys::FormName(form));
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(vl::RecoveryCopies(folder).Keep("", "int first;"));
+        ASSERT_TRUE(vl::RecoveryCopies(folder).Keep("", "int second;"));
+        vl::QtMessageBoxes shownBoxes;
+        vl::AppStart start = Start();
+        start.boxes = &shownBoxes;
 
-    HeldReturn keys(Qt::Key_N);
-    vlwApp application(start, NoBoardSeams());
-    ASSERT_TRUE(application.InitInstance());
+        held_keys::HeldKeysThroughBoxes keys(
+            form, {held_keys::kReturnKey, held_keys::kEscapeKey, held_keys::LetterKey('y')},
+            form == held_keys::RepeatForm::Measured ? "held_key_leaves_recovery_offer_standing" : "");
+        vlwApp application(start, NoBoardSeams());
+        ASSERT_TRUE(application.InitInstance());
+        EXPECT_EQ(keys.stood, (std::vector<bool>{true, true, true})) << "the tip, then the two offers";
 
-    EXPECT_EQ(keys.boxesSeen, 2);
-    EXPECT_TRUE(keys.secondStood);
-    const std::vector<cEditFrame*> editors = application.Parts().main->EditFrames().InOrder();
-    ASSERT_EQ(editors.size(), 1u);
-    auto* edit = dynamic_cast<cTextEdit*>(editors[0]->Editor());
-    ASSERT_NE(edit, nullptr);
-    const std::string opened = vl::BufferText(static_cast<cBufFile&>(edit->Editor().Buffer()));
-    EXPECT_TRUE(opened == "int first;" || opened == "int second;") << opened;
-    EXPECT_TRUE(vl::RecoveryCopies(folder).Pending().empty());
+        const std::vector<cEditFrame*> editors = application.Parts().main->EditFrames().InOrder();
+        ASSERT_EQ(editors.size(), 1u);
+        auto* edit = dynamic_cast<cTextEdit*>(editors[0]->Editor());
+        ASSERT_NE(edit, nullptr);
+        application.Parts().frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(application.Parts().frame));
+        edit->setFocus();
+        keys.Finish();
+        const std::string opened = vl::BufferText(static_cast<cBufFile&>(edit->Editor().Buffer()));
+        const std::vector<vl::RecoveredText> left = vl::RecoveryCopies(folder).Pending();
+        ASSERT_EQ(left.size(), 1u) << "the copy Escape answered for";
+        const std::string kept = WholeFile(left[0].copyPath);
+        EXPECT_TRUE((opened == "int first;" && kept == "int second;") || (opened == "int second;" && kept == "int first;"))
+            << opened << " / " << kept;
+        application.TermInstance();
+    }
 }
 
 // Every kind of box the program shows (its message boxes, its dialogs, the
 // board-setup library's boxes) takes only the keys pressed while it is up:
-// Return pressed in one answers it (Yes, OK); its release and autorepeat,
-// which reach the next box once that is up, leave that one standing, and
-// Escape pressed there answers it (No, Cancel).
+// Return pressed in one answers it (Yes, OK); what is left of it, in every
+// form X11 sends, leaves the next box standing, and Escape pressed there
+// answers it (No, Cancel).
 TEST_F(Startup, AKeyHeldOverFromOneBoxAnswersNoOtherBox) {
     vl::QtMessageBoxes shownBoxes;
     vl::AppStart start = Start();
@@ -774,17 +748,63 @@ TEST_F(Startup, AKeyHeldOverFromOneBoxAnswersNoOtherBox) {
          }},
         {"board-setup box", [&] { return boardSetup.Message(parts.frame, "Go on?", "Board", Buttons::OkCancel); }},
     };
-    for (const auto& [firstName, first] : kinds) {
-        for (const auto& [secondName, second] : kinds) {
-            SCOPED_TRACE(firstName + " then " + secondName);
-            HeldReturn keys;
-            keys.screenshot = "held_return_leaves_standing_" + secondName;
-            std::replace_if(keys.screenshot.begin(), keys.screenshot.end(), [](char c) { return !std::isalnum(c); }, '_');
-            EXPECT_TRUE(first()) << "Return answers the first box";
-            EXPECT_FALSE(second()) << "the second is answered by Escape";
-            EXPECT_EQ(keys.boxesSeen, 2);
-            EXPECT_TRUE(keys.secondStood) << "the held Return did not answer the second box";
+    for (held_keys::RepeatForm form : held_keys::AllForms()) {
+        for (const auto& [firstName, first] : kinds) {
+            for (const auto& [secondName, second] : kinds) {
+                SCOPED_TRACE(std::string(held_keys::FormName(form)) + ": " + firstName + " then " + secondName);
+                std::string screenshot;
+                if (form == held_keys::RepeatForm::Measured) {
+                    screenshot = "held_return_leaves_standing_" + secondName;
+                    std::replace_if(screenshot.begin(), screenshot.end(), [](char c) { return !std::isalnum(c); }, '_');
+                }
+                held_keys::HeldKeysThroughBoxes keys(form, {held_keys::kReturnKey, held_keys::kEscapeKey}, screenshot);
+                EXPECT_TRUE(first()) << "Return answers the first box";
+                EXPECT_FALSE(second()) << "the second is answered by Escape";
+                EXPECT_EQ(keys.stood, (std::vector<bool>{true, true})) << "the held Return did not answer the second box";
+            }
         }
+    }
+}
+
+// Replace All with a prompt at each occurrence: Y, held, answers the first
+// prompt only; its repeats (in every form X11 sends) leave the second
+// standing, N pressed there skips that occurrence, and its repeats leave the
+// third standing for Escape. Nothing of the held keys reaches the editor.
+TEST_F(Startup, AHeldKeyAnswersOneReplacePromptOnly) {
+    const std::string file = folder_.AddFile("work/prompts.c", "a a a\n");
+    for (held_keys::RepeatForm form : held_keys::AllForms()) {
+        SCOPED_TRACE(held_keys::FormName(form));
+        vl::QtMessageBoxes shownBoxes;
+        vl::AppStart start = Start();
+        start.boxes = &shownBoxes;
+        vlwApp application(start, NoBoardSeams());
+        ASSERT_TRUE(application.InitInstance());
+        application.Parts().main->OpenFile(file.c_str());
+        auto* edit = dynamic_cast<cTextEdit*>(application.Parts().main->EditFrames().Head()->Editor());
+        ASSERT_NE(edit, nullptr);
+        application.Parts().frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(application.Parts().frame));
+        edit->setFocus();
+        edit->Editor().SetCaret(PackPosition(0, 0));
+
+        held_keys::HeldKeysThroughBoxes keys(
+            form, {held_keys::LetterKey('y'), held_keys::LetterKey('n'), held_keys::kEscapeKey},
+            form == held_keys::RepeatForm::Measured ? "held_key_leaves_replace_prompt_standing" : "");
+        keys.plays = [](QDialog& box) { return qobject_cast<QMessageBox*>(&box) != nullptr; };
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QComboBox*>("searchText101")->setEditText("a");
+            dialog->findChild<QComboBox*>("replacement102")->setEditText("o");
+            dialog->findChild<QCheckBox*>("noPrompt106")->setChecked(false);
+            dialog->findChild<QPushButton*>("replaceAll107")->click();
+        });
+        QTest::keyClick(edit, Qt::Key_H, Qt::ControlModifier);
+        EXPECT_EQ(keys.stood, (std::vector<bool>{true, true, true}));
+        edit->setFocus();
+        keys.Finish();
+        EXPECT_EQ(vl::BufferText(static_cast<cBufFile&>(edit->Editor().Buffer())), "o a a\n");
+        application.TermInstance();
     }
 }
 
