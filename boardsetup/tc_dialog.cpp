@@ -89,8 +89,10 @@ TTCDialog::TTCDialog(BoardSetupPrompts& prompts, std::string registryBase, Targe
     connect(ui_->CrystalSpeed->lineEdit(), &QLineEdit::textEdited, this, [this] { CrystalSpeedChange(); });
     connect(ui_->RAMSize->lineEdit(), &QLineEdit::textEdited, this, [this] { RAMSizeChange(); });
     connect(ui_->FlashSize->lineEdit(), &QLineEdit::textEdited, this, [this] { FlashSizeChange(); });
-    for (QComboBox* field : {ui_->CrystalSpeed, ui_->RAMSize, ui_->FlashSize})
-        field->lineEdit()->installEventFilter(this);
+    // The keyboard focus of an editable combo box stays on the box, which
+    // hands the keys to its line edit directly: the box's own events are the
+    // ones to watch.
+    for (QComboBox* field : {ui_->CrystalSpeed, ui_->RAMSize, ui_->FlashSize}) field->installEventFilter(this);
 }
 
 TTCDialog::~TTCDialog() = default;
@@ -300,7 +302,7 @@ void TTCDialog::AddVal(QComboBox* field) {
 bool TTCDialog::eventFilter(QObject* watched, QEvent* event) {
     QComboBox* field = nullptr;
     for (QComboBox* candidate : {ui_->CrystalSpeed, ui_->RAMSize, ui_->FlashSize})
-        if (watched == candidate->lineEdit()) field = candidate;
+        if (watched == candidate) field = candidate;
     if (!field) return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -310,9 +312,11 @@ bool TTCDialog::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (event->type() == QEvent::FocusOut) {
         // Leaving the field for another one of the dialog; a message box or
-        // another window taking the focus is not leaving it.
+        // another window taking the focus, or the field's own list opening,
+        // is not leaving it.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason) {
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason ||
+            reason == Qt::ShortcutFocusReason) {
             if (field == ui_->CrystalSpeed) CrystalSpeedExit();
             if (field == ui_->RAMSize) RAMSizeExit();
             if (field == ui_->FlashSize) FlashSizeExit();

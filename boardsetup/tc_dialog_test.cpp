@@ -77,6 +77,23 @@ protected:
         QTest::keyClick(&menu, Qt::Key_Down);
         QTest::keyClick(&menu, Qt::Key_Return);
     }
+    // Gives the field the keyboard focus as a user's Tab does; the widget
+    // that then has it (the keys go there), or null when the dialog could
+    // not be made active.
+    static QWidget* FocusOn(TTCDialog& dialog, QWidget& field) {
+        dialog.activateWindow();
+        if (!QTest::qWaitForWindowActive(&dialog)) return nullptr;
+        field.setFocus(Qt::TabFocusReason);
+        return QApplication::focusWidget();
+    }
+    // Types the text over the whole field, as after Ctrl+A.
+    static void TypeOver(QWidget& focused, const QString& text) {
+        QTest::keyClick(&focused, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(&focused, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(&focused, text);
+    }
     static void Select(TTCDialog& dialog, const QString& name) {
         QComboBox* boards = Form(dialog).BoardType;
         boards->setCurrentIndex(boards->findText(name));
@@ -195,21 +212,19 @@ TEST_F(BoardDialog, TheNewBoardViewAddsBoardsAndEnterOnlyAddsAValue) {
     EXPECT_TRUE(Form(*dialog).RAMSize->isEnabled());
     EXPECT_SCREENSHOT(*dialog, "boardsetup_new_board_view");
 
-    QLineEdit* ram = Form(*dialog).RAMSize->lineEdit();
-    ram->selectAll();
-    QTest::keyClicks(ram, "20");
+    QWidget* ram = FocusOn(*dialog, *Form(*dialog).RAMSize);
+    ASSERT_NE(ram, nullptr);
+    TypeOver(*ram, "20");
     QTest::keyClick(ram, Qt::Key_Return);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(Form(*dialog).RAMSize->itemText(0), "20");
-    ram->selectAll();
-    QTest::keyClicks(ram, "12x");
+    TypeOver(*ram, "12x");
     ASSERT_EQ(prompts_.messages.size(), 1u);  // the check on change
     EXPECT_EQ(prompts_.messages[0].caption, "RAM Size Error");
     QTest::keyClick(ram, Qt::Key_Return);
     EXPECT_EQ(prompts_.messages.size(), 2u);
     EXPECT_EQ(Form(*dialog).RAMSize->count(), 5);
-    ram->selectAll();
-    QTest::keyClicks(ram, "64");
+    TypeOver(*ram, "64");
 
     // A listed ID is refused with the name of its board.
     Form(*dialog).ID->setText("0x0101");
@@ -244,6 +259,52 @@ TEST_F(BoardDialog, TheNewBoardViewAddsBoardsAndEnterOnlyAddsAValue) {
     EXPECT_TRUE(HasValue(store, *store.OpenKey(kRoot + "\\Boards"), "0xFF07"));
     EXPECT_EQ(store.ReadText(*store.OpenKey(kRoot), "RAM Sizes"), "20,32,64,128,256,512");
     EXPECT_FALSE(HasValue(store, *store.OpenKey(kRoot), "Last Board Used"));
+}
+
+// Typed where the keyboard is (the combo box itself): Enter in each size
+// field puts the value into its list in numeric order and goes no further
+// (the dialog stays); a field emptied and left with Tab tells its error.
+TEST_F(BoardDialog, EachSizeFieldTakesEnterAndTellsAnEmptiedFieldWhenLeft) {
+    struct Case {
+        const char* field;
+        QComboBox* Ui::TTCDialog::*box;
+        const char* small;  // goes in at `smallAt`
+        int smallAt;
+        const char* largest;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"Base Frequency", &Ui::TTCDialog::CrystalSpeed, "1.2288", 0, "33.1776", "Crystal Speed Error"},
+        {"RAM", &Ui::TTCDialog::RAMSize, "20", 0, "1024", "RAM Size Error"},
+        {"Primary Flash", &Ui::TTCDialog::FlashSize, "64", 1, "4096", "Flash Size Error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        prompts_.messages.clear();
+        auto dialog = Open();
+        Form(*dialog).SpecifyParameters->click();
+        QComboBox* box = Form(*dialog).*c.box;
+        QWidget* focused = FocusOn(*dialog, *box);
+        ASSERT_EQ(focused, box) << "the keyboard is on the combo box, not on its line edit";
+        const int before = box->count();
+        for (const char* value : {c.small, c.largest}) {
+            TypeOver(*focused, value);
+            QTest::keyClick(focused, Qt::Key_Return);
+            EXPECT_TRUE(dialog->isVisible()) << "Enter closed the dialog";
+        }
+        ASSERT_EQ(box->count(), before + 2);
+        EXPECT_EQ(box->itemText(c.smallAt), c.small);
+        EXPECT_EQ(box->itemText(box->count() - 1), c.largest);
+        EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages[0].caption;
+
+        TypeOver(*focused, "");
+        EXPECT_TRUE(prompts_.messages.empty()) << "emptying says nothing yet";
+        QTest::keyClick(focused, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), box);
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_EQ(prompts_.messages[0].caption, c.caption);
+        if (c.box == &Ui::TTCDialog::RAMSize) EXPECT_SCREENSHOT(*dialog, "boardsetup_ram_size_emptied");
+    }
 }
 
 TEST_F(BoardDialog, OkWithABadSizeStaysOpenAndWritesNothing) {
