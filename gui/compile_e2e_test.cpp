@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "gui/progress_box_text.h"
 #include "board_app_rig.h"
 #include "board_rig.h"
+#include "event_wait.h"
 #include "compile_session_probe.h"
 #include "command_table.h"
 #include "debugger_windows.h"
@@ -76,6 +79,25 @@ private:
     bool done_ = false;
 };
 
+// The link's clock as the board paces it, telling the test each time the
+// link waits (on the window thread, a transfer in progress).
+class WatchedClock final : public vl::LinkClock {
+public:
+    explicit WatchedClock(vl::LinkClock& inner) : inner_(inner) {}
+    int64_t Now() const override { return inner_.Now(); }
+    void WaitOn(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int64_t deadline) override {
+        inner_.WaitOn(cv, lock, deadline);
+    }
+    void SleepUntil(int64_t deadline) override {
+        if (onSleep) onSleep();
+        inner_.SleepUntil(deadline);
+    }
+    std::function<void()> onSleep;
+
+private:
+    vl::LinkClock& inner_;
+};
+
 struct Link {
     bool tcp = false;
     std::string phrase;  // TCP: the network loader's pass phrase
@@ -95,6 +117,7 @@ protected:
         if (link.tcp) board_.SetNetworkLoader(link.phrase, 1, Bytes(16, 0x5A));
         server_ = ServeBoard(board_, pty_, link.tcp, tcpPort, boardClock_);
         clock_ = std::make_unique<BoardPacedClock>(*server_);
+        watchedClock_ = std::make_unique<WatchedClock>(*clock_);
         if (link.baud) {
             simboard::Faults faults;
             faults.baud = link.baud;
@@ -102,7 +125,7 @@ protected:
         }
         WriteWholeFile(program_ + "default.vlp", BoardProject(link.tcp, tcpPort, link.replyTimeout));
 
-        vl::AppStart start = AppStartIn(folder_, program_, *clock_);
+        vl::AppStart start = AppStartIn(folder_, program_, *watchedClock_);
         start.linkFactory = &factory_;
         start.boxes = &boxes_;
         start.passPhraseWatcher = &passPhrase_;
@@ -165,6 +188,7 @@ protected:
     std::unique_ptr<simboard::BoardServer> server_;
     // The link's clock moves only once the board has done what it was sent.
     std::unique_ptr<BoardPacedClock> clock_;
+    std::unique_ptr<WatchedClock> watchedClock_;
     FakeModemLines modemLines_;
     DefaultLinkFactory factory_{&modemLines_};
     ScriptedPassPhrase passPhrase_;
@@ -210,6 +234,39 @@ TEST_F(CompileEndToEnd, PseudoTerminalStartUpLoadsTheBiosThenCompileAndRun) {
     EXPECT_EQ(Arrived(1, 6).size(), 2u);
     EXPECT_EQ(Main().Mode(), 2);
     EXPECT_FALSE(Arrived(1, 7).empty());  // run
+}
+
+// The window manager's close of the main window while Load BIOS sends the
+// cold loader raw to the board (the reset into the loader done, the loader's
+// bytes going out): the close waits in the event queue until the transfer
+// lets events run, and then waits for the command, which stops as Cancel
+// stops it and shows nothing. Then the window closes and the program's event
+// loop ends, with no box at any time.
+TEST_F(CompileEndToEnd, ClosingTheWindowDuringARawLoaderTransferEndsTheProgramWithoutABox) {
+    Start({});
+    ASSERT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    cMainFrame* frame = app_->Parts().frame;
+    bool closeAsked = false;
+    watchedClock_->onSleep = [&] {
+        if (closeAsked || board_.LoaderStage() != simboard::SerialLoaderStage::ColdLoader) return;
+        closeAsked = true;
+        QMetaObject::invokeMethod(frame, "close", Qt::QueuedConnection);
+    };
+    QTimer::singleShot(0, [&] { app_->Parts().frame->Actions().Action(vl::kCmLoadBios)->trigger(); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(kEventBoundMs);
+    const int code = QCoreApplication::exec();
+    watchedClock_->onSleep = nullptr;
+
+    EXPECT_TRUE(closeAsked) << "the transfer never waited on the link's clock";
+    EXPECT_EQ(code, 0) << "the event loop did not end";
+    EXPECT_TRUE(app_->MainWindowHasClosed());
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    EXPECT_FALSE(app_->Parts().link.IsTargetConnectionOpen());
+    EXPECT_FALSE(app_->Parts().progress.IsShown());
 }
 
 // What the user sees is compiled: an error typed into the editor and not

@@ -295,8 +295,10 @@ void cMainFrame::closeEvent(QCloseEvent* event) {
     } catch (xErr& error) {
         error.ShowError(client_->Core().Boxes(), this);
     }
-    if (close)
-        event->accept();
-    else
+    if (!close) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    Q_EMIT Closed();
 }

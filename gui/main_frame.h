@@ -118,6 +118,10 @@ public:
     // menu is about to show; choosing one activates it.
     void ListChildWindows();
 
+Q_SIGNALS:
+    // The frame's close was accepted: the environment's session is over.
+    void Closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     // Keys, clicks and focus changes in this window may change what the

@@ -105,6 +105,7 @@ cDialogControl::cDialogControl(Links links) : links_(std::move(links)) {
     constexpr const char* kOwner = "cDialogControl";
     vl::RequireLink(links_.cancelRequest, kOwner, "cancelRequest");
     vl::RequireLink(links_.targetless, kOwner, "targetless");
+    vl::RequireLink(links_.closeWaiting, kOwner, "closeWaiting");
 }
 
 cDialogControl::~cDialogControl() { DeleteBox(); }
@@ -128,13 +129,17 @@ void cDialogControl::SetText(const std::string& text) {
 }
 
 void cDialogControl::Poll() {
-    if (!box_) return;
+    if (!box_) {
+        if (links_.closeWaiting()) throw AtSite<xUserCancel>(error_site::kProgressCancelled);
+        return;
+    }
     try {
         {
             AltReleaseFilter filter;
             QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMilliseconds);
         }
-        if (box_ && box_->Cancelled()) throw AtSite<xUserCancel>(error_site::kProgressCancelled);
+        if ((box_ && box_->Cancelled()) || links_.closeWaiting())
+            throw AtSite<xUserCancel>(error_site::kProgressCancelled);
     } catch (...) {
         DeleteBox();
         throw;

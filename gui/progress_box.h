@@ -53,6 +53,9 @@ public:
         std::function<void()> cancelRequest;
         // A compile without a board runs (the wider box).
         std::function<bool()> targetless;
+        // A close of the main window waits for the running operation, which
+        // then stops at its next poll as by Cancel, with or without a box.
+        std::function<bool()> closeWaiting;
     };
     explicit cDialogControl(Links links);
     ~cDialogControl() override;

@@ -28,8 +28,10 @@ struct BoxRig {
     QWidget* client = new QWidget;
     int cancels = 0;
     bool targetless = false;
+    bool closeWaiting = false;
     cDialogControl control{{.cancelRequest = [this] { ++cancels; },
-                            .targetless = [this] { return targetless; }}};
+                            .targetless = [this] { return targetless; },
+                            .closeWaiting = [this] { return closeWaiting; }}};
     BoxRig() {
         frame.setObjectName("cMainFrame");
         frame.setCentralWidget(client);
@@ -81,6 +83,21 @@ TEST(ProgressBox, CancelStopsTheRequestAtOnceAndTheNextPollRaises) {
     rig.control.Hide();
     EXPECT_TRUE(rig.client->isEnabled());
     EXPECT_EQ(rig.cancels, 1);
+}
+
+// A close of the main window asked for meanwhile stops the operation at its
+// next poll as Cancel does, whether its box is up or between two boxes.
+TEST(ProgressBox, AWaitingCloseStopsTheOperationAtItsNextPoll) {
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "box up" : "no box");
+        BoxRig rig;
+        if (shown) rig.control.Show(false, "", "");
+        EXPECT_NO_THROW(rig.control.Poll());
+        rig.closeWaiting = true;
+        EXPECT_THROW(rig.control.Poll(), xUserCancel);
+        EXPECT_EQ(ProgressBoxProbe::Box(rig.control), nullptr);
+        rig.control.Hide();
+    }
 }
 
 TEST(ProgressBox, HidingCancelsARequestStillRunning) {

@@ -72,7 +72,8 @@ vlwApp::vlwApp(vl::AppStart start, std::unique_ptr<vl::StartupSteps> steps)
                      [this] {
                          if (targetComm_) targetComm_->CancelTargetRequest();
                      },
-                 .targetless = [this] { return environmentState_.State().TargetlessBuildActive; }}),
+                 .targetless = [this] { return environmentState_.State().TargetlessBuildActive; },
+                 .closeWaiting = [this] { return mainWindow_ && mainWindow_->Core().Guard().PendingClose; }}),
       passDialog_(start_.passPhraseWatcher ? *start_.passPhraseWatcher : PassPhraseDialogWatcher::None()),
       linkContext_(dispatcher_, start_.linkClock) {
     store_ = start_.settingsFile.empty() ? std::make_unique<vl::RegistryStore>()
@@ -283,6 +284,7 @@ void vlwApp::InitMainWindow() {
                                   .documents = documents_});
     frame_ = new cMainFrame(QString::fromStdString(settings_->distribution), mainWindow_, frameLinks_.get(), nullptr,
                             nullptr, &functionHelp_->help);
+    QObject::connect(frame_, &cMainFrame::Closed, frame_, [this] { MainWindowClosed(); });
     // The debugger over the main window it drives; the windows only read its
     // marks.
     appDebugger_ = std::make_unique<vl::AppDebugger>(vl::AppDebuggerLinks{.documents = documents_,
@@ -650,6 +652,14 @@ void vlwApp::EndSession() {
     // Qt's exit also marks the thread as quitting, and every event loop
     // started after that (a modal dialog's) returns at once; so it is asked
     // for only when a loop is running to end.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+}
+
+// The program ends once its main window has closed, wherever the close was
+// taken: in the event loop's own turn, inside the loop of a box, or while
+// start-up still runs (there is then no loop to end: the caller runs none).
+void vlwApp::MainWindowClosed() {
+    mainWindowClosed_ = true;
     if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 

@@ -200,6 +200,8 @@ public:
     void PostEndSession() { dispatcher_.PostEndSession(); }
     // The session ended (a signal, the platform) while start-up still ran.
     bool SessionEnded() const { return sessionEnded_; }
+    // The main window has closed: the program ends.
+    bool MainWindowHasClosed() const { return mainWindowClosed_; }
 
     // What the application is made of, as the start-up steps and tests
     // reach it.
@@ -263,6 +265,7 @@ private:
     void OpenFileArgument();
     vl::RecoveryCopies Recovery() const;
     void KeepUnsavedEdits();
+    void MainWindowClosed();
     void OfferRecoveredTexts();
     void TellLostTexts(const vl::RecoveryCopies& copies);
     bool PlaceRecoveredText(const std::string& originalPath, const std::string& text);
@@ -344,6 +347,7 @@ private:
     bool ending_ = false;
     bool terminated_ = false;
     bool sessionEnded_ = false;
+    bool mainWindowClosed_ = false;
     // The user answered for every modified editor as the session ended.
     bool editsSettled_ = false;
     // The recovery copies this session wrote (replaced when it writes again).

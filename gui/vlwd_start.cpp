@@ -202,9 +202,10 @@ int RunApplication(vl::MessageBoxes& boxes, const vl::CommandLine& line, const s
         manager.release();
     });
     application.InitInstance();
-    // A session ended while start-up showed a box has left its loop already.
+    // A session ended while start-up showed a box has left its loop already;
+    // a main window closed during start-up leaves nothing to run a loop for.
     int code = 0;
-    if (!application.SessionEnded()) {
+    if (!application.SessionEnded() && !application.MainWindowHasClosed()) {
         vl::SayReadyOnceRunning();
         code = QApplication::exec();
     }

@@ -19,6 +19,22 @@ void ShowQuietly(xErr& error, GuardServices& services) {
 }  // namespace
 
 void CommandHandler::Run(const std::function<void()>& callback) {
+    struct Counted {
+        explicit Counted(int& count) : count_(count) { ++count_; }
+        ~Counted() { --count_; }
+        int& count_;
+    };
+    {
+        Counted running(running_);
+        RunGuarded(callback);
+    }
+    if (PendingClose && running_ == 0) {
+        PendingClose = false;
+        services_.CloseMainWindow();
+    }
+}
+
+void CommandHandler::RunGuarded(const std::function<void()>& callback) {
     try {
         try {
             callback();
@@ -36,10 +52,6 @@ void CommandHandler::Run(const std::function<void()>& callback) {
         }
     } catch (xErr& error) {
         HandleFailure(error);
-    }
-    if (PendingClose) {
-        PendingClose = false;
-        services_.CloseMainWindow();
     }
 }
 

@@ -4,7 +4,7 @@
 // BIOS for reloading, is shown (unless a close of the main window waits) and
 // sends the environment back to edit mode. A failure while handling a
 // failure is shown, followed by an internal error. A close of the main window
-// that was refused while a request ran happens when the command returns.
+// that was refused while a command ran happens when the command returns.
 #pragma once
 #include <functional>
 
@@ -43,14 +43,19 @@ public:
     // the family's out-of-memory failure.
     void Run(const std::function<void()>& callback);
 
-    // A close was asked for while a request was in progress; the running
-    // command closes the main window when it returns.
+    // Whether a command runs (its callback has not returned yet).
+    bool Running() const { return running_ > 0; }
+
+    // A close was asked for while a command ran; the command closes the main
+    // window when it returns (the outermost one, when one runs another).
     bool PendingClose = false;
 
 private:
+    void RunGuarded(const std::function<void()>& callback);
     void HandleFailure(xErr& error);
 
     GuardServices& services_;
+    int running_ = 0;
 };
 
 }  // namespace vl

@@ -182,7 +182,7 @@ void MainWindowCore::PollTick() {
             skipReset = true;
             pollSending_ = false;
             progress_.Hide();
-            if (!alreadyShown) error.ShowError(boxes_, views_.Owner());
+            if (!alreadyShown && !guard_.PendingClose) error.ShowError(boxes_, views_.Owner());
             if (mode_ != 0) SetDebugMode(0);
             comm_.CancelTargetRequest();
             comm_.CloseTargetConnection();
@@ -194,14 +194,31 @@ void MainWindowCore::PollTick() {
 
 // ---- closing ----
 
+// A close asked for while a command runs (a BIOS load, a download, a compile,
+// a loader transfer) waits for it: not only while the command has a request
+// out, but between its requests too, where closing the link would pull it
+// from under the command's next step. The command is stopped as the
+// progress box's Cancel stops it (its request at once, the rest at its next
+// poll), shows nothing of what it fails with, and closes the window when it
+// returns.
 bool MainWindowCore::CanClose() {
-    comm_.CloseTargetConnection();
-    views_.SaveProject();
-    views_.SaveSettings();
-    if (comm_.IsTargetConnectionOpen()) {
+    if (guard_.Running()) {
         guard_.PendingClose = true;
+        comm_.CancelTargetRequest();
         return false;
     }
+    comm_.CloseTargetConnection();
+    if (comm_.IsTargetConnectionOpen()) {
+        // A request outside any command (the polling timer's, the handling
+        // of the board's stop) was cancelled by the close and is ending: the
+        // close is asked again once the events that brought it are done.
+        guard_.PendingClose = true;
+        views_.CloseMainWindow();
+        return false;
+    }
+    guard_.PendingClose = false;
+    views_.SaveProject();
+    views_.SaveSettings();
     return QueryEndSession();
 }
 

@@ -385,6 +385,56 @@ TEST(MainWindowClose, RefusedWhileARequestWaitsThenClosedWhenTheCommandReturns) 
     EXPECT_EQ(rig.views.Count("close main window"), 1);
 }
 
+// Between two of its requests (a BIOS load polling its progress box) a
+// command still runs: the close leaves the link as it is, waits, and is
+// carried out once the command has returned, with no box for what the
+// command then fails with.
+TEST(MainWindowClose, AskedBetweenACommandsRequestsWaitsForTheCommand) {
+    CoreRig rig;
+    rig.Open();
+    bool refused = false;
+    rig.core.Run([&] {
+        refused = !rig.core.CanClose();
+        EXPECT_TRUE(rig.link.comm.IsTargetConnectionOpen()) << "the link stays for the command's next step";
+        EXPECT_EQ(rig.views.Count("close main window"), 0);
+        throw xTCErr(kMsgLinkFailed, "test", 1);
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(rig.link.boxes.shown.empty());
+    EXPECT_EQ(rig.views.Count("close main window"), 1);
+    EXPECT_FALSE(rig.core.Guard().PendingClose);
+    EXPECT_TRUE(rig.core.CanClose()) << "the close asked again";
+}
+
+// A command run by another (the exit command's edit mode) closes the window
+// only when the outermost returns.
+TEST(MainWindowClose, OnlyTheOutermostCommandCarriesOutTheClose) {
+    CoreRig rig;
+    rig.core.Run([&] {
+        rig.core.Run([&] { EXPECT_FALSE(rig.core.CanClose()); });
+        EXPECT_EQ(rig.views.Count("close main window"), 0);
+    });
+    EXPECT_EQ(rig.views.Count("close main window"), 1);
+}
+
+// A close while the polling timer's poll waits for the board, no command
+// running: the poll is cancelled without a box, and the close is asked
+// again once that has ended.
+TEST(MainWindowClose, AskedDuringAPollOfTheTimerIsAskedAgainWithoutABox) {
+    CoreRig rig;
+    rig.Open();
+    rig.core.SetDebugMode(2);
+    rig.link.answering = false;
+    bool refused = false;
+    rig.link.comm.Context().Dispatcher().Post([&] { refused = !rig.core.CanClose(); });
+    for (int tick = 0; tick < 42 && !refused; ++tick) rig.core.PollTick();
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(rig.link.boxes.shown.empty());
+    EXPECT_GE(rig.views.Count("close main window"), 1);
+    EXPECT_TRUE(rig.core.CanClose());
+    EXPECT_TRUE(rig.core.Closing());
+}
+
 TEST(MainWindowClose, WithoutARequestTheEditorsAreAskedAndARefusalKeepsTheWindow) {
     CoreRig rig;
     rig.views.editorsAccept = false;
