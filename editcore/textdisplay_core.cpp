@@ -223,6 +223,16 @@ void cTextDisplayCore::SetCaret(int32_t position) {
     CaretLineChanged();
 }
 
+void cTextDisplayCore::RestorePlace(int topLine, int32_t caret) {
+    const int lines = LineCount();
+    if (topLine > lines || Line(caret) >= lines) {
+        const int rows = std::max(Line(limit_) - Line(first_), 1);
+        topLine = std::min(topLine, std::max(lines - rows + 1, 1));
+    }
+    Scroll(kScrollThumbPosition, topLine);
+    SetCaret(caret);
+}
+
 void cTextDisplayCore::SetCaretShape(bool narrow, bool grey) {
     narrowCaret_ = narrow;
     greyCaret_ = grey;

@@ -84,6 +84,12 @@ public:
 
     // --- caret and focus
     void SetCaret(int32_t position);
+    // Shows the text as it was left: `topLine` (from 1) at the top and the
+    // caret at `caret`. A place that does not lie in this text (it was taken
+    // from a longer one whose changes were not kept) would show nothing of
+    // it: the caret then stops at the text's end and the view shows the
+    // text's last page.
+    void RestorePlace(int topLine, int32_t caret);
     int32_t GetCaret() const { return caret_; }
     void SetCaretShape(bool narrow, bool grey);
     void FocusIn();

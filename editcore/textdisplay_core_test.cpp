@@ -113,6 +113,32 @@ TEST(TextDisplayCore, CaretMarginsScrollTheView) {
     EXPECT_EQ(p.pane.FirstVisible(), PackPosition(1, 1));
 }
 
+// A place restored into the text it was taken from stays as it was; one
+// taken from a longer text (changes not kept) shows the last page with the
+// caret at the text's end, never a view past the end.
+TEST(TextDisplayCore, ARestoredPlaceLiesInTheText) {
+    struct Case {
+        const char* name;
+        int top;
+        int32_t caret;
+        int shownTop;
+        int32_t shownCaret;
+    };
+    const Case cases[] = {
+        {"the place fits", 95, PackPosition(97, 2), 95, PackPosition(97, 2)},
+        // The last page, then the caret's margin of three lines below it.
+        {"the caret lay past the end", 95, PackPosition(180, 0), 93, PackPosition(99, 6)},
+        {"the view lay past the end", 160, PackPosition(99, 0), 93, PackPosition(99, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pane p(NumberedLines(100));
+        p.pane.RestorePlace(c.top, c.caret);
+        EXPECT_EQ(PositionLine(p.pane.FirstVisible()), c.shownTop);
+        EXPECT_EQ(p.pane.GetCaret(), c.shownCaret);
+    }
+}
+
 TEST(TextDisplayCore, FirstColumnStaysWithinItsRange) {
     struct Request {
         int code;

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -209,6 +211,53 @@ TEST_F(EditorKeys, ReplaceAllIsOneUndoStep) {
     EXPECT_EQ(Line(1), "beta");
     EXPECT_EQ(Line(3), "delta");
     EXPECT_TRUE(boxes_.shown.empty());
+}
+
+// A file whose changes were not kept opens again where its text is: many
+// lines added at the end, Ctrl+F4 and No, then Ctrl+O of the same file: the
+// place the closed editor was left at lies past the end of the file read
+// back, and the new view shows the file's last page, not an empty view.
+TEST_F(EditorKeys, AFileReopenedAfterItsChangesWereDiscardedShowsItsText) {
+    std::string lines;
+    for (int i = 1; i <= 25; ++i) lines += "line " + std::to_string(i) + "\n";
+    const std::string path = folder_.AddFile("work/reopen.c", lines);
+    app_->Parts().main->OpenFile(path.c_str());
+    auto* typed = dynamic_cast<cTextEdit*>(app_->Parts().main->EditFrames().Head()->Editor());
+    ASSERT_NE(typed, nullptr);
+    typed->setFocus();
+    QTest::keyClick(typed, Qt::Key_End, Qt::ControlModifier);
+    for (int i = 0; i < 120; ++i) QTest::keyClick(typed, Qt::Key_Return);
+    ASSERT_GT(typed->TopRow(), 100);
+
+    boxes_.answers = {vl::kAnswerNo};
+    QPointer<QWidget> closed = typed;
+    QTest::keyClick(typed, Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }));
+    ASSERT_EQ(boxes_.shown.size(), 1u) << "the question whether to save";
+
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        dialog->selectFile(QString::fromStdString(path));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    timer->start();
+    app_->Parts().frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app_->Parts().frame));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+
+    auto* reopened = dynamic_cast<cTextEdit*>(app_->Parts().main->EditFrames().Head()->Editor());
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_EQ(reopened->Editor().GetFileName(), path);
+    const int lineCount = reopened->Editor().File().LinesUsed();
+    EXPECT_LT(PositionLine(reopened->Editor().GetCaret()), lineCount);
+    EXPECT_LE(reopened->TopRow(), lineCount - 3) << "the view shows the text's last lines, not what lies past them";
+    EXPECT_SCREENSHOT(*app_->Parts().frame, "reopened_after_discarded_changes");
 }
 
 // The Window menu lists the open windows by caption, the active one checked.

@@ -71,9 +71,9 @@ cEditFrame* cMainWindow::OpenEditor(const char* path, const FileWindowRecord* en
     cTextEditCore& core = editor->Editor();
     if (entry) {
         if (placed) frame->setGeometry(entry->X, entry->Y, entry->W, entry->H);
-        core.Scroll(kScrollThumbPosition, entry->TopRow);
-        core.SetCaret(static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(entry->CursorRow)) << 16) |
-                                           static_cast<uint16_t>(entry->CursorCol)));
+        core.RestorePlace(entry->TopRow,
+                          static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(entry->CursorRow)) << 16) |
+                                               static_cast<uint16_t>(entry->CursorCol)));
     } else {
         core.SetCaret(0);
     }
