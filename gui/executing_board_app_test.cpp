@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -47,6 +48,8 @@
 #include "recording_message_boxes.h"
 #include "terminal_rows.h"
 #include "progress_box_probe.h"
+#include "held_key_player.h"
+#include "qt_message_boxes.h"
 
 namespace fs = std::filesystem;
 
@@ -84,7 +87,7 @@ protected:
         WriteWholeFile(program_ + "default.vlp", BoardProject(tcp, port));
         vl::AppStart start = AppStartIn(folder_, program_, *clock_);
         start.linkFactory = &factory_;
-        start.boxes = &boxes_;
+        start.boxes = ShownBoxes();
         start.pauses = kSimulatedBoardPauses;
         app_ = std::make_unique<vlwApp>(start);
         ASSERT_TRUE(app_->InitInstance());
@@ -107,6 +110,8 @@ protected:
     }
 
     virtual bool LoadsBiosAfterTheToggle() const { return true; }
+    // Where the program's boxes go: recorded, unless a case shows them.
+    virtual vl::MessageBoxes* ShownBoxes() { return &boxes_; }
     cMainWindow& Main() { return *app_->Parts().main; }
     QAction* Action(int id) { return app_->Parts().frame->Actions().Action(id); }
     void Trigger(int id) { TriggerEnabledAction(*app_->Parts().frame, id); }
@@ -253,6 +258,15 @@ TEST_P(ExecutingBoardApp, BreakWatchStepAndRunToTheEnd) {
     LoopUntil([&] { return Main().Mode() == 1; });
     EXPECT_EQ(PointLine(), LineOf("for (i = 0"));
     EXPECT_NE(StdioText().find("loop done"), std::string::npos) << StdioText();
+    // The new start's first stop has one block of watch rows, as every stop:
+    // the block before it is the last stop before the run, in the callee.
+    const std::vector<std::string> watchRows = Rows(FamilyWindow::Watch);
+    std::vector<std::string> places;
+    for (size_t row = 0; row + 1 < watchRows.size(); ++row)
+        if (watchRows[row].rfind("----------", 0) == 0) places.push_back(watchRows[row + 1]);
+    ASSERT_GE(places.size(), 2u);
+    EXPECT_NE(places[places.size() - 2], places.back()) << testing::PrintToString(watchRows);
+    EXPECT_EQ(places.back().rfind("line " + std::to_string(LineOf("for (i = 0")) + ",", 0), 0u) << places.back();
     const simboard::ExecutionLog log = board_.ExecutionResults();
     EXPECT_EQ(log.exits, 1);
     EXPECT_TRUE(log.failedLines.empty());
@@ -478,6 +492,45 @@ TEST_P(ProgramAfterProgram, KeepsEachProgramsWatches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ProgramAfterProgram, testing::Values(Case{false, kCpuZ180}, Case{true, kCpuZ180}),
+                         CaseName);
+
+// The end of the program is shown in a box (run-time error code 0) and the
+// program is started again. Return, held down in the editor while the
+// program runs, goes on repeating (in every form X11 sends) while the box is
+// up: the box stands until Return is pressed again, and the program then
+// stops at its first statement, once.
+class EndOfProgramWithAHeldKey : public ExecutingBoardApp {
+protected:
+    vl::MessageBoxes* ShownBoxes() override { return &shownBoxes_; }
+    vl::QtMessageBoxes shownBoxes_;
+};
+
+TEST_P(EndOfProgramWithAHeldKey, TheBoxStandsUntilAKeyIsPressedWhileItIsUp) {
+    Main().OpenFile(source_.c_str());
+    ASSERT_NE(Frame(), nullptr);
+    PressKeyOf(vl::kCmCompileToTarget);
+    ASSERT_EQ(Main().Mode(), 1);
+    for (held_keys::RepeatForm form : held_keys::AllForms()) {
+        SCOPED_TRACE(held_keys::FormName(form));
+        const int exitsBefore = board_.ExecutionResults().exits;
+        held_keys::HeldKeysThroughBoxes keys(
+            form, {held_keys::kReturnKey},
+            form == held_keys::RepeatForm::Measured ? "held_key_leaves_end_of_program_standing" : "");
+        keys.plays = [](QDialog& box) { return qobject_cast<QMessageBox*>(&box) != nullptr; };
+        QApplication::setActiveWindow(app_->Parts().frame);
+        Frame()->EditorWindow()->setFocus();
+        keys.PressAndHold(*Frame()->EditorWindow(), held_keys::kReturnKey);
+        PressKeyOf(vl::kCmRun);
+        ASSERT_TRUE(LoopUntil([&] { return keys.Seen() == 1 && Main().Mode() == 1; }));
+        EXPECT_EQ(keys.stood, std::vector<bool>{true}) << "the held Return answered the box";
+        keys.Finish();
+        EXPECT_EQ(board_.ExecutionResults().exits, exitsBefore + 1);
+        EXPECT_EQ(PointLine(), LineOf("for (i = 0"));
+        EXPECT_EQ(keys.Seen(), 1) << "the program ran to its end again";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, EndOfProgramWithAHeldKey, testing::Values(Case{false, kCpuTarvex}, Case{true, kCpuZ180}),
                          CaseName);
 
 // Add Watch by keys alone: Ctrl+W in the editor shows the word at the caret

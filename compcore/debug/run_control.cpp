@@ -195,7 +195,12 @@ void RunControl::RemoveExecutionHighlight() {
 void RunControl::ShowExecutionPoint(bool quiet) {
     host_.RefreshRunState();
     if (!quiet) {
+        const unsigned stopsBefore = stopsHandled_;
         breakpoints_.CheckStopAddress(TargetRegisters());
+        // A stop at the program's end starts the program again, and the
+        // handling of its first stop, nested in that start, has shown it:
+        // nothing of the end is left to show.
+        if (stopsHandled_ != stopsBefore) return;
         if (DebugTextWindow* registers = host_.Window(DebugWindowKind::Registers))
             views_.FillRegisterWindow(*registers, TargetRegisters());
     }
@@ -236,8 +241,10 @@ void RunControl::RefreshDumpWindow() {
 // ---- the board's own messages ----
 
 void RunControl::HandleTargetStop(uint16_t statusWord) {
+    const unsigned stop = ++stopsHandled_;
     stopped_ = true;
     ShowExecutionPoint(false);
+    if (stop != stopsHandled_) return;  // the program's end, shown by the new start's stop
     host_.ShowInterruptPriority(statusWord);
     if (DebugTextWindow* assembly = host_.Window(DebugWindowKind::Assembly))
         views_.FillAssemblyFromBytes(TargetRegisters().PC, stopContext_.data(), stopContextCount_, *assembly);

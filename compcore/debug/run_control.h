@@ -110,6 +110,9 @@ private:
     bool reading_ = false;
     // The program has stopped in this run: the registers are its stop's.
     bool stopped_ = false;
+    // Stops handled so far: a stop handled inside another (the new start
+    // after the program's end) supersedes it.
+    unsigned stopsHandled_ = 0;
 };
 
 // The breakpoints' view of the main window: editors from the host, the

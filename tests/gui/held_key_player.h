@@ -52,11 +52,12 @@ inline void PlayStep(QWidget& target, const AnswerKey& key, const KeyStep& step)
 inline QWidget* KeyboardFocusIn(QWidget& window) { return window.focusWidget() ? window.focusWidget() : &window; }
 
 // Watches every box (a dialog window, or those `plays` picks) once it is
-// up, in the order they come. The first box gets the press of the first
-// answer key. Every box after it gets what is left of the key that answered
-// the box before, held: its repeats in the form of the case and its release;
-// when it still stands it is screenshot and gets the press of its own answer
-// key. Finish() plays what is left of the last answer key to the focused
+// up, in the order they come. Every box gets what is left of the key held
+// before it came (the one that answered the box before, or the one pressed
+// with PressAndHold): its repeats in the form of the case and its release.
+// When it still stands (the first box always does when no key was held) it
+// is screenshot and gets the press of its own answer key, which is held in
+// turn. Finish() plays what is left of the last answer key to the focused
 // widget, whatever window that is in.
 class HeldKeysThroughBoxes final : public QObject {
 public:
@@ -73,6 +74,14 @@ public:
     int Seen() const { return static_cast<int>(stood.size()); }
 
     ~HeldKeysThroughBoxes() override { Finish(); }
+
+    // The key goes down in the widget now and is held: the first box gets
+    // what is left of it, as every box after.
+    void PressAndHold(QWidget& target, const AnswerKey& key) {
+        held_.emplace(Held{HeldKey(form_, NextTime()), key});
+        pressedBefore_ = true;
+        PlayStep(target, key, held_->key.Press());
+    }
 
     void Finish() {
         if (!held_) return;
@@ -109,7 +118,7 @@ private:
         stood.push_back(standing);
         held_.reset();
         if (!standing) return;
-        if (!screenshot_.empty() && index > 0)
+        if (!screenshot_.empty() && (index > 0 || pressedBefore_))
             EXPECT_SCREENSHOT(*box, QString::fromStdString(screenshot_ + "_" + std::to_string(index)));
         if (index >= answers_.size()) {
             ADD_FAILURE() << "no answer for box " << index;
@@ -142,6 +151,7 @@ private:
     std::vector<AnswerKey> answers_;
     std::string screenshot_;
     std::optional<Held> held_;
+    bool pressedBefore_ = false;
 };
 
 }  // namespace held_keys
