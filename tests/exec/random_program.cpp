@@ -570,8 +570,8 @@ private:
     // A 16-bit operation with one constant operand may read the constant's
     // 32 bits where it picks an inline sequence (a sum with -3 to 3 becomes
     // increments, a product by 2, 3, 5 ... shifts and adds, a division by a
-    // power of two a shift), and converts it to the operation's type
-    // otherwise. A constant beyond its type (the complement of a char
+    // power of two a shift, a relation compares with the constant's sign bit
+    // flipped), and converts it to the operation's type otherwise. A constant beyond its type (the complement of a char
     // constant) reads differently the two ways, and is kept out.
     static void ConstantReadTwoWays(Operator op, const DialectValue& left, const DialectValue& right, Outcome& out) {
         if (left.constant == right.constant) return;
@@ -590,6 +590,10 @@ private:
             case Operator::Multiply:
             case Operator::Divide:
             case Operator::Remainder:
+            case Operator::Less:
+            case Operator::LessOrEqual:
+            case Operator::Greater:
+            case Operator::GreaterOrEqual:
                 if (differs) Invalid(out, "a constant beyond its type where the compiler may pick an inline sequence");
                 return;
             default: return;

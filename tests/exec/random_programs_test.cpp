@@ -103,6 +103,7 @@ TEST(RandomProgramEvaluator, RefusesWhatAProgramMayNotContain) {
         {"gg0 ? (-1) : gg1", {}},                   // a negative int constant loaded, then made unsigned long
         {"~'\\x01' + gu0", {}},                      // a char constant of 32 bits added as -2 or as 254
         {"~'\\x03' * gu0", {}},                      // multiplied as -4 or as 252
+        {"~'\\x1B' <= gi0", {}},                     // compared as -28 or as 228
     };
     for (const auto& [expression, values] : refused)
         EXPECT_FALSE(randprog::LoneCaseOf(expression, values, false)) << expression;
