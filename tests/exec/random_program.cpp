@@ -478,9 +478,10 @@ private:
     }
     static bool Truth(const DialectValue& v) { return v.constant ? v.bits != 0 : (v.bits & Mask(v.code)) != 0; }
 
-    // A constant loaded first and then converted: an int constant with its
-    // sign bit set becomes an unsigned long without its sign that way, with
-    // it by the constant conversion; the two readings are kept apart.
+    // An int constant with its sign bit set, made an unsigned long by an
+    // assignment used as a value or as a ?: arm: the compiler still loads it
+    // first and so drops its sign. Kept out until the compiler converts it as
+    // a constant there too (the evaluator already does).
     static void LoadedConversion(const DialectValue& v, int code, Outcome& out) {
         if (v.constant && v.code == 2 && code == 5 && (v.bits & 0x8000))
             Invalid(out, "a negative int constant loaded and then made an unsigned long");
@@ -571,8 +572,10 @@ private:
     // 32 bits where it picks an inline sequence (a sum with -3 to 3 becomes
     // increments, a product by 2, 3, 5 ... shifts and adds, a division by a
     // power of two a shift, a relation compares with the constant's sign bit
-    // flipped), and converts it to the operation's type otherwise. A constant beyond its type (the complement of a char
-    // constant) reads differently the two ways, and is kept out.
+    // flipped), and converts it to the operation's type otherwise. A constant
+    // beyond its type (the complement of a char constant) reads differently
+    // the two ways. The evaluator takes it converted, its low byte for a
+    // char; the case is kept out until the compiler does so on every path.
     static void ConstantReadTwoWays(Operator op, const DialectValue& left, const DialectValue& right, Outcome& out) {
         if (left.constant == right.constant) return;
         const DialectValue& constant = left.constant ? left : right;
@@ -659,7 +662,9 @@ private:
         Outcome right = Take(*n.kids[0], out);
         Runs(right, out);
         LoadedConversion(right.value, code, out);
-        const DialectValue stored = optable::DialectConvert(Loaded(right.value), code);
+        // A constant right side is converted as a constant (an int constant
+        // becomes a long type with its sign), as the statement stores it.
+        const DialectValue stored = Loaded(optable::DialectConvert(right.value, code));
         out.writes.emplace_back(cell, stored.bits);
         out.value = stored;
     }
@@ -679,8 +684,9 @@ private:
         out.value = stored;
     }
 
-    // The condition is loaded and tested; each arm is loaded, and the arm of
-    // the narrower type is converted to the wider one when that is a long.
+    // The condition is loaded and tested; the arm taken is converted to the
+    // merged type, a constant arm as a constant (an int constant becomes an
+    // unsigned long with its sign).
     void Conditional(const Node& n, Outcome& out) {
         Outcome condition = Take(*n.kids[0], out);
         Outcome yes = Take(*n.kids[1], out);
@@ -693,7 +699,7 @@ private:
         const bool truth = (condition.value.bits & Mask(condition.value.code)) != 0;
         const Outcome& taken = truth ? yes : no;
         Runs(taken, out);
-        out.value = optable::DialectConvert(Loaded(taken.value), code);
+        out.value = Loaded(optable::DialectConvert(taken.value, code));
     }
 
     const Shape& shape_;
