@@ -218,7 +218,7 @@ void OriginRegions::KeepClear(ADDR24 start, ADDR24 end) {
 // would start below it: the bytes in front of them were skipped when they
 // were kept.
 void OriginRegions::MovePastKeptBytes(EmitCache& cache, const OriginDirective& region) {
-    if (keptStart_ == keptEnd_) return;
+    if (keptStart_ == keptEnd_ || !region.FillsUpward()) return;
     const Addr24Window& window = context_.window;
     const uint32_t kept = window.Addr24ToPhysical(keptStart_);
     const bool holds = window.Addr24ToPhysical(LowEnd(region)) <= kept && kept <= window.Addr24ToPhysical(HighEnd(region));

@@ -249,6 +249,20 @@ TEST_F(OriginTest, DebugAndNodebugRegionsGetCachesOfTheirOwnAndTheSwitchPicksOne
     EXPECT_EQ(slots.XmemCodeCache->Region(), &Region("xd"));
 }
 
+// Bytes kept clear in a region (the pointer check's page map) are passed by
+// every cache that starts filling the region below their end later: here
+// the debug region's own cache; a region without them starts as it stands.
+TEST_F(OriginTest, ACacheStartingInARegionGoesOnPastTheBytesKeptClear) {
+    Xcodorg("xd 0x10 0xE000 0x1000 apply debug");
+    Xcodorg("xn 0x20 0xE000 0x1000 nodebug");
+    Regions().KeepClear(MakeAddr24(0x10, 0xE000), MakeAddr24(0x10, 0xE100));
+    CacheSlots& slots = w.emission.slots;
+    w.emission.SwitchDebugXmemCache(true);
+    EXPECT_EQ(slots.XmemCodeCache->CurrentAddress(), MakeAddr24(0x10, 0xE100));
+    w.emission.SwitchDebugXmemCache(false);
+    EXPECT_EQ(slots.XmemCodeCache->CurrentAddress(), MakeAddr24(0x20, 0xE000));
+}
+
 TEST_F(OriginTest, ResumeThenDebugLeavesTheDirectiveCacheBound) {
     Xcodorg("xc 0x10 0xE000 0x1000 resume debug");
     EXPECT_EQ(w.emission.slots.XmemCodeCache->Region(), &Region("xc"));
