@@ -202,3 +202,23 @@ TEST(CompilerWiring, KilledBiosSymbolsLeaveTheCompileAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the assembler's jumps and calls ----
+
+// Without "No Bouncers" an xmem function's name is its root stub. An
+// assembly call of it from xmem code goes to the function itself by a long
+// call, with the stack made ready as the stub would (Tarvex).
+TEST(CompilerWiring, AnAssemblyCallOfAStubFromXmemCodeIsALongCallOfTheFunction) {
+    CompileHarness harness;
+    CompileOptions options = TarvexOptions();
+    options.settings = [](FrontEndSettings& settings) { settings.NoBouncers = false; };
+    const CompileResult r =
+        harness.Compile("#nodebug\nxmem void xf2() { }\nxmem void xf() {\n#asm\n call xf2\n#endasm\n}\n", options);
+    EXPECT_TRUE(r.diagnostics.empty()) << r.Messages();
+    // xf2 (lret); xf: add sp, -2; lcall xf2; add sp, 2; lret.
+    EXPECT_EQ(r.Code("programxmem"), "ED 45 27 FE CF 00 E0 10 27 02 ED 45");
+}
+
+}  // namespace
