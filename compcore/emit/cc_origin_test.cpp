@@ -263,6 +263,14 @@ TEST_F(OriginTest, ACacheStartingInARegionGoesOnPastTheBytesKeptClear) {
     EXPECT_EQ(slots.XmemCodeCache->CurrentAddress(), MakeAddr24(0x20, 0xE000));
 }
 
+// A region filled downward starts at its top even with kept bytes there:
+// moved past them, its cache would start above the region.
+TEST_F(OriginTest, ACacheFillingDownwardStartsAtItsTopWhateverIsKeptClear) {
+    Regions().KeepClear(MakeAddr24(0, 0xCF00), MakeAddr24(0, 0xD000));
+    Rvarorg("rv 0 0xCFFF 0x1000 apply");
+    EXPECT_EQ(w.emission.slots.RootVarCache->CurrentAddress(), MakeAddr24(0, 0xCFFF));
+}
+
 TEST_F(OriginTest, ResumeThenDebugLeavesTheDirectiveCacheBound) {
     Xcodorg("xc 0x10 0xE000 0x1000 resume debug");
     EXPECT_EQ(w.emission.slots.XmemCodeCache->Region(), &Region("xc"));
