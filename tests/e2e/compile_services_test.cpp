@@ -251,7 +251,7 @@ const ServiceCase kServiceCases[] = {
      .program = kSmallProgram,
      .cpus = {"tarvex", "z180"},
      .diagnostics = {},
-     .check = WritesOnly({"p.BPF", "p.rom"}, {"p.BIN", "p.DLP"}),
+     .check = WritesOnly({"p.BPF", "p.HEX", "p.rom"}, {"p.BIN", "p.DLP"}),
      .settings = "romc = 1\n",
      .arguments = {"--files"}},
     {.name = "FilesRomc2",
