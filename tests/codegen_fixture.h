@@ -99,7 +99,6 @@ public:
     bool IsFixupResolved(const char* name) override { return resolved.count(name) != 0; }
     void PushPendingStub(symbol& function) override { pendingStubs.push_back(&function); }
     void ForgetConditionFlags() override { ++forgetBoth; }
-    void ForgetTruthValueInHl() override { ++forgetSecond; }
     void MarkConditionFlags() override { ++markBoth; }
     void PutConstantByte(uint8_t byte) override { constants.push_back(byte); }
     JumpFixup EmitJump(uint32_t target, uint8_t opcode, bool keepAf) override {
@@ -137,7 +136,6 @@ public:
     std::vector<uint8_t> constants;
     std::vector<JumpCall> jumps;
     int forgetBoth = 0;
-    int forgetSecond = 0;
     int markBoth = 0;
 };
 

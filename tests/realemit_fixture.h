@@ -42,6 +42,7 @@
 #include "cc_cgasm.h"
 #include "cc_cgemit.h"
 #include "cc_cgstate.h"
+#include "cc_conditions.h"
 #include "cc_emit.h"
 #include "cc_image.h"
 #include "cc_loadst.h"
@@ -196,6 +197,9 @@ public:
     }
     void SelectXmem() { emission.SelectCodeCache(emission.slots.XmemCodeCache->CurrentAddress()); }
     void SelectRoot() { emission.SelectCodeCache(emission.slots.RootCodeCache->CurrentAddress()); }
+    // The condition words set for the code emitted so far, as code that left
+    // a truth value in HL sets them.
+    void MarkConditionWords() { ConditionFacts(emission, stubs.conditions).Mark(); }
 
     // Assembles user text as an #asm block of the compiler does: each line
     // at the scan cursor in assembly source mode, its statements through the

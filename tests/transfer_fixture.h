@@ -60,10 +60,7 @@ public:
     }
     bool FlagsHoldTest() override { return flagsHold; }
     bool HlHoldsTest() override { return hlHolds; }
-    void SetConditionWords(bool flags, bool hl) override {
-        flagsHold = flags;
-        hlHolds = hl;
-    }
+    void MarkConditionWords() override { flagsHold = hlHolds = true; }
 
     uint32_t root = 0x4000;
     std::map<uint32_t, uint32_t> stubs;

@@ -201,11 +201,25 @@ void ControlTransfers::EmitConditionalCall(const char* name, int condition) {
     EmitCallInstruction(mover_.RuntimeRoutineAddress(name, kRefOpcodeHook, kOpcodeCall), kOpcodeCall, false);
 }
 
+// The condition words speak of HL: they stand for the operand only while its
+// value is there (a word or a char in HL, not a char in A or a 4-byte value).
+bool ControlTransfers::ValueInHl(const object& operand) {
+    if (operand.location != kLocPrimary || operand.lvalue) return false;
+    if (operand.HasDeclaratorLevel()) return true;
+    if (operand.type == kTypeChar) return !operand.charInA;
+    return operand.type == kTypeInt || operand.type == kTypeUnsigned;
+}
+
 void ControlTransfers::EmitTruthTest(object& operand) {
-    if (services_.FlagsHoldTest()) return;
+    const bool inHl = ValueInHl(operand);
+    if (inHl && services_.FlagsHoldTest()) {
+        mover_.Ledger().TruthTaken(operand);
+        return;
+    }
     const bool tarvex = links_.switches.TargetIsTarvex();
-    if (services_.HlHoldsTest()) {
+    if (inHl && services_.HlHoldsTest()) {
         // HL is 0 or 1: the flags follow from it ("bool hl" has a Z180 substitute).
+        mover_.Ledger().TruthTaken(operand);
         writer_.Line("bool hl");
     } else {
         mover_.LoadPrimaryWidened(operand);
@@ -239,11 +253,11 @@ void ControlTransfers::EmitTruthTest(object& operand) {
         }
         mover_.Emitters().EmitFlagsToBool(true);
     }
-    services_.SetConditionWords(true, true);
     operand.type = kTypeInt;
     operand.typeChain = 0;
     operand.charInA = false;
     mover_.Ledger().Produced(operand, "a truth value");
+    mover_.Emitters().MarkTruthValue();
 }
 
 // The condition words of a comparison: pendingCondition[0] the zero-flag
@@ -264,6 +278,9 @@ void ControlTransfers::EmitConditionalJump(JumpFixup& out, object& operand, int3
         if (zeroSense > 0) condition ^= 1;
         services_.SetCodeAddress(e.Addr24Add(e.CodeAddress(), -takeBack));
         if (shortAllowed) displacement += takeBack;
+        // Without its tail an inequality leaves HL nonzero exactly when it
+        // holds, and the zero flag set from HL: the test below takes them.
+        if (zeroSense == 0 && carrySense == 0) mover_.Emitters().MarkTruthValue();
     } else {
         carrySense = 0;
     }
@@ -330,6 +347,8 @@ void ControlTransfers::EmitIndirectCall(object& pointer) {
 
 void ControlTransfers::PatchJump(const JumpFixup& fixup, uint32_t target) {
     mover_.Ledger().JumpPatched(fixup, target);
+    // Code that jumps here arrives with flags and HL of its own.
+    if (target == links_.emission.CodeAddress()) links_.emission.ForgetConditionFlags();
     const bool plainCall = !links_.switches.TargetIsTarvex() && IsCall(fixup.opcode);
     const bool samePage = InWindow(fixup.address) && Page(fixup.address) == Page(target);
     if (!InWindow(target) || plainCall || samePage) {

@@ -47,11 +47,12 @@ public:
     // Tarvex: the function behind a root entry stub; other addresses unchanged.
     virtual uint32_t RemapAddress(uint32_t address) = 0;
     virtual void PatchWord(uint32_t address, uint16_t value) = 0;
-    // The condition words: the flags hold the truth test of the current
-    // value; HL holds its 0/1 value.
+    // The condition words at the current code address: HL holds a 0/1 truth
+    // value, and the flags hold the test of it (cc_conditions.h).
     virtual bool FlagsHoldTest() = 0;
     virtual bool HlHoldsTest() = 0;
-    virtual void SetConditionWords(bool flagsHoldTest, bool hlHoldsTest) = 0;
+    // Both words, for the code just emitted.
+    virtual void MarkConditionWords() = 0;
 };
 
 // What they need of the parser: the function and expression being compiled.
@@ -100,6 +101,7 @@ public:
     OperandMover& Mover() { return mover_; }
 
 private:
+    static bool ValueInHl(const object& operand);
     bool InWindow(uint32_t address) const;
     bool IsPlain(uint32_t target, uint8_t opcode) const;
     JumpFixup EmitPlain(uint32_t target, uint8_t opcode);

@@ -247,8 +247,7 @@ TEST(EmitConditionalJump, TruthTestShortensTheDisplacement) {
         a.transfers.EmitConditionalJump(fixup, value, -10, 0, true);
         EXPECT_TRUE(a.run.Messages().empty());
         EXPECT_EQ(hex_text::Row(a.Bytes()), tarvex ? "CC 20 F5" : "7C B5 21 00 00 28 01 23 20 EE");
-        EXPECT_TRUE(a.services.flagsHold);
-        EXPECT_TRUE(a.services.hlHolds);
+        EXPECT_EQ(a.emission.markBoth, 1);
     }
 }
 
@@ -328,12 +327,22 @@ TEST(EmitTruthTest, ByRegisterType) {
         EXPECT_EQ(head, row.lines) << row.type;
         EXPECT_EQ(value.type, kTypeInt);
     }
-    // HL already 0/1: only the flags are made from it.
+    // HL already 0/1: only the flags are made from it, for a value in HL. The
+    // words speak of HL alone: a value elsewhere is tested whatever they say.
     TransferRig t(true);
     t.services.hlHolds = true;
-    object value = MakeObject::FromTypeAndLocation(kTypeLong, 0, kLocPrimary, false);
-    t.transfers.EmitTruthTest(value);
+    object word = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, false);
+    t.transfers.EmitTruthTest(word);
     EXPECT_EQ(t.rig.output.log, (std::vector<std::string>{"bool hl"}));
+    for (int32_t type : {kTypeLong, kTypeChar}) {
+        TransferRig u(true);
+        u.services.flagsHold = u.services.hlHolds = true;
+        object value = MakeObject::FromTypeAndLocation(type, 0, kLocPrimary, false);
+        value.charInA = type == kTypeChar;
+        u.transfers.EmitTruthTest(value);
+        EXPECT_EQ(u.rig.output.log.front(), type == kTypeChar ? "bool hl" : "ld h, b") << type;
+        EXPECT_GT(u.rig.output.log.size(), 1u) << type;
+    }
 }
 
 // ---- switch, struct copy, indirect call ----

@@ -8,6 +8,7 @@
 #include "cc_asmhost.h"
 #include "cc_dis.h"
 #include "cc_cglinks.h"
+#include "cc_conditions.h"
 #include "cc_cpuword.h"
 #include "cc_emit.h"
 #include "cc_reloc.h"
@@ -30,9 +31,8 @@ public:
     }
     bool IsFixupResolved(const char* name) override;
     void PushPendingStub(symbol& function) override { stubs_.PushPendingStub(&function); }
-    void ForgetConditionFlags() override { stubs_.ForgetConditionFlags(); }
-    void ForgetTruthValueInHl() override { stubs_.conditions.hlHoldsTest = 0; }
-    void MarkConditionFlags() override { stubs_.conditions = {1, 1}; }
+    void ForgetConditionFlags() override { Conditions().Forget(); }
+    void MarkConditionFlags() override { Conditions().Mark(); }
     void PutConstantByte(uint8_t byte) override { emission_.slots.ConstantsDestination->PutByte(byte); }
     JumpFixup EmitJump(ADDR24 target, uint8_t opcode, bool keepAf) override {
         return transfer_.EmitJump(target, opcode, keepAf);
@@ -47,6 +47,8 @@ public:
     void SetRootVariableAddress(ADDR24 address) override;
 
 private:
+    ConditionFacts Conditions() { return {emission_, stubs_.conditions}; }
+
     EmissionContext& emission_;
     FixupTables& fixups_;
     StubsAndLiterals& stubs_;

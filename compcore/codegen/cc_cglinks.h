@@ -51,11 +51,11 @@ public:
     virtual bool IsFixupResolved(const char* name) = 0;
     // Queues a function that needs a root entry stub.
     virtual void PushPendingStub(symbol& function) = 0;
-    // Both condition words; the second alone (HL holds the 0/1 value).
+    // Both condition words (cc_conditions.h): they no longer hold.
     virtual void ForgetConditionFlags() = 0;
-    virtual void ForgetTruthValueInHl() = 0;
-    // Both condition words set: the flags and HL hold the truth value of the
-    // current value (after a comparison or a logical not).
+    // Both condition words set for the code just emitted: HL holds a 0/1
+    // truth value and the flags the test of it (after a comparison or a
+    // logical not).
     virtual void MarkConditionFlags() = 0;
     // A byte of a static initialiser into the current constants destination.
     virtual void PutConstantByte(uint8_t byte) = 0;

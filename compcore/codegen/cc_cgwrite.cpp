@@ -78,6 +78,8 @@ void CodeWriter::RawFormat(const char* format, ...) {
 
 void CodeWriter::DefineLabelHere(const std::string& name) {
     links_.state.lookBack.enabled = false;
+    // Code that jumps to the label arrives with flags and HL of its own.
+    links_.emission.ForgetConditionFlags();
     links_.output.DefineLabelHere(name.c_str());
     OperandLedger(links_).LabelDefined(name);
 }

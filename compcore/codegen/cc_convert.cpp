@@ -318,13 +318,15 @@ void ConvertValueInRegisters::P() {
     if (!pending.operand || pending.operand == operand) return;
     ARegisterCollision collision(*pending.operand, converted, !pending.addressFlag && pending.operand->lvalue,
                                  mover.Queries(), reporter);
-    if (collision.collision) mover.SpillPendingPrimary();
+    if (collision.collision) mover.SpillPendingPrimaryBeside(*operand);
 }
 
 void ConvertValueInRegisters::E() {
     if (operand->constantOnly) return;
     context_.mover.SpillPendingPrimary();
     context_.mover.Emitters().EmitExDeHl();
+    // The low word in HL is the narrower value; what stays in BC is no part of it.
+    context_.mover.Ledger().Narrowed(*operand, toPointer ? kTypeVoid : toType);
 }
 
 void ConvertValueInRegisters::H() {

@@ -68,7 +68,6 @@ void InstructionEmitters::AdjustStackPointer(int n, bool hlLive) {
     }
     // Pops of AF drop the bytes into A; the way through HL loses HL unless it is kept.
     ledger_.AdjustStack(total, byPushesOrPops && total > 0, throughHl && !hlLive);
-    links_.emission.ForgetTruthValueInHl();
 }
 
 // On the Tarvex the save pushes the one-byte interrupt priority; the Z180

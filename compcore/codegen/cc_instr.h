@@ -48,6 +48,13 @@ public:
     void EmitPop(uint8_t reg);
     // HL = 0 or 1 from the zero flag.
     void EmitFlagsToBool(bool onZero);
+    // The code just emitted left a 0/1 truth value in HL and the zero flag
+    // set from it: the condition words say so from here on, and the ledger
+    // notes which value they were made for.
+    void MarkTruthValue() {
+        links_.emission.MarkConditionFlags();
+        ledger_.TruthMade();
+    }
 
 private:
     bool PushPopLine(const char* verb, uint8_t reg);

@@ -48,7 +48,6 @@ TEST_F(EmitterTest, AdjustStackPointer) {
         InstructionEmitters e(fresh.links);
         e.AdjustStackPointer(c.n, c.hlLive);
         EXPECT_EQ(fresh.output.log, c.expected) << (c.tarvex ? "Tarvex " : "Z180 ") << c.n;
-        EXPECT_EQ(fresh.emission.forgetSecond, c.n == 0 ? 0 : 1) << c.n;
         EXPECT_EQ(fresh.state.RunningStackOffset, 0);
     }
 }

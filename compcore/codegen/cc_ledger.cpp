@@ -446,7 +446,13 @@ void OperandLedger::Produced(object& record, const char* what) {
     if (!Active()) return;
     const Placement p = PlacementOfRecord(record);
     const uint32_t tag = NewTag(&record, what, record.lvalue);
+    // A truth value in HL named anew (its retyping) is still the one the
+    // condition words were set for.
+    LedgerMachine& m = Book().machine;
+    const bool truthRenamed = p.count == 1 && p.pairs[0] == kLedgerHl && m.truth.tag != 0 &&
+                              m.truth == m.registers[kLedgerHl];
     for (int i = 0; i < p.count; ++i) Write(p.pairs[i], {tag, static_cast<uint8_t>(i)});
+    if (truthRenamed) m.truth = m.registers[kLedgerHl];
     record.ledgerTag = p.count ? tag : 0;
 }
 
@@ -468,6 +474,19 @@ void OperandLedger::Adopt(object& record) {
             Break(kMsgLedgerMisplaced, Describe(record).c_str(), kPairNames[p.pairs[i]],
                   DescribeCell(registers[p.pairs[i]]).c_str());
     record.ledgerTag = tag;
+}
+
+void OperandLedger::Narrowed(object& record, int32_t type) {
+    if (!Active()) return;
+    ExpectAt(record, kLedgerHl, 0);
+    // The 4-byte value is used up; its low word is a value of its own.
+    record.ledgerTag = kUsedUp;
+    object word = record;
+    word.type = type;
+    word.typeChain = 0;
+    word.charInA = false;
+    Produced(word, nullptr);
+    record.ledgerTag = word.ledgerTag;
 }
 
 // The value about to be stored is where the store takes it from; the
@@ -498,6 +517,24 @@ void OperandLedger::StoreEnds(object& destination) {
         }
     }
     destination.ledgerTag = p.count ? value : 0;
+}
+
+// ---- the condition words ----
+
+void OperandLedger::TruthMade() {
+    if (!Active()) return;
+    LedgerMachine& m = Book().machine;
+    m.truth = m.registers[kLedgerHl];
+}
+
+void OperandLedger::TruthTaken(const object& record) {
+    if (!Active()) return;
+    ExpectAt(record, kLedgerHl, 0);
+    const LedgerMachine& m = Book().machine;
+    const LedgerCell held = m.registers[kLedgerHl];
+    // A value the ledger does not follow is taken as it stands.
+    if (held.tag == 0 || record.ledgerTag == 0) return;
+    if (m.truth != held) Break(kMsgLedgerStaleTruth, Describe(record).c_str(), DescribeCell(m.truth).c_str());
 }
 
 // ---- operators ----

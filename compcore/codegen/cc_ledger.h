@@ -13,15 +13,16 @@
 //     address) is popped as a value,
 //   - a fixed-register sequence or a run-time routine finds its operands
 //     elsewhere than it takes them,
+//   - a value is tested by condition words (cc_conditions.h) set for another,
 //   - an expression or a function ends with operands still pushed, or the
 //     running stack count disagrees with what was pushed,
 //   - a jump reaches code compiled for another stack depth.
 //
-// It exists only in a checking build (one that builds the tests, where
-// VLW_OPERAND_LEDGER is 1): there every compile, the execution tests' among
-// them, runs under it. It only watches: no byte of generated code depends on
-// it. Elsewhere every call below is an empty inline function and the types
-// are empty.
+// It exists only in a checking build (the CMake option VLW_OPERAND_LEDGER,
+// off by default; scripts/build.sh ledger): there every compile, the
+// execution tests' among them, runs under it. It only watches: no byte of
+// generated code depends on it. Elsewhere every call below is an empty
+// inline function and the types are empty.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -66,6 +67,9 @@ struct LedgerMachine {
     uint32_t result = 0;
     // The value a store takes, from its start to its end.
     uint32_t stored = 0;
+    // What HL held when the condition words were last set for it: the 0/1
+    // truth value whose test the flags hold.
+    LedgerCell truth;
 };
 
 // What a tag stands for, for the messages.
@@ -133,6 +137,9 @@ public:
     void Produced(object& record, const char* what);
     // A record made afresh stands for the value its registers hold.
     void Adopt(object& record);
+    // The record's 4-byte value was cut to its low word, now in HL, as a
+    // value of the type: the high word is no longer needed.
+    void Narrowed(object& record, int32_t type);
     // Code the ledger does not follow left a value of the record's form
     // where such a value is kept (the record itself may be elsewhere).
     void ValueArrives(const object& form, const char* what);
@@ -140,6 +147,13 @@ public:
     // the store the record describes that value.
     void StoreBegins(object& destination);
     void StoreEnds(object& destination);
+
+    // ---- the condition words
+    // They were set: HL holds a 0/1 truth value, the flags the test of it.
+    void TruthMade();
+    // A truth test of the record is taken from them: the record's value
+    // must be the one in HL, and HL must still hold the value they were set for.
+    void TruthTaken(const object& record);
 
     // ---- operators
     // The operands are where the sequence of the layout takes them.
@@ -252,9 +266,12 @@ public:
     VLW_LEDGER_NOTHING(Consume)
     VLW_LEDGER_NOTHING(Produced)
     VLW_LEDGER_NOTHING(Adopt)
+    VLW_LEDGER_NOTHING(Narrowed)
     VLW_LEDGER_NOTHING(ValueArrives)
     VLW_LEDGER_NOTHING(StoreBegins)
     VLW_LEDGER_NOTHING(StoreEnds)
+    VLW_LEDGER_NOTHING(TruthMade)
+    VLW_LEDGER_NOTHING(TruthTaken)
     VLW_LEDGER_NOTHING(TakeOperands)
     VLW_LEDGER_NOTHING(TakeLeftInPlace)
     VLW_LEDGER_NOTHING(Exchanged)

@@ -1,5 +1,8 @@
 #include "cc_ledger.h"
 
+// Only a checking build has a ledger to test (scripts/build.sh ledger).
+#if VLW_OPERAND_LEDGER
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -130,6 +133,15 @@ TEST(OperandLedger, EachBreakEndsTheCompileNamingTheOperandAndThePlace) {
          },
          kMsgLedgerMisplaced,
          {"'c'", " HL"}},
+        {"a truth test taken from condition words set for another value",
+         [](LedgerRig& r) {
+             r.mover.LoadPrimary(r.intA);
+             r.mover.Emitters().MarkTruthValue();
+             r.mover.LoadPrimary(r.intB);
+             r.mover.Ledger().TruthTaken(r.intB);
+         },
+         kMsgLedgerStaleTruth,
+         {"'ib'", "'ia'"}},
         {"a stored value not where its record says after the store",
          [](LedgerRig& r) {
              r.mover.LoadPrimary(r.intA);
@@ -193,3 +205,5 @@ TEST(OperandLedger, LooksAwayAfterAnErrorAndWhilePaused) {
 }
 
 }  // namespace
+
+#endif

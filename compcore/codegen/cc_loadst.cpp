@@ -107,7 +107,7 @@ void OperandMover::ReachStackSlot(object& slot) {
 void OperandMover::SetPendingPrimary(object& operand, bool addressFlag) {
     if (operand.location != kLocPrimary) return;
     PendingPrimary& pending = links_.state.pending;
-    if (pending.operand && pending.operand != &operand) SpillPendingPrimary(OccupiesHl(operand));
+    if (pending.operand && pending.operand != &operand) SpillPendingPrimaryBeside(operand, OccupiesHl(operand));
     pending.operand = &operand;
     pending.addressFlag = addressFlag;
 }
@@ -126,6 +126,25 @@ void OperandMover::SpillPendingPrimary(bool keepHl) {
     pending.spilling = operand;
     if (!(keepHl && operand->charInA)) MoveObject(*this, *operand).Load(Reg::None, pending.addressFlag, false);
     PushPrimary(*operand, keepHl);
+    pending.spilling = nullptr;
+}
+
+void OperandMover::SpillPendingPrimaryBeside(const object& moving, bool keepHl) {
+    PendingPrimary& pending = links_.state.pending;
+    object* operand = pending.operand;
+    if (!operand) return;
+    const bool charInA = moving.location == kLocPrimary && !moving.lvalue && moving.charInA;
+    const bool valueInRegisters = operand->location == kLocPrimary && !operand->lvalue;
+    if (!charInA || links_.switches.TargetIsTarvex() || valueInRegisters || pending.addressFlag) {
+        SpillPendingPrimary(keepHl);
+        return;
+    }
+    pending.operand = nullptr;
+    pending.spilling = operand;
+    Emitters().EmitPush(Reg::AF);
+    MoveObject(*this, *operand).Load(Reg::None, false, false);
+    Emitters().EmitPop(Reg::AF);
+    PushPrimary(*operand, false);
     pending.spilling = nullptr;
 }
 

@@ -65,6 +65,11 @@ public:
     // Whether the operand (an address held counting) occupies HL.
     bool OccupiesHl(const object& operand) const;
     void SpillPendingPrimary(bool keepHl = false);
+    // The same beside an operand being moved or converted: when that is a
+    // char held in A, a spill that loads the pending value first keeps A
+    // around the load on the Z180, whose loads through HL or IX pass
+    // through A.
+    void SpillPendingPrimaryBeside(const object& moving, bool keepHl = false);
     // Spills the pending operand, unless it is `operand`: before code that
     // only one path of a branch runs, so that both paths find it on the stack.
     void SpillPendingPrimaryOtherThan(const object& operand);

@@ -98,7 +98,8 @@ void MoveObject::PreventCollision(const PrimaryRegister& target) {
     }
     const bool addressCounts = pending.addressFlag && pending.operand->lvalue;
     ARegisterCollision collision(*pending.operand, target, addressCounts, mover_.Queries(), links_.reporter);
-    if (collision.collision || PendingLoadOverwrites(*pending.operand, target)) mover_.SpillPendingPrimary();
+    if (collision.collision || PendingLoadOverwrites(*pending.operand, target))
+        mover_.SpillPendingPrimaryBeside(operand_);
 }
 
 // A pending 4-byte value still in memory (or behind an address in HL) is

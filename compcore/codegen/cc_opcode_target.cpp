@@ -177,11 +177,19 @@ void TargetOperatorCode::EmitOperatorCode(ExpressionHandling& handler, const cha
     // in A where an increment in place left a char.
     const bool inA = handler.resultType == kTypeChar && Left().charInA;
     mover_.Ledger().Result(handler, IsComparison(op) ? kTypeInt : handler.resultType, inA, OperatorText(op));
-    if (IsComparison(op)) links_.emission.MarkConditionFlags();
+    if (IsComparison(op)) mover_.Emitters().MarkTruthValue();
     handler_ = nullptr;
 }
 
 void TargetOperatorCode::Invalid() { ReportInvalidOperatorType(links_.reporter, OperatorText(op_)); }
+
+// An int placed as an unsigned (or the other way round) needs no code, but
+// the record takes the type: an operand placed so may be the one whose
+// record describes the result.
+void TargetOperatorCode::TakeTypeOfSameWidth(object& record, int32_t type) {
+    const auto word = [](int32_t t) { return t == kTypeInt || t == kTypeUnsigned; };
+    if (!record.HasDeclaratorLevel() && word(record.type) && word(type)) record.type = type;
+}
 
 void TargetOperatorCode::PlaceOperand(object& record, int how, int32_t type) {
     if (how == 1 || how == 2) {
@@ -193,6 +201,7 @@ void TargetOperatorCode::PlaceOperand(object& record, int how, int32_t type) {
             if (record.location == kLocConstant) Convert(record, type);
             if (how == 2 && converter_.ConversionChangesNothing(record, type, IsPointerLike(record), 3)) {
                 MoveObject(mover_, record).Load(Reg::DE, false, false);
+                TakeTypeOfSameWidth(record, type);
                 return;
             }
             MoveObject(mover_, record).Load(Reg::None, false, false);

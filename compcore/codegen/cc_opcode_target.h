@@ -83,6 +83,7 @@ private:
     int32_t ResultType() const { return handler_->resultType; }
     void Line(const char* text) { mover_.Writer().PutLine(text); }
     void Convert(object& record, int32_t type) { converter_.ConvertOperand(record, record, type, false, 3); }
+    static void TakeTypeOfSameWidth(object& record, int32_t type);
     bool SmallConstant(int sign);
 
     void EmitSixteenBit(BinaryOperator op);

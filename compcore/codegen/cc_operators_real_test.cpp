@@ -179,6 +179,7 @@ TEST(RealOperators, JumpAfterALogicalNotAddsNoTest) {
         w.Place("c_not", 0x0230);
         object value = MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, false);
         UnaryOperatorCode(w.links).EmitLogicalNotInt();
+        InstructionEmitters(w.links).MarkTruthValue();  // as the compiler does once the result is recorded
         JumpFixup fixup;
         w.transfers.EmitConditionalJump(fixup, value, 0x5000, 1, false);
         EXPECT_EQ(w.CodeHex(), tarvex ? "CC 2B CC CA 00 50" : "CD 30 02 CA 00 50");

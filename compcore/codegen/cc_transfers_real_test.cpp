@@ -97,7 +97,7 @@ object IntInHl() { return MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrima
 
 TEST(RealTransfers, ConditionalJumpOnFlagsHoldingTheTest) {
     World back(true);
-    back.stubs.conditions = {1, 1};
+    back.MarkConditionWords();
     object value = IntInHl();
     JumpFixup fixup;
     back.transfers.EmitConditionalJump(fixup, value, -10, 0, true);
@@ -105,7 +105,7 @@ TEST(RealTransfers, ConditionalJumpOnFlagsHoldingTheTest) {
     EXPECT_EQ(back.stubs.conditions.flagsHoldTest, 0);  // forgotten after the jump
 
     World ahead(true);
-    ahead.stubs.conditions = {1, 1};
+    ahead.MarkConditionWords();
     ahead.transfers.EmitConditionalJump(fixup, value, 10, 0, true);
     EXPECT_EQ(ahead.CodeHex(), "C2 0C 40");
     EXPECT_EQ(fixup.opcode, 0xC2);
@@ -142,7 +142,7 @@ TEST(RealTransfers, TarvexComparisonTakeBack) {
     for (const ComparisonRow& row : rows) {
         World w(true);
         w.Put(row.bytes);
-        w.stubs.conditions = {1, 1};
+        w.MarkConditionWords();
         w.facts.comparison = row.comparison;
         object value = IntInHl();
         for (int i = 0; i < 3; ++i) value.pendingCondition[i] = row.words[i];
@@ -152,7 +152,7 @@ TEST(RealTransfers, TarvexComparisonTakeBack) {
         EXPECT_FALSE(w.facts.comparison) << row.name;
     }
     World w(true);
-    w.stubs.conditions = {1, 1};
+    w.MarkConditionWords();
     object value = IntInHl();
     JumpFixup fixup;
     w.transfers.EmitConditionalJump(fixup, value, 0x5000, 8, false);

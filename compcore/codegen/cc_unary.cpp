@@ -15,11 +15,11 @@ void UnaryOperatorCode::EmitNegateInt() {
     else writer_.PutLine("call c_neg");
 }
 
-// HL = 1 exactly when it was 0; the flags say the same.
+// HL = 1 exactly when it was 0; the zero flag is set from the result, so
+// the caller marks the condition words once the result is recorded.
 void UnaryOperatorCode::EmitLogicalNotInt() {
     if (links_.switches.TargetIsTarvex()) Lines({"bool hl", "dec hl", "bool hl"});
     else writer_.PutLine("call c_not");
-    links_.emission.MarkConditionFlags();
 }
 
 // HL = 0 - DE - 1: "rr hl" shifts the 0 or 1 of "bool hl" out, "scf" borrows.

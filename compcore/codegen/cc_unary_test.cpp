@@ -49,9 +49,9 @@ TEST(UnaryOperators, LinesByTargetAndAttribute) {
         EXPECT_EQ(EmitCase(c, false, true, z180Size), c.z180) << c.name;
         // A text line calls the routine: nothing pending is pushed, no fixup is made.
         EXPECT_TRUE(speed.emission.references.empty()) << c.name;
-        const bool logicalNot = c.emit == &UnaryOperatorCode::EmitLogicalNotInt;
-        EXPECT_EQ(speed.emission.markBoth, logicalNot ? 1 : 0) << c.name;
-        EXPECT_EQ(z180.emission.markBoth, logicalNot ? 1 : 0) << c.name;
+        // The condition words are the caller's, once it has recorded the result.
+        EXPECT_EQ(speed.emission.markBoth, 0) << c.name;
+        EXPECT_EQ(z180.emission.markBoth, 0) << c.name;
     }
 }
 

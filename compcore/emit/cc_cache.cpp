@@ -166,6 +166,7 @@ void EmitCache::ReadImage(ADDR24 address, uint16_t count, uint8_t* buffer) {
 }
 
 void EmitCache::CopyPlaceFrom(const EmitCache& other) {
+    ++context_.cacheMoves;
     windowStart_ = other.windowStart_;
     currentAddress_ = other.currentAddress_;
     overflowMessage_ = other.overflowMessage_;
@@ -199,6 +200,7 @@ void EmitCache::CopyStateFrom(const EmitCache& other) {
 }
 
 void EmitCache::RestorePosition(const Position& position) {
+    ++context_.cacheMoves;
     Reset();
     windowStart_ = position.windowStart;
     currentAddress_ = position.currentAddress;
@@ -224,6 +226,7 @@ int16_t EmitCache::WindowIndex(ADDR24 address) const {
 }
 
 ADDR24 EmitCache::SetAddress(ADDR24 address) {
+    ++context_.cacheMoves;
     if (started_) Flush();
     RestartWindow(address);
     return address;

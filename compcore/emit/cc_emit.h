@@ -108,6 +108,11 @@ public:
     bool WatchCompile() const;
     // The missing Z180 page-switch routine was reported in this compile.
     bool pageSwitchMissingReported = false;
+    // Counts the times a cache was put at an address of its own choosing (set,
+    // restored, copied from another) rather than going on where its last
+    // byte went: what is known of the code emitted since a point (the
+    // condition words) holds only while no cache was moved.
+    uint32_t cacheMoves = 0;
 
     // ---- caches ----
 

@@ -20,11 +20,21 @@ class FixupNeighbours;
 class FixupTables;
 struct symbol;
 
-// What the processor flags and HL hold of the current value: set by
-// comparisons, read by the conditional jumps.
+class EmitCache;
+
+// What the processor flags and HL hold of a truth value: set where code left
+// a 0/1 value in HL with the zero flag set from it (a comparison, a logical
+// not, a truth test), read by the conditional jumps. The words describe the
+// machine at the address where that code ended, in that code cache, while
+// no cache has been moved since (EmissionContext::cacheMoves); whether they
+// still hold further on is decided by the code emitted in between
+// (compcore/codegen/cc_conditions.h).
 struct ConditionWords {
     int16_t flagsHoldTest = 0;
     int16_t hlHoldsTest = 0;
+    const EmitCache* cache = nullptr;
+    ADDR24 mark = 0;
+    uint32_t cacheMoves = 0;
 };
 
 class StubsAndLiterals {

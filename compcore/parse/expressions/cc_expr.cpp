@@ -16,6 +16,7 @@
 #include "cc_report.h"
 #include "cc_scan.h"
 #include "cc_stab.h"
+#include "scoped_switch.h"
 
 namespace {
 
@@ -153,7 +154,10 @@ bool ExpressionCompiler::IsPostIncrementStatement() const {
 void ExpressionCompiler::CompileDiscardedExpression(int valueFlag) {
     state_.DiscardedIncrement = IsPostIncrementStatement() ? 1 : 0;
     object result{};
-    CompileExpression(result, valueFlag);
+    {
+        const ScopedSwitch discarded([this](bool on) { state_.ValueDiscarded = on ? 1 : 0; });
+        CompileExpression(result, valueFlag);
+    }
     if (result.type < kTypeFirstTag) {
         if (valueFlag || result.location != kLocConstant) links_.mover.LoadPrimaryWidened(result);
     } else if (IsStackedStruct(result)) {
@@ -163,7 +167,10 @@ void ExpressionCompiler::CompileDiscardedExpression(int valueFlag) {
 
 void ExpressionCompiler::CompileExpressionStatement() {
     object result{};
-    CompileExpression(result, 0);
+    {
+        const ScopedSwitch discarded([this](bool on) { state_.ValueDiscarded = on ? 1 : 0; });
+        CompileExpression(result, 0);
+    }
     if (state_.LastWasAssignment) return;
     if (result.type < kTypeFirstTag || result.HasDeclaratorLevel())
         links_.mover.LoadPrimary(result);
@@ -427,7 +434,13 @@ void ExpressionCompiler::CompileAssignment(object& left, const char* operatorTex
             mover.LoadPrimary(right);
     }
     mover.TakePendingPrimary(left);
-    converter.ConvertOperand(right, left.type, left.HasDeclaratorLevel(), 1);
+    // The value stored is also the assignment's value: a char made from a
+    // wider value gets its high byte cleared, so that an operator using it
+    // sees the char. Only a statement's own assignment, whose value nobody
+    // takes, stores the low byte as it stands.
+    const bool valueThrownAway = state_.ValueDiscarded && state_.AssignmentDepth == 1;
+    converter.ConvertOperand(right, left.type, left.HasDeclaratorLevel(),
+                             valueThrownAway ? kConvertReportLoss : kConvertForOperators);
     left.charInA = right.charInA;
     left.noLoad = right.noLoad;
     left.skipStore = right.skipStore;
@@ -493,10 +506,15 @@ void ExpressionCompiler::CompileConditionalExpression(object& operand, AST* node
 
     ControlTransfers& transfers = links_.transfers;
     OperandMover& mover = links_.mover;
+    LedgerBook& ledger = links_.trial.codegen.ledger;
     mover.LoadPrimary(operand);
     state_.TopIsComparison = 0;
     JumpFixup whenFalse;
     transfers.EmitConditionalJump(whenFalse, operand, 0, 1, false);
+    // Each arm's code is reached from its own jump: the ledger's account of
+    // the registers at the start of an arm, and of the second arm's
+    // conversion below, is the one the jump leaves.
+    const LedgerSnapshot atCondition = ledger.Snapshot();
 
     AST* secondNode = NodeRight(node);
     object second{};
@@ -511,8 +529,10 @@ void ExpressionCompiler::CompileConditionalExpression(object& operand, AST* node
         Consume();
     else
         links_.util.ReportExpectedCharacter(':');
+    const LedgerSnapshot atSecondEnd = ledger.Snapshot();
     JumpFixup toEnd = transfers.EmitJump(0, kOpcodeJp, false);
     transfers.PatchJump(whenFalse, CodeAddress());
+    ledger.Restore(atCondition);
 
     object third{};
     CompileConditionalExpression(third, NodeRight(secondNode));
@@ -542,6 +562,7 @@ void ExpressionCompiler::CompileConditionalExpression(object& operand, AST* node
                 // goes in a block that the third arm jumps around.
                 const JumpFixup aroundConversion = transfers.EmitJump(0, kOpcodeJp, false);
                 transfers.PatchJump(toEnd, CodeAddress());
+                ledger.Restore(atSecondEnd);
                 ConvertToMergedType(second, merged);
                 toEnd = aroundConversion;
             } else {
@@ -650,6 +671,9 @@ void ExpressionCompiler::CompileLogicalOperator(object& left, int depth, AST* ri
     if (!leftConstant) {
         transfers.EmitTruthTest(right);
         transfers.PatchJump(shortCircuit, CodeAddress());
+        // Both ways in bring a 0/1 value in HL with the zero flag set from it:
+        // the left operand's test before the jump, the right one's here.
+        links_.mover.Emitters().MarkTruthValue();
         left = right;
     } else if (right.location == kLocConstant) {
         ApplyBinaryOperator(links_.operators, text, left, right);

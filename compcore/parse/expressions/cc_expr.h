@@ -54,6 +54,7 @@ struct ExpressionState {
     uint8_t ConstantAssignHint = 0;  // "=" with an integer literal on its right
     int16_t LastWasAssignment = 0;
     int16_t DiscardedIncrement = 0;  // a lone postfix increment whose value is thrown away
+    int16_t ValueDiscarded = 0;      // the expression being compiled is a statement's: its value is thrown away
     int16_t ConstantType = 0;        // of the last constant expression evaluated
     int32_t ConstantValue = 0;
     int16_t AssignmentDepth = 0;

@@ -146,6 +146,10 @@ bool ExpressionCompiler::CompileCallSuffix(object& operand) {
     if (OutermostLevel(operand.typeChain) == kLevelPointer && SecondLevel(operand.typeChain) == kLevelFunction) {
         links_.mover.LoadPrimary(operand);
         DereferenceOperand(operand);
+    } else if (OutermostLevel(operand.typeChain) == kLevelArray && SecondLevel(operand.typeChain) == kLevelFunction) {
+        // A function's address as a constant (its name cast to a pointer to
+        // a function) names the function itself, as "*" would make it.
+        DereferenceOperand(operand);
     }
     if (OutermostLevel(operand.typeChain) != kLevelFunction) {
         ReportCodeError(links_.reporter, kMsgNotAFunction);

@@ -357,7 +357,10 @@ void ExpressionCompiler::ApplyPrefixOperator(char operatorCharacter, object& ope
     }
     ledger.Scratch(code.RegistersWritten(operatorCharacter, false));
     ledger.Produced(operand, "a unary operator's result");
-    if (operatorCharacter == '!') return;
+    if (operatorCharacter == '!') {
+        mover.Emitters().MarkTruthValue();
+        return;
+    }
     if (isChar) converter.ConvertOperand(operand, kTypeChar, false, 3);
 }
 
