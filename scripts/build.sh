@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds one configuration: build.sh [normal|sanitize|tsan|release]
+# Configures and builds one configuration: build.sh [normal|sanitize|tsan|ledger|release]
 # tsan builds only the link tests (label "link") and what they link or start.
+# ledger builds the tools with the code generator's operand ledger and only
+# the execution tests (label "exec") and the code generator's own tests.
 # release builds only the tools the benchmarks time (vlwcc, vlwasm, vlwdis,
 # vlwpp), fully optimised from a training run's profile and without tests;
 # CI does not build it.
@@ -12,10 +14,13 @@ case "$kind" in
   normal)   dir=build;      flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   sanitize) dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DVLW_SANITIZE=ON) ;;
   tsan)     dir=build-tsan; flags=(-DCMAKE_BUILD_TYPE=Debug -DVLW_TSAN=ON); targets=(--target link_checks) ;;
+  ledger)   dir=build-ledger
+            flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLW_OPERAND_LEDGER=ON)
+            targets=(--target exec_checks codegen_tests) ;;
   release)  dir=build-release
             flags=(-DCMAKE_BUILD_TYPE=Release -DVLW_IPO=ON -DVLW_BUILD_TESTS=OFF)
             targets=(--target vlwcc vlwasm vlwdis vlwpp) ;;
-  *) echo "usage: build.sh [normal|sanitize|tsan|release]" >&2; exit 2 ;;
+  *) echo "usage: build.sh [normal|sanitize|tsan|ledger|release]" >&2; exit 2 ;;
 esac
 # A new build folder is compiled with clang when it is installed: it needs
 # about half the processor time GCC needs for this tree. The release build

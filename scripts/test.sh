@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the normal and the sanitizer configuration and runs every test in
 # both, the normal configuration's test programs once more from another
-# folder, then the link tests under ThreadSanitizer. VLW_JOBS bounds the
-# parallel compile and test jobs (default: one per core).
+# folder, the execution tests once more with the code generator's operand
+# ledger (any internal error of the ledger fails them), then the link tests
+# under ThreadSanitizer. VLW_JOBS bounds the parallel compile and test jobs
+# (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -23,6 +25,13 @@ for kind in normal sanitize; do
     bash scripts/check_tests_from_other_folder.sh "$dir" || status=1
   fi
 done
+
+bash scripts/build.sh ledger
+echo "== tests (ledger, label exec, and the ledger's own) =="
+ctest --test-dir build-ledger -L exec --output-on-failure -j "${VLW_JOBS:-$(nproc)}" || status=1
+ctest --test-dir build-ledger -R '^OperandLedger[.]' --output-on-failure || status=1
+echo "== no operand ledger in the normal build's tools =="
+bash scripts/check_no_ledger.sh build build-ledger || status=1
 
 bash scripts/build.sh tsan
 echo "== tests (tsan, label link) =="
