@@ -237,6 +237,11 @@ void ExpressionCompiler::CheckIndexAtRunTime(object& index, int dimension) {
     } else {
         mover.LoadPrimary(index);
         links_.operators.converter.ConvertOperand(index, kTypeInt, false, 3);
+        // The exchange writes DE, which may still hold the left operand of
+        // the expression the element stands in (the low word of a long).
+        PrimaryRegister de;
+        de.AddRegister(Reg::DE);
+        mover.SpillPendingPrimaryFrom(de, index);
         emitters.EmitExDeHl();
     }
     mover.LoadHlConstant(static_cast<int16_t>(-dimension));
