@@ -193,9 +193,9 @@ void IMDExpressionHandling::Multiply() {
     if (OperandQueries::ConstantEquals(*right, 0)) {
         DropLeftOperand();
         *left = *right;
-        state = kStateConvertResult;
+        TakeMultiplicativeIdentity();
     } else if (OperandQueries::ConstantEquals(*right, 1)) {
-        state = kStateConvertResult;
+        TakeMultiplicativeIdentity();
     } else {
         state = kStateCodeNeeded;
     }
@@ -205,8 +205,10 @@ void IMDExpressionHandling::Divide() {
     if (!CheckMultiplicativeOperands()) return;
     if (CheckZeroDivisor(*right)) return;
     if (FoldConstants(*left, *right, "/")) return;
-    const bool identity = OperandQueries::ConstantEquals(*left, 0) || OperandQueries::ConstantEquals(*right, 1);
-    state = identity ? kStateConvertResult : kStateCodeNeeded;
+    if (OperandQueries::ConstantEquals(*left, 0) || OperandQueries::ConstantEquals(*right, 1))
+        TakeMultiplicativeIdentity();
+    else
+        state = kStateCodeNeeded;
 }
 
 void IMDExpressionHandling::Remainder() {
@@ -218,17 +220,25 @@ void IMDExpressionHandling::Remainder() {
     if (CheckZeroDivisor(*right)) return;
     if (FoldConstants(*left, *right, "%")) return;
     if (OperandQueries::ConstantEquals(*left, 0)) {
-        state = kStateConvertResult;
+        TakeMultiplicativeIdentity();
     } else if (OperandQueries::ConstantEquals(*right, 1)) {
         DropLeftOperand();
         MakeObject::SetConstant(*left, left->type, 0);
-        state = kStateConvertResult;
+        TakeMultiplicativeIdentity();
     } else {
         state = kStateCodeNeeded;
     }
 }
 
 void IMDExpressionHandling::DropLeftOperand() { DropIfPushed(*left); }
+
+// The result is an operand as it stands. Two chars make an int under every
+// operator but + and -, as the code of the operator would compute them, so
+// the identity's result is an int too.
+void IMDExpressionHandling::TakeMultiplicativeIdentity() {
+    if (resultType == kTypeChar) resultType = kTypeInt;
+    state = kStateConvertResult;
+}
 
 // A pushed address takes two bytes, a pushed value those of its type.
 void IMDExpressionHandling::DropIfPushed(const object& record) {

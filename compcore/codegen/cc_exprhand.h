@@ -126,6 +126,8 @@ protected:
     // value is then dropped from the stack at the commit.
     void DropLeftOperand();
     void DropIfPushed(const object& record);
+    // "*", "/" or "%" with a constant operand that leaves no code to run.
+    void TakeMultiplicativeIdentity();
     void CountOperandsTakenOff();
     void MoveResultToLeft();
 

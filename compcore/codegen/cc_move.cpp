@@ -155,8 +155,10 @@ void MoveObject::Load(uint8_t reg, bool addressWanted, bool byteAllowed) {
             holdsCharInA_ = reg == Reg::A;
         }
     } else if (operand_.type == kTypeChar && !operand_.HasDeclaratorLevel()) {
-        registers_.charInHl = !byteAllowed;
-        holdsCharInA_ = byteAllowed;
+        // A pushed char fills a whole word: it is popped into HL, never A.
+        const bool intoA = byteAllowed && operand_.location != kLocStack;
+        registers_.charInHl = !intoA;
+        holdsCharInA_ = intoA;
         registers_.SetForType(kTypeChar, Reg::HL, links_.reporter);
     } else {
         registers_.SetForType(operand_.type, Reg::HL, links_.reporter);
