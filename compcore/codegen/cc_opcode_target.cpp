@@ -115,7 +115,6 @@ bool AdjustConstant(object& constant, int8_t adjust) {
         else value += 1;
     }
     constant.value = static_cast<int32_t>(value);
-    if (constant.type == kTypeChar) constant.type = kTypeInt;
     return plusOneSkipped;
 }
 
@@ -321,8 +320,20 @@ void TargetOperatorCode::ExchangeOperands() {
     handler_->swapped = false;
 }
 
+// "-" and "~" of a char constant keep all 32 bits, but the char is unsigned:
+// in int or unsigned arithmetic it is its low byte, as the general forms
+// convert it. The sequences that read the constant's value themselves take
+// it converted the same way.
+void TargetOperatorCode::TakeCharConstantAsByte(object& record) {
+    const int32_t type = ResultType();
+    if (record.location == kLocConstant && record.type == kTypeChar && !record.HasDeclaratorLevel() &&
+        (type == kTypeInt || type == kTypeUnsigned))
+        Convert(record, type);
+}
+
 bool TargetOperatorCode::SmallConstant(int sign) {
     if (Right().location != kLocConstant) return false;
+    TakeCharConstantAsByte(Right());
     const int count = static_cast<int16_t>(Right().value) * sign;
     if (std::abs(count) > 3) return false;
     IncrementPrimary(count);
@@ -435,6 +446,7 @@ void TargetOperatorCode::Multiply16() {
 
 bool TargetOperatorCode::MultiplyByConstant() {
     if (Right().location != kLocConstant) return false;
+    TakeCharConstantAsByte(Right());
     const int value = static_cast<int16_t>(Right().value);
     const MultiplierRow* row = nullptr;
     for (const MultiplierRow& r : kMultipliers)
@@ -465,6 +477,7 @@ void TargetOperatorCode::Divide16() {
 bool TargetOperatorCode::TarvexDivideByPowerOfTwo() {
     object& divisor = Right();
     if (divisor.location != kLocConstant) return false;
+    TakeCharConstantAsByte(divisor);
     if (ResultType() == kTypeInt) {
         const int value = static_cast<int16_t>(divisor.value);
         const uint32_t magnitude = static_cast<uint32_t>(std::abs(value));
@@ -544,8 +557,11 @@ void TargetOperatorCode::Relational16(BinaryOperator op) {
     const bool leftConstant = !rightConstant && left.location == kLocConstant;
     const RelationalRow& row = rightConstant ? kCaseA[index] : leftConstant ? kCaseB[index] : kCaseC[index];
     bool plusOneSkipped = false;
-    if (rightConstant) plusOneSkipped = AdjustConstant(right, row.adjust);
-    if (leftConstant) plusOneSkipped = AdjustConstant(left, row.adjust);
+    if (rightConstant || leftConstant) {
+        object& constant = rightConstant ? right : left;
+        TakeCharConstantAsByte(constant);
+        plusOneSkipped = AdjustConstant(constant, row.adjust);
+    }
     PrepareOperands(row.leftMode, row.rightMode, 2);
     Left().pendingCondition[1] = row.carrySense;
     if (rightConstant || leftConstant) {

@@ -85,6 +85,7 @@ private:
     void Convert(object& record, int32_t type) { converter_.ConvertOperand(record, record, type, false, 3); }
     static void TakeTypeOfSameWidth(object& record, int32_t type);
     bool SmallConstant(int sign);
+    void TakeCharConstantAsByte(object& record);
 
     void EmitSixteenBit(BinaryOperator op);
     void EmitFourByte(BinaryOperator op);
