@@ -427,6 +427,10 @@ void ExpressionCompiler::CompileAssignment(object& left, const char* operatorTex
         left = right;
         return;
     }
+    // A constant takes the destination's type by the constant rules before it
+    // is loaded, as a store of it alone does: a negative int constant made a
+    // long or an unsigned long keeps its sign.
+    if (right.location == kLocConstant) converter.ConvertOperand(right, left.type, left.HasDeclaratorLevel(), 3);
     if (!(right.location == kLocPrimary && !right.lvalue)) {
         if (left.type == kTypeChar && !left.HasDeclaratorLevel())
             mover.LoadPrimaryWidened(right);
@@ -520,6 +524,10 @@ void ExpressionCompiler::CompileConditionalExpression(object& operand, AST* node
     object second{};
     CompileConditionalExpression(second, secondNode);
     const bool secondZero = IsConstantZero(second);
+    // A constant arm that meets a wider arm takes the merged type by the
+    // constant rules, not by the conversion of the value it loads.
+    const std::optional<object> secondConstant =
+        second.location == kLocConstant ? std::optional<object>(second) : std::nullopt;
     mover.LoadPrimary(second);
     const int32_t secondType = second.type;
     const uint32_t secondChain = second.typeChain;
@@ -537,6 +545,10 @@ void ExpressionCompiler::CompileConditionalExpression(object& operand, AST* node
     object third{};
     CompileConditionalExpression(third, NodeRight(secondNode));
     const bool thirdZero = IsConstantZero(third);
+    const bool secondWide = secondType == kTypeLong || secondType == kTypeUnsignedLong || secondType == kTypeFloat;
+    const bool thirdNarrowerConstant = third.location == kLocConstant && third.typeChain == 0 && secondChain == 0 &&
+                                       secondWide && secondType > third.type;
+    if (thirdNarrowerConstant) ConvertToMergedType(third, secondType);
     mover.LoadPrimary(third);
     const int32_t thirdType = third.type;
     const uint32_t thirdChain = third.typeChain;
@@ -563,7 +575,13 @@ void ExpressionCompiler::CompileConditionalExpression(object& operand, AST* node
                 const JumpFixup aroundConversion = transfers.EmitJump(0, kOpcodeJp, false);
                 transfers.PatchJump(toEnd, CodeAddress());
                 ledger.Restore(atSecondEnd);
-                ConvertToMergedType(second, merged);
+                if (secondConstant) {
+                    second = *secondConstant;
+                    ConvertToMergedType(second, merged);
+                    mover.LoadPrimary(second);
+                } else {
+                    ConvertToMergedType(second, merged);
+                }
                 toEnd = aroundConversion;
             } else {
                 ConvertToMergedType(third, merged);

@@ -228,8 +228,9 @@ TEST(Conditional, ArmsOfDifferentWidthsMerge) {
         object v = r.Compile("c ? 1 : 2L");
         EXPECT_EQ(v.type, kTypeLong);
         // ld hl, (c); the test; jp z, A3; ld hl, 1; jp CV; A3: ld de, 2; ld bc, 0;
-        // jp END; CV: the widening call; END:
-        EXPECT_EQ(r.w.CodeHex().substr(33), "CA 14 40 21 01 00 C3 1D 40 11 02 00 01 00 00 C3 20 40 CD 00 00");
+        // jp END; CV: the constant arm again as a long, ld de, 1; ld bc, 0; END:
+        EXPECT_EQ(r.w.CodeHex().substr(33),
+                  "CA 14 40 21 01 00 C3 1D 40 11 02 00 01 00 00 C3 23 40 11 01 00 01 00 00");
         EXPECT_EQ(v.location, kLocPrimary);
         EXPECT_TRUE(r.w.Messages().empty());
     }
@@ -238,9 +239,21 @@ TEST(Conditional, ArmsOfDifferentWidthsMerge) {
         r.Global("c", kTypeInt);
         object v = r.Compile("c ? 1L : 2");
         EXPECT_EQ(v.type, kTypeLong);
-        // jp z, A3; ld de, 1; ld bc, 0; jp END; A3: ld hl, 2; the widening call; END:
-        EXPECT_EQ(r.w.CodeHex().substr(33), "CA 17 40 11 01 00 01 00 00 C3 1D 40 21 02 00 CD 00 00");
+        // jp z, A3; ld de, 1; ld bc, 0; jp END; A3: the constant loaded as a long,
+        // ld de, 2; ld bc, 0; END:
+        EXPECT_EQ(r.w.CodeHex().substr(33), "CA 17 40 11 01 00 01 00 00 C3 1D 40 11 02 00 01 00 00");
         EXPECT_TRUE(r.w.Messages().empty());
+    }
+    {
+        // A negative int constant beside an unsigned long keeps its sign, in
+        // either arm: ld de, 0xFFFF; ld bc, 0xFFFF.
+        for (const char* text : {"c ? 1UL : -1", "c ? -1 : 1UL"}) {
+            ExprRig r;
+            r.Global("c", kTypeInt);
+            object v = r.Compile(text);
+            EXPECT_EQ(v.type, kTypeUnsignedLong) << text;
+            EXPECT_NE(r.w.CodeHex().find("11 FF FF 01 FF FF"), std::string::npos) << text << ": " << r.w.CodeHex();
+        }
     }
 }
 

@@ -93,6 +93,9 @@ void ReturnStatement::ReturnStructure(object& value) {
 void ReturnValueEmission::CompileValue(object& value) { expressions_.CompileExpression(value, 1); }
 
 void ReturnValueEmission::LoadConverted(object& value, int32_t type, bool pointer) {
+    // A constant is converted before it is loaded, by the constant rules: a
+    // negative int returned as an unsigned long keeps its sign.
+    if (value.location == kLocConstant) converter_.ConvertOperand(value, type, pointer, kConvertExactChar);
     mover_.LoadPrimary(value);
     // A char result leaves with a clear high byte: callers take HL whole.
     converter_.ConvertOperand(value, type, pointer, kConvertForOperators);
