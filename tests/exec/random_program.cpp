@@ -478,15 +478,6 @@ private:
     }
     static bool Truth(const DialectValue& v) { return v.constant ? v.bits != 0 : (v.bits & Mask(v.code)) != 0; }
 
-    // An int constant with its sign bit set, made an unsigned long by an
-    // assignment used as a value or as a ?: arm: the compiler still loads it
-    // first and so drops its sign. Kept out until the compiler converts it as
-    // a constant there too (the evaluator already does).
-    static void LoadedConversion(const DialectValue& v, int code, Outcome& out) {
-        if (v.constant && v.code == 2 && code == 5 && (v.bits & 0x8000))
-            Invalid(out, "a negative int constant loaded and then made an unsigned long");
-    }
-
     void Call(const Node& n, Outcome& out) {
         const Helper& helper = shape_.helpers[n.helper];
         std::vector<DialectValue> args;
@@ -568,41 +559,6 @@ private:
         }
     }
 
-    // A 16-bit operation with one constant operand may read the constant's
-    // 32 bits where it picks an inline sequence (a sum with -3 to 3 becomes
-    // increments, a product by 2, 3, 5 ... shifts and adds, a division by a
-    // power of two a shift, a relation compares with the constant's sign bit
-    // flipped), and converts it to the operation's type otherwise. A constant
-    // beyond its type (the complement of a char constant) reads differently
-    // the two ways. The evaluator takes it converted, its low byte for a
-    // char; the case is kept out until the compiler does so on every path.
-    static void ConstantReadTwoWays(Operator op, const DialectValue& left, const DialectValue& right, Outcome& out) {
-        if (left.constant == right.constant) return;
-        const DialectValue& constant = left.constant ? left : right;
-        const int code = WorkingCode(op, left.code, right.code);
-        if (IsCanonical(constant) || Width(code) > 16) return;
-        const int64_t raw = SignExtend(constant.bits, 16);
-        const bool differs =
-            (static_cast<uint32_t>(raw) & Mask(code)) != (optable::DialectConvert(constant, code).bits & Mask(code));
-        switch (op) {
-            case Operator::Add:
-            case Operator::Subtract:
-                if (differs && raw >= -3 && raw <= 3 && (op == Operator::Add || right.constant))
-                    Invalid(out, "a constant beyond its type where the compiler adds a small number");
-                return;
-            case Operator::Multiply:
-            case Operator::Divide:
-            case Operator::Remainder:
-            case Operator::Less:
-            case Operator::LessOrEqual:
-            case Operator::Greater:
-            case Operator::GreaterOrEqual:
-                if (differs) Invalid(out, "a constant beyond its type where the compiler may pick an inline sequence");
-                return;
-            default: return;
-        }
-    }
-
     void Binary(const Node& n, Outcome& out) {
         Outcome left = Take(*n.kids[0], out);
         Outcome right = Take(*n.kids[1], out);
@@ -617,7 +573,6 @@ private:
         }
         Runs(right, out);
         CheckOperation(n.op, left.value, right.value, out);
-        ConstantReadTwoWays(n.op, left.value, right.value, out);
         if (!out.invalid.empty()) return;
         if (Identity(n.op, left.value, right.value, out)) return;
         out.value = optable::DialectResult(n.op, left.value, right.value);
@@ -661,7 +616,6 @@ private:
         const int code = shape_.cells[cell].code;
         Outcome right = Take(*n.kids[0], out);
         Runs(right, out);
-        LoadedConversion(right.value, code, out);
         // A constant right side is converted as a constant (an int constant
         // becomes a long type with its sign), as the statement stores it.
         const DialectValue stored = Loaded(optable::DialectConvert(right.value, code));
@@ -676,7 +630,6 @@ private:
         Outcome right = Take(*n.kids[0], out);
         Runs(right, out);
         CheckOperation(n.op, old, right.value, out);
-        ConstantReadTwoWays(n.op, old, right.value, out);
         if (!out.invalid.empty()) return;
         const DialectValue stored =
             optable::DialectConvert(Loaded(optable::DialectResult(n.op, old, right.value)), code);
@@ -694,8 +647,6 @@ private:
         Runs(condition, out);
         TruthOf(condition.value, out);
         const int code = std::max(yes.value.code, no.value.code);
-        LoadedConversion(yes.value, code, out);
-        LoadedConversion(no.value, code, out);
         const bool truth = (condition.value.bits & Mask(condition.value.code)) != 0;
         const Outcome& taken = truth ? yes : no;
         Runs(taken, out);

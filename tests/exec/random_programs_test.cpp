@@ -71,6 +71,14 @@ TEST(RandomProgramEvaluator, GivesTheDialectsValues) {
         {"an int shifted by an unsigned shifts in zeros", "gi0 >> gu0", {{"gi0", -16}, {"gu0", 2}}, 3, 0x3FFC},
         {"an argument is converted to its parameter", "fnl(gi0)", {{"gi0", -1}}, 4, 0xFFFFFFFF ^ 0x12345678},
         {"a postfix increment gives the old value", "gai[idg]++", {{"gai[2]", 7}, {"idg", 2}}, 2, 7},
+        {"a negative int constant as a ?: arm becomes an unsigned long with its sign", "gc0 ? (-1) : gg1",
+         {{"gc0", 1}}, 5, 0xFFFFFFFF},
+        {"so does one assigned to an unsigned long whose value is used", "(gg0 = (-1))", {}, 5, 0xFFFFFFFF},
+        {"a char constant beyond a byte enters a sum as its low byte", "~'\\x01' + gu0", {{"gu0", 256}}, 3, 510},
+        {"also where the sum is a small step", "-'\\x01' + gu0", {{"gu0", 256}}, 3, 511},
+        {"and a product", "~'\\x03' * gu0", {{"gu0", 0xFFFF}}, 3, 0xFF04},
+        {"and a relation", "~'\\x1B' <= gi0", {{"gi0", -28}}, 2, 0},
+        {"an int constant cast to char is its low byte there", "gi0 <= (unsigned char)(-1000)", {{"gi0", 5}}, 2, 1},
     };
     for (const ValueCase& c : cases) {
         std::string problem;
@@ -83,8 +91,8 @@ TEST(RandomProgramEvaluator, GivesTheDialectsValues) {
 }
 
 // What the generator never writes: undefined behaviour, an object read and
-// written in one expression, and the constants whose meaning depends on
-// whether the compiler reads their 32 bits or their loaded bits.
+// written in one expression, and a constant beyond its type where a truth
+// test reads its 32 bits.
 TEST(RandomProgramEvaluator, RefusesWhatAProgramMayNotContain) {
     const std::pair<const char*, std::map<std::string, int64_t>> refused[] = {
         {"gi0 / gi1", {}},                         // a zero divisor
@@ -100,10 +108,6 @@ TEST(RandomProgramEvaluator, RefusesWhatAProgramMayNotContain) {
         {"*pgi + (gai[3] = 1)", {}},                // the same element through a pointer
         {"gai[idg] + (gai[1] = 1)", {{"idg", 1}}},  // and through an index
         {"('\\x80' + '\\x80') && gi0", {}},          // a char constant of 256 tested for truth
-        {"gg0 ? (-1) : gg1", {}},                   // a negative int constant loaded, then made unsigned long
-        {"~'\\x01' + gu0", {}},                      // a char constant of 32 bits added as -2 or as 254
-        {"~'\\x03' * gu0", {}},                      // multiplied as -4 or as 252
-        {"~'\\x1B' <= gi0", {}},                     // compared as -28 or as 228
     };
     for (const auto& [expression, values] : refused)
         EXPECT_FALSE(randprog::LoneCaseOf(expression, values, false)) << expression;
