@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <condition_variable>
@@ -358,6 +359,45 @@ TEST_F(CompileEndToEnd, TcpWrongPassPhraseRefusesTheLoad) {
     EXPECT_FALSE(app_->Parts().progress.IsShown());
     EXPECT_FALSE(Commands().TargetCompileBusy);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The editor the user works in stays the active one after a command with
+// the progress box (Load BIOS here): the box, which took the keyboard focus
+// from it while the main window took no input, gives the focus back. The
+// main window activated again when the box has gone (by the window manager)
+// keeps that editor, and F5 pressed there compiles its file, not the first
+// editor of the window.
+TEST_F(CompileEndToEnd, TheEditorInUseStaysActiveAfterTheProgressBox) {
+    Start({});
+    const std::string other = folder_.AddFile("work/other.c", "main()\n{\n}\n");
+    Main().OpenFile(other.c_str());
+    OpenProgram();
+    cEditFrame* programFrame = Main().EditFrames().Head();
+    ASSERT_EQ(programFrame->Editor()->GetFileName(), source_);
+    cMainFrame& frame = *app_->Parts().frame;
+    const auto focusInTheProgram = [&]() -> QWidget* {
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        frame.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && programFrame->isAncestorOf(focus)) return focus;
+        ADD_FAILURE() << "the focus is in " << (focus ? focus->metaObject()->className() : "no widget");
+        return nullptr;
+    };
+    ASSERT_NE(focusInTheProgram(), nullptr);
+
+    Command(vl::kCmLoadBios);
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    QWidget* focus = focusInTheProgram();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(Main().activeSubWindow(), programFrame);
+    QTest::keyClick(focus, Qt::Key_F5);
+    EXPECT_TRUE(BoxTexts().empty()) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(Main().Mode(), 1);
+    EXPECT_EQ(app_->Parts().compiledFileName, source_);
 }
 
 // Cancel while the program compiles: the command ends quietly in edit mode

@@ -4,8 +4,11 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QStyle>
+#include <utility>
 
 #include "error_sites.h"
 #include "required_link.h"
@@ -111,7 +114,10 @@ cDialogControl::cDialogControl(Links links) : links_(std::move(links)) {
 cDialogControl::~cDialogControl() { DeleteBox(); }
 
 void cDialogControl::Show(bool withCancel, const std::string& caption, const std::string& text) {
-    if (QWidget* main = vl::EnvironmentClient()) main->setEnabled(false);
+    if (QWidget* main = vl::EnvironmentClient()) {
+        if (main->isEnabled()) KeepFocus(*main);
+        main->setEnabled(false);
+    }
     busy_ = true;
     text_ = text;
     if (box_) return;
@@ -147,9 +153,31 @@ void cDialogControl::Poll() {
 }
 
 void cDialogControl::Hide() {
-    if (QWidget* main = vl::EnvironmentClient()) main->setEnabled(true);
+    if (QWidget* main = vl::EnvironmentClient()) {
+        main->setEnabled(true);
+        GiveFocusBack(*main);
+    }
     busy_ = false;
     DeleteBox();
+}
+
+// Disabling the client takes the keyboard focus from the widget in it that
+// has it and leaves the main window with none; when the window is activated
+// again Qt would put the focus on the first widget of its chain, and so make
+// the first editor the active one. The focus widget is kept here and given
+// back once the client takes input again.
+void cDialogControl::KeepFocus(QWidget& client) {
+    QWidget* focus = client.window()->focusWidget();
+    focusBefore_ = focus && client.isAncestorOf(focus) ? focus : nullptr;
+}
+
+void cDialogControl::GiveFocusBack(QWidget& client) {
+    QWidget* kept = std::exchange(focusBefore_, nullptr);
+    if (client.window()->focusWidget()) return;  // placed by the operation itself
+    // Where the operation closed that widget, the active child takes the focus.
+    if (auto* area = qobject_cast<QMdiArea*>(&client); area && !kept)
+        if (QMdiSubWindow* active = area->activeSubWindow()) kept = active->widget();
+    if (kept) kept->setFocus(Qt::OtherFocusReason);
 }
 
 void cDialogControl::DeleteBox() {

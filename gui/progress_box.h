@@ -69,9 +69,12 @@ public:
 private:
     friend class ProgressBoxProbe;
     void DeleteBox();
+    void KeepFocus(QWidget& client);
+    void GiveFocusBack(QWidget& client);
 
     Links links_;
     QPointer<cDlgMsg> box_;
+    QPointer<QWidget> focusBefore_;  // the client's focus widget when it was disabled
     std::string text_;
     bool busy_ = false;
 };

@@ -7,9 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include "gui/pass_phrase_test_support.h"
@@ -152,6 +155,42 @@ TEST(ProgressBox, CentredOnTheMainFrame) {
     EXPECT_NEAR(box.center().x(), frame.center().x(), 2);
     EXPECT_NEAR(box.center().y(), frame.center().y(), 2);
     rig.control.Hide();
+}
+
+// The box disables the MDI client, which takes the keyboard focus from the
+// editor that has it. When the box goes the focus is back in the active
+// child, so that activating the main window again (as the close of a box
+// over it does) leaves that child active, not the first one of the focus
+// chain.
+TEST(ProgressBox, TheActiveChildKeepsTheFocusOnceTheBoxIsGone) {
+    QMainWindow frame;
+    frame.setObjectName("cMainFrame");
+    auto* area = new QMdiArea;
+    frame.setCentralWidget(area);
+    frame.setGeometry(100, 100, 800, 600);
+    area->addSubWindow(new QLineEdit);
+    auto* second = new QLineEdit;
+    QMdiSubWindow* secondChild = area->addSubWindow(second);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    area->setActiveSubWindow(secondChild);
+    second->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), second);
+
+    cDialogControl control{{.cancelRequest = [] {}, .targetless = [] { return false; },
+                            .closeWaiting = [] { return false; }}};
+    control.Show(true, "Compiling", "");
+    control.Hide();
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    EXPECT_EQ(area->activeSubWindow(), secondChild);
 }
 
 TEST(PassPhraseDialog, TypedPhraseAndRememberComeBackOnOk) {
