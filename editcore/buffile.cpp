@@ -14,6 +14,7 @@
 #include "fileaccess.h"
 #include "message_ids.h"
 #include "msgbox.h"
+#include "regular_file.h"
 #include "resources.h"
 #include "xerr.h"
 
@@ -119,7 +120,10 @@ private:
 
 // ---- the disk ----
 
-int SourceDisk::OpenForReading(const std::string& path) { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+int SourceDisk::OpenForReading(const std::string& path) {
+    vl::FileState state = vl::FileState::Missing;
+    return vl::OpenRegularFile(path, vl::kAnyFileSize, state);
+}
 
 long SourceDisk::Read(int descriptor, char* buffer, std::size_t size) { return read(descriptor, buffer, size); }
 

@@ -60,7 +60,8 @@ public:
 class SourceDisk {
 public:
     virtual ~SourceDisk() = default;
-    // A descriptor open for reading, or -1.
+    // A descriptor open for reading, or -1 (also for anything but a regular
+    // file: a FIFO or a device would hold the editor for good).
     virtual int OpenForReading(const std::string& path);
     // As read(2).
     virtual long Read(int descriptor, char* buffer, std::size_t size);

@@ -6,6 +6,7 @@
 
 #include "buffile.h"
 #include "fileaccess.h"
+#include "regular_file.h"
 
 namespace vl {
 
@@ -14,6 +15,8 @@ namespace {
 constexpr const char* kCopySuffix = ".recovered";
 constexpr const char* kOriginSuffix = ".origin";
 constexpr const char* kLostSuffix = ".lost";
+// A note holds one path.
+constexpr std::uintmax_t kNoteBound = 4096;
 
 std::string BaseNameOf(const std::string& originalPath) {
     const std::string name = std::filesystem::path(originalPath).filename().string();
@@ -93,9 +96,9 @@ std::vector<RecoveredText> RecoveryCopies::Pending() const {
     std::vector<RecoveredText> found;
     for (const std::string& path : FilesIn(folder_)) {
         if (!path.ends_with(kCopySuffix)) continue;
-        const std::optional<std::string> origin = ReadWholeFile(path + kOriginSuffix);
-        if (!origin) continue;
-        found.push_back({path, *origin});
+        RegularFileContent origin = ReadRegularFile(path + kOriginSuffix, kNoteBound);
+        if (origin.state != FileState::Read) continue;
+        found.push_back({path, std::move(origin.content)});
     }
     return found;
 }
@@ -104,9 +107,26 @@ std::vector<RecoveredText> RecoveryCopies::Lost() const {
     std::vector<RecoveredText> lost;
     for (const std::string& path : FilesIn(folder_)) {
         if (!path.ends_with(kLostSuffix)) continue;
-        if (const std::optional<std::string> origin = ReadWholeFile(path)) lost.push_back({path, *origin});
+        RegularFileContent origin = ReadRegularFile(path, kNoteBound);
+        if (origin.state == FileState::Read) lost.push_back({path, std::move(origin.content)});
     }
     return lost;
+}
+
+std::vector<RecoveryCopies::Refused> RecoveryCopies::RefusedFiles() const {
+    std::vector<Refused> refused;
+    std::error_code error;
+    std::vector<std::string> ours;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, error))
+        if (IsOurs(entry.path().string())) ours.push_back(entry.path().string());
+    std::sort(ours.begin(), ours.end());
+    for (const std::string& path : ours) {
+        const std::uintmax_t bound = path.ends_with(kCopySuffix) ? kAnyFileSize : kNoteBound;
+        const FileState state = CheckRegularFile(path, bound);
+        if (state == FileState::NotRegular || state == FileState::TooLarge)
+            refused.push_back({path, FileStateText(state, bound)});
+    }
+    return refused;
 }
 
 void RecoveryCopies::RemoveOrphans() const {

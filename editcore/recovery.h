@@ -8,7 +8,8 @@
 // text belongs to; an untitled buffer's origin is empty. The two are one
 // pair: when the text cannot be written (a full disk), its origin note is
 // renamed "<copy>.lost" (a rename needs no room), so that the next start can
-// tell which text was lost; no origin stays without its text.
+// tell which text was lost; no origin stays without its text. Only regular
+// files are read, a note only up to the length of a path.
 #pragma once
 #include <optional>
 #include <string>
@@ -48,6 +49,14 @@ public:
     // Removes what an interrupted write left: an origin note without its
     // text, and temporary files.
     void RemoveOrphans() const;
+    // Names of copies and notes in the folder that hold no regular file (a
+    // FIFO, a device, a link to one), or a note longer than a path: they are
+    // never read, offered or removed, and `problem` says what is wrong.
+    struct Refused {
+        std::string path;
+        std::string problem;
+    };
+    std::vector<Refused> RefusedFiles() const;
 
     const std::string& Folder() const { return folder_; }
 

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -133,12 +134,14 @@ TEST_F(CompilerSettingsFile, WithoutAFileExitMakesOneInTheProgramDirectory) {
 
 // A settings file that cannot be written is told, by name, at Save Settings.
 TEST_F(CompilerSettingsFile, ASaveThatFailsIsTold) {
-    fs::create_directories(ConfigFile());  // a folder where the file would go
+    folder_.AddFile("program/vlw.cfg", "sym   = 1000\r\n");
+    chmod(ConfigFile().c_str(), 0444);  // the only file, read-only: it is read, and the save goes to it
     std::unique_ptr<vlwApp> application = StartApplication();
     application->Parts().frame->Actions().Trigger(vl::kCmSaveSettings);
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].text, FormatNumbered(kMsgCompilerSettingsNotSaved, ConfigFile()));
     EXPECT_EQ(boxes_.shown[0].kind, vl::BoxKind::Error);
+    EXPECT_EQ(WholeFile(ConfigFile()), "sym   = 1000\r\n");
 }
 
 // What the file holds reaches the environment's compile: a common area of

@@ -371,6 +371,8 @@ bool vlwApp::InitInstance() {
     mainWindowMode_ = 0;
     compiledFileName_.clear();
     const std::string tips = vl::TipsFileToRead(TipsFile());
+    if (const std::optional<std::string> problem = vl::TipsFileProblem(TipsFile()))
+        boxes_.Show({nullptr, *problem, GetResourceString(kMsgProductName), vl::BoxKind::Warning, vl::BoxButtons::Ok});
     if (vl::GetPrivateProfileInt("TipOfTheDay", "Startup", 0, tips) != 0) {
         steps_->ShowTipOfTheDay(Parts());
     }
@@ -492,7 +494,7 @@ void vlwApp::StartProjectsGuarded() {
             // The compiler starts after the project: the settings file's
             // values replace the compiler options the project pushed.
             compiler_.ReadSettingsFile(
-                {start_.programDirectory, start_.currentDirectory, start_.configurationDirectory});
+                {start_.programDirectory, start_.currentDirectory, start_.configurationDirectory}, boxes_);
             libraryDirectoryFile_ = options_.UseLibFile && !files_.LibraryDirectoryFileName.empty()
                                         ? files_.LibraryDirectoryFileName
                                         : start_.programDirectory + frontEnd_.DefaultLibDir;

@@ -268,6 +268,7 @@ private:
     void MainWindowClosed();
     void OfferRecoveredTexts();
     void TellLostTexts(const vl::RecoveryCopies& copies);
+    void TellRefusedFiles(const vl::RecoveryCopies& copies);
     bool PlaceRecoveredText(const std::string& originalPath, const std::string& text);
     void StartProjectsGuarded();
     ProjectEnvironment ProjectSettings();

@@ -104,6 +104,7 @@ bool vlwApp::CommitData(bool interactionAllowed) {
 void vlwApp::OfferRecoveredTexts() {
     const vl::RecoveryCopies copies = Recovery();
     copies.RemoveOrphans();
+    TellRefusedFiles(copies);
     TellLostTexts(copies);
     for (const vl::RecoveredText& copy : copies.Pending()) {
         vl::MessageBoxRequest offer;
@@ -120,6 +121,20 @@ void vlwApp::OfferRecoveredTexts() {
         mainWindow_->Run([&] { placed = PlaceRecoveredText(copy.originalPath, *text); });
         if (placed) copies.Discard(copy);  // else the copy stays for the next start
     }
+}
+
+// What holds no copy that can be read is named, and left for the user.
+void vlwApp::TellRefusedFiles(const vl::RecoveryCopies& copies) {
+    const std::vector<vl::RecoveryCopies::Refused> refused = copies.RefusedFiles();
+    if (refused.empty()) return;
+    std::string names;
+    for (const vl::RecoveryCopies::Refused& file : refused)
+        names += (names.empty() ? "" : "\n") + file.path + " " + file.problem;
+    vl::MessageBoxRequest request;
+    request.text = FormatNumbered(kMsgRecoveryFilesNotRead, names);
+    request.caption = GetResourceString(kMsgRecoveredCaption);
+    request.kind = vl::BoxKind::Warning;
+    boxes_.Show(request);
 }
 
 void vlwApp::TellLostTexts(const vl::RecoveryCopies& copies) {

@@ -40,6 +40,10 @@
 #include "text_edit.h"
 #include "textpos.h"
 #include "recovery.h"
+#include "regular_file.h"
+#include "cc_config.h"
+#include "profile.h"
+#include "message_ids.h"
 #include "qt_message_boxes.h"
 #include "screenshot.h"
 #include "small_disk.h"
@@ -300,6 +304,75 @@ TEST_F(Startup, ASettingsFileThatIsNoRegularFileIsToldAndLeftAlone) {
     }
     EXPECT_TRUE(std::filesystem::is_fifo(SettingsFile()));
 }
+
+// The files the start reads beside the settings (the compiler settings
+// file, the default project, the tips file, the note of a recovery copy)
+// may hold something that is no such file: a FIFO nobody writes would block
+// the start for good, a device that never ends would eat all memory, a
+// folder or a file far larger than such a file is none. Each is named in a
+// box, the start goes on with the defaults, and the end of the session
+// leaves every one as it is.
+struct HostileStartFile {
+    const char* name;
+    void (*make)(const std::string& path, std::uintmax_t bound);
+    bool large;  // an oversized regular file, else no regular file at all
+};
+
+class HostileStartFiles : public ::testing::TestWithParam<HostileStartFile>, protected AppStartRig {};
+
+TEST_P(HostileStartFiles, AreToldAndLeftAlone) {
+    const HostileStartFile& c = GetParam();
+    const std::string settings = program_ + "vlw.cfg";
+    const std::string project = program_ + "default.vlp";
+    const std::string tips = program_ + "vlw.tip";
+    const std::string recovery = folder_.Path() + "config/recovery/";
+    ASSERT_TRUE(vl::RecoveryCopies(recovery).Keep("", "scratch"));
+    const std::string note = recovery + "Untitled.recovered.origin";
+    std::filesystem::remove(note);
+    c.make(settings, kCompilerConfigBound);
+    c.make(project, vl::kProfileFileBound);
+    c.make(tips, vl::kProfileFileBound);
+    c.make(note, 4096);
+    const auto problem = [&c](const char* size) { return c.large ? "is larger than " + std::string(size) + " bytes"
+                                                                  : std::string("is not a regular file"); };
+    {
+        vlwApp application(Start(), NoBoardSeams());
+        ASSERT_TRUE(application.InitInstance());
+        std::string shown;
+        for (const vl::MessageBoxRequest& box : boxes_.shown) shown += box.text + "\n";
+        const std::string told[] = {
+            FormatNumbered(kMsgCompilerSettingsNotRead, settings.c_str(), problem("65536").c_str()),
+            FormatNumbered(kMsgProjectNotRead, project.c_str(), problem("4194304").c_str()),
+            FormatNumbered(kMsgTipsFileNotRead, tips.c_str(), problem("4194304").c_str()),
+            note + " " + problem("4096"),
+        };
+        for (const std::string& text : told) EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
+        EXPECT_EQ(application.Parts().main->EditFrames().Head(), nullptr) << "no copy offered without its note";
+        application.SaveSettings();
+        application.TermInstance();
+    }
+    for (const std::string& path : {settings, project, tips, note})
+        EXPECT_EQ(vl::CheckRegularFile(path, c.large ? 4096 : vl::kAnyFileSize),
+                  c.large ? vl::FileState::TooLarge : vl::FileState::NotRegular)
+            << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, HostileStartFiles,
+    ::testing::Values(
+        HostileStartFile{"Fifo", [](const std::string& path, std::uintmax_t) { mkfifo(path.c_str(), 0644); }, false},
+        HostileStartFile{"LinkToDevZero",
+                         [](const std::string& path, std::uintmax_t) { std::filesystem::create_symlink("/dev/zero", path); },
+                         false},
+        HostileStartFile{"Folder",
+                         [](const std::string& path, std::uintmax_t) { std::filesystem::create_directories(path); }, false},
+        HostileStartFile{"OversizedFile",
+                         [](const std::string& path, std::uintmax_t bound) {
+                             std::ofstream(path, std::ios::binary)
+                                 << "[TipOfTheDay]\r\nStartup=1\r\n" << std::string(bound, ';');
+                         },
+                         true}),
+    [](const ::testing::TestParamInfo<HostileStartFile>& info) { return std::string(info.param.name); });
 
 TEST_F(Startup, AMissingBoardSetupLibraryIsToldOnce) {
     void* showTC = reinterpret_cast<void*>(1);

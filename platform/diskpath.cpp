@@ -1,6 +1,7 @@
 #include "diskpath.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <vector>
+
+#include "regular_file.h"
 
 namespace vl {
 
@@ -101,17 +105,66 @@ std::string PathForWriting(std::string_view path) {
     return FindOnDisk(directory).value_or(directory) + name;
 }
 
+namespace {
+
+// The open(2) flags of a stdio mode.
+int FlagsOfMode(const char* mode) {
+    const bool both = std::strchr(mode, '+') != nullptr;
+    switch (mode[0]) {
+    case 'w':
+        return (both ? O_RDWR : O_WRONLY) | O_CREAT;
+    case 'a':
+        return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default:
+        return both ? O_RDWR : O_RDONLY;
+    }
+}
+
+// A stream for a mode that writes: an existing file must be a regular one
+// (a FIFO would hold the writer until someone reads it, a device takes the
+// bytes somewhere else), and it is emptied only once that is known.
+FilePtr OpenRegularForWriting(const std::string& path, const char* mode) {
+    const int descriptor = open(path.c_str(), FlagsOfMode(mode) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (descriptor < 0) return nullptr;
+    struct stat info {};
+    bool usable = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+    if (!usable) errno = EINVAL;
+    usable = usable && (mode[0] != 'w' || ftruncate(descriptor, 0) == 0) &&
+             fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) == 0;
+    std::FILE* file = usable ? fdopen(descriptor, mode) : nullptr;
+    if (!file) {
+        const int error = errno;
+        close(descriptor);
+        errno = error;
+    }
+    return FilePtr(file);
+}
+
+FilePtr OpenRegularForReading(const std::string& path, const char* mode) {
+    FileState state = FileState::Missing;
+    const int descriptor = OpenRegularFile(path, kAnyFileSize, state);
+    if (descriptor < 0) {
+        errno = state == FileState::Missing ? ENOENT : state == FileState::NotRegular ? EINVAL : EIO;
+        return nullptr;
+    }
+    std::FILE* file = fdopen(descriptor, mode);
+    if (!file) close(descriptor);
+    return FilePtr(file);
+}
+
+}  // namespace
+
 FilePtr OpenOnDisk(std::string_view path, const char* mode, std::string* openedPath) {
     if (openedPath) *openedPath = std::string(path);
     if (HasDriveLetter(path)) return nullptr;
-    std::optional<std::string> target =
-        mode[0] == 'r' ? FindOnDisk(path) : std::optional<std::string>(PathForWriting(path));
+    const bool reads = mode[0] == 'r';
+    std::optional<std::string> target = reads ? FindOnDisk(path) : std::optional<std::string>(PathForWriting(path));
     if (!target) {
         if (openedPath) *openedPath = WithForwardSlashes(path);
         return nullptr;
     }
     if (openedPath) *openedPath = *target;
-    return FilePtr(std::fopen(target->c_str(), mode));
+    return reads && !std::strchr(mode, '+') ? OpenRegularForReading(*target, mode) : OpenRegularForWriting(*target, mode);
 }
 
 }  // namespace vl

@@ -59,7 +59,9 @@ std::string PathForWriting(std::string_view path);
 
 // Opens the file with a stdio mode ("r", "rb", "w", "w+b" ...). A mode that
 // reads ('r') needs an existing file, found as FindOnDisk finds it; a mode
-// that writes or appends uses PathForWriting. Null for a drive-letter path.
+// that writes or appends uses PathForWriting. Only a regular file (or a new
+// one) is opened, and nothing waits on a FIFO or a device found there. Null
+// for a drive-letter path, or a path that names no regular file.
 // openedPath, when given, receives the path that was opened or tried.
 FilePtr OpenOnDisk(std::string_view path, const char* mode, std::string* openedPath = nullptr);
 

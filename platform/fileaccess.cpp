@@ -88,51 +88,10 @@ bool AddOwnerWritePermission(std::string_view path) {
     return chmod(found->c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
 }
 
-// The rest of what the descriptor reads, into one string sized from the
-// file (so a large file is not copied again and again while it grows).
-static std::optional<std::string> ReadAllFrom(int descriptor) {
-    struct stat info {};
-    std::string text;
-    // One byte more than the size, so that a file that has not grown is read
-    // to its end without making the string larger.
-    if (fstat(descriptor, &info) == 0 && info.st_size > 0) text.resize(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == text.size()) text.resize(text.size() < 4096 ? 4096 : text.size() * 2);
-        const ssize_t got = read(descriptor, text.data() + used, text.size() - used);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) break;
-        used += static_cast<std::size_t>(got);
-    }
-    text.resize(used);
-    return text;
-}
-
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return std::nullopt;
-    std::optional<std::string> text = ReadAllFrom(descriptor);
-    close(descriptor);
-    return text;
-}
-
-RegularFileContent ReadRegularFile(const std::string& path) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        return {errno == ENOENT || errno == ENOTDIR ? FileState::Missing : FileState::Unreadable, {}};
-    if (!S_ISREG(info.st_mode)) return {FileState::NotRegular, {}};
-    // Opened without waiting, and checked again: the path may have changed
-    // since it was looked at.
-    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (descriptor < 0) return {errno == ENOENT ? FileState::Missing : FileState::Unreadable, {}};
-    std::optional<std::string> content;
-    const bool regular = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
-    if (regular) content = ReadAllFrom(descriptor);
-    close(descriptor);
-    if (!regular) return {FileState::NotRegular, {}};
-    if (!content) return {FileState::Unreadable, {}};
-    return {FileState::Read, std::move(*content)};
+    RegularFileContent file = ReadRegularFile(path);
+    if (file.state != FileState::Read) return std::nullopt;
+    return std::move(file.content);
 }
 
 bool MakeDirectories(std::string_view directory) {

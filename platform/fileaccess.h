@@ -38,7 +38,8 @@ bool AddOwnerWritePermission(std::string_view path);
 
 // The file's whole content, read into one string sized from the file (so a
 // large file is not copied again and again while it grows in memory); none
-// when it cannot be opened or a read fails.
+// when it is not a regular file (regular_file.h), cannot be opened or a read
+// fails.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Writes all the bytes (retrying short writes); false when a write fails.

@@ -6,24 +6,13 @@
 
 #include "diskpath.h"
 #include "fileaccess.h"
+#include "regular_file.h"
 
 namespace vl {
 
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-
-bool ReadWholeFile(const std::string& path, std::string& content) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    content.clear();
-    char buffer[8192];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, count);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return !failed;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -81,13 +70,12 @@ ProfileDocument::ProfileDocument(std::string_view fileName) {
         return;
     }
     path_ = PathForWriting(fileName);
-    std::string content;
-    if (FindOnDisk(path_)) {
-        if (!ReadWholeFile(path_, content)) {
-            usable_ = false;
-            return;
-        }
+    RegularFileContent file = ReadRegularFile(path_, kProfileFileBound);
+    if (file.state != FileState::Read && file.state != FileState::Missing) {
+        usable_ = false;
+        return;
     }
+    const std::string& content = file.content;
     std::size_t start = 0;
     while (start < content.size()) {
         std::size_t newline = content.find('\n', start);

@@ -15,6 +15,9 @@
 // - a write replaces the whole file atomically and fails, leaving the file as
 //   it was, when the file is read-only or cannot be written. Failures are
 //   answered, never reported.
+// - only a regular file of at most kProfileFileBound bytes is read
+//   (regular_file.h); anything else reads as an unusable file, and is
+//   neither read nor written.
 // File names follow diskpath.h: either separator, found on disk without regard
 // to case, written under their name on disk.
 #pragma once
@@ -26,7 +29,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "regular_file.h"
+
 namespace vl {
+
+// The largest private-profile file read: a project with hundreds of open
+// files and every define it may hold, or a tips file of thousands of tips,
+// stays far below it.
+inline constexpr std::uintmax_t kProfileFileBound = 4u << 20;
 
 // A private-profile file held in memory, for many reads and writes in a row:
 // they follow the rules above, and Save replaces the file once.
@@ -35,8 +45,9 @@ public:
     // Reads the file; a missing file reads as empty.
     explicit ProfileDocument(std::string_view fileName);
 
-    // False when the file exists but cannot be read, or the name has a drive
-    // letter: then nothing is read and Save writes nothing.
+    // False when the file exists but cannot be read, is not a regular file or
+    // is larger than the bound, or the name has a drive letter: then nothing
+    // is read and Save writes nothing.
     bool IsUsable() const { return usable_; }
     // The key's value, or nothing when the section or the key is missing.
     // Found through an index of the file's keys, made at the first read

@@ -1,29 +1,41 @@
 // How the command-line drivers check the files they are given before the
 // real entry points read them: a directory, a device or a pipe is refused
-// by name, and a write is only reported done once the file is closed.
+// by name, and so is a file larger than the driver's bound; a write is only
+// reported done once the file is closed.
 #pragma once
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "regular_file.h"
+
 namespace tool {
 
-// Empty when the path names a regular file that can be opened for reading;
-// otherwise what is wrong with it. Asked of the system directly: a tool that
-// is started once per file spends less on it than on setting up a stream.
-inline std::string InputFileProblem(const std::string& path) {
+// No board image is larger than the 1 MB of physical memory both
+// processors address, flash and RAM together.
+inline constexpr std::uintmax_t kLargestImage = 0x100000;
+// Nor is a listing of one larger than 22 MB: a byte in a record of its own
+// takes 21 characters (the 16 of the record's head, its two digits and a
+// blank, the line end), and the trailer's few lines fit in what is left.
+inline constexpr std::uintmax_t kLargestListing = 22 * kLargestImage;
+
+// Empty when the path names a regular file of at most maxBytes that can be
+// opened for reading; otherwise what is wrong with it. Nothing is read, and
+// nothing waits on a FIFO or a device.
+inline std::string InputFileProblem(const std::string& path, std::uintmax_t maxBytes = vl::kAnyFileSize) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return "no such file";
-    if (S_ISDIR(status.st_mode)) return "is a directory";
-    if (!S_ISREG(status.st_mode)) return "is not a regular file";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return "cannot be read";
-    ::close(fd);
-    return {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return "is a directory";
+    switch (const vl::FileState state = vl::CheckRegularFile(path, maxBytes)) {
+    case vl::FileState::Read:
+        return {};
+    case vl::FileState::Missing:
+        return "no such file";
+    default:
+        return vl::FileStateText(state, maxBytes);
+    }
 }
 
 // A file whose first bytes hold a NUL byte is no text file.
@@ -38,13 +50,16 @@ inline bool LooksLikeText(const std::string& path) {
 }
 
 // Prints "tool: path: problem" and answers true when the file cannot be
-// taken as input.
-inline bool RefuseInput(const char* tool, const std::string& path) {
-    const std::string problem = InputFileProblem(path);
+// taken as input. `beyond`, when given, says why a file larger than
+// maxBytes is refused ("no board image is").
+inline bool RefuseInput(const char* tool, const std::string& path, std::uintmax_t maxBytes = vl::kAnyFileSize,
+                        const char* beyond = nullptr) {
+    const std::string problem = InputFileProblem(path, maxBytes);
     if (problem.empty()) return false;
-    std::fprintf(stderr, "%s: %s: %s\n", tool, path.c_str(), problem.c_str());
+    const bool large = beyond && problem == vl::FileStateText(vl::FileState::TooLarge, maxBytes);
+    std::fprintf(stderr, "%s: %s: %s%s%s%s\n", tool, path.c_str(), problem.c_str(), large ? " (" : "",
+                 large ? beyond : "", large ? ")" : "");
     return true;
 }
-
 
 }  // namespace tool

@@ -265,7 +265,7 @@ bool CompileRun::SetUp() {
     vl::AppGlobals globals;
     vl::RecordStartupDirectories(globals);
     CompilerEntry entry(config_);
-    entry.ReadSettingsFile(ConfigDirectoriesOf(globals));
+    entry.ReadSettingsFile(ConfigDirectoriesOf(globals), boxes_);
     config_.ccsvrm = 1;
 
     environment_.SetIncludeBios(true);

@@ -6,7 +6,8 @@
 //   vlwdis --cpu z180|tarvex [--org HEX] FILE
 //
 // Exit status: 0, 1 for a bad option or origin, 2 for a FILE that is not a
-// readable regular file, 3 when the listing could not be written.
+// readable regular file or is larger than any board image (1 MB), 3 when
+// the listing could not be written.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,18 +19,6 @@
 #include "tool_input.h"
 
 namespace {
-
-// The whole file; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return false;
-    uint8_t block[1 << 16];
-    std::size_t count = 0;
-    while ((count = std::fread(block, 1, sizeof block, in)) > 0) bytes.insert(bytes.end(), block, block + count);
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    return !failed;
-}
 
 // The listing's rows gathered in a block of text and written a block at a
 // time: formatted by hand, since a formatted print per address and per byte
@@ -115,9 +104,10 @@ int main(int argc, char** argv) {
     }
     if (cpu < 0) return Usage("--cpu is required");
     if (file.empty()) return Usage("no file");
-    if (tool::RefuseInput("vlwdis", file)) return 2;
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(file, bytes)) return Usage(("cannot read " + file).c_str());
+    if (tool::RefuseInput("vlwdis", file, tool::kLargestImage, "no board image is")) return 2;
+    const vl::RegularFileContent content = vl::ReadRegularFile(file, tool::kLargestImage);
+    if (content.state != vl::FileState::Read) return Usage(("cannot read " + file).c_str());
+    const std::vector<uint8_t> bytes(content.content.begin(), content.content.end());
 
     Disassembler disassembler;
     disassembler.SelectDisassemblerTables(cpu);

@@ -17,8 +17,9 @@
 // that failed; 1 also, with a message naming the file, when a file could not
 // be written or put in place), 8 for a bad argument, 9 when the results could
 // not be written to standard output; 2 also, with a message naming the file,
-// for a LISTING that is not a readable regular file, is empty or ends before
-// its trailer.
+// for a LISTING that is not a readable regular file, is larger than any
+// board image's listing (22 MB; refused before it is read), is empty or
+// ends before its trailer.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
     }
     if (listing.empty()) return Usage("no listing");
     if (kind.empty()) return Usage("--kind is required");
-    if (tool::RefuseInput("vlwrom", listing)) return kBadListing;
+    if (tool::RefuseInput("vlwrom", listing, tool::kLargestListing, "no listing of a board image is"))
+        return kBadListing;
     if (const char* problem = ListingProblem(listing)) {
         std::fprintf(stderr, "vlwrom: %s: %s\n", listing.c_str(), problem);
         return kBadListing;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -12,6 +10,7 @@
 #include "diskpath.h"
 #include "fileaccess.h"
 #include "message_ids.h"
+#include "regular_file.h"
 #include "resources.h"
 #include "textcase.h"
 #include "xerr.h"
@@ -277,23 +276,20 @@ bool EditorBufferInPlace(const CompileInput& input) {
 bool Compiler::MainInputReadable(const CompileInput& input) const {
     if (EditorBufferInPlace(input)) return true;
     const std::optional<std::string> found = vl::FindOnDisk(input.mainFile);
-    return found && static_cast<bool>(std::ifstream(*found, std::ios::binary));
+    return found && vl::CheckRegularFile(*found) == vl::FileState::Read;
 }
 
 ADDR24 Compiler::BiosRootDataOrigin() const { return emission.IsTarvex() ? 0 : kZ180RootDataTop; }
 
 namespace {
 
-// A regular file is read whole into memory: the statement retry takes and
+// The file is read whole into memory: the statement retry takes and
 // restores the reading position many times a line, which on a file stream
-// costs a system call each time. Anything else is read as a stream.
+// costs a system call each time. Only a regular file is read (a FIFO or a
+// device could hold the compile for good); anything else reads as nothing.
 std::unique_ptr<std::istream> OpenProgramFile(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_regular_file(path, error)) {
-        if (std::optional<std::string> text = vl::ReadWholeFile(path))
-            return std::make_unique<std::istringstream>(std::move(*text));
-    }
-    return std::make_unique<std::ifstream>(path, std::ios::binary);
+    std::optional<std::string> text = vl::ReadWholeFile(path);
+    return std::make_unique<std::istringstream>(text ? std::move(*text) : std::string());
 }
 
 }  // namespace

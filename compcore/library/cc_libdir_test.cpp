@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <typeinfo>
 
 #include "cc_file.h"
@@ -217,6 +219,45 @@ TEST_F(LibraryDirectoryTest, ACopiedOrTruncatedIndexFileIsRejected) {
     const MModEntry* abs = indexes.DescriptionIndex->Find(ModName(MVString("abs")));
     ASSERT_NE(abs, nullptr);
     EXPECT_EQ(abs->library->path.Text(), Key("lib/Math.LIB"));
+}
+
+// An index name that holds no index (a FIFO nobody writes, a device that
+// never ends, a folder, a file larger than any index of its library) is
+// not waited on or read: it is named, the library is scanned instead, and
+// what is no regular file is left as it is.
+TEST_F(LibraryDirectoryTest, AnIndexThatIsNoRegularFileOfItsSizeIsToldAndTheLibraryScanned) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        const char* problem;
+    };
+    const std::string lib = program.Path() + "lib/";
+    // Every name an index holds comes from its library's text.
+    const std::uintmax_t bound = 64 * 1024 + 32 * fs::file_size(lib + "Math.LIB");
+    const std::string large = "is larger than " + std::to_string(bound) + " bytes";
+    const Case cases[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, "is not a regular file"},
+        {"link to /dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); },
+         "is not a regular file"},
+        {"folder", [](const std::string& path) { fs::create_directory(path); }, "is not a regular file"},
+        {"oversized file",
+         [bound](const std::string& path) { fs::resize_file(path, bound + 1); },
+         large.c_str()},
+    };
+    ASSERT_EQ(Read(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string index = lib + "MATH.HX1";
+        if (std::string(c.name) != "oversized file") fs::remove(index);
+        c.make(index);
+        rig.ForgetShown();
+        ASSERT_EQ(ReadAfresh(), 0);
+        EXPECT_EQ(rig.BoxTexts(), (std::vector<std::string>{MessageText(kMsgLibraryIndexNotRead, index.c_str(), c.problem)}));
+        EXPECT_EQ(NamesOf(*ModuleLibrary("lib/Math.LIB")), (std::vector<std::string>{"abs", "labs", "min", "max", "clamp"}));
+        EXPECT_NE(indexes.DescriptionIndex->Find(ModName(MVString("labs"))), nullptr);
+        fs::remove_all(index);
+        ASSERT_EQ(ReadAfresh(), 0);  // writes the index again
+    }
 }
 
 TEST_F(LibraryDirectoryTest, ALibraryOutsideTheProgramDirectoryIsScannedAtEveryLoad) {

@@ -4,14 +4,16 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <vector>
 
 #include "cc_file.h"
+#include "cc_status.h"
+#include "message_ids.h"
 #include "mvstream.h"
+#include "regular_file.h"
+#include "resources.h"
 
 namespace {
 
@@ -118,11 +120,29 @@ void AdoptRecord(MLibEntry& entry, ParsedRecord& record) {
     }
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+// Every name an index holds is text of its library, stored with three bytes
+// more; each module record stands for a module of more text than its 22
+// bytes; the stored path is shorter than 64 KB. A larger file is no index.
+std::uintmax_t IndexFileBound(const std::string& libraryPath) {
+    struct stat library {};
+    const std::uintmax_t size = stat(libraryPath.c_str(), &library) == 0 ? static_cast<std::uintmax_t>(library.st_size) : 0;
+    return 64 * 1024 + 32 * size;
+}
+
+// The index file's bytes; false when there are none to use. A name that
+// holds no regular file of an index's size is told, and left as it is (the
+// library is scanned instead, and its index not written).
+bool ReadIndexBytes(const std::string& path, const MLibEntry& entry, std::string& bytes, LibraryLinks& links) {
+    const std::uintmax_t bound = IndexFileBound(entry.diskPath);
+    vl::RegularFileContent file = vl::ReadRegularFile(path, bound);
+    if (file.state == vl::FileState::NotRegular || file.state == vl::FileState::TooLarge)
+        links.status.ShowCompileStatus(1, "%s",
+                                       FormatNumbered(kMsgLibraryIndexNotRead, path.c_str(),
+                                                      vl::FileStateText(file.state, bound).c_str())
+                                           .c_str());
+    if (file.state != vl::FileState::Read) return false;
+    bytes = std::move(file.content);
+    return true;
 }
 
 bool SamePathChar(char a, char b) {
@@ -220,7 +240,7 @@ bool ReadIndexFile(MLibEntry& entry, const char* extension, const std::string& p
                    LibraryLinks& links) {
     std::string bytes;
     auto indexPath = vl::FindOnDisk(IndexFileOf(entry, extension));
-    if (!indexPath || !ReadWholeFile(*indexPath, bytes)) return false;
+    if (!indexPath || !ReadIndexBytes(*indexPath, entry, bytes, links)) return false;
     ParsedRecord record;
     if (!ParseRecord(bytes, record) || !TrustedRecordPath(record.path, entry, programDirectory))
         return false;

@@ -1,5 +1,7 @@
 #include "cc_config.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -48,9 +50,14 @@ static int ScanRow(const CompilerSettingRow& row, const char* line, CompilerSett
 int ReadCompilerConfig(CompilerSettings& settings, std::string_view path) {
     SetCompilerSettingDefaults(settings);
     vl::FilePtr file = vl::OpenOnDisk(path, "r");
-    if (!file) return 0;
+    struct stat info {};
+    if (!file || fstat(fileno(file.get()), &info) != 0 ||
+        static_cast<std::uintmax_t>(info.st_size) > kCompilerConfigBound)
+        return 0;
     char line[80];
-    while (std::fgets(line, sizeof line, file.get())) {
+    // A file that grows while it is read is read up to the bound only.
+    for (std::uintmax_t taken = 0; taken <= kCompilerConfigBound && std::fgets(line, sizeof line, file.get());) {
+        taken += std::strlen(line);
         for (const CompilerSettingRow* row = kCompilerSettingRows; row->setting; ++row)
             if (ScanRow(*row, line, settings) != 0) break;
     }

@@ -32,9 +32,15 @@ extern const CompilerSettingRow kCompilerSettingRows[];
 // Every setting := its default.
 void SetCompilerSettingDefaults(CompilerSettings& settings);
 
+// The largest settings file read: its 32 lines take some 370 bytes, and the
+// bound leaves room for any remarks a user may keep in it.
+inline constexpr std::uintmax_t kCompilerConfigBound = 64 * 1024;
+
 // Sets the defaults, then reads the file line by line (at most 79 characters
 // a line): the first row whose scan of the line answers nonzero takes it;
-// other lines are ignored. A missing file leaves the defaults. Answers 0.
+// other lines are ignored. A missing file leaves the defaults, and so does
+// one that is not a regular file or is larger than kCompilerConfigBound.
+// Answers 0.
 int ReadCompilerConfig(CompilerSettings& settings, std::string_view path);
 
 // The file's text: every row with its format, lines ending CR LF.

@@ -2,6 +2,8 @@
 
 #include "diskpath.h"
 #include "fileaccess.h"
+#include "message_ids.h"
+#include "resources.h"
 
 // The settings file of a directory as it is on disk, or the name as given.
 static std::string ConfigFileIn(const std::string& directory) {
@@ -10,27 +12,53 @@ static std::string ConfigFileIn(const std::string& directory) {
 }
 
 ConfigFileChoice ChooseCompilerConfigPath(const ConfigDirectories& directories) {
+    ConfigFileChoice choice;
+    const auto refused = [&choice](const std::string& path) {
+        for (const ConfigFileChoice::Refused& file : choice.refused)
+            if (file.path == path) return true;
+        return false;
+    };
     for (const std::string* directory :
          {&directories.program, &directories.current, &directories.configuration}) {
         if (directory->empty()) continue;
         std::string candidate = ConfigFileIn(*directory);
-        if (vl::HasReadWriteAccess(candidate)) return {candidate, ""};
+        if (refused(candidate)) continue;  // the same folder named twice
+        const vl::FileState state = vl::CheckRegularFile(candidate, kCompilerConfigBound);
+        if (state == vl::FileState::NotRegular || state == vl::FileState::TooLarge) {
+            choice.refused.push_back({candidate, state});
+            continue;
+        }
+        if (state == vl::FileState::Read && vl::HasReadWriteAccess(candidate)) {
+            choice.path = candidate;
+            return choice;
+        }
     }
     std::string programFile = ConfigFileIn(directories.program);
-    if (directories.configuration.empty() || vl::CanCreateIn(directories.program))
-        return {programFile, ""};
-    std::string userFile = ConfigFileIn(directories.configuration);
-    if (!vl::FindOnDisk(userFile) && vl::FindOnDisk(programFile)) return {userFile, programFile};
-    return {userFile, ""};
+    const bool programUsable = !refused(programFile);
+    if (directories.configuration.empty() || (programUsable && vl::CanCreateIn(directories.program))) {
+        choice.path = programFile;
+        return choice;
+    }
+    choice.path = ConfigFileIn(directories.configuration);
+    if (programUsable && !vl::FindOnDisk(choice.path) && vl::FindOnDisk(programFile)) choice.readPath = programFile;
+    return choice;
 }
 
-void CompilerEntry::ReadSettingsFile(const ConfigDirectories& directories) {
+void CompilerEntry::ReadSettingsFile(const ConfigDirectories& directories, vl::MessageBoxes& boxes) {
     ConfigFileChoice choice = ChooseCompilerConfigPath(directories);
     CompilerConfigPath = choice.path;
+    for (const ConfigFileChoice::Refused& file : choice.refused) {
+        const std::string problem = vl::FileStateText(file.state, kCompilerConfigBound);
+        boxes.Show({nullptr, FormatNumbered(kMsgCompilerSettingsNotRead, file.path.c_str(), problem.c_str()),
+                    GetResourceString(kMsgWarningCaption), vl::BoxKind::Warning, vl::BoxButtons::Ok});
+    }
     ReadCompilerConfig(settings_, choice.readPath.empty() ? choice.path : choice.readPath);
 }
 
 bool CompilerEntry::SaveCompilerConfig() {
+    // Before the file was chosen (a session ended during the start) there
+    // is nothing read that could be saved.
+    if (CompilerConfigPath.empty()) return true;
     std::size_t slash = CompilerConfigPath.find_last_of('/');
     if (slash != std::string::npos && !vl::FindOnDisk(CompilerConfigPath))
         vl::MakeDirectories(CompilerConfigPath.substr(0, slash + 1));

@@ -4,9 +4,12 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "appglobals.h"
 #include "cc_config.h"
+#include "msgbox.h"
+#include "regular_file.h"
 
 // The directories that may hold the settings file, each with a trailing '/'
 // (the environment's globals: program, current and configuration directory).
@@ -27,15 +30,24 @@ inline ConfigDirectories ConfigDirectoriesOf(const vl::AppGlobals& globals) {
 struct ConfigFileChoice {
     std::string path;      // CompilerConfigPath
     std::string readPath;  // empty: read `path`
+    // Candidates passed over because the name holds no regular file of a
+    // settings file's size (a FIFO, a device, a folder, a huge file): each
+    // is left as it is.
+    struct Refused {
+        std::string path;
+        vl::FileState state;
+    };
+    std::vector<Refused> refused;
 };
 
 inline constexpr const char* kCompilerConfigName = "vlw.cfg";
 
 // The first of the program, current and configuration directory whose
-// "vlw.cfg" (found without regard to case) exists with read and write
-// access; failing that, the program directory's file, unless the program
-// directory does not allow a new file: then the configuration directory's,
-// read from the program directory while only that one exists.
+// "vlw.cfg" (found without regard to case) is a regular file of at most
+// kCompilerConfigBound bytes with read and write access; failing that, the
+// program directory's file, unless the program directory does not allow a
+// new file or its name holds something refused: then the configuration
+// directory's, read from the program directory while only that one exists.
 ConfigFileChoice ChooseCompilerConfigPath(const ConfigDirectories& directories);
 
 // The option dialogs' view of the settings, in the order the dialogs pass them.
@@ -59,10 +71,12 @@ class CompilerEntry {
 public:
     explicit CompilerEntry(CompilerSettings& settings) : settings_(settings) {}
 
-    // Chooses the settings file and reads it (defaults when it is missing).
-    void ReadSettingsFile(const ConfigDirectories& directories);
+    // Chooses the settings file and reads it (defaults when it is missing);
+    // a candidate refused on the way is told in a box, naming it.
+    void ReadSettingsFile(const ConfigDirectories& directories, vl::MessageBoxes& boxes);
     // Writes every setting to CompilerConfigPath, making the configuration
     // directory when the file goes there; false when it cannot be written.
+    // Nothing is written before a file was chosen.
     bool SaveCompilerConfig();
 
     CompilerOptions GetCompilerOptions() const;

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
+#include "message_ids.h"
+#include "recording_message_boxes.h"
+#include "resources.h"
 #include "temp_folder.h"
 
 namespace {
@@ -12,6 +17,7 @@ struct Folders {
     TempFolder root;
     ConfigDirectories directories{root.Path() + "prog/", root.Path() + "work/",
                                   root.Path() + "config/vlwd/"};
+    vl::RecordingMessageBoxes boxes;
     Folders() {
         std::filesystem::create_directories(directories.program);
         std::filesystem::create_directories(directories.current);
@@ -30,7 +36,9 @@ TEST(CompilerConfigPath, NoFileAnywhereTakesTheProgramFolderAndSaveCreatesIt) {
     CompilerSettings settings;
     CompilerEntry entry(settings);
     settings.sym = 1;
-    entry.ReadSettingsFile(f.directories);
+    // A session that ends before the file is chosen saves nothing.
+    EXPECT_TRUE(entry.SaveCompilerConfig());
+    entry.ReadSettingsFile(f.directories, f.boxes);
     EXPECT_EQ(entry.CompilerConfigPath, f.directories.program + "vlw.cfg");
     EXPECT_EQ(settings.sym, 4000);
     ASSERT_TRUE(entry.SaveCompilerConfig());
@@ -43,7 +51,7 @@ TEST(CompilerConfigPath, ReadOnlyInProgramFolderReadWriteInCurrentTakesCurrent) 
     f.Add(f.directories.current, "sym   = 2000\r\n");
     CompilerSettings settings;
     CompilerEntry entry(settings);
-    entry.ReadSettingsFile(f.directories);
+    entry.ReadSettingsFile(f.directories, f.boxes);
     EXPECT_EQ(entry.CompilerConfigPath, f.directories.current + "vlw.cfg");
     EXPECT_EQ(settings.sym, 2000);
 }
@@ -54,7 +62,7 @@ TEST(CompilerConfigPath, FoundWithoutRegardToCase) {
     std::ofstream(f.directories.current + "VLW.Cfg") << "sym   = 3000\n";
     CompilerSettings settings;
     CompilerEntry entry(settings);
-    entry.ReadSettingsFile(f.directories);
+    entry.ReadSettingsFile(f.directories, f.boxes);
     EXPECT_EQ(entry.CompilerConfigPath, f.directories.current + "VLW.Cfg");
     EXPECT_EQ(settings.sym, 3000);
 }
@@ -65,7 +73,7 @@ TEST(CompilerConfigPath, InstalledProgramFolderIsReadAndTheSaveGoesToTheUsersFol
     chmod(f.directories.program.c_str(), 0555);
     CompilerSettings settings;
     CompilerEntry entry(settings);
-    entry.ReadSettingsFile(f.directories);
+    entry.ReadSettingsFile(f.directories, f.boxes);
     EXPECT_EQ(entry.CompilerConfigPath, f.directories.configuration + "vlw.cfg");
     EXPECT_EQ(settings.sym, 1000);
     settings.sym = 1234;
@@ -74,7 +82,7 @@ TEST(CompilerConfigPath, InstalledProgramFolderIsReadAndTheSaveGoesToTheUsersFol
 
     CompilerSettings again;
     CompilerEntry next(again);
-    next.ReadSettingsFile(f.directories);
+    next.ReadSettingsFile(f.directories, f.boxes);
     EXPECT_EQ(next.CompilerConfigPath, f.directories.configuration + "vlw.cfg");
     EXPECT_EQ(again.sym, 1234);
     chmod(f.directories.program.c_str(), 0755);
@@ -85,12 +93,71 @@ TEST(CompilerConfigPath, SaveLeavesAReadOnlyFileUnchanged) {
     std::string path = f.Add(f.directories.program, "sym   = 1000\r\n", 0444);
     CompilerSettings settings;
     CompilerEntry entry(settings);
-    entry.ReadSettingsFile(f.directories);
+    entry.ReadSettingsFile(f.directories, f.boxes);
     EXPECT_EQ(entry.CompilerConfigPath, path);  // nothing qualifies: the program folder's
     EXPECT_EQ(settings.sym, 1000);
     settings.sym = 5;
     EXPECT_FALSE(entry.SaveCompilerConfig());
     EXPECT_EQ(ReadWholeFile(path), "sym   = 1000\r\n");
+}
+
+// A name that holds no settings file (a FIFO nobody writes, a device that
+// never ends, a folder, a file far larger than settings are) is passed over
+// at once, named in a box and left as it is; the next folder's file counts,
+// and a save never goes to the refused one.
+TEST(CompilerConfigPath, WhatIsNoSettingsFileIsPassedOverNamedAndLeftAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, "is not a regular file"},
+        {"link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         "is not a regular file"},
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "is not a regular file"},
+        {"oversized file",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary) << "sym   = 1000\r\n" << std::string(kCompilerConfigBound, ';');
+         },
+         "is larger than 65536 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool anotherFile : {false, true}) {
+            Folders f;
+            const std::string hostile = f.directories.current + "vlw.cfg";
+            c.make(hostile);
+            if (anotherFile) f.Add(f.directories.configuration, "sym   = 2000\r\n");
+            chmod(f.directories.program.c_str(), 0555);  // an installed program folder
+            CompilerSettings settings;
+            CompilerEntry entry(settings);
+            entry.ReadSettingsFile(f.directories, f.boxes);
+            chmod(f.directories.program.c_str(), 0755);
+            EXPECT_EQ(entry.CompilerConfigPath, f.directories.configuration + "vlw.cfg");
+            EXPECT_EQ(settings.sym, anotherFile ? 2000 : 4000);
+            ASSERT_EQ(f.boxes.shown.size(), 1u);
+            EXPECT_EQ(f.boxes.shown[0].text, FormatNumbered(kMsgCompilerSettingsNotRead, hostile.c_str(), c.problem));
+            EXPECT_TRUE(entry.SaveCompilerConfig());
+            EXPECT_EQ(vl::CheckRegularFile(hostile), c.problem == std::string("is not a regular file")
+                                                         ? vl::FileState::NotRegular
+                                                         : vl::FileState::Read);
+        }
+    }
+}
+
+// The reader alone, given such a name, keeps the defaults.
+TEST(CompilerConfigFile, ReadsNothingButARegularFileOfASettingsFilesSize) {
+    TempFolder folder;
+    const std::string fifo = folder.Path() + "fifo.cfg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string large = folder.AddFile("large.cfg", "sym   = 1000\r\n" + std::string(kCompilerConfigBound, ';'));
+    for (const std::string& path : {fifo, std::string("/dev/zero"), folder.Path(), large}) {
+        CompilerSettings settings;
+        settings.sym = 1;
+        EXPECT_EQ(ReadCompilerConfig(settings, path), 0);
+        EXPECT_EQ(settings.sym, 4000) << path;
+    }
 }
 
 TEST(CompilerOptions, CopiesInTheDialogsOrderAndSetClearsRomc) {

@@ -1,6 +1,8 @@
 #include "cc_sourceeditors.h"
 
-#include <fstream>
+#include <sstream>
+
+#include "regular_file.h"
 
 const char* DiskSourceEditors::FileLines::LockLine(int line) {
     if (line < 0 || line >= LineCount()) return nullptr;
@@ -11,9 +13,11 @@ EditorLines* DiskSourceEditors::GetEditor(const char* fileName, int) {
     const std::string path = fileName && *fileName ? fileName : executionFile;
     if (path.empty()) return nullptr;
     if (path != loadedPath_) {
-        std::ifstream in(path, std::ios::binary);
+        // Only a regular file: a FIFO or a device could hold the reader for good.
+        const vl::RegularFileContent file = vl::ReadRegularFile(path);
+        std::istringstream in(file.content);
         loadedPath_ = path;
-        loaded_ = static_cast<bool>(in);
+        loaded_ = file.state == vl::FileState::Read;
         lines_.path = path;
         lines_.lines.clear();
         for (std::string line; std::getline(in, line);) {

@@ -18,15 +18,12 @@ namespace {
 // The files one box names; the others are counted.
 constexpr std::size_t kMostListedFiles = 20;
 
-// Whether the file exists and its bytes can be read.
-bool CanReadFile(const std::string& path) {
+// Whether the file exists, is a regular file of a project's size and its
+// bytes can be read.
+vl::FileState ProjectFileState(const std::string& path) {
     std::optional<std::string> found = vl::FindOnDisk(path);
-    if (!found) return false;
-    vl::FilePtr file = vl::OpenOnDisk(*found, "rb");
-    if (!file) return false;
-    char probe;
-    std::fread(&probe, 1, 1, file.get());
-    return std::ferror(file.get()) == 0;
+    if (!found) return vl::FileState::Missing;
+    return vl::CheckRegularFile(*found, vl::kProfileFileBound);
 }
 
 bool IsReadOnly(const std::string& path) {
@@ -118,20 +115,42 @@ void TVLProject::CreateDefaultFile() {
     Load();
 }
 
-void TVLProject::AskToMakeWritable() {
+// A box shown while loading goes over the progress box: that is hidden
+// meanwhile, and shown again without Cancel and with empty texts.
+template <typename Ask>
+auto TVLProject::OverProgress(Ask ask) {
     vl::ProgressBox& progress = environment_.progress;
     const bool busy = progress.IsShown();
     if (busy) progress.Hide();
-    const std::string& file = module_.CurrentProjectFile;
-    if (vl::AskYesNoQuestion(environment_.boxes, FormatNumbered(kMsgReadOnlyProjectQuestion, file),
-                             GetResourceString(kMsgReadOnlyProjectCaption), vl::BoxKind::Warning))
-        vl::AddOwnerWritePermission(file);
+    auto answer = ask();
     if (busy) progress.Show(false, "", "");
+    return answer;
+}
+
+void TVLProject::AskToMakeWritable() {
+    const std::string& file = module_.CurrentProjectFile;
+    if (OverProgress([&] {
+            return vl::AskYesNoQuestion(environment_.boxes, FormatNumbered(kMsgReadOnlyProjectQuestion, file),
+                                        GetResourceString(kMsgReadOnlyProjectCaption), vl::BoxKind::Warning);
+        }))
+        vl::AddOwnerWritePermission(file);
+}
+
+void TVLProject::TellNotRead(vl::FileState state) {
+    const std::string& file = module_.CurrentProjectFile;
+    const std::string text =
+        FormatNumbered(kMsgProjectNotRead, file.c_str(), vl::FileStateText(state, vl::kProfileFileBound).c_str());
+    OverProgress([&] {
+        return environment_.boxes.Show(vl::MessageBoxRequest{nullptr, text, GetResourceString(kMsgWarningCaption),
+                                                             vl::BoxKind::Warning, vl::BoxButtons::Ok});
+    });
 }
 
 bool TVLProject::Load() {
     const std::string& file = module_.CurrentProjectFile;
-    if (!CanReadFile(file)) return false;
+    loadState_ = ProjectFileState(file);
+    if (loadState_ == vl::FileState::NotRegular || loadState_ == vl::FileState::TooLarge) TellNotRead(loadState_);
+    if (loadState_ != vl::FileState::Read) return false;
     if (!IsFactoryProject() && IsReadOnly(file)) AskToMakeWritable();
     // Every read below comes from one parsed copy of the file.
     vl::ProfileReadScope reading(file);
@@ -273,9 +292,16 @@ std::unique_ptr<TVLProject> StartProjects(ProjectModuleState& module,
     }
     auto current = std::make_unique<TVLProject>(rememberedProjectPath, module, environment);
     if (current->Load()) return current;
+    if (!current->IsDefaultProject()) {
+        current.reset();
+        current = std::make_unique<TVLProject>(module.DefaultProjectPath, module, environment);
+        rememberedProjectPath = module.DefaultProjectPath;
+        if (current->Load()) return current;
+    }
+    // Not even the default project loads (a FIFO, a device, a huge file
+    // stands there): the factory values hold, and the default project stays
+    // the current one.
     current.reset();
-    current = std::make_unique<TVLProject>(module.DefaultProjectPath, module, environment);
-    rememberedProjectPath = module.DefaultProjectPath;
-    current->Load();
-    return current;
+    TVLProject(module.FactoryProjectPath, module, environment).Load();
+    return std::make_unique<TVLProject>(module.DefaultProjectPath, module, environment);
 }

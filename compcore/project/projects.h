@@ -120,8 +120,13 @@ public:
 
     // WriteFactoryDefaults, then Load.
     void CreateDefaultFile();
-    // False, with nothing changed, when the file is missing or cannot be read.
+    // False, with nothing changed, when the file is missing or cannot be
+    // read; also when its name holds no regular file of a project's size
+    // (a FIFO, a device, a huge file), which is named in a box and left as
+    // it is.
     bool Load();
+    // What the last Load found at the file.
+    vl::FileState LoadState() const { return loadState_; }
     void Save();
     void SaveAs(const std::string& fileName);
     // Pushes the staged values into the environment; always true.
@@ -192,6 +197,10 @@ public:
 
 private:
     void AskToMakeWritable();
+    // The box that tells a project file not read, and why.
+    void TellNotRead(vl::FileState state);
+    template <typename Ask>
+    auto OverProgress(Ask ask);
     void ReopenOpenFiles();
     void ReportSkippedFiles();
 
@@ -222,6 +231,7 @@ private:
     ProjectModuleState& module_;
     ProjectEnvironment environment_;
     std::vector<std::string> skippedFiles_;
+    vl::FileState loadState_ = vl::FileState::Missing;
 };
 
 // Whether the path names the same file as the other, compared without
@@ -248,7 +258,9 @@ std::string ChooseProjectDirectory(const std::string& programDirectory,
 // The start-up of projects: sets the factory and default paths in the given
 // directory and creates either project when it is missing; then loads the
 // remembered project, or, when that fails, the default project, which then
-// becomes the remembered one. Answers the current project.
+// becomes the remembered one. When the default project does not load either,
+// the factory project's values are loaded and the default project is current
+// all the same. Answers the current project.
 std::unique_ptr<TVLProject> StartProjects(ProjectModuleState& module,
                                           const ProjectEnvironment& environment,
                                           const std::string& projectDirectory,

@@ -2,7 +2,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
+#include "message_ids.h"
 #include "project_fixture.h"
 #include "resources.h"
 
@@ -46,16 +49,58 @@ TEST(Project, PathHelpers) {
     }
 }
 
-TEST(Project, LoadOfAMissingOrUnreadableFileChangesNothing) {
+TEST(Project, LoadOfAMissingFileChangesNothingAndTellsNothing) {
     ProjectFixture fx;
     fx.SetFixedPaths();
     fx.frontEnd.MaxErrors = 77;
     EXPECT_FALSE(fx.Project("missing.vlp")->Load());
-    std::filesystem::create_directories(fx.PathOf("folder.vlp"));
-    EXPECT_FALSE(fx.Project("folder.vlp")->Load());
     EXPECT_EQ(fx.frontEnd.MaxErrors, 77);
-    EXPECT_EQ(fx.communication.GetCommSettings(), CommSettings{});
     EXPECT_TRUE(fx.boxes.shown.empty());
+}
+
+// A name that holds no project (a FIFO nobody writes, a device that never
+// ends, a folder, a file far larger than a project) is not loaded at once,
+// named in a box and left as it is. The start falls back on the default
+// project, and where that is the refused file (tried once), on the factory
+// project's values.
+TEST(Project, WhatHoldsNoProjectIsNotLoadedButNamedAndLeftAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, "is not a regular file"},
+        {"link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         "is not a regular file"},
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "is not a regular file"},
+        {"oversized file",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary) << "[COMM]\r\nport=4\r\n" << std::string(vl::kProfileFileBound, ';');
+         },
+         "is larger than 4194304 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool asDefault : {false, true}) {
+            ProjectFixture fx;
+            const std::string hostile = fx.PathOf(asDefault ? "default.vlp" : "hostile.vlp");
+            c.make(hostile);
+            std::string remembered = hostile;
+            const std::unique_ptr<TVLProject> current =
+                StartProjects(fx.module, fx.environment, fx.folder.Path(), remembered, "factory.vlp", "default.vlp");
+            const std::string told = FormatNumbered(kMsgProjectNotRead, hostile.c_str(), c.problem);
+            ASSERT_EQ(fx.boxes.shown.size(), 1u);
+            EXPECT_EQ(fx.boxes.shown[0].text, told);
+            EXPECT_EQ(current->FileName, fx.PathOf("default.vlp"));
+            EXPECT_EQ(remembered, fx.PathOf("default.vlp"));
+            // The default project's values, or the factory's where it is the refused file.
+            EXPECT_EQ(fx.communication.GetCommSettings().Port, 1);
+            EXPECT_EQ(vl::CheckRegularFile(hostile, vl::kProfileFileBound),
+                      std::string(c.problem) == "is not a regular file" ? vl::FileState::NotRegular
+                                                                        : vl::FileState::TooLarge);
+        }
+    }
 }
 
 TEST(Project, TheFactoryProjectIsNotSavedButTakesTargetlessAndDebugOptions) {

@@ -95,12 +95,15 @@ void ProjectCommands::ReloadProject() {
     } else {
         // The project that could not be read is never made current: every
         // save would write its defaults over that file.
+        // A file that holds no project was told by the load itself.
+        const vl::FileState state = loaded->LoadState();
+        const bool told = state == vl::FileState::NotRegular || state == vl::FileState::TooLarge;
         loaded.reset();
         links_.module.CurrentProjectFile = kept;
         xFileOpen failure = AtSite<xFileOpen>(error_site::kProjectReloadFailure, kMsgFileUnreadable,
                                               links_.files.ProjectPath.c_str());
         links_.files.ProjectPath = kept;
-        links_.report(failure);
+        if (!told) links_.report(failure);
     }
     links_.compiler.SetBiosReloadNeeded(true);
 }

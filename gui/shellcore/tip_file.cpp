@@ -1,11 +1,11 @@
 #include "tip_file.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "diskpath.h"
 #include "fileaccess.h"
+#include "message_ids.h"
 #include "profile.h"
+#include "regular_file.h"
+#include "resources.h"
 
 namespace vl {
 
@@ -35,14 +35,20 @@ std::string TipsFileToRead(const TipsFileChoice& choice) {
     return choice.copyFrom.empty() ? choice.path : choice.copyFrom;
 }
 
+std::optional<std::string> TipsFileProblem(const TipsFileChoice& choice) {
+    const std::string path = TipsFileToRead(choice);
+    const FileState state = CheckRegularFile(path, kProfileFileBound);
+    if (state != FileState::NotRegular && state != FileState::TooLarge) return std::nullopt;
+    return FormatNumbered(kMsgTipsFileNotRead, path.c_str(), FileStateText(state, kProfileFileBound).c_str());
+}
+
 TipFile::TipFile(const TipsFileChoice& choice) : path_(choice.path) {
     if (choice.copyFrom.empty()) return;
-    std::ifstream in(choice.copyFrom, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
+    const RegularFileContent source = ReadRegularFile(choice.copyFrom, kProfileFileBound);
+    if (source.state != FileState::Read) return;
     const std::size_t slash = path_.find_last_of('/');
     if (slash != std::string::npos) MakeDirectories(path_.substr(0, slash + 1));
-    ReplaceFileAtomically(path_, content.str());
+    ReplaceFileAtomically(path_, source.content);
 }
 
 int TipFile::ReadNumber(const char* key) const { return GetPrivateProfileInt(kTipSection, key, 0, path_); }

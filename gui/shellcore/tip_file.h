@@ -25,6 +25,10 @@ TipsFileChoice ChooseTipsFile(const std::string& programDirectory, const std::st
 // The file the start-up reads "Startup" from (the copy's source while the
 // copy does not exist).
 std::string TipsFileToRead(const TipsFileChoice& choice);
+// The text that tells that file left unread because its name holds no
+// regular file of a tips file's size (a FIFO, a device, a huge file), or
+// nothing when it is fine or missing.
+std::optional<std::string> TipsFileProblem(const TipsFileChoice& choice);
 
 // One tip as the dialog shows it.
 struct ShownTip {

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
+#include "message_ids.h"
 #include "profile.h"
+#include "regular_file.h"
+#include "resources.h"
 #include "temp_folder.h"
 
 namespace {
@@ -65,6 +71,48 @@ TEST(TipFile, AReadOnlyProgramDirectoryUsesACopyThatAdvances) {
     EXPECT_EQ(TipFile(again).NextTip().number, 2) << "the copy keeps the position";
     EXPECT_EQ(GetPrivateProfileInt("TipOfTheDay", "Pos", -1, program + "vlw.tip"), 4) << "the original is untouched";
     chmod(program.c_str(), 0755);
+}
+
+// A tips file that is no regular file of a tips file's size, in the
+// program folder or as the source of the user's copy, is told, shows no
+// tip, gets no copy and is left as it is.
+TEST(TipFile, WhatIsNoTipsFileIsToldShowsNothingAndIsLeftAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, "is not a regular file"},
+        {"link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         "is not a regular file"},
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "is not a regular file"},
+        {"oversized file",
+         [](const std::string& path) { WriteWholeFile(path, kFiveTips + std::string(kProfileFileBound, ';')); },
+         "is larger than 4194304 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool installed : {false, true}) {
+            TempFolder folder;
+            const std::string program = folder.Path() + "prog/";
+            const std::string config = folder.Path() + "config/";
+            std::filesystem::create_directories(program);
+            c.make(program + "vlw.tip");
+            if (installed) chmod(program.c_str(), 0555);
+            const TipsFileChoice choice = ChooseTipsFile(program, config);
+            EXPECT_EQ(TipsFileProblem(choice),
+                      FormatNumbered(kMsgTipsFileNotRead, (program + "vlw.tip").c_str(), c.problem));
+            EXPECT_EQ(GetPrivateProfileInt("TipOfTheDay", "Startup", 0, TipsFileToRead(choice)), 0);
+            EXPECT_FALSE(TipFile(choice).NextTip().parts);
+            EXPECT_EQ(GetPrivateProfileString("Tips", "0", "", 100, config + "vlw.tip"), "") << "no copy of it";
+            chmod(program.c_str(), 0755);
+            EXPECT_NE(CheckRegularFile(program + "vlw.tip", kProfileFileBound), FileState::Read);
+        }
+    }
+    TempFolder fine;
+    fine.AddFile("vlw.tip", kFiveTips);
+    EXPECT_EQ(TipsFileProblem(ChooseTipsFile(fine.Path(), "")), std::nullopt);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ protected:
         setenv("XDG_CONFIG_HOME", install.ConfigDirectory().c_str(), 1);
         vl::AppGlobals globals;
         vl::RecordStartupDirectories(globals);
-        CompilerEntry(config).ReadSettingsFile(ConfigDirectoriesOf(globals));
+        CompilerEntry(config).ReadSettingsFile(ConfigDirectoriesOf(globals), boxes);
         config.ccsvrm = 1;  // keep the listing, to see whether one was written
         settings.AssumeTarvexCpu = std::string(GetParam()) == "tarvex";
         environment.SetIncludeBios(false);

@@ -84,6 +84,18 @@ case_ "vlwtriplets missing input" 1 "missing.img: no such file" \
   "$tools/vlwtriplets" 0 "$work/missing.img" "$work/t.bin"
 [ -e "$work/t.bin" ] && { echo "FAIL vlwtriplets: a refused input left an output" >&2; failures=$((failures + 1)); }
 
+# An input larger than any board image (1 MB of memory), or than any
+# listing of one, is refused before it is read (the files hold no blocks).
+truncate -s $((0x100000 + 1)) "$work/huge.bin"
+truncate -s 200M "$work/huge.rom"
+case_ "vlwdis larger than any image" 2 "huge.bin: is larger than 1048576 bytes \\(no board image is\\)" \
+  "$tools/vlwdis" --cpu z180 "$work/huge.bin"
+case_ "vlwrom larger than any listing" 2 \
+  "huge.rom: is larger than 23068672 bytes \\(no listing of a board image is\\)" \
+  "$tools/vlwrom" "$work/huge.rom" --kind bin
+case_ "vlwdis FIFO" 2 "fifo: is not a regular file" "$tools/vlwdis" --cpu z180 "$work/fifo"
+case_ "vlwrom FIFO" 2 "fifo: is not a regular file" "$tools/vlwrom" "$work/fifo" --kind bin
+
 # vlwcc on output folders no system takes: a name longer than a folder's
 # names may be, and a path longer than a path may be.
 long_name=$(printf 'n%.0s' $(seq 300))
