@@ -24,6 +24,7 @@
 #include "cc_status.h"
 #include "exe_lock.h"
 #include "extra_letters.h"
+#include "fileaccess.h"
 #include "ide_settings.h"
 #include "msgbox.h"
 #include "mvstring.h"
@@ -216,6 +217,7 @@ int RunApplication(vl::MessageBoxes& boxes, const vl::CommandLine& line, const s
 }  // namespace
 
 int OwlMain(int argc, char** argv) {
+    vl::LetWritesPastTheSizeLimitFail();
     if (!vl::HasDisplay(argc, argv)) {
         std::fputs("vlwd: no display (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n", stderr);
         return 2;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -93,6 +94,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     if (file.state != FileState::Read) return std::nullopt;
     return std::move(file.content);
 }
+
+void LetWritesPastTheSizeLimitFail() { signal(SIGXFSZ, SIG_IGN); }
 
 bool MakeDirectories(std::string_view directory) {
     std::error_code error;

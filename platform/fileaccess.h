@@ -45,6 +45,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // Writes all the bytes (retrying short writes); false when a write fails.
 bool WriteAll(int descriptor, std::string_view content);
 
+// Makes a write past the process's file-size limit (ulimit -f) fail with
+// EFBIG, as a write to a full disk fails, instead of ending the process by
+// SIGXFSZ without a word: the writer then says which file could not be
+// written, and its temporary is removed. Every program calls it at its start.
+void LetWritesPastTheSizeLimitFail();
+
 // Makes the directory and its parents when missing; true when it exists afterwards.
 bool MakeDirectories(std::string_view directory);
 

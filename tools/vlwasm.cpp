@@ -33,6 +33,7 @@
 #include "cc_asmstandin.h"
 #include "cc_dirvalue.h"
 #include "cc_parsedirect.h"
+#include "fileaccess.h"
 #include "mvstring.h"
 #include "pending_file.h"
 #include "resources.h"
@@ -373,6 +374,7 @@ int AssembleFile(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vl::LetWritesPastTheSizeLimitFail();
     // What the run's block (run_arena.cpp) cannot hold, and all of it in a
     // build without the block, comes from malloc: its large blocks are taken
     // from the heap instead of mappings of their own, which would be mapped

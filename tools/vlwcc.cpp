@@ -47,6 +47,7 @@
 #include "compile_session.h"
 #include "diskpath.h"
 #include "envsettings.h"
+#include "fileaccess.h"
 #include "msgbox.h"
 #include "mvstring.h"
 #include "resources.h"
@@ -332,6 +333,7 @@ static void KeepFreedMemoryForReuse() {
 }
 
 int main(int argc, char** argv) {
+    vl::LetWritesPastTheSizeLimitFail();
     KeepFreedMemoryForReuse();
     Options options;
     if (!ParseOptions(argc, argv, options)) return Usage();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cc_dis.h"
+#include "fileaccess.h"
 #include "tool_input.h"
 
 namespace {
@@ -79,6 +80,7 @@ int Usage(const char* problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vl::LetWritesPastTheSizeLimitFail();
     int cpu = -1;
     long origin = 0;
     std::string file;

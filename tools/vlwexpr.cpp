@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "cc_exprtree.h"
+#include "fileaccess.h"
 #include "tool_input.h"
 #include "tool_output.h"
 
@@ -127,6 +128,7 @@ void PrintTree(const std::string& text, const TypeNameSource& types) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vl::LetWritesPastTheSizeLimitFail();
     Options options;
     if (!ParseOptions(argc, argv, options)) return Usage();
     if (tool::RefuseInput("vlwexpr", options.file)) return 2;

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "english_catalogue.h"
+#include "fileaccess.h"
 #include "langmodule.h"
 
 int main(int argc, char** argv) {
+    vl::LetWritesPastTheSizeLimitFail();
     if (argc != 2) {
         std::fputs("usage: vlwlang OUTPUT\n", stderr);
         return 2;

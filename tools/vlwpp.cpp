@@ -29,6 +29,7 @@
 #include "cc_parsedirect.h"
 #include "cc_frontend.h"
 #include "cc_settings.h"
+#include "fileaccess.h"
 #include "mvstring.h"
 #include "resources.h"
 #include "tool_diagnostics.h"
@@ -228,6 +229,7 @@ int Preprocess(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vl::LetWritesPastTheSizeLimitFail();
     Options options;
     if (!ParseOptions(argc, argv, options)) return Usage();
     MVString::InitPool();

@@ -28,6 +28,7 @@
 #include "cc_file.h"
 #include "cc_romimage.h"
 #include "cc_status.h"
+#include "fileaccess.h"
 #include "pending_file.h"
 #include "tool_input.h"
 #include "tool_output.h"
@@ -69,6 +70,7 @@ const char* ListingProblem(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vl::LetWritesPastTheSizeLimitFail();
     std::string listing, kind;
     bool zeroPad = true, tcp = false;
     for (int i = 1; i < argc; ++i) {

@@ -45,6 +45,7 @@
 #include <sstream>
 #include <string>
 
+#include "fileaccess.h"
 #include "simboard.h"
 #include "tool_output.h"
 
@@ -123,6 +124,7 @@ bool LoadScript(const char* path, simboard::SimBoard& board) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vl::LetWritesPastTheSizeLimitFail();
     bool pty = false, tcp = false, discovery = false;
     bool serialLoader = false, wrongEcho = false, wrongCheck = false, rawCommands = false, ramBoard = false;
     bool run = false;

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "fileaccess.h"
 #include "pending_file.h"
 #include "tool_input.h"
 
@@ -67,6 +68,7 @@ std::optional<std::vector<unsigned char>> ReadAtMost(const std::string& path, st
 }  // namespace
 
 int main(int argc, char** argv) {
+    vl::LetWritesPastTheSizeLimitFail();
     if (argc != 4) {
         std::fprintf(stderr, "usage: vlwtriplets ORIGIN-HEX IN OUT\n");
         return 2;

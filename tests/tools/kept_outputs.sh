@@ -42,7 +42,6 @@ fail() {
   cp "$source" "$dir/p.c"
   (
     ulimit -f "$limit"
-    trap '' XFSZ
     exec "$vlwcc" --out "$dir/out" "$dir/p.c"
   ) >/dev/null 2>"$work/err"
   local status=$?

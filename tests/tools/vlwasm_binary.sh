@@ -53,7 +53,6 @@ cp "$work/full/out.bin" "$work/old.bin"
 yes $'\tld hl,0x1234' | head -n 13000 >"$work/large.asm"
 (
   ulimit -f 8
-  trap '' XFSZ
   exec "$vlwasm" --cpu z180 --bin "$work/full/out.bin" "$work/large.asm"
 ) >/dev/null 2>"$work/err"
 status=$?
