@@ -126,6 +126,7 @@ bool PendingOutputFile::Fail(std::string reason) {
 }
 
 bool PendingOutputFile::FailWithError(int error) {
+    systemError_ = error != 0 ? error : EIO;
     // A folder removed while its file was written shows as a missing file.
     struct stat folder {};
     if (error == ENOENT && folder_ >= 0 && fstat(folder_, &folder) == 0 && folder.st_nlink == 0)
@@ -151,6 +152,7 @@ void PendingOutputFile::Discard() {
 bool PendingOutputFile::Open(std::string_view path) {
     Discard();
     problem_.clear();
+    systemError_ = 0;
     existed_ = false;
     way_ = Way::kRename;
     shown_ = std::string(path);

@@ -63,6 +63,9 @@ public:
     // Why the last Open or commit failed, as a short text ("the file is
     // read-only", "No space left on device"); empty when none did.
     const std::string& Problem() const { return problem_; }
+    // The system's error (errno) behind that problem; 0 when it was none
+    // of the system's (a read-only file, a folder given as a file).
+    int SystemError() const { return systemError_; }
 
 private:
     friend bool CommitTogether(std::span<PendingOutputFile* const> files, Sync sync);
@@ -88,6 +91,7 @@ private:
     std::string name_;       // the file's name in folder_
     std::string temporary_;  // the temporary's name in folder_; empty when none
     std::string problem_;
+    int systemError_ = 0;
     Way way_ = Way::kRename;
     Placed placed_ = Placed::kNo;
     bool existed_ = false;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <ostream>
 #include <span>
 #include <vector>
@@ -98,8 +99,11 @@ void CompileDriver::OpenLineTableFile(vl::PendingOutputFile& brk) {
     const std::string brkPath = OutputFilePath(OutputSource(), "brk");
     if (ExistsReadOnly(brkPath))
         throw AtSite<xFileOpen>(error_site::kBrkFileReadOnly, kMsgBrkReadOnly, brkPath.c_str());
-    if (!brk.Open(brkPath))
-        throw AtSite<xFileOpen>(error_site::kBrkFolder, kMsgBrkFolder, FolderOf(brkPath).c_str());
+    if (brk.Open(brkPath)) return;
+    // A name longer than the folder takes is the output's, not the folder's.
+    if (brk.SystemError() == ENAMETOOLONG)
+        throw AtSite<xFileOpen>(error_site::kBrkFolder, kMsgOutputNameTooLong, brkPath.c_str());
+    throw AtSite<xFileOpen>(error_site::kBrkFolder, kMsgBrkFolder, FolderOf(brkPath).c_str());
 }
 
 void CompileDriver::FinishLineTableFile(vl::PendingOutputFile& brk) {

@@ -4,7 +4,8 @@
 # another hard link keeps it (both names show the new bytes), and a file the
 # user may not replace is refused with a message naming it, its bytes kept.
 # vlwcc also takes a source whose name is as long as a name may be (its
-# outputs' temporaries fit where the outputs fit).
+# outputs' temporaries fit where the outputs fit), and names the output
+# whose name is longer than a name may be.
 #
 #   linked_outputs.sh TOOLS_DIR
 set -u
@@ -115,6 +116,20 @@ for length in 247 250 253; do
   elif [ ! -s "$dir/out/${source_name%.c}.bin" ]; then
     fail "source name of $length characters: no image"
   fi
+done
+
+# Names of 254 and 255 characters: the source fits, its outputs' names do
+# not, and the message names the first output that cannot be made.
+for length in 254 255; do
+  dir=$work/long$length
+  mkdir -p "$dir"
+  source_name=$(printf 'x%.0s' $(seq $((length - 2)))).c
+  cp "$work/p.c" "$dir/$source_name"
+  "$tools/vlwcc" --out "$dir/out" "$dir/$source_name" >/dev/null 2>"$work/err"
+  status=$?
+  want="^vlwcc: 7015: $dir/out/${source_name%.c}.brk could not be written: its name is longer than its folder takes.\$"
+  [ "$status" = 2 ] && grep -q "$want" "$work/err" ||
+    fail "source name of $length characters: status $status, $(head -1 "$work/err")"
 done
 
 if [ "$failures" -ne 0 ]; then
