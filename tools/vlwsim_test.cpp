@@ -115,11 +115,15 @@ std::unique_ptr<TConnection> OpenLink(LinkContext& context, bool pty, const std:
     settings.TcpPort = static_cast<uint16_t>(std::stoi(line));
     auto link = std::make_unique<TEthernetConnection>(context);
     // The board's login challenge comes unasked, as the link facade's open
-    // waits for it; one that needs no pass phrase wants no answer here.
+    // waits for it; one that needs no pass phrase is answered with 16 zero
+    // bytes, as the facade answers it: the board answers nothing before.
     link->RegisterHandler(1, 63, [](const uint8_t*, uint16_t, uintptr_t) {}, 0, true, false);
+    link->RegisterHandler(1, 62, nullptr, 0, false, false);
     link->SetSettings(settings);
     link->Connect(kModePackets);
     link->SendAndWait(1, 63, nullptr, 0, true);
+    uint8_t answer[16] = {};
+    link->Request(1, 62, answer, sizeof answer, sizeof answer);
     return link;
 }
 

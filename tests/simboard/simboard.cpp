@@ -237,6 +237,9 @@ std::vector<Frame> SimBoard::Arrivals() const {
 std::vector<Frame> SimBoard::Handle(const Frame& in) {
     std::lock_guard<std::mutex> guard(mutex_);
     arrivals_.push_back(in);
+    // A loader that asked the connection for its login answers nothing else
+    // until it has the right answer.
+    if (loginAwaited_ && !Is(in, board::kLoginAnswer)) return {};
     auto it = overrides_.find(in.type << 8 | in.subtype);
     if (it != overrides_.end() && it->second.count != 0) {
         if (it->second.count > 0) --it->second.count;
@@ -312,8 +315,10 @@ void SimBoard::SetNetworkLoader(const std::string& phrase, uint8_t kind, const B
     challenge_.resize(16);
 }
 
-std::optional<Frame> SimBoard::Greeting() const {
+std::optional<Frame> SimBoard::Greet() {
     std::lock_guard<std::mutex> guard(mutex_);
+    loggedIn_ = false;  // a login of an earlier connection counts no more
+    loginAwaited_ = networkLoader_;
     if (!networkLoader_) return std::nullopt;
     Bytes data = {challengeKind_};
     data.insert(data.end(), challenge_.begin(), challenge_.end());
@@ -336,6 +341,7 @@ Frame SimBoard::CheckLoginAnswer(const Frame& in) {
     expected.insert(expected.end(), phraseDigest_.begin(), phraseDigest_.end());
     if (challengeKind_ != 1 || in.data == Md5(expected)) {
         loggedIn_ = true;
+        loginAwaited_ = false;
         return Frame{0xFF, 0, {}};
     }
     hangUp_ = true;
@@ -1181,8 +1187,7 @@ bool BoardServer::WaitForPeer() {
             int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd >= 0) {
                 connFd_ = fd;
-                board_.TakeLogin();  // a login of an earlier connection counts no more
-                std::optional<Frame> greeting = board_.Greeting();
+                std::optional<Frame> greeting = board_.Greet();
                 loginAsked_ = greeting.has_value();
                 inSession_ = false;
                 if (greeting) {

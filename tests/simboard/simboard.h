@@ -214,8 +214,11 @@ public:
     // Network loader mode: each new connection gets the challenge (1,63)
     // with the kind and the 16 bytes; a kind-1 answer (1,62) must be MD5 of
     // the challenge and MD5(phrase), else the board sends (1,57) and hangs up.
+    // Until the right answer has come, the board answers nothing else.
     void SetNetworkLoader(const std::string& phrase, uint8_t kind, const Bytes& challenge);
-    std::optional<Frame> Greeting() const;
+    // A new connection: the challenge for a network loader, which from now
+    // on awaits the connection's login; nothing for a board without one.
+    std::optional<Frame> Greet();
     // True once after an answer that ends the connection.
     bool TakeHangUp();
     // True once after a login answer the loader accepted.
@@ -303,6 +306,7 @@ private:
     Bytes challenge_;
     bool hangUp_ = false;
     bool loggedIn_ = false;
+    bool loginAwaited_ = false;  // the connection was asked for its login and has not given it
     // Writes into the upper half of memory that a start moves into place.
     std::vector<std::pair<uint32_t, size_t>> staged_;
 

@@ -612,7 +612,9 @@ TEST(BoardServerBursts, ADepartedClientsRequestsAreDropped) {
         const int burster = ConnectLoopback(port);
         ASSERT_GE(burster, 0);
         ASSERT_EQ(NextFrames(burster).size(), 1u);  // the greeting
-        const Bytes burst = Burst(Frame{1, c.subtype, {}}, 400);
+        Bytes burst = Encode(false, Frame{1, 62, Bytes(16, 0)});  // the login (kind 0: any answer)
+        const Bytes requests = Burst(Frame{1, c.subtype, {}}, 400);
+        burst.insert(burst.end(), requests.begin(), requests.end());
         ASSERT_EQ(send(burster, burst.data(), burst.size(), MSG_NOSIGNAL), ssize_t(burst.size()));
         close(burster);
 
@@ -945,6 +947,52 @@ struct TcpBoard {
     BoardServer server;
     uint16_t port = 0;
 };
+
+// A network loader answers nothing but the login until the right answer
+// has come: the memory reads and writes and the register request of a
+// client that skips the login go unanswered and untaken. With the right
+// answer the same requests are answered; a wrong one is met with (1,57)
+// and the end of the connection.
+TEST(BoardServerTcp, ALoaderAnswersNothingButTheLoginUntilItIsGiven) {
+    const Bytes challenge(16, 0x5A);
+    Bytes write = Head(0, 2, 0x4000);
+    write.insert(write.end(), {0xAB, 0xCD});
+    const auto burst = [](const std::vector<Frame>& frames) {
+        Bytes bytes;
+        for (const Frame& frame : frames) {
+            const Bytes one = Encode(false, frame);
+            bytes.insert(bytes.end(), one.begin(), one.end());
+        }
+        return bytes;
+    };
+    const Bytes skipped = burst({{0, 3, write}, {0, 2, Head(0, 2, 0x4000)}, {1, 17, {}}});
+    const Bytes after = burst({{0, 2, Head(0, 2, 0x4000)}, {1, 17, {}}});
+    for (const char* phrase : {"phrase", "not the phrase"}) {
+        SCOPED_TRACE(phrase);
+        const bool right = std::string(phrase) == "phrase";
+        SimBoard board;
+        board.SetNetworkLoader("phrase", 1, challenge);
+        TcpBoard tcp(board);
+        BusyClient client(tcp.port);
+        ASSERT_TRUE(client.Connected());
+        Frame frame;
+        ASSERT_TRUE(client.Next(frame));
+        ASSERT_EQ(frame.subtype, 63);
+        ASSERT_TRUE(client.Send(skipped));
+        ASSERT_TRUE(client.Send(Encode(false, Frame{1, 62, LoginAnswer(challenge, phrase)})));
+        client.Send(after);
+        std::vector<Frame> answers;
+        while (answers.size() < 2 && client.Next(frame)) answers.push_back(frame);
+        if (right) {
+            ASSERT_EQ(answers.size(), 2u);
+            EXPECT_EQ(answers[0], (Frame{0, 2, {0, 0, 0, 0, 0, 0, 0, 0}})) << "the skipped write was not taken";
+            EXPECT_EQ(answers[1].subtype, 17);
+        } else {
+            EXPECT_EQ(answers, (std::vector<Frame>{Frame{1, 57, {}}}));
+            EXPECT_EQ(board.Memory(0x4000, 2), (Bytes{0, 0}));
+        }
+    }
+}
 
 // Watch runs that take the board 20 ms each, then a 4 KB write, in one
 // write: the board's time on the watches is not the client's delay in the
