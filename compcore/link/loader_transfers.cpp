@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "link_checksum.h"
+#include "regular_file.h"
 #include "serial_connection.h"
 #include "xerr.h"
 
@@ -16,22 +17,23 @@ constexpr uint8_t kLoaderBegins[] = {0x80, 0x0E, 0x20};
 constexpr uint8_t kLoaderEnds[] = {0x80, 0x0E, 0x30};
 constexpr uint8_t kStartTriplet[] = {0x80, 0x24, 0x80};
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+// A loader's message gives its length in 16 bits, so no loader file is
+// much larger than 64 KB; the bound leaves room for what comes before the
+// pilot image's first byte.
+constexpr std::uintmax_t kLargestLoaderFile = 128 * 1024;
 
+// The loader file, when it is a regular file of a loader's size: a FIFO or
+// a device would hold the user interface for good.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) return false;
-    bytes.clear();
-    uint8_t chunk[4096];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    return !std::ferror(file.get());
+    const vl::RegularFileContent file = vl::ReadRegularFile(path, kLargestLoaderFile);
+    if (file.state != vl::FileState::Read) return false;
+    bytes.assign(file.content.begin(), file.content.end());
+    return true;
 }
 
-bool Readable(const std::string& path) { return File(std::fopen(path.c_str(), "rb")) != nullptr; }
+bool Readable(const std::string& path) {
+    return vl::CheckRegularFile(path, kLargestLoaderFile) == vl::FileState::Read;
+}
 
 void PutU16(std::vector<uint8_t>& out, uint32_t value) {
     out.push_back(static_cast<uint8_t>(value));
@@ -75,11 +77,8 @@ CommSettings LoaderLineSettings(const CommSettings& stored, uint32_t baud, int d
 TSerialConnection* SerialLinkOf(TargetComm& comm) { return dynamic_cast<TSerialConnection*>(comm.SerialLinkObject()); }
 
 // Reads the next triplet of the cold loader; bytes past the end read 0xFF.
-void ReadTriplet(std::FILE* file, uint8_t (&triplet)[3]) {
-    for (uint8_t& byte : triplet) {
-        int c = std::fgetc(file);
-        byte = c == EOF ? kPastEnd : static_cast<uint8_t>(c);
-    }
+void ReadTriplet(const std::vector<uint8_t>& file, std::size_t& at, uint8_t (&triplet)[3]) {
+    for (uint8_t& byte : triplet) byte = at < file.size() ? file[at++] : kPastEnd;
 }
 
 }  // namespace
@@ -188,15 +187,16 @@ int LoaderTransfers::ColdLoaderOverSerial(const std::string& path, uint32_t baud
     WriteRawBytes(link, kBootstrapMode);
     link.PurgeInput();
 
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) return kColdLoaderFile;
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(path, file)) return kColdLoaderFile;
     WriteRawBytes(link, kLoaderBegins);
     Pause(link, pauses_.modemSettleMs);
     const uint32_t before = link.GetModemStatus();
 
     uint8_t triplet[3];
+    std::size_t at = 0;
     for (uint32_t sent = 0; sent < kMaxColdLoaderTriplets; ++sent) {
-        ReadTriplet(file.get(), triplet);
+        ReadTriplet(file, at, triplet);
         if (std::equal(triplet, triplet + 3, kStartTriplet)) break;
         WriteRawBytes(link, triplet);
     }

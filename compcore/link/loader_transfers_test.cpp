@@ -4,11 +4,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "board_rig.h"
 #include "compcore/link/recording_status_pane.h"
@@ -343,18 +347,33 @@ TEST(SerialColdLoader, PseudoTerminalHasNoModemStatus) {
     ::close(slave);
 }
 
-TEST(SerialColdLoader, MissingFile) {
-    SerialLoaderRig rig(SerialLoaderStage::ColdLoader);
-    const std::string missing = rig.folder.Path() + "none.bin";
-    try {
-        rig.transfers.SendColdLoader(missing, 2400);
-        ADD_FAILURE() << "no exception";
-    } catch (const xFileOpen& error) {
-        EXPECT_EQ(error.MessageNumber(), kMsgColdLoaderUnreadable);
-        EXPECT_NE(error.Text().find(missing), std::string::npos) << error.Text();
+// A cold loader that is missing, or is no regular file of a loader's size
+// (a FIFO nobody writes, a device that never ends, a folder, a huge file),
+// is named at once, and its name is never waited on.
+TEST(SerialColdLoader, MissingOrNoLoaderFile) {
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> cases = {
+        {"missing", [](const std::string&) {}},
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+        {"link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"huge file", [](const std::string& path) { WriteWholeFile(path, std::string(1 << 20, '\x80')); }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        SerialLoaderRig rig(SerialLoaderStage::ColdLoader);
+        const std::string file = rig.folder.Path() + "coldload.bin";
+        make(file);
+        try {
+            rig.transfers.SendColdLoader(file, 2400);
+            ADD_FAILURE() << "no exception";
+        } catch (const xFileOpen& error) {
+            EXPECT_EQ(error.MessageNumber(), kMsgColdLoaderUnreadable);
+            EXPECT_NE(error.Text().find(file), std::string::npos) << error.Text();
+        }
+        // The board was reset and put in bootstrap mode before the file was looked for.
+        EXPECT_EQ(rig.BoardGot(), (Bytes{0x80, 0x50, 0x40}));
+        EXPECT_EQ(RaisedNumber([&] { rig.transfers.SendPilotBios(file, 57600); }), kMsgPilotBiosUnreadable);
     }
-    // The board was reset and put in bootstrap mode before the file was looked for.
-    EXPECT_EQ(rig.BoardGot(), (Bytes{0x80, 0x50, 0x40}));
 }
 
 TEST(SerialColdLoader, WithoutStartTripletSendsAtMostTheLimit) {
