@@ -590,6 +590,9 @@ void ExpressionCompiler::CompileConditionalExpression(object& operand, AST* node
     }
     transfers.PatchJump(toEnd, CodeAddress());
     operand = third;
+    // The arms meet at a label: whatever a comparison in the third arm left
+    // in the flags holds on its own path only.
+    std::fill(std::begin(operand.pendingCondition), std::end(operand.pendingCondition), int16_t{0});
     operand.location = kLocPrimary;
     operand.type = merged;
     operand.typeChain = chain;
