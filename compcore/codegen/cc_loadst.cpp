@@ -150,7 +150,7 @@ void OperandMover::SpillPendingPrimaryBeside(const object& moving, bool keepHl) 
 
 void OperandMover::SpillPendingPrimaryOtherThan(const object& operand) {
     const PendingPrimary& pending = links_.state.pending;
-    if (pending.operand && pending.operand != &operand) SpillPendingPrimary();
+    if (pending.operand && pending.operand != &operand) SpillPendingPrimaryBeside(operand);
 }
 
 void OperandMover::SpillPendingPrimaryFrom(const PrimaryRegister& written, const object& operand) {

@@ -72,6 +72,7 @@ public:
     void SpillPendingPrimaryBeside(const object& moving, bool keepHl = false);
     // Spills the pending operand, unless it is `operand`: before code that
     // only one path of a branch runs, so that both paths find it on the stack.
+    // A char `operand` holds in A, about to be tested, is kept around the spill.
     void SpillPendingPrimaryOtherThan(const object& operand);
     // Spills the pending operand, unless it is `operand`, when it occupies a
     // register of the set: before code that writes those registers without
