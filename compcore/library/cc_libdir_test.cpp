@@ -10,6 +10,7 @@
 #include "cc_file.h"
 #include "cc_lib.h"
 #include "cc_libidx.h"
+#include "hostile_names.h"
 #include "library_fixture.h"
 
 namespace {
@@ -226,33 +227,21 @@ TEST_F(LibraryDirectoryTest, ACopiedOrTruncatedIndexFileIsRejected) {
 // not waited on or read: it is named, the library is scanned instead, and
 // what is no regular file is left as it is.
 TEST_F(LibraryDirectoryTest, AnIndexThatIsNoRegularFileOfItsSizeIsToldAndTheLibraryScanned) {
-    struct Case {
-        const char* name;
-        std::function<void(const std::string& path)> make;
-        const char* problem;
-    };
     const std::string lib = program.Path() + "lib/";
     // Every name an index holds comes from its library's text.
     const std::uintmax_t bound = 64 * 1024 + 32 * fs::file_size(lib + "Math.LIB");
     const std::string large = "is larger than " + std::to_string(bound) + " bytes";
-    const Case cases[] = {
-        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, "is not a regular file"},
-        {"link to /dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); },
-         "is not a regular file"},
-        {"folder", [](const std::string& path) { fs::create_directory(path); }, "is not a regular file"},
-        {"oversized file",
-         [bound](const std::string& path) { fs::resize_file(path, bound + 1); },
-         large.c_str()},
-    };
+    const std::vector<HostileName> cases =
+        HostileNames([bound](const std::string& path) { fs::resize_file(path, bound + 1); }, large);
     ASSERT_EQ(Read(), 0);
-    for (const Case& c : cases) {
+    for (const HostileName& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string index = lib + "MATH.HX1";
-        if (std::string(c.name) != "oversized file") fs::remove(index);
+        if (c.name != "oversized file") fs::remove(index);
         c.make(index);
         rig.ForgetShown();
         ASSERT_EQ(ReadAfresh(), 0);
-        EXPECT_EQ(rig.BoxTexts(), (std::vector<std::string>{MessageText(kMsgLibraryIndexNotRead, index.c_str(), c.problem)}));
+        EXPECT_EQ(rig.BoxTexts(), (std::vector<std::string>{MessageText(kMsgLibraryIndexNotRead, index.c_str(), c.problem.c_str())}));
         EXPECT_EQ(NamesOf(*ModuleLibrary("lib/Math.LIB")), (std::vector<std::string>{"abs", "labs", "min", "max", "clamp"}));
         EXPECT_NE(indexes.DescriptionIndex->Find(ModName(MVString("labs"))), nullptr);
         fs::remove_all(index);

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "hostile_names.h"
 #include "message_ids.h"
 #include "recording_message_boxes.h"
 #include "resources.h"
@@ -106,23 +107,12 @@ TEST(CompilerConfigPath, SaveLeavesAReadOnlyFileUnchanged) {
 // at once, named in a box and left as it is; the next folder's file counts,
 // and a save never goes to the refused one.
 TEST(CompilerConfigPath, WhatIsNoSettingsFileIsPassedOverNamedAndLeftAlone) {
-    struct Case {
-        const char* name;
-        std::function<void(const std::string& path)> make;
-        const char* problem;
-    };
-    const Case cases[] = {
-        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, "is not a regular file"},
-        {"link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
-         "is not a regular file"},
-        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "is not a regular file"},
-        {"oversized file",
-         [](const std::string& path) {
-             std::ofstream(path, std::ios::binary) << "sym   = 1000\r\n" << std::string(kCompilerConfigBound, ';');
-         },
-         "is larger than 65536 bytes"},
-    };
-    for (const Case& c : cases) {
+    const std::vector<HostileName> cases = HostileNames(
+        [](const std::string& path) {
+            std::ofstream(path, std::ios::binary) << "sym   = 1000\r\n" << std::string(kCompilerConfigBound, ';');
+        },
+        "is larger than 65536 bytes");
+    for (const HostileName& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool anotherFile : {false, true}) {
             Folders f;
@@ -137,9 +127,9 @@ TEST(CompilerConfigPath, WhatIsNoSettingsFileIsPassedOverNamedAndLeftAlone) {
             EXPECT_EQ(entry.CompilerConfigPath, f.directories.configuration + "vlw.cfg");
             EXPECT_EQ(settings.sym, anotherFile ? 2000 : 4000);
             ASSERT_EQ(f.boxes.shown.size(), 1u);
-            EXPECT_EQ(f.boxes.shown[0].text, FormatNumbered(kMsgCompilerSettingsNotRead, hostile.c_str(), c.problem));
+            EXPECT_EQ(f.boxes.shown[0].text, FormatNumbered(kMsgCompilerSettingsNotRead, hostile.c_str(), c.problem.c_str()));
             EXPECT_TRUE(entry.SaveCompilerConfig());
-            EXPECT_EQ(vl::CheckRegularFile(hostile), c.problem == std::string("is not a regular file")
+            EXPECT_EQ(vl::CheckRegularFile(hostile), c.problem == "is not a regular file"
                                                          ? vl::FileState::NotRegular
                                                          : vl::FileState::Read);
         }

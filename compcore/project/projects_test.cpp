@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 
+#include "hostile_names.h"
 #include "message_ids.h"
 #include "project_fixture.h"
 #include "resources.h"
@@ -64,23 +65,12 @@ TEST(Project, LoadOfAMissingFileChangesNothingAndTellsNothing) {
 // project, and where that is the refused file (tried once), on the factory
 // project's values.
 TEST(Project, WhatHoldsNoProjectIsNotLoadedButNamedAndLeftAlone) {
-    struct Case {
-        const char* name;
-        std::function<void(const std::string& path)> make;
-        const char* problem;
-    };
-    const Case cases[] = {
-        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, "is not a regular file"},
-        {"link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
-         "is not a regular file"},
-        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "is not a regular file"},
-        {"oversized file",
-         [](const std::string& path) {
-             std::ofstream(path, std::ios::binary) << "[COMM]\r\nport=4\r\n" << std::string(vl::kProfileFileBound, ';');
-         },
-         "is larger than 4194304 bytes"},
-    };
-    for (const Case& c : cases) {
+    const std::vector<HostileName> cases = HostileNames(
+        [](const std::string& path) {
+            std::ofstream(path, std::ios::binary) << "[COMM]\r\nport=4\r\n" << std::string(vl::kProfileFileBound, ';');
+        },
+        "is larger than 4194304 bytes");
+    for (const HostileName& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool asDefault : {false, true}) {
             ProjectFixture fx;
@@ -89,7 +79,7 @@ TEST(Project, WhatHoldsNoProjectIsNotLoadedButNamedAndLeftAlone) {
             std::string remembered = hostile;
             const std::unique_ptr<TVLProject> current =
                 StartProjects(fx.module, fx.environment, fx.folder.Path(), remembered, "factory.vlp", "default.vlp");
-            const std::string told = FormatNumbered(kMsgProjectNotRead, hostile.c_str(), c.problem);
+            const std::string told = FormatNumbered(kMsgProjectNotRead, hostile.c_str(), c.problem.c_str());
             ASSERT_EQ(fx.boxes.shown.size(), 1u);
             EXPECT_EQ(fx.boxes.shown[0].text, told);
             EXPECT_EQ(current->FileName, fx.PathOf("default.vlp"));
@@ -97,7 +87,7 @@ TEST(Project, WhatHoldsNoProjectIsNotLoadedButNamedAndLeftAlone) {
             // The default project's values, or the factory's where it is the refused file.
             EXPECT_EQ(fx.communication.GetCommSettings().Port, 1);
             EXPECT_EQ(vl::CheckRegularFile(hostile, vl::kProfileFileBound),
-                      std::string(c.problem) == "is not a regular file" ? vl::FileState::NotRegular
+                      c.problem == "is not a regular file" ? vl::FileState::NotRegular
                                                                         : vl::FileState::TooLarge);
         }
     }

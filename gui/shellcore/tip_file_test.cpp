@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "hostile_names.h"
 #include "message_ids.h"
 #include "profile.h"
 #include "regular_file.h"
@@ -77,21 +78,10 @@ TEST(TipFile, AReadOnlyProgramDirectoryUsesACopyThatAdvances) {
 // program folder or as the source of the user's copy, is told, shows no
 // tip, gets no copy and is left as it is.
 TEST(TipFile, WhatIsNoTipsFileIsToldShowsNothingAndIsLeftAlone) {
-    struct Case {
-        const char* name;
-        std::function<void(const std::string& path)> make;
-        const char* problem;
-    };
-    const Case cases[] = {
-        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, "is not a regular file"},
-        {"link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
-         "is not a regular file"},
-        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "is not a regular file"},
-        {"oversized file",
-         [](const std::string& path) { WriteWholeFile(path, kFiveTips + std::string(kProfileFileBound, ';')); },
-         "is larger than 4194304 bytes"},
-    };
-    for (const Case& c : cases) {
+    const std::vector<HostileName> cases = HostileNames(
+        [](const std::string& path) { WriteWholeFile(path, kFiveTips + std::string(kProfileFileBound, ';')); },
+        "is larger than 4194304 bytes");
+    for (const HostileName& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool installed : {false, true}) {
             TempFolder folder;
@@ -102,7 +92,7 @@ TEST(TipFile, WhatIsNoTipsFileIsToldShowsNothingAndIsLeftAlone) {
             if (installed) chmod(program.c_str(), 0555);
             const TipsFileChoice choice = ChooseTipsFile(program, config);
             EXPECT_EQ(TipsFileProblem(choice),
-                      FormatNumbered(kMsgTipsFileNotRead, (program + "vlw.tip").c_str(), c.problem));
+                      FormatNumbered(kMsgTipsFileNotRead, (program + "vlw.tip").c_str(), c.problem.c_str()));
             EXPECT_EQ(GetPrivateProfileInt("TipOfTheDay", "Startup", 0, TipsFileToRead(choice)), 0);
             EXPECT_FALSE(TipFile(choice).NextTip().parts);
             EXPECT_EQ(GetPrivateProfileString("Tips", "0", "", 100, config + "vlw.tip"), "") << "no copy of it";
