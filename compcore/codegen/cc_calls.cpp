@@ -267,7 +267,7 @@ void ControlTransfers::EmitConditionalJump(JumpFixup& out, object& operand, int3
                                            bool shortAllowed) {
     EmissionServices& e = links_.emission;
     parsing_.CheckNotVoid(operand);
-    const int16_t zeroSense = operand.pendingCondition[0];
+    int16_t zeroSense = operand.pendingCondition[0];
     int16_t carrySense = operand.pendingCondition[1];
     const int16_t takeBack = operand.pendingCondition[2] < 0 ? -operand.pendingCondition[2]
                                                              : operand.pendingCondition[2];
@@ -282,6 +282,11 @@ void ControlTransfers::EmitConditionalJump(JumpFixup& out, object& operand, int3
         // holds, and the zero flag set from HL: the test below takes them.
         if (zeroSense == 0 && carrySense == 0) mover_.Emitters().MarkTruthValue();
     } else {
+        // The words describe the flags at the comparison's own end; the code
+        // since (a conversion, a "!", a value put in its place, another arm)
+        // may have changed them. The truth test goes by what the condition
+        // facts read back, which costs at most a repeated test.
+        zeroSense = 0;
         carrySense = 0;
     }
     // Code after the jump runs on one path only: a value waiting in the

@@ -129,6 +129,7 @@ struct ComparisonRow {
     int16_t words[3];
     bool comparison;
     const char* expected;
+    const char* after = "";  // code emitted after the comparison's words were made
 };
 
 TEST(RealTransfers, TarvexComparisonTakeBack) {
@@ -138,11 +139,18 @@ TEST(RealTransfers, TarvexComparisonTakeBack) {
         {"!=", "B7 ED 52 CC", {0, 0, -1}, true, "B7 ED 52 CA 00 50"},
         {"negative carry sense", "B7 ED 52 ED 62 CC", {0, -1, -3}, true, "B7 ED 52 D2 00 50"},
         {"positive carry sense", "B7 ED 52 3F ED 62 CC", {0, 1, -4}, true, "B7 ED 52 DA 00 50"},
+        // The words outlive the flags they describe: a value loaded in the
+        // comparison's place (its code dropped) is tested as it is.
+        {"== then a constant in HL", "B7 ED 52 CC 2B CC", {1, 0, -3}, false,
+         "B7 ED 52 CC 2B CC 21 01 00 CC CA 00 50", "21 01 00"},
+        {"!= then a constant in HL", "B7 ED 52 CC", {0, 0, -1}, false, "B7 ED 52 CC 21 00 00 CC CA 00 50",
+         "21 00 00"},
     };
     for (const ComparisonRow& row : rows) {
         World w(true);
         w.Put(row.bytes);
         w.MarkConditionWords();
+        w.Put(row.after);
         w.facts.comparison = row.comparison;
         object value = IntInHl();
         for (int i = 0; i < 3; ++i) value.pendingCondition[i] = row.words[i];
