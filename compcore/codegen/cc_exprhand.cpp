@@ -193,6 +193,7 @@ void IMDExpressionHandling::Multiply() {
     if (OperandQueries::ConstantEquals(*right, 0)) {
         DropLeftOperand();
         *left = *right;
+        TakeZeroAsItsType(*left);
         TakeMultiplicativeIdentity();
     } else if (OperandQueries::ConstantEquals(*right, 1)) {
         TakeMultiplicativeIdentity();
@@ -205,10 +206,12 @@ void IMDExpressionHandling::Divide() {
     if (!CheckMultiplicativeOperands()) return;
     if (CheckZeroDivisor(*right)) return;
     if (FoldConstants(*left, *right, "/")) return;
-    if (OperandQueries::ConstantEquals(*left, 0) || OperandQueries::ConstantEquals(*right, 1))
+    if (OperandQueries::ConstantEquals(*left, 0) || OperandQueries::ConstantEquals(*right, 1)) {
+        TakeZeroAsItsType(*left);
         TakeMultiplicativeIdentity();
-    else
+    } else {
         state = kStateCodeNeeded;
+    }
 }
 
 void IMDExpressionHandling::Remainder() {
@@ -220,6 +223,7 @@ void IMDExpressionHandling::Remainder() {
     if (CheckZeroDivisor(*right)) return;
     if (FoldConstants(*left, *right, "%")) return;
     if (OperandQueries::ConstantEquals(*left, 0)) {
+        TakeZeroAsItsType(*left);
         TakeMultiplicativeIdentity();
     } else if (OperandQueries::ConstantEquals(*right, 1)) {
         DropLeftOperand();
@@ -231,6 +235,13 @@ void IMDExpressionHandling::Remainder() {
 }
 
 void IMDExpressionHandling::DropLeftOperand() { DropIfPushed(*left); }
+
+// An integer constant that is 0 in its type and becomes the result (x * 0,
+// 0 / x, 0 % x) is the 0, not the bits a 32-bit fold left beyond its type.
+void IMDExpressionHandling::TakeZeroAsItsType(object& record) {
+    if (record.location == kLocConstant && record.type != kTypeFloat && OperandQueries::ConstantEquals(record, 0))
+        record.value = 0;
+}
 
 // The result is an operand as it stands. Two chars make an int under every
 // operator but + and -, as the code of the operator would compute them, so

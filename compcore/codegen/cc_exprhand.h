@@ -125,6 +125,7 @@ protected:
     // An identity replaces the left operand by a constant: a pushed left
     // value is then dropped from the stack at the commit.
     void DropLeftOperand();
+    static void TakeZeroAsItsType(object& record);
     void DropIfPushed(const object& record);
     // "*", "/" or "%" with a constant operand that leaves no code to run.
     void TakeMultiplicativeIdentity();

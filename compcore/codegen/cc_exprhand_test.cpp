@@ -198,17 +198,22 @@ TEST_F(OperatorTest, Identities) {
     EXPECT_TRUE(Quiet());
 }
 
+// A divisor 0 in its type: also an unsigned constant folded to 0x10000.
 TEST_F(OperatorTest, ConstantZeroDivisor) {
-    for (const char* text : {"/", "%"}) {
-        OperatorRig fresh;
-        object x = Variable(kTypeInt);
-        const object before = x;
-        object zero = ConstantOperand::Int(0);
-        ApplyBinaryOperator(fresh.context, text, x, zero);
-        EXPECT_EQ(fresh.Count(kDiagnosticError, kMsgDivisionByZero), 1) << text;
-        EXPECT_TRUE(fresh.entry.calls.empty());
-        EXPECT_EQ(x.location, before.location);
-        EXPECT_EQ(x.type, before.type);
+    object wideZero = ConstantOperand::Int(0x10000);
+    wideZero.type = kTypeUnsigned;
+    for (const object& divisor : {ConstantOperand::Int(0), wideZero}) {
+        for (const char* text : {"/", "%"}) {
+            OperatorRig fresh;
+            object x = Variable(kTypeInt);
+            const object before = x;
+            object zero = divisor;
+            ApplyBinaryOperator(fresh.context, text, x, zero);
+            EXPECT_EQ(fresh.Count(kDiagnosticError, kMsgDivisionByZero), 1) << text << " " << divisor.value;
+            EXPECT_TRUE(fresh.entry.calls.empty());
+            EXPECT_EQ(x.location, before.location);
+            EXPECT_EQ(x.type, before.type);
+        }
     }
 }
 

@@ -76,6 +76,32 @@ TEST_F(OperandTest, ConstantEqualsComparesIntegersAndFloats) {
     EXPECT_FALSE(OperandQueries::ConstantEquals(MakeObject::FromTypeAndLocation(kTypeInt, 0, kLocPrimary, false), 0));
 }
 
+// A constant folded beyond its type ('\xFF' + '\x01' is a char of 0x100) is
+// 0 or 1 as the value of its type, as it would be loaded; an address keeps
+// its bits.
+TEST_F(OperandTest, ConstantEqualsTakesTheValueOfTheConstantsType) {
+    struct Case {
+        int32_t type;
+        uint32_t bits;
+        double number;
+        bool equal;
+    };
+    const Case cases[] = {
+        {kTypeChar, 0x100, 0, true},          {kTypeChar, 0xFFFFFF00, 0, true}, {kTypeChar, 0x101, 1, true},
+        {kTypeChar, 0x1FF, 0, false},         {kTypeUnsigned, 0x10000, 0, true}, {kTypeUnsigned, 0xFFFE0001, 1, true},
+        {kTypeUnsigned, 0x18000, 0, false},   {kTypeInt, 0x10000, 0, true},      {kTypeInt, 0xFFFF, -1, true},
+        {kTypeLong, 0x10000, 0, false},       {kTypeUnsignedLong, 0xFFFFFFFFu, 4294967295.0, true},
+    };
+    for (const Case& c : cases) {
+        object record;
+        MakeObject::SetConstant(record, c.type, static_cast<int32_t>(c.bits));
+        EXPECT_EQ(OperandQueries::ConstantEquals(record, c.number), c.equal) << c.type << " " << std::hex << c.bits;
+    }
+    object address = ConstantOperand::Address(0x10000);
+    address.type = kTypeChar;
+    EXPECT_FALSE(OperandQueries::ConstantEquals(address, 0));
+}
+
 TEST_F(OperandTest, IxDisplacementOnlyWithinTheByteRange) {
     symbol local = MakeSymbol("c", kKindAuto, kTypeChar, 0, 125);
     object o = MakeObject::FromSymbol(local);

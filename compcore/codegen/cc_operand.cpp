@@ -98,13 +98,27 @@ bool OperandQueries::IsAddressKnown(const object& operand) const {
     return links_.emission.IsFixupResolved(operand.sym->name);
 }
 
+// Constants fold in 32 bits, so a char or a 16-bit constant may hold more
+// than its type does ('\xFF' + '\x01' is 0x100, 65535U + 1U is 0x10000).
+// Loaded, it is the value of its type; every test of its truth or of its
+// 0 or 1 takes that value too, so one constant never reads two ways. An
+// address constant keeps its bits.
+int64_t OperandQueries::ConstantValueOfItsType(const object& operand) {
+    const uint32_t bits = static_cast<uint32_t>(operand.value);
+    if (operand.HasDeclaratorLevel()) return operand.value;
+    switch (operand.type) {
+        case kTypeChar: return bits & 0xFF;
+        case kTypeInt: return static_cast<int16_t>(bits & 0xFFFF);
+        case kTypeUnsigned: return bits & 0xFFFF;
+        case kTypeUnsignedLong: return bits;
+        default: return operand.value;
+    }
+}
+
 bool OperandQueries::ConstantEquals(const object& operand, double number) {
     if (operand.location != kLocConstant) return false;
-    if (operand.type >= kTypeChar && operand.type <= kTypeUnsignedLong) {
-        const double integer = operand.type == kTypeUnsignedLong ? static_cast<double>(static_cast<uint32_t>(operand.value))
-                                                                 : static_cast<double>(operand.value);
-        return integer == number;
-    }
+    if (operand.type >= kTypeChar && operand.type <= kTypeUnsignedLong)
+        return static_cast<double>(ConstantValueOfItsType(operand)) == number;
     if (operand.type == kTypeFloat) {
         float f;
         std::memcpy(&f, &operand.value, sizeof f);

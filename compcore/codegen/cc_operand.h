@@ -34,6 +34,9 @@ public:
     static bool IsFunctionPointer(const object& operand);
     static bool HasStaticStorage(const object& operand, int location);
     bool IsAddressKnown(const object& operand) const;
+    // An integer constant's value converted to its type; see the definition.
+    static int64_t ConstantValueOfItsType(const object& operand);
+    // Whether a constant operand is the number, an integer constant in its type.
     static bool ConstantEquals(const object& operand, double number);
     int IxDisplacement(const object& operand) const;
     int StackOffsetOfLocal(const object& operand) const;

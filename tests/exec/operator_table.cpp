@@ -92,7 +92,8 @@ bool IsComparison(Operator op) {
 
 bool IsLogical(Operator op) { return op == Operator::LogicalAnd || op == Operator::LogicalOr; }
 
-bool Truth(const DialectValue& value) { return (value.constant ? value.bits : value.bits & Mask(value.code)) != 0; }
+// A constant folded beyond its type is true or false as the value of its type.
+bool Truth(const DialectValue& value) { return (value.bits & Mask(value.code)) != 0; }
 
 bool Compare(Operator op, int64_t a, int64_t b) {
     switch (op) {

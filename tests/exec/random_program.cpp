@@ -39,9 +39,8 @@ DialectValue RunTime(int code, uint32_t bits) { return {code, bits & Mask(code),
 DialectValue ConstantOf(int code, int64_t number) { return {code, static_cast<uint32_t>(number), true}; }
 
 // A constant whose 32 bits are the plain value of its type. The compiler
-// folds constants in 32 bits, so a char sum or an int product may exceed its
-// type; such a constant is taken differently where its low bits and its 32
-// bits disagree (see Evaluator), and the generator keeps it out of those places.
+// folds constants in 32 bits, so a char sum or an unsigned sum may exceed its
+// type ('\xFF' + '\x01' is 0x100); arithmetic goes on with the 32 bits.
 bool IsCanonical(const DialectValue& v) {
     if (!v.constant) return true;
     switch (v.code) {
@@ -54,6 +53,11 @@ bool IsCanonical(const DialectValue& v) {
 
 // A value loaded into registers: a constant becomes a value of its type.
 DialectValue Loaded(const DialectValue& v) { return RunTime(v.code, v.bits); }
+
+// A value's truth is that of the value of its type: a constant folded beyond
+// its type is tested as it is loaded, wherever the test stands (&&, ||, !,
+// an if or a ?: condition).
+bool IsTrue(const DialectValue& v) { return (v.bits & Mask(v.code)) != 0; }
 
 bool IsComparison(Operator op) {
     return op == Operator::Equal || op == Operator::NotEqual || op == Operator::Less ||
@@ -469,14 +473,7 @@ private:
         if (out.invalid.empty()) out.invalid = why;
     }
 
-    // A constant whose 32 bits and whose type's bits say different things
-    // in a truth test: the compiler tests the 32 bits of a constant operand
-    // of && and || but the loaded bits of a ?: condition.
-    static void TruthOf(const DialectValue& v, Outcome& out) {
-        if (v.constant && !IsCanonical(v) && ((v.bits != 0) != ((v.bits & Mask(v.code)) != 0)))
-            Invalid(out, "a constant beyond its type tested for truth");
-    }
-    static bool Truth(const DialectValue& v) { return v.constant ? v.bits != 0 : (v.bits & Mask(v.code)) != 0; }
+    static bool Truth(const DialectValue& v) { return IsTrue(v); }
 
     void Call(const Node& n, Outcome& out) {
         const Helper& helper = shape_.helpers[n.helper];
@@ -533,18 +530,14 @@ private:
 
     // The compiler's identities for one constant operand: x * 0, 0 * x, 0 / x,
     // 0 % x and x % 1 become the constant 0; x + 0, x - 0, x * 1 and x / 1
-    // give x converted (a value). The constant is tested on its 32 bits, so a
-    // constant beyond its type whose low bits are 0 or 1 is kept out.
+    // give x converted (a value). The constant is 0 or 1 in its own type (a
+    // constant folded beyond it is looked at as it is loaded).
     static bool Identity(Operator op, const DialectValue& left, const DialectValue& right, Outcome& out) {
         if (left.constant == right.constant) return false;
         const DialectValue& constant = left.constant ? left : right;
         const uint32_t low = constant.bits & Mask(constant.code);
-        if (!IsCanonical(constant) && (low == 0 || low == 1)) {
-            Invalid(out, "a constant beyond its type where the compiler looks for 0 or 1");
-            return false;
-        }
         const int code = WorkingCode(op, left.code, right.code);
-        const bool zero = constant.bits == 0;
+        const bool zero = low == 0;
         switch (op) {
             case Operator::Multiply:
                 if (zero) return out.value = ConstantOf(code, 0), true;
@@ -552,7 +545,7 @@ private:
             case Operator::Divide:
             case Operator::Remainder:
                 if (left.constant && zero) return out.value = ConstantOf(code, 0), true;
-                if (op == Operator::Remainder && right.constant && constant.bits == 1)
+                if (op == Operator::Remainder && right.constant && low == 1)
                     return out.value = ConstantOf(code, 0), true;
                 return false;
             default: return false;
@@ -564,8 +557,6 @@ private:
         Outcome right = Take(*n.kids[1], out);
         Runs(left, out);
         if (IsLogical(n.op)) {
-            TruthOf(left.value, out);
-            TruthOf(right.value, out);
             const bool decided = Truth(left.value) == (n.op == Operator::LogicalOr);
             if (!decided) Runs(right, out);
             out.value = optable::DialectResult(n.op, left.value, right.value);
@@ -583,7 +574,6 @@ private:
         Runs(operand, out);
         const DialectValue v = operand.value;
         if (n.unary == '!') {
-            TruthOf(v, out);
             out.value = {2, Truth(v) ? 0u : 1u, v.constant};
             return;
         }
@@ -645,9 +635,8 @@ private:
         Outcome yes = Take(*n.kids[1], out);
         Outcome no = Take(*n.kids[2], out);
         Runs(condition, out);
-        TruthOf(condition.value, out);
         const int code = std::max(yes.value.code, no.value.code);
-        const bool truth = (condition.value.bits & Mask(condition.value.code)) != 0;
+        const bool truth = Truth(condition.value);
         const Outcome& taken = truth ? yes : no;
         Runs(taken, out);
         out.value = Loaded(optable::DialectConvert(taken.value, code));
@@ -1076,9 +1065,22 @@ private:
         return n;
     }
 
+    // A sum of two char or two unsigned constants that folds beyond its type,
+    // most often to a value whose low bits are 0 or 1 ('\xFF' + '\x01',
+    // 65535U + 2U): tested for truth, or the 0 or 1 of an identity, it is the
+    // value of its type.
+    NodePtr ConstantBeyondItsType() {
+        const int code = rng_.Chance(50) ? 1 : 3;
+        const uint32_t size = Mask(code) + 1;
+        const uint32_t low = rng_.Chance(75) ? static_cast<uint32_t>(rng_.Pick(2)) : 2 + rng_.Bits() % (size - 3);
+        // Both addends lie in the type: the left one above the low bits.
+        const uint32_t left = low + 1 + rng_.Bits() % (size - low - 1);
+        return Binary(Operator::Add, Constant(code, left), Constant(code, size + low - left));
+    }
+
     NodePtr Leaf() {
         const int code = 1 + rng_.Pick(5);
-        if (rng_.Chance(25)) return Constant(code, InterestingNumber(rng_, code));
+        if (rng_.Chance(25)) return rng_.Chance(8) ? ConstantBeyondItsType() : Constant(code, InterestingNumber(rng_, code));
         if (rng_.Chance(12)) {
             if (NodePtr step = IncDec()) return step;
         }
@@ -1184,6 +1186,40 @@ void Cover(const Shape& shape, const Node& n, const Node* parent, std::set<std::
     for (const NodePtr& kid : n.kids) Cover(shape, *kid, &n, seen);
 }
 
+// A constant folded beyond its type ('\xFF' + '\x01') where its truth is
+// tested, or where it is the 0 or the 1 of an identity: the places where its
+// 32 bits and the value of its type differ.
+void CoverConstantsBeyondTheirType(const Shape& shape, const std::vector<uint32_t>& state, const Node& n,
+                                   bool condition, std::set<std::string>& seen) {
+    const auto beyond = [&](const Node& kid) -> std::optional<uint32_t> {
+        const DialectValue v = Evaluator(shape, state).Evaluate(kid).value;
+        if (!v.constant || IsCanonical(v)) return std::nullopt;
+        return v.bits & Mask(v.code);
+    };
+    const bool logical = n.kind == Kind::Binary && IsLogical(n.op);
+    const bool tested = logical || (n.kind == Kind::Unary && n.unary == '!') || n.kind == Kind::Conditional;
+    // False in its type, true in 32 bits.
+    const auto falseInItsType = [&](const Node& kid) { return beyond(kid) == std::optional<uint32_t>(0); };
+    if (condition && falseInItsType(n)) seen.insert("constant beyond its type tested for truth");
+    for (std::size_t k = 0; k < n.kids.size(); ++k) {
+        if (tested && (logical || k == 0) && falseInItsType(*n.kids[k]))
+            seen.insert("constant beyond its type tested for truth");
+    }
+    if (n.kind == Kind::Binary && !logical && !IsComparison(n.op) && !IsShift(n.op) && n.kids.size() == 2) {
+        const bool multiplicative = n.op == Operator::Multiply || n.op == Operator::Divide || n.op == Operator::Remainder;
+        for (int side = 0; side < 2; ++side) {
+            // x + 0, 0 + x and x - 0.
+            const bool additive = n.op == Operator::Add || (n.op == Operator::Subtract && side == 1);
+            const std::optional<uint32_t> low = beyond(*n.kids[side]);
+            // Beside a value computed at run time: two constants fold.
+            const bool besideValue = !Evaluator(shape, state).Evaluate(*n.kids[1 - side]).value.constant;
+            if (low && besideValue && ((*low == 0 && (additive || multiplicative)) || (*low == 1 && multiplicative)))
+                seen.insert("constant beyond its type as an identity's 0 or 1");
+        }
+    }
+    for (const NodePtr& kid : n.kids) CoverConstantsBeyondTheirType(shape, state, *kid, false, seen);
+}
+
 }  // namespace
 
 // ---- a case alone ----
@@ -1250,8 +1286,7 @@ std::string LoneData::Statement(int firstCheck, std::vector<ProgramCheck>& check
     std::string line;
     int number = firstCheck;
     if (condition) {
-        const bool truth = outcome.value.constant ? outcome.value.bits != 0
-                                                  : (outcome.value.bits & Mask(outcome.value.code)) != 0;
+        const bool truth = IsTrue(outcome.value);
         line += Wrapped("if (" + expression + ") outt = 1; else outt = 2;") + "\n\t";
         const uint32_t expected = truth ? 1 : 2;
         line += CheckLine(number++, "outt", 2, expected);
@@ -1895,6 +1930,7 @@ public:
                 if (data->condition && !IsTruthNode(*data->tree) && rng_.Chance(50)) data->condition = false;
                 if (data->condition && IsTruthNode(*data->tree)) covered.insert("truth value as an if condition");
                 Cover(*shape_, *data->tree, nullptr, covered);
+                CoverConstantsBeyondTheirType(*shape_, state, *data->tree, data->condition, covered);
                 covered.insert("depth " + std::to_string(DepthOf(*data->tree)));
                 const int caseIndex = static_cast<int>(program.cases.size());
                 std::vector<uint32_t> after;
@@ -1967,7 +2003,8 @@ std::vector<std::string> AllCoverageEntries() {
     for (const char* context :
          {"truth value as a ?: condition", "truth value as an && operand", "truth value as an || operand",
           "truth value as a shift count", "truth value as a call argument", "truth value converted to long",
-          "truth value as an if condition", "&& result as an operand", "|| result as an operand"})
+          "truth value as an if condition", "&& result as an operand", "|| result as an operand",
+          "constant beyond its type tested for truth", "constant beyond its type as an identity's 0 or 1"})
         entries.push_back(context);
     for (int code = 1; code <= 5; ++code) entries.push_back(std::string("cast to ") + std::string(TypeText(code)));
     Shape shape;

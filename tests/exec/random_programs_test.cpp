@@ -79,6 +79,12 @@ TEST(RandomProgramEvaluator, GivesTheDialectsValues) {
         {"and a product", "~'\\x03' * gu0", {{"gu0", 0xFFFF}}, 3, 0xFF04},
         {"and a relation", "~'\\x1B' <= gi0", {{"gi0", -28}}, 2, 0},
         {"an int constant cast to char is its low byte there", "gi0 <= (unsigned char)(-1000)", {{"gi0", 5}}, 2, 1},
+        {"a char constant folded beyond a byte is tested for truth as its byte", "('\\x80' + '\\x80') && gi0",
+         {{"gi0", 5}}, 2, 0},
+        {"an unsigned one beyond 16 bits as the operand of !", "!(65535U + 1U)", {}, 2, 1},
+        {"and as a ?: condition", "(65535U + 1U) ? gi0 : gi1", {{"gi0", 1}, {"gi1", 2}}, 2, 2},
+        {"and as the 0 of x * 0", "gu0 * (65535U + 1U)", {{"gu0", 1234}}, 3, 0},
+        {"and as the 1 of x % 1", "gu0 % (65535U + 2U)", {{"gu0", 1234}}, 3, 0},
     };
     for (const ValueCase& c : cases) {
         std::string problem;
@@ -90,12 +96,12 @@ TEST(RandomProgramEvaluator, GivesTheDialectsValues) {
     }
 }
 
-// What the generator never writes: undefined behaviour, an object read and
-// written in one expression, and a constant beyond its type where a truth
-// test reads its 32 bits.
+// What the generator never writes: undefined behaviour, and an object read
+// and written in one expression.
 TEST(RandomProgramEvaluator, RefusesWhatAProgramMayNotContain) {
     const std::pair<const char*, std::map<std::string, int64_t>> refused[] = {
         {"gi0 / gi1", {}},                         // a zero divisor
+        {"gu0 / (65535U + 1U)", {{"gu0", 5}}},     // and one that is 0 in its type
         {"gi0 + 1", {{"gi0", 32767}}},             // a signed overflow
         {"gl0 * gl1", {{"gl0", 0x10000}, {"gl1", 0x10000}}},
         {"gi0 << 16", {}},                         // a count beyond the width
@@ -107,7 +113,6 @@ TEST(RandomProgramEvaluator, RefusesWhatAProgramMayNotContain) {
         {"(gi0 = 1) + gi0++", {}},                  // written twice
         {"*pgi + (gai[3] = 1)", {}},                // the same element through a pointer
         {"gai[idg] + (gai[1] = 1)", {{"idg", 1}}},  // and through an index
-        {"('\\x80' + '\\x80') && gi0", {}},          // a char constant of 256 tested for truth
     };
     for (const auto& [expression, values] : refused)
         EXPECT_FALSE(randprog::LoneCaseOf(expression, values, false)) << expression;
