@@ -158,7 +158,7 @@ void OperandMover::SpillPendingPrimaryFrom(const PrimaryRegister& written, const
     if (!pending.operand || pending.operand == &operand) return;
     // An operand known by its address occupies HL only: its value is still in memory.
     ARegisterCollision occupies(*pending.operand, written, false, queries_, links_.reporter);
-    if (occupies.collision) SpillPendingPrimary();
+    if (occupies.collision) SpillPendingPrimaryBeside(operand);
 }
 
 object* OperandMover::TakePendingPrimary(object& operand) {

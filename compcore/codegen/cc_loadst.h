@@ -77,6 +77,7 @@ public:
     // Spills the pending operand, unless it is `operand`, when it occupies a
     // register of the set: before code that writes those registers without
     // loading anything into them (inline sequences, routines called by text).
+    // A char `operand` holds in A is kept around the spill.
     void SpillPendingPrimaryFrom(const PrimaryRegister& written, const object& operand);
     object* TakePendingPrimary(object& operand);
 
