@@ -213,7 +213,11 @@ bool ControlTransfers::ValueInHl(const object& operand) {
 void ControlTransfers::EmitTruthTest(object& operand) {
     const bool inHl = ValueInHl(operand);
     if (inHl && services_.FlagsHoldTest()) {
+        // Already a 0/1 with its flags; a cast may have retyped it (unsigned)(a < b),
+        // but the test's own value is an int.
         mover_.Ledger().TruthTaken(operand);
+        operand.type = kTypeInt;
+        operand.typeChain = 0;
         return;
     }
     const bool tarvex = links_.switches.TargetIsTarvex();
