@@ -230,13 +230,16 @@ void SimBoard::OverrideReply(uint8_t type, uint8_t subtype, std::optional<Frame>
 }
 
 std::vector<Frame> SimBoard::Arrivals() const {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::lock_guard<std::mutex> guard(arrivalsMutex_);
     return arrivals_;
 }
 
 std::vector<Frame> SimBoard::Handle(const Frame& in) {
     std::lock_guard<std::mutex> guard(mutex_);
-    arrivals_.push_back(in);
+    {
+        std::lock_guard<std::mutex> arrived(arrivalsMutex_);
+        arrivals_.push_back(in);
+    }
     // A loader that asked the connection for its login answers nothing else
     // until it has the right answer.
     if (loginAwaited_ && !Is(in, board::kLoginAnswer)) return {};
@@ -640,7 +643,7 @@ bool SimBoard::Running() const {
 }
 
 int SimBoard::StdoutAcks() const {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::lock_guard<std::mutex> guard(arrivalsMutex_);
     return static_cast<int>(std::count_if(arrivals_.begin(), arrivals_.end(),
                                           [](const Frame& f) { return f.type == 1 && f.subtype == 149; }));
 }

@@ -298,6 +298,10 @@ private:
         int count;
     };
     std::map<int, Override> overrides_;
+    // Its own lock: a test counting what has arrived must not wait behind a
+    // request the board works on (a watch run holds mutex_ for its whole
+    // time, and the serving thread takes mutex_ again at once for the next).
+    mutable std::mutex arrivalsMutex_;
     std::vector<Frame> arrivals_;
 
     bool networkLoader_ = false;
