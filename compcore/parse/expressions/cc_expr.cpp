@@ -124,8 +124,12 @@ void ExpressionCompiler::WithParser(Compile&& compile) {
     const char* text = links_.scan.ScanCursor ? links_.scan.ScanCursor : "";
     // A text the parser cannot take (an escape its lexer does not know, a
     // stray byte) only withholds the tree: the compile below reports what
-    // is wrong with the source itself.
+    // is wrong with the source itself. The lexer passes over what it cannot
+    // take and the parser may still build a tree from the tokens left; that
+    // tree is not this text's (its root may be a comparison where the text's
+    // is not), so it is withheld as well.
     TreePtr tree(ParseCText(text));
+    if (tree && !parser.LexicalErrors().empty()) tree.reset();
     state_.TopIsComparison = 0;
     compile(tree.get());
     state_.ConstantAssignHint = 0;
